@@ -1,0 +1,72 @@
+#include "taskmodel/ExcelNames.h"
+#include "taskmodel/ObjectTypes.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+TEST(ObjectTypes, NamesAndClassesCoverAllCodes)
+{
+    struct Case { int code; const char *name; const char *cls; };
+    const std::vector<Case> cases = {
+        {0, "obtNone", ""},           {1, "obtRoot", "TTaskRoot"},           {7, "obtNesting", "TNestingControl"},
+        {16, "obtToolSeparator", "TTaskToolSeparator"},                      {18, "obtDataSet", "TTaskDataSet"},
+        {21, "obtTabPage", "TTaskTabSheet"},                                 {42, "obtAnalytic", "TTaskAnalytic"},
+        {51, "obtImageList", ""},     {58, "obtPopupMenu", "TTaskPopupMenu"}, {60, "obtFiles", "TTaskFiles"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ObjectTypeName(c.code), QString::fromLatin1(c.name)) << c.code;
+        EXPECT_EQ(ObjectTypeClassName(c.code), QString::fromLatin1(c.cls)) << c.code;
+        EXPECT_EQ(ObjectTypeByName(QString::fromLatin1(c.name)), c.code);
+    }
+    EXPECT_EQ(ObjectTypeName(61), QString());
+    EXPECT_EQ(ObjectTypeName(-1), QString());
+    EXPECT_EQ(ObjectTypeByName("obtNoSuchType"), -1);
+    EXPECT_EQ(ObjectTypeByName(""), -1);
+    EXPECT_EQ(ObjectTypeByName("OBTFORM"), 2);
+    for (int i = 0; i < ObjectTypeCount; ++i)
+        EXPECT_FALSE(ObjectTypeName(i).isEmpty()) << i;
+}
+
+TEST(ObjectTypes, FunctionWordsAppendInOrder)
+{
+    QStringList list{"x"};
+    GetObjectFunctions(obtTimer, &list);
+    EXPECT_EQ(list, (QStringList{"x", "Active", "Deactive"}));
+
+    const QStringList ds = ObjectFunctions(obtDataSet);
+    ASSERT_EQ(ds.size(), 19);
+    EXPECT_EQ(ds.first(), "Open");
+    EXPECT_EQ(ds.last(), "FieldsService");
+    EXPECT_EQ(ObjectFunctions(obtSession), (QStringList{"LogOn", "LogOff", "Commit", "Rollback"}));
+    EXPECT_EQ(ObjectFunctions(obtPreviewReport), (QStringList{"Show", "Print"}));
+    for (int t : {14, 19, 26, 42, 46, 50, 52, 53, 54, 55, 56, 57, 59, 60})
+        EXPECT_EQ(ObjectFunctions(t), QStringList{"Execute"}) << t;
+    for (int t : {0, 4, 22, 44, 45, 51, 61, -3})
+        EXPECT_TRUE(ObjectFunctions(t).isEmpty()) << t;
+    GetObjectFunctions(obtRoot, static_cast<QStringList *>(nullptr)); // no crash
+}
+
+TEST(EventTypes, CodesFollowTheList)
+{
+    EXPECT_EQ(EventTypeName(0), "etNone");
+    EXPECT_EQ(EventTypeName(25), "etBeforeLogon");
+    EXPECT_EQ(EventTypeName(29), "etBeforeInsert");
+    EXPECT_EQ(EventTypeName(42), "etAfterCancel");
+    EXPECT_EQ(EventTypeName(46), "etBeforeExecute");
+    EXPECT_EQ(EventTypeName(56), "etCancel");
+    EXPECT_EQ(EventTypeName(61), "etAfterUpdate");
+    EXPECT_EQ(EventTypeName(62), QString());
+    EXPECT_EQ(EventTypeByName("etTimer"), 57);
+}
+
+TEST(ExcelNames, ByLanguage)
+{
+    EXPECT_EQ(GetExcelFunctionName(1033, 2), "COUNTA");
+    EXPECT_EQ(GetExcelFunctionName(1049, 2), QString::fromUtf8("СЧЁТЗ"));
+    EXPECT_EQ(GetExcelFunctionName(1049, 1), QString::fromUtf8("СУММ"));
+    EXPECT_EQ(GetExcelFunctionName(7, 3), "AVERAGE");
+    for (int lang : {1033, 1049})
+        for (int code : {0, 6, 7, -1})
+            EXPECT_TRUE(GetExcelFunctionName(lang, code).isEmpty());
+}
