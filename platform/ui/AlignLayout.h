@@ -1,0 +1,52 @@
+#pragma once
+// The class library's geometry rules on plain records, apart from any widget: alignment of the
+// children of one parent, constraints, and anchors when the parent changes size. TControl keeps
+// one record per child and lets this engine decide the bounds.
+#include "platform/ui/UiTypes.h"
+#include <QRect>
+#include <QSize>
+#include <vector>
+
+namespace kv {
+
+// Size limits; 0 means no limit.
+struct TSizeLimits {
+    int MinWidth = 0, MinHeight = 0, MaxWidth = 0, MaxHeight = 0;
+    bool IsEmpty() const { return !MinWidth && !MinHeight && !MaxWidth && !MaxHeight; }
+    int ClampWidth(int w) const;
+    int ClampHeight(int h) const;
+    QSize Clamp(QSize s) const { return {ClampWidth(s.width()), ClampHeight(s.height())}; }
+};
+
+struct TLayoutItem {
+    TAlign Align = alNone;
+    TAnchors Anchors = TAnchors(akLeft) | akTop;
+    bool Visible = true;
+    QRect Bounds;          // current bounds in the parent's client coordinates
+    TSizeLimits Limits;
+    // Anchor rule: the bounds and the parent's client size when the control was last placed
+    // by code; anchored moves are computed from these, so repeated resizes do not drift.
+    QRect AnchorBounds;
+    QSize AnchorParentSize;
+    bool HasAnchorRule = false;
+};
+
+class TAlignLayout {
+public:
+    // Lays out the aligned visible items inside client: top, bottom, left, right, then client.
+    // Within one side the order follows the current position; aligning (index or -1) is the
+    // control whose change triggered the pass and comes first among its side, so that it wins ties
+    // against controls placed before (outermost for top/left). Items with alNone are not moved.
+    static void AlignControls(std::vector<TLayoutItem> &items, const QRect &client, int aligning = -1);
+
+    // Order of the items of one side as the pass places them, outermost first.
+    static std::vector<int> SideOrder(const std::vector<TLayoutItem> &items, TAlign side, int aligning);
+
+    // Bounds of a non-aligned item after its parent's client area became newParent.
+    static QRect Anchored(const TLayoutItem &item, const QSize &newParent);
+
+    // Records the current bounds as the anchor rule of the item.
+    static void SetAnchorRule(TLayoutItem &item, const QSize &parent);
+};
+
+} // namespace kv
