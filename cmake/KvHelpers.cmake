@@ -27,3 +27,5 @@ if(KV_BUILD_TESTS AND NOT TARGET kv_test_main)
   add_library(kv_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/common/main.cpp)
   target_link_libraries(kv_test_main PUBLIC Qt6::Widgets GTest::gtest)
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/KvVersion.cmake)

@@ -1,0 +1,287 @@
+#include "foundation/Archive.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Notifier.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+#include <zlib.h>
+
+namespace kv {
+
+namespace {
+constexpr unsigned char FlagText = 1, FlagHeaderCrc = 2, FlagExtra = 4, FlagName = 8, FlagComment = 16;
+
+quint32 ReadLE32(const unsigned char *p)
+{
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+quint32 ReadBE32(const unsigned char *p)
+{
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+void AppendLE32(QByteArray &out, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.append(char((v >> (8 * i)) & 0xFF));
+}
+
+void AppendBE32(QByteArray &out, quint32 v)
+{
+    for (int i = 3; i >= 0; --i)
+        out.append(char((v >> (8 * i)) & 0xFF));
+}
+
+quint32 Adler32Of(const QByteArray &data)
+{
+    uLong a = adler32(0L, Z_NULL, 0);
+    return quint32(adler32_z(a, reinterpret_cast<const Bytef *>(data.constData()), size_t(data.size())));
+}
+
+quint32 Crc32Of(const QByteArray &data)
+{
+    uLong c = crc32(0L, Z_NULL, 0);
+    return quint32(crc32_z(c, reinterpret_cast<const Bytef *>(data.constData()), size_t(data.size())));
+}
+
+void SetError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+// One member starting at offset; on success moves offset past it and appends its data.
+bool UnpackMember(const QByteArray &packed, qsizetype &offset, QByteArray &out, QString *error)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(packed.constData());
+    const qsizetype size = packed.size();
+    qsizetype p = offset;
+    if (size - p < 10 || bytes[p] != 0x1F || bytes[p + 1] != 0x8B || bytes[p + 2] != 8) {
+        SetError(error, QStringLiteral("неверный заголовок архива"));
+        return false;
+    }
+    const unsigned char flags = bytes[p + 3];
+    if (flags & 0xE0) {
+        SetError(error, QStringLiteral("неверный заголовок архива"));
+        return false;
+    }
+    const quint32 mtime = ReadBE32(bytes + p + 4);
+    p += 10;
+    auto truncated = [&] {
+        SetError(error, QStringLiteral("неожиданный конец данных"));
+        return false;
+    };
+    if (flags & FlagExtra) {
+        if (size - p < 2)
+            return truncated();
+        const qsizetype xlen = bytes[p] | bytes[p + 1] << 8;
+        p += 2;
+        if (size - p < xlen)
+            return truncated();
+        p += xlen;
+    }
+    for (unsigned char zeroEnded : {FlagName, FlagComment}) {
+        if (flags & zeroEnded) {
+            while (p < size && bytes[p] != 0)
+                ++p;
+            if (p >= size)
+                return truncated();
+            ++p;
+        }
+    }
+    if (flags & FlagHeaderCrc) {
+        if (size - p < 2)
+            return truncated();
+        p += 2;
+    }
+    Q_UNUSED(FlagText);
+
+    z_stream zs{};
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
+        SetError(error, QString::fromLatin1(zs.msg ? zs.msg : "inflateInit2"));
+        return false;
+    }
+    QByteArray data;
+    zs.next_in = const_cast<Bytef *>(bytes + p);
+    zs.avail_in = uInt(size - p);
+    int rc = Z_OK;
+    char chunk[65536];
+    while (rc == Z_OK) {
+        zs.next_out = reinterpret_cast<Bytef *>(chunk);
+        zs.avail_out = sizeof(chunk);
+        rc = inflate(&zs, Z_NO_FLUSH);
+        data.append(chunk, qsizetype(sizeof(chunk) - zs.avail_out));
+        if (rc == Z_BUF_ERROR && zs.avail_in == 0)
+            break;
+    }
+    const qsizetype consumed = qsizetype(zs.next_in - (bytes + p));
+    const QString zmsg = QString::fromLatin1(zs.msg ? zs.msg : "");
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END) {
+        if (rc == Z_BUF_ERROR || rc == Z_OK)
+            return truncated();
+        SetError(error, zmsg.isEmpty() ? QStringLiteral("данные повреждены") : zmsg);
+        return false;
+    }
+    p += consumed;
+    if (size - p < 8)
+        return truncated();
+    const quint32 crc = ReadLE32(bytes + p);
+    const quint32 isize = ReadLE32(bytes + p + 4);
+    p += 8;
+    // Our own members prove their data by the Adler-32 in MTIME; others by CRC-32 and length.
+    if (mtime != Adler32Of(data) && (crc != Crc32Of(data) || isize != quint32(data.size()))) {
+        SetError(error, QStringLiteral("контрольная сумма не совпадает"));
+        return false;
+    }
+    out.append(data);
+    offset = p;
+    return true;
+}
+} // namespace
+
+bool GzipPack(const QByteArray &data, const QString &name, QByteArray &packed, QString *error)
+{
+    z_stream zs{};
+    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        SetError(error, QString::fromLatin1(zs.msg ? zs.msg : "deflateInit2"));
+        return false;
+    }
+    QByteArray body;
+    body.resize(qsizetype(deflateBound(&zs, uLong(data.size()))));
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    zs.avail_in = uInt(data.size());
+    zs.next_out = reinterpret_cast<Bytef *>(body.data());
+    zs.avail_out = uInt(body.size());
+    const int rc = deflate(&zs, Z_FINISH);
+    const QString zmsg = QString::fromLatin1(zs.msg ? zs.msg : "");
+    body.resize(qsizetype(zs.total_out));
+    deflateEnd(&zs);
+    if (rc != Z_STREAM_END) {
+        SetError(error, zmsg.isEmpty() ? QStringLiteral("ошибка сжатия (%1)").arg(rc) : zmsg);
+        return false;
+    }
+    const QByteArray nameBytes = (name.isEmpty() ? QStringLiteral("1") : name).toUtf8();
+    QByteArray out;
+    out.reserve(body.size() + nameBytes.size() + 19);
+    out.append(char(0x1F)).append(char(0x8B)).append(char(8)).append(char(FlagName));
+    AppendBE32(out, Adler32Of(data));
+    out.append(char(0)).append(char(0));
+    out.append(nameBytes).append(char(0));
+    out.append(body);
+    AppendLE32(out, Crc32Of(data));
+    AppendLE32(out, quint32(data.size()));
+    packed = out;
+    return true;
+}
+
+bool GzipUnpack(const QByteArray &packed, QByteArray &data, QString *error)
+{
+    QByteArray out;
+    qsizetype offset = 0;
+    do {
+        if (!UnpackMember(packed, offset, out, error))
+            return false;
+    } while (offset < packed.size());
+    data = out;
+    return true;
+}
+
+bool PackToArchive(const QString &text, const QString &fileName, int compress)
+{
+    QByteArray bytes = text.toUtf8();
+    if (compress == 1) {
+        QByteArray packed;
+        QString error;
+        if (!GzipPack(bytes, QFileInfo(fileName).completeBaseName(), packed, &error)) {
+            Notify(NotifyKind::Error, QStringLiteral("Ошибка при упаковке данных в архив: %1").arg(error));
+            return false;
+        }
+        bytes = packed;
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EFileError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, file.errorString()));
+    return true;
+}
+
+bool UnpackArchive(QBuffer &stream, const QString &fileName)
+{
+    if (QStringLiteral(".") + QFileInfo(fileName).suffix() != ArchiveFileExt)
+        return true;
+    const qint64 from = stream.isOpen() ? stream.pos() : 0;
+    QByteArray decoded;
+    QString error;
+    if (!GzipUnpack(stream.data().mid(from), decoded, &error)) {
+        Notify(NotifyKind::Error, QStringLiteral("Ошибка при распаковке данных из архива: %1").arg(error));
+        return false;
+    }
+    const QIODevice::OpenMode mode = stream.isOpen() ? stream.openMode() : QIODevice::ReadWrite;
+    stream.close();
+    stream.setData(decoded);
+    stream.open(mode);
+    stream.seek(0);
+    return true;
+}
+
+std::unique_ptr<QBuffer> LoadArchiveFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(fileName, file.errorString()));
+    auto stream = std::make_unique<QBuffer>();
+    stream->setData(file.readAll());
+    stream->open(QIODevice::ReadWrite);
+    if (!UnpackArchive(*stream, fileName))
+        return nullptr;
+    stream->seek(0);
+    return stream;
+}
+
+QString AddAllFilesFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList masks;
+    for (int i = 1; i < parts.size(); i += 2)
+        masks << parts[i];
+    if (masks.size() < 2)
+        return filter;
+    return QStringLiteral("Все доступные файлы (*.*)|%1").arg(masks.join(u';')) + u'|' + filter;
+}
+
+namespace {
+QString FileFilter(const QString &plain, const QString &packed, const QString &ext)
+{
+    return plain.arg(ext, ext) + u'|' + packed.arg(ArchiveFileExt, ext, ArchiveFileExt);
+}
+} // namespace
+
+QString AreaFileFilter()
+{
+    return FileFilter(QStringLiteral("Область (*%1)|*%2"), QStringLiteral("Область (Архив) (*%1)|*%2%3"), DomainFileExt);
+}
+
+QString TaskFileFilter()
+{
+    return FileFilter(QStringLiteral("Задача (*%1)|*%2"), QStringLiteral("Задача (Архив) (*%1)|*%2%3"), TaskFileExt);
+}
+
+void XorStream(QIODevice &source, QIODevice &destination, const QString &key)
+{
+    if (key.isEmpty())
+        throw Exception(QStringLiteral("Пустой ключ шифрования"));
+    if (!source.isSequential())
+        source.seek(0);
+    QByteArray bytes = source.readAll();
+    const qsizetype n = key.size();
+    for (qsizetype p = 0; p < bytes.size(); ++p)
+        bytes[p] = char(uchar(bytes[p]) ^ uchar(key[(p + 1) % n].unicode() & 0xFF));
+    destination.write(bytes);
+    destination.seek(0);
+}
+
+} // namespace kv

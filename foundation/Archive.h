@@ -1,0 +1,49 @@
+#pragma once
+// The one compressed file format of the program (a gzip member whose MTIME carries the Adler-32 of
+// the data) and the file helpers around it: packing texts to files, unpacking ".gz" streams,
+// dialog filters of task and domain files, and the keyed byte transformation of the encryptor.
+#include <QBuffer>
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <memory>
+
+namespace kv {
+
+inline const QString DomainFileExt = QStringLiteral(".dkvn");
+inline const QString TaskFileExt = QStringLiteral(".tkvn");
+inline const QString ArchiveFileExt = QStringLiteral(".gz");
+
+// One gzip member of the data: FNAME = name ("1" when empty), MTIME = Adler-32 of the data (most
+// significant byte first), raw deflate at zlib's default level, CRC-32 and length trailer.
+// Returns false (with the reason in error) when the compressor fails.
+bool GzipPack(const QByteArray &data, const QString &name, QByteArray &packed, QString *error = nullptr);
+
+// Decodes every gzip member of packed into data. Members whose MTIME is the Adler-32 of their data
+// are ours; any other member must match its CRC-32 and length. False (reason in error) on a damaged
+// or foreign stream; data is then left untouched.
+bool GzipUnpack(const QByteArray &packed, QByteArray &data, QString *error = nullptr);
+
+// Writes the text (system code page) to the file, as one gzip member when compress is 1. A failing
+// compressor is shown and gives false with nothing written; a file that cannot be written raises
+// EFileError.
+bool PackToArchive(const QString &text, const QString &fileName, int compress);
+
+// For a file name ending exactly in ".gz": replaces the stream's content by the member decoded from
+// its current position and rewinds it. Other names leave the stream as it is. False (after a
+// message) when decoding fails; the stream then keeps its content.
+bool UnpackArchive(QBuffer &stream, const QString &fileName);
+
+// The file's content, unpacked when its name ends in ".gz", at position 0; null when unpacking
+// failed. A file that cannot be opened raises EFileError.
+std::unique_ptr<QBuffer> LoadArchiveFile(const QString &fileName);
+
+QString AddAllFilesFilter(const QString &filter);
+QString AreaFileFilter();
+QString TaskFileFilter();
+
+// Byte p of the source (read from its start) XOR the low byte of key[(p + 1) % key length], written
+// at the destination's position; the destination is rewound. An empty key raises kv::Exception.
+void XorStream(QIODevice &source, QIODevice &destination, const QString &key);
+
+} // namespace kv

@@ -1,0 +1,29 @@
+#pragma once
+// Version texts of builds, the temporary folder and unique temporary names, and the folders that
+// the file objects of a task name by type.
+#include <QStandardPaths>
+#include <QString>
+
+namespace kv {
+
+enum TDirectoryType { dtCustom, dtCurrent, dtTemp, dtDesktop, dtDocuments, dtMyMusic, dtMyPictures, dtMyVideos };
+
+// 0 when the texts are equal or name the same numbers; otherwise -1 or 1 by the first part that
+// differs. A text that is not at least four dot-separated decimal numbers counts as different
+// (1 is returned) and is reported through the notifier; the call never throws.
+int CompareVersions(const QString &a, const QString &b);
+
+// The temporary folder with a trailing "/", or empty when there is none.
+QString GetTempDir();
+
+// Creates a new empty file named prefix + a unique tail (no dot) in the folder (the temporary
+// folder when empty) and returns its path, to which callers append their own extension. Empty
+// when the file cannot be made.
+QString GetTempFile(const QString &folder, const QString &prefix);
+
+// The path of a standard folder of the desktop, created when missing; empty when there is none.
+QString GetSpecialFolder(QStandardPaths::StandardLocation folder);
+
+QString GetDirectoryByType(int type);
+
+} // namespace kv

@@ -1,0 +1,292 @@
+#include "foundation/TextScanner.h"
+
+#include "platform/core/Notifier.h"
+
+#include <QStringList>
+#include <QStringView>
+#include <climits>
+
+namespace kv {
+
+namespace {
+bool IsWhite(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 9 || u == 10 || u == 13 || u == 32;
+}
+
+bool IsWordChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_';
+}
+
+// Comma text with the string list's quoting: commas (and blanks, already removed by the caller)
+// separate items, double quotes group one and a doubled quote stands for itself.
+QStringList SplitCommaText(const QString &text)
+{
+    QStringList items;
+    int i = 0;
+    const int n = text.size();
+    auto skipSeparators = [&] {
+        while (i < n && text[i].unicode() <= ' ')
+            ++i;
+    };
+    skipSeparators();
+    while (i < n) {
+        QString item;
+        if (text[i] == u'"') {
+            ++i;
+            while (i < n) {
+                if (text[i] == u'"') {
+                    if (i + 1 < n && text[i + 1] == u'"') {
+                        item += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += text[i++];
+            }
+        } else {
+            while (i < n && text[i].unicode() > ' ' && text[i] != u',')
+                item += text[i++];
+        }
+        items << item;
+        skipSeparators();
+        if (i < n && text[i] == u',') {
+            ++i;
+            skipSeparators();
+            if (i >= n)
+                items << QString(); // a trailing comma leaves one empty item
+        }
+    }
+    return items;
+}
+} // namespace
+
+void TTextScanner::Init(const QChar *text)
+{
+    static const QChar empty[1] = {QChar(0)};
+    Begin = Pos = text ? text : empty;
+    m_end = Begin;
+    while (!m_end->isNull())
+        ++m_end;
+    SkipComments = true;
+    SqlComments = false;
+    Raw = false;
+    ReportUnclosed = true;
+}
+
+bool TTextScanner::StartsWithIC(const QChar *at, const QString &literal) const
+{
+    if (m_end - at < literal.size())
+        return false;
+    for (int i = 0; i < literal.size(); ++i)
+        if (at[i].toUpper() != literal[i].toUpper())
+            return false;
+    return true;
+}
+
+const QChar *TTextScanner::FindExact(const QChar *from, const QString &marker) const
+{
+    const QStringView rest(from, m_end - from);
+    const qsizetype at = rest.indexOf(marker, 0, Qt::CaseSensitive);
+    return at < 0 ? nullptr : from + at;
+}
+
+void TTextScanner::SkipSpaces()
+{
+    while (Pos < m_end && IsWhite(*Pos))
+        ++Pos;
+}
+
+bool TTextScanner::SkipComment(const QString &open, const QString &close, bool report)
+{
+    SkipSpaces();
+    if (open.isEmpty() || !StartsWithIC(Pos, open))
+        return false;
+    Pos += open.size();
+    if (const QChar *at = FindExact(Pos, close)) {
+        Pos = at + close.size();
+    } else {
+        if (report)
+            Expected(close);
+        Pos = m_end;
+    }
+    return true;
+}
+
+void TTextScanner::SkipBlanks()
+{
+    if (Raw)
+        return;
+    if (SkipComments) {
+        const QString lineOpen = SqlComments ? QStringLiteral("--") : QStringLiteral("//");
+        for (;;) {
+            if (SkipComment(QStringLiteral("/*"), QStringLiteral("*/"), ReportUnclosed))
+                continue;
+            if (SkipComment(lineOpen, QStringLiteral("\n"), false))
+                continue;
+            break;
+        }
+    }
+    SkipSpaces();
+}
+
+bool TTextScanner::ReadInteger(int &value)
+{
+    SkipBlanks();
+    if (Pos >= m_end || IsWhite(*Pos))
+        return false;
+    const QChar *p = Pos;
+    bool negative = false;
+    if (*p == u'-' || *p == u'+') {
+        negative = *p == u'-';
+        ++p;
+    }
+    long long acc = 0;
+    int digits = 0;
+    while (p < m_end && p->unicode() >= '0' && p->unicode() <= '9') {
+        if (acc <= LLONG_MAX / 100)
+            acc = acc * 10 + (p->unicode() - '0');
+        ++digits;
+        ++p;
+    }
+    if (digits == 0)
+        return false;
+    long long signedValue = negative ? -acc : acc;
+    if (signedValue > INT_MAX)
+        signedValue = INT_MAX;
+    if (signedValue < INT_MIN)
+        signedValue = INT_MIN;
+    value = int(signedValue);
+    Pos = p;
+    return true;
+}
+
+bool TTextScanner::MatchText(const QString &literal)
+{
+    if (!StartsWithIC(Pos, literal))
+        return false;
+    Pos += literal.size();
+    return true;
+}
+
+bool TTextScanner::IsText(const QString &literal)
+{
+    SkipBlanks();
+    return MatchText(literal);
+}
+
+bool TTextScanner::IsOneOf(const QString &commaList)
+{
+    SkipBlanks();
+    QString list = commaList;
+    list.remove(u' ');
+    for (const QString &item : SplitCommaText(list))
+        if (MatchText(item))
+            return true;
+    return false;
+}
+
+bool TTextScanner::IsKeyword(const QString &word)
+{
+    SkipBlanks();
+    if (!StartsWithIC(Pos, word))
+        return false;
+    const QChar *after = Pos + word.size();
+    if (after < m_end && IsWordChar(*after))
+        return false;
+    Pos = after;
+    return true;
+}
+
+bool TTextScanner::SkipTo(const QString &marker)
+{
+    const QChar *at = FindExact(Pos, marker);
+    if (!at)
+        return false;
+    Pos = at + marker.size();
+    return true;
+}
+
+QString TTextScanner::TextBetween(const QString &open, const QString &close)
+{
+    if (!SkipTo(open))
+        return QString();
+    const QChar *start = Pos;
+    const QChar *at = FindExact(Pos, close);
+    if (!at)
+        return QString();
+    Pos = at + close.size();
+    return QString(start, at - start);
+}
+
+void TTextScanner::Advance(int count)
+{
+    if (count <= 0)
+        return;
+    Pos = (m_end - Pos < count) ? m_end : Pos + count;
+}
+
+void TTextScanner::SetPos(int offset)
+{
+    if (offset < 0)
+        offset = 0;
+    Pos = (m_end - Begin < offset) ? m_end : Begin + offset;
+}
+
+bool TTextScanner::FindText(const QString &literal)
+{
+    const QChar *start = Pos;
+    for (;;) {
+        if (IsText(literal))
+            return true;
+        if (Pos >= m_end)
+            break;
+        ++Pos;
+    }
+    Pos = start;
+    return false;
+}
+
+bool TTextScanner::FindKeyword(const QString &word)
+{
+    const QChar *start = Pos;
+    for (;;) {
+        if (IsKeyword(word))
+            return true;
+        if (Pos >= m_end)
+            break;
+        ++Pos;
+    }
+    Pos = start;
+    return false;
+}
+
+void TTextScanner::Expected(const QString &text)
+{
+    const QString message = text == QStringLiteral("'")
+                                ? QStringLiteral("Ожидается %1").arg(text)
+                                : QStringLiteral("Ожидается '%1'").arg(text);
+    Notify(NotifyKind::Error, message);
+}
+
+bool TTextScanner::IsLetter()
+{
+    const QChar *start = Pos;
+    SkipBlanks();
+    if (Pos < m_end) {
+        const char16_t u = Pos->unicode();
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= 0x0410 && u <= 0x044F)) {
+            ++Pos;
+            return true;
+        }
+    }
+    Pos = start;
+    return false;
+}
+
+} // namespace kv

@@ -1,0 +1,54 @@
+#pragma once
+// The one cursor under every hand-written parser: task texts, tagged texts, exchange files, SQL scans.
+// It points into a NUL-terminated text the caller keeps alive; copying a scanner copies its position.
+#include <QChar>
+#include <QString>
+
+namespace kv {
+
+class TTextScanner {
+public:
+    const QChar *Begin = nullptr;
+    const QChar *Pos = nullptr;
+    bool SkipComments = true;   // blank skipping also skips comments
+    bool SqlComments = false;   // line comments start with "--" instead of "//"
+    bool Raw = false;           // blank skipping does nothing at all
+    bool ReportUnclosed = true; // an unclosed block comment is reported
+
+    TTextScanner() = default;
+    explicit TTextScanner(const QChar *text) { Init(text); }
+    explicit TTextScanner(const QString &text) { Init(text); }
+    TTextScanner(QString &&) = delete; // the text must outlive the scanner
+
+    void Init(const QChar *text);
+    void Init(const QString &text) { Init(reinterpret_cast<const QChar *>(text.utf16())); }
+    void Init(QString &&) = delete;
+
+    void SkipSpaces();
+    bool SkipComment(const QString &open, const QString &close, bool report);
+    void SkipBlanks();
+    bool ReadInteger(int &value);
+    bool MatchText(const QString &literal);
+    bool IsText(const QString &literal);
+    bool IsOneOf(const QString &commaList);
+    bool IsKeyword(const QString &word);
+    bool SkipTo(const QString &marker);
+    QString TextBetween(const QString &open, const QString &close);
+    void Advance(int count);
+    void SetPos(int offset);
+    bool FindText(const QString &literal);
+    bool FindKeyword(const QString &word);
+    void Expected(const QString &text);
+    bool IsLetter();
+
+    // Where the cursor stands, counted from Begin; true on the terminating NUL.
+    int Offset() const { return int(Pos - Begin); }
+    bool AtEnd() const { return Pos == nullptr || Pos->isNull(); }
+
+private:
+    const QChar *m_end = nullptr; // the terminating NUL
+    bool StartsWithIC(const QChar *at, const QString &literal) const;
+    const QChar *FindExact(const QChar *from, const QString &marker) const;
+};
+
+} // namespace kv

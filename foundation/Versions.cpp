@@ -1,0 +1,139 @@
+#include "foundation/Versions.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+
+namespace kv {
+
+namespace {
+// The markers are kept shifted by one so that this library's own bytes never look like a block.
+QByteArray Unshift(const char *text)
+{
+    QByteArray out(text);
+    for (char &c : out)
+        c = char(c - 1);
+    return out;
+}
+
+const QByteArray &BeginMarker()
+{
+    static const QByteArray marker = Unshift("LPMWBSFO.WFSTJPO.CMPDL") + '\n';
+    return marker;
+}
+
+const QByteArray &EndMarker()
+{
+    static const QByteArray marker = Unshift("LPMWBSFO.WFSTJPO.FOE") + '\n';
+    return marker;
+}
+
+constexpr qsizetype MaxBlockSize = 16384;
+
+// "Mar  5 2021" as the compiler stamps it becomes "Mar 05 2021".
+QString NormalizeBuildDate(QString date)
+{
+    if (date.size() >= 5 && date[4] == u' ')
+        date[4] = u'0';
+    return date;
+}
+
+struct BuildStamp {
+    QString date;
+    QString time;
+};
+
+const BuildStamp &RunningBuildStamp()
+{
+    static const BuildStamp stamp = [] {
+        BuildStamp s{QString::fromLatin1(__DATE__), QString::fromLatin1(__TIME__)};
+        QFile file(QCoreApplication::applicationFilePath());
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray data = TMVersions::FindVersionData(file.readAll());
+            if (auto d = TMVersions::QueryString(data, QStringLiteral("\\BuildInfo"), QStringLiteral("Date")))
+                s.date = *d;
+            if (auto t = TMVersions::QueryString(data, QStringLiteral("\\BuildInfo"), QStringLiteral("Time")))
+                s.time = *t;
+        }
+        s.date = NormalizeBuildDate(s.date);
+        return s;
+    }();
+    return stamp;
+}
+} // namespace
+
+QByteArray TMVersions::FindVersionData(const QByteArray &fileBytes)
+{
+    const QByteArray &begin = BeginMarker();
+    const QByteArray &end = EndMarker();
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = fileBytes.indexOf(begin, from);
+        if (at < 0)
+            return QByteArray();
+        const qsizetype dataStart = at + begin.size();
+        const qsizetype stop = fileBytes.indexOf(end, dataStart);
+        if (stop >= 0 && stop - dataStart <= MaxBlockSize) {
+            const QByteArray data = fileBytes.mid(dataStart, stop - dataStart);
+            if (!data.contains('\0'))
+                return data;
+        }
+        from = dataStart;
+    }
+}
+
+std::optional<QString> TMVersions::QueryString(const QByteArray &versionData, const QString &path,
+                                               const QString &name)
+{
+    const QString key = path + u'\\' + name;
+    const QStringList lines = QString::fromUtf8(versionData).split(u'\n');
+    for (const QString &line : lines) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0 && QStringView(line).left(eq).compare(key, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return std::nullopt;
+}
+
+bool TMVersions::Load(const QString &fileName)
+{
+    Loaded = false;
+    QFile file(fileName.isEmpty() ? QCoreApplication::applicationFilePath() : fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = FindVersionData(file.readAll());
+    if (data.isEmpty())
+        return false;
+    const auto translation =
+        QueryString(data, QStringLiteral("\\VarFileInfo"), QStringLiteral("Translation"));
+    if (!translation)
+        return false;
+    // The first entry: language and code page, four hex digits each.
+    const QString entry = translation->trimmed().left(8);
+    bool okLang = false, okPage = false;
+    const uint language = entry.left(4).toUInt(&okLang, 16);
+    const uint codePage = entry.mid(4, 4).toUInt(&okPage, 16);
+    if (entry.size() != 8 || !okLang || !okPage)
+        return false;
+    const QString table = QStringLiteral("\\StringFileInfo\\")
+                          + QStringLiteral("%1%2")
+                                .arg(language, 4, 16, QChar(u'0'))
+                                .arg(codePage, 4, 16, QChar(u'0'))
+                                .toUpper();
+    auto value = [&](const char *name) { return QueryString(data, table, QString::fromLatin1(name)).value_or(QString()); };
+    FileVersion = value("FileVersion");
+    LegalCopyright = value("LegalCopyright");
+    FileDescription = value("FileDescription");
+    ProductName = value("ProductName");
+    CompanyName = value("CompanyName");
+    Loaded = true;
+    return true;
+}
+
+QString TMVersions::GetVersionText() const
+{
+    const BuildStamp &stamp = RunningBuildStamp();
+    return QStringLiteral("[Версия:%1] %2 %3").arg(FileVersion, stamp.date, stamp.time);
+}
+
+} // namespace kv
