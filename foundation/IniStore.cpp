@@ -1,0 +1,293 @@
+#include "foundation/IniStore.h"
+
+#include "platform/core/Exceptions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+namespace kv {
+
+namespace {
+// Characters that would break a line of the file are written as %XX; so is "%" itself.
+QString Escape(const QString &text, const QString &specials, bool guardEnds)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool atEnd = i == 0 || i == text.size() - 1;
+        const bool special = c == u'%' || c == u'\r' || c == u'\n' || specials.contains(c)
+                             || (guardEnds && atEnd && (c == u' ' || c == u'\t'));
+        if (special)
+            out += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QChar(u'0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+int HexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    return -1;
+}
+
+QString Unescape(const QString &text)
+{
+    if (!text.contains(u'%'))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'%' && i + 2 < text.size()) {
+            const int hi = HexDigit(text[i + 1]), lo = HexDigit(text[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out += QChar(char16_t(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+const QString SectionSpecials = QStringLiteral("[]");
+const QString IdentSpecials = QStringLiteral("=[;");
+
+// Files written by Windows installations are in Windows-1251 when they are not valid UTF-8.
+QString DecodeFile(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder cp1251("windows-1251");
+    if (cp1251.isValid())
+        return cp1251.decode(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+qsizetype FindSection(const QVector<TMIni::Section> &sections, const QString &name)
+{
+    for (qsizetype i = 0; i < sections.size(); ++i)
+        if (sections[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVector<TMIni::Section> ReadSections(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return TMIni::Parse(DecodeFile(file.readAll()));
+}
+} // namespace
+
+TMIni::TMIni(const QString &fileName) : m_fileName(fileName) {}
+
+QVector<TMIni::Section> TMIni::Parse(const QString &text)
+{
+    QVector<Section> sections;
+    qsizetype current = -1;
+    const QStringList lines = text.split(u'\n');
+    for (QString line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(u';'))
+            continue;
+        if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
+            const QString name = Unescape(trimmed.mid(1, trimmed.size() - 2));
+            current = FindSection(sections, name);
+            if (current < 0) {
+                sections.append(Section{name, {}});
+                current = sections.size() - 1;
+            }
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0 || current < 0)
+            continue;
+        const QString ident = Unescape(line.left(eq).trimmed());
+        const QString value = Unescape(line.mid(eq + 1).trimmed());
+        QVector<Entry> &entries = sections[current].entries;
+        bool replaced = false;
+        for (Entry &e : entries)
+            if (e.ident.compare(ident, Qt::CaseInsensitive) == 0) {
+                e.value = value;
+                replaced = true;
+                break;
+            }
+        if (!replaced)
+            entries.append(Entry{ident, value});
+    }
+    return sections;
+}
+
+QString TMIni::Format(const QVector<Section> &sections)
+{
+    QString out;
+    for (const Section &s : sections) {
+        if (!out.isEmpty())
+            out += u'\n';
+        out += u'[' + Escape(s.name, SectionSpecials, true) + QStringLiteral("]\n");
+        for (const Entry &e : s.entries)
+            out += Escape(e.ident, IdentSpecials, true) + u'=' + Escape(e.value, QString(), true) + u'\n';
+    }
+    return out;
+}
+
+void TMIni::Load()
+{
+    if (m_loaded)
+        return;
+    m_sections = ReadSections(m_fileName);
+    m_loaded = true;
+}
+
+std::optional<QString> TMIni::Value(const QString &section, const QString &ident)
+{
+    Load();
+    const qsizetype s = FindSection(m_sections, section);
+    if (s < 0)
+        return std::nullopt;
+    for (const Entry &e : m_sections[s].entries)
+        if (e.ident.compare(ident, Qt::CaseInsensitive) == 0)
+            return e.value;
+    return std::nullopt;
+}
+
+QString TMIni::ReadString(const QString &section, const QString &ident, const QString &def)
+{
+    return Value(section, ident).value_or(def);
+}
+
+int TMIni::ReadInteger(const QString &section, const QString &ident, int def)
+{
+    const auto text = Value(section, ident);
+    if (!text)
+        return def;
+    return ParseInteger(*text).value_or(def);
+}
+
+bool TMIni::ReadBool(const QString &section, const QString &ident, bool def)
+{
+    return ReadInteger(section, ident, def ? 1 : 0) != 0;
+}
+
+void TMIni::WriteString(const QString &section, const QString &ident, const QString &value)
+{
+    const QFileInfo info(m_fileName);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw EFileError(QStringLiteral("Не удалось создать папку \"%1\"").arg(info.absolutePath()));
+    QLockFile lock(m_fileName + QStringLiteral(".lock"));
+    lock.setStaleLockTime(30000);
+    if (!lock.tryLock(10000))
+        throw EFileError(QStringLiteral("Файл настроек \"%1\" занят другим процессом").arg(m_fileName));
+    // Merge into what is on disk now, not into what this object read earlier.
+    QVector<Section> sections = ReadSections(m_fileName);
+    qsizetype s = FindSection(sections, section);
+    if (s < 0) {
+        sections.append(Section{section, {}});
+        s = sections.size() - 1;
+    }
+    bool replaced = false;
+    for (Entry &e : sections[s].entries)
+        if (e.ident.compare(ident, Qt::CaseInsensitive) == 0) {
+            e.value = value;
+            replaced = true;
+            break;
+        }
+    if (!replaced)
+        sections[s].entries.append(Entry{ident, value});
+    const QByteArray bytes = Format(sections).toUtf8();
+    QSaveFile file(m_fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EFileError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(m_fileName, file.errorString()));
+    m_sections = sections;
+    m_loaded = true;
+}
+
+void TMIni::WriteInteger(const QString &section, const QString &ident, int value)
+{
+    WriteString(section, ident, QString::number(value));
+}
+
+void TMIni::WriteBool(const QString &section, const QString &ident, bool value)
+{
+    WriteString(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+std::optional<int> TMIni::ParseInteger(const QString &text)
+{
+    QString t = text.trimmed();
+    bool negative = false;
+    if (t.startsWith(u'-') || t.startsWith(u'+')) {
+        negative = t.startsWith(u'-');
+        t.remove(0, 1);
+    }
+    int base = 10;
+    if (t.startsWith(u'$')) {
+        base = 16;
+        t.remove(0, 1);
+    } else if (t.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)) {
+        base = 16;
+        t.remove(0, 2);
+    }
+    if (t.isEmpty())
+        return std::nullopt;
+    for (QChar c : t)
+        if (base == 10 ? !(c >= u'0' && c <= u'9') : HexDigit(c) < 0)
+            return std::nullopt;
+    bool ok = false;
+    const qlonglong v = t.toLongLong(&ok, base);
+    if (!ok)
+        return std::nullopt;
+    const qlonglong signedValue = negative ? -v : v;
+    if (base == 10 && (signedValue > INT_MAX || signedValue < INT_MIN))
+        return std::nullopt;
+    if (base == 16 && (v > 0xFFFFFFFFLL))
+        return std::nullopt;
+    return base == 16 ? int(quint32(signedValue)) : int(signedValue);
+}
+
+QString TMIni::DefaultFileName()
+{
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    const QString name = exe.completeBaseName() + QStringLiteral(".ini");
+    const QFileInfo folder(exe.absolutePath());
+    if (folder.isDir() && folder.isWritable())
+        return exe.absolutePath() + u'/' + name;
+    return QuillmarConfigFolder() + u'/' + name;
+}
+
+QString TMReg::DefaultFileName()
+{
+    return QuillmarConfigFolder() + QStringLiteral("/registry.ini");
+}
+
+QString QuillmarConfigFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.config");
+    const QString folder = base + QStringLiteral("/Quillmar");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+} // namespace kv

@@ -1,0 +1,157 @@
+#include "foundation/IniStore.h"
+#include "platform/core/Exceptions.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+} // namespace
+
+TEST(IniStore, AwkwardNamesAndValuesRoundTrip)
+{
+    struct Case {
+        QString section, ident, value;
+    };
+    const std::vector<Case> cases = {
+        {"Kolvaren\\TaskForm\\Grid1", "Width", "120"},
+        {"", "root", "value in the empty section"},
+        {"a]b[c\nd", "x=y", "line1\nline2\r\n"},
+        {"TaskSession\\kv", ";not a comment", "  padded  "},
+        {"%41", "[ident", "%41 stays"},
+        {QString::fromUtf8("Задачи\\Форма"), QString::fromUtf8("Ширина"), QString::fromUtf8("значение = с равенством")},
+        {"Quillmar\\OracleLogon", "", "empty identifier"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("s.ini");
+    {
+        TMIni ini(path);
+        for (const Case &c : cases)
+            ini.WriteString(c.section, c.ident, c.value);
+    }
+    TMIni fresh(path);
+    for (const Case &c : cases)
+        EXPECT_EQ(fresh.Value(c.section, c.ident), c.value) << c.section.toStdString() << " / " << c.ident.toStdString();
+    // One section line per section: nothing written broke the file.
+    const QString text = QString::fromUtf8(ReadAll(path));
+    EXPECT_EQ(text.count(QStringLiteral("\n[")) + (text.startsWith(u'[') ? 1 : 0), qsizetype(cases.size()));
+    EXPECT_TRUE(text.contains(QStringLiteral("[Kolvaren\\TaskForm\\Grid1]\nWidth=120\n")));
+}
+
+TEST(IniStore, LookupIgnoresCaseAndKeepsTheFirstSpelling)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("s.ini");
+    TMIni ini(path);
+    ini.WriteString("Main\\Form", "Left", "1");
+    ini.WriteString("MAIN\\FORM", "LEFT", "2");
+    EXPECT_EQ(ini.ReadString("main\\form", "left", "?"), "2");
+    EXPECT_EQ(QString::fromUtf8(ReadAll(path)), QStringLiteral("[Main\\Form]\nLeft=2\n"));
+    EXPECT_EQ(ini.ReadString("main\\form", "top", "def"), "def");
+    EXPECT_EQ(ini.ReadString("other", "left", "def"), "def");
+}
+
+TEST(IniStore, IntegersAndBooleans)
+{
+    struct Case {
+        QString text;
+        int asInt; // with default -1
+        bool asBool; // with default false
+    };
+    const std::vector<Case> cases = {
+        {"5", 5, true}, {"0", 0, false}, {"-12", -12, true}, {" 7 ", 7, true}, {"abc", -1, false},
+        {"", -1, false}, {"$1F", 31, true}, {"0x10", 16, true}, {"12a", -1, false}, {"99999999999", -1, false},
+    };
+    QTemporaryDir dir;
+    TMIni ini(dir.filePath("n.ini"));
+    for (const Case &c : cases) {
+        ini.WriteString("S", "v", c.text);
+        EXPECT_EQ(ini.ReadInteger("S", "v", -1), c.asInt) << c.text.toStdString();
+        EXPECT_EQ(ini.ReadBool("S", "v", false), c.asBool) << c.text.toStdString();
+    }
+    ini.WriteString("S", "v", "abc");
+    EXPECT_TRUE(ini.ReadBool("S", "v", true));
+    EXPECT_TRUE(ini.ReadBool("S", "missing", true));
+    ini.WriteBool("S", "b", true);
+    ini.WriteInteger("S", "i", -3);
+    EXPECT_EQ(ini.ReadString("S", "b", ""), "1");
+    EXPECT_EQ(ini.ReadString("S", "i", ""), "-3");
+}
+
+TEST(IniStore, WritesMergeWithWhatOthersWroteMeanwhile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shared.ini");
+    TMIni a(path), b(path);
+    EXPECT_EQ(a.ReadString("S", "x", "none"), "none"); // a has read the (empty) file
+    b.WriteString("S", "fromB", "1");
+    a.WriteString("S", "fromA", "2");
+    TMIni c(path);
+    EXPECT_EQ(c.ReadString("S", "fromA", ""), "2");
+    EXPECT_EQ(c.ReadString("S", "fromB", ""), "1");
+
+    // Writers in parallel, each with its own objects: no write is lost.
+    const int writers = 4, perWriter = 20;
+    QList<QThread *> threads;
+    for (int w = 0; w < writers; ++w)
+        threads << QThread::create([path, w] {
+            for (int i = 0; i < perWriter; ++i)
+                TMIni(path).WriteInteger(QStringLiteral("W%1").arg(w), QStringLiteral("k%1").arg(i), i);
+        });
+    for (QThread *t : threads)
+        t->start();
+    for (QThread *t : threads) {
+        ASSERT_TRUE(t->wait(60000));
+        delete t;
+    }
+    TMIni check(path);
+    for (int w = 0; w < writers; ++w)
+        for (int i = 0; i < perWriter; ++i)
+            EXPECT_EQ(check.ReadInteger(QStringLiteral("W%1").arg(w), QStringLiteral("k%1").arg(i), -1), i);
+    EXPECT_FALSE(QFile::exists(path + ".lock"));
+}
+
+TEST(IniStore, ReadsWindows1251FilesAndHandEditedLines)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("old.ini");
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("; comment\r\n[\xc7\xe0\xe4\xe0\xf7\xe8]\r\n  Name = \xc8\xe2\xe0\xed \r\nbroken line\r\n");
+    }
+    TMIni ini(path);
+    EXPECT_EQ(ini.ReadString(QString::fromUtf8("задачи"), "name", ""), QString::fromUtf8("Иван"));
+}
+
+TEST(IniStore, UnwritableFileRaises)
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("file"));
+    blocker.open(QIODevice::WriteOnly);
+    blocker.close();
+    TMIni ini(dir.filePath("file/inside.ini")); // a folder that is a file
+    EXPECT_THROW(ini.WriteString("S", "a", "b"), EFileError);
+}
+
+TEST(IniStore, DefaultLocations)
+{
+    QTemporaryDir home;
+    const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    EXPECT_EQ(TMReg::DefaultFileName(), home.path() + "/Quillmar/registry.ini");
+    EXPECT_TRUE(TMIni::DefaultFileName().endsWith("/test_foundation.ini"));
+    if (old.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", old);
+}
