@@ -48,6 +48,18 @@ public:
     using Exception::Exception;
 };
 
+// Published property errors: unknown or read-only property.
+class EPropertyError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A value a published property cannot take (unknown enumeration or set element name).
+class EPropertyConvertError : public EConvertError {
+public:
+    using EConvertError::EConvertError;
+};
+
 [[noreturn]] inline void Abort() { throw EAbort(); }
 
 } // namespace kv

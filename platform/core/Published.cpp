@@ -1,0 +1,573 @@
+#include "platform/core/Published.h"
+
+#include "platform/core/Collection.h"
+#include "platform/core/Colors.h"
+#include "platform/core/Strings.h"
+#include "platform/core/SysUtils.h"
+#include "platform/core/Variants.h"
+
+#include <QHash>
+#include <QMutex>
+#include <algorithm>
+#include <memory>
+
+namespace kv {
+
+namespace {
+
+// The class's own class info (not inherited), or an empty text.
+QByteArray OwnClassInfo(const QMetaObject *mo, const char *name)
+{
+    for (int i = mo->classInfoOffset(); i < mo->classInfoCount(); ++i)
+        if (qstrcmp(mo->classInfo(i).name(), name) == 0)
+            return QByteArray(mo->classInfo(i).value());
+    return QByteArray();
+}
+
+const QMetaObject *DeclaringClassOf(const QMetaObject *mo, int propIndex)
+{
+    while (mo && propIndex < mo->propertyOffset())
+        mo = mo->superClass();
+    return mo;
+}
+
+TTypeKind KindOf(const QMetaProperty &p)
+{
+    if (p.isFlagType())
+        return tkSet;
+    if (p.isEnumType())
+        return tkEnumeration;
+    const QMetaType mt = p.metaType();
+    switch (mt.id()) {
+    case QMetaType::Bool: return tkEnumeration;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::SChar: return tkInteger;
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return tkInt64;
+    case QMetaType::Char: return tkChar;
+    case QMetaType::QChar:
+    case QMetaType::Char16: return tkWChar;
+    case QMetaType::Double:
+    case QMetaType::Float: return tkFloat;
+    case QMetaType::QString: return tkUString;
+    case QMetaType::QByteArray: return tkLString;
+    case QMetaType::QVariant: return tkVariant;
+    default: break;
+    }
+    if (mt.flags().testFlag(QMetaType::PointerToQObject))
+        return tkClass;
+    if (mt.flags().testFlag(QMetaType::IsEnumeration))
+        return tkInteger; // plain enums such as TColor
+    if (mt.flags().testFlag(QMetaType::IsPointer))
+        return tkPointer;
+    return tkRecord;
+}
+
+} // namespace
+
+// Builds and caches the lists; a friend of TPropInfo.
+class TPropListBuilder {
+public:
+    static TPropList Build(const QMetaObject *mo)
+    {
+        TPropList list;
+        QHash<QString, int> slotOf;
+        for (int i = 0; i < mo->propertyCount(); ++i) {
+            const QMetaObject *decl = DeclaringClassOf(mo, i);
+            if (!decl || IsQtClass(decl))
+                continue;
+            const QMetaProperty mp = mo->property(i);
+            TPropInfo info;
+            info.m_prop = mp;
+            info.m_class = mo;
+            info.m_declaring = decl;
+            info.m_name = QString::fromLatin1(mp.name());
+            info.m_kind = KindOf(mp);
+            info.m_classLibraryBool = OwnClassInfo(decl, "kv.ClassLibrary") == "true";
+            const QByteArray storedSig = QByteArray("Is") + mp.name() + "Stored()";
+            info.m_storedMethod = mo->indexOfMethod(storedSig.constData());
+            auto it = slotOf.constFind(info.m_name);
+            if (it == slotOf.constEnd()) {
+                slotOf.insert(info.m_name, int(list.size()));
+                list.append(info);
+            } else {
+                // Redeclared: the inherited slot and spelling stay, the newest declaration works.
+                TPropInfo &old = list[*it];
+                info.m_declaring = old.m_declaring;
+                info.m_classLibraryBool = old.m_classLibraryBool;
+                old = info;
+            }
+        }
+        return list;
+    }
+};
+
+bool TPropInfo::IsStored(const QObject *obj) const
+{
+    if (!m_prop.isStored())
+        return false;
+    if (!obj)
+        return true;
+    int method = m_storedMethod;
+    if (obj->metaObject() != m_class) {
+        const QByteArray sig = QByteArray("Is") + m_prop.name() + "Stored()";
+        method = obj->metaObject()->indexOfMethod(sig.constData());
+    }
+    if (method < 0)
+        return true;
+    bool result = true;
+    obj->metaObject()->method(method).invoke(const_cast<QObject *>(obj), Qt::DirectConnection, Q_RETURN_ARG(bool, result));
+    return result;
+}
+
+bool TPropInfo::IsColor() const { return m_prop.metaType() == QMetaType::fromType<TColor>(); }
+
+bool TPropInfo::IsStrings() const
+{
+    return m_kind == tkClass && InheritsFrom(ObjectClass(), &TStrings::staticMetaObject);
+}
+
+bool TPropInfo::IsCollection() const
+{
+    return m_kind == tkClass && InheritsFrom(ObjectClass(), &TCollection::staticMetaObject);
+}
+
+// ---- classes ------------------------------------------------------------------------------
+
+QString ClassName(const QMetaObject *mo)
+{
+    if (!mo)
+        return QString();
+    const QByteArray stored = OwnClassInfo(mo, "kv.ClassName");
+    if (!stored.isEmpty())
+        return QString::fromLatin1(stored);
+    const QByteArray name(mo->className());
+    const int colon = name.lastIndexOf("::");
+    return QString::fromLatin1(colon >= 0 ? name.mid(colon + 2) : name);
+}
+
+QString ClassName(const QObject *obj) { return obj ? ClassName(obj->metaObject()) : QString(); }
+
+bool InheritsFrom(const QMetaObject *mo, const QMetaObject *cls)
+{
+    for (; mo; mo = mo->superClass())
+        if (mo == cls)
+            return true;
+    return false;
+}
+
+bool IsQtClass(const QMetaObject *mo)
+{
+    const char *name = mo->className();
+    if (qstrncmp(name, "kv::", 4) == 0)
+        return false;
+    // Qt's own classes: QObject, QWidget, QLineEdit, QtCharts::..., Qt...
+    return name[0] == 'Q' && !strstr(name, "::") ? true : qstrncmp(name, "Qt", 2) == 0;
+}
+
+const TPropList &GetPropList(const QMetaObject *mo)
+{
+    static QMutex lock;
+    static QHash<const QMetaObject *, std::shared_ptr<TPropList>> cache;
+    QMutexLocker locker(&lock);
+    auto it = cache.constFind(mo);
+    if (it != cache.constEnd())
+        return **it;
+    auto list = std::make_shared<TPropList>(TPropListBuilder::Build(mo));
+    cache.insert(mo, list);
+    return *list;
+}
+
+const TPropList &GetPropList(const QObject *obj)
+{
+    static const TPropList empty;
+    return obj ? GetPropList(obj->metaObject()) : empty;
+}
+
+TPropList SortedPropList(const TPropList &list)
+{
+    TPropList out = list;
+    std::stable_sort(out.begin(), out.end(), [](const TPropInfo &a, const TPropInfo &b) {
+        return QString::compare(a.Name(), b.Name(), Qt::CaseInsensitive) < 0;
+    });
+    return out;
+}
+
+TPropInfo GetPropInfo(const QMetaObject *mo, const QString &name)
+{
+    if (!mo)
+        return TPropInfo();
+    for (const TPropInfo &p : GetPropList(mo))
+        if (p.Name().compare(name, Qt::CaseInsensitive) == 0)
+            return p;
+    return TPropInfo();
+}
+
+TPropInfo GetPropInfo(const QObject *obj, const QString &name) { return obj ? GetPropInfo(obj->metaObject(), name) : TPropInfo(); }
+
+bool IsPublishedProp(const QObject *obj, const QString &name) { return GetPropInfo(obj, name).IsValid(); }
+
+TTypeInfo GetPropTypeInfo(const QMetaObject *mo, const QString &name)
+{
+    const TPropInfo p = GetPropInfo(mo, name);
+    return p.IsValid() ? p.PropType() : QMetaType();
+}
+
+TTypeInfo GetPropTypeInfo(const QObject *obj, const QString &name)
+{
+    return obj ? GetPropTypeInfo(obj->metaObject(), name) : QMetaType();
+}
+
+// ---- enumerations and sets ----------------------------------------------------------------
+
+QStringList GetEnumNames(const QMetaEnum &e)
+{
+    QList<QPair<int, QString>> items;
+    for (int i = 0; i < e.keyCount(); ++i)
+        items.append({e.value(i), QString::fromLatin1(e.key(i))});
+    std::stable_sort(items.begin(), items.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList out;
+    for (const auto &it : items)
+        out << it.second;
+    return out;
+}
+
+QString GetEnumName(const QMetaEnum &e, int value)
+{
+    const char *key = e.valueToKey(value);
+    return key ? QString::fromLatin1(key) : QString::number(value);
+}
+
+int GetEnumValue(const QMetaEnum &e, const QString &name)
+{
+    for (int i = 0; i < e.keyCount(); ++i)
+        if (name.compare(QLatin1String(e.key(i)), Qt::CaseInsensitive) == 0)
+            return e.value(i);
+    return -1;
+}
+
+namespace {
+bool SingleBit(int v) { return v != 0 && (v & (v - 1)) == 0; }
+} // namespace
+
+QString SetToString(const QMetaEnum &e, int value, bool brackets)
+{
+    QList<QPair<quint32, QString>> items;
+    for (int i = 0; i < e.keyCount(); ++i)
+        if (SingleBit(e.value(i)) && (value & e.value(i)))
+            items.append({quint32(e.value(i)), QString::fromLatin1(e.key(i))});
+    std::stable_sort(items.begin(), items.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList names;
+    for (const auto &it : items)
+        if (names.isEmpty() || names.last() != it.second)
+            names << it.second;
+    const QString joined = names.join(QLatin1Char(','));
+    return brackets ? QLatin1Char('[') + joined + QLatin1Char(']') : joined;
+}
+
+int StringToSet(const QMetaEnum &e, const QString &text)
+{
+    QString t = text.trimmed();
+    if (t.startsWith(QLatin1Char('[')))
+        t.remove(0, 1);
+    if (t.endsWith(QLatin1Char(']')))
+        t.chop(1);
+    int result = 0;
+    for (const QString &part : t.split(QLatin1Char(','))) {
+        const QString name = part.trimmed();
+        if (name.isEmpty())
+            continue;
+        const int v = GetEnumValue(e, name);
+        if (v == -1 && name.compare(QLatin1String(e.valueToKey(-1) ? e.valueToKey(-1) : ""), Qt::CaseInsensitive) != 0)
+            throw EPropertyConvertError(QStringLiteral("Invalid property element: %1").arg(name));
+        result |= v;
+    }
+    return result;
+}
+
+// ---- values -------------------------------------------------------------------------------
+
+namespace {
+
+TPropInfo Require(const QObject *obj, const QString &name)
+{
+    const TPropInfo p = GetPropInfo(obj, name);
+    if (!p.IsValid())
+        throw EPropertyError(QStringLiteral("Property %1 does not exist").arg(name));
+    return p;
+}
+
+qint64 OrdinalOf(const QVariant &v)
+{
+    const QMetaType mt = v.metaType();
+    const void *d = v.constData();
+    const bool isUnsigned = mt.id() == QMetaType::UInt || mt.id() == QMetaType::UShort || mt.id() == QMetaType::UChar ||
+                            mt.id() == QMetaType::ULong || mt.id() == QMetaType::ULongLong || mt.id() == QMetaType::Bool;
+    switch (mt.sizeOf()) {
+    case 1: return isUnsigned ? qint64(*static_cast<const quint8 *>(d)) : qint64(*static_cast<const qint8 *>(d));
+    case 2: return isUnsigned ? qint64(*static_cast<const quint16 *>(d)) : qint64(*static_cast<const qint16 *>(d));
+    case 4: return isUnsigned ? qint64(*static_cast<const quint32 *>(d)) : qint64(*static_cast<const qint32 *>(d));
+    case 8: return *static_cast<const qint64 *>(d);
+    default: return v.toLongLong();
+    }
+}
+
+// A variant of the property's own type holding the ordinal (ints, enums, flags, Booleans, chars).
+QVariant MakeOrdinal(const QMetaType &mt, qint64 value)
+{
+    if (mt.id() == QMetaType::Bool)
+        return QVariant(value != 0);
+    if (mt.id() == QMetaType::QChar)
+        return QVariant::fromValue(QChar(char16_t(value)));
+    union {
+        qint8 i8;
+        qint16 i16;
+        qint32 i32;
+        qint64 i64;
+    } buf;
+    buf.i64 = 0;
+    switch (mt.sizeOf()) {
+    case 1: buf.i8 = qint8(value); break;
+    case 2: buf.i16 = qint16(value); break;
+    case 4: buf.i32 = qint32(value); break;
+    default: buf.i64 = value; break;
+    }
+    return QVariant(mt, &buf);
+}
+
+void Write(QObject *obj, const TPropInfo &prop, const QVariant &v)
+{
+    if (!prop.IsWritable())
+        throw EPropertyError(QStringLiteral("Property %1 is read-only").arg(prop.Name()));
+    if (!prop.MetaProperty().write(obj, v))
+        throw EPropertyError(QStringLiteral("Cannot set property %1 of %2").arg(prop.Name(), ClassName(obj)));
+}
+
+QString BoolName(const TPropInfo &prop, bool value)
+{
+    if (prop.ClassLibraryBoolean())
+        return value ? QStringLiteral("True") : QStringLiteral("False");
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+qint64 GetOrdProp(const QObject *obj, const TPropInfo &prop)
+{
+    const QVariant v = prop.MetaProperty().read(obj);
+    if (prop.Kind() == tkWChar)
+        return v.value<QChar>().unicode();
+    return OrdinalOf(v);
+}
+
+void SetOrdProp(QObject *obj, const TPropInfo &prop, qint64 value) { Write(obj, prop, MakeOrdinal(prop.PropType(), value)); }
+
+qint64 GetOrdProp(const QObject *obj, const QString &name) { return GetOrdProp(obj, Require(obj, name)); }
+void SetOrdProp(QObject *obj, const QString &name, qint64 value) { SetOrdProp(obj, Require(obj, name), value); }
+
+QVariant GetPropValue(const QObject *obj, const TPropInfo &prop, bool preferStrings)
+{
+    switch (prop.Kind()) {
+    case tkInteger:
+    case tkInt64:
+        return prop.PropType().id() == QMetaType::LongLong || prop.PropType().id() == QMetaType::ULongLong
+                   ? QVariant(GetOrdProp(obj, prop))
+                   : QVariant(int(GetOrdProp(obj, prop)));
+    case tkChar:
+    case tkWChar: return QVariant(int(GetOrdProp(obj, prop)));
+    case tkEnumeration: {
+        const qint64 v = GetOrdProp(obj, prop);
+        if (prop.IsBoolean())
+            return preferStrings ? QVariant(BoolName(prop, v != 0)) : QVariant(v != 0);
+        return preferStrings ? QVariant(GetEnumName(prop.Enumerator(), int(v))) : QVariant(int(v));
+    }
+    case tkSet: {
+        const qint64 v = GetOrdProp(obj, prop);
+        return preferStrings ? QVariant(SetToString(prop.Enumerator(), int(v))) : QVariant(int(v));
+    }
+    case tkFloat: return QVariant(prop.MetaProperty().read(obj).toDouble());
+    case tkClass: return QVariant::fromValue<QObject *>(GetObjectProp(obj, prop));
+    case tkString:
+    case tkLString:
+    case tkWString:
+    case tkUString: return QVariant(prop.MetaProperty().read(obj).toString());
+    case tkVariant: return prop.MetaProperty().read(obj);
+    default: return prop.MetaProperty().read(obj);
+    }
+}
+
+QVariant GetPropValue(const QObject *obj, const QString &name, bool preferStrings)
+{
+    return GetPropValue(obj, Require(obj, name), preferStrings);
+}
+
+void SetPropValue(QObject *obj, const TPropInfo &prop, const QVariant &value)
+{
+    if (!prop.IsValid())
+        throw EPropertyError(QStringLiteral("Property does not exist"));
+    const bool isText = value.metaType().id() == QMetaType::QString;
+    switch (prop.Kind()) {
+    case tkInteger:
+    case tkInt64:
+        if (isText)
+            SetOrdProp(obj, prop, StrToInt64(value.toString()));
+        else
+            SetOrdProp(obj, prop, VarAsInt64(value));
+        return;
+    case tkChar:
+    case tkWChar:
+        SetOrdProp(obj, prop, isText ? StrToInt(value.toString()) : VarAsInt64(value));
+        return;
+    case tkEnumeration: {
+        if (isText) {
+            const QString name = value.toString();
+            int v;
+            if (prop.IsBoolean()) {
+                if (name.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+                    v = 1;
+                else if (name.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+                    v = 0;
+                else
+                    throw EPropertyConvertError(QStringLiteral("Invalid property element: %1").arg(name));
+            } else {
+                const QMetaEnum e = prop.Enumerator();
+                v = GetEnumValue(e, name);
+                if (v == -1)
+                    throw EPropertyConvertError(QStringLiteral("Invalid property element: %1").arg(name));
+            }
+            SetOrdProp(obj, prop, v);
+        } else if (value.metaType().id() == QMetaType::Bool) {
+            SetOrdProp(obj, prop, value.toBool() ? 1 : 0);
+        } else {
+            SetOrdProp(obj, prop, VarAsInt64(value));
+        }
+        return;
+    }
+    case tkSet:
+        SetOrdProp(obj, prop, isText ? StringToSet(prop.Enumerator(), value.toString()) : VarAsInt64(value));
+        return;
+    case tkFloat: {
+        const double d = isText ? StrToFloat(value.toString()) : VarAsFloat(value);
+        Write(obj, prop, prop.PropType().id() == QMetaType::Float ? QVariant(float(d)) : QVariant(d));
+        return;
+    }
+    case tkString:
+    case tkWString:
+    case tkUString: Write(obj, prop, QVariant(VarToStr(value))); return;
+    case tkLString: Write(obj, prop, QVariant(VarToStr(value).toUtf8())); return;
+    case tkVariant: Write(obj, prop, value); return;
+    case tkClass: {
+        QObject *o = value.value<QObject *>();
+        QVariant v = QVariant::fromValue(o);
+        if (!v.convert(prop.PropType()))
+            v = QVariant(prop.PropType());
+        Write(obj, prop, v);
+        return;
+    }
+    default: Write(obj, prop, value); return;
+    }
+}
+
+void SetPropValue(QObject *obj, const QString &name, const QVariant &value) { SetPropValue(obj, Require(obj, name), value); }
+
+QString GetPropText(const QObject *obj, const TPropInfo &prop)
+{
+    switch (prop.Kind()) {
+    case tkInteger:
+    case tkInt64:
+    case tkChar:
+    case tkWChar: return QString::number(GetOrdProp(obj, prop));
+    case tkEnumeration:
+    case tkSet: return GetPropValue(obj, prop, true).toString();
+    case tkFloat: return FloatToStr(prop.MetaProperty().read(obj).toDouble());
+    case tkString:
+    case tkLString:
+    case tkWString:
+    case tkUString: return prop.MetaProperty().read(obj).toString();
+    case tkVariant: return VarToStr(prop.MetaProperty().read(obj));
+    default: return QString();
+    }
+}
+
+QString GetStrProp(const QObject *obj, const QString &name) { return Require(obj, name).MetaProperty().read(obj).toString(); }
+void SetStrProp(QObject *obj, const QString &name, const QString &value) { SetPropValue(obj, Require(obj, name), QVariant(value)); }
+double GetFloatProp(const QObject *obj, const QString &name) { return Require(obj, name).MetaProperty().read(obj).toDouble(); }
+void SetFloatProp(QObject *obj, const QString &name, double value) { SetPropValue(obj, Require(obj, name), QVariant(value)); }
+
+QString GetEnumProp(const QObject *obj, const QString &name) { return GetPropValue(obj, Require(obj, name), true).toString(); }
+void SetEnumProp(QObject *obj, const QString &name, const QString &value) { SetPropValue(obj, Require(obj, name), QVariant(value)); }
+
+QString GetSetProp(const QObject *obj, const QString &name, bool brackets)
+{
+    const TPropInfo p = Require(obj, name);
+    return SetToString(p.Enumerator(), int(GetOrdProp(obj, p)), brackets);
+}
+
+void SetSetProp(QObject *obj, const QString &name, const QString &value) { SetPropValue(obj, Require(obj, name), QVariant(value)); }
+
+QObject *GetObjectProp(const QObject *obj, const TPropInfo &prop)
+{
+    if (prop.Kind() != tkClass)
+        return nullptr;
+    return prop.MetaProperty().read(obj).value<QObject *>();
+}
+
+QObject *GetObjectProp(const QObject *obj, const QString &name) { return GetObjectProp(obj, Require(obj, name)); }
+
+void SetObjectProp(QObject *obj, const QString &name, QObject *value)
+{
+    SetPropValue(obj, Require(obj, name), QVariant::fromValue(value));
+}
+
+QVariant GetVariantProp(const QObject *obj, const QString &name) { return Require(obj, name).MetaProperty().read(obj); }
+void SetVariantProp(QObject *obj, const QString &name, const QVariant &value) { SetPropValue(obj, Require(obj, name), value); }
+
+// ---- paths --------------------------------------------------------------------------------
+
+TPropInfo FindPropByPath(QObject *root, const QString &path, QObject **instance)
+{
+    const QStringList names = path.split(QLatin1Char('.'));
+    QObject *cur = root;
+    TPropInfo info;
+    for (int i = 0; i < names.size(); ++i) {
+        if (!cur)
+            return TPropInfo();
+        info = GetPropInfo(cur, names.at(i).trimmed());
+        if (!info.IsValid())
+            return TPropInfo();
+        if (i + 1 < names.size()) {
+            if (info.Kind() != tkClass)
+                return TPropInfo();
+            cur = GetObjectProp(cur, info);
+        }
+    }
+    if (instance)
+        *instance = cur;
+    return info;
+}
+
+QVariant GetPropValueByPath(QObject *root, const QString &path, bool preferStrings)
+{
+    QObject *inst = nullptr;
+    const TPropInfo p = FindPropByPath(root, path, &inst);
+    if (!p.IsValid())
+        throw EPropertyError(QStringLiteral("Property %1 does not exist").arg(path));
+    return GetPropValue(inst, p, preferStrings);
+}
+
+void SetPropValueByPath(QObject *root, const QString &path, const QVariant &value)
+{
+    QObject *inst = nullptr;
+    const TPropInfo p = FindPropByPath(root, path, &inst);
+    if (!p.IsValid())
+        throw EPropertyError(QStringLiteral("Property %1 does not exist").arg(path));
+    SetPropValue(inst, p, value);
+}
+
+} // namespace kv
