@@ -154,7 +154,7 @@ QString FloatToStr(double value, QChar separator)
     QString out;
     if (value < 0)
         out += QLatin1Char('-');
-    if (exponent >= 15 || exponent < -5) {
+    if (exponent >= 15 || exponent < -4) {
         out += digits.at(0);
         if (digits.size() > 1)
             out += separator + digits.mid(1);

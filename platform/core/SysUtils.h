@@ -44,7 +44,7 @@ bool TryStrToInt64(const QString &text, qint64 &value);
 
 // ---- floats -------------------------------------------------------------------------------
 // General format: up to 15 significant digits, fixed notation unless the value needs more than 15
-// integer digits or is below 0.00001 ("1E-6", "1,5E20"); the current decimal separator.
+// integer digits or is below 0.0001 ("1E-5", "1,5E20"); the current decimal separator.
 QString FloatToStr(double value);
 QString FloatToStr(double value, QChar separator);
 // Accepts "," and "." as the decimal separator, an optional sign and exponent, surrounding blanks.
