@@ -1,0 +1,86 @@
+#pragma once
+// Inside of the data-access layer: the native statement interface of each engine. Qt SQL opens and
+// owns the connection; statements go through the engine's own API on the driver handle (positional
+// parameters, one statement at a time, array and BLOB binds, lazy rows).
+#include "platform/db/DbTypes.h"
+
+#include <QDateTime>
+#include <QVariantList>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace kv {
+
+struct TDbBind {
+    enum Kind { Null, Integer, Float, Text, Bytes, DateTime, List };
+    Kind kind = Null;
+    qint64 i = 0;
+    double f = 0;
+    QString s;
+    QByteArray b;
+    QDateTime dt;
+    QVariantList list;
+};
+
+class TDbConnection;
+
+class TDbCursor {
+public:
+    explicit TDbCursor(TDbConnection *connection);
+    virtual ~TDbCursor();
+    TDbCursor(const TDbCursor &) = delete;
+    TDbCursor &operator=(const TDbCursor &) = delete;
+
+    // Runs the statement with the values; afterwards the first row (if any) is current.
+    // textForUnknown: bind texts as typed text instead of leaving the type to the server.
+    virtual void Execute(const std::vector<TDbBind> &binds, bool textForUnknown) = 0;
+    virtual bool ReturnsRows() const = 0;
+    virtual int ColumnCount() const = 0;
+    virtual QString ColumnName(int column) const = 0; // upper-case
+    virtual int ColumnType(int column) const = 0;     // TDbVarType
+    virtual bool Eof() const = 0;
+    virtual void Next() = 0;
+    virtual bool IsNull(int column) const = 0;
+    virtual QVariant Value(int column) const = 0; // Unassigned for null
+    virtual qint64 RowsAffected() const = 0;
+    // Reads all remaining rows into memory and ends the statement on the server.
+    virtual void FetchAll() = 0;
+    // Frees the engine's statement; the cursor stays unusable (the connection is going away).
+    virtual void Release() = 0;
+
+    bool Attached() const { return m_connection != nullptr; }
+    void Detach();
+
+protected:
+    TDbConnection *m_connection;
+};
+
+class TDbConnection {
+public:
+    virtual ~TDbConnection();
+    virtual TDbEngine Engine() const = 0;
+    virtual std::unique_ptr<TDbCursor> Prepare(const QString &sql) = 0;
+    // System statement without parameters or result rows.
+    virtual void Exec(const QString &sql) = 0;
+    virtual bool InTransaction() const = 0;
+
+    // Cursors made on this connection; released before the connection closes.
+    void Register(TDbCursor *c) { m_cursors.insert(c); }
+    void Unregister(TDbCursor *c) { m_cursors.erase(c); }
+    void ReleaseCursors();
+    // Reads the pending rows of every cursor into memory (before a rollback aborts them).
+    void BufferCursors();
+
+    static std::unique_ptr<TDbConnection> CreateSqlite(void *sqliteHandle);
+    static std::unique_ptr<TDbConnection> CreatePostgres(void *pgConn);
+
+private:
+    std::set<TDbCursor *> m_cursors;
+};
+
+// Shared value helpers of the drivers.
+QString DbDateTimeText(const QDateTime &dt);                    // "yyyy-MM-dd HH:mm:ss[.zzz]"
+bool ParseDbDateTime(const char *text, int length, QDateTime *out); // that form, 'T' allowed, zone ignored
+
+} // namespace kv

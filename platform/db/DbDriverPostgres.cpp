@@ -1,0 +1,284 @@
+#include "platform/db/DbDriver.h"
+
+#include <charconv>
+#include <libpq-fe.h>
+
+namespace kv {
+namespace {
+
+// Type oids of the server's catalog that the driver binds and reads.
+enum : Oid {
+    oidBool = 16, oidBytea = 17, oidInt8 = 20, oidInt2 = 21, oidInt4 = 23, oidText = 25, oidOid = 26,
+    oidFloat4 = 700, oidFloat8 = 701, oidDate = 1082, oidTimestamp = 1114, oidTimestampTz = 1184,
+    oidNumeric = 1700, oidInt8Array = 1016, oidFloat8Array = 1022, oidTextArray = 1009,
+    oidTimestampArray = 1115,
+};
+
+int PgErrorCode(const QString &state)
+{
+    if (state == QLatin1String("42703"))
+        return 904;
+    if (state == QLatin1String("42702"))
+        return 918;
+    if (state == QLatin1String("23505"))
+        return 1;
+    if (state == QLatin1String("28P01") || state == QLatin1String("28000"))
+        return 1017;
+    if (state.startsWith(QLatin1String("08")))
+        return 3114;
+    return 20000;
+}
+
+[[noreturn]] void ThrowResult(PGconn *conn, PGresult *res, const QString &sql)
+{
+    QString state, message;
+    if (res) {
+        state = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
+        message = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+        PQclear(res);
+    }
+    if (message.isEmpty())
+        message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    if (message.startsWith(QLatin1String("ERROR:")))
+        message = message.mid(6).trimmed();
+    throw EDbError(PgErrorCode(state), message, sql, state);
+}
+
+QByteArray ArrayElement(const QVariant &v)
+{
+    if (IsNullOrUnassigned(v))
+        return QByteArrayLiteral("NULL");
+    QString s;
+    if (v.typeId() == QMetaType::QDateTime)
+        s = DbDateTimeText(v.toDateTime());
+    else if (v.typeId() == QMetaType::QDate)
+        s = DbDateTimeText(v.toDate().startOfDay());
+    else if (v.typeId() == QMetaType::Double)
+        s = QString::number(v.toDouble(), 'g', 17);
+    else
+        s = v.toString();
+    QByteArray out = "\"";
+    for (char ch : s.toUtf8()) {
+        if (ch == '"' || ch == '\\')
+            out += '\\';
+        out += ch;
+    }
+    return out + '"';
+}
+
+Oid ListType(const QVariantList &list, bool textForUnknown)
+{
+    int kind = -1; // common element kind
+    for (const QVariant &v : list) {
+        if (IsNullOrUnassigned(v))
+            continue;
+        int k;
+        switch (v.typeId()) {
+        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+        case QMetaType::Bool: k = 0; break;
+        case QMetaType::Double: case QMetaType::Float: k = 1; break;
+        case QMetaType::QDate: case QMetaType::QDateTime: k = 2; break;
+        default: k = 3; break;
+        }
+        if (kind == -1)
+            kind = k;
+        else if (kind != k)
+            kind = (kind <= 1 && k <= 1) ? 1 : 3;
+    }
+    switch (kind) {
+    case 0: return oidInt8Array;
+    case 1: return oidFloat8Array;
+    case 2: return oidTimestampArray;
+    case 3: return textForUnknown ? Oid(oidTextArray) : Oid(0);
+    default: return 0;
+    }
+}
+
+class PgCursor final : public TDbCursor {
+public:
+    PgCursor(TDbConnection *c, PGconn *conn, const QString &sql) : TDbCursor(c), m_conn(conn), m_sql(sql), m_text(sql.toUtf8()) {}
+    ~PgCursor() override { Release(); }
+
+    void Execute(const std::vector<TDbBind> &binds, bool textForUnknown) override
+    {
+        if (!m_connection)
+            throw EDbError(3114, QStringLiteral("Not connected to the database"), m_sql);
+        Clear();
+        const int n = int(binds.size());
+        std::vector<Oid> types(n, 0);
+        std::vector<QByteArray> data(n);
+        std::vector<const char *> values(n, nullptr);
+        std::vector<int> lengths(n, 0), formats(n, 0);
+        for (int k = 0; k < n; ++k) {
+            const TDbBind &b = binds[k];
+            switch (b.kind) {
+            case TDbBind::Null: types[k] = 0; break;
+            case TDbBind::Integer: types[k] = oidInt8; data[k] = QByteArray::number(b.i); break;
+            case TDbBind::Float: types[k] = oidFloat8; data[k] = QByteArray::number(b.f, 'g', 17); break;
+            case TDbBind::Text: types[k] = textForUnknown ? Oid(oidText) : Oid(0); data[k] = b.s.toUtf8(); break;
+            case TDbBind::Bytes:
+                types[k] = oidBytea;
+                data[k] = b.b;
+                formats[k] = 1;
+                lengths[k] = int(b.b.size());
+                break;
+            case TDbBind::DateTime: types[k] = oidTimestamp; data[k] = DbDateTimeText(b.dt).toUtf8(); break;
+            case TDbBind::List: {
+                types[k] = ListType(b.list, textForUnknown);
+                QByteArray a = "{";
+                for (int e = 0; e < b.list.size(); ++e) {
+                    if (e)
+                        a += ',';
+                    a += ArrayElement(b.list[e]);
+                }
+                data[k] = a + '}';
+                break;
+            }
+            }
+            if (b.kind != TDbBind::Null)
+                values[k] = data[k].constData(); // empty texts bind as '' (not NULL) at this level
+            if (b.kind != TDbBind::Null && values[k] == nullptr)
+                values[k] = "";
+        }
+        PGresult *res = PQexecParams(m_conn, m_text.constData(), n, types.data(), values.data(), lengths.data(),
+                                     formats.data(), 0);
+        const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+        if (st == PGRES_TUPLES_OK) {
+            m_res = res;
+            m_rows = PQntuples(res);
+            m_columns = PQnfields(res);
+            m_row = 0;
+            m_names.clear();
+            m_oids.assign(m_columns, 0);
+            for (int c = 0; c < m_columns; ++c) {
+                m_names.append(QString::fromUtf8(PQfname(res, c)).toUpper());
+                m_oids[c] = PQftype(res, c);
+            }
+            m_affected = 0;
+        } else if (st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY) {
+            m_affected = QByteArray(PQcmdTuples(res)).toLongLong();
+            PQclear(res);
+        } else {
+            ThrowResult(m_conn, res, m_sql);
+        }
+    }
+
+    bool ReturnsRows() const override { return m_res != nullptr; }
+    int ColumnCount() const override { return m_columns; }
+    QString ColumnName(int c) const override { return m_names.value(c); }
+    int ColumnType(int c) const override
+    {
+        if (c < 0 || c >= m_columns)
+            return otString;
+        switch (m_oids[c]) {
+        case oidInt2: case oidInt4: case oidInt8: case oidOid: case oidBool: return otInteger;
+        case oidFloat4: case oidFloat8: case oidNumeric: return otFloat;
+        case oidDate: case oidTimestamp: case oidTimestampTz: return otDate;
+        case oidBytea: return otBLOB;
+        default: return otString;
+        }
+    }
+    bool Eof() const override { return !m_res || m_row >= m_rows; }
+    void Next() override
+    {
+        if (!Eof())
+            ++m_row;
+    }
+    bool IsNull(int c) const override
+    {
+        if (Eof() || c < 0 || c >= m_columns)
+            return true;
+        return PQgetisnull(m_res, m_row, c);
+    }
+    QVariant Value(int c) const override
+    {
+        if (IsNull(c))
+            return {};
+        const char *p = PQgetvalue(m_res, m_row, c);
+        const int n = PQgetlength(m_res, m_row, c);
+        switch (m_oids[c]) {
+        case oidInt2: case oidInt4: case oidInt8: case oidOid: {
+            qlonglong v = 0;
+            std::from_chars(p, p + n, v);
+            return QVariant(v);
+        }
+        case oidFloat4: case oidFloat8: case oidNumeric: {
+            double v = 0;
+            std::from_chars(p, p + n, v);
+            return QVariant(v);
+        }
+        case oidBool: return QVariant(*p == 't');
+        case oidDate: case oidTimestamp: case oidTimestampTz: {
+            QDateTime dt;
+            if (ParseDbDateTime(p, n, &dt))
+                return QVariant(dt);
+            return QVariant(QString::fromUtf8(p, n));
+        }
+        case oidBytea: {
+            size_t len = 0;
+            unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(p), &len);
+            const QByteArray bytes(reinterpret_cast<const char *>(raw), qsizetype(len));
+            PQfreemem(raw);
+            return QVariant(bytes);
+        }
+        default: return QVariant(QString::fromUtf8(p, n));
+        }
+    }
+    qint64 RowsAffected() const override { return m_res ? qMin<qint64>(m_row + 1, m_rows) : m_affected; }
+    void FetchAll() override {} // the whole result is on the client already
+    void Release() override { Clear(); }
+
+private:
+    void Clear()
+    {
+        if (m_res)
+            PQclear(m_res);
+        m_res = nullptr;
+        m_rows = m_columns = m_row = 0;
+    }
+
+    PGconn *m_conn;
+    QString m_sql;
+    QByteArray m_text;
+    PGresult *m_res = nullptr;
+    int m_rows = 0, m_columns = 0, m_row = 0;
+    qint64 m_affected = 0;
+    QStringList m_names;
+    std::vector<Oid> m_oids;
+};
+
+class PgConnection final : public TDbConnection {
+public:
+    explicit PgConnection(PGconn *conn) : m_conn(conn) {}
+    ~PgConnection() override { ReleaseCursors(); }
+    TDbEngine Engine() const override { return TDbEngine::PostgreSQL; }
+    std::unique_ptr<TDbCursor> Prepare(const QString &sql) override
+    {
+        return std::make_unique<PgCursor>(this, m_conn, sql);
+    }
+    void Exec(const QString &sql) override
+    {
+        PGresult *res = PQexec(m_conn, sql.toUtf8().constData());
+        const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+            ThrowResult(m_conn, res, sql);
+        PQclear(res);
+    }
+    bool InTransaction() const override
+    {
+        const PGTransactionStatusType t = PQtransactionStatus(m_conn);
+        return t == PQTRANS_INTRANS || t == PQTRANS_INERROR || t == PQTRANS_ACTIVE;
+    }
+
+private:
+    PGconn *m_conn;
+};
+
+} // namespace
+
+std::unique_ptr<TDbConnection> TDbConnection::CreatePostgres(void *pgConn)
+{
+    return std::make_unique<PgConnection>(static_cast<PGconn *>(pgConn));
+}
+
+} // namespace kv

@@ -1,0 +1,417 @@
+#include "platform/db/DbDriver.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <sqlite3.h>
+
+namespace kv {
+
+// ---- shared ------------------------------------------------------------------------------------
+
+TDbCursor::TDbCursor(TDbConnection *connection) : m_connection(connection)
+{
+    if (m_connection)
+        m_connection->Register(this);
+}
+
+TDbCursor::~TDbCursor()
+{
+    if (m_connection)
+        m_connection->Unregister(this);
+}
+
+void TDbCursor::Detach()
+{
+    Release();
+    m_connection = nullptr;
+}
+
+TDbConnection::~TDbConnection() = default;
+
+void TDbConnection::ReleaseCursors()
+{
+    const std::set<TDbCursor *> cursors = std::move(m_cursors);
+    m_cursors.clear();
+    for (TDbCursor *c : cursors)
+        c->Detach();
+}
+
+void TDbConnection::BufferCursors()
+{
+    for (TDbCursor *c : m_cursors) {
+        try {
+            c->FetchAll();
+        } catch (const EDbError &) {
+            // the cursor keeps its error for its owner; the rollback goes on
+        }
+    }
+}
+
+QString DbDateTimeText(const QDateTime &dt)
+{
+    const QTime t = dt.time();
+    return dt.toString(t.msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+bool ParseDbDateTime(const char *p, int n, QDateTime *out)
+{
+    auto digits = [&](int at, int count, int *value) {
+        int v = 0;
+        for (int k = 0; k < count; ++k) {
+            if (at + k >= n || p[at + k] < '0' || p[at + k] > '9')
+                return false;
+            v = v * 10 + (p[at + k] - '0');
+        }
+        *value = v;
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, s = 0, ms = 0;
+    if (n < 10 || !digits(0, 4, &y) || p[4] != '-' || !digits(5, 2, &mo) || p[7] != '-' || !digits(8, 2, &d))
+        return false;
+    int pos = 10;
+    if (n > 10) {
+        if ((p[10] != ' ' && p[10] != 'T') || !digits(11, 2, &h) || n < 16 || p[13] != ':' || !digits(14, 2, &mi))
+            return false;
+        pos = 16;
+        if (n > 16 && p[16] == ':') {
+            if (!digits(17, 2, &s))
+                return false;
+            pos = 19;
+            if (pos < n && p[pos] == '.') {
+                int k = pos + 1, scale = 100;
+                while (k < n && p[k] >= '0' && p[k] <= '9') {
+                    ms += (p[k] - '0') * scale;
+                    scale /= 10;
+                    ++k;
+                }
+                pos = k;
+            }
+        }
+        // a time zone (PostgreSQL timestamptz) follows: ignored
+        if (pos < n && p[pos] != '+' && p[pos] != '-' && p[pos] != 'Z')
+            return false;
+    }
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, s, ms);
+    if (!date.isValid() || !time.isValid())
+        return false;
+    *out = QDateTime(date, time);
+    return true;
+}
+
+namespace {
+
+int SqliteErrorCode(int rc, const QString &message)
+{
+    if (message.startsWith(QLatin1String("no such column")))
+        return 904;
+    if (message.startsWith(QLatin1String("ambiguous column name")))
+        return 918;
+    if ((rc & 0xff) == SQLITE_CONSTRAINT &&
+        (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY))
+        return 1;
+    return rc;
+}
+
+int DeclaredType(const char *decl)
+{
+    if (!decl)
+        return 0;
+    const QByteArray d = QByteArray(decl).toUpper();
+    if (d.contains("DATE") || d.contains("TIME"))
+        return otDate;
+    if (d.contains("INT"))
+        return otInteger;
+    if (d.contains("CHAR") || d.contains("CLOB") || d.contains("TEXT"))
+        return otString;
+    if (d.contains("BLOB") || d.contains("RAW") || d.contains("BYTEA"))
+        return otBLOB;
+    if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.contains("NUM") || d.contains("DEC"))
+        return otFloat;
+    return 0;
+}
+
+QByteArray JsonOfList(const QVariantList &list)
+{
+    QJsonArray a;
+    for (const QVariant &v : list) {
+        if (IsNullOrUnassigned(v))
+            a.append(QJsonValue());
+        else if (v.typeId() == QMetaType::QDateTime)
+            a.append(DbDateTimeText(v.toDateTime()));
+        else if (v.typeId() == QMetaType::QDate)
+            a.append(DbDateTimeText(v.toDate().startOfDay()));
+        else
+            a.append(QJsonValue::fromVariant(v));
+    }
+    return QJsonDocument(a).toJson(QJsonDocument::Compact);
+}
+
+class SqliteConnection;
+
+class SqliteCursor final : public TDbCursor {
+public:
+    SqliteCursor(TDbConnection *c, sqlite3 *db, const QString &sql) : TDbCursor(c), m_db(db), m_sql(sql)
+    {
+        const QByteArray text = sql.toUtf8();
+        const char *tail = nullptr;
+        int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, &tail);
+        if (rc != SQLITE_OK)
+            Fail(rc);
+        // one statement at a time: what follows may be blanks and comments only
+        if (tail && *tail) {
+            sqlite3_stmt *next = nullptr;
+            const char *tail2 = nullptr;
+            rc = sqlite3_prepare_v2(db, tail, -1, &next, &tail2);
+            if (next || rc != SQLITE_OK) {
+                sqlite3_finalize(next);
+                Release();
+                throw EDbError(900, QStringLiteral("Only one statement can be executed at a time"), m_sql);
+            }
+        }
+        if (!m_stmt)
+            throw EDbError(900, QStringLiteral("Empty statement"), m_sql);
+        m_columns = sqlite3_column_count(m_stmt);
+        m_types.assign(m_columns, -1);
+        m_decl.assign(m_columns, 0);
+        for (int i = 0; i < m_columns; ++i) {
+            m_names.append(QString::fromUtf8(sqlite3_column_name(m_stmt, i)).toUpper());
+            m_decl[i] = DeclaredType(sqlite3_column_decltype(m_stmt, i));
+        }
+    }
+    ~SqliteCursor() override { Release(); }
+
+    void Execute(const std::vector<TDbBind> &binds, bool) override
+    {
+        CheckLive();
+        m_buffered = false;
+        m_rows.clear();
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        for (size_t k = 0; k < binds.size(); ++k) {
+            const TDbBind &b = binds[k];
+            const int at = int(k) + 1;
+            int rc = SQLITE_OK;
+            switch (b.kind) {
+            case TDbBind::Null: rc = sqlite3_bind_null(m_stmt, at); break;
+            case TDbBind::Integer: rc = sqlite3_bind_int64(m_stmt, at, b.i); break;
+            case TDbBind::Float: rc = sqlite3_bind_double(m_stmt, at, b.f); break;
+            case TDbBind::Text: {
+                const QByteArray u = b.s.toUtf8();
+                rc = sqlite3_bind_text(m_stmt, at, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case TDbBind::Bytes:
+                rc = sqlite3_bind_blob(m_stmt, at, b.b.constData(), int(b.b.size()), SQLITE_TRANSIENT);
+                break;
+            case TDbBind::DateTime: {
+                const QByteArray u = DbDateTimeText(b.dt).toUtf8();
+                rc = sqlite3_bind_text(m_stmt, at, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case TDbBind::List: {
+                const QByteArray u = JsonOfList(b.list);
+                rc = sqlite3_bind_text(m_stmt, at, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+            if (rc != SQLITE_OK && rc != SQLITE_RANGE)
+                Fail(rc);
+        }
+        m_fetched = 0;
+        m_changes = 0;
+        const sqlite3_int64 before = sqlite3_total_changes64(m_db);
+        Step();
+        if (m_columns == 0)
+            m_changes = sqlite3_total_changes64(m_db) - before;
+    }
+
+    bool ReturnsRows() const override { return m_columns > 0; }
+    int ColumnCount() const override { return m_columns; }
+    QString ColumnName(int c) const override { return m_names.value(c); }
+    int ColumnType(int c) const override
+    {
+        if (c < 0 || c >= m_columns)
+            return otString;
+        if (m_types[c] < 0) {
+            int t = m_decl[c];
+            if (t == 0) {
+                const QVariant v = Value(c);
+                switch (v.typeId()) {
+                case QMetaType::LongLong: t = otInteger; break;
+                case QMetaType::Double: t = otFloat; break;
+                case QMetaType::QDateTime: t = otDate; break;
+                case QMetaType::QByteArray: t = otBLOB; break;
+                default: t = otString; break;
+                }
+            }
+            m_types[c] = t;
+        }
+        return m_types[c];
+    }
+    bool Eof() const override { return m_eof; }
+    void Next() override
+    {
+        if (m_eof)
+            return;
+        if (m_buffered) {
+            ++m_row;
+            m_eof = m_row >= int(m_rows.size());
+            return;
+        }
+        CheckLive();
+        Step();
+    }
+    bool IsNull(int c) const override
+    {
+        if (m_eof || c < 0 || c >= m_columns)
+            return true;
+        if (m_buffered)
+            return !m_rows[m_row][c].isValid();
+        return sqlite3_column_type(m_stmt, c) == SQLITE_NULL;
+    }
+    QVariant Value(int c) const override
+    {
+        if (m_eof || c < 0 || c >= m_columns)
+            return {};
+        if (m_buffered)
+            return m_rows[m_row][c];
+        return Read(c);
+    }
+    qint64 RowsAffected() const override { return m_columns == 0 ? m_changes : m_fetched; }
+
+    void FetchAll() override
+    {
+        if (m_buffered || m_columns == 0)
+            return;
+        std::vector<QVariantList> rows;
+        while (!m_eof) {
+            QVariantList r;
+            r.reserve(m_columns);
+            for (int c = 0; c < m_columns; ++c) {
+                ColumnType(c);
+                r.append(Read(c));
+            }
+            rows.push_back(std::move(r));
+            Step();
+        }
+        m_rows = std::move(rows);
+        m_buffered = true;
+        m_row = 0;
+        m_eof = m_rows.empty();
+    }
+
+    void Release() override
+    {
+        if (m_stmt) {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+        }
+        if (!m_buffered)
+            m_eof = true;
+    }
+
+private:
+    void CheckLive() const
+    {
+        if (!m_stmt || !m_connection)
+            throw EDbError(3114, QStringLiteral("Not connected to the database"), m_sql);
+    }
+
+    [[noreturn]] void Fail(int rc)
+    {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        const int ext = sqlite3_extended_errcode(m_db);
+        if (m_stmt)
+            sqlite3_reset(m_stmt);
+        m_eof = true;
+        throw EDbError(SqliteErrorCode(ext ? ext : rc, message), message, m_sql);
+    }
+
+    void Step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW) {
+            m_eof = false;
+            ++m_fetched;
+        } else if (rc == SQLITE_DONE) {
+            m_eof = true;
+            sqlite3_reset(m_stmt); // ends the statement: no read lock held past the last row
+        } else {
+            Fail(rc);
+        }
+    }
+
+    QVariant Read(int c) const
+    {
+        switch (sqlite3_column_type(m_stmt, c)) {
+        case SQLITE_NULL: return {};
+        case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(m_stmt, c)));
+        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_stmt, c));
+        case SQLITE_BLOB: {
+            const void *p = sqlite3_column_blob(m_stmt, c);
+            return QVariant(QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(m_stmt, c)));
+        }
+        default: {
+            const char *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
+            const int n = sqlite3_column_bytes(m_stmt, c);
+            // dates are stored as ISO texts: declared date columns, and untyped expressions whose
+            // text has exactly that form, read as date-times
+            if (n >= 10 && n <= 26 && p[4] == '-' && m_decl[c] != otString) {
+                QDateTime dt;
+                if (ParseDbDateTime(p, n, &dt))
+                    return QVariant(dt);
+            }
+            return QVariant(QString::fromUtf8(p, n));
+        }
+        }
+    }
+
+    sqlite3 *m_db;
+    QString m_sql;
+    sqlite3_stmt *m_stmt = nullptr;
+    int m_columns = 0;
+    QStringList m_names;
+    mutable std::vector<int> m_types;
+    std::vector<int> m_decl;
+    bool m_eof = true;
+    qint64 m_fetched = 0;
+    qint64 m_changes = 0;
+    bool m_buffered = false;
+    std::vector<QVariantList> m_rows;
+    int m_row = 0;
+};
+
+class SqliteConnection final : public TDbConnection {
+public:
+    explicit SqliteConnection(sqlite3 *db) : m_db(db) {}
+    ~SqliteConnection() override { ReleaseCursors(); }
+    TDbEngine Engine() const override { return TDbEngine::SQLite; }
+    std::unique_ptr<TDbCursor> Prepare(const QString &sql) override
+    {
+        return std::make_unique<SqliteCursor>(this, m_db, sql);
+    }
+    void Exec(const QString &sql) override
+    {
+        char *err = nullptr;
+        const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+        if (rc != SQLITE_OK) {
+            const QString message = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+            sqlite3_free(err);
+            throw EDbError(SqliteErrorCode(sqlite3_extended_errcode(m_db), message), message, sql);
+        }
+    }
+    bool InTransaction() const override { return sqlite3_get_autocommit(m_db) == 0; }
+
+private:
+    sqlite3 *m_db;
+};
+
+} // namespace
+
+std::unique_ptr<TDbConnection> TDbConnection::CreateSqlite(void *handle)
+{
+    return std::make_unique<SqliteConnection>(static_cast<sqlite3 *>(handle));
+}
+
+} // namespace kv

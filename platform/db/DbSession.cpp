@@ -1,0 +1,490 @@
+#include "platform/db/DbSession.h"
+
+#include "platform/db/DbDriver.h"
+#include "platform/db/KvSchema.h"
+
+#include <QAtomicInteger>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QUrl>
+#include <libpq-fe.h>
+#include <sodium.h>
+#include <sqlite3.h>
+
+namespace kv {
+
+Q_LOGGING_CATEGORY(lcSql, "kv.sql", QtWarningMsg)
+
+namespace {
+
+std::function<TDbSession *()> &Provider()
+{
+    static std::function<TDbSession *()> provider;
+    return provider;
+}
+
+const char *const kAdminRole = "KV_ADMIN_ROLE";
+const char *const kModifyRole = "KV_MODIFY_ROLE";
+
+void InitSodium()
+{
+    static const int rc = sodium_init();
+    if (rc < 0)
+        throw EDbError(1017, QStringLiteral("The password library could not start"));
+}
+
+QString HashPassword(const QString &password)
+{
+    InitSodium();
+    const QByteArray pw = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, pw.constData(), quint64(pw.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw EDbError(1017, QStringLiteral("Not enough memory to hash the password"));
+    return QString::fromLatin1(out);
+}
+
+bool VerifyPassword(const QString &hash, const QString &password)
+{
+    InitSodium();
+    const QByteArray h = hash.toLatin1();
+    const QByteArray pw = password.toUtf8();
+    return crypto_pwhash_str_verify(h.constData(), pw.constData(), quint64(pw.size())) == 0;
+}
+
+[[noreturn]] void LogonRefused()
+{
+    throw EDbError(1017, QStringLiteral("invalid username/password; logon denied"));
+}
+
+// One value of a one-row query on the same connection, handed to the function's result.
+void ResultOfQuery(sqlite3_context *ctx, const char *sql, int argc, sqlite3_value **argv)
+{
+    sqlite3 *db = sqlite3_context_db_handle(ctx);
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+        return;
+    }
+    int at = 1;
+    for (int i = 0; i < argc; ++i)
+        sqlite3_bind_value(st, at++, argv[i]);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW)
+        sqlite3_result_value(ctx, sqlite3_column_value(st, 0));
+    else if (rc == SQLITE_DONE)
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+    sqlite3_finalize(st);
+}
+
+} // namespace
+
+struct TDbSession::SqliteUser {
+    QByteArray name; // upper-cased
+};
+
+namespace {
+
+QByteArray UserOf(sqlite3_context *ctx)
+{
+    return *static_cast<const QByteArray *>(sqlite3_user_data(ctx));
+}
+
+void FnHasRole(sqlite3_context *ctx, const char *role)
+{
+    sqlite3 *db = sqlite3_context_db_handle(ctx);
+    const QByteArray user = UserOf(ctx);
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, "select count(*) from kv.user_roles where user_name = ?1 and role_name = upper(?2)", -1,
+                           &st, nullptr) != SQLITE_OK) {
+        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+        return;
+    }
+    sqlite3_bind_text(st, 1, user.constData(), int(user.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, role, -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW)
+        sqlite3_result_int(ctx, sqlite3_column_int(st, 0) > 0 ? 1 : 0);
+    else
+        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+    sqlite3_finalize(st);
+}
+
+void FnAdminUsers(sqlite3_context *ctx, int, sqlite3_value **) { FnHasRole(ctx, kAdminRole); }
+void FnModifyUsers(sqlite3_context *ctx, int, sqlite3_value **) { FnHasRole(ctx, kModifyRole); }
+void FnEnabledRole(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const unsigned char *role = sqlite3_value_text(argv[0]);
+    if (!role) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    const QByteArray r = QString::fromUtf8(reinterpret_cast<const char *>(role)).toUpper().toUtf8();
+    FnHasRole(ctx, r.constData());
+}
+void FnNcon(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    ResultOfQuery(ctx, "select name from kv.cons where id = ?1 and grp_id = ?2", argc, argv);
+}
+void FnNdic(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    ResultOfQuery(ctx, "select name from kv.dics where id = ?1", argc, argv);
+}
+
+} // namespace
+
+// ---- session ----------------------------------------------------------------------------------
+
+TDbSession::TDbSession(QObject *owner) : QObject(owner)
+{
+    static QAtomicInteger<quint64> counter;
+    m_connectionName = QStringLiteral("kv_session_%1").arg(++counter);
+}
+
+TDbSession::~TDbSession()
+{
+    try {
+        LogOff();
+    } catch (...) {
+    }
+}
+
+void TDbSession::SetConnected(bool on)
+{
+    if (on == Connected())
+        return;
+    if (on)
+        LogOn();
+    else
+        LogOff();
+}
+
+TDbEngine TDbSession::EngineOf(const QString &database)
+{
+    const QString d = database.trimmed();
+    if (d.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+        d.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive))
+        return TDbEngine::PostgreSQL;
+    if (d.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) && d.size() > 7)
+        return TDbEngine::SQLite;
+    if (d.endsWith(QLatin1String(".sqlite"), Qt::CaseInsensitive) || d.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
+        return TDbEngine::SQLite;
+    return TDbEngine::None;
+}
+
+QString TDbSession::SqliteFilePath(const QString &database)
+{
+    QString d = database.trimmed();
+    if (d.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive))
+        d = d.mid(7);
+    return d;
+}
+
+QString TDbSession::SqliteKvFilePath(const QString &database)
+{
+    // data.sqlite -> data.kv.sqlite; data -> data.kv
+    const QString path = SqliteFilePath(database);
+    const QFileInfo fi(path);
+    const QString suffix = fi.suffix();
+    const QString dir = fi.path() == QLatin1String(".") && !path.startsWith(QLatin1String("./")) ? QString() : fi.path() + u'/';
+    if (suffix.isEmpty())
+        return dir + fi.fileName() + QStringLiteral(".kv");
+    return dir + fi.completeBaseName() + QStringLiteral(".kv.") + suffix;
+}
+
+void TDbSession::LogOn()
+{
+    if (Connected())
+        LogOff();
+    DoBeforeLogon();
+    m_engine = EngineOf(m_database);
+    try {
+        if (m_engine == TDbEngine::SQLite)
+            OpenSqlite();
+        else if (m_engine == TDbEngine::PostgreSQL)
+            OpenPostgres();
+        else
+            throw EDbError(12154, QStringLiteral("Unknown database: %1").arg(m_database));
+    } catch (...) {
+        CloseConnection();
+        throw;
+    }
+    ++m_generation;
+    qCDebug(lcSql) << "log-on" << m_user << "@" << m_database;
+    DoAfterLogon();
+}
+
+void TDbSession::OpenSqlite()
+{
+    const QString path = SqliteFilePath(m_database);
+    const bool existed = QFileInfo::exists(path);
+    const QString user = m_user.trimmed().toUpper();
+    if (!existed && user.isEmpty())
+        LogonRefused();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        db.setDatabaseName(path);
+        if (!db.open())
+            throw EDbError(12154, db.lastError().text(), QString());
+        const QVariant h = db.driver()->handle();
+        m_handle = *static_cast<sqlite3 *const *>(h.constData());
+    }
+    sqlite3 *h = static_cast<sqlite3 *>(m_handle);
+    m_connection = TDbConnection::CreateSqlite(h);
+    sqlite3_busy_timeout(h, 10000);
+    m_connection->Exec(QStringLiteral("pragma foreign_keys = on"));
+    m_connection->Exec(QStringLiteral("pragma journal_mode = wal"));
+    {
+        auto attach = m_connection->Prepare(QStringLiteral("attach database ?1 as kv"));
+        TDbBind b;
+        b.kind = TDbBind::Text;
+        b.s = SqliteKvFilePath(m_database);
+        attach->Execute({b}, false);
+    }
+    m_connection->Exec(QStringLiteral("pragma kv.journal_mode = wal"));
+    m_connection->Exec(QStringLiteral("pragma kv.foreign_keys = on"));
+
+    m_sqliteUser = std::make_unique<SqliteUser>();
+    m_sqliteUser->name = user.toUtf8();
+    void *u = &m_sqliteUser->name;
+    struct Fn { const char *name; int args; void (*f)(sqlite3_context *, int, sqlite3_value **); };
+    const Fn fns[] = {
+        {"kv_pkg_utl_admin_users", 0, FnAdminUsers}, {"kv_pkg_utl_modify_users", 0, FnModifyUsers},
+        {"kv_pkg_utl_enabled_role", 1, FnEnabledRole}, {"ncon", 2, FnNcon}, {"ndic", 1, FnNdic},
+    };
+    for (const Fn &f : fns)
+        if (sqlite3_create_function_v2(h, f.name, f.args, SQLITE_UTF8, u, f.f, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw EDbError(sqlite3_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
+
+    if (!existed) {
+        // a new file: the kv schema, and its creator as administrator
+        CreateKvSchema(*this);
+        const QString hash = HashPassword(m_password);
+        StartTransaction();
+        auto add = m_connection->Prepare(QStringLiteral("insert into kv.users (name, password_hash) values (?1, ?2)"));
+        TDbBind n, p;
+        n.kind = p.kind = TDbBind::Text;
+        n.s = user;
+        p.s = hash;
+        add->Execute({n, p}, false);
+        auto grant = m_connection->Prepare(QStringLiteral("insert into kv.user_roles (user_name, role_name) values (?1, ?2)"));
+        for (const char *role : {kAdminRole, kModifyRole}) {
+            TDbBind r;
+            r.kind = TDbBind::Text;
+            r.s = QString::fromLatin1(role);
+            grant->Execute({n, r}, false);
+        }
+        add.reset();
+        grant.reset();
+        Commit();
+        return;
+    }
+    // an existing file with users: the password must match
+    auto has = m_connection->Prepare(QStringLiteral("select count(*) from kv.sqlite_master where type = 'table' and name = 'users'"));
+    has->Execute({}, false);
+    if (has->Value(0).toLongLong() == 0)
+        return; // a plain SQLite file without the kv schema: nothing to check against
+    auto find = m_connection->Prepare(QStringLiteral("select password_hash from kv.users where name = ?1"));
+    TDbBind n;
+    n.kind = TDbBind::Text;
+    n.s = user;
+    find->Execute({n}, false);
+    if (find->Eof() || !VerifyPassword(find->Value(0).toString(), m_password))
+        LogonRefused();
+}
+
+void TDbSession::OpenPostgres()
+{
+    const QUrl url(m_database.trimmed());
+    const QString name = url.path().mid(1);
+    if (url.host().isEmpty() || name.isEmpty())
+        throw EDbError(12154, QStringLiteral("Unknown database: %1").arg(m_database));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+        db.setHostName(url.host());
+        db.setPort(url.port(5432));
+        db.setDatabaseName(name);
+        // user names are case-insensitive here as on Oracle: roles are the folded (lower-case) names
+        db.setUserName(m_user.trimmed().toLower());
+        db.setPassword(m_password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=15"));
+        if (!db.open()) {
+            const QString text = db.lastError().databaseText().trimmed();
+            const int code = text.contains(QLatin1String("password authentication failed")) ||
+                                     text.contains(QLatin1String("does not exist"))
+                                 ? 1017
+                                 : 12541;
+            throw EDbError(code, text.isEmpty() ? db.lastError().text() : text);
+        }
+        const QVariant h = db.driver()->handle();
+        m_handle = *static_cast<PGconn *const *>(h.constData());
+    }
+    m_connection = TDbConnection::CreatePostgres(m_handle);
+    m_connection->Exec(QStringLiteral("set client_encoding to 'UTF8'"));
+    m_connection->Exec(QStringLiteral("set datestyle to 'ISO, YMD'"));
+    m_connection->Exec(QStringLiteral("set standard_conforming_strings to on"));
+    // kv functions (ncon, ndic) and views (dual) are found without the schema name
+    m_connection->Exec(QStringLiteral("select set_config('search_path', current_setting('search_path') || ', kv', false)"));
+}
+
+void TDbSession::CloseConnection()
+{
+    if (m_connection) {
+        m_connection->ReleaseCursors();
+        m_connection.reset();
+    }
+    m_handle = nullptr;
+    if (QSqlDatabase::contains(m_connectionName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+    m_sqliteUser.reset();
+}
+
+void TDbSession::LogOff()
+{
+    if (!Connected())
+        return;
+    try {
+        Rollback();
+    } catch (const EDbError &) {
+        // the connection goes away anyway; the server drops what was open
+    }
+    CloseConnection();
+    qCDebug(lcSql) << "log-off" << m_user << "@" << m_database;
+}
+
+bool TDbSession::InTransaction() const
+{
+    return m_connection && m_connection->InTransaction();
+}
+
+void TDbSession::StartTransaction()
+{
+    if (!m_connection)
+        throw EDbError(3114, QStringLiteral("Not connected to the database"));
+    if (!m_connection->InTransaction())
+        m_connection->Exec(Dialect().BeginTransaction());
+}
+
+void TDbSession::Commit()
+{
+    if (!InTransaction())
+        return;
+    qCDebug(lcSql) << "commit";
+    m_connection->Exec(Dialect().CommitTransaction());
+}
+
+void TDbSession::Rollback()
+{
+    if (!InTransaction())
+        return;
+    qCDebug(lcSql) << "rollback";
+    if (m_engine == TDbEngine::SQLite)
+        m_connection->BufferCursors(); // a rollback would abort their pending rows
+    m_connection->Exec(Dialect().RollbackTransaction());
+}
+
+void TDbSession::Run(TDbCursor &cursor, const std::vector<TDbBind> &binds, bool dataChanging)
+{
+    if (!m_connection)
+        throw EDbError(3114, QStringLiteral("Not connected to the database"));
+    if (m_engine != TDbEngine::PostgreSQL) {
+        RunOnce(cursor, binds, dataChanging, false);
+        return;
+    }
+    try {
+        RunOnce(cursor, binds, dataChanging, false);
+    } catch (const EDbError &e) {
+        // texts are bound with their type left to the server; where it cannot tell, bind them as text
+        if (e.SqlState() != QLatin1String("42P18") && e.SqlState() != QLatin1String("42725"))
+            throw;
+        RunOnce(cursor, binds, dataChanging, true);
+    }
+}
+
+void TDbSession::RunOnce(TDbCursor &cursor, const std::vector<TDbBind> &binds, bool dataChanging, bool textForUnknown)
+{
+    TDbConnection &c = *m_connection;
+    const TDbDialect &d = Dialect();
+    bool opened = false;
+    if (dataChanging && !c.InTransaction()) {
+        c.Exec(d.BeginTransaction());
+        opened = true;
+    }
+    const bool savepoint = !opened && !d.StatementSavepoint().isEmpty() && c.InTransaction();
+    if (savepoint)
+        c.Exec(d.StatementSavepoint());
+    try {
+        cursor.Execute(binds, textForUnknown);
+        if (dataChanging)
+            cursor.FetchAll(); // ends the engine's statement so that the transaction can end
+    } catch (...) {
+        try {
+            if (opened) {
+                if (c.InTransaction())
+                    c.Exec(d.RollbackTransaction());
+            } else if (savepoint) {
+                c.Exec(d.RollbackToStatementSavepoint());
+                c.Exec(d.ReleaseStatementSavepoint());
+            }
+        } catch (const EDbError &) {
+        }
+        throw;
+    }
+    if (savepoint)
+        c.Exec(d.ReleaseStatementSavepoint());
+}
+
+void TDbSession::SetPassword(const QString &newPassword)
+{
+    if (!m_connection)
+        throw EDbError(3114, QStringLiteral("Not connected to the database"));
+    const bool wasOpen = InTransaction();
+    if (m_engine == TDbEngine::SQLite) {
+        auto upd = m_connection->Prepare(QStringLiteral("update kv.users set password_hash = ?1 where name = ?2"));
+        TDbBind h, n;
+        h.kind = n.kind = TDbBind::Text;
+        h.s = HashPassword(newPassword);
+        n.s = m_user.trimmed().toUpper();
+        Run(*upd, {h, n}, true);
+        if (upd->RowsAffected() == 0)
+            throw EDbError(1918, QStringLiteral("user '%1' does not exist").arg(n.s));
+    } else {
+        PGconn *conn = static_cast<PGconn *>(m_handle);
+        auto who = m_connection->Prepare(QStringLiteral("select current_user"));
+        who->Execute({}, false);
+        const QByteArray role = who->Value(0).toString().toUtf8();
+        // the server gets a salted verifier, never the password in clear
+        char *verifier = PQencryptPasswordConn(conn, newPassword.toUtf8().constData(), role.constData(), nullptr);
+        if (!verifier)
+            throw EDbError(20000, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        char *ident = PQescapeIdentifier(conn, role.constData(), size_t(role.size()));
+        char *literal = PQescapeLiteral(conn, verifier, strlen(verifier));
+        const QString sql = QStringLiteral("alter role %1 password %2").arg(QString::fromUtf8(ident), QString::fromUtf8(literal));
+        PQfreemem(verifier);
+        PQfreemem(ident);
+        PQfreemem(literal);
+        auto alter = m_connection->Prepare(sql);
+        Run(*alter, {}, false);
+    }
+    if (!wasOpen)
+        Commit();
+    m_password = newPassword;
+}
+
+void SetDefaultSessionProvider(std::function<TDbSession *()> provider) { Provider() = std::move(provider); }
+
+TDbSession *DefaultSession()
+{
+    return Provider() ? Provider()() : nullptr;
+}
+
+} // namespace kv

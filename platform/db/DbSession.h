@@ -1,0 +1,96 @@
+#pragma once
+// A log-on to one database: SQLite (a file) or PostgreSQL (a server), picked by the database text.
+// Transactions behave as the Oracle pack's: the first data-changing statement opens one and it
+// lasts until Commit or Rollback; on PostgreSQL every statement inside it runs under a savepoint,
+// so a failed statement loses only itself.
+#include "platform/db/DbDialect.h"
+#include "platform/db/DbTypes.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kv {
+
+class TDbConnection;
+class TDbCursor;
+struct TDbBind;
+
+class TDbSession : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString LogonUsername READ LogonUsername WRITE SetLogonUsername)
+    Q_PROPERTY(QString LogonPassword READ LogonPassword WRITE SetLogonPassword STORED false)
+    Q_PROPERTY(QString LogonDatabase READ LogonDatabase WRITE SetLogonDatabase)
+
+public:
+    explicit TDbSession(QObject *owner = nullptr);
+    ~TDbSession() override; // disconnects; open work is rolled back
+
+    const QString &LogonUsername() const { return m_user; }
+    void SetLogonUsername(const QString &v) { m_user = v; }
+    const QString &LogonPassword() const { return m_password; }
+    void SetLogonPassword(const QString &v) { m_password = v; }
+    const QString &LogonDatabase() const { return m_database; }
+    void SetLogonDatabase(const QString &v) { m_database = v; }
+    // Connection mode text (normal, SYSDBA, SYSOPER): kept, no meaning on these engines.
+    const QString &ConnectAs() const { return m_connectAs; }
+    void SetConnectAs(const QString &v) { m_connectAs = v; }
+
+    bool Connected() const { return m_connection != nullptr; }
+    void SetConnected(bool on); // true logs on (errors escape), false logs off
+    void LogOn();
+    void LogOff(); // only when connected; rolls back what is open
+    void Commit();   // safe without an open transaction
+    void Rollback(); // likewise
+    bool InTransaction() const;
+    // Opens the transaction now (schema creation and similar work that must be one unit).
+    void StartTransaction();
+    // Changes the logged-on user's password on the server (SQLite: the kv users table).
+    void SetPassword(const QString &newPassword);
+
+    TDbEngine Engine() const { return m_engine; }
+    const TDbDialect &Dialect() const { return TDbDialect::For(m_engine); }
+    // Engine a database text names: "*.sqlite", "*.db", "sqlite:PATH" -> SQLite;
+    // "postgresql://host[:port]/name" -> PostgreSQL; anything else None.
+    static TDbEngine EngineOf(const QString &database);
+    // SQLite: the main file and the kv file beside it.
+    static QString SqliteFilePath(const QString &database);
+    static QString SqliteKvFilePath(const QString &database);
+    // Qt SQL connection name of this session (unique per session object).
+    const QString &ConnectionName() const { return m_connectionName; }
+    // Grows at every log-on: lets statements notice that their connection was replaced.
+    quint64 Generation() const { return m_generation; }
+
+    // ---- used by the statement classes --------------------------------------------------------
+    TDbConnection *Connection() const { return m_connection.get(); }
+    // Runs a prepared cursor under the transaction rules.
+    void Run(TDbCursor &cursor, const std::vector<TDbBind> &binds, bool dataChanging);
+
+protected:
+    virtual void DoBeforeLogon() {}
+    virtual void DoAfterLogon() {}
+
+private:
+    void OpenSqlite();
+    void OpenPostgres();
+    void RunOnce(TDbCursor &cursor, const std::vector<TDbBind> &binds, bool dataChanging, bool textForUnknown);
+    void CloseConnection();
+
+    QString m_user, m_password, m_database, m_connectAs;
+    QString m_connectionName;
+    TDbEngine m_engine = TDbEngine::None;
+    std::unique_ptr<TDbConnection> m_connection;
+    struct SqliteUser;
+    std::unique_ptr<SqliteUser> m_sqliteUser; // user data of the registered functions
+    void *m_handle = nullptr; // sqlite3* or PGconn* of the open connection
+    quint64 m_generation = 0;
+};
+
+// The session used by helpers that are given none (the data module's current session).
+// The program installs the provider once; without one, DefaultSession() is null.
+void SetDefaultSessionProvider(std::function<TDbSession *()> provider);
+TDbSession *DefaultSession();
+
+} // namespace kv

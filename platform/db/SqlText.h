@@ -1,0 +1,40 @@
+#pragma once
+// Our own reading of SQL texts: bind (:NAME) and substitution (&NAME) variables, statement ends of
+// scripts, and the kind of a statement. Quoted literals, quoted identifiers, comments, PostgreSQL
+// dollar quotes and "::" casts never hold variables or statement ends.
+#include "platform/db/DbTypes.h"
+
+#include <QStringList>
+#include <vector>
+
+namespace kv {
+
+struct TSqlVarToken {
+    int Start = 0;   // position of ':' or '&'
+    int Length = 0;  // including the prefix
+    QString Name;    // as written, without prefix
+    bool Subst = false;
+};
+
+// Every variable occurrence in text order.
+std::vector<TSqlVarToken> ScanSqlVariables(const QString &sql);
+
+// Distinct bind variable names, upper-cased, in order of first use (":a" and ":A" are one).
+QStringList SqlBindNames(const QString &sql);
+
+// Splits a script into statements for the engine: at ";" outside literals, comments, dollar quotes
+// and (SQLite) trigger bodies, and at a line holding only "/". Statements come back trimmed,
+// without the ";" that ended them; pieces holding only blanks and comments are dropped.
+QStringList SplitSqlScript(const QString &script, TDbEngine engine);
+
+// True when the statement may change data (insert, update, delete, merge, replace, or a "with"
+// whose body does): such a statement opens the session's transaction.
+bool IsDataChangingStatement(const QString &sql);
+
+// True when the text holds something besides blanks and comments.
+bool HasSqlContent(const QString &sql);
+
+// Lower-cased first keyword (after blanks, comments and opening parentheses).
+QString FirstSqlKeyword(const QString &sql);
+
+} // namespace kv

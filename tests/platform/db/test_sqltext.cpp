@@ -1,0 +1,88 @@
+// The variable scanner and the script splitter, without a database.
+#include "platform/db/SqlText.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+TEST(SqlText, BindNamesSkipLiteralsCommentsCastsAndDollarQuotes)
+{
+    struct Case {
+        const char *sql;
+        QStringList names;
+    };
+    const std::vector<Case> cases = {
+        {"select * from t where a = :a and b = :A", {"A"}},
+        {"select ':x' from t where y = :y -- :z\n and w = :w", {"Y", "W"}},
+        {"select /* :c1 \n :c2 */ :v from t", {"V"}},
+        {"select 'it''s :no', 'x''' , :after from dual", {"AFTER"}},
+        {"select a::integer, b :: text, :real::int from t", {"REAL"}},
+        {"select $$ :in_dollar $$, $fn$ ; :also $fn$, :out", {"OUT"}},
+        {"begin :x := 1; end", {"X"}},
+        {"select :1, :=, t.:q from t", {"Q"}},
+        {"select \"col:name\" from t where k = :key", {"KEY"}},
+        {"select E'a\\':x' , :y", {"Y"}},
+        {"select &subst, :bind from t", {"BIND"}},
+        {"select x from t where a=:a1 and b=:A1", {"A1"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SqlBindNames(QString::fromUtf8(c.sql)), c.names) << c.sql;
+}
+
+TEST(SqlText, SubstitutionVariablesAreTokensOfTheirOwn)
+{
+    const auto tokens = ScanSqlVariables(QStringLiteral("select &COLS from t where id = :ID"));
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_TRUE(tokens[0].Subst);
+    EXPECT_EQ(tokens[0].Name, QStringLiteral("COLS"));
+    EXPECT_EQ(tokens[0].Start, 7);
+    EXPECT_EQ(tokens[0].Length, 5);
+    EXPECT_FALSE(tokens[1].Subst);
+}
+
+TEST(SqlText, ScriptSplittingPerEngine)
+{
+    struct Case {
+        TDbEngine engine;
+        const char *script;
+        QStringList statements;
+    };
+    const std::vector<Case> cases = {
+        {TDbEngine::SQLite, "create table a(x);\ninsert into a values (';');\n", {"create table a(x)", "insert into a values (';')"}},
+        {TDbEngine::SQLite, "-- only a comment;\nselect 1; /* ; */ select 2;", {"-- only a comment;\nselect 1", "/* ; */ select 2"}},
+        {TDbEngine::SQLite,
+         "create trigger t after insert on a begin insert into b values (1); delete from c; end;\nselect 3",
+         {"create trigger t after insert on a begin insert into b values (1); delete from c; end", "select 3"}},
+        {TDbEngine::SQLite, "select 1\n/\nselect 2\n  /  \n", {"select 1", "select 2"}},
+        {TDbEngine::SQLite, "  ;  ; -- nothing\n", {}},
+        {TDbEngine::PostgreSQL,
+         "create function f() returns int language plpgsql as $$ begin return 1; end $$;\nselect f();",
+         {"create function f() returns int language plpgsql as $$ begin return 1; end $$", "select f()"}},
+        {TDbEngine::PostgreSQL, "do $body$ begin perform ';'; end $body$; select 'a;b'", {"do $body$ begin perform ';'; end $body$", "select 'a;b'"}},
+        {TDbEngine::PostgreSQL, "select 1 /* outer /* inner; */ still; */; select E'\\';'", {"select 1 /* outer /* inner; */ still; */", "select E'\\';'"}},
+        {TDbEngine::PostgreSQL, "select \"a;b\" from t; -- trailing; comment", {"select \"a;b\" from t"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SplitSqlScript(QString::fromUtf8(c.script), c.engine), c.statements) << c.script;
+}
+
+TEST(SqlText, DataChangingStatements)
+{
+    struct Case {
+        const char *sql;
+        bool changes;
+    };
+    const std::vector<Case> cases = {
+        {"insert into t values (1)", true},
+        {"  /* c */ UPDATE t set a = 1", true},
+        {"-- x\ndelete t where id = 1", true},
+        {"select * from t", false},
+        {"(select 1)", false},
+        {"with x as (select 1) select * from x", false},
+        {"with x as (delete from t returning *) select * from x", true},
+        {"with x as (select 'delete' from t) select * from x", false},
+        {"create table t (a int)", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsDataChangingStatement(QString::fromUtf8(c.sql)), c.changes) << c.sql;
+}
