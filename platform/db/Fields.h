@@ -328,3 +328,11 @@ private:
 };
 
 } // namespace kv
+
+namespace kv {
+// Number display format of the class library: "#" optional digit, "0" required digit, "." the
+// decimal point, "," thousands grouping, '...'/"..." literal text, "E+"/"E-" exponent, up to
+// three ";" sections (positive; negative; zero). Decimal comma and thousand separator of the
+// Russian locale. An empty format gives FloatToStr.
+QString FormatFloat(const QString &format, double value);
+} // namespace kv
