@@ -1,0 +1,239 @@
+// The kv schema, log-on rules, package calls and scripts on both engines.
+#include "DbFixture.h"
+
+#include "platform/db/DbPackage.h"
+#include "platform/db/DbScript.h"
+#include "platform/db/KvSchema.h"
+
+#include <QFileInfo>
+
+using namespace kv;
+
+namespace kvtest {
+
+TEST_P(DbTest, KvSchemaCreatedTwiceIsTheSameAndCascades)
+{
+    CreateKvSchema(*session);
+    CreateKvSchema(*session); // again: changes nothing, raises nothing
+    EXPECT_TRUE(KvSchemaExists(*session));
+    EXPECT_FALSE(session->InTransaction());
+
+    TDbQuery ins(session.get(), QStringLiteral("insert into kv.list (fk_id, tag_id, name, ftype, sort_num) "
+                                               "values (:FK_ID, :TAG_ID, :NAME, :FTYPE, 1) returning id into :ID"));
+    for (const char *v : {"FK_ID", "TAG_ID", "FTYPE", "ID"})
+        ins.DeclareVariable(QString::fromLatin1(v), otInteger);
+    ins.DeclareVariable(QStringLiteral("NAME"), otString);
+    auto add = [&](QVariant parent, int ftype) {
+        ins.SetVariable(QStringLiteral("FK_ID"), parent);
+        ins.SetVariable(QStringLiteral("TAG_ID"), 10000);
+        ins.SetVariable(QStringLiteral("FTYPE"), ftype);
+        ins.SetVariable(QStringLiteral("NAME"), QStringLiteral("node"));
+        ins.Execute();
+        return ins.GetVariableAsInteger(QStringLiteral("ID"));
+    };
+    const qint64 domain = add(QVariant(), 1);
+    const qint64 folder = add(domain, 2);
+    const qint64 task = add(folder, 3);
+    TDbQuery script(session.get(), QStringLiteral("insert into kv.script (list_id, script, date_history) values (:ID, :S, :D)"));
+    script.DeclareVariable(QStringLiteral("ID"), otInteger);
+    script.DeclareVariable(QStringLiteral("S"), otBLOB);
+    script.DeclareVariable(QStringLiteral("D"), otDate);
+    script.SetVariable(QStringLiteral("ID"), task);
+    script.SetVariable(QStringLiteral("S"), QByteArray("text"));
+    script.SetVariable(QStringLiteral("D"), 0);
+    script.Execute();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.script where date_history is null")).toLongLong(), 1);
+
+    Exec(QStringLiteral("insert into kv.file_header (file_name, file_size, block_size, compress_type, compress_size, version) "
+                        "values ('a.exe', 3, 500000, 0, 3, '1.0.0.1')"));
+    Exec(QStringLiteral("insert into kv.file_items (file_header_id, item, item_num) "
+                        "select id, null, 0 from kv.file_header"));
+    Exec(QStringLiteral("delete from kv.file_header"));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.file_items")).toLongLong(), 0);
+
+    TDbQuery del(session.get(), QStringLiteral("delete from kv.list where id = :ID"));
+    del.DeclareVariable(QStringLiteral("ID"), otInteger);
+    del.SetVariable(QStringLiteral("ID"), domain);
+    del.Execute();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.list")).toLongLong(), 0);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.script")).toLongLong(), 0);
+
+    const QString storage = QStringLiteral("insert into kv.storage (domain_tag_id, tag_id, obj_key, user_name, data) "
+                                           "values (1, 2, 'grid', 'U', null)");
+    Exec(storage);
+    try {
+        Exec(storage);
+        ADD_FAILURE() << "kv.storage accepted a duplicate key";
+    } catch (const EDbError &e) {
+        EXPECT_EQ(e.ErrorCode(), 1) << e.what();
+    }
+    session->Rollback();
+}
+
+TEST_P(DbTest, SchemaFunctionsAndPackageCalls)
+{
+    CreateKvSchema(*session);
+    Exec(QStringLiteral("insert into kv.cons (id, grp_id, name) values (7, 12, 'Seven')"));
+    Exec(QStringLiteral("insert into kv.dics (id, dic, name) values (5, 1, 'Five')"));
+    TDbQuery q(session.get(), QStringLiteral("select ncon(7, 12) as c, ndic(5) as d, ncon(7, 13) as none, "
+                                             "kv.pkg_utl.admin_users as a, kv.pkg_utl.enabled_role('kv_admin_role') as r, "
+                                             "kv.pkg_utl.enabled_role('no_such_role') as n from dual"));
+    q.Execute();
+    EXPECT_EQ(q.FieldAsString(QStringLiteral("C")), QStringLiteral("Seven"));
+    EXPECT_EQ(q.FieldAsString(QStringLiteral("D")), QStringLiteral("Five"));
+    EXPECT_TRUE(q.FieldIsNull(QStringLiteral("NONE")));
+    EXPECT_EQ(q.FieldAsInteger(QStringLiteral("A")), 1); // the creator (SQLite) / the superuser (PostgreSQL)
+    EXPECT_EQ(q.FieldAsInteger(QStringLiteral("R")), 1);
+    EXPECT_EQ(q.FieldAsInteger(QStringLiteral("N")), 0);
+
+    TDbPackage pkg(session.get(), QStringLiteral("kv.pkg_utl"));
+    EXPECT_EQ(pkg.CallIntegerFunction(QStringLiteral("admin_users")), 1);
+    EXPECT_EQ(pkg.CallIntegerFunction(QStringLiteral("modify_users")), 1);
+    EXPECT_EQ(pkg.CallIntegerFunction(QStringLiteral("enabled_role"), {QStringLiteral("KV_MODIFY_ROLE")}), 1);
+    EXPECT_THROW(pkg.CallIntegerFunction(QStringLiteral("no_such_function")), EDbError);
+    EXPECT_THROW(pkg.CallIntegerFunction(QStringLiteral("x; drop table kv.list")), EDbError);
+    EXPECT_TRUE(KvSchemaExists(*session));
+    session->Rollback();
+}
+
+TEST_P(DbTest, ScriptRunsEveryStatementAndReportsTheFailedOnes)
+{
+    TDbScript script(session.get());
+    script.SetLines(QStringLiteral("create table s (a integer);\n"
+                                   "insert into s values ('x;y' || nosuch);\n"
+                                   "insert into s values (3);\n"
+                                   "-- the end;\n"));
+    QStringList errors;
+    script.OnError = [&](const QString &statement, const QString &message) { errors << statement << message; };
+    EXPECT_EQ(script.Statements().size(), 3);
+    EXPECT_EQ(script.Execute(), 1);
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_EQ(errors[0], QStringLiteral("insert into s values ('x;y' || nosuch)"));
+    EXPECT_FALSE(errors[1].isEmpty());
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from s")).toLongLong(), 1);
+    session->Commit();
+}
+
+TEST_P(DbTest, SetPasswordChangesTheLogOnPassword)
+{
+    if (IsPg()) {
+        // a role of its own: the cluster's superuser keeps its password
+        const QString role = pgName + QStringLiteral("_u");
+        Exec(QStringLiteral("create role %1 login password 'first'").arg(role));
+        auto s = std::make_unique<TDbSession>();
+        s->SetLogonDatabase(database);
+        s->SetLogonUsername(role.toUpper()); // user names are case-insensitive
+        s->SetLogonPassword(QStringLiteral("first"));
+        s->LogOn();
+        s->SetPassword(QStringLiteral("second"));
+        s->LogOff();
+        s->SetLogonPassword(QStringLiteral("first"));
+        EXPECT_THROW(s->LogOn(), EDbError);
+        s->SetLogonPassword(QStringLiteral("second"));
+        EXPECT_NO_THROW(s->LogOn());
+        s.reset();
+        Exec(QStringLiteral("drop owned by %1").arg(role));
+        Exec(QStringLiteral("drop role %1").arg(role));
+        return;
+    }
+    session->SetPassword(QStringLiteral("new one"));
+    EXPECT_FALSE(session->InTransaction());
+    password = QStringLiteral("new one");
+    EXPECT_NO_THROW(NewSession());
+}
+
+
+// ---- SQLite files: created on first log-on, users checked ---------------------------------------
+
+TEST(SqliteLogon, NewFileGetsTheSchemaAndItsCreatorAdministers)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("app.db"));
+    TDbSession s;
+    s.SetLogonDatabase(QStringLiteral("sqlite:") + path);
+    s.SetLogonUsername(QStringLiteral("Owner"));
+    s.SetLogonPassword(QStringLiteral("pw"));
+    s.LogOn();
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("app.kv.db"))));
+    EXPECT_TRUE(KvSchemaExists(s));
+    TDbQuery q(&s, QStringLiteral("select name, password_hash from kv.users"));
+    q.Execute();
+    EXPECT_EQ(q.FieldAsString(0), QStringLiteral("OWNER"));
+    EXPECT_FALSE(q.FieldAsString(1).contains(QLatin1String("pw"))); // a salted hash, not the password
+    EXPECT_EQ(TDbPackage(&s, QStringLiteral("kv.pkg_utl")).CallIntegerFunction(QStringLiteral("admin_users")), 1);
+}
+
+TEST(SqliteLogon, WrongPasswordOrUnknownUserIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("app.sqlite"));
+    {
+        TDbSession s;
+        s.SetLogonDatabase(path);
+        s.SetLogonUsername(QStringLiteral("owner"));
+        s.SetLogonPassword(QStringLiteral("right"));
+        s.LogOn();
+        // a second user without roles
+        TDbQuery q(&s, QStringLiteral("insert into kv.users (name, password_hash) select 'OTHER', password_hash from kv.users"));
+        q.Execute();
+        s.Commit();
+    }
+    struct Case {
+        const char *user;
+        const char *password;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"owner", "right", true}, {"OWNER", "right", true}, {"owner", "wrong", false},
+        {"owner", "", false},     {"nobody", "right", false}, {"other", "right", true},
+    };
+    for (const Case &c : cases) {
+        TDbSession s;
+        s.SetLogonDatabase(path);
+        s.SetLogonUsername(QString::fromLatin1(c.user));
+        s.SetLogonPassword(QString::fromLatin1(c.password));
+        if (c.accepted) {
+            EXPECT_NO_THROW(s.LogOn()) << c.user << "/" << c.password;
+        } else {
+            try {
+                s.LogOn();
+                ADD_FAILURE() << "accepted " << c.user << "/" << c.password;
+            } catch (const EDbError &e) {
+                EXPECT_EQ(e.ErrorCode(), 1017);
+            }
+            EXPECT_FALSE(s.Connected());
+        }
+    }
+    TDbSession other;
+    other.SetLogonDatabase(path);
+    other.SetLogonUsername(QStringLiteral("other"));
+    other.SetLogonPassword(QStringLiteral("right"));
+    other.LogOn();
+    TDbPackage pkg(&other, QStringLiteral("kv.pkg_utl"));
+    EXPECT_EQ(pkg.CallIntegerFunction(QStringLiteral("admin_users")), 0);
+    EXPECT_EQ(pkg.CallIntegerFunction(QStringLiteral("modify_users")), 0);
+}
+
+TEST(SqliteLogon, EngineFromTheDatabaseText)
+{
+    struct Case {
+        const char *db;
+        TDbEngine engine;
+    };
+    const std::vector<Case> cases = {
+        {"/data/app.sqlite", TDbEngine::SQLite}, {"C.DB", TDbEngine::SQLite}, {"sqlite:/tmp/x", TDbEngine::SQLite},
+        {"postgresql://host/db", TDbEngine::PostgreSQL}, {"postgresql://host:5433/db", TDbEngine::PostgreSQL},
+        {"ORCL", TDbEngine::None}, {"", TDbEngine::None},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TDbSession::EngineOf(QString::fromLatin1(c.db)), c.engine) << c.db;
+    EXPECT_EQ(TDbSession::SqliteKvFilePath(QStringLiteral("/d/app.sqlite")), QStringLiteral("/d/app.kv.sqlite"));
+    EXPECT_EQ(TDbSession::SqliteKvFilePath(QStringLiteral("sqlite:/d/app")), QStringLiteral("/d/app.kv"));
+    TDbSession s;
+    s.SetLogonDatabase(QStringLiteral("ORCL"));
+    EXPECT_THROW(s.LogOn(), EDbError);
+    EXPECT_FALSE(s.Connected());
+}
+
+} // namespace kvtest

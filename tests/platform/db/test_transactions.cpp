@@ -1,0 +1,136 @@
+// Oracle-like transactions on both engines, and the TOCommit guard.
+#include "DbFixture.h"
+
+#include "platform/db/TOCommit.h"
+
+using namespace kv;
+
+namespace kvtest {
+
+class TxTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Exec(QStringLiteral("create table t (id integer primary key, name varchar(20))"));
+        session->Commit();
+    }
+    qint64 Count(TDbSession *s) const
+    {
+        TDbQuery q(s, QStringLiteral("select count(*) from t"));
+        q.Execute();
+        return q.FieldAsInteger(0);
+    }
+    void Insert(int id) const
+    {
+        TDbQuery q(session.get(), QStringLiteral("insert into t (id, name) values (:ID, 'x')"));
+        q.DeclareVariable(QStringLiteral("ID"), otInteger);
+        q.SetVariable(QStringLiteral("ID"), id);
+        q.Execute();
+    }
+};
+
+TEST_P(TxTest, FirstDataChangeOpensTheTransactionUntilCommitOrRollback)
+{
+    auto other = NewSession();
+    EXPECT_FALSE(session->InTransaction());
+    EXPECT_EQ(Count(session.get()), 0);
+    EXPECT_FALSE(session->InTransaction()); // a query opens none
+    Insert(1);
+    EXPECT_TRUE(session->InTransaction());
+    EXPECT_EQ(Count(other.get()), 0); // not visible before commit
+    session->Rollback();
+    EXPECT_FALSE(session->InTransaction());
+    EXPECT_EQ(Count(session.get()), 0);
+    Insert(2);
+    session->Commit();
+    EXPECT_FALSE(session->InTransaction());
+    EXPECT_EQ(Count(other.get()), 1);
+    session->Commit(); // safe without a transaction
+    session->Rollback();
+}
+
+TEST_P(TxTest, FailedStatementKeepsEarlierWork)
+{
+    Insert(1);
+    EXPECT_THROW(Insert(1), EDbError); // duplicate key
+    EXPECT_TRUE(session->InTransaction());
+    EXPECT_THROW(Exec(QStringLiteral("select nosuch from t")), EDbError);
+    Insert(2); // the transaction is usable after the errors
+    session->Commit();
+    auto other = NewSession();
+    EXPECT_EQ(Count(other.get()), 2);
+}
+
+TEST_P(TxTest, FailedFirstStatementLeavesNoTransaction)
+{
+    Insert(1);
+    session->Commit();
+    EXPECT_THROW(Insert(1), EDbError);
+    EXPECT_FALSE(session->InTransaction());
+}
+
+TEST_P(TxTest, TOCommitRollsBackOnEarlyExitAndCommitsExplicitly)
+{
+    auto work = [&](bool fail) {
+        TOCommit guard(session.get());
+        Insert(fail ? 10 : 20);
+        if (fail)
+            throw EAbort();
+        guard.Commit();
+        EXPECT_FALSE(guard.Armed);
+    };
+    EXPECT_THROW(work(true), EAbort);
+    EXPECT_FALSE(session->InTransaction());
+    work(false);
+    EXPECT_EQ(Count(session.get()), 1);
+
+    {
+        TOCommit idle(session.get());
+        idle.Commit(); // nothing open: stays armed
+        EXPECT_TRUE(idle.Armed);
+    }
+    {
+        TOCommit spent(session.get());
+        Insert(30);
+        spent.Commit();
+        Insert(40); // after the commit: not the guard's business
+    }
+    EXPECT_TRUE(session->InTransaction());
+    session->Commit();
+    EXPECT_EQ(Count(session.get()), 3);
+}
+
+TEST_P(TxTest, DefaultSessionServesGuardsWithoutOne)
+{
+    SetDefaultSessionProvider([this] { return session.get(); });
+    {
+        TOCommit guard;
+        EXPECT_EQ(guard.Session, session.get());
+        Insert(1);
+    }
+    SetDefaultSessionProvider(nullptr);
+    EXPECT_EQ(Count(session.get()), 0);
+    EXPECT_EQ(DefaultSession(), nullptr);
+}
+
+TEST_P(TxTest, LogOffRollsBackAndOpenRowsSurviveNothing)
+{
+    Insert(1);
+    TDbQuery q(session.get(), QStringLiteral("select id from t"));
+    q.Execute();
+    session->LogOff();
+    EXPECT_FALSE(session->Connected());
+    EXPECT_TRUE(q.Eof() || !q.FieldIsNull(0)); // no crash on a query of a closed session
+    EXPECT_THROW(q.Execute(), EDbError);
+    session->LogOn();
+    EXPECT_EQ(Count(session.get()), 0);
+    q.Execute(); // the query works again on the new connection
+    EXPECT_TRUE(q.Eof());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TxTest, ::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), EngineName);
+
+} // namespace kvtest
