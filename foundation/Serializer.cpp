@@ -1,0 +1,271 @@
+#include "foundation/Serializer.h"
+
+#include "foundation/TextScanner.h"
+#include "platform/core/SysUtils.h"
+
+namespace kv {
+
+namespace {
+// The text between the first "<" and the next ">" of a view.
+QStringView FirstTagName(QStringView text)
+{
+    const qsizetype open = text.indexOf(QLatin1Char('<'));
+    if (open < 0)
+        return QStringView();
+    const qsizetype close = text.indexOf(QLatin1Char('>'), open + 1);
+    if (close < 0)
+        return QStringView();
+    return text.mid(open + 1, close - open - 1);
+}
+
+QString OpenTag(const QString &name) { return QLatin1Char('<') + name + QLatin1Char('>'); }
+QString CloseTag(const QString &name) { return QLatin1String("</") + name + QLatin1Char('>'); }
+
+bool IsWrittenKind(TTypeKind k)
+{
+    switch (k) {
+    case tkInteger:
+    case tkChar:
+    case tkEnumeration:
+    case tkFloat:
+    case tkString:
+    case tkLString:
+    case tkWString:
+    case tkUString:
+    case tkSet:
+    case tkClass:
+    case tkWChar:
+    case tkVariant: return true;
+    default: return false;
+    }
+}
+} // namespace
+
+TSerializer::TSerializer() : m_include(std::make_unique<TStringList>()), m_exclude(std::make_unique<TStringList>()) {}
+TSerializer::~TSerializer() = default;
+
+QString TSerializer::EncodeText(const QString &text)
+{
+    QString s = text;
+    s.replace(QLatin1String("<"), QLatin1String("%lt;"));
+    s.replace(QLatin1String(">"), QLatin1String("%gt;"));
+    s.replace(QLatin1String("&"), QLatin1String("&amp;"));
+    return s;
+}
+
+QString TSerializer::DecodeText(const QString &text)
+{
+    QString s = text;
+    s.replace(QLatin1String("%lt;"), QLatin1String("<"));
+    s.replace(QLatin1String("%gt;"), QLatin1String(">"));
+    s.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return s;
+}
+
+QString TSerializer::Indent(int level) { return level > 1 ? QString(level - 1, QLatin1Char('\t')) : QString(); }
+
+QString TSerializer::WriteObject(QObject *object, int level)
+{
+    if (!object)
+        return QString();
+    const QString name = ClassName(object);
+    QString text = Indent(level + 1) + OpenTag(name);
+    const qsizetype mark = text.size();
+    WriteProperties(text, object, level + 1);
+    if (text.size() == mark)
+        return QString();
+    text += QLatin1Char('\n') + Indent(level + 1) + CloseTag(name);
+    return text;
+}
+
+bool TSerializer::IsWritable(const TPropInfo &prop, int depth) const
+{
+    if (m_include->IsEmpty() || depth > 1)
+        return true;
+    return m_include->IndexOf(prop.Name()) >= 0 && m_exclude->IndexOf(prop.Name()) < 0;
+}
+
+void TSerializer::WriteProperties(QString &text, QObject *object, int depth)
+{
+    if (!object)
+        return;
+    for (const TPropInfo &prop : GetPropList(object)) {
+        if (!IsWrittenKind(prop.Kind()) || !prop.IsReadable())
+            continue;
+        if (!prop.IsStored(object) || !IsWritable(prop, depth))
+            continue;
+        const QString name = prop.Name();
+        if (prop.Kind() != tkClass) {
+            QString value = GetPropText(object, prop);
+            if (IsStringKind(prop.Kind()))
+                value = EncodeText(value);
+            text += QLatin1Char('\n') + Indent(depth + 1) + OpenTag(name) + value + CloseTag(name);
+            continue;
+        }
+        const qsizetype before = text.size();
+        if (!text.isEmpty())
+            text += QLatin1Char('\n');
+        text += Indent(depth + 1) + OpenTag(name);
+        const qsizetype mark = text.size();
+        if (QObject *child = GetObjectProp(object, prop)) {
+            if (auto *strings = qobject_cast<TStrings *>(child)) {
+                text += EncodeText(strings->CommaText());
+            } else if (auto *collection = qobject_cast<TCollection *>(child)) {
+                for (TCollectionItem *item : collection->ItemList()) {
+                    const QString itemName = ClassName(item);
+                    text += QLatin1Char('\n') + Indent(depth + 2) + OpenTag(itemName);
+                    WriteProperties(text, item, depth + 2);
+                    text += QLatin1Char('\n') + Indent(depth + 2) + CloseTag(itemName);
+                }
+            } else {
+                WriteProperties(text, child, depth + 1);
+            }
+        }
+        if (text.size() == mark)
+            text.truncate(before);
+        else
+            text += QLatin1Char('\n') + Indent(depth + 1) + CloseTag(name);
+    }
+}
+
+QString TSerializer::GetTagText(const QString &text, const QString &name)
+{
+    if (text.isEmpty())
+        return QString();
+    const QString open = OpenTag(name);
+    const qsizetype start = text.indexOf(open);
+    if (start < 0)
+        return QString();
+    const qsizetype from = start + open.size();
+    const qsizetype end = text.indexOf(CloseTag(name), from);
+    if (end < 0)
+        return QString();
+    return text.mid(from, end - from);
+}
+
+QString TSerializer::GetFirstTagName(const QString &text) { return FirstTagName(text).toString(); }
+
+void TSerializer::ReadObject(QObject *object, const QString &text)
+{
+    if (!object)
+        return;
+    if (auto *collection = qobject_cast<TCollection *>(object)) {
+        ReadCollection(collection, text);
+        return;
+    }
+    ReadProperties(object, GetTagText(text, ClassName(object)));
+}
+
+void TSerializer::ReadProperties(QObject *object, const QString &text)
+{
+    if (!object || text.isEmpty())
+        return;
+    TTextScanner scanner(text);
+    scanner.Raw = true;
+    const QChar *end = scanner.Begin + text.size();
+    for (;;) {
+        const QString name = FirstTagName(QStringView(scanner.Pos, end - scanner.Pos)).toString();
+        if (name.isEmpty())
+            break;
+        const QString value = scanner.TextBetween(OpenTag(name), CloseTag(name));
+        const TPropInfo prop = GetPropInfo(object, name);
+        if (prop.IsValid() && m_exclude->IndexOf(name) < 0)
+            ReadProperty(object, value, prop);
+    }
+}
+
+void TSerializer::ReadCollection(TCollection *collection, const QString &text)
+{
+    if (!collection)
+        return;
+    QString first = GetTagText(text, GetFirstTagName(text));
+    first.remove(QLatin1Char('\n'));
+    first.remove(QLatin1Char('\r'));
+    first.remove(QLatin1Char('\t'));
+    if (first.isEmpty())
+        return;
+    TTextScanner scanner(text);
+    scanner.Raw = true;
+    for (;;) {
+        TCollectionItem *item = collection->Add();
+        const QString itemName = ClassName(item);
+        const QString block = scanner.TextBetween(OpenTag(itemName), CloseTag(itemName));
+        if (block.isEmpty()) {
+            delete item;
+            break;
+        }
+        ReadProperties(item, block);
+    }
+}
+
+void TSerializer::ReadProperty(QObject *object, const QString &value, const TPropInfo &prop)
+{
+    switch (prop.Kind()) {
+    case tkString:
+    case tkLString:
+    case tkWString:
+    case tkUString: SetPropValue(object, prop, DecodeText(value)); return;
+    case tkInteger:
+    case tkVariant: SetPropValue(object, prop, value); return;
+    case tkFloat: {
+        QString text = value;
+        const QChar sep = DecimalSeparator();
+        if (sep == QLatin1Char(','))
+            text.replace(QLatin1Char('.'), QLatin1Char(','));
+        else
+            text.replace(QLatin1Char(','), sep);
+        SetPropValue(object, prop, text);
+        return;
+    }
+    case tkSet: SetPropValue(object, prop, QLatin1Char('[') + value + QLatin1Char(']')); return;
+    case tkEnumeration: {
+        if (!value.isEmpty() && value != QLatin1String("true") && value != QLatin1String("false")) {
+            const QStringList names = prop.IsBoolean() ? QStringList{QStringLiteral("False"), QStringLiteral("True")}
+                                                       : GetEnumNames(prop.Enumerator());
+            for (const QString &n : names)
+                if (n.compare(value, Qt::CaseInsensitive) == 0) {
+                    SetPropValue(object, prop, n);
+                    return;
+                }
+            return; // an unknown name leaves the property as it was
+        }
+        SetPropValue(object, prop, value);
+        return;
+    }
+    case tkChar:
+    case tkWChar: SetOrdProp(object, prop, StrToInt(value)); return;
+    case tkClass: {
+        QObject *child = GetObjectProp(object, prop);
+        if (!child)
+            return;
+        if (auto *strings = qobject_cast<TStrings *>(child))
+            strings->SetCommaText(DecodeText(value));
+        else if (auto *collection = qobject_cast<TCollection *>(child))
+            ReadCollection(collection, value);
+        else
+            ReadProperties(child, value);
+        return;
+    }
+    default: return;
+    }
+}
+
+QString ObjectToText(QObject *object, const QString &names, int level)
+{
+    TSerializer s;
+    QString list = names;
+    list.replace(QLatin1Char(';'), QLatin1Char(','));
+    list.remove(QLatin1Char(' '));
+    s.Include()->SetCommaText(list);
+    s.Exclude()->SetCommaText(QStringLiteral("TaskID"));
+    return s.WriteObject(object, level);
+}
+
+void ObjectFromText(QObject *object, const QString &text)
+{
+    TSerializer s;
+    s.Exclude()->SetCommaText(QStringLiteral("TaskID"));
+    s.ReadObject(object, text);
+}
+
+} // namespace kv

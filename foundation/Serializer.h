@@ -1,0 +1,66 @@
+#pragma once
+// TSerializer: published properties of an object as tagged text, and back.
+//
+// One element per property: "<Name>value</Name>"; an object is wrapped in tags of its stored class
+// name; nested objects and collection items are nested elements; string lists are written as comma
+// text; "<", ">" and "&" in string values become "%lt;", "%gt;" and "&amp;". Tabs indent, a single
+// line feed ends lines. Reading finds elements by plain text search (the first closing tag of the
+// same name ends an element) and skips, without a message, whatever the object does not publish.
+// Conversions the property rejects raise EConvertError to the caller; properties read before keep
+// their new values.
+#include "platform/core/Collection.h"
+#include "platform/core/Published.h"
+#include "platform/core/Strings.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace kv {
+
+class TSerializer {
+public:
+    TSerializer();
+    ~TSerializer();
+    TSerializer(const TSerializer &) = delete;
+    TSerializer &operator=(const TSerializer &) = delete;
+
+    // Names of top-level properties to write (empty: all). Compared without regard to case.
+    TStringList *Include() const { return m_include.get(); }
+    // Names never read; not written either when Include is not empty.
+    TStringList *Exclude() const { return m_exclude.get(); }
+
+    static QString EncodeText(const QString &text);
+    static QString DecodeText(const QString &text);
+    // level-1 tab characters (none for level 1 or less).
+    static QString Indent(int level);
+
+    // The object's tags around its properties; empty when no property was written.
+    QString WriteObject(QObject *object, int level);
+    void WriteProperties(QString &text, QObject *object, int depth);
+
+    // Text between the first opening tag of the name and the first closing tag after it (exact);
+    // empty when either is missing.
+    static QString GetTagText(const QString &text, const QString &name);
+    // Text between the first "<" and the next ">"; empty when there is none.
+    static QString GetFirstTagName(const QString &text);
+
+    void ReadObject(QObject *object, const QString &text);
+    void ReadProperties(QObject *object, const QString &text);
+    void ReadCollection(TCollection *collection, const QString &text);
+    void ReadProperty(QObject *object, const QString &value, const TPropInfo &prop);
+
+private:
+    bool IsWritable(const TPropInfo &prop, int depth) const;
+
+    std::unique_ptr<TStringList> m_include;
+    std::unique_ptr<TStringList> m_exclude;
+};
+
+// Writes the object's stored published properties. names: ";" or "," separated top-level property
+// names to write (blanks ignored); empty writes all. "TaskID" is never read.
+QString ObjectToText(QObject *object, const QString &names = QString(), int level = 0);
+// Reads tagged text into an existing object; properties the text does not name keep their values.
+void ObjectFromText(QObject *object, const QString &text);
+
+} // namespace kv
