@@ -1,6 +1,7 @@
 #include "foundation/IniStore.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/Strings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QStringDecoder>
 
 namespace kv {
 
@@ -67,19 +67,6 @@ QString Unescape(const QString &text)
 const QString SectionSpecials = QStringLiteral("[]");
 const QString IdentSpecials = QStringLiteral("=[;");
 
-// Files written by Windows installations are in Windows-1251 when they are not valid UTF-8.
-QString DecodeFile(const QByteArray &bytes)
-{
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder cp1251("windows-1251");
-    if (cp1251.isValid())
-        return cp1251.decode(bytes);
-    return QString::fromLatin1(bytes);
-}
-
 qsizetype FindSection(const QVector<TMIni::Section> &sections, const QString &name)
 {
     for (qsizetype i = 0; i < sections.size(); ++i)
@@ -93,7 +80,7 @@ QVector<TMIni::Section> ReadSections(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return TMIni::Parse(DecodeFile(file.readAll()));
+    return TMIni::Parse(TStrings::DecodeSystemText(file.readAll()));
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "foundation/TextScanner.h"
 
 #include "platform/core/Notifier.h"
+#include "platform/core/Strings.h"
 
 #include <QStringList>
 #include <QStringView>
@@ -21,49 +22,6 @@ bool IsWordChar(QChar c)
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_';
 }
 
-// Comma text with the string list's quoting: commas (and blanks, already removed by the caller)
-// separate items, double quotes group one and a doubled quote stands for itself.
-QStringList SplitCommaText(const QString &text)
-{
-    QStringList items;
-    int i = 0;
-    const int n = text.size();
-    auto skipSeparators = [&] {
-        while (i < n && text[i].unicode() <= ' ')
-            ++i;
-    };
-    skipSeparators();
-    while (i < n) {
-        QString item;
-        if (text[i] == u'"') {
-            ++i;
-            while (i < n) {
-                if (text[i] == u'"') {
-                    if (i + 1 < n && text[i + 1] == u'"') {
-                        item += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                item += text[i++];
-            }
-        } else {
-            while (i < n && text[i].unicode() > ' ' && text[i] != u',')
-                item += text[i++];
-        }
-        items << item;
-        skipSeparators();
-        if (i < n && text[i] == u',') {
-            ++i;
-            skipSeparators();
-            if (i >= n)
-                items << QString(); // a trailing comma leaves one empty item
-        }
-    }
-    return items;
-}
 } // namespace
 
 void TTextScanner::Init(const QChar *text)
@@ -185,7 +143,7 @@ bool TTextScanner::IsOneOf(const QString &commaList)
     SkipBlanks();
     QString list = commaList;
     list.remove(u' ');
-    for (const QString &item : SplitCommaText(list))
+    for (const QString &item : TStrings::FromCommaText(list))
         if (MatchText(item))
             return true;
     return false;

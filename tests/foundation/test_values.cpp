@@ -45,3 +45,107 @@ TEST(Values, TextHelpers)
     EXPECT_EQ(IfEmpty(" ", "d"), " ");
     EXPECT_EQ(DoubleQuoted("x"), "\"x\"");
 }
+
+#include "platform/core/Strings.h"
+#include "platform/core/SysUtils.h"
+#include "platform/core/Variants.h"
+
+TEST(Values, ValueConditions)
+{
+    const QVariant null = Null(), none = Unassigned();
+    struct Case {
+        const char *name;
+        QVariant value;
+        int condition;
+        QVariant compare;
+        bool expected;
+        QVariant selected = QVariant();
+    };
+    const std::vector<Case> cases = {
+        {"none never", 5, vctNone, 5, false},
+        {"equal", 5, vctEqually, 5, true},
+        {"equal mixed types", 5, vctEqually, QStringLiteral("5"), true},
+        {"equal null", null, vctEqually, null, false},
+        {"not equal", 5, vctNotEqually, 6, true},
+        {"not equal of null and 5", null, vctNotEqually, 5, false},
+        {"not equal of unassigned", none, vctNotEqually, 5, false},
+        {"is null of null", null, vctIsNull, none, true},
+        {"is null of unassigned", none, vctIsNull, none, true},
+        {"is null of empty string", QString(""), vctIsNull, none, false},
+        {"is not null of empty string", QString(""), vctIsNotNull, none, true},
+        {"is not null of null", null, vctIsNotNull, none, false},
+        {"more", 7, vctMore, 5, true},
+        {"more equal", 5, vctMore, 5, false},
+        {"more null", null, vctMore, 5, false},
+        {"less", 2.5, vctLess, 3, true},
+        {"more or equal", 5, vctMoreOrEqually, 5, true},
+        {"more or equal below", 4, vctMoreOrEqually, 5, false},
+        {"less or equal", 5, vctLessOrEqually, 5, true},
+        {"less or equal above", 6, vctLessOrEqually, 5, false},
+        {"strings compare with case", QStringLiteral("b"), vctMore, QStringLiteral("B"), true},
+        {"contains ignores case", QStringLiteral("b"), vctContains, QStringLiteral("a,B,c"), true},
+        {"contains quoted item", QStringLiteral("x y"), vctContains, QStringLiteral("a,\"x y\""), true},
+        {"contains number", 2, vctContains, QStringLiteral("1,2,3"), true},
+        {"contains missing item", QStringLiteral("d"), vctContains, QStringLiteral("a,b"), false},
+        {"contains null", null, vctContains, QStringLiteral("a"), false},
+        {"not contains", QStringLiteral("d"), vctNotContains, QStringLiteral("a,b"), true},
+        {"not contains present", QStringLiteral("A"), vctNotContains, QStringLiteral("a,b"), false},
+        {"not contains null", null, vctNotContains, QStringLiteral("a"), false},
+        {"selected value", 3, vctSelValue, 0, true, 3},
+        {"selected value differs", 3, vctSelValue, 3, false, 4},
+        {"like keeps case", QStringLiteral("abc"), vctLike, QStringLiteral("B"), false},
+        {"like", QStringLiteral("abc"), vctLike, QStringLiteral("bc"), true},
+        {"like number", 12345, vctLike, 234, true},
+        {"unknown code", 5, 13, 5, false},
+        {"negative code", 5, -1, 5, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CheckValueCondition(c.value, c.condition, c.compare, c.selected), c.expected) << c.name;
+}
+
+TEST(Values, VariantConversionsAndOrderings)
+{
+    EXPECT_TRUE(VarIsNullOrEmpty(Null()));
+    EXPECT_TRUE(VarIsNullOrEmpty(Unassigned()));
+    EXPECT_FALSE(VarIsNullOrEmpty(QString("")));
+    EXPECT_FALSE(VarIsNullOrEmpty(0));
+    EXPECT_EQ(VarToFloatDef(Null()), 0.0);
+    EXPECT_EQ(VarToFloatDef(2.5), 2.5);
+    EXPECT_EQ(VarToFloatDef(QStringLiteral("1,5")), 1.5);
+    EXPECT_EQ(VarToIntDef(Unassigned()), 0);
+    EXPECT_EQ(VarToIntDef(QStringLiteral("42")), 42);
+
+    struct Case {
+        const char *name;
+        QVariant a, b;
+        bool equal, less;
+    };
+    const std::vector<Case> cases = {
+        {"same ints", 1, 1, true, false},
+        {"smaller int", 1, 2, false, true},
+        {"int vs double: types differ", 1, 1.0, false, true}, // varInteger (3) before varDouble (5)
+        {"string vs int: types differ", QStringLiteral("1"), 1, false, false},
+        {"both null", Null(), Null(), true, false},
+        {"both unassigned", Unassigned(), Unassigned(), true, false},
+        {"null vs unassigned", Null(), Unassigned(), false, false},
+        {"unassigned vs null", Unassigned(), Null(), false, true},
+        {"strings", QStringLiteral("a"), QStringLiteral("b"), false, true},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(VariantsEqual(c.a, c.b), c.equal) << c.name;
+        EXPECT_EQ(CompareVariants(c.a, c.b), c.less) << c.name;
+    }
+}
+
+TEST(Values, SqlDateLiteralAndListItems)
+{
+    EXPECT_EQ(SQLDateLiteral(EncodeDate(2021, 3, 5) + EncodeTime(9, 41, 7, 0)),
+              "TO_DATE('05.03.2021 09:41:07','DD.MM.YYYY HH24:MI:SS')");
+    EXPECT_EQ(SQLDateLiteral(45000.75), "TO_DATE('15.03.2023 18:00:00','DD.MM.YYYY HH24:MI:SS')");
+    TStringList list;
+    list.Add("a");
+    list.Add("b");
+    EXPECT_EQ(GetListItem(&list, 1), "b");
+    EXPECT_EQ(GetListItem(&list, 2), "");
+    EXPECT_EQ(GetListItem(nullptr, 0), "");
+}

@@ -1,0 +1,163 @@
+#include "foundation/Save.h"
+
+#include "platform/core/Component.h"
+#include "platform/core/Notifier.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cmath>
+
+namespace kv {
+
+namespace {
+TSaveType g_defaultSaveType = stNone;
+
+TSaveKeyHook &Hook()
+{
+    static TSaveKeyHook hook;
+    return hook;
+}
+
+constexpr int RootTag = 1111;
+
+bool IsApplication(const TComponent *c)
+{
+    return c->Self() == QCoreApplication::instance() || c->ClassName() == QStringLiteral("TApplication");
+}
+
+int WholeDays(TDateTime value)
+{
+    const double days = std::trunc(value);
+    if (days > INT_MAX)
+        return INT_MAX;
+    if (days < INT_MIN)
+        return INT_MIN;
+    return int(days);
+}
+} // namespace
+
+TSave::TSave(TComponent *owner, int kind, const QString &key) : Kind(kind), Key(key), Owner(owner)
+{
+    if (kind == stNone)
+        Notify(NotifyKind::Error, QStringLiteral("Нельзя выбирать тип <mNone>"));
+    else if (kind == stRegistry)
+        Reg = std::make_unique<TMReg>();
+    else if (kind == stIniFile)
+        Ini = std::make_unique<TMIni>(TMIni::DefaultFileName());
+    if (key.isEmpty())
+        Notify(NotifyKind::Error,
+               QStringLiteral("Пустой путь сохранения <Key = NULL> возможно не вызван Load() в классе <%1>")
+                   .arg(owner ? owner->Name() : QString()));
+}
+
+TSave::~TSave() = default;
+
+TMIni *TSave::Store() const
+{
+    if (Reg)
+        return Reg.get();
+    return Ini.get();
+}
+
+int TSave::ReadInteger(const QString &ident, int def)
+{
+    TMIni *store = Store();
+    return store ? store->ReadInteger(Key, ident, def) : def;
+}
+
+bool TSave::ReadBool(const QString &ident, bool def)
+{
+    TMIni *store = Store();
+    return store ? store->ReadBool(Key, ident, def) : false;
+}
+
+QString TSave::ReadString(const QString &ident, const QString &def)
+{
+    TMIni *store = Store();
+    return store ? store->ReadString(Key, ident, def) : def;
+}
+
+TDateTime TSave::ReadDateTime(const QString &ident, TDateTime def)
+{
+    if (Reg)
+        return TDateTime(Reg->ReadInteger(Key, ident, WholeDays(def)));
+    if (Ini) {
+        const auto text = Ini->Value(Key, ident);
+        TDateTime value = 0;
+        if (text && TryStrToDateTime(*text, value))
+            return value;
+        return def;
+    }
+    return Now();
+}
+
+void TSave::WriteInteger(const QString &ident, int value)
+{
+    if (TMIni *store = Store())
+        store->WriteInteger(Key, ident, value);
+}
+
+void TSave::WriteBool(const QString &ident, bool value)
+{
+    if (TMIni *store = Store())
+        store->WriteBool(Key, ident, value);
+}
+
+void TSave::WriteString(const QString &ident, const QString &value)
+{
+    if (TMIni *store = Store())
+        store->WriteString(Key, ident, value);
+}
+
+void TSave::WriteDateTime(const QString &ident, TDateTime value)
+{
+    // The registry keeps whole days only; the INI file the date and time as text.
+    if (Reg)
+        Reg->WriteInteger(Key, ident, WholeDays(value));
+    else if (Ini)
+        Ini->WriteString(Key, ident, DateTimeToStr(value));
+}
+
+TSaveType DefaultSaveType(int kind)
+{
+    if (kind != 0)
+        g_defaultSaveType = TSaveType(kind);
+    return g_defaultSaveType;
+}
+
+TSaveKeyHook SetSaveKeyHook(TSaveKeyHook hook)
+{
+    TSaveKeyHook old = std::move(Hook());
+    Hook() = std::move(hook);
+    return old;
+}
+
+QString GetSaveKey(TComponent *component)
+{
+    if (!component)
+        return QString();
+    const TSaveKeyHook &hook = Hook();
+    QString path = component->Name();
+    bool stop = false;
+    if (hook)
+        hook(component, path, stop);
+    if (component->Tag() == RootTag || stop)
+        return path;
+    for (TComponent *owner = component->Owner(); owner && !IsApplication(owner); owner = owner->Owner()) {
+        QString name = owner->Name();
+        const qsizetype step = name.indexOf(QStringLiteral("_step_"), 0, Qt::CaseSensitive);
+        if (step >= 0)
+            name.truncate(step);
+        stop = false;
+        if (hook)
+            hook(owner, name, stop);
+        if (name.isEmpty())
+            name = QStringLiteral("null");
+        path = name + u'\\' + path;
+        if (owner->Tag() == RootTag || stop)
+            return path;
+    }
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + u'\\' + path;
+}
+
+} // namespace kv

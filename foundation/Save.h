@@ -1,0 +1,58 @@
+#pragma once
+// The settings store: a short-lived object made for one owner component, one store kind and one
+// key path, used for a few reads or writes. Key paths come from the owner chain (GetSaveKey); the
+// store kind of the whole process is set once at start-up (DefaultSaveType).
+#include "foundation/IniStore.h"
+#include "platform/core/SysUtils.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace kv {
+
+class TComponent;
+
+enum TSaveType { stNone = 0, stRegistry = 1, stIniFile = 2 };
+
+class TSave {
+public:
+    TSave(TComponent *owner, int kind, const QString &key);
+    ~TSave();
+    TSave(const TSave &) = delete;
+    TSave &operator=(const TSave &) = delete;
+
+    int ReadInteger(const QString &ident, int def);
+    bool ReadBool(const QString &ident, bool def);
+    QString ReadString(const QString &ident, const QString &def);
+    TDateTime ReadDateTime(const QString &ident, TDateTime def);
+
+    void WriteInteger(const QString &ident, int value);
+    void WriteBool(const QString &ident, bool value);
+    void WriteString(const QString &ident, const QString &value);
+    void WriteDateTime(const QString &ident, TDateTime value);
+
+    std::unique_ptr<TMIni> Ini; // for stIniFile
+    std::unique_ptr<TMReg> Reg; // for stRegistry
+    int Kind = stNone;
+    QString Key;
+    TComponent *Owner = nullptr;
+
+private:
+    TMIni *Store() const; // the file behind either kind, or null
+};
+
+// With a kind other than 0 it becomes the process default; the current default is returned.
+TSaveType DefaultSaveType(int kind = 0);
+
+// The key-name hook the main window installs: it may replace the name proposed for a component
+// and may stop the walk up the owner chain.
+using TSaveKeyHook = std::function<void(TComponent *component, QString &name, bool &stop)>;
+// Installs the hook (an empty function removes it) and returns the previous one.
+TSaveKeyHook SetSaveKeyHook(TSaveKeyHook hook);
+
+// The key path of a component: executable name, owner names and the component's name joined by
+// "\", cut short by an owner with Tag 1111 or by the hook.
+QString GetSaveKey(TComponent *component);
+
+} // namespace kv
