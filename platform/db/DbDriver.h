@@ -43,6 +43,11 @@ public:
     virtual void Next() = 0;
     virtual bool IsNull(int column) const = 0;
     virtual QVariant Value(int column) const = 0; // Unassigned for null
+    // Direct reads of the current row without a variant: false when the value needs the general
+    // conversion (another type, a date text); a null gives 0 / empty and true.
+    virtual bool IntegerAt(int, qint64 *) const { return false; }
+    virtual bool FloatAt(int, double *) const { return false; }
+    virtual bool StringAt(int, QString *) const { return false; }
     virtual qint64 RowsAffected() const = 0;
     // Reads all remaining rows into memory and ends the statement on the server.
     virtual void FetchAll() = 0;

@@ -224,6 +224,43 @@ public:
         default: return QVariant(QString::fromUtf8(p, n));
         }
     }
+    bool IntegerAt(int c, qint64 *out) const override
+    {
+        if (Eof() || c < 0 || c >= m_columns)
+            return false;
+        const Oid t = m_oids[c];
+        if (t != oidInt2 && t != oidInt4 && t != oidInt8)
+            return false;
+        *out = 0;
+        if (!PQgetisnull(m_res, m_row, c)) {
+            const char *p = PQgetvalue(m_res, m_row, c);
+            std::from_chars(p, p + PQgetlength(m_res, m_row, c), *out);
+        }
+        return true;
+    }
+    bool FloatAt(int c, double *out) const override
+    {
+        if (Eof() || c < 0 || c >= m_columns)
+            return false;
+        const Oid t = m_oids[c];
+        if (t != oidFloat4 && t != oidFloat8 && t != oidNumeric && t != oidInt2 && t != oidInt4 && t != oidInt8)
+            return false;
+        *out = 0;
+        if (!PQgetisnull(m_res, m_row, c)) {
+            const char *p = PQgetvalue(m_res, m_row, c);
+            std::from_chars(p, p + PQgetlength(m_res, m_row, c), *out);
+        }
+        return true;
+    }
+    bool StringAt(int c, QString *out) const override
+    {
+        if (Eof() || c < 0 || c >= m_columns || ColumnType(c) != otString || m_oids[c] == oidBool)
+            return false;
+        *out = PQgetisnull(m_res, m_row, c)
+                   ? QString()
+                   : QString::fromUtf8(PQgetvalue(m_res, m_row, c), PQgetlength(m_res, m_row, c));
+        return true;
+    }
     qint64 RowsAffected() const override { return m_res ? qMin<qint64>(m_row + 1, m_rows) : m_affected; }
     void FetchAll() override {} // the whole result is on the client already
     void Release() override { Clear(); }

@@ -280,6 +280,42 @@ public:
     }
     qint64 RowsAffected() const override { return m_columns == 0 ? m_changes : m_fetched; }
 
+    bool IntegerAt(int c, qint64 *out) const override
+    {
+        if (m_buffered || m_eof || c < 0 || c >= m_columns)
+            return false;
+        const int t = sqlite3_column_type(m_stmt, c);
+        if (t != SQLITE_INTEGER && t != SQLITE_NULL)
+            return false;
+        *out = sqlite3_column_int64(m_stmt, c);
+        return true;
+    }
+    bool FloatAt(int c, double *out) const override
+    {
+        if (m_buffered || m_eof || c < 0 || c >= m_columns)
+            return false;
+        const int t = sqlite3_column_type(m_stmt, c);
+        if (t != SQLITE_INTEGER && t != SQLITE_FLOAT && t != SQLITE_NULL)
+            return false;
+        *out = sqlite3_column_double(m_stmt, c);
+        return true;
+    }
+    bool StringAt(int c, QString *out) const override
+    {
+        if (m_buffered || m_eof || c < 0 || c >= m_columns)
+            return false;
+        const int t = sqlite3_column_type(m_stmt, c);
+        if (t == SQLITE_NULL) {
+            *out = QString();
+            return true;
+        }
+        if (t != SQLITE_TEXT || m_decl[c] != otString)
+            return false;
+        const char *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
+        *out = QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, c));
+        return true;
+    }
+
     void FetchAll() override
     {
         if (m_buffered || m_columns == 0)

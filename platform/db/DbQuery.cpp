@@ -523,8 +523,12 @@ bool TDbQuery::FieldIsNull(const QString &name) const { return FieldIsNull(Requi
 
 QString TDbQuery::FieldAsString(int index) const
 {
+    QString s;
+    if (m_open && m_cursor && m_cursor->StringAt(index, &s))
+        return s;
     const QVariant v = Field(index);
     switch (v.typeId()) {
+    case QMetaType::QString: return v.toString();
     case QMetaType::UnknownType: return QString();
     case QMetaType::Double: return RussianFloat(v.toDouble());
     case QMetaType::QDateTime: {
@@ -541,7 +545,12 @@ QString TDbQuery::FieldAsString(const QString &name) const { return FieldAsStrin
 
 qint64 TDbQuery::FieldAsInteger(int index) const
 {
+    qint64 n;
+    if (m_open && m_cursor && m_cursor->IntegerAt(index, &n))
+        return n;
     const QVariant v = Field(index);
+    if (v.typeId() == QMetaType::LongLong)
+        return v.toLongLong();
     if (!v.isValid())
         return 0;
     return ConvertToType(v, otInteger).toLongLong();
@@ -551,7 +560,12 @@ qint64 TDbQuery::FieldAsInteger(const QString &name) const { return FieldAsInteg
 
 double TDbQuery::FieldAsFloat(int index) const
 {
+    double d;
+    if (m_open && m_cursor && m_cursor->FloatAt(index, &d))
+        return d;
     const QVariant v = Field(index);
+    if (v.typeId() == QMetaType::Double)
+        return v.toDouble();
     if (!v.isValid())
         return 0;
     return ConvertToType(v, otFloat).toDouble();
