@@ -1,5 +1,7 @@
 #include "platform/db/DbDialect.h"
 
+#include "platform/db/SqlText.h"
+
 #include <QRegularExpression>
 
 namespace kv {
@@ -47,6 +49,7 @@ public:
     TDbEngine Engine() const override { return TDbEngine::PostgreSQL; }
     QString Placeholder(int index) const override { return u'$' + QString::number(index); }
     QString BeginTransaction() const override { return QStringLiteral("begin"); }
+    QString RewriteStatement(const QString &sql) const override { return AddDerivedTableAliases(MapPackageCalls(sql)); }
     QString StatementSavepoint() const override { return QStringLiteral("savepoint kv_statement"); }
     QString ReleaseStatementSavepoint() const override { return QStringLiteral("release savepoint kv_statement"); }
     QString RollbackToStatementSavepoint() const override

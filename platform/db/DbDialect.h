@@ -33,6 +33,9 @@ public:
     // Rewrites calls of the program's package (kv.pkg_utl.f, with or without parentheses) in a
     // statement text to the engine's functions.
     QString MapPackageCalls(const QString &sql) const;
+    // Everything the engine needs changed in a statement text before it runs (package calls;
+    // PostgreSQL: aliases of derived tables).
+    virtual QString RewriteStatement(const QString &sql) const { return MapPackageCalls(sql); }
 
     // Condition "expr is one of the elements of the collection variable :var".
     virtual QString InCollection(const QString &expr, const QString &var) const = 0;

@@ -379,7 +379,7 @@ void TDbQuery::Prepare()
         last = t.Start + t.Length;
     }
     out += QStringView(text).mid(last);
-    out = dialect.MapPackageCalls(out);
+    out = dialect.RewriteStatement(out);
 
     const bool reuse = m_cursor && m_cursor->Attached() && m_cursorSession == m_session &&
                        m_cursorGeneration == m_session->Generation() && out == m_engineSql;

@@ -141,6 +141,13 @@ void FnNdic(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 TDbSession::TDbSession(QObject *owner) : QObject(owner)
 {
+    // statement tracing (the monitor hook): KV_SQL_TRACE=1, or QT_LOGGING_RULES="kv.sql.debug=true"
+    static const bool trace = [] {
+        if (qEnvironmentVariableIntValue("KV_SQL_TRACE") > 0)
+            const_cast<QLoggingCategory &>(lcSql()).setEnabled(QtDebugMsg, true);
+        return true;
+    }();
+    (void)trace;
     static QAtomicInteger<quint64> counter;
     m_connectionName = QStringLiteral("kv_session_%1").arg(++counter);
 }
@@ -478,6 +485,29 @@ void TDbSession::SetPassword(const QString &newPassword)
     if (!wasOpen)
         Commit();
     m_password = newPassword;
+}
+
+void TDbSession::AttachDataSet(QObject *dataSet)
+{
+    QMutexLocker lock(&m_dataSetsLock);
+    if (dataSet && !m_dataSets.contains(dataSet))
+        m_dataSets.append(dataSet);
+}
+
+void TDbSession::DetachDataSet(QObject *dataSet)
+{
+    QMutexLocker lock(&m_dataSetsLock);
+    m_dataSets.removeAll(dataSet);
+}
+
+QList<QObject *> TDbSession::DataSets() const
+{
+    QMutexLocker lock(&m_dataSetsLock);
+    QList<QObject *> out;
+    for (const QPointer<QObject> &p : m_dataSets)
+        if (p)
+            out.append(p.data());
+    return out;
 }
 
 void SetDefaultSessionProvider(std::function<TDbSession *()> provider) { Provider() = std::move(provider); }

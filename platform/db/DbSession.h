@@ -6,7 +6,10 @@
 #include "platform/db/DbDialect.h"
 #include "platform/db/DbTypes.h"
 
+#include <QList>
+#include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -63,6 +66,12 @@ public:
     // Grows at every log-on: lets statements notice that their connection was replaced.
     quint64 Generation() const { return m_generation; }
 
+    // Data sets working on this session, in the order they were attached (PostAll walks them).
+    // Safe to use from several threads.
+    void AttachDataSet(QObject *dataSet);
+    void DetachDataSet(QObject *dataSet);
+    QList<QObject *> DataSets() const;
+
     // ---- used by the statement classes --------------------------------------------------------
     TDbConnection *Connection() const { return m_connection.get(); }
     // Runs a prepared cursor under the transaction rules.
@@ -84,6 +93,8 @@ private:
     std::unique_ptr<TDbConnection> m_connection;
     struct SqliteUser;
     std::unique_ptr<SqliteUser> m_sqliteUser; // user data of the registered functions
+    mutable QMutex m_dataSetsLock;
+    QList<QPointer<QObject>> m_dataSets;
     void *m_handle = nullptr; // sqlite3* or PGconn* of the open connection
     quint64 m_generation = 0;
 };

@@ -231,6 +231,104 @@ QStringList SplitSqlScript(const QString &script, TDbEngine engine)
     return out;
 }
 
+QString AddDerivedTableAliases(const QString &sql)
+{
+    if (!sql.contains(QLatin1String("from"), Qt::CaseInsensitive) && !sql.contains(QLatin1String("join"), Qt::CaseInsensitive))
+        return sql;
+    static const QStringList follows = {
+        QStringLiteral("where"), QStringLiteral("group"), QStringLiteral("order"), QStringLiteral("having"),
+        QStringLiteral("union"), QStringLiteral("intersect"), QStringLiteral("except"), QStringLiteral("minus"),
+        QStringLiteral("join"), QStringLiteral("inner"), QStringLiteral("left"), QStringLiteral("right"),
+        QStringLiteral("full"), QStringLiteral("cross"), QStringLiteral("natural"), QStringLiteral("on"),
+        QStringLiteral("using"), QStringLiteral("limit"), QStringLiteral("offset"), QStringLiteral("fetch"),
+        QStringLiteral("for"), QStringLiteral("window"), QStringLiteral("connect"), QStringLiteral("start")};
+    const int n = sql.size();
+    auto skipBlank = [&](int k) {
+        while (k < n) {
+            bool comment = false;
+            const int skip = SkipNonCode(sql, k, true, &comment);
+            if (skip >= 0 && comment) {
+                k = skip;
+                continue;
+            }
+            if (!sql[k].isSpace())
+                break;
+            ++k;
+        }
+        return k;
+    };
+    auto wordAt = [&](int k) {
+        int e = k;
+        while (e < n && IsIdentChar(sql[e]))
+            ++e;
+        return sql.mid(k, e - k).toLower();
+    };
+    std::vector<int> inserts;
+    bool afterFrom = false;
+    int i = 0;
+    while (i < n) {
+        const int skip = SkipNonCode(sql, i, true);
+        if (skip >= 0) {
+            i = skip;
+            continue;
+        }
+        const QChar c = sql[i];
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (IsWordChar(c)) {
+            const int start = i;
+            while (i < n && IsWordChar(sql[i]))
+                ++i;
+            const QString w = sql.mid(start, i - start).toLower();
+            afterFrom = w == QLatin1String("from") || w == QLatin1String("join");
+            continue;
+        }
+        if (c == u'(' && afterFrom) {
+            // a derived table only when the parentheses hold a query
+            int inner = skipBlank(i + 1);
+            while (inner < n && sql[inner] == u'(')
+                inner = skipBlank(inner + 1);
+            const QString first = wordAt(inner);
+            if (first == QLatin1String("select") || first == QLatin1String("with") || first == QLatin1String("values")) {
+                int depth = 0, j = i;
+                while (j < n) {
+                    const int s2 = SkipNonCode(sql, j, true);
+                    if (s2 >= 0) {
+                        j = s2;
+                        continue;
+                    }
+                    if (sql[j] == u'(')
+                        ++depth;
+                    else if (sql[j] == u')' && --depth == 0)
+                        break;
+                    ++j;
+                }
+                if (j < n) {
+                    const int k = skipBlank(j + 1);
+                    const QString next = k < n && IsIdentStart(sql[k]) ? wordAt(k) : QString();
+                    if (next.isEmpty() ? !(k < n && sql[k] == u'"') : follows.contains(next))
+                        inserts.push_back(j + 1);
+                }
+            }
+        }
+        afterFrom = false;
+        ++i;
+    }
+    if (inserts.empty())
+        return sql;
+    QString out;
+    int last = 0, number = 0;
+    for (int at : inserts) {
+        out += QStringView(sql).mid(last, at - last);
+        out += QStringLiteral(" kv_sub%1").arg(++number);
+        last = at;
+    }
+    out += QStringView(sql).mid(last);
+    return out;
+}
+
 QString FirstSqlKeyword(const QString &sql)
 {
     const int n = sql.size();

@@ -34,6 +34,10 @@ bool IsDataChangingStatement(const QString &sql);
 // True when the text holds something besides blanks and comments.
 bool HasSqlContent(const QString &sql);
 
+// Gives every derived table ("from (select ...)" or "join (select ...)") without an alias one of
+// its own (kv_sub1, kv_sub2, ...): PostgreSQL before 16 refuses them, Oracle texts omit them.
+QString AddDerivedTableAliases(const QString &sql);
+
 // Lower-cased first keyword (after blanks, comments and opening parentheses).
 QString FirstSqlKeyword(const QString &sql);
 

@@ -86,3 +86,25 @@ TEST(SqlText, DataChangingStatements)
     for (const Case &c : cases)
         EXPECT_EQ(IsDataChangingStatement(QString::fromUtf8(c.sql)), c.changes) << c.sql;
 }
+
+TEST(SqlText, DerivedTablesGetAnAliasWhereTheyHaveNone)
+{
+    struct Case {
+        const char *in;
+        const char *out;
+    };
+    const std::vector<Case> cases = {
+        {"select * from (select 1 from t)", "select * from (select 1 from t) kv_sub1"},
+        {"select * from (select 1) where 1 = 2", "select * from (select 1) kv_sub1 where 1 = 2"},
+        {"select * from (select 1) x", "select * from (select 1) x"},
+        {"select * from (select 1) as x", "select * from (select 1) as x"},
+        {"select * from ( (select 1) ) order by 1", "select * from ( (select 1) ) kv_sub1 order by 1"},
+        {"select * from (select * from (select 2)) a join (select 3) on 1=1",
+         "select * from (select * from (select 2) kv_sub1) a join (select 3) kv_sub2 on 1=1"},
+        {"select extract(year from (d)) from t", "select extract(year from (d)) from t"},
+        {"select '(from (select 1))' from t", "select '(from (select 1))' from t"},
+        {"select count(*) from (select ')' as p) -- c", "select count(*) from (select ')' as p) kv_sub1 -- c"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AddDerivedTableAliases(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
