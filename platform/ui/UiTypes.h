@@ -2,6 +2,7 @@
 // Enumerations and sets of the control model, with the class library's value names so that
 // stored texts read them by name.
 #include <QObject>
+#include <functional>
 
 namespace kv {
 namespace ui {
@@ -98,6 +99,20 @@ Q_FLAG_NS(TMenuAnimation)
 enum TResizeStyle { rsNone, rsLine, rsUpdate, rsPattern };
 Q_ENUM_NS(TResizeStyle)
 
+enum TShiftStateFlag { ssShift = 0x1, ssAlt = 0x2, ssCtrl = 0x4, ssLeft = 0x8, ssRight = 0x10, ssMiddle = 0x20,
+                       ssDouble = 0x40 };
+Q_DECLARE_FLAGS(TShiftState, TShiftStateFlag)
+Q_FLAG_NS(TShiftState)
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+Q_ENUM_NS(TMouseButton)
+
+enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+Q_ENUM_NS(TBrushStyle)
+
+enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
+Q_ENUM_NS(TPenStyle)
+
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 Q_ENUM_NS(TThreadPriority)
 
@@ -108,6 +123,22 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(ui::TAnchors)
 Q_DECLARE_OPERATORS_FOR_FLAGS(ui::TFontStyles)
 Q_DECLARE_OPERATORS_FOR_FLAGS(ui::TEdgeBorders)
 Q_DECLARE_OPERATORS_FOR_FLAGS(ui::TBorderIcons)
+Q_DECLARE_OPERATORS_FOR_FLAGS(ui::TShiftState)
+
+// Event handler types; Sender is the object that fires.
+using TNotifyEvent = std::function<void(QObject *Sender)>;
+using TMouseEvent = std::function<void(QObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(QObject *Sender, TShiftState Shift, int X, int Y)>;
+using TKeyEvent = std::function<void(QObject *Sender, int &Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(QObject *Sender, QChar &Key)>;
+using TCloseQueryEvent = std::function<void(QObject *Sender, bool &CanClose)>;
+
+// Cursor identifiers of the class library.
+using TCursor = int;
+constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4, crSizeNESW = -6,
+                  crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crUpArrow = -10, crHourGlass = -11, crDrag = -12,
+                  crNoDrop = -13, crHSplit = -14, crVSplit = -15, crMultiDrag = -16, crSQLWait = -17, crNo = -18,
+                  crAppStart = -19, crHelp = -20, crHandPoint = -21, crSizeAll = -22;
 
 // Modal results.
 enum : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };

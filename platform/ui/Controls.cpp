@@ -1,0 +1,1001 @@
+#include "platform/ui/Controls.h"
+#include "platform/core/Exceptions.h"
+#include "platform/ui/ActnList.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/ShortCuts.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+namespace kv {
+
+// ---- TSizeConstraints ----
+
+void TSizeConstraints::Set(int &field, int v)
+{
+    if (v < 0)
+        v = 0;
+    if (field == v)
+        return;
+    field = v;
+    if (OnChange)
+        OnChange();
+}
+
+void TSizeConstraints::SetMaxHeight(int v)
+{
+    Set(m_limits.MaxHeight, v);
+}
+void TSizeConstraints::SetMaxWidth(int v)
+{
+    Set(m_limits.MaxWidth, v);
+}
+void TSizeConstraints::SetMinHeight(int v)
+{
+    Set(m_limits.MinHeight, v);
+}
+void TSizeConstraints::SetMinWidth(int v)
+{
+    Set(m_limits.MinWidth, v);
+}
+
+void TSizeConstraints::Assign(TPersistent *source)
+{
+    if (auto *c = qobject_cast<TSizeConstraints *>(source)) {
+        m_limits = c->m_limits;
+        if (OnChange)
+            OnChange();
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+// ---- TControl ----
+
+TControl::TControl(QWidget *self, TComponent *owner)
+    : TComponent(self, owner), m_widget(self), m_constraints(new TSizeConstraints), m_font(new TFont)
+{
+    m_constraints->OnChange = [this] { ApplyConstraints(); };
+    m_font->OnChange = [this](TFont *) {
+        if (!m_applyingParent)
+            m_parentFont = false;
+        FontChanged();
+    };
+    m_widget->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_widget->setFont(m_font->ToQFont());
+}
+
+TControl::~TControl()
+{
+    SetAction(nullptr);
+    if (m_parent)
+        m_parent->RemoveControl(this);
+    m_parent = nullptr;
+    m_font->OnChange = nullptr;
+    m_constraints->OnChange = nullptr;
+    delete m_font;
+    delete m_constraints;
+}
+
+TControl *TControl::FromWidget(const QObject *w)
+{
+    return dynamic_cast<TControl *>(const_cast<QObject *>(w));
+}
+
+void TControl::SetParent(TWinControl *parent)
+{
+    if (parent == m_parent)
+        return;
+    if (parent == this)
+        throw EComponentError(QStringLiteral("A control cannot have itself as its parent"));
+    for (TWinControl *p = parent; p; p = p->Parent())
+        if (p == this)
+            throw EComponentError(QStringLiteral("A control cannot be its own parent's parent"));
+    if (m_parent)
+        m_parent->RemoveControl(this);
+    m_parent = parent;
+    if (parent) {
+        m_widget->setParent(parent->ClientWidget());
+        m_widget->setWindowFlags(Qt::Widget);
+        parent->InsertControl(this);
+        ApplyGeometry();
+        ParentColorChanged();
+        ParentFontChanged();
+        ParentShowHintChanged();
+        ApplyVisible();
+        UpdateAnchorRule();
+        parent->Realign(this);
+    } else {
+        m_widget->setParent(nullptr);
+        if (IsTopLevel()) {
+            ApplyGeometry();
+            ApplyVisible();
+        }
+    }
+}
+
+bool TControl::Showing() const
+{
+    for (const TControl *c = this; c; c = c->m_parent)
+        if (!c->m_visible)
+            return false;
+    return true;
+}
+
+QRect TControl::ClientRect() const { return QRect(0, 0, Width(), Height()); }
+
+void TControl::SetClientWidth(int v) { SetWidth(Width() - ClientWidth() + v); }
+
+void TControl::SetClientHeight(int v) { SetHeight(Height() - ClientHeight() + v); }
+
+QPoint TControl::ClientOrigin() const { return m_widget->mapToGlobal(QPoint(0, 0)); }
+
+QPoint TControl::ScreenToClient(const QPoint &p) const { return m_widget->mapFromGlobal(p); }
+
+QPoint TControl::ClientToScreen(const QPoint &p) const { return m_widget->mapToGlobal(p); }
+
+bool TControl::CanResize(int &, int &) { return true; }
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    int w = width, h = height;
+    if ((w != Width() || h != Height()) && !CanResize(w, h)) {
+        w = Width();
+        h = Height();
+    }
+    const TSizeLimits &lim = m_constraints->Limits();
+    SetBoundsCore(QRect(left, top, lim.ClampWidth(w), lim.ClampHeight(h)), false);
+}
+
+void TControl::SetBoundsFromParent(const QRect &r)
+{
+    const TSizeLimits &lim = m_constraints->Limits();
+    SetBoundsCore(QRect(r.x(), r.y(), lim.ClampWidth(r.width()), lim.ClampHeight(r.height())), true);
+}
+
+void TControl::SetBoundsCore(const QRect &r, bool fromParent)
+{
+    if (r == m_bounds) {
+        if (!fromParent)
+            UpdateAnchorRule();
+        return;
+    }
+    const bool sizeChanged = r.size() != m_bounds.size();
+    m_bounds = r;
+    ApplyGeometry();
+    if (!fromParent) {
+        UpdateAnchorRule();
+        if (m_parent && m_align != alNone && m_visible) {
+            m_parent->Realign(this);
+            if (m_bounds != r)
+                return; // the alignment placed it again and told everybody
+        }
+    }
+    BoundsChanged(sizeChanged);
+    if (sizeChanged)
+        Resize();
+}
+
+void TControl::ApplyGeometry()
+{
+    const bool was = m_inSetBounds;
+    m_inSetBounds = true;
+    if (m_parent || IsTopLevel())
+        m_widget->setGeometry(m_bounds);
+    else
+        m_widget->resize(m_bounds.size());
+    m_inSetBounds = was;
+}
+
+void TControl::WidgetResized(const QSize &size)
+{
+    if (m_inSetBounds || size == m_bounds.size())
+        return;
+    // Sized from outside: the window manager, a page host, a scroll area.
+    SetBoundsCore(QRect(m_bounds.topLeft(), size), true);
+}
+
+void TControl::WidgetMoved(const QPoint &pos)
+{
+    if (m_inSetBounds || !m_widget->isWindow() || !IsTopLevel())
+        return;
+    m_bounds.moveTo(pos);
+}
+
+void TControl::UpdateAnchorRule()
+{
+    if (!m_parent)
+        return;
+    m_anchorBounds = m_bounds;
+    m_anchorParentSize = m_parent->AlignRect().size();
+    m_hasAnchorRule = true;
+}
+
+TLayoutItem TControl::LayoutItem() const
+{
+    TLayoutItem it;
+    it.Align = m_align;
+    it.Anchors = m_anchors;
+    it.Visible = m_visible;
+    it.Bounds = m_bounds;
+    it.Limits = m_constraints->Limits();
+    it.AnchorBounds = m_anchorBounds;
+    it.AnchorParentSize = m_anchorParentSize;
+    it.HasAnchorRule = m_hasAnchorRule;
+    return it;
+}
+
+void TControl::SetAlign(TAlign a)
+{
+    if (m_align == a)
+        return;
+    const TAlign old = m_align;
+    m_align = a;
+    if (m_parent) {
+        if (a == alNone && old != alNone)
+            UpdateAnchorRule();
+        m_parent->Realign(this);
+    }
+}
+
+void TControl::SetAnchors(TAnchors a)
+{
+    if (m_anchors == a)
+        return;
+    m_anchors = a;
+    UpdateAnchorRule();
+}
+
+void TControl::SetConstraints(TSizeConstraints *c)
+{
+    if (c && c != m_constraints)
+        m_constraints->Assign(c);
+}
+
+void TControl::ApplyConstraints()
+{
+    const TSizeLimits &lim = m_constraints->Limits();
+    if (IsTopLevel()) {
+        m_widget->setMinimumSize(lim.MinWidth, lim.MinHeight);
+        m_widget->setMaximumSize(lim.MaxWidth > 0 ? lim.MaxWidth : QWIDGETSIZE_MAX,
+                                 lim.MaxHeight > 0 ? lim.MaxHeight : QWIDGETSIZE_MAX);
+    }
+    SetBounds(Left(), Top(), Width(), Height());
+    if (m_parent && m_align != alNone)
+        m_parent->Realign(this);
+}
+
+void TControl::SetAutoSize(bool v)
+{
+    if (m_autoSize == v)
+        return;
+    m_autoSize = v;
+    if (v)
+        AdjustSize();
+}
+
+void TControl::SetVisible(bool v)
+{
+    if (m_visible == v)
+        return;
+    m_visible = v;
+    ApplyVisible();
+    VisibleChanged();
+    if (m_parent) {
+        if (v)
+            UpdateAnchorRule();
+        if (m_align != alNone)
+            m_parent->Realign(this);
+    }
+}
+
+void TControl::ApplyVisible()
+{
+    if (m_parent)
+        m_widget->setVisible(m_visible);
+    else if (IsTopLevel())
+        m_widget->setVisible(m_visible);
+}
+
+void TControl::SetEnabled(bool v)
+{
+    if (m_enabled == v)
+        return;
+    m_enabled = v;
+    m_widget->setEnabled(v);
+    EnabledChanged();
+}
+
+void TControl::SetCaption(const QString &v)
+{
+    if (m_caption == v)
+        return;
+    m_caption = v;
+    CaptionChanged();
+    if (m_autoSize)
+        AdjustSize();
+}
+
+void TControl::SetName(const QString &name)
+{
+    const bool copy = m_captionFromName && !IsLoading() && m_caption == Name();
+    TComponent::SetName(name);
+    if (copy)
+        SetCaption(name);
+}
+
+void TControl::InitColor(TColor c, bool parentColor)
+{
+    m_color = c;
+    m_parentColor = parentColor;
+    ColorChanged();
+}
+
+void TControl::SetColor(TColor c)
+{
+    if (m_color == c && !m_parentColor)
+        return;
+    m_color = c;
+    if (!m_applyingParent)
+        m_parentColor = false;
+    ColorChanged();
+}
+
+void TControl::SetParentColor(bool v)
+{
+    if (m_parentColor == v)
+        return;
+    m_parentColor = v;
+    ParentColorChanged();
+}
+
+void TControl::ParentColorChanged()
+{
+    if (!m_parentColor || !m_parent)
+        return;
+    m_applyingParent = true;
+    m_color = m_parent->Color();
+    ColorChanged();
+    m_applyingParent = false;
+}
+
+void TControl::ColorChanged()
+{
+    QPalette pal = m_widget->palette();
+    pal.setColor(ColorRole(), ColorToQColor(m_color));
+    m_widget->setPalette(pal);
+    m_widget->setAutoFillBackground(FillsBackground() && m_color != clNone);
+    m_widget->update();
+}
+
+void TControl::SetFont(TFont *f)
+{
+    if (f && f != m_font)
+        m_font->Assign(f);
+}
+
+void TControl::SetParentFont(bool v)
+{
+    if (m_parentFont == v)
+        return;
+    m_parentFont = v;
+    ParentFontChanged();
+}
+
+void TControl::ParentFontChanged()
+{
+    if (!m_parentFont || !m_parent)
+        return;
+    m_applyingParent = true;
+    m_font->Assign(m_parent->Font());
+    m_applyingParent = false;
+}
+
+void TControl::FontChanged()
+{
+    m_widget->setFont(m_font->ToQFont());
+    QPalette pal = m_widget->palette();
+    const QColor fc = ColorToQColor(m_font->Color());
+    pal.setColor(QPalette::WindowText, fc);
+    pal.setColor(QPalette::Text, fc);
+    pal.setColor(QPalette::ButtonText, fc);
+    m_widget->setPalette(pal);
+    if (m_canvas)
+        m_canvas->Font()->Assign(m_font);
+    if (m_autoSize)
+        AdjustSize();
+}
+
+void TControl::SetHint(const QString &v)
+{
+    m_hint = v;
+    ApplyHint();
+}
+
+void TControl::SetShowHint(bool v)
+{
+    const bool changed = m_showHint != v || m_parentShowHint;
+    m_showHint = v;
+    m_parentShowHint = false;
+    if (changed) {
+        ApplyHint();
+        if (auto *w = dynamic_cast<TWinControl *>(this))
+            for (TControl *c : w->ControlList())
+                c->ParentShowHintChanged();
+    }
+}
+
+void TControl::SetParentShowHint(bool v)
+{
+    if (m_parentShowHint == v)
+        return;
+    m_parentShowHint = v;
+    ParentShowHintChanged();
+}
+
+void TControl::ParentShowHintChanged()
+{
+    if (!m_parentShowHint || !m_parent)
+        return;
+    m_showHint = m_parent->ShowHint();
+    ApplyHint();
+    if (auto *w = dynamic_cast<TWinControl *>(this))
+        for (TControl *c : w->ControlList())
+            c->ParentShowHintChanged();
+}
+
+void TControl::ApplyHint()
+{
+    m_widget->setToolTip(m_showHint ? GetShortHint(m_hint) : QString());
+}
+
+void TControl::SetPopupMenu(TPopupMenu *m)
+{
+    if (m_popupMenu == m)
+        return;
+    if (m_popupMenu)
+        m_popupMenu->RemoveFreeNotification(this);
+    m_popupMenu = m;
+    if (m)
+        m->FreeNotification(this);
+}
+
+void TControl::SetCursor(TCursor c)
+{
+    m_cursor = c;
+    ApplyCursor();
+}
+
+void TControl::ApplyCursor()
+{
+    if (m_cursor == crDefault)
+        m_widget->unsetCursor();
+    else
+        m_widget->setCursor(CursorShape(m_cursor));
+}
+
+TCanvas *TControl::Canvas()
+{
+    if (!m_canvas) {
+        m_canvas.reset(new TCanvas);
+        m_canvas->Font()->Assign(m_font);
+        m_canvas->Brush()->SetColor(m_color);
+    }
+    return m_canvas.get();
+}
+
+void TControl::SetAction(TBasicAction *a)
+{
+    if (m_action == a)
+        return;
+    if (m_action) {
+        m_action->RemoveClient(this);
+        m_action->RemoveFreeNotification(this);
+    }
+    m_action = a;
+    if (a) {
+        a->AddClient(this);
+        a->FreeNotification(this);
+        ActionChanged();
+    }
+}
+
+void TControl::ActionChanged()
+{
+    auto *a = dynamic_cast<TCustomAction *>(m_action);
+    if (!a)
+        return;
+    SetCaption(a->Caption());
+    SetHint(a->Hint());
+    SetEnabled(a->EffectiveEnabled());
+    SetVisible(a->Visible());
+}
+
+void TControl::Notification(TComponent *component, TOperation operation)
+{
+    if (operation == opRemove) {
+        if (component == static_cast<TComponent *>(m_popupMenu))
+            m_popupMenu = nullptr;
+        if (component == static_cast<TComponent *>(m_action))
+            m_action = nullptr;
+    }
+    TComponent::Notification(component, operation);
+}
+
+void TControl::Click()
+{
+    if (OnClick)
+        OnClick(m_widget);
+    else if (m_action && !IsDesigning())
+        m_action->Execute();
+}
+
+void TControl::DblClick()
+{
+    if (OnDblClick)
+        OnDblClick(m_widget);
+}
+
+void TControl::Resize()
+{
+    if (OnResize)
+        OnResize(m_widget);
+}
+
+void TControl::Invalidate() { m_widget->update(); }
+
+void TControl::Repaint() { m_widget->repaint(); }
+
+void TControl::Update() { m_widget->update(); }
+
+bool TControl::WidgetMouse(QMouseEvent *e)
+{
+    const int x = qRound(e->position().x()), y = qRound(e->position().y());
+    TShiftState shift = ShiftStateOf(e->modifiers(), e->buttons());
+    const TMouseButton button = e->button() == Qt::RightButton    ? mbRight
+                                : e->button() == Qt::MiddleButton ? mbMiddle
+                                                                  : mbLeft;
+    QPointer<QWidget> guard(m_widget);
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+        if (e->button() == Qt::LeftButton)
+            m_mouseDownInside = true;
+        if (OnMouseDown)
+            OnMouseDown(m_widget, button, shift, x, y);
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (e->button() == Qt::LeftButton)
+            DblClick();
+        if (guard && OnMouseDown)
+            OnMouseDown(m_widget, button, shift | ssDouble, x, y);
+        break;
+    case QEvent::MouseButtonRelease: {
+        const bool click = e->button() == Qt::LeftButton && m_mouseDownInside &&
+                           QRect(QPoint(0, 0), m_widget->size()).contains(x, y);
+        if (e->button() == Qt::LeftButton)
+            m_mouseDownInside = false;
+        if (OnMouseUp)
+            OnMouseUp(m_widget, button, shift, x, y);
+        if (guard && click && !HandlesClickItself())
+            Click();
+        break;
+    }
+    case QEvent::MouseMove:
+        if (OnMouseMove)
+            OnMouseMove(m_widget, shift, x, y);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void TControl::WidgetEnterLeave(bool enter)
+{
+    if (enter && OnMouseEnter)
+        OnMouseEnter(m_widget);
+    else if (!enter && OnMouseLeave)
+        OnMouseLeave(m_widget);
+}
+
+bool TControl::WidgetContextMenu(QContextMenuEvent *e)
+{
+    for (TControl *c = this; c; c = c->m_parent)
+        if (TPopupMenu *m = c->PopupMenu()) {
+            m->SetPopupComponent(this);
+            m->Popup(e->globalPos().x(), e->globalPos().y());
+            return true;
+        }
+    return false;
+}
+
+void TControl::WidgetPaint(QPaintEvent *, const std::function<void()> &inherited)
+{
+    inherited();
+    if (!m_ownPaint)
+        return;
+    QPainter p(m_widget);
+    TCanvas *c = Canvas();
+    c->SetPainter(&p);
+    c->Font()->Assign(m_font);
+    c->Brush()->SetColor(m_color);
+    c->Brush()->SetStyle(bsSolid);
+    try {
+        Paint();
+    } catch (...) {
+        c->SetPainter(nullptr);
+        throw;
+    }
+    c->SetPainter(nullptr);
+}
+
+// ---- TWinControl ----
+
+TWinControl::TWinControl(QWidget *self, TComponent *owner) : TControl(self, owner) {}
+
+TWinControl::~TWinControl()
+{
+    if (Parent())
+        Parent()->m_tabList.removeAll(this);
+    // Children stay Qt children of the widget (Qt frees them with it) but must not call back.
+    for (TControl *c : m_controls)
+        c->m_parent = nullptr;
+    m_controls.clear();
+    m_tabList.clear();
+}
+
+TControl *TWinControl::Controls(int index) const
+{
+    if (index < 0 || index >= m_controls.size())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return m_controls[index];
+}
+
+bool TWinControl::ContainsControl(const TControl *c) const
+{
+    for (const TControl *p = c; p; p = p->Parent())
+        if (p == this)
+            return true;
+    return false;
+}
+
+QRect TWinControl::ClientRect() const { return QRect(0, 0, Width(), Height()); }
+
+QRect TWinControl::AlignRect() const
+{
+    const QWidget *cw = ClientWidget();
+    if (cw != Widget())
+        return QRect(QPoint(0, 0), cw->size());
+    return ClientRect();
+}
+
+void TWinControl::InsertControl(TControl *c)
+{
+    m_controls.append(c);
+    if (auto *w = dynamic_cast<TWinControl *>(c)) {
+        m_tabList.append(w);
+        ApplyTabOrder();
+    }
+    ControlsChanged();
+}
+
+void TWinControl::RemoveControl(TControl *c)
+{
+    const bool aligned = c->Align() != alNone && c->Visible();
+    m_controls.removeAll(c);
+    if (auto *w = dynamic_cast<TWinControl *>(c))
+        m_tabList.removeAll(w);
+    if (!IsDestroying() && aligned)
+        Realign();
+    ControlsChanged();
+}
+
+void TWinControl::EnableAlign()
+{
+    if (m_alignDisabled > 0 && --m_alignDisabled == 0)
+        Realign();
+}
+
+void TWinControl::Realign(TControl *aligning)
+{
+    if (m_alignDisabled > 0 || m_aligning || IsDestroying())
+        return;
+    m_aligning = true;
+    std::vector<TLayoutItem> items;
+    items.reserve(m_controls.size());
+    int idx = -1;
+    for (int i = 0; i < m_controls.size(); ++i) {
+        items.push_back(m_controls[i]->LayoutItem());
+        if (m_controls[i] == aligning)
+            idx = i;
+    }
+    TAlignLayout::AlignControls(items, AlignRect(), idx);
+    // Children may change the list while they are placed (handlers): work on a copy.
+    const QList<TControl *> controls = m_controls;
+    for (int i = 0; i < controls.size(); ++i)
+        if (items[i].Align != alNone && items[i].Visible && m_controls.contains(controls[i]))
+            controls[i]->SetBoundsFromParent(items[i].Bounds);
+    m_aligning = false;
+}
+
+void TWinControl::ClientResized()
+{
+    const QSize cs = AlignRect().size();
+    if (cs == m_lastClientSize)
+        return;
+    m_lastClientSize = cs;
+    // Anchored children first, then the aligned ones share the new area.
+    const QList<TControl *> controls = m_controls;
+    for (TControl *c : controls) {
+        if (c->Align() != alNone)
+            continue;
+        const TLayoutItem it = c->LayoutItem();
+        if (!it.HasAnchorRule || it.Anchors == (TAnchors(akLeft) | akTop))
+            continue;
+        c->SetBoundsFromParent(TAlignLayout::Anchored(it, cs));
+    }
+    Realign();
+}
+
+void TWinControl::BoundsChanged(bool sizeChanged)
+{
+    if (sizeChanged)
+        ClientResized();
+}
+
+void TWinControl::ColorChanged()
+{
+    TControl::ColorChanged();
+    for (TControl *c : m_controls)
+        c->ParentColorChanged();
+}
+
+void TWinControl::FontChanged()
+{
+    TControl::FontChanged();
+    for (TControl *c : m_controls)
+        c->ParentFontChanged();
+}
+
+int TWinControl::TabOrder() const
+{
+    return Parent() ? int(Parent()->m_tabList.indexOf(const_cast<TWinControl *>(this))) : -1;
+}
+
+void TWinControl::SetTabOrder(int v)
+{
+    TWinControl *p = Parent();
+    if (!p)
+        return;
+    QList<TWinControl *> &list = p->m_tabList;
+    const int cur = int(list.indexOf(this));
+    if (cur < 0)
+        return;
+    if (v < 0 || v >= list.size())
+        v = int(list.size()) - 1;
+    if (v == cur)
+        return;
+    list.move(cur, v);
+    p->ApplyTabOrder();
+}
+
+void TWinControl::ApplyTabOrder()
+{
+    QWidget *prev = nullptr;
+    for (TWinControl *c : m_tabList) {
+        if (prev)
+            QWidget::setTabOrder(prev, c->Widget());
+        prev = c->Widget();
+    }
+}
+
+void TWinControl::SetTabStop(bool v)
+{
+    m_tabStop = v;
+    Widget()->setFocusPolicy(v ? Qt::StrongFocus : (Widget()->focusPolicy() == Qt::StrongFocus ? Qt::ClickFocus
+                                                                                              : Widget()->focusPolicy()));
+}
+
+void TWinControl::SetFocus()
+{
+    if (!CanFocus())
+        throw Exception(QStringLiteral("Cannot focus a disabled or invisible window"));
+    Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+bool TWinControl::CanFocus() const
+{
+    for (const TControl *c = this; c; c = c->Parent())
+        if (!c->Visible() || !c->Enabled())
+            return false;
+    return true;
+}
+
+bool TWinControl::Focused() const
+{
+    const QWidget *f = QApplication::focusWidget();
+    return f && (f == Widget() || (Widget()->focusProxy() && f == Widget()->focusProxy()));
+}
+
+void TWinControl::KeyDown(int &key, TShiftState shift)
+{
+    if (OnKeyDown)
+        OnKeyDown(Widget(), key, shift);
+}
+
+void TWinControl::KeyUp(int &key, TShiftState shift)
+{
+    if (OnKeyUp)
+        OnKeyUp(Widget(), key, shift);
+}
+
+void TWinControl::KeyPress(QChar &key)
+{
+    if (OnKeyPress)
+        OnKeyPress(Widget(), key);
+}
+
+void TWinControl::DoEnter()
+{
+    if (OnEnter)
+        OnEnter(Widget());
+}
+
+void TWinControl::DoExit()
+{
+    if (OnExit)
+        OnExit(Widget());
+}
+
+void TWinControl::WidgetFocus(bool in)
+{
+    if (in)
+        DoEnter();
+    else
+        DoExit();
+}
+
+namespace {
+// The character a key press delivers in the class library's terms (Enter 13, Backspace 8, Esc 27).
+QChar KeyChar(const QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return QChar(13);
+    case Qt::Key_Backspace: return QChar(8);
+    case Qt::Key_Escape: return QChar(27);
+    case Qt::Key_Tab: return QChar(9);
+    default: break;
+    }
+    const QString t = e->text();
+    if (t.isEmpty() || t[0].unicode() < 32 || t[0].unicode() == 127)
+        return QChar();
+    return t[0];
+}
+thread_local bool t_resending = false;
+} // namespace
+
+bool TWinControl::WidgetKey(QKeyEvent *e, bool press)
+{
+    if (t_resending)
+        return false;
+    const TShiftState shift = ShiftStateOf(e->modifiers());
+    int key = VirtualKeyFromQt(e->key());
+    if (!key)
+        key = e->key() & 0xFFFF;
+    if (!press) {
+        KeyUp(key, shift);
+        return key == 0;
+    }
+    QPointer<QWidget> guard(Widget());
+    KeyDown(key, shift);
+    if (!guard)
+        return true;
+    if (key == 0)
+        return true;
+    const QChar ch = KeyChar(e);
+    if (ch.isNull())
+        return false;
+    QChar k = ch;
+    KeyPress(k);
+    if (!guard)
+        return true;
+    if (k.isNull())
+        return true;
+    if (k != ch) {
+        // A handler replaced the character: deliver the new one instead.
+        QKeyEvent repl(QEvent::KeyPress, e->key(), e->modifiers(), QString(k));
+        t_resending = true;
+        QCoreApplication::sendEvent(Widget(), &repl);
+        t_resending = false;
+        return true;
+    }
+    return false;
+}
+
+// ---- helpers ----
+
+TCustomForm *GetParentForm(const TControl *control)
+{
+    for (const TControl *c = control; c; c = c->Parent())
+        if (auto *f = dynamic_cast<const TCustomForm *>(c))
+            if (!f->Parent())
+                return const_cast<TCustomForm *>(f);
+    // an embedded form counts when nothing above it is a form
+    for (const TControl *c = control; c; c = c->Parent())
+        if (auto *f = dynamic_cast<const TCustomForm *>(c))
+            return const_cast<TCustomForm *>(f);
+    return nullptr;
+}
+
+namespace {
+struct CursorName {
+    TCursor Value;
+    const char *Name;
+    Qt::CursorShape Shape;
+};
+const CursorName kCursors[] = {
+    {crDefault, "crDefault", Qt::ArrowCursor},    {crNone, "crNone", Qt::BlankCursor},
+    {crArrow, "crArrow", Qt::ArrowCursor},        {crCross, "crCross", Qt::CrossCursor},
+    {crIBeam, "crIBeam", Qt::IBeamCursor},        {crSizeNESW, "crSizeNESW", Qt::SizeBDiagCursor},
+    {crSizeNS, "crSizeNS", Qt::SizeVerCursor},    {crSizeNWSE, "crSizeNWSE", Qt::SizeFDiagCursor},
+    {crSizeWE, "crSizeWE", Qt::SizeHorCursor},    {crUpArrow, "crUpArrow", Qt::UpArrowCursor},
+    {crHourGlass, "crHourGlass", Qt::WaitCursor}, {crDrag, "crDrag", Qt::DragCopyCursor},
+    {crNoDrop, "crNoDrop", Qt::ForbiddenCursor},  {crHSplit, "crHSplit", Qt::SplitHCursor},
+    {crVSplit, "crVSplit", Qt::SplitVCursor},     {crMultiDrag, "crMultiDrag", Qt::DragCopyCursor},
+    {crSQLWait, "crSQLWait", Qt::BusyCursor},     {crNo, "crNo", Qt::ForbiddenCursor},
+    {crAppStart, "crAppStart", Qt::BusyCursor},   {crHelp, "crHelp", Qt::WhatsThisCursor},
+    {crHandPoint, "crHandPoint", Qt::PointingHandCursor}, {crSizeAll, "crSizeAll", Qt::SizeAllCursor},
+};
+} // namespace
+
+Qt::CursorShape CursorShape(TCursor c)
+{
+    for (const auto &n : kCursors)
+        if (n.Value == c)
+            return n.Shape;
+    return Qt::ArrowCursor;
+}
+
+QString CursorToString(TCursor c)
+{
+    for (const auto &n : kCursors)
+        if (n.Value == c)
+            return QString::fromLatin1(n.Name);
+    return QString::number(c);
+}
+
+TCursor StringToCursor(const QString &text)
+{
+    for (const auto &n : kCursors)
+        if (text.compare(QLatin1String(n.Name), Qt::CaseInsensitive) == 0)
+            return n.Value;
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return v;
+}
+
+QStringList CursorIdents()
+{
+    QStringList out;
+    for (const auto &n : kCursors)
+        out << QString::fromLatin1(n.Name);
+    return out;
+}
+
+QString GetShortHint(const QString &hint)
+{
+    const int i = int(hint.indexOf(QLatin1Char('|')));
+    return i < 0 ? hint : hint.left(i);
+}
+
+QString GetLongHint(const QString &hint)
+{
+    const int i = int(hint.indexOf(QLatin1Char('|')));
+    return i < 0 ? hint : hint.mid(i + 1);
+}
+
+} // namespace kv

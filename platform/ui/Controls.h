@@ -1,0 +1,494 @@
+#pragma once
+// The control model of the class library on Qt widgets.
+//
+// A control is a QWidget subclass with TControl (a TComponent) mixed in beside it:
+//     class TPanel : public TControlT<QFrame> { Q_OBJECT ... };
+// TControlT<W, Base> forwards the widget's events to the control; TControl keeps the class
+// library's state: stored Left/Top/Width/Height, own Visible/Enabled flags, Align, Anchors,
+// Constraints, Caption, Color/ParentColor, Font/ParentFont, hints, popup menu, cursor. The owner
+// (TComponent) and the parent (the visual parent, a TWinControl) are separate trees.
+//
+// Published properties are declared by each concrete Q_OBJECT class, in its own order, with the
+// KV_P_* macros of ControlProps.h, and the stored tests with KV_CONTROL_STORED_TESTS.
+#include "platform/core/Colors.h"
+#include "platform/core/Component.h"
+#include "platform/core/Persistent.h"
+#include "platform/ui/ActnList.h"
+#include "platform/ui/AlignLayout.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/UiTypes.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QList>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QWidget>
+#include <exception>
+#include <memory>
+
+namespace kv {
+
+class TWinControl;
+class TPopupMenu;
+class TBasicAction;
+class TActionLink;
+
+// Size limits of a control; 0 = none. Every size change of the control is clamped.
+class TSizeConstraints : public TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(int MaxHeight READ MaxHeight WRITE SetMaxHeight)
+    Q_PROPERTY(int MaxWidth READ MaxWidth WRITE SetMaxWidth)
+    Q_PROPERTY(int MinHeight READ MinHeight WRITE SetMinHeight)
+    Q_PROPERTY(int MinWidth READ MinWidth WRITE SetMinWidth)
+public:
+    explicit TSizeConstraints(QObject *parent = nullptr) : TPersistent(parent) {}
+    int MaxHeight() const { return m_limits.MaxHeight; }
+    int MaxWidth() const { return m_limits.MaxWidth; }
+    int MinHeight() const { return m_limits.MinHeight; }
+    int MinWidth() const { return m_limits.MinWidth; }
+    void SetMaxHeight(int v);
+    void SetMaxWidth(int v);
+    void SetMinHeight(int v);
+    void SetMinWidth(int v);
+    const TSizeLimits &Limits() const { return m_limits; }
+    bool HasLimits() const { return !m_limits.IsEmpty(); }
+    void Assign(TPersistent *source) override;
+    std::function<void()> OnChange;
+
+private:
+    void Set(int &field, int v);
+    TSizeLimits m_limits;
+};
+
+class TControl : public TComponent, public TActionClient {
+public:
+    TControl(QWidget *self, TComponent *owner);
+    ~TControl() override;
+
+    QWidget *Widget() const { return m_widget; }
+    // The control of a widget, or null.
+    static TControl *FromWidget(const QObject *w);
+
+    // ---- parent ----
+    TWinControl *Parent() const { return m_parent; }
+    virtual void SetParent(TWinControl *parent);
+    // Whether this control and all its parents are visible (stops at a parentless control).
+    bool Showing() const;
+
+    // ---- geometry (parent's client coordinates) ----
+    int Left() const { return m_bounds.x(); }
+    int Top() const { return m_bounds.y(); }
+    int Width() const { return m_bounds.width(); }
+    int Height() const { return m_bounds.height(); }
+    void SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
+    void SetTop(int v) { SetBounds(Left(), v, Width(), Height()); }
+    void SetWidth(int v) { SetBounds(Left(), Top(), v, Height()); }
+    void SetHeight(int v) { SetBounds(Left(), Top(), Width(), v); }
+    // One call for all four; the size is clamped by Constraints (and vetoed/adjusted by CanResize).
+    virtual void SetBounds(int left, int top, int width, int height);
+    QRect BoundsRect() const { return m_bounds; }
+    // Client area: (0,0)-(ClientWidth,ClientHeight) inside the control's own border.
+    virtual QRect ClientRect() const;
+    int ClientWidth() const { return ClientRect().width(); }
+    int ClientHeight() const { return ClientRect().height(); }
+    void SetClientWidth(int v);
+    void SetClientHeight(int v);
+    QPoint ClientOrigin() const;
+    QPoint ScreenToClient(const QPoint &p) const;
+    QPoint ClientToScreen(const QPoint &p) const;
+
+    TAlign Align() const { return m_align; }
+    void SetAlign(TAlign a);
+    TAnchors Anchors() const { return m_anchors; }
+    void SetAnchors(TAnchors a);
+    TSizeConstraints *Constraints() const { return m_constraints; }
+    void SetConstraints(TSizeConstraints *c);
+    bool AutoSize() const { return m_autoSize; }
+    virtual void SetAutoSize(bool v);
+    // Re-measures an auto-sized control (labels, tool bars); no-op by default.
+    virtual void AdjustSize() {}
+
+    // ---- visibility and state (own flags, not Qt's effective state) ----
+    bool Visible() const { return m_visible; }
+    virtual void SetVisible(bool v);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    bool Enabled() const { return m_enabled; }
+    virtual void SetEnabled(bool v);
+
+    // ---- appearance ----
+    QString Caption() const { return m_caption; }
+    void SetCaption(const QString &v);
+    QString Text() const { return GetText(); }
+    void SetText(const QString &v) { SetTextValue(v); }
+    TColor Color() const { return m_color; }
+    void SetColor(TColor c);
+    bool ParentColor() const { return m_parentColor; }
+    void SetParentColor(bool v);
+    TFont *Font() const { return m_font; }
+    void SetFont(TFont *f);
+    bool ParentFont() const { return m_parentFont; }
+    void SetParentFont(bool v);
+    QString Hint() const { return m_hint; }
+    void SetHint(const QString &v);
+    bool ShowHint() const { return m_showHint; }
+    void SetShowHint(bool v);
+    bool ParentShowHint() const { return m_parentShowHint; }
+    void SetParentShowHint(bool v);
+    TPopupMenu *PopupMenu() const { return m_popupMenu; }
+    void SetPopupMenu(TPopupMenu *m);
+    TCursor Cursor() const { return m_cursor; }
+    void SetCursor(TCursor c);
+    // Canvas of own painting; bound to a painter only inside Paint.
+    TCanvas *Canvas();
+
+    // ---- actions ----
+    TBasicAction *Action() const { return m_action; }
+    void SetAction(TBasicAction *a);
+    // Copies the action's caption, hint, enabled, visible ... (called when the action changes).
+    void ActionChanged() override;
+
+    // ---- events ----
+    TNotifyEvent OnClick, OnDblClick, OnResize, OnMouseEnter, OnMouseLeave;
+    TMouseEvent OnMouseDown, OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
+
+    virtual void Click();
+    virtual void DblClick();
+    virtual void Resize();
+    // Veto or adjust a new size before it is applied.
+    virtual bool CanResize(int &newWidth, int &newHeight);
+
+    void Invalidate();
+    void Repaint();
+    void Refresh() { Repaint(); }
+    void Update();
+
+    // Windowed controls can parent further controls and take the focus.
+    virtual bool IsWindowed() const { return false; }
+    // Buttons and check boxes fire Click from their own signal, not from the mouse-up.
+    virtual bool HandlesClickItself() const { return false; }
+
+    // ---- stored tests of the published properties ----
+    bool IsColorStored() const { return !m_parentColor; }
+    bool IsParentColorStored() const { return !m_parentColor; }
+    bool IsFontStored() const { return !m_parentFont; }
+    bool IsParentFontStored() const { return !m_parentFont; }
+    bool IsShowHintStored() const { return !m_parentShowHint; }
+    bool IsParentShowHintStored() const { return !m_parentShowHint; }
+    bool IsVisibleStored() const { return !m_visible && !m_action; }
+    bool IsEnabledStored() const { return !m_enabled && !m_action; }
+    bool IsCaptionStored() const { return !m_action; }
+    bool IsHintStored() const { return !m_action; }
+    bool IsConstraintsStored() const { return m_constraints->HasLimits(); }
+
+    void SetName(const QString &name) override;
+    void Notification(TComponent *component, TOperation operation) override;
+
+    // ---- internal: called by TControlT and the parent ----
+    void WidgetResized(const QSize &size);
+    void WidgetMoved(const QPoint &pos);
+    bool WidgetMouse(QMouseEvent *e);
+    void WidgetEnterLeave(bool enter);
+    bool WidgetContextMenu(QContextMenuEvent *e);
+    void WidgetPaint(QPaintEvent *e, const std::function<void()> &inherited);
+    virtual bool WidgetKey(QKeyEvent *e, bool press) { return false; }
+    virtual void WidgetFocus(bool in) {}
+    virtual bool WidgetClose() { return true; }
+    virtual void WidgetShowHide(bool shown) {}
+    // Bounds decided by the parent's alignment or anchors.
+    void SetBoundsFromParent(const QRect &r);
+    // Anchor rule: the bounds relative to the parent's current client size.
+    void UpdateAnchorRule();
+    TLayoutItem LayoutItem() const;
+    void ParentColorChanged();
+    void ParentFontChanged();
+    void ParentShowHintChanged();
+
+protected:
+    // Own painting: controls that draw themselves call SetOwnPaint(true) and override Paint.
+    void SetOwnPaint(bool v) { m_ownPaint = v; }
+    virtual void Paint() {}
+    // The caption copies a new component name while it still equals the old one (panels, labels,
+    // group boxes, buttons, check boxes, forms).
+    void SetCaptionFromName(bool v) { m_captionFromName = v; }
+    // Hooks for the concrete classes.
+    virtual void CaptionChanged() {}
+    virtual QString GetText() const { return m_caption; }
+    virtual void SetTextValue(const QString &v) { SetCaption(v); }
+    virtual void ColorChanged();
+    virtual void FontChanged();
+    virtual void EnabledChanged() {}
+    virtual void VisibleChanged() {}
+    virtual void BoundsChanged(bool sizeChanged) {}
+    // Palette role that Color paints (Window for containers, Base for edits and lists).
+    virtual QPalette::ColorRole ColorRole() const { return QPalette::Window; }
+    // Whether the background is filled with Color.
+    virtual bool FillsBackground() const { return false; }
+    // Pushes the stored geometry into the widget.
+    virtual void ApplyGeometry();
+    void ApplyVisible();
+    void ApplyHint();
+    // Default colour without touching ParentColor.
+    void InitColor(TColor c, bool parentColor);
+    // Whether the widget is a top-level window (forms without parent).
+    virtual bool IsTopLevel() const { return false; }
+
+    bool m_inSetBounds = false;
+
+private:
+    void SetBoundsCore(const QRect &r, bool fromParent);
+    void ApplyConstraints();
+    void ApplyCursor();
+
+    QWidget *m_widget;
+    TWinControl *m_parent = nullptr;
+    QRect m_bounds;
+    TAlign m_align = alNone;
+    TAnchors m_anchors = TAnchors(akLeft) | akTop;
+    TSizeConstraints *m_constraints;
+    QRect m_anchorBounds;
+    QSize m_anchorParentSize;
+    bool m_hasAnchorRule = false;
+    bool m_autoSize = false;
+    bool m_visible = true;
+    bool m_enabled = true;
+    QString m_caption;
+    TColor m_color = clWindow;
+    bool m_parentColor = true;
+    TFont *m_font;
+    bool m_parentFont = true;
+    bool m_applyingParent = false;
+    QString m_hint;
+    bool m_showHint = false;
+    bool m_parentShowHint = true;
+    TPopupMenu *m_popupMenu = nullptr;
+    TCursor m_cursor = crDefault;
+    std::unique_ptr<TCanvas> m_canvas;
+    bool m_ownPaint = false;
+    bool m_captionFromName = false;
+    TBasicAction *m_action = nullptr;
+    bool m_mouseDownInside = false;
+    friend class TWinControl;
+    friend class TBasicAction;
+};
+
+class TWinControl : public TControl {
+public:
+    TWinControl(QWidget *self, TComponent *owner);
+    ~TWinControl() override;
+
+    bool IsWindowed() const override { return true; }
+
+    // Parented children in insertion order.
+    int ControlCount() const { return int(m_controls.size()); }
+    TControl *Controls(int index) const;
+    const QList<TControl *> &ControlList() const { return m_controls; }
+    bool ContainsControl(const TControl *c) const;
+
+    // Widget the children are placed on (the control itself unless it has an inner client area).
+    virtual QWidget *ClientWidget() const { return Widget(); }
+    // The area the aligned children share, in ClientWidget coordinates.
+    virtual QRect AlignRect() const;
+    QRect ClientRect() const override;
+
+    // Lays out the aligned children (aligning: the control whose change triggered it).
+    void Realign(TControl *aligning = nullptr);
+    void DisableAlign() { ++m_alignDisabled; }
+    void EnableAlign();
+    bool AlignDisabled() const { return m_alignDisabled > 0; }
+
+    // Tab order among the windowed siblings; -1 without a parent.
+    int TabOrder() const;
+    void SetTabOrder(int v);
+    bool TabStop() const { return m_tabStop; }
+    void SetTabStop(bool v);
+    void SetFocus();
+    bool CanFocus() const;
+    bool Focused() const;
+
+    TNotifyEvent OnEnter, OnExit;
+    TKeyEvent OnKeyDown, OnKeyUp;
+    TKeyPressEvent OnKeyPress;
+
+    // Key handling: a key set to 0 by a handler is swallowed.
+    virtual void KeyDown(int &key, TShiftState shift);
+    virtual void KeyUp(int &key, TShiftState shift);
+    virtual void KeyPress(QChar &key);
+    virtual void DoEnter();
+    virtual void DoExit();
+
+    bool WidgetKey(QKeyEvent *e, bool press) override;
+    void WidgetFocus(bool in) override;
+
+    // Internal: children join and leave.
+    void InsertControl(TControl *c);
+    void RemoveControl(TControl *c);
+    // The children's layout after this control's client area changed size.
+    void ClientResized();
+
+protected:
+    void BoundsChanged(bool sizeChanged) override;
+    void ColorChanged() override;
+    void FontChanged() override;
+    virtual void ControlsChanged() {}
+    // Children of the tab list (windowed, in tab order).
+    QList<TWinControl *> m_tabList;
+
+private:
+    void ApplyTabOrder();
+    QList<TControl *> m_controls;
+    QSize m_lastClientSize;
+    int m_alignDisabled = 0;
+    bool m_aligning = false;
+    bool m_tabStop = false;
+};
+
+// Runs an event handler; what escapes it goes to the application's exception display.
+void HandleException(std::exception_ptr e);
+template <class F> void SafeCall(F &&f)
+{
+    try {
+        f();
+    } catch (...) {
+        HandleException(std::current_exception());
+    }
+}
+
+// Widget side: W's events forwarded to the control.
+template <class W, class Base = TWinControl>
+class TControlT : public W, public Base {
+public:
+    explicit TControlT(TComponent *owner) : W(nullptr), Base(static_cast<QWidget *>(this), owner) {}
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        W::resizeEvent(e);
+        kv::SafeCall([&] { this->WidgetResized(e->size()); });
+    }
+    void moveEvent(QMoveEvent *e) override
+    {
+        W::moveEvent(e);
+        this->WidgetMoved(e->pos());
+    }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        W::mousePressEvent(e);
+        kv::SafeCall([&] { this->WidgetMouse(e); });
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        QPointer<QWidget> guard(this);
+        W::mouseReleaseEvent(e);
+        if (guard)
+            kv::SafeCall([&] { this->WidgetMouse(e); });
+    }
+    void mouseDoubleClickEvent(QMouseEvent *e) override
+    {
+        W::mouseDoubleClickEvent(e);
+        kv::SafeCall([&] { this->WidgetMouse(e); });
+    }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        W::mouseMoveEvent(e);
+        kv::SafeCall([&] { this->WidgetMouse(e); });
+    }
+    void enterEvent(QEnterEvent *e) override
+    {
+        W::enterEvent(e);
+        kv::SafeCall([&] { this->WidgetEnterLeave(true); });
+    }
+    void leaveEvent(QEvent *e) override
+    {
+        W::leaveEvent(e);
+        kv::SafeCall([&] { this->WidgetEnterLeave(false); });
+    }
+    void contextMenuEvent(QContextMenuEvent *e) override
+    {
+        bool done = false;
+        kv::SafeCall([&] { done = this->WidgetContextMenu(e); });
+        if (!done)
+            W::contextMenuEvent(e);
+    }
+    void paintEvent(QPaintEvent *e) override
+    {
+        kv::SafeCall([&] { this->WidgetPaint(e, [this, e] { W::paintEvent(e); }); });
+    }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        bool done = false;
+        QPointer<QWidget> guard(this);
+        kv::SafeCall([&] { done = this->WidgetKey(e, true); });
+        if (!done && guard)
+            W::keyPressEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent *e) override
+    {
+        bool done = false;
+        QPointer<QWidget> guard(this);
+        kv::SafeCall([&] { done = this->WidgetKey(e, false); });
+        if (!done && guard)
+            W::keyReleaseEvent(e);
+    }
+    void focusInEvent(QFocusEvent *e) override
+    {
+        W::focusInEvent(e);
+        kv::SafeCall([&] { this->WidgetFocus(true); });
+    }
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        W::focusOutEvent(e);
+        kv::SafeCall([&] { this->WidgetFocus(false); });
+    }
+    void closeEvent(QCloseEvent *e) override
+    {
+        bool ok = false;
+        kv::SafeCall([&] { ok = this->WidgetClose(); });
+        if (ok)
+            W::closeEvent(e);
+        else
+            e->ignore();
+    }
+    void showEvent(QShowEvent *e) override
+    {
+        W::showEvent(e);
+        kv::SafeCall([&] { this->WidgetShowHide(true); });
+    }
+    void hideEvent(QHideEvent *e) override
+    {
+        W::hideEvent(e);
+        kv::SafeCall([&] { this->WidgetShowHide(false); });
+    }
+};
+
+// Windowless controls (labels, bevels, images, paint boxes) cannot parent further controls.
+template <class W> using TGraphicControlT = TControlT<W, TControl>;
+
+// Named construction helper: SetupControl's order (name, alignment, parent).
+template <class T> T *SetupControl(T *control, const QString &name, TWinControl *parent, TAlign align)
+{
+    control->SetName(name);
+    control->SetAlign(align);
+    control->SetParent(parent);
+    return control;
+}
+
+// The form that contains a control (walking parents), or null.
+class TCustomForm;
+TCustomForm *GetParentForm(const TControl *control);
+
+// Qt cursor of a class-library cursor identifier; names for the inspector.
+Qt::CursorShape CursorShape(TCursor c);
+QString CursorToString(TCursor c);
+TCursor StringToCursor(const QString &text); // EConvertError for unknown names
+QStringList CursorIdents();
+
+// Short part of a hint ("short|long"), and the long part (the whole hint without "|").
+QString GetShortHint(const QString &hint);
+QString GetLongHint(const QString &hint);
+
+} // namespace kv

@@ -1,0 +1,696 @@
+#include "platform/ui/Forms.h"
+#include "platform/core/Notifier.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace kv {
+
+// ---- TCustomForm ----
+
+TCustomForm::TCustomForm(TComponent *owner) : TControlT<QWidget>(owner)
+{
+    SetCaptionFromName(true);
+    Widget()->setWindowFlags(Qt::Window);
+    InitColor(clBtnFace, false);
+    SetParentFont(false);
+    ApplyWindowFlags();
+    SetBounds(0, 0, 320, 240);
+    SetVisible(false);
+    Screen()->AddForm(this);
+    qApp->installEventFilter(this);
+}
+
+TCustomForm::~TCustomForm()
+{
+    qApp->removeEventFilter(this);
+    Screen()->RemoveForm(this);
+    if (Application()->MainForm() == this)
+        Application()->SetMainForm(nullptr);
+    if (m_modalLoop)
+        m_modalLoop->exit();
+}
+
+void TCustomForm::AfterConstruction()
+{
+    TControlT<QWidget>::AfterConstruction();
+    m_created = true;
+    DoCreate();
+}
+
+void TCustomForm::BeforeDestruction()
+{
+    DoDestroy();
+    TControlT<QWidget>::BeforeDestruction();
+}
+
+void TCustomForm::DoCreate()
+{
+    if (OnCreate)
+        OnCreate(Widget());
+}
+
+void TCustomForm::DoDestroy()
+{
+    if (OnDestroy)
+        OnDestroy(Widget());
+}
+
+void TCustomForm::DoShow()
+{
+    if (OnShow)
+        OnShow(Widget());
+}
+
+void TCustomForm::DoHide()
+{
+    if (OnHide)
+        OnHide(Widget());
+}
+
+void TCustomForm::SetBorderStyle(TBorderStyle v)
+{
+    if (m_borderStyle == v)
+        return;
+    m_borderStyle = v;
+    ApplyWindowFlags();
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons v)
+{
+    m_borderIcons = v;
+    ApplyWindowFlags();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle v)
+{
+    m_formStyle = v;
+    ApplyWindowFlags();
+}
+
+void TCustomForm::ApplyWindowFlags()
+{
+    if (Parent())
+        return;
+    const bool wasVisible = Widget()->isVisible();
+    Qt::WindowFlags f = Qt::Window;
+    switch (m_borderStyle) {
+    case bsNone: f |= Qt::FramelessWindowHint; break;
+    case bsDialog: f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
+    case bsToolWindow: case bsSizeToolWin: f = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
+    default: f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
+    }
+    if (m_borderStyle != bsNone && (m_borderIcons & biSystemMenu)) {
+        f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (m_borderStyle != bsDialog && m_borderStyle != bsToolWindow && m_borderStyle != bsSizeToolWin) {
+            if (m_borderIcons & biMinimize)
+                f |= Qt::WindowMinimizeButtonHint;
+            if (m_borderIcons & biMaximize)
+                f |= Qt::WindowMaximizeButtonHint;
+        }
+    }
+    if (m_formStyle == fsStayOnTop)
+        f |= Qt::WindowStaysOnTopHint;
+    Widget()->setWindowFlags(f);
+    const bool fixed = m_borderStyle == bsDialog || m_borderStyle == bsSingle || m_borderStyle == bsToolWindow;
+    if (fixed)
+        Widget()->setFixedSize(Width(), Height());
+    else {
+        Widget()->setMinimumSize(Constraints()->MinWidth(), Constraints()->MinHeight());
+        Widget()->setMaximumSize(Constraints()->MaxWidth() > 0 ? Constraints()->MaxWidth() : QWIDGETSIZE_MAX,
+                                 Constraints()->MaxHeight() > 0 ? Constraints()->MaxHeight() : QWIDGETSIZE_MAX);
+    }
+    if (wasVisible)
+        Widget()->show();
+}
+
+void TCustomForm::BoundsChanged(bool sizeChanged)
+{
+    if (sizeChanged && !Parent() &&
+        (m_borderStyle == bsDialog || m_borderStyle == bsSingle || m_borderStyle == bsToolWindow))
+        Widget()->setFixedSize(Width(), Height());
+    if (sizeChanged)
+        Resizing(WindowState());
+    TControlT<QWidget>::BoundsChanged(sizeChanged);
+}
+
+TWindowState TCustomForm::WindowState() const
+{
+    const Qt::WindowStates s = Widget()->windowState();
+    if (Widget()->isVisible()) {
+        if (s & Qt::WindowMinimized)
+            return wsMinimized;
+        if (s & Qt::WindowMaximized)
+            return wsMaximized;
+        return wsNormal;
+    }
+    return m_windowState;
+}
+
+void TCustomForm::SetWindowState(TWindowState v)
+{
+    m_windowState = v;
+    Qt::WindowStates s = Qt::WindowNoState;
+    if (v == wsMinimized)
+        s = Qt::WindowMinimized;
+    else if (v == wsMaximized)
+        s = Qt::WindowMaximized;
+    Widget()->setWindowState(s);
+}
+
+void TCustomForm::SetAlphaBlend(bool v)
+{
+    m_alphaBlend = v;
+    Widget()->setWindowOpacity(v ? m_alphaBlendValue / 255.0 : 1.0);
+}
+
+void TCustomForm::SetAlphaBlendValue(int v)
+{
+    m_alphaBlendValue = std::clamp(v, 0, 255);
+    SetAlphaBlend(m_alphaBlend);
+}
+
+TWinControl *TCustomForm::ActiveControl() const
+{
+    QWidget *f = Widget()->focusWidget();
+    for (QWidget *w = f; w && w != Widget(); w = w->parentWidget())
+        if (auto *c = dynamic_cast<TWinControl *>(TControl::FromWidget(w)))
+            return c;
+    return nullptr;
+}
+
+void TCustomForm::SetActiveControl(TWinControl *c)
+{
+    if (c)
+        c->Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+void TCustomForm::SetMenu(TMainMenu *m)
+{
+    m_menu = m;
+    // Top-level windows only; the bar sits above the client area as a child of the window.
+    auto *bar = Widget()->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!m) {
+        delete bar;
+        return;
+    }
+    if (!bar)
+        bar = new QMenuBar(Widget());
+    m->BuildMenuBar(bar);
+    bar->setGeometry(0, 0, Width(), bar->sizeHint().height());
+    bar->show();
+}
+
+void TCustomForm::CaptionChanged()
+{
+    Widget()->setWindowTitle(Caption());
+}
+
+void TCustomForm::VisibleChanged()
+{
+    if (!Parent() && Visible() && !IsModal() && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        Widget()->raise();
+}
+
+void TCustomForm::WidgetShowHide(bool shown)
+{
+    if (Widget()->isWindow() && (Widget()->windowState() & Qt::WindowMinimized))
+        return;
+    if (shown)
+        DoShow();
+    else
+        DoHide();
+}
+
+int TCustomForm::ShowModal()
+{
+    if (IsModal() || Widget()->isVisible())
+        throw Exception(QStringLiteral("Cannot make a visible window modal"));
+    if (!Enabled())
+        throw Exception(QStringLiteral("Cannot make a disabled window modal"));
+    m_modalResult = 0;
+    Widget()->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    m_modalLoop = &loop;
+    QPointer<QWidget> guard(Widget());
+    SetVisible(true);
+    if (Application()->Terminated())
+        m_modalResult = mrCancel;
+    if (m_modalResult != 0)
+        CheckModal();
+    if (m_modalLoop && m_modalLoop == &loop)
+        loop.exec(QEventLoop::DialogExec);
+    if (!guard)
+        return mrCancel;
+    m_modalLoop = nullptr;
+    Widget()->setWindowModality(Qt::NonModal);
+    SetVisible(false);
+    return m_modalResult;
+}
+
+void TCustomForm::SetModalResult(int v)
+{
+    m_modalResult = v;
+    if (v != 0 && m_modalLoop && !m_checkQueued) {
+        // Checked once the current handler has returned.
+        m_checkQueued = true;
+        QPointer<QWidget> guard(Widget());
+        QTimer::singleShot(0, Widget(), [this, guard] {
+            if (!guard)
+                return;
+            m_checkQueued = false;
+            SafeCall([this] { CheckModal(); });
+        });
+    }
+}
+
+void TCustomForm::CheckModal()
+{
+    if (!m_modalLoop || m_modalResult == 0)
+        return;
+    if (!CloseQuery()) {
+        m_modalResult = 0;
+        return;
+    }
+    TCloseAction action = caHide;
+    if (OnClose)
+        OnClose(Widget(), action);
+    if (action == caNone) {
+        m_modalResult = 0;
+        return;
+    }
+    QEventLoop *loop = m_modalLoop;
+    m_modalLoop = nullptr;
+    loop->exit();
+}
+
+void TCustomForm::Close()
+{
+    if (IsModal()) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    if (!CloseQuery())
+        return;
+    TCloseAction action = caHide;
+    if (OnClose)
+        OnClose(Widget(), action);
+    if (action == caNone)
+        return;
+    if (action == caMinimize) {
+        SetWindowState(wsMinimized);
+        return;
+    }
+    SetVisible(false);
+    if (action == caFree)
+        QTimer::singleShot(0, Widget(), [this] { Free(this); });
+    if (Application()->MainForm() == this)
+        Application()->Terminate();
+}
+
+bool TCustomForm::CloseQuery()
+{
+    bool can = true;
+    if (OnCloseQuery)
+        OnCloseQuery(Widget(), can);
+    return can;
+}
+
+bool TCustomForm::WidgetClose()
+{
+    // The close box.
+    if (IsModal()) {
+        SetModalResult(mrCancel);
+        return false;
+    }
+    Close();
+    return false;
+}
+
+void TCustomForm::SelectNext(TWinControl *current, bool forward)
+{
+    QWidget *start = current ? current->Widget() : Widget()->focusWidget();
+    if (!start)
+        start = Widget();
+    QWidget *w = start;
+    for (int guard = 0; guard < 10000; ++guard) {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == start)
+            return;
+        if (w->window() == Widget()->window() && w->isVisibleTo(Widget()) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
+namespace {
+void CollectButtons(const TWinControl *parent, QList<TButton *> &out)
+{
+    for (TControl *c : parent->ControlList()) {
+        if (auto *b = dynamic_cast<TButton *>(c))
+            out.append(b);
+        if (auto *w = dynamic_cast<TWinControl *>(c))
+            CollectButtons(w, out);
+    }
+}
+} // namespace
+
+TButton *TCustomForm::DefaultButton() const
+{
+    QList<TButton *> buttons;
+    CollectButtons(this, buttons);
+    for (TButton *b : buttons)
+        if (b->Default() && b->Showing() && b->Enabled())
+            return b;
+    return nullptr;
+}
+
+TButton *TCustomForm::CancelButton() const
+{
+    QList<TButton *> buttons;
+    CollectButtons(this, buttons);
+    for (TButton *b : buttons)
+        if (b->Cancel() && b->Showing() && b->Enabled())
+            return b;
+    return nullptr;
+}
+
+bool TCustomForm::HandleDialogKey(QKeyEvent *ke, QObject *target)
+{
+    if (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    const int key = ke->key();
+    if (key == Qt::Key_Escape) {
+        if (TButton *b = CancelButton()) {
+            b->Click();
+            return true;
+        }
+        return false;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // Multi-line editors keep their Enter.
+        if (qobject_cast<QPlainTextEdit *>(target) || qobject_cast<QTextEdit *>(target))
+            return false;
+        if (auto *focused = dynamic_cast<TButton *>(TControl::FromWidget(target))) {
+            focused->Click();
+            return true;
+        }
+        if (TButton *b = DefaultButton()) {
+            b->Click();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TCustomForm::eventFilter(QObject *obj, QEvent *ev)
+{
+    if (ev->type() != QEvent::KeyPress || !obj->isWidgetType())
+        return false;
+    auto *w = static_cast<QWidget *>(obj);
+    if (w->window() != Widget() || Parent())
+        return false;
+    auto *ke = static_cast<QKeyEvent *>(ev);
+    bool handled = false;
+    SafeCall([&] {
+        if (m_keyPreview && obj != Widget()) {
+            int key = VirtualKeyFromQt(ke->key());
+            if (key) {
+                KeyDown(key, ShiftStateOf(ke->modifiers()));
+                if (key == 0) {
+                    handled = true;
+                    return;
+                }
+            }
+            const QString t = ke->text();
+            QChar ch = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter ? QChar(13)
+                       : ke->key() == Qt::Key_Escape                               ? QChar(27)
+                       : t.isEmpty()                                                ? QChar()
+                                                                                    : t[0];
+            if (!ch.isNull()) {
+                KeyPress(ch);
+                if (ch.isNull()) {
+                    handled = true;
+                    return;
+                }
+            }
+        }
+        handled = HandleDialogKey(ke, obj);
+    });
+    return handled;
+}
+
+bool TCustomForm::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate && OnActivate)
+        SafeCall([this] { OnActivate(Widget()); });
+    else if (e->type() == QEvent::WindowDeactivate && OnDeactivate)
+        SafeCall([this] { OnDeactivate(Widget()); });
+    return TControlT<QWidget>::event(e);
+}
+
+// ---- TFrame ----
+
+TFrame::TFrame(TComponent *owner) : TControlT<QWidget>(owner)
+{
+    InitColor(clBtnFace, true);
+    SetTabStop(true);
+    SetBounds(0, 0, 320, 240);
+}
+
+// ---- TDataModule ----
+
+TDataModule::TDataModule(TComponent *owner) : TNonVisualComponent(owner) {}
+
+TDataModule::~TDataModule() = default;
+
+void TDataModule::AfterConstruction()
+{
+    TNonVisualComponent::AfterConstruction();
+    if (OnCreate)
+        OnCreate(this);
+}
+
+void TDataModule::BeforeDestruction()
+{
+    if (OnDestroy)
+        OnDestroy(this);
+    TNonVisualComponent::BeforeDestruction();
+}
+
+// ---- TApplication ----
+
+TApplication::TApplication() : QObject(nullptr), TComponent(this, nullptr) {}
+
+TApplication::~TApplication() = default;
+
+TApplication *Application()
+{
+    static TApplication *app = nullptr;
+    if (!app) {
+        app = new TApplication;
+        if (qApp)
+            QObject::connect(qApp, &QObject::destroyed, [] { app = nullptr; });
+    }
+    return app;
+}
+
+QString TApplication::Title() const
+{
+    if (!m_title.isEmpty())
+        return m_title;
+    return QCoreApplication::applicationName();
+}
+
+void TApplication::SetTitle(const QString &t) { m_title = t; }
+
+void TApplication::SetIcon(const QIcon &icon)
+{
+    m_icon = icon;
+    QApplication::setWindowIcon(icon);
+}
+
+QString TApplication::ExeName() const { return QCoreApplication::applicationFilePath(); }
+
+int TApplication::Run()
+{
+    if (m_terminated)
+        return 0;
+    m_running = true;
+    if (m_mainForm) {
+        m_mainForm->Show();
+        QObject::connect(m_mainForm->Widget(), &QObject::destroyed, qApp, [] { QCoreApplication::quit(); });
+    }
+    const int rc = QApplication::exec();
+    m_running = false;
+    return rc;
+}
+
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void TApplication::Terminate()
+{
+    m_terminated = true;
+    // A quit before the loop runs would be lost: queue it, so the loop ends as soon as it starts.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    for (int i = 0; i < Screen()->FormCount(); ++i)
+        if (TCustomForm *f = Screen()->Forms(i); f && f->IsModal())
+            f->SetModalResult(mrCancel);
+}
+
+void TApplication::HandleException(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const kv::Exception &ex) {
+        if (ex.isSilent())
+            return;
+        ShowException(ex);
+    } catch (const std::exception &ex) {
+        ShowException(ex);
+    } catch (...) {
+        ShowException(std::runtime_error("Unknown exception"));
+    }
+}
+
+void TApplication::ShowException(const std::exception &e)
+{
+    if (OnException) {
+        OnException(e);
+        return;
+    }
+    QString msg;
+    if (auto *ke = dynamic_cast<const kv::Exception *>(&e))
+        msg = ke->Message();
+    else
+        msg = QString::fromUtf8(e.what());
+    Notify(NotifyKind::Error, msg, Title());
+}
+
+int TApplication::MessageBox(const QString &text, const QString &caption, int flags)
+{
+    if (MessageBoxHook)
+        return MessageBoxHook(text, caption, flags);
+    QMessageBox box;
+    box.setWindowTitle(caption.isEmpty() ? Title() : caption);
+    box.setText(text);
+    switch (flags & 0xF0) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    QList<QPair<QAbstractButton *, int>> buttons;
+    auto add = [&](QMessageBox::StandardButton sb, int id) { buttons.append({box.addButton(sb), id}); };
+    switch (flags & 0xF) {
+    case MB_OKCANCEL: add(QMessageBox::Ok, IDOK); add(QMessageBox::Cancel, IDCANCEL); break;
+    case MB_YESNOCANCEL: add(QMessageBox::Yes, IDYES); add(QMessageBox::No, IDNO); add(QMessageBox::Cancel, IDCANCEL); break;
+    case MB_YESNO: add(QMessageBox::Yes, IDYES); add(QMessageBox::No, IDNO); break;
+    default: add(QMessageBox::Ok, IDOK); break;
+    }
+    const int def = (flags & MB_DEFBUTTON3) ? 2 : (flags & MB_DEFBUTTON2) ? 1 : 0;
+    if (def < buttons.size())
+        box.setDefaultButton(qobject_cast<QPushButton *>(buttons[def].first));
+    box.exec();
+    for (const auto &b : buttons)
+        if (box.clickedButton() == b.first)
+            return b.second;
+    return (flags & 0xF) == MB_YESNO ? IDNO : IDCANCEL;
+}
+
+void TApplication::SetHint(const QString &h)
+{
+    if (m_hint == h)
+        return;
+    m_hint = h;
+    if (OnHint)
+        SafeCall([this] { OnHint(this); });
+}
+
+void TApplication::SetShowHint(bool v) { m_showHint = v; }
+
+void TApplication::DoIdle() { TActionList::UpdateAllActions(); }
+
+void HandleException(std::exception_ptr e) { Application()->HandleException(e); }
+
+// ---- TScreen ----
+
+TScreen *Screen()
+{
+    static TScreen screen;
+    return &screen;
+}
+
+void TScreen::SetCursor(TCursor c)
+{
+    if (m_cursor == c)
+        return;
+    const TCursor old = m_cursor;
+    m_cursor = c;
+    if (old != crDefault)
+        QGuiApplication::restoreOverrideCursor();
+    if (c != crDefault)
+        QGuiApplication::setOverrideCursor(QCursor(CursorShape(c)));
+}
+
+int TScreen::Width() const
+{
+    auto *s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().width() : 1024;
+}
+
+int TScreen::Height() const
+{
+    auto *s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 768;
+}
+
+int TScreen::PixelsPerInch() const { return ScreenPixelsPerInch(); }
+
+TCustomForm *TScreen::ActiveForm() const
+{
+    QWidget *w = QApplication::activeWindow();
+    for (TCustomForm *f : m_forms)
+        if (f->Widget() == w)
+            return f;
+    return nullptr;
+}
+
+TWinControl *TScreen::ActiveControl() const
+{
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (auto *c = dynamic_cast<TWinControl *>(TControl::FromWidget(w)))
+            return c;
+    return nullptr;
+}
+
+QStringList TScreen::Fonts() const { return QFontDatabase::families(); }
+
+void InstallMessageBoxNotifier()
+{
+    SetNotifier([](NotifyKind kind, const QString &caption, const QString &text) -> bool {
+        int flags = MB_OK;
+        switch (kind) {
+        case NotifyKind::Information: flags = MB_ICONINFORMATION; break;
+        case NotifyKind::Warning: flags = MB_ICONWARNING; break;
+        case NotifyKind::Error: flags = MB_ICONERROR; break;
+        case NotifyKind::Question: flags = MB_YESNO | MB_ICONQUESTION; break;
+        }
+        const int r = Application()->MessageBox(text, caption, flags);
+        return kind != NotifyKind::Question || r == IDYES;
+    });
+}
+
+} // namespace kv

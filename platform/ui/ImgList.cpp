@@ -1,0 +1,175 @@
+#include "platform/ui/ImgList.h"
+#include "platform/core/Exceptions.h"
+#include "platform/ui/Graphics.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QImageReader>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+#include <QApplication>
+
+namespace kv {
+
+TCustomImageList::TCustomImageList(TComponent *owner, int size)
+    : QObject(nullptr), TComponent(this, owner), m_width(size), m_height(size)
+{
+}
+
+TCustomImageList::~TCustomImageList() = default;
+
+void TCustomImageList::SetWidth(int w)
+{
+    if (w == m_width || w <= 0)
+        return;
+    m_width = w;
+    Clear();
+}
+
+void TCustomImageList::SetHeight(int h)
+{
+    if (h == m_height || h <= 0)
+        return;
+    m_height = h;
+    Clear();
+}
+
+QPixmap TCustomImageList::Fit(const QPixmap &pm) const
+{
+    if (pm.isNull() || (pm.width() == m_width && pm.height() == m_height))
+        return pm;
+    return pm.scaled(m_width, m_height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+int TCustomImageList::Add(const QPixmap &pm)
+{
+    m_images.append(Fit(pm));
+    DoChange();
+    return int(m_images.size()) - 1;
+}
+
+int TCustomImageList::AddIcon(const QIcon &icon) { return Add(icon.pixmap(m_width, m_height)); }
+
+int TCustomImageList::AddIconData(const QByteArray &bytes)
+{
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader reader(&buf);
+    // Icon files hold several sizes: take the one nearest the list's size.
+    QImage best;
+    do {
+        QImage img = reader.read();
+        if (img.isNull())
+            break;
+        if (best.isNull() || std::abs(img.width() - m_width) < std::abs(best.width() - m_width))
+            best = img;
+    } while (reader.jumpToNextImage());
+    if (best.isNull())
+        return -1;
+    return Add(QPixmap::fromImage(best));
+}
+
+QPixmap DrawFallbackIcon(int size, const QString &text)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A stable tint per text so different names look different.
+    const QByteArray h = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5);
+    const QColor tint = QColor::fromHsv(int(quint8(h[0])) * 360 / 256, 140, 200);
+    p.setBrush(tint);
+    p.setPen(tint.darker(150));
+    p.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), size / 6.0, size / 6.0);
+    const QString letter = text.trimmed().left(1).toUpper();
+    if (!letter.isEmpty()) {
+        QFont f;
+        f.setPixelSize(std::max(6, size * 2 / 3));
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, letter);
+    }
+    return pm;
+}
+
+int TCustomImageList::AddThemeIcon(const QString &themeName, const QString &fallbackText)
+{
+    const QIcon icon = QIcon::fromTheme(themeName);
+    QPixmap pm;
+    if (!icon.isNull())
+        pm = icon.pixmap(m_width, m_height);
+    if (pm.isNull())
+        pm = DrawFallbackIcon(std::min(m_width, m_height), fallbackText.isEmpty() ? themeName : fallbackText);
+    return Add(pm);
+}
+
+void TCustomImageList::Replace(int index, const QPixmap &pm)
+{
+    if (!HasImage(index))
+        throw EListError(QStringLiteral("Invalid image index %1").arg(index));
+    m_images[index] = Fit(pm);
+    DoChange();
+}
+
+void TCustomImageList::Delete(int index)
+{
+    if (!HasImage(index))
+        throw EListError(QStringLiteral("Invalid image index %1").arg(index));
+    m_images.removeAt(index);
+    DoChange();
+}
+
+void TCustomImageList::Clear()
+{
+    m_images.clear();
+    DoChange();
+}
+
+QPixmap TCustomImageList::GetPixmap(int index, bool enabled) const
+{
+    if (!HasImage(index))
+        return QPixmap();
+    if (enabled)
+        return m_images[index];
+    QStyleOption opt;
+    return QApplication::style()->generatedIconPixmap(QIcon::Disabled, m_images[index], &opt);
+}
+
+QIcon TCustomImageList::GetIcon(int index) const
+{
+    if (!HasImage(index))
+        return QIcon();
+    return QIcon(m_images[index]);
+}
+
+void TCustomImageList::Draw(TCanvas *canvas, int x, int y, int index, bool enabled) const
+{
+    if (canvas && HasImage(index))
+        canvas->Draw(x, y, GetPixmap(index, enabled));
+}
+
+void TCustomImageList::AddChangeLink(QObject *receiver, std::function<void()> fn)
+{
+    m_links.append({receiver, std::move(fn)});
+}
+
+void TCustomImageList::RemoveChangeLink(QObject *receiver)
+{
+    for (int i = int(m_links.size()) - 1; i >= 0; --i)
+        if (m_links[i].first == receiver)
+            m_links.removeAt(i);
+}
+
+void TCustomImageList::DoChange()
+{
+    emit Changed();
+    const auto links = m_links;
+    for (const auto &l : links)
+        if (l.second)
+            l.second();
+}
+
+} // namespace kv

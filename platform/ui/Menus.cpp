@@ -1,0 +1,278 @@
+#include "platform/ui/Menus.h"
+#include "platform/core/Exceptions.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/ImgList.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace kv {
+
+// ---- TMenuItem ----
+
+TMenuItem::TMenuItem(TComponent *owner) : QObject(nullptr), TComponent(this, owner) {}
+
+TMenuItem::~TMenuItem()
+{
+    SetAction(nullptr);
+    if (m_parent)
+        m_parent->m_items.removeAll(this);
+    const QList<TMenuItem *> items = m_items;
+    m_items.clear();
+    for (TMenuItem *i : items) {
+        i->m_parent = nullptr;
+        if (!i->Owner())
+            delete i;
+    }
+}
+
+void TMenuItem::SetAction(TBasicAction *a)
+{
+    if (m_action == a)
+        return;
+    if (m_action) {
+        m_action->RemoveClient(this);
+        m_action->RemoveFreeNotification(this);
+    }
+    m_action = a;
+    if (a) {
+        a->AddClient(this);
+        a->FreeNotification(this);
+        ActionChanged();
+    }
+}
+
+void TMenuItem::ActionChanged()
+{
+    auto *a = dynamic_cast<TCustomAction *>(m_action);
+    if (!a)
+        return;
+    m_caption = a->Caption();
+    m_checked = a->Checked();
+    m_enabled = a->EffectiveEnabled();
+    m_imageIndex = a->ImageIndex();
+    m_shortCut = a->ShortCut();
+    m_visible = a->Visible();
+}
+
+void TMenuItem::Click()
+{
+    if (OnClick)
+        OnClick(this);
+    else if (m_action)
+        m_action->Execute();
+}
+
+TMenuItem *TMenuItem::Items(int index) const
+{
+    if (index < 0 || index >= m_items.size())
+        throw EListError(QStringLiteral("Menu index out of range (%1)").arg(index));
+    return m_items[index];
+}
+
+void TMenuItem::Add(TMenuItem *item) { Insert(Count(), item); }
+
+void TMenuItem::Insert(int index, TMenuItem *item)
+{
+    if (!item)
+        return;
+    if (item->m_parent)
+        throw EComponentError(QStringLiteral("Menu inserted twice"));
+    if (index < 0 || index > m_items.size())
+        throw EListError(QStringLiteral("Menu index out of range (%1)").arg(index));
+    m_items.insert(index, item);
+    item->m_parent = this;
+}
+
+void TMenuItem::Remove(TMenuItem *item)
+{
+    if (m_items.removeAll(item))
+        item->m_parent = nullptr;
+}
+
+void TMenuItem::Clear()
+{
+    while (!m_items.isEmpty())
+        Delete(Count() - 1);
+}
+
+void TMenuItem::Delete(int index)
+{
+    TMenuItem *item = Items(index);
+    m_items.removeAt(index);
+    item->m_parent = nullptr;
+    Free(item);
+}
+
+int TMenuItem::IndexOf(const TMenuItem *item) const { return int(m_items.indexOf(const_cast<TMenuItem *>(item))); }
+
+TMenu *TMenuItem::GetParentMenu() const
+{
+    const TMenuItem *i = this;
+    while (i->m_parent)
+        i = i->m_parent;
+    return i->m_menu;
+}
+
+void TMenuItem::Notification(TComponent *component, TOperation operation)
+{
+    if (operation == opRemove && component == static_cast<TComponent *>(m_action))
+        m_action = nullptr;
+    TComponent::Notification(component, operation);
+}
+
+void TMenuItem::BuildInto(QMenu *menu, TCustomImageList *images)
+{
+    menu->clear();
+    for (TMenuItem *item : m_items) {
+        if (item->m_action)
+            SafeCall([item] {
+                if (auto *a = dynamic_cast<TCustomAction *>(item->m_action); a && a->ActionList())
+                    a->Update();
+                item->ActionChanged();
+            });
+        if (!item->m_visible)
+            continue;
+        if (item->IsLine()) {
+            menu->addSeparator();
+            continue;
+        }
+        QString text = item->m_caption;
+        if (item->m_shortCut)
+            text += QLatin1Char('\t') + ShortCutToText(item->m_shortCut);
+        if (item->Count() > 0) {
+            QMenu *sub = menu->addMenu(text);
+            if (images && images->HasImage(item->m_imageIndex))
+                sub->setIcon(images->GetIcon(item->m_imageIndex));
+            sub->setEnabled(item->m_enabled);
+            QPointer<TMenuItem> guard(item);
+            QObject::connect(sub, &QMenu::aboutToShow, sub, [guard, sub, images] {
+                if (guard)
+                    guard->BuildInto(sub, images);
+            });
+            item->BuildInto(sub, images);
+            continue;
+        }
+        QAction *qa = menu->addAction(text);
+        qa->setEnabled(item->m_enabled);
+        if (item->m_checked) {
+            qa->setCheckable(true);
+            qa->setChecked(true);
+        }
+        if (images && images->HasImage(item->m_imageIndex))
+            qa->setIcon(images->GetIcon(item->m_imageIndex));
+        QPointer<TMenuItem> guard(item);
+        QObject::connect(qa, &QAction::triggered, qa, [guard] {
+            if (guard)
+                SafeCall([&] { guard->Click(); });
+        });
+    }
+}
+
+// ---- TMenu ----
+
+TMenu::TMenu(TComponent *owner) : QObject(nullptr), TComponent(this, owner), m_items(new TMenuItem(nullptr))
+{
+    m_items->m_menu = this;
+}
+
+TMenu::~TMenu()
+{
+    delete m_items;
+}
+
+void TMenu::SetImages(TCustomImageList *images)
+{
+    if (m_images)
+        m_images->RemoveFreeNotification(this);
+    m_images = images;
+    if (images)
+        images->FreeNotification(this);
+}
+
+void TMenu::Notification(TComponent *component, TOperation operation)
+{
+    if (operation == opRemove && component == static_cast<TComponent *>(m_images))
+        m_images = nullptr;
+    TComponent::Notification(component, operation);
+}
+
+// ---- TPopupMenu ----
+
+TPopupMenu::TPopupMenu(TComponent *owner) : TMenu(owner) {}
+
+TPopupMenu::~TPopupMenu() { delete m_menu; }
+
+QMenu *TPopupMenu::Prepare()
+{
+    if (OnPopup)
+        OnPopup(this);
+    if (!m_menu)
+        m_menu = new QMenu;
+    Items()->BuildInto(m_menu, Images());
+    return m_menu;
+}
+
+void TPopupMenu::Popup(int x, int y)
+{
+    QMenu *m = Prepare();
+    QPoint p(x, y);
+    if (m_alignment == paRight)
+        p.rx() -= m->sizeHint().width();
+    else if (m_alignment == paCenter)
+        p.rx() -= m->sizeHint().width() / 2;
+    m->popup(p);
+}
+
+// ---- TMainMenu ----
+
+void TMainMenu::BuildMenuBar(QMenuBar *bar)
+{
+    bar->clear();
+    TMenuItem *root = Items();
+    for (int i = 0; i < root->Count(); ++i) {
+        TMenuItem *top = root->Items(i);
+        if (!top->Visible())
+            continue;
+        QMenu *m = bar->addMenu(top->Caption());
+        QPointer<TMenuItem> guard(top);
+        TCustomImageList *images = Images();
+        QObject::connect(m, &QMenu::aboutToShow, m, [guard, m, images] {
+            if (guard)
+                guard->BuildInto(m, images);
+        });
+        top->BuildInto(m, images);
+    }
+}
+
+// ---- builders ----
+
+TMenuItem *AddSubMenuItem(TMenuItem *parent, TBasicAction *action)
+{
+    auto *item = new TMenuItem(parent->GetParentMenu() ? static_cast<TComponent *>(parent->GetParentMenu()) : nullptr);
+    if (action)
+        item->SetAction(action);
+    else
+        item->SetCaption(QStringLiteral("-"));
+    parent->Add(item);
+    return item;
+}
+
+TMenuItem *AddMenuItem(TMenu *menu, TBasicAction *action) { return AddSubMenuItem(menu->Items(), action); }
+
+TMenuItem *AddSubMenuItemTagged(TMenuItem *parent, const QString &caption, int tag)
+{
+    auto *item = new TMenuItem(parent->GetParentMenu() ? static_cast<TComponent *>(parent->GetParentMenu()) : nullptr);
+    item->SetCaption(caption);
+    item->SetTag(tag);
+    parent->Add(item);
+    return item;
+}
+
+TMenuItem *AddPopupMenuItem(TMenu *menu, const QString &caption, int tag)
+{
+    return AddSubMenuItemTagged(menu->Items(), caption, tag);
+}
+
+} // namespace kv

@@ -1,0 +1,405 @@
+// Real controls under the offscreen platform: alignment, constraints, anchors, own flags,
+// owner and parent, names, published properties and their stored tests, event gating.
+#include "PrintHelpers.h"
+#include "platform/core/Published.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace kv;
+
+namespace {
+
+struct FormFixture : ::testing::Test {
+    std::unique_ptr<TForm> form{Create<TForm>(nullptr)};
+    void SetUp() override { form->SetBounds(0, 0, 400, 300); }
+    TPanel *Panel(const QString &name, TAlign align, int size = 30, TWinControl *parent = nullptr)
+    {
+        auto *p = new TPanel(form.get());
+        p->SetBounds(0, 0, size, size);
+        return SetupControl(p, name, parent ? parent : form.get(), align);
+    }
+};
+
+} // namespace
+
+TEST_F(FormFixture, SetupControlAlignsInTheClassLibraryOrder)
+{
+    TPanel *top1 = Panel("Top1", alTop, 20);
+    TPanel *top2 = Panel("Top2", alTop, 25);     // parented last with Top 0: outermost
+    TPanel *bottom1 = Panel("Bottom1", alBottom, 10);
+    TPanel *bottom2 = Panel("Bottom2", alBottom, 15); // Top 0: innermost
+    TPanel *left = Panel("Left", alLeft, 40);
+    TPanel *right = Panel("Right", alRight, 50);
+    TPanel *client = Panel("Client", alClient);
+
+    EXPECT_EQ(top2->BoundsRect(), QRect(0, 0, 400, 25));
+    EXPECT_EQ(top1->BoundsRect(), QRect(0, 25, 400, 20));
+    EXPECT_EQ(bottom1->BoundsRect(), QRect(0, 290, 400, 10));
+    EXPECT_EQ(bottom2->BoundsRect(), QRect(0, 275, 400, 15));
+    EXPECT_EQ(left->BoundsRect(), QRect(0, 45, 40, 230));
+    EXPECT_EQ(right->BoundsRect(), QRect(350, 45, 50, 230));
+    EXPECT_EQ(client->BoundsRect(), QRect(40, 45, 310, 230));
+    // The widgets follow the stored geometry.
+    EXPECT_EQ(client->Widget()->geometry(), QRect(40, 45, 310, 230));
+
+    // Hidden controls take no space; showing them again restores the order by position.
+    top2->Hide();
+    EXPECT_EQ(top1->BoundsRect(), QRect(0, 0, 400, 20));
+    EXPECT_EQ(client->BoundsRect(), QRect(40, 20, 310, 255));
+    // Shown again with Top 0 it wins the tie and goes back to the outer edge.
+    top2->Show();
+    EXPECT_EQ(top2->BoundsRect().top(), 0);
+    EXPECT_EQ(top1->BoundsRect().top(), 25);
+
+    // Resizing the parent re-aligns.
+    form->SetBounds(0, 0, 500, 400);
+    EXPECT_EQ(client->BoundsRect(), QRect(40, 45, 410, 330));
+    EXPECT_EQ(right->Left(), 450);
+}
+
+TEST_F(FormFixture, LeftZeroInsertedGoesFirstAndPlacedAfterSiblingsGoesLast)
+{
+    TPanel *a = Panel("A", alLeft, 30);
+    TPanel *b = Panel("B", alLeft, 30);
+    EXPECT_EQ(b->Left(), 0);
+    EXPECT_EQ(a->Left(), 30);
+
+    auto *c = new TPanel(form.get());
+    c->SetBounds(0, 0, 30, 30);
+    c->SetName("C");
+    c->SetAlign(alLeft);
+    c->SetLeft(a->Left() + a->Width()); // what PlaceAfterSiblings does before parenting
+    c->SetParent(form.get());
+    EXPECT_EQ(c->Left(), 60);
+    EXPECT_EQ(b->Left(), 0);
+}
+
+TEST_F(FormFixture, ConstraintsClampCodeAndAlignment)
+{
+    TPanel *p = Panel("P", alNone);
+    p->Constraints()->SetMinHeight(130);
+    p->Constraints()->SetMaxWidth(300);
+    p->SetHeight(115);
+    EXPECT_EQ(p->Height(), 130);
+    p->SetWidth(1000);
+    EXPECT_EQ(p->Width(), 300);
+    EXPECT_TRUE(p->IsConstraintsStored());
+
+    TPanel *l = Panel("L", alLeft, 50);
+    l->Constraints()->SetMinWidth(80);
+    EXPECT_EQ(l->Width(), 80);
+    TPanel *t = Panel("T", alTop, 10);
+    t->Constraints()->SetMaxWidth(120);
+    EXPECT_EQ(t->BoundsRect(), QRect(0, 0, 120, 10));
+}
+
+TEST_F(FormFixture, AnchorsFollowTheParentsResize)
+{
+    TPanel *host = Panel("Host", alNone, 200);
+    auto *b = new TButton(form.get());
+    SetupControl(b, "B", host, alNone);
+    b->SetBounds(100, 150, 80, 24);
+    b->SetAnchors(TAnchors(akRight) | akBottom);
+    auto *e = new TEdit(form.get());
+    SetupControl(e, "E", host, alNone);
+    e->SetBounds(10, 10, 100, 21);
+    e->SetAnchors(TAnchors(akLeft) | akTop | akRight);
+    host->SetBounds(0, 0, 300, 260);
+    EXPECT_EQ(b->BoundsRect(), QRect(200, 210, 80, 24));
+    EXPECT_EQ(e->BoundsRect(), QRect(10, 10, 200, 21));
+    host->SetBounds(0, 0, 200, 200);
+    EXPECT_EQ(b->BoundsRect(), QRect(100, 150, 80, 24));
+}
+
+TEST_F(FormFixture, VisibleAndEnabledAreOwnFlags)
+{
+    TPanel *p = Panel("P", alClient);
+    auto *l = new TLabel(form.get());
+    SetupControl(l, "L", p, alNone);
+    // The form was never shown: Qt calls everything invisible, the flags stay true.
+    EXPECT_FALSE(l->Widget()->isVisible());
+    EXPECT_TRUE(l->Visible());
+    EXPECT_FALSE(l->Showing()); // the form itself is hidden
+    form->Show();
+    EXPECT_TRUE(l->Showing());
+    p->SetEnabled(false);
+    EXPECT_TRUE(l->Enabled());
+    EXPECT_FALSE(l->Widget()->isEnabled());
+    p->Hide();
+    EXPECT_TRUE(l->Visible());
+    EXPECT_FALSE(l->Showing());
+    // A control without a parent never becomes a window of its own.
+    auto *orphan = new TPanel(form.get());
+    orphan->Show();
+    EXPECT_FALSE(orphan->Widget()->isVisible());
+}
+
+TEST_F(FormFixture, OwnerAndParentAreSeparateTrees)
+{
+    TPanel *host = Panel("Host", alClient);
+    auto *other = Create<TForm>(nullptr);
+    auto *label = new TLabel(other);       // owned by the other form
+    SetupControl(label, "L", host, alNone); // shown on this one
+    EXPECT_EQ(label->Owner(), other);
+    EXPECT_EQ(label->Parent(), host);
+    EXPECT_EQ(host->ControlCount(), 1);
+    Free(other); // the owner frees: the parent forgets it
+    EXPECT_EQ(host->ControlCount(), 0);
+
+    // Freeing the parent frees its parented children: their owner forgets them.
+    auto *child = new TPanel(form.get());
+    SetupControl(child, "Child", host, alTop);
+    const int before = form->ComponentCount();
+    Free(host);
+    EXPECT_EQ(form->ComponentCount(), before - 2);
+}
+
+TEST_F(FormFixture, NamesAreUniqueAndCopiedIntoCaptions)
+{
+    TPanel *p = Panel("BPanel", alTop);
+    EXPECT_EQ(p->Caption(), "BPanel");
+    p->SetName("Renamed");
+    EXPECT_EQ(p->Caption(), "Renamed");
+    p->SetCaption(QString());
+    p->SetName("Again");
+    EXPECT_EQ(p->Caption(), "");
+    auto *dup = new TPanel(form.get());
+    EXPECT_THROW(dup->SetName("again"), EComponentError);
+    auto *e = new TEdit(form.get());
+    e->SetName("NameEdit");
+    EXPECT_EQ(e->Text(), "");
+}
+
+TEST_F(FormFixture, ParentColorFontAndShowHintAreInherited)
+{
+    TPanel *p = Panel("P", alClient);
+    auto *l = new TLabel(form.get());
+    SetupControl(l, "L", p, alNone);
+    p->SetColor(clRed);
+    EXPECT_EQ(l->Color(), clRed);
+    EXPECT_TRUE(l->ParentColor());
+    p->Font()->SetSize(14);
+    EXPECT_EQ(l->Font()->Size(), 14);
+    EXPECT_TRUE(l->ParentFont());
+    l->Font()->SetStyle(TFontStyles(fsBold));
+    EXPECT_FALSE(l->ParentFont());
+    p->Font()->SetSize(20);
+    EXPECT_EQ(l->Font()->Size(), 14);
+    l->SetParentFont(true);
+    EXPECT_EQ(l->Font()->Size(), 20);
+
+    p->SetHint("Short|Long");
+    p->SetShowHint(true);
+    EXPECT_EQ(p->Widget()->toolTip(), "Short");
+    l->SetHint("Label");
+    EXPECT_TRUE(l->ShowHint());
+    EXPECT_EQ(l->Widget()->toolTip(), "Label");
+}
+
+TEST(Font, SizeAndHeightAndQFont)
+{
+    TFont f;
+    EXPECT_EQ(f.Name(), "MS Sans Serif");
+    EXPECT_EQ(f.Height(), -11);
+    EXPECT_EQ(f.Size(), 8);
+    EXPECT_EQ(f.Charset(), 1);
+    EXPECT_EQ(f.Color(), clWindowText);
+    f.SetSize(20);
+    EXPECT_EQ(f.Height(), -27);
+    int changes = 0;
+    f.OnChange = [&](TFont *) { ++changes; };
+    TFont g;
+    g.SetStyle(TFontStyles(fsBold) | fsItalic);
+    f.Assign(&g);
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(f.ToQFont().bold());
+    EXPECT_EQ(f.ToQFont().pixelSize(), 11);
+    EXPECT_TRUE(f.Equals(g));
+}
+
+TEST_F(FormFixture, PublishedPropertiesInOrderWithStoredTests)
+{
+    TPanel *p = Panel("P", alTop);
+    const TPropList &props = GetPropList(p->Widget());
+    QStringList names;
+    for (const TPropInfo &pi : props)
+        names << pi.Name();
+    ASSERT_GE(names.size(), 8);
+    EXPECT_EQ(names.mid(0, 8), QStringList({"Name", "Tag", "Left", "Top", "Width", "Height", "Cursor", "Hint"}));
+    EXPECT_LT(names.indexOf("Align"), names.indexOf("Caption"));
+
+    auto stored = [&](const char *name) { return GetPropInfo(p->Widget(), name).IsStored(p->Widget()); };
+    EXPECT_FALSE(stored("Name"));
+    EXPECT_TRUE(stored("Color"));     // panels set their own colour
+    EXPECT_TRUE(stored("ParentColor")); // stored when false
+    EXPECT_FALSE(stored("Font"));       // ParentFont
+    EXPECT_FALSE(stored("Visible"));
+    EXPECT_FALSE(stored("Enabled"));
+    EXPECT_FALSE(stored("Constraints"));
+    p->SetVisible(false);
+    p->SetEnabled(false);
+    p->Font()->SetSize(12);
+    EXPECT_TRUE(stored("Visible"));
+    EXPECT_TRUE(stored("Enabled"));
+    EXPECT_TRUE(stored("Font"));
+    p->SetParentColor(true);
+    EXPECT_FALSE(stored("Color"));
+    EXPECT_FALSE(stored("ParentColor"));
+
+    EXPECT_EQ(GetPropText(p->Widget(), GetPropInfo(p->Widget(), "Visible")), "False");
+    EXPECT_EQ(GetPropText(p->Widget(), GetPropInfo(p->Widget(), "Align")), "alTop");
+    SetPropValue(p->Widget(), "Anchors", QStringLiteral("[akLeft,akBottom]"));
+    EXPECT_EQ(p->Anchors(), TAnchors(akLeft) | akBottom);
+    p->SetVisible(true);
+    SetPropValue(p->Widget(), "Align", QStringLiteral("alClient"));
+    EXPECT_EQ(p->Align(), alClient);
+    EXPECT_EQ(p->BoundsRect(), QRect(0, 0, 400, 300));
+    SetPropValueByPath(p->Widget(), "Font.Style", QStringLiteral("fsBold"));
+    EXPECT_EQ(p->Font()->Style(), TFontStyles(fsBold));
+    EXPECT_TRUE(GetPropInfo(p->Widget(), "Color").IsColor());
+}
+
+TEST_F(FormFixture, ProgrammaticChangesFireOnlyWhatTheClassLibraryFires)
+{
+    struct Counter {
+        int change = 0, click = 0;
+    } n;
+    auto *edit = new TEdit(form.get());
+    edit->OnChange = [&](QObject *) { ++n.change; };
+    edit->SetText("abc");
+    EXPECT_EQ(n.change, 1);
+    EXPECT_EQ(edit->Text(), "abc");
+
+    n = {};
+    auto *check = new TCheckBox(form.get());
+    check->OnClick = [&](QObject *) { ++n.click; };
+    check->SetChecked(true);
+    check->SetChecked(true);
+    check->SetChecked(false);
+    EXPECT_EQ(n.click, 2);
+
+    n = {};
+    auto *radio = new TRadioButton(form.get());
+    radio->OnClick = [&](QObject *) { ++n.click; };
+    radio->SetChecked(true);
+    radio->SetChecked(false);
+    EXPECT_EQ(n.click, 1);
+
+    n = {};
+    auto *combo = new TComboBox(form.get());
+    combo->OnChange = [&](QObject *) { ++n.change; };
+    combo->OnClick = [&](QObject *) { ++n.click; };
+    combo->Items()->Add("one");
+    combo->Items()->Add("two");
+    combo->SetItemIndex(1);
+    combo->SetText("one");
+    combo->Items()->SetCommaText("a,b,c");
+    combo->SetItemIndex(2);
+    EXPECT_EQ(n.change, 0);
+    EXPECT_EQ(n.click, 0);
+    EXPECT_EQ(combo->Text(), "c");
+    // The user's choice fires Click then Change.
+    QStringList order;
+    combo->OnClick = [&](QObject *) { order << "click"; };
+    combo->OnChange = [&](QObject *) { order << "change"; };
+    emit combo->activated(0);
+    EXPECT_EQ(order, QStringList({"click", "change"}));
+
+    n = {};
+    auto *memo = new TMemo(form.get());
+    memo->OnChange = [&](QObject *) { ++n.change; };
+    memo->Lines()->Add("select 1");
+    memo->Lines()->Add("from dual");
+    EXPECT_EQ(memo->Lines()->Count(), 2);
+    EXPECT_EQ(memo->Lines()->Strings(1), "from dual");
+    EXPECT_EQ(n.change, 2);
+}
+
+TEST_F(FormFixture, ListBoxAndRadioGroupItems)
+{
+    auto *lb = new TListBox(form.get());
+    int clicks = 0;
+    lb->OnClick = [&](QObject *) { ++clicks; };
+    lb->Items()->AddObjectInt("a", 10);
+    lb->Items()->AddObjectInt("b", 20);
+    lb->SetItemIndex(1);
+    EXPECT_EQ(lb->ItemIndex(), 1);
+    EXPECT_EQ(lb->Items()->ObjectInt(1), 20);
+    lb->Items()->Delete(0);
+    EXPECT_EQ(lb->Items()->ObjectInt(0), 20);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_THROW(lb->Items()->Strings(5), EListError);
+
+    auto *clb = new TCheckListBox(form.get());
+    clb->Items()->Add("x");
+    clb->SetChecked(0, true);
+    EXPECT_TRUE(clb->Checked(0));
+
+    auto *rg = new TRadioGroup(form.get());
+    int rgClicks = 0;
+    rg->OnClick = [&](QObject *) { ++rgClicks; };
+    rg->Items()->SetCommaText("one,two,three");
+    rg->SetColumns(2);
+    rg->SetItemIndex(2);
+    EXPECT_EQ(rg->ItemIndex(), 2);
+    EXPECT_TRUE(rg->Buttons(2)->isChecked());
+    EXPECT_EQ(rgClicks, 1);
+}
+
+TEST_F(FormFixture, LabelMeasuresItsCaption)
+{
+    auto *l = new TLabel(form.get());
+    SetupControl(l, "L", form.get(), alNone);
+    l->SetCaption("Some text");
+    const int oneLine = l->Height();
+    EXPECT_GT(l->Width(), 20);
+    l->SetWordWrap(true);
+    l->SetWidth(40);
+    l->SetCaption("one two three four five six seven eight");
+    l->AdjustSize();
+    EXPECT_GE(l->Height(), 3 * oneLine);
+    EXPECT_EQ(l->Width(), 40);
+}
+
+TEST_F(FormFixture, SplitterResizesItsNeighbourWithinLimits)
+{
+    TPanel *left = Panel("Left", alLeft, 100);
+    left->Constraints()->SetMaxWidth(150);
+    auto *sp = new TSplitter(form.get());
+    sp->SetLeft(100);
+    SetupControl(sp, "Sp", form.get(), alLeft);
+    Panel("Client", alClient);
+    ASSERT_EQ(sp->FindControl(), left);
+    EXPECT_EQ(sp->MoveBy(30), 30);
+    EXPECT_EQ(left->Width(), 130);
+    EXPECT_EQ(sp->Left(), 130);
+    sp->MoveBy(100);
+    EXPECT_EQ(left->Width(), 150);
+    sp->MoveBy(-500);
+    EXPECT_EQ(left->Width(), sp->MinSize());
+}
+
+TEST_F(FormFixture, ResizeEventsAndTabOrder)
+{
+    TPanel *p = Panel("P", alNone, 50);
+    QList<QSize> sizes;
+    p->OnResize = [&](QObject *) { sizes << QSize(p->Width(), p->Height()); };
+    p->SetBounds(5, 5, 60, 50);
+    p->SetBounds(7, 7, 60, 50); // a move only
+    EXPECT_EQ(sizes, QList<QSize>({QSize(60, 50)}));
+
+    auto *e1 = new TEdit(form.get());
+    auto *e2 = new TEdit(form.get());
+    auto *e3 = new TEdit(form.get());
+    for (TEdit *e : {e1, e2, e3})
+        e->SetParent(p);
+    EXPECT_EQ(e3->TabOrder(), 2);
+    e3->SetTabOrder(0);
+    EXPECT_EQ(e3->TabOrder(), 0);
+    EXPECT_EQ(e1->TabOrder(), 1);
+    EXPECT_EQ(e2->TabOrder(), 2);
+    auto *loose = new TEdit(form.get());
+    EXPECT_EQ(loose->TabOrder(), -1);
+}
