@@ -252,8 +252,9 @@ int TCustomForm::ShowModal()
     if (!guard)
         return mrCancel;
     m_modalLoop = nullptr;
-    Widget()->setWindowModality(Qt::NonModal);
+    // Hidden while still modal, so that Qt drops it from its modal windows.
     SetVisible(false);
+    Widget()->setWindowModality(Qt::NonModal);
     return m_modalResult;
 }
 

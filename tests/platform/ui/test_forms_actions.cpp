@@ -1,0 +1,307 @@
+// Modal forms, default and cancel buttons, actions, short-cuts, menus, the application object.
+#include "PrintHelpers.h"
+#include "platform/core/Notifier.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+#include <QApplication>
+#include <QMenu>
+#include <QKeyEvent>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace kv;
+
+namespace {
+
+// A dialog as the component library builds it: OK and Cancel on a bottom panel.
+struct Dialog {
+    std::unique_ptr<TForm> form{Create<TForm>(nullptr)};
+    TButton *ok = nullptr, *cancel = nullptr;
+    TEdit *edit = nullptr;
+    Dialog()
+    {
+        form->SetBorderStyle(bsDialog);
+        form->SetClientWidth(300);
+        form->SetClientHeight(120);
+        auto *panel = SetupControl(new TPanel(form.get()), "BPanel", form.get(), alBottom);
+        ok = SetupControl(new TButton(form.get()), "OKButton", panel, alNone);
+        ok->SetModalResult(mrOk);
+        ok->SetDefault(true);
+        cancel = SetupControl(new TButton(form.get()), "CancelButton", panel, alNone);
+        cancel->SetModalResult(mrCancel);
+        cancel->SetCancel(true);
+        edit = SetupControl(new TEdit(form.get()), "Edit", form.get(), alNone);
+    }
+    // Runs f once the modal loop is running.
+    void Later(std::function<void()> f) { QTimer::singleShot(0, form->Widget(), std::move(f)); }
+};
+
+// A key press and release sent to a widget as the window system would deliver them.
+void KeyClick(QWidget *w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QString text;
+    if (key == Qt::Key_Return)
+        text = QStringLiteral("\r");
+    else if (key == Qt::Key_Escape)
+        text = QString(QChar(27));
+    else if (key >= Qt::Key_A && key <= Qt::Key_Z && !(mods & Qt::ControlModifier))
+        text = QString(QChar('a' + key - Qt::Key_A));
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &release);
+}
+
+} // namespace
+
+TEST(Forms, ModalResultEndsTheLoopAfterTheHandler)
+{
+    Dialog d;
+    // Close then ModalResult 1 in the same handler: the later assignment wins.
+    d.Later([&] {
+        d.form->Close();
+        d.form->SetModalResult(mrOk);
+    });
+    EXPECT_EQ(d.form->ShowModal(), mrOk);
+    EXPECT_FALSE(d.form->Visible());
+    EXPECT_FALSE(d.form->IsModal());
+
+    // Close alone means mrCancel.
+    d.Later([&] { d.form->Close(); });
+    EXPECT_EQ(d.form->ShowModal(), mrCancel);
+}
+
+TEST(Forms, CloseQueryRefusalResetsModalResult)
+{
+    Dialog d;
+    int asked = 0;
+    d.form->OnCloseQuery = [&](QObject *, bool &can) { can = ++asked > 1; };
+    d.Later([&] {
+        d.ok->Click();
+        QTimer::singleShot(0, d.form->Widget(), [&] {
+            EXPECT_EQ(d.form->ModalResult(), 0);
+            EXPECT_TRUE(d.form->IsModal());
+            d.ok->Click();
+        });
+    });
+    EXPECT_EQ(d.form->ShowModal(), mrOk);
+    EXPECT_EQ(asked, 2);
+}
+
+TEST(Forms, EscapeAndEnterPressTheCancelAndDefaultButtons)
+{
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        bool hideCancel;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"escape cancels", Qt::Key_Escape, false, mrCancel},
+        {"enter confirms", Qt::Key_Return, false, mrOk},
+        {"escape with cancel hidden and OK as cancel", Qt::Key_Escape, true, mrOk},
+    };
+    for (const auto &c : cases) {
+        Dialog d;
+        if (c.hideCancel) {
+            d.cancel->Hide();
+            d.ok->SetCancel(true);
+        }
+        d.Later([&] {
+            d.form->Widget()->activateWindow();
+            d.edit->SetFocus();
+            KeyClick(d.edit->Widget(), c.key);
+        });
+        EXPECT_EQ(d.form->ShowModal(), c.expected) << c.name;
+    }
+}
+
+TEST(Forms, CloseBoxMeansCancelAndCreationEventsRun)
+{
+    QStringList events;
+    auto *f = new TForm(nullptr);
+    f->OnCreate = [&](QObject *) { events << "create"; };
+    f->OnShow = [&](QObject *) { events << "show"; };
+    f->OnDestroy = [&](QObject *) { events << "destroy"; };
+    f->AfterConstruction();
+    QTimer::singleShot(0, f->Widget(), [f] { f->Widget()->close(); });
+    EXPECT_EQ(f->ShowModal(), mrCancel);
+    Free(f);
+    EXPECT_EQ(events, QStringList({"create", "show", "destroy"}));
+}
+
+TEST(Forms, ClientSizeAndFrameDefaults)
+{
+    std::unique_ptr<TForm> f(Create<TForm>(nullptr));
+    f->SetClientWidth(688);
+    f->SetClientHeight(453);
+    EXPECT_EQ(f->ClientWidth(), 688);
+    EXPECT_EQ(f->ClientHeight(), 453);
+    EXPECT_EQ(f->Color(), clBtnFace);
+    auto *frame = new TFrame(f.get());
+    EXPECT_EQ(frame->Width(), 320);
+    EXPECT_EQ(frame->Height(), 240);
+    EXPECT_TRUE(frame->TabStop());
+    f->SetCaption("Title");
+    EXPECT_EQ(f->Widget()->windowTitle(), "Title");
+}
+
+TEST(Actions, HandlerlessActionIsDisabledWhileLinked)
+{
+    std::unique_ptr<TForm> f(Create<TForm>(nullptr));
+    auto *list = new TActionList(f.get());
+    auto *a = new TAction(f.get());
+    a->SetActionList(list);
+    a->SetCaption("Run");
+    a->SetHint("Runs it");
+    auto *b = SetupControl(new TButton(f.get()), "B", f.get(), alNone);
+    b->SetAction(a);
+    EXPECT_EQ(b->Caption(), "Run");
+    EXPECT_FALSE(b->Enabled());
+    int runs = 0;
+    a->OnExecute = [&](QObject *) { ++runs; };
+    a->HandlerChanged();
+    EXPECT_TRUE(b->Enabled());
+    b->Click();
+    EXPECT_EQ(runs, 1);
+    a->SetEnabled(false);
+    EXPECT_FALSE(b->Enabled());
+    a->SetVisible(false);
+    EXPECT_FALSE(b->Visible());
+    // Freeing the action clears the link.
+    Free(a);
+    EXPECT_EQ(b->Action(), nullptr);
+}
+
+TEST(Actions, UpdatesAndShortCutsOnlyThroughActionLists)
+{
+    std::unique_ptr<TForm> f(Create<TForm>(nullptr));
+    auto *edit = SetupControl(new TEdit(f.get()), "E", f.get(), alNone);
+    auto *list = new TActionList(f.get());
+    int updInList = 0, updLoose = 0, runInList = 0, runLoose = 0;
+    TAction *inList = NewAction(f.get(), "InList", "In", [&](QObject *) { ++updInList; }, [&](QObject *) { ++runInList; });
+    inList->SetActionList(list);
+    inList->SetShortCut(TextToShortCut("Ctrl+F"));
+    TAction *loose = NewAction(f.get(), "Loose", "Loose", [&](QObject *) { ++updLoose; }, [&](QObject *) { ++runLoose; });
+    loose->SetShortCut(TextToShortCut("Ctrl+G"));
+
+    TActionList::UpdateAllActions();
+    EXPECT_GT(updInList, 0);
+    EXPECT_EQ(updLoose, 0);
+
+    f->Show();
+    f->Widget()->activateWindow();
+    edit->SetFocus();
+    KeyClick(edit->Widget(), Qt::Key_F, Qt::ControlModifier);
+    KeyClick(edit->Widget(), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(runInList, 1);
+    EXPECT_EQ(runLoose, 0);
+
+    // Detached: no short-cut, no update, still executes on click.
+    inList->SetActionList(nullptr);
+    const int before = updInList;
+    TActionList::UpdateAllActions();
+    KeyClick(edit->Widget(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(updInList, before);
+    EXPECT_EQ(runInList, 1);
+    auto *b = SetupControl(new TButton(f.get()), "B", f.get(), alNone);
+    b->SetAction(inList);
+    b->Click();
+    EXPECT_EQ(runInList, 2);
+
+    // An action list of another window does not see this window's keys.
+    std::unique_ptr<TForm> other(Create<TForm>(nullptr));
+    auto *otherList = new TActionList(other.get());
+    int runOther = 0;
+    TAction *oa = NewAction(other.get(), "O", "O", nullptr, [&](QObject *) { ++runOther; });
+    oa->SetActionList(otherList);
+    oa->SetShortCut(TextToShortCut("Ctrl+H"));
+    KeyClick(edit->Widget(), Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(runOther, 0);
+}
+
+TEST(Menus, PopupMenusAreBuiltFromActionsWhenShown)
+{
+    std::unique_ptr<TForm> f(Create<TForm>(nullptr));
+    auto *list = new TActionList(f.get());
+    int runs = 0;
+    TAction *a = NewAction(f.get(), "Copy", "Копировать", nullptr, [&](QObject *) { ++runs; });
+    a->SetActionList(list);
+    a->SetShortCut(TextToShortCut("Ctrl+C"));
+    TAction *noHandler = NewAction(f.get(), "Dead", "Dead", nullptr, nullptr);
+    auto *pm = new TPopupMenu(f.get());
+    int popups = 0;
+    pm->OnPopup = [&](QObject *) {
+        ++popups;
+        pm->Items()->Clear();
+        AddMenuItem(pm, a);
+        AddMenuItem(pm, nullptr);
+        AddMenuItem(pm, noHandler);
+        AddPopupMenuItem(pm, "Январь", 1);
+    };
+    QMenu *m = pm->Prepare();
+    ASSERT_EQ(m->actions().size(), 4);
+    EXPECT_EQ(m->actions()[0]->text(), QString("Копировать\tCtrl+C"));
+    EXPECT_TRUE(m->actions()[1]->isSeparator());
+    EXPECT_FALSE(m->actions()[2]->isEnabled());
+    EXPECT_EQ(pm->Items()->Items(3)->Tag(), 1);
+    m->actions()[0]->trigger();
+    EXPECT_EQ(runs, 1);
+    pm->Prepare();
+    EXPECT_EQ(popups, 2);
+    EXPECT_EQ(pm->Items()->Count(), 4);
+
+    // A control without a menu of its own uses its parent's.
+    auto *p = SetupControl(new TPanel(f.get()), "P", f.get(), alClient);
+    f->SetPopupMenu(pm);
+    EXPECT_EQ(p->PopupMenu(), nullptr);
+    Free(pm);
+    EXPECT_EQ(f->PopupMenu(), nullptr);
+}
+
+TEST(Application, ExceptionsAndDeferredTerminate)
+{
+    QStringList shown;
+    NotifierFn old = SetNotifier([&](NotifyKind, const QString &, const QString &text) {
+        shown << text;
+        return true;
+    });
+    auto throwing = [](auto ex) { return [ex] { throw ex; }; };
+    SafeCall(throwing(EAbort()));
+    SafeCall(throwing(EConvertError("'x' is not a valid integer value")));
+    EXPECT_EQ(shown, QStringList({"'x' is not a valid integer value"}));
+
+    // An exception escaping a click handler is shown and the program goes on.
+    std::unique_ptr<TForm> f(Create<TForm>(nullptr));
+    auto *b = SetupControl(new TButton(f.get()), "B", f.get(), alNone);
+    b->OnClick = [](QObject *) { throw Exception("Ошибка"); };
+    emit b->clicked();
+    EXPECT_EQ(shown.last(), "Ошибка");
+    SetNotifier(old);
+
+    int answered = 0;
+    Application()->MessageBoxHook = [&](const QString &, const QString &, int flags) {
+        ++answered;
+        return (flags & 0xF) == MB_YESNO ? IDYES : IDOK;
+    };
+    InstallMessageBoxNotifier();
+    EXPECT_TRUE(AskQuestion("Продолжить?"));
+    EXPECT_EQ(answered, 1);
+    SetNotifier(old);
+    Application()->MessageBoxHook = nullptr;
+}
+
+TEST(Screen, CursorOverridesNest)
+{
+    EXPECT_EQ(Screen()->Cursor(), crDefault);
+    Screen()->SetCursor(crHourGlass);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    Screen()->SetCursor(crSQLWait);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    Screen()->SetCursor(crDefault);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_GE(Screen()->PixelsPerInch(), 72);
+    EXPECT_GT(Screen()->Width(), 0);
+}
