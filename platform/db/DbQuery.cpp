@@ -416,7 +416,10 @@ void TDbQuery::Execute()
     {
         BusyScope busy(m_cursorCode);
         try {
-            m_session->Run(*m_cursor, binds, IsDataChangingStatement(m_sql));
+            const auto kind = IsTransactionControl(m_sql) ? TDbSession::TStatementKind::TransactionControl
+                              : IsDataChangingStatement(m_sql)  ? TDbSession::TStatementKind::DataChange
+                                                                : TDbSession::TStatementKind::Query;
+            m_session->Run(*m_cursor, binds, kind);
         } catch (const EDbError &e) {
             throw EDbError(e.ErrorCode(), e.Message(), m_sql, e.SqlState());
         }

@@ -399,26 +399,31 @@ void TDbSession::Rollback()
     m_connection->Exec(Dialect().RollbackTransaction());
 }
 
-void TDbSession::Run(TDbCursor &cursor, const std::vector<TDbBind> &binds, bool dataChanging)
+void TDbSession::Run(TDbCursor &cursor, const std::vector<TDbBind> &binds, TStatementKind kind)
 {
     if (!m_connection)
         throw EDbError(3114, QStringLiteral("Not connected to the database"));
+    if (kind == TStatementKind::TransactionControl) {
+        cursor.Execute(binds, false);
+        return;
+    }
     if (m_engine != TDbEngine::PostgreSQL) {
-        RunOnce(cursor, binds, dataChanging, false);
+        RunOnce(cursor, binds, kind, false);
         return;
     }
     try {
-        RunOnce(cursor, binds, dataChanging, false);
+        RunOnce(cursor, binds, kind, false);
     } catch (const EDbError &e) {
         // texts are bound with their type left to the server; where it cannot tell, bind them as text
         if (e.SqlState() != QLatin1String("42P18") && e.SqlState() != QLatin1String("42725"))
             throw;
-        RunOnce(cursor, binds, dataChanging, true);
+        RunOnce(cursor, binds, kind, true);
     }
 }
 
-void TDbSession::RunOnce(TDbCursor &cursor, const std::vector<TDbBind> &binds, bool dataChanging, bool textForUnknown)
+void TDbSession::RunOnce(TDbCursor &cursor, const std::vector<TDbBind> &binds, TStatementKind kind, bool textForUnknown)
 {
+    const bool dataChanging = kind == TStatementKind::DataChange;
     TDbConnection &c = *m_connection;
     const TDbDialect &d = Dialect();
     bool opened = false;
@@ -461,7 +466,7 @@ void TDbSession::SetPassword(const QString &newPassword)
         h.kind = n.kind = TDbBind::Text;
         h.s = HashPassword(newPassword);
         n.s = m_user.trimmed().toUpper();
-        Run(*upd, {h, n}, true);
+        Run(*upd, {h, n}, TStatementKind::DataChange);
         if (upd->RowsAffected() == 0)
             throw EDbError(1918, QStringLiteral("user '%1' does not exist").arg(n.s));
     } else {
@@ -480,7 +485,7 @@ void TDbSession::SetPassword(const QString &newPassword)
         PQfreemem(ident);
         PQfreemem(literal);
         auto alter = m_connection->Prepare(sql);
-        Run(*alter, {}, false);
+        Run(*alter, {}, TStatementKind::Query);
     }
     if (!wasOpen)
         Commit();

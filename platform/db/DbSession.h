@@ -74,8 +74,10 @@ public:
 
     // ---- used by the statement classes --------------------------------------------------------
     TDbConnection *Connection() const { return m_connection.get(); }
-    // Runs a prepared cursor under the transaction rules.
-    void Run(TDbCursor &cursor, const std::vector<TDbBind> &binds, bool dataChanging);
+    enum class TStatementKind { Query, DataChange, TransactionControl };
+    // Runs a prepared cursor under the transaction rules: a data change opens the transaction,
+    // statements inside one run under a savepoint (PostgreSQL), transaction control runs as is.
+    void Run(TDbCursor &cursor, const std::vector<TDbBind> &binds, TStatementKind kind);
 
 protected:
     virtual void DoBeforeLogon() {}
@@ -84,7 +86,7 @@ protected:
 private:
     void OpenSqlite();
     void OpenPostgres();
-    void RunOnce(TDbCursor &cursor, const std::vector<TDbBind> &binds, bool dataChanging, bool textForUnknown);
+    void RunOnce(TDbCursor &cursor, const std::vector<TDbBind> &binds, TStatementKind kind, bool textForUnknown);
     void CloseConnection();
 
     QString m_user, m_password, m_database, m_connectAs;

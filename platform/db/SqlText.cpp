@@ -352,6 +352,14 @@ QString FirstSqlKeyword(const QString &sql)
     return sql.mid(i, j - i).toLower();
 }
 
+bool IsTransactionControl(const QString &sql)
+{
+    static const QStringList words = {QStringLiteral("commit"), QStringLiteral("rollback"), QStringLiteral("begin"),
+                                      QStringLiteral("end"), QStringLiteral("start"), QStringLiteral("savepoint"),
+                                      QStringLiteral("release")};
+    return words.contains(FirstSqlKeyword(sql));
+}
+
 bool IsDataChangingStatement(const QString &sql)
 {
     const QString first = FirstSqlKeyword(sql);

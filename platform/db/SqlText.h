@@ -31,6 +31,10 @@ QStringList SplitSqlScript(const QString &script, TDbEngine engine);
 // whose body does): such a statement opens the session's transaction.
 bool IsDataChangingStatement(const QString &sql);
 
+// True for statements that end or open transactions themselves (commit, rollback, begin, end,
+// start, savepoint, release): they run as they are, outside the statement savepoints.
+bool IsTransactionControl(const QString &sql);
+
 // True when the text holds something besides blanks and comments.
 bool HasSqlContent(const QString &sql);
 

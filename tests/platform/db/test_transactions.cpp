@@ -1,6 +1,7 @@
 // Oracle-like transactions on both engines, and the TOCommit guard.
 #include "DbFixture.h"
 
+#include "platform/db/DbScript.h"
 #include "platform/db/TOCommit.h"
 
 using namespace kv;
@@ -129,6 +130,19 @@ TEST_P(TxTest, LogOffRollsBackAndOpenRowsSurviveNothing)
     EXPECT_EQ(Count(session.get()), 0);
     q.Execute(); // the query works again on the new connection
     EXPECT_TRUE(q.Eof());
+}
+
+TEST_P(TxTest, ScriptsMayEndTheirOwnTransactions)
+{
+    TDbScript script(session.get());
+    script.SetLines(QStringLiteral("insert into t values (1, 'a');\ncommit;\ninsert into t values (2, 'b');\nrollback;\n"
+                                   "insert into t values (3, 'c');\n"));
+    QStringList errors;
+    script.OnError = [&](const QString &s, const QString &m) { errors << s + QStringLiteral(": ") + m; };
+    EXPECT_EQ(script.Execute(), 0) << errors.join(u'\n').toStdString();
+    EXPECT_TRUE(session->InTransaction());
+    session->Rollback();
+    EXPECT_EQ(Count(session.get()), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TxTest, ::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), EngineName);
