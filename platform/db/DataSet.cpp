@@ -1,0 +1,1333 @@
+#include "platform/db/DataSet.h"
+
+#include "platform/core/Variants.h"
+#include "platform/db/DataSource.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QRegularExpression>
+#include <atomic>
+
+namespace kv {
+
+namespace {
+
+std::atomic<quint64> g_openGeneration{1};
+
+bool Missing(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+// Text under which a key value is indexed: numbers of any type alike, dates in one form.
+QString KeyText(const QVariant &v)
+{
+    if (Missing(v))
+        return QStringLiteral("\x01N");
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short: return QStringLiteral("n") + QString::number(v.toLongLong());
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (d == double(qint64(d)))
+            return QStringLiteral("n") + QString::number(qint64(d));
+        return QStringLiteral("n") + QString::number(d, 'g', 17);
+    }
+    case QMetaType::Bool: return QStringLiteral("n") + QString::number(v.toBool() ? 1 : 0);
+    case QMetaType::QDateTime: return QStringLiteral("d") + v.toDateTime().toString(Qt::ISODateWithMs);
+    case QMetaType::QDate: return QStringLiteral("d") + v.toDate().startOfDay().toString(Qt::ISODateWithMs);
+    default: {
+        // a text that is a number finds numeric keys (codes typed into editors)
+        const QString s = v.toString();
+        bool ok = false;
+        const qint64 n = s.trimmed().toLongLong(&ok);
+        if (ok)
+            return QStringLiteral("n") + QString::number(n);
+        return QStringLiteral("s") + s;
+    }
+    }
+}
+
+class TBlobStream : public QBuffer {
+public:
+    TBlobStream(TField *field, TBlobStreamMode mode) : m_field(field), m_mode(mode)
+    {
+        if (mode != bmWrite) {
+            if (auto *b = qobject_cast<TBlobField *>(field))
+                m_bytes = b->AsBytes();
+            else
+                m_bytes = field->AsString().toUtf8();
+        }
+        setBuffer(&m_bytes);
+        open(mode == bmRead ? QIODevice::ReadOnly : (mode == bmWrite ? QIODevice::WriteOnly : QIODevice::ReadWrite));
+    }
+    ~TBlobStream() override
+    {
+        try {
+            close();
+        } catch (...) {
+            // a destructor must not throw; callers who care close the stream first
+        }
+    }
+    void close() override
+    {
+        const bool wasOpen = isOpen();
+        QBuffer::close();
+        if (wasOpen && m_mode != bmRead && m_field) {
+            if (qobject_cast<TMemoField *>(m_field.data()))
+                m_field->SetValue(QVariant(m_bytes)); // decoded in the system code page
+            else
+                m_field->SetValue(QVariant(m_bytes));
+        }
+    }
+
+private:
+    QPointer<TField> m_field;
+    TBlobStreamMode m_mode;
+    QByteArray m_bytes;
+};
+
+} // namespace
+
+TDataSet::TDataSet(TComponent *owner) : QObject(nullptr), TComponent(this, owner), m_fieldDefs(this) {}
+
+TDataSet::~TDataSet()
+{
+    for (TDataSource *s : std::as_const(m_sources))
+        s->SetDataSet(nullptr);
+    for (TField *f : std::as_const(m_fields))
+        f->m_dataSet = nullptr;
+    m_fields.clear();
+}
+
+void TDataSet::BeforeDestruction()
+{
+    try {
+        if (Active()) {
+            ClearBuffers();
+            InternalClose();
+            m_state = dsInactive;
+            DataEvent(deUpdateState, 0);
+        }
+    } catch (...) {
+        // nothing can be reported from a dying data set
+    }
+    TComponent::BeforeDestruction();
+}
+
+void TDataSet::Error(const QString &message) const
+{
+    if (Name().isEmpty())
+        throw EDatabaseError(message);
+    throw EDatabaseError(QStringLiteral("%1: %2").arg(Name(), message));
+}
+
+// ---- hooks ------------------------------------------------------------------------------------
+
+#define KV_HOOK(Hook, Event) \
+    void TDataSet::Hook() \
+    { \
+        if (Event) \
+            Event(this); \
+    }
+KV_HOOK(DoBeforeOpen, BeforeOpen)
+KV_HOOK(DoAfterOpen, AfterOpen)
+KV_HOOK(DoBeforeClose, BeforeClose)
+KV_HOOK(DoAfterClose, AfterClose)
+KV_HOOK(DoBeforeInsert, BeforeInsert)
+KV_HOOK(DoAfterInsert, AfterInsert)
+KV_HOOK(DoBeforeEdit, BeforeEdit)
+KV_HOOK(DoAfterEdit, AfterEdit)
+KV_HOOK(DoBeforePost, BeforePost)
+KV_HOOK(DoAfterPost, AfterPost)
+KV_HOOK(DoBeforeCancel, BeforeCancel)
+KV_HOOK(DoAfterCancel, AfterCancel)
+KV_HOOK(DoBeforeDelete, BeforeDelete)
+KV_HOOK(DoAfterDelete, AfterDelete)
+KV_HOOK(DoBeforeScroll, BeforeScroll)
+KV_HOOK(DoAfterScroll, AfterScroll)
+KV_HOOK(DoBeforeRefresh, BeforeRefresh)
+KV_HOOK(DoAfterRefresh, AfterRefresh)
+KV_HOOK(DoOnNewRecord, OnNewRecord)
+KV_HOOK(DoOnCalcFields, OnCalcFields)
+#undef KV_HOOK
+
+// ---- default (in-memory) behaviour --------------------------------------------------------------
+
+void TDataSet::InternalOpen(std::vector<TColumn> &columns)
+{
+    InternalDescribe(columns);
+}
+
+void TDataSet::InternalDescribe(std::vector<TColumn> &columns)
+{
+    columns.clear();
+    if (m_fieldDefs.Count() > 0) {
+        for (int i = 0; i < m_fieldDefs.Count(); ++i)
+            columns.push_back({m_fieldDefs.Items(i).Name, m_fieldDefs.Items(i).DataType, m_fieldDefs.Items(i).Size});
+        return;
+    }
+    for (TField *f : std::as_const(m_fields))
+        if (f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc)
+            columns.push_back({f->FieldName(), f->DataType(), f->Size()});
+}
+
+bool TDataSet::InternalFetch(int)
+{
+    return false;
+}
+
+void TDataSet::InternalPost(bool, std::vector<QVariant> &, const std::vector<QVariant> &) {}
+
+// ---- life cycle -------------------------------------------------------------------------------
+
+void TDataSet::SetActive(bool active)
+{
+    if (active)
+        Open();
+    else
+        Close();
+}
+
+void TDataSet::CheckActive() const
+{
+    if (!Active())
+        Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void TDataSet::Open()
+{
+    if (Active())
+        return;
+    DoBeforeOpen();
+    try {
+        OpenCursor();
+    } catch (...) {
+        ClearBuffers();
+        try {
+            InternalClose();
+        } catch (...) {
+        }
+        if (m_defaultFields) {
+            const QList<TField *> fields = m_fields;
+            for (TField *f : fields)
+                Free(f);
+            m_defaultFields = false;
+        }
+        throw;
+    }
+    SetState(dsBrowse);
+    DoAfterOpen();
+    DoAfterScroll();
+}
+
+void TDataSet::OpenCursor()
+{
+    m_columns.clear();
+    InternalOpen(m_columns);
+    if (m_fields.isEmpty())
+        CreateFields();
+    BindFields();
+    ClearBuffers();
+    m_pendingIdentity.clear();
+    m_pendingSerials.clear();
+    m_openGeneration = g_openGeneration++;
+    ++m_dataGeneration;
+    m_allFetched = false;
+    FetchMore();
+    m_cur = m_rowCount > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = m_rowCount == 0;
+    AfterInternalOpen();
+}
+
+void TDataSet::CreateFields()
+{
+    for (const TColumn &c : m_columns) {
+        TField *f = CreateFieldOfType(c.DataType == ftUnknown ? ftString : c.DataType, this);
+        f->SetFieldName(c.Name);
+        if (c.Size > 0)
+            f->SetSize(c.Size);
+        AddField(f);
+    }
+    m_defaultFields = true;
+}
+
+void TDataSet::BindFields()
+{
+    int calc = 0;
+    const int dataCols = int(m_columns.size());
+    for (TField *f : std::as_const(m_fields)) {
+        switch (f->FieldKind()) {
+        case fkData:
+        case fkInternalCalc: {
+            int col = -1;
+            for (int i = 0; i < dataCols; ++i)
+                if (m_columns[size_t(i)].Name.compare(f->FieldName(), Qt::CaseInsensitive) == 0) {
+                    col = i;
+                    break;
+                }
+            if (col < 0)
+                Error(QStringLiteral("Field '%1' not found").arg(f->FieldName()));
+            f->m_column = col;
+            break;
+        }
+        case fkCalculated: f->m_column = dataCols + calc++; break;
+        default: f->m_column = -1; break;
+        }
+    }
+    m_stride = dataCols + calc;
+}
+
+void TDataSet::ClearBuffers()
+{
+    m_values.clear();
+    m_values.shrink_to_fit();
+    m_serials.clear();
+    m_serials.shrink_to_fit();
+    m_rowCount = 0;
+    m_cur = -1;
+    m_readRow = -1;
+    m_work.clear();
+    m_extra.clear();
+    m_extraSet.clear();
+    m_insertRow = -1;
+    m_modified = false;
+    m_eof = m_bof = true;
+    m_allFetched = true;
+    m_lookupIndex.clear();
+    ++m_dataGeneration;
+}
+
+void TDataSet::Close()
+{
+    if (!Active())
+        return;
+    DoBeforeClose();
+    if (m_state == dsEdit || m_state == dsInsert) {
+        m_work.clear();
+        m_insertRow = -1;
+    }
+    ClearBuffers();
+    m_pendingIdentity.clear();
+    m_pendingSerials.clear();
+    InternalClose();
+    m_openGeneration = 0;
+    if (m_defaultFields) {
+        const QList<TField *> fields = m_fields;
+        for (TField *f : fields)
+            Free(f);
+        m_defaultFields = false;
+    }
+    m_fieldDefs.SetUpdated(false);
+    SetState(dsInactive);
+    DoAfterClose();
+}
+
+void TDataSet::SetState(TDataSetState state)
+{
+    if (m_state == state)
+        return;
+    const bool activeChange = (m_state == dsInactive) != (state == dsInactive);
+    m_state = state;
+    if (activeChange && m_disableCount > 0)
+        m_activeChangedWhileDisabled = true;
+    DataEvent(deUpdateState, 0);
+}
+
+void TDataSet::CheckBrowseMode()
+{
+    CheckActive();
+    DataEvent(deCheckBrowseMode, 0);
+    if (m_state == dsEdit || m_state == dsInsert) {
+        UpdateRecord();
+        if (m_modified)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+// ---- rows -------------------------------------------------------------------------------------
+
+void TDataSet::AppendRow(std::vector<QVariant> &&values)
+{
+    values.resize(size_t(m_stride));
+    for (auto &v : values)
+        m_values.push_back(std::move(v));
+    quint64 serial = 0;
+    if (!m_pendingIdentity.isEmpty()) {
+        auto it = m_pendingIdentity.find(RowIdentity(RowData(m_rowCount)));
+        if (it != m_pendingIdentity.end()) {
+            serial = it.value();
+            m_pendingIdentity.erase(it);
+        }
+    } else if (size_t(m_rowCount) < m_pendingSerials.size()) {
+        serial = m_pendingSerials[size_t(m_rowCount)];
+    }
+    m_serials.push_back(serial ? serial : m_nextSerial++);
+    ++m_rowCount;
+    if (m_stride > int(m_columns.size()) && OnCalcFields) {
+        const int keepRow = m_readRow;
+        const TDataSetState keepState = m_state;
+        m_readRow = m_rowCount - 1;
+        m_state = dsCalcFields;
+        try {
+            DoOnCalcFields();
+        } catch (...) {
+            m_state = keepState;
+            m_readRow = keepRow;
+            throw;
+        }
+        m_state = keepState;
+        m_readRow = keepRow;
+    }
+}
+
+bool TDataSet::FetchMore()
+{
+    if (m_allFetched || m_inFetch)
+        return false;
+    const int before = m_rowCount;
+    m_inFetch = true;
+    bool more = false;
+    try {
+        more = InternalFetch(-2); // the data set's block size
+    } catch (...) {
+        m_inFetch = false;
+        throw;
+    }
+    m_inFetch = false;
+    if (!more)
+        m_allFetched = true;
+    if (m_rowCount != before)
+        ++m_dataGeneration;
+    return m_rowCount > before;
+}
+
+bool TDataSet::EnsureRow(int row)
+{
+    while (row >= m_rowCount && !m_allFetched)
+        if (!FetchMore() && m_allFetched)
+            break;
+    return row >= 0 && row < m_rowCount;
+}
+
+void TDataSet::FetchAll()
+{
+    while (!m_allFetched)
+        FetchMore();
+}
+
+int TDataSet::RecordCount() const
+{
+    return Active() ? m_rowCount : 0;
+}
+
+bool TDataSet::IsEmpty() const
+{
+    return !Active() || m_rowCount == 0;
+}
+
+int TDataSet::RecNo() const
+{
+    return Active() ? m_cur + 1 : 0;
+}
+
+void TDataSet::SetRecNo(int recNo)
+{
+    CheckBrowseMode();
+    if (!EnsureRow(recNo - 1))
+        return;
+    MoveTo(recNo - 1, true);
+}
+
+// ---- navigation -------------------------------------------------------------------------------
+
+void TDataSet::MoveTo(int row, bool events)
+{
+    if (events)
+        DoBeforeScroll();
+    const int old = m_cur;
+    m_cur = row;
+    m_bof = false;
+    m_eof = false;
+    if (m_cur != old)
+        DataEvent(deDataSetScroll, m_cur - old);
+    if (events)
+        DoAfterScroll();
+}
+
+void TDataSet::First()
+{
+    CheckBrowseMode();
+    DoBeforeScroll();
+    const int old = m_cur;
+    m_cur = m_rowCount > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = m_rowCount == 0;
+    if (old != m_cur)
+        DataEvent(deDataSetScroll, m_cur - old);
+    DoAfterScroll();
+}
+
+void TDataSet::Last()
+{
+    CheckBrowseMode();
+    DoBeforeScroll();
+    FetchAll();
+    const int old = m_cur;
+    m_cur = m_rowCount - 1;
+    m_eof = true;
+    m_bof = m_rowCount == 0;
+    if (old != m_cur)
+        DataEvent(deDataSetScroll, m_cur - old);
+    DoAfterScroll();
+}
+
+int TDataSet::MoveBy(int distance)
+{
+    CheckBrowseMode();
+    DoBeforeScroll();
+    int moved = 0;
+    const int old = m_cur;
+    if (distance > 0 && !m_eof) {
+        m_bof = false;
+        while (moved < distance) {
+            if (m_cur + 1 >= m_rowCount && !EnsureRow(m_cur + 1)) {
+                m_eof = true;
+                break;
+            }
+            ++m_cur;
+            ++moved;
+        }
+    } else if (distance < 0 && !m_bof) {
+        m_eof = false;
+        while (moved > distance) {
+            if (m_cur <= 0) {
+                m_bof = true;
+                break;
+            }
+            --m_cur;
+            --moved;
+        }
+    }
+    if (m_cur != old)
+        DataEvent(deDataSetScroll, m_cur - old);
+    DoAfterScroll();
+    return moved;
+}
+
+void TDataSet::Next()
+{
+    MoveBy(1);
+}
+
+void TDataSet::Prior()
+{
+    MoveBy(-1);
+}
+
+// ---- editing ----------------------------------------------------------------------------------
+
+void TDataSet::Edit()
+{
+    if (m_state == dsEdit || m_state == dsInsert)
+        return;
+    CheckActive();
+    if (!CanModify())
+        Error(QStringLiteral("Cannot modify a read-only dataset"));
+    if (m_rowCount == 0) {
+        Insert();
+        return;
+    }
+    DoBeforeEdit();
+    for (;;) {
+        try {
+            InternalEdit(m_cur);
+            break;
+        } catch (const EAbort &) {
+            throw;
+        } catch (const Exception &e) {
+            TDataAction action = daFail;
+            if (OnEditError)
+                OnEditError(this, e, action);
+            if (action == daRetry)
+                continue;
+            if (action == daAbort)
+                throw EAbort();
+            throw;
+        }
+    }
+    const QVariant *row = RowData(m_cur);
+    m_work.assign(row, row + m_stride);
+    m_extra.assign(size_t(m_fields.size()), QVariant());
+    m_extraSet.assign(size_t(m_fields.size()), 0);
+    m_modified = false;
+    SetState(dsEdit);
+    DataEvent(deRecordChange, 0);
+    DoAfterEdit();
+}
+
+void TDataSet::Insert()
+{
+    CheckBrowseMode();
+    if (!CanModify())
+        Error(QStringLiteral("Cannot modify a read-only dataset"));
+    DoBeforeInsert();
+    DoBeforeScroll();
+    const int at = m_cur < 0 ? 0 : m_cur;
+    m_values.insert(m_values.begin() + ptrdiff_t(at) * m_stride, size_t(m_stride), QVariant());
+    m_serials.insert(m_serials.begin() + at, m_nextSerial++);
+    ++m_rowCount;
+    m_insertRow = at;
+    m_cur = at;
+    m_work.assign(size_t(m_stride), QVariant());
+    m_extra.assign(size_t(m_fields.size()), QVariant());
+    m_extraSet.assign(size_t(m_fields.size()), 0);
+    m_bof = m_eof = false;
+    SetState(dsInsert);
+    try {
+        DoOnNewRecord();
+    } catch (...) {
+        // the new record goes away again
+        m_values.erase(m_values.begin() + ptrdiff_t(at) * m_stride, m_values.begin() + ptrdiff_t(at + 1) * m_stride);
+        m_serials.erase(m_serials.begin() + at);
+        --m_rowCount;
+        m_insertRow = -1;
+        m_cur = std::min(at, m_rowCount - 1);
+        m_work.clear();
+        SetState(dsBrowse);
+        DataEvent(deDataSetChange, 0);
+        throw;
+    }
+    m_modified = false;
+    DataEvent(deDataSetChange, 0);
+    DoAfterInsert();
+    DoAfterScroll();
+}
+
+void TDataSet::Append()
+{
+    CheckBrowseMode();
+    FetchAll();
+    if (m_rowCount > 0 && m_cur != m_rowCount - 1) {
+        m_cur = m_rowCount - 1;
+        DataEvent(deDataSetScroll, 0);
+    }
+    // the new record goes after the last one
+    if (!CanModify())
+        Error(QStringLiteral("Cannot modify a read-only dataset"));
+    DoBeforeInsert();
+    DoBeforeScroll();
+    const int at = m_rowCount;
+    m_values.resize(m_values.size() + size_t(m_stride));
+    m_serials.push_back(m_nextSerial++);
+    ++m_rowCount;
+    m_insertRow = at;
+    m_cur = at;
+    m_work.assign(size_t(m_stride), QVariant());
+    m_extra.assign(size_t(m_fields.size()), QVariant());
+    m_extraSet.assign(size_t(m_fields.size()), 0);
+    m_bof = m_eof = false;
+    SetState(dsInsert);
+    try {
+        DoOnNewRecord();
+    } catch (...) {
+        m_values.resize(m_values.size() - size_t(m_stride));
+        m_serials.pop_back();
+        --m_rowCount;
+        m_insertRow = -1;
+        m_cur = m_rowCount - 1;
+        m_work.clear();
+        SetState(dsBrowse);
+        DataEvent(deDataSetChange, 0);
+        throw;
+    }
+    m_modified = false;
+    DataEvent(deDataSetChange, 0);
+    DoAfterInsert();
+    DoAfterScroll();
+}
+
+void TDataSet::UpdateRecord()
+{
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    DataEvent(deUpdateRecord, 0);
+}
+
+void TDataSet::CheckRequired()
+{
+    for (TField *f : std::as_const(m_fields))
+        if (f->Required() && !f->ReadOnly() && f->FieldKind() == fkData && f->IsNull())
+            Error(QStringLiteral("Поле '%1' должно иметь значение").arg(f->DisplayLabel()));
+}
+
+void TDataSet::Post()
+{
+    CheckActive();
+    UpdateRecord();
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    DoBeforePost();
+    CheckRequired();
+    PostRecord();
+    DoAfterPost();
+}
+
+void TDataSet::PostRecord()
+{
+    const bool inserting = m_state == dsInsert;
+    std::vector<QVariant> values = m_work;
+    std::vector<QVariant> old;
+    if (!inserting) {
+        const QVariant *row = RowData(m_cur);
+        old.assign(row, row + m_stride);
+    }
+    for (;;) {
+        try {
+            InternalPost(inserting, values, old);
+            break;
+        } catch (const EAbort &) {
+            throw;
+        } catch (const Exception &e) {
+            TDataAction action = daFail;
+            if (OnPostError)
+                OnPostError(this, e, action);
+            if (action == daRetry) {
+                values = m_work;
+                continue;
+            }
+            if (action == daAbort)
+                throw EAbort();
+            throw;
+        }
+    }
+    values.resize(size_t(m_stride));
+    std::move(values.begin(), values.end(), m_values.begin() + ptrdiff_t(m_cur) * m_stride);
+    m_work.clear();
+    m_extra.clear();
+    m_extraSet.clear();
+    m_insertRow = -1;
+    m_modified = false;
+    ++m_dataGeneration;
+    if (m_stride > int(m_columns.size()) && OnCalcFields) {
+        m_readRow = m_cur;
+        m_state = dsCalcFields;
+        try {
+            DoOnCalcFields();
+        } catch (...) {
+        }
+        m_readRow = -1;
+    }
+    m_state = dsEdit; // SetState below notices the change
+    SetState(dsBrowse);
+    DataEvent(deDataSetChange, 0);
+}
+
+void TDataSet::Cancel()
+{
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    DoBeforeCancel();
+    if (m_state == dsInsert && m_insertRow >= 0) {
+        const int at = m_insertRow;
+        m_values.erase(m_values.begin() + ptrdiff_t(at) * m_stride, m_values.begin() + ptrdiff_t(at + 1) * m_stride);
+        m_serials.erase(m_serials.begin() + at);
+        --m_rowCount;
+        if (m_cur >= m_rowCount)
+            m_cur = m_rowCount - 1;
+        m_eof = m_rowCount == 0;
+        m_bof = m_rowCount == 0;
+    }
+    m_insertRow = -1;
+    m_work.clear();
+    m_extra.clear();
+    m_extraSet.clear();
+    m_modified = false;
+    SetState(dsBrowse);
+    DataEvent(deDataSetChange, 0);
+    DoAfterCancel();
+}
+
+void TDataSet::Delete()
+{
+    CheckActive();
+    if (m_state == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (m_rowCount == 0)
+        Error(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (!CanModify())
+        Error(QStringLiteral("Cannot modify a read-only dataset"));
+    DoBeforeDelete();
+    DoBeforeScroll();
+    const QVariant *row = RowData(m_cur);
+    std::vector<QVariant> values(row, row + m_stride);
+    for (;;) {
+        try {
+            InternalDelete(values);
+            break;
+        } catch (const EAbort &) {
+            throw;
+        } catch (const Exception &e) {
+            TDataAction action = daFail;
+            if (OnDeleteError)
+                OnDeleteError(this, e, action);
+            if (action == daRetry)
+                continue;
+            if (action == daAbort)
+                throw EAbort();
+            throw;
+        }
+    }
+    const int at = m_cur;
+    m_values.erase(m_values.begin() + ptrdiff_t(at) * m_stride, m_values.begin() + ptrdiff_t(at + 1) * m_stride);
+    m_serials.erase(m_serials.begin() + at);
+    --m_rowCount;
+    ++m_dataGeneration;
+    if (m_cur >= m_rowCount) {
+        EnsureRow(m_cur);
+        if (m_cur >= m_rowCount)
+            m_cur = m_rowCount - 1;
+    }
+    m_eof = m_rowCount == 0 || (m_allFetched && m_cur == m_rowCount - 1 && at > m_cur);
+    m_bof = m_rowCount == 0;
+    m_work.clear();
+    m_modified = false;
+    if (m_state != dsBrowse)
+        SetState(dsBrowse);
+    DataEvent(deDataSetChange, 0);
+    DoAfterDelete();
+    DoAfterScroll();
+}
+
+// ---- refresh ----------------------------------------------------------------------------------
+
+void TDataSet::Refresh()
+{
+    CheckBrowseMode();
+    DoBeforeRefresh();
+    // rows keep their bookmarks where they survive: by identity, or by position without one
+    QHash<QByteArray, quint64> byIdentity;
+    std::vector<quint64> oldSerials = m_serials;
+    QByteArray curIdentity;
+    const quint64 curSerial = m_cur >= 0 ? m_serials[size_t(m_cur)] : 0;
+    const int oldCur = m_cur;
+    bool identified = false;
+    for (int r = 0; r < m_rowCount; ++r) {
+        const QByteArray id = RowIdentity(RowData(r));
+        if (id.isEmpty())
+            break;
+        identified = true;
+        byIdentity.insert(id, m_serials[size_t(r)]);
+        if (r == m_cur)
+            curIdentity = id;
+    }
+    const quint64 keepGeneration = m_openGeneration;
+    ClearBuffers();
+    InternalClose();
+    m_columns.clear();
+    InternalOpen(m_columns);
+    BindFields();
+    m_openGeneration = keepGeneration;
+    m_allFetched = false;
+    m_pendingIdentity.clear();
+    m_pendingSerials.clear();
+    if (identified)
+        m_pendingIdentity = std::move(byIdentity);
+    else
+        m_pendingSerials = std::move(oldSerials);
+    FetchMore();
+    int target = -1;
+    int checked = 0;
+    for (;;) {
+        for (int r = checked; r < m_rowCount && target < 0; ++r)
+            if (curSerial && m_serials[size_t(r)] == curSerial)
+                target = r;
+        checked = m_rowCount;
+        if (target >= 0 || m_allFetched || (!identified && m_rowCount > oldCur))
+            break;
+        FetchMore();
+    }
+    if (target < 0)
+        target = std::min(std::max(oldCur, 0), m_rowCount - 1);
+    m_cur = m_rowCount > 0 ? target : -1;
+    m_bof = m_cur <= 0;
+    m_eof = m_rowCount == 0;
+    (void)curIdentity;
+    DataEvent(deDataSetChange, 0);
+    DoAfterRefresh();
+}
+
+void TDataSet::ReQuery()
+{
+    CheckBrowseMode();
+    ClearBuffers();
+    m_pendingIdentity.clear();
+    m_pendingSerials.clear();
+    InternalClose();
+    m_columns.clear();
+    InternalOpen(m_columns);
+    BindFields();
+    m_openGeneration = g_openGeneration++;
+    m_allFetched = false;
+    FetchMore();
+    m_cur = m_rowCount > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = m_rowCount == 0;
+    DataEvent(deDataSetChange, 0);
+    DoAfterScroll();
+}
+
+void TDataSet::RefreshCurrentRow()
+{
+    if (m_cur < 0)
+        return;
+    const QVariant *row = RowData(m_cur);
+    std::vector<QVariant> values(row, row + m_stride);
+    if (InternalRefreshRow(values)) {
+        values.resize(size_t(m_stride));
+        std::move(values.begin(), values.end(), m_values.begin() + ptrdiff_t(m_cur) * m_stride);
+    } else {
+        // the row is gone on the server
+        m_values.erase(m_values.begin() + ptrdiff_t(m_cur) * m_stride, m_values.begin() + ptrdiff_t(m_cur + 1) * m_stride);
+        m_serials.erase(m_serials.begin() + m_cur);
+        --m_rowCount;
+        if (m_cur >= m_rowCount)
+            m_cur = m_rowCount - 1;
+        m_eof = m_rowCount == 0;
+    }
+    ++m_dataGeneration;
+    DataEvent(deDataSetChange, 0);
+}
+
+// ---- fields -----------------------------------------------------------------------------------
+
+TField *TDataSet::Fields(int index) const
+{
+    if (index < 0 || index >= m_fields.size())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return m_fields[index];
+}
+
+TField *TDataSet::FindField(const QString &name) const
+{
+    const QString n = name.trimmed();
+    for (TField *f : m_fields)
+        if (f->FieldName().compare(n, Qt::CaseInsensitive) == 0)
+            return f;
+    return nullptr;
+}
+
+TField *TDataSet::FieldByName(const QString &name) const
+{
+    TField *f = FindField(name);
+    if (!f)
+        Error(QStringLiteral("Field '%1' not found").arg(name));
+    return f;
+}
+
+QList<TField *> TDataSet::FieldsOf(const QString &names) const
+{
+    QList<TField *> out;
+    const QStringList parts = names.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts);
+    for (const QString &p : parts)
+        out << FieldByName(p.trimmed());
+    return out;
+}
+
+QVariant TDataSet::FieldValues(const QString &fieldNames) const
+{
+    const QList<TField *> fields = FieldsOf(fieldNames);
+    if (fields.size() == 1)
+        return fields[0]->Value();
+    QVariantList list;
+    for (TField *f : fields)
+        list << f->Value();
+    return list;
+}
+
+void TDataSet::AddField(TField *field)
+{
+    if (m_fields.contains(field))
+        return;
+    m_fields.append(field);
+    field->m_dataSet = this;
+    DataEvent(deFieldListChange, 0);
+}
+
+void TDataSet::RemoveField(TField *field)
+{
+    if (m_fields.removeAll(field) > 0) {
+        field->m_dataSet = nullptr;
+        DataEvent(deFieldListChange, 0);
+    }
+}
+
+void TDataSet::MoveField(TField *field, int index)
+{
+    const int from = m_fields.indexOf(field);
+    if (from < 0)
+        return;
+    index = std::clamp(index, 0, int(m_fields.size()) - 1);
+    if (from == index)
+        return;
+    m_fields.move(from, index);
+    DataEvent(deLayoutChange, 0);
+}
+
+static const QVariant s_noValue;
+
+const QVariant &TDataSet::FieldData(const TField *field) const
+{
+    const int col = field->m_column;
+    if (col < 0 || col >= m_stride)
+        return s_noValue;
+    const int row = m_readRow >= 0 ? m_readRow : m_cur;
+    if (row < 0 || row >= m_rowCount)
+        return s_noValue;
+    if ((m_state == dsEdit || m_state == dsInsert) && row == m_cur && !m_work.empty())
+        return m_work[size_t(col)];
+    return m_values[size_t(row) * m_stride + col];
+}
+
+QVariant TDataSet::RowValue(int row, const TField *field) const
+{
+    const int keep = m_readRow;
+    const_cast<TDataSet *>(this)->m_readRow = row;
+    QVariant v;
+    try {
+        v = field->Value();
+    } catch (...) {
+        const_cast<TDataSet *>(this)->m_readRow = keep;
+        throw;
+    }
+    const_cast<TDataSet *>(this)->m_readRow = keep;
+    return v;
+}
+
+QVariant TDataSet::FieldOldData(const TField *field) const
+{
+    const int col = field->m_column;
+    if (col < 0 || m_cur < 0 || m_state == dsInsert)
+        return {};
+    return m_values[size_t(m_cur) * m_stride + col];
+}
+
+void TDataSet::SetFieldData(TField *field, const QVariant &value)
+{
+    if (m_state == dsCalcFields) {
+        if (field->FieldKind() != fkCalculated)
+            Error(QStringLiteral("Dataset not in edit or insert mode"));
+        const int row = m_readRow >= 0 ? m_readRow : m_cur;
+        m_values[size_t(row) * m_stride + field->m_column] = value;
+        return;
+    }
+    if (m_state != dsEdit && m_state != dsInsert)
+        Error(QStringLiteral("Dataset not in edit or insert mode"));
+    if (m_readRow >= 0 && m_readRow != m_cur)
+        Error(QStringLiteral("Only the current record can be changed"));
+    if (field->ReadOnly() && field->FieldKind() == fkData)
+        Error(QStringLiteral("Field '%1' cannot be modified").arg(field->DisplayName()));
+    if (field->OnValidate) {
+        // the handler reads the new value through the field
+        if (field->FieldKind() == fkLookup || field->FieldKind() == fkCalculated) {
+            field->OnValidate(field);
+        } else {
+            const QVariant keep = m_work[size_t(field->m_column)];
+            m_work[size_t(field->m_column)] = value;
+            try {
+                field->OnValidate(field);
+            } catch (...) {
+                m_work[size_t(field->m_column)] = keep;
+                throw;
+            }
+        }
+    }
+    if (field->FieldKind() == fkLookup || field->FieldKind() == fkCalculated || field->m_column < 0) {
+        const int i = m_fields.indexOf(field);
+        if (i >= 0 && size_t(i) < m_extra.size()) {
+            m_extra[size_t(i)] = value;
+            m_extraSet[size_t(i)] = 1;
+        }
+    } else {
+        m_work[size_t(field->m_column)] = value;
+    }
+    m_modified = true;
+    if (field->OnChange)
+        field->OnChange(field);
+    DataEvent(deFieldChange, reinterpret_cast<qintptr>(field));
+}
+
+QVariant TDataSet::LookupValueOf(const TField *field) const
+{
+    const int row = m_readRow >= 0 ? m_readRow : m_cur;
+    if ((m_state == dsEdit || m_state == dsInsert) && row == m_cur) {
+        const int i = m_fields.indexOf(const_cast<TField *>(field));
+        if (i >= 0 && size_t(i) < m_extraSet.size() && m_extraSet[size_t(i)])
+            return m_extra[size_t(i)];
+    }
+    TDataSet *lookup = field->LookupDataSet();
+    if (!lookup || !lookup->Active() || row < 0)
+        return {};
+    const QStringList keys = field->KeyFields().split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts);
+    if (keys.isEmpty())
+        return {};
+    QVariantList values;
+    for (const QString &k : keys) {
+        TField *kf = FindField(k.trimmed());
+        if (!kf)
+            return {};
+        const QVariant v = kf->RawValue();
+        if (Missing(v))
+            return {};
+        values << v;
+    }
+    const QVariant result =
+        lookup->Lookup(field->LookupKeyFields(), values.size() == 1 ? values[0] : QVariant(values), field->LookupResultField());
+    return Missing(result) ? QVariant() : result;
+}
+
+// ---- bookmarks --------------------------------------------------------------------------------
+
+TBookmark TDataSet::GetBookmark() const
+{
+    if (!Active() || m_cur < 0 || m_state == dsInsert)
+        return {};
+    TBookmark b;
+    QDataStream s(&b, QIODevice::WriteOnly);
+    s << m_openGeneration << m_serials[size_t(m_cur)];
+    return b;
+}
+
+int TDataSet::RowOfSerial(quint64 serial) const
+{
+    for (int r = 0; r < m_rowCount; ++r)
+        if (m_serials[size_t(r)] == serial)
+            return r;
+    return -1;
+}
+
+bool TDataSet::BookmarkValid(const TBookmark &bookmark) const
+{
+    if (!Active() || bookmark.size() != 16)
+        return false;
+    QDataStream s(bookmark);
+    quint64 generation = 0, serial = 0;
+    s >> generation >> serial;
+    if (generation != m_openGeneration)
+        return false;
+    if (RowOfSerial(serial) >= 0)
+        return true;
+    // a row not fetched again since a refresh may still come
+    TDataSet *self = const_cast<TDataSet *>(this);
+    while (!m_allFetched) {
+        const int before = m_rowCount;
+        self->FetchMore();
+        for (int r = before; r < m_rowCount; ++r)
+            if (m_serials[size_t(r)] == serial)
+                return true;
+    }
+    return false;
+}
+
+void TDataSet::GotoBookmark(const TBookmark &bookmark)
+{
+    CheckBrowseMode();
+    if (!BookmarkValid(bookmark))
+        Error(QStringLiteral("Record not found"));
+    QDataStream s(bookmark);
+    quint64 generation = 0, serial = 0;
+    s >> generation >> serial;
+    const int row = RowOfSerial(serial);
+    DoBeforeScroll();
+    const int old = m_cur;
+    m_cur = row;
+    m_bof = m_eof = false;
+    if (old != m_cur)
+        DataEvent(deDataSetScroll, m_cur - old);
+    DoAfterScroll();
+}
+
+// ---- locate and lookup ------------------------------------------------------------------------
+
+bool TDataSet::RowMatches(int row, const QList<TField *> &fields, const QVariantList &values, TLocateOptions options) const
+{
+    for (int i = 0; i < fields.size(); ++i) {
+        const QVariant fv = RowValue(row, fields[i]);
+        const QVariant &kv = values[i];
+        if (Missing(kv) || Missing(fv)) {
+            if (Missing(kv) != Missing(fv))
+                return false;
+            continue;
+        }
+        const bool textCompare = fields[i]->DataType() == ftString || fields[i]->DataType() == ftWideString ||
+                                 fields[i]->DataType() == ftMemo || fields[i]->DataType() == ftWideMemo ||
+                                 fields[i]->DataType() == ftFixedChar;
+        if (textCompare || options) {
+            const QString a = fields[i]->FieldKind() == fkLookup ? VarToStr(fv) : VarToStr(fv);
+            const QString b = VarToStr(kv);
+            const Qt::CaseSensitivity cs = options.testFlag(loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            if (options.testFlag(loPartialKey) && textCompare) {
+                if (!a.startsWith(b, cs))
+                    return false;
+            } else if (textCompare || options.testFlag(loCaseInsensitive)) {
+                if (!textCompare) {
+                    try {
+                        if (!VarSameValue(fv, kv))
+                            return false;
+                    } catch (const EConvertError &) {
+                        return false;
+                    }
+                } else if (a.compare(b, cs) != 0) {
+                    return false;
+                }
+            } else if (!VarSameValue(fv, kv)) {
+                return false;
+            }
+            continue;
+        }
+        try {
+            if (!VarSameValue(fv, kv))
+                return false;
+        } catch (const EConvertError &) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLocateOptions options)
+{
+    CheckBrowseMode();
+    const QList<TField *> fields = FieldsOf(keyFields);
+    if (fields.isEmpty())
+        return false;
+    QVariantList values;
+    if (fields.size() == 1)
+        values << keyValues;
+    else
+        values = keyValues.toList();
+    if (values.size() != fields.size())
+        Error(QStringLiteral("Wrong number of key values"));
+    for (int row = 0;; ++row) {
+        if (row >= m_rowCount && !EnsureRow(row))
+            return false;
+        if (RowMatches(row, fields, values, options)) {
+            MoveTo(row, true);
+            return true;
+        }
+    }
+}
+
+QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields)
+{
+    if (!Active())
+        return QVariant::fromValue(nullptr);
+    const QList<TField *> keys = FieldsOf(keyFields);
+    QVariantList values = keys.size() == 1 ? QVariantList{keyValues} : keyValues.toList();
+    if (keys.isEmpty() || values.size() != keys.size())
+        return QVariant::fromValue(nullptr);
+    FetchAll();
+    // an index per key list, rebuilt whenever the rows change (names stay live)
+    if (m_lookupIndexGeneration != m_dataGeneration) {
+        m_lookupIndex.clear();
+        m_lookupIndexGeneration = m_dataGeneration;
+    }
+    const QString indexKey = keyFields.toUpper();
+    auto it = m_lookupIndex.find(indexKey);
+    if (it == m_lookupIndex.end()) {
+        QHash<QString, int> index;
+        index.reserve(m_rowCount);
+        for (int r = 0; r < m_rowCount; ++r) {
+            if (r == m_insertRow)
+                continue;
+            QString k;
+            for (TField *f : keys)
+                k += KeyText(m_values[size_t(r) * m_stride + f->m_column]) + QChar(0x1F);
+            if (!index.contains(k))
+                index.insert(k, r);
+        }
+        it = m_lookupIndex.insert(indexKey, index);
+    }
+    QString k;
+    for (const QVariant &v : values)
+        k += KeyText(v) + QChar(0x1F);
+    const auto hit = it->constFind(k);
+    if (hit == it->constEnd())
+        return QVariant::fromValue(nullptr);
+    const QList<TField *> results = FieldsOf(resultFields);
+    if (results.size() == 1)
+        return RowValue(hit.value(), results[0]);
+    QVariantList out;
+    for (TField *f : results)
+        out << RowValue(hit.value(), f);
+    return out;
+}
+
+// ---- controls ---------------------------------------------------------------------------------
+
+void TDataSet::DisableControls()
+{
+    if (m_disableCount++ == 0)
+        m_activeChangedWhileDisabled = false;
+}
+
+void TDataSet::EnableControls()
+{
+    if (m_disableCount == 0)
+        return;
+    if (--m_disableCount == 0) {
+        if (m_activeChangedWhileDisabled) {
+            m_activeChangedWhileDisabled = false;
+            NotifyLinks(deUpdateState, 0);
+        } else {
+            NotifyLinks(deUpdateState, 0);
+        }
+        if (Active())
+            NotifyLinks(deDataSetChange, 0);
+    }
+}
+
+void TDataSet::DataEvent(TDataEvent event, qintptr info)
+{
+    if (m_disableCount > 0)
+        return;
+    NotifyLinks(event, info);
+}
+
+void TDataSet::NotifyLinks(TDataEvent event, qintptr info)
+{
+    const QList<TDataSource *> sources = m_sources;
+    for (TDataSource *s : sources)
+        if (m_sources.contains(s))
+            s->DataEvent(event, info);
+}
+
+void TDataSet::AttachSource(TDataSource *source)
+{
+    if (!m_sources.contains(source))
+        m_sources.append(source);
+}
+
+void TDataSet::DetachSource(TDataSource *source)
+{
+    m_sources.removeAll(source);
+}
+
+std::unique_ptr<QIODevice> TDataSet::CreateBlobStream(TField *field, TBlobStreamMode mode)
+{
+    if (!field)
+        Error(QStringLiteral("No field"));
+    if (mode != bmRead && m_state != dsEdit && m_state != dsInsert)
+        Error(QStringLiteral("Dataset not in edit or insert mode"));
+    return std::make_unique<TBlobStream>(field, mode);
+}
+
+} // namespace kv

@@ -1,0 +1,266 @@
+#pragma once
+// The data set of the class library: buffered rows, states, navigation, edits, bookmarks, locate
+// and lookup, field list, data links. TDataSet on its own keeps rows in memory (posting stores the
+// record in the buffer); database data sets override the Internal* hooks to fetch and write rows.
+#include "platform/db/Fields.h"
+
+#include <QByteArray>
+#include <QFlags>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace kv {
+
+class TDataSource;
+class TDataLink;
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields };
+
+enum TDataEvent {
+    deFieldChange, deRecordChange, deDataSetChange, deDataSetScroll, deLayoutChange, deUpdateRecord,
+    deUpdateState, deCheckBrowseMode, dePropertyChange, deFieldListChange, deFocusControl
+};
+
+enum TLocateOption { loCaseInsensitive = 0x1, loPartialKey = 0x2 };
+Q_DECLARE_FLAGS(TLocateOptions, TLocateOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TLocateOptions)
+
+enum TDataAction { daFail, daAbort, daRetry };
+
+using TBookmark = QByteArray;
+using TDataSetNotifyEvent = std::function<void(TDataSet *)>;
+using TDataSetErrorEvent = std::function<void(TDataSet *, const Exception &, TDataAction &)>;
+
+class TDataSet : public QObject, public TComponent {
+    Q_OBJECT
+    Q_CLASSINFO("kv.ClassLibrary", "true")
+    Q_PROPERTY(QString Name READ Name WRITE SetName STORED false)
+    Q_PROPERTY(int Tag READ Tag WRITE SetTag)
+    Q_PROPERTY(bool Active READ Active WRITE SetActive STORED false)
+
+public:
+    explicit TDataSet(TComponent *owner = nullptr);
+    ~TDataSet() override;
+    void BeforeDestruction() override;
+
+    // ---- life cycle ----------------------------------------------------------------------------
+    bool Active() const { return m_state != dsInactive; }
+    void SetActive(bool active);
+    void Open();  // nothing when open
+    void Close(); // nothing when closed; drops the rows, keeps persistent fields
+    TDataSetState State() const { return m_state; }
+    void Refresh();
+    void CheckActive() const;
+    void CheckBrowseMode(); // posts a modified record, cancels an unmodified one
+
+    // ---- navigation ----------------------------------------------------------------------------
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    int MoveBy(int distance); // moves at most distance records; answers the records moved
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    bool IsEmpty() const;
+    int RecordCount() const; // rows fetched so far unless all are fetched
+    int RecNo() const;       // 1-based; 0 when there is no current record
+    void SetRecNo(int recNo);
+    virtual bool IsSequenced() const { return true; }
+    void UpdateCursorPos() {}
+    void Resync() { DataEvent(deDataSetChange, 0); }
+    // True when every row of the query is in the buffer.
+    bool AllFetched() const { return m_allFetched; }
+    // Fetches every remaining row.
+    void FetchAll();
+
+    // ---- editing -------------------------------------------------------------------------------
+    void Edit();
+    void Insert();
+    void Append();
+    void Post();
+    void Cancel();
+    void Delete();
+    bool Modified() const { return m_modified; }
+    virtual bool CanModify() const { return !m_readOnly; }
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    void UpdateRecord(); // links write their pending values
+
+    // ---- fields --------------------------------------------------------------------------------
+    int FieldCount() const { return int(m_fields.size()); }
+    TField *Fields(int index) const;
+    const QList<TField *> &FieldList() const { return m_fields; }
+    TField *FindField(const QString &name) const; // case-insensitive; null when absent
+    TField *FieldByName(const QString &name) const; // raises EDatabaseError when absent
+    TFieldDefs &FieldDefs() { return m_fieldDefs; }
+    // Fields made by the data set for a query without persistent fields.
+    bool DefaultFields() const { return m_defaultFields; }
+    // Value of several fields (";" list): a list variant for more than one.
+    QVariant FieldValues(const QString &fieldNames) const;
+
+    // ---- bookmarks, locate, lookup -------------------------------------------------------------
+    TBookmark GetBookmark() const;
+    bool BookmarkValid(const TBookmark &bookmark) const;
+    void GotoBookmark(const TBookmark &bookmark); // raises when invalid
+    void FreeBookmark(TBookmark &bookmark) { bookmark.clear(); }
+    bool Locate(const QString &keyFields, const QVariant &keyValues, TLocateOptions options = {});
+    // Value of the result fields in the row whose key fields hold the key values, without moving;
+    // Null when none.
+    QVariant Lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields);
+
+    // ---- controls ------------------------------------------------------------------------------
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return m_disableCount > 0; }
+    virtual void DataEvent(TDataEvent event, qintptr info);
+
+    // ---- blob streams --------------------------------------------------------------------------
+    // A stream over the field's bytes of the current record; writing (edit or insert state) stores
+    // the bytes in the field when the stream is closed or destroyed.
+    std::unique_ptr<QIODevice> CreateBlobStream(TField *field, TBlobStreamMode mode);
+
+    // ---- events --------------------------------------------------------------------------------
+    TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeInsert, AfterInsert,
+        BeforeEdit, AfterEdit, BeforePost, AfterPost, BeforeCancel, AfterCancel, BeforeDelete,
+        AfterDelete, BeforeScroll, AfterScroll, BeforeRefresh, AfterRefresh, OnNewRecord, OnCalcFields;
+    TDataSetErrorEvent OnPostError, OnDeleteError, OnEditError;
+
+    // ---- used by fields, links and sources -----------------------------------------------------
+    const QVariant &FieldData(const TField *field) const;
+    void SetFieldData(TField *field, const QVariant &value);
+    QVariant FieldOldData(const TField *field) const;
+    QVariant LookupValueOf(const TField *field) const;
+    void AddField(TField *field);
+    void RemoveField(TField *field);
+    void MoveField(TField *field, int index);
+    void AttachSource(TDataSource *source);
+    void DetachSource(TDataSource *source);
+    // Record read by field accessors: an absolute buffer row while a link paints its window,
+    // -1 for the current record.
+    int ReadRow() const { return m_readRow; }
+    void SetReadRow(int row) { m_readRow = row; }
+    int CurrentRow() const { return m_cur; }
+    int BufferedRows() const { return m_rowCount; }
+    // Value of a field in a buffered row (the edited copy for the current row in edit/insert).
+    QVariant RowValue(int row, const TField *field) const;
+    // Makes sure rows up to index row are fetched (as far as there are rows).
+    bool EnsureRow(int row);
+    // Grows with every change of the buffered rows (open, refresh, post, delete).
+    quint64 DataGeneration() const { return m_dataGeneration; }
+    void Error(const QString &message) const;
+
+protected:
+    // Hooks in the class library's order; the base versions call the events.
+    virtual void DoBeforeOpen();
+    virtual void DoAfterOpen();
+    virtual void DoBeforeClose();
+    virtual void DoAfterClose();
+    virtual void DoBeforeInsert();
+    virtual void DoAfterInsert();
+    virtual void DoBeforeEdit();
+    virtual void DoAfterEdit();
+    virtual void DoBeforePost();
+    virtual void DoAfterPost();
+    virtual void DoBeforeCancel();
+    virtual void DoAfterCancel();
+    virtual void DoBeforeDelete();
+    virtual void DoAfterDelete();
+    virtual void DoBeforeScroll();
+    virtual void DoAfterScroll();
+    virtual void DoBeforeRefresh();
+    virtual void DoAfterRefresh();
+    virtual void DoOnNewRecord();
+    virtual void DoOnCalcFields();
+
+    // What a concrete data set provides. Column names are upper-case.
+    struct TColumn {
+        QString Name;
+        TFieldType DataType = ftUnknown;
+        int Size = 0;
+    };
+    // Starts the query; sets the columns. Rows are read by InternalFetch.
+    virtual void InternalOpen(std::vector<TColumn> &columns);
+    // Appends up to count rows (count < 0: all) through AppendRow; false when no more rows.
+    virtual bool InternalFetch(int count);
+    virtual void InternalClose() {}
+    // Describes the columns without fetching rows (field definitions).
+    virtual void InternalDescribe(std::vector<TColumn> &columns);
+    // Checks before an edit (row locks); may update the stored row.
+    virtual void InternalEdit(int /*row*/) {}
+    // Writes the record: values = new values, old = stored values (empty for an insert). May
+    // change values (server defaults, new row identity).
+    virtual void InternalPost(bool inserting, std::vector<QVariant> &values, const std::vector<QVariant> &old);
+    virtual void InternalDelete(const std::vector<QVariant> & /*values*/) {}
+    // Re-reads one row by its identity; false when the row is gone.
+    virtual bool InternalRefreshRow(std::vector<QVariant> & /*values*/) { return true; }
+    // Identity of a stored row (empty when rows have none); bookmarks follow it across refresh.
+    virtual QByteArray RowIdentity(const QVariant * /*values*/) const { return {}; }
+    virtual void AfterInternalOpen() {}
+
+    void AppendRow(std::vector<QVariant> &&values);
+    int ColumnCount() const { return m_stride; }
+    const std::vector<TColumn> &Columns() const { return m_columns; }
+    const QVariant *RowData(int row) const { return m_values.data() + size_t(row) * m_stride; }
+    // Runs the query again from its first row (detail following its master); bookmarks die.
+    void ReQuery();
+    void RefreshCurrentRow(); // InternalRefreshRow of the current record into the buffer
+    void ClearBuffers();
+    void CreateFields();
+    void BindFields();
+    void SetState(TDataSetState state);
+    void OpenCursor();
+    void MoveTo(int row, bool events);
+    void NotifyLinks(TDataEvent event, qintptr info);
+    void RecordChanged(TField *field);
+
+private:
+    bool FetchMore();
+    int RowOfSerial(quint64 serial) const;
+    QList<TField *> FieldsOf(const QString &names) const;
+    bool RowMatches(int row, const QList<TField *> &fields, const QVariantList &values, TLocateOptions options) const;
+    void CheckRequired();
+    void PostRecord();
+
+    TDataSetState m_state = dsInactive;
+    QList<TField *> m_fields;
+    TFieldDefs m_fieldDefs;
+    bool m_defaultFields = false;
+    std::vector<TColumn> m_columns;
+    int m_stride = 0;
+    std::vector<QVariant> m_values; // rows, m_stride values each
+    std::vector<quint64> m_serials; // bookmark identity of each row
+    int m_rowCount = 0;
+    quint64 m_nextSerial = 1;
+    quint64 m_openGeneration = 0;
+    quint64 m_dataGeneration = 0;
+    int m_cur = -1;
+    int m_readRow = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    bool m_allFetched = true;
+    bool m_readOnly = false;
+    bool m_modified = false;
+    int m_disableCount = 0;
+    bool m_activeChangedWhileDisabled = false;
+    // the record being edited or inserted
+    std::vector<QVariant> m_work;
+    std::vector<QVariant> m_extra; // lookup/calculated field values written in edit state
+    std::vector<char> m_extraSet;
+    int m_insertRow = -1;
+    QList<TDataSource *> m_sources;
+    mutable QHash<QString, QHash<QString, int>> m_lookupIndex; // key fields -> key text -> row
+    mutable quint64 m_lookupIndexGeneration = 0;
+    bool m_inFetch = false;
+    // bookmarks of rows not fetched again yet since a refresh
+    QHash<QByteArray, quint64> m_pendingIdentity;
+    std::vector<quint64> m_pendingSerials;
+    friend class TField;
+    friend class TFieldDefs;
+    friend class TDataLink;
+};
+
+} // namespace kv

@@ -1,0 +1,40 @@
+#pragma once
+// A Qt item model over a data set, for Qt views: one row per fetched record (more are fetched as
+// the view asks), one column per visible field in field order. Display texts are the fields'
+// display texts; edits put the data set into edit state on that record and post at once.
+#include "platform/db/DataSource.h"
+
+#include <QAbstractTableModel>
+#include <memory>
+
+namespace kv {
+
+class TDataSetTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TDataSetTableModel(QObject *parent = nullptr);
+    ~TDataSetTableModel() override;
+
+    TDataSource *DataSource() const;
+    void SetDataSource(TDataSource *source);
+    TField *FieldOfColumn(int column) const; // null when out of range
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+private:
+    class TModelLink;
+    void Rebuild();
+    void CurrentRecordChanged();
+    std::unique_ptr<TModelLink> m_link;
+    QList<TField *> m_columns;
+    int m_rows = 0;
+};
+
+} // namespace kv

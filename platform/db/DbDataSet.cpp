@@ -1,0 +1,754 @@
+#include "platform/db/DbDataSet.h"
+
+#include "platform/core/Variants.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/DbDriver.h"
+#include "platform/db/DbSession.h"
+
+#include <QRegularExpression>
+
+namespace kv {
+
+namespace {
+
+bool Missing(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+bool IsIdent(const QString &s)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    return re.match(s).hasMatch();
+}
+
+// Words and single characters of a statement at parenthesis depth 0 (literals, quoted names and
+// comments skipped; quoted names come back with their quotes).
+QStringList TopLevelTokens(const QString &sql)
+{
+    QStringList out;
+    int depth = 0;
+    const int n = int(sql.size());
+    for (int i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const int e = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = e < 0 ? n : e + 2;
+        } else if (c == u'\'') {
+            ++i;
+            while (i < n) {
+                if (sql[i] == u'\'') {
+                    if (i + 1 < n && sql[i + 1] == u'\'') {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            ++i;
+            if (depth == 0)
+                out << QStringLiteral("'");
+        } else if (c == u'"') {
+            const int e = sql.indexOf(u'"', i + 1);
+            const int end = e < 0 ? n : e + 1;
+            if (depth == 0)
+                out << sql.mid(i, end - i);
+            i = end;
+        } else if (c == u'(') {
+            if (depth == 0)
+                out << QStringLiteral("(");
+            ++depth;
+            ++i;
+        } else if (c == u')') {
+            --depth;
+            ++i;
+        } else if (c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'.') {
+            const int s = i;
+            while (i < n && (sql[i].isLetterOrNumber() || sql[i] == u'_' || sql[i] == u'$' || sql[i] == u'.'))
+                ++i;
+            if (depth == 0)
+                out << sql.mid(s, i - s);
+        } else {
+            if (depth == 0)
+                out << QString(c);
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The table of "select ... from TABLE [alias] [where|order|group|...]": empty for joins, lists of
+// tables, sub-queries and anything else.
+QString TableOfQuery(const QString &sql)
+{
+    const QStringList t = TopLevelTokens(sql);
+    int from = -1;
+    for (int i = 0; i < t.size(); ++i)
+        if (t[i].compare(QStringLiteral("from"), Qt::CaseInsensitive) == 0) {
+            if (from >= 0)
+                return {}; // union and the like
+            from = i;
+        } else if (t[i].compare(QStringLiteral("union"), Qt::CaseInsensitive) == 0 ||
+                   t[i].compare(QStringLiteral("join"), Qt::CaseInsensitive) == 0) {
+            return {};
+        }
+    if (from < 0 || from + 1 >= t.size())
+        return {};
+    const QString table = t[from + 1];
+    for (const QString &part : table.split(u'.'))
+        if (!IsIdent(part))
+            return {};
+    int next = from + 2;
+    static const QStringList ends = {QStringLiteral("where"), QStringLiteral("order"), QStringLiteral("group"),
+                                     QStringLiteral("for"), QStringLiteral("limit"), QStringLiteral("having")};
+    auto isEnd = [&](int i) {
+        return i >= t.size() || t[i] == u";" || ends.contains(t[i].toLower());
+    };
+    if (!isEnd(next)) {
+        if (t[next].compare(QStringLiteral("as"), Qt::CaseInsensitive) == 0)
+            ++next;
+        if (next < t.size() && IsIdent(t[next]))
+            ++next;
+    }
+    return isEnd(next) ? table : QString();
+}
+
+TFieldType FieldTypeOf(int varType)
+{
+    switch (varType) {
+    case otInteger: return ftInteger;
+    case otFloat: return ftFloat;
+    case otDate: return ftDateTime;
+    case otBLOB:
+    case otLongRaw: return ftBlob;
+    case otCLOB:
+    case otLong: return ftMemo;
+    default: return ftString;
+    }
+}
+
+int VarTypeOf(const TField *f)
+{
+    switch (f->DataType()) {
+    case ftString:
+    case ftWideString:
+    case ftFixedChar:
+    case ftMemo:
+    case ftWideMemo:
+    case ftFmtMemo:
+    case ftOraClob:
+    case ftGuid: return otString;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd: return otFloat;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftTimeStamp: return otDate;
+    case ftBlob:
+    case ftGraphic:
+    case ftOraBlob:
+    case ftBytes:
+    case ftVarBytes:
+    case ftTypedBinary: return otBLOB;
+    default: return otInteger;
+    }
+}
+
+int VarTypeOfValue(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Bool: return otInteger;
+    case QMetaType::Double: return otFloat;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate: return otDate;
+    case QMetaType::QByteArray: return otBLOB;
+    default: return otString;
+    }
+}
+
+QString IdentityText(const QVariant &v)
+{
+    if (Missing(v))
+        return {};
+    if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (d == double(qint64(d)))
+            return QString::number(qint64(d));
+    }
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(Qt::ISODateWithMs);
+    return v.toString();
+}
+
+bool SameStored(const TField *f, const QVariant &a, const QVariant &b)
+{
+    if (Missing(a) || Missing(b))
+        return Missing(a) == Missing(b);
+    try {
+        const QVariant x = f->Normalize(a);
+        const QVariant y = f->Normalize(b);
+        if (x.typeId() == QMetaType::Double)
+            return qFuzzyCompare(1.0 + x.toDouble(), 1.0 + y.toDouble());
+        if (x.typeId() == QMetaType::QDateTime)
+            return x.toDateTime() == y.toDateTime();
+        return x == y;
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
+const QRegularExpression &IsoDate()
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?)?$"));
+    return re;
+}
+
+} // namespace
+
+// ---- master link ----------------------------------------------------------------------------------
+
+class TDbDataSet::TMasterLink : public TDataLink {
+public:
+    explicit TMasterLink(TDbDataSet *detail) : m_detail(detail) {}
+    void ActiveChanged() override { m_detail->MasterChanged(); }
+    void DataSetChanged() override { m_detail->MasterChanged(); }
+    void DataSetScrolled(int) override { m_detail->MasterChanged(); }
+    void RecordChanged(TField *field) override
+    {
+        if (!field)
+            m_detail->MasterChanged();
+    }
+
+private:
+    TDbDataSet *m_detail;
+};
+
+// ---- TDbDataSet ---------------------------------------------------------------------------------
+
+TDbDataSet::TDbDataSet(TComponent *owner) : TDataSet(owner), m_query(std::make_unique<TDbQuery>()) {}
+
+TDbDataSet::~TDbDataSet()
+{
+    if (m_masterLink)
+        m_masterLink->SetDataSource(nullptr);
+}
+
+TDbSession *TDbDataSet::Session() const
+{
+    return m_session ? m_session.data() : DefaultSession();
+}
+
+void TDbDataSet::SetSession(TDbSession *session)
+{
+    if (!session)
+        return;
+    m_session = session;
+    m_query->SetSession(session);
+}
+
+TDbSession *TDbDataSet::RequireSession() const
+{
+    TDbSession *s = Session();
+    if (!s)
+        Error(QStringLiteral("No session"));
+    if (m_query->Session() != s)
+        m_query->SetSession(s);
+    return s;
+}
+
+void TDbDataSet::SetSQL(const QString &sql)
+{
+    m_query->SetSQL(sql);
+}
+
+void TDbDataSet::CopyVariablesInto(TDbQuery &query) const
+{
+    for (int i = 0; i < m_query->VariableCount(); ++i) {
+        const QString name = m_query->VariableName(i);
+        const int type = m_query->VariableType(i);
+        query.DeclareVariable(name, type);
+        const QVariant v = m_query->GetVariable(i);
+        if (type == otObject)
+            query.SetComplexVariable(name, v.toList());
+        else
+            query.SetVariable(name, v);
+    }
+}
+
+QStringList TDbDataSet::SplitFieldList(const QString &list)
+{
+    QString s = list;
+    s.replace(u';', u',');
+    s.remove(u' ');
+    s.remove(u'\t');
+    return s.split(u',', Qt::SkipEmptyParts);
+}
+
+// ---- master/detail --------------------------------------------------------------------------------
+
+TDataSet *TDbDataSet::Master() const
+{
+    return m_masterSource ? m_masterSource->DataSet() : nullptr;
+}
+
+void TDbDataSet::SetMaster(TDataSet *master)
+{
+    if (master == this)
+        Error(QStringLiteral("Circular datalinks are not allowed"));
+    if (!m_masterSource) {
+        m_masterSource = std::make_unique<TDataSource>();
+        m_masterLink = std::make_unique<TMasterLink>(this);
+        m_masterLink->SetDataSource(m_masterSource.get());
+    }
+    m_masterApplied = false;
+    m_masterSource->SetDataSet(master);
+}
+
+void TDbDataSet::ApplyMasterValues()
+{
+    TDataSet *master = Master();
+    if (!master)
+        return;
+    const QStringList details = SplitFieldList(m_detailFields);
+    const QStringList masters = SplitFieldList(m_masterFields);
+    QVariantList values;
+    for (int i = 0; i < details.size(); ++i) {
+        QVariant v = QVariant::fromValue(nullptr);
+        if (i < masters.size() && master->Active() && !master->IsEmpty())
+            if (TField *f = master->FindField(masters[i]))
+                v = f->Value();
+        values << v;
+        if (m_query->VariableIndex(details[i]) < 0) {
+            TField *f = master->FindField(masters.value(i));
+            m_query->DeclareVariable(details[i], f ? VarTypeOf(f) : otString);
+        }
+        m_query->SetVariable(details[i], v);
+    }
+    m_lastMasterValues = values;
+    m_masterApplied = true;
+}
+
+void TDbDataSet::MasterChanged()
+{
+    TDataSet *master = Master();
+    if (!master || !Active())
+        return;
+    if (!master->Active()) {
+        Close();
+        return;
+    }
+    // the master's new record: follow it only when the linked values changed
+    const QStringList masters = SplitFieldList(m_masterFields);
+    QVariantList now;
+    for (int i = 0; i < SplitFieldList(m_detailFields).size(); ++i) {
+        QVariant v = QVariant::fromValue(nullptr);
+        if (!master->IsEmpty())
+            if (TField *f = master->FindField(masters.value(i)))
+                v = f->Value();
+        now << v;
+    }
+    if (m_masterApplied && now.size() == m_lastMasterValues.size()) {
+        bool same = true;
+        for (int i = 0; i < now.size() && same; ++i)
+            same = (Missing(now[i]) && Missing(m_lastMasterValues[i])) ||
+                   (!Missing(now[i]) && !Missing(m_lastMasterValues[i]) && IdentityText(now[i]) == IdentityText(m_lastMasterValues[i]));
+        if (same)
+            return;
+    }
+    ReQuery();
+}
+
+// ---- reading --------------------------------------------------------------------------------------
+
+void TDbDataSet::ColumnsOfQuery(TDbQuery &q, std::vector<TColumn> &columns) const
+{
+    columns.clear();
+    const bool sqlite = m_engine == TDbEngine::SQLite;
+    for (int i = 0; i < q.FieldCount(); ++i) {
+        TColumn c;
+        c.Name = q.FieldName(i);
+        c.DataType = FieldTypeOf(q.FieldType(i));
+        // SQLite keeps dates as text: a column without a declared date type still holds them
+        if (sqlite && c.DataType == ftString && !q.Eof() && !q.FieldIsNull(i)) {
+            const QVariant v = q.Field(i);
+            if (v.typeId() == QMetaType::QString && IsoDate().match(v.toString()).hasMatch())
+                c.DataType = ftDateTime;
+        }
+        if (c.DataType == ftString)
+            c.Size = 255;
+        columns.push_back(c);
+    }
+}
+
+void TDbDataSet::InternalDescribe(std::vector<TColumn> &columns)
+{
+    TDbSession *s = RequireSession();
+    m_engine = s->Engine();
+    if (Master())
+        ApplyMasterValues();
+    // the columns without rows: on SQLite the first row tells the type of an expression
+    const QString wrapper = m_engine == TDbEngine::SQLite ? QStringLiteral("select * from (\n%1\n) kv_d limit 1")
+                                                          : QStringLiteral("select * from (\n%1\n) kv_d where 1 = 0");
+    TDbQuery q(s, wrapper.arg(SQL()));
+    CopyVariablesInto(q);
+    q.Execute();
+    ColumnsOfQuery(q, columns);
+}
+
+void TDbDataSet::InternalOpen(std::vector<TColumn> &columns)
+{
+    TDbSession *s = RequireSession();
+    m_engine = s->Engine();
+    if (Master())
+        ApplyMasterValues();
+    m_query->Execute();
+    DoAfterQuery();
+    ColumnsOfQuery(*m_query, columns);
+    // keep the types of the field definitions asked for before the open
+    if (FieldDefs().Updated() && FieldDefs().Count() == int(columns.size()))
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].DataType == ftString && FieldDefs().Items(int(i)).DataType != ftString)
+                columns[i].DataType = FieldDefs().Items(int(i)).DataType;
+    ResolveIdentity();
+}
+
+bool TDbDataSet::InternalFetch(int count)
+{
+    if (count == -2)
+        count = m_queryAll ? -1 : m_readBuffer;
+    const int cols = ColumnCount();
+    int n = 0;
+    while (!m_query->Eof() && (count < 0 || n < count)) {
+        std::vector<QVariant> row;
+        row.reserve(size_t(cols));
+        for (int c = 0; c < cols; ++c)
+            row.push_back(m_query->Field(c));
+        AppendRow(std::move(row));
+        m_query->Next();
+        ++n;
+    }
+    return !m_query->Eof();
+}
+
+void TDbDataSet::InternalClose()
+{
+    DoFreeRecords();
+    m_query->Close();
+    m_identityCols.clear();
+    m_identityNames.clear();
+    m_tableKnown = false;
+}
+
+int TDbDataSet::TotalRecordCount()
+{
+    CheckActive();
+    if (!m_countAll || AllFetched())
+        return RecordCount();
+    TDbQuery q(RequireSession(), QStringLiteral("select count(*) from (\n%1\n) kv_c").arg(SQL()));
+    CopyVariablesInto(q);
+    q.Execute();
+    return int(q.FieldAsInteger(0));
+}
+
+// ---- identity -------------------------------------------------------------------------------------
+
+QString TDbDataSet::EffectiveUpdatingTable() const
+{
+    if (!m_updatingTable.trimmed().isEmpty())
+        return m_updatingTable.trimmed();
+    return TableOfQuery(SQL());
+}
+
+TDbDataSet::TableInfo TDbDataSet::ReadTableInfo(const QString &table) const
+{
+    TableInfo info;
+    const QStringList parts = table.split(u'.');
+    for (const QString &p : parts)
+        if (!IsIdent(p))
+            return info; // not a plain name: never written to
+    if (parts.size() > 2)
+        return info;
+    TDbSession *s = Session();
+    if (m_engine == TDbEngine::SQLite) {
+        TDbQuery q(s, parts.size() == 2 ? QStringLiteral("select name, pk from pragma_table_info(:T, :S) order by cid")
+                                        : QStringLiteral("select name, pk from pragma_table_info(:T) order by cid"));
+        q.DeclareVariable(QStringLiteral("T"), otString);
+        q.SetVariable(QStringLiteral("T"), parts.last());
+        if (parts.size() == 2) {
+            q.DeclareVariable(QStringLiteral("S"), otString);
+            q.SetVariable(QStringLiteral("S"), parts.first());
+        }
+        q.Execute();
+        QList<QPair<int, QString>> pk;
+        for (; !q.Eof(); q.Next()) {
+            info.cols.insert(q.FieldAsString(0).toUpper(), q.FieldAsString(0));
+            if (q.FieldAsInteger(1) > 0)
+                pk << qMakePair(int(q.FieldAsInteger(1)), q.FieldAsString(0));
+        }
+        std::sort(pk.begin(), pk.end());
+        for (const auto &p : pk)
+            info.pk << p.second;
+    } else {
+        TDbQuery q(s, QStringLiteral(
+                          "select a.attname, exists (select 1 from pg_index i where i.indrelid = a.attrelid "
+                          "and i.indisprimary and a.attnum = any(i.indkey)) as pk "
+                          "from pg_attribute a where a.attrelid = to_regclass(cast(:T as text)) "
+                          "and a.attnum > 0 and not a.attisdropped order by a.attnum"));
+        q.DeclareVariable(QStringLiteral("T"), otString);
+        q.SetVariable(QStringLiteral("T"), table.toLower());
+        q.Execute();
+        for (; !q.Eof(); q.Next()) {
+            info.cols.insert(q.FieldAsString(0).toUpper(), q.FieldAsString(0));
+            const QVariant pk = q.Field(1);
+            if (pk.toBool() || pk.toString() == u"t")
+                info.pk << q.FieldAsString(0);
+        }
+    }
+    if (!info.cols.isEmpty())
+        info.table = table;
+    return info;
+}
+
+void TDbDataSet::ResolveIdentity()
+{
+    m_identityCols.clear();
+    m_identityNames.clear();
+    m_rowIdIdentity = false;
+    m_tableKnown = false;
+    const QString table = EffectiveUpdatingTable();
+    const std::vector<TColumn> &cols = Columns();
+    auto colIndex = [&](const QString &name) {
+        for (size_t i = 0; i < cols.size(); ++i)
+            if (cols[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+                return int(i);
+        return -1;
+    };
+    if (table.isEmpty())
+        return;
+    m_table = ReadTableInfo(table);
+    if (m_table.table.isEmpty())
+        return;
+    m_tableKnown = true;
+    if (m_engine == TDbEngine::SQLite) {
+        const int r = colIndex(QStringLiteral("ROWID"));
+        if (r >= 0 && !m_table.cols.contains(QStringLiteral("ROWID"))) {
+            m_identityCols.push_back(r);
+            m_identityNames << QStringLiteral("rowid");
+            m_rowIdIdentity = true;
+            return;
+        }
+    }
+    for (const QString &pk : std::as_const(m_table.pk)) {
+        const int c = colIndex(pk);
+        if (c < 0) {
+            m_identityCols.clear();
+            m_identityNames.clear();
+            return;
+        }
+        m_identityCols.push_back(c);
+        m_identityNames << pk;
+    }
+}
+
+QByteArray TDbDataSet::RowIdentity(const QVariant *values) const
+{
+    if (m_identityCols.empty())
+        return {};
+    QString key;
+    for (int c : m_identityCols) {
+        if (Missing(values[c]))
+            return {};
+        key += IdentityText(values[c]) + QChar(0x1F);
+    }
+    return key.toUtf8();
+}
+
+bool TDbDataSet::CanModify() const
+{
+    return TDataSet::CanModify() && Active() && m_tableKnown && !m_identityCols.empty();
+}
+
+QString TDbDataSet::RowId() const
+{
+    if (!Active() || CurrentRow() < 0 || m_identityCols.empty())
+        return {};
+    QStringList parts;
+    for (int c : m_identityCols)
+        parts << IdentityText(RowData(CurrentRow())[c]);
+    return parts.join(u',');
+}
+
+QString TDbDataSet::IdentityCondition(TDbQuery &q, const QVariant *values, const QString &prefix) const
+{
+    QStringList conds;
+    for (size_t i = 0; i < m_identityCols.size(); ++i) {
+        const QString var = QStringLiteral("KV_K%1").arg(i);
+        const QVariant v = values[m_identityCols[i]];
+        q.DeclareVariable(var, VarTypeOfValue(v));
+        q.SetVariable(var, v);
+        const QString name = m_rowIdIdentity ? m_identityNames[int(i)] : QStringLiteral("\"%1\"").arg(m_identityNames[int(i)]);
+        conds << QStringLiteral("%1%2 = :%3").arg(prefix, name, var);
+    }
+    return conds.join(QStringLiteral(" and "));
+}
+
+// ---- writing --------------------------------------------------------------------------------------
+
+void TDbDataSet::CheckRow(const std::vector<QVariant> &values, bool lock)
+{
+    TDbSession *s = RequireSession();
+    QStringList cols;
+    QList<TField *> fields;
+    for (TField *f : FieldList())
+        if (f->FieldKind() == fkData && f->Column() >= 0 && m_table.cols.contains(f->FieldName())) {
+            cols << QStringLiteral("\"%1\"").arg(m_table.cols.value(f->FieldName()));
+            fields << f;
+        }
+    if (cols.isEmpty())
+        cols << QStringLiteral("1");
+    TDbQuery q(s);
+    QString sql = QStringLiteral("select %1 from %2 where ").arg(cols.join(QStringLiteral(", ")), m_table.table);
+    sql += IdentityCondition(q, values.data(), QString());
+    if (m_engine == TDbEngine::PostgreSQL) {
+        if (lock && !s->InTransaction())
+            s->StartTransaction();
+        sql += QStringLiteral(" for update nowait");
+    }
+    q.SetSQL(sql);
+    q.Execute();
+    if (q.Eof())
+        Error(QStringLiteral("Запись удалена другим пользователем"));
+    for (int i = 0; i < fields.size(); ++i)
+        if (!SameStored(fields[i], q.Field(i), values[size_t(fields[i]->Column())]))
+            Error(QStringLiteral("Запись изменена другим пользователем"));
+}
+
+void TDbDataSet::InternalEdit(int row)
+{
+    if (m_refreshOptions.testFlag(roBeforeEdit))
+        RefreshCurrentRow();
+    if (m_lockingMode == lmNone || m_lockingMode == lmLockDelayed)
+        return;
+    const QVariant *data = RowData(row);
+    CheckRow(std::vector<QVariant>(data, data + ColumnCount()), m_lockingMode == lmLockImmediate);
+}
+
+void TDbDataSet::AfterWrite()
+{
+    if (m_commitOnPost)
+        RequireSession()->Commit();
+}
+
+void TDbDataSet::InternalPost(bool inserting, std::vector<QVariant> &values, const std::vector<QVariant> &old)
+{
+    TDbSession *s = RequireSession();
+    if (!CanModify())
+        Error(QStringLiteral("Cannot modify a read-only dataset"));
+    if (!inserting && m_lockingMode == lmLockDelayed)
+        CheckRow(old, false);
+    TDbQuery q(s);
+    QStringList cols, vars;
+    int k = 0;
+    for (TField *f : FieldList()) {
+        // calculated and lookup fields and columns of other tables never reach the table
+        if (f->FieldKind() != fkData || f->Column() < 0 || !m_table.cols.contains(f->FieldName()))
+            continue;
+        if (m_rowIdIdentity && f->FieldName() == u"ROWID")
+            continue;
+        const QVariant &v = values[size_t(f->Column())];
+        if (inserting ? Missing(v) : SameStored(f, v, old[size_t(f->Column())]))
+            continue;
+        const QString var = QStringLiteral("KV_P%1").arg(k++);
+        q.DeclareVariable(var, VarTypeOf(f));
+        q.SetVariable(var, Missing(v) ? QVariant::fromValue(nullptr) : v);
+        cols << QStringLiteral("\"%1\"").arg(m_table.cols.value(f->FieldName()));
+        vars << QLatin1Char(':') + var;
+    }
+    if (inserting) {
+        QStringList returning;
+        for (const QString &n : std::as_const(m_identityNames))
+            returning << (m_rowIdIdentity ? n : QStringLiteral("\"%1\"").arg(n));
+        QString sql = cols.isEmpty() ? QStringLiteral("insert into %1 default values").arg(m_table.table)
+                                     : QStringLiteral("insert into %1 (%2) values (%3)")
+                                           .arg(m_table.table, cols.join(QStringLiteral(", ")), vars.join(QStringLiteral(", ")));
+        sql += QStringLiteral(" returning ") + returning.join(QStringLiteral(", "));
+        q.SetSQL(sql);
+        q.Execute();
+        if (!q.Eof())
+            for (size_t i = 0; i < m_identityCols.size(); ++i)
+                values[size_t(m_identityCols[i])] = q.Field(int(i));
+        q.Close();
+    } else if (!cols.isEmpty()) {
+        QStringList sets;
+        for (int i = 0; i < cols.size(); ++i)
+            sets << cols[i] + QStringLiteral(" = ") + vars[i];
+        QString sql = QStringLiteral("update %1 set %2 where ").arg(m_table.table, sets.join(QStringLiteral(", ")));
+        sql += IdentityCondition(q, old.data(), QString());
+        q.SetSQL(sql);
+        q.Execute();
+        if (q.RowsProcessed() == 0)
+            Error(QStringLiteral("Запись удалена другим пользователем"));
+    }
+    if (inserting ? m_refreshOptions.testFlag(roAfterInsert) : m_refreshOptions.testFlag(roAfterUpdate)) {
+        std::vector<QVariant> fresh = values;
+        if (InternalRefreshRow(fresh)) {
+            // fields of the record that the query does not show keep what was written
+            values = std::move(fresh);
+        }
+    }
+    AfterWrite();
+}
+
+void TDbDataSet::InternalDelete(const std::vector<QVariant> &values)
+{
+    TDbSession *s = RequireSession();
+    if (!CanModify())
+        Error(QStringLiteral("Cannot modify a read-only dataset"));
+    TDbQuery q(s);
+    const QString sql = QStringLiteral("delete from %1 where ").arg(m_table.table) + IdentityCondition(q, values.data(), QString());
+    q.SetSQL(sql);
+    q.Execute();
+    if (q.RowsProcessed() == 0)
+        Error(QStringLiteral("Запись удалена другим пользователем"));
+    AfterWrite();
+}
+
+bool TDbDataSet::InternalRefreshRow(std::vector<QVariant> &values)
+{
+    if (m_identityCols.empty())
+        return true;
+    TDbSession *s = RequireSession();
+    TDbQuery q(s);
+    CopyVariablesInto(q);
+    const QString sql =
+        QStringLiteral("select * from (\n%1\n) kv_q where ").arg(SQL()) + IdentityCondition(q, values.data(), QStringLiteral("kv_q."));
+    q.SetSQL(sql);
+    q.Execute();
+    if (q.Eof())
+        return false;
+    const int cols = ColumnCount();
+    for (int c = 0; c < cols && c < q.FieldCount(); ++c)
+        values[size_t(c)] = q.Field(c);
+    return true;
+}
+
+void TDbDataSet::RefreshRecord()
+{
+    CheckActive();
+    if (State() != dsBrowse)
+        CheckBrowseMode();
+    RefreshCurrentRow();
+}
+
+} // namespace kv

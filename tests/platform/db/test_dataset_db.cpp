@@ -1,0 +1,490 @@
+// The data set over both engines: states and events, write-back by row identity, refresh,
+// bookmarks, locate, lookup fields, master/detail, controls, field definitions, fetching.
+#include "DbFixture.h"
+
+#include "platform/db/DataSetModel.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/DbDataSet.h"
+
+#include <QStringList>
+
+namespace kvtest {
+
+using namespace kv;
+
+namespace {
+
+class DataSetTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        Exec(QStringLiteral("create table items (id integer primary key, name varchar(100), qty integer, "
+                            "price %1, born timestamp, stamp varchar(20) default 'srv')")
+                 .arg(IsPg() ? QStringLiteral("numeric(10,2)") : QStringLiteral("real")));
+        const QStringList names = {QStringLiteral("Apple"), QStringLiteral("apricot"), QStringLiteral("Banana"),
+                                   QStringLiteral("cherry"), QStringLiteral("Date")};
+        for (int i = 0; i < names.size(); ++i)
+            Exec(QStringLiteral("insert into items (id, name, qty, price, born) values (%1, '%2', %3, %4.5, "
+                                "'2024-01-0%1 10:00:00')")
+                     .arg(i + 1)
+                     .arg(names[i])
+                     .arg((i + 1) * 10)
+                     .arg(i));
+        session->Commit();
+    }
+
+    std::unique_ptr<TDbDataSet> Items(const QString &sql = QStringLiteral("select id, name, qty, price, born, stamp from items order by id"))
+    {
+        auto ds = std::make_unique<TDbDataSet>();
+        ds->SetSession(session.get());
+        ds->SetSQL(sql);
+        return ds;
+    }
+
+    QStringList Rows(const QString &sql = QStringLiteral("select id, name, qty from items order by id"))
+    {
+        TDbQuery q(session.get(), sql);
+        q.Execute();
+        QStringList out;
+        for (; !q.Eof(); q.Next()) {
+            QStringList cols;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                cols << q.FieldAsString(i);
+            out << cols.join(u'|');
+        }
+        return out;
+    }
+};
+
+// Records every notification a link receives.
+class CountingLink : public TDataLink {
+public:
+    QStringList log;
+    void ActiveChanged() override { log << QStringLiteral("active"); }
+    void DataSetChanged() override { log << QStringLiteral("changed"); }
+    void DataSetScrolled(int d) override { log << QStringLiteral("scrolled %1").arg(d); }
+    void RecordChanged(TField *) override { log << QStringLiteral("record"); }
+    void EditingChanged() override { log << QStringLiteral("editing"); }
+};
+
+} // namespace
+
+TEST_P(DataSetTest, StatesAndEventsWithCancelByAbort)
+{
+    auto ds = Items();
+    QStringList log;
+    auto note = [&](const char *what) { return [&log, what](TDataSet *) { log << QString::fromLatin1(what); }; };
+    ds->BeforeOpen = note("BeforeOpen");
+    ds->AfterOpen = note("AfterOpen");
+    ds->AfterScroll = note("AfterScroll");
+    ds->BeforeEdit = note("BeforeEdit");
+    ds->AfterEdit = note("AfterEdit");
+    ds->AfterPost = note("AfterPost");
+    ds->BeforeClose = note("BeforeClose");
+    ds->AfterClose = note("AfterClose");
+    ds->Open();
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(log, (QStringList{"BeforeOpen", "AfterOpen", "AfterScroll"}));
+    EXPECT_TRUE(ds->CanModify());
+
+    // a cancelled before-post keeps the edit state and the new value; nothing reaches the table
+    bool cancelPost = true;
+    ds->BeforePost = [&](TDataSet *) {
+        if (cancelPost)
+            Abort();
+    };
+    log.clear();
+    ds->Edit();
+    EXPECT_EQ(ds->State(), dsEdit);
+    ds->FieldByName("NAME")->SetAsString(QStringLiteral("Changed"));
+    EXPECT_THROW(ds->Post(), EAbort);
+    EXPECT_EQ(ds->State(), dsEdit);
+    EXPECT_EQ(ds->FieldByName("name")->AsString(), QStringLiteral("Changed"));
+    EXPECT_EQ(Rows().first(), QStringLiteral("1|Apple|10"));
+    cancelPost = false;
+    ds->Post();
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(log, (QStringList{"BeforeEdit", "AfterEdit", "AfterPost"}));
+    EXPECT_EQ(Rows().first(), QStringLiteral("1|Changed|10"));
+
+    // cancelled edit, insert, delete and close change nothing
+    ds->BeforeEdit = [](TDataSet *) { Abort(); };
+    EXPECT_THROW(ds->Edit(), EAbort);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    ds->BeforeInsert = [](TDataSet *) { Abort(); };
+    EXPECT_THROW(ds->Insert(), EAbort);
+    EXPECT_EQ(ds->RecordCount(), 5);
+    ds->BeforeDelete = [](TDataSet *) { Abort(); };
+    EXPECT_THROW(ds->Delete(), EAbort);
+    EXPECT_EQ(Rows().size(), 5);
+    ds->BeforeClose = [](TDataSet *) { Abort(); };
+    EXPECT_THROW(ds->Close(), EAbort);
+    EXPECT_TRUE(ds->Active());
+
+    // cancel of an edit restores the stored values
+    ds->BeforeEdit = nullptr;
+    ds->Edit();
+    ds->FieldByName("QTY")->SetAsInteger(999);
+    EXPECT_EQ(ds->FieldByName("QTY")->OldValue().toLongLong(), 10);
+    ds->Cancel();
+    EXPECT_EQ(ds->FieldByName("QTY")->AsInteger(), 10);
+    EXPECT_THROW(ds->FieldByName("QTY")->SetAsInteger(1), EDatabaseError); // browse state
+}
+
+TEST_P(DataSetTest, PostWritesTheRightRowOnly)
+{
+    auto ds = Items();
+    ds->Open();
+    // edit the third row
+    ds->MoveBy(2);
+    ds->Edit();
+    ds->FieldByName("QTY")->SetAsInteger(33);
+    ds->Post();
+    // insert before the current one; the new id comes from the value we give
+    ds->Insert();
+    ds->FieldByName("ID")->SetAsInteger(10);
+    ds->FieldByName("NAME")->SetAsString(QStringLiteral("O'Neil; drop table items"));
+    ds->Post();
+    EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 10);
+    // delete the first row
+    ds->First();
+    ds->Delete();
+    EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 2);
+    EXPECT_FALSE(session->InTransaction()); // CommitOnPost
+    EXPECT_EQ(Rows(), (QStringList{"2|apricot|20", "3|Banana|33", "4|cherry|40", "5|Date|50", "10|O'Neil; drop table items|"}));
+    // a row deleted by someone else cannot be written
+    Exec(QStringLiteral("delete from items where id = 2"));
+    session->Commit();
+    ds->SetLockingMode(TDbDataSet::lmNone);
+    ds->Edit();
+    ds->FieldByName("QTY")->SetAsInteger(1);
+    EXPECT_THROW(ds->Post(), EDatabaseError);
+    EXPECT_EQ(ds->State(), dsEdit);
+    ds->Cancel();
+}
+
+TEST_P(DataSetTest, PostedRowIsReadAgainFromTheServer)
+{
+    auto ds = Items();
+    ds->SetRefreshOptions(TDbDataSet::roAfterInsert | TDbDataSet::roAfterUpdate | TDbDataSet::roAllFields);
+    ds->Open();
+    ds->Append();
+    ds->FieldByName("ID")->SetAsInteger(7);
+    ds->FieldByName("PRICE")->SetAsString(QStringLiteral("2,25"));
+    EXPECT_TRUE(ds->FieldByName("STAMP")->IsNull());
+    ds->Post();
+    EXPECT_EQ(ds->FieldByName("STAMP")->AsString(), QStringLiteral("srv")); // server default
+    EXPECT_DOUBLE_EQ(ds->FieldByName("PRICE")->AsFloat(), 2.25);
+    EXPECT_EQ(ds->FieldByName("PRICE")->AsString(), QStringLiteral("2,25"));
+    // someone else changes the row: RefreshRecord shows it
+    Exec(QStringLiteral("update items set name = 'Other' where id = 7"));
+    session->Commit();
+    ds->RefreshRecord();
+    EXPECT_EQ(ds->FieldByName("NAME")->AsString(), QStringLiteral("Other"));
+    EXPECT_FALSE(ds->RowId().isEmpty());
+}
+
+TEST_P(DataSetTest, EditChecksThatTheRowIsUnchanged)
+{
+    auto ds = Items();
+    ds->Open();
+    auto other = NewSession();
+    TDbQuery(other.get(), QStringLiteral("update items set qty = 11 where id = 1")).Execute();
+    other->Commit();
+    EXPECT_THROW(ds->Edit(), EDatabaseError);
+    EXPECT_EQ(ds->State(), dsBrowse);
+}
+
+TEST_P(DataSetTest, BookmarksSurviveRefreshWhereTheRowSurvives)
+{
+    auto ds = Items();
+    ds->Open();
+    ds->MoveBy(3); // id 4
+    const TBookmark b = ds->GetBookmark();
+    ds->MoveBy(-2);
+    const TBookmark gone = ds->GetBookmark(); // id 2
+    Exec(QStringLiteral("insert into items (id, name) values (0, 'first')"));
+    Exec(QStringLiteral("delete from items where id = 2"));
+    session->Commit();
+    ds->Refresh();
+    EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 1); // the row after the vanished one's place
+    ASSERT_TRUE(ds->BookmarkValid(b));
+    EXPECT_FALSE(ds->BookmarkValid(gone));
+    ds->GotoBookmark(b);
+    EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 4);
+    EXPECT_EQ(ds->RecNo(), 4); // 0, 1, 3, 4
+    ds->Close();
+    ds->Open();
+    EXPECT_FALSE(ds->BookmarkValid(b));
+}
+
+TEST_P(DataSetTest, LocateOptions)
+{
+    auto ds = Items();
+    ds->Open();
+    struct Case {
+        QString fields;
+        QVariant values;
+        TLocateOptions options;
+        bool found;
+        int id;
+    };
+    const std::vector<Case> cases = {
+        {"NAME", "banana", {}, false, 1},
+        {"NAME", "banana", loCaseInsensitive, true, 3},
+        {"NAME", "Ap", {}, false, 3},
+        {"NAME", "ap", loCaseInsensitive | loPartialKey, true, 1},
+        {"NAME", "apr", loCaseInsensitive | loPartialKey, true, 2},
+        {"QTY", 40, {}, true, 4},
+        {"QTY", "50", {}, true, 5},
+        {"NAME;QTY", QVariantList{"cherry", 40}, {}, true, 4},
+        {"NAME;QTY", QVariantList{"cherry", 41}, {}, false, 4},
+        {"name", QVariant::fromValue(nullptr), {}, false, 4},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ds->Locate(c.fields, c.values, c.options), c.found) << c.fields.toStdString() << " " << c.values.toString().toStdString();
+        EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), c.id) << c.fields.toStdString();
+    }
+    EXPECT_EQ(ds->Lookup("QTY", 20, "NAME").toString(), QStringLiteral("apricot"));
+    EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 4); // Lookup does not move
+}
+
+TEST_P(DataSetTest, LookupFieldsShowLiveNames)
+{
+    Exec(QStringLiteral("create table codes (id integer primary key, name varchar(50), old integer)"));
+    Exec(QStringLiteral("insert into codes values (10, 'ten', 0)"));
+    Exec(QStringLiteral("insert into codes values (20, 'twenty', 1)"));
+    session->Commit();
+    auto codes = Items(QStringLiteral("select id, name as QTY_NAME from codes"));
+    codes->Open();
+    auto ds = Items(QStringLiteral("select id, qty from items order by id"));
+    auto *id = new TIntegerField(ds.get());
+    id->SetFieldName("ID");
+    id->SetDataSet(ds.get());
+    auto *qty = new TIntegerField(ds.get());
+    qty->SetFieldName("QTY");
+    qty->SetDataSet(ds.get());
+    auto *name = new TStringField(ds.get());
+    name->SetFieldName("QTY_NAME");
+    name->SetFieldKind(fkLookup);
+    name->SetLookupDataSet(codes.get());
+    name->SetKeyFields("QTY");
+    name->SetLookupKeyFields("ID");
+    name->SetLookupResultField("QTY_NAME");
+    name->SetDataSet(ds.get());
+    ds->Open();
+    EXPECT_EQ(name->AsString(), QStringLiteral("ten"));
+    ds->Next();
+    EXPECT_EQ(name->AsString(), QStringLiteral("twenty"));
+    ds->Next();
+    EXPECT_TRUE(name->IsNull()); // no code 30
+    // the lookup list narrowed to current codes: the obsolete one shows no name until widened
+    ds->Prior();
+    codes->Close();
+    codes->SetSQL(QStringLiteral("select * from (select id, name as QTY_NAME, old from codes) t where old = 0"));
+    codes->Open();
+    EXPECT_EQ(name->AsString(), QString());
+    codes->Close();
+    codes->SetSQL(QStringLiteral("select id, name as QTY_NAME from codes"));
+    codes->Open();
+    EXPECT_EQ(name->AsString(), QStringLiteral("twenty"));
+    // a lookup field takes a value in edit state without touching the database; changing the key
+    // shows the new name after the post
+    ds->Edit();
+    name->SetAsString(QStringLiteral("typed"));
+    EXPECT_EQ(name->AsString(), QStringLiteral("typed"));
+    qty->SetAsInteger(10);
+    ds->Post();
+    EXPECT_EQ(name->AsString(), QStringLiteral("ten"));
+}
+
+TEST_P(DataSetTest, DetailFollowsTheMaster)
+{
+    Exec(QStringLiteral("create table parts (item_id integer, part varchar(20))"));
+    Exec(QStringLiteral("insert into parts values (1, 'a1')"));
+    Exec(QStringLiteral("insert into parts values (1, 'a2')"));
+    Exec(QStringLiteral("insert into parts values (2, 'b1')"));
+    session->Commit();
+    auto master = Items();
+    auto detail = Items(QStringLiteral("select part from parts where item_id = :ITEM order by part"));
+    detail->DeclareVariable(QStringLiteral("ITEM"), otInteger);
+    detail->SetMaster(master.get());
+    detail->SetMasterFields(QStringLiteral("ID"));
+    detail->SetDetailFields(QStringLiteral(" item ;"));
+    master->Open();
+    detail->Open();
+    auto parts = [&] {
+        QStringList out;
+        for (detail->First(); !detail->Eof(); detail->Next())
+            out << detail->FieldByName("PART")->AsString();
+        return out;
+    };
+    EXPECT_EQ(parts(), (QStringList{"a1", "a2"}));
+    master->Next();
+    EXPECT_EQ(parts(), (QStringList{"b1"}));
+    master->Next();
+    EXPECT_TRUE(detail->IsEmpty());
+    master->First();
+    EXPECT_EQ(parts(), (QStringList{"a1", "a2"}));
+    master->Close();
+    EXPECT_FALSE(detail->Active());
+}
+
+TEST_P(DataSetTest, DisableControlsNestsAndSilencesLinksOnly)
+{
+    auto ds = Items();
+    TDataSource src;
+    src.SetDataSet(ds.get());
+    CountingLink link;
+    link.SetDataSource(&src);
+    ds->Open();
+    EXPECT_TRUE(link.Active());
+    link.log.clear();
+    int scrolls = 0;
+    ds->AfterScroll = [&](TDataSet *) { ++scrolls; };
+    ds->DisableControls();
+    ds->DisableControls();
+    ds->Next();
+    ds->EnableControls();
+    ds->Next();
+    EXPECT_TRUE(link.log.isEmpty());
+    EXPECT_EQ(scrolls, 2); // data-set events still fire
+    ds->EnableControls();
+    EXPECT_EQ(link.log, (QStringList{"changed"}));
+    link.log.clear();
+    ds->Next();
+    EXPECT_EQ(link.log, (QStringList{"scrolled 1"})); // the one-record window moved by one
+    ds->EnableControls(); // unbalanced: ignored
+    EXPECT_FALSE(ds->ControlsDisabled());
+}
+
+TEST_P(DataSetTest, LinkWindowReadsAnyRecordOfIt)
+{
+    auto ds = Items();
+    TDataSource src;
+    src.SetDataSet(ds.get());
+    CountingLink link;
+    link.SetDataSource(&src);
+    link.SetBufferCount(3);
+    ds->Open();
+    EXPECT_EQ(link.RecordCount(), 3);
+    ds->MoveBy(3); // the window follows: records 2..4
+    EXPECT_EQ(link.ActiveRecord(), 2);
+    TField *name = ds->FieldByName("NAME");
+    link.SetActiveRecord(0);
+    EXPECT_EQ(name->AsString(), QStringLiteral("apricot"));
+    link.SetActiveRecord(1);
+    EXPECT_EQ(name->AsString(), QStringLiteral("Banana"));
+    link.SetActiveRecord(2);
+    EXPECT_EQ(name->AsString(), QStringLiteral("cherry"));
+    EXPECT_EQ(ds->ReadRow(), -1); // back on the current record
+}
+
+TEST_P(DataSetTest, FieldDefinitionsBeforeFetch)
+{
+    const QString sql = IsPg() ? QStringLiteral("select id, name, qty * 2 as q2, price, born, cast(born as date) as d, "
+                                                "'x' || name as tag from items where id = :ID")
+                               : QStringLiteral("select id, name, qty * 2 as q2, price, born, date(born) as d, "
+                                                "'x' || name as tag from items where id = :ID");
+    auto ds = Items(sql);
+    ds->DeclareVariable(QStringLiteral("ID"), otInteger);
+    ds->SetVariable(QStringLiteral("ID"), 1);
+    bool checked = false;
+    ds->BeforeOpen = [&](TDataSet *d) {
+        d->FieldDefs().Update();
+        ASSERT_EQ(d->FieldDefs().Count(), 7);
+        EXPECT_EQ(d->FieldDefs().Items(0).Name, QStringLiteral("ID"));
+        EXPECT_EQ(d->FieldDefs().Items(0).DataType, ftInteger);
+        EXPECT_EQ(d->FieldDefs().Items(1).DataType, ftString);
+        EXPECT_EQ(d->FieldDefs().Items(2).DataType, ftInteger);
+        EXPECT_EQ(d->FieldDefs().Items(3).DataType, ftFloat);
+        EXPECT_EQ(d->FieldDefs().Items(4).DataType, ftDateTime);
+        EXPECT_EQ(d->FieldDefs().Items(5).DataType, ftDateTime);
+        EXPECT_EQ(d->FieldDefs().Find("tag")->DataType, ftString);
+        EXPECT_EQ(d->FieldCount(), 0);
+        checked = true;
+    };
+    ds->Open();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(ds->FieldByName("D")->AsString(), QStringLiteral("01.01.2024"));
+    EXPECT_EQ(ds->FieldByName("BORN")->DisplayText(), QStringLiteral("01.01.2024 10:00:00"));
+    ds->FieldByName("BORN")->SetDisplayFormat(QStringLiteral("dd.mm.yyyy hh:nn"));
+    EXPECT_EQ(ds->FieldByName("BORN")->DisplayText(), QStringLiteral("01.01.2024 10:00"));
+    EXPECT_TRUE(ds->DefaultFields());
+    ds->Close();
+    EXPECT_EQ(ds->FieldCount(), 0); // default fields go with the close
+}
+
+TEST_P(DataSetTest, FetchingOnDemand)
+{
+    Exec(QStringLiteral("create table big (n integer)"));
+    Exec(IsPg() ? QStringLiteral("insert into big select generate_series(1, 1000)")
+                : QStringLiteral("with recursive s(n) as (select 1 union all select n + 1 from s where n < 1000) "
+                                 "insert into big select n from s"));
+    session->Commit();
+    auto ds = Items(QStringLiteral("select n from big order by n"));
+    ds->Open();
+    EXPECT_EQ(ds->RecordCount(), 25);
+    EXPECT_FALSE(ds->AllFetched());
+    ds->MoveBy(30);
+    EXPECT_EQ(ds->RecordCount(), 50);
+    EXPECT_EQ(ds->RecNo(), 31);
+    ds->SetCountAllRecords(true);
+    EXPECT_EQ(ds->TotalRecordCount(), 1000);
+    ds->Last();
+    EXPECT_EQ(ds->RecordCount(), 1000);
+    EXPECT_TRUE(ds->Eof());
+    EXPECT_EQ(ds->FieldByName("N")->AsInteger(), 1000);
+    ds->Close();
+    ds->SetQueryAllRecords(true);
+    ds->Open();
+    EXPECT_EQ(ds->RecordCount(), 1000);
+    int n = 0;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        ++n;
+    EXPECT_EQ(n, 1000);
+}
+
+TEST_P(DataSetTest, TableModelShowsAndEditsRows)
+{
+    auto ds = Items(QStringLiteral("select id, name, qty from items order by id"));
+    TDataSource src;
+    src.SetDataSet(ds.get());
+    TDataSetTableModel model;
+    model.SetDataSource(&src);
+    ds->Open();
+    ASSERT_EQ(model.columnCount(), 3);
+    EXPECT_EQ(model.rowCount(), 5);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("NAME"));
+    EXPECT_EQ(model.data(model.index(2, 1)).toString(), QStringLiteral("Banana"));
+    EXPECT_TRUE(model.setData(model.index(3, 2), QStringLiteral("77")));
+    EXPECT_EQ(Rows()[3], QStringLiteral("4|cherry|77"));
+    ds->FieldByName("QTY")->SetVisible(false);
+    EXPECT_EQ(model.columnCount(), 2);
+}
+
+TEST_P(DataSetTest, ReadOnlyWithoutRowIdentity)
+{
+    auto ds = Items(QStringLiteral("select name, qty from items"));
+    ds->Open();
+    EXPECT_FALSE(ds->CanModify()); // no key column in the query
+    EXPECT_THROW(ds->Edit(), EDatabaseError);
+    auto joined = Items(QStringLiteral("select a.id, b.name from items a join items b on a.id = b.id"));
+    joined->Open();
+    EXPECT_FALSE(joined->CanModify());
+    joined->Close();
+    joined->SetUpdatingTable(QStringLiteral("items"));
+    joined->Open();
+    EXPECT_TRUE(joined->CanModify());
+    auto bad = Items(QStringLiteral("select id from items"));
+    bad->SetUpdatingTable(QStringLiteral("items; drop table items"));
+    bad->Open();
+    EXPECT_FALSE(bad->CanModify());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DataSetTest, ::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), EngineName);
+
+} // namespace kvtest
