@@ -71,7 +71,8 @@ create table if not exists kv.file_header (
   block_size integer,
   compress_type integer,
   compress_size bigint,
-  version varchar(64)
+  version varchar(64),
+  sha256 varchar(64) -- hex SHA-256 of the file, checked when it is read back
 );
 create table if not exists kv.file_items (
   file_header_id bigint not null references kv.file_header (id) on delete cascade,

@@ -51,7 +51,8 @@ create table if not exists kv.file_header (
   block_size integer,
   compress_type integer,
   compress_size integer,
-  version varchar(64)
+  version varchar(64),
+  sha256 varchar(64) -- hex SHA-256 of the file, checked when it is read back
 );
 create table if not exists kv.file_items (
   file_header_id integer not null references file_header (id) on delete cascade,

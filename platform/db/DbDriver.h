@@ -21,6 +21,7 @@ struct TDbBind {
     QByteArray b;
     QDateTime dt;
     QVariantList list;
+    bool asText = false; // PostgreSQL: a text or list typed as text where the server cannot tell
 };
 
 class TDbConnection;
@@ -55,6 +56,8 @@ public:
     virtual void Release() = 0;
 
     bool Attached() const { return m_connection != nullptr; }
+    // Parameters the server needed typed as text at an earlier run (PostgreSQL).
+    std::vector<bool> TextParams;
     void Detach();
 
 protected:

@@ -112,10 +112,10 @@ public:
         for (int k = 0; k < n; ++k) {
             const TDbBind &b = binds[k];
             switch (b.kind) {
-            case TDbBind::Null: types[k] = 0; break;
+            case TDbBind::Null: types[k] = b.asText ? Oid(oidText) : Oid(0); break;
             case TDbBind::Integer: types[k] = oidInt8; data[k] = QByteArray::number(b.i); break;
             case TDbBind::Float: types[k] = oidFloat8; data[k] = QByteArray::number(b.f, 'g', 17); break;
-            case TDbBind::Text: types[k] = textForUnknown ? Oid(oidText) : Oid(0); data[k] = b.s.toUtf8(); break;
+            case TDbBind::Text: types[k] = textForUnknown || b.asText ? Oid(oidText) : Oid(0); data[k] = b.s.toUtf8(); break;
             case TDbBind::Bytes:
                 types[k] = oidBytea;
                 data[k] = b.b;
@@ -124,7 +124,7 @@ public:
                 break;
             case TDbBind::DateTime: types[k] = oidTimestamp; data[k] = DbDateTimeText(b.dt).toUtf8(); break;
             case TDbBind::List: {
-                types[k] = ListType(b.list, textForUnknown);
+                types[k] = ListType(b.list, textForUnknown || b.asText);
                 QByteArray a = "{";
                 for (int e = 0; e < b.list.size(); ++e) {
                     if (e)

@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QRegularExpression>
 #include <QUrl>
 #include <libpq-fe.h>
 #include <sodium.h>
@@ -411,13 +412,48 @@ void TDbSession::Run(TDbCursor &cursor, const std::vector<TDbBind> &binds, TStat
         RunOnce(cursor, binds, kind, false);
         return;
     }
-    try {
-        RunOnce(cursor, binds, kind, false);
-    } catch (const EDbError &e) {
-        // texts are bound with their type left to the server; where it cannot tell, bind them as text
-        if (e.SqlState() != QLatin1String("42P18") && e.SqlState() != QLatin1String("42725"))
-            throw;
-        RunOnce(cursor, binds, kind, true);
+    // Texts are bound with their type left to the server (so that '7' compares with a number
+    // column); where it cannot tell ("could not determine data type of parameter $n"), that
+    // parameter is bound as text and the statement runs again.
+    std::vector<TDbBind> retyped;
+    const std::vector<TDbBind> *current = &binds;
+    if (!cursor.TextParams.empty()) {
+        retyped = binds;
+        for (size_t k = 0; k < retyped.size() && k < cursor.TextParams.size(); ++k)
+            retyped[k].asText = cursor.TextParams[k];
+        current = &retyped;
+    }
+    for (size_t attempt = 0;; ++attempt) {
+        try {
+            RunOnce(cursor, *current, kind, false);
+            if (current == &retyped) {
+                cursor.TextParams.assign(retyped.size(), false);
+                for (size_t k = 0; k < retyped.size(); ++k)
+                    cursor.TextParams[k] = retyped[k].asText;
+            }
+            return;
+        } catch (const EDbError &e) {
+            if ((e.SqlState() != QLatin1String("42P18") && e.SqlState() != QLatin1String("42P08") &&
+                 e.SqlState() != QLatin1String("42725")) ||
+                attempt >= binds.size())
+                throw;
+            if (retyped.empty())
+                retyped = binds;
+            static const QRegularExpression param(QStringLiteral("\\$(\\d+)"));
+            const auto m = param.match(e.Message());
+            bool changed = false;
+            for (size_t k = 0; k < retyped.size(); ++k) {
+                TDbBind &b = retyped[k];
+                const bool named = m.hasMatch() && m.captured(1).toULongLong() == k + 1;
+                if ((named || !m.hasMatch()) && !b.asText && b.kind != TDbBind::Integer && b.kind != TDbBind::Float && b.kind != TDbBind::Bytes && b.kind != TDbBind::DateTime) {
+                    b.asText = true;
+                    changed = true;
+                }
+            }
+            if (!changed)
+                throw;
+            current = &retyped;
+        }
     }
 }
 

@@ -138,6 +138,34 @@ TEST_P(DbTest, RepeatedNamesAndScannerTraps)
     }
 }
 
+TEST_P(DbTest, TextBindsWorkWhereTheServerCannotTellTheirType)
+{
+    Exec(QStringLiteral("create table t (id integer, name varchar(10))"));
+    Exec(QStringLiteral("insert into t values (7, 'x')"));
+    TDbQuery q(session.get(), QStringLiteral("select :S as s, coalesce(:N, 'none') as n, id from t where id = :ID"));
+    q.DeclareVariable(QStringLiteral("S"), otString);
+    q.DeclareVariable(QStringLiteral("N"), otString);
+    q.DeclareVariable(QStringLiteral("ID"), otString); // a text compared with a number column
+    q.SetVariable(QStringLiteral("S"), QStringLiteral("text"));
+    q.SetVariable(QStringLiteral("ID"), QStringLiteral("7"));
+    q.Execute();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldAsString(QStringLiteral("S")), QStringLiteral("text"));
+    EXPECT_EQ(q.FieldAsString(QStringLiteral("N")), QStringLiteral("none"));
+    EXPECT_EQ(q.FieldAsInteger(QStringLiteral("ID")), 7);
+
+    TDbQuery opt(session.get(), QStringLiteral("select count(*) from t where (:NAME is null or name = :NAME) and id = :ID"));
+    opt.DeclareVariable(QStringLiteral("NAME"), otString);
+    opt.DeclareVariable(QStringLiteral("ID"), otString);
+    opt.SetVariable(QStringLiteral("ID"), QStringLiteral("7"));
+    for (const QString &name : {QString(), QStringLiteral("x"), QStringLiteral("y")}) {
+        opt.SetVariable(QStringLiteral("NAME"), name);
+        opt.Execute();
+        EXPECT_EQ(opt.FieldAsInteger(0), name == QLatin1String("y") ? 0 : 1) << name.toStdString();
+    }
+    session->Rollback();
+}
+
 TEST_P(DbTest, SubstitutionVariablesGoInAsLiteralsOnly)
 {
     TDbQuery q(session.get(), QStringLiteral("select &N as n, &T as t"));
