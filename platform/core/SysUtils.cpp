@@ -557,3 +557,153 @@ TDateTime IncMonth(TDateTime value, int months)
 }
 
 } // namespace kv
+
+namespace kv {
+
+namespace {
+[[noreturn]] void FormatError(const QString &format)
+{
+    throw EConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
+}
+
+bool IsIntArg(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar: return true;
+    default: return v.metaType().flags().testFlag(QMetaType::IsEnumeration);
+    }
+}
+
+bool IsFloatArg(const QVariant &v)
+{
+    return v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float || IsIntArg(v);
+}
+
+QString Fixed(double value, int decimals, bool group)
+{
+    QString s = QString::number(std::fabs(value), 'f', decimals);
+    QString intPart = s, frac;
+    const int dot = int(s.indexOf(QLatin1Char('.')));
+    if (dot >= 0) {
+        intPart = s.left(dot);
+        frac = s.mid(dot + 1);
+    }
+    if (group)
+        for (int i = int(intPart.size()) - 3; i > 0; i -= 3)
+            intPart.insert(i, QChar(0x00A0));
+    QString out = intPart;
+    if (!frac.isEmpty())
+        out += DecimalSeparator() + frac;
+    const bool negative = value < 0 && out.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    return negative ? QLatin1Char('-') + out : out;
+}
+
+QString Scientific(double value, int precision)
+{
+    // d.ddd...E+ddd with `precision` significant digits.
+    QString s = QString::number(value, 'e', qBound(1, precision, 18) - 1);
+    const int e = int(s.indexOf(QLatin1Char('e')));
+    QString mant = s.left(e);
+    mant.replace(QLatin1Char('.'), DecimalSeparator());
+    const int exponent = s.mid(e + 1).toInt();
+    return mant + QLatin1Char('E') + (exponent < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
+           QString::number(std::abs(exponent)).rightJustified(3, QLatin1Char('0'));
+}
+} // namespace
+
+QString Format(const QString &format, const QVariantList &args)
+{
+    QString out;
+    int argIndex = 0;
+    const int n = int(format.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar ch = format.at(i);
+        if (ch != QLatin1Char('%')) {
+            out += ch;
+            continue;
+        }
+        ++i;
+        if (i >= n)
+            FormatError(format);
+        if (format.at(i) == QLatin1Char('%')) {
+            out += QLatin1Char('%');
+            continue;
+        }
+        bool left = false;
+        if (format.at(i) == QLatin1Char('-')) {
+            left = true;
+            ++i;
+        }
+        int width = 0, precision = -1;
+        while (i < n && format.at(i).isDigit())
+            width = width * 10 + format.at(i++).digitValue();
+        if (i < n && format.at(i) == QLatin1Char('.')) {
+            ++i;
+            precision = 0;
+            while (i < n && format.at(i).isDigit())
+                precision = precision * 10 + format.at(i++).digitValue();
+        }
+        if (i >= n || argIndex >= args.size())
+            FormatError(format);
+        const QChar type = format.at(i).toLower();
+        const QVariant &arg = args.at(argIndex++);
+        QString piece;
+        if (type == QLatin1Char('d') || type == QLatin1Char('u')) {
+            if (!IsIntArg(arg))
+                FormatError(format);
+            const qint64 v = arg.toLongLong();
+            piece = QString::number(v < 0 ? -v : v);
+            if (precision > 0)
+                piece = piece.rightJustified(precision, QLatin1Char('0'));
+            if (v < 0)
+                piece.prepend(QLatin1Char('-'));
+        } else if (type == QLatin1Char('x')) {
+            if (!IsIntArg(arg))
+                FormatError(format);
+            piece = QString::number(quint64(arg.toLongLong()) & (arg.metaType().sizeOf() <= 4 ? 0xFFFFFFFFull : ~0ull), 16).toUpper();
+            if (precision > 0)
+                piece = piece.rightJustified(precision, QLatin1Char('0'));
+        } else if (type == QLatin1Char('s')) {
+            if (arg.metaType().id() != QMetaType::QString && arg.metaType().id() != QMetaType::QChar)
+                FormatError(format);
+            piece = arg.toString();
+            if (precision >= 0)
+                piece = piece.left(precision);
+        } else if (type == QLatin1Char('f') || type == QLatin1Char('n')) {
+            if (!IsFloatArg(arg))
+                FormatError(format);
+            piece = Fixed(arg.toDouble(), precision < 0 ? 2 : precision, type == QLatin1Char('n'));
+        } else if (type == QLatin1Char('g')) {
+            if (!IsFloatArg(arg))
+                FormatError(format);
+            piece = FloatToStr(arg.toDouble());
+        } else if (type == QLatin1Char('e')) {
+            if (!IsFloatArg(arg))
+                FormatError(format);
+            piece = Scientific(arg.toDouble(), precision < 0 ? 15 : precision);
+        } else {
+            FormatError(format);
+        }
+        if (piece.size() < width)
+            piece = left ? piece.leftJustified(width, QLatin1Char(' ')) : piece.rightJustified(width, QLatin1Char(' '));
+        out += piece;
+    }
+    return out;
+}
+
+QString AnsiUpperCase(const QString &s) { return s.toUpper(); }
+QString AnsiLowerCase(const QString &s) { return s.toLower(); }
+bool AnsiSameText(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+int AnsiCompareText(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive); }
+
+} // namespace kv

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <QVariantList>
 
 namespace kv {
 
@@ -52,6 +53,18 @@ QString FloatToStr(double value, QChar separator);
 double StrToFloat(const QString &text);
 double StrToFloatDef(const QString &text, double def);
 bool TryStrToFloat(const QString &text, double &value);
+
+// ---- text ---------------------------------------------------------------------------------
+// The class library's Format: "%" ["-"] [width] ["." precision] type, types d u x s f n g e and "%%".
+// Floats use the current decimal separator (f and n: two decimals unless given; n groups thousands
+// with a no-break space). An argument of the wrong kind raises EConvertError
+// "Format '%s' invalid or incompatible with argument".
+QString Format(const QString &format, const QVariantList &args);
+// Locale-aware (Cyrillic) case handling.
+QString AnsiUpperCase(const QString &s);
+QString AnsiLowerCase(const QString &s);
+bool AnsiSameText(const QString &a, const QString &b);
+int AnsiCompareText(const QString &a, const QString &b);
 
 // ---- dates --------------------------------------------------------------------------------
 using TDateTime = double;

@@ -196,3 +196,31 @@ TEST(Colors, NamesRoundTripAndSystemColours)
     EXPECT_EQ(ColorToQColor(clRed), QColor(255, 0, 0));
     EXPECT_FALSE(IsSystemColor(ColorToRGB(clWindow)));
 }
+
+TEST(Formats, FormatPatterns)
+{
+    struct Case {
+        const char *format;
+        QVariantList args;
+        const char *text;
+    } cases[] = {
+        {"TaskFrame_%d_%d", {3, 14}, "TaskFrame_3_14"},
+        {"%s - дубль[%d]", {QStringLiteral("Form"), 2}, "Form - дубль[2]"},
+        {"100%%", {}, "100%"},
+        {"%5d|%-5d|", {42, 42}, "   42|42   |"},
+        {"%.3d", {7}, "007"},
+        {"%x", {255}, "FF"},
+        {"%.2f", {1.005 + 1}, "2,00"},
+        {"%f", {-1.5}, "-1,50"},
+        {"%n", {1234567.891}, "1\u00a0234\u00a0567,89"},
+        {"%g", {0.5}, "0,5"},
+        {"%s", {QStringLiteral("Ошибка при загрузке: \"x\"")}, "Ошибка при загрузке: \"x\""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Format(QString::fromUtf8(c.format), c.args), QString::fromUtf8(c.text)) << c.format;
+    EXPECT_THROW(Format(QStringLiteral("%d"), {QStringLiteral("x")}), EConvertError);
+    EXPECT_THROW(Format(QStringLiteral("%s"), {1}), EConvertError);
+    EXPECT_THROW(Format(QStringLiteral("%d %d"), {1}), EConvertError);
+    EXPECT_TRUE(AnsiSameText(QStringLiteral("Ёлка"), QStringLiteral("ёЛКА")));
+    EXPECT_EQ(AnsiUpperCase(QStringLiteral("привет")), QStringLiteral("ПРИВЕТ"));
+}
