@@ -44,8 +44,33 @@ QVariant TDbPackage::CallFunction(const QString &name, const QVariantList &param
     const QString function = m_session->Dialect().PackageFunction(m_package, name);
     q.SetSQL(QStringLiteral("select %1(%2)").arg(function, args.join(QStringLiteral(", "))));
     q.SetCursor(m_cursorCode);
-    q.Execute();
-    return q.Eof() ? QVariant() : q.Field(0);
+    // PostgreSQL functions may write: the call runs in the session's transaction, and one it had
+    // to open is closed again at once when the function wrote nothing (as on Oracle, where only
+    // a change opens a transaction). SQLite's registered functions only read.
+    const bool pg = m_session->Engine() == TDbEngine::PostgreSQL;
+    const bool opened = pg && !m_session->InTransaction();
+    if (opened)
+        m_session->StartTransaction();
+    try {
+        q.Execute();
+        const QVariant result = q.Eof() ? QVariant() : q.Field(0);
+        q.Close();
+        if (opened) {
+            TDbQuery wrote(m_session, QStringLiteral("select txid_current_if_assigned() is not null"));
+            wrote.Execute();
+            if (!wrote.Field(0).toBool())
+                m_session->Commit();
+        }
+        return result;
+    } catch (...) {
+        if (opened) {
+            try {
+                m_session->Rollback();
+            } catch (const EDbError &) {
+            }
+        }
+        throw;
+    }
 }
 
 qint64 TDbPackage::CallIntegerFunction(const QString &name, const QVariantList &params)

@@ -1,8 +1,8 @@
 #pragma once
 // A call of a function of a stored package by name: "kv.pkg_utl" + "admin_users" runs the kv
 // schema's function on PostgreSQL and the function the driver registers on SQLite. Names must be
-// plain identifiers; values always travel as bound parameters. A call does not open a transaction:
-// what the function changes outside one is kept at once.
+// plain identifiers; values always travel as bound parameters. A function that writes opens the
+// session's transaction, as a data-changing statement does.
 #include "platform/db/DbTypes.h"
 
 #include <QDateTime>

@@ -307,7 +307,7 @@ void TDbQuery::SetVariable(int index, const QVariant &value)
 {
     if (index < 0 || index >= int(m_vars.size()))
         throw EListError(QStringLiteral("Variable index out of bounds (%1)").arg(index));
-    m_vars[index].value = value.isValid() ? value : DbNull(MetaOfType(m_vars[index].type));
+    m_vars[index].value = value; // Unassigned stays Unassigned (both bind NULL)
 }
 
 void TDbQuery::SetComplexVariable(const QString &name, const QVariantList &elements)

@@ -35,6 +35,33 @@ TEST(DbSessionDataSets, AttachedInOrderAndForgottenWhenDestroyed)
     EXPECT_TRUE(s.DataSets().isEmpty());
 }
 
+TEST(DbQueryVariables, NamesStatesAndErrorsWithoutADatabase)
+{
+    TDbQuery q;
+    q.DeclareVariable(QStringLiteral(":Id"), otInteger);
+    q.DeclareVariable(QStringLiteral("ID"), otFloat); // the same variable, new type
+    EXPECT_EQ(q.VariableCount(), 1);
+    EXPECT_EQ(q.VariableIndex(QStringLiteral(":id")), 0);
+    EXPECT_EQ(q.VariableIndex(QStringLiteral("other")), -1);
+    EXPECT_EQ(q.VariableType(0), otFloat);
+    EXPECT_EQ(q.VariableName(0), QStringLiteral("ID"));
+    const QVariant fresh = q.GetVariable(QStringLiteral("id"));
+    EXPECT_TRUE(fresh.isValid() && fresh.isNull()); // declared: Null
+    q.SetVariable(QStringLiteral("id"), QVariant());
+    EXPECT_FALSE(q.GetVariable(QStringLiteral("id")).isValid()); // Unassigned is kept apart
+    EXPECT_THROW(q.SetVariable(QStringLiteral("nope"), 1), EDbError);
+    EXPECT_THROW(q.GetVariableAsInteger(QStringLiteral("id")), EConvertError);
+    q.SetSQL(QStringLiteral("select 1"));
+    try {
+        q.Execute();
+        ADD_FAILURE() << "ran without a session";
+    } catch (const EDbError &e) {
+        EXPECT_EQ(e.ErrorCode(), 3114);
+    }
+    EXPECT_TRUE(q.Eof());
+    EXPECT_EQ(q.FieldCount(), 0);
+}
+
 namespace kvtest {
 
 TEST_P(DbTest, OracleStyleDerivedTablesRunOnBothEngines)

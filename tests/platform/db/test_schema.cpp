@@ -86,6 +86,7 @@ TEST_P(DbTest, SchemaFunctionsAndPackageCalls)
     EXPECT_EQ(q.FieldAsInteger(QStringLiteral("R")), 1);
     EXPECT_EQ(q.FieldAsInteger(QStringLiteral("N")), 0);
 
+    session->Commit();
     TDbPackage pkg(session.get(), QStringLiteral("kv.pkg_utl"));
     EXPECT_EQ(pkg.CallIntegerFunction(QStringLiteral("admin_users")), 1);
     EXPECT_EQ(pkg.CallIntegerFunction(QStringLiteral("modify_users")), 1);
@@ -93,6 +94,17 @@ TEST_P(DbTest, SchemaFunctionsAndPackageCalls)
     EXPECT_THROW(pkg.CallIntegerFunction(QStringLiteral("no_such_function")), EDbError);
     EXPECT_THROW(pkg.CallIntegerFunction(QStringLiteral("x; drop table kv.list")), EDbError);
     EXPECT_TRUE(KvSchemaExists(*session));
+    EXPECT_FALSE(session->InTransaction()); // reading functions leave no transaction behind
+    if (IsPg()) {
+        // a writing function joins the session's transaction like a statement
+        Exec(QStringLiteral("create function kv.pkg_test_put(p_name varchar) returns integer language sql as "
+                            "$$ insert into kv.cons (grp_id, name) values (99, p_name) returning 1 $$"));
+        TDbPackage test(session.get(), QStringLiteral("kv.pkg_test"));
+        EXPECT_EQ(test.CallIntegerFunction(QStringLiteral("put"), {QStringLiteral("x")}), 1);
+        EXPECT_TRUE(session->InTransaction());
+        session->Rollback();
+        EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.cons where grp_id = 99")).toLongLong(), 0);
+    }
     session->Rollback();
 }
 
