@@ -67,6 +67,18 @@ Q_ENUM_NS(TAgrType)
 enum TLegendType { ltColor, ltIcon };
 Q_ENUM_NS(TLegendType)
 
+// Published twin of the foundation's value condition codes (same values), so that stored texts carry
+// the value names; it stays inside this namespace to leave kv::TValueConditionType to the foundation.
+enum TValueConditionType {
+    vctNone, vctEqually, vctNotEqually, vctIsNull, vctIsNotNull, vctMore, vctLess, vctMoreOrEqually,
+    vctLessOrEqually, vctContains, vctNotContains, vctSelValue, vctLike
+};
+Q_ENUM_NS(TValueConditionType)
+
+// Kinds of report tree items, used by the report tree filter.
+enum TReportTreeType { rttNone, rttFolder, rttTemplate };
+Q_ENUM_NS(TReportTreeType)
+
 } // namespace kv::TaskEnums
 
 namespace kv {

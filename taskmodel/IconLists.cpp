@@ -1,0 +1,170 @@
+#include "taskmodel/IconLists.h"
+
+#include "taskmodel/IconData.h"
+
+#include "foundation/Serializer.h"
+#include "platform/core/Notifier.h"
+#include "platform/core/Strings.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace kv {
+
+namespace {
+
+const TIconImages *g_sharedImages = nullptr;
+
+QByteArray readFileBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Не удается открыть файл \"%1\": %2").arg(fileName, file.errorString()));
+    return file.readAll();
+}
+
+void writeFileBytes(const QString &fileName, const QByteArray &bytes)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EFileError(QStringLiteral("Не удается записать файл \"%1\": %2").arg(fileName, file.errorString()));
+}
+
+} // namespace
+
+void SetSharedImageList(const TIconImages *images) { g_sharedImages = images; }
+const TIconImages *SharedImageList() { return g_sharedImages; }
+
+// ---- icons
+
+TImageItem::TImageItem(TCollection *collection) : TTaskCollectionItem(collection) {}
+
+TImageItems::TImageItems(QObject *owner) : TTaskCollection(TCollectionItemClass::Of<TImageItem>(), owner) {}
+
+// ---- one list
+
+TImageListItem::TImageListItem(TCollection *collection)
+    : TTaskCollectionItem(collection), m_items(new TImageItems(this))
+{
+}
+
+void TImageListItem::DoChange()
+{
+    if (m_onChange)
+        m_onChange(this);
+}
+
+void TImageListItem::UpdateImages()
+{
+    m_images.Images.clear();
+    m_images.Width = m_width;
+    m_images.Height = m_height;
+    for (int i = 0; i < m_items->Count(); ++i) {
+        QImage image;
+        try {
+            image = DecodeIcon(DecodeIconBase64(m_items->GetItem(i)->Data()));
+            if (image.size() != QSize(m_width, m_height))
+                image = image.scaled(m_width, m_height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        } catch (const EInvalidGraphic &) {
+            image = QImage(); // keeps the positions of the following icons
+        }
+        m_images.Images.append(image);
+    }
+}
+
+bool TImageListItem::AddIconFile(const QString &fileName, int index)
+{
+    const QByteArray bytes = readFileBytes(fileName);
+    DecodeIcon(bytes); // EInvalidGraphic for a file that is no icon
+    const TIconSize size = ReadIconSize(bytes);
+    if (size.Height != m_height) {
+        Notify(NotifyKind::Error,
+               QStringLiteral("Высота загружаемой иконки (%1) отличается от указанной в настройках списка (%2)")
+                   .arg(size.Height).arg(m_height),
+               QStringLiteral("Внимание"));
+        return false;
+    }
+    if (size.Width != m_width) {
+        Notify(NotifyKind::Error,
+               QStringLiteral("Ширина загружаемой иконки (%1) отличается от указанной в настройках списка (%2)")
+                   .arg(size.Width).arg(m_width),
+               QStringLiteral("Внимание"));
+        return false;
+    }
+    TImageItem *item = index == -1 ? m_items->Add() : m_items->GetItem(index);
+    item->SetData(EncodeIconBase64(bytes));
+    DoChange();
+    return true;
+}
+
+void TImageListItem::SaveIconToFile(const QString &fileName, int index) const
+{
+    if (index < 0 || index >= m_items->Count())
+        return;
+    writeFileBytes(fileName, DecodeIconBase64(m_items->GetItem(index)->Data()));
+}
+
+void TImageListItem::DeleteIcon(int index)
+{
+    m_items->Delete(index);
+    DoChange();
+}
+
+QString TImageListItem::GetCaption() const
+{
+    return QStringLiteral("%1 - (%2x%3) %4").arg(m_id).arg(m_width).arg(m_height).arg(m_name);
+}
+
+void TImageListItem::SaveToFile(const QString &fileName) const
+{
+    const QString text = ObjectToText(const_cast<TImageListItem *>(this), QStringLiteral("ImageItems;Width;Height;Name"), 0);
+    writeFileBytes(fileName, text.toUtf8());
+}
+
+void TImageListItem::LoadFromFile(const QString &fileName)
+{
+    ObjectFromText(this, TStrings::DecodeSystemText(readFileBytes(fileName)));
+    DoChange();
+}
+
+// ---- the lists
+
+TImageListItems::TImageListItems(QObject *owner) : TTaskCollection(TCollectionItemClass::Of<TImageListItem>(), owner) {}
+
+void TImageListItems::Notify(TCollectionItem *item, TCollectionNotification action)
+{
+    TTaskCollection::Notify(item, action);
+    if (action == cnAdded)
+        if (auto *list = qobject_cast<TImageListItem *>(item))
+            list->SetOnChange([this](TImageListItem *changed) { DoChange(changed); });
+}
+
+TImageListItem *TImageListItems::AddList(const QString &name, int width, int height)
+{
+    int maxId = 0;
+    for (int i = 0; i < Count(); ++i)
+        maxId = std::max(maxId, GetItem(i)->ID());
+    TImageListItem *item = Add();
+    item->SetID(maxId + 1);
+    item->SetName(name);
+    item->SetWidth(width);
+    item->SetHeight(height);
+    DoChange(item);
+    return item;
+}
+
+void TImageListItems::DeleteList(TImageListItem *item)
+{
+    DoChange(item);
+    Delete(item->Index());
+}
+
+TImageListItem *TImageListItems::FindByID(int id) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->ID() == id)
+            return GetItem(i);
+    return nullptr;
+}
+
+} // namespace kv

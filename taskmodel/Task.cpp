@@ -1,0 +1,154 @@
+#include "taskmodel/Task.h"
+
+#include "taskmodel/UserStamp.h"
+
+#include "foundation/Serializer.h"
+#include "foundation/TextScanner.h"
+
+namespace kv {
+
+namespace {
+
+const QString kHeaderKeys =
+    QStringLiteral("Version;DateTime;SaveName;APPVersion;LoadingOptions;UpdateOptions;SendingOptions;RegSaveName;"
+                   "Deleting;ImageListItems");
+const QString kStampKeys = QStringLiteral(";IP;Host;DBUser;OSUser;Comment");
+
+TTaskVersionCheckStarter &versionStarter()
+{
+    static TTaskVersionCheckStarter starter;
+    return starter;
+}
+
+// Turns change tracking back on however reading ends.
+struct TrackingOff {
+    TTaskCollectionObjects *objects;
+    explicit TrackingOff(TTaskCollectionObjects *o) : objects(o) { objects->SetTracking(false); }
+    ~TrackingOff() { objects->SetTracking(true); }
+};
+
+} // namespace
+
+// ---- options
+
+TTaskOptions::TTaskOptions(QObject *parent)
+    : TPersistent(parent), m_loading(new TLoadingOptions(this)), m_update(new TUpdateOptions(this)),
+      m_sending(new TSendingOptions(this)), m_images(new TImageListItems(this))
+{
+    m_images->SetOnChange([this](TImageListItem *item) { ImageListChanged(item); });
+}
+
+void TTaskOptions::UpdateStamp(const QString &comment, TDbSession *session)
+{
+    ++m_version;
+    const TUserInfo info(session);
+    m_host = info.Host();
+    m_dbUser = info.DBUser();
+    m_osUser = info.OSUser();
+    m_dateTime = info.DateTime();
+    m_ip = info.IP();
+    if (const auto version = ProgramFileVersion())
+        m_appVersion = *version;
+    if (!comment.isEmpty())
+        m_comment = comment;
+}
+
+void TTaskOptions::AddChange(const QString &text)
+{
+    if (!m_changes.contains(text))
+        m_changes.append(text);
+    if (m_onChange)
+        m_onChange(this);
+}
+
+void TTaskOptions::ImageListChanged(TImageListItem *item)
+{
+    if (item)
+        AddChange(QStringLiteral("Иконки - [%1]").arg(item->GetCaption()));
+}
+
+// ---- document
+
+void SetTaskVersionCheckStarter(TTaskVersionCheckStarter starter) { versionStarter() = std::move(starter); }
+
+TTask::TTask(TComponent *owner, TChangeEvent onChange)
+    : TNonVisualComponent(owner), m_objects(new TTaskCollectionObjects(this)), m_options(new TTaskOptions(this))
+{
+    m_objects->SetOnChange(onChange);
+    m_options->SetOnChange(std::move(onChange));
+}
+
+TTask::~TTask() = default;
+
+void TTask::LoadFromText(const QString &text)
+{
+    TTextScanner scanner(text);
+    {
+        TrackingOff guard(m_objects);
+        if (scanner.SkipTo(QStringLiteral("[HEADER]")))
+            ObjectFromText(m_options, scanner.TextBetween(QStringLiteral("XML["), QStringLiteral("]XML")));
+        while (!scanner.AtEnd()) {
+            if (!scanner.SkipTo(QStringLiteral("[ROW]")))
+                break; // no further row anywhere ahead
+            m_objects->ReadRow(scanner);
+        }
+    }
+    for (int i = 0; i < m_options->ImageListItems()->Count(); ++i)
+        m_options->ImageListItems()->GetItem(i)->UpdateImages();
+}
+
+QString TTask::HeaderText(bool stamp) const
+{
+    return ObjectToText(m_options, stamp ? kHeaderKeys + kStampKeys : kHeaderKeys, 0);
+}
+
+QString TTask::SaveToText(bool stamp) const
+{
+    QString text = QStringLiteral("[HEADER]\nXML[") + HeaderText(stamp) + QStringLiteral("]XML\n");
+    for (int i = 0; i < m_objects->Count(); ++i)
+        text += m_objects->GetItem(i)->GetRowText();
+    return text;
+}
+
+QString TTask::GetVersionText() const
+{
+    return QStringLiteral(" [Версия: %1]").arg(m_options->Version());
+}
+
+QString TTask::GetChangesText() const
+{
+    const QString objects = m_objects->GetChangesText();
+    const QString options = m_options->GetChangesText();
+    if (objects.isEmpty())
+        return options;
+    if (options.isEmpty())
+        return objects;
+    return objects + QLatin1Char('\n') + options;
+}
+
+int TTask::GetChangeCount() const { return m_objects->GetChangeCount() + m_options->GetChangeCount(); }
+
+const TIconImages *TTask::GetImageList(int id) const
+{
+    if (const TImageListItem *item = m_options->ImageListItems()->FindByID(id))
+        return &item->Images();
+    return SharedImageList();
+}
+
+void TTask::CheckVersion(const QString &address, const QString &fileName)
+{
+    if (m_checkRunning || !versionStarter())
+        return;
+    m_checkRunning = true;
+    versionStarter()(this, address, fileName);
+}
+
+void TTask::SetVersionInfo(const TCheckVersionInfo &info)
+{
+    m_versionInfo = info;
+    if (m_onVersion)
+        m_onVersion(this);
+    m_checkRunning = false;
+}
+
+} // namespace kv

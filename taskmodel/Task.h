@@ -1,0 +1,137 @@
+#pragma once
+// The task document: its object rows and its options, read from and written to the task text byte for
+// byte, stamped before a save, with the list of changes that proposes the save comment.
+#include "taskmodel/CheckVersionInfo.h"
+#include "taskmodel/IconLists.h"
+#include "taskmodel/OptionRecords.h"
+#include "taskmodel/TaskObjects.h"
+
+#include "platform/core/Component.h"
+
+namespace kv {
+
+class TDbSession;
+class TTask;
+
+class TTaskOptions : public TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(int Version READ Version WRITE SetVersion)
+    Q_PROPERTY(QString Host READ Host WRITE SetHost)
+    Q_PROPERTY(QString DBUser READ DBUser WRITE SetDBUser)
+    Q_PROPERTY(QString OSUser READ OSUser WRITE SetOSUser)
+    Q_PROPERTY(QString DateTime READ DateTime WRITE SetDateTime)
+    Q_PROPERTY(QString IP READ IP WRITE SetIP)
+    Q_PROPERTY(QString RegSaveName READ RegSaveName WRITE SetRegSaveName)
+    Q_PROPERTY(QString APPVersion READ APPVersion WRITE SetAPPVersion)
+    Q_PROPERTY(QString Comment READ Comment WRITE SetComment)
+    Q_PROPERTY(kv::TLoadingOptions *LoadingOptions READ LoadingOptions)
+    Q_PROPERTY(kv::TUpdateOptions *UpdateOptions READ UpdateOptions)
+    Q_PROPERTY(kv::TSendingOptions *SendingOptions READ SendingOptions)
+    Q_PROPERTY(kv::TImageListItems *ImageListItems READ ImageListItems)
+    Q_PROPERTY(bool Deleting READ Deleting WRITE SetDeleting)
+public:
+    explicit TTaskOptions(QObject *parent = nullptr);
+
+    int Version() const { return m_version; }
+    void SetVersion(int v) { m_version = v; }
+    QString Host() const { return m_host; }
+    void SetHost(const QString &v) { m_host = v; }
+    QString DBUser() const { return m_dbUser; }
+    void SetDBUser(const QString &v) { m_dbUser = v; }
+    QString OSUser() const { return m_osUser; }
+    void SetOSUser(const QString &v) { m_osUser = v; }
+    QString DateTime() const { return m_dateTime; }
+    void SetDateTime(const QString &v) { m_dateTime = v; }
+    QString IP() const { return m_ip; }
+    void SetIP(const QString &v) { m_ip = v; }
+    QString RegSaveName() const { return m_regSaveName; }
+    void SetRegSaveName(const QString &v) { m_regSaveName = v; }
+    QString APPVersion() const { return m_appVersion; }
+    void SetAPPVersion(const QString &v) { m_appVersion = v; }
+    QString Comment() const { return m_comment; }
+    void SetComment(const QString &v) { m_comment = v; }
+    TLoadingOptions *LoadingOptions() const { return m_loading; }
+    TUpdateOptions *UpdateOptions() const { return m_update; }
+    TSendingOptions *SendingOptions() const { return m_sending; }
+    TImageListItems *ImageListItems() const { return m_images; }
+    bool Deleting() const { return m_deleting; }
+    void SetDeleting(bool v) { m_deleting = v; }
+    Q_INVOKABLE bool IsDeletingStored() const { return m_deleting; }
+
+    // Version + 1; the saver's identity from the database; the program's version; the comment when given.
+    void UpdateStamp(const QString &comment, TDbSession *session = nullptr);
+
+    // Appends a note unless an equal one is there; calls the change closure in both cases.
+    void AddChange(const QString &text);
+    QString GetChangesText() const { return m_changes.join(QLatin1Char('\n')); }
+    int GetChangeCount() const { return int(m_changes.size()); }
+    void SetOnChange(TChangeEvent fn) { m_onChange = std::move(fn); }
+    void ImageListChanged(TImageListItem *item);
+
+private:
+    int m_version = 0;
+    QString m_host, m_dbUser, m_osUser, m_dateTime, m_ip, m_regSaveName, m_appVersion, m_comment;
+    TLoadingOptions *m_loading;
+    TUpdateOptions *m_update;
+    TSendingOptions *m_sending;
+    TImageListItems *m_images;
+    bool m_deleting = false;
+    QStringList m_changes;
+    TChangeEvent m_onChange;
+};
+
+// Starts the version check thread of a task (installed by the version-check code).
+using TTaskVersionCheckStarter = std::function<void(TTask *task, const QString &address, const QString &fileName)>;
+void SetTaskVersionCheckStarter(TTaskVersionCheckStarter starter);
+
+class TTask : public TNonVisualComponent {
+    Q_OBJECT
+    Q_PROPERTY(kv::TTaskCollectionObjects *Objects READ Objects)
+    Q_PROPERTY(kv::TTaskOptions *Options READ Options)
+public:
+    explicit TTask(TComponent *owner = nullptr, TChangeEvent onChange = {});
+    ~TTask() override;
+
+    TTaskCollectionObjects *Objects() const { return m_objects; }
+    TTaskOptions *Options() const { return m_options; }
+
+    // The kv.list ID (text), TAG_ID and name of the task, filled by the designer.
+    QString ListID() const { return m_listId; }
+    void SetListID(const QString &v) { m_listId = v; }
+    int TagID() const { return m_tagId; }
+    void SetTagID(int v) { m_tagId = v; }
+    QString TaskName() const { return m_taskName; }
+    void SetTaskName(const QString &v) { m_taskName = v; }
+
+    // Reads a task text into the empty document; records no changes. A malformed row ID raises EConvertError.
+    void LoadFromText(const QString &text);
+    // The task text; with stamp the saver's identity and the comment are written too.
+    QString SaveToText(bool stamp) const;
+    // The options text of the header.
+    QString HeaderText(bool stamp) const;
+
+    QString GetVersionText() const;
+    QString GetChangesText() const;
+    int GetChangeCount() const;
+
+    // The decoded icons of the task's icon list with that ID, else the shared 16-pixel list.
+    const TIconImages *GetImageList(int id) const;
+
+    void CheckVersion(const QString &address, const QString &fileName);
+    void SetVersionInfo(const TCheckVersionInfo &info);
+    const TCheckVersionInfo &VersionInfo() const { return m_versionInfo; }
+    bool CheckRunning() const { return m_checkRunning; }
+    void SetOnVersion(std::function<void(TTask *)> fn) { m_onVersion = std::move(fn); }
+
+private:
+    TTaskCollectionObjects *m_objects;
+    TTaskOptions *m_options;
+    QString m_listId;
+    int m_tagId = 0;
+    QString m_taskName;
+    TCheckVersionInfo m_versionInfo;
+    std::function<void(TTask *)> m_onVersion;
+    bool m_checkRunning = false;
+};
+
+} // namespace kv

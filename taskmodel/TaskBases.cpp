@@ -1,0 +1,31 @@
+#include "taskmodel/TaskBases.h"
+
+namespace kv {
+
+TTaskCollectionItem::TTaskCollectionItem(TCollection *collection) : TCollectionItem(collection) {}
+
+void TTaskCollectionItem::SetCollection(TCollection *collection)
+{
+    if (collection)
+        m_oid = 0;
+    TCollectionItem::SetCollection(collection);
+}
+
+TTaskCollection::TTaskCollection(TCollectionItemClass itemClass, QObject *owner)
+    : TCollection(std::move(itemClass), owner)
+{
+}
+
+void TTaskCollection::Notify(TCollectionItem *item, TCollectionNotification action)
+{
+    TCollection::Notify(item, action);
+    if (action == cnAdded)
+        if (auto *taskItem = qobject_cast<TTaskCollectionItem *>(item))
+            taskItem->SetOID(m_oid);
+}
+
+TTaskComponent::TTaskComponent(TComponent *owner) : TNonVisualComponent(owner) {}
+
+TTaskPersistent::TTaskPersistent(QObject *parent) : TPersistent(parent) {}
+
+} // namespace kv

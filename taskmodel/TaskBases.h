@@ -1,0 +1,81 @@
+#pragma once
+// Bases of every task object and of its records: each carries the owner object ID (OID) and hands it
+// down through SetOID. The OID is never published: in the task text it is the row's ID.
+#include "platform/core/Collection.h"
+#include "platform/core/Component.h"
+#include "platform/core/Persistent.h"
+
+namespace kv {
+
+// A collection item that takes the OID of its collection when it is inserted.
+class TTaskCollectionItem : public TCollectionItem {
+    Q_OBJECT
+public:
+    explicit TTaskCollectionItem(TCollection *collection = nullptr);
+
+    // Moving into a collection clears the OID first; the collection's Notify then sets it again.
+    void SetCollection(TCollection *collection) override;
+    virtual void SetOID(int oid) { m_oid = oid; }
+    int OID() const { return m_oid; }
+
+private:
+    int m_oid = 0;
+};
+
+// A collection whose new items take its OID. Items already held are not touched by SetOID.
+class TTaskCollection : public TCollection {
+    Q_OBJECT
+public:
+    explicit TTaskCollection(TCollectionItemClass itemClass, QObject *owner = nullptr);
+
+    virtual void SetOID(int oid) { m_oid = oid; }
+    int OID() const { return m_oid; }
+
+protected:
+    void Notify(TCollectionItem *item, TCollectionNotification action) override;
+
+private:
+    int m_oid = 0;
+};
+
+// Base of the non-visual task objects.
+class TTaskComponent : public TNonVisualComponent {
+    Q_OBJECT
+public:
+    explicit TTaskComponent(TComponent *owner = nullptr);
+
+    virtual void SetOID(int oid) { m_oid = oid; }
+    int OID() const { return m_oid; }
+
+private:
+    int m_oid = 0;
+};
+
+// Base of the option records of task objects.
+class TTaskPersistent : public TPersistent {
+    Q_OBJECT
+public:
+    explicit TTaskPersistent(QObject *parent = nullptr);
+
+    virtual void SetOID(int oid) { m_oid = oid; }
+    int OID() const { return m_oid; }
+
+private:
+    int m_oid = 0;
+};
+
+// The OID on a control: the control layers build TTaskControl as TTaskControlT<TWinControl>, so that the
+// task model itself needs no widgets.
+template <class TWinControlBase>
+class TTaskControlT : public TWinControlBase {
+public:
+    using TWinControlBase::TWinControlBase;
+
+    virtual void SetOID(int oid) { m_oid = oid; }
+    int OID() const { return m_oid; }
+
+private:
+    int m_oid = 0;
+};
+
+} // namespace kv

@@ -1,0 +1,308 @@
+#include "taskmodel/TaskObjects.h"
+
+#include "taskmodel/ObjectTypes.h"
+
+#include "foundation/Archive.h"
+#include "foundation/TextScanner.h"
+#include "platform/core/Exceptions.h"
+
+namespace kv {
+
+namespace {
+
+// Strict integer conversion of the class library: optional sign, decimal digits, nothing else.
+int strictInt(const QString &text)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (!ok || text.isEmpty() || text.front().isSpace() || text.back().isSpace())
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return v;
+}
+
+QString firstTagName(const QString &xml)
+{
+    const qsizetype open = xml.indexOf(QLatin1Char('<'));
+    if (open < 0)
+        return QString();
+    const qsizetype close = xml.indexOf(QLatin1Char('>'), open + 1);
+    if (close < 0)
+        return QString();
+    return xml.mid(open + 1, close - open - 1);
+}
+
+} // namespace
+
+// ---- row
+
+TTaskCollectionObject::TTaskCollectionObject(TCollection *collection) : TCollectionItem(collection) {}
+
+void TTaskCollectionObject::SetXML(const QString &xml)
+{
+    if (xml == m_xml)
+        return;
+    m_xml = xml;
+    if (m_rowChanged)
+        m_rowChanged(this);
+}
+
+QString TTaskCollectionObject::GetClassName() const
+{
+    if (m_xml.isEmpty())
+        return QStringLiteral("Object_%1").arg(m_id);
+    return QStringLiteral("%1_%2").arg(firstTagName(m_xml)).arg(m_id);
+}
+
+QString TTaskCollectionObject::GetDisplayText() const
+{
+    return QStringLiteral("[%1] (ID = %2)").arg(m_caption).arg(m_id);
+}
+
+QString TTaskCollectionObject::GetIDText() const { return QStringLiteral("ID[%1]ID\n").arg(m_id); }
+QString TTaskCollectionObject::GetFKIDText() const { return QStringLiteral("FK_ID[%1]FK_ID\n").arg(m_fkId); }
+QString TTaskCollectionObject::GetXMLText() const { return QStringLiteral("XML[") + m_xml + QStringLiteral("]XML\n"); }
+
+QString TTaskCollectionObject::GetTypeText() const
+{
+    // A code that is no value name (a row read with an unknown TYPE) is written by its number, so that it
+    // reads back as unknown again instead of silently becoming another type.
+    QString name = ObjectTypeName(m_type);
+    if (name.isEmpty())
+        name = QString::number(m_type);
+    return QStringLiteral("TYPE[") + name + QStringLiteral("]TYPE\n");
+}
+
+QString TTaskCollectionObject::GetCaptionText() const
+{
+    return QStringLiteral("CAPTION[") + m_caption + QStringLiteral("]CAPTION\n");
+}
+
+QString TTaskCollectionObject::GetRowText() const
+{
+    return QStringLiteral("[ROW]\n") + GetIDText() + GetFKIDText() + GetXMLText() + GetTypeText() + GetCaptionText();
+}
+
+// ---- collection
+
+TTaskCollectionObjects::TTaskCollectionObjects(QObject *owner)
+    : TCollection(TCollectionItemClass::Of<TTaskCollectionObject>(), owner)
+{
+}
+
+TTaskCollectionObject *TTaskCollectionObjects::GetItem(int index) const
+{
+    return static_cast<TTaskCollectionObject *>(Items(index));
+}
+
+TTaskCollectionObject *TTaskCollectionObjects::Add() { return static_cast<TTaskCollectionObject *>(TCollection::Add()); }
+
+int TTaskCollectionObjects::GetNextID() const
+{
+    int maxId = 0;
+    for (int i = 0; i < Count(); ++i)
+        maxId = std::max(maxId, GetItem(i)->ID());
+    return maxId + 1;
+}
+
+void TTaskCollectionObjects::Notify(TCollectionItem *item, TCollectionNotification action)
+{
+    TCollection::Notify(item, action);
+    if (action == cnAdded)
+        if (auto *row = qobject_cast<TTaskCollectionObject *>(item))
+            row->SetRowChanged([this](TTaskCollectionObject *r) { ObjectChanged(r); });
+}
+
+TTaskCollectionObject *TTaskCollectionObjects::ReadRow(TTextScanner &scanner)
+{
+    TTaskCollectionObject *row = Add();
+    row->SetID(strictInt(scanner.TextBetween(QStringLiteral("ID["), QStringLiteral("]ID"))));
+    row->SetFK_ID(strictInt(scanner.TextBetween(QStringLiteral("FK_ID["), QStringLiteral("]FK_ID"))));
+    row->SetXML(scanner.TextBetween(QStringLiteral("XML["), QStringLiteral("]XML")));
+    row->SetTypeCode(ObjectTypeByName(scanner.TextBetween(QStringLiteral("TYPE["), QStringLiteral("]TYPE"))));
+    row->SetCaption(scanner.TextBetween(QStringLiteral("CAPTION["), QStringLiteral("]CAPTION")));
+    return row;
+}
+
+TTaskCollectionObject *TTaskCollectionObjects::FindByID(int id) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->ID() == id)
+            return GetItem(i);
+    return nullptr;
+}
+
+TTaskCollectionObject *TTaskCollectionObjects::FindParent(int id) const
+{
+    const TTaskCollectionObject *row = FindByID(id);
+    return row ? FindByID(row->FK_ID()) : nullptr;
+}
+
+TTaskCollectionObject *TTaskCollectionObjects::FindRoot() const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->TypeCode() == obtRoot)
+            return GetItem(i);
+    return nullptr;
+}
+
+// The walks upward stop after as many steps as there are rows, so a cycle in the parent links ends them.
+TTaskCollectionObject *TTaskCollectionObjects::FindTopObject(int id) const
+{
+    for (int steps = 0; steps <= Count(); ++steps) {
+        TTaskCollectionObject *row = FindByID(id);
+        if (!row || row->FK_ID() == 0)
+            return row;
+        id = row->FK_ID();
+    }
+    return nullptr;
+}
+
+TTaskCollectionObject *TTaskCollectionObjects::FindAncestorOfType(int id, const QSet<int> &types) const
+{
+    for (int steps = 0; steps <= Count(); ++steps) {
+        TTaskCollectionObject *row = FindByID(id);
+        if (!row)
+            return nullptr;
+        if (types.contains(row->TypeCode()))
+            return row;
+        id = row->FK_ID();
+    }
+    return nullptr;
+}
+
+bool TTaskCollectionObjects::HasChildOfType(int id, int type) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->FK_ID() == id && GetItem(i)->TypeCode() == type)
+            return true;
+    return false;
+}
+
+void TTaskCollectionObjects::CollectChildren(int id)
+{
+    for (int i = 0; i < Count(); ++i) {
+        TTaskCollectionObject *row = GetItem(i);
+        if (row->FK_ID() == id && !m_work.contains(row)) {
+            m_work.append(row);
+            CollectChildren(row->ID());
+        }
+    }
+}
+
+void TTaskCollectionObjects::DeleteObject(int id)
+{
+    m_work.clear();
+    TTaskCollectionObject *row = FindByID(id);
+    if (!row)
+        return;
+    m_work.append(row);
+    CollectChildren(id);
+    const QList<TTaskCollectionObject *> rows = m_work;
+    for (TTaskCollectionObject *r : rows)
+        DeleteItem(r);
+    m_work.clear();
+}
+
+void TTaskCollectionObjects::DeleteItem(TTaskCollectionObject *row)
+{
+    ObjectChanged(row);
+    Delete(row->Index());
+}
+
+QString TTaskCollectionObjects::GetPathText(int id, const QString &tail) const
+{
+    QString text = tail;
+    for (int steps = 0; steps <= Count(); ++steps) {
+        const TTaskCollectionObject *row = FindByID(id);
+        if (!row)
+            return text;
+        if (text.isEmpty())
+            text = row->Caption();
+        else if (!row->Caption().isEmpty())
+            text = row->Caption() + QStringLiteral(" -> ") + text;
+        if (row->FK_ID() == 0)
+            return text;
+        id = row->FK_ID();
+    }
+    return text;
+}
+
+QString TTaskCollectionObjects::GetObjectText(int id) const
+{
+    if (const TTaskCollectionObject *row = FindByID(id))
+        return QStringLiteral("<%1> [ID = %2]").arg(row->Caption()).arg(row->ID());
+    return QStringLiteral("(Объект не найден [ID = %1])").arg(id);
+}
+
+QString TTaskCollectionObjects::GetObjectCaption(int id, const QStringList *list) const
+{
+    QString text = QStringLiteral("Объект не найден [ID = %1]").arg(id);
+    if (const TTaskCollectionObject *row = FindByID(id)) {
+        text = row->Caption();
+        const TTaskCollectionObject *container = FindAncestorOfType(id, {obtRoot, obtForm, obtModule});
+        if (container && container != row)
+            text += QStringLiteral("  [%1]").arg(GetPathText(row->FK_ID(), QString()));
+    }
+    if (list && list->contains(text, Qt::CaseInsensitive))
+        return QStringLiteral("%1 - дубль[%2]").arg(text).arg(id);
+    return text;
+}
+
+QStringList TTaskCollectionObjects::FindReferences(int id) const
+{
+    static const char *const names[] = {"ObjectID", "DataSetID", "SessionID", "PopupMenuID"};
+    QStringList out;
+    for (int i = 0; i < Count(); ++i) {
+        const TTaskCollectionObject *row = GetItem(i);
+        for (const char *name : names) {
+            const QString needle = QStringLiteral("<%1>%2</%1>").arg(QLatin1String(name)).arg(id);
+            if (row->XML().contains(needle)) {
+                out << QString::number(row->ID());
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+void TTaskCollectionObjects::ObjectChanged(TTaskCollectionObject *row)
+{
+    if (!m_tracking)
+        return;
+    if (row && m_changes.find(row->ID()) == m_changes.end())
+        m_changes.emplace(row->ID(), TInfoObject{row->TypeCode(), row->Caption()});
+    if (m_onChange)
+        m_onChange(row);
+}
+
+QString TTaskCollectionObjects::GetChangesText() const
+{
+    QStringList lines;
+    for (const auto &[id, info] : m_changes)
+        lines << QStringLiteral("%1 -  [%2] (ID: %3)").arg(ObjectTypeName(info.Type), info.Caption).arg(id);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// ---- object files
+
+void SaveObjectsFile(const QString &fileName, const TTaskCollectionObjects *rows, bool pack)
+{
+    if (fileName.isEmpty())
+        return;
+    QString text;
+    for (int i = 0; rows && i < rows->Count(); ++i)
+        text += rows->GetItem(i)->GetRowText();
+    PackToArchive(text, fileName, pack ? 1 : 0);
+}
+
+void ReadObjectRows(TTextScanner &scanner, TTaskCollectionObjects *rows)
+{
+    while (!scanner.AtEnd()) {
+        if (scanner.IsKeyword(QStringLiteral("[ROW]")))
+            rows->ReadRow(scanner);
+        else
+            scanner.Advance(1);
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,140 @@
+#pragma once
+// The rows of a task: one per object, with its ID, parent ID, type, caption and published properties as
+// serializer text. Look-ups over the parent links, change tracking for the save comment, the row text and
+// the designer's object files (".okvn").
+#include "taskmodel/TaskEnums.h"
+
+#include "platform/core/Collection.h"
+
+#include <QSet>
+#include <functional>
+#include <map>
+
+namespace kv {
+
+class TTextScanner;
+class TTaskCollectionObject;
+
+// Change notification of the task document: the changed row, or the options.
+using TChangeEvent = std::function<void(QObject *sender)>;
+
+// The type and caption of a changed object as they were at its first recorded change.
+struct TInfoObject {
+    int Type = 0;
+    QString Caption;
+};
+
+class TTaskCollectionObject : public TCollectionItem {
+    Q_OBJECT
+    Q_PROPERTY(int ID READ ID WRITE SetID)
+    Q_PROPERTY(int FK_ID READ FK_ID WRITE SetFK_ID)
+    Q_PROPERTY(QString ClassName READ GetClassName)
+    Q_PROPERTY(QString XML READ XML WRITE SetXML)
+    Q_PROPERTY(kv::TaskEnums::TObjectType Type READ Type WRITE SetType)
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(int NEW_ID READ NEW_ID WRITE SetNEW_ID)
+public:
+    Q_INVOKABLE explicit TTaskCollectionObject(TCollection *collection = nullptr);
+
+    int ID() const { return m_id; }
+    void SetID(int v) { m_id = v; }
+    int FK_ID() const { return m_fkId; }
+    void SetFK_ID(int v) { m_fkId = v; }
+    QString XML() const { return m_xml; }
+    // Stores a different text and reports the row as changed; an equal text changes nothing.
+    void SetXML(const QString &xml);
+    TObjectType Type() const { return TObjectType(m_type); }
+    int TypeCode() const { return m_type; } // -1 after a TYPE name that is no value name
+    void SetType(TObjectType v) { m_type = v; }
+    void SetTypeCode(int v) { m_type = v; }
+    QString Caption() const { return m_caption; }
+    void SetCaption(const QString &v) { m_caption = v; }
+    int NEW_ID() const { return m_newId; }
+    void SetNEW_ID(int v) { m_newId = v; }
+
+    // Component name of the live object: "<class from the XML>_<ID>", or "Object_<ID>" without XML.
+    QString GetClassName() const;
+    QString GetDisplayText() const;
+
+    QString GetIDText() const;
+    QString GetFKIDText() const;
+    QString GetXMLText() const;
+    QString GetTypeText() const;
+    QString GetCaptionText() const;
+    // "[ROW]\n" and the five row lines.
+    QString GetRowText() const;
+
+    void SetRowChanged(std::function<void(TTaskCollectionObject *)> fn) { m_rowChanged = std::move(fn); }
+
+private:
+    int m_id = 0;
+    int m_fkId = 0;
+    QString m_xml;
+    int m_type = obtNone;
+    QString m_caption;
+    int m_newId = 0;
+    std::function<void(TTaskCollectionObject *)> m_rowChanged;
+};
+
+class TTaskCollectionObjects : public TCollection {
+    Q_OBJECT
+public:
+    explicit TTaskCollectionObjects(QObject *owner = nullptr);
+
+    TTaskCollectionObject *GetItem(int index) const;
+    TTaskCollectionObject *Add();
+    int GetNextID() const;
+
+    // Appends a row read from the cursor standing after "[ROW]"; a malformed ID or FK_ID raises EConvertError.
+    TTaskCollectionObject *ReadRow(TTextScanner &scanner);
+
+    TTaskCollectionObject *FindByID(int id) const;
+    TTaskCollectionObject *FindParent(int id) const;
+    TTaskCollectionObject *FindRoot() const;
+    TTaskCollectionObject *FindTopObject(int id) const;
+    TTaskCollectionObject *FindAncestorOfType(int id, const QSet<int> &types) const;
+    bool HasChildOfType(int id, int type) const;
+
+    // Appends every descendant of id to the work list, depth first in pre-order.
+    void CollectChildren(int id);
+    const QList<TTaskCollectionObject *> &WorkList() const { return m_work; }
+    // Deletes the object and its subtree, recording each row as changed.
+    void DeleteObject(int id);
+    void DeleteItem(TTaskCollectionObject *row);
+
+    QString GetPathText(int id, const QString &tail) const;
+    QString GetObjectText(int id) const;
+    // Caption of an object for pick lists; "%s - дубль[%d]" when `list` already holds it (case-insensitive).
+    QString GetObjectCaption(int id, const QStringList *list = nullptr) const;
+
+    // IDs (decimal) of the rows whose XML refers to id through ObjectID, DataSetID, SessionID or PopupMenuID.
+    QStringList FindReferences(int id) const;
+
+    // Records a changed row (first record per ID wins) and forwards it, while tracking is on.
+    void ObjectChanged(TTaskCollectionObject *row);
+    QString GetChangesText() const;
+    int GetChangeCount() const { return int(m_changes.size()); }
+    const std::map<int, TInfoObject> &Changes() const { return m_changes; }
+
+    bool Tracking() const { return m_tracking; }
+    void SetTracking(bool on) { m_tracking = on; }
+    void SetOnChange(TChangeEvent fn) { m_onChange = std::move(fn); }
+
+protected:
+    void Notify(TCollectionItem *item, TCollectionNotification action) override;
+
+private:
+    TTaskCollectionObject *FindAncestorOfTypeImpl(int id, const QSet<int> &types, int depth) const;
+    QList<TTaskCollectionObject *> m_work;
+    std::map<int, TInfoObject> m_changes;
+    TChangeEvent m_onChange;
+    bool m_tracking = true;
+};
+
+// Writes the rows as an object file: a "[ROW]" block per row, gzip-packed when pack is set. Nothing for an
+// empty file name.
+void SaveObjectsFile(const QString &fileName, const TTaskCollectionObjects *rows, bool pack);
+// Reads every "[ROW]" block of the text into new rows, skipping anything else.
+void ReadObjectRows(TTextScanner &scanner, TTaskCollectionObjects *rows);
+
+} // namespace kv

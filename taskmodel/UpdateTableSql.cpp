@@ -1,0 +1,80 @@
+#include "taskmodel/UpdateTableSql.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Notifier.h"
+
+#include <QRegularExpression>
+
+namespace kv {
+
+namespace {
+
+QStringList splitTrimmed(const QString &text)
+{
+    QStringList out;
+    if (text.isEmpty())
+        return out;
+    for (const QString &piece : text.split(QLatin1Char(';')))
+        out << piece.trimmed();
+    return out;
+}
+
+QString stripPunctuation(QString text)
+{
+    static const QRegularExpression punct(QStringLiteral("[.,()]"));
+    return text.remove(punct);
+}
+
+void checkName(const QString &name)
+{
+    if (!IsSafeSqlName(name))
+        throw Exception(QStringLiteral("Недопустимое имя в настройках атрибута: \"%1\"").arg(name));
+}
+
+} // namespace
+
+bool IsSafeSqlName(const QString &name)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*(\\.[A-Za-z_][A-Za-z0-9_$#]*)?$"));
+    return re.match(name).hasMatch();
+}
+
+TUpdateTableStatements BuildUpdateTableStatements(const QString &tableName, const QString &masterField,
+                                                  const QString &detailField, const QString &fieldName,
+                                                  bool deleteRecIsEmpty)
+{
+    TUpdateTableStatements st;
+    const QStringList keys = splitTrimmed(masterField);
+    const QStringList details = splitTrimmed(detailField);
+    for (const QString &key : keys) {
+        const QString bind = QStringLiteral("f_") + stripPunctuation(key);
+        checkName(bind);
+        st.KeyBinds << bind;
+    }
+    if (keys.size() != details.size())
+        Notify(NotifyKind::Error,
+               QStringLiteral("Ошибка в функции TUpdateTable::UpdateValue\nРазное кол-во полей в MasterField и DetailField"),
+               QStringLiteral("Внимание"));
+    checkName(tableName);
+    checkName(fieldName);
+
+    QStringList conditions, columns, values;
+    for (int i = 0; i < details.size(); ++i) {
+        if (i >= st.KeyBinds.size())
+            throw EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
+        checkName(details[i]);
+        conditions << details[i] + QStringLiteral(" = :") + st.KeyBinds[i];
+        columns << details[i];
+        values << QStringLiteral(":") + st.KeyBinds[i];
+    }
+    const QString condition = conditions.join(QStringLiteral(" and "));
+    st.Update = QStringLiteral("update %1 set %2 = :VALUE where %3").arg(tableName, fieldName, condition);
+    st.Insert = QStringLiteral("insert into %1 (%2,%3) values(:VALUE,%4)")
+                    .arg(tableName, fieldName, columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+    st.Clear = deleteRecIsEmpty ? QStringLiteral("delete from %1 where %2").arg(tableName, condition)
+                                : QStringLiteral("update %1 set %2 = null where %3").arg(tableName, fieldName, condition);
+    return st;
+}
+
+} // namespace kv

@@ -1,0 +1,50 @@
+#include "taskmodel/UserStamp.h"
+
+#include "platform/core/SysUtils.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
+
+#include <QSysInfo>
+
+namespace kv {
+
+TUserStamp ReadUserStamp(TDbSession *session)
+{
+    if (!session)
+        session = DefaultSession();
+    if (!session || !session->Connected())
+        throw EDbError(3114, QStringLiteral("Нет подключения к базе данных"));
+
+    const bool postgres = session->Engine() == TDbEngine::PostgreSQL;
+    const QString sql = postgres
+        ? QStringLiteral("select current_user, %1, host(inet_client_addr())").arg(session->Dialect().SysDateExpression())
+        : QStringLiteral("select %1").arg(session->Dialect().SysDateExpression());
+    TDbQuery query(session, sql);
+    query.Execute();
+
+    TUserStamp s;
+    if (postgres) {
+        s.DBUser = query.FieldAsString(0);
+        s.DateTime = DateTimeToStr(QDateTimeToDateTime(query.FieldAsDate(1)));
+        s.IP = query.FieldAsString(2);
+    } else {
+        s.DBUser = session->LogonUsername();
+        s.DateTime = DateTimeToStr(QDateTimeToDateTime(query.FieldAsDate(0)));
+    }
+    if (s.IP.isEmpty())
+        s.IP = QStringLiteral("127.0.0.1"); // a local connection, as the server reports it for one
+    s.Host = QSysInfo::machineHostName();
+    s.OSUser = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
+    // The stored texts follow the Russian locale whatever the machine's locale.
+    s.Lang = QStringLiteral("RU");
+    s.Language = QStringLiteral("RUSSIAN_RUSSIA.AL32UTF8");
+    s.NlsCalendar = QStringLiteral("GREGORIAN");
+    s.NlsCurrency = QStringLiteral("р.");
+    s.NlsDateFormat = QStringLiteral("DD.MM.RR");
+    s.NlsDateLanguage = QStringLiteral("RUSSIAN");
+    s.NlsTerritory = QStringLiteral("RUSSIA");
+    s.NlsSort = QStringLiteral("RUSSIAN");
+    return s;
+}
+
+} // namespace kv
