@@ -7,6 +7,19 @@
 namespace kv {
 
 namespace {
+// The file's bytes without copying them when the system can map the file.
+QByteArray BlockDataOf(QFile &file)
+{
+    if (uchar *mapped = file.map(0, file.size())) {
+        QByteArray data = TMVersions::FindVersionData(
+            QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file.size()));
+        data.detach(); // own copy before the file is unmapped
+        file.unmap(mapped);
+        return data;
+    }
+    return TMVersions::FindVersionData(file.readAll());
+}
+
 // The markers are kept shifted by one so that this library's own bytes never look like a block.
 QByteArray Unshift(const char *text)
 {
@@ -49,7 +62,7 @@ const BuildStamp &RunningBuildStamp()
         BuildStamp s{QString::fromLatin1(__DATE__), QString::fromLatin1(__TIME__)};
         QFile file(QCoreApplication::applicationFilePath());
         if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray data = TMVersions::FindVersionData(file.readAll());
+            const QByteArray data = BlockDataOf(file);
             if (auto d = TMVersions::QueryString(data, QStringLiteral("\\BuildInfo"), QStringLiteral("Date")))
                 s.date = *d;
             if (auto t = TMVersions::QueryString(data, QStringLiteral("\\BuildInfo"), QStringLiteral("Time")))
@@ -101,7 +114,7 @@ bool TMVersions::Load(const QString &fileName)
     QFile file(fileName.isEmpty() ? QCoreApplication::applicationFilePath() : fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray data = FindVersionData(file.readAll());
+    const QByteArray data = BlockDataOf(file);
     if (data.isEmpty())
         return false;
     const auto translation =

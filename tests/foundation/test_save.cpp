@@ -141,6 +141,8 @@ TEST(Save, ValuesRoundTripInBothKinds)
             save.WriteBool("Visible", true);
             save.WriteString("Caption", QString::fromUtf8("Заказы <все>"));
             save.WriteDateTime("When", 45000.75);
+            save.WriteDateTime("Midnight", 45000.0);
+            save.WriteDateTime("Early", -1.25); // 29.12.1899 06:00
         }
         TSave save(nullptr, kind, "kolvaren\\taskform\\grid1");
         EXPECT_EQ(save.ReadInteger("width", 0), -120) << kind;
@@ -149,6 +151,8 @@ TEST(Save, ValuesRoundTripInBothKinds)
         // The registry keeps whole days, the INI file the time of day too.
         EXPECT_EQ(save.ReadDateTime("When", 0), kind == stRegistry ? 45000.0 : 45000.75) << kind;
         EXPECT_EQ(save.ReadString("When", ""), kind == stRegistry ? QString("45000") : DateTimeToStr(45000.75)) << kind;
+        EXPECT_EQ(save.ReadDateTime("Midnight", 0), 45000.0) << kind;
+        EXPECT_EQ(save.ReadDateTime("Early", 0), kind == stRegistry ? -1.0 : -1.25) << kind;
         EXPECT_EQ(save.ReadInteger("Missing", 5), 5) << kind;
         EXPECT_EQ(save.ReadDateTime("Missing", 12.5), kind == stRegistry ? 12.0 : 12.5) << kind;
         EXPECT_EQ(save.ReadString("Missing", "d"), "d") << kind;
