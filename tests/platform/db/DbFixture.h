@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace kv {
+inline void PrintTo(TDbEngine e, std::ostream *os) { *os << (e == TDbEngine::PostgreSQL ? "PostgreSQL" : "SQLite"); }
+} // namespace kv
+
 namespace kvtest {
 
 using kv::TDbEngine;

@@ -169,6 +169,14 @@ TEST(SqliteLogon, NewFileGetsTheSchemaAndItsCreatorAdministers)
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("app.kv.db"))));
     EXPECT_TRUE(KvSchemaExists(s));
+    for (const char *pragma : {"pragma journal_mode", "pragma kv.journal_mode"}) {
+        TDbQuery wal(&s, QString::fromLatin1(pragma));
+        wal.Execute();
+        EXPECT_EQ(wal.FieldAsString(0), QStringLiteral("wal")) << pragma;
+    }
+    TDbQuery fk(&s, QStringLiteral("pragma foreign_keys"));
+    fk.Execute();
+    EXPECT_EQ(fk.FieldAsInteger(0), 1);
     TDbQuery q(&s, QStringLiteral("select name, password_hash from kv.users"));
     q.Execute();
     EXPECT_EQ(q.FieldAsString(0), QStringLiteral("OWNER"));
