@@ -1,5 +1,7 @@
 #include "platform/core/Strings.h"
 
+#include "platform/core/SysUtils.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -51,8 +53,9 @@ int TStrings::AddObject(const QString &s, void *object)
 
 int TStrings::IndexOf(const QString &s) const
 {
+    // Equality needs no collation: CompareStrings is 0 exactly for texts equal in this sensitivity.
     for (int i = 0, n = Count(); i < n; ++i)
-        if (CompareStrings(Get(i), s) == 0)
+        if (QString::compare(Get(i), s, Sensitivity()) == 0)
             return i;
     return -1;
 }
@@ -104,7 +107,7 @@ int TStrings::IndexOfName(const QString &name) const
     for (int i = 0, n = Count(); i < n; ++i) {
         const QString s = Get(i);
         const int eq = int(s.indexOf(QLatin1Char('=')));
-        if (eq >= 0 && CompareStrings(s.left(eq), name) == 0)
+        if (eq >= 0 && QString::compare(s.left(eq), name, Sensitivity()) == 0)
             return i;
     }
     return -1;
@@ -314,7 +317,10 @@ void TStrings::SetValues(const QString &name, const QString &value)
         Add(line);
 }
 
-int TStrings::CompareStrings(const QString &a, const QString &b) const { return QString::compare(a, b, Sensitivity()); }
+int TStrings::CompareStrings(const QString &a, const QString &b) const
+{
+    return m_caseSensitive ? AnsiCompareStr(a, b) : AnsiCompareText(a, b);
+}
 
 void TStrings::BeginUpdate()
 {

@@ -6,7 +6,8 @@
 //    comma adds one empty item.
 //  - Text: every line followed by CR LF; setting splits at CR LF, LF or CR (a final break adds no
 //    empty line).
-//  - Look-ups (IndexOf, IndexOfName, Values, Find, sorting) ignore case unless CaseSensitive.
+//  - Look-ups (IndexOf, IndexOfName, Values, Find, sorting) ignore case unless CaseSensitive;
+//    order is by collation (AnsiCompareText / AnsiCompareStr).
 //  - Objects: one untyped pointer per line (the class library's per-line object slot; integers
 //    through the *ObjectInt helpers). The list never owns them.
 #include "platform/core/Exceptions.h"

@@ -1,5 +1,6 @@
 #include "platform/core/SysUtils.h"
 
+#include <QCollator>
 #include <QRegularExpression>
 #include <atomic>
 #include <cmath>
@@ -704,6 +705,34 @@ QString Format(const QString &format, const QVariantList &args)
 QString AnsiUpperCase(const QString &s) { return s.toUpper(); }
 QString AnsiLowerCase(const QString &s) { return s.toLower(); }
 bool AnsiSameText(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-int AnsiCompareText(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive); }
+
+namespace {
+int Collate(const QString &a, const QString &b, Qt::CaseSensitivity cs)
+{
+    const int plain = a.compare(b, cs);
+    if (plain == 0)
+        return 0;
+    // One collator per thread: QCollator is not safe to share. The root order (Latin before
+    // Cyrillic, ё beside е) is the Windows order stored lists were sorted in; ICU's Russian
+    // tailoring would put Cyrillic first.
+    thread_local QCollator sensitive = [] {
+        QCollator c{QLocale(QLocale::English, QLocale::UnitedStates)};
+        c.setCaseSensitivity(Qt::CaseSensitive);
+        return c;
+    }();
+    thread_local QCollator insensitive = [] {
+        QCollator c{QLocale(QLocale::English, QLocale::UnitedStates)};
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    const int c = (cs == Qt::CaseSensitive ? sensitive : insensitive).compare(a, b);
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    return plain < 0 ? -1 : 1;
+}
+} // namespace
+
+int AnsiCompareText(const QString &a, const QString &b) { return Collate(a, b, Qt::CaseInsensitive); }
+int AnsiCompareStr(const QString &a, const QString &b) { return Collate(a, b, Qt::CaseSensitive); }
 
 } // namespace kv

@@ -60,11 +60,13 @@ bool TryStrToFloat(const QString &text, double &value);
 // with a no-break space). An argument of the wrong kind raises EConvertError
 // "Format '%s' invalid or incompatible with argument".
 QString Format(const QString &format, const QVariantList &args);
-// Locale-aware (Cyrillic) case handling.
+// Locale-aware (Cyrillic) case handling and ordering by collation ("a" < "B" < "Ё" < "ж");
+// texts that collate alike are ordered by their characters, so only equal texts compare 0.
 QString AnsiUpperCase(const QString &s);
 QString AnsiLowerCase(const QString &s);
 bool AnsiSameText(const QString &a, const QString &b);
-int AnsiCompareText(const QString &a, const QString &b);
+int AnsiCompareText(const QString &a, const QString &b); // without regard to case
+int AnsiCompareStr(const QString &a, const QString &b);  // with regard to case (lower case first)
 
 // ---- dates --------------------------------------------------------------------------------
 using TDateTime = double;

@@ -113,7 +113,7 @@ TVariantRelationship VarCompareValue(const QVariant &a, const QVariant &b)
     if (ta == varEmpty && tb == varEmpty)
         return vrEqual;
     if ((ta == varString || ta == varEmpty) && (tb == varString || tb == varEmpty)) {
-        const int c = QString::compare(VarToStr(a), VarToStr(b), Qt::CaseSensitive);
+        const int c = AnsiCompareStr(VarToStr(a), VarToStr(b));
         return c == 0 ? vrEqual : (c < 0 ? vrLessThan : vrGreaterThan);
     }
     if (ta == varDate || tb == varDate) {

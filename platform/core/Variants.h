@@ -54,8 +54,8 @@ int VarType(const QVariant &v);
 bool VarIsNumeric(const QVariant &v); // integers, floats, currency, Booleans excluded
 bool VarIsStr(const QVariant &v);
 
-// Comparison as the class library's variants do it: values of one type natively (strings with
-// regard to case), mixed types converted (string <-> number through StrToFloat, dates as
+// Comparison as the class library's variants do it: values of one type natively (strings by
+// AnsiCompareStr), mixed types converted (string <-> number through StrToFloat, dates as
 // TDateTime); Null equals Null and is less than anything else; Unassigned compares as 0 / "".
 // A string that cannot be converted raises EConvertError.
 TVariantRelationship VarCompareValue(const QVariant &a, const QVariant &b);

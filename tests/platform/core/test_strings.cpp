@@ -73,11 +73,18 @@ TEST(Strings, TextValuesLookupAndSorting)
     sorted.AddObjectInt(QStringLiteral("A"), 1);
     EXPECT_EQ(sorted.Add(QStringLiteral("a")), 0); // dupIgnore: the existing index
     sorted.Add(QStringLiteral("c"));
-    EXPECT_EQ(sorted.ToStringList(), (QStringList{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c")}));
+    sorted.Add(QStringLiteral("ж"));
+    sorted.Add(QStringLiteral("Ё"));
+    sorted.Add(QStringLiteral("Я"));
+    EXPECT_EQ(sorted.ToStringList(), (QStringList{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c"),
+                                                  QStringLiteral("Ё"), QStringLiteral("ж"), QStringLiteral("Я")}));
     EXPECT_EQ(sorted.ObjectInt(1), 2);
     EXPECT_THROW(sorted.Insert(0, QStringLiteral("z")), EListError);
     sorted.SetDuplicates(dupError);
     EXPECT_THROW(sorted.Add(QStringLiteral("B")), EListError);
+    int at = -1;
+    EXPECT_TRUE(sorted.Find(QStringLiteral("ё"), at));
+    EXPECT_EQ(at, 3);
     EXPECT_THROW(sorted.Get(10), EListError);
 
     int changes = 0;
