@@ -1,6 +1,7 @@
 #include "CoreTestClasses.h"
 
 #include "platform/core/Published.h"
+#include "platform/core/Variants.h"
 
 #include <gtest/gtest.h>
 
@@ -58,3 +59,72 @@ TEST(Published, SetFromTextsByKind)
     }
     EXPECT_THROW(SetPropValue(&o, QStringLiteral("NoSuch"), 1), EPropertyError);
 }
+
+namespace {
+class THolder : public TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(kvtest::TLibRecord *Record READ Record WRITE SetRecord)
+    Q_PROPERTY(kv::TStrings *Lines READ Lines)
+    Q_PROPERTY(kv::TColor Color MEMBER m_color)
+    Q_PROPERTY(QChar Accel MEMBER m_accel)
+    Q_PROPERTY(QVariant Value MEMBER m_value)
+    Q_PROPERTY(double Ratio MEMBER m_ratio)
+    Q_PROPERTY(qlonglong Big MEMBER m_big)
+    Q_PROPERTY(int ReadOnly READ ReadOnly)
+public:
+    explicit THolder(QObject *parent = nullptr) : TPersistent(parent), m_lines(new TStringList(this)) {}
+    TLibRecord *Record() const { return m_record; }
+    void SetRecord(TLibRecord *r) { m_record = r; }
+    TStrings *Lines() const { return m_lines; }
+    int ReadOnly() const { return 3; }
+    TLibRecord *m_record = nullptr;
+    TStringList *m_lines;
+    TColor m_color = clNone;
+    QChar m_accel;
+    QVariant m_value;
+    double m_ratio = 0;
+    qlonglong m_big = 0;
+};
+} // namespace
+
+TEST(Published, KindsObjectsAndPaths)
+{
+    THolder h;
+    struct Case {
+        const char *name;
+        TTypeKind kind;
+    } cases[] = {{"Record", tkClass}, {"Lines", tkClass},  {"Color", tkInteger}, {"Accel", tkWChar},
+                 {"Value", tkVariant}, {"Ratio", tkFloat}, {"Big", tkInt64},     {"ReadOnly", tkInteger}};
+    for (const Case &c : cases)
+        EXPECT_EQ(GetPropInfo(&h, QLatin1String(c.name)).Kind(), c.kind) << c.name;
+    EXPECT_TRUE(GetPropInfo(&h, QStringLiteral("Lines")).IsStrings());
+    EXPECT_TRUE(GetPropInfo(&h, QStringLiteral("Color")).IsColor());
+    EXPECT_FALSE(GetPropInfo(&h, QStringLiteral("Ratio")).IsColor());
+
+    TLibRecord rec;
+    SetObjectProp(&h, QStringLiteral("Record"), &rec);
+    EXPECT_EQ(h.m_record, &rec);
+    EXPECT_EQ(GetObjectProp(&h, QStringLiteral("Record")), &rec);
+    SetPropValueByPath(&h, QStringLiteral("Record.Width"), 44);
+    EXPECT_EQ(rec.m_width, 44);
+    EXPECT_EQ(GetPropValueByPath(&h, QStringLiteral("Record.Visible")).toString(), QStringLiteral("True"));
+    QObject *inst = nullptr;
+    EXPECT_FALSE(FindPropByPath(&h, QStringLiteral("Record.Nope"), &inst).IsValid());
+    EXPECT_EQ(inst, nullptr);
+    SetObjectProp(&h, QStringLiteral("Record"), nullptr);
+    EXPECT_FALSE(FindPropByPath(&h, QStringLiteral("Record.Width"), &inst).IsValid());
+
+    SetPropValue(&h, QStringLiteral("Accel"), QStringLiteral("1046"));
+    EXPECT_EQ(h.m_accel, QChar(0x0416));
+    SetPropValue(&h, QStringLiteral("Color"), int(clRed));
+    EXPECT_EQ(h.m_color, clRed);
+    EXPECT_EQ(GetPropText(&h, GetPropInfo(&h, QStringLiteral("Color"))), QStringLiteral("255"));
+    SetPropValue(&h, QStringLiteral("Ratio"), QStringLiteral("2.5"));
+    EXPECT_DOUBLE_EQ(h.m_ratio, 2.5);
+    SetPropValue(&h, QStringLiteral("Value"), Null());
+    EXPECT_TRUE(VarIsNull(h.m_value));
+    EXPECT_THROW(SetPropValue(&h, QStringLiteral("ReadOnly"), 1), EPropertyError);
+    EXPECT_EQ(GetOrdProp(&h, QStringLiteral("ReadOnly")), 3);
+}
+
+#include "test_published.moc"
