@@ -22,6 +22,8 @@ int PgErrorCode(const QString &state)
         return 918;
     if (state == QLatin1String("23505"))
         return 1;
+    if (state == QLatin1String("42P01"))
+        return 942;
     if (state == QLatin1String("28P01") || state == QLatin1String("28000"))
         return 1017;
     if (state.startsWith(QLatin1String("08")))

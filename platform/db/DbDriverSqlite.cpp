@@ -107,6 +107,8 @@ int SqliteErrorCode(int rc, const QString &message)
         return 904;
     if (message.startsWith(QLatin1String("ambiguous column name")))
         return 918;
+    if (message.startsWith(QLatin1String("no such table")))
+        return 942;
     if ((rc & 0xff) == SQLITE_CONSTRAINT &&
         (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY))
         return 1;

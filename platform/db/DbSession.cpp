@@ -127,6 +127,19 @@ void FnEnabledRole(sqlite3_context *ctx, int, sqlite3_value **argv)
     const QByteArray r = QString::fromUtf8(reinterpret_cast<const char *>(role)).toUpper().toUtf8();
     FnHasRole(ctx, r.constData());
 }
+// upper() and lower() for every alphabet (SQLite's own change Latin letters only).
+void FnCase(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const unsigned char *text = sqlite3_value_text(argv[0]);
+    if (!text) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString s = QString::fromUtf8(reinterpret_cast<const char *>(text), sqlite3_value_bytes(argv[0]));
+    const QByteArray out = (sqlite3_user_data(ctx) ? s.toUpper() : s.toLower()).toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
 void FnNcon(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     ResultOfQuery(ctx, "select name from kv.cons where id = ?1 and grp_id = ?2", argc, argv);
@@ -267,6 +280,9 @@ void TDbSession::OpenSqlite()
     for (const Fn &f : fns)
         if (sqlite3_create_function_v2(h, f.name, f.args, SQLITE_UTF8, u, f.f, nullptr, nullptr, nullptr) != SQLITE_OK)
             throw EDbError(sqlite3_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
+    static int upperTag = 1;
+    sqlite3_create_function_v2(h, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &upperTag, FnCase, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FnCase, nullptr, nullptr, nullptr);
 
     if (!existed) {
         // a new file: the kv schema, and its creator as administrator

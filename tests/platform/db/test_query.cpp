@@ -166,6 +166,16 @@ TEST_P(DbTest, TextBindsWorkWhereTheServerCannotTellTheirType)
     session->Rollback();
 }
 
+TEST_P(DbTest, UpperAndLowerKnowEveryAlphabet)
+{
+    TDbQuery q(session.get(), QStringLiteral("select upper(:S) as u, lower(:S) as l"));
+    q.DeclareVariable(QStringLiteral("S"), otString);
+    q.SetVariable(QStringLiteral("S"), QStringLiteral("Ёлка Tree"));
+    q.Execute();
+    EXPECT_EQ(q.FieldAsString(0), QStringLiteral("ЁЛКА TREE"));
+    EXPECT_EQ(q.FieldAsString(1), QStringLiteral("ёлка tree"));
+}
+
 TEST_P(DbTest, SubstitutionVariablesGoInAsLiteralsOnly)
 {
     TDbQuery q(session.get(), QStringLiteral("select &N as n, &T as t"));
@@ -191,7 +201,7 @@ TEST_P(DbTest, StatementErrorsCarryCodeMessageAndText)
         {"select a from t, u", 918},
         {"select * from t where id = :MISSING", 1008},
         {"select 1; select 2", -1},
-        {"select * from no_such_table", -1},
+        {"select * from no_such_table", 942},
     };
     for (const Case &c : cases) {
         TDbQuery q(session.get(), QString::fromUtf8(c.sql));
