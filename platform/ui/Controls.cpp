@@ -68,6 +68,8 @@ TControl::TControl(QWidget *self, TComponent *owner)
 
 TControl::~TControl()
 {
+    // Qt widgets emit signals while they are torn down; handlers must not run any more.
+    m_widget->blockSignals(true);
     SetAction(nullptr);
     if (m_parent)
         m_parent->RemoveControl(this);
@@ -161,17 +163,20 @@ void TControl::SetBoundsCore(const QRect &r, bool fromParent)
             UpdateAnchorRule();
         return;
     }
-    const bool sizeChanged = r.size() != m_bounds.size();
+    const QSize oldSize = m_bounds.size();
     m_bounds = r;
     ApplyGeometry();
     if (!fromParent) {
         UpdateAnchorRule();
-        if (m_parent && m_align != alNone && m_visible) {
+        if (m_parent && m_align != alNone && m_visible)
             m_parent->Realign(this);
-            if (m_bounds != r)
-                return; // the alignment placed it again and told everybody
-        }
+        if (m_parent && m_bounds == r)
+            m_parent->ChildBoundsChanged(this);
     }
+    // A nested placement (alignment, a row) that changed the size has told everybody already.
+    if (m_bounds.size() != r.size())
+        return;
+    const bool sizeChanged = r.size() != oldSize;
     BoundsChanged(sizeChanged);
     if (sizeChanged)
         Resize();

@@ -324,6 +324,9 @@ public:
     bool WidgetKey(QKeyEvent *e, bool press) override;
     void WidgetFocus(bool in) override;
 
+    // A child's bounds were set by code (rows such as tool bars re-arrange).
+    virtual void ChildBoundsChanged(TControl *child) {}
+
     // Internal: children join and leave.
     void InsertControl(TControl *c);
     void RemoveControl(TControl *c);

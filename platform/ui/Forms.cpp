@@ -34,8 +34,10 @@ TCustomForm::~TCustomForm()
 {
     qApp->removeEventFilter(this);
     Screen()->RemoveForm(this);
-    if (Application()->MainForm() == this)
+    if (Application()->MainForm() == this) {
         Application()->SetMainForm(nullptr);
+        Application()->Terminate();
+    }
     if (m_modalLoop)
         m_modalLoop->exit();
 }
@@ -529,10 +531,8 @@ int TApplication::Run()
     if (m_terminated)
         return 0;
     m_running = true;
-    if (m_mainForm) {
+    if (m_mainForm)
         m_mainForm->Show();
-        QObject::connect(m_mainForm->Widget(), &QObject::destroyed, qApp, [] { QCoreApplication::quit(); });
-    }
     const int rc = QApplication::exec();
     m_running = false;
     return rc;

@@ -1,0 +1,128 @@
+#include "platform/ui/Dialogs.h"
+
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QRegularExpression>
+
+namespace kv {
+
+QStringList FilterToNameFilters(const QString &filter)
+{
+    QStringList out;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString name = parts[i].trimmed();
+        const QString masks = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+        // Qt reads the masks from the parentheses; add them when the name does not show them.
+        if (name.contains(QLatin1Char('(')) && name.contains(masks))
+            out << name;
+        else
+            out << QStringLiteral("%1 (%2)").arg(name, masks);
+    }
+    return out;
+}
+
+QString FilterDefaultExt(const QString &filter, int index)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    const int maskAt = (index - 1) * 2 + 1;
+    if (index < 1 || maskAt >= parts.size())
+        return QString();
+    const QString first = parts[maskAt].split(QLatin1Char(';')).value(0).trimmed();
+    const int dot = int(first.lastIndexOf(QLatin1Char('.')));
+    if (dot < 0)
+        return QString();
+    const QString ext = first.mid(dot + 1);
+    return ext.contains(QLatin1Char('*')) || ext.contains(QLatin1Char('?')) ? QString() : ext;
+}
+
+TOpenDialog::TOpenDialog(TComponent *owner) : TNonVisualComponent(owner), m_files(new TStringList(this)) {}
+
+TOpenDialog::~TOpenDialog() = default;
+
+bool TOpenDialog::Execute() { return DoExecute(false); }
+
+bool TSaveDialog::Execute() { return DoExecute(true); }
+
+bool TOpenDialog::DoExecute(bool save)
+{
+    m_files->Clear();
+    if (ExecuteHook) {
+        const bool ok = ExecuteHook(this, save);
+        if (ok && m_files->Count() == 0 && !m_fileName.isEmpty())
+            m_files->Add(m_fileName);
+        return ok;
+    }
+    QFileDialog dlg;
+    dlg.setWindowTitle(m_title);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (save)
+        dlg.setFileMode(QFileDialog::AnyFile);
+    else if (m_options & ofAllowMultiSelect)
+        dlg.setFileMode(QFileDialog::ExistingFiles);
+    else
+        dlg.setFileMode((m_options & ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!(m_options & ofOverwritePrompt))
+        dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    const QStringList filters = FilterToNameFilters(m_filter);
+    dlg.setNameFilters(filters);
+    if (m_filterIndex >= 1 && m_filterIndex <= filters.size())
+        dlg.selectNameFilter(filters[m_filterIndex - 1]);
+    QString dir = m_initialDir;
+    if (dir.isEmpty() && !m_fileName.isEmpty())
+        dir = QFileInfo(m_fileName).absolutePath();
+    dlg.setDirectory(dir.isEmpty() ? QDir::currentPath() : dir);
+    if (!m_fileName.isEmpty())
+        dlg.selectFile(QFileInfo(m_fileName).fileName());
+    // The default extension follows the chosen filter entry.
+    QString defExt = m_defaultExt;
+    dlg.setDefaultSuffix(defExt);
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&](const QString &f) {
+        const int i = int(filters.indexOf(f));
+        const QString ext = FilterDefaultExt(m_filter, i + 1);
+        if (!m_defaultExt.isEmpty() && !ext.isEmpty()) {
+            defExt = ext;
+            dlg.setDefaultSuffix(ext);
+        }
+    });
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    const QStringList chosen = dlg.selectedFiles();
+    if (chosen.isEmpty())
+        return false;
+    m_fileName = chosen.first();
+    m_files->AddStrings(chosen);
+    m_filterIndex = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
+    if (!m_defaultExt.isEmpty())
+        m_defaultExt = defExt;
+    return true;
+}
+
+bool TColorDialog::Execute()
+{
+    if (ExecuteHook)
+        return ExecuteHook(this);
+    const QColor c = QColorDialog::getColor(ColorToQColor(m_color));
+    if (!c.isValid())
+        return false;
+    m_color = QColorToColor(c);
+    return true;
+}
+
+TFontDialog::TFontDialog(TComponent *owner) : TNonVisualComponent(owner), m_font(new TFont(this)) {}
+
+bool TFontDialog::Execute()
+{
+    if (ExecuteHook)
+        return ExecuteHook(this);
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, m_font->ToQFont());
+    if (ok)
+        m_font->AssignQFont(f);
+    return ok;
+}
+
+} // namespace kv

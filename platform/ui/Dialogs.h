@@ -1,0 +1,105 @@
+#pragma once
+// Common dialogs: open and save file, colour, font. Execute shows the dialog modally and returns
+// whether the user confirmed. ExecuteHook replaces the dialog (tests, batch runs).
+#include "platform/core/Colors.h"
+#include "platform/core/Component.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/Graphics.h"
+
+#include <QStringList>
+
+namespace kv {
+
+enum TOpenOption {
+    ofReadOnly = 0x1, ofOverwritePrompt = 0x2, ofHideReadOnly = 0x4, ofNoChangeDir = 0x8, ofAllowMultiSelect = 0x10,
+    ofPathMustExist = 0x20, ofFileMustExist = 0x40, ofEnableSizing = 0x80
+};
+Q_DECLARE_FLAGS(TOpenOptions, TOpenOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TOpenOptions)
+
+// "Name (*.x)|*.x|All|*.*" into Qt's name filters ("Name (*.x)", "All (*.*)"); odd entries keep
+// their text, the masks (separated by ";") are added where the name lacks them.
+QStringList FilterToNameFilters(const QString &filter);
+// The first mask's extension of filter entry index (1-based), or empty ("*.*" gives empty).
+QString FilterDefaultExt(const QString &filter, int index);
+
+class TOpenDialog : public TNonVisualComponent {
+    Q_OBJECT
+    Q_PROPERTY(QString DefaultExt READ DefaultExt WRITE SetDefaultExt)
+    Q_PROPERTY(QString FileName READ FileName WRITE SetFileName)
+    Q_PROPERTY(QString Filter READ Filter WRITE SetFilter)
+    Q_PROPERTY(int FilterIndex READ FilterIndex WRITE SetFilterIndex)
+    Q_PROPERTY(QString InitialDir READ InitialDir WRITE SetInitialDir)
+    Q_PROPERTY(QString Title READ Title WRITE SetTitle)
+public:
+    explicit TOpenDialog(TComponent *owner = nullptr);
+    ~TOpenDialog() override;
+
+    QString DefaultExt() const { return m_defaultExt; }
+    void SetDefaultExt(const QString &v) { m_defaultExt = v; }
+    QString FileName() const { return m_fileName; }
+    void SetFileName(const QString &v) { m_fileName = v; }
+    // All chosen files (multi-select); the file name alone otherwise.
+    TStrings *Files() const { return m_files; }
+    QString Filter() const { return m_filter; }
+    void SetFilter(const QString &v) { m_filter = v; }
+    // 1-based; 0 = none preset.
+    int FilterIndex() const { return m_filterIndex; }
+    void SetFilterIndex(int v) { m_filterIndex = v; }
+    QString InitialDir() const { return m_initialDir; }
+    void SetInitialDir(const QString &v) { m_initialDir = v; }
+    QString Title() const { return m_title; }
+    void SetTitle(const QString &v) { m_title = v; }
+    TOpenOptions Options() const { return m_options; }
+    void SetOptions(TOpenOptions v) { m_options = v; }
+
+    virtual bool Execute();
+    // Stands in for the dialog: returns whether confirmed, and sets FileName/Files/FilterIndex.
+    static inline std::function<bool(TOpenDialog *dialog, bool save)> ExecuteHook;
+
+protected:
+    bool DoExecute(bool save);
+
+private:
+    QString m_defaultExt, m_fileName, m_filter, m_initialDir, m_title;
+    int m_filterIndex = 1;
+    TOpenOptions m_options = TOpenOptions(ofHideReadOnly) | ofEnableSizing;
+    TStringList *m_files;
+};
+
+class TSaveDialog : public TOpenDialog {
+    Q_OBJECT
+public:
+    explicit TSaveDialog(TComponent *owner = nullptr) : TOpenDialog(owner) {}
+    bool Execute() override;
+};
+
+class TColorDialog : public TNonVisualComponent {
+    Q_OBJECT
+    Q_PROPERTY(kv::TColor Color READ Color WRITE SetColor)
+public:
+    explicit TColorDialog(TComponent *owner = nullptr) : TNonVisualComponent(owner) {}
+    TColor Color() const { return m_color; }
+    void SetColor(TColor c) { m_color = c; }
+    bool Execute();
+    static inline std::function<bool(TColorDialog *dialog)> ExecuteHook;
+
+private:
+    TColor m_color = clBlack;
+};
+
+class TFontDialog : public TNonVisualComponent {
+    Q_OBJECT
+    Q_PROPERTY(kv::TFont *Font READ Font WRITE SetFont)
+public:
+    explicit TFontDialog(TComponent *owner = nullptr);
+    TFont *Font() const { return m_font; }
+    void SetFont(TFont *f) { m_font->Assign(f); }
+    bool Execute();
+    static inline std::function<bool(TFontDialog *dialog)> ExecuteHook;
+
+private:
+    TFont *m_font;
+};
+
+} // namespace kv

@@ -1,0 +1,441 @@
+// Tool bars, status bars, page controls, trees, list views, pictures, timers, threads,
+// image lists, dialogs and the clipboard.
+#include "PrintHelpers.h"
+#include "platform/ui/Clipbrd.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Threads.h"
+
+#include <QBuffer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace kv;
+
+namespace {
+
+struct Bar : ::testing::Test {
+    std::unique_ptr<TForm> form{Create<TForm>(nullptr)};
+    TToolBar *bar = nullptr;
+    void SetUp() override
+    {
+        form->SetBounds(0, 0, 400, 300);
+        bar = SetupControl(new TToolBar(form.get()), "ToolBar", form.get(), alTop);
+    }
+    TToolButton *Button(const QString &name, int left = 0, TToolButtonStyle style = tbsButton)
+    {
+        auto *b = new TToolButton(form.get());
+        b->SetName(name);
+        b->SetStyle(style);
+        b->SetLeft(left);
+        b->SetParent(bar);
+        return b;
+    }
+};
+
+QByteArray PngBytes(int w, int h, QColor c, const char *format = "PNG")
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(c);
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, format);
+    return out;
+}
+
+} // namespace
+
+TEST_F(Bar, ControlsInsertedWithLeftZeroGoFirst)
+{
+    // Dialogs add their buttons in reverse order so that they read forward.
+    TToolButton *load = Button("Load");
+    TToolButton *save = Button("Save");
+    TToolButton *del = Button("Delete");
+    TToolButton *sep = Button("Sep", 0, tbsSeparator);
+    ASSERT_EQ(bar->RowOrder().size(), 4);
+    EXPECT_EQ(bar->RowOrder()[0], sep);
+    EXPECT_EQ(bar->RowOrder()[1], del);
+    EXPECT_EQ(bar->RowOrder()[3], load);
+    EXPECT_EQ(sep->Width(), 6);
+    EXPECT_EQ(del->Left(), 6);
+    EXPECT_EQ(save->Left(), 6 + 23);
+    EXPECT_EQ(load->Left(), 6 + 46);
+
+    // A control placed at the end keeps to the end; an edit on the bar is centred in the row.
+    auto *edit = new TEdit(form.get());
+    edit->SetLeft(1000);
+    edit->SetParent(bar);
+    EXPECT_EQ(bar->RowOrder().last(), edit);
+    EXPECT_EQ(edit->Left(), 6 + 69);
+
+    // Hidden controls take no room.
+    save->Hide();
+    bar->Arrange();
+    EXPECT_EQ(load->Left(), 6 + 23);
+}
+
+TEST_F(Bar, SplitterOnABarResizesTheControlBeforeIt)
+{
+    auto *edit = new TEdit(form.get());
+    edit->SetWidth(100);
+    edit->SetLeft(500);
+    edit->SetParent(bar);
+    edit->Constraints()->SetMinWidth(80);
+    edit->Constraints()->SetMaxWidth(300);
+    auto *sp = new TSplitter(form.get());
+    sp->SetAlign(alNone);
+    sp->SetWidth(5);
+    sp->SetLeft(600);
+    sp->SetParent(bar);
+    ASSERT_EQ(sp->FindControl(), edit);
+    sp->MoveBy(50);
+    EXPECT_EQ(edit->Width(), 150);
+    EXPECT_EQ(sp->Left(), edit->Left() + 150);
+    sp->MoveBy(-500);
+    EXPECT_EQ(edit->Width(), 80);
+}
+
+TEST_F(Bar, ToolButtonsFollowActionsAndGroups)
+{
+    auto *list = new TActionList(form.get());
+    int runs = 0;
+    TAction *a = NewAction(form.get(), "A", "Action", nullptr, [&](QObject *) { ++runs; }, 3, "Hint");
+    a->SetActionList(list);
+    TToolButton *b = Button("B");
+    b->SetAction(a);
+    EXPECT_EQ(b->ImageIndex(), 3);
+    EXPECT_EQ(b->Hint(), "Hint");
+    a->SetChecked(true);
+    EXPECT_TRUE(b->Down());
+    b->Click();
+    EXPECT_EQ(runs, 1);
+
+    TToolButton *c1 = Button("C1", 1000, tbsCheck);
+    TToolButton *c2 = Button("C2", 1000, tbsCheck);
+    c1->SetGrouped(true);
+    c2->SetGrouped(true);
+    c1->setChecked(true);
+    c1->Click();
+    c2->setChecked(true);
+    c2->Click();
+    EXPECT_FALSE(c1->Down());
+    EXPECT_TRUE(c2->Down());
+}
+
+TEST(StatusBar, PanelsAndImages)
+{
+    std::unique_ptr<TForm> form(Create<TForm>(nullptr));
+    form->SetBounds(0, 0, 400, 300);
+    auto *sb = SetupControl(new TStatusBar(form.get()), "StatusBar", form.get(), alBottom);
+    EXPECT_EQ(sb->BoundsRect(), QRect(0, 281, 400, 19));
+    TStatusPanel *p0 = sb->Panels()->Add();
+    p0->SetWidth(100);
+    TStatusPanel *p1 = sb->Panels()->Add();
+    p1->SetText("Готово");
+    EXPECT_EQ(sb->PanelRect(0), QRect(0, 0, 100, 19));
+    EXPECT_EQ(sb->PanelRect(1), QRect(100, 0, 300, 19));
+    // Speed buttons may live on the bar.
+    auto *b = SetupControl(new TButton(form.get()), "B", sb, alNone);
+    b->SetLeft(5);
+    EXPECT_EQ(b->Parent(), sb);
+    int relaid = 0;
+    sb->OnImagesChanged = [&](QObject *) { ++relaid; };
+    auto *il = new TImageList(form.get());
+    sb->SetImages(il);
+    il->AddThemeIcon("document-open");
+    EXPECT_EQ(relaid, 2);
+    Free(il);
+    EXPECT_EQ(sb->Images(), nullptr);
+    sb->Widget()->grab(); // paints without failing
+}
+
+TEST(PageControl, SheetsShowAndHideAlsoByCode)
+{
+    QStringList events; // outlives the form, whose sheets report to it
+    std::unique_ptr<TForm> form(Create<TForm>(nullptr));
+    form->SetBounds(0, 0, 400, 300);
+    auto *pc = SetupControl(new TPageControl(form.get()), "Pages", form.get(), alClient);
+    auto sheet = [&](const QString &name) {
+        auto *s = new TTabSheet(form.get());
+        s->SetName(name);
+        s->SetCaption(name);
+        s->OnShow = [&events, name](QObject *) { events << "show " + name; };
+        s->OnHide = [&events, name](QObject *) { events << "hide " + name; };
+        s->SetPageControl(pc);
+        return s;
+    };
+    TTabSheet *a = sheet("A");
+    TTabSheet *b = sheet("B");
+    TTabSheet *c = sheet("C");
+    EXPECT_EQ(pc->PageCount(), 3);
+    EXPECT_EQ(pc->ActivePage(), a);
+    pc->SetActivePageIndex(2);
+    EXPECT_EQ(pc->ActivePage(), c);
+    EXPECT_EQ(events, QStringList({"show A", "hide A", "show C"}));
+    b->SetTabVisible(false);
+    EXPECT_EQ(pc->FindNextPage(a, true), c);
+    EXPECT_EQ(pc->FindNextPage(c, true), a);
+    c->SetPageIndex(0);
+    EXPECT_EQ(pc->Pages(0), c);
+    EXPECT_EQ(c->PageIndex(), 0);
+    EXPECT_EQ(pc->ActivePage(), c);
+
+    // Controls aligned on a sheet fill the page.
+    form->Show();
+    auto *p = SetupControl(new TPanel(form.get()), "P", c, alClient);
+    EXPECT_EQ(p->BoundsRect().size(), c->Widget()->size());
+    Free(b);
+    EXPECT_EQ(pc->PageCount(), 2);
+}
+
+TEST(TreeView, NodesWalkMoveAndVeto)
+{
+    std::unique_ptr<TForm> form(Create<TForm>(nullptr));
+    auto *tv = SetupControl(new TTreeView(form.get()), "Tree", form.get(), alClient);
+    TTreeNode *root = tv->Add(nullptr, "root");
+    TTreeNode *a = tv->AddChild(root, "a", reinterpret_cast<void *>(1));
+    TTreeNode *b = tv->AddChild(root, "b");
+    TTreeNode *a1 = tv->AddChild(a, "a1");
+    TTreeNode *top2 = tv->Add(root, "top2");
+    QStringList walk;
+    for (TTreeNode *n = tv->GetFirstNode(); n; n = n->GetNext())
+        walk << n->Text();
+    EXPECT_EQ(walk, QStringList({"root", "a", "a1", "b", "top2"}));
+    EXPECT_EQ(a1->Level(), 2);
+    EXPECT_EQ(a->GetNextSibling(), b);
+    EXPECT_EQ(b->GetPrevSibling(), a);
+    EXPECT_EQ(a->Data(), reinterpret_cast<void *>(1));
+
+    b->MoveTo(a, TTreeNode::naInsert);
+    EXPECT_EQ(root->Item(0), b);
+    EXPECT_EQ(root->Item(1), a);
+    a->MoveTo(a1, TTreeNode::naAddChild); // not under itself
+    EXPECT_EQ(a->Parent(), root);
+
+    QList<TTreeNode *> changes;
+    tv->OnChange = [&](QObject *, TTreeNode *n) { changes << n; };
+    tv->SetSelected(a);
+    EXPECT_EQ(changes, QList<TTreeNode *>({a}));
+    tv->OnChanging = [&](QObject *, TTreeNode *n, bool &allow) { allow = n != top2; };
+    tv->SetSelected(top2);
+    EXPECT_EQ(tv->Selected(), a);
+    EXPECT_EQ(tv->NodeCount(), 5);
+    a->Delete();
+    EXPECT_EQ(tv->NodeCount(), 3);
+}
+
+TEST(ListView, ColumnsItemsGroupsAndVirtualRows)
+{
+    std::unique_ptr<TForm> form(Create<TForm>(nullptr));
+    auto *lv = SetupControl(new TListView(form.get()), "List", form.get(), alClient);
+    lv->SetViewStyle(vsReport);
+    lv->AddColumn("Имя поля", 100);
+    lv->AddColumn("Наименование", 200);
+    EXPECT_EQ(lv->ColumnWidth(1), 200);
+    lv->SetCheckboxes(true);
+    TListItem *i1 = lv->AddItem("ID");
+    i1->AddSubItem("Номер");
+    TListItem *i2 = lv->AddItem("NAME");
+    i2->SetSubItems({"Имя"});
+    EXPECT_EQ(lv->ItemCount(), 2);
+    EXPECT_EQ(i1->SubItems(), QStringList({"Номер"}));
+    EXPECT_FALSE(lv->AnyChecked());
+    i2->SetChecked(true);
+    EXPECT_TRUE(lv->AnyChecked());
+    lv->SetSelected(i2);
+    EXPECT_EQ(lv->Selected(), i2);
+    EXPECT_EQ(i2->Index(), 1);
+
+    lv->AddGroup(1, "Первая");
+    lv->AddGroup(2, "Вторая");
+    i2->SetGroupID(1);
+    i1->SetGroupID(2);
+    lv->SetGroupView(true);
+    EXPECT_EQ(lv->ItemCount(), 2);
+    EXPECT_EQ(lv->Items(0), i2);
+
+    lv->ClearGroups();
+    lv->SetOwnerData(true);
+    lv->OnData = [](QObject *, TListItem *item) { item->SetCaption(QString("row %1").arg(item->Index())); };
+    lv->SetItemCount(3);
+    EXPECT_EQ(lv->ItemCount(), 3);
+    EXPECT_EQ(lv->Items(2)->Caption(), "row 2");
+    EXPECT_THROW(lv->Items(3), EListError);
+}
+
+TEST(Pictures, LoadClearAndRejectGarbage)
+{
+    std::unique_ptr<TForm> form(Create<TForm>(nullptr));
+    auto *img = SetupControl(new TImage(form.get()), "Image", form.get(), alNone);
+    img->SetBounds(0, 0, 100, 50);
+    img->Picture()->LoadFromData(PngBytes(40, 20, Qt::red));
+    EXPECT_EQ(img->Picture()->Width(), 40);
+    img->SetStretch(true);
+    img->SetProportional(true);
+    img->SetCenter(true);
+    EXPECT_EQ(img->DestRect(), QRect(0, 0, 100, 50));
+    img->SetBounds(0, 0, 100, 100);
+    EXPECT_EQ(img->DestRect(), QRect(0, 25, 100, 50));
+    img->Picture()->LoadFromData(PngBytes(8, 8, Qt::blue, "BMP"));
+    EXPECT_EQ(img->Picture()->Format(), "bmp");
+    EXPECT_THROW(img->Picture()->LoadFromData("not a picture"), EInvalidGraphic);
+    EXPECT_EQ(img->Picture()->Width(), 8); // unchanged
+    img->Picture()->LoadFromData(QByteArray());
+    EXPECT_TRUE(img->Picture()->Empty());
+    img->SetAutoSize(true);
+    img->Picture()->LoadFromData(PngBytes(30, 10, Qt::green));
+    EXPECT_EQ(img->Width(), 30);
+    img->Widget()->grab();
+}
+
+TEST(Timer, TicksRestartAndStop)
+{
+    TTimer t(nullptr);
+    int ticks = 0;
+    QEventLoop loop;
+    t.SetEnabled(false);
+    t.SetInterval(5);
+    t.OnTimer = [&](QObject *) {
+        if (++ticks == 3) {
+            t.SetEnabled(false);
+            loop.quit();
+        }
+    };
+    t.SetEnabled(true);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(10000);
+    loop.exec();
+    EXPECT_EQ(ticks, 3);
+    EXPECT_FALSE(t.Enabled());
+}
+
+namespace {
+class Worker : public TThread {
+public:
+    explicit Worker(std::function<void(Worker *)> body) : TThread(true), m_body(std::move(body)) {}
+    void Execute() override { m_body(this); }
+    int result = 0;
+
+private:
+    std::function<void(Worker *)> m_body;
+};
+} // namespace
+
+TEST(Threads, FinishedCallIsSynchronizedAndSelfFreeing)
+{
+    QEventLoop loop;
+    int handedOver = 0;
+    bool onMainThread = false;
+    auto *w = new Worker([](Worker *self) {
+        int sum = 0;
+        for (int i = 1; i <= 100 && !self->Terminated(); ++i)
+            sum += i;
+        self->result = sum;
+    });
+    QPointer<QObject> alive(w);
+    w->SetFreeOnTerminate(true);
+    w->OnTerminate = [&](TThread *t) {
+        onMainThread = QThread::currentThread() == qApp->thread();
+        handedOver = static_cast<Worker *>(t)->result;
+    };
+    QObject::connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    w->Start();
+    loop.exec();
+    EXPECT_EQ(handedOver, 5050);
+    EXPECT_TRUE(onMainThread);
+    EXPECT_TRUE(alive.isNull());
+
+    // An exception in Execute is kept, not thrown across threads.
+    Worker failing([](Worker *) { throw Exception("boom"); });
+    failing.Start();
+    failing.WaitFor();
+    EXPECT_TRUE(failing.FatalException() != nullptr);
+
+    // Terminate is a request the worker reads.
+    Worker stopping([](Worker *self) {
+        while (!self->Terminated())
+            QThread::msleep(1);
+        self->result = -1;
+    });
+    stopping.Start();
+    stopping.Terminate();
+    stopping.WaitFor();
+    EXPECT_EQ(stopping.result, -1);
+}
+
+TEST(ImageList, ThemeIconsFallbacksAndIndexes)
+{
+    TImageList small(nullptr, 16);
+    TImageList large(nullptr, 32);
+    EXPECT_EQ(small.AddThemeIcon("document-save"), 0);
+    EXPECT_EQ(small.AddThemeIcon("kolvaren-no-such-icon", "Задача"), 1);
+    EXPECT_EQ(large.AddThemeIcon("edit-delete"), 0);
+    EXPECT_EQ(small.GetPixmap(1).size(), QSize(16, 16));
+    EXPECT_EQ(large.GetPixmap(0).width(), 32);
+    EXPECT_TRUE(small.GetPixmap(-1).isNull());
+    EXPECT_TRUE(small.GetPixmap(2).isNull());
+    EXPECT_FALSE(small.GetPixmap(0, false).isNull());
+    EXPECT_EQ(small.AddIconData("garbage"), -1);
+    EXPECT_EQ(small.AddIconData(PngBytes(48, 48, Qt::red)), 2);
+    EXPECT_EQ(small.GetPixmap(2).size(), QSize(16, 16));
+    int changes = 0;
+    small.AddChangeLink(&small, [&] { ++changes; });
+    small.Clear();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(small.Count(), 0);
+}
+
+TEST(Dialogs, FiltersAndHook)
+{
+    EXPECT_EQ(FilterToNameFilters("Формат (*.jpg)|*.jpg|Формат (*.bmp)|*.bmp"),
+              QStringList({"Формат (*.jpg)", "Формат (*.bmp)"}));
+    EXPECT_EQ(FilterToNameFilters("Texts|*.txt;*.sql"), QStringList({"Texts (*.txt *.sql)"}));
+    EXPECT_EQ(FilterDefaultExt("A|*.jpg|B|*.bmp|All|*.*", 2), "bmp");
+    EXPECT_EQ(FilterDefaultExt("A|*.jpg|B|*.bmp|All|*.*", 3), "");
+    EXPECT_EQ(FilterDefaultExt("A|*.jpg", 0), "");
+
+    TSaveDialog d(nullptr);
+    d.SetFilter("A|*.jpg");
+    TOpenDialog::ExecuteHook = [](TOpenDialog *dlg, bool save) {
+        EXPECT_TRUE(save);
+        dlg->SetFileName("/tmp/x.jpg");
+        dlg->SetFilterIndex(1);
+        return true;
+    };
+    EXPECT_TRUE(d.Execute());
+    EXPECT_EQ(d.Files()->Count(), 1);
+    TOpenDialog::ExecuteHook = nullptr;
+}
+
+TEST(Canvas, MeasuresWrappedTextAndClipboardRoundTrips)
+{
+    TCanvas c;
+    QRect r(0, 0, 60, 0);
+    const int h1 = c.DrawText("word", r, dtWordBreak | dtCalcRect);
+    QRect r2(0, 0, 60, 0);
+    const int h3 = c.DrawText("word word word word word word", r2, dtWordBreak | dtCalcRect);
+    EXPECT_GT(h3, h1 * 2);
+    EXPECT_EQ(r2.height(), h3);
+    EXPECT_GT(c.TextWidth("abc"), 0);
+
+    TBitmap bmp(20, 10);
+    bmp.Canvas()->Brush()->SetColor(clRed);
+    bmp.Canvas()->FillRect(QRect(0, 0, 20, 10));
+    bmp.EndPaint();
+    EXPECT_EQ(bmp.Image().pixelColor(5, 5), QColor(255, 0, 0));
+
+    Clipboard()->SetAsText("a\tb");
+    EXPECT_TRUE(Clipboard()->HasText());
+    EXPECT_EQ(Clipboard()->AsText(), "a\tb");
+    Clipboard()->Clear();
+    EXPECT_FALSE(Clipboard()->HasText());
+}
