@@ -1,0 +1,140 @@
+#include "foundation/TaskScripts.h"
+
+#include "foundation/DModuleLink.h"
+#include "foundation/OracleQuery.h"
+#include "platform/core/Strings.h"
+
+#include <cmath>
+
+namespace kv {
+namespace {
+
+qint64 IdOf(const QString &text) { return StrToInt64(text.trimmed()); }
+
+QByteArray SystemBytes(const QString &text) { return text.toUtf8(); }
+
+// The row's domain (the ftype 1 row found walking up from :ID) and its own tag number.
+const char *const kStorageKey =
+    "with recursive up(id, fk_id, ftype, tag_id) as (\n"
+    "  select l.id, l.fk_id, l.ftype, l.tag_id from kv.list l where l.id = :ID\n"
+    "  union\n"
+    "  select p.id, p.fk_id, p.ftype, p.tag_id from up u join kv.list p on p.id = u.fk_id)\n";
+
+const char *const kStorageWhere =
+    "where domain_tag_id = (select max(tag_id) from up where ftype = 1)\n"
+    "and tag_id = (select tag_id from kv.list where id = :ID)\n"
+    "and obj_key = :OBJ_KEY and user_name = :USER_NAME";
+
+void BindStorageKey(TOQuery &q, const QString &listId, const QString &objKey, const QString &userName)
+{
+    q.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(listId));
+    q.DeclareAndSet(QStringLiteral("OBJ_KEY"), otString, objKey);
+    q.DeclareAndSet(QStringLiteral("USER_NAME"), otString, userName);
+}
+
+} // namespace
+
+TDateTime GetServerDateTime(TDbSession *session)
+{
+    TOQuery q(QString(), session);
+    TDbSession *s = q.GetSession();
+    if (!s)
+        throw EDbError(3114, QStringLiteral("Not connected to the database"));
+    q.GetQuery()->SetSQL(QStringLiteral("select ") + s->Dialect().SysDateExpression());
+    q.GetQuery()->Execute();
+    return QDateTimeToDateTime(q.GetQuery()->FieldAsDate(0));
+}
+
+QString LoadTaskScript(const QString &listId, TDbSession *session, TDateTime historyDate)
+{
+    const bool current = std::trunc(historyDate) == 0;
+    TOQuery q(QStringLiteral("select script\nfrom kv.script\nwhere list_id = :ID\nand date_history %1 order by id")
+                  .arg(current ? QStringLiteral("is null") : QStringLiteral("= :DATE_HISTORY")),
+              session);
+    q.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(listId));
+    if (!current)
+        q.DeclareAndSet(QStringLiteral("DATE_HISTORY"), otDate, historyDate);
+    q.GetQuery()->Execute();
+    if (q.GetQuery()->Eof())
+        return QString();
+    return TStrings::DecodeSystemText(q.GetQuery()->FieldAsBytes(0));
+}
+
+void InsertTaskScript(const QString &listId, const QString &text, TDbSession *session, TDateTime historyDate)
+{
+    TOQuery q(QStringLiteral("insert into kv.script (list_id, script, date_history)\n"
+                             "values (:LIST_ID, :SCRIPT, :DATE_HISTORY)"),
+              session);
+    q.DeclareAndSet(QStringLiteral("LIST_ID"), otInteger, IdOf(listId));
+    q.DeclareAndSet(QStringLiteral("SCRIPT"), otBLOB, SystemBytes(text));
+    q.DeclareAndSet(QStringLiteral("DATE_HISTORY"), otDate, historyDate); // 0 binds null
+    q.GetQuery()->Execute();
+}
+
+void SaveTaskScript(const QString &listId, const QString &text, bool keepHistory, TDbSession *session)
+{
+    if (listId.trimmed().isEmpty() || text.isEmpty())
+        return;
+    const QString old = LoadTaskScript(listId, session, 0);
+    if (old.isEmpty()) {
+        InsertTaskScript(listId, text, session, 0);
+        return;
+    }
+    if (old == text)
+        return;
+    TOQuery q(QStringLiteral("update kv.script\nset script = :SCRIPT\nwhere list_id = :ID and date_history is null"),
+              session);
+    q.DeclareAndSet(QStringLiteral("SCRIPT"), otBLOB, SystemBytes(text));
+    q.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(listId));
+    q.GetQuery()->Execute();
+    if (keepHistory)
+        InsertTaskScript(listId, old, session, GetServerDateTime(q.GetSession()));
+}
+
+QString ReadUserStorage(const QString &listId, const QString &objKey, const QString &userName, TDbSession *session)
+{
+    TOQuery q(QLatin1String(kStorageKey) + QStringLiteral("select data from kv.storage\n") +
+                  QLatin1String(kStorageWhere),
+              session);
+    BindStorageKey(q, listId, objKey, userName);
+    q.GetQuery()->Execute();
+    if (q.GetQuery()->Eof())
+        return QString();
+    return TStrings::DecodeSystemText(q.GetQuery()->FieldAsBytes(0));
+}
+
+void WriteUserStorageText(const QString &listId, const QString &objKey, const QString &userName,
+                          TDbSession *session, const QString &text)
+{
+    TOQuery key(QLatin1String(kStorageKey) +
+                    QStringLiteral("select (select max(tag_id) from up where ftype = 1),\n"
+                                   "       (select tag_id from kv.list where id = :ID)"),
+                session);
+    key.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(listId));
+    key.GetQuery()->Execute();
+    const QVariant domainTag = key.GetQuery()->Eof() ? QVariant() : key.GetQuery()->Field(0);
+    const QVariant tag = key.GetQuery()->Eof() ? QVariant() : key.GetQuery()->Field(1);
+    key.GetQuery()->Close();
+
+    // one row per key: a state stored again replaces the earlier one
+    TOQuery q(QStringLiteral("insert into kv.storage (domain_tag_id, tag_id, obj_key, user_name, data)\n"
+                             "values (:DOMAIN_TAG_ID, :TAG_ID, :OBJ_KEY, :USER_NAME, :DATA)\n"
+                             "on conflict (domain_tag_id, tag_id, obj_key, user_name) do update set data = excluded.data"),
+              session);
+    q.DeclareAndSet(QStringLiteral("DOMAIN_TAG_ID"), otInteger, domainTag);
+    q.DeclareAndSet(QStringLiteral("TAG_ID"), otInteger, tag);
+    q.DeclareAndSet(QStringLiteral("OBJ_KEY"), otString, objKey);
+    q.DeclareAndSet(QStringLiteral("USER_NAME"), otString, userName);
+    q.DeclareAndSet(QStringLiteral("DATA"), otBLOB, SystemBytes(text));
+    q.GetQuery()->Execute();
+}
+
+void DeleteUserStorage(const QString &listId, const QString &objKey, const QString &userName, TDbSession *session)
+{
+    TOQuery q(QLatin1String(kStorageKey) + QStringLiteral("delete from kv.storage\n") + QLatin1String(kStorageWhere),
+              session);
+    BindStorageKey(q, listId, objKey, userName);
+    q.GetQuery()->Execute();
+}
+
+} // namespace kv

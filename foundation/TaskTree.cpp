@@ -1,0 +1,245 @@
+#include "foundation/TaskTree.h"
+
+#include "foundation/DModuleLink.h"
+#include "foundation/OracleQuery.h"
+#include "platform/core/Notifier.h"
+#include "platform/core/SysUtils.h"
+
+#include <QRegularExpression>
+
+namespace kv {
+namespace {
+
+qint64 IdOf(const QString &text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() ? 0 : StrToInt64(t);
+}
+
+[[noreturn]] void NotAllowed(const QString &what)
+{
+    throw EDbError(903, QStringLiteral("Name not allowed in a tree statement: %1").arg(what));
+}
+
+QString RequireTable(const QString &table)
+{
+    const QString t = AllowedTreeTable(table);
+    if (t.isEmpty())
+        NotAllowed(table);
+    return t;
+}
+
+QString RequireColumn(const QString &table, const QString &column)
+{
+    const QString c = AllowedTreeColumn(table, column);
+    if (c.isEmpty())
+        NotAllowed(column);
+    return c;
+}
+
+// "and fk_id = 12 and nvl(fk_id,0) = 0" -> " and fk_id = :C1 and coalesce(fk_id, 0) = :C2" and the
+// numbers, in order.
+QString ParseCondition(const QString &table, const QString &condition, std::vector<qint64> &values)
+{
+    static const QRegularExpression clause(
+        QStringLiteral("^\\s*and\\s+(?:(?:nvl|coalesce)\\s*\\(\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*,\\s*0\\s*\\)|"
+                       "([A-Za-z_][A-Za-z0-9_]*))\\s*=\\s*([-+]?\\d{1,18})"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    QString rest = condition;
+    while (!rest.trimmed().isEmpty()) {
+        const auto m = clause.match(rest);
+        if (!m.hasMatch())
+            NotAllowed(condition);
+        const bool nvl = m.capturedLength(1) > 0;
+        const QString column = RequireColumn(table, nvl ? m.captured(1) : m.captured(2));
+        values.push_back(m.captured(3).toLongLong());
+        const QString var = QStringLiteral(":C%1").arg(values.size());
+        out += nvl ? QStringLiteral(" and coalesce(%1, 0) = %2").arg(column, var)
+                   : QStringLiteral(" and %1 = %2").arg(column, var);
+        rest = rest.mid(m.capturedLength());
+    }
+    return out;
+}
+
+void BindCondition(TOQuery &q, const std::vector<qint64> &values)
+{
+    for (size_t i = 0; i < values.size(); ++i)
+        q.DeclareAndSet(QStringLiteral("C%1").arg(i + 1), otInteger, values[i]);
+}
+
+} // namespace
+
+QString AllowedTreeTable(const QString &table)
+{
+    if (table.trimmed().compare(QLatin1String("kv.list"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("kv.list");
+    return QString();
+}
+
+QString AllowedTreeColumn(const QString &table, const QString &column)
+{
+    if (AllowedTreeTable(table).isEmpty())
+        return QString();
+    static const char *const columns[] = {"id", "fk_id", "tag_id", "ftype", "name", "sort_num", "hide", "icon_index"};
+    const QString c = column.trimmed().toLower();
+    for (const char *allowed : columns)
+        if (c == QLatin1String(allowed))
+            return c;
+    return QString();
+}
+
+QString NextTreeSortNum(const QString &parentId, TDbSession *session)
+{
+    TOQuery q(QStringLiteral("select coalesce(max(sort_num), 0) + 1\nfrom kv.list where coalesce(fk_id, 0) = :FK_ID"),
+              session);
+    q.DeclareAndSet(QStringLiteral("FK_ID"), otInteger, IdOf(parentId));
+    q.GetQuery()->Execute();
+    return QString::number(q.GetQuery()->FieldAsInteger(0));
+}
+
+QString InsertTreeNode(const QString &name, int ftype, const QString &parentId, TDbSession *session, int tagId,
+                       int domainTagId)
+{
+    if (tagId == 0) {
+        const int base = ftype == 1 && !DModuleDesignMode() ? 9999 : 0;
+        QString sql;
+        if (ftype == 1) {
+            sql = QStringLiteral("select coalesce(max(l.tag_id), :TAG_ID) + 1 from kv.list l\n"
+                                 "where l.tag_id > :TAG_ID and l.ftype = 1");
+        } else {
+            // the folders and tasks below the domain
+            sql = QStringLiteral("with recursive sub(id) as (\n"
+                                 "  select d.id from kv.list d where d.ftype = 1 and d.tag_id = :DOMAIN_TAG_ID\n"
+                                 "  union\n"
+                                 "  select c.id from kv.list c join sub s on c.fk_id = s.id)\n"
+                                 "select coalesce(max(l.tag_id), :TAG_ID) + 1 from kv.list l\n"
+                                 "where l.tag_id > :TAG_ID\n"
+                                 "and l.ftype <> 1 and l.id in (select id from sub)");
+        }
+        TOQuery q(sql, session);
+        q.DeclareAndSet(QStringLiteral("TAG_ID"), otInteger, base);
+        if (ftype != 1)
+            q.DeclareAndSet(QStringLiteral("DOMAIN_TAG_ID"), otInteger, domainTagId);
+        q.GetQuery()->Execute();
+        tagId = int(q.GetQuery()->FieldAsInteger(0));
+    }
+    const QString sortNum = NextTreeSortNum(parentId, session);
+    TOQuery q(QStringLiteral("insert into kv.list (fk_id, tag_id, name, ftype, sort_num)\n"
+                             "values (case when :FK_ID = 0 then null else :FK_ID end, :TAG_ID, :NAME, :FTYPE, "
+                             ":SORT_NUM) returning id into :ID"),
+              session);
+    q.DeclareAndSet(QStringLiteral("FK_ID"), otInteger, IdOf(parentId));
+    q.DeclareAndSet(QStringLiteral("TAG_ID"), otInteger, tagId);
+    q.DeclareAndSet(QStringLiteral("NAME"), otString, name);
+    q.DeclareAndSet(QStringLiteral("FTYPE"), otInteger, ftype);
+    q.DeclareAndSet(QStringLiteral("SORT_NUM"), otInteger, sortNum.toLongLong());
+    q.GetQuery()->DeclareVariable(QStringLiteral("ID"), otInteger);
+    q.GetQuery()->Execute();
+    return QString::number(q.GetQuery()->GetVariableAsInteger(QStringLiteral("ID")));
+}
+
+bool DeleteRowConfirmed(const QString &name, const QString &table, const QString &id)
+{
+    const QString t = RequireTable(table);
+    if (!Notify(NotifyKind::Question, QStringLiteral("Удалить <%1> ?").arg(name), QString()))
+        return false;
+    TOQuery q(QStringLiteral("delete from %1 where id = :ID").arg(t));
+    q.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(id));
+    q.GetQuery()->Execute();
+    return true;
+}
+
+bool SwapSortNum(int value, const QString &table, const QString &column, const QString &condition, int direction)
+{
+    const QString t = RequireTable(table);
+    const QString c = RequireColumn(t, column);
+    std::vector<qint64> values;
+    const QString where = ParseCondition(t, condition, values);
+    const bool up = direction == 1;
+
+    TOQuery find(QStringLiteral("select coalesce(%1(%2), 0) from %3 where %2 %4 :V%5")
+                     .arg(up ? QStringLiteral("max") : QStringLiteral("min"), c, t,
+                          up ? QStringLiteral("<") : QStringLiteral(">"), where));
+    find.DeclareAndSet(QStringLiteral("V"), otInteger, value);
+    BindCondition(find, values);
+    find.GetQuery()->Execute();
+    const qint64 neighbour = find.GetQuery()->FieldAsInteger(0);
+    if (neighbour == 0)
+        return false;
+
+    // through a temporary value, so that a unique key on the column never sees two equal values
+    const std::pair<qint64, qint64> steps[] = {{-10, value}, {value, neighbour}, {neighbour, -10}};
+    TOQuery update(QStringLiteral("update %1 set %2 = :TO where %2 = :FROM%3").arg(t, c, where));
+    update.GetQuery()->DeclareVariable(QStringLiteral("TO"), otInteger);
+    update.GetQuery()->DeclareVariable(QStringLiteral("FROM"), otInteger);
+    BindCondition(update, values);
+    for (const auto &[to, from] : steps) {
+        update.GetQuery()->SetVariable(QStringLiteral("TO"), to);
+        update.GetQuery()->SetVariable(QStringLiteral("FROM"), from);
+        update.GetQuery()->Execute();
+    }
+    return true;
+}
+
+void LoadTaskTree(TTreeTaskMap &map, int &key, const QString &startId, bool privilege, const QString &excludeId,
+                  bool hide, bool icon)
+{
+    if (DModuleSchemaUserID() == 0)
+        return;
+    TDbSession *session = DModuleSession();
+    // anc: every row with each row above it (itself included); "union" ends a cycle in bad data
+    QString sql = QStringLiteral(
+        "with recursive anc(row_id, id, fk_id, ftype, tag_id, hide) as (\n"
+        "  select l.id, l.id, l.fk_id, l.ftype, l.tag_id, l.hide from kv.list l\n"
+        "  union\n"
+        "  select a.row_id, p.id, p.fk_id, p.ftype, p.tag_id, p.hide from anc a join kv.list p on p.id = a.fk_id),\n"
+        "dom(row_id, domain_tag_id) as (\n"
+        "  select row_id, max(tag_id) from anc where ftype = 1 group by row_id),\n"
+        "granted(domain_tag_id, tag_id) as (\n"
+        "  select p.domain_tag_id, p.tag_id from kv.privilege p\n"
+        "  where (p.ptype = 1 and upper(p.name) = :USER_NAME)\n"
+        "     or (p.ptype = 2 and kv.pkg_utl.enabled_role(p.name) = 1))\n"
+        "select l.id, l.fk_id, l.ftype, l.name, l.tag_id, l.sort_num, l.hide,\n"
+        "  case when :ICON = 1 and l.icon_index <> -1 then l.icon_index\n"
+        "       else case l.ftype when 1 then 228 when 2 then 19 when 3 then 211 end end as icon\n"
+        "from kv.list l left join dom d on d.row_id = l.id\n"
+        "where (:PRIVILEGE = 0 or kv.pkg_utl.admin_users = 1\n"
+        "  or exists (select 1 from anc a join granted g on g.tag_id = a.tag_id\n"
+        "             where a.row_id = l.id and g.domain_tag_id = d.domain_tag_id)\n"
+        "  or exists (select 1 from anc a join kv.list t on t.id = a.row_id join granted g on g.tag_id = t.tag_id\n"
+        "             where a.id = l.id and t.ftype <> 1 and g.domain_tag_id = d.domain_tag_id))\n"
+        "and (:HIDE = 0 or not exists (select 1 from anc a where a.row_id = l.id and a.hide = 1))\n");
+    if (!excludeId.trimmed().isEmpty())
+        sql += QStringLiteral("and l.id not in (select a.row_id from anc a where a.id = :EXCLUDE_ID)\n");
+    if (!startId.trimmed().isEmpty())
+        sql += QStringLiteral("and l.id in (select a.row_id from anc a where a.id = :ID)\n");
+    sql += QStringLiteral("order by (select s.sort_num from kv.list s where s.id = l.fk_id) nulls first, l.sort_num, l.id");
+
+    TOQuery q(sql, session);
+    q.DeclareAndSet(QStringLiteral("USER_NAME"), otString,
+                    session ? session->LogonUsername().trimmed().toUpper() : QString());
+    q.DeclareAndSet(QStringLiteral("ICON"), otInteger, icon ? 1 : 0);
+    q.DeclareAndSet(QStringLiteral("PRIVILEGE"), otInteger, privilege ? 1 : 0);
+    q.DeclareAndSet(QStringLiteral("HIDE"), otInteger, hide ? 1 : 0);
+    if (!excludeId.trimmed().isEmpty())
+        q.DeclareAndSet(QStringLiteral("EXCLUDE_ID"), otInteger, IdOf(excludeId));
+    if (!startId.trimmed().isEmpty())
+        q.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(startId));
+    TDbQuery &r = *q.GetQuery();
+    for (r.Execute(); !r.Eof(); r.Next()) {
+        TTreeTask t;
+        t.Source = 1;
+        t.ID = r.FieldAsString(0);
+        t.FK_ID = r.FieldAsString(1);
+        t.FType = int(r.FieldAsInteger(2));
+        t.Name = r.FieldAsString(3);
+        t.TagID = int(r.FieldAsInteger(4));
+        t.SortNum = r.FieldIsNull(5) ? -1 : int(r.FieldAsInteger(5));
+        t.Hide = r.FieldAsInteger(6) != 0;
+        t.Icon = int(r.FieldAsInteger(7));
+        map[key++] = t;
+    }
+}
+
+} // namespace kv
