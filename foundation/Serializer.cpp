@@ -222,12 +222,9 @@ void TSerializer::ReadProperty(QObject *object, const QString &value, const TPro
         if (!value.isEmpty() && value != QLatin1String("true") && value != QLatin1String("false")) {
             const QStringList names = prop.IsBoolean() ? QStringList{QStringLiteral("False"), QStringLiteral("True")}
                                                        : GetEnumNames(prop.Enumerator());
-            for (const QString &n : names)
-                if (n.compare(value, Qt::CaseInsensitive) == 0) {
-                    SetPropValue(object, prop, n);
-                    return;
-                }
-            return; // an unknown name leaves the property as it was
+            // Names must match exactly (with regard to case); an unknown name leaves the value.
+            if (!names.contains(value))
+                return;
         }
         SetPropValue(object, prop, value);
         return;

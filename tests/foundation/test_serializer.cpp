@@ -174,17 +174,19 @@ TEST(Serializer, ReadingSkipsWhatDoesNotFit)
     EXPECT_EQ(o.m_width, 9);
     EXPECT_EQ(o.m_taskId, 0);
 
-    // Enumerations: names case-insensitively, unknown names leave the value.
+    // Enumerations: names must match with regard to case; other names leave the value.
     struct Case {
         const char *element;
         TAllKinds::TKind kind;
         bool active;
     } cases[] = {
-        {"<Kind>KFIRST</Kind>", TAllKinds::kFirst, false},
+        {"<Kind>kFirst</Kind>", TAllKinds::kFirst, false},
+        {"<Kind>KSECOND</Kind>", TAllKinds::kFirst, false},
         {"<Kind>kNothing</Kind>", TAllKinds::kFirst, false},
         {"<Active>true</Active>", TAllKinds::kFirst, true},
         {"<Active>False</Active>", TAllKinds::kFirst, false},
-        {"<Active>TRUE</Active>", TAllKinds::kFirst, true},
+        {"<Active>TRUE</Active>", TAllKinds::kFirst, false},
+        {"<Active>True</Active>", TAllKinds::kFirst, true},
         {"<Active>maybe</Active>", TAllKinds::kFirst, true},
     };
     for (const Case &c : cases) {
