@@ -32,11 +32,15 @@ bool TComponent::IsValidIdent(const QString &name)
 {
     if (name.isEmpty())
         return false;
-    const QChar first = name.at(0);
-    if (!(first.isLetter() || first == QLatin1Char('_')))
+    // A Latin letter or "_", then Latin letters, digits or "_".
+    auto alpha = [](QChar ch) {
+        return (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) || (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) ||
+               ch == QLatin1Char('_');
+    };
+    if (!alpha(name.at(0)))
         return false;
     for (QChar ch : name)
-        if (!(ch.isLetterOrNumber() || ch == QLatin1Char('_')))
+        if (!(alpha(ch) || (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))))
             return false;
     return true;
 }

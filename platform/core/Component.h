@@ -124,6 +124,7 @@ public:
         return nullptr;
     }
 
+    // A Latin letter or "_", then Latin letters, digits or "_".
     static bool IsValidIdent(const QString &name);
 
     // Internal: tells everybody concerned that this component goes away (once).

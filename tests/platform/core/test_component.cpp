@@ -30,7 +30,7 @@ TEST(Component, OwnerFreesOwnedInCreationOrderListAndNamesAreChecked)
     struct Case {
         const char *name;
         bool ok;
-    } cases[] = {{"a", false}, {"1abc", false}, {"has space", false}, {"ok_name1", true}, {"", true}, {"Б", true}};
+    } cases[] = {{"a", false}, {"1abc", false}, {"has space", false}, {"ok_name1", true}, {"", true}, {"Б", false}, {"_x9", true}};
     for (const Case &c : cases) {
         auto *x = new TProbe(owner);
         if (c.ok)
