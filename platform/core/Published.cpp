@@ -284,7 +284,7 @@ int StringToSet(const QMetaEnum &e, const QString &text)
         if (name.isEmpty())
             continue;
         const int v = GetEnumValue(e, name);
-        if (v == -1 && name.compare(QLatin1String(e.valueToKey(-1) ? e.valueToKey(-1) : ""), Qt::CaseInsensitive) != 0)
+        if (v == -1)
             throw EPropertyConvertError(QStringLiteral("Invalid property element: %1").arg(name));
         result |= v;
     }
