@@ -381,7 +381,9 @@ protected:
     void mousePressEvent(QMouseEvent *e) override
     {
         W::mousePressEvent(e);
-        kv::SafeCall([&] { this->WidgetMouse(e); });
+        // Qt's default double-click handling comes through here as well: counted once, below.
+        if (e->type() == QEvent::MouseButtonPress)
+            kv::SafeCall([&] { this->WidgetMouse(e); });
     }
     void mouseReleaseEvent(QMouseEvent *e) override
     {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -17,8 +18,9 @@ namespace kv {
 
 // ---- TCustomForm ----
 
-TCustomForm::TCustomForm(TComponent *owner) : TControlT<QWidget>(owner)
+TCustomForm::TCustomForm(TComponent *owner) : TControlT<QWidget>(owner), m_client(new QWidget(this))
 {
+    m_client->show();
     SetCaptionFromName(true);
     Widget()->setWindowFlags(Qt::Window);
     InitColor(clBtnFace, false);
@@ -135,8 +137,28 @@ void TCustomForm::ApplyWindowFlags()
         Widget()->show();
 }
 
+int TCustomForm::MenuBarHeight() const
+{
+    auto *bar = Widget()->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
+    return bar ? bar->sizeHint().height() : 0;
+}
+
+void TCustomForm::LayoutClient()
+{
+    const int top = MenuBarHeight();
+    if (auto *bar = Widget()->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly))
+        bar->setGeometry(0, 0, Width(), top);
+    m_client->setGeometry(0, top, Width(), std::max(Height() - top, 0));
+}
+
+QRect TCustomForm::ClientRect() const { return QRect(0, 0, Width(), std::max(Height() - MenuBarHeight(), 0)); }
+
+QRect TCustomForm::AlignRect() const { return QRect(QPoint(0, 0), m_client->size()); }
+
 void TCustomForm::BoundsChanged(bool sizeChanged)
 {
+    if (sizeChanged)
+        LayoutClient();
     if (sizeChanged && !Parent() &&
         (m_borderStyle == bsDialog || m_borderStyle == bsSingle || m_borderStyle == bsToolWindow))
         Widget()->setFixedSize(Width(), Height());
@@ -203,13 +225,16 @@ void TCustomForm::SetMenu(TMainMenu *m)
     auto *bar = Widget()->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
     if (!m) {
         delete bar;
+        LayoutClient();
+        ClientResized();
         return;
     }
     if (!bar)
         bar = new QMenuBar(Widget());
     m->BuildMenuBar(bar);
-    bar->setGeometry(0, 0, Width(), bar->sizeHint().height());
     bar->show();
+    LayoutClient();
+    ClientResized();
 }
 
 void TCustomForm::CaptionChanged()
@@ -678,6 +703,43 @@ TWinControl *TScreen::ActiveControl() const
 }
 
 QStringList TScreen::Fonts() const { return QFontDatabase::families(); }
+
+// ---- THintWindow ----
+
+THintWindow::THintWindow() : m_label(new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint))
+{
+    auto *l = static_cast<QLabel *>(m_label);
+    l->setWordWrap(true);
+    l->setMargin(2);
+    l->setFrameShape(QFrame::Box);
+}
+
+THintWindow::~THintWindow() { delete m_label; }
+
+QRect THintWindow::CalcHintRect(int maxWidth, const QString &text) const
+{
+    const QFontMetrics fm(m_label->font());
+    QRect r = fm.boundingRect(QRect(0, 0, maxWidth, 100000), Qt::TextWordWrap | Qt::AlignLeft, text);
+    return QRect(0, 0, r.width() + 8, r.height() + 6);
+}
+
+void THintWindow::ActivateHint(const QRect &rect, const QString &text)
+{
+    auto *l = static_cast<QLabel *>(m_label);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::Window, ColorToQColor(m_color));
+    l->setPalette(pal);
+    l->setAutoFillBackground(true);
+    l->setText(text);
+    l->setGeometry(rect);
+    l->show();
+}
+
+void THintWindow::ReleaseHandle() { m_label->hide(); }
+
+bool THintWindow::IsShown() const { return m_label->isVisible(); }
+
+QWidget *THintWindow::Widget() const { return m_label; }
 
 void InstallMessageBoxNotifier()
 {

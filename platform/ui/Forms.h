@@ -106,6 +106,11 @@ public:
     bool WidgetClose() override;
     void WidgetShowHide(bool shown) override;
 
+    // Children sit on an inner client widget below the menu bar.
+    QWidget *ClientWidget() const override { return m_client; }
+    QRect ClientRect() const override;
+    QRect AlignRect() const override;
+
 protected:
     bool IsTopLevel() const override { return Parent() == nullptr; }
     bool FillsBackground() const override { return true; }
@@ -116,6 +121,9 @@ protected:
     bool event(QEvent *e) override;
 
 private:
+    void LayoutClient();
+    int MenuBarHeight() const;
+    QWidget *m_client;
     void ApplyWindowFlags();
     void CheckModal();
     bool HandleDialogKey(QKeyEvent *ke, QObject *target);
@@ -276,6 +284,26 @@ private:
 };
 
 TScreen *Screen();
+
+// A hint window of one's own: a text box shown at a point on the info colour.
+class THintWindow {
+public:
+    THintWindow();
+    ~THintWindow();
+    // The rectangle the text needs, wrapped at maxWidth (origin 0,0).
+    QRect CalcHintRect(int maxWidth, const QString &text) const;
+    // Shows the text in rect (screen coordinates).
+    void ActivateHint(const QRect &rect, const QString &text);
+    void ReleaseHandle();
+    bool IsShown() const;
+    QWidget *Widget() const;
+    TColor Color() const { return m_color; }
+    void SetColor(TColor c) { m_color = c; }
+
+private:
+    QWidget *m_label;
+    TColor m_color = clInfoBk;
+};
 
 // Message-box notifier for the program: kv::Notify shows a box (questions as Yes/No).
 void InstallMessageBoxNotifier();

@@ -87,10 +87,21 @@ public:
     QRect AlignRect() const override;
     void AdjustSize() override;
 
+    void ChildBoundsChanged(TControl *) override
+    {
+        if (AutoSize())
+            AdjustSize();
+    }
+
 protected:
     void Paint() override;
     void CaptionChanged() override { Invalidate(); }
     bool FillsBackground() const override { return true; }
+    void ControlsChanged() override
+    {
+        if (AutoSize() && !IsDestroying())
+            AdjustSize();
+    }
     int BorderInset() const;
 
 private:

@@ -4,6 +4,8 @@
 #include "platform/core/Published.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
+#include <QApplication>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -402,4 +404,38 @@ TEST_F(FormFixture, ResizeEventsAndTabOrder)
     EXPECT_EQ(e2->TabOrder(), 2);
     auto *loose = new TEdit(form.get());
     EXPECT_EQ(loose->TabOrder(), -1);
+}
+
+TEST_F(FormFixture, MouseClicksAndAutoSizedPanels)
+{
+    TPanel *p = Panel("P", alNone, 50);
+    QStringList events;
+    p->OnClick = [&](QObject *) { events << "click"; };
+    p->OnDblClick = [&](QObject *) { events << "dbl"; };
+    p->OnMouseDown = [&](QObject *, TMouseButton b, TShiftState, int x, int y) {
+        events << QString("down %1 %2,%3").arg(int(b)).arg(x).arg(y);
+    };
+    auto send = [&](QEvent::Type t, QPoint pos) {
+        QMouseEvent e(t, pos, p->Widget()->mapToGlobal(pos), Qt::LeftButton,
+                      t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(p->Widget(), &e);
+    };
+    send(QEvent::MouseButtonPress, {5, 6});
+    send(QEvent::MouseButtonRelease, {5, 6});
+    send(QEvent::MouseButtonDblClick, {5, 6});
+    send(QEvent::MouseButtonRelease, {5, 6});
+    send(QEvent::MouseButtonPress, {5, 6});
+    send(QEvent::MouseButtonRelease, {500, 6}); // released outside: no click
+    EXPECT_EQ(events, QStringList({"down 0 5,6", "click", "dbl", "down 0 5,6", "down 0 5,6"}));
+
+    TPanel *host = Panel("Host", alNone, 10);
+    host->SetBevelOuter(bvNone);
+    host->SetAutoSize(true);
+    auto *inner = new TPanel(form.get());
+    inner->SetBounds(0, 0, 70, 40);
+    inner->SetParent(host);
+    EXPECT_EQ(host->Width(), 70);
+    EXPECT_EQ(host->Height(), 40);
+    inner->SetWidth(90);
+    EXPECT_EQ(host->Width(), 90);
 }

@@ -5,6 +5,7 @@
 #include "platform/ui/StdCtrls.h"
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QKeyEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -304,4 +305,62 @@ TEST(Screen, CursorOverridesNest)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_GE(Screen()->PixelsPerInch(), 72);
     EXPECT_GT(Screen()->Width(), 0);
+}
+
+TEST(Forms, MainMenuSitsAboveTheClientArea)
+{
+    std::unique_ptr<TForm> f(Create<TForm>(nullptr));
+    f->SetBounds(0, 0, 400, 300);
+    auto *top = SetupControl(new TPanel(f.get()), "Top", f.get(), alTop);
+    auto *menu = new TMainMenu(f.get());
+    auto *file = AddPopupMenuItem(menu, "Меню", 0);
+    int runs = 0;
+    TAction *a = NewAction(f.get(), "Quit", "Выход", nullptr, [&](QObject *) { ++runs; });
+    AddSubMenuItem(file, a);
+    f->SetMenu(menu);
+    auto *bar = f->Widget()->findChild<QMenuBar *>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->actions().size(), 1);
+    EXPECT_EQ(bar->actions()[0]->text(), "Меню");
+    const int barH = bar->sizeHint().height();
+    EXPECT_EQ(f->ClientHeight(), 300 - barH);
+    EXPECT_EQ(top->Top(), 0); // client coordinates
+    EXPECT_EQ(top->Widget()->mapTo(f->Widget(), QPoint(0, 0)).y(), barH);
+    bar->actions()[0]->menu()->actions()[0]->trigger();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(Forms, DataModulesAndDeferredTerminate)
+{
+    QStringList events;
+    {
+        auto *dm = new TDataModule(nullptr);
+        dm->OnCreate = [&](QObject *) { events << "create"; };
+        dm->OnDestroy = [&](QObject *) { events << "destroy"; };
+        dm->AfterConstruction();
+        Free(dm);
+    }
+    EXPECT_EQ(events, QStringList({"create", "destroy"}));
+
+    // Terminate before the loop runs is not lost: the loop ends as soon as it starts.
+    EXPECT_EXIT(
+        {
+            Application()->Terminate();
+            const int rc = Application()->Run();
+            std::exit(rc == 0 && Application()->Terminated() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Forms, HintWindowMeasuresAndShows)
+{
+    THintWindow hw;
+    const QRect r = hw.CalcHintRect(1000, "Подсказка");
+    EXPECT_GT(r.width(), 10);
+    const QRect narrow = hw.CalcHintRect(40, "one two three four five");
+    EXPECT_GT(narrow.height(), r.height());
+    hw.ActivateHint(r.translated(10, 10), "Подсказка");
+    EXPECT_TRUE(hw.IsShown());
+    hw.ReleaseHandle();
+    EXPECT_FALSE(hw.IsShown());
 }
