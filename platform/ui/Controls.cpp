@@ -598,6 +598,11 @@ bool TControl::WidgetMouse(QMouseEvent *e)
 
 void TControl::WidgetEnterLeave(bool enter)
 {
+    // The long part of the hint of the control under the mouse is the application's hint.
+    if (enter && !m_hint.isEmpty())
+        Application()->SetHint(GetLongHint(m_hint));
+    else if (!enter && !m_hint.isEmpty())
+        Application()->SetHint(QString());
     if (enter && OnMouseEnter)
         OnMouseEnter(m_widget);
     else if (!enter && OnMouseLeave)
@@ -887,18 +892,22 @@ bool TWinControl::WidgetKey(QKeyEvent *e, bool press)
         return false;
     const TShiftState shift = ShiftStateOf(e->modifiers());
     int key = VirtualKeyFromQt(e->key());
-    if (!key)
-        key = e->key() & 0xFFFF;
+    if (!key && !e->text().isEmpty() && e->text()[0].unicode() >= 32)
+        key = e->text()[0].toUpper().unicode();
     if (!press) {
+        if (!key)
+            return false;
         KeyUp(key, shift);
         return key == 0;
     }
     QPointer<QWidget> guard(Widget());
-    KeyDown(key, shift);
-    if (!guard)
-        return true;
-    if (key == 0)
-        return true;
+    if (key) {
+        KeyDown(key, shift);
+        if (!guard)
+            return true;
+        if (key == 0)
+            return true;
+    }
     const QChar ch = KeyChar(e);
     if (ch.isNull())
         return false;

@@ -252,6 +252,12 @@ void TCustomForm::WidgetShowHide(bool shown)
 {
     if (Widget()->isWindow() && (Widget()->windowState() & Qt::WindowMinimized))
         return;
+    if (shown && !m_shownOnce) {
+        // The first showing counts as a size change (dialogs lay out their buttons then).
+        m_shownOnce = true;
+        Resizing(WindowState());
+        Resize();
+    }
     if (shown)
         DoShow();
     else
@@ -645,7 +651,23 @@ void TApplication::SetHint(const QString &h)
         SafeCall([this] { OnHint(this); });
 }
 
-void TApplication::SetShowHint(bool v) { m_showHint = v; }
+namespace {
+// Swallows tool tips while the application's ShowHint is off.
+class HintSwitch : public QObject {
+public:
+    bool eventFilter(QObject *, QEvent *e) override { return e->type() == QEvent::ToolTip && !Application()->ShowHint(); }
+};
+} // namespace
+
+void TApplication::SetShowHint(bool v)
+{
+    static HintSwitch *filter = nullptr;
+    if (!filter && qApp) {
+        filter = new HintSwitch;
+        qApp->installEventFilter(filter);
+    }
+    m_showHint = v;
+}
 
 void TApplication::DoIdle() { TActionList::UpdateAllActions(); }
 

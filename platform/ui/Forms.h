@@ -141,6 +141,7 @@ private:
     QEventLoop *m_modalLoop = nullptr;
     bool m_checkQueued = false;
     bool m_created = false;
+    bool m_shownOnce = false;
 };
 
 class TForm : public TCustomForm {

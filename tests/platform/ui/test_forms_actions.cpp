@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -363,4 +364,74 @@ TEST(Forms, HintWindowMeasuresAndShows)
     EXPECT_TRUE(hw.IsShown());
     hw.ReleaseHandle();
     EXPECT_FALSE(hw.IsShown());
+}
+
+namespace {
+// What the component library's typed edit does: reject or replace keys before the edit sees them.
+class DigitsOnlyEdit : public TEdit {
+public:
+    using TEdit::TEdit;
+    void KeyPress(QChar &key) override
+    {
+        if (key == QLatin1Char(','))
+            key = QLatin1Char('.');
+        else if (!key.isDigit() && key != QLatin1Char('.') && key.unicode() != 8)
+            key = QChar();
+        TEdit::KeyPress(key);
+    }
+};
+} // namespace
+
+TEST(Forms, KeyPressCanRejectAndReplaceKeys)
+{
+    std::unique_ptr<TForm> f(Create<TForm>(nullptr));
+    auto *e = SetupControl(new DigitsOnlyEdit(f.get()), "E", f.get(), alNone);
+    int downs = 0;
+    e->OnKeyDown = [&](QObject *, int &key, TShiftState) {
+        ++downs;
+        if (key == vkF1 + 1) // F2 is eaten here
+            key = 0;
+    };
+    const QList<QPair<int, QString>> keys = {{Qt::Key_1, "1"}, {Qt::Key_A, "a"}, {Qt::Key_Comma, ","}, {Qt::Key_5, "5"}};
+    for (const auto &k : keys) {
+        QKeyEvent press(QEvent::KeyPress, k.first, Qt::NoModifier, k.second);
+        QApplication::sendEvent(e->Widget(), &press);
+    }
+    EXPECT_EQ(e->Text(), "1.5");
+    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    QApplication::sendEvent(e->Widget(), &f2);
+    EXPECT_EQ(downs, 5);
+}
+
+TEST(Actions, IdleLoopRunsTheUpdates)
+{
+    std::unique_ptr<TForm> f(Create<TForm>(nullptr));
+    auto *list = new TActionList(f.get());
+    int updates = 0;
+    TAction *a = NewAction(f.get(), "A", "A", [&](QObject *) { ++updates; }, [](QObject *) {});
+    a->SetActionList(list);
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_GT(updates, 0);
+}
+
+TEST(Forms, FirstShowingCountsAsResize)
+{
+    struct Dlg : TForm {
+        using TForm::TForm;
+        int resizing = 0;
+        void Resizing(TWindowState) override { ++resizing; }
+    };
+    std::unique_ptr<Dlg> d(Create<Dlg>(nullptr));
+    int resizes = 0;
+    d->OnResize = [&](QObject *) { ++resizes; };
+    d->SetBounds(0, 0, 300, 200);
+    const int before = d->resizing;
+    d->Show();
+    EXPECT_EQ(d->resizing, before + 1);
+    d->Hide();
+    d->Show();
+    EXPECT_EQ(d->resizing, before + 1);
+    EXPECT_GE(resizes, 2);
 }
