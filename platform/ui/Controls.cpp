@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 
 namespace kv {
 
@@ -554,8 +555,134 @@ void TControl::Repaint() { m_widget->repaint(); }
 
 void TControl::Update() { m_widget->update(); }
 
+// ---- dragging ----
+
+namespace {
+struct DragState {
+    QPointer<QWidget> source;
+    QPointer<QWidget> target;
+    bool started = false;
+    bool accepted = false;
+    int threshold = 0;
+    QPoint start;
+    QPoint last; // global position of the last mouse event of the drag
+};
+DragState g_drag;
+QPoint g_lastPress; // global position of the last button press (drags start there)
+
+TControl *ControlAt(const QPoint &global)
+{
+    for (QWidget *w = QApplication::widgetAt(global); w; w = w->parentWidget())
+        if (TControl *c = TControl::FromWidget(w))
+            return c;
+    return nullptr;
+}
+} // namespace
+
+void TControl::BeginDrag(bool immediate, int threshold)
+{
+    if (g_drag.source)
+        return;
+    g_drag = DragState();
+    g_drag.source = m_widget;
+    g_drag.threshold = immediate ? 0 : std::max(threshold, 0);
+    g_drag.start = g_lastPress.isNull() ? QCursor::pos() : g_lastPress;
+    if (immediate) {
+        g_drag.started = true;
+        if (OnStartDrag)
+            OnStartDrag(m_widget);
+    }
+}
+
+bool TControl::Dragging() const { return g_drag.source == m_widget && g_drag.started; }
+
+TControl *TControl::DragTarget()
+{
+    return g_drag.started && g_drag.target ? FromWidget(g_drag.target) : nullptr;
+}
+
+bool TControl::DragOver(TControl *source, int x, int y, TDragState state)
+{
+    bool accept = false;
+    if (OnDragOver)
+        OnDragOver(m_widget, source->Widget(), x, y, state, accept);
+    return accept;
+}
+
+void TControl::DragDrop(TControl *source, int x, int y)
+{
+    if (OnDragDrop)
+        OnDragDrop(m_widget, source->Widget(), x, y);
+}
+
+void TControl::EndDrag(bool drop)
+{
+    if (g_drag.source != m_widget)
+        return;
+    DragState d = g_drag;
+    g_drag = DragState();
+    if (!d.started)
+        return;
+    QGuiApplication::restoreOverrideCursor();
+    TControl *target = d.target ? FromWidget(d.target) : nullptr;
+    const QPoint pos = target ? target->Widget()->mapFromGlobal(d.last) : QPoint();
+    if (drop && target && d.accepted)
+        target->DragDrop(this, pos.x(), pos.y());
+    else
+        target = nullptr;
+    if (OnEndDrag)
+        OnEndDrag(m_widget, target ? target->Widget() : nullptr, pos.x(), pos.y());
+}
+
+void TControl::DragMouse(QMouseEvent *e)
+{
+    const QPoint global = e->globalPosition().toPoint();
+    g_drag.last = global;
+    if (!g_drag.started) {
+        if ((global - g_drag.start).manhattanLength() < g_drag.threshold)
+            return;
+        g_drag.started = true;
+        if (OnStartDrag)
+            OnStartDrag(m_widget);
+        QGuiApplication::setOverrideCursor(QCursor(Qt::ForbiddenCursor));
+    }
+    TControl *target = ControlAt(global);
+    TControl *previous = g_drag.target ? FromWidget(g_drag.target) : nullptr;
+    if (previous && previous != target) {
+        const QPoint p = previous->Widget()->mapFromGlobal(global);
+        previous->DragOver(this, p.x(), p.y(), dsDragLeave);
+    }
+    g_drag.target = target ? target->Widget() : nullptr;
+    g_drag.accepted = false;
+    if (target) {
+        const QPoint p = target->Widget()->mapFromGlobal(global);
+        g_drag.accepted = target->DragOver(this, p.x(), p.y(), previous == target ? dsDragMove : dsDragEnter);
+    }
+    QGuiApplication::changeOverrideCursor(QCursor(g_drag.accepted ? Qt::DragMoveCursor : Qt::ForbiddenCursor));
+}
+
 bool TControl::WidgetMouse(QMouseEvent *e)
 {
+    // A drag in progress takes the mouse (Qt keeps sending it to the pressed widget).
+    if (g_drag.source == m_widget) {
+        if (e->type() == QEvent::MouseMove) {
+            DragMouse(e);
+            return false;
+        }
+        if (e->type() == QEvent::MouseButtonRelease && e->button() == Qt::LeftButton) {
+            const bool started = g_drag.started;
+            if (started) {
+                DragMouse(e);
+                m_mouseDownInside = false; // no click after a drag
+            }
+            EndDrag(true);
+        }
+    }
+    if (e->type() == QEvent::MouseButtonPress)
+        g_lastPress = e->globalPosition().toPoint();
+    if (e->type() == QEvent::MouseButtonPress && e->button() == Qt::LeftButton && m_dragMode == dmAutomatic &&
+        !IsDesigning())
+        BeginDrag(false);
     const int x = qRound(e->position().x()), y = qRound(e->position().y());
     TShiftState shift = ShiftStateOf(e->modifiers(), e->buttons());
     const TMouseButton button = e->button() == Qt::RightButton    ? mbRight

@@ -156,6 +156,24 @@ public:
     TMouseEvent OnMouseDown, OnMouseUp;
     TMouseMoveEvent OnMouseMove;
 
+    // ---- dragging (inside the program, the class library's way) ----
+    TDragMode DragMode() const { return m_dragMode; }
+    void SetDragMode(TDragMode m) { m_dragMode = m; }
+    // Starts dragging this control: at once, or once the mouse has moved threshold pixels.
+    void BeginDrag(bool immediate, int threshold = 5);
+    bool Dragging() const;
+    // Ends the drag: drops on the accepting target when drop is set.
+    void EndDrag(bool drop);
+    // The control under the mouse during a drag (the target being dragged over), or null.
+    static TControl *DragTarget();
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TNotifyEvent OnStartDrag;
+    TEndDragEvent OnEndDrag;
+    // Whether this control accepts source at (x, y); the default asks OnDragOver (no handler: no).
+    virtual bool DragOver(TControl *source, int x, int y, TDragState state);
+    virtual void DragDrop(TControl *source, int x, int y);
+
     virtual void Click();
     virtual void DblClick();
     virtual void Resize();
@@ -272,6 +290,8 @@ private:
     bool m_captionFromName = false;
     TBasicAction *m_action = nullptr;
     bool m_mouseDownInside = false;
+    TDragMode m_dragMode = dmManual;
+    void DragMouse(QMouseEvent *e);
     friend class TWinControl;
     friend class TBasicAction;
 };

@@ -113,6 +113,12 @@ Q_ENUM_NS(TBrushStyle)
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
 Q_ENUM_NS(TPenStyle)
 
+enum TDragMode { dmManual, dmAutomatic };
+Q_ENUM_NS(TDragMode)
+
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+Q_ENUM_NS(TDragState)
+
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 Q_ENUM_NS(TThreadPriority)
 
@@ -131,6 +137,10 @@ using TMouseEvent = std::function<void(QObject *Sender, TMouseButton Button, TSh
 using TMouseMoveEvent = std::function<void(QObject *Sender, TShiftState Shift, int X, int Y)>;
 using TKeyEvent = std::function<void(QObject *Sender, int &Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(QObject *Sender, QChar &Key)>;
+using TDragOverEvent =
+    std::function<void(QObject *Sender, QObject *Source, int X, int Y, TDragState State, bool &Accept)>;
+using TDragDropEvent = std::function<void(QObject *Sender, QObject *Source, int X, int Y)>;
+using TEndDragEvent = std::function<void(QObject *Sender, QObject *Target, int X, int Y)>;
 using TCloseQueryEvent = std::function<void(QObject *Sender, bool &CanClose)>;
 
 // Cursor identifiers of the class library.

@@ -439,3 +439,52 @@ TEST_F(FormFixture, MouseClicksAndAutoSizedPanels)
     inner->SetWidth(90);
     EXPECT_EQ(host->Width(), 90);
 }
+
+TEST_F(FormFixture, DragAndDropBetweenControls)
+{
+    form->Show();
+    TPanel *source = Panel("Source", alLeft, 100);
+    TPanel *target = Panel("Target", alClient);
+    TPanel *refusing = Panel("Refusing", alRight, 100);
+    source->SetDragMode(dmAutomatic);
+    QStringList events;
+    target->OnDragOver = [&](QObject *, QObject *src, int, int, TDragState st, bool &accept) {
+        accept = src == source->Widget();
+        events << QString("over %1").arg(int(st));
+    };
+    target->OnDragDrop = [&](QObject *, QObject *src, int x, int) {
+        events << QString("drop %1").arg(src == source->Widget() && x >= 0 ? "ok" : "bad");
+    };
+    refusing->OnDragOver = [&](QObject *, QObject *, int, int, TDragState, bool &accept) { accept = false; };
+    source->OnEndDrag = [&](QObject *, QObject *t, int, int) { events << (t == target->Widget() ? "end target" : "end none"); };
+    int clicks = 0;
+    source->OnClick = [&](QObject *) { ++clicks; };
+
+    auto send = [&](QEvent::Type t, QPoint globalPos) {
+        const QPoint local = source->Widget()->mapFromGlobal(globalPos);
+        QMouseEvent e(t, local, globalPos, Qt::LeftButton, t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(source->Widget(), &e);
+    };
+    const QPoint from = source->Widget()->mapToGlobal(QPoint(10, 10));
+    const QPoint over = target->Widget()->mapToGlobal(QPoint(20, 20));
+    send(QEvent::MouseButtonPress, from);
+    send(QEvent::MouseMove, from + QPoint(1, 0)); // below the threshold: no drag yet
+    EXPECT_FALSE(source->Dragging());
+    send(QEvent::MouseMove, over);
+    EXPECT_TRUE(source->Dragging());
+    EXPECT_EQ(TControl::DragTarget(), target);
+    send(QEvent::MouseMove, over + QPoint(5, 5));
+    send(QEvent::MouseButtonRelease, over + QPoint(5, 5));
+    EXPECT_EQ(events, QStringList({"over 0", "over 2", "over 2", "drop ok", "end target"}));
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(source->Dragging());
+
+    // Dropped where nobody accepts: no drop, the end reports no target.
+    events.clear();
+    const QPoint refuse = refusing->Widget()->mapToGlobal(QPoint(5, 5));
+    send(QEvent::MouseButtonPress, from);
+    send(QEvent::MouseMove, refuse);
+    send(QEvent::MouseButtonRelease, refuse);
+    EXPECT_EQ(events, QStringList({"end none"}));
+}
