@@ -367,11 +367,14 @@ bool IsDataChangingStatement(const QString &sql)
                                     QStringLiteral("merge"), QStringLiteral("replace"), QStringLiteral("upsert")};
     if (dml.contains(first))
         return true;
-    if (first != QLatin1String("with"))
+    const bool with = first == QLatin1String("with");
+    if (!with && first != QLatin1String("select"))
         return false;
-    // a data-changing "with": look for a DML word in the code (not in literals or comments)
+    // a data-changing "with", or a "select ... for update" (it locks rows as a change does):
+    // look at the words of the code (not of literals or comments)
     const int n = sql.size();
     int i = 0;
+    QString previous;
     while (i < n) {
         const int skip = SkipNonCode(sql, i, true);
         if (skip >= 0) {
@@ -383,8 +386,11 @@ bool IsDataChangingStatement(const QString &sql)
             while (j < n && IsWordChar(sql[j]))
                 ++j;
             const QString w = sql.mid(i, j - i).toLower();
-            if (w == QLatin1String("insert") || w == QLatin1String("update") || w == QLatin1String("delete"))
+            if (with && (w == QLatin1String("insert") || w == QLatin1String("update") || w == QLatin1String("delete")))
                 return true;
+            if (w == QLatin1String("update") && previous == QLatin1String("for"))
+                return true;
+            previous = w;
             i = j;
             continue;
         }

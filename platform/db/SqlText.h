@@ -27,8 +27,8 @@ QStringList SqlBindNames(const QString &sql);
 // without the ";" that ended them; pieces holding only blanks and comments are dropped.
 QStringList SplitSqlScript(const QString &script, TDbEngine engine);
 
-// True when the statement may change data (insert, update, delete, merge, replace, or a "with"
-// whose body does): such a statement opens the session's transaction.
+// True when the statement may change data (insert, update, delete, merge, replace, a "with" whose
+// body does, or a "select ... for update"): such a statement opens the session's transaction.
 bool IsDataChangingStatement(const QString &sql);
 
 // True for statements that end or open transactions themselves (commit, rollback, begin, end,

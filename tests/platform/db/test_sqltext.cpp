@@ -82,6 +82,8 @@ TEST(SqlText, DataChangingStatements)
         {"with x as (delete from t returning *) select * from x", true},
         {"with x as (select 'delete' from t) select * from x", false},
         {"create table t (a int)", false},
+        {"select * from t where id = 1 for update", true},
+        {"select 'for update' from t -- for update", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(IsDataChangingStatement(QString::fromUtf8(c.sql)), c.changes) << c.sql;
