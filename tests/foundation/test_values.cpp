@@ -1,4 +1,8 @@
 #include "foundation/Values.h"
+#include "platform/core/Strings.h"
+#include "platform/core/SysUtils.h"
+#include "platform/core/Variants.h"
+#include "platform/db/DataSet.h"
 
 #include <gtest/gtest.h>
 
@@ -46,10 +50,6 @@ TEST(Values, TextHelpers)
     EXPECT_EQ(DoubleQuoted("x"), "\"x\"");
 }
 
-#include "platform/core/Strings.h"
-#include "platform/core/SysUtils.h"
-#include "platform/core/Variants.h"
-
 TEST(Values, ValueConditions)
 {
     const QVariant null = Null(), none = Unassigned();
@@ -82,7 +82,8 @@ TEST(Values, ValueConditions)
         {"more or equal below", 4, vctMoreOrEqually, 5, false},
         {"less or equal", 5, vctLessOrEqually, 5, true},
         {"less or equal above", 6, vctLessOrEqually, 5, false},
-        {"strings compare with case", QStringLiteral("b"), vctMore, QStringLiteral("B"), true},
+        {"strings compare with case", QStringLiteral("b"), vctEqually, QStringLiteral("B"), false},
+        {"strings order", QStringLiteral("b"), vctMore, QStringLiteral("a"), true},
         {"contains ignores case", QStringLiteral("b"), vctContains, QStringLiteral("a,B,c"), true},
         {"contains quoted item", QStringLiteral("x y"), vctContains, QStringLiteral("a,\"x y\""), true},
         {"contains number", 2, vctContains, QStringLiteral("1,2,3"), true},
@@ -148,4 +149,28 @@ TEST(Values, SqlDateLiteralAndListItems)
     EXPECT_EQ(GetListItem(&list, 1), "b");
     EXPECT_EQ(GetListItem(&list, 2), "");
     EXPECT_EQ(GetListItem(nullptr, 0), "");
+}
+
+TEST(Values, PostIfEditingPostsOnlyEdits)
+{
+    TDataSet *ds = Create<TDataSet>(nullptr);
+    TFieldDef def;
+    def.Name = "A";
+    def.DataType = ftInteger;
+    ds->FieldDefs().Add(def);
+    EXPECT_FALSE(PostIfEditing(nullptr));
+    EXPECT_FALSE(PostIfEditing(ds)); // closed
+    ds->Open();
+    EXPECT_FALSE(PostIfEditing(ds)); // browsing
+    ds->Append();
+    ds->FieldByName("A")->SetAsInteger(5);
+    EXPECT_TRUE(PostIfEditing(ds));
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->RecordCount(), 1);
+    ds->Edit();
+    ds->FieldByName("A")->SetAsInteger(6);
+    EXPECT_TRUE(PostIfEditing(ds));
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->FieldByName("A")->AsInteger(), 6);
+    Free(ds);
 }
