@@ -155,8 +155,10 @@ protected:
     {
         const QString user = UserName(base);
         if (IsPg()) {
-            Exec(*Admin, QStringLiteral("create role %1 login password 'pw'").arg(user));
-            PgDatabase::Instance().Roles << user;
+            if (!PgDatabase::Instance().Roles.contains(user)) { // roles outlive a test
+                Exec(*Admin, QStringLiteral("create role %1 login password 'pw'").arg(user));
+                PgDatabase::Instance().Roles << user;
+            }
             for (const QString &r : roles)
                 GrantRole(base, r);
             return;

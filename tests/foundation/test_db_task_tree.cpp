@@ -1,0 +1,283 @@
+// Tree rows of domains, folders and tasks: numbering, reordering, deletion and the load with rights.
+#include "foundation/TaskTree.h"
+#include "foundation/OracleQuery.h"
+#include "test_db_env.h"
+
+#include <set>
+
+using namespace kv;
+
+namespace {
+
+class TaskTreeTest : public kvtest::DbTest {
+protected:
+    QString Add(const QString &name, int ftype, const QString &parent, int tag, int domainTag = 0)
+    {
+        return InsertTreeNode(name, ftype, parent, Admin.get(), tag, domainTag);
+    }
+    qint64 Value(const QString &sql)
+    {
+        TOQuery q(sql, Admin.get());
+        q.GetQuery()->Execute();
+        return q.GetQuery()->FieldAsInteger(0);
+    }
+    int TagOf(const QString &id) { return int(Value(QStringLiteral("select tag_id from kv.list where id = ") + id)); }
+    int SortOf(const QString &id) { return int(Value(QStringLiteral("select sort_num from kv.list where id = ") + id)); }
+};
+
+TEST(TreeTask, AFreshRecordIsEmpty)
+{
+    const TTreeTask t;
+    EXPECT_EQ(t.Source, 0);
+    EXPECT_EQ(t.FType, 0);
+    EXPECT_EQ(t.TagID, 0);
+    EXPECT_EQ(t.SortNum, -1);
+    EXPECT_EQ(t.Icon, -1);
+    EXPECT_FALSE(t.Hide);
+    EXPECT_TRUE(t.ID.isEmpty() && t.FK_ID.isEmpty() && t.Name.isEmpty() && t.Script.isEmpty() && t.Extra.isEmpty());
+}
+
+TEST_P(TaskTreeTest, NewDomainsAreNumberedAboveTheFloorOutsideDesignMode)
+{
+    struct Case {
+        std::vector<int> domains;
+        bool design;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {{}, false, 10000}, {{10000, 10004}, false, 10005}, {{3, 10004}, true, 10005}, {{3}, true, 4},
+        {{3}, false, 10000}, {{}, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected);
+        kvtest::Exec(*Admin, QStringLiteral("delete from kv.list"));
+        for (int tag : c.domains)
+            Add(QStringLiteral("d%1").arg(tag), 1, QString(), tag);
+        // a folder with a large number does not count among domains
+        if (!c.domains.empty())
+            Add(QStringLiteral("f"), 2, QString(), 20000);
+        UseAsCurrent(Admin.get(), 1, c.design);
+        const QString id = InsertTreeNode(QStringLiteral("new"), 1, QString(), Admin.get());
+        EXPECT_EQ(TagOf(id), c.expected);
+    }
+}
+
+TEST_P(TaskTreeTest, FoldersAndTasksAreNumberedWithinTheirDomain)
+{
+    const QString d1 = Add(QStringLiteral("d1"), 1, QString(), 10000);
+    const QString d2 = Add(QStringLiteral("d2"), 1, QString(), 10001);
+    const QString empty = Add(QStringLiteral("d3"), 1, QString(), 10002);
+    const QString f = Add(QStringLiteral("f"), 2, d1, 1);
+    Add(QStringLiteral("t"), 3, f, 7);
+    Add(QStringLiteral("other"), 3, Add(QStringLiteral("f2"), 2, d2, 40), 50);
+
+    EXPECT_EQ(TagOf(InsertTreeNode(QStringLiteral("first"), 2, empty, Admin.get(), 0, 10002)), 1);
+    EXPECT_EQ(TagOf(InsertTreeNode(QStringLiteral("task"), 3, f, Admin.get(), 0, 10000)), 8);
+    EXPECT_EQ(TagOf(InsertTreeNode(QStringLiteral("task2"), 3, d2, Admin.get(), 0, 10001)), 51);
+}
+
+TEST_P(TaskTreeTest, SortNumbersCountAmongSiblings)
+{
+    const QString d1 = Add(QStringLiteral("d1"), 1, QString(), 10000);
+    const QString d2 = Add(QStringLiteral("d2"), 1, QStringLiteral("0"), 10001);
+    EXPECT_EQ(SortOf(d1), 1);
+    EXPECT_EQ(SortOf(d2), 2);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.list where fk_id is null")), 2); // "0" is top level
+    const QString f = Add(QStringLiteral("f"), 2, d1, 1);
+    EXPECT_EQ(SortOf(f), 1);
+    EXPECT_EQ(NextTreeSortNum(d1, Admin.get()), QStringLiteral("2"));
+    EXPECT_EQ(NextTreeSortNum(QString(), Admin.get()), QStringLiteral("3"));
+    EXPECT_EQ(NextTreeSortNum(f, Admin.get()), QStringLiteral("1"));
+}
+
+TEST_P(TaskTreeTest, SwapExchangesNeighboursAmongSiblingsOnly)
+{
+    const QString d = Add(QStringLiteral("d"), 1, QString(), 10000);
+    const QString a = Add(QStringLiteral("a"), 2, d, 1);
+    const QString b = Add(QStringLiteral("b"), 2, d, 2);
+    const QString c = Add(QStringLiteral("c"), 2, d, 3);
+    const QString other = Add(QStringLiteral("x"), 2, Add(QStringLiteral("d2"), 1, QString(), 10001), 1);
+    const QString siblings = QStringLiteral("and nvl(fk_id,0) = %1").arg(d);
+
+    EXPECT_FALSE(SwapSortNum(1, QStringLiteral("kv.list"), QStringLiteral("sort_num"), siblings, 1));
+    EXPECT_FALSE(SwapSortNum(3, QStringLiteral("kv.list"), QStringLiteral("sort_num"), siblings, 2));
+    EXPECT_EQ((std::vector<int>{SortOf(a), SortOf(b), SortOf(c)}), (std::vector<int>{1, 2, 3}));
+
+    EXPECT_TRUE(SwapSortNum(2, QStringLiteral("KV.LIST"), QStringLiteral("SORT_NUM"), siblings, 1));
+    EXPECT_EQ((std::vector<int>{SortOf(a), SortOf(b), SortOf(c)}), (std::vector<int>{2, 1, 3}));
+    EXPECT_TRUE(SwapSortNum(2, QStringLiteral("kv.list"), QStringLiteral("sort_num"), siblings, 2));
+    EXPECT_EQ((std::vector<int>{SortOf(a), SortOf(b), SortOf(c)}), (std::vector<int>{3, 1, 2}));
+    EXPECT_EQ(SortOf(other), 1);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.list where sort_num = -10")), 0);
+    EXPECT_TRUE(Admin->InTransaction()); // nothing committed here
+
+    // names come from the allow list and the condition only compares allowed columns with numbers
+    const std::vector<std::tuple<QString, QString, QString>> refused = {
+        {QStringLiteral("kv.script"), QStringLiteral("sort_num"), QString()},
+        {QStringLiteral("kv.list"), QStringLiteral("sort_num; delete from kv.list"), QString()},
+        {QStringLiteral("kv.list"), QStringLiteral("sort_num"), QStringLiteral("or 1 = 1")},
+        {QStringLiteral("kv.list"), QStringLiteral("sort_num"), QStringLiteral("and fk_id = 1 or 1 = 1")},
+        {QStringLiteral("kv.list"), QStringLiteral("sort_num"), QStringLiteral("and password = 1")},
+        {QStringLiteral("kv.list"), QStringLiteral("sort_num"), QStringLiteral("and fk_id = '1'")},
+    };
+    for (const auto &[table, column, condition] : refused)
+        EXPECT_THROW(SwapSortNum(2, table, column, condition, 1), EDbError) << table.toStdString() << column.toStdString()
+                                                                            << condition.toStdString();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.list")), 6);
+}
+
+TEST_P(TaskTreeTest, DeleteAsksFirstAndTakesTheRowsBelow)
+{
+    const QString d = Add(QStringLiteral("d"), 1, QString(), 10000);
+    const QString f = Add(QStringLiteral("f"), 2, d, 1);
+    Add(QStringLiteral("t"), 3, f, 2);
+    {
+        kvtest::Answering no(false);
+        EXPECT_FALSE(DeleteRowConfirmed(QStringLiteral("Папка"), QStringLiteral("kv.list"), f));
+        EXPECT_EQ(no.Messages, QStringList{QStringLiteral("Удалить <Папка> ?")});
+    }
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.list")), 3);
+    {
+        kvtest::Answering yes(true);
+        EXPECT_TRUE(DeleteRowConfirmed(QStringLiteral("Папка"), QStringLiteral("kv.list"), f));
+        EXPECT_THROW(DeleteRowConfirmed(QStringLiteral("x"), QStringLiteral("kv.users"), d), EDbError);
+    }
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.list")), 1);
+}
+
+class TaskTreeLoad : public TaskTreeTest {
+protected:
+    void SetUp() override
+    {
+        TaskTreeTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ids["D1"] = Add(QStringLiteral("D1"), 1, QString(), 10000);
+        ids["F1"] = Add(QStringLiteral("F1"), 2, ids["D1"], 1);
+        ids["T1"] = Add(QStringLiteral("T1"), 3, ids["F1"], 2);
+        ids["T2"] = Add(QStringLiteral("T2"), 3, ids["F1"], 3);
+        ids["F2"] = Add(QStringLiteral("F2"), 2, ids["D1"], 4);
+        ids["T3"] = Add(QStringLiteral("T3"), 3, ids["F2"], 5);
+        ids["D2"] = Add(QStringLiteral("D2"), 1, QString(), 10001);
+        ids["F3"] = Add(QStringLiteral("F3"), 2, ids["D2"], 1);
+        ids["T4"] = Add(QStringLiteral("T4"), 3, ids["F3"], 2); // the same number as T1, in another domain
+        kvtest::Exec(*Admin, QStringLiteral("update kv.list set hide = 1 where id = ") + ids["F2"]);
+        kvtest::Exec(*Admin, QStringLiteral("update kv.list set icon_index = 7 where id = ") + ids["T2"]);
+        Grant(1, UserName(QStringLiteral("plain")), 2, 10000);        // T1
+        Grant(1, UserName(QStringLiteral("plain")), 5, 10000);        // T3, inside the hidden folder
+        Grant(2, RoleName(QStringLiteral("viewers")), 1, 10001);      // F3, through a role
+        Admin->Commit();
+        CreateUser(QStringLiteral("plain"), {});
+        CreateUser(QStringLiteral("roled"), {QStringLiteral("viewers")});
+        CreateUser(QStringLiteral("modify"), {QStringLiteral("KV_MODIFY_ROLE")});
+        CreateUser(QStringLiteral("admin2"), {QStringLiteral("KV_ADMIN_ROLE")});
+    }
+    void Grant(int ptype, const QString &name, int tag, int domainTag)
+    {
+        TOQuery q(QStringLiteral("insert into kv.privilege (tag_id, name, ptype, domain_tag_id) values (:T, :N, :P, :D)"),
+                  Admin.get());
+        q.DeclareAndSet(QStringLiteral("T"), otInteger, tag);
+        q.DeclareAndSet(QStringLiteral("N"), otString, name);
+        q.DeclareAndSet(QStringLiteral("P"), otInteger, ptype);
+        q.DeclareAndSet(QStringLiteral("D"), otInteger, domainTag);
+        q.GetQuery()->Execute();
+    }
+    std::set<QString> Names(const TTreeTaskMap &map)
+    {
+        std::set<QString> out;
+        for (const auto &[key, t] : map)
+            out.insert(t.Name);
+        return out;
+    }
+    std::set<QString> Load(const QString &start, bool privilege, const QString &exclude, bool hide)
+    {
+        TTreeTaskMap map;
+        int key = 1;
+        LoadTaskTree(map, key, start, privilege, exclude, hide, true);
+        return Names(map);
+    }
+    std::map<QString, QString> ids;
+};
+
+TEST_P(TaskTreeLoad, RightsMatrix)
+{
+    using S = std::set<QString>;
+    const S all = {"D1", "F1", "T1", "T2", "F2", "T3", "D2", "F3", "T4"};
+    struct Case {
+        QString user; // empty: the creator of the database (administrator)
+        bool privilege;
+        bool hide;
+        S expected;
+    };
+    const std::vector<Case> cases = {
+        {QString(), true, false, all},
+        {QStringLiteral("admin2"), true, false, all},
+        {QStringLiteral("admin2"), true, true, {"D1", "F1", "T1", "T2", "D2", "F3", "T4"}},
+        {QStringLiteral("plain"), true, false, {"D1", "F1", "T1", "F2", "T3"}},
+        {QStringLiteral("plain"), true, true, {"D1", "F1", "T1"}},
+        {QStringLiteral("plain"), false, false, all},
+        {QStringLiteral("roled"), true, false, {"D2", "F3", "T4"}},
+        {QStringLiteral("modify"), true, false, {}},
+        {QStringLiteral("modify"), false, true, {"D1", "F1", "T1", "T2", "D2", "F3", "T4"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.user + QStringLiteral(" privilege %1 hide %2").arg(c.privilege).arg(c.hide)).toStdString());
+        UseAsCurrent(c.user.isEmpty() ? Admin.get() : LogOn(c.user));
+        EXPECT_EQ(Load(QString(), c.privilege, QString(), c.hide), c.expected);
+    }
+}
+
+TEST_P(TaskTreeLoad, SubtreesRecordsOrderAndRunningKeys)
+{
+    EXPECT_EQ(Load(ids["D2"], false, QString(), false), (std::set<QString>{"D2", "F3", "T4"}));
+    EXPECT_EQ(Load(QString(), false, ids["F1"], false),
+              (std::set<QString>{"D1", "F2", "T3", "D2", "F3", "T4"}));
+    EXPECT_EQ(Load(ids["D1"], false, ids["F2"], false), (std::set<QString>{"D1", "F1", "T1", "T2"}));
+
+    TTreeTaskMap map;
+    map[5] = TTreeTask{};
+    int key = 5;
+    LoadTaskTree(map, key, ids["D1"], false, QString(), false, true);
+    EXPECT_EQ(key, 11);
+    ASSERT_EQ(map.size(), 6u);
+    const TTreeTask &first = map.begin()->second; // the key already present is overwritten
+    EXPECT_EQ(first.Name, QStringLiteral("D1"));
+    EXPECT_EQ(first.Source, 1);
+    EXPECT_EQ(first.ID, ids["D1"]);
+    EXPECT_TRUE(first.FK_ID.isEmpty());
+    EXPECT_EQ(first.FType, 1);
+    EXPECT_EQ(first.TagID, 10000);
+    EXPECT_EQ(first.SortNum, 1);
+    EXPECT_EQ(first.Icon, DomainIcon);
+    // children follow their parents' sort numbers, then their own
+    QStringList order;
+    std::map<QString, TTreeTask> byName;
+    for (const auto &[k, t] : map) {
+        order << t.Name;
+        byName[t.Name] = t;
+    }
+    EXPECT_EQ(order, (QStringList{"D1", "F1", "T1", "T2", "F2", "T3"}));
+    EXPECT_EQ(byName["F2"].Hide, true);
+    EXPECT_EQ(byName["F2"].FK_ID, ids["D1"]);
+    EXPECT_EQ(byName["F1"].Icon, FolderIcon);
+    EXPECT_EQ(byName["T1"].Icon, TaskIcon);
+    EXPECT_EQ(byName["T2"].Icon, 7);
+
+    TTreeTaskMap plain;
+    key = 1;
+    LoadTaskTree(plain, key, ids["D1"], false, QString(), false, false);
+    EXPECT_EQ(plain.at(4).Name, QStringLiteral("T2"));
+    EXPECT_EQ(plain.at(4).Icon, TaskIcon); // own icons not wanted
+
+    UseAsCurrent(Admin.get(), 0); // no kv schema: nothing is loaded
+    TTreeTaskMap none;
+    key = 1;
+    LoadTaskTree(none, key, QString(), false, QString(), false, true);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(key, 1);
+}
+
+} // namespace
+
+KV_DB_TEST_ENGINES(TaskTreeTest);
+KV_DB_TEST_ENGINES(TaskTreeLoad);
