@@ -493,15 +493,6 @@ protected:
 // Windowless controls (labels, bevels, images, paint boxes) cannot parent further controls.
 template <class W> using TGraphicControlT = TControlT<W, TControl>;
 
-// Named construction helper: SetupControl's order (name, alignment, parent).
-template <class T> T *SetupControl(T *control, const QString &name, TWinControl *parent, TAlign align)
-{
-    control->SetName(name);
-    control->SetAlign(align);
-    control->SetParent(parent);
-    return control;
-}
-
 // The form that contains a control (walking parents), or null.
 class TCustomForm;
 TCustomForm *GetParentForm(const TControl *control);

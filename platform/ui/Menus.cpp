@@ -248,31 +248,24 @@ void TMainMenu::BuildMenuBar(QMenuBar *bar)
 
 // ---- builders ----
 
-TMenuItem *AddSubMenuItem(TMenuItem *parent, TBasicAction *action)
+TMenuItem *TMenuItem::AddNew(TBasicAction *action)
 {
-    auto *item = new TMenuItem(parent->GetParentMenu() ? static_cast<TComponent *>(parent->GetParentMenu()) : nullptr);
+    auto *item = new TMenuItem(GetParentMenu() ? static_cast<TComponent *>(GetParentMenu()) : nullptr);
     if (action)
         item->SetAction(action);
     else
         item->SetCaption(QStringLiteral("-"));
-    parent->Add(item);
+    Add(item);
     return item;
 }
 
-TMenuItem *AddMenuItem(TMenu *menu, TBasicAction *action) { return AddSubMenuItem(menu->Items(), action); }
-
-TMenuItem *AddSubMenuItemTagged(TMenuItem *parent, const QString &caption, int tag)
+TMenuItem *TMenuItem::AddNew(const QString &caption, int tag)
 {
-    auto *item = new TMenuItem(parent->GetParentMenu() ? static_cast<TComponent *>(parent->GetParentMenu()) : nullptr);
+    auto *item = new TMenuItem(GetParentMenu() ? static_cast<TComponent *>(GetParentMenu()) : nullptr);
     item->SetCaption(caption);
     item->SetTag(tag);
-    parent->Add(item);
+    Add(item);
     return item;
-}
-
-TMenuItem *AddPopupMenuItem(TMenu *menu, const QString &caption, int tag)
-{
-    return AddSubMenuItemTagged(menu->Items(), caption, tag);
 }
 
 } // namespace kv

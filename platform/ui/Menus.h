@@ -61,6 +61,9 @@ public:
     TMenuItem *Items(int index) const;
     TMenuItem *Parent() const { return m_parent; }
     void Add(TMenuItem *item);
+    // A new sub-item (owned by the menu) bound to the action, or with the caption ("-": a separator).
+    TMenuItem *AddNew(TBasicAction *action);
+    TMenuItem *AddNew(const QString &caption, int tag = 0);
     void Insert(int index, TMenuItem *item);
     void Remove(TMenuItem *item);
     // Frees the sub-items.
@@ -156,11 +159,5 @@ public:
     void BuildMenuBar(QMenuBar *bar);
 };
 
-// Builders: a top-level item bound to the action (a separator when there is none), an item under a
-// parent item, and captioned items with a Tag.
-TMenuItem *AddMenuItem(TMenu *menu, TBasicAction *action);
-TMenuItem *AddSubMenuItem(TMenuItem *parent, TBasicAction *action);
-TMenuItem *AddPopupMenuItem(TMenu *menu, const QString &caption, int tag);
-TMenuItem *AddSubMenuItemTagged(TMenuItem *parent, const QString &caption, int tag);
 
 } // namespace kv

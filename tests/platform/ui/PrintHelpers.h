@@ -1,5 +1,6 @@
 #pragma once
 // Readable failure output for Qt geometry values.
+#include "platform/ui/Controls.h"
 #include <QRect>
 #include <QString>
 #include <ostream>
@@ -12,3 +13,12 @@ inline void PrintTo(const QRect &r, std::ostream *os)
 inline void PrintTo(const QSize &s, std::ostream *os) { *os << s.width() << "x" << s.height(); }
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 QT_END_NAMESPACE
+
+// Name, alignment, then parent: the order in which windows built in code place their controls.
+template <class T> T *Place(T *control, const QString &name, kv::TWinControl *parent, kv::TAlign align)
+{
+    control->SetName(name);
+    control->SetAlign(align);
+    control->SetParent(parent);
+    return control;
+}

@@ -25,7 +25,7 @@ struct Bar : ::testing::Test {
     void SetUp() override
     {
         form->SetBounds(0, 0, 400, 300);
-        bar = SetupControl(new TToolBar(form.get()), "ToolBar", form.get(), alTop);
+        bar = Place(new TToolBar(form.get()), "ToolBar", form.get(), alTop);
     }
     TToolButton *Button(const QString &name, int left = 0, TToolButtonStyle style = tbsButton)
     {
@@ -132,7 +132,7 @@ TEST(StatusBar, PanelsAndImages)
 {
     std::unique_ptr<TForm> form(Create<TForm>(nullptr));
     form->SetBounds(0, 0, 400, 300);
-    auto *sb = SetupControl(new TStatusBar(form.get()), "StatusBar", form.get(), alBottom);
+    auto *sb = Place(new TStatusBar(form.get()), "StatusBar", form.get(), alBottom);
     EXPECT_EQ(sb->BoundsRect(), QRect(0, 281, 400, 19));
     TStatusPanel *p0 = sb->Panels()->Add();
     p0->SetWidth(100);
@@ -141,7 +141,7 @@ TEST(StatusBar, PanelsAndImages)
     EXPECT_EQ(sb->PanelRect(0), QRect(0, 0, 100, 19));
     EXPECT_EQ(sb->PanelRect(1), QRect(100, 0, 300, 19));
     // Speed buttons may live on the bar.
-    auto *b = SetupControl(new TButton(form.get()), "B", sb, alNone);
+    auto *b = Place(new TButton(form.get()), "B", sb, alNone);
     b->SetLeft(5);
     EXPECT_EQ(b->Parent(), sb);
     int relaid = 0;
@@ -160,7 +160,7 @@ TEST(PageControl, SheetsShowAndHideAlsoByCode)
     QStringList events; // outlives the form, whose sheets report to it
     std::unique_ptr<TForm> form(Create<TForm>(nullptr));
     form->SetBounds(0, 0, 400, 300);
-    auto *pc = SetupControl(new TPageControl(form.get()), "Pages", form.get(), alClient);
+    auto *pc = Place(new TPageControl(form.get()), "Pages", form.get(), alClient);
     auto sheet = [&](const QString &name) {
         auto *s = new TTabSheet(form.get());
         s->SetName(name);
@@ -188,7 +188,7 @@ TEST(PageControl, SheetsShowAndHideAlsoByCode)
 
     // Controls aligned on a sheet fill the page.
     form->Show();
-    auto *p = SetupControl(new TPanel(form.get()), "P", c, alClient);
+    auto *p = Place(new TPanel(form.get()), "P", c, alClient);
     EXPECT_EQ(p->BoundsRect().size(), c->Widget()->size());
     Free(b);
     EXPECT_EQ(pc->PageCount(), 2);
@@ -197,7 +197,7 @@ TEST(PageControl, SheetsShowAndHideAlsoByCode)
 TEST(TreeView, NodesWalkMoveAndVeto)
 {
     std::unique_ptr<TForm> form(Create<TForm>(nullptr));
-    auto *tv = SetupControl(new TTreeView(form.get()), "Tree", form.get(), alClient);
+    auto *tv = Place(new TTreeView(form.get()), "Tree", form.get(), alClient);
     TTreeNode *root = tv->Add(nullptr, "root");
     TTreeNode *a = tv->AddChild(root, "a", reinterpret_cast<void *>(1));
     TTreeNode *b = tv->AddChild(root, "b");
@@ -233,7 +233,7 @@ TEST(TreeView, NodesWalkMoveAndVeto)
 TEST(ListView, ColumnsItemsGroupsAndVirtualRows)
 {
     std::unique_ptr<TForm> form(Create<TForm>(nullptr));
-    auto *lv = SetupControl(new TListView(form.get()), "List", form.get(), alClient);
+    auto *lv = Place(new TListView(form.get()), "List", form.get(), alClient);
     lv->SetViewStyle(vsReport);
     lv->AddColumn("Имя поля", 100);
     lv->AddColumn("Наименование", 200);
@@ -272,7 +272,7 @@ TEST(ListView, ColumnsItemsGroupsAndVirtualRows)
 TEST(Pictures, LoadClearAndRejectGarbage)
 {
     std::unique_ptr<TForm> form(Create<TForm>(nullptr));
-    auto *img = SetupControl(new TImage(form.get()), "Image", form.get(), alNone);
+    auto *img = Place(new TImage(form.get()), "Image", form.get(), alNone);
     img->SetBounds(0, 0, 100, 50);
     img->Picture()->LoadFromData(PngBytes(40, 20, Qt::red));
     EXPECT_EQ(img->Picture()->Width(), 40);

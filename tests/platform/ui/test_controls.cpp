@@ -20,13 +20,13 @@ struct FormFixture : ::testing::Test {
     {
         auto *p = new TPanel(form.get());
         p->SetBounds(0, 0, size, size);
-        return SetupControl(p, name, parent ? parent : form.get(), align);
+        return Place(p, name, parent ? parent : form.get(), align);
     }
 };
 
 } // namespace
 
-TEST_F(FormFixture, SetupControlAlignsInTheClassLibraryOrder)
+TEST_F(FormFixture, PlacedControlsAlignInTheClassLibraryOrder)
 {
     TPanel *top1 = Panel("Top1", alTop, 20);
     TPanel *top2 = Panel("Top2", alTop, 25);     // parented last with Top 0: outermost
@@ -101,11 +101,11 @@ TEST_F(FormFixture, AnchorsFollowTheParentsResize)
 {
     TPanel *host = Panel("Host", alNone, 200);
     auto *b = new TButton(form.get());
-    SetupControl(b, "B", host, alNone);
+    Place(b, "B", host, alNone);
     b->SetBounds(100, 150, 80, 24);
     b->SetAnchors(TAnchors(akRight) | akBottom);
     auto *e = new TEdit(form.get());
-    SetupControl(e, "E", host, alNone);
+    Place(e, "E", host, alNone);
     e->SetBounds(10, 10, 100, 21);
     e->SetAnchors(TAnchors(akLeft) | akTop | akRight);
     host->SetBounds(0, 0, 300, 260);
@@ -119,7 +119,7 @@ TEST_F(FormFixture, VisibleAndEnabledAreOwnFlags)
 {
     TPanel *p = Panel("P", alClient);
     auto *l = new TLabel(form.get());
-    SetupControl(l, "L", p, alNone);
+    Place(l, "L", p, alNone);
     // The form was never shown: Qt calls everything invisible, the flags stay true.
     EXPECT_FALSE(l->Widget()->isVisible());
     EXPECT_TRUE(l->Visible());
@@ -143,7 +143,7 @@ TEST_F(FormFixture, OwnerAndParentAreSeparateTrees)
     TPanel *host = Panel("Host", alClient);
     auto *other = Create<TForm>(nullptr);
     auto *label = new TLabel(other);       // owned by the other form
-    SetupControl(label, "L", host, alNone); // shown on this one
+    Place(label, "L", host, alNone); // shown on this one
     EXPECT_EQ(label->Owner(), other);
     EXPECT_EQ(label->Parent(), host);
     EXPECT_EQ(host->ControlCount(), 1);
@@ -152,7 +152,7 @@ TEST_F(FormFixture, OwnerAndParentAreSeparateTrees)
 
     // Freeing the parent frees its parented children: their owner forgets them.
     auto *child = new TPanel(form.get());
-    SetupControl(child, "Child", host, alTop);
+    Place(child, "Child", host, alTop);
     const int before = form->ComponentCount();
     Free(host);
     EXPECT_EQ(form->ComponentCount(), before - 2);
@@ -178,7 +178,7 @@ TEST_F(FormFixture, ParentColorFontAndShowHintAreInherited)
 {
     TPanel *p = Panel("P", alClient);
     auto *l = new TLabel(form.get());
-    SetupControl(l, "L", p, alNone);
+    Place(l, "L", p, alNone);
     p->SetColor(clRed);
     EXPECT_EQ(l->Color(), clRed);
     EXPECT_TRUE(l->ParentColor());
@@ -353,7 +353,7 @@ TEST_F(FormFixture, ListBoxAndRadioGroupItems)
 TEST_F(FormFixture, LabelMeasuresItsCaption)
 {
     auto *l = new TLabel(form.get());
-    SetupControl(l, "L", form.get(), alNone);
+    Place(l, "L", form.get(), alNone);
     l->SetCaption("Some text");
     const int oneLine = l->Height();
     EXPECT_GT(l->Width(), 20);
@@ -371,7 +371,7 @@ TEST_F(FormFixture, SplitterResizesItsNeighbourWithinLimits)
     left->Constraints()->SetMaxWidth(150);
     auto *sp = new TSplitter(form.get());
     sp->SetLeft(100);
-    SetupControl(sp, "Sp", form.get(), alLeft);
+    Place(sp, "Sp", form.get(), alLeft);
     Panel("Client", alClient);
     ASSERT_EQ(sp->FindControl(), left);
     EXPECT_EQ(sp->MoveBy(30), 30);

@@ -26,14 +26,14 @@ struct Dialog {
         form->SetBorderStyle(bsDialog);
         form->SetClientWidth(300);
         form->SetClientHeight(120);
-        auto *panel = SetupControl(new TPanel(form.get()), "BPanel", form.get(), alBottom);
-        ok = SetupControl(new TButton(form.get()), "OKButton", panel, alNone);
+        auto *panel = Place(new TPanel(form.get()), "BPanel", form.get(), alBottom);
+        ok = Place(new TButton(form.get()), "OKButton", panel, alNone);
         ok->SetModalResult(mrOk);
         ok->SetDefault(true);
-        cancel = SetupControl(new TButton(form.get()), "CancelButton", panel, alNone);
+        cancel = Place(new TButton(form.get()), "CancelButton", panel, alNone);
         cancel->SetModalResult(mrCancel);
         cancel->SetCancel(true);
-        edit = SetupControl(new TEdit(form.get()), "Edit", form.get(), alNone);
+        edit = Place(new TEdit(form.get()), "Edit", form.get(), alNone);
     }
     // Runs f once the modal loop is running.
     void Later(std::function<void()> f) { QTimer::singleShot(0, form->Widget(), std::move(f)); }
@@ -157,7 +157,7 @@ TEST(Actions, HandlerlessActionIsDisabledWhileLinked)
     a->SetActionList(list);
     a->SetCaption("Run");
     a->SetHint("Runs it");
-    auto *b = SetupControl(new TButton(f.get()), "B", f.get(), alNone);
+    auto *b = Place(new TButton(f.get()), "B", f.get(), alNone);
     b->SetAction(a);
     EXPECT_EQ(b->Caption(), "Run");
     EXPECT_FALSE(b->Enabled());
@@ -179,7 +179,7 @@ TEST(Actions, HandlerlessActionIsDisabledWhileLinked)
 TEST(Actions, UpdatesAndShortCutsOnlyThroughActionLists)
 {
     std::unique_ptr<TForm> f(Create<TForm>(nullptr));
-    auto *edit = SetupControl(new TEdit(f.get()), "E", f.get(), alNone);
+    auto *edit = Place(new TEdit(f.get()), "E", f.get(), alNone);
     auto *list = new TActionList(f.get());
     int updInList = 0, updLoose = 0, runInList = 0, runLoose = 0;
     TAction *inList = NewAction(f.get(), "InList", "In", [&](QObject *) { ++updInList; }, [&](QObject *) { ++runInList; });
@@ -207,7 +207,7 @@ TEST(Actions, UpdatesAndShortCutsOnlyThroughActionLists)
     KeyClick(edit->Widget(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(updInList, before);
     EXPECT_EQ(runInList, 1);
-    auto *b = SetupControl(new TButton(f.get()), "B", f.get(), alNone);
+    auto *b = Place(new TButton(f.get()), "B", f.get(), alNone);
     b->SetAction(inList);
     b->Click();
     EXPECT_EQ(runInList, 2);
@@ -237,10 +237,10 @@ TEST(Menus, PopupMenusAreBuiltFromActionsWhenShown)
     pm->OnPopup = [&](QObject *) {
         ++popups;
         pm->Items()->Clear();
-        AddMenuItem(pm, a);
-        AddMenuItem(pm, nullptr);
-        AddMenuItem(pm, noHandler);
-        AddPopupMenuItem(pm, "Январь", 1);
+        pm->Items()->AddNew(a);
+        pm->Items()->AddNew(static_cast<TBasicAction *>(nullptr));
+        pm->Items()->AddNew(noHandler);
+        pm->Items()->AddNew("Январь", 1);
     };
     QMenu *m = pm->Prepare();
     ASSERT_EQ(m->actions().size(), 4);
@@ -255,7 +255,7 @@ TEST(Menus, PopupMenusAreBuiltFromActionsWhenShown)
     EXPECT_EQ(pm->Items()->Count(), 4);
 
     // A control without a menu of its own uses its parent's.
-    auto *p = SetupControl(new TPanel(f.get()), "P", f.get(), alClient);
+    auto *p = Place(new TPanel(f.get()), "P", f.get(), alClient);
     f->SetPopupMenu(pm);
     EXPECT_EQ(p->PopupMenu(), nullptr);
     Free(pm);
@@ -276,7 +276,7 @@ TEST(Application, ExceptionsAndDeferredTerminate)
 
     // An exception escaping a click handler is shown and the program goes on.
     std::unique_ptr<TForm> f(Create<TForm>(nullptr));
-    auto *b = SetupControl(new TButton(f.get()), "B", f.get(), alNone);
+    auto *b = Place(new TButton(f.get()), "B", f.get(), alNone);
     b->OnClick = [](QObject *) { throw Exception("Ошибка"); };
     emit b->clicked();
     EXPECT_EQ(shown.last(), "Ошибка");
@@ -312,12 +312,12 @@ TEST(Forms, MainMenuSitsAboveTheClientArea)
 {
     std::unique_ptr<TForm> f(Create<TForm>(nullptr));
     f->SetBounds(0, 0, 400, 300);
-    auto *top = SetupControl(new TPanel(f.get()), "Top", f.get(), alTop);
+    auto *top = Place(new TPanel(f.get()), "Top", f.get(), alTop);
     auto *menu = new TMainMenu(f.get());
-    auto *file = AddPopupMenuItem(menu, "Меню", 0);
+    auto *file = menu->Items()->AddNew("Меню");
     int runs = 0;
     TAction *a = NewAction(f.get(), "Quit", "Выход", nullptr, [&](QObject *) { ++runs; });
-    AddSubMenuItem(file, a);
+    file->AddNew(a);
     f->SetMenu(menu);
     auto *bar = f->Widget()->findChild<QMenuBar *>();
     ASSERT_NE(bar, nullptr);
@@ -385,7 +385,7 @@ public:
 TEST(Forms, KeyPressCanRejectAndReplaceKeys)
 {
     std::unique_ptr<TForm> f(Create<TForm>(nullptr));
-    auto *e = SetupControl(new DigitsOnlyEdit(f.get()), "E", f.get(), alNone);
+    auto *e = Place(new DigitsOnlyEdit(f.get()), "E", f.get(), alNone);
     int downs = 0;
     e->OnKeyDown = [&](QObject *, int &key, TShiftState) {
         ++downs;
