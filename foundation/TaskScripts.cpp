@@ -2,6 +2,7 @@
 
 #include "foundation/DModuleLink.h"
 #include "foundation/OracleQuery.h"
+#include "foundation/Serializer.h"
 #include "platform/core/Strings.h"
 
 #include <cmath>
@@ -127,6 +128,12 @@ void WriteUserStorageText(const QString &listId, const QString &objKey, const QS
     q.DeclareAndSet(QStringLiteral("USER_NAME"), otString, userName);
     q.DeclareAndSet(QStringLiteral("DATA"), otBLOB, SystemBytes(text));
     q.GetQuery()->Execute();
+}
+
+void WriteUserStorage(const QString &listId, const QString &objKey, const QString &userName, TDbSession *session,
+                      const QString &names, QObject *object)
+{
+    WriteUserStorageText(listId, objKey, userName, session, ObjectToText(object, names, 0));
 }
 
 void DeleteUserStorage(const QString &listId, const QString &objKey, const QString &userName, TDbSession *session)

@@ -29,7 +29,11 @@ TDateTime GetServerDateTime(TDbSession *session = nullptr);
 // listId), the object key and the user name.
 QString ReadUserStorage(const QString &listId, const QString &objKey, const QString &userName,
                         TDbSession *session = nullptr);
-// Stores the state text of an object, replacing the state stored under the same key.
+// Stores the listed published properties of the object (every stored one for empty names),
+// replacing the state stored under the same key.
+void WriteUserStorage(const QString &listId, const QString &objKey, const QString &userName, TDbSession *session,
+                      const QString &names, QObject *object);
+// The same with the state's text already made.
 void WriteUserStorageText(const QString &listId, const QString &objKey, const QString &userName,
                           TDbSession *session, const QString &text);
 void DeleteUserStorage(const QString &listId, const QString &objKey, const QString &userName,

@@ -1,0 +1,148 @@
+// Task texts with their dated versions, and per-user states of task objects.
+#include "foundation/OracleQuery.h"
+#include "foundation/Serializer.h"
+#include "foundation/TaskScripts.h"
+#include "foundation/TaskTree.h"
+#include "platform/core/Component.h"
+#include "test_db_env.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+using namespace kv;
+
+namespace {
+
+class TaskScriptsTest : public kvtest::DbTest {
+protected:
+    void SetUp() override
+    {
+        kvtest::DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        domain = InsertTreeNode(QStringLiteral("d"), 1, QString(), Admin.get(), 10007);
+        folder = InsertTreeNode(QStringLiteral("f"), 2, domain, Admin.get(), 3);
+        task = InsertTreeNode(QStringLiteral("t"), 3, folder, Admin.get(), 12);
+        Admin->Commit();
+    }
+    struct Row {
+        QString text;
+        bool current;
+        QDateTime date;
+    };
+    std::vector<Row> Rows()
+    {
+        TDbQuery q(Admin.get(), QStringLiteral("select script, date_history from kv.script where list_id = :ID order by id"));
+        q.DeclareVariable(QStringLiteral("ID"), otInteger);
+        q.SetVariable(QStringLiteral("ID"), task.toLongLong());
+        std::vector<Row> rows;
+        for (q.Execute(); !q.Eof(); q.Next())
+            rows.push_back({QString::fromUtf8(q.FieldAsBytes(0)), q.FieldIsNull(1), q.FieldAsDate(1)});
+        return rows;
+    }
+    QString domain, folder, task;
+};
+
+TEST_P(TaskScriptsTest, TheFirstSaveMakesTheCurrentRowAndAnEqualTextWritesNothing)
+{
+    SaveTaskScript(task, QStringLiteral("text 1"), true, Admin.get());
+    Admin->Commit();
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_TRUE(Rows()[0].current);
+    EXPECT_EQ(LoadTaskScript(task, Admin.get()), QStringLiteral("text 1"));
+
+    SaveTaskScript(task, QStringLiteral("text 1"), true, Admin.get());
+    EXPECT_FALSE(Admin->InTransaction()); // nothing written at all
+    SaveTaskScript(task, QString(), true, Admin.get());
+    SaveTaskScript(QString(), QStringLiteral("other"), true, Admin.get());
+    EXPECT_FALSE(Admin->InTransaction());
+    EXPECT_EQ(Rows().size(), 1u);
+}
+
+TEST_P(TaskScriptsTest, AChangedTextKeepsTheOldOneWithTheServersTime)
+{
+    SaveTaskScript(task, QStringLiteral("v1"), true, Admin.get());
+    const TDateTime before = GetServerDateTime(Admin.get());
+    SaveTaskScript(task, QStringLiteral("v2 "), true, Admin.get());
+    const TDateTime after = GetServerDateTime(Admin.get());
+    Admin->Commit();
+
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].text, QStringLiteral("v2 "));
+    EXPECT_TRUE(rows[0].current);
+    EXPECT_EQ(rows[1].text, QStringLiteral("v1"));
+    ASSERT_FALSE(rows[1].current);
+    const TDateTime kept = QDateTimeToDateTime(rows[1].date);
+    const double second = 1.0 / 86400;
+    EXPECT_GE(kept, before - second);
+    EXPECT_LE(kept, after + second);
+
+    EXPECT_EQ(LoadTaskScript(task, Admin.get(), kept), QStringLiteral("v1"));
+    EXPECT_EQ(LoadTaskScript(task, Admin.get(), kept + 1), QString());
+    EXPECT_EQ(LoadTaskScript(task, Admin.get()), QStringLiteral("v2 "));
+
+    SaveTaskScript(task, QStringLiteral("v3"), false, Admin.get());
+    const auto later = Rows();
+    ASSERT_EQ(later.size(), 2u);
+    EXPECT_EQ(later[0].text, QStringLiteral("v3"));
+    EXPECT_EQ(later[1].text, QStringLiteral("v1"));
+}
+
+TEST_P(TaskScriptsTest, TextsKeepEveryCharacterAndOlderBytesAreRead)
+{
+    const QString text = QStringLiteral("Задача «Весы» — 10 € ✓");
+    SaveTaskScript(task, text, true, Admin.get());
+    EXPECT_EQ(LoadTaskScript(task, Admin.get()), text);
+    SaveTaskScript(task, text, true, Admin.get());
+    EXPECT_EQ(Rows().size(), 1u);
+
+    // a row written by a Windows installation in its code page
+    QStringEncoder cp1251("windows-1251");
+    const QByteArray old = cp1251.encode(QStringLiteral("Старый текст"));
+    TDbQuery q(Admin.get(), QStringLiteral("update kv.script set script = :S where list_id = :ID"));
+    q.DeclareVariable(QStringLiteral("S"), otBLOB);
+    q.DeclareVariable(QStringLiteral("ID"), otInteger);
+    q.SetVariable(QStringLiteral("S"), old);
+    q.SetVariable(QStringLiteral("ID"), task.toLongLong());
+    q.Execute();
+    EXPECT_EQ(LoadTaskScript(task, Admin.get()), QStringLiteral("Старый текст"));
+}
+
+TEST_P(TaskScriptsTest, UserStatesAreKeyedByDomainTaskObjectAndUser)
+{
+    EXPECT_EQ(ReadUserStorage(task, QStringLiteral("grid"), QStringLiteral("IVAN"), Admin.get()), QString());
+    WriteUserStorageText(task, QStringLiteral("grid"), QStringLiteral("IVAN"), Admin.get(), QStringLiteral("one"));
+    WriteUserStorageText(task, QStringLiteral("grid"), QStringLiteral("PETR"), Admin.get(), QStringLiteral("two"));
+    WriteUserStorageText(task, QStringLiteral("grid"), QStringLiteral("IVAN"), Admin.get(), QStringLiteral("три"));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.storage where domain_tag_id = 10007 and tag_id = 12")), 2);
+    EXPECT_EQ(ReadUserStorage(task, QStringLiteral("grid"), QStringLiteral("IVAN"), Admin.get()), QStringLiteral("три"));
+    EXPECT_EQ(ReadUserStorage(task, QStringLiteral("grid"), QStringLiteral("PETR"), Admin.get()), QStringLiteral("two"));
+    EXPECT_EQ(ReadUserStorage(task, QStringLiteral("other"), QStringLiteral("IVAN"), Admin.get()), QString());
+    // the folder has its own tag in the same domain
+    EXPECT_EQ(ReadUserStorage(folder, QStringLiteral("grid"), QStringLiteral("IVAN"), Admin.get()), QString());
+
+    DeleteUserStorage(task, QStringLiteral("grid"), QStringLiteral("IVAN"), Admin.get());
+    EXPECT_EQ(ReadUserStorage(task, QStringLiteral("grid"), QStringLiteral("IVAN"), Admin.get()), QString());
+    EXPECT_EQ(ReadUserStorage(task, QStringLiteral("grid"), QStringLiteral("PETR"), Admin.get()), QStringLiteral("two"));
+
+    // a row without a domain above it has no key
+    const QString loose = InsertTreeNode(QStringLiteral("loose"), 3, QString(), Admin.get(), 99);
+    EXPECT_THROW(WriteUserStorageText(loose, QStringLiteral("k"), QStringLiteral("IVAN"), Admin.get(), QStringLiteral("x")),
+                 EDbError);
+}
+
+TEST_P(TaskScriptsTest, AStateObjectIsStoredByItsListedProperties)
+{
+    TNonVisualComponent state;
+    state.SetTag(42);
+    state.SetName(QStringLiteral("Grid"));
+    WriteUserStorage(task, QStringLiteral("grid"), QStringLiteral("IVAN"), Admin.get(), QStringLiteral("Tag"), &state);
+    const QString stored = ReadUserStorage(task, QStringLiteral("grid"), QStringLiteral("IVAN"), Admin.get());
+    EXPECT_EQ(stored, ObjectToText(&state, QStringLiteral("Tag"), 0));
+    EXPECT_TRUE(stored.contains(QLatin1String("42")));
+}
+
+} // namespace
+
+KV_DB_TEST_ENGINES(TaskScriptsTest);
