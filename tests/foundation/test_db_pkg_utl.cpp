@@ -1,0 +1,124 @@
+// Package calls of the program's schema and the cached answer whether the user may modify tasks.
+#include "foundation/PkgUtl.h"
+#include "test_db_env.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+using namespace kv;
+
+namespace {
+
+class PkgUtlTest : public kvtest::DbTest {};
+
+TEST_P(PkgUtlTest, PackageFunctionsAnswerForTheSessionsUser)
+{
+    CreateUser(QStringLiteral("plain"), {});
+    CreateUser(QStringLiteral("modify"), {QStringLiteral("KV_MODIFY_ROLE"), QStringLiteral("clerks")});
+    struct Case {
+        QString user;
+        qint64 admin, modify, clerks, other;
+    };
+    const std::vector<Case> cases = {
+        {QString(), 1, 1, -1, -1},
+        {QStringLiteral("plain"), 0, 0, 0, 0},
+        {QStringLiteral("modify"), 0, 1, 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.user.toStdString());
+        TDbSession *s = c.user.isEmpty() ? Admin.get() : LogOn(c.user);
+        TPkgUtl pkg(s);
+        EXPECT_EQ(pkg.Package->PackageName(), QStringLiteral("kv.pkg_utl"));
+        EXPECT_EQ(pkg.Package->CallIntegerFunction(QStringLiteral("admin_users")), c.admin);
+        EXPECT_EQ(pkg.Package->CallIntegerFunction(QStringLiteral("modify_users")), c.modify);
+        if (c.clerks >= 0) {
+            EXPECT_EQ(pkg.Package->CallIntegerFunction(QStringLiteral("enabled_role"), {RoleName(QStringLiteral("clerks"))}),
+                      c.clerks);
+            EXPECT_EQ(pkg.Package->CallIntegerFunction(QStringLiteral("enabled_role"), {QStringLiteral("nobody_role")}),
+                      c.other);
+        }
+    }
+    // without a session of its own the package takes the current one
+    UseAsCurrent(Admin.get());
+    TPkgUtl current;
+    EXPECT_EQ(current.Package->Session(), Admin.get());
+}
+
+TEST_P(PkgUtlTest, TheAnswerIsCachedPerSessionAndLogOn)
+{
+    CreateUser(QStringLiteral("plain"), {});
+    CreateUser(QStringLiteral("modify"), {QStringLiteral("KV_MODIFY_ROLE")});
+    TDbSession *plain = LogOn(QStringLiteral("plain"));
+    TDbSession *modify = LogOn(QStringLiteral("modify"));
+    kvtest::Answering notes;
+
+    // no data module, or its session not connected: false, and nothing is asked
+    RemoveDModuleLink();
+    EXPECT_FALSE(CanModifyUsers());
+    TDbSession offline;
+    UseAsCurrent(&offline);
+    EXPECT_FALSE(CanModifyUsers(true));
+    EXPECT_TRUE(notes.Messages.isEmpty());
+
+    // the schema absent: the package is not asked
+    UseAsCurrent(modify, 0);
+    EXPECT_FALSE(CanModifyUsers());
+    UseAsCurrent(modify, 1);
+    EXPECT_TRUE(CanModifyUsers());
+
+    UseAsCurrent(plain);
+    EXPECT_FALSE(CanModifyUsers());
+    GrantRole(QStringLiteral("plain"), QStringLiteral("KV_MODIFY_ROLE"));
+    EXPECT_FALSE(CanModifyUsers()); // asked once per session
+    EXPECT_TRUE(CanModifyUsers(true));
+
+    // another session has an answer of its own; the first keeps its one
+    UseAsCurrent(modify);
+    EXPECT_TRUE(CanModifyUsers());
+    UseAsCurrent(plain);
+    EXPECT_TRUE(CanModifyUsers());
+
+    // disconnected: false; a new log-on is asked anew (it may be another user)
+    plain->LogOff();
+    EXPECT_FALSE(CanModifyUsers());
+    plain->SetLogonUsername(UserName(QStringLiteral("modify")));
+    plain->LogOn();
+    EXPECT_TRUE(CanModifyUsers());
+    plain->LogOff();
+    plain->SetLogonUsername(Admin->LogonUsername());
+    plain->SetLogonPassword(Admin->LogonPassword());
+    plain->LogOn();
+    EXPECT_TRUE(CanModifyUsers());
+    EXPECT_TRUE(notes.Messages.isEmpty());
+}
+
+TEST(PkgUtl, AFailingCallIsShownOnceAndCountsAsNo)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plain.db"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pkg_plain"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec(QStringLiteral("create table t (x integer)"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("pkg_plain"));
+    TDbSession s;
+    s.SetLogonUsername(QStringLiteral("u"));
+    s.SetLogonDatabase(path);
+    s.LogOn(); // a database without the program's schema
+    InstallDModuleLink({[&] { return &s; }, [] { return 1; }, {}});
+    kvtest::Answering notes;
+    EXPECT_FALSE(CanModifyUsers());
+    EXPECT_EQ(notes.Messages.size(), 1);
+    EXPECT_FALSE(CanModifyUsers());
+    EXPECT_EQ(notes.Messages.size(), 1);
+    EXPECT_FALSE(CanModifyUsers(true));
+    EXPECT_EQ(notes.Messages.size(), 2);
+    RemoveDModuleLink();
+}
+
+} // namespace
+
+KV_DB_TEST_ENGINES(PkgUtlTest);
