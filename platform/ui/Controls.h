@@ -493,6 +493,16 @@ protected:
 // Windowless controls (labels, bevels, images, paint boxes) cannot parent further controls.
 template <class W> using TGraphicControlT = TControlT<W, TControl>;
 
+// Places a control built in code: name, then alignment, then parent (the order the alignment
+// rules depend on). One generic function for every control class.
+template <class T> T *SetupControl(T *control, const QString &name, TWinControl *parent, TAlign align)
+{
+    control->SetName(name);
+    control->SetAlign(align);
+    control->SetParent(parent);
+    return control;
+}
+
 // The form that contains a control (walking parents), or null.
 class TCustomForm;
 TCustomForm *GetParentForm(const TControl *control);
