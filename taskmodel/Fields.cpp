@@ -2,6 +2,11 @@
 
 #include "taskmodel/UpdateTableSql.h"
 
+#include "platform/core/Variants.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/DbQuery.h"
+
+#include "foundation/SqlHelpers.h"
 #include "platform/core/Strings.h"
 
 namespace kv {
@@ -12,34 +17,6 @@ TVisibleOptionsFactory &visibleOptionsFactory()
 {
     static TVisibleOptionsFactory factory;
     return factory;
-}
-
-// Position of a field's picture in the shared 16-pixel list.
-int fieldImageIndex(bool disabled, int fieldType, int lookupType, int lookupNum)
-{
-    if (disabled)
-        return 1;
-    if (fieldType == cftDate)
-        return 110;
-    if (fieldType == cftBlob)
-        return 103;
-    if ((lookupType != ltNone && lookupNum != 0) || lookupType == ltCustom)
-        return 111;
-    if (fieldType == cftFloat)
-        return 179;
-    if (fieldType == cftString)
-        return 177;
-    return 178;
-}
-
-QStringList splitKeys(const QString &text)
-{
-    QStringList out;
-    if (text.isEmpty())
-        return out;
-    for (const QString &piece : text.split(QLatin1Char(';')))
-        out << piece.trimmed();
-    return out;
 }
 
 } // namespace
@@ -102,13 +79,48 @@ TUpdateTable::TUpdateTable(QObject *parent) : TTaskPersistent(parent) {}
 
 QString TUpdateTable::GetSelectText(const QString &alias) const
 {
-    const QStringList details = splitKeys(m_detail);
-    const QStringList keys = splitKeys(m_master);
-    QStringList pairs;
-    for (int i = 0; i < keys.size(); ++i)
-        pairs << (i < details.size() ? details[i] : QString()) + QStringLiteral(" = ") + keys[i];
     return QStringLiteral(",\n(select %1 from %2 where %3) as %4")
-        .arg(m_field, m_table, pairs.join(QStringLiteral(" and ")), alias);
+        .arg(m_field, m_table, JoinEqualityConditions(m_detail, m_master), alias);
+}
+
+void TUpdateTable::UpdateValue(TDbQuery *rowQuery, TCreateFieldType fieldType, TDbSession *session,
+                               const QVariant &value)
+{
+    const TUpdateTableStatements st = BuildUpdateTableStatements(m_table, m_master, m_detail, m_field, m_deleteEmpty);
+    if (!session)
+        session = DefaultSession();
+    // The keys of the posted row: each bind takes the value and type of the row query's column of its name.
+    const auto bindKeys = [&](TDbQuery &q) {
+        for (const QString &bind : st.KeyBinds) {
+            const QVariant key = rowQuery->Field(bind); // an unknown column raises
+            q.DeclareVariable(bind, rowQuery->FieldType(rowQuery->FieldIndex(bind)));
+            q.SetVariable(bind, key);
+        }
+    };
+    // As on the server the original ran on, an empty text counts as no value.
+    const bool empty = VarIsMissing(value) || (value.typeId() == QMetaType::QString && value.toString().isEmpty());
+    if (empty) {
+        TDbQuery clear(session, st.Clear);
+        bindKeys(clear);
+        clear.Execute();
+        return;
+    }
+    const int valueType = fieldType == cftString ? otString
+                          : fieldType == cftFloat ? otFloat
+                          : fieldType == cftDate  ? otDate
+                                                  : otInteger;
+    TDbQuery update(session, st.Update);
+    update.DeclareVariable(QStringLiteral("VALUE"), valueType);
+    update.SetVariable(QStringLiteral("VALUE"), value);
+    bindKeys(update);
+    update.Execute();
+    if (update.RowsProcessed() > 0)
+        return;
+    TDbQuery insert(session, st.Insert);
+    insert.DeclareVariable(QStringLiteral("VALUE"), valueType);
+    insert.SetVariable(QStringLiteral("VALUE"), value);
+    bindKeys(insert);
+    insert.Execute();
 }
 
 TTaskUpdateOptions::TTaskUpdateOptions(QObject *parent) : TTaskPersistent(parent), m_table(new TUpdateTable(this)) {}
@@ -157,7 +169,7 @@ void TTaskField::SetOID(int oid)
 
 int TTaskField::GetImageIndex() const
 {
-    return fieldImageIndex(m_disable, m_fieldType, m_lookupGroup->LookupType(), m_lookupGroup->LookupNum());
+    return FieldImageIndex(m_disable, m_fieldType, m_lookupGroup->LookupType(), m_lookupGroup->LookupNum());
 }
 
 QString TTaskField::GetDisplayText() const

@@ -75,6 +75,12 @@ enum TValueConditionType {
 };
 Q_ENUM_NS(TValueConditionType)
 
+// Font styles of a legend's cells; the same value names as the control model's font styles, kept here so
+// that the task model needs no control library.
+enum TFontStyle { fsBold = 0x1, fsItalic = 0x2, fsUnderline = 0x4, fsStrikeOut = 0x8 };
+Q_DECLARE_FLAGS(TFontStyles, TFontStyle)
+Q_FLAG_NS(TFontStyles)
+
 // Kinds of report tree items, used by the report tree filter.
 enum TReportTreeType { rttNone, rttFolder, rttTemplate };
 Q_ENUM_NS(TReportTreeType)

@@ -1,6 +1,8 @@
 #include "taskmodel/UpdateTableSql.h"
 
+#include "foundation/SqlHelpers.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Strings.h"
 #include "platform/core/Notifier.h"
 
 #include <QRegularExpression>
@@ -11,18 +13,7 @@ namespace {
 
 QStringList splitTrimmed(const QString &text)
 {
-    QStringList out;
-    if (text.isEmpty())
-        return out;
-    for (const QString &piece : text.split(QLatin1Char(';')))
-        out << piece.trimmed();
-    return out;
-}
-
-QString stripPunctuation(QString text)
-{
-    static const QRegularExpression punct(QStringLiteral("[.,()]"));
-    return text.remove(punct);
+    return SplitText(text, QLatin1Char(';'))->ToStringList();
 }
 
 void checkName(const QString &name)
@@ -48,7 +39,7 @@ TUpdateTableStatements BuildUpdateTableStatements(const QString &tableName, cons
     const QStringList keys = splitTrimmed(masterField);
     const QStringList details = splitTrimmed(detailField);
     for (const QString &key : keys) {
-        const QString bind = QStringLiteral("f_") + stripPunctuation(key);
+        const QString bind = QStringLiteral("f_") + StripPunctuation(key);
         checkName(bind);
         st.KeyBinds << bind;
     }

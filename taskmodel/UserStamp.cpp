@@ -1,8 +1,8 @@
 #include "taskmodel/UserStamp.h"
 
 #include "platform/core/SysUtils.h"
-#include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
+#include "platform/db/DbQuery.h"
 
 #include <QSysInfo>
 
