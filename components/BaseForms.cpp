@@ -1,0 +1,175 @@
+#include "components/BaseForms.h"
+
+#include "components/ControlHelpers.h"
+#include "foundation/Save.h"
+
+namespace kv {
+
+void TFormDefaultOptions::Assign(TPersistent *source)
+{
+    if (auto *o = qobject_cast<TFormDefaultOptions *>(source)) {
+        m_width = o->m_width;
+        m_height = o->m_height;
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+// ---- TMForm ----
+
+TMForm::TMForm(TComponent *owner) : TForm(owner), m_defaultOptions(std::make_unique<TFormDefaultOptions>())
+{
+    m_saveKind = DefaultSaveType();
+    SetColor(clBtnFace);
+    SetKeyPreview(true);
+    SetClientWidth(688);
+    SetClientHeight(453);
+    if (Caption().isEmpty())
+        SetCaption(Application()->Title());
+}
+
+TMForm::~TMForm() = default;
+
+void TMForm::AfterConstruction()
+{
+    Load();
+    TForm::AfterConstruction();
+}
+
+void TMForm::Load()
+{
+    if (m_saveKind == stNone)
+        return;
+    m_key = GetSaveKey(this);
+    m_save = std::make_unique<TSave>(this, m_saveKind, m_key);
+    TSave &s = *m_save;
+
+    if (m_saveIni && Sizeable()) {
+        const int w = s.ReadInteger(QStringLiteral("Width"),
+                                    m_defaultOptions->Width() ? m_defaultOptions->Width() : Width());
+        const int h = s.ReadInteger(QStringLiteral("Height"),
+                                    m_defaultOptions->Height() ? m_defaultOptions->Height() : Height());
+        SetBounds(Left(), Top(), w, h);
+    }
+    const int screenW = Screen()->Width(), screenH = Screen()->Height();
+    int top = (screenH - Height()) / 2;
+    int left = (screenW - Width()) / 2;
+    if (m_location != flScreenCenter) {
+        TCustomForm *main = Application()->MainForm();
+        if (main && main != this) {
+            top = main->Top() + (main->ClientHeight() - ClientHeight()) / 2;
+            left = main->Left() + (main->ClientWidth() - ClientWidth()) / 2;
+        }
+        if (m_saveIni && m_location == flDefault) {
+            top = s.ReadInteger(QStringLiteral("Top"), top);
+            left = s.ReadInteger(QStringLiteral("Left"), left);
+        }
+    }
+    SetBounds(left, top, Width(), Height());
+    const int state = s.ReadInteger(QStringLiteral("Status"), 0);
+    if (state >= wsNormal && state <= wsMaximized)
+        SetWindowState(TWindowState(state));
+}
+
+void TMForm::SavePlacement()
+{
+    if (m_saveKind == stNone || !m_saveIni || !Sizeable() || !m_save)
+        return;
+    TSave &s = *m_save;
+    const TWindowState state = WindowState();
+    if (state == wsNormal) {
+        if (m_location == flDefault) {
+            s.WriteInteger(QStringLiteral("Top"), Top());
+            s.WriteInteger(QStringLiteral("Left"), Left());
+        }
+        s.WriteInteger(QStringLiteral("Width"), Width());
+        s.WriteInteger(QStringLiteral("Height"), Height());
+    }
+    // A form closed minimized opens maximized.
+    s.WriteInteger(QStringLiteral("Status"), state == wsMinimized ? int(wsMaximized) : int(state));
+}
+
+void TMForm::DoDestroy()
+{
+    try {
+        SavePlacement();
+    } catch (const std::exception &e) {
+        Application()->ShowException(e);
+    }
+    TForm::DoDestroy();
+}
+
+// ---- TMDialog ----
+
+TMDialog::TMDialog(TComponent *owner) : TMForm(owner)
+{
+    SetBorderStyle(bsToolWindow);
+    SetPosition(poScreenCenter);
+    SetClientWidth(539);
+    SetClientHeight(297);
+
+    BPanel = new TPanel(this);
+    SetupControl(BPanel, QStringLiteral("BPanel"), this, alBottom);
+    BPanel->SetCaption(QString());
+    BPanel->SetHeight(36);
+
+    OKButton = new TButton(this);
+    OKButton->SetName(QStringLiteral("OKButton"));
+    OKButton->SetParent(BPanel);
+    OKButton->SetBounds(10, 6, 80, 24);
+    OKButton->SetCaption(QStringLiteral("ОК"));
+    OKButton->SetDefault(true);
+    OKButton->SetModalResult(mrOk);
+
+    CancelButton = new TButton(this);
+    CancelButton->SetName(QStringLiteral("CancelButton"));
+    CancelButton->SetParent(BPanel);
+    CancelButton->SetBounds(100, 6, 80, 24);
+    CancelButton->SetCaption(QStringLiteral("Отмена"));
+    CancelButton->SetCancel(true);
+    CancelButton->SetModalResult(mrCancel);
+
+    // The panel takes its new width after the form's own size notification; lay out again then.
+    BPanel->OnResize = [this](QObject *) { AlignButtons(); };
+    AlignButtons();
+}
+
+void TMDialog::Resizing(TWindowState state)
+{
+    AlignButtons();
+    TMForm::Resizing(state);
+}
+
+void TMDialog::AlignButtons()
+{
+    if (!BPanel || !OKButton || !CancelButton)
+        return;
+    const int pw = BPanel->Width(), ph = BPanel->Height();
+    const int top = ph / 2 - OKButton->Height() / 2;
+    OKButton->SetTop(top);
+    CancelButton->SetTop(top);
+    const bool cancelShown = CancelButton->Visible();
+    switch (DialogButtonsAlign()) {
+    case 1:
+        if (cancelShown) {
+            OKButton->SetLeft(pw / 2 - 100);
+            CancelButton->SetLeft(pw / 2 + 20);
+        } else {
+            OKButton->SetLeft(pw / 2 - OKButton->Width() / 2);
+            OKButton->SetCancel(true);
+        }
+        break;
+    case 2:
+        if (cancelShown) {
+            CancelButton->SetLeft(pw - 90);
+            OKButton->SetLeft(CancelButton->Left() - 90);
+        } else {
+            OKButton->SetLeft(pw - 90);
+            OKButton->SetCancel(true);
+        }
+        break;
+    default: break;
+    }
+}
+
+} // namespace kv

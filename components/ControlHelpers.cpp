@@ -1,0 +1,237 @@
+#include "components/ControlHelpers.h"
+
+#include "platform/core/Component.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/Graphics.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QWidget>
+
+#include <climits>
+
+namespace kv {
+
+namespace {
+int g_dialogButtonsAlign = 0;
+
+struct Translit {
+    char16_t letter;
+    const char *latin;
+};
+constexpr Translit kTranslit[] = {
+    {u'А', "a"}, {u'Б', "b"}, {u'В', "v"},  {u'Г', "g"},  {u'Д', "d"},    {u'Е', "e"},  {u'Ё', "e"},
+    {u'Ж', "zh"}, {u'З', "z"}, {u'И', "i"}, {u'Й', "y"},  {u'К', "k"},    {u'Л', "l"},  {u'М', "m"},
+    {u'Н', "n"}, {u'О', "o"}, {u'П', "p"},  {u'Р', "r"},  {u'С', "s"},    {u'Т', "t"},  {u'У', "u"},
+    {u'Ф', "f"}, {u'Х', "h"}, {u'Ц', "c"},  {u'Ч', "ch"}, {u'Ш', "sh"},   {u'Щ', "shch"}, {u'Ъ', "j1"},
+    {u'Ы', "j2"}, {u'Ь', "j3"}, {u'Э', "e"}, {u'Ю', "iu"}, {u'Я', "ja"},
+};
+
+bool IsLatinIdent(const QString &s)
+{
+    if (s.isEmpty())
+        return false;
+    for (int i = 0; i < s.size(); ++i) {
+        const char16_t c = s.at(i).unicode();
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        if (!letter && !(i > 0 && c >= '0' && c <= '9'))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+int DialogButtonsAlign() { return g_dialogButtonsAlign; }
+void SetDialogButtonsAlign(int layout) { g_dialogButtonsAlign = layout; }
+
+int IndexOfText(const TStrings *list, const QString &text)
+{
+    if (!list)
+        return -1;
+    for (int i = 0; i < list->Count(); ++i)
+        if (list->Strings(i) == text)
+            return i;
+    return -1;
+}
+
+QString ComponentPath(const TComponent *component)
+{
+    if (!component)
+        return QString();
+    QStringList names{component->Name()};
+    for (TComponent *o = component->Owner(); o; o = o->Owner()) {
+        // The application object ends the walk; it is the only owner without an owner that is
+        // not a window.
+        if (!o->Owner() && qobject_cast<QCoreApplication *>(o->Self()))
+            break;
+        names.prepend(o->Name());
+    }
+    return names.join(QStringLiteral("->"));
+}
+
+QString TranslitIdent(const QString &text)
+{
+    const QString upper = QLocale(QLocale::Russian).toUpper(text);
+    QString out;
+    for (QChar ch : upper) {
+        const char16_t c = ch.unicode();
+        if (c < 97) {
+            out += QStringLiteral("_%1_").arg(int(c));
+            continue;
+        }
+        bool done = false;
+        for (const Translit &t : kTranslit)
+            if (t.letter == c) {
+                out += QLatin1String(t.latin);
+                done = true;
+                break;
+            }
+        if (!done)
+            out += ch;
+    }
+    return out;
+}
+
+QString FieldComponentName(const QString &name)
+{
+    return IsLatinIdent(name) ? name : TranslitIdent(name);
+}
+
+int ShiftDestination(int count, int selected, int direction)
+{
+    if (selected < 0 || selected >= count)
+        return -1;
+    const int last = count - 1;
+    switch (direction) {
+    case 0: return selected == 0 ? last : selected - 1;
+    case 1: return selected == last ? 0 : selected + 1;
+    case 2: return selected == 0 ? last : 0;
+    case 3: return last;
+    default: return -1;
+    }
+}
+
+QString UniqueCopyName(const TStrings *list, const QString &name, int number)
+{
+    if (list && IndexOfText(list, name) >= 0)
+        return QStringLiteral("%1 - дубль[%2]").arg(name).arg(number);
+    return name;
+}
+
+TColor DarkenColor(TColor rgb)
+{
+    const auto down = [](int v) { return v < 60 ? 0 : v - 60; };
+    return RGBColor(down(GetRValue(rgb)), down(GetGValue(rgb)), down(GetBValue(rgb)));
+}
+
+float CalcRatio(int a, int b) { return float(a) / float(b); }
+
+int ScaleByRatio(int value, int def, float ratio)
+{
+    if (ratio > 0)
+        return int(ratio * float(value)); // truncation toward zero
+    return def;
+}
+
+bool HasSizeConstraints(const TSizeConstraints *c)
+{
+    return c && (c->MaxHeight() != 0 || c->MaxWidth() != 0 || c->MinHeight() != 0 || c->MinWidth() != 0);
+}
+
+bool WidthStoredForAlign(TAlign a) { return a == alNone || a == alLeft || a == alRight; }
+bool HeightStoredForAlign(TAlign a) { return a == alNone || a == alTop || a == alBottom; }
+
+void PlaceAfterSiblings(TComponent *owner, TControl *control)
+{
+    if (!owner || !control)
+        return;
+    const auto edge = [owner](bool horizontal) {
+        int best = 0;
+        for (TComponent *c : owner->ComponentList())
+            if (auto *ctl = dynamic_cast<TControl *>(c))
+                best = std::max(best, horizontal ? ctl->Left() + ctl->Width() : ctl->Top() + ctl->Height());
+        return best;
+    };
+    switch (control->Align()) {
+    case alLeft: control->SetLeft(edge(true)); break;
+    case alTop: control->SetTop(edge(false)); break;
+    case alBottom:
+        if (auto *o = dynamic_cast<TControl *>(owner))
+            control->SetTop(o->Height());
+        break;
+    default: break;
+    }
+}
+
+void EnterAsTab(TControl *control, int &key)
+{
+    if (key != 13 || !control || !GetParentForm(control))
+        return;
+    if (QWidget *w = control->Widget())
+        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
+    key = 0;
+}
+
+void EnterAsTab(TControl *control, QChar &key)
+{
+    int k = key.unicode();
+    EnterAsTab(control, k);
+    if (k == 0)
+        key = QChar(0);
+}
+
+bool IsVisibleOnMainForm(const TControl *control)
+{
+    if (!control)
+        return false;
+    for (const TControl *p = control->Parent(); p && p->Parent(); p = p->Parent())
+        if (!p->Visible())
+            return false;
+    return control->Visible();
+}
+
+void CenterChildren(TWinControl *control, int flags)
+{
+    if (!control)
+        return;
+    QList<TControl *> group;
+    int minLeft = INT_MAX, maxRight = INT_MIN, minTop = INT_MAX, maxBottom = INT_MIN;
+    for (TComponent *c : control->ComponentList()) {
+        auto *ctl = dynamic_cast<TControl *>(c);
+        if (!ctl || ctl->Align() != alNone)
+            continue;
+        group << ctl;
+        minLeft = std::min(minLeft, ctl->Left());
+        maxRight = std::max(maxRight, ctl->Left() + ctl->Width());
+        minTop = std::min(minTop, ctl->Top());
+        maxBottom = std::max(maxBottom, ctl->Top() + ctl->Height());
+    }
+    if (group.isEmpty())
+        return;
+    const QRect client = control->ClientRect();
+    const int dx = (client.width() - (maxRight - minLeft)) / 2 - minLeft;
+    const int dy = (client.height() - (maxBottom - minTop)) / 2 - minTop;
+    for (TControl *ctl : group) {
+        if (flags & 1)
+            ctl->SetLeft(ctl->Left() + dx);
+        if (flags & 2)
+            ctl->SetTop(ctl->Top() + dy);
+    }
+}
+
+void DrawDot(TCanvas *canvas, int x)
+{
+    if (canvas)
+        canvas->Polygon({QPoint(x, 3), QPoint(x, 4), QPoint(x + 1, 4), QPoint(x + 1, 3)});
+}
+
+int CopyToClipboard(const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    return 1;
+}
+
+} // namespace kv

@@ -1,0 +1,90 @@
+#include "components/Gradient.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
+
+namespace kv {
+
+void TGradientColor::Assign(TPersistent *source)
+{
+    if (auto *g = qobject_cast<TGradientColor *>(source)) {
+        m_enabled = g->m_enabled;
+        m_start = g->m_start;
+        m_stop = g->m_stop;
+        m_direction = g->m_direction;
+        if (OnChange)
+            OnChange();
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+void FillGradient(QPainter *p, const QRect &r, TColor startColor, TColor stopColor,
+                  TGradientColor::TGradientDirection dir)
+{
+    const QColor a = ColorToQColor(startColor), b = ColorToQColor(stopColor);
+    const QPointF tl = r.topLeft(), tr(r.right() + 1, r.top()), bl(r.left(), r.bottom() + 1),
+                  br(r.right() + 1, r.bottom() + 1);
+    const QPointF c = QRectF(r).center();
+    using G = TGradientColor;
+    switch (dir) {
+    case G::gdHorizontalEnd: {
+        QLinearGradient g(tl, tr);
+        g.setColorAt(0, a);
+        g.setColorAt(1, b);
+        p->fillRect(r, g);
+        break;
+    }
+    case G::gdHorizontalCenter: {
+        QLinearGradient g(tl, tr);
+        g.setColorAt(0, a);
+        g.setColorAt(0.5, b);
+        g.setColorAt(1, a);
+        p->fillRect(r, g);
+        break;
+    }
+    case G::gdVerticalEnd: {
+        QLinearGradient g(tl, bl);
+        g.setColorAt(0, a);
+        g.setColorAt(1, b);
+        p->fillRect(r, g);
+        break;
+    }
+    case G::gdVerticalCenter: {
+        QLinearGradient g(tl, bl);
+        g.setColorAt(0, a);
+        g.setColorAt(0.5, b);
+        g.setColorAt(1, a);
+        p->fillRect(r, g);
+        break;
+    }
+    case G::gdDiagonalEnd: {
+        QLinearGradient g(tl, br);
+        g.setColorAt(0, a);
+        g.setColorAt(1, b);
+        p->fillRect(r, g);
+        break;
+    }
+    case G::gdDiagonalCenter: {
+        QLinearGradient g(tl, br);
+        g.setColorAt(0, a);
+        g.setColorAt(0.5, b);
+        g.setColorAt(1, a);
+        p->fillRect(r, g);
+        break;
+    }
+    case G::gdHorizontalBox:
+    case G::gdVerticalBox:
+    case G::gdFourCornerBox: {
+        // From the edges toward the middle.
+        QRadialGradient g(c, std::max(r.width(), r.height()) / 2.0);
+        g.setColorAt(0, b);
+        g.setColorAt(1, a);
+        p->fillRect(r, g);
+        break;
+    }
+    }
+}
+
+} // namespace kv

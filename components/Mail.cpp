@@ -1,0 +1,366 @@
+#include "components/Mail.h"
+
+#include "platform/core/Strings.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QList>
+#include <QPointer>
+#include <QProcess>
+#include <QWidget>
+
+#include <curl/curl.h>
+
+#include <mutex>
+#include <vector>
+
+namespace kv {
+
+namespace {
+
+TMailServer &ServerSlot()
+{
+    static TMailServer server;
+    return server;
+}
+
+QString &ProgramSlot()
+{
+    static QString program = QStringLiteral("xdg-email");
+    return program;
+}
+
+// Windows of the application are disabled while the message goes out, as the mail call is modal.
+class TDisableWindows {
+public:
+    TDisableWindows()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isEnabled()) {
+                m_windows.append(w);
+                w->setEnabled(false);
+            }
+    }
+    ~TDisableWindows()
+    {
+        for (const QPointer<QWidget> &w : m_windows)
+            if (w)
+                w->setEnabled(true);
+    }
+
+private:
+    QList<QPointer<QWidget>> m_windows;
+};
+
+struct Recipients {
+    QStringList to, cc, bcc;
+};
+
+Recipients SplitRecipients(const TStrings *list)
+{
+    Recipients r;
+    if (!list)
+        return r;
+    for (int i = 0; i < list->Count(); ++i) {
+        const QString addr = list->Strings(i).trimmed();
+        if (addr.isEmpty())
+            continue;
+        switch (list->ObjectInt(i)) {
+        case 1: r.cc << addr; break;
+        case 2: r.bcc << addr; break;
+        default: r.to << addr; break;
+        }
+    }
+    return r;
+}
+
+// Attachments must exist and be readable before anything goes out.
+int CheckAttachments(const TStrings *attachments, QStringList &paths)
+{
+    if (!attachments)
+        return MAPI_SUCCESS;
+    for (int i = 0; i < attachments->Count(); ++i) {
+        const QString path = attachments->Strings(i);
+        QFileInfo fi(path);
+        if (!fi.exists() || !fi.isFile())
+            return MAPI_E_ATTACHMENT_NOT_FOUND;
+        if (!fi.isReadable())
+            return MAPI_E_ATTACHMENT_OPEN_FAILURE;
+        paths << fi.absoluteFilePath();
+    }
+    return MAPI_SUCCESS;
+}
+
+// Addresses go to a command line or an SMTP command: no line breaks or angle brackets inside.
+bool ValidAddress(const QString &a)
+{
+    for (QChar c : a)
+        if (c < QChar(0x20) || c == QLatin1Char('<') || c == QLatin1Char('>'))
+            return false;
+    return !a.isEmpty();
+}
+
+int ComposeInMailProgram(const QString &subject, const QString &body, const Recipients &r,
+                         const QStringList &files)
+{
+    QStringList args;
+    args << QStringLiteral("--utf8");
+    if (!subject.isEmpty())
+        args << QStringLiteral("--subject") << subject;
+    if (!body.isEmpty())
+        args << QStringLiteral("--body") << body;
+    for (const QString &a : r.cc)
+        args << QStringLiteral("--cc") << a;
+    for (const QString &a : r.bcc)
+        args << QStringLiteral("--bcc") << a;
+    for (const QString &f : files)
+        args << QStringLiteral("--attach") << f;
+    // "--" keeps an address that starts with a dash from being read as an option.
+    args << QStringLiteral("--");
+    args << r.to;
+
+    QProcess proc;
+    proc.setProgram(MailClientProgram());
+    proc.setArguments(args);
+    proc.start();
+    if (!proc.waitForStarted())
+        return MAPI_E_FAILURE;
+    proc.waitForFinished(-1);
+    if (proc.exitStatus() != QProcess::NormalExit)
+        return MAPI_E_FAILURE;
+    switch (proc.exitCode()) {
+    case 0: return MAPI_SUCCESS;
+    case 2: return MAPI_E_ATTACHMENT_NOT_FOUND;
+    case 5: return MAPI_E_ATTACHMENT_OPEN_FAILURE;
+    default: return MAPI_E_FAILURE;
+    }
+}
+
+QByteArray HeaderLine(const char *name, const QString &value)
+{
+    return QByteArray(name) + ": " + MailHeaderWord(value).toUtf8();
+}
+
+void CurlGlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+int MapCurlResult(CURLcode rc, long response)
+{
+    switch (rc) {
+    case CURLE_OK: return MAPI_SUCCESS;
+    case CURLE_LOGIN_DENIED: return MAPI_E_LOGIN_FAILURE;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+        if (response == 550 || response == 551 || response == 553)
+            return MAPI_E_UNKNOWN_RECIPIENT;
+        if (response == 535 || response == 530)
+            return MAPI_E_LOGIN_FAILURE;
+        return MAPI_E_NETWORK_FAILURE;
+    default:
+        if (response == 550 || response == 551 || response == 553)
+            return MAPI_E_UNKNOWN_RECIPIENT;
+        if (response == 535 || response == 530)
+            return MAPI_E_LOGIN_FAILURE;
+        return MAPI_E_FAILURE;
+    }
+}
+
+int SendBySmtp(const QString &subject, const QString &body, const QString &sender, const Recipients &r,
+               const QStringList &files)
+{
+    const TMailServer server = MailServer();
+    if (server.Host.trimmed().isEmpty())
+        return MAPI_E_LOGIN_FAILURE;
+    const QString from = sender.isEmpty() ? server.Sender : sender;
+    if (!from.isEmpty() && !ValidAddress(from))
+        return MAPI_E_INVALID_RECIPS;
+
+    CurlGlobalInit();
+    CURL *curl = curl_easy_init();
+    if (!curl)
+        return MAPI_E_FAILURE;
+
+    const QByteArray url = QStringLiteral("%1://%2:%3")
+                               .arg(server.UseTls ? QStringLiteral("smtps") : QStringLiteral("smtp"),
+                                    server.Host.trimmed())
+                               .arg(server.Port)
+                               .toUtf8();
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    if (!server.UseTls)
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    const QByteArray user = server.User.toUtf8(), password = server.Password.toUtf8();
+    if (!server.User.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    }
+    const QByteArray mailFrom = "<" + from.toUtf8() + ">";
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, mailFrom.constData());
+
+    std::vector<QByteArray> keep;
+    curl_slist *rcpt = nullptr;
+    for (const QStringList *list : {&r.to, &r.cc, &r.bcc})
+        for (const QString &a : *list) {
+            keep.push_back("<" + a.toUtf8() + ">");
+            rcpt = curl_slist_append(rcpt, keep.back().constData());
+        }
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
+
+    curl_slist *headers = nullptr;
+    std::vector<QByteArray> headerTexts;
+    if (!from.isEmpty())
+        headerTexts.push_back(HeaderLine("From", from));
+    if (!r.to.isEmpty())
+        headerTexts.push_back(HeaderLine("To", r.to.join(QStringLiteral(", "))));
+    if (!r.cc.isEmpty())
+        headerTexts.push_back(HeaderLine("Cc", r.cc.join(QStringLiteral(", "))));
+    headerTexts.push_back(HeaderLine("Subject", subject));
+    for (const QByteArray &h : headerTexts)
+        headers = curl_slist_append(headers, h.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+
+    curl_mime *mime = curl_mime_init(curl);
+    curl_mimepart *part = curl_mime_addpart(mime);
+    const QByteArray text = body.toUtf8();
+    curl_mime_data(part, text.constData(), size_t(text.size()));
+    curl_mime_type(part, "text/plain; charset=UTF-8");
+    curl_mime_encoder(part, "quoted-printable");
+    for (const QString &f : files) {
+        part = curl_mime_addpart(mime);
+        const QByteArray path = f.toUtf8();
+        const QByteArray name = QFileInfo(f).fileName().toUtf8();
+        if (curl_mime_filedata(part, path.constData()) != CURLE_OK) {
+            curl_mime_free(mime);
+            curl_slist_free_all(headers);
+            curl_slist_free_all(rcpt);
+            curl_easy_cleanup(curl);
+            return MAPI_E_ATTACHMENT_OPEN_FAILURE;
+        }
+        curl_mime_filename(part, name.constData());
+        curl_mime_encoder(part, "base64");
+    }
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
+
+    const CURLcode rc = curl_easy_perform(curl);
+    long response = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
+
+    curl_mime_free(mime);
+    curl_slist_free_all(headers);
+    curl_slist_free_all(rcpt);
+    curl_easy_cleanup(curl);
+    return MapCurlResult(rc, response);
+}
+
+} // namespace
+
+void SetMailServer(const TMailServer &server) { ServerSlot() = server; }
+TMailServer MailServer() { return ServerSlot(); }
+
+void SetMailClientProgram(const QString &program)
+{
+    ProgramSlot() = program.isEmpty() ? QStringLiteral("xdg-email") : program;
+}
+QString MailClientProgram() { return ProgramSlot(); }
+
+QString MailHeaderWord(const QString &text)
+{
+    bool plain = true;
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E) {
+            plain = false;
+            break;
+        }
+    if (plain)
+        return text;
+    // Encoded words of at most 75 characters, never splitting a character's UTF-8 bytes.
+    QStringList words;
+    QByteArray chunk;
+    const auto flush = [&] {
+        if (!chunk.isEmpty())
+            words << QStringLiteral("=?UTF-8?B?") + QString::fromLatin1(chunk.toBase64()) + QStringLiteral("?=");
+        chunk.clear();
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        QString ch = text.at(i);
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size())
+            ch += text.at(++i);
+        if (ch.at(0).unicode() < 0x20)
+            ch = QStringLiteral(" "); // no line breaks inside a header
+        const QByteArray bytes = ch.toUtf8();
+        if (chunk.size() + bytes.size() > 45)
+            flush();
+        chunk += bytes;
+    }
+    flush();
+    return words.join(QStringLiteral(" "));
+}
+
+int SendMapiMail(const QString &subject, const QString &body, const QString &sender, const TStrings *recipients,
+                 const TStrings *attachments, bool showDialog)
+{
+    try {
+        const Recipients r = SplitRecipients(recipients);
+        for (const QStringList *list : {&r.to, &r.cc, &r.bcc})
+            for (const QString &a : *list)
+                if (!ValidAddress(a))
+                    return MAPI_E_INVALID_RECIPS;
+        QStringList files;
+        if (const int rc = CheckAttachments(attachments, files))
+            return rc;
+        TDisableWindows disable;
+        if (showDialog)
+            return ComposeInMailProgram(subject, body, r, files);
+        if (r.to.isEmpty() && r.cc.isEmpty() && r.bcc.isEmpty())
+            return MAPI_E_INVALID_RECIPS;
+        return SendBySmtp(subject, body, sender, r, files);
+    } catch (...) {
+        return MAPI_E_FAILURE;
+    }
+}
+
+QString MapiErrorText(int code)
+{
+    switch (code) {
+    case 0:
+    case 1: return QString();
+    case 2: return QStringLiteral("Одна (или более) неизвестная ошибка произошла во время выполнения");
+    case 3: return QStringLiteral("Ошибка регистрации");
+    case 4: return QStringLiteral("Диск переполнен");
+    case 5: return QStringLiteral("Не хватает памяти");
+    case 6: return QStringLiteral("В доступе отказано");
+    case 8: return QStringLiteral("Слишком много сессий");
+    case 9: return QStringLiteral("Слишком много открыто файлов");
+    case 10: return QStringLiteral("Слишком много получателей");
+    case 11: return QStringLiteral("Вложение не найдено");
+    case 12: return QStringLiteral("Ошибка при открытии вложения");
+    case 13: return QStringLiteral("Ошибка при записи вложения");
+    case 14: return QStringLiteral("Неизвестный получатель");
+    case 15: return QStringLiteral("Ошибочный тип получателя");
+    case 16: return QStringLiteral("Нет сообщений");
+    case 17: return QStringLiteral("Неправильное сообщение");
+    case 18: return QStringLiteral("Текст слишком большой");
+    case 19: return QStringLiteral("Недействительная сессия");
+    case 20: return QStringLiteral("Тип не поддерживается");
+    case 21: return QStringLiteral("Сомнительный получатель");
+    case 22: return QStringLiteral("Сообщение используется");
+    case 23: return QStringLiteral("Ошибка сети");
+    case 24: return QStringLiteral("Ошибка в редактируемых полях");
+    case 25: return QStringLiteral("Неправильный получатель");
+    case 26: return QStringLiteral("Не поддерживается");
+    default: return QStringLiteral("Неизвестная ошибка");
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,252 @@
+// Mail: SMTP against a small server on 127.0.0.1 and the desktop mail program replaced by a
+// recording script.
+#include "components/Mail.h"
+#include "platform/core/Strings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+using namespace kv;
+
+namespace {
+
+// One-connection SMTP server: records every command and the message; refuses recipients whose
+// address contains "nobody" and log-ons when told to.
+class SmtpServer {
+public:
+    explicit SmtpServer(bool refuseAuth = false) : m_refuseAuth(refuseAuth)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = 0;
+        ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::listen(m_listen, 1);
+        socklen_t len = sizeof a;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~SmtpServer()
+    {
+        ::shutdown(m_listen, SHUT_RDWR);
+        ::close(m_listen);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    int Port() const { return m_port; }
+    std::string Transcript() const { return m_transcript; }
+    std::string Message() const { return m_message; }
+
+private:
+    void Send(int fd, const std::string &s) { ::send(fd, s.data(), s.size(), MSG_NOSIGNAL); }
+    bool ReadLine(int fd, std::string &line)
+    {
+        line.clear();
+        char c;
+        while (::recv(fd, &c, 1, 0) == 1) {
+            if (c == '\n') {
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                return true;
+            }
+            line += c;
+        }
+        return false;
+    }
+    void Serve()
+    {
+        const int fd = ::accept(m_listen, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        Send(fd, "220 test ESMTP\r\n");
+        std::string line;
+        while (ReadLine(fd, line)) {
+            m_transcript += line + "\n";
+            const std::string cmd = line.substr(0, 4);
+            if (cmd == "EHLO" || cmd == "HELO") {
+                Send(fd, "250-test\r\n250 AUTH PLAIN\r\n");
+            } else if (cmd == "AUTH") {
+                Send(fd, m_refuseAuth ? "535 authentication failed\r\n" : "235 ok\r\n");
+            } else if (cmd == "MAIL") {
+                Send(fd, "250 ok\r\n");
+            } else if (cmd == "RCPT") {
+                Send(fd, line.find("nobody") != std::string::npos ? "550 no such user\r\n" : "250 ok\r\n");
+            } else if (cmd == "DATA") {
+                Send(fd, "354 go\r\n");
+                while (ReadLine(fd, line) && line != ".")
+                    m_message += line + "\n";
+                Send(fd, "250 queued\r\n");
+            } else if (cmd == "QUIT") {
+                Send(fd, "221 bye\r\n");
+                break;
+            } else {
+                Send(fd, "250 ok\r\n");
+            }
+        }
+        ::close(fd);
+    }
+
+    int m_listen = -1;
+    int m_port = 0;
+    bool m_refuseAuth;
+    std::thread m_thread;
+    std::string m_transcript;
+    std::string m_message;
+};
+
+void UseServer(int port, const QString &user = QString())
+{
+    TMailServer s;
+    s.Host = QStringLiteral("127.0.0.1");
+    s.Port = port;
+    s.User = user;
+    s.Password = user.isEmpty() ? QString() : QStringLiteral("secret");
+    SetMailServer(s);
+}
+
+std::unique_ptr<TStringList> Recipients(std::initializer_list<std::pair<QString, int>> items)
+{
+    auto list = std::make_unique<TStringList>();
+    for (const auto &[addr, tag] : items)
+        list->AddObjectInt(addr, tag);
+    return list;
+}
+
+} // namespace
+
+TEST(Mail, SmtpSendsToMainCopyAndBlindCopyWithAttachment)
+{
+    SmtpServer server;
+    UseServer(server.Port());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("отчёт.txt"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("attached bytes");
+    f.close();
+    auto rcpt = Recipients({{"to@example.org", 0}, {"cc@example.org", 1}, {"bcc@example.org", 2}});
+    TStringList files;
+    files.Add(file);
+
+    const int rc = SendMapiMail(QStringLiteral("Отчёт за май"), QStringLiteral("Текст письма"),
+                                QStringLiteral("me@example.org"), rcpt.get(), &files, false);
+    ASSERT_EQ(rc, 0) << MapiErrorText(rc).toStdString();
+
+    const std::string t = server.Transcript();
+    EXPECT_NE(t.find("MAIL FROM:<me@example.org>"), std::string::npos);
+    for (const char *a : {"RCPT TO:<to@example.org>", "RCPT TO:<cc@example.org>", "RCPT TO:<bcc@example.org>"})
+        EXPECT_NE(t.find(a), std::string::npos) << a;
+    const std::string m = server.Message();
+    EXPECT_NE(m.find("To: to@example.org"), std::string::npos);
+    EXPECT_NE(m.find("Cc: cc@example.org"), std::string::npos);
+    EXPECT_EQ(m.find("bcc@example.org"), std::string::npos) << "blind copies stay out of the headers";
+    EXPECT_NE(m.find("Subject: =?UTF-8?B?"), std::string::npos);
+    EXPECT_NE(m.find(QByteArray("attached bytes").toBase64().toStdString()), std::string::npos);
+}
+
+TEST(Mail, SmtpFailuresMapToMapiCodes)
+{
+    {
+        SmtpServer server;
+        UseServer(server.Port());
+        auto rcpt = Recipients({{"nobody@example.org", 0}});
+        EXPECT_EQ(SendMapiMail("s", "b", "me@example.org", rcpt.get(), nullptr, false), MAPI_E_UNKNOWN_RECIPIENT);
+    }
+    {
+        SmtpServer server(true);
+        UseServer(server.Port(), QStringLiteral("user"));
+        auto rcpt = Recipients({{"to@example.org", 0}});
+        EXPECT_EQ(SendMapiMail("s", "b", "me@example.org", rcpt.get(), nullptr, false), MAPI_E_LOGIN_FAILURE);
+    }
+    auto rcpt = Recipients({{"to@example.org", 0}});
+    SetMailServer(TMailServer{}); // no server in the options
+    EXPECT_EQ(SendMapiMail("s", "b", "", rcpt.get(), nullptr, false), MAPI_E_LOGIN_FAILURE);
+
+    UseServer(1); // nothing listens there
+    EXPECT_EQ(SendMapiMail("s", "b", "", rcpt.get(), nullptr, false), MAPI_E_NETWORK_FAILURE);
+
+    TStringList missing;
+    missing.Add(QStringLiteral("/nonexistent/file.pdf"));
+    EXPECT_EQ(SendMapiMail("s", "b", "", rcpt.get(), &missing, false), MAPI_E_ATTACHMENT_NOT_FOUND);
+
+    TStringList none;
+    EXPECT_EQ(SendMapiMail("s", "b", "", &none, nullptr, false), MAPI_E_INVALID_RECIPS);
+    auto bad = Recipients({{"a@b.c>\r\nRCPT TO:<evil@x", 0}});
+    EXPECT_EQ(SendMapiMail("s", "b", "", bad.get(), nullptr, false), MAPI_E_INVALID_RECIPS);
+}
+
+TEST(Mail, ShowDialogHandsTheMessageToTheMailProgram)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("args.txt"));
+    const QString script = dir.filePath(QStringLiteral("xdg-email"));
+    QFile s(script);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\nexit ${MAIL_EXIT:-0}\n")
+                .arg(log)
+                .toUtf8());
+    s.close();
+    s.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetMailClientProgram(script);
+    const QString cwd = QDir::currentPath();
+    const QByteArray path = qgetenv("PATH");
+
+    QFile att(dir.filePath(QStringLiteral("a.txt")));
+    ASSERT_TRUE(att.open(QIODevice::WriteOnly));
+    att.close();
+    TStringList files;
+    files.Add(att.fileName());
+    auto rcpt = Recipients({{"to@example.org", 0}, {"cc@example.org", 1}, {"bcc@example.org", 2}});
+    EXPECT_EQ(SendMapiMail(QStringLiteral("Тема"), QStringLiteral("Тело"), "", rcpt.get(), &files, true), 0);
+
+    QFile l(log);
+    ASSERT_TRUE(l.open(QIODevice::ReadOnly));
+    const QStringList args = QString::fromUtf8(l.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList expected{QStringLiteral("--utf8"),  QStringLiteral("--subject"), QStringLiteral("Тема"),
+                               QStringLiteral("--body"),  QStringLiteral("Тело"),      QStringLiteral("--cc"),
+                               QStringLiteral("cc@example.org"), QStringLiteral("--bcc"),
+                               QStringLiteral("bcc@example.org"), QStringLiteral("--attach"),
+                               QFileInfo(att.fileName()).absoluteFilePath(), QStringLiteral("--"),
+                               QStringLiteral("to@example.org")};
+    EXPECT_EQ(args, expected);
+    EXPECT_EQ(QDir::currentPath(), cwd);
+    EXPECT_EQ(qgetenv("PATH"), path);
+
+    // A failing mail program is a failure, not a success.
+    qputenv("MAIL_EXIT", "4");
+    EXPECT_EQ(SendMapiMail("s", "b", "", rcpt.get(), nullptr, true), MAPI_E_FAILURE);
+    qunsetenv("MAIL_EXIT");
+    SetMailClientProgram(dir.filePath(QStringLiteral("missing-program")));
+    EXPECT_EQ(SendMapiMail("s", "b", "", rcpt.get(), nullptr, true), MAPI_E_FAILURE);
+    SetMailClientProgram(QString());
+}
+
+TEST(Mail, ErrorTexts)
+{
+    const std::vector<std::pair<int, QString>> cases{
+        {0, QString()},
+        {1, QString()},
+        {3, QStringLiteral("Ошибка регистрации")},
+        {7, QStringLiteral("Неизвестная ошибка")},
+        {11, QStringLiteral("Вложение не найдено")},
+        {26, QStringLiteral("Не поддерживается")},
+        {99, QStringLiteral("Неизвестная ошибка")},
+    };
+    for (const auto &[code, text] : cases)
+        EXPECT_EQ(MapiErrorText(code), text) << code;
+}
