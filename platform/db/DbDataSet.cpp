@@ -240,6 +240,8 @@ TDbDataSet::TDbDataSet(TComponent *owner) : TDataSet(owner), m_query(std::make_u
 
 TDbDataSet::~TDbDataSet()
 {
+    if (m_session)
+        m_session->DetachDataSet(this);
     if (m_masterLink)
         m_masterLink->SetDataSource(nullptr);
 }
@@ -253,6 +255,11 @@ void TDbDataSet::SetSession(TDbSession *session)
 {
     if (!session)
         return;
+    // the session lists the data sets working on it (posting all, the unsaved-data question)
+    if (m_session && m_session != session)
+        m_session->DetachDataSet(this);
+    if (m_session != session)
+        session->AttachDataSet(this);
     m_session = session;
     m_query->SetSession(session);
 }

@@ -5,6 +5,7 @@
 // rows read again from the server, master/detail by variables.
 #include "platform/db/DataSet.h"
 #include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
 
 #include <QFlags>
 #include <QHash>
