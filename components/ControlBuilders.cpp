@@ -39,6 +39,47 @@ TAction *CreateAction(TComponent *owner, const QString &name, const QString &cap
     return a;
 }
 
+namespace {
+TMenuItem *NewItem(TComponent *owner, TMenuItem *parent, TBasicAction *action)
+{
+    auto *item = new TMenuItem(owner);
+    if (action)
+        item->SetAction(action);
+    else
+        item->SetCaption(QStringLiteral("-"));
+    parent->Add(item);
+    return item;
+}
+TMenuItem *NewTagged(TComponent *owner, TMenuItem *parent, const QString &caption, int tag)
+{
+    auto *item = new TMenuItem(owner);
+    item->SetCaption(caption);
+    item->SetTag(tag);
+    parent->Add(item);
+    return item;
+}
+} // namespace
+
+TMenuItem *AddMenuItem(TMenu *menu, TBasicAction *action)
+{
+    return menu ? NewItem(menu, menu->Items(), action) : nullptr;
+}
+
+TMenuItem *AddSubMenuItem(TMenuItem *parent, TBasicAction *action)
+{
+    return parent ? NewItem(parent, parent, action) : nullptr;
+}
+
+TMenuItem *AddPopupMenuItem(TMenu *menu, const QString &caption, int tag)
+{
+    return menu ? NewTagged(menu, menu->Items(), caption, tag) : nullptr;
+}
+
+TMenuItem *AddSubMenuItemTagged(TMenuItem *parent, const QString &caption, int tag)
+{
+    return parent ? NewTagged(parent, parent, caption, tag) : nullptr;
+}
+
 void DrawImageAndText(TCanvas *canvas, const QRect &rect, const QString &text, int imageIndex)
 {
     TCustomImageList *list = GetImageList(16);

@@ -1,0 +1,642 @@
+#include "components/SqlMemo.h"
+
+#include "components/ControlBuilders.h"
+#include "components/FindDialogs.h"
+#include "components/ToolBar.h"
+#include "foundation/Save.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Fields.h"
+#include "platform/ui/ActnList.h"
+#include "platform/ui/Menus.h"
+
+#include <Qsci/qscilexersql.h>
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QRegularExpression>
+
+namespace kv {
+
+// ---- TSynMemo ----
+
+TSynMemo::TSynMemo(TComponent *owner) : TControlT<QsciScintilla>(owner)
+{
+    setUtf8(true);
+}
+
+int TSynMemo::SelStart() const
+{
+    int line = 0, index = 0;
+    getCursorPosition(&line, &index);
+    // Characters, not bytes, from the start of the text.
+    const int bytePos = positionFromLineIndex(line, index);
+    return QString::fromUtf8(text().toUtf8().left(bytePos)).size();
+}
+
+void TSynMemo::SetSelStart(int pos)
+{
+    const QString t = text();
+    pos = std::clamp(pos, 0, int(t.size()));
+    const int bytePos = t.left(pos).toUtf8().size();
+    int line = 0, index = 0;
+    lineIndexFromPosition(bytePos, &line, &index);
+    setCursorPosition(line, index);
+}
+
+void TSynMemo::SetWordWrap(bool on) { setWrapMode(on ? QsciScintilla::WrapWord : QsciScintilla::WrapNone); }
+
+bool TSynMemo::ShowSpecialChars() const { return whitespaceVisibility() != QsciScintilla::WsInvisible; }
+
+void TSynMemo::SetShowSpecialChars(bool on)
+{
+    setWhitespaceVisibility(on ? QsciScintilla::WsVisible : QsciScintilla::WsInvisible);
+    setEolVisibility(on);
+}
+
+namespace {
+
+bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+struct Match {
+    int pos = -1;
+    int len = 0;
+    QRegularExpressionMatch re;
+};
+
+// Searching is done on the text itself so that case folding and word limits follow Unicode
+// (Cyrillic included), which the editor's own search does not.
+std::vector<Match> AllMatches(const QString &t, const TSearchOptions &o)
+{
+    std::vector<Match> out;
+    if (o.Text.isEmpty())
+        return out;
+    const auto wordOk = [&](int pos, int len) {
+        if (!o.WholeWord)
+            return true;
+        return (pos == 0 || !IsWordChar(t.at(pos - 1))) && (pos + len >= t.size() || !IsWordChar(t.at(pos + len)));
+    };
+    if (o.RegExp) {
+        QRegularExpression re(o.Text, o.MatchCase ? QRegularExpression::NoPatternOption
+                                                  : QRegularExpression::CaseInsensitiveOption);
+        if (!re.isValid())
+            return out;
+        auto it = re.globalMatch(t);
+        while (it.hasNext()) {
+            QRegularExpressionMatch m = it.next();
+            if (m.capturedLength() == 0)
+                continue;
+            if (wordOk(int(m.capturedStart()), int(m.capturedLength())))
+                out.push_back({int(m.capturedStart()), int(m.capturedLength()), m});
+        }
+        return out;
+    }
+    const Qt::CaseSensitivity cs = o.MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    for (qsizetype i = t.indexOf(o.Text, 0, cs); i >= 0; i = t.indexOf(o.Text, i + 1, cs))
+        if (wordOk(int(i), int(o.Text.size())))
+            out.push_back({int(i), int(o.Text.size()), {}});
+    return out;
+}
+
+QString Expand(const TSearchOptions &o, const Match &m)
+{
+    if (!o.RegExp)
+        return o.ReplaceText;
+    QString r;
+    for (int i = 0; i < o.ReplaceText.size(); ++i) {
+        const QChar c = o.ReplaceText.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < o.ReplaceText.size() && o.ReplaceText.at(i + 1).isDigit()) {
+            r += m.re.captured(o.ReplaceText.at(++i).digitValue());
+            continue;
+        }
+        r += c;
+    }
+    return r;
+}
+
+} // namespace
+
+int TSynMemo::BytePos(int charPos) const { return int(text().left(charPos).toUtf8().size()); }
+
+void TSynMemo::SelectChars(int start, int length)
+{
+    const int a = BytePos(start), b = BytePos(start + length);
+    SendScintilla(SCI_SETSEL, a, b);
+}
+
+void TSynMemo::SelectionChars(int &start, int &end) const
+{
+    const QByteArray bytes = text().toUtf8();
+    const long a = SendScintilla(SCI_GETSELECTIONSTART), b = SendScintilla(SCI_GETSELECTIONEND);
+    start = int(QString::fromUtf8(bytes.left(a)).size());
+    end = int(QString::fromUtf8(bytes.left(b)).size());
+}
+
+bool TSynMemo::Find(const TSearchOptions &o)
+{
+    const QString t = text();
+    const std::vector<Match> all = AllMatches(t, o);
+    int selStart = 0, selEnd = 0;
+    SelectionChars(selStart, selEnd);
+    if (!o.Backwards) {
+        const int from = o.FromCaret ? selEnd : 0;
+        for (const Match &m : all)
+            if (m.pos >= from) {
+                SelectChars(m.pos, m.len);
+                ensureCursorVisible();
+                return true;
+            }
+        return false;
+    }
+    const int before = o.FromCaret ? selStart : int(t.size());
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (it->pos + it->len <= before) {
+            SelectChars(it->pos, it->len);
+            ensureCursorVisible();
+            return true;
+        }
+    return false;
+}
+
+bool TSynMemo::ReplaceNext(const TSearchOptions &o)
+{
+    if (isReadOnly() || o.Text.isEmpty())
+        return false;
+    int selStart = 0, selEnd = 0;
+    SelectionChars(selStart, selEnd);
+    if (selEnd > selStart) {
+        for (const Match &m : AllMatches(text(), o))
+            if (m.pos == selStart && m.len == selEnd - selStart) {
+                const QString rep = Expand(o, m);
+                replaceSelectedText(rep);
+                // Continue after (or, backwards, before) the inserted text.
+                SelectChars(o.Backwards ? selStart : selStart + int(rep.size()), 0);
+                break;
+            }
+    }
+    TSearchOptions next = o;
+    next.FromCaret = true;
+    return Find(next);
+}
+
+int TSynMemo::ReplaceAll(const TSearchOptions &o)
+{
+    if (isReadOnly() || o.Text.isEmpty())
+        return 0;
+    const QString t = text();
+    const std::vector<Match> all = AllMatches(t, o);
+    if (all.empty())
+        return 0;
+    QString out;
+    int last = 0;
+    for (const Match &m : all) {
+        out += t.mid(last, m.pos - last);
+        out += Expand(o, m);
+        last = m.pos + m.len;
+    }
+    out += t.mid(last);
+    // One undo step for the whole replacement.
+    beginUndoAction();
+    SendScintilla(SCI_TARGETWHOLEDOCUMENT);
+    const QByteArray bytes = out.toUtf8();
+    SendScintilla(SCI_REPLACETARGET, long(bytes.size()), bytes.constData());
+    endUndoAction();
+    return int(all.size());
+}
+
+bool TSynMemo::WidgetKey(QKeyEvent *e, bool press)
+{
+    // Key handlers of the class library first; the editor handles what they leave.
+    return TControlT<QsciScintilla>::WidgetKey(e, press);
+}
+
+// ---- data-aware editor ----
+
+namespace {
+
+class TDBSynMemo : public TSynMemo {
+public:
+    explicit TDBSynMemo(TComponent *owner) : TSynMemo(owner)
+    {
+        m_link.SetControl(this);
+        m_link.OnDataChange = [this](TFieldDataLink *) { LoadField(); };
+        m_link.OnUpdateData = [this](TFieldDataLink *) {
+            if (m_link.Field())
+                m_link.Field()->SetAsString(text());
+        };
+        m_link.OnEditingChange = [this](TFieldDataLink *) { UpdateReadOnly(); };
+        m_link.OnActiveChange = [this](TFieldDataLink *) {
+            LoadField();
+            UpdateReadOnly();
+        };
+        connect(this, &QsciScintilla::textChanged, this, [this] {
+            if (m_loading || !m_link.Field())
+                return;
+            if (m_link.Edit())
+                m_link.Modified();
+        });
+        connect(this, &QsciScintilla::SCN_FOCUSOUT, this, [this] {
+            if (m_link.IsModified())
+                m_link.UpdateRecord();
+        });
+    }
+    void SetDataSource(TDataSource *ds) { m_link.SetDataSource(ds); }
+    void SetDataField(const QString &f) { m_link.SetFieldName(f); }
+    void SetStoredReadOnly(bool v)
+    {
+        m_readOnly = v;
+        UpdateReadOnly();
+    }
+
+private:
+    void LoadField()
+    {
+        m_loading = true;
+        setText(m_link.Field() ? m_link.Field()->AsString() : QString());
+        m_loading = false;
+    }
+    void UpdateReadOnly() { setReadOnly(m_readOnly || !m_link.Field() || !m_link.CanModify()); }
+
+    TFieldDataLink m_link;
+    bool m_loading = false;
+    bool m_readOnly = false;
+};
+
+} // namespace
+
+// ---- TSQLMemo ----
+
+TSQLMemo::TSQLMemo(TComponent *owner) : TControlT<QWidget>(owner)
+{
+    SetBounds(Left(), Top(), 250, 200);
+}
+
+TSQLMemo::~TSQLMemo() = default;
+
+TBorderStyle TSQLMemo::BorderStyle() const { return m_borderStyle; }
+
+void TSQLMemo::SetBorderStyle(TBorderStyle v)
+{
+    m_borderStyle = v;
+    if (m_memo)
+        m_memo->setFrameShape(v == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
+}
+
+bool TSQLMemo::ReadOnly() const { return m_memo ? m_memo->isReadOnly() : m_readOnly; }
+
+void TSQLMemo::SetReadOnly(bool v)
+{
+    m_readOnly = v;
+    if (auto *db = dynamic_cast<TDBSynMemo *>(m_memo))
+        db->SetStoredReadOnly(v);
+    else if (m_memo)
+        m_memo->setReadOnly(v);
+}
+
+TColor TSQLMemo::Color() const { return m_color; }
+
+void TSQLMemo::SetColor(TColor c)
+{
+    m_color = c;
+    ApplyEditorLook();
+}
+
+TColor TSQLMemo::FontColor() const { return m_fontColor; }
+
+void TSQLMemo::SetFontColor(TColor c)
+{
+    m_fontColor = c;
+    ApplyEditorLook();
+}
+
+void TSQLMemo::SetDataSource(TDataSource *ds)
+{
+    m_dataSource = ds;
+    if (auto *db = dynamic_cast<TDBSynMemo *>(m_memo))
+        db->SetDataSource(ds);
+}
+
+void TSQLMemo::SetDataField(const QString &f)
+{
+    m_dataField = f;
+    if (auto *db = dynamic_cast<TDBSynMemo *>(m_memo))
+        db->SetDataField(f);
+}
+
+QString TSQLMemo::Text() const { return m_memo ? m_memo->text() : QString(); }
+
+void TSQLMemo::SetText(const QString &t)
+{
+    if (m_memo)
+        m_memo->setText(t);
+}
+
+int TSQLMemo::SelStart() const { return m_memo ? m_memo->SelStart() : 0; }
+
+void TSQLMemo::SetSelStart(int pos)
+{
+    if (m_memo)
+        m_memo->SetSelStart(pos);
+}
+
+void TSQLMemo::SetParent(TWinControl *parent)
+{
+    TControlT<QWidget>::SetParent(parent);
+    if (parent)
+        SetMemoType(etMemo);
+}
+
+void TSQLMemo::SetMemoType(TMemoType t)
+{
+    m_memoType = t;
+    if (m_memo) {
+        TSynMemo *old = m_memo;
+        m_memo = nullptr;
+        Free(old);
+    }
+    if (t == etMemo) {
+        m_memo = new TSynMemo(this);
+        SetupControl(m_memo, QStringLiteral("Memo"), this, alClient);
+        m_memo->clear();
+    } else {
+        auto *db = new TDBSynMemo(this);
+        m_memo = db;
+        SetupControl(m_memo, QStringLiteral("DBMemo"), this, alClient);
+        db->SetDataSource(m_dataSource);
+        db->SetDataField(m_dataField);
+    }
+    m_memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_memo->setAutoIndent(false);
+    m_memo->setIndentationsUseTabs(true);
+    m_memo->setTabIndents(false);
+    m_memo->setBackspaceUnindents(false);
+    m_memo->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
+    m_memo->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
+    m_memo->setMarginWidth(0, 0);
+    m_memo->setMarginWidth(1, 0);
+    m_memo->setMarginWidth(2, 0);
+    m_memo->setLexer(m_lexer);
+    SetBorderStyle(m_borderStyle);
+    SetReadOnly(m_readOnly);
+    ApplyEditorLook();
+    m_memo->setEnabled(Enabled());
+    if (m_menu) {
+        // The editing menu follows the editor of the moment.
+        m_memo->SetPopupMenu(m_menu);
+    }
+}
+
+void TSQLMemo::ApplyLexerColors()
+{
+    if (!m_lexer)
+        return;
+    const QColor paper = ColorToQColor(m_color), ink = ColorToQColor(m_fontColor);
+    m_lexer->setDefaultPaper(paper);
+    m_lexer->setDefaultColor(ink);
+    m_lexer->setDefaultFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_lexer->setPaper(paper, -1);
+    m_lexer->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), -1);
+    for (int style = 0; style < 128; ++style)
+        if (!m_lexer->description(style).isEmpty())
+            m_lexer->setColor(ink, style);
+    const QColor comment(0xC0, 0xC0, 0xC0), keyword(0x00, 0xFF, 0x00), white(0x00, 0x80, 0x00);
+    for (int s : {QsciLexerSQL::Comment, QsciLexerSQL::CommentLine, QsciLexerSQL::CommentDoc,
+                  QsciLexerSQL::CommentLineHash, QsciLexerSQL::CommentDocKeyword,
+                  QsciLexerSQL::CommentDocKeywordError, QsciLexerSQL::PlusComment})
+        m_lexer->setColor(comment, s);
+    for (int s : {QsciLexerSQL::Keyword, QsciLexerSQL::KeywordSet5, QsciLexerSQL::KeywordSet6,
+                  QsciLexerSQL::KeywordSet7, QsciLexerSQL::KeywordSet8, QsciLexerSQL::PlusKeyword})
+        m_lexer->setColor(keyword, s);
+    // Bind variables (":NAME") are lexed as operator + identifier; the operator gets their colour.
+    m_lexer->setColor(QColor(0xFF, 0x80, 0x80), QsciLexerSQL::Operator);
+    m_lexer->setColor(white, QsciLexerSQL::Default);
+}
+
+void TSQLMemo::ApplyEditorLook()
+{
+    ApplyLexerColors();
+    if (!m_memo)
+        return;
+    const QColor paper = ColorToQColor(m_color), ink = ColorToQColor(m_fontColor);
+    m_memo->setPaper(paper);
+    m_memo->setColor(ink);
+    m_memo->setCaretForegroundColor(ink);
+    if (m_lexer)
+        m_memo->setLexer(m_lexer);
+}
+
+void TSQLMemo::SetSQLMemoSyn(bool on)
+{
+    if (on == (m_lexer != nullptr))
+        return;
+    if (on) {
+        m_lexer = new QsciLexerSQL(this);
+        ApplyLexerColors();
+        if (m_memo)
+            m_memo->setLexer(m_lexer);
+    } else {
+        if (m_memo)
+            m_memo->setLexer(nullptr);
+        delete m_lexer;
+        m_lexer = nullptr;
+        ApplyEditorLook();
+    }
+}
+
+void TSQLMemo::SetEnabled(bool v)
+{
+    TControlT<QWidget>::SetEnabled(v);
+    if (m_memo)
+        m_memo->SetEnabled(v);
+}
+
+void TSQLMemo::SetFocus()
+{
+    TWinControl::SetFocus();
+    if (m_memo)
+        m_memo->SetFocus();
+}
+
+bool TSQLMemo::WidgetKey(QKeyEvent *e, bool press)
+{
+    // Keys that reach the memo itself go to the editor as well.
+    if (m_memo && press && QApplication::focusWidget() == this) {
+        QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->text(), e->isAutoRepeat(), ushort(e->count()));
+        QCoreApplication::sendEvent(m_memo, &copy);
+    }
+    return TControlT<QWidget>::WidgetKey(e, press);
+}
+
+TAction *TSQLMemo::MakeAction(const QString &name, const QString &hint, const QString &shortCut, int image,
+                              const std::function<void()> &run)
+{
+    TAction *a = CreateAction(m_toolBar, name, QString(), nullptr, [run](QObject *) { run(); }, image, hint);
+    if (!shortCut.isEmpty())
+        a->SetShortCut(TextToShortCut(shortCut));
+    a->SetActionList(m_actionList);
+    return a;
+}
+
+void TSQLMemo::SetEditing(bool on)
+{
+    if (on == m_editing)
+        return;
+    m_editing = on;
+    if (m_memo)
+        m_memo->setReadOnly(!on);
+    if (!on) {
+        if (m_memo) {
+            m_memo->SetPopupMenu(nullptr);
+        }
+        TComponent *menu = m_menu, *list = m_actionList, *bar = m_toolBar;
+        m_menu = nullptr;
+        m_actionList = nullptr;
+        m_toolBar = nullptr;
+        m_spaceAction = m_wordWrapAction = nullptr;
+        if (menu)
+            Free(menu);
+        if (list)
+            Free(list);
+        if (bar)
+            Free(bar);
+        return;
+    }
+    m_key = GetSaveKey(this);
+    TSave save(this, DefaultSaveType(), m_key);
+
+    m_actionList = new TActionList(this);
+    m_actionList->SetName(QStringLiteral("ActionList"));
+    m_toolBar = new TMToolBar(this);
+    SetupControl(m_toolBar, QStringLiteral("ToolBar"), this, alTop);
+    m_toolBar->SetAutoSize(true);
+    m_toolBar->SetImages(GetImageList(16));
+
+    TAction *search = MakeAction(QStringLiteral("SearchAction"), QStringLiteral("Поиск"), QStringLiteral("Ctrl+F"), 63,
+                                 [this] { SearchActionExecute(nullptr); });
+    TAction *next = MakeAction(QStringLiteral("SearchNextAction"), QStringLiteral("Поиск дальше"), QStringLiteral("F3"),
+                               64, [this] { SearchNextActionExecute(nullptr); });
+    TAction *prev = MakeAction(QStringLiteral("SearchPrevAction"), QStringLiteral("Поиск назад"),
+                               QStringLiteral("Shift+F3"), 65, [this] { SearchPrevActionExecute(nullptr); });
+    TAction *replace = MakeAction(QStringLiteral("ReplaceAction"), QStringLiteral("Замена"), QStringLiteral("Ctrl+R"),
+                                  66, [this] { ReplaceActionExecute(nullptr); });
+    m_spaceAction = MakeAction(QStringLiteral("SpaceAction"), QStringLiteral("Непечатаемые знаки"), QString(), 67,
+                               [this] { SpaceActionExecute(nullptr); });
+    m_wordWrapAction = MakeAction(QStringLiteral("WordWrapAction"), QStringLiteral("Переносить слова"), QString(),
+                                  140, [this] { WordWrapActionExecute(nullptr); });
+    m_spaceAction->SetChecked(save.ReadBool(QStringLiteral("SpaceSymbol"), false));
+    m_wordWrapAction->SetChecked(save.ReadBool(QStringLiteral("WordWrap"), true));
+    if (m_memo) {
+        m_memo->SetShowSpecialChars(m_spaceAction->Checked());
+        m_memo->SetWordWrap(m_wordWrapAction->Checked());
+    }
+
+    // The standard edit commands, caption and hint alike.
+    const auto edit = [this](const QString &name, const QString &text, const QString &sc, int image,
+                             const std::function<void(TSynMemo *)> &run) {
+        TAction *a = MakeAction(name, text, sc, image, [this, run] {
+            if (m_memo)
+                run(m_memo);
+        });
+        a->SetCaption(text);
+        return a;
+    };
+    TAction *undo = edit(QStringLiteral("EditUndo"), QStringLiteral("Отменить"), QStringLiteral("Ctrl+Z"), 143,
+                         [](TSynMemo *m) { m->undo(); });
+    TAction *cut = edit(QStringLiteral("EditCut"), QStringLiteral("Вырезать"), QStringLiteral("Ctrl+X"), 141,
+                        [](TSynMemo *m) { m->cut(); });
+    TAction *copy = edit(QStringLiteral("EditCopy"), QStringLiteral("Копировать"), QStringLiteral("Ctrl+C"), 144,
+                         [](TSynMemo *m) { m->copy(); });
+    TAction *paste = edit(QStringLiteral("EditPaste"), QStringLiteral("Вставить"), QStringLiteral("Ctrl+V"), 142,
+                          [](TSynMemo *m) { m->paste(); });
+    TAction *del = edit(QStringLiteral("EditDelete"), QStringLiteral("Удалить"), QString(), 10,
+                        [](TSynMemo *m) { m->removeSelectedText(); });
+    TAction *all = edit(QStringLiteral("EditSelectAll"), QStringLiteral("Выделить все"), QStringLiteral("Ctrl+A"), 145,
+                        [](TSynMemo *m) { m->selectAll(true); });
+
+    // A control added to a tool bar goes first, so the bar is filled from its right end.
+    for (TAction *a : {all, (TAction *)nullptr, del, paste, copy, cut, (TAction *)nullptr, undo, (TAction *)nullptr,
+                       m_wordWrapAction, m_spaceAction, (TAction *)nullptr, replace, prev, next, search})
+        m_toolBar->AddToolButton(a, nullptr, tbsButton);
+
+    m_menu = new TPopupMenu(this);
+    m_menu->SetImages(GetImageList(16));
+    for (TAction *a : {undo, (TAction *)nullptr, cut, copy, paste, del, (TAction *)nullptr, all})
+        AddMenuItem(m_menu, a);
+    if (m_memo) {
+        m_memo->SetPopupMenu(m_menu);
+    }
+}
+
+void TSQLMemo::SearchActionExecute(QObject *)
+{
+    if (!m_memo)
+        return;
+    if (m_memo->hasSelectedText() && !m_memo->selectedText().contains(QLatin1Char('\n')))
+        m_search.Text = m_memo->selectedText();
+    TFindDialog dlg(this, m_memo, m_search, false);
+    dlg.exec();
+    m_search = dlg.Options();
+}
+
+void TSQLMemo::ReplaceActionExecute(QObject *)
+{
+    if (!m_memo)
+        return;
+    if (m_memo->hasSelectedText() && !m_memo->selectedText().contains(QLatin1Char('\n')))
+        m_search.Text = m_memo->selectedText();
+    TFindDialog dlg(this, m_memo, m_search, true);
+    dlg.exec();
+    m_search = dlg.Options();
+}
+
+void TSQLMemo::SearchNextActionExecute(QObject *)
+{
+    if (!m_memo)
+        return;
+    if (m_search.Text.isEmpty()) {
+        SearchActionExecute(nullptr);
+        return;
+    }
+    TSearchOptions o = m_search;
+    o.Backwards = false;
+    o.FromCaret = true;
+    m_memo->Find(o);
+}
+
+void TSQLMemo::SearchPrevActionExecute(QObject *)
+{
+    if (!m_memo)
+        return;
+    if (m_search.Text.isEmpty()) {
+        SearchActionExecute(nullptr);
+        return;
+    }
+    TSearchOptions o = m_search;
+    o.Backwards = true;
+    o.FromCaret = true;
+    m_memo->Find(o);
+}
+
+void TSQLMemo::SpaceActionExecute(QObject *)
+{
+    if (!m_spaceAction)
+        return;
+    m_spaceAction->SetChecked(!m_spaceAction->Checked());
+    if (m_memo)
+        m_memo->SetShowSpecialChars(m_spaceAction->Checked());
+    TSave save(this, DefaultSaveType(), m_key);
+    save.WriteBool(QStringLiteral("SpaceSymbol"), m_spaceAction->Checked());
+}
+
+void TSQLMemo::WordWrapActionExecute(QObject *)
+{
+    if (!m_wordWrapAction)
+        return;
+    m_wordWrapAction->SetChecked(!m_wordWrapAction->Checked());
+    if (m_memo)
+        m_memo->SetWordWrap(m_wordWrapAction->Checked());
+    TSave save(this, DefaultSaveType(), m_key);
+    save.WriteBool(QStringLiteral("WordWrap"), m_wordWrapAction->Checked());
+}
+
+} // namespace kv

@@ -1,0 +1,101 @@
+#include "components/ToolBar.h"
+
+namespace kv {
+
+TMToolBar::TMToolBar(TComponent *owner) : TToolBar(owner)
+{
+    SetFlat(true);
+    SetEdgeBorders(TEdgeBorders(ebLeft) | ebTop | ebRight | ebBottom);
+    SetAutoSize(true);
+    SetShowHint(true);
+}
+
+TToolButton *TMToolBar::AddToolButton(TBasicAction *action, TPopupMenu *menu, TToolButtonStyle style)
+{
+    auto *b = new TToolButton(this);
+    if (action) {
+        b->SetStyle(style);
+        b->SetAction(action);
+        b->SetDropdownMenu(menu);
+    } else {
+        b->SetStyle(tbsSeparator);
+        b->SetWidth(6);
+    }
+    b->SetParent(this);
+    return b;
+}
+
+TToolButton *TMToolBar::AddToolButton(const QString &caption, int imageIndex, TPopupMenu *menu, TToolButtonStyle style)
+{
+    auto *b = new TToolButton(this);
+    b->SetParent(this);
+    b->SetStyle(style);
+    b->SetHint(caption);
+    b->SetCaption(caption);
+    b->SetImageIndex(imageIndex);
+    b->SetDropdownMenu(menu);
+    return b;
+}
+
+TToolButton *TMToolBar::AddToolButton(int width, TToolButtonStyle style)
+{
+    auto *b = new TToolButton(this);
+    b->SetStyle(style);
+    b->SetWidth(width);
+    b->SetParent(this);
+    return b;
+}
+
+TCheckBox *TMToolBar::AddCheckBox(TBasicAction *action, int width)
+{
+    auto *c = new TCheckBox(this);
+    c->SetAction(action);
+    c->SetWidth(width);
+    c->SetParent(this);
+    return c;
+}
+
+TLabel *TMToolBar::AddLabel(const QString &caption, int fontSize, TFontStyles fontStyle, TColor fontColor)
+{
+    auto *l = new TLabel(this);
+    l->SetCaption(caption);
+    l->Font()->SetSize(fontSize);
+    l->Font()->SetStyle(fontStyle);
+    l->Font()->SetColor(fontColor);
+    l->SetParent(this);
+    return l;
+}
+
+TEdit *TMToolBar::AddEdit(int width)
+{
+    auto *e = new TEdit(this);
+    e->SetWidth(width);
+    e->SetParent(this);
+    return e;
+}
+
+TLabel *AddToolBarLabel(TMToolBar *bar, const QString &text)
+{
+    if (!bar || text.isEmpty())
+        return nullptr;
+    TLabel *l = bar->AddLabel(QStringLiteral(" %1: ").arg(text), 8, {}, clBlack);
+    l->SetAlignment(taCenter);
+    l->SetLayout(tlCenter);
+    return l;
+}
+
+TSplitter *AddToolBarSplitter(TMToolBar *bar, bool enabled)
+{
+    if (!bar)
+        return nullptr;
+    bar->AddToolButton(2, tbsDivider);
+    auto *s = new TSplitter(bar);
+    s->SetResizeStyle(rsUpdate);
+    static_cast<TControl *>(s)->SetEnabled(enabled);
+    s->SetBeveled(true);
+    s->SetWidth(5);
+    s->SetParent(bar);
+    return s;
+}
+
+} // namespace kv

@@ -1,0 +1,30 @@
+#pragma once
+// The tool bar every window builds in code: flat, all four edges, automatic size, hints shown, and
+// one-call adders of buttons, separators, check boxes, labels and edits.
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace kv {
+
+class TMToolBar : public TToolBar {
+    Q_OBJECT
+public:
+    explicit TMToolBar(TComponent *owner = nullptr);
+
+    // Bound to the action with that style and drop-down menu; no action: a 6-pixel separator.
+    TToolButton *AddToolButton(TBasicAction *action, TPopupMenu *menu, TToolButtonStyle style);
+    // Caption as caption and hint, the image and the drop-down menu.
+    TToolButton *AddToolButton(const QString &caption, int imageIndex, TPopupMenu *menu, TToolButtonStyle style);
+    // A button of the style and width (separators and dividers of a chosen width).
+    TToolButton *AddToolButton(int width, TToolButtonStyle style);
+    TCheckBox *AddCheckBox(TBasicAction *action, int width);
+    TLabel *AddLabel(const QString &caption, int fontSize, TFontStyles fontStyle, TColor fontColor);
+    TEdit *AddEdit(int width);
+};
+
+// The tool bar's label " %s: " in 8-point black, centred; nothing for an empty text.
+TLabel *AddToolBarLabel(TMToolBar *bar, const QString &text);
+// A 2-pixel divider and then a live splitter, 5 wide, bevelled, enabled as given.
+TSplitter *AddToolBarSplitter(TMToolBar *bar, bool enabled);
+
+} // namespace kv
