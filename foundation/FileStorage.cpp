@@ -46,7 +46,7 @@ QByteArray PackFileData(const QByteArray &data)
     uLongf size = compressBound(uLong(data.size()));
     QByteArray out(qsizetype(size), Qt::Uninitialized);
     const int rc = compress2(reinterpret_cast<Bytef *>(out.data()), &size,
-                             reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size()), Z_BEST_COMPRESSION);
+                             reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size()), Z_DEFAULT_COMPRESSION);
     if (rc != Z_OK)
         throw Exception(QStringLiteral("Packing failed (zlib %1)").arg(rc));
     out.resize(qsizetype(size));

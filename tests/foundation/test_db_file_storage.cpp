@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QRandomGenerator>
 
 using namespace kv;
@@ -192,6 +194,54 @@ TEST_P(FileStorageTest, ProgressGoesToTheTargetAndCancelStopsTheDownload)
     cb.open(QIODevice::ReadWrite);
     EXPECT_EQ(fs.Download(QStringLiteral("p"), cb), TOracleFileStorage::Failed);
     EXPECT_EQ(cancelled, QByteArray("kept"));
+}
+
+TEST_P(FileStorageTest, AMillionBytesMakeTwoDefaultBlocksAndAFileIsStoredByItsName)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kolvaren.bin"));
+    const QByteArray data = RandomBytes(1000000, 7);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    TOracleFileStorage fs(static_cast<QObject *>(nullptr), 0);
+    EXPECT_EQ(fs.BlockSize, 500000);
+    EXPECT_EQ(fs.Session, Admin.get()); // the current session
+    EXPECT_EQ(fs.UploadFile(path), 1);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.file_header where file_name = 'kolvaren.bin' "
+                                   "and coalesce(version, '') = ''")), 1);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.file_items where item_num in (0, 1)")), 2);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.file_items")), 2);
+    QByteArray back;
+    EXPECT_EQ(Download(QStringLiteral("kolvaren.bin"), back), 0);
+    EXPECT_EQ(back, data);
+    EXPECT_THROW(fs.UploadFile(dir.filePath(QStringLiteral("missing.bin"))), EFileError);
+}
+
+TEST_P(FileStorageTest, StepsGoToATreeNodeOrAFormCaption)
+{
+    QTreeWidget tree;
+    auto *node = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("Обновление")});
+    TOracleFileStorage fs(node, 1, 1000);
+    EXPECT_EQ(fs.Name, QStringLiteral("Обновление"));
+    QBuffer in;
+    in.setData(RandomBytes(2048, 8));
+    in.open(QIODevice::ReadOnly);
+    ASSERT_EQ(fs.Upload(QStringLiteral("n"), in), 1);
+    ASSERT_EQ(tree.topLevelItemCount(), 2);
+    EXPECT_EQ(tree.topLevelItem(1)->text(0), QStringLiteral("Компрессия..."));
+    EXPECT_EQ(tree.topLevelItem(1)->data(0, TOracleFileStorage::ImageIndexRole).toInt(), 49);
+    EXPECT_TRUE(node->text(0).startsWith(QStringLiteral("Обновление ( 2 К из 2 К)")));
+
+    QWidget form;
+    TOracleFileStorage toForm(&form, 1, 1000);
+    QByteArray back;
+    QBuffer out(&back);
+    out.open(QIODevice::ReadWrite);
+    ASSERT_EQ(toForm.Download(QStringLiteral("n"), out), 1);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Декомпрессия: 2 K -> 2 K"));
 }
 
 TEST(FileStoragePacking, UnpackRefusesDamagedOrLongerData)
