@@ -1,7 +1,10 @@
 #include "foundation/IniStore.h"
 #include "platform/core/Exceptions.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -154,4 +157,41 @@ TEST(IniStore, DefaultLocations)
         qunsetenv("XDG_CONFIG_HOME");
     else
         qputenv("XDG_CONFIG_HOME", old);
+}
+
+// Run by the test below in child processes; does nothing on its own.
+TEST(IniStore, ChildProcessWriter)
+{
+    const QString file = qEnvironmentVariable("KV_INI_CHILD_FILE");
+    if (file.isEmpty())
+        GTEST_SKIP() << "only run as a child process";
+    const QString section = qEnvironmentVariable("KV_INI_CHILD_SECTION");
+    for (int i = 0; i < 25; ++i)
+        TMIni(file).WriteInteger(section, QStringLiteral("k%1").arg(i), i);
+}
+
+TEST(IniStore, TwoProcessesDoNotLoseEachOthersWrites)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shared.ini");
+    QList<QProcess *> children;
+    for (const char *section : {"P1", "P2"}) {
+        auto *p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KV_INI_CHILD_FILE", path);
+        env.insert("KV_INI_CHILD_SECTION", section);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p->setProcessEnvironment(env);
+        p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=IniStore.ChildProcessWriter"});
+        children << p;
+    }
+    for (QProcess *p : children) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardOutput().toStdString();
+        delete p;
+    }
+    TMIni check(path);
+    for (const char *section : {"P1", "P2"})
+        for (int i = 0; i < 25; ++i)
+            EXPECT_EQ(check.ReadInteger(section, QStringLiteral("k%1").arg(i), -1), i) << section << i;
 }
