@@ -7,6 +7,11 @@
 #include <QDataStream>
 #include <QRegularExpression>
 #include <atomic>
+#include <cstdlib>
+#include <new>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace kv {
 
@@ -284,8 +289,10 @@ void TDataSet::BindFields()
 
 void TDataSet::ClearBuffers()
 {
-    m_values.clear();
-    m_values.shrink_to_fit();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_blocks.clear();
+    m_blockUsed = 0;
     m_serials.clear();
     m_serials.shrink_to_fit();
     m_rowCount = 0;
@@ -355,9 +362,67 @@ void TDataSet::CheckBrowseMode()
 
 void TDataSet::AppendRow(std::vector<QVariant> &&values)
 {
-    values.resize(size_t(m_stride));
-    for (auto &v : values)
-        m_values.push_back(std::move(v));
+    QVariant *row = NewRow();
+    const size_t n = std::min(values.size(), size_t(m_stride));
+    for (size_t i = 0; i < n; ++i)
+        row[i] = std::move(values[i]);
+    CommitRow();
+}
+
+// Row memory in 2 MB blocks: a large result fills fresh memory once, with few page faults where
+// the system gives huge pages on request.
+struct TDataSet::TRowBlock {
+    static constexpr size_t kBytes = size_t(2) << 20;
+    QVariant *values = nullptr;
+    size_t count = 0;
+    explicit TRowBlock(size_t n) : count(n)
+    {
+        const size_t bytes = std::max(kBytes, n * sizeof(QVariant));
+        void *p = std::aligned_alloc(kBytes, (bytes + kBytes - 1) / kBytes * kBytes);
+        if (!p)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+        values = static_cast<QVariant *>(p);
+        for (size_t i = 0; i < n; ++i)
+            new (values + i) QVariant();
+    }
+    ~TRowBlock()
+    {
+        for (size_t i = 0; i < count; ++i)
+            values[i].~QVariant();
+        std::free(values);
+    }
+};
+
+QVariant *TDataSet::AllocRow()
+{
+    const size_t stride = size_t(std::max(m_stride, 1));
+    const int rowsPerBlock = int(std::max<size_t>(1, TRowBlock::kBytes / sizeof(QVariant) / stride));
+    if (m_blocks.empty() || m_blockUsed == rowsPerBlock) {
+        m_blocks.push_back(std::make_unique<TRowBlock>(size_t(rowsPerBlock) * stride));
+        m_blockUsed = 0;
+    }
+    return m_blocks.back()->values + size_t(m_blockUsed++) * stride;
+}
+
+void TDataSet::EraseRow(int row)
+{
+    QVariant *values = m_rows[size_t(row)];
+    for (int i = 0; i < m_stride; ++i)
+        values[i] = QVariant();
+    m_rows.erase(m_rows.begin() + row);
+}
+
+QVariant *TDataSet::NewRow()
+{
+    m_rows.push_back(AllocRow());
+    return m_rows.back();
+}
+
+void TDataSet::CommitRow()
+{
     quint64 serial = 0;
     if (!m_pendingIdentity.isEmpty()) {
         auto it = m_pendingIdentity.find(RowIdentity(RowData(m_rowCount)));
@@ -580,7 +645,7 @@ void TDataSet::Insert()
     DoBeforeInsert();
     DoBeforeScroll();
     const int at = m_cur < 0 ? 0 : m_cur;
-    m_values.insert(m_values.begin() + ptrdiff_t(at) * m_stride, size_t(m_stride), QVariant());
+    m_rows.insert(m_rows.begin() + at, AllocRow());
     m_serials.insert(m_serials.begin() + at, m_nextSerial++);
     ++m_rowCount;
     m_insertRow = at;
@@ -594,7 +659,7 @@ void TDataSet::Insert()
         DoOnNewRecord();
     } catch (...) {
         // the new record goes away again
-        m_values.erase(m_values.begin() + ptrdiff_t(at) * m_stride, m_values.begin() + ptrdiff_t(at + 1) * m_stride);
+        EraseRow(at);
         m_serials.erase(m_serials.begin() + at);
         --m_rowCount;
         m_insertRow = -1;
@@ -624,7 +689,7 @@ void TDataSet::Append()
     DoBeforeInsert();
     DoBeforeScroll();
     const int at = m_rowCount;
-    m_values.resize(m_values.size() + size_t(m_stride));
+    m_rows.push_back(AllocRow());
     m_serials.push_back(m_nextSerial++);
     ++m_rowCount;
     m_insertRow = at;
@@ -637,7 +702,7 @@ void TDataSet::Append()
     try {
         DoOnNewRecord();
     } catch (...) {
-        m_values.resize(m_values.size() - size_t(m_stride));
+        EraseRow(at);
         m_serials.pop_back();
         --m_rowCount;
         m_insertRow = -1;
@@ -708,7 +773,7 @@ void TDataSet::PostRecord()
         }
     }
     values.resize(size_t(m_stride));
-    std::move(values.begin(), values.end(), m_values.begin() + ptrdiff_t(m_cur) * m_stride);
+    std::move(values.begin(), values.end(), m_rows[size_t(m_cur)]);
     m_work.clear();
     m_extra.clear();
     m_extraSet.clear();
@@ -736,7 +801,7 @@ void TDataSet::Cancel()
     DoBeforeCancel();
     if (m_state == dsInsert && m_insertRow >= 0) {
         const int at = m_insertRow;
-        m_values.erase(m_values.begin() + ptrdiff_t(at) * m_stride, m_values.begin() + ptrdiff_t(at + 1) * m_stride);
+        EraseRow(at);
         m_serials.erase(m_serials.begin() + at);
         --m_rowCount;
         if (m_cur >= m_rowCount)
@@ -787,7 +852,7 @@ void TDataSet::Delete()
         }
     }
     const int at = m_cur;
-    m_values.erase(m_values.begin() + ptrdiff_t(at) * m_stride, m_values.begin() + ptrdiff_t(at + 1) * m_stride);
+    EraseRow(at);
     m_serials.erase(m_serials.begin() + at);
     --m_rowCount;
     ++m_dataGeneration;
@@ -893,10 +958,10 @@ void TDataSet::RefreshCurrentRow()
     std::vector<QVariant> values(row, row + m_stride);
     if (InternalRefreshRow(values)) {
         values.resize(size_t(m_stride));
-        std::move(values.begin(), values.end(), m_values.begin() + ptrdiff_t(m_cur) * m_stride);
+        std::move(values.begin(), values.end(), m_rows[size_t(m_cur)]);
     } else {
         // the row is gone on the server
-        m_values.erase(m_values.begin() + ptrdiff_t(m_cur) * m_stride, m_values.begin() + ptrdiff_t(m_cur + 1) * m_stride);
+        EraseRow(m_cur);
         m_serials.erase(m_serials.begin() + m_cur);
         --m_rowCount;
         if (m_cur >= m_rowCount)
@@ -994,7 +1059,7 @@ const QVariant &TDataSet::FieldData(const TField *field) const
         return s_noValue;
     if ((m_state == dsEdit || m_state == dsInsert) && row == m_cur && !m_work.empty())
         return m_work[size_t(col)];
-    return m_values[size_t(row) * m_stride + col];
+    return m_rows[size_t(row)][col];
 }
 
 QVariant TDataSet::RowValue(int row, const TField *field) const
@@ -1017,7 +1082,7 @@ QVariant TDataSet::FieldOldData(const TField *field) const
     const int col = field->m_column;
     if (col < 0 || m_cur < 0 || m_state == dsInsert)
         return {};
-    return m_values[size_t(m_cur) * m_stride + col];
+    return m_rows[size_t(m_cur)][col];
 }
 
 void TDataSet::SetFieldData(TField *field, const QVariant &value)
@@ -1026,7 +1091,7 @@ void TDataSet::SetFieldData(TField *field, const QVariant &value)
         if (field->FieldKind() != fkCalculated)
             Error(QStringLiteral("Dataset not in edit or insert mode"));
         const int row = m_readRow >= 0 ? m_readRow : m_cur;
-        m_values[size_t(row) * m_stride + field->m_column] = value;
+        m_rows[size_t(row)][field->m_column] = value;
         return;
     }
     if (m_state != dsEdit && m_state != dsInsert)
@@ -1250,7 +1315,7 @@ QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &keyValues, c
                 continue;
             QString k;
             for (TField *f : keys)
-                k += KeyText(m_values[size_t(r) * m_stride + f->m_column]) + QChar(0x1F);
+                k += KeyText(m_rows[size_t(r)][f->m_column]) + QChar(0x1F);
             if (!index.contains(k))
                 index.insert(k, r);
         }

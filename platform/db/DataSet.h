@@ -202,9 +202,13 @@ protected:
     virtual void AfterInternalOpen() {}
 
     void AppendRow(std::vector<QVariant> &&values);
+    // Fetch without a copy: NewRow gives the slots of a new last row (ColumnCount() of them, all
+    // Unassigned), CommitRow makes it a row of the buffer.
+    QVariant *NewRow();
+    void CommitRow();
     int ColumnCount() const { return m_stride; }
     const std::vector<TColumn> &Columns() const { return m_columns; }
-    const QVariant *RowData(int row) const { return m_values.data() + size_t(row) * m_stride; }
+    const QVariant *RowData(int row) const { return m_rows[size_t(row)]; }
     // Runs the query again from its first row (detail following its master); bookmarks die.
     void ReQuery();
     void RefreshCurrentRow(); // InternalRefreshRow of the current record into the buffer
@@ -231,7 +235,13 @@ private:
     bool m_defaultFields = false;
     std::vector<TColumn> m_columns;
     int m_stride = 0;
-    std::vector<QVariant> m_values; // rows, m_stride values each
+    // rows of m_stride values each, carved from blocks so that growing never moves a row
+    std::vector<QVariant *> m_rows;
+    struct TRowBlock;
+    std::vector<std::unique_ptr<TRowBlock>> m_blocks;
+    int m_blockUsed = 0;
+    QVariant *AllocRow();
+    void EraseRow(int row);
     std::vector<quint64> m_serials; // bookmark identity of each row
     int m_rowCount = 0;
     quint64 m_nextSerial = 1;

@@ -437,11 +437,10 @@ bool TDbDataSet::InternalFetch(int count)
     const int cols = ColumnCount();
     int n = 0;
     while (!m_query->Eof() && (count < 0 || n < count)) {
-        std::vector<QVariant> row;
-        row.reserve(size_t(cols));
+        QVariant *row = NewRow();
         for (int c = 0; c < cols; ++c)
-            row.push_back(m_query->Field(c));
-        AppendRow(std::move(row));
+            row[c] = m_query->Field(c);
+        CommitRow();
         m_query->Next();
         ++n;
     }

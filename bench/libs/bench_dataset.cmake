@@ -1,0 +1,2 @@
+find_package(SQLite3 REQUIRED)
+set(KV_BENCH_LIBS kv_platform_db SQLite::SQLite3)
