@@ -1,0 +1,190 @@
+#pragma once
+// The data set of a task (object type 18): its query with bound variables, attribute columns spliced
+// in at "/*ATTR_FIELD*/" and written back after a post, the user's sort order, fields built from the
+// field descriptions with the per-user column layout, default and carried values of new records,
+// aggregates on the server or over the fetched rows, task events and the command words.
+#include "foundation/LookupDataSets.h"
+#include "foundation/Save.h"
+#include "foundation/TextScanner.h"
+#include "platform/core/Strings.h"
+#include "taskmodel/Fields.h"
+#include "taskmodel/Legends.h"
+
+#include <QHash>
+#include <QMap>
+#include <map>
+
+namespace kv {
+
+class TTaskDataSet;
+using TTaskDataSetOpen = std::function<void(TTaskDataSet *dataSet)>;
+using TTaskSaveLayout = std::function<void(TTaskDataSet *dataSet, int objectId, int mode)>;
+
+class TTaskDataSet : public TBaseOracleDataSet {
+    Q_OBJECT
+    Q_PROPERTY(bool SaveIni READ SaveIni WRITE SetSaveIni)
+    Q_PROPERTY(QString SQLText READ SQLText WRITE SetSQLText)
+    Q_PROPERTY(kv::TTaskDataSetBinds *Binds READ Binds)
+    Q_PROPERTY(kv::TTaskFields *BaseFields READ BaseFields)
+    Q_PROPERTY(kv::TTaskEvents *Events READ Events)
+    Q_PROPERTY(kv::TTaskLegends *Legends READ Legends)
+    Q_PROPERTY(bool SaveBaseOrder READ SaveBaseOrder WRITE SetSaveBaseOrder)
+    Q_PROPERTY(bool SaveSort READ SaveSort WRITE SetSaveSort)
+    Q_PROPERTY(int SessionID READ SessionID WRITE SetSessionID)
+    Q_PROPERTY(QString MasterFields READ MasterFields WRITE SetMasterFields)
+    Q_PROPERTY(QString DetailFields READ DetailFields WRITE SetDetailFields)
+    Q_PROPERTY(QString UpdatingTable READ UpdatingTable WRITE SetUpdatingTable)
+    Q_PROPERTY(bool QueryAllRecords READ QueryAllRecords WRITE SetQueryAllRecords)
+    Q_PROPERTY(bool CommitOnPost READ CommitOnPost WRITE SetCommitOnPost)
+    Q_PROPERTY(TLockingMode LockingMode READ LockingMode WRITE SetLockingMode)
+    Q_PROPERTY(TRefreshOptions RefreshOptions READ RefreshOptions WRITE SetRefreshOptions)
+    Q_PROPERTY(bool LocalAggregation READ LocalAggregation WRITE SetLocalAggregation)
+public:
+    explicit TTaskDataSet(TComponent *owner = nullptr);
+    ~TTaskDataSet() override;
+    void BeforeDestruction() override;
+
+    // ---- published ----------------------------------------------------------------------------
+    bool SaveIni() const { return m_saveIni; }
+    void SetSaveIni(bool v) { m_saveIni = v; }
+    QString SQLText() const { return SQL(); }
+    void SetSQLText(const QString &text); // keeps the text and makes it the query
+    TTaskDataSetBinds *Binds() const { return m_binds; }
+    TTaskFields *BaseFields() const { return m_baseFields; }
+    TTaskEvents *Events() const { return m_events; }
+    TTaskLegends *Legends() const { return m_legends; }
+    bool SaveBaseOrder() const { return m_saveBaseOrder; }
+    void SetSaveBaseOrder(bool v) { m_saveBaseOrder = v; }
+    bool SaveSort() const { return m_saveSort; }
+    void SetSaveSort(bool v) { m_saveSort = v; }
+    int SessionID() const { return m_sessionId; }
+    void SetSessionID(int v) { m_sessionId = v; }
+    bool LocalAggregation() const { return m_localAggregation; }
+    void SetLocalAggregation(bool v) { m_localAggregation = v; }
+
+    Q_INVOKABLE bool IsSaveIniStored() const { return !m_saveIni; }
+    Q_INVOKABLE bool IsSaveBaseOrderStored() const { return m_saveBaseOrder; }
+    Q_INVOKABLE bool IsSaveSortStored() const { return !m_saveSort; }
+    Q_INVOKABLE bool IsSessionIDStored() const { return m_sessionId != 0; }
+    Q_INVOKABLE bool IsMasterFieldsStored() const { return !MasterFields().isEmpty(); }
+    Q_INVOKABLE bool IsDetailFieldsStored() const { return !DetailFields().isEmpty(); }
+    Q_INVOKABLE bool IsUpdatingTableStored() const { return !UpdatingTable().isEmpty(); }
+    Q_INVOKABLE bool IsQueryAllRecordsStored() const { return QueryAllRecords(); }
+    Q_INVOKABLE bool IsCommitOnPostStored() const { return !CommitOnPost(); }
+    Q_INVOKABLE bool IsLockingModeStored() const { return LockingMode() != lmCheckImmediate; }
+    Q_INVOKABLE bool IsRefreshOptionsStored() const;
+    Q_INVOKABLE bool IsLocalAggregationStored() const { return m_localAggregation; }
+
+    // ---- identity and handlers ----------------------------------------------------------------
+    void SetOID(int oid);
+    int OID() const { return m_oid; }
+    void SetSink(TTaskEventSink sink) { m_sink = std::move(sink); }
+    TTaskDataSetOpen OnOpen;       // the runner's open routine ("Open", "ReOpen")
+    TTaskSaveLayout OnSaveLayout;  // called after the layout was copied into the descriptions
+    QString SaveKey;
+    int SaveType;
+
+    // ---- SQL ----------------------------------------------------------------------------------
+    const QString &KeptSQLText() const { return m_keptSql; }
+    void SetQueryText(const QString &text); // empty: the kept text
+    void Prepare();
+    void DeclareBind(const TTaskDataSetBind *bind);
+    QString GetOrderBy(TStringList *list, bool qualify);
+    void SetOrder(const QString &orderText);
+    QString OrderText;
+    TStringList OrderFields;      // field name per order item; object 1 asc, 2 desc, 0 unknown
+    TStringList ActionMarkers;
+    bool CopyVariablesTo(TDbQuery *query);
+    QVariant GetVariableValue(const QString &name) const;
+    bool DeclareFieldVariable(TDbQuery *query, const QString &fieldName, const QString &variableName);
+    void RemoveNullCondition(const QString &name);
+    QString GetSQLWithValues(const QString &text);
+    // Upper-case column name of an order item, free of alias, wrapper, direction and nulls clause.
+    static QString NormalizeOrderItem(const QString &item);
+    // Reads an order item list; false when some item could not be read.
+    bool ParseOrderItems(TTextScanner &scanner, TStringList *list, bool qualify);
+
+    // ---- commands -----------------------------------------------------------------------------
+    void CallFunction(const QString &function, bool &cancel);
+    bool IsFunctionEnabled(const QString &function) const;
+    void SetFieldValue(const QString &fieldName, const QVariant &value);
+    void UpdateLookupText(TField *field);
+    void RefreshLookupLists(TField *field, bool full);
+    void RefreshLookupList(TField *field, bool full);
+    bool LookupListsFull() const { return m_lookupsFull; }
+
+    // ---- attribute fields, defaults, aggregates -----------------------------------------------
+    struct TAgrResult {
+        QVariant Value;
+        TTaskAgrOptions *Options = nullptr;
+    };
+    const QMap<QString, TTaskField *> &AttrFields() const { return m_attrFields; }
+    const QMap<QString, QVariant> &AttrChanged() const { return m_attrChanged; }
+    void CalcServerAggregates();
+    void CalcLocalAggregates();
+    void ResetAggregates();
+
+    // ---- fields and layout --------------------------------------------------------------------
+    TField *CreateTaskField(TTaskField *description);
+    TField *CreateFieldByDef(const QString &fieldName, TCreateFieldType kind, const QString &label);
+    bool CheckFieldType(TField *field, TCreateFieldType expected);
+    bool CheckLookupKeyType(TField *keyField, TField *lookupField, TCreateFieldType expected);
+    void LoadFieldLayout();
+    void SaveFieldLayout(int mode);
+    const QHash<TField *, QVariant> &CopyValues() const { return m_copyValues; }
+
+protected:
+    void DoBeforeOpen() override;
+    void DoAfterOpen() override;
+    void DoBeforeClose() override;
+    void DoAfterClose() override;
+    void DoBeforeScroll() override;
+    void DoAfterScroll() override;
+    void DoBeforeInsert() override;
+    void DoAfterInsert() override;
+    void DoOnNewRecord() override;
+    void DoBeforeEdit() override;
+    void DoBeforePost() override;
+    void DoAfterPost() override;
+    void DoBeforeDelete() override;
+    void DoAfterDelete() override;
+    void DoBeforeCancel() override;
+    void DoAfterCancel() override;
+    void DoAfterRefresh() override;
+    void DoAfterQuery() override;
+    void DoFreeRecords() override;
+
+private:
+    bool Fire(TEventType kind) { return FireTaskEvent(this, m_events, kind, m_sink); }
+    void FireCancellable(TEventType kind);
+    void Message(const QString &text, int kind, const QString &details);
+    void SpliceAttrFields();
+    void CreateTaskFields();
+    void RestoreLayout();
+    void BuildOrder();
+    void ApplyDefaults();
+    void SaveAttrValues();
+    TField *AttrField(const QString &name) const;
+    void FieldChanged(TField *field);
+    void RunLoop(bool &cancel);
+    TDbSession *WorkSession() const;
+    bool IdentityCondition(QString &condition, TDbQuery &q);
+
+    bool m_saveIni = true, m_saveBaseOrder = false, m_saveSort = true, m_localAggregation = false;
+    int m_sessionId = 0;
+    int m_oid = 0;
+    TTaskDataSetBinds *m_binds;
+    TTaskFields *m_baseFields;
+    TTaskEvents *m_events;
+    TTaskLegends *m_legends;
+    TTaskEventSink m_sink;
+    QString m_keptSql;
+    QMap<QString, TTaskField *> m_attrFields;
+    QMap<QString, QVariant> m_attrOldValues, m_attrChanged;
+    QHash<TField *, QVariant> m_copyValues;
+    bool m_savedCommitOnPost = true;
+    bool m_lookupsFull = true;
+    bool m_attrSaveFailed = false;
+};
+
+} // namespace kv

@@ -1,0 +1,70 @@
+#include "taskmodel/TaskSession.h"
+
+#include "foundation/DModuleLink.h"
+#include "platform/core/Exceptions.h"
+#include "taskmodel/PasswordSeal.h"
+#include "taskmodel/TaskDataSetMessages.h"
+
+namespace kv {
+
+TTaskSession::TTaskSession(QObject *owner) : TDbSession(owner), m_events(new TTaskEvents(this)) {}
+
+TTaskSession::~TTaskSession() = default;
+
+QString TTaskSession::SealedPassword() const { return SealPassword(LogonPassword()); }
+
+void TTaskSession::SetSealedPassword(const QString &stored) { SetLogonPassword(UnsealPassword(stored)); }
+
+void TTaskSession::SetOID(int oid)
+{
+    m_oid = oid;
+    m_events->SetOID(oid);
+}
+
+void TTaskSession::DoBeforeLogon()
+{
+    if (FireTaskEvent(this, m_events, etBeforeLogon, m_sink))
+        throw EAbort();
+    TDbSession::DoBeforeLogon();
+}
+
+void TTaskSession::DoAfterLogon()
+{
+    TDbSession::DoAfterLogon();
+    FireTaskEvent(this, m_events, etAfterLogon, m_sink);
+}
+
+void TTaskSession::CallFunction(const QString &function, bool &cancel)
+{
+    static const QString notConnected = QString::fromUtf8("Сессия не подключена к БД");
+    if (function == QLatin1String("LogOn")) {
+        if (Connected())
+            return;
+        if (LogonDatabase().isEmpty()) {
+            if (TDbSession *current = DModuleSession()) {
+                SetLogonDatabase(current->LogonDatabase());
+                SetLogonUsername(current->LogonUsername());
+                SetLogonPassword(current->LogonPassword());
+            }
+        }
+        LogOn();
+    } else if (function == QLatin1String("LogOff")) {
+        if (Connected())
+            LogOff();
+    } else if (function == QLatin1String("Commit") || function == QLatin1String("Rollback")) {
+        if (!Connected()) {
+            ShowTaskMessage(this, m_oid, notConnected, tmkError, QString());
+            cancel = true;
+            return;
+        }
+        if (function == QLatin1String("Commit")) {
+            Commit();
+            FireTaskEvent(this, m_events, etAfterCommit, m_sink);
+        } else {
+            Rollback();
+            FireTaskEvent(this, m_events, etAfterRollback, m_sink);
+        }
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,46 @@
+#pragma once
+// A database session of a task (object type 17): logs on with its own values or, when it names no
+// database, with those of the session the user works in; fires its log-on and transaction events.
+#include "platform/db/DbSession.h"
+#include "taskmodel/TaskEvents.h"
+
+namespace kv {
+
+class TTaskSession : public TDbSession {
+    Q_OBJECT
+    // The password is carried sealed in the task text and never shown.
+    Q_PROPERTY(QString LogonUsername READ LogonUsername WRITE SetLogonUsername)
+    Q_PROPERTY(QString LogonPassword READ SealedPassword WRITE SetSealedPassword)
+    Q_PROPERTY(QString LogonDatabase READ LogonDatabase WRITE SetLogonDatabase)
+    Q_PROPERTY(kv::TTaskEvents *Events READ Events)
+public:
+    explicit TTaskSession(QObject *owner = nullptr);
+    ~TTaskSession() override;
+
+    Q_INVOKABLE bool IsLogonUsernameStored() const { return !LogonUsername().isEmpty(); }
+    Q_INVOKABLE bool IsLogonPasswordStored() const { return !LogonPassword().isEmpty(); }
+    Q_INVOKABLE bool IsLogonDatabaseStored() const { return !LogonDatabase().isEmpty(); }
+
+    QString SealedPassword() const;
+    void SetSealedPassword(const QString &stored);
+
+    TTaskEvents *Events() const { return m_events; }
+    void SetOID(int oid);
+    int OID() const { return m_oid; }
+    void SetSink(TTaskEventSink sink) { m_sink = std::move(sink); }
+    const TTaskEventSink &Sink() const { return m_sink; }
+
+    // "LogOn", "LogOff", "Commit", "Rollback" (exact case); other words do nothing.
+    void CallFunction(const QString &function, bool &cancel);
+
+protected:
+    void DoBeforeLogon() override;
+    void DoAfterLogon() override;
+
+private:
+    TTaskEvents *m_events;
+    int m_oid = 0;
+    TTaskEventSink m_sink;
+};
+
+} // namespace kv

@@ -1,0 +1,102 @@
+#include "taskmodel/TaskSqlScript.h"
+
+#include "foundation/DModuleLink.h"
+#include "foundation/OracleQuery.h"
+#include "platform/core/Exceptions.h"
+#include "taskmodel/TaskDataSetMessages.h"
+
+#include <QCoreApplication>
+
+namespace kv {
+
+namespace {
+TSplashMaker &splashMaker()
+{
+    static TSplashMaker m;
+    return m;
+}
+} // namespace
+
+void SetScriptSplashMaker(TSplashMaker maker) { splashMaker() = std::move(maker); }
+
+TTaskSQLScriptBind::TTaskSQLScriptBind(TCollection *collection) : TBaseBindItem(collection) {}
+
+QString TTaskSQLScriptBind::GetTypeText() const
+{
+    return m_type == sstInput ? QString::fromUtf8("Вход") : QString::fromUtf8("Выход");
+}
+
+TTaskSQLScriptBinds::TTaskSQLScriptBinds(QObject *owner)
+    : TTaskCollection(TCollectionItemClass::Of<TTaskSQLScriptBind>(), owner)
+{
+}
+
+TTaskSQLScript::TTaskSQLScript(TComponent *owner)
+    : TTaskComponent(owner), m_sql(DefaultSQLText()), m_binds(new TTaskSQLScriptBinds(this)),
+      m_events(new TTaskEvents(this))
+{
+}
+
+// A statement that does nothing, on either engine.
+QString TTaskSQLScript::DefaultSQLText() { return QStringLiteral("select null as NOTHING where 1 = 0"); }
+
+void TTaskSQLScript::SetOID(int oid)
+{
+    TTaskComponent::SetOID(oid);
+    m_binds->SetOID(oid);
+    m_events->SetOID(oid);
+}
+
+void TTaskSQLScript::CallFunction(const QString &function, bool &cancel)
+{
+    if (function == QLatin1String("Execute"))
+        Execute(cancel);
+}
+
+void TTaskSQLScript::Execute(bool &cancel)
+{
+    if (FireTaskEvent(this, m_events, etBeforeExecute, m_sink)) {
+        cancel = true;
+        return;
+    }
+    TOQuery oq(m_sql, m_session ? m_session.data() : DModuleSession());
+    TDbQuery *q = oq.GetQuery();
+    for (int i = 0; i < m_binds->Count(); ++i) {
+        TTaskSQLScriptBind *b = m_binds->GetItem(i);
+        if (OnBindIn)
+            OnBindIn(this, q, b);
+        else
+            q->DeclareVariable(b->Name(), otString); // no supplier: the bind is NULL
+        if (q->VariableIndex(b->Name()) < 0)
+            ShowTaskMessage(this, OID(),
+                            QString::fromUtf8("У PL/SQL скрипта <%1> не определена Bind-переменная: %2")
+                                .arg(Name(), b->Name()),
+                            tmkError, m_sql);
+    }
+    std::unique_ptr<QObject> splash;
+    try {
+        if (!m_splash.isEmpty() && splashMaker())
+            splash = splashMaker()(this, m_splash);
+        q->Execute();
+        if (splash)
+            splash.reset();
+        QCoreApplication::processEvents();
+        FireTaskEvent(this, m_events, etExecute, m_sink);
+        for (int i = 0; i < m_binds->Count(); ++i) {
+            TTaskSQLScriptBind *b = m_binds->GetItem(i);
+            if (b->Type() == TTaskSQLScriptBind::sstOutput && OnBindOut)
+                OnBindOut(this, q, b);
+        }
+    } catch (const EAbort &) {
+        throw;
+    } catch (const std::exception &e) {
+        splash.reset();
+        ShowTaskMessage(this, OID(), QString::fromUtf8(e.what()), tmkError, m_sql);
+        FireTaskEvent(this, m_events, etException, m_sink);
+        cancel = true;
+        return;
+    }
+    FireTaskEvent(this, m_events, etAfterExecute, m_sink);
+}
+
+} // namespace kv
