@@ -1,0 +1,119 @@
+// The data set on its own (rows in memory): field conversions and texts, required fields, blob
+// streams, number formats, field data links.
+#include "platform/db/DataSource.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+template <class F> F *AddField(TDataSet &ds, const char *name)
+{
+    auto *f = new F(&ds);
+    f->SetFieldName(QString::fromLatin1(name));
+    f->SetDataSet(&ds);
+    return f;
+}
+
+} // namespace
+
+TEST(DataSetMemory, FieldValuesAndTexts)
+{
+    TDataSet ds;
+    auto *n = AddField<TIntegerField>(ds, "n");
+    auto *x = AddField<TFloatField>(ds, "X");
+    auto *d = AddField<TDateTimeField>(ds, "D");
+    auto *memo = AddField<TMemoField>(ds, "M");
+    auto *blob = AddField<TBlobField>(ds, "B");
+    auto *req = AddField<TStringField>(ds, "R");
+    req->SetRequired(true);
+    req->SetDisplayLabel(QStringLiteral("Имя"));
+    ds.Open();
+    EXPECT_EQ(n->FieldName(), QStringLiteral("N"));
+    ds.Append();
+    n->SetAsString(QStringLiteral("12"));
+    x->SetAsString(QStringLiteral("1234,5"));
+    d->SetAsString(QStringLiteral("05.03.2024"));
+    memo->SetAsString(QStringLiteral("a\nb"));
+    {
+        auto s = ds.CreateBlobStream(blob, bmWrite);
+        s->write("\x01\x02", 2);
+    }
+    try {
+        ds.Post();
+        FAIL() << "a required field without a value was posted";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Имя")));
+    }
+    EXPECT_EQ(ds.State(), dsInsert);
+    req->SetAsString(QStringLiteral("r"));
+    ds.Post();
+    EXPECT_EQ(n->AsInteger(), 12);
+    EXPECT_EQ(x->AsString(), QStringLiteral("1234,5"));
+    EXPECT_EQ(d->DisplayText(), QStringLiteral("05.03.2024"));
+    EXPECT_EQ(memo->AsString(), QStringLiteral("a\r\nb"));
+    EXPECT_EQ(blob->AsBytes(), QByteArray("\x01\x02", 2));
+    EXPECT_EQ(blob->DisplayText(), QStringLiteral("(BLOB)"));
+    auto in = ds.CreateBlobStream(blob, bmRead);
+    EXPECT_EQ(in->readAll(), QByteArray("\x01\x02", 2));
+    EXPECT_THROW(ds.CreateBlobStream(blob, bmWrite), EDatabaseError); // browse state
+
+    struct Fmt {
+        QString format;
+        double value;
+        QString expected;
+    };
+    const std::vector<Fmt> formats = {
+        {"", 1234.5, "1234,5"},
+        {"0.00", 1234.5, "1234,50"},
+        {"#,##0.00", 1234.5, QString::fromUtf8("1\u00A0234,50")},
+        {"#,##0.00", -1234.5, QString::fromUtf8("-1\u00A0234,50")},
+        {"0.##", 2, "2"},
+        {"#.## 'руб'", 2.5, QString::fromUtf8("2,5 руб")},
+        {"0.0;(0.0);'ноль'", -3, "(3,0)"},
+        {"0.0;(0.0);'ноль'", 0, QString::fromUtf8("ноль")},
+        {"000", 7, "007"},
+    };
+    for (const Fmt &f : formats)
+        EXPECT_EQ(FormatFloat(f.format, f.value), f.expected) << f.format.toStdString();
+    x->SetDisplayFormat(QStringLiteral("#,##0.00"));
+    EXPECT_EQ(x->DisplayText(), QString::fromUtf8("1\u00A0234,50"));
+    EXPECT_EQ(x->Text(), QStringLiteral("1234,5"));
+    ds.Edit();
+    EXPECT_THROW(n->SetAsString(QStringLiteral("12a")), EConvertError);
+    ds.Cancel();
+}
+
+TEST(DataSetMemory, FieldDataLinkFollowsItsField)
+{
+    TDataSet ds;
+    auto *name = AddField<TStringField>(ds, "NAME");
+    TDataSource src;
+    src.SetDataSet(&ds);
+    TFieldDataLink link;
+    link.SetDataSource(&src);
+    link.SetFieldName(QStringLiteral("name"));
+    int changes = 0, editing = 0, updates = 0;
+    link.OnDataChange = [&](TFieldDataLink *) { ++changes; };
+    link.OnEditingChange = [&](TFieldDataLink *) { ++editing; };
+    link.OnUpdateData = [&](TFieldDataLink *l) {
+        ++updates;
+        l->Field()->SetAsString(QStringLiteral("from editor"));
+    };
+    EXPECT_EQ(link.Field(), nullptr);
+    ds.Open();
+    EXPECT_EQ(link.Field(), name);
+    EXPECT_TRUE(link.Edit()); // an empty data set goes into insert state
+    EXPECT_EQ(editing, 1);
+    link.Modified();
+    changes = 0;
+    ds.Post(); // the editor's pending value is written first
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(name->AsString(), QStringLiteral("from editor"));
+    EXPECT_EQ(editing, 2);
+    EXPECT_GT(changes, 0);
+    ds.Close();
+    EXPECT_EQ(link.Field(), nullptr);
+}
