@@ -1102,7 +1102,7 @@ void TDataSet::SetFieldData(TField *field, const QVariant &value)
         Error(QStringLiteral("Field '%1' cannot be modified").arg(field->DisplayName()));
     if (field->OnValidate) {
         // the handler reads the new value through the field
-        if (field->FieldKind() == fkLookup || field->FieldKind() == fkCalculated) {
+        if (field->FieldKind() == fkLookup || field->m_column < 0) {
             field->OnValidate(field);
         } else {
             const QVariant keep = m_work[size_t(field->m_column)];
@@ -1115,7 +1115,7 @@ void TDataSet::SetFieldData(TField *field, const QVariant &value)
             }
         }
     }
-    if (field->FieldKind() == fkLookup || field->FieldKind() == fkCalculated || field->m_column < 0) {
+    if (field->FieldKind() == fkLookup || field->m_column < 0) {
         const int i = m_fields.indexOf(field);
         if (i >= 0 && size_t(i) < m_extra.size()) {
             m_extra[size_t(i)] = value;

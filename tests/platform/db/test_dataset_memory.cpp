@@ -117,3 +117,36 @@ TEST(DataSetMemory, FieldDataLinkFollowsItsField)
     ds.Close();
     EXPECT_EQ(link.Field(), nullptr);
 }
+
+TEST(DataSetMemory, CalculatedFieldsAndNavigation)
+{
+    TDataSet ds;
+    auto *n = AddField<TIntegerField>(ds, "N");
+    auto *twice = AddField<TIntegerField>(ds, "TWICE");
+    twice->SetFieldKind(fkCalculated);
+    ds.OnCalcFields = [&](TDataSet *) { twice->SetAsInteger(n->AsInteger() * 2); };
+    ds.Open();
+    for (int i = 1; i <= 4; ++i) {
+        ds.Append();
+        n->SetAsInteger(i);
+        twice->SetAsInteger(0); // a value for the edit; the calc-fields step sets it again at the post
+        EXPECT_EQ(twice->AsInteger(), 0);
+        ds.Post();
+        EXPECT_EQ(twice->AsInteger(), i * 2);
+    }
+    EXPECT_EQ(twice->AsInteger(), 8);
+    ds.First();
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_EQ(ds.MoveBy(10), 3);
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(ds.MoveBy(-10), -3);
+    EXPECT_TRUE(ds.Bof());
+    ds.SetRecNo(3);
+    EXPECT_EQ(twice->AsInteger(), 6);
+    ds.Delete();
+    EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_EQ(n->AsInteger(), 4);
+    ds.Insert(); // an unchanged new record is dropped when the cursor moves on
+    ds.First();
+    EXPECT_EQ(ds.RecordCount(), 3);
+}
