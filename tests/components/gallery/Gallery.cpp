@@ -1,17 +1,98 @@
 #include "Gallery.h"
 
+#include "components/CheckGroupBox.h"
+#include "components/ControlHelpers.h"
+#include "components/FindDialogs.h"
 #include "components/MonthYearBox.h"
-
-#include <QVBoxLayout>
+#include "components/SpeedButton.h"
+#include "components/SplitPanels.h"
+#include "components/SqlMemo.h"
+#include "components/ToolBar.h"
 
 namespace kv {
 
-QWidget *CreateGallery()
+TGallery::TGallery(TComponent *owner) : TForm(owner)
 {
-    auto *w = new QWidget;
-    w->setObjectName(QStringLiteral("Gallery"));
-    w->resize(800, 600);
-    return w;
+    SetName(QStringLiteral("Gallery"));
+    SetCaption(QStringLiteral("Компоненты"));
+    SetBounds(0, 0, 900, 600);
+    SetColor(clBtnFace);
+
+    auto *bar = new TMToolBar(this);
+    SetupControl(bar, QStringLiteral("ToolBar"), this, alTop);
+    bar->AddToolButton(QStringLiteral("Диалог"), 0, nullptr, tbsButton)->OnClick = [this](QObject *) {
+        OpenDialog(QStringLiteral("BaseDialog"));
+    };
+    bar->AddToolButton(QStringLiteral("Поиск"), 1, nullptr, tbsButton)->OnClick = [this](QObject *) {
+        OpenDialog(QStringLiteral("FindDialog"));
+    };
+
+    auto *left = new TMNetScapePanel(this);
+    SetupControl(left, QStringLiteral("LeftPanel"), this, alLeft);
+    left->SetWidth(300);
+    left->SetColor(clWindow);
+
+    auto *month = new TMonthYearBox(this);
+    month->SetName(QStringLiteral("MonthYear"));
+    month->SetBounds(10, 10, 135, 21);
+    month->SetParent(left);
+    month->SetYear(2024);
+    month->SetMonth(5);
+
+    const QStringList captions{QStringLiteral("Плоская"), QStringLiteral("Выпуклая"), QStringLiteral("Нажата")};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *b = new TMSpeedButton(this);
+        b->SetName(QStringLiteral("SpeedButton%1").arg(i + 1));
+        b->SetCaption(captions[i]);
+        b->SetBounds(10 + i * 90, 45, 85, 25);
+        b->SetFlat(i != 1);
+        b->SetTransparent(i != 1);
+        b->SetDown(i == 2);
+        b->SetParent(left);
+    }
+
+    auto *group = new TMCheckGroupBox(this);
+    group->SetName(QStringLiteral("CheckGroup"));
+    group->SetSaveIni(false);
+    group->SetCaption(QStringLiteral("Дни недели"));
+    group->SetBounds(10, 80, 280, 60);
+    group->SetParent(left);
+    const QStringList days{QStringLiteral("Понедельник"), QStringLiteral("Вторник"), QStringLiteral("Среда"),
+                           QStringLiteral("Четверг"), QStringLiteral("Пятница")};
+    for (int i = 0; i < days.size(); ++i)
+        group->AddCheckBox(i + 1, days[i], i % 2 == 0);
+
+    auto *bottom = new TMNetScapePanel(this);
+    SetupControl(bottom, QStringLiteral("BottomPanel"), this, alBottom);
+    bottom->SetHeight(120);
+    bottom->SetColor(clWindow);
+
+    auto *memo = new TSQLMemo(this);
+    SetupControl(memo, QStringLiteral("SQLMemo"), this, alClient);
+    memo->SetSQLMemoSyn(true);
+    memo->SetText(QStringLiteral("-- пример\nselect id, name\n  from kv.list\n where tag_id = :TAG_ID\n order by sort_num"));
+    memo->SetEditing(true);
+}
+
+QStringList TGallery::DialogNames() { return {QStringLiteral("BaseDialog"), QStringLiteral("FindDialog")}; }
+
+int TGallery::OpenDialog(const QString &name)
+{
+    if (name == QLatin1String("BaseDialog")) {
+        auto *d = Create<TMDialog>(this);
+        d->SetCaption(QStringLiteral("Диалог"));
+        const int rc = d->ShowModal();
+        Free(d);
+        return rc;
+    }
+    if (name == QLatin1String("FindDialog")) {
+        auto *memo = dynamic_cast<TSQLMemo *>(FindComponent(QStringLiteral("SQLMemo")));
+        TSearchOptions o;
+        o.Text = QStringLiteral("kv");
+        TFindDialog dlg(Widget(), memo ? memo->Memo() : nullptr, o, true);
+        return dlg.exec();
+    }
+    return 0;
 }
 
 } // namespace kv

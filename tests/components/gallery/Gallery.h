@@ -1,8 +1,17 @@
 #pragma once
-// A small window that shows each control and opens each dialog of the component library.
-#include <QWidget>
+// A small window that shows each control of the component library and opens each of its dialogs.
+#include "components/BaseForms.h"
 
 namespace kv {
-// The gallery window (a plain top-level widget holding the controls).
-QWidget *CreateGallery();
+
+class TGallery : public TForm {
+    Q_OBJECT
+public:
+    explicit TGallery(TComponent *owner = nullptr);
+    // Opens the dialog of that name ("BaseDialog", "FindDialog"); modal, returns its result.
+    int OpenDialog(const QString &name);
+    // Names of the dialogs the gallery opens.
+    static QStringList DialogNames();
+};
+
 } // namespace kv
