@@ -1,0 +1,108 @@
+#pragma once
+// Controls that remember the user's arrangement in the settings store under their owner chain's
+// key: column widths of a list view, check states of a check list box, the active page of a page
+// control and the state of a check box.
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <QMap>
+
+namespace kv {
+
+class TMListView : public TListView {
+    Q_OBJECT
+    Q_PROPERTY(bool SaveIni READ SaveIni WRITE SetSaveIni)
+public:
+    explicit TMListView(TComponent *owner = nullptr);
+    bool SaveIni() const { return m_saveIni; }
+    void SetSaveIni(bool v) { m_saveIni = v; }
+    int SaveKind() const { return m_saveKind; }
+    void SetSaveKind(int k) { m_saveKind = k; }
+    QString SaveKey() const { return m_key; }
+
+    void Load();
+    void Save();
+    void RenameKey(const QString &from, const QString &to) { m_key.replace(from, to); }
+    void SetChecked(bool state) { CheckAll(state); }
+    bool IsChecked() const { return AnyChecked(); }
+
+    void Loaded() override;
+    void BeforeDestruction() override;
+
+private:
+    bool m_saveIni = true;
+    int m_saveKind = 0;
+    QString m_key;
+};
+
+class TMCheckListBox : public TCheckListBox {
+    Q_OBJECT
+    Q_PROPERTY(bool SaveIni READ SaveIni WRITE SetSaveIni)
+public:
+    explicit TMCheckListBox(TComponent *owner = nullptr);
+    bool SaveIni() const { return m_saveIni; }
+    void SetSaveIni(bool v) { m_saveIni = v; }
+    int SaveKind() const { return m_saveKind; }
+    void SetSaveKind(int k) { m_saveKind = k; }
+
+    void Load();
+    void Save();
+    void SaveCheckList();
+    void LChecked();
+    void UnLChecked();
+    int CountChecked() const;
+    bool AllInCheck() const;
+    const QMap<int, bool> &Snapshot() const { return m_snapshot; }
+
+    void BeforeDestruction() override;
+
+private:
+    bool m_saveIni = true;
+    int m_saveKind = 0;
+    QString m_key;
+    QMap<int, bool> m_snapshot;
+};
+
+class TMPageControl : public TPageControl {
+    Q_OBJECT
+    Q_PROPERTY(bool SaveIni READ SaveIni WRITE SetSaveIni)
+public:
+    explicit TMPageControl(TComponent *owner = nullptr);
+    bool SaveIni() const { return m_saveIni; }
+    void SetSaveIni(bool v) { m_saveIni = v; }
+    int SaveKind() const { return m_saveKind; }
+    void SetSaveKind(int k) { m_saveKind = k; }
+    void Load();
+    void Save();
+    void Loaded() override;
+    void BeforeDestruction() override;
+
+private:
+    bool m_saveIni = false;
+    int m_saveKind = 0;
+    QString m_key;
+};
+
+class TMCheckBox : public TCheckBox {
+    Q_OBJECT
+    Q_PROPERTY(bool SaveIni READ SaveIni WRITE SetSaveIni)
+public:
+    explicit TMCheckBox(TComponent *owner = nullptr);
+    bool SaveIni() const { return m_saveIni; }
+    void SetSaveIni(bool v) { m_saveIni = v; }
+    int SaveKind() const { return m_saveKind; }
+    void SetSaveKind(int k) { m_saveKind = k; }
+    TNotifyEvent OnUserClick;
+    void Load();
+    void Save();
+    void Click() override;
+    void Loaded() override;
+    void BeforeDestruction() override;
+
+private:
+    bool m_saveIni = true;
+    int m_saveKind = 0;
+    QString m_key;
+};
+
+} // namespace kv
