@@ -616,17 +616,15 @@ void TTaskDataSet::SaveAttrValues()
     if (s->Engine() == TDbEngine::SQLite && FindField(QStringLiteral("ROWID")))
         inner.replace(QRegularExpression(QStringLiteral("\\browid\\b"), QRegularExpression::CaseInsensitiveOption),
                       QStringLiteral("rowid as task_rowid"));
-    TDbQuery rowQuery(s);
-    QString condition;
-    const bool identified = IdentityCondition(condition, rowQuery);
-    const QString rowId = RowId();
-    if (!identified)
-        throw Exception(Nu("Нельзя произвести сохранение атрибутных данных: у записи нет идентификатора строки"));
-    // the key values are read from the data set's own variables, bound
-    const QString wrapped = QStringLiteral("select * from (%1) kv_q where %2").arg(inner, condition);
-    rowQuery.SetSQL(wrapped);
+    // the data set's own variables first, then the identity of the posted row, all bound
+    TDbQuery rowQuery(s, inner);
     if (!CopyVariablesTo(&rowQuery))
         throw EAbort();
+    QString condition;
+    const QString rowId = RowId();
+    if (!IdentityCondition(condition, rowQuery))
+        throw Exception(Nu("Нельзя произвести сохранение атрибутных данных: у записи нет идентификатора строки"));
+    rowQuery.SetSQL(QStringLiteral("select * from (%1) kv_q where %2").arg(inner, condition));
     rowQuery.Execute();
     if (rowQuery.Eof()) {
         Message(Nu("Нельзя произвести сохранение атрибутных данных, т.к. по rowid = '%1' не найдено не одной записи")

@@ -38,7 +38,7 @@ TTaskSQLScript::TTaskSQLScript(TComponent *owner)
 }
 
 // A statement that does nothing, on either engine.
-QString TTaskSQLScript::DefaultSQLText() { return QStringLiteral("select null as NOTHING where 1 = 0"); }
+QString TTaskSQLScript::DefaultSQLText() { return QStringLiteral("select 1 as DONE where 1 = 0"); }
 
 void TTaskSQLScript::SetOID(int oid)
 {

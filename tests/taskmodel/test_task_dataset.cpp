@@ -1,0 +1,488 @@
+// Task data sets, SQL scripts, messages objects and lookup value insertion on both engines.
+#include "taskmodel/LookupInsert.h"
+#include "taskmodel/TaskDataSet.h"
+#include "taskmodel/TaskDataSetMessages.h"
+#include "taskmodel/TaskMessages.h"
+#include "taskmodel/TaskSession.h"
+#include "taskmodel/TaskSqlScript.h"
+#include "tests/foundation/test_db_env.h"
+
+#include <QMetaEnum>
+
+using namespace kv;
+
+namespace {
+
+// Records every event and task message; cancels the events listed.
+struct Recorder {
+    QStringList events, messages;
+    QSet<QString> cancelOn;
+    int cancelRowAt = -1;
+    int rows = 0;
+    TTaskEventSink Sink()
+    {
+        return [this](QObject *, int, bool &cancel, QString &fn) {
+            events << fn;
+            if (fn == QLatin1String("etLoopRow") && ++rows == cancelRowAt)
+                cancel = true;
+            if (cancelOn.contains(fn))
+                cancel = true;
+        };
+    }
+};
+
+void AddEvents(TTaskEvents *events, std::initializer_list<TEventType> kinds)
+{
+    for (TEventType k : kinds) {
+        TTaskEvent *e = events->Add();
+        e->SetType(k);
+        e->SetObjectID(99);
+        e->SetFunction(QString::fromLatin1(QMetaEnum::fromType<TEventType>().valueToKey(k)));
+    }
+}
+
+struct Hooks {
+    QStringList messages;
+    int boxAnswer = mrYes;
+    QStringList boxes;
+    TTaskMessageHook oldMsg;
+    TTaskBoxHook oldBox;
+    Hooks()
+    {
+        oldMsg = SetTaskMessageHook([this](QObject *, int, const QString &t, int, const QString &) {
+            messages << t;
+            return 1;
+        });
+        oldBox = SetTaskBoxHook([this](const QString &t, const QString &c, TBoxIcon, TBoxButtons) {
+            boxes << c + "|" + t;
+            return boxAnswer;
+        });
+    }
+    ~Hooks()
+    {
+        SetTaskMessageHook(oldMsg);
+        SetTaskBoxHook(oldBox);
+    }
+};
+
+class TaskDataSetTest : public kvtest::DbTest {
+protected:
+    void SetUp() override
+    {
+        kvtest::DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const char *t : {"tds_attr", "tds_t", "tds_g"})
+            kvtest::Exec(*Admin, QStringLiteral("drop table if exists %1").arg(QLatin1String(t)));
+        kvtest::Exec(*Admin, QStringLiteral("create table tds_t (id integer primary key, name varchar(50), amount float, grp integer)"));
+        kvtest::Exec(*Admin, QStringLiteral("create table tds_attr (obj_id integer, val varchar(50) check (val is null or val <> 'bad'))"));
+        kvtest::Exec(*Admin, QStringLiteral("create table tds_g (name varchar(50), grp integer)"));
+        kvtest::Exec(*Admin, QStringLiteral("insert into tds_t values (1, 'a', 1, 3)"));
+        kvtest::Exec(*Admin, QStringLiteral("insert into tds_t values (2, 'b', null, 3)"));
+        kvtest::Exec(*Admin, QStringLiteral("insert into tds_t values (3, 'c', 4, 5)"));
+        kvtest::Exec(*Admin, QStringLiteral("insert into tds_attr values (1, 'x')"));
+        Admin->Commit();
+    }
+    std::unique_ptr<TTaskDataSet> Make(const QString &sql)
+    {
+        auto ds = std::make_unique<TTaskDataSet>();
+        ds->SaveType = stNone;
+        ds->SetSession(Admin.get());
+        ds->SetSQLText(sql);
+        ds->SetSink(rec.Sink());
+        return ds;
+    }
+    Recorder rec;
+    Hooks hooks;
+};
+
+TEST_P(TaskDataSetTest, BindsOfEveryTypeAndOptionalConditions)
+{
+    auto ds = Make("select id, name from tds_t where (name = :N or :N is null) and (amount > :A or :A is null) order by id");
+    for (auto [name, type] : {std::pair{"N", cftString}, std::pair{"A", cftFloat}}) {
+        TTaskDataSetBind *b = ds->Binds()->Add();
+        b->SetName(name);
+        b->SetType(type);
+    }
+    ds->Prepare();
+    ASSERT_EQ(ds->VariableCount(), 2);
+    // NULL binds: every row
+    ds->SetQueryText(QString());
+    ds->Open();
+    EXPECT_EQ(ds->RecordCount(), 3);
+    ds->Close();
+    // a value: its optional test goes away, the other stays
+    ds->SetVariable("A", 2.0);
+    ds->SetQueryText(QString());
+    ds->RemoveNullCondition("A");
+    EXPECT_TRUE(ds->SQL().contains("(amount > :A)"));
+    EXPECT_TRUE(ds->SQL().contains(":N is null"));
+    ds->Open();
+    EXPECT_EQ(ds->RecordCount(), 1);
+    EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "c");
+    // the printable text never reaches the server
+    EXPECT_TRUE(ds->GetSQLWithValues(QString()).contains("/*:A*/ 2"));
+}
+
+TEST_P(TaskDataSetTest, AttributeColumnsSplicedAndWrittenBack)
+{
+    auto ds = Make("select t.id, t.name /*ATTR_FIELD*/ from tds_t t order by t.id");
+    ds->SetUpdatingTable("tds_t");
+    TTaskField *a = ds->BaseFields()->AddField("VAL", cftString, ltNone);
+    a->SetType(tftDynamic);
+    a->SetDisplayLabel("Val");
+    TUpdateTable *ut = a->AttrOptions()->UpdateTable();
+    ut->SetTableName("tds_attr");
+    ut->SetMasterField("t.id");
+    ut->SetDetailField("obj_id");
+    ut->SetFieldName("val");
+    for (const char *f : {"ID", "NAME"})
+        ds->BaseFields()->AddField(f, QLatin1String(f) == QLatin1String("ID") ? cftInteger : cftString, ltNone)->SetDisplayLabel(f);
+    ds->Open();
+    EXPECT_TRUE(ds->SQL().contains(",\n(select val from tds_attr where obj_id = t.id) as VAL/*ATTR_FIELD*/"));
+    EXPECT_EQ(ds->FieldByName("VAL")->AsString(), "x");
+    // null -> 3 on row 2 is written, row 1 unchanged is not
+    ds->Next();
+    ds->Edit();
+    ds->FieldByName("VAL")->SetAsVariant("y");
+    ds->Post();
+    EXPECT_EQ(Count("select count(*) from tds_attr where obj_id = 2 and val = 'y'"), 1) << hooks.messages.join("|").toStdString();
+    EXPECT_FALSE(Admin->InTransaction()); // committed with the post
+    // emptied: the attribute row goes
+    ds->Edit();
+    ds->FieldByName("VAL")->Clear();
+    ds->Post();
+    EXPECT_EQ(Count("select count(*) from tds_attr where obj_id = 2"), 0);
+}
+
+TEST_P(TaskDataSetTest, AttributeFailureRollsBackOwnSessionOnly)
+{
+    auto ds = Make("select t.id, t.name /*ATTR_FIELD*/ from tds_t t order by t.id");
+    ds->SetUpdatingTable("tds_t");
+    TTaskField *a = ds->BaseFields()->AddField("VAL", cftString, ltNone);
+    a->SetType(tftDynamic);
+    TUpdateTable *ut = a->AttrOptions()->UpdateTable();
+    ut->SetTableName("tds_attr");
+    ut->SetMasterField("t.id");
+    ut->SetDetailField("obj_id");
+    ut->SetFieldName("val");
+    for (const char *f : {"ID", "NAME"})
+        ds->BaseFields()->AddField(f, QLatin1String(f) == QLatin1String("ID") ? cftInteger : cftString, ltNone)->SetDisplayLabel(f);
+    AddEvents(ds->Events(), {etAfterPost});
+    ds->Open();
+    ds->Edit();
+    ds->FieldByName("NAME")->SetAsVariant("changed");
+    ds->FieldByName("VAL")->SetAsVariant("bad");
+    ds->Post();
+    EXPECT_EQ(hooks.messages.size(), 1);
+    EXPECT_FALSE(rec.events.contains("etAfterPost"));
+    EXPECT_EQ(Count("select count(*) from tds_t where name = 'changed'"), 0); // the post went with it
+}
+
+TEST_P(TaskDataSetTest, OrderItemsAddedRewrittenAndKept)
+{
+    auto ds = Make("select id, name, amount from tds_t order by amount desc nulls last, 2");
+    TStringList items;
+    EXPECT_EQ(ds->GetOrderBy(&items, false), "amount desc nulls last, 2");
+    ASSERT_EQ(items.Count(), 2);
+    EXPECT_EQ(items.Get(0), "amount nulls last");
+    EXPECT_EQ(items.ObjectInt(0), 2);
+    EXPECT_EQ(items.Get(1), "NAME");
+    EXPECT_EQ(items.ObjectInt(1), 1);
+
+    ds->SetOrder("name desc");
+    EXPECT_TRUE(ds->SQL().endsWith("order by name desc"));
+    ds->SetSQLText("select id, name from tds_t");
+    ds->SetOrder("name");
+    EXPECT_TRUE(ds->SQL().endsWith("\norder by name"));
+
+    // base order kept in front of the user's
+    auto base = Make("select id, name from tds_t order by id");
+    base->SetSaveBaseOrder(true);
+    base->OrderText = "name desc, id";
+    base->Open();
+    EXPECT_TRUE(base->SQL().endsWith("order by id, name desc")) << base->SQL().toStdString();
+    EXPECT_EQ(base->FieldByName("ID")->AsInteger(), 1);
+
+    // a positional item past the columns: one message, item kept with no name
+    auto bad = Make("select id, name from tds_t");
+    bad->SetOrder("5");
+    EXPECT_EQ(hooks.messages.size(), 1);
+    ASSERT_EQ(bad->OrderFields.Count(), 1);
+    EXPECT_EQ(bad->OrderFields.Get(0), "");
+}
+
+TEST(TaskDataSetText, RemoveNullConditionAndNormalForm)
+{
+    Hooks hooks;
+    struct Case {
+        QString sql, name, expected;
+    };
+    const std::vector<Case> cases = {
+        {"where (a = :X or :X is null) and (b = :X or :X = '0')", "X", "where (a = :X) and (b = :X)"},
+        {"where (a = :X OR :X IS NULL)", "X", "where (a = :X)"},
+        {"where (a = :XY or :XY is null)", "X", "where (a = :XY or :XY is null)"},
+        {"where (a = :Y or :Y is null) and (b = :X or :X is null)", "X", "where (a = :Y or :Y is null) and (b = :X)"},
+    };
+    for (const Case &c : cases) {
+        TTaskDataSet ds;
+        ds.SetSQLText(c.sql);
+        ds.RemoveNullCondition(c.name);
+        EXPECT_EQ(ds.SQL(), c.expected) << c.sql.toStdString();
+    }
+    const std::vector<std::pair<QString, QString>> norms = {
+        {"t.name desc", "NAME"}, {"nvl(a.x, 0)", "X"}, {"ndic(t.kind, 5) nulls first", "KIND"}, {" amount ", "AMOUNT"}};
+    for (const auto &[item, norm] : norms)
+        EXPECT_EQ(TTaskDataSet::NormalizeOrderItem(item), norm) << item.toStdString();
+
+    TTaskDataSet ds;
+    ds.SetSQLText("where n = :N and m = :M");
+    ds.DeclareVariable("N", otString);
+    ds.SetVariable("N", "abc");
+    EXPECT_EQ(ds.GetSQLWithValues(QString()), "where n = /*:N*/ 'abc' and m = :M");
+}
+
+TEST_P(TaskDataSetTest, CommandWordsEnablingAndLoop)
+{
+    auto ds = Make("select id, name from tds_t order by id");
+    ds->SetUpdatingTable("tds_t");
+    AddEvents(ds->Events(), {etBeforeLoop, etLoopRow, etAfterLoop, etBeforePost});
+    bool cancel = false;
+    ds->CallFunction("Close", cancel); // inactive: nothing
+    int opened = 0;
+    ds->OnOpen = [&](TTaskDataSet *d) { ++opened; d->Open(); };
+    ds->CallFunction("Open", cancel);
+    ds->CallFunction("Open", cancel); // already open: nothing
+    EXPECT_EQ(opened, 1);
+    struct E {
+        const char *fn;
+        bool enabled;
+    };
+    for (const E &e : {E{"Insert", true}, E{"Append", true}, E{"Post", false}, E{"Cancel", false}, E{"Delete", true},
+                       E{"Refresh", true}, E{"Legend", true}, E{"Export", true}, E{"FieldsService", true}, E{"Open", false}})
+        EXPECT_EQ(ds->IsFunctionEnabled(e.fn), e.enabled) << e.fn;
+    EXPECT_EQ(ds->ActionMarkers.Count(), 9);
+
+    ds->CallFunction("Next", cancel);
+    rec.cancelRowAt = 2;
+    ds->CallFunction("Loop", cancel);
+    EXPECT_EQ(rec.events, (QStringList{"etBeforeLoop", "etLoopRow", "etLoopRow"}));
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 2);
+
+    // a cancelled before-post leaves the edit with its values
+    rec.cancelOn << "etBeforePost";
+    ds->CallFunction("Edit", cancel);
+    ds->FieldByName("NAME")->SetAsVariant("z");
+    EXPECT_THROW(ds->CallFunction("Post", cancel), EAbort);
+    EXPECT_EQ(ds->State(), dsEdit);
+    EXPECT_TRUE(ds->IsFunctionEnabled("Post"));
+    ds->CallFunction("Cancel", cancel);
+
+    hooks.boxAnswer = mrNo;
+    ds->CallFunction("Delete", cancel);
+    EXPECT_EQ(ds->RecordCount(), 3);
+}
+
+TEST_P(TaskDataSetTest, DefaultsAndCarriedValues)
+{
+    auto ds = Make("select id, name, amount, grp from tds_t where grp = :G order by id");
+    ds->SetUpdatingTable("tds_t");
+    ds->DeclareVariable("G", otInteger);
+    ds->SetVariable("G", 3);
+    TTaskField *id = ds->BaseFields()->AddField("ID", cftInteger, ltNone);
+    id->SetDisplayLabel("Id");
+    TTaskField *grp = ds->BaseFields()->AddField("GRP", cftInteger, ltNone);
+    grp->SetDisplayLabel("Grp");
+    grp->SetDefaultSQLText(":G + 1");
+    TTaskField *amount = ds->BaseFields()->AddField("AMOUNT", cftFloat, ltNone);
+    amount->SetDisplayLabel("Amount");
+    amount->SetCopying(true);
+    amount->SetDefaultSQLText("7");
+    TTaskField *name = ds->BaseFields()->AddField("NAME", cftString, ltNone);
+    name->SetDisplayLabel("Name");
+    name->SetDefaultSQLText(":MISSING");
+    ds->Open();
+    ds->Insert();
+    EXPECT_EQ(ds->FieldByName("GRP")->AsInteger(), 4);
+    EXPECT_DOUBLE_EQ(ds->FieldByName("AMOUNT")->AsFloat(), 1.0); // carried from the current record, over 7
+    ASSERT_EQ(hooks.messages.size(), 1);
+    EXPECT_TRUE(hooks.messages[0].endsWith("(:MISSING)")) << hooks.messages[0].toStdString();
+    ds->Cancel();
+}
+
+TEST_P(TaskDataSetTest, ServerAndLocalAggregates)
+{
+    for (bool local : {false, true}) {
+        auto ds = Make("select id, amount from tds_t");
+        ds->SetLocalAggregation(local);
+        TTaskField *a = ds->BaseFields()->AddField("AMOUNT", cftFloat, ltNone);
+        a->SetDisplayLabel("A");
+        a->AgrOptions()->SetType(agrAvg);
+        TTaskField *s = ds->BaseFields()->AddField("AMOUNT", cftFloat, ltNone);
+        s->SetDisable(true);
+        TTaskField *c = ds->BaseFields()->AddField("ID", cftInteger, ltNone);
+        c->SetDisplayLabel("I");
+        c->AgrOptions()->SetType(agrCount);
+        ds->Open();
+        EXPECT_EQ(a->AgrOptions()->ResultText(), "2,5") << local; // null skipped: (1 + 4) / 2
+        EXPECT_EQ(c->AgrOptions()->ResultText(), "3") << local;
+    }
+    // no rows: server sum of nothing is "0"
+    auto empty = Make("select id, amount from tds_t where 1 = 0");
+    TTaskField *sum = empty->BaseFields()->AddField("AMOUNT", cftFloat, ltNone);
+    sum->SetDisplayLabel("A");
+    sum->AgrOptions()->SetType(agrSum);
+    empty->Open();
+    EXPECT_EQ(sum->AgrOptions()->ResultText(), "0");
+}
+
+TEST_P(TaskDataSetTest, ScriptInputOutputAndErrors)
+{
+    TTaskSQLScript script;
+    script.SetSession(Admin.get());
+    script.SetSink(rec.Sink());
+    AddEvents(script.Events(), {etBeforeExecute, etExecute, etAfterExecute, etException});
+    bool cancel = false;
+    script.CallFunction("Execute", cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(rec.events, (QStringList{"etBeforeExecute", "etExecute", "etAfterExecute"}));
+
+    script.SetSQLText("select count(*) as CNT from tds_t where grp = :G or name = :N");
+    TTaskSQLScriptBind *in = script.Binds()->Add();
+    in->SetName("G");
+    in->SetObjectID(5);
+    TTaskSQLScriptBind *unbound = script.Binds()->Add();
+    unbound->SetName("N"); // no supplier answers for it: NULL
+    TTaskSQLScriptBind *out = script.Binds()->Add();
+    out->SetName("CNT");
+    out->SetType(TTaskSQLScriptBind::sstOutput);
+    QVariant written;
+    script.OnBindIn = [](QObject *, TDbQuery *q, TBaseBindItem *item) {
+        if (item->ObjectID() == 5) {
+            q->DeclareVariable(item->Name(), otInteger);
+            q->SetVariable(item->Name(), 3);
+        } else {
+            q->DeclareVariable(item->Name(), otString);
+        }
+    };
+    script.OnBindOut = [&](QObject *, TDbQuery *q, TBaseBindItem *item) { written = q->GetVariable(item->Name()); };
+    rec.events.clear();
+    script.CallFunction("Execute", cancel);
+    EXPECT_EQ(written.toInt(), 2);
+    EXPECT_FALSE(cancel);
+
+    script.SetSQLText("select * from tds_nowhere");
+    rec.events.clear();
+    script.CallFunction("Execute", cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(rec.events, (QStringList{"etBeforeExecute", "etException"}));
+    EXPECT_EQ(hooks.messages.size(), 1);
+}
+
+TEST_P(TaskDataSetTest, MessagesObject)
+{
+    TTaskMessages m;
+    m.SetSession(Admin.get());
+    m.SetSink(rec.Sink());
+    AddEvents(m.Events(), {etExecute, etError, etInformation, etNo, etAfterExecute, etException});
+    bool cancel = false;
+    m.CallFunction("Execute", cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(hooks.boxes, (QStringList{QString::fromUtf8("Внимание!|Сообщение")}));
+    EXPECT_EQ(rec.events, (QStringList{"etExecute", "etError", "etAfterExecute"}));
+
+    struct Case {
+        QString sql;
+        int answer;
+        bool cancel;
+        QString event;
+    };
+    for (const Case &c : {Case{"select 'T' as TITLE, 2 as TYPE, 'info' as MESSAGE", mrOk, false, "etInformation"},
+                          Case{"select 'T' as TITLE, 3 as TYPE, 'ask' as MESSAGE", mrNo, true, "etNo"},
+                          Case{"select 'T' as TITLE, 7 as TYPE, 'odd' as MESSAGE", mrOk, true, ""},
+                          Case{"select 'T' as TITLE, null as TYPE, null as MESSAGE", mrOk, true, "etException"}}) {
+        m.SetSQLText(c.sql);
+        hooks.boxAnswer = c.answer;
+        rec.events.clear();
+        cancel = false;
+        m.CallFunction("Execute", cancel);
+        EXPECT_EQ(cancel, c.cancel) << c.sql.toStdString();
+        if (!c.event.isEmpty())
+            EXPECT_TRUE(rec.events.contains(c.event)) << c.sql.toStdString();
+    }
+}
+
+TEST_P(TaskDataSetTest, LookupValueInsertion)
+{
+    auto ds = Make("select id, grp from tds_t order by id");
+    TTaskField *g = ds->BaseFields()->AddField("GRP", cftInteger, ltCustom);
+    g->SetDisplayLabel("Group");
+    g->LookupGroup()->SetLookupSQLText("select grp as id, name from tds_g");
+    ds->BaseFields()->AddField("ID", cftInteger, ltNone)->SetDisplayLabel("Id");
+    ds->Open();
+    TField *text = ds->FindField("L_GRP");
+    ASSERT_NE(text, nullptr);
+    hooks.boxAnswer = mrNo;
+    EXPECT_EQ(AddLookupValue(text, "new", "insert into tds_g (name, grp) values (:NEW_VALUE, :GRP)", Admin.get()), mrNo);
+    hooks.boxAnswer = mrYes;
+    EXPECT_EQ(AddLookupValue(text, "new", "insert into tds_g (name, grp) values (:NEW_VALUE, :GRP)", Admin.get()), mrYes);
+    EXPECT_EQ(Count("select count(*) from tds_g where name = 'new' and grp = 3"), 1);
+    EXPECT_EQ(AddLookupValue(text, "bad", "insert into tds_g (name, grp) values (:NEW_VALUE, :GRP_ID)", Admin.get()), 0);
+    EXPECT_EQ(Count("select count(*) from tds_g where name = 'bad'"), 0);
+    // without a statement the value goes to kv.dics
+    EXPECT_EQ(AddLookupValue(text, "dicval", QString(), Admin.get()), mrYes);
+    EXPECT_EQ(Count("select count(*) from kv.dics where name = 'dicval'"), 1);
+    Admin->Rollback();
+}
+
+TEST_P(TaskDataSetTest, ColumnLayoutPerUser)
+{
+    const QString run = QUuid::createUuid().toString(QUuid::Id128).left(8);
+    auto layoutOf = [&](const QString &user, bool change) {
+        TTaskDataSet ds;
+        ds.SetName("DS_1");
+        ds.SetSession(Admin.get());
+        ds.SetSQLText("select id, name from tds_t");
+        for (const char *f : {"ID", "NAME"})
+            ds.BaseFields()->AddField(f, QLatin1String(f) == QLatin1String("ID") ? cftInteger : cftString, ltNone)->SetDisplayLabel(f);
+        ds.SaveType = stIniFile;
+        ds.SaveKey = "TdsTest_" + run + "\\DS_1\\" + user;
+        ds.Open();
+        const QString names = ds.Fields(0)->FieldName() + "," + QString::number(ds.FieldByName("NAME")->DisplayWidth());
+        if (change) {
+            ds.FieldByName("NAME")->SetIndex(0);
+            ds.FieldByName("NAME")->SetDisplayWidth(33);
+        }
+        ds.BeforeDestruction();
+        return names;
+    };
+    EXPECT_TRUE(layoutOf("U1", true).startsWith("ID,"));
+    EXPECT_EQ(layoutOf("U1", false), "NAME,33");
+    EXPECT_TRUE(layoutOf("U2", false).startsWith("ID,"));
+}
+
+TEST_P(TaskDataSetTest, TaskSessionFunctions)
+{
+    TTaskSession s;
+    AddEvents(s.Events(), {etBeforeLogon, etAfterLogon, etAfterCommit});
+    s.SetSink(rec.Sink());
+    bool cancel = false;
+    s.CallFunction("Commit", cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(hooks.messages, (QStringList{QString::fromUtf8("Сессия не подключена к БД")}));
+    cancel = false;
+    s.CallFunction("logon", cancel);
+    EXPECT_FALSE(s.Connected());
+    s.CallFunction("LogOn", cancel); // copies the current session's log-on
+    EXPECT_TRUE(s.Connected());
+    EXPECT_EQ(s.LogonDatabase(), Admin->LogonDatabase());
+    EXPECT_EQ(rec.events, (QStringList{"etBeforeLogon", "etAfterLogon"}));
+    s.CallFunction("Commit", cancel);
+    EXPECT_TRUE(rec.events.contains("etAfterCommit"));
+    EXPECT_TRUE(s.SealedPassword().isEmpty() || s.SealedPassword() != s.LogonPassword());
+}
+
+KV_DB_TEST_ENGINES(TaskDataSetTest);
+
+} // namespace
