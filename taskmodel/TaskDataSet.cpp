@@ -607,6 +607,17 @@ void TTaskDataSet::SaveAttrValues()
                 keys << col;
         }
     }
+    // A key and detail column count mismatch would write a wrong row: stop before anything is written.
+    for (auto it = m_attrChanged.cbegin(); it != m_attrChanged.cend(); ++it) {
+        if (!m_attrFields.contains(it.key()))
+            continue;
+        const TUpdateTable *ut = m_attrFields.value(it.key())->AttrOptions()->UpdateTable();
+        if (SplitText(ut->MasterField(), u';')->Count() != SplitText(ut->DetailField(), u';')->Count()) {
+            TaskMessageBox(Nu("Ошибка в функции TUpdateTable::UpdateValue\nРазное кол-во полей в MasterField и DetailField"),
+                           Nu("Внимание"), TBoxIcon::Error, TBoxButtons::Ok);
+            throw EAbort();
+        }
+    }
     std::sort(keys.begin(), keys.end(), [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     QString keyList;
     for (const QString &k : keys)

@@ -177,6 +177,63 @@ TEST_P(TaskDataSetTest, AttributeFailureRollsBackOwnSessionOnly)
     EXPECT_EQ(hooks.messages.size(), 1);
     EXPECT_FALSE(rec.events.contains("etAfterPost"));
     EXPECT_EQ(Count("select count(*) from tds_t where name = 'changed'"), 0); // the post went with it
+
+    // a key/detail count mismatch stops with the message and writes nothing
+    ut->SetDetailField("obj_id;val");
+    hooks.boxes.clear();
+    ds->Edit();
+    ds->FieldByName("VAL")->SetAsVariant("fine");
+    ds->Post();
+    ASSERT_EQ(hooks.boxes.size(), 1);
+    EXPECT_TRUE(hooks.boxes[0].contains(QString::fromUtf8("Разное кол-во полей")));
+    EXPECT_EQ(Count("select count(*) from tds_attr where val = 'fine'"), 0);
+}
+
+TEST_P(TaskDataSetTest, MasterDetailAndValuesFromOtherObjects)
+{
+    auto master = Make("select id, grp from tds_t order by id");
+    master->Open();
+    auto detail = Make("select name, grp from tds_g where grp = :GRP order by name");
+    detail->DeclareVariable("GRP", otInteger);
+    detail->SetMasterFields("GRP");
+    detail->SetDetailFields("GRP");
+    detail->SetMaster(master.get());
+    kvtest::Exec(*Admin, "insert into tds_g values ('g3', 3)");
+    kvtest::Exec(*Admin, "insert into tds_g values ('g5', 5)");
+    Admin->Commit();
+    detail->Open();
+    EXPECT_EQ(detail->FieldByName("NAME")->AsString(), "g3");
+    // an unassigned variable reads the master's field
+    EXPECT_EQ(detail->GetVariableValue("GRP").toInt(), 3);
+    // another query takes the variables by name; one it lacks stops the copy
+    TDbQuery other(Admin.get(), "select :GRP as X");
+    EXPECT_TRUE(detail->CopyVariablesTo(&other));
+    TDbQuery lacking(Admin.get(), "select :GRP as X, :NOPE as Y");
+    EXPECT_FALSE(master->CopyVariablesTo(&lacking));
+    EXPECT_EQ(hooks.messages.size(), 1);
+
+    // an output value locates the row in browse state; a null does nothing
+    master->SetFieldValue("ID", 3);
+    EXPECT_EQ(master->FieldByName("ID")->AsInteger(), 3);
+    master->SetFieldValue("ID", QVariant());
+    EXPECT_EQ(master->FieldByName("ID")->AsInteger(), 3);
+}
+
+TEST_P(TaskDataSetTest, FieldChangeEventsReachTheSink)
+{
+    auto ds = Make("select id, name from tds_t order by id");
+    ds->SetUpdatingTable("tds_t");
+    ds->BaseFields()->AddField("ID", cftInteger, ltNone)->SetDisplayLabel("Id");
+    TTaskField *name = ds->BaseFields()->AddField("NAME", cftString, ltNone);
+    name->SetDisplayLabel("Name");
+    AddEvents(name->Events(), {etChange, etChange});
+    rec.cancelOn << "etChange"; // the first cancel ends the walk
+    ds->Open();
+    ds->Edit();
+    ds->FieldByName("NAME")->SetAsVariant("q");
+    EXPECT_EQ(rec.events, (QStringList{"etChange"}));
+    EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "q"); // the value stays changed
+    ds->Cancel();
 }
 
 TEST_P(TaskDataSetTest, OrderItemsAddedRewrittenAndKept)
