@@ -1,0 +1,125 @@
+#include "components/UrlLabel.h"
+
+#include "platform/core/Notifier.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QUrl>
+
+namespace kv {
+
+TURLLabel::TURLLabel(TComponent *owner)
+    : TLabel(owner), m_focusFont(std::make_unique<TFont>()), m_savedFont(std::make_unique<TFont>())
+{
+    Font()->SetColor(clBlue);
+    Font()->SetStyle(fsUnderline);
+    m_focusFont->SetColor(clRed);
+    m_focusFont->SetStyle(fsUnderline);
+}
+
+TURLLabel::~TURLLabel() = default;
+
+std::function<bool(const QString &)> &TURLLabel::OpenHook()
+{
+    static std::function<bool(const QString &)> hook;
+    return hook;
+}
+
+QString TURLLabel::Target() const
+{
+    switch (m_type) {
+    case urlHTTP: return QStringLiteral("http://") + m_url;
+    case urlMail: return QStringLiteral("mailto:") + m_url;
+    default: return m_url;
+    }
+}
+
+bool TURLLabel::IsOpenableUrl(const QString &target)
+{
+    const QUrl url(target, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto") ||
+            scheme == QLatin1String("ftp"));
+}
+
+void TURLLabel::MouseEnter()
+{
+    if (m_inside)
+        return;
+    m_inside = true;
+    m_savedFont->Assign(Font());
+    Font()->Assign(m_focusFont.get());
+    SetCursor(crHandPoint);
+    Repaint();
+}
+
+void TURLLabel::MouseLeave()
+{
+    if (!m_inside)
+        return;
+    m_inside = false;
+    Font()->Assign(m_savedFont.get());
+    SetCursor(crDefault);
+    Repaint();
+}
+
+void TURLLabel::enterEvent(QEnterEvent *e)
+{
+    TLabel::enterEvent(e);
+    MouseEnter();
+}
+
+void TURLLabel::leaveEvent(QEvent *e)
+{
+    TLabel::leaveEvent(e);
+    MouseLeave();
+}
+
+void TURLLabel::mousePressEvent(QMouseEvent *e)
+{
+    TLabel::mousePressEvent(e);
+    if (OnLinkClick) {
+        OnLinkClick(this);
+        return;
+    }
+    const QString target = Target();
+    if (!IsOpenableUrl(target)) {
+        // A path or a program is not run from a label.
+        NotifyInfo(target);
+        return;
+    }
+    if (OpenHook())
+        OpenHook()(target);
+    else
+        QDesktopServices::openUrl(QUrl(target));
+}
+
+bool TMFolderDialog::Execute()
+{
+    QFileDialog dlg(nullptr, m_title, Directory);
+    dlg.setFileMode(QFileDialog::Directory);
+    dlg.setOption(QFileDialog::ShowDirsOnly, true);
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (!Directory.isEmpty())
+        dlg.selectFile(Directory);
+    QObject::connect(&dlg, &QFileDialog::currentChanged, &dlg, [this](const QString &path) {
+        if (OnFolderChanged)
+            OnFolderChanged(this, QFileInfo(path).isDir() ? path : QString());
+    });
+    m_browser = &dlg;
+    if (OnShow)
+        OnShow(this);
+    const int rc = dlg.exec();
+    m_browser = nullptr;
+    if (OnClose)
+        OnClose(this);
+    if (rc != QDialog::Accepted)
+        return false;
+    const QStringList chosen = dlg.selectedFiles();
+    if (!chosen.isEmpty() && !chosen.first().isEmpty())
+        Directory = chosen.first();
+    return true;
+}
+
+} // namespace kv
