@@ -1,5 +1,6 @@
 // Task data sets, SQL scripts, messages objects and lookup value insertion on both engines.
 #include "taskmodel/LookupInsert.h"
+#include "taskmodel/PasswordSeal.h"
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskDataSetMessages.h"
 #include "taskmodel/TaskMessages.h"
@@ -537,7 +538,19 @@ TEST_P(TaskDataSetTest, TaskSessionFunctions)
     EXPECT_EQ(rec.events, (QStringList{"etBeforeLogon", "etAfterLogon"}));
     s.CallFunction("Commit", cancel);
     EXPECT_TRUE(rec.events.contains("etAfterCommit"));
-    EXPECT_TRUE(s.SealedPassword().isEmpty() || s.SealedPassword() != s.LogonPassword());
+
+    // the task text carries the password sealed, and reads it back
+    const PasswordKeySource old = SetPasswordKeySource([] { return QByteArray(32, 'k'); });
+    TTaskSession t;
+    t.SetLogonPassword("pw");
+    const QString stored = t.property("LogonPassword").toString();
+    EXPECT_TRUE(IsSealedPassword(stored));
+    EXPECT_FALSE(stored.contains("pw"));
+    TTaskSession back;
+    back.setProperty("LogonPassword", stored);
+    EXPECT_EQ(back.LogonPassword(), "pw");
+    EXPECT_FALSE(back.IsLogonUsernameStored());
+    SetPasswordKeySource(old);
 }
 
 KV_DB_TEST_ENGINES(TaskDataSetTest);

@@ -1,0 +1,111 @@
+// A task data set of 100,000 rows on SQLite with a lookup column and totals: the open (first rows,
+// server totals included), the server totals alone and the totals over the fetched rows.
+#include "taskmodel/TaskDataSet.h"
+
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kRows = 100000;
+
+struct Db {
+    QTemporaryDir dir;
+    kv::TDbSession session;
+    Db()
+    {
+        session.SetLogonDatabase(dir.filePath(QStringLiteral("bench.sqlite")));
+        session.SetLogonUsername(QStringLiteral("bench"));
+        session.SetLogonPassword(QStringLiteral("bench"));
+        session.LogOn();
+        kv::TDbQuery(&session, QStringLiteral("create table bt (id integer primary key, grp integer, amount float)")).Execute();
+        kv::TDbQuery(&session, QStringLiteral("create table bg (id integer primary key, name varchar(40))")).Execute();
+        kv::TDbQuery g(&session, QStringLiteral("insert into bg values (:ID, :NAME)"));
+        g.DeclareVariable(QStringLiteral("ID"), kv::otInteger);
+        g.DeclareVariable(QStringLiteral("NAME"), kv::otString);
+        for (int i = 1; i <= 50; ++i) {
+            g.SetVariable(0, i);
+            g.SetVariable(1, QStringLiteral("group %1").arg(i));
+            g.Execute();
+        }
+        kv::TDbQuery ins(&session, QStringLiteral("insert into bt values (:ID, :GRP, :AMOUNT)"));
+        ins.DeclareVariable(QStringLiteral("ID"), kv::otInteger);
+        ins.DeclareVariable(QStringLiteral("GRP"), kv::otInteger);
+        ins.DeclareVariable(QStringLiteral("AMOUNT"), kv::otFloat);
+        for (int i = 1; i <= kRows; ++i) {
+            ins.SetVariable(0, i);
+            ins.SetVariable(1, i % 50 + 1);
+            ins.SetVariable(2, i * 0.5);
+            ins.Execute();
+        }
+        session.Commit();
+    }
+};
+
+Db &TheDb()
+{
+    static Db db;
+    return db;
+}
+
+std::unique_ptr<kv::TTaskDataSet> Make(bool local)
+{
+    auto ds = std::make_unique<kv::TTaskDataSet>();
+    ds->SaveType = kv::stNone;
+    ds->SetSession(&TheDb().session);
+    ds->SetLocalAggregation(local);
+    ds->SetSQLText(QStringLiteral("select id, grp, amount from bt order by id"));
+    ds->BaseFields()->AddField(QStringLiteral("ID"), kv::cftInteger, kv::ltNone)->SetDisplayLabel(QStringLiteral("Id"));
+    kv::TTaskField *g = ds->BaseFields()->AddField(QStringLiteral("GRP"), kv::cftInteger, kv::ltCustom);
+    g->SetDisplayLabel(QStringLiteral("Group"));
+    g->LookupGroup()->SetLookupSQLText(QStringLiteral("select id, name from bg"));
+    kv::TTaskField *a = ds->BaseFields()->AddField(QStringLiteral("AMOUNT"), kv::cftFloat, kv::ltNone);
+    a->SetDisplayLabel(QStringLiteral("Amount"));
+    a->AgrOptions()->SetType(kv::agrSum);
+    return ds;
+}
+
+// Open with server totals: the first block of rows and the sum over all rows.
+void BM_OpenFirstRowsWithTotals(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto ds = Make(false);
+        ds->Open();
+        benchmark::DoNotOptimize(ds->FieldByName(QStringLiteral("L_GRP"))->AsString());
+    }
+}
+BENCHMARK(BM_OpenFirstRowsWithTotals)->Unit(benchmark::kMillisecond);
+
+void BM_ServerTotals(benchmark::State &state)
+{
+    auto ds = Make(false);
+    ds->Open();
+    for (auto _ : state)
+        ds->CalcServerAggregates();
+}
+BENCHMARK(BM_ServerTotals)->Unit(benchmark::kMillisecond);
+
+void BM_LocalTotals(benchmark::State &state)
+{
+    auto ds = Make(true);
+    ds->Open();
+    for (auto _ : state)
+        ds->CalcLocalAggregates();
+}
+BENCHMARK(BM_LocalTotals)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    TheDb(); // the fixture is built before any timing
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
