@@ -386,6 +386,10 @@ QString TTaskDataSet::GetSQLWithValues(const QString &text)
 
 void TTaskDataSet::SpliceAttrFields()
 {
+    // Opened again without a new query text: splice into the text as it was, not a second time.
+    if (!m_splicedText.isEmpty() && SQL() == m_splicedText)
+        SetSQL(m_unsplicedText);
+    m_splicedText.clear();
     QString sql = SQL();
     if (!sql.contains(kAttrMarker))
         return;
@@ -402,8 +406,10 @@ void TTaskDataSet::SpliceAttrFields()
         m_attrFields.insert(it.key(), it.value());
     if (m_attrFields.isEmpty() || found.isEmpty())
         return;
+    m_unsplicedText = sql;
     sql.replace(kAttrMarker, columns + kAttrMarker);
     SetSQL(sql);
+    m_splicedText = sql;
 }
 
 void TTaskDataSet::DoBeforeOpen()

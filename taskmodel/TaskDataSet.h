@@ -179,6 +179,7 @@ private:
     TTaskLegends *m_legends;
     TTaskEventSink m_sink;
     QString m_keptSql;
+    QString m_splicedText, m_unsplicedText; // the last splice, to undo it on a re-open
     QMap<QString, TTaskField *> m_attrFields;
     QMap<QString, QVariant> m_attrOldValues, m_attrChanged;
     QHash<TField *, QVariant> m_copyValues;

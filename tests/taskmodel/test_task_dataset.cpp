@@ -99,14 +99,18 @@ protected:
 
 TEST_P(TaskDataSetTest, BindsOfEveryTypeAndOptionalConditions)
 {
-    auto ds = Make("select id, name from tds_t where (name = :N or :N is null) and (amount > :A or :A is null) order by id");
-    for (auto [name, type] : {std::pair{"N", cftString}, std::pair{"A", cftFloat}}) {
+    auto ds = Make("select id, name from tds_t where (name = :N or :N is null) and (amount > :A or :A is null) "
+                   "and (id <> :I or :I is null) and (:D is null or :D > :D) order by id");
+    for (auto [name, type] : {std::pair{"N", cftString}, std::pair{"A", cftFloat}, std::pair{"I", cftInteger},
+                              std::pair{"D", cftDate}}) {
         TTaskDataSetBind *b = ds->Binds()->Add();
         b->SetName(name);
         b->SetType(type);
     }
     ds->Prepare();
-    ASSERT_EQ(ds->VariableCount(), 2);
+    ASSERT_EQ(ds->VariableCount(), 4);
+    EXPECT_EQ(ds->VariableType(ds->VariableIndex("D")), otDate);
+    EXPECT_EQ(ds->VariableType(ds->VariableIndex("I")), otInteger);
     // NULL binds: every row
     ds->SetQueryText(QString());
     ds->Open();
@@ -114,8 +118,10 @@ TEST_P(TaskDataSetTest, BindsOfEveryTypeAndOptionalConditions)
     ds->Close();
     // a value: its optional test goes away, the other stays
     ds->SetVariable("A", 2.0);
+    ds->SetVariable("I", 2);
     ds->SetQueryText(QString());
     ds->RemoveNullCondition("A");
+    ds->RemoveNullCondition("I");
     EXPECT_TRUE(ds->SQL().contains("(amount > :A)"));
     EXPECT_TRUE(ds->SQL().contains(":N is null"));
     ds->Open();
@@ -140,7 +146,12 @@ TEST_P(TaskDataSetTest, AttributeColumnsSplicedAndWrittenBack)
     for (const char *f : {"ID", "NAME"})
         ds->BaseFields()->AddField(f, QLatin1String(f) == QLatin1String("ID") ? cftInteger : cftString, ltNone)->SetDisplayLabel(f);
     ds->Open();
-    EXPECT_TRUE(ds->SQL().contains(",\n(select val from tds_attr where obj_id = t.id) as VAL/*ATTR_FIELD*/"));
+    const QString spliced = ",\n(select val from tds_attr where obj_id = t.id) as VAL/*ATTR_FIELD*/";
+    EXPECT_TRUE(ds->SQL().contains(spliced));
+    ds->Close();
+    ds->Open(); // re-opened without a new text: spliced once
+    EXPECT_EQ(ds->SQL().count("tds_attr"), 1);
+    EXPECT_TRUE(ds->SQL().contains(spliced));
     EXPECT_EQ(ds->FieldByName("VAL")->AsString(), "x");
     // null -> 3 on row 2 is written, row 1 unchanged is not
     ds->Next();
