@@ -1,0 +1,122 @@
+#include "components/SmallPieces.h"
+
+#include "foundation/Save.h"
+#include "platform/core/Notifier.h"
+
+namespace kv {
+
+TCheckBoxDialog::TCheckBoxDialog(TComponent *owner) : TMDialog(owner)
+{
+    SetClientWidth(220);
+    SetClientHeight(75);
+    CheckBox = new TCheckBox(this);
+    CheckBox->SetName(QStringLiteral("CheckBox"));
+    CheckBox->SetCaption(QString());
+    CheckBox->SetBounds(10, 11, ClientWidth() - 20, 17);
+    CheckBox->SetParent(this);
+    SetActiveControl(CheckBox);
+}
+
+bool TCheckBoxDialog::Execute(bool initialState)
+{
+    CheckBox->SetChecked(initialState);
+    return ShowModal() == mrOk;
+}
+
+TCreateDialog::TCreateDialog(TComponent *owner, const QString &caption, const QString &name)
+    : TMDialog(owner), m_mru(new QStringListModel(this))
+{
+    if (!name.isEmpty())
+        SetName(name);
+    if (!caption.isEmpty())
+        SetCaption(caption);
+    SetClientWidth(465);
+    SetClientHeight(75);
+    m_storeKind = DefaultSaveType();
+
+    Label = new TLabel(this);
+    Label->SetName(QStringLiteral("Label"));
+    Label->SetCaption(QStringLiteral("Наименование"));
+    Label->SetBounds(8, 12, 90, Label->Height());
+    Label->SetParent(this);
+
+    Edit = new TBaseEdit(this);
+    Edit->SetName(QStringLiteral("Edit"));
+    Edit->SetBounds(100, 8, 240, 21);
+    Edit->SetText(QString());
+    Edit->SetParent(this);
+    auto *completer = new QCompleter(m_mru, this);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    Edit->setCompleter(completer);
+    // First letter upper-cased while typing.
+    QObject::connect(Edit, &QLineEdit::textEdited, this, [this](const QString &t) {
+        if (!t.isEmpty() && t.at(0).isLower()) {
+            const int pos = Edit->cursorPosition();
+            Edit->setText(t.at(0).toUpper() + t.mid(1));
+            Edit->setCursorPosition(pos);
+        }
+    });
+
+    CheckBox = new TCheckBox(this);
+    CheckBox->SetName(QStringLiteral("CheckBox"));
+    CheckBox->SetCaption(QStringLiteral("Вложенную папку"));
+    CheckBox->SetBounds(350, 11, 110, 17);
+    CheckBox->SetParent(this);
+    SetActiveControl(Edit);
+    if (!name.isEmpty())
+        Load(); // placement under the new name
+}
+
+TCreateDialog::~TCreateDialog()
+{
+    if (m_storeKind != stNone && !m_key.isEmpty()) {
+        TStringList list;
+        list.Assign(m_mru->stringList());
+        TSave s(this, m_storeKind, m_key);
+        s.WriteString(QStringLiteral("MRUList"), list.CommaText());
+    }
+}
+
+void TCreateDialog::RememberName(const QString &name)
+{
+    if (name.isEmpty())
+        return;
+    QStringList l = m_mru->stringList();
+    l.removeAll(name);
+    l.prepend(name);
+    while (l.size() > 20)
+        l.removeLast();
+    m_mru->setStringList(l);
+}
+
+bool TCreateDialog::Execute(bool showNestedBox)
+{
+    if (m_storeKind != stNone) {
+        m_key = GetSaveKey(this);
+        TSave s(this, m_storeKind, m_key);
+        const QString text = s.ReadString(QStringLiteral("MRUList"), QString());
+        if (!text.isEmpty()) {
+            TStringList list;
+            list.SetCommaText(text);
+            m_mru->setStringList(list.ToStringList());
+        }
+    }
+    CheckBox->SetVisible(showNestedBox);
+    if (!showNestedBox)
+        Edit->SetWidth(357);
+    const bool ok = ShowModal() == mrOk;
+    if (ok)
+        RememberName(Edit->Text());
+    return ok;
+}
+
+bool TCreateDialog::CloseQuery()
+{
+    if (ModalResult() == mrOk && Edit->Text().isEmpty()) {
+        NotifyError(QStringLiteral("Введите данные"));
+        return false;
+    }
+    return TMDialog::CloseQuery();
+}
+
+} // namespace kv
