@@ -2,7 +2,13 @@
 
 namespace kv {
 
-TTaskCollectionItem::TTaskCollectionItem(TCollection *collection) : TCollectionItem(collection) {}
+TTaskCollectionItem::TTaskCollectionItem(TCollection *collection) : TCollectionItem(collection)
+{
+    // Built straight into a collection, the item was inserted before it was a task item, so the
+    // collection's hand-down could not reach it yet.
+    if (auto *owner = qobject_cast<TTaskCollection *>(collection))
+        m_oid = owner->OID();
+}
 
 void TTaskCollectionItem::SetCollection(TCollection *collection)
 {
