@@ -5,7 +5,9 @@
 #include "components/FindDialogs.h"
 #include "components/MonthYearBox.h"
 #include "components/SpeedButton.h"
+#include "components/SmallPieces.h"
 #include "components/SplitPanels.h"
+#include "components/UrlLabel.h"
 #include "components/SqlMemo.h"
 #include "components/ToolBar.h"
 
@@ -23,9 +25,8 @@ TGallery::TGallery(TComponent *owner) : TForm(owner)
     bar->AddToolButton(QStringLiteral("Диалог"), 0, nullptr, tbsButton)->OnClick = [this](QObject *) {
         OpenDialog(QStringLiteral("BaseDialog"));
     };
-    bar->AddToolButton(QStringLiteral("Поиск"), 1, nullptr, tbsButton)->OnClick = [this](QObject *) {
-        OpenDialog(QStringLiteral("FindDialog"));
-    };
+    for (const QString &d : DialogNames().mid(1))
+        bar->AddToolButton(d, -1, nullptr, tbsButton)->OnClick = [this, d](QObject *) { OpenDialog(d); };
 
     auto *left = new TMNetScapePanel(this);
     SetupControl(left, QStringLiteral("LeftPanel"), this, alLeft);
@@ -62,6 +63,12 @@ TGallery::TGallery(TComponent *owner) : TForm(owner)
     for (int i = 0; i < days.size(); ++i)
         group->AddCheckBox(i + 1, days[i], i % 2 == 0);
 
+    auto *link = new TURLLabel(this);
+    link->SetName(QStringLiteral("Link"));
+    link->SetCaption(QStringLiteral("Сайт"));
+    link->SetBounds(10, 150, 80, 16);
+    link->SetParent(left);
+
     auto *bottom = new TMNetScapePanel(this);
     SetupControl(bottom, QStringLiteral("BottomPanel"), this, alBottom);
     bottom->SetHeight(120);
@@ -74,7 +81,11 @@ TGallery::TGallery(TComponent *owner) : TForm(owner)
     memo->SetEditing(true);
 }
 
-QStringList TGallery::DialogNames() { return {QStringLiteral("BaseDialog"), QStringLiteral("FindDialog")}; }
+QStringList TGallery::DialogNames()
+{
+    return {QStringLiteral("BaseDialog"), QStringLiteral("FindDialog"), QStringLiteral("CreateDialog"),
+            QStringLiteral("CheckBoxDialog"), QStringLiteral("FolderDialog")};
+}
 
 int TGallery::OpenDialog(const QString &name)
 {
@@ -84,6 +95,24 @@ int TGallery::OpenDialog(const QString &name)
         const int rc = d->ShowModal();
         Free(d);
         return rc;
+    }
+    if (name == QLatin1String("CreateDialog")) {
+        auto *d = new TCreateDialog(this, QStringLiteral("Новая папка"), QStringLiteral("GalleryCreateDialog"));
+        const bool ok = d->Execute(true);
+        Free(d);
+        return ok ? mrOk : mrCancel;
+    }
+    if (name == QLatin1String("CheckBoxDialog")) {
+        auto *d = Create<TCheckBoxDialog>(this);
+        d->CheckBox->SetCaption(QStringLiteral("Показывать всегда"));
+        const bool ok = d->Execute(true);
+        Free(d);
+        return ok ? mrOk : mrCancel;
+    }
+    if (name == QLatin1String("FolderDialog")) {
+        TMFolderDialog d(this);
+        d.SetTitle(QStringLiteral("Папка"));
+        return d.Execute() ? mrOk : mrCancel;
     }
     if (name == QLatin1String("FindDialog")) {
         auto *memo = dynamic_cast<TSQLMemo *>(FindComponent(QStringLiteral("SQLMemo")));
