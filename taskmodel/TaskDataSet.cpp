@@ -1167,6 +1167,9 @@ TField *TTaskDataSet::CreateTaskField(TTaskField *d)
             DefineField(text, d->GetLookupFieldName(), label);
             AddLookupInfo(keyOrPlain, text, num, lt == ltCon ? 1 : 2);
             SetupLookupField(keyOrPlain, text, Session(), int(d->LookupGroup()->LookupSort()), lt == ltCon ? 1 : 2, num);
+            // the shared list is opened on its first use
+            if (text->LookupDataSet() && !text->LookupDataSet()->Active())
+                text->LookupDataSet()->Open();
             CheckFieldType(keyOrPlain, d->FieldType());
         } else if (lt == ltCustom) {
             const QString sql = LookupSourceToSQL(d->LookupGroup()->LookupSQLText(), d->GetLookupFieldName());

@@ -567,3 +567,48 @@ TEST_P(TaskDataSetTest, TaskSessionFunctions)
 KV_DB_TEST_ENGINES(TaskDataSetTest);
 
 } // namespace
+
+namespace {
+
+TEST_P(TaskDataSetTest, DictionaryLookupListsAndInsertion)
+{
+    kvtest::Exec(*Admin, "delete from kv.dics where dic = 12");
+    kvtest::Exec(*Admin, "insert into kv.dics (id, dic, name, old) values (3, 12, 'three', 0)");
+    kvtest::Exec(*Admin, "insert into kv.dics (id, dic, name, old) values (5, 12, 'five', 1)");
+    Admin->Commit();
+    TNonVisualComponent owner;
+    TLookupDataSetCache cache(&owner);
+    SetLookupCacheProvider([&cache] { return &cache; });
+    {
+        auto ds = Make("select id, grp from tds_t order by id");
+        ds->BaseFields()->AddField("ID", cftInteger, ltNone)->SetDisplayLabel("Id");
+        TTaskField *g = ds->BaseFields()->AddField("GRP", cftInteger, ltDic);
+        g->SetDisplayLabel("Group");
+        g->LookupGroup()->SetLookupNum(12);
+        ds->Open();
+        TField *text = ds->FindField("L_GRP");
+        ASSERT_NE(text, nullptr);
+        TField *key = ds->FindField("GRP");
+        EXPECT_EQ(key->Tag(), 100);
+        EXPECT_FALSE(key->Visible());
+        EXPECT_EQ(text->AsString(), "three");
+        ds->Last();
+        EXPECT_EQ(text->AsString(), "five"); // an obsolete entry still shows its name
+        // the drop-down offers only current entries; the full list comes back after it
+        ds->RefreshLookupLists(text, false);
+        EXPECT_FALSE(ds->LookupListsFull());
+        EXPECT_EQ(text->LookupDataSet()->RecordCount(), 1);
+        ds->RefreshLookupLists(nullptr, true);
+        EXPECT_TRUE(ds->LookupListsFull());
+        EXPECT_EQ(text->LookupDataSet()->RecordCount(), 2);
+        // a new value goes into the dictionary of the field
+        EXPECT_EQ(AddLookupValue(text, "seven", QString(), Admin.get()), mrYes);
+        EXPECT_EQ(Count("select count(*) from kv.dics where dic = 12 and name = 'seven'"), 1);
+        EXPECT_EQ(text->LookupDataSet()->RecordCount(), 3);
+        Admin->Rollback();
+    }
+    SetLookupCacheProvider({});
+    cache.Clear();
+}
+
+} // namespace
