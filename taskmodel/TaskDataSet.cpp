@@ -527,6 +527,7 @@ TField *TTaskDataSet::AttrField(const QString &name) const
 
 void TTaskDataSet::DoBeforeEdit()
 {
+    RestoreCommitOnPost();
     FireCancellable(etBeforeEdit);
     m_attrOldValues.clear();
     for (auto it = m_attrFields.cbegin(); it != m_attrFields.cend(); ++it)
@@ -537,6 +538,7 @@ void TTaskDataSet::DoBeforeEdit()
 
 void TTaskDataSet::DoBeforePost()
 {
+    RestoreCommitOnPost();
     TBaseOracleDataSet::DoBeforePost();
     FireCancellable(etBeforePost);
     m_attrChanged.clear();
@@ -558,8 +560,18 @@ void TTaskDataSet::DoBeforePost()
     }
     if (!m_attrChanged.isEmpty()) {
         m_savedCommitOnPost = CommitOnPost();
+        m_commitSuspended = true;
         SetCommitOnPost(false);
     }
+}
+
+// A post that failed never reached DoAfterPost: the switch comes back before the next edit.
+void TTaskDataSet::RestoreCommitOnPost()
+{
+    if (!m_commitSuspended)
+        return;
+    m_commitSuspended = false;
+    SetCommitOnPost(m_savedCommitOnPost);
 }
 
 bool TTaskDataSet::IdentityCondition(QString &condition, TDbQuery &q)
@@ -661,7 +673,7 @@ void TTaskDataSet::DoAfterPost()
 {
     TBaseOracleDataSet::DoAfterPost();
     if (!m_attrChanged.isEmpty()) {
-        SetCommitOnPost(m_savedCommitOnPost);
+        RestoreCommitOnPost();
         TDbSession *s = WorkSession();
         try {
             SaveAttrValues();
@@ -713,6 +725,7 @@ void TTaskDataSet::DoBeforeCancel()
 
 void TTaskDataSet::DoAfterCancel()
 {
+    RestoreCommitOnPost();
     TBaseOracleDataSet::DoAfterCancel();
     Fire(etAfterCancel);
 }

@@ -164,6 +164,7 @@ private:
     void BuildOrder();
     void ApplyDefaults();
     void SaveAttrValues();
+    void RestoreCommitOnPost();
     TField *AttrField(const QString &name) const;
     void FieldChanged(TField *field);
     void RunLoop(bool &cancel);
@@ -184,6 +185,7 @@ private:
     QMap<QString, QVariant> m_attrOldValues, m_attrChanged;
     QHash<TField *, QVariant> m_copyValues;
     bool m_savedCommitOnPost = true;
+    bool m_commitSuspended = false;
     bool m_lookupsFull = true;
     bool m_attrSaveFailed = false;
 };

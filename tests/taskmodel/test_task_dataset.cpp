@@ -107,7 +107,9 @@ TEST_P(TaskDataSetTest, BindsOfEveryTypeAndOptionalConditions)
         b->SetName(name);
         b->SetType(type);
     }
+    ds->SetName("DataSet_7");
     ds->Prepare();
+    EXPECT_TRUE(ds->SaveKey.endsWith("DataSet_7\\" + Admin->LogonUsername().toUpper())) << ds->SaveKey.toStdString();
     ASSERT_EQ(ds->VariableCount(), 4);
     EXPECT_EQ(ds->VariableType(ds->VariableIndex("D")), otDate);
     EXPECT_EQ(ds->VariableType(ds->VariableIndex("I")), otInteger);
@@ -189,6 +191,16 @@ TEST_P(TaskDataSetTest, AttributeFailureRollsBackOwnSessionOnly)
     EXPECT_EQ(hooks.messages.size(), 1);
     EXPECT_FALSE(rec.events.contains("etAfterPost"));
     EXPECT_EQ(Count("select count(*) from tds_t where name = 'changed'"), 0); // the post went with it
+
+    EXPECT_TRUE(ds->CommitOnPost());
+    // a post the server refuses leaves CommitOnPost as it was
+    ds->Edit();
+    ds->FieldByName("ID")->SetAsVariant(2); // duplicate key
+    ds->FieldByName("VAL")->SetAsVariant("other");
+    EXPECT_ANY_THROW(ds->Post());
+    ds->Cancel();
+    EXPECT_TRUE(ds->CommitOnPost());
+    Admin->Rollback();
 
     // a key/detail count mismatch stops with the message and writes nothing
     ut->SetDetailField("obj_id;val");
