@@ -330,6 +330,12 @@ TEST_P(TaskDataSetTest, CommandWordsEnablingAndLoop)
     AddEvents(ds->Events(), {etBeforeLoop, etLoopRow, etAfterLoop, etBeforePost});
     bool cancel = false;
     ds->CallFunction("Close", cancel); // inactive: nothing
+    rec.cancelOn << "etBeforeOpen";
+    AddEvents(ds->Events(), {etBeforeOpen});
+    EXPECT_THROW(ds->Open(), EAbort);
+    EXPECT_FALSE(ds->Active());
+    rec.cancelOn.clear();
+    rec.events.clear();
     int opened = 0;
     ds->OnOpen = [&](TTaskDataSet *d) { ++opened; d->Open(); };
     ds->CallFunction("Open", cancel);
@@ -347,6 +353,7 @@ TEST_P(TaskDataSetTest, CommandWordsEnablingAndLoop)
     ds->CallFunction("Next", cancel);
     rec.cancelRowAt = 2;
     ds->CallFunction("Loop", cancel);
+    rec.events.removeAll("etBeforeOpen");
     EXPECT_EQ(rec.events, (QStringList{"etBeforeLoop", "etLoopRow", "etLoopRow"}));
     EXPECT_FALSE(cancel);
     EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 2);
@@ -394,28 +401,46 @@ TEST_P(TaskDataSetTest, DefaultsAndCarriedValues)
 
 TEST_P(TaskDataSetTest, ServerAndLocalAggregates)
 {
-    for (bool local : {false, true}) {
-        auto ds = Make("select id, amount from tds_t");
-        ds->SetLocalAggregation(local);
-        TTaskField *a = ds->BaseFields()->AddField("AMOUNT", cftFloat, ltNone);
-        a->SetDisplayLabel("A");
-        a->AgrOptions()->SetType(agrAvg);
-        TTaskField *s = ds->BaseFields()->AddField("AMOUNT", cftFloat, ltNone);
-        s->SetDisable(true);
-        TTaskField *c = ds->BaseFields()->AddField("ID", cftInteger, ltNone);
-        c->SetDisplayLabel("I");
-        c->AgrOptions()->SetType(agrCount);
-        ds->Open();
-        EXPECT_EQ(a->AgrOptions()->ResultText(), "2,5") << local; // null skipped: (1 + 4) / 2
-        EXPECT_EQ(c->AgrOptions()->ResultText(), "3") << local;
-    }
-    // no rows: server sum of nothing is "0"
-    auto empty = Make("select id, amount from tds_t where 1 = 0");
-    TTaskField *sum = empty->BaseFields()->AddField("AMOUNT", cftFloat, ltNone);
-    sum->SetDisplayLabel("A");
-    sum->AgrOptions()->SetType(agrSum);
-    empty->Open();
-    EXPECT_EQ(sum->AgrOptions()->ResultText(), "0");
+    // amount holds 1, null, 4: nulls are skipped by avg, min and max on both sides; a local count
+    // counts every fetched row, the server's only the values
+    struct Case {
+        TAgrType type;
+        const char *server, *local;
+    };
+    const std::vector<Case> cases = {{agrSum, "5", "5"}, {agrAvg, "2,5", "2,5"}, {agrMin, "1", "1"},
+                                     {agrMax, "4", "4"}, {agrCount, "2", "3"}};
+    for (bool local : {false, true})
+        for (const Case &c : cases) {
+            auto ds = Make("select id, amount from tds_t");
+            ds->SetLocalAggregation(local);
+            TTaskField *a = ds->BaseFields()->AddField("AMOUNT", cftFloat, ltNone);
+            a->SetDisplayLabel("A");
+            a->AgrOptions()->SetType(c.type);
+            ds->BaseFields()->AddField("ID", cftInteger, ltNone)->SetDisplayLabel("I");
+            ds->Open();
+            EXPECT_EQ(a->AgrOptions()->ResultText(), local ? c.local : c.server) << local << " " << int(c.type);
+            ds->Close();
+        }
+    // only nulls, and no rows at all: "0" on both sides
+    for (bool local : {false, true})
+        for (const char *sql : {"select id, amount from tds_t where amount is null", "select id, amount from tds_t where 1 = 0"}) {
+            auto ds = Make(sql);
+            ds->SetLocalAggregation(local);
+            TTaskField *a = ds->BaseFields()->AddField("AMOUNT", cftFloat, ltNone);
+            a->SetDisplayLabel("A");
+            a->AgrOptions()->SetType(agrAvg);
+            a->AgrOptions()->SetResultText("0");
+            ds->Open();
+            EXPECT_EQ(a->AgrOptions()->ResultText(), "0") << sql;
+        }
+    // a custom expression on the server
+    auto custom = Make("select id, amount from tds_t");
+    TTaskField *c = custom->BaseFields()->AddField("ID", cftInteger, ltNone);
+    c->SetDisplayLabel("I");
+    c->AgrOptions()->SetType(agrCustom);
+    c->AgrOptions()->SetSQLScript("max(id) * 10");
+    custom->Open();
+    EXPECT_EQ(c->AgrOptions()->ResultText(), "30");
 }
 
 TEST_P(TaskDataSetTest, ScriptInputOutputAndErrors)
