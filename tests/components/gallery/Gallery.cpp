@@ -3,6 +3,7 @@
 #include "components/CheckGroupBox.h"
 #include "components/ControlHelpers.h"
 #include "components/FindDialogs.h"
+#include "components/Label3D.h"
 #include "components/MonthYearBox.h"
 #include "components/SpeedButton.h"
 #include "components/SmallPieces.h"
@@ -68,6 +69,15 @@ TGallery::TGallery(TComponent *owner) : TForm(owner)
     link->SetCaption(QStringLiteral("Сайт"));
     link->SetBounds(10, 150, 80, 16);
     link->SetParent(left);
+
+    auto *title = new TLabel3D(this);
+    title->SetName(QStringLiteral("Title3D"));
+    title->SetCaption(QStringLiteral("Колварен"));
+    title->Font()->SetSize(16);
+    title->SetStyle(TLabel3D::dxfRaised);
+    title->Effect3D()->SetDepth(2);
+    title->SetBounds(10, 175, 200, 40);
+    title->SetParent(left);
 
     auto *bottom = new TMNetScapePanel(this);
     SetupControl(bottom, QStringLiteral("BottomPanel"), this, alBottom);
