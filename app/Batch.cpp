@@ -1,0 +1,315 @@
+#include "app/Batch.h"
+
+#include "foundation/Archive.h"
+#include "foundation/FileStorage.h"
+#include "foundation/Versions.h"
+#include "platform/core/Notifier.h"
+#include "platform/core/Strings.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/KvSchema.h"
+#include "platform/db/TOCommit.h"
+#include "taskmodel/Exchange.h"
+#include "taskmodel/ScriptRunners.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace kv {
+
+namespace {
+
+const QStringList kKeys = {QStringLiteral("USER:"),      QStringLiteral("PASS:"),     QStringLiteral("HOST:"),
+                           QStringLiteral("CONNECT_AS:"), QStringLiteral("RUN_SCRIPT:"), QStringLiteral("LOAD_FILE:"),
+                           QStringLiteral("SAVE_ID:"),    QStringLiteral("SAVE_NAME:"), QStringLiteral("SAVE_COMPRESS:")};
+
+void Print(FILE *f, const QString &text)
+{
+    const QByteArray b = text.toUtf8();
+    std::fwrite(b.constData(), 1, size_t(b.size()), f);
+    std::fflush(f);
+}
+
+bool Carries(const QString &arg, const QString &key) { return arg.toUpper().contains(key); }
+// The value after as many characters as the key has, in the case it was typed.
+QString ValueOf(const QString &arg, const QString &key) { return arg.mid(key.size()); }
+
+// The first argument from the fourth on carrying the key; null when none.
+const QString *FirstWith(const QStringList &args, const QString &key)
+{
+    for (int i = 4; i < args.size(); ++i)
+        if (Carries(args[i], key))
+            return &args[i];
+    return nullptr;
+}
+
+// The batch step an argument names, or empty.
+QString StepKey(const QString &arg)
+{
+    for (const char *k : {"RUN_SCRIPT:", "LOAD_FILE:", "SAVE_ID:"})
+        if (Carries(arg, QLatin1String(k)))
+            return QLatin1String(k);
+    return QString();
+}
+
+QStringList ScriptFiles(const QString &value)
+{
+    QString v = value;
+    v.replace(QLatin1Char(';'), QLatin1Char(','));
+    return TStrings::FromCommaText(v);
+}
+
+QStringList LoadFiles(const QString &value)
+{
+    QString v = value;
+    v.replace(QLatin1Char(','), QLatin1Char(';'));
+    QStringList out;
+    for (const QString &item : v.split(QLatin1Char(';'))) {
+        QString t = item.trimmed();
+        if (t.size() >= 2 && t.startsWith(QLatin1Char('"')) && t.endsWith(QLatin1Char('"')))
+            t = t.mid(1, t.size() - 2);
+        if (!t.isEmpty())
+            out << t;
+    }
+    return out;
+}
+
+// A build of the program: the ".exe" extension, or an executable of ours carrying our version block.
+bool IsProgramBuild(const QString &path)
+{
+    if (QFileInfo(path).suffix() == QLatin1String("exe"))
+        return true;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.read(4) != QByteArray("\x7f" "ELF", 4))
+        return false;
+    f.close();
+    TMVersions v;
+    return v.Load(path) && v.ProductName == QLatin1String("Kolvaren");
+}
+
+struct Fail {
+    int Code;
+    QString Message;
+};
+
+} // namespace
+
+QString CommandLineHelp()
+{
+    static const char *lines[] = {
+        "Параметры командной строки:",
+        "%s - пользователь",
+        "%s - пароль",
+        "%s - наименование БД",
+        "%s - тип подключения (SYSDBA, SYSOPER)",
+        "%s - выполнить PL/SQL скрипт, возможно указывать несколько файлов через разделитель: ',' или ';'",
+        "%s - загрузка файла, если в имени файла присутствуют пробелы то необходимо имя обернуть двойными кавычками, "
+        "возможно указывать несколько файлов через разделитель: ',' или ';'",
+        "%s - сохранить область или задачу, указывается ID области или задачи",
+        "%s - наименование файла (указывается без расширения, т.к. добавляется автоматически)",
+        "%s - признак упаковки файла, 1 - упаковка в архив .gz",
+        "",
+        "Пример:",
+        "Kolvaren.exe %s%s %s%s %s%s %s\"область автоматизации.dkvn\"",
+        "Kolvaren.exe %s%s %s%s %s%s %s123 %s1",
+        "Kolvaren.exe %s%s %s%s %s%s %s123 %s\"тестовая задача\" %s1",
+    };
+    QStringList keys;
+    for (const QString &k : kKeys)
+        keys << k.toLower();
+    const QString user = keys[0], pass = keys[1], host = keys[2];
+    QStringList out;
+    for (int i = 0; i < 12; ++i) {
+        QString l = QString::fromUtf8(lines[i]);
+        if (i >= 1 && i <= 9)
+            l.replace(QLatin1String("%s"), keys[i - 1]);
+        out << l;
+    }
+    auto fill = [](QString l, const QStringList &values) {
+        for (const QString &v : values) {
+            const int at = l.indexOf(QLatin1String("%s"));
+            l.replace(at, 2, v);
+        }
+        return l;
+    };
+    const QStringList logon = {user, QStringLiteral("ivanov"), pass, QStringLiteral("secret"), host, QStringLiteral("xe")};
+    out << fill(QString::fromUtf8(lines[12]), logon + QStringList{keys[5]});
+    out << fill(QString::fromUtf8(lines[13]), logon + QStringList{keys[6], keys[8]});
+    out << fill(QString::fromUtf8(lines[14]), logon + QStringList{keys[6], keys[7], keys[8]});
+    return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+bool IsHelpRequest(const QStringList &args)
+{
+    for (int i = 1; i < args.size(); ++i)
+        if (args[i] == QLatin1String("/?"))
+            return true;
+    return false;
+}
+
+bool IsBatchRequest(const QStringList &args)
+{
+    for (int i = 4; i < args.size(); ++i)
+        if (!StepKey(args[i]).isEmpty())
+            return true;
+    return false;
+}
+
+int RunBatch(const QStringList &args, FILE *err)
+{
+    // errors of the steps below reach standard error, never a window
+    const NotifierFn previous = SetNotifier([err](NotifyKind kind, const QString &, const QString &text) {
+        Print(err, text + QLatin1Char('\n'));
+        return kind != NotifyKind::Question; // a batch answers no question with yes
+    });
+    struct Restore {
+        NotifierFn fn;
+        ~Restore() { SetNotifier(fn); }
+    } restore{previous};
+
+    auto report = [err](const Fail &f) {
+        Print(err, QStringLiteral("kolvaren: %1\n").arg(f.Message));
+        return f.Code;
+    };
+
+    // 1. the log-on arguments and every step argument are checked before anything runs
+    static const char *logonKeys[] = {"USER:", "PASS:", "HOST:"};
+    for (int i = 1; i <= 3; ++i) {
+        const QString key = QLatin1String(logonKeys[i - 1]);
+        if (i >= args.size() || !args[i].toUpper().startsWith(key))
+            return report({ExitBadArgs, QStringLiteral("аргумент %1 должен начинаться с \"%2\": %3")
+                                            .arg(i)
+                                            .arg(key.toLower(), i < args.size() ? (i == 2 ? QStringLiteral("***") : args[i])
+                                                                                : QStringLiteral("(нет)"))});
+    }
+    for (int i = 4; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const QString step = StepKey(a);
+        if (step == QLatin1String("SAVE_ID:")) {
+            const QString v = ValueOf(a, step).trimmed();
+            if (v.isEmpty())
+                return report({ExitBadArgs, QStringLiteral("не указан ID в аргументе \"%1\"").arg(a)});
+            bool ok = false;
+            v.toInt(&ok);
+            if (!ok)
+                return report({ExitBadArgs, QStringLiteral("ID \"%1\" не является целым числом (аргумент \"%2\")").arg(v, a)});
+        } else if (step == QLatin1String("RUN_SCRIPT:") || step == QLatin1String("LOAD_FILE:")) {
+            const QStringList files = step == QLatin1String("RUN_SCRIPT:") ? ScriptFiles(ValueOf(a, step))
+                                                                          : LoadFiles(ValueOf(a, step));
+            if (files.isEmpty())
+                return report({ExitBadArgs, QStringLiteral("не указан файл в аргументе \"%1\"").arg(a)});
+            for (const QString &f : files) {
+                QFileInfo fi(f);
+                if (!fi.isFile() || !fi.isReadable())
+                    return report({ExitBadArgs, QStringLiteral("файл \"%1\" не найден или не читается (аргумент \"%2\")").arg(f, a)});
+            }
+        } else if (!Carries(a, QStringLiteral("CONNECT_AS:")) && !Carries(a, QStringLiteral("SAVE_NAME:")) &&
+                   !Carries(a, QStringLiteral("SAVE_COMPRESS:"))) {
+            return report({ExitBadArgs, QStringLiteral("неизвестный аргумент \"%1\"").arg(a)});
+        }
+    }
+
+    // 2. the batch session
+    TDbSession session;
+    session.SetLogonUsername(ValueOf(args[1], QStringLiteral("USER:")).toUpper());
+    session.SetLogonPassword(ValueOf(args[2], QStringLiteral("PASS:")));
+    session.SetLogonDatabase(ValueOf(args[3], QStringLiteral("HOST:")));
+    if (TDbSession::EngineOf(session.LogonDatabase()) == TDbEngine::PostgreSQL)
+        session.SetLogonUsername(ValueOf(args[1], QStringLiteral("USER:"))); // server roles keep their case
+    for (int i = 4; i < args.size(); ++i) {
+        if (!Carries(args[i], QStringLiteral("CONNECT_AS:")))
+            continue;
+        const QString mode = ValueOf(args[i], QStringLiteral("CONNECT_AS:")).toUpper();
+        if (mode == QLatin1String("SYSDBA") || mode == QLatin1String("SYSOPER"))
+            session.SetConnectAs(mode);
+    }
+    try {
+        session.LogOn();
+    } catch (const Exception &e) {
+        return report({ExitFailed, QStringLiteral("не удалось подключиться к \"%1\" пользователем %2: %3")
+                                       .arg(session.LogonDatabase(), session.LogonUsername(), e.Message())});
+    }
+    if (!KvSchemaExists(session))
+        return report({ExitFailed, QStringLiteral("в базе данных \"%1\" нет схемы kv").arg(session.LogonDatabase())});
+
+    // 3. the steps, in order; an error ends the run
+    int code = ExitOk;
+    for (int i = 4; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const QString step = StepKey(a);
+        try {
+            if (step == QLatin1String("RUN_SCRIPT:")) {
+                for (const QString &f : ScriptFiles(ValueOf(a, step))) {
+                    TLogOracleScript script;
+                    script.SetSession(&session);
+                    script.RunFile(f);
+                    if (!script.ErrorText().isEmpty()) {
+                        Print(err, QStringLiteral("kolvaren: в скрипте \"%1\" есть ошибки, см. \"%2\"\n")
+                                       .arg(f, TLogOracleScript::LogPath(f)));
+                        code = ExitFailed;
+                    }
+                }
+            } else if (step == QLatin1String("LOAD_FILE:")) {
+                for (const QString &f : LoadFiles(ValueOf(a, step))) {
+                    if (IsProgramBuild(f)) {
+                        TOCommit guard(&session);
+                        TOracleFileStorage storage(static_cast<QObject *>(nullptr), 1, 500000);
+                        storage.SetSession(&session);
+                        if (storage.UploadFile(f) != 1)
+                            return report({ExitFailed, QStringLiteral("файл \"%1\" не сохранён в базе данных").arg(f)});
+                        guard.Commit();
+                        continue;
+                    }
+                    const auto stream = LoadArchiveFile(f);
+                    if (!stream)
+                        return report({ExitFailed, QStringLiteral("файл \"%1\" не распакован").arg(f)});
+                    const QString text = TStrings::DecodeSystemText(stream->data());
+                    TImportReport rep;
+                    const int id = ImportTreeItem(text, false, &session, 0, &rep);
+                    if (id == 0)
+                        return report({ExitFailed, QStringLiteral("файл \"%1\" не загружен%2")
+                                                       .arg(f, rep.Messages.isEmpty() ? QStringLiteral(": это не файл обмена")
+                                                                                      : QString())});
+                    if (!rep.Succeeded()) {
+                        Print(err, QStringLiteral("kolvaren: файл \"%1\" загружен (ID = %2), но скрипты загрузки "
+                                                  "выполнены с ошибками: %3\n")
+                                       .arg(f)
+                                       .arg(id)
+                                       .arg(rep.FailedScripts));
+                        code = ExitFailed;
+                    }
+                    if (rep.SkippedRights > 0)
+                        code = ExitFailed;
+                }
+            } else if (step == QLatin1String("SAVE_ID:")) {
+                const QString *nameArg = FirstWith(args, QStringLiteral("SAVE_NAME:"));
+                const QString *packArg = FirstWith(args, QStringLiteral("SAVE_COMPRESS:"));
+                const QString name = nameArg ? ValueOf(*nameArg, QStringLiteral("SAVE_NAME:")) : QString();
+                const bool pack = packArg && ValueOf(*packArg, QStringLiteral("SAVE_COMPRESS:")) == QLatin1String("1");
+                const int id = ValueOf(a, step).trimmed().toInt();
+                if (ExportTreeItem(id, name, &session, pack ? 1 : 0).isEmpty())
+                    return report({ExitFailed, QStringLiteral("нет записи kv.list с ID = %1").arg(id)});
+            }
+        } catch (const Exception &e) {
+            return report({ExitFailed, QStringLiteral("аргумент \"%1\": %2").arg(a, e.Message())});
+        } catch (const std::exception &e) {
+            return report({ExitFailed, QStringLiteral("аргумент \"%1\": %2").arg(a, QString::fromUtf8(e.what()))});
+        }
+    }
+    return code;
+}
+
+int RunCommandLine(const QStringList &args, FILE *out, FILE *err)
+{
+    if (IsHelpRequest(args) || args.size() <= 1) {
+        Print(out, CommandLineHelp());
+        return ExitOk;
+    }
+    if (IsBatchRequest(args))
+        return RunBatch(args, err);
+    Print(err, QStringLiteral("kolvaren: нет шага пакетного режима (run_script:, load_file:, save_id:) в аргументах "
+                              "\"%1\"; окно программы в этой сборке не открывается\n")
+                   .arg(args.mid(1).join(QLatin1Char(' '))));
+    return ExitBadArgs;
+}
+
+} // namespace kv

@@ -1,0 +1,28 @@
+#pragma once
+// The program's command line: the help ("/?"), and the batch mode that logs on to one database
+// and runs script files ("RUN_SCRIPT:"), stores files and imports exchange files ("LOAD_FILE:"),
+// and exports domains and tasks ("SAVE_ID:", "SAVE_NAME:", "SAVE_COMPRESS:") without a window.
+#include <QStringList>
+#include <cstdio>
+
+namespace kv {
+
+// Exit codes of the batch mode.
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;    // a step failed
+constexpr int ExitBadArgs = 2;   // the arguments cannot be used
+
+// The help text (keys in lower case).
+QString CommandLineHelp();
+// Any argument (after the program) exactly "/?".
+bool IsHelpRequest(const QStringList &args);
+// Any argument from the fourth on carries "RUN_SCRIPT:", "LOAD_FILE:" or "SAVE_ID:".
+bool IsBatchRequest(const QStringList &args);
+
+// Runs the batch; args[0] is the program. Messages go to err, nothing to a window.
+int RunBatch(const QStringList &args, FILE *err = stderr);
+
+// The whole command line: help to out, batch, or the answer that there is nothing to run.
+int RunCommandLine(const QStringList &args, FILE *out = stdout, FILE *err = stderr);
+
+} // namespace kv

@@ -1,0 +1,161 @@
+#include "platform/net/NetClient.h"
+
+#include <QUrl>
+#include <curl/curl.h>
+#include <exception>
+#include <mutex>
+
+namespace kv {
+
+namespace {
+
+void GlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    TNetClient *Client = nullptr;
+    QByteArray Body;
+    qint64 Max = -1;
+    bool Begun = false;
+    std::exception_ptr Error;
+};
+
+size_t WriteBody(char *data, size_t size, size_t count, void *user)
+{
+    auto *t = static_cast<Transfer *>(user);
+    t->Body.append(data, qsizetype(size * count));
+    return size * count;
+}
+
+int Progress(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
+{
+    auto *t = static_cast<Transfer *>(user);
+    try {
+        if (!t->Begun && dltotal > 0) {
+            t->Begun = true;
+            t->Max = dltotal;
+            if (t->Client->OnWorkBegin)
+                t->Client->OnWorkBegin(dltotal);
+        }
+        if (t->Client->OnWork)
+            t->Client->OnWork(dlnow);
+    } catch (...) {
+        // exceptions must not cross the C library: keep it and stop the transfer
+        t->Error = std::current_exception();
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+TNetClient::TNetClient() { GlobalInit(); }
+TNetClient::~TNetClient() = default;
+
+qint64 TNetClient::Head(const QString &url)
+{
+    qint64 length = -1;
+    Perform(url, true, &length);
+    return length;
+}
+
+QByteArray TNetClient::Get(const QString &url) { return Perform(url, false, nullptr); }
+
+QByteArray TNetClient::Perform(const QString &url, bool head, qint64 *length)
+{
+    m_responseCode = 0;
+    const QUrl parsed(url);
+    const QString scheme = parsed.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("ftp"))
+        throw ENetError(ENetError::UnknownProtocol, 0, QStringLiteral("Unknown protocol: %1").arg(parsed.scheme()));
+
+    CURL *curl = curl_easy_init();
+    if (!curl)
+        throw ENetError(ENetError::Other, 0, QStringLiteral("The transfer could not be set up"));
+    struct Cleanup {
+        CURL *c;
+        ~Cleanup() { curl_easy_cleanup(c); }
+    } cleanup{curl};
+
+    Transfer t;
+    t.Client = this;
+    const QByteArray u = parsed.toEncoded();
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(curl, CURLOPT_URL, u.constData());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, HandleRedirects ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 15L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L); // passive
+    if (head)
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    if (ConnectTimeout > 0)
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(ConnectTimeout));
+    if (ReadTimeout > 0) {
+        // no byte for the read time-out ends the transfer
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long((ReadTimeout + 999) / 1000));
+    }
+    QByteArray proxy, proxyUser, proxyPass;
+    if (!Proxy.Server.isEmpty()) {
+        proxy = Proxy.Server.toUtf8();
+        curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
+        if (Proxy.Port > 0)
+            curl_easy_setopt(curl, CURLOPT_PROXYPORT, long(Proxy.Port));
+        curl_easy_setopt(curl, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
+        if (!Proxy.User.isEmpty()) {
+            proxyUser = Proxy.User.toUtf8();
+            proxyPass = Proxy.Password.toUtf8();
+            curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxyUser.constData());
+            curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxyPass.constData());
+        }
+    } else {
+        curl_easy_setopt(curl, CURLOPT_PROXY, ""); // no proxy from the environment either
+    }
+
+    const CURLcode rc = curl_easy_perform(curl);
+    long code = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    m_responseCode = int(code);
+    if (t.Error)
+        std::rethrow_exception(t.Error);
+    const QString detail = errbuf[0] ? QString::fromUtf8(errbuf) : QString::fromUtf8(curl_easy_strerror(rc));
+    switch (rc) {
+    case CURLE_OK:
+        break;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        throw ENetError(ENetError::UnknownProtocol, int(rc), detail);
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        throw ENetError(ENetError::Socket, int(rc), detail);
+    default:
+        throw ENetError(ENetError::Other, int(rc), detail);
+    }
+    if ((scheme.startsWith(QLatin1String("http")) || !Proxy.Server.isEmpty()) && code >= 400)
+        throw ENetError(ENetError::Http, int(code), QStringLiteral("HTTP/1.1 %1").arg(code));
+    if (length) {
+        curl_off_t cl = -1;
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &cl);
+        *length = cl;
+    }
+    if (t.Begun && OnWorkEnd)
+        OnWorkEnd();
+    return t.Body;
+}
+
+} // namespace kv

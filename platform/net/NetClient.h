@@ -1,0 +1,57 @@
+#pragma once
+// HTTP and FTP transfers on libcurl: redirects followed, an optional proxy with basic
+// authentication, connect and read time-outs, and begin/work/end events that follow the transfer.
+// An exception raised by a work event (EAbort for a cancel) stops the transfer and leaves the
+// request with that same exception.
+#include "platform/core/Exceptions.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace kv {
+
+// A failed transfer. Kind tells the failure apart so that callers can word it.
+class ENetError : public Exception {
+public:
+    enum Kind { Socket, Http, UnknownProtocol, Other };
+    ENetError(Kind kind, int code, const QString &message) : Exception(message), ErrorKind(kind), Code(code) {}
+    Kind ErrorKind;
+    int Code; // the HTTP status for Http, otherwise the transfer library's code
+};
+
+struct TNetProxy {
+    QString Server; // empty: no proxy
+    int Port = 0;
+    QString User;
+    QString Password;
+};
+
+class TNetClient {
+public:
+    TNetClient();
+    ~TNetClient();
+    TNetClient(const TNetClient &) = delete;
+    TNetClient &operator=(const TNetClient &) = delete;
+
+    bool HandleRedirects = true;
+    int ConnectTimeout = 0; // ms, 0: the library's default
+    int ReadTimeout = 0;    // ms without any byte arriving, 0: none
+    TNetProxy Proxy;
+    // Byte counts of the body (low 32 bits are what progress bars take).
+    std::function<void(qint64 max)> OnWorkBegin;
+    std::function<void(qint64 position)> OnWork;
+    std::function<void()> OnWorkEnd;
+
+    // HEAD: the content length of the answer, -1 when the server does not tell.
+    qint64 Head(const QString &url);
+    // GET (http, https) or RETR (ftp, passive mode; user and password from the address).
+    QByteArray Get(const QString &url);
+    int ResponseCode() const { return m_responseCode; }
+
+private:
+    QByteArray Perform(const QString &url, bool head, qint64 *length);
+    int m_responseCode = 0;
+};
+
+} // namespace kv

@@ -1,0 +1,188 @@
+#include "taskmodel/Domain.h"
+
+#include "foundation/DModuleLink.h"
+#include "foundation/OracleQuery.h"
+#include "foundation/Save.h"
+#include "foundation/Serializer.h"
+#include "foundation/TaskScripts.h"
+#include "foundation/TextScanner.h"
+#include "platform/core/Notifier.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
+#include "taskmodel/VersionCheck.h"
+
+namespace kv {
+
+namespace {
+const QString kDomainProps = QStringLiteral(
+    "Version;DateTime;APPVersion;CaptionSQLText;InfoOptions;ExpOptions;LoadingOptions;ScriptsOptions;UpdateOptions;"
+    "SendingOptions");
+const QString kStampProps = QStringLiteral(";IP;Host;DBUser;OSUser");
+} // namespace
+
+QString VersionCaption(const QString &version) { return QStringLiteral("[Версия: %1]").arg(version); }
+
+// ---------------------------------------------------------------- backup schedule
+
+TDomainExport::TDomainExport(TDomain *domain) : SaveType(DefaultSaveType()), Domain(domain) {}
+
+TDomainExport::~TDomainExport() { delete m_timer.data(); }
+
+void TDomainExport::Load()
+{
+    TDbSession *session = DModuleSession();
+    const QString db = session ? session->LogonDatabase().toUpper() : QString();
+    SaveKey = QStringLiteral("DomainSession\\%1\\%2\\").arg(db, Domain->GetDisplayName());
+    TSave save(Domain, SaveType, SaveKey);
+    Period = save.ReadInteger(QStringLiteral("PeriodEdit"), 30);
+    Interval = save.ReadInteger(QStringLiteral("IntervarEdit"), 4);
+    Path = save.ReadString(QStringLiteral("PathEdit"), QString());
+    RestartTimer();
+}
+
+void TDomainExport::Write(const QString &ident, const QVariant &value)
+{
+    TSave save(Domain, SaveType, SaveKey);
+    if (value.typeId() == QMetaType::Int)
+        save.WriteInteger(ident, value.toInt());
+    else
+        save.WriteString(ident, value.toString());
+}
+
+void TDomainExport::SetPeriod(int days)
+{
+    if (days == Period)
+        return;
+    Period = days;
+    Write(QStringLiteral("PeriodEdit"), days);
+}
+
+void TDomainExport::SetInterval(int hours)
+{
+    if (hours == Interval)
+        return;
+    Interval = hours;
+    RestartTimer();
+    Write(QStringLiteral("IntervarEdit"), hours);
+}
+
+void TDomainExport::SetPath(const QString &folder)
+{
+    if (folder == Path)
+        return;
+    Path = folder;
+    Write(QStringLiteral("PathEdit"), folder);
+}
+
+void TDomainExport::RestartTimer()
+{
+    delete m_timer.data();
+    if (Interval == 0)
+        return;
+    // owned by the domain: it ends with it
+    m_timer = new QTimer(Domain);
+    m_timer->setInterval(int(qint64(Interval) * 3600000 > INT_MAX ? INT_MAX : Interval * 3600000));
+    QObject::connect(m_timer, &QTimer::timeout, Domain, [this] { DoTimer(); });
+    m_timer->start();
+}
+
+void TDomainExport::DoTimer()
+{
+    if (OnExport)
+        OnExport(Domain, true);
+}
+
+// ---------------------------------------------------------------- domain
+
+TDomain::TDomain(TComponent *owner) : TNonVisualComponent(owner), m_options(new TDomainOptions(this))
+{
+    m_export = std::make_unique<TDomainExport>(this);
+}
+
+// a running check holds a guarded pointer: its result is dropped once the domain is gone
+TDomain::~TDomain() = default;
+
+void TDomain::LoadFromText(const QString &text)
+{
+    TTextScanner scanner(text);
+    if (!scanner.FindText(QStringLiteral("[HEADER]")))
+        return;
+    m_options->UpdateOptions()->URLItems()->Clear();
+    m_options->SendingOptions()->URLItems()->Clear();
+    ObjectFromText(m_options, scanner.TextBetween(QStringLiteral("XML["), QStringLiteral("]XML")));
+}
+
+QString TDomain::SaveToText(bool withStamps) const
+{
+    const QString props = withStamps ? kDomainProps + kStampProps : kDomainProps;
+    return QStringLiteral("[HEADER]\n") + QStringLiteral("XML[") + ObjectToText(m_options, props, 0) +
+           QStringLiteral("]XML\n");
+}
+
+void TDomain::LoadFromTreeTask(const TTreeTask &row, TDbSession *session)
+{
+    TreeRow = row;
+    const QString text = row.Source == 1 ? LoadTaskScript(row.ID, session) : row.Script;
+    LoadFromText(text);
+    Caption = QStringLiteral("Подключение");
+    VersionText.clear();
+    if (row.Source == 1 && !m_options->CaptionSQLText().isEmpty())
+        RunCaptionStatement(session);
+}
+
+void TDomain::RunCaptionStatement(TDbSession *session)
+{
+    // the default statement gives exactly the defaults set above
+    if (m_options->CaptionSQLText() == TDomainOptions::DefaultCaptionSQLText())
+        return;
+    try {
+        const auto vars = GetSQLVariables(m_options->CaptionSQLText(), false);
+        bool hasImage = false;
+        for (int i = 0; i < vars->Count(); ++i)
+            hasImage = hasImage || vars->Strings(i).compare(QLatin1String("IMAGE_INDEX"), Qt::CaseInsensitive) == 0;
+        TOQuery q(m_options->CaptionSQLText(), session);
+        q.Query->DeclareVariable(QStringLiteral("NAME"), otString);
+        q.Query->DeclareVariable(QStringLiteral("VERSION"), otString);
+        if (hasImage)
+            q.Query->DeclareVariable(QStringLiteral("IMAGE_INDEX"), otInteger);
+        q.Query->Execute();
+        Caption = q.Query->GetVariable(QStringLiteral("NAME")).toString();
+        VersionText = q.Query->GetVariable(QStringLiteral("VERSION")).toString();
+        if (hasImage)
+            ImageIndex = q.Query->GetVariable(QStringLiteral("IMAGE_INDEX")).toInt();
+    } catch (const Exception &e) {
+        NotifyError(e.Message());
+    }
+}
+
+QString TDomain::GetVersionText() const
+{
+    return VersionText.isEmpty() ? QString() : QStringLiteral(" ") + VersionCaption(VersionText);
+}
+
+QString TDomain::GetFullCaption(TDbSession *session) const
+{
+    TDbSession *s = session ? session : DModuleSession();
+    const QString conn = s ? QStringLiteral("%1@%2").arg(s->LogonUsername(), s->LogonDatabase()) : QString();
+    return QStringLiteral("%1%2 : %3").arg(Caption, GetVersionText(), conn);
+}
+
+QString TDomain::GetDisplayName() const { return QStringLiteral("[%1] %2").arg(TreeRow.TagID).arg(TreeRow.Name); }
+
+void TDomain::CheckVersion()
+{
+    if (Checking)
+        return;
+    Checking = true;
+    StartDomainVersionCheck(this);
+}
+
+void TDomain::SetVersionInfo(const TCheckVersionInfo &info)
+{
+    VersionInfo = info;
+    if (OnVersion)
+        OnVersion(this);
+    Checking = false;
+}
+
+} // namespace kv

@@ -1,0 +1,626 @@
+#include "taskmodel/Exchange.h"
+
+#include "foundation/Archive.h"
+#include "foundation/DModuleLink.h"
+#include "foundation/PkgUtl.h"
+#include "foundation/Serializer.h"
+#include "foundation/TaskScripts.h"
+#include "foundation/TextScanner.h"
+#include "platform/core/Notifier.h"
+#include "platform/db/DbPackage.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/TOCommit.h"
+#include "taskmodel/Domain.h"
+#include "taskmodel/ScriptRunners.h"
+#include "taskmodel/Task.h"
+
+#include <algorithm>
+#include <map>
+
+namespace kv {
+
+TPrivilegeItems::TPrivilegeItems(QObject *owner) : TCollection(TCollectionItemClass::Of<TPrivilegeItem>(), owner) {}
+
+TPrivilegeItem *TPrivilegeItems::AddItem(int tagId, int domainTagId, int type, const QString &name)
+{
+    auto *item = static_cast<TPrivilegeItem *>(Add());
+    item->SetTagID(tagId);
+    item->SetDomainTagID(domainTagId);
+    item->SetType(TPrivilegeItem::TPrivilegeType(std::clamp(type, 0, 2)));
+    item->SetName(name);
+    return item;
+}
+
+TFileInfo::TFileInfo(TComponent *owner) : TNonVisualComponent(owner), m_privileges(new TPrivilegeItems(this)) {}
+
+QString TFileInfo::SaveToText()
+{
+    return ObjectToText(this, QStringLiteral("Version;Type;Name;TagID;IconIndex;Privileges;APPVersion"), 0);
+}
+
+namespace {
+
+TDbSession *SessionOr(TDbSession *session)
+{
+    TDbSession *s = session ? session : DModuleSession();
+    if (!s)
+        throw Exception(QStringLiteral("Нет сеанса базы данных"));
+    return s;
+}
+
+struct ListRow {
+    qint64 Id = 0;
+    qint64 FkId = 0; // 0: top level
+    int FType = 0;
+    QString Name;
+    int TagId = 0;
+    bool HasSort = false;
+    int SortNum = 0;
+    int Icon = -1;
+    bool Hide = false;
+};
+
+std::map<qint64, ListRow> ReadList(TDbSession *session)
+{
+    std::map<qint64, ListRow> rows;
+    TDbQuery q(session, QStringLiteral("select id, fk_id, ftype, name, tag_id, sort_num, icon_index, hide from kv.list"));
+    q.Execute();
+    while (!q.Eof()) {
+        ListRow r;
+        r.Id = q.FieldAsInteger(0);
+        r.FkId = q.FieldAsInteger(1);
+        r.FType = int(q.FieldAsInteger(2));
+        r.Name = q.FieldAsString(3);
+        r.TagId = int(q.FieldAsInteger(4));
+        r.HasSort = !q.FieldIsNull(5);
+        r.SortNum = int(q.FieldAsInteger(5));
+        r.Icon = q.FieldIsNull(6) ? -1 : int(q.FieldAsInteger(6));
+        r.Hide = q.FieldAsInteger(7) != 0;
+        rows.emplace(r.Id, r);
+        q.Next();
+    }
+    return rows;
+}
+
+int DefaultIcon(int ftype)
+{
+    switch (ftype) {
+    case 1:
+        return DomainIcon;
+    case 2:
+        return FolderIcon;
+    case 3:
+        return TaskIcon;
+    default:
+        return -1;
+    }
+}
+
+// The domain tag of a row: the nearest row of type 1 at or above it.
+int DomainTagOf(const std::map<qint64, ListRow> &rows, qint64 id)
+{
+    for (int guard = 0; guard < 10000; ++guard) {
+        auto it = rows.find(id);
+        if (it == rows.end())
+            return 0;
+        if (it->second.FType == 1)
+            return it->second.TagId;
+        id = it->second.FkId;
+    }
+    return 0;
+}
+
+// Rows of the walk in file order: the subtree of a domain or folder level by level, or the chain
+// of a task's ancestors with the domain first; siblings by the parent's then their own sort number.
+std::vector<const ListRow *> WalkRows(const std::map<qint64, ListRow> &rows, const ListRow &start)
+{
+    struct Item {
+        const ListRow *Row;
+        int Level;
+    };
+    std::vector<Item> items;
+    if (start.FType == 3) {
+        const ListRow *r = &start;
+        for (int level = 1; r && level < 10000; ++level) {
+            items.push_back({r, -level}); // level desc
+            auto it = rows.find(r->FkId);
+            r = it == rows.end() ? nullptr : &it->second;
+        }
+    } else {
+        std::multimap<qint64, const ListRow *> children;
+        for (const auto &[id, r] : rows)
+            children.emplace(r.FkId, &r);
+        std::vector<Item> queue{{&start, 1}};
+        for (size_t i = 0; i < queue.size(); ++i) {
+            items.push_back(queue[i]);
+            auto [b, e] = children.equal_range(queue[i].Row->Id);
+            for (auto it = b; it != e; ++it)
+                queue.push_back({it->second, queue[i].Level + 1});
+        }
+    }
+    auto parentSort = [&rows](const ListRow *r) -> std::pair<bool, int> {
+        auto it = rows.find(r->FkId);
+        if (it == rows.end() || !it->second.HasSort)
+            return {false, 0}; // nulls first
+        return {true, it->second.SortNum};
+    };
+    std::stable_sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
+        if (a.Level != b.Level)
+            return a.Level < b.Level;
+        const auto pa = parentSort(a.Row), pb = parentSort(b.Row);
+        if (pa != pb)
+            return pa < pb;
+        if (a.Row->HasSort != b.Row->HasSort)
+            return a.Row->HasSort; // nulls last
+        return a.Row->SortNum < b.Row->SortNum;
+    });
+    std::vector<const ListRow *> out;
+    for (const Item &i : items)
+        out.push_back(i.Row);
+    return out;
+}
+
+bool IsAllowed(TDbSession *session, const QString &function)
+{
+    try {
+        TPkgUtl pkg(session);
+        return pkg.Package->CallIntegerFunction(function) != 0;
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
+} // namespace
+
+QString ExportTreeItem(int id, const QString &fileName, TDbSession *session, int compress)
+{
+    TDbSession *s = SessionOr(session);
+    const auto rows = ReadList(s);
+    auto it = rows.find(id);
+    if (it == rows.end())
+        return QString();
+    const ListRow &start = it->second;
+
+    TFileInfo info;
+    info.SetVersion(1);
+    info.SetType(TFileInfo::TTaskType(std::clamp(start.FType, 0, 3)));
+    info.SetName(start.Name);
+    info.SetTagID(start.TagId);
+    info.SetIconIndex(start.Icon);
+
+    QString name = fileName;
+    if (name.isEmpty()) {
+        name = start.Name;
+        name.replace(QLatin1Char('/'), QLatin1Char('_'));
+        name += start.FType == 1 ? DomainFileExt : TaskFileExt;
+        if (compress == 1)
+            name += ArchiveFileExt;
+    }
+
+    const auto walk = WalkRows(rows, start);
+    struct Right {
+        int TagId, DomainTagId, Type;
+        QString Name;
+    };
+    std::vector<Right> rights;
+    {
+        TDbQuery q(s, QStringLiteral("select tag_id, domain_tag_id, name, ptype from kv.privilege order by name, ptype"));
+        q.Execute();
+        for (; !q.Eof(); q.Next())
+            rights.push_back({int(q.FieldAsInteger(0)), int(q.FieldAsInteger(1)), int(q.FieldAsInteger(3)),
+                              q.FieldAsString(2)});
+    }
+    for (const ListRow *r : walk) {
+        const int dm = DomainTagOf(rows, r->Id);
+        for (const Right &p : rights)
+            if (p.TagId == r->TagId && p.DomainTagId == dm)
+                info.Privileges()->AddItem(p.TagId, p.DomainTagId, p.Type, p.Name);
+    }
+
+    QString text = QStringLiteral("[INFO]\n") + QStringLiteral("XML[") + info.SaveToText() + QStringLiteral("]XML\n");
+    for (const ListRow *r : walk) {
+        QString rowText;
+        if (r->FType == 1) {
+            if (start.FType == 1 || start.FType == 2) {
+                TDomain domain;
+                domain.LoadFromText(LoadTaskScript(QString::number(r->Id), s));
+                rowText = domain.SaveToText(false);
+            }
+        } else if (r->FType == 3) {
+            TTask task;
+            task.LoadFromText(LoadTaskScript(QString::number(r->Id), s));
+            rowText = task.SaveToText(false);
+        } else {
+            rowText = LoadTaskScript(QString::number(r->Id), s);
+        }
+        text += QStringLiteral("[LIST]\n");
+        text += QStringLiteral("LIST_ID[%1]ID_LIST\n").arg(r->Id);
+        text += QStringLiteral("LIST_FK_ID[%1]FK_ID_LIST\n").arg(r->FkId);
+        text += QStringLiteral("LIST_FTYPE[%1]FTYPE_LIST\n").arg(r->FType);
+        text += QStringLiteral("LIST_NAME[%1]NAME_LIST\n").arg(r->Name);
+        text += QStringLiteral("LIST_TAG_ID[%1]TAG_ID_LIST\n").arg(r->TagId);
+        text += QStringLiteral("LIST_SORT[%1]SORT_LIST\n").arg(r->HasSort ? r->SortNum : 0);
+        text += QStringLiteral("LIST_ICON[%1]ICON_LIST\n").arg(r->Icon != -1 ? r->Icon : DefaultIcon(r->FType));
+        text += QStringLiteral("LIST_HIDE[%1]HIDE_LIST\n").arg(r->Hide ? 1 : 0);
+        text += QStringLiteral("LIST_XML[%1]XML_LIST\n").arg(rowText);
+    }
+    if (!PackToArchive(text, name, compress))
+        return QString();
+    return name;
+}
+
+bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTask> &rows)
+{
+    if (text.isEmpty())
+        return false;
+    TTextScanner scanner(text);
+    scanner.Raw = true;
+    if (!scanner.FindText(QStringLiteral("[INFO]")))
+        return false;
+    ObjectFromText(&info, scanner.TextBetween(QStringLiteral("XML["), QStringLiteral("]XML")));
+    auto number = [](const QString &v) {
+        bool ok = false;
+        const int n = v.trimmed().toInt(&ok);
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(v));
+        return n;
+    };
+    while (scanner.FindText(QStringLiteral("[LIST]"))) {
+        TTreeTask row;
+        row.Source = 2;
+        row.ID = QString::number(number(scanner.TextBetween(QStringLiteral("LIST_ID["), QStringLiteral("]ID_LIST"))));
+        row.FK_ID =
+            QString::number(number(scanner.TextBetween(QStringLiteral("LIST_FK_ID["), QStringLiteral("]FK_ID_LIST"))));
+        row.FType = number(scanner.TextBetween(QStringLiteral("LIST_FTYPE["), QStringLiteral("]FTYPE_LIST")));
+        row.Name = scanner.TextBetween(QStringLiteral("LIST_NAME["), QStringLiteral("]NAME_LIST"));
+        row.TagID = number(scanner.TextBetween(QStringLiteral("LIST_TAG_ID["), QStringLiteral("]TAG_ID_LIST")));
+        row.SortNum = number(scanner.TextBetween(QStringLiteral("LIST_SORT["), QStringLiteral("]SORT_LIST")));
+        row.Icon = number(scanner.TextBetween(QStringLiteral("LIST_ICON["), QStringLiteral("]ICON_LIST")));
+        row.Hide = number(scanner.TextBetween(QStringLiteral("LIST_HIDE["), QStringLiteral("]HIDE_LIST"))) != 0;
+        row.Script = scanner.TextBetween(QStringLiteral("LIST_XML["), QStringLiteral("]XML_LIST"));
+        rows.push_back(row);
+    }
+    return true;
+}
+
+void UpdateTreeItem(const QString &id, const QString &text, const QString &name, TDbSession *session, bool hide,
+                    int iconIndex)
+{
+    TDbSession *s = SessionOr(session);
+    TDbQuery q(s, QStringLiteral("update kv.list set name = :NAME, icon_index = :ICON, hide = :HIDE\nwhere id = :ID"));
+    q.DeclareVariable(QStringLiteral("NAME"), otString);
+    q.DeclareVariable(QStringLiteral("ICON"), otInteger);
+    q.DeclareVariable(QStringLiteral("HIDE"), otInteger);
+    q.DeclareVariable(QStringLiteral("ID"), otInteger);
+    q.SetVariable(QStringLiteral("NAME"), name);
+    q.SetVariable(QStringLiteral("ICON"), iconIndex);
+    q.SetVariable(QStringLiteral("HIDE"), hide ? 1 : 0);
+    q.SetVariable(QStringLiteral("ID"), id.toLongLong());
+    q.Execute();
+    SaveTaskScript(id, text, false, s);
+}
+
+QString FindImportedKey(const TImportEntries &entries, const QString &parentId)
+{
+    for (const auto &[key, e] : entries)
+        if (e.ID == parentId && !e.Extra.isEmpty())
+            return e.Extra;
+    return QString();
+}
+
+void FixSortNumbers(const QString &id, const QString &parentId, int sortNum, TDbSession *session)
+{
+    TDbSession *s = SessionOr(session);
+    TDbQuery q(s, QStringLiteral("select count(*) from kv.list where coalesce(fk_id, 0) = :FK_ID and sort_num = :SORT_NUM"));
+    q.DeclareVariable(QStringLiteral("FK_ID"), otInteger);
+    q.DeclareVariable(QStringLiteral("SORT_NUM"), otInteger);
+    q.SetVariable(QStringLiteral("FK_ID"), parentId.isEmpty() ? 0 : parentId.toLongLong());
+    q.SetVariable(QStringLiteral("SORT_NUM"), sortNum);
+    q.Execute();
+    if (q.FieldAsInteger(0) != 0)
+        return; // a sibling holds it: the row keeps the number the insert gave it
+    TDbQuery u(s, QStringLiteral("update kv.list set sort_num = :SORT_NUM where id = :ID"));
+    u.DeclareVariable(QStringLiteral("SORT_NUM"), otInteger);
+    u.DeclareVariable(QStringLiteral("ID"), otInteger);
+    u.SetVariable(QStringLiteral("SORT_NUM"), sortNum);
+    u.SetVariable(QStringLiteral("ID"), id.toLongLong());
+    u.Execute();
+}
+
+namespace {
+
+struct Found {
+    QString Id, Name, DomainId, DomainName;
+    bool Ok() const { return !Id.isEmpty(); }
+};
+
+// A row of the type and tag inside the domain of domainTagId.
+Found LookUp(TDbSession *s, int ftype, int tagId, int domainTagId)
+{
+    const auto rows = ReadList(s);
+    for (const auto &[id, r] : rows) {
+        if (r.FType != ftype || r.TagId != tagId)
+            continue;
+        qint64 up = id;
+        for (int guard = 0; guard < 10000; ++guard) {
+            auto it = rows.find(up);
+            if (it == rows.end())
+                break;
+            if (it->second.FType == 1 && it->second.TagId == domainTagId)
+                return {QString::number(id), r.Name, QString::number(it->first), it->second.Name};
+            up = it->second.FkId;
+        }
+    }
+    return {};
+}
+
+void MergeRights(TDbSession *s, const TFileInfo &info, int domainTagId)
+{
+    for (int i = 0; i < info.Privileges()->Count(); ++i) {
+        const TPrivilegeItem *p = info.Privileges()->GetItem(i);
+        TDbQuery q(s, QStringLiteral("select count(*) from kv.privilege where tag_id = :TAG_ID and name = :NAME "
+                                     "and ptype = :PTYPE and domain_tag_id = :DOMAIN_TAG_ID"));
+        q.DeclareVariable(QStringLiteral("TAG_ID"), otInteger);
+        q.DeclareVariable(QStringLiteral("NAME"), otString);
+        q.DeclareVariable(QStringLiteral("PTYPE"), otInteger);
+        q.DeclareVariable(QStringLiteral("DOMAIN_TAG_ID"), otInteger);
+        q.SetVariable(QStringLiteral("TAG_ID"), p->TagID());
+        q.SetVariable(QStringLiteral("NAME"), p->Name());
+        q.SetVariable(QStringLiteral("PTYPE"), int(p->Type()));
+        q.SetVariable(QStringLiteral("DOMAIN_TAG_ID"), domainTagId);
+        q.Execute();
+        if (q.FieldAsInteger(0) != 0)
+            continue;
+        q.SetSQL(QStringLiteral("insert into kv.privilege (tag_id, name, ptype, domain_tag_id) "
+                                "values (:TAG_ID, :NAME, :PTYPE, :DOMAIN_TAG_ID)"));
+        q.Execute();
+    }
+}
+
+struct Loading {
+    TTreeTask Entry;
+    int DomainId;
+};
+
+} // namespace
+
+int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targetDomainTagId, TImportReport *report,
+                   const TImportQuestions &questions)
+{
+    TImportReport localReport;
+    TImportReport &rep = report ? *report : localReport;
+    auto fail = [&rep](const QString &message) {
+        rep.Messages << message;
+        NotifyError(message);
+        return 0;
+    };
+    TFileInfo info;
+    std::vector<TTreeTask> rows;
+    if (!ParseExchangeText(text, info, rows) || info.Version() != 1)
+        return 0;
+    if (rows.empty())
+        return fail(QStringLiteral("Нельзя выполнить загрузку, т.к. в файле отсутствуют данные"));
+    TDbSession *s = SessionOr(session);
+    const bool admin = IsAllowed(s, QStringLiteral("admin_users"));
+    if (!admin && !IsAllowed(s, QStringLiteral("modify_users")))
+        return fail(QStringLiteral("Нет права на изменение задач: загрузка файла <%1> не выполнена").arg(info.Name()));
+
+    TImportEntries entries;
+    int key = 0;
+    for (const TTreeTask &r : rows)
+        entries.emplace(++key, r);
+
+    std::vector<Loading> loadings;
+    int domainTagId = 0;
+    QString resultId;
+    TOCommit guard(s);
+
+    auto insertEntry = [&](TTreeTask &e, int domTag) {
+        const QString parent = FindImportedKey(entries, e.FK_ID);
+        e.Extra = InsertTreeNode(e.Name, e.FType, parent, s, e.TagID, domTag);
+        FixSortNumbers(e.Extra, parent, e.SortNum, s);
+    };
+
+    if (info.Type() == TFileInfo::ctDomain) {
+        for (auto &[k, e] : entries) {
+            if (e.FType == 1)
+                domainTagId = e.TagID;
+            const Found f = LookUp(s, e.FType, e.TagID, domainTagId);
+            if (f.Ok())
+                e.Extra = f.Id;
+            else
+                insertEntry(e, domainTagId);
+            if (e.FType == 1)
+                resultId = e.Extra;
+            if (e.FType == 1 || e.FType == 3)
+                loadings.push_back({e, resultId.toInt()});
+            UpdateTreeItem(e.Extra, e.Script, e.Name, s, e.Hide, e.Icon);
+        }
+    } else {
+        TTreeTask *taskEntry = nullptr;
+        QString domainName;
+        for (auto &[k, e] : entries) {
+            if (e.FType == 1) {
+                domainTagId = e.TagID;
+                domainName = e.Name;
+            }
+            if (e.FType == 3 && e.TagID == info.TagID())
+                taskEntry = &e;
+        }
+        if (!taskEntry)
+            return fail(QStringLiteral("Нельзя выполнить загрузку, т.к. в файле отсутствуют данные"));
+        if (!ask && targetDomainTagId != domainTagId)
+            return fail(QStringLiteral("Загружаемая задача <%1> не предназначена для данной области").arg(taskEntry->Name));
+        const Found f = LookUp(s, 3, taskEntry->TagID, domainTagId);
+        if (ask) {
+            int answer = 2;
+            if (f.Ok()) {
+                if (!questions.AskReplace)
+                    return 0;
+                answer = questions.AskReplace(
+                    QStringLiteral("Задача <%1> (TAG_ID = %2), уже существует в области <%3> (TAG_ID = %4). Выберите:\n"
+                                   "Да - загрузить и заменить существующую;\nНет - загрузить в другую область;\n"
+                                   "Отмена - отменить загрузку;")
+                        .arg(f.Name)
+                        .arg(info.TagID())
+                        .arg(f.DomainName)
+                        .arg(domainTagId));
+            } else {
+                domainTagId = 0;
+            }
+            if (answer == 0)
+                return 0;
+            if (answer == 1) {
+                resultId = f.Id;
+                loadings.push_back({*taskEntry, f.DomainId.toInt()});
+                UpdateTreeItem(resultId, taskEntry->Script, taskEntry->Name, s, taskEntry->Hide, taskEntry->Icon);
+            } else {
+                const QString folder = questions.ChooseFolder ? questions.ChooseFolder(domainTagId) : QString();
+                if (folder.isEmpty())
+                    return 0;
+                const auto list = ReadList(s);
+                auto it = list.find(folder.toLongLong());
+                if (it == list.end())
+                    return 0;
+                qint64 up = it->first;
+                qint64 domainId = 0;
+                for (int g = 0; g < 10000 && list.count(up); ++g) {
+                    if (list.at(up).FType == 1) {
+                        domainId = up;
+                        break;
+                    }
+                    up = list.at(up).FkId;
+                }
+                resultId = InsertTreeNode(taskEntry->Name, 3, folder, s, taskEntry->TagID, it->second.TagId);
+                loadings.push_back({*taskEntry, int(domainId)});
+                UpdateTreeItem(resultId, taskEntry->Script, taskEntry->Name, s, taskEntry->Hide, taskEntry->Icon);
+            }
+        } else if (f.Ok()) {
+            resultId = f.Id;
+            loadings.push_back({*taskEntry, f.DomainId.toInt()});
+            UpdateTreeItem(resultId, taskEntry->Script, taskEntry->Name, s, taskEntry->Hide, taskEntry->Icon);
+        } else {
+            int domainId = 0;
+            for (auto &[k, e] : entries) {
+                const Found g = LookUp(s, e.FType, e.TagID, domainTagId);
+                if (e.FType == 1) {
+                    if (!g.Ok())
+                        return fail(QStringLiteral("Нельзя загрузить задачу т.к. отсутствует область <%1>").arg(domainName));
+                    e.Extra = g.Id;
+                    domainId = g.DomainId.toInt();
+                    continue;
+                }
+                if (g.Ok())
+                    e.Extra = g.Id;
+                else
+                    insertEntry(e, domainTagId);
+                if (e.FType == 3 && e.TagID == info.TagID()) {
+                    resultId = e.Extra;
+                    loadings.push_back({e, domainId});
+                }
+                UpdateTreeItem(e.Extra, e.Script, e.Name, s, e.Hide, e.Icon);
+            }
+        }
+    }
+
+    if (admin)
+        MergeRights(s, info, domainTagId);
+    else if (info.Privileges()->Count() > 0) {
+        rep.SkippedRights = info.Privileges()->Count();
+        const QString m = QStringLiteral("Права из файла <%1> не добавлены (%2): их добавляет только администратор")
+                              .arg(info.Name())
+                              .arg(rep.SkippedRights);
+        rep.Messages << m;
+        NotifyWarning(m);
+    }
+    if (resultId.isEmpty())
+        return 0;
+    guard.Commit();
+
+    // loading scripts run on sessions of their own, after the import is in the database
+    for (const Loading &l : loadings)
+        if (!LoadImportedItem(l.Entry, s, l.DomainId, &rep))
+            ++rep.FailedScripts;
+    return resultId.toInt();
+}
+
+bool LoadImportedItem(const TTreeTask &entry, TDbSession *session, int domainId, TImportReport *report)
+{
+    TDbSession *s = session ? session : DModuleSession();
+    if (!s || entry.Script.isEmpty())
+        return true;
+    TDomain domain;
+    TTask task;
+    TSQLScriptItems *list = nullptr;
+    QString baseUser, basePass;
+    auto takeBase = [&](const TLogonParam *p) {
+        if (p->IsGiven()) {
+            baseUser = p->User();
+            basePass = p->GetPassword();
+        }
+    };
+    if (entry.FType == 1) {
+        domain.LoadFromText(entry.Script);
+        list = domain.Options()->LoadingOptions()->SQLScripts();
+        takeBase(domain.Options()->LoadingOptions()->BaseLogon());
+    } else {
+        task.LoadFromText(entry.Script);
+        list = task.Options()->LoadingOptions()->SQLScripts();
+        if (domainId != 0) {
+            TDomain owner;
+            owner.LoadFromText(LoadTaskScript(QString::number(domainId), s));
+            takeBase(owner.Options()->LoadingOptions()->BaseLogon());
+        }
+        takeBase(task.Options()->LoadingOptions()->BaseLogon());
+    }
+    for (int i = 0; i < list->Count(); ++i) {
+        const TSQLScriptItem *item = list->GetItem(i);
+        if (!item->Enabled() || item->Script().isEmpty())
+            continue;
+        QString error;
+        QString details = item->Script();
+        QString user = baseUser, pass = basePass;
+        if (item->Logon()->IsGiven()) {
+            user = item->Logon()->User();
+            pass = item->Logon()->GetPassword();
+        }
+        if (user.isEmpty() || pass.isEmpty()) {
+            error = QStringLiteral("Отсутствуют данные для подключения к БД.");
+        } else {
+            TDbSession scriptSession;
+            scriptSession.SetLogonUsername(user);
+            scriptSession.SetLogonPassword(pass);
+            scriptSession.SetLogonDatabase(s->LogonDatabase());
+            try {
+                scriptSession.LogOn();
+                TTaskOracleScript runner;
+                runner.SetSession(&scriptSession);
+                if (!runner.Run(item->Script())) {
+                    error = QStringLiteral("При выполнении скрипта возникли ошибки.");
+                    details = runner.ErrorText();
+                }
+            } catch (const Exception &e) {
+                error = QStringLiteral("При выполнении скрипта возникли ошибки.");
+                details = e.Message();
+            }
+        }
+        if (!error.isEmpty()) {
+            const QString message =
+                QStringLiteral("%1\n--данные загружаемого объекта\n--ID = %2\n--TAG_ID = %3\n--FTYPE = %4\n--NAME = %5\n\n"
+                               "--подключение\n--USER = %6\n--PASS = %7\n\n%8")
+                    .arg(error, entry.ID)
+                    .arg(entry.TagID)
+                    .arg(entry.FType)
+                    .arg(entry.Name, user.isEmpty() ? QStringLiteral("отсутствует") : user,
+                         pass.isEmpty() ? QStringLiteral("отсутствует") : QStringLiteral("*********"), details);
+            if (report)
+                report->Messages << message;
+            NotifyError(message);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace kv
