@@ -52,6 +52,8 @@ public:
     virtual qint64 RowsAffected() const = 0;
     // Reads all remaining rows into memory and ends the statement on the server.
     virtual void FetchAll() = 0;
+    // Called before the session's transaction rolls back: keeps the rows a rollback would take away.
+    virtual void BeforeRollback() { FetchAll(); }
     // Frees the engine's statement; the cursor stays unusable (the connection is going away).
     virtual void Release() = 0;
 
@@ -77,7 +79,7 @@ public:
     void Register(TDbCursor *c) { m_cursors.insert(c); }
     void Unregister(TDbCursor *c) { m_cursors.erase(c); }
     void ReleaseCursors();
-    // Reads the pending rows of every cursor into memory (before a rollback aborts them).
+    // Keeps the pending rows of every cursor that a rollback would abort (BeforeRollback).
     void BufferCursors();
 
     static std::unique_ptr<TDbConnection> CreateSqlite(void *sqliteHandle);

@@ -1,6 +1,11 @@
 #include "platform/db/DbDriver.h"
 
+#include "platform/db/SqlText.h"
+
+#include <QAtomicInteger>
+#include <QRegularExpression>
 #include <charconv>
+#include <deque>
 #include <libpq-fe.h>
 
 namespace kv {
@@ -96,9 +101,41 @@ Oid ListType(const QVariantList &list, bool textForUnknown)
     }
 }
 
+// Plain queries are read through a server-side cursor in blocks, so that a huge result opens at
+// once and only the blocks walked reach the client. The cursor is declared WITH HOLD: outside the
+// session's transaction the statement runs in its own implicit transaction and the server keeps
+// the result after it, so a plain select leaves no transaction (no locks, no idle-in-transaction
+// snapshot) open however long a grid stays half-read, and any other statement can run meanwhile.
+// Inside the session's transaction the cursor reads lazily and the commit keeps it; a rollback
+// would drop it, so its rows are read first (BeforeRollback). Locking selects and "select into"
+// cannot be held cursors: they run in one go.
+bool ReadsThroughCursor(const QString &sql)
+{
+    const QString first = FirstSqlKeyword(sql);
+    if (first != QLatin1String("select") && first != QLatin1String("with") && first != QLatin1String("values") &&
+        first != QLatin1String("table"))
+        return false;
+    if (IsDataChangingStatement(sql))
+        return false;
+    static const QRegularExpression unfit(QStringLiteral("\\binto\\b|\\bfor\\s+(update|share|no\\s+key|key\\s+share)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return !unfit.match(sql).hasMatch();
+}
+
+constexpr int kFirstBlock = 200;    // rows of the first fetch: the open stays quick
+constexpr int kLargestBlock = 10000; // later fetches grow to this
+
 class PgCursor final : public TDbCursor {
 public:
-    PgCursor(TDbConnection *c, PGconn *conn, const QString &sql) : TDbCursor(c), m_conn(conn), m_sql(sql), m_text(sql.toUtf8()) {}
+    PgCursor(TDbConnection *c, PGconn *conn, const QString &sql)
+        : TDbCursor(c), m_conn(conn), m_sql(sql), m_text(sql.toUtf8()), m_held(ReadsThroughCursor(sql))
+    {
+        if (m_held) {
+            static QAtomicInteger<quint64> counter;
+            m_name = "kv_cur_" + QByteArray::number(++counter);
+            m_text = "declare " + m_name + " no scroll cursor with hold for " + m_text;
+        }
+    }
     ~PgCursor() override { Release(); }
 
     void Execute(const std::vector<TDbBind> &binds, bool textForUnknown) override
@@ -145,18 +182,20 @@ public:
         PGresult *res = PQexecParams(m_conn, m_text.constData(), n, types.data(), values.data(), lengths.data(),
                                      formats.data(), 0);
         const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-        if (st == PGRES_TUPLES_OK) {
-            m_res = res;
-            m_rows = PQntuples(res);
-            m_columns = PQnfields(res);
-            m_row = 0;
-            m_names.clear();
-            m_oids.assign(m_columns, 0);
-            for (int c = 0; c < m_columns; ++c) {
-                m_names.append(QString::fromUtf8(PQfname(res, c)).toUpper());
-                m_oids[c] = PQftype(res, c);
+        if (m_held && st == PGRES_COMMAND_OK) {
+            PQclear(res);
+            m_open = true;
+            m_inTransaction = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+            m_block = kFirstBlock;
+            try {
+                res = FetchBlock();
+            } catch (...) {
+                m_open = false; // the failed statement's savepoint took the cursor with it
+                throw;
             }
-            m_affected = 0;
+            SetResult(res);
+        } else if (st == PGRES_TUPLES_OK) {
+            SetResult(res);
         } else if (st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY) {
             m_affected = QByteArray(PQcmdTuples(res)).toLongLong();
             PQclear(res);
@@ -183,8 +222,24 @@ public:
     bool Eof() const override { return !m_res || m_row >= m_rows; }
     void Next() override
     {
-        if (!Eof())
-            ++m_row;
+        if (Eof())
+            return;
+        ++m_row;
+        // the block is used up: the next one read ahead, else the next one from the server
+        while (m_row >= m_rows && (!m_ahead.empty() || m_open)) {
+            PGresult *next;
+            if (!m_ahead.empty()) {
+                next = m_ahead.front();
+                m_ahead.pop_front();
+            } else {
+                next = FetchBlock();
+            }
+            m_before += m_rows;
+            PQclear(m_res);
+            m_res = next;
+            m_rows = PQntuples(next);
+            m_row = 0;
+        }
     }
     bool IsNull(int c) const override
     {
@@ -263,25 +318,130 @@ public:
                    : QString::fromUtf8(PQgetvalue(m_res, m_row, c), PQgetlength(m_res, m_row, c));
         return true;
     }
-    qint64 RowsAffected() const override { return m_res ? qMin<qint64>(m_row + 1, m_rows) : m_affected; }
-    void FetchAll() override {} // the whole result is on the client already
+    qint64 RowsAffected() const override { return m_res ? m_before + qMin<qint64>(m_row + 1, m_rows) : m_affected; }
+    void FetchAll() override
+    {
+        if (m_open)
+            m_ahead.push_back(Guarded("fetch all from " + m_name, true));
+        CloseOnServer();
+    }
+    void BeforeRollback() override
+    {
+        // a held cursor declared before the transaction survives the rollback
+        if (m_open && m_inTransaction)
+            FetchAll();
+    }
     void Release() override { Clear(); }
 
 private:
+    void SetResult(PGresult *res)
+    {
+        m_res = res;
+        m_rows = PQntuples(res);
+        m_columns = PQnfields(res);
+        m_row = 0;
+        m_before = 0;
+        m_names.clear();
+        m_oids.assign(m_columns, 0);
+        for (int c = 0; c < m_columns; ++c) {
+            m_names.append(QString::fromUtf8(PQfname(res, c)).toUpper());
+            m_oids[c] = PQftype(res, c);
+        }
+        m_affected = 0;
+    }
+
+    // Runs a cursor command; inside the session's transaction under a savepoint of its own, so that
+    // a failing fetch (an error in a row computed late) loses only itself, as any statement does.
+    PGresult *Guarded(const QByteArray &command, bool rows)
+    {
+        const ExecStatusType want = rows ? PGRES_TUPLES_OK : PGRES_COMMAND_OK;
+        if (PQtransactionStatus(m_conn) != PQTRANS_INTRANS) {
+            PGresult *res = PQexec(m_conn, command.constData());
+            if (!res || PQresultStatus(res) != want)
+                ThrowResult(m_conn, res, m_sql);
+            return res;
+        }
+        const QByteArray text = "savepoint kv_cursor_step; " + command + "; release savepoint kv_cursor_step";
+        if (!PQsendQuery(m_conn, text.constData()))
+            ThrowResult(m_conn, nullptr, m_sql);
+        PGresult *result = nullptr, *error = nullptr;
+        while (PGresult *r = PQgetResult(m_conn)) {
+            const ExecStatusType st = PQresultStatus(r);
+            if (st == PGRES_FATAL_ERROR && !error)
+                error = r;
+            else if (st == want && !result && PQcmdStatus(r) && qstrncmp(PQcmdStatus(r), "SAVEPOINT", 9) != 0 &&
+                     qstrncmp(PQcmdStatus(r), "RELEASE", 7) != 0)
+                result = r;
+            else
+                PQclear(r);
+        }
+        if (error) {
+            if (result)
+                PQclear(result);
+            PQclear(PQexec(m_conn, "rollback to savepoint kv_cursor_step; release savepoint kv_cursor_step"));
+            ThrowResult(m_conn, error, m_sql);
+        }
+        if (!result)
+            ThrowResult(m_conn, nullptr, m_sql);
+        return result;
+    }
+
+    PGresult *FetchBlock()
+    {
+        PGresult *res;
+        try {
+            res = Guarded("fetch forward " + QByteArray::number(m_block) + " from " + m_name, true);
+        } catch (...) {
+            CloseOnServer();
+            throw;
+        }
+        if (PQntuples(res) < m_block)
+            CloseOnServer(); // the last block
+        m_block = std::min(m_block * 4, kLargestBlock);
+        return res;
+    }
+
+    void CloseOnServer()
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        if (!m_connection)
+            return;
+        try {
+            PQclear(Guarded("close " + m_name, false));
+        } catch (const EDbError &) {
+            // the server has dropped it already
+        }
+    }
+
     void Clear()
     {
+        CloseOnServer();
+        for (PGresult *r : m_ahead)
+            PQclear(r);
+        m_ahead.clear();
         if (m_res)
             PQclear(m_res);
         m_res = nullptr;
         m_rows = m_columns = m_row = 0;
+        m_before = 0;
     }
 
     PGconn *m_conn;
     QString m_sql;
     QByteArray m_text;
-    PGresult *m_res = nullptr;
+    PGresult *m_res = nullptr; // the block being walked
     int m_rows = 0, m_columns = 0, m_row = 0;
+    qint64 m_before = 0; // rows of the blocks walked before it
     qint64 m_affected = 0;
+    // held cursor
+    bool m_held;
+    QByteArray m_name;
+    bool m_open = false;          // declared on the server and not read to its end
+    bool m_inTransaction = false; // declared inside the session's transaction
+    int m_block = kFirstBlock;
+    std::deque<PGresult *> m_ahead; // blocks read ahead (FetchAll)
     QStringList m_names;
     std::vector<Oid> m_oids;
 };

@@ -40,7 +40,7 @@ void TDbConnection::BufferCursors()
 {
     for (TDbCursor *c : m_cursors) {
         try {
-            c->FetchAll();
+            c->BeforeRollback();
         } catch (const EDbError &) {
             // the cursor keeps its error for its owner; the rollback goes on
         }

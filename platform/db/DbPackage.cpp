@@ -29,6 +29,10 @@ TDbPackage::TDbPackage(TDbSession *session, const QString &packageName, QObject 
 {
 }
 
+TDbSession *TDbPackage::Session() const { return m_session; }
+
+void TDbPackage::SetSession(TDbSession *session) { m_session = session; }
+
 QVariant TDbPackage::CallFunction(const QString &name, const QVariantList &params)
 {
     if (!m_session || !m_session->Connected())

@@ -20,8 +20,9 @@ public:
     explicit TDbPackage(QObject *owner = nullptr);
     explicit TDbPackage(TDbSession *session, const QString &packageName = QString(), QObject *owner = nullptr);
 
-    TDbSession *Session() const { return m_session; }
-    void SetSession(TDbSession *session) { m_session = session; }
+    // Out of line: QPointer needs the complete session class, which this header does not include.
+    TDbSession *Session() const;
+    void SetSession(TDbSession *session);
     const QString &PackageName() const { return m_package; }
     void SetPackageName(const QString &name) { m_package = name; }
     int Cursor() const { return m_cursorCode; }

@@ -136,6 +136,8 @@ TDbQuery::TDbQuery(TDbSession *session, const QString &sql, QObject *owner) : QO
 
 TDbQuery::~TDbQuery() = default;
 
+TDbSession *TDbQuery::Session() const { return m_session; }
+
 void TDbQuery::SetSession(TDbSession *session)
 {
     if (session == m_session)

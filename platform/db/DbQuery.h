@@ -28,7 +28,7 @@ public:
     explicit TDbQuery(TDbSession *session, const QString &sql = QString(), QObject *owner = nullptr);
     ~TDbQuery() override;
 
-    TDbSession *Session() const { return m_session; }
+    TDbSession *Session() const; // out of line: QPointer needs the complete session class
     void SetSession(TDbSession *session);
     const QString &SQL() const { return m_sql; }
     void SetSQL(const QString &sql); // closes the rows of the previous text

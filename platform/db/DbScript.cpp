@@ -10,6 +10,10 @@ TDbScript::TDbScript(QObject *owner) : QObject(owner) {}
 
 TDbScript::TDbScript(TDbSession *session, QObject *owner) : QObject(owner), m_session(session) {}
 
+TDbSession *TDbScript::Session() const { return m_session; }
+
+void TDbScript::SetSession(TDbSession *session) { m_session = session; }
+
 QStringList TDbScript::Statements() const
 {
     TDbEngine engine = TDbEngine::SQLite;

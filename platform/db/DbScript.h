@@ -19,8 +19,9 @@ public:
     explicit TDbScript(QObject *owner = nullptr);
     explicit TDbScript(TDbSession *session, QObject *owner = nullptr);
 
-    TDbSession *Session() const { return m_session; }
-    void SetSession(TDbSession *session) { m_session = session; }
+    // Out of line: QPointer needs the complete session class, which this header does not include.
+    TDbSession *Session() const;
+    void SetSession(TDbSession *session);
     const QString &Lines() const { return m_lines; }
     void SetLines(const QString &text) { m_lines = text; }
     bool ExitOnError() const { return m_exitOnError; }

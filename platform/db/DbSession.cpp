@@ -411,8 +411,7 @@ void TDbSession::Rollback()
     if (!InTransaction())
         return;
     qCDebug(lcSql) << "rollback";
-    if (m_engine == TDbEngine::SQLite)
-        m_connection->BufferCursors(); // a rollback would abort their pending rows
+    m_connection->BufferCursors(); // a rollback would abort their pending rows
     m_connection->Exec(Dialect().RollbackTransaction());
 }
 
@@ -449,19 +448,23 @@ void TDbSession::Run(TDbCursor &cursor, const std::vector<TDbBind> &binds, TStat
             }
             return;
         } catch (const EDbError &e) {
-            if ((e.SqlState() != QLatin1String("42P18") && e.SqlState() != QLatin1String("42P08") &&
-                 e.SqlState() != QLatin1String("42725")) ||
-                attempt >= binds.size())
+            // 42804 "type of parameter n (text) does not match that when preparing the plan (unknown)":
+            // a cursor declaration leaves the parameter unknown where a plain query would take text
+            const bool untyped = e.SqlState() == QLatin1String("42P18") || e.SqlState() == QLatin1String("42P08") ||
+                                 e.SqlState() == QLatin1String("42725") ||
+                                 (e.SqlState() == QLatin1String("42804") && e.Message().contains(QLatin1String("(unknown)")));
+            if (!untyped || attempt >= binds.size())
                 throw;
             if (retyped.empty())
                 retyped = binds;
-            static const QRegularExpression param(QStringLiteral("\\$(\\d+)"));
+            static const QRegularExpression param(QStringLiteral("\\$(\\d+)|parameter (\\d+)"));
             const auto m = param.match(e.Message());
+            // the parameter the message names (0: none named, retype every untyped text)
+            const qulonglong number = !m.hasMatch() ? 0 : (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)).toULongLong();
             bool changed = false;
             for (size_t k = 0; k < retyped.size(); ++k) {
                 TDbBind &b = retyped[k];
-                const bool named = m.hasMatch() && m.captured(1).toULongLong() == k + 1;
-                if ((named || !m.hasMatch()) && !b.asText && b.kind != TDbBind::Integer && b.kind != TDbBind::Float && b.kind != TDbBind::Bytes && b.kind != TDbBind::DateTime) {
+                if ((number == 0 || number == k + 1) && !b.asText && b.kind != TDbBind::Integer && b.kind != TDbBind::Float && b.kind != TDbBind::Bytes && b.kind != TDbBind::DateTime) {
                     b.asText = true;
                     changed = true;
                 }

@@ -1,0 +1,175 @@
+// Reading large results on demand: a query opens without reading everything, other statements run
+// on the session while it is half-read, and transactions neither open nor lose rows because of it.
+#include "DbFixture.h"
+
+#include "platform/db/DbDataSet.h"
+
+namespace kvtest {
+
+using namespace kv;
+
+namespace {
+
+constexpr int kRows = 100000;
+
+class FetchTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Exec(QStringLiteral("create table big (n integer primary key, name varchar(20))"));
+        Exec(QStringLiteral("create table other (id integer)"));
+        Exec(IsPg() ? QStringLiteral("insert into big select g, 'row ' || g from generate_series(1, %1) g").arg(kRows)
+                    : QStringLiteral("with recursive s(n) as (select 1 union all select n + 1 from s where n < %1) "
+                                     "insert into big select n, 'row ' || n from s")
+                          .arg(kRows));
+        session->Commit();
+    }
+
+    // Server cursors open on the session besides the one asking (PostgreSQL); -1 on SQLite.
+    int OpenServerCursors() const
+    {
+        return IsPg() ? int(Value(QStringLiteral("select count(*) from pg_cursors where name <> '' "
+                                                 "and statement not like '%from pg_cursors%'"))
+                                .toLongLong())
+                      : -1;
+    }
+
+    // Reads the query to its end from the current row; checks the rows come in order.
+    static qint64 ReadToEnd(TDbQuery &q, qint64 expectFirst)
+    {
+        qint64 expect = expectFirst, n = 0;
+        for (; !q.Eof(); q.Next(), ++n, ++expect)
+            if (q.FieldAsInteger(0) != expect)
+                return -1;
+        return n;
+    }
+};
+
+TEST_P(FetchTest, LargeQueryOpensAtOnceAndOtherStatementsRunWhileItIsHalfRead)
+{
+    TDbQuery q(session.get(), QStringLiteral("select n, name from big order by n"));
+    q.Execute();
+    EXPECT_FALSE(session->InTransaction()); // a plain select opens no transaction
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldAsInteger(0), 1);
+    EXPECT_EQ(q.RowsProcessed(), 1);
+    if (IsPg())
+        EXPECT_EQ(OpenServerCursors(), 1); // the rest waits on the server
+    for (int i = 1; i < 1000; ++i)
+        q.Next();
+    EXPECT_EQ(q.FieldAsInteger(0), 1000);
+    EXPECT_EQ(q.FieldAsString(1), QStringLiteral("row 1000"));
+    EXPECT_EQ(q.RowsProcessed(), 1000);
+
+    // other work on the same session, the transaction included
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from big where n <= 10")).toLongLong(), 10);
+    TDbQuery ins(session.get(), QStringLiteral("insert into other values (:ID)"));
+    ins.DeclareVariable(QStringLiteral("ID"), otInteger);
+    ins.SetVariable(QStringLiteral("ID"), 1);
+    ins.Execute();
+    EXPECT_TRUE(session->InTransaction());
+    session->Commit();
+    EXPECT_FALSE(session->InTransaction());
+
+    q.Next();
+    EXPECT_EQ(ReadToEnd(q, 1001), kRows - 1000);
+    EXPECT_EQ(q.RowsProcessed(), kRows);
+    EXPECT_FALSE(session->InTransaction());
+    if (IsPg())
+        EXPECT_EQ(OpenServerCursors(), 0); // read to its end: closed on the server
+
+    // running again or dropping a half-read query ends its server cursor
+    q.Execute();
+    q.Execute();
+    if (IsPg())
+        EXPECT_EQ(OpenServerCursors(), 1);
+    {
+        TDbQuery dropped(session.get(), QStringLiteral("select n from big"));
+        dropped.Execute();
+    }
+    q.Close();
+    if (IsPg())
+        EXPECT_EQ(OpenServerCursors(), 0);
+}
+
+TEST_P(FetchTest, RowsReadInsideATransactionSurviveItsEnd)
+{
+    for (const bool commit : {true, false}) {
+        Exec(QStringLiteral("insert into other values (2)")); // opens the transaction
+        ASSERT_TRUE(session->InTransaction());
+        TDbQuery q(session.get(), QStringLiteral("select n from big order by n"));
+        q.Execute();
+        for (int i = 0; i < 300; ++i)
+            q.Next();
+        if (commit)
+            session->Commit();
+        else
+            session->Rollback();
+        EXPECT_FALSE(session->InTransaction());
+        EXPECT_EQ(ReadToEnd(q, 301), kRows - 300) << (commit ? "commit" : "rollback");
+    }
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from other")).toLongLong(), 1);
+}
+
+TEST_P(FetchTest, AnErrorInALateRowLosesOnlyTheQuery)
+{
+    Exec(QStringLiteral("insert into other values (3)"));
+    // PostgreSQL computes rows as they are read inside a transaction: the error comes with a later block
+    TDbQuery q(session.get(), QStringLiteral("select n, 10 / (n - 5000) from big order by n"));
+    bool failed = false;
+    qint64 read = 0;
+    try {
+        for (q.Execute(); !q.Eof(); q.Next())
+            ++read;
+    } catch (const EDbError &) {
+        failed = true;
+    }
+    if (IsPg()) {
+        EXPECT_TRUE(failed);
+        EXPECT_GT(read, 0);
+        EXPECT_LT(read, 5000);
+    }
+    EXPECT_TRUE(session->InTransaction());
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from other")).toLongLong(), 1); // earlier work kept
+    session->Commit();
+    auto second = NewSession();
+    TDbQuery seen(second.get(), QStringLiteral("select count(*) from other"));
+    seen.Execute();
+    EXPECT_EQ(seen.FieldAsInteger(0), 1);
+}
+
+TEST_P(FetchTest, DataSetOpensWithTheFirstBlockAndReadsOnAfterOtherWork)
+{
+    TDbDataSet ds;
+    ds.SetSession(session.get());
+    ds.SetSQL(QStringLiteral("select n, name from big order by n"));
+    ds.Open();
+    EXPECT_FALSE(session->InTransaction());
+    EXPECT_FALSE(ds.AllFetched());
+    EXPECT_LT(ds.RecordCount(), kRows);
+    if (IsPg())
+        EXPECT_EQ(OpenServerCursors(), 1);
+
+    TDbDataSet other;
+    other.SetSession(session.get());
+    other.SetSQL(QStringLiteral("select n, name from big where n <= 3 order by n"));
+    other.Open();
+    other.Last();
+    EXPECT_EQ(other.FieldByName(QStringLiteral("N"))->AsInteger(), 3);
+
+    ds.MoveBy(499);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("row 500"));
+    ds.Last();
+    EXPECT_EQ(ds.RecordCount(), kRows);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("N"))->AsInteger(), kRows);
+    EXPECT_FALSE(session->InTransaction());
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, FetchTest, ::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), EngineName);
+
+} // namespace kvtest
