@@ -1,0 +1,38 @@
+#pragma once
+// Backups of a domain's database: pg_dump (custom format) for PostgreSQL, the SQLite online backup
+// for SQLite, into "<user>_<DDMMYYYY>.dmp" in the backup folder. The password reaches pg_dump only
+// through the child's environment. Old dumps of exactly that user's pattern are removed only after
+// a new dump was written successfully.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace kv {
+
+struct TBackupRequest {
+    QString Database; // database text of the export account (SQLite file or postgresql:// address)
+    QString User;
+    QString Password; // in clear only in memory
+    QString DopParam; // further pg_dump options, split like a command line, never through a shell
+    QString Folder;
+    int PeriodDays = 0; // 0 keeps every old dump
+    QDateTime Now = QDateTime::currentDateTime();
+};
+
+struct TBackupResult {
+    bool Ok = false;
+    QString FileName; // full path of the dump
+    QString Error;
+    QStringList Removed; // old dumps deleted
+};
+
+// "%s_%s.dmp" of the user and the date as DDMMYYYY.
+QString BackupFileName(const QString &user, const QDate &date);
+// True when the name is exactly "<user>_<8 digits>.dmp".
+bool IsBackupFileOf(const QString &fileName, const QString &user);
+// Deletes the user's dumps in the folder older than now minus the days; the names deleted.
+QStringList RemoveOldBackups(const QString &folder, const QString &user, int periodDays, const QDateTime &now);
+// Writes the dump and, when it succeeded, removes the old ones. Runs in any thread.
+TBackupResult RunBackup(const TBackupRequest &request);
+
+} // namespace kv

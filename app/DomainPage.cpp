@@ -1,0 +1,433 @@
+#include "app/DomainPage.h"
+
+#include "app/Workspace.h"
+#include "components/BaseForms.h"
+#include "components/ControlBuilders.h"
+#include "components/ControlHelpers.h"
+#include "components/SplitPanels.h"
+#include "components/ToolBar.h"
+#include "foundation/Archive.h"
+#include "foundation/Save.h"
+#include "foundation/TaskScripts.h"
+#include "platform/core/Strings.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/DbQuery.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/Menus.h"
+#include "taskmodel/Domain.h"
+#include "taskmodel/Exchange.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/VersionCheck.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace kv {
+
+// foundation/PkgUtl.h (its wait cursor constant clashes with the control layer's)
+bool CanModifyUsers(bool force);
+
+TDomainNumberEdit::TDomainNumberEdit(TComponent *owner) : TControlT<QSpinBox>(owner)
+{
+    setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    lineEdit()->setReadOnly(true); // the value is changed through the arrows
+    connect(this, &QSpinBox::valueChanged, this, [this](int) {
+        if (OnChanged)
+            OnChanged();
+    });
+}
+
+TTaskDomainFrame::TTaskDomainFrame(TComponent *owner) : TTaskFolderFrame(owner), m_saveType(DefaultSaveType())
+{
+    DomainEditAction = CreateAction(
+        this, QStringLiteral("DomainEditAction"), QStringLiteral("Дизайнер настроек области"),
+        // the domain designer is not part of this program yet: the command stays disabled
+        [this](QObject *) { DomainEditAction->SetEnabled(false); }, {}, 227, QString());
+    DomainEditAction->SetEnabled(false);
+    VersionAction = CreateAction(this, QStringLiteral("VersionAction"), QStringLiteral("Сведения области"), {},
+                                 [this](QObject *) { ShowSummary(); }, 190, QString());
+    ClearAction = CreateAction(
+        this, QStringLiteral("ClearAction"), QStringLiteral("Очистить"),
+        [this](QObject *) { ClearAction->SetEnabled(PathEdit && !PathEdit->Text().isEmpty()); },
+        [this](QObject *) { SetBackupPath(QString()); }, 10, QStringLiteral("Очистить"));
+    LoadTaskAction = CreateAction(this, QStringLiteral("LoadTaskAction"), QStringLiteral("Загрузить задачу"), {},
+                                  [this](QObject *) { LoadTaskWithDialog(); }, 228, QStringLiteral("Загрузить задачу"));
+    SaveTaskAction =
+        CreateAction(this, QStringLiteral("SaveTaskAction"), QStringLiteral("Сохранить все задачи"), {},
+                     [this](QObject *) { SaveTasksWithDialog(); }, 191, QStringLiteral("Сохранить все задачи"));
+    PopupMenu = new TPopupMenu(this);
+    PopupMenu->SetImages(GetImageList(16));
+    AddMenuItem(PopupMenu, DomainEditAction);
+    AddMenuItem(PopupMenu, nullptr);
+    AddMenuItem(PopupMenu, VersionAction);
+    SetPopupMenu(PopupMenu);
+}
+
+TTaskDomainFrame::~TTaskDomainFrame() = default;
+
+QString TTaskDomainFrame::GetDomainDisplayName() const { return m_domain ? m_domain->GetDisplayName() : QString(); }
+
+void TTaskDomainFrame::Load(const TTreeTask &node, TDomain *domain, const TTreeTaskMap &rows, bool designer)
+{
+    m_domain = domain;
+    m_designer = designer;
+    m_saveKey = GetSaveKey(this);
+    if (!BottomPanel) {
+        BottomPanel = new TMNetScapePanel(this);
+        BottomPanel->SetName(QStringLiteral("BottomPanel"));
+        BottomPanel->SetAlign(alTop);
+        BottomPanel->SetHotSpotVisible(false);
+        BottomPanel->SetHeight(200);
+        BottomPanel->Constraints()->SetMinHeight(90);
+        BottomPanel->SetSaveIni(true);
+        BottomPanel->SetParent(this);
+        BottomPanel->Load(Width(), Height());
+        FolderLabel->SetParent(BottomPanel);
+        ListView->SetParent(BottomPanel);
+    }
+    if (ToolBar)
+        Free(ToolBar);
+    ToolBar = nullptr;
+    if (node.Source == 1) {
+        ToolBar = new TMToolBar(this);
+        ToolBar->SetName(QStringLiteral("ToolBar"));
+        ToolBar->SetAlign(alRight);
+        ToolBar->SetAutoSize(true);
+        ToolBar->SetImages(GetImageList(16));
+        ToolBar->SetParent(BottomPanel);
+        if (CanModifyUsers(true))
+            ToolBar->AddToolButton(SaveTaskAction, nullptr, tbsButton);
+        if (m_designer)
+            ToolBar->AddToolButton(LoadTaskAction, nullptr, tbsButton);
+    }
+    BuildPanels();
+    TTaskFolderFrame::Load(node, rows);
+    if (m_designer)
+        ShowVersionInfo();
+}
+
+void TTaskDomainFrame::BuildPanels()
+{
+    if (ClientPanel)
+        Free(ClientPanel);
+    InfoGroupBox = ExpGroupBox = VersionGroupBox = nullptr;
+    PeriodEdit = IntervalEdit = nullptr;
+    PathEdit = nullptr;
+    PathButton = ExpButton = nullptr;
+    ClientPanel = SetupControl(new TPanel(this), QStringLiteral("ClientPanel"), this, alClient);
+    ClientPanel->SetBevelOuter(bvNone);
+    if (!m_domain)
+        return;
+    TDomainOptions *o = m_domain->Options();
+    TInfoOptions *info = o->InfoOptions();
+    if (!info->Web().isEmpty() || !info->Mail().isEmpty()) {
+        InfoGroupBox = SetupControl(new TGroupBox(ClientPanel), QStringLiteral("InfoGroupBox"), ClientPanel, alTop);
+        InfoGroupBox->SetCaption(QStringLiteral("Информация"));
+        InfoGroupBox->SetHeight(40);
+        int left = 10;
+        auto link = [&](const QString &labelName, const QString &labelText, int labelGap, const QString &linkName,
+                        const QString &url, int width, const QString &hint, bool mail) {
+            auto *label = SetupControl(new TLabel(ClientPanel), labelName, InfoGroupBox, alNone);
+            label->SetCaption(labelText);
+            label->SetBounds(left, 17, 90, 13);
+            auto *l = SetupControl(new TLabel(ClientPanel), linkName, InfoGroupBox, alNone);
+            l->SetCaption(url);
+            l->SetBounds(left + labelGap, 17, width, 13);
+            l->SetHint(hint);
+            l->SetShowHint(true);
+            l->Font()->SetColor(clBlue);
+            l->Font()->SetStyle(TFontStyles(fsUnderline));
+            l->setCursor(Qt::PointingHandCursor);
+            l->OnClick = [url, mail, this](QObject *) {
+                if (!mail) {
+                    QDesktopServices::openUrl(QUrl::fromUserInput(url));
+                    return;
+                }
+                const QString subject = QStringLiteral("%1 %2").arg(m_domain->GetName(), m_domain->GetVersionText());
+                QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:%1?subject=%2")
+                                                   .arg(url, QString::fromUtf8(QUrl::toPercentEncoding(subject)))));
+            };
+            left = l->Left() + l->Width() + 20;
+        };
+        if (!info->Web().isEmpty())
+            link(QStringLiteral("LabelWebSite"), QStringLiteral("Web страница:"), 83, QStringLiteral("WebSite"),
+                 info->Web(), std::max(50, QFontMetrics(font()).horizontalAdvance(info->Web()) + 4),
+                 QStringLiteral("Web страница в интернете, где можно получить подробную информацию"), false);
+        if (!info->Mail().isEmpty())
+            link(QStringLiteral("LabelMail"), QStringLiteral("Email:"), 35, QStringLiteral("Mail"), info->Mail(), 220,
+                 QStringLiteral("Отправить сообщение"), true);
+    }
+    TExpOptions *exp = o->ExpOptions();
+    if (!exp->Host().isEmpty() && !exp->User().isEmpty() && !exp->Pass().isEmpty()) {
+        ExpGroupBox = SetupControl(new TGroupBox(ClientPanel), QStringLiteral("ExpGroupBox"), ClientPanel, alTop);
+        PlaceAfterSiblings(ClientPanel, ExpGroupBox);
+        ExpGroupBox->SetCaption(QStringLiteral("Резервное копирование данных"));
+        ExpGroupBox->SetHeight(45);
+        auto *pl = SetupControl(new TLabel(ClientPanel), QStringLiteral("PeriodLabel"), ExpGroupBox, alNone);
+        pl->SetCaption(QStringLiteral("Хранить (дней):"));
+        pl->SetBounds(10, 22, 80, 13);
+        PeriodEdit = SetupControl(new TDomainNumberEdit(ClientPanel), QStringLiteral("PeriodEdit"), ExpGroupBox, alNone);
+        PeriodEdit->setRange(0, 365);
+        PeriodEdit->SetBounds(90, 20, 40, 19);
+        PeriodEdit->SetHint(QStringLiteral("Указывается период хранения резервных копий в папке, от 1 до 365 дней.\nПри "
+                                           "0 - резервные копии будут храниться постоянно"));
+        PeriodEdit->SetShowHint(true);
+        auto *il = SetupControl(new TLabel(ClientPanel), QStringLiteral("IntervalLabel"), ExpGroupBox, alNone);
+        il->SetCaption(QStringLiteral("Автосохранение (час):"));
+        il->SetBounds(140, 22, 115, 13);
+        IntervalEdit = SetupControl(new TDomainNumberEdit(ClientPanel), QStringLiteral("IntervalEdit"), ExpGroupBox, alNone);
+        IntervalEdit->setRange(0, 23);
+        IntervalEdit->SetBounds(255, 20, 35, 19);
+        IntervalEdit->SetHint(QStringLiteral("Указывается интервал запуска автосохранния, от 1 до 23 часов. При 0 - "
+                                             "автосохранение отключено"));
+        IntervalEdit->SetShowHint(true);
+        PathEdit = SetupControl(new TEdit(ClientPanel), QStringLiteral("PathEdit"), ExpGroupBox, alNone);
+        PathEdit->SetReadOnly(true);
+        PathEdit->SetBounds(300, 20, 200, 19);
+        PathButton = SetupControl(new TButton(ClientPanel), QStringLiteral("PathButton"), ExpGroupBox, alNone);
+        PathButton->SetBounds(502, 20, 25, 19);
+        PathButton->SetCaption(QStringLiteral("..."));
+        PathButton->SetHint(QStringLiteral("Выбрать папку, в которой будут храниться резервные копии.\nПри отсутствии "
+                                           "выбранной папки, резервные копии будут сохраняться в папку, из которой "
+                                           "запущена программа"));
+        PathButton->SetShowHint(true);
+        auto *pathMenu = new TPopupMenu(ClientPanel);
+        AddMenuItem(pathMenu, ClearAction);
+        PathButton->SetPopupMenu(pathMenu);
+        PathButton->OnClick = [this](QObject *) { ChooseBackupFolder(); };
+        ExpButton = SetupControl(new TButton(ClientPanel), QStringLiteral("ExpButton"), ExpGroupBox, alNone);
+        ExpButton->SetCaption(QStringLiteral("Сохранить"));
+        ExpButton->SetHint(QStringLiteral("Сохранить резервную копию"));
+        ExpButton->SetShowHint(true);
+        ExpButton->SetBounds(547, 20, 90, 19);
+        ExpButton->OnClick = [this](QObject *) {
+            if (OnBackup)
+                OnBackup(m_domain, false);
+        };
+        ShowBackupSettings(m_domain);
+        PeriodEdit->OnChanged = [this] { SetBackupPeriod(PeriodEdit->value()); };
+        IntervalEdit->OnChanged = [this] { SetBackupInterval(IntervalEdit->value()); };
+    }
+    bool hasSource = false;
+    TUpdateURLItems *items = o->UpdateOptions()->URLItems();
+    for (int i = 0; i < items->Count(); ++i) {
+        auto *item = static_cast<TUpdateURLItem *>(items->Items(i));
+        hasSource = hasSource || (item->Enabled() && !item->Host().isEmpty() && !item->FileName().isEmpty());
+    }
+    if (m_designer && hasSource) {
+        // the update download lands with the update work; until then the group is shown disabled
+        VersionGroupBox = SetupControl(new TGroupBox(ClientPanel), QStringLiteral("VersionGroupBox"), ClientPanel, alClient);
+        VersionGroupBox->SetCaption(QStringLiteral("Обновление"));
+        VersionGroupBox->SetEnabled(false);
+        auto *check = SetupControl(new TButton(ClientPanel), QStringLiteral("CheckVersionButton"), VersionGroupBox, alNone);
+        check->SetCaption(QStringLiteral("Проверить"));
+        check->SetHint(QStringLiteral("Проверить наличие обновлений"));
+        check->SetBounds(10, 20, 90, 19);
+        auto *load = SetupControl(new TButton(ClientPanel), QStringLiteral("LoadButton"), VersionGroupBox, alNone);
+        load->SetCaption(QStringLiteral("Загрузить"));
+        load->SetHint(QStringLiteral("Загрузить обновление"));
+        load->SetBounds(110, 20, 90, 19);
+    }
+    Layout();
+}
+
+void TTaskDomainFrame::ShowVersionInfo()
+{
+    // results are shown once the update group is enabled; nothing to show on a disabled group
+}
+
+void TTaskDomainFrame::ShowBackupSettings(TDomain *sender)
+{
+    if (!sender || !PeriodEdit)
+        return;
+    TDomainExport *e = sender->Export();
+    const QSignalBlocker b1(PeriodEdit), b2(IntervalEdit);
+    PeriodEdit->setValue(e->Period);
+    IntervalEdit->setValue(e->Interval);
+    PathEdit->SetText(e->Path);
+}
+
+void TTaskDomainFrame::SetBackupPeriod(int days)
+{
+    m_domain->Export()->SetPeriod(days);
+    if (OnBackupSettings)
+        OnBackupSettings(m_domain);
+}
+
+void TTaskDomainFrame::SetBackupInterval(int hours)
+{
+    m_domain->Export()->SetInterval(hours);
+    if (OnBackupSettings)
+        OnBackupSettings(m_domain);
+}
+
+void TTaskDomainFrame::SetBackupPath(const QString &folder)
+{
+    if (PathEdit)
+        PathEdit->SetText(folder);
+    m_domain->Export()->SetPath(folder);
+    if (OnBackupSettings)
+        OnBackupSettings(m_domain);
+}
+
+void TTaskDomainFrame::ChooseBackupFolder()
+{
+    const QString start = PathEdit->Text().isEmpty() ? QCoreApplication::applicationDirPath() : PathEdit->Text();
+    const QString folder = QFileDialog::getExistingDirectory(this, QString(), start);
+    if (!folder.isEmpty())
+        SetBackupPath(QDir::toNativeSeparators(folder));
+}
+
+void TTaskDomainFrame::Layout()
+{
+    if (PathEdit && PathButton && ExpButton) {
+        const int w = std::max(60, Width() - PathButton->Width() - ExpButton->Width() - 330);
+        PathEdit->SetWidth(w);
+        PathButton->SetLeft(PathEdit->Left() + w + 2);
+        ExpButton->SetLeft(PathEdit->Left() + w + PathButton->Width() + 20);
+    }
+}
+
+void TTaskDomainFrame::resizeEvent(QResizeEvent *e)
+{
+    TTaskFolderFrame::resizeEvent(e);
+    Layout();
+}
+
+void TTaskDomainFrame::ShowSummary()
+{
+    TMDialog dialog;
+    dialog.SetName(QStringLiteral("VersionDialog"));
+    dialog.SetCaption(QStringLiteral("Сведения области"));
+    const bool fromDb = m_node.Source == 1;
+    dialog.SetBounds(0, 0, 380, fromDb ? 350 : 250);
+    dialog.CancelButton->SetVisible(false);
+    auto *list = SetupControl(new TListView(&dialog), QStringLiteral("ListView"), &dialog, alClient);
+    list->SetViewStyle(vsReport);
+    list->SetShowColumnHeaders(false);
+    list->SetGroupView(true);
+    list->AddColumn(QString(), 120);
+    list->AddColumn(QString(), 240);
+    list->AddGroup(0, QStringLiteral("Идентификатор"));
+    list->AddGroup(1, QStringLiteral("Версия"));
+    auto add = [&](int group, const QString &left, const QString &right) {
+        TListItem *item = list->AddItem(left);
+        item->AddSubItem(right);
+        item->SetGroupID(group);
+    };
+    if (fromDb)
+        add(0, QStringLiteral("ID/TAG_ID"), QStringLiteral("%1/%2").arg(m_node.ID).arg(m_node.TagID));
+    else
+        add(0, QStringLiteral("TAG_ID"), QString::number(m_node.TagID));
+    TDomainOptions *o = m_domain->Options();
+    add(1, QStringLiteral("Модуль"), o->APPVersion());
+    add(1, QStringLiteral("Область"), QString::number(o->Version()));
+    if (fromDb) {
+        list->AddGroup(2, QStringLiteral("Внес изменения"));
+        add(2, QStringLiteral("DB_USER"), o->DBUser());
+        add(2, QStringLiteral("OS_USER"), o->OSUser());
+        add(2, QStringLiteral("HOST"), o->Host());
+        add(2, QStringLiteral("IP"), o->IP());
+        add(2, QStringLiteral("Дата"), o->DateTime());
+    }
+    dialog.ShowModal();
+}
+
+int TTaskDomainFrame::SaveAllTasks(const QString &folder)
+{
+    TDbSession *session = nullptr;
+    if (auto *ws = dynamic_cast<TTaskSessionFrame *>(Owner()))
+        session = ws->Session();
+    // every task under the domain: by level, then the parents' order, then their own
+    TDbQuery q(session, QStringLiteral(
+                            "with recursive t(id, lvl) as (select id, 0 from kv.list where id = :ID "
+                            "union all select l.id, t.lvl + 1 from kv.list l join t on l.fk_id = t.id) "
+                            "select l.id, l.name, l.tag_id from t join kv.list l on l.id = t.id where l.ftype = 3 "
+                            "order by t.lvl, (select p.sort_num from kv.list p where p.id = l.fk_id) nulls first, "
+                            "l.sort_num"));
+    q.DeclareVariable(QStringLiteral("ID"), otInteger);
+    q.SetVariable(QStringLiteral("ID"), m_node.ID.toLongLong());
+    q.Execute();
+    const int domainTag = m_node.TagID;
+    int written = 0;
+    for (; !q.Eof(); q.Next()) {
+        const QString id = q.FieldAsString(0);
+        const int tag = int(q.FieldAsInteger(2));
+        TTask task;
+        task.SetTaskName(q.FieldAsString(1));
+        task.SetTagID(tag);
+        task.LoadFromText(LoadTaskScript(id, session));
+        const QString base = QStringLiteral("task_%1_%2").arg(domainTag).arg(tag);
+        TVersionInfo info;
+        info.SetVersion(QString::number(task.Options()->Version()));
+        info.SetFileUpdate(base + QStringLiteral(".tkvn.gz"));
+        QSaveFile file(QDir(folder).filePath(base + QStringLiteral(".version")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(info.SaveToText().toUtf8()) < 0 || !file.commit())
+            throw EFileError(QStringLiteral("Файл не записан: %1").arg(file.fileName()));
+        ExportTreeItem(id.toInt(), QDir(folder).filePath(base + QStringLiteral(".tkvn")), session, 0);
+        ExportTreeItem(id.toInt(), QDir(folder).filePath(info.FileUpdate()), session, 1);
+        ++written;
+    }
+    return written;
+}
+
+int TTaskDomainFrame::LoadTaskFile(const QString &fileName)
+{
+    TDbSession *session = nullptr;
+    if (auto *ws = dynamic_cast<TTaskSessionFrame *>(Owner()))
+        session = ws->Session();
+    auto buffer = LoadArchiveFile(fileName);
+    if (!buffer)
+        return 0;
+    const int id = ImportTreeItem(TStrings::DecodeSystemText(buffer->data()), false, session, m_node.TagID);
+    Refresh();
+    if (id && OnPageChange)
+        OnPageChange(this, 4, QString::number(id));
+    return id;
+}
+
+void TTaskDomainFrame::LoadTaskWithDialog()
+{
+    TSave save(this, m_saveType, m_saveKey);
+    const QString filter =
+        AddAllFilesFilter(QStringLiteral("Задача (*%1)|*%2|Архив (*%3)|*%4%5")
+                              .arg(QStringLiteral(".tkvn"), QStringLiteral(".tkvn"), QStringLiteral(".gz"),
+                                   QStringLiteral(".tkvn"), QStringLiteral(".gz")));
+    QStringList filters = filter.split(u'|');
+    QString qtFilter;
+    for (int i = 0; i + 1 < filters.size(); i += 2)
+        qtFilter += (qtFilter.isEmpty() ? QString() : QStringLiteral(";;")) + filters[i];
+    const QString file = QFileDialog::getOpenFileName(
+        this, QString(), save.ReadString(QStringLiteral("PathLoadTask"), QDir::currentPath()), qtFilter);
+    if (file.isEmpty())
+        return;
+    save.WriteString(QStringLiteral("PathLoadTask"), QFileInfo(file).path());
+    LoadTaskFile(file);
+}
+
+void TTaskDomainFrame::SaveTasksWithDialog()
+{
+    TSave save(this, m_saveType, m_saveKey);
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, QString(), save.ReadString(QStringLiteral("PathSaveTask"), QCoreApplication::applicationDirPath()));
+    if (folder.isEmpty())
+        return;
+    save.WriteString(QStringLiteral("PathSaveTask"), folder);
+    SaveAllTasks(folder);
+}
+
+TControl *MakeDomainPage(const TPageRequest &r)
+{
+    auto *page = new TTaskDomainFrame(r.Workspace);
+    page->SetName(r.Name);
+    page->Load(r.Node, r.Domain, *r.Rows, r.IsModify);
+    return page;
+}
+
+} // namespace kv

@@ -1,0 +1,93 @@
+#pragma once
+// The page of a domain node: the folder page (its direct children) on a top panel, and below it the
+// domain's information addresses, its backup settings and the update group. Its tool bar saves
+// every task of the domain as update files and loads a task file into the domain.
+#include "app/FolderPage.h"
+
+#include <QSpinBox>
+
+namespace kv {
+
+class TAction;
+class TDomain;
+class TEdit;
+class TGroupBox;
+class TMNetScapePanel;
+class TMToolBar;
+class TPanel;
+class TPopupMenu;
+class TButton;
+
+// Number edit changed through its arrows only (typed characters are swallowed).
+class TDomainNumberEdit : public TControlT<QSpinBox> {
+    Q_OBJECT
+public:
+    explicit TDomainNumberEdit(TComponent *owner = nullptr);
+    std::function<void()> OnChanged;
+};
+
+class TTaskDomainFrame : public TTaskFolderFrame {
+    Q_OBJECT
+public:
+    explicit TTaskDomainFrame(TComponent *owner = nullptr);
+    ~TTaskDomainFrame() override;
+
+    void Load(const TTreeTask &node, TDomain *domain, const TTreeTaskMap &rows, bool designer);
+    void BuildPanels();
+    void ShowVersionInfo();
+    void ShowBackupSettings(TDomain *sender);
+    QString GetDomainDisplayName() const;
+    void RefreshPage() override { Refresh(); }
+
+    // The commands behind the actions, without their dialogs (tests and the actions use them).
+    // Writes task_<d>_<t>.tkvn, .tkvn.gz and .version for every task of the domain; the count written.
+    int SaveAllTasks(const QString &folder);
+    // Imports a task exchange file (".tkvn" or ".tkvn.gz") into this domain; the new id, 0 when none.
+    int LoadTaskFile(const QString &fileName);
+    void SetBackupPeriod(int days);
+    void SetBackupInterval(int hours);
+    void SetBackupPath(const QString &folder);
+
+    TDomain *Domain() const { return m_domain; }
+
+    std::function<void(TDomain *domain, bool automatic)> OnBackup;
+    std::function<void(TDomain *domain)> OnBackupSettings;
+
+    TAction *DomainEditAction = nullptr;
+    TAction *VersionAction = nullptr;
+    TAction *ClearAction = nullptr;
+    TAction *LoadTaskAction = nullptr;
+    TAction *SaveTaskAction = nullptr;
+    TPopupMenu *PopupMenu = nullptr;
+
+    TMNetScapePanel *BottomPanel = nullptr;
+    TMToolBar *ToolBar = nullptr;
+    TPanel *ClientPanel = nullptr;
+    TGroupBox *InfoGroupBox = nullptr;
+    TGroupBox *ExpGroupBox = nullptr;
+    TGroupBox *VersionGroupBox = nullptr;
+    TDomainNumberEdit *PeriodEdit = nullptr;
+    TDomainNumberEdit *IntervalEdit = nullptr;
+    TEdit *PathEdit = nullptr;
+    TButton *PathButton = nullptr;
+    TButton *ExpButton = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void ShowSummary();
+    void ChooseBackupFolder();
+    void LoadTaskWithDialog();
+    void SaveTasksWithDialog();
+    void Layout();
+
+    TDomain *m_domain = nullptr;
+    bool m_designer = false;
+    int m_saveType;
+    QString m_saveKey;
+};
+
+TControl *MakeDomainPage(const TPageRequest &request);
+
+} // namespace kv

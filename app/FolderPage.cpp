@@ -1,0 +1,73 @@
+#include "app/FolderPage.h"
+
+#include "app/Navigator.h"
+#include "app/Workspace.h"
+#include "components/ControlBuilders.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Graphics.h"
+
+namespace kv {
+
+TTaskFolderFrame::TTaskFolderFrame(TComponent *owner) : TMFrame(owner)
+{
+    FolderLabel = SetupControl(new TLabel(this), QStringLiteral("FolderLabel"), this, alTop);
+    FolderLabel->SetTransparent(false);
+    FolderLabel->Font()->SetStyle(TFontStyles(fsBold));
+    FolderLabel->Font()->SetColor(clNavy);
+    ListView = SetupControl(new TListView(this), QStringLiteral("ListView"), this, alClient);
+    ListView->SetReadOnly(true);
+    ListView->SetViewStyle(vsIcon);
+    ListView->SetLargeImages(GetImageList(16));
+    ListView->OnDblClick = [this](QObject *) { OpenSelected(); };
+}
+
+TTaskFolderFrame::~TTaskFolderFrame() = default;
+
+void TTaskFolderFrame::Load(const TTreeTask &node, const TTreeTaskMap &rows)
+{
+    m_node = node;
+    if (&rows != &m_rows)
+        m_rows = rows;
+    FolderLabel->SetCaption(QStringLiteral("[%1] - %2").arg(m_node.ID, m_node.Name));
+    ListView->ClearItems();
+    for (const auto &[key, row] : m_rows) {
+        if (row.FK_ID != m_node.ID)
+            continue;
+        TListItem *item = ListView->AddItem(row.Name);
+        item->SetData(reinterpret_cast<void *>(quintptr(key)));
+        int image = row.Icon;
+        if (row.FType == 2)
+            for (const auto &[k2, r2] : m_rows)
+                if (r2.FK_ID == row.ID) {
+                    image = FilledFolderIcon;
+                    break;
+                }
+        item->SetImageIndex(image);
+    }
+}
+
+void TTaskFolderFrame::Refresh() { Load(m_node, m_rows); }
+
+int TTaskFolderFrame::ItemKey(int index) const
+{
+    return int(reinterpret_cast<quintptr>(ListView->Items(index)->Data()));
+}
+
+void TTaskFolderFrame::OpenSelected()
+{
+    TListItem *item = ListView->Selected();
+    if (!item || !OnPageChange)
+        return;
+    auto it = m_rows.find(int(reinterpret_cast<quintptr>(item->Data())));
+    OnPageChange(this, 0, it == m_rows.end() ? QString() : it->second.ID);
+}
+
+TControl *MakeFolderPage(const TPageRequest &r)
+{
+    auto *page = new TTaskFolderFrame(r.Workspace);
+    page->SetName(r.Name);
+    page->Load(r.Node, *r.Rows);
+    return page;
+}
+
+} // namespace kv

@@ -1,0 +1,99 @@
+#pragma once
+// The navigator: the domains, folders and tasks of kv.list the user may see, as a tree or as a
+// one-level list with an up item "...". It remembers the selected node and the expanded folders in
+// the settings store and reports every selection through OnTreeChange.
+#include "components/BaseForms.h"
+#include "foundation/TaskTree.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <functional>
+
+namespace kv {
+
+class TTreeView;
+class TTreeNode;
+class TListView;
+class TListItem;
+class TCanvas;
+
+enum TListShowType { lstTree = 0, lstList = 1 };
+enum TTreeChangeType { tctNone = 0, tctOpen = 1, tctLoad = 2 };
+
+using TEventTreeChange = std::function<void(QObject *Sender, const TTreeTask &Class, TTreeChangeType Type)>;
+// Sender: the navigator. The handler may change the canvas font (colour, style) of the row drawn.
+using TEventCustomDrawItem = std::function<void(QObject *Sender, TCanvas *Canvas, TOwnerDrawState State,
+                                                bool &DefaultDraw, const TTreeTask &Task)>;
+
+// The image numbers the navigator uses beside the rows' own icons.
+constexpr int FolderOpenIcon = 20;
+constexpr int UpItemIcon = 143;
+constexpr int TaskSelectedIcon = 230;
+constexpr int FilledFolderIcon = 272;
+
+class TTaskTreeFrame : public TMFrame {
+    Q_OBJECT
+public:
+    explicit TTaskTreeFrame(TComponent *owner = nullptr);
+    ~TTaskTreeFrame() override;
+
+    TListShowType ListShowType() const { return m_listShowType; }
+    void SetListShowType(TListShowType v);
+    bool Icons = false;
+    bool Hides = false;
+    bool Privilege = false;
+    QString ExcludeID;
+    TEventTreeChange OnTreeChange;
+    TEventCustomDrawItem OnCustomDrawItemEvent;
+
+    void Load(const QString &startId, bool designMode);
+    void Reload(const QString &id);
+    void SelectNode(const QString &id);
+    TTreeTask GetDomain(const QString &id) const;
+    void RepaintView();
+
+    const TTreeTaskMap &Rows() const { return m_rows; }
+    const TTreeTask &SelectedRow() const { return m_selected; }
+    const TTreeTask &SelectedDomain() const { return m_selectedDomain; }
+    TTreeChangeType ChangeType() const { return m_changeType; }
+    void SetChangeType(TTreeChangeType t) { m_changeType = t; }
+
+    TTreeView *TreeView = nullptr;
+    TListView *ListView = nullptr;
+    TFrame *ListFrame = nullptr;
+
+    // Key of the expanded state of a node of that TAG_ID.
+    static QString ExpandedKey(int tagId) { return QStringLiteral("NodeExpanded_%1").arg(tagId); }
+    QString SaveKey() const { return m_saveKey; }
+    // Writes "SelectedNode" now (the destructor does it too).
+    void SaveSelection();
+
+private:
+    void CreateView();
+    void LoadRows();
+    void BuildTree();
+    void AddChildren(TTreeNode *parent, const QString &parentId);
+    void ShowList(const QString &parentId);
+    bool HasChildRows(const QString &id) const;
+    const TTreeTask *RowOf(int key) const;
+    QString SelectionText(const TTreeTask &row) const;
+    void TreeChanged(TTreeNode *node);
+    void ListSelected(int key, bool upItem);
+    void Fire();
+    void Expanded(TTreeNode *node, bool expanded);
+    void DrawNode(TTreeNode *node, TOwnerDrawState state, bool &defaultDraw);
+
+    int m_saveType;
+    QString m_saveKey;
+    TTreeTaskMap m_rows;
+    bool m_eventsEnabled = true;
+    TTreeChangeType m_changeType = tctOpen;
+    QString m_startId;
+    bool m_designMode = false;
+    bool m_building = false;
+    bool m_loaded = false;
+    TTreeTask m_selected;
+    TTreeTask m_selectedDomain;
+    TListShowType m_listShowType = lstTree;
+};
+
+} // namespace kv

@@ -1,0 +1,399 @@
+#include "app/Workspace.h"
+
+#include "app/BackupRunner.h"
+#include "app/DomainPage.h"
+#include "app/PageFactory.h"
+#include "components/SplitPanels.h"
+#include "platform/core/Notifier.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/DbPackage.h"
+#include "platform/ui/Graphics.h"
+#include "taskmodel/Domain.h"
+#include "taskmodel/PasswordSeal.h"
+#include "taskmodel/ScriptLists.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QThread>
+#include <algorithm>
+
+namespace kv {
+
+TTaskSessionFrame::TTaskSessionFrame(TComponent *owner, TDbSession *session) : TMFrame(owner), m_session(session) {}
+
+TTaskSessionFrame::~TTaskSessionFrame() = default;
+
+void TTaskSessionFrame::BeforeDestruction()
+{
+    // while the session is still connected
+    for (const auto &[key, domain] : m_domains) {
+        if (!m_session || !m_session->Connected())
+            break;
+        RunDisconnectScripts(*domain->Options()->ScriptsOptions(), m_session);
+    }
+    TMFrame::BeforeDestruction();
+}
+
+void TTaskSessionFrame::SetCountActiveTask(int n) { m_countActiveTask = std::clamp(n, 1, 999); }
+
+void TTaskSessionFrame::SetListShowType(TListShowType t)
+{
+    if (t == m_listShowType)
+        return;
+    m_listShowType = t;
+    if (TreeFrame)
+        TreeFrame->SetListShowType(t);
+}
+
+void TTaskSessionFrame::Init(int sessionNumber)
+{
+    m_sessionNumber = sessionNumber;
+    TreePanel = new TMNetScapePanel(this);
+    TreePanel->SetName(QStringLiteral("TreePanel"));
+    TreePanel->SetAlign(alLeft);
+    TreePanel->SetWidth(250);
+    TreePanel->SetSaveIni(true);
+    TreePanel->SetParent(this);
+    TreePanel->Load(Width(), Height());
+    Refresh();
+}
+
+void TTaskSessionFrame::ReadRoles()
+{
+    int schemaUserId = 0;
+    IsModify = IsAdmin = false;
+    try {
+        // the package kv.pkg_utl answers for both roles
+        TDbPackage pkg(m_session, QStringLiteral("kv.pkg_utl"));
+        IsModify = pkg.CallIntegerFunction(QStringLiteral("enabled_role"), {QStringLiteral("KV_MODIFY_ROLE")}) == 1;
+        IsAdmin = pkg.CallIntegerFunction(QStringLiteral("enabled_role"), {QStringLiteral("KV_ADMIN_ROLE")}) == 1;
+        schemaUserId = 1;
+    } catch (const EAbort &) {
+        throw;
+    } catch (const std::exception &) {
+        // no package: the database has no kv schema, which the navigator reports
+    }
+    if (OnSchemaUserID)
+        OnSchemaUserID(schemaUserId);
+}
+
+void TTaskSessionFrame::Refresh()
+{
+    setUpdatesEnabled(false);
+    struct TUnlock {
+        QWidget *w;
+        ~TUnlock() { w->setUpdatesEnabled(true); }
+    } unlock{this};
+    ReadRoles();
+    for (auto &[key, entry] : m_pages)
+        if (entry.PageFrame)
+            Free(entry.PageFrame);
+    m_pages.clear();
+    if (TreeFrame)
+        Free(TreeFrame);
+    TreeFrame = new TTaskTreeFrame(TreePanel);
+    TreeFrame->SetName(QStringLiteral("TreeFrame"));
+    TreeFrame->SetAlign(alClient);
+    TreeFrame->SetParent(TreePanel);
+    TreeFrame->OnTreeChange = [this](QObject *s, const TTreeTask &node, TTreeChangeType t) { TreeChange(s, node, t); };
+    TreeFrame->OnCustomDrawItemEvent = [this](QObject *s, TCanvas *c, TOwnerDrawState st, bool &def,
+                                              const TTreeTask &row) { DrawNavigatorItem(s, c, st, def, row); };
+    TreeFrame->Hides = true;
+    TreeFrame->Privilege = true;
+    TreeFrame->Icons = true;
+    TreeFrame->SetListShowType(m_listShowType);
+    TreeFrame->Load(QString(), false);
+}
+
+void TTaskSessionFrame::RenamePagesHidden()
+{
+    for (auto &[key, entry] : m_pages) {
+        if (!entry.PageFrame)
+            continue;
+        entry.PageFrame->SetVisible(false);
+        QString base = entry.PageFrame->Name();
+        const int at = base.indexOf(QLatin1String("_TaskFrame"));
+        if (at >= 0)
+            base = base.mid(at + 1);
+        entry.PageFrame->SetName(QStringLiteral("N%1_%2").arg(key, base).replace(u'-', u'_'));
+    }
+}
+
+TDomain *TTaskSessionFrame::CurrentDomain() const
+{
+    auto it = m_domains.find(m_currentDomainKey);
+    return it == m_domains.end() ? nullptr : it->second;
+}
+
+TControl *TTaskSessionFrame::PageOf(const QString &key) const
+{
+    auto it = m_pages.find(key);
+    return it == m_pages.end() ? nullptr : it->second.PageFrame;
+}
+
+void TTaskSessionFrame::TreeChange(QObject *, const TTreeTask &node, TTreeChangeType)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct TRestore {
+        ~TRestore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    RenamePagesHidden();
+    auto [it, added] = m_pages.try_emplace(node.ID);
+    TListFrame &entry = it->second;
+    ActivateDomain(node.ID);
+    if (entry.PageFrame) {
+        auto *page = dynamic_cast<TWorkspacePage *>(entry.PageFrame);
+        if (page && (entry.NodeType == 1 || (entry.NodeType == 3 && RefreshActiveTask)))
+            page->RefreshPage();
+        if (!entry.PageFrame->Visible()) {
+            const QString name = entry.PageFrame->Name();
+            const int at = name.indexOf(QLatin1String("_TaskFrame"));
+            if (at >= 0)
+                entry.PageFrame->SetName(name.mid(at + 1));
+            entry.PageFrame->SetVisible(true);
+        }
+        return;
+    }
+    TPageRequest request;
+    request.Workspace = this;
+    request.Node = node;
+    request.Rows = &TreeFrame->Rows();
+    request.IsModify = IsModify;
+    const int domainTag = TreeFrame->GetDomain(node.ID).TagID;
+    bool make = false;
+    switch (node.FType) {
+    case 1:
+        request.Domain = m_domains.count(node.ID) ? m_domains[node.ID] : nullptr;
+        request.Name = QStringLiteral("DomainFrame_%1").arg(node.TagID);
+        make = request.Domain != nullptr;
+        break;
+    case 2:
+        request.Domain = CurrentDomain();
+        request.Name = QStringLiteral("FolderFrame_%1_%2").arg(domainTag).arg(node.TagID);
+        make = true;
+        break;
+    case 3:
+        request.Domain = CurrentDomain();
+        request.Name = QStringLiteral("TaskFrame_%1_%2").arg(domainTag).arg(node.TagID);
+        make = request.Domain != nullptr;
+        break;
+    default:
+        break;
+    }
+    if (make) {
+        TControl *page = CreateWorkspacePage(request);
+        if (page) {
+            page->SetAlign(alClient);
+            page->SetParent(this);
+            page->SetVisible(true);
+            if (auto *wp = dynamic_cast<TWorkspacePage *>(page))
+                wp->OnPageChange = [this](QObject *s, int kind, const QString &key) { PageChange(s, kind, key); };
+            if (auto *dp = dynamic_cast<TTaskDomainFrame *>(page)) {
+                dp->OnBackup = [this](TDomain *d, bool silent) { Backup(d, silent); };
+                dp->OnBackupSettings = [this](TDomain *d) { ExportChanged(d); };
+            }
+            entry.PageFrame = page;
+            if (node.FType == 3) {
+                int last = 0;
+                for (const auto &[k, e] : m_pages)
+                    if (e.NodeType == 3)
+                        last = std::max(last, e.Activation);
+                entry.Activation = last + 1;
+            }
+        }
+    }
+    entry.NodeType = node.FType;
+    EvictTaskPages();
+}
+
+void TTaskSessionFrame::EvictTaskPages()
+{
+    for (;;) {
+        int tasks = 0;
+        auto oldest = m_pages.end();
+        for (auto it = m_pages.begin(); it != m_pages.end(); ++it) {
+            if (it->second.NodeType != 3)
+                continue;
+            ++tasks;
+            if (oldest == m_pages.end() || it->second.Activation < oldest->second.Activation)
+                oldest = it;
+        }
+        if (tasks <= m_countActiveTask)
+            break;
+        if (oldest->second.PageFrame)
+            Free(oldest->second.PageFrame);
+        m_pages.erase(oldest);
+        if (TreeFrame)
+            TreeFrame->RepaintView();
+    }
+}
+
+void TTaskSessionFrame::RemovePage(const QString &key)
+{
+    auto it = m_pages.find(key);
+    if (it == m_pages.end())
+        return;
+    if (it->second.PageFrame)
+        Free(it->second.PageFrame);
+    m_pages.erase(it);
+}
+
+void TTaskSessionFrame::ActivateDomain(const QString &nodeKey)
+{
+    if (nodeKey.isEmpty() || !TreeFrame)
+        return;
+    const TTreeTask row = TreeFrame->GetDomain(nodeKey);
+    if (row.ID == m_currentDomainKey)
+        return;
+    m_currentDomainKey = row.ID;
+    if (row.ID.isEmpty())
+        return;
+    TDomain *domain = nullptr;
+    auto it = m_domains.find(row.ID);
+    if (it == m_domains.end()) {
+        domain = new TDomain(this);
+        domain->OnVersion = [this](TDomain *d) { VersionResult(d); };
+        domain->LoadFromTreeTask(row, m_session);
+        RunConnectScripts(*domain->Options()->ScriptsOptions(), m_session);
+        if (row.Source == 1 && !domain->Options()->ExpOptions()->IsIncomplete()) {
+            domain->Export()->OnExport = [this](TDomain *d, bool automatic) { Backup(d, automatic); };
+            domain->Export()->Load();
+        }
+        m_domains.emplace(row.ID, domain);
+    } else {
+        domain = it->second;
+    }
+    if (OnDomainChange)
+        OnDomainChange(this, domain);
+    if (IsModify && AutoCheckVersion)
+        domain->CheckVersion();
+}
+
+void TTaskSessionFrame::PageChange(QObject *, int kind, const QString &key)
+{
+    switch (kind) {
+    case 0:
+        TreeFrame->SelectNode(key);
+        break;
+    case 1:
+        m_currentDomainKey.clear();
+        ActivateDomain(key);
+        break;
+    case 4:
+        TreeFrame->Load(QString(), false);
+        TreeFrame->SelectNode(m_currentDomainKey);
+        break;
+    case 5:
+        RemovePage(key);
+        TreeFrame->Load(QString(), false);
+        TreeFrame->SelectNode(m_currentDomainKey);
+        break;
+    default:
+        break;
+    }
+}
+
+void TTaskSessionFrame::VersionResult(QObject *sender)
+{
+    auto *domain = qobject_cast<TDomain *>(sender);
+    if (!domain || domain != CurrentDomain())
+        return;
+    if (OnDomainVersion)
+        OnDomainVersion(domain);
+    if (auto *page = dynamic_cast<TTaskDomainFrame *>(PageOf(m_currentDomainKey)))
+        page->ShowVersionInfo();
+}
+
+bool TTaskSessionFrame::HasDomain(TDomain *domain) const
+{
+    for (const auto &[key, d] : m_domains)
+        if (d == domain)
+            return true;
+    return false;
+}
+
+void TTaskSessionFrame::ExportChanged(TDomain *domain)
+{
+    if (OnExportChange)
+        OnExportChange(this, domain);
+}
+
+void TTaskSessionFrame::SyncExportSettings(TDomain *sender)
+{
+    if (!sender)
+        return;
+    for (const auto &[key, d] : m_domains) {
+        if (d == sender || d->GetTagID() != sender->GetTagID())
+            continue;
+        if (auto *page = dynamic_cast<TTaskDomainFrame *>(PageOf(key)))
+            page->ShowBackupSettings(sender);
+    }
+}
+
+void TTaskSessionFrame::DrawNavigatorItem(QObject *, TCanvas *canvas, TOwnerDrawState state, bool &,
+                                          const TTreeTask &row)
+{
+    auto it = m_pages.find(row.ID);
+    if (it == m_pages.end() || !it->second.PageFrame)
+        return;
+    if (state & (odSelected | odFocused))
+        return;
+    if (it->second.NodeType == 3)
+        canvas->Font()->SetColor(clBlue);
+}
+
+void TTaskSessionFrame::Backup(TDomain *domain, bool silent)
+{
+    if (!domain)
+        return;
+    TExpOptions *exp = domain->Options()->ExpOptions();
+    TDomainExport *schedule = domain->Export();
+    TBackupRequest request;
+    request.Folder = schedule->Path.isEmpty() ? QCoreApplication::applicationDirPath() : schedule->Path;
+    request.User = exp->User();
+    request.Database = exp->Host();
+    request.DopParam = exp->DopParam();
+    request.PeriodDays = schedule->Period;
+    const QString fileName = BackupFileName(request.User, request.Now.date());
+    if (!silent &&
+        !AskQuestion(QStringLiteral("Файл: %1\nПапка: %2\n\nСохранить резервную копию?").arg(fileName, request.Folder)))
+        return;
+    try {
+        request.Password = IsSealedPassword(exp->Pass()) ? UnsealPassword(exp->Pass()) : exp->Pass();
+        // proves the account before the tool is started
+        TDbSession probe;
+        probe.SetLogonUsername(request.User);
+        probe.SetLogonPassword(request.Password);
+        probe.SetLogonDatabase(request.Database);
+        probe.LogOn();
+    } catch (const std::exception &e) {
+        if (!silent)
+            Notify(NotifyKind::Error, QStringLiteral("Невозможно подключиться к БД\n%1").arg(QString::fromUtf8(e.what())),
+                   QStringLiteral("Ошибка создания резервной копии"));
+        return;
+    }
+    ++m_runningBackups;
+    QPointer<TTaskSessionFrame> self(this);
+    QPointer<TDomain> target(domain);
+    QThread *worker = QThread::create([self, target, request, silent] {
+        const TBackupResult result = RunBackup(request);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, target, result, silent] {
+                if (!self)
+                    return;
+                --self->m_runningBackups;
+                if (!result.Ok && !silent)
+                    Notify(NotifyKind::Error, QStringLiteral("Невозможно выполнить экспорт\n%1").arg(result.Error),
+                           QStringLiteral("Ошибка создания резервной копии"));
+                if (self->OnBackupDone)
+                    self->OnBackupDone(target.data(), result);
+            },
+            Qt::QueuedConnection);
+    });
+    worker->setPriority(QThread::LowPriority);
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start(QThread::LowPriority);
+}
+
+} // namespace kv

@@ -1,0 +1,98 @@
+#pragma once
+// The content of one session tab: the roles of the connected user, the navigator on a collapsible
+// panel at the left and, to its right, the page of the selected node. Pages are cached by node; at
+// most CountActiveTask task pages are kept and the one opened earliest is closed first. Every domain
+// opened here gets one TDomain: its connect scripts run at its first node, its backup schedule is
+// attached, and its disconnect scripts run when the workspace goes.
+#include "app/Navigator.h"
+#include "components/BaseForms.h"
+#include "taskmodel/CheckVersionInfo.h"
+
+#include <functional>
+#include <map>
+
+namespace kv {
+
+class TDbSession;
+class TDomain;
+class TMNetScapePanel;
+struct TBackupResult;
+
+class TTaskSessionFrame : public TMFrame {
+    Q_OBJECT
+public:
+    struct TListFrame {
+        TControl *PageFrame = nullptr;
+        int NodeType = 2;
+        int Activation = 0;
+    };
+
+    // session: the session of the tab; the navigator reads through the data module's current session,
+    // which the session tabs keep equal to it while the tab is active.
+    explicit TTaskSessionFrame(TComponent *owner, TDbSession *session);
+    ~TTaskSessionFrame() override;
+    void BeforeDestruction() override;
+
+    TDbSession *Session() const { return m_session; }
+    int SessionNumber() const { return m_sessionNumber; }
+
+    TMNetScapePanel *TreePanel = nullptr;
+    TTaskTreeFrame *TreeFrame = nullptr;
+
+    bool RefreshActiveTask = true;
+    int CountActiveTask() const { return m_countActiveTask; }
+    void SetCountActiveTask(int n);
+    TListShowType ListShowType() const { return m_listShowType; }
+    void SetListShowType(TListShowType t);
+    bool IsModify = false;
+    bool IsAdmin = false;
+    // The program option that starts version checks of domains on their activation.
+    bool AutoCheckVersion = false;
+
+    std::function<void(TTaskSessionFrame *sender, TDomain *domain)> OnDomainChange;
+    std::function<void(TDomain *sender)> OnDomainVersion;
+    std::function<void(TTaskSessionFrame *sender, TDomain *domain)> OnExportChange;
+    // The schema owner found by the role block (0: the database has no kv schema); the data module stores it.
+    std::function<void(int schemaUserId)> OnSchemaUserID;
+    // The end of each backup started here (after the tool ended and old dumps were handled).
+    std::function<void(TDomain *domain, const TBackupResult &result)> OnBackupDone;
+
+    void Init(int sessionNumber);
+    void Refresh();
+    void TreeChange(QObject *sender, const TTreeTask &node, TTreeChangeType type);
+    void PageChange(QObject *sender, int kind, const QString &key);
+    void ActivateDomain(const QString &nodeKey);
+    void VersionResult(QObject *sender);
+    bool HasDomain(TDomain *domain) const;
+    void SyncExportSettings(TDomain *sender);
+    void ExportChanged(TDomain *domain);
+    // Backup of the domain; silent for the schedule's timer (nothing is shown, nothing asked).
+    void Backup(TDomain *domain, bool silent);
+
+    const std::map<QString, TListFrame> &Pages() const { return m_pages; }
+    const std::map<QString, TDomain *> &Domains() const { return m_domains; }
+    QString CurrentDomainKey() const { return m_currentDomainKey; }
+    TDomain *CurrentDomain() const;
+    TControl *PageOf(const QString &key) const;
+    // Number of backups still running in workers.
+    int RunningBackups() const { return m_runningBackups; }
+
+private:
+    void RenamePagesHidden();
+    void RemovePage(const QString &key);
+    void EvictTaskPages();
+    void DrawNavigatorItem(QObject *sender, TCanvas *canvas, TOwnerDrawState state, bool &defaultDraw,
+                           const TTreeTask &row);
+    void ReadRoles();
+
+    TDbSession *m_session;
+    int m_sessionNumber = 0;
+    int m_countActiveTask = 5;
+    TListShowType m_listShowType = lstTree;
+    QString m_currentDomainKey;
+    std::map<QString, TListFrame> m_pages;
+    std::map<QString, TDomain *> m_domains;
+    int m_runningBackups = 0;
+};
+
+} // namespace kv

@@ -1,0 +1,278 @@
+// The session workspace over the demo domain: the page cache, folder, domain and task pages, the
+// backup settings and backups, and saving every task of the domain.
+#include "test_workspace_env.h"
+
+#include "app/BackupRunner.h"
+#include "app/DomainPage.h"
+#include "app/FolderPage.h"
+#include "app/PageFactory.h"
+#include "app/TaskPage.h"
+#include "foundation/TaskScripts.h"
+#include "platform/ui/ComCtrls.h"
+#include "taskmodel/Domain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace kv;
+using kvtest::WorkspaceTest;
+
+namespace {
+QString RunTool(const QString &program, const QStringList &args, int *exitCode = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(-1);
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+} // namespace
+
+class Workspace : public WorkspaceTest {
+protected:
+    // Makes the demo domain's export account the test's own database account.
+    void SetExportAccount(const QString &password)
+    {
+        TDomain text;
+        text.LoadFromText(LoadTaskScript(DomainID, Admin.get()));
+        text.Options()->ExpOptions()->SetHost(Admin->LogonDatabase());
+        text.Options()->ExpOptions()->SetUser(Admin->LogonUsername());
+        text.Options()->ExpOptions()->SetPass(password);
+        SaveTaskScript(DomainID, text.SaveToText(false), false, Admin.get());
+        Admin->Commit();
+    }
+    TTaskDomainFrame *DomainPage(TTaskSessionFrame *ws)
+    {
+        ws->TreeFrame->SelectNode(DomainID);
+        return dynamic_cast<TTaskDomainFrame *>(ws->PageOf(DomainID));
+    }
+};
+
+TEST_P(Workspace, SixthTaskPageClosesTheEarliest)
+{
+    // a sixth task beside the five of the demo
+    const QString extra = InsertTreeNode(QStringLiteral("Шестая"), 3, DomainID, Admin.get(), 0, DemoDomainTagID);
+    InsertTaskScript(extra, DemoTaskText(QStringLiteral("Города")), Admin.get());
+    kvtest::Exec(*Admin, QStringLiteral("update kv.list set hide = 0"));
+    Admin->Commit();
+    TTaskSessionFrame *ws = Open(Admin.get());
+    const QStringList order = {"Города", "Состояния заказов", "Клиенты", "Заказы", "Строки заказов", "Шестая"};
+    auto idOf = [&](const QString &name) {
+        for (const auto &[k, row] : ws->TreeFrame->Rows())
+            if (row.Name == name)
+                return row.ID;
+        return QString();
+    };
+    auto taskPages = [&] {
+        int n = 0;
+        for (const auto &[k, e] : ws->Pages())
+            n += e.NodeType == 3 && e.PageFrame;
+        return n;
+    };
+    for (int i = 0; i < 5; ++i)
+        ws->TreeFrame->SelectNode(idOf(order[i]));
+    EXPECT_EQ(taskPages(), 5);
+    auto *first = dynamic_cast<TTaskPreviewFrame *>(ws->PageOf(idOf(order[0])));
+    ASSERT_NE(first, nullptr);
+    // shown again: no new page, a refresh, and still the earliest one
+    ws->TreeFrame->SelectNode(idOf(order[0]));
+    EXPECT_EQ(ws->PageOf(idOf(order[0])), first);
+    EXPECT_EQ(first->RefreshCount(), 1);
+    EXPECT_TRUE(first->Visible());
+    ws->TreeFrame->SelectNode(idOf(QStringLiteral("Продажи"))); // folders never count
+    ws->TreeFrame->SelectNode(idOf(order[5]));
+    EXPECT_EQ(taskPages(), 5);
+    EXPECT_EQ(ws->PageOf(idOf(order[0])), nullptr) << "the page opened first was closed";
+    EXPECT_NE(ws->PageOf(idOf(order[1])), nullptr);
+    EXPECT_NE(ws->PageOf(idOf(QStringLiteral("Продажи"))), nullptr);
+    EXPECT_NE(ws->PageOf(DomainID), nullptr);
+    // only the selected page is shown
+    int shown = 0;
+    for (const auto &[k, e] : ws->Pages())
+        shown += e.PageFrame && e.PageFrame->Visible();
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_P(Workspace, FolderPageListsDirectChildren)
+{
+    TTaskSessionFrame *ws = Open(Admin.get());
+    ws->TreeFrame->SelectNode(Ids[QStringLiteral("Продажи")].ID);
+    auto *page = dynamic_cast<TTaskFolderFrame *>(ws->PageOf(Ids[QStringLiteral("Продажи")].ID));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Name(), QStringLiteral("FolderFrame_%1_%2").arg(DemoDomainTagID).arg(Ids[QStringLiteral("Продажи")].TagID));
+    EXPECT_EQ(page->FolderLabel->Caption(), QStringLiteral("[%1] - Продажи").arg(Ids[QStringLiteral("Продажи")].ID));
+    QStringList items;
+    for (int i = 0; i < page->ListView->ItemCount(); ++i)
+        items << page->ListView->Items(i)->Caption();
+    EXPECT_EQ(items, QStringList({"Отчёты", "Клиенты", "Заказы"}));
+    // the only task of "Отчёты" is hidden: a folder with nothing loaded keeps its own image
+    EXPECT_EQ(page->ListView->Items(0)->ImageIndex(), FolderIcon);
+    auto *domainPage = DomainPage(ws);
+    ASSERT_NE(domainPage, nullptr);
+    EXPECT_EQ(domainPage->ListView->ItemCount(), 2);
+    EXPECT_EQ(domainPage->ListView->Items(1)->ImageIndex(), FilledFolderIcon) << "a folder with content";
+    ws->TreeFrame->SelectNode(Ids[QStringLiteral("Продажи")].ID);
+    // a double click on a child opens it through the workspace
+    page->ListView->SetSelected(page->ListView->Items(1));
+    page->OpenSelected();
+    EXPECT_EQ(ws->TreeFrame->SelectedRow().Name, "Клиенты");
+    EXPECT_TRUE(dynamic_cast<TTaskPreviewFrame *>(ws->PageOf(Ids[QStringLiteral("Клиенты")].ID)));
+}
+
+TEST_P(Workspace, TaskPageShowsTheObjectsAndAnHonestState)
+{
+    TTaskSessionFrame *ws = Open(Admin.get());
+    ws->TreeFrame->SelectNode(Ids[QStringLiteral("Заказы")].ID);
+    auto *page = dynamic_cast<TTaskPreviewFrame *>(ws->PageOf(Ids[QStringLiteral("Заказы")].ID));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->NameLabel->Caption().contains(QStringLiteral("Заказы")));
+    EXPECT_EQ(page->StateLabel->Caption(), TTaskPreviewFrame::NotBuiltText());
+    EXPECT_EQ(page->ObjectTree->NodeCount(), 6) << LoadTaskScript(Ids[QStringLiteral("Заказы")].ID, Admin.get()).left(600).toStdString();
+    TTreeNode *root = page->ObjectTree->GetFirstNode();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->Count(), 1); // the form
+    EXPECT_EQ(root->Item(0)->Count(), 3) << "the orders, their grid and the lines' grid";
+    // the registry lets another maker replace the task page without the workspace knowing
+    int made = 0;
+    TPageMaker old = RegisterPageMaker(3, [&](const TPageRequest &r) -> TControl * {
+        ++made;
+        auto *p = new TTaskFolderFrame(r.Workspace);
+        p->SetName(r.Name);
+        return p;
+    });
+    ws->TreeFrame->SelectNode(Ids[QStringLiteral("Клиенты")].ID);
+    RegisterPageMaker(3, old);
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(dynamic_cast<TTaskFolderFrame *>(ws->PageOf(Ids[QStringLiteral("Клиенты")].ID)));
+}
+
+TEST_P(Workspace, BackupSettingsPersistAndABackupIsRestorable)
+{
+    SetExportAccount(IsPg() ? qEnvironmentVariable("KV_TEST_PG_PASSWORD") : QStringLiteral("secret"));
+    QTemporaryDir folder;
+    TTaskSessionFrame *ws = Open(Admin.get());
+    TTaskDomainFrame *page = DomainPage(ws);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->ExpGroupBox, nullptr);
+    EXPECT_EQ(page->PeriodEdit->value(), 30);
+    EXPECT_EQ(page->IntervalEdit->value(), 4);
+    int changes = 0;
+    ws->OnExportChange = [&](TTaskSessionFrame *, TDomain *) { ++changes; };
+    page->PeriodEdit->setValue(2);
+    page->SetBackupInterval(0);
+    page->SetBackupPath(folder.path());
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(page->Domain()->Export()->Timer(), nullptr) << "interval 0: no scheduled backup";
+    // an old dump of this account, one of another account and a look-alike name
+    const QString user = Admin->LogonUsername();
+    const QStringList planted = {BackupFileName(user, QDate(2020, 1, 1)), BackupFileName(QStringLiteral("other"), QDate(2020, 1, 1)),
+                                 user + QStringLiteral("_old.dmp")};
+    for (const QString &name : planted) {
+        QFile f(QDir(folder.path()).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.flush();
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-10), QFileDevice::FileModificationTime));
+    }
+    Close();
+
+    // a new workspace reads the same schedule
+    ws = Open(Admin.get());
+    page = DomainPage(ws);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->PeriodEdit->value(), 2);
+    EXPECT_EQ(page->IntervalEdit->value(), 0);
+    EXPECT_EQ(page->PathEdit->Text(), folder.path());
+
+    TBackupResult done;
+    bool finished = false;
+    ws->OnBackupDone = [&](TDomain *, const TBackupResult &r) {
+        done = r;
+        finished = true;
+    };
+    kvtest::Answering yes(true);
+    ws->Backup(page->Domain(), false);
+    ASSERT_EQ(ws->RunningBackups(), 1);
+    while (!finished)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    ASSERT_TRUE(done.Ok) << done.Error.toStdString();
+    EXPECT_EQ(QFileInfo(done.FileName).fileName(), BackupFileName(user, QDate::currentDate()));
+    EXPECT_EQ(done.Removed, QStringList({planted[0]}));
+    EXPECT_FALSE(QFile::exists(QDir(folder.path()).filePath(planted[0])));
+    EXPECT_TRUE(QFile::exists(QDir(folder.path()).filePath(planted[1])));
+    EXPECT_TRUE(QFile::exists(QDir(folder.path()).filePath(planted[2])));
+    int code = -1;
+    if (IsPg()) {
+        const QString list = RunTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), done.FileName}, &code);
+        EXPECT_EQ(code, 0) << list.toStdString();
+        EXPECT_TRUE(list.contains(QStringLiteral("demo_customers")));
+    } else {
+        const QString out = RunTool(QStringLiteral("sqlite3"), {done.FileName, QStringLiteral("select count(*) from demo_order_lines;")}, &code);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(out.trimmed(), QStringLiteral("6000"));
+    }
+    for (const QString &m : yes.Messages)
+        EXPECT_FALSE(m.contains(QStringLiteral("secret"))) << "no password in a message";
+}
+
+TEST_P(Workspace, FailedBackupKeepsOldDumps)
+{
+    SetExportAccount(QStringLiteral("wrong-password"));
+    QTemporaryDir folder;
+    const QString user = Admin->LogonUsername();
+    TBackupRequest r;
+    r.Database = IsPg() ? Admin->LogonDatabase() : QDir(folder.path()).filePath(QStringLiteral("missing/none.sqlite"));
+    r.User = user;
+    r.Password = QStringLiteral("wrong-password");
+    r.Folder = folder.path();
+    r.PeriodDays = 1;
+    const QString old = QDir(folder.path()).filePath(BackupFileName(user, QDate(2020, 1, 1)));
+    QFile f(old);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-10), QFileDevice::FileModificationTime));
+    const TBackupResult result = RunBackup(r);
+    EXPECT_FALSE(result.Ok);
+    EXPECT_FALSE(result.Error.isEmpty());
+    EXPECT_TRUE(QFile::exists(old)) << "no old dump goes before a new one exists";
+    EXPECT_FALSE(QFile::exists(QDir(folder.path()).filePath(BackupFileName(user, QDate::currentDate()))));
+    // the workspace proves the account first: a silent backup with a wrong password shows nothing
+    TTaskSessionFrame *ws = Open(Admin.get());
+    TTaskDomainFrame *page = DomainPage(ws);
+    ASSERT_NE(page, nullptr);
+    kvtest::Answering answers(true);
+    ws->Backup(page->Domain(), true);
+    EXPECT_EQ(ws->RunningBackups(), 0);
+    EXPECT_TRUE(answers.Messages.isEmpty());
+}
+
+TEST_P(Workspace, SaveAllTasksWritesOneExchangeAndOneVersionFilePerTask)
+{
+    TTaskSessionFrame *ws = Open(Admin.get());
+    TTaskDomainFrame *page = DomainPage(ws);
+    ASSERT_NE(page, nullptr);
+    QTemporaryDir folder;
+    EXPECT_EQ(page->SaveAllTasks(folder.path()), 5) << "hidden tasks are tasks of the domain too";
+    const QDir dir(folder.path());
+    EXPECT_EQ(dir.entryList({QStringLiteral("*.tkvn")}, QDir::Files).size(), 5);
+    EXPECT_EQ(dir.entryList({QStringLiteral("*.tkvn.gz")}, QDir::Files).size(), 5);
+    const QStringList versions = dir.entryList({QStringLiteral("*.version")}, QDir::Files);
+    ASSERT_EQ(versions.size(), 5);
+    const int tag = Ids[QStringLiteral("Клиенты")].TagID;
+    const QString base = QStringLiteral("task_%1_%2").arg(DemoDomainTagID).arg(tag);
+    QFile v(dir.filePath(base + QStringLiteral(".version")));
+    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(v.readAll());
+    EXPECT_TRUE(text.contains(base + QStringLiteral(".tkvn.gz"))) << text.toStdString();
+    // the exchange file loads back into the domain as a task
+    kvtest::Exec(*Admin, QStringLiteral("delete from kv.list where id = ") + Ids[QStringLiteral("Клиенты")].ID);
+    Admin->Commit();
+    kvtest::Answering yes(true);
+    const int id = page->LoadTaskFile(dir.filePath(base + QStringLiteral(".tkvn")));
+    EXPECT_GT(id, 0) << yes.Messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(ws->TreeFrame->Rows().size(), 8u);
+}
+
+KV_DB_TEST_ENGINES(Workspace);

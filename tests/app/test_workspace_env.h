@@ -1,0 +1,89 @@
+#pragma once
+// A database seeded with the demo domain, the three users of the rights tests, and the settings
+// store in a folder of the test's own.
+#include "app/DemoDomain.h"
+#include "app/Navigator.h"
+#include "app/Workspace.h"
+#include "foundation/Save.h"
+#include "tests/foundation/test_db_env.h"
+
+#include <QTemporaryDir>
+#include <set>
+
+namespace kvtest {
+
+class WorkspaceTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        kv::DefaultSaveType(kv::stRegistry);
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        DomainID = kv::FillDemoDomain(*Admin);
+        kv::TTreeTaskMap rows;
+        int key = 1;
+        kv::LoadTaskTree(rows, key, QString(), false, QString(), false, false);
+        for (const auto &[k, row] : rows)
+            Ids[row.Name] = row;
+        CreateUser(QStringLiteral("modify"), {QStringLiteral("KV_MODIFY_ROLE")});
+        CreateUser(QStringLiteral("plain"), {});
+        Grant(2, RoleName(QStringLiteral("KV_MODIFY_ROLE")), kv::DemoDomainTagID);
+        Grant(1, UserName(QStringLiteral("plain")), Ids[QStringLiteral("Справочники")].TagID);
+        // one hidden task: absent from the workspace, silver in design mode
+        Exec(*Admin, QStringLiteral("update kv.list set hide = 1 where id = ") + Ids[QStringLiteral("Строки заказов")].ID);
+        Admin->Commit();
+    }
+    void TearDown() override
+    {
+        Close();
+        DbTest::TearDown();
+    }
+    void Close()
+    {
+        if (Workspace)
+            kv::Free(Workspace);
+        Workspace = nullptr;
+    }
+    void Grant(int ptype, const QString &name, int tag)
+    {
+        kv::TDbQuery q(Admin.get(),
+                       QStringLiteral("insert into kv.privilege (tag_id, name, ptype, domain_tag_id) values (:T, :N, :P, :D)"));
+        const std::pair<const char *, QVariant> values[] = {
+            {"T", tag}, {"N", name}, {"P", ptype}, {"D", kv::DemoDomainTagID}};
+        for (const auto &[var, value] : values) {
+            q.DeclareVariable(QLatin1String(var), value.typeId() == QMetaType::QString ? kv::otString : kv::otInteger);
+            q.SetVariable(QLatin1String(var), value);
+        }
+        q.Execute();
+    }
+    // A workspace on the session, made current as the session tabs do.
+    kv::TTaskSessionFrame *Open(kv::TDbSession *s, int countActiveTask = 5)
+    {
+        Close();
+        UseAsCurrent(s);
+        Workspace = new kv::TTaskSessionFrame(nullptr, s);
+        Workspace->SetName(QStringLiteral("SessionFrame_0"));
+        Workspace->SetCountActiveTask(countActiveTask);
+        Workspace->resize(900, 600);
+        Workspace->Init(0);
+        return Workspace;
+    }
+    static std::set<QString> Names(const kv::TTreeTaskMap &rows)
+    {
+        std::set<QString> out;
+        for (const auto &[k, row] : rows)
+            out.insert(row.Name);
+        return out;
+    }
+    QString DomainID;
+    std::map<QString, kv::TTreeTask> Ids;
+    kv::TTaskSessionFrame *Workspace = nullptr;
+
+private:
+    QTemporaryDir m_config;
+};
+
+} // namespace kvtest
