@@ -1,0 +1,84 @@
+#include "app/WorkspaceHost.h"
+
+#include "app/DataModules.h"
+#include "app/Workspace.h"
+#include "platform/db/DbSession.h"
+
+namespace kv {
+
+// foundation/PkgUtl.h (its wait cursor constant clashes with the control layer's)
+bool CanModifyUsers(bool force);
+
+void TWorkspaceHost::Start(int sessionIndex)
+{
+    TSessionWorkspace::Start(sessionIndex);
+    if (m_frame)
+        Free(m_frame);
+    TDbSession *session = OracleDModule ? OracleDModule->GetSessionByIndex(sessionIndex) : nullptr;
+    m_frame = new TTaskSessionFrame(this, session);
+    m_frame->SetName(QStringLiteral("Workspace"));
+    m_frame->SetAlign(alClient);
+    m_frame->SetParent(this);
+    m_frame->OnSchemaUserID = [sessionIndex](int id) {
+        if (!OracleDModule)
+            return;
+        // the role block runs while this tab's session is the current one
+        const int current = OracleDModule->CurrentIndex();
+        OracleDModule->SetCurrentIndex(sessionIndex);
+        OracleDModule->SetSchemaUserID(id);
+        OracleDModule->SetCurrentIndex(current);
+    };
+    m_frame->SetCountActiveTask(m_countActiveTask);
+    m_frame->RefreshActiveTask = m_refreshActiveTask;
+    m_frame->SetListShowType(TListShowType(m_listShowType));
+    m_frame->AutoCheckVersion = DM && DM->AutoCheckVersion;
+    if (session && session->Connected())
+        m_frame->Init(sessionIndex);
+    Administrator = m_frame->IsAdmin;
+}
+
+bool TWorkspaceHost::Relogon()
+{
+    if (!TSessionWorkspace::Relogon())
+        return false;
+    CanModifyUsers(true);
+    // pages are closed, the domains and their connect scripts are kept
+    ReadRights();
+    return true;
+}
+
+void TWorkspaceHost::ReadRights()
+{
+    if (m_frame && m_frame->TreePanel)
+        m_frame->Refresh();
+    else
+        Start(m_sessionIndex);
+}
+
+void TWorkspaceHost::SetCountActiveTask(int n)
+{
+    TSessionWorkspace::SetCountActiveTask(n);
+    if (m_frame)
+        m_frame->SetCountActiveTask(n);
+}
+
+void TWorkspaceHost::SetRefreshActiveTask(bool b)
+{
+    TSessionWorkspace::SetRefreshActiveTask(b);
+    if (m_frame)
+        m_frame->RefreshActiveTask = b;
+}
+
+void TWorkspaceHost::SetListShowType(int t)
+{
+    TSessionWorkspace::SetListShowType(t);
+    if (m_frame)
+        m_frame->SetListShowType(TListShowType(t));
+}
+
+void InstallSessionWorkspaces()
+{
+    SetWorkspaceFactory([](TComponent *mainWindow, int) -> TSessionWorkspace * { return new TWorkspaceHost(mainWindow); });
+}
+
+} // namespace kv

@@ -1,0 +1,29 @@
+#pragma once
+// The session tab's workspace: hosts one TTaskSessionFrame on the tab's session and passes the
+// tab strip's options and requests on to it.
+#include "app/SessionTabs.h"
+
+namespace kv {
+
+class TTaskSessionFrame;
+
+class TWorkspaceHost : public TSessionWorkspace {
+    Q_OBJECT
+public:
+    explicit TWorkspaceHost(TComponent *owner = nullptr) : TSessionWorkspace(owner) {}
+    void Start(int sessionIndex) override;
+    bool Relogon() override;
+    void ReadRights() override;
+    void SetCountActiveTask(int n) override;
+    void SetRefreshActiveTask(bool b) override;
+    void SetListShowType(int t) override;
+    TTaskSessionFrame *Frame() const { return m_frame; }
+
+private:
+    TTaskSessionFrame *m_frame = nullptr;
+};
+
+// Makes the session tabs create TWorkspaceHost workspaces.
+void InstallSessionWorkspaces();
+
+} // namespace kv
