@@ -196,11 +196,11 @@ void TTextScanner::SetPos(int offset)
     Pos = (m_end - Begin < offset) ? m_end : Begin + offset;
 }
 
-bool TTextScanner::FindText(const QString &literal)
+bool TTextScanner::FindBy(bool (TTextScanner::*match)(const QString &), const QString &s)
 {
     const QChar *start = Pos;
     for (;;) {
-        if (IsText(literal))
+        if ((this->*match)(s))
             return true;
         if (Pos >= m_end)
             break;
@@ -210,19 +210,9 @@ bool TTextScanner::FindText(const QString &literal)
     return false;
 }
 
-bool TTextScanner::FindKeyword(const QString &word)
-{
-    const QChar *start = Pos;
-    for (;;) {
-        if (IsKeyword(word))
-            return true;
-        if (Pos >= m_end)
-            break;
-        ++Pos;
-    }
-    Pos = start;
-    return false;
-}
+bool TTextScanner::FindText(const QString &literal) { return FindBy(&TTextScanner::IsText, literal); }
+
+bool TTextScanner::FindKeyword(const QString &word) { return FindBy(&TTextScanner::IsKeyword, word); }
 
 void TTextScanner::Expected(const QString &text)
 {

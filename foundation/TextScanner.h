@@ -49,6 +49,8 @@ private:
     const QChar *m_end = nullptr; // the terminating NUL
     bool StartsWithIC(const QChar *at, const QString &literal) const;
     const QChar *FindExact(const QChar *from, const QString &marker) const;
+    // Walks forward until match succeeds at the cursor; puts the cursor back when it never does.
+    bool FindBy(bool (TTextScanner::*match)(const QString &), const QString &s);
 };
 
 } // namespace kv
