@@ -34,6 +34,22 @@ bool TBasicAction::Update()
     return true;
 }
 
+void TActionClient::LinkAction(TBasicAction *&held, TBasicAction *a, TComponent *self)
+{
+    if (held == a)
+        return;
+    if (held) {
+        held->RemoveClient(this);
+        held->RemoveFreeNotification(self);
+    }
+    held = a;
+    if (a) {
+        a->AddClient(this);
+        a->FreeNotification(self);
+        ActionChanged();
+    }
+}
+
 void TBasicAction::AddClient(TActionClient *c)
 {
     if (!m_clients.contains(c))

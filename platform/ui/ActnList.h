@@ -15,12 +15,18 @@ class QWidget;
 namespace kv {
 
 class TActionList;
+class TBasicAction;
 
 // Something that follows an action.
 class TActionClient {
 public:
     virtual ~TActionClient() = default;
     virtual void ActionChanged() = 0;
+
+protected:
+    // Moves held to a: the client list and the free notification of self follow, and the new
+    // action is shown at once.
+    void LinkAction(TBasicAction *&held, TBasicAction *a, TComponent *self);
 };
 
 class TBasicAction : public QObject, public TComponent {

@@ -491,21 +491,7 @@ TCanvas *TControl::Canvas()
     return m_canvas.get();
 }
 
-void TControl::SetAction(TBasicAction *a)
-{
-    if (m_action == a)
-        return;
-    if (m_action) {
-        m_action->RemoveClient(this);
-        m_action->RemoveFreeNotification(this);
-    }
-    m_action = a;
-    if (a) {
-        a->AddClient(this);
-        a->FreeNotification(this);
-        ActionChanged();
-    }
-}
+void TControl::SetAction(TBasicAction *a) { LinkAction(m_action, a, this); }
 
 void TControl::ActionChanged()
 {

@@ -27,21 +27,7 @@ TMenuItem::~TMenuItem()
     }
 }
 
-void TMenuItem::SetAction(TBasicAction *a)
-{
-    if (m_action == a)
-        return;
-    if (m_action) {
-        m_action->RemoveClient(this);
-        m_action->RemoveFreeNotification(this);
-    }
-    m_action = a;
-    if (a) {
-        a->AddClient(this);
-        a->FreeNotification(this);
-        ActionChanged();
-    }
-}
+void TMenuItem::SetAction(TBasicAction *a) { LinkAction(m_action, a, this); }
 
 void TMenuItem::ActionChanged()
 {
