@@ -996,22 +996,13 @@ void TStatusBar::SetSizeGrip(bool v)
 
 void TStatusBar::SetImages(TCustomImageList *l)
 {
-    if (m_images) {
-        m_images->RemoveFreeNotification(this);
-        m_images->RemoveChangeLink(this);
-    }
-    m_images = l;
-    if (l) {
-        l->FreeNotification(this);
-        l->AddChangeLink(this, [this] {
-            Invalidate();
-            if (OnImagesChanged)
-                OnImagesChanged(Widget());
-        });
-    }
-    Invalidate();
-    if (OnImagesChanged)
-        OnImagesChanged(Widget());
+    const auto refresh = [this] {
+        Invalidate();
+        if (OnImagesChanged)
+            OnImagesChanged(Widget());
+    };
+    TCustomImageList::Link(m_images, l, this, this, refresh);
+    refresh();
 }
 
 void TStatusBar::Notification(TComponent *component, TOperation operation)
@@ -1332,22 +1323,13 @@ void TToolBar::SetFlat(bool v)
 
 void TToolBar::SetImages(TCustomImageList *l)
 {
-    if (m_images) {
-        m_images->RemoveFreeNotification(this);
-        m_images->RemoveChangeLink(this);
-    }
-    m_images = l;
-    if (l) {
-        l->FreeNotification(this);
-        l->AddChangeLink(this, [this] {
-            for (TControl *c : m_order)
-                if (auto *b = dynamic_cast<TToolButton *>(c))
-                    b->RefreshLook();
-        });
-    }
-    for (TControl *c : m_order)
-        if (auto *b = dynamic_cast<TToolButton *>(c))
-            b->RefreshLook();
+    const auto refresh = [this] {
+        for (TControl *c : m_order)
+            if (auto *b = dynamic_cast<TToolButton *>(c))
+                b->RefreshLook();
+    };
+    TCustomImageList::Link(m_images, l, this, this, refresh);
+    refresh();
     Arrange();
 }
 

@@ -163,6 +163,20 @@ void TCustomImageList::RemoveChangeLink(QObject *receiver)
             m_links.removeAt(i);
 }
 
+void TCustomImageList::Link(TCustomImageList *&held, TCustomImageList *list, TComponent *client, QObject *receiver,
+                            std::function<void()> onChange)
+{
+    if (held) {
+        held->RemoveFreeNotification(client);
+        held->RemoveChangeLink(receiver);
+    }
+    held = list;
+    if (list) {
+        list->FreeNotification(client);
+        list->AddChangeLink(receiver, std::move(onChange));
+    }
+}
+
 void TCustomImageList::DoChange()
 {
     emit Changed();

@@ -53,6 +53,9 @@ public:
     // Change link: controls drop their cached glyphs.
     void AddChangeLink(QObject *receiver, std::function<void()> fn);
     void RemoveChangeLink(QObject *receiver);
+    // Moves held to list for a control: its free notification and change link (onChange) follow.
+    static void Link(TCustomImageList *&held, TCustomImageList *list, TComponent *client, QObject *receiver,
+                     std::function<void()> onChange);
 
 signals:
     void Changed();
