@@ -1,11 +1,20 @@
-// Kolvaren entry point: the command line decides between the help and the batch mode; neither
-// needs a display.
+// Kolvaren entry point: the command line decides between the help, the batch mode (neither needs
+// a display) and the main window.
 #include "app/Batch.h"
+#include "app/Startup.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    return kv::RunCommandLine(QCoreApplication::arguments());
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (kv::IsHelpRequest(args) || kv::IsBatchRequest(args)) {
+        QCoreApplication app(argc, argv);
+        return kv::RunCommandLine(QCoreApplication::arguments());
+    }
+    QApplication app(argc, argv);
+    return kv::RunInteractive();
 }

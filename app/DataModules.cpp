@@ -1,0 +1,412 @@
+#include "app/DataModules.h"
+
+#include "app/LogonDialog.h"
+#include "components/ControlBuilders.h"
+#include "foundation/DModuleLink.h"
+#include "foundation/LookupDataSets.h"
+#include "foundation/Values.h"
+#include "foundation/Versions.h"
+#include "platform/db/DbDataSet.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/Fields.h"
+#include "platform/ui/ImgList.h"
+
+#include <QHash>
+
+namespace kv {
+
+TDM *DM = nullptr;
+TBaseOracleDModule *OracleDModule = nullptr;
+
+// ---- TDM --------------------------------------------------------------------------------------
+
+// Theme pictures at the positions the program's windows use; the other positions get a drawn
+// stand-in so that every index up to the last named one holds a picture.
+static QString ThemeNameAt(int index)
+{
+    static const QHash<int, QString> names = {
+        {0, QStringLiteral("view-refresh")},
+        {1, QStringLiteral("process-stop")},
+        {2, QStringLiteral("list-add")},
+        {3, QStringLiteral("go-up")},
+        {4, QStringLiteral("go-down")},
+        {10, QStringLiteral("edit-delete")},
+        {11, QStringLiteral("document-properties")},
+        {13, QStringLiteral("folder")},
+        {14, QStringLiteral("folder-open")},
+        {16, QStringLiteral("list-add")},
+        {19, QStringLiteral("folder")},
+        {20, QStringLiteral("document-open")},
+        {26, QStringLiteral("checkbox")},
+        {27, QStringLiteral("checkbox-checked")},
+        {44, QStringLiteral("help-contents")},
+        {45, QStringLiteral("view-refresh")},
+        {176, QStringLiteral("preferences-system")},
+        {187, QStringLiteral("network-offline")},
+        {188, QStringLiteral("system-switch-user")},
+        {189, QStringLiteral("network-server")},
+        {201, QStringLiteral("go-up")},
+        {227, QStringLiteral("applications-development")},
+        {228, QStringLiteral("network-workgroup")},
+        {244, QStringLiteral("changes-prevent")},
+        {245, QStringLiteral("dialog-error")},
+        {256, QStringLiteral("dialog-password")},
+        {259, QStringLiteral("system-search")},
+        {273, QStringLiteral("dialog-warning")},
+        {274, QStringLiteral("dialog-information")},
+        {275, QStringLiteral("dialog-question")},
+    };
+    return names.value(index);
+}
+
+TDM::TDM(TComponent *owner) : TDataModule(owner)
+{
+    SetName(QStringLiteral("DM"));
+    IList = new TImageList(this, 16);
+    IList->SetName(QStringLiteral("IList"));
+    IList32 = new TImageList(this, 32);
+    IList32->SetName(QStringLiteral("IList32"));
+    for (int i = 0; i <= 280; ++i) {
+        const QString theme = ThemeNameAt(i);
+        IList->AddThemeIcon(theme.isEmpty() ? QStringLiteral("kv-image-%1").arg(i) : theme, QString::number(i % 10));
+    }
+    // the session strip's large buttons: reload, log on again, new, delete
+    const QString large[] = {ThemeNameAt(45), ThemeNameAt(188), ThemeNameAt(189), ThemeNameAt(187)};
+    for (const QString &name : large)
+        IList32->AddThemeIcon(name);
+    RegisterSharedImageLists(IList, IList32);
+    DM = this;
+}
+
+TDM::~TDM()
+{
+    RegisterSharedImageLists(nullptr, nullptr);
+    if (DM == this)
+        DM = nullptr;
+}
+
+// ---- TBaseOracleDModule -----------------------------------------------------------------------
+
+// The lookup data sets of one session index: their own owner, so they can be refreshed and freed
+// together.
+struct TBaseOracleDModule::TSessionCache {
+    explicit TSessionCache(int index) : Owner(new TNonVisualComponent(nullptr)), Cache(Owner, [index] { return index; }) {}
+    ~TSessionCache()
+    {
+        Cache.Clear();
+        Free(Owner);
+    }
+    TNonVisualComponent *Owner;
+    TLookupDataSetCache Cache;
+};
+
+TBaseOracleDModule::TBaseOracleDModule(TComponent *owner) : TDataModule(owner)
+{
+    SetName(QStringLiteral("OracleDModule"));
+    OracleLogon = new TDbLogon(this);
+    OracleLogon->SetName(QStringLiteral("OracleLogon"));
+    OracleLogon->Options = ldAuto | ldDatabase | ldDatabaseList | ldLogonHistory;
+    OracleLogon->AliasDropDownCount = 20;
+    OracleLogon->HistoryRegSection = QStringLiteral("Quillmar\\OracleLogon");
+    OracleLogon->HistorySize = 30;
+    OracleDModule = this;
+    TDModuleLink link;
+    link.GetSession = [this] { return GetSession(); };
+    link.GetSchemaUserID = [this] { return GetSchemaUserID(); };
+    link.DesignMode = [this] { return DesignMode; };
+    InstallDModuleLink(link);
+    SetLookupCacheProvider([this] { return CacheOf(m_current); });
+}
+
+TBaseOracleDModule::~TBaseOracleDModule()
+{
+    SetLookupCacheProvider({});
+    RemoveDModuleLink();
+    m_caches.clear();
+    for (auto &[index, entry] : m_sessions)
+        delete entry.Session;
+    m_sessions.clear();
+    if (OracleDModule == this)
+        OracleDModule = nullptr;
+}
+
+TDbSession *TBaseOracleDModule::GetSessionByIndex(int index) const
+{
+    auto it = m_sessions.find(index);
+    return it == m_sessions.end() ? nullptr : it->second.Session;
+}
+
+TDbSession *TBaseOracleDModule::GetSession() const { return GetSessionByIndex(m_current); }
+
+QList<int> TBaseOracleDModule::SessionIndexes() const
+{
+    QList<int> r;
+    for (const auto &e : m_sessions)
+        r << e.first;
+    return r;
+}
+
+int TBaseOracleDModule::AddSession(const QString &schema)
+{
+    const int index = m_sessions.empty() ? 0 : m_sessions.rbegin()->first + 1;
+    TListSession entry;
+    entry.Session = new TDbSession(this);
+    entry.Schema = schema;
+    m_sessions[index] = entry;
+    m_current = index;
+    return index;
+}
+
+void TBaseOracleDModule::RemoveSession(int index)
+{
+    FreeLookupDataSets(index);
+    auto it = m_sessions.find(index);
+    if (it != m_sessions.end()) {
+        delete it->second.Session;
+        m_sessions.erase(it);
+    }
+    m_current = m_sessions.empty() ? 0 : m_sessions.begin()->first;
+}
+
+void TBaseOracleDModule::Commit()
+{
+    if (TDbSession *s = GetSession())
+        s->Commit();
+}
+
+void TBaseOracleDModule::Rollback()
+{
+    if (TDbSession *s = GetSession())
+        s->Rollback();
+}
+
+bool TBaseOracleDModule::CheckSession()
+{
+    if (GetSession())
+        return true;
+    Application()->MessageBox(QStringLiteral("Необходимо создать сессию"), Application()->Title(), MB_ICONERROR);
+    return false;
+}
+
+bool TBaseOracleDModule::Logon(const QString &database, const QString &user, const QString &password)
+{
+    if (!CheckSession())
+        return false;
+    TDbSession *s = GetSession();
+    if (s->Connected())
+        return true;
+    LastLogonError.clear();
+    s->SetLogonDatabase(database);
+    s->SetLogonUsername(user);
+    s->SetLogonPassword(password);
+    TMVersions versions;
+    if (versions.Load()) {
+        LogonCopyrightString = QStringLiteral("%1 - Build: %2").arg(versions.ProductName, versions.FileVersion);
+        LogonBuildString = versions.GetVersionText();
+        if (DesignMode)
+            LogonBuildString = QStringLiteral("%1 (РАЗРАБОТКА)").arg(LogonBuildString);
+        CurrentBuild = versions.FileVersion;
+    }
+    OracleLogon->Session = s;
+    if (!s->LogonDatabase().isEmpty() && !s->LogonUsername().isEmpty() && !s->LogonPassword().isEmpty()) {
+        try {
+            s->LogOn();
+        } catch (const std::exception &e) {
+            LastLogonError = QString::fromUtf8(e.what());
+            // a direct connection that fails falls back to the dialog, which shows the error
+            if (!OracleLogon->Execute())
+                return false;
+        }
+    } else if (!OracleLogon->Execute())
+        return false;
+    s->SetLogonUsername(s->LogonUsername().toUpper());
+    SetSchemaFromUser();
+    return s->Connected();
+}
+
+bool TBaseOracleDModule::Relogon()
+{
+    TDbSession *s = GetSession();
+    if (!s)
+        return false;
+    const QString kept = s->LogonPassword();
+    s->SetLogonPassword(QString());
+    OracleLogon->Session = s;
+    if (OracleLogon->Execute()) {
+        SetSchema(QString());
+        s->SetLogonUsername(s->LogonUsername().toUpper());
+        SetSchema(s->LogonUsername());
+        return s->Connected();
+    }
+    s->SetLogonPassword(kept);
+    return false;
+}
+
+QString TBaseOracleDModule::GetSchemaByIndex(int index) const
+{
+    auto it = m_sessions.find(index);
+    return it == m_sessions.end() ? QString() : it->second.Schema;
+}
+
+QString TBaseOracleDModule::GetSchema() const { return GetSchemaByIndex(m_current); }
+
+void TBaseOracleDModule::SetSchema(const QString &schema) { m_sessions[m_current].Schema = schema; }
+
+void TBaseOracleDModule::SetSchemaFromUser()
+{
+    if (TDbSession *s = GetSession())
+        SetSchema(s->LogonUsername());
+}
+
+void TBaseOracleDModule::SetSchemaUserID(int id)
+{
+    auto it = m_sessions.find(m_current);
+    if (it != m_sessions.end())
+        it->second.SchemaUserID = id;
+}
+
+int TBaseOracleDModule::GetSchemaUserID() const
+{
+    auto it = m_sessions.find(m_current);
+    return it == m_sessions.end() ? 0 : it->second.SchemaUserID;
+}
+
+QString TBaseOracleDModule::GetConnectionName() const
+{
+    TDbSession *s = GetSession();
+    if (!s)
+        return QStringLiteral("@");
+    return QStringLiteral("%1%2%3").arg(s->LogonUsername(), QStringLiteral("@"), s->LogonDatabase());
+}
+
+TDateTime TBaseOracleDModule::GetSysDate()
+{
+    TDbQuery q(GetSession(), QStringLiteral("select sysdate from dual"));
+    q.Execute();
+    return VarAsDateTime(q.Field(0));
+}
+
+QVariant TBaseOracleDModule::SelectValue(const QString &sql)
+{
+    TDbQuery q(GetSession(), sql);
+    q.Execute();
+    if (q.Eof())
+        return QVariant(0);
+    return q.Field(0);
+}
+
+void TBaseOracleDModule::PostAll()
+{
+    TDbSession *s = GetSession();
+    if (!s || !s->Connected())
+        return;
+    for (QObject *o : s->DataSets())
+        if (auto *ds = qobject_cast<TDataSet *>(o))
+            if (ds->State() == dsEdit || ds->State() == dsInsert)
+                ds->Post();
+}
+
+TDbSession *TBaseOracleDModule::OpenSession(const QString &user, const QString &password, bool connect,
+                                            const QString &database)
+{
+    TDbSession *current = GetSession();
+    auto *s = new TDbSession(this);
+    if (!user.isEmpty() && !password.isEmpty()) {
+        s->SetLogonUsername(user);
+        s->SetLogonPassword(password);
+    } else if (current) {
+        s->SetLogonUsername(current->LogonUsername());
+        s->SetLogonPassword(current->LogonPassword());
+    }
+    s->SetLogonDatabase(!database.isEmpty() ? database : current ? current->LogonDatabase() : QString());
+    try {
+        s->SetConnected(connect);
+    } catch (...) {
+        delete s;
+        throw;
+    }
+    return s;
+}
+
+TLookupDataSetCache *TBaseOracleDModule::CacheOf(int sessionIndex)
+{
+    auto &c = m_caches[sessionIndex];
+    if (!c)
+        c = std::make_unique<TSessionCache>(sessionIndex);
+    return &c->Cache;
+}
+
+QString TBaseOracleDModule::MakeLookupKey(const QString &table, const QString &alias, int id, int sessionIndex)
+{
+    return QStringLiteral("%1DS_%2_%3_%4").arg(table, alias).arg(id).arg(sessionIndex);
+}
+
+TConsDataSet *TBaseOracleDModule::GetConsDataSet(int group, const QString &alias, TDbSession *session, int order)
+{
+    return CacheOf(m_current)->GetConsDataSet(group, alias, session ? session : GetSession(), order);
+}
+
+TDicsDataSet *TBaseOracleDModule::GetDicsDataSet(int dic, const QString &alias, TDbSession *session, int order)
+{
+    return CacheOf(m_current)->GetDicsDataSet(dic, alias, session ? session : GetSession(), order);
+}
+
+void TBaseOracleDModule::RefreshLookupDataSets(int sessionIndex)
+{
+    auto it = m_caches.find(sessionIndex);
+    if (it == m_caches.end())
+        return;
+    TComponent *owner = it->second->Owner;
+    for (int i = 0; i < owner->ComponentCount(); ++i)
+        if (auto *ds = dynamic_cast<TDataSet *>(owner->Components(i)))
+            if (ds->Active())
+                ds->Refresh();
+}
+
+void TBaseOracleDModule::FreeLookupDataSets(int sessionIndex) { m_caches.erase(sessionIndex); }
+
+QString TBaseOracleDModule::FindConsIDs(const QString &name, int group)
+{
+    return FindIDsByName(name, GetConsDataSet(group, QStringLiteral("NAME"), nullptr, 2));
+}
+
+QString TBaseOracleDModule::FindDicsIDs(const QString &name, int dic)
+{
+    return FindIDsByName(name, GetDicsDataSet(dic, QStringLiteral("NAME"), nullptr, 2));
+}
+
+QString TBaseOracleDModule::FindIDsByName(const QString &name, TDbDataSet *dataSet)
+{
+    dataSet->Open();
+    TField *id = dataSet->FieldByName(QStringLiteral("ID"));
+    TField *nm = dataSet->FieldByName(QStringLiteral("NAME"));
+    QString result;
+    dataSet->First();
+    while (!dataSet->Eof()) {
+        if (nm->AsString() == name) {
+            QString text;
+            switch (id->DataType()) {
+            case ftString:
+            case ftWideString:
+            case ftCurrency:
+                text = SQLQuote(id->AsString());
+                break;
+            case ftFloat:
+                text = id->AsString().replace(QLatin1Char(','), QLatin1Char('.'));
+                break;
+            case ftDate:
+            case ftDateTime:
+                text = SQLDateLiteral(id->AsDateTime());
+                break;
+            default:
+                text = id->AsString();
+            }
+            result = JoinWithSeparator(result, text, QStringLiteral(","));
+        }
+        dataSet->Next();
+    }
+    return result;
+}
+
+} // namespace kv

@@ -1,0 +1,340 @@
+#include "app/MainForm.h"
+
+#include "app/DataModules.h"
+#include "app/DomainListDialog.h"
+#include "app/LogonDialog.h"
+#include "app/OptionsDialog.h"
+#include "app/PasswordDialog.h"
+#include "components/ControlBuilders.h"
+#include "app/Rights.h"
+#include "foundation/Save.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DbSession.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/ShortCuts.h"
+
+#include <QMetaObject>
+#include <QSpinBox>
+
+namespace kv {
+
+static TTaskMainForm *g_mainWindow = nullptr;
+
+TTaskMainForm *MainWindow() { return g_mainWindow; }
+
+QString ProxyKeyringKey(const QString &user, const QString &server)
+{
+    return QStringLiteral("proxy:%1@%2").arg(user, server);
+}
+
+TTaskMainForm::TTaskMainForm(TComponent *owner) : TMForm(owner)
+{
+    SetName(QStringLiteral("MainForm"));
+    SetClientWidth(743);
+    SetClientHeight(353);
+    SetCaption(Application()->Title());
+
+    StatusBar = new TStatusBar(this);
+    SetupControl(StatusBar, QStringLiteral("StatusBar"), this, alBottom);
+    StatusBar->Panels()->Add()->SetWidth(150);
+    StatusBar->Panels()->Add()->SetWidth(50);
+
+    AboutAction = CreateAction(this, QStringLiteral("AboutAction"), QStringLiteral("О программе"), nullptr, nullptr, -1,
+                               QStringLiteral("О программе"));
+    AboutAction->SetShortCut(ShortCut(Qt::Key_O, ssCtrl));
+    AboutAction->SetEnabled(false); // the about box comes with the update chain
+    CloseAction = CreateAction(this, QStringLiteral("CloseAction"), QStringLiteral("Выход"), nullptr,
+                               [this](QObject *) { Close(); }, -1, QStringLiteral("Выход"));
+    CloseAction->SetShortCut(ShortCut(Qt::Key_F10));
+    ShowHintAction = CreateAction(this, QStringLiteral("ShowHintAction"), QStringLiteral("Всплывающие подсказки"), nullptr,
+                                  [this](QObject *) { ToggleShowHint(); }, -1, QStringLiteral("Всплывающие подсказки"));
+    ShowHintAction->SetChecked(true);
+    DesignerAction = CreateAction(this, QStringLiteral("DesignerAction"), QStringLiteral("Дизайнер задач"), nullptr, nullptr,
+                                  227, QStringLiteral("Дизайнер задач"));
+    ClientSendToServerAction = CreateAction(this, QStringLiteral("ClientSendToServerAction"),
+                                            QStringLiteral("Загрузка новой версии на сервер"), nullptr, nullptr, 201, QString());
+    ChangePassAction = CreateAction(
+        this, QStringLiteral("ChangePassAction"), QStringLiteral("Смена пароля"),
+        [this](QObject *) {
+            TDbSession *s = OracleDModule ? OracleDModule->GetSession() : nullptr;
+            ChangePassAction->SetEnabled(s && s->Connected());
+        },
+        [this](QObject *) {
+            std::unique_ptr<TChangePasswordDialog> d(kv::Create<TChangePasswordDialog>(this));
+            d->Execute();
+        },
+        256, QStringLiteral("Смена пароля текущего пользователя"));
+    OptionsAction = CreateAction(this, QStringLiteral("OptionsAction"), QStringLiteral("Настройки"), nullptr,
+                                 [this](QObject *) { ExecuteOptions(); }, 176, QStringLiteral("Настройки"));
+    DomainsAction = CreateAction(
+        this, QStringLiteral("DomainsAction"), QStringLiteral("Подгружаемые области"), nullptr,
+        [this](QObject *) {
+            std::unique_ptr<TDomainsDialog> d(kv::Create<TDomainsDialog>(this));
+            if (d->Execute())
+                SessionStrip->ReloadDomains();
+        },
+        228, QStringLiteral("Подгружаемые области"));
+
+    MainMenu = new TMainMenu(this);
+    MainMenu->SetName(QStringLiteral("MainMenu"));
+    MainMenu->SetImages(GetImageList(16));
+    auto named = [](TMenuItem *item, const char *name) {
+        item->SetName(QString::fromLatin1(name));
+        return item;
+    };
+    TMenuItem *menu = MainMenu->Items()->AddNew(QStringLiteral("Меню"));
+    MenuChangePassword = named(AddSubMenuItem(menu, ChangePassAction), "MenuChangePassword");
+    named(AddSubMenuItem(menu, nullptr), "N1");
+    MenuClose = named(AddSubMenuItem(menu, CloseAction), "MenuClose");
+    TMenuItem *props = MainMenu->Items()->AddNew(QStringLiteral("Свойства"));
+    MenuDesigner = named(AddSubMenuItem(props, DesignerAction), "MenuDesigner");
+    MenuHandbook = named(props->AddNew(QStringLiteral("Справочники")), "MenuHandbook");
+    MenuHandbook->SetVisible(false);
+    MenuDomains = named(AddSubMenuItem(props, DomainsAction), "MenuDomains");
+    MenuOptions = named(AddSubMenuItem(props, OptionsAction), "MenuOptions");
+    SpClientSendToServer = named(AddSubMenuItem(props, nullptr), "SpClientSendToServer");
+    MenuClientSendToServer = named(AddSubMenuItem(props, ClientSendToServerAction), "MenuClientSendToServer");
+    TMenuItem *help = MainMenu->Items()->AddNew(QStringLiteral("?"));
+    MenuShowHint = named(AddSubMenuItem(help, ShowHintAction), "MenuShowHint");
+    named(AddSubMenuItem(help, nullptr), "MenuAboutSp");
+    named(AddSubMenuItem(help, nullptr), "MenuLoadVersionSp");
+    MenuAbout = named(AddSubMenuItem(help, AboutAction), "MenuAbout");
+    SetMenu(MainMenu);
+
+    SessionStrip = new TTaskLoadToolBar(this);
+    SetupControl(SessionStrip, QStringLiteral("MainToolBar"), this, alTop);
+    SessionStrip->OnVersionResult = [this](TSessionWorkspace *sender, const TCheckVersionInfo &info) {
+        VersionResult(sender, info);
+    };
+
+    Application()->OnHint = [this](QObject *) { ApplicationHint(); };
+    SetSaveKeyHook(&TTaskMainForm::SaveKeyHook);
+    g_mainWindow = this;
+}
+
+TTaskMainForm::~TTaskMainForm()
+{
+    if (g_mainWindow == this) {
+        g_mainWindow = nullptr;
+        SetSaveKeyHook({});
+        Application()->OnHint = nullptr;
+    }
+}
+
+void TTaskMainForm::BeforeDestruction()
+{
+    // the strip stores the open sessions while the data modules still exist
+    if (SessionStrip)
+        SessionStrip->SaveSessions();
+    TMForm::BeforeDestruction();
+}
+
+QString TTaskMainForm::ProxyKey() const
+{
+    return QStringLiteral("%1\\HTTPProxy").arg(m_settings ? m_settings->Key : GetSaveKey(const_cast<TTaskMainForm *>(this)));
+}
+
+void TTaskMainForm::AfterConstruction()
+{
+    TMForm::AfterConstruction();
+    m_title = Caption();
+    const int kind = DefaultSaveType();
+    if (kind != stNone)
+        m_settings = std::make_unique<TSave>(this, kind, GetSaveKey(this));
+    ReadSettings();
+    UpdateRights();
+    SessionStrip->Start();
+    UpdateRights();
+}
+
+void TTaskMainForm::ReadSettings()
+{
+    if (!m_settings)
+        return;
+    TSave &s = *m_settings;
+    const bool showHint = s.ReadBool(QStringLiteral("ShowHint"), true);
+    ShowHintAction->SetChecked(showHint);
+    Application()->SetShowHint(showHint);
+    if (DM) {
+        DM->AutoCheckVersion = s.ReadBool(QStringLiteral("AutoCheckVersion"), true);
+        DM->AutoSendMessage = s.ReadBool(QStringLiteral("AutoSendMessage"), true);
+    }
+    SessionStrip->SetCountActiveTask(s.ReadInteger(QStringLiteral("CountActiveTask"), 5));
+    SessionStrip->SetRefreshActiveTask(s.ReadBool(QStringLiteral("RefreshActiveTask"), true));
+    SessionStrip->SetListShowType(s.ReadInteger(QStringLiteral("ListShowType"), 0));
+    if (DM) {
+        DM->ProxyType = s.ReadInteger(QStringLiteral("ProxyType"), 0);
+        TSave proxy(this, s.Kind, ProxyKey());
+        DM->Proxy.Server = proxy.ReadString(QStringLiteral("ProxyServer"), QString());
+        DM->Proxy.Port = proxy.ReadInteger(QStringLiteral("ProxyPort"), 0);
+        DM->Proxy.User = proxy.ReadString(QStringLiteral("ProxyUser"), QString());
+        // the password lives in the keyring; without one it is not remembered
+        DM->Proxy.Password = DM->Proxy.User.isEmpty() ? QString()
+                                                      : Keyring::Read(ProxyKeyringKey(DM->Proxy.User, DM->Proxy.Server));
+    }
+}
+
+void TTaskMainForm::UpdateRights()
+{
+    const bool modify = UserCanModify();
+    DesignerAction->SetVisible(modify);
+    ClientSendToServerAction->SetVisible(modify);
+    SpClientSendToServer->SetVisible(modify);
+}
+
+void TTaskMainForm::ToggleShowHint()
+{
+    const bool on = !ShowHintAction->Checked();
+    ShowHintAction->SetChecked(on);
+    Application()->SetShowHint(on);
+    if (m_settings)
+        m_settings->WriteBool(QStringLiteral("ShowHint"), on);
+}
+
+void TTaskMainForm::ApplicationHint()
+{
+    if (StatusBar && StatusBar->Panels()->Count() > 1)
+        static_cast<TStatusPanel *>(StatusBar->Panels()->Items(1))->SetText(Application()->Hint());
+}
+
+void TTaskMainForm::SaveKeyHook(TComponent *component, QString &name, bool &stop)
+{
+    auto *obj = dynamic_cast<QObject *>(component);
+    if (!obj || !OracleDModule)
+        return;
+    const QString cls = QString::fromLatin1(obj->metaObject()->className());
+    if (qobject_cast<TSessionWorkspace *>(obj) || cls.endsWith(QStringLiteral("TTaskDesignerFrame"))) {
+        name = QStringLiteral("TaskSession\\%1").arg(OracleDModule->GetSchema());
+        stop = true;
+    } else if (cls.endsWith(QStringLiteral("TTaskDomainFrame"))) {
+        QString display;
+        QMetaObject::invokeMethod(obj, "GetDomainDisplayName", Qt::DirectConnection, Q_RETURN_ARG(QString, display));
+        TDbSession *s = OracleDModule->GetSession();
+        name = QStringLiteral("DomainSession\\%1\\%2").arg(s ? s->LogonDatabase().toUpper() : QString(), display);
+        stop = true;
+    } else if (cls.endsWith(QStringLiteral("TTaskMainFrame"))) {
+        QString regName;
+        QMetaObject::invokeMethod(obj, "GetRegSaveName", Qt::DirectConnection, Q_RETURN_ARG(QString, regName));
+        if (!regName.isEmpty())
+            name = regName;
+    }
+}
+
+bool TTaskMainForm::CloseQuery()
+{
+    if (!TMForm::CloseQuery())
+        return false;
+    if (!OracleDModule)
+        return true;
+    // every session is looked at: edits of a session behind another tab are not dropped silently
+    QList<TDataSet *> edited;
+    QList<int> sessions;
+    for (int index : OracleDModule->SessionIndexes()) {
+        TDbSession *session = OracleDModule->GetSessionByIndex(index);
+        if (!session || !session->Connected())
+            continue;
+        bool any = false;
+        for (QObject *o : session->DataSets())
+            if (auto *ds = qobject_cast<TDataSet *>(o))
+                if (ds->State() == dsEdit || ds->State() == dsInsert) {
+                    edited << ds;
+                    any = true;
+                }
+        if (any)
+            sessions << index;
+    }
+    if (edited.isEmpty())
+        return true;
+    const int answer = Application()->MessageBox(
+        QStringLiteral("Данные были изменены. Выберите:\nДа - сохранить и выйти;\nНет - отменить и выйти;\nОтмена - остаться в программе;"),
+        QStringLiteral("Внимание"), MB_ICONQUESTION | MB_YESNOCANCEL | MB_DEFBUTTON3);
+    if (answer == IDYES) {
+        const int current = OracleDModule->CurrentIndex();
+        try {
+            for (int index : sessions) {
+                OracleDModule->SetCurrentIndex(index);
+                OracleDModule->PostAll();
+            }
+        } catch (...) {
+            OracleDModule->SetCurrentIndex(current);
+            throw; // shown by the application; the window stays open
+        }
+        OracleDModule->SetCurrentIndex(current);
+        return true;
+    }
+    if (answer == IDNO) {
+        for (TDataSet *ds : edited)
+            if (ds->State() == dsEdit || ds->State() == dsInsert)
+                ds->Cancel();
+        return true;
+    }
+    return false;
+}
+
+void TTaskMainForm::ExecuteOptions()
+{
+    std::unique_ptr<TOptionsDialog> d(kv::Create<TOptionsDialog>(this));
+    d->CountActiveTaskEdit->setValue(SessionStrip->CountActiveTask());
+    d->CheckRefreshActiveTask->SetChecked(SessionStrip->RefreshActiveTask());
+    d->SetListShowType(SessionStrip->ListShowType());
+    d->CheckBigButton->SetChecked(SessionStrip->ImageSize() == 32);
+    if (DM) {
+        d->SetProxyType(DM->ProxyType);
+        d->SetProxy(DM->Proxy);
+        d->AutoCheckVersion->SetChecked(DM->AutoCheckVersion);
+        d->AutoSendMessage->SetChecked(DM->AutoSendMessage);
+    }
+    if (!d->Execute())
+        return;
+    SessionStrip->SetCountActiveTask(d->CountActiveTaskEdit->value());
+    SessionStrip->SetRefreshActiveTask(d->CheckRefreshActiveTask->Checked());
+    SessionStrip->SetListShowType(d->GetListShowType());
+    SessionStrip->SetImageSize(d->CheckBigButton->Checked() ? 32 : 16);
+    if (DM) {
+        DM->ProxyType = d->GetProxyType();
+        const TProxyOptions p = d->GetProxy();
+        DM->Proxy.Server = p.Server;
+        DM->Proxy.User = p.User;
+        DM->Proxy.Password = p.Password;
+        DM->Proxy.Port = p.Port;
+        DM->AutoCheckVersion = d->AutoCheckVersion->Checked();
+        DM->AutoSendMessage = d->AutoSendMessage->Checked();
+    }
+    if (!m_settings || !DM)
+        return;
+    TSave &s = *m_settings;
+    s.WriteInteger(QStringLiteral("CountActiveTask"), SessionStrip->CountActiveTask());
+    s.WriteBool(QStringLiteral("RefreshActiveTask"), SessionStrip->RefreshActiveTask());
+    s.WriteInteger(QStringLiteral("ListShowType"), SessionStrip->ListShowType());
+    s.WriteInteger(QStringLiteral("ProxyType"), DM->ProxyType);
+    s.WriteBool(QStringLiteral("AutoCheckVersion"), DM->AutoCheckVersion);
+    s.WriteBool(QStringLiteral("AutoSendMessage"), DM->AutoSendMessage);
+    TSave proxy(this, s.Kind, ProxyKey());
+    proxy.WriteString(QStringLiteral("ProxyServer"), DM->Proxy.Server);
+    proxy.WriteInteger(QStringLiteral("ProxyPort"), DM->Proxy.Port);
+    if (!DM->Proxy.User.isEmpty() && !DM->Proxy.Password.isEmpty()) {
+        proxy.WriteString(QStringLiteral("ProxyUser"), DM->Proxy.User);
+        Keyring::Store(ProxyKeyringKey(DM->Proxy.User, DM->Proxy.Server), DM->Proxy.Password);
+    }
+}
+
+void TTaskMainForm::VersionResult(TSessionWorkspace *sender, const TCheckVersionInfo &info)
+{
+    m_lastVersion = info;
+    m_resultFromAdministrator = sender && sender->Administrator;
+    TDbSession *s = OracleDModule ? OracleDModule->GetSession() : nullptr;
+    if (!s || !s->Connected())
+        return;
+    if (info.Status == 2)
+        SetCaption(QStringLiteral("%1 (Найдено обновление)").arg(QStringLiteral("%1%2%3").arg(m_title, QStringLiteral("  "), LogonBuildString)));
+    else if (!m_title.isEmpty())
+        SetCaption(QStringLiteral("%1%2%3").arg(m_title, QStringLiteral("  "), LogonBuildString));
+}
+
+TMainForm::TMainForm(TComponent *owner) : TTaskMainForm(owner)
+{
+    SetBounds(350, 133, Width(), Height());
+}
+
+} // namespace kv

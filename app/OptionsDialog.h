@@ -1,0 +1,41 @@
+#pragma once
+// The program options: Internet connection and proxy, automatic checks and error reports, how the
+// navigator shows tasks, how many task pages stay open, refreshing pages, large tool-bar buttons.
+#include "app/ProxyDialog.h"
+#include "components/BaseForms.h"
+
+class QSpinBox;
+
+namespace kv {
+
+class TOptionsDialog : public TMDialog {
+    Q_OBJECT
+public:
+    explicit TOptionsDialog(TComponent *owner = nullptr);
+
+    TGroupBox *InetParamsBox = nullptr;
+    TRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr;
+    TProxyGroupBox *ProxyHTTP = nullptr;
+    TCheckBox *AutoCheckVersion = nullptr, *AutoSendMessage = nullptr;
+    TGroupBox *ListParamsBox = nullptr;
+    TRadioButton *TreeButton = nullptr, *ListButton = nullptr;
+    TLabel *CountActive = nullptr;
+    QSpinBox *CountActiveTaskEdit = nullptr;
+    TCheckBox *CheckRefreshActiveTask = nullptr, *CheckBigButton = nullptr;
+
+    bool Execute() { return ShowModal() == mrOk; }
+    int GetProxyType() const;
+    void SetProxyType(int type);
+    TProxyOptions GetProxy() const { return ProxyHTTP->GetProxy(); }
+    void SetProxy(const TProxyOptions &p) { ProxyHTTP->SetProxy(p); }
+    int GetListShowType() const;
+    void SetListShowType(int type);
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *ev) override;
+
+private:
+    void ProxyChoice(TRadioButton *clicked);
+};
+
+} // namespace kv

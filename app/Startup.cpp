@@ -1,0 +1,43 @@
+#include "app/Startup.h"
+
+#include "app/DataModules.h"
+#include "app/MainForm.h"
+#include "components/ControlHelpers.h"
+#include "foundation/Save.h"
+#include "foundation/Versions.h"
+
+namespace kv {
+
+int RunInteractive()
+{
+    TDM *dm = nullptr;
+    TOracleDModule *odm = nullptr;
+    TMainForm *mainForm = nullptr;
+    int rc = 0;
+    try {
+        DefaultSaveType(stRegistry);
+        SetDialogButtonsAlign(2);
+        InstallMessageBoxNotifier();
+        TMVersions versions;
+        if (versions.Load() && !versions.ProductName.isEmpty())
+            Application()->SetTitle(versions.ProductName);
+        dm = kv::Create<TDM>(Application());
+        odm = kv::Create<TOracleDModule>(Application());
+        mainForm = Application()->CreateForm<TMainForm>();
+        Application()->SetMainForm(mainForm);
+        Application()->Run();
+    } catch (const std::exception &e) {
+        Application()->ShowException(e);
+        rc = 1;
+    }
+    // the main window first, so it may use both data modules while it goes
+    if (mainForm)
+        Free(mainForm);
+    if (odm)
+        Free(odm);
+    if (dm)
+        Free(dm);
+    return rc;
+}
+
+} // namespace kv

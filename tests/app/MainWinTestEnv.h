@@ -1,0 +1,101 @@
+#pragma once
+// Fixture of the main-window tests: settings in a private config folder, the current folder a
+// fresh temporary one, the keyring off, message boxes answered and recorded, and the two data
+// modules created and freed in the program's order.
+#include "app/DataModules.h"
+#include "app/LogonDialog.h"
+#include "foundation/Save.h"
+#include "platform/ui/Forms.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace kvtest {
+
+inline bool PgConfigured() { return !qEnvironmentVariableIsEmpty("KV_TEST_PG_PORT"); }
+
+inline QString PgDatabaseUrl()
+{
+    return QStringLiteral("postgresql://%1:%2/%3")
+        .arg(qEnvironmentVariable("KV_TEST_PG_HOST", QStringLiteral("127.0.0.1")), qEnvironmentVariable("KV_TEST_PG_PORT"),
+             qEnvironmentVariable("KV_TEST_PG_DB", QStringLiteral("postgres")));
+}
+
+struct TBoxCall {
+    QString text, caption;
+    int flags = 0;
+};
+
+class MainWinTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_config.isValid());
+        ASSERT_TRUE(m_cwd.isValid());
+        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        m_oldCwd = QDir::currentPath();
+        QDir::setCurrent(m_cwd.path());
+        kv::DefaultSaveType(kv::stRegistry);
+        kv::Keyring::SetDisabled(true);
+        kv::LogonHistory()->Clear();
+        kv::SetProgramArguments({QStringLiteral("kolvaren")});
+        kv::Application()->MessageBoxHook = [this](const QString &text, const QString &caption, int flags) {
+            Boxes.push_back({text, caption, flags});
+            return Answer ? Answer(text) : kv::IDYES;
+        };
+    }
+    void TearDown() override
+    {
+        FreeModules();
+        kv::SetLogonDialogFunction({});
+        kv::Application()->MessageBoxHook = nullptr;
+        kv::SetProgramArguments(QStringList());
+        QDir::setCurrent(m_oldCwd);
+        qputenv("XDG_CONFIG_HOME", m_oldConfig);
+    }
+    void CreateModules()
+    {
+        Dm = kv::Create<kv::TDM>(nullptr);
+        Odm = kv::Create<kv::TOracleDModule>(nullptr);
+    }
+    void FreeModules()
+    {
+        if (Odm)
+            kv::Free(Odm);
+        if (Dm)
+            kv::Free(Dm);
+        Odm = nullptr;
+        Dm = nullptr;
+    }
+    QString Dir() const { return m_cwd.path(); }
+    QString SqliteFile(const QString &name) const { return m_cwd.filePath(name); }
+
+    // Runs fn on the next modal form that shows up (polling, so a form shown later is found too).
+    static void OnModal(std::function<void(QWidget *)> fn, int attempts = 500)
+    {
+        QTimer::singleShot(10, [fn, attempts] {
+            if (QWidget *w = QApplication::activeModalWidget())
+                fn(w);
+            else if (attempts > 0)
+                OnModal(fn, attempts - 1);
+        });
+    }
+
+    kv::TDM *Dm = nullptr;
+    kv::TOracleDModule *Odm = nullptr;
+    std::vector<TBoxCall> Boxes;
+    std::function<int(const QString &)> Answer;
+
+private:
+    QTemporaryDir m_config, m_cwd;
+    QByteArray m_oldConfig;
+    QString m_oldCwd;
+};
+
+} // namespace kvtest

@@ -1,0 +1,426 @@
+// The real main window, offscreen: start-up from command-line lists on SQLite and PostgreSQL,
+// tabs, remembered sessions, options, the domain list and the close question.
+#include "MainWinTestEnv.h"
+
+#include "app/DomainListDialog.h"
+#include "app/MainForm.h"
+#include "app/OptionsDialog.h"
+#include "platform/db/DbDataSet.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/Fields.h"
+#include "platform/db/DbSession.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
+#include <QSet>
+#include <QSpinBox>
+#include <QTabBar>
+
+using namespace kv;
+using kvtest::MainWinTest;
+
+namespace {
+
+class MainFormTest : public MainWinTest {
+protected:
+    TMainForm *Start(const QStringList &args)
+    {
+        SetProgramArguments(QStringList{QStringLiteral("kolvaren")} + args);
+        if (!Dm)
+            CreateModules();
+        TMainForm *f = kv::Create<TMainForm>(nullptr);
+        f->Show();
+        QApplication::processEvents();
+        return f;
+    }
+    // Quits as the program does: the window first, then the data modules.
+    void Quit(TMainForm *f)
+    {
+        kv::Free(f);
+        FreeModules();
+    }
+    // The demo file with its user, made by a first log-on.
+    QString MakeSqlite(const QString &name, const QString &user, const QString &password)
+    {
+        const QString file = SqliteFile(name);
+        TDbSession s;
+        s.SetLogonUsername(user);
+        s.SetLogonPassword(password);
+        s.SetLogonDatabase(file);
+        s.LogOn();
+        return file;
+    }
+    // Log-on dialog stand-in that knows the passwords (remembered sessions come back without one).
+    void KnowPasswords(QMap<QString, QString> passwords)
+    {
+        SetLogonDialogFunction([passwords](TDbSession *s, int, int, TLogonOptions &) {
+            s->SetLogonPassword(passwords.value(s->LogonUsername().toUpper()));
+            try {
+                s->LogOn();
+            } catch (const std::exception &) {
+            }
+            return true;
+        });
+    }
+};
+
+bool NonBlank(const QImage &img)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < img.height(); y += 3)
+        for (int x = 0; x < img.width(); x += 3) {
+            colours.insert(img.pixel(x, y));
+            if (colours.size() > 8)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+TEST_F(MainFormTest, TwoTabsFromCommandListsSwitchDeleteRelogonAndRestart)
+{
+    const QString file = MakeSqlite(QStringLiteral("demo.sqlite"), QStringLiteral("demo"), QStringLiteral("pw1"));
+    const QString file2 = MakeSqlite(QStringLiteral("second.sqlite"), QStringLiteral("ivan"), QStringLiteral("pw2"));
+    QString secondUser = QStringLiteral("ivan"), secondPass = QStringLiteral("pw2"), secondDb = file2;
+    if (kvtest::PgConfigured()) {
+        secondUser = qEnvironmentVariable("KV_TEST_PG_USER");
+        secondPass = qEnvironmentVariable("KV_TEST_PG_PASSWORD");
+        secondDb = kvtest::PgDatabaseUrl();
+    }
+    TMainForm *f = Start({QStringLiteral("USER:demo,%1").arg(secondUser), QStringLiteral("PASS:pw1,%1").arg(secondPass),
+                          QStringLiteral("HOST:%1,%2").arg(file, secondDb)});
+    TTaskLoadToolBar *strip = f->SessionStrip;
+    ASSERT_EQ(strip->TabCount(), 2);
+    EXPECT_EQ(strip->TabCaption(0), QStringLiteral("Подключение : DEMO@") + file);
+    EXPECT_EQ(strip->TabHint(1), QStringLiteral("Подключение: %1@%2").arg(secondUser.toUpper(), secondDb));
+    EXPECT_EQ(strip->TabSessionControl->currentIndex(), 0);
+    EXPECT_EQ(Odm->CurrentIndex(), 0);
+    EXPECT_EQ(Odm->GetSession()->LogonDatabase(), file);
+    EXPECT_TRUE(Odm->GetSessionByIndex(1)->Connected());
+    ASSERT_NE(strip->Workspace(0), nullptr);
+    EXPECT_TRUE(strip->Workspace(0)->Visible());
+    EXPECT_FALSE(strip->Workspace(1)->Visible());
+
+    // switch
+    strip->TabSessionControl->setCurrentIndex(1);
+    EXPECT_EQ(Odm->CurrentIndex(), 1);
+    EXPECT_EQ(strip->CurrentIndex(), 1);
+    EXPECT_EQ(Odm->GetSession()->LogonDatabase(), secondDb);
+    EXPECT_TRUE(strip->Workspace(1)->Visible());
+    EXPECT_FALSE(strip->Workspace(0)->Visible());
+    auto *info = qobject_cast<TSessionInfoFrame *>(strip->Workspace(0));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->RoleLabel->Caption(), QStringLiteral("Роль: администратор"));
+
+    // a screenshot of the window with two tabs
+    f->resize(900, 500);
+    QApplication::processEvents();
+    const QPixmap shot = f->grab();
+    const QString png = QStringLiteral(KV_SOURCE_DIR "/docs/screenshots/main-window-two-tabs.png");
+    QDir().mkpath(QFileInfo(png).absolutePath());
+    ASSERT_TRUE(shot.save(png));
+    QImage back(png);
+    ASSERT_FALSE(back.isNull());
+    EXPECT_TRUE(NonBlank(back));
+
+    // quit and start again without lists: both sessions come back, the second tab active
+    KnowPasswords({{QStringLiteral("DEMO"), QStringLiteral("pw1")}, {secondUser.toUpper(), secondPass}});
+    Quit(f);
+    f = Start({});
+    strip = f->SessionStrip;
+    ASSERT_EQ(strip->TabCount(), 2);
+    EXPECT_EQ(strip->TabSessionControl->currentIndex(), 1);
+    EXPECT_EQ(Odm->GetSession()->LogonDatabase(), secondDb);
+    EXPECT_EQ(strip->History()->Items()->Count(), 2);
+
+    // delete the active (second) tab: the one before it becomes active
+    Boxes.clear();
+    strip->DelSessionAction->Execute();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].text, QStringLiteral("Удалить подключение <Подключение : %1@%2>").arg(secondUser.toUpper(), secondDb));
+    EXPECT_EQ(strip->TabCount(), 1);
+    EXPECT_EQ(Odm->CurrentIndex(), 0);
+    EXPECT_EQ(Odm->SessionCount(), 1);
+    EXPECT_EQ(Odm->GetSession()->LogonDatabase(), file);
+
+    // "No" keeps the tab
+    Answer = [](const QString &) { return IDNO; };
+    strip->DelSessionAction->Execute();
+    EXPECT_EQ(strip->TabCount(), 1);
+    Answer = nullptr;
+
+    // log on again as another user
+    SetLogonDialogFunction([&](TDbSession *s, int, int, TLogonOptions &) {
+        s->SetLogonDatabase(file2);
+        s->SetLogonUsername(QStringLiteral("ivan"));
+        s->SetLogonPassword(QStringLiteral("pw2"));
+        s->LogOff();
+        s->LogOn();
+        return true;
+    });
+    strip->ReLogonAction->Execute();
+    EXPECT_EQ(strip->TabCaption(0), QStringLiteral("Подключение : IVAN@") + file2);
+    EXPECT_EQ(Odm->GetSchema(), QStringLiteral("IVAN"));
+    // ivan on the second file is in the history already unless the second tab was PostgreSQL
+    EXPECT_EQ(strip->History()->Items()->Count(), kvtest::PgConfigured() ? 3 : 2);
+
+    // the last tab deleted: no current session
+    strip->DelSessionAction->Execute();
+    EXPECT_EQ(strip->TabCount(), 0);
+    EXPECT_EQ(strip->CurrentIndex(), -1);
+    EXPECT_EQ(Odm->GetSession(), nullptr);
+    Quit(f);
+
+    // nothing was connected at the end: the remembered sessions are the ones saved before
+    KnowPasswords({{QStringLiteral("DEMO"), QStringLiteral("pw1")}, {secondUser.toUpper(), secondPass}});
+    f = Start({});
+    EXPECT_EQ(f->SessionStrip->TabCount(), 2);
+    Quit(f);
+}
+
+TEST_F(MainFormTest, FailedStartupLogonShowsErrorAndLeavesTabToLogOnAgain)
+{
+    const QString file = MakeSqlite(QStringLiteral("demo.sqlite"), QStringLiteral("demo"), QStringLiteral("pw1"));
+    // the real dialog: its automatic first round fails with the error, the form is then cancelled
+    int forms = 0;
+    OnModal([&](QWidget *w) {
+        ++forms;
+        qobject_cast<TLogOnForm *>(w)->SetModalResult(mrCancel);
+    });
+    TMainForm *f = Start({QStringLiteral("USER:demo"), QStringLiteral("PASS:bad"), QStringLiteral("HOST:%1").arg(file)});
+    TTaskLoadToolBar *strip = f->SessionStrip;
+    EXPECT_EQ(forms, 1);
+    ASSERT_FALSE(Boxes.empty());
+    EXPECT_FALSE(Boxes[0].text.isEmpty());
+    EXPECT_EQ(Boxes[0].flags & MB_ICONERROR, MB_ICONERROR);
+    ASSERT_EQ(strip->TabCount(), 1);
+    EXPECT_TRUE(strip->TabCaption(0).startsWith(QStringLiteral("Нет подключения : DEMO@")));
+    EXPECT_FALSE(Odm->GetSession()->Connected());
+    auto *info = qobject_cast<TSessionInfoFrame *>(strip->Workspace(Odm->CurrentIndex()));
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->LogonButton->Visible());
+    EXPECT_TRUE(strip->ReLogonAction->Enabled());
+
+    // the tab's own re-log-on command
+    KnowPasswords({{QStringLiteral("DEMO"), QStringLiteral("pw1")}});
+    info->LogonButton->Click();
+    EXPECT_TRUE(Odm->GetSession()->Connected());
+    EXPECT_EQ(strip->TabCaption(0), QStringLiteral("Подключение : DEMO@") + file);
+
+    // a new connection that is cancelled leaves nothing behind and keeps the current session
+    SetLogonDialogFunction([](TDbSession *, int, int, TLogonOptions &) { return false; });
+    strip->NewSessionAction->Execute();
+    EXPECT_EQ(strip->TabCount(), 1);
+    EXPECT_EQ(Odm->SessionCount(), 1);
+    EXPECT_TRUE(Odm->GetSession()->Connected());
+    Quit(f);
+}
+
+TEST_F(MainFormTest, DeadServerDoesNotHang)
+{
+    // nothing listens on this port: the refusal comes at once and the tab waits for a new log-on
+    OnModal([](QWidget *w) { qobject_cast<TLogOnForm *>(w)->SetModalResult(mrCancel); });
+    TMainForm *f = Start({QStringLiteral("USER:u"), QStringLiteral("PASS:p"), QStringLiteral("HOST:postgresql://127.0.0.1:1/none")});
+    ASSERT_EQ(f->SessionStrip->TabCount(), 1);
+    EXPECT_TRUE(f->SessionStrip->TabCaption(0).startsWith(QStringLiteral("Нет подключения")));
+    ASSERT_FALSE(Boxes.empty());
+    Quit(f);
+}
+
+TEST_F(MainFormTest, OptionsWrittenAndReadBack)
+{
+    const QString file = MakeSqlite(QStringLiteral("demo.sqlite"), QStringLiteral("demo"), QStringLiteral("pw1"));
+    TMainForm *f = Start({QStringLiteral("USER:demo"), QStringLiteral("PASS:pw1"), QStringLiteral("HOST:%1").arg(file)});
+    OnModal([](QWidget *w) {
+        auto *d = qobject_cast<TOptionsDialog *>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->CountActiveTaskEdit->value(), 5);
+        EXPECT_EQ(d->GetProxyType(), 0);
+        EXPECT_FALSE(d->ProxyHTTP->Enabled());
+        d->CountActiveTaskEdit->setValue(7);
+        d->CheckRefreshActiveTask->SetChecked(false);
+        d->SetListShowType(1);
+        d->CheckBigButton->SetChecked(true);
+        d->SetProxyType(1);
+        EXPECT_TRUE(d->ProxyHTTP->Enabled());
+        d->SetProxyType(5); // not a type: nothing changes
+        EXPECT_EQ(d->GetProxyType(), 1);
+        TProxyOptions p;
+        p.Server = QStringLiteral("proxy.local");
+        p.Port = 3128;
+        p.User = QStringLiteral("pu");
+        p.Password = QStringLiteral("Zq9-proxy-secret");
+        d->SetProxy(p);
+        d->AutoCheckVersion->SetChecked(false);
+        d->AutoSendMessage->SetChecked(false);
+        d->SetModalResult(mrOk);
+    });
+    f->OptionsAction->Execute();
+    EXPECT_EQ(f->SessionStrip->CountActiveTask(), 7);
+    EXPECT_EQ(f->SessionStrip->ImageSize(), 32);
+    EXPECT_EQ(f->SessionStrip->Height(), 39);
+    EXPECT_EQ(Dm->ProxyType, 1);
+    EXPECT_EQ(Dm->Proxy.Port, 3128);
+    EXPECT_FALSE(Dm->AutoCheckVersion);
+    const QString key = GetSaveKey(f);
+    TSave s(nullptr, stRegistry, key);
+    EXPECT_EQ(s.ReadInteger(QStringLiteral("CountActiveTask"), 0), 7);
+    EXPECT_FALSE(s.ReadBool(QStringLiteral("RefreshActiveTask"), true));
+    EXPECT_EQ(s.ReadInteger(QStringLiteral("ListShowType"), 0), 1);
+    EXPECT_EQ(s.ReadInteger(QStringLiteral("ToolBarImageSize"), 0), 32);
+    TSave proxy(nullptr, stRegistry, key + QStringLiteral("\\HTTPProxy"));
+    EXPECT_EQ(proxy.ReadString(QStringLiteral("ProxyServer"), QString()), QStringLiteral("proxy.local"));
+    EXPECT_EQ(proxy.ReadString(QStringLiteral("ProxyUser"), QString()), QStringLiteral("pu"));
+    QFile reg(TMReg::DefaultFileName());
+    ASSERT_TRUE(reg.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(reg.readAll().contains("Zq9-proxy-secret")); // the proxy password never goes to the settings file
+
+    // tool tips off survive a restart
+    f->ShowHintAction->Execute();
+    EXPECT_FALSE(Application()->ShowHint());
+
+    // a non-numeric port stops the taking-back with the conversion error
+    OnModal([](QWidget *w) {
+        auto *d = qobject_cast<TOptionsDialog *>(w);
+        d->ProxyHTTP->ProxyPort->SetText(QString());
+        d->CountActiveTaskEdit->setValue(9);
+        d->SetModalResult(mrOk);
+    });
+    EXPECT_THROW(f->OptionsAction->Execute(), EConvertError);
+    KnowPasswords({{QStringLiteral("DEMO"), QStringLiteral("pw1")}});
+    Quit(f);
+
+    f = Start({});
+    EXPECT_EQ(f->SessionStrip->CountActiveTask(), 7);
+    EXPECT_FALSE(f->SessionStrip->RefreshActiveTask());
+    EXPECT_EQ(f->SessionStrip->ListShowType(), 1);
+    EXPECT_EQ(f->SessionStrip->ImageSize(), 32);
+    EXPECT_EQ(Dm->ProxyType, 1);
+    EXPECT_EQ(Dm->Proxy.Server, QStringLiteral("proxy.local"));
+    EXPECT_EQ(Dm->Proxy.User, QStringLiteral("pu"));
+    EXPECT_TRUE(Dm->Proxy.Password.isEmpty()); // no keyring here: not remembered
+    EXPECT_FALSE(Dm->AutoCheckVersion);
+    EXPECT_FALSE(Dm->AutoSendMessage);
+    EXPECT_FALSE(f->ShowHintAction->Checked());
+    Quit(f);
+}
+
+TEST_F(MainFormTest, DomainsFileWrittenAsLaidOutAndDeletedWhenEmpty)
+{
+    CreateModules();
+    std::unique_ptr<TDomainsDialog> d(kv::Create<TDomainsDialog>(nullptr));
+    d->EditHook = [](TEditDomainDialog *e) {
+        e->EditURL->SetText(QStringLiteral("http://h/a&b<c>.dkvn"));
+        return true;
+    };
+    d->Items.clear();
+    d->AddItem();
+    d->EditHook = [](TEditDomainDialog *e) {
+        e->EditURL->SetText(QStringLiteral("/srv/x.dkvn.gz"));
+        e->CheckBox->SetChecked(false);
+        return true;
+    };
+    d->AddItem();
+    ASSERT_EQ(d->Items.size(), 2);
+    EXPECT_EQ(d->ListView->Items(1)->ImageIndex(), 26);
+    EXPECT_EQ(d->SelectedIndex(), 1);
+    d->SetModalResult(mrOk);
+    ASSERT_TRUE(d->CloseQuery());
+    QFile file(DomainsFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()),
+              QStringLiteral("<TDomains>\n\t<Items>\n\t\t<TDomainItem>\n\t\t\t<URL>http://h/a&amp;b%lt;c%gt;.dkvn</URL>\n"
+                             "\t\t</TDomainItem>\n\t\t<TDomainItem>\n\t\t\t<URL>/srv/x.dkvn.gz</URL>\n"
+                             "\t\t\t<Enabled>false</Enabled>\n\t\t</TDomainItem>\n\t</Items>\n</TDomains>"));
+    file.close();
+
+    // read back through the start-up's loader
+    LoadDomainsFile();
+    const QList<TDomainLocation> shared = SharedDomainLocations();
+    ASSERT_EQ(shared.size(), 2);
+    EXPECT_EQ(shared[0].URL, QStringLiteral("http://h/a&b<c>.dkvn"));
+    EXPECT_FALSE(shared[1].Enabled);
+
+    // Cancel leaves the file as it was; an empty list deletes it
+    d->ListView->SetSelected(d->ListView->Items(0));
+    d->DeleteItem();
+    d->SetModalResult(mrCancel);
+    ASSERT_TRUE(d->CloseQuery());
+    EXPECT_TRUE(QFile::exists(DomainsFilePath()));
+    d->DeleteItem();
+    EXPECT_TRUE(d->Items.isEmpty());
+    d->SetModalResult(mrOk);
+    ASSERT_TRUE(d->CloseQuery());
+    EXPECT_FALSE(QFile::exists(DomainsFilePath()));
+}
+
+TEST_F(MainFormTest, LocationChecks)
+{
+    struct Case {
+        QString url;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {QString(), false},
+        {QStringLiteral("http://h/dir/a.dkvn"), true},
+        {QStringLiteral("ftp://u:p@h:21/d/a.tar.gz"), true},
+        {QStringLiteral("a.DKVN"), false},
+        {QStringLiteral("/srv/a.zip"), false},
+        {QStringLiteral("a.dkvn"), true},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<TEditDomainDialog> e(kv::Create<TEditDomainDialog>(nullptr));
+        e->EditURL->SetText(c.url);
+        e->SetModalResult(mrOk);
+        Boxes.clear();
+        EXPECT_EQ(e->CloseQuery(), c.accepted) << c.url.toStdString();
+        EXPECT_EQ(Boxes.empty(), c.accepted) << c.url.toStdString();
+    }
+}
+
+TEST_F(MainFormTest, CloseAsksAboutEditsOfEverySession)
+{
+    const QString file = MakeSqlite(QStringLiteral("demo.sqlite"), QStringLiteral("demo"), QStringLiteral("pw1"));
+    {
+        TDbSession s;
+        s.SetLogonUsername(QStringLiteral("demo"));
+        s.SetLogonPassword(QStringLiteral("pw1"));
+        s.SetLogonDatabase(file);
+        s.LogOn();
+        TDbQuery q(&s, QStringLiteral("create table t (id integer primary key, name varchar(20))"));
+        q.Execute();
+        TDbQuery ins(&s, QStringLiteral("insert into t (id, name) values (1, 'a')"));
+        ins.Execute();
+        s.Commit();
+    }
+    TMainForm *f = Start({QStringLiteral("USER:demo,demo"), QStringLiteral("PASS:pw1,pw1"), QStringLiteral("HOST:%1,%1").arg(file)});
+    ASSERT_EQ(f->SessionStrip->TabCount(), 2);
+    // an edit on the first tab's session while the second tab is active
+    TDbDataSet ds(nullptr);
+    ds.SetSession(Odm->GetSessionByIndex(0));
+    ds.SetSQL(QStringLiteral("select id, name from t"));
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("b"));
+    f->SessionStrip->TabSessionControl->setCurrentIndex(1);
+    EXPECT_EQ(Odm->CurrentIndex(), 1);
+
+    Answer = [](const QString &) { return IDCANCEL; };
+    EXPECT_FALSE(f->CloseQuery());
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].caption, QStringLiteral("Внимание"));
+    EXPECT_EQ(ds.State(), dsEdit);
+    Answer = [](const QString &) { return IDYES; };
+    EXPECT_TRUE(f->CloseQuery());
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(Odm->CurrentIndex(), 1);
+    TDbQuery check(Odm->GetSessionByIndex(0), QStringLiteral("select name from t"));
+    check.Execute();
+    EXPECT_EQ(check.FieldAsString(0), QStringLiteral("b"));
+    ds.Close();
+    Quit(f);
+}
