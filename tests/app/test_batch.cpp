@@ -1,0 +1,270 @@
+// The batch mode run as a program from a shell: export, import into a fresh database, scripts and
+// argument errors, on SQLite and PostgreSQL.
+#include "foundation/TaskScripts.h"
+#include "foundation/TaskTree.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/KvSchema.h"
+#include "taskmodel/Domain.h"
+#include "taskmodel/Task.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+struct Outcome {
+    int Code;
+    QString Err;
+};
+
+Outcome Kolvaren(const QStringList &args, const QString &dir)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir); // the sealing key of this run stays here
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KV_KOLVAREN_EXE), args);
+    p.waitForFinished(120000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+}
+
+void Exec(kv::TDbSession &s, const QString &sql)
+{
+    kv::TDbQuery q(&s, sql);
+    q.Execute();
+}
+
+QString PgUrl(const QString &db)
+{
+    return QStringLiteral("postgresql://%1:%2/%3")
+        .arg(qEnvironmentVariable("KV_TEST_PG_HOST", QStringLiteral("127.0.0.1")), qEnvironmentVariable("KV_TEST_PG_PORT"), db);
+}
+
+class BatchTest : public ::testing::TestWithParam<std::string> {
+protected:
+    bool IsPg() const { return GetParam() == "pg"; }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        if (IsPg()) {
+            if (qEnvironmentVariableIsEmpty("KV_TEST_PG_PORT"))
+                GTEST_SKIP() << "KV_TEST_PG_* not set";
+            User = qEnvironmentVariable("KV_TEST_PG_USER");
+            Pass = qEnvironmentVariable("KV_TEST_PG_PASSWORD");
+            const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(10);
+            auto admin = Logon(PgUrl(qEnvironmentVariable("KV_TEST_PG_DB")));
+            for (const QString &n : {QStringLiteral("kvb_src_") + suffix, QStringLiteral("kvb_dst_") + suffix}) {
+                Exec(*admin, QStringLiteral("create database %1").arg(n));
+                Dbs << n;
+            }
+            SrcDb = PgUrl(Dbs[0]);
+            DstDb = PgUrl(Dbs[1]);
+            for (const QString &db : {SrcDb, DstDb}) {
+                auto s = Logon(db);
+                kv::CreateKvSchema(*s);
+            }
+        } else {
+            User = QStringLiteral("admin");
+            Pass = QStringLiteral("secret");
+            SrcDb = Dir.filePath(QStringLiteral("src.sqlite"));
+            DstDb = Dir.filePath(QStringLiteral("dst.sqlite"));
+            Logon(SrcDb);
+            Logon(DstDb); // new files: the schema, and the creator as administrator
+        }
+    }
+    void TearDown() override
+    {
+        if (Dbs.isEmpty())
+            return;
+        auto admin = Logon(PgUrl(qEnvironmentVariable("KV_TEST_PG_DB")));
+        for (const QString &n : Dbs)
+            Exec(*admin, QStringLiteral("drop database if exists %1 with (force)").arg(n));
+    }
+
+    std::unique_ptr<kv::TDbSession> Logon(const QString &db)
+    {
+        auto s = std::make_unique<kv::TDbSession>();
+        s->SetLogonUsername(User);
+        s->SetLogonPassword(Pass);
+        s->SetLogonDatabase(db);
+        s->LogOn();
+        return s;
+    }
+    QStringList Base(const QString &db) const
+    {
+        return {QStringLiteral("user:") + User, QStringLiteral("pass:") + Pass, QStringLiteral("host:") + db};
+    }
+
+    // Rows keyed by tag numbers, so that two databases with other ids compare.
+    QStringList Snapshot(const QString &db)
+    {
+        auto s = Logon(db);
+        QStringList out;
+        kv::TDbQuery q(s.get(), QStringLiteral(
+            "select l.ftype, l.name, l.tag_id, l.sort_num, l.icon_index, l.hide, p.tag_id, l.id from kv.list l "
+            "left join kv.list p on p.id = l.fk_id order by l.ftype, l.tag_id"));
+        q.Execute();
+        for (; !q.Eof(); q.Next()) {
+            QStringList row;
+            for (int i = 0; i < 7; ++i)
+                row << q.FieldAsString(i);
+            row << kv::LoadTaskScript(q.FieldAsString(7), s.get());
+            out << QStringLiteral("list|") + row.join(QLatin1Char('|'));
+        }
+        kv::TDbQuery h(s.get(), QStringLiteral("select count(*) from kv.script"));
+        h.Execute();
+        out << QStringLiteral("scripts|") + h.FieldAsString(0);
+        kv::TDbQuery r(s.get(), QStringLiteral("select tag_id, name, ptype, domain_tag_id from kv.privilege "
+                                               "order by tag_id, name, ptype"));
+        r.Execute();
+        for (; !r.Eof(); r.Next())
+            out << QStringLiteral("right|%1|%2|%3|%4").arg(r.FieldAsString(0), r.FieldAsString(1), r.FieldAsString(2),
+                                                          r.FieldAsString(3));
+        return out;
+    }
+
+    // A domain with a folder, two tasks and rights; returns the domain's id.
+    QString Fill()
+    {
+        auto s = Logon(SrcDb);
+        const QString dom = kv::InsertTreeNode(QStringLiteral("Область/продажи"), 1, QString(), s.get(), 10001, 0);
+        const QString folder = kv::InsertTreeNode(QStringLiteral("Отчёты"), 2, dom, s.get(), 1, 10001);
+        const QString t1 = kv::InsertTreeNode(QStringLiteral("Остатки"), 3, folder, s.get(), 2, 10001);
+        const QString t2 = kv::InsertTreeNode(QStringLiteral("Заказы"), 3, dom, s.get(), 3, 10001);
+        kv::TDomain domain;
+        domain.Options()->SetCaptionSQLText(QStringLiteral("select 'Продажи' as name, '2' as version"));
+        kv::SaveTaskScript(dom, domain.SaveToText(false), false, s.get());
+        kv::SaveTaskScript(folder, QStringLiteral("папка"), false, s.get());
+        for (const QString &t : {t1, t2}) {
+            kv::TTask task;
+            task.Options()->SetVersion(7);
+            kv::SaveTaskScript(t, task.SaveToText(false), false, s.get());
+        }
+        Exec(*s, QStringLiteral("update kv.list set icon_index = 5, hide = 1 where id = %1").arg(t2.toLongLong()));
+        Exec(*s, QStringLiteral("update kv.list set icon_index = 7 where icon_index = -1"));
+        Exec(*s, QStringLiteral("insert into kv.privilege (tag_id, name, ptype, domain_tag_id) values "
+                                "(2, 'IVANOV', 1, 10001), (1, 'KV_READERS', 2, 10001), (3, 'PETROV', 1, 10001)"));
+        s->Commit();
+        return dom;
+    }
+
+    QTemporaryDir Dir;
+    QString User, Pass, SrcDb, DstDb;
+    QStringList Dbs;
+};
+
+TEST_P(BatchTest, ExportedDomainLoadsIntoAFreshDatabaseOnce)
+{
+    const QString dom = Fill();
+    const Outcome save = Kolvaren(Base(SrcDb) << QStringLiteral("save_id:") + dom << QStringLiteral("save_compress:1"), Dir.path());
+    ASSERT_EQ(save.Code, 0) << save.Err.toStdString();
+    const QString file = Dir.filePath(QStringLiteral("Область_продажи.dkvn.gz"));
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(QProcess::execute(QStringLiteral("gunzip"), {QStringLiteral("-t"), file}), 0);
+
+    const Outcome load = Kolvaren(Base(DstDb) << QStringLiteral("load_file:") + file, Dir.path());
+    ASSERT_EQ(load.Code, 0) << load.Err.toStdString();
+    const QStringList source = Snapshot(SrcDb);
+    const QStringList first = Snapshot(DstDb);
+    EXPECT_EQ(first, source);
+
+    const Outcome again = Kolvaren(Base(DstDb) << QStringLiteral("load_file:") + file, Dir.path());
+    ASSERT_EQ(again.Code, 0) << again.Err.toStdString();
+    EXPECT_EQ(Snapshot(DstDb), first);
+}
+
+TEST_P(BatchTest, ExportedTaskGoesBackIntoItsDomain)
+{
+    Fill();
+    auto s = Logon(SrcDb);
+    kv::TDbQuery q(s.get(), QStringLiteral("select id from kv.list where tag_id = 2 and ftype = 3"));
+    q.Execute();
+    const QString task = q.FieldAsString(0);
+    s.reset();
+    const Outcome save = Kolvaren(Base(SrcDb) << QStringLiteral("save_id:") + task << QStringLiteral("save_name:t.tkvn"),
+                              Dir.path());
+    ASSERT_EQ(save.Code, 0) << save.Err.toStdString();
+    // a task is imported silently only into its own domain: a database without it refuses
+    const Outcome refused = Kolvaren(Base(DstDb) << QStringLiteral("load_file:t.tkvn"), Dir.path());
+    EXPECT_EQ(refused.Code, 1);
+    EXPECT_TRUE(refused.Err.contains(QStringLiteral("не предназначена"))) << refused.Err.toStdString();
+}
+
+TEST_P(BatchTest, ScriptFileLogsExactlyTheFailingStatements)
+{
+    const QString sql = Dir.filePath(QStringLiteral("run.sql"));
+    QFile f(sql);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("create table bt_items (x integer);\ninsert into bt_items values (1);\n"
+            "insert into bt_missing values (2);\ninsert into bt_items values (3);\n"
+            "update bt_nothing set x = 1;\ncommit;\n");
+    f.close();
+    const Outcome run = Kolvaren(Base(SrcDb) << QStringLiteral("run_script:") + sql, Dir.path());
+    EXPECT_EQ(run.Code, 1);
+    QFile log(Dir.filePath(QStringLiteral("run.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("insert into bt_missing values (2)")));
+    EXPECT_TRUE(text.contains(QStringLiteral("update bt_nothing set x = 1")));
+    EXPECT_FALSE(text.contains(QStringLiteral("bt_items")));
+    auto s = Logon(SrcDb);
+    kv::TDbQuery q(s.get(), QStringLiteral("select count(*) from bt_items"));
+    q.Execute();
+    EXPECT_EQ(q.FieldAsInteger(0), 2);
+}
+
+TEST_P(BatchTest, UnusableArgumentsEndWithAMessage)
+{
+    struct Case {
+        QStringList Args;
+        int Code;
+        QString Message;
+    };
+    const std::vector<Case> cases = {
+        {Base(SrcDb) << QStringLiteral("save_id:"), 2, QStringLiteral("не указан ID")},
+        {Base(SrcDb) << QStringLiteral("save_id:abc"), 2, QStringLiteral("\"abc\" не является целым числом")},
+        {Base(SrcDb) << QStringLiteral("load_file:нет.dkvn"), 2, QStringLiteral("нет.dkvn")},
+        {Base(SrcDb) << QStringLiteral("run_script:нет.sql"), 2, QStringLiteral("нет.sql")},
+        {{QStringLiteral("user:x"), QStringLiteral("host:y"), QStringLiteral("pass:z"), QStringLiteral("save_id:1")}, 2,
+         QStringLiteral("pass:")},
+        {Base(SrcDb) << QStringLiteral("save_id:1") << QStringLiteral("bogus"), 2, QStringLiteral("bogus")},
+        {Base(SrcDb) << QStringLiteral("save_id:999999"), 1, QStringLiteral("ID = 999999")},
+    };
+    for (const Case &c : cases) {
+        const Outcome r = Kolvaren(c.Args, Dir.path());
+        EXPECT_EQ(r.Code, c.Code) << c.Args.join(' ').toStdString();
+        EXPECT_TRUE(r.Err.contains(c.Message)) << r.Err.toStdString();
+    }
+    QFile unreadable(Dir.filePath(QStringLiteral("locked.dkvn")));
+    ASSERT_TRUE(unreadable.open(QIODevice::WriteOnly));
+    unreadable.close();
+    unreadable.setPermissions(QFileDevice::Permissions());
+    if (QFileInfo(unreadable.fileName()).isReadable())
+        return; // root reads everything
+    const Outcome r = Kolvaren(Base(SrcDb) << QStringLiteral("load_file:locked.dkvn"), Dir.path());
+    EXPECT_EQ(r.Code, 2);
+}
+
+TEST_P(BatchTest, HelpGoesToStandardOutput)
+{
+    QProcess p;
+    p.start(QStringLiteral(KV_KOLVAREN_EXE), Base(SrcDb) << QStringLiteral("save_id:1") << QStringLiteral("/?"));
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).startsWith(QStringLiteral("Параметры командной строки:")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BatchTest, ::testing::Values(std::string("sqlite"), std::string("pg")),
+                         [](const auto &info) { return info.param; });
+
+} // namespace
