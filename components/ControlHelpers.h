@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/Idents.h"
 // Small helpers that windows and task objects built in code share: names, colours, ratios,
 // placement of controls in docked rows, the dialog-button layout and drawing bits.
 #include "platform/core/Colors.h"
@@ -31,9 +32,7 @@ QString ComponentPath(const TComponent *component);
 
 // An identifier from any text: upper-cased, characters below 'a' as "_%d_", Cyrillic letters
 // transliterated.
-QString TranslitIdent(const QString &text);
 // The name itself when it is a valid identifier, else its transliteration.
-QString FieldComponentName(const QString &name);
 
 // Destination of the selected item of a list of n items when shifted (0 up, 1 down, 2 to the top,
 // 3 to the bottom); -1 when nothing moves.

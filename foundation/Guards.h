@@ -1,17 +1,14 @@
 #pragma once
 // Scope guards: each changes one piece of state for the enclosing scope and puts it back when the
 // scope ends, also when an exception leaves it.
+#include "platform/core/Cursors.h"
+
 #include <QList>
 #include <QMutex>
 #include <QPointer>
 #include <QWidget>
 
 namespace kv {
-
-// Screen cursor codes the program passes around.
-constexpr int crDefault = 0;
-constexpr int crHourGlass = -11;
-constexpr int crSQLWait = -17;
 
 // Sets the screen cursor for the scope; nested guards restore in reverse order.
 class TWait {

@@ -1,4 +1,5 @@
 #include "foundation/LookupDataSets.h"
+#include "foundation/Idents.h"
 
 #include "foundation/Values.h"
 #include "platform/core/Variants.h"
@@ -41,21 +42,6 @@ std::function<TLookupDataSetCache *()> &CacheProvider()
     return provider;
 }
 
-QString Translit(QChar c)
-{
-    static const QHash<QChar, QString> map = [] {
-        QHash<QChar, QString> m;
-        const QString ru = QStringLiteral("абвгдеёжзийклмнопрстуфхцчшщъыьэюя");
-        const QStringList la = {"a", "b", "v", "g", "d", "e", "e", "zh", "z", "i", "y", "k", "l", "m", "n", "o", "p",
-                                "r", "s", "t", "u", "f", "kh", "ts", "ch", "sh", "shch", "", "y", "", "e", "yu", "ya"};
-        for (int i = 0; i < ru.size(); ++i) {
-            m.insert(ru[i], la[i]);
-            m.insert(ru[i].toUpper(), la[i].toUpper());
-        }
-        return m;
-    }();
-    return map.value(c, QStringLiteral("_"));
-}
 
 } // namespace
 
@@ -192,22 +178,6 @@ QString TBaseOracleDataSet::GetLookupExpression(const QString &fieldName) const
     }
 }
 
-QString FieldComponentName(const QString &fieldName)
-{
-    static const QRegularExpression latin(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (latin.match(fieldName).hasMatch())
-        return fieldName;
-    QString out;
-    for (QChar c : fieldName) {
-        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_')
-            out += c;
-        else
-            out += Translit(c);
-    }
-    if (out.isEmpty() || out[0].isDigit())
-        out.prepend(u'_');
-    return out;
-}
 
 void TBaseOracleDataSet::DefineField(TField *field, const QString &fieldName, const QString &label)
 {

@@ -86,7 +86,6 @@ private:
 
 // Component name of a field built in code: the field name when it is a Latin identifier, else a
 // transliteration with every other character made "_".
-QString FieldComponentName(const QString &fieldName);
 
 // The shared lookup data sets of one data module: one per (table, field name, group or number,
 // session index) and order code, created on first use and owned by the cache's owner.

@@ -4,6 +4,7 @@
 // the scan for bind and substitution variables, the last "order by" and its items, and the SQL
 // with the current variable values put in for display.
 #include "foundation/TextScanner.h"
+#include "platform/core/Cursors.h"
 #include "platform/core/Strings.h"
 #include "platform/db/DbPackage.h"
 #include "platform/db/DbQuery.h"
@@ -11,9 +12,6 @@
 #include <memory>
 
 namespace kv {
-
-// Cursor code of the wait cursor shown while a statement runs.
-constexpr int crSQLWait = -17;
 
 class TBaseOracleQuery {
 public:

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/core/Cursors.h"
 // Enumerations and sets of the control model, with the class library's value names so that
 // stored texts read them by name.
 #include <QObject>
@@ -143,12 +144,6 @@ using TDragDropEvent = std::function<void(QObject *Sender, QObject *Source, int 
 using TEndDragEvent = std::function<void(QObject *Sender, QObject *Target, int X, int Y)>;
 using TCloseQueryEvent = std::function<void(QObject *Sender, bool &CanClose)>;
 
-// Cursor identifiers of the class library.
-using TCursor = int;
-constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4, crSizeNESW = -6,
-                  crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crUpArrow = -10, crHourGlass = -11, crDrag = -12,
-                  crNoDrop = -13, crHSplit = -14, crVSplit = -15, crMultiDrag = -16, crSQLWait = -17, crNo = -18,
-                  crAppStart = -19, crHelp = -20, crHandPoint = -21, crSizeAll = -22;
 
 // Modal results.
 enum : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
