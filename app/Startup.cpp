@@ -2,6 +2,7 @@
 
 #include "app/DataModules.h"
 #include "app/MainForm.h"
+#include "app/WorkspaceHost.h"
 #include "components/ControlHelpers.h"
 #include "foundation/Save.h"
 #include "foundation/Versions.h"
@@ -23,6 +24,8 @@ int RunInteractive()
             Application()->SetTitle(versions.ProductName);
         dm = kv::Create<TDM>(Application());
         odm = kv::Create<TOracleDModule>(Application());
+        // each session tab hosts the navigator workspace
+        InstallSessionWorkspaces();
         mainForm = Application()->CreateForm<TMainForm>();
         Application()->SetMainForm(mainForm);
         Application()->Run();
