@@ -16,6 +16,36 @@
 namespace kv {
 
 namespace {
+// Runs op; when it fails the error event decides: retry (after beforeRetry), abort silently, or
+// let the error go on. A silent abort from op itself is never offered to the event.
+void RunWithErrorEvent(TDataSet *ds, const TDataSetErrorEvent &event, const std::function<void()> &op,
+                       const std::function<void()> &beforeRetry = {})
+{
+    for (;;) {
+        try {
+            op();
+            return;
+        } catch (const EAbort &) {
+            throw;
+        } catch (const Exception &e) {
+            TDataAction action = daFail;
+            if (event)
+                event(ds, e, action);
+            if (action == daRetry) {
+                if (beforeRetry)
+                    beforeRetry();
+                continue;
+            }
+            if (action == daAbort)
+                throw EAbort();
+            throw;
+        }
+    }
+}
+} // namespace
+
+
+namespace {
 
 std::atomic<quint64> g_openGeneration{1};
 
@@ -610,23 +640,7 @@ void TDataSet::Edit()
         return;
     }
     DoBeforeEdit();
-    for (;;) {
-        try {
-            InternalEdit(m_cur);
-            break;
-        } catch (const EAbort &) {
-            throw;
-        } catch (const Exception &e) {
-            TDataAction action = daFail;
-            if (OnEditError)
-                OnEditError(this, e, action);
-            if (action == daRetry)
-                continue;
-            if (action == daAbort)
-                throw EAbort();
-            throw;
-        }
-    }
+    RunWithErrorEvent(this, OnEditError, [&] { InternalEdit(m_cur); });
     const QVariant *row = RowData(m_cur);
     m_work.assign(row, row + m_stride);
     m_extra.assign(size_t(m_fields.size()), QVariant());
@@ -753,25 +767,7 @@ void TDataSet::PostRecord()
         const QVariant *row = RowData(m_cur);
         old.assign(row, row + m_stride);
     }
-    for (;;) {
-        try {
-            InternalPost(inserting, values, old);
-            break;
-        } catch (const EAbort &) {
-            throw;
-        } catch (const Exception &e) {
-            TDataAction action = daFail;
-            if (OnPostError)
-                OnPostError(this, e, action);
-            if (action == daRetry) {
-                values = m_work;
-                continue;
-            }
-            if (action == daAbort)
-                throw EAbort();
-            throw;
-        }
-    }
+    RunWithErrorEvent(this, OnPostError, [&] { InternalPost(inserting, values, old); }, [&] { values = m_work; });
     values.resize(size_t(m_stride));
     std::move(values.begin(), values.end(), m_rows[size_t(m_cur)]);
     m_work.clear();
@@ -834,23 +830,7 @@ void TDataSet::Delete()
     DoBeforeScroll();
     const QVariant *row = RowData(m_cur);
     std::vector<QVariant> values(row, row + m_stride);
-    for (;;) {
-        try {
-            InternalDelete(values);
-            break;
-        } catch (const EAbort &) {
-            throw;
-        } catch (const Exception &e) {
-            TDataAction action = daFail;
-            if (OnDeleteError)
-                OnDeleteError(this, e, action);
-            if (action == daRetry)
-                continue;
-            if (action == daAbort)
-                throw EAbort();
-            throw;
-        }
-    }
+    RunWithErrorEvent(this, OnDeleteError, [&] { InternalDelete(values); });
     const int at = m_cur;
     EraseRow(at);
     m_serials.erase(m_serials.begin() + at);
