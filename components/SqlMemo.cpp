@@ -589,30 +589,21 @@ void TSQLMemo::ReplaceActionExecute(QObject *)
     m_search = dlg.Options();
 }
 
-void TSQLMemo::SearchNextActionExecute(QObject *)
-{
-    if (!m_memo)
-        return;
-    if (m_search.Text.isEmpty()) {
-        SearchActionExecute(nullptr);
-        return;
-    }
-    TSearchOptions o = m_search;
-    o.Backwards = false;
-    o.FromCaret = true;
-    m_memo->Find(o);
-}
+void TSQLMemo::SearchNextActionExecute(QObject *) { FindAgain(false); }
 
-void TSQLMemo::SearchPrevActionExecute(QObject *)
+void TSQLMemo::SearchPrevActionExecute(QObject *) { FindAgain(true); }
+
+void TSQLMemo::FindAgain(bool backwards)
 {
     if (!m_memo)
         return;
+    // nothing searched yet: ask for the text first
     if (m_search.Text.isEmpty()) {
         SearchActionExecute(nullptr);
         return;
     }
     TSearchOptions o = m_search;
-    o.Backwards = true;
+    o.Backwards = backwards;
     o.FromCaret = true;
     m_memo->Find(o);
 }

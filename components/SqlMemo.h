@@ -137,6 +137,8 @@ public:
     TActionList *ActionList() const { return m_actionList; }
 
 protected:
+    // Repeats the last search forwards or backwards from the caret.
+    void FindAgain(bool backwards);
     bool WidgetKey(QKeyEvent *e, bool press) override;
 
 private:
