@@ -1066,6 +1066,22 @@ QString TypeName(TCreateFieldType t)
 {
     return QString::fromLatin1(QMetaEnum::fromType<TCreateFieldType>().valueToKey(t));
 }
+
+// Integer and float columns stand in for each other: engines report numbers either way.
+bool TypesAgree(TCreateFieldType actual, TCreateFieldType expected)
+{
+    const auto number = [](TCreateFieldType t) { return t == cftFloat || t == cftInteger; };
+    return actual == expected || (number(actual) && number(expected));
+}
+
+// "<label> - <name> (<data set>)", or the name alone when the label says nothing more.
+QString FieldLabel(const TField *field, const QString &owner)
+{
+    const QString label = field->DisplayLabel().isEmpty() || field->DisplayLabel() == field->FieldName()
+                              ? field->FieldName()
+                              : QStringLiteral("%1 - %2").arg(field->DisplayLabel(), field->FieldName());
+    return label + QStringLiteral(" (%1)").arg(owner);
+}
 } // namespace
 
 bool TTaskDataSet::CheckFieldType(TField *field, TCreateFieldType expected)
@@ -1073,13 +1089,10 @@ bool TTaskDataSet::CheckFieldType(TField *field, TCreateFieldType expected)
     if (!field)
         return true;
     const TCreateFieldType actual = CreateTypeOf(field);
-    if (actual == expected || ((actual == cftFloat || actual == cftInteger) && (expected == cftFloat || expected == cftInteger)))
+    if (TypesAgree(actual, expected))
         return true;
     if (CanModifyUsers()) {
-        QString label = field->DisplayLabel().isEmpty() || field->DisplayLabel() == field->FieldName()
-                            ? field->FieldName()
-                            : QStringLiteral("%1 - %2").arg(field->DisplayLabel(), field->FieldName());
-        label += QStringLiteral(" (%1)").arg(Name());
+        const QString label = FieldLabel(field, Name());
         Message(Nu("У поля <%1> по запросу определился тип поля <%2>, что не соответствует заданному в дизайнере типу <%3>")
                     .arg(label, TypeName(actual), TypeName(expected)),
                 tmkWarning, SQL());
@@ -1092,13 +1105,10 @@ bool TTaskDataSet::CheckLookupKeyType(TField *keyField, TField *lookupField, TCr
     if (!keyField)
         return true;
     const TCreateFieldType actual = CreateTypeOf(keyField);
-    if (actual == expected || ((actual == cftFloat || actual == cftInteger) && (expected == cftFloat || expected == cftInteger)))
+    if (TypesAgree(actual, expected))
         return true;
     if (CanModifyUsers()) {
-        QString label = lookupField->DisplayLabel().isEmpty() || lookupField->DisplayLabel() == lookupField->FieldName()
-                            ? lookupField->FieldName()
-                            : QStringLiteral("%1 - %2").arg(lookupField->DisplayLabel(), lookupField->FieldName());
-        label += QStringLiteral(" (%1)").arg(Name());
+        const QString label = FieldLabel(lookupField, Name());
         Message(Nu("У поля <%1> в справочном датасете (Lookup) по запросу для поля ID определился тип как <%2>, что не "
                    "соответствует заданному в дизайнере типу поля <%3>")
                     .arg(label, TypeName(actual), TypeName(expected)),
