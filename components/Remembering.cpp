@@ -123,7 +123,10 @@ void TMCheckListBox::BeforeDestruction()
 
 // ---- TMPageControl ----
 
-TMPageControl::TMPageControl(TComponent *owner) : TPageControl(owner) { m_saveKind = DefaultSaveType(); }
+TMPageControl::TMPageControl(TComponent *owner) : TPageControl(owner), TRememberedSettings(false)
+{
+    m_saveKind = DefaultSaveType();
+}
 
 void TMPageControl::Load()
 {

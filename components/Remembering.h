@@ -9,16 +9,28 @@
 
 namespace kv {
 
-class TMListView : public TListView {
-    Q_OBJECT
-    Q_PROPERTY(bool SaveIni READ SaveIni WRITE SetSaveIni)
+// What every remembering control keeps: the switch, the store kind taken at construction and the
+// key path computed by Load.
+class TRememberedSettings {
 public:
-    explicit TMListView(TComponent *owner = nullptr);
+    explicit TRememberedSettings(bool saveIni = true) : m_saveIni(saveIni) {}
     bool SaveIni() const { return m_saveIni; }
     void SetSaveIni(bool v) { m_saveIni = v; }
     int SaveKind() const { return m_saveKind; }
     void SetSaveKind(int k) { m_saveKind = k; }
     QString SaveKey() const { return m_key; }
+
+protected:
+    bool m_saveIni;
+    int m_saveKind = 0;
+    QString m_key;
+};
+
+class TMListView : public TListView, public TRememberedSettings {
+    Q_OBJECT
+    Q_PROPERTY(bool SaveIni READ SaveIni WRITE SetSaveIni)
+public:
+    explicit TMListView(TComponent *owner = nullptr);
 
     void Load();
     void Save();
@@ -29,21 +41,13 @@ public:
     void Loaded() override;
     void BeforeDestruction() override;
 
-private:
-    bool m_saveIni = true;
-    int m_saveKind = 0;
-    QString m_key;
 };
 
-class TMCheckListBox : public TCheckListBox {
+class TMCheckListBox : public TCheckListBox, public TRememberedSettings {
     Q_OBJECT
     Q_PROPERTY(bool SaveIni READ SaveIni WRITE SetSaveIni)
 public:
     explicit TMCheckListBox(TComponent *owner = nullptr);
-    bool SaveIni() const { return m_saveIni; }
-    void SetSaveIni(bool v) { m_saveIni = v; }
-    int SaveKind() const { return m_saveKind; }
-    void SetSaveKind(int k) { m_saveKind = k; }
 
     void Load();
     void Save();
@@ -57,41 +61,26 @@ public:
     void BeforeDestruction() override;
 
 private:
-    bool m_saveIni = true;
-    int m_saveKind = 0;
-    QString m_key;
     QMap<int, bool> m_snapshot;
 };
 
-class TMPageControl : public TPageControl {
+class TMPageControl : public TPageControl, public TRememberedSettings {
     Q_OBJECT
     Q_PROPERTY(bool SaveIni READ SaveIni WRITE SetSaveIni)
 public:
     explicit TMPageControl(TComponent *owner = nullptr);
-    bool SaveIni() const { return m_saveIni; }
-    void SetSaveIni(bool v) { m_saveIni = v; }
-    int SaveKind() const { return m_saveKind; }
-    void SetSaveKind(int k) { m_saveKind = k; }
     void Load();
     void Save();
     void Loaded() override;
     void BeforeDestruction() override;
 
-private:
-    bool m_saveIni = false;
-    int m_saveKind = 0;
-    QString m_key;
 };
 
-class TMCheckBox : public TCheckBox {
+class TMCheckBox : public TCheckBox, public TRememberedSettings {
     Q_OBJECT
     Q_PROPERTY(bool SaveIni READ SaveIni WRITE SetSaveIni)
 public:
     explicit TMCheckBox(TComponent *owner = nullptr);
-    bool SaveIni() const { return m_saveIni; }
-    void SetSaveIni(bool v) { m_saveIni = v; }
-    int SaveKind() const { return m_saveKind; }
-    void SetSaveKind(int k) { m_saveKind = k; }
     TNotifyEvent OnUserClick;
     void Load();
     void Save();
@@ -99,10 +88,6 @@ public:
     void Loaded() override;
     void BeforeDestruction() override;
 
-private:
-    bool m_saveIni = true;
-    int m_saveKind = 0;
-    QString m_key;
 };
 
 } // namespace kv
