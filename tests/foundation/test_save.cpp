@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -13,11 +14,14 @@ using namespace kv;
 
 namespace {
 // Points the user's config folder at a temporary one and removes the INI file beside the test
-// program, for the scope of a test.
+// program, for the scope of a test. CTest runs tests of one program in parallel processes that all
+// share that INI file, so the sandbox holds a lock beside it for its whole life.
 class SettingsSandbox {
 public:
-    SettingsSandbox() : m_old(qgetenv("XDG_CONFIG_HOME"))
+    SettingsSandbox() : m_old(qgetenv("XDG_CONFIG_HOME")), m_lock(TMIni::DefaultFileName() + ".sandbox")
     {
+        m_lock.setStaleLockTime(0);
+        m_lock.lock();
         qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
         QFile::remove(TMIni::DefaultFileName());
     }
@@ -38,6 +42,7 @@ public:
 private:
     QTemporaryDir m_home;
     QByteArray m_old;
+    QLockFile m_lock;
 };
 
 TNonVisualComponent *Make(TComponent *owner, const QString &name, int tag = 0)
