@@ -9,6 +9,8 @@
 #include "platform/core/Notifier.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
+#include "taskmodel/Domains.h"
+#include "taskmodel/ScriptLists.h"
 #include "taskmodel/VersionCheck.h"
 
 namespace kv {
@@ -183,6 +185,13 @@ void TDomain::SetVersionInfo(const TCheckVersionInfo &info)
     if (OnVersion)
         OnVersion(this);
     Checking = false;
+}
+
+QStringList TDomain::RunConnectScripts(TDbSession *session)
+{
+    if (TreeRow.Source == 2 && !GetDomains()->ConfirmConnectScripts(TreeRow.ID, *m_options->ScriptsOptions()))
+        return {};
+    return kv::RunConnectScripts(*m_options->ScriptsOptions(), session);
 }
 
 } // namespace kv

@@ -76,6 +76,11 @@ public:
     void CheckVersion();
     void SetVersionInfo(const TCheckVersionInfo &info);
 
+    // The connect scripts of the domain, on sessions of their own against the session's database.
+    // A domain from a file fetched over plain http or ftp runs them only after the user's
+    // confirmation (asked once, see TDomains::ConfirmConnectScripts). The failed items' messages.
+    QStringList RunConnectScripts(TDbSession *session = nullptr);
+
 private:
     void RunCaptionStatement(TDbSession *session);
     TDomainOptions *m_options;

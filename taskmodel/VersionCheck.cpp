@@ -218,7 +218,7 @@ void TBaseVersionThread::CheckURL(const QString &host, const QString &fileName)
 
 TDomainVersionThread::TDomainVersionThread(TDomain *domain) : Domain(domain)
 {
-    Name = domain->GetDisplayName();
+    Name = domain->GetName();
     CurrentVersion = domain->VersionText;
     VersionDisplay = domain->GetVersionText();
     Addresses = EnabledAddresses(domain->Options()->UpdateOptions());

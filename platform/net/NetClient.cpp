@@ -127,6 +127,15 @@ QByteArray TNetClient::Perform(const QString &url, bool head, qint64 *length)
     long code = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     m_responseCode = int(code);
+    // the end-of-work event follows a begun transfer whatever its outcome (progress bars reset)
+    if (t.Begun && OnWorkEnd) {
+        try {
+            OnWorkEnd();
+        } catch (...) {
+            if (!t.Error)
+                t.Error = std::current_exception();
+        }
+    }
     if (t.Error)
         std::rethrow_exception(t.Error);
     const QString detail = errbuf[0] ? QString::fromUtf8(errbuf) : QString::fromUtf8(curl_easy_strerror(rc));
@@ -153,8 +162,6 @@ QByteArray TNetClient::Perform(const QString &url, bool head, qint64 *length)
         curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &cl);
         *length = cl;
     }
-    if (t.Begun && OnWorkEnd)
-        OnWorkEnd();
     return t.Body;
 }
 

@@ -1,0 +1,269 @@
+#include "taskmodel/Domains.h"
+
+#include "foundation/Archive.h"
+#include "foundation/Save.h"
+#include "foundation/Serializer.h"
+#include "platform/core/Notifier.h"
+#include "platform/core/Strings.h"
+#include "taskmodel/Exchange.h"
+#include "taskmodel/OptionRecords.h"
+#include "taskmodel/VersionCheck.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace kv {
+
+namespace {
+
+const QString kConfirmKey = QStringLiteral("DomainFiles\\ConfirmedScripts\\");
+
+// The file name part of an address or a path.
+QString DocumentName(const QString &url, bool remote)
+{
+    return QFileInfo(remote ? QUrl(url).path() : url).fileName();
+}
+
+// The fetched bytes as text, gunzipped when the name ends exactly in ".gz".
+QString UnpackedText(const QByteArray &bytes, const QString &name)
+{
+    if (!name.endsWith(ArchiveFileExt))
+        return TStrings::DecodeSystemText(bytes);
+    QByteArray data;
+    QString error;
+    if (!GzipUnpack(bytes, data, &error))
+        throw EFileError(QStringLiteral("Ошибка распаковки файла <%1>: %2").arg(name, error));
+    return TStrings::DecodeSystemText(data);
+}
+
+QString ConfirmIdent(const TDomainItem *item, const TSQLScriptsOptions &scripts)
+{
+    QByteArray data = item->URL().toUtf8();
+    for (int i = 0; i < scripts.Connect()->Count(); ++i) {
+        const TSQLScriptItem *s = scripts.Connect()->GetItem(i);
+        if (s->Enabled() && !s->Script().isEmpty())
+            data += '\x1f' + s->Script().toUtf8();
+    }
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+bool HasConnectScripts(const TSQLScriptsOptions &scripts)
+{
+    for (int i = 0; i < scripts.Connect()->Count(); ++i) {
+        const TSQLScriptItem *s = scripts.Connect()->GetItem(i);
+        if (s->Enabled() && !s->Script().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- one location
+
+TDomainItem::TDomainItem(TCollection *collection) : TTaskCollectionItem(collection) {}
+
+QString TDomainItem::Protocol() const
+{
+    static const QRegularExpression re(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://"));
+    const auto m = re.match(m_url.trimmed());
+    return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+
+bool TDomainItem::IsPlainTransport() const
+{
+    const QString p = Protocol();
+    return p == QLatin1String("http") || p == QLatin1String("ftp");
+}
+
+void TDomainItem::Fetch()
+{
+    Text.clear();
+    Error.clear();
+    const QString url = m_url.trimmed();
+    const QString protocol = Protocol();
+    try {
+        if (protocol.isEmpty()) {
+            if (!QFileInfo(url).isFile())
+                throw EFileError(QStringLiteral("Файл <%1> не найден").arg(url));
+            QFile f(url);
+            if (!f.open(QIODevice::ReadOnly))
+                throw EFileError(QStringLiteral("Невозможно открыть файл <%1>. %2").arg(url, f.errorString()));
+            Text = UnpackedText(f.readAll(), DocumentName(url, false));
+            return;
+        }
+        QByteArray body;
+        if (protocol == QLatin1String("http") || protocol == QLatin1String("https")) {
+            TBaseIdHTTP http;
+            body = http.Get(url);
+        } else if (protocol == QLatin1String("ftp")) {
+            // FTP goes direct: the options' proxy is an HTTP proxy
+            TNetClient ftp;
+            body = ftp.Get(url);
+        } else {
+            throw ENetError(ENetError::UnknownProtocol, 0, QStringLiteral("Неизвестный протокол <%1>").arg(protocol));
+        }
+        if (!body.isEmpty())
+            Text = UnpackedText(body, DocumentName(url, true));
+    } catch (const Exception &e) {
+        Text.clear();
+        Error = e.Message().isEmpty() ? QStringLiteral("Ошибка загрузки <%1>").arg(url) : e.Message();
+    } catch (const std::exception &e) {
+        Text.clear();
+        Error = QString::fromUtf8(e.what());
+    }
+}
+
+TDomainItems::TDomainItems(QObject *owner) : TTaskCollection(TCollectionItemClass::Of<TDomainItem>(), owner) {}
+
+// ---------------------------------------------------------------- the list
+
+TDomains::TDomains(TComponent *owner) : TTaskComponent(owner), m_items(new TDomainItems(this)) {}
+
+QString TDomains::SaveToText() { return ObjectToText(this, QStringLiteral("Items"), 0); }
+
+void TDomains::LoadFromText(const QString &text)
+{
+    m_items->Clear();
+    ObjectFromText(this, text);
+}
+
+void TDomains::AssignItems(const TDomains &other)
+{
+    m_items->Clear();
+    for (int i = 0; i < other.Items()->Count(); ++i) {
+        TDomainItem *item = m_items->Add();
+        item->SetURL(other.Items()->GetItem(i)->URL());
+        item->SetEnabled(other.Items()->GetItem(i)->Enabled());
+    }
+}
+
+void TDomains::FetchItems()
+{
+    for (int i = 0; i < m_items->Count(); ++i) {
+        TDomainItem *item = m_items->GetItem(i);
+        if (item->Enabled())
+            item->Fetch();
+    }
+}
+
+bool TDomains::HasLoadedItems() const
+{
+    for (int i = 0; i < m_items->Count(); ++i) {
+        const TDomainItem *item = m_items->GetItem(i);
+        if (item->Enabled() && item->Error.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+void TDomains::ParseItems(TTreeTaskMap &rows, int &counter) const
+{
+    if (!HasLoadedItems())
+        return;
+    for (int i = 0; i < m_items->Count(); ++i) {
+        const TDomainItem *item = m_items->GetItem(i);
+        if (!item->Enabled() || item->Text.isEmpty())
+            continue;
+        TFileInfo info;
+        std::vector<TTreeTask> blocks;
+        try {
+            if (!ParseExchangeText(item->Text, info, blocks))
+                continue;
+        } catch (const Exception &e) {
+            // a damaged file must not stop the others
+            NotifyError(QStringLiteral("Файл <%1>: %2").arg(DocumentName(item->URL(), !item->Protocol().isEmpty()), e.Message()));
+            continue;
+        }
+        if (info.Type() != TFileInfo::ctDomain) {
+            NotifyError(QStringLiteral("Попытка загрузить файл <%1> не содержащий данные области")
+                            .arg(DocumentName(item->URL(), !item->Protocol().isEmpty())));
+            continue;
+        }
+        if (info.Version() != 1)
+            continue;
+        const QString note = item->IsPlainTransport()
+                                 ? QStringLiteral(" (незащищённый протокол %1)").arg(item->Protocol().toUpper())
+                                 : QString();
+        for (TTreeTask row : blocks) {
+            const QString fk = row.FK_ID;
+            row.Source = 2;
+            row.ID = QStringLiteral("%1_%2").arg(i).arg(row.ID);
+            row.FK_ID = fk == QLatin1String("0") ? QString() : QStringLiteral("%1_%2").arg(i).arg(fk);
+            if (row.FType == 1)
+                row.Name += note;
+            rows[counter++] = row;
+        }
+    }
+}
+
+TDomainItem *TDomains::ItemOfRow(const QString &rowId) const
+{
+    const qsizetype bar = rowId.indexOf(QLatin1Char('_'));
+    if (bar <= 0)
+        return nullptr;
+    bool ok = false;
+    const int index = rowId.left(bar).toInt(&ok);
+    if (!ok || index < 0 || index >= m_items->Count())
+        return nullptr;
+    return m_items->GetItem(index);
+}
+
+QString TDomains::TransportNote(const QString &rowId) const
+{
+    const TDomainItem *item = ItemOfRow(rowId);
+    if (!item || !item->IsPlainTransport())
+        return QString();
+    return QStringLiteral("Файл области <%1> получен по незащищённому протоколу %2")
+        .arg(item->URL(), item->Protocol().toUpper());
+}
+
+bool TDomains::ConfirmConnectScripts(const QString &rowId, const TSQLScriptsOptions &scripts) const
+{
+    const TDomainItem *item = ItemOfRow(rowId);
+    if (!item || !item->IsPlainTransport() || !HasConnectScripts(scripts))
+        return true;
+    const QString ident = ConfirmIdent(item, scripts);
+    {
+        TSave save(nullptr, DefaultSaveType(), kConfirmKey);
+        if (save.ReadBool(ident, false))
+            return true;
+    }
+    const bool yes = AskQuestion(
+        TransportNote(rowId) + QStringLiteral(": его содержимое могло быть изменено по пути.\n"
+                                              "Выполнить скрипты подключения этой области?"));
+    if (yes) {
+        TSave save(nullptr, DefaultSaveType(), kConfirmKey);
+        save.WriteBool(ident, true);
+    }
+    return yes;
+}
+
+TDomains *GetDomains()
+{
+    static QPointer<TDomains> domains;
+    if (!domains) {
+        domains = new TDomains(nullptr);
+        domains->SetName(QStringLiteral("Domains"));
+        // the list lives as long as the application
+        if (QCoreApplication *app = QCoreApplication::instance())
+            domains->setParent(app);
+    }
+    return domains;
+}
+
+void LoadDomainFiles(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    TDomains *domains = GetDomains();
+    domains->LoadFromText(text);
+    domains->FetchItems();
+}
+
+} // namespace kv

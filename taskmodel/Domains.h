@@ -1,0 +1,96 @@
+#pragma once
+// Domains published as domain exchange files (".dkvn", ".dkvn.gz") on http, https or ftp addresses
+// or in local files. The list of their locations ("Domains.xml") is a TDomains; the process keeps one
+// (GetDomains), filled and fetched by LoadDomainFiles, turned into navigator rows by ParseItems.
+//
+// Files fetched over plain http or ftp may have been changed on the way: their domain rows are
+// marked in their names, and their connect scripts run only once the user has confirmed them
+// (ConfirmConnectScripts; the confirmation is remembered for that address and those scripts).
+#include "foundation/TaskTree.h"
+#include "taskmodel/TaskBases.h"
+
+namespace kv {
+
+class TSQLScriptsOptions;
+
+class TDomainItem : public TTaskCollectionItem {
+    Q_OBJECT
+    Q_PROPERTY(QString URL READ URL WRITE SetURL)
+    Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
+public:
+    Q_INVOKABLE explicit TDomainItem(TCollection *collection = nullptr);
+
+    QString URL() const { return m_url; }
+    void SetURL(const QString &v) { m_url = v; }
+    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool v) { m_enabled = v; }
+    Q_INVOKABLE bool IsURLStored() const { return !m_url.isEmpty(); }
+    Q_INVOKABLE bool IsEnabledStored() const { return !m_enabled; }
+
+    QString Text;  // the fetched file's text, empty until fetched
+    QString Error; // the message of the last fetch, empty when none
+
+    // "http", "https", "ftp", ... in lower case; empty for a local path.
+    QString Protocol() const;
+    // Fetched without encryption (http, ftp).
+    bool IsPlainTransport() const;
+    // Fetches the file into Text (Error on failure); Text and Error are reset first.
+    void Fetch();
+
+private:
+    QString m_url;
+    bool m_enabled = true;
+};
+
+class TDomainItems : public TTaskCollection {
+    Q_OBJECT
+public:
+    explicit TDomainItems(QObject *owner = nullptr);
+    TDomainItem *GetItem(int index) const { return static_cast<TDomainItem *>(Items(index)); }
+    TDomainItem *Add() { return static_cast<TDomainItem *>(TCollection::Add()); }
+};
+
+class TDomains : public TTaskComponent {
+    Q_OBJECT
+    Q_PROPERTY(kv::TDomainItems *Items READ Items)
+public:
+    explicit TDomains(TComponent *owner = nullptr);
+
+    TDomainItems *Items() const { return m_items; }
+
+    // Text of "Domains.xml": the items only.
+    QString SaveToText();
+    // Empties the items and reads the text (no fetch).
+    void LoadFromText(const QString &text);
+    // Copies URL and Enabled of every item of other (no texts).
+    void AssignItems(const TDomains &other);
+    // Fetches every enabled item in turn (the caller waits).
+    void FetchItems();
+
+    // Some item is enabled and was fetched without error.
+    bool HasLoadedItems() const;
+    // Adds the rows of every fetched domain file to rows under keys counter, counter + 1, ...
+    // IDs are "<item index>_<LIST_ID>", parent IDs "<item index>_<LIST_FK_ID>" (empty at the top).
+    // A fetched file that is no domain file is reported and skipped.
+    void ParseItems(TTreeTaskMap &rows, int &counter) const;
+
+    // The item a row made by ParseItems came from (null for any other row).
+    TDomainItem *ItemOfRow(const QString &rowId) const;
+    // For a row from a file fetched over plain http or ftp: the note shown with it; empty otherwise.
+    QString TransportNote(const QString &rowId) const;
+    // May the connect scripts of the domain row run? Rows that are not from a plain-transport file,
+    // and scripts without an enabled text, need nothing. Otherwise the user is asked, once: a yes is
+    // remembered for that address and those scripts (a changed script asks again).
+    bool ConfirmConnectScripts(const QString &rowId, const TSQLScriptsOptions &scripts) const;
+
+private:
+    TDomainItems *m_items;
+};
+
+// The process-wide list, created at the first call with the application as its Qt parent.
+TDomains *GetDomains();
+// Empty text: nothing. Otherwise the shared list is emptied, filled from the text (the content of
+// "Domains.xml") and every enabled file is fetched.
+void LoadDomainFiles(const QString &text);
+
+} // namespace kv

@@ -1,0 +1,138 @@
+"""Local servers the transfer tests talk to. Prints the port it listens on, then serves until killed.
+
+  local_servers.py http DIR        files of DIR, plus /redirect/<path> (302), /loop (endless
+                                   redirects), /slow/<n> (n bytes sent in small pieces), /status/<code>
+  local_servers.py proxy USER PASS forwarding HTTP proxy that wants basic authentication
+  local_servers.py ftp DIR USER PASS
+"""
+import base64
+import http.server
+import os
+import socketserver
+import sys
+import time
+import urllib.error
+import urllib.request
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def _special(self, head):
+        if self.path.startswith('/redirect/'):
+            self.send_response(302)
+            self.send_header('Location', '/' + self.path[len('/redirect/'):])
+            self.send_header('Content-Length', '0')
+            self.end_headers()
+            return True
+        if self.path == '/loop':
+            self.send_response(302)
+            self.send_header('Location', '/loop')
+            self.send_header('Content-Length', '0')
+            self.end_headers()
+            return True
+        if self.path.startswith('/status/'):
+            self.send_response(int(self.path[len('/status/'):]))
+            self.send_header('Content-Length', '0')
+            self.end_headers()
+            return True
+        if self.path.startswith('/slow/'):
+            size = int(self.path[len('/slow/'):])
+            self.send_response(200)
+            self.send_header('Content-Length', str(size))
+            self.end_headers()
+            if head:
+                return True
+            sent = 0
+            try:
+                while sent < size:
+                    piece = min(1024, size - sent)
+                    self.wfile.write(b'x' * piece)
+                    self.wfile.flush()
+                    sent += piece
+                    time.sleep(0.01)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            return True
+        return False
+
+    def do_GET(self):
+        if not self._special(False):
+            super().do_GET()
+
+    def do_HEAD(self):
+        if not self._special(True):
+            super().do_HEAD()
+
+
+class ProxyHandler(http.server.BaseHTTPRequestHandler):
+    credentials = ''
+
+    def log_message(self, *args):
+        pass
+
+    def _forward(self, method):
+        if self.headers.get('Proxy-Authorization', '') != 'Basic ' + self.credentials:
+            self.send_response(407)
+            self.send_header('Proxy-Authenticate', 'Basic realm="test"')
+            self.send_header('Content-Length', '0')
+            self.end_headers()
+            return
+        try:
+            with urllib.request.urlopen(urllib.request.Request(self.path, method=method)) as answer:
+                body = answer.read()
+                status = answer.status
+        except urllib.error.HTTPError as e:
+            body, status = b'', e.code
+        self.send_response(status)
+        self.send_header('Content-Length', str(len(body)))
+        self.send_header('X-Via-Test-Proxy', '1')
+        self.end_headers()
+        if method != 'HEAD':
+            self.wfile.write(body)
+
+    def do_GET(self):
+        self._forward('GET')
+
+    def do_HEAD(self):
+        self._forward('HEAD')
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    mode = sys.argv[1]
+    if mode == 'ftp':
+        try:
+            from pyftpdlib.authorizers import DummyAuthorizer
+            from pyftpdlib.handlers import FTPHandler
+            from pyftpdlib.servers import FTPServer
+        except ImportError:
+            print('pyftpdlib missing', flush=True)
+            sys.exit(3)
+        import logging
+        logging.disable(logging.CRITICAL)
+        authorizer = DummyAuthorizer()
+        authorizer.add_user(sys.argv[3], sys.argv[4], sys.argv[2], perm='elr')
+        FTPHandler.authorizer = authorizer
+        server = FTPServer(('127.0.0.1', 0), FTPHandler)
+        print(server.address[1], flush=True)
+        server.serve_forever()
+        return
+    if mode == 'proxy':
+        ProxyHandler.credentials = base64.b64encode(
+            ('%s:%s' % (sys.argv[2], sys.argv[3])).encode()).decode()
+        server = Server(('127.0.0.1', 0), ProxyHandler)
+    else:
+        os.chdir(sys.argv[2])
+        server = Server(('127.0.0.1', 0), Handler)
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == '__main__':
+    main()

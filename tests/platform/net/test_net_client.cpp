@@ -1,0 +1,180 @@
+// Transfers against local HTTP, proxy and FTP servers: bodies, errors by kind, redirects, the proxy
+// with basic authentication, work events and an aborted transfer.
+#include "platform/net/NetClient.h"
+#include "tests/platform/net/LocalServers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+class NetClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        Write(QStringLiteral("a.txt"), "hello");
+        QDir(dir.path()).mkpath(QStringLiteral("sub"));
+        Write(QStringLiteral("sub/b.txt"), QByteArray(5000, 'b'));
+    }
+    void Write(const QString &name, const QByteArray &data)
+    {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    QTemporaryDir dir;
+};
+
+// A port nobody listens on.
+int ClosedPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost);
+    return s.serverPort();
+}
+
+struct Outcome {
+    bool ok = false;
+    QByteArray body;
+    ENetError::Kind kind = ENetError::Other;
+    int code = 0;
+};
+
+Outcome Fetch(TNetClient &client, const QString &url)
+{
+    Outcome o;
+    try {
+        o.body = client.Get(url);
+        o.ok = true;
+    } catch (const ENetError &e) {
+        o.kind = e.ErrorKind;
+        o.code = e.Code;
+    }
+    return o;
+}
+
+} // namespace
+
+TEST_F(NetClientTest, HttpBodiesErrorsAndRedirects)
+{
+    KV_START_SERVER(http, QStringLiteral("http"), dir.path());
+    struct Case {
+        QString path;
+        bool ok;
+        QByteArray body;
+        ENetError::Kind kind;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("a.txt"), true, "hello", ENetError::Other, 0},
+        {QStringLiteral("redirect/a.txt"), true, "hello", ENetError::Other, 0},
+        {QStringLiteral("missing.txt"), false, {}, ENetError::Http, 404},
+        {QStringLiteral("status/401"), false, {}, ENetError::Http, 401},
+        {QStringLiteral("redirect/missing.txt"), false, {}, ENetError::Http, 404},
+        {QStringLiteral("loop"), false, {}, ENetError::Other, 47}, // too many redirects
+    };
+    for (const Case &c : cases) {
+        TNetClient client;
+        const Outcome o = Fetch(client, http.Http(c.path));
+        EXPECT_EQ(o.ok, c.ok) << c.path.toStdString();
+        if (c.ok) {
+            EXPECT_EQ(o.body, c.body) << c.path.toStdString();
+        } else {
+            EXPECT_EQ(o.kind, c.kind) << c.path.toStdString();
+            EXPECT_EQ(o.code, c.code) << c.path.toStdString();
+        }
+    }
+    TNetClient client;
+    EXPECT_EQ(client.Head(http.Http(QStringLiteral("sub/b.txt"))), 5000);
+    EXPECT_EQ(client.Head(http.Http(QStringLiteral("redirect/sub/b.txt"))), 5000);
+}
+
+TEST_F(NetClientTest, NoServerAndUnknownProtocol)
+{
+    TNetClient client;
+    client.ConnectTimeout = 5000;
+    Outcome o = Fetch(client, QStringLiteral("http://127.0.0.1:%1/a.txt").arg(ClosedPort()));
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.kind, ENetError::Socket);
+    o = Fetch(client, QStringLiteral("gopher://127.0.0.1/a.txt"));
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.kind, ENetError::UnknownProtocol);
+}
+
+TEST_F(NetClientTest, ProxyWithBasicAuthentication)
+{
+    KV_START_SERVER(http, QStringLiteral("http"), dir.path());
+    KV_START_SERVER(proxy, QStringLiteral("proxy"), QStringLiteral("pu"), QStringLiteral("pp"));
+    struct Case {
+        QString user, password;
+        bool ok;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("pu"), QStringLiteral("pp"), true, 0},
+        {QStringLiteral("pu"), QStringLiteral("wrong"), false, 407},
+        {QString(), QString(), false, 407},
+    };
+    for (const Case &c : cases) {
+        TNetClient client;
+        client.Proxy = {QStringLiteral("127.0.0.1"), proxy.Port(), c.user, c.password};
+        const Outcome o = Fetch(client, http.Http(QStringLiteral("a.txt")));
+        EXPECT_EQ(o.ok, c.ok) << c.password.toStdString();
+        if (c.ok)
+            EXPECT_EQ(o.body, QByteArray("hello"));
+        else
+            EXPECT_EQ(o.code, c.code);
+    }
+    // a proxy that is not there fails as a socket error, not as a direct fetch
+    TNetClient client;
+    client.Proxy = {QStringLiteral("127.0.0.1"), ClosedPort(), QString(), QString()};
+    const Outcome o = Fetch(client, http.Http(QStringLiteral("a.txt")));
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.kind, ENetError::Socket);
+}
+
+TEST_F(NetClientTest, WorkEventsAndAbortedTransfer)
+{
+    KV_START_SERVER(http, QStringLiteral("http"), dir.path());
+    TNetClient client;
+    qint64 max = -1, last = -1;
+    int ends = 0;
+    client.OnWorkBegin = [&](qint64 m) { max = m; };
+    client.OnWork = [&](qint64 p) { last = p; };
+    client.OnWorkEnd = [&] { ++ends; };
+    EXPECT_EQ(client.Get(http.Http(QStringLiteral("sub/b.txt"))).size(), 5000);
+    EXPECT_EQ(max, 5000);
+    EXPECT_EQ(last, 5000);
+    EXPECT_EQ(ends, 1);
+
+    // the work event raises the silent abort after the first bytes: the request ends with it
+    max = -1;
+    ends = 0;
+    client.OnWork = [&](qint64 p) {
+        if (p > 0)
+            throw EAbort();
+    };
+    EXPECT_THROW(client.Get(http.Http(QStringLiteral("slow/2000000"))), EAbort);
+    EXPECT_EQ(max, 2000000);
+    EXPECT_EQ(ends, 1); // the bar is reset after an abort too
+}
+
+TEST_F(NetClientTest, FtpWithUserAndPassword)
+{
+    KV_START_SERVER(ftp, QStringLiteral("ftp"), dir.path(), QStringLiteral("fu"), QStringLiteral("fp"));
+    const QString base = QStringLiteral("ftp://fu:%1@127.0.0.1:%2/");
+    TNetClient client;
+    EXPECT_EQ(client.Get(base.arg(QStringLiteral("fp")).arg(ftp.Port()) + QStringLiteral("sub/b.txt")).size(), 5000);
+    for (const QString &url : {base.arg(QStringLiteral("bad")).arg(ftp.Port()) + QStringLiteral("a.txt"),
+                               base.arg(QStringLiteral("fp")).arg(ftp.Port()) + QStringLiteral("missing.txt")}) {
+        const Outcome o = Fetch(client, url);
+        EXPECT_FALSE(o.ok) << url.toStdString();
+        EXPECT_EQ(o.kind, ENetError::Other) << url.toStdString();
+    }
+}
