@@ -4,6 +4,7 @@
 #include "platform/core/Collection.h"
 #include "platform/core/Persistent.h"
 
+#include <QStringList>
 #include <optional>
 
 namespace kv {
@@ -237,7 +238,7 @@ private:
     TSQLScriptItems *m_scripts;
 };
 
-// Connect and disconnect scripts of a domain (the records; running them belongs to the domain code).
+// Connect and disconnect scripts of a domain (running them: ScriptLists.cpp, with its dialogs).
 class TSQLScriptsOptions : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(kv::TLogonParam *BaseLogon READ BaseLogon)
@@ -248,6 +249,13 @@ public:
     TLogonParam *BaseLogon() const { return m_baseLogon; }
     TSQLScriptItems *Connect() const { return m_connect; }
     TSQLScriptItems *Disconnect() const { return m_disconnect; }
+
+    // Runs the enabled scripts of the list, each on a session of its own on the database of the given
+    // (or the data module's current) session; nothing without one. With showErrors each failure is
+    // shown; the list always goes on. Returns the failed items' message and details texts.
+    QStringList RunScripts(const TSQLScriptItems *list, bool showErrors, TDbSession *session = nullptr) const;
+    QStringList RunConnectScripts(TDbSession *session = nullptr) const;    // Connect, errors shown
+    QStringList RunDisconnectScripts(TDbSession *session = nullptr) const; // Disconnect, silent
 
 private:
     TLogonParam *m_baseLogon;

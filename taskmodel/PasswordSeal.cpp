@@ -1,6 +1,7 @@
 #include "taskmodel/PasswordSeal.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/Notifier.h"
 
 #include <sodium.h>
 
@@ -66,8 +67,14 @@ QString SealPassword(const QString &clear)
 
 QString UnsealPassword(const QString &stored)
 {
-    if (!IsSealedPassword(stored))
-        return stored;
+    if (stored.isEmpty())
+        return QString();
+    if (!IsSealedPassword(stored)) {
+        // Another installation's scrambled (or a clear) text: never used or guessed as a password.
+        NotifyWarning(QStringLiteral("Пароль записан в виде, который эта установка не читает; он не используется. "
+                                     "Введите пароль заново."));
+        return QString();
+    }
     initSodium();
     const QByteArray key = currentKey();
     const QByteArray box = QByteArray::fromBase64(stored.mid(kPrefix.size()).toLatin1());

@@ -16,8 +16,9 @@ PasswordKeySource SetPasswordKeySource(PasswordKeySource source);
 // Seals a clear password; an empty password stays empty (nothing is stored).
 QString SealPassword(const QString &clear);
 
-// Opens a sealed password. A text without the seal prefix was stored before sealing existed and is
-// returned as it stands. A sealed text that does not open under the current key raises EConvertError.
+// Opens a sealed password. A text without the seal prefix (the scrambled form a Windows installation
+// wrote) is read as empty, with a warning. A sealed text that does not open under the current key
+// raises EConvertError.
 QString UnsealPassword(const QString &stored);
 
 // True when the text is in the sealed form.

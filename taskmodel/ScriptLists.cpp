@@ -1,6 +1,7 @@
 #include "taskmodel/ScriptLists.h"
 
 #include "foundation/DModuleLink.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Notifier.h"
 #include "platform/db/DbSession.h"
 #include "taskmodel/OptionRecords.h"
@@ -8,35 +9,74 @@
 
 namespace kv {
 
-QStringList RunScripts(const TSQLScriptsOptions &options, const TSQLScriptItems &list, bool showErrors,
-                       TDbSession *session)
+namespace {
+
+TScriptLogonRetry &logonRetry()
+{
+    static TScriptLogonRetry retry;
+    return retry;
+}
+
+TScriptErrorDialog &errorDialog()
+{
+    static TScriptErrorDialog dialog;
+    return dialog;
+}
+
+const TLogonParam *chooseLogon(const TSQLScriptItem *item, const TLogonParam *base)
+{
+    if (item->Logon()->IsGiven())
+        return item->Logon();
+    return base->IsGiven() ? base : nullptr;
+}
+
+} // namespace
+
+TScriptLogonRetry SetScriptLogonRetry(TScriptLogonRetry retry)
+{
+    TScriptLogonRetry old = std::move(logonRetry());
+    logonRetry() = std::move(retry);
+    return old;
+}
+
+TScriptErrorDialog SetScriptErrorDialog(TScriptErrorDialog dialog)
+{
+    TScriptErrorDialog old = std::move(errorDialog());
+    errorDialog() = std::move(dialog);
+    return old;
+}
+
+QStringList TSQLScriptsOptions::RunScripts(const TSQLScriptItems *list, bool showErrors, TDbSession *session) const
 {
     QStringList errors;
     TDbSession *current = session ? session : DModuleSession();
-    if (!current)
+    if (!current || !list)
         return errors;
-    for (int i = 0; i < list.Count(); ++i) {
-        const TSQLScriptItem *item = list.GetItem(i);
+    for (int i = 0; i < list->Count(); ++i) {
+        const TSQLScriptItem *item = list->GetItem(i);
         if (!item->Enabled() || item->Script().isEmpty())
             continue;
         QString error;
         QString details = item->Script();
-        const TLogonParam *logon = item->Logon()->IsGiven() ? item->Logon()
-                                   : options.BaseLogon()->IsGiven() ? options.BaseLogon()
-                                                                     : nullptr;
+        const TLogonParam *logon = chooseLogon(item, m_baseLogon);
         if (!logon) {
             error = QStringLiteral("Отсутствуют данные для подключения к БД.\nДля продолжения нажмите на кнопку \"Продолжить\"");
         } else {
             TDbSession scriptSession;
-            scriptSession.SetLogonUsername(logon->User());
-            scriptSession.SetLogonPassword(logon->GetPassword());
             scriptSession.SetLogonDatabase(current->LogonDatabase());
+            bool skipped = false;
             try {
+                scriptSession.SetLogonUsername(logon->User());
+                scriptSession.SetLogonPassword(logon->GetPassword());
                 scriptSession.LogOn();
             } catch (const Exception &e) {
-                // no log-on dialog here: the item is skipped with the reason
-                error = e.Message();
+                if (logonRetry())
+                    skipped = !logonRetry()(&scriptSession, e.Message()) || !scriptSession.Connected();
+                else
+                    error = e.Message();
             }
+            if (skipped)
+                continue;
             if (error.isEmpty()) {
                 TTaskOracleScript runner;
                 runner.SetSession(&scriptSession);
@@ -50,20 +90,34 @@ QStringList RunScripts(const TSQLScriptsOptions &options, const TSQLScriptItems 
         if (error.isEmpty())
             continue;
         errors << error + QStringLiteral("\n\n") + details;
-        if (showErrors)
+        if (!showErrors)
+            continue;
+        if (errorDialog())
+            errorDialog()(error, details);
+        else
             Notify(NotifyKind::Warning, error + QStringLiteral("\n\n") + details);
     }
     return errors;
 }
 
+QStringList TSQLScriptsOptions::RunConnectScripts(TDbSession *session) const
+{
+    return RunScripts(m_connect, true, session);
+}
+
+QStringList TSQLScriptsOptions::RunDisconnectScripts(TDbSession *session) const
+{
+    return RunScripts(m_disconnect, false, session);
+}
+
 QStringList RunConnectScripts(const TSQLScriptsOptions &options, TDbSession *session)
 {
-    return RunScripts(options, *options.Connect(), true, session);
+    return options.RunConnectScripts(session);
 }
 
 QStringList RunDisconnectScripts(const TSQLScriptsOptions &options, TDbSession *session)
 {
-    return RunScripts(options, *options.Disconnect(), false, session);
+    return options.RunDisconnectScripts(session);
 }
 
 } // namespace kv

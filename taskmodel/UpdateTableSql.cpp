@@ -3,7 +3,7 @@
 #include "foundation/SqlHelpers.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Strings.h"
-#include "platform/core/Notifier.h"
+#include "taskmodel/TaskDataSetMessages.h"
 
 #include <QRegularExpression>
 
@@ -43,17 +43,18 @@ TUpdateTableStatements BuildUpdateTableStatements(const QString &tableName, cons
         checkName(bind);
         st.KeyBinds << bind;
     }
-    if (keys.size() != details.size())
-        Notify(NotifyKind::Error,
-               QStringLiteral("Ошибка в функции TUpdateTable::UpdateValue\nРазное кол-во полей в MasterField и DetailField"),
-               QStringLiteral("Внимание"));
+    // Unequal lists would pair a key with the wrong column and write a foreign row: stop, write nothing.
+    if (keys.size() != details.size()) {
+        TaskMessageBox(
+            QStringLiteral("Ошибка в функции TUpdateTable::UpdateValue\nРазное кол-во полей в MasterField и DetailField"),
+            QStringLiteral("Внимание"), TBoxIcon::Error, TBoxButtons::Ok);
+        throw EAbort();
+    }
     checkName(tableName);
     checkName(fieldName);
 
     QStringList conditions, columns, values;
     for (int i = 0; i < details.size(); ++i) {
-        if (i >= st.KeyBinds.size())
-            throw EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
         checkName(details[i]);
         conditions << details[i] + QStringLiteral(" = :") + st.KeyBinds[i];
         columns << details[i];

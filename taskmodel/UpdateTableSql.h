@@ -16,9 +16,9 @@ struct TUpdateTableStatements {
 // True for a plain or schema-qualified SQL name: letters, digits, "_", "$" and "#", not starting with a digit.
 bool IsSafeSqlName(const QString &name);
 
-// Builds the statements. A key/detail count mismatch is reported ("Ошибка в функции TUpdateTable::UpdateValue
-// \nРазное кол-во полей в MasterField и DetailField") and the build goes on; more detail columns than keys then
-// end it with EListError. A name that fails IsSafeSqlName raises kv::Exception.
+// Builds the statements. A key/detail count mismatch is shown in a box ("Ошибка в функции TUpdateTable::UpdateValue
+// \nРазное кол-во полей в MasterField и DetailField") and ends the build with the silent EAbort, so nothing is
+// written. A name that fails IsSafeSqlName raises kv::Exception.
 TUpdateTableStatements BuildUpdateTableStatements(const QString &tableName, const QString &masterField,
                                                   const QString &detailField, const QString &fieldName,
                                                   bool deleteRecIsEmpty);

@@ -130,6 +130,59 @@ TEST(RunConditions, EvaluateTable)
     }
 }
 
+// v1 > 10 and (v2 in (А, Б) or v3 is null and v6 is not null) or v4 like x and v5 < 0, folded left to right
+// at each level; every row of values gives the result and the objects fetched, in order.
+TEST(RunConditions, GroupsOverATableOfValues)
+{
+    TRunConditionItems items;
+    std::map<int, QVariant> values;
+    QList<int> fetched;
+    items.SetOnGetValue([&](TRunConditionItems *, TRunConditionItem *item, bool &) {
+        fetched << item->ObjectID();
+        item->SetValue(values[item->ObjectID()]);
+    });
+    const auto add = [&](int group, TOperationType op, int objectId, TaskEnums::TValueConditionType type,
+                         QStringList meanings) {
+        TRunConditionItem *it = items.AddItem(group, op);
+        it->SetObjectID(objectId);
+        it->SetConditionType(type);
+        for (const QString &m : meanings)
+            it->Meanings()->AddItem(m, m);
+        return it;
+    };
+    add(0, otNone, 1, TaskEnums::vctMore, {"10"});
+    TRunConditionItem *g = items.AddItem(0, otAnd);
+    g->SetGroup(true);
+    add(g->ID(), otNone, 2, TaskEnums::vctEqually, {QString::fromUtf8("А"), QString::fromUtf8("Б")});
+    add(g->ID(), otOr, 3, TaskEnums::vctIsNull, {});
+    add(g->ID(), otAnd, 6, TaskEnums::vctIsNotNull, {});
+    add(0, otOr, 4, TaskEnums::vctLike, {"x"});
+    add(0, otAnd, 5, TaskEnums::vctLess, {"0"});
+
+    struct Row {
+        QVariantList v; // objects 1..6
+        bool result;
+        QList<int> fetched;
+    };
+    const QVariant null;
+    const std::vector<Row> rows = {
+        // the group's OR ends the group at once; the top-level OR then ends everything
+        {{15, QString::fromUtf8("А"), null, "y", 1, 1}, true, {1, 2, 3, 4}},
+        {{5, QString::fromUtf8("В"), null, "axb", -1, 7}, true, {1, 2, 3, 6, 4, 5}},
+        {{5, QString::fromUtf8("Б"), 1, "y", -1, null}, false, {1, 2, 3, 4, 5}},
+        {{20, QString::fromUtf8("В"), 2, "x", 3, 1}, false, {1, 2, 3, 6, 4, 5}},
+        {{20, QString::fromUtf8("В"), null, "x", -3, 1}, true, {1, 2, 3, 6, 4}},
+    };
+    for (size_t r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE(r);
+        for (int i = 0; i < 6; ++i)
+            values[i + 1] = rows[r].v[i];
+        fetched.clear();
+        EXPECT_EQ(items.Evaluate(0), rows[r].result);
+        EXPECT_EQ(fetched, rows[r].fetched);
+    }
+}
+
 TEST(RunConditions, CheckTextCopyAndIds)
 {
     TRunConditionItems items;
@@ -323,7 +376,13 @@ TEST(Passwords, SealedUnderTheInstallationKey)
     EXPECT_NE(SealPassword(QStringLiteral("секрет")), sealed); // a fresh nonce every time
     EXPECT_EQ(UnsealPassword(sealed), QStringLiteral("секрет"));
     EXPECT_EQ(SealPassword(QString()), QString());
-    EXPECT_EQ(UnsealPassword("plain"), "plain"); // written before sealing existed
+    {   // a scrambled text of another installation: empty, with a warning, never guessed
+        Notes notes;
+        EXPECT_EQ(UnsealPassword("4A1F0C77E2"), QString());
+        EXPECT_EQ(notes.texts.size(), 1);
+        EXPECT_EQ(UnsealPassword(QString()), QString());
+        EXPECT_EQ(notes.texts.size(), 1);
+    }
 
     TLogonParam logon;
     logon.SetUser("loader");

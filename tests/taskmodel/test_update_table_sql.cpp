@@ -40,13 +40,14 @@ TEST(UpdateTableSql, KeysBindsAndStatements)
 TEST(UpdateTableSql, MismatchAndUnsafeNames)
 {
     CapturedNotes notes;
-    // fewer detail columns than keys: reported, the statements use the detail columns there are
-    const TUpdateTableStatements st = BuildUpdateTableStatements("t", "a;b", "x", "v", true);
-    ASSERT_EQ(notes.texts.size(), 1);
-    EXPECT_TRUE(notes.texts[0].startsWith(QString::fromUtf8("Внимание|Ошибка в функции TUpdateTable::UpdateValue\n")));
-    EXPECT_EQ(st.Update, "update t set v = :VALUE where x = :f_a");
-    // more detail columns than keys: reported, then the index error ends it
-    EXPECT_THROW(BuildUpdateTableStatements("t", "a", "x;y", "v", true), EListError);
+    // either way round: shown once, then the silent abort, so no statement is built
+    for (auto [master, detail] : {std::pair{"a;b", "x"}, std::pair{"a", "x;y"}}) {
+        notes.texts.clear();
+        EXPECT_THROW(BuildUpdateTableStatements("t", master, detail, "v", true), EAbort) << master << detail;
+        ASSERT_EQ(notes.texts.size(), 1);
+        EXPECT_EQ(notes.texts[0], QString::fromUtf8("Внимание|Ошибка в функции TUpdateTable::UpdateValue\n"
+                                                    "Разное кол-во полей в MasterField и DetailField"));
+    }
 
     for (const char *bad : {"t; drop table x", "t--", "1t", "t t", "\"t\""})
         EXPECT_THROW(BuildUpdateTableStatements(bad, "a", "x", "v", true), Exception) << bad;
