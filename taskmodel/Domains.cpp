@@ -52,6 +52,9 @@ QString ConfirmIdent(const TDomainItem *item, const TSQLScriptsOptions &scripts)
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
 }
 
+// The user's own store even where the process has chosen none (batch runs, tests).
+int ConfirmStore() { return DefaultSaveType() != stNone ? DefaultSaveType() : stRegistry; }
+
 bool HasConnectScripts(const TSQLScriptsOptions &scripts)
 {
     for (int i = 0; i < scripts.Connect()->Count(); ++i) {
@@ -230,7 +233,7 @@ bool TDomains::ConfirmConnectScripts(const QString &rowId, const TSQLScriptsOpti
         return true;
     const QString ident = ConfirmIdent(item, scripts);
     {
-        TSave save(nullptr, DefaultSaveType(), kConfirmKey);
+        TSave save(nullptr, ConfirmStore(), kConfirmKey);
         if (save.ReadBool(ident, false))
             return true;
     }
@@ -238,7 +241,7 @@ bool TDomains::ConfirmConnectScripts(const QString &rowId, const TSQLScriptsOpti
         TransportNote(rowId) + QStringLiteral(": его содержимое могло быть изменено по пути.\n"
                                               "Выполнить скрипты подключения этой области?"));
     if (yes) {
-        TSave save(nullptr, DefaultSaveType(), kConfirmKey);
+        TSave save(nullptr, ConfirmStore(), kConfirmKey);
         save.WriteBool(ident, true);
     }
     return yes;
