@@ -150,6 +150,24 @@ bool DeleteRowConfirmed(const QString &name, const QString &table, const QString
     return true;
 }
 
+QString ReadTreeRowText(const QString &table, const QString &column, const QString &id)
+{
+    const QString t = RequireTable(table);
+    TOQuery q(QStringLiteral("select %1 from %2 where id = :ID").arg(RequireColumn(t, column), t));
+    q.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(id));
+    q.GetQuery()->Execute();
+    return q.GetQuery()->Eof() ? QString() : q.GetQuery()->FieldAsString(0);
+}
+
+void WriteTreeRowText(const QString &table, const QString &column, const QString &id, const QString &value)
+{
+    const QString t = RequireTable(table);
+    TOQuery q(QStringLiteral("update %1 set %2 = :NAME where id = :ID").arg(t, RequireColumn(t, column)));
+    q.DeclareAndSet(QStringLiteral("NAME"), otString, value);
+    q.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(id));
+    q.GetQuery()->Execute();
+}
+
 bool SwapSortNum(int value, const QString &table, const QString &column, const QString &condition, int direction)
 {
     const QString t = RequireTable(table);

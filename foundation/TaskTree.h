@@ -43,6 +43,10 @@ QString InsertTreeNode(const QString &name, int ftype, const QString &parentId, 
 // Asks "Удалить <name> ?" and on yes deletes the row (and, by the schema, the rows below it).
 bool DeleteRowConfirmed(const QString &name, const QString &table, const QString &id);
 
+// The text of one column of a row, and its replacement (the rename of a node); allowed names only.
+QString ReadTreeRowText(const QString &table, const QString &column, const QString &id);
+void WriteTreeRowText(const QString &table, const QString &column, const QString &id, const QString &value);
+
 // Exchanges the sort value with the nearest smaller (direction 1, up) or larger (other, down) one
 // among the rows the condition selects. The condition is a run of "and COLUMN = NUMBER" or
 // "and nvl(COLUMN,0) = NUMBER" clauses over allowed columns; anything else is refused.

@@ -145,6 +145,19 @@ TEST_P(TaskTreeTest, DeleteAsksFirstAndTakesTheRowsBelow)
     EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.list")), 1);
 }
 
+TEST_P(TaskTreeTest, RowTextIsReadAndRewrittenForThatRowOnly)
+{
+    const QString d = Add(QStringLiteral("d"), 1, QString(), 10000);
+    const QString f = Add(QStringLiteral("Папка"), 2, d, 1);
+    EXPECT_EQ(ReadTreeRowText(QStringLiteral("KV.LIST"), QStringLiteral("NAME"), f), QStringLiteral("Папка"));
+    EXPECT_EQ(ReadTreeRowText(QStringLiteral("kv.list"), QStringLiteral("name"), QStringLiteral("999999")), QString());
+    const QString odd = QStringLiteral("it's; --");
+    WriteTreeRowText(QStringLiteral("kv.list"), QStringLiteral("name"), f, odd);
+    EXPECT_EQ(ReadTreeRowText(QStringLiteral("kv.list"), QStringLiteral("name"), f), odd);
+    EXPECT_EQ(ReadTreeRowText(QStringLiteral("kv.list"), QStringLiteral("name"), d), QStringLiteral("d"));
+    EXPECT_THROW(WriteTreeRowText(QStringLiteral("kv.list"), QStringLiteral("name=name,hide"), f, odd), EDbError);
+}
+
 class TaskTreeLoad : public TaskTreeTest {
 protected:
     void SetUp() override
