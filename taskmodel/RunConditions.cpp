@@ -55,10 +55,11 @@ QString TConditionItem::GetConditionText()
 
 TRunConditionItem::TRunConditionItem(TCollection *collection) : TConditionItem(collection) {}
 
-QString TRunConditionItem::GetConditionText()
+QString TRunConditionItem::GetConditionText() { return GetConditionText(DesignedTask()); }
+
+QString TRunConditionItem::GetConditionText(const TTask *task)
 {
     static const QString none = QStringLiteral("(None)");
-    const TTask *task = DesignedTask();
     const TTaskCollectionObject *row = task ? task->Objects()->FindByID(m_objectId) : nullptr;
     if (!row)
         SetSubjectText(none + QStringLiteral(" -> ") + none);
@@ -152,10 +153,15 @@ bool TRunConditionItems::EvaluateLevel(int groupId, int depth)
 
 void TRunConditionItems::BuildText(QString &text, const QString &separator, int groupId)
 {
-    BuildLevel(text, separator, groupId, 0);
+    BuildLevel(text, separator, groupId, 0, DesignedTask());
 }
 
-void TRunConditionItems::BuildLevel(QString &text, const QString &separator, int groupId, int depth)
+void TRunConditionItems::BuildText(QString &text, const QString &separator, int groupId, const TTask *task)
+{
+    BuildLevel(text, separator, groupId, 0, task);
+}
+
+void TRunConditionItems::BuildLevel(QString &text, const QString &separator, int groupId, int depth, const TTask *task)
 {
     if (depth > Count())
         return;
@@ -166,11 +172,11 @@ void TRunConditionItems::BuildLevel(QString &text, const QString &separator, int
         if (item->OperationType() != otNone)
             text += separator;
         if (!item->Group()) {
-            text += item->GetConditionText();
+            text += item->GetConditionText(task);
         } else {
             if (groupId != 0)
                 text += QLatin1Char('(');
-            BuildLevel(text, separator, item->ID(), depth + 1);
+            BuildLevel(text, separator, item->ID(), depth + 1, task);
             if (groupId != 0)
                 text += QLatin1Char(')');
         }

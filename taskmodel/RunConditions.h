@@ -114,6 +114,8 @@ public:
 
     // The subject from the task open in the designer, then the condition's text.
     QString GetConditionText() override;
+    // The same with the subject looked up in the given task's rows (none: every subject is "(None)").
+    QString GetConditionText(const TTask *task);
     // Compares Value with the meanings.
     bool Check() const;
 
@@ -144,11 +146,13 @@ public:
     bool Evaluate(int groupId);
     // Appends the text of one level: the separator before each item with an operation, groups below the
     // top level in parentheses.
+    // Subjects come from the task open in the designer, or from the task given.
     void BuildText(QString &text, const QString &separator, int groupId);
+    void BuildText(QString &text, const QString &separator, int groupId, const TTask *task);
 
 private:
     bool EvaluateLevel(int groupId, int depth);
-    void BuildLevel(QString &text, const QString &separator, int groupId, int depth);
+    void BuildLevel(QString &text, const QString &separator, int groupId, int depth, const TTask *task);
     TConditionValueEvent m_onGetValue;
 };
 

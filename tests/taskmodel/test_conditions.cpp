@@ -218,6 +218,12 @@ TEST(RunConditions, CheckTextCopyAndIds)
     items.BuildText(text, " ", 0);
     EXPECT_EQ(text, QString::fromUtf8("[(None) -> (None)] <не равно> один И [Заказы -> PRICE] <пусто>"));
     SetDesignedTask(nullptr);
+    // the task handed in, without a designer
+    EXPECT_EQ(d->GetConditionText(), QString::fromUtf8("И [(None) -> (None)] <пусто>"));
+    EXPECT_EQ(d->GetConditionText(&task), QString::fromUtf8("И [Заказы -> PRICE] <пусто>"));
+    QString given;
+    items.BuildText(given, " ", 0, &task);
+    EXPECT_EQ(given, text);
 
     TRunConditionItems copy;
     copy.AddItem(0, otNone);
