@@ -1,23 +1,34 @@
-// Opening and walking a 1,000,000-row SQLite table through TDbDataSet against the engine's own C
-// API in the same run. Both walks read every column of every row (the text as a QString). The data
-// set fetches on demand, so the open reads only its first block.
+// Opening and walking a 1,000,000-row table through TDbDataSet against the engine's own C API in
+// the same run: SQLite always, PostgreSQL when the KV_TEST_PG_* variables name a server. Both walks
+// read every column of every row (the text as a QString). The data set fetches on demand, so the
+// open reads only its first block. KV_BENCH_ROWS sets another row count (profiling runs).
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbSession.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <charconv>
+#include <libpq-fe.h>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
 
-constexpr int kRows = 1000000;
+int Rows()
+{
+    static const int rows = qEnvironmentVariableIntValue("KV_BENCH_ROWS") > 0 ? qEnvironmentVariableIntValue("KV_BENCH_ROWS")
+                                                                              : 1000000;
+    return rows;
+}
+
 const char *const kSelect = "select id, name, amount from bench_rows order by id";
 
-struct Db {
+struct SqliteDb {
     QTemporaryDir dir;
     QString path;
     kv::TDbSession session;
-    Db()
+    SqliteDb()
     {
         path = dir.filePath(QStringLiteral("bench.sqlite"));
         session.SetLogonDatabase(path);
@@ -28,24 +39,57 @@ struct Db {
             .Execute();
         kv::TDbQuery(&session, QStringLiteral("with recursive s(n) as (select 1 union all select n + 1 from s where n < %1) "
                                               "insert into bench_rows select n, 'row number ' || n, n * 0.25 from s")
-                                   .arg(kRows))
+                                   .arg(Rows()))
             .Execute();
         session.Commit();
     }
 };
 
-Db &Database()
+SqliteDb &Sqlite()
 {
-    static Db db;
+    static SqliteDb db;
     return db;
 }
 
-void BM_DataSetOpen(benchmark::State &state)
+QByteArray PgConnInfo()
 {
-    Db &db = Database();
+    return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
+        .arg(qEnvironmentVariable("KV_TEST_PG_HOST"), qEnvironmentVariable("KV_TEST_PG_PORT", QStringLiteral("5432")),
+             qEnvironmentVariable("KV_TEST_PG_DB"), qEnvironmentVariable("KV_TEST_PG_USER"),
+             qEnvironmentVariable("KV_TEST_PG_PASSWORD"))
+        .toUtf8();
+}
+
+kv::TDbSession *Pg()
+{
+    static std::unique_ptr<kv::TDbSession> session;
+    if (!session && !qEnvironmentVariableIsEmpty("KV_TEST_PG_HOST")) {
+        session = std::make_unique<kv::TDbSession>();
+        session->SetLogonDatabase(QStringLiteral("postgresql://%1:%2/%3")
+                                      .arg(qEnvironmentVariable("KV_TEST_PG_HOST"),
+                                           qEnvironmentVariable("KV_TEST_PG_PORT", QStringLiteral("5432")),
+                                           qEnvironmentVariable("KV_TEST_PG_DB")));
+        session->SetLogonUsername(qEnvironmentVariable("KV_TEST_PG_USER"));
+        session->SetLogonPassword(qEnvironmentVariable("KV_TEST_PG_PASSWORD"));
+        session->LogOn();
+        kv::TDbQuery(session.get(), QStringLiteral("drop table if exists bench_rows")).Execute();
+        kv::TDbQuery(session.get(), QStringLiteral("create table bench_rows (id integer primary key, name varchar(40), "
+                                                   "amount double precision)"))
+            .Execute();
+        kv::TDbQuery(session.get(), QStringLiteral("insert into bench_rows select n, 'row number ' || n, n * 0.25 "
+                                                   "from generate_series(1, %1) n")
+                                        .arg(Rows()))
+            .Execute();
+        session->Commit();
+    }
+    return session.get();
+}
+
+void Open(benchmark::State &state, kv::TDbSession *session)
+{
     for (auto _ : state) {
         kv::TDbDataSet ds;
-        ds.SetSession(&db.session);
+        ds.SetSession(session);
         ds.SetSQL(QString::fromLatin1(kSelect));
         ds.Open();
         benchmark::DoNotOptimize(ds.FieldByName(QStringLiteral("ID"))->AsInteger());
@@ -53,12 +97,12 @@ void BM_DataSetOpen(benchmark::State &state)
     }
 }
 
-void BM_DataSetWalk(benchmark::State &state)
+// The walk of a report: fields looked up once, then read by index every row.
+void Walk(benchmark::State &state, kv::TDbSession *session)
 {
-    Db &db = Database();
     for (auto _ : state) {
         kv::TDbDataSet ds;
-        ds.SetSession(&db.session);
+        ds.SetSession(session);
         ds.SetSQL(QString::fromLatin1(kSelect));
         ds.SetReadBuffer(1000);
         ds.Open();
@@ -75,17 +119,19 @@ void BM_DataSetWalk(benchmark::State &state)
             total += amount->AsFloat();
             ++rows;
         }
-        if (rows != kRows)
+        if (rows != Rows())
             state.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(sum + chars + qint64(total));
     }
 }
 
-void BM_RawWalk(benchmark::State &state)
+void BM_Sqlite_DataSetOpen(benchmark::State &state) { Open(state, &Sqlite().session); }
+void BM_Sqlite_DataSetWalk(benchmark::State &state) { Walk(state, &Sqlite().session); }
+
+void BM_Sqlite_RawWalk(benchmark::State &state)
 {
-    Db &db = Database();
     sqlite3 *h = nullptr;
-    sqlite3_open_v2(db.path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(Sqlite().path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
     for (auto _ : state) {
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(h, kSelect, -1, &st, nullptr);
@@ -102,16 +148,90 @@ void BM_RawWalk(benchmark::State &state)
             ++rows;
         }
         sqlite3_finalize(st);
-        if (rows != kRows)
+        if (rows != Rows())
             state.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(sum + chars + qint64(total));
     }
     sqlite3_close(h);
 }
 
+void BM_Postgres_DataSetOpen(benchmark::State &state)
+{
+    if (!Pg()) {
+        state.SkipWithError("KV_TEST_PG_HOST is not set");
+        return;
+    }
+    Open(state, Pg());
+}
+
+void BM_Postgres_DataSetWalk(benchmark::State &state)
+{
+    if (!Pg()) {
+        state.SkipWithError("KV_TEST_PG_HOST is not set");
+        return;
+    }
+    Walk(state, Pg());
+}
+
+// The engine's own way to walk a large result in pieces: a cursor fetched in blocks of 10,000.
+void BM_Postgres_RawWalk(benchmark::State &state)
+{
+    if (!Pg()) {
+        state.SkipWithError("KV_TEST_PG_HOST is not set");
+        return;
+    }
+    PGconn *conn = PQconnectdb(PgConnInfo().constData());
+    for (auto _ : state) {
+        PQclear(PQexec(conn, "begin"));
+        PQclear(PQexec(conn, (QByteArray("declare kv_bench cursor for ") + kSelect).constData()));
+        qint64 sum = 0;
+        qsizetype chars = 0;
+        double total = 0;
+        int rows = 0;
+        for (;;) {
+            PGresult *res = PQexec(conn, "fetch forward 10000 from kv_bench");
+            const int n = PQntuples(res);
+            for (int r = 0; r < n; ++r) {
+                qint64 id = 0;
+                const char *p = PQgetvalue(res, r, 0);
+                std::from_chars(p, p + PQgetlength(res, r, 0), id);
+                sum += id;
+                chars += QString::fromUtf8(PQgetvalue(res, r, 1), PQgetlength(res, r, 1)).size();
+                double amount = 0;
+                p = PQgetvalue(res, r, 2);
+                std::from_chars(p, p + PQgetlength(res, r, 2), amount);
+                total += amount;
+                ++rows;
+            }
+            PQclear(res);
+            if (n == 0)
+                break;
+        }
+        PQclear(PQexec(conn, "close kv_bench"));
+        PQclear(PQexec(conn, "commit"));
+        if (rows != Rows())
+            state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(sum + chars + qint64(total));
+    }
+    PQfinish(conn);
+}
+
 } // namespace
 
-BENCHMARK(BM_DataSetOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DataSetWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RawWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_MAIN();
+BENCHMARK(BM_Sqlite_DataSetOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Sqlite_DataSetWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Sqlite_RawWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Postgres_DataSetOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Postgres_DataSetWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Postgres_RawWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv); // Qt SQL drivers need the application object
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    if (kv::TDbSession *pg = Pg())
+        kv::TDbQuery(pg, QStringLiteral("drop table if exists bench_rows")).Execute();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,2 +1,3 @@
 find_package(SQLite3 REQUIRED)
-set(KV_BENCH_LIBS kv_platform_db SQLite::SQLite3)
+find_package(PostgreSQL REQUIRED)
+set(KV_BENCH_LIBS kv_platform_db SQLite::SQLite3 PostgreSQL::PostgreSQL)

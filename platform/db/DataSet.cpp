@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #ifdef __linux__
 #include <sys/mman.h>
@@ -319,12 +320,17 @@ void TDataSet::BindFields()
 
 void TDataSet::ClearBuffers()
 {
+    if (m_variantCells > 0)
+        for (TCell *row : m_rows)
+            for (int i = 0; i < m_stride; ++i)
+                ClearCell(row[i]);
+    m_variantCells = 0;
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_blocks.clear();
     m_blockUsed = 0;
-    m_serials.clear();
-    m_serials.shrink_to_fit();
+    m_textBlocks.clear();
+    m_textUsed = 0;
     m_rowCount = 0;
     m_cur = -1;
     m_readRow = -1;
@@ -392,60 +398,213 @@ void TDataSet::CheckBrowseMode()
 
 void TDataSet::AppendRow(std::vector<QVariant> &&values)
 {
-    QVariant *row = NewRow();
+    TCell *row = NewRow();
     const size_t n = std::min(values.size(), size_t(m_stride));
     for (size_t i = 0; i < n; ++i)
-        row[i] = std::move(values[i]);
+        SetCell(row[i], values[i]);
     CommitRow();
 }
 
-// Row memory in 2 MB blocks: a large result fills fresh memory once, with few page faults where
-// the system gives huge pages on request.
-struct TDataSet::TRowBlock {
-    static constexpr size_t kBytes = size_t(2) << 20;
-    QVariant *values = nullptr;
-    size_t count = 0;
-    explicit TRowBlock(size_t n) : count(n)
-    {
-        const size_t bytes = std::max(kBytes, n * sizeof(QVariant));
-        void *p = std::aligned_alloc(kBytes, (bytes + kBytes - 1) / kBytes * kBytes);
+namespace detail {
+
+void *AllocBuffer(size_t bytes)
+{
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (bytes < kHuge / 2) {
+        void *p = std::malloc(std::max<size_t>(bytes, 1));
         if (!p)
             throw std::bad_alloc();
+        return p;
+    }
+    void *p = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
+    if (!p)
+        throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-        madvise(p, bytes, MADV_HUGEPAGE);
+    madvise(p, bytes, MADV_HUGEPAGE);
 #endif
-        values = static_cast<QVariant *>(p);
-        for (size_t i = 0; i < n; ++i)
-            new (values + i) QVariant();
-    }
-    ~TRowBlock()
+    return p;
+}
+
+void FreeBuffer(void *p) noexcept
+{
+    std::free(p);
+}
+
+} // namespace detail
+
+// Buffer memory in 2 MB blocks: a large result fills fresh memory once, with few page faults where
+// the system gives huge pages on request. Cells and texts are plain data: no constructors run.
+struct TDataSet::TBlock {
+    static constexpr size_t kBytes = size_t(2) << 20;
+    void *data = nullptr;
+    size_t bytes = 0;
+    explicit TBlock(size_t n) : bytes((std::max(kBytes, n) + kBytes - 1) / kBytes * kBytes)
     {
-        for (size_t i = 0; i < count; ++i)
-            values[i].~QVariant();
-        std::free(values);
+        data = std::aligned_alloc(kBytes, bytes);
+        if (!data)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        madvise(data, bytes, MADV_HUGEPAGE);
+#endif
     }
+    ~TBlock() { std::free(data); }
+    TBlock(const TBlock &) = delete;
+    TBlock &operator=(const TBlock &) = delete;
 };
 
-QVariant *TDataSet::AllocRow()
+// A row: its serial, then m_stride cells.
+TDataSet::TCell *TDataSet::AllocRow()
 {
-    const size_t stride = size_t(std::max(m_stride, 1));
-    const int rowsPerBlock = int(std::max<size_t>(1, TRowBlock::kBytes / sizeof(QVariant) / stride));
+    const size_t rowBytes = sizeof(quint64) + size_t(std::max(m_stride, 1)) * sizeof(TCell);
+    const size_t rowsPerBlock = std::max<size_t>(1, TBlock::kBytes / rowBytes);
     if (m_blocks.empty() || m_blockUsed == rowsPerBlock) {
-        m_blocks.push_back(std::make_unique<TRowBlock>(size_t(rowsPerBlock) * stride));
+        m_blocks.push_back(std::make_unique<TBlock>(rowsPerBlock * rowBytes));
         m_blockUsed = 0;
     }
-    return m_blocks.back()->values + size_t(m_blockUsed++) * stride;
+    char *row = static_cast<char *>(m_blocks.back()->data) + m_blockUsed++ * rowBytes;
+    std::memset(row, 0, rowBytes); // serial 0, all cells Empty
+    return reinterpret_cast<TCell *>(row + sizeof(quint64));
+}
+
+void *TDataSet::AllocText(size_t bytes)
+{
+    bytes = (bytes + 1) & ~size_t(1); // UTF-16 texts stay aligned
+    if (bytes > TBlock::kBytes / 4) {
+        // a long text gets a block of its own; the current block goes on filling
+        auto block = std::make_unique<TBlock>(bytes);
+        void *p = block->data;
+        m_textBlocks.insert(m_textBlocks.empty() ? m_textBlocks.end() : m_textBlocks.end() - 1, std::move(block));
+        return p;
+    }
+    if (m_textBlocks.empty() || m_textUsed + bytes > m_textBlocks.back()->bytes) {
+        m_textBlocks.push_back(std::make_unique<TBlock>(TBlock::kBytes));
+        m_textUsed = 0;
+    }
+    void *p = static_cast<char *>(m_textBlocks.back()->data) + m_textUsed;
+    m_textUsed += bytes;
+    return p;
+}
+
+void TDataSet::ClearCell(TCell &cell)
+{
+    if (cell.kind == TCell::Variant) {
+        delete cell.var;
+        --m_variantCells;
+    }
+    cell.kind = TCell::Empty;
+}
+
+namespace {
+bool IsAscii(const char *p, qsizetype n)
+{
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) & 0x80)
+            return false;
+    return true;
+}
+} // namespace
+
+void TDataSet::SetCellUtf8(TCell &cell, const char *text, qsizetype length)
+{
+    ClearCell(cell);
+    if (length <= 0) {
+        cell.kind = TCell::Ascii;
+        cell.size = 0;
+        cell.ascii = "";
+        return;
+    }
+    if (IsAscii(text, length)) {
+        char *p = static_cast<char *>(AllocText(size_t(length)));
+        std::memcpy(p, text, size_t(length));
+        cell.kind = TCell::Ascii;
+        cell.size = quint32(length);
+        cell.ascii = p;
+        return;
+    }
+    const QString s = QString::fromUtf8(text, length);
+    char16_t *p = static_cast<char16_t *>(AllocText(size_t(s.size()) * sizeof(char16_t)));
+    std::memcpy(p, s.utf16(), size_t(s.size()) * sizeof(char16_t));
+    cell.kind = TCell::Utf16;
+    cell.size = quint32(s.size());
+    cell.utf16 = p;
+}
+
+void TDataSet::SetCell(TCell &cell, const QVariant &value)
+{
+    ClearCell(cell);
+    if (!value.isValid())
+        return;
+    if (!value.isNull()) {
+        switch (value.typeId()) {
+        case QMetaType::LongLong: SetCellInteger(cell, value.toLongLong()); return;
+        case QMetaType::Double: SetCellFloat(cell, value.toDouble()); return;
+        case QMetaType::QString: {
+            const QString &s = *static_cast<const QString *>(value.constData());
+            if (s.isNull() || s.size() > qsizetype(TBlock::kBytes))
+                break;
+            char16_t *p = static_cast<char16_t *>(AllocText(size_t(s.size()) * sizeof(char16_t)));
+            if (!s.isEmpty())
+                std::memcpy(p, s.utf16(), size_t(s.size()) * sizeof(char16_t));
+            cell.kind = TCell::Utf16;
+            cell.size = quint32(s.size());
+            cell.utf16 = p;
+            return;
+        }
+        default: break;
+        }
+    }
+    cell.var = new QVariant(value);
+    cell.kind = TCell::Variant;
+    ++m_variantCells;
+}
+
+QVariant TDataSet::ValueOf(const TCell &cell)
+{
+    switch (cell.kind) {
+    case TCell::Integer: return QVariant(qlonglong(cell.i));
+    case TCell::Float: return QVariant(cell.d);
+    case TCell::Ascii: return QVariant(QString::fromLatin1(cell.ascii, qsizetype(cell.size)));
+    case TCell::Utf16: return QVariant(QString(reinterpret_cast<const QChar *>(cell.utf16), qsizetype(cell.size)));
+    case TCell::Variant: return *cell.var;
+    case TCell::Empty: break;
+    }
+    return {};
+}
+
+std::vector<QVariant> TDataSet::RowValues(int row) const
+{
+    const TCell *cells = m_rows[size_t(row)];
+    std::vector<QVariant> out;
+    out.reserve(size_t(m_stride));
+    for (int i = 0; i < m_stride; ++i)
+        out.push_back(ValueOf(cells[i]));
+    return out;
+}
+
+void TDataSet::StoreRow(int row, std::vector<QVariant> &values)
+{
+    TCell *cells = m_rows[size_t(row)];
+    const int n = std::min(m_stride, int(values.size()));
+    for (int i = 0; i < n; ++i)
+        SetCell(cells[i], values[size_t(i)]);
 }
 
 void TDataSet::EraseRow(int row)
 {
-    QVariant *values = m_rows[size_t(row)];
+    TCell *cells = m_rows[size_t(row)];
     for (int i = 0; i < m_stride; ++i)
-        values[i] = QVariant();
+        ClearCell(cells[i]);
     m_rows.erase(m_rows.begin() + row);
 }
 
-QVariant *TDataSet::NewRow()
+TDataSet::TCell *TDataSet::NewRow()
 {
     m_rows.push_back(AllocRow());
     return m_rows.back();
@@ -455,7 +614,7 @@ void TDataSet::CommitRow()
 {
     quint64 serial = 0;
     if (!m_pendingIdentity.isEmpty()) {
-        auto it = m_pendingIdentity.find(RowIdentity(RowData(m_rowCount)));
+        auto it = m_pendingIdentity.find(RowIdentity(RowValues(m_rowCount).data()));
         if (it != m_pendingIdentity.end()) {
             serial = it.value();
             m_pendingIdentity.erase(it);
@@ -463,7 +622,7 @@ void TDataSet::CommitRow()
     } else if (size_t(m_rowCount) < m_pendingSerials.size()) {
         serial = m_pendingSerials[size_t(m_rowCount)];
     }
-    m_serials.push_back(serial ? serial : m_nextSerial++);
+    SerialOf(m_rowCount) = serial ? serial : m_nextSerial++;
     ++m_rowCount;
     if (m_stride > int(m_columns.size()) && OnCalcFields) {
         const int keepRow = m_readRow;
@@ -493,6 +652,8 @@ bool TDataSet::FetchMore()
         more = InternalFetch(-2); // the data set's block size
     } catch (...) {
         m_inFetch = false;
+        if (m_rows.size() > size_t(m_rowCount))
+            EraseRow(int(m_rows.size()) - 1); // the row that failed half-way
         throw;
     }
     m_inFetch = false;
@@ -641,8 +802,7 @@ void TDataSet::Edit()
     }
     DoBeforeEdit();
     RunWithErrorEvent(this, OnEditError, [&] { InternalEdit(m_cur); });
-    const QVariant *row = RowData(m_cur);
-    m_work.assign(row, row + m_stride);
+    m_work = RowValues(m_cur);
     m_extra.assign(size_t(m_fields.size()), QVariant());
     m_extraSet.assign(size_t(m_fields.size()), 0);
     m_modified = false;
@@ -660,7 +820,7 @@ void TDataSet::Insert()
     DoBeforeScroll();
     const int at = m_cur < 0 ? 0 : m_cur;
     m_rows.insert(m_rows.begin() + at, AllocRow());
-    m_serials.insert(m_serials.begin() + at, m_nextSerial++);
+    SerialOf(at) = m_nextSerial++;
     ++m_rowCount;
     m_insertRow = at;
     m_cur = at;
@@ -674,7 +834,6 @@ void TDataSet::Insert()
     } catch (...) {
         // the new record goes away again
         EraseRow(at);
-        m_serials.erase(m_serials.begin() + at);
         --m_rowCount;
         m_insertRow = -1;
         m_cur = std::min(at, m_rowCount - 1);
@@ -704,7 +863,7 @@ void TDataSet::Append()
     DoBeforeScroll();
     const int at = m_rowCount;
     m_rows.push_back(AllocRow());
-    m_serials.push_back(m_nextSerial++);
+    SerialOf(at) = m_nextSerial++;
     ++m_rowCount;
     m_insertRow = at;
     m_cur = at;
@@ -717,7 +876,6 @@ void TDataSet::Append()
         DoOnNewRecord();
     } catch (...) {
         EraseRow(at);
-        m_serials.pop_back();
         --m_rowCount;
         m_insertRow = -1;
         m_cur = m_rowCount - 1;
@@ -764,12 +922,11 @@ void TDataSet::PostRecord()
     std::vector<QVariant> values = m_work;
     std::vector<QVariant> old;
     if (!inserting) {
-        const QVariant *row = RowData(m_cur);
-        old.assign(row, row + m_stride);
+        old = RowValues(m_cur);
     }
     RunWithErrorEvent(this, OnPostError, [&] { InternalPost(inserting, values, old); }, [&] { values = m_work; });
     values.resize(size_t(m_stride));
-    std::move(values.begin(), values.end(), m_rows[size_t(m_cur)]);
+    StoreRow(m_cur, values);
     m_work.clear();
     m_extra.clear();
     m_extraSet.clear();
@@ -798,7 +955,6 @@ void TDataSet::Cancel()
     if (m_state == dsInsert && m_insertRow >= 0) {
         const int at = m_insertRow;
         EraseRow(at);
-        m_serials.erase(m_serials.begin() + at);
         --m_rowCount;
         if (m_cur >= m_rowCount)
             m_cur = m_rowCount - 1;
@@ -828,12 +984,10 @@ void TDataSet::Delete()
         Error(QStringLiteral("Cannot modify a read-only dataset"));
     DoBeforeDelete();
     DoBeforeScroll();
-    const QVariant *row = RowData(m_cur);
-    std::vector<QVariant> values(row, row + m_stride);
+    std::vector<QVariant> values = RowValues(m_cur);
     RunWithErrorEvent(this, OnDeleteError, [&] { InternalDelete(values); });
     const int at = m_cur;
     EraseRow(at);
-    m_serials.erase(m_serials.begin() + at);
     --m_rowCount;
     ++m_dataGeneration;
     if (m_cur >= m_rowCount) {
@@ -860,17 +1014,20 @@ void TDataSet::Refresh()
     DoBeforeRefresh();
     // rows keep their bookmarks where they survive: by identity, or by position without one
     QHash<QByteArray, quint64> byIdentity;
-    std::vector<quint64> oldSerials = m_serials;
+    std::vector<quint64> oldSerials;
+    oldSerials.reserve(size_t(m_rowCount));
+    for (int r = 0; r < m_rowCount; ++r)
+        oldSerials.push_back(SerialOf(r));
     QByteArray curIdentity;
-    const quint64 curSerial = m_cur >= 0 ? m_serials[size_t(m_cur)] : 0;
+    const quint64 curSerial = m_cur >= 0 ? SerialOf(m_cur) : 0;
     const int oldCur = m_cur;
     bool identified = false;
     for (int r = 0; r < m_rowCount; ++r) {
-        const QByteArray id = RowIdentity(RowData(r));
+        const QByteArray id = RowIdentity(RowValues(r).data());
         if (id.isEmpty())
             break;
         identified = true;
-        byIdentity.insert(id, m_serials[size_t(r)]);
+        byIdentity.insert(id, SerialOf(r));
         if (r == m_cur)
             curIdentity = id;
     }
@@ -893,7 +1050,7 @@ void TDataSet::Refresh()
     int checked = 0;
     for (;;) {
         for (int r = checked; r < m_rowCount && target < 0; ++r)
-            if (curSerial && m_serials[size_t(r)] == curSerial)
+            if (curSerial && SerialOf(r) == curSerial)
                 target = r;
         checked = m_rowCount;
         if (target >= 0 || m_allFetched || (!identified && m_rowCount > oldCur))
@@ -934,15 +1091,13 @@ void TDataSet::RefreshCurrentRow()
 {
     if (m_cur < 0)
         return;
-    const QVariant *row = RowData(m_cur);
-    std::vector<QVariant> values(row, row + m_stride);
+    std::vector<QVariant> values = RowValues(m_cur);
     if (InternalRefreshRow(values)) {
         values.resize(size_t(m_stride));
-        std::move(values.begin(), values.end(), m_rows[size_t(m_cur)]);
+        StoreRow(m_cur, values);
     } else {
         // the row is gone on the server
         EraseRow(m_cur);
-        m_serials.erase(m_serials.begin() + m_cur);
         --m_rowCount;
         if (m_cur >= m_rowCount)
             m_cur = m_rowCount - 1;
@@ -963,7 +1118,23 @@ TField *TDataSet::Fields(int index) const
 
 TField *TDataSet::FindField(const QString &name) const
 {
+    // reports and lookups ask by name on every record: one hash look-up, no copy of the name
+    // when it is written as stored (upper-case, no blanks)
+    if (!m_fieldIndexValid) {
+        m_fieldIndex.clear();
+        for (TField *f : m_fields)
+            if (!m_fieldIndex.contains(f->FieldName()))
+                m_fieldIndex.insert(f->FieldName(), f);
+        m_fieldIndexValid = true;
+    }
+    auto it = m_fieldIndex.constFind(name);
+    if (it != m_fieldIndex.constEnd())
+        return it.value();
     const QString n = name.trimmed();
+    it = m_fieldIndex.constFind(n.toUpper());
+    if (it != m_fieldIndex.constEnd() && it.value()->FieldName().compare(n, Qt::CaseInsensitive) == 0)
+        return it.value();
+    // names that upper-casing does not fold the way a case-insensitive compare does
     for (TField *f : m_fields)
         if (f->FieldName().compare(n, Qt::CaseInsensitive) == 0)
             return f;
@@ -1003,6 +1174,7 @@ void TDataSet::AddField(TField *field)
     if (m_fields.contains(field))
         return;
     m_fields.append(field);
+    m_fieldIndexValid = false;
     field->m_dataSet = this;
     DataEvent(deFieldListChange, 0);
 }
@@ -1010,6 +1182,7 @@ void TDataSet::AddField(TField *field)
 void TDataSet::RemoveField(TField *field)
 {
     if (m_fields.removeAll(field) > 0) {
+        m_fieldIndexValid = false;
         field->m_dataSet = nullptr;
         DataEvent(deFieldListChange, 0);
     }
@@ -1024,22 +1197,21 @@ void TDataSet::MoveField(TField *field, int index)
     if (from == index)
         return;
     m_fields.move(from, index);
+    m_fieldIndexValid = false;
     DataEvent(deLayoutChange, 0);
 }
 
-static const QVariant s_noValue;
-
-const QVariant &TDataSet::FieldData(const TField *field) const
+QVariant TDataSet::FieldData(const TField *field) const
 {
     const int col = field->m_column;
     if (col < 0 || col >= m_stride)
-        return s_noValue;
+        return {};
     const int row = m_readRow >= 0 ? m_readRow : m_cur;
     if (row < 0 || row >= m_rowCount)
-        return s_noValue;
+        return {};
     if ((m_state == dsEdit || m_state == dsInsert) && row == m_cur && !m_work.empty())
         return m_work[size_t(col)];
-    return m_rows[size_t(row)][col];
+    return ValueOf(m_rows[size_t(row)][col]);
 }
 
 QVariant TDataSet::RowValue(int row, const TField *field) const
@@ -1062,7 +1234,7 @@ QVariant TDataSet::FieldOldData(const TField *field) const
     const int col = field->m_column;
     if (col < 0 || m_cur < 0 || m_state == dsInsert)
         return {};
-    return m_rows[size_t(m_cur)][col];
+    return ValueOf(m_rows[size_t(m_cur)][col]);
 }
 
 void TDataSet::SetFieldData(TField *field, const QVariant &value)
@@ -1071,7 +1243,7 @@ void TDataSet::SetFieldData(TField *field, const QVariant &value)
         if (field->FieldKind() != fkCalculated)
             Error(QStringLiteral("Dataset not in edit or insert mode"));
         const int row = m_readRow >= 0 ? m_readRow : m_cur;
-        m_rows[size_t(row)][field->m_column] = value;
+        SetCell(m_rows[size_t(row)][field->m_column], value);
         return;
     }
     if (m_state != dsEdit && m_state != dsInsert)
@@ -1147,14 +1319,14 @@ TBookmark TDataSet::GetBookmark() const
         return {};
     TBookmark b;
     QDataStream s(&b, QIODevice::WriteOnly);
-    s << m_openGeneration << m_serials[size_t(m_cur)];
+    s << m_openGeneration << SerialOf(m_cur);
     return b;
 }
 
 int TDataSet::RowOfSerial(quint64 serial) const
 {
     for (int r = 0; r < m_rowCount; ++r)
-        if (m_serials[size_t(r)] == serial)
+        if (SerialOf(r) == serial)
             return r;
     return -1;
 }
@@ -1176,7 +1348,7 @@ bool TDataSet::BookmarkValid(const TBookmark &bookmark) const
         const int before = m_rowCount;
         self->FetchMore();
         for (int r = before; r < m_rowCount; ++r)
-            if (m_serials[size_t(r)] == serial)
+            if (SerialOf(r) == serial)
                 return true;
     }
     return false;
@@ -1295,7 +1467,7 @@ QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &keyValues, c
                 continue;
             QString k;
             for (TField *f : keys)
-                k += KeyText(m_rows[size_t(r)][f->m_column]) + QChar(0x1F);
+                k += KeyText(f->m_column >= 0 ? ValueOf(m_rows[size_t(r)][f->m_column]) : QVariant()) + QChar(0x1F);
             if (!index.contains(k))
                 index.insert(k, r);
         }
@@ -1349,6 +1521,8 @@ void TDataSet::DataEvent(TDataEvent event, qintptr info)
 
 void TDataSet::NotifyLinks(TDataEvent event, qintptr info)
 {
+    if (m_sources.isEmpty())
+        return; // nothing listens: no copy of the list on every move
     const QList<TDataSource *> sources = m_sources;
     for (TDataSource *s : sources)
         if (m_sources.contains(s))

@@ -32,6 +32,21 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TLocateOptions)
 enum TDataAction { daFail, daAbort, daRetry };
 
 using TBookmark = QByteArray;
+
+namespace detail {
+// Allocator of the row buffer's index vectors: large ones in 2 MB aligned memory with huge pages
+// asked for, so that a million-row fetch does not fault in every 4 KB page of every regrowth.
+void *AllocBuffer(size_t bytes);
+void FreeBuffer(void *p) noexcept;
+template <class T> struct TBufferAllocator {
+    using value_type = T;
+    TBufferAllocator() = default;
+    template <class U> TBufferAllocator(const TBufferAllocator<U> &) {}
+    T *allocate(size_t n) { return static_cast<T *>(AllocBuffer(n * sizeof(T))); }
+    void deallocate(T *p, size_t) noexcept { FreeBuffer(p); }
+    template <class U> bool operator==(const TBufferAllocator<U> &) const { return true; }
+};
+} // namespace detail
 using TDataSetNotifyEvent = std::function<void(TDataSet *)>;
 using TDataSetErrorEvent = std::function<void(TDataSet *, const Exception &, TDataAction &)>;
 
@@ -130,7 +145,7 @@ public:
     TDataSetErrorEvent OnPostError, OnDeleteError, OnEditError;
 
     // ---- used by fields, links and sources -----------------------------------------------------
-    const QVariant &FieldData(const TField *field) const;
+    QVariant FieldData(const TField *field) const;
     void SetFieldData(TField *field, const QVariant &value);
     QVariant FieldOldData(const TField *field) const;
     QVariant LookupValueOf(const TField *field) const;
@@ -201,14 +216,36 @@ protected:
     virtual QByteArray RowIdentity(const QVariant * /*values*/) const { return {}; }
     virtual void AfterInternalOpen() {}
 
+    // A value of the row buffer. Numbers and texts are kept without a variant (texts in the data
+    // set's text blocks, ASCII as bytes), anything else as a variant of its own; the data set owns
+    // what a cell points to.
+    struct TCell {
+        enum Kind : quint32 { Empty, Integer, Float, Ascii, Utf16, Variant };
+        Kind kind;
+        quint32 size; // characters of a text
+        union {
+            qint64 i;
+            double d;
+            const char *ascii;
+            const char16_t *utf16;
+            QVariant *var;
+        };
+    };
+
     void AppendRow(std::vector<QVariant> &&values);
-    // Fetch without a copy: NewRow gives the slots of a new last row (ColumnCount() of them, all
-    // Unassigned), CommitRow makes it a row of the buffer.
-    QVariant *NewRow();
+    // Fetch without variants: NewRow gives the cells of a new last row (ColumnCount() of them, all
+    // Unassigned), the SetCell calls fill them, CommitRow makes it a row of the buffer.
+    TCell *NewRow();
     void CommitRow();
+    static void SetCellInteger(TCell &cell, qint64 value) { cell.kind = TCell::Integer; cell.i = value; }
+    static void SetCellFloat(TCell &cell, double value) { cell.kind = TCell::Float; cell.d = value; }
+    void SetCellUtf8(TCell &cell, const char *text, qsizetype length);
+    void SetCell(TCell &cell, const QVariant &value);
     int ColumnCount() const { return m_stride; }
     const std::vector<TColumn> &Columns() const { return m_columns; }
-    const QVariant *RowData(int row) const { return m_rows[size_t(row)]; }
+    // Stored values of a buffered row, one column, or all of them.
+    QVariant CellValue(int row, int column) const { return ValueOf(m_rows[size_t(row)][column]); }
+    std::vector<QVariant> RowValues(int row) const;
     // Runs the query again from its first row (detail following its master); bookmarks die.
     void ReQuery();
     void RefreshCurrentRow(); // InternalRefreshRow of the current record into the buffer
@@ -235,14 +272,36 @@ private:
     bool m_defaultFields = false;
     std::vector<TColumn> m_columns;
     int m_stride = 0;
-    // rows of m_stride values each, carved from blocks so that growing never moves a row
-    std::vector<QVariant *> m_rows;
-    struct TRowBlock;
-    std::vector<std::unique_ptr<TRowBlock>> m_blocks;
-    int m_blockUsed = 0;
-    QVariant *AllocRow();
+    // rows of m_stride cells each, carved from blocks so that growing never moves a row
+    std::vector<TCell *, detail::TBufferAllocator<TCell *>> m_rows;
+    struct TBlock;
+    std::vector<std::unique_ptr<TBlock>> m_blocks;
+    size_t m_blockUsed = 0;
+    std::vector<std::unique_ptr<TBlock>> m_textBlocks;
+    size_t m_textUsed = 0;
+    size_t m_variantCells = 0; // cells holding a variant of their own
+    TCell *AllocRow();
     void EraseRow(int row);
-    std::vector<quint64> m_serials; // bookmark identity of each row
+    void *AllocText(size_t bytes);
+    void ClearCell(TCell &cell);
+    void StoreRow(int row, std::vector<QVariant> &values);
+    static QVariant ValueOf(const TCell &cell);
+    // bookmark identity of a buffered row, kept just before its cells
+    quint64 &SerialOf(int row) const { return reinterpret_cast<quint64 *>(m_rows[size_t(row)])[-1]; }
+    // The cell a field reads, null when its value comes another way (closed, the record being
+    // edited, lookup fields, no such row).
+    const TCell *StoredCell(const TField *field) const
+    {
+        const int col = field->m_column;
+        if (m_state == dsInactive || col < 0 || col >= m_stride || field->m_fieldKind == fkLookup)
+            return nullptr;
+        const int row = m_readRow >= 0 ? m_readRow : m_cur;
+        if (row < 0 || row >= m_rowCount)
+            return nullptr;
+        if ((m_state == dsEdit || m_state == dsInsert) && row == m_cur && !m_work.empty())
+            return nullptr;
+        return &m_rows[size_t(row)][col];
+    }
     int m_rowCount = 0;
     quint64 m_nextSerial = 1;
     quint64 m_openGeneration = 0;
@@ -263,6 +322,9 @@ private:
     int m_insertRow = -1;
     QList<TDataSource *> m_sources;
     mutable QHash<QString, QHash<QString, int>> m_lookupIndex; // key fields -> key text -> row
+    // field names (upper-case) -> the first field of that name; built on the first look-up
+    mutable QHash<QString, TField *> m_fieldIndex;
+    mutable bool m_fieldIndexValid = false;
     mutable quint64 m_lookupIndexGeneration = 0;
     bool m_inFetch = false;
     // bookmarks of rows not fetched again yet since a refresh

@@ -434,12 +434,21 @@ bool TDbDataSet::InternalFetch(int count)
 {
     if (count == -2)
         count = m_queryAll ? -1 : m_readBuffer;
-    const int cols = ColumnCount();
+    const int cols = int(Columns().size()); // calculated columns stay empty
     int n = 0;
+    TDbCell cell;
     while (!m_query->Eof() && (count < 0 || n < count)) {
-        QVariant *row = NewRow();
-        for (int c = 0; c < cols; ++c)
-            row[c] = m_query->Field(c);
+        TCell *row = NewRow();
+        for (int c = 0; c < cols; ++c) {
+            m_query->FieldCell(c, &cell);
+            switch (cell.kind) {
+            case TDbCell::Null: break;
+            case TDbCell::Integer: SetCellInteger(row[c], cell.i); break;
+            case TDbCell::Float: SetCellFloat(row[c], cell.f); break;
+            case TDbCell::Utf8: SetCellUtf8(row[c], cell.text, cell.length); break;
+            case TDbCell::Other: SetCell(row[c], m_query->Field(c)); break;
+            }
+        }
         CommitRow();
         m_query->Next();
         ++n;
@@ -591,7 +600,7 @@ QString TDbDataSet::RowId() const
         return {};
     QStringList parts;
     for (int c : m_identityCols)
-        parts << IdentityText(RowData(CurrentRow())[c]);
+        parts << IdentityText(CellValue(CurrentRow(), c));
     return parts.join(u',');
 }
 
@@ -646,8 +655,7 @@ void TDbDataSet::InternalEdit(int row)
         RefreshCurrentRow();
     if (m_lockingMode == lmNone || m_lockingMode == lmLockDelayed)
         return;
-    const QVariant *data = RowData(row);
-    CheckRow(std::vector<QVariant>(data, data + ColumnCount()), m_lockingMode == lmLockImmediate);
+    CheckRow(RowValues(row), m_lockingMode == lmLockImmediate);
 }
 
 void TDbDataSet::AfterWrite()

@@ -26,6 +26,17 @@ struct TDbBind {
 
 class TDbConnection;
 
+// A value of the current row as the engine holds it, for copying into a row buffer without a
+// variant. Other: only Value() gives it exactly (dates, bytes, booleans, rows read ahead).
+struct TDbCell {
+    enum Kind { Other, Null, Integer, Float, Utf8 };
+    Kind kind = Other;
+    qint64 i = 0;
+    double f = 0;
+    const char *text = nullptr; // valid until the cursor moves
+    qsizetype length = 0;
+};
+
 class TDbCursor {
 public:
     explicit TDbCursor(TDbConnection *connection);
@@ -49,6 +60,8 @@ public:
     virtual bool IntegerAt(int, qint64 *) const { return false; }
     virtual bool FloatAt(int, double *) const { return false; }
     virtual bool StringAt(int, QString *) const { return false; }
+    // The value of Value(column) in its engine form (same type, same text).
+    virtual void CellAt(int, TDbCell *out) const { out->kind = TDbCell::Other; }
     virtual qint64 RowsAffected() const = 0;
     // Reads all remaining rows into memory and ends the statement on the server.
     virtual void FetchAll() = 0;

@@ -318,6 +318,36 @@ public:
                    : QString::fromUtf8(PQgetvalue(m_res, m_row, c), PQgetlength(m_res, m_row, c));
         return true;
     }
+    void CellAt(int c, TDbCell *out) const override
+    {
+        out->kind = TDbCell::Other;
+        if (Eof() || c < 0 || c >= m_columns)
+            return;
+        if (PQgetisnull(m_res, m_row, c)) {
+            out->kind = TDbCell::Null;
+            return;
+        }
+        const char *p = PQgetvalue(m_res, m_row, c);
+        const int n = PQgetlength(m_res, m_row, c);
+        switch (m_oids[c]) {
+        case oidInt2: case oidInt4: case oidInt8: case oidOid:
+            out->kind = TDbCell::Integer;
+            out->i = 0;
+            std::from_chars(p, p + n, out->i);
+            break;
+        case oidFloat4: case oidFloat8: case oidNumeric:
+            out->kind = TDbCell::Float;
+            out->f = 0;
+            std::from_chars(p, p + n, out->f);
+            break;
+        case oidBool: case oidDate: case oidTimestamp: case oidTimestampTz: case oidBytea: break;
+        default:
+            out->kind = TDbCell::Utf8;
+            out->text = p;
+            out->length = n;
+            break;
+        }
+    }
     qint64 RowsAffected() const override { return m_res ? m_before + qMin<qint64>(m_row + 1, m_rows) : m_affected; }
     void FetchAll() override
     {

@@ -318,6 +318,36 @@ public:
         return true;
     }
 
+    void CellAt(int c, TDbCell *out) const override
+    {
+        out->kind = TDbCell::Other;
+        if (m_buffered || m_eof || c < 0 || c >= m_columns)
+            return;
+        switch (sqlite3_column_type(m_stmt, c)) {
+        case SQLITE_NULL: out->kind = TDbCell::Null; break;
+        case SQLITE_INTEGER:
+            out->kind = TDbCell::Integer;
+            out->i = sqlite3_column_int64(m_stmt, c);
+            break;
+        case SQLITE_FLOAT:
+            out->kind = TDbCell::Float;
+            out->f = sqlite3_column_double(m_stmt, c);
+            break;
+        case SQLITE_BLOB: break;
+        default: {
+            const char *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
+            const int n = sqlite3_column_bytes(m_stmt, c);
+            // a text that Read would take for a date stays with Read
+            if (n >= 10 && n <= 26 && p[4] == '-' && m_decl[c] != otString)
+                break;
+            out->kind = TDbCell::Utf8;
+            out->text = p;
+            out->length = n;
+            break;
+        }
+        }
+    }
+
     void FetchAll() override
     {
         if (m_buffered || m_columns == 0)

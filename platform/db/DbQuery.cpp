@@ -598,4 +598,12 @@ QByteArray TDbQuery::FieldAsBytes(int index) const
 
 QByteArray TDbQuery::FieldAsBytes(const QString &name) const { return FieldAsBytes(RequireField(name)); }
 
+void TDbQuery::FieldCell(int index, TDbCell *out) const
+{
+    if (m_open && m_cursor)
+        m_cursor->CellAt(index, out);
+    else
+        out->kind = TDbCell::Other;
+}
+
 } // namespace kv

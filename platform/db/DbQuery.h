@@ -20,6 +20,7 @@ namespace kv {
 
 class TDbSession;
 class TDbCursor;
+struct TDbCell;
 
 class TDbQuery : public QObject {
     Q_OBJECT
@@ -82,6 +83,8 @@ public:
     QDateTime FieldAsDate(const QString &name) const;
     QByteArray FieldAsBytes(int index) const;
     QByteArray FieldAsBytes(const QString &name) const;
+    // Field(index) in the engine's own form, for row buffers that copy values without a variant.
+    void FieldCell(int index, TDbCell *out) const;
 
     // The text the engine last received (placeholders, dialect names): for messages and tests.
     const QString &EngineSQL() const { return m_engineSql; }

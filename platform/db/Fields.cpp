@@ -37,6 +37,8 @@ void TField::SetDataSet(TDataSet *dataSet)
 void TField::SetFieldName(const QString &name)
 {
     m_fieldName = name.toUpper();
+    if (m_dataSet)
+        m_dataSet->m_fieldIndexValid = false;
 }
 
 void TField::SetDisplayLabel(const QString &label)
@@ -134,7 +136,7 @@ QVariant TField::RawValue() const
 
 QVariant TField::Value() const
 {
-    const QVariant v = RawValue();
+    QVariant v = RawValue(); // not const: returned without a copy
     if (VarIsMissing(v))
         return QVariant::fromValue(nullptr);
     return v;
@@ -186,8 +188,32 @@ void TField::SetAsString(const QString &text)
         SetValue(text);
 }
 
+bool TField::StoredText(QString *out) const
+{
+    const TDataSet *ds = m_dataSet.data();
+    const TDataSet::TCell *c = ds ? ds->StoredCell(this) : nullptr;
+    if (!c)
+        return false;
+    switch (c->kind) {
+    case TDataSet::TCell::Ascii: *out = QString::fromLatin1(c->ascii, qsizetype(c->size)); return true;
+    case TDataSet::TCell::Utf16:
+        *out = QString(reinterpret_cast<const QChar *>(c->utf16), qsizetype(c->size));
+        return true;
+    case TDataSet::TCell::Empty: *out = QString(); return true;
+    default: return false;
+    }
+}
+
 qint64 TField::AsInteger() const
 {
+    // numbers straight from the row buffer: what the variant path gives for them
+    if (const TDataSet *ds = m_dataSet.data())
+        if (const TDataSet::TCell *c = ds->StoredCell(this)) {
+            if (c->kind == TDataSet::TCell::Integer)
+                return c->i;
+            if (c->kind == TDataSet::TCell::Empty)
+                return 0;
+        }
     const QVariant v = RawValue();
     if (VarIsMissing(v))
         return 0;
@@ -200,6 +226,15 @@ qint64 TField::AsInteger() const
 
 double TField::AsFloat() const
 {
+    if (const TDataSet *ds = m_dataSet.data())
+        if (const TDataSet::TCell *c = ds->StoredCell(this)) {
+            if (c->kind == TDataSet::TCell::Float)
+                return c->d;
+            if (c->kind == TDataSet::TCell::Integer)
+                return double(c->i);
+            if (c->kind == TDataSet::TCell::Empty)
+                return 0;
+        }
     const QVariant v = RawValue();
     if (VarIsMissing(v))
         return 0;
@@ -288,6 +323,15 @@ void TField::FocusControl()
 TStringField::TStringField(TComponent *owner, TFieldType type) : TField(owner, type)
 {
     SetSize(20);
+}
+
+QString TStringField::AsString() const
+{
+    // a stored text is its own edit text
+    QString s;
+    if (StoredText(&s))
+        return s;
+    return TField::AsString();
 }
 
 QVariant TStringField::Normalize(const QVariant &value) const

@@ -148,6 +148,9 @@ public:
 protected:
     virtual QString DefaultText(const QVariant &v, bool display) const;
     QVariant RawValue() const;
+    // A text of the row buffer read without a variant (Empty gives a null string); false when the
+    // value must come through RawValue (another kind of value, the edited record, lookups).
+    bool StoredText(QString *out) const;
     [[noreturn]] void ConvertError(const QString &type) const;
 
     TFieldType m_dataType;
@@ -175,6 +178,7 @@ class TStringField : public TField {
     Q_PROPERTY(QString DisplayFormat READ DisplayFormat WRITE SetDisplayFormat)
 public:
     explicit TStringField(TComponent *owner = nullptr, TFieldType type = ftString);
+    QString AsString() const override;
     QVariant Normalize(const QVariant &value) const override;
 };
 
