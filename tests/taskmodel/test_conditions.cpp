@@ -6,6 +6,7 @@
 #include "taskmodel/PasswordSeal.h"
 #include "taskmodel/RunConditions.h"
 #include "taskmodel/Task.h"
+#include "test_icons.h"
 
 #include "foundation/Serializer.h"
 #include "platform/core/Notifier.h"
@@ -71,17 +72,6 @@ TTestTreeItem *treeItem(TCollection &c, int id, int fk, TReportTreeType type, bo
     it->Enabled = enabled;
     it->Caption = QStringLiteral("item %1").arg(id);
     return it;
-}
-
-QByteArray icoBytes(int size)
-{
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(Qt::green);
-    QByteArray ico;
-    QBuffer buffer(&ico);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "ico").write(image);
-    return ico;
 }
 
 struct Notes {
@@ -412,8 +402,8 @@ TEST(IconLists, AddReplaceSizesAndLibraryFiles)
         f.write(bytes);
         return f.fileName();
     };
-    const QString ico16 = write("a.ico", icoBytes(16));
-    const QString ico32 = write("b.ico", icoBytes(32));
+    const QString ico16 = write("a.ico", kvtest::IcoBytes(16));
+    const QString ico32 = write("b.ico", kvtest::IcoBytes(32));
     const QString bad = write("c.ico", "not an icon");
 
     TImageListItems lists;

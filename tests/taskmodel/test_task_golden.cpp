@@ -9,6 +9,7 @@
 #include "taskmodel/TaskMessages.h"
 #include "taskmodel/TaskSession.h"
 #include "taskmodel/TaskSqlScript.h"
+#include "test_icons.h"
 
 #include "foundation/Archive.h"
 #include "foundation/Serializer.h"
@@ -51,17 +52,6 @@ QByteArray runTool(const QString &program, const QStringList &args, const QByteA
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
     return p.readAllStandardOutput();
-}
-
-QByteArray icoBytes(int size, Qt::GlobalColor color)
-{
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray ico;
-    QBuffer buffer(&ico);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "ico").write(image);
-    return ico;
 }
 
 } // namespace
@@ -197,7 +187,7 @@ TEST(ObjectFiles, PackedFileIsOneGzipMemberOfThePlainText)
 TEST(IconLibrary, FileIconDecodesToTheOriginalBytes)
 {
     QTemporaryDir dir;
-    const QByteArray original = icoBytes(16, Qt::magenta);
+    const QByteArray original = kvtest::IcoBytes(16, Qt::magenta);
     const QString icoPath = dir.filePath("m.ico");
     {
         QFile f(icoPath);

@@ -2,6 +2,7 @@
 // tolerance and its failure, and the change list of a loaded task.
 #include "taskmodel/IconData.h"
 #include "taskmodel/Task.h"
+#include "test_icons.h"
 
 #include "foundation/Serializer.h"
 #include "platform/core/Exceptions.h"
@@ -14,16 +15,7 @@ using namespace kv;
 
 namespace {
 
-QString iconBase64(int size, Qt::GlobalColor color)
-{
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray ico;
-    QBuffer buffer(&ico);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "ico").write(image);
-    return EncodeIconBase64(ico);
-}
+QString iconBase64(int size, Qt::GlobalColor color) { return EncodeIconBase64(kvtest::IcoBytes(size, color)); }
 
 const QString kEmptyTask = QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n\t<Version>0</Version>\n\t<DateTime></DateTime>\n"
                                           "\t<RegSaveName></RegSaveName>\n\t<APPVersion></APPVersion>\n</TTaskOptions>]XML\n");
