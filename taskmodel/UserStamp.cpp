@@ -6,6 +6,9 @@
 
 #include <QSysInfo>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace kv {
 
 TUserStamp ReadUserStamp(TDbSession *session)
@@ -35,6 +38,9 @@ TUserStamp ReadUserStamp(TDbSession *session)
         s.IP = QStringLiteral("127.0.0.1"); // a local connection, as the server reports it for one
     s.Host = QSysInfo::machineHostName();
     s.OSUser = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
+    if (s.OSUser.isEmpty()) // services and CI jobs often run without USER set
+        if (const passwd *pw = getpwuid(geteuid()))
+            s.OSUser = QString::fromLocal8Bit(pw->pw_name);
     // The stored texts follow the Russian locale whatever the machine's locale.
     s.Lang = QStringLiteral("RU");
     s.Language = QStringLiteral("RUSSIAN_RUSSIA.AL32UTF8");

@@ -187,6 +187,7 @@ TEST_P(TaskDocDbTest, StampComesFromTheServerAndTheClient)
     const QDateTime server = QDateTime::fromString(s.DateTime.section(' ', 0, 0), QStringLiteral("dd.MM.yyyy"));
     EXPECT_LE(std::abs(server.date().daysTo(QDate::currentDate())), 1);
     EXPECT_EQ(s.Host, QSysInfo::machineHostName());
+    EXPECT_FALSE(s.OSUser.isEmpty());
     EXPECT_FALSE(s.IP.isEmpty());
     EXPECT_EQ(s.NlsTerritory, "RUSSIA");
 
