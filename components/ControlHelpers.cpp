@@ -1,5 +1,8 @@
 #include "components/ControlHelpers.h"
 
+#include "components/Remembering.h"
+#include "platform/ui/ExtCtrls.h"
+
 #include "platform/core/Component.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Graphics.h"
@@ -9,9 +12,13 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QFile>
+#include <QStyle>
 #include <QWidget>
 
 #include <climits>
+
+static void InitComponentResources() { Q_INIT_RESOURCE(components); }
 
 namespace kv {
 
@@ -182,6 +189,55 @@ int CopyToClipboard(const QString &text)
 {
     QGuiApplication::clipboard()->setText(text);
     return 1;
+}
+
+TMListView *CreateListView(TWinControl *owner, const QString &name, bool readOnly)
+{
+    auto *list = SetupControl(new TMListView(owner), name, owner, alClient);
+    list->SetColumnClick(false);
+    list->SetViewStyle(vsReport);
+    list->SetReadOnly(readOnly);
+    list->SetRowSelect(true);
+    list->SetGridLines(true);
+    list->SetHideSelection(false);
+    return list;
+}
+
+TMListView *CreateFieldListView(TWinControl *owner, const QString &name, bool readOnly)
+{
+    TMListView *list = CreateListView(owner, name, readOnly);
+    list->AddColumn(QStringLiteral("Имя поля"), 100);
+    list->AddColumn(QStringLiteral("Наименование"), 200);
+    return list;
+}
+
+QByteArray ComponentResource(const QString &name)
+{
+    static const bool once = (InitComponentResources(), true);
+    Q_UNUSED(once);
+    QFile f(QStringLiteral(":/kv/components/") + name);
+    if (name.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+TImage *CreateSearchAnimation(TComponent *owner, const QString &name, TWinControl *parent)
+{
+    const QByteArray gif = ComponentResource(QStringLiteral("TASK_SEARCH_GIF"));
+    if (gif.isEmpty())
+        throw EResNotFound(QStringLiteral("Resource TASK_SEARCH_GIF not found"));
+    auto *image = SetupControl(new TImage(owner), name, parent, alNone);
+    image->SetBounds(image->Left(), image->Top(), 20, 20);
+    image->SetTransparent(true);
+    image->Picture()->LoadFromData(gif);
+    image->Picture()->SetAnimate(true);
+    return image;
+}
+
+int GetScrollBarHeight()
+{
+    QStyle *style = qobject_cast<QApplication *>(QCoreApplication::instance()) ? QApplication::style() : nullptr;
+    return style ? style->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
 }
 
 } // namespace kv

@@ -3,6 +3,7 @@
 // Small helpers that windows and task objects built in code share: names, colours, ratios,
 // placement of controls in docked rows, the dialog-button layout and drawing bits.
 #include "platform/core/Colors.h"
+#include "platform/core/Exceptions.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/UiTypes.h"
 
@@ -14,6 +15,37 @@ class TStrings;
 class TComponent;
 class TCanvas;
 class TSizeConstraints;
+class TMListView;
+class TImage;
+
+// A resource compiled into the program is missing.
+class EResNotFound : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Caption entry of a property in the designer's property list, kept per "Class::Property".
+struct TPropOptions {
+    QString Caption;
+    QString Hint;
+    TColor Color = clNone;
+    qint32 Value = 0;
+};
+
+// A read-only (or not) report list filling its owner: no column clicks, row select, grid lines,
+// the selection kept visible without the focus.
+TMListView *CreateListView(TWinControl *owner, const QString &name, bool readOnly);
+// The same with the columns "Имя поля" (100) and "Наименование" (200).
+TMListView *CreateFieldListView(TWinControl *owner, const QString &name, bool readOnly);
+
+// The 20 × 20 transparent image of the animated search picture (resource "TASK_SEARCH_GIF"),
+// running. EResNotFound when the resource is missing.
+TImage *CreateSearchAnimation(TComponent *owner, const QString &name, TWinControl *parent);
+// The raw resource of that name compiled into the program; empty when there is none.
+QByteArray ComponentResource(const QString &name);
+
+// Height of a horizontal scroll bar of the current style; 0 without a style.
+int GetScrollBarHeight();
 
 // Images of the shared 16-pixel list that stand for check boxes in trees.
 constexpr int ImageChecked = 27;

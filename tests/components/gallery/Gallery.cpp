@@ -1,6 +1,7 @@
 #include "Gallery.h"
 
 #include "components/CheckGroupBox.h"
+#include "components/CodeDialogs.h"
 #include "components/ControlHelpers.h"
 #include "components/FindDialogs.h"
 #include "components/Label3D.h"
@@ -94,7 +95,9 @@ TGallery::TGallery(TComponent *owner) : TForm(owner)
 QStringList TGallery::DialogNames()
 {
     return {QStringLiteral("BaseDialog"), QStringLiteral("FindDialog"), QStringLiteral("CreateDialog"),
-            QStringLiteral("CheckBoxDialog"), QStringLiteral("FolderDialog")};
+            QStringLiteral("CheckBoxDialog"), QStringLiteral("FolderDialog"), QStringLiteral("TreeViewDialog"),
+            QStringLiteral("TreeFolderDialog"), QStringLiteral("IconDialog"), QStringLiteral("ListViewDialog"),
+            QStringLiteral("ListViewFieldsDialog"), QStringLiteral("ListViewRootDialog")};
 }
 
 int TGallery::OpenDialog(const QString &name)
@@ -123,6 +126,54 @@ int TGallery::OpenDialog(const QString &name)
         TMFolderDialog d(this);
         d.SetTitle(QStringLiteral("Папка"));
         return d.Execute() ? mrOk : mrCancel;
+    }
+    if (name == QLatin1String("TreeViewDialog")) {
+        auto *d = Create<TTreeViewDialog>(this);
+        d->SetCaption(QStringLiteral("Дерево"));
+        TTreeNode *root = d->TreeFrame->AddChild(nullptr, QStringLiteral("Домен"));
+        root->SetImageIndex(228);
+        d->TreeFrame->AddChild(root, QStringLiteral("Папка"))->SetImageIndex(19);
+        root->Expand(true);
+        const int rc = d->ShowModal();
+        Free(d);
+        return rc;
+    }
+    if (name == QLatin1String("TreeFolderDialog")) {
+        // Domains and folders of the current session's task tree (empty without a session).
+        auto *d = Create<TTreeFolderDialog>(this);
+        const bool ok = d->Execute(QString());
+        Free(d);
+        return ok ? mrOk : mrCancel;
+    }
+    if (name == QLatin1String("IconDialog")) {
+        auto *d = Create<TListIConDialog>(this);
+        const int icon = d->Execute();
+        Free(d);
+        return icon == -2 ? mrCancel : mrOk;
+    }
+    if (name == QLatin1String("ListViewDialog")) {
+        auto *d = Create<TListViewDialog>(this);
+        d->SetName(QStringLiteral("GalleryListViewDialog"));
+        d->ListView->AddColumn(QStringLiteral("Имя"), 150);
+        d->ListView->AddColumn(QStringLiteral("Значение"), 150);
+        for (int i = 1; i <= 5; ++i)
+            d->ListView->AddItem(QStringLiteral("Строка %1").arg(i))->AddSubItem(QString::number(i * 10));
+        const int rc = d->ShowModal();
+        Free(d);
+        return rc;
+    }
+    if (name == QLatin1String("ListViewFieldsDialog") || name == QLatin1String("ListViewRootDialog")) {
+        // Without a task open there are no fields or root values: the lists show empty.
+        TListViewDialog *d = name == QLatin1String("ListViewFieldsDialog")
+                                 ? static_cast<TListViewDialog *>(Create<TListViewFieldsDialog>(this))
+                                 : Create<TListViewRootDialog>(this);
+        bool ok = false;
+        if (auto *f = dynamic_cast<TListViewFieldsDialog *>(d))
+            ok = f->Execute(nullptr, false);
+        else if (auto *r = dynamic_cast<TListViewRootDialog *>(d))
+            ok = r->Execute(nullptr);
+        Free(d);
+        return ok ? mrOk : mrCancel;
     }
     if (name == QLatin1String("FindDialog")) {
         auto *memo = dynamic_cast<TSQLMemo *>(FindComponent(QStringLiteral("SQLMemo")));

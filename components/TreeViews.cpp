@@ -1,0 +1,131 @@
+#include "components/TreeViews.h"
+
+#include "components/ControlBuilders.h"
+#include "components/ControlHelpers.h"
+#include "platform/ui/Graphics.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+namespace kv {
+
+// ---- TBaseTreeView ----
+
+TBaseTreeView::TBaseTreeView(TComponent *owner) : TTreeView(owner), m_timer(new TTimer(this))
+{
+    SetImages(GetImageList(16));
+    SetHotTrack(true);
+    SetHideSelection(false);
+    // The selected node shows its own image, whatever selected index was set apart.
+    QObject::connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *cur, QTreeWidgetItem *) {
+        if (auto *n = static_cast<TTreeNode *>(cur))
+            n->SetImageIndex(n->ImageIndex());
+    });
+    m_timer->SetEnabled(false);
+    m_timer->SetInterval(50);
+    m_timer->OnTimer = [this](QObject *) { DragScrollTimer(); };
+}
+
+void TBaseTreeView::SetDragScroll(bool on)
+{
+    if (m_timer->Enabled() != on)
+        m_timer->SetEnabled(on);
+}
+
+bool TBaseTreeView::DragScroll() const { return m_timer->Enabled(); }
+
+void TBaseTreeView::DragScrollTimer()
+{
+    if (TControl::DragTarget() != this)
+        return;
+    DragScrollAt(viewport()->mapFromGlobal(QCursor::pos()));
+}
+
+void TBaseTreeView::DragScrollAt(const QPoint &p)
+{
+    const int s = GetScrollBarHeight();
+    const int h = Height();
+    const bool upper = p.y() > 0 && p.y() < 35;
+    const bool lower = h - s - 35 < p.y() && p.y() < h;
+    if (m_ticks > 2 && p.x() > 0 && p.x() < Width()) {
+        if (upper)
+            ScrollLines(-1);
+        else if (lower)
+            ScrollLines(1);
+    }
+    m_ticks = upper || lower ? m_ticks + 1 : 0;
+}
+
+bool TBaseTreeView::viewportEvent(QEvent *event)
+{
+    const bool result = TTreeView::viewportEvent(event);
+    if (event->type() == QEvent::Paint && OnPaint)
+        SafeCall([this] { OnPaint(Widget()); });
+    return result;
+}
+
+// ---- TObjectComboBox ----
+
+TObjectComboBox::TObjectComboBox(TComponent *owner) : TComboBox(owner) { SetStyle(csOwnerDrawFixed); }
+
+std::function<int(int)> &TObjectComboBox::ObjectImageHook()
+{
+    static std::function<int(int)> hook;
+    return hook;
+}
+
+int TObjectComboBox::ItemImageIndex(int index) const
+{
+    if (index == 0)
+        return 248;
+    if (index < 0 || index >= Items()->Count())
+        return 231;
+    const int id = int(Items()->ObjectInt(index));
+    const int image = ObjectImageHook() ? ObjectImageHook()(id) : -1;
+    return image >= 0 ? image : 231;
+}
+
+void TObjectComboBox::DrawItem(int index, const QRect &rect, TOwnerDrawState state)
+{
+    TComboBox::DrawItem(index, rect, state);
+    TCustomImageList *images = GetImageList(16);
+    TCanvas *canvas = Canvas();
+    if (!images || !canvas->IsBound() || index < 0)
+        return;
+    const bool selected = state & odSelected;
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(selected ? clHighlight : Color());
+    canvas->Font()->Assign(Font());
+    if (state & odDisabled)
+        canvas->Font()->SetColor(clGrayText);
+    else if (selected)
+        canvas->Font()->SetColor(clHighlightText);
+    canvas->FillRect(rect);
+    images->Draw(canvas, 3, rect.top(), ItemImageIndex(index));
+    canvas->TextOut(rect.left() + 22, rect.top() + 2, Items()->Strings(index));
+}
+
+void TObjectComboBox::paintEvent(QPaintEvent *)
+{
+    // The closed box shows the current item the way the list draws it.
+    QStylePainter painter(this);
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    opt.currentText.clear();
+    opt.currentIcon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+    const int index = currentIndex();
+    if (index < 0)
+        return;
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    TOwnerDrawState state;
+    if (!isEnabled())
+        state |= odDisabled;
+    Canvas()->SetPainter(&painter);
+    SafeCall([&] { DrawItem(index, field, state); });
+    Canvas()->SetPainter(nullptr);
+}
+
+} // namespace kv
