@@ -164,6 +164,27 @@ void BM_Postgres_DataSetOpen(benchmark::State &state)
     Open(state, Pg());
 }
 
+// Inside the session's transaction the server cursor reads lazily; outside it the server keeps the
+// whole result for the held cursor before the open returns (no transaction stays open).
+void BM_Postgres_DataSetOpenInTransaction(benchmark::State &state)
+{
+    kv::TDbSession *pg = Pg();
+    if (!pg) {
+        state.SkipWithError("KV_TEST_PG_HOST is not set");
+        return;
+    }
+    for (auto _ : state) {
+        pg->StartTransaction();
+        kv::TDbDataSet ds;
+        ds.SetSession(pg);
+        ds.SetSQL(QString::fromLatin1(kSelect));
+        ds.Open();
+        benchmark::DoNotOptimize(ds.FieldByName(QStringLiteral("ID"))->AsInteger());
+        ds.Close();
+        pg->Rollback();
+    }
+}
+
 void BM_Postgres_DataSetWalk(benchmark::State &state)
 {
     if (!Pg()) {
@@ -222,6 +243,7 @@ BENCHMARK(BM_Sqlite_DataSetOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Sqlite_DataSetWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Sqlite_RawWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Postgres_DataSetOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Postgres_DataSetOpenInTransaction)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Postgres_DataSetWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Postgres_RawWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 

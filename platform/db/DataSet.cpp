@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #ifdef __linux__
 #include <sys/mman.h>
@@ -432,6 +433,25 @@ void FreeBuffer(void *p) noexcept
 
 } // namespace detail
 
+namespace {
+
+// Blocks given back by closed data sets, up to 64 MB, for the next fetch: memory the system has
+// to fault in and clear costs more than the fetch that fills it (a refreshed grid, a report run
+// again). Shared by the threads' data sets; never freed at exit.
+struct TBlockPool {
+    static constexpr size_t kMaxBlocks = 32;
+    std::mutex mutex;
+    std::vector<void *> blocks;
+};
+
+TBlockPool &BlockPool()
+{
+    static TBlockPool *pool = new TBlockPool;
+    return *pool;
+}
+
+} // namespace
+
 // Buffer memory in 2 MB blocks: a large result fills fresh memory once, with few page faults where
 // the system gives huge pages on request. Cells and texts are plain data: no constructors run.
 struct TDataSet::TBlock {
@@ -440,6 +460,15 @@ struct TDataSet::TBlock {
     size_t bytes = 0;
     explicit TBlock(size_t n) : bytes((std::max(kBytes, n) + kBytes - 1) / kBytes * kBytes)
     {
+        if (bytes == kBytes) {
+            TBlockPool &pool = BlockPool();
+            const std::lock_guard<std::mutex> lock(pool.mutex);
+            if (!pool.blocks.empty()) {
+                data = pool.blocks.back();
+                pool.blocks.pop_back();
+                return;
+            }
+        }
         data = std::aligned_alloc(kBytes, bytes);
         if (!data)
             throw std::bad_alloc();
@@ -447,7 +476,18 @@ struct TDataSet::TBlock {
         madvise(data, bytes, MADV_HUGEPAGE);
 #endif
     }
-    ~TBlock() { std::free(data); }
+    ~TBlock()
+    {
+        if (bytes == kBytes) {
+            TBlockPool &pool = BlockPool();
+            const std::lock_guard<std::mutex> lock(pool.mutex);
+            if (pool.blocks.size() < TBlockPool::kMaxBlocks) {
+                pool.blocks.push_back(data);
+                return;
+            }
+        }
+        std::free(data);
+    }
     TBlock(const TBlock &) = delete;
     TBlock &operator=(const TBlock &) = delete;
 };
@@ -473,7 +513,12 @@ void *TDataSet::AllocText(size_t bytes)
         // a long text gets a block of its own; the current block goes on filling
         auto block = std::make_unique<TBlock>(bytes);
         void *p = block->data;
-        m_textBlocks.insert(m_textBlocks.empty() ? m_textBlocks.end() : m_textBlocks.end() - 1, std::move(block));
+        if (m_textBlocks.empty()) {
+            m_textBlocks.push_back(std::move(block));
+            m_textUsed = m_textBlocks.back()->bytes; // full: the next text starts a block
+        } else {
+            m_textBlocks.insert(m_textBlocks.end() - 1, std::move(block));
+        }
         return p;
     }
     if (m_textBlocks.empty() || m_textUsed + bytes > m_textBlocks.back()->bytes) {

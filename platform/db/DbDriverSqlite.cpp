@@ -323,20 +323,25 @@ public:
         out->kind = TDbCell::Other;
         if (m_buffered || m_eof || c < 0 || c >= m_columns)
             return;
-        switch (sqlite3_column_type(m_stmt, c)) {
+        // one call into the statement per value (each takes the connection's mutex); the value is
+        // read right away on the connection's own thread
+        sqlite3_value *v = sqlite3_column_value(m_stmt, c);
+        switch (sqlite3_value_type(v)) {
         case SQLITE_NULL: out->kind = TDbCell::Null; break;
         case SQLITE_INTEGER:
             out->kind = TDbCell::Integer;
-            out->i = sqlite3_column_int64(m_stmt, c);
+            out->i = sqlite3_value_int64(v);
             break;
         case SQLITE_FLOAT:
             out->kind = TDbCell::Float;
-            out->f = sqlite3_column_double(m_stmt, c);
+            out->f = sqlite3_value_double(v);
             break;
         case SQLITE_BLOB: break;
         default: {
-            const char *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
-            const int n = sqlite3_column_bytes(m_stmt, c);
+            const char *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+            const int n = sqlite3_value_bytes(v);
+            if (!p)
+                break; // out of memory: Read reports it
             // a text that Read would take for a date stays with Read
             if (n >= 10 && n <= 26 && p[4] == '-' && m_decl[c] != otString)
                 break;

@@ -25,11 +25,11 @@ TEST_P(RowBufferTest, ValuesReadBackAsFetched)
         bool null;
     };
     const std::vector<Row> rows = {
+        {QStringLiteral("'%1'").arg(longText), longText, false}, // the first text: before any block
         {QStringLiteral("'plain'"), QStringLiteral("plain"), false},
         {QStringLiteral("'Привет, мир'"), QStringLiteral("Привет, мир"), false},
         {QStringLiteral("''"), QString(QStringLiteral("")), false},
         {QStringLiteral("null"), QVariant::fromValue(nullptr), true},
-        {QStringLiteral("'%1'").arg(longText), longText, false},
         {QStringLiteral("'tail é'"), QStringLiteral("tail é"), false},
     };
     for (size_t i = 0; i < rows.size(); ++i)
@@ -79,20 +79,20 @@ TEST_P(RowBufferTest, ValuesReadBackAsFetched)
     EXPECT_EQ(i, int(rows.size()));
 
     // an edit stores the new text and keeps its neighbours
-    ASSERT_TRUE(ds.Locate(QStringLiteral("ID"), 2));
+    ASSERT_TRUE(ds.Locate(QStringLiteral("ID"), 3));
     ds.Edit();
     txt->SetAsString(QStringLiteral("Ёлка"));
     n->SetAsInteger(-5);
     ds.Post();
     ds.Refresh();
-    ASSERT_TRUE(ds.Locate(QStringLiteral("ID"), 2));
+    ASSERT_TRUE(ds.Locate(QStringLiteral("ID"), 3));
     EXPECT_EQ(txt->Value(), QVariant(QStringLiteral("Ёлка")));
     EXPECT_EQ(n->AsInteger(), -5);
     ds.Prior();
     EXPECT_EQ(txt->AsString(), QStringLiteral("plain"));
     ds.Last();
     EXPECT_EQ(txt->AsString(), QStringLiteral("tail é"));
-    ds.Prior();
+    ds.First();
     EXPECT_EQ(txt->AsString(), longText);
 }
 
