@@ -185,6 +185,18 @@ TCollectionItem *TListViewDialog::SelectedItem() const
     return item ? static_cast<TCollectionItem *>(item->Data()) : nullptr;
 }
 
+QString TListViewDialog::SelectedText(const QString &property) const
+{
+    const TCollectionItem *item = SelectedItem();
+    return item ? GetStrProp(item, property) : QString();
+}
+
+int TListViewDialog::SelectedOrdinal(const QString &property) const
+{
+    const TCollectionItem *item = SelectedItem();
+    return item ? int(GetOrdProp(item, property)) : 0;
+}
+
 // ---- TListViewFieldsDialog ----
 
 TListViewFieldsDialog::TListViewFieldsDialog(TComponent *owner) : TListViewDialog(owner)
@@ -217,17 +229,9 @@ bool TListViewFieldsDialog::Execute(TCollection *fields, bool checkBoxes)
     });
 }
 
-QString TListViewFieldsDialog::GetSelectedFieldName() const
-{
-    const TCollectionItem *field = SelectedItem();
-    return field ? GetStrProp(field, QStringLiteral("FieldName")) : QString();
-}
+QString TListViewFieldsDialog::GetSelectedFieldName() const { return SelectedText(QStringLiteral("FieldName")); }
 
-int TListViewFieldsDialog::GetSelectedFieldType() const
-{
-    const TCollectionItem *field = SelectedItem();
-    return field ? int(GetOrdProp(field, QStringLiteral("FieldType"))) : 0;
-}
+int TListViewFieldsDialog::GetSelectedFieldType() const { return SelectedOrdinal(QStringLiteral("FieldType")); }
 
 // ---- TListViewRootDialog ----
 
@@ -248,16 +252,8 @@ bool TListViewRootDialog::Execute(TCollection *items, bool checkBoxes)
     });
 }
 
-QString TListViewRootDialog::GetSelectedValue() const
-{
-    const TCollectionItem *value = SelectedItem();
-    return value ? GetStrProp(value, QStringLiteral("Value")) : QString();
-}
+QString TListViewRootDialog::GetSelectedValue() const { return SelectedText(QStringLiteral("Value")); }
 
-int TListViewRootDialog::GetSelectedType() const
-{
-    const TCollectionItem *value = SelectedItem();
-    return value ? int(GetOrdProp(value, QStringLiteral("Type"))) : 0;
-}
+int TListViewRootDialog::GetSelectedType() const { return SelectedOrdinal(QStringLiteral("Type")); }
 
 } // namespace kv

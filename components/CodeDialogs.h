@@ -77,6 +77,9 @@ protected:
     bool ShowRows(TCollection *rows, bool checkBoxes, const std::function<void(TCollectionItem *, TListItem *)> &fill);
     // The collection item of the selected row, or null.
     TCollectionItem *SelectedItem() const;
+    // A string (ordinal) property of the selected row's item; empty (0) without a selection.
+    QString SelectedText(const QString &property) const;
+    int SelectedOrdinal(const QString &property) const;
 };
 
 // Chooser of a data set's fields: the task field collection, read through the fields' published

@@ -156,6 +156,7 @@ int TGallery::OpenDialog(const QString &name)
         d->SetName(QStringLiteral("GalleryListViewDialog"));
         d->ListView->AddColumn(QStringLiteral("Имя"), 150);
         d->ListView->AddColumn(QStringLiteral("Значение"), 150);
+        d->ListView->Load(); // column widths under the dialog's name
         for (int i = 1; i <= 5; ++i)
             d->ListView->AddItem(QStringLiteral("Строка %1").arg(i))->AddSubItem(QString::number(i * 10));
         const int rc = d->ShowModal();
