@@ -80,6 +80,23 @@ TGallery::TGallery(TComponent *owner) : TForm(owner)
     title->SetBounds(10, 175, 200, 40);
     title->SetParent(left);
 
+    // Task objects with their icons, and the tree of every window.
+    auto *objects = new TObjectComboBox(this);
+    objects->SetName(QStringLiteral("ObjectCombo"));
+    objects->SetBounds(10, 335, 280, 21);
+    objects->SetParent(left);
+    objects->Items()->AddObject(QStringLiteral("(None)"), nullptr);
+    objects->Items()->AddObject(QStringLiteral("Заказы"), reinterpret_cast<void *>(qintptr(1)));
+    objects->SetItemIndex(1);
+    auto *tree = new TBaseTreeView(this);
+    tree->SetName(QStringLiteral("TreeView"));
+    tree->SetBounds(10, 362, 280, 85);
+    tree->SetParent(left);
+    TTreeNode *domain = tree->AddChild(nullptr, QStringLiteral("Домен"));
+    domain->SetImageIndex(228);
+    tree->AddChild(domain, QStringLiteral("Папка"))->SetImageIndex(19);
+    domain->Expand(true);
+
     auto *bottom = new TMNetScapePanel(this);
     SetupControl(bottom, QStringLiteral("BottomPanel"), this, alBottom);
     bottom->SetHeight(120);
