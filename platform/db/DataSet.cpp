@@ -138,6 +138,7 @@ TDataSet::~TDataSet()
     for (TField *f : std::as_const(m_fields))
         f->m_dataSet = nullptr;
     m_fields.clear();
+    ReleaseCells(); // a plain delete skips BeforeDestruction
 }
 
 void TDataSet::BeforeDestruction()
@@ -319,13 +320,18 @@ void TDataSet::BindFields()
     m_stride = dataCols + calc;
 }
 
-void TDataSet::ClearBuffers()
+void TDataSet::ReleaseCells()
 {
     if (m_variantCells > 0)
         for (TCell *row : m_rows)
             for (int i = 0; i < m_stride; ++i)
                 ClearCell(row[i]);
     m_variantCells = 0;
+}
+
+void TDataSet::ClearBuffers()
+{
+    ReleaseCells();
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_blocks.clear();

@@ -284,6 +284,7 @@ private:
     void EraseRow(int row);
     void *AllocText(size_t bytes);
     void ClearCell(TCell &cell);
+    void ReleaseCells(); // the variants of every row
     void StoreRow(int row, std::vector<QVariant> &values);
     static QVariant ValueOf(const TCell &cell);
     // bookmark identity of a buffered row, kept just before its cells
