@@ -16,9 +16,12 @@ QString BackupFileName(const QString &user, const QDate &date)
     return QStringLiteral("%1_%2.dmp").arg(user, date.toString(QStringLiteral("ddMMyyyy")));
 }
 
+QString BackupKvFileName(const QString &dumpFile) { return TDbSession::SqliteKvFilePath(dumpFile); }
+
 bool IsBackupFileOf(const QString &fileName, const QString &user)
 {
-    static const QRegularExpression tail(QStringLiteral("^_\\d{8}\\.dmp$"));
+    // the dump, or the system-table file of a SQLite dump
+    static const QRegularExpression tail(QStringLiteral("^_\\d{8}(\\.kv)?\\.dmp$"));
     return !user.isEmpty() && fileName.startsWith(user) && tail.match(fileName.mid(user.size())).hasMatch();
 }
 
@@ -40,34 +43,60 @@ QStringList RemoveOldBackups(const QString &folder, const QString &user, int per
 
 namespace {
 
-bool SqliteBackup(const QString &source, const QString &target, QString &error)
+// Copies the main file and the attached kv file (the system tables) from one read snapshot, so that
+// the pair opens again as a database: "<dump>" with "<dump minus .dmp>.kv.dmp" beside it.
+bool SqliteBackup(const QString &source, const QString &target, const QString &kvTarget, QString &error)
 {
+    const QString kvSource = TDbSession::SqliteKvFilePath(source);
+    if (!QFileInfo::exists(source) || !QFileInfo::exists(kvSource)) {
+        error = QStringLiteral("Нет файла базы данных: %1").arg(QFileInfo::exists(source) ? kvSource : source);
+        return false;
+    }
     sqlite3 *src = nullptr;
     sqlite3 *dst = nullptr;
-    const QByteArray s = source.toUtf8(), t = target.toUtf8();
+    sqlite3 *kvDst = nullptr;
     auto fail = [&](sqlite3 *db) {
         error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("sqlite3: out of memory");
         return false;
     };
-    bool ok = false;
-    if (sqlite3_open_v2(s.constData(), &src, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        fail(src);
-    } else if (sqlite3_open_v2(t.constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        fail(dst);
-    } else if (sqlite3_backup *b = sqlite3_backup_init(dst, "main", src, "main"); !b) {
-        fail(dst);
-    } else {
-        int rc;
-        // pages in steps so that writers of the live database are not kept out for the whole copy
-        while ((rc = sqlite3_backup_step(b, 256)) == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            sqlite3_sleep(rc == SQLITE_OK ? 0 : 20);
+    auto open = [&](const QString &path, sqlite3 **db, int flags) {
+        return sqlite3_open_v2(path.toUtf8().constData(), db, flags, nullptr) == SQLITE_OK || fail(*db);
+    };
+    auto attachKv = [&] {
+        sqlite3_stmt *st = nullptr;
+        const QByteArray kv = kvSource.toUtf8();
+        bool ok = sqlite3_prepare_v2(src, "attach database ?1 as kv", -1, &st, nullptr) == SQLITE_OK &&
+                  sqlite3_bind_text(st, 1, kv.constData(), int(kv.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+                  sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_finalize(st);
+        return ok || fail(src);
+    };
+    // one read transaction over both files: the pair is one state of the database
+    auto snapshot = [&] {
+        return sqlite3_exec(src, "begin; select count(*) from main.sqlite_master; select count(*) from kv.sqlite_master;",
+                            nullptr, nullptr, nullptr) == SQLITE_OK ||
+               fail(src);
+    };
+    auto copy = [&](sqlite3 *to, const char *schema) {
+        sqlite3_backup *b = sqlite3_backup_init(to, "main", src, schema);
+        if (!b)
+            return fail(to);
+        const int rc = sqlite3_backup_step(b, -1); // whole, inside the snapshot
         sqlite3_backup_finish(b);
-        ok = rc == SQLITE_DONE && sqlite3_errcode(dst) == SQLITE_OK;
-        if (!ok)
-            error = QString::fromUtf8(sqlite3_errstr(rc));
-    }
+        if (rc == SQLITE_DONE && sqlite3_errcode(to) == SQLITE_OK)
+            return true;
+        error = QString::fromUtf8(sqlite3_errstr(rc));
+        return false;
+    };
+    const int create = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const bool ok = open(source, &src, SQLITE_OPEN_READWRITE) && sqlite3_busy_timeout(src, 10000) == SQLITE_OK &&
+                    attachKv() && snapshot() && open(target, &dst, create) && open(kvTarget, &kvDst, create) &&
+                    copy(dst, "main") && copy(kvDst, "kv");
+    if (src)
+        sqlite3_exec(src, "rollback", nullptr, nullptr, nullptr);
     sqlite3_close(src);
     sqlite3_close(dst);
+    sqlite3_close(kvDst);
     return ok;
 }
 
@@ -114,11 +143,15 @@ TBackupResult RunBackup(const TBackupRequest &r)
     result.FileName = QDir(r.Folder).filePath(BackupFileName(r.User, r.Now.date()));
     // a dump of the same day is replaced, but only by one that was completed
     const QString part = result.FileName + QStringLiteral(".part");
+    const QString kvFile = BackupKvFileName(result.FileName);
+    const QString kvPart = kvFile + QStringLiteral(".part");
     QFile::remove(part);
+    QFile::remove(kvPart);
+    const bool sqlite = TDbSession::EngineOf(r.Database) == TDbEngine::SQLite;
     bool ok = false;
     switch (TDbSession::EngineOf(r.Database)) {
     case TDbEngine::SQLite:
-        ok = SqliteBackup(TDbSession::SqliteFilePath(r.Database), part, result.Error);
+        ok = SqliteBackup(TDbSession::SqliteFilePath(r.Database), part, kvPart, result.Error);
         break;
     case TDbEngine::PostgreSQL:
         ok = PgDump(r, part, result.Error);
@@ -126,6 +159,14 @@ TBackupResult RunBackup(const TBackupRequest &r)
     default:
         result.Error = QStringLiteral("Неизвестная база данных: %1").arg(r.Database);
         break;
+    }
+    if (ok && sqlite) {
+        QFile::remove(kvFile);
+        ok = QFile::rename(kvPart, kvFile);
+        if (!ok)
+            result.Error = QStringLiteral("Файл не записан: %1").arg(kvFile);
+        else
+            result.KvFileName = kvFile;
     }
     if (ok) {
         QFile::remove(result.FileName);
@@ -135,6 +176,7 @@ TBackupResult RunBackup(const TBackupRequest &r)
     }
     if (!ok) {
         QFile::remove(part);
+        QFile::remove(kvPart);
         return result;
     }
     result.Ok = true;

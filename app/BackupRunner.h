@@ -1,8 +1,9 @@
 #pragma once
 // Backups of a domain's database: pg_dump (custom format) for PostgreSQL, the SQLite online backup
-// for SQLite, into "<user>_<DDMMYYYY>.dmp" in the backup folder. The password reaches pg_dump only
-// through the child's environment. Old dumps of exactly that user's pattern are removed only after
-// a new dump was written successfully.
+// for SQLite, into "<user>_<DDMMYYYY>.dmp" in the backup folder; a SQLite dump has the system tables
+// in "<user>_<DDMMYYYY>.kv.dmp" beside it, so the pair opens again as the database "sqlite:<dump>".
+// The password reaches pg_dump only through the child's environment. Old dumps of exactly that
+// user's pattern are removed only after a new dump was written successfully.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -21,14 +22,17 @@ struct TBackupRequest {
 
 struct TBackupResult {
     bool Ok = false;
-    QString FileName; // full path of the dump
+    QString FileName;   // full path of the dump
+    QString KvFileName; // SQLite: the dump of the attached kv file, beside the dump
     QString Error;
     QStringList Removed; // old dumps deleted
 };
 
 // "%s_%s.dmp" of the user and the date as DDMMYYYY.
 QString BackupFileName(const QString &user, const QDate &date);
-// True when the name is exactly "<user>_<8 digits>.dmp".
+// The kv file of a SQLite dump: "<user>_<DDMMYYYY>.kv.dmp".
+QString BackupKvFileName(const QString &dumpFile);
+// True when the name is exactly "<user>_<8 digits>.dmp" or "<user>_<8 digits>.kv.dmp".
 bool IsBackupFileOf(const QString &fileName, const QString &user);
 // Deletes the user's dumps in the folder older than now minus the days; the names deleted.
 QStringList RemoveOldBackups(const QString &folder, const QString &user, int periodDays, const QDateTime &now);

@@ -4,11 +4,15 @@
 #include "components/BaseForms.h"
 #include "components/ControlBuilders.h"
 #include "components/ControlHelpers.h"
+#include "components/Mail.h"
+#include "components/SmallPieces.h"
+#include "components/SpeedButton.h"
 #include "components/SplitPanels.h"
 #include "components/ToolBar.h"
 #include "foundation/Archive.h"
 #include "foundation/Save.h"
 #include "foundation/TaskScripts.h"
+#include "platform/core/Notifier.h"
 #include "platform/core/Strings.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbQuery.h"
@@ -117,6 +121,10 @@ void TTaskDomainFrame::BuildPanels()
     if (ClientPanel)
         Free(ClientPanel);
     InfoGroupBox = ExpGroupBox = VersionGroupBox = nullptr;
+    CheckVersionButton = DescriptionButton = LoadButton = nullptr;
+    LoadEdit = nullptr;
+    ProgresBar = nullptr;
+    RichEdit = nullptr;
     PeriodEdit = IntervalEdit = nullptr;
     PathEdit = nullptr;
     PathButton = ExpButton = nullptr;
@@ -149,9 +157,7 @@ void TTaskDomainFrame::BuildPanels()
                     QDesktopServices::openUrl(QUrl::fromUserInput(url));
                     return;
                 }
-                const QString subject = QStringLiteral("%1 %2").arg(m_domain->GetName(), m_domain->GetVersionText());
-                QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:%1?subject=%2")
-                                                   .arg(url, QString::fromUtf8(QUrl::toPercentEncoding(subject)))));
+                SendDomainMail(url);
             };
             left = l->Left() + l->Width() + 20;
         };
@@ -221,25 +227,112 @@ void TTaskDomainFrame::BuildPanels()
         hasSource = hasSource || (item->Enabled() && !item->Host().isEmpty() && !item->FileName().isEmpty());
     }
     if (m_designer && hasSource) {
-        // the update download lands with the update work; until then the group is shown disabled
+        // the download and installation of updates land with the update work; until then the
+        // group is shown disabled and only reports the domain's version check
         VersionGroupBox = SetupControl(new TGroupBox(ClientPanel), QStringLiteral("VersionGroupBox"), ClientPanel, alClient);
         VersionGroupBox->SetCaption(QStringLiteral("Обновление"));
         VersionGroupBox->SetEnabled(false);
-        auto *check = SetupControl(new TButton(ClientPanel), QStringLiteral("CheckVersionButton"), VersionGroupBox, alNone);
-        check->SetCaption(QStringLiteral("Проверить"));
-        check->SetHint(QStringLiteral("Проверить наличие обновлений"));
-        check->SetBounds(10, 20, 90, 19);
-        auto *load = SetupControl(new TButton(ClientPanel), QStringLiteral("LoadButton"), VersionGroupBox, alNone);
-        load->SetCaption(QStringLiteral("Загрузить"));
-        load->SetHint(QStringLiteral("Загрузить обновление"));
-        load->SetBounds(110, 20, 90, 19);
+        auto *panel = SetupControl(new TFlatPanel(ClientPanel), QStringLiteral("Panel"), VersionGroupBox, alTop);
+        panel->SetHeight(30);
+        auto button = [&](const QString &name, int left, int image, const QString &caption, const QString &hint) {
+            auto *b = SetupControl(new TMSpeedButton(ClientPanel), name, panel, alNone);
+            b->SetBounds(left, 5, 90, 19);
+            b->SetImages(GetImageList(16));
+            b->SetImageIndex(image);
+            b->SetCaption(caption);
+            b->SetHint(hint);
+            b->SetShowHint(true);
+            return b;
+        };
+        CheckVersionButton = button(QStringLiteral("CheckVersionButton"), 10, 259, QStringLiteral("Проверить"),
+                                    QStringLiteral("Проверить наличие обновлений"));
+        LoadEdit = SetupControl(new TEdit(ClientPanel), QStringLiteral("LoadEdit"), panel, alNone);
+        LoadEdit->SetReadOnly(true);
+        LoadEdit->SetBounds(110, 5, 200, 19);
+        LoadEdit->SetColor(clBtnFace);
+        ProgresBar = SetupControl(new TProgressBar(ClientPanel), QStringLiteral("ProgresBar"), panel, alNone);
+        ProgresBar->SetBounds(110, 5, 200, 19);
+        ProgresBar->SetVisible(false);
+        DescriptionButton = button(QStringLiteral("DescriptionButton"), 320, 44, QStringLiteral("Подробно"),
+                                   QStringLiteral("Вывести описание изменений"));
+        LoadButton = button(QStringLiteral("LoadButton"), 420, 201, QStringLiteral("Загрузить"),
+                            QStringLiteral("Загрузить обновление"));
+        RichEdit = SetupControl(new TMemo(ClientPanel), QStringLiteral("RichEdit"), VersionGroupBox, alClient);
+        RichEdit->SetReadOnly(true);
+        ResetLoadButton();
     }
     Layout();
 }
 
+int TTaskDomainFrame::SendDomainMail(const QString &addresses)
+{
+    TStringList recipients;
+    recipients.SetCommaText(addresses);
+    const QString subject = QStringLiteral("%1 %2").arg(m_domain->GetName(), m_domain->GetVersionText());
+    const int rc = SendMapiMail(subject, QString(), QString(), &recipients, nullptr, true);
+    if (const QString text = MapiErrorText(rc); !text.isEmpty())
+        Notify(NotifyKind::Error, text, QString());
+    return rc;
+}
+
+void TTaskDomainFrame::ResetLoadButton()
+{
+    if (!LoadButton)
+        return;
+    LoadButton->SetImageIndex(201);
+    LoadButton->SetCaption(QStringLiteral("Загрузить"));
+    LoadButton->SetHint(QStringLiteral("Загрузить обновление"));
+    LoadButton->SetEnabled(false);
+    DescriptionButton->SetEnabled(false);
+    RichEdit->clear();
+}
+
+void TTaskDomainFrame::BeginCheck()
+{
+    if (!LoadEdit)
+        return;
+    ResetLoadButton();
+    CheckVersionButton->SetEnabled(false);
+    const QString text = QStringLiteral("     Проверка наличия обновлений...");
+    LoadEdit->SetText(text);
+    LoadEdit->SetHint(text);
+    LoadEdit->Font()->SetColor(clBlack);
+    LoadEdit->Font()->SetStyle(TFontStyles(fsBold));
+}
+
+void TTaskDomainFrame::RequestVersionCheck()
+{
+    auto *ws = dynamic_cast<TTaskSessionFrame *>(Owner());
+    if (ws && ws->AutoCheckVersion && LoadEdit)
+        BeginCheck();
+    if (OnPageChange && m_domain)
+        OnPageChange(this, 1, m_domain->GetKey());
+}
+
 void TTaskDomainFrame::ShowVersionInfo()
 {
-    // results are shown once the update group is enabled; nothing to show on a disabled group
+    if (!LoadEdit || !m_domain)
+        return;
+    const TCheckVersionInfo &info = m_domain->VersionInfo;
+    CheckVersionButton->SetEnabled(true);
+    LoadEdit->SetText(info.Message);
+    LoadEdit->SetHint(info.Message);
+    LoadEdit->Font()->SetStyle(info.Status == 2 ? TFontStyles(fsBold) : TFontStyles());
+    switch (info.Status) {
+    case 1:
+        LoadEdit->Font()->SetColor(clRed);
+        break;
+    case 2:
+        LoadEdit->Font()->SetColor(clGreen);
+        LoadButton->SetEnabled(true);
+        DescriptionButton->SetEnabled(true);
+        break;
+    case 3:
+        LoadEdit->Font()->SetColor(clBlack);
+        break;
+    default:
+        break;
+    }
 }
 
 void TTaskDomainFrame::ShowBackupSettings(TDomain *sender)
@@ -291,6 +384,13 @@ void TTaskDomainFrame::Layout()
         PathEdit->SetWidth(w);
         PathButton->SetLeft(PathEdit->Left() + w + 2);
         ExpButton->SetLeft(PathEdit->Left() + w + PathButton->Width() + 20);
+    }
+    if (m_designer && LoadEdit) {
+        const int w = std::max(60, Width() - DescriptionButton->Width() - LoadButton->Width() - 140);
+        LoadEdit->SetWidth(w);
+        ProgresBar->SetWidth(w);
+        DescriptionButton->SetLeft(w + 112);
+        LoadButton->SetLeft(w + DescriptionButton->Width() + 128);
     }
 }
 

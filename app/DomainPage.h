@@ -17,6 +17,9 @@ class TMToolBar;
 class TPanel;
 class TPopupMenu;
 class TButton;
+class TMemo;
+class TMSpeedButton;
+class TProgressBar;
 
 // Number edit changed through its arrows only (typed characters are swallowed).
 class TDomainNumberEdit : public TControlT<QSpinBox> {
@@ -35,6 +38,11 @@ public:
     void Load(const TTreeTask &node, TDomain *domain, const TTreeTaskMap &rows, bool designer);
     void BuildPanels();
     void ShowVersionInfo();
+    void ResetLoadButton();
+    void BeginCheck();
+    // With automatic checks the update group shows the check; the workspace then activates the
+    // domain again, which starts its version check.
+    void RequestVersionCheck();
     void ShowBackupSettings(TDomain *sender);
     QString GetDomainDisplayName() const;
     void RefreshPage() override { Refresh(); }
@@ -47,6 +55,9 @@ public:
     void SetBackupPeriod(int days);
     void SetBackupInterval(int hours);
     void SetBackupPath(const QString &folder);
+    // The mail link: a message to the comma list of addresses in the desktop's mail program, the
+    // subject the domain's name and version; the mail result code.
+    int SendDomainMail(const QString &addresses);
 
     TDomain *Domain() const { return m_domain; }
 
@@ -71,6 +82,12 @@ public:
     TEdit *PathEdit = nullptr;
     TButton *PathButton = nullptr;
     TButton *ExpButton = nullptr;
+    TMSpeedButton *CheckVersionButton = nullptr;
+    TEdit *LoadEdit = nullptr;
+    TProgressBar *ProgresBar = nullptr;
+    TMSpeedButton *DescriptionButton = nullptr;
+    TMSpeedButton *LoadButton = nullptr;
+    TMemo *RichEdit = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent *e) override;

@@ -1,12 +1,14 @@
 #include "app/Navigator.h"
 
 #include "components/ControlBuilders.h"
+#include "components/ToolBar.h"
 #include "foundation/DModuleLink.h"
 #include "foundation/Save.h"
 #include "platform/core/Persistent.h"
 #include "platform/core/Notifier.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Graphics.h"
+#include "taskmodel/Domains.h"
 
 namespace kv {
 
@@ -90,14 +92,63 @@ void TTaskTreeFrame::CreateView()
     }
 }
 
+void TTaskTreeFrame::CreateDesignCommands()
+{
+    if (DesignToolBar)
+        return;
+    struct TCommand {
+        const char *name, *caption;
+        int image;
+        const char *hint;
+    };
+    static const TCommand commands[] = {
+        {"CreateDomainAction", "Область", 228, ""},
+        {"CreateFolderAction", "Папку", 20, ""},
+        {"CreateTaskAction", "Задачу", 226, ""},
+        {"DeleteAction", "", 10, ""},
+        {"RenameAction", "Переименовать", 175, ""},
+        {"EditAction", "", 227, "Изменить задачу"},
+        {"HideAction", "Сделать невидимым", 258, "Сделать невидимым"},
+        {"UpMoveAction", "Переместить вверх", 3, "Переместить вверх"},
+        {"DownMoveAction", "Переместить вниз", 4, "Переместить вниз"},
+        {"VisibleIDAction", "Показать идентификатор задачи [ID/TAG_ID]", -1, ""},
+        {"ListIconAction", "", 34, "Список иконок"},
+        {"IConAction", "Иконки", -1, ""},
+        {"SearchIDAction", "Идентификатор ID", 42, ""},
+        {"SearchTAGAction", "Идентификатор TAG_ID", 42, ""},
+        {"CopyAction", "", 15, "Создать копию задачи"},
+        {"SaveToFileAction", "", 18, ""},
+        {"LoadFromFileAction", "", 19, "Загрузить"},
+        {"RunAction", "", 128, "Загрузить задачу при выборе"},
+    };
+    DesignToolBar = SetupControl(new TMToolBar(this), QStringLiteral("DesignToolBar"), this, alTop);
+    DesignToolBar->SetImages(GetImageList(16));
+    for (const TCommand &c : commands) {
+        TAction *a = CreateAction(this, QLatin1String(c.name), QString::fromUtf8(c.caption), {}, {}, c.image,
+                                  QString::fromUtf8(c.hint));
+        a->SetEnabled(false); // the designer is not part of the program yet
+        DesignActions << a;
+        if (c.image >= 0)
+            DesignToolBar->AddToolButton(a, nullptr, tbsButton);
+    }
+    VisibleIDAction = DesignActions[9];
+    IConAction = DesignActions[11];
+}
+
 void TTaskTreeFrame::Load(const QString &startId, bool designMode)
 {
     m_startId = startId;
     m_designMode = designMode;
     m_saveKey = GetSaveKey(this);
     CreateView();
-    if (designMode)
+    if (designMode) {
+        CreateDesignCommands();
+        TSave save(this, m_saveType, m_saveKey);
+        VisibleIDAction->SetChecked(save.ReadBool(QStringLiteral("VisibleID"), true));
+        IConAction->SetChecked(save.ReadBool(QStringLiteral("VisibleICon"), true));
+        Icons = IConAction->Checked();
         m_changeType = tctNone;
+    }
     LoadRows();
     m_loaded = true;
     TSave save(this, m_saveType, m_saveKey);
@@ -143,7 +194,8 @@ void TTaskTreeFrame::Load(const QString &startId, bool designMode)
 
 void TTaskTreeFrame::LoadRows()
 {
-    if (DModuleSchemaUserID() == 0) {
+    const bool schema = DModuleSchemaUserID() != 0;
+    if (!schema && !GetDomains()->HasLoadedItems()) {
         TDbSession *s = DModuleSession();
         Notify(NotifyKind::Error,
                QStringLiteral("В БД <%1> отсутствует схема KV").arg(s ? s->LogonDatabase().toUpper() : QString()));
@@ -151,7 +203,11 @@ void TTaskTreeFrame::LoadRows()
     }
     m_rows.clear();
     int key = 1;
-    LoadTaskTree(m_rows, key, m_startId, Privilege, ExcludeID, Hides, Icons);
+    if (schema)
+        LoadTaskTree(m_rows, key, m_startId, Privilege, ExcludeID, Hides, Icons);
+    // the domains published as files follow the database's rows (not in design mode)
+    if (!m_designMode)
+        GetDomains()->ParseItems(m_rows, key);
 }
 
 bool TTaskTreeFrame::HasChildRows(const QString &id) const
@@ -176,9 +232,12 @@ void TTaskTreeFrame::AddChildren(TTreeNode *parent, const QString &parentId)
     for (const auto &[key, row] : m_rows) {
         if (row.FK_ID != parentId)
             continue;
-        TTreeNode *node = TreeView->AddChild(parent, row.Name, KeyData(key));
+        const QString caption = VisibleIDAction && VisibleIDAction->Checked()
+                                    ? QStringLiteral("%1 - [%2/%3]").arg(row.Name, row.ID).arg(row.TagID)
+                                    : row.Name;
+        TTreeNode *node = TreeView->AddChild(parent, caption, KeyData(key));
         node->SetImageIndex(row.Icon);
-        node->SetSelectedIndex(row.Icon);
+        node->SetSelectedIndex(row.FType == 3 && row.Icon == TaskIcon ? TaskSelectedIcon : row.Icon);
         AddChildren(node, row.ID);
         if (node->HasChildren() && save.ReadBool(ExpandedKey(row.TagID), false)) {
             node->Expand(false);

@@ -15,6 +15,8 @@ class TTreeNode;
 class TListView;
 class TListItem;
 class TCanvas;
+class TAction;
+class TMToolBar;
 
 enum TListShowType { lstTree = 0, lstList = 1 };
 enum TTreeChangeType { tctNone = 0, tctOpen = 1, tctLoad = 2 };
@@ -61,6 +63,14 @@ public:
     TListView *ListView = nullptr;
     TFrame *ListFrame = nullptr;
 
+    // Design mode: the editing commands of the designer, on their tool bar. They are shown and stay
+    // disabled until the task designer is part of the program; the ID and icon switches keep the
+    // state stored for them ("VisibleID", "VisibleICon").
+    TMToolBar *DesignToolBar = nullptr;
+    QList<TAction *> DesignActions;
+    TAction *VisibleIDAction = nullptr;
+    TAction *IConAction = nullptr;
+
     // Key of the expanded state of a node of that TAG_ID.
     static QString ExpandedKey(int tagId) { return QStringLiteral("NodeExpanded_%1").arg(tagId); }
     QString SaveKey() const { return m_saveKey; }
@@ -69,6 +79,7 @@ public:
 
 private:
     void CreateView();
+    void CreateDesignCommands();
     void LoadRows();
     void BuildTree();
     void AddChildren(TTreeNode *parent, const QString &parentId);

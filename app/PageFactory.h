@@ -13,6 +13,7 @@ namespace kv {
 class TControl;
 class TComponent;
 class TDomain;
+class TTask;
 class TTaskSessionFrame;
 
 // What a page maker gets: the workspace (owner and parent of the page), the node, the domain of
@@ -32,8 +33,15 @@ public:
     virtual ~TWorkspacePage() = default;
     // Shown again from the cache.
     virtual void RefreshPage() {}
+    // Task pages: the open task document (null when none), the check of its update source (the
+    // task runner's page makes it), and opening the task again after its update was installed.
+    virtual TTask *PageTask() const { return nullptr; }
+    virtual void CheckUpdate() {}
+    virtual void ReopenTask() {}
     // Node handler: (page, kind, id text).
     std::function<void(QObject *sender, int kind, const QString &key)> OnPageChange;
+    // Version closure of a task page: called with the task when its version check ended.
+    std::function<void(QObject *sender)> OnVersion;
 };
 
 using TPageMaker = std::function<TControl *(const TPageRequest &request)>;

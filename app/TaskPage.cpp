@@ -29,17 +29,32 @@ TTaskPreviewFrame::TTaskPreviewFrame(TComponent *owner) : TMFrame(owner)
 void TTaskPreviewFrame::OpenTask(const TTreeTask &node, TDbSession *session)
 {
     m_node = node;
+    m_session = session;
     NameLabel->SetCaption(QStringLiteral("[%1] - %2").arg(node.TagID).arg(node.Name));
+    StateLabel->SetCaption(NotBuiltText());
     ObjectTree->ClearNodes();
+    if (m_task)
+        Free(m_task);
+    m_task = nullptr;
     const QString text = node.Source == 1 ? LoadTaskScript(node.ID, session) : node.Script;
-    TTask task;
+    auto *task = new TTask(this);
+    task->SetListID(node.ID);
+    task->SetTagID(node.TagID);
+    task->SetTaskName(node.Name);
     try {
-        task.LoadFromText(text);
+        task->LoadFromText(text);
     } catch (const std::exception &e) {
+        Free(task);
         StateLabel->SetCaption(QStringLiteral("Текст задачи не прочитан: %1").arg(QString::fromUtf8(e.what())));
         return;
     }
-    TTaskCollectionObjects *objects = task.Objects();
+    m_task = task;
+    // the version check of the task reports through the page's version closure
+    m_task->SetOnVersion([this](TTask *t) {
+        if (OnVersion)
+            OnVersion(t);
+    });
+    TTaskCollectionObjects *objects = m_task->Objects();
     std::map<int, TTreeNode *> nodes;
     // parents may follow their children in the text: place rows whose parent is placed, until none is left
     QList<TTaskCollectionObject *> left;
@@ -64,6 +79,8 @@ void TTaskPreviewFrame::OpenTask(const TTreeTask &node, TDbSession *session)
     }
     ObjectTree->FullExpand();
 }
+
+void TTaskPreviewFrame::ReopenTask() { OpenTask(m_node, m_session); }
 
 TControl *MakeTaskPage(const TPageRequest &r)
 {

@@ -10,6 +10,7 @@ namespace kv {
 class TLabel;
 class TTreeView;
 class TDbSession;
+class TTask;
 
 class TTaskPreviewFrame : public TMFrame, public TWorkspacePage {
     Q_OBJECT
@@ -19,6 +20,8 @@ public:
     // Reads the node's current text (from kv.script for a database row, from the node otherwise).
     void OpenTask(const TTreeTask &node, TDbSession *session);
     void RefreshPage() override { ++m_refreshCount; }
+    TTask *PageTask() const override { return m_task; }
+    void ReopenTask() override;
     int RefreshCount() const { return m_refreshCount; }
     const TTreeTask &Node() const { return m_node; }
 
@@ -30,6 +33,8 @@ public:
 
 private:
     TTreeTask m_node;
+    TDbSession *m_session = nullptr;
+    TTask *m_task = nullptr; // owned as a component
     int m_refreshCount = 0;
 };
 

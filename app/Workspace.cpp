@@ -3,14 +3,17 @@
 #include "app/BackupRunner.h"
 #include "app/DomainPage.h"
 #include "app/PageFactory.h"
+#include "app/VersionPanel.h"
 #include "components/SplitPanels.h"
 #include "platform/core/Notifier.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbPackage.h"
 #include "platform/ui/Graphics.h"
 #include "taskmodel/Domain.h"
+#include "taskmodel/Domains.h"
 #include "taskmodel/PasswordSeal.h"
 #include "taskmodel/ScriptLists.h"
+#include "taskmodel/Task.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -29,6 +32,8 @@ void TTaskSessionFrame::BeforeDestruction()
     for (const auto &[key, domain] : m_domains) {
         if (!m_session || !m_session->Connected())
             break;
+        if (m_scriptsRefused.count(key))
+            continue;
         RunDisconnectScripts(*domain->Options()->ScriptsOptions(), m_session);
     }
     TMFrame::BeforeDestruction();
@@ -85,6 +90,7 @@ void TTaskSessionFrame::Refresh()
         ~TUnlock() { w->setUpdatesEnabled(true); }
     } unlock{this};
     ReadRoles();
+    m_updatedTasks.clear();
     for (auto &[key, entry] : m_pages)
         if (entry.PageFrame)
             Free(entry.PageFrame);
@@ -152,6 +158,7 @@ void TTaskSessionFrame::TreeChange(QObject *, const TTreeTask &node, TTreeChange
                 entry.PageFrame->SetName(name.mid(at + 1));
             entry.PageFrame->SetVisible(true);
         }
+        ShowVersionPanelFor(node);
         return;
     }
     TPageRequest request;
@@ -186,8 +193,10 @@ void TTaskSessionFrame::TreeChange(QObject *, const TTreeTask &node, TTreeChange
             page->SetAlign(alClient);
             page->SetParent(this);
             page->SetVisible(true);
-            if (auto *wp = dynamic_cast<TWorkspacePage *>(page))
+            if (auto *wp = dynamic_cast<TWorkspacePage *>(page)) {
                 wp->OnPageChange = [this](QObject *s, int kind, const QString &key) { PageChange(s, kind, key); };
+                wp->OnVersion = [this](QObject *s) { VersionResult(s); };
+            }
             if (auto *dp = dynamic_cast<TTaskDomainFrame *>(page)) {
                 dp->OnBackup = [this](TDomain *d, bool silent) { Backup(d, silent); };
                 dp->OnBackupSettings = [this](TDomain *d) { ExportChanged(d); };
@@ -199,11 +208,23 @@ void TTaskSessionFrame::TreeChange(QObject *, const TTreeTask &node, TTreeChange
                     if (e.NodeType == 3)
                         last = std::max(last, e.Activation);
                 entry.Activation = last + 1;
+                if (node.Source == 1 && IsModify)
+                    CheckTaskUpdate(node.ID, page);
             }
         }
     }
     entry.NodeType = node.FType;
     EvictTaskPages();
+    ShowVersionPanelFor(node);
+}
+
+void TTaskSessionFrame::ShowVersionPanelFor(const TTreeTask &node)
+{
+    // the strip follows the page shown, a cached one included
+    if (node.FType == 3)
+        ShowVersionPanel(node.ID);
+    else if (VersionMessage)
+        VersionMessage->SetVisible(false);
 }
 
 void TTaskSessionFrame::EvictTaskPages()
@@ -254,7 +275,12 @@ void TTaskSessionFrame::ActivateDomain(const QString &nodeKey)
         domain = new TDomain(this);
         domain->OnVersion = [this](TDomain *d) { VersionResult(d); };
         domain->LoadFromTreeTask(row, m_session);
-        RunConnectScripts(*domain->Options()->ScriptsOptions(), m_session);
+        // scripts of a domain file fetched over an unprotected transport run only once confirmed
+        const TSQLScriptsOptions &scripts = *domain->Options()->ScriptsOptions();
+        if (row.Source != 2 || GetDomains()->ConfirmConnectScripts(row.ID, scripts))
+            RunConnectScripts(scripts, m_session);
+        else
+            m_scriptsRefused.insert(row.ID); // nor its disconnect scripts
         if (row.Source == 1 && !domain->Options()->ExpOptions()->IsIncomplete()) {
             domain->Export()->OnExport = [this](TDomain *d, bool automatic) { Backup(d, automatic); };
             domain->Export()->Load();
@@ -295,13 +321,114 @@ void TTaskSessionFrame::PageChange(QObject *, int kind, const QString &key)
 
 void TTaskSessionFrame::VersionResult(QObject *sender)
 {
-    auto *domain = qobject_cast<TDomain *>(sender);
-    if (!domain || domain != CurrentDomain())
+    if (auto *domain = qobject_cast<TDomain *>(sender)) {
+        if (domain == CurrentDomain()) {
+            if (OnDomainVersion)
+                OnDomainVersion(domain);
+            if (auto *page = dynamic_cast<TTaskDomainFrame *>(PageOf(m_currentDomainKey)))
+                page->ShowVersionInfo();
+        }
+        if (domain->VersionInfo.Status == 2)
+            for (const auto &[key, entry] : m_pages)
+                if (entry.NodeType == 3 && entry.PageFrame)
+                    CheckTaskUpdate(key, entry.PageFrame);
         return;
-    if (OnDomainVersion)
-        OnDomainVersion(domain);
-    if (auto *page = dynamic_cast<TTaskDomainFrame *>(PageOf(m_currentDomainKey)))
-        page->ShowVersionInfo();
+    }
+    auto *task = qobject_cast<TTask *>(sender);
+    if (!task || task->VersionInfo().Status != 2)
+        return;
+    // the key of the task's page
+    QString key;
+    for (const auto &[k, entry] : m_pages)
+        if (auto *wp = dynamic_cast<TWorkspacePage *>(entry.PageFrame); wp && wp->PageTask() == task)
+            key = k;
+    if (key.isEmpty())
+        key = task->ListID();
+    m_updatedTasks[key] = task;
+    if (TControl *page = PageOf(key); page && page->Visible())
+        ShowVersionPanel(key);
+}
+
+void TTaskSessionFrame::CheckTaskUpdate(const QString &nodeKey, TControl *page)
+{
+    auto *wp = dynamic_cast<TWorkspacePage *>(page);
+    auto entry = m_pages.find(nodeKey);
+    if (!AutoCheckVersion || !wp || !TreeFrame || entry == m_pages.end() || entry->second.PageFrame != page)
+        return;
+    auto domain = m_domains.find(TreeFrame->GetDomain(nodeKey).ID);
+    if (domain == m_domains.end())
+        return;
+    const int status = domain->second->VersionInfo.Status;
+    if (status == 2 || status == 3)
+        wp->CheckUpdate();
+}
+
+void TTaskSessionFrame::ShowVersionPanel(const QString &taskKey)
+{
+    auto it = m_updatedTasks.find(taskKey);
+    if (it == m_updatedTasks.end() || !it->second) {
+        if (VersionMessage)
+            VersionMessage->SetVisible(false);
+        return;
+    }
+    if (!VersionMessage) {
+        VersionMessage = new TVersionPanel(this);
+        VersionMessage->SetName(QStringLiteral("VersionMessage"));
+        VersionMessage->SetAlign(alBottom);
+        VersionMessage->SetParent(TreePanel);
+        VersionMessage->OnFinished = [this](TTask *t) { TaskUpdated(t); };
+    }
+    VersionMessage->ShowUpdate(it->second, TreeFrame ? TreeFrame->GetDomain(taskKey).TagID : 0);
+    if (TreeFrame)
+        TreeFrame->RepaintView();
+}
+
+void TTaskSessionFrame::TaskUpdated(TTask *task)
+{
+    for (auto &[key, entry] : m_pages) {
+        auto *wp = dynamic_cast<TWorkspacePage *>(entry.PageFrame);
+        if (!wp || wp->PageTask() != task)
+            continue;
+        const QString pageKey = key; // the page may replace its task below
+        m_updatedTasks.erase(pageKey);
+        ShowVersionPanel(pageKey);
+        if (entry.NodeType == 3)
+            wp->ReopenTask();
+        return;
+    }
+}
+
+void TTaskSessionFrame::CheckVersions()
+{
+    if (!IsModify)
+        return;
+    bool requested = false;
+    for (const auto &[key, entry] : m_pages)
+        if (auto *page = dynamic_cast<TTaskDomainFrame *>(entry.PageFrame); page && page->Visible()) {
+            page->RequestVersionCheck();
+            requested = true;
+        }
+    if (requested)
+        return;
+    if (TDomain *domain = CurrentDomain()) {
+        if (OnDomainChange)
+            OnDomainChange(this, domain);
+        domain->CheckVersion();
+    }
+}
+
+void TTaskSessionFrame::SetProgramVersionInfo(const TCheckVersionInfo &info)
+{
+    m_programVersion = info;
+    if (OnProjectVersion)
+        OnProjectVersion(this, m_programVersion);
+}
+
+void TTaskSessionFrame::showEvent(QShowEvent *e)
+{
+    TMFrame::showEvent(e);
+    if (OnProjectVersion)
+        OnProjectVersion(this, m_programVersion);
 }
 
 bool TTaskSessionFrame::HasDomain(TDomain *domain) const
@@ -336,9 +463,14 @@ void TTaskSessionFrame::DrawNavigatorItem(QObject *, TCanvas *canvas, TOwnerDraw
     auto it = m_pages.find(row.ID);
     if (it == m_pages.end() || !it->second.PageFrame)
         return;
+    const bool updated = m_updatedTasks.count(row.ID) > 0;
+    if (updated)
+        canvas->Font()->SetStyle(TFontStyles(fsBold));
     if (state & (odSelected | odFocused))
         return;
-    if (it->second.NodeType == 3)
+    if (updated)
+        canvas->Font()->SetColor(clGreen);
+    else if (it->second.NodeType == 3)
         canvas->Font()->SetColor(clBlue);
 }
 

@@ -8,14 +8,18 @@
 #include "components/BaseForms.h"
 #include "taskmodel/CheckVersionInfo.h"
 
+#include <QPointer>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace kv {
 
 class TDbSession;
 class TDomain;
 class TMNetScapePanel;
+class TTask;
+class TVersionPanel;
 struct TBackupResult;
 
 class TTaskSessionFrame : public TMFrame {
@@ -38,6 +42,8 @@ public:
 
     TMNetScapePanel *TreePanel = nullptr;
     TTaskTreeFrame *TreeFrame = nullptr;
+    // The update strip of the selected task, made on first need.
+    TVersionPanel *VersionMessage = nullptr;
 
     bool RefreshActiveTask = true;
     int CountActiveTask() const { return m_countActiveTask; }
@@ -54,6 +60,7 @@ public:
     std::function<void(TTaskSessionFrame *sender, TDomain *domain)> OnExportChange;
     // The schema owner found by the role block (0: the database has no kv schema); the data module stores it.
     std::function<void(int schemaUserId)> OnSchemaUserID;
+    std::function<void(TTaskSessionFrame *sender, const TCheckVersionInfo &info)> OnProjectVersion;
     // The end of each backup started here (after the tool ended and old dumps were handled).
     std::function<void(TDomain *domain, const TBackupResult &result)> OnBackupDone;
 
@@ -63,6 +70,17 @@ public:
     void PageChange(QObject *sender, int kind, const QString &key);
     void ActivateDomain(const QString &nodeKey);
     void VersionResult(QObject *sender);
+    // The task pages' update checks once their domain's version is known (AutoCheckVersion on).
+    void CheckTaskUpdate(const QString &nodeKey, TControl *page);
+    // The update strip for the task key: shown when the task has a newer version, hidden otherwise.
+    void ShowVersionPanel(const QString &taskKey);
+    // The strip installed the task's update: the task's page opens it again.
+    void TaskUpdated(TTask *task);
+    // Version checks on request: every visible domain page of a modifier, else the current domain.
+    void CheckVersions();
+    // The result of the program's version check of this session.
+    void SetProgramVersionInfo(const TCheckVersionInfo &info);
+    const TCheckVersionInfo &ProgramVersionInfo() const { return m_programVersion; }
     bool HasDomain(TDomain *domain) const;
     void SyncExportSettings(TDomain *sender);
     void ExportChanged(TDomain *domain);
@@ -71,16 +89,23 @@ public:
 
     const std::map<QString, TListFrame> &Pages() const { return m_pages; }
     const std::map<QString, TDomain *> &Domains() const { return m_domains; }
+    // Tasks whose version check found a newer version, by node key.
+    const std::map<QString, QPointer<TTask>> &UpdatedTasks() const { return m_updatedTasks; }
     QString CurrentDomainKey() const { return m_currentDomainKey; }
     TDomain *CurrentDomain() const;
     TControl *PageOf(const QString &key) const;
     // Number of backups still running in workers.
     int RunningBackups() const { return m_runningBackups; }
 
+protected:
+    // Shown (its tab chosen): the main window learns this session's program version state.
+    void showEvent(QShowEvent *e) override;
+
 private:
     void RenamePagesHidden();
     void RemovePage(const QString &key);
     void EvictTaskPages();
+    void ShowVersionPanelFor(const TTreeTask &node);
     void DrawNavigatorItem(QObject *sender, TCanvas *canvas, TOwnerDrawState state, bool &defaultDraw,
                            const TTreeTask &row);
     void ReadRoles();
@@ -92,6 +117,9 @@ private:
     QString m_currentDomainKey;
     std::map<QString, TListFrame> m_pages;
     std::map<QString, TDomain *> m_domains;
+    std::map<QString, QPointer<TTask>> m_updatedTasks;
+    std::set<QString> m_scriptsRefused; // domains whose scripts the user did not allow
+    TCheckVersionInfo m_programVersion;
     int m_runningBackups = 0;
 };
 

@@ -55,6 +55,12 @@ void TWorkspaceHost::ReadRights()
         Start(m_sessionIndex);
 }
 
+void TWorkspaceHost::PeriodicCheck()
+{
+    if (m_frame && m_frame->TreeFrame)
+        m_frame->CheckVersions();
+}
+
 void TWorkspaceHost::SetCountActiveTask(int n)
 {
     TSessionWorkspace::SetCountActiveTask(n);

@@ -14,6 +14,8 @@ public:
     void Start(int sessionIndex) override;
     bool Relogon() override;
     void ReadRights() override;
+    // The two-hour timer of the session tabs: the version checks of the workspace's domains.
+    void PeriodicCheck() override;
     void SetCountActiveTask(int n) override;
     void SetRefreshActiveTask(bool b) override;
     void SetListShowType(int t) override;

@@ -2,7 +2,11 @@
 // and the selection and expansion remembered between runs.
 #include "test_workspace_env.h"
 
+#include "app/DomainPage.h"
+#include "app/TaskPage.h"
 #include "platform/ui/ComCtrls.h"
+#include "taskmodel/Domain.h"
+#include "taskmodel/Domains.h"
 
 using namespace kv;
 using kvtest::WorkspaceTest;
@@ -103,6 +107,56 @@ TEST_P(Navigator, SelectionAndExpansionSurviveARestart)
     Admin->Commit();
     ws = Open(Admin.get());
     EXPECT_EQ(ws->TreeFrame->SelectedRow().Name, "Демонстрация");
+}
+
+TEST_P(Navigator, DomainFilesFollowTheDatabaseRows)
+{
+    // the process-wide list holds this file alone for the test
+    struct TKeep {
+        QString text = GetDomains()->SaveToText();
+        ~TKeep() { GetDomains()->LoadFromText(text); }
+    } keep;
+    GetDomains()->Items()->Clear();
+    GetDomains()->Items()->Add()->SetURL(kvtest::DemoFile(QStringLiteral("demo.dkvn")));
+    GetDomains()->FetchItems();
+    ASSERT_TRUE(GetDomains()->HasLoadedItems()) << GetDomains()->Items()->GetItem(0)->Error.toStdString();
+    TTaskSessionFrame *ws = Open(Admin.get());
+    int fromDb = 0, fromFile = 0;
+    QString fileDomain, fileTask;
+    for (const auto &[key, row] : ws->TreeFrame->Rows()) {
+        if (row.Source == 1) {
+            EXPECT_EQ(fromFile, 0) << "the file's rows come after the database's";
+            ++fromDb;
+            continue;
+        }
+        ++fromFile;
+        if (row.FType == 1)
+            fileDomain = row.ID;
+        if (row.Name == QStringLiteral("Клиенты"))
+            fileTask = row.ID;
+    }
+    EXPECT_EQ(fromDb, 8);
+    EXPECT_EQ(fromFile, 9);
+    EXPECT_TRUE(fileDomain.startsWith(QStringLiteral("0_")));
+    // the file's domain opens its page without a tool bar and without a backup schedule
+    ws->TreeFrame->SelectNode(fileDomain);
+    auto *page = dynamic_cast<TTaskDomainFrame *>(ws->PageOf(fileDomain));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->ToolBar, nullptr);
+    EXPECT_FALSE(page->Domain()->Export()->OnExport);
+    // a task of the file shows the objects of the text the file carries
+    ws->TreeFrame->SelectNode(fileTask);
+    auto *task = dynamic_cast<TTaskPreviewFrame *>(ws->PageOf(fileTask));
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->ObjectTree->NodeCount(), 6);
+    // design mode works on the database alone
+    UseAsCurrent(Admin.get());
+    auto *nav = new TTaskTreeFrame(nullptr);
+    nav->SetName(QStringLiteral("DesignTree"));
+    nav->Load(QString(), true);
+    for (const auto &[key, row] : nav->Rows())
+        EXPECT_EQ(row.Source, 1);
+    Free(nav);
 }
 
 KV_DB_TEST_ENGINES(Navigator);

@@ -8,12 +8,15 @@
 #include "app/PageFactory.h"
 #include "app/TaskPage.h"
 #include "foundation/TaskScripts.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
 #include "platform/ui/ComCtrls.h"
 #include "taskmodel/Domain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 using namespace kv;
@@ -54,8 +57,8 @@ protected:
 TEST_P(Workspace, SixthTaskPageClosesTheEarliest)
 {
     // a sixth task beside the five of the demo
-    const QString extra = InsertTreeNode(QStringLiteral("Шестая"), 3, DomainID, Admin.get(), 0, DemoDomainTagID);
-    InsertTaskScript(extra, DemoTaskText(QStringLiteral("Города")), Admin.get());
+    const QString extra = InsertTreeNode(QStringLiteral("Шестая"), 3, DomainID, Admin.get(), 0, kvtest::DemoDomainTagID);
+    InsertTaskScript(extra, LoadTaskScript(Ids[QStringLiteral("Города")].ID, Admin.get()), Admin.get());
     kvtest::Exec(*Admin, QStringLiteral("update kv.list set hide = 0"));
     Admin->Commit();
     TTaskSessionFrame *ws = Open(Admin.get());
@@ -102,7 +105,7 @@ TEST_P(Workspace, FolderPageListsDirectChildren)
     ws->TreeFrame->SelectNode(Ids[QStringLiteral("Продажи")].ID);
     auto *page = dynamic_cast<TTaskFolderFrame *>(ws->PageOf(Ids[QStringLiteral("Продажи")].ID));
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->Name(), QStringLiteral("FolderFrame_%1_%2").arg(DemoDomainTagID).arg(Ids[QStringLiteral("Продажи")].TagID));
+    EXPECT_EQ(page->Name(), QStringLiteral("FolderFrame_%1_%2").arg(kvtest::DemoDomainTagID).arg(Ids[QStringLiteral("Продажи")].TagID));
     EXPECT_EQ(page->FolderLabel->Caption(), QStringLiteral("[%1] - Продажи").arg(Ids[QStringLiteral("Продажи")].ID));
     QStringList items;
     for (int i = 0; i < page->ListView->ItemCount(); ++i)
@@ -169,7 +172,7 @@ TEST_P(Workspace, BackupSettingsPersistAndABackupIsRestorable)
     // an old dump of this account, one of another account and a look-alike name
     const QString user = Admin->LogonUsername();
     const QStringList planted = {BackupFileName(user, QDate(2020, 1, 1)), BackupFileName(QStringLiteral("other"), QDate(2020, 1, 1)),
-                                 user + QStringLiteral("_old.dmp")};
+                                 user + QStringLiteral("_old.dmp"), user + QStringLiteral("_01012020.kv.dmp")};
     for (const QString &name : planted) {
         QFile f(QDir(folder.path()).filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -200,7 +203,7 @@ TEST_P(Workspace, BackupSettingsPersistAndABackupIsRestorable)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     ASSERT_TRUE(done.Ok) << done.Error.toStdString();
     EXPECT_EQ(QFileInfo(done.FileName).fileName(), BackupFileName(user, QDate::currentDate()));
-    EXPECT_EQ(done.Removed, QStringList({planted[0]}));
+    EXPECT_EQ(QSet<QString>(done.Removed.begin(), done.Removed.end()), QSet<QString>({planted[0], planted[3]}));
     EXPECT_FALSE(QFile::exists(QDir(folder.path()).filePath(planted[0])));
     EXPECT_TRUE(QFile::exists(QDir(folder.path()).filePath(planted[1])));
     EXPECT_TRUE(QFile::exists(QDir(folder.path()).filePath(planted[2])));
@@ -213,6 +216,23 @@ TEST_P(Workspace, BackupSettingsPersistAndABackupIsRestorable)
         const QString out = RunTool(QStringLiteral("sqlite3"), {done.FileName, QStringLiteral("select count(*) from demo_order_lines;")}, &code);
         EXPECT_EQ(code, 0);
         EXPECT_EQ(out.trimmed(), QStringLiteral("6000"));
+        // the system tables went into the kv file beside it: the pair opens as the database again
+        ASSERT_EQ(done.KvFileName, BackupKvFileName(done.FileName));
+        const QString kvOut = RunTool(QStringLiteral("sqlite3"), {done.KvFileName, QStringLiteral("select count(*) from list;")}, &code);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(kvOut.trimmed(), QStringLiteral("9"));
+        QTemporaryDir restored;
+        const QString db = restored.filePath(QStringLiteral("restored.sqlite"));
+        ASSERT_TRUE(QFile::copy(done.FileName, db));
+        ASSERT_TRUE(QFile::copy(done.KvFileName, TDbSession::SqliteKvFilePath(db)));
+        TDbSession back;
+        back.SetLogonUsername(user);
+        back.SetLogonPassword(QStringLiteral("secret"));
+        back.SetLogonDatabase(db);
+        back.LogOn(); // the users of the kv file know the password
+        TDbQuery q(&back, QStringLiteral("select count(*) from kv.list l join demo_customers c on c.id = l.id"));
+        q.Execute();
+        EXPECT_EQ(q.FieldAsInteger(0), 9);
     }
     for (const QString &m : yes.Messages)
         EXPECT_FALSE(m.contains(QStringLiteral("secret"))) << "no password in a message";
@@ -261,7 +281,7 @@ TEST_P(Workspace, SaveAllTasksWritesOneExchangeAndOneVersionFilePerTask)
     const QStringList versions = dir.entryList({QStringLiteral("*.version")}, QDir::Files);
     ASSERT_EQ(versions.size(), 5);
     const int tag = Ids[QStringLiteral("Клиенты")].TagID;
-    const QString base = QStringLiteral("task_%1_%2").arg(DemoDomainTagID).arg(tag);
+    const QString base = QStringLiteral("task_%1_%2").arg(kvtest::DemoDomainTagID).arg(tag);
     QFile v(dir.filePath(base + QStringLiteral(".version")));
     ASSERT_TRUE(v.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(v.readAll());

@@ -1,7 +1,8 @@
 #pragma once
-// A database seeded with the demo domain, the three users of the rights tests, and the settings
-// store in a folder of the test's own.
-#include "app/DemoDomain.h"
+// A database seeded with the demo files of the repository (demo/) by the program's batch mode, as
+// scripts/run.sh does, the three users of the rights tests, and the settings store in a folder of
+// the test's own.
+#include "app/Batch.h"
 #include "app/Navigator.h"
 #include "app/Workspace.h"
 #include "foundation/Save.h"
@@ -11,6 +12,11 @@
 #include <set>
 
 namespace kvtest {
+
+// TAG_ID of the demo domain, as its exchange file carries it.
+constexpr int DemoDomainTagID = 10001;
+
+inline QString DemoFile(const QString &name) { return QStringLiteral(KV_SOURCE_DIR "/demo/") + name; }
 
 class WorkspaceTest : public DbTest {
 protected:
@@ -22,15 +28,20 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        DomainID = kv::FillDemoDomain(*Admin);
+        SeedDemo();
+        if (HasFatalFailure())
+            return;
         kv::TTreeTaskMap rows;
         int key = 1;
         kv::LoadTaskTree(rows, key, QString(), false, QString(), false, false);
         for (const auto &[k, row] : rows)
             Ids[row.Name] = row;
+        DomainID = Ids[QStringLiteral("Демонстрация")].ID;
+        ASSERT_FALSE(DomainID.isEmpty());
+        ASSERT_EQ(Ids[QStringLiteral("Демонстрация")].TagID, DemoDomainTagID);
         CreateUser(QStringLiteral("modify"), {QStringLiteral("KV_MODIFY_ROLE")});
         CreateUser(QStringLiteral("plain"), {});
-        Grant(2, RoleName(QStringLiteral("KV_MODIFY_ROLE")), kv::DemoDomainTagID);
+        Grant(2, RoleName(QStringLiteral("KV_MODIFY_ROLE")), DemoDomainTagID);
         Grant(1, UserName(QStringLiteral("plain")), Ids[QStringLiteral("Справочники")].TagID);
         // one hidden task: absent from the workspace, silver in design mode
         Exec(*Admin, QStringLiteral("update kv.list set hide = 1 where id = ") + Ids[QStringLiteral("Строки заказов")].ID);
@@ -40,6 +51,18 @@ protected:
     {
         Close();
         DbTest::TearDown();
+    }
+    // The demo tables and the demo domain, through the batch mode of the program.
+    void SeedDemo()
+    {
+        const QString script = DemoFile(IsPg() ? QStringLiteral("demo_tables.postgresql.sql") : QStringLiteral("demo_tables.sqlite.sql"));
+        const QStringList args = {QStringLiteral("kolvaren"),
+                                  QStringLiteral("USER:") + Admin->LogonUsername(),
+                                  QStringLiteral("PASS:") + Admin->LogonPassword(),
+                                  QStringLiteral("HOST:") + Admin->LogonDatabase(),
+                                  QStringLiteral("RUN_SCRIPT:") + script,
+                                  QStringLiteral("LOAD_FILE:") + DemoFile(QStringLiteral("demo.dkvn"))};
+        ASSERT_EQ(kv::RunBatch(args), kv::ExitOk);
     }
     void Close()
     {
@@ -52,7 +75,7 @@ protected:
         kv::TDbQuery q(Admin.get(),
                        QStringLiteral("insert into kv.privilege (tag_id, name, ptype, domain_tag_id) values (:T, :N, :P, :D)"));
         const std::pair<const char *, QVariant> values[] = {
-            {"T", tag}, {"N", name}, {"P", ptype}, {"D", kv::DemoDomainTagID}};
+            {"T", tag}, {"N", name}, {"P", ptype}, {"D", DemoDomainTagID}};
         for (const auto &[var, value] : values) {
             q.DeclareVariable(QLatin1String(var), value.typeId() == QMetaType::QString ? kv::otString : kv::otInteger);
             q.SetVariable(QLatin1String(var), value);

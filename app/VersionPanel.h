@@ -1,0 +1,47 @@
+#pragma once
+// The strip at the bottom of a workspace's navigator that names the open task's newer version found
+// by its version check. Downloading and installing the update belong to the update work, which is
+// not part of the program yet: its buttons are shown and stay disabled until then.
+#include "components/SmallPieces.h"
+
+#include <QPointer>
+#include <functional>
+
+namespace kv {
+
+class TLabel;
+class TMSpeedButton;
+class TProgressBar;
+class TTask;
+
+class TVersionPanel : public TFlatPanel {
+    Q_OBJECT
+public:
+    explicit TVersionPanel(TComponent *owner = nullptr);
+    ~TVersionPanel() override;
+
+    // Remembers the task and its domain, names the task and its new version and shows the strip.
+    void ShowUpdate(TTask *task, int domainTagId);
+    TTask *Task() const;
+    int DomainTagID() const { return m_domainTagId; }
+
+    // Called with the task once its update is installed.
+    std::function<void(TTask *task)> OnFinished;
+
+    TMSpeedButton *CloseButton = nullptr;
+    TLabel *HeaderText = nullptr;
+    TLabel *MessageText = nullptr;
+    TMSpeedButton *UpdateButton = nullptr;
+    TMSpeedButton *InfoButton = nullptr;
+    TProgressBar *ProgressBar = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void Place();
+    QPointer<TTask> m_task;
+    int m_domainTagId = 0;
+};
+
+} // namespace kv

@@ -1,0 +1,58 @@
+-- Demo tables for SQLite: customers, orders and order lines with a few thousand generated rows,
+-- the cities (dictionary 1 in kv.dics) and the order states (constant group 1 in kv.cons).
+-- Running it again changes nothing.
+create table if not exists demo_customers (
+  id integer primary key,
+  name varchar(200) not null,
+  city_id bigint,
+  phone varchar(40)
+);
+create table if not exists demo_orders (
+  id integer primary key,
+  customer_id bigint not null references demo_customers (id),
+  order_date date not null,
+  state_id bigint
+);
+create table if not exists demo_order_lines (
+  id integer primary key,
+  order_id bigint not null references demo_orders (id) on delete cascade,
+  product varchar(200) not null,
+  qty integer not null,
+  price numeric(12,2) not null
+);
+
+insert into kv.dics (dic, name)
+select 1, c.name
+from (select 1 as n, 'Москва' as name union all select 2, 'Казань' union all select 3, 'Самара'
+      union all select 4, 'Тверь' union all select 5, 'Омск') c
+where not exists (select 1 from kv.dics where dic = 1)
+order by c.n;
+
+insert into kv.cons (grp_id, name)
+select 1, s.name
+from (select 1 as n, 'Новый' as name union all select 2, 'Оплачен' union all select 3, 'Отгружен'
+      union all select 4, 'Отменён') s
+where not exists (select 1 from kv.cons where grp_id = 1)
+order by s.n;
+
+-- 500 customers, 2000 orders, 6000 lines, made from a number series
+insert into demo_customers (id, name, city_id, phone)
+with recursive n(i) as (select 1 union all select i + 1 from n where i < 500)
+select i, 'Клиент ' || i, (select min(id) from kv.dics where dic = 1) + i % 5, '+7 900 ' || (1000000 + i * 37)
+from n
+where not exists (select 1 from demo_customers);
+
+insert into demo_orders (id, customer_id, order_date, state_id)
+with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000)
+select i, 1 + (i * 7) % 500, date('2025-01-01', '+' || (i % 365) || ' days'),
+       (select min(id) from kv.cons where grp_id = 1) + i % 4
+from n
+where not exists (select 1 from demo_orders);
+
+insert into demo_order_lines (id, order_id, product, qty, price)
+with recursive n(i) as (select 1 union all select i + 1 from n where i < 6000)
+select i, 1 + (i - 1) / 3, 'Товар ' || (1 + i % 40), 1 + i % 9, 10 + (i % 50) * 3.5
+from n
+where not exists (select 1 from demo_order_lines);
+
+commit;

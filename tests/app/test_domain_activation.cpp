@@ -1,0 +1,326 @@
+// Domain activation in the session workspace over the demo domain: connect and disconnect scripts,
+// the summary dialog, the mail link, the update group, task update checks and the update strip, and
+// the design-mode commands of the navigator.
+#include "test_workspace_env.h"
+
+#include "app/DomainPage.h"
+#include "app/PageFactory.h"
+#include "app/TaskPage.h"
+#include "app/VersionPanel.h"
+#include "components/BaseForms.h"
+#include "components/Mail.h"
+#include "components/SpeedButton.h"
+#include "foundation/TaskScripts.h"
+#include "platform/ui/ActnList.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/StdCtrls.h"
+#include "taskmodel/Domain.h"
+#include "taskmodel/Task.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace kv;
+using kvtest::WorkspaceTest;
+
+namespace {
+
+// A task page as the runner's will be: counts its update checks and reopenings.
+class TCountingTaskPage : public TTaskPreviewFrame {
+public:
+    using TTaskPreviewFrame::TTaskPreviewFrame;
+    void CheckUpdate() override { ++Checks; }
+    void ReopenTask() override
+    {
+        ++Reopened;
+        TTaskPreviewFrame::ReopenTask();
+    }
+    int Checks = 0;
+    int Reopened = 0;
+};
+
+// Runs fn on the top-level form of that name once it is shown (polling).
+void OnForm(const QString &name, std::function<void(TForm *)> fn, int attempts = 500)
+{
+    QTimer::singleShot(10, [name, fn, attempts] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *f = dynamic_cast<TForm *>(w); f && f->isVisible() && f->Name() == name) {
+                fn(f);
+                return;
+            }
+        if (attempts > 0)
+            OnForm(name, fn, attempts - 1);
+    });
+}
+
+} // namespace
+
+class DomainActivation : public WorkspaceTest {
+protected:
+    // Changes the demo domain's text in the database.
+    void EditDomain(const std::function<void(TDomainOptions *)> &edit)
+    {
+        TDomain text;
+        text.LoadFromText(LoadTaskScript(DomainID, Admin.get()));
+        edit(text.Options());
+        SaveTaskScript(DomainID, text.SaveToText(false), false, Admin.get());
+        Admin->Commit();
+    }
+    qint64 LogCount(const QString &kind)
+    {
+        return Count(QStringLiteral("select count(*) from demo_script_log where kind = '%1'").arg(kind));
+    }
+    TTaskDomainFrame *DomainPage(TTaskSessionFrame *ws)
+    {
+        ws->TreeFrame->SelectNode(DomainID);
+        return dynamic_cast<TTaskDomainFrame *>(ws->PageOf(DomainID));
+    }
+};
+
+TEST_P(DomainActivation, ConnectScriptsRunOncePerWorkspaceAndDisconnectScriptsAtItsEnd)
+{
+    kvtest::Exec(*Admin, QStringLiteral("create table if not exists demo_script_log (kind varchar(20))"));
+    kvtest::Exec(*Admin, QStringLiteral("delete from demo_script_log"));
+    Admin->Commit();
+    EditDomain([&](TDomainOptions *o) {
+        TSQLScriptsOptions *scripts = o->ScriptsOptions();
+        scripts->BaseLogon()->SetUser(Admin->LogonUsername());
+        scripts->BaseLogon()->SetPassword(Admin->LogonPassword());
+        scripts->Connect()->Add()->SetScript(QStringLiteral("insert into demo_script_log (kind) values ('connect');\ncommit;"));
+        TSQLScriptItem *off = scripts->Connect()->Add();
+        off->SetScript(QStringLiteral("insert into demo_script_log (kind) values ('off');\ncommit;"));
+        off->SetEnabled(false);
+        scripts->Disconnect()->Add()->SetScript(
+            QStringLiteral("insert into demo_script_log (kind) values ('disconnect');\ncommit;"));
+    });
+    TTaskSessionFrame *ws = Open(Admin.get());
+    EXPECT_EQ(LogCount(QStringLiteral("connect")), 1) << "the restored selection activated the domain";
+    for (const char *name : {"Продажи", "Клиенты", "Справочники", "Города"})
+        ws->TreeFrame->SelectNode(Ids[QString::fromUtf8(name)].ID);
+    ws->TreeFrame->SelectNode(DomainID);
+    EXPECT_EQ(LogCount(QStringLiteral("connect")), 1) << "once per workspace";
+    EXPECT_EQ(LogCount(QStringLiteral("off")), 0);
+    EXPECT_EQ(LogCount(QStringLiteral("disconnect")), 0);
+    // a refresh (the roles read again, pages closed) keeps the domain and does not run them again
+    ws->Refresh();
+    EXPECT_EQ(LogCount(QStringLiteral("connect")), 1);
+    Close();
+    EXPECT_EQ(LogCount(QStringLiteral("disconnect")), 1) << "run while the session was still connected";
+    // a second workspace runs its own
+    Open(Admin.get());
+    Close();
+    EXPECT_EQ(LogCount(QStringLiteral("connect")), 2);
+    EXPECT_EQ(LogCount(QStringLiteral("disconnect")), 2);
+}
+
+TEST_P(DomainActivation, SummaryDialogShowsIdentityVersionAndStamps)
+{
+    {
+        // the stamps of the last saver are written only when asked for
+        TDomain text;
+        text.LoadFromText(LoadTaskScript(DomainID, Admin.get()));
+        text.Options()->SetVersion(7);
+        text.Options()->SetAPPVersion(QStringLiteral("1.2.3"));
+        text.Options()->SetDBUser(QStringLiteral("SCOTT"));
+        text.Options()->SetHost(QStringLiteral("ws-12"));
+        SaveTaskScript(DomainID, text.SaveToText(true), false, Admin.get());
+        Admin->Commit();
+    }
+    TTaskSessionFrame *ws = Open(Admin.get());
+    TTaskDomainFrame *page = DomainPage(ws);
+    ASSERT_NE(page, nullptr);
+    QStringList rows;
+    int height = 0;
+    OnForm(QStringLiteral("VersionDialog"), [&](TForm *f) {
+        auto *dialog = dynamic_cast<TMDialog *>(f);
+        height = f->Height();
+        auto *list = f->findChild<TListView *>(QStringLiteral("ListView"));
+        if (list)
+            for (int i = 0; i < list->ItemCount(); ++i)
+                rows << QStringLiteral("%1=%2").arg(list->Items(i)->Caption(), list->Items(i)->SubItems().value(0));
+        EXPECT_FALSE(dialog && dialog->CancelButton->Visible());
+        f->SetModalResult(mrOk);
+    });
+    page->VersionAction->Execute();
+    EXPECT_EQ(height, 350) << "a node from the database";
+    const QString id = QStringLiteral("ID/TAG_ID=%1/%2").arg(DomainID).arg(kvtest::DemoDomainTagID);
+    ASSERT_GE(rows.size(), 4);
+    EXPECT_EQ(rows[0], id);
+    EXPECT_EQ(rows[1], QStringLiteral("Модуль=1.2.3"));
+    EXPECT_EQ(rows[2], QStringLiteral("Область=7"));
+    EXPECT_TRUE(rows.contains(QStringLiteral("DB_USER=SCOTT")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("HOST=ws-12")));
+}
+
+TEST_P(DomainActivation, MailLinkHandsTheMessageToTheMailProgram)
+{
+    EditDomain([](TDomainOptions *o) { o->InfoOptions()->SetMail(QStringLiteral("support@example.org,-x@example.org")); });
+    QTemporaryDir dir;
+    const QString argsFile = dir.filePath(QStringLiteral("args"));
+    const QString program = dir.filePath(QStringLiteral("mail.sh"));
+    {
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n").arg(argsFile).toUtf8());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QString old = MailClientProgram();
+    SetMailClientProgram(program);
+    TTaskSessionFrame *ws = Open(Admin.get());
+    TTaskDomainFrame *page = DomainPage(ws);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->InfoGroupBox, nullptr);
+    auto *link = page->findChild<TLabel *>(QStringLiteral("Mail"));
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(link->OnClick);
+    link->OnClick(link);
+    SetMailClientProgram(old);
+    QFile f(argsFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList args = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    // the subject: the domain's name and its version text (none here); the recipients after "--"
+    EXPECT_EQ(args.mid(args.indexOf(QStringLiteral("--subject")) + 1, 1), QStringList({QStringLiteral("Демонстрация ")}));
+    EXPECT_EQ(args.mid(args.indexOf(QStringLiteral("--")) + 1),
+              QStringList({QStringLiteral("support@example.org"), QStringLiteral("-x@example.org")}));
+}
+
+TEST_P(DomainActivation, UpdateGroupIsPresentDisabledAndShowsTheDomainsCheck)
+{
+    EditDomain([](TDomainOptions *o) {
+        auto *item = static_cast<TUpdateURLItem *>(o->UpdateOptions()->URLItems()->Add());
+        item->SetHost(QStringLiteral("http://127.0.0.1:9/updates"));
+        item->SetFileName(QStringLiteral("version.xml"));
+    });
+    struct Case {
+        bool admin;
+        bool group;
+    };
+    for (const Case &c : std::vector<Case>{{true, true}, {false, false}}) {
+        SCOPED_TRACE(c.admin);
+        TTaskSessionFrame *ws = Open(c.admin ? Admin.get() : LogOn(QStringLiteral("plain")));
+        TTaskDomainFrame *page = DomainPage(ws);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->VersionGroupBox != nullptr, c.group) << "only for designers";
+        if (!c.group)
+            continue;
+        EXPECT_FALSE(page->VersionGroupBox->Enabled());
+        EXPECT_EQ(page->LoadButton->Caption(), QStringLiteral("Загрузить"));
+        EXPECT_FALSE(page->LoadButton->Enabled());
+        EXPECT_FALSE(page->DomainEditAction->Enabled()) << "the domain designer is not built";
+        // a check result reaches the page through the workspace
+        TCheckVersionInfo info;
+        info.Status = 2;
+        info.Message = QStringLiteral("Найдено обновление: 2");
+        page->Domain()->SetVersionInfo(info);
+        EXPECT_EQ(page->LoadEdit->Text(), info.Message);
+        EXPECT_EQ(page->LoadEdit->Font()->Color(), clGreen);
+        info.Status = 1;
+        info.Message = QStringLiteral("Ошибка");
+        page->Domain()->SetVersionInfo(info);
+        EXPECT_EQ(page->LoadEdit->Font()->Color(), clRed);
+        // checks on request go through the shown domain page, which activates its domain again
+        int changes = 0;
+        ws->OnDomainChange = [&](TTaskSessionFrame *, TDomain *d) {
+            EXPECT_EQ(d, page->Domain());
+            ++changes;
+        };
+        ws->CheckVersions();
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(ws->CurrentDomainKey(), DomainID);
+    }
+}
+
+TEST_P(DomainActivation, TaskUpdateChecksAndTheUpdateStrip)
+{
+    std::vector<TCountingTaskPage *> made;
+    TPageMaker old = RegisterPageMaker(3, [&](const TPageRequest &r) -> TControl * {
+        auto *p = new TCountingTaskPage(r.Workspace);
+        p->SetName(r.Name);
+        p->OpenTask(r.Node, r.Workspace->Session());
+        made.push_back(p);
+        return p;
+    });
+    struct TRestore {
+        TPageMaker maker;
+        ~TRestore() { RegisterPageMaker(3, maker); }
+    } restore{old};
+    UseAsCurrent(Admin.get());
+    Workspace = new TTaskSessionFrame(nullptr, Admin.get());
+    Workspace->SetName(QStringLiteral("SessionFrame_0"));
+    Workspace->AutoCheckVersion = true;
+    Workspace->resize(900, 600);
+    Workspace->Init(0);
+    TTaskSessionFrame *ws = Workspace;
+    ws->TreeFrame->SelectNode(Ids[QStringLiteral("Клиенты")].ID);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->Checks, 0) << "the domain's version is not known yet";
+    // the domain's check ends with "up to date": the task pages check their own updates
+    TCheckVersionInfo info;
+    info.Status = 3;
+    TDomain *domain = ws->CurrentDomain();
+    ASSERT_NE(domain, nullptr);
+    domain->SetVersionInfo(info);
+    EXPECT_EQ(made[0]->Checks, 0) << "only a found update of the domain starts them at once";
+    ws->TreeFrame->SelectNode(Ids[QStringLiteral("Заказы")].ID);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[1]->Checks, 1) << "a new task page of a checked domain checks at once";
+    info.Status = 2;
+    domain->SetVersionInfo(info);
+    EXPECT_EQ(made[0]->Checks, 1);
+    EXPECT_EQ(made[1]->Checks, 2);
+
+    // the open task's check finds a newer version: the strip names it
+    TTask *task = made[1]->PageTask();
+    ASSERT_NE(task, nullptr);
+    TCheckVersionInfo found;
+    found.Status = 2;
+    found.Version = QStringLiteral("8");
+    task->SetVersionInfo(found);
+    EXPECT_EQ(ws->UpdatedTasks().count(Ids[QStringLiteral("Заказы")].ID), 1u);
+    ASSERT_NE(ws->VersionMessage, nullptr);
+    EXPECT_EQ(ws->VersionMessage->Name(), QStringLiteral("VersionMessage"));
+    EXPECT_TRUE(ws->VersionMessage->Visible());
+    EXPECT_EQ(ws->VersionMessage->HeaderText->Caption(), QStringLiteral("Найдено обновление"));
+    EXPECT_EQ(ws->VersionMessage->MessageText->Caption(), QStringLiteral("Заказы [Версия: 8]"));
+    EXPECT_FALSE(ws->VersionMessage->UpdateButton->Enabled()) << "the download is not built";
+    // another node hides it; the updated task shows it again
+    ws->TreeFrame->SelectNode(Ids[QStringLiteral("Продажи")].ID);
+    EXPECT_FALSE(ws->VersionMessage->Visible());
+    ws->TreeFrame->SelectNode(Ids[QStringLiteral("Заказы")].ID);
+    EXPECT_TRUE(ws->VersionMessage->Visible());
+    // installed: the page opens its task again and the strip goes
+    ws->VersionMessage->OnFinished(task);
+    EXPECT_EQ(made[1]->Reopened, 1);
+    EXPECT_EQ(ws->UpdatedTasks().count(Ids[QStringLiteral("Заказы")].ID), 0u);
+    EXPECT_FALSE(ws->VersionMessage->Visible());
+}
+
+TEST_P(DomainActivation, DesignModeCommandsArePresentAndDisabled)
+{
+    UseAsCurrent(Admin.get());
+    auto *nav = new TTaskTreeFrame(nullptr);
+    nav->SetName(QStringLiteral("DesignTree"));
+    nav->Load(QString(), true);
+    ASSERT_NE(nav->DesignToolBar, nullptr);
+    EXPECT_EQ(nav->DesignActions.size(), 18);
+    for (TAction *a : nav->DesignActions)
+        EXPECT_FALSE(a->Enabled()) << a->Name().toStdString();
+    // "VisibleID" is on by default: captions carry the ID and TAG_ID
+    ASSERT_NE(nav->VisibleIDAction, nullptr);
+    EXPECT_TRUE(nav->VisibleIDAction->Checked());
+    const TTreeTask &domain = Ids[QStringLiteral("Демонстрация")];
+    EXPECT_EQ(nav->TreeView->GetFirstNode()->Text(),
+              QStringLiteral("Демонстрация - [%1/%2]").arg(domain.ID).arg(domain.TagID));
+    EXPECT_EQ(nav->ChangeType(), tctNone);
+    Free(nav);
+    // the workspace's navigator has none of them
+    TTaskSessionFrame *ws = Open(Admin.get());
+    EXPECT_EQ(ws->TreeFrame->DesignToolBar, nullptr);
+    EXPECT_EQ(ws->TreeFrame->TreeView->GetFirstNode()->Text(), QStringLiteral("Демонстрация"));
+}
+
+KV_DB_TEST_ENGINES(DomainActivation);
