@@ -136,6 +136,14 @@ QVariant TField::RawValue() const
 
 QVariant TField::Value() const
 {
+    // numbers and texts of the row buffer as RawValue gives them, without its checks
+    if (const TDataSet *ds = m_dataSet.data())
+        if (const TDataSet::TCell *c = ds->StoredCell(this)) {
+            if (c->kind == TDataSet::TCell::Empty)
+                return QVariant::fromValue(nullptr);
+            if (c->kind != TDataSet::TCell::Variant)
+                return TDataSet::ValueOf(*c);
+        }
     QVariant v = RawValue(); // not const: returned without a copy
     if (VarIsMissing(v))
         return QVariant::fromValue(nullptr);
