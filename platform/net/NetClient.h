@@ -38,7 +38,8 @@ public:
     int ConnectTimeout = 0; // ms, 0: the library's default
     int ReadTimeout = 0;    // ms without any byte arriving, 0: none
     TNetProxy Proxy;
-    // Byte counts of the body (low 32 bits are what progress bars take).
+    // Byte counts of the body (low 32 bits are what progress bars take). OnWorkEnd follows every
+    // begun transfer, a failed or aborted one too.
     std::function<void(qint64 max)> OnWorkBegin;
     std::function<void(qint64 position)> OnWork;
     std::function<void()> OnWorkEnd;

@@ -285,4 +285,17 @@ TEST_F(DomainsTest, ConnectScriptsOfPlainTransportFilesNeedConfirmationOnce)
     Answer = false;
     EXPECT_FALSE(d.ConfirmConnectScripts(QStringLiteral("0_1"), scripts));
     EXPECT_EQ(Questions, 4);
+
+    // a domain opened from a row of the shared list asks before its connect scripts
+    GetDomains()->AssignItems(d);
+    TDomain domain;
+    domain.TreeRow.Source = 2;
+    domain.TreeRow.ID = QStringLiteral("0_5");
+    domain.Options()->ScriptsOptions()->Connect()->Add()->SetScript(QStringLiteral("select 3"));
+    EXPECT_TRUE(domain.RunConnectScripts().isEmpty());
+    EXPECT_EQ(Questions, 5);
+    domain.TreeRow.Source = 1; // a database row: never asked
+    domain.RunConnectScripts();
+    EXPECT_EQ(Questions, 5);
+    GetDomains()->Items()->Clear();
 }
