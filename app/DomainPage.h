@@ -44,7 +44,7 @@ public:
     // domain again, which starts its version check.
     void RequestVersionCheck();
     void ShowBackupSettings(TDomain *sender);
-    QString GetDomainDisplayName() const;
+    Q_INVOKABLE QString GetDomainDisplayName() const;
     void RefreshPage() override { Refresh(); }
 
     // The commands behind the actions, without their dialogs (tests and the actions use them).

@@ -3,11 +3,13 @@
 #include "MainWinTestEnv.h"
 
 #include "app/Batch.h"
+#include "app/DomainPage.h"
 #include "app/FolderPage.h"
 #include "app/MainForm.h"
 #include "app/SessionTabs.h"
 #include "app/Workspace.h"
 #include "app/WorkspaceHost.h"
+#include "foundation/Save.h"
 #include "platform/ui/ComCtrls.h"
 
 #include <QDir>
@@ -87,6 +89,12 @@ TEST_F(DemoWindowTest, DemoTreeExpandedWithAFolderPage)
     // the tree area itself carries the expanded rows
     const QImage tree = ws->TreeFrame->TreeView->grab().toImage();
     EXPECT_TRUE(NonBlank(tree));
+    // the domain page keeps its settings per database and domain
+    ws->TreeFrame->SelectNode(ws->TreeFrame->GetDomain(sales).ID);
+    auto *domainPage = dynamic_cast<TTaskDomainFrame *>(ws->PageOf(ws->TreeFrame->GetDomain(sales).ID));
+    ASSERT_NE(domainPage, nullptr);
+    EXPECT_TRUE(GetSaveKey(domainPage).contains(QStringLiteral("DomainSession\\%1\\[10001] Демонстрация").arg(db.toUpper())))
+        << GetSaveKey(domainPage).toStdString();
     kv::Free(f);
     FreeModules();
 }
