@@ -125,8 +125,35 @@ void Walk(benchmark::State &state, kv::TDbSession *session)
     }
 }
 
+// The walk of code that asks for its fields by name on every record, texts as AsString.
+void WalkByName(benchmark::State &state, kv::TDbSession *session)
+{
+    const QString idName = QStringLiteral("ID"), nameName = QStringLiteral("Name"), amountName = QStringLiteral("amount");
+    for (auto _ : state) {
+        kv::TDbDataSet ds;
+        ds.SetSession(session);
+        ds.SetSQL(QString::fromLatin1(kSelect));
+        ds.SetReadBuffer(1000);
+        ds.Open();
+        qint64 sum = 0;
+        qsizetype chars = 0;
+        double total = 0;
+        int rows = 0;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            sum += ds.FieldByName(idName)->AsInteger();
+            chars += ds.FieldByName(nameName)->AsString().size();
+            total += ds.FieldByName(amountName)->AsFloat();
+            ++rows;
+        }
+        if (rows != Rows())
+            state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(sum + chars + qint64(total));
+    }
+}
+
 void BM_Sqlite_DataSetOpen(benchmark::State &state) { Open(state, &Sqlite().session); }
 void BM_Sqlite_DataSetWalk(benchmark::State &state) { Walk(state, &Sqlite().session); }
+void BM_Sqlite_DataSetWalkByName(benchmark::State &state) { WalkByName(state, &Sqlite().session); }
 
 void BM_Sqlite_RawWalk(benchmark::State &state)
 {
@@ -241,6 +268,7 @@ void BM_Postgres_RawWalk(benchmark::State &state)
 
 BENCHMARK(BM_Sqlite_DataSetOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Sqlite_DataSetWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Sqlite_DataSetWalkByName)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Sqlite_RawWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Postgres_DataSetOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Postgres_DataSetOpenInTransaction)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -1182,14 +1182,22 @@ TField *TDataSet::FindField(const QString &name) const
     if (it != m_fieldIndex.constEnd())
         return it.value();
     const QString n = name.trimmed();
+    TField *found = nullptr;
     it = m_fieldIndex.constFind(n.toUpper());
-    if (it != m_fieldIndex.constEnd() && it.value()->FieldName().compare(n, Qt::CaseInsensitive) == 0)
-        return it.value();
-    // names that upper-casing does not fold the way a case-insensitive compare does
-    for (TField *f : m_fields)
-        if (f->FieldName().compare(n, Qt::CaseInsensitive) == 0)
-            return f;
-    return nullptr;
+    if (it != m_fieldIndex.constEnd() && it.value()->FieldName().compare(n, Qt::CaseInsensitive) == 0) {
+        found = it.value();
+    } else {
+        // names that upper-casing does not fold the way a case-insensitive compare does
+        for (TField *f : m_fields)
+            if (f->FieldName().compare(n, Qt::CaseInsensitive) == 0) {
+                found = f;
+                break;
+            }
+    }
+    // the name as the caller writes it finds the field at once next time (until the list changes)
+    if (found && m_fieldIndex.size() < 4 * m_fields.size() + 64)
+        m_fieldIndex.insert(name, found);
+    return found;
 }
 
 TField *TDataSet::FieldByName(const QString &name) const
