@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -24,6 +26,19 @@ inline QString PgDatabaseUrl()
     return QStringLiteral("postgresql://%1:%2/%3")
         .arg(qEnvironmentVariable("KV_TEST_PG_HOST", QStringLiteral("127.0.0.1")), qEnvironmentVariable("KV_TEST_PG_PORT"),
              qEnvironmentVariable("KV_TEST_PG_DB", QStringLiteral("postgres")));
+}
+
+// A picture with more than a handful of colours (sampled every third pixel) is not blank.
+inline bool NonBlank(const QImage &img)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < img.height(); y += 3)
+        for (int x = 0; x < img.width(); x += 3) {
+            colours.insert(img.pixel(x, y));
+            if (colours.size() > 8)
+                return true;
+        }
+    return false;
 }
 
 struct TBoxCall {
