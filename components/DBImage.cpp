@@ -2,6 +2,7 @@
 
 #include "components/ControlBuilders.h"
 #include "components/ControlHelpers.h"
+#include "components/ImageFrame.h"
 #include "components/ToolBar.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
@@ -14,6 +15,24 @@
 #include <QPixmap>
 
 namespace kv {
+
+TCustomImageList *CreateEditDotsImages(TComponent *owner)
+{
+    auto *images = new TCustomImageList(owner, 8);
+    images->SetWidth(8);
+    images->SetHeight(8);
+    QPixmap pm(8, 8);
+    pm.fill(Qt::transparent);
+    {
+        QPainter painter(&pm);
+        TCanvas canvas(&painter);
+        canvas.Brush()->SetColor(clGreen);
+        for (int x : {0, 3, 6})
+            DrawDot(&canvas, x);
+    }
+    images->Add(pm);
+    return images;
+}
 
 TMDBImage::TMDBImage(TComponent *owner) : TControlT<QWidget>(owner), m_link(new TFieldDataLink)
 {
@@ -94,30 +113,34 @@ void TMDBImage::Notification(TComponent *component, TOperation operation)
         m_link->SetDataSource(nullptr);
 }
 
+void TMDBImage::KeyDown(int &key, TShiftState shift)
+{
+    TControlT<QWidget>::KeyDown(key, shift);
+    if (key == vkF1 + 3 && !(shift & (ssShift | ssCtrl | ssAlt)))
+        EditActionExecute();
+}
+
+void TMDBImage::EditActionExecute()
+{
+    auto *dlg = Create<TImageDialog>(this);
+    struct Guard {
+        TImageDialog *d;
+        ~Guard() { Free(d); }
+    } guard{dlg};
+    dlg->EditField(m_link->Field());
+}
+
 void TMDBImage::BuildParts()
 {
-    m_editAction = CreateAction(this, QStringLiteral("EditAction"), QString(), nullptr, nullptr, 0,
-                                QStringLiteral("Редактор (F4)"));
+    m_editAction = CreateAction(this, QStringLiteral("EditAction"), QString(), nullptr,
+                                [this](QObject *) { EditActionExecute(); }, 0, QStringLiteral("Редактор (F4)"));
 
     m_toolBar = new TMToolBar(this);
     m_toolBar->SetName(QStringLiteral("ToolBar"));
     m_toolBar->SetAlign(alRight);
     m_toolBar->SetEdgeBorders(TEdgeBorders());
 
-    // Three green dots: the ellipsis glyph, its own mask.
-    m_images = new TCustomImageList(this, 8);
-    m_images->SetWidth(8);
-    m_images->SetHeight(8);
-    QPixmap pm(8, 8);
-    pm.fill(Qt::transparent);
-    {
-        QPainter painter(&pm);
-        TCanvas canvas(&painter);
-        canvas.Brush()->SetColor(clGreen);
-        for (int x : {0, 3, 6})
-            DrawDot(&canvas, x);
-    }
-    m_images->Add(pm);
+    m_images = CreateEditDotsImages(this);
     m_toolBar->SetImages(m_images);
     m_toolBar->AddToolButton(m_editAction, nullptr, tbsButton);
     m_toolBar->SetButtonWidth(15);

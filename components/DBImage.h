@@ -14,6 +14,9 @@ class TFieldDataLink;
 class TImage;
 class TMToolBar;
 
+// The 8 x 8 list of the edit bars of data-aware controls: three green dots, their own mask.
+TCustomImageList *CreateEditDotsImages(TComponent *owner);
+
 class TMDBImage : public TControlT<QWidget> {
     Q_OBJECT
     KV_CONTROL_HEAD
@@ -50,6 +53,10 @@ public:
 
     void SetParent(TWinControl *parent) override;
     void Notification(TComponent *component, TOperation operation) override;
+    // F4 without Shift, Ctrl or Alt opens the editor.
+    void KeyDown(int &key, TShiftState shift) override;
+    // Edits the field's picture in the picture editor.
+    void EditActionExecute();
 
 private:
     void BuildParts();

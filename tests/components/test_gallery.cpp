@@ -20,7 +20,7 @@ TEST_F(GalleryTest, EveryControlIsThereAndEveryDialogOpens)
 {
     auto *g = new TGallery(nullptr);
     g->Show();
-    for (const char *name : {"ToolBar", "LeftPanel", "BottomPanel", "MonthYear", "SpeedButton1", "CheckGroup", "SQLMemo", "Link", "Title3D"})
+    for (const char *name : {"ToolBar", "LeftPanel", "BottomPanel", "MonthYear", "SpeedButton1", "CheckGroup", "SQLMemo", "Link", "Title3D", "DBImage", "DBWebBrowser"})
         EXPECT_NE(g->FindComponent(QString::fromLatin1(name)), nullptr) << name;
     for (const QString &d : TGallery::DialogNames()) {
         // Close whatever modal window opens as soon as it is shown.

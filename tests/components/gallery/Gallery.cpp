@@ -2,6 +2,10 @@
 
 #include "components/CheckGroupBox.h"
 #include "components/CodeDialogs.h"
+#include "components/DBImage.h"
+#include "components/ImageFrame.h"
+#include "components/Splash.h"
+#include "components/WebView.h"
 #include "components/ControlHelpers.h"
 #include "components/FindDialogs.h"
 #include "components/Label3D.h"
@@ -12,6 +16,15 @@
 #include "components/UrlLabel.h"
 #include "components/SqlMemo.h"
 #include "components/ToolBar.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Fields.h"
+
+#include <QBuffer>
+#include <QEventLoop>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
 
 namespace kv {
 
@@ -80,6 +93,53 @@ TGallery::TGallery(TComponent *owner) : TForm(owner)
     title->SetBounds(10, 175, 200, 40);
     title->SetParent(left);
 
+    // One record in memory for the data-aware picture and page.
+    auto *records = new TDataSet(this);
+    records->SetName(QStringLiteral("Records"));
+    auto *pic = new TBlobField(records);
+    pic->SetFieldName(QStringLiteral("PIC"));
+    pic->SetDataSet(records);
+    auto *page = new TMemoField(records);
+    page->SetFieldName(QStringLiteral("PAGE"));
+    page->SetDataSet(records);
+    auto *source = new TDataSource(this);
+    source->SetName(QStringLiteral("RecordSource"));
+    source->SetDataSet(records);
+    records->Open();
+    records->Append();
+    {
+        QImage img(120, 80, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setBrush(Qt::darkCyan);
+        p.drawEllipse(10, 10, 60, 60);
+        p.setBrush(Qt::darkRed);
+        p.drawRect(60, 25, 50, 45);
+        p.end();
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+        pic->SetAsBytes(bytes);
+    }
+    page->SetAsString(QStringLiteral("<h3>Страница</h3><p>Текст <b>записи</b> и "
+                                     "<a href=\"https://www.qt.io\">ссылка</a>.</p>"));
+    records->Post();
+
+    auto *dbImage = new TMDBImage(this);
+    dbImage->SetName(QStringLiteral("DBImage"));
+    dbImage->SetBounds(10, 225, 135, 100);
+    dbImage->SetDataSource(source);
+    dbImage->SetDataField(QStringLiteral("PIC"));
+    dbImage->SetParent(left);
+
+    auto *web = new TDBWebBrowser(this);
+    web->SetName(QStringLiteral("DBWebBrowser"));
+    web->SetBounds(150, 225, 140, 100);
+    web->SetDataSource(source);
+    web->SetDataField(QStringLiteral("PAGE"));
+    web->SetParent(left);
+
     // Task objects with their icons, and the tree of every window.
     auto *objects = new TObjectComboBox(this);
     objects->SetName(QStringLiteral("ObjectCombo"));
@@ -112,9 +172,8 @@ TGallery::TGallery(TComponent *owner) : TForm(owner)
 QStringList TGallery::DialogNames()
 {
     return {QStringLiteral("BaseDialog"), QStringLiteral("FindDialog"), QStringLiteral("CreateDialog"),
-            QStringLiteral("CheckBoxDialog"), QStringLiteral("FolderDialog"), QStringLiteral("TreeViewDialog"),
-            QStringLiteral("TreeFolderDialog"), QStringLiteral("IconDialog"), QStringLiteral("ListViewDialog"),
-            QStringLiteral("ListViewFieldsDialog"), QStringLiteral("ListViewRootDialog")};
+            QStringLiteral("CheckBoxDialog"), QStringLiteral("FolderDialog"),
+            QStringLiteral("ImageDialog"), QStringLiteral("WebDialog"), QStringLiteral("SplashWindow")};
 }
 
 int TGallery::OpenDialog(const QString &name)
@@ -143,6 +202,30 @@ int TGallery::OpenDialog(const QString &name)
         TMFolderDialog d(this);
         d.SetTitle(QStringLiteral("Папка"));
         return d.Execute() ? mrOk : mrCancel;
+    }
+    if (name == QLatin1String("ImageDialog")) {
+        auto *d = Create<TImageDialog>(this);
+        auto *records = dynamic_cast<TDataSet *>(FindComponent(QStringLiteral("Records")));
+        const bool ok = d->EditField(records ? records->FindField(QStringLiteral("PIC")) : nullptr);
+        Free(d);
+        return ok ? mrOk : mrCancel;
+    }
+    if (name == QLatin1String("WebDialog")) {
+        auto *web = dynamic_cast<TDBWebBrowser *>(FindComponent(QStringLiteral("DBWebBrowser")));
+        auto *d = Create<TWebDialog>(this);
+        const bool ok = web && d->EditField(web->DataLink());
+        Free(d);
+        return ok ? mrOk : mrCancel;
+    }
+    if (name == QLatin1String("SplashWindow")) {
+        // Not modal: shows its steps for a moment and goes.
+        TSplash splash(QStringLiteral("Загрузка задачи"), this, true);
+        TTreeNode *tables = splash.AddStep(QStringLiteral("Таблицы"), nullptr, 0);
+        splash.AddStep(QStringLiteral("Строки таблицы с длинным наименованием"), tables, 1);
+        QEventLoop wait;
+        QTimer::singleShot(800, &wait, &QEventLoop::quit);
+        wait.exec();
+        return mrOk;
     }
     if (name == QLatin1String("TreeViewDialog")) {
         auto *d = Create<TTreeViewDialog>(this);

@@ -1,0 +1,204 @@
+#include "components/ImageFrame.h"
+
+#include "components/ControlBuilders.h"
+#include "components/ControlHelpers.h"
+#include "components/ToolBar.h"
+#include "platform/db/DataSet.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ExtCtrls.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+
+namespace kv {
+
+namespace {
+
+const QString &PictureFilter()
+{
+    static const QString f = QStringLiteral("Формат (*.jpg)|*.jpg|Формат (*.bmp)|*.bmp");
+    return f;
+}
+
+QByteArray ReadWholeFile(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
+    return f.readAll();
+}
+
+void WriteWholeFile(const QString &fileName, const QByteArray &bytes)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+}
+
+} // namespace
+
+// ---- TImageFrame ----
+
+TImageFrame::TImageFrame(TComponent *owner) : TMFrame(owner)
+{
+    m_image = new TImage(this);
+    SetupControl(m_image, QStringLiteral("Image"), this, alClient);
+    m_image->SetCenter(true);
+    m_image->SetProportional(true);
+    m_image->SetStretch(true);
+
+    // Actions outside a list get no idle update; the frame keeps its own list.
+    m_actions = new TActionList(this);
+    LoadAction = CreateAction(this, QStringLiteral("LoadAction"), QString(), nullptr,
+                              [this](QObject *) { LoadFromFile(); }, 20, QStringLiteral("Загрузить файл"));
+    SaveAction = CreateAction(this, QStringLiteral("SaveAction"), QString(), [this](QObject *) { ActionsUpdate(); },
+                              [this](QObject *) { SaveToFile(); }, 18, QStringLiteral("Сохранить файл"));
+    DeleteAction = CreateAction(this, QStringLiteral("DeleteAction"), QString(), nullptr,
+                                [this](QObject *) { Clear(); }, 10, QStringLiteral("Удалить"));
+    for (TAction *a : {LoadAction, SaveAction, DeleteAction})
+        a->SetActionList(m_actions);
+
+    m_toolBar = new TMToolBar(this);
+    SetupControl(m_toolBar, QStringLiteral("ToolBar"), this, alTop);
+    m_toolBar->SetImages(GetImageList(16));
+    m_toolBar->AddToolButton(nullptr, nullptr, tbsSeparator);
+    m_toolBar->AddToolButton(DeleteAction, nullptr, tbsButton);
+    m_toolBar->AddToolButton(SaveAction, nullptr, tbsButton);
+    m_toolBar->AddToolButton(LoadAction, nullptr, tbsButton);
+    ActionsUpdate();
+}
+
+TImageFrame::~TImageFrame() = default;
+
+int TImageFrame::FilterIndexOf(const QByteArray &bytes)
+{
+    if (bytes.size() >= 2 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xD8)
+        return 1;
+    if (bytes.startsWith("BM"))
+        return 2;
+    return 0;
+}
+
+void TImageFrame::SetField(TField *field)
+{
+    m_field = field;
+    if (field) {
+        TDataSet *ds = field->DataSet();
+        if (!ds)
+            throw EDatabaseError(QStringLiteral("Field '%1' has no dataset").arg(field->FieldName()));
+        QByteArray bytes = ds->CreateBlobStream(field, bmRead)->readAll();
+        m_image->Picture()->LoadFromData(bytes);
+        m_stream = std::move(bytes);
+        m_image->Repaint();
+    }
+    ActionsUpdate();
+}
+
+bool TImageFrame::SaveToField()
+{
+    if (!m_field)
+        throw EDatabaseError(QStringLiteral("No field"));
+    if (auto *blob = qobject_cast<TBlobField *>(m_field.data())) {
+        QBuffer buf(&m_stream);
+        buf.open(QIODevice::ReadOnly);
+        blob->LoadFromStream(buf);
+    } else {
+        auto out = m_field->DataSet()->CreateBlobStream(m_field, bmWrite);
+        out->write(m_stream);
+        out->close();
+    }
+    return true;
+}
+
+void TImageFrame::LoadFromFile()
+{
+    TOpenDialog dlg(nullptr);
+    dlg.SetFilter(PictureFilter());
+    dlg.SetInitialDir(QDir::currentPath());
+    if (!dlg.Execute())
+        return;
+    QByteArray bytes = ReadWholeFile(dlg.FileName());
+    // A file that is no picture leaves the current one in place.
+    m_image->Picture()->LoadFromData(bytes);
+    m_stream = std::move(bytes);
+    m_image->Repaint();
+    ActionsUpdate();
+}
+
+void TImageFrame::SaveToFile()
+{
+    TSaveDialog dlg(nullptr);
+    dlg.SetFilter(PictureFilter());
+    dlg.SetInitialDir(QDir::currentPath());
+    const int preset = FilterIndexOf(m_stream);
+    dlg.SetFilterIndex(preset);
+    if (!dlg.Execute())
+        return;
+    const int chosen = dlg.FilterIndex();
+    const QString ext = chosen == 1 ? QStringLiteral("jpg") : QStringLiteral("bmp");
+    QString name = dlg.FileName();
+    if (!name.contains(QLatin1Char('.') + ext, Qt::CaseInsensitive))
+        name += QStringLiteral(".%1").arg(ext);
+    if (chosen == preset)
+        WriteWholeFile(name, m_stream);
+    else
+        m_image->Picture()->SaveToFile(name, chosen == 1 ? "JPG" : "BMP");
+}
+
+void TImageFrame::Clear()
+{
+    m_stream = QByteArray();
+    m_image->Picture()->LoadFromData(m_stream);
+    m_image->Repaint();
+    ActionsUpdate();
+}
+
+void TImageFrame::ActionsUpdate()
+{
+    // A field of a data set that cannot be changed counts as read-only too.
+    const bool writable = m_field && m_field->CanModify();
+    SaveAction->SetEnabled(!m_image->Picture()->Image().isNull());
+    DeleteAction->SetEnabled(SaveAction->Enabled() && writable);
+    LoadAction->SetEnabled(writable);
+}
+
+// ---- TImageDialog ----
+
+TImageDialog::TImageDialog(TComponent *owner) : TMDialog(owner)
+{
+    SetName(QStringLiteral("ImageDialog"));
+    SetCaption(QStringLiteral("Редактор"));
+    SetTag(1111);
+    SetBorderStyle(bsSizeable);
+    OKButton->SetCaption(QStringLiteral("Сохранить"));
+}
+
+bool TImageDialog::EditField(TField *field)
+{
+    if (!field)
+        return false;
+    Load();
+    struct FrameGuard {
+        TImageFrame *&frame;
+        ~FrameGuard()
+        {
+            if (frame)
+                Free(frame);
+            frame = nullptr;
+        }
+    } guard{m_frame};
+    m_frame = new TImageFrame(this);
+    SetupControl(m_frame, QStringLiteral("Image"), this, alClient);
+    m_frame->SetField(field);
+    if (ShowModal() != mrOk)
+        return false;
+    TDataSet *ds = field->DataSet();
+    if (ds->State() == dsBrowse)
+        ds->Edit();
+    m_frame->SaveToField();
+    ds->Post();
+    return true;
+}
+
+} // namespace kv
