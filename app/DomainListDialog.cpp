@@ -1,13 +1,12 @@
 #include "app/DomainListDialog.h"
 
-#include "app/DomainsLink.h"
 #include "components/ControlBuilders.h"
 #include "components/ToolBar.h"
 #include "foundation/Archive.h"
-#include "foundation/Serializer.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
+#include "taskmodel/Domains.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,26 +21,10 @@ static const QString kGzExt = QStringLiteral(".gz");
 
 QString DomainsFilePath() { return QDir::current().filePath(QStringLiteral("Domains.xml")); }
 
-QString DomainsFileText(const QList<TDomainLocation> &items)
-{
-    QStringList lines;
-    lines << QStringLiteral("<TDomains>") << QStringLiteral("\t<Items>");
-    for (const TDomainLocation &d : items) {
-        lines << QStringLiteral("\t\t<TDomainItem>");
-        if (!d.URL.isEmpty())
-            lines << QStringLiteral("\t\t\t<URL>%1</URL>").arg(TSerializer::EncodeText(d.URL));
-        if (!d.Enabled)
-            lines << QStringLiteral("\t\t\t<Enabled>false</Enabled>");
-        lines << QStringLiteral("\t\t</TDomainItem>");
-    }
-    lines << QStringLiteral("\t</Items>") << QStringLiteral("</TDomains>");
-    return lines.join(QLatin1Char('\n'));
-}
-
-void WriteDomainsFile(const QList<TDomainLocation> &items)
+void WriteDomainsFile(TDomains &domains)
 {
     const QString path = DomainsFilePath();
-    if (items.isEmpty()) {
+    if (domains.Items()->Count() == 0) {
         if (QFile::exists(path) && !QFile::remove(path))
             throw EFileError(QStringLiteral("Невозможно удалить файл \"%1\"").arg(path));
         return;
@@ -49,12 +32,10 @@ void WriteDomainsFile(const QList<TDomainLocation> &items)
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         throw EFileError(QStringLiteral("Невозможно создать файл \"%1\". %2").arg(path, f.errorString()));
-    f.write(DomainsFileText(items).toUtf8());
+    f.write(domains.SaveToText().toUtf8());
     if (!f.commit())
         throw EFileError(QStringLiteral("Невозможно создать файл \"%1\". %2").arg(path, f.errorString()));
 }
-
-QList<TDomainLocation> SharedDomainLocations() { return DomainsLink::Locations(); }
 
 // ---- one location -----------------------------------------------------------------------------
 
@@ -141,6 +122,7 @@ TDomainsDialog::TDomainsDialog(TComponent *owner) : TMDialog(owner)
     SetPosition(poScreenCenter);
     SetClientWidth(600);
     SetClientHeight(250 + BPanel->Height());
+    Domains = new TDomains(this);
 
     AddAction = CreateAction(this, QStringLiteral("AddAction"), QString(), nullptr, [this](QObject *) { AddItem(); }, 16,
                              QStringLiteral("Добавить"));
@@ -182,12 +164,18 @@ int TDomainsDialog::SelectedIndex() const
 void TDomainsDialog::FillList(int selectIndex)
 {
     ListView->ClearItems();
-    for (const TDomainLocation &d : Items) {
-        TListItem *item = ListView->AddItem(d.URL);
-        item->SetImageIndex(d.Enabled ? 27 : 26);
-        item->setData(0, Qt::UserRole, d.Enabled);
+    TDomainItems *items = Domains->Items();
+    for (int i = 0; i < items->Count(); ++i) {
+        const TDomainItem *d = items->GetItem(i);
+        TListItem *item = ListView->AddItem(d->URL());
+        item->SetImageIndex(d->Enabled() ? 27 : 26);
+        item->setData(0, Qt::UserRole, d->Enabled());
+        // files that travel without encryption are shown as such
+        if (d->IsPlainTransport())
+            item->setToolTip(0, QStringLiteral("Файл области загружается по незащищённому протоколу %1")
+                                    .arg(d->Protocol().toUpper()));
     }
-    if (!Items.isEmpty() && selectIndex >= 0 && selectIndex < Items.size())
+    if (items->Count() > 0 && selectIndex >= 0 && selectIndex < items->Count())
         ListView->SetSelected(ListView->Items(selectIndex));
     for (TAction *a : {EditAction, DeleteAction})
         a->Update();
@@ -195,7 +183,7 @@ void TDomainsDialog::FillList(int selectIndex)
 
 bool TDomainsDialog::Execute()
 {
-    Items = SharedDomainLocations();
+    Domains->AssignItems(*GetDomains());
     FillList(0);
     return ShowModal() == mrOk;
 }
@@ -210,8 +198,10 @@ void TDomainsDialog::AddItem()
     d->CheckBox->SetChecked(true);
     if (!RunEdit(d.get()))
         return;
-    Items.append({d->EditURL->Text(), d->CheckBox->Checked()});
-    FillList(int(Items.size()) - 1);
+    TDomainItem *item = Domains->Items()->Add();
+    item->SetURL(d->EditURL->Text());
+    item->SetEnabled(d->CheckBox->Checked());
+    FillList(Domains->Items()->Count() - 1);
 }
 
 void TDomainsDialog::EditItem()
@@ -222,11 +212,12 @@ void TDomainsDialog::EditItem()
     std::unique_ptr<TEditDomainDialog> d(kv::Create<TEditDomainDialog>(this));
     d->SetCaption(QStringLiteral("Изменить расположение области"));
     d->OKButton->SetCaption(QStringLiteral("Изменить"));
-    d->CheckBox->SetChecked(Items[index].Enabled);
-    d->EditURL->SetText(Items[index].URL);
+    TDomainItem *item = Domains->Items()->GetItem(index);
+    d->CheckBox->SetChecked(item->Enabled());
+    d->EditURL->SetText(item->URL());
     if (RunEdit(d.get())) {
-        Items[index].Enabled = d->CheckBox->Checked();
-        Items[index].URL = d->EditURL->Text();
+        item->SetEnabled(d->CheckBox->Checked());
+        item->SetURL(d->EditURL->Text());
     }
     FillList(index);
 }
@@ -236,7 +227,7 @@ void TDomainsDialog::DeleteItem()
     const int index = SelectedIndex();
     if (index < 0)
         return;
-    Items.removeAt(index);
+    Domains->Items()->Delete(index);
     FillList(0);
 }
 
@@ -244,7 +235,7 @@ bool TDomainsDialog::CloseQuery()
 {
     if (ModalResult() == mrOk) {
         try {
-            WriteDomainsFile(Items);
+            WriteDomainsFile(*Domains);
         } catch (const std::exception &e) {
             Application()->ShowException(e);
             return false;

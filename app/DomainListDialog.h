@@ -3,28 +3,18 @@
 // folder), and the dialog of one location.
 #include "components/BaseForms.h"
 
-#include <QList>
-
 namespace kv {
 
 class TListView;
 class TMToolBar;
 class TAction;
-
-// One location of the list.
-struct TDomainLocation {
-    QString URL;
-    bool Enabled = true;
-};
+class TDomains;
 
 // Path of "Domains.xml" in the current folder.
 QString DomainsFilePath();
-// The file's text for the locations, laid out as the list's serializer text.
-QString DomainsFileText(const QList<TDomainLocation> &items);
-// Writes the file, or deletes it when the list is empty (EFileError when it cannot be written).
-void WriteDomainsFile(const QList<TDomainLocation> &items);
-// The process-wide list's locations, and loading a list text into it (fetching the files).
-QList<TDomainLocation> SharedDomainLocations();
+// Writes the list's text to the file, or deletes the file when the list is empty (EFileError when
+// it cannot be written or deleted).
+void WriteDomainsFile(TDomains &domains);
 
 class TEditDomainDialog : public TMDialog {
     Q_OBJECT
@@ -46,7 +36,7 @@ public:
     TMToolBar *ToolBar = nullptr;
     TListView *ListView = nullptr;
     TAction *AddAction = nullptr, *EditAction = nullptr, *DeleteAction = nullptr;
-    QList<TDomainLocation> Items; // the working copy
+    TDomains *Domains = nullptr; // the working copy of the shared list (owned)
 
     bool Execute();
     bool CloseQuery() override;

@@ -1,12 +1,10 @@
 #pragma once
-// Where the domain list dialog and the start-up meet the process-wide domain list.
-#include "app/DomainListDialog.h"
+// Start-up and the domains command meet the process-wide domain list (taskmodel/Domains.h) here.
 
-namespace kv::DomainsLink {
+namespace kv {
 
-// Locations of the process-wide list, in order.
-QList<TDomainLocation> Locations();
-// Hands a list text (the content of "Domains.xml") to the process-wide list, which fetches the files.
-void Load(const QString &text);
+// Reads "Domains.xml" of the current folder into the shared list and fetches its files; without
+// the file the shared list is emptied (its locations were all deleted).
+void LoadDomainsFile();
 
-} // namespace kv::DomainsLink
+} // namespace kv

@@ -11,6 +11,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "taskmodel/Domains.h"
 
 #include <QFile>
 #include <QImage>
@@ -317,7 +318,7 @@ TEST_F(MainFormTest, DomainsFileWrittenAsLaidOutAndDeletedWhenEmpty)
         e->EditURL->SetText(QStringLiteral("http://h/a&b<c>.dkvn"));
         return true;
     };
-    d->Items.clear();
+    d->Domains->Items()->Clear();
     d->AddItem();
     d->EditHook = [](TEditDomainDialog *e) {
         e->EditURL->SetText(QStringLiteral("/srv/x.dkvn.gz"));
@@ -325,7 +326,7 @@ TEST_F(MainFormTest, DomainsFileWrittenAsLaidOutAndDeletedWhenEmpty)
         return true;
     };
     d->AddItem();
-    ASSERT_EQ(d->Items.size(), 2);
+    ASSERT_EQ(d->Domains->Items()->Count(), 2);
     EXPECT_EQ(d->ListView->Items(1)->ImageIndex(), 26);
     EXPECT_EQ(d->SelectedIndex(), 1);
     d->SetModalResult(mrOk);
@@ -340,10 +341,17 @@ TEST_F(MainFormTest, DomainsFileWrittenAsLaidOutAndDeletedWhenEmpty)
 
     // read back through the start-up's loader
     LoadDomainsFile();
-    const QList<TDomainLocation> shared = SharedDomainLocations();
-    ASSERT_EQ(shared.size(), 2);
-    EXPECT_EQ(shared[0].URL, QStringLiteral("http://h/a&b<c>.dkvn"));
-    EXPECT_FALSE(shared[1].Enabled);
+    TDomainItems *shared = GetDomains()->Items();
+    ASSERT_EQ(shared->Count(), 2);
+    EXPECT_EQ(shared->GetItem(0)->URL(), QStringLiteral("http://h/a&b<c>.dkvn"));
+    EXPECT_FALSE(shared->GetItem(0)->Error.isEmpty()); // no such host: kept on the item
+    EXPECT_FALSE(shared->GetItem(1)->Enabled());
+    // the working copy of a new dialog starts from the shared list; a plain http location says so
+    std::unique_ptr<TDomainsDialog> again(kv::Create<TDomainsDialog>(nullptr));
+    again->Domains->AssignItems(*GetDomains());
+    again->FillList(0);
+    EXPECT_TRUE(again->ListView->Items(0)->toolTip(0).contains(QStringLiteral("HTTP")));
+    EXPECT_TRUE(again->ListView->Items(1)->toolTip(0).isEmpty());
 
     // Cancel leaves the file as it was; an empty list deletes it
     d->ListView->SetSelected(d->ListView->Items(0));
@@ -352,10 +360,12 @@ TEST_F(MainFormTest, DomainsFileWrittenAsLaidOutAndDeletedWhenEmpty)
     ASSERT_TRUE(d->CloseQuery());
     EXPECT_TRUE(QFile::exists(DomainsFilePath()));
     d->DeleteItem();
-    EXPECT_TRUE(d->Items.isEmpty());
+    EXPECT_EQ(d->Domains->Items()->Count(), 0);
     d->SetModalResult(mrOk);
     ASSERT_TRUE(d->CloseQuery());
     EXPECT_FALSE(QFile::exists(DomainsFilePath()));
+    LoadDomainsFile(); // the reload after OK: no file, no locations
+    EXPECT_EQ(GetDomains()->Items()->Count(), 0);
 }
 
 TEST_F(MainFormTest, LocationChecks)
