@@ -109,10 +109,16 @@ void TObjectComboBox::DrawItem(int index, const QRect &rect, TOwnerDrawState sta
 
 void TObjectComboBox::paintEvent(QPaintEvent *)
 {
-    // The closed box shows the current item the way the list draws it.
+    // The closed box shows the current item the way the list draws it; without the shared
+    // images the list draws plain text, and so does the box.
     QStylePainter painter(this);
     QStyleOptionComboBox opt;
     initStyleOption(&opt);
+    if (!GetImageList(16)) {
+        painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+        return;
+    }
     opt.currentText.clear();
     opt.currentIcon = QIcon();
     painter.drawComplexControl(QStyle::CC_ComboBox, opt);

@@ -329,10 +329,13 @@ TEST(ObjectComboBox, ItemsAreDrawnWithTheirObjectsIcons)
         combo->Canvas()->SetPainter(nullptr);
     }
     EXPECT_EQ(QColor(canvas.pixel(3 + 8, 8)).rgb(), SharedImages::ColorOf(12).rgb());
-    TObjectComboBox::ObjectImageHook() = nullptr;
+    // The closed box draws the current item the same way.
+    combo->SetBounds(0, 0, 200, 21);
     combo->SetItemIndex(1);
     form.Show();
-    combo->repaint(); // the closed box draws the current item as well
+    const QImage face = combo->Widget()->grab().toImage();
+    EXPECT_EQ(QColor(face.pixel(3 + 8, 10)).rgb(), SharedImages::ColorOf(12).rgb());
+    TObjectComboBox::ObjectImageHook() = nullptr;
 }
 
 #include "test_codedialogs.moc"
