@@ -172,8 +172,10 @@ TGallery::TGallery(TComponent *owner) : TForm(owner)
 QStringList TGallery::DialogNames()
 {
     return {QStringLiteral("BaseDialog"), QStringLiteral("FindDialog"), QStringLiteral("CreateDialog"),
-            QStringLiteral("CheckBoxDialog"), QStringLiteral("FolderDialog"),
-            QStringLiteral("ImageDialog"), QStringLiteral("WebDialog"), QStringLiteral("SplashWindow")};
+            QStringLiteral("CheckBoxDialog"), QStringLiteral("FolderDialog"), QStringLiteral("TreeViewDialog"),
+            QStringLiteral("TreeFolderDialog"), QStringLiteral("IconDialog"), QStringLiteral("ListViewDialog"),
+            QStringLiteral("ListViewFieldsDialog"), QStringLiteral("ListViewRootDialog"), QStringLiteral("ImageDialog"),
+            QStringLiteral("WebDialog"), QStringLiteral("SplashWindow")};
 }
 
 int TGallery::OpenDialog(const QString &name)
