@@ -1,7 +1,8 @@
 #pragma once
-#include "foundation/Idents.h"
 // Small helpers that windows and task objects built in code share: names, colours, ratios,
 // placement of controls in docked rows, the dialog-button layout and drawing bits.
+// (Identifiers made from names, TranslitIdent and FieldComponentName, are in foundation/Idents.h.)
+#include "foundation/Idents.h"
 #include "platform/core/Colors.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Controls.h"
@@ -61,10 +62,6 @@ int IndexOfText(const TStrings *list, const QString &text);
 
 // Owner names from the outermost owner below the application down to the component, by "->".
 QString ComponentPath(const TComponent *component);
-
-// An identifier from any text: upper-cased, characters below 'a' as "_%d_", Cyrillic letters
-// transliterated.
-// The name itself when it is a valid identifier, else its transliteration.
 
 // Destination of the selected item of a list of n items when shifted (0 up, 1 down, 2 to the top,
 // 3 to the bottom); -1 when nothing moves.

@@ -5,6 +5,8 @@
 #include "platform/core/Collection.h"
 #include "platform/ui/Graphics.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
@@ -281,6 +283,32 @@ TEST(BaseTreeView, DragScrollStartsOnTheFourthTickInAZone)
         EXPECT_EQ(bar->value(), s.value) << s.p.y() << " " << s.ticks;
         EXPECT_EQ(tree->TickCount(), s.ticks);
     }
+}
+
+TEST(BaseTreeView, TimerScrollsOnlyWhileTheTreeIsTheDragTarget)
+{
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 300);
+    auto *source = SetupControl(new TPanel(&form), QStringLiteral("Source"), &form, alLeft);
+    auto *tree = SetupControl(new TBaseTreeView(&form), QStringLiteral("Tree"), &form, alClient);
+    for (int i = 0; i < 200; ++i)
+        tree->AddChild(nullptr, QStringLiteral("Узел %1").arg(i));
+    form.Show();
+    QScrollBar *bar = tree->verticalScrollBar();
+    bar->setValue(50);
+    const QPoint nearTop = tree->viewport()->mapToGlobal(QPoint(40, 10));
+    QCursor::setPos(nearTop);
+    source->BeginDrag(true);
+    QMouseEvent move(QEvent::MouseMove, source->Widget()->mapFromGlobal(nearTop), nearTop, Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(source->Widget(), &move);
+    ASSERT_EQ(TControl::DragTarget(), tree);
+    for (int tick = 0; tick < 5; ++tick)
+        tree->DragScrollTimer();
+    EXPECT_EQ(bar->value(), 48); // the fourth and fifth ticks
+    source->EndDrag(false);
+    tree->DragScrollTimer();
+    EXPECT_EQ(bar->value(), 48);
 }
 
 TEST(BaseTreeView, PaintEventAndSelectedImage)
