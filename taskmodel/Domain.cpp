@@ -138,20 +138,18 @@ void TDomain::RunCaptionStatement(TDbSession *session)
     if (m_options->CaptionSQLText() == TDomainOptions::DefaultCaptionSQLText())
         return;
     try {
-        const auto vars = GetSQLVariables(m_options->CaptionSQLText(), false);
-        bool hasImage = false;
-        for (int i = 0; i < vars->Count(); ++i)
-            hasImage = hasImage || vars->Strings(i).compare(QLatin1String("IMAGE_INDEX"), Qt::CaseInsensitive) == 0;
+        // output variables are the statement's same-named columns: IMAGE_INDEX is taken when the
+        // statement gives one, whether or not its text names it
         TOQuery q(m_options->CaptionSQLText(), session);
         q.Query->DeclareVariable(QStringLiteral("NAME"), otString);
         q.Query->DeclareVariable(QStringLiteral("VERSION"), otString);
-        if (hasImage)
-            q.Query->DeclareVariable(QStringLiteral("IMAGE_INDEX"), otInteger);
+        q.Query->DeclareVariable(QStringLiteral("IMAGE_INDEX"), otInteger);
         q.Query->Execute();
         Caption = q.Query->GetVariable(QStringLiteral("NAME")).toString();
         VersionText = q.Query->GetVariable(QStringLiteral("VERSION")).toString();
-        if (hasImage)
-            ImageIndex = q.Query->GetVariable(QStringLiteral("IMAGE_INDEX")).toInt();
+        const QVariant image = q.Query->GetVariable(QStringLiteral("IMAGE_INDEX"));
+        if (image.isValid() && !image.isNull())
+            ImageIndex = image.toInt();
     } catch (const Exception &e) {
         NotifyError(e.Message());
     }
