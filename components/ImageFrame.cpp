@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <memory>
 
 namespace kv {
 
@@ -21,7 +22,23 @@ const QString &PictureFilter()
     return f;
 }
 
-QByteArray ReadWholeFile(const QString &fileName)
+} // namespace
+
+QString AskFileName(bool save, const QString &filter, int *filterIndex)
+{
+    std::unique_ptr<TOpenDialog> dlg(save ? new TSaveDialog(nullptr) : new TOpenDialog(nullptr));
+    dlg->SetFilter(filter);
+    dlg->SetInitialDir(QDir::currentPath());
+    if (filterIndex)
+        dlg->SetFilterIndex(*filterIndex);
+    if (!dlg->Execute())
+        return QString();
+    if (filterIndex)
+        *filterIndex = dlg->FilterIndex();
+    return dlg->FileName();
+}
+
+QByteArray ReadFileBytes(const QString &fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
@@ -29,14 +46,12 @@ QByteArray ReadWholeFile(const QString &fileName)
     return f.readAll();
 }
 
-void WriteWholeFile(const QString &fileName, const QByteArray &bytes)
+void WriteFileBytes(const QString &fileName, const QByteArray &bytes)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
         throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
 }
-
-} // namespace
 
 // ---- TImageFrame ----
 
@@ -113,12 +128,10 @@ bool TImageFrame::SaveToField()
 
 void TImageFrame::LoadFromFile()
 {
-    TOpenDialog dlg(nullptr);
-    dlg.SetFilter(PictureFilter());
-    dlg.SetInitialDir(QDir::currentPath());
-    if (!dlg.Execute())
+    const QString name = AskFileName(false, PictureFilter());
+    if (name.isEmpty())
         return;
-    QByteArray bytes = ReadWholeFile(dlg.FileName());
+    QByteArray bytes = ReadFileBytes(name);
     // A file that is no picture leaves the current one in place.
     m_image->Picture()->LoadFromData(bytes);
     m_stream = std::move(bytes);
@@ -128,20 +141,16 @@ void TImageFrame::LoadFromFile()
 
 void TImageFrame::SaveToFile()
 {
-    TSaveDialog dlg(nullptr);
-    dlg.SetFilter(PictureFilter());
-    dlg.SetInitialDir(QDir::currentPath());
     const int preset = FilterIndexOf(m_stream);
-    dlg.SetFilterIndex(preset);
-    if (!dlg.Execute())
+    int chosen = preset;
+    QString name = AskFileName(true, PictureFilter(), &chosen);
+    if (name.isEmpty())
         return;
-    const int chosen = dlg.FilterIndex();
     const QString ext = chosen == 1 ? QStringLiteral("jpg") : QStringLiteral("bmp");
-    QString name = dlg.FileName();
     if (!name.contains(QLatin1Char('.') + ext, Qt::CaseInsensitive))
         name += QStringLiteral(".%1").arg(ext);
     if (chosen == preset)
-        WriteWholeFile(name, m_stream);
+        WriteFileBytes(name, m_stream);
     else
         m_image->Picture()->SaveToFile(name, chosen == 1 ? "JPG" : "BMP");
 }

@@ -15,6 +15,13 @@ class TAction;
 class TActionList;
 class TMToolBar;
 
+// The file chosen in the open or save dialog with that filter, starting in the current folder;
+// empty when cancelled. filterIndex presets the filter and takes back the one chosen.
+QString AskFileName(bool save, const QString &filter, int *filterIndex = nullptr);
+// Whole files as bytes; EFileError when they cannot be read or written.
+QByteArray ReadFileBytes(const QString &fileName);
+void WriteFileBytes(const QString &fileName, const QByteArray &bytes);
+
 class TImageFrame : public TMFrame {
     Q_OBJECT
     Q_PROPERTY(kv::TImage *Image READ Image)

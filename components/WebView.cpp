@@ -2,6 +2,7 @@
 
 #include "components/ControlBuilders.h"
 #include "components/DBImage.h"
+#include "components/ImageFrame.h"
 #include "components/ToolBar.h"
 #include "components/UrlLabel.h"
 #include "foundation/Files.h"
@@ -434,31 +435,19 @@ bool TWebDialog::EditField(TFieldDataLink *link)
 
 void TWebDialog::LoadFromFile()
 {
-    TOpenDialog dlg(nullptr);
-    dlg.SetFilter(HtmlFilter());
-    dlg.SetInitialDir(QDir::currentPath());
-    if (!dlg.Execute())
-        return;
-    QFile f(dlg.FileName());
-    if (!f.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(dlg.FileName(), f.errorString()));
-    SetText(TStrings::DecodeSystemText(f.readAll()));
+    const QString name = AskFileName(false, HtmlFilter());
+    if (!name.isEmpty())
+        SetText(TStrings::DecodeSystemText(ReadFileBytes(name)));
 }
 
 void TWebDialog::SaveToFile()
 {
-    TSaveDialog dlg(nullptr);
-    dlg.SetFilter(HtmlFilter());
-    dlg.SetInitialDir(QDir::currentPath());
-    if (!dlg.Execute())
+    QString name = AskFileName(true, HtmlFilter());
+    if (name.isEmpty())
         return;
-    QString name = dlg.FileName();
     if (!name.contains(QLatin1String(".html")))
         name = QStringLiteral("%1.html").arg(name);
-    QFile f(name);
-    const QByteArray bytes = m_text.toUtf8();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(name, f.errorString()));
+    WriteFileBytes(name, m_text.toUtf8());
 }
 
 void TWebDialog::ShowInBrowser()
