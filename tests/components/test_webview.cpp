@@ -164,6 +164,32 @@ TEST_F(WebViewTest, BrowserShowsTheRecordAndCarriesTheEditBar)
     EXPECT_NE(plain->EditBar(), nullptr);
 }
 
+TEST_F(WebViewTest, StoredViewerPropertiesReachTheDocumentArea)
+{
+    auto *v = new THtmlViewer(form);
+    v->SetParent(form);
+    // Published by name, as stored task texts set them.
+    EXPECT_TRUE(v->setProperty("ScrollBars", QVariant::fromValue(ssVertical)));
+    EXPECT_TRUE(v->setProperty("BorderStyle", QVariant::fromValue(THtmlViewer::htNone)));
+    EXPECT_TRUE(v->setProperty("QuirksMode", QVariant::fromValue(THtmlViewer::qmQuirks)));
+    EXPECT_TRUE(v->setProperty("HtOptions", QVariant::fromValue(THtmlViewer::THtmlViewerOptions(
+                                                THtmlViewer::htOverLinksActive | THtmlViewer::htNoFocusRect))));
+    EXPECT_EQ(v->QuirksMode(), THtmlViewer::qmQuirks);
+    EXPECT_TRUE(v->HtOptions().testFlag(THtmlViewer::htNoFocusRect));
+    EXPECT_EQ(v->Browser()->frameShape(), QFrame::NoFrame);
+    struct Case { TScrollStyle style; Qt::ScrollBarPolicy vert, horz; };
+    for (const Case &c : std::vector<Case>{{ssNone, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOff},
+                                           {ssVertical, Qt::ScrollBarAsNeeded, Qt::ScrollBarAlwaysOff},
+                                           {ssHorizontal, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAsNeeded},
+                                           {ssBoth, Qt::ScrollBarAsNeeded, Qt::ScrollBarAsNeeded}}) {
+        v->SetScrollBars(c.style);
+        EXPECT_EQ(v->Browser()->verticalScrollBarPolicy(), c.vert) << int(c.style);
+        EXPECT_EQ(v->Browser()->horizontalScrollBarPolicy(), c.horz) << int(c.style);
+    }
+    v->SetBorderStyle(THtmlViewer::htSingle);
+    EXPECT_NE(v->Browser()->frameShape(), QFrame::NoFrame);
+}
+
 TEST_F(WebViewTest, F4OpensTheEditorOnlyWithoutModifiersAndWithTheBar)
 {
     auto *b = NewBrowser("BODY");
