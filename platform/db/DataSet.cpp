@@ -665,7 +665,7 @@ void TDataSet::CommitRow()
 {
     quint64 serial = 0;
     if (!m_pendingIdentity.isEmpty()) {
-        auto it = m_pendingIdentity.find(RowIdentity(RowValues(m_rowCount).data()));
+        auto it = m_pendingIdentity.find(RowIdentity(m_rowCount));
         if (it != m_pendingIdentity.end()) {
             serial = it.value();
             m_pendingIdentity.erase(it);
@@ -1074,7 +1074,7 @@ void TDataSet::Refresh()
     const int oldCur = m_cur;
     bool identified = false;
     for (int r = 0; r < m_rowCount; ++r) {
-        const QByteArray id = RowIdentity(RowValues(r).data());
+        const QByteArray id = RowIdentity(r);
         if (id.isEmpty())
             break;
         identified = true;

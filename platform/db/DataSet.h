@@ -213,7 +213,7 @@ protected:
     // Re-reads one row by its identity; false when the row is gone.
     virtual bool InternalRefreshRow(std::vector<QVariant> & /*values*/) { return true; }
     // Identity of a stored row (empty when rows have none); bookmarks follow it across refresh.
-    virtual QByteArray RowIdentity(const QVariant * /*values*/) const { return {}; }
+    virtual QByteArray RowIdentity(int /*row*/) const { return {}; }
     virtual void AfterInternalOpen() {}
 
     // A value of the row buffer. Numbers and texts are kept without a variant (texts in the data

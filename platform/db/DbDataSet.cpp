@@ -576,15 +576,16 @@ void TDbDataSet::ResolveIdentity()
     }
 }
 
-QByteArray TDbDataSet::RowIdentity(const QVariant *values) const
+QByteArray TDbDataSet::RowIdentity(int row) const
 {
     if (m_identityCols.empty())
         return {};
     QString key;
     for (int c : m_identityCols) {
-        if (Missing(values[c]))
+        const QVariant v = CellValue(row, c);
+        if (Missing(v))
             return {};
-        key += IdentityText(values[c]) + QChar(0x1F);
+        key += IdentityText(v) + QChar(0x1F);
     }
     return key.toUtf8();
 }

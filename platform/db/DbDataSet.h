@@ -111,7 +111,7 @@ protected:
     void InternalPost(bool inserting, std::vector<QVariant> &values, const std::vector<QVariant> &old) override;
     void InternalDelete(const std::vector<QVariant> &values) override;
     bool InternalRefreshRow(std::vector<QVariant> &values) override;
-    QByteArray RowIdentity(const QVariant *values) const override;
+    QByteArray RowIdentity(int row) const override;
 
 private:
     class TMasterLink;
