@@ -17,6 +17,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/DbQuery.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Menus.h"
 #include "taskmodel/Domain.h"
@@ -125,6 +126,7 @@ void TTaskDomainFrame::BuildPanels()
     LoadEdit = nullptr;
     ProgresBar = nullptr;
     RichEdit = nullptr;
+    SearchImage = nullptr; // freed with the panel
     PeriodEdit = IntervalEdit = nullptr;
     PathEdit = nullptr;
     PathButton = ExpButton = nullptr;
@@ -293,6 +295,10 @@ void TTaskDomainFrame::BeginCheck()
         return;
     ResetLoadButton();
     CheckVersionButton->SetEnabled(false);
+    if (!SearchImage)
+        SearchImage = CreateSearchAnimation(ClientPanel, QStringLiteral("Image"), LoadEdit);
+    SearchImage->SetBounds(1, 0, SearchImage->Width(), SearchImage->Height());
+    // five blanks leave room for the picture
     const QString text = QStringLiteral("     Проверка наличия обновлений...");
     LoadEdit->SetText(text);
     LoadEdit->SetHint(text);
@@ -318,6 +324,9 @@ void TTaskDomainFrame::ShowVersionInfo()
     LoadEdit->SetText(info.Message);
     LoadEdit->SetHint(info.Message);
     LoadEdit->Font()->SetStyle(info.Status == 2 ? TFontStyles(fsBold) : TFontStyles());
+    if (SearchImage)
+        Free(SearchImage);
+    SearchImage = nullptr;
     switch (info.Status) {
     case 1:
         LoadEdit->Font()->SetColor(clRed);

@@ -17,6 +17,7 @@ class TMToolBar;
 class TPanel;
 class TPopupMenu;
 class TButton;
+class TImage;
 class TMemo;
 class TMSpeedButton;
 class TProgressBar;
@@ -88,6 +89,7 @@ public:
     TMSpeedButton *DescriptionButton = nullptr;
     TMSpeedButton *LoadButton = nullptr;
     TMemo *RichEdit = nullptr;
+    TImage *SearchImage = nullptr; // the animated picture while a check runs
 
 protected:
     void resizeEvent(QResizeEvent *e) override;

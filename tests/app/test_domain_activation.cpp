@@ -13,6 +13,7 @@
 #include "foundation/TaskScripts.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/StdCtrls.h"
 #include "taskmodel/Domain.h"
@@ -211,6 +212,12 @@ TEST_P(DomainActivation, UpdateGroupIsPresentDisabledAndShowsTheDomainsCheck)
         EXPECT_EQ(page->LoadButton->Caption(), QStringLiteral("Загрузить"));
         EXPECT_FALSE(page->LoadButton->Enabled());
         EXPECT_FALSE(page->DomainEditAction->Enabled()) << "the domain designer is not built";
+        // while a check runs the edit says so beside the animated picture
+        page->BeginCheck();
+        EXPECT_EQ(page->LoadEdit->Text(), QStringLiteral("     Проверка наличия обновлений..."));
+        ASSERT_NE(page->SearchImage, nullptr);
+        EXPECT_EQ(page->SearchImage->Parent(), page->LoadEdit);
+        EXPECT_FALSE(page->CheckVersionButton->Enabled());
         // a check result reaches the page through the workspace
         TCheckVersionInfo info;
         info.Status = 2;
@@ -218,6 +225,8 @@ TEST_P(DomainActivation, UpdateGroupIsPresentDisabledAndShowsTheDomainsCheck)
         page->Domain()->SetVersionInfo(info);
         EXPECT_EQ(page->LoadEdit->Text(), info.Message);
         EXPECT_EQ(page->LoadEdit->Font()->Color(), clGreen);
+        EXPECT_EQ(page->SearchImage, nullptr);
+        EXPECT_TRUE(page->LoadButton->Enabled()) << "enabled in a group that stays disabled";
         info.Status = 1;
         info.Message = QStringLiteral("Ошибка");
         page->Domain()->SetVersionInfo(info);

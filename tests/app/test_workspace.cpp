@@ -238,6 +238,32 @@ TEST_P(Workspace, BackupSettingsPersistAndABackupIsRestorable)
         EXPECT_FALSE(m.contains(QStringLiteral("secret"))) << "no password in a message";
 }
 
+TEST_P(Workspace, ScheduleChangedInOneSessionShowsOnTheOthersDomainPage)
+{
+    SetExportAccount(QStringLiteral("secret"));
+    TTaskSessionFrame *first = Open(Admin.get());
+    TTaskDomainFrame *a = DomainPage(first);
+    ASSERT_NE(a, nullptr);
+    // a second session of the same database, as a second tab would hold it
+    TDbSession *other = LogOn(QStringLiteral("modify"));
+    UseAsCurrent(other);
+    auto *second = new TTaskSessionFrame(nullptr, other);
+    second->SetName(QStringLiteral("SessionFrame_1"));
+    second->Init(1);
+    TTaskDomainFrame *b = DomainPage(second);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b->PeriodEdit, nullptr);
+    // the session tabs pass a change on to every workspace of the database
+    first->OnExportChange = [&](TTaskSessionFrame *, TDomain *d) { second->SyncExportSettings(d); };
+    a->PeriodEdit->setValue(12);
+    a->SetBackupPath(QStringLiteral("/tmp/kv-backups"));
+    EXPECT_EQ(b->PeriodEdit->value(), 12);
+    EXPECT_EQ(b->PathEdit->Text(), QStringLiteral("/tmp/kv-backups"));
+    EXPECT_TRUE(second->HasDomain(b->Domain()));
+    EXPECT_FALSE(second->HasDomain(a->Domain()));
+    Free(second);
+}
+
 TEST_P(Workspace, FailedBackupKeepsOldDumps)
 {
     SetExportAccount(QStringLiteral("wrong-password"));
