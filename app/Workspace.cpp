@@ -16,6 +16,7 @@
 #include "taskmodel/Task.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPointer>
 #include <QThread>
 #include <algorithm>
@@ -492,6 +493,10 @@ void TTaskSessionFrame::Backup(TDomain *domain, bool silent)
         return;
     try {
         request.Password = IsSealedPassword(exp->Pass()) ? UnsealPassword(exp->Pass()) : exp->Pass();
+        // a log-on to a missing SQLite file would make a new, empty database: there is none to save
+        if (TDbSession::EngineOf(request.Database) == TDbEngine::SQLite &&
+            !QFileInfo::exists(TDbSession::SqliteFilePath(request.Database)))
+            throw EDbError(12154, QStringLiteral("Нет файла базы данных: %1").arg(request.Database));
         // proves the account before the tool is started
         TDbSession probe;
         probe.SetLogonUsername(request.User);

@@ -292,6 +292,27 @@ TEST_P(Workspace, FailedBackupKeepsOldDumps)
     ws->Backup(page->Domain(), true);
     EXPECT_EQ(ws->RunningBackups(), 0);
     EXPECT_TRUE(answers.Messages.isEmpty());
+    if (IsPg())
+        return;
+    // an export database that names a missing file is refused, not made anew
+    Close();
+    const QString missing = QDir(folder.path()).filePath(QStringLiteral("gone.sqlite"));
+    {
+        TDomain text;
+        text.LoadFromText(LoadTaskScript(DomainID, Admin.get()));
+        text.Options()->ExpOptions()->SetHost(missing);
+        text.Options()->ExpOptions()->SetPass(QStringLiteral("secret"));
+        SaveTaskScript(DomainID, text.SaveToText(false), false, Admin.get());
+        Admin->Commit();
+    }
+    ws = Open(Admin.get());
+    page = DomainPage(ws);
+    ASSERT_NE(page, nullptr);
+    ws->Backup(page->Domain(), false);
+    EXPECT_EQ(ws->RunningBackups(), 0);
+    EXPECT_FALSE(QFile::exists(missing));
+    ASSERT_FALSE(answers.Messages.isEmpty());
+    EXPECT_TRUE(answers.Messages.last().contains(QStringLiteral("Невозможно подключиться к БД")));
 }
 
 TEST_P(Workspace, SaveAllTasksWritesOneExchangeAndOneVersionFilePerTask)
