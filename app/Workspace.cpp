@@ -112,6 +112,14 @@ void TTaskSessionFrame::Refresh()
     TreeFrame->Load(QString(), false);
 }
 
+void TTaskSessionFrame::Relogged()
+{
+    m_currentDomainKey.clear();
+    Refresh();
+    if (OnProjectVersion)
+        OnProjectVersion(this, m_programVersion);
+}
+
 void TTaskSessionFrame::RenamePagesHidden()
 {
     for (auto &[key, entry] : m_pages) {

@@ -66,6 +66,9 @@ public:
 
     void Init(int sessionNumber);
     void Refresh();
+    // After the session logged on again: roles and navigator read anew, pages closed; the domains
+    // (and so their connect scripts) are kept, and the main window learns the version state again.
+    void Relogged();
     void TreeChange(QObject *sender, const TTreeTask &node, TTreeChangeType type);
     void PageChange(QObject *sender, int kind, const QString &key);
     void ActivateDomain(const QString &nodeKey);

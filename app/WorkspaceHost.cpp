@@ -43,7 +43,10 @@ bool TWorkspaceHost::Relogon()
         return false;
     CanModifyUsers(true);
     // pages are closed, the domains and their connect scripts are kept
-    ReadRights();
+    if (m_frame && m_frame->TreePanel)
+        m_frame->Relogged();
+    else
+        Start(m_sessionIndex);
     return true;
 }
 

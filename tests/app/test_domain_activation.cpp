@@ -105,8 +105,15 @@ TEST_P(DomainActivation, ConnectScriptsRunOncePerWorkspaceAndDisconnectScriptsAt
     EXPECT_EQ(LogCount(QStringLiteral("connect")), 1) << "once per workspace";
     EXPECT_EQ(LogCount(QStringLiteral("off")), 0);
     EXPECT_EQ(LogCount(QStringLiteral("disconnect")), 0);
-    // a refresh (the roles read again, pages closed) keeps the domain and does not run them again
-    ws->Refresh();
+    // logged on again: roles read again, pages closed, the domain kept: its scripts do not run again
+    const TDomain *domain = ws->CurrentDomain();
+    int versionReports = 0;
+    ws->OnProjectVersion = [&](TTaskSessionFrame *, const TCheckVersionInfo &) { ++versionReports; };
+    ws->Relogged();
+    EXPECT_EQ(versionReports, 1);
+    EXPECT_EQ(ws->Domains().size(), 1u);
+    EXPECT_EQ(ws->Domains().begin()->second, domain);
+    EXPECT_EQ(ws->PageOf(Ids[QStringLiteral("Клиенты")].ID), nullptr) << "pages are closed";
     EXPECT_EQ(LogCount(QStringLiteral("connect")), 1);
     Close();
     EXPECT_EQ(LogCount(QStringLiteral("disconnect")), 1) << "run while the session was still connected";
