@@ -13,6 +13,12 @@
 
 namespace kv {
 
+void ApplyProxyOptions()
+{
+    if (DM)
+        SetProxyOptions(DM->ProxyType, {DM->Proxy.Server, DM->Proxy.Port, DM->Proxy.User, DM->Proxy.Password});
+}
+
 void LoadDomainsFile()
 {
     const QString path = DomainsFilePath();
@@ -22,8 +28,7 @@ void LoadDomainsFile()
         return;
     }
     // the fetch goes through the proxy of the options as they stand now
-    if (DM)
-        SetProxyOptions(DM->ProxyType, {DM->Proxy.Server, DM->Proxy.Port, DM->Proxy.User, DM->Proxy.Password});
+    ApplyProxyOptions();
     try {
         std::unique_ptr<QBuffer> buffer = LoadArchiveFile(path);
         if (buffer)

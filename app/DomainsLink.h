@@ -7,4 +7,7 @@ namespace kv {
 // the file the shared list is emptied (its locations were all deleted).
 void LoadDomainsFile();
 
+// Hands the proxy of the options (the data module's) to every later HTTP transfer.
+void ApplyProxyOptions();
+
 } // namespace kv

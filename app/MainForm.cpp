@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include "app/DataModules.h"
+#include "app/DomainsLink.h"
 #include "app/DomainListDialog.h"
 #include "app/LogonDialog.h"
 #include "app/OptionsDialog.h"
@@ -172,6 +173,7 @@ void TTaskMainForm::ReadSettings()
         // the password lives in the keyring; without one it is not remembered
         DM->Proxy.Password = DM->Proxy.User.isEmpty() ? QString()
                                                       : Keyring::Read(ProxyKeyringKey(DM->Proxy.User, DM->Proxy.Server));
+        ApplyProxyOptions();
     }
 }
 
@@ -298,6 +300,7 @@ void TTaskMainForm::ExecuteOptions()
         DM->Proxy.User = p.User;
         DM->Proxy.Password = p.Password;
         DM->Proxy.Port = p.Port;
+        ApplyProxyOptions();
         DM->AutoCheckVersion = d->AutoCheckVersion->Checked();
         DM->AutoSendMessage = d->AutoSendMessage->Checked();
     }

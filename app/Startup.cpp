@@ -6,6 +6,7 @@
 #include "components/ControlHelpers.h"
 #include "foundation/Save.h"
 #include "foundation/Versions.h"
+#include "taskmodel/VersionCheck.h"
 
 namespace kv {
 
@@ -26,6 +27,8 @@ int RunInteractive()
         odm = kv::Create<TOracleDModule>(Application());
         // each session tab hosts the navigator workspace
         InstallSessionWorkspaces();
+        // tasks check their published versions in the background
+        InstallTaskVersionChecks();
         mainForm = Application()->CreateForm<TMainForm>();
         Application()->SetMainForm(mainForm);
         Application()->Run();

@@ -500,7 +500,7 @@ void TTaskSessionFrame::Backup(TDomain *domain, bool silent)
         !AskQuestion(QStringLiteral("Файл: %1\nПапка: %2\n\nСохранить резервную копию?").arg(fileName, request.Folder)))
         return;
     try {
-        request.Password = IsSealedPassword(exp->Pass()) ? UnsealPassword(exp->Pass()) : exp->Pass();
+        request.Password = UnsealPassword(exp->Pass()); // only sealed texts hold a password
         // a log-on to a missing SQLite file would make a new, empty database: there is none to save
         if (TDbSession::EngineOf(request.Database) == TDbEngine::SQLite &&
             !QFileInfo::exists(TDbSession::SqliteFilePath(request.Database)))

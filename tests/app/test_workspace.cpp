@@ -43,7 +43,7 @@ protected:
         text.LoadFromText(LoadTaskScript(DomainID, Admin.get()));
         text.Options()->ExpOptions()->SetHost(Admin->LogonDatabase());
         text.Options()->ExpOptions()->SetUser(Admin->LogonUsername());
-        text.Options()->ExpOptions()->SetPass(password);
+        text.Options()->ExpOptions()->SetPassword(password);
         SaveTaskScript(DomainID, text.SaveToText(false), false, Admin.get());
         Admin->Commit();
     }
@@ -301,7 +301,7 @@ TEST_P(Workspace, FailedBackupKeepsOldDumps)
         TDomain text;
         text.LoadFromText(LoadTaskScript(DomainID, Admin.get()));
         text.Options()->ExpOptions()->SetHost(missing);
-        text.Options()->ExpOptions()->SetPass(QStringLiteral("secret"));
+        text.Options()->ExpOptions()->SetPassword(QStringLiteral("secret"));
         SaveTaskScript(DomainID, text.SaveToText(false), false, Admin.get());
         Admin->Commit();
     }
