@@ -22,6 +22,7 @@
 
 using namespace kv;
 using kvtest::MainWinTest;
+using kvtest::NonBlank;
 
 namespace {
 
@@ -67,18 +68,6 @@ protected:
         });
     }
 };
-
-bool NonBlank(const QImage &img)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < img.height(); y += 3)
-        for (int x = 0; x < img.width(); x += 3) {
-            colours.insert(img.pixel(x, y));
-            if (colours.size() > 8)
-                return true;
-        }
-    return false;
-}
 
 } // namespace
 
