@@ -68,7 +68,7 @@ TEST_F(DemoWindowTest, DemoTreeExpandedWithAFolderPage)
     f->resize(1000, 600);
     QApplication::processEvents();
     const QPixmap shot = f->grab();
-    const QString png = QStringLiteral(KV_SOURCE_DIR "/docs/screenshots/demo-workspace.png");
+    const QString png = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/demo-workspace.png");
     QDir().mkpath(QFileInfo(png).absolutePath());
     ASSERT_TRUE(shot.save(png));
     const QImage back(png);

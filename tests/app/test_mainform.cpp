@@ -110,7 +110,7 @@ TEST_F(MainFormTest, TwoTabsFromCommandListsSwitchDeleteRelogonAndRestart)
     f->resize(900, 500);
     QApplication::processEvents();
     const QPixmap shot = f->grab();
-    const QString png = QStringLiteral(KV_SOURCE_DIR "/docs/screenshots/main-window-two-tabs.png");
+    const QString png = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/main-window-two-tabs.png");
     QDir().mkpath(QFileInfo(png).absolutePath());
     ASSERT_TRUE(shot.save(png));
     QImage back(png);
