@@ -56,6 +56,107 @@ void TListItem::SetGroupID(int id)
 
 // ---- TListView ----
 
+// The icon styles: items left to right, wrapping to the width. Shows the list view's own model and
+// selection; its input goes to the list view as if the rows had received it.
+class TListIconView : public QListView {
+public:
+    explicit TListIconView(TListView *owner) : QListView(owner), m_owner(owner)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setFlow(QListView::LeftToRight);
+        setWrapping(true);
+        setResizeMode(QListView::Adjust);
+        setMovement(QListView::Static);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setSelectionMode(owner->selectionMode());
+        setModel(owner->model());
+        setSelectionModel(owner->selectionModel());
+        viewport()->setAttribute(Qt::WA_Hover);
+        const auto item = [owner](const QModelIndex &i) { return owner->ItemOf(i); };
+        connect(this, &QListView::clicked, owner, [owner, item](const QModelIndex &i) {
+            if (TListItem *li = item(i))
+                emit owner->itemClicked(li, 0);
+        });
+        connect(this, &QListView::doubleClicked, owner, [owner, item](const QModelIndex &i) {
+            if (TListItem *li = item(i))
+                emit owner->itemDoubleClicked(li, 0);
+        });
+        connect(this, &QListView::pressed, owner, [owner, item](const QModelIndex &i) {
+            if (TListItem *li = item(i))
+                emit owner->itemPressed(li, 0);
+        });
+        connect(this, &QListView::activated, owner, [owner, item](const QModelIndex &i) {
+            if (TListItem *li = item(i))
+                emit owner->itemActivated(li, 0);
+        });
+        connect(this, &QListView::entered, owner, [owner, item](const QModelIndex &i) {
+            if (TListItem *li = item(i))
+                emit owner->itemEntered(li, 0);
+        });
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        QListView::mousePressEvent(e);
+        if (e->type() == QEvent::MouseButtonPress)
+            SafeCall([&] { m_owner->WidgetMouse(e); });
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        QPointer<QWidget> guard(m_owner);
+        QListView::mouseReleaseEvent(e);
+        if (guard)
+            SafeCall([&] { m_owner->WidgetMouse(e); });
+    }
+    void mouseDoubleClickEvent(QMouseEvent *e) override
+    {
+        QListView::mouseDoubleClickEvent(e);
+        SafeCall([&] { m_owner->WidgetMouse(e); });
+    }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        QListView::mouseMoveEvent(e);
+        SafeCall([&] { m_owner->WidgetMouse(e); });
+    }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        bool done = false;
+        QPointer<QWidget> guard(this);
+        SafeCall([&] { done = m_owner->WidgetKey(e, true); });
+        if (!done && guard)
+            QListView::keyPressEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent *e) override
+    {
+        bool done = false;
+        QPointer<QWidget> guard(this);
+        SafeCall([&] { done = m_owner->WidgetKey(e, false); });
+        if (!done && guard)
+            QListView::keyReleaseEvent(e);
+    }
+    void focusInEvent(QFocusEvent *e) override
+    {
+        QListView::focusInEvent(e);
+        SafeCall([&] { m_owner->WidgetFocus(true); });
+    }
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        QListView::focusOutEvent(e);
+        SafeCall([&] { m_owner->WidgetFocus(false); });
+    }
+    void contextMenuEvent(QContextMenuEvent *e) override
+    {
+        bool done = false;
+        SafeCall([&] { done = m_owner->WidgetContextMenu(e); });
+        if (!done)
+            QListView::contextMenuEvent(e);
+    }
+
+private:
+    TListView *m_owner;
+};
+
 TListView::TListView(TComponent *owner) : TControlT<QTreeWidget>(owner)
 {
     InitColor(clWindow, false);
@@ -71,6 +172,14 @@ TListView::TListView(TComponent *owner) : TControlT<QTreeWidget>(owner)
             SafeCall([this] { OnChange(Widget()); });
     });
     QObject::connect(this, &QTreeWidget::itemClicked, this, [this] { SafeCall([this] { Click(); }); });
+}
+
+TListView::~TListView()
+{
+    // the icon view shares the model and selection: it goes while they are whole
+    setFocusProxy(nullptr);
+    delete m_iconView;
+    m_iconView = nullptr;
 }
 
 int TListView::AddColumn(const QString &caption, int width, TAlignment alignment)
@@ -195,7 +304,101 @@ int TListView::SelCount() const
     return n;
 }
 
-TListItem *TListView::ItemAt(const QPoint &p) const { return dynamic_cast<TListItem *>(itemAt(p)); }
+bool TListView::IconLayout() const { return m_iconView && !m_iconView->isHidden(); }
+
+TListItem *TListView::ItemAt(const QPoint &p) const
+{
+    if (!IconLayout())
+        return dynamic_cast<TListItem *>(itemAt(p));
+    // both views take their events in the same place (no header in the icon styles), but map anyway
+    const QPoint q = m_iconView->viewport()->mapFrom(this, viewport()->mapTo(this, p));
+    return ItemOf(m_iconView->indexAt(q));
+}
+
+QRect TListView::ItemRect(TListItem *item) const
+{
+    if (!item || item->treeWidget() != this)
+        return {};
+    if (!IconLayout())
+        return visualItemRect(item).translated(viewport()->mapTo(this, QPoint(0, 0)));
+    const QRect r = m_iconView->visualRect(indexFromItem(item));
+    return r.isValid() ? r.translated(m_iconView->viewport()->mapTo(this, QPoint(0, 0))) : QRect();
+}
+
+void TListView::UpdateIconView()
+{
+    const bool icon = (m_viewStyle == vsIcon || m_viewStyle == vsSmallIcon) && !(m_groupView && !m_groups.isEmpty());
+    if (!icon) {
+        if (!m_iconView || m_iconView->isHidden())
+            return;
+        const bool hadFocus = m_iconView->hasFocus();
+        setFocusProxy(nullptr);
+        m_iconView->hide();
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        if (hadFocus)
+            setFocus();
+        return;
+    }
+    if (!m_iconView)
+        m_iconView = new TListIconView(this);
+    auto *v = m_iconView;
+    const bool large = m_viewStyle == vsIcon;
+    TCustomImageList *images = CurrentImages();
+    const QSize icon16(16, 16);
+    const QSize iconSize = images ? QSize(images->Width(), images->Height()) : (large ? QSize(32, 32) : icon16);
+    v->setIconSize(iconSize);
+    v->setViewMode(large ? QListView::IconMode : QListView::ListMode);
+    // IconMode turns these to its own defaults: the layout stays fixed, left to right
+    v->setFlow(QListView::LeftToRight);
+    v->setWrapping(true);
+    v->setResizeMode(QListView::Adjust);
+    v->setMovement(QListView::Static);
+    v->setWordWrap(large);
+    v->setSpacing(large ? 0 : 2);
+    if (large) {
+        const int line = fontMetrics().height();
+        v->setGridSize(QSize(std::max(iconSize.width() + 16, 76), iconSize.height() + 2 * line + 10));
+    } else {
+        v->setGridSize(QSize());
+    }
+    v->setSelectionMode(selectionMode());
+    v->setMouseTracking(m_hotTrack);
+    v->setFocusPolicy(focusPolicy());
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    v->setGeometry(contentsRect());
+    if (v->isHidden()) {
+        const bool hadFocus = hasFocus();
+        v->show();
+        v->raise();
+        setFocusProxy(v);
+        if (hadFocus)
+            v->setFocus();
+    }
+    v->doItemsLayout();
+}
+
+void TListView::resizeEvent(QResizeEvent *e)
+{
+    TControlT<QTreeWidget>::resizeEvent(e);
+    if (m_iconView)
+        m_iconView->setGeometry(contentsRect());
+}
+
+void TListView::SetBorderStyle(TBorderStyle v)
+{
+    setFrameShape(v == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
+    if (m_iconView)
+        m_iconView->setGeometry(contentsRect());
+}
+
+void TListView::SetHotTrack(bool v)
+{
+    m_hotTrack = v;
+    if (m_iconView)
+        m_iconView->setMouseTracking(v);
+}
 
 bool TListView::AnyChecked() const
 {
@@ -264,6 +467,7 @@ void TListView::SetGroupView(bool v)
         for (TListItem *i : items)
             addTopLevelItem(i);
     }
+    UpdateIconView();
 }
 
 void TListView::SetItemCount(int count)
@@ -307,6 +511,8 @@ void TListView::RefreshImages()
         setIconSize(QSize(l->Width(), l->Height()));
     for (TListItem *i : AllItems())
         i->SetImageIndex(i->ImageIndex());
+    if (m_iconView && !m_iconView->isHidden())
+        UpdateIconView(); // icon size and grid follow the images
 }
 
 void TListView::Notification(TComponent *component, TOperation operation)
@@ -334,6 +540,8 @@ void TListView::SetCheckboxes(bool v)
 void TListView::SetMultiSelect(bool v)
 {
     setSelectionMode(v ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    if (m_iconView)
+        m_iconView->setSelectionMode(selectionMode());
 }
 
 void TListView::SetRowSelect(bool v)
@@ -357,6 +565,7 @@ void TListView::SetViewStyle(TViewStyle v)
     for (int i = 1; i < columnCount(); ++i)
         setColumnHidden(i, v != vsReport);
     RefreshImages();
+    UpdateIconView();
 }
 
 // ---- TTreeNode ----

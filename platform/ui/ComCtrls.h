@@ -8,6 +8,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QListView>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -79,6 +80,7 @@ class TListView : public TControlT<QTreeWidget> {
     KV_P_Visible
 public:
     explicit TListView(TComponent *owner = nullptr);
+    ~TListView() override;
     KV_CONTROL_STORED_TESTS
 
     // Columns.
@@ -101,7 +103,12 @@ public:
     void SetSelected(TListItem *item);
     int SelCount() const;
     TListItem *ItemFocused() const { return Selected(); }
+    // p in the coordinates of the mouse events (the items area).
     TListItem *ItemAt(const QPoint &p) const;
+    // Where the item is drawn by the active view, in this widget's coordinates; empty when not shown.
+    QRect ItemRect(TListItem *item) const;
+    // The view showing the items: the icon layout for vsIcon/vsSmallIcon without groups, else the rows.
+    bool IconLayout() const;
     bool AnyChecked() const;
     void CheckAll(bool v);
 
@@ -122,7 +129,7 @@ public:
     TCustomImageList *CurrentImages() const;
 
     TBorderStyle BorderStyle() const { return frameShape() == QFrame::NoFrame ? bsNone : bsSingle; }
-    void SetBorderStyle(TBorderStyle v) { setFrameShape(v == bsNone ? QFrame::NoFrame : QFrame::StyledPanel); }
+    void SetBorderStyle(TBorderStyle v);
     bool Checkboxes() const { return m_checkboxes; }
     void SetCheckboxes(bool v);
     bool GridLines() const { return m_gridLines; }
@@ -132,7 +139,7 @@ public:
     bool HideSelection() const { return m_hideSelection; }
     void SetHideSelection(bool v) { m_hideSelection = v; }
     bool HotTrack() const { return m_hotTrack; }
-    void SetHotTrack(bool v) { m_hotTrack = v; }
+    void SetHotTrack(bool v);
     bool MultiSelect() const { return selectionMode() == QAbstractItemView::ExtendedSelection; }
     void SetMultiSelect(bool v);
     bool ReadOnly() const { return m_readOnly; }
@@ -152,11 +159,17 @@ public:
 
 protected:
     QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
+    friend class TListIconView;
     void ApplyColumns();
     QList<TListItem *> AllItems() const;
+    // Shows or hides the icon layout after a change of style, groups or images.
+    void UpdateIconView();
+    TListItem *ItemOf(const QModelIndex &index) const { return dynamic_cast<TListItem *>(itemFromIndex(index)); }
     QList<TListColumn> m_columns;
+    QListView *m_iconView = nullptr; // same model and selection as the rows
     QMap<int, QTreeWidgetItem *> m_groups;
     bool m_ownerData = false;
     bool m_checkboxes = false;

@@ -100,6 +100,14 @@ template <class F> void WhenShown(F fn) { QTimer::singleShot(0, fn); }
 
 QRect ItemRect(TListView *list, int index) { return list->visualItemRect(list->Items(index)); }
 
+// Clicks where the active view draws the item (the icon styles show their own view over the rows).
+void ClickShownItem(TListView *list, int index)
+{
+    const QPoint c = list->ItemRect(list->Items(index)).center();
+    if (QWidget *w = list->childAt(c))
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->mapFrom(list, c));
+}
+
 } // namespace
 
 TEST_F(CodeDialogsTest, TreeViewDialogHoldsAReadOnlyTree)
@@ -138,8 +146,8 @@ TEST_F(CodeDialogsTest, IconDialogAnswersTheClickedIconTheClearItemOrNothing)
                 d->CancelButton->Click();
                 return;
             }
-            d->ListIcon->scrollToItem(d->ListIcon->Items(c.click));
-            QTest::mouseClick(d->ListIcon->viewport(), Qt::LeftButton, {}, ItemRect(d->ListIcon, c.click).center());
+            EXPECT_TRUE(d->ListIcon->IconLayout());
+            ClickShownItem(d->ListIcon, c.click);
         });
         EXPECT_EQ(d->Execute(), c.result) << c.click;
         Free(d);
