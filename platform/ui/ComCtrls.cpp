@@ -345,8 +345,7 @@ void TListView::UpdateIconView()
     auto *v = m_iconView;
     const bool large = m_viewStyle == vsIcon;
     TCustomImageList *images = CurrentImages();
-    const QSize icon16(16, 16);
-    const QSize iconSize = images ? QSize(images->Width(), images->Height()) : (large ? QSize(32, 32) : icon16);
+    const QSize iconSize = images ? QSize(images->Width(), images->Height()) : large ? QSize(32, 32) : QSize(16, 16);
     v->setIconSize(iconSize);
     v->setViewMode(large ? QListView::IconMode : QListView::ListMode);
     // IconMode turns these to its own defaults: the layout stays fixed, left to right
