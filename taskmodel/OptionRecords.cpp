@@ -120,18 +120,20 @@ QString TDomainOptions::DefaultCaptionSQLText()
                           "  :VERSION := null;\r\n  :IMAGE_INDEX := -1;\r\nend;");
 }
 
-void TDomainOptions::UpdateStamp(TDbSession *session)
+void TSaverStamp::Renew(TDbSession *session)
 {
-    ++m_version;
+    ++Version;
     const TUserInfo info(session);
-    m_host = info.Host();
-    m_dbUser = info.DBUser();
-    m_osUser = info.OSUser();
-    m_dateTime = info.DateTime();
-    m_ip = info.IP();
+    Host = info.Host();
+    DBUser = info.DBUser();
+    OSUser = info.OSUser();
+    DateTime = info.DateTime();
+    IP = info.IP();
     if (const auto version = ProgramFileVersion())
-        m_appVersion = *version;
+        APPVersion = *version;
 }
+
+void TDomainOptions::UpdateStamp(TDbSession *session) { m_stamp.Renew(session); }
 
 std::optional<QString> ProgramFileVersion()
 {

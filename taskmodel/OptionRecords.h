@@ -11,6 +11,15 @@ namespace kv {
 
 class TDbSession;
 
+// Who saved a text last, from where, when and with which program version: the stamp that task and
+// domain options both carry.
+struct TSaverStamp {
+    int Version = 0;
+    QString Host, DBUser, OSUser, DateTime, IP, APPVersion;
+    // Version + 1, then the saver's identity from the database and the program's version.
+    void Renew(TDbSession *session);
+};
+
 // Identity of the saving user, read from the database when the record is built (on the given session,
 // or the default one). A database error leaves the constructor.
 class TDBInfo : public TPersistent {
@@ -284,20 +293,20 @@ public:
 
     static QString DefaultCaptionSQLText();
 
-    int Version() const { return m_version; }
-    void SetVersion(int v) { m_version = v; }
-    QString Host() const { return m_host; }
-    void SetHost(const QString &v) { m_host = v; }
-    QString DBUser() const { return m_dbUser; }
-    void SetDBUser(const QString &v) { m_dbUser = v; }
-    QString OSUser() const { return m_osUser; }
-    void SetOSUser(const QString &v) { m_osUser = v; }
-    QString DateTime() const { return m_dateTime; }
-    void SetDateTime(const QString &v) { m_dateTime = v; }
-    QString IP() const { return m_ip; }
-    void SetIP(const QString &v) { m_ip = v; }
-    QString APPVersion() const { return m_appVersion; }
-    void SetAPPVersion(const QString &v) { m_appVersion = v; }
+    int Version() const { return m_stamp.Version; }
+    void SetVersion(int v) { m_stamp.Version = v; }
+    QString Host() const { return m_stamp.Host; }
+    void SetHost(const QString &v) { m_stamp.Host = v; }
+    QString DBUser() const { return m_stamp.DBUser; }
+    void SetDBUser(const QString &v) { m_stamp.DBUser = v; }
+    QString OSUser() const { return m_stamp.OSUser; }
+    void SetOSUser(const QString &v) { m_stamp.OSUser = v; }
+    QString DateTime() const { return m_stamp.DateTime; }
+    void SetDateTime(const QString &v) { m_stamp.DateTime = v; }
+    QString IP() const { return m_stamp.IP; }
+    void SetIP(const QString &v) { m_stamp.IP = v; }
+    QString APPVersion() const { return m_stamp.APPVersion; }
+    void SetAPPVersion(const QString &v) { m_stamp.APPVersion = v; }
     QString CaptionSQLText() const { return m_captionSql; }
     void SetCaptionSQLText(const QString &v) { m_captionSql = v; }
     TInfoOptions *InfoOptions() const { return m_info; }
@@ -311,8 +320,8 @@ public:
     void UpdateStamp(TDbSession *session = nullptr);
 
 private:
-    int m_version = 0;
-    QString m_host, m_dbUser, m_osUser, m_dateTime, m_ip, m_appVersion, m_captionSql;
+    TSaverStamp m_stamp;
+    QString m_captionSql;
     TInfoOptions *m_info;
     TExpOptions *m_exp;
     TLoadingOptions *m_loading;

@@ -1,7 +1,5 @@
 #include "taskmodel/Task.h"
 
-#include "taskmodel/UserStamp.h"
-
 #include "foundation/Serializer.h"
 #include "foundation/TextScanner.h"
 
@@ -40,15 +38,7 @@ TTaskOptions::TTaskOptions(QObject *parent)
 
 void TTaskOptions::UpdateStamp(const QString &comment, TDbSession *session)
 {
-    ++m_version;
-    const TUserInfo info(session);
-    m_host = info.Host();
-    m_dbUser = info.DBUser();
-    m_osUser = info.OSUser();
-    m_dateTime = info.DateTime();
-    m_ip = info.IP();
-    if (const auto version = ProgramFileVersion())
-        m_appVersion = *version;
+    m_stamp.Renew(session);
     if (!comment.isEmpty())
         m_comment = comment;
 }

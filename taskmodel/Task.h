@@ -32,22 +32,22 @@ class TTaskOptions : public TPersistent {
 public:
     explicit TTaskOptions(QObject *parent = nullptr);
 
-    int Version() const { return m_version; }
-    void SetVersion(int v) { m_version = v; }
-    QString Host() const { return m_host; }
-    void SetHost(const QString &v) { m_host = v; }
-    QString DBUser() const { return m_dbUser; }
-    void SetDBUser(const QString &v) { m_dbUser = v; }
-    QString OSUser() const { return m_osUser; }
-    void SetOSUser(const QString &v) { m_osUser = v; }
-    QString DateTime() const { return m_dateTime; }
-    void SetDateTime(const QString &v) { m_dateTime = v; }
-    QString IP() const { return m_ip; }
-    void SetIP(const QString &v) { m_ip = v; }
+    int Version() const { return m_stamp.Version; }
+    void SetVersion(int v) { m_stamp.Version = v; }
+    QString Host() const { return m_stamp.Host; }
+    void SetHost(const QString &v) { m_stamp.Host = v; }
+    QString DBUser() const { return m_stamp.DBUser; }
+    void SetDBUser(const QString &v) { m_stamp.DBUser = v; }
+    QString OSUser() const { return m_stamp.OSUser; }
+    void SetOSUser(const QString &v) { m_stamp.OSUser = v; }
+    QString DateTime() const { return m_stamp.DateTime; }
+    void SetDateTime(const QString &v) { m_stamp.DateTime = v; }
+    QString IP() const { return m_stamp.IP; }
+    void SetIP(const QString &v) { m_stamp.IP = v; }
     QString RegSaveName() const { return m_regSaveName; }
     void SetRegSaveName(const QString &v) { m_regSaveName = v; }
-    QString APPVersion() const { return m_appVersion; }
-    void SetAPPVersion(const QString &v) { m_appVersion = v; }
+    QString APPVersion() const { return m_stamp.APPVersion; }
+    void SetAPPVersion(const QString &v) { m_stamp.APPVersion = v; }
     QString Comment() const { return m_comment; }
     void SetComment(const QString &v) { m_comment = v; }
     TLoadingOptions *LoadingOptions() const { return m_loading; }
@@ -69,8 +69,8 @@ public:
     void ImageListChanged(TImageListItem *item);
 
 private:
-    int m_version = 0;
-    QString m_host, m_dbUser, m_osUser, m_dateTime, m_ip, m_regSaveName, m_appVersion, m_comment;
+    TSaverStamp m_stamp;
+    QString m_regSaveName, m_comment;
     TLoadingOptions *m_loading;
     TUpdateOptions *m_update;
     TSendingOptions *m_sending;
