@@ -28,52 +28,38 @@ void FillGradient(QPainter *p, const QRect &r, TColor startColor, TColor stopCol
                   br(r.right() + 1, r.bottom() + 1);
     const QPointF c = QRectF(r).center();
     using G = TGradientColor;
+    // Linear kinds: start colour at the top-left corner, stop colour at "to"; the centre kinds go back
+    // to the start colour with the stop colour in the middle.
+    auto linear = [&](QPointF to, bool centred) {
+        QLinearGradient g(tl, to);
+        g.setColorAt(0, a);
+        if (centred) {
+            g.setColorAt(0.5, b);
+            g.setColorAt(1, a);
+        } else {
+            g.setColorAt(1, b);
+        }
+        p->fillRect(r, g);
+    };
     switch (dir) {
-    case G::gdHorizontalEnd: {
-        QLinearGradient g(tl, tr);
-        g.setColorAt(0, a);
-        g.setColorAt(1, b);
-        p->fillRect(r, g);
+    case G::gdHorizontalEnd:
+        linear(tr, false);
         break;
-    }
-    case G::gdHorizontalCenter: {
-        QLinearGradient g(tl, tr);
-        g.setColorAt(0, a);
-        g.setColorAt(0.5, b);
-        g.setColorAt(1, a);
-        p->fillRect(r, g);
+    case G::gdHorizontalCenter:
+        linear(tr, true);
         break;
-    }
-    case G::gdVerticalEnd: {
-        QLinearGradient g(tl, bl);
-        g.setColorAt(0, a);
-        g.setColorAt(1, b);
-        p->fillRect(r, g);
+    case G::gdVerticalEnd:
+        linear(bl, false);
         break;
-    }
-    case G::gdVerticalCenter: {
-        QLinearGradient g(tl, bl);
-        g.setColorAt(0, a);
-        g.setColorAt(0.5, b);
-        g.setColorAt(1, a);
-        p->fillRect(r, g);
+    case G::gdVerticalCenter:
+        linear(bl, true);
         break;
-    }
-    case G::gdDiagonalEnd: {
-        QLinearGradient g(tl, br);
-        g.setColorAt(0, a);
-        g.setColorAt(1, b);
-        p->fillRect(r, g);
+    case G::gdDiagonalEnd:
+        linear(br, false);
         break;
-    }
-    case G::gdDiagonalCenter: {
-        QLinearGradient g(tl, br);
-        g.setColorAt(0, a);
-        g.setColorAt(0.5, b);
-        g.setColorAt(1, a);
-        p->fillRect(r, g);
+    case G::gdDiagonalCenter:
+        linear(br, true);
         break;
-    }
     case G::gdHorizontalBox:
     case G::gdVerticalBox:
     case G::gdFourCornerBox: {

@@ -694,11 +694,16 @@ void TTaskDataSet::DoAfterPost()
         }
         m_attrChanged.clear();
     }
+    RecalcAggregates();
+    Fire(etAfterPost);
+}
+
+void TTaskDataSet::RecalcAggregates()
+{
     if (m_localAggregation)
         CalcLocalAggregates();
     else
         CalcServerAggregates();
-    Fire(etAfterPost);
 }
 
 void TTaskDataSet::DoBeforeDelete()
@@ -710,10 +715,7 @@ void TTaskDataSet::DoBeforeDelete()
 void TTaskDataSet::DoAfterDelete()
 {
     TBaseOracleDataSet::DoAfterDelete();
-    if (m_localAggregation)
-        CalcLocalAggregates();
-    else
-        CalcServerAggregates();
+    RecalcAggregates();
     Fire(etAfterDelete);
 }
 

@@ -122,6 +122,8 @@ public:
     const QMap<QString, QVariant> &AttrChanged() const { return m_attrChanged; }
     void CalcServerAggregates();
     void CalcLocalAggregates();
+    // Totals again after a row was written or removed: locally or by the server's query.
+    void RecalcAggregates();
     void ResetAggregates();
 
     // ---- fields and layout --------------------------------------------------------------------
