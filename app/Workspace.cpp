@@ -11,7 +11,6 @@
 #include "platform/ui/Graphics.h"
 #include "taskmodel/Domain.h"
 #include "taskmodel/Domains.h"
-#include "taskmodel/PasswordSeal.h"
 #include "taskmodel/ScriptLists.h"
 #include "taskmodel/Task.h"
 
@@ -500,7 +499,7 @@ void TTaskSessionFrame::Backup(TDomain *domain, bool silent)
         !AskQuestion(QStringLiteral("Файл: %1\nПапка: %2\n\nСохранить резервную копию?").arg(fileName, request.Folder)))
         return;
     try {
-        request.Password = UnsealPassword(exp->Pass()); // only sealed texts hold a password
+        request.Password = exp->GetPassword();
         // a log-on to a missing SQLite file would make a new, empty database: there is none to save
         if (TDbSession::EngineOf(request.Database) == TDbEngine::SQLite &&
             !QFileInfo::exists(TDbSession::SqliteFilePath(request.Database)))

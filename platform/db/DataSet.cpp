@@ -475,12 +475,7 @@ struct TDataSet::TBlock {
                 return;
             }
         }
-        data = std::aligned_alloc(kBytes, bytes);
-        if (!data)
-            throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-        madvise(data, bytes, MADV_HUGEPAGE);
-#endif
+        data = detail::AllocBuffer(bytes);
     }
     ~TBlock()
     {
@@ -492,7 +487,7 @@ struct TDataSet::TBlock {
                 return;
             }
         }
-        std::free(data);
+        detail::FreeBuffer(data);
     }
     TBlock(const TBlock &) = delete;
     TBlock &operator=(const TBlock &) = delete;
