@@ -92,10 +92,14 @@ protected:
     QString SqliteFile(const QString &name) const { return m_cwd.filePath(name); }
 
     // Runs fn on the next modal form that shows up (polling, so a form shown later is found too).
-    static void OnModal(std::function<void(QWidget *)> fn, int attempts = 500)
+    // The budget is a minute: a log-on between two forms hashes a password, slow on a loaded machine.
+    static void OnModal(std::function<void(QWidget *)> fn, int attempts = 6000)
     {
         QTimer::singleShot(10, [fn, attempts] {
-            if (QWidget *w = QApplication::activeModalWidget())
+            QWidget *w = QApplication::activeModalWidget();
+            // a form whose result is set is closing: the one wanted is the next shown
+            auto *form = dynamic_cast<kv::TCustomForm *>(w);
+            if (w && !(form && form->ModalResult() != 0))
                 fn(w);
             else if (attempts > 0)
                 OnModal(fn, attempts - 1);

@@ -164,7 +164,7 @@ TEST(SqliteLogon, NewFileGetsTheSchemaAndItsCreatorAdministers)
     TDbSession s;
     s.SetLogonDatabase(QStringLiteral("sqlite:") + path);
     s.SetLogonUsername(QStringLiteral("Owner"));
-    s.SetLogonPassword(QStringLiteral("pw"));
+    s.SetLogonPassword(QStringLiteral("Owner-Secret"));
     s.LogOn();
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("app.kv.db"))));
@@ -180,7 +180,7 @@ TEST(SqliteLogon, NewFileGetsTheSchemaAndItsCreatorAdministers)
     TDbQuery q(&s, QStringLiteral("select name, password_hash from kv.users"));
     q.Execute();
     EXPECT_EQ(q.FieldAsString(0), QStringLiteral("OWNER"));
-    EXPECT_FALSE(q.FieldAsString(1).contains(QLatin1String("pw"))); // a salted hash, not the password
+    EXPECT_FALSE(q.FieldAsString(1).contains(QLatin1String("Owner-Secret"))); // a salted hash, not the password
     EXPECT_EQ(TDbPackage(&s, QStringLiteral("kv.pkg_utl")).CallIntegerFunction(QStringLiteral("admin_users")), 1);
 }
 
