@@ -1,0 +1,189 @@
+#!/usr/bin/python3
+"""A simulated scale transducer on a pseudo-terminal, for trying Bolvanta without a scale.
+
+Prints the device path of the terminal (give it to Bolvanta as the port device) and answers as a
+transducer of the chosen type: the weight rises to the target and settles there.
+
+    scripts/transducer_peer.py --type 2 --weight 24.5 [--address 1] [--decimals 2] [--rise 3]
+"""
+import argparse
+import os
+import pty
+import select
+import signal
+import sys
+import time
+import tty
+
+DLE = 0x10
+
+
+def packed(value, digits):
+    """Least significant digit first, one digit per byte (MIDL)."""
+    out = []
+    for _ in range(digits):
+        out.append(value % 10)
+        value //= 10
+    return bytes(out)
+
+
+class Peer:
+    def __init__(self, args):
+        self.type = args.type
+        self.address = args.address
+        self.decimals = args.decimals
+        self.target = args.weight
+        self.rise = args.rise
+        self.start = time.monotonic()
+
+    def weight(self):
+        t = time.monotonic() - self.start
+        if t >= self.rise:
+            return self.target, True
+        return round(self.target * t / self.rise, self.decimals), False
+
+    def scaled(self, w):
+        return int(round(abs(w) * 10 ** self.decimals))
+
+    # ---- frames ------------------------------------------------------------------------------
+    def type1_escape(self, frame):
+        out = bytearray()
+        for i, b in enumerate(frame):
+            if 0 < i < len(frame) - 1 and b in (DLE, 0x03, 0xFF):
+                out += bytes([DLE, (~b) & 0xFF])
+            else:
+                out.append(b)
+        return bytes(out)
+
+    def type1_ident(self):
+        f = bytearray(b'\x20' * 14)
+        f[0], f[1], f[2], f[3] = 0xFF, 0x20, 0x20 + self.address, ord('I')
+        f[10] = ord('^')
+        f[-1] = 0x03
+        return self.type1_escape(f)
+
+    def type1_answer(self):
+        w, stable = self.weight()
+        raw = self.scaled(w) & 0xFFFF
+        if w < 0:
+            raw = (-self.scaled(w)) & 0xFFFF
+        f = bytearray(b'\x20' * 32)
+        f[0], f[1], f[2], f[3] = 0xFF, 0x20, 0x20 + self.address, ord('?')
+        f[8], f[9] = raw >> 8, raw & 0xFF
+        f[16] = 0x04 if stable else 0x00
+        f[-1] = 0x03
+        return self.type1_escape(f)
+
+    def cas_line(self):
+        w, stable = self.weight()
+        head = b'ST,GS,   ' if stable else b'US,GS,   '
+        return head + (b'-' if w < 0 else b'+') + ('%7.2f' % abs(w)).encode() + b' kg\r\n'
+
+    def answer(self, command):
+        t = self.type
+        w, stable = self.weight()
+        if t == 1:
+            if len(command) >= 4 and command[3] == 0x49:
+                return self.type1_ident()
+            return self.type1_answer()
+        if t == 2 and command.startswith(b'MSV?'):
+            return ('%.*f,t\n' % (self.decimals, w)).encode()
+        if t == 3 and command[2:3] == b'\xC3':
+            n = self.scaled(w)
+            digits = '%06d' % n
+            b4 = int(digits[4:6], 16)
+            b5 = int(digits[2:4], 16)
+            b6 = int(digits[0:2], 16)
+            sign = (8 if w < 0 else 0) + (1 if stable else 0)
+            b7 = (sign << 4) | self.decimals
+            return bytes([0xFF, self.address, 0xC3, b4, b5, b6, b7, 0x00, 0xFF, 0xFF])
+        if t == 5:
+            return self.cas_line()
+        if t == 6 and command == bytes([DLE]):
+            return b'=' + ('%7.2f' % w).encode() + b'\r'
+        if t in (10, 12) and command == b'\n':
+            body = packed(self.scaled(w), 6)
+            if t == 10:
+                return body + bytes(12)
+            return body + bytes(12) + b'\r\n'
+        return b''
+
+    def unsolicited(self):
+        t = self.type
+        w, stable = self.weight()
+        if t == 4:
+            return self.cas_line()
+        if t == 7:
+            return b' ' + ('%7.2f' % w).encode() + bytes([0x02 if stable else 0x00]) + b'kg\r'
+        if t == 11:
+            n = int(round(abs(w)))
+            digits = ('%07d' % n)[::-1]
+            if w < 0:
+                digits = digits[:6] + '-'
+            return digits.encode() + b'='
+        if t == 18:
+            n = self.scaled(w)
+            return b'\x02' + (b'-' if w < 0 else b'+') + ('%06d' % n).encode() + str(self.decimals).encode() + b'kg\x03'
+        return b''
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument('--type', type=int, default=2, choices=[1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 18])
+    p.add_argument('--weight', type=float, default=24.5, help='settled weight in tonnes')
+    p.add_argument('--address', type=int, default=1)
+    p.add_argument('--decimals', type=int, default=2)
+    p.add_argument('--rise', type=float, default=3.0, help='seconds until the weight settles')
+    args = p.parse_args()
+    peer = Peer(args)
+
+    master, slave = pty.openpty()
+    tty.setraw(slave)
+    print(os.ttyname(slave), flush=True)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    signal.signal(signal.SIGINT, lambda *_: sys.exit(0))
+    pending = b''
+    next_push = time.monotonic()
+    while True:
+        ready, _, _ = select.select([master], [], [], 0.05)
+        if ready:
+            try:
+                pending += os.read(master, 255)
+            except OSError:
+                time.sleep(0.05)
+                continue
+            # commands end differently per type; answer each one as it completes
+            while pending:
+                cmd, pending = split_command(args.type, pending)
+                if cmd is None:
+                    break
+                reply = peer.answer(cmd)
+                if reply:
+                    os.write(master, reply)
+        now = time.monotonic()
+        if now >= next_push:
+            frame = peer.unsolicited()
+            if frame:
+                os.write(master, frame)
+            next_push = now + 0.2
+
+
+def split_command(ptype, data):
+    """One whole command from the start of data, or (None, data) when more is needed."""
+    if ptype == 1:
+        # poll and identification are 6 bytes, the zero poll (0x4B 0x41) 7
+        if len(data) < 4:
+            return None, data
+        n = 7 if data[3] == 0x4B else 6
+        return (data[:n], data[n:]) if len(data) >= n else (None, data)
+    if ptype == 2:
+        end = data.find(b';')
+        return (data[:end + 1], data[end + 1:]) if end >= 0 else (None, data)
+    if ptype == 3:
+        end = data.find(b'\xFF\xFF')
+        return (data[:end + 2], data[end + 2:]) if end >= 0 else (None, data)
+    return data[:1], data[1:]
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,53 @@
+#include "weighing/WeightView.h"
+
+#include "weighing/DataModule.h"
+#include "weighing/Protocols.h"
+
+namespace wgt {
+
+TWeightView ComputeWeightView(double w, bool stable, double maxWeight, int decimals, bool truckEntered)
+{
+    TWeightView v;
+    const auto status = [&](const QString &text) {
+        v.MainText = v.DialogText = text;
+        v.MainColor = v.DialogColor = RedColor();
+        v.MainSize = 18;
+        v.DialogSize = 10;
+        v.F7 = v.F2 = false;
+        v.AxleEnabled = false;
+    };
+    if (w == kNoConnection) {
+        status(QStringLiteral("Нет связи с преобразователем"));
+        return v;
+    }
+    if (w == kWaitStable) {
+        v.MainText = QStringLiteral("Ожидание стабильного веса МИДЛ");
+        v.MainColor = PurpleColor();
+        v.MainSize = 18;
+        v.ChangeDialog = false;
+        return v;
+    }
+    if (w > maxWeight) {
+        status(QStringLiteral("Превышение допустимого веса"));
+        v.Beep = true;
+        return v;
+    }
+    if (w < -0.8) {
+        status(QStringLiteral("Вес ниже допустимого"));
+        return v;
+    }
+    v.MainText = v.DialogText = WeightNumberText(w, decimals);
+    v.MainColor = v.DialogColor = GreenColor();
+    v.MainSize = 45;
+    v.DialogSize = 36;
+    v.F2 = true;
+    v.AxleEnabled = true;
+    v.F7 = truckEntered && w > 0 && w <= maxWeight;
+    v.ChangeStable = true;
+    // the first letter of "Cтабильно" is the Latin C, as the stations have always shown it
+    v.StableText = stable ? QStringLiteral("Cтабильно") : QStringLiteral("Не стабильно");
+    v.StableColor = stable ? GreenColor() : RedColor();
+    return v;
+}
+
+} // namespace wgt
