@@ -15,9 +15,9 @@ namespace wgt {
 
 static const QString kError = QStringLiteral("Ошибка");
 
-static void UpperCase(QLineEdit *e)
+void UpperCaseInput(QLineEdit *e)
 {
-    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
+    QObject::connect(e, &QLineEdit::textChanged, e, [e](const QString &t) {
         if (t != t.toUpper()) {
             const int pos = e->cursorPosition();
             e->setText(t.toUpper());
@@ -474,13 +474,13 @@ TEditProveskaF::TEditProveskaF(Tdm &dm, TmainF &main) : QDialog(&main), m_dm(dm)
     auto *f = new QFormLayout;
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    UpperCase(Edit1);
+    UpperCaseInput(Edit1);
     f->addRow(QStringLiteral("Номер автомашины"), Edit1);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    UpperCase(ComboBox1->lineEdit());
+    UpperCaseInput(ComboBox1->lineEdit());
     f->addRow(QStringLiteral("Марка автомашины"), ComboBox1);
     v->addLayout(f);
     auto *h = new QHBoxLayout;

@@ -18,6 +18,9 @@ namespace wgt {
 class Tdm;
 class TmainF;
 
+// Typed text turns upper case as it is typed (truck numbers and makes).
+void UpperCaseInput(QLineEdit *edit);
+
 class TQuestionF : public QDialog {
     Q_OBJECT
 public:

@@ -189,22 +189,11 @@ void TmainF::BuildLayout()
     connect(Set_Null, &QAction::triggered, this, [this] { Set_NullExecute(); });
     connect(RadioButtons, &QButtonGroup::idClicked, this, [this](int id) { RadioGroup1Click(id); });
     connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) { m_dm->TestSwitch = on; });
+    UpperCaseInput(Combo_NomerAuto->lineEdit());
+    UpperCaseInput(Combo_TypeAuto->lineEdit());
     connect(Combo_NomerAuto, &QComboBox::editTextChanged, this, [this](const QString &t) {
-        // upper case as typed
-        if (t != t.toUpper()) {
-            const int pos = Combo_NomerAuto->lineEdit()->cursorPosition();
-            Combo_NomerAuto->setEditText(t.toUpper());
-            Combo_NomerAuto->lineEdit()->setCursorPosition(pos);
-            return;
-        }
-        Combo_NomerAutoChange(t);
-    });
-    connect(Combo_TypeAuto, &QComboBox::editTextChanged, this, [this](const QString &t) {
-        if (t != t.toUpper()) {
-            const int pos = Combo_TypeAuto->lineEdit()->cursorPosition();
-            Combo_TypeAuto->setEditText(t.toUpper());
-            Combo_TypeAuto->lineEdit()->setCursorPosition(pos);
-        }
+        if (t == t.toUpper())
+            Combo_NomerAutoChange(t);
     });
     Combo_TypeAuto->installEventFilter(this);
     connect(DBGrid1, &QTableView::doubleClicked, this, [this] { DBGrid1DblClick(); });

@@ -133,37 +133,22 @@ bool TPollCycle::Cycle()
                 return false;
         }
         break;
-    case 3: case 6:
+    case 3: case 4: case 5: case 6: case 7: case 11: case 18: {
+        // the answer is taken; a miss shows no connection at once
         m_r.AnswerReceived = false;
-        if (TakeZeroRequest())
+        if ((m_s.Type == 3 || m_s.Type == 6) && TakeZeroRequest())
             return zeroCycle(0);
-        SendPoll();
-        if (!m_link.Pause(200))
+        if (m_s.Type == 3 || m_s.Type == 5 || m_s.Type == 6)
+            SendPoll();
+        const int pause = m_s.Type == 4 || m_s.Type == 7 ? 1000 : m_s.Type == 5 ? 500 : 200;
+        if (!m_link.Pause(pause))
             return false;
         if (m_r.AnswerReceived)
             TakeAnswer();
         else
             m_weight = kNoConnection;
         break;
-    case 4: case 7: case 11: case 18:
-        m_r.AnswerReceived = false;
-        if (!m_link.Pause(m_s.Type == 4 || m_s.Type == 7 ? 1000 : 200))
-            return false;
-        if (m_r.AnswerReceived)
-            TakeAnswer();
-        else
-            m_weight = kNoConnection;
-        break;
-    case 5:
-        m_r.AnswerReceived = false;
-        SendPoll();
-        if (!m_link.Pause(500))
-            return false;
-        if (m_r.AnswerReceived)
-            TakeAnswer();
-        else
-            m_weight = kNoConnection;
-        break;
+    }
     case 10: case 12:
         m_r.AnswerReceived = false;
         if (TakeZeroRequest())

@@ -16,6 +16,7 @@ public:
     bool Open(const QString &device, QString *error)
     {
         Close();
+        m_lost = false;
         m_port = new QSerialPort(this);
         m_port->setPortName(device);
         if (!m_port->open(QIODevice::ReadWrite)) {
@@ -43,10 +44,16 @@ public:
         connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
             if (e != QSerialPort::ResourceError && e != QSerialPort::PermissionError)
                 return;
+            if (m_lost)
+                return;
+            m_lost = true;
             const QString msg = QStringLiteral("Порт %1 закрыт: %2").arg(m_port->portName(), m_port->errorString());
             qWarning("%s", qPrintable(msg));
-            Close();
-            emit m_owner->PortLost(msg);
+            // the error may come from inside a read or write of the port: close it afterwards
+            QMetaObject::invokeMethod(this, [this, msg] {
+                Close();
+                emit m_owner->PortLost(msg);
+            }, Qt::QueuedConnection);
         });
         m_owner->m_open = true;
         return true;
@@ -66,7 +73,7 @@ public:
 
     void Write(const QByteArray &bytes)
     {
-        if (!m_port || !m_port->isOpen() || bytes.isEmpty())
+        if (!m_port || m_lost || !m_port->isOpen() || bytes.isEmpty())
             return;
         m_port->clear(QSerialPort::Output);
         m_port->write(bytes);
@@ -75,7 +82,7 @@ public:
 private:
     void ReadAll()
     {
-        while (m_port && m_port->bytesAvailable() > 0) {
+        while (m_port && !m_lost && m_port->bytesAvailable() > 0) {
             const QByteArray chunk = m_port->read(255);
             if (chunk.isEmpty())
                 break;
@@ -86,6 +93,7 @@ private:
     TTransducerPort *m_owner;
     TFrameReader m_reader;
     QSerialPort *m_port = nullptr;
+    bool m_lost = false;
 };
 
 TTransducerPort::TTransducerPort(const TProtocolSettings &s, TSharedResults &results, TLogFn log, QObject *parent)

@@ -1,99 +1,37 @@
 #pragma once
 // Fixtures of the weighing tests: a fresh settings file and weighing database per test, on SQLite
-// or on a database of its own in the throw-away PostgreSQL cluster (skipped when it is not set).
+// or on the test process's database of the throw-away PostgreSQL cluster (schema wgtdoc made anew;
+// skipped when the cluster is not set).
 #include "app/LogonDialog.h"
-#include "platform/core/Notifier.h"
-#include "platform/db/DbQuery.h"
-#include "platform/db/DbSession.h"
+#include "tests/foundation/test_db_env.h"
 #include "weighing/DataModule.h"
 
-#include <QTemporaryDir>
-#include <QUuid>
-#include <gtest/gtest.h>
-#include <memory>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <functional>
 
 namespace wgttest {
 
-inline bool PgConfigured() { return !qEnvironmentVariableIsEmpty("KV_TEST_PG_PORT"); }
-
-inline QString PgUrl(const QString &db)
-{
-    return QStringLiteral("postgresql://%1:%2/%3")
-        .arg(qEnvironmentVariable("KV_TEST_PG_HOST", QStringLiteral("127.0.0.1")), qEnvironmentVariable("KV_TEST_PG_PORT"), db);
-}
+using kvtest::PgConfigured;
 
 inline void Exec(kv::TDbSession &s, const QString &sql)
 {
-    kv::TDbQuery q(&s, sql);
-    q.Execute();
+    kvtest::Exec(s, sql);
     s.Commit();
 }
 
-// One PostgreSQL database per test process, dropped at its end.
-class PgWeighingDb : public ::testing::Environment {
-public:
-    static PgWeighingDb &Instance()
-    {
-        static PgWeighingDb *db = [] {
-            auto *d = new PgWeighingDb;
-            ::testing::AddGlobalTestEnvironment(d);
-            return d;
-        }();
-        return *db;
+// Processes events until done() holds; false after ms milliseconds.
+inline bool WaitFor(const std::function<bool()> &done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-    QString Name() const { return m_name; }
-    std::unique_ptr<kv::TDbSession> Superuser(const QString &db)
-    {
-        auto s = std::make_unique<kv::TDbSession>();
-        s->SetLogonUsername(qEnvironmentVariable("KV_TEST_PG_USER"));
-        s->SetLogonPassword(qEnvironmentVariable("KV_TEST_PG_PASSWORD"));
-        s->SetLogonDatabase(PgUrl(db));
-        s->LogOn();
-        return s;
-    }
-    // A new empty database for one test.
-    QString Fresh()
-    {
-        const QString name = QStringLiteral("wgt_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        auto s = Superuser(qEnvironmentVariable("KV_TEST_PG_DB"));
-        Exec(*s, QStringLiteral("create database %1").arg(name));
-        m_made << name;
-        return name;
-    }
-    void TearDown() override
-    {
-        try {
-            auto s = Superuser(qEnvironmentVariable("KV_TEST_PG_DB"));
-            for (const QString &n : m_made)
-                Exec(*s, QStringLiteral("drop database if exists %1 with (force)").arg(n));
-        } catch (const std::exception &e) {
-            ADD_FAILURE() << "dropping the test databases: " << e.what();
-        }
-    }
-
-private:
-    QString m_name;
-    QStringList m_made;
-};
-
-// Keeps every message; questions are answered as told.
-class Messages {
-public:
-    explicit Messages(bool answer = true) : Answer(answer)
-    {
-        m_old = kv::SetNotifier([this](kv::NotifyKind kind, const QString &caption, const QString &text) {
-            Texts << text;
-            Captions << caption;
-            return kind == kv::NotifyKind::Question ? Answer : true;
-        });
-    }
-    ~Messages() { kv::SetNotifier(m_old); }
-    bool Answer;
-    QStringList Texts, Captions;
-
-private:
-    kv::NotifierFn m_old;
-};
+    return true;
+}
 
 // A data module on a fresh settings file, logged on to a fresh weighing database.
 class WeighingDbTest : public ::testing::TestWithParam<std::string> {
@@ -108,7 +46,10 @@ protected:
         Dm = std::make_unique<wgt::Tdm>(Dir.filePath(QStringLiteral("Bolvanta.sqlite")), Dir.filePath(QStringLiteral("x.log")));
         ASSERT_EQ(Dm->LoadSettings(), QString());
         if (IsPg()) {
-            Database = PgUrl(PgWeighingDb::Instance().Fresh());
+            kvtest::PgDatabase &pg = kvtest::PgDatabase::Instance();
+            pg.Ensure();
+            Exec(*pg.Superuser(pg.Name()), QStringLiteral("drop schema if exists wgtdoc cascade"));
+            Database = kvtest::PgUrl(pg.Name());
             Dm->LogOn(qEnvironmentVariable("KV_TEST_PG_USER"), qEnvironmentVariable("KV_TEST_PG_PASSWORD"), Database);
         } else {
             Database = Dir.filePath(QStringLiteral("weigh.sqlite"));

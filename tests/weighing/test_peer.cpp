@@ -13,20 +13,9 @@
 #include <QTemporaryDir>
 
 using namespace wgt;
+using wgttest::WaitFor;
 
 namespace {
-
-bool WaitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 struct PeerCase {
     int type;
@@ -65,7 +54,7 @@ protected:
 TEST_P(PeerTest, ReadsTheSettledWeightAndRecordsIt)
 {
     const PeerCase c = GetParam();
-    wgttest::Messages msg;
+    kvtest::Answering msg;
     const QString device = StartPeer(c.type, c.weight);
     ASSERT_TRUE(device.startsWith(QStringLiteral("/dev/"))) << device.toStdString();
 
@@ -95,8 +84,9 @@ TEST_P(PeerTest, ReadsTheSettledWeightAndRecordsIt)
     Main = std::make_unique<TmainF>(o);
     Main->FormShow();
     Main->N9Click(); // exchange log on
+    Main->RadioGroup1Click(0); // the list query goes to the log
     ASSERT_TRUE(WaitFor([&] { return Main->tabl_ves->text() == c.shown; }, 15000))
-        << "shown: " << Main->tabl_ves->text().toStdString() << " messages: " << msg.Texts.join(QLatin1Char('|')).toStdString();
+        << "shown: " << Main->tabl_ves->text().toStdString() << " messages: " << msg.Messages.join(QLatin1Char('|')).toStdString();
     if (c.type == 1) {
         ASSERT_TRUE(WaitFor([&] { return Main->lab_stabl->text() == QStringLiteral("Cтабильно"); }, 5000));
     }

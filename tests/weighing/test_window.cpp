@@ -2,7 +2,6 @@
 // table, the settings, period and edit dialogs, the slip as PDF, and a screenshot.
 #include "WeighingEnv.h"
 
-#include "tests/app/MainWinTestEnv.h"
 #include "weighing/LogOnForm.h"
 #include "weighing/MainForm.h"
 #include "weighing/Slip.h"
@@ -18,20 +17,9 @@
 #include <functional>
 
 using namespace wgt;
+using wgttest::WaitFor;
 
 namespace {
-
-bool WaitFor(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // A station: settings file, weighing database and password file in a temporary folder.
 class Station : public ::testing::Test {
@@ -87,10 +75,10 @@ protected:
 
 TEST_F(Station, StartUpShowsTheTestWeightAndRecordsIt)
 {
-    wgttest::Messages msg;
+    kvtest::Answering msg;
     Configure(0);
     Start();
-    EXPECT_TRUE(msg.Texts.isEmpty()) << msg.Texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(msg.Messages.isEmpty()) << msg.Messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Main->windowTitle(), QStringLiteral("Весы № 1 (тест)"));
     EXPECT_TRUE(Main->dm().Connected());
     EXPECT_EQ(Main->StatusPanel0->text(), QStringLiteral("Период отображения: Текущие сутки"));
@@ -139,7 +127,16 @@ TEST_F(Station, StartUpShowsTheTestWeightAndRecordsIt)
     WaitWeight(QStringLiteral("60.02"));
     QCoreApplication::processEvents();
     const QImage shot = Main->grab().toImage();
-    EXPECT_TRUE(kvtest::NonBlank(shot));
+    // the settled weight is drawn in green digits on the cream panel
+    int green = 0, cream = 0;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2) {
+            const QColor c = shot.pixelColor(x, y);
+            green += c.green() > 100 && c.red() < 60 && c.blue() < 60;
+            cream += c == InfoBkColor();
+        }
+    EXPECT_GT(green, 200);
+    EXPECT_GT(cream, 2000);
     QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
     EXPECT_TRUE(shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/bolvanta_main.png")));
 
@@ -154,7 +151,7 @@ TEST_F(Station, StartUpShowsTheTestWeightAndRecordsIt)
 
 TEST_F(Station, RecordingDecisionTable)
 {
-    wgttest::Messages msg;
+    kvtest::Answering msg;
     Configure(0);
     Start();
     WaitWeight(QStringLiteral("60.02"));
@@ -200,9 +197,9 @@ TEST_F(Station, RecordingDecisionTable)
     truck(QStringLiteral("С2"));
     q.Prepare();
     EXPECT_TRUE(q.Panel2->isVisibleTo(&q));
-    msg.Texts.clear();
+    msg.Messages.clear();
     q.brutto_butClick();
-    EXPECT_EQ(msg.Texts, QStringList{QStringLiteral("Нельзя фиксировать нулевой вес")});
+    EXPECT_EQ(msg.Messages, QStringList{QStringLiteral("Нельзя фиксировать нулевой вес")});
     for (double w : {5.0, 6.5, 7.25}) {
         Main->ShowWeight(w, true);
         q.Button2Click();
@@ -215,18 +212,18 @@ TEST_F(Station, RecordingDecisionTable)
 
     // a failing search: the message, no recording possible
     dm.Session().LogOff();
-    msg.Texts.clear();
+    msg.Messages.clear();
     truck(QStringLiteral("Д3"));
     q.Prepare();
-    ASSERT_EQ(msg.Texts.size(), 1);
-    EXPECT_TRUE(msg.Texts[0].startsWith(QStringLiteral("Ошибка связи с сервером! Провеску произвести не удается! \n")));
+    ASSERT_EQ(msg.Messages.size(), 1);
+    EXPECT_TRUE(msg.Messages[0].startsWith(QStringLiteral("Ошибка связи с сервером! Провеску произвести не удается! \n")));
     EXPECT_FALSE(q.brutto_but->isEnabled());
     EXPECT_FALSE(q.tara_but->isEnabled());
 }
 
 TEST_F(Station, ListCommandsAndDialogs)
 {
-    wgttest::Messages msg;
+    kvtest::Answering msg;
     Configure(0);
     Start();
     WaitWeight(QStringLiteral("60.02"));
@@ -298,7 +295,7 @@ TEST_F(Station, ListCommandsAndDialogs)
 
 TEST_F(Station, SettingsDialogValidationAndRestart)
 {
-    wgttest::Messages msg;
+    kvtest::Answering msg;
     Configure(0);
     Start();
     TSetupF &f = *Main->SetupF;
@@ -307,11 +304,11 @@ TEST_F(Station, SettingsDialogValidationAndRestart)
     EXPECT_EQ(f.Combo_TypePribor->currentText(), dm.Settings.TypePriborName);
     f.Edit_NomerVesy->setText(QStringLiteral("x1"));
     EXPECT_FALSE(f.Button1Click());
-    EXPECT_EQ(msg.Texts.last(), QStringLiteral("Номер весов должен быть целым числом"));
+    EXPECT_EQ(msg.Messages.last(), QStringLiteral("Номер весов должен быть целым числом"));
     f.Edit_NomerVesy->setText(QStringLiteral("2"));
     f.Edit_NameVesy->setText(QString(51, QLatin1Char('N')));
     EXPECT_FALSE(f.Button1Click());
-    EXPECT_EQ(msg.Texts.last(), QStringLiteral("Наименование весов не более 50 символов"));
+    EXPECT_EQ(msg.Messages.last(), QStringLiteral("Наименование весов не более 50 символов"));
     // colour only: saved at once, no restart
     f.Edit_NameVesy->setText(QStringLiteral("  ") + QString(50, QLatin1Char('N')));
     f.PickedColor = QColor(0xC0, 0xC0, 0xC0);
@@ -339,21 +336,21 @@ TEST_F(Station, SettingsDialogValidationAndRestart)
 TEST_F(Station, UnsupportedTypeAndMissingPort)
 {
     {
-        wgttest::Messages msg;
+        kvtest::Answering msg;
         Configure(8);
         Start();
-        EXPECT_TRUE(msg.Texts.contains(QStringLiteral("Для указанного прибора нет модуля обмена данными! Проверьте настройки!")));
+        EXPECT_TRUE(msg.Messages.contains(QStringLiteral("Для указанного прибора нет модуля обмена данными! Проверьте настройки!")));
         EXPECT_EQ(Main->tabl_ves->text(), QStringLiteral("Нет данных"));
         EXPECT_FALSE(Main->Polling());
         EXPECT_TRUE(Main->dm().Connected()); // the rest of the start-up goes on
         Main.reset();
     }
     {
-        wgttest::Messages msg;
+        kvtest::Answering msg;
         Configure(2, Dir.filePath(QStringLiteral("no-such-tty")));
         Start();
-        ASSERT_TRUE(WaitFor([&] { return !msg.Texts.isEmpty(); }));
-        EXPECT_TRUE(msg.Texts[0].startsWith(QStringLiteral("Не удалось открыть "))) << msg.Texts[0].toStdString();
+        ASSERT_TRUE(WaitFor([&] { return !msg.Messages.isEmpty(); }));
+        EXPECT_TRUE(msg.Messages[0].startsWith(QStringLiteral("Не удалось открыть "))) << msg.Messages[0].toStdString();
         WaitWeight(QStringLiteral("Нет связи с преобразователем"));
         EXPECT_FALSE(Main->Ves_act->isEnabled());
     }
@@ -361,14 +358,14 @@ TEST_F(Station, UnsupportedTypeAndMissingPort)
 
 TEST_F(Station, BrokenSettingsFile)
 {
-    wgttest::Messages msg;
+    kvtest::Answering msg;
     QFile f(SettingsPath);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(4096, 'x'));
     f.close();
     Start();
-    ASSERT_EQ(msg.Texts.size(), 1);
-    EXPECT_TRUE(msg.Texts[0].startsWith(QStringLiteral("Не удалось считать файл настроек! \n")));
+    ASSERT_EQ(msg.Messages.size(), 1);
+    EXPECT_TRUE(msg.Messages[0].startsWith(QStringLiteral("Не удалось считать файл настроек! \n")));
     EXPECT_EQ(Main->StatusPanel0->text(), QStringLiteral("Вход не выполнен"));
     EXPECT_EQ(Main->tabl_ves->text(), QStringLiteral("Нет данных"));
     EXPECT_FALSE(Main->N1->isEnabled());
@@ -453,7 +450,7 @@ TEST(WeighingLogOn, GroupsAndHistory)
 
 TEST_F(Station, LogOnDialogAtStartWithoutPassword)
 {
-    wgttest::Messages msg;
+    kvtest::Answering msg;
     Configure(0);
     PassFile.clear();
     TStartOptions o;
