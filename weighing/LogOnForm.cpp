@@ -59,6 +59,14 @@ int GetServerTypeIndex(const QString &alias)
     return 2;
 }
 
+QString UserIdArgument(const QStringList &arguments)
+{
+    for (const QString &a : arguments)
+        if (a.startsWith(QLatin1String("UserId="), Qt::CaseInsensitive))
+            return a.mid(7).trimmed();
+    return QString();
+}
+
 QStringList AddHistoryEntry(QStringList history, const QString &user, const QString &database, int max)
 {
     const QString entry = database.isEmpty() ? user : user + QLatin1Char('@') + database;

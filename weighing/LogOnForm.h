@@ -21,6 +21,9 @@ QString GetServerName(const QString &alias);  // "Неизвестная" when n
 QString GetServerGroup(const QString &alias); // "Доступный", "Тестовый" or "Все"
 int GetServerTypeIndex(const QString &alias); // 0, 1 or 2
 
+// The user named by a command-line argument "UserId=NAME" (any case), empty when none.
+QString UserIdArgument(const QStringList &arguments);
+
 // History entries "user@database", newest first, without duplicates (compared in upper case).
 QStringList AddHistoryEntry(QStringList history, const QString &user, const QString &database, int max = 20);
 

@@ -340,7 +340,9 @@ static QString KeyringKey(const QString &user, const QString &database)
 
 void TmainF::LogOnAtStart()
 {
-    const TScaleSettings &s = m_dm->Settings;
+    TScaleSettings &s = m_dm->Settings;
+    if (!m_opt.User.isEmpty())
+        s.NameUser = m_opt.User;
     QString password;
     if (!m_opt.PasswordFile.isEmpty()) {
         QFile f(m_opt.PasswordFile);
@@ -643,6 +645,7 @@ int RunBolvanta(QApplication &app)
     opt.SettingsPath = parser.value(settings);
     opt.LogPath = parser.value(logFile);
     opt.PasswordFile = parser.value(passFile);
+    opt.User = UserIdArgument(parser.positionalArguments());
     if (parser.isSet(database) || parser.isSet(user) || parser.isSet(device) || parser.isSet(type)) {
         // a station set up from the command line: the values go into its settings file
         TSettingsDb s(opt.SettingsPath);

@@ -46,6 +46,7 @@ struct TStartOptions {
     QString LogPath;      // empty: the user's data folder
     QString PasswordFile; // a file (mode 0600) holding the password, for unattended stations
     bool AskPassword = true; // the log-on dialog when no password is known
+    QString User;            // "UserId=NAME" of the command line: this user instead of the stored one
 };
 
 class TmainF : public QMainWindow {

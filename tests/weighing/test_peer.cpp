@@ -23,6 +23,8 @@ struct PeerCase {
     QString shown;
 };
 
+void PrintTo(const PeerCase &c, std::ostream *os) { *os << "type " << c.type << ", " << c.weight << " t"; }
+
 class PeerTest : public ::testing::TestWithParam<PeerCase> {
 protected:
     void SetUp() override { kv::Keyring::SetDisabled(true); }

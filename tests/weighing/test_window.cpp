@@ -444,6 +444,10 @@ TEST(WeighingLogOn, GroupsAndHistory)
     EXPECT_EQ(f.UserNameEdit->text(), QStringLiteral("SCALE"));
     EXPECT_TRUE(f.PasswordEdit->text().isEmpty()); // never from the history
 
+    EXPECT_EQ(UserIdArgument({QStringLiteral("x"), QStringLiteral("USERID=SCALE")}), QStringLiteral("SCALE"));
+    EXPECT_EQ(UserIdArgument({QStringLiteral("userid=scale")}), QStringLiteral("scale"));
+    EXPECT_TRUE(UserIdArgument({QStringLiteral("--user")}).isEmpty());
+
     QStringList h = AddHistoryEntry({QStringLiteral("a@x"), QStringLiteral("b@y")}, QStringLiteral("B"), QStringLiteral("Y"), 2);
     EXPECT_EQ(h, (QStringList{QStringLiteral("B@Y"), QStringLiteral("a@x")}));
 }
