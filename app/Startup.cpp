@@ -3,12 +3,22 @@
 #include "app/DataModules.h"
 #include "app/MainForm.h"
 #include "app/WorkspaceHost.h"
+#include "components/ComponentClasses.h"
 #include "components/ControlHelpers.h"
 #include "foundation/Save.h"
 #include "foundation/Versions.h"
+#include "platform/ui/UiClasses.h"
+#include "taskmodel/TaskModelClasses.h"
 #include "taskmodel/VersionCheck.h"
 
 namespace kv {
+
+void RegisterProgramClasses()
+{
+    RegisterUiClasses();
+    RegisterComponentClasses();
+    RegisterTaskModelClasses();
+}
 
 int RunInteractive()
 {

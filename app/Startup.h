@@ -3,6 +3,10 @@
 // the message loop, and the shut-down in reverse order.
 namespace kv {
 
+// Registers the classes of every layer (platform/ui, components, taskmodel) in the class registry, so
+// that objects stored by class name can be made; repeated calls change nothing.
+void RegisterProgramClasses();
+
 // Runs the window until it closes; needs a QApplication. Returns 0 unless something escaped.
 int RunInteractive();
 

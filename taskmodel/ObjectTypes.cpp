@@ -55,6 +55,20 @@ QString ObjectTypeClassName(int type)
     return QString::fromLatin1(kClassNames[type]);
 }
 
+const TRegisteredClass *ObjectTypeClass(int type)
+{
+    const QString name = ObjectTypeClassName(type);
+    return name.isEmpty() ? nullptr : FindClass(name);
+}
+
+QObject *CreateTaskObject(int type, TComponent *owner)
+{
+    const QString name = ObjectTypeClassName(type);
+    if (name.isEmpty())
+        throw EClassNotFound(QStringLiteral("Object type %1 has no class").arg(type));
+    return CreateObject(name, owner);
+}
+
 QStringList ObjectFunctions(int type)
 {
     switch (type) {

@@ -1,6 +1,7 @@
 #pragma once
 // The table of task object types: value names, the class each type is built as, and the function words
 // each type answers to.
+#include "platform/core/ClassRegistry.h"
 #include "taskmodel/TaskEnums.h"
 
 #include <QString>
@@ -18,8 +19,15 @@ QString ObjectTypeName(int type);
 int ObjectTypeByName(const QString &name);
 
 // Class name of the live object of a type ("TTaskDataSet"); empty for obtNone, obtImageList and codes
-// outside the enumeration. The classes themselves join the factory registry as their layers are built.
+// outside the enumeration.
 QString ObjectTypeClassName(int type);
+
+// The registered class of a type (ClassRegistry.h); null while the layer that builds it has not registered
+// it (RegisterTaskModelClasses and the layers above) and for types without a class.
+const TRegisteredClass *ObjectTypeClass(int type);
+
+// Creates the live object of a type with its owner; EClassNotFound when the type has no registered class.
+QObject *CreateTaskObject(int type, TComponent *owner);
 
 // Function words of a type, in their fixed order; empty for types without functions.
 QStringList ObjectFunctions(int type);

@@ -1,5 +1,6 @@
 #include "taskmodel/ExcelNames.h"
 #include "taskmodel/ObjectTypes.h"
+#include "taskmodel/TaskModelClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -69,4 +70,31 @@ TEST(ExcelNames, ByLanguage)
     for (int lang : {1033, 1049})
         for (int code : {0, 6, 7, -1})
             EXPECT_TRUE(GetExcelFunctionName(lang, code).isEmpty());
+}
+
+TEST(ObjectTypes, ClassNamesLeadToRegisteredClasses)
+{
+    RegisterTaskModelClasses();
+    // The task objects this layer builds are registered; every registered type makes its own class.
+    for (int type : {int(obtSession), int(obtDataSet), int(obtSQLScript), int(obtMessages)})
+        EXPECT_NE(ObjectTypeClass(type), nullptr) << ObjectTypeName(type).toStdString();
+    TNonVisualComponent owner;
+    for (int type = 0; type < ObjectTypeCount; ++type) {
+        const TRegisteredClass *cls = ObjectTypeClass(type);
+        if (ObjectTypeClassName(type).isEmpty()) {
+            EXPECT_EQ(cls, nullptr) << type;
+            EXPECT_THROW(CreateTaskObject(type, &owner), EClassNotFound) << type;
+            continue;
+        }
+        if (!cls) {
+            EXPECT_THROW(CreateTaskObject(type, &owner), EClassNotFound) << type;
+            continue;
+        }
+        EXPECT_EQ(cls->Name, ObjectTypeClassName(type));
+        QObject *obj = CreateTaskObject(type, &owner);
+        ASSERT_NE(obj, nullptr) << type;
+        EXPECT_EQ(ClassName(obj), ObjectTypeClassName(type)) << type;
+        // Published properties are reachable through the class the registry made.
+        EXPECT_FALSE(GetPropList(obj).isEmpty()) << type;
+    }
 }

@@ -90,4 +90,12 @@ public:
     int *deaths = nullptr;
 };
 
+// Another class stored under the name of TProbe: the registry refuses it beside TProbe.
+class TProbeImpostor : public kv::TNonVisualComponent {
+    Q_OBJECT
+    Q_CLASSINFO("kv.ClassName", "TProbe")
+public:
+    using TNonVisualComponent::TNonVisualComponent;
+};
+
 } // namespace kvtest
