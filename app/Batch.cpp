@@ -42,14 +42,6 @@ const QString *FirstWith(const QStringList &args, const QString &key)
     return nullptr;
 }
 
-// The batch step an argument names, or empty.
-QString StepKey(const QString &arg)
-{
-    for (const char *k : {"RUN_SCRIPT:", "LOAD_FILE:", "SAVE_ID:"})
-        if (Carries(arg, QLatin1String(k)))
-            return QLatin1String(k);
-    return QString();
-}
 
 QStringList ScriptFiles(const QString &value)
 {
@@ -138,21 +130,9 @@ QString CommandLineHelp()
     return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-bool IsHelpRequest(const QStringList &args)
-{
-    for (int i = 1; i < args.size(); ++i)
-        if (args[i] == QLatin1String("/?"))
-            return true;
-    return false;
-}
+bool IsHelpRequest(const QStringList &args) { return ParseCommandLine(args).Help; }
 
-bool IsBatchRequest(const QStringList &args)
-{
-    for (int i = 4; i < args.size(); ++i)
-        if (!StepKey(args[i]).isEmpty())
-            return true;
-    return false;
-}
+bool IsBatchRequest(const QStringList &args) { return ParseCommandLine(args).Batch; }
 
 int RunBatch(const QStringList &args, FILE *err)
 {
@@ -183,7 +163,7 @@ int RunBatch(const QStringList &args, FILE *err)
     }
     for (int i = 4; i < args.size(); ++i) {
         const QString &a = args[i];
-        const QString step = StepKey(a);
+        const QString step = BatchStepKey(a);
         if (step == QLatin1String("SAVE_ID:")) {
             const QString v = ValueOf(a, step).trimmed();
             if (v.isEmpty())
@@ -235,7 +215,7 @@ int RunBatch(const QStringList &args, FILE *err)
     int code = ExitOk;
     for (int i = 4; i < args.size(); ++i) {
         const QString &a = args[i];
-        const QString step = StepKey(a);
+        const QString step = BatchStepKey(a);
         try {
             if (step == QLatin1String("RUN_SCRIPT:")) {
                 for (const QString &f : ScriptFiles(ValueOf(a, step))) {
@@ -252,7 +232,7 @@ int RunBatch(const QStringList &args, FILE *err)
                 for (const QString &f : LoadFiles(ValueOf(a, step))) {
                     if (IsProgramBuild(f)) {
                         TOCommit guard(&session);
-                        TOracleFileStorage storage(static_cast<QObject *>(nullptr), 1, 500000);
+                        TOracleFileStorage storage(1, 500000);
                         storage.SetSession(&session);
                         if (storage.UploadFile(f) != 1)
                             return report({ExitFailed, QStringLiteral("файл \"%1\" не сохранён в базе данных").arg(f)});
@@ -298,13 +278,16 @@ int RunBatch(const QStringList &args, FILE *err)
     return code;
 }
 
-int RunCommandLine(const QStringList &args, FILE *out, FILE *err)
+int RunCommandLine(const QStringList &args, FILE *out, FILE *err) { return RunCommandLine(ParseCommandLine(args), out, err); }
+
+int RunCommandLine(const TCommandLine &line, FILE *out, FILE *err)
 {
-    if (IsHelpRequest(args) || args.size() <= 1) {
+    const QStringList &args = line.Arguments;
+    if (line.Help || args.size() <= 1) {
         Print(out, CommandLineHelp());
         return ExitOk;
     }
-    if (IsBatchRequest(args))
+    if (line.Batch)
         return RunBatch(args, err);
     Print(err, QStringLiteral("kolvaren: нет шага пакетного режима (run_script:, load_file:, save_id:) в аргументах "
                               "\"%1\"; окно программы в этой сборке не открывается\n")

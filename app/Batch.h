@@ -2,6 +2,8 @@
 // The program's command line: the help ("/?"), and the batch mode that logs on to one database
 // and runs script files ("RUN_SCRIPT:"), stores files and imports exchange files ("LOAD_FILE:"),
 // and exports domains and tasks ("SAVE_ID:", "SAVE_NAME:", "SAVE_COMPRESS:") without a window.
+#include "app/CommandLine.h"
+
 #include <QStringList>
 #include <cstdio>
 
@@ -24,5 +26,6 @@ int RunBatch(const QStringList &args, FILE *err = stderr);
 
 // The whole command line: help to out, batch, or the answer that there is nothing to run.
 int RunCommandLine(const QStringList &args, FILE *out = stdout, FILE *err = stderr);
+int RunCommandLine(const TCommandLine &line, FILE *out = stdout, FILE *err = stderr);
 
 } // namespace kv

@@ -282,9 +282,10 @@ QString TBaseOracleDModule::GetConnectionName() const
 
 TDateTime TBaseOracleDModule::GetSysDate()
 {
-    TDbQuery q(GetSession(), QStringLiteral("select sysdate from dual"));
-    q.Execute();
-    return VarAsDateTime(q.Field(0));
+    TDbSession *s = GetSession();
+    if (!s)
+        throw EDbError(3114, QStringLiteral("Not connected to the database"));
+    return QDateTimeToDateTime(s->ServerTime());
 }
 
 QVariant TBaseOracleDModule::SelectValue(const QString &sql)

@@ -99,7 +99,7 @@ void TTaskDomainFrame::Load(const TTreeTask &node, TDomain *domain, const TTreeT
     if (ToolBar)
         Free(ToolBar);
     ToolBar = nullptr;
-    if (node.Source == 1) {
+    if (node.FromDatabase()) {
         ToolBar = new TMToolBar(this);
         ToolBar->SetName(QStringLiteral("ToolBar"));
         ToolBar->SetAlign(alRight);
@@ -414,7 +414,7 @@ void TTaskDomainFrame::ShowSummary()
     TMDialog dialog;
     dialog.SetName(QStringLiteral("VersionDialog"));
     dialog.SetCaption(QStringLiteral("Сведения области"));
-    const bool fromDb = m_node.Source == 1;
+    const bool fromDb = m_node.FromDatabase();
     dialog.SetBounds(0, 0, 380, fromDb ? 350 : 250);
     dialog.CancelButton->SetVisible(false);
     auto *list = SetupControl(new TListView(&dialog), QStringLiteral("ListView"), &dialog, alClient);

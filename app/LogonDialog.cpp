@@ -31,9 +31,6 @@ const QString ltChangePassword = QStringLiteral("Вы хотите измени�
 const QString ltExpired = QStringLiteral("Ваш пароль устарел");
 int FailedLogonCount = 0;
 
-static std::optional<QStringList> g_arguments;
-QStringList ProgramArguments() { return g_arguments ? *g_arguments : QCoreApplication::arguments(); }
-void SetProgramArguments(const QStringList &args) { g_arguments = args; }
 bool AllowDuplicateHistory = false;
 
 // ---- history ----------------------------------------------------------------------------------
@@ -603,16 +600,12 @@ bool LogonDialog(TDbSession *session, int retries, int aliasDropDownCount, TLogo
         bool confirmed = false;
         if (round == 0 && (options & ldAuto)) {
             options &= ~ldAuto;
-            const QStringList args = ProgramArguments();
-            for (int i = 1; i < args.size(); ++i) {
-                const QString up = args[i].toUpper();
-                if (up.startsWith(QStringLiteral("USERID")) && up.contains(QLatin1Char('='))) {
-                    form->UserNameEdit->SetText(args[i].mid(args[i].indexOf(QLatin1Char('=')) + 1).left(255));
-                    form->PasswordEdit->SetText(QString());
-                    form->AliasList->SetText(QString());
-                    confirmed = true;
-                    break;
-                }
+            const TCommandLine &line = ProgramCommandLine();
+            if (line.HasUserId) {
+                form->UserNameEdit->SetText(line.UserId);
+                form->PasswordEdit->SetText(QString());
+                form->AliasList->SetText(QString());
+                confirmed = true;
             }
             if (!confirmed && !session->LogonUsername().isEmpty() && !session->LogonPassword().isEmpty())
                 confirmed = true;

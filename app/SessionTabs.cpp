@@ -181,10 +181,9 @@ void TTaskLoadToolBar::Start()
 {
     if (!OracleDModule)
         return;
-    const QStringList args = ProgramArguments();
-    for (int i = 1; i < args.size(); ++i)
-        if (args[i].toUpper() == QStringLiteral("IS_DESIGN"))
-            OracleDModule->DesignMode = true;
+    const TCommandLine &line = ProgramCommandLine();
+    if (line.DesignMode)
+        OracleDModule->DesignMode = true;
 
     SetCaption(QString());
     auto *parentComponent = dynamic_cast<TComponent *>(Parent());
@@ -245,8 +244,7 @@ void TTaskLoadToolBar::Start()
         users << it->User();
         passwords << QString();
     }
-    if (args.size() > 3 && args[1].toUpper().startsWith(QStringLiteral("USER:")) &&
-        args[2].toUpper().startsWith(QStringLiteral("PASS:")) && args[3].toUpper().startsWith(QStringLiteral("HOST:"))) {
+    if (line.HasLogon) {
         auto commaList = [](const QString &text) {
             TStringList l;
             l.SetCommaText(text);
@@ -255,9 +253,9 @@ void TTaskLoadToolBar::Start()
                 r << l.Strings(i);
             return r;
         };
-        databases = commaList(args[3].mid(5));
-        schemas = users = commaList(args[1].mid(5).toUpper());
-        passwords = commaList(args[2].mid(5));
+        databases = commaList(line.Host);
+        schemas = users = commaList(line.User.toUpper());
+        passwords = commaList(line.Password);
     }
 
     LoadDomainsFile();

@@ -1,12 +1,12 @@
 #include "app/TaskPage.h"
 
 #include "app/Workspace.h"
-#include "foundation/TaskScripts.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Graphics.h"
 #include "taskmodel/Task.h"
 
-#include <map>
+#include <QSet>
+#include <functional>
 
 namespace kv {
 
@@ -36,15 +36,10 @@ void TTaskPreviewFrame::OpenTask(const TTreeTask &node, TDbSession *session)
     if (m_task)
         Free(m_task);
     m_task = nullptr;
-    const QString text = node.Source == 1 ? LoadTaskScript(node.ID, session) : node.Script;
-    auto *task = new TTask(this);
-    task->SetListID(node.ID);
-    task->SetTagID(node.TagID);
-    task->SetTaskName(node.Name);
+    TTask *task = nullptr;
     try {
-        task->LoadFromText(text);
+        task = LoadTask(node, session, this);
     } catch (const std::exception &e) {
-        Free(task);
         StateLabel->SetCaption(QStringLiteral("Текст задачи не прочитан: %1").arg(QString::fromUtf8(e.what())));
         return;
     }
@@ -54,29 +49,22 @@ void TTaskPreviewFrame::OpenTask(const TTreeTask &node, TDbSession *session)
         if (OnVersion)
             OnVersion(t);
     });
-    TTaskCollectionObjects *objects = m_task->Objects();
-    std::map<int, TTreeNode *> nodes;
-    // parents may follow their children in the text: place rows whose parent is placed, until none is left
-    QList<TTaskCollectionObject *> left;
-    for (int i = 0; i < objects->Count(); ++i)
-        left << objects->GetItem(i);
-    for (bool placed = true; placed && !left.isEmpty();) {
-        placed = false;
-        for (auto it = left.begin(); it != left.end();) {
-            TTaskCollectionObject *o = *it;
-            auto parent = nodes.find(o->FK_ID());
-            const bool top = o->FK_ID() == 0 || !objects->FindByID(o->FK_ID());
-            if (!top && parent == nodes.end()) {
-                ++it;
-                continue;
+    // parents may follow their children in the text: the tree is walked from the index, not the text order
+    const TObjectTreeIndex index = m_task->Objects()->TreeIndex();
+    QSet<const TTaskCollectionObject *> placed;
+    std::function<void(const QList<TTaskCollectionObject *> &, TTreeNode *)> place =
+        [&](const QList<TTaskCollectionObject *> &rows, TTreeNode *parent) {
+            for (TTaskCollectionObject *o : rows) {
+                if (placed.contains(o))
+                    continue; // a repeated ID lists its children once
+                placed.insert(o);
+                const QString caption = o->Caption().isEmpty()
+                                            ? o->GetClassName()
+                                            : QStringLiteral("%1 (%2)").arg(o->Caption(), o->GetClassName());
+                place(index.Children.value(o->ID()), ObjectTree->AddChild(parent, caption));
             }
-            const QString caption = o->Caption().isEmpty() ? o->GetClassName()
-                                                           : QStringLiteral("%1 (%2)").arg(o->Caption(), o->GetClassName());
-            nodes[o->ID()] = ObjectTree->AddChild(top ? nullptr : parent->second, caption);
-            it = left.erase(it);
-            placed = true;
-        }
-    }
+        };
+    place(index.Top, nullptr);
     ObjectTree->FullExpand();
 }
 

@@ -6,6 +6,7 @@
 #include "app/VersionPanel.h"
 #include "components/SplitPanels.h"
 #include "platform/core/Notifier.h"
+#include "platform/core/Threads.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbPackage.h"
 #include "platform/ui/Graphics.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
-#include <QThread>
 #include <algorithm>
 
 namespace kv {
@@ -216,7 +216,7 @@ void TTaskSessionFrame::TreeChange(QObject *, const TTreeTask &node, TTreeChange
                     if (e.NodeType == 3)
                         last = std::max(last, e.Activation);
                 entry.Activation = last + 1;
-                if (node.Source == 1 && IsModify)
+                if (node.FromDatabase() && IsModify)
                     CheckTaskUpdate(node.ID, page);
             }
         }
@@ -285,11 +285,11 @@ void TTaskSessionFrame::ActivateDomain(const QString &nodeKey)
         domain->LoadFromTreeTask(row, m_session);
         // scripts of a domain file fetched over an unprotected transport run only once confirmed
         const TSQLScriptsOptions &scripts = *domain->Options()->ScriptsOptions();
-        if (row.Source != 2 || GetDomains()->ConfirmConnectScripts(row.ID, scripts))
+        if (!row.FromFile() || GetDomains()->ConfirmConnectScripts(row.ID, scripts))
             RunConnectScripts(scripts, m_session);
         else
             m_scriptsRefused.insert(row.ID); // nor its disconnect scripts
-        if (row.Source == 1 && !domain->Options()->ExpOptions()->IsIncomplete()) {
+        if (row.FromDatabase() && !domain->Options()->ExpOptions()->IsIncomplete()) {
             domain->Export()->OnExport = [this](TDomain *d, bool automatic) { Backup(d, automatic); };
             domain->Export()->Load();
         }
@@ -519,7 +519,7 @@ void TTaskSessionFrame::Backup(TDomain *domain, bool silent)
     ++m_runningBackups;
     QPointer<TTaskSessionFrame> self(this);
     QPointer<TDomain> target(domain);
-    QThread *worker = QThread::create([self, target, request, silent] {
+    TThread *worker = TThread::CreateAnonymousThread([self, target, request, silent] {
         const TBackupResult result = RunBackup(request);
         QMetaObject::invokeMethod(
             qApp,
@@ -535,9 +535,8 @@ void TTaskSessionFrame::Backup(TDomain *domain, bool silent)
             },
             Qt::QueuedConnection);
     });
-    worker->setPriority(QThread::LowPriority);
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start(QThread::LowPriority);
+    worker->SetPriority(tpLower);
+    worker->Start();
 }
 
 } // namespace kv

@@ -11,9 +11,13 @@ int main(int argc, char **argv)
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    if (kv::IsHelpRequest(args) || kv::IsBatchRequest(args)) {
+    // task texts and exchange files create their objects by stored class name
+    kv::RegisterProgramClasses();
+    kv::SetProgramArguments(args);
+    const kv::TCommandLine &line = kv::ProgramCommandLine();
+    if (line.Help || line.Batch) {
         QCoreApplication app(argc, argv);
-        return kv::RunCommandLine(QCoreApplication::arguments());
+        return kv::RunCommandLine(line);
     }
     QApplication app(argc, argv);
     return kv::RunInteractive();

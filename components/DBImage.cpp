@@ -41,10 +41,7 @@ TMDBImage::TMDBImage(TComponent *owner) : TControlT<QWidget>(owner), m_link(new 
     SetBounds(Left(), Top(), 250, 200);
 }
 
-TMDBImage::~TMDBImage()
-{
-    delete m_link;
-}
+TMDBImage::~TMDBImage() = default;
 
 TDataSource *TMDBImage::DataSource() const
 {

@@ -4,6 +4,7 @@
 #include "platform/ui/Controls.h"
 
 #include <QString>
+#include <memory>
 
 namespace kv {
 
@@ -49,7 +50,7 @@ public:
     TImage *Image() const { return m_image; }
     TMToolBar *ToolBar() const { return m_toolBar; }
     TAction *EditAction() const { return m_editAction; }
-    TFieldDataLink *DataLink() const { return m_link; }
+    TFieldDataLink *DataLink() const { return m_link.get(); }
 
     void SetParent(TWinControl *parent) override;
     void Notification(TComponent *component, TOperation operation) override;
@@ -62,7 +63,7 @@ private:
     void BuildParts();
     void ShowField();
 
-    TFieldDataLink *m_link;
+    std::unique_ptr<TFieldDataLink> m_link;
     TAction *m_editAction = nullptr;
     TMToolBar *m_toolBar = nullptr;
     TCustomImageList *m_images = nullptr;

@@ -241,10 +241,7 @@ TDBWebBrowser::TDBWebBrowser(TComponent *owner) : THtmlViewer(owner), m_link(new
     SetEditPanel(true);
 }
 
-TDBWebBrowser::~TDBWebBrowser()
-{
-    delete m_link;
-}
+TDBWebBrowser::~TDBWebBrowser() = default;
 
 TDataSource *TDBWebBrowser::DataSource() const
 {
@@ -292,7 +289,7 @@ void TDBWebBrowser::DoEditExecute(QObject *)
         TWebDialog *d;
         ~Guard() { Free(d); }
     } guard{dlg};
-    dlg->EditField(m_link);
+    dlg->EditField(m_link.get());
 }
 
 // ---- TWebDialog ----

@@ -10,6 +10,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
 namespace kv {
 
@@ -124,7 +125,7 @@ public:
     void SetDataSource(TDataSource *ds);
     QString DataField() const;
     void SetDataField(const QString &name);
-    TFieldDataLink *DataLink() const { return m_link; }
+    TFieldDataLink *DataLink() const { return m_link.get(); }
 
     void Notification(TComponent *component, TOperation operation) override;
 
@@ -133,7 +134,7 @@ protected:
 
 private:
     void ShowField();
-    TFieldDataLink *m_link;
+    std::unique_ptr<TFieldDataLink> m_link;
 };
 
 class TWebDialog : public TMDialog {

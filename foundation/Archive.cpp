@@ -2,12 +2,12 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Notifier.h"
+#include "platform/core/Zlib.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
-#include <zlib.h>
 
 namespace kv {
 
@@ -34,18 +34,6 @@ void AppendBE32(QByteArray &out, quint32 v)
 {
     for (int i = 3; i >= 0; --i)
         out.append(char((v >> (8 * i)) & 0xFF));
-}
-
-quint32 Adler32Of(const QByteArray &data)
-{
-    uLong a = adler32(0L, Z_NULL, 0);
-    return quint32(adler32_z(a, reinterpret_cast<const Bytef *>(data.constData()), size_t(data.size())));
-}
-
-quint32 Crc32Of(const QByteArray &data)
-{
-    uLong c = crc32(0L, Z_NULL, 0);
-    return quint32(crc32_z(c, reinterpret_cast<const Bytef *>(data.constData()), size_t(data.size())));
 }
 
 void SetError(QString *error, const QString &text)
@@ -100,41 +88,22 @@ bool UnpackMember(const QByteArray &packed, qsizetype &offset, QByteArray &out, 
     }
     Q_UNUSED(FlagText);
 
-    z_stream zs{};
-    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
-        SetError(error, QString::fromLatin1(zs.msg ? zs.msg : "inflateInit2"));
+    const TZUnpacked body = ZUnpack(packed.constData() + p, size - p, TZFormat::Raw);
+    if (body.Status == TZUnpacked::Truncated)
+        return truncated();
+    if (body.Status != TZUnpacked::Ok) {
+        SetError(error, body.Message.isEmpty() ? QStringLiteral("данные повреждены") : body.Message);
         return false;
     }
-    QByteArray data;
-    zs.next_in = const_cast<Bytef *>(bytes + p);
-    zs.avail_in = uInt(size - p);
-    int rc = Z_OK;
-    char chunk[65536];
-    while (rc == Z_OK) {
-        zs.next_out = reinterpret_cast<Bytef *>(chunk);
-        zs.avail_out = sizeof(chunk);
-        rc = inflate(&zs, Z_NO_FLUSH);
-        data.append(chunk, qsizetype(sizeof(chunk) - zs.avail_out));
-        if (rc == Z_BUF_ERROR && zs.avail_in == 0)
-            break;
-    }
-    const qsizetype consumed = qsizetype(zs.next_in - (bytes + p));
-    const QString zmsg = QString::fromLatin1(zs.msg ? zs.msg : "");
-    inflateEnd(&zs);
-    if (rc != Z_STREAM_END) {
-        if (rc == Z_BUF_ERROR || rc == Z_OK)
-            return truncated();
-        SetError(error, zmsg.isEmpty() ? QStringLiteral("данные повреждены") : zmsg);
-        return false;
-    }
-    p += consumed;
+    const QByteArray &data = body.Data;
+    p += body.Consumed;
     if (size - p < 8)
         return truncated();
     const quint32 crc = ReadLE32(bytes + p);
     const quint32 isize = ReadLE32(bytes + p + 4);
     p += 8;
     // Our own members prove their data by the Adler-32 in MTIME; others by CRC-32 and length.
-    if (mtime != Adler32Of(data) && (crc != Crc32Of(data) || isize != quint32(data.size()))) {
+    if (mtime != ZAdler32(data) && (crc != ZCrc32(data) || isize != quint32(data.size()))) {
         SetError(error, QStringLiteral("контрольная сумма не совпадает"));
         return false;
     }
@@ -146,34 +115,22 @@ bool UnpackMember(const QByteArray &packed, qsizetype &offset, QByteArray &out, 
 
 bool GzipPack(const QByteArray &data, const QString &name, QByteArray &packed, QString *error)
 {
-    z_stream zs{};
-    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        SetError(error, QString::fromLatin1(zs.msg ? zs.msg : "deflateInit2"));
-        return false;
-    }
     QByteArray body;
-    body.resize(qsizetype(deflateBound(&zs, uLong(data.size()))));
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    zs.avail_in = uInt(data.size());
-    zs.next_out = reinterpret_cast<Bytef *>(body.data());
-    zs.avail_out = uInt(body.size());
-    const int rc = deflate(&zs, Z_FINISH);
-    const QString zmsg = QString::fromLatin1(zs.msg ? zs.msg : "");
-    body.resize(qsizetype(zs.total_out));
-    deflateEnd(&zs);
-    if (rc != Z_STREAM_END) {
-        SetError(error, zmsg.isEmpty() ? QStringLiteral("ошибка сжатия (%1)").arg(rc) : zmsg);
+    try {
+        body = ZPack(data, TZFormat::Raw);
+    } catch (const Exception &e) {
+        SetError(error, e.Message());
         return false;
     }
     const QByteArray nameBytes = (name.isEmpty() ? QStringLiteral("1") : name).toUtf8();
     QByteArray out;
     out.reserve(body.size() + nameBytes.size() + 19);
     out.append(char(0x1F)).append(char(0x8B)).append(char(8)).append(char(FlagName));
-    AppendBE32(out, Adler32Of(data));
+    AppendBE32(out, ZAdler32(data));
     out.append(char(0)).append(char(0));
     out.append(nameBytes).append(char(0));
     out.append(body);
-    AppendLE32(out, Crc32Of(data));
+    AppendLE32(out, ZCrc32(data));
     AppendLE32(out, quint32(data.size()));
     packed = out;
     return true;

@@ -1,5 +1,7 @@
 #include "foundation/DataSetGuards.h"
 
+#include "platform/core/ErrorLog.h"
+
 namespace kv {
 
 TMDisableControls::TMDisableControls(TDataSet *dataSet) : DataSet(dataSet)
@@ -15,6 +17,7 @@ TMDisableControls::~TMDisableControls()
             DataSet->EnableControls();
         } catch (...) {
             // links that fail to repaint must not turn the scope's end into a crash
+            LogCurrentException("TMDisableControls: enable controls");
         }
     }
 }
@@ -39,11 +42,13 @@ TMBookmark::~TMBookmark()
         }
     } catch (...) {
         // a scroll handler that cancels leaves the data set where the scope left it
+        LogCurrentException("TMBookmark: back to the bookmark");
     }
     if (!KeepControls) {
         try {
             DataSet->EnableControls();
         } catch (...) {
+            LogCurrentException("TMBookmark: enable controls");
         }
     }
 }

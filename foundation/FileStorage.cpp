@@ -4,15 +4,13 @@
 #include "foundation/OracleQuery.h"
 #include "foundation/Versions.h"
 #include "platform/core/Notifier.h"
+#include "platform/core/Zlib.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QProgressBar>
-#include <QTreeWidget>
 #include <cstdio>
-#include <zlib.h>
 
 namespace kv {
 namespace {
@@ -41,52 +39,22 @@ QString Sha256Hex(const QByteArray &data)
 
 } // namespace
 
-QByteArray PackFileData(const QByteArray &data)
-{
-    uLongf size = compressBound(uLong(data.size()));
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
-    const int rc = compress2(reinterpret_cast<Bytef *>(out.data()), &size,
-                             reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size()), Z_DEFAULT_COMPRESSION);
-    if (rc != Z_OK)
-        throw Exception(QStringLiteral("Packing failed (zlib %1)").arg(rc));
-    out.resize(qsizetype(size));
-    return out;
-}
+QByteArray PackFileData(const QByteArray &data) { return ZPack(data, TZFormat::Zlib); }
 
 bool UnpackFileData(const QByteArray &packed, qint64 expectedSize, QByteArray &data)
 {
     if (expectedSize < 0)
         return false;
-    // one byte more than expected tells a longer stream from an exact one
-    QByteArray out(qsizetype(expectedSize + 1), Qt::Uninitialized);
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
+    TZUnpacked r = ZUnpack(packed, TZFormat::Zlib, expectedSize);
+    if (r.Status != TZUnpacked::Ok || r.Consumed != packed.size() || r.Data.size() != expectedSize)
         return false;
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
-    z.avail_in = uInt(packed.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    const int rc = inflate(&z, Z_FINISH);
-    const qint64 produced = qint64(z.total_out);
-    const bool consumedAll = z.avail_in == 0;
-    inflateEnd(&z);
-    if (rc != Z_STREAM_END || !consumedAll || produced != expectedSize)
-        return false;
-    out.resize(qsizetype(produced));
-    data = out;
+    data = std::move(r.Data);
     return true;
 }
 
-TOracleFileStorage::TOracleFileStorage(QObject *target, int compressType, int blockSize)
-    : Target(target), CompressType(compressType), BlockSize(blockSize), Session(DModuleSession())
+TOracleFileStorage::TOracleFileStorage(int compressType, int blockSize)
+    : CompressType(compressType), BlockSize(blockSize), Session(DModuleSession())
 {
-}
-
-TOracleFileStorage::TOracleFileStorage(QTreeWidgetItem *node, int compressType, int blockSize)
-    : TargetNode(node), CompressType(compressType), BlockSize(blockSize), Session(DModuleSession())
-{
-    if (node)
-        Name = node->text(0);
 }
 
 bool TOracleFileStorage::DoStep(const QString &text)
@@ -98,35 +66,22 @@ bool TOracleFileStorage::DoStep(const QString &text)
 
 void TOracleFileStorage::AddStep(const QString &text, int imageIndex)
 {
-    if (TargetNode) {
-        if (QTreeWidget *tree = TargetNode->treeWidget()) {
-            auto *item = new QTreeWidgetItem(tree, QStringList{text});
-            item->setData(0, ImageIndexRole, imageIndex);
-        }
-    } else if (auto *w = qobject_cast<QWidget *>(Target.data()); w && !qobject_cast<QProgressBar *>(w)) {
-        w->setWindowTitle(text);
-    }
+    if (Progress.AddStep)
+        Progress.AddStep(text, imageIndex);
     QCoreApplication::processEvents();
 }
 
 void TOracleFileStorage::StartProgress(qint64 total)
 {
-    if (auto *bar = qobject_cast<QProgressBar *>(Target.data())) {
-        bar->setMaximum(int(qMin<qint64>(total, INT_MAX)));
-        bar->setValue(0);
-    }
+    if (Progress.Start)
+        Progress.Start(total);
 }
 
 void TOracleFileStorage::SetProgress(qint64 total, qint64 done)
 {
     ConsoleProgress(done);
-    if (auto *bar = qobject_cast<QProgressBar *>(Target.data())) {
-        bar->setValue(int(qMin<qint64>(done, INT_MAX)));
-    } else if (TargetNode) {
-        TargetNode->setText(0, QStringLiteral("%1 ( %2 К из %3 К)").arg(Name).arg(KB(done)).arg(KB(total)));
-    } else if (auto *w = qobject_cast<QWidget *>(Target.data())) {
-        w->setWindowTitle(QStringLiteral("Загружено (%1 К из %2 К)").arg(KB(done)).arg(KB(total)));
-    }
+    if (Progress.Progress)
+        Progress.Progress(total, done);
     QCoreApplication::processEvents();
 }
 

@@ -2,36 +2,37 @@
 // A file stored in the database as one header row (kv.file_header) and a run of fixed-size blocks
 // (kv.file_items), packed with zlib when asked. The header keeps the file's size and SHA-256, so
 // that reading it back checks what it returns: a size or hash that does not match is a failure.
-// Progress goes to the target (a progress bar, a node of a step tree or a form) and to the console;
-// OnStep is asked before each step and each block and can cancel. Nothing here commits.
+// Progress goes to the console and to the callbacks of Progress (components/StorageProgress.h shows it
+// on a progress bar, a node of a step tree or a window caption); OnStep is asked before each step and
+// each block and can cancel. Nothing here commits.
+#include "platform/db/DbSession.h"
+
 #include <QIODevice>
 #include <QPointer>
 #include <QString>
 #include <functional>
 
-class QObject;
-class QTreeWidgetItem;
-
 namespace kv {
 
-class TDbSession;
+// Where a file storage reports how far it got; every part may be empty.
+struct TFileStorageProgress {
+    std::function<void(const QString &text, int imageIndex)> AddStep; // a step begins (packing, unpacking)
+    std::function<void(qint64 total)> Start;                         // a transfer of total bytes begins; 0 ends it
+    std::function<void(qint64 total, qint64 done)> Progress;          // done of total bytes moved
+};
 
 class TOracleFileStorage {
 public:
     // Result of Download that is neither "stored as is" (0) nor "packed" (1).
     static constexpr int Failed = -1;
-    // Item data role of the image index of step nodes added to a tree target.
+    // Item data role of the image index of step nodes added to a tree that shows the progress.
     static constexpr int ImageIndexRole = Qt::UserRole + 1;
 
-    // Target: a QProgressBar, a form (any other widget) or none; the session is the data module's
-    // current one when it exists.
-    explicit TOracleFileStorage(QObject *target = nullptr, int compressType = 1, int blockSize = 500000);
-    // A node of a step tree as the target; Name is its text at construction.
-    explicit TOracleFileStorage(QTreeWidgetItem *node, int compressType = 1, int blockSize = 500000);
+    // The session is the data module's current one when it exists.
+    explicit TOracleFileStorage(int compressType = 1, int blockSize = 500000);
 
-    QPointer<QObject> Target;
-    QTreeWidgetItem *TargetNode = nullptr;
-    QString Name;
+    TFileStorageProgress Progress;
+    QString Name; // what the progress is about (the caption of a step node)
     int CompressType = 1;
     int BlockSize = 500000;
     QPointer<TDbSession> Session;

@@ -1,6 +1,6 @@
 #include "foundation/Guards.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QCursor>
 #include <QVector>
 
@@ -41,16 +41,6 @@ Qt::CursorShape ShapeOf(int code)
     }
 }
 
-struct WindowLock {
-    QPointer<QWidget> widget;
-    bool wasEnabled = true;
-};
-
-WindowLock &TheWindowLock()
-{
-    static WindowLock lock;
-    return lock;
-}
 } // namespace
 
 TWait::TWait(int cursor)
@@ -75,29 +65,6 @@ TWait::~TWait()
 int TWait::ScreenCursor()
 {
     return CursorStack().isEmpty() ? crDefault : CursorStack().last();
-}
-
-TLockWindowUpdate::TLockWindowUpdate(QWidget *control)
-{
-    WindowLock &lock = TheWindowLock();
-    if (!control || lock.widget)
-        return;
-    lock.widget = control;
-    lock.wasEnabled = control->updatesEnabled();
-    control->setUpdatesEnabled(false);
-}
-
-TLockWindowUpdate::~TLockWindowUpdate()
-{
-    WindowLock &lock = TheWindowLock();
-    if (lock.widget)
-        lock.widget->setUpdatesEnabled(lock.wasEnabled);
-    lock.widget = nullptr;
-}
-
-QWidget *TLockWindowUpdate::LockedWindow()
-{
-    return TheWindowLock().widget;
 }
 
 } // namespace kv

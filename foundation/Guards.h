@@ -6,7 +6,6 @@
 #include <QList>
 #include <QMutex>
 #include <QPointer>
-#include <QWidget>
 
 namespace kv {
 
@@ -25,20 +24,6 @@ public:
 
 private:
     bool m_pushed = false;
-};
-
-// Freezes the drawing of one window for the scope. Like the system's window-update lock it holds
-// one window at a time: a second guard while one is active does nothing, and its end releases the
-// first one's lock.
-class TLockWindowUpdate {
-public:
-    explicit TLockWindowUpdate(QWidget *control);
-    ~TLockWindowUpdate();
-    TLockWindowUpdate(const TLockWindowUpdate &) = delete;
-    TLockWindowUpdate &operator=(const TLockWindowUpdate &) = delete;
-
-    // The window whose drawing is frozen now, if any.
-    static QWidget *LockedWindow();
 };
 
 // Sets the flag to value for the scope and to the negation of value at its end (not to what it was).

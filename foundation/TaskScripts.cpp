@@ -41,9 +41,7 @@ TDateTime GetServerDateTime(TDbSession *session)
     TDbSession *s = q.GetSession();
     if (!s)
         throw EDbError(3114, QStringLiteral("Not connected to the database"));
-    q.GetQuery()->SetSQL(QStringLiteral("select ") + s->Dialect().SysDateExpression());
-    q.GetQuery()->Execute();
-    return QDateTimeToDateTime(q.GetQuery()->FieldAsDate(0));
+    return QDateTimeToDateTime(s->ServerTime());
 }
 
 QString LoadTaskScript(const QString &listId, TDbSession *session, TDateTime historyDate)

@@ -22,6 +22,11 @@ struct TTreeTask {
     bool Hide = false;
     QString Script;
     QString Extra;
+
+    // A row of kv.list: its text is read from the database, its rights and backups apply.
+    bool FromDatabase() const { return Source == 1; }
+    // A row of a fetched domain or exchange file: it carries its text in Script.
+    bool FromFile() const { return Source == 2; }
 };
 
 using TTreeTaskMap = std::map<int, TTreeTask>;

@@ -9,6 +9,7 @@
 #include "platform/core/Notifier.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
+#include "taskmodel/Task.h"
 #include "taskmodel/Domains.h"
 #include "taskmodel/ScriptLists.h"
 #include "taskmodel/VersionCheck.h"
@@ -124,11 +125,10 @@ QString TDomain::SaveToText(bool withStamps) const
 void TDomain::LoadFromTreeTask(const TTreeTask &row, TDbSession *session)
 {
     TreeRow = row;
-    const QString text = row.Source == 1 ? LoadTaskScript(row.ID, session) : row.Script;
-    LoadFromText(text);
+    LoadFromText(LoadTreeText(row, session));
     Caption = QStringLiteral("Подключение");
     VersionText.clear();
-    if (row.Source == 1 && !m_options->CaptionSQLText().isEmpty())
+    if (row.FromDatabase() && !m_options->CaptionSQLText().isEmpty())
         RunCaptionStatement(session);
 }
 
@@ -187,7 +187,7 @@ void TDomain::SetVersionInfo(const TCheckVersionInfo &info)
 
 QStringList TDomain::RunConnectScripts(TDbSession *session)
 {
-    if (TreeRow.Source == 2 && !GetDomains()->ConfirmConnectScripts(TreeRow.ID, *m_options->ScriptsOptions()))
+    if (TreeRow.FromFile() && !GetDomains()->ConfirmConnectScripts(TreeRow.ID, *m_options->ScriptsOptions()))
         return {};
     return kv::RunConnectScripts(*m_options->ScriptsOptions(), session);
 }

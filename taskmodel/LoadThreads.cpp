@@ -33,16 +33,14 @@ QString SafeLocalPath(const QString &folder, const QString &remoteName)
     return path;
 }
 
-TBaseLoadThread::TBaseLoadThread(QObject *progressBar) : ProgressBar(progressBar)
+TBaseLoadThread::TBaseLoadThread(QObject *progressBar) : TThread(true), ProgressBar(progressBar)
 {
-    // the record goes over on the main thread (this object lives there), then the thread goes
-    connect(this, &QThread::finished, this, [this] {
-        SyncResult();
-        deleteLater();
-    }, Qt::QueuedConnection);
+    SetFreeOnTerminate(true);
+    SetPriority(tpLower);
 }
 
-void TBaseLoadThread::Start() { start(QThread::LowPriority); }
+// the record goes over on the main thread, then the thread goes
+void TBaseLoadThread::DoTerminate() { Synchronize([this] { SyncResult(); }); }
 
 void TBaseLoadThread::ToBar(const char *slot, int value, bool withValue)
 {

@@ -2,10 +2,10 @@
 // Downloads of files found by version checks run on threads of their own. The base gives them a
 // progress bar that follows the transfer (updated on the main thread only), an abort flag the main
 // thread sets, a result record, and the hand-over of that record to the owner on the main thread.
+#include "platform/core/Threads.h"
 #include "platform/net/NetClient.h"
 
 #include <QPointer>
-#include <QThread>
 #include <atomic>
 
 namespace kv {
@@ -28,19 +28,17 @@ struct TSendFileInfo {
 // EFileError: remote names never choose a place outside the folder.
 QString SafeLocalPath(const QString &folder, const QString &remoteName);
 
-class TBaseLoadThread : public QThread {
+class TBaseLoadThread : public TThread {
     Q_OBJECT
 public:
     // progressBar: any object with the setMaximum/setValue/reset slots of QProgressBar, owned by a
-    // window (never by the thread); none is fine. Start the thread with Start().
+    // window (never by the thread); none is fine. Start the thread with Start(); it runs at lower
+    // priority and deletes itself after SyncResult.
     explicit TBaseLoadThread(QObject *progressBar = nullptr);
 
     TLoadVersionInfo Result;
     QPointer<QObject> ProgressBar;
     std::atomic<bool> Aborted{false}; // written by the main thread, read by the transfer
-
-    // Starts at lower priority; the thread object deletes itself after SyncResult.
-    void Start();
 
     // Work events of the transfer, called on the download thread. SetProgress raises EAbort when
     // Aborted is set, which ends the transfer with that exception.
@@ -51,10 +49,9 @@ public:
     void WatchTransfer(TNetClient &client);
 
 protected:
-    void run() override { Execute(); }
-    virtual void Execute() = 0;
     // Main thread, once, after Execute: hand Result to the owner (check that the owner still exists).
     virtual void SyncResult() {}
+    void DoTerminate() override;
 
 private:
     void ToBar(const char *slot, int value, bool withValue);

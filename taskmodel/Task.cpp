@@ -1,6 +1,7 @@
 #include "taskmodel/Task.h"
 
 #include "foundation/Serializer.h"
+#include "foundation/TaskScripts.h"
 #include "foundation/TextScanner.h"
 
 namespace kv {
@@ -139,6 +140,27 @@ void TTask::SetVersionInfo(const TCheckVersionInfo &info)
     if (m_onVersion)
         m_onVersion(this);
     m_checkRunning = false;
+}
+
+QString LoadTreeText(const TTreeTask &row, TDbSession *session)
+{
+    return row.FromDatabase() ? LoadTaskScript(row.ID, session) : row.Script;
+}
+
+TTask *LoadTask(const TTreeTask &row, TDbSession *session, TComponent *owner)
+{
+    const QString text = LoadTreeText(row, session);
+    auto *task = Create<TTask>(owner);
+    task->SetListID(row.ID);
+    task->SetTagID(row.TagID);
+    task->SetTaskName(row.Name);
+    try {
+        task->LoadFromText(text);
+    } catch (...) {
+        Free(task);
+        throw;
+    }
+    return task;
 }
 
 } // namespace kv

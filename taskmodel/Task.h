@@ -1,6 +1,7 @@
 #pragma once
 // The task document: its object rows and its options, read from and written to the task text byte for
 // byte, stamped before a save, with the list of changes that proposes the save comment.
+#include "foundation/TaskTree.h"
 #include "taskmodel/CheckVersionInfo.h"
 #include "taskmodel/IconLists.h"
 #include "taskmodel/OptionRecords.h"
@@ -133,5 +134,12 @@ private:
     std::function<void(TTask *)> m_onVersion;
     bool m_checkRunning = false;
 };
+
+// The text of a navigator row: the newest stored version for rows of kv.list, the text a row of a
+// domain or exchange file carries otherwise.
+QString LoadTreeText(const TTreeTask &row, TDbSession *session);
+// The task of a navigator row with its ID, TAG_ID, name and text; what stops the text from being read
+// escapes (the task is freed then).
+TTask *LoadTask(const TTreeTask &row, TDbSession *session, TComponent *owner);
 
 } // namespace kv

@@ -178,6 +178,22 @@ bool TTaskCollectionObjects::HasChildOfType(int id, int type) const
     return false;
 }
 
+TObjectTreeIndex TTaskCollectionObjects::TreeIndex() const
+{
+    QSet<int> ids;
+    for (int i = 0; i < Count(); ++i)
+        ids.insert(GetItem(i)->ID());
+    TObjectTreeIndex index;
+    for (int i = 0; i < Count(); ++i) {
+        TTaskCollectionObject *row = GetItem(i);
+        if (row->FK_ID() == 0 || !ids.contains(row->FK_ID()))
+            index.Top << row;
+        else
+            index.Children[row->FK_ID()] << row;
+    }
+    return index;
+}
+
 void TTaskCollectionObjects::CollectChildren(int id)
 {
     for (int i = 0; i < Count(); ++i) {

@@ -6,6 +6,7 @@
 
 #include "platform/core/Collection.h"
 
+#include <QHash>
 #include <QSet>
 #include <functional>
 #include <map>
@@ -76,6 +77,16 @@ private:
     std::function<void(TTaskCollectionObject *)> m_rowChanged;
 };
 
+class TTaskCollectionObject;
+
+// The rows as a tree, built in one pass: top-level rows (no parent, or a parent that is not there) and
+// the rows under each parent ID, each list in collection order. Rows on a parent cycle are in no list
+// reachable from the top.
+struct TObjectTreeIndex {
+    QList<TTaskCollectionObject *> Top;
+    QHash<int, QList<TTaskCollectionObject *>> Children;
+};
+
 class TTaskCollectionObjects : public TCollection {
     Q_OBJECT
 public:
@@ -94,6 +105,7 @@ public:
     TTaskCollectionObject *FindTopObject(int id) const;
     TTaskCollectionObject *FindAncestorOfType(int id, const QSet<int> &types) const;
     bool HasChildOfType(int id, int type) const;
+    TObjectTreeIndex TreeIndex() const;
 
     // Appends every descendant of id to the work list, depth first in pre-order.
     void CollectChildren(int id);

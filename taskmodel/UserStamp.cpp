@@ -18,21 +18,15 @@ TUserStamp ReadUserStamp(TDbSession *session)
     if (!session || !session->Connected())
         throw EDbError(3114, QStringLiteral("Нет подключения к базе данных"));
 
-    const bool postgres = session->Engine() == TDbEngine::PostgreSQL;
-    const QString sql = postgres
-        ? QStringLiteral("select current_user, %1, host(inet_client_addr())").arg(session->Dialect().SysDateExpression())
-        : QStringLiteral("select %1").arg(session->Dialect().SysDateExpression());
-    TDbQuery query(session, sql);
-    query.Execute();
-
     TUserStamp s;
-    if (postgres) {
+    s.DateTime = DateTimeToStr(QDateTimeToDateTime(session->ServerTime()));
+    if (session->Engine() == TDbEngine::PostgreSQL) {
+        TDbQuery query(session, QStringLiteral("select current_user, host(inet_client_addr())"));
+        query.Execute();
         s.DBUser = query.FieldAsString(0);
-        s.DateTime = DateTimeToStr(QDateTimeToDateTime(query.FieldAsDate(1)));
-        s.IP = query.FieldAsString(2);
+        s.IP = query.FieldAsString(1);
     } else {
         s.DBUser = session->LogonUsername();
-        s.DateTime = DateTimeToStr(QDateTimeToDateTime(query.FieldAsDate(0)));
     }
     if (s.IP.isEmpty())
         s.IP = QStringLiteral("127.0.0.1"); // a local connection, as the server reports it for one

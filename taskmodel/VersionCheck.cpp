@@ -124,16 +124,14 @@ std::vector<TUpdateAddress> EnabledAddresses(const TUpdateOptions *options)
     return list;
 }
 
-TBaseVersionThread::TBaseVersionThread()
+TBaseVersionThread::TBaseVersionThread() : TThread(true)
 {
-    // the result goes over on the main thread, then the thread object goes
-    connect(this, &QThread::finished, this, [this] {
-        SyncResult();
-        deleteLater();
-    }, Qt::QueuedConnection);
+    SetFreeOnTerminate(true);
+    SetPriority(tpLower);
 }
 
-void TBaseVersionThread::run() { Check(); }
+// the result goes over on the main thread, then the thread object goes
+void TBaseVersionThread::DoTerminate() { Synchronize([this] { SyncResult(); }); }
 
 void TBaseVersionThread::Check()
 {
@@ -247,7 +245,7 @@ void TTaskVersionThread::SyncResult()
 void StartDomainVersionCheck(TDomain *domain)
 {
     auto *thread = new TDomainVersionThread(domain);
-    thread->start(QThread::LowPriority);
+    thread->Start();
 }
 
 void InstallTaskVersionChecks()
@@ -256,7 +254,7 @@ void InstallTaskVersionChecks()
         auto *thread = new TTaskVersionThread(task);
         thread->OwnHost = address;
         thread->OwnFile = fileName;
-        thread->start(QThread::LowPriority);
+        thread->Start();
     });
 }
 

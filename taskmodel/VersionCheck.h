@@ -3,11 +3,11 @@
 // program is read from each update address in turn on a thread of its own, and the result goes
 // back to its owner on the main thread (dropped when the owner is gone meanwhile).
 #include "platform/core/Component.h"
+#include "platform/core/Threads.h"
 #include "platform/net/NetClient.h"
 #include "taskmodel/CheckVersionInfo.h"
 
 #include <QPointer>
-#include <QThread>
 #include <functional>
 #include <vector>
 
@@ -64,7 +64,7 @@ struct TUpdateAddress {
 std::vector<TUpdateAddress> EnabledAddresses(const TUpdateOptions *options);
 
 // One check over the addresses. Runs on its thread; the owner gets SyncResult on the main thread.
-class TBaseVersionThread : public QThread {
+class TBaseVersionThread : public TThread {
     Q_OBJECT
 public:
     TBaseVersionThread();
@@ -81,7 +81,8 @@ public:
     void CheckURL(const QString &host, const QString &fileName);
 
 protected:
-    void run() override;
+    void Execute() override { Check(); }
+    void DoTerminate() override;
     virtual void SyncResult() {}
 
 private:

@@ -1,5 +1,6 @@
 #include "platform/db/DataSet.h"
 
+#include "platform/core/ErrorLog.h"
 #include "platform/core/Variants.h"
 #include "platform/db/DataSource.h"
 
@@ -151,7 +152,8 @@ void TDataSet::BeforeDestruction()
             DataEvent(deUpdateState, 0);
         }
     } catch (...) {
-        // nothing can be reported from a dying data set
+        // nothing can be reported from a dying data set but the log
+        LogCurrentException("TDataSet: close while freed");
     }
     TComponent::BeforeDestruction();
 }
@@ -248,6 +250,7 @@ void TDataSet::Open()
         try {
             InternalClose();
         } catch (...) {
+            LogCurrentException("TDataSet: close after a failed open"); // the open's error goes on
         }
         if (m_defaultFields) {
             const QList<TField *> fields = m_fields;
@@ -860,11 +863,27 @@ void TDataSet::Edit()
 void TDataSet::Insert()
 {
     CheckBrowseMode();
+    InsertRowAt(m_cur < 0 ? 0 : m_cur);
+}
+
+void TDataSet::Append()
+{
+    CheckBrowseMode();
+    FetchAll();
+    if (m_rowCount > 0 && m_cur != m_rowCount - 1) {
+        m_cur = m_rowCount - 1;
+        DataEvent(deDataSetScroll, 0);
+    }
+    // the new record goes after the last one
+    InsertRowAt(m_rowCount);
+}
+
+void TDataSet::InsertRowAt(int at)
+{
     if (!CanModify())
         Error(QStringLiteral("Cannot modify a read-only dataset"));
     DoBeforeInsert();
     DoBeforeScroll();
-    const int at = m_cur < 0 ? 0 : m_cur;
     m_rows.insert(m_rows.begin() + at, AllocRow());
     SerialOf(at) = m_nextSerial++;
     ++m_rowCount;
@@ -883,48 +902,6 @@ void TDataSet::Insert()
         --m_rowCount;
         m_insertRow = -1;
         m_cur = std::min(at, m_rowCount - 1);
-        m_work.clear();
-        SetState(dsBrowse);
-        DataEvent(deDataSetChange, 0);
-        throw;
-    }
-    m_modified = false;
-    DataEvent(deDataSetChange, 0);
-    DoAfterInsert();
-    DoAfterScroll();
-}
-
-void TDataSet::Append()
-{
-    CheckBrowseMode();
-    FetchAll();
-    if (m_rowCount > 0 && m_cur != m_rowCount - 1) {
-        m_cur = m_rowCount - 1;
-        DataEvent(deDataSetScroll, 0);
-    }
-    // the new record goes after the last one
-    if (!CanModify())
-        Error(QStringLiteral("Cannot modify a read-only dataset"));
-    DoBeforeInsert();
-    DoBeforeScroll();
-    const int at = m_rowCount;
-    m_rows.push_back(AllocRow());
-    SerialOf(at) = m_nextSerial++;
-    ++m_rowCount;
-    m_insertRow = at;
-    m_cur = at;
-    m_work.assign(size_t(m_stride), QVariant());
-    m_extra.assign(size_t(m_fields.size()), QVariant());
-    m_extraSet.assign(size_t(m_fields.size()), 0);
-    m_bof = m_eof = false;
-    SetState(dsInsert);
-    try {
-        DoOnNewRecord();
-    } catch (...) {
-        EraseRow(at);
-        --m_rowCount;
-        m_insertRow = -1;
-        m_cur = m_rowCount - 1;
         m_work.clear();
         SetState(dsBrowse);
         DataEvent(deDataSetChange, 0);
@@ -985,6 +962,7 @@ void TDataSet::PostRecord()
         try {
             DoOnCalcFields();
         } catch (...) {
+            LogCurrentException("TDataSet: calculated fields of the cancelled record");
         }
         m_readRow = -1;
     }

@@ -265,6 +265,8 @@ private:
     bool RowMatches(int row, const QList<TField *> &fields, const QVariantList &values, TLocateOptions options) const;
     void CheckRequired();
     void PostRecord();
+    // Insert and Append: a new record at row at, in insert state.
+    void InsertRowAt(int at);
 
     TDataSetState m_state = dsInactive;
     QList<TField *> m_fields;

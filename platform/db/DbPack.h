@@ -1,6 +1,6 @@
 #pragma once
-// Stream packing of stored files (compress type 1): zlib data behind a 4-byte length, as written by
-// this program. Unpacking damaged data raises EFileError.
+// Stream packing of stored files (compress type 1): zlib data behind its 4-byte big-endian length, as
+// written by this program (platform/core/Zlib.h). Unpacking damaged data raises EFileError.
 #include <QByteArray>
 
 namespace kv {

@@ -1,5 +1,6 @@
 #include "platform/db/DbPackage.h"
 
+#include "platform/core/ErrorLog.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 
@@ -71,6 +72,7 @@ QVariant TDbPackage::CallFunction(const QString &name, const QVariantList &param
             try {
                 m_session->Rollback();
             } catch (const EDbError &) {
+                LogCurrentException("TDbPackage: rollback after a failed call"); // the call's error goes on
             }
         }
         throw;

@@ -1,6 +1,8 @@
 #include "platform/db/DbSession.h"
 
+#include "platform/core/ErrorLog.h"
 #include "platform/db/DbDriver.h"
+#include "platform/db/DbQuery.h"
 #include "platform/db/KvSchema.h"
 
 #include <QAtomicInteger>
@@ -171,6 +173,7 @@ TDbSession::~TDbSession()
     try {
         LogOff();
     } catch (...) {
+        LogCurrentException("TDbSession: log-off while freed");
     }
 }
 
@@ -503,6 +506,7 @@ void TDbSession::RunOnce(TDbCursor &cursor, const std::vector<TDbBind> &binds, T
                 c.Exec(d.ReleaseStatementSavepoint());
             }
         } catch (const EDbError &) {
+            LogCurrentException("TDbSession: rollback after a failed statement"); // the statement's error goes on
         }
         throw;
     }
@@ -575,6 +579,15 @@ void SetDefaultSessionProvider(std::function<TDbSession *()> provider) { Provide
 TDbSession *DefaultSession()
 {
     return Provider() ? Provider()() : nullptr;
+}
+
+QDateTime TDbSession::ServerTime()
+{
+    if (!Connected())
+        throw EDbError(3114, QStringLiteral("Not connected to the database"));
+    TDbQuery q(this, QStringLiteral("select ") + Dialect().SysDateExpression());
+    q.Execute();
+    return q.FieldAsDate(0);
 }
 
 } // namespace kv

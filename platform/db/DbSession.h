@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QMutex>
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -52,6 +53,9 @@ public:
     void StartTransaction();
     // Changes the logged-on user's password on the server (SQLite: the kv users table).
     void SetPassword(const QString &newPassword);
+    // The server's local time in whole seconds, the one way the program reads it; EDbError 3114 when
+    // not connected.
+    QDateTime ServerTime();
 
     TDbEngine Engine() const { return m_engine; }
     const TDbDialect &Dialect() const { return TDbDialect::For(m_engine); }

@@ -1,5 +1,6 @@
 #include "platform/db/KvSchema.h"
 
+#include "platform/core/ErrorLog.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/SqlText.h"
@@ -45,6 +46,7 @@ void CreateKvSchema(TDbSession &session)
         try {
             session.Rollback();
         } catch (...) {
+            LogCurrentException("CreateKvSchema: rollback after a failed statement"); // that error goes on
         }
         throw;
     }

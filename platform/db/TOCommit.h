@@ -2,6 +2,7 @@
 // Transaction guard: Commit ends the work explicitly; whatever is still open when the scope ends
 // (an error, an early return) is rolled back. A guard whose scope changed nothing stays armed and
 // its end does nothing; after a Commit that found a transaction, later work is not its business.
+#include "platform/core/ErrorLog.h"
 #include "platform/db/DbSession.h"
 
 #include <QPointer>
@@ -17,6 +18,7 @@ public:
         try {
             Rollback();
         } catch (...) {
+            LogCurrentException("TOCommit: rollback at the end of the scope");
         }
     }
     TOCommit(const TOCommit &) = delete;

@@ -77,8 +77,6 @@ TControl::~TControl()
     m_parent = nullptr;
     m_font->OnChange = nullptr;
     m_constraints->OnChange = nullptr;
-    delete m_font;
-    delete m_constraints;
 }
 
 TControl *TControl::FromWidget(const QObject *w)
@@ -255,7 +253,7 @@ void TControl::SetAnchors(TAnchors a)
 
 void TControl::SetConstraints(TSizeConstraints *c)
 {
-    if (c && c != m_constraints)
+    if (c && c != m_constraints.get())
         m_constraints->Assign(c);
 }
 
@@ -377,7 +375,7 @@ void TControl::ColorChanged()
 
 void TControl::SetFont(TFont *f)
 {
-    if (f && f != m_font)
+    if (f && f != m_font.get())
         m_font->Assign(f);
 }
 
@@ -408,7 +406,7 @@ void TControl::FontChanged()
     pal.setColor(QPalette::ButtonText, fc);
     m_widget->setPalette(pal);
     if (m_canvas)
-        m_canvas->Font()->Assign(m_font);
+        m_canvas->Font()->Assign(m_font.get());
     if (m_autoSize)
         AdjustSize();
 }
@@ -485,7 +483,7 @@ TCanvas *TControl::Canvas()
 {
     if (!m_canvas) {
         m_canvas.reset(new TCanvas);
-        m_canvas->Font()->Assign(m_font);
+        m_canvas->Font()->Assign(m_font.get());
         m_canvas->Brush()->SetColor(m_color);
     }
     return m_canvas.get();
@@ -741,7 +739,7 @@ void TControl::WidgetPaint(QPaintEvent *, const std::function<void()> &inherited
     QPainter p(m_widget);
     TCanvas *c = Canvas();
     c->SetPainter(&p);
-    c->Font()->Assign(m_font);
+    c->Font()->Assign(m_font.get());
     c->Brush()->SetColor(m_color);
     c->Brush()->SetStyle(bsSolid);
     try {

@@ -104,7 +104,7 @@ public:
     void SetAlign(TAlign a);
     TAnchors Anchors() const { return m_anchors; }
     void SetAnchors(TAnchors a);
-    TSizeConstraints *Constraints() const { return m_constraints; }
+    TSizeConstraints *Constraints() const { return m_constraints.get(); }
     void SetConstraints(TSizeConstraints *c);
     bool AutoSize() const { return m_autoSize; }
     virtual void SetAutoSize(bool v);
@@ -128,7 +128,7 @@ public:
     void SetColor(TColor c);
     bool ParentColor() const { return m_parentColor; }
     void SetParentColor(bool v);
-    TFont *Font() const { return m_font; }
+    TFont *Font() const { return m_font.get(); }
     void SetFont(TFont *f);
     bool ParentFont() const { return m_parentFont; }
     void SetParentFont(bool v);
@@ -267,7 +267,7 @@ private:
     QRect m_bounds;
     TAlign m_align = alNone;
     TAnchors m_anchors = TAnchors(akLeft) | akTop;
-    TSizeConstraints *m_constraints;
+    std::unique_ptr<TSizeConstraints> m_constraints;
     QRect m_anchorBounds;
     QSize m_anchorParentSize;
     bool m_hasAnchorRule = false;
@@ -277,7 +277,7 @@ private:
     QString m_caption;
     TColor m_color = clWindow;
     bool m_parentColor = true;
-    TFont *m_font;
+    std::unique_ptr<TFont> m_font;
     bool m_parentFont = true;
     bool m_applyingParent = false;
     QString m_hint;

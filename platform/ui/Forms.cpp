@@ -730,13 +730,13 @@ QStringList TScreen::Fonts() const { return QFontDatabase::families(); }
 
 THintWindow::THintWindow() : m_label(new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint))
 {
-    auto *l = static_cast<QLabel *>(m_label);
+    auto *l = static_cast<QLabel *>(m_label.get());
     l->setWordWrap(true);
     l->setMargin(2);
     l->setFrameShape(QFrame::Box);
 }
 
-THintWindow::~THintWindow() { delete m_label; }
+THintWindow::~THintWindow() = default;
 
 QRect THintWindow::CalcHintRect(int maxWidth, const QString &text) const
 {
@@ -747,7 +747,7 @@ QRect THintWindow::CalcHintRect(int maxWidth, const QString &text) const
 
 void THintWindow::ActivateHint(const QRect &rect, const QString &text)
 {
-    auto *l = static_cast<QLabel *>(m_label);
+    auto *l = static_cast<QLabel *>(m_label.get());
     QPalette pal = l->palette();
     pal.setColor(QPalette::Window, ColorToQColor(m_color));
     l->setPalette(pal);
@@ -761,7 +761,7 @@ void THintWindow::ReleaseHandle() { m_label->hide(); }
 
 bool THintWindow::IsShown() const { return m_label->isVisible(); }
 
-QWidget *THintWindow::Widget() const { return m_label; }
+QWidget *THintWindow::Widget() const { return m_label.get(); }
 
 void InstallMessageBoxNotifier()
 {

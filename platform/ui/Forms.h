@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 namespace kv {
 
@@ -302,7 +303,7 @@ public:
     void SetColor(TColor c) { m_color = c; }
 
 private:
-    QWidget *m_label;
+    std::unique_ptr<QWidget> m_label;
     TColor m_color = clInfoBk;
 };
 

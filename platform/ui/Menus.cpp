@@ -163,10 +163,7 @@ TMenu::TMenu(TComponent *owner) : QObject(nullptr), TComponent(this, owner), m_i
     m_items->m_menu = this;
 }
 
-TMenu::~TMenu()
-{
-    delete m_items;
-}
+TMenu::~TMenu() = default;
 
 void TMenu::SetImages(TCustomImageList *images)
 {
@@ -188,16 +185,16 @@ void TMenu::Notification(TComponent *component, TOperation operation)
 
 TPopupMenu::TPopupMenu(TComponent *owner) : TMenu(owner) {}
 
-TPopupMenu::~TPopupMenu() { delete m_menu; }
+TPopupMenu::~TPopupMenu() = default;
 
 QMenu *TPopupMenu::Prepare()
 {
     if (OnPopup)
         OnPopup(this);
     if (!m_menu)
-        m_menu = new QMenu;
-    Items()->BuildInto(m_menu, Images());
-    return m_menu;
+        m_menu = std::make_unique<QMenu>();
+    Items()->BuildInto(m_menu.get(), Images());
+    return m_menu.get();
 }
 
 void TPopupMenu::Popup(int x, int y)

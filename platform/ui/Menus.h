@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <memory>
 
 class QMenu;
 class QMenuBar;
@@ -102,13 +103,13 @@ public:
     ~TMenu() override;
 
     // The root item; its sub-items are the menu's top level.
-    TMenuItem *Items() const { return m_items; }
+    TMenuItem *Items() const { return m_items.get(); }
     TCustomImageList *Images() const { return m_images; }
     void SetImages(TCustomImageList *images);
     void Notification(TComponent *component, TOperation operation) override;
 
 private:
-    TMenuItem *m_items;
+    std::unique_ptr<TMenuItem> m_items;
     TCustomImageList *m_images = nullptr;
 };
 
@@ -140,7 +141,7 @@ public:
     virtual void Popup(int x, int y);
     // OnPopup and rendering without showing (what Popup shows).
     QMenu *Prepare();
-    QMenu *QtMenu() const { return m_menu; }
+    QMenu *QtMenu() const { return m_menu.get(); }
 
 private:
     TPopupAlignment m_alignment = paLeft;
@@ -148,7 +149,7 @@ private:
     TMenuAnimation m_animation;
     TTrackButton m_trackButton = tbRightButton;
     TComponent *m_popupComponent = nullptr;
-    QMenu *m_menu = nullptr;
+    std::unique_ptr<QMenu> m_menu;
 };
 
 class TMainMenu : public TMenu {

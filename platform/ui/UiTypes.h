@@ -120,9 +120,6 @@ Q_ENUM_NS(TDragMode)
 enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
 Q_ENUM_NS(TDragState)
 
-enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
-Q_ENUM_NS(TThreadPriority)
-
 } // namespace ui
 using namespace ui;
 

@@ -1,37 +1,25 @@
 // Files stored in the database in blocks: round trips, replacement, cancel and damaged rows.
+#include "FileStorageEnv.h"
 #include "foundation/FileStorage.h"
 #include "platform/db/TOCommit.h"
 #include "test_db_env.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
-#include <QProgressBar>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 #include <QRandomGenerator>
 
 using namespace kv;
 
 namespace {
 
-QByteArray RandomBytes(int size, quint32 seed)
-{
-    QRandomGenerator gen(seed);
-    QByteArray b(size, Qt::Uninitialized);
-    for (char &c : b)
-        c = char(gen.bounded(256));
-    return b;
-}
+using kvtest::RandomBytes;
 
 class FileStorageTest : public kvtest::DbTest {
 protected:
     int Upload(const QString &name, const QByteArray &data, int compress, int blockSize = 1000)
     {
-        TOracleFileStorage fs(static_cast<QObject *>(nullptr), compress, blockSize);
-        QBuffer in;
-        in.setData(data);
-        in.open(QIODevice::ReadOnly);
-        return fs.Upload(QStringLiteral("/no/such/folder/") + name, in);
+        return kvtest::UploadBytes(name, data, compress, blockSize);
     }
     int Download(const QString &name, QByteArray &out)
     {
@@ -108,7 +96,7 @@ TEST_P(FileStorageTest, ACancelledUploadLeavesTheOldBuild)
         QStringList steps;
         {
             TOCommit guard(Admin.get());
-            TOracleFileStorage fs(static_cast<QObject *>(nullptr), 1, 1000);
+            TOracleFileStorage fs(1, 1000);
             fs.OnStep = [&](const QString &text, bool &goOn) {
                 steps << text;
                 if (text.startsWith(QString::fromUtf8(cancelAt)))
@@ -170,32 +158,6 @@ TEST_P(FileStorageTest, DamagedOrMissingRowsAreFailuresAndLeaveTheTarget)
     }
 }
 
-TEST_P(FileStorageTest, ProgressGoesToTheTargetAndCancelStopsTheDownload)
-{
-    const QByteArray data = RandomBytes(2500, 5);
-    ASSERT_EQ(Upload(QStringLiteral("p"), data, 0), 1);
-    QProgressBar bar;
-    TOracleFileStorage fs(&bar, 0, 1000);
-    QStringList steps;
-    fs.OnStep = [&](const QString &text, bool &) { steps << text; };
-    QByteArray back;
-    QBuffer buf(&back);
-    buf.open(QIODevice::ReadWrite);
-    EXPECT_EQ(fs.Download(QStringLiteral("p"), buf), 0);
-    EXPECT_EQ(back, data);
-    EXPECT_EQ(bar.maximum(), 2500);
-    EXPECT_EQ(bar.value(), 2500);
-    EXPECT_EQ(steps, (QStringList{QStringLiteral("Выгрузка новой версии"), QStringLiteral("Выгружено (0 К из 2 К)"),
-                                  QStringLiteral("Выгружено (0 К из 2 К)"), QStringLiteral("Выгружено (1 К из 2 К)")}));
-
-    fs.OnStep = [&](const QString &text, bool &goOn) { goOn = !text.startsWith(QStringLiteral("Выгружено (1")); };
-    QByteArray cancelled("kept");
-    QBuffer cb(&cancelled);
-    cb.open(QIODevice::ReadWrite);
-    EXPECT_EQ(fs.Download(QStringLiteral("p"), cb), TOracleFileStorage::Failed);
-    EXPECT_EQ(cancelled, QByteArray("kept"));
-}
-
 TEST_P(FileStorageTest, AMillionBytesMakeTwoDefaultBlocksAndAFileIsStoredByItsName)
 {
     QTemporaryDir dir;
@@ -206,7 +168,7 @@ TEST_P(FileStorageTest, AMillionBytesMakeTwoDefaultBlocksAndAFileIsStoredByItsNa
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(data);
     }
-    TOracleFileStorage fs(static_cast<QObject *>(nullptr), 0);
+    TOracleFileStorage fs(0);
     EXPECT_EQ(fs.BlockSize, 500000);
     EXPECT_EQ(fs.Session, Admin.get()); // the current session
     EXPECT_EQ(fs.UploadFile(path), 1);
@@ -218,30 +180,6 @@ TEST_P(FileStorageTest, AMillionBytesMakeTwoDefaultBlocksAndAFileIsStoredByItsNa
     EXPECT_EQ(Download(QStringLiteral("kolvaren.bin"), back), 0);
     EXPECT_EQ(back, data);
     EXPECT_THROW(fs.UploadFile(dir.filePath(QStringLiteral("missing.bin"))), EFileError);
-}
-
-TEST_P(FileStorageTest, StepsGoToATreeNodeOrAFormCaption)
-{
-    QTreeWidget tree;
-    auto *node = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("Обновление")});
-    TOracleFileStorage fs(node, 1, 1000);
-    EXPECT_EQ(fs.Name, QStringLiteral("Обновление"));
-    QBuffer in;
-    in.setData(RandomBytes(2048, 8));
-    in.open(QIODevice::ReadOnly);
-    ASSERT_EQ(fs.Upload(QStringLiteral("n"), in), 1);
-    ASSERT_EQ(tree.topLevelItemCount(), 2);
-    EXPECT_EQ(tree.topLevelItem(1)->text(0), QStringLiteral("Компрессия..."));
-    EXPECT_EQ(tree.topLevelItem(1)->data(0, TOracleFileStorage::ImageIndexRole).toInt(), 49);
-    EXPECT_TRUE(node->text(0).startsWith(QStringLiteral("Обновление ( 2 К из 2 К)")));
-
-    QWidget form;
-    TOracleFileStorage toForm(&form, 1, 1000);
-    QByteArray back;
-    QBuffer out(&back);
-    out.open(QIODevice::ReadWrite);
-    ASSERT_EQ(toForm.Download(QStringLiteral("n"), out), 1);
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("Декомпрессия: 2 K -> 2 K"));
 }
 
 TEST(FileStoragePacking, UnpackRefusesDamagedOrLongerData)

@@ -6,7 +6,6 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
-#include "platform/ui/Threads.h"
 
 #include <QBuffer>
 #include <QEventLoop>
@@ -315,61 +314,6 @@ TEST(Timer, TicksRestartAndStop)
     loop.exec();
     EXPECT_EQ(ticks, 3);
     EXPECT_FALSE(t.Enabled());
-}
-
-namespace {
-class Worker : public TThread {
-public:
-    explicit Worker(std::function<void(Worker *)> body) : TThread(true), m_body(std::move(body)) {}
-    void Execute() override { m_body(this); }
-    int result = 0;
-
-private:
-    std::function<void(Worker *)> m_body;
-};
-} // namespace
-
-TEST(Threads, FinishedCallIsSynchronizedAndSelfFreeing)
-{
-    QEventLoop loop;
-    int handedOver = 0;
-    bool onMainThread = false;
-    auto *w = new Worker([](Worker *self) {
-        int sum = 0;
-        for (int i = 1; i <= 100 && !self->Terminated(); ++i)
-            sum += i;
-        self->result = sum;
-    });
-    QPointer<QObject> alive(w);
-    w->SetFreeOnTerminate(true);
-    w->OnTerminate = [&](TThread *t) {
-        onMainThread = QThread::currentThread() == qApp->thread();
-        handedOver = static_cast<Worker *>(t)->result;
-    };
-    QObject::connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    w->Start();
-    loop.exec();
-    EXPECT_EQ(handedOver, 5050);
-    EXPECT_TRUE(onMainThread);
-    EXPECT_TRUE(alive.isNull());
-
-    // An exception in Execute is kept, not thrown across threads.
-    Worker failing([](Worker *) { throw Exception("boom"); });
-    failing.Start();
-    failing.WaitFor();
-    EXPECT_TRUE(failing.FatalException() != nullptr);
-
-    // Terminate is a request the worker reads.
-    Worker stopping([](Worker *self) {
-        while (!self->Terminated())
-            QThread::msleep(1);
-        self->result = -1;
-    });
-    stopping.Start();
-    stopping.Terminate();
-    stopping.WaitFor();
-    EXPECT_EQ(stopping.result, -1);
 }
 
 TEST(ImageList, ThemeIconsFallbacksAndIndexes)

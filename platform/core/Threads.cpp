@@ -1,10 +1,42 @@
-#include "platform/ui/Threads.h"
-#include "platform/ui/Controls.h"
+#include "platform/core/Threads.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Notifier.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
 namespace kv {
+
+namespace {
+
+// What escapes a queued call has nobody to go back to: it is shown, EAbort silently.
+void ShowEscaped(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Exception &e) {
+        if (!e.isSilent())
+            NotifyError(e.Message());
+    } catch (const std::exception &e) {
+        NotifyError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        NotifyError(QStringLiteral("Unknown exception"));
+    }
+}
+
+class TAnonymousThread : public TThread {
+public:
+    explicit TAnonymousThread(std::function<void()> body) : TThread(true), m_body(std::move(body)) {}
+
+protected:
+    void Execute() override { m_body(); }
+
+private:
+    std::function<void()> m_body;
+};
+
+} // namespace
 
 TThread::TThread(bool createSuspended)
 {
@@ -54,7 +86,16 @@ void TThread::Synchronize(const std::function<void()> &f)
         f();
         return;
     }
-    QMetaObject::invokeMethod(app, [&f] { SafeCall(f); }, Qt::BlockingQueuedConnection);
+    std::exception_ptr failed;
+    QMetaObject::invokeMethod(app, [&f, &failed] {
+        try {
+            f();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    }, Qt::BlockingQueuedConnection);
+    if (failed)
+        std::rethrow_exception(failed);
 }
 
 void TThread::Queue(std::function<void()> f)
@@ -62,7 +103,14 @@ void TThread::Queue(std::function<void()> f)
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return;
-    QMetaObject::invokeMethod(app, [f = std::move(f)] { SafeCall(f); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(app, [f = std::move(f)] { ShowEscaped(f); }, Qt::QueuedConnection);
+}
+
+TThread *TThread::CreateAnonymousThread(std::function<void()> body)
+{
+    auto *t = new TAnonymousThread(std::move(body));
+    t->SetFreeOnTerminate(true);
+    return t;
 }
 
 void TThread::DoTerminate()

@@ -1,0 +1,67 @@
+#include "app/CommandLine.h"
+
+#include <QCoreApplication>
+#include <optional>
+
+namespace kv {
+
+namespace {
+
+std::optional<TCommandLine> &programLine()
+{
+    static std::optional<TCommandLine> line;
+    return line;
+}
+
+} // namespace
+
+QString BatchStepKey(const QString &arg)
+{
+    const QString up = arg.toUpper();
+    for (const char *k : {"RUN_SCRIPT:", "LOAD_FILE:", "SAVE_ID:"})
+        if (up.contains(QLatin1String(k)))
+            return QLatin1String(k);
+    return QString();
+}
+
+TCommandLine ParseCommandLine(const QStringList &args)
+{
+    TCommandLine c;
+    c.Arguments = args;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const QString up = a.toUpper();
+        if (a == QLatin1String("/?"))
+            c.Help = true;
+        if (i >= 4 && !BatchStepKey(a).isEmpty())
+            c.Batch = true;
+        if (up == QLatin1String("IS_DESIGN"))
+            c.DesignMode = true;
+        if (!c.HasUserId && up.startsWith(QLatin1String("USERID")) && a.contains(QLatin1Char('='))) {
+            c.HasUserId = true;
+            c.UserId = a.mid(a.indexOf(QLatin1Char('=')) + 1).left(255);
+        }
+    }
+    if (args.size() > 3 && args[1].toUpper().startsWith(QLatin1String("USER:")) &&
+        args[2].toUpper().startsWith(QLatin1String("PASS:")) && args[3].toUpper().startsWith(QLatin1String("HOST:"))) {
+        c.HasLogon = true;
+        c.User = args[1].mid(5);
+        c.Password = args[2].mid(5);
+        c.Host = args[3].mid(5);
+    }
+    return c;
+}
+
+const TCommandLine &ProgramCommandLine()
+{
+    std::optional<TCommandLine> &line = programLine();
+    if (!line)
+        line = ParseCommandLine(QCoreApplication::arguments());
+    return *line;
+}
+
+QStringList ProgramArguments() { return ProgramCommandLine().Arguments; }
+
+void SetProgramArguments(const QStringList &args) { programLine() = ParseCommandLine(args); }
+
+} // namespace kv

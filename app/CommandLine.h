@@ -1,0 +1,33 @@
+#pragma once
+// The program's command line, read once: the help request, the batch steps, the log-on triple of the
+// session tabs ("USER:a,b PASS:x,y HOST:f.sqlite,postgresql://..."), the design-mode switch and the
+// "USERID=" log-on of the log-on dialog. The batch checks its own steps in detail (Batch.h).
+#include <QString>
+#include <QStringList>
+
+namespace kv {
+
+struct TCommandLine {
+    QStringList Arguments; // as given, the program first
+    bool Help = false;     // an argument exactly "/?"
+    bool Batch = false;    // an argument from the fourth on names a batch step
+    bool DesignMode = false; // "IS_DESIGN" (any case)
+    // The first three arguments are "USER:", "PASS:", "HOST:" (any case); the values as typed.
+    bool HasLogon = false;
+    QString User, Password, Host;
+    // "USERID=<name>" anywhere: the log-on dialog logs on as that user without asking.
+    bool HasUserId = false;
+    QString UserId;
+};
+
+TCommandLine ParseCommandLine(const QStringList &args);
+// The batch step an argument names ("RUN_SCRIPT:", "LOAD_FILE:", "SAVE_ID:"), or empty.
+QString BatchStepKey(const QString &arg);
+
+// The command line of this process: what SetProgramArguments gave, else the application's arguments,
+// parsed at the first use.
+const TCommandLine &ProgramCommandLine();
+QStringList ProgramArguments();
+void SetProgramArguments(const QStringList &args);
+
+} // namespace kv
