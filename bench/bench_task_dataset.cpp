@@ -55,7 +55,7 @@ Db &TheDb()
 std::unique_ptr<kv::TTaskDataSet> Make(bool local)
 {
     auto ds = std::make_unique<kv::TTaskDataSet>();
-    ds->SaveType = kv::stNone;
+    ds->SetSaveType(kv::stNone);
     ds->SetSession(&TheDb().session);
     ds->SetLocalAggregation(local);
     ds->SetSQLText(QStringLiteral("select id, grp, amount from bt order by id"));
@@ -85,7 +85,7 @@ void BM_ServerTotals(benchmark::State &state)
     auto ds = Make(false);
     ds->Open();
     for (auto _ : state)
-        ds->CalcServerAggregates();
+        ds->Totals().CalcOnServer();
 }
 BENCHMARK(BM_ServerTotals)->Unit(benchmark::kMillisecond);
 
@@ -94,7 +94,7 @@ void BM_LocalTotals(benchmark::State &state)
     auto ds = Make(true);
     ds->Open();
     for (auto _ : state)
-        ds->CalcLocalAggregates();
+        ds->Totals().CalcLocal();
 }
 BENCHMARK(BM_LocalTotals)->Unit(benchmark::kMillisecond);
 

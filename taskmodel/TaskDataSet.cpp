@@ -3,7 +3,6 @@
 #include "foundation/DModuleLink.h"
 #include "foundation/DataSetGuards.h"
 #include "foundation/OracleQuery.h"
-#include "foundation/PkgUtl.h"
 #include "foundation/SqlHelpers.h"
 #include "foundation/Values.h"
 #include "platform/core/Exceptions.h"
@@ -11,15 +10,11 @@
 #include "platform/core/Variants.h"
 #include "taskmodel/TaskDataSetMessages.h"
 
-#include <QMetaEnum>
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace kv {
 
 namespace {
-
-const QString kAttrMarker = QStringLiteral("/*ATTR_FIELD*/");
 
 int OracleTypeOfField(const TField *f)
 {
@@ -39,13 +34,13 @@ QString Nu(const char *s) { return QString::fromUtf8(s); }
 } // namespace
 
 TTaskDataSet::TTaskDataSet(TComponent *owner)
-    : TBaseOracleDataSet(owner), SaveType(DefaultSaveType()), m_binds(new TTaskDataSetBinds(this)),
+    : TBaseOracleDataSet(owner), m_binds(new TTaskDataSetBinds(this)),
       m_baseFields(new TTaskFields(this)), m_events(new TTaskEvents(this)), m_legends(new TTaskLegends(this))
 {
     SetQueryAllRecords(false);
     for (const char *name : {"Insert", "Append", "Post", "Cancel", "Delete", "Refresh", "Legend", "Export",
                              "FieldsService"})
-        ActionMarkers.Add(ActionMarker(QString::fromLatin1(name)));
+        m_actionMarkers.Add(ActionMarker(QString::fromLatin1(name)));
 }
 
 TTaskDataSet::~TTaskDataSet() = default;
@@ -89,10 +84,10 @@ void TTaskDataSet::SetQueryText(const QString &text) { SetSQL(text.isEmpty() ? m
 
 void TTaskDataSet::Prepare()
 {
-    SaveKey = GetSaveKey(this);
+    m_saveKey = GetSaveKey(this);
     // The layout belongs to the user logged on, not to whoever shares the desktop account.
     if (TDbSession *s = Session(); s && !s->LogonUsername().isEmpty())
-        SaveKey += QLatin1Char('\\') + s->LogonUsername().toUpper();
+        m_saveKey += QLatin1Char('\\') + s->LogonUsername().toUpper();
     if (VariableCount() == 0)
         for (int i = 0; i < m_binds->Count(); ++i)
             DeclareBind(m_binds->GetItem(i));
@@ -100,210 +95,67 @@ void TTaskDataSet::Prepare()
 
 void TTaskDataSet::DeclareBind(const TTaskDataSetBind *bind) { DeclareVariable(bind->Name(), bind->GetOracleType()); }
 
-bool TTaskDataSet::ParseOrderItems(TTextScanner &s, TStringList *list, bool qualify)
+TColumnAt TTaskDataSet::ColumnAt()
 {
-    if (list)
-        list->Clear();
-    bool ok = true;
-    for (;;) {
-        const QChar *itemStart = s.Pos;
-        QString name = ReadOrderByItem(s);
-        QString alias;
-        bool readable = true;
-        bool have = !name.isEmpty();
-        if (!have) {
-            int n = 0;
-            if (s.ReadInteger(n)) {
-                have = true;
-                FieldDefs().Update();
-                if (n >= 1 && n <= FieldDefs().Count())
-                    name = FieldDefs().Items(n - 1).Name;
-                else
-                    Message(Nu("Поле с индексом %1 не найдено").arg(n), tmkError, SQL());
-            }
-        }
-        int direction = 0;
-        if (have) {
-            if (s.IsText(QStringLiteral("."))) {
-                alias = name;
-                name = ReadOrderByItem(s);
-                if (name.isEmpty())
-                    TaskMessageBox(Nu("Ожидается переменная"), Nu("Ошибка"), TBoxIcon::Error, TBoxButtons::Ok);
-            }
-            auto nullsClause = [&](QString &n) {
-                if (s.IsKeyword(QStringLiteral("nulls"))) {
-                    if (s.IsKeyword(QStringLiteral("first")))
-                        n += QStringLiteral(" nulls first");
-                    else if (s.IsKeyword(QStringLiteral("last")))
-                        n += QStringLiteral(" nulls last");
-                }
-            };
-            s.SkipBlanks();
-            const QChar *before = s.Pos;
-            if (s.IsKeyword(QStringLiteral("asc"))) {
-                direction = 1;
-                nullsClause(name);
-            } else if (s.IsKeyword(QStringLiteral("desc"))) {
-                direction = 2;
-                nullsClause(name);
-            } else if (s.AtEnd() || *s.Pos == u',' || *s.Pos == u')') {
-                direction = 1;
-            } else if (s.IsKeyword(QStringLiteral("nulls"))) {
-                s.Pos = before;
-                direction = 1;
-                nullsClause(name);
-            } else {
-                const QString word = ReadIdentifier(s);
-                Message(Nu("Неверный порядок сортировки: [%1]").arg(word.isEmpty() ? QString(*s.Pos) : word), tmkError,
-                        SQL());
-                readable = false;
-                ok = false;
-            }
-            if (list)
-                list->AddObjectInt(qualify && !alias.isEmpty() ? alias + QLatin1Char('.') + name : name, direction);
-        }
-        const QChar *itemEnd = s.Pos;
-        if (have && readable && s.IsText(QStringLiteral(",")))
-            continue;
-        s.SkipBlanks();
-        if (have && readable && s.AtEnd()) {
-            s.Pos = itemEnd;
-            return ok;
-        }
-        // An unreadable item: skip to the next comma at depth 0.
-        ok = false;
-        Q_UNUSED(itemStart);
-        int depth = 0;
-        while (!s.AtEnd()) {
-            const QChar c = *s.Pos;
-            if (c == u'(')
-                ++depth;
-            else if (c == u')') {
-                if (--depth < 0)
-                    return false;
-            } else if (c == u',' && depth == 0)
-                break;
-            s.Advance(1);
-        }
-        if (s.AtEnd())
-            return false;
-        s.Advance(1);
-    }
+    return [this](int position) {
+        FieldDefs().Update();
+        return position >= 1 && position <= FieldDefs().Count() ? FieldDefs().Items(position - 1).Name : QString();
+    };
 }
 
-namespace {
-// Where the query's own order list stands: [start, end) of its items; false when none is readable.
-bool OwnOrderSpan(TTaskDataSet *ds, const QString &sql, int &start, int &end, TStringList *list, bool qualify)
+void TTaskDataSet::Report(const TQueryTextProblems &problems)
 {
-    TTextScanner s(sql);
-    s.SqlComments = true;
-    s.ReportUnclosed = false;
-    if (!FindOrderBy(s))
-        return false;
-    s.SkipBlanks();
-    start = s.Offset();
-    if (!ds->ParseOrderItems(s, list, qualify))
-        return false;
-    end = s.Offset();
-    return end > start;
+    for (const TQueryTextProblem &p : problems) {
+        if (p.Box)
+            TaskMessageBox(p.Text, Nu("Ошибка"), TBoxIcon::Error, TBoxButtons::Ok);
+        else
+            Message(p.Text, tmkError, SQL());
+    }
 }
-} // namespace
 
 QString TTaskDataSet::GetOrderBy(TStringList *list, bool qualify)
 {
-    const QString sql = SQL();
-    int start = 0, end = 0;
-    if (!OwnOrderSpan(this, sql, start, end, list, qualify))
-        return QString();
-    return sql.mid(start, end - start);
-}
-
-QString TTaskDataSet::NormalizeOrderItem(const QString &item)
-{
-    const QString up = item.trimmed().toUpper();
-    QString name;
-    for (const char *fn : {"NCON", "NDIC", "NVL"}) {
-        const QString f = QString::fromLatin1(fn);
-        if (up.startsWith(f)) {
-            QString rest = up.mid(f.size()).trimmed();
-            if (rest.startsWith(u'(')) {
-                rest = rest.mid(1);
-                const int stop = rest.indexOf(QRegularExpression(QStringLiteral("[,)]")));
-                name = (stop < 0 ? rest : rest.left(stop)).trimmed();
-            }
-            break;
-        }
-    }
-    if (name.isEmpty()) {
-        static const QRegularExpression first(QStringLiteral("^[A-Z0-9_$#.\"]+"));
-        const auto m = first.match(up);
-        name = m.hasMatch() ? m.captured(0) : up;
-    }
-    const int dot = name.lastIndexOf(u'.');
-    if (dot >= 0)
-        name = name.mid(dot + 1);
-    return name;
+    TQueryTextProblems problems;
+    const QString order = OwnOrderText(SQL(), list, qualify, ColumnAt(), problems);
+    Report(problems);
+    return order;
 }
 
 void TTaskDataSet::SetOrder(const QString &orderText)
 {
+    TQueryTextProblems problems;
+    if (!orderText.isEmpty())
+        ParseOrderText(orderText, &m_orderFields, true, ColumnAt(), problems);
+    else
+        m_orderFields.Clear();
+    m_orderText = orderText;
     if (!orderText.isEmpty()) {
-        TTextScanner s(orderText);
-        s.SqlComments = true;
-        ParseOrderItems(s, &OrderFields, true);
+        const QString sql = ReplaceOrder(SQL(), orderText, ColumnAt(), problems);
+        Report(problems);
+        SetSQL(sql);
     } else {
-        OrderFields.Clear();
+        Report(problems);
     }
-    OrderText = orderText;
-    if (!orderText.isEmpty()) {
-        QString sql = SQL();
-        int start = 0, end = 0;
-        if (!OwnOrderSpan(this, sql, start, end, nullptr, false)) {
-            SetSQL(sql + QStringLiteral("\norder by ") + orderText);
-        } else {
-            const QString own = sql.mid(start, end - start);
-            const QString anchor = sql.mid(std::max(0, start - 4), std::min(4, start));
-            sql.replace(anchor + own, anchor + orderText, Qt::CaseSensitive);
-            SetSQL(sql);
-        }
-    }
-    for (int i = 0; i < OrderFields.Count(); ++i) {
-        const QString norm = NormalizeOrderItem(OrderFields.Get(i));
+    for (int i = 0; i < m_orderFields.Count(); ++i) {
+        const QString norm = NormalizeOrderItem(m_orderFields.Get(i));
         TField *f = GetLookupField(norm);
         if (!f)
             f = FindField(norm);
-        OrderFields.Put(i, f ? f->FieldName() : norm);
+        m_orderFields.Put(i, f ? f->FieldName() : norm);
     }
 }
 
 void TTaskDataSet::BuildOrder()
 {
+    TQueryTextProblems problems;
     QString order;
-    if (!OrderText.isEmpty()) {
-        if (!m_saveBaseOrder) {
-            order = OrderText;
-        } else {
-            TStringList base, mine;
-            order = GetOrderBy(&base, false).trimmed();
-            TTextScanner s(OrderText);
-            s.SqlComments = true;
-            ParseOrderItems(s, &mine, false);
-            QStringList baseNorm;
-            for (int i = 0; i < base.Count(); ++i)
-                baseNorm << NormalizeOrderItem(base.Get(i));
-            for (int i = 0; i < mine.Count(); ++i) {
-                if (baseNorm.contains(NormalizeOrderItem(mine.Get(i))))
-                    continue;
-                if (!order.isEmpty())
-                    order += QStringLiteral(", ");
-                order += mine.Get(i);
-                if (mine.ObjectInt(i) == 2)
-                    order += QStringLiteral(" desc");
-            }
-        }
-    } else {
-        order = GetOrderBy(nullptr, true);
-    }
+    if (m_orderText.isEmpty())
+        order = OwnOrderText(SQL(), nullptr, true, ColumnAt(), problems);
+    else if (!m_saveBaseOrder)
+        order = m_orderText;
+    else
+        order = MergeOrder(SQL(), m_orderText, ColumnAt(), problems);
+    Report(problems);
     SetOrder(order);
 }
 
@@ -356,23 +208,7 @@ bool TTaskDataSet::DeclareFieldVariable(TDbQuery *query, const QString &fieldNam
     return true;
 }
 
-void TTaskDataSet::RemoveNullCondition(const QString &name)
-{
-    // "or :X is null" / "or :X = '0'", keywords in any case, the name as a whole word.
-    const QRegularExpression re(
-        QStringLiteral("\\bor\\s+:%1(?![A-Za-z0-9_$#])\\s*(?:is\\s+null\\b|=\\s*'0')")
-            .arg(QRegularExpression::escape(TDbQuery::NormalizeName(name))),
-        QRegularExpression::CaseInsensitiveOption);
-    QString sql = SQL();
-    for (;;) {
-        const auto m = re.match(sql);
-        if (!m.hasMatch())
-            break;
-        const int at = m.capturedStart();
-        sql = sql.left(std::max(0, at - 1)) + sql.mid(m.capturedEnd());
-    }
-    SetSQL(sql);
-}
+void TTaskDataSet::RemoveNullCondition(const QString &name) { SetSQL(kv::RemoveNullCondition(SQL(), name)); }
 
 QString TTaskDataSet::GetSQLWithValues(const QString &text)
 {
@@ -391,7 +227,7 @@ void TTaskDataSet::SpliceAttrFields()
         SetSQL(m_unsplicedText);
     m_splicedText.clear();
     QString sql = SQL();
-    if (!sql.contains(kAttrMarker))
+    if (!sql.contains(kAttrFieldMarker))
         return;
     QString columns;
     QMap<QString, TTaskField *> found;
@@ -407,7 +243,7 @@ void TTaskDataSet::SpliceAttrFields()
     if (m_attrFields.isEmpty() || found.isEmpty())
         return;
     m_unsplicedText = sql;
-    sql.replace(kAttrMarker, columns + kAttrMarker);
+    sql = SpliceAttrColumns(sql, columns);
     SetSQL(sql);
     m_splicedText = sql;
 }
@@ -419,7 +255,7 @@ void TTaskDataSet::DoBeforeOpen()
     SpliceAttrFields();
     FieldDefs().Update();
     if (FieldCount() == 0)
-        CreateTaskFields();
+        m_fieldBuilder.CreateAll();
     BuildOrder();
 }
 
@@ -428,7 +264,7 @@ void TTaskDataSet::DoAfterOpen()
     TBaseOracleDataSet::DoAfterOpen();
     Fire(etAfterOpen);
     if (m_localAggregation)
-        CalcLocalAggregates();
+        m_totals.CalcLocal();
 }
 
 void TTaskDataSet::DoBeforeClose()
@@ -640,11 +476,8 @@ void TTaskDataSet::SaveAttrValues()
     QString keyList;
     for (const QString &k : keys)
         keyList += QStringLiteral(", ") + k;
-    QString inner = m_keptSql;
-    inner.replace(kAttrMarker, keyList);
-    if (s->Engine() == TDbEngine::SQLite && FindField(QStringLiteral("ROWID")))
-        inner.replace(QRegularExpression(QStringLiteral("\\browid\\b"), QRegularExpression::CaseInsensitiveOption),
-                      QStringLiteral("rowid as task_rowid"));
+    const QString inner =
+        AttrRowQueryText(m_keptSql, keyList, s->Engine() == TDbEngine::SQLite && FindField(QStringLiteral("ROWID")));
     // the data set's own variables first, then the identity of the posted row, all bound
     TDbQuery rowQuery(s, inner);
     if (!CopyVariablesTo(&rowQuery))
@@ -694,16 +527,8 @@ void TTaskDataSet::DoAfterPost()
         }
         m_attrChanged.clear();
     }
-    RecalcAggregates();
+    m_totals.Recalc();
     Fire(etAfterPost);
-}
-
-void TTaskDataSet::RecalcAggregates()
-{
-    if (m_localAggregation)
-        CalcLocalAggregates();
-    else
-        CalcServerAggregates();
 }
 
 void TTaskDataSet::DoBeforeDelete()
@@ -715,7 +540,7 @@ void TTaskDataSet::DoBeforeDelete()
 void TTaskDataSet::DoAfterDelete()
 {
     TBaseOracleDataSet::DoAfterDelete();
-    RecalcAggregates();
+    m_totals.Recalc();
     Fire(etAfterDelete);
 }
 
@@ -736,129 +561,20 @@ void TTaskDataSet::DoAfterRefresh()
 {
     TBaseOracleDataSet::DoAfterRefresh();
     if (m_localAggregation)
-        CalcLocalAggregates();
+        m_totals.CalcLocal();
 }
 
 void TTaskDataSet::DoAfterQuery()
 {
     TBaseOracleDataSet::DoAfterQuery();
     if (!m_localAggregation)
-        CalcServerAggregates();
+        m_totals.CalcOnServer();
 }
 
 void TTaskDataSet::DoFreeRecords()
 {
     TBaseOracleDataSet::DoFreeRecords();
-    ResetAggregates();
-}
-
-// ---- aggregates -----------------------------------------------------------------------------------
-
-void TTaskDataSet::ResetAggregates()
-{
-    for (int i = 0; i < m_baseFields->Count(); ++i) {
-        TTaskAgrOptions *a = m_baseFields->GetItem(i)->AgrOptions();
-        if (a->Enabled() && a->Type() != agrNone)
-            a->SetResultText(a->Type() == agrCustom ? QString() : QStringLiteral("0"));
-    }
-}
-
-void TTaskDataSet::CalcServerAggregates()
-{
-    QStringList columns;
-    for (int j = 0; j < m_baseFields->Count(); ++j) {
-        TTaskField *d = m_baseFields->GetItem(j);
-        TTaskAgrOptions *a = d->AgrOptions();
-        if (!a->Enabled())
-            continue;
-        if (a->Type() == agrCustom && !a->SQLScript().isEmpty())
-            columns << QStringLiteral("(%1) as custom_%2").arg(a->SQLScript()).arg(j);
-        else if (!a->GetFunctionName().isEmpty())
-            columns << QStringLiteral("%1(%2) as %2_%3").arg(a->GetFunctionName(), d->FieldName()).arg(j);
-    }
-    if (columns.isEmpty())
-        return;
-    TDbQuery q(WorkSession(), QStringLiteral("select %1 from (%2) kv_agr").arg(columns.join(QStringLiteral(", ")), SQL()));
-    CopyVariablesInto(q);
-    q.Execute();
-    for (int j = 0; j < m_baseFields->Count(); ++j) {
-        TTaskField *d = m_baseFields->GetItem(j);
-        TTaskAgrOptions *a = d->AgrOptions();
-        if (!a->Enabled())
-            continue;
-        const bool custom = a->Type() == agrCustom && !a->SQLScript().isEmpty();
-        const int col = q.FieldIndex(QStringLiteral("%1_%2").arg(custom ? QStringLiteral("custom") : d->FieldName()).arg(j));
-        if (col < 0 || q.Eof())
-            continue;
-        const QVariant v = q.Field(col);
-        if (VarIsMissing(v))
-            a->SetResultText(a->Type() == agrCustom ? QString() : QStringLiteral("0"));
-        else if (a->Type() == agrCustom)
-            a->SetResultText(q.FieldAsString(col));
-        else
-            a->SetResultText(FloatToStr(RoundTo(q.FieldAsFloat(col), a->Precision())));
-    }
-}
-
-void TTaskDataSet::CalcLocalAggregates()
-{
-    if (!Active())
-        return;
-    std::vector<std::pair<TField *, TAgrResult>> results;
-    for (int i = 0; i < m_baseFields->Count(); ++i) {
-        TTaskField *d = m_baseFields->GetItem(i);
-        TTaskAgrOptions *a = d->AgrOptions();
-        TField *f = FindField(d->FieldName());
-        if (!f || !a->Enabled() || a->Type() == agrNone)
-            continue;
-        auto it = std::find_if(results.begin(), results.end(), [f](const auto &r) { return r.first == f; });
-        if (it != results.end())
-            it->second.Options = a;
-        else
-            results.push_back({f, TAgrResult{QVariant(), a}});
-    }
-    if (results.empty() || IsEmpty())
-        return;
-    // Averages, minimums and maximums skip nulls as SQL does; sums read a null as 0.
-    std::vector<int> counted(results.size(), 0);
-    {
-        TDBForEach loop(this);
-        for (; !Eof(); Next()) {
-            for (size_t k = 0; k < results.size(); ++k) {
-                TAgrResult &r = results[k].second;
-                TField *f = results[k].first;
-                const TAgrType type = r.Options->Type();
-                const bool isNull = f->IsNull();
-                if ((type == agrAvg || type == agrMax || type == agrMin) && isNull)
-                    continue;
-                const double v = isNull ? 0.0 : f->AsVariant().toDouble();
-                ++counted[k];
-                if (VarIsMissing(r.Value)) {
-                    r.Value = (type == agrSum || type == agrAvg || type == agrMax || type == agrMin) ? QVariant(v) : QVariant(0.0);
-                    continue;
-                }
-                const double cur = r.Value.toDouble();
-                switch (type) {
-                case agrSum:
-                case agrAvg: r.Value = cur + v; break;
-                case agrMax: r.Value = std::max(cur, v); break;
-                case agrMin: r.Value = std::min(cur, v); break;
-                default: r.Value = 0.0; break;
-                }
-            }
-        }
-    }
-    const int count = RecordCount();
-    for (size_t k = 0; k < results.size(); ++k) {
-        TAgrResult &r = results[k].second;
-        const TAgrType type = r.Options->Type();
-        if (type == agrAvg)
-            r.Value = counted[k] > 0 && !VarIsMissing(r.Value) ? QVariant(r.Value.toDouble() / counted[k]) : QVariant();
-        else if (type == agrCount)
-            r.Value = double(count);
-        r.Options->SetResultText(VarIsMissing(r.Value) ? QStringLiteral("0")
-                                                       : FloatToStr(RoundTo(r.Value.toDouble(), r.Options->Precision())));
-    }
+    m_totals.Reset();
 }
 
 // ---- commands ---------------------------------------------------------------------------------------
@@ -866,8 +582,8 @@ void TTaskDataSet::CalcLocalAggregates()
 void TTaskDataSet::CallFunction(const QString &fn, bool &cancel)
 {
     if (fn == QLatin1String("Open")) {
-        if (!Active() && OnOpen)
-            OnOpen(this);
+        if (!Active() && m_onOpen)
+            m_onOpen(this);
         return;
     }
     if (!Active())
@@ -875,8 +591,8 @@ void TTaskDataSet::CallFunction(const QString &fn, bool &cancel)
     if (fn == QLatin1String("Close"))
         Close();
     else if (fn == QLatin1String("ReOpen")) {
-        if (OnOpen)
-            OnOpen(this);
+        if (m_onOpen)
+            m_onOpen(this);
     } else if (fn == QLatin1String("Insert"))
         Insert();
     else if (fn == QLatin1String("Append"))
@@ -1060,341 +776,10 @@ void TTaskDataSet::RefreshLookupList(TField *field, bool full)
     }
 }
 
-// ---- fields ----------------------------------------------------------------------------------------
-
-namespace {
-TCreateFieldType CreateTypeOf(const TField *f) { return TCreateFieldType(GetCreateFieldType(f->DataType())); }
-QString TypeName(TCreateFieldType t)
-{
-    return QString::fromLatin1(QMetaEnum::fromType<TCreateFieldType>().valueToKey(t));
-}
-
-// Integer and float columns stand in for each other: engines report numbers either way.
-bool TypesAgree(TCreateFieldType actual, TCreateFieldType expected)
-{
-    const auto number = [](TCreateFieldType t) { return t == cftFloat || t == cftInteger; };
-    return actual == expected || (number(actual) && number(expected));
-}
-
-// "<label> - <name> (<data set>)", or the name alone when the label says nothing more.
-QString FieldLabel(const TField *field, const QString &owner)
-{
-    const QString label = field->DisplayLabel().isEmpty() || field->DisplayLabel() == field->FieldName()
-                              ? field->FieldName()
-                              : QStringLiteral("%1 - %2").arg(field->DisplayLabel(), field->FieldName());
-    return label + QStringLiteral(" (%1)").arg(owner);
-}
-} // namespace
-
-bool TTaskDataSet::CheckFieldType(TField *field, TCreateFieldType expected)
-{
-    if (!field)
-        return true;
-    const TCreateFieldType actual = CreateTypeOf(field);
-    if (TypesAgree(actual, expected))
-        return true;
-    if (CanModifyUsers()) {
-        const QString label = FieldLabel(field, Name());
-        Message(Nu("У поля <%1> по запросу определился тип поля <%2>, что не соответствует заданному в дизайнере типу <%3>")
-                    .arg(label, TypeName(actual), TypeName(expected)),
-                tmkWarning, SQL());
-    }
-    return false;
-}
-
-bool TTaskDataSet::CheckLookupKeyType(TField *keyField, TField *lookupField, TCreateFieldType expected)
-{
-    if (!keyField)
-        return true;
-    const TCreateFieldType actual = CreateTypeOf(keyField);
-    if (TypesAgree(actual, expected))
-        return true;
-    if (CanModifyUsers()) {
-        const QString label = FieldLabel(lookupField, Name());
-        Message(Nu("У поля <%1> в справочном датасете (Lookup) по запросу для поля ID определился тип как <%2>, что не "
-                   "соответствует заданному в дизайнере типу поля <%3>")
-                    .arg(label, TypeName(actual), TypeName(expected)),
-                tmkWarning, SQL());
-    }
-    return false;
-}
-
-TField *TTaskDataSet::CreateFieldByDef(const QString &fieldName, TCreateFieldType kind, const QString &label)
-{
-    const TFieldDef *def = FieldDefs().Find(fieldName);
-    if (!def) {
-        Message(Nu("Поле <%1> не включено в запрос. Возможно, нет вызова FieldDefs->Update()").arg(fieldName), tmkError, SQL());
-        return nullptr;
-    }
-    TField *f = nullptr;
-    if (kind == cftCurrency) {
-        f = CreateFieldOfType(ftCurrency, this);
-    } else {
-        switch (def->DataType) {
-        case ftSmallint:
-        case ftInteger:
-        case ftLargeint:
-        case ftFloat:
-        case ftString:
-        case ftWideString:
-        case ftDateTime:
-        case ftDate:
-        case ftMemo:
-        case ftWideMemo: f = CreateFieldOfType(def->DataType, this); break;
-        case ftBlob:
-        case ftOraBlob:
-        case ftOraClob: f = CreateFieldOfType(ftBlob, this); break;
-        default: return nullptr;
-        }
-    }
-    DefineField(f, fieldName, label);
-    if (def->Size > 0 && (f->DataType() == ftString || f->DataType() == ftWideString))
-        f->SetSize(def->Size);
-    return f;
-}
-
-TField *TTaskDataSet::CreateTaskField(TTaskField *d)
-{
-    const QString label = d->DisplayLabel();
-    const QString name = d->FieldName();
-    const TLookupType lt = d->LookupGroup()->LookupType();
-    const int num = d->LookupGroup()->LookupNum();
-    TField *keyOrPlain = nullptr;
-    TField *text = nullptr;
-    switch (d->FieldType()) {
-    case cftNone:
-    case cftObject: return nullptr;
-    case cftDate:
-        keyOrPlain = CreateFieldByDef(name, cftDate, label);
-        if (keyOrPlain && (keyOrPlain->DataType() == ftDateTime || keyOrPlain->DataType() == ftDate))
-            keyOrPlain->SetDisplayFormat(d->DisplayFormat());
-        break;
-    case cftBlob: keyOrPlain = CreateFieldByDef(name, cftBlob, label); break;
-    case cftCurrency:
-        keyOrPlain = CreateFieldByDef(name, cftCurrency, label);
-        if (keyOrPlain)
-            keyOrPlain->SetDisplayFormat(d->DisplayFormat());
-        break;
-    default: {
-        const TFieldDef *def = FieldDefs().Find(name);
-        if ((lt == ltCon || lt == ltDic) && num != 0) {
-            if (d->FieldType() == cftString) {
-                Message(Nu("Для справочного поля <%1> неверно указан тип поля").arg(name), tmkWarning, QString());
-                return nullptr;
-            }
-            if (!def)
-                return nullptr;
-            const bool isInt = def->DataType == ftInteger || def->DataType == ftSmallint || def->DataType == ftLargeint;
-            if (!isInt && def->DataType != ftFloat)
-                return nullptr;
-            keyOrPlain = CreateFieldByDef(name, d->FieldType(), QString());
-            text = CreateFieldOfType(ftString, this);
-            DefineField(text, d->GetLookupFieldName(), label);
-            AddLookupInfo(keyOrPlain, text, num, lt == ltCon ? 1 : 2);
-            SetupLookupField(keyOrPlain, text, Session(), int(d->LookupGroup()->LookupSort()), lt == ltCon ? 1 : 2, num);
-            // the shared list is opened on its first use
-            if (text->LookupDataSet() && !text->LookupDataSet()->Active())
-                text->LookupDataSet()->Open();
-            CheckFieldType(keyOrPlain, d->FieldType());
-        } else if (lt == ltCustom) {
-            const QString sql = LookupSourceToSQL(d->LookupGroup()->LookupSQLText(), d->GetLookupFieldName());
-            if (sql.isEmpty()) {
-                Message(Nu("У поля <%1> параметр 'Тип справочника' установлен как tCustom, а SQL скрипт кустомного поля "
-                           "отсутствует")
-                            .arg(name),
-                        tmkWarning, QString());
-                return nullptr;
-            }
-            if (!def)
-                return nullptr;
-            TLookupDataSet *lookup = CreateLookupDataSet(Owner() ? Owner() : this, sql, d->GetLookupFieldName(), Session(), false);
-            const std::unique_ptr<TStringList> vars = GetSQLVariables(sql, false);
-            for (int i = 0; i < vars->Count(); ++i) {
-                lookup->DeclareVariable(vars->Get(i), otString);
-                lookup->SetVariable(vars->Get(i), DbNull());
-            }
-            lookup->Open();
-            switch (def->DataType) {
-            case ftSmallint:
-            case ftInteger:
-            case ftLargeint:
-            case ftFloat:
-            case ftString:
-            case ftWideString: break;
-            default: return nullptr;
-            }
-            keyOrPlain = CreateFieldByDef(name, d->FieldType(), QString());
-            text = CreateFieldOfType(ftString, this);
-            DefineField(text, d->GetLookupFieldName(), label);
-            AddLookupInfo(keyOrPlain, text, 0, 3);
-            SetLookupSource(keyOrPlain, text, lookup);
-            const TCreateFieldType want = d->FieldType() == cftInteger ? cftInteger
-                                          : d->FieldType() == cftFloat ? cftFloat
-                                                                       : cftString;
-            CheckFieldType(keyOrPlain, want);
-            CheckLookupKeyType(lookup->FindField(QStringLiteral("ID")), text, want);
-        } else {
-            keyOrPlain = CreateFieldByDef(name, d->FieldType(), label);
-            if (!keyOrPlain)
-                break;
-            if (d->FieldType() == cftInteger || d->FieldType() == cftFloat) {
-                if (CheckFieldType(keyOrPlain, d->FieldType()))
-                    keyOrPlain->SetDisplayFormat(d->DisplayFormat());
-            } else if (keyOrPlain->DataType() == ftString || keyOrPlain->DataType() == ftWideString) {
-                if (d->DataSize() != 0)
-                    keyOrPlain->SetSize(d->DataSize());
-                const int limit = keyOrPlain->DataType() == ftString ? 4000 : 2000;
-                if (keyOrPlain->Size() > limit) {
-                    if (CanModifyUsers())
-                        Message(Nu("Размер строкового поля <%1> превышает %2 символа [%3]")
-                                    .arg(keyOrPlain->DisplayLabel().isEmpty() ? name : keyOrPlain->DisplayLabel())
-                                    .arg(limit)
-                                    .arg(keyOrPlain->Size()),
-                                tmkWarning, QString());
-                    keyOrPlain->SetSize(limit);
-                }
-            }
-        }
-    }
-    }
-    if (keyOrPlain) {
-        keyOrPlain->SetReadOnly(d->ReadOnly());
-        if (d->InternalField() || lt != ltNone) {
-            keyOrPlain->SetReadOnly(true);
-            keyOrPlain->SetVisible(false);
-            keyOrPlain->SetTag(100);
-        } else {
-            keyOrPlain->SetTag(0);
-        }
-        if (d->InternalCalc())
-            keyOrPlain->SetFieldKind(fkInternalCalc);
-        keyOrPlain->SetRequired(d->Required());
-        if (d->Copying())
-            m_copyValues.insert(keyOrPlain, QVariant());
-        for (int i = 0; i < d->Events()->Count(); ++i)
-            if (d->Events()->GetItem(i)->Type() == etChange) {
-                keyOrPlain->OnChange = [this](TField *f) { FieldChanged(f); };
-                break;
-            }
-    }
-    if (text) {
-        text->SetReadOnly(d->ReadOnly());
-        text->SetRequired(d->Required());
-        if (d->InternalField()) {
-            text->SetReadOnly(true);
-            text->SetVisible(false);
-            text->SetTag(100);
-        }
-        return text;
-    }
-    return keyOrPlain;
-}
-
-void TTaskDataSet::CreateTaskFields()
-{
-    m_copyValues.clear();
-    for (int i = 0; i < m_baseFields->Count(); ++i) {
-        TTaskField *d = m_baseFields->GetItem(i);
-        if (d->Disable() || d->Type() == tftFunction)
-            continue;
-        if (d->Type() == tftDynamic && !m_attrFields.contains(d->FieldName()))
-            continue;
-        CreateTaskField(d);
-    }
-    if (FieldCount() > 0)
-        RestoreLayout();
-}
-
-void TTaskDataSet::RestoreLayout()
-{
-    if (SaveType == stNone || !m_saveIni) {
-        LoadFieldLayout();
-        return;
-    }
-    TSave save(this, SaveType, SaveKey);
-    const QStringList names = TStrings::FromCommaText(save.ReadString(QStringLiteral("Name"), QString()));
-    const QStringList widths = TStrings::FromCommaText(save.ReadString(QStringLiteral("Width"), QString()));
-    const QStringList visible = TStrings::FromCommaText(save.ReadString(QStringLiteral("Visible"), QString()));
-    if (m_saveSort)
-        OrderText = save.ReadString(QStringLiteral("Order_By"), QString());
-    if (names.isEmpty()) {
-        LoadFieldLayout();
-        return;
-    }
-    int position = 0;
-    for (int k = 0; k < names.size(); ++k) {
-        TField *f = FindField(names[k]);
-        if (!f)
-            continue;
-        f->SetIndex(std::min(position++, FieldCount() - 1));
-        if (k < widths.size())
-            f->SetDisplayWidth(widths[k].toInt());
-        if (k < visible.size())
-            f->SetVisible(visible[k].toInt() != 0);
-    }
-}
-
-void TTaskDataSet::LoadFieldLayout()
-{
-    const bool modify = CanModifyUsers();
-    std::vector<std::pair<int, TField *>> placed;
-    for (int i = 0; i < m_baseFields->Count(); ++i) {
-        TTaskField *d = m_baseFields->GetItem(i);
-        TField *f = FindField(d->FieldName());
-        if (f && GetLookupField(f))
-            f = GetLookupField(f);
-        if (!f)
-            continue;
-        TFieldDefaultOptions *o = d->DefaultOptions();
-        if (o->Width() != 0)
-            f->SetDisplayWidth(o->Width());
-        if (f->Tag() != 100) {
-            if (o->Visible() != btNone)
-                f->SetVisible(o->Visible() == btTrue);
-        } else if (!modify) {
-            f->SetVisible(false);
-        }
-        if (o->Index() != -1)
-            placed.emplace_back(o->Index(), f);
-    }
-    std::stable_sort(placed.begin(), placed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (size_t k = 0; k < placed.size(); ++k)
-        placed[k].second->SetIndex(int(k));
-}
-
-void TTaskDataSet::SaveFieldLayout(int mode)
-{
-    for (int i = 0; i < m_baseFields->Count(); ++i) {
-        TTaskField *d = m_baseFields->GetItem(i);
-        TField *f = FindField(d->FieldName());
-        if (f && GetLookupField(f))
-            f = GetLookupField(f);
-        if (!f)
-            continue;
-        d->DefaultOptions()->SetWidth(f->DisplayWidth());
-        d->DefaultOptions()->SetVisible(f->Visible() && f->Tag() != 100 ? btTrue : btFalse);
-        d->DefaultOptions()->SetIndex(f->Index());
-    }
-    if (OnSaveLayout)
-        OnSaveLayout(this, m_oid, mode);
-}
-
 void TTaskDataSet::BeforeDestruction()
 {
     TBaseOracleDataSet::BeforeDestruction();
-    if (FieldCount() == 0 || SaveType == stNone || !m_saveIni)
-        return;
-    QStringList names, widths, visible;
-    for (TField *f : FieldList()) {
-        names << f->FieldName();
-        widths << QString::number(f->DisplayWidth());
-        visible << (f->Visible() ? QStringLiteral("1") : QStringLiteral("0"));
-    }
-    TSave save(this, SaveType, SaveKey);
-    save.WriteString(QStringLiteral("Name"), TStrings::ToCommaText(names));
-    save.WriteString(QStringLiteral("Width"), TStrings::ToCommaText(widths));
-    save.WriteString(QStringLiteral("Visible"), TStrings::ToCommaText(visible));
-    save.WriteString(QStringLiteral("Order_By"), m_saveSort ? OrderText : QString());
+    m_fieldBuilder.SaveLayout();
 }
 
 } // namespace kv

@@ -1,14 +1,16 @@
 #pragma once
-// The data set of a task (object type 18): its query with bound variables, attribute columns spliced
-// in at "/*ATTR_FIELD*/" and written back after a post, the user's sort order, fields built from the
-// field descriptions with the per-user column layout, default and carried values of new records,
-// aggregates on the server or over the fetched rows, task events and the command words.
+// The data set of a task (object type 18): its state, task events and command words; its query with
+// bound variables, attribute columns spliced in at "/*ATTR_FIELD*/" and written back after a post,
+// the user's sort order, default and carried values of new records. The query text itself is
+// handled by TaskQueryText.h, the totals by TTaskTotals, the fields and layout by TTaskFieldBuilder.
 #include "foundation/LookupDataSets.h"
 #include "foundation/Save.h"
-#include "foundation/TextScanner.h"
 #include "platform/core/Strings.h"
 #include "taskmodel/Fields.h"
 #include "taskmodel/Legends.h"
+#include "taskmodel/TaskFieldBuilder.h"
+#include "taskmodel/TaskQueryText.h"
+#include "taskmodel/TaskTotals.h"
 
 #include <QHash>
 #include <QMap>
@@ -79,30 +81,36 @@ public:
     void SetOID(int oid);
     int OID() const { return m_oid; }
     void SetSink(TTaskEventSink sink) { m_sink = std::move(sink); }
-    TTaskDataSetOpen OnOpen;       // the runner's open routine ("Open", "ReOpen")
-    TTaskSaveLayout OnSaveLayout;  // called after the layout was copied into the descriptions
-    QString SaveKey;
-    int SaveType;
+    // The runner's open routine ("Open", "ReOpen").
+    void SetOnOpen(TTaskDataSetOpen handler) { m_onOpen = std::move(handler); }
+    // Called after the layout was copied into the descriptions.
+    void SetOnSaveLayout(TTaskSaveLayout handler) { m_onSaveLayout = std::move(handler); }
+    // Where the user's column layout and sort are kept (Prepare makes the key from the name and user).
+    const QString &SaveKey() const { return m_saveKey; }
+    void SetSaveKey(const QString &key) { m_saveKey = key; }
+    int SaveType() const { return m_saveType; }
+    void SetSaveType(int type) { m_saveType = type; }
 
     // ---- SQL ----------------------------------------------------------------------------------
     const QString &KeptSQLText() const { return m_keptSql; }
     void SetQueryText(const QString &text); // empty: the kept text
     void Prepare();
     void DeclareBind(const TTaskDataSetBind *bind);
+    // The query's own order list; list gets (name, TOrderDirection) per item.
     QString GetOrderBy(TStringList *list, bool qualify);
+    // Sorts by orderText now: the query's order list is replaced by it.
     void SetOrder(const QString &orderText);
-    QString OrderText;
-    TStringList OrderFields;      // field name per order item; object 1 asc, 2 desc, 0 unknown
-    TStringList ActionMarkers;
+    // The user's sort, applied at the next open.
+    const QString &OrderText() const { return m_orderText; }
+    void SetOrderText(const QString &orderText) { m_orderText = orderText; }
+    // Field name per item of the current sort; object TOrderDirection.
+    const TStringList &OrderFields() const { return m_orderFields; }
+    const TStringList &ActionMarkers() const { return m_actionMarkers; }
     bool CopyVariablesTo(TDbQuery *query);
     QVariant GetVariableValue(const QString &name) const;
     bool DeclareFieldVariable(TDbQuery *query, const QString &fieldName, const QString &variableName);
     void RemoveNullCondition(const QString &name);
     QString GetSQLWithValues(const QString &text);
-    // Upper-case column name of an order item, free of alias, wrapper, direction and nulls clause.
-    static QString NormalizeOrderItem(const QString &item);
-    // Reads an order item list; false when some item could not be read.
-    bool ParseOrderItems(TTextScanner &scanner, TStringList *list, bool qualify);
 
     // ---- commands -----------------------------------------------------------------------------
     void CallFunction(const QString &function, bool &cancel);
@@ -113,27 +121,12 @@ public:
     void RefreshLookupList(TField *field, bool full);
     bool LookupListsFull() const { return m_lookupsFull; }
 
-    // ---- attribute fields, defaults, aggregates -----------------------------------------------
-    struct TAgrResult {
-        QVariant Value;
-        TTaskAgrOptions *Options = nullptr;
-    };
+    // ---- attribute fields, defaults, totals, field building -----------------------------------
     const QMap<QString, TTaskField *> &AttrFields() const { return m_attrFields; }
     const QMap<QString, QVariant> &AttrChanged() const { return m_attrChanged; }
-    void CalcServerAggregates();
-    void CalcLocalAggregates();
-    // Totals again after a row was written or removed: locally or by the server's query.
-    void RecalcAggregates();
-    void ResetAggregates();
-
-    // ---- fields and layout --------------------------------------------------------------------
-    TField *CreateTaskField(TTaskField *description);
-    TField *CreateFieldByDef(const QString &fieldName, TCreateFieldType kind, const QString &label);
-    bool CheckFieldType(TField *field, TCreateFieldType expected);
-    bool CheckLookupKeyType(TField *keyField, TField *lookupField, TCreateFieldType expected);
-    void LoadFieldLayout();
-    void SaveFieldLayout(int mode);
     const QHash<TField *, QVariant> &CopyValues() const { return m_copyValues; }
+    TTaskTotals &Totals() { return m_totals; }
+    TTaskFieldBuilder &FieldBuilder() { return m_fieldBuilder; }
 
 protected:
     void DoBeforeOpen() override;
@@ -160,10 +153,11 @@ private:
     bool Fire(TEventType kind) { return FireTaskEvent(this, m_events, kind, m_sink); }
     void FireCancellable(TEventType kind);
     void Message(const QString &text, int kind, const QString &details);
+    friend class TTaskFieldBuilder;
     void SpliceAttrFields();
-    void CreateTaskFields();
-    void RestoreLayout();
     void BuildOrder();
+    TColumnAt ColumnAt();
+    void Report(const TQueryTextProblems &problems);
     void ApplyDefaults();
     void SaveAttrValues();
     void RestoreCommitOnPost();
@@ -181,6 +175,13 @@ private:
     TTaskEvents *m_events;
     TTaskLegends *m_legends;
     TTaskEventSink m_sink;
+    TTaskDataSetOpen m_onOpen;
+    TTaskSaveLayout m_onSaveLayout;
+    QString m_saveKey;
+    int m_saveType = DefaultSaveType();
+    QString m_orderText;
+    TStringList m_orderFields;
+    TStringList m_actionMarkers;
     QString m_keptSql;
     QString m_splicedText, m_unsplicedText; // the last splice, to undo it on a re-open
     QMap<QString, TTaskField *> m_attrFields;
@@ -189,7 +190,8 @@ private:
     bool m_savedCommitOnPost = true;
     bool m_commitSuspended = false;
     bool m_lookupsFull = true;
-    bool m_attrSaveFailed = false;
+    TTaskTotals m_totals{*this};
+    TTaskFieldBuilder m_fieldBuilder{*this};
 };
 
 } // namespace kv

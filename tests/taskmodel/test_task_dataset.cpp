@@ -87,7 +87,7 @@ protected:
     std::unique_ptr<TTaskDataSet> Make(const QString &sql)
     {
         auto ds = std::make_unique<TTaskDataSet>();
-        ds->SaveType = stNone;
+        ds->SetSaveType(stNone);
         ds->SetSession(Admin.get());
         ds->SetSQLText(sql);
         ds->SetSink(rec.Sink());
@@ -109,7 +109,7 @@ TEST_P(TaskDataSetTest, BindsOfEveryTypeAndOptionalConditions)
     }
     ds->SetName("DataSet_7");
     ds->Prepare();
-    EXPECT_TRUE(ds->SaveKey.endsWith("DataSet_7\\" + Admin->LogonUsername().toUpper())) << ds->SaveKey.toStdString();
+    EXPECT_TRUE(ds->SaveKey().endsWith("DataSet_7\\" + Admin->LogonUsername().toUpper())) << ds->SaveKey().toStdString();
     ASSERT_EQ(ds->VariableCount(), 4);
     EXPECT_EQ(ds->VariableType(ds->VariableIndex("D")), otDate);
     EXPECT_EQ(ds->VariableType(ds->VariableIndex("I")), otInteger);
@@ -280,7 +280,7 @@ TEST_P(TaskDataSetTest, OrderItemsAddedRewrittenAndKept)
     // base order kept in front of the user's
     auto base = Make("select id, name from tds_t order by id");
     base->SetSaveBaseOrder(true);
-    base->OrderText = "name desc, id";
+    base->SetOrderText("name desc, id");
     base->Open();
     EXPECT_TRUE(base->SQL().endsWith("order by id, name desc")) << base->SQL().toStdString();
     EXPECT_EQ(base->FieldByName("ID")->AsInteger(), 1);
@@ -289,8 +289,8 @@ TEST_P(TaskDataSetTest, OrderItemsAddedRewrittenAndKept)
     auto bad = Make("select id, name from tds_t");
     bad->SetOrder("5");
     EXPECT_EQ(hooks.messages.size(), 1);
-    ASSERT_EQ(bad->OrderFields.Count(), 1);
-    EXPECT_EQ(bad->OrderFields.Get(0), "");
+    ASSERT_EQ(bad->OrderFields().Count(), 1);
+    EXPECT_EQ(bad->OrderFields().Get(0), "");
 }
 
 TEST(TaskDataSetText, RemoveNullConditionAndNormalForm)
@@ -314,7 +314,7 @@ TEST(TaskDataSetText, RemoveNullConditionAndNormalForm)
     const std::vector<std::pair<QString, QString>> norms = {
         {"t.name desc", "NAME"}, {"nvl(a.x, 0)", "X"}, {"ndic(t.kind, 5) nulls first", "KIND"}, {" amount ", "AMOUNT"}};
     for (const auto &[item, norm] : norms)
-        EXPECT_EQ(TTaskDataSet::NormalizeOrderItem(item), norm) << item.toStdString();
+        EXPECT_EQ(NormalizeOrderItem(item), norm) << item.toStdString();
 
     TTaskDataSet ds;
     ds.SetSQLText("where n = :N and m = :M");
@@ -337,7 +337,7 @@ TEST_P(TaskDataSetTest, CommandWordsEnablingAndLoop)
     rec.cancelOn.clear();
     rec.events.clear();
     int opened = 0;
-    ds->OnOpen = [&](TTaskDataSet *d) { ++opened; d->Open(); };
+    ds->SetOnOpen([&](TTaskDataSet *d) { ++opened; d->Open(); });
     ds->CallFunction("Open", cancel);
     ds->CallFunction("Open", cancel); // already open: nothing
     EXPECT_EQ(opened, 1);
@@ -348,7 +348,7 @@ TEST_P(TaskDataSetTest, CommandWordsEnablingAndLoop)
     for (const E &e : {E{"Insert", true}, E{"Append", true}, E{"Post", false}, E{"Cancel", false}, E{"Delete", true},
                        E{"Refresh", true}, E{"Legend", true}, E{"Export", true}, E{"FieldsService", true}, E{"Open", false}})
         EXPECT_EQ(ds->IsFunctionEnabled(e.fn), e.enabled) << e.fn;
-    EXPECT_EQ(ds->ActionMarkers.Count(), 9);
+    EXPECT_EQ(ds->ActionMarkers().Count(), 9);
 
     ds->CallFunction("Next", cancel);
     rec.cancelRowAt = 2;
@@ -552,8 +552,8 @@ TEST_P(TaskDataSetTest, ColumnLayoutPerUser)
         ds.SetSQLText("select id, name from tds_t");
         for (const char *f : {"ID", "NAME"})
             ds.BaseFields()->AddField(f, QLatin1String(f) == QLatin1String("ID") ? cftInteger : cftString, ltNone)->SetDisplayLabel(f);
-        ds.SaveType = stIniFile;
-        ds.SaveKey = "TdsTest_" + run + "\\DS_1\\" + user;
+        ds.SetSaveType(stIniFile);
+        ds.SetSaveKey("TdsTest_" + run + "\\DS_1\\" + user);
         ds.Open();
         const QString names = ds.Fields(0)->FieldName() + "," + QString::number(ds.FieldByName("NAME")->DisplayWidth());
         if (change) {

@@ -237,7 +237,7 @@ TEST_P(TaskDocDbTest, LegendsOverTheRowsOfAQuery)
     Admin->Commit();
 
     TTaskDataSet ds;
-    ds.SaveType = stNone;
+    ds.SetSaveType(stNone);
     ds.SetSession(Admin.get());
     ds.SetSQLText("select id, name, price, qty, grp from td_rows order by id");
     ds.BaseFields()->AddField("ID", cftInteger, ltNone);
