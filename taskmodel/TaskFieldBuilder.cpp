@@ -40,37 +40,29 @@ QString FieldLabel(const TField *field, const QString &owner)
 }
 } // namespace
 
-bool TTaskFieldBuilder::CheckFieldType(TField *field, TCreateFieldType expected)
+bool TTaskFieldBuilder::CheckType(TField *checked, TField *labelled, TCreateFieldType expected, const QString &text)
 {
-    if (!field)
+    if (!checked)
         return true;
-    const TCreateFieldType actual = CreateTypeOf(field);
+    const TCreateFieldType actual = CreateTypeOf(checked);
     if (TypesAgree(actual, expected))
         return true;
-    if (CanModifyUsers()) {
-        const QString label = FieldLabel(field, m_ds.Name());
-        m_ds.Message(Nu("У поля <%1> по запросу определился тип поля <%2>, что не соответствует заданному в дизайнере типу <%3>")
-                    .arg(label, TypeName(actual), TypeName(expected)),
-                tmkWarning, m_ds.SQL());
-    }
+    if (CanModifyUsers())
+        m_ds.Message(text.arg(FieldLabel(labelled, m_ds.Name()), TypeName(actual), TypeName(expected)), tmkWarning, m_ds.SQL());
     return false;
+}
+
+bool TTaskFieldBuilder::CheckFieldType(TField *field, TCreateFieldType expected)
+{
+    return CheckType(field, field, expected,
+                     Nu("У поля <%1> по запросу определился тип поля <%2>, что не соответствует заданному в дизайнере типу <%3>"));
 }
 
 bool TTaskFieldBuilder::CheckLookupKeyType(TField *keyField, TField *lookupField, TCreateFieldType expected)
 {
-    if (!keyField)
-        return true;
-    const TCreateFieldType actual = CreateTypeOf(keyField);
-    if (TypesAgree(actual, expected))
-        return true;
-    if (CanModifyUsers()) {
-        const QString label = FieldLabel(lookupField, m_ds.Name());
-        m_ds.Message(Nu("У поля <%1> в справочном датасете (Lookup) по запросу для поля ID определился тип как <%2>, что не "
-                   "соответствует заданному в дизайнере типу поля <%3>")
-                    .arg(label, TypeName(actual), TypeName(expected)),
-                tmkWarning, m_ds.SQL());
-    }
-    return false;
+    return CheckType(keyField, lookupField, expected,
+                     Nu("У поля <%1> в справочном датасете (Lookup) по запросу для поля ID определился тип как <%2>, что "
+                        "не соответствует заданному в дизайнере типу поля <%3>"));
 }
 
 TField *TTaskFieldBuilder::CreateFieldByDef(const QString &fieldName, TCreateFieldType kind, const QString &label)

@@ -31,6 +31,8 @@ public:
     void SaveLayout();
 
 private:
+    // checked: the field whose type is compared; labelled: the one the warning names.
+    bool CheckType(TField *checked, TField *labelled, TCreateFieldType expected, const QString &text);
     TTaskDataSet &m_ds;
 };
 
