@@ -1,7 +1,9 @@
 #include "foundation/OracleQuery.h"
 
 #include "foundation/DModuleLink.h"
+#include "platform/core/Notifier.h"
 #include "platform/core/SysUtils.h"
+#include "platform/db/SqlTokens.h"
 
 namespace kv {
 namespace {
@@ -134,43 +136,18 @@ QString ReadIdentifier(TTextScanner &s)
     return QString(from, int(p - from));
 }
 
-std::unique_ptr<TStringList> GetSQLVariables(const QString &sql, bool reportUnclosed)
+std::unique_ptr<TStringList> GetSQLVariables(const QString &sql, TDbEngine engine, bool reportUnclosed)
 {
     auto list = std::make_unique<TStringList>();
     list->SetCaseSensitive(true);
-    TTextScanner s(sql);
-    s.SqlComments = true;
-    s.ReportUnclosed = reportUnclosed;
-    for (;;) {
-        s.SkipBlanks();
-        if (s.AtEnd())
-            break;
-        const QChar c = *s.Pos;
-        if (c == u'\'') {
-            ++s.Pos;
-            while (!s.AtEnd()) {
-                if (*s.Pos == u'\'') {
-                    if (s.Pos[1] == u'\'') { // a doubled quote inside the literal
-                        s.Pos += 2;
-                        continue;
-                    }
-                    ++s.Pos;
-                    break;
-                }
-                ++s.Pos;
-            }
-        } else if (c == u':' && s.Pos[1] == u':') {
-            // a PostgreSQL cast names a type, not a variable
-            s.Pos += 2;
-            ReadIdentifier(s);
-        } else if (c == u':' || c == u'&') {
-            ++s.Pos;
-            const QString name = ReadIdentifier(s);
-            if (!name.isEmpty() && list->IndexOf(name) < 0)
-                list->AddObjectInt(name, c == u'&' ? 1 : 0);
-        } else {
-            ++s.Pos;
-        }
+    for (const TSqlToken &t : TokenizeSql(sql, engine)) {
+        if (t.Kind == TSqlTokenKind::Comment && t.Unclosed && reportUnclosed)
+            Notify(NotifyKind::Error, QStringLiteral("Ожидается '*/'"));
+        if (t.Kind != TSqlTokenKind::Parameter && t.Kind != TSqlTokenKind::Substitution)
+            continue;
+        const QString name = t.Name(sql);
+        if (list->IndexOf(name) < 0)
+            list->AddObjectInt(name, t.Kind == TSqlTokenKind::Substitution ? 1 : 0);
     }
     return list;
 }
@@ -226,7 +203,7 @@ QString ReadOrderByItem(TTextScanner &s)
 QString GetSQLWithValues(const TDbQuery &query)
 {
     QString text = query.SQL();
-    const std::unique_ptr<TStringList> vars = GetSQLVariables(text, true);
+    const std::unique_ptr<TStringList> vars = GetSQLVariables(text, SqlEngineOf(query.Session()), true);
     static const char *const separators[] = {" ", "\r\n", "\n", ")", ",", "=", "<", ">", "||", "\t"};
     for (int i = 0; i < vars->Count(); ++i) {
         const QString prefix = (vars->ObjectInt(i) == 1 ? QStringLiteral("&") : QStringLiteral(":")) + vars->Get(i);

@@ -48,10 +48,10 @@ public:
 };
 
 // Variable names in order of first appearance, with the object tag 0 for a bind variable (":NAME")
-// and 1 for a substitution variable ("&NAME"). Names compare with regard to case. Quoted literals,
-// comments, ":=", ":1" and PostgreSQL "::" casts hold no variable. An unclosed block comment is
-// reported only when asked.
-std::unique_ptr<TStringList> GetSQLVariables(const QString &sql, bool reportUnclosed);
+// and 1 for a substitution variable ("&NAME"): the parameters and substitutions of the engine's
+// tokens, so exactly the names the driver binds. Names compare with regard to case. An unclosed
+// block comment is reported only when asked.
+std::unique_ptr<TStringList> GetSQLVariables(const QString &sql, TDbEngine engine, bool reportUnclosed);
 
 // Identifier at the cursor (after blanks and comments): a run of Latin letters, digits and "_" not
 // starting with a digit; otherwise empty and the cursor is left where it was.

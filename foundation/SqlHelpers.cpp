@@ -7,6 +7,7 @@
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/SqlText.h"
+#include "platform/db/SqlTokens.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -24,48 +25,13 @@ struct Word {
     int depth = 0;
 };
 
-// Words of a statement outside literals, quoted names and comments, with their parenthesis depth.
-std::vector<Word> SqlWords(const QString &sql)
+// Words (and numbers) of a statement outside literals, quoted names and comments, with their depth.
+std::vector<Word> SqlWords(const QString &sql, TDbEngine engine)
 {
     std::vector<Word> out;
-    int depth = 0;
-    const int n = int(sql.size());
-    for (int i = 0; i < n;) {
-        const QChar c = sql[i];
-        if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            while (i < n && sql[i] != u'\n')
-                ++i;
-        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            const int e = sql.indexOf(QStringLiteral("*/"), i + 2);
-            i = e < 0 ? n : e + 2;
-        } else if (c == u'\'' || c == u'"') {
-            ++i;
-            while (i < n) {
-                if (sql[i] == c) {
-                    if (i + 1 < n && sql[i + 1] == c) {
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++i;
-            }
-            ++i;
-        } else if (c == u'(') {
-            ++depth;
-            ++i;
-        } else if (c == u')') {
-            --depth;
-            ++i;
-        } else if (c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#') {
-            const int s = i;
-            while (i < n && (sql[i].isLetterOrNumber() || sql[i] == u'_' || sql[i] == u'$' || sql[i] == u'#'))
-                ++i;
-            out.push_back({sql.mid(s, i - s), s, depth});
-        } else {
-            ++i;
-        }
-    }
+    for (const TSqlToken &t : TokenizeSql(sql, engine))
+        if (t.Kind == TSqlTokenKind::Word || t.Kind == TSqlTokenKind::Number)
+            out.push_back({t.Text(sql).toString(), t.Start, t.Depth});
     return out;
 }
 
@@ -95,7 +61,7 @@ QString NumberLiteral(const QString &text)
 
 // ---- query texts ------------------------------------------------------------------------------
 
-void AddFilterToSQL(QString &sql, const QString &filter)
+void AddFilterToSQL(QString &sql, const QString &filter, TDbEngine engine)
 {
     if (sql.contains(kAddFilterMarker, Qt::CaseInsensitive)) {
         const QString with = QStringLiteral("%1 and %2\n").arg(kAddFilterMarker, filter);
@@ -114,7 +80,7 @@ void AddFilterToSQL(QString &sql, const QString &filter)
     }
     // only words of the statement itself count: not those of sub-queries, literals or comments
     std::vector<Word> top;
-    for (const Word &w : SqlWords(sql))
+    for (const Word &w : SqlWords(sql, engine))
         if (w.depth == 0)
             top.push_back(w);
     int pos = -1;
@@ -153,21 +119,21 @@ void AddFilterToSQL(QString &sql, const QString &filter)
         sql += QStringLiteral("\n%1 %2").arg(word, filter);
 }
 
-void AddFilterToSQLStrings(TStrings *sql, const QString &filter)
+void AddFilterToSQLStrings(TStrings *sql, const QString &filter, TDbEngine engine)
 {
     QString text = sql->Text();
-    AddFilterToSQL(text, filter);
+    AddFilterToSQL(text, filter, engine);
     sql->SetText(text);
 }
 
-QString AddRowIdToSQL(const QString &sql)
+QString AddRowIdToSQL(const QString &sql, TDbEngine engine)
 {
-    return AddRowIdToSQL(sql, QDateTime::currentDateTime());
+    return AddRowIdToSQL(sql, engine, QDateTime::currentDateTime());
 }
 
-QString AddRowIdToSQL(const QString &sql, const QDateTime &now)
+QString AddRowIdToSQL(const QString &sql, TDbEngine engine, const QDateTime &now)
 {
-    const std::vector<Word> words = SqlWords(sql);
+    const std::vector<Word> words = SqlWords(sql, engine);
     std::vector<size_t> rowids;
     for (size_t i = 0; i < words.size(); ++i)
         if (Is(words[i], "rowid"))
@@ -391,7 +357,7 @@ std::unique_ptr<TStringList> NamesToCodes(int lookupType, const QString &name, i
         if (!s)
             throw EDatabaseError(QStringLiteral("No session"));
         TDbQuery q(s, QStringLiteral("select id from (%1) kv_n where %2 = %3").arg(lookupSQL, nameColumn, SQLQuote(name)));
-        for (const QString &v : SqlBindNames(lookupSQL))
+        for (const QString &v : SqlBindNames(lookupSQL, s->Engine()))
             q.DeclareVariable(v, otString);
         q.Execute();
         for (; !q.Eof(); q.Next()) {

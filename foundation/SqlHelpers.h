@@ -9,6 +9,7 @@
 // (ltNone 0, ltCon 1, ltDic 2, ltCustom 3); they convert to int where the enumerations are known.
 #include "platform/core/Strings.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DbTypes.h"
 
 #include <QDateTime>
 #include <memory>
@@ -22,12 +23,12 @@ class TLookupDataSet;
 inline const QString kAddFilterMarker = QStringLiteral("/*ADD_FILTER*/");
 
 // ---- query texts ------------------------------------------------------------------------------
-void AddFilterToSQL(QString &sql, const QString &filter);
-void AddFilterToSQLStrings(TStrings *sql, const QString &filter);
+void AddFilterToSQL(QString &sql, const QString &filter, TDbEngine engine);
+void AddFilterToSQLStrings(TStrings *sql, const QString &filter, TDbEngine engine);
 // Gives the first selected row id an alias ROWID_<ddmmyyyyhhnnss> unless it has one; the rest of
 // the text stays as it is.
-QString AddRowIdToSQL(const QString &sql);
-QString AddRowIdToSQL(const QString &sql, const QDateTime &now);
+QString AddRowIdToSQL(const QString &sql, TDbEngine engine);
+QString AddRowIdToSQL(const QString &sql, TDbEngine engine, const QDateTime &now);
 // Opens "select * from (sql) where 1 = 2" in the data set (on the current session when there is
 // one); on failure asks "...Продолжить?" (ask) or shows the error.
 bool TestSQL(const QString &sql, TDbDataSet *dataSet, bool ask);

@@ -2,6 +2,7 @@
 
 #include "foundation/OracleQuery.h"
 #include "platform/core/Exceptions.h"
+#include "platform/db/SqlTokens.h"
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskDataSetMessages.h"
 
@@ -23,7 +24,7 @@ int AddLookupValue(TField *lookupField, const QString &value, const QString &ins
             TDbQuery *q = oq.GetQuery();
             q->DeclareVariable(QStringLiteral("NEW_VALUE"), otString);
             q->SetVariable(QStringLiteral("NEW_VALUE"), value);
-            const std::unique_ptr<TStringList> names = GetSQLVariables(insertSQL, false);
+            const std::unique_ptr<TStringList> names = GetSQLVariables(insertSQL, SqlEngineOf(oq.GetSession()), false);
             for (int i = 0; i < names->Count(); ++i) {
                 const QString name = names->Get(i);
                 if (name == QLatin1String("NEW_VALUE"))

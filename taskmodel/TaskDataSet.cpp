@@ -5,6 +5,7 @@
 #include "foundation/OracleQuery.h"
 #include "foundation/SqlHelpers.h"
 #include "foundation/Values.h"
+#include "platform/db/SqlTokens.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/Variants.h"
@@ -161,7 +162,7 @@ void TTaskDataSet::BuildOrder()
 
 bool TTaskDataSet::CopyVariablesTo(TDbQuery *query)
 {
-    const std::unique_ptr<TStringList> names = GetSQLVariables(query->SQL(), false);
+    const std::unique_ptr<TStringList> names = GetSQLVariables(query->SQL(), SqlEngineOf(query->Session()), false);
     for (int i = 0; i < names->Count(); ++i) {
         const QString name = names->Get(i).toUpper();
         const int index = VariableIndex(name);
@@ -326,7 +327,7 @@ void TTaskDataSet::ApplyDefaults()
             continue;
         TDbQuery q(WorkSession(), QStringLiteral("select (\n%1\n) as VALUE").arg(d->DefaultSQLText()));
         QStringList missing;
-        const std::unique_ptr<TStringList> names = GetSQLVariables(d->DefaultSQLText(), false);
+        const std::unique_ptr<TStringList> names = GetSQLVariables(d->DefaultSQLText(), SqlEngineOf(WorkSession()), false);
         for (int k = 0; k < names->Count(); ++k) {
             const QString name = names->Get(k);
             const int index = VariableIndex(name);
@@ -735,7 +736,7 @@ void TTaskDataSet::RefreshLookupList(TField *field, bool full)
     auto *lookup = qobject_cast<TBaseLookupDataSet *>(field->LookupDataSet());
     if (!lookup)
         return;
-    const std::unique_ptr<TStringList> vars = GetSQLVariables(lookup->SQL(), false);
+    const std::unique_ptr<TStringList> vars = GetSQLVariables(lookup->SQL(), SqlEngineOf(lookup->Session()), false);
     if (vars->Count() > 0) {
         TDataSet *source = this;
         const bool fromMaster = IsEmpty() && Master();

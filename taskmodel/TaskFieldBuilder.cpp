@@ -1,9 +1,11 @@
 #include "taskmodel/TaskFieldBuilder.h"
 
+#include "foundation/OracleQuery.h"
 #include "foundation/PkgUtl.h"
 #include "foundation/Save.h"
 #include "foundation/SqlHelpers.h"
 #include "platform/core/Variants.h"
+#include "platform/db/SqlTokens.h"
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskDataSetMessages.h"
 
@@ -154,7 +156,7 @@ TField *TTaskFieldBuilder::CreateTaskField(TTaskField *d)
             if (!def)
                 return nullptr;
             TLookupDataSet *lookup = CreateLookupDataSet(m_ds.Owner() ? m_ds.Owner() : &m_ds, sql, d->GetLookupFieldName(), m_ds.Session(), false);
-            const std::unique_ptr<TStringList> vars = GetSQLVariables(sql, false);
+            const std::unique_ptr<TStringList> vars = GetSQLVariables(sql, SqlEngineOf(m_ds.Session()), false);
             for (int i = 0; i < vars->Count(); ++i) {
                 lookup->DeclareVariable(vars->Get(i), otString);
                 lookup->SetVariable(vars->Get(i), DbNull());

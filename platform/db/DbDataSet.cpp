@@ -5,6 +5,8 @@
 #include "platform/db/DbDriver.h"
 #include "platform/db/DbSession.h"
 
+#include "platform/db/SqlTokens.h"
+
 #include <QRegularExpression>
 
 namespace kv {
@@ -22,72 +24,30 @@ bool IsIdent(const QString &s)
     return re.match(s).hasMatch();
 }
 
-// Words and single characters of a statement at parenthesis depth 0 (literals, quoted names and
-// comments skipped; quoted names come back with their quotes).
-QStringList TopLevelTokens(const QString &sql)
+// Words (dotted names as one) and single characters of a statement at parenthesis depth 0: a
+// literal stands as "'", a quoted name with its quotes, an opening parenthesis as "(".
+QStringList TopLevelTokens(const QString &sql, TDbEngine engine)
 {
     QStringList out;
-    int depth = 0;
-    const int n = int(sql.size());
-    for (int i = 0; i < n;) {
-        const QChar c = sql[i];
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            while (i < n && sql[i] != u'\n')
-                ++i;
-        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            const int e = sql.indexOf(QStringLiteral("*/"), i + 2);
-            i = e < 0 ? n : e + 2;
-        } else if (c == u'\'') {
-            ++i;
-            while (i < n) {
-                if (sql[i] == u'\'') {
-                    if (i + 1 < n && sql[i + 1] == u'\'') {
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++i;
-            }
-            ++i;
-            if (depth == 0)
-                out << QStringLiteral("'");
-        } else if (c == u'"') {
-            const int e = sql.indexOf(u'"', i + 1);
-            const int end = e < 0 ? n : e + 1;
-            if (depth == 0)
-                out << sql.mid(i, end - i);
-            i = end;
-        } else if (c == u'(') {
-            if (depth == 0)
-                out << QStringLiteral("(");
-            ++depth;
-            ++i;
-        } else if (c == u')') {
-            --depth;
-            ++i;
-        } else if (c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'.') {
-            const int s = i;
-            while (i < n && (sql[i].isLetterOrNumber() || sql[i] == u'_' || sql[i] == u'$' || sql[i] == u'.'))
-                ++i;
-            if (depth == 0)
-                out << sql.mid(s, i - s);
-        } else {
-            if (depth == 0)
-                out << QString(c);
-            ++i;
-        }
+    int dottedEnd = -1; // where the last word or "." ended, to join "kv.list"
+    for (const TSqlToken &t : TokenizeSql(sql, engine)) {
+        if (t.Depth != 0 || !t.IsCode() || t.IsPunct(sql, u')'))
+            continue;
+        const bool dotted = t.Kind == TSqlTokenKind::Word || t.Kind == TSqlTokenKind::Number || t.IsPunct(sql, u'.');
+        if (dotted && t.Start == dottedEnd && !out.isEmpty())
+            out.last() += t.Text(sql);
+        else
+            out << (t.Kind == TSqlTokenKind::Literal ? QStringLiteral("'") : t.Text(sql).toString());
+        dottedEnd = dotted ? t.End() : -1;
     }
     return out;
 }
 
 // The table of "select ... from TABLE [alias] [where|order|group|...]": empty for joins, lists of
 // tables, sub-queries and anything else.
-QString TableOfQuery(const QString &sql)
+QString TableOfQuery(const QString &sql, TDbEngine engine)
 {
-    const QStringList t = TopLevelTokens(sql);
+    const QStringList t = TopLevelTokens(sql, engine);
     int from = -1;
     for (int i = 0; i < t.size(); ++i)
         if (t[i].compare(QStringLiteral("from"), Qt::CaseInsensitive) == 0) {
@@ -482,7 +442,7 @@ QString TDbDataSet::EffectiveUpdatingTable() const
 {
     if (!m_updatingTable.trimmed().isEmpty())
         return m_updatingTable.trimmed();
-    return TableOfQuery(SQL());
+    return TableOfQuery(SQL(), SqlEngineOf(Session()));
 }
 
 TDbDataSet::TableInfo TDbDataSet::ReadTableInfo(const QString &table) const

@@ -49,7 +49,7 @@ public:
     TDbEngine Engine() const override { return TDbEngine::PostgreSQL; }
     QString Placeholder(int index) const override { return u'$' + QString::number(index); }
     QString BeginTransaction() const override { return QStringLiteral("begin"); }
-    QString RewriteStatement(const QString &sql) const override { return AddDerivedTableAliases(MapPackageCalls(sql)); }
+    QString RewriteStatement(const QString &sql) const override { return AddDerivedTableAliases(MapPackageCalls(sql), TDbEngine::PostgreSQL); }
     QString StatementSavepoint() const override { return QStringLiteral("savepoint kv_statement"); }
     QString ReleaseStatementSavepoint() const override { return QStringLiteral("release savepoint kv_statement"); }
     QString RollbackToStatementSavepoint() const override

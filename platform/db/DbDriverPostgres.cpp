@@ -1,9 +1,9 @@
 #include "platform/db/DbDriver.h"
 
 #include "platform/db/SqlText.h"
+#include "platform/db/SqlTokens.h"
 
 #include <QAtomicInteger>
-#include <QRegularExpression>
 #include <charconv>
 #include <deque>
 #include <libpq-fe.h>
@@ -111,15 +111,28 @@ Oid ListType(const QVariantList &list, bool textForUnknown)
 // cannot be held cursors: they run in one go.
 bool ReadsThroughCursor(const QString &sql)
 {
-    const QString first = FirstSqlKeyword(sql);
+    const QString first = FirstSqlKeyword(sql, TDbEngine::PostgreSQL);
     if (first != QLatin1String("select") && first != QLatin1String("with") && first != QLatin1String("values") &&
         first != QLatin1String("table"))
         return false;
-    if (IsDataChangingStatement(sql))
+    if (IsDataChangingStatement(sql, TDbEngine::PostgreSQL))
         return false;
-    static const QRegularExpression unfit(QStringLiteral("\\binto\\b|\\bfor\\s+(update|share|no\\s+key|key\\s+share)\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    return !unfit.match(sql).hasMatch();
+    // "into", or "for" followed by a lock strength, in the code (not in literals, names or comments)
+    const std::vector<TSqlToken> tokens = TokenizeSql(sql, TDbEngine::PostgreSQL);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].IsWord(sql, QLatin1String("into")))
+            return false;
+        if (!tokens[i].IsWord(sql, QLatin1String("for")))
+            continue;
+        size_t next = i + 1;
+        while (next < tokens.size() && !tokens[next].IsCode())
+            ++next;
+        if (next < tokens.size())
+            for (const char *lock : {"update", "share", "no", "key"})
+                if (tokens[next].IsWord(sql, QLatin1String(lock)))
+                    return false;
+    }
+    return true;
 }
 
 constexpr int kFirstBlock = 200;    // rows of the first fetch: the open stays quick

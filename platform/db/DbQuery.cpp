@@ -355,7 +355,7 @@ void TDbQuery::Prepare()
     // the text the engine gets: returning-into as returning-as, :NAME as positional parameters,
     // &NAME as literals, package names of the dialect
     const QString text = RewriteReturningInto(m_sql);
-    const std::vector<TSqlVarToken> tokens = ScanSqlVariables(text);
+    const std::vector<TSqlVarToken> tokens = ScanSqlVariables(text, m_session->Engine());
     const TDbDialect &dialect = m_session->Dialect();
     QString out;
     QStringList params;
@@ -418,8 +418,8 @@ void TDbQuery::Execute()
     {
         BusyScope busy(m_cursorCode);
         try {
-            const auto kind = IsTransactionControl(m_sql) ? TDbSession::TStatementKind::TransactionControl
-                              : IsDataChangingStatement(m_sql)  ? TDbSession::TStatementKind::DataChange
+            const auto kind = IsTransactionControl(m_sql, m_session->Engine()) ? TDbSession::TStatementKind::TransactionControl
+                              : IsDataChangingStatement(m_sql, m_session->Engine()) ? TDbSession::TStatementKind::DataChange
                                                                 : TDbSession::TStatementKind::Query;
             m_session->Run(*m_cursor, binds, kind);
         } catch (const EDbError &e) {

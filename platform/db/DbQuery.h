@@ -88,6 +88,8 @@ public:
 
     // The text the engine last received (placeholders, dialect names): for messages and tests.
     const QString &EngineSQL() const { return m_engineSql; }
+    // Variable names bound to that text, by position.
+    const QStringList &BoundNames() const { return m_params; }
 
     static QString NormalizeName(const QString &name); // upper-case, no leading ':'
     // Value as the declared type would bind it (Null for NULL): raises EConvertError when it cannot.

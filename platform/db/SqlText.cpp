@@ -1,167 +1,64 @@
 #include "platform/db/SqlText.h"
 
+#include "platform/db/SqlTokens.h"
+
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace kv {
 namespace {
 
-bool IsIdentStart(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'; }
-bool IsIdentChar(QChar c) { return IsIdentStart(c) || (c >= u'0' && c <= u'9'); }
-bool IsWordChar(QChar c) { return IsIdentChar(c) || c == u'$' || c == u'#' || c.unicode() > 127; }
+using K = TSqlTokenKind;
 
-// When s[i] starts a quoted literal, quoted identifier, comment or dollar quote, returns the
-// position after it (the end of the text when it is not closed); otherwise -1.
-// isComment tells the caller which kind it was.
-int SkipNonCode(const QString &s, int i, bool nestedComments, bool *isComment = nullptr)
-{
-    const int n = s.size();
-    const QChar c = s[i];
-    if (isComment)
-        *isComment = false;
-    if (c == u'\'') {
-        // E'...' strings of PostgreSQL take backslash escapes.
-        const bool backslash = i > 0 && (s[i - 1] == u'e' || s[i - 1] == u'E') && (i < 2 || !IsWordChar(s[i - 2]));
-        int j = i + 1;
-        while (j < n) {
-            if (backslash && s[j] == u'\\') {
-                j += 2;
-                continue;
-            }
-            if (s[j] == u'\'') {
-                if (j + 1 < n && s[j + 1] == u'\'') {
-                    j += 2;
-                    continue;
-                }
-                return j + 1;
-            }
-            ++j;
-        }
-        return n;
-    }
-    if (c == u'"' || c == u'`' || c == u'[') {
-        const QChar close = c == u'[' ? QChar(u']') : c;
-        if (c == u'[')
-            return -1; // brackets are array subscripts on PostgreSQL; SQLite names in brackets are not used
-        int j = i + 1;
-        while (j < n) {
-            if (s[j] == close) {
-                if (j + 1 < n && s[j + 1] == close) {
-                    j += 2;
-                    continue;
-                }
-                return j + 1;
-            }
-            ++j;
-        }
-        return n;
-    }
-    if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
-        if (isComment)
-            *isComment = true;
-        const int j = s.indexOf(u'\n', i + 2);
-        return j < 0 ? n : j + 1;
-    }
-    if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-        if (isComment)
-            *isComment = true;
-        int depth = 1;
-        int j = i + 2;
-        while (j < n) {
-            if (s[j] == u'*' && j + 1 < n && s[j + 1] == u'/') {
-                j += 2;
-                if (--depth == 0)
-                    return j;
-                continue;
-            }
-            if (nestedComments && s[j] == u'/' && j + 1 < n && s[j + 1] == u'*') {
-                ++depth;
-                j += 2;
-                continue;
-            }
-            ++j;
-        }
-        return n;
-    }
-    if (c == u'$' && (i == 0 || !IsWordChar(s[i - 1]))) {
-        // $tag$ ... $tag$ (the tag may be empty, never starts with a digit: $1 is a parameter)
-        int j = i + 1;
-        if (j < n && IsIdentStart(s[j]))
-            while (j < n && IsIdentChar(s[j]))
-                ++j;
-        if (j < n && s[j] == u'$') {
-            const QString tag = s.mid(i, j - i + 1);
-            const int end = s.indexOf(tag, j + 1);
-            return end < 0 ? n : end + tag.size();
-        }
-    }
-    return -1;
-}
+bool IsSemicolon(const QString &s, const TSqlToken &t) { return t.IsPunct(s, u';'); }
 
-// A line holding only "/" (after blanks) ends a block in Oracle-style scripts.
-bool IsSlashLine(const QString &s, int i, int *lineEnd)
+// A "/" alone on its line (blanks aside) ends a block in Oracle-style scripts.
+bool IsSlashLine(const QString &s, const TSqlToken &t)
 {
-    int b = i;
-    while (b > 0 && s[b - 1] != u'\n') {
-        if (!s[b - 1].isSpace())
+    if (!t.IsPunct(s, u'/'))
+        return false;
+    for (int b = t.Start - 1; b >= 0 && s[b] != u'\n'; --b)
+        if (!s[b].isSpace())
             return false;
-        --b;
-    }
-    int e = i + 1;
-    while (e < s.size() && s[e] != u'\n') {
+    for (int e = t.End(); e < s.size() && s[e] != u'\n'; ++e)
         if (!s[e].isSpace())
             return false;
-        ++e;
-    }
-    *lineEnd = e;
     return true;
+}
+
+QString Lower(const QString &s, const TSqlToken &t) { return t.Text(s).toString().toLower(); }
+
+// Index of the first code token at or after i; the size when there is none.
+size_t NextCode(const std::vector<TSqlToken> &tokens, size_t i)
+{
+    while (i < tokens.size() && !tokens[i].IsCode())
+        ++i;
+    return i;
 }
 
 } // namespace
 
-std::vector<TSqlVarToken> ScanSqlVariables(const QString &sql)
+std::vector<TSqlVarToken> ScanSqlVariables(const QString &sql, TDbEngine engine)
 {
     std::vector<TSqlVarToken> out;
-    const int n = sql.size();
-    int i = 0;
-    while (i < n) {
-        const int skip = SkipNonCode(sql, i, false);
-        if (skip >= 0) {
-            i = skip;
+    for (const TSqlToken &t : TokenizeSql(sql, engine)) {
+        if (t.Kind != K::Parameter && t.Kind != K::Substitution)
             continue;
-        }
-        const QChar c = sql[i];
-        if (c == u':' && i + 1 < n && sql[i + 1] == u':') {
-            i += 2; // cast
-            continue;
-        }
-        if ((c == u':' || c == u'&') && i + 1 < n && IsIdentStart(sql[i + 1]) && (i == 0 || sql[i - 1] != u':')) {
-            int j = i + 1;
-            while (j < n && IsIdentChar(sql[j]))
-                ++j;
-            TSqlVarToken t;
-            t.Start = i;
-            t.Length = j - i;
-            t.Name = sql.mid(i + 1, j - i - 1);
-            t.Subst = c == u'&';
-            out.push_back(t);
-            i = j;
-            continue;
-        }
-        if (IsWordChar(c)) {
-            // a whole word, so that "a$b" or "x:y" inside names are not misread
-            while (i < n && IsWordChar(sql[i]))
-                ++i;
-            continue;
-        }
-        ++i;
+        TSqlVarToken v;
+        v.Start = t.Start;
+        v.Length = t.Length;
+        v.Name = t.Name(sql);
+        v.Subst = t.Kind == K::Substitution;
+        out.push_back(v);
     }
     return out;
 }
 
-QStringList SqlBindNames(const QString &sql)
+QStringList SqlBindNames(const QString &sql, TDbEngine engine)
 {
     QStringList names;
-    for (const TSqlVarToken &t : ScanSqlVariables(sql)) {
+    for (const TSqlVarToken &t : ScanSqlVariables(sql, engine)) {
         if (t.Subst)
             continue;
         const QString up = t.Name.toUpper();
@@ -171,23 +68,11 @@ QStringList SqlBindNames(const QString &sql)
     return names;
 }
 
-bool HasSqlContent(const QString &sql)
+bool HasSqlContent(const QString &sql, TDbEngine engine)
 {
-    const int n = sql.size();
-    int i = 0;
-    while (i < n) {
-        bool comment = false;
-        const int skip = SkipNonCode(sql, i, true, &comment);
-        if (skip >= 0) {
-            if (!comment)
-                return true;
-            i = skip;
-            continue;
-        }
-        if (!sql[i].isSpace() && sql[i] != u';')
+    for (const TSqlToken &t : TokenizeSql(sql, engine))
+        if (t.IsCode() && !IsSemicolon(sql, t))
             return true;
-        ++i;
-    }
     return false;
 }
 
@@ -195,43 +80,32 @@ QStringList SplitSqlScript(const QString &script, TDbEngine engine)
 {
     QStringList out;
     const bool sqlite = engine == TDbEngine::SQLite;
-    const int n = script.size();
     int start = 0;
-    int i = 0;
     auto cut = [&](int end, int next) {
         const QString piece = script.mid(start, end - start).trimmed();
-        if (HasSqlContent(piece))
+        if (HasSqlContent(piece, engine))
             out.append(piece);
         start = next;
     };
-    while (i < n) {
-        const int skip = SkipNonCode(script, i, !sqlite);
-        if (skip >= 0) {
-            i = skip;
-            continue;
-        }
-        const QChar c = script[i];
-        if (c == u';') {
+    for (const TSqlToken &t : TokenizeSql(script, engine)) {
+        if (t.Start < start)
+            continue; // inside the line of a "/" already cut
+        if (IsSemicolon(script, t)) {
             // SQLite: a ";" inside a trigger body does not end the statement.
-            if (!sqlite || sqlite3_complete(script.mid(start, i - start + 1).toUtf8().constData())) {
-                cut(i, i + 1);
-            }
-            ++i;
+            if (!sqlite || sqlite3_complete(script.mid(start, t.End() - start).toUtf8().constData()))
+                cut(t.Start, t.End());
             continue;
         }
-        int lineEnd = 0;
-        if (c == u'/' && IsSlashLine(script, i, &lineEnd)) {
-            cut(i, lineEnd);
-            i = lineEnd;
-            continue;
+        if (IsSlashLine(script, t)) {
+            const int eol = script.indexOf(u'\n', t.End());
+            cut(t.Start, eol < 0 ? int(script.size()) : eol);
         }
-        ++i;
     }
-    cut(n, n);
+    cut(int(script.size()), int(script.size()));
     return out;
 }
 
-QString AddDerivedTableAliases(const QString &sql)
+QString AddDerivedTableAliases(const QString &sql, TDbEngine engine)
 {
     if (!sql.contains(QLatin1String("from"), Qt::CaseInsensitive) && !sql.contains(QLatin1String("join"), Qt::CaseInsensitive))
         return sql;
@@ -242,82 +116,40 @@ QString AddDerivedTableAliases(const QString &sql)
         QStringLiteral("full"), QStringLiteral("cross"), QStringLiteral("natural"), QStringLiteral("on"),
         QStringLiteral("using"), QStringLiteral("limit"), QStringLiteral("offset"), QStringLiteral("fetch"),
         QStringLiteral("for"), QStringLiteral("window"), QStringLiteral("connect"), QStringLiteral("start")};
-    const int n = sql.size();
-    auto skipBlank = [&](int k) {
-        while (k < n) {
-            bool comment = false;
-            const int skip = SkipNonCode(sql, k, true, &comment);
-            if (skip >= 0 && comment) {
-                k = skip;
-                continue;
-            }
-            if (!sql[k].isSpace())
-                break;
-            ++k;
-        }
-        return k;
-    };
-    auto wordAt = [&](int k) {
-        int e = k;
-        while (e < n && IsIdentChar(sql[e]))
-            ++e;
-        return sql.mid(k, e - k).toLower();
-    };
+    const std::vector<TSqlToken> tokens = TokenizeSql(sql, engine);
     std::vector<int> inserts;
-    bool afterFrom = false;
-    int i = 0;
-    while (i < n) {
-        const int skip = SkipNonCode(sql, i, true);
-        if (skip >= 0) {
-            i = skip;
+    for (size_t i = NextCode(tokens, 0); i < tokens.size(); i = NextCode(tokens, i + 1)) {
+        const TSqlToken &from = tokens[i];
+        if (!from.IsWord(sql, QLatin1String("from")) && !from.IsWord(sql, QLatin1String("join")))
             continue;
-        }
-        const QChar c = sql[i];
-        if (c.isSpace()) {
-            ++i;
+        size_t open = NextCode(tokens, i + 1);
+        if (open >= tokens.size() || !tokens[open].IsPunct(sql, u'('))
             continue;
-        }
-        if (IsWordChar(c)) {
-            const int start = i;
-            while (i < n && IsWordChar(sql[i]))
-                ++i;
-            const QString w = sql.mid(start, i - start).toLower();
-            afterFrom = w == QLatin1String("from") || w == QLatin1String("join");
+        // a derived table only when the parentheses hold a query
+        size_t inner = NextCode(tokens, open + 1);
+        while (inner < tokens.size() && tokens[inner].IsPunct(sql, u'('))
+            inner = NextCode(tokens, inner + 1);
+        if (inner >= tokens.size() || tokens[inner].Kind != K::Word)
             continue;
-        }
-        if (c == u'(' && afterFrom) {
-            // a derived table only when the parentheses hold a query
-            int inner = skipBlank(i + 1);
-            while (inner < n && sql[inner] == u'(')
-                inner = skipBlank(inner + 1);
-            const QString first = wordAt(inner);
-            if (first == QLatin1String("select") || first == QLatin1String("with") || first == QLatin1String("values")) {
-                int depth = 0, j = i;
-                while (j < n) {
-                    const int s2 = SkipNonCode(sql, j, true);
-                    if (s2 >= 0) {
-                        j = s2;
-                        continue;
-                    }
-                    if (sql[j] == u'(')
-                        ++depth;
-                    else if (sql[j] == u')' && --depth == 0)
-                        break;
-                    ++j;
-                }
-                if (j < n) {
-                    const int k = skipBlank(j + 1);
-                    const QString next = k < n && IsIdentStart(sql[k]) ? wordAt(k) : QString();
-                    if (next.isEmpty() ? !(k < n && sql[k] == u'"') : follows.contains(next))
-                        inserts.push_back(j + 1);
-                }
-            }
-        }
-        afterFrom = false;
-        ++i;
+        const QString first = Lower(sql, tokens[inner]);
+        if (first != QLatin1String("select") && first != QLatin1String("with") && first != QLatin1String("values"))
+            continue;
+        size_t close = open + 1;
+        while (close < tokens.size() && !(tokens[close].IsPunct(sql, u')') && tokens[close].Depth == tokens[open].Depth))
+            ++close;
+        if (close >= tokens.size())
+            continue;
+        const size_t next = NextCode(tokens, close + 1);
+        // an alias of its own: a name that is no clause word, or a quoted name
+        const bool aliased = next < tokens.size() &&
+                             (tokens[next].Kind == K::Word ? !follows.contains(Lower(sql, tokens[next]))
+                                                           : tokens[next].Kind == K::QuotedName);
+        if (!aliased)
+            inserts.push_back(tokens[close].End());
     }
     if (inserts.empty())
         return sql;
+    std::sort(inserts.begin(), inserts.end()); // an outer table closes after the inner ones
     QString out;
     int last = 0, number = 0;
     for (int at : inserts) {
@@ -329,40 +161,27 @@ QString AddDerivedTableAliases(const QString &sql)
     return out;
 }
 
-QString FirstSqlKeyword(const QString &sql)
+QString FirstSqlKeyword(const QString &sql, TDbEngine engine)
 {
-    const int n = sql.size();
-    int i = 0;
-    while (i < n) {
-        bool comment = false;
-        const int skip = SkipNonCode(sql, i, true, &comment);
-        if (skip >= 0 && comment) {
-            i = skip;
+    for (const TSqlToken &t : TokenizeSql(sql, engine)) {
+        if (!t.IsCode() || t.IsPunct(sql, u'('))
             continue;
-        }
-        if (sql[i].isSpace() || sql[i] == u'(') {
-            ++i;
-            continue;
-        }
-        break;
+        return t.Kind == K::Word ? Lower(sql, t) : QString();
     }
-    int j = i;
-    while (j < n && IsIdentChar(sql[j]))
-        ++j;
-    return sql.mid(i, j - i).toLower();
+    return QString();
 }
 
-bool IsTransactionControl(const QString &sql)
+bool IsTransactionControl(const QString &sql, TDbEngine engine)
 {
     static const QStringList words = {QStringLiteral("commit"), QStringLiteral("rollback"), QStringLiteral("begin"),
                                       QStringLiteral("end"), QStringLiteral("start"), QStringLiteral("savepoint"),
                                       QStringLiteral("release")};
-    return words.contains(FirstSqlKeyword(sql));
+    return words.contains(FirstSqlKeyword(sql, engine));
 }
 
-bool IsDataChangingStatement(const QString &sql)
+bool IsDataChangingStatement(const QString &sql, TDbEngine engine)
 {
-    const QString first = FirstSqlKeyword(sql);
+    const QString first = FirstSqlKeyword(sql, engine);
     static const QStringList dml = {QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete"),
                                     QStringLiteral("merge"), QStringLiteral("replace"), QStringLiteral("upsert")};
     if (dml.contains(first))
@@ -370,31 +189,17 @@ bool IsDataChangingStatement(const QString &sql)
     const bool with = first == QLatin1String("with");
     if (!with && first != QLatin1String("select"))
         return false;
-    // a data-changing "with", or a "select ... for update" (it locks rows as a change does):
-    // look at the words of the code (not of literals or comments)
-    const int n = sql.size();
-    int i = 0;
+    // a data-changing "with", or a "select ... for update" (it locks rows as a change does)
     QString previous;
-    while (i < n) {
-        const int skip = SkipNonCode(sql, i, true);
-        if (skip >= 0) {
-            i = skip;
+    for (const TSqlToken &t : TokenizeSql(sql, engine)) {
+        if (t.Kind != K::Word)
             continue;
-        }
-        if (IsWordChar(sql[i])) {
-            int j = i;
-            while (j < n && IsWordChar(sql[j]))
-                ++j;
-            const QString w = sql.mid(i, j - i).toLower();
-            if (with && (w == QLatin1String("insert") || w == QLatin1String("update") || w == QLatin1String("delete")))
-                return true;
-            if (w == QLatin1String("update") && previous == QLatin1String("for"))
-                return true;
-            previous = w;
-            i = j;
-            continue;
-        }
-        ++i;
+        const QString w = Lower(sql, t);
+        if (with && (w == QLatin1String("insert") || w == QLatin1String("update") || w == QLatin1String("delete")))
+            return true;
+        if (w == QLatin1String("update") && previous == QLatin1String("for"))
+            return true;
+        previous = w;
     }
     return false;
 }

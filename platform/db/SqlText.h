@@ -1,7 +1,7 @@
 #pragma once
-// Our own reading of SQL texts: bind (:NAME) and substitution (&NAME) variables, statement ends of
-// scripts, and the kind of a statement. Quoted literals, quoted identifiers, comments, PostgreSQL
-// dollar quotes and "::" casts never hold variables or statement ends.
+// Filters over the SQL tokens of an engine (SqlTokens.h): bind (:NAME) and substitution (&NAME)
+// variables, statement ends of scripts, and the kind of a statement. Quoted literals, quoted
+// identifiers, comments, PostgreSQL dollar quotes and "::" casts never hold variables or statement ends.
 #include "platform/db/DbTypes.h"
 
 #include <QStringList>
@@ -17,10 +17,10 @@ struct TSqlVarToken {
 };
 
 // Every variable occurrence in text order.
-std::vector<TSqlVarToken> ScanSqlVariables(const QString &sql);
+std::vector<TSqlVarToken> ScanSqlVariables(const QString &sql, TDbEngine engine);
 
 // Distinct bind variable names, upper-cased, in order of first use (":a" and ":A" are one).
-QStringList SqlBindNames(const QString &sql);
+QStringList SqlBindNames(const QString &sql, TDbEngine engine);
 
 // Splits a script into statements for the engine: at ";" outside literals, comments, dollar quotes
 // and (SQLite) trigger bodies, and at a line holding only "/". Statements come back trimmed,
@@ -29,20 +29,20 @@ QStringList SplitSqlScript(const QString &script, TDbEngine engine);
 
 // True when the statement may change data (insert, update, delete, merge, replace, a "with" whose
 // body does, or a "select ... for update"): such a statement opens the session's transaction.
-bool IsDataChangingStatement(const QString &sql);
+bool IsDataChangingStatement(const QString &sql, TDbEngine engine);
 
 // True for statements that end or open transactions themselves (commit, rollback, begin, end,
 // start, savepoint, release): they run as they are, outside the statement savepoints.
-bool IsTransactionControl(const QString &sql);
+bool IsTransactionControl(const QString &sql, TDbEngine engine);
 
 // True when the text holds something besides blanks and comments.
-bool HasSqlContent(const QString &sql);
+bool HasSqlContent(const QString &sql, TDbEngine engine);
 
 // Gives every derived table ("from (select ...)" or "join (select ...)") without an alias one of
 // its own (kv_sub1, kv_sub2, ...): PostgreSQL before 16 refuses them, Oracle texts omit them.
-QString AddDerivedTableAliases(const QString &sql);
+QString AddDerivedTableAliases(const QString &sql, TDbEngine engine);
 
 // Lower-cased first keyword (after blanks, comments and opening parentheses).
-QString FirstSqlKeyword(const QString &sql);
+QString FirstSqlKeyword(const QString &sql, TDbEngine engine);
 
 } // namespace kv

@@ -32,21 +32,23 @@ TEST(GetSQLVariables, FindsBindAndSubstitutionVariablesOnly)
         {"select 'ends with quote''' , :after from t", {"after/0"}},
         {"begin :x := 1; end; select :1, :A, :a from t /* :hidden */", {"x/0", "A/0", "a/0"}},
         {"select id::int, :p::text from t where s = $$ $$", {"p/0"}},
-        {"select 1 from t where a = : spaced", {"spaced/0"}},
+        // ": spaced" is no parameter to the driver, so none here either
+        {"select 1 from t where a = : spaced", {}},
         {"select 'unclosed :z", {}},
     };
-    for (const Case &c : cases) {
-        const auto list = GetSQLVariables(QString::fromUtf8(c.sql), false);
-        EXPECT_EQ(Described(*list), c.expected) << c.sql;
-    }
+    for (TDbEngine engine : {TDbEngine::SQLite, TDbEngine::PostgreSQL})
+        for (const Case &c : cases) {
+            const auto list = GetSQLVariables(QString::fromUtf8(c.sql), engine, false);
+            EXPECT_EQ(Described(*list), c.expected) << c.sql;
+        }
 }
 
 TEST(GetSQLVariables, ReportsAnUnclosedCommentOnlyWhenAsked)
 {
     kvtest::Answering notes;
-    GetSQLVariables(QStringLiteral("select :a /* open"), false);
+    GetSQLVariables(QStringLiteral("select :a /* open"), TDbEngine::SQLite, false);
     EXPECT_TRUE(notes.Messages.isEmpty());
-    const auto list = GetSQLVariables(QStringLiteral("select :a /* open"), true);
+    const auto list = GetSQLVariables(QStringLiteral("select :a /* open"), TDbEngine::SQLite, true);
     EXPECT_EQ(notes.Messages, QStringList{QStringLiteral("Ожидается '*/'")});
     EXPECT_EQ(Described(*list), QStringList{QStringLiteral("a/0")});
 }

@@ -12,11 +12,13 @@ using namespace kv;
 
 namespace {
 
-QString Filtered(QString sql, const QString &filter)
+QString Filtered(QString sql, const QString &filter, TDbEngine engine)
 {
-    AddFilterToSQL(sql, filter);
+    AddFilterToSQL(sql, filter, engine);
     return sql;
 }
+
+const TDbEngine kEngines[] = {TDbEngine::SQLite, TDbEngine::PostgreSQL};
 
 } // namespace
 
@@ -43,12 +45,13 @@ TEST(SqlHelpers, AddFilterToSQLCases)
         {"select a, count(*) from t where (b in (select b from u group by b)) group by a", "F",
          "select a, count(*) from t where (b in (select b from u group by b))\nand F\n group by a"},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(Filtered(c.sql, c.filter), c.expected) << c.sql.toStdString();
+    for (TDbEngine engine : kEngines)
+        for (const Case &c : cases)
+            EXPECT_EQ(Filtered(c.sql, c.filter, engine), c.expected) << c.sql.toStdString();
 
     TStringList lines;
     lines.SetText(QStringLiteral("select *\nfrom t"));
-    AddFilterToSQLStrings(&lines, QStringLiteral("a = 1"));
+    AddFilterToSQLStrings(&lines, QStringLiteral("a = 1"), TDbEngine::SQLite);
     EXPECT_EQ(lines.Text(), QStringLiteral("select *\r\nfrom t\r\n\r\nwhere a = 1\r\n"));
 }
 
@@ -68,8 +71,9 @@ TEST(SqlHelpers, AddRowIdToSQLRenamesOnlyTheRowId)
          "select a.rowid as ROWID_05032024070809,\n b.rowid as ROWID_05032024070809, a.x from a, b"},
         {"select rowid, x from t where rowid = 5", "select rowid as ROWID_05032024070809, x from t where rowid = 5"},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(AddRowIdToSQL(c.sql, at), c.expected) << c.sql.toStdString();
+    for (TDbEngine engine : kEngines)
+        for (const Case &c : cases)
+            EXPECT_EQ(AddRowIdToSQL(c.sql, engine, at), c.expected) << c.sql.toStdString();
 }
 
 TEST(SqlHelpers, BuildInConditionsRunsOf999)

@@ -293,6 +293,77 @@ TEST_P(TaskDataSetTest, OrderItemsAddedRewrittenAndKept)
     EXPECT_EQ(bad->OrderFields().Get(0), "");
 }
 
+// What the task data set declares on a statement (CopyVariablesTo, from its scan of the text) is
+// exactly what the driver binds, and the values arrive where the text has them.
+TEST_P(TaskDataSetTest, DeclaredVariablesAreTheBoundOnes)
+{
+    const TDbEngine engine = Admin->Engine();
+    enum { Both, PgOnly, SqliteOnly };
+    struct Case {
+        const char *sql;
+        QStringList bound;
+        const char *row; // the first row's columns joined by "|"
+        int engines = Both;
+    };
+    const std::vector<Case> cases = {
+        {"select :a as x, :A as y", {"A"}, "a|a"},
+        {"select ':x' as l, :y as v", {"Y"}, ":x|y"},
+        {"select \"a:b\".v from (select :p as v) \"a:b\"", {"P"}, "p"},
+        {"select :v -- :hidden\n as c", {"V"}, "v"},
+        {"select /* :c1 \n :c2 */ :v as c", {"V"}, "v"},
+        {"select 'it''s :no' as l, :v as c", {"V"}, "it's :no|v"},
+        {"select '$$' as l, :v as c, '$$' as r", {"V"}, "$$|v|$$"},
+        {"select :v as c where 1 = 1 or :w is null", {"V", "W"}, "v"},
+        {"select :v1 as c, :V1 as d", {"V1"}, "v1|v1"},
+        {"select &col as c, :v as d", {"V"}, "7|v"},
+        {"select 'a' || :v || 'b' as c", {"V"}, "avb"},
+        {"select /* a /* b */ :hid */ :v as c", {"V"}, "v", PgOnly},
+        {"select $$ :in $$ as l, :v as c", {"V"}, " :in |v", PgOnly},
+        {"select $t$ it's :x $t$ as l, :v as c", {"V"}, " it's :x |v", PgOnly},
+        {"select E'it\\'s :x' as l, :v as c", {"V"}, "it's :x|v", PgOnly},
+        {"select :v::text as c, 1::integer as n", {"V"}, "v|1", PgOnly},
+        {"select [a:b] as c from (select :v as [a:b])", {"V"}, "v", SqliteOnly},
+        {"select `a:b` as c from (select :v as `a:b`)", {"V"}, "v", SqliteOnly},
+    };
+    for (const Case &c : cases) {
+        if ((c.engines == PgOnly && engine != TDbEngine::PostgreSQL) ||
+            (c.engines == SqliteOnly && engine != TDbEngine::SQLite))
+            continue;
+        const QString sql = QString::fromUtf8(c.sql);
+        SCOPED_TRACE(c.sql);
+        // the data set holds a value for every variable the case binds (and the substitution)
+        TTaskDataSet ds;
+        ds.SetSaveType(stNone);
+        ds.SetSession(Admin.get());
+        ds.SetSQLText(sql);
+        for (const QString &name : c.bound) {
+            ds.DeclareVariable(name, otString);
+            ds.SetVariable(name, name.toLower());
+        }
+        ds.DeclareVariable(QStringLiteral("COL"), otSubst);
+        ds.SetVariable(QStringLiteral("COL"), QStringLiteral("7"));
+
+        TDbQuery q(Admin.get(), sql);
+        ASSERT_TRUE(ds.CopyVariablesTo(&q));
+        QStringList declared;
+        for (int i = 0; i < q.VariableCount(); ++i)
+            if (q.VariableType(i) != otSubst && !declared.contains(q.VariableName(i)))
+                declared << q.VariableName(i);
+        EXPECT_EQ(declared, c.bound);
+        q.Execute();
+        EXPECT_EQ(q.BoundNames(), c.bound);
+        QStringList row;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            row << q.FieldAsString(i);
+        EXPECT_EQ(row.join(u'|'), QString::fromUtf8(c.row));
+        // the data set's own open binds the same
+        ds.Open();
+        EXPECT_EQ(ds.Fields(0)->AsString(), QString::fromUtf8(c.row).section(u'|', 0, 0));
+        ds.Close();
+    }
+    EXPECT_TRUE(hooks.messages.isEmpty()) << hooks.messages.join(u'\n').toStdString();
+}
+
 TEST(TaskDataSetText, RemoveNullConditionAndNormalForm)
 {
     Hooks hooks;

@@ -1,5 +1,6 @@
 // The variable scanner and the script splitter, without a database.
 #include "platform/db/SqlText.h"
+#include "platform/db/SqlTokens.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +27,12 @@ TEST(SqlText, BindNamesSkipLiteralsCommentsCastsAndDollarQuotes)
         {"select x from t where a=:a1 and b=:A1", {"A1"}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(SqlBindNames(QString::fromUtf8(c.sql)), c.names) << c.sql;
+        EXPECT_EQ(SqlBindNames(QString::fromUtf8(c.sql), TDbEngine::PostgreSQL), c.names) << c.sql;
 }
 
 TEST(SqlText, SubstitutionVariablesAreTokensOfTheirOwn)
 {
-    const auto tokens = ScanSqlVariables(QStringLiteral("select &COLS from t where id = :ID"));
+    const auto tokens = ScanSqlVariables(QStringLiteral("select &COLS from t where id = :ID"), TDbEngine::SQLite);
     ASSERT_EQ(tokens.size(), 2u);
     EXPECT_TRUE(tokens[0].Subst);
     EXPECT_EQ(tokens[0].Name, QStringLiteral("COLS"));
@@ -85,8 +86,9 @@ TEST(SqlText, DataChangingStatements)
         {"select * from t where id = 1 for update", true},
         {"select 'for update' from t -- for update", false},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(IsDataChangingStatement(QString::fromUtf8(c.sql)), c.changes) << c.sql;
+    for (TDbEngine engine : {TDbEngine::SQLite, TDbEngine::PostgreSQL})
+        for (const Case &c : cases)
+            EXPECT_EQ(IsDataChangingStatement(QString::fromUtf8(c.sql), engine), c.changes) << c.sql;
 }
 
 TEST(SqlText, DerivedTablesGetAnAliasWhereTheyHaveNone)
@@ -108,5 +110,53 @@ TEST(SqlText, DerivedTablesGetAnAliasWhereTheyHaveNone)
         {"select count(*) from (select ')' as p) -- c", "select count(*) from (select ')' as p) kv_sub1 -- c"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(AddDerivedTableAliases(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(AddDerivedTableAliases(QString::fromUtf8(c.in), TDbEngine::PostgreSQL), QString::fromUtf8(c.out)) << c.in;
+}
+
+namespace {
+
+// Tokens as "K(text)" with "^depth" inside parentheses; K: W word, N number, P parameter,
+// S substitution, L literal, Q quoted name, C comment, . punctuation.
+QString Described(const QString &sql, TDbEngine engine)
+{
+    QStringList out;
+    for (const TSqlToken &t : TokenizeSql(sql, engine)) {
+        static const char kinds[] = "WNPSLQC.";
+        QString s = QString(QLatin1Char(kinds[int(t.Kind)])) + u'(' + t.Text(sql).toString() + u')';
+        if (t.Depth > 0)
+            s += QStringLiteral("^%1").arg(t.Depth);
+        out << s;
+    }
+    return out.join(u' ');
+}
+
+} // namespace
+
+TEST(SqlTokens, EveryKindWithDepthPerEngine)
+{
+    struct Case {
+        TDbEngine engine;
+        const char *sql;
+        const char *tokens;
+    };
+    const std::vector<Case> cases = {
+        {TDbEngine::PostgreSQL, "select \"a:b\", :x::int -- :c\n from t",
+         "W(select) Q(\"a:b\") .(,) P(:x) .(::) W(int) C(-- :c) W(from) W(t)"},
+        {TDbEngine::PostgreSQL, "f($$ :in $$, $t$ a $t$, E'\\':x', (:y))",
+         "W(f) .(() L($$ :in $$)^1 .(,)^1 L($t$ a $t$)^1 .(,)^1 L(E'\\':x')^1 .(,)^1 .(()^1 P(:y)^2 .())^1 .())"},
+        // SQLite has no backslash escapes: the literal ends at the second quote
+        {TDbEngine::SQLite, "select E'\\':x'", "W(select) W(E) L('\\') P(:x) L(')"},
+        {TDbEngine::PostgreSQL, "/* a /* b */ :c */ :d", "C(/* a /* b */ :c */) P(:d)"},
+        {TDbEngine::SQLite, "/* a /* b */ :c */ :d", "C(/* a /* b */) P(:c) .(*) .(/) P(:d)"},
+        {TDbEngine::SQLite, "[a:b] &s 1.5e3 := $1 a$b", "Q([a:b]) S(&s) N(1.5e3) .(:=) .($) N(1) W(a$b)"},
+        // brackets are array subscripts on PostgreSQL
+        {TDbEngine::PostgreSQL, "a[1:n] $1", "W(a) .([) N(1) P(:n) .(]) .($) N(1)"},
+        {TDbEngine::PostgreSQL, "'it''s' 'open", "L('it''s') L('open)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Described(QString::fromUtf8(c.sql), c.engine), QString::fromUtf8(c.tokens)) << c.sql;
+    const auto open = TokenizeSql(QStringLiteral("x /* open"), TDbEngine::SQLite);
+    ASSERT_EQ(open.size(), 2u);
+    EXPECT_TRUE(open[1].Unclosed);
+    EXPECT_FALSE(open[0].Unclosed);
 }
