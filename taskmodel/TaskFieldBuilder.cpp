@@ -282,15 +282,20 @@ void TTaskFieldBuilder::RestoreLayout()
     }
 }
 
+TField *TTaskFieldBuilder::ShownField(TTaskField *description) const
+{
+    TField *f = m_ds.FindField(description->FieldName());
+    TField *text = f ? m_ds.GetLookupField(f) : nullptr;
+    return text ? text : f;
+}
+
 void TTaskFieldBuilder::LoadFieldLayout()
 {
     const bool modify = CanModifyUsers();
     std::vector<std::pair<int, TField *>> placed;
     for (int i = 0; i < m_ds.BaseFields()->Count(); ++i) {
         TTaskField *d = m_ds.BaseFields()->GetItem(i);
-        TField *f = m_ds.FindField(d->FieldName());
-        if (f && m_ds.GetLookupField(f))
-            f = m_ds.GetLookupField(f);
+        TField *f = ShownField(d);
         if (!f)
             continue;
         TFieldDefaultOptions *o = d->DefaultOptions();
@@ -314,9 +319,7 @@ void TTaskFieldBuilder::SaveFieldLayout(int mode)
 {
     for (int i = 0; i < m_ds.BaseFields()->Count(); ++i) {
         TTaskField *d = m_ds.BaseFields()->GetItem(i);
-        TField *f = m_ds.FindField(d->FieldName());
-        if (f && m_ds.GetLookupField(f))
-            f = m_ds.GetLookupField(f);
+        TField *f = ShownField(d);
         if (!f)
             continue;
         d->DefaultOptions()->SetWidth(f->DisplayWidth());

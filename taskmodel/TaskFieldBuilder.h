@@ -31,6 +31,8 @@ public:
     void SaveLayout();
 
 private:
+    // The field a description shows as: the lookup's text field, else its own.
+    TField *ShownField(TTaskField *description) const;
     // checked: the field whose type is compared; labelled: the one the warning names.
     bool CheckType(TField *checked, TField *labelled, TCreateFieldType expected, const QString &text);
     TTaskDataSet &m_ds;
