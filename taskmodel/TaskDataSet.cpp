@@ -117,7 +117,7 @@ void TTaskDataSet::Report(const TQueryTextProblems &problems)
 QString TTaskDataSet::GetOrderBy(TStringList *list, bool qualify)
 {
     TQueryTextProblems problems;
-    const QString order = OwnOrderText(SQL(), list, qualify, ColumnAt(), problems);
+    const QString order = OwnOrderText(SQL(), SqlEngineOf(Session()), list, qualify, ColumnAt(), problems);
     Report(problems);
     return order;
 }
@@ -126,12 +126,12 @@ void TTaskDataSet::SetOrder(const QString &orderText)
 {
     TQueryTextProblems problems;
     if (!orderText.isEmpty())
-        ParseOrderText(orderText, &m_orderFields, true, ColumnAt(), problems);
+        ParseOrderText(orderText, SqlEngineOf(Session()), &m_orderFields, true, ColumnAt(), problems);
     else
         m_orderFields.Clear();
     m_orderText = orderText;
     if (!orderText.isEmpty()) {
-        const QString sql = ReplaceOrder(SQL(), orderText, ColumnAt(), problems);
+        const QString sql = ReplaceOrder(SQL(), orderText, SqlEngineOf(Session()), ColumnAt(), problems);
         Report(problems);
         SetSQL(sql);
     } else {
@@ -151,11 +151,11 @@ void TTaskDataSet::BuildOrder()
     TQueryTextProblems problems;
     QString order;
     if (m_orderText.isEmpty())
-        order = OwnOrderText(SQL(), nullptr, true, ColumnAt(), problems);
+        order = OwnOrderText(SQL(), SqlEngineOf(Session()), nullptr, true, ColumnAt(), problems);
     else if (!m_saveBaseOrder)
         order = m_orderText;
     else
-        order = MergeOrder(SQL(), m_orderText, ColumnAt(), problems);
+        order = MergeOrder(SQL(), m_orderText, SqlEngineOf(Session()), ColumnAt(), problems);
     Report(problems);
     SetOrder(order);
 }

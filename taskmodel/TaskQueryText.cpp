@@ -1,6 +1,7 @@
 #include "taskmodel/TaskQueryText.h"
 
-#include "foundation/OracleQuery.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/SqlTokens.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -9,146 +10,176 @@ namespace kv {
 
 namespace {
 
+using K = TSqlTokenKind;
+
 QString Nu(const char *s) { return QString::fromUtf8(s); }
 
-// Where the query's own order list stands: [start, end) of its items; false when none is readable.
-bool OwnOrderSpan(const QString &sql, int &start, int &end, TStringList *list, bool qualify, const TColumnAt &columnAt,
-                  TQueryTextProblems &problems)
+// Code tokens only: comments never end or split an order item.
+std::vector<TSqlToken> CodeTokens(const QString &sql, TDbEngine engine)
 {
-    TTextScanner s(sql);
-    s.SqlComments = true;
-    s.ReportUnclosed = false;
-    if (!FindOrderBy(s))
+    std::vector<TSqlToken> out;
+    for (const TSqlToken &t : TokenizeSql(sql, engine))
+        if (t.IsCode())
+            out.push_back(t);
+    return out;
+}
+
+bool IsName(const TSqlToken &t) { return t.Kind == K::Word || t.Kind == K::QuotedName; }
+
+bool IsDirectionWord(const QString &text, const TSqlToken &t)
+{
+    return t.IsWord(text, QLatin1String("asc")) || t.IsWord(text, QLatin1String("desc")) ||
+           t.IsWord(text, QLatin1String("nulls"));
+}
+
+// One item of tokens [a, b): "expression [asc|desc] [nulls first|last]", "alias.name ..." or a
+// column number. False when it cannot be read; a read name is added even with a bad direction.
+bool ReadOrderItem(const QString &text, const std::vector<TSqlToken> &t, size_t a, size_t b, TStringList *list,
+                   bool qualify, const TColumnAt &columnAt, TQueryTextProblems &problems)
+{
+    const int depth = a < b ? t[a].Depth : 0;
+    size_t e = a;
+    while (e < b && !(t[e].Depth == depth && IsDirectionWord(text, t[e])))
+        ++e;
+    if (e == a)
         return false;
-    s.SkipBlanks();
-    start = s.Offset();
-    if (!ParseOrderItems(s, list, qualify, columnAt, problems))
+    QString name, alias;
+    if (e == a + 1 && t[a].Kind == K::Number) {
+        const int n = t[a].Text(text).toInt();
+        name = columnAt ? columnAt(n) : QString();
+        if (name.isEmpty())
+            problems.push_back({Nu("Поле с индексом %1 не найдено").arg(n)});
+    } else if (e >= a + 2 && IsName(t[a]) && t[a + 1].IsPunct(text, u'.')) {
+        alias = t[a].Text(text).toString();
+        if (e == a + 2 || !IsName(t[a + 2]))
+            problems.push_back({Nu("Ожидается переменная"), true});
+        else
+            name = text.mid(t[a + 2].Start, t[e - 1].End() - t[a + 2].Start);
+    } else {
+        name = text.mid(t[a].Start, t[e - 1].End() - t[a].Start);
+    }
+    // the direction, then the nulls clause
+    int direction = odAsc;
+    bool readable = true;
+    size_t i = e;
+    if (i < b && (t[i].IsWord(text, QLatin1String("asc")) || t[i].IsWord(text, QLatin1String("desc")))) {
+        direction = t[i].IsWord(text, QLatin1String("desc")) ? odDesc : odAsc;
+        ++i;
+    }
+    if (i < b && t[i].IsWord(text, QLatin1String("nulls"))) {
+        if (i + 1 < b && (t[i + 1].IsWord(text, QLatin1String("first")) || t[i + 1].IsWord(text, QLatin1String("last")))) {
+            name += QStringLiteral(" nulls ") + t[i + 1].Text(text).toString().toLower();
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    if (i < b) {
+        problems.push_back({Nu("Неверный порядок сортировки: [%1]").arg(t[i].Text(text))});
+        direction = odUnknown;
+        readable = false;
+    }
+    if (list)
+        list->AddObjectInt(qualify && !alias.isEmpty() ? alias + QLatin1Char('.') + name : name, direction);
+    return readable;
+}
+
+// The items of tokens [from, to), split at commas of the list's own depth.
+bool ReadOrderItems(const QString &text, const std::vector<TSqlToken> &t, size_t from, size_t to, TStringList *list,
+                    bool qualify, const TColumnAt &columnAt, TQueryTextProblems &problems)
+{
+    if (list)
+        list->Clear();
+    if (from >= to)
         return false;
-    end = s.Offset();
-    return end > start;
+    const int depth = t[from].Depth;
+    bool ok = true;
+    for (size_t a = from; a <= to;) {
+        size_t b = a;
+        while (b < to && !(t[b].Depth == depth && t[b].IsPunct(text, u',')))
+            ++b;
+        ok = ReadOrderItem(text, t, a, b, list, qualify, columnAt, problems) && ok;
+        if (b >= to)
+            break;
+        a = b + 1;
+    }
+    return ok;
+}
+
+// Where the statement's own order list stands (the last "order by" outside parentheses, up to the
+// end, a ";", or limit / offset / fetch / for): token indexes [from, to); false when it has none.
+bool OwnOrderTokens(const QString &sql, const std::vector<TSqlToken> &t, size_t &from, size_t &to)
+{
+    bool found = false;
+    for (size_t i = 0; i + 1 < t.size(); ++i)
+        if (t[i].Depth == 0 && t[i].IsWord(sql, QLatin1String("order")) && t[i + 1].IsWord(sql, QLatin1String("by"))) {
+            from = i + 2;
+            found = true;
+        }
+    if (!found)
+        return false;
+    to = from;
+    while (to < t.size() && t[to].Depth >= 0 &&
+           !(t[to].Depth == 0 && (t[to].IsPunct(sql, u';') || t[to].IsWord(sql, QLatin1String("limit")) ||
+                                  t[to].IsWord(sql, QLatin1String("offset")) || t[to].IsWord(sql, QLatin1String("fetch")) ||
+                                  t[to].IsWord(sql, QLatin1String("for")))))
+        ++to;
+    return to > from;
+}
+
+// [start, end) of the query's own order list in its text; false when none is readable.
+bool OwnOrderSpan(const QString &sql, TDbEngine engine, int &start, int &end, TStringList *list, bool qualify,
+                  const TColumnAt &columnAt, TQueryTextProblems &problems)
+{
+    const std::vector<TSqlToken> t = CodeTokens(sql, engine);
+    size_t from = 0, to = 0;
+    if (!OwnOrderTokens(sql, t, from, to))
+        return false;
+    if (!ReadOrderItems(sql, t, from, to, list, qualify, columnAt, problems))
+        return false;
+    start = t[from].Start;
+    end = t[to - 1].End();
+    return true;
 }
 
 } // namespace
 
-bool ParseOrderItems(TTextScanner &s, TStringList *list, bool qualify, const TColumnAt &columnAt,
-                     TQueryTextProblems &problems)
+void ParseOrderText(const QString &orderText, TDbEngine engine, TStringList *list, bool qualify,
+                    const TColumnAt &columnAt, TQueryTextProblems &problems)
 {
-    if (list)
-        list->Clear();
-    bool ok = true;
-    for (;;) {
-        QString name = ReadOrderByItem(s);
-        QString alias;
-        bool readable = true;
-        bool have = !name.isEmpty();
-        if (!have) {
-            int n = 0;
-            if (s.ReadInteger(n)) {
-                have = true;
-                name = columnAt ? columnAt(n) : QString();
-                if (name.isEmpty())
-                    problems.push_back({Nu("Поле с индексом %1 не найдено").arg(n)});
-            }
-        }
-        int direction = odUnknown;
-        if (have) {
-            if (s.IsText(QStringLiteral("."))) {
-                alias = name;
-                name = ReadOrderByItem(s);
-                if (name.isEmpty())
-                    problems.push_back({Nu("Ожидается переменная"), true});
-            }
-            auto nullsClause = [&](QString &n) {
-                if (s.IsKeyword(QStringLiteral("nulls"))) {
-                    if (s.IsKeyword(QStringLiteral("first")))
-                        n += QStringLiteral(" nulls first");
-                    else if (s.IsKeyword(QStringLiteral("last")))
-                        n += QStringLiteral(" nulls last");
-                }
-            };
-            s.SkipBlanks();
-            const QChar *before = s.Pos;
-            if (s.IsKeyword(QStringLiteral("asc"))) {
-                direction = odAsc;
-                nullsClause(name);
-            } else if (s.IsKeyword(QStringLiteral("desc"))) {
-                direction = odDesc;
-                nullsClause(name);
-            } else if (s.AtEnd() || *s.Pos == u',' || *s.Pos == u')') {
-                direction = odAsc;
-            } else if (s.IsKeyword(QStringLiteral("nulls"))) {
-                s.Pos = before;
-                direction = odAsc;
-                nullsClause(name);
-            } else {
-                const QString word = ReadIdentifier(s);
-                problems.push_back({Nu("Неверный порядок сортировки: [%1]").arg(word.isEmpty() ? QString(*s.Pos) : word)});
-                readable = false;
-                ok = false;
-            }
-            if (list)
-                list->AddObjectInt(qualify && !alias.isEmpty() ? alias + QLatin1Char('.') + name : name, direction);
-        }
-        const QChar *itemEnd = s.Pos;
-        if (have && readable && s.IsText(QStringLiteral(",")))
-            continue;
-        s.SkipBlanks();
-        if (have && readable && s.AtEnd()) {
-            s.Pos = itemEnd;
-            return ok;
-        }
-        // An unreadable item: skip to the next comma at depth 0.
-        ok = false;
-        int depth = 0;
-        while (!s.AtEnd()) {
-            const QChar c = *s.Pos;
-            if (c == u'(')
-                ++depth;
-            else if (c == u')') {
-                if (--depth < 0)
-                    return false;
-            } else if (c == u',' && depth == 0)
-                break;
-            s.Advance(1);
-        }
-        if (s.AtEnd())
-            return false;
-        s.Advance(1);
+    const std::vector<TSqlToken> t = CodeTokens(orderText, engine);
+    if (t.empty()) {
+        if (list)
+            list->Clear();
+        return;
     }
+    ReadOrderItems(orderText, t, 0, t.size(), list, qualify, columnAt, problems);
 }
 
-void ParseOrderText(const QString &orderText, TStringList *list, bool qualify, const TColumnAt &columnAt,
-                    TQueryTextProblems &problems)
-{
-    TTextScanner s(orderText);
-    s.SqlComments = true;
-    ParseOrderItems(s, list, qualify, columnAt, problems);
-}
-
-QString OwnOrderText(const QString &sql, TStringList *list, bool qualify, const TColumnAt &columnAt,
+QString OwnOrderText(const QString &sql, TDbEngine engine, TStringList *list, bool qualify, const TColumnAt &columnAt,
                      TQueryTextProblems &problems)
 {
     int start = 0, end = 0;
-    if (!OwnOrderSpan(sql, start, end, list, qualify, columnAt, problems))
+    if (!OwnOrderSpan(sql, engine, start, end, list, qualify, columnAt, problems))
         return QString();
     return sql.mid(start, end - start);
 }
 
-QString ReplaceOrder(const QString &sql, const QString &orderText, const TColumnAt &columnAt,
+QString ReplaceOrder(const QString &sql, const QString &orderText, TDbEngine engine, const TColumnAt &columnAt,
                      TQueryTextProblems &problems)
 {
     int start = 0, end = 0;
-    if (!OwnOrderSpan(sql, start, end, nullptr, false, columnAt, problems))
+    if (!OwnOrderSpan(sql, engine, start, end, nullptr, false, columnAt, problems))
         return sql + QStringLiteral("\norder by ") + orderText;
     return sql.left(start) + orderText + sql.mid(end);
 }
 
-QString MergeOrder(const QString &sql, const QString &userOrder, const TColumnAt &columnAt,
+QString MergeOrder(const QString &sql, const QString &userOrder, TDbEngine engine, const TColumnAt &columnAt,
                    TQueryTextProblems &problems)
 {
     TStringList base, mine;
-    QString order = OwnOrderText(sql, &base, false, columnAt, problems).trimmed();
-    ParseOrderText(userOrder, &mine, false, columnAt, problems);
+    QString order = OwnOrderText(sql, engine, &base, false, columnAt, problems).trimmed();
+    ParseOrderText(userOrder, engine, &mine, false, columnAt, problems);
     QStringList baseNorm;
     for (int i = 0; i < base.Count(); ++i)
         baseNorm << NormalizeOrderItem(base.Get(i));

@@ -3,8 +3,8 @@
 // merged with the user's), attribute columns spliced at "/*ATTR_FIELD*/", optional conditions
 // removed, the variables it declares. Nothing here touches a session or a data set; problems
 // are handed back for the data set to show.
-#include "foundation/TextScanner.h"
 #include "platform/core/Strings.h"
+#include "platform/db/DbTypes.h"
 
 #include <functional>
 #include <vector>
@@ -25,21 +25,19 @@ using TColumnAt = std::function<QString(int position)>;
 // Order directions kept as the object of each item.
 enum TOrderDirection { odUnknown = 0, odAsc = 1, odDesc = 2 };
 
-// Reads an order item list at the cursor into list (name, direction); false when some item could
-// not be read. qualify keeps "alias." in front of a name.
-bool ParseOrderItems(TTextScanner &scanner, TStringList *list, bool qualify, const TColumnAt &columnAt,
-                     TQueryTextProblems &problems);
-// The items of an order text of its own ("name desc, 2").
-void ParseOrderText(const QString &orderText, TStringList *list, bool qualify, const TColumnAt &columnAt,
-                    TQueryTextProblems &problems);
-// The query's own (last) order list as written; empty when it has none that can be read.
-QString OwnOrderText(const QString &sql, TStringList *list, bool qualify, const TColumnAt &columnAt,
+// The items of an order text of its own ("name desc, t.kind nulls first, 2") into list (name,
+// direction); qualify keeps "alias." in front of a name.
+void ParseOrderText(const QString &orderText, TDbEngine engine, TStringList *list, bool qualify,
+                    const TColumnAt &columnAt, TQueryTextProblems &problems);
+// The statement's own order list as written (the last "order by" outside parentheses, up to the
+// end, ";", limit, offset, fetch or for); empty when it has none that can be read.
+QString OwnOrderText(const QString &sql, TDbEngine engine, TStringList *list, bool qualify, const TColumnAt &columnAt,
                      TQueryTextProblems &problems);
 // The query with its own order list replaced by orderText, or "order by orderText" appended.
-QString ReplaceOrder(const QString &sql, const QString &orderText, const TColumnAt &columnAt,
+QString ReplaceOrder(const QString &sql, const QString &orderText, TDbEngine engine, const TColumnAt &columnAt,
                      TQueryTextProblems &problems);
 // The query's own order list followed by the user's items it does not already sort by.
-QString MergeOrder(const QString &sql, const QString &userOrder, const TColumnAt &columnAt,
+QString MergeOrder(const QString &sql, const QString &userOrder, TDbEngine engine, const TColumnAt &columnAt,
                    TQueryTextProblems &problems);
 // Upper-case column name of an order item, free of alias, wrapper, direction and nulls clause.
 QString NormalizeOrderItem(const QString &item);

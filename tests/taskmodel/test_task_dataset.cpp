@@ -364,6 +364,55 @@ TEST_P(TaskDataSetTest, DeclaredVariablesAreTheBoundOnes)
     EXPECT_TRUE(hooks.messages.isEmpty()) << hooks.messages.join(u'\n').toStdString();
 }
 
+TEST(TaskDataSetText, OwnOrderListOnTheTokens)
+{
+    struct Case {
+        const char *sql;
+        const char *own;       // the statement's own order list as written
+        QStringList items;     // qualified item / direction
+        int problems = 0;
+    };
+    const std::vector<Case> cases = {
+        {"select * from (select a from t order by a) x\norder by decode(x.k, 'a(b)', (1), 2) nulls first, t.name desc, "
+         "3, nvl(b,0) , c /*c*/",
+         "decode(x.k, 'a(b)', (1), 2) nulls first, t.name desc, 3, nvl(b,0) , c",
+         {"decode(x.k, 'a(b)', (1), 2) nulls first/1", "t.name/2", "C3/1", "nvl(b,0)/1", "c/1"}},
+        // only the statement's own list: not a sub-query's, a literal's or a comment's
+        {"select * from (select a from t order by a) x", "", {}},
+        {"select 'order by x' from t -- order by y", "", {}},
+        {"select a from t where b = 'order' and ordered = 1", "", {}},
+        // the list ends before limit / offset / fetch / for
+        {"select a from t order by a desc limit 10 offset 5", "a desc", {"a/2"}},
+        {"select a from t order by \"A:b\" asc nulls last for update", "\"A:b\" asc nulls last", {"\"A:b\" nulls last/1"}},
+        // a position past the columns, and a word that is no direction
+        {"select a from t order by 9", "9", {"/1"}, 1},
+        {"select a from t order by a desc sideways", "", {}, 1},
+    };
+    const TColumnAt columnAt = [](int n) { return n <= 3 ? QStringLiteral("C%1").arg(n) : QString(); };
+    for (TDbEngine engine : {TDbEngine::SQLite, TDbEngine::PostgreSQL})
+        for (const Case &c : cases) {
+            TStringList items;
+            TQueryTextProblems problems;
+            EXPECT_EQ(OwnOrderText(QString::fromUtf8(c.sql), engine, &items, true, columnAt, problems),
+                      QString::fromUtf8(c.own))
+                << c.sql;
+            QStringList described;
+            if (!QString::fromUtf8(c.own).isEmpty())
+                for (int i = 0; i < items.Count(); ++i)
+                    described << QStringLiteral("%1/%2").arg(items.Get(i)).arg(items.ObjectInt(i));
+            EXPECT_EQ(described, c.items) << c.sql;
+            EXPECT_EQ(int(problems.size()), c.problems) << c.sql;
+        }
+    // replaced in place, or appended when the statement has none of its own
+    TQueryTextProblems problems;
+    EXPECT_EQ(ReplaceOrder("select a from (select a from t order by a) x order by a limit 3", "b desc",
+                           TDbEngine::PostgreSQL, columnAt, problems),
+              "select a from (select a from t order by a) x order by b desc limit 3");
+    EXPECT_EQ(ReplaceOrder("select a from (select a from t order by a) x", "b", TDbEngine::SQLite, columnAt, problems),
+              "select a from (select a from t order by a) x\norder by b");
+    EXPECT_TRUE(problems.empty());
+}
+
 TEST(TaskDataSetText, RemoveNullConditionAndNormalForm)
 {
     Hooks hooks;
