@@ -86,7 +86,6 @@ void TmainF::BuildLayout()
     lab_stabl = new QLabel(QStringLiteral("Стабильно"), Panel1);
     lab_stabl->setObjectName(QStringLiteral("lab_stabl"));
     Style(lab_stabl, QColor(), GreenColor(), 12);
-    lab_stabl->hide();
     stab->addWidget(unit);
     stab->addStretch();
     stab->addWidget(lab_stabl);
@@ -302,8 +301,6 @@ void TmainF::StartTransducer()
         }
         break;
     }
-    if (type != 0 && type != 11)
-        lab_stabl->setVisible(type == 1 || lab_stabl->isVisible());
     const TProtocolSettings ps = m_dm->Protocol();
     TExchangeLog *log = &m_dm->Log;
     if (type != 0)
