@@ -619,23 +619,29 @@ bool TmainF::N6Click()
 
 // ---- the program ---------------------------------------------------------------------------------
 
+void AddBolvantaOptions(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(QStringLiteral("Bolvanta: весовая. Аргумент UserId=ИМЯ: вход под этим пользователем."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("settings"), QStringLiteral("Файл настроек"), QStringLiteral("file")},
+        {QStringLiteral("log"), QStringLiteral("Файл журнала обмена"), QStringLiteral("file")},
+        {QStringLiteral("password-file"), QStringLiteral("Файл с паролем базы данных (0600)"), QStringLiteral("file")},
+        {QStringLiteral("database"), QStringLiteral("Записать в настройки базу данных"), QStringLiteral("db")},
+        {QStringLiteral("user"), QStringLiteral("Записать в настройки пользователя"), QStringLiteral("name")},
+        {QStringLiteral("port-device"), QStringLiteral("Записать в настройки устройство порта"), QStringLiteral("path")},
+        {QStringLiteral("device-type"), QStringLiteral("Записать в настройки тип преобразователя"), QStringLiteral("code")},
+    });
+}
+
 int RunBolvanta(QApplication &app)
 {
     app.setApplicationName(QStringLiteral("Bolvanta"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Bolvanta: весовая"));
-    parser.addHelpOption();
-    const QCommandLineOption settings(QStringLiteral("settings"), QStringLiteral("Файл настроек"), QStringLiteral("file"));
-    const QCommandLineOption logFile(QStringLiteral("log"), QStringLiteral("Файл журнала обмена"), QStringLiteral("file"));
-    const QCommandLineOption passFile(QStringLiteral("password-file"), QStringLiteral("Файл с паролем базы данных (0600)"),
-                                      QStringLiteral("file"));
-    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Записать в настройки базу данных"), QStringLiteral("db"));
-    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Записать в настройки пользователя"), QStringLiteral("name"));
-    const QCommandLineOption device(QStringLiteral("port-device"), QStringLiteral("Записать в настройки устройство порта"),
-                                    QStringLiteral("path"));
-    const QCommandLineOption type(QStringLiteral("device-type"), QStringLiteral("Записать в настройки тип преобразователя"),
-                                  QStringLiteral("code"));
-    parser.addOptions({settings, logFile, passFile, database, user, device, type});
+    AddBolvantaOptions(parser);
+    const QString settings = QStringLiteral("settings"), logFile = QStringLiteral("log"), passFile = QStringLiteral("password-file"),
+                  database = QStringLiteral("database"), user = QStringLiteral("user"), device = QStringLiteral("port-device"),
+                  type = QStringLiteral("device-type");
     parser.process(app);
     kv::InstallMessageBoxNotifier();
     TStartOptions opt;

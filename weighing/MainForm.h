@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCommandLineParser>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -132,6 +133,8 @@ private:
     bool m_closing = false;
 };
 
+// The options of the command line (also printed by --help without a display).
+void AddBolvantaOptions(QCommandLineParser &parser);
 // The program: parses the command line, shows the main window and runs the loop.
 int RunBolvanta(QApplication &app);
 

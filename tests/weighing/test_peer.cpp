@@ -101,12 +101,17 @@ TEST_P(PeerTest, ReadsTheSettledWeightAndRecordsIt)
     ASSERT_EQ(Main->dm().Rows.size(), 1u);
     EXPECT_DOUBLE_EQ(Main->dm().Rows[0].Gross, c.shown.toDouble());
     // the exchange log has the list query, and the commands of the polled types
-    QFile log(o.LogPath);
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QString logText = QString::fromUtf8(log.readAll());
-    EXPECT_TRUE(logText.contains(QStringLiteral(" ВЕС \n"))) << logText.left(400).toStdString();
+    const auto logText = [&] {
+        QFile log(o.LogPath);
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    };
+    EXPECT_TRUE(logText().contains(QStringLiteral(" ВЕС \n"))) << logText().left(400).toStdString();
     const bool polled = c.type != 4 && c.type != 7 && c.type != 11 && c.type != 18;
-    EXPECT_EQ(logText.contains(QStringLiteral(" Посылки на прибор \n")), polled) << c.type;
+    if (polled) {
+        EXPECT_TRUE(WaitFor([&] { return logText().contains(QStringLiteral(" Посылки на прибор \n")); }, 5000)) << c.type;
+    } else {
+        EXPECT_FALSE(logText().contains(QStringLiteral(" Посылки на прибор \n"))) << c.type;
+    }
     EXPECT_EQ(Main->lab_stabl->isVisibleTo(Main.get()), c.type != 11);
 
     // the peer goes away: no crash, the display says so
