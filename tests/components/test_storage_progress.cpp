@@ -13,18 +13,12 @@ namespace {
 
 using kvtest::RandomBytes;
 
-class StorageProgressTest : public kvtest::DbTest {
-protected:
-    int Upload(const QString &name, const QByteArray &data, int compress, int blockSize = 1000)
-    {
-        return kvtest::UploadBytes(name, data, compress, blockSize);
-    }
-};
+class StorageProgressTest : public kvtest::DbTest {};
 
 TEST_P(StorageProgressTest, ProgressGoesToTheTargetAndCancelStopsTheDownload)
 {
     const QByteArray data = RandomBytes(2500, 5);
-    ASSERT_EQ(Upload(QStringLiteral("p"), data, 0), 1);
+    ASSERT_EQ(kvtest::UploadBytes(QStringLiteral("p"), data, 0), 1);
     QProgressBar bar;
     TOracleFileStorage fs(0, 1000);
     ShowStorageProgress(fs, &bar);

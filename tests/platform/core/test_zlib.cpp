@@ -30,8 +30,9 @@ TEST(Zlib, RoundTripsInBothFormatsAndReportsWhatWentWrong)
         SCOPED_TRACE(testing::Message() << int(c.format) << " " << c.size << " " << c.level);
         const QByteArray data = Bytes(c.size, quint32(c.size), c.random);
         const QByteArray packed = ZPack(data, c.format, c.level);
-        if (!c.random && c.size > 1000)
+        if (!c.random && c.size > 1000) {
             EXPECT_LT(packed.size(), data.size() / 10);
+        }
 
         // what follows the stream is left alone and not counted
         const TZUnpacked r = ZUnpack(packed + "tail", c.format);
