@@ -2,10 +2,17 @@
 // the same run: SQLite always, PostgreSQL when the KV_TEST_PG_* variables name a server. Both walks
 // read every column of every row (the text as a QString). The data set fetches on demand, so the
 // open reads only its first block. KV_BENCH_ROWS sets another row count (profiling runs).
+// The grid runs put a QTableView (offscreen) over the table model on the same SQLite table: open
+// and first screen, jump to the last row, one edit posted; the raw engine reads the same rows.
+#include "platform/db/DataSetModel.h"
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbSession.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QHeaderView>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <charconv>
@@ -182,6 +189,152 @@ void BM_Sqlite_RawWalk(benchmark::State &state)
     sqlite3_close(h);
 }
 
+// ---- a grid over the table model ---------------------------------------------------------------
+
+// The view of the grid runs: about 30 rows on screen.
+struct Grid {
+    kv::TDbDataSet ds;
+    kv::TDataSource src;
+    kv::TDataSetTableModel model;
+    QTableView view;
+    QRegion painted; // viewport parts painted since the last clear
+    Grid()
+    {
+        ds.SetSession(&Sqlite().session);
+        ds.SetSQL(QString::fromLatin1(kSelect));
+        src.SetDataSet(&ds);
+        model.SetDataSource(&src);
+        view.resize(640, 760);
+        view.setModel(&model);
+        view.show();
+        view.viewport()->installEventFilter(&watch);
+        watch.grid = this;
+        QApplication::processEvents();
+    }
+    void Paint()
+    {
+        QApplication::processEvents();
+        view.viewport()->repaint();
+    }
+    int ScreenRows() const { return view.viewport()->height() / view.verticalHeader()->defaultSectionSize() + 1; }
+    struct Watch : QObject {
+        Grid *grid = nullptr;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                grid->painted += static_cast<QPaintEvent *>(e)->region();
+            return false;
+        }
+    } watch;
+};
+
+std::unique_ptr<Grid> g_grid; // goes before the application does
+
+Grid &TheGrid()
+{
+    if (!g_grid)
+        g_grid = std::make_unique<Grid>();
+    return *g_grid;
+}
+
+void BM_Sqlite_GridOpenFirstScreen(benchmark::State &state)
+{
+    Grid &g = TheGrid();
+    for (auto _ : state) {
+        g.ds.Open();
+        g.Paint();
+        if (g.model.rowCount() < g.ScreenRows())
+            state.SkipWithError("first screen not filled");
+        state.PauseTiming();
+        g.ds.Close();
+        state.ResumeTiming();
+    }
+    state.counters["screen_rows"] = g.ScreenRows();
+}
+
+// The rows of the first screen read straight from the engine, texts as QString.
+void BM_Sqlite_RawFirstScreen(benchmark::State &state)
+{
+    const int screen = TheGrid().ScreenRows();
+    sqlite3 *h = nullptr;
+    sqlite3_open_v2(Sqlite().path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    for (auto _ : state) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(h, kSelect, -1, &st, nullptr);
+        qsizetype chars = 0;
+        for (int r = 0; r < screen && sqlite3_step(st) == SQLITE_ROW; ++r)
+            for (int c = 0; c < 3; ++c)
+                chars += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                           sqlite3_column_bytes(st, c))
+                             .size();
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(chars);
+    }
+    sqlite3_close(h);
+}
+
+// Ctrl+End: every row fetched, the view at its bottom (the raw engine reading them all is
+// BM_Sqlite_RawWalk).
+void BM_Sqlite_GridJumpToLast(benchmark::State &state)
+{
+    Grid &g = TheGrid();
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.ds.Open();
+        g.Paint();
+        state.ResumeTiming();
+        g.ds.Last();
+        g.view.scrollToBottom();
+        g.Paint();
+        if (g.model.rowCount() != Rows() || g.view.verticalScrollBar()->value() != g.view.verticalScrollBar()->maximum())
+            state.SkipWithError("not at the last row");
+        state.PauseTiming();
+        g.ds.Close();
+        state.ResumeTiming();
+    }
+}
+
+// One cell edited in the grid and posted (written and committed), then the view repainted;
+// rows_repainted is the painted height in rows.
+void BM_Sqlite_GridPostOneEdit(benchmark::State &state)
+{
+    Grid &g = TheGrid();
+    g.ds.Open();
+    g.Paint();
+    const int row = 10;
+    int n = 0;
+    double repainted = 0;
+    for (auto _ : state) {
+        g.painted = {};
+        if (!g.model.setData(g.model.index(row, 1), QStringLiteral("edited %1").arg(++n)))
+            state.SkipWithError("post failed");
+        QApplication::processEvents();
+        repainted += double(g.painted.boundingRect().height()) / g.view.verticalHeader()->defaultSectionSize();
+    }
+    state.counters["rows_repainted"] = repainted / double(std::max<qint64>(state.iterations(), 1));
+    g.ds.Close();
+}
+
+// The same write through the engine: one row updated in its own transaction.
+void BM_Sqlite_RawPostOneEdit(benchmark::State &state)
+{
+    sqlite3 *h = nullptr;
+    sqlite3_open_v2(Sqlite().path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(h, "update bench_rows set name = ? where id = ?", -1, &st, nullptr);
+    int n = 0;
+    for (auto _ : state) {
+        const QByteArray text = QStringLiteral("raw %1").arg(++n).toUtf8();
+        sqlite3_bind_text(st, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, 11);
+        if (sqlite3_step(st) != SQLITE_DONE)
+            state.SkipWithError("update failed");
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+}
+
 void BM_Postgres_DataSetOpen(benchmark::State &state)
 {
     if (!Pg()) {
@@ -270,6 +423,11 @@ BENCHMARK(BM_Sqlite_DataSetOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Sqlite_DataSetWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Sqlite_DataSetWalkByName)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Sqlite_RawWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Sqlite_GridOpenFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Sqlite_RawFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Sqlite_GridJumpToLast)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Sqlite_GridPostOneEdit)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_Sqlite_RawPostOneEdit)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_Postgres_DataSetOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Postgres_DataSetOpenInTransaction)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Postgres_DataSetWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -277,9 +435,12 @@ BENCHMARK(BM_Postgres_RawWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv); // Qt SQL drivers need the application object
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv); // Qt SQL drivers need the application object, the grid runs a view
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    g_grid.reset();
     if (kv::TDbSession *pg = Pg())
         kv::TDbQuery(pg, QStringLiteral("drop table if exists bench_rows")).Execute();
     benchmark::Shutdown();

@@ -1,3 +1,3 @@
 find_package(SQLite3 REQUIRED)
 find_package(PostgreSQL REQUIRED)
-set(KV_BENCH_LIBS kv_platform_db SQLite::SQLite3 PostgreSQL::PostgreSQL)
+set(KV_BENCH_LIBS kv_platform_db Qt6::Widgets SQLite::SQLite3 PostgreSQL::PostgreSQL)

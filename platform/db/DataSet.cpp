@@ -8,13 +8,6 @@
 #include <QDataStream>
 #include <QRegularExpression>
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
-#include <mutex>
-#include <new>
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace kv {
 
@@ -139,7 +132,6 @@ TDataSet::~TDataSet()
     for (TField *f : std::as_const(m_fields))
         f->m_dataSet = nullptr;
     m_fields.clear();
-    ReleaseCells(); // a plain delete skips BeforeDestruction
 }
 
 void TDataSet::BeforeDestruction()
@@ -279,9 +271,9 @@ void TDataSet::OpenCursor()
     ++m_dataGeneration;
     m_allFetched = false;
     FetchMore();
-    m_cur = m_rowCount > 0 ? 0 : -1;
+    m_cur = m_buffer.Count() > 0 ? 0 : -1;
     m_bof = true;
-    m_eof = m_rowCount == 0;
+    m_eof = m_buffer.Count() == 0;
     AfterInternalOpen();
 }
 
@@ -320,28 +312,12 @@ void TDataSet::BindFields()
         default: f->m_column = -1; break;
         }
     }
-    m_stride = dataCols + calc;
-}
-
-void TDataSet::ReleaseCells()
-{
-    if (m_variantCells > 0)
-        for (TCell *row : m_rows)
-            for (int i = 0; i < m_stride; ++i)
-                ClearCell(row[i]);
-    m_variantCells = 0;
+    m_buffer.SetStride(dataCols + calc);
 }
 
 void TDataSet::ClearBuffers()
 {
-    ReleaseCells();
-    m_rows.clear();
-    m_rows.shrink_to_fit();
-    m_blocks.clear();
-    m_blockUsed = 0;
-    m_textBlocks.clear();
-    m_textUsed = 0;
-    m_rowCount = 0;
+    m_buffer.Clear();
     m_cur = -1;
     m_readRow = -1;
     m_work.clear();
@@ -409,274 +385,29 @@ void TDataSet::CheckBrowseMode()
 void TDataSet::AppendRow(std::vector<QVariant> &&values)
 {
     TCell *row = NewRow();
-    const size_t n = std::min(values.size(), size_t(m_stride));
+    const size_t n = std::min(values.size(), size_t(m_buffer.Stride()));
     for (size_t i = 0; i < n; ++i)
-        SetCell(row[i], values[i]);
+        m_buffer.Set(row[i], values[i]);
     CommitRow();
-}
-
-namespace detail {
-
-void *AllocBuffer(size_t bytes)
-{
-    constexpr size_t kHuge = size_t(2) << 20;
-    if (bytes < kHuge / 2) {
-        void *p = std::malloc(std::max<size_t>(bytes, 1));
-        if (!p)
-            throw std::bad_alloc();
-        return p;
-    }
-    void *p = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
-    if (!p)
-        throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    madvise(p, bytes, MADV_HUGEPAGE);
-#endif
-    return p;
-}
-
-void FreeBuffer(void *p) noexcept
-{
-    std::free(p);
-}
-
-} // namespace detail
-
-namespace {
-
-// Blocks given back by closed data sets, up to 64 MB, for the next fetch: memory the system has
-// to fault in and clear costs more than the fetch that fills it (a refreshed grid, a report run
-// again). Shared by the threads' data sets; never freed at exit.
-struct TBlockPool {
-    static constexpr size_t kMaxBlocks = 32;
-    std::mutex mutex;
-    std::vector<void *> blocks;
-};
-
-TBlockPool &BlockPool()
-{
-    static TBlockPool *pool = new TBlockPool;
-    return *pool;
-}
-
-} // namespace
-
-// Buffer memory in 2 MB blocks: a large result fills fresh memory once, with few page faults where
-// the system gives huge pages on request. Cells and texts are plain data: no constructors run.
-struct TDataSet::TBlock {
-    static constexpr size_t kBytes = size_t(2) << 20;
-    void *data = nullptr;
-    size_t bytes = 0;
-    explicit TBlock(size_t n) : bytes((std::max(kBytes, n) + kBytes - 1) / kBytes * kBytes)
-    {
-        if (bytes == kBytes) {
-            TBlockPool &pool = BlockPool();
-            const std::lock_guard<std::mutex> lock(pool.mutex);
-            if (!pool.blocks.empty()) {
-                data = pool.blocks.back();
-                pool.blocks.pop_back();
-                return;
-            }
-        }
-        data = detail::AllocBuffer(bytes);
-    }
-    ~TBlock()
-    {
-        if (bytes == kBytes) {
-            TBlockPool &pool = BlockPool();
-            const std::lock_guard<std::mutex> lock(pool.mutex);
-            if (pool.blocks.size() < TBlockPool::kMaxBlocks) {
-                pool.blocks.push_back(data);
-                return;
-            }
-        }
-        detail::FreeBuffer(data);
-    }
-    TBlock(const TBlock &) = delete;
-    TBlock &operator=(const TBlock &) = delete;
-};
-
-// A row: its serial, then m_stride cells.
-TDataSet::TCell *TDataSet::AllocRow()
-{
-    const size_t rowBytes = sizeof(quint64) + size_t(std::max(m_stride, 1)) * sizeof(TCell);
-    const size_t rowsPerBlock = std::max<size_t>(1, TBlock::kBytes / rowBytes);
-    if (m_blocks.empty() || m_blockUsed == rowsPerBlock) {
-        m_blocks.push_back(std::make_unique<TBlock>(rowsPerBlock * rowBytes));
-        m_blockUsed = 0;
-    }
-    char *row = static_cast<char *>(m_blocks.back()->data) + m_blockUsed++ * rowBytes;
-    std::memset(row, 0, rowBytes); // serial 0, all cells Empty
-    return reinterpret_cast<TCell *>(row + sizeof(quint64));
-}
-
-void *TDataSet::AllocText(size_t bytes)
-{
-    bytes = (bytes + 1) & ~size_t(1); // UTF-16 texts stay aligned
-    if (bytes > TBlock::kBytes / 4) {
-        // a long text gets a block of its own; the current block goes on filling
-        auto block = std::make_unique<TBlock>(bytes);
-        void *p = block->data;
-        if (m_textBlocks.empty()) {
-            m_textBlocks.push_back(std::move(block));
-            m_textUsed = m_textBlocks.back()->bytes; // full: the next text starts a block
-        } else {
-            m_textBlocks.insert(m_textBlocks.end() - 1, std::move(block));
-        }
-        return p;
-    }
-    if (m_textBlocks.empty() || m_textUsed + bytes > m_textBlocks.back()->bytes) {
-        m_textBlocks.push_back(std::make_unique<TBlock>(TBlock::kBytes));
-        m_textUsed = 0;
-    }
-    void *p = static_cast<char *>(m_textBlocks.back()->data) + m_textUsed;
-    m_textUsed += bytes;
-    return p;
-}
-
-void TDataSet::ClearCell(TCell &cell)
-{
-    if (cell.kind == TCell::Variant) {
-        delete cell.var;
-        --m_variantCells;
-    }
-    cell.kind = TCell::Empty;
-}
-
-namespace {
-bool IsAscii(const char *p, qsizetype n)
-{
-    qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 w;
-        std::memcpy(&w, p + i, 8);
-        if (w & 0x8080808080808080ULL)
-            return false;
-    }
-    for (; i < n; ++i)
-        if (static_cast<unsigned char>(p[i]) & 0x80)
-            return false;
-    return true;
-}
-} // namespace
-
-void TDataSet::SetCellUtf8(TCell &cell, const char *text, qsizetype length)
-{
-    ClearCell(cell);
-    if (length <= 0) {
-        cell.kind = TCell::Ascii;
-        cell.size = 0;
-        cell.ascii = "";
-        return;
-    }
-    if (IsAscii(text, length)) {
-        char *p = static_cast<char *>(AllocText(size_t(length)));
-        std::memcpy(p, text, size_t(length));
-        cell.kind = TCell::Ascii;
-        cell.size = quint32(length);
-        cell.ascii = p;
-        return;
-    }
-    const QString s = QString::fromUtf8(text, length);
-    char16_t *p = static_cast<char16_t *>(AllocText(size_t(s.size()) * sizeof(char16_t)));
-    std::memcpy(p, s.utf16(), size_t(s.size()) * sizeof(char16_t));
-    cell.kind = TCell::Utf16;
-    cell.size = quint32(s.size());
-    cell.utf16 = p;
-}
-
-void TDataSet::SetCell(TCell &cell, const QVariant &value)
-{
-    ClearCell(cell);
-    if (!value.isValid())
-        return;
-    if (!value.isNull()) {
-        switch (value.typeId()) {
-        case QMetaType::LongLong: SetCellInteger(cell, value.toLongLong()); return;
-        case QMetaType::Double: SetCellFloat(cell, value.toDouble()); return;
-        case QMetaType::QString: {
-            const QString &s = *static_cast<const QString *>(value.constData());
-            if (s.isNull() || s.size() > qsizetype(TBlock::kBytes))
-                break;
-            char16_t *p = static_cast<char16_t *>(AllocText(size_t(s.size()) * sizeof(char16_t)));
-            if (!s.isEmpty())
-                std::memcpy(p, s.utf16(), size_t(s.size()) * sizeof(char16_t));
-            cell.kind = TCell::Utf16;
-            cell.size = quint32(s.size());
-            cell.utf16 = p;
-            return;
-        }
-        default: break;
-        }
-    }
-    cell.var = new QVariant(value);
-    cell.kind = TCell::Variant;
-    ++m_variantCells;
-}
-
-QVariant TDataSet::ValueOf(const TCell &cell)
-{
-    switch (cell.kind) {
-    case TCell::Integer: return QVariant(qlonglong(cell.i));
-    case TCell::Float: return QVariant(cell.d);
-    case TCell::Ascii: return QVariant(QString::fromLatin1(cell.ascii, qsizetype(cell.size)));
-    case TCell::Utf16: return QVariant(QString(reinterpret_cast<const QChar *>(cell.utf16), qsizetype(cell.size)));
-    case TCell::Variant: return *cell.var;
-    case TCell::Empty: break;
-    }
-    return {};
-}
-
-std::vector<QVariant> TDataSet::RowValues(int row) const
-{
-    const TCell *cells = m_rows[size_t(row)];
-    std::vector<QVariant> out;
-    out.reserve(size_t(m_stride));
-    for (int i = 0; i < m_stride; ++i)
-        out.push_back(ValueOf(cells[i]));
-    return out;
-}
-
-void TDataSet::StoreRow(int row, std::vector<QVariant> &values)
-{
-    TCell *cells = m_rows[size_t(row)];
-    const int n = std::min(m_stride, int(values.size()));
-    for (int i = 0; i < n; ++i)
-        SetCell(cells[i], values[size_t(i)]);
-}
-
-void TDataSet::EraseRow(int row)
-{
-    TCell *cells = m_rows[size_t(row)];
-    for (int i = 0; i < m_stride; ++i)
-        ClearCell(cells[i]);
-    m_rows.erase(m_rows.begin() + row);
-}
-
-TDataSet::TCell *TDataSet::NewRow()
-{
-    m_rows.push_back(AllocRow());
-    return m_rows.back();
 }
 
 void TDataSet::CommitRow()
 {
     quint64 serial = 0;
     if (!m_pendingIdentity.isEmpty()) {
-        auto it = m_pendingIdentity.find(RowIdentity(m_rowCount));
+        auto it = m_pendingIdentity.find(RowIdentity(m_buffer.Count()));
         if (it != m_pendingIdentity.end()) {
             serial = it.value();
             m_pendingIdentity.erase(it);
         }
-    } else if (size_t(m_rowCount) < m_pendingSerials.size()) {
-        serial = m_pendingSerials[size_t(m_rowCount)];
+    } else if (size_t(m_buffer.Count()) < m_pendingSerials.size()) {
+        serial = m_pendingSerials[size_t(m_buffer.Count())];
     }
-    SerialOf(m_rowCount) = serial ? serial : m_nextSerial++;
-    ++m_rowCount;
-    if (m_stride > int(m_columns.size()) && OnCalcFields) {
+    m_buffer.Commit(serial ? serial : m_nextSerial++);
+    if (m_buffer.Stride() > int(m_columns.size()) && OnCalcFields) {
         const int keepRow = m_readRow;
         const TDataSetState keepState = m_state;
-        m_readRow = m_rowCount - 1;
+        m_readRow = m_buffer.Count() - 1;
         m_state = dsCalcFields;
         try {
             DoOnCalcFields();
@@ -694,31 +425,30 @@ bool TDataSet::FetchMore()
 {
     if (m_allFetched || m_inFetch)
         return false;
-    const int before = m_rowCount;
+    const int before = m_buffer.Count();
     m_inFetch = true;
     bool more = false;
     try {
         more = InternalFetch(-2); // the data set's block size
     } catch (...) {
         m_inFetch = false;
-        if (m_rows.size() > size_t(m_rowCount))
-            EraseRow(int(m_rows.size()) - 1); // the row that failed half-way
+        m_buffer.DropUncommitted(); // the row that failed half-way
         throw;
     }
     m_inFetch = false;
     if (!more)
         m_allFetched = true;
-    if (m_rowCount != before)
+    if (m_buffer.Count() != before)
         ++m_dataGeneration;
-    return m_rowCount > before;
+    return m_buffer.Count() > before;
 }
 
 bool TDataSet::EnsureRow(int row)
 {
-    while (row >= m_rowCount && !m_allFetched)
+    while (row >= m_buffer.Count() && !m_allFetched)
         if (!FetchMore() && m_allFetched)
             break;
-    return row >= 0 && row < m_rowCount;
+    return row >= 0 && row < m_buffer.Count();
 }
 
 void TDataSet::FetchAll()
@@ -729,12 +459,12 @@ void TDataSet::FetchAll()
 
 int TDataSet::RecordCount() const
 {
-    return Active() ? m_rowCount : 0;
+    return Active() ? m_buffer.Count() : 0;
 }
 
 bool TDataSet::IsEmpty() const
 {
-    return !Active() || m_rowCount == 0;
+    return !Active() || m_buffer.Count() == 0;
 }
 
 int TDataSet::RecNo() const
@@ -771,9 +501,9 @@ void TDataSet::First()
     CheckBrowseMode();
     DoBeforeScroll();
     const int old = m_cur;
-    m_cur = m_rowCount > 0 ? 0 : -1;
+    m_cur = m_buffer.Count() > 0 ? 0 : -1;
     m_bof = true;
-    m_eof = m_rowCount == 0;
+    m_eof = m_buffer.Count() == 0;
     if (old != m_cur)
         DataEvent(deDataSetScroll, m_cur - old);
     DoAfterScroll();
@@ -785,9 +515,9 @@ void TDataSet::Last()
     DoBeforeScroll();
     FetchAll();
     const int old = m_cur;
-    m_cur = m_rowCount - 1;
+    m_cur = m_buffer.Count() - 1;
     m_eof = true;
-    m_bof = m_rowCount == 0;
+    m_bof = m_buffer.Count() == 0;
     if (old != m_cur)
         DataEvent(deDataSetScroll, m_cur - old);
     DoAfterScroll();
@@ -802,7 +532,7 @@ int TDataSet::MoveBy(int distance)
     if (distance > 0 && !m_eof) {
         m_bof = false;
         while (moved < distance) {
-            if (m_cur + 1 >= m_rowCount && !EnsureRow(m_cur + 1)) {
+            if (m_cur + 1 >= m_buffer.Count() && !EnsureRow(m_cur + 1)) {
                 m_eof = true;
                 break;
             }
@@ -845,7 +575,7 @@ void TDataSet::Edit()
     CheckActive();
     if (!CanModify())
         Error(QStringLiteral("Cannot modify a read-only dataset"));
-    if (m_rowCount == 0) {
+    if (m_buffer.Count() == 0) {
         Insert();
         return;
     }
@@ -870,12 +600,12 @@ void TDataSet::Append()
 {
     CheckBrowseMode();
     FetchAll();
-    if (m_rowCount > 0 && m_cur != m_rowCount - 1) {
-        m_cur = m_rowCount - 1;
+    if (m_buffer.Count() > 0 && m_cur != m_buffer.Count() - 1) {
+        m_cur = m_buffer.Count() - 1;
         DataEvent(deDataSetScroll, 0);
     }
     // the new record goes after the last one
-    InsertRowAt(m_rowCount);
+    InsertRowAt(m_buffer.Count());
 }
 
 void TDataSet::InsertRowAt(int at)
@@ -884,12 +614,10 @@ void TDataSet::InsertRowAt(int at)
         Error(QStringLiteral("Cannot modify a read-only dataset"));
     DoBeforeInsert();
     DoBeforeScroll();
-    m_rows.insert(m_rows.begin() + at, AllocRow());
-    SerialOf(at) = m_nextSerial++;
-    ++m_rowCount;
+    m_buffer.Insert(at, m_nextSerial++);
     m_insertRow = at;
     m_cur = at;
-    m_work.assign(size_t(m_stride), QVariant());
+    m_work.assign(size_t(m_buffer.Stride()), QVariant());
     m_extra.assign(size_t(m_fields.size()), QVariant());
     m_extraSet.assign(size_t(m_fields.size()), 0);
     m_bof = m_eof = false;
@@ -897,20 +625,25 @@ void TDataSet::InsertRowAt(int at)
     try {
         DoOnNewRecord();
     } catch (...) {
-        // the new record goes away again
-        EraseRow(at);
-        --m_rowCount;
+        // the new record goes away again; links never saw it
+        m_buffer.Erase(at);
         m_insertRow = -1;
-        m_cur = std::min(at, m_rowCount - 1);
+        m_cur = std::min(at, m_buffer.Count() - 1);
         m_work.clear();
         SetState(dsBrowse);
         DataEvent(deDataSetChange, 0);
         throw;
     }
     m_modified = false;
-    DataEvent(deDataSetChange, 0);
+    RowsChanged(TRowsChange::rcInserted, at);
     DoAfterInsert();
     DoAfterScroll();
+}
+
+void TDataSet::RowsChanged(TRowsChange::TKind kind, int row)
+{
+    TRowsChange change{kind, row};
+    DataEvent(deDataSetChange, reinterpret_cast<qintptr>(&change));
 }
 
 void TDataSet::UpdateRecord()
@@ -948,15 +681,15 @@ void TDataSet::PostRecord()
         old = RowValues(m_cur);
     }
     RunWithErrorEvent(this, OnPostError, [&] { InternalPost(inserting, values, old); }, [&] { values = m_work; });
-    values.resize(size_t(m_stride));
-    StoreRow(m_cur, values);
+    values.resize(size_t(m_buffer.Stride()));
+    m_buffer.Store(m_cur, values);
     m_work.clear();
     m_extra.clear();
     m_extraSet.clear();
     m_insertRow = -1;
     m_modified = false;
     ++m_dataGeneration;
-    if (m_stride > int(m_columns.size()) && OnCalcFields) {
+    if (m_buffer.Stride() > int(m_columns.size()) && OnCalcFields) {
         m_readRow = m_cur;
         m_state = dsCalcFields;
         try {
@@ -968,7 +701,7 @@ void TDataSet::PostRecord()
     }
     m_state = dsEdit; // SetState below notices the change
     SetState(dsBrowse);
-    DataEvent(deDataSetChange, 0);
+    RowsChanged(TRowsChange::rcChanged, m_cur);
 }
 
 void TDataSet::Cancel()
@@ -976,14 +709,14 @@ void TDataSet::Cancel()
     if (m_state != dsEdit && m_state != dsInsert)
         return;
     DoBeforeCancel();
+    int removed = -1;
     if (m_state == dsInsert && m_insertRow >= 0) {
-        const int at = m_insertRow;
-        EraseRow(at);
-        --m_rowCount;
-        if (m_cur >= m_rowCount)
-            m_cur = m_rowCount - 1;
-        m_eof = m_rowCount == 0;
-        m_bof = m_rowCount == 0;
+        const int at = removed = m_insertRow;
+        m_buffer.Erase(at);
+        if (m_cur >= m_buffer.Count())
+            m_cur = m_buffer.Count() - 1;
+        m_eof = m_buffer.Count() == 0;
+        m_bof = m_buffer.Count() == 0;
     }
     m_insertRow = -1;
     m_work.clear();
@@ -991,7 +724,10 @@ void TDataSet::Cancel()
     m_extraSet.clear();
     m_modified = false;
     SetState(dsBrowse);
-    DataEvent(deDataSetChange, 0);
+    if (removed >= 0)
+        RowsChanged(TRowsChange::rcRemoved, removed);
+    else
+        RowsChanged(TRowsChange::rcChanged, m_cur);
     DoAfterCancel();
 }
 
@@ -1002,7 +738,7 @@ void TDataSet::Delete()
         Cancel();
         return;
     }
-    if (m_rowCount == 0)
+    if (m_buffer.Count() == 0)
         Error(QStringLiteral("Cannot perform this operation on an empty dataset"));
     if (!CanModify())
         Error(QStringLiteral("Cannot modify a read-only dataset"));
@@ -1011,21 +747,20 @@ void TDataSet::Delete()
     std::vector<QVariant> values = RowValues(m_cur);
     RunWithErrorEvent(this, OnDeleteError, [&] { InternalDelete(values); });
     const int at = m_cur;
-    EraseRow(at);
-    --m_rowCount;
+    m_buffer.Erase(at);
     ++m_dataGeneration;
-    if (m_cur >= m_rowCount) {
+    if (m_cur >= m_buffer.Count()) {
         EnsureRow(m_cur);
-        if (m_cur >= m_rowCount)
-            m_cur = m_rowCount - 1;
+        if (m_cur >= m_buffer.Count())
+            m_cur = m_buffer.Count() - 1;
     }
-    m_eof = m_rowCount == 0 || (m_allFetched && m_cur == m_rowCount - 1 && at > m_cur);
-    m_bof = m_rowCount == 0;
+    m_eof = m_buffer.Count() == 0 || (m_allFetched && m_cur == m_buffer.Count() - 1 && at > m_cur);
+    m_bof = m_buffer.Count() == 0;
     m_work.clear();
     m_modified = false;
     if (m_state != dsBrowse)
         SetState(dsBrowse);
-    DataEvent(deDataSetChange, 0);
+    RowsChanged(TRowsChange::rcRemoved, at);
     DoAfterDelete();
     DoAfterScroll();
 }
@@ -1039,19 +774,19 @@ void TDataSet::Refresh()
     // rows keep their bookmarks where they survive: by identity, or by position without one
     QHash<QByteArray, quint64> byIdentity;
     std::vector<quint64> oldSerials;
-    oldSerials.reserve(size_t(m_rowCount));
-    for (int r = 0; r < m_rowCount; ++r)
-        oldSerials.push_back(SerialOf(r));
+    oldSerials.reserve(size_t(m_buffer.Count()));
+    for (int r = 0; r < m_buffer.Count(); ++r)
+        oldSerials.push_back(m_buffer.Serial(r));
     QByteArray curIdentity;
-    const quint64 curSerial = m_cur >= 0 ? SerialOf(m_cur) : 0;
+    const quint64 curSerial = m_cur >= 0 ? m_buffer.Serial(m_cur) : 0;
     const int oldCur = m_cur;
     bool identified = false;
-    for (int r = 0; r < m_rowCount; ++r) {
+    for (int r = 0; r < m_buffer.Count(); ++r) {
         const QByteArray id = RowIdentity(r);
         if (id.isEmpty())
             break;
         identified = true;
-        byIdentity.insert(id, SerialOf(r));
+        byIdentity.insert(id, m_buffer.Serial(r));
         if (r == m_cur)
             curIdentity = id;
     }
@@ -1073,19 +808,19 @@ void TDataSet::Refresh()
     int target = -1;
     int checked = 0;
     for (;;) {
-        for (int r = checked; r < m_rowCount && target < 0; ++r)
-            if (curSerial && SerialOf(r) == curSerial)
+        for (int r = checked; r < m_buffer.Count() && target < 0; ++r)
+            if (curSerial && m_buffer.Serial(r) == curSerial)
                 target = r;
-        checked = m_rowCount;
-        if (target >= 0 || m_allFetched || (!identified && m_rowCount > oldCur))
+        checked = m_buffer.Count();
+        if (target >= 0 || m_allFetched || (!identified && m_buffer.Count() > oldCur))
             break;
         FetchMore();
     }
     if (target < 0)
-        target = std::min(std::max(oldCur, 0), m_rowCount - 1);
-    m_cur = m_rowCount > 0 ? target : -1;
+        target = std::min(std::max(oldCur, 0), m_buffer.Count() - 1);
+    m_cur = m_buffer.Count() > 0 ? target : -1;
     m_bof = m_cur <= 0;
-    m_eof = m_rowCount == 0;
+    m_eof = m_buffer.Count() == 0;
     (void)curIdentity;
     DataEvent(deDataSetChange, 0);
     DoAfterRefresh();
@@ -1104,9 +839,9 @@ void TDataSet::ReQuery()
     m_openGeneration = g_openGeneration++;
     m_allFetched = false;
     FetchMore();
-    m_cur = m_rowCount > 0 ? 0 : -1;
+    m_cur = m_buffer.Count() > 0 ? 0 : -1;
     m_bof = true;
-    m_eof = m_rowCount == 0;
+    m_eof = m_buffer.Count() == 0;
     DataEvent(deDataSetChange, 0);
     DoAfterScroll();
 }
@@ -1116,19 +851,20 @@ void TDataSet::RefreshCurrentRow()
     if (m_cur < 0)
         return;
     std::vector<QVariant> values = RowValues(m_cur);
-    if (InternalRefreshRow(values)) {
-        values.resize(size_t(m_stride));
-        StoreRow(m_cur, values);
+    const int row = m_cur;
+    const bool found = InternalRefreshRow(values);
+    if (found) {
+        values.resize(size_t(m_buffer.Stride()));
+        m_buffer.Store(m_cur, values);
     } else {
         // the row is gone on the server
-        EraseRow(m_cur);
-        --m_rowCount;
-        if (m_cur >= m_rowCount)
-            m_cur = m_rowCount - 1;
-        m_eof = m_rowCount == 0;
+        m_buffer.Erase(m_cur);
+        if (m_cur >= m_buffer.Count())
+            m_cur = m_buffer.Count() - 1;
+        m_eof = m_buffer.Count() == 0;
     }
     ++m_dataGeneration;
-    DataEvent(deDataSetChange, 0);
+    RowsChanged(found ? TRowsChange::rcChanged : TRowsChange::rcRemoved, row);
 }
 
 // ---- fields -----------------------------------------------------------------------------------
@@ -1233,32 +969,58 @@ void TDataSet::MoveField(TField *field, int index)
     DataEvent(deLayoutChange, 0);
 }
 
-QVariant TDataSet::FieldData(const TField *field) const
+QVariant TDataSet::StoredAt(int row, const TField *field) const
 {
     const int col = field->m_column;
-    if (col < 0 || col >= m_stride)
+    if (col < 0 || col >= m_buffer.Stride() || row < 0 || row >= m_buffer.Count())
         return {};
-    const int row = m_readRow >= 0 ? m_readRow : m_cur;
-    if (row < 0 || row >= m_rowCount)
-        return {};
-    if ((m_state == dsEdit || m_state == dsInsert) && row == m_cur && !m_work.empty())
+    if (EditedRow(row))
         return m_work[size_t(col)];
-    return ValueOf(m_rows[size_t(row)][col]);
+    return m_buffer.Value(row, col);
 }
 
-QVariant TDataSet::RowValue(int row, const TField *field) const
+QVariant TDataSet::RawAt(int row, const TField *field) const
 {
-    const int keep = m_readRow;
-    const_cast<TDataSet *>(this)->m_readRow = row;
-    QVariant v;
-    try {
-        v = field->Value();
-    } catch (...) {
-        const_cast<TDataSet *>(this)->m_readRow = keep;
-        throw;
+    if (m_state == dsInactive)
+        return {};
+    return field->FieldKind() == fkLookup ? LookupAt(row, field) : StoredAt(row, field);
+}
+
+QVariant TDataSet::FieldData(const TField *field) const
+{
+    return StoredAt(ReadOrCurrentRow(), field);
+}
+
+QVariant TDataSet::LookupValueOf(const TField *field) const
+{
+    return LookupAt(ReadOrCurrentRow(), field);
+}
+
+QVariant TDataSet::Cell(int row, const TField *field) const
+{
+    if (!field || field->DataSet() != this)
+        return QVariant::fromValue(nullptr);
+    const QVariant v = RawAt(row, field);
+    return Missing(v) ? QVariant::fromValue(nullptr) : v;
+}
+
+QString TDataSet::RowText(int row, const TField *field, bool display) const
+{
+    QString text = field->TextOf(RawAt(row, field), display);
+    if (field->OnGetText) {
+        // the handler reads the record through the fields: this row while it runs
+        TDataSet *self = const_cast<TDataSet *>(this);
+        const int keep = m_readRow;
+        self->m_readRow = row == m_cur ? -1 : row;
+        try {
+            field->OnGetText(const_cast<TField *>(field), text, display);
+        } catch (...) {
+            self->m_readRow = keep;
+            throw;
+        }
+        self->m_readRow = keep;
     }
-    const_cast<TDataSet *>(this)->m_readRow = keep;
-    return v;
+    return text;
 }
 
 QVariant TDataSet::FieldOldData(const TField *field) const
@@ -1266,7 +1028,7 @@ QVariant TDataSet::FieldOldData(const TField *field) const
     const int col = field->m_column;
     if (col < 0 || m_cur < 0 || m_state == dsInsert)
         return {};
-    return ValueOf(m_rows[size_t(m_cur)][col]);
+    return m_buffer.Value(m_cur, col);
 }
 
 void TDataSet::SetFieldData(TField *field, const QVariant &value)
@@ -1274,8 +1036,7 @@ void TDataSet::SetFieldData(TField *field, const QVariant &value)
     if (m_state == dsCalcFields) {
         if (field->FieldKind() != fkCalculated)
             Error(QStringLiteral("Dataset not in edit or insert mode"));
-        const int row = m_readRow >= 0 ? m_readRow : m_cur;
-        SetCell(m_rows[size_t(row)][field->m_column], value);
+        m_buffer.Set(m_buffer.Row(ReadOrCurrentRow())[field->m_column], value);
         return;
     }
     if (m_state != dsEdit && m_state != dsInsert)
@@ -1314,9 +1075,8 @@ void TDataSet::SetFieldData(TField *field, const QVariant &value)
     DataEvent(deFieldChange, reinterpret_cast<qintptr>(field));
 }
 
-QVariant TDataSet::LookupValueOf(const TField *field) const
+QVariant TDataSet::LookupAt(int row, const TField *field) const
 {
-    const int row = m_readRow >= 0 ? m_readRow : m_cur;
     if ((m_state == dsEdit || m_state == dsInsert) && row == m_cur) {
         const int i = m_fields.indexOf(const_cast<TField *>(field));
         if (i >= 0 && size_t(i) < m_extraSet.size() && m_extraSet[size_t(i)])
@@ -1333,7 +1093,7 @@ QVariant TDataSet::LookupValueOf(const TField *field) const
         TField *kf = FindField(k.trimmed());
         if (!kf)
             return {};
-        const QVariant v = kf->RawValue();
+        const QVariant v = RawAt(row, kf);
         if (Missing(v))
             return {};
         values << v;
@@ -1351,16 +1111,8 @@ TBookmark TDataSet::GetBookmark() const
         return {};
     TBookmark b;
     QDataStream s(&b, QIODevice::WriteOnly);
-    s << m_openGeneration << SerialOf(m_cur);
+    s << m_openGeneration << m_buffer.Serial(m_cur);
     return b;
-}
-
-int TDataSet::RowOfSerial(quint64 serial) const
-{
-    for (int r = 0; r < m_rowCount; ++r)
-        if (SerialOf(r) == serial)
-            return r;
-    return -1;
 }
 
 bool TDataSet::BookmarkValid(const TBookmark &bookmark) const
@@ -1372,16 +1124,15 @@ bool TDataSet::BookmarkValid(const TBookmark &bookmark) const
     s >> generation >> serial;
     if (generation != m_openGeneration)
         return false;
-    if (RowOfSerial(serial) >= 0)
+    if (m_buffer.RowOfSerial(serial) >= 0)
         return true;
     // a row not fetched again since a refresh may still come
     TDataSet *self = const_cast<TDataSet *>(this);
     while (!m_allFetched) {
-        const int before = m_rowCount;
+        const int before = m_buffer.Count();
         self->FetchMore();
-        for (int r = before; r < m_rowCount; ++r)
-            if (SerialOf(r) == serial)
-                return true;
+        if (m_buffer.RowOfSerial(serial, before) >= 0)
+            return true;
     }
     return false;
 }
@@ -1394,7 +1145,7 @@ void TDataSet::GotoBookmark(const TBookmark &bookmark)
     QDataStream s(bookmark);
     quint64 generation = 0, serial = 0;
     s >> generation >> serial;
-    const int row = RowOfSerial(serial);
+    const int row = m_buffer.RowOfSerial(serial);
     DoBeforeScroll();
     const int old = m_cur;
     m_cur = row;
@@ -1409,7 +1160,7 @@ void TDataSet::GotoBookmark(const TBookmark &bookmark)
 bool TDataSet::RowMatches(int row, const QList<TField *> &fields, const QVariantList &values, TLocateOptions options) const
 {
     for (int i = 0; i < fields.size(); ++i) {
-        const QVariant fv = RowValue(row, fields[i]);
+        const QVariant fv = Cell(row, fields[i]);
         const QVariant &kv = values[i];
         if (Missing(kv) || Missing(fv)) {
             if (Missing(kv) != Missing(fv))
@@ -1466,7 +1217,7 @@ bool TDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLoca
     if (values.size() != fields.size())
         Error(QStringLiteral("Wrong number of key values"));
     for (int row = 0;; ++row) {
-        if (row >= m_rowCount && !EnsureRow(row))
+        if (row >= m_buffer.Count() && !EnsureRow(row))
             return false;
         if (RowMatches(row, fields, values, options)) {
             MoveTo(row, true);
@@ -1493,13 +1244,13 @@ QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &keyValues, c
     auto it = m_lookupIndex.find(indexKey);
     if (it == m_lookupIndex.end()) {
         QHash<QString, int> index;
-        index.reserve(m_rowCount);
-        for (int r = 0; r < m_rowCount; ++r) {
+        index.reserve(m_buffer.Count());
+        for (int r = 0; r < m_buffer.Count(); ++r) {
             if (r == m_insertRow)
                 continue;
             QString k;
             for (TField *f : keys)
-                k += KeyText(f->m_column >= 0 ? ValueOf(m_rows[size_t(r)][f->m_column]) : QVariant()) + QChar(0x1F);
+                k += KeyText(f->m_column >= 0 ? m_buffer.Value(r, f->m_column) : QVariant()) + QChar(0x1F);
             if (!index.contains(k))
                 index.insert(k, r);
         }
@@ -1513,10 +1264,10 @@ QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &keyValues, c
         return QVariant::fromValue(nullptr);
     const QList<TField *> results = FieldsOf(resultFields);
     if (results.size() == 1)
-        return RowValue(hit.value(), results[0]);
+        return Cell(hit.value(), results[0]);
     QVariantList out;
     for (TField *f : results)
-        out << RowValue(hit.value(), f);
+        out << Cell(hit.value(), f);
     return out;
 }
 

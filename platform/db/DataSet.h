@@ -3,6 +3,7 @@
 // and lookup, field list, data links. TDataSet on its own keeps rows in memory (posting stores the
 // record in the buffer); database data sets override the Internal* hooks to fetch and write rows.
 #include "platform/db/Fields.h"
+#include "platform/db/RowBuffer.h"
 
 #include <QByteArray>
 #include <QFlags>
@@ -33,20 +34,15 @@ enum TDataAction { daFail, daAbort, daRetry };
 
 using TBookmark = QByteArray;
 
-namespace detail {
-// Allocator of the row buffer's index vectors: large ones in 2 MB aligned memory with huge pages
-// asked for, so that a million-row fetch does not fault in every 4 KB page of every regrowth.
-void *AllocBuffer(size_t bytes);
-void FreeBuffer(void *p) noexcept;
-template <class T> struct TBufferAllocator {
-    using value_type = T;
-    TBufferAllocator() = default;
-    template <class U> TBufferAllocator(const TBufferAllocator<U> &) {}
-    T *allocate(size_t n) { return static_cast<T *>(AllocBuffer(n * sizeof(T))); }
-    void deallocate(T *p, size_t) noexcept { FreeBuffer(p); }
-    template <class U> bool operator==(const TBufferAllocator<U> &) const { return true; }
+// What a deDataSetChange event changed when it is rows in place: its info points to one of these
+// (info 0: anything may have changed). Rows fetched meanwhile come after the last row.
+struct TRowsChange {
+    enum TKind { rcChanged, rcInserted, rcRemoved };
+    TKind Kind;
+    int Row;
+    int Count = 1;
 };
-} // namespace detail
+
 using TDataSetNotifyEvent = std::function<void(TDataSet *)>;
 using TDataSetErrorEvent = std::function<void(TDataSet *, const Exception &, TDataAction &)>;
 
@@ -159,9 +155,17 @@ public:
     int ReadRow() const { return m_readRow; }
     void SetReadRow(int row) { m_readRow = row; }
     int CurrentRow() const { return m_cur; }
-    int BufferedRows() const { return m_rowCount; }
-    // Value of a field in a buffered row (the edited copy for the current row in edit/insert).
-    QVariant RowValue(int row, const TField *field) const;
+    int BufferedRows() const { return m_buffer.Count(); }
+
+    // ---- row-addressed reading (grids, report bands, exports) ----------------------------------
+    // A field of a buffered row as Value() gives it, without moving the current or read row and
+    // without data events: the edited copy for the current row in edit/insert, a lookup field
+    // through that row's keys; Null for a row not buffered.
+    QVariant Cell(int row, const TField *field) const;
+    // The field's display text (cells) and edit text of a buffered row; an OnGetText handler sees
+    // that row through the fields while it runs.
+    QString DisplayText(int row, const TField *field) const { return RowText(row, field, true); }
+    QString Text(int row, const TField *field) const { return RowText(row, field, false); }
     // Makes sure rows up to index row are fetched (as far as there are rows).
     bool EnsureRow(int row);
     // Grows with every change of the buffered rows (open, refresh, post, delete).
@@ -216,36 +220,18 @@ protected:
     virtual QByteArray RowIdentity(int /*row*/) const { return {}; }
     virtual void AfterInternalOpen() {}
 
-    // A value of the row buffer. Numbers and texts are kept without a variant (texts in the data
-    // set's text blocks, ASCII as bytes), anything else as a variant of its own; the data set owns
-    // what a cell points to.
-    struct TCell {
-        enum Kind : quint32 { Empty, Integer, Float, Ascii, Utf16, Variant };
-        Kind kind;
-        quint32 size; // characters of a text
-        union {
-            qint64 i;
-            double d;
-            const char *ascii;
-            const char16_t *utf16;
-            QVariant *var;
-        };
-    };
-
+    using TCell = TRowBuffer::TCell;
     void AppendRow(std::vector<QVariant> &&values);
     // Fetch without variants: NewRow gives the cells of a new last row (ColumnCount() of them, all
     // Unassigned), the SetCell calls fill them, CommitRow makes it a row of the buffer.
-    TCell *NewRow();
+    TCell *NewRow() { return m_buffer.NewRow(); }
     void CommitRow();
-    static void SetCellInteger(TCell &cell, qint64 value) { cell.kind = TCell::Integer; cell.i = value; }
-    static void SetCellFloat(TCell &cell, double value) { cell.kind = TCell::Float; cell.d = value; }
-    void SetCellUtf8(TCell &cell, const char *text, qsizetype length);
-    void SetCell(TCell &cell, const QVariant &value);
-    int ColumnCount() const { return m_stride; }
+    TRowBuffer &Buffer() { return m_buffer; }
+    int ColumnCount() const { return m_buffer.Stride(); }
     const std::vector<TColumn> &Columns() const { return m_columns; }
     // Stored values of a buffered row, one column, or all of them.
-    QVariant CellValue(int row, int column) const { return ValueOf(m_rows[size_t(row)][column]); }
-    std::vector<QVariant> RowValues(int row) const;
+    QVariant CellValue(int row, int column) const { return m_buffer.Value(row, column); }
+    std::vector<QVariant> RowValues(int row) const { return m_buffer.Values(row); }
     // Runs the query again from its first row (detail following its master); bookmarks die.
     void ReQuery();
     void RefreshCurrentRow(); // InternalRefreshRow of the current record into the buffer
@@ -260,52 +246,42 @@ protected:
 
 private:
     bool FetchMore();
-    int RowOfSerial(quint64 serial) const;
     QList<TField *> FieldsOf(const QString &names) const;
     bool RowMatches(int row, const QList<TField *> &fields, const QVariantList &values, TLocateOptions options) const;
     void CheckRequired();
     void PostRecord();
     // Insert and Append: a new record at row at, in insert state.
     void InsertRowAt(int at);
+    void RowsChanged(TRowsChange::TKind kind, int row);
+    QString RowText(int row, const TField *field, bool display) const;
+    // Raw value of a field in a row: stored, edited or looked up (invalid when missing).
+    QVariant RawAt(int row, const TField *field) const;
+    QVariant StoredAt(int row, const TField *field) const;
+    QVariant LookupAt(int row, const TField *field) const;
+    int ReadOrCurrentRow() const { return m_readRow >= 0 ? m_readRow : m_cur; }
+    bool EditedRow(int row) const
+    {
+        return (m_state == dsEdit || m_state == dsInsert) && row == m_cur && !m_work.empty();
+    }
 
     TDataSetState m_state = dsInactive;
     QList<TField *> m_fields;
     TFieldDefs m_fieldDefs;
     bool m_defaultFields = false;
     std::vector<TColumn> m_columns;
-    int m_stride = 0;
-    // rows of m_stride cells each, carved from blocks so that growing never moves a row
-    std::vector<TCell *, detail::TBufferAllocator<TCell *>> m_rows;
-    struct TBlock;
-    std::vector<std::unique_ptr<TBlock>> m_blocks;
-    size_t m_blockUsed = 0;
-    std::vector<std::unique_ptr<TBlock>> m_textBlocks;
-    size_t m_textUsed = 0;
-    size_t m_variantCells = 0; // cells holding a variant of their own
-    TCell *AllocRow();
-    void EraseRow(int row);
-    void *AllocText(size_t bytes);
-    void ClearCell(TCell &cell);
-    void ReleaseCells(); // the variants of every row
-    void StoreRow(int row, std::vector<QVariant> &values);
-    static QVariant ValueOf(const TCell &cell);
-    // bookmark identity of a buffered row, kept just before its cells
-    quint64 &SerialOf(int row) const { return reinterpret_cast<quint64 *>(m_rows[size_t(row)])[-1]; }
+    TRowBuffer m_buffer;
     // The cell a field reads, null when its value comes another way (closed, the record being
     // edited, lookup fields, no such row).
     const TCell *StoredCell(const TField *field) const
     {
         const int col = field->m_column;
-        if (m_state == dsInactive || col < 0 || col >= m_stride || field->m_fieldKind == fkLookup)
+        if (m_state == dsInactive || col < 0 || col >= m_buffer.Stride() || field->m_fieldKind == fkLookup)
             return nullptr;
-        const int row = m_readRow >= 0 ? m_readRow : m_cur;
-        if (row < 0 || row >= m_rowCount)
+        const int row = ReadOrCurrentRow();
+        if (row < 0 || row >= m_buffer.Count() || EditedRow(row))
             return nullptr;
-        if ((m_state == dsEdit || m_state == dsInsert) && row == m_cur && !m_work.empty())
-            return nullptr;
-        return &m_rows[size_t(row)][col];
+        return &m_buffer.At(row, col);
     }
-    int m_rowCount = 0;
     quint64 m_nextSerial = 1;
     quint64 m_openGeneration = 0;
     quint64 m_dataGeneration = 0;

@@ -1,5 +1,7 @@
 #include "platform/db/DataSetModel.h"
 
+#include <QScopedValueRollback>
+
 namespace kv {
 
 class TDataSetTableModel::TModelLink : public TDataLink {
@@ -8,8 +10,9 @@ public:
     void ActiveChanged() override { m_model->Rebuild(); }
     void LayoutChanged() override { m_model->Rebuild(); }
     void DataSetChanged() override { m_model->Rebuild(); }
-    void DataSetScrolled(int) override { m_model->CurrentRecordChanged(); }
-    void RecordChanged(TField *) override { m_model->CurrentRecordChanged(); }
+    void DataSetScrolled(int) override { m_model->AppendFetched(); }
+    void RecordChanged(TField *) override { m_model->RecordChanged(); }
+    void RowsChanged(const TRowsChange &change) override { m_model->RowsChanged(change); }
 
 private:
     TDataSetTableModel *m_model;
@@ -51,23 +54,79 @@ void TDataSetTableModel::Rebuild()
     endResetModel();
 }
 
-void TDataSetTableModel::CurrentRecordChanged()
+// Rows the data set fetched meanwhile (moving, locating) become rows of the model.
+void TDataSetTableModel::AppendFetched()
 {
     TDataSet *ds = m_link->DataSet();
     if (!ds || !m_link->Active())
         return;
-    // rows fetched while moving become rows of the model
     const int rows = ds->BufferedRows();
     if (rows > m_rows) {
         beginInsertRows(QModelIndex(), m_rows, rows - 1);
         m_rows = rows;
         endInsertRows();
     } else if (rows < m_rows) {
-        Rebuild();
+        Rebuild(); // rows went away without a word: start over
+    }
+}
+
+void TDataSetTableModel::RowDataChanged(int row)
+{
+    if (row >= 0 && row < m_rows && !m_columns.isEmpty())
+        emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+}
+
+// A field of the record being edited changed: its row shows the edited values.
+void TDataSetTableModel::RecordChanged()
+{
+    TDataSet *ds = m_link->DataSet();
+    if (m_quiet || !ds || !m_link->Active())
+        return;
+    AppendFetched();
+    RowDataChanged(ds->CurrentRow());
+}
+
+void TDataSetTableModel::RowsChanged(const TRowsChange &change)
+{
+    TDataSet *ds = m_link->DataSet();
+    if (!ds || !m_link->Active())
+        return;
+    const int rows = ds->BufferedRows();
+    const int first = change.Row, count = change.Count;
+    // a change among rows the model has not shown yet arrives with them
+    if (first >= m_rows || count <= 0) {
+        AppendFetched();
         return;
     }
-    if (ds->CurrentRow() >= 0 && !m_columns.isEmpty())
-        emit dataChanged(index(ds->CurrentRow(), 0), index(ds->CurrentRow(), int(m_columns.size()) - 1));
+    switch (change.Kind) {
+    case TRowsChange::rcChanged:
+        if (rows < m_rows) {
+            Rebuild();
+            return;
+        }
+        if (!m_columns.isEmpty())
+            emit dataChanged(index(first, 0), index(std::min(first + count, m_rows) - 1, int(m_columns.size()) - 1));
+        break;
+    case TRowsChange::rcInserted:
+        if (rows - count < m_rows) {
+            Rebuild();
+            return;
+        }
+        beginInsertRows(QModelIndex(), first, first + count - 1);
+        m_rows += count;
+        endInsertRows();
+        break;
+    case TRowsChange::rcRemoved:
+        if (first + count > m_rows || rows + count < m_rows) {
+            Rebuild();
+            return;
+        }
+        beginRemoveRows(QModelIndex(), first, first + count - 1);
+        m_rows -= count;
+        endRemoveRows();
+        break;
+    }
+    AppendFetched();
 }
 
 TField *TDataSetTableModel::FieldOfColumn(int column) const
@@ -92,16 +151,11 @@ QVariant TDataSetTableModel::data(const QModelIndex &index, int role) const
     if (!ds || !f || !ds->Active() || index.row() >= ds->BufferedRows())
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
-        const int keep = ds->ReadRow();
-        ds->SetReadRow(index.row());
-        QString text;
         try {
-            text = role == Qt::DisplayRole ? f->DisplayText() : f->Text();
+            return role == Qt::DisplayRole ? ds->DisplayText(index.row(), f) : ds->Text(index.row(), f);
         } catch (const Exception &) {
-            text.clear();
+            return QString(); // a value the field cannot show paints empty
         }
-        ds->SetReadRow(keep);
-        return text;
     }
     if (role == Qt::TextAlignmentRole) {
         switch (f->DataType()) {
@@ -130,6 +184,8 @@ bool TDataSetTableModel::setData(const QModelIndex &index, const QVariant &value
             ds->SetRecNo(index.row() + 1);
         }
         const bool wasBrowsing = ds->State() == dsBrowse;
+        // a record left in edit state repaints as its fields change
+        const QScopedValueRollback<bool> quiet(m_quiet, wasBrowsing);
         ds->Edit();
         f->SetAsString(value.toString());
         if (wasBrowsing)
@@ -164,21 +220,17 @@ Qt::ItemFlags TDataSetTableModel::flags(const QModelIndex &index) const
 bool TDataSetTableModel::canFetchMore(const QModelIndex &parent) const
 {
     TDataSet *ds = m_link->DataSet();
-    return !parent.isValid() && ds && ds->Active() && !ds->AllFetched();
+    return !parent.isValid() && ds && m_link->Active() && (ds->BufferedRows() > m_rows || !ds->AllFetched());
 }
 
 void TDataSetTableModel::fetchMore(const QModelIndex &parent)
 {
     TDataSet *ds = m_link->DataSet();
-    if (parent.isValid() || !ds || !ds->Active())
+    if (parent.isValid() || !ds || !m_link->Active())
         return;
-    ds->EnsureRow(ds->BufferedRows() + 99);
-    const int rows = ds->BufferedRows();
-    if (rows > m_rows) {
-        beginInsertRows(QModelIndex(), m_rows, rows - 1);
-        m_rows = rows;
-        endInsertRows();
-    }
+    if (ds->BufferedRows() <= m_rows)
+        ds->EnsureRow(m_rows + kFetchRows - 1);
+    AppendFetched();
 }
 
 } // namespace kv

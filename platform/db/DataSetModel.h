@@ -1,7 +1,9 @@
 #pragma once
 // A Qt item model over a data set, for Qt views: one row per fetched record (more are fetched as
 // the view asks), one column per visible field in field order. Display texts are the fields'
-// display texts; edits put the data set into edit state on that record and post at once.
+// display texts read by row, so painting never moves the data set's current or read record. A
+// post, insert, delete or cancel changes only the rows it touched (the view keeps its scroll
+// position and selection); edits put the data set into edit state on that record and post at once.
 #include "platform/db/DataSource.h"
 
 #include <QAbstractTableModel>
@@ -18,6 +20,8 @@ public:
     TDataSource *DataSource() const;
     void SetDataSource(TDataSource *source);
     TField *FieldOfColumn(int column) const; // null when out of range
+    // Records fetched for each fetchMore of the view.
+    static constexpr int kFetchRows = 100;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -31,10 +35,14 @@ public:
 private:
     class TModelLink;
     void Rebuild();
-    void CurrentRecordChanged();
+    void AppendFetched();
+    void RecordChanged();
+    void RowsChanged(const TRowsChange &change);
+    void RowDataChanged(int row);
     std::unique_ptr<TModelLink> m_link;
     QList<TField *> m_columns;
     int m_rows = 0;
+    bool m_quiet = false; // setData posts: the row repaints once, on the post
 };
 
 } // namespace kv

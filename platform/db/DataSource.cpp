@@ -272,7 +272,10 @@ void TDataLink::DataEvent(TDataEvent event, qintptr info)
         break;
     case deDataSetChange:
         UpdateWindow(false);
-        DataSetChanged();
+        if (info)
+            RowsChanged(*reinterpret_cast<const TRowsChange *>(info));
+        else
+            DataSetChanged();
         break;
     case deDataSetScroll: {
         const int oldFirst = m_first;

@@ -85,6 +85,8 @@ public:
     virtual void ActiveChanged() {}
     virtual void DataSetChanged() { RecordChanged(nullptr); }
     virtual void DataSetScrolled(int /*distance*/) { DataSetChanged(); }
+    // A post, insert, delete or cancel that changed rows in place.
+    virtual void RowsChanged(const TRowsChange & /*change*/) { DataSetChanged(); }
     virtual void RecordChanged(TField * /*field*/) {}
     virtual void LayoutChanged() { DataSetChanged(); }
     virtual void EditingChanged() {}

@@ -397,16 +397,17 @@ bool TDbDataSet::InternalFetch(int count)
     const int cols = int(Columns().size()); // calculated columns stay empty
     int n = 0;
     TDbCell cell;
+    TRowBuffer &buffer = Buffer();
     while (!m_query->Eof() && (count < 0 || n < count)) {
         TCell *row = NewRow();
         for (int c = 0; c < cols; ++c) {
             m_query->FieldCell(c, &cell);
             switch (cell.kind) {
             case TDbCell::Null: break;
-            case TDbCell::Integer: SetCellInteger(row[c], cell.i); break;
-            case TDbCell::Float: SetCellFloat(row[c], cell.f); break;
-            case TDbCell::Utf8: SetCellUtf8(row[c], cell.text, cell.length); break;
-            case TDbCell::Other: SetCell(row[c], m_query->Field(c)); break;
+            case TDbCell::Integer: TRowBuffer::SetInteger(row[c], cell.i); break;
+            case TDbCell::Float: TRowBuffer::SetFloat(row[c], cell.f); break;
+            case TDbCell::Utf8: buffer.SetUtf8(row[c], cell.text, cell.length); break;
+            case TDbCell::Other: buffer.Set(row[c], m_query->Field(c)); break;
             }
         }
         CommitRow();

@@ -138,11 +138,11 @@ QVariant TField::Value() const
 {
     // numbers and texts of the row buffer as RawValue gives them, without its checks
     if (const TDataSet *ds = m_dataSet.data())
-        if (const TDataSet::TCell *c = ds->StoredCell(this)) {
-            if (c->kind == TDataSet::TCell::Empty)
+        if (const TRowBuffer::TCell *c = ds->StoredCell(this)) {
+            if (c->kind == TRowBuffer::TCell::Empty)
                 return QVariant::fromValue(nullptr);
-            if (c->kind != TDataSet::TCell::Variant)
-                return TDataSet::ValueOf(*c);
+            if (c->kind != TRowBuffer::TCell::Variant)
+                return TRowBuffer::ValueOf(*c);
         }
     QVariant v = RawValue(); // not const: returned without a copy
     if (VarIsMissing(v))
@@ -199,15 +199,15 @@ void TField::SetAsString(const QString &text)
 bool TField::StoredText(QString *out) const
 {
     const TDataSet *ds = m_dataSet.data();
-    const TDataSet::TCell *c = ds ? ds->StoredCell(this) : nullptr;
+    const TRowBuffer::TCell *c = ds ? ds->StoredCell(this) : nullptr;
     if (!c)
         return false;
     switch (c->kind) {
-    case TDataSet::TCell::Ascii: *out = QString::fromLatin1(c->ascii, qsizetype(c->size)); return true;
-    case TDataSet::TCell::Utf16:
+    case TRowBuffer::TCell::Ascii: *out = QString::fromLatin1(c->ascii, qsizetype(c->size)); return true;
+    case TRowBuffer::TCell::Utf16:
         *out = QString(reinterpret_cast<const QChar *>(c->utf16), qsizetype(c->size));
         return true;
-    case TDataSet::TCell::Empty: *out = QString(); return true;
+    case TRowBuffer::TCell::Empty: *out = QString(); return true;
     default: return false;
     }
 }
@@ -216,10 +216,10 @@ qint64 TField::AsInteger() const
 {
     // numbers straight from the row buffer: what the variant path gives for them
     if (const TDataSet *ds = m_dataSet.data())
-        if (const TDataSet::TCell *c = ds->StoredCell(this)) {
-            if (c->kind == TDataSet::TCell::Integer)
+        if (const TRowBuffer::TCell *c = ds->StoredCell(this)) {
+            if (c->kind == TRowBuffer::TCell::Integer)
                 return c->i;
-            if (c->kind == TDataSet::TCell::Empty)
+            if (c->kind == TRowBuffer::TCell::Empty)
                 return 0;
         }
     const QVariant v = RawValue();
@@ -235,12 +235,12 @@ qint64 TField::AsInteger() const
 double TField::AsFloat() const
 {
     if (const TDataSet *ds = m_dataSet.data())
-        if (const TDataSet::TCell *c = ds->StoredCell(this)) {
-            if (c->kind == TDataSet::TCell::Float)
+        if (const TRowBuffer::TCell *c = ds->StoredCell(this)) {
+            if (c->kind == TRowBuffer::TCell::Float)
                 return c->d;
-            if (c->kind == TDataSet::TCell::Integer)
+            if (c->kind == TRowBuffer::TCell::Integer)
                 return double(c->i);
-            if (c->kind == TDataSet::TCell::Empty)
+            if (c->kind == TRowBuffer::TCell::Empty)
                 return 0;
         }
     const QVariant v = RawValue();
@@ -279,6 +279,11 @@ QString TField::DefaultText(const QVariant &v, bool) const
     return VarToStr(v);
 }
 
+QString TField::TextOf(const QVariant &value, bool display) const
+{
+    return VarIsMissing(value) ? QString() : DefaultText(value, display);
+}
+
 QString TField::Text() const
 {
     QString text = AsString();
@@ -289,8 +294,7 @@ QString TField::Text() const
 
 QString TField::DisplayText() const
 {
-    const QVariant v = RawValue();
-    QString text = VarIsMissing(v) ? QString() : DefaultText(v, true);
+    QString text = TextOf(RawValue(), true);
     if (OnGetText)
         OnGetText(const_cast<TField *>(this), text, true);
     return text;
@@ -479,7 +483,11 @@ QVariant TBlobField::Normalize(const QVariant &value) const
 
 QByteArray TBlobField::AsBytes() const
 {
-    const QVariant v = RawValue();
+    return BytesOf(RawValue());
+}
+
+QByteArray TBlobField::BytesOf(const QVariant &v)
+{
     if (VarIsMissing(v))
         return {};
     if (v.typeId() == QMetaType::QString)
@@ -529,9 +537,9 @@ void TBlobField::SetAsString(const QString &text)
     SetAsBytes(text.toLatin1());
 }
 
-QString TBlobField::DefaultText(const QVariant &, bool display) const
+QString TBlobField::DefaultText(const QVariant &v, bool display) const
 {
-    return display ? QStringLiteral("(BLOB)") : AsString();
+    return display ? QStringLiteral("(BLOB)") : QString::fromLatin1(BytesOf(v));
 }
 
 QVariant TMemoField::Normalize(const QVariant &value) const
@@ -545,13 +553,7 @@ QVariant TMemoField::Normalize(const QVariant &value) const
 
 QString TMemoField::AsString() const
 {
-    const QVariant v = RawValue();
-    if (VarIsMissing(v))
-        return {};
-    QString text = Normalize(v).toString();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\n', QStringLiteral("\r\n"));
-    return text;
+    return TextOf(RawValue(), false);
 }
 
 void TMemoField::SetAsString(const QString &text)
@@ -559,9 +561,12 @@ void TMemoField::SetAsString(const QString &text)
     SetValue(QVariant(text));
 }
 
-QString TMemoField::DefaultText(const QVariant &, bool) const
+QString TMemoField::DefaultText(const QVariant &v, bool) const
 {
-    return AsString();
+    QString text = Normalize(v).toString();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\n', QStringLiteral("\r\n"));
+    return text;
 }
 
 TField *CreateFieldOfType(TFieldType type, TComponent *owner)

@@ -129,6 +129,8 @@ public:
     QString Text() const;
     void SetText(const QString &text) { SetAsString(text); }
     QString DisplayText() const;
+    // Text of a value of this field without reading a record (empty for Null); no OnGetText.
+    QString TextOf(const QVariant &value, bool display) const;
 
     bool CanModify() const;
     virtual bool IsValidChar(QChar c) const;
@@ -265,6 +267,7 @@ public:
     QVariant Normalize(const QVariant &value) const override;
     TFieldType BlobType() const { return m_dataType; }
     QByteArray AsBytes() const;
+    static QByteArray BytesOf(const QVariant &value); // empty for Null
     void SetAsBytes(const QByteArray &bytes);
     void LoadFromStream(QIODevice &stream);
     void SaveToStream(QIODevice &stream) const;
