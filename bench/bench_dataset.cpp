@@ -162,30 +162,36 @@ void BM_Sqlite_DataSetOpen(benchmark::State &state) { Open(state, &Sqlite().sess
 void BM_Sqlite_DataSetWalk(benchmark::State &state) { Walk(state, &Sqlite().session); }
 void BM_Sqlite_DataSetWalkByName(benchmark::State &state) { WalkByName(state, &Sqlite().session); }
 
+// The engine's own walk: up to limit rows of the query (all: -1), every column read; answers the
+// rows read.
+int RawSqliteRows(sqlite3 *h, int limit)
+{
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(h, kSelect, -1, &st, nullptr);
+    qint64 sum = 0;
+    qsizetype chars = 0;
+    double total = 0;
+    int rows = 0;
+    while ((limit < 0 || rows < limit) && sqlite3_step(st) == SQLITE_ROW) {
+        sum += sqlite3_column_int64(st, 0);
+        const QString name =
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1));
+        chars += name.size();
+        total += sqlite3_column_double(st, 2);
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(sum + chars + qint64(total));
+    return rows;
+}
+
 void BM_Sqlite_RawWalk(benchmark::State &state)
 {
     sqlite3 *h = nullptr;
     sqlite3_open_v2(Sqlite().path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
-    for (auto _ : state) {
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(h, kSelect, -1, &st, nullptr);
-        qint64 sum = 0;
-        qsizetype chars = 0;
-        double total = 0;
-        int rows = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            sum += sqlite3_column_int64(st, 0);
-            const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)),
-                                                   sqlite3_column_bytes(st, 1));
-            chars += name.size();
-            total += sqlite3_column_double(st, 2);
-            ++rows;
-        }
-        sqlite3_finalize(st);
-        if (rows != Rows())
+    for (auto _ : state)
+        if (RawSqliteRows(h, -1) != Rows())
             state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(sum + chars + qint64(total));
-    }
     sqlite3_close(h);
 }
 
@@ -252,24 +258,15 @@ void BM_Sqlite_GridOpenFirstScreen(benchmark::State &state)
     state.counters["screen_rows"] = g.ScreenRows();
 }
 
-// The rows of the first screen read straight from the engine, texts as QString.
+// The rows of the first screen read straight from the engine.
 void BM_Sqlite_RawFirstScreen(benchmark::State &state)
 {
     const int screen = TheGrid().ScreenRows();
     sqlite3 *h = nullptr;
     sqlite3_open_v2(Sqlite().path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
-    for (auto _ : state) {
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(h, kSelect, -1, &st, nullptr);
-        qsizetype chars = 0;
-        for (int r = 0; r < screen && sqlite3_step(st) == SQLITE_ROW; ++r)
-            for (int c = 0; c < 3; ++c)
-                chars += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                                           sqlite3_column_bytes(st, c))
-                             .size();
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(chars);
-    }
+    for (auto _ : state)
+        if (RawSqliteRows(h, screen) != screen)
+            state.SkipWithError("wrong row count");
     sqlite3_close(h);
 }
 
