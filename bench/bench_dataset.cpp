@@ -217,8 +217,10 @@ struct Grid {
         watch.grid = this;
         QApplication::processEvents();
     }
+    // Lays the view out (a zero timer after a reset) and paints what it shows.
     void Paint()
     {
+        QApplication::processEvents();
         QApplication::processEvents();
         view.viewport()->repaint();
     }
@@ -300,15 +302,18 @@ void BM_Sqlite_GridPostOneEdit(benchmark::State &state)
     g.Paint();
     const int row = 10;
     int n = 0;
-    double repainted = 0;
+    double repainted = 0, most = 0;
     for (auto _ : state) {
         g.painted = {};
         if (!g.model.setData(g.model.index(row, 1), QStringLiteral("edited %1").arg(++n)))
             state.SkipWithError("post failed");
         QApplication::processEvents();
-        repainted += double(g.painted.boundingRect().height()) / g.view.verticalHeader()->defaultSectionSize();
+        const double rows = double(g.painted.boundingRect().height()) / g.view.rowHeight(row);
+        repainted += rows;
+        most = std::max(most, rows);
     }
     state.counters["rows_repainted"] = repainted / double(std::max<qint64>(state.iterations(), 1));
+    state.counters["rows_repainted_max"] = most;
     g.ds.Close();
 }
 
