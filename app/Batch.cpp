@@ -244,7 +244,9 @@ int RunBatch(const QStringList &args, FILE *err)
                         return report({ExitFailed, QStringLiteral("файл \"%1\" не распакован").arg(f)});
                     const QString text = TStrings::DecodeSystemText(stream->data());
                     TImportReport rep;
-                    const int id = ImportTreeItem(text, false, &session, 0, &rep);
+                    TImportQuestions questions;
+                    questions.AskPassphrase = [] { return qEnvironmentVariable("KV_EXCHANGE_PASSPHRASE"); };
+                    const int id = ImportTreeItem(text, false, &session, 0, &rep, questions);
                     if (id == 0)
                         return report({ExitFailed, QStringLiteral("файл \"%1\" не загружен%2")
                                                        .arg(f, rep.Messages.isEmpty() ? QStringLiteral(": это не файл обмена")
@@ -266,8 +268,15 @@ int RunBatch(const QStringList &args, FILE *err)
                 const QString name = nameArg ? ValueOf(*nameArg, QStringLiteral("SAVE_NAME:")) : QString();
                 const bool pack = packArg && ValueOf(*packArg, QStringLiteral("SAVE_COMPRESS:")) == QLatin1String("1");
                 const int id = ValueOf(a, step).trimmed().toInt();
-                if (ExportTreeItem(id, name, &session, pack ? 1 : 0).isEmpty())
+                TExportSecrets secrets;
+                secrets.AskPassphrase = [] { return qEnvironmentVariable("KV_EXCHANGE_PASSPHRASE"); };
+                const QString written = ExportTreeItem(id, name, &session, pack ? 1 : 0, &secrets);
+                if (written.isEmpty())
                     return report({ExitFailed, QStringLiteral("нет записи kv.list с ID = %1").arg(id)});
+                if (!secrets.Passwords.Without.isEmpty())
+                    Print(err, QStringLiteral("kolvaren: файл \"%1\" записан без паролей входов (задайте "
+                                              "KV_EXCHANGE_PASSPHRASE):\n%2\n")
+                                   .arg(written, secrets.Passwords.Without.join(QLatin1Char('\n'))));
             }
         } catch (const Exception &e) {
             return report({ExitFailed, QStringLiteral("аргумент \"%1\": %2").arg(a, e.Message())});

@@ -12,7 +12,13 @@
 #include "platform/db/Fields.h"
 #include "platform/ui/ImgList.h"
 
+#include <QApplication>
 #include <QHash>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <algorithm>
 
 namespace kv {
 
@@ -21,43 +27,105 @@ TBaseOracleDModule *OracleDModule = nullptr;
 
 // ---- TDM --------------------------------------------------------------------------------------
 
-// Theme pictures at the positions the program's windows use; the other positions get a drawn
-// stand-in so that every index up to the last named one holds a picture.
+// Theme pictures (the desktop's theme, Tango as the fallback) at the positions the program's
+// windows name, chosen by meaning; positions nobody names get a drawn stand-in so that every index
+// up to the last named one holds a picture.
 static QString ThemeNameAt(int index)
 {
     static const QHash<int, QString> names = {
-        {0, QStringLiteral("view-refresh")},
-        {1, QStringLiteral("process-stop")},
-        {2, QStringLiteral("list-add")},
-        {3, QStringLiteral("go-up")},
-        {4, QStringLiteral("go-down")},
-        {10, QStringLiteral("edit-delete")},
-        {11, QStringLiteral("document-properties")},
-        {13, QStringLiteral("folder")},
-        {14, QStringLiteral("folder-open")},
-        {16, QStringLiteral("list-add")},
-        {19, QStringLiteral("folder")},
-        {20, QStringLiteral("document-open")},
-        {26, QStringLiteral("checkbox")},
-        {27, QStringLiteral("checkbox-checked")},
-        {44, QStringLiteral("help-contents")},
-        {45, QStringLiteral("view-refresh")},
-        {176, QStringLiteral("preferences-system")},
-        {187, QStringLiteral("network-offline")},
-        {188, QStringLiteral("system-switch-user")},
-        {189, QStringLiteral("network-server")},
-        {201, QStringLiteral("go-up")},
-        {227, QStringLiteral("applications-development")},
-        {228, QStringLiteral("network-workgroup")},
-        {244, QStringLiteral("changes-prevent")},
-        {245, QStringLiteral("dialog-error")},
-        {256, QStringLiteral("dialog-password")},
-        {259, QStringLiteral("system-search")},
-        {273, QStringLiteral("dialog-warning")},
-        {274, QStringLiteral("dialog-information")},
-        {275, QStringLiteral("dialog-question")},
+        {0, QStringLiteral("view-refresh")},          {1, QStringLiteral("process-stop")},
+        {2, QStringLiteral("list-add")},              {3, QStringLiteral("go-up")},
+        {4, QStringLiteral("go-down")},               {5, QStringLiteral("go-bottom")},
+        {6, QStringLiteral("go-top")},                {9, QStringLiteral("system-users")},
+        {10, QStringLiteral("edit-delete")},          {11, QStringLiteral("document-properties")},
+        {12, QStringLiteral("list-add")},             {13, QStringLiteral("document-print-preview")},
+        {14, QStringLiteral("folder-open")},          {15, QStringLiteral("document-save")},
+        {16, QStringLiteral("list-add")},             {18, QStringLiteral("document-save")},
+        {19, QStringLiteral("folder")},               {20, QStringLiteral("folder-open")},
+        {21, QStringLiteral("list-remove")},          {28, QStringLiteral("edit-select-all")},
+        {29, QStringLiteral("edit-clear")},           {30, QStringLiteral("x-office-document-template")},
+        {31, QStringLiteral("x-office-document")},    {41, QStringLiteral("x-office-spreadsheet")},
+        {44, QStringLiteral("help-browser")},         {45, QStringLiteral("view-refresh")},
+        {49, QStringLiteral("package-x-generic")},    {53, QStringLiteral("edit-find")},
+        {54, QStringLiteral("go-next")},              {55, QStringLiteral("folder-open")},
+        {56, QStringLiteral("list-add")},             {57, QStringLiteral("edit-copy")},
+        {62, QStringLiteral("dialog-information")},   {63, QStringLiteral("edit-find")},
+        {64, QStringLiteral("go-next")},              {65, QStringLiteral("go-previous")},
+        {66, QStringLiteral("edit-find-replace")},    {67, QStringLiteral("format-justify-fill")},
+        {69, QStringLiteral("list-add")},             {70, QStringLiteral("view-refresh")},
+        {71, QStringLiteral("x-office-spreadsheet")}, {72, QStringLiteral("x-office-presentation")},
+        {73, QStringLiteral("x-office-spreadsheet")}, {75, QStringLiteral("x-office-drawing")},
+        {76, QStringLiteral("system-search")},        {78, QStringLiteral("go-up")},
+        {79, QStringLiteral("x-office-spreadsheet")}, {80, QStringLiteral("go-down")},
+        {81, QStringLiteral("x-office-presentation")}, {103, QStringLiteral("image-x-generic")},
+        {108, QStringLiteral("text-x-generic")},      {110, QStringLiteral("x-office-calendar")},
+        {111, QStringLiteral("x-office-address-book")}, {112, QStringLiteral("preferences-desktop-theme")},
+        {115, QStringLiteral("mail-send-receive")},   {117, QStringLiteral("system-users")},
+        {119, QStringLiteral("edit-select-all")},     {120, QStringLiteral("edit-clear")},
+        {128, QStringLiteral("system-software-update")}, {130, QStringLiteral("list-add")},
+        {132, QStringLiteral("x-office-presentation")}, {135, QStringLiteral("list-add")},
+        {136, QStringLiteral("list-remove")},         {140, QStringLiteral("format-justify-left")},
+        {143, QStringLiteral("go-up")},               {160, QStringLiteral("go-jump")},
+        {162, QStringLiteral("text-x-script")},       {175, QStringLiteral("accessories-text-editor")},
+        {176, QStringLiteral("preferences-system")},  {177, QStringLiteral("text-x-generic")},
+        {178, QStringLiteral("text-x-generic-template")}, {179, QStringLiteral("accessories-calculator")},
+        {187, QStringLiteral("network-offline")},     {188, QStringLiteral("system-log-out")},
+        {189, QStringLiteral("network-server")},      {190, QStringLiteral("dialog-information")},
+        {191, QStringLiteral("document-save-as")},    {197, QStringLiteral("folder-new")},
+        {201, QStringLiteral("software-update-available")}, {202, QStringLiteral("package-x-generic")},
+        {211, QStringLiteral("x-office-document")},   {227, QStringLiteral("applications-development")},
+        {228, QStringLiteral("network-workgroup")},   {230, QStringLiteral("document-open")},
+        {231, QStringLiteral("applications-other")},  {241, QStringLiteral("folder-open")},
+        {242, QStringLiteral("system-lock-screen")},  {244, QStringLiteral("accessories-text-editor")},
+        {245, QStringLiteral("dialog-error")},        {247, QStringLiteral("emblem-symbolic-link")},
+        {248, QStringLiteral("text-x-generic")},      {256, QStringLiteral("system-lock-screen")},
+        {259, QStringLiteral("system-search")},       {270, QStringLiteral("mail-forward")},
+        {271, QStringLiteral("image-x-generic")},     {272, QStringLiteral("folder-drag-accept")},
+        {273, QStringLiteral("dialog-warning")},      {274, QStringLiteral("dialog-information")},
+        {275, QStringLiteral("help-browser")},        {281, QStringLiteral("tab-new")},
     };
     return names.value(index);
+}
+
+// The positions the program names: a theme picture, or one of the two check-box pictures.
+const QList<int> &NamedImagePositions()
+{
+    static const QList<int> positions = [] {
+        QList<int> p{26, 27};
+        for (int i = 0; i <= 281; ++i)
+            if (!ThemeNameAt(i).isEmpty())
+                p << i;
+        std::sort(p.begin(), p.end());
+        return p;
+    }();
+    return positions;
+}
+
+// Check boxes as the style draws them (no theme names them).
+static QPixmap CheckBoxPicture(int size, bool checked)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter painter(&pm);
+    QStyleOptionButton option;
+    const int box = QApplication::style()->pixelMetric(QStyle::PM_IndicatorWidth);
+    option.rect = QRect((size - box) / 2, (size - box) / 2, box, box);
+    option.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
+    QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter);
+    return pm;
+}
+
+static void FillImageList(TCustomImageList *list, int first)
+{
+    const int size = list->Width();
+    for (int i = first; i <= 281; ++i) {
+        if (i == 26 || i == 27) {
+            list->Add(CheckBoxPicture(size, i == 27));
+            continue;
+        }
+        const QString theme = ThemeNameAt(i);
+        list->AddThemeIcon(theme.isEmpty() ? QStringLiteral("kv-image-%1").arg(i) : theme, QString::number(i % 10));
+    }
 }
 
 TDM::TDM(TComponent *owner) : TDataModule(owner)
@@ -67,14 +135,12 @@ TDM::TDM(TComponent *owner) : TDataModule(owner)
     IList->SetName(QStringLiteral("IList"));
     IList32 = new TImageList(this, 32);
     IList32->SetName(QStringLiteral("IList32"));
-    for (int i = 0; i <= 280; ++i) {
-        const QString theme = ThemeNameAt(i);
-        IList->AddThemeIcon(theme.isEmpty() ? QStringLiteral("kv-image-%1").arg(i) : theme, QString::number(i % 10));
-    }
-    // the session strip's large buttons: reload, log on again, new, delete
-    const QString large[] = {ThemeNameAt(45), ThemeNameAt(188), ThemeNameAt(189), ThemeNameAt(187)};
-    for (const QString &name : large)
-        IList32->AddThemeIcon(name);
+    FillImageList(IList, 0);
+    // the session strip's large buttons (reload, log on again, new, delete) first, then the named
+    // pictures at their positions
+    for (int i : {45, 188, 189, 187})
+        IList32->AddThemeIcon(ThemeNameAt(i));
+    FillImageList(IList32, 4);
     RegisterSharedImageLists(IList, IList32);
     DM = this;
 }

@@ -44,6 +44,10 @@ public:
 // The instance the program entry creates (null before and after).
 extern TDM *DM;
 
+// The positions of IList (and, from 4 on, of IList32) that the program's windows name; each holds
+// a theme picture or a style-drawn check box, never a drawn stand-in.
+const QList<int> &NamedImagePositions();
+
 class TBaseOracleDModule : public TDataModule {
     Q_OBJECT
 public:

@@ -1,14 +1,17 @@
 #include "app/DomainPage.h"
 
+#include "app/PasswordDialog.h"
 #include "app/Workspace.h"
 #include "components/BaseForms.h"
 #include "components/ControlBuilders.h"
 #include "components/ControlHelpers.h"
-#include "components/Mail.h"
+#include "platform/mail/Mail.h"
 #include "components/SmallPieces.h"
 #include "components/SpeedButton.h"
+#include "components/Splash.h"
 #include "components/SplitPanels.h"
 #include "components/ToolBar.h"
+#include "components/UrlLabel.h"
 #include "foundation/Archive.h"
 #include "foundation/Save.h"
 #include "foundation/TaskScripts.h"
@@ -131,6 +134,7 @@ void TTaskDomainFrame::BuildPanels()
     PathEdit = nullptr;
     PathButton = ExpButton = nullptr;
     ClientPanel = SetupControl(new TPanel(this), QStringLiteral("ClientPanel"), this, alClient);
+    ClientPanel->SetCaption(QString()); // a panel made in code shows no text of its name
     ClientPanel->SetBevelOuter(bvNone);
     if (!m_domain)
         return;
@@ -146,21 +150,21 @@ void TTaskDomainFrame::BuildPanels()
             auto *label = SetupControl(new TLabel(ClientPanel), labelName, InfoGroupBox, alNone);
             label->SetCaption(labelText);
             label->SetBounds(left, 17, 90, 13);
-            auto *l = SetupControl(new TLabel(ClientPanel), linkName, InfoGroupBox, alNone);
+            auto *l = SetupControl(new TURLLabel(ClientPanel), linkName, InfoGroupBox, alNone);
             l->SetCaption(url);
             l->SetBounds(left + labelGap, 17, width, 13);
             l->SetHint(hint);
             l->SetShowHint(true);
+            l->SetAlignment(taCenter);
+            l->SetTransparent(true);
+            l->SetURLType(TURLLabel::urlNone);
+            // a web address without a scheme is a web page; any other scheme goes through the label's check
+            l->SetURL(!mail && QUrl(url).scheme().isEmpty() ? QStringLiteral("http://") + url : url);
             l->Font()->SetColor(clBlue);
             l->Font()->SetStyle(TFontStyles(fsUnderline));
             l->setCursor(Qt::PointingHandCursor);
-            l->OnClick = [url, mail, this](QObject *) {
-                if (!mail) {
-                    QDesktopServices::openUrl(QUrl::fromUserInput(url));
-                    return;
-                }
-                SendDomainMail(url);
-            };
+            if (mail)
+                l->OnLinkClick = [url, this](QObject *) { SendDomainMail(url); };
             left = l->Left() + l->Width() + 20;
         };
         if (!info->Web().isEmpty())
@@ -235,6 +239,7 @@ void TTaskDomainFrame::BuildPanels()
         VersionGroupBox->SetCaption(QStringLiteral("Обновление"));
         VersionGroupBox->SetEnabled(false);
         auto *panel = SetupControl(new TFlatPanel(ClientPanel), QStringLiteral("Panel"), VersionGroupBox, alTop);
+        panel->SetCaption(QString());
         panel->SetHeight(30);
         auto button = [&](const QString &name, int left, int image, const QString &caption, const QString &hint) {
             auto *b = SetupControl(new TMSpeedButton(ClientPanel), name, panel, alNone);
@@ -453,6 +458,9 @@ int TTaskDomainFrame::SaveAllTasks(const QString &folder)
     TDbSession *session = nullptr;
     if (auto *ws = dynamic_cast<TTaskSessionFrame *>(Owner()))
         session = ws->Session();
+    TSplash splash(QStringLiteral("Сохранение задач"));
+    splash.AllowCancel();
+    TTreeNode *first = splash.GetWindow() ? splash.GetWindow()->ProgressTree->GetFirstNode() : nullptr;
     // every task under the domain: by level, then the parents' order, then their own
     TDbQuery q(session, QStringLiteral(
                             "with recursive t(id, lvl) as (select id, 0 from kv.list where id = :ID "
@@ -464,6 +472,17 @@ int TTaskDomainFrame::SaveAllTasks(const QString &folder)
     q.SetVariable(QStringLiteral("ID"), m_node.ID.toLongLong());
     q.Execute();
     const int domainTag = m_node.TagID;
+    // one passphrase for the whole run, asked at the first task that holds a password
+    bool asked = false;
+    QString passphrase;
+    TExportSecrets secrets;
+    secrets.AskPassphrase = [&] {
+        if (!asked) {
+            asked = true;
+            passphrase = TPassphraseDialog::Ask(true, folder);
+        }
+        return passphrase;
+    };
     int written = 0;
     for (; !q.Eof(); q.Next()) {
         const QString id = q.FieldAsString(0);
@@ -472,6 +491,9 @@ int TTaskDomainFrame::SaveAllTasks(const QString &folder)
         task.SetTaskName(q.FieldAsString(1));
         task.SetTagID(tag);
         task.LoadFromText(LoadTaskScript(id, session));
+        splash.AddStep(QStringLiteral("Сохраняется задача <%1> [%2]").arg(task.TaskName()).arg(tag), first, 54);
+        if (splash.Cancelled())
+            break;
         const QString base = QStringLiteral("task_%1_%2").arg(domainTag).arg(tag);
         TVersionInfo info;
         info.SetVersion(QString::number(task.Options()->Version()));
@@ -479,9 +501,14 @@ int TTaskDomainFrame::SaveAllTasks(const QString &folder)
         QSaveFile file(QDir(folder).filePath(base + QStringLiteral(".version")));
         if (!file.open(QIODevice::WriteOnly) || file.write(info.SaveToText().toUtf8()) < 0 || !file.commit())
             throw EFileError(QStringLiteral("Файл не записан: %1").arg(file.fileName()));
-        ExportTreeItem(id.toInt(), QDir(folder).filePath(base + QStringLiteral(".tkvn")), session, 0);
-        ExportTreeItem(id.toInt(), QDir(folder).filePath(info.FileUpdate()), session, 1);
+        ExportTreeItem(id.toInt(), QDir(folder).filePath(base + QStringLiteral(".tkvn")), session, 0, &secrets);
+        ExportTreeItem(id.toInt(), QDir(folder).filePath(info.FileUpdate()), session, 1, &secrets);
         ++written;
+    }
+    if (!secrets.Passwords.Without.isEmpty()) {
+        secrets.Passwords.Without.removeDuplicates();
+        NotifyWarning(QStringLiteral("Задачи записаны без паролей входов (нет парольной фразы):\n%1")
+                          .arg(secrets.Passwords.Without.join(QLatin1Char('\n'))));
     }
     return written;
 }
@@ -494,7 +521,10 @@ int TTaskDomainFrame::LoadTaskFile(const QString &fileName)
     auto buffer = LoadArchiveFile(fileName);
     if (!buffer)
         return 0;
-    const int id = ImportTreeItem(TStrings::DecodeSystemText(buffer->data()), false, session, m_node.TagID);
+    TImportQuestions questions;
+    questions.AskPassphrase = [&fileName] { return TPassphraseDialog::Ask(false, QFileInfo(fileName).fileName()); };
+    const int id =
+        ImportTreeItem(TStrings::DecodeSystemText(buffer->data()), false, session, m_node.TagID, nullptr, questions);
     Refresh();
     if (id && OnPageChange)
         OnPageChange(this, 4, QString::number(id));

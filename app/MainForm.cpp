@@ -12,11 +12,14 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DbSession.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/mail/Mail.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ShortCuts.h"
 
 #include <QMetaObject>
 #include <QSpinBox>
+
+#include <algorithm>
 
 namespace kv {
 
@@ -27,6 +30,11 @@ TTaskMainForm *MainWindow() { return g_mainWindow; }
 QString ProxyKeyringKey(const QString &user, const QString &server)
 {
     return QStringLiteral("proxy:%1@%2").arg(user, server);
+}
+
+QString MailKeyringKey(const QString &user, const QString &server)
+{
+    return QStringLiteral("smtp:%1@%2").arg(user, server);
 }
 
 TTaskMainForm::TTaskMainForm(TComponent *owner) : TMForm(owner)
@@ -43,11 +51,11 @@ TTaskMainForm::TTaskMainForm(TComponent *owner) : TMForm(owner)
 
     AboutAction = CreateAction(this, QStringLiteral("AboutAction"), QStringLiteral("О программе"), nullptr, nullptr, -1,
                                QStringLiteral("О программе"));
-    AboutAction->SetShortCut(ShortCut(Qt::Key_O, ssCtrl));
+    AboutAction->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+O")));
     AboutAction->SetEnabled(false); // the about box comes with the update chain
     CloseAction = CreateAction(this, QStringLiteral("CloseAction"), QStringLiteral("Выход"), nullptr,
                                [this](QObject *) { Close(); }, -1, QStringLiteral("Выход"));
-    CloseAction->SetShortCut(ShortCut(Qt::Key_F10));
+    CloseAction->SetShortCut(TextToShortCut(QStringLiteral("F10")));
     ShowHintAction = CreateAction(this, QStringLiteral("ShowHintAction"), QStringLiteral("Всплывающие подсказки"), nullptr,
                                   [this](QObject *) { ToggleShowHint(); }, -1, QStringLiteral("Всплывающие подсказки"));
     ShowHintAction->SetChecked(true);
@@ -108,6 +116,7 @@ TTaskMainForm::TTaskMainForm(TComponent *owner) : TMForm(owner)
     SessionStrip->OnVersionResult = [this](TSessionWorkspace *sender, const TCheckVersionInfo &info) {
         VersionResult(sender, info);
     };
+    SessionStrip->OnActiveChange = [this] { UpdateRights(); };
 
     Application()->OnHint = [this](QObject *) { ApplicationHint(); };
     SetSaveKeyHook(&TTaskMainForm::SaveKeyHook);
@@ -129,6 +138,11 @@ void TTaskMainForm::BeforeDestruction()
     if (SessionStrip)
         SessionStrip->SaveSessions();
     TMForm::BeforeDestruction();
+}
+
+QString TTaskMainForm::MailKey() const
+{
+    return QStringLiteral("%1\\Mail").arg(m_settings ? m_settings->Key : GetSaveKey(const_cast<TTaskMainForm *>(this)));
 }
 
 QString TTaskMainForm::ProxyKey() const
@@ -175,6 +189,17 @@ void TTaskMainForm::ReadSettings()
                                                       : Keyring::Read(ProxyKeyringKey(DM->Proxy.User, DM->Proxy.Server));
         ApplyProxyOptions();
     }
+    // the mail server of silent mail; its password only from the keyring
+    TSave mail(this, s.Kind, MailKey());
+    TMailServer m;
+    m.Host = mail.ReadString(QStringLiteral("Server"), QString());
+    m.Port = mail.ReadInteger(QStringLiteral("Port"), 25);
+    m.Security = TMailSecurity(std::clamp(mail.ReadInteger(QStringLiteral("Security"), 0), 0, 2));
+    m.User = mail.ReadString(QStringLiteral("User"), QString());
+    if (m.User.contains(QLatin1Char('@')))
+        m.Sender = m.User;
+    m.Password = m.User.isEmpty() ? QString() : Keyring::Read(MailKeyringKey(m.User, m.Host));
+    SetMailServer(m);
 }
 
 void TTaskMainForm::UpdateRights()
@@ -287,8 +312,20 @@ void TTaskMainForm::ExecuteOptions()
         d->AutoCheckVersion->SetChecked(DM->AutoCheckVersion);
         d->AutoSendMessage->SetChecked(DM->AutoSendMessage);
     }
+    d->SetMailServer(MailServer());
     if (!d->Execute())
         return;
+    const TMailServer mail = d->GetMailServer();
+    SetMailServer(mail);
+    if (m_settings) {
+        TSave m(this, m_settings->Kind, MailKey());
+        m.WriteString(QStringLiteral("Server"), mail.Host);
+        m.WriteInteger(QStringLiteral("Port"), mail.Port);
+        m.WriteInteger(QStringLiteral("Security"), int(mail.Security));
+        m.WriteString(QStringLiteral("User"), mail.User);
+        if (!mail.User.isEmpty() && !mail.Password.isEmpty())
+            Keyring::Store(MailKeyringKey(mail.User, mail.Host), mail.Password);
+    }
     SessionStrip->SetCountActiveTask(d->CountActiveTaskEdit->value());
     SessionStrip->SetRefreshActiveTask(d->CheckRefreshActiveTask->Checked());
     SessionStrip->SetListShowType(d->GetListShowType());

@@ -47,6 +47,7 @@ public:
     // The settings store of the window (null without a settings kind).
     TSave *Settings() const { return m_settings.get(); }
     QString ProxyKey() const;
+    QString MailKey() const;
 
 private:
     void ReadSettings();
@@ -68,5 +69,7 @@ TTaskMainForm *MainWindow();
 
 // Keyring key of the stored proxy password.
 QString ProxyKeyringKey(const QString &user, const QString &server);
+// Keyring key of the stored mail server password.
+QString MailKeyringKey(const QString &user, const QString &server);
 
 } // namespace kv

@@ -1,8 +1,11 @@
 #include "app/OptionsDialog.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
+
+#include <algorithm>
 
 namespace kv {
 
@@ -18,7 +21,7 @@ TOptionsDialog::TOptionsDialog(TComponent *owner) : TMDialog(owner)
     SetName(QStringLiteral("OptionsDialog"));
     SetCaption(QStringLiteral("Настройки"));
     SetWidth(770);
-    SetHeight(305);
+    SetHeight(400);
     SetBorderIcons(TBorderIcons());
     OKButton->SetCaption(QStringLiteral("Сохранить"));
 
@@ -63,6 +66,34 @@ TOptionsDialog::TOptionsDialog(TComponent *owner) : TMDialog(owner)
 
     CheckBigButton = Place(new TCheckBox(this), "CheckBigButton", this, 10, 215, 180);
     CheckBigButton->SetCaption(QStringLiteral("Большие кнопки управления"));
+
+    // the server of mail sent without the mail program's window; its password goes to the keyring
+    MailBox = Place(new TGroupBox(this), "MailBox", this, 10, 240, Width() - 26);
+    MailBox->SetHeight(75);
+    MailBox->SetCaption(QStringLiteral("Почтовый сервер (SMTP)"));
+    auto label = [this](const char *name, const QString &text, int left, int top) {
+        Place(new TLabel(this), name, MailBox, left, top, 90)->SetCaption(text);
+    };
+    label("MailServerLabel", QStringLiteral("Сервер:"), 10, 20);
+    MailServer = Place(new TEdit(this), "MailServer", MailBox, 100, 17, 250);
+    label("MailPortLabel", QStringLiteral("Порт:"), 370, 20);
+    MailPort = new QSpinBox(MailBox);
+    MailPort->setObjectName(QStringLiteral("MailPort"));
+    MailPort->setGeometry(420, 17, 70, 21);
+    MailPort->setRange(1, 65535);
+    MailPort->setValue(25);
+    label("MailSecurityLabel", QStringLiteral("Защита:"), 510, 20);
+    MailSecurity = new QComboBox(MailBox);
+    MailSecurity->setObjectName(QStringLiteral("MailSecurity"));
+    MailSecurity->setGeometry(570, 17, 170, 21);
+    MailSecurity->addItems({QStringLiteral("STARTTLS, если есть"), QStringLiteral("STARTTLS"), QStringLiteral("SSL/TLS")});
+    label("MailUserLabel", QStringLiteral("Пользователь:"), 10, 47);
+    MailUser = Place(new TEdit(this), "MailUser", MailBox, 100, 44, 250);
+    label("MailPasswordLabel", QStringLiteral("Пароль:"), 370, 47);
+    MailPassword = Place(new TEdit(this), "MailPassword", MailBox, 420, 44, 320);
+    MailPassword->SetPasswordChar(QLatin1Char('*'));
+    for (TEdit *e : {MailServer, MailUser, MailPassword})
+        e->SetText(QString());
     SetActiveControl(InetParamsBox);
 }
 
@@ -90,6 +121,29 @@ void TOptionsDialog::SetProxyType(int type)
         return;
     b->SetChecked(true);
     ProxyChoice(b);
+}
+
+TMailServer TOptionsDialog::GetMailServer() const
+{
+    TMailServer m;
+    m.Host = MailServer->Text().trimmed();
+    m.Port = MailPort->value();
+    m.Security = TMailSecurity(std::clamp(MailSecurity->currentIndex(), 0, 2));
+    m.User = MailUser->Text().trimmed();
+    m.Password = MailPassword->Text();
+    // the log-on name is the sender when it is an address
+    if (m.User.contains(QLatin1Char('@')))
+        m.Sender = m.User;
+    return m;
+}
+
+void TOptionsDialog::SetMailServer(const TMailServer &m)
+{
+    MailServer->SetText(m.Host);
+    MailPort->setValue(m.Port);
+    MailSecurity->setCurrentIndex(int(m.Security));
+    MailUser->SetText(m.User);
+    MailPassword->SetText(m.Password);
 }
 
 int TOptionsDialog::GetListShowType() const { return ListButton->Checked() ? 1 : 0; }

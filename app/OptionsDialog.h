@@ -1,9 +1,12 @@
 #pragma once
 // The program options: Internet connection and proxy, automatic checks and error reports, how the
-// navigator shows tasks, how many task pages stay open, refreshing pages, large tool-bar buttons.
+// navigator shows tasks, how many task pages stay open, refreshing pages, large tool-bar buttons,
+// and the mail server that mail without the mail program's window goes through.
 #include "app/ProxyDialog.h"
 #include "components/BaseForms.h"
+#include "platform/mail/Mail.h"
 
+class QComboBox;
 class QSpinBox;
 
 namespace kv {
@@ -22,6 +25,10 @@ public:
     TLabel *CountActive = nullptr;
     QSpinBox *CountActiveTaskEdit = nullptr;
     TCheckBox *CheckRefreshActiveTask = nullptr, *CheckBigButton = nullptr;
+    TGroupBox *MailBox = nullptr;
+    TEdit *MailServer = nullptr, *MailUser = nullptr, *MailPassword = nullptr;
+    QSpinBox *MailPort = nullptr;
+    QComboBox *MailSecurity = nullptr; // the TMailSecurity values in order
 
     bool Execute() { return ShowModal() == mrOk; }
     int GetProxyType() const;
@@ -30,6 +37,8 @@ public:
     void SetProxy(const TProxyOptions &p) { ProxyHTTP->SetProxy(p); }
     int GetListShowType() const;
     void SetListShowType(int type);
+    TMailServer GetMailServer() const;
+    void SetMailServer(const TMailServer &server);
 
 protected:
     bool eventFilter(QObject *obj, QEvent *ev) override;

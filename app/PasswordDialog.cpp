@@ -63,4 +63,57 @@ bool TChangePasswordDialog::CloseQuery()
     return TMDialog::CloseQuery();
 }
 
+TPassphraseDialog::TPassphraseDialog(bool forExport, const QString &fileName, TComponent *owner)
+    : TMDialog(owner), m_export(forExport)
+{
+    SetName(QStringLiteral("PassphraseDialog"));
+    SetWidth(360);
+    SetHeight(forExport ? 150 : 125);
+    SetBorderIcons(TBorderIcons());
+    SetCaption(forExport ? QStringLiteral("Пароли в файле обмена %1").arg(fileName)
+                         : QStringLiteral("Пароли из файла обмена %1").arg(fileName));
+    auto *hint = new TLabel(this);
+    SetupControl(hint, QStringLiteral("HintLabel"), this, alNone);
+    hint->SetBounds(10, 8, 340, 16);
+    hint->SetCaption(forExport ? QStringLiteral("Пустая фраза: файл уйдёт без паролей входов")
+                               : QStringLiteral("Фраза, которую задал тот, кто выгрузил файл"));
+    auto label = [this](const char *name, const QString &caption, int top) {
+        auto *l = new TLabel(this);
+        SetupControl(l, QString::fromLatin1(name), this, alNone);
+        l->SetCaption(caption);
+        l->SetBounds(10, top, 125, 16);
+        return l;
+    };
+    auto edit = [this](const char *name, int top) {
+        auto *e = new TEdit(this);
+        SetupControl(e, QString::fromLatin1(name), this, alNone);
+        e->SetBounds(140, top, 200, 21);
+        e->SetPasswordChar(QLatin1Char('*'));
+        e->SetText(QString());
+        return e;
+    };
+    PhraseLabel = label("PhraseLabel", QStringLiteral("Парольная фраза"), 36);
+    Phrase = edit("Phrase", 34);
+    if (forExport) {
+        VerifyLabel = label("VerifyLabel", QStringLiteral("Повторите фразу"), 62);
+        VerifyPhrase = edit("VerifyPhrase", 60);
+    }
+    SetActiveControl(Phrase);
+}
+
+bool TPassphraseDialog::CloseQuery()
+{
+    if (ModalResult() == mrOk && VerifyPhrase && Phrase->Text() != VerifyPhrase->Text()) {
+        Application()->MessageBox(QStringLiteral("Повторная фраза не соответствует первой"), QString(), MB_ICONERROR);
+        return false;
+    }
+    return TMDialog::CloseQuery();
+}
+
+QString TPassphraseDialog::Ask(bool forExport, const QString &fileName)
+{
+    TPassphraseDialog dialog(forExport, fileName);
+    return dialog.ShowModal() == mrOk ? dialog.Phrase->Text() : QString();
+}
+
 } // namespace kv

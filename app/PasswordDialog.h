@@ -14,4 +14,20 @@ public:
     bool CloseQuery() override;
 };
 
+// The passphrase that seals the passwords of an exchange file: on export entered twice (empty: the
+// file goes without passwords), on import once.
+class TPassphraseDialog : public TMDialog {
+    Q_OBJECT
+public:
+    TPassphraseDialog(bool forExport, const QString &fileName, TComponent *owner = nullptr);
+    TLabel *PhraseLabel = nullptr, *VerifyLabel = nullptr;
+    TEdit *Phrase = nullptr, *VerifyPhrase = nullptr;
+    bool CloseQuery() override;
+    // The passphrase; empty when the user gave none or cancelled.
+    static QString Ask(bool forExport, const QString &fileName);
+
+private:
+    bool m_export;
+};
+
 } // namespace kv

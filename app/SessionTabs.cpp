@@ -5,6 +5,8 @@
 #include "components/ControlBuilders.h"
 #include "components/ToolBar.h"
 #include "app/Rights.h"
+#include "taskmodel/Domain.h"
+#include "platform/ui/ImgList.h"
 #include "foundation/Save.h"
 #include "foundation/Serializer.h"
 #include "platform/core/Strings.h"
@@ -22,6 +24,11 @@ namespace kv {
 bool TSessionWorkspace::Relogon()
 {
     return OracleDModule && OracleDModule->Relogon();
+}
+
+TDbSession *TSessionWorkspace::Session() const
+{
+    return OracleDModule ? OracleDModule->GetSessionByIndex(m_sessionIndex) : nullptr;
 }
 
 TSessionInfoFrame::TSessionInfoFrame(TComponent *owner) : TSessionWorkspace(owner)
@@ -44,6 +51,8 @@ TSessionInfoFrame::TSessionInfoFrame(TComponent *owner) : TSessionWorkspace(owne
     LogonButton->OnClick = [this](QObject *) {
         if (OnLogon)
             OnLogon();
+        else if (OnLogonRequest)
+            OnLogonRequest();
     };
 }
 
@@ -317,11 +326,52 @@ TSessionWorkspace *TTaskLoadToolBar::MakeWorkspace(int index)
         if (sender == Workspace(m_currentIndex) && OnVersionResult)
             OnVersionResult(sender, info);
     };
+    w->OnDomainShown = [this](TSessionWorkspace *sender, TDomain *domain) { DomainShown(sender, domain); };
+    w->OnDomainUpdateFound = [this](TDomain *domain) { DomainUpdateFound(domain); };
+    w->OnDomainChanged = [this](TSessionWorkspace *sender, TDomain *domain) { DomainChanged(sender, domain); };
+    w->OnLogonRequest = [this] { RelogonActive(); };
     w->SetRefreshActiveTask(m_refreshActiveTask);
     w->SetCountActiveTask(m_countActiveTask);
     w->SetListShowType(m_listShowType);
     m_workspaces[index] = w;
     return w;
+}
+
+void TTaskLoadToolBar::DomainShown(TSessionWorkspace *sender, TDomain *domain)
+{
+    const int tab = TabOfSession(sender ? sender->SessionIndex() : m_currentIndex);
+    TDbSession *s = sender ? sender->Session() : nullptr;
+    if (tab < 0 || !domain || !s)
+        return;
+    const QString name = QStringLiteral("%1@%2").arg(s->LogonUsername(), s->LogonDatabase());
+    TabSessionControl->setTabText(tab, domain->GetFullCaption(s));
+    TabSessionControl->setTabToolTip(tab, QStringLiteral("%1%2%3").arg(name, QStringLiteral(": "), domain->GetName()));
+    if (TCustomImageList *images = GetImageList(16); images && images->HasImage(domain->ImageIndex))
+        TabSessionControl->setTabIcon(tab, images->GetIcon(domain->ImageIndex));
+}
+
+void TTaskLoadToolBar::DomainUpdateFound(TDomain *domain)
+{
+    if (!domain || domain->VersionInfo.Status != 2)
+        return;
+    for (auto &[index, w] : m_workspaces) {
+        const int tab = TabOfSession(index);
+        if (tab >= 0 && w->HoldsDomain(domain))
+            TabSessionControl->setTabText(
+                tab, QStringLiteral("%1 (Найдено обновление)").arg(domain->GetFullCaption(w->Session())));
+    }
+}
+
+void TTaskLoadToolBar::DomainChanged(TSessionWorkspace *sender, TDomain *domain)
+{
+    TDbSession *from = sender ? sender->Session() : nullptr;
+    if (!from || !domain)
+        return;
+    for (auto &[index, w] : m_workspaces) {
+        TDbSession *s = w->Session();
+        if (s && s->LogonDatabase() == from->LogonDatabase())
+            w->ReceiveDomain(domain);
+    }
 }
 
 void TTaskLoadToolBar::SetTabFromSession(int tabIndex)
@@ -373,8 +423,7 @@ bool TTaskLoadToolBar::Connect(const QString &database, const QString &schema, c
         TabSessionControl->setCurrentIndex(tab);
         w->Start(m_currentIndex);
         if (!ok)
-            if (auto *info = qobject_cast<TSessionInfoFrame *>(w))
-                info->SetError(error.isEmpty() ? QStringLiteral("Подключение не выполнено") : error);
+            w->SetError(error.isEmpty() ? QStringLiteral("Подключение не выполнено") : error);
         w->SetVisible(true);
         if (ok)
             RememberSession(TabHint(tab));
@@ -563,6 +612,9 @@ void TTaskLoadToolBar::UpdateActions()
 {
     for (TAction *a : {ReLoadAction, ReLogonAction, DelSessionAction})
         a->Update();
+    // every change of tabs ends here: the main window's rights follow the active session
+    if (OnActiveChange)
+        OnActiveChange();
 }
 
 void TTaskLoadToolBar::SaveSessions()

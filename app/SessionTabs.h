@@ -17,6 +17,8 @@ class QTabBar;
 namespace kv {
 
 class TAction;
+class TDbSession;
+class TDomain;
 class TLabel;
 class TMToolBar;
 class TPopupMenu;
@@ -43,8 +45,20 @@ public:
     int CountActiveTask() const { return m_countActiveTask; }
     bool RefreshActiveTask() const { return m_refreshActiveTask; }
     int ListShowType() const { return m_listShowType; }
+    // Shows why the session is not connected (a start-up log-on that failed), with the log-on command.
+    virtual void SetError(const QString &text) { Q_UNUSED(text); }
+    // A domain of this workspace, and a domain another workspace on the same database changed.
+    virtual bool HoldsDomain(TDomain *domain) const { Q_UNUSED(domain); return false; }
+    virtual void ReceiveDomain(TDomain *domain) { Q_UNUSED(domain); }
+    TDbSession *Session() const;
     // Raised with a program version result (the strip passes on the active workspace's only).
     std::function<void(TSessionWorkspace *sender, const TCheckVersionInfo &info)> OnVersionResult;
+    // The events the strip answers: a domain became the shown one, a domain found its update, a
+    // domain was changed here (others on the same database take it), the user asks to log on.
+    std::function<void(TSessionWorkspace *sender, TDomain *domain)> OnDomainShown;
+    std::function<void(TDomain *domain)> OnDomainUpdateFound;
+    std::function<void(TSessionWorkspace *sender, TDomain *domain)> OnDomainChanged;
+    std::function<void()> OnLogonRequest;
     bool Administrator = false;
 
 protected:
@@ -62,7 +76,7 @@ public:
     explicit TSessionInfoFrame(TComponent *owner = nullptr);
     void Start(int sessionIndex) override;
     void ReadRights() override;
-    void SetError(const QString &text);
+    void SetError(const QString &text) override;
     TLabel *ConnectionLabel = nullptr;
     TLabel *RoleLabel = nullptr;
     TLabel *StateLabel = nullptr;
@@ -128,9 +142,14 @@ public:
     QString TabHint(int tabIndex) const;
 
     std::function<void(TSessionWorkspace *sender, const TCheckVersionInfo &info)> OnVersionResult;
+    // The active tab changed (or its session): the main window's rights follow it.
+    std::function<void()> OnActiveChange;
 
 private:
     void UpdateActions();
+    void DomainShown(TSessionWorkspace *sender, TDomain *domain);
+    void DomainUpdateFound(TDomain *domain);
+    void DomainChanged(TSessionWorkspace *sender, TDomain *domain);
     void FillHistoryMenu();
     TSessionWorkspace *MakeWorkspace(int index);
     void SetTabFromSession(int tabIndex);

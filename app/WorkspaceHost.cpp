@@ -14,7 +14,15 @@ void TWorkspaceHost::Start(int sessionIndex)
     TSessionWorkspace::Start(sessionIndex);
     if (m_frame)
         Free(m_frame);
+    m_frame = nullptr;
     TDbSession *session = OracleDModule ? OracleDModule->GetSessionByIndex(sessionIndex) : nullptr;
+    if (!session || !session->Connected()) {
+        ShowOffline();
+        return;
+    }
+    if (m_offline)
+        Free(m_offline);
+    m_offline = nullptr;
     m_frame = new TTaskSessionFrame(this, session);
     m_frame->SetName(QStringLiteral("Workspace"));
     m_frame->SetAlign(alClient);
@@ -28,13 +36,60 @@ void TWorkspaceHost::Start(int sessionIndex)
         OracleDModule->SetSchemaUserID(id);
         OracleDModule->SetCurrentIndex(current);
     };
+    // the strip's answers: tab caption and hint, updates found, changes on the same database
+    m_frame->OnDomainChange = [this](TTaskSessionFrame *, TDomain *domain) {
+        if (OnDomainShown)
+            OnDomainShown(this, domain);
+    };
+    m_frame->OnDomainVersion = [this](TDomain *domain) {
+        if (OnDomainUpdateFound)
+            OnDomainUpdateFound(domain);
+    };
+    m_frame->OnProjectVersion = [this](TTaskSessionFrame *, const TCheckVersionInfo &info) {
+        if (OnVersionResult)
+            OnVersionResult(this, info);
+    };
+    m_frame->OnExportChange = [this](TTaskSessionFrame *, TDomain *domain) {
+        if (OnDomainChanged)
+            OnDomainChanged(this, domain);
+    };
     m_frame->SetCountActiveTask(m_countActiveTask);
     m_frame->RefreshActiveTask = m_refreshActiveTask;
     m_frame->SetListShowType(TListShowType(m_listShowType));
     m_frame->AutoCheckVersion = DM && DM->AutoCheckVersion;
-    if (session && session->Connected())
-        m_frame->Init(sessionIndex);
+    m_frame->Init(sessionIndex);
     Administrator = m_frame->IsAdmin;
+}
+
+void TWorkspaceHost::ShowOffline()
+{
+    if (!m_offline) {
+        m_offline = new TSessionInfoFrame(this);
+        m_offline->SetName(QStringLiteral("Offline"));
+        m_offline->SetAlign(alClient);
+        m_offline->SetParent(this);
+        m_offline->OnLogon = [this] {
+            if (OnLogonRequest)
+                OnLogonRequest();
+        };
+    }
+    m_offline->Start(m_sessionIndex);
+}
+
+void TWorkspaceHost::SetError(const QString &text)
+{
+    if (!m_frame) {
+        ShowOffline();
+        m_offline->SetError(text);
+    }
+}
+
+bool TWorkspaceHost::HoldsDomain(TDomain *domain) const { return m_frame && m_frame->HasDomain(domain); }
+
+void TWorkspaceHost::ReceiveDomain(TDomain *domain)
+{
+    if (m_frame)
+        m_frame->SyncExportSettings(domain);
 }
 
 bool TWorkspaceHost::Relogon()
@@ -42,7 +97,7 @@ bool TWorkspaceHost::Relogon()
     if (!TSessionWorkspace::Relogon())
         return false;
     CanModifyUsers(true);
-    // pages are closed, the domains and their connect scripts are kept
+    // pages are closed, the domains and their connect scripts are kept; an offline page makes way
     if (m_frame && m_frame->TreePanel)
         m_frame->Relogged();
     else

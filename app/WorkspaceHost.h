@@ -19,10 +19,17 @@ public:
     void SetCountActiveTask(int n) override;
     void SetRefreshActiveTask(bool b) override;
     void SetListShowType(int t) override;
+    void SetError(const QString &text) override;
+    bool HoldsDomain(TDomain *domain) const override;
+    void ReceiveDomain(TDomain *domain) override;
     TTaskSessionFrame *Frame() const { return m_frame; }
+    // The "Нет подключения" page while the session is not connected (null otherwise).
+    TSessionInfoFrame *Offline() const { return m_offline; }
 
 private:
+    void ShowOffline();
     TTaskSessionFrame *m_frame = nullptr;
+    TSessionInfoFrame *m_offline = nullptr;
 };
 
 // Makes the session tabs create TWorkspaceHost workspaces.

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 
 namespace kv {
 
@@ -88,6 +89,40 @@ void TMSplashWindow::SetImageLeft(int left)
 {
     ImageBevel->SetLeft(left);
     IconImage->SetLeft(left + 5);
+}
+
+void TMSplashWindow::AllowCancel()
+{
+    if (CancelButton)
+        return;
+    CancelPanel = new TPanel(this);
+    CancelPanel->SetName(QStringLiteral("CancelPanel"));
+    CancelPanel->SetCaption(QString());
+    CancelPanel->SetBevelOuter(bvNone);
+    CancelPanel->SetAlign(alBottom);
+    CancelPanel->SetHeight(31);
+    CancelPanel->SetParent(this);
+    CancelButton = new TButton(this);
+    CancelButton->SetName(QStringLiteral("CancelButton"));
+    CancelButton->SetCaption(QStringLiteral("Прервать"));
+    CancelButton->SetBounds(CancelPanel->Width() - 85, 3, 75, 25);
+    CancelButton->SetAnchors(TAnchors(akTop) | akRight);
+    CancelButton->SetParent(CancelPanel);
+    CancelButton->OnClick = [this](QObject *) {
+        m_cancelled = true;
+        CancelButton->SetEnabled(false);
+    };
+    SetClientHeight(ClientHeight() + CancelPanel->Height());
+}
+
+void TMSplashWindow::keyPressEvent(QKeyEvent *e)
+{
+    if (CancelButton && e->key() == Qt::Key_Escape) {
+        m_cancelled = true;
+        CancelButton->SetEnabled(false);
+        return;
+    }
+    TForm::keyPressEvent(e);
 }
 
 bool TMSplashWindow::CloseQuery()

@@ -19,6 +19,13 @@ public:
     TPanel *BitmapPanel = nullptr;
     TImage *IconImage = nullptr;
     TBevel *ImageBevel = nullptr;
+    TPanel *CancelPanel = nullptr;   // made by AllowCancel
+    TButton *CancelButton = nullptr;
+
+    // Shows "Прервать" under the steps; a click (or Esc) sets Cancelled, which the work checks
+    // between its steps.
+    void AllowCancel();
+    bool Cancelled() const { return m_cancelled; }
 
     // A progress line under parent (top level without one), selected, its parent expanded; the
     // window repaints before the caller goes on working.
@@ -28,6 +35,12 @@ public:
 
     // The window goes only when its owner frees it.
     bool CloseQuery() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    bool m_cancelled = false;
 };
 
 class TSplash {
@@ -45,6 +58,13 @@ public:
     int GetWidth() const;
     void SetWidth(int width);
     TMSplashWindow *GetWindow() const { return m_window; }
+    void AllowCancel()
+    {
+        if (m_window)
+            m_window->AllowCancel();
+    }
+    // True once the user asked to stop (events are processed by AddStep).
+    bool Cancelled() const { return m_window && m_window->Cancelled(); }
 
     bool AutoWiden = false;
     int Margin = 0;

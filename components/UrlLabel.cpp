@@ -83,6 +83,11 @@ void TURLLabel::mousePressEvent(QMouseEvent *e)
         OnLinkClick(this);
         return;
     }
+    OpenTarget();
+}
+
+void TURLLabel::OpenTarget()
+{
     const QString target = Target();
     if (!IsOpenableUrl(target)) {
         // A path or a program is not run from a label.

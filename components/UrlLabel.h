@@ -35,6 +35,8 @@ public:
     QString Target() const;
     // Only web, mail and ftp addresses are handed to the desktop; anything else is shown.
     static bool IsOpenableUrl(const QString &target);
+    // Opens Target() through the check above (a refused one is only shown).
+    void OpenTarget();
     // Tests replace the opening (returns whether it was handed on).
     static std::function<bool(const QString &)> &OpenHook();
 

@@ -37,13 +37,15 @@ QString RequireColumn(const QString &table, const QString &column)
     return c;
 }
 
-// "and fk_id = 12 and nvl(fk_id,0) = 0" -> " and fk_id = :C1 and coalesce(fk_id, 0) = :C2" and the
-// numbers, in order.
+// "and fk_id = 12 and nvl(fk_id,0) = 0 and fk_id is null" -> " and fk_id = :C1 and
+// coalesce(fk_id, 0) = :C2 and fk_id is null" and the numbers, in order. Only allowed columns, these
+// clause forms and "<>" pass; every number is bound.
 QString ParseCondition(const QString &table, const QString &condition, std::vector<qint64> &values)
 {
     static const QRegularExpression clause(
         QStringLiteral("^\\s*and\\s+(?:(?:nvl|coalesce)\\s*\\(\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*,\\s*0\\s*\\)|"
-                       "([A-Za-z_][A-Za-z0-9_]*))\\s*=\\s*([-+]?\\d{1,18})"),
+                       "([A-Za-z_][A-Za-z0-9_]*))\\s*(?:(=|<>|!=)\\s*([-+]?\\d{1,18})(?![\\d.])|"
+                       "(is\\s+not\\s+null|is\\s+null)\\b)"),
         QRegularExpression::CaseInsensitiveOption);
     QString out;
     QString rest = condition;
@@ -53,10 +55,15 @@ QString ParseCondition(const QString &table, const QString &condition, std::vect
             NotAllowed(condition);
         const bool nvl = m.capturedLength(1) > 0;
         const QString column = RequireColumn(table, nvl ? m.captured(1) : m.captured(2));
-        values.push_back(m.captured(3).toLongLong());
-        const QString var = QStringLiteral(":C%1").arg(values.size());
-        out += nvl ? QStringLiteral(" and coalesce(%1, 0) = %2").arg(column, var)
-                   : QStringLiteral(" and %1 = %2").arg(column, var);
+        const QString subject = nvl ? QStringLiteral("coalesce(%1, 0)").arg(column) : column;
+        if (m.capturedLength(5) > 0) {
+            const bool notNull = m.captured(5).contains(QLatin1String("not"), Qt::CaseInsensitive);
+            out += QStringLiteral(" and %1 %2").arg(subject, notNull ? QStringLiteral("is not null") : QStringLiteral("is null"));
+        } else {
+            values.push_back(m.captured(4).toLongLong());
+            const QString op = m.captured(3) == QLatin1String("=") ? QStringLiteral("=") : QStringLiteral("<>");
+            out += QStringLiteral(" and %1 %2 :C%3").arg(subject, op).arg(values.size());
+        }
         rest = rest.mid(m.capturedLength());
     }
     return out;
@@ -70,20 +77,46 @@ void BindCondition(TOQuery &q, const std::vector<qint64> &values)
 
 } // namespace
 
+namespace {
+
+// The kv tables whose rows the tree helpers rename, delete and reorder (the navigator's and the
+// designer's trees, the dictionaries and constants of the task-list editor), with their columns.
+struct AllowedTable {
+    const char *Name;
+    std::initializer_list<const char *> Columns;
+};
+const AllowedTable kAllowedTables[] = {
+    {"kv.list", {"id", "fk_id", "tag_id", "ftype", "name", "sort_num", "hide", "icon_index"}},
+    {"kv.dics", {"id", "dic", "fk_id", "is_grp", "name", "old"}},
+    {"kv.cons", {"id", "grp_id", "name", "old"}},
+    {"kv.script", {"id", "list_id", "date_history"}},
+    {"kv.file_header", {"id", "file_name", "version"}},
+};
+
+const AllowedTable *FindAllowedTable(const QString &table)
+{
+    const QString t = table.trimmed();
+    for (const AllowedTable &a : kAllowedTables)
+        if (t.compare(QLatin1String(a.Name), Qt::CaseInsensitive) == 0)
+            return &a;
+    return nullptr;
+}
+
+} // namespace
+
 QString AllowedTreeTable(const QString &table)
 {
-    if (table.trimmed().compare(QLatin1String("kv.list"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("kv.list");
-    return QString();
+    const AllowedTable *a = FindAllowedTable(table);
+    return a ? QString::fromLatin1(a->Name) : QString();
 }
 
 QString AllowedTreeColumn(const QString &table, const QString &column)
 {
-    if (AllowedTreeTable(table).isEmpty())
+    const AllowedTable *a = FindAllowedTable(table);
+    if (!a)
         return QString();
-    static const char *const columns[] = {"id", "fk_id", "tag_id", "ftype", "name", "sort_num", "hide", "icon_index"};
     const QString c = column.trimmed().toLower();
-    for (const char *allowed : columns)
+    for (const char *allowed : a->Columns)
         if (c == QLatin1String(allowed))
             return c;
     return QString();

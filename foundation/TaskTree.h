@@ -53,8 +53,9 @@ QString ReadTreeRowText(const QString &table, const QString &column, const QStri
 void WriteTreeRowText(const QString &table, const QString &column, const QString &id, const QString &value);
 
 // Exchanges the sort value with the nearest smaller (direction 1, up) or larger (other, down) one
-// among the rows the condition selects. The condition is a run of "and COLUMN = NUMBER" or
-// "and nvl(COLUMN,0) = NUMBER" clauses over allowed columns; anything else is refused.
+// among the rows the condition selects. The condition is a run of "and COLUMN = NUMBER" (also "<>"),
+// "and nvl(COLUMN,0) = NUMBER" and "and COLUMN is [not] null" clauses over allowed columns; anything
+// else is refused. Tables: kv.list, kv.dics, kv.cons, kv.script, kv.file_header.
 bool SwapSortNum(int value, const QString &table, const QString &column, const QString &condition, int direction);
 
 // Appends the rows of kv.list (the subtree of startId when given, without the subtree of excludeId

@@ -22,8 +22,9 @@ bool VarIsNullOrEmpty(const QVariant &value);
 bool CheckValueCondition(const QVariant &value, int condition, const QVariant &compareValue,
                          const QVariant &selectedValue);
 
-// Rounds half away from zero on the value's shortest decimal form: RoundTo(2.675, 2) = 2.68,
-// RoundTo(1.49995, 0) = 1, RoundTo(-1.5, 0) = -2. Negative digits round to tens, hundreds, ...
+// floor(value * 10^digits + 0.5001) / 10^digits: halves and anything within 0.0001 below them round
+// up, negative halves toward zero: RoundTo(2.675, 2) = 2.68, RoundTo(1.49995, 0) = 2,
+// RoundTo(-1.5, 0) = -1. Negative digits round to tens, hundreds, ...
 double RoundTo(double value, int digits);
 
 double VarToFloatDef(const QVariant &value); // 0 when null or unassigned

@@ -173,9 +173,14 @@ bool IsAllowed(TDbSession *session, const QString &function)
 
 } // namespace
 
-QString ExportTreeItem(int id, const QString &fileName, TDbSession *session, int compress)
+QString ExportTreeItem(int id, const QString &fileName, TDbSession *session, int compress, TExportSecrets *secrets)
 {
     TDbSession *s = SessionOr(session);
+    TPasswordKeyScope keyScope(s);
+    TExportSecrets localSecrets;
+    TExportSecrets &sec = secrets ? *secrets : localSecrets;
+    bool asked = false;
+    QString passphrase;
     const auto rows = ReadList(s);
     auto it = rows.find(id);
     if (it == rows.end())
@@ -234,6 +239,11 @@ QString ExportTreeItem(int id, const QString &fileName, TDbSession *session, int
         } else {
             rowText = LoadTaskScript(QString::number(r->Id), s);
         }
+        if (TextHoldsPasswords(rowText) && !asked) {
+            asked = true;
+            passphrase = sec.AskPassphrase ? sec.AskPassphrase() : QString();
+        }
+        rowText = SealTextForExchange(rowText, passphrase, r->Name, sec.Passwords);
         text += QStringLiteral("[LIST]\n");
         text += QStringLiteral("LIST_ID[%1]ID_LIST\n").arg(r->Id);
         text += QStringLiteral("LIST_FK_ID[%1]FK_ID_LIST\n").arg(r->FkId);
@@ -247,6 +257,9 @@ QString ExportTreeItem(int id, const QString &fileName, TDbSession *session, int
     }
     if (!PackToArchive(text, name, compress))
         return QString();
+    if (!secrets && !sec.Passwords.Without.isEmpty())
+        NotifyWarning(QStringLiteral("Файл <%1> записан без паролей входов (нет парольной фразы):\n%2")
+                          .arg(name, sec.Passwords.Without.join(QLatin1Char('\n'))));
     return name;
 }
 
@@ -402,9 +415,31 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
     if (rows.empty())
         return fail(QStringLiteral("Нельзя выполнить загрузку, т.к. в файле отсутствуют данные"));
     TDbSession *s = SessionOr(session);
+    TPasswordKeyScope keyScope(s);
     const bool admin = IsAllowed(s, QStringLiteral("admin_users"));
     if (!admin && !IsAllowed(s, QStringLiteral("modify_users")))
         return fail(QStringLiteral("Нет права на изменение задач: загрузка файла <%1> не выполнена").arg(info.Name()));
+    // passwords of the file: opened with the exporter's passphrase and sealed under this database's key
+    {
+        bool carries = false, foreign = false;
+        for (const TTreeTask &r : rows) {
+            carries = carries || TextHoldsExchangePasswords(r.Script);
+            foreign = foreign || TextHoldsPasswords(r.Script);
+        }
+        const QString passphrase = carries && questions.AskPassphrase ? questions.AskPassphrase() : QString();
+        if (carries || foreign)
+            for (TTreeTask &r : rows)
+                r.Script = OpenTextFromExchange(r.Script, passphrase, r.Name, rep.Passwords);
+        if (!rep.Passwords.Without.isEmpty()) {
+            const QString m = QStringLiteral("Входы из файла <%1> загружаются без паролей (%2):\n%3")
+                                  .arg(info.Name(),
+                                       carries && !passphrase.isEmpty() ? QStringLiteral("парольная фраза их не открывает")
+                                                                        : QStringLiteral("нет парольной фразы"),
+                                       rep.Passwords.Without.join(QLatin1Char('\n')));
+            rep.Messages << m;
+            NotifyWarning(m);
+        }
+    }
 
     TImportEntries entries;
     int key = 0;
@@ -492,7 +527,11 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
                     }
                     up = list.at(up).FkId;
                 }
-                resultId = InsertTreeNode(taskEntry->Name, 3, folder, s, taskEntry->TagID, it->second.TagId);
+                if (domainId == 0)
+                    return 0;
+                // the rights of the file go to the chosen domain
+                domainTagId = list.at(domainId).TagId;
+                resultId = InsertTreeNode(taskEntry->Name, 3, folder, s, taskEntry->TagID, domainTagId);
                 loadings.push_back({*taskEntry, int(domainId)});
                 UpdateTreeItem(resultId, taskEntry->Script, taskEntry->Name, s, taskEntry->Hide, taskEntry->Icon);
             }
@@ -538,18 +577,46 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
         return 0;
     guard.Commit();
 
-    // loading scripts run on sessions of their own, after the import is in the database
+    // loading scripts run on sessions of their own, after the import is in the database; from here on
+    // nothing escapes, so the caller always learns the committed result
     for (const Loading &l : loadings)
         if (!LoadImportedItem(l.Entry, s, l.DomainId, &rep))
             ++rep.FailedScripts;
     return resultId.toInt();
 }
 
+namespace {
+
+bool RunLoadingScripts(const TTreeTask &entry, TDbSession *s, int domainId, TImportReport *report);
+
+} // namespace
+
 bool LoadImportedItem(const TTreeTask &entry, TDbSession *session, int domainId, TImportReport *report)
 {
     TDbSession *s = session ? session : DModuleSession();
     if (!s || entry.Script.isEmpty())
         return true;
+    QString failure;
+    try {
+        TPasswordKeyScope keyScope(s);
+        return RunLoadingScripts(entry, s, domainId, report);
+    } catch (const Exception &e) {
+        failure = e.Message();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    const QString message = QStringLiteral("Скрипты загрузки объекта <%1> (ID = %2) не выполнены: %3")
+                                .arg(entry.Name, entry.ID, failure);
+    if (report)
+        report->Messages << message;
+    NotifyError(message);
+    return false;
+}
+
+namespace {
+
+bool RunLoadingScripts(const TTreeTask &entry, TDbSession *s, int domainId, TImportReport *report)
+{
     TDomain domain;
     TTask task;
     TSQLScriptItems *list = nullptr;
@@ -622,5 +689,7 @@ bool LoadImportedItem(const TTreeTask &entry, TDbSession *session, int domainId,
     }
     return true;
 }
+
+} // namespace
 
 } // namespace kv

@@ -6,6 +6,7 @@
 #include "foundation/TaskTree.h"
 #include "platform/core/Collection.h"
 #include "platform/core/Component.h"
+#include "taskmodel/PasswordSeal.h"
 
 #include <QStringList>
 #include <functional>
@@ -88,6 +89,7 @@ private:
 // What an import did besides its result ID: messages, rights skipped, loading scripts that failed.
 struct TImportReport {
     QStringList Messages;
+    TExchangePasswords Passwords; // log-ons that arrived with and without their password
     int SkippedRights = 0;
     int FailedScripts = 0;
     bool Succeeded() const { return FailedScripts == 0; }
@@ -100,15 +102,27 @@ struct TImportQuestions {
     // The folder or domain the task goes under (kv.list id), empty to cancel; excludeTagId: the
     // domain left out of the choice (0: none).
     std::function<QString(int excludeTagId)> ChooseFolder;
+    // The exporter's passphrase, asked once when the file carries passwords (empty: they are left out).
+    std::function<QString()> AskPassphrase;
+};
+
+// Passwords of an export: the passphrase is asked once, at the first row that holds one; without
+// it (or with an empty one) the file carries none. Passwords tells which log-ons travel without.
+struct TExportSecrets {
+    std::function<QString()> AskPassphrase;
+    TExchangePasswords Passwords;
 };
 
 // Writes the exchange file of a kv.list row. Returns the file name written, empty when the row does
-// not exist.
-QString ExportTreeItem(int id, const QString &fileName, TDbSession *session = nullptr, int compress = 0);
+// not exist. Log-ons that travel without a password are listed in secrets, or told through the
+// notifier when the caller gives none.
+QString ExportTreeItem(int id, const QString &fileName, TDbSession *session = nullptr, int compress = 0,
+                       TExportSecrets *secrets = nullptr);
 
 // Imports the (unpacked) text of an exchange file; the kv.list id of the imported domain or task,
 // 0 when nothing was imported. The importing user needs the modify right; the rights the file
-// carries are added only for an administrator.
+// carries are added only for an administrator. Nothing escapes once the import is committed: the
+// loading scripts' failures go to the report.
 int ImportTreeItem(const QString &text, bool ask, TDbSession *session = nullptr, int targetDomainTagId = 0,
                    TImportReport *report = nullptr, const TImportQuestions &questions = {});
 

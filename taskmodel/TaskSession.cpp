@@ -2,6 +2,7 @@
 
 #include "foundation/DModuleLink.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Notifier.h"
 #include "taskmodel/PasswordSeal.h"
 #include "taskmodel/TaskDataSetMessages.h"
 
@@ -11,9 +12,29 @@ TTaskSession::TTaskSession(QObject *owner) : TDbSession(owner), m_events(new TTa
 
 TTaskSession::~TTaskSession() = default;
 
-QString TTaskSession::SealedPassword() const { return SealPassword(LogonPassword()); }
+QString TTaskSession::SealedPassword() const
+{
+    // sealed once: the same password writes the same text, so saves do not differ by a fresh nonce
+    if (m_sealed.isEmpty() || m_sealedFor != LogonPassword()) {
+        m_sealed = SealPassword(LogonPassword());
+        m_sealedFor = LogonPassword();
+    }
+    return m_sealed;
+}
 
-void TTaskSession::SetSealedPassword(const QString &stored) { SetLogonPassword(UnsealPassword(stored)); }
+void TTaskSession::SetSealedPassword(const QString &stored)
+{
+    QString clear;
+    try {
+        clear = UnsealPassword(stored);
+    } catch (const EConvertError &e) {
+        // the task still builds; its session asks for the password at log-on, and the text stays as read
+        NotifyWarning(QStringLiteral("Пароль сеанса задачи не открыт: %1").arg(e.Message()));
+    }
+    SetLogonPassword(clear);
+    m_sealed = IsSealedPassword(stored) ? stored : QString();
+    m_sealedFor = clear;
+}
 
 void TTaskSession::SetOID(int oid)
 {

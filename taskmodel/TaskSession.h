@@ -41,6 +41,7 @@ private:
     TTaskEvents *m_events;
     int m_oid = 0;
     TTaskEventSink m_sink;
+    mutable QString m_sealed, m_sealedFor; // the stored text and the password it holds
 };
 
 } // namespace kv

@@ -134,3 +134,25 @@ grant select on all tables in schema kv to public;
 grant insert, update, delete on kv.storage, kv.dics to public;
 grant insert, update, delete on all tables in schema kv to kv_modify_role, kv_admin_role;
 grant usage on all sequences in schema kv to public;
+
+-- The key that seals the passwords task and domain texts carry: one random key per database, made
+-- with the schema (two random UUIDs give 32 bytes from the server's strong random source). Only the
+-- users who run the database's tasks (kv_user_role and the two rights roles) read it.
+do $$
+begin
+  if not exists (select from pg_roles where rolname = 'kv_user_role') then
+    create role kv_user_role nologin;
+  end if;
+exception when duplicate_object or unique_violation then null;
+end
+$$;
+
+create table if not exists kv.seal_key (
+  id integer primary key check (id = 1),
+  seal_key bytea not null check (length(seal_key) = 32)
+);
+insert into kv.seal_key (id, seal_key)
+  values (1, decode(replace(gen_random_uuid()::text || gen_random_uuid()::text, '-', ''), 'hex'))
+  on conflict (id) do nothing;
+revoke all on kv.seal_key from public;
+grant select on kv.seal_key to kv_user_role, kv_modify_role, kv_admin_role;

@@ -93,3 +93,11 @@ create table if not exists kv.user_roles (
 
 -- One-row table of Oracle-style texts ("from dual").
 create view if not exists kv.dual as select 'X' as dummy;
+
+-- The key that seals the passwords task and domain texts carry: one random key per database,
+-- made with the schema, so every user of the database opens the same passwords.
+create table if not exists kv.seal_key (
+  id integer primary key check (id = 1),
+  seal_key blob not null
+);
+insert or ignore into kv.seal_key (id, seal_key) values (1, randomblob(32));

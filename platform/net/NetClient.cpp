@@ -1,19 +1,13 @@
 #include "platform/net/NetClient.h"
 
+#include "platform/net/CurlEasy.h"
+
 #include <QUrl>
-#include <curl/curl.h>
 #include <exception>
-#include <mutex>
 
 namespace kv {
 
 namespace {
-
-void GlobalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Transfer {
     TNetClient *Client = nullptr;
@@ -52,7 +46,7 @@ int Progress(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_
 
 } // namespace
 
-TNetClient::TNetClient() { GlobalInit(); }
+TNetClient::TNetClient() = default;
 TNetClient::~TNetClient() = default;
 
 qint64 TNetClient::Head(const QString &url)
@@ -72,21 +66,15 @@ QByteArray TNetClient::Perform(const QString &url, bool head, qint64 *length)
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("ftp"))
         throw ENetError(ENetError::UnknownProtocol, 0, QStringLiteral("Unknown protocol: %1").arg(parsed.scheme()));
 
-    CURL *curl = curl_easy_init();
+    TCurlEasy easy;
+    CURL *curl = easy.Handle();
     if (!curl)
         throw ENetError(ENetError::Other, 0, QStringLiteral("The transfer could not be set up"));
-    struct Cleanup {
-        CURL *c;
-        ~Cleanup() { curl_easy_cleanup(c); }
-    } cleanup{curl};
 
     Transfer t;
     t.Client = this;
     const QByteArray u = parsed.toEncoded();
-    char errbuf[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(curl, CURLOPT_URL, u.constData());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, HandleRedirects ? 1L : 0L);
@@ -99,29 +87,13 @@ QByteArray TNetClient::Perform(const QString &url, bool head, qint64 *length)
     curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L); // passive
     if (head)
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    if (ConnectTimeout > 0)
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(ConnectTimeout));
+    easy.SetConnectTimeout(ConnectTimeout);
     if (ReadTimeout > 0) {
         // no byte for the read time-out ends the transfer
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long((ReadTimeout + 999) / 1000));
     }
-    QByteArray proxy, proxyUser, proxyPass;
-    if (!Proxy.Server.isEmpty()) {
-        proxy = Proxy.Server.toUtf8();
-        curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
-        if (Proxy.Port > 0)
-            curl_easy_setopt(curl, CURLOPT_PROXYPORT, long(Proxy.Port));
-        curl_easy_setopt(curl, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
-        if (!Proxy.User.isEmpty()) {
-            proxyUser = Proxy.User.toUtf8();
-            proxyPass = Proxy.Password.toUtf8();
-            curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxyUser.constData());
-            curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxyPass.constData());
-        }
-    } else {
-        curl_easy_setopt(curl, CURLOPT_PROXY, ""); // no proxy from the environment either
-    }
+    easy.SetProxy(Proxy);
 
     const CURLcode rc = curl_easy_perform(curl);
     long code = 0;
@@ -138,7 +110,7 @@ QByteArray TNetClient::Perform(const QString &url, bool head, qint64 *length)
     }
     if (t.Error)
         std::rethrow_exception(t.Error);
-    const QString detail = errbuf[0] ? QString::fromUtf8(errbuf) : QString::fromUtf8(curl_easy_strerror(rc));
+    const QString detail = easy.ErrorText(rc);
     switch (rc) {
     case CURLE_OK:
         break;

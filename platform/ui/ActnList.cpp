@@ -1,6 +1,7 @@
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ImgList.h"
+#include "platform/ui/Menus.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -68,9 +69,29 @@ void TBasicAction::Changed()
 
 // ---- TCustomAction ----
 
-TCustomAction::TCustomAction(TComponent *owner) : TBasicAction(owner) {}
+namespace {
 
-TCustomAction::~TCustomAction() { SetActionList(nullptr); }
+QList<TCustomAction *> &AllActions()
+{
+    static QList<TCustomAction *> actions;
+    return actions;
+}
+
+} // namespace
+
+void InstallActionHooks();
+
+TCustomAction::TCustomAction(TComponent *owner) : TBasicAction(owner)
+{
+    AllActions().append(this);
+    InstallActionHooks();
+}
+
+TCustomAction::~TCustomAction()
+{
+    AllActions().removeAll(this);
+    SetActionList(nullptr);
+}
 
 void TCustomAction::SetCaption(const QString &v)
 {
@@ -176,7 +197,7 @@ QList<TActionList *> &Lists()
     return lists;
 }
 
-// Short-cuts of action lists: only the lists of the window that receives the key.
+// Short-cuts of action lists and main menus: only those of the window that receives the key.
 class ShortCutFilter : public QObject {
 public:
     bool eventFilter(QObject *obj, QEvent *ev) override
@@ -197,7 +218,9 @@ public:
             if (handled)
                 return true;
         }
-        return false;
+        bool handled = false;
+        SafeCall([&] { handled = TMainMenu::IsShortCutOf(window, sc); });
+        return handled;
     }
 };
 
@@ -221,6 +244,8 @@ TActionList::TActionList(TComponent *owner) : QObject(nullptr), TComponent(this,
     Lists().append(this);
     InstallHooks();
 }
+
+void InstallActionHooks() { InstallHooks(); }
 
 TActionList::~TActionList()
 {
@@ -283,13 +308,15 @@ bool TActionList::IsShortCut(TShortCut sc)
     return true;
 }
 
-QWidget *TActionList::ShortCutWindow() const
+QWidget *OwnerWindow(const TComponent *component)
 {
-    for (TComponent *o = Owner(); o; o = o->Owner())
+    for (TComponent *o = component ? component->Owner() : nullptr; o; o = o->Owner())
         if (auto *c = dynamic_cast<TControl *>(o))
             return c->Widget()->window();
     return nullptr;
 }
+
+QWidget *TActionList::ShortCutWindow() const { return OwnerWindow(this); }
 
 const QList<TActionList *> &TActionList::AllLists() { return Lists(); }
 
@@ -302,6 +329,11 @@ void TActionList::UpdateAllActions()
     for (TActionList *l : lists)
         if (Lists().contains(l) && !l->IsDesigning())
             l->UpdateActions();
+    // actions outside a list update while something shows them (a control or a menu item)
+    const QList<TCustomAction *> actions = AllActions();
+    for (TCustomAction *a : actions)
+        if (AllActions().contains(a) && !a->ActionList() && a->ClientCount() > 0 && !a->IsDesigning())
+            SafeCall([a] { a->Update(); });
     g_inIdle = false;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Actions and action lists. Clients (controls, menu items) follow an action's caption, hint,
-// enabled, visible, checked and image. Only actions inside an action list get the idle OnUpdate
-// pass and short-cuts; a detached action still executes when its client is clicked. An action
-// without OnExecute shows its clients disabled.
+// enabled, visible, checked and image. The idle OnUpdate pass reaches the actions of action lists
+// and every action that has a client; short-cuts reach the actions of the key window's action lists
+// and the items of its main menus (with or without an action). An action without OnExecute shows
+// its clients disabled.
 #include "platform/core/Component.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/ShortCuts.h"
@@ -161,7 +162,8 @@ public:
 
     // Every list alive, for the idle pass and the short-cut filter.
     static const QList<TActionList *> &AllLists();
-    // The idle pass over every list (runs when the event loop is about to wait).
+    // The idle pass over every list and every linked action outside a list (runs when the event
+    // loop is about to wait).
     static void UpdateAllActions();
 
 private:
@@ -169,6 +171,9 @@ private:
     QList<TCustomAction *> m_actions;
     TCustomImageList *m_images = nullptr;
 };
+
+// The window whose keys reach a component: the window of the nearest owner that is a control.
+QWidget *OwnerWindow(const TComponent *component);
 
 // Creates an action with the usual members in one call.
 TAction *NewAction(TComponent *owner, const QString &name, const QString &caption, TNotifyEvent onUpdate,

@@ -6,9 +6,12 @@
 #include <QCryptographicHash>
 #include <QImageReader>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOption>
 #include <QApplication>
+
+#include <mutex>
 
 namespace kv {
 
@@ -45,6 +48,7 @@ QPixmap TCustomImageList::Fit(const QPixmap &pm) const
 int TCustomImageList::Add(const QPixmap &pm)
 {
     m_images.append(Fit(pm));
+    m_drawn.append(false);
     DoChange();
     return int(m_images.size()) - 1;
 }
@@ -95,15 +99,37 @@ QPixmap DrawFallbackIcon(int size, const QString &text)
     return pm;
 }
 
+void UseIconThemes()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // without a desktop platform Qt looks only in its resources: add the system's icon folders
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString &dir :
+             QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory))
+            if (!paths.contains(dir))
+                paths << dir;
+        QIcon::setThemeSearchPaths(paths);
+        const QString tango = QStringLiteral("Tango");
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+            QIcon::setThemeName(tango);
+        QIcon::setFallbackThemeName(tango);
+    });
+}
+
 int TCustomImageList::AddThemeIcon(const QString &themeName, const QString &fallbackText)
 {
+    UseIconThemes();
     const QIcon icon = QIcon::fromTheme(themeName);
     QPixmap pm;
     if (!icon.isNull())
         pm = icon.pixmap(m_width, m_height);
-    if (pm.isNull())
+    const bool drawn = pm.isNull();
+    if (drawn)
         pm = DrawFallbackIcon(std::min(m_width, m_height), fallbackText.isEmpty() ? themeName : fallbackText);
-    return Add(pm);
+    const int index = Add(pm);
+    m_drawn[index] = drawn;
+    return index;
 }
 
 void TCustomImageList::Replace(int index, const QPixmap &pm)
@@ -111,6 +137,7 @@ void TCustomImageList::Replace(int index, const QPixmap &pm)
     if (!HasImage(index))
         throw EListError(QStringLiteral("Invalid image index %1").arg(index));
     m_images[index] = Fit(pm);
+    m_drawn[index] = false;
     DoChange();
 }
 
@@ -119,12 +146,14 @@ void TCustomImageList::Delete(int index)
     if (!HasImage(index))
         throw EListError(QStringLiteral("Invalid image index %1").arg(index));
     m_images.removeAt(index);
+    m_drawn.removeAt(index);
     DoChange();
 }
 
 void TCustomImageList::Clear()
 {
     m_images.clear();
+    m_drawn.clear();
     DoChange();
 }
 

@@ -37,8 +37,11 @@ public:
     // Icon file bytes (ICO, PNG, BMP...); -1 when they are no picture.
     int AddIconData(const QByteArray &bytes);
     // The theme picture of that name, else a drawn stand-in (a tinted square with the first letter
-    // of fallbackText, or of the name).
+    // of fallbackText, or of the name). Themes: the desktop's, then Tango (installed with the
+    // program), so that pictures show without a desktop session too.
     int AddThemeIcon(const QString &themeName, const QString &fallbackText = QString());
+    // True when the picture at index is a drawn stand-in, not a picture of a theme or a file.
+    bool IsDrawn(int index) const { return HasImage(index) && m_drawn[index]; }
     void Replace(int index, const QPixmap &pm);
     void Delete(int index);
     void Clear();
@@ -68,6 +71,7 @@ private:
     int m_width;
     int m_height;
     QList<QPixmap> m_images;
+    QList<bool> m_drawn;
     QList<QPair<QObject *, std::function<void()>>> m_links;
     int m_updating = 0;
 };
@@ -77,6 +81,10 @@ class TImageList : public TCustomImageList {
 public:
     explicit TImageList(TComponent *owner = nullptr, int size = 16) : TCustomImageList(owner, size) {}
 };
+
+// The icon theme the program's pictures come from when the desktop names none, and the fallback
+// theme of every lookup. Called by AddThemeIcon; the program's start calls it too.
+void UseIconThemes();
 
 // A drawn picture for a name the icon theme lacks.
 QPixmap DrawFallbackIcon(int size, const QString &text);

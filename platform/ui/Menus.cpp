@@ -1,4 +1,5 @@
 #include "platform/ui/Menus.h"
+#include "platform/ui/ActnList.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ImgList.h"
@@ -249,6 +250,64 @@ TMenuItem *TMenuItem::AddNew(const QString &caption, int tag)
     item->SetTag(tag);
     Add(item);
     return item;
+}
+
+// ---- main menus and their short-cuts ----
+
+void InstallActionHooks(); // ActnList.cpp
+
+namespace {
+
+QList<TMainMenu *> &MainMenus()
+{
+    static QList<TMainMenu *> menus;
+    return menus;
+}
+
+TMenuItem *FindItemShortCut(const TMenuItem *parent, TShortCut sc)
+{
+    for (int i = 0; i < parent->Count(); ++i) {
+        TMenuItem *item = parent->Items(i);
+        if (auto *a = dynamic_cast<TCustomAction *>(item->Action())) {
+            a->Update();
+            item->ActionChanged();
+        }
+        if (!item->Visible() || !item->Enabled())
+            continue;
+        if (item->Count() > 0) {
+            if (TMenuItem *found = FindItemShortCut(item, sc))
+                return found;
+        } else if (item->ShortCut() == sc) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TMainMenu::TMainMenu(TComponent *owner) : TMenu(owner)
+{
+    MainMenus().append(this);
+    InstallActionHooks();
+}
+
+TMainMenu::~TMainMenu() { MainMenus().removeAll(this); }
+
+TMenuItem *TMainMenu::FindShortCut(TShortCut sc) const { return sc ? FindItemShortCut(Items(), sc) : nullptr; }
+
+bool TMainMenu::IsShortCutOf(QWidget *window, TShortCut sc)
+{
+    const QList<TMainMenu *> menus = MainMenus();
+    for (TMainMenu *m : menus) {
+        if (!MainMenus().contains(m) || m->IsDesigning() || OwnerWindow(m) != window)
+            continue;
+        if (TMenuItem *item = m->FindShortCut(sc)) {
+            item->Click();
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace kv

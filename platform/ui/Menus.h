@@ -155,9 +155,14 @@ private:
 class TMainMenu : public TMenu {
     Q_OBJECT
 public:
-    explicit TMainMenu(TComponent *owner = nullptr) : TMenu(owner) {}
+    explicit TMainMenu(TComponent *owner = nullptr);
+    ~TMainMenu() override;
     // Renders the top level into a menu bar; each sub-menu is rebuilt when it opens.
     void BuildMenuBar(QMenuBar *bar);
+    // The enabled, visible item of the short-cut (its action updated first), or null.
+    TMenuItem *FindShortCut(TShortCut sc) const;
+    // Clicks the item of the short-cut in a main menu of the window; true when one ran.
+    static bool IsShortCutOf(QWidget *window, TShortCut sc);
 };
 
 

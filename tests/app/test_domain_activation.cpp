@@ -8,8 +8,9 @@
 #include "app/TaskPage.h"
 #include "app/VersionPanel.h"
 #include "components/BaseForms.h"
-#include "components/Mail.h"
+#include "platform/mail/Mail.h"
 #include "components/SpeedButton.h"
+#include "components/UrlLabel.h"
 #include "foundation/TaskScripts.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/ComCtrls.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QMouseEvent>
 #include <QTimer>
 
 using namespace kv;
@@ -178,22 +180,75 @@ TEST_P(DomainActivation, MailLinkHandsTheMessageToTheMailProgram)
     }
     const QString old = MailClientProgram();
     SetMailClientProgram(program);
+    const auto click = [](QWidget *w) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &release);
+    };
+    {
+        // an address the mail program would read as an option: refused with the mail error, nothing runs
+        kvtest::Answering answers;
+        TTaskSessionFrame *ws = Open(Admin.get());
+        TTaskDomainFrame *page = DomainPage(ws);
+        ASSERT_NE(page, nullptr);
+        auto *link = page->findChild<TURLLabel *>(QStringLiteral("Mail"));
+        ASSERT_NE(link, nullptr);
+        click(link);
+        EXPECT_FALSE(QFile::exists(argsFile));
+        EXPECT_TRUE(answers.Messages.contains(MapiErrorText(MAPI_E_INVALID_RECIPS)));
+    }
+    EditDomain([](TDomainOptions *o) { o->InfoOptions()->SetMail(QStringLiteral("support@example.org,x@example.org")); });
     TTaskSessionFrame *ws = Open(Admin.get());
     TTaskDomainFrame *page = DomainPage(ws);
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->InfoGroupBox, nullptr);
-    auto *link = page->findChild<TLabel *>(QStringLiteral("Mail"));
+    auto *link = page->findChild<TURLLabel *>(QStringLiteral("Mail"));
     ASSERT_NE(link, nullptr);
-    ASSERT_TRUE(link->OnClick);
-    link->OnClick(link);
+    click(link);
     SetMailClientProgram(old);
     QFile f(argsFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList args = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    // the subject: the domain's name and its version text (none here); the recipients after "--"
+    // the subject: the domain's name and its version text (none here); the recipients last, as
+    // xdg-email takes them (no "--")
     EXPECT_EQ(args.mid(args.indexOf(QStringLiteral("--subject")) + 1, 1), QStringList({QStringLiteral("Демонстрация ")}));
-    EXPECT_EQ(args.mid(args.indexOf(QStringLiteral("--")) + 1),
-              QStringList({QStringLiteral("support@example.org"), QStringLiteral("-x@example.org")}));
+    EXPECT_FALSE(args.contains(QStringLiteral("--")));
+    EXPECT_EQ(args.mid(args.size() - 2), QStringList({QStringLiteral("support@example.org"), QStringLiteral("x@example.org")}));
+}
+
+TEST_P(DomainActivation, WebLinkOpensOnlyWebAddresses)
+{
+    QStringList opened;
+    auto &hook = TURLLabel::OpenHook();
+    const auto oldHook = hook;
+    hook = [&](const QString &target) {
+        opened << target;
+        return true;
+    };
+    for (const auto &[web, expected] : std::vector<std::pair<QString, QString>>{
+             {QStringLiteral("www.example.org"), QStringLiteral("http://www.example.org")},
+             {QStringLiteral("https://example.org/a"), QStringLiteral("https://example.org/a")},
+             {QStringLiteral("file:///etc/passwd"), QString()},
+             {QStringLiteral("javascript:alert(1)"), QString()}}) {
+        EditDomain([&](TDomainOptions *o) { o->InfoOptions()->SetWeb(web); });
+        kvtest::Answering answers;
+        TTaskSessionFrame *ws = Open(Admin.get());
+        TTaskDomainFrame *page = DomainPage(ws);
+        ASSERT_NE(page, nullptr);
+        auto *link = page->findChild<TURLLabel *>(QStringLiteral("WebSite"));
+        ASSERT_NE(link, nullptr);
+        opened.clear();
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), link->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(link, &press);
+        EXPECT_EQ(opened, expected.isEmpty() ? QStringList() : QStringList{expected}) << web.toStdString();
+        if (expected.isEmpty())
+            EXPECT_TRUE(answers.Messages.contains(web)) << "a refused address is only shown";
+    }
+    hook = oldHook;
 }
 
 TEST_P(DomainActivation, UpdateGroupIsPresentDisabledAndShowsTheDomainsCheck)

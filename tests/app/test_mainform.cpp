@@ -5,6 +5,8 @@
 #include "app/DomainListDialog.h"
 #include "app/MainForm.h"
 #include "app/OptionsDialog.h"
+#include "app/Workspace.h"
+#include "app/WorkspaceHost.h"
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/Fields.h"
@@ -28,8 +30,15 @@ namespace {
 
 class MainFormTest : public MainWinTest {
 protected:
+    void TearDown() override
+    {
+        SetWorkspaceFactory({});
+        MainWinTest::TearDown();
+    }
     TMainForm *Start(const QStringList &args)
     {
+        // the workspaces the program's start installs
+        InstallSessionWorkspaces();
         SetProgramArguments(QStringList{QStringLiteral("kolvaren")} + args);
         if (!Dm)
             CreateModules();
@@ -102,9 +111,12 @@ TEST_F(MainFormTest, TwoTabsFromCommandListsSwitchDeleteRelogonAndRestart)
     EXPECT_EQ(Odm->GetSession()->LogonDatabase(), secondDb);
     EXPECT_TRUE(strip->Workspace(1)->Visible());
     EXPECT_FALSE(strip->Workspace(0)->Visible());
-    auto *info = qobject_cast<TSessionInfoFrame *>(strip->Workspace(0));
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->RoleLabel->Caption(), QStringLiteral("Роль: администратор"));
+    auto *host = qobject_cast<TWorkspaceHost *>(strip->Workspace(0));
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(host->Frame(), nullptr);
+    EXPECT_NE(host->Frame()->TreeFrame, nullptr);
+    EXPECT_EQ(host->Offline(), nullptr);
+    EXPECT_TRUE(host->Administrator);
 
     // a screenshot of the window with two tabs
     f->resize(900, 500);
@@ -190,16 +202,24 @@ TEST_F(MainFormTest, FailedStartupLogonShowsErrorAndLeavesTabToLogOnAgain)
     ASSERT_EQ(strip->TabCount(), 1);
     EXPECT_TRUE(strip->TabCaption(0).startsWith(QStringLiteral("Нет подключения : DEMO@")));
     EXPECT_FALSE(Odm->GetSession()->Connected());
-    auto *info = qobject_cast<TSessionInfoFrame *>(strip->Workspace(Odm->CurrentIndex()));
+    auto *host = qobject_cast<TWorkspaceHost *>(strip->Workspace(Odm->CurrentIndex()));
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->Frame(), nullptr);
+    TSessionInfoFrame *info = host->Offline();
     ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->Visible());
+    EXPECT_EQ(info->RoleLabel->Caption(), QStringLiteral("Нет подключения"));
+    EXPECT_FALSE(info->StateLabel->Caption().isEmpty());
     EXPECT_TRUE(info->LogonButton->Visible());
     EXPECT_TRUE(strip->ReLogonAction->Enabled());
 
-    // the tab's own re-log-on command
+    // the tab's own re-log-on command: the navigator takes the page's place
     KnowPasswords({{QStringLiteral("DEMO"), QStringLiteral("pw1")}});
     info->LogonButton->Click();
     EXPECT_TRUE(Odm->GetSession()->Connected());
     EXPECT_EQ(strip->TabCaption(0), QStringLiteral("Подключение : DEMO@") + file);
+    ASSERT_NE(host->Frame(), nullptr);
+    EXPECT_EQ(host->Offline(), nullptr);
 
     // a new connection that is cancelled leaves nothing behind and keeps the current session
     SetLogonDialogFunction([](TDbSession *, int, int, TLogonOptions &) { return false; });

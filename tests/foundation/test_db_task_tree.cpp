@@ -126,6 +126,51 @@ TEST_P(TaskTreeTest, SwapExchangesNeighboursAmongSiblingsOnly)
     EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.list")), 6);
 }
 
+TEST_P(TaskTreeTest, OtherKvTablesAndNullConditionsStayBound)
+{
+    // the designer's tree orders top-level rows by "is null"; the task-list editor orders, renames and
+    // deletes dictionary and constant rows
+    const QString d1 = Add(QStringLiteral("d1"), 1, QString(), 10000);
+    const QString d2 = Add(QStringLiteral("d2"), 1, QString(), 10001);
+    Add(QStringLiteral("f"), 2, d1, 1);
+    EXPECT_TRUE(SwapSortNum(2, QStringLiteral("kv.list"), QStringLiteral("sort_num"), QStringLiteral("and fk_id is null"), 1));
+    EXPECT_EQ((std::vector<int>{SortOf(d1), SortOf(d2)}), (std::vector<int>{2, 1}));
+    EXPECT_FALSE(SwapSortNum(2, QStringLiteral("kv.list"), QStringLiteral("sort_num"),
+                             QStringLiteral("and fk_id is not null and ftype <> 1"), 2));
+
+    for (int i = 1; i <= 2; ++i)
+        kvtest::Exec(*Admin, QStringLiteral("insert into kv.dics (dic, is_grp, name, old) values (77, 0, 'n%1', %1)").arg(i));
+    EXPECT_TRUE(SwapSortNum(1, QStringLiteral("KV.DICS"), QStringLiteral("old"),
+                            QStringLiteral("and dic = 77 and fk_id is null and nvl(is_grp,0) = 0"), 2));
+    EXPECT_EQ(Value(QStringLiteral("select old from kv.dics where name = 'n1'")), 2);
+    const QString dicId = QString::number(Value(QStringLiteral("select id from kv.dics where name = 'n1'")));
+    WriteTreeRowText(QStringLiteral("kv.dics"), QStringLiteral("NAME"), dicId, QStringLiteral("x'; drop table kv.list; --"));
+    EXPECT_EQ(ReadTreeRowText(QStringLiteral("kv.dics"), QStringLiteral("name"), dicId),
+              QStringLiteral("x'; drop table kv.list; --"));
+
+    kvtest::Exec(*Admin, QStringLiteral("insert into kv.cons (grp_id, name) values (5, 'c')"));
+    const QString consId = QString::number(Value(QStringLiteral("select id from kv.cons where grp_id = 5")));
+    {
+        kvtest::Answering yes(true);
+        EXPECT_TRUE(DeleteRowConfirmed(QStringLiteral("c"), QStringLiteral("kv.cons"), consId));
+    }
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.cons where grp_id = 5")), 0);
+
+    // still refused: other tables, columns of another table, values that are not numbers, other forms
+    const std::vector<std::tuple<QString, QString, QString>> refused = {
+        {QStringLiteral("kv.users"), QStringLiteral("name"), QString()},
+        {QStringLiteral("kv.cons"), QStringLiteral("sort_num"), QString()},
+        {QStringLiteral("kv.dics"), QStringLiteral("old"), QStringLiteral("and dic is null or 1 = 1")},
+        {QStringLiteral("kv.dics"), QStringLiteral("old"), QStringLiteral("and dic = 1.5")},
+        {QStringLiteral("kv.dics"), QStringLiteral("old"), QStringLiteral("and dic is nullx")},
+        {QStringLiteral("kv.dics"), QStringLiteral("old"), QStringLiteral("and tag_id is null")},
+    };
+    for (const auto &[table, column, condition] : refused)
+        EXPECT_THROW(SwapSortNum(2, table, column, condition, 1), EDbError) << table.toStdString() << column.toStdString()
+                                                                            << condition.toStdString();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.list")), 3);
+}
+
 TEST_P(TaskTreeTest, DeleteAsksFirstAndTakesTheRowsBelow)
 {
     const QString d = Add(QStringLiteral("d"), 1, QString(), 10000);

@@ -435,3 +435,62 @@ TEST(Forms, FirstShowingCountsAsResize)
     EXPECT_EQ(d->resizing, before + 1);
     EXPECT_GE(resizes, 2);
 }
+
+TEST(Actions, LinkedActionsUpdateOnIdleAndMainMenuShortCutsNeedNoList)
+{
+    std::unique_ptr<TForm> f(Create<TForm>(nullptr));
+    auto *edit = Place(new TEdit(f.get()), "E", f.get(), alNone);
+    bool allowed = true;
+    int runs = 0, closes = 0, clicks = 0;
+    // a command that greys itself out while it runs and comes back through its update
+    TAction *refresh = NewAction(
+        f.get(), "Refresh", "Обновить", [&](QObject *s) { static_cast<TAction *>(s)->SetEnabled(allowed); },
+        [&](QObject *s) {
+            ++runs;
+            static_cast<TAction *>(s)->SetEnabled(false);
+        });
+    auto *b = Place(new TButton(f.get()), "B", f.get(), alNone);
+    b->SetAction(refresh);
+    TAction *close = NewAction(f.get(), "Close", "Выход", nullptr, [&](QObject *) { ++closes; });
+    close->SetShortCut(TextToShortCut("F10"));
+    auto *menu = new TMainMenu(f.get());
+    TMenuItem *top = menu->Items()->AddNew(QStringLiteral("Меню"));
+    top->AddNew(close);
+    TMenuItem *plain = top->AddNew(QStringLiteral("Пункт"));
+    plain->SetShortCut(TextToShortCut("Ctrl+K"));
+    plain->OnClick = [&](QObject *) { ++clicks; };
+    const auto idle = [] {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+
+    f->Show();
+    f->Widget()->activateWindow();
+    edit->SetFocus();
+    b->Click();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(b->Widget()->isEnabled());
+    idle();
+    EXPECT_TRUE(refresh->Enabled());
+    EXPECT_TRUE(b->Widget()->isEnabled());
+    allowed = false;
+    idle();
+    EXPECT_FALSE(b->Widget()->isEnabled());
+
+    KeyClick(edit->Widget(), Qt::Key_F10);
+    EXPECT_EQ(closes, 1);
+    KeyClick(edit->Widget(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(clicks, 1);
+    close->SetEnabled(false); // a disabled command's key does nothing
+    KeyClick(edit->Widget(), Qt::Key_F10);
+    EXPECT_EQ(closes, 1);
+    close->SetEnabled(true);
+
+    // another window's keys do not reach this window's menu
+    std::unique_ptr<TForm> other(Create<TForm>(nullptr));
+    auto *otherEdit = Place(new TEdit(other.get()), "OE", other.get(), alNone);
+    other->Show();
+    KeyClick(otherEdit->Widget(), Qt::Key_F10);
+    EXPECT_EQ(closes, 1);
+}

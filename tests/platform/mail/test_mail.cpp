@@ -1,6 +1,6 @@
-// Mail: SMTP against a small server on 127.0.0.1 and the desktop mail program replaced by a
-// recording script.
-#include "components/Mail.h"
+// Mail: SMTP against a small server on 127.0.0.1; the desktop mail program as a recording script
+// and as the real xdg-email, whose mailto address is caught by its own hook.
+#include "platform/mail/Mail.h"
 #include "platform/core/Strings.h"
 
 #include <QDir>
@@ -188,6 +188,18 @@ TEST(Mail, SmtpFailuresMapToMapiCodes)
     EXPECT_EQ(SendMapiMail("s", "b", "", &none, nullptr, false), MAPI_E_INVALID_RECIPS);
     auto bad = Recipients({{"a@b.c>\r\nRCPT TO:<evil@x", 0}});
     EXPECT_EQ(SendMapiMail("s", "b", "", bad.get(), nullptr, false), MAPI_E_INVALID_RECIPS);
+
+    // STARTTLS demanded from a server that does not offer it: no mail goes out in the clear
+    {
+        SmtpServer server;
+        TMailServer s;
+        s.Host = QStringLiteral("127.0.0.1");
+        s.Port = server.Port();
+        s.Security = msStartTls;
+        SetMailServer(s);
+        EXPECT_NE(SendMapiMail("s", "b", "me@example.org", rcpt.get(), nullptr, false), MAPI_SUCCESS);
+        EXPECT_EQ(server.Message(), std::string());
+    }
 }
 
 TEST(Mail, ShowDialogHandsTheMessageToTheMailProgram)
@@ -221,8 +233,7 @@ TEST(Mail, ShowDialogHandsTheMessageToTheMailProgram)
                                QStringLiteral("--body"),  QStringLiteral("Тело"),      QStringLiteral("--cc"),
                                QStringLiteral("cc@example.org"), QStringLiteral("--bcc"),
                                QStringLiteral("bcc@example.org"), QStringLiteral("--attach"),
-                               QFileInfo(att.fileName()).absoluteFilePath(), QStringLiteral("--"),
-                               QStringLiteral("to@example.org")};
+                               QFileInfo(att.fileName()).absoluteFilePath(), QStringLiteral("to@example.org")};
     EXPECT_EQ(args, expected);
     EXPECT_EQ(QDir::currentPath(), cwd);
     EXPECT_EQ(qgetenv("PATH"), path);
@@ -234,6 +245,46 @@ TEST(Mail, ShowDialogHandsTheMessageToTheMailProgram)
     SetMailClientProgram(dir.filePath(QStringLiteral("missing-program")));
     EXPECT_EQ(SendMapiMail("s", "b", "", rcpt.get(), nullptr, true), MAPI_E_FAILURE);
     SetMailClientProgram(QString());
+}
+
+TEST(Mail, TheRealXdgEmailTakesTheArguments)
+{
+    const QString xdg = QStringLiteral("/usr/bin/xdg-email");
+    if (!QFileInfo(xdg).isExecutable())
+        GTEST_SKIP() << "xdg-utils not installed";
+    // xdg-email hands its mailto address to "xdg-email-hook.sh" on the path when there is one
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("mailto.txt"));
+    QFile hook(dir.filePath(QStringLiteral("xdg-email-hook.sh")));
+    ASSERT_TRUE(hook.open(QIODevice::WriteOnly));
+    hook.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(log).toUtf8());
+    hook.close();
+    hook.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile att(dir.filePath(QStringLiteral("a.txt")));
+    ASSERT_TRUE(att.open(QIODevice::WriteOnly));
+    att.close();
+    TStringList files;
+    files.Add(att.fileName());
+
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.path().toUtf8() + ":" + path);
+    SetMailClientProgram(xdg);
+    auto rcpt = Recipients({{"to@example.org", 0}, {"second@example.org", 0}, {"cc@example.org", 1}});
+    const int rc = SendMapiMail(QStringLiteral("Тема"), QStringLiteral("Тело"), "", rcpt.get(), &files, true);
+    // an address the mail program would take for an option never reaches it
+    auto dash = Recipients({{"-x@example.org", 0}});
+    EXPECT_EQ(SendMapiMail("s", "b", "", dash.get(), nullptr, true), MAPI_E_INVALID_RECIPS);
+    SetMailClientProgram(QString());
+    qputenv("PATH", path);
+    ASSERT_EQ(rc, MAPI_SUCCESS);
+
+    QFile l(log);
+    ASSERT_TRUE(l.open(QIODevice::ReadOnly));
+    const QString mailto = QString::fromUtf8(l.readAll());
+    EXPECT_TRUE(mailto.startsWith(QStringLiteral("mailto:to@example.org?"))) << mailto.toStdString();
+    for (const QString &part : {QStringLiteral("to=second@example.org"), QStringLiteral("cc=cc@example.org"),
+                                QStringLiteral("subject=%D0%A2%D0%B5%D0%BC%D0%B0"), QStringLiteral("attach=")})
+        EXPECT_TRUE(mailto.contains(part)) << part.toStdString() << " in " << mailto.toStdString();
 }
 
 TEST(Mail, ErrorTexts)

@@ -1,6 +1,8 @@
-#include "components/Mail.h"
+#include "platform/mail/Mail.h"
 
 #include "platform/core/Strings.h"
+#include "platform/net/CurlEasy.h"
+#include "platform/net/NetClient.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -9,9 +11,6 @@
 #include <QProcess>
 #include <QWidget>
 
-#include <curl/curl.h>
-
-#include <mutex>
 #include <vector>
 
 namespace kv {
@@ -91,13 +90,14 @@ int CheckAttachments(const TStrings *attachments, QStringList &paths)
     return MAPI_SUCCESS;
 }
 
-// Addresses go to a command line or an SMTP command: no line breaks or angle brackets inside.
+// Addresses go to a command line or an SMTP command: no line breaks or angle brackets inside, and
+// no leading dash that a mail program would read as an option.
 bool ValidAddress(const QString &a)
 {
     for (QChar c : a)
         if (c < QChar(0x20) || c == QLatin1Char('<') || c == QLatin1Char('>'))
             return false;
-    return !a.isEmpty();
+    return !a.isEmpty() && !a.startsWith(QLatin1Char('-'));
 }
 
 int ComposeInMailProgram(const QString &subject, const QString &body, const Recipients &r,
@@ -115,8 +115,8 @@ int ComposeInMailProgram(const QString &subject, const QString &body, const Reci
         args << QStringLiteral("--bcc") << a;
     for (const QString &f : files)
         args << QStringLiteral("--attach") << f;
-    // "--" keeps an address that starts with a dash from being read as an option.
-    args << QStringLiteral("--");
+    // xdg-email takes the main recipients as plain arguments (it knows no "--"); none starts with
+    // a dash, the addresses were checked
     args << r.to;
 
     QProcess proc;
@@ -139,12 +139,6 @@ int ComposeInMailProgram(const QString &subject, const QString &body, const Reci
 QByteArray HeaderLine(const char *name, const QString &value)
 {
     return QByteArray(name) + ": " + MailHeaderWord(value).toUtf8();
-}
-
-void CurlGlobalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 int MapCurlResult(CURLcode rc, long response)
@@ -185,21 +179,22 @@ int SendBySmtp(const QString &subject, const QString &body, const QString &sende
     if (!from.isEmpty() && !ValidAddress(from))
         return MAPI_E_INVALID_RECIPS;
 
-    CurlGlobalInit();
-    CURL *curl = curl_easy_init();
+    TCurlEasy easy;
+    CURL *curl = easy.Handle();
     if (!curl)
         return MAPI_E_FAILURE;
 
     const QByteArray url = QStringLiteral("%1://%2:%3")
-                               .arg(server.UseTls ? QStringLiteral("smtps") : QStringLiteral("smtp"),
+                               .arg(server.Security == msTls ? QStringLiteral("smtps") : QStringLiteral("smtp"),
                                     server.Host.trimmed())
                                .arg(server.Port)
                                .toUtf8();
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    if (!server.UseTls)
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    easy.SetConnectTimeout(30000);
+    easy.SetProxy(TNetProxy{}); // mail goes to its server directly
+    if (server.Security != msTls)
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(server.Security == msStartTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     const QByteArray user = server.User.toUtf8(), password = server.Password.toUtf8();
     if (!server.User.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
@@ -244,7 +239,6 @@ int SendBySmtp(const QString &subject, const QString &body, const QString &sende
             curl_mime_free(mime);
             curl_slist_free_all(headers);
             curl_slist_free_all(rcpt);
-            curl_easy_cleanup(curl);
             return MAPI_E_ATTACHMENT_OPEN_FAILURE;
         }
         curl_mime_filename(part, name.constData());
@@ -259,7 +253,6 @@ int SendBySmtp(const QString &subject, const QString &body, const QString &sende
     curl_mime_free(mime);
     curl_slist_free_all(headers);
     curl_slist_free_all(rcpt);
-    curl_easy_cleanup(curl);
     return MapCurlResult(rc, response);
 }
 

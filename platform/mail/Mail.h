@@ -1,7 +1,8 @@
 #pragma once
 // Mail of the program: a message with recipients and attachments either handed to the desktop's
-// mail program (its own compose window, "show dialog") or sent by SMTP to the server of the
-// program's options. Results are the Simple MAPI codes that the callers already know how to show.
+// mail program (its own compose window, "show dialog", through xdg-email) or sent by SMTP to the
+// server of the program's options, over the transfer set-up the web downloads use (libcurl).
+// Results are the Simple MAPI codes that the callers already know how to show.
 #include <QString>
 
 namespace kv {
@@ -22,11 +23,19 @@ enum TMapiResult {
     MAPI_E_INVALID_RECIPS = 25,
 };
 
-// The SMTP server the options of the program name. The password lives in memory only.
+// How the connection to the mail server is protected.
+enum TMailSecurity {
+    msStartTlsIfOffered, // STARTTLS when the server offers it
+    msStartTls,          // STARTTLS, or no mail
+    msTls,               // implicit TLS ("smtps")
+};
+
+// The SMTP server the options of the program name. The password lives in memory only (the options
+// keep it in the desktop keyring).
 struct TMailServer {
     QString Host;     // empty: no server set
     int Port = 25;
-    bool UseTls = false; // implicit TLS ("smtps"); otherwise STARTTLS is tried when offered
+    TMailSecurity Security = msStartTlsIfOffered;
     QString User;     // empty: no log-on
     QString Password;
     QString Sender;   // envelope sender used when the message names none
@@ -39,8 +48,9 @@ TMailServer MailServer();
 void SetMailClientProgram(const QString &program);
 QString MailClientProgram();
 
-// Recipients: object tag 1 = copy, 2 = blind copy, any other = main recipient. Attachments:
-// file paths. Never raises; the result is a TMapiResult code.
+// Recipients: object tag 1 = copy, 2 = blind copy, any other = main recipient; an address with a
+// line break or angle bracket, or one that starts with "-", is refused (MAPI_E_INVALID_RECIPS).
+// Attachments: file paths. Never raises; the result is a TMapiResult code.
 int SendMapiMail(const QString &subject, const QString &body, const QString &sender,
                  const TStrings *recipients, const TStrings *attachments, bool showDialog);
 

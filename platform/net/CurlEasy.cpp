@@ -1,0 +1,57 @@
+#include "platform/net/CurlEasy.h"
+
+#include "platform/net/NetClient.h"
+
+#include <mutex>
+
+namespace kv {
+
+TCurlEasy::TCurlEasy()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    m_curl = curl_easy_init();
+    if (!m_curl)
+        return;
+    curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_error);
+    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_PROXY, ""); // nothing from the environment unless set
+}
+
+TCurlEasy::~TCurlEasy()
+{
+    if (m_curl)
+        curl_easy_cleanup(m_curl);
+}
+
+void TCurlEasy::SetProxy(const TNetProxy &proxy)
+{
+    if (proxy.Server.isEmpty()) {
+        curl_easy_setopt(m_curl, CURLOPT_PROXY, "");
+        return;
+    }
+    m_proxy = proxy.Server.toUtf8();
+    curl_easy_setopt(m_curl, CURLOPT_PROXY, m_proxy.constData());
+    if (proxy.Port > 0)
+        curl_easy_setopt(m_curl, CURLOPT_PROXYPORT, long(proxy.Port));
+    curl_easy_setopt(m_curl, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
+    if (!proxy.User.isEmpty()) {
+        m_proxyUser = proxy.User.toUtf8();
+        m_proxyPass = proxy.Password.toUtf8();
+        curl_easy_setopt(m_curl, CURLOPT_PROXYUSERNAME, m_proxyUser.constData());
+        curl_easy_setopt(m_curl, CURLOPT_PROXYPASSWORD, m_proxyPass.constData());
+    }
+}
+
+void TCurlEasy::SetConnectTimeout(int ms)
+{
+    if (ms > 0)
+        curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS, long(ms));
+}
+
+QString TCurlEasy::ErrorText(CURLcode rc) const
+{
+    return m_error[0] ? QString::fromUtf8(m_error) : QString::fromUtf8(curl_easy_strerror(rc));
+}
+
+} // namespace kv

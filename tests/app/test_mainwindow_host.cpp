@@ -1,0 +1,212 @@
+// The main window as the program runs it: the session tabs host TWorkspaceHost on the demo
+// database, and the strip answers the workspaces' events (domain caption and hint, an update
+// found, a backup schedule changed in another tab of the same database); the rights of the menu
+// follow the active tab; the server time comes through the engine's dialect.
+#include "MainWinTestEnv.h"
+
+#include "app/Batch.h"
+#include "app/DomainPage.h"
+#include "app/MainForm.h"
+#include "app/Navigator.h"
+#include "app/Workspace.h"
+#include "app/WorkspaceHost.h"
+#include "foundation/TaskScripts.h"
+#include "foundation/TaskTree.h"
+#include "platform/db/DbQuery.h"
+#include "platform/core/SysUtils.h"
+#include "platform/db/DbSession.h"
+#include "platform/ui/ActnList.h"
+#include "taskmodel/Domain.h"
+#include "taskmodel/PasswordSeal.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTabBar>
+#include <sodium.h>
+
+using namespace kv;
+
+namespace {
+
+class MainWindowHostTest : public kvtest::MainWinTest {
+protected:
+    void TearDown() override
+    {
+        SetWorkspaceFactory({});
+        MainWinTest::TearDown();
+    }
+    // The demo file as scripts/run.sh fills it, a second user without rights, and the demo domain's
+    // backup account (its password sealed under the database's key).
+    QString MakeDemo()
+    {
+        const QString file = SqliteFile(QStringLiteral("demo.sqlite"));
+        const QString demo = QStringLiteral(KV_SOURCE_DIR "/demo/");
+        EXPECT_EQ(RunBatch({QStringLiteral("kolvaren"), QStringLiteral("USER:demo"), QStringLiteral("PASS:pw"),
+                            QStringLiteral("HOST:") + file, QStringLiteral("RUN_SCRIPT:") + demo + "demo_tables.sqlite.sql",
+                            QStringLiteral("LOAD_FILE:") + demo + "demo.dkvn"}),
+                  ExitOk);
+        TDbSession s;
+        s.SetLogonUsername(QStringLiteral("DEMO"));
+        s.SetLogonPassword(QStringLiteral("pw"));
+        s.SetLogonDatabase(file);
+        s.LogOn();
+        char hash[crypto_pwhash_STRBYTES];
+        EXPECT_GE(sodium_init(), 0);
+        EXPECT_EQ(crypto_pwhash_str(hash, "pw2", 3, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN), 0);
+        TDbQuery add(&s, QStringLiteral("insert into kv.users (name, password_hash) values ('IVAN', :H)"));
+        add.DeclareVariable(QStringLiteral("H"), otString);
+        add.SetVariable(QStringLiteral("H"), QString::fromLatin1(hash));
+        add.Execute();
+        TDbQuery id(&s, QStringLiteral("select id from kv.list where ftype = 1 and tag_id = 10001"));
+        id.Execute();
+        DomainID = id.FieldAsString(0);
+        TPasswordKeyScope scope(&s);
+        TDomain text;
+        text.LoadFromText(LoadTaskScript(DomainID, &s));
+        text.Options()->ExpOptions()->SetHost(file);
+        text.Options()->ExpOptions()->SetUser(QStringLiteral("DEMO"));
+        text.Options()->ExpOptions()->SetPassword(QStringLiteral("pw"));
+        SaveTaskScript(DomainID, text.SaveToText(false), false, &s);
+        s.Commit();
+        return file;
+    }
+    TMainForm *Start(const QStringList &args)
+    {
+        InstallSessionWorkspaces(); // as the program's start does
+        SetProgramArguments(QStringList{QStringLiteral("kolvaren")} + args);
+        CreateModules();
+        TMainForm *f = kv::Create<TMainForm>(nullptr);
+        f->resize(1000, 600);
+        f->Show();
+        QApplication::processEvents();
+        return f;
+    }
+    static void Idle()
+    {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    TTaskSessionFrame *FrameOf(TTaskLoadToolBar *strip, int tab)
+    {
+        auto *host = qobject_cast<TWorkspaceHost *>(strip->Workspace(strip->TabSessionIndex(tab)));
+        return host ? host->Frame() : nullptr;
+    }
+    TTaskDomainFrame *ShowDomain(TTaskLoadToolBar *strip, int tab)
+    {
+        strip->TabSessionControl->setCurrentIndex(tab);
+        TTaskSessionFrame *ws = FrameOf(strip, tab);
+        if (!ws || !ws->TreeFrame)
+            return nullptr;
+        ws->TreeFrame->SelectNode(DomainID);
+        return dynamic_cast<TTaskDomainFrame *>(ws->PageOf(DomainID));
+    }
+
+    QString DomainID;
+};
+
+} // namespace
+
+TEST_F(MainWindowHostTest, TabsAnswerTheWorkspacesAndRightsFollowTheActiveTab)
+{
+    const QString file = MakeDemo();
+    TMainForm *f = Start({QStringLiteral("USER:demo,demo,ivan"), QStringLiteral("PASS:pw,pw,pw2"),
+                          QStringLiteral("HOST:%1,%1,%1").arg(file)});
+    TTaskLoadToolBar *strip = f->SessionStrip;
+    ASSERT_EQ(strip->TabCount(), 3);
+    for (int tab = 0; tab < 3; ++tab)
+        ASSERT_NE(FrameOf(strip, tab), nullptr) << tab;
+
+    // the domain shown in a tab gives the tab its caption and hint
+    TTaskDomainFrame *first = ShowDomain(strip, 0);
+    ASSERT_NE(first, nullptr);
+    TDomain *domain = FrameOf(strip, 0)->CurrentDomain();
+    ASSERT_NE(domain, nullptr);
+    TDbSession *s0 = Odm->GetSessionByIndex(strip->TabSessionIndex(0));
+    EXPECT_EQ(strip->TabCaption(0), domain->GetFullCaption(s0));
+    EXPECT_EQ(strip->TabHint(0), QStringLiteral("DEMO@%1: Демонстрация").arg(file));
+
+    // a schedule changed on one tab reaches the domain page of the other tab of the database
+    TTaskDomainFrame *second = ShowDomain(strip, 1);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first->PeriodEdit, nullptr);
+    ASSERT_NE(second->PeriodEdit, nullptr);
+    first->PeriodEdit->setValue(17);
+    first->SetBackupPath(Dir());
+    EXPECT_EQ(second->PeriodEdit->value(), 17);
+    EXPECT_EQ(second->PathEdit->Text(), Dir());
+
+    // an update found by the domain's check marks the tabs that hold it
+    TCheckVersionInfo found = domain->VersionInfo;
+    found.Status = 2;
+    domain->SetVersionInfo(found);
+    FrameOf(strip, 0)->VersionResult(domain);
+    EXPECT_EQ(strip->TabCaption(0), QStringLiteral("%1 (Найдено обновление)").arg(domain->GetFullCaption(s0)));
+    EXPECT_FALSE(strip->TabCaption(1).contains(QStringLiteral("Найдено обновление")));
+
+    // the menu's rights follow the active tab, also through the idle updates
+    strip->TabSessionControl->setCurrentIndex(2);
+    Idle();
+    EXPECT_FALSE(f->DesignerAction->Visible());
+    EXPECT_FALSE(f->ClientSendToServerAction->Visible());
+    strip->TabSessionControl->setCurrentIndex(0);
+    Idle();
+    EXPECT_TRUE(f->DesignerAction->Visible());
+    // commands whose work is not built are shown, but disabled
+    EXPECT_FALSE(f->DesignerAction->EffectiveEnabled());
+    EXPECT_FALSE(f->ClientSendToServerAction->EffectiveEnabled());
+    EXPECT_FALSE(f->AboutAction->Enabled());
+
+    // the server's time through the engine's own expression
+    const QDateTime server = DateTimeToQDateTime(Odm->GetSysDate());
+    EXPECT_LT(std::abs(server.secsTo(QDateTime::currentDateTime())), 120) << server.toString().toStdString();
+
+    // the main window on the demo database, as scripts/run.sh shows it
+    f->resize(1000, 600);
+    QApplication::processEvents();
+    const QString png = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/main-window-demo.png");
+    QDir().mkpath(QFileInfo(png).absolutePath());
+    ASSERT_TRUE(f->grab().save(png));
+    EXPECT_TRUE(kvtest::NonBlank(QImage(png)));
+
+    // commands outside an action list: updated while idle, their keys taken by the main menu
+    strip->ReLoadAction->Execute();
+    EXPECT_FALSE(strip->ReLoadAction->Enabled());
+    Idle();
+    EXPECT_TRUE(strip->ReLoadAction->Enabled());
+    TDbSession *current = Odm->GetSession();
+    current->LogOff();
+    Idle();
+    EXPECT_FALSE(f->ChangePassAction->Enabled());
+    current->LogOn();
+    Idle();
+    EXPECT_TRUE(f->ChangePassAction->Enabled());
+    f->Widget()->activateWindow();
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : f->Widget();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+    EXPECT_FALSE(f->Widget()->isVisible()) << "F10 closes the window";
+    kv::Free(f);
+    FreeModules();
+}
+
+TEST_F(MainWindowHostTest, NamedPicturesComeFromTheIconTheme)
+{
+    CreateModules();
+    for (TCustomImageList *list : {static_cast<TCustomImageList *>(Dm->IList), static_cast<TCustomImageList *>(Dm->IList32)})
+        for (int i : NamedImagePositions()) {
+            if (list == Dm->IList32 && i < 4)
+                continue; // the session strip's own four
+            ASSERT_TRUE(list->HasImage(i)) << i;
+            EXPECT_FALSE(list->IsDrawn(i)) << "position " << i << " of the " << list->Width() << "-pixel list";
+        }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(Dm->IList32->IsDrawn(i)) << i;
+    // domain, folder and task are distinct pictures
+    const QImage domain = Dm->IList->GetPixmap(DomainIcon).toImage();
+    EXPECT_NE(domain, Dm->IList->GetPixmap(FolderIcon).toImage());
+    EXPECT_NE(domain, Dm->IList->GetPixmap(TaskIcon).toImage());
+}

@@ -1,0 +1,305 @@
+// Passwords sealed under the database's key, and exchange files between two databases: passwords
+// under the exporter's passphrase, the silent import into a task's own domain, replace and folder
+// choice, loading scripts and re-imports (SQLite and PostgreSQL).
+#include "foundation/Archive.h"
+#include "foundation/TaskScripts.h"
+#include "foundation/TaskTree.h"
+#include "platform/core/Strings.h"
+#include "taskmodel/Domain.h"
+#include "taskmodel/Exchange.h"
+#include "taskmodel/PasswordSeal.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskSession.h"
+#include "tests/foundation/test_db_env.h"
+
+#include <QTemporaryDir>
+
+using namespace kv;
+
+namespace {
+
+class ExchangeDbTest : public kvtest::DbTest {
+protected:
+    void TearDown() override
+    {
+        Other.reset();
+        if (!m_otherPg.isEmpty()) {
+            auto s = kvtest::PgDatabase::Instance().Superuser(qEnvironmentVariable("KV_TEST_PG_DB"));
+            kvtest::Exec(*s, QStringLiteral("drop database if exists %1 with (force)").arg(m_otherPg));
+        }
+        kvtest::DbTest::TearDown();
+    }
+
+    // A second database with the kv schema, logged on as its administrator.
+    void MakeOther()
+    {
+        if (IsPg()) {
+            m_otherPg = kvtest::PgDatabase::Instance().Name() + QStringLiteral("_o");
+            auto s = kvtest::PgDatabase::Instance().Superuser(qEnvironmentVariable("KV_TEST_PG_DB"));
+            kvtest::Exec(*s, QStringLiteral("drop database if exists %1 with (force)").arg(m_otherPg));
+            kvtest::Exec(*s, QStringLiteral("create database %1").arg(m_otherPg));
+            Other = kvtest::PgDatabase::Instance().Superuser(m_otherPg);
+            CreateKvSchema(*Other);
+        } else {
+            Other = std::make_unique<TDbSession>();
+            Other->SetLogonUsername(Admin->LogonUsername());
+            Other->SetLogonPassword(Admin->LogonPassword());
+            Other->SetLogonDatabase(m_dir.filePath(QStringLiteral("other.sqlite")));
+            Other->LogOn();
+        }
+        kvtest::Exec(*Other, QStringLiteral("create table if not exists ex_log (n integer)"));
+        Other->Commit();
+    }
+
+    static qint64 CountOn(TDbSession &s, const QString &sql)
+    {
+        TDbQuery q(&s, sql);
+        q.Execute();
+        return q.FieldAsInteger(0);
+    }
+
+    // Domain 20001 with folders F (sort 5) and G below it and the task T (tag 3) in G; the task's
+    // loading log-on is the database administrator, its script writes a row to ex_log.
+    QString FillSource()
+    {
+        const QString dom = InsertTreeNode(QStringLiteral("Dom"), 1, QString(), Admin.get(), 20001, 0);
+        const QString f = InsertTreeNode(QStringLiteral("F"), 2, dom, Admin.get(), 1, 20001);
+        const QString g = InsertTreeNode(QStringLiteral("G"), 2, f, Admin.get(), 2, 20001);
+        const QString t = InsertTreeNode(QStringLiteral("T"), 3, g, Admin.get(), 3, 20001);
+        kvtest::Exec(*Admin, QStringLiteral("update kv.list set sort_num = 5 where id = %1").arg(f));
+        TDomain domain;
+        SaveTaskScript(dom, domain.SaveToText(false), false, Admin.get());
+        TTask task;
+        TLogonParam *logon = task.Options()->LoadingOptions()->BaseLogon();
+        logon->SetUser(Admin->LogonUsername());
+        logon->SetPassword(Admin->LogonPassword());
+        TSQLScriptItem *item = task.Options()->LoadingOptions()->SQLScripts()->Add();
+        item->SetScript(QStringLiteral("insert into ex_log (n) values (1);\ncommit;"));
+        SaveTaskScript(t, task.SaveToText(false), false, Admin.get());
+        kvtest::Exec(*Admin, QStringLiteral("insert into kv.privilege (tag_id, name, ptype, domain_tag_id) "
+                                            "values (3, 'IVANOV', 1, 20001)"));
+        Admin->Commit();
+        return t;
+    }
+
+    QString Export(const QString &id, const QString &passphrase, TExportSecrets &secrets)
+    {
+        secrets.AskPassphrase = [passphrase] { return passphrase; };
+        const QString file = ExportTreeItem(id.toInt(), m_dir.filePath(QStringLiteral("t.tkvn")), Admin.get(), 0, &secrets);
+        EXPECT_FALSE(file.isEmpty());
+        auto buffer = LoadArchiveFile(file);
+        return buffer ? TStrings::DecodeSystemText(buffer->data()) : QString();
+    }
+
+    // The loading password of a task as its database opens it.
+    QString LoadingPassword(TDbSession &s, const QString &id)
+    {
+        TPasswordKeyScope scope(&s);
+        TTask task;
+        task.LoadFromText(LoadTaskScript(id, &s));
+        return task.Options()->LoadingOptions()->BaseLogon()->GetPassword();
+    }
+
+    std::unique_ptr<TDbSession> Other;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_otherPg;
+};
+
+TEST_P(ExchangeDbTest, PasswordsOpenForEveryUserOfTheDatabaseOnly)
+{
+    CreateUser(QStringLiteral("runner"), {QStringLiteral("KV_USER_ROLE")});
+    TLogonParam logon;
+    logon.SetUser(QStringLiteral("loader"));
+    logon.SetPassword(QStringLiteral("секрет"));
+    const QByteArray key = DatabaseSealKey(*Admin);
+    EXPECT_EQ(key.size(), 32);
+
+    // another user of the same database opens it, through the program's current session
+    TDbSession *runner = LogOn(QStringLiteral("runner"));
+    EXPECT_EQ(DatabaseSealKey(*runner), key);
+    UseAsCurrent(runner);
+    EXPECT_EQ(logon.GetPassword(), QStringLiteral("секрет"));
+
+    // a user who runs no tasks of the database does not read the key
+    if (IsPg()) {
+        CreateUser(QStringLiteral("stranger"), {});
+        TDbSession *stranger = LogOn(QStringLiteral("stranger"));
+        EXPECT_THROW(DatabaseSealKey(*stranger), EConvertError);
+    }
+
+    // another database has a key of its own
+    MakeOther();
+    EXPECT_NE(DatabaseSealKey(*Other), key);
+    TPasswordKeyScope scope(Other.get());
+    EXPECT_THROW(logon.GetPassword(), EConvertError);
+}
+
+TEST_P(ExchangeDbTest, ATaskSessionSealsItsPasswordOnce)
+{
+    TTaskSession session;
+    session.SetLogonPassword(QStringLiteral("pw"));
+    const QString sealed = session.SealedPassword();
+    EXPECT_TRUE(IsSealedPassword(sealed));
+    EXPECT_EQ(session.SealedPassword(), sealed); // the same object writes the same text
+
+    TTaskSession read;
+    read.SetSealedPassword(sealed);
+    EXPECT_EQ(read.LogonPassword(), QStringLiteral("pw"));
+    EXPECT_EQ(read.SealedPassword(), sealed);
+    read.SetLogonPassword(QStringLiteral("new"));
+    EXPECT_NE(read.SealedPassword(), sealed);
+
+    // a text another database sealed: the task still builds, keeps the text and asks at log-on
+    MakeOther();
+    QString foreign;
+    {
+        TPasswordKeyScope scope(Other.get());
+        foreign = SealPassword(QStringLiteral("x"));
+    }
+    kvtest::Answering answers;
+    TTaskSession stranger;
+    EXPECT_NO_THROW(stranger.SetSealedPassword(foreign));
+    EXPECT_EQ(stranger.LogonPassword(), QString());
+    EXPECT_EQ(stranger.SealedPassword(), foreign);
+    EXPECT_EQ(answers.Messages.size(), 1);
+}
+
+TEST_P(ExchangeDbTest, PasswordsTravelUnderThePassphraseOrNotAtAll)
+{
+    const QString task = FillSource();
+    MakeOther();
+    const QString dom = InsertTreeNode(QStringLiteral("Dom"), 1, QString(), Other.get(), 20001, 0);
+    SaveTaskScript(dom, TDomain().SaveToText(false), false, Other.get());
+    Other->Commit();
+    const QString loaderLine = QStringLiteral("T: вход ") + Admin->LogonUsername();
+
+    // without a passphrase: no password in the file, and the export says which log-on goes without
+    TExportSecrets none;
+    const QString bare = Export(task, QString(), none);
+    EXPECT_FALSE(TextHoldsPasswords(bare));
+    EXPECT_FALSE(TextHoldsExchangePasswords(bare));
+    EXPECT_EQ(none.Passwords.Without, QStringList{loaderLine});
+
+    TExportSecrets secrets;
+    const QString text = Export(task, QStringLiteral("общая фраза"), secrets);
+    EXPECT_TRUE(TextHoldsExchangePasswords(text));
+    EXPECT_FALSE(TextHoldsPasswords(text));
+    EXPECT_EQ(secrets.Passwords.Carried, 1);
+    EXPECT_TRUE(secrets.Passwords.Without.isEmpty());
+
+    // a wrong passphrase: the import goes on without the password, tells so and never throws
+    {
+        kvtest::Answering answers;
+        TImportReport rep;
+        TImportQuestions q;
+        q.AskPassphrase = [] { return QStringLiteral("не та"); };
+        int id = 0;
+        EXPECT_NO_THROW(id = ImportTreeItem(text, false, Other.get(), 20001, &rep, q));
+        EXPECT_NE(id, 0);
+        EXPECT_EQ(rep.Passwords.Without, QStringList{loaderLine});
+        EXPECT_EQ(rep.FailedScripts, 1); // the loading script had no password to log on with
+        EXPECT_EQ(LoadingPassword(*Other, QString::number(id)), QString());
+    }
+    // the right one: sealed under the other database's key, so its users and its batch mode open it
+    TImportReport rep;
+    TImportQuestions q;
+    q.AskPassphrase = [] { return QStringLiteral("общая фраза"); };
+    const int id = ImportTreeItem(text, false, Other.get(), 20001, &rep, q);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(rep.Passwords.Carried, 1);
+    EXPECT_TRUE(rep.Passwords.Without.isEmpty());
+    EXPECT_EQ(rep.FailedScripts, 0);
+    EXPECT_EQ(LoadingPassword(*Other, QString::number(id)), Admin->LogonPassword());
+    EXPECT_EQ(CountOn(*Other, QStringLiteral("select count(*) from ex_log")), 1);
+}
+
+TEST_P(ExchangeDbTest, SilentImportIntoItsOwnDomainAndAgain)
+{
+    const QString task = FillSource();
+    MakeOther();
+    const QString dom = InsertTreeNode(QStringLiteral("Dom"), 1, QString(), Other.get(), 20001, 0);
+    SaveTaskScript(dom, TDomain().SaveToText(false), false, Other.get());
+    Other->Commit();
+    TExportSecrets secrets;
+    const QString text = Export(task, QStringLiteral("p"), secrets);
+    TImportQuestions q;
+    q.AskPassphrase = [] { return QStringLiteral("p"); };
+
+    // not its domain: refused, nothing written
+    {
+        kvtest::Answering answers;
+        EXPECT_EQ(ImportTreeItem(text, false, Other.get(), 20002, nullptr, q), 0);
+        EXPECT_EQ(CountOn(*Other, QStringLiteral("select count(*) from kv.list")), 1);
+    }
+    TImportReport rep;
+    const int id = ImportTreeItem(text, false, Other.get(), 20001, &rep, q);
+    ASSERT_NE(id, 0);
+    EXPECT_TRUE(rep.Succeeded());
+    // the folders are made again above the task, with their tags and sort numbers
+    TDbQuery rows(Other.get(), QStringLiteral("select l.name, l.tag_id, l.sort_num, p.name from kv.list l "
+                                              "left join kv.list p on p.id = l.fk_id order by l.ftype, l.tag_id"));
+    rows.Execute();
+    QStringList got;
+    for (; !rows.Eof(); rows.Next())
+        got << QStringLiteral("%1|%2|%3|%4").arg(rows.FieldAsString(0), rows.FieldAsString(1), rows.FieldAsString(2),
+                                                 rows.FieldAsString(3));
+    EXPECT_EQ(got, (QStringList{QStringLiteral("Dom|20001|1|"), QStringLiteral("F|1|5|Dom"), QStringLiteral("G|2|1|F"),
+                                QStringLiteral("T|3|1|G")}));
+    EXPECT_EQ(CountOn(*Other, QStringLiteral("select id from kv.list where ftype = 3")), id);
+    EXPECT_EQ(CountOn(*Other, QStringLiteral("select count(*) from kv.privilege where tag_id = 3 and domain_tag_id = 20001")),
+              1);
+    EXPECT_EQ(CountOn(*Other, QStringLiteral("select count(*) from ex_log")), 1);
+
+    // again: the same row, no new rows or rights; the loading script runs again
+    TImportReport again;
+    EXPECT_EQ(ImportTreeItem(text, false, Other.get(), 20001, &again, q), id);
+    EXPECT_EQ(CountOn(*Other, QStringLiteral("select count(*) from kv.list")), 4);
+    EXPECT_EQ(CountOn(*Other, QStringLiteral("select count(*) from kv.privilege")), 1);
+    EXPECT_EQ(CountOn(*Other, QStringLiteral("select count(*) from ex_log")), 2);
+}
+
+TEST_P(ExchangeDbTest, ReplaceOrChooseAFolderOfAnotherDomain)
+{
+    const QString task = FillSource();
+    TExportSecrets secrets;
+    const QString text = Export(task, QStringLiteral("p"), secrets);
+    const QString other = InsertTreeNode(QStringLiteral("Other"), 1, QString(), Admin.get(), 20002, 0);
+    const QString folder = InsertTreeNode(QStringLiteral("H"), 2, other, Admin.get(), 1, 20002);
+    kvtest::Exec(*Admin, QStringLiteral("create table if not exists ex_log (n integer)"));
+    Admin->Commit();
+
+    TImportQuestions q;
+    q.AskPassphrase = [] { return QStringLiteral("p"); };
+    int excluded = -1;
+    q.AskReplace = [](const QString &) { return 2; };
+    q.ChooseFolder = [&](int exclude) {
+        excluded = exclude;
+        return folder;
+    };
+    TImportReport rep;
+    const int placed = ImportTreeItem(text, true, Admin.get(), 0, &rep, q);
+    ASSERT_NE(placed, 0);
+    EXPECT_EQ(excluded, 20001); // the task's own domain is left out of the choice
+    EXPECT_EQ(CountOn(*Admin, QStringLiteral("select fk_id from kv.list where id = %1").arg(placed)), folder.toLongLong());
+    // the rights of the file go to the chosen domain
+    EXPECT_EQ(CountOn(*Admin, QStringLiteral("select count(*) from kv.privilege where tag_id = 3 and domain_tag_id = 20002")),
+              1);
+    EXPECT_EQ(CountOn(*Admin, QStringLiteral("select count(*) from kv.privilege where domain_tag_id = 0")), 0);
+    EXPECT_EQ(LoadingPassword(*Admin, QString::number(placed)), Admin->LogonPassword());
+
+    // replace: the existing row takes the file's text
+    SaveTaskScript(task, QStringLiteral("изменено"), false, Admin.get());
+    Admin->Commit();
+    q.AskReplace = [](const QString &) { return 1; };
+    EXPECT_EQ(ImportTreeItem(text, true, Admin.get(), 0, nullptr, q), task.toInt());
+    EXPECT_NE(LoadTaskScript(task, Admin.get()), QStringLiteral("изменено"));
+    // cancel: nothing
+    q.AskReplace = [](const QString &) { return 0; };
+    EXPECT_EQ(ImportTreeItem(text, true, Admin.get(), 0, nullptr, q), 0);
+}
+
+} // namespace
+
+KV_DB_TEST_ENGINES(ExchangeDbTest);
