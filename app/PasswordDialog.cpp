@@ -5,6 +5,30 @@
 
 namespace kv {
 
+namespace {
+
+TLabel *PlaceLabel(TWinControl *parent, const char *name, const QString &caption, int left, int top, int width)
+{
+    auto *l = new TLabel(parent);
+    SetupControl(l, QString::fromLatin1(name), parent, alNone);
+    l->SetCaption(caption);
+    l->SetBounds(left, top, width, 16);
+    return l;
+}
+
+// A password edit, empty (a text of its name would show as stars).
+TEdit *PlacePasswordEdit(TWinControl *parent, const char *name, int left, int top, int width)
+{
+    auto *e = new TEdit(parent);
+    SetupControl(e, QString::fromLatin1(name), parent, alNone);
+    e->SetBounds(left, top, width, 21);
+    e->SetPasswordChar(QLatin1Char('*'));
+    e->SetText(QString());
+    return e;
+}
+
+} // namespace
+
 TChangePasswordDialog::TChangePasswordDialog(TComponent *owner) : TMDialog(owner)
 {
     SetName(QStringLiteral("PasswordDialog"));
@@ -15,19 +39,11 @@ TChangePasswordDialog::TChangePasswordDialog(TComponent *owner) : TMDialog(owner
     SetCaption(QStringLiteral("Смена пароля пользователя: %1").arg(s ? s->LogonUsername() : QString()));
     OKButton->SetCaption(QStringLiteral("Изменить"));
     auto label = [this](const char *name, const QString &caption, int top) {
-        auto *l = new TLabel(this);
-        SetupControl(l, QString::fromLatin1(name), this, alNone);
-        l->SetCaption(caption);
-        l->SetBounds(10, top, 95, 16);
-        return l;
+        return PlaceLabel(this, name, caption, 10, top, 95);
     };
     auto edit = [this](const char *name, int top) {
-        auto *e = new TEdit(this);
-        SetupControl(e, QString::fromLatin1(name), this, alNone);
-        e->SetBounds(110, top, 150, 21);
-        e->SetPasswordChar(QLatin1Char('*'));
+        TEdit *e = PlacePasswordEdit(this, name, 110, top, 150);
         e->Font()->SetName(QStringLiteral("Tahoma"));
-        e->SetText(QString());
         return e;
     };
     NewLabel = label("NewLabel", QStringLiteral("Новый пароль"), 12);
@@ -72,26 +88,14 @@ TPassphraseDialog::TPassphraseDialog(bool forExport, const QString &fileName, TC
     SetBorderIcons(TBorderIcons());
     SetCaption(forExport ? QStringLiteral("Пароли в файле обмена %1").arg(fileName)
                          : QStringLiteral("Пароли из файла обмена %1").arg(fileName));
-    auto *hint = new TLabel(this);
-    SetupControl(hint, QStringLiteral("HintLabel"), this, alNone);
-    hint->SetBounds(10, 8, 340, 16);
-    hint->SetCaption(forExport ? QStringLiteral("Пустая фраза: файл уйдёт без паролей входов")
-                               : QStringLiteral("Фраза, которую задал тот, кто выгрузил файл"));
+    PlaceLabel(this, "HintLabel",
+               forExport ? QStringLiteral("Пустая фраза: файл уйдёт без паролей входов")
+                         : QStringLiteral("Фраза, которую задал тот, кто выгрузил файл"),
+               10, 8, 340);
     auto label = [this](const char *name, const QString &caption, int top) {
-        auto *l = new TLabel(this);
-        SetupControl(l, QString::fromLatin1(name), this, alNone);
-        l->SetCaption(caption);
-        l->SetBounds(10, top, 125, 16);
-        return l;
+        return PlaceLabel(this, name, caption, 10, top, 125);
     };
-    auto edit = [this](const char *name, int top) {
-        auto *e = new TEdit(this);
-        SetupControl(e, QString::fromLatin1(name), this, alNone);
-        e->SetBounds(140, top, 200, 21);
-        e->SetPasswordChar(QLatin1Char('*'));
-        e->SetText(QString());
-        return e;
-    };
+    auto edit = [this](const char *name, int top) { return PlacePasswordEdit(this, name, 140, top, 200); };
     PhraseLabel = label("PhraseLabel", QStringLiteral("Парольная фраза"), 36);
     Phrase = edit("Phrase", 34);
     if (forExport) {

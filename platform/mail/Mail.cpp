@@ -143,30 +143,17 @@ QByteArray HeaderLine(const char *name, const QString &value)
 
 int MapCurlResult(CURLcode rc, long response)
 {
-    switch (rc) {
-    case CURLE_OK: return MAPI_SUCCESS;
-    case CURLE_LOGIN_DENIED: return MAPI_E_LOGIN_FAILURE;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-        if (response == 550 || response == 551 || response == 553)
-            return MAPI_E_UNKNOWN_RECIPIENT;
-        if (response == 535 || response == 530)
-            return MAPI_E_LOGIN_FAILURE;
-        return MAPI_E_NETWORK_FAILURE;
-    default:
-        if (response == 550 || response == 551 || response == 553)
-            return MAPI_E_UNKNOWN_RECIPIENT;
-        if (response == 535 || response == 530)
-            return MAPI_E_LOGIN_FAILURE;
-        return MAPI_E_FAILURE;
-    }
+    if (rc == CURLE_OK)
+        return MAPI_SUCCESS;
+    if (rc == CURLE_LOGIN_DENIED)
+        return MAPI_E_LOGIN_FAILURE;
+    if (response == 550 || response == 551 || response == 553)
+        return MAPI_E_UNKNOWN_RECIPIENT;
+    if (response == 535 || response == 530)
+        return MAPI_E_LOGIN_FAILURE;
+    const bool network = TCurlEasy::IsConnectionFailure(rc) || rc == CURLE_SSL_CONNECT_ERROR ||
+                         rc == CURLE_PEER_FAILED_VERIFICATION;
+    return network ? MAPI_E_NETWORK_FAILURE : MAPI_E_FAILURE;
 }
 
 int SendBySmtp(const QString &subject, const QString &body, const QString &sender, const Recipients &r,

@@ -23,6 +23,8 @@ public:
     void SetConnectTimeout(int ms);
     // The library's words for a failed transfer.
     QString ErrorText(CURLcode rc) const;
+    // A transfer that failed on the way (name, connection, time-out, sending or receiving).
+    static bool IsConnectionFailure(CURLcode rc);
 
 private:
     CURL *m_curl;

@@ -111,22 +111,10 @@ QByteArray TNetClient::Perform(const QString &url, bool head, qint64 *length)
     if (t.Error)
         std::rethrow_exception(t.Error);
     const QString detail = easy.ErrorText(rc);
-    switch (rc) {
-    case CURLE_OK:
-        break;
-    case CURLE_UNSUPPORTED_PROTOCOL:
+    if (rc == CURLE_UNSUPPORTED_PROTOCOL)
         throw ENetError(ENetError::UnknownProtocol, int(rc), detail);
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-        throw ENetError(ENetError::Socket, int(rc), detail);
-    default:
-        throw ENetError(ENetError::Other, int(rc), detail);
-    }
+    if (rc != CURLE_OK)
+        throw ENetError(TCurlEasy::IsConnectionFailure(rc) ? ENetError::Socket : ENetError::Other, int(rc), detail);
     if ((scheme.startsWith(QLatin1String("http")) || !Proxy.Server.isEmpty()) && code >= 400)
         throw ENetError(ENetError::Http, int(code), QStringLiteral("HTTP/1.1 %1").arg(code));
     if (length) {

@@ -59,6 +59,17 @@ void OnForm(const QString &name, std::function<void(TForm *)> fn, int attempts =
     });
 }
 
+// A left click as the window system delivers it.
+void ClickOn(QWidget *w)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
 } // namespace
 
 class DomainActivation : public WorkspaceTest {
@@ -180,14 +191,7 @@ TEST_P(DomainActivation, MailLinkHandsTheMessageToTheMailProgram)
     }
     const QString old = MailClientProgram();
     SetMailClientProgram(program);
-    const auto click = [](QWidget *w) {
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &release);
-    };
+    const auto click = ClickOn;
     {
         // an address the mail program would read as an option: refused with the mail error, nothing runs
         kvtest::Answering answers;
@@ -241,9 +245,7 @@ TEST_P(DomainActivation, WebLinkOpensOnlyWebAddresses)
         auto *link = page->findChild<TURLLabel *>(QStringLiteral("WebSite"));
         ASSERT_NE(link, nullptr);
         opened.clear();
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), link->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(link, &press);
+        ClickOn(link);
         EXPECT_EQ(opened, expected.isEmpty() ? QStringList() : QStringList{expected}) << web.toStdString();
         if (expected.isEmpty())
             EXPECT_TRUE(answers.Messages.contains(web)) << "a refused address is only shown";

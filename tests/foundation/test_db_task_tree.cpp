@@ -90,6 +90,18 @@ TEST_P(TaskTreeTest, SortNumbersCountAmongSiblings)
     EXPECT_EQ(NextTreeSortNum(f, Admin.get()), QStringLiteral("1"));
 }
 
+namespace {
+
+// Each (table, column, condition) is refused before any statement runs.
+void ExpectRefused(const std::vector<std::tuple<QString, QString, QString>> &refused)
+{
+    for (const auto &[table, column, condition] : refused)
+        EXPECT_THROW(SwapSortNum(2, table, column, condition, 1), EDbError) << table.toStdString() << column.toStdString()
+                                                                            << condition.toStdString();
+}
+
+} // namespace
+
 TEST_P(TaskTreeTest, SwapExchangesNeighboursAmongSiblingsOnly)
 {
     const QString d = Add(QStringLiteral("d"), 1, QString(), 10000);
@@ -120,9 +132,7 @@ TEST_P(TaskTreeTest, SwapExchangesNeighboursAmongSiblingsOnly)
         {QStringLiteral("kv.list"), QStringLiteral("sort_num"), QStringLiteral("and password = 1")},
         {QStringLiteral("kv.list"), QStringLiteral("sort_num"), QStringLiteral("and fk_id = '1'")},
     };
-    for (const auto &[table, column, condition] : refused)
-        EXPECT_THROW(SwapSortNum(2, table, column, condition, 1), EDbError) << table.toStdString() << column.toStdString()
-                                                                            << condition.toStdString();
+    ExpectRefused(refused);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.list")), 6);
 }
 
@@ -165,9 +175,7 @@ TEST_P(TaskTreeTest, OtherKvTablesAndNullConditionsStayBound)
         {QStringLiteral("kv.dics"), QStringLiteral("old"), QStringLiteral("and dic is nullx")},
         {QStringLiteral("kv.dics"), QStringLiteral("old"), QStringLiteral("and tag_id is null")},
     };
-    for (const auto &[table, column, condition] : refused)
-        EXPECT_THROW(SwapSortNum(2, table, column, condition, 1), EDbError) << table.toStdString() << column.toStdString()
-                                                                            << condition.toStdString();
+    ExpectRefused(refused);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.list")), 3);
 }
 
