@@ -161,9 +161,12 @@ QByteArray DatabaseSealKey(TDbSession &session)
         cached[1].toString() == session.LogonDatabase())
         return cached[2].toByteArray();
     auto read = [&session]() {
-        TDbQuery q(&session, QStringLiteral("select seal_key from kv.seal_key where id = 1"));
+        // PostgreSQL: through the function that hands it only to the users who may run tasks
+        TDbQuery q(&session, session.Engine() == TDbEngine::PostgreSQL
+                                 ? QStringLiteral("select kv.seal_key_for_user()")
+                                 : QStringLiteral("select seal_key from kv.seal_key where id = 1"));
         q.Execute();
-        return q.Eof() ? QByteArray() : q.FieldAsBytes(0);
+        return q.Eof() || q.FieldIsNull(0) ? QByteArray() : q.FieldAsBytes(0);
     };
     QByteArray key;
     try {
@@ -178,7 +181,8 @@ QByteArray DatabaseSealKey(TDbSession &session)
         key = read();
     }
     if (key.size() != crypto_secretbox_KEYBYTES)
-        throw EConvertError(QStringLiteral("В базе данных нет ключа паролей: подготовьте схему kv"));
+        throw EConvertError(QStringLiteral("Ключ паролей базы данных не выдан: у пользователя нет права на задачи "
+                                           "этой базы, или схема kv не подготовлена"));
     session.setProperty(kKeyProperty, QVariantList{QVariant::fromValue(session.Generation()), session.LogonDatabase(), key});
     return key;
 }

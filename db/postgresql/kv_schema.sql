@@ -137,7 +137,9 @@ grant usage on all sequences in schema kv to public;
 
 -- The key that seals the passwords task and domain texts carry: one random key per database, made
 -- with the schema (two random UUIDs give 32 bytes from the server's strong random source). Only the
--- users who run the database's tasks (kv_user_role and the two rights roles) read it.
+-- users who may run the database's tasks read it: members of kv_user_role and of the two rights
+-- roles directly, and every user with a right in kv.privilege (by name or through a role) through
+-- kv.seal_key_for_user(); anybody else gets null.
 do $$
 begin
   if not exists (select from pg_roles where rolname = 'kv_user_role') then
@@ -156,3 +158,18 @@ insert into kv.seal_key (id, seal_key)
   on conflict (id) do nothing;
 revoke all on kv.seal_key from public;
 grant select on kv.seal_key to kv_user_role, kv_modify_role, kv_admin_role;
+
+create or replace function kv.seal_key_for_user() returns bytea
+  language sql stable security definer set search_path = pg_catalog, pg_temp as
+$$ select k.seal_key from kv.seal_key k
+   where k.id = 1
+     and (pg_has_role(session_user, 'kv_user_role', 'member')
+          or pg_has_role(session_user, 'kv_modify_role', 'member')
+          or pg_has_role(session_user, 'kv_admin_role', 'member')
+          or exists (select from kv.privilege p
+                     where (p.ptype = 1 and upper(p.name) = upper(session_user))
+                        or (p.ptype = 2 and exists (select from pg_roles r
+                                                    where r.rolname = lower(p.name)
+                                                      and pg_has_role(session_user, r.oid, 'member'))))) $$;
+revoke all on function kv.seal_key_for_user() from public;
+grant execute on function kv.seal_key_for_user() to public;

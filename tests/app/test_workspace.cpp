@@ -7,6 +7,10 @@
 #include "app/FolderPage.h"
 #include "app/PageFactory.h"
 #include "app/TaskPage.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/PasswordSeal.h"
+#include "components/Splash.h"
+#include "app/PasswordDialog.h"
 #include "foundation/TaskScripts.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
@@ -18,6 +22,9 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QApplication>
+#include <memory>
 
 using namespace kv;
 using kvtest::WorkspaceTest;
@@ -340,6 +347,88 @@ TEST_P(Workspace, SaveAllTasksWritesOneExchangeAndOneVersionFilePerTask)
     const int id = page->LoadTaskFile(dir.filePath(base + QStringLiteral(".tkvn")));
     EXPECT_GT(id, 0) << yes.Messages.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(ws->TreeFrame->Rows().size(), 8u);
+}
+
+namespace {
+
+// Runs fn on the first visible top-level widget of type W once it shows (polling).
+template <class W> void OnWindow(std::function<void(W *)> fn, int attempts = 1000)
+{
+    QTimer::singleShot(0, [fn, attempts] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *found = dynamic_cast<W *>(w); found && found->isVisible()) {
+                fn(found);
+                return;
+            }
+        if (attempts > 0)
+            OnWindow<W>(fn, attempts - 1);
+    });
+}
+
+} // namespace
+
+TEST_P(Workspace, SaveAllTasksAsksThePassphraseOnceShowsItsStepsAndStops)
+{
+    // one task of the domain logs its loading scripts on with a password
+    const QString clients = Ids[QStringLiteral("Клиенты")].ID;
+    {
+        TTask task;
+        task.LoadFromText(LoadTaskScript(clients, Admin.get()));
+        task.Options()->LoadingOptions()->BaseLogon()->SetUser(QStringLiteral("loader"));
+        task.Options()->LoadingOptions()->BaseLogon()->SetPassword(QStringLiteral("погрузка"));
+        SaveTaskScript(clients, task.SaveToText(false), false, Admin.get());
+        Admin->Commit();
+    }
+    TTaskSessionFrame *ws = Open(Admin.get());
+    TTaskDomainFrame *page = DomainPage(ws);
+    ASSERT_NE(page, nullptr);
+    QTemporaryDir folder;
+    auto asked = std::make_shared<int>(0);
+    auto splashSeen = std::make_shared<bool>(false);
+    OnWindow<TMSplashWindow>([splashSeen](TMSplashWindow *splash) {
+        TTreeNode *first = splash->ProgressTree->GetFirstNode();
+        *splashSeen = splash->CancelButton && splash->CancelButton->Caption() == QStringLiteral("Прервать") && first &&
+                      first->Text() == QStringLiteral("Сохранение задач");
+    });
+    const auto answer = [asked] {
+        OnWindow<TPassphraseDialog>([asked](TPassphraseDialog *d) {
+            ++*asked;
+            d->Phrase->SetText(QStringLiteral("общая фраза"));
+            d->VerifyPhrase->SetText(QStringLiteral("общая фраза"));
+            d->SetModalResult(mrOk);
+        });
+    };
+    answer();
+    EXPECT_EQ(page->SaveAllTasks(folder.path()), 5);
+    EXPECT_EQ(*asked, 1) << "one passphrase for the run";
+    EXPECT_TRUE(*splashSeen) << "the progress window with its first line and the stop button";
+    const QString base = QStringLiteral("task_%1_%2").arg(kvtest::DemoDomainTagID).arg(Ids[QStringLiteral("Клиенты")].TagID);
+    QFile f(QDir(folder.path()).filePath(base + QStringLiteral(".tkvn")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(TextHoldsExchangePasswords(text));
+    EXPECT_FALSE(TextHoldsPasswords(text)) << "the database's key never leaves it";
+    // loading the file back asks for the passphrase and seals the password under the database's key
+    answer();
+    const int loaded = page->LoadTaskFile(f.fileName());
+    EXPECT_EQ(QString::number(loaded), clients);
+    EXPECT_EQ(*asked, 2);
+    {
+        TTask back;
+        back.LoadFromText(LoadTaskScript(clients, Admin.get()));
+        EXPECT_EQ(back.Options()->LoadingOptions()->BaseLogon()->GetPassword(), QStringLiteral("погрузка"));
+    }
+
+    // "Прервать" during the run: the work stops before the remaining tasks
+    QTemporaryDir second;
+    OnWindow<TMSplashWindow>([](TMSplashWindow *splash) {
+        if (splash->CancelButton)
+            splash->CancelButton->Click();
+    });
+    answer();
+    const int written = page->SaveAllTasks(second.path());
+    EXPECT_LT(written, 5);
+    EXPECT_EQ(QDir(second.path()).entryList({QStringLiteral("*.tkvn")}, QDir::Files).size(), written);
 }
 
 KV_DB_TEST_ENGINES(Workspace);

@@ -122,11 +122,17 @@ TEST_P(ExchangeDbTest, PasswordsOpenForEveryUserOfTheDatabaseOnly)
     UseAsCurrent(runner);
     EXPECT_EQ(logon.GetPassword(), QStringLiteral("секрет"));
 
-    // a user who runs no tasks of the database does not read the key
+    // a user with a right on a task of the database reads it; one who runs no task of it does not
     if (IsPg()) {
+        CreateUser(QStringLiteral("granted"), {});
+        kvtest::Exec(*Admin, QStringLiteral("insert into kv.privilege (tag_id, name, ptype, domain_tag_id) "
+                                            "values (3, '%1', 1, 20001)").arg(UserName(QStringLiteral("granted")).toUpper()));
+        Admin->Commit();
+        EXPECT_EQ(DatabaseSealKey(*LogOn(QStringLiteral("granted"))), key);
         CreateUser(QStringLiteral("stranger"), {});
         TDbSession *stranger = LogOn(QStringLiteral("stranger"));
         EXPECT_THROW(DatabaseSealKey(*stranger), EConvertError);
+        EXPECT_THROW(kvtest::Exec(*stranger, QStringLiteral("select seal_key from kv.seal_key")), Exception);
     }
 
     // another database has a key of its own
