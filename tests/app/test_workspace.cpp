@@ -394,7 +394,8 @@ TEST_P(Workspace, SaveAllTasksAsksThePassphraseOnceShowsItsStepsAndStops)
         OnWindow<TPassphraseDialog>([asked](TPassphraseDialog *d) {
             ++*asked;
             d->Phrase->SetText(QStringLiteral("общая фраза"));
-            d->VerifyPhrase->SetText(QStringLiteral("общая фраза"));
+            if (d->VerifyPhrase) // asked twice only on export
+                d->VerifyPhrase->SetText(QStringLiteral("общая фраза"));
             d->SetModalResult(mrOk);
         });
     };
