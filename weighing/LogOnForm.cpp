@@ -137,15 +137,30 @@ TLogOnForm::TLogOnForm(const QStringList &history, QWidget *parent) : QDialog(pa
     connect(ServerTypeCBox, &QComboBox::activated, this, [this] { ServerTypeCBoxChange(); });
     connect(AliasList, &QComboBox::editTextChanged, this, [this] { AliasListChange(); });
     connect(HistoryBtn, &QPushButton::clicked, this, [this] {
-        HistoryPopup->clear();
-        for (int i = 0; i < m_history.size(); ++i)
-            HistoryPopup->addAction(m_history[i], this, [this, i] { HistoryClick(i); });
+        BuildHistoryMenu(HistoryPopup, m_history, [this](int i) { HistoryClick(i); });
         HistoryPopup->popup(HistoryBtn->mapToGlobal(QPoint(0, HistoryBtn->height())));
     });
     for (const QString &h : history) {
         const int at = h.indexOf(QLatin1Char('@'));
         if (at > 0 && AliasList->findText(h.mid(at + 1)) < 0)
             AliasList->addItem(h.mid(at + 1));
+    }
+}
+
+void BuildHistoryMenu(QMenu *menu, const QStringList &history, const std::function<void(int)> &pick)
+{
+    menu->clear();
+    QMenu *current = menu;
+    for (int i = 0; i < history.size(); ++i) {
+        const QString &h = history[i];
+        if (i == 0 && h.startsWith(QLatin1Char('-')))
+            continue;
+        if (h.startsWith(QLatin1Char('>'))) {
+            const QString caption = h.mid(1);
+            current = caption.isEmpty() ? menu : menu->addMenu(caption);
+            continue;
+        }
+        current->addAction(h, menu, [pick, i] { pick(i); });
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStringList>
+#include <functional>
 
 namespace wgt {
 
@@ -26,6 +27,11 @@ QString UserIdArgument(const QStringList &arguments);
 
 // History entries "user@database", newest first, without duplicates (compared in upper case).
 QStringList AddHistoryEntry(QStringList history, const QString &user, const QString &database, int max = 20);
+
+// Fills a history popup: an entry whose user begins with ">" opens a submenu captioned with the
+// rest of its text (one with nothing after ">" closes the open submenu); a leading "-" entry is
+// skipped; other entries call pick with their index, in the open submenu or at the top.
+void BuildHistoryMenu(QMenu *menu, const QStringList &history, const std::function<void(int)> &pick);
 
 class TLogOnForm : public QDialog {
     Q_OBJECT

@@ -452,6 +452,27 @@ TEST(WeighingLogOn, GroupsAndHistory)
     EXPECT_EQ(h, (QStringList{QStringLiteral("B@Y"), QStringLiteral("a@x")}));
 }
 
+TEST(LogOnHistory, MenuEntriesOpenAndCloseSubmenus)
+{
+    // ">" opens a submenu, a bare ">" closes it, a leading "-" is skipped
+    TLogOnForm f({QStringLiteral("-"), QStringLiteral("A@x"), QStringLiteral(">Склад"), QStringLiteral("B@y"),
+                  QStringLiteral("C@z"), QStringLiteral(">"), QStringLiteral("D@w")});
+    f.HistoryBtn->click();
+    const QList<QAction *> top = f.HistoryPopup->actions();
+    ASSERT_EQ(top.size(), 3);
+    EXPECT_EQ(top[0]->text(), QStringLiteral("A@x"));
+    ASSERT_NE(top[1]->menu(), nullptr);
+    EXPECT_EQ(top[1]->text(), QStringLiteral("Склад"));
+    EXPECT_EQ(top[2]->text(), QStringLiteral("D@w"));
+    const QList<QAction *> sub = top[1]->menu()->actions();
+    ASSERT_EQ(sub.size(), 2);
+    EXPECT_EQ(sub[1]->text(), QStringLiteral("C@z"));
+    sub[1]->trigger();
+    EXPECT_EQ(f.UserNameEdit->text(), QStringLiteral("C"));
+    EXPECT_EQ(f.AliasList->currentText(), QStringLiteral("z"));
+    f.HistoryPopup->close();
+}
+
 TEST_F(Station, LogOnDialogAtStartWithoutPassword)
 {
     kvtest::Answering msg;
