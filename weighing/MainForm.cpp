@@ -1,5 +1,7 @@
 #include "weighing/MainForm.h"
 
+#include <algorithm>
+
 #include "app/LogonDialog.h"
 #include "foundation/Versions.h"
 #include "platform/core/Notifier.h"
@@ -150,8 +152,15 @@ void TmainF::BuildLayout()
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->verticalHeader()->setDefaultSectionSize(20);
     DBGrid1->verticalHeader()->hide();
-    for (int c = 0; c < 7; ++c)
-        DBGrid1->setColumnWidth(c, TWeighingModel::WidthOf(c));
+    // the stored widths suit the old 8-point font: a column is at least as wide as its title, and a
+    // date column as a full "dd.MM.yyyy HH:mm:ss", in the font the grid really has
+    const int dateWidth = DBGrid1->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 12;
+    for (int c = 0; c < 7; ++c) {
+        int w = std::max(TWeighingModel::WidthOf(c), DBGrid1->horizontalHeader()->sectionSizeHint(c));
+        if (c == 4 || c == 6)
+            w = std::max(w, dateWidth);
+        DBGrid1->setColumnWidth(c, w);
+    }
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     p2->addWidget(DBGrid1);
     v->addWidget(Panel2, 1);
