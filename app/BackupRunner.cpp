@@ -1,5 +1,6 @@
 #include "app/BackupRunner.h"
 
+#include "platform/core/Exceptions.h"
 #include "platform/db/DbBackup.h"
 #include "platform/db/DbSession.h"
 
@@ -7,13 +8,67 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QUrl>
 
 namespace kv {
 
 QString BackupFileName(const QString &user, const QDate &date)
 {
-    return QStringLiteral("%1_%2.dmp").arg(user, date.toString(QStringLiteral("ddMMyyyy")));
+    // a user name never leads out of the backup folder
+    QString name = user;
+    name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    name.replace(QLatin1String(".."), QLatin1String("_"));
+    return QStringLiteral("%1_%2.dmp").arg(name, date.toString(QStringLiteral("ddMMyyyy")));
+}
+
+QStringList PgDumpOptions(const QString &extra)
+{
+    // what a backup may choose: which objects, ownership and rights, compression, encoding;
+    // never where to connect, as whom, or where to write
+    static const QStringList withValue = {
+        QStringLiteral("--schema"), QStringLiteral("--exclude-schema"), QStringLiteral("--table"),
+        QStringLiteral("--exclude-table"), QStringLiteral("--exclude-table-data"), QStringLiteral("--compress"),
+        QStringLiteral("--encoding"), QStringLiteral("--lock-wait-timeout"), QStringLiteral("-n"), QStringLiteral("-N"),
+        QStringLiteral("-t"), QStringLiteral("-T"), QStringLiteral("-Z"), QStringLiteral("-E")};
+    static const QStringList flags = {
+        QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"), QStringLiteral("--no-acl"),
+        QStringLiteral("--blobs"), QStringLiteral("--no-blobs"), QStringLiteral("--data-only"),
+        QStringLiteral("--schema-only"), QStringLiteral("--no-comments"), QStringLiteral("--verbose"),
+        QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--no-tablespaces"),
+        QStringLiteral("--no-unlogged-table-data"), QStringLiteral("--quote-all-identifiers"),
+        QStringLiteral("--no-security-labels"), QStringLiteral("--no-publications"),
+        QStringLiteral("--no-subscriptions"), QStringLiteral("-O"), QStringLiteral("-x"), QStringLiteral("-b"),
+        QStringLiteral("-B"), QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-v"), QStringLiteral("-c")};
+    const QStringList tokens = QProcess::splitCommand(extra);
+    QStringList out;
+    for (int i = 0; i < tokens.size(); ++i) {
+        const QString &t = tokens[i];
+        if (flags.contains(t)) {
+            out << t;
+            continue;
+        }
+        const qsizetype eq = t.indexOf(QLatin1Char('='));
+        const QString name = t.startsWith(QLatin1String("--")) && eq > 0 ? t.left(eq) : t;
+        if (withValue.contains(name)) {
+            if (name != t) {
+                out << t; // --name=value
+            } else if (i + 1 < tokens.size()) {
+                out << t << tokens[++i];
+            } else {
+                throw Exception(QStringLiteral("Параметр pg_dump \"%1\" без значения").arg(t));
+            }
+            continue;
+        }
+        // short options with the value attached (-nsales)
+        if (t.size() > 2 && !t.startsWith(QLatin1String("--")) && withValue.contains(t.left(2))) {
+            out << t;
+            continue;
+        }
+        throw Exception(QStringLiteral("Недопустимый параметр pg_dump: \"%1\" (сервер, пользователь и файл задаёт "
+                                       "программа)").arg(t));
+    }
+    return out;
 }
 
 QString BackupKvFileName(const QString &dumpFile) { return TDbSession::SqliteKvFilePath(dumpFile); }
@@ -50,16 +105,43 @@ bool PgDump(const TBackupRequest &r, const QString &target, QString &error)
         error = QStringLiteral("Не PostgreSQL: %1").arg(r.Database);
         return false;
     }
-    QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
-                     QStringLiteral("--file=") + target, QStringLiteral("--username=") + r.User,
-                     QStringLiteral("--host=") + url.host()};
-    if (url.port() > 0)
-        args << QStringLiteral("--port=%1").arg(url.port());
-    args << QProcess::splitCommand(r.DopParam);
-    args << QStringLiteral("--dbname=") + url.path().mid(1);
+    QStringList extra;
+    try {
+        extra = PgDumpOptions(r.DopParam);
+    } catch (const Exception &e) {
+        error = e.Message();
+        return false;
+    }
+    // one connection string of quoted values: the server, the database and the user are ours
+    auto quoted = [](QString v) {
+        v.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+        return QLatin1Char('\'') + v + QLatin1Char('\'');
+    };
+    const int port = url.port(5432);
+    const QString conninfo = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
+                                 .arg(quoted(url.host()), QString::number(port), quoted(url.path().mid(1)), quoted(r.User));
+    QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--file=") + target};
+    args << extra << QStringLiteral("--dbname=") + conninfo;
+    // the password in a private password file that names this server, port and user only
+    QTemporaryFile passFile(QDir(QDir::tempPath()).filePath(QStringLiteral("kv-pgpass-XXXXXX")));
+    auto field = [](QString v) {
+        v.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char(':'), QLatin1String("\\:"));
+        return v;
+    };
+    if (!passFile.open() || !passFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        passFile.write(QStringLiteral("%1:%2:*:%3:%4\n")
+                           .arg(field(url.host()), QString::number(port), field(r.User), field(r.Password))
+                           .toUtf8()) < 0 ||
+        !passFile.flush()) {
+        error = QStringLiteral("Файл паролей не записан: %1").arg(passFile.errorString());
+        return false;
+    }
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGPASSWORD"), r.Password); // the child's environment only
+    for (const char *name : {"PGPASSWORD", "PGHOST", "PGHOSTADDR", "PGPORT", "PGSERVICE", "PGSERVICEFILE", "PGUSER",
+                             "PGDATABASE"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("PGPASSFILE"), passFile.fileName());
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(r.Folder);
     p.start(QStringLiteral("pg_dump"), args);
@@ -90,6 +172,18 @@ TBackupResult RunBackup(const TBackupRequest &r)
     const QString kvPart = kvFile + QStringLiteral(".part");
     QFile::remove(part);
     QFile::remove(kvPart);
+    // dumps are the whole database: only their owner reads them (the files exist before anything
+    // is written into them, with that mode)
+    for (const QString &f : {part, kvPart}) {
+        QFile created(f);
+        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+            !created.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            result.Error = QStringLiteral("Файл не записан: %1").arg(f);
+            QFile::remove(part);
+            QFile::remove(kvPart);
+            return result;
+        }
+    }
     const bool sqlite = TDbSession::EngineOf(r.Database) == TDbEngine::SQLite;
     bool ok = false;
     switch (TDbSession::EngineOf(r.Database)) {
@@ -103,6 +197,8 @@ TBackupResult RunBackup(const TBackupRequest &r)
         result.Error = QStringLiteral("Неизвестная база данных: %1").arg(r.Database);
         break;
     }
+    if (!sqlite)
+        QFile::remove(kvPart);
     if (ok && sqlite) {
         QFile::remove(kvFile);
         ok = QFile::rename(kvPart, kvFile);

@@ -2,7 +2,8 @@
 // Backups of a domain's database: pg_dump (custom format) for PostgreSQL, the SQLite online backup
 // for SQLite, into "<user>_<DDMMYYYY>.dmp" in the backup folder; a SQLite dump has the system tables
 // in "<user>_<DDMMYYYY>.kv.dmp" beside it, so the pair opens again as the database "sqlite:<dump>".
-// The password reaches pg_dump only through the child's environment. Old dumps of exactly that
+// The password reaches pg_dump only through a private password file bound to the server and port;
+// extra options may not name the server, the user, the database or the file. Dumps are mode 0600. Old dumps of exactly that
 // user's pattern are removed only after a new dump was written successfully.
 #include <QDateTime>
 #include <QString>
@@ -28,7 +29,10 @@ struct TBackupResult {
     QStringList Removed; // old dumps deleted
 };
 
-// "%s_%s.dmp" of the user and the date as DDMMYYYY.
+// Extra pg_dump options of a domain, checked: raises Exception for anything but the options a backup
+// chooses (objects, ownership, rights, compression, encoding).
+QStringList PgDumpOptions(const QString &extra);
+// "%s_%s.dmp" of the user and the date as DDMMYYYY (path separators and ".." of the name replaced).
 QString BackupFileName(const QString &user, const QDate &date);
 // The kv file of a SQLite dump: "<user>_<DDMMYYYY>.kv.dmp".
 QString BackupKvFileName(const QString &dumpFile);

@@ -1,5 +1,7 @@
 #include "app/Batch.h"
 
+#include "app/Rights.h"
+
 #include "foundation/Archive.h"
 #include "foundation/FileStorage.h"
 #include "foundation/Versions.h"
@@ -13,6 +15,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 
 namespace kv {
 
@@ -29,7 +32,23 @@ void Print(FILE *f, const QString &text)
     std::fflush(f);
 }
 
-bool Carries(const QString &arg, const QString &key) { return arg.toUpper().contains(key); }
+// A key counts only at the start of an argument: a path that contains "run_script:" names no step.
+bool Carries(const QString &arg, const QString &key) { return arg.startsWith(key, Qt::CaseInsensitive); }
+
+// An argument as messages show it: a password never.
+QString Shown(const QString &arg)
+{
+    return Carries(arg, QStringLiteral("PASS:")) ? arg.left(5) + QStringLiteral("***") : arg;
+}
+
+bool HasRight(TDbSession &session, const char *function)
+{
+    try {
+        return CallPkgUtlInteger(&session, QLatin1String(function)) != 0;
+    } catch (const Exception &) {
+        return false;
+    }
+}
 // The value after as many characters as the key has, in the case it was typed.
 QString ValueOf(const QString &arg, const QString &key) { return arg.mid(key.size()); }
 
@@ -84,6 +103,44 @@ struct Fail {
 };
 
 } // namespace
+
+QStringList ResolvePasswords(const QStringList &args, FILE *in)
+{
+    QStringList out = args;
+    for (int i = 1; i < out.size(); ++i) {
+        if (!Carries(out[i], QStringLiteral("PASS:")))
+            continue;
+        const QString v = ValueOf(out[i], QStringLiteral("PASS:"));
+        if (v == QLatin1String("-")) {
+            QByteArray line;
+            for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in))
+                line += char(c);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            out[i] = out[i].left(5) + QString::fromUtf8(line);
+        } else if (v.isEmpty() && qEnvironmentVariableIsSet("KV_PASSWORD")) {
+            out[i] = out[i].left(5) + qEnvironmentVariable("KV_PASSWORD");
+        }
+    }
+    qunsetenv("KV_PASSWORD"); // read once: children of the program do not inherit it
+    return out;
+}
+
+QStringList WithoutPasswords(const QStringList &args)
+{
+    QStringList out = args;
+    for (int i = 1; i < out.size(); ++i)
+        if (Carries(out[i], QStringLiteral("PASS:")))
+            out[i] = out[i].left(5);
+    return out;
+}
+
+void HidePasswordsInArgv(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && qstrnicmp(argv[i], "PASS:", 5) == 0)
+            std::memset(argv[i] + 5, 0, std::strlen(argv[i] + 5));
+}
 
 QString CommandLineHelp()
 {
@@ -158,7 +215,7 @@ int RunBatch(const QStringList &args, FILE *err)
         if (i >= args.size() || !args[i].toUpper().startsWith(key))
             return report({ExitBadArgs, QStringLiteral("аргумент %1 должен начинаться с \"%2\": %3")
                                             .arg(i)
-                                            .arg(key.toLower(), i < args.size() ? (i == 2 ? QStringLiteral("***") : args[i])
+                                            .arg(key.toLower(), i < args.size() ? (i == 2 ? QStringLiteral("***") : Shown(args[i]))
                                                                                 : QStringLiteral("(нет)"))});
     }
     for (int i = 4; i < args.size(); ++i) {
@@ -167,7 +224,7 @@ int RunBatch(const QStringList &args, FILE *err)
         if (step == QLatin1String("SAVE_ID:")) {
             const QString v = ValueOf(a, step).trimmed();
             if (v.isEmpty())
-                return report({ExitBadArgs, QStringLiteral("не указан ID в аргументе \"%1\"").arg(a)});
+                return report({ExitBadArgs, QStringLiteral("не указан ID в аргументе \"%1\"").arg(Shown(a))});
             bool ok = false;
             v.toInt(&ok);
             if (!ok)
@@ -184,7 +241,7 @@ int RunBatch(const QStringList &args, FILE *err)
             }
         } else if (!Carries(a, QStringLiteral("CONNECT_AS:")) && !Carries(a, QStringLiteral("SAVE_NAME:")) &&
                    !Carries(a, QStringLiteral("SAVE_COMPRESS:"))) {
-            return report({ExitBadArgs, QStringLiteral("неизвестный аргумент \"%1\"").arg(a)});
+            return report({ExitBadArgs, QStringLiteral("неизвестный аргумент \"%1\"").arg(Shown(a))});
         }
     }
 
@@ -211,11 +268,27 @@ int RunBatch(const QStringList &args, FILE *err)
     if (!KvSchemaExists(session))
         return report({ExitFailed, QStringLiteral("в базе данных \"%1\" нет схемы kv").arg(session.LogonDatabase())});
 
-    // 3. the steps, in order; an error ends the run
+    // 3. the steps, in order; an error ends the run. The run ends as a clean log-off does: what
+    // succeeded is committed (after each step, so that a later failure cannot undo it), a failed
+    // statement changed nothing.
+    const bool sqlite = session.Engine() == TDbEngine::SQLite;
+    const bool admin = HasRight(session, "admin_users");
     int code = ExitOk;
+    auto commit = [&](const QString &a) -> int {
+        try {
+            session.Commit();
+        } catch (const Exception &e) {
+            return report({ExitFailed, QStringLiteral("аргумент \"%1\": изменения не сохранены: %2").arg(Shown(a), e.Message())});
+        }
+        return ExitOk;
+    };
     for (int i = 4; i < args.size(); ++i) {
         const QString &a = args[i];
         const QString step = BatchStepKey(a);
+        // a SQLite file keeps its users in plain tables: only its administrators change it by batch
+        if (sqlite && !admin && (step == QLatin1String("RUN_SCRIPT:") || step == QLatin1String("LOAD_FILE:")))
+            return report({ExitFailed, QStringLiteral("аргумент \"%1\": скрипты и загрузку файлов в базу SQLite "
+                                                      "выполняет только администратор").arg(Shown(a))});
         try {
             if (step == QLatin1String("RUN_SCRIPT:")) {
                 for (const QString &f : ScriptFiles(ValueOf(a, step))) {
@@ -231,6 +304,9 @@ int RunBatch(const QStringList &args, FILE *err)
             } else if (step == QLatin1String("LOAD_FILE:")) {
                 for (const QString &f : LoadFiles(ValueOf(a, step))) {
                     if (IsProgramBuild(f)) {
+                        if (!admin)
+                            return report({ExitFailed, QStringLiteral("файл \"%1\": сборку программы сохраняет в базе "
+                                                                      "данных только администратор").arg(f)});
                         TOCommit guard(&session);
                         TOracleFileStorage storage(1, 500000);
                         storage.SetSession(&session);
@@ -242,7 +318,7 @@ int RunBatch(const QStringList &args, FILE *err)
                     const auto stream = LoadArchiveFile(f);
                     if (!stream)
                         return report({ExitFailed, QStringLiteral("файл \"%1\" не распакован").arg(f)});
-                    const QString text = TStrings::DecodeSystemText(stream->data());
+                    const QString text = TStrings::DecodeFileText(stream->data(), f);
                     TImportReport rep;
                     TImportQuestions questions;
                     questions.AskPassphrase = [] { return qEnvironmentVariable("KV_EXCHANGE_PASSPHRASE"); };
@@ -279,10 +355,14 @@ int RunBatch(const QStringList &args, FILE *err)
                                    .arg(written, secrets.Passwords.Without.join(QLatin1Char('\n'))));
             }
         } catch (const Exception &e) {
-            return report({ExitFailed, QStringLiteral("аргумент \"%1\": %2").arg(a, e.Message())});
+            commit(a);
+            return report({ExitFailed, QStringLiteral("аргумент \"%1\": %2").arg(Shown(a), e.Message())});
         } catch (const std::exception &e) {
-            return report({ExitFailed, QStringLiteral("аргумент \"%1\": %2").arg(a, QString::fromUtf8(e.what()))});
+            commit(a);
+            return report({ExitFailed, QStringLiteral("аргумент \"%1\": %2").arg(Shown(a), QString::fromUtf8(e.what()))});
         }
+        if (commit(a) != ExitOk)
+            return ExitFailed;
     }
     return code;
 }
@@ -298,9 +378,12 @@ int RunCommandLine(const TCommandLine &line, FILE *out, FILE *err)
     }
     if (line.Batch)
         return RunBatch(args, err);
+    QStringList masked;
+    for (int i = 1; i < args.size(); ++i)
+        masked << Shown(args[i]);
     Print(err, QStringLiteral("kolvaren: нет шага пакетного режима (run_script:, load_file:, save_id:) в аргументах "
                               "\"%1\"; окно программы в этой сборке не открывается\n")
-                   .arg(args.mid(1).join(QLatin1Char(' '))));
+                   .arg(masked.join(QLatin1Char(' '))));
     return ExitBadArgs;
 }
 

@@ -14,11 +14,19 @@ constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;    // a step failed
 constexpr int ExitBadArgs = 2;   // the arguments cannot be used
 
+// The password arguments resolved: "PASS:-" reads one line of standard input, an empty "PASS:"
+// takes the environment variable KV_PASSWORD (when set); other arguments are kept as they are.
+QStringList ResolvePasswords(const QStringList &args, FILE *in = stdin);
+// The arguments with every "PASS:" value dropped (what the program keeps once it has read them).
+QStringList WithoutPasswords(const QStringList &args);
+// Overwrites the values of "PASS:" in argv, so that the process list no longer shows them.
+void HidePasswordsInArgv(int argc, char **argv);
+
 // The help text (keys in lower case).
 QString CommandLineHelp();
 // Any argument (after the program) exactly "/?".
 bool IsHelpRequest(const QStringList &args);
-// Any argument from the fourth on carries "RUN_SCRIPT:", "LOAD_FILE:" or "SAVE_ID:".
+// Any argument starts with "RUN_SCRIPT:", "LOAD_FILE:" or "SAVE_ID:".
 bool IsBatchRequest(const QStringList &args);
 
 // Runs the batch; args[0] is the program. Messages go to err, nothing to a window.

@@ -17,9 +17,9 @@ std::optional<TCommandLine> &programLine()
 
 QString BatchStepKey(const QString &arg)
 {
-    const QString up = arg.toUpper();
+    // a key counts only at the start of an argument: a path that contains "run_script:" names no step
     for (const char *k : {"RUN_SCRIPT:", "LOAD_FILE:", "SAVE_ID:"})
-        if (up.contains(QLatin1String(k)))
+        if (arg.startsWith(QLatin1String(k), Qt::CaseInsensitive))
             return QLatin1String(k);
     return QString();
 }
@@ -33,7 +33,8 @@ TCommandLine ParseCommandLine(const QStringList &args)
         const QString up = a.toUpper();
         if (a == QLatin1String("/?"))
             c.Help = true;
-        if (i >= 4 && !BatchStepKey(a).isEmpty())
+        // a step anywhere: log-on arguments out of place then end with a message, never in a window
+        if (!BatchStepKey(a).isEmpty())
             c.Batch = true;
         if (up == QLatin1String("IS_DESIGN"))
             c.DesignMode = true;

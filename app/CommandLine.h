@@ -10,7 +10,7 @@ namespace kv {
 struct TCommandLine {
     QStringList Arguments; // as given, the program first
     bool Help = false;     // an argument exactly "/?"
-    bool Batch = false;    // an argument from the fourth on names a batch step
+    bool Batch = false;    // an argument names a batch step (the batch then checks the log-on arguments)
     bool DesignMode = false; // "IS_DESIGN" (any case)
     // The first three arguments are "USER:", "PASS:", "HOST:" (any case); the values as typed.
     bool HasLogon = false;
@@ -21,7 +21,7 @@ struct TCommandLine {
 };
 
 TCommandLine ParseCommandLine(const QStringList &args);
-// The batch step an argument names ("RUN_SCRIPT:", "LOAD_FILE:", "SAVE_ID:"), or empty.
+// The batch step an argument starts with ("RUN_SCRIPT:", "LOAD_FILE:", "SAVE_ID:"), or empty.
 QString BatchStepKey(const QString &arg);
 
 // The command line of this process: what SetProgramArguments gave, else the application's arguments,

@@ -4,6 +4,7 @@
 #include "components/ControlBuilders.h"
 #include "foundation/DModuleLink.h"
 #include "foundation/LookupDataSets.h"
+#include "foundation/SqlHelpers.h"
 #include "foundation/Values.h"
 #include "foundation/Versions.h"
 #include "platform/db/DbDataSet.h"
@@ -468,7 +469,8 @@ QString TBaseOracleDModule::FindIDsByName(const QString &name, TDbDataSet *dataS
                 text = SQLDateLiteral(id->AsDateTime());
                 break;
             default:
-                text = id->AsString();
+                // integers as numbers; anything else only as a quoted literal, never raw SQL
+                text = IsSqlLiteral(id->AsString()) ? id->AsString() : SQLQuote(id->AsString());
             }
             result = JoinWithSeparator(result, text, QStringLiteral(","));
         }

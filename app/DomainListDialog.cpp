@@ -3,11 +3,13 @@
 #include "components/ControlBuilders.h"
 #include "components/ToolBar.h"
 #include "foundation/Archive.h"
+#include "foundation/IniStore.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
 #include "taskmodel/Domains.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +21,18 @@ namespace kv {
 static const QString kDomainExt = QStringLiteral(".dkvn");
 static const QString kGzExt = QStringLiteral(".gz");
 
-QString DomainsFilePath() { return QDir::current().filePath(QStringLiteral("Domains.xml")); }
+// Never the current folder: whoever controls the folder a program starts in must not choose
+// the domains (and their connect scripts).
+QString DomainsFilePath() { return QDir(QuillmarConfigFolder()).filePath(QStringLiteral("Domains.xml")); }
+
+QString DomainsReadPath()
+{
+    const QString own = DomainsFilePath();
+    if (QFile::exists(own))
+        return own;
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Domains.xml"));
+    return QFile::exists(beside) ? beside : own;
+}
 
 void WriteDomainsFile(TDomains &domains)
 {
@@ -173,7 +186,7 @@ void TDomainsDialog::FillList(int selectIndex)
         // files that travel without encryption are shown as such
         if (d->IsPlainTransport())
             item->setToolTip(0, QStringLiteral("Файл области загружается по незащищённому протоколу %1")
-                                    .arg(d->Protocol().toUpper()));
+                                    .arg(d->Transport().toUpper()));
     }
     if (items->Count() > 0 && selectIndex >= 0 && selectIndex < items->Count())
         ListView->SetSelected(ListView->Items(selectIndex));

@@ -10,8 +10,10 @@ class TMToolBar;
 class TAction;
 class TDomains;
 
-// Path of "Domains.xml" in the current folder.
+// Path of "Domains.xml" in the user's configuration folder (where the list is written).
 QString DomainsFilePath();
+// The list read at start-up: the configuration folder's, else the one beside the program.
+QString DomainsReadPath();
 // Writes the list's text to the file, or deletes the file when the list is empty (EFileError when
 // it cannot be written or deleted).
 void WriteDomainsFile(TDomains &domains);

@@ -461,12 +461,15 @@ int TTaskDomainFrame::SaveAllTasks(const QString &folder)
     TSplash splash(QStringLiteral("Сохранение задач"));
     splash.AllowCancel();
     TTreeNode *first = splash.GetWindow() ? splash.GetWindow()->ProgressTree->GetFirstNode() : nullptr;
-    // every task under the domain: by level, then the parents' order, then their own
+    // every task under the domain: by level, then the parents' order, then their own; a cycle in
+    // the parent links ends when the depth passes the number of rows (each row once, at its least depth)
     TDbQuery q(session, QStringLiteral(
                             "with recursive t(id, lvl) as (select id, 0 from kv.list where id = :ID "
-                            "union all select l.id, t.lvl + 1 from kv.list l join t on l.fk_id = t.id) "
-                            "select l.id, l.name, l.tag_id from t join kv.list l on l.id = t.id where l.ftype = 3 "
-                            "order by t.lvl, (select p.sort_num from kv.list p where p.id = l.fk_id) nulls first, "
+                            "union all select l.id, t.lvl + 1 from kv.list l join t on l.fk_id = t.id "
+                            "where t.lvl < (select count(*) from kv.list)), "
+                            "u(id, lvl) as (select id, min(lvl) from t group by id) "
+                            "select l.id, l.name, l.tag_id from u join kv.list l on l.id = u.id where l.ftype = 3 "
+                            "order by u.lvl, (select p.sort_num from kv.list p where p.id = l.fk_id) nulls first, "
                             "l.sort_num"));
     q.DeclareVariable(QStringLiteral("ID"), otInteger);
     q.SetVariable(QStringLiteral("ID"), m_node.ID.toLongLong());
@@ -523,8 +526,12 @@ int TTaskDomainFrame::LoadTaskFile(const QString &fileName)
         return 0;
     TImportQuestions questions;
     questions.AskPassphrase = [&fileName] { return TPassphraseDialog::Ask(false, QFileInfo(fileName).fileName()); };
-    const int id =
-        ImportTreeItem(TStrings::DecodeSystemText(buffer->data()), false, session, m_node.TagID, nullptr, questions);
+    // the loading scripts run with the importer's rights: he sees them first
+    questions.ConfirmScripts = [](const QString &scripts) {
+        return AskQuestion(QStringLiteral("Выполнить скрипты загрузки из файла?\n\n") + scripts);
+    };
+    const int id = ImportTreeItem(TStrings::DecodeFileText(buffer->data(), fileName), false, session, m_node.TagID,
+                                  nullptr, questions);
     Refresh();
     if (id && OnPageChange)
         OnPageChange(this, 4, QString::number(id));

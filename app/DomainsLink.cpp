@@ -21,7 +21,7 @@ void ApplyProxyOptions()
 
 void LoadDomainsFile()
 {
-    const QString path = DomainsFilePath();
+    const QString path = DomainsReadPath();
     if (!QFile::exists(path)) {
         // the dialog deletes the file when every location is gone: so is the list
         GetDomains()->Items()->Clear();
@@ -32,7 +32,7 @@ void LoadDomainsFile()
     try {
         std::unique_ptr<QBuffer> buffer = LoadArchiveFile(path);
         if (buffer)
-            LoadDomainFiles(TStrings::DecodeSystemText(buffer->data()));
+            LoadDomainFiles(TStrings::DecodeFileText(buffer->data(), path));
     } catch (const Exception &e) {
         // a damaged list must not stop the start-up
         NotifyError(QStringLiteral("Файл \"%1\": %2").arg(path, e.Message()));

@@ -3,7 +3,7 @@
 
 namespace kv {
 
-// Reads "Domains.xml" of the current folder into the shared list and fetches its files; without
+// Reads "Domains.xml" of the configuration folder (else the program's folder) into the shared list and fetches its files; without
 // the file the shared list is emptied (its locations were all deleted).
 void LoadDomainsFile();
 

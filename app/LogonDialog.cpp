@@ -30,6 +30,10 @@ const QString ltVerifyFail = QStringLiteral("Проверка не пройде�
 const QString ltChangePassword = QStringLiteral("Вы хотите изменить ваш пароль сейчас?");
 const QString ltExpired = QStringLiteral("Ваш пароль устарел");
 int FailedLogonCount = 0;
+const QString ltSqliteBoundary = QStringLiteral(
+    "Файл SQLite защищает только доступ к самому файлу: пользователи, роли и права хранятся в нём "
+    "в обычных таблицах, и кто может писать в файл, тот может изменить и их. Скрипты и загрузку файлов "
+    "в базу SQLite выполняет только администратор.");
 
 bool AllowDuplicateHistory = false;
 
@@ -407,10 +411,13 @@ TLogOnForm::TLogOnForm(TComponent *owner) : TForm(owner)
     SetupControl(AliasList, QStringLiteral("AliasList"), GroupBox, alNone);
     AliasList->SetBounds(130, 68, 220, 22);
     AliasList->setEditable(true);
+    AliasList->SetHint(QStringLiteral("Файл SQLite (*.sqlite, *.db) или postgresql://сервер:порт/база\n\n") +
+                       ltSqliteBoundary);
+    AliasList->SetShowHint(true);
     FileBtn = new TButton(this);
     SetupControl(FileBtn, QStringLiteral("FileBtn"), GroupBox, alNone);
     FileBtn->SetCaption(QStringLiteral("…"));
-    FileBtn->SetHint(QStringLiteral("Выбрать файл базы данных SQLite"));
+    FileBtn->SetHint(QStringLiteral("Выбрать файл базы данных SQLite\n\n") + ltSqliteBoundary);
     FileBtn->SetShowHint(true);
     FileBtn->SetBounds(354, 68, 24, 22);
     FileBtn->OnClick = [this](QObject *) { ChooseFile(); };

@@ -27,6 +27,8 @@ class TPopupMenu;
 extern QString LogonCopyrightString;
 extern QString LogonBuildString;
 extern const QString ltConfirmTitle;
+// What a SQLite file can and cannot protect (the dialog's help on the database field).
+extern const QString ltSqliteBoundary;
 extern const QString ltNewPassword;
 extern const QString ltVerify;
 extern const QString ltVerifyFail;

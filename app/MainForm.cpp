@@ -8,6 +8,7 @@
 #include "app/PasswordDialog.h"
 #include "components/ControlBuilders.h"
 #include "app/Rights.h"
+#include "foundation/Archive.h"
 #include "foundation/Save.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbSession.h"
@@ -171,6 +172,7 @@ void TTaskMainForm::ReadSettings()
     const bool showHint = s.ReadBool(QStringLiteral("ShowHint"), true);
     ShowHintAction->SetChecked(showHint);
     Application()->SetShowHint(showHint);
+    SetMaxUnpackedSize(qint64(s.ReadInteger(QStringLiteral("MaxUnpackedMB"), 256)) << 20);
     if (DM) {
         DM->AutoCheckVersion = s.ReadBool(QStringLiteral("AutoCheckVersion"), true);
         DM->AutoSendMessage = s.ReadBool(QStringLiteral("AutoSendMessage"), true);

@@ -1,5 +1,6 @@
 #include "app/SessionTabs.h"
 
+#include "app/Batch.h"
 #include "app/DataModules.h"
 #include "app/LogonDialog.h"
 #include "components/ControlBuilders.h"
@@ -265,6 +266,8 @@ void TTaskLoadToolBar::Start()
         databases = commaList(line.Host);
         schemas = users = commaList(line.User.toUpper());
         passwords = commaList(line.Password);
+        // read once; the program keeps no copy (line is not used after this)
+        SetProgramArguments(WithoutPasswords(line.Arguments));
     }
 
     LoadDomainsFile();

@@ -1,6 +1,7 @@
 // Kolvaren entry point: the command line decides between the help, the batch mode (neither needs
 // a display) and the main window.
 #include "app/Batch.h"
+#include "app/LogonDialog.h"
 #include "app/Startup.h"
 
 #include <QApplication>
@@ -13,6 +14,9 @@ int main(int argc, char **argv)
         args << QString::fromLocal8Bit(argv[i]);
     // task texts and exchange files create their objects by stored class name
     kv::RegisterProgramClasses();
+    // passwords from the environment or standard input, and out of the process list
+    args = kv::ResolvePasswords(args);
+    kv::HidePasswordsInArgv(argc, argv);
     kv::SetProgramArguments(args);
     const kv::TCommandLine &line = kv::ProgramCommandLine();
     if (line.Help || line.Batch) {

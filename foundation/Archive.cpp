@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
+#include <algorithm>
+#include <atomic>
 
 namespace kv {
 
@@ -88,9 +90,15 @@ bool UnpackMember(const QByteArray &packed, qsizetype &offset, QByteArray &out, 
     }
     Q_UNUSED(FlagText);
 
-    const TZUnpacked body = ZUnpack(packed.constData() + p, size - p, TZFormat::Raw);
+    // a small file may unpack to gigabytes: stop at the limit, before memory runs out
+    const qint64 limit = MaxUnpackedSize() - qint64(out.size());
+    const TZUnpacked body = ZUnpack(packed.constData() + p, size - p, TZFormat::Raw, std::max<qint64>(limit, 0));
     if (body.Status == TZUnpacked::Truncated)
         return truncated();
+    if (body.Status == TZUnpacked::TooLong) {
+        SetError(error, QStringLiteral("распакованные данные больше %1 МБ").arg(MaxUnpackedSize() >> 20));
+        return false;
+    }
     if (body.Status != TZUnpacked::Ok) {
         SetError(error, body.Message.isEmpty() ? QStringLiteral("данные повреждены") : body.Message);
         return false;
@@ -135,6 +143,13 @@ bool GzipPack(const QByteArray &data, const QString &name, QByteArray &packed, Q
     packed = out;
     return true;
 }
+
+namespace {
+std::atomic<qint64> g_maxUnpacked{qint64(256) << 20};
+} // namespace
+
+qint64 MaxUnpackedSize() { return g_maxUnpacked.load(); }
+void SetMaxUnpackedSize(qint64 bytes) { g_maxUnpacked.store(bytes > 0 ? bytes : qint64(256) << 20); }
 
 bool GzipUnpack(const QByteArray &packed, QByteArray &data, QString *error)
 {

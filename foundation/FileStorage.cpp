@@ -1,5 +1,6 @@
 #include "foundation/FileStorage.h"
 
+#include "foundation/Archive.h"
 #include "foundation/DModuleLink.h"
 #include "foundation/OracleQuery.h"
 #include "foundation/Versions.h"
@@ -213,6 +214,15 @@ int TOracleFileStorage::Download(const QString &fileName, QIODevice &target)
     const qint64 compressSize = h.FieldAsInteger(4);
     const QString hash = h.FieldAsString(5).trimmed().toLower();
     h.Close();
+    // sizes are read from the database: a header claiming more than any file may unpack to is refused
+    // before anything is allocated for it
+    if (fileSize < 0 || compressSize < 0 || fileSize > MaxUnpackedSize() || compressSize > MaxUnpackedSize()) {
+        error(QStringLiteral("Размер файла %1 в базе данных (%2 байт) больше допустимого (%3 МБ)")
+                  .arg(fileName)
+                  .arg(std::max(fileSize, compressSize))
+                  .arg(MaxUnpackedSize() >> 20));
+        return Failed;
+    }
 
     TOQuery items(QStringLiteral("select item from kv.file_items where file_header_id = :HEADER_ID\norder by item_num"),
                   Session);
@@ -227,8 +237,10 @@ int TOracleFileStorage::Download(const QString &fileName, QIODevice &target)
         if (!DoStep(QStringLiteral("Выгружено (%1 К из %2 К)").arg(KB(read)).arg(KB(compressSize))))
             return Failed;
         const QByteArray block = q.FieldAsBytes(0);
-        buffer.append(block);
         read += block.size();
+        if (read > compressSize)
+            break; // more blocks than the header says: refused below
+        buffer.append(block);
         SetProgress(compressSize, read);
     }
     q.Close();

@@ -202,8 +202,11 @@ void TMIni::WriteString(const QString &section, const QString &ident, const QStr
     if (!replaced)
         sections[s].entries.append(Entry{ident, value});
     const QByteArray bytes = Format(sections).toUtf8();
+    // settings hold addresses, user names and proxy accounts: the user's alone
+    const auto own = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(own) || file.write(bytes) != bytes.size() ||
+        !file.commit() || !QFile::setPermissions(m_fileName, own))
         throw EFileError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(m_fileName, file.errorString()));
     m_sections = sections;
     m_loaded = true;
@@ -274,6 +277,7 @@ QString QuillmarConfigFolder()
         base = QDir::homePath() + QStringLiteral("/.config");
     const QString folder = base + QStringLiteral("/Quillmar");
     QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return folder;
 }
 

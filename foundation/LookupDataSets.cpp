@@ -281,7 +281,8 @@ QString TLookupDataSetCache::FindIDs(const QString &sql, const QString &name, in
         switch (q.FieldType(0)) {
         case otFloat: ids << FloatToStr(q.FieldAsFloat(0), u'.'); break;
         case otDate: ids << SQLDateLiteral(QDateTimeToDateTime(q.FieldAsDate(0))); break;
-        default: ids << q.FieldAsString(0); break;
+        case otInteger: ids << QString::number(q.FieldAsInteger(0)); break;
+        default: ids << SQLQuote(q.FieldAsString(0)); break; // a text key is a quoted literal, never raw SQL
         }
     }
     return ids.join(u',');

@@ -228,7 +228,7 @@ QString LookupSourceToSQL(const QString &source, const QString &alias)
         QString code = dash < 0 ? QString() : line.left(dash);
         code.remove(u' ');
         const QString name = dash < 0 ? line : line.mid(dash + 1);
-        parts << QStringLiteral("select %1 as id, %2 as %3 from dual").arg(NumberLiteral(code), SQLQuote(name), alias);
+        parts << QStringLiteral("select %1 as id, %2 as %3 from kv.dual").arg(NumberLiteral(code), SQLQuote(name), alias);
     }
     return parts.join(QStringLiteral("\n\runion all\n\r"));
 }
@@ -277,8 +277,21 @@ void AddOrCondition(TStrings *conditions, const QString &condition)
         conditions->Add(QStringLiteral("or ") + condition);
 }
 
+bool IsSqlLiteral(const QString &value)
+{
+    // what ValueToSQL writes: a number, a quoted text with its quotes doubled, a date literal
+    static const QRegularExpression literal(QStringLiteral(
+        "^(?:-?\\d+(?:\\.\\d+)?(?:[eE][-+]?\\d+)?|'(?:[^']|'')*'|"
+        "TO_DATE\\('\\d{2}\\.\\d{2}\\.\\d{4} \\d{2}:\\d{2}:\\d{2}','DD\\.MM\\.YYYY HH24:MI:SS'\\))$"));
+    return literal.match(value).hasMatch();
+}
+
 void BuildInConditions(TStrings *out, const QStringList &values, const QString &column)
 {
+    // the values go into the text as they are: only literals, never a piece of SQL
+    for (const QString &v : values)
+        if (!v.isEmpty() && !IsSqlLiteral(v))
+            throw EConvertError(QStringLiteral("Значение <%1> не является литералом SQL").arg(v));
     out->Clear();
     bool nullSeen = false;
     QStringList run;

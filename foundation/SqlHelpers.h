@@ -43,7 +43,10 @@ QString SQLIsNull(const QString &column);
 QString SQLEquals(const QString &a, const QString &b);
 QString SQLOr(const QString &a, const QString &b);
 void AddOrCondition(TStrings *conditions, const QString &condition);
+// Raises EConvertError for a value that is not an SQL literal (IsSqlLiteral).
 void BuildInConditions(TStrings *out, const QStringList &values, const QString &column);
+// A literal as ValueToSQL writes it: a number, a quoted text, a TO_DATE of a date.
+bool IsSqlLiteral(const QString &value);
 // The literal of a typed text; a number that does not parse raises EConvertError.
 QString ValueToSQL(int createFieldType, const QString &text);
 int GetCreateFieldType(TFieldType type);

@@ -56,7 +56,7 @@ QString LoadTaskScript(const QString &listId, TDbSession *session, TDateTime his
     q.GetQuery()->Execute();
     if (q.GetQuery()->Eof())
         return QString();
-    return TStrings::DecodeSystemText(q.GetQuery()->FieldAsBytes(0));
+    return TStrings::DecodeFileText(q.GetQuery()->FieldAsBytes(0), QStringLiteral("текст задачи (ID = %1)").arg(listId));
 }
 
 void InsertTaskScript(const QString &listId, const QString &text, TDbSession *session, TDateTime historyDate)

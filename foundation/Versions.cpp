@@ -1,5 +1,7 @@
 #include "foundation/Versions.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
@@ -86,12 +88,15 @@ QByteArray TMVersions::FindVersionData(const QByteArray &fileBytes)
             return QByteArray();
         const qsizetype dataStart = at + begin.size();
         const qsizetype stop = fileBytes.indexOf(end, dataStart);
-        if (stop >= 0 && stop - dataStart <= MaxBlockSize) {
+        if (stop < 0)
+            return QByteArray(); // no end after this marker: none after a later one either
+        if (stop - dataStart <= MaxBlockSize) {
             const QByteArray data = fileBytes.mid(dataStart, stop - dataStart);
             if (!data.contains('\0'))
                 return data;
         }
-        from = dataStart;
+        // markers before stop share this end: only those close enough to it can hold a block
+        from = std::max(dataStart, stop - MaxBlockSize - begin.size());
     }
 }
 

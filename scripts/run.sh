@@ -30,7 +30,7 @@ if [[ ! -f "$demo_dir/demo.filled" ]]; then
   new_db=0
   [[ -s "$db" ]] || new_db=1
   cp "$root/demo/demo_tables.sqlite.sql" "$demo_dir/demo_tables.sql"
-  if ! "$build/app/kolvaren" "USER:demo" "PASS:$pass" "HOST:$db" \
+  if ! KV_PASSWORD="$pass" "$build/app/kolvaren" "USER:demo" "PASS:" "HOST:$db" \
       "RUN_SCRIPT:$demo_dir/demo_tables.sql" "LOAD_FILE:$root/demo/demo.dkvn"; then
     echo "Демо-база не заполнена: см. сообщения выше" >&2
     (( new_db )) && rm -f "$db" "$demo_dir/demo.kv.sqlite" "$db-wal" "$db-shm" \
@@ -40,4 +40,5 @@ if [[ ! -f "$demo_dir/demo.filled" ]]; then
   touch "$demo_dir/demo.filled"
   echo "Демо-база заполнена: таблицы demo_* и область «Демонстрация»"
 fi
-exec "$build/app/kolvaren" "USER:demo" "PASS:$pass" "HOST:$db" "$@"
+# the password goes by the environment, never into the process list
+KV_PASSWORD="$pass" exec "$build/app/kolvaren" "USER:demo" "PASS:" "HOST:$db" "$@"

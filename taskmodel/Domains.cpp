@@ -33,12 +33,12 @@ QString DocumentName(const QString &url, bool remote)
 QString UnpackedText(const QByteArray &bytes, const QString &name)
 {
     if (!name.endsWith(ArchiveFileExt))
-        return TStrings::DecodeSystemText(bytes);
+        return TStrings::DecodeFileText(bytes, name);
     QByteArray data;
     QString error;
     if (!GzipUnpack(bytes, data, &error))
         throw EFileError(QStringLiteral("Ошибка распаковки файла <%1>: %2").arg(name, error));
-    return TStrings::DecodeSystemText(data);
+    return TStrings::DecodeFileText(data, name);
 }
 
 QString ConfirmIdent(const TDomainItem *item, const TSQLScriptsOptions &scripts)
@@ -78,9 +78,11 @@ QString TDomainItem::Protocol() const
     return m.hasMatch() ? m.captured(1).toLower() : QString();
 }
 
+QString TDomainItem::Transport() const { return m_transport.isEmpty() ? Protocol() : m_transport; }
+
 bool TDomainItem::IsPlainTransport() const
 {
-    const QString p = Protocol();
+    const QString p = Transport();
     return p == QLatin1String("http") || p == QLatin1String("ftp");
 }
 
@@ -88,6 +90,7 @@ void TDomainItem::Fetch()
 {
     Text.clear();
     Error.clear();
+    m_transport.clear();
     const QString url = m_url.trimmed();
     const QString protocol = Protocol();
     try {
@@ -104,6 +107,10 @@ void TDomainItem::Fetch()
         if (protocol == QLatin1String("http") || protocol == QLatin1String("https")) {
             TBaseIdHTTP http;
             body = http.Get(url);
+            // an https address redirected to http arrived in the clear: it counts as http
+            const QString arrived = QUrl(http.EffectiveUrl()).scheme().toLower();
+            if (!arrived.isEmpty())
+                m_transport = arrived;
         } else if (protocol == QLatin1String("ftp")) {
             // FTP goes direct: the options' proxy is an HTTP proxy
             TNetClient ftp;
@@ -191,7 +198,7 @@ void TDomains::ParseItems(TTreeTaskMap &rows, int &counter) const
         if (info.Version() != 1)
             continue;
         const QString note = item->IsPlainTransport()
-                                 ? QStringLiteral(" (незащищённый протокол %1)").arg(item->Protocol().toUpper())
+                                 ? QStringLiteral(" (незащищённый протокол %1)").arg(item->Transport().toUpper())
                                  : QString();
         for (TTreeTask row : blocks) {
             const QString fk = row.FK_ID;
@@ -223,7 +230,7 @@ QString TDomains::TransportNote(const QString &rowId) const
     if (!item || !item->IsPlainTransport())
         return QString();
     return QStringLiteral("Файл области <%1> получен по незащищённому протоколу %2")
-        .arg(item->URL(), item->Protocol().toUpper());
+        .arg(item->URL(), item->Transport().toUpper());
 }
 
 bool TDomains::ConfirmConnectScripts(const QString &rowId, const TSQLScriptsOptions &scripts) const

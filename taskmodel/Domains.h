@@ -32,13 +32,16 @@ public:
 
     // "http", "https", "ftp", ... in lower case; empty for a local path.
     QString Protocol() const;
-    // Fetched without encryption (http, ftp).
+    // The protocol the last fetch arrived by (after redirects; before any fetch: the address's).
+    QString Transport() const;
+    // Fetched without encryption (http, ftp; an https address redirected to http too).
     bool IsPlainTransport() const;
     // Fetches the file into Text (Error on failure); Text and Error are reset first.
     void Fetch();
 
 private:
     QString m_url;
+    QString m_transport; // scheme the last fetch arrived by
     bool m_enabled = true;
 };
 

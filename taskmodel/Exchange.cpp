@@ -16,7 +16,11 @@
 #include "taskmodel/Task.h"
 
 #include <algorithm>
+#include <climits>
+#include <QHash>
 #include <map>
+#include <set>
+#include <unordered_map>
 
 namespace kv {
 
@@ -120,12 +124,14 @@ std::vector<const ListRow *> WalkRows(const std::map<qint64, ListRow> &rows, con
         int Level;
     };
     std::vector<Item> items;
+    // a cycle in the parent links (a damaged or hostile database) ends the walk at the row seen before
+    std::set<qint64> visited{start.Id};
     if (start.FType == 3) {
         const ListRow *r = &start;
-        for (int level = 1; r && level < 10000; ++level) {
+        for (int level = 1; r; ++level) {
             items.push_back({r, -level}); // level desc
             auto it = rows.find(r->FkId);
-            r = it == rows.end() ? nullptr : &it->second;
+            r = it == rows.end() || !visited.insert(it->first).second ? nullptr : &it->second;
         }
     } else {
         std::multimap<qint64, const ListRow *> children;
@@ -136,7 +142,8 @@ std::vector<const ListRow *> WalkRows(const std::map<qint64, ListRow> &rows, con
             items.push_back(queue[i]);
             auto [b, e] = children.equal_range(queue[i].Row->Id);
             for (auto it = b; it != e; ++it)
-                queue.push_back({it->second, queue[i].Level + 1});
+                if (visited.insert(it->second->Id).second)
+                    queue.push_back({it->second, queue[i].Level + 1});
         }
     }
     auto parentSort = [&rows](const ListRow *r) -> std::pair<bool, int> {
@@ -176,6 +183,9 @@ bool IsAllowed(TDbSession *session, const QString &function)
 QString ExportTreeItem(int id, const QString &fileName, TDbSession *session, int compress, TExportSecrets *secrets)
 {
     TDbSession *s = SessionOr(session);
+    // a file carries task texts, rights and sealed passwords: exporting takes the right importing does
+    if (!IsAllowed(s, QStringLiteral("admin_users")) && !IsAllowed(s, QStringLiteral("modify_users")))
+        throw Exception(QStringLiteral("Нет права на изменение задач: выгрузка (ID = %1) не выполнена").arg(id));
     TPasswordKeyScope keyScope(s);
     TExportSecrets localSecrets;
     TExportSecrets &sec = secrets ? *secrets : localSecrets;
@@ -271,27 +281,42 @@ bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTa
     scanner.Raw = true;
     if (!scanner.FindText(QStringLiteral("[INFO]")))
         return false;
-    ObjectFromText(&info, scanner.TextBetween(QStringLiteral("XML["), QStringLiteral("]XML")));
-    auto number = [](const QString &v) {
+    // a field without its end marker is a cut file: nothing of it is imported
+    auto field = [&scanner](const char *open, const char *close) {
+        const QString v = scanner.TextBetween(QLatin1String(open), QLatin1String(close));
+        if (v.isNull())
+            throw EConvertError(QStringLiteral("Файл обмена повреждён: нет поля %1...%2").arg(QLatin1String(open),
+                                                                                               QLatin1String(close)));
+        return v;
+    };
+    auto number = [&field](const char *open, const char *close, int least) {
+        const QString v = field(open, close);
         bool ok = false;
         const int n = v.trimmed().toInt(&ok);
         if (!ok)
             throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(v));
+        if (n < least)
+            throw EConvertError(QStringLiteral("Файл обмена повреждён: недопустимое значение %1%2%3")
+                                    .arg(QLatin1String(open), v, QLatin1String(close)));
         return n;
     };
+    ObjectFromText(&info, field("XML[", "]XML"));
+    if (info.TagID() < 0)
+        throw EConvertError(QStringLiteral("Файл обмена повреждён: отрицательный TAG_ID %1").arg(info.TagID()));
     while (scanner.FindText(QStringLiteral("[LIST]"))) {
         TTreeTask row;
         row.Source = 2;
-        row.ID = QString::number(number(scanner.TextBetween(QStringLiteral("LIST_ID["), QStringLiteral("]ID_LIST"))));
-        row.FK_ID =
-            QString::number(number(scanner.TextBetween(QStringLiteral("LIST_FK_ID["), QStringLiteral("]FK_ID_LIST"))));
-        row.FType = number(scanner.TextBetween(QStringLiteral("LIST_FTYPE["), QStringLiteral("]FTYPE_LIST")));
-        row.Name = scanner.TextBetween(QStringLiteral("LIST_NAME["), QStringLiteral("]NAME_LIST"));
-        row.TagID = number(scanner.TextBetween(QStringLiteral("LIST_TAG_ID["), QStringLiteral("]TAG_ID_LIST")));
-        row.SortNum = number(scanner.TextBetween(QStringLiteral("LIST_SORT["), QStringLiteral("]SORT_LIST")));
-        row.Icon = number(scanner.TextBetween(QStringLiteral("LIST_ICON["), QStringLiteral("]ICON_LIST")));
-        row.Hide = number(scanner.TextBetween(QStringLiteral("LIST_HIDE["), QStringLiteral("]HIDE_LIST"))) != 0;
-        row.Script = scanner.TextBetween(QStringLiteral("LIST_XML["), QStringLiteral("]XML_LIST"));
+        row.ID = QString::number(number("LIST_ID[", "]ID_LIST", 0));
+        row.FK_ID = QString::number(number("LIST_FK_ID[", "]FK_ID_LIST", 0));
+        row.FType = number("LIST_FTYPE[", "]FTYPE_LIST", 1);
+        if (row.FType > 3)
+            throw EConvertError(QStringLiteral("Файл обмена повреждён: недопустимый тип строки %1").arg(row.FType));
+        row.Name = field("LIST_NAME[", "]NAME_LIST");
+        row.TagID = number("LIST_TAG_ID[", "]TAG_ID_LIST", 0);
+        row.SortNum = number("LIST_SORT[", "]SORT_LIST", INT_MIN);
+        row.Icon = number("LIST_ICON[", "]ICON_LIST", -1);
+        row.Hide = number("LIST_HIDE[", "]HIDE_LIST", INT_MIN) != 0;
+        row.Script = field("LIST_XML[", "]XML_LIST");
         rows.push_back(row);
     }
     return true;
@@ -343,30 +368,80 @@ void FixSortNumbers(const QString &id, const QString &parentId, int sortNum, TDb
 
 namespace {
 
+constexpr int kImportLock = 0x6B76494D; // "kvIM": the advisory lock of imports
+
 struct Found {
     QString Id, Name, DomainId, DomainName;
     bool Ok() const { return !Id.isEmpty(); }
 };
 
-// A row of the type and tag inside the domain of domainTagId.
-Found LookUp(TDbSession *s, int ftype, int tagId, int domainTagId)
-{
-    const auto rows = ReadList(s);
-    for (const auto &[id, r] : rows) {
-        if (r.FType != ftype || r.TagId != tagId)
-            continue;
-        qint64 up = id;
-        for (int guard = 0; guard < 10000; ++guard) {
-            auto it = rows.find(up);
-            if (it == rows.end())
+// The tree read once per import and kept up to date with its inserts: a look-up by type and tag,
+// and the domain of each row remembered, so that an import of n rows (however deeply nested) costs
+// time in proportion to n.
+class ListIndex {
+public:
+    explicit ListIndex(TDbSession *s) : m_rows(ReadList(s))
+    {
+        for (const auto &[id, r] : m_rows)
+            m_byTypeTag[{r.FType, r.TagId}].insert(id);
+    }
+    const std::map<qint64, ListRow> &Rows() const { return m_rows; }
+    void Add(const QString &id, const QString &parentId, int ftype, int tagId, const QString &name)
+    {
+        ListRow r;
+        r.Id = id.toLongLong();
+        r.FkId = parentId.toLongLong();
+        r.FType = ftype;
+        r.TagId = tagId;
+        r.Name = name;
+        m_rows[r.Id] = r;
+        m_byTypeTag[{ftype, tagId}].insert(r.Id);
+    }
+    // A row of the type and tag inside the domain of domainTagId (the first by id).
+    Found LookUp(int ftype, int tagId, int domainTagId)
+    {
+        auto it = m_byTypeTag.find({ftype, tagId});
+        if (it == m_byTypeTag.end())
+            return {};
+        for (qint64 id : it->second) {
+            const qint64 dom = DomainOf(id);
+            auto d = m_rows.find(dom);
+            if (d != m_rows.end() && d->second.TagId == domainTagId)
+                return {QString::number(id), m_rows.at(id).Name, QString::number(dom), d->second.Name};
+        }
+        return {};
+    }
+
+private:
+    // The nearest domain row at or above the row (0: none); a cycle of parent links has none.
+    qint64 DomainOf(qint64 id)
+    {
+        std::vector<qint64> path;
+        std::set<qint64> seen;
+        qint64 found = 0;
+        for (qint64 up = id;;) {
+            if (auto m = m_domainOf.find(up); m != m_domainOf.end()) {
+                found = m->second;
                 break;
-            if (it->second.FType == 1 && it->second.TagId == domainTagId)
-                return {QString::number(id), r.Name, QString::number(it->first), it->second.Name};
+            }
+            auto it = m_rows.find(up);
+            if (it == m_rows.end() || !seen.insert(up).second)
+                break;
+            path.push_back(up);
+            if (it->second.FType == 1) {
+                found = up;
+                break;
+            }
             up = it->second.FkId;
         }
+        for (qint64 p : path)
+            m_domainOf[p] = found;
+        return found;
     }
-    return {};
-}
+    std::map<qint64, ListRow> m_rows;
+    std::map<std::pair<int, int>, std::set<qint64>> m_byTypeTag;
+    std::unordered_map<qint64, qint64> m_domainOf;
+};
 
 void MergeRights(TDbSession *s, const TFileInfo &info, int domainTagId)
 {
@@ -419,6 +494,9 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
     const bool admin = IsAllowed(s, QStringLiteral("admin_users"));
     if (!admin && !IsAllowed(s, QStringLiteral("modify_users")))
         return fail(QStringLiteral("Нет права на изменение задач: загрузка файла <%1> не выполнена").arg(info.Name()));
+    if (!admin && s->Engine() == TDbEngine::SQLite)
+        return fail(QStringLiteral("Загрузку файлов в базу SQLite выполняет только администратор: файл <%1> не загружен")
+                        .arg(info.Name()));
     // passwords of the file: opened with the exporter's passphrase and sealed under this database's key
     {
         bool carries = false, foreign = false;
@@ -450,22 +528,39 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
     int domainTagId = 0;
     QString resultId;
     TOCommit guard(s);
+    // one import at a time per database: two imports of one new domain would both insert it
+    // (SQLite: the write transaction begun now; PostgreSQL: a lock until the transaction ends)
+    s->StartTransaction();
+    if (s->Engine() == TDbEngine::PostgreSQL) {
+        TDbQuery lock(s, QStringLiteral("select pg_advisory_xact_lock(%1)").arg(kImportLock));
+        lock.Execute();
+    }
+    ListIndex index(s);
+    QHash<QString, QString> imported; // file id -> database id
 
     auto insertEntry = [&](TTreeTask &e, int domTag) {
-        const QString parent = FindImportedKey(entries, e.FK_ID);
+        const QString parent = imported.value(e.FK_ID);
         e.Extra = InsertTreeNode(e.Name, e.FType, parent, s, e.TagID, domTag);
         FixSortNumbers(e.Extra, parent, e.SortNum, s);
+        index.Add(e.Extra, parent, e.FType, e.TagID, e.Name);
+    };
+    auto lookUp = [&](TTreeTask &e, int domTag) {
+        const Found f = index.LookUp(e.FType, e.TagID, domTag);
+        if (f.Ok())
+            imported.insert(e.ID, f.Id);
+        return f;
     };
 
     if (info.Type() == TFileInfo::ctDomain) {
         for (auto &[k, e] : entries) {
             if (e.FType == 1)
                 domainTagId = e.TagID;
-            const Found f = LookUp(s, e.FType, e.TagID, domainTagId);
+            const Found f = lookUp(e, domainTagId);
             if (f.Ok())
                 e.Extra = f.Id;
             else
                 insertEntry(e, domainTagId);
+            imported.insert(e.ID, e.Extra);
             if (e.FType == 1)
                 resultId = e.Extra;
             if (e.FType == 1 || e.FType == 3)
@@ -487,7 +582,7 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
             return fail(QStringLiteral("Нельзя выполнить загрузку, т.к. в файле отсутствуют данные"));
         if (!ask && targetDomainTagId != domainTagId)
             return fail(QStringLiteral("Загружаемая задача <%1> не предназначена для данной области").arg(taskEntry->Name));
-        const Found f = LookUp(s, 3, taskEntry->TagID, domainTagId);
+        const Found f = index.LookUp(3, taskEntry->TagID, domainTagId);
         if (ask) {
             int answer = 2;
             if (f.Ok()) {
@@ -514,7 +609,7 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
                 const QString folder = questions.ChooseFolder ? questions.ChooseFolder(domainTagId) : QString();
                 if (folder.isEmpty())
                     return 0;
-                const auto list = ReadList(s);
+                const auto &list = index.Rows();
                 auto it = list.find(folder.toLongLong());
                 if (it == list.end())
                     return 0;
@@ -542,7 +637,7 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
         } else {
             int domainId = 0;
             for (auto &[k, e] : entries) {
-                const Found g = LookUp(s, e.FType, e.TagID, domainTagId);
+                const Found g = lookUp(e, domainTagId);
                 if (e.FType == 1) {
                     if (!g.Ok())
                         return fail(QStringLiteral("Нельзя загрузить задачу т.к. отсутствует область <%1>").arg(domainName));
@@ -554,6 +649,7 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
                     e.Extra = g.Id;
                 else
                     insertEntry(e, domainTagId);
+                imported.insert(e.ID, e.Extra);
                 if (e.FType == 3 && e.TagID == info.TagID()) {
                     resultId = e.Extra;
                     loadings.push_back({e, domainId});
@@ -577,12 +673,49 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
         return 0;
     guard.Commit();
 
-    // loading scripts run on sessions of their own, after the import is in the database; from here on
-    // nothing escapes, so the caller always learns the committed result
+    // loading scripts run on sessions of their own, after the import is in the database, and only
+    // once whoever imports has seen them; from here on nothing escapes, so the caller always learns
+    // the committed result
+    QString scripts;
+    try {
+        for (const Loading &l : loadings)
+            scripts += LoadingScriptsText(l.Entry);
+    } catch (const std::exception &) {
+        scripts.clear(); // an unreadable text: LoadImportedItem reports it
+    }
+    if (!scripts.isEmpty() && questions.ConfirmScripts && !questions.ConfirmScripts(scripts)) {
+        const QString m = QStringLiteral("Скрипты загрузки файла <%1> не выполнены: их не подтвердили").arg(info.Name());
+        rep.Messages << m;
+        NotifyWarning(m);
+        return resultId.toInt();
+    }
     for (const Loading &l : loadings)
         if (!LoadImportedItem(l.Entry, s, l.DomainId, &rep))
             ++rep.FailedScripts;
     return resultId.toInt();
+}
+
+QString LoadingScriptsText(const TTreeTask &entry)
+{
+    if (entry.Script.isEmpty())
+        return QString();
+    TDomain domain;
+    TTask task;
+    TSQLScriptItems *list = nullptr;
+    if (entry.FType == 1) {
+        domain.LoadFromText(entry.Script);
+        list = domain.Options()->LoadingOptions()->SQLScripts();
+    } else {
+        task.LoadFromText(entry.Script);
+        list = task.Options()->LoadingOptions()->SQLScripts();
+    }
+    QString out;
+    for (int i = 0; i < list->Count(); ++i) {
+        const TSQLScriptItem *item = list->GetItem(i);
+        if (item->Enabled() && !item->Script().isEmpty())
+            out += QStringLiteral("-- %1 (TAG_ID = %2)\n%3\n").arg(entry.Name).arg(entry.TagID).arg(item->Script());
+    }
+    return out;
 }
 
 namespace {

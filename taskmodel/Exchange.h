@@ -104,6 +104,9 @@ struct TImportQuestions {
     std::function<QString(int excludeTagId)> ChooseFolder;
     // The exporter's passphrase, asked once when the file carries passwords (empty: they are left out).
     std::function<QString()> AskPassphrase;
+    // The loading scripts of the imported file, shown before they run: true runs them. Without it
+    // (the batch mode, whose operator named the file) they run.
+    std::function<bool(const QString &scripts)> ConfirmScripts;
 };
 
 // Passwords of an export: the passphrase is asked once, at the first row that holds one; without
@@ -114,15 +117,17 @@ struct TExportSecrets {
 };
 
 // Writes the exchange file of a kv.list row. Returns the file name written, empty when the row does
-// not exist. Log-ons that travel without a password are listed in secrets, or told through the
-// notifier when the caller gives none.
+// not exist; raises Exception when the user has neither the modify nor the administrator right.
+// Log-ons that travel without a password are listed in secrets, or told through the notifier when
+// the caller gives none.
 QString ExportTreeItem(int id, const QString &fileName, TDbSession *session = nullptr, int compress = 0,
                        TExportSecrets *secrets = nullptr);
 
 // Imports the (unpacked) text of an exchange file; the kv.list id of the imported domain or task,
-// 0 when nothing was imported. The importing user needs the modify right; the rights the file
-// carries are added only for an administrator. Nothing escapes once the import is committed: the
-// loading scripts' failures go to the report.
+// 0 when nothing was imported. The importing user needs the modify right (on SQLite, whose users are
+// plain rows of the file, the administrator right); the rights the file carries are added only for
+// an administrator. Nothing escapes once the import is committed: the loading scripts' failures go
+// to the report.
 int ImportTreeItem(const QString &text, bool ask, TDbSession *session = nullptr, int targetDomainTagId = 0,
                    TImportReport *report = nullptr, const TImportQuestions &questions = {});
 
@@ -134,9 +139,12 @@ void FixSortNumbers(const QString &id, const QString &parentId, int sortNum, TDb
 // Runs the loading scripts of an imported domain or task (domainId: the kv.list id of its domain,
 // 0: none), each on its own session on the same database. False when a script could not run or failed.
 bool LoadImportedItem(const TTreeTask &entry, TDbSession *session, int domainId, TImportReport *report = nullptr);
+// The enabled loading scripts of an imported domain or task, one after another, as they will run.
+QString LoadingScriptsText(const TTreeTask &entry);
 
 // The [LIST] blocks of an exchange text as rows (source kind 2), in file order; info receives the
-// [INFO] block. False when the text has no [INFO].
+// [INFO] block. False when the text has no [INFO]; EConvertError for a damaged text (a field cut
+// short, a row type other than 1..3, a negative tag or id).
 bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTask> &rows);
 
 } // namespace kv

@@ -6,6 +6,7 @@
 #include "platform/core/Notifier.h"
 #include "platform/core/Strings.h"
 
+#include <algorithm>
 #include <QFile>
 #include <QSaveFile>
 
@@ -57,14 +58,16 @@ void TImageListItem::DoChange()
 void TImageListItem::UpdateImages()
 {
     m_images.Images.clear();
-    m_images.Width = m_width;
-    m_images.Height = m_height;
+    // sizes come from texts: an icon is at most 256 px a side (an ICO entry cannot say more), so a
+    // hostile text cannot make every picture a gigabyte
+    m_images.Width = std::clamp(m_width, 1, 256);
+    m_images.Height = std::clamp(m_height, 1, 256);
     for (int i = 0; i < m_items->Count(); ++i) {
         QImage image;
         try {
             image = DecodeIcon(DecodeIconBase64(m_items->GetItem(i)->Data()));
-            if (image.size() != QSize(m_width, m_height))
-                image = image.scaled(m_width, m_height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (image.size() != QSize(m_images.Width, m_images.Height))
+                image = image.scaled(m_images.Width, m_images.Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         } catch (const EInvalidGraphic &) {
             image = QImage(); // keeps the positions of the following icons
         }
@@ -123,7 +126,7 @@ void TImageListItem::SaveToFile(const QString &fileName) const
 
 void TImageListItem::LoadFromFile(const QString &fileName)
 {
-    ObjectFromText(this, TStrings::DecodeSystemText(readFileBytes(fileName)));
+    ObjectFromText(this, TStrings::DecodeFileText(readFileBytes(fileName), fileName));
     DoChange();
 }
 

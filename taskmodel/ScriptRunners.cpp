@@ -41,7 +41,7 @@ void TLogOracleScript::RunFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-    SetLines(TStrings::DecodeSystemText(file.readAll()));
+    SetLines(TStrings::DecodeFileText(file.readAll(), path));
     file.close();
     Execute();
     if (m_errors.isEmpty())

@@ -122,6 +122,38 @@ QString TTaskDataSet::GetOrderBy(TStringList *list, bool qualify)
     return order;
 }
 
+bool TTaskDataSet::SavedOrderFits(const QString &order)
+{
+    if (order.trimmed().isEmpty())
+        return true;
+    static const QRegularExpression item(
+        QStringLiteral("^\\s*(?:(?:ncon|ndic|nvl)\\s*\\(\\s*)?(?:[A-Za-z_][A-Za-z0-9_$#]*\\.)?\"?([A-Za-z_][A-Za-z0-9_$#]*)\"?"
+                       "(?:\\s*,\\s*-?\\d+\\s*)?(?:\\s*\\))?(?:\\s+(?:asc|desc))?(?:\\s+nulls\\s+(?:first|last))?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    // items at the top level (a lookup call keeps its comma)
+    QStringList items;
+    int depth = 0, from = 0;
+    for (int i = 0; i <= order.size(); ++i) {
+        if (i == order.size() || (order[i] == u',' && depth == 0)) {
+            items << order.mid(from, i - from);
+            from = i + 1;
+        } else if (order[i] == u'(') {
+            ++depth;
+        } else if (order[i] == u')') {
+            --depth;
+        }
+    }
+    for (const QString &text : items) {
+        const auto m = item.match(text);
+        if (!m.hasMatch())
+            return false;
+        const QString name = m.captured(1);
+        if (!FindField(name) && !GetLookupField(name))
+            return false;
+    }
+    return true;
+}
+
 void TTaskDataSet::SetOrder(const QString &orderText)
 {
     TQueryTextProblems problems;

@@ -111,6 +111,8 @@ public:
     bool DeclareFieldVariable(TDbQuery *query, const QString &fieldName, const QString &variableName);
     void RemoveNullCondition(const QString &name);
     QString GetSQLWithValues(const QString &text);
+    // A saved sort order that names only fields (or lookup fields) of this data set, as plain items.
+    bool SavedOrderFits(const QString &order);
 
     // ---- commands -----------------------------------------------------------------------------
     void CallFunction(const QString &function, bool &cancel);

@@ -263,8 +263,11 @@ void TTaskFieldBuilder::RestoreLayout()
     const QStringList names = TStrings::FromCommaText(save.ReadString(QStringLiteral("Name"), QString()));
     const QStringList widths = TStrings::FromCommaText(save.ReadString(QStringLiteral("Width"), QString()));
     const QStringList visible = TStrings::FromCommaText(save.ReadString(QStringLiteral("Visible"), QString()));
-    if (m_ds.SaveSort())
-        m_ds.SetOrderText(save.ReadString(QStringLiteral("Order_By"), QString()));
+    if (m_ds.SaveSort()) {
+        // the settings file is outside input: an order there may name only fields of this data set
+        const QString saved = save.ReadString(QStringLiteral("Order_By"), QString());
+        m_ds.SetOrderText(m_ds.SavedOrderFits(saved) ? saved : QString());
+    }
     if (names.isEmpty()) {
         LoadFieldLayout();
         return;

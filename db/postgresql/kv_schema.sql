@@ -104,36 +104,66 @@ create or replace view kv.dual as select 'X'::varchar(1) as dummy;
 
 -- Name of a constant / dictionary code.
 create or replace function kv.ncon(p_id numeric, p_grp numeric) returns varchar
-  language sql stable as
+  language sql stable set search_path = pg_catalog, kv as
 $$ select name from kv.cons where id = p_id and grp_id = p_grp $$;
 
 create or replace function kv.ndic(p_id numeric) returns varchar
-  language sql stable as
+  language sql stable set search_path = pg_catalog, kv as
 $$ select name from kv.dics where id = p_id $$;
 
 -- The program's package kv.pkg_utl: rights of the current user, from the server's roles.
 create or replace function kv.pkg_utl_admin_users() returns integer
-  language sql stable as
+  language sql stable set search_path = pg_catalog, kv as
 $$ select case when pg_has_role(current_user, 'kv_admin_role', 'member') then 1 else 0 end $$;
 
 create or replace function kv.pkg_utl_modify_users() returns integer
-  language sql stable as
+  language sql stable set search_path = pg_catalog, kv as
 $$ select case when pg_has_role(current_user, 'kv_modify_role', 'member') then 1 else 0 end $$;
 
 create or replace function kv.pkg_utl_enabled_role(p_role varchar) returns integer
-  language sql stable as
+  language sql stable set search_path = pg_catalog, kv as
 $$ select case when exists (select from pg_roles r
                              where r.rolname = lower(p_role)
                                and pg_has_role(current_user, r.oid, 'member'))
                then 1 else 0 end $$;
 
--- Everybody reads the schema; per-user states and new dictionary entries are everybody's;
--- changing tasks, rights and stored files takes the roles.
+-- ---- Rights on the schema -------------------------------------------------------------------
+-- The server holds the rules, not the client: everybody reads the tree, texts, rights, files and
+-- dictionaries; tasks take the modify role; rights and stored builds take the administrator role;
+-- a user's own states are his alone (row policy). Revoked first, so that an older grant goes.
+revoke all on kv.list, kv.script, kv.privilege, kv.storage, kv.file_header, kv.file_items, kv.dics, kv.cons
+  from public, kv_modify_role, kv_admin_role;
+revoke create on schema kv from public;
 grant usage on schema kv to public;
-grant select on all tables in schema kv to public;
-grant insert, update, delete on kv.storage, kv.dics to public;
-grant insert, update, delete on all tables in schema kv to kv_modify_role, kv_admin_role;
+grant select on kv.list, kv.script, kv.privilege, kv.file_header, kv.file_items, kv.dics, kv.cons, kv.dual
+  to public;
+grant select, insert, update, delete on kv.storage to public;
+grant insert, update, delete on kv.dics to public;
+grant insert, update, delete on kv.list, kv.script, kv.cons to kv_modify_role, kv_admin_role;
+grant insert, update, delete on kv.privilege, kv.file_header, kv.file_items to kv_admin_role;
 grant usage on all sequences in schema kv to public;
+-- Functions of another user in public must not stand in for the program's own (the session puts
+-- kv first on its search path; public stays writable only by its owner).
+revoke create on schema public from public;
+
+alter table kv.storage enable row level security;
+do $$
+begin
+  -- one's own states; an administrator also reads and removes those of others
+  if not exists (select from pg_policies where schemaname = 'kv' and tablename = 'storage'
+                                          and policyname = 'storage_read') then
+    create policy storage_read on kv.storage for select
+      using (lower(user_name) = lower(current_user) or kv.pkg_utl_admin_users() = 1);
+    create policy storage_remove on kv.storage for delete
+      using (lower(user_name) = lower(current_user) or kv.pkg_utl_admin_users() = 1);
+    create policy storage_add on kv.storage for insert
+      with check (lower(user_name) = lower(current_user));
+    create policy storage_change on kv.storage for update
+      using (lower(user_name) = lower(current_user)) with check (lower(user_name) = lower(current_user));
+  end if;
+exception when duplicate_object then null;
+end
+$$;
 
 -- The key that seals the passwords task and domain texts carry: one random key per database, made
 -- with the schema (two random UUIDs give 32 bytes from the server's strong random source). Only the

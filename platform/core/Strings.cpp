@@ -376,6 +376,82 @@ const char16_t kCp1251[128] = {
 };
 } // namespace
 
+namespace {
+
+struct Utf8Scan {
+    qsizetype FirstBad = -1; // offset of the first byte that is not UTF-8
+    qsizetype MultiByte = 0; // valid sequences of two or more bytes
+};
+
+Utf8Scan ScanUtf8(const QByteArray &bytes)
+{
+    Utf8Scan r;
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const uchar b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int len = 0;
+        uint cp = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+            cp = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            cp = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            cp = b & 0x07;
+        }
+        bool ok = len > 0 && i + len <= n;
+        for (int k = 1; ok && k < len; ++k) {
+            ok = (p[i + k] & 0xC0) == 0x80;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        // overlong forms, surrogates and code points past U+10FFFF are not UTF-8
+        ok = ok && !(len == 3 && cp < 0x800) && !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) &&
+             !(cp >= 0xD800 && cp <= 0xDFFF);
+        if (!ok) {
+            if (r.FirstBad < 0)
+                r.FirstBad = i;
+            ++i;
+            continue;
+        }
+        ++r.MultiByte;
+        i += len;
+    }
+    return r;
+}
+
+QString FromCp1251(const QByteArray &bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        const uchar b = uchar(c);
+        out += b < 0x80 ? QChar(b) : QChar(kCp1251[b - 0x80]);
+    }
+    return out;
+}
+
+} // namespace
+
+QString TStrings::DecodeFileText(const QByteArray &bytes, const QString &what)
+{
+    const Utf8Scan scan = ScanUtf8(bytes);
+    if (scan.FirstBad < 0)
+        return DecodeSystemText(bytes);
+    if (scan.MultiByte == 0)
+        return FromCp1251(bytes);
+    throw EConvertError(QStringLiteral("%1не в кодировке UTF-8: недопустимый байт 0x%2 по смещению %3")
+                            .arg(what.isEmpty() ? QString() : what + QStringLiteral(": "))
+                            .arg(uint(uchar(bytes[scan.FirstBad])), 2, 16, QLatin1Char('0'))
+                            .arg(scan.FirstBad));
+}
+
 QString TStrings::DecodeSystemText(const QByteArray &bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -385,13 +461,7 @@ QString TStrings::DecodeSystemText(const QByteArray &bytes)
             s.remove(0, 1);
         return s;
     }
-    QString out;
-    out.reserve(bytes.size());
-    for (char c : bytes) {
-        const uchar b = uchar(c);
-        out += b < 0x80 ? QChar(b) : QChar(kCp1251[b - 0x80]);
-    }
-    return out;
+    return FromCp1251(bytes);
 }
 
 void TStrings::LoadFromFile(const QString &fileName)

@@ -103,6 +103,10 @@ public:
     static QStringList SplitLines(const QString &text);
     // Decodes bytes of the system code page (UTF-8, else Windows-1251).
     static QString DecodeSystemText(const QByteArray &bytes);
+    // Decodes the bytes of a file, task text or script: UTF-8, or Windows-1251 when the bytes hold
+    // no valid UTF-8 multi-byte sequence at all. Mixed bytes (valid UTF-8 and a bad byte) raise
+    // EConvertError naming the offset of the first bad byte; what names the text in the message.
+    static QString DecodeFileText(const QByteArray &bytes, const QString &what = QString());
 
 protected:
     virtual void SetUpdateState(bool updating);

@@ -13,6 +13,19 @@ namespace kv {
 
 namespace {
 
+// A name from the catalog as a quoted identifier: a '"' inside it is doubled, so a hostile column
+// name stays one name.
+QString QuotedName(const QString &name)
+{
+    QString n = name;
+    n.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + n + u'"';
+}
+
+} // namespace
+
+namespace {
+
 bool Missing(const QVariant &v)
 {
     return !v.isValid() || v.isNull();
@@ -574,7 +587,7 @@ QString TDbDataSet::IdentityCondition(TDbQuery &q, const QVariant *values, const
         const QVariant v = values[m_identityCols[i]];
         q.DeclareVariable(var, VarTypeOfValue(v));
         q.SetVariable(var, v);
-        const QString name = m_rowIdIdentity ? m_identityNames[int(i)] : QStringLiteral("\"%1\"").arg(m_identityNames[int(i)]);
+        const QString name = m_rowIdIdentity ? m_identityNames[int(i)] : QuotedName(m_identityNames[int(i)]);
         conds << QStringLiteral("%1%2 = :%3").arg(prefix, name, var);
     }
     return conds.join(QStringLiteral(" and "));
@@ -589,7 +602,7 @@ void TDbDataSet::CheckRow(const std::vector<QVariant> &values, bool lock)
     QList<TField *> fields;
     for (TField *f : FieldList())
         if (f->FieldKind() == fkData && f->Column() >= 0 && m_table.cols.contains(f->FieldName())) {
-            cols << QStringLiteral("\"%1\"").arg(m_table.cols.value(f->FieldName()));
+            cols << QuotedName(m_table.cols.value(f->FieldName()));
             fields << f;
         }
     if (cols.isEmpty())
@@ -648,13 +661,13 @@ void TDbDataSet::InternalPost(bool inserting, std::vector<QVariant> &values, con
         const QString var = QStringLiteral("KV_P%1").arg(k++);
         q.DeclareVariable(var, VarTypeOf(f));
         q.SetVariable(var, Missing(v) ? QVariant::fromValue(nullptr) : v);
-        cols << QStringLiteral("\"%1\"").arg(m_table.cols.value(f->FieldName()));
+        cols << QuotedName(m_table.cols.value(f->FieldName()));
         vars << QLatin1Char(':') + var;
     }
     if (inserting) {
         QStringList returning;
         for (const QString &n : std::as_const(m_identityNames))
-            returning << (m_rowIdIdentity ? n : QStringLiteral("\"%1\"").arg(n));
+            returning << (m_rowIdIdentity ? n : QuotedName(n));
         QString sql = cols.isEmpty() ? QStringLiteral("insert into %1 default values").arg(m_table.table)
                                      : QStringLiteral("insert into %1 (%2) values (%3)")
                                            .arg(m_table.table, cols.join(QStringLiteral(", ")), vars.join(QStringLiteral(", ")));

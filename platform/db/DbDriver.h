@@ -87,6 +87,8 @@ public:
     // System statement without parameters or result rows.
     virtual void Exec(const QString &sql) = 0;
     virtual bool InTransaction() const = 0;
+    // The server connection is gone (PostgreSQL); a file never is.
+    virtual bool Lost() const { return false; }
 
     // Cursors made on this connection; released before the connection closes.
     void Register(TDbCursor *c) { m_cursors.insert(c); }

@@ -511,6 +511,7 @@ public:
         const PGTransactionStatusType t = PQtransactionStatus(m_conn);
         return t == PQTRANS_INTRANS || t == PQTRANS_INERROR || t == PQTRANS_ACTIVE;
     }
+    bool Lost() const override { return PQstatus(m_conn) != CONNECTION_OK; }
 
 private:
     PGconn *m_conn;

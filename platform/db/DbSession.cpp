@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <libpq-fe.h>
 #include <sodium.h>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace kv {
@@ -142,6 +143,23 @@ void FnCase(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
+// What SQL on a session may do beyond its data: task SQL runs with the viewer's rights, so it may not
+// open other files (ATTACH, VACUUM INTO: a plain VACUUM attaches an unnamed temporary one), drop
+// the kv schema or load extensions.
+int AuthorizeSqlite(void *, int action, const char *a1, const char *a2, const char *, const char *)
+{
+    switch (action) {
+    case SQLITE_ATTACH:
+        return a1 && (a1[0] == 0 || std::strcmp(a1, ":memory:") == 0) ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_DETACH:
+        return SQLITE_DENY;
+    case SQLITE_FUNCTION:
+        return a2 && sqlite3_stricmp(a2, "load_extension") == 0 ? SQLITE_DENY : SQLITE_OK;
+    default:
+        return SQLITE_OK;
+    }
+}
+
 void FnNcon(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     ResultOfQuery(ctx, "select name from kv.cons where id = ?1 and grp_id = ?2", argc, argv);
@@ -261,16 +279,25 @@ void TDbSession::OpenSqlite()
     m_connection = TDbConnection::CreateSqlite(h);
     sqlite3_busy_timeout(h, 10000);
     m_connection->Exec(QStringLiteral("pragma foreign_keys = on"));
-    m_connection->Exec(QStringLiteral("pragma journal_mode = wal"));
     {
+        // a file of someone else's without a kv file gets none: an empty schema in memory stands in
+        const QString kvPath = SqliteKvFilePath(m_database);
         auto attach = m_connection->Prepare(QStringLiteral("attach database ?1 as kv"));
         TDbBind b;
         b.kind = TDbBind::Text;
-        b.s = SqliteKvFilePath(m_database);
+        b.s = existed && !QFileInfo::exists(kvPath) ? QStringLiteral(":memory:") : kvPath;
         attach->Execute({b}, false);
     }
-    m_connection->Exec(QStringLiteral("pragma kv.journal_mode = wal"));
     m_connection->Exec(QStringLiteral("pragma kv.foreign_keys = on"));
+    // the files change (journal mode) only once the log-on is accepted, and only files of ours
+    auto accepted = [this, h](bool ours) {
+        if (ours) {
+            m_connection->Exec(QStringLiteral("pragma journal_mode = wal"));
+            m_connection->Exec(QStringLiteral("pragma kv.journal_mode = wal"));
+        }
+        sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+        sqlite3_set_authorizer(h, AuthorizeSqlite, nullptr);
+    };
 
     m_sqliteUser = std::make_unique<SqliteUser>();
     m_sqliteUser->name = user.toUtf8();
@@ -289,6 +316,7 @@ void TDbSession::OpenSqlite()
 
     if (!existed) {
         // a new file: the kv schema, and its creator as administrator
+        accepted(true);
         CreateKvSchema(*this);
         const QString hash = HashPassword(m_password);
         StartTransaction();
@@ -313,8 +341,11 @@ void TDbSession::OpenSqlite()
     // an existing file with users: the password must match
     auto has = m_connection->Prepare(QStringLiteral("select count(*) from kv.sqlite_master where type = 'table' and name = 'users'"));
     has->Execute({}, false);
-    if (has->Value(0).toLongLong() == 0)
+    if (has->Value(0).toLongLong() == 0) {
+        has.reset();
+        accepted(false); // someone else's file keeps its journal
         return; // a plain SQLite file without the kv schema: nothing to check against
+    }
     auto find = m_connection->Prepare(QStringLiteral("select password_hash from kv.users where name = ?1"));
     TDbBind n;
     n.kind = TDbBind::Text;
@@ -322,6 +353,9 @@ void TDbSession::OpenSqlite()
     find->Execute({n}, false);
     if (find->Eof() || !VerifyPassword(find->Value(0).toString(), m_password))
         LogonRefused();
+    find.reset();
+    has.reset();
+    accepted(true);
 }
 
 void TDbSession::OpenPostgres()
@@ -330,6 +364,11 @@ void TDbSession::OpenPostgres()
     const QString name = url.path().mid(1);
     if (url.host().isEmpty() || name.isEmpty())
         throw EDbError(12154, QStringLiteral("Unknown database: %1").arg(m_database));
+    // an empty password (one that could not be unsealed, say) would let libpq fall back to
+    // ~/.pgpass or to the server's trust rules: never a log-on without the password asked for
+    if (m_password.isEmpty())
+        throw EDbError(1017, QStringLiteral("Не указан пароль пользователя %1: подключение без пароля не выполняется")
+                                 .arg(m_user.trimmed()));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
         db.setHostName(url.host());
@@ -354,8 +393,10 @@ void TDbSession::OpenPostgres()
     m_connection->Exec(QStringLiteral("set client_encoding to 'UTF8'"));
     m_connection->Exec(QStringLiteral("set datestyle to 'ISO, YMD'"));
     m_connection->Exec(QStringLiteral("set standard_conforming_strings to on"));
-    // kv functions (ncon, ndic) and views (dual) are found without the schema name
-    m_connection->Exec(QStringLiteral("select set_config('search_path', current_setting('search_path') || ', kv', false)"));
+    // kv before public: a function another user puts into public (an ndic of his) never stands in
+    // for the program's own. pg_catalog, not named, is searched before both and is never where new
+    // objects go (a database without kv creates them in public)
+    m_connection->Exec(QStringLiteral("set search_path = kv, public"));
 }
 
 void TDbSession::CloseConnection()
@@ -403,6 +444,10 @@ void TDbSession::StartTransaction()
 
 void TDbSession::Commit()
 {
+    // a lost connection took the open work with it: that is no successful commit
+    if (m_connection && m_connection->Lost())
+        throw EDbError(3113, QStringLiteral("end-of-file on communication channel: the connection to the server was lost, "
+                                            "the changes were not saved"));
     if (!InTransaction())
         return;
     qCDebug(lcSql) << "commit";

@@ -145,7 +145,8 @@ int MapCurlResult(CURLcode rc, long response)
 {
     if (rc == CURLE_OK)
         return MAPI_SUCCESS;
-    if (rc == CURLE_LOGIN_DENIED)
+    // CURLE_USE_SSL_FAILED: the server offers no TLS, so the password is not sent in the clear
+    if (rc == CURLE_LOGIN_DENIED || rc == CURLE_USE_SSL_FAILED)
         return MAPI_E_LOGIN_FAILURE;
     if (response == 550 || response == 551 || response == 553)
         return MAPI_E_UNKNOWN_RECIPIENT;
@@ -180,8 +181,11 @@ int SendBySmtp(const QString &subject, const QString &body, const QString &sende
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     easy.SetConnectTimeout(30000);
     easy.SetProxy(TNetProxy{}); // mail goes to its server directly
+    // a user name means a password goes over the line: then TLS is required, never only tried
     if (server.Security != msTls)
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(server.Security == msStartTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(server.Security == msStartTls || !server.User.isEmpty()
+                                                           ? CURLUSESSL_ALL
+                                                           : CURLUSESSL_TRY));
     const QByteArray user = server.User.toUtf8(), password = server.Password.toUtf8();
     if (!server.User.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());

@@ -14,12 +14,18 @@ struct Transfer {
     QByteArray Body;
     qint64 Max = -1;
     bool Begun = false;
+    bool TooLarge = false;
     std::exception_ptr Error;
 };
 
 size_t WriteBody(char *data, size_t size, size_t count, void *user)
 {
     auto *t = static_cast<Transfer *>(user);
+    // a body past the limit ends the transfer before it fills the memory
+    if (qint64(t->Body.size()) + qint64(size * count) > t->Client->MaxBodySize) {
+        t->TooLarge = true;
+        return 0;
+    }
     t->Body.append(data, qsizetype(size * count));
     return size * count;
 }
@@ -61,6 +67,7 @@ QByteArray TNetClient::Get(const QString &url) { return Perform(url, false, null
 QByteArray TNetClient::Perform(const QString &url, bool head, qint64 *length)
 {
     m_responseCode = 0;
+    m_effectiveUrl.clear();
     const QUrl parsed(url);
     const QString scheme = parsed.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("ftp"))
@@ -99,6 +106,9 @@ QByteArray TNetClient::Perform(const QString &url, bool head, qint64 *length)
     long code = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     m_responseCode = int(code);
+    char *effective = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        m_effectiveUrl = QString::fromUtf8(effective);
     // the end-of-work event follows a begun transfer whatever its outcome (progress bars reset)
     if (t.Begun && OnWorkEnd) {
         try {
@@ -110,6 +120,9 @@ QByteArray TNetClient::Perform(const QString &url, bool head, qint64 *length)
     }
     if (t.Error)
         std::rethrow_exception(t.Error);
+    if (t.TooLarge)
+        throw ENetError(ENetError::Other, int(CURLE_WRITE_ERROR),
+                        QStringLiteral("Ответ больше %1 МБ: загрузка прервана").arg(MaxBodySize >> 20));
     const QString detail = easy.ErrorText(rc);
     if (rc == CURLE_UNSUPPORTED_PROTOCOL)
         throw ENetError(ENetError::UnknownProtocol, int(rc), detail);

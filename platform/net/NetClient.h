@@ -49,10 +49,15 @@ public:
     // GET (http, https) or RETR (ftp, passive mode; user and password from the address).
     QByteArray Get(const QString &url);
     int ResponseCode() const { return m_responseCode; }
+    // The address the last transfer ended at (after its redirects).
+    QString EffectiveUrl() const { return m_effectiveUrl; }
+    // A body longer than this ends the transfer with ENetError (256 MB by default).
+    qint64 MaxBodySize = qint64(256) << 20;
 
 private:
     QByteArray Perform(const QString &url, bool head, qint64 *length);
     int m_responseCode = 0;
+    QString m_effectiveUrl;
 };
 
 } // namespace kv

@@ -15,6 +15,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sodium.h>
 
 namespace {
 
@@ -62,6 +63,7 @@ protected:
             User = qEnvironmentVariable("KV_TEST_PG_USER");
             Pass = qEnvironmentVariable("KV_TEST_PG_PASSWORD");
             const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(10);
+            Suffix = suffix;
             auto admin = Logon(PgUrl(qEnvironmentVariable("KV_TEST_PG_DB")));
             for (const QString &n : {QStringLiteral("kvb_src_") + suffix, QStringLiteral("kvb_dst_") + suffix}) {
                 Exec(*admin, QStringLiteral("create database %1").arg(n));
@@ -89,6 +91,53 @@ protected:
         auto admin = Logon(PgUrl(qEnvironmentVariable("KV_TEST_PG_DB")));
         for (const QString &n : Dbs)
             Exec(*admin, QStringLiteral("drop database if exists %1 with (force)").arg(n));
+        for (const QString &r : Roles)
+            Exec(*admin, QStringLiteral("drop role if exists %1").arg(r));
+    }
+
+    // A second user of the database with the password "pw" and the program's roles given
+    // ("KV_ADMIN_ROLE", "KV_MODIFY_ROLE"); PostgreSQL: a login role of the cluster. Returns its name.
+    QString AddUser(const QString &db, const QString &base, const QStringList &roles)
+    {
+        auto s = Logon(db);
+        if (IsPg()) {
+            const QString name = QStringLiteral("kvb_%1_%2").arg(base, Suffix).toLower();
+            if (!Roles.contains(name)) {
+                Exec(*s, QStringLiteral("create role %1 login password 'pw'").arg(name));
+                Roles << name;
+            }
+            for (const QString &r : roles)
+                Exec(*s, QStringLiteral("grant %1 to %2").arg(r.toLower(), name));
+            return name;
+        }
+        const QString name = base.toUpper();
+        char hash[crypto_pwhash_STRBYTES];
+        EXPECT_GE(sodium_init(), 0);
+        EXPECT_EQ(crypto_pwhash_str(hash, "pw", 2, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN), 0);
+        Exec(*s, QStringLiteral("insert into kv.users (name, password_hash) values ('%1', '%2')")
+                     .arg(name, QString::fromLatin1(hash)));
+        for (const QString &r : roles)
+            Exec(*s, QStringLiteral("insert into kv.user_roles (user_name, role_name) values ('%1', '%2')").arg(name, r));
+        s->Commit();
+        return name;
+    }
+    static QStringList As(const QString &user, const QString &db)
+    {
+        return {QStringLiteral("user:") + user, QStringLiteral("pass:pw"), QStringLiteral("host:") + db};
+    }
+    qint64 CountIn(const QString &db, const QString &sql)
+    {
+        auto s = Logon(db);
+        kv::TDbQuery q(s.get(), sql);
+        q.Execute();
+        return q.FieldAsInteger(0);
+    }
+    QString WriteFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(Dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
     }
 
     std::unique_ptr<kv::TDbSession> Logon(const QString &db)
@@ -159,8 +208,8 @@ protected:
     }
 
     QTemporaryDir Dir;
-    QString User, Pass, SrcDb, DstDb;
-    QStringList Dbs;
+    QString User, Pass, SrcDb, DstDb, Suffix;
+    QStringList Dbs, Roles;
 };
 
 TEST_P(BatchTest, ExportedDomainLoadsIntoAFreshDatabaseOnce)
@@ -262,6 +311,203 @@ TEST_P(BatchTest, HelpGoesToStandardOutput)
     p.waitForFinished(60000);
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).startsWith(QStringLiteral("Параметры командной строки:")));
+}
+
+// ---- attacks on the batch mode -----------------------------------------------------------------
+
+TEST_P(BatchTest, OnlyAdministratorsStoreABuild)
+{
+    const QString editor = AddUser(SrcDb, QStringLiteral("editor"), {QStringLiteral("KV_MODIFY_ROLE")});
+    const Outcome refused = Kolvaren(As(editor, SrcDb) << QStringLiteral("load_file:") + QStringLiteral(KV_KOLVAREN_EXE),
+                                     Dir.path());
+    EXPECT_EQ(refused.Code, 1);
+    EXPECT_TRUE(refused.Err.contains(QStringLiteral("только администратор"))) << refused.Err.toStdString();
+    EXPECT_EQ(CountIn(SrcDb, QStringLiteral("select count(*) from kv.file_header")), 0);
+}
+
+TEST_P(BatchTest, ExportTakesTheRightAnImportTakes)
+{
+    const QString dom = Fill();
+    const QString viewer = AddUser(SrcDb, QStringLiteral("viewer"), {});
+    const QString editor = AddUser(SrcDb, QStringLiteral("editor"), {QStringLiteral("KV_MODIFY_ROLE")});
+    const Outcome refused =
+        Kolvaren(As(viewer, SrcDb) << QStringLiteral("save_id:") + dom << QStringLiteral("save_name:v.dkvn"), Dir.path());
+    EXPECT_EQ(refused.Code, 1);
+    EXPECT_TRUE(refused.Err.contains(QStringLiteral("Нет права"))) << refused.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("v.dkvn"))));
+    const Outcome allowed =
+        Kolvaren(As(editor, SrcDb) << QStringLiteral("save_id:") + dom << QStringLiteral("save_name:e.dkvn"), Dir.path());
+    EXPECT_EQ(allowed.Code, 0) << allowed.Err.toStdString();
+    EXPECT_TRUE(QFile::exists(Dir.filePath(QStringLiteral("e.dkvn"))));
+}
+
+TEST_P(BatchTest, ScriptsAndImportsOnSqliteTakeTheAdministrator)
+{
+    // on SQLite the users are plain rows: a user without a role grants himself the administrator
+    const QString self = AddUser(SrcDb, QStringLiteral("self"), {QStringLiteral("KV_MODIFY_ROLE")});
+    const QString grab = IsPg() ? QStringLiteral("grant kv_admin_role to %1;\n").arg(self)
+                                : QStringLiteral("insert into kv.user_roles (user_name, role_name) values ('%1', "
+                                                 "'KV_ADMIN_ROLE');\n").arg(self);
+    const QString script = WriteFile(QStringLiteral("grab.sql"), grab.toUtf8());
+    const Outcome run = Kolvaren(As(self, SrcDb) << QStringLiteral("run_script:") + script, Dir.path());
+    EXPECT_EQ(run.Code, 1) << run.Err.toStdString();
+    const QString rolesOf = IsPg() ? QStringLiteral("select count(*) from pg_auth_members m join pg_roles r on r.oid = m.roleid "
+                                                    "join pg_roles u on u.oid = m.member where r.rolname = 'kv_admin_role' "
+                                                    "and u.rolname = '%1'").arg(self)
+                                   : QStringLiteral("select count(*) from kv.user_roles where user_name = '%1' and "
+                                                    "role_name = 'KV_ADMIN_ROLE'").arg(self);
+    EXPECT_EQ(CountIn(SrcDb, rolesOf), 0);
+    if (!IsPg())
+        EXPECT_TRUE(run.Err.contains(QStringLiteral("только администратор"))) << run.Err.toStdString();
+
+    const QString dom = Fill();
+    const Outcome save = Kolvaren(Base(SrcDb) << QStringLiteral("save_id:") + dom << QStringLiteral("save_name:d.dkvn"), Dir.path());
+    ASSERT_EQ(save.Code, 0) << save.Err.toStdString();
+    const QString editor = AddUser(DstDb, QStringLiteral("editor"), {QStringLiteral("KV_MODIFY_ROLE")});
+    const Outcome load = Kolvaren(As(editor, DstDb) << QStringLiteral("load_file:d.dkvn"), Dir.path());
+    // PostgreSQL: the editor imports (the rights of the file are skipped: exit 1 all the same)
+    EXPECT_EQ(CountIn(DstDb, QStringLiteral("select count(*) from kv.list")), IsPg() ? 4 : 0) << load.Err.toStdString();
+    EXPECT_EQ(load.Code, 1);
+}
+
+TEST_P(BatchTest, WorkOfAScriptWithoutCommitIsKept)
+{
+    const QString script = WriteFile(QStringLiteral("nocommit.sql"),
+                                     "create table public_kept (x integer);\ninsert into public_kept values (1);\n"
+                                     "insert into public_kept values (2);\n");
+    const Outcome run = Kolvaren(Base(SrcDb) << QStringLiteral("run_script:") + script, Dir.path());
+    EXPECT_EQ(run.Code, 0) << run.Err.toStdString();
+    EXPECT_EQ(CountIn(SrcDb, QStringLiteral("select count(*) from public_kept")), 2);
+
+    // a failing step after it undoes nothing of it
+    const QString more = WriteFile(QStringLiteral("more.sql"), "insert into public_kept values (3);\n");
+    const Outcome fail = Kolvaren(Base(SrcDb) << QStringLiteral("run_script:") + more
+                                              << QStringLiteral("load_file:") + script, Dir.path());
+    EXPECT_EQ(fail.Code, 1);
+    EXPECT_EQ(CountIn(SrcDb, QStringLiteral("select count(*) from public_kept")), 3);
+}
+
+TEST_P(BatchTest, AFileMixingEncodingsIsRefusedAndChangesNothing)
+{
+    const QString dom = Fill();
+    ASSERT_EQ(Kolvaren(Base(SrcDb) << QStringLiteral("save_id:") + dom << QStringLiteral("save_name:ok.dkvn"), Dir.path()).Code, 0);
+    ASSERT_EQ(Kolvaren(Base(DstDb) << QStringLiteral("load_file:ok.dkvn"), Dir.path()).Code, 0);
+    const QStringList before = Snapshot(DstDb);
+    QFile f(Dir.filePath(QStringLiteral("ok.dkvn")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    const qsizetype at = bytes.indexOf("LIST_NAME[") + 10;
+    bytes.insert(at, '\xff');
+    WriteFile(QStringLiteral("bad.dkvn"), bytes);
+    const Outcome r = Kolvaren(Base(DstDb) << QStringLiteral("load_file:bad.dkvn"), Dir.path());
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("смещению %1").arg(at))) << r.Err.toStdString();
+    EXPECT_EQ(Snapshot(DstDb), before);
+}
+
+TEST_P(BatchTest, ACutOrImpossibleExchangeFileImportsNothing)
+{
+    const QString dom = Fill();
+    ASSERT_EQ(Kolvaren(Base(SrcDb) << QStringLiteral("save_id:") + dom << QStringLiteral("save_name:ok.dkvn"), Dir.path()).Code, 0);
+    QFile f(Dir.filePath(QStringLiteral("ok.dkvn")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const qsizetype lastXml = bytes.lastIndexOf("LIST_XML[");
+    ASSERT_GT(lastXml, 0);
+    struct Case {
+        const char *Name;
+        QByteArray Bytes;
+    };
+    QByteArray badType = bytes, badTag = bytes;
+    badType.replace("LIST_FTYPE[3]FTYPE_LIST", "LIST_FTYPE[9]FTYPE_LIST");
+    badTag.replace("LIST_TAG_ID[2]TAG_ID_LIST", "LIST_TAG_ID[-2]TAG_ID_LIST");
+    const std::vector<Case> cases = {
+        {"cut.dkvn", bytes.left(lastXml + 20)}, // cut inside the last task's text
+        {"type.dkvn", badType},
+        {"tag.dkvn", badTag},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NE(c.Bytes, bytes);
+        WriteFile(QString::fromLatin1(c.Name), c.Bytes);
+        const Outcome r = Kolvaren(Base(DstDb) << QStringLiteral("load_file:") + QString::fromLatin1(c.Name), Dir.path());
+        EXPECT_EQ(r.Code, 1);
+        EXPECT_TRUE(r.Err.contains(QStringLiteral("повреждён"))) << r.Err.toStdString();
+        EXPECT_EQ(CountIn(DstDb, QStringLiteral("select count(*) from kv.list")), 0);
+    }
+}
+
+TEST_P(BatchTest, TwoImportsOfOneNewDomainAtOnceMakeOneDomain)
+{
+    const QString dom = Fill();
+    ASSERT_EQ(Kolvaren(Base(SrcDb) << QStringLiteral("save_id:") + dom << QStringLiteral("save_name:twice.dkvn"), Dir.path()).Code, 0);
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 3; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setWorkingDirectory(Dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), Dir.path());
+        p->setProcessEnvironment(env);
+        p->start(QStringLiteral(KV_KOLVAREN_EXE), Base(DstDb) << QStringLiteral("load_file:twice.dkvn"));
+        runs.push_back(std::move(p));
+    }
+    for (auto &p : runs) {
+        p->waitForFinished(120000);
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    EXPECT_EQ(CountIn(DstDb, QStringLiteral("select count(*) from kv.list where ftype = 1")), 1);
+    EXPECT_EQ(CountIn(DstDb, QStringLiteral("select count(*) from kv.list")), 4);
+}
+
+TEST_P(BatchTest, PasswordsStayOutOfMessagesAndTheCommandLine)
+{
+    const QString dom = Fill();
+    // out of order: the message names the argument, never the password
+    const Outcome r = Kolvaren({QStringLiteral("user:") + User, QStringLiteral("host:") + SrcDb,
+                                QStringLiteral("pass:") + Pass, QStringLiteral("pass:") + Pass, QStringLiteral("save_id:1")},
+                               Dir.path());
+    EXPECT_EQ(r.Code, 2);
+    EXPECT_FALSE(r.Err.contains(Pass)) << r.Err.toStdString();
+
+    // the password by the environment or by standard input
+    QProcess env;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("KV_PASSWORD"), Pass);
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), Dir.path());
+    env.setProcessEnvironment(e);
+    env.setWorkingDirectory(Dir.path());
+    env.start(QStringLiteral(KV_KOLVAREN_EXE), {QStringLiteral("user:") + User, QStringLiteral("pass:"),
+                                                QStringLiteral("host:") + SrcDb, QStringLiteral("save_id:") + dom,
+                                                QStringLiteral("save_name:env.dkvn")});
+    env.waitForFinished(120000);
+    EXPECT_EQ(env.exitCode(), 0) << env.readAllStandardError().toStdString();
+    QProcess in;
+    in.setWorkingDirectory(Dir.path());
+    in.start(QStringLiteral(KV_KOLVAREN_EXE), {QStringLiteral("user:") + User, QStringLiteral("pass:-"),
+                                               QStringLiteral("host:") + SrcDb, QStringLiteral("save_id:") + dom,
+                                               QStringLiteral("save_name:stdin.dkvn")});
+    in.waitForStarted();
+    in.write((Pass + QStringLiteral("\n")).toUtf8());
+    in.closeWriteChannel();
+    in.waitForFinished(120000);
+    EXPECT_EQ(in.exitCode(), 0) << in.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFile::exists(Dir.filePath(QStringLiteral("env.dkvn"))));
+    EXPECT_TRUE(QFile::exists(Dir.filePath(QStringLiteral("stdin.dkvn"))));
+}
+
+TEST_P(BatchTest, AStepKeyCountsOnlyAtTheStartOfAnArgument)
+{
+    const QString dom = Fill();
+    // a file name carrying "run_script:" names no script
+    const Outcome r = Kolvaren(Base(SrcDb) << QStringLiteral("save_id:") + dom
+                                           << QStringLiteral("save_name:x_run_script:y.dkvn"), Dir.path());
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_TRUE(QFile::exists(Dir.filePath(QStringLiteral("x_run_script:y.dkvn"))));
+    // a step without the log-on arguments in place ends with exit code 2, not in a window
+    const Outcome noHost = Kolvaren({QStringLiteral("user:") + User, QStringLiteral("pass:x"), QStringLiteral("save_id:1")},
+                                    Dir.path());
+    EXPECT_EQ(noHost.Code, 2);
+    EXPECT_TRUE(noHost.Err.contains(QStringLiteral("host:"))) << noHost.Err.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BatchTest, ::testing::Values(std::string("sqlite"), std::string("pg")),

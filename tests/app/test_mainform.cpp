@@ -3,6 +3,7 @@
 #include "MainWinTestEnv.h"
 
 #include "app/DomainListDialog.h"
+#include "app/DomainsLink.h"
 #include "app/MainForm.h"
 #include "app/OptionsDialog.h"
 #include "app/Workspace.h"
@@ -15,7 +16,9 @@
 #include "platform/ui/StdCtrls.h"
 #include "taskmodel/Domains.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
 #include <QSet>
@@ -442,4 +445,28 @@ TEST_F(MainFormTest, CloseAsksAboutEditsOfEverySession)
     EXPECT_EQ(check.FieldAsString(0), QStringLiteral("b"));
     ds.Close();
     Quit(f);
+}
+
+TEST_F(MainFormTest, TheDomainListNeverComesFromTheCurrentFolder)
+{
+    // a folder someone else controls: its list (and the connect scripts of its domains) is not read
+    const QString planted = QStringLiteral("<TDomains>\n\t<Items>\n\t\t<TDomainItem>\n\t\t\t<URL>/nowhere/planted.dkvn</URL>\n"
+                                           "\t\t</TDomainItem>\n\t</Items>\n</TDomains>");
+    QFile here(QDir::current().filePath(QStringLiteral("Domains.xml")));
+    ASSERT_TRUE(here.open(QIODevice::WriteOnly));
+    here.write(planted.toUtf8());
+    here.close();
+    ASSERT_NE(DomainsFilePath(), QFileInfo(here).absoluteFilePath());
+    LoadDomainsFile();
+    EXPECT_EQ(GetDomains()->Items()->Count(), 0);
+    // the configuration folder's list is the one read
+    QFile own(DomainsFilePath());
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write(planted.toUtf8());
+    own.close();
+    EXPECT_EQ(DomainsReadPath(), DomainsFilePath());
+    LoadDomainsFile();
+    EXPECT_EQ(GetDomains()->Items()->Count(), 1);
+    QFile::remove(DomainsFilePath());
+    LoadDomainsFile();
 }

@@ -291,3 +291,21 @@ TEST(Archive, XorStreamUsesTheKeyShiftedByOne)
     b.open(QIODevice::ReadWrite);
     EXPECT_THROW(XorStream(a, b, QString()), Exception);
 }
+
+TEST(Archive, AGzipBombStopsAtTheLimit)
+{
+    // 16 MB of zeros pack into a few kilobytes; with a 1 MB limit unpacking stops early
+    QByteArray packed;
+    ASSERT_TRUE(GzipPack(QByteArray(16 << 20, '\0'), QStringLiteral("bomb"), packed));
+    EXPECT_LT(packed.size(), 1 << 16);
+    SetMaxUnpackedSize(1 << 20);
+    QByteArray data("kept");
+    QString error;
+    EXPECT_FALSE(GzipUnpack(packed, data, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("больше 1 МБ"))) << error.toStdString();
+    EXPECT_EQ(data, QByteArray("kept"));
+    SetMaxUnpackedSize(0); // the default again
+    EXPECT_EQ(MaxUnpackedSize(), qint64(256) << 20);
+    EXPECT_TRUE(GzipUnpack(packed, data, &error)) << error.toStdString();
+    EXPECT_EQ(data.size(), 16 << 20);
+}

@@ -158,6 +158,25 @@ TEST_P(FileStorageTest, DamagedOrMissingRowsAreFailuresAndLeaveTheTarget)
     }
 }
 
+TEST_P(FileStorageTest, AHeaderClaimingAHugeFileIsRefusedBeforeAllocating)
+{
+    const QByteArray data = RandomBytes(2500, 5);
+    ASSERT_EQ(Upload(QStringLiteral("big"), data, 1), 1);
+    ASSERT_EQ(Upload(QStringLiteral("more"), data, 0), 1);
+    // a hostile header: a petabyte once unpacked; more blocks than the packed size says
+    kvtest::Exec(*Admin, QStringLiteral("update kv.file_header set file_size = 1000000000000000 where file_name = 'big'"));
+    kvtest::Exec(*Admin, QStringLiteral("update kv.file_header set compress_size = 10 where file_name = 'more'"));
+    Admin->Commit();
+    for (const char *name : {"big", "more"}) {
+        SCOPED_TRACE(name);
+        kvtest::Answering notes;
+        QByteArray back("untouched");
+        EXPECT_EQ(Download(QString::fromLatin1(name), back), TOracleFileStorage::Failed);
+        EXPECT_EQ(back, QByteArray("untouched"));
+        ASSERT_EQ(notes.Messages.size(), 1);
+    }
+}
+
 TEST_P(FileStorageTest, AMillionBytesMakeTwoDefaultBlocksAndAFileIsStoredByItsName)
 {
     QTemporaryDir dir;

@@ -159,6 +159,29 @@ TEST(IniStore, DefaultLocations)
         qputenv("XDG_CONFIG_HOME", old);
 }
 
+TEST(IniStore, SettingsAreTheUsersAlone)
+{
+    QTemporaryDir home;
+    const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    const QString path = TMReg::DefaultFileName();
+    {
+        QFile loose(path); // a file left readable by an earlier version
+        ASSERT_TRUE(loose.open(QIODevice::WriteOnly));
+        loose.setPermissions(loose.permissions() | QFileDevice::ReadOther | QFileDevice::ReadGroup);
+    }
+    TMIni ini(path);
+    ini.WriteString("Proxy", "User", "ivanov");
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                        QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(path) & others, QFileDevice::Permissions());
+    EXPECT_EQ(QFile::permissions(home.path() + "/Quillmar") & others, QFileDevice::Permissions());
+    if (old.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", old);
+}
+
 // Run by the test below in child processes; does nothing on its own.
 TEST(IniStore, ChildProcessWriter)
 {

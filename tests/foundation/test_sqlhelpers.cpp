@@ -96,6 +96,20 @@ TEST(SqlHelpers, BuildInConditionsRunsOf999)
     EXPECT_EQ(out.ToStringList(), QStringList{"(col in(1))"});
 }
 
+TEST(SqlHelpers, InConditionsTakeOnlyLiterals)
+{
+    TStringList out;
+    const QStringList literals = {QStringLiteral("12"), QStringLiteral("-3.5"), QStringLiteral("'O''Brien'"),
+                                  QStringLiteral("TO_DATE('01.02.2026 00:00:00','DD.MM.YYYY HH24:MI:SS')")};
+    EXPECT_NO_THROW(BuildInConditions(&out, literals, QStringLiteral("col")));
+    EXPECT_EQ(out.Count(), 1);
+    for (const char *attack : {"1) or (1=1", "1; drop table t", "'a' or 'b'='b'", "col", "'unclosed"}) {
+        SCOPED_TRACE(attack);
+        EXPECT_THROW(BuildInConditions(&out, {QStringLiteral("1"), QString::fromUtf8(attack)}, QStringLiteral("col")),
+                     EConvertError);
+    }
+}
+
 TEST(SqlHelpers, ValueToSQLParsesNumbersAndQuotesText)
 {
     enum { cftNone, cftString, cftFloat, cftDate, cftInteger, cftBlob, cftCurrency };
@@ -130,13 +144,13 @@ TEST(SqlHelpers, ValueToSQLParsesNumbersAndQuotesText)
 TEST(SqlHelpers, LookupSourceToSQL)
 {
     EXPECT_EQ(LookupSourceToSQL(QStringLiteral("1 - Yes\n2 - No"), QStringLiteral("NAME")),
-              QStringLiteral("select 1 as id, ' Yes' as NAME from dual\n\runion all\n\rselect 2 as id, ' No' as NAME from dual"));
+              QStringLiteral("select 1 as id, ' Yes' as NAME from kv.dual\n\runion all\n\rselect 2 as id, ' No' as NAME from kv.dual"));
     EXPECT_EQ(LookupSourceToSQL(QStringLiteral("select id, name from t"), QStringLiteral("A")),
               QStringLiteral("select t.*, t.name as A from (select id, name from t) t"));
     EXPECT_EQ(LookupSourceToSQL(QStringLiteral("Select id, name from t"), QString()), QStringLiteral("Select id, name from t"));
     // names are quoted, codes must be numbers, the alias a plain name
     EXPECT_EQ(LookupSourceToSQL(QStringLiteral("3 - it's"), QStringLiteral("N")),
-              QStringLiteral("select 3 as id, ' it''s' as N from dual"));
+              QStringLiteral("select 3 as id, ' it''s' as N from kv.dual"));
     EXPECT_THROW(LookupSourceToSQL(QStringLiteral("1 or 1=1 - x"), QStringLiteral("N")), EConvertError);
     EXPECT_THROW(LookupSourceToSQL(QStringLiteral("1 - x"), QStringLiteral("N from dual; drop table t --")), EConvertError);
 }

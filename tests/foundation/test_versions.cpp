@@ -94,3 +94,16 @@ TEST(Versions, QueryStringByPathAndName)
     EXPECT_EQ(TMVersions::QueryString(data, "\\A", "C"), QStringLiteral("x=y"));
     EXPECT_FALSE(TMVersions::QueryString(data, "\\A", "D").has_value());
 }
+
+TEST(Versions, MarkersWithoutAnEndFindNothing)
+{
+    // a hostile file: a hundred thousand begin markers and no end; the search stops at the first
+    QByteArray begin = QByteArray("KOLVAREN-VERSION-BLOCK") + '\n';
+    QByteArray bytes;
+    for (int i = 0; i < 100000; ++i)
+        bytes += begin + "x";
+    EXPECT_TRUE(TMVersions::FindVersionData(bytes).isEmpty());
+    // one good block after them still has its end found, through the first marker
+    const QByteArray good = bytes + begin + "FileVersion=1\n" + QByteArray("KOLVAREN-VERSION-END") + '\n';
+    EXPECT_FALSE(TMVersions::FindVersionData(good).isEmpty());
+}

@@ -460,4 +460,20 @@ TEST(IconLists, AddReplaceSizesAndLibraryFiles)
     EXPECT_EQ(lists.FindByID(1), nullptr);
 }
 
+TEST(ImageLists, SizesFromATextStopAt256Pixels)
+{
+    // a hostile text asks for icons 100,000 pixels a side: every picture would take 40 GB
+    TTask task;
+    TImageListItem *list = task.Options()->ImageListItems()->AddList("huge", 16, 16);
+    list->ImageItems()->Add()->SetData(EncodeIconBase64(kvtest::IcoBytes(16)));
+    list->SetWidth(100000);
+    list->SetHeight(100000);
+    list->UpdateImages();
+    EXPECT_EQ(list->Images().Width, 256);
+    EXPECT_EQ(list->Images().Height, 256);
+    ASSERT_EQ(list->Images().Images.size(), 1);
+    EXPECT_EQ(list->Images().Images[0].size(), QSize(256, 256));
+    EXPECT_EQ(list->Width(), 100000) << "the text itself is kept as it was";
+}
+
 #include "test_conditions.moc"

@@ -443,6 +443,30 @@ TEST(TaskDataSetText, RemoveNullConditionAndNormalForm)
     EXPECT_EQ(ds.GetSQLWithValues(QString()), "where n = /*:N*/ 'abc' and m = :M");
 }
 
+TEST_P(TaskDataSetTest, ASavedSortOrderNamesOnlyFields)
+{
+    // the settings file is outside input: its order goes into the SQL text only as field names
+    auto ds = Make("select id, name, amount from tds_t");
+    ds->Open();
+    struct Case {
+        const char *Order;
+        bool Fits;
+    };
+    const std::vector<Case> cases = {
+        {"name desc, id", true},
+        {"t.amount desc nulls last", true},
+        {"\"NAME\" asc", true},
+        {"", true},
+        {"id; delete from tds_t", false},
+        {"(select count(*) from kv.users)", false},
+        {"id, missing_column", false},
+        {"name -- comment", false},
+        {"case when 1=1 then id end", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ds->SavedOrderFits(QString::fromUtf8(c.Order)), c.Fits) << c.Order;
+}
+
 TEST_P(TaskDataSetTest, CommandWordsEnablingAndLoop)
 {
     auto ds = Make("select id, name from tds_t order by id");

@@ -1,4 +1,5 @@
 #include "platform/core/Collection.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Strings.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,38 @@ TEST(Strings, DecodesUtf8AndWindows1251)
     EXPECT_EQ(TStrings::DecodeSystemText(QStringLiteral("Привет").toUtf8()), QStringLiteral("Привет"));
     const QByteArray cp1251("\xcf\xf0\xe8\xe2\xe5\xf2\xa8", 7);
     EXPECT_EQ(TStrings::DecodeSystemText(cp1251), QStringLiteral("ПриветЁ"));
+}
+
+TEST(Strings, FileTextFallsBackToWindows1251OnlyWithoutAnyUtf8)
+{
+    struct Case {
+        QByteArray Bytes;
+        QString Text;     // expected when read
+        qsizetype BadAt;  // -1: read
+    };
+    const QByteArray utf8 = QStringLiteral("Склад").toUtf8();
+    const std::vector<Case> cases = {
+        {utf8, QStringLiteral("Склад"), -1},
+        {QByteArray("\xd1\xea\xeb\xe0\xe4", 5), QStringLiteral("Склад"), -1}, // Windows-1251 throughout
+        {QByteArray("plain"), QStringLiteral("plain"), -1},
+        {utf8 + QByteArray("\xff", 1), QString(), utf8.size()},          // one bad byte after UTF-8 names
+        {QByteArray("ab\xc0\xaf", 4) + utf8, QString(), 2},             // an overlong form is no UTF-8
+        {utf8.left(3) + QByteArray("x", 1) + utf8, QString(), 2},        // a sequence cut short
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Bytes.toHex().toStdString());
+        if (c.BadAt < 0) {
+            EXPECT_EQ(TStrings::DecodeFileText(c.Bytes), c.Text);
+            continue;
+        }
+        try {
+            TStrings::DecodeFileText(c.Bytes, QStringLiteral("f.dkvn"));
+            ADD_FAILURE() << "read";
+        } catch (const EConvertError &e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("смещению %1").arg(c.BadAt))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("f.dkvn: ")));
+        }
+    }
 }
 
 namespace {

@@ -166,6 +166,22 @@ TEST_P(DataSetTest, PostWritesTheRightRowOnly)
     ds->Cancel();
 }
 
+TEST_P(DataSetTest, AHostileColumnNameStaysOneName)
+{
+    // a column whose name carries quotes and SQL: written as one quoted name, never as two columns
+    Exec(QStringLiteral("create table hq (id integer primary key, \"qty\"\" = 0, \"\"name\" varchar(20), name varchar(20))"));
+    Exec(QStringLiteral("insert into hq (id, name) values (1, 'kept')"));
+    session->Commit();
+    auto ds = Items(QStringLiteral("select * from hq"));
+    ds->Open();
+    TField *odd = ds->FindField(QStringLiteral("QTY\" = 0, \"NAME"));
+    ASSERT_NE(odd, nullptr);
+    ds->Edit();
+    odd->SetAsString(QStringLiteral("written"));
+    ds->Post();
+    EXPECT_EQ(Rows(QStringLiteral("select id, name, \"qty\"\" = 0, \"\"name\" from hq")), QStringList{"1|kept|written"});
+}
+
 TEST_P(DataSetTest, PostedRowIsReadAgainFromTheServer)
 {
     auto ds = Items();

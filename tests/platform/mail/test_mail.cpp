@@ -202,6 +202,17 @@ TEST(Mail, SmtpFailuresMapToMapiCodes)
     }
 }
 
+TEST(Mail, APasswordNeverGoesToAServerWithoutTls)
+{
+    // the server accepts any log-on, but offers no STARTTLS: the client must not log on at all
+    SmtpServer server;
+    UseServer(server.Port(), QStringLiteral("user"));
+    auto rcpt = Recipients({{"to@example.org", 0}});
+    EXPECT_EQ(SendMapiMail("s", "b", "me@example.org", rcpt.get(), nullptr, false), MAPI_E_LOGIN_FAILURE);
+    EXPECT_EQ(server.Transcript().find("AUTH"), std::string::npos) << server.Transcript();
+    EXPECT_EQ(server.Message(), std::string());
+}
+
 TEST(Mail, ShowDialogHandsTheMessageToTheMailProgram)
 {
     QTemporaryDir dir;

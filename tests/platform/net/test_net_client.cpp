@@ -95,6 +95,23 @@ TEST_F(NetClientTest, HttpBodiesErrorsAndRedirects)
     EXPECT_EQ(client.Head(http.Http(QStringLiteral("redirect/sub/b.txt"))), 5000);
 }
 
+TEST_F(NetClientTest, ABodyPastTheLimitEndsTheTransfer)
+{
+    KV_START_SERVER(http, QStringLiteral("http"), dir.path());
+    TNetClient client;
+    EXPECT_EQ(client.MaxBodySize, qint64(256) << 20);
+    client.MaxBodySize = 1000; // sub/b.txt has 5000 bytes
+    const Outcome o = Fetch(client, http.Http(QStringLiteral("redirect/sub/b.txt")));
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.kind, ENetError::Other);
+    client.MaxBodySize = 5000;
+    EXPECT_TRUE(Fetch(client, http.Http(QStringLiteral("sub/b.txt"))).ok);
+    // where the transfer ended after its redirects
+    EXPECT_EQ(client.EffectiveUrl(), http.Http(QStringLiteral("sub/b.txt")));
+    EXPECT_TRUE(Fetch(client, http.Http(QStringLiteral("redirect/a.txt"))).ok);
+    EXPECT_EQ(client.EffectiveUrl(), http.Http(QStringLiteral("a.txt")));
+}
+
 TEST_F(NetClientTest, NoServerAndUnknownProtocol)
 {
     TNetClient client;

@@ -1,0 +1,131 @@
+// Who may export and import exchange files, and the loading scripts of an imported file shown
+// before they run (SQLite and PostgreSQL, with users of the test's own).
+#include "foundation/TaskScripts.h"
+#include "foundation/TaskTree.h"
+#include "taskmodel/Domain.h"
+#include "taskmodel/Exchange.h"
+#include "taskmodel/OptionRecords.h"
+#include "tests/foundation/test_db_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace kv;
+
+namespace {
+
+class ExchangeRules : public kvtest::DbTest {
+protected:
+    // A domain whose loading script would create a table; returns the exported text.
+    QString DomainWithLoadingScript()
+    {
+        const QString dom = InsertTreeNode(QStringLiteral("Склад"), 1, QString(), Admin.get(), 20001, 0);
+        TDomain domain;
+        TSQLScriptItem *item = domain.Options()->LoadingOptions()->SQLScripts()->Add();
+        item->SetScript(QStringLiteral("create table kv_loaded_here (x integer)"));
+        item->SetEnabled(true);
+        SaveTaskScript(dom, domain.SaveToText(false), false, Admin.get());
+        Admin->Commit();
+        const QString file = m_dir.filePath(QStringLiteral("d.dkvn"));
+        EXPECT_FALSE(ExportTreeItem(dom.toInt(), file, Admin.get()).isEmpty());
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        kvtest::Exec(*Admin, QStringLiteral("delete from kv.list"));
+        Admin->Commit();
+        return text;
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_P(ExchangeRules, ExportingTakesTheModifyRight)
+{
+    const QString dom = InsertTreeNode(QStringLiteral("Касса"), 1, QString(), Admin.get(), 20002, 0);
+    Admin->Commit();
+    CreateUser(QStringLiteral("viewer"), {});
+    CreateUser(QStringLiteral("editor"), {QStringLiteral("KV_MODIFY_ROLE")});
+    const QString file = m_dir.filePath(QStringLiteral("x.dkvn"));
+    EXPECT_THROW(ExportTreeItem(dom.toInt(), file, LogOn(QStringLiteral("viewer"))), Exception);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(ExportTreeItem(dom.toInt(), file, LogOn(QStringLiteral("editor"))), file);
+}
+
+TEST_P(ExchangeRules, LoadingScriptsRunOnlyWhenConfirmed)
+{
+    const QString text = DomainWithLoadingScript();
+    kvtest::Answering notes;
+    QString shown;
+    TImportQuestions questions;
+    questions.ConfirmScripts = [&shown](const QString &scripts) {
+        shown = scripts;
+        return false;
+    };
+    TImportReport report;
+    EXPECT_NE(ImportTreeItem(text, false, Admin.get(), 0, &report, questions), 0);
+    EXPECT_TRUE(shown.contains(QStringLiteral("create table kv_loaded_here"))) << shown.toStdString();
+    EXPECT_EQ(report.FailedScripts, 0) << "declined scripts are not even tried";
+    EXPECT_TRUE(report.Messages.join('\n').contains(QStringLiteral("не выполнены")));
+}
+
+TEST_P(ExchangeRules, OnSqliteOnlyAdministratorsImport)
+{
+    const QString text = DomainWithLoadingScript();
+    CreateUser(QStringLiteral("editor"), {QStringLiteral("KV_MODIFY_ROLE")});
+    kvtest::Answering notes;
+    TImportQuestions questions;
+    questions.ConfirmScripts = [](const QString &) { return false; };
+    const int id = ImportTreeItem(text, false, LogOn(QStringLiteral("editor")), 0, nullptr, questions);
+    EXPECT_EQ(id != 0, IsPg()) << notes.Messages.join('\n').toStdString();
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.list")), IsPg() ? 1 : 0);
+}
+
+TEST_P(ExchangeRules, ACycleInTheTreeEndsTheExport)
+{
+    const QString dom = InsertTreeNode(QStringLiteral("Кольцо"), 1, QString(), Admin.get(), 30001, 0);
+    const QString a = InsertTreeNode(QStringLiteral("А"), 2, dom, Admin.get(), 1, 30001);
+    const QString b = InsertTreeNode(QStringLiteral("Б"), 2, a, Admin.get(), 2, 30001);
+    const QString t = InsertTreeNode(QStringLiteral("Задача"), 3, b, Admin.get(), 3, 30001);
+    // a hostile or damaged database: the domain hangs below its own folder
+    kvtest::Exec(*Admin, QStringLiteral("update kv.list set fk_id = %1 where id = %2").arg(b, dom));
+    Admin->Commit();
+    for (const QString &start : {dom, t}) {
+        SCOPED_TRACE(start.toStdString());
+        const QString file = m_dir.filePath(QStringLiteral("ring_%1.tkvn").arg(start));
+        ASSERT_EQ(ExportTreeItem(start.toInt(), file, Admin.get()), file);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll().count("[LIST]"), 4) << "each row once";
+    }
+}
+
+TEST_P(ExchangeRules, TenThousandNestedRowsImport)
+{
+    if (IsPg())
+        GTEST_SKIP() << "the same code on both engines; its time per row is in bench_import";
+    TFileInfo info;
+    info.SetVersion(1);
+    info.SetType(TFileInfo::ctDomain);
+    info.SetName(QStringLiteral("Глубокая"));
+    info.SetTagID(40001);
+    QString text = QStringLiteral("[INFO]\nXML[") + info.SaveToText() + QStringLiteral("]XML\n");
+    const int rows = 10000;
+    for (int i = 1; i <= rows; ++i)
+        text += QStringLiteral("[LIST]\nLIST_ID[%1]ID_LIST\nLIST_FK_ID[%2]FK_ID_LIST\nLIST_FTYPE[%3]FTYPE_LIST\n"
+                               "LIST_NAME[П%1]NAME_LIST\nLIST_TAG_ID[%4]TAG_ID_LIST\nLIST_SORT[1]SORT_LIST\n"
+                               "LIST_ICON[-1]ICON_LIST\nLIST_HIDE[0]HIDE_LIST\nLIST_XML[]XML_LIST\n")
+                    .arg(i)
+                    .arg(i - 1)
+                    .arg(i == 1 ? 1 : 2)
+                    .arg(i == 1 ? 40001 : i);
+    ASSERT_NE(ImportTreeItem(text, false, Admin.get()), 0);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.list")), rows);
+    // each folder below the one before it
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.list c join kv.list p on p.id = c.fk_id "
+                                   "where p.tag_id = c.tag_id - 1 or (p.ftype = 1 and c.tag_id = 2)")),
+              rows - 1);
+}
+
+KV_DB_TEST_ENGINES(ExchangeRules);
+
+} // namespace
