@@ -2,6 +2,7 @@
 // SQLite database: the time per row stays the same as n grows (the import is linear in the rows).
 #include "platform/db/DbSession.h"
 #include "taskmodel/Exchange.h"
+#include "tests/taskmodel/NestedExchange.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -9,29 +10,10 @@
 
 namespace {
 
-QString NestedFile(int rows)
-{
-    kv::TFileInfo info;
-    info.SetVersion(1);
-    info.SetType(kv::TFileInfo::ctDomain);
-    info.SetName(QStringLiteral("Глубокая"));
-    info.SetTagID(40001);
-    QString text = QStringLiteral("[INFO]\nXML[") + info.SaveToText() + QStringLiteral("]XML\n");
-    for (int i = 1; i <= rows; ++i)
-        text += QStringLiteral("[LIST]\nLIST_ID[%1]ID_LIST\nLIST_FK_ID[%2]FK_ID_LIST\nLIST_FTYPE[%3]FTYPE_LIST\n"
-                               "LIST_NAME[Папка %1]NAME_LIST\nLIST_TAG_ID[%4]TAG_ID_LIST\nLIST_SORT[1]SORT_LIST\n"
-                               "LIST_ICON[-1]ICON_LIST\nLIST_HIDE[0]HIDE_LIST\nLIST_XML[]XML_LIST\n")
-                    .arg(i)
-                    .arg(i - 1)
-                    .arg(i == 1 ? 1 : 2)
-                    .arg(i == 1 ? 40001 : i);
-    return text;
-}
-
 void BM_ImportNestedRows(benchmark::State &state)
 {
     const int rows = int(state.range(0));
-    const QString text = NestedFile(rows);
+    const QString text = kvtest::NestedExchangeText(rows);
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
@@ -46,7 +28,7 @@ void BM_ImportNestedRows(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(BM_ImportNestedRows)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportNestedRows)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

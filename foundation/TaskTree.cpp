@@ -124,9 +124,13 @@ QString AllowedTreeColumn(const QString &table, const QString &column)
 
 QString NextTreeSortNum(const QString &parentId, TDbSession *session)
 {
-    TOQuery q(QStringLiteral("select coalesce(max(sort_num), 0) + 1\nfrom kv.list where coalesce(fk_id, 0) = :FK_ID"),
+    // the siblings by the index on fk_id (a coalesce around it would read the whole tree per row)
+    const bool top = IdOf(parentId) == 0;
+    TOQuery q(QStringLiteral("select coalesce(max(sort_num), 0) + 1\nfrom kv.list where %1")
+                  .arg(top ? QStringLiteral("fk_id is null") : QStringLiteral("fk_id = :FK_ID")),
               session);
-    q.DeclareAndSet(QStringLiteral("FK_ID"), otInteger, IdOf(parentId));
+    if (!top)
+        q.DeclareAndSet(QStringLiteral("FK_ID"), otInteger, IdOf(parentId));
     q.GetQuery()->Execute();
     return QString::number(q.GetQuery()->FieldAsInteger(0));
 }

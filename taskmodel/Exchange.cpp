@@ -350,10 +350,15 @@ QString FindImportedKey(const TImportEntries &entries, const QString &parentId)
 void FixSortNumbers(const QString &id, const QString &parentId, int sortNum, TDbSession *session)
 {
     TDbSession *s = SessionOr(session);
-    TDbQuery q(s, QStringLiteral("select count(*) from kv.list where coalesce(fk_id, 0) = :FK_ID and sort_num = :SORT_NUM"));
-    q.DeclareVariable(QStringLiteral("FK_ID"), otInteger);
+    // the siblings by the index on fk_id: an import stays linear in its rows
+    const bool top = parentId.isEmpty() || parentId.toLongLong() == 0;
+    TDbQuery q(s, QStringLiteral("select count(*) from kv.list where %1 and sort_num = :SORT_NUM")
+                      .arg(top ? QStringLiteral("fk_id is null") : QStringLiteral("fk_id = :FK_ID")));
+    if (!top) {
+        q.DeclareVariable(QStringLiteral("FK_ID"), otInteger);
+        q.SetVariable(QStringLiteral("FK_ID"), parentId.toLongLong());
+    }
     q.DeclareVariable(QStringLiteral("SORT_NUM"), otInteger);
-    q.SetVariable(QStringLiteral("FK_ID"), parentId.isEmpty() ? 0 : parentId.toLongLong());
     q.SetVariable(QStringLiteral("SORT_NUM"), sortNum);
     q.Execute();
     if (q.FieldAsInteger(0) != 0)

@@ -28,6 +28,16 @@ protected:
         buf.open(QIODevice::ReadWrite);
         return fs.Download(name, buf);
     }
+    // A download that fails, leaves the target as it was and says so once; the messages shown.
+    QStringList ExpectRefused(const QString &name)
+    {
+        kvtest::Answering notes;
+        QByteArray back("untouched");
+        EXPECT_EQ(Download(name, back), TOracleFileStorage::Failed);
+        EXPECT_EQ(back, QByteArray("untouched"));
+        EXPECT_EQ(notes.Messages.size(), 1);
+        return notes.Messages;
+    }
 };
 
 TEST_P(FileStorageTest, RoundTripsKeepBytesSizesAndBlocks)
@@ -146,15 +156,12 @@ TEST_P(FileStorageTest, DamagedOrMissingRowsAreFailuresAndLeaveTheTarget)
 
     for (const char *name : {"f1", "f2", "f3", "f4", "missing"}) {
         SCOPED_TRACE(name);
-        kvtest::Answering notes;
-        QByteArray back("untouched");
-        EXPECT_EQ(Download(QString::fromLatin1(name), back), TOracleFileStorage::Failed);
-        EXPECT_EQ(back, QByteArray("untouched"));
-        ASSERT_EQ(notes.Messages.size(), 1);
+        const QStringList messages = ExpectRefused(QString::fromLatin1(name));
+        ASSERT_EQ(messages.size(), 1);
         if (QByteArray(name) == "missing")
-            EXPECT_EQ(notes.Messages[0], QStringLiteral("Файл missing не найден"));
+            EXPECT_EQ(messages[0], QStringLiteral("Файл missing не найден"));
         else
-            EXPECT_TRUE(notes.Messages[0].startsWith(QStringLiteral("TOracleFileStorage::error - ")));
+            EXPECT_TRUE(messages[0].startsWith(QStringLiteral("TOracleFileStorage::error - ")));
     }
 }
 
@@ -169,11 +176,7 @@ TEST_P(FileStorageTest, AHeaderClaimingAHugeFileIsRefusedBeforeAllocating)
     Admin->Commit();
     for (const char *name : {"big", "more"}) {
         SCOPED_TRACE(name);
-        kvtest::Answering notes;
-        QByteArray back("untouched");
-        EXPECT_EQ(Download(QString::fromLatin1(name), back), TOracleFileStorage::Failed);
-        EXPECT_EQ(back, QByteArray("untouched"));
-        ASSERT_EQ(notes.Messages.size(), 1);
+        ExpectRefused(QString::fromLatin1(name));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "taskmodel/Domain.h"
 #include "taskmodel/Exchange.h"
 #include "taskmodel/OptionRecords.h"
+#include "tests/taskmodel/NestedExchange.h"
 #include "tests/foundation/test_db_env.h"
 
 #include <QDir>
@@ -103,21 +104,8 @@ TEST_P(ExchangeRules, TenThousandNestedRowsImport)
 {
     if (IsPg())
         GTEST_SKIP() << "the same code on both engines; its time per row is in bench_import";
-    TFileInfo info;
-    info.SetVersion(1);
-    info.SetType(TFileInfo::ctDomain);
-    info.SetName(QStringLiteral("Глубокая"));
-    info.SetTagID(40001);
-    QString text = QStringLiteral("[INFO]\nXML[") + info.SaveToText() + QStringLiteral("]XML\n");
     const int rows = 10000;
-    for (int i = 1; i <= rows; ++i)
-        text += QStringLiteral("[LIST]\nLIST_ID[%1]ID_LIST\nLIST_FK_ID[%2]FK_ID_LIST\nLIST_FTYPE[%3]FTYPE_LIST\n"
-                               "LIST_NAME[П%1]NAME_LIST\nLIST_TAG_ID[%4]TAG_ID_LIST\nLIST_SORT[1]SORT_LIST\n"
-                               "LIST_ICON[-1]ICON_LIST\nLIST_HIDE[0]HIDE_LIST\nLIST_XML[]XML_LIST\n")
-                    .arg(i)
-                    .arg(i - 1)
-                    .arg(i == 1 ? 1 : 2)
-                    .arg(i == 1 ? 40001 : i);
+    const QString text = kvtest::NestedExchangeText(rows);
     ASSERT_NE(ImportTreeItem(text, false, Admin.get()), 0);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.list")), rows);
     // each folder below the one before it

@@ -1,0 +1,27 @@
+#pragma once
+// An exchange text of one domain with folders nested one inside the other (rows in all), as the
+// import test and its benchmark read it.
+#include "taskmodel/Exchange.h"
+
+namespace kvtest {
+
+inline QString NestedExchangeText(int rows)
+{
+    kv::TFileInfo info;
+    info.SetVersion(1);
+    info.SetType(kv::TFileInfo::ctDomain);
+    info.SetName(QStringLiteral("Глубокая"));
+    info.SetTagID(40001);
+    QString text = QStringLiteral("[INFO]\nXML[") + info.SaveToText() + QStringLiteral("]XML\n");
+    for (int i = 1; i <= rows; ++i)
+        text += QStringLiteral("[LIST]\nLIST_ID[%1]ID_LIST\nLIST_FK_ID[%2]FK_ID_LIST\nLIST_FTYPE[%3]FTYPE_LIST\n"
+                               "LIST_NAME[П%1]NAME_LIST\nLIST_TAG_ID[%4]TAG_ID_LIST\nLIST_SORT[1]SORT_LIST\n"
+                               "LIST_ICON[-1]ICON_LIST\nLIST_HIDE[0]HIDE_LIST\nLIST_XML[]XML_LIST\n")
+                    .arg(i)
+                    .arg(i - 1)
+                    .arg(i == 1 ? 1 : 2)
+                    .arg(i == 1 ? 40001 : i);
+    return text;
+}
+
+} // namespace kvtest
