@@ -1,5 +1,6 @@
 // The batch mode run as a program from a shell: export, import into a fresh database, scripts and
 // argument errors, on SQLite and PostgreSQL.
+#include "app/Batch.h"
 #include "foundation/TaskScripts.h"
 #include "foundation/TaskTree.h"
 #include "platform/db/DbQuery.h"
@@ -508,6 +509,22 @@ TEST_P(BatchTest, AStepKeyCountsOnlyAtTheStartOfAnArgument)
                                     Dir.path());
     EXPECT_EQ(noHost.Code, 2);
     EXPECT_TRUE(noHost.Err.contains(QStringLiteral("host:"))) << noHost.Err.toStdString();
+}
+
+TEST(BatchArguments, PasswordsLeaveTheProcessListAndTheProgramsCopy)
+{
+    char prog[] = "kolvaren", user[] = "user:u", pass[] = "PASS:topsecret", host[] = "host:x.sqlite";
+    char *argv[] = {prog, user, pass, host, nullptr};
+    kv::HidePasswordsInArgv(4, argv);
+    EXPECT_STREQ(argv[2], "PASS:"); // what /proc/<pid>/cmdline shows now
+    EXPECT_EQ(std::string(pass + 5, 9), std::string(9, '\0'));
+    EXPECT_STREQ(argv[1], "user:u");
+    const QStringList kept = kv::WithoutPasswords({QStringLiteral("k"), QStringLiteral("user:u"), QStringLiteral("pass:a,b"),
+                                               QStringLiteral("host:h")});
+    EXPECT_EQ(kept, QStringList({QStringLiteral("k"), QStringLiteral("user:u"), QStringLiteral("pass:"), QStringLiteral("host:h")}));
+    // a step key names a step only at the start of an argument
+    EXPECT_FALSE(kv::IsBatchRequest({QStringLiteral("k"), QStringLiteral("/tmp/load_file:x/a.sqlite")}));
+    EXPECT_TRUE(kv::IsBatchRequest({QStringLiteral("k"), QStringLiteral("user:u"), QStringLiteral("save_id:1")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BatchTest, ::testing::Values(std::string("sqlite"), std::string("pg")),

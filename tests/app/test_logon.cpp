@@ -230,3 +230,25 @@ TEST_F(MainWinTest, RelogonCancelledKeepsPasswordConfirmedReplacesSchema)
     EXPECT_TRUE(Odm->Relogon());
     EXPECT_EQ(Odm->GetSchema(), QStringLiteral("DEMO"));
 }
+
+TEST_F(MainWinTest, TheDialogsHelpSaysWhatASqliteFileCannotProtect)
+{
+    CreateModules();
+    TDbSession s;
+    s.SetLogonUsername(QStringLiteral("demo"));
+    s.SetLogonDatabase(SqliteFile(QStringLiteral("help.sqlite")));
+    QString fieldHelp, buttonHelp;
+    OnModal([&](QWidget *w) {
+        auto *form = qobject_cast<TLogOnForm *>(w);
+        ASSERT_NE(form, nullptr);
+        fieldHelp = form->AliasList->Hint();
+        buttonHelp = form->FileBtn->Hint();
+        form->SetModalResult(mrCancel);
+    });
+    TLogonOptions options = ldDatabase;
+    EXPECT_FALSE(LogonDialog(&s, 2, 20, options));
+    for (const QString &help : {fieldHelp, buttonHelp}) {
+        EXPECT_TRUE(help.contains(ltSqliteBoundary)) << help.toStdString();
+        EXPECT_TRUE(help.contains(QStringLiteral("только администратор")));
+    }
+}

@@ -97,6 +97,9 @@ TEST_F(MainFormTest, TwoTabsFromCommandListsSwitchDeleteRelogonAndRestart)
                           QStringLiteral("HOST:%1,%2").arg(file, secondDb)});
     TTaskLoadToolBar *strip = f->SessionStrip;
     ASSERT_EQ(strip->TabCount(), 2);
+    // the passwords were read once: the program's copy of its arguments keeps none
+    EXPECT_FALSE(ProgramArguments().join(u' ').contains(QStringLiteral("pw1"))) << ProgramArguments().join(u' ').toStdString();
+    EXPECT_TRUE(ProgramArguments().contains(QStringLiteral("PASS:")));
     EXPECT_EQ(strip->TabCaption(0), QStringLiteral("Подключение : DEMO@") + file);
     EXPECT_EQ(strip->TabHint(1), QStringLiteral("Подключение: %1@%2").arg(secondUser.toUpper(), secondDb));
     EXPECT_EQ(strip->TabSessionControl->currentIndex(), 0);
