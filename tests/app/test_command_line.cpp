@@ -20,8 +20,10 @@ TEST(CommandLine, OneParseServesHelpBatchTabsAndLogon)
         {{p, "user:a,b", "PASS:x,y", "Host:f.sqlite,postgresql://h/db"}, false, false, false, true, false,
          "a,b", "x,y", "f.sqlite,postgresql://h/db", {}},
         {{p, "USER:a", "PASS:x", "HOST:f.sqlite", "run_script:a.sql"}, false, true, false, true, false, "a", "x", "f.sqlite", {}},
-        // a step before the fourth argument is no batch; the triple must stand first
-        {{p, "save_id:1", "USER:a", "PASS:x"}, false, false, false, false, false, {}, {}, {}, {}},
+        // a step anywhere is a batch run (which then ends with exit code 2: the triple must stand
+        // first), never a window; a key inside an argument names no step
+        {{p, "save_id:1", "USER:a", "PASS:x"}, false, true, false, false, false, {}, {}, {}, {}},
+        {{p, "/tmp/load_file:x/a.sqlite"}, false, false, false, false, false, {}, {}, {}, {}},
         {{p, "is_design", "userid=Иванов"}, false, false, true, false, true, {}, {}, {}, "Иванов"},
         {{p, "USERID=a=b", "UserId=second"}, false, false, false, false, true, {}, {}, {}, "a=b"},
     };
