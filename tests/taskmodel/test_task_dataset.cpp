@@ -734,13 +734,14 @@ TEST_P(TaskDataSetTest, TaskSessionFunctions)
     // the task text carries the password sealed, and reads it back
     const PasswordKeySource old = SetPasswordKeySource([] { return QByteArray(32, 'k'); });
     TTaskSession t;
-    t.SetLogonPassword("pw");
+    // a password no sealed text can hold by chance
+    t.SetLogonPassword("Task-Secret");
     const QString stored = t.property("LogonPassword").toString();
     EXPECT_TRUE(IsSealedPassword(stored));
-    EXPECT_FALSE(stored.contains("pw"));
+    EXPECT_FALSE(stored.contains("Task-Secret"));
     TTaskSession back;
     back.setProperty("LogonPassword", stored);
-    EXPECT_EQ(back.LogonPassword(), "pw");
+    EXPECT_EQ(back.LogonPassword(), "Task-Secret");
     EXPECT_FALSE(back.IsLogonUsernameStored());
     SetPasswordKeySource(old);
 }
