@@ -308,8 +308,7 @@ int RunBatch(const QStringList &args, FILE *err)
                             return report({ExitFailed, QStringLiteral("файл \"%1\": сборку программы сохраняет в базе "
                                                                       "данных только администратор").arg(f)});
                         TOCommit guard(&session);
-                        TOracleFileStorage storage(1, 500000);
-                        storage.SetSession(&session);
+                        TOracleFileStorage storage(&session, 1, 500000);
                         if (storage.UploadFile(f) != 1)
                             return report({ExitFailed, QStringLiteral("файл \"%1\" не сохранён в базе данных").arg(f)});
                         guard.Commit();

@@ -2,7 +2,6 @@
 
 #include "app/LogonDialog.h"
 #include "components/ControlBuilders.h"
-#include "foundation/DModuleLink.h"
 #include "foundation/LookupDataSets.h"
 #include "foundation/SqlHelpers.h"
 #include "foundation/Values.h"
@@ -156,19 +155,6 @@ TDM::~TDM()
 
 // ---- TBaseOracleDModule -----------------------------------------------------------------------
 
-// The lookup data sets of one session index: their own owner, so they can be refreshed and freed
-// together.
-struct TBaseOracleDModule::TSessionCache {
-    explicit TSessionCache(int index) : Owner(new TNonVisualComponent(nullptr)), Cache(Owner, [index] { return index; }) {}
-    ~TSessionCache()
-    {
-        Cache.Clear();
-        Free(Owner);
-    }
-    TNonVisualComponent *Owner;
-    TLookupDataSetCache Cache;
-};
-
 TBaseOracleDModule::TBaseOracleDModule(TComponent *owner) : TDataModule(owner)
 {
     SetName(QStringLiteral("OracleDModule"));
@@ -179,19 +165,10 @@ TBaseOracleDModule::TBaseOracleDModule(TComponent *owner) : TDataModule(owner)
     OracleLogon->HistoryRegSection = QStringLiteral("Quillmar\\OracleLogon");
     OracleLogon->HistorySize = 30;
     OracleDModule = this;
-    TDModuleLink link;
-    link.GetSession = [this] { return GetSession(); };
-    link.GetSchemaUserID = [this] { return GetSchemaUserID(); };
-    link.DesignMode = [this] { return DesignMode; };
-    InstallDModuleLink(link);
-    SetLookupCacheProvider([this] { return CacheOf(m_current); });
 }
 
 TBaseOracleDModule::~TBaseOracleDModule()
 {
-    SetLookupCacheProvider({});
-    RemoveDModuleLink();
-    m_caches.clear();
     for (auto &[index, entry] : m_sessions)
         delete entry.Session;
     m_sessions.clear();
@@ -340,6 +317,14 @@ int TBaseOracleDModule::GetSchemaUserID() const
     return it == m_sessions.end() ? 0 : it->second.SchemaUserID;
 }
 
+int TBaseOracleDModule::SchemaUserIDOf(const TDbSession *session) const
+{
+    for (const auto &[index, entry] : m_sessions)
+        if (entry.Session == session)
+            return entry.SchemaUserID;
+    return 0;
+}
+
 QString TBaseOracleDModule::GetConnectionName() const
 {
     TDbSession *s = GetSession();
@@ -398,42 +383,32 @@ TDbSession *TBaseOracleDModule::OpenSession(const QString &user, const QString &
     return s;
 }
 
-TLookupDataSetCache *TBaseOracleDModule::CacheOf(int sessionIndex)
+TLookupDataSetCache *TBaseOracleDModule::CacheOf(TDbSession *session) const
 {
-    auto &c = m_caches[sessionIndex];
-    if (!c)
-        c = std::make_unique<TSessionCache>(sessionIndex);
-    return &c->Cache;
-}
-
-QString TBaseOracleDModule::MakeLookupKey(const QString &table, const QString &alias, int id, int sessionIndex)
-{
-    return QStringLiteral("%1DS_%2_%3_%4").arg(table, alias).arg(id).arg(sessionIndex);
+    return TLookupDataSetCache::Of(session ? session : GetSession());
 }
 
 TConsDataSet *TBaseOracleDModule::GetConsDataSet(int group, const QString &alias, TDbSession *session, int order)
 {
-    return CacheOf(m_current)->GetConsDataSet(group, alias, session ? session : GetSession(), order);
+    return CacheOf(session)->GetConsDataSet(group, alias, order);
 }
 
 TDicsDataSet *TBaseOracleDModule::GetDicsDataSet(int dic, const QString &alias, TDbSession *session, int order)
 {
-    return CacheOf(m_current)->GetDicsDataSet(dic, alias, session ? session : GetSession(), order);
+    return CacheOf(session)->GetDicsDataSet(dic, alias, order);
 }
 
 void TBaseOracleDModule::RefreshLookupDataSets(int sessionIndex)
 {
-    auto it = m_caches.find(sessionIndex);
-    if (it == m_caches.end())
-        return;
-    TComponent *owner = it->second->Owner;
-    for (int i = 0; i < owner->ComponentCount(); ++i)
-        if (auto *ds = dynamic_cast<TDataSet *>(owner->Components(i)))
-            if (ds->Active())
-                ds->Refresh();
+    if (TDbSession *s = GetSessionByIndex(sessionIndex))
+        CacheOf(s)->Refresh();
 }
 
-void TBaseOracleDModule::FreeLookupDataSets(int sessionIndex) { m_caches.erase(sessionIndex); }
+void TBaseOracleDModule::FreeLookupDataSets(int sessionIndex)
+{
+    if (TDbSession *s = GetSessionByIndex(sessionIndex))
+        CacheOf(s)->Clear();
+}
 
 QString TBaseOracleDModule::FindConsIDs(const QString &name, int group)
 {

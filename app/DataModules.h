@@ -87,6 +87,8 @@ public:
     void SetSchemaFromUser();
     void SetSchemaUserID(int id);
     int GetSchemaUserID() const;
+    // The schema user id kept for the session of the table (0: not in the table, or no kv schema).
+    int SchemaUserIDOf(const TDbSession *session) const;
     QString GetConnectionName() const;
 
     // ---- one-row helpers on the current session
@@ -96,7 +98,7 @@ public:
     // A session outside the table, owned by the module; the caller frees it.
     TDbSession *OpenSession(const QString &user, const QString &password, bool connect, const QString &database);
 
-    // ---- lookup data sets
+    // ---- lookup data sets: the cache of the session given (the current one when none), bound to it
     TConsDataSet *GetConsDataSet(int group, const QString &alias, TDbSession *session, int order);
     TDicsDataSet *GetDicsDataSet(int dic, const QString &alias, TDbSession *session, int order);
     void RefreshLookupDataSets(int sessionIndex);
@@ -104,13 +106,10 @@ public:
     QString FindConsIDs(const QString &name, int group);
     QString FindDicsIDs(const QString &name, int dic);
     static QString FindIDsByName(const QString &name, TDbDataSet *dataSet);
-    static QString MakeLookupKey(const QString &table, const QString &alias, int id, int sessionIndex);
 
 private:
-    struct TSessionCache;
-    TLookupDataSetCache *CacheOf(int sessionIndex);
+    TLookupDataSetCache *CacheOf(TDbSession *session) const;
     std::map<int, TListSession> m_sessions;
-    std::map<int, std::unique_ptr<TSessionCache>> m_caches;
     int m_current = 0;
 };
 

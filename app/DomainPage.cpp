@@ -1,6 +1,7 @@
 #include "app/DomainPage.h"
 
 #include "app/PasswordDialog.h"
+#include "app/Rights.h"
 #include "app/Workspace.h"
 #include "components/BaseForms.h"
 #include "components/ControlBuilders.h"
@@ -37,9 +38,6 @@
 #include <QUrl>
 
 namespace kv {
-
-// foundation/PkgUtl.h (its wait cursor constant clashes with the control layer's)
-bool CanModifyUsers(bool force);
 
 TDomainNumberEdit::TDomainNumberEdit(TComponent *owner) : TControlT<QSpinBox>(owner)
 {
@@ -109,7 +107,8 @@ void TTaskDomainFrame::Load(const TTreeTask &node, TDomain *domain, const TTreeT
         ToolBar->SetAutoSize(true);
         ToolBar->SetImages(GetImageList(16));
         ToolBar->SetParent(BottomPanel);
-        if (CanModifyUsers(true))
+        auto *ws = dynamic_cast<TTaskSessionFrame *>(Owner());
+        if (ws && UserCanModify(*ws->Host(), true))
             ToolBar->AddToolButton(SaveTaskAction, nullptr, tbsButton);
         if (m_designer)
             ToolBar->AddToolButton(LoadTaskAction, nullptr, tbsButton);

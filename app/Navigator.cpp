@@ -2,7 +2,8 @@
 
 #include "components/ControlBuilders.h"
 #include "components/ToolBar.h"
-#include "foundation/DModuleLink.h"
+#include "foundation/Host.h"
+#include "platform/db/DbSession.h"
 #include "foundation/Save.h"
 #include "platform/core/Persistent.h"
 #include "platform/core/Notifier.h"
@@ -194,9 +195,9 @@ void TTaskTreeFrame::Load(const QString &startId, bool designMode)
 
 void TTaskTreeFrame::LoadRows()
 {
-    const bool schema = DModuleSchemaUserID() != 0;
+    const bool schema = Host && Host->SchemaUserID() != 0;
     if (!schema && !GetDomains()->HasLoadedItems()) {
-        TDbSession *s = DModuleSession();
+        TDbSession *s = Host ? Host->Session() : nullptr;
         Notify(NotifyKind::Error,
                QStringLiteral("В БД <%1> отсутствует схема KV").arg(s ? s->LogonDatabase().toUpper() : QString()));
         return;
@@ -204,7 +205,7 @@ void TTaskTreeFrame::LoadRows()
     m_rows.clear();
     int key = 1;
     if (schema)
-        LoadTaskTree(m_rows, key, m_startId, Privilege, ExcludeID, Hides, Icons);
+        LoadTaskTree(*Host, m_rows, key, m_startId, Privilege, ExcludeID, Hides, Icons);
     // the domains published as files follow the database's rows (not in design mode)
     if (!m_designMode)
         GetDomains()->ParseItems(m_rows, key);

@@ -10,6 +10,7 @@
 
 namespace kv {
 
+class THost;
 class TTreeView;
 class TTreeNode;
 class TListView;
@@ -44,6 +45,8 @@ public:
     bool Hides = false;
     bool Privilege = false;
     QString ExcludeID;
+    // The host of the tab: the rows are read on its session.
+    THost *Host = nullptr;
     TEventTreeChange OnTreeChange;
     TEventCustomDrawItem OnCustomDrawItemEvent;
 

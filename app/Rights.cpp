@@ -1,12 +1,20 @@
 #include "app/Rights.h"
 
+#include "app/DataModules.h"
+#include "app/ProgramHost.h"
 #include "foundation/PkgUtl.h"
 #include "platform/db/DbPackage.h"
 #include "platform/db/DbSession.h"
 
 namespace kv {
 
-bool UserCanModify(bool force) { return CanModifyUsers(force); }
+bool UserCanModify(bool force)
+{
+    const TProgramHost host(OracleDModule ? OracleDModule->GetSession() : nullptr);
+    return CanModifyUsers(host, force);
+}
+
+bool UserCanModify(const THost &host, bool force) { return CanModifyUsers(host, force); }
 
 long long CallPkgUtlInteger(TDbSession *session, const QString &function)
 {

@@ -7,11 +7,36 @@
 #include "components/ControlHelpers.h"
 #include "foundation/Save.h"
 #include "foundation/Versions.h"
+#include "platform/db/DbQuery.h"
 #include "platform/ui/UiClasses.h"
 #include "taskmodel/TaskModelClasses.h"
-#include "taskmodel/VersionCheck.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <vector>
 
 namespace kv {
+
+namespace {
+
+// Statements of the window's thread show their wait cursor; nested ones give back what they found.
+void InstallDbBusyCursor()
+{
+    SetDbBusyHook([](int cursorCode, bool busy) {
+        static std::vector<TCursor> saved;
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            return;
+        if (busy) {
+            saved.push_back(Screen()->Cursor());
+            Screen()->SetCursor(cursorCode);
+        } else if (!saved.empty()) {
+            Screen()->SetCursor(saved.back());
+            saved.pop_back();
+        }
+    });
+}
+
+} // namespace
 
 void RegisterProgramClasses()
 {
@@ -37,8 +62,7 @@ int RunInteractive()
         odm = kv::Create<TOracleDModule>(Application());
         // each session tab hosts the navigator workspace
         InstallSessionWorkspaces();
-        // tasks check their published versions in the background
-        InstallTaskVersionChecks();
+        InstallDbBusyCursor();
         mainForm = Application()->CreateForm<TMainForm>();
         Application()->SetMainForm(mainForm);
         Application()->Run();
@@ -46,6 +70,7 @@ int RunInteractive()
         Application()->ShowException(e);
         rc = 1;
     }
+    SetDbBusyHook({});
     // the main window first, so it may use both data modules while it goes
     if (mainForm)
         Free(mainForm);

@@ -38,7 +38,9 @@ void TTaskPreviewFrame::OpenTask(const TTreeTask &node, TDbSession *session)
     m_task = nullptr;
     TTask *task = nullptr;
     try {
-        task = LoadTask(node, session, this);
+        // the task checks its version and speaks to the user through the tab's host
+        auto *ws = dynamic_cast<TTaskSessionFrame *>(Owner());
+        task = LoadTask(node, ws ? ws->Host() : nullptr, this);
     } catch (const std::exception &e) {
         StateLabel->SetCaption(QStringLiteral("Текст задачи не прочитан: %1").arg(QString::fromUtf8(e.what())));
         return;

@@ -12,7 +12,6 @@
 #include "platform/ui/Graphics.h"
 #include "taskmodel/Domain.h"
 #include "taskmodel/Domains.h"
-#include "taskmodel/ScriptLists.h"
 #include "taskmodel/Task.h"
 
 #include <QApplication>
@@ -22,7 +21,10 @@
 
 namespace kv {
 
-TTaskSessionFrame::TTaskSessionFrame(TComponent *owner, TDbSession *session) : TMFrame(owner), m_session(session) {}
+TTaskSessionFrame::TTaskSessionFrame(TComponent *owner, TDbSession *session)
+    : TMFrame(owner), m_session(session), m_host(std::make_unique<TProgramHost>(session))
+{
+}
 
 TTaskSessionFrame::~TTaskSessionFrame() = default;
 
@@ -34,7 +36,7 @@ void TTaskSessionFrame::BeforeDestruction()
             break;
         if (m_scriptsRefused.count(key))
             continue;
-        RunDisconnectScripts(*domain->Options()->ScriptsOptions(), m_session);
+        domain->Options()->ScriptsOptions()->RunDisconnectScripts(*m_host);
     }
     TMFrame::BeforeDestruction();
 }
@@ -98,6 +100,7 @@ void TTaskSessionFrame::Refresh()
     if (TreeFrame)
         Free(TreeFrame);
     TreeFrame = new TTaskTreeFrame(TreePanel);
+    TreeFrame->Host = m_host.get();
     TreeFrame->SetName(QStringLiteral("TreeFrame"));
     TreeFrame->SetAlign(alClient);
     TreeFrame->SetParent(TreePanel);
@@ -280,13 +283,13 @@ void TTaskSessionFrame::ActivateDomain(const QString &nodeKey)
     TDomain *domain = nullptr;
     auto it = m_domains.find(row.ID);
     if (it == m_domains.end()) {
-        domain = new TDomain(this);
+        domain = new TDomain(this, m_host.get());
         domain->OnVersion = [this](TDomain *d) { VersionResult(d); };
-        domain->LoadFromTreeTask(row, m_session);
+        domain->LoadFromTreeTask(row);
         // scripts of a domain file fetched over an unprotected transport run only once confirmed
         const TSQLScriptsOptions &scripts = *domain->Options()->ScriptsOptions();
         if (!row.FromFile() || GetDomains()->ConfirmConnectScripts(row.ID, scripts))
-            RunConnectScripts(scripts, m_session);
+            scripts.RunConnectScripts(*m_host);
         else
             m_scriptsRefused.insert(row.ID); // nor its disconnect scripts
         if (row.FromDatabase() && !domain->Options()->ExpOptions()->IsIncomplete()) {

@@ -5,12 +5,14 @@
 // opened here gets one TDomain: its connect scripts run at its first node, its backup schedule is
 // attached, and its disconnect scripts run when the workspace goes.
 #include "app/Navigator.h"
+#include "app/ProgramHost.h"
 #include "components/BaseForms.h"
 #include "taskmodel/CheckVersionInfo.h"
 
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace kv {
@@ -31,13 +33,14 @@ public:
         int Activation = 0;
     };
 
-    // session: the session of the tab; the navigator reads through the data module's current session,
-    // which the session tabs keep equal to it while the tab is active.
+    // session: the session of the tab; the frame's host serves it, and the navigator, the domains and
+    // the pages of the tab work through that host.
     explicit TTaskSessionFrame(TComponent *owner, TDbSession *session);
     ~TTaskSessionFrame() override;
     void BeforeDestruction() override;
 
     TDbSession *Session() const { return m_session; }
+    TProgramHost *Host() const { return m_host.get(); }
     int SessionNumber() const { return m_sessionNumber; }
 
     TMNetScapePanel *TreePanel = nullptr;
@@ -114,6 +117,7 @@ private:
     void ReadRoles();
 
     TDbSession *m_session;
+    std::unique_ptr<TProgramHost> m_host;
     int m_sessionNumber = 0;
     int m_countActiveTask = 5;
     TListShowType m_listShowType = lstTree;

@@ -1,13 +1,11 @@
 #include "app/WorkspaceHost.h"
 
 #include "app/DataModules.h"
+#include "app/Rights.h"
 #include "app/Workspace.h"
 #include "platform/db/DbSession.h"
 
 namespace kv {
-
-// foundation/PkgUtl.h (its wait cursor constant clashes with the control layer's)
-bool CanModifyUsers(bool force);
 
 void TWorkspaceHost::Start(int sessionIndex)
 {
@@ -96,7 +94,8 @@ bool TWorkspaceHost::Relogon()
 {
     if (!TSessionWorkspace::Relogon())
         return false;
-    CanModifyUsers(true);
+    if (m_frame)
+        UserCanModify(*m_frame->Host(), true);
     // pages are closed, the domains and their connect scripts are kept; an offline page makes way
     if (m_frame && m_frame->TreePanel)
         m_frame->Relogged();

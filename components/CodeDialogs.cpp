@@ -24,7 +24,7 @@ TTreeViewDialog::TTreeViewDialog(TComponent *owner) : TMDialog(owner)
 
 TTreeFolderDialog::TTreeFolderDialog(TComponent *owner) : TTreeViewDialog(owner) { SetCaption(QString()); }
 
-bool TTreeFolderDialog::Execute(const QString &excludeTag)
+bool TTreeFolderDialog::Execute(const THost &host, const QString &excludeTag)
 {
     bool hasTag = false;
     int tag = 0;
@@ -35,7 +35,7 @@ bool TTreeFolderDialog::Execute(const QString &excludeTag)
     }
     TTreeTaskMap all;
     int loadKey = 1;
-    LoadTaskTree(all, loadKey, QString(), false, QString(), false, true);
+    LoadTaskTree(host, all, loadKey, QString(), false, QString(), false, true);
     m_rows.clear();
     int key = 1;
     for (const auto &[k, row] : all) {

@@ -25,9 +25,10 @@ class TTreeFolderDialog : public TTreeViewDialog {
 public:
     explicit TTreeFolderDialog(TComponent *owner = nullptr);
 
-    // Loads the rows (without the rows of the tag excludeTag and everything below them; empty:
-    // none), shows the tree and on OK keeps the chosen row. Database errors reach the caller.
-    bool Execute(const QString &excludeTag);
+    // Loads the rows on the host's session (without the rows of the tag excludeTag and everything
+    // below them; empty: none), shows the tree and on OK keeps the chosen row. Database errors
+    // reach the caller.
+    bool Execute(const THost &host, const QString &excludeTag);
     // The rows loaded, under the keys 1, 2, 3, ... in row order.
     const TTreeTaskMap &Rows() const { return m_rows; }
     QString ID() const { return m_id; }

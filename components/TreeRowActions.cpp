@@ -7,15 +7,16 @@
 
 namespace kv {
 
-bool RenameRowDialog(TComponent *owner, const QString &table, const QString &column, const QString &id)
+bool RenameRowDialog(TComponent *owner, TDbSession *session, const QString &table, const QString &column,
+                     const QString &id)
 {
     // The component name gives the dialog a remembered-name list of its own.
     auto *dialog = new TCreateDialog(owner, QStringLiteral("Переименовать"), QStringLiteral("RenameDialog"));
     bool renamed = false;
     try {
-        dialog->Edit->SetText(ReadTreeRowText(table, column, id));
+        dialog->Edit->SetText(ReadTreeRowText(session, table, column, id));
         if (dialog->Execute(false)) {
-            WriteTreeRowText(table, column, id, dialog->Edit->Text());
+            WriteTreeRowText(session, table, column, id, dialog->Edit->Text());
             renamed = true;
         }
     } catch (...) {

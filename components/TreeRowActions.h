@@ -8,6 +8,7 @@
 namespace kv {
 
 class TComponent;
+class TDbSession;
 
 // Image indexes of the shared list used by the tree actions.
 constexpr int RenameImage = 175;
@@ -16,8 +17,9 @@ constexpr int MoveUpImage = 3;
 constexpr int MoveDownImage = 4;
 
 // Shows "Переименовать" with the column's current value; on OK writes the edited text back to
-// the row and yields true. Cancel changes nothing.
-bool RenameRowDialog(TComponent *owner, const QString &table, const QString &column, const QString &id);
+// the row (on the session) and yields true. Cancel changes nothing.
+bool RenameRowDialog(TComponent *owner, TDbSession *session, const QString &table, const QString &column,
+                     const QString &id);
 
 TAction *CreateRenameAction(TComponent *owner, const QString &name, TNotifyEvent onExecute, TNotifyEvent onUpdate);
 TAction *CreateDeleteAction(TComponent *owner, const QString &name, const QString &caption, TNotifyEvent onExecute,

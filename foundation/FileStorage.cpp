@@ -1,11 +1,11 @@
 #include "foundation/FileStorage.h"
 
 #include "foundation/Archive.h"
-#include "foundation/DModuleLink.h"
 #include "foundation/OracleQuery.h"
 #include "foundation/Versions.h"
 #include "platform/core/Notifier.h"
 #include "platform/core/Zlib.h"
+#include "platform/db/DbSession.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -53,8 +53,8 @@ bool UnpackFileData(const QByteArray &packed, qint64 expectedSize, QByteArray &d
     return true;
 }
 
-TOracleFileStorage::TOracleFileStorage(int compressType, int blockSize)
-    : CompressType(compressType), BlockSize(blockSize), Session(DModuleSession())
+TOracleFileStorage::TOracleFileStorage(TDbSession *session, int compressType, int blockSize)
+    : CompressType(compressType), BlockSize(blockSize), Session(session)
 {
 }
 

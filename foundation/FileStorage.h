@@ -28,8 +28,8 @@ public:
     // Item data role of the image index of step nodes added to a tree that shows the progress.
     static constexpr int ImageIndexRole = Qt::UserRole + 1;
 
-    // The session is the data module's current one when it exists.
-    explicit TOracleFileStorage(int compressType = 1, int blockSize = 500000);
+    // The file is stored in and read from the session's database.
+    explicit TOracleFileStorage(TDbSession *session, int compressType = 1, int blockSize = 500000);
 
     TFileStorageProgress Progress;
     QString Name; // what the progress is about (the caption of a step node)

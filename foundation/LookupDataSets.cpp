@@ -1,5 +1,6 @@
 #include "foundation/LookupDataSets.h"
 #include "foundation/Idents.h"
+#include "foundation/PkgUtl.h"
 
 #include "foundation/Values.h"
 #include "platform/core/Variants.h"
@@ -34,12 +35,6 @@ QString FillTemplate(const QString &tpl, const QStringList &args)
         }
     }
     return out;
-}
-
-std::function<TLookupDataSetCache *()> &CacheProvider()
-{
-    static std::function<TLookupDataSetCache *()> provider;
-    return provider;
 }
 
 
@@ -107,10 +102,25 @@ TLookupDataSet::TLookupDataSet(TComponent *owner, TDbSession *session, const QSt
 
 // ---- base data set of task data sets ------------------------------------------------------------
 
-TBaseOracleDataSet::TBaseOracleDataSet(TComponent *owner) : TDbDataSet(owner)
+TBaseOracleDataSet::TBaseOracleDataSet(TComponent *owner, THost *host)
+    : TDbDataSet(owner), m_host(host ? host : HostOf(owner))
 {
     SetRefreshOptions(RefreshOptions() | roAfterInsert | roAfterUpdate | roAllFields);
 }
+
+int TBaseOracleDataSet::TaskMessageBox(const QString &text, const QString &caption, TBoxIcon icon,
+                                       TBoxButtons buttons, int defaultButton) const
+{
+    return HostMessageBox(m_host, text, caption, icon, buttons, defaultButton);
+}
+
+int TBaseOracleDataSet::ShowTaskMessage(QObject *sender, int objectId, const QString &text, int kind,
+                                        const QString &details) const
+{
+    return HostTaskMessage(m_host, sender, objectId, text, kind, details);
+}
+
+bool TBaseOracleDataSet::CanModifyUsers(bool force) const { return m_host && kv::CanModifyUsers(*m_host, force); }
 
 void TBaseOracleDataSet::AddLookupInfo(TField *keyField, TField *lookupField, int number, int kind)
 {
@@ -209,11 +219,11 @@ void TBaseOracleDataSet::SetupLookupField(TField *keyField, TField *lookupField,
 {
     TDataSet *source = this;
     if (kind == 1 || kind == 2) {
-        TLookupDataSetCache *cache = CurrentLookupCache();
-        if (!cache)
-            Error(QStringLiteral("Нет модуля данных для справочника № %1").arg(number));
-        source = kind == 1 ? static_cast<TDataSet *>(cache->GetConsDataSet(number, lookupField->FieldName(), session, orderCode))
-                           : static_cast<TDataSet *>(cache->GetDicsDataSet(number, lookupField->FieldName(), session, orderCode));
+        if (!session)
+            Error(QStringLiteral("Нет сессии для справочника № %1").arg(number));
+        TLookupDataSetCache *cache = TLookupDataSetCache::Of(session);
+        source = kind == 1 ? static_cast<TDataSet *>(cache->GetConsDataSet(number, lookupField->FieldName(), orderCode))
+                           : static_cast<TDataSet *>(cache->GetDicsDataSet(number, lookupField->FieldName(), orderCode));
     }
     SetLookupSource(keyField, lookupField, source);
 }
@@ -229,48 +239,44 @@ void TBaseOracleDataSet::SetLookupSource(TField *keyField, TField *lookupField, 
 
 // ---- the cache ----------------------------------------------------------------------------------
 
-TLookupDataSetCache::TLookupDataSetCache(TComponent *owner, std::function<int()> sessionIndex)
-    : m_owner(owner), m_sessionIndex(std::move(sessionIndex))
+TLookupDataSetCache::TLookupDataSetCache(TDbSession *session) : TNonVisualComponent(nullptr), m_session(session)
 {
+    setParent(session);
+    setObjectName(QStringLiteral("kv_lookup_cache"));
 }
 
-TLookupDataSetCache::~TLookupDataSetCache()
+TLookupDataSetCache *TLookupDataSetCache::Of(TDbSession *session)
 {
-    Clear();
+    if (!session)
+        throw EDatabaseError(QStringLiteral("Нет сессии для справочника"));
+    if (auto *cache = session->findChild<TLookupDataSetCache *>(QStringLiteral("kv_lookup_cache"), Qt::FindDirectChildrenOnly))
+        return cache;
+    return new TLookupDataSetCache(session);
 }
 
 template <class T>
-T *TLookupDataSetCache::Get(const QString &table, int number, const QString &fieldName, TDbSession *session, int orderCode)
+T *TLookupDataSetCache::Get(const QString &table, int number, const QString &fieldName, int orderCode)
 {
-    const int index = m_sessionIndex ? m_sessionIndex() : 0;
-    const QString key = QStringLiteral("%1DS_%2_%3_%4").arg(table, fieldName).arg(number).arg(index);
+    const QString key = QStringLiteral("%1DS_%2_%3").arg(table, fieldName).arg(number);
     QPointer<TBaseLookupDataSet> &slot = m_sets[key][orderCode];
-    if (!slot) {
-        auto *ds = new T(m_owner, nullptr, orderCode, fieldName, number);
-        TDbSession *s = session ? session : DefaultSession();
-        if (s)
-            ds->SetSession(s);
-        slot = ds;
-    }
+    if (!slot)
+        slot = new T(this, m_session, orderCode, fieldName, number);
     return static_cast<T *>(slot.data());
 }
 
-TConsDataSet *TLookupDataSetCache::GetConsDataSet(int group, const QString &fieldName, TDbSession *session, int orderCode)
+TConsDataSet *TLookupDataSetCache::GetConsDataSet(int group, const QString &fieldName, int orderCode)
 {
-    return Get<TConsDataSet>(QStringLiteral("kv.cons"), group, fieldName, session, orderCode);
+    return Get<TConsDataSet>(QStringLiteral("kv.cons"), group, fieldName, orderCode);
 }
 
-TDicsDataSet *TLookupDataSetCache::GetDicsDataSet(int number, const QString &fieldName, TDbSession *session, int orderCode)
+TDicsDataSet *TLookupDataSetCache::GetDicsDataSet(int number, const QString &fieldName, int orderCode)
 {
-    return Get<TDicsDataSet>(QStringLiteral("kv.dics"), number, fieldName, session, orderCode);
+    return Get<TDicsDataSet>(QStringLiteral("kv.dics"), number, fieldName, orderCode);
 }
 
-QString TLookupDataSetCache::FindIDs(const QString &sql, const QString &name, int number, TDbSession *session) const
+QString TLookupDataSetCache::FindIDs(const QString &sql, const QString &name, int number) const
 {
-    TDbSession *s = session ? session : DefaultSession();
-    if (!s)
-        throw EDatabaseError(QStringLiteral("No session"));
-    TDbQuery q(s, sql);
+    TDbQuery q(m_session, sql);
     q.DeclareVariable(QStringLiteral("N"), otInteger);
     q.SetVariable(QStringLiteral("N"), number);
     q.DeclareVariable(QStringLiteral("NAME"), otString);
@@ -288,16 +294,24 @@ QString TLookupDataSetCache::FindIDs(const QString &sql, const QString &name, in
     return ids.join(u',');
 }
 
-QString TLookupDataSetCache::FindConsIDs(const QString &name, int group, TDbSession *session) const
+QString TLookupDataSetCache::FindConsIDs(const QString &name, int group) const
 {
-    return FindIDs(QStringLiteral("select id from kv.cons where grp_id = :N and name = :NAME order by id"), name, group, session);
+    return FindIDs(QStringLiteral("select id from kv.cons where grp_id = :N and name = :NAME order by id"), name, group);
 }
 
-QString TLookupDataSetCache::FindDicsIDs(const QString &name, int number, TDbSession *session) const
+QString TLookupDataSetCache::FindDicsIDs(const QString &name, int number) const
 {
     return FindIDs(QStringLiteral("select id from kv.dics where dic = :N and fk_id is null and is_grp = 0 "
                                   "and name = :NAME order by id"),
-                   name, number, session);
+                   name, number);
+}
+
+void TLookupDataSetCache::Refresh()
+{
+    for (auto &orders : m_sets)
+        for (auto &p : orders)
+            if (p && p->Active())
+                p->Refresh();
 }
 
 void TLookupDataSetCache::Clear()
@@ -319,14 +333,5 @@ int TLookupDataSetCache::Count() const
     return n;
 }
 
-void SetLookupCacheProvider(std::function<TLookupDataSetCache *()> provider)
-{
-    CacheProvider() = std::move(provider);
-}
-
-TLookupDataSetCache *CurrentLookupCache()
-{
-    return CacheProvider() ? CacheProvider()() : nullptr;
-}
 
 } // namespace kv

@@ -2,6 +2,7 @@
 // Lookup data sets over the code tables kv.dics and kv.cons (and a generic one for free SQL), the
 // base data set of task data sets with its lookup descriptions, and the per-session cache of
 // shared lookup data sets that the data module holds.
+#include "foundation/Host.h"
 #include "platform/db/DbDataSet.h"
 
 #include <QHash>
@@ -61,10 +62,12 @@ struct TLookupFieldInfo {
     int LookupNumber = 0; // group or dictionary number
 };
 
-class TBaseOracleDataSet : public TDbDataSet {
+class TBaseOracleDataSet : public TDbDataSet, public THostHolder {
     Q_OBJECT
 public:
-    explicit TBaseOracleDataSet(TComponent *owner = nullptr);
+    // host: the program's host the data set speaks through; none given: its owner's.
+    explicit TBaseOracleDataSet(TComponent *owner = nullptr, THost *host = nullptr);
+    THost *Host() const override { return m_host; }
 
     void AddLookupInfo(TField *keyField, TField *lookupField, int number, int kind);
     int IndexOfLookupInfo(const TField *field, bool byLookupField) const;
@@ -80,43 +83,49 @@ public:
     static void SetLookupSource(TField *keyField, TField *lookupField, TDataSet *lookupDataSet);
     const std::vector<TLookupFieldInfo> &LookupInfos() const { return m_lookups; }
 
+protected:
+    // The host's box, task message and the modify right of the host's user.
+    int TaskMessageBox(const QString &text, const QString &caption, TBoxIcon icon, TBoxButtons buttons,
+                       int defaultButton = mrNone) const;
+    int ShowTaskMessage(QObject *sender, int objectId, const QString &text, int kind, const QString &details) const;
+    bool CanModifyUsers(bool force = false) const;
+
 private:
     std::vector<TLookupFieldInfo> m_lookups;
+    THost *m_host;
 };
 
 // Component name of a field built in code: the field name when it is a Latin identifier, else a
 // transliteration with every other character made "_".
 
-// The shared lookup data sets of one data module: one per (table, field name, group or number,
-// session index) and order code, created on first use and owned by the cache's owner.
-class TLookupDataSetCache {
+// The shared lookup data sets of one session: one per (table, field name, group or number) and
+// order code, created on first use, bound to that session and owned by the cache. The cache hangs
+// on its session and goes with it, so a list opened for one session never serves another.
+class TLookupDataSetCache : public TNonVisualComponent {
+    Q_OBJECT
 public:
-    // owner: the data module; sessionIndex: index of the data module's current session.
-    explicit TLookupDataSetCache(TComponent *owner, std::function<int()> sessionIndex = {});
-    ~TLookupDataSetCache();
-    TLookupDataSetCache(const TLookupDataSetCache &) = delete;
-    TLookupDataSetCache &operator=(const TLookupDataSetCache &) = delete;
+    // The cache of the session, made on first use.
+    static TLookupDataSetCache *Of(TDbSession *session);
+    TDbSession *Session() const { return m_session; }
 
-    TConsDataSet *GetConsDataSet(int group, const QString &fieldName, TDbSession *session, int orderCode);
-    TDicsDataSet *GetDicsDataSet(int number, const QString &fieldName, TDbSession *session, int orderCode);
+    TConsDataSet *GetConsDataSet(int group, const QString &fieldName, int orderCode);
+    TDicsDataSet *GetDicsDataSet(int number, const QString &fieldName, int orderCode);
     // Comma list of the ids of the lookup's rows whose name equals name (integers as they are,
     // floats with ".", dates as date literals); empty when none.
-    QString FindConsIDs(const QString &name, int group, TDbSession *session = nullptr) const;
-    QString FindDicsIDs(const QString &name, int number, TDbSession *session = nullptr) const;
+    QString FindConsIDs(const QString &name, int group) const;
+    QString FindDicsIDs(const QString &name, int number) const;
+    // Reads every open cached data set again.
+    void Refresh();
     // Frees every cached data set.
     void Clear();
     int Count() const;
 
 private:
-    template <class T> T *Get(const QString &table, int number, const QString &fieldName, TDbSession *session, int orderCode);
-    QString FindIDs(const QString &sql, const QString &name, int number, TDbSession *session) const;
-    TComponent *m_owner;
-    std::function<int()> m_sessionIndex;
+    explicit TLookupDataSetCache(TDbSession *session);
+    template <class T> T *Get(const QString &table, int number, const QString &fieldName, int orderCode);
+    QString FindIDs(const QString &sql, const QString &name, int number) const;
+    TDbSession *m_session;
     QHash<QString, QHash<int, QPointer<TBaseLookupDataSet>>> m_sets;
 };
-
-// The cache of the program's data module (installed by it); null without one.
-void SetLookupCacheProvider(std::function<TLookupDataSetCache *()> provider);
-TLookupDataSetCache *CurrentLookupCache();
 
 } // namespace kv

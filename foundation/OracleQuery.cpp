@@ -1,6 +1,5 @@
 #include "foundation/OracleQuery.h"
 
-#include "foundation/DModuleLink.h"
 #include "platform/core/Notifier.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/SqlTokens.h"
@@ -88,8 +87,6 @@ void TBaseOracleQuery::Init(const QString &sql, TDbSession *session)
 {
     if (session)
         Query->SetSession(session);
-    else if (DModuleExists())
-        Query->SetSession(DModuleSession());
     Query->SetCursor(crSQLWait);
     if (!sql.isEmpty())
         Query->SetSQL(sql);
@@ -110,7 +107,8 @@ void TBaseOracleQuery::DeclareAndSet(const QString &name, int type, const QVaria
 TMOraclePackage::TMOraclePackage(const QString &packageName, TDbSession *session)
     : Package(std::make_unique<TDbPackage>())
 {
-    Package->SetSession(session ? session : DModuleSession());
+    if (session)
+        Package->SetSession(session);
     Package->SetCursor(crSQLWait);
     if (!packageName.isEmpty())
         Package->SetPackageName(packageName);

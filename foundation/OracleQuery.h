@@ -1,6 +1,6 @@
 #pragma once
-// Owning wrappers of a statement and of a package call, on the session given or on the data
-// module's current session, with the SQL-wait cursor; and the text helpers of SQL statements:
+// Owning wrappers of a statement and of a package call, on the session given, with the SQL-wait
+// cursor; and the text helpers of SQL statements:
 // the scan for bind and substitution variables, the last "order by" and its items, and the SQL
 // with the current variable values put in for display.
 #include "foundation/TextScanner.h"
@@ -15,8 +15,8 @@ namespace kv {
 
 class TBaseOracleQuery {
 public:
-    explicit TBaseOracleQuery(const QString &sql = QString(), TDbSession *session = nullptr);
-    explicit TBaseOracleQuery(const TStrings &sql, TDbSession *session = nullptr);
+    TBaseOracleQuery(const QString &sql, TDbSession *session);
+    TBaseOracleQuery(const TStrings &sql, TDbSession *session);
     virtual ~TBaseOracleQuery();
     TBaseOracleQuery(const TBaseOracleQuery &) = delete;
     TBaseOracleQuery &operator=(const TBaseOracleQuery &) = delete;
@@ -39,7 +39,7 @@ public:
 
 class TMOraclePackage {
 public:
-    explicit TMOraclePackage(const QString &packageName = QString(), TDbSession *session = nullptr);
+    TMOraclePackage(const QString &packageName, TDbSession *session);
     virtual ~TMOraclePackage();
     TMOraclePackage(const TMOraclePackage &) = delete;
     TMOraclePackage &operator=(const TMOraclePackage &) = delete;

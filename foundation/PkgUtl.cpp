@@ -1,7 +1,8 @@
 #include "foundation/PkgUtl.h"
 
-#include "foundation/DModuleLink.h"
+#include "foundation/Host.h"
 #include "platform/core/Notifier.h"
+#include "platform/db/DbSession.h"
 
 #include <QPointer>
 #include <vector>
@@ -43,13 +44,13 @@ Answer &AnswerOf(TDbSession *session)
 
 TPkgUtl::TPkgUtl(TDbSession *session) : TMOraclePackage(QStringLiteral("kv.pkg_utl"), session) {}
 
-bool CanModifyUsers(bool force)
+bool CanModifyUsers(const THost &host, bool force)
 {
-    TDbSession *session = DModuleSession();
+    TDbSession *session = host.Session();
     if (!session || !session->Connected())
         return false;
     Answer &answer = AnswerOf(session);
-    if (DModuleSchemaUserID() != 0 && (!answer.Asked || force)) {
+    if (host.SchemaUserID() != 0 && (!answer.Asked || force)) {
         try {
             TPkgUtl pkg(session);
             answer.Value = pkg.Package->CallIntegerFunction(QStringLiteral("modify_users")) != 0;

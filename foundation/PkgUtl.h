@@ -5,15 +5,17 @@
 
 namespace kv {
 
-// The package "kv.pkg_utl" on the session given, or on the data module's current session.
+class THost;
+
+// The package "kv.pkg_utl" on the session given.
 class TPkgUtl : public TMOraclePackage {
 public:
-    explicit TPkgUtl(TDbSession *session = nullptr);
+    explicit TPkgUtl(TDbSession *session);
 };
 
-// Whether the user of the data module's current session may modify tasks. The package is asked
-// once per log-on of each session (again when force is set); while the current session is not
-// connected the answer is false. A failing call is shown and counts as "no".
-bool CanModifyUsers(bool force = false);
+// Whether the user of the host's session may modify tasks. The package is asked once per log-on
+// of each session (again when force is set); while the session is not connected the answer is
+// false. A failing call is shown and counts as "no".
+bool CanModifyUsers(const THost &host, bool force = false);
 
 } // namespace kv

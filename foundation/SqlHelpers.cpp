@@ -195,8 +195,6 @@ bool TestSQL(const QString &sql, TDbDataSet *dataSet, bool ask)
     if (sql.trimmed().isEmpty())
         return false;
     try {
-        if (TDbSession *s = DefaultSession())
-            dataSet->SetSession(s);
         dataSet->Close();
         dataSet->SetSQL(QStringLiteral("select * from (\n%1\n) kv_t where 1 = 2").arg(sql));
         dataSet->Open();
@@ -236,7 +234,7 @@ QString LookupSourceToSQL(const QString &source, const QString &alias)
 TLookupDataSet *CreateLookupDataSet(TComponent *owner, const QString &sql, const QString &alias, TDbSession *session,
                                     bool open)
 {
-    auto *ds = new TLookupDataSet(owner, session ? session : DefaultSession(), alias);
+    auto *ds = new TLookupDataSet(owner, session, alias);
     ds->SetSQL(sql);
     if (open) {
         try {
@@ -349,28 +347,24 @@ int GetCreateFieldType(TFieldType type)
     }
 }
 
-std::unique_ptr<TStringList> NamesToCodes(int lookupType, const QString &name, int number, const QString &lookupSQL,
-                                          const QString &nameColumn)
+std::unique_ptr<TStringList> NamesToCodes(TDbSession *session, int lookupType, const QString &name, int number,
+                                          const QString &lookupSQL, const QString &nameColumn)
 {
     auto out = std::make_unique<TStringList>();
+    if (!session && (lookupType == ltDic || lookupType == ltCon || lookupType == ltCustom))
+        throw EDatabaseError(QStringLiteral("Нет сессии для справочника"));
     switch (lookupType) {
     case ltDic:
     case ltCon: {
-        TLookupDataSetCache *cache = CurrentLookupCache();
-        if (cache) {
-            const QString ids = lookupType == ltDic ? cache->FindDicsIDs(name, number) : cache->FindConsIDs(name, number);
-            out->SetCommaText(ids);
-        }
+        TLookupDataSetCache *cache = TLookupDataSetCache::Of(session);
+        out->SetCommaText(lookupType == ltDic ? cache->FindDicsIDs(name, number) : cache->FindConsIDs(name, number));
         break;
     }
     case ltCustom: {
         if (!IsPlainIdent(nameColumn))
             throw EConvertError(QStringLiteral("Недопустимое имя поля <%1>").arg(nameColumn));
-        TDbSession *s = DefaultSession();
-        if (!s)
-            throw EDatabaseError(QStringLiteral("No session"));
-        TDbQuery q(s, QStringLiteral("select id from (%1) kv_n where %2 = %3").arg(lookupSQL, nameColumn, SQLQuote(name)));
-        for (const QString &v : SqlBindNames(lookupSQL, s->Engine()))
+        TDbQuery q(session, QStringLiteral("select id from (%1) kv_n where %2 = %3").arg(lookupSQL, nameColumn, SQLQuote(name)));
+        for (const QString &v : SqlBindNames(lookupSQL, session->Engine()))
             q.DeclareVariable(v, otString);
         q.Execute();
         for (; !q.Eof(); q.Next()) {

@@ -29,8 +29,8 @@ void AddFilterToSQLStrings(TStrings *sql, const QString &filter, TDbEngine engin
 // the text stays as it is.
 QString AddRowIdToSQL(const QString &sql, TDbEngine engine);
 QString AddRowIdToSQL(const QString &sql, TDbEngine engine, const QDateTime &now);
-// Opens "select * from (sql) where 1 = 2" in the data set (on the current session when there is
-// one); on failure asks "...Продолжить?" (ask) or shows the error.
+// Opens "select * from (sql) where 1 = 2" in the data set (on its own session); on failure asks
+// "...Продолжить?" (ask) or shows the error.
 bool TestSQL(const QString &sql, TDbDataSet *dataSet, bool ask);
 // A lookup source as a query: a select gets the name column under the alias; "code - name" lines
 // become one-row selects joined by "union all" (codes must be numbers, names are quoted).
@@ -50,8 +50,9 @@ bool IsSqlLiteral(const QString &value);
 // The literal of a typed text; a number that does not parse raises EConvertError.
 QString ValueToSQL(int createFieldType, const QString &text);
 int GetCreateFieldType(TFieldType type);
-std::unique_ptr<TStringList> NamesToCodes(int lookupType, const QString &name, int number, const QString &lookupSQL,
-                                          const QString &nameColumn);
+// The codes of a lookup's rows named name, read on the session.
+std::unique_ptr<TStringList> NamesToCodes(TDbSession *session, int lookupType, const QString &name, int number,
+                                          const QString &lookupSQL, const QString &nameColumn);
 QString JoinEqualityConditions(const QString &first, const QString &second);
 std::unique_ptr<TStringList> SplitText(const QString &text, QChar separator);
 QString StripPunctuation(const QString &text);

@@ -1,9 +1,9 @@
 #include "foundation/TaskScripts.h"
 
-#include "foundation/DModuleLink.h"
 #include "foundation/OracleQuery.h"
 #include "foundation/Serializer.h"
 #include "platform/core/Strings.h"
+#include "platform/db/DbSession.h"
 
 #include <cmath>
 

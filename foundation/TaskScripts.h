@@ -1,7 +1,7 @@
 #pragma once
 // Task texts in kv.script (one current row per task, plus dated earlier versions stamped with the
 // server's time) and small per-user states of task objects in kv.storage. Statements run on the
-// session given or on the data module's current one; nothing here commits. Texts are stored as
+// session given; nothing here commits. Texts are stored as
 // bytes of the system code page (UTF-8; Windows-1251 bytes of older rows are read too).
 #include "platform/core/SysUtils.h"
 
@@ -14,21 +14,21 @@ namespace kv {
 class TDbSession;
 
 // The version of the history date (0: the current one); empty when there is none.
-QString LoadTaskScript(const QString &listId, TDbSession *session = nullptr, TDateTime historyDate = 0);
+QString LoadTaskScript(const QString &listId, TDbSession *session, TDateTime historyDate = 0);
 // One row; a history date of 0 stores the current version.
-void InsertTaskScript(const QString &listId, const QString &text, TDbSession *session = nullptr,
+void InsertTaskScript(const QString &listId, const QString &text, TDbSession *session,
                       TDateTime historyDate = 0);
 // Makes the text current; with keepHistory the replaced text stays as a version dated with the
 // server's time. Nothing is written for an empty id or text, or when the text is unchanged.
-void SaveTaskScript(const QString &listId, const QString &text, bool keepHistory, TDbSession *session = nullptr);
+void SaveTaskScript(const QString &listId, const QString &text, bool keepHistory, TDbSession *session);
 
-// The server's date and time on the session (the current one when none is given).
-TDateTime GetServerDateTime(TDbSession *session = nullptr);
+// The server's date and time on the session.
+TDateTime GetServerDateTime(TDbSession *session);
 
 // Per-user states, addressed by the task's domain and task tag numbers (found from the kv.list row
 // listId), the object key and the user name.
 QString ReadUserStorage(const QString &listId, const QString &objKey, const QString &userName,
-                        TDbSession *session = nullptr);
+                        TDbSession *session);
 // Stores the listed published properties of the object (every stored one for empty names),
 // replacing the state stored under the same key.
 void WriteUserStorage(const QString &listId, const QString &objKey, const QString &userName, TDbSession *session,
@@ -37,6 +37,6 @@ void WriteUserStorage(const QString &listId, const QString &objKey, const QStrin
 void WriteUserStorageText(const QString &listId, const QString &objKey, const QString &userName,
                           TDbSession *session, const QString &text);
 void DeleteUserStorage(const QString &listId, const QString &objKey, const QString &userName,
-                       TDbSession *session = nullptr);
+                       TDbSession *session);
 
 } // namespace kv

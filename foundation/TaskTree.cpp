@@ -1,9 +1,9 @@
 #include "foundation/TaskTree.h"
 
-#include "foundation/DModuleLink.h"
+#include "foundation/Host.h"
 #include "foundation/OracleQuery.h"
-#include "platform/core/Notifier.h"
 #include "platform/core/SysUtils.h"
+#include "platform/db/DbSession.h"
 
 #include <QRegularExpression>
 
@@ -136,10 +136,10 @@ QString NextTreeSortNum(const QString &parentId, TDbSession *session)
 }
 
 QString InsertTreeNode(const QString &name, int ftype, const QString &parentId, TDbSession *session, int tagId,
-                       int domainTagId)
+                       int domainTagId, bool designMode)
 {
     if (tagId == 0) {
-        const int base = ftype == 1 && !DModuleDesignMode() ? 9999 : 0;
+        const int base = ftype == 1 && !designMode ? 9999 : 0;
         QString sql;
         if (ftype == 1) {
             sql = QStringLiteral("select coalesce(max(l.tag_id), :TAG_ID) + 1 from kv.list l\n"
@@ -176,36 +176,39 @@ QString InsertTreeNode(const QString &name, int ftype, const QString &parentId, 
     return QString::number(q.GetQuery()->GetVariableAsInteger(QStringLiteral("ID")));
 }
 
-bool DeleteRowConfirmed(const QString &name, const QString &table, const QString &id)
+bool DeleteRowConfirmed(THost &host, const QString &name, const QString &table, const QString &id)
 {
     const QString t = RequireTable(table);
-    if (!Notify(NotifyKind::Question, QStringLiteral("Удалить <%1> ?").arg(name), QString()))
+    if (HostMessageBox(&host, QStringLiteral("Удалить <%1> ?").arg(name), QString(), TBoxIcon::Question,
+                       TBoxButtons::YesNo, mrNo) != mrYes)
         return false;
-    TOQuery q(QStringLiteral("delete from %1 where id = :ID").arg(t));
+    TOQuery q(QStringLiteral("delete from %1 where id = :ID").arg(t), host.Session());
     q.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(id));
     q.GetQuery()->Execute();
     return true;
 }
 
-QString ReadTreeRowText(const QString &table, const QString &column, const QString &id)
+QString ReadTreeRowText(TDbSession *session, const QString &table, const QString &column, const QString &id)
 {
     const QString t = RequireTable(table);
-    TOQuery q(QStringLiteral("select %1 from %2 where id = :ID").arg(RequireColumn(t, column), t));
+    TOQuery q(QStringLiteral("select %1 from %2 where id = :ID").arg(RequireColumn(t, column), t), session);
     q.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(id));
     q.GetQuery()->Execute();
     return q.GetQuery()->Eof() ? QString() : q.GetQuery()->FieldAsString(0);
 }
 
-void WriteTreeRowText(const QString &table, const QString &column, const QString &id, const QString &value)
+void WriteTreeRowText(TDbSession *session, const QString &table, const QString &column, const QString &id,
+                      const QString &value)
 {
     const QString t = RequireTable(table);
-    TOQuery q(QStringLiteral("update %1 set %2 = :NAME where id = :ID").arg(t, RequireColumn(t, column)));
+    TOQuery q(QStringLiteral("update %1 set %2 = :NAME where id = :ID").arg(t, RequireColumn(t, column)), session);
     q.DeclareAndSet(QStringLiteral("NAME"), otString, value);
     q.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(id));
     q.GetQuery()->Execute();
 }
 
-bool SwapSortNum(int value, const QString &table, const QString &column, const QString &condition, int direction)
+bool SwapSortNum(TDbSession *session, int value, const QString &table, const QString &column, const QString &condition,
+                 int direction)
 {
     const QString t = RequireTable(table);
     const QString c = RequireColumn(t, column);
@@ -215,7 +218,8 @@ bool SwapSortNum(int value, const QString &table, const QString &column, const Q
 
     TOQuery find(QStringLiteral("select coalesce(%1(%2), 0) from %3 where %2 %4 :V%5")
                      .arg(up ? QStringLiteral("max") : QStringLiteral("min"), c, t,
-                          up ? QStringLiteral("<") : QStringLiteral(">"), where));
+                          up ? QStringLiteral("<") : QStringLiteral(">"), where),
+                session);
     find.DeclareAndSet(QStringLiteral("V"), otInteger, value);
     BindCondition(find, values);
     find.GetQuery()->Execute();
@@ -225,7 +229,7 @@ bool SwapSortNum(int value, const QString &table, const QString &column, const Q
 
     // through a temporary value, so that a unique key on the column never sees two equal values
     const std::pair<qint64, qint64> steps[] = {{-10, value}, {value, neighbour}, {neighbour, -10}};
-    TOQuery update(QStringLiteral("update %1 set %2 = :TO where %2 = :FROM%3").arg(t, c, where));
+    TOQuery update(QStringLiteral("update %1 set %2 = :TO where %2 = :FROM%3").arg(t, c, where), session);
     update.GetQuery()->DeclareVariable(QStringLiteral("TO"), otInteger);
     update.GetQuery()->DeclareVariable(QStringLiteral("FROM"), otInteger);
     BindCondition(update, values);
@@ -237,12 +241,12 @@ bool SwapSortNum(int value, const QString &table, const QString &column, const Q
     return true;
 }
 
-void LoadTaskTree(TTreeTaskMap &map, int &key, const QString &startId, bool privilege, const QString &excludeId,
-                  bool hide, bool icon)
+void LoadTaskTree(const THost &host, TTreeTaskMap &map, int &key, const QString &startId, bool privilege,
+                  const QString &excludeId, bool hide, bool icon)
 {
-    if (DModuleSchemaUserID() == 0)
+    if (host.SchemaUserID() == 0)
         return;
-    TDbSession *session = DModuleSession();
+    TDbSession *session = host.Session();
     // anc: every row with each row above it (itself included); "union" ends a cycle in bad data
     QString sql = QStringLiteral(
         "with recursive anc(row_id, id, fk_id, ftype, tag_id, hide) as (\n"

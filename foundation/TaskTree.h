@@ -1,7 +1,7 @@
 #pragma once
 // The tree of domains, folders and tasks kept in kv.list: the record of one node, numbering of new
 // rows, deletion, reordering and the load of a (sub)tree with the user's rights applied. Statements
-// run on the session given or the data module's current one and never commit. Table and column
+// run on the session given (or the host's) and never commit. Table and column
 // names are taken only from an allow list; every value is bound.
 #include <QString>
 #include <map>
@@ -9,6 +9,7 @@
 namespace kv {
 
 class TDbSession;
+class THost;
 
 struct TTreeTask {
     int Source = 0; // 0 empty, 1 the table kv.list, 2 an exchange or domain file
@@ -37,33 +38,36 @@ constexpr int FolderIcon = 19;
 constexpr int TaskIcon = 211;
 
 // Next sort number among the children of the parent ("" or "0": top-level rows), as text.
-QString NextTreeSortNum(const QString &parentId, TDbSession *session = nullptr);
+QString NextTreeSortNum(const QString &parentId, TDbSession *session);
 
 // Inserts a row and returns its id as text. tagId 0 chooses one: domains from 10000 upward (in
 // design mode after the largest domain number of all), folders and tasks after the largest number
-// of their own domain domainTagId, from 1.
-QString InsertTreeNode(const QString &name, int ftype, const QString &parentId, TDbSession *session = nullptr,
-                       int tagId = 0, int domainTagId = 0);
+// of their own domain domainTagId, from 1. designMode: the program's "IS_DESIGN" switch.
+QString InsertTreeNode(const QString &name, int ftype, const QString &parentId, TDbSession *session, int tagId,
+                       int domainTagId, bool designMode);
 
-// Asks "Удалить <name> ?" and on yes deletes the row (and, by the schema, the rows below it).
-bool DeleteRowConfirmed(const QString &name, const QString &table, const QString &id);
+// Asks "Удалить <name> ?" in the host's box (No as default) and on yes deletes the row on the
+// host's session (and, by the schema, the rows below it).
+bool DeleteRowConfirmed(THost &host, const QString &name, const QString &table, const QString &id);
 
 // The text of one column of a row, and its replacement (the rename of a node); allowed names only.
-QString ReadTreeRowText(const QString &table, const QString &column, const QString &id);
-void WriteTreeRowText(const QString &table, const QString &column, const QString &id, const QString &value);
+QString ReadTreeRowText(TDbSession *session, const QString &table, const QString &column, const QString &id);
+void WriteTreeRowText(TDbSession *session, const QString &table, const QString &column, const QString &id,
+                      const QString &value);
 
 // Exchanges the sort value with the nearest smaller (direction 1, up) or larger (other, down) one
 // among the rows the condition selects. The condition is a run of "and COLUMN = NUMBER" (also "<>"),
 // "and nvl(COLUMN,0) = NUMBER" and "and COLUMN is [not] null" clauses over allowed columns; anything
 // else is refused. Tables: kv.list, kv.dics, kv.cons, kv.script, kv.file_header.
-bool SwapSortNum(int value, const QString &table, const QString &column, const QString &condition, int direction);
+bool SwapSortNum(TDbSession *session, int value, const QString &table, const QString &column, const QString &condition,
+                 int direction);
 
 // Appends the rows of kv.list (the subtree of startId when given, without the subtree of excludeId
 // when given) to the map under key, key+1, ...; with privilege only the rows the current user may
 // see, with hide without hidden rows and the rows below them, with icon the rows' own icons.
-// Nothing is loaded when the data module reports no kv schema.
-void LoadTaskTree(TTreeTaskMap &map, int &key, const QString &startId, bool privilege, const QString &excludeId,
-                  bool hide, bool icon);
+// Rows are read on the host's session; nothing is loaded when the host reports no kv schema.
+void LoadTaskTree(const THost &host, TTreeTaskMap &map, int &key, const QString &startId, bool privilege,
+                  const QString &excludeId, bool hide, bool icon);
 
 // Allow list of the tree statements: the canonical table or column name, or empty when not allowed.
 QString AllowedTreeTable(const QString &table);

@@ -1,6 +1,5 @@
 #include "taskmodel/Domain.h"
 
-#include "foundation/DModuleLink.h"
 #include "foundation/OracleQuery.h"
 #include "foundation/Save.h"
 #include "foundation/Serializer.h"
@@ -11,7 +10,6 @@
 #include "platform/db/DbSession.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/Domains.h"
-#include "taskmodel/ScriptLists.h"
 #include "taskmodel/VersionCheck.h"
 
 namespace kv {
@@ -33,7 +31,7 @@ TDomainExport::~TDomainExport() { delete m_timer.data(); }
 
 void TDomainExport::Load()
 {
-    TDbSession *session = DModuleSession();
+    TDbSession *session = Domain->HostSession();
     const QString db = session ? session->LogonDatabase().toUpper() : QString();
     SaveKey = QStringLiteral("DomainSession\\%1\\%2\\").arg(db, Domain->GetDisplayName());
     TSave save(Domain, SaveType, SaveKey);
@@ -97,7 +95,8 @@ void TDomainExport::DoTimer()
 
 // ---------------------------------------------------------------- domain
 
-TDomain::TDomain(TComponent *owner) : TNonVisualComponent(owner), m_options(new TDomainOptions(this))
+TDomain::TDomain(TComponent *owner, TTaskHost *host)
+    : TNonVisualComponent(owner), m_host(host), m_options(new TDomainOptions(this))
 {
     m_export = std::make_unique<TDomainExport>(this);
 }
@@ -122,8 +121,11 @@ QString TDomain::SaveToText(bool withStamps) const
            QStringLiteral("]XML\n");
 }
 
-void TDomain::LoadFromTreeTask(const TTreeTask &row, TDbSession *session)
+TDbSession *TDomain::HostSession() const { return m_host ? m_host->Session() : nullptr; }
+
+void TDomain::LoadFromTreeTask(const TTreeTask &row)
 {
+    TDbSession *session = HostSession();
     TreeRow = row;
     LoadFromText(LoadTreeText(row, session));
     Caption = QStringLiteral("Подключение");
@@ -160,9 +162,9 @@ QString TDomain::GetVersionText() const
     return VersionText.isEmpty() ? QString() : QStringLiteral(" ") + VersionCaption(VersionText);
 }
 
-QString TDomain::GetFullCaption(TDbSession *session) const
+QString TDomain::GetFullCaption() const
 {
-    TDbSession *s = session ? session : DModuleSession();
+    TDbSession *s = HostSession();
     const QString conn = s ? QStringLiteral("%1@%2").arg(s->LogonUsername(), s->LogonDatabase()) : QString();
     return QStringLiteral("%1%2 : %3").arg(Caption, GetVersionText(), conn);
 }
@@ -185,11 +187,13 @@ void TDomain::SetVersionInfo(const TCheckVersionInfo &info)
     Checking = false;
 }
 
-QStringList TDomain::RunConnectScripts(TDbSession *session)
+QStringList TDomain::RunConnectScripts()
 {
+    if (!m_host)
+        throw Exception(QStringLiteral("Домен \"%1\" без сессии: скрипты подключения не выполнены").arg(GetName()));
     if (TreeRow.FromFile() && !GetDomains()->ConfirmConnectScripts(TreeRow.ID, *m_options->ScriptsOptions()))
         return {};
-    return kv::RunConnectScripts(*m_options->ScriptsOptions(), session);
+    return m_options->ScriptsOptions()->RunConnectScripts(*m_host);
 }
 
 } // namespace kv

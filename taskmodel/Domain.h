@@ -5,6 +5,7 @@
 #include "platform/core/Component.h"
 #include "taskmodel/CheckVersionInfo.h"
 #include "taskmodel/OptionRecords.h"
+#include "taskmodel/TaskHost.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -43,12 +44,15 @@ private:
     QPointer<QTimer> m_timer;
 };
 
-class TDomain : public TNonVisualComponent {
+class TDomain : public TNonVisualComponent, public THostHolder {
     Q_OBJECT
     Q_PROPERTY(kv::TDomainOptions *Options READ Options)
 public:
-    explicit TDomain(TComponent *owner = nullptr);
+    // host: the session tab's host the domain reads from and runs its scripts with; a domain
+    // made only to read or write a domain text has none.
+    explicit TDomain(TComponent *owner = nullptr, TTaskHost *host = nullptr);
     ~TDomain() override;
+    THost *Host() const override { return m_host; }
 
     TDomainOptions *Options() const { return m_options; }
 
@@ -63,11 +67,12 @@ public:
 
     void LoadFromText(const QString &text);
     QString SaveToText(bool withStamps) const;
-    // Session: the one to read from and run the caption statement on (the current one when none).
-    void LoadFromTreeTask(const TTreeTask &row, TDbSession *session = nullptr);
+    // Reads the text of a kv.list row and runs the caption statement, on the host's session.
+    void LoadFromTreeTask(const TTreeTask &row);
 
     QString GetVersionText() const;
-    QString GetFullCaption(TDbSession *session = nullptr) const;
+    // The caption, the version and the host session's "user@database".
+    QString GetFullCaption() const;
     QString GetDisplayName() const;
     QString GetKey() const { return TreeRow.ID; }
     int GetTagID() const { return TreeRow.TagID; }
@@ -79,10 +84,14 @@ public:
     // The connect scripts of the domain, on sessions of their own against the session's database.
     // A domain from a file fetched over plain http or ftp runs them only after the user's
     // confirmation (asked once, see TDomains::ConfirmConnectScripts). The failed items' messages.
-    QStringList RunConnectScripts(TDbSession *session = nullptr);
+    QStringList RunConnectScripts();
+
+    // The host's session, null without a host.
+    TDbSession *HostSession() const;
 
 private:
     void RunCaptionStatement(TDbSession *session);
+    TTaskHost *m_host;
     TDomainOptions *m_options;
     std::unique_ptr<TDomainExport> m_export;
 };

@@ -1,7 +1,6 @@
 #include "taskmodel/Exchange.h"
 
 #include "foundation/Archive.h"
-#include "foundation/DModuleLink.h"
 #include "foundation/PkgUtl.h"
 #include "foundation/Serializer.h"
 #include "foundation/TaskScripts.h"
@@ -45,12 +44,11 @@ QString TFileInfo::SaveToText()
 
 namespace {
 
-TDbSession *SessionOr(TDbSession *session)
+TDbSession *RequireSession(TDbSession *session)
 {
-    TDbSession *s = session ? session : DModuleSession();
-    if (!s)
+    if (!session)
         throw Exception(QStringLiteral("Нет сеанса базы данных"));
-    return s;
+    return session;
 }
 
 struct ListRow {
@@ -182,7 +180,7 @@ bool IsAllowed(TDbSession *session, const QString &function)
 
 QString ExportTreeItem(int id, const QString &fileName, TDbSession *session, int compress, TExportSecrets *secrets)
 {
-    TDbSession *s = SessionOr(session);
+    TDbSession *s = RequireSession(session);
     // a file carries task texts, rights and sealed passwords: exporting takes the right importing does
     if (!IsAllowed(s, QStringLiteral("admin_users")) && !IsAllowed(s, QStringLiteral("modify_users")))
         throw Exception(QStringLiteral("Нет права на изменение задач: выгрузка (ID = %1) не выполнена").arg(id));
@@ -325,7 +323,7 @@ bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTa
 void UpdateTreeItem(const QString &id, const QString &text, const QString &name, TDbSession *session, bool hide,
                     int iconIndex)
 {
-    TDbSession *s = SessionOr(session);
+    TDbSession *s = RequireSession(session);
     TDbQuery q(s, QStringLiteral("update kv.list set name = :NAME, icon_index = :ICON, hide = :HIDE\nwhere id = :ID"));
     q.DeclareVariable(QStringLiteral("NAME"), otString);
     q.DeclareVariable(QStringLiteral("ICON"), otInteger);
@@ -349,7 +347,7 @@ QString FindImportedKey(const TImportEntries &entries, const QString &parentId)
 
 void FixSortNumbers(const QString &id, const QString &parentId, int sortNum, TDbSession *session)
 {
-    TDbSession *s = SessionOr(session);
+    TDbSession *s = RequireSession(session);
     // the siblings by the index on fk_id: an import stays linear in its rows
     const bool top = parentId.isEmpty() || parentId.toLongLong() == 0;
     TDbQuery q(s, QStringLiteral("select count(*) from kv.list where %1 and sort_num = :SORT_NUM")
@@ -494,7 +492,7 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
         return 0;
     if (rows.empty())
         return fail(QStringLiteral("Нельзя выполнить загрузку, т.к. в файле отсутствуют данные"));
-    TDbSession *s = SessionOr(session);
+    TDbSession *s = RequireSession(session);
     TPasswordKeyScope keyScope(s);
     const bool admin = IsAllowed(s, QStringLiteral("admin_users"));
     if (!admin && !IsAllowed(s, QStringLiteral("modify_users")))
@@ -545,7 +543,7 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
 
     auto insertEntry = [&](TTreeTask &e, int domTag) {
         const QString parent = imported.value(e.FK_ID);
-        e.Extra = InsertTreeNode(e.Name, e.FType, parent, s, e.TagID, domTag);
+        e.Extra = InsertTreeNode(e.Name, e.FType, parent, s, e.TagID, domTag, questions.DesignMode);
         FixSortNumbers(e.Extra, parent, e.SortNum, s);
         index.Add(e.Extra, parent, e.FType, e.TagID, e.Name);
     };
@@ -631,7 +629,8 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
                     return 0;
                 // the rights of the file go to the chosen domain
                 domainTagId = list.at(domainId).TagId;
-                resultId = InsertTreeNode(taskEntry->Name, 3, folder, s, taskEntry->TagID, domainTagId);
+                resultId = InsertTreeNode(taskEntry->Name, 3, folder, s, taskEntry->TagID, domainTagId,
+                                          questions.DesignMode);
                 loadings.push_back({*taskEntry, int(domainId)});
                 UpdateTreeItem(resultId, taskEntry->Script, taskEntry->Name, s, taskEntry->Hide, taskEntry->Icon);
             }
@@ -731,7 +730,7 @@ bool RunLoadingScripts(const TTreeTask &entry, TDbSession *s, int domainId, TImp
 
 bool LoadImportedItem(const TTreeTask &entry, TDbSession *session, int domainId, TImportReport *report)
 {
-    TDbSession *s = session ? session : DModuleSession();
+    TDbSession *s = session;
     if (!s || entry.Script.isEmpty())
         return true;
     QString failure;

@@ -107,6 +107,8 @@ struct TImportQuestions {
     // The loading scripts of the imported file, shown before they run: true runs them. Without it
     // (the batch mode, whose operator named the file) they run.
     std::function<bool(const QString &scripts)> ConfirmScripts;
+    // The program's "IS_DESIGN" switch: how new domain numbers are chosen.
+    bool DesignMode = false;
 };
 
 // Passwords of an export: the passphrase is asked once, at the first row that holds one; without
@@ -120,7 +122,7 @@ struct TExportSecrets {
 // not exist; raises Exception when the user has neither the modify nor the administrator right.
 // Log-ons that travel without a password are listed in secrets, or told through the notifier when
 // the caller gives none.
-QString ExportTreeItem(int id, const QString &fileName, TDbSession *session = nullptr, int compress = 0,
+QString ExportTreeItem(int id, const QString &fileName, TDbSession *session, int compress = 0,
                        TExportSecrets *secrets = nullptr);
 
 // Imports the (unpacked) text of an exchange file; the kv.list id of the imported domain or task,
@@ -128,7 +130,7 @@ QString ExportTreeItem(int id, const QString &fileName, TDbSession *session = nu
 // plain rows of the file, the administrator right); the rights the file carries are added only for
 // an administrator. Nothing escapes once the import is committed: the loading scripts' failures go
 // to the report.
-int ImportTreeItem(const QString &text, bool ask, TDbSession *session = nullptr, int targetDomainTagId = 0,
+int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targetDomainTagId = 0,
                    TImportReport *report = nullptr, const TImportQuestions &questions = {});
 
 void UpdateTreeItem(const QString &id, const QString &text, const QString &name, TDbSession *session, bool hide,

@@ -6,22 +6,11 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/DbQuery.h"
 
+#include "foundation/Host.h"
 #include "foundation/SqlHelpers.h"
 #include "platform/core/Strings.h"
 
 namespace kv {
-
-namespace {
-
-TVisibleOptionsFactory &visibleOptionsFactory()
-{
-    static TVisibleOptionsFactory factory;
-    return factory;
-}
-
-} // namespace
-
-void SetVisibleOptionsFactory(TVisibleOptionsFactory factory) { visibleOptionsFactory() = std::move(factory); }
 
 // ---- binds
 
@@ -86,9 +75,10 @@ QString TUpdateTable::GetSelectText(const QString &alias) const
 void TUpdateTable::UpdateValue(TDbQuery *rowQuery, TCreateFieldType fieldType, TDbSession *session,
                                const QVariant &value)
 {
-    const TUpdateTableStatements st = BuildUpdateTableStatements(m_table, m_master, m_detail, m_field, m_deleteEmpty);
     if (!session)
-        session = DefaultSession();
+        throw EDbError(3114, QStringLiteral("Not connected to the database"));
+    const TUpdateTableStatements st =
+        BuildUpdateTableStatements(HostOf(this), m_table, m_master, m_detail, m_field, m_deleteEmpty);
     // The keys of the posted row: each bind takes the value and type of the row query's column of its name.
     const auto bindKeys = [&](TDbQuery &q) {
         for (const QString &bind : st.KeyBinds) {
@@ -150,11 +140,10 @@ QString TTaskUpdateOptions::GetSelectItem(const TTaskField *field, bool nullsOnl
 
 TTaskField::TTaskField(TCollection *collection)
     : TTaskCollectionItem(collection), m_defaultOptions(new TFieldDefaultOptions(this)),
-      m_lookupGroup(new TTaskLookupGroup(this)), m_attrOptions(new TTaskUpdateOptions(this)),
-      m_events(new TTaskEvents(this)), m_agrOptions(new TTaskAgrOptions(this))
+      m_visibleOptions(new TVisibleOptionsEh(this)), m_lookupGroup(new TTaskLookupGroup(this)),
+      m_attrOptions(new TTaskUpdateOptions(this)), m_events(new TTaskEvents(this)),
+      m_agrOptions(new TTaskAgrOptions(this))
 {
-    if (visibleOptionsFactory())
-        m_visibleOptions = visibleOptionsFactory()(this);
     SetOID(OID()); // a field built straight into a collection got its ID before its records existed
 }
 
@@ -162,8 +151,7 @@ void TTaskField::SetOID(int oid)
 {
     TTaskCollectionItem::SetOID(oid);
     m_lookupGroup->SetOID(oid);
-    if (m_visibleOptions)
-        QMetaObject::invokeMethod(m_visibleOptions, "SetOID", Q_ARG(int, oid));
+    m_visibleOptions->SetOID(oid);
     m_events->SetOID(oid);
 }
 

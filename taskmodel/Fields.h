@@ -2,6 +2,7 @@
 // Field descriptions of task data sets, bind lists, aggregates and the attribute write-back settings, with
 // the small SQL texts they give the data set's query.
 #include "taskmodel/TaskEvents.h"
+#include "taskmodel/VisibleOptions.h"
 
 #include <QVariant>
 
@@ -234,17 +235,12 @@ private:
     QString m_sql;
 };
 
-// The grid layer's display options record (VisibleType, ProgressOptions, GanttOptions) is created through
-// this factory, which the grid layer installs; without it a field has no display options.
-using TVisibleOptionsFactory = std::function<TPersistent *(QObject *parent)>;
-void SetVisibleOptionsFactory(TVisibleOptionsFactory factory);
-
 class TTaskField : public TTaskCollectionItem {
     Q_OBJECT
     Q_PROPERTY(kv::TFieldDefaultOptions *DefaultOptions READ DefaultOptions)
     Q_PROPERTY(kv::TaskEnums::TTaskFieldType Type READ Type WRITE SetType)
     Q_PROPERTY(kv::TaskEnums::TCreateFieldType FieldType READ FieldType WRITE SetFieldType)
-    Q_PROPERTY(kv::TPersistent *VisibleOptions READ VisibleOptions)
+    Q_PROPERTY(kv::TVisibleOptionsEh *VisibleOptions READ VisibleOptions)
     Q_PROPERTY(QString FieldName READ FieldName WRITE SetFieldName)
     Q_PROPERTY(QString DisplayLabel READ DisplayLabel WRITE SetDisplayLabel)
     Q_PROPERTY(bool Disable READ Disable WRITE SetDisable)
@@ -273,7 +269,7 @@ public:
     void SetType(TTaskFieldType v) { m_type = v; }
     TCreateFieldType FieldType() const { return m_fieldType; }
     void SetFieldType(TCreateFieldType v) { m_fieldType = v; }
-    TPersistent *VisibleOptions() const { return m_visibleOptions; }
+    TVisibleOptionsEh *VisibleOptions() const { return m_visibleOptions; }
     QString FieldName() const { return m_fieldName; }
     void SetFieldName(const QString &v) { m_fieldName = v; }
     QString DisplayLabel() const { return m_displayLabel; }
@@ -342,7 +338,7 @@ private:
     TFieldDefaultOptions *m_defaultOptions;
     TTaskFieldType m_type = tftStatic;
     TCreateFieldType m_fieldType = cftNone;
-    TPersistent *m_visibleOptions = nullptr;
+    TVisibleOptionsEh *m_visibleOptions;
     QString m_fieldName, m_displayLabel;
     bool m_disable = false, m_readOnly = false, m_internalCalc = false, m_internalField = false, m_copying = false,
          m_required = false;

@@ -4,15 +4,15 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/SqlTokens.h"
 #include "taskmodel/TaskDataSet.h"
-#include "taskmodel/TaskDataSetMessages.h"
 
 namespace kv {
 
 int AddLookupValue(TField *lookupField, const QString &value, const QString &insertSQL, TDbSession *session)
 {
-    const int answer = TaskMessageBox(
-        QString::fromUtf8("Введенное значение <%1> в справочнике не найдено. Добавить?").arg(value),
-        QString::fromUtf8("Внимание"), TBoxIcon::Question, TBoxButtons::YesNoCancel);
+    THost *host = lookupField ? HostOf(static_cast<const QObject *>(lookupField->DataSet())) : nullptr;
+    const int answer =
+        HostMessageBox(host, QString::fromUtf8("Введенное значение <%1> в справочнике не найдено. Добавить?").arg(value),
+                       QString::fromUtf8("Внимание"), TBoxIcon::Question, TBoxButtons::YesNoCancel, mrCancel);
     if (answer != mrYes)
         return answer;
     auto *ds = lookupField ? qobject_cast<TTaskDataSet *>(lookupField->DataSet()) : nullptr;
@@ -31,7 +31,7 @@ int AddLookupValue(TField *lookupField, const QString &value, const QString &ins
                     continue;
                 TField *f = ds->FindField(name);
                 if (!f) {
-                    TaskMessageBox(QString::fromUtf8("Имя поля <%1> в наборе данных не найдено").arg(name),
+                    HostMessageBox(host, QString::fromUtf8("Имя поля <%1> в наборе данных не найдено").arg(name),
                                    QString::fromUtf8("Внимание"), TBoxIcon::Error, TBoxButtons::Ok);
                     return 0;
                 }
@@ -61,7 +61,8 @@ int AddLookupValue(TField *lookupField, const QString &value, const QString &ins
         } catch (const EAbort &) {
             throw;
         } catch (const std::exception &e) {
-            TaskMessageBox(QString::fromUtf8(e.what()), QString::fromUtf8("Ошибка"), TBoxIcon::Error, TBoxButtons::Ok);
+            HostMessageBox(host, QString::fromUtf8(e.what()), QString::fromUtf8("Ошибка"), TBoxIcon::Error,
+                           TBoxButtons::Ok);
             return mrCancel;
         }
     } else {

@@ -10,6 +10,7 @@
 namespace kv {
 
 class TDbSession;
+class THost;
 
 // Who saved a text last, from where, when and with which program version: the stamp that task and
 // domain options both carry.
@@ -20,12 +21,12 @@ struct TSaverStamp {
     void Renew(TDbSession *session);
 };
 
-// Identity of the saving user, read from the database when the record is built (on the given session,
-// or the default one). A database error leaves the constructor.
+// Identity of the saving user, read from the database when the record is built, on the given session.
+// A database error leaves the constructor.
 class TDBInfo : public TPersistent {
     Q_OBJECT
 public:
-    explicit TDBInfo(TDbSession *session = nullptr, QObject *parent = nullptr);
+    explicit TDBInfo(TDbSession *session, QObject *parent = nullptr);
 
     QString Host() const { return m_host; }
     QString DBUser() const { return m_dbUser; }
@@ -54,7 +55,7 @@ class TUserInfo : public TDBInfo {
     Q_PROPERTY(QString DateTime READ DateTime)
     Q_PROPERTY(QString IP READ IP)
 public:
-    explicit TUserInfo(TDbSession *session = nullptr, QObject *parent = nullptr);
+    explicit TUserInfo(TDbSession *session, QObject *parent = nullptr);
 };
 
 // A log-on pair. Pass is kept sealed (see PasswordSeal.h): SetPassword seals a clear password,
@@ -259,12 +260,14 @@ public:
     TSQLScriptItems *Connect() const { return m_connect; }
     TSQLScriptItems *Disconnect() const { return m_disconnect; }
 
-    // Runs the enabled scripts of the list, each on a session of its own on the database of the given
-    // (or the data module's current) session; nothing without one. With showErrors each failure is
-    // shown; the list always goes on. Returns the failed items' message and details texts.
-    QStringList RunScripts(const TSQLScriptItems *list, bool showErrors, TDbSession *session = nullptr) const;
-    QStringList RunConnectScripts(TDbSession *session = nullptr) const;    // Connect, errors shown
-    QStringList RunDisconnectScripts(TDbSession *session = nullptr) const; // Disconnect, silent
+    // Runs the enabled scripts of the list, each on a session of its own (the item's log-on, else
+    // the base log-on) on the database of the host's session; nothing without one. A session that
+    // cannot log on gets the host's log-on retry (given up: the item is skipped without a message).
+    // With showErrors each failure goes to the host's error dialog; the list always goes on.
+    // Returns the failed items' message and details texts.
+    QStringList RunScripts(THost &host, const TSQLScriptItems *list, bool showErrors) const;
+    QStringList RunConnectScripts(THost &host) const;    // Connect, errors shown
+    QStringList RunDisconnectScripts(THost &host) const; // Disconnect, silent
 
 private:
     TLogonParam *m_baseLogon;
@@ -317,7 +320,7 @@ public:
     TSendingOptions *SendingOptions() const { return m_sending; }
 
     // Version + 1, then the saver's identity from the database and the program's version.
-    void UpdateStamp(TDbSession *session = nullptr);
+    void UpdateStamp(TDbSession *session);
 
 private:
     TSaverStamp m_stamp;

@@ -1,8 +1,7 @@
-#include "taskmodel/ScriptLists.h"
+#include "foundation/Host.h"
 
-#include "foundation/DModuleLink.h"
+#include "foundation/Host.h"
 #include "platform/core/Exceptions.h"
-#include "platform/core/Notifier.h"
 #include "platform/db/DbSession.h"
 #include "taskmodel/OptionRecords.h"
 #include "taskmodel/ScriptRunners.h"
@@ -10,18 +9,6 @@
 namespace kv {
 
 namespace {
-
-TScriptLogonRetry &logonRetry()
-{
-    static TScriptLogonRetry retry;
-    return retry;
-}
-
-TScriptErrorDialog &errorDialog()
-{
-    static TScriptErrorDialog dialog;
-    return dialog;
-}
 
 const TLogonParam *chooseLogon(const TSQLScriptItem *item, const TLogonParam *base)
 {
@@ -32,24 +19,10 @@ const TLogonParam *chooseLogon(const TSQLScriptItem *item, const TLogonParam *ba
 
 } // namespace
 
-TScriptLogonRetry SetScriptLogonRetry(TScriptLogonRetry retry)
-{
-    TScriptLogonRetry old = std::move(logonRetry());
-    logonRetry() = std::move(retry);
-    return old;
-}
-
-TScriptErrorDialog SetScriptErrorDialog(TScriptErrorDialog dialog)
-{
-    TScriptErrorDialog old = std::move(errorDialog());
-    errorDialog() = std::move(dialog);
-    return old;
-}
-
-QStringList TSQLScriptsOptions::RunScripts(const TSQLScriptItems *list, bool showErrors, TDbSession *session) const
+QStringList TSQLScriptsOptions::RunScripts(THost &host, const TSQLScriptItems *list, bool showErrors) const
 {
     QStringList errors;
-    TDbSession *current = session ? session : DModuleSession();
+    TDbSession *current = host.Session();
     if (!current || !list)
         return errors;
     for (int i = 0; i < list->Count(); ++i) {
@@ -70,10 +43,7 @@ QStringList TSQLScriptsOptions::RunScripts(const TSQLScriptItems *list, bool sho
                 scriptSession.SetLogonPassword(logon->GetPassword());
                 scriptSession.LogOn();
             } catch (const Exception &e) {
-                if (logonRetry())
-                    skipped = !logonRetry()(&scriptSession, e.Message()) || !scriptSession.Connected();
-                else
-                    error = e.Message();
+                skipped = !host.LogonRetry(&scriptSession, e.Message()) || !scriptSession.Connected();
             }
             if (skipped)
                 continue;
@@ -92,32 +62,13 @@ QStringList TSQLScriptsOptions::RunScripts(const TSQLScriptItems *list, bool sho
         errors << error + QStringLiteral("\n\n") + details;
         if (!showErrors)
             continue;
-        if (errorDialog())
-            errorDialog()(error, details);
-        else
-            Notify(NotifyKind::Warning, error + QStringLiteral("\n\n") + details);
+        host.ErrorDialog(error, details);
     }
     return errors;
 }
 
-QStringList TSQLScriptsOptions::RunConnectScripts(TDbSession *session) const
-{
-    return RunScripts(m_connect, true, session);
-}
+QStringList TSQLScriptsOptions::RunConnectScripts(THost &host) const { return RunScripts(host, m_connect, true); }
 
-QStringList TSQLScriptsOptions::RunDisconnectScripts(TDbSession *session) const
-{
-    return RunScripts(m_disconnect, false, session);
-}
-
-QStringList RunConnectScripts(const TSQLScriptsOptions &options, TDbSession *session)
-{
-    return options.RunConnectScripts(session);
-}
-
-QStringList RunDisconnectScripts(const TSQLScriptsOptions &options, TDbSession *session)
-{
-    return options.RunDisconnectScripts(session);
-}
+QStringList TSQLScriptsOptions::RunDisconnectScripts(THost &host) const { return RunScripts(host, m_disconnect, false); }
 
 } // namespace kv

@@ -13,12 +13,6 @@ const QString kHeaderKeys =
                    "Deleting;ImageListItems");
 const QString kStampKeys = QStringLiteral(";IP;Host;DBUser;OSUser;Comment");
 
-TTaskVersionCheckStarter &versionStarter()
-{
-    static TTaskVersionCheckStarter starter;
-    return starter;
-}
-
 // Turns change tracking back on however reading ends.
 struct TrackingOff {
     TTaskCollectionObjects *objects;
@@ -60,10 +54,8 @@ void TTaskOptions::ImageListChanged(TImageListItem *item)
 
 // ---- document
 
-void SetTaskVersionCheckStarter(TTaskVersionCheckStarter starter) { versionStarter() = std::move(starter); }
-
-TTask::TTask(TComponent *owner, TChangeEvent onChange)
-    : TNonVisualComponent(owner), m_objects(new TTaskCollectionObjects(this)), m_options(new TTaskOptions(this))
+TTask::TTask(TComponent *owner, TTaskHost *host, TChangeEvent onChange)
+    : TNonVisualComponent(owner), m_host(host), m_objects(new TTaskCollectionObjects(this)), m_options(new TTaskOptions(this))
 {
     m_objects->SetOnChange(onChange);
     m_options->SetOnChange(std::move(onChange));
@@ -128,10 +120,10 @@ const TIconImages *TTask::GetImageList(int id) const
 
 void TTask::CheckVersion(const QString &address, const QString &fileName)
 {
-    if (m_checkRunning || !versionStarter())
+    if (m_checkRunning || !m_host)
         return;
     m_checkRunning = true;
-    versionStarter()(this, address, fileName);
+    m_host->StartVersionCheck(this, address, fileName);
 }
 
 void TTask::SetVersionInfo(const TCheckVersionInfo &info)
@@ -147,10 +139,10 @@ QString LoadTreeText(const TTreeTask &row, TDbSession *session)
     return row.FromDatabase() ? LoadTaskScript(row.ID, session) : row.Script;
 }
 
-TTask *LoadTask(const TTreeTask &row, TDbSession *session, TComponent *owner)
+TTask *LoadTask(const TTreeTask &row, TTaskHost *host, TComponent *owner)
 {
-    const QString text = LoadTreeText(row, session);
-    auto *task = Create<TTask>(owner);
+    const QString text = LoadTreeText(row, host ? host->Session() : nullptr);
+    auto *task = Create<TTask>(owner, host);
     task->SetListID(row.ID);
     task->SetTagID(row.TagID);
     task->SetTaskName(row.Name);

@@ -5,6 +5,7 @@
 #include "taskmodel/CheckVersionInfo.h"
 #include "taskmodel/IconLists.h"
 #include "taskmodel/OptionRecords.h"
+#include "taskmodel/TaskHost.h"
 #include "taskmodel/TaskObjects.h"
 
 #include "platform/core/Component.h"
@@ -60,7 +61,7 @@ public:
     Q_INVOKABLE bool IsDeletingStored() const { return m_deleting; }
 
     // Version + 1; the saver's identity from the database; the program's version; the comment when given.
-    void UpdateStamp(const QString &comment, TDbSession *session = nullptr);
+    void UpdateStamp(const QString &comment, TDbSession *session);
 
     // Appends a note unless an equal one is there; calls the change closure in both cases.
     void AddChange(const QString &text);
@@ -81,17 +82,16 @@ private:
     TChangeEvent m_onChange;
 };
 
-// Starts the version check thread of a task (installed by the version-check code).
-using TTaskVersionCheckStarter = std::function<void(TTask *task, const QString &address, const QString &fileName)>;
-void SetTaskVersionCheckStarter(TTaskVersionCheckStarter starter);
-
-class TTask : public TNonVisualComponent {
+class TTask : public TNonVisualComponent, public THostHolder {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskCollectionObjects *Objects READ Objects)
     Q_PROPERTY(kv::TTaskOptions *Options READ Options)
 public:
-    explicit TTask(TComponent *owner = nullptr, TChangeEvent onChange = {});
+    // host: the session tab's host the task runs with; a task made only to read or write a task
+    // text has none.
+    explicit TTask(TComponent *owner = nullptr, TTaskHost *host = nullptr, TChangeEvent onChange = {});
     ~TTask() override;
+    THost *Host() const override { return m_host; }
 
     TTaskCollectionObjects *Objects() const { return m_objects; }
     TTaskOptions *Options() const { return m_options; }
@@ -118,6 +118,7 @@ public:
     // The decoded icons of the task's icon list with that ID, else the shared 16-pixel list.
     const TIconImages *GetImageList(int id) const;
 
+    // Starts the host's background check of the published version; nothing without a host.
     void CheckVersion(const QString &address, const QString &fileName);
     void SetVersionInfo(const TCheckVersionInfo &info);
     const TCheckVersionInfo &VersionInfo() const { return m_versionInfo; }
@@ -125,6 +126,7 @@ public:
     void SetOnVersion(std::function<void(TTask *)> fn) { m_onVersion = std::move(fn); }
 
 private:
+    TTaskHost *m_host;
     TTaskCollectionObjects *m_objects;
     TTaskOptions *m_options;
     QString m_listId;
@@ -138,8 +140,8 @@ private:
 // The text of a navigator row: the newest stored version for rows of kv.list, the text a row of a
 // domain or exchange file carries otherwise.
 QString LoadTreeText(const TTreeTask &row, TDbSession *session);
-// The task of a navigator row with its ID, TAG_ID, name and text; what stops the text from being read
-// escapes (the task is freed then).
-TTask *LoadTask(const TTreeTask &row, TDbSession *session, TComponent *owner);
+// The task of a navigator row with its ID, TAG_ID, name and text, made with the host of the tab (its
+// text read on the host's session); what stops the text from being read escapes (the task is freed then).
+TTask *LoadTask(const TTreeTask &row, TTaskHost *host, TComponent *owner);
 
 } // namespace kv

@@ -30,7 +30,10 @@ void TTaskCollection::Notify(TCollectionItem *item, TCollectionNotification acti
             taskItem->SetOID(m_oid);
 }
 
-TTaskComponent::TTaskComponent(TComponent *owner) : TNonVisualComponent(owner) {}
+TTaskComponent::TTaskComponent(TComponent *owner, THost *host)
+    : TNonVisualComponent(owner), m_host(host ? host : HostOf(owner))
+{
+}
 
 TTaskPersistent::TTaskPersistent(QObject *parent) : TPersistent(parent) {}
 

@@ -1,6 +1,7 @@
 #pragma once
 // Bases of every task object and of its records: each carries the owner object ID (OID) and hands it
 // down through SetOID. The OID is never published: in the task text it is the row's ID.
+#include "foundation/Host.h"
 #include "platform/core/Collection.h"
 #include "platform/core/Component.h"
 #include "platform/core/Persistent.h"
@@ -39,16 +40,20 @@ private:
 };
 
 // Base of the non-visual task objects.
-class TTaskComponent : public TNonVisualComponent {
+// A run-time object of a task; it speaks to the user through the host it was made with (none
+// given: its owner's).
+class TTaskComponent : public TNonVisualComponent, public THostHolder {
     Q_OBJECT
 public:
-    explicit TTaskComponent(TComponent *owner = nullptr);
+    explicit TTaskComponent(TComponent *owner = nullptr, THost *host = nullptr);
 
     virtual void SetOID(int oid) { m_oid = oid; }
     int OID() const { return m_oid; }
+    THost *Host() const override { return m_host; }
 
 private:
     int m_oid = 0;
+    THost *m_host;
 };
 
 // Base of the option records of task objects.

@@ -1,16 +1,14 @@
 #include "taskmodel/TaskMessages.h"
 
-#include "foundation/DModuleLink.h"
 #include "foundation/OracleQuery.h"
 #include "platform/core/Exceptions.h"
-#include "taskmodel/TaskDataSetMessages.h"
 
 namespace kv {
 
 TTaskMessagesBinds::TTaskMessagesBinds(QObject *owner) : TTaskCollection(TCollectionItemClass::Of<TTaskMessagesBind>(), owner) {}
 
-TTaskMessages::TTaskMessages(TComponent *owner)
-    : TTaskComponent(owner), m_sql(DefaultSQLText()), m_binds(new TTaskMessagesBinds(this)),
+TTaskMessages::TTaskMessages(TComponent *owner, THost *host)
+    : TTaskComponent(owner, host), m_sql(DefaultSQLText()), m_binds(new TTaskMessagesBinds(this)),
       m_events(new TTaskEvents(this))
 {
 }
@@ -43,7 +41,7 @@ void TTaskMessages::Execute(bool &cancel)
         cancel = true;
         return;
     }
-    TOQuery oq(m_sql, m_session ? m_session.data() : DModuleSession());
+    TOQuery oq(m_sql, m_session ? m_session.data() : Host() ? Host()->Session() : nullptr);
     TDbQuery *q = oq.GetQuery();
     q->DeclareVariable(m_titleName, otString);
     q->DeclareVariable(m_messageName, otString);
@@ -66,21 +64,21 @@ void TTaskMessages::Execute(bool &cancel)
         if (!text.isEmpty()) {
             switch (type) {
             case 0:
-                TaskMessageBox(text, titleText, TBoxIcon::Error, TBoxButtons::Ok);
+                HostMessageBox(Host(), text, titleText, TBoxIcon::Error, TBoxButtons::Ok);
                 Fire(etError);
                 cancel = true;
                 break;
             case 1:
-                TaskMessageBox(text, titleText, TBoxIcon::Warning, TBoxButtons::Ok);
+                HostMessageBox(Host(), text, titleText, TBoxIcon::Warning, TBoxButtons::Ok);
                 Fire(etWarning);
                 cancel = true;
                 break;
             case 2:
-                TaskMessageBox(text, titleText, TBoxIcon::Information, TBoxButtons::Ok);
+                HostMessageBox(Host(), text, titleText, TBoxIcon::Information, TBoxButtons::Ok);
                 Fire(etInformation);
                 break;
             case 3:
-                if (TaskMessageBox(text, titleText, TBoxIcon::Question, TBoxButtons::YesNo) == mrYes) {
+                if (HostMessageBox(Host(), text, titleText, TBoxIcon::Question, TBoxButtons::YesNo) == mrYes) {
                     if (Fire(etYes))
                         cancel = true;
                 } else {
@@ -89,7 +87,7 @@ void TTaskMessages::Execute(bool &cancel)
                 }
                 break;
             case 4:
-                if (TaskMessageBox(text, titleText, TBoxIcon::Question, TBoxButtons::OkCancel) == mrOk) {
+                if (HostMessageBox(Host(), text, titleText, TBoxIcon::Question, TBoxButtons::OkCancel) == mrOk) {
                     if (Fire(etOK))
                         cancel = true;
                 } else {
@@ -98,8 +96,8 @@ void TTaskMessages::Execute(bool &cancel)
                 }
                 break;
             default:
-                ShowTaskMessage(this, OID(), QString::fromUtf8("Неверный тип сообщения - %1").arg(type), tmkError,
-                                QString());
+                HostTaskMessage(Host(), this, OID(), QString::fromUtf8("Неверный тип сообщения - %1").arg(type),
+                                tmkError, QString());
                 cancel = true;
                 break;
             }
@@ -107,7 +105,7 @@ void TTaskMessages::Execute(bool &cancel)
     } catch (const EAbort &) {
         throw;
     } catch (const std::exception &e) {
-        ShowTaskMessage(this, OID(), QString::fromUtf8(e.what()), tmkError, m_sql);
+        HostTaskMessage(Host(), this, OID(), QString::fromUtf8(e.what()), tmkError, m_sql);
         Fire(etException);
         cancel = true;
         return;

@@ -32,7 +32,7 @@ class TTaskMessages : public TTaskComponent {
     // Set by the runner; a stored task holds none, so nothing is written.
     Q_PROPERTY(kv::TDbSession *Session READ Session WRITE SetSession STORED false)
 public:
-    explicit TTaskMessages(TComponent *owner = nullptr);
+    explicit TTaskMessages(TComponent *owner = nullptr, THost *host = nullptr);
     static QString DefaultSQLText();
 
     QString MessageBindName() const { return m_messageName; }

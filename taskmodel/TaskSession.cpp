@@ -1,14 +1,16 @@
 #include "taskmodel/TaskSession.h"
 
-#include "foundation/DModuleLink.h"
+#include "platform/core/Component.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Notifier.h"
 #include "taskmodel/PasswordSeal.h"
-#include "taskmodel/TaskDataSetMessages.h"
 
 namespace kv {
 
-TTaskSession::TTaskSession(QObject *owner) : TDbSession(owner), m_events(new TTaskEvents(this)) {}
+TTaskSession::TTaskSession(QObject *owner, THost *host)
+    : TDbSession(owner), m_host(host ? host : HostOf(dynamic_cast<TComponent *>(owner))), m_events(new TTaskEvents(this))
+{
+}
 
 TTaskSession::~TTaskSession() = default;
 
@@ -62,7 +64,7 @@ void TTaskSession::CallFunction(const QString &function, bool &cancel)
         if (Connected())
             return;
         if (LogonDatabase().isEmpty()) {
-            if (TDbSession *current = DModuleSession()) {
+            if (TDbSession *current = m_host ? m_host->Session() : nullptr) {
                 SetLogonDatabase(current->LogonDatabase());
                 SetLogonUsername(current->LogonUsername());
                 SetLogonPassword(current->LogonPassword());
@@ -74,7 +76,7 @@ void TTaskSession::CallFunction(const QString &function, bool &cancel)
             LogOff();
     } else if (function == QLatin1String("Commit") || function == QLatin1String("Rollback")) {
         if (!Connected()) {
-            ShowTaskMessage(this, m_oid, notConnected, tmkError, QString());
+            HostTaskMessage(m_host, this, m_oid, notConnected, tmkError, QString());
             cancel = true;
             return;
         }

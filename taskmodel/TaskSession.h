@@ -1,12 +1,13 @@
 #pragma once
 // A database session of a task (object type 17): logs on with its own values or, when it names no
-// database, with those of the session the user works in; fires its log-on and transaction events.
+// database, with those of its host's session; fires its log-on and transaction events.
+#include "foundation/Host.h"
 #include "platform/db/DbSession.h"
 #include "taskmodel/TaskEvents.h"
 
 namespace kv {
 
-class TTaskSession : public TDbSession {
+class TTaskSession : public TDbSession, public THostHolder {
     Q_OBJECT
     // The password is carried sealed in the task text and never shown.
     Q_PROPERTY(QString LogonUsername READ LogonUsername WRITE SetLogonUsername)
@@ -14,8 +15,10 @@ class TTaskSession : public TDbSession {
     Q_PROPERTY(QString LogonDatabase READ LogonDatabase WRITE SetLogonDatabase)
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
 public:
-    explicit TTaskSession(QObject *owner = nullptr);
+    // host: the program's host (none given: the owner's, when the owner is a component).
+    explicit TTaskSession(QObject *owner = nullptr, THost *host = nullptr);
     ~TTaskSession() override;
+    THost *Host() const override { return m_host; }
 
     Q_INVOKABLE bool IsLogonUsernameStored() const { return !LogonUsername().isEmpty(); }
     Q_INVOKABLE bool IsLogonPasswordStored() const { return !LogonPassword().isEmpty(); }
@@ -38,6 +41,7 @@ protected:
     void DoAfterLogon() override;
 
 private:
+    THost *m_host;
     TTaskEvents *m_events;
     int m_oid = 0;
     TTaskEventSink m_sink;

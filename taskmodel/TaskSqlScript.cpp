@@ -1,23 +1,11 @@
 #include "taskmodel/TaskSqlScript.h"
 
-#include "foundation/DModuleLink.h"
 #include "foundation/OracleQuery.h"
 #include "platform/core/Exceptions.h"
-#include "taskmodel/TaskDataSetMessages.h"
 
 #include <QCoreApplication>
 
 namespace kv {
-
-namespace {
-TSplashMaker &splashMaker()
-{
-    static TSplashMaker m;
-    return m;
-}
-} // namespace
-
-void SetScriptSplashMaker(TSplashMaker maker) { splashMaker() = std::move(maker); }
 
 TTaskSQLScriptBind::TTaskSQLScriptBind(TCollection *collection) : TBaseBindItem(collection) {}
 
@@ -31,8 +19,8 @@ TTaskSQLScriptBinds::TTaskSQLScriptBinds(QObject *owner)
 {
 }
 
-TTaskSQLScript::TTaskSQLScript(TComponent *owner)
-    : TTaskComponent(owner), m_sql(DefaultSQLText()), m_binds(new TTaskSQLScriptBinds(this)),
+TTaskSQLScript::TTaskSQLScript(TComponent *owner, THost *host)
+    : TTaskComponent(owner, host), m_sql(DefaultSQLText()), m_binds(new TTaskSQLScriptBinds(this)),
       m_events(new TTaskEvents(this))
 {
 }
@@ -59,7 +47,7 @@ void TTaskSQLScript::Execute(bool &cancel)
         cancel = true;
         return;
     }
-    TOQuery oq(m_sql, m_session ? m_session.data() : DModuleSession());
+    TOQuery oq(m_sql, m_session ? m_session.data() : Host() ? Host()->Session() : nullptr);
     TDbQuery *q = oq.GetQuery();
     for (int i = 0; i < m_binds->Count(); ++i) {
         TTaskSQLScriptBind *b = m_binds->GetItem(i);
@@ -68,15 +56,15 @@ void TTaskSQLScript::Execute(bool &cancel)
         else
             q->DeclareVariable(b->Name(), otString); // no supplier: the bind is NULL
         if (q->VariableIndex(b->Name()) < 0)
-            ShowTaskMessage(this, OID(),
+            HostTaskMessage(Host(), this, OID(),
                             QString::fromUtf8("У PL/SQL скрипта <%1> не определена Bind-переменная: %2")
                                 .arg(Name(), b->Name()),
                             tmkError, m_sql);
     }
     std::unique_ptr<QObject> splash;
     try {
-        if (!m_splash.isEmpty() && splashMaker())
-            splash = splashMaker()(this, m_splash);
+        if (!m_splash.isEmpty() && Host())
+            splash = Host()->Splash(this, m_splash);
         q->Execute();
         if (splash)
             splash.reset();
@@ -91,7 +79,7 @@ void TTaskSQLScript::Execute(bool &cancel)
         throw;
     } catch (const std::exception &e) {
         splash.reset();
-        ShowTaskMessage(this, OID(), QString::fromUtf8(e.what()), tmkError, m_sql);
+        HostTaskMessage(Host(), this, OID(), QString::fromUtf8(e.what()), tmkError, m_sql);
         FireTaskEvent(this, m_events, etException, m_sink);
         cancel = true;
         return;

@@ -39,10 +39,6 @@ public:
 // The runner's bind handler: (script or messages object, the query, one bind item).
 using TBindHandler = std::function<void(QObject *object, TDbQuery *query, TBaseBindItem *item)>;
 
-// The wait window shown while a script runs; the control layer installs the maker (none: no window).
-using TSplashMaker = std::function<std::unique_ptr<QObject>(QObject *owner, const QString &text)>;
-void SetScriptSplashMaker(TSplashMaker maker);
-
 class TTaskSQLScript : public TTaskComponent {
     Q_OBJECT
     Q_PROPERTY(QString SQLText READ SQLText WRITE SetSQLText)
@@ -51,7 +47,8 @@ class TTaskSQLScript : public TTaskComponent {
     Q_PROPERTY(int SessionID READ SessionID WRITE SetSessionID)
     Q_PROPERTY(QString SplashMessage READ SplashMessage WRITE SetSplashMessage)
 public:
-    explicit TTaskSQLScript(TComponent *owner = nullptr);
+    // While it runs, SplashMessage shows in the host's wait window.
+    explicit TTaskSQLScript(TComponent *owner = nullptr, THost *host = nullptr);
     static QString DefaultSQLText();
 
     QString SQLText() const { return m_sql; }

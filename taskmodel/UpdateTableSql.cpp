@@ -3,7 +3,7 @@
 #include "foundation/SqlHelpers.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Strings.h"
-#include "taskmodel/TaskDataSetMessages.h"
+#include "foundation/Host.h"
 
 #include <QRegularExpression>
 
@@ -31,7 +31,7 @@ bool IsSafeSqlName(const QString &name)
     return re.match(name).hasMatch();
 }
 
-TUpdateTableStatements BuildUpdateTableStatements(const QString &tableName, const QString &masterField,
+TUpdateTableStatements BuildUpdateTableStatements(THost *host, const QString &tableName, const QString &masterField,
                                                   const QString &detailField, const QString &fieldName,
                                                   bool deleteRecIsEmpty)
 {
@@ -45,8 +45,8 @@ TUpdateTableStatements BuildUpdateTableStatements(const QString &tableName, cons
     }
     // Unequal lists would pair a key with the wrong column and write a foreign row: stop, write nothing.
     if (keys.size() != details.size()) {
-        TaskMessageBox(
-            QStringLiteral("Ошибка в функции TUpdateTable::UpdateValue\nРазное кол-во полей в MasterField и DetailField"),
+        HostMessageBox(
+            host, QStringLiteral("Ошибка в функции TUpdateTable::UpdateValue\nРазное кол-во полей в MasterField и DetailField"),
             QStringLiteral("Внимание"), TBoxIcon::Error, TBoxButtons::Ok);
         throw EAbort();
     }

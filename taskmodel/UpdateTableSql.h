@@ -3,6 +3,7 @@
 // so every table and column name is checked before it is put into SQL text; the values are always bound.
 #include <QString>
 #include <QStringList>
+#include "foundation/Host.h"
 
 namespace kv {
 
@@ -16,10 +17,10 @@ struct TUpdateTableStatements {
 // True for a plain or schema-qualified SQL name: letters, digits, "_", "$" and "#", not starting with a digit.
 bool IsSafeSqlName(const QString &name);
 
-// Builds the statements. A key/detail count mismatch is shown in a box ("Ошибка в функции TUpdateTable::UpdateValue
-// \nРазное кол-во полей в MasterField и DetailField") and ends the build with the silent EAbort, so nothing is
-// written. A name that fails IsSafeSqlName raises kv::Exception.
-TUpdateTableStatements BuildUpdateTableStatements(const QString &tableName, const QString &masterField,
+// Builds the statements. A key/detail count mismatch is shown in the host's box ("Ошибка в функции
+// TUpdateTable::UpdateValue\nРазное кол-во полей в MasterField и DetailField") and ends the build with the silent
+// EAbort, so nothing is written. A name that fails IsSafeSqlName raises kv::Exception.
+TUpdateTableStatements BuildUpdateTableStatements(THost *host, const QString &tableName, const QString &masterField,
                                                   const QString &detailField, const QString &fieldName,
                                                   bool deleteRecIsEmpty);
 

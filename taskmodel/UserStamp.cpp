@@ -13,8 +13,6 @@ namespace kv {
 
 TUserStamp ReadUserStamp(TDbSession *session)
 {
-    if (!session)
-        session = DefaultSession();
     if (!session || !session->Connected())
         throw EDbError(3114, QStringLiteral("Нет подключения к базе данных"));
 

@@ -13,8 +13,8 @@ struct TUserStamp {
         NlsDateLanguage, NlsTerritory, NlsSort;
 };
 
-// Reads the stamp on the session (the default session when none is given). Without a connected
-// session, or on a database error, raises an exception.
-TUserStamp ReadUserStamp(TDbSession *session = nullptr);
+// Reads the stamp on the session. Without a connected session, or on a database error, raises an
+// exception.
+TUserStamp ReadUserStamp(TDbSession *session);
 
 } // namespace kv

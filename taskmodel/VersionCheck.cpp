@@ -248,14 +248,12 @@ void StartDomainVersionCheck(TDomain *domain)
     thread->Start();
 }
 
-void InstallTaskVersionChecks()
+void StartTaskVersionCheck(TTask *task, const QString &address, const QString &fileName)
 {
-    SetTaskVersionCheckStarter([](TTask *task, const QString &address, const QString &fileName) {
-        auto *thread = new TTaskVersionThread(task);
-        thread->OwnHost = address;
-        thread->OwnFile = fileName;
-        thread->Start();
-    });
+    auto *thread = new TTaskVersionThread(task);
+    thread->OwnHost = address;
+    thread->OwnFile = fileName;
+    thread->Start();
 }
 
 } // namespace kv

@@ -109,8 +109,9 @@ protected:
     void SyncResult() override;
 };
 
-// Starts the check of a domain (TDomain::CheckVersion calls it) and installs the task starter.
+// Start the background check of a domain (TDomain::CheckVersion calls it) and of a task (the
+// program's host does, for TTask::CheckVersion).
 void StartDomainVersionCheck(TDomain *domain);
-void InstallTaskVersionChecks();
+void StartTaskVersionCheck(TTask *task, const QString &address, const QString &fileName);
 
 } // namespace kv

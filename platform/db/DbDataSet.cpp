@@ -221,7 +221,7 @@ TDbDataSet::~TDbDataSet()
 
 TDbSession *TDbDataSet::Session() const
 {
-    return m_session ? m_session.data() : DefaultSession();
+    return m_session.data();
 }
 
 void TDbDataSet::SetSession(TDbSession *session)

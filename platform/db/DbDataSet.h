@@ -38,7 +38,7 @@ public:
     explicit TDbDataSet(TComponent *owner = nullptr);
     ~TDbDataSet() override;
 
-    // The session given, else the program's current one (DefaultSession).
+    // The session given; null until one is set.
     TDbSession *Session() const;
     void SetSession(TDbSession *session); // null is ignored
     QString SQL() const { return m_query->SQL(); }

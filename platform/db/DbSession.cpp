@@ -24,12 +24,6 @@ Q_LOGGING_CATEGORY(lcSql, "kv.sql", QtWarningMsg)
 
 namespace {
 
-std::function<TDbSession *()> &Provider()
-{
-    static std::function<TDbSession *()> provider;
-    return provider;
-}
-
 const char *const kAdminRole = "KV_ADMIN_ROLE";
 const char *const kModifyRole = "KV_MODIFY_ROLE";
 
@@ -188,6 +182,8 @@ TDbSession::TDbSession(QObject *owner) : QObject(owner)
 
 TDbSession::~TDbSession()
 {
+    // what hangs on the session (its lookup cache) goes while the connection is still there
+    qDeleteAll(findChildren<QObject *>(Qt::FindDirectChildrenOnly));
     try {
         LogOff();
     } catch (...) {
@@ -617,13 +613,6 @@ QList<QObject *> TDbSession::DataSets() const
         if (p)
             out.append(p.data());
     return out;
-}
-
-void SetDefaultSessionProvider(std::function<TDbSession *()> provider) { Provider() = std::move(provider); }
-
-TDbSession *DefaultSession()
-{
-    return Provider() ? Provider()() : nullptr;
 }
 
 QDateTime TDbSession::ServerTime()

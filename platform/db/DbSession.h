@@ -105,9 +105,4 @@ private:
     quint64 m_generation = 0;
 };
 
-// The session used by helpers that are given none (the data module's current session).
-// The program installs the provider once; without one, DefaultSession() is null.
-void SetDefaultSessionProvider(std::function<TDbSession *()> provider);
-TDbSession *DefaultSession();
-
 } // namespace kv

@@ -11,8 +11,7 @@ namespace kv {
 
 class TOCommit {
 public:
-    // The session given, or the default (current) session when none is given.
-    explicit TOCommit(TDbSession *session = nullptr) : Session(session ? session : DefaultSession()) {}
+    explicit TOCommit(TDbSession *session) : Session(session) {}
     ~TOCommit()
     {
         try {

@@ -187,7 +187,7 @@ protected:
     QString Fill()
     {
         auto s = Logon(SrcDb);
-        const QString dom = kv::InsertTreeNode(QStringLiteral("Область/продажи"), 1, QString(), s.get(), 10001, 0);
+        const QString dom = kv::InsertTreeNode(QStringLiteral("Область/продажи"), 1, QString(), s.get(), 10001, 0, false);
         const QString folder = kv::InsertTreeNode(QStringLiteral("Отчёты"), 2, dom, s.get(), 1, 10001);
         const QString t1 = kv::InsertTreeNode(QStringLiteral("Остатки"), 3, folder, s.get(), 2, 10001);
         const QString t2 = kv::InsertTreeNode(QStringLiteral("Заказы"), 3, dom, s.get(), 3, 10001);

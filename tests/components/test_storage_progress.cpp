@@ -18,9 +18,9 @@ class StorageProgressTest : public kvtest::DbTest {};
 TEST_P(StorageProgressTest, ProgressGoesToTheTargetAndCancelStopsTheDownload)
 {
     const QByteArray data = RandomBytes(2500, 5);
-    ASSERT_EQ(kvtest::UploadBytes(QStringLiteral("p"), data, 0), 1);
+    ASSERT_EQ(kvtest::UploadBytes(Host.Session(), QStringLiteral("p"), data, 0), 1);
     QProgressBar bar;
-    TOracleFileStorage fs(0, 1000);
+    TOracleFileStorage fs(Host.Session(), 0, 1000);
     ShowStorageProgress(fs, &bar);
     QStringList steps;
     fs.OnStep = [&](const QString &text, bool &) { steps << text; };
@@ -46,7 +46,7 @@ TEST_P(StorageProgressTest, StepsGoToATreeNodeOrAFormCaption)
 {
     QTreeWidget tree;
     auto *node = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("Обновление")});
-    TOracleFileStorage fs(1, 1000);
+    TOracleFileStorage fs(Host.Session(), 1, 1000);
     ShowStorageProgress(fs, node);
     EXPECT_EQ(fs.Name, QStringLiteral("Обновление"));
     QBuffer in;
@@ -59,7 +59,7 @@ TEST_P(StorageProgressTest, StepsGoToATreeNodeOrAFormCaption)
     EXPECT_TRUE(node->text(0).startsWith(QStringLiteral("Обновление ( 2 К из 2 К)")));
 
     QWidget form;
-    TOracleFileStorage toForm(1, 1000);
+    TOracleFileStorage toForm(Host.Session(), 1, 1000);
     ShowStorageProgress(toForm, &form);
     QByteArray back;
     QBuffer out(&back);

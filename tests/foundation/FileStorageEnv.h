@@ -16,10 +16,11 @@ inline QByteArray RandomBytes(int size, quint32 seed)
     return b;
 }
 
-// Stores data under the name (the folder is ignored), on the current session.
-inline int UploadBytes(const QString &name, const QByteArray &data, int compress, int blockSize = 1000)
+// Stores data under the name (the folder is ignored), on the session.
+inline int UploadBytes(kv::TDbSession *session, const QString &name, const QByteArray &data, int compress,
+                       int blockSize = 1000)
 {
-    kv::TOracleFileStorage fs(compress, blockSize);
+    kv::TOracleFileStorage fs(session, compress, blockSize);
     QBuffer in;
     in.setData(data);
     in.open(QIODevice::ReadOnly);

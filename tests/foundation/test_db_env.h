@@ -2,7 +2,7 @@
 // Database fixture of the foundation and task-model tests: the same test runs against a fresh
 // SQLite file and against a database of its own in the throw-away PostgreSQL cluster
 // (KV_TEST_PG_* from scripts/services.sh; the PostgreSQL runs are skipped when they are unset).
-#include "foundation/DModuleLink.h"
+#include "tests/foundation/TestHost.h"
 #include "platform/core/Notifier.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
@@ -132,16 +132,17 @@ protected:
     }
     void TearDown() override
     {
-        kv::RemoveDModuleLink();
+        Host.SessionUsed = nullptr;
         Others.clear();
         Admin.reset();
     }
 
-    // The data module's current session (schema present).
+    // The session the test's host serves (schema present).
     void UseAsCurrent(kv::TDbSession *s, int schemaUserId = 1, bool designMode = false)
     {
-        kv::InstallDModuleLink({[s] { return s; }, [schemaUserId] { return schemaUserId; },
-                                [designMode] { return designMode; }});
+        Host.SessionUsed = s;
+        Host.SchemaUserId = schemaUserId;
+        Host.Design = designMode;
     }
 
     // A user name unique to this run on PostgreSQL (roles are shared by the cluster).
@@ -224,6 +225,7 @@ protected:
         return q.FieldAsInteger(0);
     }
 
+    TTestHost Host; // serves Admin unless UseAsCurrent names another session
     std::unique_ptr<kv::TDbSession> Admin;
     std::vector<std::unique_ptr<kv::TDbSession>> Others;
 

@@ -19,11 +19,11 @@ class FileStorageTest : public kvtest::DbTest {
 protected:
     int Upload(const QString &name, const QByteArray &data, int compress, int blockSize = 1000)
     {
-        return kvtest::UploadBytes(name, data, compress, blockSize);
+        return kvtest::UploadBytes(Host.Session(), name, data, compress, blockSize);
     }
     int Download(const QString &name, QByteArray &out)
     {
-        TOracleFileStorage fs;
+        TOracleFileStorage fs(Host.Session());
         QBuffer buf(&out);
         buf.open(QIODevice::ReadWrite);
         return fs.Download(name, buf);
@@ -106,7 +106,7 @@ TEST_P(FileStorageTest, ACancelledUploadLeavesTheOldBuild)
         QStringList steps;
         {
             TOCommit guard(Admin.get());
-            TOracleFileStorage fs(1, 1000);
+            TOracleFileStorage fs(Host.Session(), 1, 1000);
             fs.OnStep = [&](const QString &text, bool &goOn) {
                 steps << text;
                 if (text.startsWith(QString::fromUtf8(cancelAt)))
@@ -190,7 +190,7 @@ TEST_P(FileStorageTest, AMillionBytesMakeTwoDefaultBlocksAndAFileIsStoredByItsNa
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(data);
     }
-    TOracleFileStorage fs(0);
+    TOracleFileStorage fs(Host.Session(), 0);
     EXPECT_EQ(fs.BlockSize, 500000);
     EXPECT_EQ(fs.Session, Admin.get()); // the current session
     EXPECT_EQ(fs.UploadFile(path), 1);

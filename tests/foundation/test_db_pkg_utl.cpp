@@ -38,10 +38,9 @@ TEST_P(PkgUtlTest, PackageFunctionsAnswerForTheSessionsUser)
                       c.other);
         }
     }
-    // without a session of its own the package takes the current one
-    UseAsCurrent(Admin.get());
-    TPkgUtl current;
-    EXPECT_EQ(current.Package->Session(), Admin.get());
+    // the package runs on the session it is given
+    TPkgUtl given(Host.Session());
+    EXPECT_EQ(given.Package->Session(), Admin.get());
 }
 
 TEST_P(PkgUtlTest, TheAnswerIsCachedPerSessionAndLogOn)
@@ -52,43 +51,43 @@ TEST_P(PkgUtlTest, TheAnswerIsCachedPerSessionAndLogOn)
     TDbSession *modify = LogOn(QStringLiteral("modify"));
     kvtest::Answering notes;
 
-    // no data module, or its session not connected: false, and nothing is asked
-    RemoveDModuleLink();
-    EXPECT_FALSE(CanModifyUsers());
+    // no session, or its session not connected: false, and nothing is asked
+    UseAsCurrent(nullptr);
+    EXPECT_FALSE(CanModifyUsers(Host));
     TDbSession offline;
     UseAsCurrent(&offline);
-    EXPECT_FALSE(CanModifyUsers(true));
+    EXPECT_FALSE(CanModifyUsers(Host, true));
     EXPECT_TRUE(notes.Messages.isEmpty());
 
     // the schema absent: the package is not asked
     UseAsCurrent(modify, 0);
-    EXPECT_FALSE(CanModifyUsers());
+    EXPECT_FALSE(CanModifyUsers(Host));
     UseAsCurrent(modify, 1);
-    EXPECT_TRUE(CanModifyUsers());
+    EXPECT_TRUE(CanModifyUsers(Host));
 
     UseAsCurrent(plain);
-    EXPECT_FALSE(CanModifyUsers());
+    EXPECT_FALSE(CanModifyUsers(Host));
     GrantRole(QStringLiteral("plain"), QStringLiteral("KV_MODIFY_ROLE"));
-    EXPECT_FALSE(CanModifyUsers()); // asked once per session
-    EXPECT_TRUE(CanModifyUsers(true));
+    EXPECT_FALSE(CanModifyUsers(Host)); // asked once per session
+    EXPECT_TRUE(CanModifyUsers(Host, true));
 
     // another session has an answer of its own; the first keeps its one
     UseAsCurrent(modify);
-    EXPECT_TRUE(CanModifyUsers());
+    EXPECT_TRUE(CanModifyUsers(Host));
     UseAsCurrent(plain);
-    EXPECT_TRUE(CanModifyUsers());
+    EXPECT_TRUE(CanModifyUsers(Host));
 
     // disconnected: false; a new log-on is asked anew (it may be another user)
     plain->LogOff();
-    EXPECT_FALSE(CanModifyUsers());
+    EXPECT_FALSE(CanModifyUsers(Host));
     plain->SetLogonUsername(UserName(QStringLiteral("modify")));
     plain->LogOn();
-    EXPECT_TRUE(CanModifyUsers());
+    EXPECT_TRUE(CanModifyUsers(Host));
     plain->LogOff();
     plain->SetLogonUsername(Admin->LogonUsername());
     plain->SetLogonPassword(Admin->LogonPassword());
     plain->LogOn();
-    EXPECT_TRUE(CanModifyUsers());
+    EXPECT_TRUE(CanModifyUsers(Host));
     EXPECT_TRUE(notes.Messages.isEmpty());
 }
 
@@ -108,15 +107,14 @@ TEST(PkgUtl, AFailingCallIsShownOnceAndCountsAsNo)
     s.SetLogonUsername(QStringLiteral("u"));
     s.SetLogonDatabase(path);
     s.LogOn(); // a database without the program's schema
-    InstallDModuleLink({[&] { return &s; }, [] { return 1; }, {}});
+    kvtest::TTestHost host(&s);
     kvtest::Answering notes;
-    EXPECT_FALSE(CanModifyUsers());
+    EXPECT_FALSE(CanModifyUsers(host));
     EXPECT_EQ(notes.Messages.size(), 1);
-    EXPECT_FALSE(CanModifyUsers());
+    EXPECT_FALSE(CanModifyUsers(host));
     EXPECT_EQ(notes.Messages.size(), 1);
-    EXPECT_FALSE(CanModifyUsers(true));
+    EXPECT_FALSE(CanModifyUsers(host, true));
     EXPECT_EQ(notes.Messages.size(), 2);
-    RemoveDModuleLink();
 }
 
 } // namespace

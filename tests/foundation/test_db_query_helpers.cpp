@@ -121,34 +121,30 @@ TEST(GetSQLWithValues, PutsValuesBehindEachVariable)
                              "/*:u*/ v_name) and n=/*:n*/ null|| :end"));
 }
 
-TEST(OracleWrappers, TakeTheGivenOrTheCurrentSession)
+TEST(OracleWrappers, TakeTheGivenSessionOnly)
 {
     TDbSession current, given;
-    RemoveDModuleLink();
     {
-        TOQuery q(QStringLiteral("select 1"));
-        EXPECT_EQ(q.GetSession(), nullptr); // no data module: no session
+        TOQuery q(QStringLiteral("select 1"), nullptr);
+        EXPECT_EQ(q.GetSession(), nullptr); // none given: none, never another tab's
         EXPECT_EQ(q.GetQuery()->Cursor(), crSQLWait);
         EXPECT_EQ(q.GetQuery()->SQL(), QStringLiteral("select 1"));
+        EXPECT_THROW(q.GetQuery()->Execute(), Exception);
     }
-    InstallDModuleLink({[&] { return &current; }, {}, {}});
     {
-        TOQuery q(QStringLiteral("select 1"));
+        TOQuery q(QStringLiteral("select 1"), &current);
         EXPECT_EQ(q.GetSession(), &current);
-        EXPECT_EQ(DefaultSession(), &current);
         q.SetSession(nullptr);
         EXPECT_EQ(q.GetSession(), &current);
         q.SetSession(&given);
         EXPECT_EQ(q.GetSession(), &given);
         q.DeclareAndSet(QStringLiteral("X"), otInteger, 5);
         EXPECT_EQ(q.GetQuery()->GetVariable(QStringLiteral("x")).toLongLong(), 5);
-        TOQuery g(QString(), &given);
-        EXPECT_EQ(g.GetSession(), &given);
-        TMOraclePackage p(QStringLiteral("kv.pkg_utl"));
+        TMOraclePackage p(QStringLiteral("kv.pkg_utl"), &current);
         EXPECT_EQ(p.Package->Session(), &current);
         EXPECT_EQ(p.Package->PackageName(), QStringLiteral("kv.pkg_utl"));
         EXPECT_EQ(p.Package->Cursor(), crSQLWait);
+        TMOraclePackage none(QStringLiteral("kv.pkg_utl"), nullptr);
+        EXPECT_EQ(none.Package->Session(), nullptr);
     }
-    RemoveDModuleLink();
-    EXPECT_EQ(DefaultSession(), nullptr);
 }

@@ -20,9 +20,9 @@ protected:
         kvtest::DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        domain = InsertTreeNode(QStringLiteral("d"), 1, QString(), Admin.get(), 10007);
-        folder = InsertTreeNode(QStringLiteral("f"), 2, domain, Admin.get(), 3);
-        task = InsertTreeNode(QStringLiteral("t"), 3, folder, Admin.get(), 12);
+        domain = InsertTreeNode(QStringLiteral("d"), 1, QString(), Admin.get(), 10007, 0, false);
+        folder = InsertTreeNode(QStringLiteral("f"), 2, domain, Admin.get(), 3, 0, false);
+        task = InsertTreeNode(QStringLiteral("t"), 3, folder, Admin.get(), 12, 0, false);
         Admin->Commit();
     }
     struct Row {
@@ -127,7 +127,7 @@ TEST_P(TaskScriptsTest, UserStatesAreKeyedByDomainTaskObjectAndUser)
     EXPECT_EQ(ReadUserStorage(task, QStringLiteral("grid"), QStringLiteral("PETR"), Admin.get()), QStringLiteral("two"));
 
     // a row without a domain above it has no key
-    const QString loose = InsertTreeNode(QStringLiteral("loose"), 3, QString(), Admin.get(), 99);
+    const QString loose = InsertTreeNode(QStringLiteral("loose"), 3, QString(), Admin.get(), 99, 0, false);
     EXPECT_THROW(WriteUserStorageText(loose, QStringLiteral("k"), QStringLiteral("IVAN"), Admin.get(), QStringLiteral("x")),
                  EDbError);
 }

@@ -13,7 +13,7 @@ class TaskTreeTest : public kvtest::DbTest {
 protected:
     QString Add(const QString &name, int ftype, const QString &parent, int tag, int domainTag = 0)
     {
-        return InsertTreeNode(name, ftype, parent, Admin.get(), tag, domainTag);
+        return InsertTreeNode(name, ftype, parent, Admin.get(), tag, domainTag, false);
     }
     qint64 Value(const QString &sql)
     {
@@ -57,7 +57,7 @@ TEST_P(TaskTreeTest, NewDomainsAreNumberedAboveTheFloorOutsideDesignMode)
         if (!c.domains.empty())
             Add(QStringLiteral("f"), 2, QString(), 20000);
         UseAsCurrent(Admin.get(), 1, c.design);
-        const QString id = InsertTreeNode(QStringLiteral("new"), 1, QString(), Admin.get());
+        const QString id = InsertTreeNode(QStringLiteral("new"), 1, QString(), Admin.get(), 0, 0, Host.DesignMode());
         EXPECT_EQ(TagOf(id), c.expected);
     }
 }
@@ -71,9 +71,9 @@ TEST_P(TaskTreeTest, FoldersAndTasksAreNumberedWithinTheirDomain)
     Add(QStringLiteral("t"), 3, f, 7);
     Add(QStringLiteral("other"), 3, Add(QStringLiteral("f2"), 2, d2, 40), 50);
 
-    EXPECT_EQ(TagOf(InsertTreeNode(QStringLiteral("first"), 2, empty, Admin.get(), 0, 10002)), 1);
-    EXPECT_EQ(TagOf(InsertTreeNode(QStringLiteral("task"), 3, f, Admin.get(), 0, 10000)), 8);
-    EXPECT_EQ(TagOf(InsertTreeNode(QStringLiteral("task2"), 3, d2, Admin.get(), 0, 10001)), 51);
+    EXPECT_EQ(TagOf(InsertTreeNode(QStringLiteral("first"), 2, empty, Admin.get(), 0, 10002, false)), 1);
+    EXPECT_EQ(TagOf(InsertTreeNode(QStringLiteral("task"), 3, f, Admin.get(), 0, 10000, false)), 8);
+    EXPECT_EQ(TagOf(InsertTreeNode(QStringLiteral("task2"), 3, d2, Admin.get(), 0, 10001, false)), 51);
 }
 
 TEST_P(TaskTreeTest, SortNumbersCountAmongSiblings)
@@ -93,10 +93,10 @@ TEST_P(TaskTreeTest, SortNumbersCountAmongSiblings)
 namespace {
 
 // Each (table, column, condition) is refused before any statement runs.
-void ExpectRefused(const std::vector<std::tuple<QString, QString, QString>> &refused)
+void ExpectRefused(TDbSession *session, const std::vector<std::tuple<QString, QString, QString>> &refused)
 {
     for (const auto &[table, column, condition] : refused)
-        EXPECT_THROW(SwapSortNum(2, table, column, condition, 1), EDbError) << table.toStdString() << column.toStdString()
+        EXPECT_THROW(SwapSortNum(session, 2, table, column, condition, 1), EDbError) << table.toStdString() << column.toStdString()
                                                                             << condition.toStdString();
 }
 
@@ -111,13 +111,13 @@ TEST_P(TaskTreeTest, SwapExchangesNeighboursAmongSiblingsOnly)
     const QString other = Add(QStringLiteral("x"), 2, Add(QStringLiteral("d2"), 1, QString(), 10001), 1);
     const QString siblings = QStringLiteral("and nvl(fk_id,0) = %1").arg(d);
 
-    EXPECT_FALSE(SwapSortNum(1, QStringLiteral("kv.list"), QStringLiteral("sort_num"), siblings, 1));
-    EXPECT_FALSE(SwapSortNum(3, QStringLiteral("kv.list"), QStringLiteral("sort_num"), siblings, 2));
+    EXPECT_FALSE(SwapSortNum(Admin.get(), 1, QStringLiteral("kv.list"), QStringLiteral("sort_num"), siblings, 1));
+    EXPECT_FALSE(SwapSortNum(Admin.get(), 3, QStringLiteral("kv.list"), QStringLiteral("sort_num"), siblings, 2));
     EXPECT_EQ((std::vector<int>{SortOf(a), SortOf(b), SortOf(c)}), (std::vector<int>{1, 2, 3}));
 
-    EXPECT_TRUE(SwapSortNum(2, QStringLiteral("KV.LIST"), QStringLiteral("SORT_NUM"), siblings, 1));
+    EXPECT_TRUE(SwapSortNum(Admin.get(), 2, QStringLiteral("KV.LIST"), QStringLiteral("SORT_NUM"), siblings, 1));
     EXPECT_EQ((std::vector<int>{SortOf(a), SortOf(b), SortOf(c)}), (std::vector<int>{2, 1, 3}));
-    EXPECT_TRUE(SwapSortNum(2, QStringLiteral("kv.list"), QStringLiteral("sort_num"), siblings, 2));
+    EXPECT_TRUE(SwapSortNum(Admin.get(), 2, QStringLiteral("kv.list"), QStringLiteral("sort_num"), siblings, 2));
     EXPECT_EQ((std::vector<int>{SortOf(a), SortOf(b), SortOf(c)}), (std::vector<int>{3, 1, 2}));
     EXPECT_EQ(SortOf(other), 1);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.list where sort_num = -10")), 0);
@@ -132,7 +132,7 @@ TEST_P(TaskTreeTest, SwapExchangesNeighboursAmongSiblingsOnly)
         {QStringLiteral("kv.list"), QStringLiteral("sort_num"), QStringLiteral("and password = 1")},
         {QStringLiteral("kv.list"), QStringLiteral("sort_num"), QStringLiteral("and fk_id = '1'")},
     };
-    ExpectRefused(refused);
+    ExpectRefused(Admin.get(), refused);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.list")), 6);
 }
 
@@ -143,27 +143,25 @@ TEST_P(TaskTreeTest, OtherKvTablesAndNullConditionsStayBound)
     const QString d1 = Add(QStringLiteral("d1"), 1, QString(), 10000);
     const QString d2 = Add(QStringLiteral("d2"), 1, QString(), 10001);
     Add(QStringLiteral("f"), 2, d1, 1);
-    EXPECT_TRUE(SwapSortNum(2, QStringLiteral("kv.list"), QStringLiteral("sort_num"), QStringLiteral("and fk_id is null"), 1));
+    EXPECT_TRUE(SwapSortNum(Admin.get(), 2, QStringLiteral("kv.list"), QStringLiteral("sort_num"), QStringLiteral("and fk_id is null"), 1));
     EXPECT_EQ((std::vector<int>{SortOf(d1), SortOf(d2)}), (std::vector<int>{2, 1}));
-    EXPECT_FALSE(SwapSortNum(2, QStringLiteral("kv.list"), QStringLiteral("sort_num"),
+    EXPECT_FALSE(SwapSortNum(Admin.get(), 2, QStringLiteral("kv.list"), QStringLiteral("sort_num"),
                              QStringLiteral("and fk_id is not null and ftype <> 1"), 2));
 
     for (int i = 1; i <= 2; ++i)
         kvtest::Exec(*Admin, QStringLiteral("insert into kv.dics (dic, is_grp, name, old) values (77, 0, 'n%1', %1)").arg(i));
-    EXPECT_TRUE(SwapSortNum(1, QStringLiteral("KV.DICS"), QStringLiteral("old"),
+    EXPECT_TRUE(SwapSortNum(Admin.get(), 1, QStringLiteral("KV.DICS"), QStringLiteral("old"),
                             QStringLiteral("and dic = 77 and fk_id is null and nvl(is_grp,0) = 0"), 2));
     EXPECT_EQ(Value(QStringLiteral("select old from kv.dics where name = 'n1'")), 2);
     const QString dicId = QString::number(Value(QStringLiteral("select id from kv.dics where name = 'n1'")));
-    WriteTreeRowText(QStringLiteral("kv.dics"), QStringLiteral("NAME"), dicId, QStringLiteral("x'; drop table kv.list; --"));
-    EXPECT_EQ(ReadTreeRowText(QStringLiteral("kv.dics"), QStringLiteral("name"), dicId),
+    WriteTreeRowText(Admin.get(), QStringLiteral("kv.dics"), QStringLiteral("NAME"), dicId, QStringLiteral("x'; drop table kv.list; --"));
+    EXPECT_EQ(ReadTreeRowText(Admin.get(), QStringLiteral("kv.dics"), QStringLiteral("name"), dicId),
               QStringLiteral("x'; drop table kv.list; --"));
 
     kvtest::Exec(*Admin, QStringLiteral("insert into kv.cons (grp_id, name) values (5, 'c')"));
     const QString consId = QString::number(Value(QStringLiteral("select id from kv.cons where grp_id = 5")));
-    {
-        kvtest::Answering yes(true);
-        EXPECT_TRUE(DeleteRowConfirmed(QStringLiteral("c"), QStringLiteral("kv.cons"), consId));
-    }
+    Host.Answers = {mrYes};
+    EXPECT_TRUE(DeleteRowConfirmed(Host, QStringLiteral("c"), QStringLiteral("kv.cons"), consId));
     EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.cons where grp_id = 5")), 0);
 
     // still refused: other tables, columns of another table, values that are not numbers, other forms
@@ -175,7 +173,7 @@ TEST_P(TaskTreeTest, OtherKvTablesAndNullConditionsStayBound)
         {QStringLiteral("kv.dics"), QStringLiteral("old"), QStringLiteral("and dic is nullx")},
         {QStringLiteral("kv.dics"), QStringLiteral("old"), QStringLiteral("and tag_id is null")},
     };
-    ExpectRefused(refused);
+    ExpectRefused(Admin.get(), refused);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.list")), 3);
 }
 
@@ -184,17 +182,15 @@ TEST_P(TaskTreeTest, DeleteAsksFirstAndTakesTheRowsBelow)
     const QString d = Add(QStringLiteral("d"), 1, QString(), 10000);
     const QString f = Add(QStringLiteral("f"), 2, d, 1);
     Add(QStringLiteral("t"), 3, f, 2);
-    {
-        kvtest::Answering no(false);
-        EXPECT_FALSE(DeleteRowConfirmed(QStringLiteral("Папка"), QStringLiteral("kv.list"), f));
-        EXPECT_EQ(no.Messages, QStringList{QStringLiteral("Удалить <Папка> ?")});
-    }
+    // Enter answers No: the box's default
+    EXPECT_FALSE(DeleteRowConfirmed(Host, QStringLiteral("Папка"), QStringLiteral("kv.list"), f));
+    EXPECT_EQ(Host.BoxTexts(), QStringList{QStringLiteral("Удалить <Папка> ?")});
+    EXPECT_EQ(Host.Boxes.last().Buttons, TBoxButtons::YesNo);
+    EXPECT_EQ(Host.Boxes.last().Default, mrNo);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.list")), 3);
-    {
-        kvtest::Answering yes(true);
-        EXPECT_TRUE(DeleteRowConfirmed(QStringLiteral("Папка"), QStringLiteral("kv.list"), f));
-        EXPECT_THROW(DeleteRowConfirmed(QStringLiteral("x"), QStringLiteral("kv.users"), d), EDbError);
-    }
+    Host.Answers = {mrYes};
+    EXPECT_TRUE(DeleteRowConfirmed(Host, QStringLiteral("Папка"), QStringLiteral("kv.list"), f));
+    EXPECT_THROW(DeleteRowConfirmed(Host, QStringLiteral("x"), QStringLiteral("kv.users"), d), EDbError);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.list")), 1);
 }
 
@@ -202,13 +198,13 @@ TEST_P(TaskTreeTest, RowTextIsReadAndRewrittenForThatRowOnly)
 {
     const QString d = Add(QStringLiteral("d"), 1, QString(), 10000);
     const QString f = Add(QStringLiteral("Папка"), 2, d, 1);
-    EXPECT_EQ(ReadTreeRowText(QStringLiteral("KV.LIST"), QStringLiteral("NAME"), f), QStringLiteral("Папка"));
-    EXPECT_EQ(ReadTreeRowText(QStringLiteral("kv.list"), QStringLiteral("name"), QStringLiteral("999999")), QString());
+    EXPECT_EQ(ReadTreeRowText(Admin.get(), QStringLiteral("KV.LIST"), QStringLiteral("NAME"), f), QStringLiteral("Папка"));
+    EXPECT_EQ(ReadTreeRowText(Admin.get(), QStringLiteral("kv.list"), QStringLiteral("name"), QStringLiteral("999999")), QString());
     const QString odd = QStringLiteral("it's; --");
-    WriteTreeRowText(QStringLiteral("kv.list"), QStringLiteral("name"), f, odd);
-    EXPECT_EQ(ReadTreeRowText(QStringLiteral("kv.list"), QStringLiteral("name"), f), odd);
-    EXPECT_EQ(ReadTreeRowText(QStringLiteral("kv.list"), QStringLiteral("name"), d), QStringLiteral("d"));
-    EXPECT_THROW(WriteTreeRowText(QStringLiteral("kv.list"), QStringLiteral("name=name,hide"), f, odd), EDbError);
+    WriteTreeRowText(Admin.get(), QStringLiteral("kv.list"), QStringLiteral("name"), f, odd);
+    EXPECT_EQ(ReadTreeRowText(Admin.get(), QStringLiteral("kv.list"), QStringLiteral("name"), f), odd);
+    EXPECT_EQ(ReadTreeRowText(Admin.get(), QStringLiteral("kv.list"), QStringLiteral("name"), d), QStringLiteral("d"));
+    EXPECT_THROW(WriteTreeRowText(Admin.get(), QStringLiteral("kv.list"), QStringLiteral("name=name,hide"), f, odd), EDbError);
 }
 
 class TaskTreeLoad : public TaskTreeTest {
@@ -259,7 +255,7 @@ protected:
     {
         TTreeTaskMap map;
         int key = 1;
-        LoadTaskTree(map, key, start, privilege, exclude, hide, true);
+        LoadTaskTree(Host, map, key, start, privilege, exclude, hide, true);
         return Names(map);
     }
     std::map<QString, QString> ids;
@@ -303,7 +299,7 @@ TEST_P(TaskTreeLoad, SubtreesRecordsOrderAndRunningKeys)
     TTreeTaskMap map;
     map[5] = TTreeTask{};
     int key = 5;
-    LoadTaskTree(map, key, ids["D1"], false, QString(), false, true);
+    LoadTaskTree(Host, map, key, ids["D1"], false, QString(), false, true);
     EXPECT_EQ(key, 11);
     ASSERT_EQ(map.size(), 6u);
     const TTreeTask &first = map.begin()->second; // the key already present is overwritten
@@ -331,14 +327,14 @@ TEST_P(TaskTreeLoad, SubtreesRecordsOrderAndRunningKeys)
 
     TTreeTaskMap plain;
     key = 1;
-    LoadTaskTree(plain, key, ids["D1"], false, QString(), false, false);
+    LoadTaskTree(Host, plain, key, ids["D1"], false, QString(), false, false);
     EXPECT_EQ(plain.at(4).Name, QStringLiteral("T2"));
     EXPECT_EQ(plain.at(4).Icon, TaskIcon); // own icons not wanted
 
     UseAsCurrent(Admin.get(), 0); // no kv schema: nothing is loaded
     TTreeTaskMap none;
     key = 1;
-    LoadTaskTree(none, key, QString(), false, QString(), false, true);
+    LoadTaskTree(Host, none, key, QString(), false, QString(), false, true);
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(key, 1);
 }

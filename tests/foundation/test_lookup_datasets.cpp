@@ -62,14 +62,10 @@ protected:
                                 "insert into orders values (3, 1, null)"})
             TDbQuery(session.get(), QString::fromUtf8(sql)).Execute();
         session->Commit();
-        SetDefaultSessionProvider([this] { return session.get(); });
-        SetLookupCacheProvider([this] { return &cache; });
+        cache = TLookupDataSetCache::Of(session.get());
     }
     void TearDown() override
     {
-        SetLookupCacheProvider({});
-        SetDefaultSessionProvider({});
-        cache.Clear();
         session.reset();
         if (!m_pgName.isEmpty())
             TDbQuery(Admin().get(), QStringLiteral("drop database if exists %1 with (force)").arg(m_pgName)).Execute();
@@ -88,8 +84,7 @@ protected:
     }
 
     std::unique_ptr<TDbSession> session;
-    TNonVisualComponent module;
-    TLookupDataSetCache cache{&module};
+    TLookupDataSetCache *cache = nullptr; // the session's own
     QTemporaryDir m_dir;
     QString m_pgName;
 };
@@ -157,9 +152,9 @@ TEST_P(LookupTest, LookupFieldsThroughTheSharedCache)
     EXPECT_TRUE(orders.RefreshOptions().testFlag(TDbDataSet::roAfterInsert));
 
     // one shared data set per table, name, number, session index and order
-    EXPECT_EQ(cache.GetConsDataSet(12, "STATUS_NAME", session.get(), 0), statusName->LookupDataSet());
-    EXPECT_NE(cache.GetConsDataSet(12, "STATUS_NAME", session.get(), 2), statusName->LookupDataSet());
-    EXPECT_EQ(cache.Count(), 3);
+    EXPECT_EQ(cache->GetConsDataSet(12, "STATUS_NAME", 0), statusName->LookupDataSet());
+    EXPECT_NE(cache->GetConsDataSet(12, "STATUS_NAME", 2), statusName->LookupDataSet());
+    EXPECT_EQ(cache->Count(), 3);
 
     statusName->LookupDataSet()->Open();
     colourName->LookupDataSet()->Open();
@@ -179,28 +174,60 @@ TEST_P(LookupTest, LookupFieldsThroughTheSharedCache)
     EXPECT_EQ(Column(orders, "STATUS_NAME"), (QStringList{"Closed", "Archived", "Open"}));
 }
 
+TEST_P(LookupTest, EachSessionHasItsOwnListsBoundToIt)
+{
+    // a task's own session on the same database beside the tab's session
+    auto task = Logon(session->LogonDatabase(), session->LogonUsername(), session->LogonPassword());
+    TConsDataSet *mainList = cache->GetConsDataSet(12, "STATUS_NAME", 0);
+    TLookupDataSetCache *taskCache = TLookupDataSetCache::Of(task.get());
+    TConsDataSet *taskList = taskCache->GetConsDataSet(12, "STATUS_NAME", 0);
+    EXPECT_NE(taskCache, cache);
+    EXPECT_NE(taskList, mainList);
+    EXPECT_EQ(mainList->Session(), session.get());
+    EXPECT_EQ(taskList->Session(), task.get());
+    EXPECT_EQ(TLookupDataSetCache::Of(task.get()), taskCache);
+    {
+        // a data set's lookup field takes the list of the data set's session
+        TBaseOracleDataSet orders;
+        orders.SetSession(task.get());
+        auto *status = new TIntegerField(&orders);
+        orders.DefineField(status, QStringLiteral("STATUS"), QStringLiteral("Статус"));
+        auto *statusName = new TStringField(&orders);
+        orders.DefineField(statusName, QStringLiteral("STATUS_NAME"), QStringLiteral("Статус"));
+        orders.SetupLookupField(status, statusName, task.get(), 0, 1, 12);
+        EXPECT_EQ(statusName->LookupDataSet(), taskList);
+        EXPECT_THROW(orders.SetupLookupField(status, statusName, nullptr, 0, 1, 12), Exception);
+    }
+    taskList->Open();
+    const QPointer<TConsDataSet> gone(taskList);
+    task.reset(); // the task's session goes and takes its lists along; the tab's lists stay
+    EXPECT_TRUE(gone.isNull());
+    mainList->Open();
+    EXPECT_EQ(Column(*mainList, "STATUS_NAME"), (QStringList{"Open", "Closed", "Archived"}));
+}
+
 TEST_P(LookupTest, NamesToCodes)
 {
     enum { ltNone, ltCon, ltDic, ltCustom };
     NotifyCapture notes;
-    EXPECT_EQ(NamesToCodes(ltCon, "Closed", 12, QString(), QString())->ToStringList(), QStringList{"2"});
-    EXPECT_EQ(NamesToCodes(ltDic, "Blue", 5, QString(), QString())->ToStringList(), QStringList{"13"});
-    EXPECT_EQ(NamesToCodes(ltNone, "it's", 0, QString(), QString())->ToStringList(), QStringList{"'it''s'"});
+    EXPECT_EQ(NamesToCodes(session.get(), ltCon, "Closed", 12, QString(), QString())->ToStringList(), QStringList{"2"});
+    EXPECT_EQ(NamesToCodes(session.get(), ltDic, "Blue", 5, QString(), QString())->ToStringList(), QStringList{"13"});
+    EXPECT_EQ(NamesToCodes(session.get(), ltNone, "it's", 0, QString(), QString())->ToStringList(), QStringList{"'it''s'"});
     const QString custom = QStringLiteral("select id, name from kv.cons where grp_id = :G");
-    EXPECT_EQ(NamesToCodes(ltCustom, "Other", 0, custom, "name")->ToStringList(), QStringList{"null"}); // :G bound null
-    EXPECT_EQ(NamesToCodes(ltCustom, "x' or '1'='1", 0, QStringLiteral("select id, name from kv.cons"), "name")->ToStringList(),
+    EXPECT_EQ(NamesToCodes(session.get(), ltCustom, "Other", 0, custom, "name")->ToStringList(), QStringList{"null"}); // :G bound null
+    EXPECT_EQ(NamesToCodes(session.get(), ltCustom, "x' or '1'='1", 0, QStringLiteral("select id, name from kv.cons"), "name")->ToStringList(),
               QStringList{"null"});
-    EXPECT_EQ(NamesToCodes(ltCustom, "Other", 0, QStringLiteral("select id, name from kv.cons"), "name")->ToStringList(),
+    EXPECT_EQ(NamesToCodes(session.get(), ltCustom, "Other", 0, QStringLiteral("select id, name from kv.cons"), "name")->ToStringList(),
               QStringList{"4"});
-    EXPECT_THROW(NamesToCodes(ltCustom, "Other", 0, custom, "1=1 or name"), EConvertError);
+    EXPECT_THROW(NamesToCodes(session.get(), ltCustom, "Other", 0, custom, "1=1 or name"), EConvertError);
     ASSERT_EQ(notes.messages.size(), 2);
     EXPECT_EQ(notes.messages[1], QStringLiteral("Для наименования <x' or '1'='1> в справочнике № 0 отсутствует код "));
-    EXPECT_EQ(cache.FindConsIDs("Nothing", 12), QString());
+    EXPECT_EQ(cache->FindConsIDs("Nothing", 12), QString());
 }
 
 TEST_P(LookupTest, TestSQLAndLookupSources)
 {
-    TLookupDataSet test(nullptr, nullptr, QString());
+    TLookupDataSet test(nullptr, session.get(), QString());
     EXPECT_FALSE(TestSQL(QString(), &test, false));
     EXPECT_TRUE(TestSQL(QStringLiteral("select id, name from kv.cons"), &test, false));
     EXPECT_EQ(test.FieldCount(), 2);
@@ -214,7 +241,7 @@ TEST_P(LookupTest, TestSQLAndLookupSources)
     }
     std::unique_ptr<TLookupDataSet> list(
         CreateLookupDataSet(nullptr, LookupSourceToSQL(QStringLiteral("1 - Yes\n2 - No's"), QStringLiteral("YES_NO")),
-                            QStringLiteral("YES_NO"), nullptr, true));
+                            QStringLiteral("YES_NO"), session.get(), true));
     EXPECT_EQ(Column(*list, "YES_NO"), (QStringList{" Yes", " No's"}));
 }
 

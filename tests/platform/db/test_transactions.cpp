@@ -104,17 +104,17 @@ TEST_P(TxTest, TOCommitRollsBackOnEarlyExitAndCommitsExplicitly)
     EXPECT_EQ(Count(session.get()), 3);
 }
 
-TEST_P(TxTest, DefaultSessionServesGuardsWithoutOne)
+TEST_P(TxTest, AGuardWithoutASessionTouchesNoOtherOne)
 {
-    SetDefaultSessionProvider([this] { return session.get(); });
+    Insert(1);
     {
-        TOCommit guard;
-        EXPECT_EQ(guard.Session, session.get());
-        Insert(1);
+        TOCommit guard(nullptr);
+        EXPECT_EQ(guard.Session, nullptr);
+        guard.Commit(); // it has no session: the open work is not its business
     }
-    SetDefaultSessionProvider(nullptr);
+    EXPECT_TRUE(session->InTransaction());
+    session->Rollback();
     EXPECT_EQ(Count(session.get()), 0);
-    EXPECT_EQ(DefaultSession(), nullptr);
 }
 
 TEST_P(TxTest, LogOffRollsBackAndOpenRowsSurviveNothing)

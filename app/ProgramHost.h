@@ -1,0 +1,34 @@
+#pragma once
+// The program's host (foundation/Host.h, taskmodel/TaskHost.h): one per session tab of the window,
+// with the program's message boxes, log-on dialog, error dialog and progress window.
+#include "taskmodel/TaskHost.h"
+
+#include <QPointer>
+
+namespace kv {
+
+class TProgramHost : public TTaskHost {
+public:
+    explicit TProgramHost(TDbSession *session);
+    TDbSession *Session() const override;
+    // The id the data module keeps for the session (the workspace stores it at log-on).
+    int SchemaUserID() const override;
+    bool DesignMode() const override;
+    // Errors: the text in bold red with the details in a read-only SQL memo; others: the warning box.
+    int TaskMessage(QObject *sender, int objectId, const QString &text, int kind, const QString &details) override;
+    int MessageBox(const QString &text, const QString &caption, TBoxIcon icon, TBoxButtons buttons,
+                   int defaultButton) override;
+    bool LogonRetry(TDbSession *session, const QString &error) override;
+    void ErrorDialog(const QString &message, const QString &details) override;
+    std::unique_ptr<QObject> Splash(QObject *owner, const QString &text) override;
+    void StartVersionCheck(TTask *task, const QString &address, const QString &fileName) override;
+
+private:
+    QPointer<TDbSession> m_session;
+};
+
+// The dialog of a failed step: the message in bold red, the details in a read-only SQL memo and
+// one button (caption given) that closes it.
+void ShowDetailsDialog(const QString &caption, const QString &message, const QString &details, const QString &button);
+
+} // namespace kv
