@@ -317,14 +317,6 @@ int TBaseOracleDModule::GetSchemaUserID() const
     return it == m_sessions.end() ? 0 : it->second.SchemaUserID;
 }
 
-int TBaseOracleDModule::SchemaUserIDOf(const TDbSession *session) const
-{
-    for (const auto &[index, entry] : m_sessions)
-        if (entry.Session == session)
-            return entry.SchemaUserID;
-    return 0;
-}
-
 QString TBaseOracleDModule::GetConnectionName() const
 {
     TDbSession *s = GetSession();

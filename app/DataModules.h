@@ -87,8 +87,6 @@ public:
     void SetSchemaFromUser();
     void SetSchemaUserID(int id);
     int GetSchemaUserID() const;
-    // The schema user id kept for the session of the table (0: not in the table, or no kv schema).
-    int SchemaUserIDOf(const TDbSession *session) const;
     QString GetConnectionName() const;
 
     // ---- one-row helpers on the current session

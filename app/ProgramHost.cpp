@@ -18,11 +18,6 @@ TProgramHost::TProgramHost(TDbSession *session) : m_session(session) {}
 
 TDbSession *TProgramHost::Session() const { return m_session.data(); }
 
-int TProgramHost::SchemaUserID() const
-{
-    return OracleDModule && m_session ? OracleDModule->SchemaUserIDOf(m_session.data()) : 0;
-}
-
 bool TProgramHost::DesignMode() const { return OracleDModule && OracleDModule->DesignMode; }
 
 void TProgramHost::StartVersionCheck(TTask *task, const QString &address, const QString &fileName)

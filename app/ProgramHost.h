@@ -11,8 +11,9 @@ class TProgramHost : public TTaskHost {
 public:
     explicit TProgramHost(TDbSession *session);
     TDbSession *Session() const override;
-    // The id the data module keeps for the session (the workspace stores it at log-on).
-    int SchemaUserID() const override;
+    // What the tab found when it read the user's roles (0 until then, and without a kv schema).
+    int SchemaUserID() const override { return m_schemaUserId; }
+    void SetSchemaUserID(int id) { m_schemaUserId = id; }
     bool DesignMode() const override;
     // Errors: the text in bold red with the details in a read-only SQL memo; others: the warning box.
     int TaskMessage(QObject *sender, int objectId, const QString &text, int kind, const QString &details) override;
@@ -25,6 +26,7 @@ public:
 
 private:
     QPointer<TDbSession> m_session;
+    int m_schemaUserId = 0;
 };
 
 // The dialog of a failed step: the message in bold red, the details in a read-only SQL memo and

@@ -10,7 +10,8 @@ namespace kv {
 
 bool UserCanModify(bool force)
 {
-    const TProgramHost host(OracleDModule ? OracleDModule->GetSession() : nullptr);
+    TProgramHost host(OracleDModule ? OracleDModule->GetSession() : nullptr);
+    host.SetSchemaUserID(OracleDModule ? OracleDModule->GetSchemaUserID() : 0);
     return CanModifyUsers(host, force);
 }
 

@@ -80,6 +80,7 @@ void TTaskSessionFrame::ReadRoles()
     } catch (const std::exception &) {
         // no package: the database has no kv schema, which the navigator reports
     }
+    m_host->SetSchemaUserID(schemaUserId);
     if (OnSchemaUserID)
         OnSchemaUserID(schemaUserId);
 }

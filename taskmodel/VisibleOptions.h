@@ -3,7 +3,6 @@
 // memo, picture, progress bar, link, Gantt bars or a web page, with the settings of the progress
 // bar and of the Gantt bars. The records carry their owner's object ID (SetOID) like every task
 // record, so that field names in them can be edited against the owner's data set.
-#include "components/Gradient.h"
 #include "platform/core/Colors.h"
 #include "taskmodel/TaskBases.h"
 
@@ -24,19 +23,21 @@ public:
     Q_ENUM(TGanttTextType)
     enum TGanttPositionType { vgptHorizontal, vgptAutoDistrib, vgptCustom };
     Q_ENUM(TGanttPositionType)
+    enum TProgressGradientDirection { pgdHorizontal, pgdVertical };
+    Q_ENUM(TProgressGradientDirection)
 };
 
 class TProgressGradientColor : public TTaskPersistent {
     Q_OBJECT
-    Q_PROPERTY(kv::TGradientColor::TGradientDirection Direction READ Direction WRITE SetDirection)
+    Q_PROPERTY(kv::TVisibleEnums::TProgressGradientDirection Direction READ Direction WRITE SetDirection)
     Q_PROPERTY(kv::TColor StartColor READ StartColor WRITE SetStartColor)
     Q_PROPERTY(QString StartColorField READ StartColorField WRITE SetStartColorField)
     Q_PROPERTY(kv::TColor StopColor READ StopColor WRITE SetStopColor)
     Q_PROPERTY(QString StopColorField READ StopColorField WRITE SetStopColorField)
 public:
     explicit TProgressGradientColor(QObject *parent = nullptr) : TTaskPersistent(parent) {}
-    TGradientColor::TGradientDirection Direction() const { return m_direction; }
-    void SetDirection(TGradientColor::TGradientDirection v) { m_direction = v; }
+    TVisibleEnums::TProgressGradientDirection Direction() const { return m_direction; }
+    void SetDirection(TVisibleEnums::TProgressGradientDirection v) { m_direction = v; }
     TColor StartColor() const { return m_startColor; }
     void SetStartColor(TColor v) { m_startColor = v; }
     QString StartColorField() const { return m_startColorField; }
@@ -45,14 +46,14 @@ public:
     void SetStopColor(TColor v) { m_stopColor = v; }
     QString StopColorField() const { return m_stopColorField; }
     void SetStopColorField(const QString &v) { m_stopColorField = v; }
-    Q_INVOKABLE bool IsDirectionStored() const { return m_direction != TGradientColor::gdHorizontalEnd; }
+    Q_INVOKABLE bool IsDirectionStored() const { return m_direction != TVisibleEnums::pgdHorizontal; }
     Q_INVOKABLE bool IsStartColorStored() const { return m_startColor != clNone; }
     Q_INVOKABLE bool IsStartColorFieldStored() const { return !m_startColorField.isEmpty(); }
     Q_INVOKABLE bool IsStopColorStored() const { return m_stopColor != clNone; }
     Q_INVOKABLE bool IsStopColorFieldStored() const { return !m_stopColorField.isEmpty(); }
 
 private:
-    TGradientColor::TGradientDirection m_direction = TGradientColor::gdHorizontalEnd;
+    TVisibleEnums::TProgressGradientDirection m_direction = TVisibleEnums::pgdHorizontal;
     TColor m_startColor = clNone;
     QString m_startColorField;
     TColor m_stopColor = clNone;

@@ -188,9 +188,9 @@ protected:
     {
         auto s = Logon(SrcDb);
         const QString dom = kv::InsertTreeNode(QStringLiteral("Область/продажи"), 1, QString(), s.get(), 10001, 0, false);
-        const QString folder = kv::InsertTreeNode(QStringLiteral("Отчёты"), 2, dom, s.get(), 1, 10001);
-        const QString t1 = kv::InsertTreeNode(QStringLiteral("Остатки"), 3, folder, s.get(), 2, 10001);
-        const QString t2 = kv::InsertTreeNode(QStringLiteral("Заказы"), 3, dom, s.get(), 3, 10001);
+        const QString folder = kv::InsertTreeNode(QStringLiteral("Отчёты"), 2, dom, s.get(), 1, 10001, false);
+        const QString t1 = kv::InsertTreeNode(QStringLiteral("Остатки"), 3, folder, s.get(), 2, 10001, false);
+        const QString t2 = kv::InsertTreeNode(QStringLiteral("Заказы"), 3, dom, s.get(), 3, 10001, false);
         kv::TDomain domain;
         domain.Options()->SetCaptionSQLText(QStringLiteral("select 'Продажи' as name, '2' as version"));
         kv::SaveTaskScript(dom, domain.SaveToText(false), false, s.get());

@@ -374,8 +374,10 @@ TEST_P(DomainActivation, TaskUpdateChecksAndTheUpdateStrip)
 
 TEST_P(DomainActivation, DesignModeCommandsArePresentAndDisabled)
 {
-    UseAsCurrent(Admin.get());
+    TProgramHost designer(Admin.get()); // the designer's tree reads on the tab's session
+    designer.SetSchemaUserID(1);
     auto *nav = new TTaskTreeFrame(nullptr);
+    nav->Host = &designer;
     nav->SetName(QStringLiteral("DesignTree"));
     nav->Load(QString(), true);
     ASSERT_NE(nav->DesignToolBar, nullptr);

@@ -116,12 +116,9 @@ TEST_F(MainWinTest, SessionTableIndexesAndCurrentEntry)
         Odm->RemoveSession(i);
     EXPECT_EQ(Odm->CurrentIndex(), 0);
     EXPECT_EQ(Odm->GetSession(), nullptr);
-    EXPECT_EQ(DefaultSession(), nullptr);
     EXPECT_FALSE(Odm->CheckSession());
     ASSERT_FALSE(Boxes.empty());
     EXPECT_EQ(Boxes.back().text, QStringLiteral("Необходимо создать сессию"));
-    EXPECT_EQ(TBaseOracleDModule::MakeLookupKey(QStringLiteral("kv.cons"), QStringLiteral("NAME"), 12, 0),
-              QStringLiteral("kv.consDS_NAME_12_0"));
 }
 
 TEST_F(MainWinTest, LogonUpperCasesUserAndLookupsArePerTab)
@@ -133,13 +130,13 @@ TEST_F(MainWinTest, LogonUpperCasesUserAndLookupsArePerTab)
     EXPECT_EQ(Odm->GetSession()->LogonUsername(), QStringLiteral("DEMO"));
     EXPECT_EQ(Odm->GetSchema(), QStringLiteral("DEMO"));
     EXPECT_EQ(Odm->GetConnectionName(), QStringLiteral("DEMO@") + file);
-    EXPECT_EQ(DefaultSession(), Odm->GetSession());
     EXPECT_EQ(Odm->SelectValue(QStringLiteral("select 1 from kv.list where 1 = 0")).toInt(), 0);
     EXPECT_EQ(Odm->SelectValue(QStringLiteral("select 7")).toInt(), 7);
 
     TConsDataSet *a = Odm->GetConsDataSet(12, QStringLiteral("NAME"), nullptr, 0);
     EXPECT_EQ(Odm->GetConsDataSet(12, QStringLiteral("NAME"), nullptr, 0), a);
-    EXPECT_EQ(CurrentLookupCache()->GetConsDataSet(12, QStringLiteral("NAME"), nullptr, 0), a);
+    EXPECT_EQ(TLookupDataSetCache::Of(Odm->GetSession())->GetConsDataSet(12, QStringLiteral("NAME"), 0), a);
+    EXPECT_EQ(a->Session(), Odm->GetSession()); // bound to the session it serves
     QPointer<QObject> guard(a);
     Odm->AddSession(QString());
     ASSERT_TRUE(Odm->Logon(file, QStringLiteral("demo"), QStringLiteral("pw")));

@@ -32,8 +32,10 @@ TEST_P(Navigator, RowsByRightsAndHiddenRowsOnlyInDesignMode)
             EXPECT_EQ(ws->IsModify, c.user == QLatin1String("modify"));
     }
     // design mode (hidden rows shown) is the only way to see the hidden task
-    UseAsCurrent(Admin.get());
+    TProgramHost designer(Admin.get()); // the designer's tree reads on the tab's session
+    designer.SetSchemaUserID(1);
     auto *nav = new TTaskTreeFrame(nullptr);
+    nav->Host = &designer;
     nav->SetName(QStringLiteral("DesignTree"));
     nav->Privilege = true;
     nav->Load(QString(), true);
@@ -150,8 +152,10 @@ TEST_P(Navigator, DomainFilesFollowTheDatabaseRows)
     ASSERT_NE(task, nullptr);
     EXPECT_EQ(task->ObjectTree->NodeCount(), 6);
     // design mode works on the database alone
-    UseAsCurrent(Admin.get());
+    TProgramHost designer(Admin.get()); // the designer's tree reads on the tab's session
+    designer.SetSchemaUserID(1);
     auto *nav = new TTaskTreeFrame(nullptr);
+    nav->Host = &designer;
     nav->SetName(QStringLiteral("DesignTree"));
     nav->Load(QString(), true);
     for (const auto &[key, row] : nav->Rows())

@@ -64,7 +64,7 @@ protected:
 TEST_P(Workspace, SixthTaskPageClosesTheEarliest)
 {
     // a sixth task beside the five of the demo
-    const QString extra = InsertTreeNode(QStringLiteral("Шестая"), 3, DomainID, Admin.get(), 0, kvtest::DemoDomainTagID);
+    const QString extra = InsertTreeNode(QStringLiteral("Шестая"), 3, DomainID, Admin.get(), 0, kvtest::DemoDomainTagID, false);
     InsertTaskScript(extra, LoadTaskScript(Ids[QStringLiteral("Города")].ID, Admin.get()), Admin.get());
     kvtest::Exec(*Admin, QStringLiteral("update kv.list set hide = 0"));
     Admin->Commit();

@@ -33,7 +33,7 @@ protected:
             return;
         kv::TTreeTaskMap rows;
         int key = 1;
-        kv::LoadTaskTree(rows, key, QString(), false, QString(), false, false);
+        kv::LoadTaskTree(Host, rows, key, QString(), false, QString(), false, false);
         for (const auto &[k, row] : rows)
             Ids[row.Name] = row;
         DomainID = Ids[QStringLiteral("Демонстрация")].ID;

@@ -16,12 +16,12 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         TDbSession *s = Admin.get();
-        Domain = InsertTreeNode(QStringLiteral("Домен"), 1, QString(), s, 10000);
-        Other = InsertTreeNode(QStringLiteral("Второй"), 1, QString(), s, 10001);
-        Reports = InsertTreeNode(QStringLiteral("Отчёты"), 2, Domain, s, 1, 10000);
-        Monthly = InsertTreeNode(QStringLiteral("Месячные"), 2, Reports, s, 2, 10000);
-        InsertTreeNode(QStringLiteral("Задача"), 3, Reports, s, 3, 10000);
-        Lists = InsertTreeNode(QStringLiteral("Справочники"), 2, Domain, s, 4, 10000);
+        Domain = InsertTreeNode(QStringLiteral("Домен"), 1, QString(), s, 10000, 0, false);
+        Other = InsertTreeNode(QStringLiteral("Второй"), 1, QString(), s, 10001, 0, false);
+        Reports = InsertTreeNode(QStringLiteral("Отчёты"), 2, Domain, s, 1, 10000, false);
+        Monthly = InsertTreeNode(QStringLiteral("Месячные"), 2, Reports, s, 2, 10000, false);
+        InsertTreeNode(QStringLiteral("Задача"), 3, Reports, s, 3, 10000, false);
+        Lists = InsertTreeNode(QStringLiteral("Справочники"), 2, Domain, s, 4, 10000, false);
         kvtest::Exec(*s, QStringLiteral("update kv.list set icon_index = 55 where id = ") + Lists);
         Admin->Commit();
     }
@@ -56,7 +56,7 @@ TEST_P(FolderDialogTest, ShowsDomainsAndFoldersAndKeepsTheChosenRow)
             d->OKButton->Click();
         });
     });
-    ASSERT_TRUE(d->Execute(QString()));
+    ASSERT_TRUE(d->Execute(Host, QString()));
     EXPECT_EQ(refusedOk, 0);
     EXPECT_EQ(shape, QStringList({QStringLiteral("Домен:228"), QStringLiteral("  Отчёты:19"),
                                   QStringLiteral("    Месячные:19"), QStringLiteral("  Справочники:55"),
@@ -79,11 +79,11 @@ TEST_P(FolderDialogTest, AnExcludedTagHidesItsWholeSubtree)
         shape = Shape(d->TreeFrame);
         d->CancelButton->Click();
     });
-    EXPECT_FALSE(d->Execute(QStringLiteral("1")));
+    EXPECT_FALSE(d->Execute(Host, QStringLiteral("1")));
     EXPECT_EQ(shape, QStringList({QStringLiteral("Домен:228"), QStringLiteral("  Справочники:55"),
                                   QStringLiteral("Второй:228")}));
     EXPECT_TRUE(d->ID().isEmpty());
-    EXPECT_THROW(d->Execute(QStringLiteral("x")), EConvertError);
+    EXPECT_THROW(d->Execute(Host, QStringLiteral("x")), EConvertError);
     Free(d);
 }
 

@@ -28,17 +28,15 @@ protected:
         session.SetLogonPassword(QStringLiteral("secret"));
         session.SetLogonDatabase(m_db.filePath(QStringLiteral("tree.sqlite")));
         session.LogOn();
-        InstallDModuleLink({[this] { return &session; }, [] { return 1; }, [] { return false; }});
-        domain = InsertTreeNode(QStringLiteral("Склад"), 1, QString(), &session, 10000);
-        folder = InsertTreeNode(QStringLiteral("Приход"), 2, domain, &session, 1, 10000);
+        domain = InsertTreeNode(QStringLiteral("Склад"), 1, QString(), &session, 10000, 0, false);
+        folder = InsertTreeNode(QStringLiteral("Приход"), 2, domain, &session, 1, 10000, false);
     }
     void TearDown() override
     {
-        RemoveDModuleLink();
         session.LogOff();
         test::SettingsSandbox::TearDown();
     }
-    QString NameOf(const QString &id) { return ReadTreeRowText(QStringLiteral("kv.list"), QStringLiteral("name"), id); }
+    QString NameOf(const QString &id) { return ReadTreeRowText(&session, QStringLiteral("kv.list"), QStringLiteral("name"), id); }
 
     // Runs the rename dialog, answering it with the callback once it shows.
     bool Rename(const QString &id, std::function<void(TCreateDialog *)> answer, QString *shown = nullptr)
@@ -53,7 +51,7 @@ protected:
                 *shown = d->Edit->Text();
             answer(d);
         });
-        return RenameRowDialog(nullptr, QStringLiteral("kv.list"), QStringLiteral("name"), id);
+        return RenameRowDialog(nullptr, &session, QStringLiteral("kv.list"), QStringLiteral("name"), id);
     }
 
     TDbSession session;
@@ -89,7 +87,7 @@ TEST_F(TreeActionsTest, NamesOutsideTheAllowListAreRefusedBeforeAnyDialog)
     for (const Case &c : {Case{"kv.list; delete from kv.list", "name"}, Case{"kv.list", "name = 'x', hide"},
                           Case{"kv.users", "name"}}) {
         SCOPED_TRACE(c.table);
-        EXPECT_THROW(RenameRowDialog(nullptr, QString::fromLatin1(c.table), QString::fromLatin1(c.column), folder),
+        EXPECT_THROW(RenameRowDialog(nullptr, &session, QString::fromLatin1(c.table), QString::fromLatin1(c.column), folder),
                      Exception);
     }
     EXPECT_EQ(NameOf(folder), QStringLiteral("Приход"));

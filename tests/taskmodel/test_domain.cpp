@@ -4,6 +4,7 @@
 #include "taskmodel/Domain.h"
 #include "taskmodel/OptionRecords.h"
 #include "tests/foundation/test_db_env.h"
+#include "tests/taskmodel/TestTaskHost.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,7 +34,6 @@ protected:
     }
     void TearDown() override
     {
-        RemoveDModuleLink();
         qputenv("XDG_CONFIG_HOME", m_old);
     }
     QString Stored() const
@@ -115,8 +115,9 @@ TEST_F(DomainExportTest, ScheduleFromTheStoreAndItsTimer)
     one.SetLogonUsername(QStringLiteral("u"));
     one.SetLogonDatabase(QStringLiteral("one.sqlite"));
     two.SetLogonDatabase(QStringLiteral("two.sqlite"));
-    TDbSession *current = &one;
-    InstallDModuleLink({[&] { return current; }, [] { return 1; }, [] { return false; }});
+    // one host per session tab: the domain's settings follow its tab's database
+    kvtest::TTestTaskHost tabOne(&one), tabTwo(&two);
+    kvtest::TTestTaskHost *current = &tabOne;
 
     auto open = [](TDomain &d) {
         d.TreeRow.TagID = 7;
@@ -124,7 +125,7 @@ TEST_F(DomainExportTest, ScheduleFromTheStoreAndItsTimer)
         d.Export()->SaveType = stRegistry;
         d.Export()->Load();
     };
-    TDomain d;
+    TDomain d(nullptr, current);
     open(d);
     TDomainExport *e = d.Export();
     EXPECT_EQ(e->SaveKey, QStringLiteral("DomainSession\\ONE.SQLITE\\[7] Склад\\"));
@@ -162,13 +163,13 @@ TEST_F(DomainExportTest, ScheduleFromTheStoreAndItsTimer)
     EXPECT_EQ(fired, 1);
 
     // the same domain on another database keeps its own settings; the first ones come back
-    current = &two;
-    TDomain other;
+    current = &tabTwo;
+    TDomain other(nullptr, current);
     open(other);
     EXPECT_EQ(other.Export()->Period, 30);
     EXPECT_EQ(other.Export()->Interval, 4);
-    current = &one;
-    TDomain again;
+    current = &tabOne;
+    TDomain again(nullptr, current);
     open(again);
     EXPECT_EQ(again.Export()->Period, 10);
     EXPECT_EQ(again.Export()->Interval, 2);
@@ -197,12 +198,13 @@ TEST_P(CaptionStatementTest, DatabaseRowsTakeTheirCaptionFromTheStatement)
     };
     for (const Case &c : cases) {
         answers.Messages.clear();
-        TDomain d;
+        kvtest::TTestTaskHost tab(Admin.get());
+        TDomain d(nullptr, &tab);
         d.Options()->SetCaptionSQLText(c.sql);
         TTreeTask row;
         row.Source = 1;
         row.ID = QStringLiteral("999999"); // no stored text: the options stay as set
-        d.LoadFromTreeTask(row, Admin.get());
+        d.LoadFromTreeTask(row);
         EXPECT_EQ(d.Caption, c.caption) << c.sql.toStdString();
         EXPECT_EQ(d.VersionText, c.version) << c.sql.toStdString();
         EXPECT_EQ(d.ImageIndex, c.image) << c.sql.toStdString();

@@ -9,6 +9,7 @@
 #include "taskmodel/OptionRecords.h"
 #include "taskmodel/VersionCheck.h"
 #include "tests/platform/net/LocalServers.h"
+#include "tests/taskmodel/TestTaskHost.h"
 
 #include <QDir>
 #include <QFile>
@@ -288,7 +289,8 @@ TEST_F(DomainsTest, ConnectScriptsOfPlainTransportFilesNeedConfirmationOnce)
 
     // a domain opened from a row of the shared list asks before its connect scripts
     GetDomains()->AssignItems(d);
-    TDomain domain;
+    kvtest::TTestTaskHost tab; // a tab without a session: the scripts find no database to run on
+    TDomain domain(nullptr, &tab);
     domain.TreeRow.Source = 2;
     domain.TreeRow.ID = QStringLiteral("0_5");
     domain.Options()->ScriptsOptions()->Connect()->Add()->SetScript(QStringLiteral("select 3"));

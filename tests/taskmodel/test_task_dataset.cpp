@@ -1,12 +1,13 @@
 // Task data sets, SQL scripts, messages objects and lookup value insertion on both engines.
 #include "taskmodel/LookupInsert.h"
 #include "taskmodel/PasswordSeal.h"
+#include "taskmodel/Task.h"
 #include "taskmodel/TaskDataSet.h"
-#include "taskmodel/TaskDataSetMessages.h"
 #include "taskmodel/TaskMessages.h"
 #include "taskmodel/TaskSession.h"
 #include "taskmodel/TaskSqlScript.h"
 #include "tests/foundation/test_db_env.h"
+#include "tests/taskmodel/TestTaskHost.h"
 
 #include <QMetaEnum>
 
@@ -42,27 +43,22 @@ void AddEvents(TTaskEvents *events, std::initializer_list<TEventType> kinds)
     }
 }
 
-struct Hooks {
+// The user of these tests, as the objects' host: records task messages and boxes ("caption|text")
+// and presses boxAnswer when the box has that button (else Enter, its default).
+struct Hooks : kvtest::TTestTaskHost {
     QStringList messages;
     int boxAnswer = mrYes;
     QStringList boxes;
-    TTaskMessageHook oldMsg;
-    TTaskBoxHook oldBox;
-    Hooks()
+    int TaskMessage(QObject *, int, const QString &t, int, const QString &) override
     {
-        oldMsg = SetTaskMessageHook([this](QObject *, int, const QString &t, int, const QString &) {
-            messages << t;
-            return 1;
-        });
-        oldBox = SetTaskBoxHook([this](const QString &t, const QString &c, TBoxIcon, TBoxButtons) {
-            boxes << c + "|" + t;
-            return boxAnswer;
-        });
+        messages << t;
+        return 1;
     }
-    ~Hooks()
+    int MessageBox(const QString &t, const QString &c, TBoxIcon icon, TBoxButtons buttons, int def) override
     {
-        SetTaskMessageHook(oldMsg);
-        SetTaskBoxHook(oldBox);
+        boxes << c + "|" + t;
+        Boxes.append({t, c, icon, buttons, def});
+        return BoxResults(buttons).contains(boxAnswer) ? boxAnswer : def;
     }
 };
 
@@ -73,6 +69,7 @@ protected:
         kvtest::DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        hooks.SessionUsed = Admin.get();
         for (const char *t : {"tds_attr", "tds_t", "tds_g"})
             kvtest::Exec(*Admin, QStringLiteral("drop table if exists %1").arg(QLatin1String(t)));
         kvtest::Exec(*Admin, QStringLiteral("create table tds_t (id integer primary key, name varchar(50), amount float, grp integer)"));
@@ -86,7 +83,7 @@ protected:
     }
     std::unique_ptr<TTaskDataSet> Make(const QString &sql)
     {
-        auto ds = std::make_unique<TTaskDataSet>();
+        auto ds = std::make_unique<TTaskDataSet>(&task); // made for the task: the task's host
         ds->SetSaveType(stNone);
         ds->SetSession(Admin.get());
         ds->SetSQLText(sql);
@@ -95,6 +92,7 @@ protected:
     }
     Recorder rec;
     Hooks hooks;
+    TTask task{nullptr, &hooks};
 };
 
 TEST_P(TaskDataSetTest, BindsOfEveryTypeAndOptionalConditions)
@@ -416,6 +414,7 @@ TEST(TaskDataSetText, OwnOrderListOnTheTokens)
 TEST(TaskDataSetText, RemoveNullConditionAndNormalForm)
 {
     Hooks hooks;
+    TTask task(nullptr, &hooks);
     struct Case {
         QString sql, name, expected;
     };
@@ -426,7 +425,7 @@ TEST(TaskDataSetText, RemoveNullConditionAndNormalForm)
         {"where (a = :Y or :Y is null) and (b = :X or :X is null)", "X", "where (a = :Y or :Y is null) and (b = :X)"},
     };
     for (const Case &c : cases) {
-        TTaskDataSet ds;
+        TTaskDataSet ds(&task);
         ds.SetSQLText(c.sql);
         ds.RemoveNullCondition(c.name);
         EXPECT_EQ(ds.SQL(), c.expected) << c.sql.toStdString();
@@ -436,7 +435,7 @@ TEST(TaskDataSetText, RemoveNullConditionAndNormalForm)
     for (const auto &[item, norm] : norms)
         EXPECT_EQ(NormalizeOrderItem(item), norm) << item.toStdString();
 
-    TTaskDataSet ds;
+    TTaskDataSet ds(&task);
     ds.SetSQLText("where n = :N and m = :M");
     ds.DeclareVariable("N", otString);
     ds.SetVariable("N", "abc");
@@ -589,7 +588,7 @@ TEST_P(TaskDataSetTest, ServerAndLocalAggregates)
 
 TEST_P(TaskDataSetTest, ScriptInputOutputAndErrors)
 {
-    TTaskSQLScript script;
+    TTaskSQLScript script(nullptr, &hooks);
     script.SetSession(Admin.get());
     script.SetSink(rec.Sink());
     AddEvents(script.Events(), {etBeforeExecute, etExecute, etAfterExecute, etException});
@@ -632,7 +631,7 @@ TEST_P(TaskDataSetTest, ScriptInputOutputAndErrors)
 
 TEST_P(TaskDataSetTest, MessagesObject)
 {
-    TTaskMessages m;
+    TTaskMessages m(nullptr, &hooks);
     m.SetSession(Admin.get());
     m.SetSink(rec.Sink());
     AddEvents(m.Events(), {etExecute, etError, etInformation, etNo, etAfterExecute, etException});
@@ -673,6 +672,13 @@ TEST_P(TaskDataSetTest, LookupValueInsertion)
     ds->Open();
     TField *text = ds->FindField("L_GRP");
     ASSERT_NE(text, nullptr);
+    // the question offers Yes, No and Cancel, and Enter answers Cancel
+    hooks.boxAnswer = mrNone;
+    EXPECT_EQ(AddLookupValue(text, "new", "insert into tds_g (name, grp) values (:NEW_VALUE, :GRP)", Admin.get()),
+              mrCancel);
+    EXPECT_EQ(hooks.Boxes.last().Buttons, TBoxButtons::YesNoCancel);
+    EXPECT_EQ(hooks.Boxes.last().Default, mrCancel);
+    EXPECT_EQ(hooks.Boxes.last().Caption, QString::fromUtf8("Внимание"));
     hooks.boxAnswer = mrNo;
     EXPECT_EQ(AddLookupValue(text, "new", "insert into tds_g (name, grp) values (:NEW_VALUE, :GRP)", Admin.get()), mrNo);
     hooks.boxAnswer = mrYes;
@@ -714,7 +720,7 @@ TEST_P(TaskDataSetTest, ColumnLayoutPerUser)
 
 TEST_P(TaskDataSetTest, TaskSessionFunctions)
 {
-    TTaskSession s;
+    TTaskSession s(nullptr, &hooks);
     AddEvents(s.Events(), {etBeforeLogon, etAfterLogon, etAfterCommit});
     s.SetSink(rec.Sink());
     bool cancel = false;
@@ -758,9 +764,6 @@ TEST_P(TaskDataSetTest, DictionaryLookupListsAndInsertion)
     kvtest::Exec(*Admin, "insert into kv.dics (id, dic, name, old) values (3, 12, 'three', 0)");
     kvtest::Exec(*Admin, "insert into kv.dics (id, dic, name, old) values (5, 12, 'five', 1)");
     Admin->Commit();
-    TNonVisualComponent owner;
-    TLookupDataSetCache cache(&owner);
-    SetLookupCacheProvider([&cache] { return &cache; });
     {
         auto ds = Make("select id, grp from tds_t order by id");
         ds->BaseFields()->AddField("ID", cftInteger, ltNone)->SetDisplayLabel("Id");
@@ -789,8 +792,6 @@ TEST_P(TaskDataSetTest, DictionaryLookupListsAndInsertion)
         EXPECT_EQ(text->LookupDataSet()->RecordCount(), 3);
         Admin->Rollback();
     }
-    SetLookupCacheProvider({});
-    cache.Clear();
 }
 
 } // namespace

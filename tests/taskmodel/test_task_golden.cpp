@@ -128,6 +128,16 @@ TEST(TaskGolden, EveryTypeCodeAndItsContent)
     roundTrip(&ds, obtDataSet);
     ASSERT_EQ(ds.BaseFields()->Count(), 3);
     EXPECT_EQ(ds.BaseFields()->FindByName("PRICE")->Events()->Count(), 1);
+    // the display options of a field are read, not skipped, so they are written back
+    const TVisibleOptionsEh *shown = ds.BaseFields()->FindByName("PRICE")->VisibleOptions();
+    EXPECT_EQ(shown->VisibleType(), TVisibleEnums::vftProgress);
+    EXPECT_EQ(shown->ProgressOptions()->MaxField(), "QTY");
+    EXPECT_EQ(shown->ProgressOptions()->RectType(), TVisibleEnums::vrtRoundRect);
+    EXPECT_EQ(shown->ProgressOptions()->Gradient()->StopColorField(), "TONE");
+    EXPECT_EQ(shown->ProgressOptions()->TextType(), TVisibleEnums::vpttPercent);
+    EXPECT_EQ(shown->GanttOptions()->PositionType(), TVisibleEnums::vgptAutoDistrib);
+    EXPECT_EQ(shown->GanttOptions()->Offset(), 2);
+    EXPECT_EQ(ds.BaseFields()->FindByName("GRP")->VisibleOptions()->VisibleType(), TVisibleEnums::vftDefault);
     EXPECT_EQ(ds.BaseFields()->FindByName("NOTE")->AttrOptions()->UpdateTable()->TableName(), "stock_attr");
     EXPECT_EQ(ds.Legends()->GetItem(0)->CompareOptions()->FieldName(), "QTY");
     EXPECT_EQ(ds.Events()->Count(), 2);

@@ -6,6 +6,7 @@
 
 #include "foundation/Serializer.h"
 #include "platform/core/Exceptions.h"
+#include "tests/foundation/TestHost.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -209,7 +210,7 @@ TEST(TaskText, ChangeListOfTheDocument)
 {
     int calls = 0;
     QList<QObject *> senders;
-    TTask task(nullptr, [&](QObject *sender) {
+    TTask task(nullptr, nullptr, [&](QObject *sender) {
         ++calls;
         senders << sender;
     });
@@ -235,21 +236,28 @@ TEST(TaskText, ChangeListOfTheDocument)
     EXPECT_TRUE(task.GetChangesText().endsWith(QString::fromUtf8("Иконки - [2 - (32x32) Новый]")));
 }
 
-TEST(TaskText, VersionCheckHook)
+TEST(TaskText, VersionChecksGoThroughTheHost)
 {
-    TTask task;
-    int started = 0;
-    SetTaskVersionCheckStarter([&](TTask *t, const QString &address, const QString &file) {
-        EXPECT_EQ(t, &task);
-        EXPECT_EQ(address, "http://h");
-        EXPECT_EQ(file, "task_5.version");
-        ++started;
-    });
+    // the host records the starts; the program's host starts the check thread there
+    struct StartHost : kvtest::TRecordingHostT<TTaskHost> {
+        QStringList started;
+        void StartVersionCheck(TTask *t, const QString &address, const QString &file) override
+        {
+            started << QString::number(t->TagID()) + " " + address + " " + file;
+        }
+    } host;
+    TTask task(nullptr, &host);
+    task.SetTagID(5);
+    const auto started = [&] { return int(host.started.size()); };
+    TTask textOnly; // made to read a text: no host, no check
+    textOnly.CheckVersion("http://h", "task_5.version");
+    EXPECT_FALSE(textOnly.CheckRunning());
     int shown = 0;
     task.SetOnVersion([&](TTask *) { ++shown; });
     task.CheckVersion("http://h", "task_5.version");
     task.CheckVersion("http://h", "task_5.version"); // one at a time
-    EXPECT_EQ(started, 1);
+    EXPECT_EQ(started(), 1);
+    EXPECT_EQ(host.started.first(), "5 http://h task_5.version");
     TCheckVersionInfo info;
     info.Status = 2;
     info.Message = QStringLiteral("Найдено обновление");
@@ -258,6 +266,5 @@ TEST(TaskText, VersionCheckHook)
     EXPECT_EQ(task.VersionInfo().Status, 2);
     EXPECT_FALSE(task.CheckRunning());
     task.CheckVersion("http://h", "task_5.version");
-    EXPECT_EQ(started, 2);
-    SetTaskVersionCheckStarter({});
+    EXPECT_EQ(started(), 2);
 }

@@ -4,12 +4,11 @@
 #include "taskmodel/Legends.h"
 #include "taskmodel/OptionRecords.h"
 #include "taskmodel/PasswordSeal.h"
-#include "taskmodel/ScriptLists.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskDataSet.h"
-#include "taskmodel/TaskDataSetMessages.h"
 #include "taskmodel/UserStamp.h"
 #include "tests/foundation/test_db_env.h"
+#include "tests/taskmodel/TestTaskHost.h"
 
 #include "foundation/Serializer.h"
 #include "platform/core/SysUtils.h"
@@ -32,10 +31,7 @@ protected:
             return;
         hooked = true;
         oldKey = SetPasswordKeySource([] { return QByteArray(32, 'd'); });
-        oldBox = SetTaskBoxHook([this](const QString &t, const QString &c, TBoxIcon, TBoxButtons) {
-            boxes << c + "|" + t;
-            return mrOk;
-        });
+        TaskHost.SessionUsed = Admin.get();
         for (const char *t : {"td_attr", "td_rows", "td_grp", "td_log"})
             kvtest::Exec(*Admin, QStringLiteral("drop table if exists %1").arg(QLatin1String(t)));
         const QString date = IsPg() ? QStringLiteral("timestamp") : QStringLiteral("date");
@@ -50,7 +46,6 @@ protected:
     {
         if (hooked) {
             SetPasswordKeySource(oldKey);
-            SetTaskBoxHook(oldBox);
         }
         kvtest::DbTest::TearDown();
     }
@@ -81,15 +76,22 @@ protected:
 
     bool hooked = false;
     PasswordKeySource oldKey;
-    TTaskBoxHook oldBox;
-    QStringList boxes;
+    kvtest::TTestTaskHost TaskHost;
+    TTask task{nullptr, &TaskHost}; // the attribute tables below are the task's: its host shows their boxes
+    QStringList boxes() const
+    {
+        QStringList out;
+        for (const kvtest::TBoxSeen &b : TaskHost.Boxes)
+            out << b.Caption + "|" + b.Text;
+        return out;
+    }
 };
 
 // ---- attribute write-back
 
 TEST_P(TaskDocDbTest, UpdateValueInsertsUpdatesAndClears)
 {
-    TUpdateTable table;
+    TUpdateTable table(&task);
     table.SetTableName("td_attr");
     table.SetMasterField("a.id; a.kind");
     table.SetDetailField("obj_id;kind");
@@ -139,12 +141,12 @@ TEST_P(TaskDocDbTest, UpdateValueInsertsUpdatesAndClears)
     Admin->Rollback();
     EXPECT_EQ(Attr(1, 2, "sval"), "second");
     EXPECT_EQ(Count("select count(*) from td_attr"), 1);
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(boxes().isEmpty());
 }
 
 TEST_P(TaskDocDbTest, UpdateValueRefusalsWriteNothing)
 {
-    TUpdateTable table;
+    TUpdateTable table(&task);
     table.SetTableName("td_attr");
     table.SetFieldName("sval");
     auto row = RowQuery(1, 2);
@@ -160,14 +162,14 @@ TEST_P(TaskDocDbTest, UpdateValueRefusalsWriteNothing)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.master + std::string(" / ") + c.detail);
-        boxes.clear();
+        TaskHost.Boxes.clear();
         table.SetMasterField(c.master);
         table.SetDetailField(c.detail);
         table.SetTableName(c.table);
         EXPECT_ANY_THROW(table.UpdateValue(row.get(), cftString, Admin.get(), QString("v")));
-        EXPECT_EQ(boxes.size(), c.box ? 1 : 0);
+        EXPECT_EQ(boxes().size(), c.box ? 1 : 0);
         if (c.box) {
-            EXPECT_EQ(boxes[0], QString::fromUtf8("Внимание|Ошибка в функции TUpdateTable::UpdateValue\n"
+            EXPECT_EQ(boxes()[0], QString::fromUtf8("Внимание|Ошибка в функции TUpdateTable::UpdateValue\n"
                                                   "Разное кол-во полей в MasterField и DetailField"));
         }
         EXPECT_EQ(Count("select count(*) from td_attr"), 0);
@@ -328,14 +330,6 @@ protected:
             kvtest::Exec(*Admin, QStringLiteral("grant all on td_log to %1").arg(UserName("scr")));
             Admin->Commit();
         }
-        oldDialog = SetScriptErrorDialog([this](const QString &m, const QString &d) { shown << m + "|" + d; });
-        oldRetry = SetScriptLogonRetry({});
-    }
-    void TearDown() override
-    {
-        SetScriptErrorDialog(oldDialog);
-        SetScriptLogonRetry(oldRetry);
-        TaskDocDbTest::TearDown();
     }
     TSQLScriptItem *Add(TSQLScriptItems *list, const QString &script, const QString &user = QString(),
                         const QString &password = QString(), bool enabled = true)
@@ -356,9 +350,7 @@ protected:
             ns << q.FieldAsString(0);
         return ns.join(',');
     }
-    QStringList shown;
-    TScriptErrorDialog oldDialog;
-    TScriptLogonRetry oldRetry;
+    QStringList &shown = Host.Errors; // the host's error dialogs: "message|details"
 };
 
 TEST_P(ScriptsTest, EveryEnabledItemGetsItsTurn)
@@ -375,7 +367,7 @@ TEST_P(ScriptsTest, EveryEnabledItemGetsItsTurn)
     Add(connect, "insert into td_log values (4);\ncommit;", user, "pw");
     Add(connect, "insert into td_log values (5);\nrollback;");                            // its own rollback
 
-    const QStringList errors = options.RunConnectScripts(Admin.get());
+    const QStringList errors = options.RunConnectScripts(Host);
     EXPECT_EQ(Logged(), "1,3,4"); // the failing statement is logged, the rest of its script ran
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith(QString::fromUtf8("При выполнении скрипта возникли ошибки.\n"
@@ -396,40 +388,38 @@ TEST_P(ScriptsTest, MissingAndFailingLogOns)
     }
     const QString missing = QString::fromUtf8("Отсутствуют данные для подключения к БД.\n"
                                               "Для продолжения нажмите на кнопку \"Продолжить\"");
-    // connect list: the missing log-on is shown, the log-on error too when no dialog can retry it
-    EXPECT_EQ(options.RunConnectScripts(Admin.get()).size(), 2);
-    ASSERT_EQ(shown.size(), 2);
+    // connect list: the missing log-on is shown; the failed log-on goes to the host's log-on dialog,
+    // and given up there the item is skipped without a message
+    EXPECT_EQ(options.RunConnectScripts(Host).size(), 1);
+    ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith(missing + "|insert into td_log values (1)"));
+    EXPECT_EQ(Host.LogonErrors.size(), 1);
     EXPECT_EQ(Logged(), "3");
 
     // disconnect list: silent, and the next item still runs
     shown.clear();
-    EXPECT_EQ(options.RunDisconnectScripts(Admin.get()).size(), 2);
+    EXPECT_EQ(options.RunDisconnectScripts(Host).size(), 1);
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(Logged(), "3,3");
 
-    // with the program's log-on dialog: cancelled skips the item without a message, a new log-on runs it
+    // a new log-on in the dialog runs the item
     options.Disconnect()->Clear();
     Add(options.Disconnect(), "insert into td_log values (7);\ncommit;", user, "wrong");
-    QStringList asked;
-    SetScriptLogonRetry([&](TDbSession *, const QString &error) {
-        asked << error;
-        return false;
-    });
-    EXPECT_TRUE(options.RunScripts(options.Disconnect(), true, Admin.get()).isEmpty());
-    EXPECT_EQ(asked.size(), 1);
+    Host.LogonErrors.clear();
+    EXPECT_TRUE(options.RunScripts(Host, options.Disconnect(), true).isEmpty());
+    EXPECT_EQ(Host.LogonErrors.size(), 1);
     EXPECT_TRUE(shown.isEmpty());
-    SetScriptLogonRetry([&](TDbSession *s, const QString &) {
+    Host.OnLogonRetry = [](TDbSession *s) {
         s->SetLogonPassword("pw");
         s->LogOn();
         return true;
-    });
-    EXPECT_TRUE(options.RunScripts(options.Disconnect(), true, Admin.get()).isEmpty());
+    };
+    EXPECT_TRUE(options.RunScripts(Host, options.Disconnect(), true).isEmpty());
     EXPECT_EQ(Logged(), "3,3,7");
 
-    // without a data module nothing runs
-    RemoveDModuleLink();
-    EXPECT_TRUE(options.RunConnectScripts().isEmpty());
+    // a host without a session runs nothing
+    UseAsCurrent(nullptr);
+    EXPECT_TRUE(options.RunConnectScripts(Host).isEmpty());
     EXPECT_EQ(Logged(), "3,3,7");
 }
 

@@ -2,6 +2,7 @@
 
 #include "components/CheckGroupBox.h"
 #include "components/CodeDialogs.h"
+#include "tests/foundation/TestHost.h"
 #include "components/DBImage.h"
 #include "components/ImageFrame.h"
 #include "components/Splash.h"
@@ -241,9 +242,10 @@ int TGallery::OpenDialog(const QString &name)
         return rc;
     }
     if (name == QLatin1String("TreeFolderDialog")) {
-        // Domains and folders of the current session's task tree (empty without a session).
+        // Domains and folders of a task tree: the gallery has no session, so the tree is empty.
+        const kvtest::TTestHost noSession(nullptr, 0);
         auto *d = Create<TTreeFolderDialog>(this);
-        const bool ok = d->Execute(QString());
+        const bool ok = d->Execute(noSession, QString());
         Free(d);
         return ok ? mrOk : mrCancel;
     }
