@@ -8,10 +8,11 @@
 #include "platform/ui/UiTypes.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <memory>
+#include <type_traits>
 
-class QObject;
 
 namespace kv {
 
@@ -69,6 +70,13 @@ public:
 // an object has no owner) that holds one.
 THost *HostOf(const QObject *object);
 THost *HostOf(const TComponent *component);
+// Objects that are both (components with a Qt object) go through their Qt side.
+template <class T>
+    requires std::is_base_of_v<QObject, T> && std::is_base_of_v<TComponent, T>
+THost *HostOf(const T *object)
+{
+    return HostOf(static_cast<const QObject *>(object));
+}
 
 // The box of a host, checked: the default must be one of the set's buttons (else the first one),
 // and so must the answer. Without a host the text is raised as an error, never lost.

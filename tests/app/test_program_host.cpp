@@ -83,7 +83,7 @@ TEST(ProgramHost, TheMessagesObjectAsksThroughItsHost)
     TTask task(nullptr, &host);
     TTaskMessages messages(&task); // made for the task: the task's host
     EXPECT_EQ(messages.Host(), &host);
-    EXPECT_EQ(HostOf(static_cast<TComponent *>(&messages)), &host);
+    EXPECT_EQ(HostOf(&messages), &host);
     TTask textOnly;
     TTaskMessages orphan(&textOnly);
     EXPECT_EQ(orphan.Host(), nullptr);
