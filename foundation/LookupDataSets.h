@@ -82,13 +82,14 @@ public:
     void SetupLookupField(TField *keyField, TField *lookupField, TDbSession *session, int orderCode, int kind, int number);
     static void SetLookupSource(TField *keyField, TField *lookupField, TDataSet *lookupDataSet);
     const std::vector<TLookupFieldInfo> &LookupInfos() const { return m_lookups; }
+    // Whether the user of the host's session may modify tasks (false without a host).
+    bool CanModifyUsers(bool force = false) const;
 
 protected:
-    // The host's box, task message and the modify right of the host's user.
+    // The host's box and task message.
     int TaskMessageBox(const QString &text, const QString &caption, TBoxIcon icon, TBoxButtons buttons,
                        int defaultButton = mrNone) const;
     int ShowTaskMessage(QObject *sender, int objectId, const QString &text, int kind, const QString &details) const;
-    bool CanModifyUsers(bool force = false) const;
 
 private:
     std::vector<TLookupFieldInfo> m_lookups;

@@ -1,7 +1,7 @@
 #include "taskmodel/TaskDataSet.h"
 
-#include "foundation/DModuleLink.h"
 #include "foundation/DataSetGuards.h"
+#include "foundation/Host.h"
 #include "foundation/OracleQuery.h"
 #include "foundation/SqlHelpers.h"
 #include "foundation/Values.h"
@@ -9,7 +9,6 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/Variants.h"
-#include "taskmodel/TaskDataSetMessages.h"
 
 #include <algorithm>
 
@@ -34,8 +33,8 @@ QString Nu(const char *s) { return QString::fromUtf8(s); }
 
 } // namespace
 
-TTaskDataSet::TTaskDataSet(TComponent *owner)
-    : TBaseOracleDataSet(owner), m_binds(new TTaskDataSetBinds(this)),
+TTaskDataSet::TTaskDataSet(TComponent *owner, THost *host)
+    : TBaseOracleDataSet(owner, host), m_binds(new TTaskDataSetBinds(this)),
       m_baseFields(new TTaskFields(this)), m_events(new TTaskEvents(this)), m_legends(new TTaskLegends(this))
 {
     SetQueryAllRecords(false);
@@ -636,7 +635,8 @@ void TTaskDataSet::CallFunction(const QString &fn, bool &cancel)
         if (State() == dsEdit || State() == dsInsert)
             Post();
     } else if (fn == QLatin1String("Delete")) {
-        if (TaskMessageBox(Nu("Удалить"), Nu("Внимание"), TBoxIcon::Question, TBoxButtons::YesNo) == mrYes)
+        // Enter keeps the record
+        if (TaskMessageBox(Nu("Удалить"), Nu("Внимание"), TBoxIcon::Question, TBoxButtons::YesNo, mrNo) == mrYes)
             Delete();
     } else if (fn == QLatin1String("Cancel"))
         Cancel();

@@ -42,7 +42,8 @@ class TTaskDataSet : public TBaseOracleDataSet {
     Q_PROPERTY(TRefreshOptions RefreshOptions READ RefreshOptions WRITE SetRefreshOptions)
     Q_PROPERTY(bool LocalAggregation READ LocalAggregation WRITE SetLocalAggregation)
 public:
-    explicit TTaskDataSet(TComponent *owner = nullptr);
+    // host: the program's host it speaks through (none given: its owner's, as for the runner's objects)
+    explicit TTaskDataSet(TComponent *owner = nullptr, THost *host = nullptr);
     ~TTaskDataSet() override;
     void BeforeDestruction() override;
 

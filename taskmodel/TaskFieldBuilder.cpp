@@ -7,7 +7,7 @@
 #include "platform/core/Variants.h"
 #include "platform/db/SqlTokens.h"
 #include "taskmodel/TaskDataSet.h"
-#include "taskmodel/TaskDataSetMessages.h"
+#include "foundation/Host.h"
 
 #include <QMetaEnum>
 #include <algorithm>
@@ -49,7 +49,7 @@ bool TTaskFieldBuilder::CheckType(TField *checked, TField *labelled, TCreateFiel
     const TCreateFieldType actual = CreateTypeOf(checked);
     if (TypesAgree(actual, expected))
         return true;
-    if (CanModifyUsers())
+    if (m_ds.CanModifyUsers())
         m_ds.Message(text.arg(FieldLabel(labelled, m_ds.Name()), TypeName(actual), TypeName(expected)), tmkWarning, m_ds.SQL());
     return false;
 }
@@ -193,7 +193,7 @@ TField *TTaskFieldBuilder::CreateTaskField(TTaskField *d)
                     keyOrPlain->SetSize(d->DataSize());
                 const int limit = keyOrPlain->DataType() == ftString ? 4000 : 2000;
                 if (keyOrPlain->Size() > limit) {
-                    if (CanModifyUsers())
+                    if (m_ds.CanModifyUsers())
                         m_ds.Message(Nu("Размер строкового поля <%1> превышает %2 символа [%3]")
                                     .arg(keyOrPlain->DisplayLabel().isEmpty() ? name : keyOrPlain->DisplayLabel())
                                     .arg(limit)
@@ -294,7 +294,7 @@ TField *TTaskFieldBuilder::ShownField(TTaskField *description) const
 
 void TTaskFieldBuilder::LoadFieldLayout()
 {
-    const bool modify = CanModifyUsers();
+    const bool modify = m_ds.CanModifyUsers();
     std::vector<std::pair<int, TField *>> placed;
     for (int i = 0; i < m_ds.BaseFields()->Count(); ++i) {
         TTaskField *d = m_ds.BaseFields()->GetItem(i);

@@ -1,7 +1,6 @@
 // The rename dialog of tree rows and the four standard tree actions.
 #include "components/TreeRowActions.h"
 #include "components/SmallPieces.h"
-#include "foundation/DModuleLink.h"
 #include "foundation/TaskTree.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/DbQuery.h"

@@ -1,5 +1,4 @@
 // Owning query and package wrappers and the SQL text helpers.
-#include "foundation/DModuleLink.h"
 #include "foundation/OracleQuery.h"
 #include "test_db_env.h"
 

@@ -513,6 +513,13 @@ TEST_P(TaskDataSetTest, CommandWordsEnablingAndLoop)
     hooks.boxAnswer = mrNo;
     ds->CallFunction("Delete", cancel);
     EXPECT_EQ(ds->RecordCount(), 3);
+    // Enter on the question keeps the record: No is its default
+    hooks.boxAnswer = mrNone;
+    ds->CallFunction("Delete", cancel);
+    EXPECT_EQ(ds->RecordCount(), 3);
+    EXPECT_EQ(hooks.Boxes.last().Text, QString::fromUtf8("Удалить"));
+    EXPECT_EQ(hooks.Boxes.last().Buttons, TBoxButtons::YesNo);
+    EXPECT_EQ(hooks.Boxes.last().Default, mrNo);
 }
 
 TEST_P(TaskDataSetTest, DefaultsAndCarriedValues)
