@@ -11,6 +11,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/Fields.h"
 #include "platform/ui/ImgList.h"
+#include "taskmodel/PasswordSeal.h"
 
 #include <QApplication>
 #include <QHash>
@@ -165,10 +166,12 @@ TBaseOracleDModule::TBaseOracleDModule(TComponent *owner) : TDataModule(owner)
     OracleLogon->HistoryRegSection = QStringLiteral("Quillmar\\OracleLogon");
     OracleLogon->HistorySize = 30;
     OracleDModule = this;
+    SetPasswordKeySession([this] { return GetSession(); });
 }
 
 TBaseOracleDModule::~TBaseOracleDModule()
 {
+    SetPasswordKeySession({});
     for (auto &[index, entry] : m_sessions)
         delete entry.Session;
     m_sessions.clear();

@@ -347,7 +347,7 @@ void TTaskLoadToolBar::DomainShown(TSessionWorkspace *sender, TDomain *domain)
     if (tab < 0 || !domain || !s)
         return;
     const QString name = QStringLiteral("%1@%2").arg(s->LogonUsername(), s->LogonDatabase());
-    TabSessionControl->setTabText(tab, domain->GetFullCaption(s));
+    TabSessionControl->setTabText(tab, domain->GetFullCaption());
     TabSessionControl->setTabToolTip(tab, QStringLiteral("%1%2%3").arg(name, QStringLiteral(": "), domain->GetName()));
     if (TCustomImageList *images = GetImageList(16); images && images->HasImage(domain->ImageIndex))
         TabSessionControl->setTabIcon(tab, images->GetIcon(domain->ImageIndex));
@@ -361,7 +361,7 @@ void TTaskLoadToolBar::DomainUpdateFound(TDomain *domain)
         const int tab = TabOfSession(index);
         if (tab >= 0 && w->HoldsDomain(domain))
             TabSessionControl->setTabText(
-                tab, QStringLiteral("%1 (Найдено обновление)").arg(domain->GetFullCaption(w->Session())));
+                tab, QStringLiteral("%1 (Найдено обновление)").arg(domain->GetFullCaption()));
     }
 }
 

@@ -1,6 +1,5 @@
 #include "taskmodel/PasswordSeal.h"
 
-#include "foundation/DModuleLink.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Notifier.h"
 #include "platform/db/DbQuery.h"
@@ -32,6 +31,12 @@ PasswordKeySource &keySource()
 
 thread_local TDbSession *t_scopeSession = nullptr;
 
+std::function<TDbSession *()> &keySession()
+{
+    static std::function<TDbSession *()> session;
+    return session;
+}
+
 void initSodium()
 {
     static std::once_flag once;
@@ -52,7 +57,7 @@ QByteArray currentKey()
 {
     if (keySource())
         return checkedKey(keySource()());
-    TDbSession *s = t_scopeSession ? t_scopeSession : DModuleSession();
+    TDbSession *s = t_scopeSession ? t_scopeSession : keySession() ? keySession()() : nullptr;
     if (!s)
         throw EConvertError(QStringLiteral("Пароли открываются ключом базы данных, а подключения к ней нет"));
     return DatabaseSealKey(*s);
@@ -186,6 +191,8 @@ QByteArray DatabaseSealKey(TDbSession &session)
     session.setProperty(kKeyProperty, QVariantList{QVariant::fromValue(session.Generation()), session.LogonDatabase(), key});
     return key;
 }
+
+void SetPasswordKeySession(std::function<TDbSession *()> session) { keySession() = std::move(session); }
 
 TPasswordKeyScope::TPasswordKeyScope(TDbSession *session) : m_previous(t_scopeSession) { t_scopeSession = session; }
 

@@ -32,6 +32,10 @@ private:
     TDbSession *m_previous;
 };
 
+// The session whose database key seals and opens passwords outside a TPasswordKeyScope: the active
+// tab's (the program's data module installs it; none: such passwords cannot be sealed or opened).
+void SetPasswordKeySession(std::function<TDbSession *()> session);
+
 // Supplies the key instead of the database (tools that hold a key of their own).
 using PasswordKeySource = std::function<QByteArray()>;
 PasswordKeySource SetPasswordKeySource(PasswordKeySource source);

@@ -4,6 +4,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/DbSession.h"
 #include "taskmodel/OptionRecords.h"
+#include "taskmodel/PasswordSeal.h"
 #include "taskmodel/ScriptRunners.h"
 
 namespace kv {
@@ -25,6 +26,7 @@ QStringList TSQLScriptsOptions::RunScripts(THost &host, const TSQLScriptItems *l
     TDbSession *current = host.Session();
     if (!current || !list)
         return errors;
+    TPasswordKeyScope keyScope(current);
     for (int i = 0; i < list->Count(); ++i) {
         const TSQLScriptItem *item = list->GetItem(i);
         if (!item->Enabled() || item->Script().isEmpty())

@@ -124,7 +124,8 @@ TEST_F(MainWindowHostTest, TabsAnswerTheWorkspacesAndRightsFollowTheActiveTab)
     TDomain *domain = FrameOf(strip, 0)->CurrentDomain();
     ASSERT_NE(domain, nullptr);
     TDbSession *s0 = Odm->GetSessionByIndex(strip->TabSessionIndex(0));
-    EXPECT_EQ(strip->TabCaption(0), domain->GetFullCaption(s0));
+    EXPECT_EQ(domain->HostSession(), s0); // the tab's domain works on the tab's session
+    EXPECT_EQ(strip->TabCaption(0), domain->GetFullCaption());
     EXPECT_EQ(strip->TabHint(0), QStringLiteral("DEMO@%1: Демонстрация").arg(file));
 
     // a schedule changed on one tab reaches the domain page of the other tab of the database
@@ -142,7 +143,7 @@ TEST_F(MainWindowHostTest, TabsAnswerTheWorkspacesAndRightsFollowTheActiveTab)
     found.Status = 2;
     domain->SetVersionInfo(found);
     FrameOf(strip, 0)->VersionResult(domain);
-    EXPECT_EQ(strip->TabCaption(0), QStringLiteral("%1 (Найдено обновление)").arg(domain->GetFullCaption(s0)));
+    EXPECT_EQ(strip->TabCaption(0), QStringLiteral("%1 (Найдено обновление)").arg(domain->GetFullCaption()));
     EXPECT_FALSE(strip->TabCaption(1).contains(QStringLiteral("Найдено обновление")));
 
     // the menu's rights follow the active tab, also through the idle updates

@@ -127,8 +127,8 @@ TEST_F(PgPrepareTest, ADomainMovesFromSqliteByBatchExportAndImport)
     QString domainId;
     {
         auto s = Logon(QStringLiteral("ADMIN"), QStringLiteral("secret"), file);
-        domainId = kv::InsertTreeNode(QStringLiteral("Склад"), 1, QString(), s.get(), 10005, 0);
-        kv::InsertTreeNode(QStringLiteral("Отчёты"), 2, domainId, s.get(), 1, 10005);
+        domainId = kv::InsertTreeNode(QStringLiteral("Склад"), 1, QString(), s.get(), 10005, 0, false);
+        kv::InsertTreeNode(QStringLiteral("Отчёты"), 2, domainId, s.get(), 1, 10005, false);
         kv::TPasswordKeyScope scope(s.get());
         kv::TDomain domain;
         domain.Options()->LoadingOptions()->BaseLogon()->SetUser(QStringLiteral("loader"));

@@ -6,6 +6,7 @@
 #include "app/Navigator.h"
 #include "app/Workspace.h"
 #include "foundation/Save.h"
+#include "taskmodel/PasswordSeal.h"
 #include "tests/foundation/test_db_env.h"
 
 #include <QTemporaryDir>
@@ -26,6 +27,8 @@ protected:
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         kv::DefaultSaveType(kv::stRegistry);
         DbTest::SetUp();
+        // as the program's data module does: passwords outside a key scope open under the current tab's database
+        kv::SetPasswordKeySession([this] { return Host.Session(); });
         if (IsSkipped())
             return;
         SeedDemo();
@@ -50,6 +53,7 @@ protected:
     void TearDown() override
     {
         Close();
+        kv::SetPasswordKeySession({});
         DbTest::TearDown();
     }
     // The demo tables and the demo domain, through the batch mode of the program.

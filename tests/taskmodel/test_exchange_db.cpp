@@ -20,8 +20,15 @@ namespace {
 
 class ExchangeDbTest : public kvtest::DbTest {
 protected:
+    // as the program's data module does: passwords outside a key scope open under the host's database
+    void SetUp() override
+    {
+        kvtest::DbTest::SetUp();
+        SetPasswordKeySession([this] { return Host.Session(); });
+    }
     void TearDown() override
     {
+        SetPasswordKeySession({});
         Other.reset();
         if (!m_otherPg.isEmpty()) {
             auto s = kvtest::PgDatabase::Instance().Superuser(qEnvironmentVariable("KV_TEST_PG_DB"));
@@ -62,10 +69,10 @@ protected:
     // loading log-on is the database administrator, its script writes a row to ex_log.
     QString FillSource()
     {
-        const QString dom = InsertTreeNode(QStringLiteral("Dom"), 1, QString(), Admin.get(), 20001, 0);
-        const QString f = InsertTreeNode(QStringLiteral("F"), 2, dom, Admin.get(), 1, 20001);
-        const QString g = InsertTreeNode(QStringLiteral("G"), 2, f, Admin.get(), 2, 20001);
-        const QString t = InsertTreeNode(QStringLiteral("T"), 3, g, Admin.get(), 3, 20001);
+        const QString dom = InsertTreeNode(QStringLiteral("Dom"), 1, QString(), Admin.get(), 20001, 0, false);
+        const QString f = InsertTreeNode(QStringLiteral("F"), 2, dom, Admin.get(), 1, 20001, false);
+        const QString g = InsertTreeNode(QStringLiteral("G"), 2, f, Admin.get(), 2, 20001, false);
+        const QString t = InsertTreeNode(QStringLiteral("T"), 3, g, Admin.get(), 3, 20001, false);
         kvtest::Exec(*Admin, QStringLiteral("update kv.list set sort_num = 5 where id = %1").arg(f));
         TDomain domain;
         SaveTaskScript(dom, domain.SaveToText(false), false, Admin.get());
@@ -176,7 +183,7 @@ TEST_P(ExchangeDbTest, PasswordsTravelUnderThePassphraseOrNotAtAll)
 {
     const QString task = FillSource();
     MakeOther();
-    const QString dom = InsertTreeNode(QStringLiteral("Dom"), 1, QString(), Other.get(), 20001, 0);
+    const QString dom = InsertTreeNode(QStringLiteral("Dom"), 1, QString(), Other.get(), 20001, 0, false);
     SaveTaskScript(dom, TDomain().SaveToText(false), false, Other.get());
     Other->Commit();
     const QString loaderLine = QStringLiteral("T: вход ") + Admin->LogonUsername();
@@ -225,7 +232,7 @@ TEST_P(ExchangeDbTest, SilentImportIntoItsOwnDomainAndAgain)
 {
     const QString task = FillSource();
     MakeOther();
-    const QString dom = InsertTreeNode(QStringLiteral("Dom"), 1, QString(), Other.get(), 20001, 0);
+    const QString dom = InsertTreeNode(QStringLiteral("Dom"), 1, QString(), Other.get(), 20001, 0, false);
     SaveTaskScript(dom, TDomain().SaveToText(false), false, Other.get());
     Other->Commit();
     TExportSecrets secrets;
@@ -271,8 +278,8 @@ TEST_P(ExchangeDbTest, ReplaceOrChooseAFolderOfAnotherDomain)
     const QString task = FillSource();
     TExportSecrets secrets;
     const QString text = Export(task, QStringLiteral("p"), secrets);
-    const QString other = InsertTreeNode(QStringLiteral("Other"), 1, QString(), Admin.get(), 20002, 0);
-    const QString folder = InsertTreeNode(QStringLiteral("H"), 2, other, Admin.get(), 1, 20002);
+    const QString other = InsertTreeNode(QStringLiteral("Other"), 1, QString(), Admin.get(), 20002, 0, false);
+    const QString folder = InsertTreeNode(QStringLiteral("H"), 2, other, Admin.get(), 1, 20002, false);
     kvtest::Exec(*Admin, QStringLiteral("create table if not exists ex_log (n integer)"));
     Admin->Commit();
 
