@@ -21,7 +21,7 @@ protected:
     // A domain whose loading script would create a table; returns the exported text.
     QString DomainWithLoadingScript()
     {
-        const QString dom = InsertTreeNode(QStringLiteral("Склад"), 1, QString(), Admin.get(), 20001, 0);
+        const QString dom = InsertTreeNode(QStringLiteral("Склад"), 1, QString(), Admin.get(), 20001, 0, false);
         TDomain domain;
         TSQLScriptItem *item = domain.Options()->LoadingOptions()->SQLScripts()->Add();
         item->SetScript(QStringLiteral("create table kv_loaded_here (x integer)"));
@@ -42,7 +42,7 @@ protected:
 
 TEST_P(ExchangeRules, ExportingTakesTheModifyRight)
 {
-    const QString dom = InsertTreeNode(QStringLiteral("Касса"), 1, QString(), Admin.get(), 20002, 0);
+    const QString dom = InsertTreeNode(QStringLiteral("Касса"), 1, QString(), Admin.get(), 20002, 0, false);
     Admin->Commit();
     CreateUser(QStringLiteral("viewer"), {});
     CreateUser(QStringLiteral("editor"), {QStringLiteral("KV_MODIFY_ROLE")});
@@ -83,10 +83,10 @@ TEST_P(ExchangeRules, OnSqliteOnlyAdministratorsImport)
 
 TEST_P(ExchangeRules, ACycleInTheTreeEndsTheExport)
 {
-    const QString dom = InsertTreeNode(QStringLiteral("Кольцо"), 1, QString(), Admin.get(), 30001, 0);
-    const QString a = InsertTreeNode(QStringLiteral("А"), 2, dom, Admin.get(), 1, 30001);
-    const QString b = InsertTreeNode(QStringLiteral("Б"), 2, a, Admin.get(), 2, 30001);
-    const QString t = InsertTreeNode(QStringLiteral("Задача"), 3, b, Admin.get(), 3, 30001);
+    const QString dom = InsertTreeNode(QStringLiteral("Кольцо"), 1, QString(), Admin.get(), 30001, 0, false);
+    const QString a = InsertTreeNode(QStringLiteral("А"), 2, dom, Admin.get(), 1, 30001, false);
+    const QString b = InsertTreeNode(QStringLiteral("Б"), 2, a, Admin.get(), 2, 30001, false);
+    const QString t = InsertTreeNode(QStringLiteral("Задача"), 3, b, Admin.get(), 3, 30001, false);
     // a hostile or damaged database: the domain hangs below its own folder
     kvtest::Exec(*Admin, QStringLiteral("update kv.list set fk_id = %1 where id = %2").arg(b, dom));
     Admin->Commit();
