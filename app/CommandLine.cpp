@@ -38,6 +38,8 @@ TCommandLine ParseCommandLine(const QStringList &args)
             c.Batch = true;
         if (up == QLatin1String("IS_DESIGN"))
             c.DesignMode = true;
+        if (up == QLatin1String("NOT_UPDATE"))
+            c.NotUpdate = true;
         if (!c.HasUserId && up.startsWith(QLatin1String("USERID")) && a.contains(QLatin1Char('='))) {
             c.HasUserId = true;
             c.UserId = a.mid(a.indexOf(QLatin1Char('=')) + 1).left(255);
@@ -49,6 +51,11 @@ TCommandLine ParseCommandLine(const QStringList &args)
         c.User = args[1].mid(5);
         c.Password = args[2].mid(5);
         c.Host = args[3].mid(5);
+    } else if (args.size() > 2 && args[1].toUpper().startsWith(QLatin1String("USER:")) &&
+               args[2].toUpper().startsWith(QLatin1String("HOST:"))) {
+        c.HasLogon = true;
+        c.User = args[1].mid(5);
+        c.Host = args[2].mid(5);
     }
     return c;
 }

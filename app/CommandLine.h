@@ -12,7 +12,9 @@ struct TCommandLine {
     bool Help = false;     // an argument exactly "/?"
     bool Batch = false;    // an argument names a batch step (the batch then checks the log-on arguments)
     bool DesignMode = false; // "IS_DESIGN" (any case)
-    // The first three arguments are "USER:", "PASS:", "HOST:" (any case); the values as typed.
+    bool NotUpdate = false;  // "NOT_UPDATE" (any case): no update check at start-up
+    // The first three arguments are "USER:", "PASS:", "HOST:" (any case); the values as typed. The
+    // restart after an update gives "USER:" and "HOST:" only: no password on a command line.
     bool HasLogon = false;
     QString User, Password, Host;
     // "USERID=<name>" anywhere: the log-on dialog logs on as that user without asking.

@@ -257,6 +257,9 @@ bool TBaseOracleDModule::Logon(const QString &database, const QString &user, con
         CurrentBuild = versions.FileVersion;
     }
     OracleLogon->Session = s;
+    // a password the user asked to keep stands in for a missing one (the restart after an update)
+    if (s->LogonPassword().isEmpty() && !user.isEmpty() && !database.isEmpty())
+        s->SetLogonPassword(Keyring::Read(LogonKeyringKey(user, database)));
     if (!s->LogonDatabase().isEmpty() && !s->LogonUsername().isEmpty() && !s->LogonPassword().isEmpty()) {
         try {
             s->LogOn();

@@ -96,6 +96,21 @@ public:
     // A session outside the table, owned by the module; the caller frees it.
     TDbSession *OpenSession(const QString &user, const QString &password, bool connect, const QString &database);
 
+    // ---- program builds in the database (app/SelfUpdate.cpp)
+    // The stored build of a file name, "0.0.0.0" when none is stored.
+    QString GetServerVersion(const QString &fileName);
+    // Stores the running executable; false (after a message) for build "0.0.0.0" or the build
+    // already stored.
+    bool PublishModule();
+    // The update check of the start-up: leftovers of an earlier update go, then a stored build
+    // that differs from the running one is installed (asking first when ask is set). True when
+    // the updater was started and the program ends.
+    bool CheckUpdate(bool ask);
+    // Reads the stored build of the running program, checks it, puts it with the updater into a
+    // private folder and starts the updater. False, after a message, when anything is wrong: the
+    // running program goes on.
+    bool InstallStoredBuild(const QString &storedBuild);
+
     // ---- lookup data sets: the cache of the session given (the current one when none), bound to it
     TConsDataSet *GetConsDataSet(int group, const QString &alias, TDbSession *session, int order);
     TDicsDataSet *GetDicsDataSet(int dic, const QString &alias, TDbSession *session, int order);

@@ -2,6 +2,7 @@
 
 #include "app/PasswordDialog.h"
 #include "app/Rights.h"
+#include "app/UpdateThreads.h"
 #include "app/Workspace.h"
 #include "components/BaseForms.h"
 #include "components/ControlBuilders.h"
@@ -34,6 +35,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -232,23 +234,13 @@ void TTaskDomainFrame::BuildPanels()
         hasSource = hasSource || (item->Enabled() && !item->Host().isEmpty() && !item->FileName().isEmpty());
     }
     if (m_designer && hasSource) {
-        // the download and installation of updates land with the update work; until then the
-        // group is shown disabled and only reports the domain's version check
         VersionGroupBox = SetupControl(new TGroupBox(ClientPanel), QStringLiteral("VersionGroupBox"), ClientPanel, alClient);
         VersionGroupBox->SetCaption(QStringLiteral("Обновление"));
-        VersionGroupBox->SetEnabled(false);
         auto *panel = SetupControl(new TFlatPanel(ClientPanel), QStringLiteral("Panel"), VersionGroupBox, alTop);
         panel->SetCaption(QString());
         panel->SetHeight(30);
         auto button = [&](const QString &name, int left, int image, const QString &caption, const QString &hint) {
-            auto *b = SetupControl(new TMSpeedButton(ClientPanel), name, panel, alNone);
-            b->SetBounds(left, 5, 90, 19);
-            b->SetImages(GetImageList(16));
-            b->SetImageIndex(image);
-            b->SetCaption(caption);
-            b->SetHint(hint);
-            b->SetShowHint(true);
-            return b;
+            return AddUpdateButton(ClientPanel, panel, name, QRect(left, 5, 90, 19), image, caption, hint);
         };
         CheckVersionButton = button(QStringLiteral("CheckVersionButton"), 10, 259, QStringLiteral("Проверить"),
                                     QStringLiteral("Проверить наличие обновлений"));
@@ -265,6 +257,9 @@ void TTaskDomainFrame::BuildPanels()
                             QStringLiteral("Загрузить обновление"));
         RichEdit = SetupControl(new TMemo(ClientPanel), QStringLiteral("RichEdit"), VersionGroupBox, alClient);
         RichEdit->SetReadOnly(true);
+        CheckVersionButton->OnClick = [this](QObject *) { CheckVersion(); };
+        DescriptionButton->OnClick = [this](QObject *) { ShowDescription(); };
+        LoadButton->OnClick = [this](QObject *) { LoadOrInstall(); };
         ResetLoadButton();
     }
     Layout();
@@ -285,9 +280,7 @@ void TTaskDomainFrame::ResetLoadButton()
 {
     if (!LoadButton)
         return;
-    LoadButton->SetImageIndex(201);
-    LoadButton->SetCaption(QStringLiteral("Загрузить"));
-    LoadButton->SetHint(QStringLiteral("Загрузить обновление"));
+    SetLoadButtonIdle(LoadButton);
     LoadButton->SetEnabled(false);
     DescriptionButton->SetEnabled(false);
     RichEdit->clear();
@@ -297,6 +290,7 @@ void TTaskDomainFrame::BeginCheck()
 {
     if (!LoadEdit)
         return;
+    m_downloaded.clear();
     ResetLoadButton();
     CheckVersionButton->SetEnabled(false);
     if (!SearchImage)
@@ -308,6 +302,79 @@ void TTaskDomainFrame::BeginCheck()
     LoadEdit->SetHint(text);
     LoadEdit->Font()->SetColor(clBlack);
     LoadEdit->Font()->SetStyle(TFontStyles(fsBold));
+}
+
+void TTaskDomainFrame::CheckVersion()
+{
+    if (!m_domain || !LoadEdit)
+        return;
+    BeginCheck();
+    m_domain->CheckVersion();
+}
+
+void TTaskDomainFrame::ShowDescription()
+{
+    if (!m_domain || !RichEdit)
+        return;
+    const TCheckVersionInfo &info = m_domain->VersionInfo;
+    QByteArray text;
+    if (FetchDescription(info, QStringLiteral("По URL-адресу \"%1\" отсутствует файл с описанием изменений").arg(info.Host),
+                         text))
+        RichEdit->setPlainText(TStrings::DecodeSystemText(text));
+}
+
+void TTaskDomainFrame::LoadOrInstall()
+{
+    if (!m_domain || !LoadButton)
+        return;
+    if (m_downloaded.isEmpty()) {
+        LoadButton->SetEnabled(false);
+        CheckVersionButton->SetEnabled(false);
+        ProgresBar->SetVisible(true);
+        QPointer<TTaskDomainFrame> self(this);
+        auto *thread = new TDomainLoadThread(
+            m_domain,
+            [self](TDomainLoadThread *, const TLoadVersionInfo &info) {
+                if (self)
+                    self->LoadFinished(info);
+            },
+            ProgresBar);
+        thread->Start();
+        return;
+    }
+    // only a packed exchange file is installed; it is data, imported under the user's rights
+    ImportFile(m_downloaded, 0);
+}
+
+void TTaskDomainFrame::LoadFinished(const TLoadVersionInfo &info)
+{
+    if (!LoadEdit)
+        return;
+    ProgresBar->SetVisible(false);
+    CheckVersionButton->SetEnabled(true);
+    if (info.Status != 2) {
+        LoadEdit->SetText(info.Message);
+        LoadEdit->SetHint(info.Message);
+        LoadEdit->Font()->SetColor(clRed);
+        DescriptionButton->SetEnabled(false);
+        return;
+    }
+    m_downloaded = info.FilePath;
+    LoadEdit->SetText(m_downloaded);
+    LoadEdit->SetHint(m_downloaded);
+    LoadEdit->Font()->SetColor(clBlue);
+    if (m_downloaded.endsWith(QLatin1String(".gz"))) {
+        LoadButton->SetImageIndex(128);
+        LoadButton->SetCaption(QStringLiteral("Установить"));
+        LoadButton->SetHint(QStringLiteral("Начать установку обновления"));
+        LoadButton->SetEnabled(true);
+    } else {
+        // a downloaded program is never started from here: the user checks and runs it
+        LoadButton->SetEnabled(false);
+        RichEdit->setPlainText(QStringLiteral("Файл обновления сохранён: %1\nПрограммы установки не запускаются "
+                                              "автоматически: проверьте источник файла и запустите его сами.")
+                                   .arg(m_downloaded));
+    }
 }
 
 void TTaskDomainFrame::RequestVersionCheck()
@@ -515,7 +582,9 @@ int TTaskDomainFrame::SaveAllTasks(const QString &folder)
     return written;
 }
 
-int TTaskDomainFrame::LoadTaskFile(const QString &fileName)
+int TTaskDomainFrame::LoadTaskFile(const QString &fileName) { return ImportFile(fileName, m_node.TagID); }
+
+int TTaskDomainFrame::ImportFile(const QString &fileName, int targetDomainTagId)
 {
     TDbSession *session = nullptr;
     if (auto *ws = dynamic_cast<TTaskSessionFrame *>(Owner()))
@@ -529,7 +598,7 @@ int TTaskDomainFrame::LoadTaskFile(const QString &fileName)
     questions.ConfirmScripts = [](const QString &scripts) {
         return AskQuestion(QStringLiteral("Выполнить скрипты загрузки из файла?\n\n") + scripts);
     };
-    const int id = ImportTreeItem(TStrings::DecodeFileText(buffer->data(), fileName), false, session, m_node.TagID,
+    const int id = ImportTreeItem(TStrings::DecodeFileText(buffer->data(), fileName), false, session, targetDomainTagId,
                                   nullptr, questions);
     Refresh();
     if (id && OnPageChange)

@@ -3,6 +3,7 @@
 // domain's information addresses, its backup settings and the update group. Its tool bar saves
 // every task of the domain as update files and loads a task file into the domain.
 #include "app/FolderPage.h"
+#include "taskmodel/LoadThreads.h"
 
 #include <QSpinBox>
 
@@ -41,6 +42,13 @@ public:
     void ShowVersionInfo();
     void ResetLoadButton();
     void BeginCheck();
+    // The update group's buttons: check, the description of the changes, download or install.
+    void CheckVersion();
+    void ShowDescription();
+    void LoadOrInstall();
+    void LoadFinished(const TLoadVersionInfo &info);
+    // The downloaded update file (empty until a download of the last check's update ended).
+    const QString &DownloadedFile() const { return m_downloaded; }
     // With automatic checks the update group shows the check; the workspace then activates the
     // domain again, which starts its version check.
     void RequestVersionCheck();
@@ -100,8 +108,12 @@ private:
     void LoadTaskWithDialog();
     void SaveTasksWithDialog();
     void Layout();
+    // Imports an exchange file (".gz" unpacked) into the domain of that tag (0: its own), refreshes
+    // the list and reports the new entry; its id, 0 when nothing was imported.
+    int ImportFile(const QString &fileName, int targetDomainTagId);
 
     TDomain *m_domain = nullptr;
+    QString m_downloaded;
     bool m_designer = false;
     int m_saveType;
     QString m_saveKey;

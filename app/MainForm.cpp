@@ -6,16 +6,21 @@
 #include "app/LogonDialog.h"
 #include "app/OptionsDialog.h"
 #include "app/PasswordDialog.h"
-#include "components/ControlBuilders.h"
 #include "app/Rights.h"
+#include "components/ControlBuilders.h"
+#include "components/SpeedButton.h"
 #include "foundation/Archive.h"
 #include "foundation/Save.h"
+#include "platform/core/Notifier.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbSession.h"
-#include "platform/ui/ComCtrls.h"
 #include "platform/mail/Mail.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Graphics.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ShortCuts.h"
+#include "platform/ui/StdCtrls.h"
 
 #include <QMetaObject>
 #include <QSpinBox>
@@ -50,10 +55,9 @@ TTaskMainForm::TTaskMainForm(TComponent *owner) : TMForm(owner)
     StatusBar->Panels()->Add()->SetWidth(150);
     StatusBar->Panels()->Add()->SetWidth(50);
 
-    AboutAction = CreateAction(this, QStringLiteral("AboutAction"), QStringLiteral("О программе"), nullptr, nullptr, -1,
-                               QStringLiteral("О программе"));
+    AboutAction = CreateAction(this, QStringLiteral("AboutAction"), QStringLiteral("О программе"), nullptr,
+                               [this](QObject *) { ShowAbout(); }, -1, QStringLiteral("О программе"));
     AboutAction->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+O")));
-    AboutAction->SetEnabled(false); // the about box comes with the update chain
     CloseAction = CreateAction(this, QStringLiteral("CloseAction"), QStringLiteral("Выход"), nullptr,
                                [this](QObject *) { Close(); }, -1, QStringLiteral("Выход"));
     CloseAction->SetShortCut(TextToShortCut(QStringLiteral("F10")));
@@ -63,7 +67,13 @@ TTaskMainForm::TTaskMainForm(TComponent *owner) : TMForm(owner)
     DesignerAction = CreateAction(this, QStringLiteral("DesignerAction"), QStringLiteral("Дизайнер задач"), nullptr, nullptr,
                                   227, QStringLiteral("Дизайнер задач"));
     ClientSendToServerAction = CreateAction(this, QStringLiteral("ClientSendToServerAction"),
-                                            QStringLiteral("Загрузка новой версии на сервер"), nullptr, nullptr, 201, QString());
+                                            QStringLiteral("Загрузка новой версии на сервер"), nullptr,
+                                            [](QObject *) {
+                                                if (OracleDModule && OracleDModule->PublishModule())
+                                                    Notify(NotifyKind::Information,
+                                                           QStringLiteral("Сборка %1 загружена на сервер").arg(OracleDModule->CurrentBuild));
+                                            },
+                                            201, QString());
     ChangePassAction = CreateAction(
         this, QStringLiteral("ChangePassAction"), QStringLiteral("Смена пароля"),
         [this](QObject *) {
@@ -365,6 +375,19 @@ void TTaskMainForm::VersionResult(TSessionWorkspace *sender, const TCheckVersion
 {
     m_lastVersion = info;
     m_resultFromAdministrator = sender && sender->Administrator;
+    m_checkRunning = false;
+    if (m_about && VersionGroupBox) {
+        CheckVersionButton->SetEnabled(true);
+        if (SearchImage)
+            Free(SearchImage);
+        SearchImage = nullptr;
+        if (info.Status == 2)
+            ShowUpdateFound();
+        else {
+            VersionGroupBox->SetCaption(info.Message);
+            VersionGroupBox->Font()->SetStyle(info.Status == 3 ? TFontStyles(fsBold) : TFontStyles());
+        }
+    }
     TDbSession *s = OracleDModule ? OracleDModule->GetSession() : nullptr;
     if (!s || !s->Connected())
         return;

@@ -5,12 +5,22 @@
 #include "app/SessionTabs.h"
 #include "components/BaseForms.h"
 #include "taskmodel/CheckVersionInfo.h"
+#include "taskmodel/LoadThreads.h"
+
+#include <QPointer>
 
 #include <memory>
 
 namespace kv {
 
+class TAbout;
 class TAction;
+class TGroupBox;
+class TImage;
+class TLabel;
+class TMSpeedButton;
+class TProgressBar;
+class TProjectLoadThread;
 class TMainMenu;
 class TMenuItem;
 class TSave;
@@ -41,6 +51,28 @@ public:
     void ToggleShowHint();
     void ApplicationHint();
     void VersionResult(TSessionWorkspace *sender, const TCheckVersionInfo &info);
+
+    // ---- the about box and its update group (administrators' results only)
+    void ShowAbout();
+    // Builds the about box (with the update group after an administrator's result) without
+    // showing it; ShowAbout runs it modally and frees it.
+    TAbout *OpenAbout();
+    void CloseAbout();
+    TAbout *About() const { return m_about; }
+    void CheckForUpdates();
+    void ShowUpdateFound();
+    void ShowDescription();
+    void LoadOrStop();
+    void LoadMessage(const QString &text);
+    void LoadFinished(const TLoadVersionInfo &info, const QString &storedBuild);
+    const TCheckVersionInfo &LastVersion() const { return m_lastVersion; }
+    bool CheckRunning() const { return m_checkRunning; }
+    TProjectLoadThread *LoadThread() const;
+    TGroupBox *VersionGroupBox = nullptr;
+    TLabel *MessageLabel = nullptr;
+    TProgressBar *ProgresBar = nullptr;
+    TMSpeedButton *CheckVersionButton = nullptr, *DescriptionButton = nullptr, *LoadButton = nullptr;
+    TImage *SearchImage = nullptr;
     static void SaveKeyHook(TComponent *component, QString &name, bool &stop);
 
     const QString &Title() const { return m_title; }
@@ -56,6 +88,11 @@ private:
     std::unique_ptr<TSave> m_settings;
     TCheckVersionInfo m_lastVersion;
     bool m_resultFromAdministrator = false;
+    bool m_checkRunning = false;
+    TAbout *m_about = nullptr;
+    QPointer<TProjectLoadThread> m_loadThread;
+    void BuildUpdateGroup();
+    void ResetLoadButton();
 };
 
 class TMainForm : public TTaskMainForm {

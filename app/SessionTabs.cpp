@@ -12,6 +12,7 @@
 #include "foundation/Serializer.h"
 #include "platform/core/Strings.h"
 #include "platform/db/DbSession.h"
+#include "platform/db/KvSchema.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Menus.h"
 
@@ -293,7 +294,19 @@ void TTaskLoadToolBar::Start()
     } else
         NewSessionAction->Execute();
 
-    // the program's update check and its administrator test come with the update chain
+    // a stored build other than the running one is installed now; administrators are asked
+    // (a database without the kv schema stores no builds)
+    TDbSession *current = OracleDModule->GetSession();
+    if (current && current->Connected() && KvSchemaExists(*current) &&
+        !line.NotUpdate) {
+        bool admin = false;
+        for (int i = 0; i < TabCount() && !admin; ++i) {
+            TDbSession *s = OracleDModule->GetSessionByIndex(TabSessionIndex(i));
+            admin = s && s->Connected() && KvSchemaExists(*s) && CallPkgUtlInteger(s, QStringLiteral("admin_users")) != 0;
+        }
+        if (OracleDModule->CheckUpdate(admin))
+            return;
+    }
     if (DM && DM->AutoCheckVersion)
         StartVersionChecks();
     UpdateActions();

@@ -1,7 +1,9 @@
 #include "app/VersionPanel.h"
 
+#include "app/UpdateThreads.h"
 #include "components/ControlBuilders.h"
 #include "components/SpeedButton.h"
+#include "platform/core/Notifier.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Graphics.h"
 #include "taskmodel/Domain.h"
@@ -31,13 +33,13 @@ TVersionPanel::TVersionPanel(TComponent *owner) : TFlatPanel(owner)
     UpdateButton->SetCaption(QStringLiteral("Загрузить"));
     UpdateButton->SetHint(QStringLiteral("Загрузить и обновить"));
     UpdateButton->SetShowHint(true);
-    UpdateButton->SetEnabled(false);
+    UpdateButton->OnClick = [this](QObject *) { LoadUpdate(); };
     InfoButton = SetupControl(new TMSpeedButton(this), QStringLiteral("InfoButton"), this, alNone);
     InfoButton->SetImages(GetImageList(16));
     InfoButton->SetImageIndex(44);
     InfoButton->SetHint(QStringLiteral("Информация"));
     InfoButton->SetShowHint(true);
-    InfoButton->SetEnabled(false);
+    InfoButton->OnClick = [this](QObject *) { ShowInfo(); };
     ProgressBar = SetupControl(new TProgressBar(this), QStringLiteral("ProgressBar"), this, alNone);
     ProgressBar->SetVisible(false);
     Place();
@@ -55,6 +57,33 @@ void TVersionPanel::ShowUpdate(TTask *task, int domainTagId)
     MessageText->SetCaption(task ? QStringLiteral("%1 %2").arg(task->TaskName(), VersionCaption(task->VersionInfo().Version))
                                  : QString());
     SetVisible(true);
+}
+
+void TVersionPanel::LoadUpdate()
+{
+    if (!m_task)
+        return;
+    ProgressBar->SetVisible(true);
+    QPointer<TVersionPanel> self(this);
+    auto *thread = new TTaskLoadThread(
+        m_task,
+        [self](TTask *task, const TLoadVersionInfo &info) {
+            if (!self)
+                return;
+            if (info.Status == 1)
+                Notify(NotifyKind::Error, info.Message);
+            else if (info.Status == 2 && self->OnFinished)
+                self->OnFinished(task);
+        },
+        m_domainTagId, ProgressBar);
+    thread->Start();
+}
+
+void TVersionPanel::ShowInfo()
+{
+    QByteArray text;
+    if (m_task && FetchDescription(m_task->VersionInfo(), QStringLiteral("Файл с описанием отсутствует"), text))
+        ShowDescriptionDialog(this, QStringLiteral("InfoVersionDialog"), 470, 250, QStringLiteral("Описание"), text);
 }
 
 void TVersionPanel::Place()

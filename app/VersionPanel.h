@@ -1,7 +1,7 @@
 #pragma once
 // The strip at the bottom of a workspace's navigator that names the open task's newer version found
-// by its version check. Downloading and installing the update belong to the update work, which is
-// not part of the program yet: its buttons are shown and stay disabled until then.
+// by its version check; "Загрузить" downloads the task's update file and imports it into its
+// domain, the information button shows the description of the changes.
 #include "components/SmallPieces.h"
 
 #include <QPointer>
@@ -34,6 +34,10 @@ public:
     TMSpeedButton *UpdateButton = nullptr;
     TMSpeedButton *InfoButton = nullptr;
     TProgressBar *ProgressBar = nullptr;
+
+    // UpdateButton and InfoButton.
+    void LoadUpdate();
+    void ShowInfo();
 
 protected:
     void resizeEvent(QResizeEvent *e) override;

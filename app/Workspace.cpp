@@ -3,8 +3,10 @@
 #include "app/BackupRunner.h"
 #include "app/DomainPage.h"
 #include "app/PageFactory.h"
+#include "app/UpdateThreads.h"
 #include "app/VersionPanel.h"
 #include "components/SplitPanels.h"
+#include "foundation/Versions.h"
 #include "platform/core/Notifier.h"
 #include "platform/core/Threads.h"
 #include "platform/db/DbSession.h"
@@ -413,25 +415,47 @@ void TTaskSessionFrame::TaskUpdated(TTask *task)
 
 void TTaskSessionFrame::CheckVersions()
 {
-    if (!IsModify)
-        return;
-    bool requested = false;
-    for (const auto &[key, entry] : m_pages)
-        if (auto *page = dynamic_cast<TTaskDomainFrame *>(entry.PageFrame); page && page->Visible()) {
-            page->RequestVersionCheck();
-            requested = true;
-        }
-    if (requested)
-        return;
-    if (TDomain *domain = CurrentDomain()) {
-        if (OnDomainChange)
-            OnDomainChange(this, domain);
-        domain->CheckVersion();
+    if (IsModify) {
+        bool requested = false;
+        for (const auto &[key, entry] : m_pages)
+            if (auto *page = dynamic_cast<TTaskDomainFrame *>(entry.PageFrame); page && page->Visible()) {
+                page->RequestVersionCheck();
+                requested = true;
+            }
+        if (!requested)
+            if (TDomain *domain = CurrentDomain()) {
+                if (OnDomainChange)
+                    OnDomainChange(this, domain);
+                domain->CheckVersion();
+            }
     }
+    // the program's own check, whatever the modify right
+    CheckProgramVersion();
+}
+
+void TTaskSessionFrame::CheckProgramVersion()
+{
+    if (!IsAdmin || m_programCheckRunning)
+        return;
+    TMVersions versions;
+    if (!versions.Load())
+        return;
+    auto addresses = ProgramUpdateAddresses();
+    if (addresses.empty()) {
+        TCheckVersionInfo none;
+        none.Status = 1;
+        none.Message = QStringLiteral("Источники обновлений программы не заданы");
+        SetProgramVersionInfo(none);
+        return;
+    }
+    m_programCheckRunning = true;
+    auto *thread = new TProjectVersionThread(this, versions.FileVersion, std::move(addresses));
+    thread->start(QThread::LowPriority);
 }
 
 void TTaskSessionFrame::SetProgramVersionInfo(const TCheckVersionInfo &info)
 {
+    m_programCheckRunning = false;
     m_programVersion = info;
     if (OnProjectVersion)
         OnProjectVersion(this, m_programVersion);

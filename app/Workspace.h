@@ -86,6 +86,9 @@ public:
     void CheckVersions();
     // The result of the program's version check of this session.
     void SetProgramVersionInfo(const TCheckVersionInfo &info);
+    // The program's version check of an administrator's session (one at a time).
+    void CheckProgramVersion();
+    bool ProgramCheckRunning() const { return m_programCheckRunning; }
     const TCheckVersionInfo &ProgramVersionInfo() const { return m_programVersion; }
     bool HasDomain(TDomain *domain) const;
     void SyncExportSettings(TDomain *sender);
@@ -127,6 +130,7 @@ private:
     std::map<QString, QPointer<TTask>> m_updatedTasks;
     std::set<QString> m_scriptsRefused; // domains whose scripts the user did not allow
     TCheckVersionInfo m_programVersion;
+    bool m_programCheckRunning = false;
     int m_runningBackups = 0;
 };
 

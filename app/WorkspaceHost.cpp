@@ -118,6 +118,12 @@ void TWorkspaceHost::PeriodicCheck()
         m_frame->CheckVersions();
 }
 
+void TWorkspaceHost::StartVersionCheck()
+{
+    if (m_frame && m_frame->TreeFrame)
+        m_frame->CheckProgramVersion();
+}
+
 void TWorkspaceHost::SetCountActiveTask(int n)
 {
     TSessionWorkspace::SetCountActiveTask(n);

@@ -16,6 +16,8 @@ public:
     void ReadRights() override;
     // The two-hour timer of the session tabs: the version checks of the workspace's domains.
     void PeriodicCheck() override;
+    // The program's version check (an administrator's session only).
+    void StartVersionCheck() override;
     void SetCountActiveTask(int n) override;
     void SetRefreshActiveTask(bool b) override;
     void SetListShowType(int t) override;

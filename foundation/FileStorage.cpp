@@ -2,6 +2,7 @@
 
 #include "foundation/Archive.h"
 #include "foundation/OracleQuery.h"
+#include "foundation/BuildCheck.h"
 #include "foundation/Versions.h"
 #include "platform/core/Notifier.h"
 #include "platform/core/Zlib.h"
@@ -31,11 +32,6 @@ void ConsoleProgress(qint64 n)
     Console(QStringLiteral("|"));
     if (n % 1024 == 0)
         Console(QStringLiteral(" %1 K\r\n").arg(n / 1024));
-}
-
-QString Sha256Hex(const QByteArray &data)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace

@@ -24,6 +24,9 @@ TEST(CommandLine, OneParseServesHelpBatchTabsAndLogon)
         // first), never a window; a key inside an argument names no step
         {{p, "save_id:1", "USER:a", "PASS:x"}, false, true, false, false, false, {}, {}, {}, {}},
         {{p, "/tmp/load_file:x/a.sqlite"}, false, false, false, false, false, {}, {}, {}, {}},
+        // the restart after an update: users and databases, never a password
+        {{p, "user:BOB,\"Пётр Ильич\"", "host:f.sqlite,postgresql://h/db"}, false, false, false, true, false,
+         "BOB,\"Пётр Ильич\"", {}, "f.sqlite,postgresql://h/db", {}},
         {{p, "is_design", "userid=Иванов"}, false, false, true, false, true, {}, {}, {}, "Иванов"},
         {{p, "USERID=a=b", "UserId=second"}, false, false, false, false, true, {}, {}, {}, "a=b"},
     };
@@ -43,6 +46,8 @@ TEST(CommandLine, OneParseServesHelpBatchTabsAndLogon)
         EXPECT_EQ(IsHelpRequest(c.args), c.help);
         EXPECT_EQ(IsBatchRequest(c.args), c.batch);
     }
+    EXPECT_TRUE(ParseCommandLine({p, "user:a", "host:f", "not_update"}).NotUpdate);
+    EXPECT_FALSE(ParseCommandLine({p, "user:a", "host:f"}).NotUpdate);
     SetProgramArguments({p, "IS_DESIGN"});
     EXPECT_TRUE(ProgramCommandLine().DesignMode);
     EXPECT_EQ(ProgramArguments(), (QStringList{p, "IS_DESIGN"}));

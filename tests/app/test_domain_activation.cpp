@@ -19,8 +19,12 @@
 #include "platform/ui/StdCtrls.h"
 #include "taskmodel/Domain.h"
 #include "taskmodel/Task.h"
+#include "taskmodel/VersionCheck.h"
+#include "tests/platform/net/LocalServers.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QMouseEvent>
@@ -253,7 +257,7 @@ TEST_P(DomainActivation, WebLinkOpensOnlyWebAddresses)
     hook = oldHook;
 }
 
-TEST_P(DomainActivation, UpdateGroupIsPresentDisabledAndShowsTheDomainsCheck)
+TEST_P(DomainActivation, UpdateGroupIsPresentForDesignersAndShowsTheDomainsCheck)
 {
     EditDomain([](TDomainOptions *o) {
         auto *item = static_cast<TUpdateURLItem *>(o->UpdateOptions()->URLItems()->Add());
@@ -272,7 +276,7 @@ TEST_P(DomainActivation, UpdateGroupIsPresentDisabledAndShowsTheDomainsCheck)
         EXPECT_EQ(page->VersionGroupBox != nullptr, c.group) << "only for designers";
         if (!c.group)
             continue;
-        EXPECT_FALSE(page->VersionGroupBox->Enabled());
+        EXPECT_TRUE(page->VersionGroupBox->Enabled());
         EXPECT_EQ(page->LoadButton->Caption(), QStringLiteral("Загрузить"));
         EXPECT_FALSE(page->LoadButton->Enabled());
         EXPECT_FALSE(page->DomainEditAction->Enabled()) << "the domain designer is not built";
@@ -290,7 +294,8 @@ TEST_P(DomainActivation, UpdateGroupIsPresentDisabledAndShowsTheDomainsCheck)
         EXPECT_EQ(page->LoadEdit->Text(), info.Message);
         EXPECT_EQ(page->LoadEdit->Font()->Color(), clGreen);
         EXPECT_EQ(page->SearchImage, nullptr);
-        EXPECT_TRUE(page->LoadButton->Enabled()) << "enabled in a group that stays disabled";
+        EXPECT_TRUE(page->LoadButton->Enabled());
+        EXPECT_TRUE(page->DescriptionButton->Enabled());
         info.Status = 1;
         info.Message = QStringLiteral("Ошибка");
         page->Domain()->SetVersionInfo(info);
@@ -305,6 +310,68 @@ TEST_P(DomainActivation, UpdateGroupIsPresentDisabledAndShowsTheDomainsCheck)
         EXPECT_EQ(changes, 1);
         EXPECT_EQ(ws->CurrentDomainKey(), DomainID);
     }
+}
+
+TEST_P(DomainActivation, UpdateGroupChecksAgainstTheSourceAndDownloadsTheDomainFile)
+{
+    QTemporaryDir served, desktop;
+    // the desktop folder of the user-dirs file in the test's own configuration folder
+    {
+        QFile dirs(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("user-dirs.dirs")));
+        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+        dirs.write(QStringLiteral("XDG_DESKTOP_DIR=\"%1\"\n").arg(desktop.path()).toUtf8());
+    }
+    TVersionInfo version;
+    version.SetVersion(QStringLiteral("999"));
+    version.SetFileUpdate(QStringLiteral("setup.bin"));
+    version.SetFileComment(QStringLiteral("changes.txt"));
+    auto write = [&](const QString &name, const QByteArray &data) {
+        QFile f(QDir(served.path()).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    write(QStringLiteral("version.xml"), version.SaveToText().toUtf8());
+    write(QStringLiteral("setup.bin"), QByteArray(3000, 's'));
+    write(QStringLiteral("changes.txt"), QStringLiteral("Что нового").toUtf8());
+    KV_START_SERVER(server, QStringLiteral("http"), served.path());
+    EditDomain([&](TDomainOptions *o) {
+        auto *item = static_cast<TUpdateURLItem *>(o->UpdateOptions()->URLItems()->Add());
+        item->SetHost(server.Http(QStringLiteral("redirect")));
+        item->SetFileName(QStringLiteral("version.xml"));
+    });
+    TTaskSessionFrame *ws = Open(Admin.get());
+    TTaskDomainFrame *page = DomainPage(ws);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->CheckVersionButton, nullptr);
+    auto waitFor = [](const std::function<bool()> &done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 30000)
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        return done();
+    };
+    // the demo domain's caption query gives no version; this one is at version 1
+    page->Domain()->VersionText = QStringLiteral("1");
+    page->CheckVersionButton->Click();
+    ASSERT_TRUE(waitFor([&] { return page->Domain()->VersionInfo.Status >= 1 && page->CheckVersionButton->Enabled(); }))
+        << page->Domain()->VersionInfo.Status << " " << page->LoadEdit->Text().toStdString() << " "
+        << page->Domain()->Checking;
+    EXPECT_EQ(page->Domain()->VersionInfo.Status, 2) << page->Domain()->VersionInfo.Message.toStdString();
+    EXPECT_EQ(page->LoadEdit->Font()->Color(), clGreen);
+    page->DescriptionButton->Click();
+    EXPECT_EQ(page->RichEdit->toPlainText(), QStringLiteral("Что нового"));
+    page->LoadButton->Click();
+    EXPECT_FALSE(page->LoadButton->Enabled()) << "no second download while one runs";
+    ASSERT_TRUE(waitFor([&] { return !page->DownloadedFile().isEmpty() || page->LoadEdit->Font()->Color() == clRed; }));
+    EXPECT_EQ(page->DownloadedFile(), QDir(desktop.path()).filePath(QStringLiteral("setup.bin")));
+    QFile got(page->DownloadedFile());
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), QByteArray(3000, 's'));
+    EXPECT_EQ(page->LoadEdit->Text(), page->DownloadedFile());
+    // a downloaded program is saved, never started from here
+    EXPECT_FALSE(page->LoadButton->Enabled());
+    EXPECT_TRUE(page->RichEdit->toPlainText().contains(QStringLiteral("запустите его сами")));
+    EXPECT_TRUE(page->CheckVersionButton->Enabled());
 }
 
 TEST_P(DomainActivation, TaskUpdateChecksAndTheUpdateStrip)
@@ -359,7 +426,8 @@ TEST_P(DomainActivation, TaskUpdateChecksAndTheUpdateStrip)
     EXPECT_TRUE(ws->VersionMessage->Visible());
     EXPECT_EQ(ws->VersionMessage->HeaderText->Caption(), QStringLiteral("Найдено обновление"));
     EXPECT_EQ(ws->VersionMessage->MessageText->Caption(), QStringLiteral("Заказы [Версия: 8]"));
-    EXPECT_FALSE(ws->VersionMessage->UpdateButton->Enabled()) << "the download is not built";
+    EXPECT_TRUE(ws->VersionMessage->UpdateButton->Enabled());
+    EXPECT_TRUE(ws->VersionMessage->InfoButton->Enabled());
     // another node hides it; the updated task shows it again
     ws->TreeFrame->SelectNode(Ids[QStringLiteral("Продажи")].ID);
     EXPECT_FALSE(ws->VersionMessage->Visible());

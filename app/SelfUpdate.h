@@ -1,0 +1,34 @@
+#pragma once
+// The program's own updates: the decision of the start-up check, the leftovers of an update, and
+// the hand-over to kolvaren-updater (the data module's members are in DataModules.h).
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace kv {
+
+enum class TUpdateDecision { None, Declined, LowSpace, Update };
+
+// stored/current builds, whether to ask (and the answer), the free megabytes where the build is
+// written (0: unknown, which never stops an update).
+TUpdateDecision DecideUpdate(const QString &storedBuild, const QString &currentBuild, bool ask, int freeMegabytes,
+                             const std::function<bool()> &askUser);
+constexpr int MinFreeMegabytes = 20;
+// Whole megabytes free on the file system of the path; 0 when that cannot be read.
+int FreeMegabytes(const QString &path);
+
+// Prefix of the private folders an update leaves in the temporary folder.
+QString UpdateFolderPrefix();
+// Deletes what earlier updates left: our private folders in the temporary folder and unfinished
+// copies beside the program. Failures are ignored; the count of removed entries.
+int DeleteUpdateLeftovers(const QString &programPath);
+
+// The updater's arguments: the program, the new build, the users' comma text, the build's stamp,
+// the databases' comma text. No password ever goes on a command line.
+QStringList UpdaterArguments(const QString &programPath, const QString &buildPath, const QStringList &users,
+                             const QString &stamp, const QStringList &databases);
+
+// The updater program carried inside kolvaren (empty in programs that do not carry it).
+QByteArray UpdaterModule();
+
+} // namespace kv

@@ -1,0 +1,19 @@
+// kolvaren-updater: installs a new build of Kolvaren that the program handed over and starts it again.
+#include "platform/ui/Forms.h"
+#include "updater/UpdaterForm.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    try {
+        kv::Application()->SetTitle(QStringLiteral("Обновление Kolvaren"));
+        auto *form = kv::Application()->CreateForm<kv::TUpdaterMainForm>();
+        kv::Application()->SetMainForm(form);
+        return kv::Application()->Run();
+    } catch (const std::exception &e) {
+        kv::Application()->ShowException(e);
+        return 1;
+    }
+}
