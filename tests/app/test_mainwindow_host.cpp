@@ -154,10 +154,10 @@ TEST_F(MainWindowHostTest, TabsAnswerTheWorkspacesAndRightsFollowTheActiveTab)
     strip->TabSessionControl->setCurrentIndex(0);
     Idle();
     EXPECT_TRUE(f->DesignerAction->Visible());
-    // commands whose work is not built are shown, but disabled
+    // the designer is shown but disabled until it is built; publishing and the about box work
     EXPECT_FALSE(f->DesignerAction->EffectiveEnabled());
-    EXPECT_FALSE(f->ClientSendToServerAction->EffectiveEnabled());
-    EXPECT_FALSE(f->AboutAction->Enabled());
+    EXPECT_TRUE(f->ClientSendToServerAction->EffectiveEnabled());
+    EXPECT_TRUE(f->AboutAction->Enabled());
 
     // the server's time through the engine's own expression
     const QDateTime server = DateTimeToQDateTime(Odm->GetSysDate());
