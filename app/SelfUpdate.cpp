@@ -147,8 +147,7 @@ bool TBaseOracleDModule::PublishModule()
     }
     TSplash splash;
     TOCommit guard(GetSession());
-    TOracleFileStorage storage(1, 500000);
-    storage.SetSession(GetSession());
+    TOracleFileStorage storage(GetSession(), 1, 500000);
     if (storage.UploadFile(program) != 1)
         return false;
     guard.Commit();
@@ -224,8 +223,7 @@ bool TBaseOracleDModule::InstallStoredBuild(const QString &storedBuild)
         splash.AddStep(name, nullptr, 54);
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        TOracleFileStorage storage(1, 500000);
-        storage.SetSession(GetSession());
+        TOracleFileStorage storage(GetSession(), 1, 500000);
         // the storage's own complaints become part of the one refusal message
         QStringList complaints;
         int rc = TOracleFileStorage::Failed;

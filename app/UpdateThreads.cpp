@@ -178,8 +178,7 @@ void TProjectLoadThread::SyncResult()
             if (!session || !session->Connected())
                 throw Exception(QStringLiteral("нет подключения к базе данных"));
             TOCommit guard(session);
-            TOracleFileStorage storage(1, 500000);
-            storage.SetSession(session);
+            TOracleFileStorage storage(session, 1, 500000);
             storage.OnStep = [this](const QString &text, bool &goOn) {
                 if (OnMessage)
                     OnMessage(this, text);

@@ -87,8 +87,7 @@ protected:
     {
         QBuffer b;
         b.open(QIODevice::WriteOnly);
-        TOracleFileStorage storage;
-        storage.SetSession(odm->GetSession());
+        TOracleFileStorage storage(odm->GetSession());
         return storage.Download(name, b) == TOracleFileStorage::Failed ? QByteArray() : b.data();
     }
 
