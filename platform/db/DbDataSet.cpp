@@ -392,6 +392,7 @@ void TDbDataSet::InternalOpen(std::vector<TColumn> &columns)
     m_engine = s->Engine();
     if (Master())
         ApplyMasterValues();
+    m_writtenAhead.clear();
     m_query->Execute();
     DoAfterQuery();
     ColumnsOfQuery(*m_query, columns);
@@ -412,6 +413,10 @@ bool TDbDataSet::InternalFetch(int count)
     TDbCell cell;
     TRowBuffer &buffer = Buffer();
     while (!m_query->Eof() && (count < 0 || n < count)) {
+        if (!m_writtenAhead.isEmpty() && m_writtenAhead.contains(QueryIdentity())) {
+            m_query->Next(); // the data set holds this row already: it wrote it
+            continue;
+        }
         TCell *row = NewRow();
         for (int c = 0; c < cols; ++c) {
             m_query->FieldCell(c, &cell);
@@ -430,8 +435,29 @@ bool TDbDataSet::InternalFetch(int count)
     return !m_query->Eof();
 }
 
+QByteArray TDbDataSet::QueryIdentity() const
+{
+    QString key;
+    for (int c : m_identityCols)
+        key += IdentityText(m_query->Field(c)) + QChar(0x1F);
+    return key.toUtf8();
+}
+
+void TDbDataSet::NoteWrittenRow(const std::vector<QVariant> &values)
+{
+    // A SQLite statement still stepping sees the connection's own writes: a row inserted, or moved by
+    // its key, past the rows read so far would be met again. PostgreSQL reads a snapshot.
+    if (m_engine != TDbEngine::SQLite || AllFetched() || m_identityCols.empty())
+        return;
+    QString key;
+    for (int c : m_identityCols)
+        key += IdentityText(values[size_t(c)]) + QChar(0x1F);
+    m_writtenAhead.insert(key.toUtf8());
+}
+
 void TDbDataSet::InternalClose()
 {
+    m_writtenAhead.clear();
     DoFreeRecords();
     m_query->Close();
     m_identityCols.clear();
@@ -689,6 +715,7 @@ void TDbDataSet::InternalPost(bool inserting, std::vector<QVariant> &values, con
         if (q.RowsProcessed() == 0)
             Error(QStringLiteral("Запись удалена другим пользователем"));
     }
+    NoteWrittenRow(values);
     if (inserting ? m_refreshOptions.testFlag(roAfterInsert) : m_refreshOptions.testFlag(roAfterUpdate)) {
         std::vector<QVariant> fresh = values;
         if (InternalRefreshRow(fresh)) {

@@ -9,6 +9,7 @@
 
 #include <QFlags>
 #include <QHash>
+#include <QSet>
 #include <memory>
 
 namespace kv {
@@ -110,6 +111,9 @@ protected:
     void InternalEdit(int row) override;
     void InternalPost(bool inserting, std::vector<QVariant> &values, const std::vector<QVariant> &old) override;
     void InternalDelete(const std::vector<QVariant> &values) override;
+    // Identity of the query's current row; rows the data set wrote while its result was half-read.
+    QByteArray QueryIdentity() const;
+    void NoteWrittenRow(const std::vector<QVariant> &values);
     bool InternalRefreshRow(std::vector<QVariant> &values) override;
     QByteArray RowIdentity(int row) const override;
 
@@ -146,6 +150,7 @@ private:
     TableInfo m_table;
     bool m_tableKnown = false;
     std::vector<int> m_identityCols; // result columns that identify a row
+    QSet<QByteArray> m_writtenAhead;  // identities written while the result was half-read (SQLite)
     QStringList m_identityNames;     // their names for statements (rowid or catalog names)
     bool m_rowIdIdentity = false;
     TDbEngine m_engine = TDbEngine::None;

@@ -464,6 +464,43 @@ TEST_P(DataSetTest, FetchingOnDemand)
     EXPECT_EQ(n, 1000);
 }
 
+// A write by the data set while its query is half-read: SQLite's statement would go on to meet the
+// written row again further down the table; every row is in the data set once.
+TEST_P(DataSetTest, RowWrittenWhileHalfReadAppearsOnce)
+{
+    Exec(QStringLiteral("create table keyed (id integer primary key, name varchar(20))"));
+    Exec(IsPg() ? QStringLiteral("insert into keyed select g, 'r' || g from generate_series(1, 300) g")
+                : QStringLiteral("with recursive s(n) as (select 1 union all select n + 1 from s where n < 300) "
+                                 "insert into keyed select n, 'r' || n from s"));
+    session->Commit();
+    struct Case {
+        const char *name;
+        bool insert;
+        int id;
+    };
+    for (const Case &c : {Case{"insert past the read rows", true, 5000}, Case{"key moved past them", false, 6000}}) {
+        SCOPED_TRACE(c.name);
+        auto ds = Items(QStringLiteral("select id, name from keyed order by id"));
+        ds->Open();
+        ASSERT_FALSE(ds->AllFetched());
+        if (c.insert)
+            ds->Append();
+        else
+            ds->Edit();
+        ds->FieldByName("ID")->SetAsInteger(c.id);
+        ds->FieldByName("NAME")->SetAsString(QStringLiteral("moved"));
+        ds->Post();
+        session->Commit();
+        ds->FetchAll();
+        int seen = 0;
+        for (int row = 0; row < ds->RecordCount(); ++row)
+            seen += ds->Cell(row, ds->FieldByName("ID")).toInt() == c.id;
+        EXPECT_EQ(seen, 1);
+        EXPECT_EQ(ds->RecordCount(), 301);
+        ds->Close();
+    }
+}
+
 TEST_P(DataSetTest, TableModelShowsAndEditsRows)
 {
     auto ds = Items(QStringLiteral("select id, name, qty from items order by id"));
