@@ -1,0 +1,351 @@
+#include "platform/report/ReportPreview.h"
+#include "platform/report/ReportExport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kv {
+
+// The pages one under the other (two side by side for "many pages"), painted at the zoom.
+class TfrxPageArea : public QWidget {
+public:
+    explicit TfrxPageArea(TfrxPreview *owner) : QWidget(nullptr), m_owner(owner) {}
+    static constexpr int kGap = 10;
+    int Columns() const { return m_owner->m_mode == zmManyPages ? 2 : 1; }
+    QRect PageRect(int index) const
+    {
+        const TfrxReport *r = m_owner->Report();
+        if (!r || index >= r->PreparedPages().Count())
+            return {};
+        const double z = m_owner->m_zoom;
+        int y = kGap;
+        const int cols = Columns();
+        for (int i = 0; i + cols <= index; i += cols) { // rows above
+            int rowH = 0;
+            for (int c = 0; c < cols && i + c < r->PreparedPages().Count(); ++c)
+                rowH = std::max(rowH, qRound(r->PreparedPages().Page(i + c).Size.height() * z));
+            y += rowH + kGap;
+        }
+        int x = kGap;
+        for (int c = index - index % cols; c < index; ++c)
+            x += qRound(r->PreparedPages().Page(c).Size.width() * z) + kGap;
+        const QSizeF s = r->PreparedPages().Page(index).Size * z;
+        return QRect(x, y, qRound(s.width()), qRound(s.height()));
+    }
+    void Relayout()
+    {
+        const TfrxReport *r = m_owner->Report();
+        QSize total(2 * kGap, 2 * kGap);
+        if (r)
+            for (int i = 0; i < r->PreparedPages().Count(); ++i) {
+                const QRect pr = PageRect(i);
+                total = total.expandedTo(QSize(pr.right() + kGap + 1, pr.bottom() + kGap + 1));
+            }
+        resize(total);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        QPainter p(this);
+        p.fillRect(e->rect(), QColor(0x80, 0x80, 0x80));
+        const TfrxReport *r = m_owner->Report();
+        if (!r)
+            return;
+        for (int i = 0; i < r->PreparedPages().Count(); ++i) {
+            const QRect pr = PageRect(i);
+            if (!pr.intersects(e->rect()))
+                continue;
+            p.fillRect(pr.translated(2, 2), Qt::black);
+            p.fillRect(pr, Qt::white);
+            p.save();
+            p.translate(pr.topLeft());
+            p.scale(m_owner->m_zoom, m_owner->m_zoom);
+            p.setClipRect(QRectF(QPointF(0, 0), r->PreparedPages().Page(i).Size));
+            r->PreparedPages().PaintPage(p, i);
+            p.restore();
+        }
+    }
+
+private:
+    TfrxPreview *m_owner;
+};
+
+namespace {
+const struct {
+    const char *text;
+    int percent;
+} kZooms[] = {{"25%", 25}, {"50%", 50}, {"75%", 75}, {"100%", 100}, {"150%", 150}, {"200%", 200}};
+} // namespace
+
+TfrxPreview::TfrxPreview(TComponent *owner) : TControlT<QWidget>(owner)
+{
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("ToolBar"));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    lay->addWidget(m_toolBar);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("PageScroll"));
+    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    m_area = new TfrxPageArea(this);
+    m_area->setObjectName(QStringLiteral("Pages"));
+    m_scroll->setWidget(m_area);
+    lay->addWidget(m_scroll, 1);
+
+    m_print = m_toolBar->addAction(QStringLiteral("Печать"), this, [this] { Print(); });
+    m_print->setObjectName(QStringLiteral("PrintB"));
+    m_export = m_toolBar->addAction(QStringLiteral("Экспорт"));
+    m_export->setObjectName(QStringLiteral("ExportB"));
+    auto *menu = new QMenu(this);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        menu->clear();
+        for (TfrxCustomExportFilter *f : ExportFilters())
+            menu->addAction(f->Description() + QStringLiteral("…"), this, [this, f] { ExportClicked(f); });
+    });
+    m_export->setMenu(menu);
+    if (auto *b = qobject_cast<QToolButton *>(m_toolBar->widgetForAction(m_export)))
+        b->setPopupMode(QToolButton::InstantPopup);
+
+    m_zoomBox = new QComboBox(this);
+    m_zoomBox->setObjectName(QStringLiteral("ZoomCB"));
+    for (const auto &z : kZooms)
+        m_zoomBox->addItem(QString::fromLatin1(z.text), z.percent);
+    m_zoomBox->addItem(QStringLiteral("По ширине страницы"), -int(zmPageWidth));
+    m_zoomBox->addItem(QStringLiteral("Страница целиком"), -int(zmWholePage));
+    m_zoomBox->addItem(QStringLiteral("Две страницы"), -int(zmManyPages));
+    connect(m_zoomBox, &QComboBox::activated, this, [this](int index) {
+        const int v = m_zoomBox->itemData(index).toInt();
+        if (v > 0)
+            SetZoom(v / 100.0);
+        else
+            SetZoomMode(TfrxZoomMode(-v));
+    });
+    m_zoomActions << m_toolBar->addWidget(m_zoomBox);
+
+    m_navActions << m_toolBar->addAction(QStringLiteral("|<"), this, [this] { First(); });
+    m_navActions << m_toolBar->addAction(QStringLiteral("<"), this, [this] { Prior(); });
+    m_pageEdit = new QLineEdit(this);
+    m_pageEdit->setObjectName(QStringLiteral("PageE"));
+    m_pageEdit->setMaximumWidth(60);
+    m_pageEdit->setValidator(new QIntValidator(1, 1000000, m_pageEdit));
+    connect(m_pageEdit, &QLineEdit::returnPressed, this, [this] { SetPageNo(m_pageEdit->text().toInt()); });
+    m_navActions << m_toolBar->addWidget(m_pageEdit);
+    m_navActions << m_toolBar->addAction(QStringLiteral(">"), this, [this] { Next(); });
+    m_navActions << m_toolBar->addAction(QStringLiteral(">|"), this, [this] { Last(); });
+    const char *navNames[] = {"FirstB", "PriorB", "PageE", "NextB", "LastB"};
+    for (int i = 0; i < m_navActions.size(); ++i)
+        m_navActions[i]->setObjectName(QString::fromLatin1(navNames[i]));
+
+    m_findEdit = new QLineEdit(this);
+    m_findEdit->setObjectName(QStringLiteral("FindE"));
+    m_findEdit->setPlaceholderText(QStringLiteral("Найти"));
+    m_findEdit->setMaximumWidth(160);
+    connect(m_findEdit, &QLineEdit::returnPressed, this, [this] { Find(m_findEdit->text()); });
+    connect(m_findEdit, &QLineEdit::textChanged, this, [this] { m_findFrom = 0; });
+    m_findActions << m_toolBar->addWidget(m_findEdit);
+
+    m_cancel = m_toolBar->addAction(QStringLiteral("Отмена"), this, [this] {
+        if (m_report)
+            m_report->Terminated = true;
+    });
+    m_cancel->setObjectName(QStringLiteral("CancelB"));
+    m_cancel->setEnabled(false);
+
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { ScrolledTo(v); });
+    SetButtons(pbAll);
+}
+
+TfrxPreview::~TfrxPreview() = default;
+
+QWidget *TfrxPreview::PageArea() const { return m_area; }
+
+void TfrxPreview::SetReport(TfrxReport *report) { m_report = report; }
+
+void TfrxPreview::SetButtons(int buttons)
+{
+    m_buttons = buttons;
+    m_print->setVisible(buttons & pbPrint);
+    m_export->setVisible(buttons & pbExport);
+    for (QAction *a : m_zoomActions)
+        a->setVisible(buttons & pbZoom);
+    for (QAction *a : m_navActions)
+        a->setVisible(buttons & pbNavigator);
+    for (QAction *a : m_findActions)
+        a->setVisible(buttons & pbFind);
+}
+
+void TfrxPreview::SetCancelEnabled(bool enabled) { m_cancel->setEnabled(enabled); }
+
+void TfrxPreview::Refresh()
+{
+    if (!m_report)
+        return;
+    SetButtons(m_report->PreviewOptions.Buttons);
+    m_mode = m_report->PreviewOptions.ZoomMode;
+    m_zoom = m_report->PreviewOptions.Zoom > 0 ? m_report->PreviewOptions.Zoom : 1;
+    m_pageNo = PageCount() > 0 ? 1 : 0;
+    m_findFrom = 0;
+    ApplyZoom(false);
+    m_scroll->verticalScrollBar()->setValue(0);
+    UpdateNavigation();
+}
+
+int TfrxPreview::PageCount() const { return m_report ? m_report->PreparedPages().Count() : 0; }
+
+void TfrxPreview::ApplyZoom(bool notify)
+{
+    if (m_report && PageCount() > 0) {
+        const QSizeF page = m_report->PreparedPages().Page(std::max(0, m_pageNo - 1)).Size;
+        const QSize view = m_scroll->viewport()->size();
+        const double gap = 2 * TfrxPageArea::kGap + 4;
+        switch (m_mode) {
+        case zmPageWidth:
+            m_zoom = (view.width() - gap) / page.width();
+            break;
+        case zmWholePage:
+            m_zoom = std::min((view.width() - gap) / page.width(), (view.height() - gap) / page.height());
+            break;
+        case zmManyPages:
+            m_zoom = (view.width() - gap - TfrxPageArea::kGap) / (2 * page.width());
+            break;
+        case zmDefault:
+            break;
+        }
+        m_zoom = std::clamp(m_zoom, 0.05, 10.0);
+    }
+    m_area->Relayout();
+    m_updating = true;
+    int idx = -1;
+    if (m_mode == zmDefault) {
+        for (int i = 0; i < m_zoomBox->count(); ++i)
+            if (m_zoomBox->itemData(i).toInt() == qRound(m_zoom * 100))
+                idx = i;
+        if (idx < 0) {
+            m_zoomBox->setEditable(false);
+            m_zoomBox->setItemText(3, QStringLiteral("%1%").arg(qRound(m_zoom * 100)));
+            m_zoomBox->setItemData(3, qRound(m_zoom * 100));
+            idx = 3;
+        }
+    } else {
+        idx = m_zoomBox->findData(-int(m_mode));
+    }
+    m_zoomBox->setCurrentIndex(idx);
+    m_updating = false;
+    if (notify && m_report)
+        m_report->DoPageZoom(m_mode, m_zoom);
+}
+
+void TfrxPreview::SetZoom(double zoom)
+{
+    m_mode = zmDefault;
+    m_zoom = std::clamp(zoom, 0.05, 10.0);
+    ApplyZoom(true);
+    SetPageNo(m_pageNo);
+}
+
+void TfrxPreview::SetZoomMode(TfrxZoomMode mode)
+{
+    m_mode = mode;
+    ApplyZoom(true);
+    SetPageNo(m_pageNo);
+}
+
+void TfrxPreview::Resize()
+{
+    TControlT<QWidget>::Resize();
+    if (m_mode != zmDefault && m_area)
+        ApplyZoom(false);
+}
+
+void TfrxPreview::SetPageNo(int pageNo)
+{
+    if (PageCount() == 0)
+        return;
+    m_pageNo = std::clamp(pageNo, 1, PageCount());
+    m_updating = true;
+    m_scroll->verticalScrollBar()->setValue(m_area->PageRect(m_pageNo - 1).top() - TfrxPageArea::kGap);
+    m_updating = false;
+    UpdateNavigation();
+}
+
+void TfrxPreview::ScrolledTo(int value)
+{
+    if (m_updating || PageCount() == 0)
+        return;
+    const int probe = value + m_scroll->viewport()->height() / 3;
+    for (int i = 0; i < PageCount(); ++i)
+        if (m_area->PageRect(i).bottom() + TfrxPageArea::kGap >= probe) {
+            m_pageNo = i + 1;
+            break;
+        }
+    UpdateNavigation();
+}
+
+void TfrxPreview::UpdateNavigation()
+{
+    m_pageEdit->setText(m_pageNo > 0 ? QString::number(m_pageNo) : QString());
+    m_pageEdit->setToolTip(QStringLiteral("Страница %1 из %2").arg(m_pageNo).arg(PageCount()));
+}
+
+bool TfrxPreview::Find(const QString &text)
+{
+    if (!m_report || text.isEmpty())
+        return false;
+    const int n = PageCount();
+    const int start = m_findFrom > 0 ? m_findFrom : std::max(1, m_pageNo);
+    for (int k = 0; k < n; ++k) {
+        const int page = (start - 1 + k) % n;
+        if (m_report->PreparedPages().PageText(page).contains(text, Qt::CaseInsensitive)) {
+            SetPageNo(page + 1);
+            m_findFrom = page + 2 > n ? 1 : page + 2;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TfrxPreview::Print() { return m_report && m_report->Print(); }
+
+void TfrxPreview::Export(TfrxCustomExportFilter *filter, const QString &fileName)
+{
+    if (!m_report || !filter)
+        return;
+    if (m_report->OnProgressStart)
+        m_report->OnProgressStart(ptExporting);
+    filter->Export(m_report->PreparedPages(), fileName);
+    if (m_report->OnProgressStop)
+        m_report->OnProgressStop(ptExporting);
+}
+
+void TfrxPreview::ExportClicked(TfrxCustomExportFilter *filter)
+{
+    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт"),
+                                                      QStringLiteral("report.") + filter->DefaultExt(), filter->FilterText());
+    if (!name.isEmpty())
+        SafeCall([&] { Export(filter, name); });
+}
+
+TfrxPreviewForm::TfrxPreviewForm(TComponent *owner) : TForm(owner)
+{
+    SetName(QStringLiteral("frxPreviewForm"));
+    SetCaption(QStringLiteral("Предварительный просмотр"));
+    SetBounds(100, 60, 900, 700);
+    m_preview = SetupControl(new TfrxPreview(this), QStringLiteral("Preview"), this, alClient);
+}
+
+} // namespace kv

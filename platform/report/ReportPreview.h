@@ -1,0 +1,97 @@
+#pragma once
+// The preview of a prepared report: a control for embedding (pages, zoom modes, page navigation,
+// find, print, export) and a window of its own that holds one.
+#include "platform/report/Report.h"
+#include "platform/ui/Forms.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QScrollArea;
+class QToolBar;
+
+namespace kv {
+
+class TfrxCustomExportFilter;
+class TfrxPageArea;
+
+class TfrxPreview : public TControlT<QWidget> {
+    Q_OBJECT
+    KV_CONTROL_HEAD
+    KV_P_Align KV_P_Visible
+public:
+    explicit TfrxPreview(TComponent *owner = nullptr);
+    ~TfrxPreview() override;
+    KV_CONTROL_STORED_TESTS
+
+    void SetReport(TfrxReport *report);
+    TfrxReport *Report() const { return m_report.data(); }
+    // Takes the report's prepared pages, zoom and button set again.
+    void Refresh();
+
+    double Zoom() const { return m_zoom; } // 1 = 100 %
+    TfrxZoomMode ZoomMode() const { return m_mode; }
+    void SetZoom(double zoom);          // switches to zmDefault
+    void SetZoomMode(TfrxZoomMode mode); // page width, whole page, many pages fit the window
+
+    int PageCount() const;
+    int PageNo() const { return m_pageNo; } // 1-based, 0 without pages
+    void SetPageNo(int pageNo);
+    void First() { SetPageNo(1); }
+    void Prior() { SetPageNo(m_pageNo - 1); }
+    void Next() { SetPageNo(m_pageNo + 1); }
+    void Last() { SetPageNo(PageCount()); }
+    // The next page from the current one (itself included the first time) holding the text.
+    bool Find(const QString &text);
+    bool Print();
+    void Export(TfrxCustomExportFilter *filter, const QString &fileName);
+
+    // Buttons shown (the report's preview button set); the cancel button while a preparation runs.
+    int Buttons() const { return m_buttons; }
+    void SetButtons(int buttons);
+    void SetCancelEnabled(bool enabled);
+    QToolBar *ToolBar() const { return m_toolBar; }
+    QWidget *PageArea() const;
+
+protected:
+    void Resize() override;
+
+private:
+    friend class TfrxPageArea;
+    void ApplyZoom(bool notify);
+    void ExportClicked(TfrxCustomExportFilter *filter);
+    void ScrolledTo(int value);
+    void UpdateNavigation();
+
+    QPointer<TfrxReport> m_report;
+    QToolBar *m_toolBar = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    TfrxPageArea *m_area = nullptr;
+    QComboBox *m_zoomBox = nullptr;
+    QLineEdit *m_pageEdit = nullptr;
+    QLineEdit *m_findEdit = nullptr;
+    QAction *m_print = nullptr, *m_export = nullptr, *m_cancel = nullptr;
+    QList<QAction *> m_zoomActions, m_navActions, m_findActions;
+    double m_zoom = 1;
+    TfrxZoomMode m_mode = zmDefault;
+    int m_pageNo = 0;
+    int m_buttons = pbAll;
+    int m_findFrom = 0;
+    bool m_updating = false;
+};
+
+// The report's own preview window.
+class TfrxPreviewForm : public TForm {
+    Q_OBJECT
+public:
+    explicit TfrxPreviewForm(TComponent *owner = nullptr);
+    TfrxPreview *Preview() const { return m_preview; }
+
+private:
+    TfrxPreview *m_preview;
+};
+
+} // namespace kv

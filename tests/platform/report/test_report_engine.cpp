@@ -1,0 +1,263 @@
+// The band report: template documents, preparation into pages, expressions, exports.
+#include "ReportTestData.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+struct TListReport {
+    std::unique_ptr<TDataSet> ds;
+    TfrxReport report;
+    TfrxDBDataset *wrapper;
+    explicit TListReport(int rows, int perCustomer = 5) : ds(MakeOrders(rows, perCustomer))
+    {
+        wrapper = new TfrxDBDataset(&report);
+        wrapper->SetName(QStringLiteral("DBSet_1"));
+        wrapper->SetDataSet(ds.get());
+        report.AddDataSet(wrapper);
+        report.LoadFromText(ListTemplate());
+    }
+    QString AllText() const
+    {
+        QStringList pages;
+        for (int i = 0; i < report.PreparedPages().Count(); ++i)
+            pages << report.PreparedPages().PageText(i);
+        return pages.join(QStringLiteral("\n\f\n"));
+    }
+};
+
+const TPreparedItem *FindItem(const TPreparedPage &page, const QString &name, int nth = 0)
+{
+    for (const auto &it : page.Items)
+        if (it.ObjectName == name && nth-- == 0)
+            return &it;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ReportTemplate, RoundTripKeepsUnknownElementsAndAttributes)
+{
+    TfrxReport r;
+    r.LoadFromText(ListTemplate());
+    auto *page = r.Pages().at(0);
+    EXPECT_EQ(page->PaperSize, 9);
+    EXPECT_DOUBLE_EQ(page->LeftMargin, 5);
+    auto *group = dynamic_cast<TfrxGroupHeader *>(r.FindObject(QStringLiteral("GroupHeader1")));
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->Condition, QStringLiteral("DBSet_1.\"CUSTOMER\""));
+    auto *header = dynamic_cast<TfrxHeader *>(r.FindObject(QStringLiteral("MasterHeader1")));
+    ASSERT_TRUE(header);
+    EXPECT_TRUE(header->ReprintOnNewPage);
+    auto *memo = dynamic_cast<TfrxMemoView *>(r.FindObject(QStringLiteral("Title")));
+    ASSERT_TRUE(memo);
+    EXPECT_EQ(memo->Text(), QStringLiteral("Список заказов"));
+    EXPECT_EQ(memo->Font.Style, int(fsBold));
+    EXPECT_EQ(memo->HAlign, haCenter);
+
+    const QString saved = r.SaveToText();
+    EXPECT_TRUE(saved.contains(QStringLiteral("<Datasets>")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("DataSetName=\"DBSet_1\"")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("ReportOptions.Name=\"Заказы\"")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("<TfrxShapeView")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("Shape=\"skEllipse\"")));
+
+    TfrxReport again;
+    again.LoadFromText(saved);
+    EXPECT_EQ(again.SaveToText(), saved); // a second round trip changes nothing
+    auto *memo2 = dynamic_cast<TfrxMemoView *>(again.FindObject(QStringLiteral("GTotal")));
+    ASSERT_TRUE(memo2);
+    EXPECT_EQ(memo2->Text(), QStringLiteral("Итого по [DBSet_1.\"CUSTOMER\"]: [SUM(<DBSet_1.\"AMOUNT\">,MasterData1)]"));
+}
+
+TEST(ReportTemplate, BadDocumentsRaise)
+{
+    TfrxReport r;
+    const char *bad[] = {"", "<TfrxReport><TfrxReportPage></TfrxReport>", "<html/>"};
+    for (const char *text : bad)
+        EXPECT_THROW(r.LoadFromText(QString::fromLatin1(text)), EReportError) << text;
+    EXPECT_EQ(r.Pages().size(), 1u); // the report stays usable
+}
+
+TEST(ReportEngine, GroupsTotalsRepeatedHeadersAndPageNumbers)
+{
+    TListReport t(120, 10);
+    ASSERT_TRUE(t.report.PrepareReport());
+    const int pages = t.report.PreparedPages().Count();
+    ASSERT_GE(pages, 2);
+    const QString all = t.AllText();
+    EXPECT_EQ(all.count(QStringLiteral("Список заказов")), 1);
+    EXPECT_TRUE(all.contains(QStringLiteral("Группа: Покупатель 1\n")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Группа: Покупатель 12\n")));
+    // customer 1: rows 1..10, amounts 10..100
+    EXPECT_TRUE(all.contains(QStringLiteral("Итого по Покупатель 1: 550\n")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Итого по Покупатель 2: 1550\n")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Всего: 72600, заказов 120")));
+    for (int i = 0; i < pages; ++i) {
+        const TPreparedPage &page = t.report.PreparedPages().Page(i);
+        const QString text = t.report.PreparedPages().PageText(i);
+        EXPECT_TRUE(text.contains(QStringLiteral("Стр. %1 из %2").arg(i + 1).arg(pages))) << i;
+        EXPECT_TRUE(FindItem(page, QStringLiteral("HNum"))) << "header missing on page " << i + 1;
+        // nothing runs into the page footer
+        const TPreparedItem *footer = FindItem(page, QStringLiteral("PageNum"));
+        ASSERT_TRUE(footer);
+        for (const auto &it : page.Items)
+            if (it.ObjectName != QStringLiteral("PageNum"))
+                EXPECT_LE(it.Rect.bottom(), footer->Rect.top() + 0.01) << it.ObjectName.toStdString();
+    }
+}
+
+TEST(ReportEngine, StretchToTallestCellOfTheRow)
+{
+    TListReport t(3);
+    ASSERT_TRUE(t.report.PrepareReport());
+    const TPreparedPage &page = t.report.PreparedPages().Page(0);
+    const TPreparedItem *num = FindItem(page, QStringLiteral("DNum"), 0); // row 1 has a long note
+    const TPreparedItem *note = FindItem(page, QStringLiteral("DNote"), 0);
+    const TPreparedItem *num2 = FindItem(page, QStringLiteral("DNum"), 1);
+    ASSERT_TRUE(num && note && num2);
+    EXPECT_GT(note->Rect.height(), 30);
+    EXPECT_DOUBLE_EQ(num->Rect.height(), note->Rect.height());
+    EXPECT_DOUBLE_EQ(num2->Rect.height(), 18);
+    EXPECT_NEAR(num2->Rect.top(), num->Rect.bottom(), 0.01);
+}
+
+TEST(ReportEngine, SuppressedRepeatsHiddenZerosAndBeforePrintPerInstance)
+{
+    TListReport t(6, 3);
+    auto *num = dynamic_cast<TfrxMemoView *>(t.report.FindObject(QStringLiteral("DNote")));
+    ASSERT_TRUE(num);
+    // the customer in the data row, suppressed when repeated
+    num->DataField = QStringLiteral("CUSTOMER");
+    num->SuppressRepeated = true;
+    num->SuppressText = QStringLiteral("--//--");
+    auto *amount = dynamic_cast<TfrxMemoView *>(t.report.FindObject(QStringLiteral("DAmount")));
+    amount->HideZeros = true;
+    t.ds->First();
+    t.ds->Next();
+    t.ds->Edit();
+    t.ds->FieldByName(QStringLiteral("AMOUNT"))->SetAsFloat(0);
+    t.ds->Post();
+    amount->SetText(QStringLiteral("[DBSet_1.\"AMOUNT\"]"));
+    int seen = 0;
+    QStringList amounts;
+    t.report.OnBeforePrint = [&](TfrxComponent *c) {
+        if (c->Name == QStringLiteral("DAmount")) {
+            ++seen;
+            auto *m = static_cast<TfrxMemoView *>(c);
+            amounts << m->Text();
+            m->Font.Color = clRed;
+        }
+    };
+    ASSERT_TRUE(t.report.PrepareReport());
+    ASSERT_TRUE(t.report.PrepareReport()); // hooks run again, nothing doubles
+    EXPECT_EQ(seen, 12);
+    EXPECT_EQ(amounts.mid(0, 6), (QStringList{"10", "", "30", "40", "50", "60"}));
+    const TPreparedPage &page = t.report.PreparedPages().Page(0);
+    QStringList notes;
+    for (int i = 0; i < 6; ++i)
+        notes << FindItem(page, QStringLiteral("DNote"), i)->Text;
+    EXPECT_EQ(notes, (QStringList{"Покупатель 1", "--//--", "--//--", "Покупатель 2", "--//--", "--//--"}));
+    EXPECT_EQ(FindItem(page, QStringLiteral("DAmount"), 1)->Font.Color, clRed);
+    // the template keeps its design values after preparation
+    EXPECT_EQ(amount->Font.Color, clBlack);
+    EXPECT_EQ(amount->Text(), QStringLiteral("[DBSet_1.\"AMOUNT\"]"));
+}
+
+TEST(ReportEngine, BeginDocRunsOnEveryPreparation)
+{
+    struct TCounting : TfrxReport {
+        int begun = 0;
+        void DoBeginDoc() override
+        {
+            ++begun;
+            Variables[QStringLiteral("Caption")] = QStringLiteral("Проход %1").arg(begun);
+        }
+    } r;
+    auto *m = new TfrxMemoView;
+    auto *title = new TfrxReportTitle;
+    title->Name = QStringLiteral("T");
+    title->Height = 20;
+    title->Width = 700;
+    m->Name = QStringLiteral("M");
+    m->Width = 300;
+    m->Height = 20;
+    m->SetText(QStringLiteral("[Caption] [Unknown]"));
+    title->Add(std::unique_ptr<TfrxComponent>(m));
+    r.Pages()[0]->Add(std::unique_ptr<TfrxComponent>(title));
+    ASSERT_TRUE(r.PrepareReport());
+    ASSERT_TRUE(r.PrepareReport());
+    EXPECT_EQ(r.begun, 2);
+    EXPECT_EQ(r.PreparedPages().PageText(0), QStringLiteral("Проход 2 [Unknown]"));
+}
+
+TEST(ReportEngine, PageBreakBeforeAndEmptyData)
+{
+    TListReport t(0);
+    ASSERT_TRUE(t.report.PrepareReport());
+    EXPECT_EQ(t.report.PreparedPages().Count(), 1);
+    EXPECT_FALSE(t.AllText().contains(QStringLiteral("Всего")));
+    TListReport s(12, 4);
+    dynamic_cast<TfrxGroupHeader *>(s.report.FindObject(QStringLiteral("GroupHeader1")))->StartNewPage = true;
+    ASSERT_TRUE(s.report.PrepareReport());
+    EXPECT_EQ(s.report.PreparedPages().Count(), 3);
+    EXPECT_TRUE(s.report.PreparedPages().PageText(2).contains(QStringLiteral("Группа: Покупатель 3")));
+}
+
+TEST(ReportExport, PdfCsvHtmlTextOdtAndPictures)
+{
+    TListReport t(40, 10);
+    ASSERT_TRUE(t.report.PrepareReport());
+    QTemporaryDir dir;
+    auto path = [&](const char *n) { return dir.filePath(QString::fromLatin1(n)); };
+
+    FindExportFilter(QStringLiteral("TfrxPDFExport"))->Export(t.report.PreparedPages(), path("r.pdf"));
+    const QString pdf = PdfText(path("r.pdf"));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Список заказов")));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Группа: Покупатель 4")));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Итого по Покупатель 1: 550")));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Стр. 1 из")));
+
+    FindExportFilter(QStringLiteral("TfrxCSVExport"))->Export(t.report.PreparedPages(), path("r.csv"));
+    QFile csv(path("r.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QString csvText = QString::fromUtf8(csv.readAll());
+    EXPECT_TRUE(csvText.contains(QStringLiteral("Номер;Сумма;Примечание\r\n")));
+    EXPECT_TRUE(csvText.contains(QStringLiteral("2;20;к1\r\n")));
+
+    FindExportFilter(QStringLiteral("TfrxHTMLExport"))->Export(t.report.PreparedPages(), path("r.html"));
+    QFile html(path("r.html"));
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const QString htmlText = QString::fromUtf8(html.readAll());
+    EXPECT_TRUE(htmlText.contains(QStringLiteral(">Итого по Покупатель 2: 1550</div>")));
+    EXPECT_EQ(htmlText.count(QStringLiteral("class=\"page\"")), t.report.PreparedPages().Count());
+
+    FindExportFilter(QStringLiteral("TfrxSimpleTextExport"))->Export(t.report.PreparedPages(), path("r.txt"));
+    QFile txt(path("r.txt"));
+    ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(txt.readAll()).contains(QStringLiteral("Всего: 8200, заказов 40")));
+
+    FindExportFilter(QStringLiteral("TfrxODTExport"))->Export(t.report.PreparedPages(), path("r.odt"));
+    EXPECT_GT(QFileInfo(path("r.odt")).size(), 1000);
+
+    const int pages = t.report.PreparedPages().Count();
+    FindExportFilter(QStringLiteral("TfrxPNGExport"))->Export(t.report.PreparedPages(), path("p.png"));
+    EXPECT_TRUE(QImage(path("p.png")).width() > 1000);
+    if (pages > 1)
+        EXPECT_TRUE(QFile::exists(path("p_2.png")));
+    FindExportFilter(QStringLiteral("TfrxJPEGExport"))->Export(t.report.PreparedPages(), path("p.jpg"));
+    EXPECT_FALSE(QImage(path("p.jpg")).isNull());
+    FindExportFilter(QStringLiteral("TfrxTIFFExport"))->Export(t.report.PreparedPages(), path("p.tif"));
+    QFile tif(path("p.tif"));
+    ASSERT_TRUE(tif.open(QIODevice::ReadOnly));
+    EXPECT_EQ(tif.read(4), QByteArray("II*\0", 4));
+}
