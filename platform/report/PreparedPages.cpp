@@ -11,27 +11,43 @@ namespace {
 
 // Fonts and metrics are made once per distinct font: thousands of cells share a handful.
 struct TFontCache {
-    QHash<QString, QFont> fonts;
+    QHash<QString, QFont *> fonts; // stable addresses: the last one is kept
     QHash<QString, QFontMetricsF *> metrics;
-    ~TFontCache() { qDeleteAll(metrics); }
+    ~TFontCache()
+    {
+        qDeleteAll(metrics);
+        qDeleteAll(fonts);
+    }
     static QString Key(const TfrxFont &f)
     {
         return f.Name + QLatin1Char('|') + QString::number(f.Height) + QLatin1Char('|') + QString::number(f.Style);
     }
+    TfrxFont lastFont, lastMetricsFont;
+    const QFont *last = nullptr;
+    const QFontMetricsF *lastMetrics = nullptr;
     const QFont &Font(const TfrxFont &f)
     {
+        if (last && f.Name == lastFont.Name && f.Height == lastFont.Height && f.Style == lastFont.Style)
+            return *last;
         const QString k = Key(f);
         auto it = fonts.find(k);
         if (it == fonts.end())
-            it = fonts.insert(k, f.ToQFont());
-        return it.value();
+            it = fonts.insert(k, new QFont(f.ToQFont()));
+        lastFont = f;
+        last = it.value();
+        return *it.value();
     }
     const QFontMetricsF &Metrics(const TfrxFont &f)
     {
+        if (lastMetrics && f.Name == lastMetricsFont.Name && f.Height == lastMetricsFont.Height
+            && f.Style == lastMetricsFont.Style)
+            return *lastMetrics;
         const QString k = Key(f);
         auto it = metrics.find(k);
         if (it == metrics.end())
             it = metrics.insert(k, new QFontMetricsF(Font(f)));
+        lastMetricsFont = f;
+        lastMetrics = it.value();
         return *it.value();
     }
 };
@@ -98,7 +114,24 @@ double TextWidth(const QString &text, const TfrxFont &font)
     return w;
 }
 
-static void PaintText(QPainter &p, const TPreparedItem &it, const QRectF &box)
+// Lines of frames and line objects, drawn together after the texts of a page: one call per pen
+// instead of one per side keeps PDF output small and fast.
+struct TLineBatch {
+    QHash<QPair<quint32, double>, QList<QLineF>> lines;
+    void Add(TColor c, double w, const QLineF &l) { lines[qMakePair(quint32(c == clNone ? clBlack : c), w)].append(l); }
+    void Flush(QPainter &p)
+    {
+        for (auto it = lines.constBegin(); it != lines.constEnd(); ++it) {
+            QPen pen(ColorToQColor(TColor(it.key().first)));
+            pen.setWidthF(it.key().second);
+            p.setPen(pen);
+            p.drawLines(it.value());
+        }
+        lines.clear();
+    }
+};
+
+static void PaintText(QPainter &p, const TPreparedItem &it, const QRectF &box, bool clip)
 {
     if (it.Text.isEmpty())
         return;
@@ -112,30 +145,43 @@ static void PaintText(QPainter &p, const TPreparedItem &it, const QRectF &box)
         y = inner.top() + (inner.height() - total) / 2;
     else if (it.VAlign == vaBottom)
         y = inner.bottom() - total;
-    p.setFont(Cache().Font(it.Font));
-    p.setPen(ColorToQColor(it.Font.Color == clNone ? clBlack : it.Font.Color));
+    double widest = 0;
+    for (const TLaidLine &l : lines)
+        widest = std::max(widest, l.Width);
+    // Clipping costs a graphics state in PDF: only for texts that run out of their box.
+    const bool overflow = clip && (widest > inner.width() + 0.5 || total > box.height() + 0.5);
+    if (overflow) {
+        p.save();
+        p.setClipRect(box, Qt::IntersectClip);
+    }
+    const QFont &font = Cache().Font(it.Font);
+    if (p.font() != font)
+        p.setFont(font);
+    const QColor color = ColorToQColor(it.Font.Color == clNone ? clBlack : it.Font.Color);
+    if (p.pen().color() != color || p.pen().style() != Qt::SolidLine)
+        p.setPen(color);
     for (const TLaidLine &l : lines) {
         double x = inner.left();
         if (it.HAlign == haRight)
             x = inner.right() - l.Width;
         else if (it.HAlign == haCenter)
             x = inner.left() + (inner.width() - l.Width) / 2;
-        p.drawText(QPointF(x, y + fm.ascent()), l.Text);
+        if (!l.Text.isEmpty())
+            p.drawText(QPointF(x, y + fm.ascent()), l.Text);
         y += lh;
     }
+    if (overflow)
+        p.restore();
 }
 
-void PaintItem(QPainter &p, const TPreparedItem &it)
+static void PaintItem(QPainter &p, const TPreparedItem &it, TLineBatch &batch)
 {
     const QRectF r = it.Rect;
     if (it.Kind == TPreparedItem::ikLine) {
-        QPen pen(ColorToQColor(it.Frame.Color == clNone ? clBlack : it.Frame.Color));
-        pen.setWidthF(it.Frame.Width);
-        p.setPen(pen);
         if (it.Diagonal || (r.width() != 0 && r.height() != 0))
-            p.drawLine(r.topLeft(), r.bottomRight());
+            batch.Add(it.Frame.Color, it.Frame.Width, QLineF(r.topLeft(), r.bottomRight()));
         else
-            p.drawLine(r.topLeft(), QPointF(r.left() + r.width(), r.top() + r.height()));
+            batch.Add(it.Frame.Color, it.Frame.Width, QLineF(r.topLeft(), QPointF(r.left() + r.width(), r.top() + r.height())));
         return;
     }
     if (it.Fill != clNone)
@@ -157,27 +203,30 @@ void PaintItem(QPainter &p, const TPreparedItem &it)
         p.rotate(-it.Rotation);
         const bool across = (it.Rotation / 90) % 2 != 0;
         const QSizeF s = across ? QSizeF(r.height(), r.width()) : r.size();
-        PaintText(p, it, QRectF(QPointF(-s.width() / 2, -s.height() / 2), s));
+        PaintText(p, it, QRectF(QPointF(-s.width() / 2, -s.height() / 2), s), false);
         p.restore();
     } else {
-        p.save();
-        p.setClipRect(r.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
-        PaintText(p, it, r);
-        p.restore();
+        PaintText(p, it, r, true);
     }
     if (it.Frame.Typ != 0) {
-        QPen pen(ColorToQColor(it.Frame.Color == clNone ? clBlack : it.Frame.Color));
-        pen.setWidthF(it.Frame.Width);
-        p.setPen(pen);
+        const TColor c = it.Frame.Color;
+        const double w = it.Frame.Width;
         if (it.Frame.Typ & ftLeft)
-            p.drawLine(r.topLeft(), r.bottomLeft());
+            batch.Add(c, w, QLineF(r.topLeft(), r.bottomLeft()));
         if (it.Frame.Typ & ftRight)
-            p.drawLine(r.topRight(), r.bottomRight());
+            batch.Add(c, w, QLineF(r.topRight(), r.bottomRight()));
         if (it.Frame.Typ & ftTop)
-            p.drawLine(r.topLeft(), r.topRight());
+            batch.Add(c, w, QLineF(r.topLeft(), r.topRight()));
         if (it.Frame.Typ & ftBottom)
-            p.drawLine(r.bottomLeft(), r.bottomRight());
+            batch.Add(c, w, QLineF(r.bottomLeft(), r.bottomRight()));
     }
+}
+
+void PaintItem(QPainter &p, const TPreparedItem &it)
+{
+    TLineBatch batch;
+    PaintItem(p, it, batch);
+    batch.Flush(p);
 }
 
 void TfrxPreparedPages::PaintPage(QPainter &painter, int index) const
@@ -186,8 +235,10 @@ void TfrxPreparedPages::PaintPage(QPainter &painter, int index) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
+    TLineBatch batch;
     for (const TPreparedItem &it : page.Items)
-        PaintItem(painter, it);
+        PaintItem(painter, it, batch);
+    batch.Flush(painter);
     painter.restore();
 }
 
