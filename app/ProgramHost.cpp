@@ -2,9 +2,10 @@
 
 #include "app/DataModules.h"
 #include "app/LogonDialog.h"
+#include "components/BaseControls.h"
 #include "components/BaseForms.h"
 #include "components/Splash.h"
-#include "components/SqlMemo.h"
+#include "controls/MessageDialog.h"
 #include "platform/db/DbSession.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
@@ -63,27 +64,17 @@ private:
 
 void ShowDetailsDialog(const QString &caption, const QString &message, const QString &details, const QString &button)
 {
-    auto *dialog = new TMDialog(nullptr);
-    dialog->SetCaption(caption.isEmpty() ? Application()->Title() : caption);
-    dialog->SetWidth(520);
-    dialog->SetHeight(details.isEmpty() ? 160 : 360);
-    dialog->CancelButton->SetVisible(false);
-    dialog->OKButton->SetCaption(button);
-    auto *label = new TLabel(dialog);
-    SetupControl(label, QStringLiteral("MessageLabel"), dialog, alTop);
-    label->SetWordWrap(true);
-    label->SetCaption(message);
-    label->Font()->SetStyle(TFontStyles(fsBold));
-    label->Font()->SetColor(clRed);
-    if (!details.isEmpty()) {
-        auto *memo = new TSQLMemo(dialog);
-        SetupControl(memo, QStringLiteral("DetailsMemo"), dialog, alClient);
-        memo->SetText(details);
-        memo->SetReadOnly(true);
-    }
-    dialog->AlignButtons();
+    auto *dialog = Create<TMessageDialog>(nullptr);
     try {
-        dialog->ShowModal();
+        dialog->SetBorderStyle(bsSizeToolWin);
+        dialog->CancelButton->SetVisible(false);
+        dialog->OKButton->SetCaption(button);
+        dialog->OKButton->SetCancel(true);
+        dialog->AlignButtons();
+        dialog->MessageLabel->Font()->SetStyle(TFontStyles(fsBold));
+        dialog->MessageLabel->Font()->SetColor(clRed);
+        dialog->SQLHighlight = true;
+        dialog->Execute(message, details, false, caption, msgError);
     } catch (...) {
         Free(dialog);
         throw;
@@ -93,12 +84,7 @@ void ShowDetailsDialog(const QString &caption, const QString &message, const QSt
 
 int TProgramHost::TaskMessage(QObject *, int, const QString &text, int kind, const QString &details)
 {
-    if (kind == tmkError) {
-        ShowDetailsDialog(QStringLiteral("Ошибка"), text, details, QStringLiteral("ОК"));
-        return mrOk;
-    }
-    return MessageBox(details.isEmpty() ? text : text + QStringLiteral("\n\n") + details, QString(), TBoxIcon::Warning,
-                      TBoxButtons::Ok, mrOk);
+    return ShowMessageDialog(text, details, kind, false, QString()) ? mrOk : mrNone;
 }
 
 int TProgramHost::MessageBox(const QString &text, const QString &caption, TBoxIcon icon, TBoxButtons buttons,

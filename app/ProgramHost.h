@@ -15,7 +15,7 @@ public:
     int SchemaUserID() const override { return m_schemaUserId; }
     void SetSchemaUserID(int id) { m_schemaUserId = id; }
     bool DesignMode() const override;
-    // Errors: the text in bold red with the details in a read-only SQL memo; others: the warning box.
+    // The message dialog of the task run time, with the details below the text.
     int TaskMessage(QObject *sender, int objectId, const QString &text, int kind, const QString &details) override;
     int MessageBox(const QString &text, const QString &caption, TBoxIcon icon, TBoxButtons buttons,
                    int defaultButton) override;
@@ -29,8 +29,8 @@ private:
     int m_schemaUserId = 0;
 };
 
-// The dialog of a failed step: the message in bold red, the details in a read-only SQL memo and
-// one button (caption given) that closes it.
+// The dialog of a failed step: the message dialog, sizeable, the message in bold red, the details
+// with SQL colouring and one button (caption given) that closes it.
 void ShowDetailsDialog(const QString &caption, const QString &message, const QString &details, const QString &button);
 
 } // namespace kv

@@ -5,6 +5,7 @@
 #include "app/WorkspaceHost.h"
 #include "components/ComponentClasses.h"
 #include "components/ControlHelpers.h"
+#include "controls/ControlClasses.h"
 #include "foundation/Save.h"
 #include "foundation/Versions.h"
 #include "platform/db/DbQuery.h"
@@ -43,6 +44,7 @@ void RegisterProgramClasses()
     RegisterUiClasses();
     RegisterComponentClasses();
     RegisterTaskModelClasses();
+    RegisterControlClasses();
 }
 
 int RunInteractive()

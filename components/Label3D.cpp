@@ -42,6 +42,21 @@ TLabel3D::TLabel3D(TComponent *owner)
     m_gradient->OnChange = [this] { Invalidate(); };
 }
 
+void TLabel3D::AdjustSize()
+{
+    if (!AutoSize() || m_inSetBounds)
+        return;
+    const QFontMetrics fm(Font()->ToQFont());
+    SetBounds(Left(), Top(), fm.horizontalAdvance(Caption()), fm.height());
+}
+
+void TLabel3D::FontChanged()
+{
+    TGraphicControlT<QWidget>::FontChanged();
+    if (AutoSize())
+        AdjustSize();
+}
+
 void TLabel3D::SetStyle(TLabel3DStyle s)
 {
     m_style = s;

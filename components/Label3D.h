@@ -93,6 +93,11 @@ public:
 protected:
     void Paint() override;
     void CaptionChanged() override { Invalidate(); }
+    void FontChanged() override;
+
+public:
+    // Auto size: the extent of the caption in the label's font.
+    void AdjustSize() override;
 
 private:
     TGradientColor *m_gradient;

@@ -1,0 +1,72 @@
+#pragma once
+// The chart control: a Qt chart as a control of the class library, with the chart's settings published
+// so that task texts store them and the inspector edits them; and the holder that publishes one chart,
+// base of the chart of the analytic views (which makes the chart).
+#include "platform/ui/ControlProps.h"
+#include "platform/ui/Menus.h"
+
+#include <QtCharts/QChartView>
+
+namespace kv {
+
+// The view with one constructor, so that the control template can make it without a chart.
+class TChartViewWidget : public QChartView {
+public:
+    explicit TChartViewWidget(QWidget *parent) : QChartView(parent) {}
+};
+
+class TChart : public TControlT<TChartViewWidget> {
+    Q_OBJECT
+    KV_CONTROL_HEAD
+    KV_P_Align KV_P_Anchors KV_P_Color KV_P_Constraints KV_P_Enabled KV_P_ParentShowHint KV_P_PopupMenu KV_P_ShowHint
+    Q_PROPERTY(QString Title READ Title WRITE SetTitle)
+    Q_PROPERTY(bool LegendVisible READ LegendVisible WRITE SetLegendVisible)
+    Q_PROPERTY(kv::ui::TAlignment LegendAlignment READ LegendAlignment WRITE SetLegendAlignment)
+    Q_PROPERTY(bool Animated READ Animated WRITE SetAnimated)
+    KV_P_Visible
+public:
+    explicit TChart(TComponent *owner = nullptr);
+    KV_CONTROL_STORED_TESTS
+
+    // The chart drawn in the view, with its series and axes.
+    QChart *QtChart() const { return m_chart; }
+
+    QString Title() const;
+    void SetTitle(const QString &v);
+    bool LegendVisible() const;
+    void SetLegendVisible(bool v);
+    // Where the legend stands: taLeftJustify left, taRightJustify right, taCenter below the plot.
+    TAlignment LegendAlignment() const { return m_legendAlignment; }
+    void SetLegendAlignment(TAlignment v);
+    bool Animated() const;
+    void SetAnimated(bool v);
+
+protected:
+    void ColorChanged() override;
+    bool FillsBackground() const override { return false; }
+
+private:
+    QChart *m_chart;
+    TAlignment m_legendAlignment = taRightJustify;
+};
+
+class TBaseChart : public TControlT<QWidget> {
+    Q_OBJECT
+    KV_CONTROL_HEAD
+    KV_P_Align KV_P_Anchors KV_P_Constraints KV_P_Visible
+    Q_PROPERTY(kv::TChart *Chart READ Chart)
+public:
+    explicit TBaseChart(TComponent *owner = nullptr) : TControlT<QWidget>(owner) {}
+    KV_CONTROL_STORED_TESTS
+
+    // None in this class; a subclass makes it owned by the control, filling it, and sets it here.
+    TChart *Chart() const { return m_chart; }
+
+protected:
+    void SetChart(TChart *chart) { m_chart = chart; }
+
+private:
+    TChart *m_chart = nullptr;
+};
+
+} // namespace kv

@@ -1,0 +1,20 @@
+#include "controls/ControlClasses.h"
+
+#include "controls/BaseChart.h"
+#include "controls/TaskLabels.h"
+#include "platform/core/ClassRegistry.h"
+
+namespace kv {
+
+void RegisterControlClasses()
+{
+    RegisterClass<TTaskLabel>();
+    RegisterClass<TTaskLabel3D>();
+    RegisterClass<TBaseGroupBox>();
+    RegisterClass<TTaskGroupBox>();
+    RegisterClass<TTaskBevel>();
+    RegisterClass<TChart>();
+    RegisterClass<TBaseChart>();
+}
+
+} // namespace kv
