@@ -1,6 +1,7 @@
 #include "controls/MessageDialog.h"
 
 #include "ControlsTestEnv.h"
+#include "tests/components/Modal.h"
 #include "components/BaseControls.h"
 #include "components/SpeedButton.h"
 #include "components/SqlMemo.h"
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QTimer>
 
 using namespace kv;
 
@@ -44,22 +44,6 @@ QString Lines(int n)
     for (int i = 1; i <= n; ++i)
         l << QStringLiteral("Строка сообщения номер %1").arg(i);
     return l.join(QLatin1Char('\n'));
-}
-
-// Acts on the modal window as soon as its loop runs.
-void OnModalWindow(std::function<void(TCustomForm *)> act)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(dynamic_cast<TCustomForm *>(TControl::FromWidget(w)));
-    });
-    timer->start();
 }
 
 void KeyClick(QWidget *w, int key, const QString &text)
@@ -245,7 +229,7 @@ TEST_F(MessageDialogTest, ShowMessageDialogAnswersOkEscapeAndTheCloseBox)
         SCOPED_TRACE(c.how);
         QString caption, message;
         bool cancelShown = true;
-        OnModalWindow([&](TCustomForm *form) {
+        test::OnModal([&](TControl *form) {
             auto *d = dynamic_cast<TMessageDialog *>(form);
             ASSERT_NE(d, nullptr);
             caption = d->Caption();
