@@ -3,9 +3,11 @@
 #include "app/DataModules.h"
 #include "app/LogonDialog.h"
 #include "components/Splash.h"
+#include "components/StorageProgress.h"
 #include "foundation/BuildCheck.h"
 #include "foundation/FileStorage.h"
 #include "foundation/Files.h"
+#include "foundation/IniStore.h"
 #include "foundation/OracleQuery.h"
 #include "platform/core/Notifier.h"
 #include "platform/core/Strings.h"
@@ -82,6 +84,27 @@ int FreeMegabytes(const QString &path)
 
 QString UpdateFolderPrefix() { return QStringLiteral("kolvaren-update-"); }
 
+QString LastUpdaterLogPath()
+{
+    return QuillmarConfigFolder() + QStringLiteral("/kolvaren-updater.log");
+}
+
+namespace {
+
+// The updater writes its log beside itself in the private folder; the newest one outlives the folder.
+void KeepUpdaterLog(const QDir &folder)
+{
+    const QFileInfoList logs = folder.entryInfoList({QStringLiteral("*.log")}, QDir::Files, QDir::Time);
+    if (logs.isEmpty() || logs.first().isSymLink())
+        return;
+    const QString target = LastUpdaterLogPath();
+    QFile::remove(target);
+    if (!QFile::rename(logs.first().absoluteFilePath(), target))
+        QFile::copy(logs.first().absoluteFilePath(), target);
+}
+
+} // namespace
+
 int DeleteUpdateLeftovers(const QString &programPath)
 {
     int removed = 0;
@@ -92,6 +115,7 @@ int DeleteUpdateLeftovers(const QString &programPath)
              dir.entryInfoList({UpdateFolderPrefix() + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
             if (fi.isSymLink() || fi.ownerId() != me)
                 continue;
+            KeepUpdaterLog(QDir(fi.absoluteFilePath()));
             if (QDir(fi.absoluteFilePath()).removeRecursively())
                 ++removed;
         }
@@ -148,6 +172,7 @@ bool TBaseOracleDModule::PublishModule()
     TSplash splash;
     TOCommit guard(GetSession());
     TOracleFileStorage storage(GetSession(), 1, 500000);
+    ShowStorageProgress(storage, splash.AddStep(QFileInfo(program).fileName(), nullptr, 54));
     if (storage.UploadFile(program) != 1)
         return false;
     guard.Commit();
@@ -220,10 +245,11 @@ bool TBaseOracleDModule::InstallStoredBuild(const QString &storedBuild)
     QByteArray bytes;
     {
         TSplash splash(QStringLiteral("Подготовка к обновлению"));
-        splash.AddStep(name, nullptr, 54);
+        TTreeNode *line = splash.AddStep(name, nullptr, 54);
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         TOracleFileStorage storage(GetSession(), 1, 500000);
+        ShowStorageProgress(storage, line);
         // the storage's own complaints become part of the one refusal message
         QStringList complaints;
         int rc = TOracleFileStorage::Failed;

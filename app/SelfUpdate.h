@@ -20,8 +20,11 @@ int FreeMegabytes(const QString &path);
 // Prefix of the private folders an update leaves in the temporary folder.
 QString UpdateFolderPrefix();
 // Deletes what earlier updates left: our private folders in the temporary folder and unfinished
-// copies beside the program. Failures are ignored; the count of removed entries.
+// copies beside the program (the updater's log of a folder is kept as LastUpdaterLogPath()). Failures
+// are ignored; the count of removed entries.
 int DeleteUpdateLeftovers(const QString &programPath);
+// Where the log of the last update is kept: the settings folder, readable by the user only.
+QString LastUpdaterLogPath();
 
 // The updater's arguments: the program, the new build, the users' comma text, the build's stamp,
 // the databases' comma text. No password ever goes on a command line.

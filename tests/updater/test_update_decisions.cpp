@@ -91,6 +91,9 @@ TEST(UpdateDecision, PrivateFolderAndLeftovers)
     EXPECT_EQ(QFileInfo(privateDir).permissions() & 0x0777, QFile::Permissions(0x0700) & 0x0777) << "only the user may enter";
     EXPECT_NE(MakePrivateTempDir(UpdateFolderPrefix()), privateDir);
     WriteFile(privateDir + QStringLiteral("/kolvaren"), "x");
+    WriteFile(privateDir + QStringLiteral("/kolvaren-updater.log"), "step 1\nstep 2\n");
+    const QByteArray keptConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", temp.filePath(QStringLiteral("config")).toLocal8Bit());
     QDir().mkpath(temp.filePath(QStringLiteral("someone-else")));
     const QString app = temp.filePath(QStringLiteral("app"));
     QDir().mkpath(app);
@@ -100,6 +103,12 @@ TEST(UpdateDecision, PrivateFolderAndLeftovers)
     WriteFile(app + QStringLiteral("/notes.txt"), "keep");
     EXPECT_EQ(DeleteUpdateLeftovers(program), 3);
     EXPECT_FALSE(QFileInfo::exists(privateDir));
+    // the updater's log outlives its folder, in the user's own settings folder
+    EXPECT_TRUE(LastUpdaterLogPath().startsWith(temp.filePath(QStringLiteral("config"))));
+    EXPECT_EQ(ReadFile(LastUpdaterLogPath()), QByteArray("step 1\nstep 2\n"));
+    qputenv("XDG_CONFIG_HOME", keptConfig);
+    if (keptConfig.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
     EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("someone-else"))));
     EXPECT_EQ(ReadFile(program), QByteArray("old"));
     EXPECT_TRUE(QFileInfo::exists(app + QStringLiteral("/notes.txt")));
