@@ -85,6 +85,10 @@ Q_FLAG_NS(TFontStyles)
 enum TReportTreeType { rttNone, rttFolder, rttTemplate };
 Q_ENUM_NS(TReportTreeType)
 
+// Declared type of a task memory object.
+enum TMemoryType { mmtNone, mmtString, mmtFloat, mmtDate, mmtInteger, mmtBlob, mmtClob };
+Q_ENUM_NS(TMemoryType)
+
 } // namespace kv::TaskEnums
 
 namespace kv {
@@ -101,6 +105,7 @@ using TaskEnums::TLookupType;
 using TaskEnums::TLookupSortType;
 using TaskEnums::TAgrType;
 using TaskEnums::TLegendType;
+using TaskEnums::TMemoryType;
 using enum TaskEnums::TObjectType;
 using enum TaskEnums::TEventType;
 using enum TaskEnums::TOperationType;
@@ -114,4 +119,5 @@ using enum TaskEnums::TLookupType;
 using enum TaskEnums::TLookupSortType;
 using enum TaskEnums::TAgrType;
 using enum TaskEnums::TLegendType;
+using enum TaskEnums::TMemoryType;
 } // namespace kv

@@ -2,6 +2,7 @@
 
 #include "platform/core/ClassRegistry.h"
 #include "taskmodel/TaskDataSet.h"
+#include "taskmodel/TaskMemory.h"
 #include "taskmodel/TaskMessages.h"
 #include "taskmodel/TaskSession.h"
 #include "taskmodel/TaskSqlScript.h"
@@ -14,6 +15,7 @@ void RegisterTaskModelClasses()
     RegisterClass<TTaskDataSet>();
     RegisterClass<TTaskSQLScript>();
     RegisterClass<TTaskMessages>();
+    RegisterClass<TTaskMemory>();
 }
 
 } // namespace kv
