@@ -2,7 +2,7 @@
 // Field descriptions of task data sets, bind lists, aggregates and the attribute write-back settings, with
 // the small SQL texts they give the data set's query.
 #include "taskmodel/TaskEvents.h"
-#include "taskmodel/VisibleOptions.h"
+#include "platform/grid/VisibleOptions.h"
 
 #include <QVariant>
 

@@ -1,12 +1,24 @@
 #pragma once
-// How grids and the data inspector show the value of a field description: plain, as a check box,
-// memo, picture, progress bar, link, Gantt bars or a web page, with the settings of the progress
-// bar and of the Gantt bars. The records carry their owner's object ID (SetOID) like every task
-// record, so that field names in them can be edited against the owner's data set.
+// How grids and the data inspector show the value of a field: plain, as a check box, memo,
+// picture, progress bar, link, Gantt bars or a web page, with the settings of the progress bar and
+// of the Gantt bars. The records carry their owner's object ID (SetOID) like every task record, so
+// that field names in them can be edited against the owner's data set.
 #include "platform/core/Colors.h"
-#include "taskmodel/TaskBases.h"
+#include "platform/core/Persistent.h"
 
 namespace kv {
+
+// Base of the display records: the owner's object ID, handed down to the nested records.
+class TVisibleRecordEh : public TPersistent {
+    Q_OBJECT
+public:
+    explicit TVisibleRecordEh(QObject *parent = nullptr) : TPersistent(parent) {}
+    virtual void SetOID(int oid) { m_oid = oid; }
+    int OID() const { return m_oid; }
+
+private:
+    int m_oid = 0;
+};
 
 class TVisibleEnums : public QObject {
     Q_OBJECT
@@ -27,7 +39,7 @@ public:
     Q_ENUM(TProgressGradientDirection)
 };
 
-class TProgressGradientColor : public TTaskPersistent {
+class TProgressGradientColor : public TVisibleRecordEh {
     Q_OBJECT
     Q_PROPERTY(kv::TVisibleEnums::TProgressGradientDirection Direction READ Direction WRITE SetDirection)
     Q_PROPERTY(kv::TColor StartColor READ StartColor WRITE SetStartColor)
@@ -35,7 +47,7 @@ class TProgressGradientColor : public TTaskPersistent {
     Q_PROPERTY(kv::TColor StopColor READ StopColor WRITE SetStopColor)
     Q_PROPERTY(QString StopColorField READ StopColorField WRITE SetStopColorField)
 public:
-    explicit TProgressGradientColor(QObject *parent = nullptr) : TTaskPersistent(parent) {}
+    explicit TProgressGradientColor(QObject *parent = nullptr) : TVisibleRecordEh(parent) {}
     TVisibleEnums::TProgressGradientDirection Direction() const { return m_direction; }
     void SetDirection(TVisibleEnums::TProgressGradientDirection v) { m_direction = v; }
     TColor StartColor() const { return m_startColor; }
@@ -60,7 +72,7 @@ private:
     QString m_stopColorField;
 };
 
-class TProgressOptionsEh : public TTaskPersistent {
+class TProgressOptionsEh : public TVisibleRecordEh {
     Q_OBJECT
     Q_PROPERTY(kv::TVisibleEnums::TProgressType Type READ Type WRITE SetType)
     Q_PROPERTY(double MaxValue READ MaxValue WRITE SetMaxValue)
@@ -123,7 +135,7 @@ private:
     int m_offset = 0;
 };
 
-class TGanttOptionsEh : public TTaskPersistent {
+class TGanttOptionsEh : public TVisibleRecordEh {
     Q_OBJECT
     Q_PROPERTY(kv::TVisibleEnums::TVisibleRectType RectType READ RectType WRITE SetRectType)
     Q_PROPERTY(bool Rectangle READ Rectangle WRITE SetRectangle)
@@ -131,7 +143,7 @@ class TGanttOptionsEh : public TTaskPersistent {
     Q_PROPERTY(kv::TVisibleEnums::TGanttPositionType PositionType READ PositionType WRITE SetPositionType)
     Q_PROPERTY(int Offset READ Offset WRITE SetOffset)
 public:
-    explicit TGanttOptionsEh(QObject *parent = nullptr) : TTaskPersistent(parent) {}
+    explicit TGanttOptionsEh(QObject *parent = nullptr) : TVisibleRecordEh(parent) {}
     TVisibleEnums::TVisibleRectType RectType() const { return m_rectType; }
     void SetRectType(TVisibleEnums::TVisibleRectType v) { m_rectType = v; }
     bool Rectangle() const { return m_rectangle; }
@@ -157,7 +169,7 @@ private:
     int m_offset = 0;
 };
 
-class TVisibleOptionsEh : public TTaskPersistent {
+class TVisibleOptionsEh : public TVisibleRecordEh {
     Q_OBJECT
     Q_PROPERTY(kv::TVisibleEnums::TVisibleFieldType VisibleType READ VisibleType WRITE SetVisibleType)
     Q_PROPERTY(kv::TProgressOptionsEh *ProgressOptions READ ProgressOptions)
