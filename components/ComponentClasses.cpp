@@ -3,6 +3,7 @@
 #include "components/BaseControls.h"
 #include "components/CheckGroupBox.h"
 #include "components/DBImage.h"
+#include "components/DataInspector.h"
 #include "components/MonthYearBox.h"
 #include "components/Remembering.h"
 #include "components/SmallPieces.h"
@@ -23,6 +24,7 @@ void RegisterComponentClasses()
     RegisterClass<TBaseEdit>();
     RegisterClass<TMCheckGroupBox>();
     RegisterClass<TMDBImage>();
+    RegisterClass<TDBDataInspectorEh>();
     RegisterClass<TMonthYearBox>();
     RegisterClass<TMListView>();
     RegisterClass<TMCheckListBox>();

@@ -1170,6 +1170,11 @@ void TDBDataInspectorEh::SetEditText(int col, int row, const QString &text)
 int TDBDataInspectorEh::GetEditLimit() const
 {
     TField *f = GetField();
+    // A row that shows list texts or lookup names edits those texts, not the stored value: the
+    // stored field's size does not limit them.
+    TInspectorItemEh *item = GetActiveItem();
+    if (item && (item->KeyList()->Count() > 0 || (f && f->Lookup())))
+        return 0;
     return f && (f->DataType() == ftString || f->DataType() == ftWideString || f->DataType() == ftFixedChar) ? f->Size() : 0;
 }
 

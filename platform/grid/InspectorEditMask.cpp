@@ -93,6 +93,7 @@ QString EditMaskValue(const TQtEditMask &mask, const QString &text)
     // saved.
     const QString m = mask.InputMask.left(mask.InputMask.lastIndexOf(QLatin1Char(';')));
     QString out;
+    bool filled = false;
     int t = 0;
     for (int k = 0; k < m.size() && t < text.size(); ++k) {
         const QChar c = m[k];
@@ -104,13 +105,15 @@ QString EditMaskValue(const TQtEditMask &mask, const QString &text)
         const bool input = !escaped && QStringLiteral("AaNnXx90Dd#HhBb").contains(c);
         const QChar v = text[t++];
         if (input) {
-            if (v != mask.Blank)
+            if (v != mask.Blank && v != QLatin1Char(' ')) {
                 out += v;
+                filled = true;
+            }
         } else if (mask.SaveLiterals) {
             out += v;
         }
     }
-    return out.trimmed().isEmpty() ? QString() : out;
+    return filled ? out : QString();
 }
 
 } // namespace kv
