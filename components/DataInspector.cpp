@@ -39,27 +39,6 @@ void DottedHLine(QPainter &p, TColor c, int x1, int x2, int y)
         p.drawPoint(x, y);
 }
 
-QList<TField *> KeyFieldsOf(const TField *f)
-{
-    QList<TField *> out;
-    if (!f || !f->DataSet())
-        return out;
-    for (const QString &n : f->KeyFields().split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        if (TField *k = f->DataSet()->FindField(n.trimmed()))
-            out << k;
-    return out;
-}
-
-bool KeysCanModify(const TField *f)
-{
-    const QList<TField *> keys = KeyFieldsOf(f);
-    if (keys.isEmpty())
-        return false;
-    for (TField *k : keys)
-        if (!k->CanModify())
-            return false;
-    return true;
-}
 
 QString UpperRu(const QString &s) { return QLocale(QLocale::Russian).toUpper(s); }
 
@@ -1138,7 +1117,7 @@ QString TDBDataInspectorEh::GetEditText(int col, int row)
             m_editKeyValue = kv::Null();
         } else {
             QVariantList keys;
-            for (TField *k : KeyFieldsOf(f))
+            for (TField *k : InspectorKeyFields(f))
                 keys << ds->Cell(r, k);
             const QVariant key = keys.size() == 1 ? keys[0] : QVariant(keys);
             TSpecRowEh *spec = item->DropDownSpecRow();
@@ -1241,7 +1220,7 @@ bool TDBDataInspectorEh::CanEditModifyText()
     TField *f = item ? item->Field() : nullptr;
     if (m_readOnly || !m_dataLink->Active() || m_dataLink->ReadOnly() || !item || item->ReadOnly() || !f)
         return result;
-    const bool canModify = f->Lookup() ? KeysCanModify(f) : f->CanModify();
+    const bool canModify = f->Lookup() ? InspectorKeysCanModify(f) : f->CanModify();
     if (!canModify)
         return result;
     if (f->IsBlob() && !f->OnGetText && !item->IsMemoShown())
@@ -1338,7 +1317,7 @@ void TDBDataInspectorEh::UpdateData()
             }
             m_editKeyValue = key;
         }
-        if (KeysCanModify(f)) {
+        if (InspectorKeysCanModify(f)) {
             f->DataSet()->Edit();
             item->UpdateDataValues(text, m_editKeyValue, false);
         }

@@ -35,27 +35,6 @@ bool IsNumericField(const TField *f)
     }
 }
 
-QList<TField *> KeysOf(const TField *f)
-{
-    QList<TField *> out;
-    if (!f || !f->DataSet())
-        return out;
-    for (const QString &n : f->KeyFields().split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        if (TField *k = f->DataSet()->FindField(n.trimmed()))
-            out << k;
-    return out;
-}
-
-bool KeysCanModify(const TField *f)
-{
-    const QList<TField *> keys = KeysOf(f);
-    if (keys.isEmpty())
-        return false;
-    for (TField *k : keys)
-        if (!k->CanModify())
-            return false;
-    return true;
-}
 
 // The first row of a data set's result field that starts with the text (no case); -1 when none.
 int LocatePrefix(TDataSet *ds, const QString &resultField, const QString &text, bool whole)
@@ -153,7 +132,7 @@ void TDBDataInspectorEditEh::UpdateContents()
         break;
     case TInspectorEnumsEh::cbsAuto: {
         const bool ownReadOnly = (item->AssignedValues() & TInspectorEnumsEh::cvReadOnly) && item->ReadOnly();
-        if (f && f->Lookup() && KeysCanModify(f) && !ownReadOnly && !m_grid->ReadOnly() &&
+        if (f && f->Lookup() && InspectorKeysCanModify(f) && !ownReadOnly && !m_grid->ReadOnly() &&
             m_grid->DataLink()->Active() && !m_grid->DataLink()->ReadOnly())
             style = esDataList;
         else if (f && item->PickList()->Count() > 0 && !item->ReadOnly())
@@ -518,7 +497,7 @@ void TDBDataInspectorEditEh::CloseUp(bool accept)
     m_listVisible = false;
     if (accept && item) {
         if (list == m_dataList && m_dataList) {
-            if (KeysCanModify(f) && m_grid->CanEditModifyText() && item->CanModify(true)) {
+            if (InspectorKeysCanModify(f) && m_grid->CanEditModifyText() && item->CanModify(true)) {
                 m_grid->DataLink()->Edit();
                 if (m_grid->DataLink()->Editing()) {
                     m_grid->DataLink()->MarkModified();
@@ -755,7 +734,7 @@ bool TDBDataInspectorEditEh::HandleKeyDown(int key, Qt::KeyboardModifiers mods)
         const bool all = !text().isEmpty() && selectedText() == text();
         if (all && item->CanModify(true)) {
             if (m_editStyle == esDataList) {
-                if (KeysCanModify(item->Field())) {
+                if (InspectorKeysCanModify(item->Field())) {
                     m_grid->DataLink()->Edit();
                     m_grid->DataLink()->MarkModified();
                     m_grid->SetEditKeyValue(kv::Null());

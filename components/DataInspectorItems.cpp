@@ -11,27 +11,6 @@ namespace kv {
 
 namespace {
 
-QList<TField *> KeyFieldsOf(const TField *f)
-{
-    QList<TField *> out;
-    if (!f || !f->DataSet())
-        return out;
-    for (const QString &n : f->KeyFields().split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        if (TField *k = f->DataSet()->FindField(n.trimmed()))
-            out << k;
-    return out;
-}
-
-bool FieldsCanModify(const QList<TField *> &fields)
-{
-    if (fields.isEmpty())
-        return false;
-    for (TField *f : fields)
-        if (!f->CanModify())
-            return false;
-    return true;
-}
-
 bool IsBlobType(TFieldType t) { return t == ftBlob || t == ftOraBlob || t == ftOraClob || t == ftWideMemo; }
 
 bool IsNumericType(TFieldType t)
@@ -49,6 +28,28 @@ int IndexOfText(const TStrings *list, const QString &text, Qt::CaseSensitivity c
 }
 
 } // namespace
+
+QList<TField *> InspectorKeyFields(const TField *f)
+{
+    QList<TField *> out;
+    if (!f || !f->DataSet())
+        return out;
+    for (const QString &n : f->KeyFields().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (TField *k = f->DataSet()->FindField(n.trimmed()))
+            out << k;
+    return out;
+}
+
+bool InspectorKeysCanModify(const TField *f)
+{
+    const QList<TField *> keys = InspectorKeyFields(f);
+    if (keys.isEmpty())
+        return false;
+    for (TField *k : keys)
+        if (!k->CanModify())
+            return false;
+    return true;
+}
 
 // ---- field link ----------------------------------------------------------------------------------
 
@@ -742,7 +743,7 @@ QString TInspectorItemEh::DisplayText(int row) const
         return ds->Text(r, f);
     if (GetBarType() == TInspectorEnumsEh::ctLookupField && m_specRow->Visible()) {
         QVariantList keys;
-        for (TField *k : KeyFieldsOf(f))
+        for (TField *k : InspectorKeyFields(f))
             keys << ds->Cell(r, k);
         const QVariant key = keys.size() == 1 ? keys[0] : QVariant(keys);
         TDataSet *lookup = f->LookupDataSet();
@@ -830,9 +831,9 @@ bool TInspectorItemEh::BaseCanModify(bool ownTest) const
         return false;
     TField *tested = f;
     if (f->Lookup()) {
-        const QList<TField *> keys = KeyFieldsOf(f);
-        if (!FieldsCanModify(keys))
+        if (!InspectorKeysCanModify(f))
             return false;
+        const QList<TField *> keys = InspectorKeyFields(f);
         tested = keys.first();
     }
     if (ownTest) {
@@ -876,7 +877,7 @@ void TInspectorItemEh::UpdateDataValues(const QString &text, const QVariant &val
         else
             f->SetText(text);
     } else if (f->Lookup() && !f->KeyFields().isEmpty()) {
-        const QList<TField *> keys = KeyFieldsOf(f);
+        const QList<TField *> keys = InspectorKeyFields(f);
         const QVariantList values = value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList{value};
         for (int i = 0; i < keys.size(); ++i)
             keys[i]->SetValue(i < values.size() ? values[i] : kv::Null());
@@ -927,7 +928,7 @@ void TInspectorItemEh::SetNextFieldValue(double increment)
         TDataSet *lookup = f->LookupDataSet();
         if (!lookup || !lookup->Active() || lookup->IsEmpty())
             return;
-        const QList<TField *> keys = KeyFieldsOf(f);
+        const QList<TField *> keys = InspectorKeyFields(f);
         QVariantList keyValues;
         for (TField *k : keys)
             keyValues << k->Value();

@@ -26,6 +26,10 @@ using TNotInListEventEh = std::function<void(TInspectorItemEh *, const QString &
 using TButtonClickEventEh = std::function<void(TInspectorItemEh *, bool &handled)>;
 using TButtonDownEventEh = std::function<void(TInspectorItemEh *, bool topButton, bool &autoRepeat, bool &handled)>;
 
+// The key fields of a lookup field, and whether all of them can change (false without any).
+QList<TField *> InspectorKeyFields(const TField *lookupField);
+bool InspectorKeysCanModify(const TField *lookupField);
+
 // The link of an item to a field of a data source other than the inspector's.
 class TMInspectorFieldDataLink : public TFieldDataLink {
 public:
