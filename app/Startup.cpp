@@ -8,6 +8,7 @@
 #include "controls/ControlClasses.h"
 #include "foundation/Save.h"
 #include "foundation/Versions.h"
+#include "services/ServiceClasses.h"
 #include "platform/db/DbQuery.h"
 #include "platform/ui/UiClasses.h"
 #include "taskmodel/TaskModelClasses.h"
@@ -45,6 +46,7 @@ void RegisterProgramClasses()
     RegisterComponentClasses();
     RegisterTaskModelClasses();
     RegisterControlClasses();
+    RegisterServiceClasses();
 }
 
 int RunInteractive()

@@ -3,7 +3,7 @@
 // the message loop, and the shut-down in reverse order.
 namespace kv {
 
-// Registers the classes of every layer (platform/ui, components, taskmodel, controls) in the class registry, so
+// Registers the classes of every layer (platform/ui, components, taskmodel, controls, services) in the class registry, so
 // that objects stored by class name can be made; repeated calls change nothing.
 void RegisterProgramClasses();
 

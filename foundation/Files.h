@@ -1,12 +1,19 @@
 #pragma once
 // Version texts of builds, the temporary folder and unique temporary names, and the folders that
 // the file objects of a task name by type.
+#include <QObject>
 #include <QStandardPaths>
 #include <QString>
 
 namespace kv {
 
+// Folder kinds of the file objects, by their value names in task texts.
+namespace FileEnums {
+Q_NAMESPACE
 enum TDirectoryType { dtCustom, dtCurrent, dtTemp, dtDesktop, dtDocuments, dtMyMusic, dtMyPictures, dtMyVideos };
+Q_ENUM_NS(TDirectoryType)
+} // namespace FileEnums
+using namespace FileEnums;
 
 // 0 when the texts are equal or name the same numbers; otherwise -1 or 1 by the first part that
 // differs. A text that is not at least four dot-separated decimal numbers counts as different
