@@ -89,6 +89,14 @@ Q_ENUM_NS(TReportTreeType)
 enum TMemoryType { mmtNone, mmtString, mmtFloat, mmtDate, mmtInteger, mmtBlob, mmtClob };
 Q_ENUM_NS(TMemoryType)
 
+// How far a switch goes: to the first object called, or through every branch that applies.
+enum TSwitchExecuteType { setOnlyFirst, setPerformAll };
+Q_ENUM_NS(TSwitchExecuteType)
+
+// Kinds of the items of a switch.
+enum TSwitchItemType { sitGroup, sitCondition, sitObject };
+Q_ENUM_NS(TSwitchItemType)
+
 } // namespace kv::TaskEnums
 
 namespace kv {
@@ -106,6 +114,8 @@ using TaskEnums::TLookupSortType;
 using TaskEnums::TAgrType;
 using TaskEnums::TLegendType;
 using TaskEnums::TMemoryType;
+using TaskEnums::TSwitchExecuteType;
+using TaskEnums::TSwitchItemType;
 using enum TaskEnums::TObjectType;
 using enum TaskEnums::TEventType;
 using enum TaskEnums::TOperationType;
@@ -120,4 +130,6 @@ using enum TaskEnums::TLookupSortType;
 using enum TaskEnums::TAgrType;
 using enum TaskEnums::TLegendType;
 using enum TaskEnums::TMemoryType;
+using enum TaskEnums::TSwitchExecuteType;
+using enum TaskEnums::TSwitchItemType;
 } // namespace kv

@@ -6,6 +6,7 @@
 #include "taskmodel/TaskMessages.h"
 #include "taskmodel/TaskSession.h"
 #include "taskmodel/TaskSqlScript.h"
+#include "taskmodel/TaskSwitch.h"
 
 namespace kv {
 
@@ -16,6 +17,7 @@ void RegisterTaskModelClasses()
     RegisterClass<TTaskSQLScript>();
     RegisterClass<TTaskMessages>();
     RegisterClass<TTaskMemory>();
+    RegisterClass<TTaskSwitch>();
 }
 
 } // namespace kv
