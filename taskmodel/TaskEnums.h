@@ -97,6 +97,14 @@ Q_ENUM_NS(TSwitchExecuteType)
 enum TSwitchItemType { sitGroup, sitCondition, sitObject };
 Q_ENUM_NS(TSwitchItemType)
 
+// Where a property change takes its value: data of another object, or values entered in the designer.
+enum TPropMeaningType { pmtObject, pmtConstant };
+Q_ENUM_NS(TPropMeaningType)
+
+// For set properties: the entered members are added or removed.
+enum TPropValueType { pvtAssign, pvtDeduct };
+Q_ENUM_NS(TPropValueType)
+
 } // namespace kv::TaskEnums
 
 namespace kv {
@@ -116,6 +124,8 @@ using TaskEnums::TLegendType;
 using TaskEnums::TMemoryType;
 using TaskEnums::TSwitchExecuteType;
 using TaskEnums::TSwitchItemType;
+using TaskEnums::TPropMeaningType;
+using TaskEnums::TPropValueType;
 using enum TaskEnums::TObjectType;
 using enum TaskEnums::TEventType;
 using enum TaskEnums::TOperationType;
@@ -132,4 +142,6 @@ using enum TaskEnums::TLegendType;
 using enum TaskEnums::TMemoryType;
 using enum TaskEnums::TSwitchExecuteType;
 using enum TaskEnums::TSwitchItemType;
+using enum TaskEnums::TPropMeaningType;
+using enum TaskEnums::TPropValueType;
 } // namespace kv

@@ -1,6 +1,7 @@
 #include "taskmodel/TaskModelClasses.h"
 
 #include "platform/core/ClassRegistry.h"
+#include "taskmodel/TaskChangeProp.h"
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskMemory.h"
 #include "taskmodel/TaskMessages.h"
@@ -18,6 +19,7 @@ void RegisterTaskModelClasses()
     RegisterClass<TTaskMessages>();
     RegisterClass<TTaskMemory>();
     RegisterClass<TTaskSwitch>();
+    RegisterClass<TTaskChangeProp>();
 }
 
 } // namespace kv
