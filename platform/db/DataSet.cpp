@@ -345,6 +345,9 @@ void TDataSet::Close()
     m_pendingSerials.clear();
     InternalClose();
     m_openGeneration = 0;
+    // links learn of the close while the fields they show still exist (grids keep their columns'
+    // settings by field then)
+    SetState(dsInactive);
     if (m_defaultFields) {
         const QList<TField *> fields = m_fields;
         for (TField *f : fields)
@@ -352,7 +355,6 @@ void TDataSet::Close()
         m_defaultFields = false;
     }
     m_fieldDefs.SetUpdated(false);
-    SetState(dsInactive);
     DoAfterClose();
 }
 

@@ -7,8 +7,18 @@ namespace kv {
 class TDataSetTableModel::TModelLink : public TDataLink {
 public:
     explicit TModelLink(TDataSetTableModel *model) : m_model(model) {}
-    void ActiveChanged() override { m_model->Rebuild(); }
-    void LayoutChanged() override { m_model->Rebuild(); }
+    void ActiveChanged() override
+    {
+        if (m_model->OnLinkActive)
+            m_model->OnLinkActive(Active());
+        m_model->Rebuild();
+    }
+    void LayoutChanged() override
+    {
+        if (m_model->OnFieldsChanged)
+            m_model->OnFieldsChanged();
+        m_model->Rebuild();
+    }
     void DataSetChanged() override { m_model->Rebuild(); }
     void DataSetScrolled(int) override { m_model->AppendFetched(); }
     void RecordChanged(TField *) override { m_model->RecordChanged(); }
@@ -46,9 +56,12 @@ void TDataSetTableModel::Rebuild()
     m_rows = 0;
     TDataSet *ds = m_link->DataSet();
     if (m_link->Active() && ds) {
-        for (TField *f : ds->FieldList())
-            if (f->Visible())
-                m_columns << f;
+        if (ColumnFields)
+            m_columns = ColumnFields();
+        else
+            for (TField *f : ds->FieldList())
+                if (f->Visible())
+                    m_columns << f;
         m_rows = ds->BufferedRows();
     }
     endResetModel();
@@ -132,6 +145,11 @@ void TDataSetTableModel::RowsChanged(const TRowsChange &change)
 TField *TDataSetTableModel::FieldOfColumn(int column) const
 {
     return column >= 0 && column < m_columns.size() ? m_columns[column] : nullptr;
+}
+
+int TDataSetTableModel::ColumnOfField(const TField *field) const
+{
+    return int(m_columns.indexOf(const_cast<TField *>(field)));
 }
 
 int TDataSetTableModel::rowCount(const QModelIndex &parent) const

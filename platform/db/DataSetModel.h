@@ -7,6 +7,7 @@
 #include "platform/db/DataSource.h"
 
 #include <QAbstractTableModel>
+#include <functional>
 #include <memory>
 
 namespace kv {
@@ -20,6 +21,18 @@ public:
     TDataSource *DataSource() const;
     void SetDataSource(TDataSource *source);
     TField *FieldOfColumn(int column) const; // null when out of range
+    int ColumnOfField(const TField *field) const; // -1 when not shown
+
+    // A view with columns of its own: called when the link opens or closes (before the model
+    // rebuilds) and when the data set's field list changes; ColumnFields then gives the shown
+    // fields in their order (unset: every visible field in field order).
+    std::function<void(bool active)> OnLinkActive;
+    std::function<void()> OnFieldsChanged;
+    std::function<QList<TField *>()> ColumnFields;
+    // Takes the columns again (the view changed its column set).
+    void ResetColumns() { Rebuild(); }
+    // Rows the data set fetched meanwhile (moving, locating) become rows of the model now.
+    void SyncRows() { AppendFetched(); }
     // Records fetched for each fetchMore of the view.
     static constexpr int kFetchRows = 100;
 

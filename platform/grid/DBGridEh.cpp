@@ -1,0 +1,1165 @@
+#include "platform/grid/DBGridEh.h"
+
+#include "platform/core/Strings.h"
+#include "platform/core/SysUtils.h"
+#include "platform/db/DataSetModel.h"
+#include "platform/db/DataSource.h"
+#include "platform/grid/GridParts.h"
+#include "platform/ui/Clipbrd.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QSet>
+#include <QToolButton>
+#include <cmath>
+
+namespace kv {
+
+using namespace grid;
+
+// ---- option records ---------------------------------------------------------------------------
+
+void TSTDBGridEhFilter::SetVisible(bool v)
+{
+    if (m_visible == v)
+        return;
+    m_visible = v;
+    if (OnChange)
+        OnChange();
+}
+
+void TRowPanelEh::SetActive(bool v)
+{
+    if (m_active == v)
+        return;
+    m_active = v;
+    if (OnChange)
+        OnChange();
+}
+
+TPopupMenu *TIndicatorTitleEh::DropdownMenu() const { return m_menuObject ? m_menu : nullptr; }
+
+void TIndicatorTitleEh::SetDropdownMenu(TPopupMenu *menu)
+{
+    m_menu = menu;
+    m_menuObject = menu;
+}
+
+TColumnEh::TColumnEh(TDBGridEh *grid, TField *field)
+    : QObject(grid), m_grid(grid), m_field(field), m_fieldName(field ? field->FieldName() : QString()),
+      m_title(new TColumnTitleEh(this)), m_footer(new TColumnFooterEh(this)), m_filter(new TColumnSTFilterEh(this)),
+      m_visible(new TGridVisibleOptions(this))
+{
+    if (field)
+        m_title->Caption = field->DisplayLabel();
+}
+
+int TColumnEh::Index() const { return int(m_grid->Columns().indexOf(const_cast<TColumnEh *>(this))); }
+
+QString TColumnEh::CasedText(const QString &text) const
+{
+    QString t = text;
+    if (CharCase == ccUpperCaseEh)
+        t = t.toUpper();
+    else if (CharCase == ccLowerCaseEh)
+        t = t.toLower();
+    if (UpperFirst) {
+        bool start = true;
+        for (QChar &c : t) {
+            if (start && c.isLetter())
+                c = c.toUpper();
+            start = c.isSpace();
+        }
+    }
+    return t;
+}
+
+// ---- the grid's link: the current record and the editing state -------------------------------
+
+class TDBGridEh::TGridLink : public TDataLink {
+public:
+    explicit TGridLink(TDBGridEh *grid) : m_grid(grid) {}
+    void DataSetChanged() override { m_grid->SyncCurrent(); }
+    void DataSetScrolled(int) override { m_grid->SyncCurrent(); }
+    void RowsChanged(const TRowsChange &) override { m_grid->SyncCurrent(); }
+    void RecordChanged(TField *) override { m_grid->m_footer->update(); }
+    void EditingChanged() override { m_grid->m_indicator->viewport()->update(); }
+
+private:
+    TDBGridEh *m_grid;
+};
+
+// ---- construction -------------------------------------------------------------------------------
+
+TDBGridEh::TDBGridEh(TComponent *owner)
+    : TControlT<QTableView>(owner), m_model(std::make_unique<TDataSetTableModel>()),
+      m_link(std::make_unique<TGridLink>(this)), m_gantt(new TGanttChart(this)),
+      m_options(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs |
+                dgConfirmDelete | dgCancelOnExit),
+      m_optionsEh(dghFixed3D | dghHighlightFocus | dghClearSelection | dghColumnResize),
+      m_allowedOperations(alopInsertEh | alopUpdateEh | alopDeleteEh | alopAppendEh),
+      m_allowedSelections(gstRecordBookmarks | gstRectangle | gstColumns | gstAll),
+      m_footerFont(new TFont(this)), m_titleFont(new TFont(this)), m_columnDefValues(new TColumnDefValuesEh(this)),
+      m_stFilter(new TSTDBGridEhFilter(this)), m_rowPanel(new TRowPanelEh(this)),
+      m_indicatorTitle(new TIndicatorTitleEh(this)), m_cellFont(std::make_unique<TFont>()),
+      m_cellBrush(std::make_unique<TBrush>())
+{
+    InitColor(clWindow, false);
+    SetTabStop(true);
+    SetBounds(0, 0, 320, 120);
+    m_columnDefValues->Title()->TitleButton = true;
+    m_footerFont->AssignQFont(QTableView::font());
+    m_titleFont->AssignQFont(QTableView::font());
+    m_header = new TGridHeader(this, this);
+    setHorizontalHeader(m_header);
+    m_indicator = new TGridIndicator(this, this);
+    setVerticalHeader(m_indicator);
+    setItemDelegate(new TGridCellDelegate(this));
+    setWordWrap(false);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setSelectionMode(ExtendedSelection);
+    setCornerButtonEnabled(false);
+    m_footer = new TGridFooter(this);
+    auto *corner = new QToolButton(this);
+    corner->setAutoRaise(true);
+    corner->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(corner, &QToolButton::clicked, this, [this] { SafeCall([this] { ShowIndicatorMenu(); }); });
+    m_corner = corner;
+    m_stFilter->OnChange = [this] { m_header->Relayout(); };
+    m_rowPanel->OnChange = [this] { RelayoutCellsInRowPanel(); };
+    m_titleFont->OnChange = [this](TFont *) { m_header->setFont(m_titleFont->ToQFont()); m_header->Relayout(); };
+    m_footerFont->OnChange = [this](TFont *) { UpdateViewport(); };
+
+    m_model->OnLinkActive = [this](bool active) { LinkActive(active); };
+    m_model->OnFieldsChanged = [this] {
+        // columns live one open long: made again only when their fields went or others came
+        TDataSet *ds = DataSet();
+        if (!ds || !ds->Active())
+            return;
+        bool same = !m_columns.isEmpty();
+        int visible = 0;
+        for (TField *f : ds ? ds->FieldList() : QList<TField *>())
+            visible += f->Visible() ? 1 : 0;
+        for (TColumnEh *c : m_columns)
+            same = same && c->Field() && ds->FieldList().contains(c->Field()) && c->Field()->Visible();
+        if (same && visible == m_visibleFieldsBuilt)
+            return;
+        if (m_link->Active()) {
+            FreeColumns();
+            BuildColumns();
+        }
+    };
+    m_model->ColumnFields = [this] {
+        QList<TField *> fields;
+        for (TColumnEh *c : m_columns)
+            if (c->Field())
+                fields << c->Field();
+        return fields;
+    };
+    setModel(m_model.get());
+    QObject::connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] {
+        for (TColumnEh *c : m_columns)
+            if (c->Field())
+                setColumnWidth(c->Index(), std::max(30, c->Field()->DisplayWidth() * fontMetrics().averageCharWidth() + 8));
+        UpdateFrozen();
+        SyncCurrent();
+        UpdateViewport();
+    });
+    QObject::connect(m_header, &QHeaderView::sectionResized, this, [this] {
+        UpdateViewport();
+        if (m_frozen)
+            m_frozen->Follow();
+    });
+    QObject::connect(m_header, &QHeaderView::sectionMoved, this, [this] { SafeCall([this] { LayoutChanged(); }); });
+    QObject::connect(m_indicator, &QHeaderView::sectionResized, this, [this](int, int, int size) {
+        if (!m_rowSizing || m_syncing || size == DataRowHeight())
+            return;
+        SafeCall([this, size] {
+            if (m_optionsEh & dghFitRowHeightToText)
+                m_rowLines = std::max(1, (size - 4) / std::max(1, fontMetrics().height()));
+            else
+                m_rowHeight = size;
+            ApplyRowHeight();
+            LayoutChanged();
+        });
+    });
+    ApplyRowHeight();
+    ApplyEditTriggers();
+    SetOptions(m_options);
+}
+
+TDBGridEh::~TDBGridEh()
+{
+    delete m_findDialog;
+    delete m_filterPopup;
+    m_link->SetDataSource(nullptr);
+    m_model->OnLinkActive = nullptr;
+    m_model->OnFieldsChanged = nullptr;
+    m_model->SetDataSource(nullptr);
+    setModel(nullptr);
+    qDeleteAll(m_columns);
+    m_columns.clear();
+}
+
+// ---- data ----------------------------------------------------------------------------------------
+
+TDataSource *TDBGridEh::DataSource() const { return m_model->DataSource(); }
+
+TDataSet *TDBGridEh::DataSet() const { return DataSource() ? DataSource()->DataSet() : nullptr; }
+
+void TDBGridEh::SetDataSource(TDataSource *source)
+{
+    if (source == DataSource())
+        return;
+    // the model's link first: the grid's link then finds the rows it follows
+    m_link->SetDataSource(nullptr);
+    m_model->SetDataSource(source);
+    m_link->SetDataSource(source);
+    DoDataSource(source);
+    SyncCurrent();
+}
+
+void TDBGridEh::LinkActive(bool active)
+{
+    SafeCall([&] { DoLinkActive(active); });
+}
+
+void TDBGridEh::DoLinkActive(bool active)
+{
+    FreeColumns();
+    if (active)
+        BuildColumns();
+}
+
+void TDBGridEh::BuildColumns()
+{
+    TDataSet *ds = DataSet();
+    if (!ds)
+        return;
+    for (TField *f : ds->FieldList()) {
+        if (!f->Visible())
+            continue;
+        bool accept = true;
+        if (OnAddField)
+            OnAddField(f->FieldName(), accept);
+        if (!accept)
+            continue;
+        auto *c = new TColumnEh(this, f);
+        c->AutoDropDown = m_columnDefValues->AutoDropDown;
+        m_columns << c;
+        DoCreateColumn(c);
+        if (OnCreateColumn)
+            OnCreateColumn(this, c);
+    }
+    m_visibleFieldsBuilt = 0;
+    for (TField *f : ds->FieldList())
+        m_visibleFieldsBuilt += f->Visible() ? 1 : 0;
+    m_sortMarked.clear();
+    for (TColumnEh *c : m_columns)
+        if (c->Title()->SortMarker != smNoneEh && c->Title()->SortIndex > 0)
+            m_sortMarked << c;
+    std::stable_sort(m_sortMarked.begin(), m_sortMarked.end(),
+                     [](TColumnEh *a, TColumnEh *b) { return a->Title()->SortIndex < b->Title()->SortIndex; });
+    m_footerCache.clear();
+}
+
+void TDBGridEh::FreeColumns()
+{
+    if (m_filterPopup)
+        m_filterPopup->close();
+    const QList<TColumnEh *> old = m_columns;
+    m_columns.clear();
+    m_sortMarked.clear();
+    m_footerCache.clear();
+    for (TColumnEh *c : old) {
+        SafeCall([&] { DoDestroyColumn(c); });
+        delete c;
+    }
+}
+
+void TDBGridEh::DoCreateColumn(TColumnEh *column) {}
+
+TColumnEh *TDBGridEh::ColumnOfField(const TField *field) const
+{
+    for (TColumnEh *c : m_columns)
+        if (c->Field() == field)
+            return c;
+    return nullptr;
+}
+
+TColumnEh *TDBGridEh::FindColumn(const QString &fieldName) const
+{
+    for (TColumnEh *c : m_columns)
+        if (c->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return c;
+    return nullptr;
+}
+
+TColumnEh *TDBGridEh::SelectedColumn() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? m_columns.value(i.column()) : nullptr;
+}
+
+// The view follows the data set's current record.
+void TDBGridEh::SyncCurrent()
+{
+    TDataSet *ds = DataSet();
+    if (m_syncing || !ds || !m_link->Active() || m_columns.isEmpty())
+        return;
+    m_model->SyncRows();
+    const int row = ds->CurrentRow();
+    if (row >= 0 && row < m_model->rowCount() && currentIndex().row() != row) {
+        const QScopedValueRollback<bool> guard(m_syncing, true);
+        const int col = std::max(0, currentIndex().column());
+        const QModelIndex target = m_model->index(row, col);
+        selectionModel()->setCurrentIndex(target, (m_options & dgRowSelect) ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                                                             : QItemSelectionModel::ClearAndSelect);
+        scrollTo(target);
+    }
+    m_indicator->viewport()->update();
+    m_footer->update();
+}
+
+void TDBGridEh::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    TDataSet *ds = DataSet();
+    if (m_syncing || !ds || !current.isValid() || !ds->Active() || current.row() == ds->CurrentRow()) {
+        m_indicator->viewport()->update();
+        return;
+    }
+    const QScopedValueRollback<bool> guard(m_syncing, true);
+    try {
+        ds->SetRecNo(current.row() + 1);
+    } catch (...) {
+        HandleException(std::current_exception());
+        // the record could not be left (a failed post): the view goes back to it
+        const QModelIndex back = m_model->index(ds->CurrentRow(), current.column());
+        QMetaObject::invokeMethod(this, [this, back] { selectionModel()->setCurrentIndex(back, QItemSelectionModel::ClearAndSelect); },
+                                  Qt::QueuedConnection);
+    }
+    m_indicator->viewport()->update();
+    m_footer->update();
+}
+
+bool TDBGridEh::IsCurrentRow(int row) const
+{
+    TDataSet *ds = DataSet();
+    return ds && ds->Active() && row == ds->CurrentRow();
+}
+
+// ---- options -------------------------------------------------------------------------------------
+
+void TDBGridEh::SetOptions(TGridOptions v)
+{
+    m_options = v;
+    setSelectionBehavior((v & dgRowSelect) ? SelectRows : SelectItems);
+    setSelectionMode((v & dgMultiSelect) || (v & dgRowSelect) ? ExtendedSelection : SingleSelection);
+    setShowGrid(false); // lines are drawn per cell (dgColLines, dgRowLines)
+    m_header->setVisible(v & dgTitles);
+    m_indicator->setVisible(v & dgIndicator);
+    m_header->setSectionResizeMode((v & dgColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed);
+    setTabKeyNavigation(v & dgTabs);
+    ApplyEditTriggers();
+    UpdateViewport();
+}
+
+void TDBGridEh::SetOptionsEh(TDBGridEhOptions v)
+{
+    m_optionsEh = v;
+    m_header->setSectionsMovable(v & dghColumnMoved);
+    m_header->setHighlightSections(false);
+    ApplyRowHeight();
+    updateGeometries();
+    UpdateViewport();
+}
+
+void TDBGridEh::SetAllowedOperations(TDBGridEhAllowedOperations v)
+{
+    m_allowedOperations = v;
+    ApplyEditTriggers();
+}
+
+void TDBGridEh::SetReadOnly(bool v)
+{
+    m_readOnly = v;
+    ApplyEditTriggers();
+    viewport()->update();
+}
+
+void TDBGridEh::ApplyEditTriggers()
+{
+    const bool editable = !m_readOnly && (m_options & dgEditing);
+    setEditTriggers(editable ? EditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed) : NoEditTriggers);
+}
+
+void TDBGridEh::SetAutoFitColWidths(bool v)
+{
+    m_autoFit = v;
+    m_header->setSectionResizeMode(v ? QHeaderView::Stretch
+                                     : (m_options & dgColumnResize) ? QHeaderView::Interactive
+                                                                    : QHeaderView::Fixed);
+}
+
+void TDBGridEh::SetBorderStyle(ui::TBorderStyle v)
+{
+    m_borderStyle = v;
+    setFrameShape(v == ui::bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
+}
+
+void TDBGridEh::SetFixedColor(TColor v)
+{
+    m_fixedColor = v;
+    m_header->viewport()->update();
+}
+
+void TDBGridEh::SetFooterColor(TColor v)
+{
+    m_footerColor = v;
+    m_footer->update();
+}
+
+void TDBGridEh::SetFrozenColor(TColor v)
+{
+    m_frozenColor = v;
+    viewport()->update();
+}
+
+void TDBGridEh::SetIndicatorColor(TColor v)
+{
+    m_indicatorColor = v;
+    m_indicator->viewport()->update();
+}
+
+void TDBGridEh::SetUseMultiTitle(bool v)
+{
+    m_useMultiTitle = v;
+    m_header->Relayout();
+}
+
+void TDBGridEh::SetFrozenCols(int v)
+{
+    v = std::max(0, v);
+    if (v == m_frozenCols)
+        return;
+    m_frozenCols = v;
+    UpdateFrozen();
+    LayoutChanged();
+}
+
+void TDBGridEh::SetFooterRowCount(int n)
+{
+    m_footerRows = std::max(0, n);
+    UpdateViewport();
+}
+
+void TDBGridEh::SetRowHeight(int v)
+{
+    m_rowHeight = std::max(0, v);
+    ApplyRowHeight();
+}
+
+void TDBGridEh::SetRowLines(int v)
+{
+    m_rowLines = std::max(0, v);
+    ApplyRowHeight();
+}
+
+void TDBGridEh::SetRowSizingAllowed(bool v)
+{
+    m_rowSizing = v;
+    m_indicator->setSectionResizeMode(v ? QHeaderView::Interactive : QHeaderView::Fixed);
+}
+
+int TDBGridEh::DataRowHeight() const
+{
+    const int line = fontMetrics().height();
+    if ((m_optionsEh & dghFitRowHeightToText) && m_rowLines > 0)
+        return m_rowLines * line + 4;
+    if (m_rowHeight > 0)
+        return m_rowHeight;
+    return line + 6;
+}
+
+void TDBGridEh::ApplyRowHeight()
+{
+    const QScopedValueRollback<bool> guard(m_syncing, true);
+    m_indicator->setMinimumSectionSize(4);
+    m_indicator->setDefaultSectionSize(DataRowHeight());
+    if (m_frozen)
+        m_frozen->Follow();
+}
+
+void TDBGridEh::ColorChanged()
+{
+    TControlT<QTableView>::ColorChanged();
+    viewport()->update();
+}
+
+void TDBGridEh::FontChanged()
+{
+    TControlT<QTableView>::FontChanged();
+    ApplyRowHeight();
+}
+
+void TDBGridEh::LayoutChanged()
+{
+    viewport()->update();
+    m_footer->update();
+}
+
+// ---- geometry: footer, frozen columns, corner ----------------------------------------------------
+
+void TDBGridEh::UpdateViewport()
+{
+    if (!m_footer || !m_header)
+        return;
+    updateGeometries();
+    m_footer->update();
+    viewport()->update();
+}
+
+void TDBGridEh::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (!m_footer || !m_corner)
+        return; // still being made
+    // the footer rows take the bottom of the viewport's place
+    const int footer = m_footerRows > 0 ? m_footerRows * m_footer->RowHeight() : 0;
+    const QMargins m = viewportMargins();
+    if (m.bottom() != footer)
+        setViewportMargins(m.left(), m.top(), m.right(), footer);
+    const QRect vp = viewport()->geometry();
+    m_footer->setGeometry(QRect(frameWidth(), vp.bottom() + 1, vp.right() + 1 - frameWidth(), footer));
+    m_footer->setVisible(footer > 0);
+    m_corner->setGeometry(CornerRect());
+    m_corner->setVisible(verticalHeader()->isVisible() && horizontalHeader()->isVisible());
+    static_cast<QToolButton *>(m_corner)->setArrowType(m_indicatorTitle->ShowDropDownSign ? Qt::DownArrow : Qt::NoArrow);
+    m_corner->raise();
+    if (m_frozen)
+        m_frozen->Follow();
+}
+
+QRect TDBGridEh::CornerRect() const
+{
+    return QRect(frameWidth(), frameWidth(), verticalHeader()->width(), horizontalHeader()->height());
+}
+
+void TDBGridEh::resizeEvent(QResizeEvent *e)
+{
+    // the scroll area hands the viewport's resize here as well: that one is not the control's size
+    if (e->size() != size()) {
+        QTableView::resizeEvent(e);
+        return;
+    }
+    TControlT<QTableView>::resizeEvent(e);
+    UpdateViewport();
+}
+
+void TDBGridEh::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (dx)
+        m_footer->update();
+}
+
+void TDBGridEh::UpdateFrozen()
+{
+    const int n = std::min(m_frozenCols, int(m_columns.size()));
+    if (n <= 0) {
+        delete m_frozen;
+        m_frozen = nullptr;
+        return;
+    }
+    if (!m_frozen)
+        m_frozen = new TGridFrozenView(this);
+    m_frozen->Follow();
+    m_frozen->show();
+}
+
+QTableView *TDBGridEh::FrozenView() const { return m_frozen; }
+
+QModelIndex TDBGridEh::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    TDataSet *ds = DataSet();
+    const QModelIndex cur = currentIndex();
+    const int col = std::max(0, cur.column());
+    if (ds && ds->Active() && (modifiers & Qt::ControlModifier)) {
+        if (action == MoveEnd) {
+            ds->Last(); // every row: the last one is the data set's
+            m_model->SyncRows();
+            return m_model->index(m_model->rowCount() - 1, col);
+        }
+        if (action == MoveHome)
+            return m_model->index(0, col);
+    }
+    if (ds && ds->Active() && (action == MoveDown || action == MovePageDown) && cur.row() >= m_model->rowCount() - 1 &&
+        m_model->canFetchMore(QModelIndex()))
+        m_model->fetchMore(QModelIndex());
+    QModelIndex next = QTableView::moveCursor(action, modifiers);
+    // a cell under the frozen columns is scrolled out from under them
+    if (m_frozen && next.isValid() && next.column() >= m_frozenCols) {
+        const int frozenWidth = m_frozen->width() - m_frozen->frameWidth();
+        if (columnViewportPosition(next.column()) < frozenWidth)
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() + columnViewportPosition(next.column()) - frozenWidth);
+    }
+    return next;
+}
+
+// ---- editing and keys ----------------------------------------------------------------------------
+
+bool TDBGridEh::CanEditCell(const QModelIndex &index) const
+{
+    TDataSet *ds = DataSet();
+    TColumnEh *c = m_columns.value(index.column());
+    if (!ds || !c || !c->Field() || m_readOnly || !(m_options & dgEditing) || !ds->CanModify() || !c->Field()->CanModify())
+        return false;
+    const bool inserting = ds->State() == dsInsert && index.row() == ds->CurrentRow();
+    return inserting ? bool(m_allowedOperations & (alopInsertEh | alopAppendEh)) : bool(m_allowedOperations & alopUpdateEh);
+}
+
+bool TDBGridEh::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (trigger != NoEditTriggers && trigger != CurrentChanged && !CanEditCell(index))
+        return false;
+    TColumnEh *c = m_columns.value(index.column());
+    if (c && c->VisibleOptions()->VisibleType == vftCheckBox && trigger != NoEditTriggers)
+        return false; // toggled by click or space
+    return QTableView::edit(index, trigger, event);
+}
+
+bool TDBGridEh::Confirm(const QString &text)
+{
+    return Application()->MessageBox(text, QStringLiteral("Подтверждение"), MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+}
+
+void TDBGridEh::InsertRecord()
+{
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active() || m_readOnly || !(m_options & dgEditing) || !(m_allowedOperations & alopInsertEh) || !ds->CanModify())
+        return;
+    ds->Insert();
+    SyncCurrent();
+}
+
+void TDBGridEh::DeleteRecord()
+{
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty() || m_readOnly || !(m_allowedOperations & alopDeleteEh) || !ds->CanModify())
+        return;
+    if ((m_options & dgConfirmDelete) && !Confirm(QStringLiteral("Удалить запись?")))
+        return;
+    ds->Delete();
+    SyncCurrent();
+}
+
+bool TDBGridEh::WidgetKey(QKeyEvent *e, bool press)
+{
+    if (!press)
+        return false;
+    TDataSet *ds = DataSet();
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    if (e->matches(QKeySequence::Copy)) {
+        CopySelection();
+        return true;
+    }
+    if (ctrl && e->key() == Qt::Key_F && (m_optionsEh & dghDialogFind)) {
+        FindExecute();
+        return true;
+    }
+    if (!ds || !ds->Active())
+        return false;
+    switch (e->key()) {
+    case Qt::Key_Insert:
+        if (e->modifiers() == Qt::NoModifier) {
+            InsertRecord();
+            return true;
+        }
+        break;
+    case Qt::Key_Delete:
+        if (ctrl || e->modifiers() == Qt::NoModifier) {
+            DeleteRecord();
+            return true;
+        }
+        break;
+    case Qt::Key_Escape:
+        if (ds->State() == dsEdit || ds->State() == dsInsert) {
+            ds->Cancel();
+            SyncCurrent();
+            return true;
+        }
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (ds->State() == dsEdit || ds->State() == dsInsert) {
+            ds->Post();
+            SyncCurrent();
+            return true;
+        }
+        if (m_optionsEh & dghEnterAsTab) {
+            const QModelIndex next = moveCursor(MoveNext, Qt::NoModifier);
+            if (next.isValid())
+                setCurrentIndex(next);
+            return true;
+        }
+        break;
+    case Qt::Key_Space: {
+        TColumnEh *c = SelectedColumn();
+        const QModelIndex cur = currentIndex();
+        if (c && c->VisibleOptions()->VisibleType == vftCheckBox && cur.isValid() && CanEditCell(cur)) {
+            const QString text = ds->Text(cur.row(), c->Field());
+            m_model->setData(cur, text == c->KeyList.value(0) ? c->KeyList.value(1) : c->KeyList.value(0));
+            return true;
+        }
+        break;
+    }
+    default: break;
+    }
+    return false;
+}
+
+void TDBGridEh::WidgetFocus(bool in)
+{
+    viewport()->update();
+    if (in)
+        DoEnter();
+    else if (!isAncestorOf(QApplication::focusWidget()))
+        DoExit();
+}
+
+// ---- sort markers --------------------------------------------------------------------------------
+
+bool TDBGridEh::TitleIsButton(TColumnEh *column)
+{
+    bool enabled = m_columnDefValues->Title()->TitleButton;
+    DoCheckButton(column, enabled);
+    return enabled;
+}
+
+void TDBGridEh::DoCheckButton(TColumnEh *column, bool &enabled)
+{
+    if (OnCheckButton)
+        OnCheckButton(this, column, enabled);
+}
+
+void TDBGridEh::ClickTitle(TColumnEh *column, bool add)
+{
+    if (!column || !(m_optionsEh & dghAutoSortMarking) || !TitleIsButton(column))
+        return;
+    const bool multi = add && (m_optionsEh & dghMultiSortMarking);
+    QList<QPair<TColumnEh *, TSortMarkerEh>> marks;
+    const TSortMarkerEh was = column->Title()->SortMarker;
+    if (multi) {
+        // Ctrl+click: this column joins the order, turns to descending, and leaves it after that
+        for (TColumnEh *c : m_sortMarked)
+            if (c != column)
+                marks << qMakePair(c, c->Title()->SortMarker);
+            else if (was == smDownEh)
+                marks << qMakePair(c, smUpEh);
+        if (was == smNoneEh)
+            marks << qMakePair(column, smDownEh);
+    } else {
+        marks << qMakePair(column, was == smDownEh ? smUpEh : smDownEh);
+    }
+    SetSortMarking(marks);
+}
+
+void TDBGridEh::SetSortMarking(const QList<QPair<TColumnEh *, TSortMarkerEh>> &marks)
+{
+    for (TColumnEh *c : m_columns) {
+        c->Title()->SortIndex = 0;
+        c->Title()->SortMarker = smNoneEh;
+    }
+    m_sortMarked.clear();
+    for (const auto &[c, marker] : marks) {
+        if (!c || marker == smNoneEh || m_sortMarked.contains(c))
+            continue;
+        m_sortMarked << c;
+        c->Title()->SortMarker = marker;
+        c->Title()->SortIndex = int(m_sortMarked.size());
+    }
+    m_header->viewport()->update();
+    SortMarkingChanged();
+}
+
+void TDBGridEh::SortMarkingChanged()
+{
+    SafeCall([this] { DoSortMarkingChanged(); });
+}
+
+void TDBGridEh::DoSortMarkingChanged()
+{
+    if (OnSortMarkingChanged)
+        OnSortMarkingChanged(this);
+}
+
+// ---- title filters -------------------------------------------------------------------------------
+
+void TDBGridEh::ClearFilter()
+{
+    for (TColumnEh *c : m_columns)
+        c->STFilter()->Expression.clear();
+    m_header->viewport()->update();
+}
+
+void TDBGridEh::SetDataFilter()
+{
+    if (OnApplyFilter)
+        OnApplyFilter(this);
+}
+
+void TDBGridEh::ChooseFilter(TColumnEh *column, const QString &expression)
+{
+    if (!column)
+        return;
+    column->STFilter()->Expression = expression;
+    m_header->viewport()->update();
+    if (m_stFilter->InstantApply)
+        SetDataFilter();
+}
+
+QStringList TDBGridEh::FilterValues(TColumnEh *column)
+{
+    TColumnSTFilterEh *f = column ? column->STFilter() : nullptr;
+    if (!f || !column->Field())
+        return {};
+    if (f->ValuesRead)
+        return f->ValueList;
+    QStringList items;
+    if (OnFilterValues) {
+        OnFilterValues(column->Field(), items);
+    } else if (TDataSet *ds = DataSet()) {
+        // without a server list: the values of the rows at hand
+        QSet<QString> seen;
+        for (int r = 0; r < ds->BufferedRows(); ++r) {
+            const QString t = ds->DisplayText(r, column->Field());
+            if (!seen.contains(t)) {
+                seen.insert(t);
+                items << t;
+            }
+        }
+        std::sort(items.begin(), items.end());
+    }
+    f->ValueList = items;
+    f->ValuesRead = true;
+    return items;
+}
+
+void TDBGridEh::DropDownFilter(TColumnEh *column)
+{
+    if (!column || !m_stFilter->Visible() || !column->STFilter()->Visible)
+        return;
+    delete m_filterPopup;
+    auto *popup = new TGridFilterPopup(this, column);
+    m_filterPopup = popup;
+    const QRect r = m_header->SectionRect(column->Index());
+    popup->move(m_header->mapToGlobal(QPoint(r.left(), r.bottom() + 1)));
+    popup->show();
+}
+
+// ---- footer --------------------------------------------------------------------------------------
+
+QString TDBGridEh::FooterText(int row, TColumnEh *column)
+{
+    QString text;
+    SafeCall([&] { text = GetFooterValue(row, column); });
+    return text;
+}
+
+double TDBGridEh::FooterAggregate(TColumnEh *column, TFooterValueType type)
+{
+    TDataSet *ds = DataSet();
+    if (!ds || !column->Field())
+        return 0;
+    if (m_footerGeneration != ds->DataGeneration() || m_footerRowsSeen != ds->BufferedRows()) {
+        m_footerCache.clear();
+        m_footerGeneration = ds->DataGeneration();
+        m_footerRowsSeen = ds->BufferedRows();
+    }
+    const auto key = qMakePair(column, int(type));
+    auto it = m_footerCache.constFind(key);
+    if (it != m_footerCache.constEnd())
+        return *it;
+    double sum = 0;
+    int count = 0;
+    for (int r = 0; r < ds->BufferedRows(); ++r) {
+        const QVariant v = ds->Cell(r, column->Field());
+        if (v.isNull() || !v.isValid())
+            continue;
+        sum += v.toDouble();
+        ++count;
+    }
+    const double result = type == fvtSum ? sum : type == fvtAvg ? (count ? sum / count : 0) : count;
+    m_footerCache.insert(key, result);
+    return result;
+}
+
+QString TDBGridEh::GetFooterValue(int row, TColumnEh *column)
+{
+    if (!column)
+        return {};
+    TDataSet *ds = DataSet();
+    switch (column->Footer()->ValueType) {
+    case fvtStaticText: return column->Footer()->Value;
+    case fvtFieldValue: {
+        TField *f = ds && ds->Active() ? ds->FindField(column->Footer()->FieldName.isEmpty() ? column->FieldName()
+                                                                                            : column->Footer()->FieldName)
+                                       : nullptr;
+        return f && ds->CurrentRow() >= 0 ? ds->DisplayText(ds->CurrentRow(), f) : QString();
+    }
+    case fvtSum:
+    case fvtAvg:
+    case fvtCount: {
+        const double v = FooterAggregate(column, column->Footer()->ValueType);
+        return std::abs(v - std::round(v)) < 1e-9 ? QString::number(qint64(std::llround(v))) : FloatToStr(v);
+    }
+    default: return {};
+    }
+}
+
+void TDBGridEh::UpdateFooter() { m_footer->update(); }
+
+// ---- commands ------------------------------------------------------------------------------------
+
+void TDBGridEh::OptimizeAllColsWidth()
+{
+    TDataSet *ds = DataSet();
+    const QFontMetrics fm(font());
+    const QFontMetrics tfm(m_header->font());
+    const int first = std::max(0, rowAt(0));
+    const int last = rowAt(viewport()->height() - 1) < 0 ? m_model->rowCount() - 1 : rowAt(viewport()->height() - 1);
+    for (TColumnEh *c : m_columns) {
+        int w = 0;
+        for (const QString &line : c->Title()->Caption.split(QLatin1Char('|')).last().split(QLatin1Char('\n')))
+            w = std::max(w, tfm.horizontalAdvance(line) + 24);
+        if (ds && c->Field())
+            for (int r = first; r <= last && r < ds->BufferedRows(); ++r)
+                w = std::max(w, fm.horizontalAdvance(ds->DisplayText(r, c->Field())) + 10);
+        setColumnWidth(c->Index(), std::clamp(w, 24, 600));
+    }
+    LayoutChanged();
+}
+
+void TDBGridEh::FindExecute()
+{
+    if (!m_findDialog)
+        m_findDialog = new TGridFindDialog(this);
+    m_findDialog->show();
+    m_findDialog->raise();
+    m_findDialog->activateWindow();
+}
+
+bool TDBGridEh::FindNext(const QString &text, TColumnEh *column, bool matchCase, bool wholeCell, bool forward)
+{
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active() || text.isEmpty() || m_columns.isEmpty())
+        return false;
+    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    QList<TColumnEh *> cols = column ? QList<TColumnEh *>{column} : m_columns;
+    auto matches = [&](int row, TColumnEh *c) {
+        if (!c->Field())
+            return false;
+        const QString t = ds->DisplayText(row, c->Field());
+        return wholeCell ? t.compare(text, cs) == 0 : t.contains(text, cs);
+    };
+    const int start = ds->CurrentRow();
+    for (int row = forward ? start + 1 : start - 1; row >= 0; row += forward ? 1 : -1) {
+        if (row >= ds->BufferedRows() && !ds->EnsureRow(row))
+            break;
+        for (TColumnEh *c : cols)
+            if (matches(row, c)) {
+                ds->SetRecNo(row + 1);
+                m_model->SyncRows();
+                const QModelIndex target = m_model->index(row, c->Index());
+                setCurrentIndex(target);
+                scrollTo(target);
+                return true;
+            }
+    }
+    return false;
+}
+
+void TDBGridEh::RelayoutCellsInRowPanel()
+{
+    // a column without a placement of its own takes the next place on the first line
+    int left = 0;
+    for (TColumnEh *c : m_columns) {
+        if (c->Placement.Width <= 0) {
+            c->Placement.Left = left;
+            c->Placement.Width = columnWidth(c->Index());
+            c->Placement.Height = std::max(c->Placement.Height, DataRowHeight());
+        }
+        left = std::max(left, c->Placement.Left + c->Placement.Width);
+    }
+    int height = DataRowHeight();
+    if (m_rowPanel->Active())
+        for (TColumnEh *c : m_columns)
+            height = std::max(height, c->Placement.Top + c->Placement.Height);
+    const QScopedValueRollback<bool> guard(m_syncing, true);
+    m_indicator->setDefaultSectionSize(height);
+    viewport()->update();
+}
+
+QString TDBGridEh::SelectionText() const
+{
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active())
+        return {};
+    QModelIndexList sel = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+    if (sel.isEmpty() && currentIndex().isValid())
+        sel << currentIndex();
+    QMap<int, QSet<int>> rows; // row -> columns
+    QSet<int> usedCols;
+    for (const QModelIndex &i : sel) {
+        rows[i.row()].insert(i.column());
+        usedCols.insert(i.column());
+    }
+    QList<int> cols(usedCols.begin(), usedCols.end());
+    std::sort(cols.begin(), cols.end(), [this](int a, int b) { return m_header->visualIndex(a) < m_header->visualIndex(b); });
+    QStringList lines;
+    for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) {
+        QStringList cells;
+        for (int c : cols) {
+            TColumnEh *col = m_columns.value(c);
+            QString t = it.value().contains(c) && col && col->Field() ? ds->DisplayText(it.key(), col->Field()) : QString();
+            t.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            t.remove(QLatin1Char('\r'));
+            cells << t;
+        }
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TDBGridEh::CopySelection() { Clipboard()->SetAsText(SelectionText()); }
+
+void TDBGridEh::ShowIndicatorMenu()
+{
+    TPopupMenu *menu = m_indicatorTitle->DropdownMenu();
+    if (OnBuildIndicatorTitleMenu)
+        OnBuildIndicatorTitleMenu(this, menu);
+    if (!menu)
+        return;
+    const QPoint at = mapToGlobal(CornerRect().bottomLeft());
+    menu->Popup(at.x(), at.y());
+}
+
+// ---- painting a data cell ------------------------------------------------------------------------
+
+void TDBGridEh::DoCalcCellColors(TField *field, TGridDrawState state, bool highlight, TFont *font, TBrush *brush)
+{
+    if (OnCalcCellColors)
+        OnCalcCellColors(this, field, state, font, brush);
+}
+
+void TDBGridEh::PaintDataCell(QPainter *p, const QRect &rect, int row, TColumnEh *column, TGridDrawState state)
+{
+    TDataSet *ds = DataSet();
+    TField *field = column ? column->Field() : nullptr;
+    if (!ds || !ds->Active() || row >= ds->BufferedRows())
+        return;
+    const bool highlight = (state & gdSelected) && (hasFocus() || (m_options & dgAlwaysShowSelection) || (state & gdFocused));
+    m_cellFont->Assign(Font());
+    m_cellBrush->SetColor(Color());
+    if (highlight) {
+        m_cellBrush->SetColor(QColorToColor(palette().color(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight)));
+        m_cellFont->SetColor(QColorToColor(palette().color(QPalette::HighlightedText)));
+    }
+    // the hooks read the painted row through the fields
+    const int readRow = ds->ReadRow();
+    ds->SetReadRow(row);
+    struct TRestore {
+        TDataSet *ds;
+        int row;
+        ~TRestore() { ds->SetReadRow(row); }
+    } restore{ds, readRow};
+    SafeCall([&] { DoCalcCellColors(field, state, highlight, m_cellFont.get(), m_cellBrush.get()); });
+    p->save();
+    p->fillRect(rect, ColorToQColor(m_cellBrush->Color()));
+    const QFont qf = m_cellFont->ToQFont();
+    const QColor textColor = ColorToQColor(m_cellFont->Color());
+    p->setFont(qf);
+    p->setPen(textColor);
+    const QRect inner = rect.adjusted(2, 1, -2, -1);
+    const TVisibleFieldTypeEh type = column ? column->VisibleOptions()->VisibleType : vftDefault;
+    if (field) {
+        switch (type) {
+        case vftCheckBox: gridpaint::CheckBox(p, inner, ds->Text(row, field), column->KeyList, isEnabled()); break;
+        case vftImage: gridpaint::Image(p, inner, ds->Cell(row, field).toByteArray()); break;
+        case vftProgress: {
+            const TGridProgressOptions &o = *column->VisibleOptions()->ProgressOptions();
+            auto fieldValue = [&](const QString &name) {
+                TField *f = name.isEmpty() ? nullptr : ds->FindField(name);
+                return f ? ds->Cell(row, f) : QVariant();
+            };
+            gridpaint::TProgressCell cell;
+            cell.Value = ds->Cell(row, field).toDouble();
+            const QVariant max = fieldValue(o.MaxField);
+            cell.MaxValue = max.isValid() && !max.isNull() ? max.toDouble() : o.MaxValue;
+            const QVariant color = fieldValue(o.ColorField);
+            cell.Color = color.isValid() && !color.isNull() ? TColor(color.toInt()) : o.Color;
+            const QVariant start = fieldValue(o.Gradient()->StartColorField), stop = fieldValue(o.Gradient()->StopColorField);
+            cell.StartColor = start.isValid() && !start.isNull() ? TColor(start.toInt()) : o.Gradient()->StartColor;
+            cell.StopColor = stop.isValid() && !stop.isNull() ? TColor(stop.toInt()) : o.Gradient()->StopColor;
+            cell.CustomText = fieldValue(o.TextField).toString();
+            gridpaint::Progress(p, inner, o, cell, qf, textColor);
+            break;
+        }
+        case vftGantt:
+            m_gantt->Clear();
+            SafeCall([&] { DoGanttValues(ds->Cell(row, field), m_gantt); });
+            gridpaint::Gantt(p, inner, *column->VisibleOptions()->GanttOptions(), *m_gantt);
+            break;
+        default: {
+            int align = m_model->data(m_model->index(row, column->Index()), Qt::TextAlignmentRole).toInt();
+            if (!align)
+                align = Qt::AlignLeft | Qt::AlignVCenter;
+            if (column->Alignment)
+                align = (align & ~Qt::AlignHorizontal_Mask) |
+                        (*column->Alignment == ui::taRightJustify ? Qt::AlignRight
+                         : *column->Alignment == ui::taCenter     ? Qt::AlignHCenter
+                                                                  : Qt::AlignLeft);
+            const ui::TTextLayout layout = column->Layout ? *column->Layout : ui::tlCenter;
+            align = (align & ~Qt::AlignVertical_Mask) |
+                    (layout == ui::tlTop ? Qt::AlignTop : layout == ui::tlBottom ? Qt::AlignBottom : Qt::AlignVCenter);
+            QString text = ds->DisplayText(row, field);
+            if (type == vftURL) {
+                QFont u = qf;
+                u.setUnderline(true);
+                p->setFont(u);
+                if (!highlight)
+                    p->setPen(palette().color(QPalette::Link));
+            }
+            const bool wrap = (m_optionsEh & dghFitRowHeightToText) && m_rowLines > 1;
+            if (!wrap)
+                text = QFontMetrics(p->font()).elidedText(text.section(QLatin1Char('\n'), 0, 0), Qt::ElideRight, inner.width());
+            p->drawText(inner, align | (wrap ? Qt::TextWordWrap : 0), text);
+            break;
+        }
+        }
+    }
+    // lines between cells
+    p->setPen(QColor(0xC8, 0xC8, 0xC8));
+    if (m_options & dgColLines)
+        p->drawLine(rect.topRight(), rect.bottomRight());
+    if (m_options & dgRowLines)
+        p->drawLine(rect.bottomLeft(), rect.bottomRight());
+    if ((state & gdFocused) && hasFocus() && !(m_options & dgRowSelect)) {
+        p->setPen(QPen(palette().color(QPalette::Text), 1, Qt::DotLine));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(rect.adjusted(0, 0, -1, -1));
+    }
+    p->restore();
+    TCanvas *canvas = Canvas();
+    canvas->SetPainter(p);
+    SafeCall([&] { OldDrawDataCell(rect, field, state); });
+    canvas->SetPainter(nullptr);
+}
+
+} // namespace kv

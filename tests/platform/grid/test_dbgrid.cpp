@@ -1,0 +1,417 @@
+// The data grid over real data sets on both engines, on a real widget (offscreen): columns made at
+// every open, sort markers and title filters that only raise their hooks (rows stay as the server
+// gave them), footers, keyboard editing that posts and cancels, copying, finding, frozen columns
+// and the painted special cells.
+#include "tests/platform/db/DbFixture.h"
+
+#include "platform/db/DataSetModel.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/DbDataSet.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/grid/GridParts.h"
+#include "platform/ui/Clipbrd.h"
+#include "platform/ui/Forms.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace kvtest {
+
+using namespace kv;
+using namespace kv::grid;
+
+namespace {
+
+constexpr int kRows = 250;
+
+class GridTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        Exec(QStringLiteral("create table goods (id integer primary key, name varchar(40), qty integer, done integer, "
+                            "pct integer)"));
+        Exec(IsPg() ? QStringLiteral("insert into goods select n, case when n % 50 = 0 then null else 'item ' || n end, "
+                                     "n * 2, n % 2, n % 101 from generate_series(1, %1) n")
+                          .arg(kRows)
+                    : QStringLiteral("with recursive s(n) as (select 1 union all select n + 1 from s where n < %1) "
+                                     "insert into goods select n, case when n % 50 = 0 then null else 'item ' || n end, "
+                                     "n * 2, n % 2, n % 101 from s")
+                          .arg(kRows));
+        session->Commit();
+        ds.SetSession(session.get());
+        ds.SetSQL(QStringLiteral("select id, name, qty, done, pct from goods order by id"));
+        ds.SetReadBuffer(40);
+        src.SetDataSet(&ds);
+        host = std::make_unique<QWidget>();
+        host->resize(540, 320);
+        grid = std::make_unique<TDBGridEh>();
+        grid->setParent(host.get());
+        grid->SetBounds(0, 0, 520, 300);
+        grid->SetDataSource(&src);
+    }
+
+    void TearDown() override
+    {
+        Application()->MessageBoxHook = nullptr;
+        grid.reset();
+        host.reset();
+        DbTest::TearDown();
+    }
+
+    void Show()
+    {
+        host->show();
+        QApplication::processEvents();
+    }
+
+    void Key(QWidget *w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = QString())
+    {
+        QKeyEvent press(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+        QApplication::sendEvent(w, &release);
+        QApplication::processEvents();
+    }
+
+    QLineEdit *Editor() const { return grid->viewport()->findChild<QLineEdit *>(); }
+
+    QString Stored(int id, const QString &column)
+    {
+        return Value(QStringLiteral("select %1 from goods where id = %2").arg(column).arg(id)).toString();
+    }
+
+    TDbDataSet ds;
+    TDataSource src;
+    std::unique_ptr<QWidget> host; // grids live on forms
+    std::unique_ptr<TDBGridEh> grid;
+};
+
+} // namespace
+
+TEST_P(GridTest, ColumnsAreMadeFromTheFieldsAtEveryOpen)
+{
+    QStringList created;
+    grid->OnAddField = [](const QString &name, bool &accept) { accept = name != QStringLiteral("PCT"); };
+    grid->OnCreateColumn = [&](QObject *, TColumnEh *c) { created << c->FieldName(); };
+    ds.Open();
+    Show();
+    EXPECT_EQ(created, (QStringList{"ID", "NAME", "QTY", "DONE"}));
+    ASSERT_EQ(grid->Columns().size(), 4);
+    EXPECT_EQ(grid->Model()->columnCount(), 4);
+    EXPECT_EQ(grid->Columns()[1]->Title()->Caption, QStringLiteral("NAME"));
+    EXPECT_EQ(grid->FindColumn(QStringLiteral("qty")), grid->Columns()[2]);
+    grid->Columns()[1]->STFilter()->Expression = QStringLiteral("x");
+    ds.Close();
+    EXPECT_TRUE(grid->Columns().isEmpty());
+    ds.Open();
+    EXPECT_EQ(created.size(), 8) << created.join(',').toStdString(); // made again, nothing kept by the platform itself
+    EXPECT_TRUE(grid->Columns()[1]->STFilter()->Expression.isEmpty());
+    // the view shows the fetched rows and follows the current record
+    EXPECT_EQ(grid->Model()->rowCount(), ds.BufferedRows());
+    ds.SetRecNo(7);
+    EXPECT_EQ(grid->currentIndex().row(), 6);
+    grid->setCurrentIndex(grid->Model()->index(11, 2));
+    EXPECT_EQ(ds.RecNo(), 12);
+}
+
+TEST_P(GridTest, TitleClicksMarkColumnsInClickOrderAndSortNothing)
+{
+    grid->SetOptionsEh(grid->OptionsEh() | dghAutoSortMarking | dghMultiSortMarking);
+    int changes = 0;
+    grid->OnSortMarkingChanged = [&](QObject *) { ++changes; };
+    ds.Open();
+    Show();
+    auto col = [&](const char *name) { return grid->FindColumn(QString::fromLatin1(name)); };
+    auto marks = [&] {
+        QStringList out;
+        for (TColumnEh *c : grid->SortMarkedColumns())
+            out << QStringLiteral("%1:%2:%3").arg(c->FieldName()).arg(int(c->Title()->SortMarker)).arg(c->Title()->SortIndex);
+        return out.join(QLatin1Char(' '));
+    };
+    struct Step {
+        const char *column;
+        bool add;
+        const char *expected;
+    };
+    const Step steps[] = {
+        {"QTY", false, "QTY:1:1"},                    // ascending (smDownEh)
+        {"QTY", false, "QTY:2:1"},                    // then descending (smUpEh)
+        {"NAME", true, "QTY:2:1 NAME:1:2"},           // Ctrl+click joins in click order
+        {"ID", true, "QTY:2:1 NAME:1:2 ID:1:3"},
+        {"NAME", true, "QTY:2:1 NAME:2:2 ID:1:3"},    // joined column turns descending
+        {"NAME", true, "QTY:2:1 ID:1:2"},             // and leaves
+        {"DONE", false, "DONE:1:1"},                  // a plain click starts over
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.column);
+        grid->ClickTitle(col(s.column), s.add);
+        EXPECT_EQ(marks(), QString::fromLatin1(s.expected));
+    }
+    EXPECT_EQ(changes, int(std::size(steps)));
+    // the rows are as the server gave them
+    EXPECT_EQ(ds.DisplayText(0, ds.FieldByName(QStringLiteral("ID"))), QStringLiteral("1"));
+    // a title that is no button does not mark
+    grid->OnCheckButton = [](QObject *, TColumnEh *c, bool &enabled) {
+        if (c->FieldName() == QStringLiteral("PCT"))
+            enabled = false;
+    };
+    grid->ClickTitle(col("PCT"), false);
+    EXPECT_EQ(marks(), QStringLiteral("DONE:1:1"));
+    grid->ColumnDefValues()->Title()->TitleButton = false;
+    grid->ClickTitle(col("ID"), false);
+    EXPECT_EQ(marks(), QStringLiteral("DONE:1:1"));
+    // removing every marker
+    grid->SetSortMarking({});
+    EXPECT_TRUE(grid->SortMarkedColumns().isEmpty());
+}
+
+TEST_P(GridTest, FilterListWritesTheExactExpressions)
+{
+    grid->STFilter()->SetVisible(true);
+    int applied = 0;
+    grid->OnApplyFilter = [&](QObject *) { ++applied; };
+    QStringList asked;
+    grid->OnFilterValues = [&](TField *f, QStringList &items) {
+        asked << f->FieldName();
+        items = QStringList{QString(), QStringLiteral("a, b"), QStringLiteral("item 1"), QStringLiteral("say \"hi\"")};
+    };
+    ds.Open();
+    Show();
+    TColumnEh *name = grid->FindColumn(QStringLiteral("NAME"));
+    grid->DropDownFilter(name);
+    auto *popup = grid->findChild<TGridFilterPopup *>();
+    ASSERT_NE(popup, nullptr);
+    struct Case {
+        QList<int> ticked;
+        QString expression;
+    };
+    for (const Case &c : {Case{{2}, QStringLiteral("\"item 1\"")}, Case{{0}, QStringLiteral("Пустые")},
+                          Case{{1, 2}, QStringLiteral("\"a, b\",\"item 1\"")},
+                          Case{{0, 3}, QStringLiteral("Пустые,\"say \"\"hi\"\"\"")}}) {
+        for (int i = 0; i < popup->ValueList()->count(); ++i)
+            popup->ValueList()->item(i)->setCheckState(c.ticked.contains(i) ? Qt::Checked : Qt::Unchecked);
+        EXPECT_EQ(popup->TickedExpression(), c.expression);
+    }
+    popup->ApplyTicked();
+    EXPECT_EQ(name->STFilter()->Expression, QStringLiteral("Пустые,\"say \"\"hi\"\"\""));
+    EXPECT_EQ(applied, 1);
+    // the list is read once per column
+    grid->DropDownFilter(name);
+    grid->findChild<TGridFilterPopup *>()->Choose(QStringLiteral("Не пустые"));
+    EXPECT_EQ(asked, QStringList{"NAME"});
+    EXPECT_EQ(name->STFilter()->Expression, QStringLiteral("Не пустые"));
+    EXPECT_EQ(applied, 2);
+    grid->ClearFilter();
+    EXPECT_TRUE(name->STFilter()->Expression.isEmpty());
+    // the rows are untouched: filtering is the data set's re-open
+    EXPECT_EQ(grid->Model()->rowCount(), ds.BufferedRows());
+    // without InstantApply a choice waits for SetDataFilter
+    grid->STFilter()->InstantApply = false;
+    grid->ChooseFilter(name, QStringLiteral("Пустые"));
+    EXPECT_EQ(applied, 2);
+    grid->SetDataFilter();
+    EXPECT_EQ(applied, 3);
+}
+
+TEST_P(GridTest, FootersShowAggregatesOfTheRows)
+{
+    ds.SetReadBuffer(kRows + 10);
+    ds.Open();
+    grid->SetFooterRowCount(2);
+    Show();
+    TColumnEh *qty = grid->FindColumn(QStringLiteral("QTY"));
+    TColumnEh *name = grid->FindColumn(QStringLiteral("NAME"));
+    TColumnEh *id = grid->FindColumn(QStringLiteral("ID"));
+    qty->Footer()->ValueType = fvtSum;
+    id->Footer()->ValueType = fvtCount;
+    name->Footer()->ValueType = fvtStaticText;
+    name->Footer()->Value = QStringLiteral("Итого:");
+    EXPECT_EQ(grid->FooterText(0, qty), QString::number(kRows * (kRows + 1)));
+    EXPECT_EQ(grid->FooterText(1, qty), grid->FooterText(0, qty)); // every footer row the same
+    EXPECT_EQ(grid->FooterText(0, id), QString::number(kRows));
+    EXPECT_EQ(grid->FooterText(0, name), QStringLiteral("Итого:"));
+    qty->Footer()->ValueType = fvtAvg;
+    EXPECT_EQ(grid->FooterText(0, qty), QString::number(kRows + 1));
+    EXPECT_TRUE(grid->FooterWidget()->isVisible());
+    EXPECT_EQ(grid->FooterWidget()->height(), 2 * grid->FooterWidget()->RowHeight());
+    // a post changes the sum
+    qty->Footer()->ValueType = fvtSum;
+    ds.First();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("QTY"))->SetAsInteger(1002);
+    ds.Post();
+    EXPECT_EQ(grid->FooterText(0, qty), QString::number(kRows * (kRows + 1) + 1000));
+}
+
+TEST_P(GridTest, KeyboardEditsPostAndCancel)
+{
+    ds.Open();
+    Show();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->Model()->index(2, 1));
+    // F2 opens the editor, Enter posts
+    Key(grid.get(), Qt::Key_F2);
+    ASSERT_NE(Editor(), nullptr);
+    Editor()->setText(QStringLiteral("renamed"));
+    Key(Editor(), Qt::Key_Return);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(Stored(3, QStringLiteral("name")), QStringLiteral("renamed"));
+    // typing starts the editor with the key; Esc in the editor leaves the row as it was
+    Key(grid.get(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(Editor()->text(), QStringLiteral("x"));
+    Key(Editor(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(Stored(3, QStringLiteral("name")), QStringLiteral("renamed"));
+    EXPECT_EQ(ds.State(), dsBrowse);
+    // Ins inserts a record, Esc cancels it
+    const int rows = grid->Model()->rowCount();
+    Key(grid.get(), Qt::Key_Insert);
+    EXPECT_EQ(ds.State(), dsInsert);
+    EXPECT_EQ(grid->Model()->rowCount(), rows + 1);
+    Key(grid.get(), Qt::Key_Escape);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(grid->Model()->rowCount(), rows);
+    // Ins, values, Enter posts the new record
+    Key(grid.get(), Qt::Key_Insert);
+    ds.FieldByName(QStringLiteral("ID"))->SetAsInteger(9001);
+    ds.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("new"));
+    Key(grid.get(), Qt::Key_Return);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(Stored(9001, QStringLiteral("name")), QStringLiteral("new"));
+    // Del asks; No keeps the record, Yes deletes it
+    QStringList asked;
+    int answer = IDCANCEL;
+    Application()->MessageBoxHook = [&](const QString &text, const QString &, int) {
+        asked << text;
+        return answer;
+    };
+    Key(grid.get(), Qt::Key_Delete);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Удалить запись?")});
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from goods where id = 9001")).toInt(), 1);
+    answer = IDOK;
+    Key(grid.get(), Qt::Key_Delete);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from goods where id = 9001")).toInt(), 0);
+    // a read-only grid opens no editor
+    grid->SetReadOnly(true);
+    Key(grid.get(), Qt::Key_F2);
+    EXPECT_EQ(Editor(), nullptr);
+}
+
+TEST_P(GridTest, NavigationKeysReachTheLastRowOfTheQuery)
+{
+    ds.Open();
+    Show();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->Model()->index(0, 0));
+    EXPECT_LT(grid->Model()->rowCount(), kRows); // fetched as the view goes
+    Key(grid.get(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(ds.RecNo(), kRows);
+    EXPECT_EQ(grid->currentIndex().row(), kRows - 1);
+    Key(grid.get(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(ds.RecNo(), 1);
+    Key(grid.get(), Qt::Key_PageDown);
+    EXPECT_GT(ds.RecNo(), 2);
+    const int afterPage = ds.RecNo();
+    Key(grid.get(), Qt::Key_Down);
+    EXPECT_EQ(ds.RecNo(), afterPage + 1);
+    Key(grid.get(), Qt::Key_Up);
+    Key(grid.get(), Qt::Key_Up);
+    EXPECT_EQ(ds.RecNo(), afterPage - 1);
+}
+
+TEST_P(GridTest, CopyAndFind)
+{
+    ds.Open();
+    Show();
+    grid->setFocus();
+    grid->selectionModel()->select(QItemSelection(grid->Model()->index(1, 0), grid->Model()->index(2, 2)),
+                                   QItemSelectionModel::ClearAndSelect);
+    Key(grid.get(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Clipboard()->AsText(), QStringLiteral("2\titem 2\t4\n3\titem 3\t6"));
+    // find: forward from the current row, a column or all, fetching as it goes
+    ds.First();
+    EXPECT_TRUE(grid->FindNext(QStringLiteral("ITEM 20"), grid->FindColumn(QStringLiteral("NAME")), false, true, true));
+    EXPECT_EQ(ds.RecNo(), 20);
+    EXPECT_FALSE(grid->FindNext(QStringLiteral("ITEM 20"), nullptr, true, false, true));
+    EXPECT_TRUE(grid->FindNext(QStringLiteral("item 249"), nullptr, true, true, true));
+    EXPECT_EQ(ds.RecNo(), 249);
+    EXPECT_EQ(grid->currentIndex().row(), 248);
+    EXPECT_TRUE(grid->FindNext(QStringLiteral("item 3"), nullptr, false, true, false));
+    EXPECT_EQ(ds.RecNo(), 3);
+    // the dialog drives the same search
+    grid->SetOptionsEh(grid->OptionsEh() | dghDialogFind);
+    Key(grid.get(), Qt::Key_F, Qt::ControlModifier);
+    auto *dialog = grid->findChild<TGridFindDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->TextEdit()->setText(QStringLiteral("item 7"));
+    dialog->WholeBox()->setChecked(true);
+    EXPECT_TRUE(dialog->FindNext());
+    EXPECT_EQ(ds.RecNo(), 7);
+}
+
+TEST_P(GridTest, FrozenColumnsRowHeightAndPaintedCells)
+{
+    ds.Open();
+    grid->SetFrozenCols(2);
+    grid->SetFooterRowCount(1);
+    grid->STFilter()->SetVisible(true);
+    grid->SetUseMultiTitle(true);
+    grid->SetOptionsEh(grid->OptionsEh() | dghShowRecNo);
+    Show();
+    ASSERT_NE(grid->FrozenView(), nullptr);
+    EXPECT_FALSE(grid->FrozenView()->isColumnHidden(0));
+    EXPECT_FALSE(grid->FrozenView()->isColumnHidden(1));
+    EXPECT_TRUE(grid->FrozenView()->isColumnHidden(2));
+    // the frozen columns keep their place when the rest scrolls
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    EXPECT_EQ(grid->FrozenView()->columnViewportPosition(0), 0);
+    grid->SetFrozenCols(0);
+    EXPECT_EQ(grid->FrozenView(), nullptr);
+    // row height: lines of text, or pixels
+    grid->SetOptionsEh(grid->OptionsEh() | dghFitRowHeightToText);
+    grid->SetRowLines(2);
+    EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), 2 * grid->fontMetrics().height() + 4);
+    grid->SetOptionsEh(grid->OptionsEh() & ~TDBGridEhOptions(dghFitRowHeightToText));
+    grid->SetRowHeight(30);
+    EXPECT_EQ(grid->rowHeight(0), 30);
+    // grouped titles take two levels
+    const int oneLevel = grid->TitleHeader()->TitleHeight();
+    grid->Columns()[1]->Title()->Caption = QStringLiteral("Товар|Имя");
+    grid->TitleHeader()->Relayout();
+    EXPECT_EQ(grid->TitleHeader()->TitleHeight(), 2 * oneLevel);
+    // cell colours come from the hook
+    grid->OnCalcCellColors = [](QObject *, TField *f, TGridDrawState, TFont *, TBrush *brush) {
+        if (f && f->FieldName() == QStringLiteral("QTY"))
+            brush->SetColor(TColor(0x0000FF)); // red in BGR
+    };
+    TColumnEh *done = grid->FindColumn(QStringLiteral("DONE"));
+    done->VisibleOptions()->VisibleType = vftCheckBox;
+    done->KeyList = QStringList{"1", "0"};
+    grid->FindColumn(QStringLiteral("PCT"))->VisibleOptions()->VisibleType = vftProgress;
+    QImage cell(120, 24, QImage::Format_RGB32);
+    {
+        QPainter p(&cell);
+        grid->PaintDataCell(&p, cell.rect(), 3, grid->FindColumn(QStringLiteral("QTY")), {});
+    }
+    EXPECT_EQ(cell.pixelColor(110, 12), QColor(255, 0, 0));
+    grid->viewport()->update();
+    QApplication::processEvents();
+    const QImage shot = grid->grab().toImage();
+    QDir().mkpath(QStringLiteral("screenshots"));
+    shot.save(QStringLiteral("screenshots/dbgrid_%1.png").arg(IsPg() ? "pg" : "sqlite"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, GridTest, ::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), EngineName);
+
+} // namespace kvtest
