@@ -148,13 +148,18 @@ Grid &GridOn(kv::TDbSession *s)
 
 kv::TDbSession *SessionOf(bool pg) { return pg ? Pg() : Sqlite().session.get(); }
 
+bool NoServer(benchmark::State &state, const void *session)
+{
+    if (!session)
+        state.SkipWithError("no PostgreSQL (KV_TEST_PG_HOST unset)");
+    return !session;
+}
+
 void OpenFirstScreen(benchmark::State &state, bool pg, const QString &tail)
 {
     kv::TDbSession *s = SessionOf(pg);
-    if (!s) {
-        state.SkipWithError("no PostgreSQL (KV_TEST_PG_HOST unset)");
+    if (NoServer(state, s))
         return;
-    }
     Grid &g = GridOn(s);
     for (auto _ : state) {
         g.Open(tail);
@@ -169,10 +174,8 @@ void OpenFirstScreen(benchmark::State &state, bool pg, const QString &tail)
 void JumpToLastAndBack(benchmark::State &state, bool pg)
 {
     kv::TDbSession *s = SessionOf(pg);
-    if (!s) {
-        state.SkipWithError("no PostgreSQL (KV_TEST_PG_HOST unset)");
+    if (NoServer(state, s))
         return;
-    }
     Grid &g = GridOn(s);
     for (auto _ : state) {
         state.PauseTiming();
@@ -206,10 +209,8 @@ long RssKb()
 void MemoryPerRow(benchmark::State &state, bool pg)
 {
     kv::TDbSession *s = SessionOf(pg);
-    if (!s) {
-        state.SkipWithError("no PostgreSQL (KV_TEST_PG_HOST unset)");
+    if (NoServer(state, s))
         return;
-    }
     Grid &g = GridOn(s);
     double perRow = 0;
     for (auto _ : state) {
@@ -262,10 +263,8 @@ int RawPg(const QString &tail, int limit)
 
 void RawFirstScreen(benchmark::State &state, bool pg, const QString &tail)
 {
-    if (pg && !Pg()) {
-        state.SkipWithError("no PostgreSQL (KV_TEST_PG_HOST unset)");
+    if (NoServer(state, SessionOf(pg)))
         return;
-    }
     const int screen = 40;
     for (auto _ : state)
         if ((pg ? RawPg(tail, screen) : RawSqlite(tail, screen)) != screen)
