@@ -10,6 +10,7 @@
 #include "platform/ui/Menus.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -21,6 +22,21 @@
 namespace kv {
 
 using namespace grid;
+
+namespace {
+
+// A picture of the bytes (any format Qt reads), scaled into the cell keeping its proportions.
+void PaintImage(QPainter *p, const QRect &rect, const QByteArray &bytes)
+{
+    QImage img;
+    if (bytes.isEmpty() || rect.isEmpty() || !img.loadFromData(bytes))
+        return;
+    if (img.width() > rect.width() || img.height() > rect.height())
+        img = img.scaled(rect.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    p->drawImage(QPoint(rect.x() + (rect.width() - img.width()) / 2, rect.y() + (rect.height() - img.height()) / 2), img);
+}
+
+} // namespace
 
 // ---- option records ---------------------------------------------------------------------------
 
@@ -53,7 +69,7 @@ void TIndicatorTitleEh::SetDropdownMenu(TPopupMenu *menu)
 TColumnEh::TColumnEh(TDBGridEh *grid, TField *field)
     : QObject(grid), m_grid(grid), m_field(field), m_fieldName(field ? field->FieldName() : QString()),
       m_title(new TColumnTitleEh(this)), m_footer(new TColumnFooterEh(this)), m_filter(new TColumnSTFilterEh(this)),
-      m_visible(new TGridVisibleOptions(this))
+      m_visible(new TVisibleOptionsEh(this))
 {
     if (field)
         m_title->Caption = field->DisplayLabel();
@@ -98,11 +114,12 @@ private:
 
 TDBGridEh::TDBGridEh(TComponent *owner)
     : TControlT<QTableView>(owner), m_model(std::make_unique<TDataSetTableModel>()),
-      m_link(std::make_unique<TGridLink>(this)), m_gantt(new TGanttChart(this)),
+      m_link(std::make_unique<TGridLink>(this)), m_gantt(new TGanttChartEh(this)),
       m_options(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs |
                 dgConfirmDelete | dgCancelOnExit),
       m_optionsEh(dghFixed3D | dghHighlightFocus | dghClearSelection | dghColumnResize),
-      m_allowedOperations(alopInsertEh | alopUpdateEh | alopDeleteEh | alopAppendEh),
+      m_allowedOperations(TInspectorEnumsEh::alopInsertEh | TInspectorEnumsEh::alopUpdateEh | TInspectorEnumsEh::alopDeleteEh |
+                          TInspectorEnumsEh::alopAppendEh),
       m_allowedSelections(gstRecordBookmarks | gstRectangle | gstColumns | gstAll),
       m_footerFont(new TFont(this)), m_titleFont(new TFont(this)), m_columnDefValues(new TColumnDefValuesEh(this)),
       m_stFilter(new TSTDBGridEhFilter(this)), m_rowPanel(new TRowPanelEh(this)),
@@ -380,7 +397,7 @@ void TDBGridEh::SetOptionsEh(TDBGridEhOptions v)
     UpdateViewport();
 }
 
-void TDBGridEh::SetAllowedOperations(TDBGridEhAllowedOperations v)
+void TDBGridEh::SetAllowedOperations(TInspectorEnumsEh::TDBGridEhAllowedOperations v)
 {
     m_allowedOperations = v;
     ApplyEditTriggers();
@@ -621,7 +638,8 @@ bool TDBGridEh::CanEditCell(const QModelIndex &index) const
     if (!ds || !c || !c->Field() || m_readOnly || !(m_options & dgEditing) || !ds->CanModify() || !c->Field()->CanModify())
         return false;
     const bool inserting = ds->State() == dsInsert && index.row() == ds->CurrentRow();
-    return inserting ? bool(m_allowedOperations & (alopInsertEh | alopAppendEh)) : bool(m_allowedOperations & alopUpdateEh);
+    return inserting ? bool(m_allowedOperations & (TInspectorEnumsEh::alopInsertEh | TInspectorEnumsEh::alopAppendEh))
+                     : bool(m_allowedOperations & TInspectorEnumsEh::alopUpdateEh);
 }
 
 bool TDBGridEh::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
@@ -629,7 +647,7 @@ bool TDBGridEh::edit(const QModelIndex &index, EditTrigger trigger, QEvent *even
     if (trigger != NoEditTriggers && trigger != CurrentChanged && !CanEditCell(index))
         return false;
     TColumnEh *c = m_columns.value(index.column());
-    if (c && c->VisibleOptions()->VisibleType == vftCheckBox && trigger != NoEditTriggers)
+    if (c && c->VisibleOptions()->VisibleType() == TVisibleEnums::vftCheckBox && trigger != NoEditTriggers)
         return false; // toggled by click or space
     return QTableView::edit(index, trigger, event);
 }
@@ -642,7 +660,7 @@ bool TDBGridEh::Confirm(const QString &text)
 void TDBGridEh::InsertRecord()
 {
     TDataSet *ds = DataSet();
-    if (!ds || !ds->Active() || m_readOnly || !(m_options & dgEditing) || !(m_allowedOperations & alopInsertEh) || !ds->CanModify())
+    if (!ds || !ds->Active() || m_readOnly || !(m_options & dgEditing) || !(m_allowedOperations & TInspectorEnumsEh::alopInsertEh) || !ds->CanModify())
         return;
     ds->Insert();
     SyncCurrent();
@@ -651,7 +669,7 @@ void TDBGridEh::InsertRecord()
 void TDBGridEh::DeleteRecord()
 {
     TDataSet *ds = DataSet();
-    if (!ds || !ds->Active() || ds->IsEmpty() || m_readOnly || !(m_allowedOperations & alopDeleteEh) || !ds->CanModify())
+    if (!ds || !ds->Active() || ds->IsEmpty() || m_readOnly || !(m_allowedOperations & TInspectorEnumsEh::alopDeleteEh) || !ds->CanModify())
         return;
     if ((m_options & dgConfirmDelete) && !Confirm(QStringLiteral("Удалить запись?")))
         return;
@@ -712,7 +730,7 @@ bool TDBGridEh::WidgetKey(QKeyEvent *e, bool press)
     case Qt::Key_Space: {
         TColumnEh *c = SelectedColumn();
         const QModelIndex cur = currentIndex();
-        if (c && c->VisibleOptions()->VisibleType == vftCheckBox && cur.isValid() && CanEditCell(cur)) {
+        if (c && c->VisibleOptions()->VisibleType() == TVisibleEnums::vftCheckBox && cur.isValid() && CanEditCell(cur)) {
             const QString text = ds->Text(cur.row(), c->Field());
             m_model->setData(cur, text == c->KeyList.value(0) ? c->KeyList.value(1) : c->KeyList.value(0));
             return true;
@@ -1087,34 +1105,41 @@ void TDBGridEh::PaintDataCell(QPainter *p, const QRect &rect, int row, TColumnEh
     p->setFont(qf);
     p->setPen(textColor);
     const QRect inner = rect.adjusted(2, 1, -2, -1);
-    const TVisibleFieldTypeEh type = column ? column->VisibleOptions()->VisibleType : vftDefault;
+    const TVisibleEnums::TVisibleFieldType type = column ? column->VisibleOptions()->VisibleType() : TVisibleEnums::vftDefault;
     if (field) {
         switch (type) {
-        case vftCheckBox: gridpaint::CheckBox(p, inner, ds->Text(row, field), column->KeyList, isEnabled()); break;
-        case vftImage: gridpaint::Image(p, inner, ds->Cell(row, field).toByteArray()); break;
-        case vftProgress: {
-            const TGridProgressOptions &o = *column->VisibleOptions()->ProgressOptions();
+        case TVisibleEnums::vftCheckBox: {
+            const QString text = ds->Text(row, field);
+            const ui::TCheckBoxState check = text == column->KeyList.value(0)   ? ui::cbChecked
+                                             : text == column->KeyList.value(1) ? ui::cbUnchecked
+                                                                                : ui::cbGrayed;
+            const QSize box = DefaultCheckBoxSize();
+            PaintButtonControlEh(p, QRect(inner.center() - QPoint(box.width() / 2, box.height() / 2), box), clNone,
+                                 TInspectorEnumsEh::bcsCheckboxEh, false, true, false, isEnabled(), check);
+            break;
+        }
+        case TVisibleEnums::vftImage: PaintImage(p, inner, ds->Cell(row, field).toByteArray()); break;
+        case TVisibleEnums::vftProgress: {
+            const TProgressOptionsEh *o = column->VisibleOptions()->ProgressOptions();
             auto fieldValue = [&](const QString &name) {
                 TField *f = name.isEmpty() ? nullptr : ds->FindField(name);
                 return f ? ds->Cell(row, f) : QVariant();
             };
-            gridpaint::TProgressCell cell;
-            cell.Value = ds->Cell(row, field).toDouble();
-            const QVariant max = fieldValue(o.MaxField);
-            cell.MaxValue = max.isValid() && !max.isNull() ? max.toDouble() : o.MaxValue;
-            const QVariant color = fieldValue(o.ColorField);
-            cell.Color = color.isValid() && !color.isNull() ? TColor(color.toInt()) : o.Color;
-            const QVariant start = fieldValue(o.Gradient()->StartColorField), stop = fieldValue(o.Gradient()->StopColorField);
-            cell.StartColor = start.isValid() && !start.isNull() ? TColor(start.toInt()) : o.Gradient()->StartColor;
-            cell.StopColor = stop.isValid() && !stop.isNull() ? TColor(stop.toInt()) : o.Gradient()->StopColor;
-            cell.CustomText = fieldValue(o.TextField).toString();
-            gridpaint::Progress(p, inner, o, cell, qf, textColor);
+            TProgressValuesEh v;
+            v.Value = ds->Cell(row, field).toDouble();
+            const QVariant max = fieldValue(o->MaxField());
+            v.MaxValue = max.isValid() && !max.isNull() ? max.toDouble() : o->MaxValue();
+            const QVariant color = fieldValue(o->ColorField());
+            v.Color = color.isValid() && !color.isNull() ? TColor(color.toInt()) : o->Color();
+            v.CustomText = fieldValue(o->TextField()).toString();
+            DrawProgressView(p, inner, o, v, column->Alignment ? *column->Alignment : ui::taCenter);
             break;
         }
-        case vftGantt:
-            m_gantt->Clear();
+        case TVisibleEnums::vftGantt:
+            m_gantt->SetValue(0);
+            m_gantt->GanttValues()->Clear();
             SafeCall([&] { DoGanttValues(ds->Cell(row, field), m_gantt); });
-            gridpaint::Gantt(p, inner, *column->VisibleOptions()->GanttOptions(), *m_gantt);
+            DrawGanttView(p, inner, m_gantt, column->VisibleOptions()->GanttOptions());
             break;
         default: {
             int align = m_model->data(m_model->index(row, column->Index()), Qt::TextAlignmentRole).toInt();
@@ -1129,7 +1154,7 @@ void TDBGridEh::PaintDataCell(QPainter *p, const QRect &rect, int row, TColumnEh
             align = (align & ~Qt::AlignVertical_Mask) |
                     (layout == ui::tlTop ? Qt::AlignTop : layout == ui::tlBottom ? Qt::AlignBottom : Qt::AlignVCenter);
             QString text = ds->DisplayText(row, field);
-            if (type == vftURL) {
+            if (type == TVisibleEnums::vftURL) {
                 QFont u = qf;
                 u.setUnderline(true);
                 p->setFont(u);

@@ -26,7 +26,7 @@ class TDBGridEh : public TControlT<QTableView> {
     Q_OBJECT
     KV_CONTROL_HEAD
     KV_P_Align
-    Q_PROPERTY(kv::grid::TDBGridEhAllowedOperations AllowedOperations READ AllowedOperations WRITE SetAllowedOperations)
+    Q_PROPERTY(kv::TInspectorEnumsEh::TDBGridEhAllowedOperations AllowedOperations READ AllowedOperations WRITE SetAllowedOperations)
     Q_PROPERTY(kv::grid::TDBGridEhAllowedSelections AllowedSelections MEMBER m_allowedSelections)
     KV_P_Anchors
     Q_PROPERTY(bool AutoFitColWidths READ AutoFitColWidths WRITE SetAutoFitColWidths)
@@ -92,8 +92,8 @@ public:
     void SetOptions(grid::TGridOptions v);
     grid::TDBGridEhOptions OptionsEh() const { return m_optionsEh; }
     void SetOptionsEh(grid::TDBGridEhOptions v);
-    grid::TDBGridEhAllowedOperations AllowedOperations() const { return m_allowedOperations; }
-    void SetAllowedOperations(grid::TDBGridEhAllowedOperations v);
+    TInspectorEnumsEh::TDBGridEhAllowedOperations AllowedOperations() const { return m_allowedOperations; }
+    void SetAllowedOperations(TInspectorEnumsEh::TDBGridEhAllowedOperations v);
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool v);
     bool AutoFitColWidths() const { return m_autoFit; }
@@ -186,7 +186,7 @@ protected:
     virtual void DoSortMarkingChanged();
     virtual void DoCheckButton(TColumnEh *column, bool &enabled);
     virtual QString GetFooterValue(int row, TColumnEh *column);
-    virtual void DoGanttValues(const QVariant &value, TGanttChart *chart) {}
+    virtual void DoGanttValues(const QVariant &value, TGanttChartEh *chart) {}
     virtual void LayoutChanged();
     virtual void DoDataSource(TDataSource *source) {}
     virtual void DoEnter() {}
@@ -238,10 +238,10 @@ private:
     QWidget *m_corner = nullptr;
     QPointer<QWidget> m_findDialog;
     QPointer<QWidget> m_filterPopup;
-    TGanttChart *m_gantt;
+    TGanttChartEh *m_gantt;
     grid::TGridOptions m_options;
     grid::TDBGridEhOptions m_optionsEh;
-    grid::TDBGridEhAllowedOperations m_allowedOperations;
+    TInspectorEnumsEh::TDBGridEhAllowedOperations m_allowedOperations;
     grid::TDBGridEhAllowedSelections m_allowedSelections;
     grid::TDBGridEhEditButtonsShowOptions m_editButtonsShowOptions;
     bool m_readOnly = false;

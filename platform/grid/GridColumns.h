@@ -3,7 +3,9 @@
 // row, the row panel, the indicator title) and its columns, which live one open long: they are
 // made from the data set's fields at every open and are never stored.
 #include "platform/db/DataSet.h"
-#include "platform/grid/GridDisplay.h"
+#include "platform/grid/GridTypes.h"
+#include "platform/grid/InspectorDraw.h"
+#include "platform/grid/VisibleOptions.h"
 #include "platform/ui/UiTypes.h"
 
 #include <QPointer>
@@ -202,7 +204,7 @@ public:
     TColumnTitleEh *Title() const { return m_title; }
     TColumnFooterEh *Footer() const { return m_footer; }
     TColumnSTFilterEh *STFilter() const { return m_filter; }
-    TGridVisibleOptions *VisibleOptions() const { return m_visible; }
+    TVisibleOptionsEh *VisibleOptions() const { return m_visible; }
     // Check-box columns: the checked, then the unchecked value.
     QStringList KeyList;
     bool AutoDropDown = false;
@@ -224,7 +226,7 @@ private:
     TColumnTitleEh *m_title;
     TColumnFooterEh *m_footer;
     TColumnSTFilterEh *m_filter;
-    TGridVisibleOptions *m_visible;
+    TVisibleOptionsEh *m_visible;
 };
 
 } // namespace kv

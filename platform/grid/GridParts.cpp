@@ -503,7 +503,7 @@ bool TGridCellDelegate::editorEvent(QEvent *e, QAbstractItemModel *model, const 
                                     const QModelIndex &index)
 {
     TColumnEh *c = m_grid->m_columns.value(index.column());
-    if (c && c->VisibleOptions()->VisibleType == vftCheckBox && e->type() == QEvent::MouseButtonRelease &&
+    if (c && c->VisibleOptions()->VisibleType() == TVisibleEnums::vftCheckBox && e->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton && m_grid->CanEditCell(index)) {
         TDataSet *ds = m_grid->DataSet();
         const QString text = ds->Text(index.row(), c->Field());

@@ -1,5 +1,6 @@
 #pragma once
-// Enumerations and sets of the data grid, with the value names that stored task texts use.
+// Enumerations and sets of the data grid, with the value names that stored task texts use (the
+// display types and allowed operations are the inspector's, InspectorTypes.h and VisibleOptions.h).
 #include <QFlags>
 #include <QObject>
 
@@ -24,10 +25,6 @@ enum TDBGridEhOption {
 Q_DECLARE_FLAGS(TDBGridEhOptions, TDBGridEhOption)
 Q_FLAG_NS(TDBGridEhOptions)
 
-enum TDBGridEhAllowedOperation { alopInsertEh = 0x1, alopUpdateEh = 0x2, alopDeleteEh = 0x4, alopAppendEh = 0x8 };
-Q_DECLARE_FLAGS(TDBGridEhAllowedOperations, TDBGridEhAllowedOperation)
-Q_FLAG_NS(TDBGridEhAllowedOperations)
-
 enum TDBGridEhAllowedSelection { gstRecordBookmarks = 0x1, gstRectangle = 0x2, gstColumns = 0x4, gstAll = 0x8 };
 Q_DECLARE_FLAGS(TDBGridEhAllowedSelections, TDBGridEhAllowedSelection)
 Q_FLAG_NS(TDBGridEhAllowedSelections)
@@ -49,22 +46,6 @@ Q_ENUM_NS(TSTFilterLocationEh)
 enum TColumnCharCaseEh { ccNormalEh, ccUpperCaseEh, ccLowerCaseEh };
 Q_ENUM_NS(TColumnCharCaseEh)
 
-// How a cell shows its value.
-enum TVisibleFieldTypeEh { vftDefault, vftCheckBox, vftMemo, vftImage, vftProgress, vftURL, vftGantt, vftWebBrowser };
-Q_ENUM_NS(TVisibleFieldTypeEh)
-enum TVisibleRectTypeEh { vrtEllipse, vrtRectangle, vrtRoundRect };
-Q_ENUM_NS(TVisibleRectTypeEh)
-enum TProgressTypeEh { vptHorizontal, vptVertical };
-Q_ENUM_NS(TProgressTypeEh)
-enum TProgressTextTypeEh { vpttValue, vpttValueMaxValue, vpttPercent, vpttCustom };
-Q_ENUM_NS(TProgressTextTypeEh)
-enum TGanttTextTypeEh { vgttValue, vgttStartStopValue, vgttPercent, vgttCustom };
-Q_ENUM_NS(TGanttTextTypeEh)
-enum TGanttPositionTypeEh { vgptHorizontal, vgptAutoDistrib, vgptCustom };
-Q_ENUM_NS(TGanttPositionTypeEh)
-enum TProgressGradientDirectionEh { pgdHorizontal, pgdVertical };
-Q_ENUM_NS(TProgressGradientDirectionEh)
-
 // State of a painted data cell.
 enum TGridDrawStateItem { gdSelected = 0x1, gdFocused = 0x2, gdFixed = 0x4 };
 Q_DECLARE_FLAGS(TGridDrawState, TGridDrawStateItem)
@@ -74,7 +55,6 @@ Q_DECLARE_FLAGS(TGridDrawState, TGridDrawStateItem)
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(kv::grid::TGridOptions)
 Q_DECLARE_OPERATORS_FOR_FLAGS(kv::grid::TDBGridEhOptions)
-Q_DECLARE_OPERATORS_FOR_FLAGS(kv::grid::TDBGridEhAllowedOperations)
 Q_DECLARE_OPERATORS_FOR_FLAGS(kv::grid::TDBGridEhAllowedSelections)
 Q_DECLARE_OPERATORS_FOR_FLAGS(kv::grid::TDBGridEhEditButtonsShowOptions)
 Q_DECLARE_OPERATORS_FOR_FLAGS(kv::grid::TGridDrawState)

@@ -396,9 +396,9 @@ TEST_P(GridTest, FrozenColumnsRowHeightAndPaintedCells)
             brush->SetColor(TColor(0x0000FF)); // red in BGR
     };
     TColumnEh *done = grid->FindColumn(QStringLiteral("DONE"));
-    done->VisibleOptions()->VisibleType = vftCheckBox;
+    done->VisibleOptions()->SetVisibleType(TVisibleEnums::vftCheckBox);
     done->KeyList = QStringList{"1", "0"};
-    grid->FindColumn(QStringLiteral("PCT"))->VisibleOptions()->VisibleType = vftProgress;
+    grid->FindColumn(QStringLiteral("PCT"))->VisibleOptions()->SetVisibleType(TVisibleEnums::vftProgress);
     QImage cell(120, 24, QImage::Format_RGB32);
     {
         QPainter p(&cell);
