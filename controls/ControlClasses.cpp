@@ -1,6 +1,7 @@
 #include "controls/ControlClasses.h"
 
 #include "controls/BaseChart.h"
+#include "controls/TaskGrid.h"
 #include "controls/TaskLabels.h"
 #include "platform/core/ClassRegistry.h"
 
@@ -15,6 +16,7 @@ void RegisterControlClasses()
     RegisterClass<TTaskBevel>();
     RegisterClass<TChart>();
     RegisterClass<TBaseChart>();
+    RegisterClass<TTaskDBGrid>();
 }
 
 } // namespace kv
