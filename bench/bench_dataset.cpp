@@ -6,6 +6,7 @@
 // and first screen, jump to the last row, one edit posted; the raw engine reads the same rows.
 #include "platform/db/DataSetModel.h"
 #include "platform/db/DbDataSet.h"
+#include "bench/BenchPg.h"
 #include "platform/db/DbSession.h"
 
 #include <QApplication>
@@ -58,27 +59,13 @@ SqliteDb &Sqlite()
     return db;
 }
 
-QByteArray PgConnInfo()
-{
-    return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
-        .arg(qEnvironmentVariable("KV_TEST_PG_HOST"), qEnvironmentVariable("KV_TEST_PG_PORT", QStringLiteral("5432")),
-             qEnvironmentVariable("KV_TEST_PG_DB"), qEnvironmentVariable("KV_TEST_PG_USER"),
-             qEnvironmentVariable("KV_TEST_PG_PASSWORD"))
-        .toUtf8();
-}
+using kvbench::PgConnInfo;
 
 kv::TDbSession *Pg()
 {
     static std::unique_ptr<kv::TDbSession> session;
-    if (!session && !qEnvironmentVariableIsEmpty("KV_TEST_PG_HOST")) {
-        session = std::make_unique<kv::TDbSession>();
-        session->SetLogonDatabase(QStringLiteral("postgresql://%1:%2/%3")
-                                      .arg(qEnvironmentVariable("KV_TEST_PG_HOST"),
-                                           qEnvironmentVariable("KV_TEST_PG_PORT", QStringLiteral("5432")),
-                                           qEnvironmentVariable("KV_TEST_PG_DB")));
-        session->SetLogonUsername(qEnvironmentVariable("KV_TEST_PG_USER"));
-        session->SetLogonPassword(qEnvironmentVariable("KV_TEST_PG_PASSWORD"));
-        session->LogOn();
+    if (!session && kvbench::PgConfigured()) {
+        session = kvbench::PgLogOn();
         kv::TDbQuery(session.get(), QStringLiteral("drop table if exists bench_rows")).Execute();
         kv::TDbQuery(session.get(), QStringLiteral("create table bench_rows (id integer primary key, name varchar(40), "
                                                    "amount double precision)"))
