@@ -48,7 +48,7 @@ void Fill(kv::TDbSession *s, bool pg)
     kv::TDbQuery(s, QStringLiteral("create table grid_rows (id integer primary key, name varchar(40), amount %1, part integer)")
                         .arg(pg ? "double precision" : "real"))
         .Execute();
-    kv::TDbQuery(s, pg ? QStringLiteral("insert into grid_rows select n, 'row number ' || n, (n * 7919 %% 100003) * 0.25, n %% 10 "
+    kv::TDbQuery(s, pg ? QStringLiteral("insert into grid_rows select n, 'row number ' || n, (n::bigint * 7919 %% 100003) * 0.25, n %% 10 "
                                         "from generate_series(1, %1) n")
                              .arg(Rows())
                              .replace(QStringLiteral("%%"), QStringLiteral("%"))
