@@ -1485,6 +1485,9 @@ void TDBDataInspectorEh::InitCustomEdit(QWidget *control, TInspectorItemEh *item
 {
     if (control->parentWidget() != this)
         control->setParent(this);
+    control->installEventFilter(this);
+    for (QWidget *child : control->findChildren<QWidget *>())
+        child->installEventFilter(this);
     const QMetaObject *mo = control->metaObject();
     const int dsIndex = mo->indexOfProperty("DataSource");
     const int dfIndex = mo->indexOfProperty("DataField");
@@ -1799,6 +1802,8 @@ void TDBDataInspectorEh::KeyPress(QChar &key)
 
 bool TDBDataInspectorEh::event(QEvent *e)
 {
+    if (e->type() == QEvent::KeyPress && m_forwardingKey)
+        return true; // a key the item's own control keeps, passed up unused: not the grid's
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && !(m_options & TInspectorOptionsEh::ovTabExits) &&
@@ -1822,6 +1827,60 @@ bool TDBDataInspectorEh::event(QEvent *e)
         return true;
     }
     return TControlT<QFrame>::event(e);
+}
+
+bool TDBDataInspectorEh::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() != QEvent::KeyPress || !m_currentCustomEdit || !watched->isWidgetType())
+        return TControlT<QFrame>::eventFilter(watched, e);
+    auto *w = static_cast<QWidget *>(watched);
+    if (w != m_currentCustomEdit && !m_currentCustomEdit->isAncestorOf(w))
+        return TControlT<QFrame>::eventFilter(watched, e);
+    auto *k = static_cast<QKeyEvent *>(e);
+    const Qt::KeyboardModifiers mods = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    const int qtKey = k->key();
+    auto route = [&](int vk, TShiftState shift) {
+        int key = vk;
+        SafeCall([&] { KeyDown(key, shift); });
+        return true;
+    };
+    if (qtKey == Qt::Key_F2 && !mods) {
+        m_customControlKeyMode = !m_customControlKeyMode;
+        return false;
+    }
+    if ((qtKey == Qt::Key_Tab || qtKey == Qt::Key_Backtab) && !mods)
+        return route(vkTab, qtKey == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier) ? TShiftState(ssShift)
+                                                                                             : TShiftState());
+    if ((qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) && !mods && (m_options & TInspectorOptionsEh::ovEnterToTab))
+        return route(vkTab, {});
+    if (m_forwardingKey)
+        return false;
+    const int vk = VirtualKeyFromQt(qtKey);
+    const bool nav = vk == vkPrior || vk == vkNext || vk == vkUp || vk == vkDown || vk == vkLeft || vk == vkRight;
+    if (!nav)
+        return false;
+    if (mods == Qt::ControlModifier)
+        return route(vk, {});
+    if (mods)
+        return false;
+    if (m_customControlKeyMode) {
+        // The control keeps the key: deliver it there, and not to the grid when it goes unused.
+        if (m_forwardingKey)
+            return false;
+        m_forwardingKey = true;
+        QCoreApplication::sendEvent(w, e);
+        m_forwardingKey = false;
+        return true;
+    }
+    if (vk == vkLeft || vk == vkRight) {
+        if (auto *le = qobject_cast<QLineEdit *>(w)) {
+            const bool all = le->hasSelectedText() && le->selectedText() == le->text();
+            const bool atEdge = vk == vkLeft ? le->cursorPosition() == 0 : le->cursorPosition() == le->text().size();
+            if (ColCount() < 3 || !(atEdge || all))
+                return false;
+        }
+    }
+    return route(vk, {});
 }
 
 void TDBDataInspectorEh::DoEnter()

@@ -395,6 +395,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
     bool event(QEvent *e) override;
+    // Navigation keys typed in an item's own control go to the grid (F2 keeps them in the control).
+    bool eventFilter(QObject *watched, QEvent *e) override;
     void FontChanged() override;
     void ColorChanged() override;
 
@@ -465,6 +467,7 @@ private:
     bool m_skipSetFocus = false;
     bool m_skipUpdateEditText = false;
     bool m_customControlKeyMode = false;
+    bool m_forwardingKey = false;
     bool m_isURLCursor = false;
     int m_newMouseRow = -1;
     QString m_editText;

@@ -1,7 +1,9 @@
 #include "controls/ControlClasses.h"
 
 #include "controls/BaseChart.h"
+#include "controls/TaskDBTree.h"
 #include "controls/TaskGrid.h"
+#include "controls/TaskInspector.h"
 #include "controls/TaskLabels.h"
 #include "platform/core/ClassRegistry.h"
 
@@ -17,6 +19,8 @@ void RegisterControlClasses()
     RegisterClass<TChart>();
     RegisterClass<TBaseChart>();
     RegisterClass<TTaskDBGrid>();
+    RegisterClass<TTaskDBInspector>();
+    RegisterClass<TTaskDBTreeView>();
 }
 
 } // namespace kv

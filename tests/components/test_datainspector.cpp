@@ -539,3 +539,51 @@ TEST(InspectorCalendar, TheCalendarOpensOnTheValueAndWritesTheChosenDate)
 }
 
 } // namespace
+
+namespace {
+
+TEST(InspectorCustomControl, NavigationKeysOfTheItemsControlGoToTheGridUnlessF2KeepsThem)
+{
+    TDataSet ds;
+    for (const char *n : {"A", "B", "C"}) {
+        auto *f = new TStringField(&ds);
+        f->SetFieldName(QString::fromLatin1(n));
+        f->SetDataSet(&ds);
+    }
+    TDataSource src;
+    src.SetDataSet(&ds);
+    ds.Open();
+    ds.Append();
+    ds.FieldByName("A")->SetAsString(QStringLiteral("a"));
+    ds.Post();
+    auto *grid = new TDBDataInspectorEh(nullptr);
+    grid->resize(300, 200);
+    grid->show();
+    auto *own = new QLineEdit;
+    for (const char *n : {"A", "B", "C"})
+        grid->Items()->Add()->SetDataField(QString::fromLatin1(n));
+    grid->Items()->Items(1)->SetCustomControl(own);
+    grid->SetDataSource(&src);
+    grid->setFocus();
+    grid->DoEnter();
+    grid->SetActiveItem(grid->Items()->Items(1));
+    ASSERT_EQ(grid->CurrentCustomEdit(), own);
+    EXPECT_EQ(own->parentWidget(), grid);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(own, &down);
+    EXPECT_EQ(grid->Row(), 2);
+    grid->SetActiveItem(grid->Items()->Items(1));
+    ASSERT_EQ(grid->Row(), 1);
+    ASSERT_EQ(grid->CurrentCustomEdit(), own);
+    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    QApplication::sendEvent(own, &f2);
+    QApplication::sendEvent(own, &down);
+    EXPECT_EQ(grid->Row(), 1); // F2: the control keeps the arrows
+    QKeyEvent ctrlUp(QEvent::KeyPress, Qt::Key_Up, Qt::ControlModifier);
+    QApplication::sendEvent(own, &ctrlUp);
+    EXPECT_EQ(grid->Row(), 0); // with Ctrl they go to the grid all the same
+    Free(grid);
+    src.SetDataSet(nullptr);
+}
+
+} // namespace
