@@ -6,7 +6,7 @@
 
 namespace kv {
 
-TProxyGroupBox::TProxyGroupBox(TComponent *owner) : TGroupBox(owner)
+TProxyGroupBox::TProxyGroupBox(TComponent *owner) : TBaseGroupBox(owner)
 {
     SetWidth(705);
     SetHeight(45);
@@ -59,7 +59,7 @@ TProxyOptions TProxyGroupBox::GetProxy() const
 
 void TProxyGroupBox::SetEnabled(bool v)
 {
-    TGroupBox::SetEnabled(v);
+    TBaseGroupBox::SetEnabled(v);
     const bool on = Enabled();
     for (TEdit *e : {ProxyServer, ProxyPort, ProxyUser, ProxyPass})
         if (e)

@@ -1,11 +1,11 @@
 #pragma once
-// The group of the four HTTP proxy fields of the options dialog.
+// The group of the four HTTP proxy fields of the options dialog; its fields follow its Enabled.
 #include "app/DataModules.h"
-#include "platform/ui/StdCtrls.h"
+#include "controls/TaskLabels.h"
 
 namespace kv {
 
-class TProxyGroupBox : public TGroupBox {
+class TProxyGroupBox : public TBaseGroupBox {
     Q_OBJECT
 public:
     explicit TProxyGroupBox(TComponent *owner = nullptr);

@@ -257,12 +257,16 @@ TEST_F(MainFormTest, OptionsWrittenAndReadBack)
         EXPECT_EQ(d->CountActiveTaskEdit->value(), 5);
         EXPECT_EQ(d->GetProxyType(), 0);
         EXPECT_FALSE(d->ProxyHTTP->Enabled());
+        EXPECT_FALSE(d->ProxyHTTP->ProxyServer->Enabled());
+        EXPECT_FALSE(d->ProxyHTTP->PassLabel->Enabled());
         d->CountActiveTaskEdit->setValue(7);
         d->CheckRefreshActiveTask->SetChecked(false);
         d->SetListShowType(1);
         d->CheckBigButton->SetChecked(true);
         d->SetProxyType(1);
         EXPECT_TRUE(d->ProxyHTTP->Enabled());
+        EXPECT_TRUE(d->ProxyHTTP->ProxyServer->Enabled());
+        EXPECT_TRUE(d->ProxyHTTP->PassLabel->Enabled());
         d->SetProxyType(5); // not a type: nothing changes
         EXPECT_EQ(d->GetProxyType(), 1);
         TProxyOptions p;

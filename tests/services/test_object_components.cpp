@@ -6,6 +6,8 @@
 #include "foundation/Serializer.h"
 #include "taskmodel/ObjectTypes.h"
 #include "taskmodel/PasswordSeal.h"
+#include "taskmodel/TaskMemory.h"
+#include "taskmodel/TaskModelClasses.h"
 
 #include <QFile>
 #include <QProcess>
@@ -18,9 +20,26 @@ namespace {
 
 class ObjectComponentsTest : public ServicesSandbox {
 protected:
-    // Data and name objects as the frame's closures reach them: object ID -> bytes.
-    QMap<int, QByteArray> Store;
-
+    void SetUp() override
+    {
+        ServicesSandbox::SetUp();
+        RegisterTaskModelClasses();
+        // The data and the file name live in memory objects of the task, as in a running task.
+        DataMemory = MakeMemory(1, mmtBlob);
+        NameMemory = MakeMemory(2, mmtString);
+    }
+    TTaskMemory *MakeMemory(int id, TMemoryType type)
+    {
+        auto *m = dynamic_cast<TTaskMemory *>(CreateTaskObject(obtMemory, Frame));
+        EXPECT_NE(m, nullptr);
+        m->SetVarType(type);
+        m->SetOID(id);
+        m->SetSink(Sink());
+        BindEvents(m->Events(), {etBeforeAssign, etAfterAssign});
+        m_memories[id] = m;
+        return m;
+    }
+    // The object with its references to the two memories and the frame's data closures over them.
     template <class T> T *Make(int type)
     {
         auto *o = dynamic_cast<T *>(CreateTaskObject(type, Frame));
@@ -30,19 +49,35 @@ protected:
         o->ObjectData()->SetObjectID(1);
         o->ObjectName()->SetObjectID(2);
         o->OnGetData = [this](QObject *, TObjectValue *ref, QBuffer &stream) {
-            stream.write(Store.value(ref->ObjectID()));
+            if (TTaskMemory *m = m_memories.value(ref->ObjectID()))
+                m->SaveToLocator(stream);
+            stream.seek(0);
         };
         o->OnSetData = [this](QObject *, TObjectValue *ref, QBuffer &stream) {
-            Store[ref->ObjectID()] = stream.readAll();
+            if (TTaskMemory *m = m_memories.value(ref->ObjectID()))
+                m->LoadFromStream(stream);
         };
         return o;
     }
     void Put(const QByteArray &data, const QString &name)
     {
-        Store[1] = data;
-        Store[2] = name.toUtf8();
+        QBuffer d, n;
+        d.setData(data);
+        n.setData(name.toUtf8());
+        d.open(QIODevice::ReadOnly);
+        n.open(QIODevice::ReadOnly);
+        DataMemory->LoadFromStream(d);
+        NameMemory->LoadFromStream(n);
+        Fired.clear();
     }
-    QString Name() const { return QString::fromUtf8(Store.value(2)); }
+    QByteArray Data() const { return DataMemory->Data(); }
+    QString Name() const { return NameMemory->GetValue().toString(); }
+
+    TTaskMemory *DataMemory = nullptr;
+    TTaskMemory *NameMemory = nullptr;
+
+private:
+    QMap<int, TTaskMemory *> m_memories;
 };
 
 QByteArray GunzipWithTool(const QByteArray &packed)
@@ -115,14 +150,16 @@ TEST_F(ObjectComponentsTest, ArchiverExecutesThroughTheFrameClosuresWithItsEvent
     archiver->CallFunction(QStringLiteral("Execute"), cancel);
     EXPECT_FALSE(cancel);
     EXPECT_EQ(Name(), QStringLiteral("отчёт.csv.gz"));
-    EXPECT_EQ(GunzipWithTool(Store[1]), QByteArray("данные"));
-    EXPECT_EQ(Fired, QStringList({QStringLiteral("etBeforeExecute"), QStringLiteral("etAfterExecute")}));
+    EXPECT_EQ(GunzipWithTool(Data()), QByteArray("данные"));
+    // The data, then the name, each through the memory's assignment; no etExecute.
+    EXPECT_EQ(Fired, QStringList({"etBeforeExecute", "etBeforeAssign", "etAfterAssign", "etBeforeAssign",
+                                  "etAfterAssign", "etAfterExecute"}));
 
     // Back again.
     Fired.clear();
     archiver->SetOperationType(TTaskArchiver::otUnPack);
     archiver->CallFunction(QStringLiteral("Execute"), cancel);
-    EXPECT_EQ(Store[1], QByteArray("данные"));
+    EXPECT_EQ(Data(), QByteArray("данные"));
     EXPECT_EQ(Name(), QStringLiteral("отчёт.csv"));
 
     // Other words do nothing; the words are case-sensitive.
@@ -142,7 +179,7 @@ TEST_F(ObjectComponentsTest, ArchiverRefusesDataThatIsNoMember)
     EXPECT_TRUE(cancel);
     EXPECT_EQ(Fired, QStringList({QStringLiteral("etBeforeExecute"), QStringLiteral("etException")}));
     // Both objects as they were; the message starts with the action text.
-    EXPECT_EQ(Store[1], QByteArray("not packed at all"));
+    EXPECT_EQ(Data(), QByteArray("not packed at all"));
     EXPECT_EQ(Name(), QStringLiteral("x.gz"));
     ASSERT_EQ(Frame->Messages.size(), 1);
     EXPECT_TRUE(Frame->Messages[0].Text.startsWith(QStringLiteral("Распаковка данных: x.gz\n")));
@@ -219,10 +256,10 @@ TEST_F(ObjectComponentsTest, EncryptorTwiceGivesTheBytesBackAndKeepsItsKeySealed
     Put(original, QStringLiteral("r.txt"));
     bool cancel = false;
     enc->CallFunction(QStringLiteral("Execute"), cancel);
-    EXPECT_NE(Store[1], original);
+    EXPECT_NE(Data(), original);
     EXPECT_EQ(Name(), QStringLiteral("r.txt.crypt"));
     enc->CallFunction(QStringLiteral("Execute"), cancel);
-    EXPECT_EQ(Store[1], original);
+    EXPECT_EQ(Data(), original);
     EXPECT_EQ(Name(), QStringLiteral("r.txt"));
     EXPECT_FALSE(cancel);
 
@@ -233,7 +270,7 @@ TEST_F(ObjectComponentsTest, EncryptorTwiceGivesTheBytesBackAndKeepsItsKeySealed
     copy->CallFunction(QStringLiteral("Execute"), cancel);
     EXPECT_EQ(Name(), QStringLiteral("r.txt.crypt"));
     enc->CallFunction(QStringLiteral("Execute"), cancel);
-    EXPECT_EQ(Store[1], original);
+    EXPECT_EQ(Data(), original);
 }
 
 TEST_F(ObjectComponentsTest, EncryptorWithoutAKeyFails)
@@ -245,7 +282,7 @@ TEST_F(ObjectComponentsTest, EncryptorWithoutAKeyFails)
     enc->CallFunction(QStringLiteral("Execute"), cancel);
     EXPECT_TRUE(cancel);
     EXPECT_EQ(Fired, QStringList({QStringLiteral("etBeforeExecute"), QStringLiteral("etException")}));
-    EXPECT_EQ(Store[1], QByteArray("abc"));
+    EXPECT_EQ(Data(), QByteArray("abc"));
     EXPECT_EQ(Frame->Messages.size(), 1);
 }
 
