@@ -3,6 +3,7 @@
 // filters kept across a close, the value lists, footers of the aggregates, cell colours and
 // legends, the indicator menu and the remembered and default layout.
 #include "controls/TaskGrid.h"
+#include "foundation/Serializer.h"
 #include "foundation/SqlHelpers.h"
 #include "platform/db/DataSource.h"
 #include "platform/ui/ActnList.h"
@@ -412,6 +413,31 @@ TEST_P(TaskGridTest, LayoutIsRememberedPerUserAndDefaultsRestore)
     none->Load(0);
     EXPECT_EQ(none->FrozenCols(), 0);
     Free(none);
+}
+
+TEST_P(TaskGridTest, StoredTextReadsBackTheSame)
+{
+    grid->SetDataSetID(18);
+    grid->SetPopupMenuID(7);
+    grid->SetListFields("ID,NAME");
+    grid->SetFrozenCols(1);
+    grid->SetOptionsEh(grid->OptionsEh() | dghDialogFind);
+    grid->STFilter()->Location = stflInTitleFilterEh;
+    grid->DefaultOptions()->RowHeight = 22;
+    grid->DefaultOptions()->TitleButton = TTaskDBGridEnums::btTrue;
+    auto *size = grid->DefaultOptions()->ColSize()->AddItem<TMSizeItem>();
+    size->FieldName = "NAME";
+    size->Width = 80;
+    const QString text = ObjectToText(grid);
+    EXPECT_TRUE(text.contains("<DataSetID>18</DataSetID>"));
+    EXPECT_TRUE(text.contains("<TitleButton>btTrue</TitleButton>"));
+    auto *copy = new TTaskDBGrid(&task);
+    ObjectFromText(copy, text);
+    EXPECT_EQ(ObjectToText(copy), text);
+    EXPECT_EQ(copy->FrozenCols(), 1);
+    EXPECT_EQ(copy->STFilter()->Location, stflInTitleFilterEh);
+    EXPECT_EQ(copy->DefaultOptions()->ColSize()->Count(), 1);
+    Free(copy);
 }
 
 KV_DB_TEST_ENGINES(TaskGridTest);
