@@ -11,6 +11,7 @@
 #include "services/ServiceClasses.h"
 #include "platform/db/DbQuery.h"
 #include "platform/ui/UiClasses.h"
+#include "services/ExcelClasses.h"
 #include "taskmodel/TaskModelClasses.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,7 @@ void RegisterProgramClasses()
     RegisterTaskModelClasses();
     RegisterControlClasses();
     RegisterServiceClasses();
+    RegisterExcelClasses();
 }
 
 int RunInteractive()

@@ -1,0 +1,507 @@
+#include "platform/excel/XlsxWriter.h"
+
+#include "platform/excel/ExcelTypes.h"
+#include "platform/excel/XlsxPatch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QTemporaryFile>
+#include <cmath>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <xlsxwriter.h>
+
+namespace kv {
+
+namespace {
+
+constexpr int MaxTextLength = 32767; // what a cell holds
+constexpr double DefaultFontSize = 11;
+const char *const DefaultFontName = "Calibri";
+constexpr double DigitWidthPx = 7; // the default font's digit at 96 dpi, the unit of column widths
+
+uint8_t LxwBorder(const TXlsxBorder &b)
+{
+    const int style = b.LineStyle.value_or(xl::xlLineStyleNone);
+    const int weight = b.Weight.value_or(xl::xlThin);
+    const bool heavy = weight == xl::xlMedium || weight == xl::xlThick;
+    switch (style) {
+    case xl::xlContinuous:
+        if (weight == xl::xlThick)
+            return LXW_BORDER_THICK;
+        if (weight == xl::xlMedium)
+            return LXW_BORDER_MEDIUM;
+        // a hairline stays what it is only when asked for with a weight of its own
+        return b.Weight && weight == xl::xlHairline ? LXW_BORDER_HAIR : LXW_BORDER_THIN;
+    case xl::xlDash: return heavy ? LXW_BORDER_MEDIUM_DASHED : LXW_BORDER_DASHED;
+    case xl::xlDashDot: return heavy ? LXW_BORDER_MEDIUM_DASH_DOT : LXW_BORDER_DASH_DOT;
+    case xl::xlDashDotDot: return heavy ? LXW_BORDER_MEDIUM_DASH_DOT_DOT : LXW_BORDER_DASH_DOT_DOT;
+    case xl::xlDot: return LXW_BORDER_DOTTED;
+    case xl::xlDouble: return LXW_BORDER_DOUBLE;
+    case xl::xlSlantDashDot: return LXW_BORDER_SLANT_DASH_DOT;
+    default: return LXW_BORDER_NONE;
+    }
+}
+
+uint8_t LxwHAlign(int a)
+{
+    switch (a) {
+    case xl::xlHAlignCenter: return LXW_ALIGN_CENTER;
+    case xl::xlHAlignCenterAcrossSelection: return LXW_ALIGN_CENTER_ACROSS;
+    case xl::xlHAlignDistributed: return LXW_ALIGN_DISTRIBUTED;
+    case xl::xlHAlignFill: return LXW_ALIGN_FILL;
+    case xl::xlHAlignJustify: return LXW_ALIGN_JUSTIFY;
+    case xl::xlHAlignLeft: return LXW_ALIGN_LEFT;
+    case xl::xlHAlignRight: return LXW_ALIGN_RIGHT;
+    default: return LXW_ALIGN_NONE;
+    }
+}
+
+uint8_t LxwVAlign(int a)
+{
+    switch (a) {
+    case xl::xlVAlignCenter: return LXW_ALIGN_VERTICAL_CENTER;
+    case xl::xlVAlignDistributed: return LXW_ALIGN_VERTICAL_DISTRIBUTED;
+    case xl::xlVAlignJustify: return LXW_ALIGN_VERTICAL_JUSTIFY;
+    case xl::xlVAlignTop: return LXW_ALIGN_VERTICAL_TOP;
+    case xl::xlVAlignBottom: return LXW_ALIGN_VERTICAL_BOTTOM;
+    default: return LXW_ALIGN_NONE;
+    }
+}
+
+// The library takes 0 for "no colour"; black has a value of its own.
+lxw_color_t LxwColor(TColor color)
+{
+    const quint32 rgb = XlsxRgb(color);
+    return rgb == 0 ? LXW_COLOR_BLACK : rgb;
+}
+
+void ApplyFormat(lxw_format *f, const TXlsxFormat &x)
+{
+    if (x.Bold.value_or(false))
+        format_set_bold(f);
+    if (x.Italic.value_or(false))
+        format_set_italic(f);
+    if (x.Underline.value_or(false))
+        format_set_underline(f, LXW_UNDERLINE_SINGLE);
+    if (x.Strikethrough.value_or(false))
+        format_set_font_strikeout(f);
+    if (x.FontColor)
+        format_set_font_color(f, LxwColor(*x.FontColor));
+    if (x.FontName && !x.FontName->isEmpty())
+        format_set_font_name(f, x.FontName->toUtf8().constData());
+    if (x.FontSize && *x.FontSize > 0)
+        format_set_font_size(f, *x.FontSize);
+    if (x.InteriorColor && *x.InteriorColor != clNone) {
+        format_set_pattern(f, LXW_PATTERN_SOLID);
+        format_set_bg_color(f, LxwColor(*x.InteriorColor));
+    }
+    if (x.HorizontalAlignment) {
+        const uint8_t a = LxwHAlign(*x.HorizontalAlignment);
+        if (a != LXW_ALIGN_NONE)
+            format_set_align(f, a);
+    }
+    if (x.VerticalAlignment) {
+        const uint8_t a = LxwVAlign(*x.VerticalAlignment);
+        if (a != LXW_ALIGN_NONE)
+            format_set_align(f, a);
+    }
+    if (x.WrapText.value_or(false))
+        format_set_text_wrap(f);
+    if (x.NumberFormat && !x.NumberFormat->isEmpty())
+        format_set_num_format(f, x.NumberFormat->toUtf8().constData());
+
+    const TXlsxBorder *b = x.Borders;
+    auto colour = [](const TXlsxBorder &border) { return border.Color && *border.Color != clNone; };
+    if (uint8_t s = LxwBorder(b[xcbLeft])) {
+        format_set_left(f, s);
+        if (colour(b[xcbLeft]))
+            format_set_left_color(f, LxwColor(*b[xcbLeft].Color));
+    }
+    if (uint8_t s = LxwBorder(b[xcbTop])) {
+        format_set_top(f, s);
+        if (colour(b[xcbTop]))
+            format_set_top_color(f, LxwColor(*b[xcbTop].Color));
+    }
+    if (uint8_t s = LxwBorder(b[xcbBottom])) {
+        format_set_bottom(f, s);
+        if (colour(b[xcbBottom]))
+            format_set_bottom_color(f, LxwColor(*b[xcbBottom].Color));
+    }
+    if (uint8_t s = LxwBorder(b[xcbRight])) {
+        format_set_right(f, s);
+        if (colour(b[xcbRight]))
+            format_set_right_color(f, LxwColor(*b[xcbRight].Color));
+    }
+    const uint8_t down = LxwBorder(b[xcbDiagonalDown]), up = LxwBorder(b[xcbDiagonalUp]);
+    if (down || up) {
+        // one line style and colour for both diagonals in the file; the down line's when both are set
+        const TXlsxBorder &d = down ? b[xcbDiagonalDown] : b[xcbDiagonalUp];
+        format_set_diag_type(f, down && up ? LXW_DIAGONAL_BORDER_UP_DOWN
+                                           : (down ? LXW_DIAGONAL_BORDER_DOWN : LXW_DIAGONAL_BORDER_UP));
+        format_set_diag_border(f, down ? down : up);
+        if (colour(d))
+            format_set_diag_color(f, LxwColor(*d.Color));
+    }
+}
+
+QFont StyleFont(const TXlsxFormat &x)
+{
+    QFont font(x.FontName && !x.FontName->isEmpty() ? *x.FontName : QString::fromLatin1(DefaultFontName));
+    // pixels at 96 dpi, so that widths do not depend on the screen
+    font.setPixelSize(qMax(1, int(std::lround(x.FontSize.value_or(DefaultFontSize) * 96.0 / 72.0))));
+    font.setBold(x.Bold.value_or(false));
+    font.setItalic(x.Italic.value_or(false));
+    return font;
+}
+
+bool CanMeasure()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+QString ErrorText(lxw_error e)
+{
+    return QString::fromUtf8(lxw_strerror(e));
+}
+
+} // namespace
+
+// ---- sheet ---------------------------------------------------------------------------------------
+
+TXlsxSheet::TXlsxSheet(TXlsxWorkbook *book, lxw_worksheet *sheet, const QString &name, int index)
+    : m_book(book), m_sheet(sheet), m_name(name), m_index(index)
+{
+}
+
+void TXlsxSheet::Check(int error, int row, int column) const
+{
+    if (error != LXW_NO_ERROR)
+        throw EXlsxError(QStringLiteral("Лист <%1>, ячейка %2: %3")
+                             .arg(m_name, xl::CellAddress(row, column), ErrorText(lxw_error(error))));
+}
+
+TXlsxSheet::Column &TXlsxSheet::ColumnAt(int column)
+{
+    if (size_t(column) >= m_columns.size())
+        m_columns.resize(size_t(column) + 1);
+    return m_columns[size_t(column)];
+}
+
+static lxw_format *Lxw(const TXlsxStyle *style)
+{
+    return style ? style->Lxw() : nullptr;
+}
+
+void TXlsxSheet::Measure(int column, const QString &text, const TXlsxStyle *style)
+{
+    if (!MeasureWidths || text.isEmpty() || column < 0)
+        return;
+    Column &c = ColumnAt(column);
+    auto *s = const_cast<TXlsxStyle *>(style ? style : &m_book->m_default);
+    const bool metrics = CanMeasure();
+    if (!s->m_measured) {
+        s->m_font = StyleFont(s->m_format);
+        s->m_maxCharWidth = metrics ? QFontMetricsF(s->m_font).maxWidth() : DigitWidthPx * 1.6;
+        s->m_measured = true;
+    }
+    // the widest line; a text that cannot beat the column even in its widest letters is not measured
+    qsizetype longest = 0;
+    const bool lines = text.contains(u'\n');
+    if (!lines)
+        longest = text.size();
+    else
+        for (const QStringView line : QStringView(text).split(u'\n'))
+            longest = qMax(longest, line.size());
+    if (double(longest) * s->m_maxCharWidth <= c.MeasuredPx)
+        return;
+    double px = 0;
+    if (!metrics)
+        px = double(longest) * DigitWidthPx * 1.1;
+    else {
+        const QFontMetricsF fm(s->m_font);
+        if (!lines)
+            px = fm.horizontalAdvance(text);
+        else
+            for (const QStringView line : QStringView(text).split(u'\n'))
+                px = qMax(px, fm.horizontalAdvance(line.toString()));
+    }
+    c.MeasuredPx = qMax(c.MeasuredPx, px);
+}
+
+void TXlsxSheet::MeasureNumber(int column, double value, const TXlsxStyle *style)
+{
+    if (!MeasureWidths || column < 0)
+        return;
+    const Column &c = ColumnAt(column);
+    const TXlsxStyle *s = style ? style : &m_book->m_default;
+    // General shows up to 11 significant digits with sign, point and exponent
+    if (s->m_measured && 16 * s->m_maxCharWidth <= c.MeasuredPx)
+        return;
+    Measure(column, QString::number(value, 'g', 11), style);
+}
+
+void TXlsxSheet::WriteBlank(int row, int column, const TXlsxStyle *style)
+{
+    if (style)
+        Check(worksheet_write_blank(m_sheet, lxw_row_t(row), lxw_col_t(column), Lxw(style)), row, column);
+}
+
+void TXlsxSheet::WriteNumber(int row, int column, double value, const TXlsxStyle *style)
+{
+    if (!std::isfinite(value)) {
+        WriteString(row, column, QString::number(value), style);
+        return;
+    }
+    Check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value, Lxw(style)), row, column);
+    MeasureNumber(column, value, style);
+}
+
+void TXlsxSheet::WriteString(int row, int column, const QString &text, const TXlsxStyle *style)
+{
+    if (text.isEmpty()) {
+        WriteBlank(row, column, style);
+        return;
+    }
+    const QString cut = text.size() > MaxTextLength ? text.left(MaxTextLength) : text;
+    Check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), cut.toUtf8().constData(), Lxw(style)),
+          row, column);
+    Measure(column, cut, style);
+}
+
+void TXlsxSheet::WriteFormula(int row, int column, const QString &formula, const TXlsxStyle *style, double result)
+{
+    Check(worksheet_write_formula_num(m_sheet, lxw_row_t(row), lxw_col_t(column), formula.toUtf8().constData(),
+                                      Lxw(style), std::isfinite(result) ? result : 0),
+          row, column);
+    MeasureNumber(column, result, style);
+}
+
+void TXlsxSheet::WriteFormula(int row, int column, const QString &formula, const TXlsxStyle *style,
+                              const QString &result)
+{
+    Check(worksheet_write_formula_str(m_sheet, lxw_row_t(row), lxw_col_t(column), formula.toUtf8().constData(),
+                                      Lxw(style), result.toUtf8().constData()),
+          row, column);
+    Measure(column, result, style);
+}
+
+void TXlsxSheet::WriteValue(int row, int column, const QVariant &value, const TXlsxStyle *style)
+{
+    if (value.isNull()) {
+        WriteBlank(row, column, style);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        WriteNumber(row, column, value.toDouble(), style);
+        return;
+    default:
+        WriteString(row, column, value.toString(), style);
+    }
+}
+
+void TXlsxSheet::Merge(int firstRow, int firstColumn, int lastRow, int lastColumn, const QVariant &value,
+                       const TXlsxStyle *style)
+{
+    if (firstRow == lastRow && firstColumn == lastColumn) {
+        WriteValue(firstRow, firstColumn, value, style);
+        return;
+    }
+    // the value goes in with the range: rows once left cannot be written again
+    const QString text = value.isNull() ? QString() : value.toString();
+    Check(worksheet_merge_range(m_sheet, lxw_row_t(firstRow), lxw_col_t(firstColumn), lxw_row_t(lastRow),
+                                lxw_col_t(lastColumn), text.left(MaxTextLength).toUtf8().constData(), Lxw(style)),
+          firstRow, firstColumn);
+}
+
+void TXlsxSheet::SetColumnStyle(int firstColumn, int lastColumn, const TXlsxStyle *style)
+{
+    for (int c = firstColumn; c <= lastColumn; ++c)
+        ColumnAt(c).Style = style;
+}
+
+void TXlsxSheet::SetColumnWidth(int firstColumn, int lastColumn, double width)
+{
+    for (int c = firstColumn; c <= lastColumn; ++c)
+        ColumnAt(c).Width = qBound(0.0, width, 255.0);
+}
+
+double TXlsxSheet::MeasuredWidth(int column) const
+{
+    if (column < 0 || size_t(column) >= m_columns.size() || m_columns[size_t(column)].MeasuredPx <= 0)
+        return 0;
+    // the cell's margins take about one digit
+    return std::ceil((m_columns[size_t(column)].MeasuredPx / DigitWidthPx + 1.0) * 100) / 100;
+}
+
+void TXlsxSheet::FitColumns(int firstColumn, int lastColumn)
+{
+    for (int c = firstColumn; c <= lastColumn; ++c)
+        if (const double w = MeasuredWidth(c); w > 0)
+            SetColumnWidth(c, c, w);
+}
+
+void TXlsxSheet::SetVisible(int visibility)
+{
+    m_visible = visibility == xl::xlSheetHidden || visibility == xl::xlSheetVeryHidden ? visibility : xl::xlSheetVisible;
+}
+
+void TXlsxSheet::Activate()
+{
+    worksheet_activate(m_sheet);
+}
+
+// ---- workbook ------------------------------------------------------------------------------------
+
+TXlsxWorkbook::TXlsxWorkbook(const QString &fileName, bool constantMemory) : m_fileName(fileName)
+{
+    const QFileInfo target(fileName);
+    if (!target.dir().exists())
+        throw EXlsxError(QStringLiteral("Нет папки для файла %1").arg(fileName));
+    QTemporaryFile part(target.dir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName())));
+    part.setAutoRemove(false);
+    if (!part.open())
+        throw EXlsxError(QStringLiteral("Не удалось создать файл %1: %2").arg(fileName, part.errorString()));
+    m_partName = part.fileName();
+    part.close();
+    m_tmpDir = QFile::encodeName(target.dir().absolutePath());
+
+    lxw_workbook_options options = {};
+    options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
+    options.tmpdir = m_tmpDir.data();
+    m_book = workbook_new_opt(QFile::encodeName(m_partName).constData(), &options);
+    if (!m_book) {
+        QFile::remove(m_partName);
+        throw EXlsxError(QStringLiteral("Не удалось создать файл %1").arg(fileName));
+    }
+}
+
+TXlsxWorkbook::~TXlsxWorkbook()
+{
+    if (m_book)
+        Discard();
+}
+
+QString TXlsxWorkbook::SheetName(const QString &name) const
+{
+    QString base = name;
+    for (QChar &ch : base)
+        if (QStringLiteral("[]:*?/\\").contains(ch) || ch.unicode() < 0x20)
+            ch = u'_';
+    // a name may not start or end with an apostrophe
+    if (base.startsWith(u'\''))
+        base[0] = u'_';
+    if (base.endsWith(u'\''))
+        base[base.size() - 1] = u'_';
+    if (base.isEmpty())
+        base = QStringLiteral("Лист%1").arg(m_sheets.size() + 1);
+    base = base.left(31);
+    auto taken = [this](const QString &n) {
+        for (const auto &s : m_sheets)
+            if (s->Name().compare(n, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    QString result = base;
+    for (int i = 2; taken(result); ++i) {
+        const QString tail = QStringLiteral(" (%1)").arg(i);
+        result = base.left(31 - tail.size()) + tail;
+    }
+    return result;
+}
+
+TXlsxSheet *TXlsxWorkbook::AddSheet(const QString &name)
+{
+    if (!m_book)
+        throw EXlsxError(QStringLiteral("Книга %1 уже закрыта").arg(m_fileName));
+    const QString sheetName = SheetName(name);
+    lxw_worksheet *ws = workbook_add_worksheet(m_book, sheetName.toUtf8().constData());
+    if (!ws)
+        throw EXlsxError(QStringLiteral("Не удалось добавить лист <%1>").arg(sheetName));
+    m_sheets.push_back(std::unique_ptr<TXlsxSheet>(new TXlsxSheet(this, ws, sheetName, int(m_sheets.size()))));
+    return m_sheets.back().get();
+}
+
+const TXlsxStyle *TXlsxWorkbook::Style(const TXlsxFormat &format)
+{
+    if (!m_book)
+        throw EXlsxError(QStringLiteral("Книга %1 уже закрыта").arg(m_fileName));
+    const QString key = format.Key();
+    if (TXlsxStyle *s = m_styleByKey.value(key))
+        return s;
+    auto style = std::make_unique<TXlsxStyle>();
+    style->m_format = format;
+    style->m_lxw = workbook_add_format(m_book);
+    if (!style->m_lxw)
+        throw EXlsxError(QStringLiteral("Не удалось создать формат ячеек"));
+    ApplyFormat(style->m_lxw, format);
+    TXlsxStyle *raw = style.get();
+    m_styles.push_back(std::move(style));
+    m_styleByKey.insert(key, raw);
+    return raw;
+}
+
+void TXlsxWorkbook::Close()
+{
+    if (!m_book)
+        throw EXlsxError(QStringLiteral("Книга %1 уже закрыта").arg(m_fileName));
+    QStringList veryHidden;
+    bool anyShown = false;
+    for (const auto &s : m_sheets) {
+        for (size_t c = 0; c < s->m_columns.size(); ++c) {
+            const TXlsxSheet::Column &col = s->m_columns[c];
+            if (col.Style || col.Width >= 0)
+                worksheet_set_column(s->m_sheet, lxw_col_t(c), lxw_col_t(c),
+                                     col.Width >= 0 ? col.Width : LXW_DEF_COL_WIDTH, Lxw(col.Style));
+        }
+        anyShown = anyShown || s->m_visible == xl::xlSheetVisible;
+    }
+    // the file needs one shown sheet; hiding waits for the last one
+    for (const auto &s : m_sheets)
+        if (s->m_visible != xl::xlSheetVisible && anyShown) {
+            worksheet_hide(s->m_sheet);
+            if (s->m_visible == xl::xlSheetVeryHidden)
+                veryHidden << s->m_name;
+        }
+    if (m_sheets.empty())
+        workbook_add_worksheet(m_book, nullptr);
+    const lxw_error e = workbook_close(m_book);
+    m_book = nullptr;
+    try {
+        if (e != LXW_NO_ERROR)
+            throw EXlsxError(QStringLiteral("Не удалось записать файл %1: %2").arg(m_fileName, ErrorText(e)));
+        if (!veryHidden.isEmpty())
+            MarkSheetsVeryHidden(m_partName, veryHidden);
+        if (std::rename(QFile::encodeName(m_partName).constData(), QFile::encodeName(m_fileName).constData()) != 0)
+            throw EXlsxError(QStringLiteral("Не удалось записать файл %1: %2")
+                                 .arg(m_fileName, QString::fromLocal8Bit(std::strerror(errno))));
+    } catch (...) {
+        QFile::remove(m_partName);
+        throw;
+    }
+}
+
+void TXlsxWorkbook::Discard()
+{
+    if (m_book) {
+        lxw_workbook_free(m_book);
+        m_book = nullptr;
+    }
+    QFile::remove(m_partName);
+}
+
+} // namespace kv
