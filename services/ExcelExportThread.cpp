@@ -8,7 +8,10 @@
 #include "platform/excel/ExcelTypes.h"
 #include "taskmodel/TaskDataSet.h"
 
+#include <QCoreApplication>
 #include <QLocale>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <limits>
 
@@ -108,6 +111,78 @@ void CopyRowCell(const TRowCellExcel *from, TRowCellExcel *to)
     t->DiagonalDown()->Assign(f->DiagonalDown());
     t->DiagonalUp()->Assign(f->DiagonalUp());
 }
+
+// Rows read on the window's thread a block ahead of the writer, so that reading and writing overlap.
+// Every request is answered before the reader goes (the window's loop runs until the worker ends).
+class TRowReader {
+public:
+    using TRead = std::function<int(std::vector<TCell> &cells, bool &end)>; // runs on the window's thread
+    explicit TRowReader(TRead read) : m_read(std::move(read)) {}
+    ~TRowReader()
+    {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return !m_pending; });
+    }
+    TRowReader(const TRowReader &) = delete;
+    TRowReader &operator=(const TRowReader &) = delete;
+
+    // The next block (rows in it; end: the data set has no more).
+    int Next(std::vector<TCell> &cells, bool &end)
+    {
+        int rows = 0;
+        {
+            std::unique_lock lock(m_mutex);
+            if (!m_pending && !m_ready)
+                RequestLocked();
+            m_done.wait(lock, [this] { return m_ready; });
+            m_ready = false;
+            if (m_error)
+                std::rethrow_exception(std::exchange(m_error, nullptr));
+            cells.swap(m_cells);
+            rows = m_rows;
+            end = m_end;
+            if (!end)
+                RequestLocked();
+        }
+        return rows;
+    }
+
+private:
+    void RequestLocked()
+    {
+        m_pending = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this] {
+                std::vector<TCell> cells;
+                bool end = false;
+                int rows = 0;
+                std::exception_ptr error;
+                try {
+                    rows = m_read(cells, end);
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                std::lock_guard lock(m_mutex);
+                m_cells.swap(cells);
+                m_rows = rows;
+                m_end = end;
+                m_error = error;
+                m_ready = true;
+                m_pending = false;
+                m_done.notify_all();
+            },
+            Qt::QueuedConnection);
+    }
+
+    TRead m_read;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_pending = false, m_ready = false, m_end = false;
+    std::vector<TCell> m_cells;
+    int m_rows = 0;
+    std::exception_ptr m_error;
+};
 
 } // namespace
 
@@ -362,9 +437,12 @@ void TTaskExportThread::WriteSheet(TTaskExcelApplication &app, unsigned number, 
                         region = &m;
                 if (region) {
                     const TXlsxStyle *style = book->Style(region->Format);
-                    if (r == region->Row1 && i == region->Column1)
+                    if (r == region->Row1 && i == region->Column1) {
+                        // a caption over several columns says nothing about the width of the first
+                        sheet->MeasureWidths = region->Column1 == region->Column2;
                         sheet->WriteString(s.T + r, s.L + i, region->Value, style);
-                    else
+                        sheet->MeasureWidths = true;
+                    } else
                         sheet->WriteBlank(s.T + r, s.L + i, style);
                 } else {
                     const TXlsxStyle *style = book->Style(s.HeaderFormats[size_t(r)][size_t(i)]);
@@ -392,7 +470,7 @@ void TTaskExportThread::WriteSheet(TTaskExcelApplication &app, unsigned number, 
     }
     std::vector<TCell> block;
     std::vector<TCell> pending(static_cast<size_t>(n));
-    bool havePending = false, end = false, first = true;
+    bool havePending = false, end = false;
     int records = 0, inBlock = 0;
     auto writeRow = [&](const std::vector<TCell> &cells, int row, int pos) {
         for (int i = 0; i < n; ++i) {
@@ -412,20 +490,20 @@ void TTaskExportThread::WriteSheet(TTaskExcelApplication &app, unsigned number, 
         }
     };
     bool stop = false;
-    while (!stop && !end) {
-        int got = 0;
-        Main([&] {
+    {
+        TRowReader reader([&s, n, first = true](std::vector<TCell> &cells, bool &atEnd) mutable {
             TDataSet *ds = s.DataSet;
             if (first)
                 ds->First();
             first = false;
-            block.assign(size_t(BlockRows) * size_t(n), TCell());
+            cells.assign(size_t(BlockRows) * size_t(n), TCell());
+            int got = 0;
             for (; got < BlockRows; ++got) {
                 if (ds->Eof()) {
-                    end = true;
+                    atEnd = true;
                     break;
                 }
-                TCell *row = block.data() + size_t(got) * size_t(n);
+                TCell *row = cells.data() + size_t(got) * size_t(n);
                 for (int i = 0; i < n; ++i) {
                     const Sheet::Column &c = s.Columns[size_t(i)];
                     TField *f = c.Field;
@@ -445,25 +523,30 @@ void TTaskExportThread::WriteSheet(TTaskExcelApplication &app, unsigned number, 
                 }
                 ds->Next();
             }
+            atEnd = atEnd || ds->Eof();
+            return got;
         });
-        for (int k = 0; k < got; ++k) {
-            if (Terminated()) {
-                result = 2;
-                stop = true;
-                break;
-            }
-            if (!app.CheckRowCount(s.DataSetID, s.F0 + records + 1)) {
-                stop = true;
-                break;
-            }
-            if (havePending)
-                writeRow(pending, s.F0 + records - 1, records == 1 ? 1 : 0);
-            std::copy_n(block.begin() + qsizetype(k) * n, n, pending.begin());
-            havePending = true;
-            ++records;
-            if (++inBlock == BlockRows) {
-                line(QStringLiteral("Скопировано %1 строк").arg(BlockRows));
-                inBlock = 0;
+        while (!stop && !end) {
+            const int got = reader.Next(block, end);
+            for (int k = 0; k < got; ++k) {
+                if (Terminated()) {
+                    result = 2;
+                    stop = true;
+                    break;
+                }
+                if (!app.CheckRowCount(s.DataSetID, s.F0 + records + 1)) {
+                    stop = true;
+                    break;
+                }
+                if (havePending)
+                    writeRow(pending, s.F0 + records - 1, records == 1 ? 1 : 0);
+                std::move(block.begin() + qsizetype(k) * n, block.begin() + qsizetype(k + 1) * n, pending.begin());
+                havePending = true;
+                ++records;
+                if (++inBlock == BlockRows) {
+                    line(QStringLiteral("Скопировано %1 строк").arg(BlockRows));
+                    inBlock = 0;
+                }
             }
         }
     }

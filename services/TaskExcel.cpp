@@ -22,12 +22,6 @@ namespace kv {
 
 namespace {
 
-const QString &ExcelName()
-{
-    static const QString name = QStringLiteral("Microsoft Excel");
-    return name;
-}
-
 QString &FolderSetting()
 {
     static QString folder;
@@ -194,8 +188,12 @@ QString TTaskExcelApplication::GetAggregateFormula(int agrType, int firstRow, in
 
 void TTaskExcelApplication::Finish()
 {
-    if (m_book->SheetCount() > 0)
-        m_book->Sheet(0)->Activate();
+    // the first sheet opens selected; a hidden one cannot be, so the first shown one then
+    for (int i = 0; i < m_book->SheetCount(); ++i)
+        if (m_book->Sheet(i)->Visible() == xl::xlSheetVisible || i == m_book->SheetCount() - 1) {
+            m_book->Sheet(i)->Activate();
+            break;
+        }
     m_book->Close();
     const QString file = m_book->FileName();
     TThread::Synchronize([file] { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); });

@@ -77,7 +77,7 @@ uint8_t LxwVAlign(int a)
 lxw_color_t LxwColor(TColor color)
 {
     const quint32 rgb = XlsxRgb(color);
-    return rgb == 0 ? LXW_COLOR_BLACK : rgb;
+    return rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : lxw_color_t(rgb);
 }
 
 void ApplyFormat(lxw_format *f, const TXlsxFormat &x)
@@ -197,39 +197,51 @@ static lxw_format *Lxw(const TXlsxStyle *style)
     return style ? style->Lxw() : nullptr;
 }
 
+double TXlsxStyle::TextWidth(QStringView line)
+{
+    if (!m_measured) {
+        m_measured = true;
+        if (CanMeasure())
+            m_metrics = std::make_unique<QFontMetricsF>(StyleFont(m_format));
+        m_advance.assign(0x500, -1.0f);
+    }
+    if (!m_metrics)
+        return double(line.size()) * DigitWidthPx * 1.1;
+    double px = 0;
+    for (const QChar ch : line) {
+        const char16_t u = ch.unicode();
+        float *slot = u < m_advance.size() ? &m_advance[u] : nullptr;
+        if (slot && *slot >= 0) {
+            px += *slot;
+            continue;
+        }
+        auto it = slot ? m_otherAdvance.end() : m_otherAdvance.find(u);
+        if (!slot && it != m_otherAdvance.end()) {
+            px += *it;
+            continue;
+        }
+        const float advance = float(m_metrics->horizontalAdvance(ch));
+        if (slot)
+            *slot = advance;
+        else
+            m_otherAdvance.insert(u, advance);
+        px += advance;
+    }
+    return px;
+}
+
 void TXlsxSheet::Measure(int column, const QString &text, const TXlsxStyle *style)
 {
     if (!MeasureWidths || text.isEmpty() || column < 0)
         return;
     Column &c = ColumnAt(column);
     auto *s = const_cast<TXlsxStyle *>(style ? style : &m_book->m_default);
-    const bool metrics = CanMeasure();
-    if (!s->m_measured) {
-        s->m_font = StyleFont(s->m_format);
-        s->m_maxCharWidth = metrics ? QFontMetricsF(s->m_font).maxWidth() : DigitWidthPx * 1.6;
-        s->m_measured = true;
-    }
-    // the widest line; a text that cannot beat the column even in its widest letters is not measured
-    qsizetype longest = 0;
-    const bool lines = text.contains(u'\n');
-    if (!lines)
-        longest = text.size();
+    double px = 0;
+    if (!text.contains(u'\n'))
+        px = s->TextWidth(text);
     else
         for (const QStringView line : QStringView(text).split(u'\n'))
-            longest = qMax(longest, line.size());
-    if (double(longest) * s->m_maxCharWidth <= c.MeasuredPx)
-        return;
-    double px = 0;
-    if (!metrics)
-        px = double(longest) * DigitWidthPx * 1.1;
-    else {
-        const QFontMetricsF fm(s->m_font);
-        if (!lines)
-            px = fm.horizontalAdvance(text);
-        else
-            for (const QStringView line : QStringView(text).split(u'\n'))
-                px = qMax(px, fm.horizontalAdvance(line.toString()));
-    }
+            px = qMax(px, s->TextWidth(line));
     c.MeasuredPx = qMax(c.MeasuredPx, px);
 }
 
@@ -237,12 +249,17 @@ void TXlsxSheet::MeasureNumber(int column, double value, const TXlsxStyle *style
 {
     if (!MeasureWidths || column < 0)
         return;
-    const Column &c = ColumnAt(column);
-    const TXlsxStyle *s = style ? style : &m_book->m_default;
-    // General shows up to 11 significant digits with sign, point and exponent
-    if (s->m_measured && 16 * s->m_maxCharWidth <= c.MeasuredPx)
+    // General shows up to 11 significant digits; digits have one width
+    char buffer[32];
+    const int n = std::snprintf(buffer, sizeof buffer, "%.11g", value);
+    if (n <= 0)
         return;
-    Measure(column, QString::number(value, 'g', 11), style);
+    Column &c = ColumnAt(column);
+    auto *s = const_cast<TXlsxStyle *>(style ? style : &m_book->m_default);
+    char16_t wide[32];
+    for (int i = 0; i < n; ++i)
+        wide[i] = char16_t(buffer[i]);
+    c.MeasuredPx = qMax(c.MeasuredPx, s->TextWidth(QStringView(wide, n)));
 }
 
 void TXlsxSheet::WriteBlank(int row, int column, const TXlsxStyle *style)

@@ -8,6 +8,7 @@
 #include "platform/excel/XlsxFormat.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -36,8 +37,12 @@ private:
     friend class TXlsxSheet;
     TXlsxFormat m_format;
     lxw_format *m_lxw = nullptr;
-    QFont m_font;
-    double m_maxCharWidth = 0; // pixels; 0 until measured
+    // Pixels of a line in this style's font: the advances of its characters, each measured once
+    // (kerning left out: widths only need to be close).
+    double TextWidth(QStringView line);
+    std::unique_ptr<QFontMetricsF> m_metrics;
+    std::vector<float> m_advance; // characters below 0x500 (Latin, Cyrillic); < 0 not measured yet
+    QHash<char16_t, float> m_otherAdvance;
     bool m_measured = false;
 };
 

@@ -2,7 +2,10 @@
 // application's addresses, limits and formulas.
 #include "foundation/Serializer.h"
 #include "platform/excel/ExcelTypes.h"
+#include "services/ExcelClasses.h"
 #include "services/TaskExcel.h"
+#include "taskmodel/ObjectTypes.h"
+#include "tests/foundation/TestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +242,48 @@ TEST(ExcelApplication, AddressesLimitsAndFormulas)
         {agrMax, "=MAX(B3:B9)"}, {agrMin, "=MIN(B3:B9)"}};
     for (const auto &a : aggregates)
         EXPECT_EQ(TTaskExcelApplication::GetAggregateFormula(a.type, 2, 1, 8, 1), QString::fromLatin1(a.formula));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ExcelApplication, ChecksTellTheUserAndRefuse)
+{
+    kvtest::TTestHost host;
+    TTaskExcelApplication app(&host);
+    EXPECT_TRUE(app.CheckColumnCount(QStringLiteral("Лист"), 16384));
+    EXPECT_TRUE(host.Boxes.isEmpty());
+    EXPECT_FALSE(app.CheckColumnCount(QStringLiteral("Лист"), 16385));
+    EXPECT_TRUE(app.CheckRowCount(18, 1048576));
+    EXPECT_FALSE(app.CheckRowCount(18, 1048577));
+    app.ApplyVersion(QStringLiteral("11.0"));
+    EXPECT_FALSE(app.CheckRowCount(7, 65537));
+    EXPECT_EQ(host.BoxTexts(),
+              QStringList({"Экспорт не возможен, т.к. кол-во столбцов на листе <Лист> больше 16384, поддерживающей "
+                           "текущей версией Excel",
+                           "У данных [ID = 18] превышено допустимое кол-во строк <1048577 > 1048576>",
+                           "У данных [ID = 7] превышено допустимое кол-во строк <65537 > 65536>"}));
+    for (const kvtest::TBoxSeen &b : host.Boxes) {
+        EXPECT_EQ(b.Caption, QStringLiteral("Внимание"));
+        EXPECT_EQ(b.Buttons, TBoxButtons::Ok);
+    }
+}
+
+TEST(ExcelApplication, TheExportObjectIsAClassOfItsType)
+{
+    RegisterExcelClasses();
+    const TRegisteredClass *c = ObjectTypeClass(obtExcel);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->Name, QStringLiteral("TTaskExcel"));
+    TNonVisualComponent owner;
+    QObject *object = CreateTaskObject(obtExcel, &owner);
+    auto *excel = qobject_cast<TTaskExcel *>(object);
+    ASSERT_TRUE(excel);
+    excel->SetOID(57);
+    TExcelTreeItem *item = excel->TreeItems()->Add(0, ettPage, QStringLiteral("S"));
+    EXPECT_EQ(item->OID(), 57) << "items take the object's ID";
+    EXPECT_EQ(ObjectFunctions(obtExcel), QStringList({"Execute"}));
 }
 
 } // namespace

@@ -26,9 +26,11 @@ struct TXlsxRead {
     {
         return sheet.value(QStringLiteral("cells")).toObject().value(address).toObject();
     }
+    // Null for a cell without a value (or no cell at all).
     static QJsonValue Value(const QJsonObject &sheet, const QString &address)
     {
-        return Cell(sheet, address).value(QStringLiteral("v"));
+        const QJsonValue v = Cell(sheet, address).value(QStringLiteral("v"));
+        return v.isUndefined() ? QJsonValue() : v;
     }
     static QString Formula(const QJsonObject &sheet, const QString &address)
     {
