@@ -1,82 +1,79 @@
 #include "app/TaskPage.h"
 
+#include "app/ProgramHost.h"
 #include "app/Workspace.h"
-#include "platform/ui/ComCtrls.h"
-#include "platform/ui/Graphics.h"
+#include "platform/core/Exceptions.h"
 #include "taskmodel/Task.h"
 
-#include <QSet>
-#include <functional>
+#include <QPointer>
+#include <QTimer>
 
 namespace kv {
 
-QString TTaskPreviewFrame::NotBuiltText()
+TTaskPage::TTaskPage(TComponent *owner, TTaskHost *host) : TTaskMainFrame(owner, host)
 {
-    return QStringLiteral("Выполнение задач в этой версии программы ещё не реализовано: показан только состав задачи.");
+    OnTaskChange = [this](QObject *sender, int code, const QString &key) {
+        if (OnPageChange)
+            OnPageChange(sender, code, key);
+    };
 }
 
-TTaskPreviewFrame::TTaskPreviewFrame(TComponent *owner) : TMFrame(owner)
+void TTaskPage::HookVersion()
 {
-    NameLabel = SetupControl(new TLabel(this), QStringLiteral("NameLabel"), this, alTop);
-    NameLabel->Font()->SetStyle(TFontStyles(fsBold));
-    NameLabel->Font()->SetColor(clNavy);
-    StateLabel = SetupControl(new TLabel(this), QStringLiteral("StateLabel"), this, alTop);
-    StateLabel->SetCaption(NotBuiltText());
-    ObjectTree = SetupControl(new TTreeView(this), QStringLiteral("ObjectTree"), this, alClient);
-    ObjectTree->SetReadOnly(true);
-}
-
-void TTaskPreviewFrame::OpenTask(const TTreeTask &node, TDbSession *session)
-{
-    m_node = node;
-    m_session = session;
-    NameLabel->SetCaption(QStringLiteral("[%1] - %2").arg(node.TagID).arg(node.Name));
-    StateLabel->SetCaption(NotBuiltText());
-    ObjectTree->ClearNodes();
-    if (m_task)
-        Free(m_task);
-    m_task = nullptr;
-    TTask *task = nullptr;
-    try {
-        // the task checks its version and speaks to the user through the tab's host
-        auto *ws = dynamic_cast<TTaskSessionFrame *>(Owner());
-        task = LoadTask(node, ws ? ws->Host() : nullptr, this);
-    } catch (const std::exception &e) {
-        StateLabel->SetCaption(QStringLiteral("Текст задачи не прочитан: %1").arg(QString::fromUtf8(e.what())));
-        return;
-    }
-    m_task = task;
     // the version check of the task reports through the page's version closure
-    m_task->SetOnVersion([this](TTask *t) {
-        if (OnVersion)
-            OnVersion(t);
-    });
-    // parents may follow their children in the text: the tree is walked from the index, not the text order
-    const TObjectTreeIndex index = m_task->Objects()->TreeIndex();
-    QSet<const TTaskCollectionObject *> placed;
-    std::function<void(const QList<TTaskCollectionObject *> &, TTreeNode *)> place =
-        [&](const QList<TTaskCollectionObject *> &rows, TTreeNode *parent) {
-            for (TTaskCollectionObject *o : rows) {
-                if (placed.contains(o))
-                    continue; // a repeated ID lists its children once
-                placed.insert(o);
-                const QString caption = o->Caption().isEmpty()
-                                            ? o->GetClassName()
-                                            : QStringLiteral("%1 (%2)").arg(o->Caption(), o->GetClassName());
-                place(index.Children.value(o->ID()), ObjectTree->AddChild(parent, caption));
-            }
-        };
-    place(index.Top, nullptr);
-    ObjectTree->FullExpand();
+    if (TTask *task = Task())
+        task->SetOnVersion([this](TTask *t) {
+            if (OnVersion)
+                OnVersion(t);
+        });
 }
 
-void TTaskPreviewFrame::ReopenTask() { OpenTask(m_node, m_session); }
+void TTaskPage::Open(const TTreeTask &node, TDomain *domain, bool modify)
+{
+    SetModify(modify);
+    try {
+        LoadTask(node, domain);
+    } catch (const EAbort &) {
+    } catch (const std::exception &e) {
+        AddMessage(0, QStringLiteral("Задача не открыта: %1").arg(node.Name), msgError, QString::fromUtf8(e.what()));
+    }
+    HookVersion();
+    // the open event runs once the page is on screen (it may open a modal form of the task)
+    QPointer<TTaskPage> self(this);
+    QTimer::singleShot(0, [self] {
+        if (!self)
+            return;
+        try {
+            self->FireOpen();
+        } catch (const EAbort &) {
+        } catch (const std::exception &e) {
+            self->AddMessage(0, QString::fromUtf8(e.what()), msgError, QString());
+        }
+    });
+}
+
+void TTaskPage::RefreshPage()
+{
+    ++m_refreshCount;
+    FireRefresh();
+}
+
+void TTaskPage::ReopenTask()
+{
+    try {
+        TTaskMainFrame::ReopenTask();
+    } catch (const EAbort &) {
+    } catch (const std::exception &e) {
+        AddMessage(0, QStringLiteral("Задача не открыта: %1").arg(Node().Name), msgError, QString::fromUtf8(e.what()));
+    }
+    HookVersion();
+}
 
 TControl *MakeTaskPage(const TPageRequest &r)
 {
-    auto *page = new TTaskPreviewFrame(r.Workspace);
+    auto *page = new TTaskPage(r.Workspace, r.Workspace->Host());
     page->SetName(r.Name);
-    page->OpenTask(r.Node, r.Workspace->Session());
+    page->Open(r.Node, r.Domain, r.IsModify);
     return page;
 }
 

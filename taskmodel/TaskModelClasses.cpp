@@ -1,6 +1,7 @@
 #include "taskmodel/TaskModelClasses.h"
 
 #include "platform/core/ClassRegistry.h"
+#include "taskmodel/ObjectFactory.h"
 #include "taskmodel/TaskChangeProp.h"
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskMemory.h"
@@ -20,6 +21,13 @@ void RegisterTaskModelClasses()
     RegisterClass<TTaskMemory>();
     RegisterClass<TTaskSwitch>();
     RegisterClass<TTaskChangeProp>();
+    RegisterTaskClassProtocol(obtSession, NamedObjectProtocol<TTaskSession>());
+    RegisterTaskClassProtocol(obtDataSet, NamedObjectProtocol<TTaskDataSet>());
+    RegisterTaskClassProtocol(obtSQLScript, NamedObjectProtocol<TTaskSQLScript>());
+    RegisterTaskClassProtocol(obtMessages, NamedObjectProtocol<TTaskMessages>());
+    RegisterTaskClassProtocol(obtMemory, NamedObjectProtocol<TTaskMemory>());
+    RegisterTaskClassProtocol(obtSwitch, NamedObjectProtocol<TTaskSwitch>());
+    RegisterTaskClassProtocol(obtChangeProp, NamedObjectProtocol<TTaskChangeProp>());
 }
 
 } // namespace kv

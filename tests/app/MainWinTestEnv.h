@@ -1,4 +1,5 @@
 #pragma once
+#include "app/Startup.h"
 // Fixture of the main-window tests: settings in a private config folder, the current folder a
 // fresh temporary one, the keyring off, message boxes answered and recorded, and the two data
 // modules created and freed in the program's order.
@@ -58,6 +59,7 @@ protected:
         QDir::setCurrent(m_cwd.path());
         kv::DefaultSaveType(kv::stRegistry);
         kv::Keyring::SetDisabled(true);
+        kv::RegisterProgramClasses(); // as the program does at its start
         kv::LogonHistory()->Clear();
         kv::SetProgramArguments({QStringLiteral("kolvaren")});
         kv::Application()->MessageBoxHook = [this](const QString &text, const QString &caption, int flags) {

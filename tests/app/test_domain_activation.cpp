@@ -36,14 +36,14 @@ using kvtest::WorkspaceTest;
 namespace {
 
 // A task page as the runner's will be: counts its update checks and reopenings.
-class TCountingTaskPage : public TTaskPreviewFrame {
+class TCountingTaskPage : public TTaskPage {
 public:
-    using TTaskPreviewFrame::TTaskPreviewFrame;
+    using TTaskPage::TTaskPage;
     void CheckUpdate() override { ++Checks; }
     void ReopenTask() override
     {
         ++Reopened;
-        TTaskPreviewFrame::ReopenTask();
+        TTaskPage::ReopenTask();
     }
     int Checks = 0;
     int Reopened = 0;
@@ -378,9 +378,9 @@ TEST_P(DomainActivation, TaskUpdateChecksAndTheUpdateStrip)
 {
     std::vector<TCountingTaskPage *> made;
     TPageMaker old = RegisterPageMaker(3, [&](const TPageRequest &r) -> TControl * {
-        auto *p = new TCountingTaskPage(r.Workspace);
+        auto *p = new TCountingTaskPage(r.Workspace, r.Workspace->Host());
         p->SetName(r.Name);
-        p->OpenTask(r.Node, r.Workspace->Session());
+        p->Open(r.Node, r.Domain, r.IsModify);
         made.push_back(p);
         return p;
     });

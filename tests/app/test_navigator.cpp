@@ -6,6 +6,8 @@
 #include "app/TaskPage.h"
 #include "platform/ui/ComCtrls.h"
 #include "taskmodel/Domain.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskObjects.h"
 #include "taskmodel/Domains.h"
 
 using namespace kv;
@@ -17,7 +19,8 @@ TEST_P(Navigator, RowsByRightsAndHiddenRowsOnlyInDesignMode)
 {
     const std::set<QString> dicsPart = {"Демонстрация", "Справочники", "Города", "Состояния заказов"};
     const std::set<QString> visible = {"Демонстрация", "Справочники", "Продажи", "Отчёты", "Города",
-                                       "Состояния заказов", "Клиенты", "Заказы"};
+                                       "Состояния заказов", "Клиенты", "Заказы", "Панели и формы",
+                                       "Модальная форма"};
     struct Case {
         QString user; // empty: the administrator who made the database
         std::set<QString> expected;
@@ -64,7 +67,8 @@ TEST_P(Navigator, ListModeWithUpItem)
         QCoreApplication::processEvents();
     };
     nav->SelectNode(Ids[QStringLiteral("Продажи")].ID);
-    EXPECT_EQ(captions(), QStringList({"...", "Справочники", "Продажи"})) << "a selected node is shown among its siblings";
+    EXPECT_EQ(captions(), QStringList({"...", "Справочники", "Продажи", "Панели и формы", "Модальная форма"}))
+        << "a selected node is shown among its siblings";
     EXPECT_EQ(nav->ListView->Items(2)->ImageIndex(), FilledFolderIcon);
     // choosing a folder shows its children with "..." first
     choose(2);
@@ -73,7 +77,7 @@ TEST_P(Navigator, ListModeWithUpItem)
     EXPECT_TRUE(ws->PageOf(Ids[QStringLiteral("Продажи")].ID)) << "the selection opened the folder page";
     // "..." goes one level up, and from the children of a domain back to the domains
     choose(0);
-    EXPECT_EQ(captions(), QStringList({"...", "Справочники", "Продажи"}));
+    EXPECT_EQ(captions(), QStringList({"...", "Справочники", "Продажи", "Панели и формы", "Модальная форма"}));
     choose(0);
     EXPECT_EQ(captions(), QStringList({"Демонстрация"}));
     EXPECT_EQ(nav->SelectedRow().Name, "Демонстрация");
@@ -137,8 +141,8 @@ TEST_P(Navigator, DomainFilesFollowTheDatabaseRows)
         if (row.Name == QStringLiteral("Клиенты"))
             fileTask = row.ID;
     }
-    EXPECT_EQ(fromDb, 8);
-    EXPECT_EQ(fromFile, 9);
+    EXPECT_EQ(fromDb, 10);
+    EXPECT_EQ(fromFile, 11);
     EXPECT_TRUE(fileDomain.startsWith(QStringLiteral("0_")));
     // the file's domain opens its page without a tool bar and without a backup schedule
     ws->TreeFrame->SelectNode(fileDomain);
@@ -148,9 +152,11 @@ TEST_P(Navigator, DomainFilesFollowTheDatabaseRows)
     EXPECT_FALSE(page->Domain()->Export()->OnExport);
     // a task of the file shows the objects of the text the file carries
     ws->TreeFrame->SelectNode(fileTask);
-    auto *task = dynamic_cast<TTaskPreviewFrame *>(ws->PageOf(fileTask));
+    auto *task = dynamic_cast<TTaskPage *>(ws->PageOf(fileTask));
     ASSERT_NE(task, nullptr);
-    EXPECT_EQ(task->ObjectTree->NodeCount(), 6);
+    ASSERT_NE(task->Task(), nullptr);
+    EXPECT_EQ(task->Objects().size(), size_t(task->Task()->Objects()->Count())) << "every row has its live object";
+    EXPECT_NE(task->Root(), nullptr);
     // design mode works on the database alone
     TProgramHost designer(Admin.get()); // the designer's tree reads on the tab's session
     designer.SetSchemaUserID(1);

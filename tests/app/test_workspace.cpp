@@ -7,6 +7,10 @@
 #include "app/FolderPage.h"
 #include "app/PageFactory.h"
 #include "app/TaskPage.h"
+#include "components/SmallPieces.h"
+#include "taskmodel/ObjectFactory.h"
+#include "taskmodel/TaskDataSet.h"
+#include "taskmodel/TaskObjects.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/PasswordSeal.h"
 #include "components/Splash.h"
@@ -85,7 +89,7 @@ TEST_P(Workspace, SixthTaskPageClosesTheEarliest)
     for (int i = 0; i < 5; ++i)
         ws->TreeFrame->SelectNode(idOf(order[i]));
     EXPECT_EQ(taskPages(), 5);
-    auto *first = dynamic_cast<TTaskPreviewFrame *>(ws->PageOf(idOf(order[0])));
+    auto *first = dynamic_cast<TTaskPage *>(ws->PageOf(idOf(order[0])));
     ASSERT_NE(first, nullptr);
     // shown again: no new page, a refresh, and still the earliest one
     ws->TreeFrame->SelectNode(idOf(order[0]));
@@ -122,29 +126,48 @@ TEST_P(Workspace, FolderPageListsDirectChildren)
     EXPECT_EQ(page->ListView->Items(0)->ImageIndex(), FolderIcon);
     auto *domainPage = DomainPage(ws);
     ASSERT_NE(domainPage, nullptr);
-    EXPECT_EQ(domainPage->ListView->ItemCount(), 2);
+    EXPECT_EQ(domainPage->ListView->ItemCount(), 4) << "two folders and two tasks";
     EXPECT_EQ(domainPage->ListView->Items(1)->ImageIndex(), FilledFolderIcon) << "a folder with content";
     ws->TreeFrame->SelectNode(Ids[QStringLiteral("Продажи")].ID);
     // a double click on a child opens it through the workspace
     page->ListView->SetSelected(page->ListView->Items(1));
     page->OpenSelected();
     EXPECT_EQ(ws->TreeFrame->SelectedRow().Name, "Клиенты");
-    EXPECT_TRUE(dynamic_cast<TTaskPreviewFrame *>(ws->PageOf(Ids[QStringLiteral("Клиенты")].ID)));
+    EXPECT_TRUE(dynamic_cast<TTaskPage *>(ws->PageOf(Ids[QStringLiteral("Клиенты")].ID)));
 }
 
-TEST_P(Workspace, TaskPageShowsTheObjectsAndAnHonestState)
+TEST_P(Workspace, TaskPageRunsTheTask)
 {
     TTaskSessionFrame *ws = Open(Admin.get());
     ws->TreeFrame->SelectNode(Ids[QStringLiteral("Заказы")].ID);
-    auto *page = dynamic_cast<TTaskPreviewFrame *>(ws->PageOf(Ids[QStringLiteral("Заказы")].ID));
+    auto *page = dynamic_cast<TTaskPage *>(ws->PageOf(Ids[QStringLiteral("Заказы")].ID));
     ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(page->NameLabel->Caption().contains(QStringLiteral("Заказы")));
-    EXPECT_EQ(page->StateLabel->Caption(), TTaskPreviewFrame::NotBuiltText());
-    EXPECT_EQ(page->ObjectTree->NodeCount(), 6) << LoadTaskScript(Ids[QStringLiteral("Заказы")].ID, Admin.get()).left(600).toStdString();
-    TTreeNode *root = page->ObjectTree->GetFirstNode();
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->Count(), 1); // the form
-    EXPECT_EQ(root->Item(0)->Count(), 3) << "the orders, their grid and the lines' grid";
+    ASSERT_NE(page->Task(), nullptr);
+    ASSERT_NE(page->Root(), nullptr);
+    EXPECT_TRUE(page->ClassPanel()->Visible());
+    EXPECT_EQ(page->Node().Name, QStringLiteral("Заказы"));
+    EXPECT_EQ(page->VersionCount(), 1);
+    // every row of the text has its live object: the root, both data sets and both grids
+    std::vector<int> ids;
+    for (const auto &[id, entry] : page->Objects())
+        ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<int>{1, 3, 4, 5, 6}));
+    // the order lines follow the order they stand under, on the tab's session
+    auto *orders = qobject_cast<TTaskDataSet *>(page->LiveObject(3));
+    auto *lines = qobject_cast<TTaskDataSet *>(page->LiveObject(5));
+    ASSERT_TRUE(orders && lines);
+    EXPECT_EQ(lines->Master(), orders);
+    EXPECT_EQ(orders->Session(), Admin.get());
+    EXPECT_EQ(page->DataSources().size(), 2u);
+    // the log holds only the classes this build lacks, each with its type error
+    ASSERT_NE(page->Domain(), nullptr);
+    if (page->Messages())
+        for (const TTaskLogEntry &e : page->Messages()->Items()) {
+            TTaskCollectionObject *row = page->Task()->Objects()->FindByID(e.ObjectID);
+            ASSERT_NE(row, nullptr);
+            EXPECT_TRUE(IsTaskPlaceholder(page->LiveObject(e.ObjectID)));
+            EXPECT_EQ(e.Text, ObjectTypeErrorText(row));
+        }
     // the registry lets another maker replace the task page without the workspace knowing
     int made = 0;
     TPageMaker old = RegisterPageMaker(3, [&](const TPageRequest &r) -> TControl * {
@@ -227,7 +250,7 @@ TEST_P(Workspace, BackupSettingsPersistAndABackupIsRestorable)
         ASSERT_EQ(done.KvFileName, BackupKvFileName(done.FileName));
         const QString kvOut = RunTool(QStringLiteral("sqlite3"), {done.KvFileName, QStringLiteral("select count(*) from list;")}, &code);
         EXPECT_EQ(code, 0);
-        EXPECT_EQ(kvOut.trimmed(), QStringLiteral("9"));
+        EXPECT_EQ(kvOut.trimmed(), QStringLiteral("11"));
         QTemporaryDir restored;
         const QString db = restored.filePath(QStringLiteral("restored.sqlite"));
         ASSERT_TRUE(QFile::copy(done.FileName, db));
@@ -239,7 +262,7 @@ TEST_P(Workspace, BackupSettingsPersistAndABackupIsRestorable)
         back.LogOn(); // the users of the kv file know the password
         TDbQuery q(&back, QStringLiteral("select count(*) from kv.list l join demo_customers c on c.id = l.id"));
         q.Execute();
-        EXPECT_EQ(q.FieldAsInteger(0), 9);
+        EXPECT_EQ(q.FieldAsInteger(0), 11);
     }
     for (const QString &m : yes.Messages)
         EXPECT_FALSE(m.contains(QStringLiteral("secret"))) << "no password in a message";
@@ -328,12 +351,12 @@ TEST_P(Workspace, SaveAllTasksWritesOneExchangeAndOneVersionFilePerTask)
     TTaskDomainFrame *page = DomainPage(ws);
     ASSERT_NE(page, nullptr);
     QTemporaryDir folder;
-    EXPECT_EQ(page->SaveAllTasks(folder.path()), 5) << "hidden tasks are tasks of the domain too";
+    EXPECT_EQ(page->SaveAllTasks(folder.path()), 7) << "hidden tasks are tasks of the domain too";
     const QDir dir(folder.path());
-    EXPECT_EQ(dir.entryList({QStringLiteral("*.tkvn")}, QDir::Files).size(), 5);
-    EXPECT_EQ(dir.entryList({QStringLiteral("*.tkvn.gz")}, QDir::Files).size(), 5);
+    EXPECT_EQ(dir.entryList({QStringLiteral("*.tkvn")}, QDir::Files).size(), 7);
+    EXPECT_EQ(dir.entryList({QStringLiteral("*.tkvn.gz")}, QDir::Files).size(), 7);
     const QStringList versions = dir.entryList({QStringLiteral("*.version")}, QDir::Files);
-    ASSERT_EQ(versions.size(), 5);
+    ASSERT_EQ(versions.size(), 7);
     const int tag = Ids[QStringLiteral("Клиенты")].TagID;
     const QString base = QStringLiteral("task_%1_%2").arg(kvtest::DemoDomainTagID).arg(tag);
     QFile v(dir.filePath(base + QStringLiteral(".version")));
@@ -346,7 +369,7 @@ TEST_P(Workspace, SaveAllTasksWritesOneExchangeAndOneVersionFilePerTask)
     kvtest::Answering yes(true);
     const int id = page->LoadTaskFile(dir.filePath(base + QStringLiteral(".tkvn")));
     EXPECT_GT(id, 0) << yes.Messages.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(ws->TreeFrame->Rows().size(), 8u);
+    EXPECT_EQ(ws->TreeFrame->Rows().size(), 10u);
 }
 
 namespace {
@@ -400,7 +423,7 @@ TEST_P(Workspace, SaveAllTasksAsksThePassphraseOnceShowsItsStepsAndStops)
         });
     };
     answer();
-    EXPECT_EQ(page->SaveAllTasks(folder.path()), 5);
+    EXPECT_EQ(page->SaveAllTasks(folder.path()), 7);
     EXPECT_EQ(*asked, 1) << "one passphrase for the run";
     EXPECT_TRUE(*splashSeen) << "the progress window with its first line and the stop button";
     const QString base = QStringLiteral("task_%1_%2").arg(kvtest::DemoDomainTagID).arg(Ids[QStringLiteral("Клиенты")].TagID);

@@ -3,6 +3,7 @@
 // scripts/run.sh does, the three users of the rights tests, and the settings store in a folder of
 // the test's own.
 #include "app/Batch.h"
+#include "app/Startup.h"
 #include "app/Navigator.h"
 #include "app/Workspace.h"
 #include "foundation/Save.h"
@@ -27,6 +28,7 @@ protected:
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         kv::DefaultSaveType(kv::stRegistry);
         DbTest::SetUp();
+        kv::RegisterProgramClasses(); // as the program does at its start
         // as the program's data module does: passwords outside a key scope open under the current tab's database
         kv::SetPasswordKeySession([this] { return Host.Session(); });
         if (IsSkipped())

@@ -1,0 +1,171 @@
+#pragma once
+// The host of one running task: reads the task text, builds every live object through the object
+// factory, enters it in the object table, wires it (WireObject: the one place where each object type
+// gets what the frame gives it), fires the root's life-cycle events and carries out the commands of
+// the objects' events (ObjectCommand). Problems of the task's objects reach AddMessage: logged when the
+// task belongs to a domain, and shown.
+#include "components/BaseForms.h"
+#include "foundation/TaskTree.h"
+#include "taskmodel/TaskEvents.h"
+#include "taskmodel/Domain.h"
+#include "taskmodel/TaskHost.h"
+
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace kv {
+
+class TActionList;
+class TDataSource;
+class TDomain;
+class TFlatPanel;
+class TTask;
+class TTaskCollectionObject;
+class TTaskDataSet;
+class TTaskRoot;
+class TTimer;
+class TDbSession;
+class TSendMessages;
+
+// Kinds of task messages.
+enum TTaskMessageKind { msgNone = 0, msgError = 1, msgInformation = 2, msgQuestion = 3, msgWarning = 4 };
+
+// One entry of the object table: the build group, the row and the live object.
+struct TCrtObject {
+    int GroupID = 0;
+    TTaskCollectionObject *Row = nullptr;
+    QPointer<QObject> Object;
+};
+
+// One message of the task's log.
+struct TTaskLogEntry {
+    int ObjectID = 0;
+    QString Stamp; // "DD.MM.YYYY HH:NN:SS ZZZ"
+    int Kind = msgNone;
+    QString Details;
+    QString Text;
+};
+
+// The message log of a task frame (made on the first message of a task that belongs to a domain).
+class TSendMessages : public TNonVisualComponent {
+    Q_OBJECT
+public:
+    TSendMessages(TComponent *owner, TDomain *domain, TTask *task);
+    void Add(int objectId, const QString &stamp, int kind, const QString &details, const QString &text);
+    const QList<TTaskLogEntry> &Items() const { return m_items; }
+    int Count() const { return int(m_items.size()); }
+    TDomain *Domain() const { return m_domain; }
+
+private:
+    QPointer<TDomain> m_domain;
+    QList<TTaskLogEntry> m_items;
+};
+
+// Another layer's wiring of an object type: (frame, the parent the object was made under, row, object).
+// Types built later register theirs (RegisterObjectWiring) and WireObject calls it by the row's type.
+class TTaskMainFrame;
+using TObjectWiring = std::function<void(TTaskMainFrame *frame, QObject *parent, TTaskCollectionObject *row,
+                                         QObject *object)>;
+void RegisterObjectWiring(int type, TObjectWiring wiring);
+
+class TTaskMainFrame : public TMFrame, public THostHolder {
+    Q_OBJECT
+public:
+    // host: the tab's host (none given: the owner's).
+    explicit TTaskMainFrame(TComponent *owner = nullptr, TTaskHost *host = nullptr);
+    ~TTaskMainFrame() override;
+    void BeforeDestruction() override;
+
+    // The host the task's objects speak through: the tab's, with task messages taken by AddMessage.
+    THost *Host() const override;
+    TTaskHost *TabHost() const { return m_tabHost; }
+
+    void OpenTask(const TTreeTask &node, TDomain *domain, bool modify);
+    void LoadTask(const TTreeTask &node, TDomain *domain);
+    void FireOpen();
+    void FireRefresh();
+    void ReopenTask();
+    void SetMasterLink(TTaskDataSet *master, const QString &fields);
+    void NotifyChange(QObject *sender, int code, const QString &key);
+
+    // Look-ups of the wiring; sender: the object that asked.
+    TDbSession *GetTaskSession(QObject *sender, int sessionId);
+    TDataSource *GetDataSource(QObject *sender, int dataSetId);
+    QObject *GetPopupMenu(QObject *sender, int popupMenuId);
+    TTaskCollectionObject *FindObjectRow(const QObject *object) const;
+
+    // The command sink of every task object.
+    void ObjectCommand(QObject *sender, int objectId, bool &cancel, QString &function);
+    // Logs (with a domain) and shows one message; true when the user confirmed.
+    int AddMessage(int objectId, const QString &text, int kind, const QString &details);
+    // Only logs it (with a domain): what the task shows elsewhere, like a class this build lacks.
+    void LogMessage(int objectId, const QString &text, int kind, const QString &details);
+    bool CheckNotCreated(int objectId);
+    void ReportNotCreated(QObject *sender, const TTaskCollectionObject *target);
+    void ReportMissingObject(QObject *sender, int id);
+    void ReportWrongClass(const TTaskCollectionObject *row);
+    void DestroyModule(const TTaskCollectionObject *row);
+
+    // Building.
+    void BuildContainer(TComponent *owner, TComponent *parent, int parentId);
+    void BuildObjects(TComponent *owner, TComponent *parent, int parentId, int groupId);
+    void WireObject(QObject *parent, TTaskCollectionObject *row, QObject *object);
+    void WireGroup(TComponent *owner, TComponent *parent, int groupId);
+    void ForgetGroup(int id);
+
+    // The sink bound to this frame.
+    TTaskEventSink Sink();
+
+    TTask *Task() const { return m_task; }
+    TTaskRoot *Root() const { return m_root; }
+    TFlatPanel *ClassPanel() const { return m_classPanel; }
+    TActionList *FrameActions() const { return m_actionList; }
+    TSendMessages *Messages() const { return m_messages; }
+    TDomain *Domain() const { return m_domain; }
+    const TTreeTask &Node() const { return m_node; }
+    bool IsModify() const { return m_modify; }
+    void SetModify(bool v) { m_modify = v; }
+    int VersionCount() const { return m_versionCount; }
+    const std::map<int, TCrtObject> &Objects() const { return m_objects; }
+    const std::map<TTaskDataSet *, TDataSource *> &DataSources() const { return m_dataSources; }
+    QObject *LiveObject(int id) const;
+    // Group owner size handed to size panels.
+    int GroupWidth() const { return m_groupWidth; }
+    int GroupHeight() const { return m_groupHeight; }
+
+    std::function<void(QObject *sender, int code, const QString &key)> OnTaskChange;
+
+protected:
+    void VisibleChanged() override;
+
+private:
+    void FreeTask();
+    void EnterObject(int id, int groupId, TTaskCollectionObject *row, QObject *object);
+    void Dispatch(QObject *sender, int objectId, bool &cancel, const QString &function);
+    void CommandForm(QObject *sender, TTaskCollectionObject *row, bool &cancel, const QString &function);
+    void CommandModule(TTaskCollectionObject *row, const QString &function);
+
+    class TFrameHost;
+    TTaskHost *m_tabHost;
+    std::unique_ptr<TFrameHost> m_host;
+    TTreeTask m_node;
+    QPointer<TDomain> m_domain;
+    bool m_modify = false;
+    QPointer<TTaskDataSet> m_master;
+    QString m_masterFields;
+    TTimer *m_timer = nullptr;
+    TFlatPanel *m_classPanel = nullptr;
+    TTask *m_task = nullptr;
+    TTaskRoot *m_root = nullptr;
+    TActionList *m_actionList = nullptr;
+    TSendMessages *m_messages = nullptr;
+    int m_versionCount = 0;
+    int m_groupWidth = 0, m_groupHeight = 0;
+    std::map<int, TCrtObject> m_objects;
+    std::map<TTaskDataSet *, TDataSource *> m_dataSources;
+    bool m_tearingDown = false;
+};
+
+} // namespace kv

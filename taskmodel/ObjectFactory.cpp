@@ -1,0 +1,145 @@
+#include "taskmodel/ObjectFactory.h"
+
+#include "foundation/Host.h"
+#include "foundation/Serializer.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskObjects.h"
+
+#include <map>
+
+namespace kv {
+
+namespace {
+
+// The construction legend per type code: c control (named and placed), n named, f filter control,
+// i object ID, s event sink; "-" no object.
+const char *const kLegend[ObjectTypeCount] = {
+    "-",   "ci",  "cis", "cis", "ci",  "c",   "c",   "ci",  "c",   "ci",   // 0-9
+    "c",   "c",   "c",   "c",   "nis", "c",   "c",   "nis", "nis", "nis",  // 10-19
+    "ci",  "nis", "cis", "cis", "cis", "n",   "nis", "nis", "ci",  "ci",   // 20-29
+    "ci",  "ci",  "ci",  "ci",  "ci",  "ci",  "fis", "fis", "fis", "fis",  // 30-39
+    "fis", "cis", "cis", "nis", "cis", "cis", "nis", "nis", "cis", "ci",   // 40-49
+    "nis", "-",   "nis", "nis", "nis", "nis", "nis", "nis", "ni",  "nis",  // 50-59
+    "nis",                                                                  // 60
+};
+
+std::map<int, TTaskClassProtocol> &Protocols()
+{
+    static std::map<int, TTaskClassProtocol> protocols;
+    return protocols;
+}
+
+TTaskPlaceholderMaker &PlaceholderMaker()
+{
+    static TTaskPlaceholderMaker maker;
+    return maker;
+}
+
+const char *const kPlaceholderMark = "kvPlaceholderOf";
+
+void NameObject(QObject *object, const QString &name)
+{
+    if (TComponent *c = AsComponent(object))
+        c->SetName(name);
+    else
+        object->setObjectName(name);
+}
+
+} // namespace
+
+void RegisterTaskClassProtocol(int type, TTaskClassProtocol protocol) { Protocols()[type] = std::move(protocol); }
+
+const TTaskClassProtocol *TaskClassProtocol(int type)
+{
+    auto it = Protocols().find(type);
+    return it == Protocols().end() ? nullptr : &it->second;
+}
+
+void SetTaskPlaceholderMaker(TTaskPlaceholderMaker maker) { PlaceholderMaker() = std::move(maker); }
+
+bool IsTaskPlaceholder(const QObject *object)
+{
+    return object && object->property(kPlaceholderMark).isValid();
+}
+
+QObject *CreateTaskObject(TComponent *owner, TComponent *parent, const TTaskCollectionObject *row,
+                          const TTaskEventSink &sink, TTask *task)
+{
+    if (!row)
+        return nullptr;
+    const int type = row->TypeCode();
+    if (type < 0 || type >= ObjectTypeCount)
+        return nullptr;
+    const QString legend = QString::fromLatin1(kLegend[type]);
+    if (legend == QLatin1String("-"))
+        return nullptr;
+    const TTaskClassProtocol *protocol = TaskClassProtocol(type);
+    const QString name = row->GetClassName();
+
+    QObject *object = nullptr;
+    if (type == obtToolSeparator) {
+        // only a tool bar makes separators: it creates the button for the row
+        if (!protocol || !protocol->Place || !parent)
+            return nullptr;
+    }
+    const TRegisteredClass *cls = ObjectTypeClass(type);
+    const bool placed = legend.contains(QLatin1Char('c'));
+    if (!cls || !protocol) {
+        if (!PlaceholderMaker())
+            return nullptr;
+        object = PlaceholderMaker()(type, owner, placed ? parent : nullptr, name);
+        if (!object)
+            return nullptr;
+        object->setProperty(kPlaceholderMark, ObjectTypeClassName(type));
+        protocol = nullptr;
+    } else {
+        object = cls->Maker(owner);
+        // controls are placed on their parent; a filter's class decides (a tool bar takes it in its list)
+        if ((placed || legend.contains(QLatin1Char('f'))) && protocol->Place)
+            protocol->Place(object, name, parent);
+        else
+            NameObject(object, name);
+        if (legend.contains(QLatin1Char('i')) && protocol->SetOID)
+            protocol->SetOID(object, row->ID());
+        if (legend.contains(QLatin1Char('s')) && protocol->SetSink && sink)
+            protocol->SetSink(object, sink);
+        if (protocol->BeforeRead)
+            protocol->BeforeRead(object, *row);
+    }
+    // the properties override what the construction set; the ID is already in place
+    if (!row->XML().isEmpty()) {
+        if (protocol) {
+            ObjectFromText(object, row->XML());
+        } else {
+            // the stand-in reads what it shares with the class (place and size) from inside the class's tags
+            TSerializer reader;
+            reader.Exclude()->SetCommaText(QStringLiteral("TaskID"));
+            reader.ReadProperties(object, TSerializer::GetTagText(row->XML(), TSerializer::GetFirstTagName(row->XML())));
+        }
+    }
+    if (protocol && protocol->AfterRead)
+        protocol->AfterRead(object, *row, parent, task);
+    return object;
+}
+
+QString TaskObjectToText(QObject *object, int type)
+{
+    const TTaskClassProtocol *protocol = TaskClassProtocol(type);
+    return ObjectToText(object, protocol ? protocol->Properties : QString());
+}
+
+QString ObjectTypeErrorText(const TTaskCollectionObject *row)
+{
+    const QString cls = row->GetClassName().section(QLatin1Char('_'), 0, 0);
+    return QStringLiteral("Ошибка преобразования к <%1> [ID = %2]").arg(cls).arg(row->ID());
+}
+
+void ShowObjectTypeError(const TTaskCollectionObject *row, THost *host)
+{
+    if (!row)
+        return;
+    HostMessageBox(host ? host : HostOf(static_cast<const QObject *>(row)), ObjectTypeErrorText(row), QString(),
+                   TBoxIcon::Error, TBoxButtons::Ok);
+}
+
+} // namespace kv
