@@ -21,6 +21,23 @@ TDbSession *CurrentSession(const QObject *object)
     return host ? host->Session() : nullptr;
 }
 
+// The ID goes to the event list and to the events it already holds.
+void PassOID(TTaskEvents *events, int oid)
+{
+    events->SetOID(oid);
+    for (int i = 0; i < events->Count(); ++i)
+        events->GetItem(i)->SetOID(oid);
+}
+
+// The last word of a form or module: its destroy events around the runner's notice; they cannot stop it.
+void NoticeDestroy(QObject *self, TTaskEvents *events, const TTaskEventSink &sink, const TObjectNotify &notice)
+{
+    FireTaskEvent(self, events, etBeforeDestroy, sink);
+    if (notice)
+        notice(self);
+    FireTaskEvent(self, events, etAfterDestroy, sink);
+}
+
 } // namespace
 
 // ---- TBaseFrame ----
@@ -69,11 +86,9 @@ void TTaskRoot::SetOID(int oid)
 {
     m_oid = oid;
     m_rootItems->SetOID(oid);
-    m_events->SetOID(oid);
     for (int i = 0; i < m_rootItems->Count(); ++i)
         m_rootItems->GetItem(i)->SetOID(oid);
-    for (int i = 0; i < m_events->Count(); ++i)
-        m_events->GetItem(i)->SetOID(oid);
+    PassOID(m_events, oid);
 }
 
 bool TTaskRoot::Fire(TEventType kind, QObject *sender) { return FireTaskEvent(sender, m_events, kind, m_sink); }
@@ -134,9 +149,7 @@ TTaskForm::~TTaskForm() = default;
 void TTaskForm::SetOID(int oid)
 {
     m_oid = oid;
-    m_events->SetOID(oid);
-    for (int i = 0; i < m_events->Count(); ++i)
-        m_events->GetItem(i)->SetOID(oid);
+    PassOID(m_events, oid);
 }
 
 bool TTaskForm::Fire(TEventType kind) { return FireTaskEvent(this, m_events, kind, m_sink); }
@@ -210,10 +223,7 @@ void TTaskForm::BeforeDestruction()
 {
     if (!m_destroyFired) {
         m_destroyFired = true;
-        Fire(etBeforeDestroy);
-        if (OnObjectDestroy)
-            OnObjectDestroy(this);
-        Fire(etAfterDestroy);
+        NoticeDestroy(this, m_events, m_sink, OnObjectDestroy);
     }
     TMForm::BeforeDestruction();
 }
@@ -227,9 +237,7 @@ TTaskModule::~TTaskModule() = default;
 void TTaskModule::SetOID(int oid)
 {
     m_oid = oid;
-    m_events->SetOID(oid);
-    for (int i = 0; i < m_events->Count(); ++i)
-        m_events->GetItem(i)->SetOID(oid);
+    PassOID(m_events, oid);
 }
 
 bool TTaskModule::Fire(TEventType kind) { return FireTaskEvent(this, m_events, kind, m_sink); }
@@ -247,10 +255,7 @@ void TTaskModule::BeforeDestruction()
 {
     if (!m_destroyFired) {
         m_destroyFired = true;
-        Fire(etBeforeDestroy);
-        if (OnObjectDestroy)
-            OnObjectDestroy(this);
-        Fire(etAfterDestroy);
+        NoticeDestroy(this, m_events, m_sink, OnObjectDestroy);
     }
     TMFrame::BeforeDestruction();
 }

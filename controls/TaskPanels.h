@@ -5,19 +5,11 @@
 #include "components/ControlHelpers.h"
 #include "components/SplitPanels.h"
 #include "controls/TaskForms.h"
+#include "controls/TaskGeometry.h"
 #include "platform/ui/StdCtrls.h"
 #include "taskmodel/TaskBases.h"
 
 namespace kv {
-
-// Align, Top/Left, Width, Height by the align of the control (Constraints, Visible and Enabled keep the
-// class library's rules: limits set, false).
-#define KV_TASK_GEOMETRY_STORED                                                                                     \
-    Q_INVOKABLE bool IsAlignStored() const { return Align() != alNone; }                                           \
-    Q_INVOKABLE bool IsTopStored() const { return Align() == alNone; }                                             \
-    Q_INVOKABLE bool IsLeftStored() const { return Align() == alNone; }                                            \
-    Q_INVOKABLE bool IsWidthStored() const { return kv::WidthStoredForAlign(Align()); }                            \
-    Q_INVOKABLE bool IsHeightStored() const { return kv::HeightStoredForAlign(Align()); }
 
 using TTaskControl = TTaskControlT<TControlT<QWidget>>;
 
@@ -70,7 +62,7 @@ class TTaskPanel : public TCustomPanel {
 public:
     explicit TTaskPanel(TComponent *owner = nullptr);
     KV_CONTROL_STORED_TESTS
-    KV_TASK_GEOMETRY_STORED
+    KV_TASK_GEOMETRY_STORED_TESTS
     Q_INVOKABLE bool IsMovingTypesStored() const { return m_movingTypes != TCmpMovingTypes(); }
     Q_INVOKABLE bool IsBevelEdgesStored() const { return m_bevelEdges != AllEdges(); }
     Q_INVOKABLE bool IsBevelInnerStored() const { return BevelInner() != bvNone; }
@@ -113,7 +105,7 @@ class TTaskSizePanel : public TMNetScapePanel {
     KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height
 public:
     explicit TTaskSizePanel(TComponent *owner = nullptr);
-    KV_TASK_GEOMETRY_STORED
+    KV_TASK_GEOMETRY_STORED_TESTS
     Q_INVOKABLE bool IsSaveIniStored() const { return !SaveIni(); }
     Q_INVOKABLE bool IsMovingTypesStored() const { return m_movingTypes != TCmpMovingTypes(); }
 

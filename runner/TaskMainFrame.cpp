@@ -565,11 +565,7 @@ void TTaskMainFrame::LogMessage(int objectId, const QString &text, int kind, con
 int TTaskMainFrame::AddMessage(int objectId, const QString &text, int kind, const QString &details)
 {
     LogMessage(objectId, text, kind, details);
-    if (m_tabHost)
-        return m_tabHost->TaskMessage(this, objectId, text, kind == msgError ? tmkError : tmkWarning, details);
-    const int flags = MB_OK | (kind == msgError ? MB_ICONERROR : MB_ICONWARNING);
-    return Application()->MessageBox(details.isEmpty() ? text : text + QStringLiteral("\n\n") + details, QString(),
-                                     flags);
+    return ShowMessageDialog(text, details, kind, false, QString()) ? 1 : 0;
 }
 
 bool TTaskMainFrame::CheckNotCreated(int objectId)

@@ -5,6 +5,7 @@
 // the objects' events (ObjectCommand). Problems of the task's objects reach AddMessage: logged when the
 // task belongs to a domain, and shown.
 #include "components/BaseForms.h"
+#include "controls/MessageDialog.h"
 #include "foundation/TaskTree.h"
 #include "taskmodel/TaskEvents.h"
 #include "taskmodel/Domain.h"
@@ -28,9 +29,6 @@ class TTaskRoot;
 class TTimer;
 class TDbSession;
 class TSendMessages;
-
-// Kinds of task messages.
-enum TTaskMessageKind { msgNone = 0, msgError = 1, msgInformation = 2, msgQuestion = 3, msgWarning = 4 };
 
 // One entry of the object table: the build group, the row and the live object.
 struct TCrtObject {
@@ -70,7 +68,7 @@ using TObjectWiring = std::function<void(TTaskMainFrame *frame, QObject *parent,
                                          QObject *object)>;
 void RegisterObjectWiring(int type, TObjectWiring wiring);
 
-class TTaskMainFrame : public TMFrame, public THostHolder {
+class TTaskMainFrame : public TMFrame, public THostHolder, public TTaskMessageIntake {
     Q_OBJECT
 public:
     // host: the tab's host (none given: the owner's).
@@ -98,8 +96,8 @@ public:
 
     // The command sink of every task object.
     void ObjectCommand(QObject *sender, int objectId, bool &cancel, QString &function);
-    // Logs (with a domain) and shows one message; true when the user confirmed.
-    int AddMessage(int objectId, const QString &text, int kind, const QString &details);
+    // Logs (with a domain) and shows one message in the message dialog; 1 when the user confirmed.
+    int AddMessage(int objectId, const QString &text, int kind, const QString &details) override;
     // Only logs it (with a domain): what the task shows elsewhere, like a class this build lacks.
     void LogMessage(int objectId, const QString &text, int kind, const QString &details);
     bool CheckNotCreated(int objectId);

@@ -1,6 +1,7 @@
 #pragma once
 // Rows of a task made in code and the live objects the factory builds from them, with the classes
 // registered as the program registers them.
+#include "ControlsTestEnv.h"
 #include "controls/ControlClasses.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/ui/UiClasses.h"
@@ -23,14 +24,19 @@ inline void RegisterAllClasses()
 }
 
 // A task document holding the rows the test adds.
-class TaskRows : public ::testing::Test {
+class TaskRows : public kv::test::ControlsSandbox {
 protected:
     void SetUp() override
     {
+        kv::test::ControlsSandbox::SetUp();
         RegisterAllClasses();
         Task = kv::Create<kv::TTask>(nullptr);
     }
-    void TearDown() override { kv::Free(Task); }
+    void TearDown() override
+    {
+        kv::Free(Task);
+        kv::test::ControlsSandbox::TearDown();
+    }
     kv::TTaskCollectionObject *Row(int id, int fk, kv::TObjectType type, const QString &xml,
                                    const QString &caption = QString())
     {
