@@ -7,35 +7,11 @@ TTaskSQLEditBinds::TTaskSQLEditBinds(QObject *owner)
 {
 }
 
-bool TTaskSQLEditBinds::Exists(const QString &upperName) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (GetItem(i)->Name().toUpper() == upperName)
-            return true;
-    return false;
-}
+bool TTaskSQLEditBinds::Exists(const QString &upperName) const { return BindNameExists(this, upperName); }
 
-void TTaskSQLEditBinds::CopyFrom(const TTaskSQLEditBinds *source)
-{
-    Clear();
-    if (!source)
-        return;
-    for (int i = 0; i < source->Count(); ++i) {
-        const TTaskSQLEditBind *from = source->GetItem(i);
-        TTaskSQLEditBind *to = Add();
-        to->SetName(from->Name());
-        to->SetObjectID(from->ObjectID());
-        to->SetObjectName(from->ObjectName());
-    }
-}
+void TTaskSQLEditBinds::CopyFrom(const TTaskSQLEditBinds *source) { CopyBinds(this, source); }
 
-bool TTaskSQLEditBinds::HasUnbound() const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (GetItem(i)->ObjectID() == 0)
-            return true;
-    return false;
-}
+bool TTaskSQLEditBinds::HasUnbound() const { return HasUnboundBind(this); }
 
 TTaskSQLEdit::TTaskSQLEdit(QObject *parent) : TTaskPersistent(parent), m_binds(new TTaskSQLEditBinds(this)) {}
 

@@ -2,7 +2,7 @@
 // A piece of SQL that the runner evaluates for a task object ("select (<text>) from dual", first column
 // as text), with the objects its bind variables take their values from. Written into the task text as a
 // nested object of its owner.
-#include "taskmodel/Fields.h"
+#include "taskmodel/BindLists.h"
 
 namespace kv {
 

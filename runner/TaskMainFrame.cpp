@@ -402,6 +402,7 @@ void TTaskMainFrame::WireObject(QObject *parent, TTaskCollectionObject *row, QOb
     default:
         break;
     }
+    WireBinds(row, object);
     auto it = Wirings().find(type);
     if (it != Wirings().end() && it->second)
         it->second(this, parent, row, object);

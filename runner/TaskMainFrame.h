@@ -8,13 +8,18 @@
 #include "controls/MessageDialog.h"
 #include "foundation/TaskTree.h"
 #include "taskmodel/TaskEvents.h"
+#include "taskmodel/DependentFilter.h"
 #include "taskmodel/Domain.h"
 #include "taskmodel/TaskHost.h"
 
 #include <QPointer>
+#include <QSet>
+#include <QVariant>
 #include <functional>
 #include <map>
 #include <memory>
+
+class QIODevice;
 
 namespace kv {
 
@@ -28,6 +33,14 @@ class TTaskDataSet;
 class TTaskRoot;
 class TTimer;
 class TDbSession;
+class TDbQuery;
+class TBaseBindItem;
+class TTaskCollection;
+class TRunConditionItem;
+class TFilterCustomSQLEdit;
+class TTaskSQLEdit;
+class TTaskChangeProp;
+class TPropMeanings;
 class TSendMessages;
 
 // One entry of the object table: the build group, the row and the live object.
@@ -67,6 +80,10 @@ class TTaskMainFrame;
 using TObjectWiring = std::function<void(TTaskMainFrame *frame, QObject *parent, TTaskCollectionObject *row,
                                          QObject *object)>;
 void RegisterObjectWiring(int type, TObjectWiring wiring);
+
+// A set's value with the members numbered by bits (texts of integers) added, or removed when deduct;
+// members above 31 are ignored; a text that is no integer raises EConvertError.
+qint64 ApplySetBits(qint64 current, const QStringList &bits, bool deduct);
 
 class TTaskMainFrame : public TMFrame, public THostHolder, public TTaskMessageIntake {
     Q_OBJECT
@@ -116,6 +133,38 @@ public:
     // The sink bound to this frame.
     TTaskEventSink Sink();
 
+    // Binds and expressions (TaskBinds.cpp): values of other objects for SQL texts and conditions.
+    bool DeclareObjectVariable(int type, QObject *object, const QString &name, TDbQuery *query);
+    QVariant GetObjectValue(QObject *sender, int objectId);
+    void BindDataSet(TTaskDataSet *dataSet);
+    void BindScriptInput(QObject *sender, TDbQuery *query, TBaseBindItem *item);
+    void BindScriptOutput(QObject *sender, TDbQuery *query, TBaseBindItem *item);
+    // The binds of a filter's list SQL owned by ownerId; the number of binds.
+    int BindCustomSQL(const TTaskCollection *binds, int ownerId, TDbQuery *query);
+    int BindCustomSQL(TFilterCustomSQLEdit *edit, TDbQuery *query);
+    // The value of an SQL expression with its binds as text; an error is shown and leaves result as it was.
+    void EvaluateSQLExpression(QObject *sender, const QString &sqlText, const TTaskCollection *binds, int ownerId,
+                               QString &result);
+    void EvaluateSQLExpression(QObject *sender, TTaskSQLEdit *edit, QString &result);
+    bool CheckDataSetField(const QString &caller, TTaskDataSet *dataSet, const QString &fieldName,
+                           const TTaskCollectionObject *row);
+    void GetConditionValue(QObject *sender, TRunConditionItem *item, bool &done);
+    void ReadObjectData(QObject *sender, int objectId, QIODevice &stream);
+    void WriteObjectData(QObject *sender, int objectId, QIODevice &stream);
+    void GetActiveDataSet(QObject *sender, int objectId, TTaskDataSet *&dataSet);
+    // Applies the changes of a change-of-properties object in order; an error is shown, sets cancel and stops.
+    void ApplyPropChanges(TTaskChangeProp *sender, bool &cancel);
+    // The bind, value and open callbacks of one built object.
+    void WireBinds(TTaskCollectionObject *row, QObject *object);
+
+    // Data-set opening and filter cascades (TaskOpening.cpp).
+    void OpenDataSet(TTaskDataSet *dataSet);
+    void OpenOrExecute(TTaskDataSet *dataSet);
+    void OnFilterChanged(QObject *sender);
+    void OnFilterApply(QObject *sender);
+    void RefreshDependentFilters(int objectId, bool refresh);
+    void CollectDependentDataSets(QList<int> &ids, int objectId);
+
     TTask *Task() const { return m_task; }
     TTaskRoot *Root() const { return m_root; }
     TFlatPanel *ClassPanel() const { return m_classPanel; }
@@ -144,6 +193,13 @@ private:
     void Dispatch(QObject *sender, int objectId, bool &cancel, const QString &function);
     void CommandForm(QObject *sender, TTaskCollectionObject *row, bool &cancel, const QString &function);
     void CommandModule(TTaskCollectionObject *row, const QString &function);
+    // The row and live object of a bound ID: 0 no row, 1 a row without object, 2 both.
+    int ResolveBound(int objectId, TTaskCollectionObject *&row, QObject *&object) const;
+    // Declares one bind from its object (script, messages, expression, custom SQL); false: nothing declared.
+    bool DeclareBind(QObject *sender, TDbQuery *query, const TBaseBindItem *item, int ownerId, bool &wrongClass);
+    void RefreshDependents(int objectId, bool refresh, QSet<int> &visited);
+    QString MeaningText(QObject *sender, const TPropMeanings *meanings);
+    void CollectDependents(QList<int> &ids, int objectId, QSet<int> &visited);
 
     class TFrameHost;
     TTaskHost *m_tabHost;

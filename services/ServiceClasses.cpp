@@ -3,6 +3,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "services/ObjectComponents.h"
 #include "services/RunFile.h"
+#include "taskmodel/ObjectFactory.h"
 
 namespace kv {
 
@@ -11,6 +12,9 @@ void RegisterServiceClasses()
     RegisterClass<TTaskArchiver>();
     RegisterClass<TTaskEncryptor>();
     RegisterClass<TTaskRunFile>();
+    RegisterTaskClassProtocol(obtArchiver, NamedObjectProtocol<TTaskArchiver>());
+    RegisterTaskClassProtocol(obtEncryptor, NamedObjectProtocol<TTaskEncryptor>());
+    RegisterTaskClassProtocol(obtRunFile, NamedObjectProtocol<TTaskRunFile>());
 }
 
 } // namespace kv

@@ -1,0 +1,522 @@
+// Binds and expressions of the task frame: the values of other objects, found by ID in the object table,
+// reach SQL texts only as typed bind variables; run conditions read them; scripts write results back.
+#include "runner/TaskMainFrame.h"
+
+#include "controls/FilterCustomSqlEdit.h"
+#include "controls/TaskForms.h"
+#include "controls/TaskGrid.h"
+#include "controls/TaskInspector.h"
+#include "controls/TaskSqlEdit.h"
+#include "foundation/PkgUtl.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Variants.h"
+#include "services/ObjectComponents.h"
+#include "services/RunFile.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/DbTypes.h"
+#include "platform/db/SqlText.h"
+#include "taskmodel/RunConditions.h"
+#include "taskmodel/TaskChangeProp.h"
+#include "taskmodel/TaskSwitch.h"
+#include "taskmodel/ObjectFactory.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskDataSet.h"
+#include "taskmodel/TaskMemory.h"
+#include "taskmodel/TaskMessages.h"
+#include "taskmodel/TaskObjects.h"
+#include "taskmodel/TaskSqlScript.h"
+
+#include <QBuffer>
+#include <QRegularExpression>
+
+namespace kv {
+
+namespace {
+
+bool IsNullOrEmpty(const QVariant &v)
+{
+    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
+// The text without leading comments and without parentheses around all of it.
+QString StripOuterParentheses(const QString &text)
+{
+    static const QRegularExpression lead(QStringLiteral("^(\\s+|--[^\\n]*\\n?|/\\*.*?\\*/)+"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    QString t = text;
+    t.remove(lead);
+    t = t.trimmed();
+    while (t.startsWith(u'(') && t.endsWith(u')')) {
+        int depth = 0;
+        bool wraps = true;
+        for (int i = 0; i < t.size(); ++i) {
+            if (t[i] == u'(')
+                ++depth;
+            else if (t[i] == u')' && --depth == 0 && i != t.size() - 1) {
+                wraps = false;
+                break;
+            }
+        }
+        if (!wraps)
+            break;
+        t = t.mid(1, t.size() - 2);
+        t.remove(lead);
+        t = t.trimmed();
+    }
+    return t;
+}
+
+// A text that is a query of its own runs as it stands, so that several rows are an error on both
+// engines, as a scalar sub-query is on the original server.
+bool IsQueryText(const QString &stripped)
+{
+    static const QRegularExpression word(QStringLiteral("^(select|with)\\b"), QRegularExpression::CaseInsensitiveOption);
+    return word.match(stripped).hasMatch();
+}
+
+} // namespace
+
+int TTaskMainFrame::ResolveBound(int objectId, TTaskCollectionObject *&row, QObject *&object) const
+{
+    row = m_task ? m_task->Objects()->FindByID(objectId) : nullptr;
+    object = nullptr;
+    if (!row)
+        return 0;
+    object = LiveObject(objectId);
+    if (object && IsTaskPlaceholder(object))
+        object = nullptr;
+    return object ? 2 : 1;
+}
+
+bool TTaskMainFrame::DeclareObjectVariable(int type, QObject *object, const QString &name, TDbQuery *query)
+{
+    if (!object || !query)
+        return false;
+    switch (type) {
+    case obtMemory:
+        if (auto *memory = qobject_cast<TTaskMemory *>(object))
+            return memory->DeclareVariable(*query, name);
+        return false;
+    default:
+        return false;
+    }
+}
+
+QVariant TTaskMainFrame::GetObjectValue(QObject *sender, int objectId)
+{
+    QObject *object = LiveObject(objectId);
+    if (!object || IsTaskPlaceholder(object)) {
+        ReportMissingObject(sender, objectId);
+        return QVariant();
+    }
+    TTaskCollectionObject *row = m_objects.at(objectId).Row;
+    switch (row->TypeCode()) {
+    case obtMemory:
+        if (auto *memory = qobject_cast<TTaskMemory *>(object))
+            return memory->GetValue();
+        ReportWrongClass(row);
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+void TTaskMainFrame::BindDataSet(TTaskDataSet *dataSet)
+{
+    if (!dataSet || !m_task)
+        return;
+    TTaskDataSetBinds *binds = dataSet->Binds();
+    for (int i = 0; i < binds->Count(); ++i) {
+        TTaskDataSetBind *bind = binds->GetItem(i);
+        if (bind->ObjectID() == 0)
+            continue;
+        TTaskCollectionObject *row = m_task->Objects()->FindByID(bind->ObjectID());
+        if (!row) {
+            ReportMissingObject(dataSet, bind->ObjectID());
+            continue;
+        }
+        const QVariant value = GetObjectValue(dataSet, bind->ObjectID());
+        // an optional condition costs nothing when its filter has a value
+        if (!IsNullOrEmpty(value))
+            dataSet->RemoveNullCondition(bind->Name());
+        if (dataSet->VariableIndex(bind->Name()) < 0)
+            dataSet->DeclareBind(bind);
+        dataSet->SetVariable(bind->Name(), IsNullOrEmpty(value) ? DbNull() : value);
+    }
+}
+
+bool TTaskMainFrame::DeclareBind(QObject *sender, TDbQuery *query, const TBaseBindItem *item, int ownerId,
+                                 bool &wrongClass)
+{
+    wrongClass = false;
+    TTaskCollectionObject *row = nullptr;
+    QObject *object = nullptr;
+    switch (ResolveBound(item->ObjectID(), row, object)) {
+    case 0:
+        ReportMissingObject(sender, item->ObjectID());
+        return false;
+    case 1:
+        ReportNotCreated(sender, row);
+        return false;
+    default:
+        break;
+    }
+    switch (row->TypeCode()) {
+    case obtDataSet: {
+        auto *ds = qobject_cast<TTaskDataSet *>(object);
+        if (!ds) {
+            ReportWrongClass(row);
+            wrongClass = true;
+            return false;
+        }
+        const QString caller = m_task->Objects()->GetObjectText(ownerId);
+        if (!CheckDataSetField(caller, ds, item->ObjectName(), row))
+            return false;
+        return ds->DeclareFieldVariable(query, item->ObjectName(), item->Name());
+    }
+    case obtRoot: {
+        auto *root = qobject_cast<TTaskRoot *>(object);
+        if (!root) {
+            ReportWrongClass(row);
+            wrongClass = true;
+            return false;
+        }
+        return root->DeclareVariable(query, item->ObjectName(), item->Name());
+    }
+    default:
+        if (row->TypeCode() == obtMemory && !qobject_cast<TTaskMemory *>(object)) {
+            ReportWrongClass(row);
+            wrongClass = true;
+            return false;
+        }
+        return DeclareObjectVariable(row->TypeCode(), object, item->Name(), query);
+    }
+}
+
+void TTaskMainFrame::BindScriptInput(QObject *sender, TDbQuery *query, TBaseBindItem *item)
+{
+    if (!query || !item || (!qobject_cast<TTaskSQLScriptBind *>(item) && !qobject_cast<TTaskMessagesBind *>(item)))
+        return;
+    if (item->ObjectID() == 0 || !m_task)
+        return;
+    bool wrongClass = false;
+    if (!DeclareBind(sender, query, item, item->OID(), wrongClass) && !wrongClass)
+        query->DeclareVariable(item->Name(), otString); // the string fallback: the variable is null
+}
+
+void TTaskMainFrame::BindScriptOutput(QObject *sender, TDbQuery *query, TBaseBindItem *item)
+{
+    auto *bind = qobject_cast<TTaskSQLScriptBind *>(item);
+    if (!bind || !query || bind->ObjectID() == 0 || !m_task)
+        return;
+    TTaskCollectionObject *row = nullptr;
+    QObject *object = nullptr;
+    switch (ResolveBound(bind->ObjectID(), row, object)) {
+    case 0:
+        ReportMissingObject(sender, bind->ObjectID());
+        return;
+    case 1:
+        ReportNotCreated(sender, row);
+        return;
+    default:
+        break;
+    }
+    const int index = query->VariableIndex(bind->Name());
+    const QVariant value = index < 0 ? QVariant() : query->GetVariable(index);
+    switch (row->TypeCode()) {
+    case obtDataSet:
+        if (auto *ds = qobject_cast<TTaskDataSet *>(object))
+            ds->SetFieldValue(bind->ObjectName(), value);
+        else
+            ReportWrongClass(row);
+        return;
+    case obtMemory: {
+        auto *memory = qobject_cast<TTaskMemory *>(object);
+        if (!memory) {
+            ReportWrongClass(row);
+            return;
+        }
+        if (memory->VarType() == mmtBlob || memory->VarType() == mmtClob) {
+            // large values go in whole; a variable that is no LOB still hands over its text
+            QByteArray data;
+            if (index >= 0 && !IsNullOrEmpty(value))
+                data = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : VarToStr(value).toUtf8();
+            QBuffer buffer(&data);
+            buffer.open(QIODevice::ReadOnly);
+            memory->LoadFromStream(buffer);
+        } else {
+            memory->SetValue(value);
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+int TTaskMainFrame::BindCustomSQL(const TTaskCollection *binds, int ownerId, TDbQuery *query)
+{
+    if (!binds || !query || !m_task)
+        return 0;
+    QObject *sender = LiveObject(ownerId);
+    for (int i = 0; i < binds->Count(); ++i) {
+        auto *item = qobject_cast<TBaseBindItem *>(binds->Items(i));
+        if (!item || item->ObjectID() == 0)
+            continue;
+        bool wrongClass = false;
+        DeclareBind(sender, query, item, ownerId, wrongClass); // no fallback: a failure is only reported
+    }
+    return binds->Count();
+}
+
+int TTaskMainFrame::BindCustomSQL(TFilterCustomSQLEdit *edit, TDbQuery *query)
+{
+    return edit ? BindCustomSQL(edit->Binds(), edit->OID(), query) : 0;
+}
+
+void TTaskMainFrame::EvaluateSQLExpression(QObject *sender, const QString &sqlText, const TTaskCollection *binds,
+                                           int ownerId, QString &result)
+{
+    if (!m_task)
+        return;
+    // the engine's form of "select (...) from dual": a query stands as it is, an expression is selected
+    const QString stripped = StripOuterParentheses(sqlText);
+    const QString text = IsQueryText(stripped) ? stripped : QStringLiteral("select (\n%1\n)").arg(sqlText);
+    try {
+        TDbQuery q(Host()->Session(), text);
+        for (int i = 0; binds && i < binds->Count(); ++i) {
+            auto *item = qobject_cast<TBaseBindItem *>(binds->Items(i));
+            if (!item || item->ObjectID() == 0)
+                continue;
+            bool wrongClass = false;
+            if (!DeclareBind(sender, &q, item, ownerId, wrongClass) && !wrongClass)
+                q.DeclareVariable(item->Name(), otString);
+        }
+        q.Execute();
+        if (q.FieldCount() != 1)
+            throw EDbError(913, QStringLiteral("Выражение должно возвращать один столбец, а возвращает %1")
+                                    .arg(q.FieldCount()), text);
+        QString value;
+        if (!q.Eof()) {
+            value = q.FieldIsNull(0) ? QString() : VarToStr(q.Field(0));
+            q.Next();
+            if (!q.Eof())
+                throw EDbError(1427, QStringLiteral("Выражение вернуло больше одной строки"), text);
+        }
+        result = value;
+    } catch (const EAbort &) {
+        throw;
+    } catch (const std::exception &e) {
+        AddMessage(ownerId, QString::fromUtf8(e.what()), msgError, sqlText);
+    }
+}
+
+void TTaskMainFrame::EvaluateSQLExpression(QObject *sender, TTaskSQLEdit *edit, QString &result)
+{
+    if (edit)
+        EvaluateSQLExpression(sender, edit->SQLText(), edit->Binds(), edit->OID(), result);
+}
+
+bool TTaskMainFrame::CheckDataSetField(const QString &caller, TTaskDataSet *dataSet, const QString &fieldName,
+                                       const TTaskCollectionObject *row)
+{
+    if (!dataSet)
+        return false;
+    const int id = row ? row->ID() : dataSet->OID();
+    if (dataSet->Active()) {
+        if (fieldName.isEmpty() || dataSet->FindField(fieldName))
+            return true;
+        AddMessage(id,
+                   QStringLiteral("%1:  Попытка вызвать отсутствующее поле <%2> из датасета <%3>")
+                       .arg(caller, fieldName, m_task ? m_task->Objects()->GetObjectText(id) : QString()),
+                   msgError, dataSet->GetSQLWithValues(QString()));
+        return false;
+    }
+    AddMessage(id,
+               QStringLiteral("%1:  Попытка вызвать закрытый датасет <%2>")
+                   .arg(caller, row ? row->GetDisplayText() : dataSet->Name()),
+               msgError, dataSet->GetSQLWithValues(QString()));
+    return false;
+}
+
+void TTaskMainFrame::GetConditionValue(QObject *sender, TRunConditionItem *item, bool &done)
+{
+    if (!item || !m_task)
+        return;
+    QObject *object = LiveObject(item->ObjectID());
+    if (!object || IsTaskPlaceholder(object)) {
+        ReportMissingObject(sender, item->ObjectID());
+        return;
+    }
+    TTaskCollectionObject *row = m_objects.at(item->ObjectID()).Row;
+    if (row->TypeCode() != obtDataSet) {
+        item->SetValue(GetObjectValue(sender, item->ObjectID()));
+        return;
+    }
+    auto *ds = qobject_cast<TTaskDataSet *>(object);
+    if (!ds) {
+        ReportWrongClass(row);
+        return;
+    }
+    if (!ds->Active()) {
+        item->SetValue(QVariant());
+        return;
+    }
+    const QString name = item->ValueName();
+    const int marker = name.indexOf(QLatin1String("[ACTION_"));
+    if (marker >= 0) {
+        const int from = marker + int(qstrlen("[ACTION_"));
+        const int to = name.indexOf(u']', from);
+        done = ds->IsFunctionEnabled(name.mid(from, to < 0 ? -1 : to - from));
+        return;
+    }
+    if (TField *field = ds->FindField(name))
+        item->SetValue(field->IsNull() ? QVariant() : field->AsVariant());
+}
+
+void TTaskMainFrame::ReadObjectData(QObject *, int objectId, QIODevice &stream)
+{
+    TTaskCollectionObject *row = nullptr;
+    QObject *object = nullptr;
+    if (objectId != 0 && m_task) {
+        const int found = ResolveBound(objectId, row, object);
+        if (found == 1) {
+            ReportNotCreated(LiveObject(objectId), row);
+        } else if (found == 2 && row->TypeCode() == obtMemory) {
+            if (auto *memory = qobject_cast<TTaskMemory *>(object))
+                memory->SaveToLocator(stream);
+            else
+                ReportWrongClass(row);
+        }
+    }
+    stream.seek(0);
+}
+
+void TTaskMainFrame::WriteObjectData(QObject *sender, int objectId, QIODevice &stream)
+{
+    if (objectId == 0 || !m_task)
+        return;
+    TTaskCollectionObject *row = nullptr;
+    QObject *object = nullptr;
+    const int found = ResolveBound(objectId, row, object);
+    if (found == 1) {
+        ReportNotCreated(sender, row);
+    } else if (found == 2 && row->TypeCode() == obtMemory) {
+        if (auto *memory = qobject_cast<TTaskMemory *>(object)) {
+            stream.seek(0);
+            memory->LoadFromStream(stream);
+        } else {
+            ReportWrongClass(row);
+        }
+    }
+}
+
+void TTaskMainFrame::GetActiveDataSet(QObject *sender, int objectId, TTaskDataSet *&dataSet)
+{
+    QObject *object = LiveObject(objectId);
+    if (!object || IsTaskPlaceholder(object)) {
+        ReportMissingObject(sender, objectId);
+        return;
+    }
+    TTaskCollectionObject *row = m_objects.at(objectId).Row;
+    if (row->TypeCode() != obtDataSet)
+        return;
+    auto *ds = qobject_cast<TTaskDataSet *>(object);
+    if (!ds) {
+        ReportWrongClass(row);
+        return;
+    }
+    if (ds->Active())
+        dataSet = ds;
+}
+
+void TTaskMainFrame::WireBinds(TTaskCollectionObject *row, QObject *object)
+{
+    QPointer<TTaskMainFrame> self(this);
+    const TBindHandler bindIn = [self](QObject *o, TDbQuery *q, TBaseBindItem *b) {
+        if (self)
+            self->BindScriptInput(o, q, b);
+    };
+    const std::function<void(TTaskDataSet *)> reopen = [self](TTaskDataSet *d) {
+        if (self)
+            self->OpenDataSet(d);
+    };
+    switch (row->TypeCode()) {
+    case obtDataSet:
+        if (auto *ds = qobject_cast<TTaskDataSet *>(object))
+            ds->SetOnOpen([self](TTaskDataSet *d) {
+                if (self)
+                    self->OpenOrExecute(d);
+            });
+        return;
+    case obtDBGrid:
+        if (auto *grid = qobject_cast<TTaskDBGrid *>(object))
+            grid->OnOpenDataSet = reopen;
+        return;
+    case obtDBInspector:
+        if (auto *inspector = qobject_cast<TTaskDBInspector *>(object))
+            inspector->OnOpenDataSet = reopen;
+        return;
+    case obtSQLScript:
+        if (auto *script = qobject_cast<TTaskSQLScript *>(object)) {
+            script->OnBindIn = bindIn;
+            script->OnBindOut = [self](QObject *o, TDbQuery *q, TBaseBindItem *b) {
+                if (self)
+                    self->BindScriptOutput(o, q, b);
+            };
+        }
+        return;
+    case obtMessages:
+        if (auto *messages = qobject_cast<TTaskMessages *>(object))
+            messages->OnBindIn = bindIn;
+        return;
+    case obtArchiver:
+    case obtEncryptor:
+        if (auto *component = qobject_cast<TBaseObjectComponent *>(object)) {
+            component->OnGetData = [self](QObject *o, TObjectValue *reference, QBuffer &stream) {
+                if (self)
+                    self->ReadObjectData(o, reference ? reference->ObjectID() : 0, stream);
+            };
+            component->OnSetData = [self](QObject *o, TObjectValue *reference, QBuffer &stream) {
+                if (self)
+                    self->WriteObjectData(o, reference ? reference->ObjectID() : 0, stream);
+            };
+        }
+        return;
+    case obtRunFile:
+        if (auto *runFile = qobject_cast<TTaskRunFile *>(object))
+            runFile->OnGetSQLValue = [self](QObject *o, TTaskSQLEdit *edit, QString &value) {
+                if (self)
+                    self->EvaluateSQLExpression(o, edit, value);
+            };
+        return;
+    case obtChangeProp:
+        if (auto *change = qobject_cast<TTaskChangeProp *>(object))
+            change->OnApply = [self](TTaskChangeProp *sender, bool &cancel) {
+                if (self)
+                    self->ApplyPropChanges(sender, cancel);
+            };
+        return;
+    case obtSwitch:
+        if (auto *sw = qobject_cast<TTaskSwitch *>(object)) {
+            QPointer<TTaskSwitch> sender(sw);
+            sw->SetOnGetValue([self, sender](TRunConditionItems *, TRunConditionItem *item, bool &pass) {
+                if (self)
+                    self->GetConditionValue(sender, item, pass);
+            });
+        }
+        return;
+    case obtMemory:
+        if (auto *memory = qobject_cast<TTaskMemory *>(object))
+            memory->OnChange = [self](TTaskMemory *m) {
+                if (self)
+                    self->OnFilterChanged(m);
+            };
+        return;
+    default:
+        return;
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,170 @@
+// Opening the task's data sets: the stored SQL, the conditions of the controls shown on them, the binds,
+// one retry without a remembered order that no longer fits; and the cascades from a changed or applied
+// filter to the filters and data sets that depend on it.
+#include "runner/TaskMainFrame.h"
+
+#include "controls/TaskGrid.h"
+#include "foundation/PkgUtl.h"
+#include "foundation/SqlHelpers.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Strings.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/DbTypes.h"
+#include "platform/db/SqlTokens.h"
+#include "taskmodel/ObjectFactory.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskDataSet.h"
+#include "taskmodel/TaskObjects.h"
+
+namespace kv {
+
+namespace {
+
+// The engine's codes of an unknown (904) or an ambiguous (918) column.
+bool IsColumnError(const EDbError &e) { return e.ErrorCode() == 904 || e.ErrorCode() == 918; }
+
+} // namespace
+
+void TTaskMainFrame::OpenDataSet(TTaskDataSet *dataSet)
+{
+    if (!dataSet || !m_task)
+        return;
+    const int id = dataSet->OID();
+    // the working text is rebuilt before every attempt: a retry must not keep the dropped order
+    auto prepare = [&] {
+        dataSet->SetQueryText(QString());
+        dataSet->Close();
+        // the title filters of every grid showing the data set, in ID order
+        for (const auto &[objectId, entry] : m_objects) {
+            auto *grid = qobject_cast<TTaskDBGrid *>(entry.Object.data());
+            if (!grid || entry.Row->TypeCode() != obtDBGrid || grid->TaskDataSet() != dataSet)
+                continue;
+            const QString condition = grid->GetFilterSQL();
+            if (!condition.isEmpty()) {
+                QString sql = dataSet->SQL();
+                AddFilterToSQL(sql, condition, SqlEngineOf(dataSet->Session()));
+                dataSet->SetSQL(sql);
+            }
+        }
+        BindDataSet(dataSet);
+    };
+    prepare();
+    if (dataSet->SQLText().trimmed().isEmpty()) {
+        AddMessage(id, QStringLiteral("Попытка вызвать датасет [ID = %1] без SQL запроса").arg(id), msgError,
+                   dataSet->GetSQLWithValues(QString()));
+        return;
+    }
+    for (int attempt = 0; attempt < 2;) {
+        try {
+            dataSet->Open();
+            return;
+        } catch (const EDbError &e) {
+            const bool columnError = IsColumnError(e);
+            if (CanModifyUsers(*Host()) || !columnError) {
+                ++attempt;
+                AddMessage(id, QStringLiteral("Попытка открыть датасет [ID = %1] %2").arg(id).arg(e.Message()),
+                           msgError, dataSet->GetSQLWithValues(QString()));
+            }
+            if (!columnError)
+                return;
+            dataSet->SetOrderText(QString());
+            ++attempt;
+            if (attempt < 2)
+                prepare();
+        }
+    }
+}
+
+void TTaskMainFrame::OpenOrExecute(TTaskDataSet *dataSet) { OpenDataSet(dataSet); }
+
+void TTaskMainFrame::OnFilterChanged(QObject *sender)
+{
+    if (TTaskCollectionObject *row = FindObjectRow(sender))
+        RefreshDependentFilters(row->ID(), true);
+}
+
+void TTaskMainFrame::OnFilterApply(QObject *sender)
+{
+    TTaskCollectionObject *row = FindObjectRow(sender);
+    if (!row)
+        return;
+    QList<int> ids;
+    CollectDependentDataSets(ids, row->ID());
+    for (int id : ids) {
+        QObject *object = LiveObject(id);
+        if (!object || IsTaskPlaceholder(object))
+            continue;
+        if (auto *ds = qobject_cast<TTaskDataSet *>(object))
+            OpenOrExecute(ds);
+        else
+            ReportWrongClass(m_objects.at(id).Row);
+    }
+}
+
+void TTaskMainFrame::RefreshDependentFilters(int objectId, bool refresh)
+{
+    QSet<int> visited{objectId};
+    RefreshDependents(objectId, refresh, visited);
+}
+
+void TTaskMainFrame::RefreshDependents(int objectId, bool refresh, QSet<int> &visited)
+{
+    // objects may go while a filter reloads: walk a copy of the IDs
+    QList<int> ids;
+    for (const auto &[id, entry] : m_objects)
+        ids << id;
+    for (int id : ids) {
+        auto it = m_objects.find(id);
+        if (it == m_objects.end() || !it->second.Object || IsTaskPlaceholder(it->second.Object))
+            continue;
+        auto *filter = dynamic_cast<TDependentFilter *>(it->second.Object.data());
+        const int type = it->second.Row->TypeCode();
+        if (type != obtFilterComboBox && type != obtFilterTreeView)
+            continue;
+        if (!filter) {
+            ReportWrongClass(it->second.Row);
+            continue;
+        }
+        // a circle of filters stops at the first filter seen again
+        if (!filter->DependsOn(objectId) || visited.contains(id))
+            continue;
+        visited.insert(id);
+        filter->Load(refresh);
+        RefreshDependents(id, refresh, visited);
+    }
+}
+
+void TTaskMainFrame::CollectDependentDataSets(QList<int> &ids, int objectId)
+{
+    QSet<int> visited{objectId};
+    CollectDependents(ids, objectId, visited);
+}
+
+void TTaskMainFrame::CollectDependents(QList<int> &ids, int objectId, QSet<int> &visited)
+{
+    for (const auto &[id, entry] : m_objects) {
+        if (entry.Row->TypeCode() != obtDataSet || !entry.Object || IsTaskPlaceholder(entry.Object))
+            continue;
+        auto *ds = qobject_cast<TTaskDataSet *>(entry.Object.data());
+        if (!ds) {
+            ReportWrongClass(entry.Row);
+            continue;
+        }
+        if (ds->Binds()->FindByObjectID(objectId) && !ids.contains(id))
+            ids << id;
+    }
+    QList<int> combos;
+    for (const auto &[id, entry] : m_objects)
+        if (entry.Row->TypeCode() == obtFilterComboBox && entry.Object && !visited.contains(id))
+            if (auto *filter = dynamic_cast<TDependentFilter *>(entry.Object.data());
+                filter && filter->DependsOn(objectId))
+                combos << id;
+    for (int id : combos) {
+        if (visited.contains(id))
+            continue;
+        visited.insert(id);
+        CollectDependents(ids, id, visited);
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,554 @@
+// Binds, expressions and data-set opening of the task frame on real SQLite and PostgreSQL: tasks made as
+// task texts, built by the frame, their objects driven through the frame's own callbacks and commands.
+#include "RunnerEnv.h"
+
+#include "controls/FilterCustomSqlEdit.h"
+#include "controls/TaskForms.h"
+#include "controls/TaskSqlEdit.h"
+#include "services/ObjectComponents.h"
+#include "services/ServiceClasses.h"
+#include "foundation/PkgUtl.h"
+#include "foundation/Save.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
+#include "taskmodel/RunConditions.h"
+#include "taskmodel/TaskChangeProp.h"
+#include "controls/TaskPanels.h"
+#include "platform/ui/Graphics.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskDataSet.h"
+#include "taskmodel/TaskMemory.h"
+#include "taskmodel/TaskObjects.h"
+#include "taskmodel/TaskSqlScript.h"
+#include "tests/foundation/test_db_env.h"
+#include "tests/taskmodel/TestTaskHost.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+
+using namespace kv;
+
+namespace {
+
+QString Row(int id, int fk, const char *type, const QString &xml, const QString &caption = QString())
+{
+    return QStringLiteral("[ROW]\nID[%1]ID\nFK_ID[%2]FK_ID\nXML[%3]XML\nTYPE[%4]TYPE\nCAPTION[%5]CAPTION\n")
+        .arg(id)
+        .arg(fk)
+        .arg(xml, QString::fromLatin1(type), caption);
+}
+
+QString Memory(const char *type) { return QStringLiteral("<TTaskMemory>\n\t<VarType>%1</VarType>\n</TTaskMemory>").arg(QLatin1String(type)); }
+
+// A bind of a data set, script (with its kind) or the like: (tag, object, object name, name, extra).
+QString Bind(const char *tag, int objectId, const QString &objectName, const QString &name, const QString &extra = QString())
+{
+    QString out = QStringLiteral("\t\t<%1>\n\t\t\t<ObjectID>%2</ObjectID>\n").arg(QLatin1String(tag)).arg(objectId);
+    if (!objectName.isEmpty())
+        out += QStringLiteral("\t\t\t<ObjectName>%1</ObjectName>\n").arg(objectName);
+    out += QStringLiteral("\t\t\t<Name>%1</Name>\n").arg(name) + extra;
+    return out + QStringLiteral("\t\t</%1>\n").arg(QLatin1String(tag));
+}
+
+QString DataSet(const QString &sql, const QString &binds = QString())
+{
+    return QStringLiteral("<TTaskDataSet>\n\t<SQLText>%1</SQLText>\n\t<Binds>\n%2\t</Binds>\n</TTaskDataSet>").arg(sql, binds);
+}
+
+QString Script(const QString &sql, const QString &binds)
+{
+    return QStringLiteral("<TTaskSQLScript>\n\t<SQLText>%1</SQLText>\n\t<Binds>\n%2\t</Binds>\n</TTaskSQLScript>").arg(sql, binds);
+}
+
+const QString RootRow = Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n</TTaskRoot>"), QStringLiteral("Проба"));
+
+} // namespace
+
+class TaskBindsDb : public kvtest::DbTest {
+protected:
+    void SetUp() override
+    {
+        kvtest::DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        // settings go to a private folder, as in every runner test
+        ASSERT_TRUE(m_config.isValid());
+        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        DefaultSaveType(stRegistry);
+        RegisterUiClasses();
+        RegisterComponentClasses();
+        RegisterTaskModelClasses();
+        RegisterControlClasses();
+        RegisterServiceClasses();
+        kvtest::Exec(*Admin, QStringLiteral("create table bind_goods (id integer primary key, kind integer, name varchar(40))"));
+        kvtest::Exec(*Admin, QStringLiteral("insert into bind_goods values (1, 1, 'болт'), (2, 2, 'гайка'), (3, 2, 'шайба')"));
+        Admin->Commit();
+        TaskHost = std::make_unique<kvtest::TTestTaskHost>(Admin.get(), 0);
+        Domain = Create<TDomain>(nullptr);
+        Frame = Create<TTaskMainFrame>(nullptr, TaskHost.get());
+    }
+    void TearDown() override
+    {
+        if (Frame)
+            Free(Frame);
+        if (Domain)
+            Free(Domain);
+        if (Admin) {
+            Admin->Rollback();
+            kvtest::Exec(*Admin, QStringLiteral("drop table if exists bind_goods"));
+            Admin->Commit();
+        }
+        qputenv("XDG_CONFIG_HOME", m_oldConfig);
+        kvtest::DbTest::TearDown();
+    }
+    void Open(const QString &rows)
+    {
+        TTreeTask node;
+        node.Source = 2;
+        node.ID = QStringLiteral("7");
+        node.FType = 3;
+        node.Name = QStringLiteral("Проба");
+        node.Script = QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n\t<Version>1</Version>\n</TTaskOptions>]XML\n") + rows;
+        Frame->OpenTask(node, Domain, false);
+    }
+    void Command(int id, const char *function)
+    {
+        bool cancel = false;
+        QString f = QString::fromLatin1(function);
+        Frame->ObjectCommand(Frame->Root(), id, cancel, f);
+    }
+    template <class T> T *Live(int id) { return qobject_cast<T *>(Frame->LiveObject(id)); }
+    QStringList LogTexts() const
+    {
+        QStringList out;
+        if (Frame->Messages())
+            for (const TTaskLogEntry &e : Frame->Messages()->Items())
+                out << e.Text;
+        return out;
+    }
+    QList<int> Ids(TTaskDataSet *ds)
+    {
+        QList<int> out;
+        if (!ds->Active())
+            return out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            out << ds->FieldByName(QStringLiteral("ID"))->AsInteger();
+        return out;
+    }
+
+    std::unique_ptr<kvtest::TTestTaskHost> TaskHost;
+    TDomain *Domain = nullptr;
+    TTaskMainFrame *Frame = nullptr;
+
+private:
+    QTemporaryDir m_config;
+    QByteArray m_oldConfig;
+};
+
+TEST_P(TaskBindsDb, DataSetBindsTakeObjectValuesAndDropTheNullConditionOfAGivenValue)
+{
+    kvtest::DialogAnswerer answers;
+    const QString sql = QStringLiteral("select id from bind_goods where (kind = :KIND or :KIND is null) order by id");
+    Open(RootRow + Row(2, 1, "obtMemory", Memory("mmtInteger")) +
+         Row(3, 1, "obtDataSet", DataSet(sql, Bind("TTaskDataSetBind", 2, QString(), QStringLiteral("KIND"),
+                                                   QStringLiteral("\t\t\t<Type>cftInteger</Type>\n")))) +
+         Row(4, 1, "obtDataSet", DataSet(QStringLiteral("select id from bind_goods where id = :ID"),
+                                         Bind("TTaskDataSetBind", 99, QString(), QStringLiteral("ID")))));
+    auto *memory = Live<TTaskMemory>(2);
+    auto *ds = Live<TTaskDataSet>(3);
+    ASSERT_TRUE(memory && ds);
+    struct Case {
+        QVariant value;
+        QList<int> ids;
+        bool nullCondition;
+    };
+    const QList<Case> cases = {
+        {QVariant(), {1, 2, 3}, true},
+        {2, {2, 3}, false},
+        {QStringLiteral("1"), {1}, false},
+        {QString(), {1, 2, 3}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        memory->SetValue(c.value);
+        Command(3, ds->Active() ? "ReOpen" : "Open");
+        EXPECT_EQ(Ids(ds), c.ids);
+        EXPECT_EQ(ds->SQL().contains(QStringLiteral(":KIND is null")), c.nullCondition) << ds->SQL().toStdString();
+        EXPECT_EQ(ds->KeptSQLText(), sql) << "the stored text stays as it was";
+    }
+    // a bind naming no object of the task: reported, the variable is null
+    Command(4, "Open");
+    EXPECT_TRUE(Live<TTaskDataSet>(4)->Active());
+    EXPECT_TRUE(Ids(Live<TTaskDataSet>(4)).isEmpty());
+    EXPECT_EQ(LogTexts(), QStringList({QStringLiteral("[] (ID = 4):  Вызов отсутствующего объекта [ID = 99]")}))
+        << LogTexts().join(u'\n').toStdString();
+}
+
+TEST_P(TaskBindsDb, ScriptBindsWithTheirFallbacksAndResultsBackIntoObjects)
+{
+    kvtest::DialogAnswerer answers;
+    const QString big(100000, QChar(u'ж'));
+    const QString sql = IsPg() ? QStringLiteral("select :A * 2 as DOUBLED, :NAME as NAME2, coalesce(:NONE, 'пусто') as NONE2, "
+                                                ":USR as USR2, repeat('ж', 100000) as BIG, :MISSING as M")
+                               : QStringLiteral("select :A * 2 as DOUBLED, :NAME as NAME2, coalesce(:NONE, 'пусто') as NONE2, "
+                                                ":USR as USR2, replace(printf('%.*c', 100000, 'x'), 'x', 'ж') as BIG, :MISSING as M");
+    const QString out = QStringLiteral("\t\t\t<Type>sstOutput</Type>\n");
+    Open(RootRow + Row(2, 1, "obtMemory", Memory("mmtInteger")) + Row(3, 1, "obtMemory", Memory("mmtInteger")) +
+         Row(4, 1, "obtMemory", Memory("mmtString")) + Row(5, 1, "obtMemory", Memory("mmtClob")) +
+         Row(6, 1, "obtMemory", Memory("mmtString")) +
+         Row(10, 1, "obtDataSet", DataSet(QStringLiteral("select id, name from bind_goods where id = 2"))) +
+         Row(20, 1, "obtSQLScript",
+             Script(sql, Bind("TTaskSQLScriptBind", 2, QString(), QStringLiteral("A")) +
+                             Bind("TTaskSQLScriptBind", 10, QStringLiteral("NAME"), QStringLiteral("NAME")) +
+                             Bind("TTaskSQLScriptBind", 10, QStringLiteral("NO_SUCH"), QStringLiteral("NONE")) +
+                             Bind("TTaskSQLScriptBind", 1, QStringLiteral("LogonUser"), QStringLiteral("USR")) +
+                             Bind("TTaskSQLScriptBind", 98, QString(), QStringLiteral("MISSING")) +
+                             Bind("TTaskSQLScriptBind", 3, QString(), QStringLiteral("DOUBLED"), out) +
+                             Bind("TTaskSQLScriptBind", 4, QString(), QStringLiteral("NAME2"), out) +
+                             Bind("TTaskSQLScriptBind", 6, QString(), QStringLiteral("NONE2"), out) +
+                             Bind("TTaskSQLScriptBind", 5, QString(), QStringLiteral("BIG"), out)),
+             QStringLiteral("Скрипт")));
+    Live<TTaskMemory>(2)->SetValue(21);
+    Command(10, "Open");
+    Command(20, "Execute");
+    // results: typed integer, a data-set field, the string fallback of a missing field (null), a large text
+    EXPECT_EQ(Live<TTaskMemory>(3)->GetValue().toInt(), 42);
+    EXPECT_EQ(Live<TTaskMemory>(4)->GetValue().toString(), QStringLiteral("гайка"));
+    EXPECT_EQ(Live<TTaskMemory>(6)->GetValue().toString(), QStringLiteral("пусто"));
+    EXPECT_EQ(QString::fromUtf8(Live<TTaskMemory>(5)->Data()), big);
+    const QStringList log = LogTexts();
+    ASSERT_EQ(log.size(), 2) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log[0].contains(QStringLiteral("Попытка вызвать отсутствующее поле <NO_SUCH> из датасета")));
+    EXPECT_EQ(log[1], QStringLiteral("[Скрипт] (ID = 20):  Вызов отсутствующего объекта [ID = 98]"));
+
+    // a closed data set: reported, the variable falls back to a null string
+    Live<TTaskDataSet>(10)->Close();
+    const int before = int(LogTexts().size());
+    Command(20, "Execute");
+    const QStringList closed = LogTexts().mid(before);
+    ASSERT_EQ(closed.size(), 3) << closed.join(u'\n').toStdString();
+    EXPECT_EQ(closed[0], QStringLiteral("<Скрипт> [ID = 20]:  Попытка вызвать закрытый датасет <[] (ID = 10)>"));
+    EXPECT_TRUE(Live<TTaskMemory>(4)->GetValue().isNull() || Live<TTaskMemory>(4)->GetValue().toString().isEmpty());
+}
+
+TEST_P(TaskBindsDb, CustomListSqlDeclaresWhatItCanWithoutFallback)
+{
+    kvtest::DialogAnswerer answers;
+    Open(RootRow + Row(2, 1, "obtMemory", Memory("mmtInteger")) +
+         Row(3, 1, "obtDataSet", DataSet(QStringLiteral("select id, name from bind_goods where id = 3"))));
+    Live<TTaskMemory>(2)->SetValue(2);
+    Command(3, "Open");
+    TFilterCustomSQLEdit edit;
+    edit.SetSQLText(QStringLiteral("select :K as K, :N as N, :U as U, :GONE as G, :NOFIELD as F"));
+    struct Case {
+        int objectId;
+        const char *objectName, *name;
+    };
+    for (const Case &c : {Case{2, "", "K"}, Case{3, "NAME", "N"}, Case{1, "LogonUser", "U"}, Case{55, "", "GONE"},
+                          Case{3, "NOFIELD", "NOFIELD"}, Case{0, "", "UNBOUND"}}) {
+        TFilterCustomSQLBind *b = edit.Binds()->Add();
+        b->SetObjectID(c.objectId);
+        b->SetObjectName(QString::fromLatin1(c.objectName));
+        b->SetName(QString::fromLatin1(c.name));
+    }
+    edit.SetOID(1);
+    TDbQuery q(Admin.get(), edit.SQLText());
+    EXPECT_EQ(Frame->BindCustomSQL(&edit, &q), 6);
+    // found values are declared with their types; the missing object and field are only reported
+    EXPECT_EQ(q.VariableCount(), 3);
+    EXPECT_EQ(q.GetVariable(QStringLiteral("K")).toInt(), 2);
+    EXPECT_EQ(q.GetVariable(QStringLiteral("N")).toString(), QStringLiteral("шайба"));
+    EXPECT_EQ(q.GetVariable(QStringLiteral("U")).toString(), Admin->LogonUsername());
+    EXPECT_LT(q.VariableIndex(QStringLiteral("GONE")), 0);
+    EXPECT_LT(q.VariableIndex(QStringLiteral("NOFIELD")), 0);
+    const QStringList log = LogTexts();
+    ASSERT_EQ(log.size(), 2) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log[0], QStringLiteral("[Проба] (ID = 1):  Вызов отсутствующего объекта [ID = 55]"));
+    EXPECT_TRUE(log[1].contains(QStringLiteral("отсутствующее поле <NOFIELD>")));
+}
+
+TEST_P(TaskBindsDb, ExpressionsAreTheEnginesFormAndSeveralRowsAreAnError)
+{
+    kvtest::DialogAnswerer answers;
+    Open(RootRow + Row(2, 1, "obtMemory", Memory("mmtInteger")) + Row(3, 1, "obtMemory", Memory("mmtString")));
+    Live<TTaskMemory>(2)->SetValue(2);
+    Live<TTaskMemory>(3)->SetValue(QStringLiteral("O'Hara; drop table bind_goods"));
+    TTaskDataSetBinds binds;
+    TTaskDataSetBind *k = binds.Add();
+    k->SetObjectID(2);
+    k->SetName(QStringLiteral("K"));
+    TTaskDataSetBind *s = binds.Add();
+    s->SetObjectID(3);
+    s->SetName(QStringLiteral("S"));
+    struct Case {
+        QString sql;
+        QString expected; // "!" + a part of the error shown; the result then stays "было"
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("1 + 1"), QStringLiteral("2")},
+        {QStringLiteral(":S"), QStringLiteral("O'Hara; drop table bind_goods")},
+        {QStringLiteral("select name from bind_goods where id = :K"), QStringLiteral("гайка")},
+        {QStringLiteral("(select name from bind_goods where id = :K)"), QStringLiteral("гайка")},
+        {QStringLiteral("select name from bind_goods where id = 99"), QString()},
+        {QStringLiteral("(select name from bind_goods where id = :K) || '!'"), QStringLiteral("гайка!")},
+        {QStringLiteral("-- the name\n( (select name from bind_goods where id = 1) )"), QStringLiteral("болт")},
+        {QStringLiteral("select name from bind_goods where kind = :K"), QStringLiteral("!больше одной строки")},
+        {QStringLiteral("select id, name from bind_goods where id = 1"), QStringLiteral("!один столбец")},
+        {QStringLiteral("select nosuch from bind_goods"), QStringLiteral("!")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        QString result = QStringLiteral("было");
+        const int before = Frame->Messages() ? Frame->Messages()->Count() : 0;
+        Frame->EvaluateSQLExpression(Frame->Root(), c.sql, &binds, 1, result);
+        if (c.expected.startsWith(u'!')) {
+            EXPECT_EQ(result, QStringLiteral("было"));
+            ASSERT_EQ(Frame->Messages() ? Frame->Messages()->Count() : 0, before + 1);
+            EXPECT_TRUE(Frame->Messages()->Items().last().Text.contains(c.expected.mid(1)))
+                << Frame->Messages()->Items().last().Text.toStdString();
+            EXPECT_EQ(Frame->Messages()->Items().last().Details, c.sql);
+        } else {
+            EXPECT_EQ(result, c.expected);
+            EXPECT_EQ(Frame->Messages() ? Frame->Messages()->Count() : 0, before);
+        }
+    }
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from bind_goods")), 3);
+}
+
+TEST_P(TaskBindsDb, AnUnfitOrderIsDroppedSilentlyForUsersAndShownOnceToDesigners)
+{
+    for (const bool designer : {false, true}) {
+        SCOPED_TRACE(designer ? "designer" : "user");
+        kvtest::DialogAnswerer answers;
+        TaskHost->SchemaUserId = designer ? 1 : 0;
+        ASSERT_EQ(CanModifyUsers(*Frame->Host(), true), designer);
+        Open(RootRow + Row(3, 1, "obtDataSet", DataSet(QStringLiteral("select id, name from bind_goods"))));
+        auto *ds = Live<TTaskDataSet>(3);
+        ASSERT_TRUE(ds);
+        ds->SetOrderText(QStringLiteral("gone_column desc"));
+        Command(3, "Open");
+        EXPECT_TRUE(ds->OrderText().isEmpty());
+        if (designer) {
+            EXPECT_FALSE(ds->Active());
+            ASSERT_EQ(answers.Texts.size(), 1) << answers.Texts.join(u'\n').toStdString();
+            EXPECT_TRUE(answers.Texts[0].startsWith(QStringLiteral("Попытка открыть датасет [ID = 3] ")));
+            Command(3, "Open"); // the order is gone for the next open
+            EXPECT_TRUE(ds->Active());
+        } else {
+            EXPECT_TRUE(ds->Active());
+            EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join(u'\n').toStdString();
+            EXPECT_EQ(Ids(ds).size(), 3);
+        }
+        // any other database error is shown once, whoever the user is
+        ds->Close();
+        ds->SetSQLText(QStringLiteral("select id from no_such_table_here"));
+        const int shown = int(answers.Texts.size());
+        Command(3, "Open");
+        EXPECT_FALSE(ds->Active());
+        EXPECT_EQ(answers.Texts.size(), shown + 1);
+    }
+}
+
+TEST_P(TaskBindsDb, ConditionValuesActionMarkersAndAppliedFiltersOpenEachDependentOnce)
+{
+    kvtest::DialogAnswerer answers;
+    Open(RootRow + Row(2, 1, "obtMemory", Memory("mmtInteger")) +
+         Row(3, 1, "obtDataSet",
+             DataSet(QStringLiteral("select id, name from bind_goods where kind = :K and (:K2 is null or kind = :K2) order by id"),
+                     Bind("TTaskDataSetBind", 2, QString(), QStringLiteral("K"), QStringLiteral("\t\t\t<Type>cftInteger</Type>\n")) +
+                         Bind("TTaskDataSetBind", 2, QString(), QStringLiteral("K2"), QStringLiteral("\t\t\t<Type>cftInteger</Type>\n")))) +
+         Row(4, 1, "obtDataSet",
+             DataSet(QStringLiteral("select id from bind_goods where id = :K order by id"),
+                     Bind("TTaskDataSetBind", 2, QString(), QStringLiteral("K"), QStringLiteral("\t\t\t<Type>cftInteger</Type>\n")))) +
+         Row(5, 1, "obtDataSet", DataSet(QStringLiteral("select id from bind_goods"))));
+    auto *memory = Live<TTaskMemory>(2);
+    auto *d3 = Live<TTaskDataSet>(3);
+    auto *d4 = Live<TTaskDataSet>(4);
+    memory->SetValue(2);
+    QList<int> ids;
+    Frame->CollectDependentDataSets(ids, 2);
+    EXPECT_EQ(ids, QList<int>({3, 4}));
+    Frame->OnFilterApply(memory);
+    EXPECT_EQ(Ids(d3), QList<int>({2, 3}));
+    EXPECT_EQ(Ids(d4), QList<int>({2}));
+    EXPECT_FALSE(Live<TTaskDataSet>(5)->Active());
+
+    // run conditions: a memory's value, a field of the current row, an action marker, a closed data set
+    TRunConditionItems conditions;
+    TRunConditionItem *item = conditions.Add();
+    bool done = false;
+    item->SetObjectID(2);
+    Frame->GetConditionValue(Frame->Root(), item, done);
+    EXPECT_EQ(item->Value().toInt(), 2);
+    item->SetObjectID(3);
+    item->SetValueName(QStringLiteral("NAME"));
+    d3->First();
+    Frame->GetConditionValue(Frame->Root(), item, done);
+    EXPECT_EQ(item->Value().toString(), QStringLiteral("гайка"));
+    item->SetValueName(QStringLiteral("[ACTION_Insert]"));
+    Frame->GetConditionValue(Frame->Root(), item, done);
+    EXPECT_EQ(done, d3->IsFunctionEnabled(QStringLiteral("Insert")));
+    item->SetValueName(QStringLiteral("[ACTION_Post]"));
+    Frame->GetConditionValue(Frame->Root(), item, done);
+    EXPECT_FALSE(done);
+    d3->Close();
+    item->SetValueName(QStringLiteral("NAME"));
+    Frame->GetConditionValue(Frame->Root(), item, done);
+    EXPECT_FALSE(item->Value().isValid());
+    TTaskDataSet *active = nullptr;
+    Frame->GetActiveDataSet(Frame->Root(), 3, active);
+    EXPECT_EQ(active, nullptr);
+    Frame->GetActiveDataSet(Frame->Root(), 4, active);
+    EXPECT_EQ(active, d4);
+    item->SetObjectID(77);
+    Frame->GetConditionValue(Frame->Root(), item, done);
+    EXPECT_EQ(LogTexts().last(), QStringLiteral("[Проба] (ID = 1):  Вызов отсутствующего объекта [ID = 77]"));
+}
+
+TEST_P(TaskBindsDb, ObjectDataGoesThroughMemoryStreams)
+{
+    kvtest::DialogAnswerer answers;
+    Open(RootRow + Row(2, 1, "obtMemory", Memory("mmtBlob")) + Row(3, 1, "obtDataSet", DataSet(QStringLiteral("select 1 as id"))));
+    const QByteArray bytes("\x00\x01\xfe\xff", 4);
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
+    in.seek(2);
+    Frame->WriteObjectData(Frame->Root(), 2, in);
+    EXPECT_EQ(Live<TTaskMemory>(2)->Data(), bytes);
+    QBuffer out;
+    out.open(QIODevice::ReadWrite);
+    Frame->ReadObjectData(Frame->Root(), 2, out);
+    EXPECT_EQ(out.pos(), 0);
+    EXPECT_EQ(out.data(), bytes);
+    // another type leaves the stream as it is, positioned at its start
+    QBuffer other;
+    other.open(QIODevice::ReadWrite);
+    other.write("abc");
+    Frame->ReadObjectData(Frame->Root(), 3, other);
+    EXPECT_EQ(other.pos(), 0);
+    EXPECT_EQ(other.data(), QByteArray("abc"));
+}
+
+TEST_P(TaskBindsDb, AnArchiverPacksAndUnpacksMemoryDataThroughTheFrame)
+{
+    kvtest::DialogAnswerer answers;
+    auto archiver = [](const char *operation) {
+        return QStringLiteral("<TTaskArchiver>\n\t<OperationType>%1</OperationType>\n\t<ObjectData>\n\t\t<ObjectID>2</ObjectID>\n"
+                              "\t</ObjectData>\n\t<ObjectName>\n\t\t<ObjectID>3</ObjectID>\n\t</ObjectName>\n</TTaskArchiver>")
+            .arg(QLatin1String(operation));
+    };
+    Open(RootRow + Row(2, 1, "obtMemory", Memory("mmtBlob")) + Row(3, 1, "obtMemory", Memory("mmtString")) +
+         Row(4, 1, "obtArchiver", archiver("otPack")) + Row(5, 1, "obtArchiver", archiver("otUnPack")));
+    ASSERT_TRUE(qobject_cast<TTaskArchiver *>(Frame->LiveObject(4)));
+    const QByteArray bytes = QByteArray("строка данных ").repeated(200);
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
+    Live<TTaskMemory>(2)->LoadFromStream(in);
+    Live<TTaskMemory>(3)->SetValue(QStringLiteral("данные.txt"));
+    // the archivers' data closures are the frame's
+    bool cancel = false;
+    Live<TTaskArchiver>(4)->CallFunction(QStringLiteral("Execute"), cancel);
+    EXPECT_TRUE(Live<TTaskMemory>(2)->Data().startsWith(QByteArray("\x1f\x8b", 2)));
+    EXPECT_LT(Live<TTaskMemory>(2)->Data().size(), bytes.size());
+    Live<TTaskArchiver>(5)->CallFunction(QStringLiteral("Execute"), cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(Live<TTaskMemory>(2)->Data(), bytes);
+    EXPECT_EQ(Live<TTaskMemory>(3)->GetValue().toString(), QStringLiteral("данные.txt"));
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join(u'\n').toStdString();
+
+    // an SQL edit of a task object is evaluated with its binds
+    TTaskSQLEdit edit;
+    edit.SetSQLText(QStringLiteral("'архив: ' || :N"));
+    TTaskSQLEditBind *n = edit.Binds()->Add();
+    n->SetObjectID(3);
+    n->SetName(QStringLiteral("N"));
+    edit.SetOID(4);
+    QString value;
+    Frame->EvaluateSQLExpression(Frame->LiveObject(4), &edit, value);
+    EXPECT_EQ(value, QStringLiteral("архив: данные.txt"));
+}
+
+TEST(TaskPropChanges, SetBitsAddAndDeductMembers)
+{
+    struct Case {
+        qint64 current;
+        QStringList bits;
+        bool deduct;
+        qint64 expected;
+    };
+    const QList<Case> cases = {
+        {0, {QStringLiteral("0"), QStringLiteral("2")}, false, 0b101},
+        {0b101, {QStringLiteral("2")}, false, 0b101},
+        {0b111, {QStringLiteral("1"), QStringLiteral(" 0 ")}, true, 0b100},
+        {0b100, {QStringLiteral("3")}, true, 0b100},
+        {1, {QStringLiteral("31")}, false, 0x80000001LL},
+        {1, {QStringLiteral("32"), QStringLiteral("-1"), QStringLiteral("40")}, false, 1},
+        {0x80000001LL, {QStringLiteral("31")}, true, 1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ApplySetBits(c.current, c.bits, c.deduct), c.expected) << c.bits.join(u',').toStdString();
+    EXPECT_THROW(ApplySetBits(0, {QStringLiteral("x")}, false), EConvertError);
+}
+
+TEST_P(TaskBindsDb, PropertyChangesFollowPathsSetBitsAndStopAtTheFirstError)
+{
+    kvtest::DialogAnswerer answers;
+    Open(RootRow + Row(2, 1, "obtMemory", Memory("mmtInteger")) +
+         Row(3, 1, "obtPanel", QStringLiteral("<TTaskPanel>\n\t<Align>alTop</Align>\n\t<Height>40</Height>\n</TTaskPanel>")) +
+         Row(4, 1, "obtDataSet", DataSet(QStringLiteral("select id, name from bind_goods where id = 1"))) +
+         Row(5, 1, "obtChangeProp", QStringLiteral("<TTaskChangeProp>\n</TTaskChangeProp>"), QStringLiteral("Изменения")));
+    auto *panel = Live<TTaskPanel>(3);
+    auto *change = Live<TTaskChangeProp>(5);
+    ASSERT_TRUE(panel && change);
+    Live<TTaskMemory>(2)->SetValue(77);
+    Command(4, "Open");
+    auto add = [&](int objectId, const char *path, TPropMeaningType kind, TPropValueType valueType, QStringList values,
+                   int fromId = 0, const char *fromName = "") {
+        TChangePropItem *item = change->Items()->Add();
+        item->SetObjectID(objectId);
+        item->SetPropName(QString::fromUtf8(path));
+        item->Meanings()->SetMeaningType(kind);
+        item->Meanings()->SetValueType(valueType);
+        item->Meanings()->SetObjectID(fromId);
+        item->Meanings()->SetObjectName(QString::fromLatin1(fromName));
+        for (const QString &v : values)
+            item->Meanings()->Values()->Add()->setProperty("Value", v);
+    };
+    panel->SetBevelEdges(TBevelEdges(beLeft | beTop | beRight | beBottom));
+    add(3, "BevelEdges", pmtConstant, pvtDeduct, {QStringLiteral("1"), QStringLiteral("3")});
+    add(3, "Font - Style", pmtConstant, pvtAssign, {QStringLiteral("0"), QStringLiteral("2")});
+    add(3, "Font - Color", pmtConstant, pvtAssign, {QStringLiteral("clRed"), QStringLiteral("clBlue")});
+    add(3, "Height", pmtObject, pvtAssign, {}, 2);
+    add(3, "BevelWidth", pmtObject, pvtAssign, {}, 4, "ID");
+    add(3, "Caption", pmtObject, pvtAssign, {}, 1, "LogonUser");
+    add(0, "Caption", pmtConstant, pvtAssign, {QStringLiteral("не для кого")});
+    add(3, "", pmtConstant, pvtAssign, {QStringLiteral("без свойства")});
+    add(3, "Width", pmtConstant, pvtAssign, {});
+    bool cancel = false;
+    change->CallFunction(QStringLiteral("Execute"), cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(int(panel->BevelEdges()), beLeft | beRight);
+    EXPECT_EQ(int(panel->Font()->Style()), 0b101);
+    EXPECT_EQ(panel->Font()->Color(), clRed);
+    EXPECT_EQ(panel->Height(), 77);
+    EXPECT_EQ(panel->BevelWidth(), 1);
+    EXPECT_EQ(panel->Caption(), Admin->LogonUsername());
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join(u'\n').toStdString();
+
+    // a bad value stops the list: shown with the change object's ID, the rest is not applied
+    change->Items()->Clear();
+    add(3, "Height", pmtConstant, pvtAssign, {QStringLiteral("высокая")});
+    add(3, "Caption", pmtConstant, pvtAssign, {QStringLiteral("после ошибки")});
+    bool failed = false;
+    Frame->ApplyPropChanges(change, failed);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(panel->Height(), 77);
+    EXPECT_EQ(panel->Caption(), Admin->LogonUsername());
+    ASSERT_EQ(Frame->Messages()->Count(), 1);
+    EXPECT_EQ(Frame->Messages()->Items()[0].ObjectID, 5);
+}
+
+KV_DB_TEST_ENGINES(TaskBindsDb);
