@@ -2,6 +2,7 @@
 // application's addresses, limits and formulas.
 #include "foundation/Serializer.h"
 #include "platform/excel/ExcelTypes.h"
+#include "controls/TaskGrid.h"
 #include "services/ExcelClasses.h"
 #include "services/TaskExcel.h"
 #include "taskmodel/ObjectTypes.h"
@@ -284,6 +285,7 @@ TEST(ExcelApplication, TheExportObjectIsAClassOfItsType)
     TExcelTreeItem *item = excel->TreeItems()->Add(0, ettPage, QStringLiteral("S"));
     EXPECT_EQ(item->OID(), 57) << "items take the object's ID";
     EXPECT_EQ(ObjectFunctions(obtExcel), QStringList({"Execute"}));
+    EXPECT_TRUE(bool(TTaskDBGrid::ExportHook())) << "the grid's export command is given its work";
 }
 
 } // namespace
