@@ -1,7 +1,10 @@
 #include "controls/ControlClasses.h"
 
 #include "controls/BaseChart.h"
+#include "controls/TaskActions.h"
+#include "controls/TaskBars.h"
 #include "controls/TaskDBTree.h"
+#include "controls/TaskEditors.h"
 #include "controls/TaskGrid.h"
 #include "controls/TaskInspector.h"
 #include "controls/TaskLabels.h"
@@ -124,6 +127,25 @@ void RegisterControlClasses()
                                                                     "Stype;Shape;Style;Enabled;Visible",
                                                                     false, false));
     SetTaskPlaceholderMaker(&MakePlaceholder);
+    RegisterClass<TTaskAction>();
+    RegisterClass<TTaskToolBar>();
+    RegisterClass<TTaskToolButton>();
+    RegisterClass<TTaskToolSeparator>();
+    RegisterClass<TTaskPageControl>();
+    RegisterClass<TTaskTabSheet>();
+    RegisterClass<TTaskStatusButton>();
+    RegisterClass<TTaskStatusBar>();
+    RegisterClass<TTaskPopupMenu>();
+    RegisterClass<TTaskTimer>();
+    RegisterClass<TTaskDBImage>();
+    RegisterClass<TTaskDBEdit>();
+    RegisterClass<TTaskDBMemo>();
+    RegisterClass<TTaskDBDateTime>();
+    RegisterClass<TTaskDBNumber>();
+    RegisterClass<TTaskDBCheckBox>();
+    RegisterClass<TTaskDBLookup>();
+    RegisterClass<TTaskDBWebBrowser>();
+    RegisterClass<TTaskEdit>();
 }
 
 } // namespace kv

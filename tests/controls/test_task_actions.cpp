@@ -1,0 +1,461 @@
+#include "controls/ControlClasses.h"
+#include "controls/TaskActions.h"
+#include "controls/TaskBars.h"
+#include "controls/TaskLabels.h"
+
+#include "ControlsTestEnv.h"
+#include "foundation/Serializer.h"
+#include "platform/core/Notifier.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
+#include "taskmodel/ObjectTypes.h"
+#include "taskmodel/TaskObjects.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+using namespace kv;
+
+namespace {
+
+struct TFired {
+    QObject *Sender;
+    int ObjectId;
+    QString Function;
+};
+
+class TaskActionsTest : public test::ControlsSandbox {
+protected:
+    void SetUp() override
+    {
+        test::ControlsSandbox::SetUp();
+        RegisterControlClasses();
+        m_form = Create<TForm>(nullptr);
+    }
+    void TearDown() override
+    {
+        Free(m_form);
+        m_rows.clear();
+        test::ControlsSandbox::TearDown();
+    }
+    template <class T> T *Make(int type)
+    {
+        auto *o = dynamic_cast<T *>(CreateTaskObject(type, m_form));
+        EXPECT_NE(o, nullptr) << ObjectTypeName(type).toStdString();
+        return o;
+    }
+    // The runner's command function: records every call and cancels those named in m_cancel.
+    TTaskEventSink Sink()
+    {
+        return [this](QObject *sender, int id, bool &cancel, QString &function) {
+            m_fired.push_back({sender, id, function});
+            if (m_onFire)
+                m_onFire(id, function);
+            if (m_cancel.contains(function))
+                cancel = true;
+        };
+    }
+    // An event binding: on kind, run function on object target.
+    static void Bind(TTaskEvents *events, TEventType kind, int target, const QString &function)
+    {
+        TTaskEvent *e = events->Add();
+        e->SetType(kind);
+        e->SetObjectID(target);
+        e->SetFunction(function);
+    }
+    QStringList FiredFunctions() const
+    {
+        QStringList out;
+        for (const TFired &f : m_fired)
+            out << f.Function;
+        return out;
+    }
+    TTaskCollectionObject *Row(int id, TObjectType type, const QString &xml = QString())
+    {
+        auto row = std::make_unique<TTaskCollectionObject>();
+        row->SetID(id);
+        row->SetType(type);
+        row->SetXML(xml);
+        m_rows.push_back(std::move(row));
+        return m_rows.back().get();
+    }
+
+    TForm *m_form = nullptr;
+    std::vector<TFired> m_fired;
+    QStringList m_cancel;
+    std::function<void(int, const QString &)> m_onFire;
+    std::vector<std::unique_ptr<TTaskCollectionObject>> m_rows;
+};
+
+} // namespace
+
+TEST_F(TaskActionsTest, ActionFiresBeforeExecuteAndExecuteAndHonoursCancel)
+{
+    auto *a = Make<TTaskAction>(obtAction);
+    a->SetOID(14);
+    a->SetSink(Sink());
+    Bind(a->Events(), etBeforeExecute, 100, QStringLiteral("Before"));
+    Bind(a->Events(), etExecute, 101, QStringLiteral("Run"));
+    Bind(a->Events(), etExecute, 0, QStringLiteral("NoTarget"));
+    EXPECT_EQ(a->Events()->GetItem(0)->OID(), 14);
+
+    bool cancel = false;
+    a->CallFunction(QStringLiteral("Execute"), cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(FiredFunctions(), QStringList({"Before", "Run"}));
+    EXPECT_EQ(m_fired[0].Sender, a);
+    EXPECT_EQ(m_fired[1].ObjectId, 101);
+    EXPECT_FALSE(a->Busy());
+
+    // A cancel at etBeforeExecute stops the run and reports Cancel through "Execute".
+    m_fired.clear();
+    m_cancel = {QStringLiteral("Before")};
+    a->CallFunction(QStringLiteral("Execute"), cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(FiredFunctions(), QStringList({"Before"}));
+    EXPECT_FALSE(a->Busy());
+
+    // Names are compared case-sensitively; a disabled action does nothing and leaves Cancel clear.
+    m_fired.clear();
+    m_cancel.clear();
+    cancel = false;
+    a->CallFunction(QStringLiteral("execute"), cancel);
+    a->SetEnabled(false);
+    a->CallFunction(QStringLiteral("Execute"), cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_TRUE(m_fired.empty());
+}
+
+TEST_F(TaskActionsTest, ActionRunWhileBusyDoesNothing)
+{
+    auto *a = Make<TTaskAction>(obtAction);
+    a->SetOID(3);
+    a->SetSink(Sink());
+    Bind(a->Events(), etExecute, 7, QStringLiteral("Run"));
+    int inner = -1;
+    bool innerCancel = false;
+    m_onFire = [&](int, const QString &) {
+        EXPECT_TRUE(a->Busy());
+        inner = a->Execute() ? 1 : 0;
+        a->CallFunction(QStringLiteral("Execute"), innerCancel);
+    };
+    EXPECT_TRUE(a->Execute());
+    EXPECT_EQ(inner, 0);
+    EXPECT_TRUE(innerCancel);
+    EXPECT_EQ(FiredFunctions(), QStringList({"Run"}));
+    EXPECT_FALSE(a->Busy());
+
+    // An exception from a handler clears Busy too.
+    m_onFire = [](int, const QString &) { throw EAbort(); };
+    EXPECT_THROW(a->Execute(), EAbort);
+    EXPECT_FALSE(a->Busy());
+}
+
+TEST_F(TaskActionsTest, ToolBarStandsObjectsLeftToRightInTheirOrder)
+{
+    auto *bar = Make<TTaskToolBar>(obtToolBar);
+    bar->SetParent(m_form);
+    bar->SetVisible(false); // stored hidden: shown once arranged
+    auto *a = Make<TTaskAction>(obtAction);
+    a->SetCaption(QStringLiteral("Первое"));
+    auto *b = Make<TTaskAction>(obtAction);
+    b->SetCaption(QStringLiteral("Второе"));
+
+    TToolButton *ba = bar->CreateButton(m_form, Row(1, obtAction), tbsButton);
+    ba->SetAction(a);
+    TToolButton *sep = bar->CreateButton(m_form, Row(2, obtToolSeparator), tbsSeparator);
+    TToolButton *bb = bar->CreateButton(m_form, Row(3, obtAction), tbsDropDown);
+    bb->SetAction(b);
+    EXPECT_EQ(ba->ClassName(), QStringLiteral("TTaskToolButton"));
+    EXPECT_EQ(sep->ClassName(), QStringLiteral("TTaskToolSeparator"));
+    EXPECT_EQ(sep->Width(), 6);
+    EXPECT_EQ(bb->Style(), tbsDropDown);
+    EXPECT_EQ(ba->Owner(), m_form);
+    EXPECT_EQ(ba->Parent(), nullptr);
+    ASSERT_EQ(bar->Objects().size(), 3);
+
+    bar->ArrangeObjects();
+    EXPECT_TRUE(bar->Visible());
+    const QList<TControl *> order = bar->RowOrder();
+    ASSERT_EQ(order.size(), 3);
+    EXPECT_EQ(order[0], ba);
+    EXPECT_EQ(order[1], sep);
+    EXPECT_EQ(order[2], bb);
+    EXPECT_LT(ba->Left(), sep->Left());
+    EXPECT_LT(sep->Left(), bb->Left());
+}
+
+TEST_F(TaskActionsTest, ToolBarReportsAnObjectOfTheWrongClassAndLaysOutTheRest)
+{
+    QStringList errors;
+    const NotifierFn old = SetNotifier([&](NotifyKind kind, const QString &, const QString &text) {
+        if (kind == NotifyKind::Error)
+            errors << text;
+        return true;
+    });
+    auto *bar = Make<TTaskToolBar>(obtToolBar);
+    bar->SetParent(m_form);
+    TToolButton *first = bar->CreateButton(m_form, Row(1, obtAction), tbsButton);
+    // A label made for a filter row: not a filter.
+    auto *label = Make<TTaskLabel>(obtLabel);
+    bar->AddObject(Row(9, obtFilterEdit, QStringLiteral("<TTaskFilterEdit>\n</TTaskFilterEdit>")), label);
+    TToolButton *last = bar->CreateButton(m_form, Row(3, obtAction), tbsButton);
+    bar->ArrangeObjects();
+    SetNotifier(old);
+
+    EXPECT_EQ(errors, QStringList({QString::fromUtf8("Ошибка преобразования к <TTaskFilterEdit> [ID = 9]")}));
+    EXPECT_EQ(bar->RowOrder(), QList<TControl *>({first, last}));
+    EXPECT_EQ(label->Parent(), nullptr);
+    EXPECT_TRUE(bar->Visible());
+}
+
+TEST_F(TaskActionsTest, TabSheetFiresShowHideAndActivatesUnlessCancelled)
+{
+    auto *pc = Make<TTaskPageControl>(obtPageControl);
+    pc->SetParent(m_form);
+    pc->SetBounds(0, 0, 300, 200);
+    auto *one = Make<TTaskTabSheet>(obtTabPage);
+    auto *two = Make<TTaskTabSheet>(obtTabPage);
+    for (TTaskTabSheet *s : {one, two}) {
+        s->SetPageControl(pc);
+        s->SetSink(Sink());
+    }
+    one->SetOID(21);
+    two->SetOID(22);
+    Bind(one->Events(), etDeactive, 1, QStringLiteral("HideOne"));
+    Bind(two->Events(), etBeforeActive, 2, QStringLiteral("BeforeTwo"));
+    Bind(two->Events(), etActive, 2, QStringLiteral("ShowTwo"));
+    m_form->Show();
+    pc->SetActivePage(one);
+    m_fired.clear();
+
+    m_cancel = {QStringLiteral("BeforeTwo")};
+    bool cancel = false;
+    two->CallFunction(QStringLiteral("Active"), cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(pc->ActivePage(), one);
+    EXPECT_EQ(FiredFunctions(), QStringList({"BeforeTwo"}));
+
+    m_fired.clear();
+    m_cancel.clear();
+    cancel = false;
+    two->CallFunction(QStringLiteral("Active"), cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(pc->ActivePage(), two);
+    EXPECT_EQ(FiredFunctions(), QStringList({"BeforeTwo", "HideOne", "ShowTwo"}));
+}
+
+TEST_F(TaskActionsTest, StatusButtonsStandAtTheLeftInFrontOfThePanels)
+{
+    auto *bar = Make<TTaskStatusBar>(obtStatusBar);
+    bar->SetParent(m_form);
+    TImageList images16(nullptr);
+    images16.SetWidth(16);
+    images16.SetHeight(16);
+    bar->SetImages(&images16);
+    EXPECT_EQ(bar->Height(), 22);
+    std::vector<TTaskStatusButton *> buttons;
+    for (int id : {41, 42, 43})
+        buttons.push_back(bar->AddButton(m_form, Row(id, obtAction), tbsButton));
+    bar->Panels()->Add()->SetText(QStringLiteral("Строк: 0"));
+    const int lefts[] = {0, 23, 46};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(buttons[i]->Left(), lefts[i]);
+        EXPECT_EQ(buttons[i]->Width(), 21);
+        EXPECT_EQ(buttons[i]->Height(), 18);
+        EXPECT_EQ(buttons[i]->Top(), 2);
+        EXPECT_EQ(buttons[i]->Parent(), bar);
+        EXPECT_EQ(buttons[i]->Images(), &images16);
+    }
+    EXPECT_EQ(buttons[1]->Name(), QStringLiteral("StatusButton_42"));
+    ASSERT_EQ(bar->Panels()->Count(), 2);
+    EXPECT_EQ(bar->Panels()->Items(0), bar->ButtonPanel());
+    EXPECT_EQ(bar->ButtonPanel()->Width(), 72);
+    EXPECT_EQ(bar->ButtonPanel()->Bevel(), pbNone);
+    EXPECT_EQ(bar->Buttons().begin()->first, 1);
+    bar->SetImages(nullptr);
+}
+
+TEST_F(TaskActionsTest, StatusBarFollowsALargerImageList)
+{
+    auto *bar = Make<TTaskStatusBar>(obtStatusBar);
+    bar->SetParent(m_form);
+    TImageList images16(nullptr), images24(nullptr);
+    images16.SetWidth(16);
+    images16.SetHeight(16);
+    images24.SetWidth(24);
+    images24.SetHeight(24);
+    bar->SetImages(&images16);
+    TTaskStatusButton *drop = bar->AddButton(m_form, Row(1, obtAction), tbsDropDown);
+    TTaskStatusButton *plain = bar->AddButton(m_form, Row(2, obtAction), tbsButton);
+    EXPECT_TRUE(drop->DropdownCombo());
+    EXPECT_FALSE(plain->DropdownCombo());
+
+    bar->SetImages(&images24);
+    EXPECT_EQ(bar->Height(), 30);
+    EXPECT_EQ(drop->Width(), 38);
+    EXPECT_EQ(plain->Width(), 29);
+    EXPECT_EQ(plain->Left(), 40);
+    EXPECT_EQ(drop->Height(), 26);
+    EXPECT_EQ(plain->Height(), 26);
+    EXPECT_EQ(bar->ButtonPanel()->Width(), 74);
+    EXPECT_EQ(plain->Images(), &images24);
+
+    // The same list again changes nothing.
+    bar->SetHeight(40);
+    bar->SetImages(&images24);
+    EXPECT_EQ(bar->Height(), 40);
+    EXPECT_EQ(bar->Panels()->Count(), 1);
+    bar->SetImages(nullptr);
+}
+
+TEST_F(TaskActionsTest, TimerSkipsTicksWhileItsHandlersRun)
+{
+    auto *t = Make<TTaskTimer>(obtTimer);
+    EXPECT_FALSE(t->Enabled());
+    t->SetOID(27);
+    t->SetSink(Sink());
+    Bind(t->Events(), etTimer, 5, QStringLiteral("Tick"));
+    int nested = 0;
+    m_onFire = [&](int, const QString &function) {
+        if (function != QLatin1String("Tick") || nested++ > 0)
+            return;
+        EXPECT_FALSE(t->Idle());
+        // Ticks that come while the handler runs (here: a nested loop, as under a modal dialog).
+        t->SetInterval(5);
+        t->SetEnabled(true);
+        QEventLoop loop;
+        QTimer::singleShot(60, &loop, &QEventLoop::quit);
+        loop.exec();
+        t->Timer();
+        t->SetEnabled(false);
+    };
+    t->Timer();
+    EXPECT_EQ(FiredFunctions(), QStringList({"Tick"}));
+    EXPECT_TRUE(t->Idle());
+    t->Timer();
+    EXPECT_EQ(FiredFunctions(), QStringList({"Tick", "Tick"}));
+}
+
+TEST_F(TaskActionsTest, TimerActiveAndDeactive)
+{
+    auto *t = Make<TTaskTimer>(obtTimer);
+    t->SetSink(Sink());
+    Bind(t->Events(), etBeforeActive, 1, QStringLiteral("Before"));
+    Bind(t->Events(), etActive, 1, QStringLiteral("On"));
+    Bind(t->Events(), etDeactive, 1, QStringLiteral("Off"));
+    m_cancel = {QStringLiteral("Before")};
+    bool cancel = false;
+    t->CallFunction(QStringLiteral("Active"), cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_FALSE(t->Enabled());
+    EXPECT_EQ(FiredFunctions(), QStringList({"Before"}));
+
+    m_cancel.clear();
+    m_fired.clear();
+    cancel = false;
+    t->CallFunction(QStringLiteral("Active"), cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_TRUE(t->Enabled());
+    EXPECT_EQ(FiredFunctions(), QStringList({"Before", "On"}));
+
+    m_fired.clear();
+    t->CallFunction(QStringLiteral("Deactive"), cancel);
+    t->CallFunction(QStringLiteral("Deactive"), cancel);
+    EXPECT_FALSE(t->Enabled());
+    EXPECT_EQ(FiredFunctions(), QStringList({"Off", "Off"}));
+}
+
+TEST_F(TaskActionsTest, EveryClassReadsAndWritesItsTextByteForByte)
+{
+    using TSetup = std::function<void(QObject *)>;
+    const std::pair<int, TSetup> cases[] = {
+        {obtAction, [](QObject *) {}},
+        {obtAction,
+         [](QObject *o) {
+             auto *a = static_cast<TTaskAction *>(o);
+             a->SetCaption(QStringLiteral("Пересчитать <всё>"));
+             a->SetHint(QStringLiteral("Пересчёт"));
+             a->SetImageIndex(12);
+             a->SetShortCut(ShortCut(Qt::Key_F9, TShiftState(ssCtrl)));
+             Bind(a->Events(), etExecute, 30, QStringLiteral("Refresh"));
+         }},
+        {obtToolBar, [](QObject *) {}},
+        {obtToolBar,
+         [](QObject *o) {
+             auto *b = static_cast<TTaskToolBar *>(o);
+             b->SetAlign(alNone);
+             b->SetBounds(4, 5, 300, 40);
+             b->SetImageListID(7);
+             b->SetAutoSize(false);
+             b->SetEdgeBorders(TEdgeBorders(ebTop));
+         }},
+        {obtToolSeparator, [](QObject *o) { static_cast<TTaskToolSeparator *>(o)->SetWidth(10); }},
+        {obtPageControl,
+         [](QObject *o) {
+             auto *p = static_cast<TTaskPageControl *>(o);
+             p->SetAlign(alClient);
+             p->SetImageListID(3);
+         }},
+        {obtTabPage,
+         [](QObject *o) {
+             auto *s = static_cast<TTaskTabSheet *>(o);
+             s->SetHint(QStringLiteral("Лист"));
+             s->SetImageIndex(4);
+             s->SetTabVisible(false);
+             Bind(s->Events(), etActive, 2, QStringLiteral("Open"));
+         }},
+        {obtStatusBar, [](QObject *o) { static_cast<TTaskStatusBar *>(o)->SetImageListID(2); }},
+        {obtPopupMenu,
+         [](QObject *o) {
+             auto *m = static_cast<TTaskPopupMenu *>(o);
+             m->SetImageListID(5);
+             m->SetTrackButton(tbLeftButton);
+             m->SetMenuAnimation(TMenuAnimation(maTopToBottom));
+         }},
+        {obtTimer,
+         [](QObject *o) {
+             auto *t = static_cast<TTaskTimer *>(o);
+             t->SetInterval(250);
+             Bind(t->Events(), etTimer, 9, QStringLiteral("Refresh"));
+         }},
+    };
+    for (const auto &[type, setup] : cases) {
+        SCOPED_TRACE(ObjectTypeName(type).toStdString());
+        QObject *source = CreateTaskObject(type, m_form);
+        setup(source);
+        const QString text = ObjectToText(source);
+        ASSERT_FALSE(text.isEmpty());
+        QObject *copy = CreateTaskObject(type, m_form);
+        ObjectFromText(copy, text);
+        EXPECT_EQ(ObjectToText(copy).toStdString(), text.toStdString());
+    }
+}
+
+TEST_F(TaskActionsTest, StoredTextLeavesOutDefaults)
+{
+    auto *a = Make<TTaskAction>(obtAction);
+    QString text = ObjectToText(a);
+    for (const char *n : {"<ShortCut>", "<Hint>", "<ImageIndex>"})
+        EXPECT_FALSE(text.contains(QLatin1String(n))) << n;
+
+    auto *sep = Make<TTaskToolSeparator>(obtToolSeparator);
+    EXPECT_FALSE(ObjectToText(sep).contains(QLatin1String("<Width>")));
+    sep->SetWidth(10);
+    EXPECT_TRUE(ObjectToText(sep).contains(QLatin1String("<Width>10</Width>")));
+
+    auto *bar = Make<TTaskToolBar>(obtToolBar);
+    text = ObjectToText(bar);
+    EXPECT_EQ(bar->Align(), alTop);
+    EXPECT_TRUE(text.contains(QLatin1String("<Height>")));
+    for (const char *n : {"<Align>", "<Top>", "<Left>", "<Width>", "<AutoSize>", "<EdgeBorders>", "<ImageListID>",
+                          "<Visible>"})
+        EXPECT_FALSE(text.contains(QLatin1String(n))) << n;
+
+    auto *menu = Make<TTaskPopupMenu>(obtPopupMenu);
+    text = ObjectToText(menu);
+    for (const char *n : {"<TrackButton>", "<MenuAnimation>", "<ImageListID>"})
+        EXPECT_FALSE(text.contains(QLatin1String(n))) << n;
+}
