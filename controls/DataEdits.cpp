@@ -91,6 +91,11 @@ TFieldEditorLink::TFieldEditorLink(QObject *control)
     m_link.SetControl(control);
     m_link.SetVisualControl(true);
     auto show = [this](TFieldDataLink *) {
+        // The state change of the user's own edit keeps what the user typed.
+        if (m_entering) {
+            DataChanged();
+            return;
+        }
         {
             TShowingScope scope(m_showing);
             ShowValue();
@@ -114,7 +119,12 @@ bool TFieldEditorLink::BeginUserChange()
 {
     if (m_showing)
         return false;
-    if (!m_link.Field() || FieldReadOnly() || !m_link.Edit()) {
+    bool editing = false;
+    if (m_link.Field() && !FieldReadOnly()) {
+        TShowingScope entering(m_entering);
+        editing = m_link.Edit();
+    }
+    if (!editing) {
         TShowingScope scope(m_showing);
         ShowValue();
         return false;
@@ -164,12 +174,6 @@ void TDBEditEh::DoExit()
     TEdit::DoExit();
 }
 
-void TDBEditEh::UpdateRecord()
-{
-    if (DataLink()->IsModified())
-        DataLink()->UpdateRecord();
-}
-
 void TDBEditEh::ShowValue()
 {
     TField *f = Field();
@@ -215,12 +219,6 @@ void TDBMemoEh::DoExit()
 {
     UpdateRecord();
     TMemo::DoExit();
-}
-
-void TDBMemoEh::UpdateRecord()
-{
-    if (DataLink()->IsModified())
-        DataLink()->UpdateRecord();
 }
 
 void TDBMemoEh::ShowValue()
@@ -280,12 +278,6 @@ void TDBDateTimeEditEh::SetValue(const QVariant &value)
     }
     m_null = false;
     setDateTime(dt);
-}
-
-void TDBDateTimeEditEh::UpdateRecord()
-{
-    if (DataLink()->IsModified())
-        DataLink()->UpdateRecord();
 }
 
 void TDBDateTimeEditEh::DoExit()
@@ -348,12 +340,6 @@ void TDBNumberEditEh::DoExit()
     TEdit::DoExit();
 }
 
-void TDBNumberEditEh::UpdateRecord()
-{
-    if (DataLink()->IsModified())
-        DataLink()->UpdateRecord();
-}
-
 void TDBNumberEditEh::ShowValue()
 {
     TField *f = Field();
@@ -407,7 +393,8 @@ private:
 
 } // namespace
 
-TDBLookupComboboxEh::TDBLookupComboboxEh(TComponent *owner) : TControlT<QComboBox>(owner), TFieldEditorLink(this)
+TDBLookupComboboxEh::TDBLookupComboboxEh(TComponent *owner)
+    : TControlT<QComboBox>(owner), TFieldEditorLink(this), m_listLink(std::make_unique<TListLink>(this))
 {
     InitColor(clWindow, false);
     SetTabStop(true);
@@ -431,7 +418,7 @@ void TDBLookupComboboxEh::SetListFieldName(const QString &v)
 
 void TDBLookupComboboxEh::SetListSource(TDataSource *source)
 {
-    m_listLink.SetDataSource(source);
+    m_listLink->SetDataSource(source);
     RefillList();
 }
 
@@ -439,21 +426,27 @@ void TDBLookupComboboxEh::SetStyle(TComboBoxStyle v)
 {
     m_style = v;
     setEditable(v == csDropDown || v == csSimple);
-    if (isEditable())
+    if (!isEditable())
+        m_lineConnected = false; // the line edit went with the style
+    if (isEditable() && !m_lineConnected) {
+        m_lineConnected = true;
         QObject::connect(lineEdit(), &QLineEdit::editingFinished, this, [this] {
             SafeCall([this] {
-                if (!m_listVisible)
+                if (!m_listVisible && lineEdit())
                     AcceptText(lineEdit()->text());
             });
-        }, Qt::UniqueConnection);
+        });
+    }
 }
 
 void TDBLookupComboboxEh::RefillList()
 {
+    if (m_filling)
+        return; // the walk below notifies the list link again
     TShowingScope scope(m_filling);
     QSignalBlocker b(this);
     clear();
-    TDataSet *list = m_listLink.DataSet();
+    TDataSet *list = m_listLink->DataSet();
     if (list && list->Active() && !m_keyField.isEmpty()) {
         TField *key = list->FindField(m_keyField);
         TField *text = list->FindField(m_listField.isEmpty() ? m_keyField : m_listField);

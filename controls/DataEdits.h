@@ -64,6 +64,12 @@ public:
     TFieldDataLink *DataLink() { return &m_link; }
     // The field cannot take a value now (no field, read-only field, or a data set that cannot change).
     bool FieldReadOnly() const;
+    // A value the user changed is written into the field now.
+    void UpdateRecord()
+    {
+        if (m_link.IsModified())
+            m_link.UpdateRecord();
+    }
 
 protected:
     void BindLink(TDataSource *source) { m_link.SetDataSource(source); }
@@ -81,6 +87,7 @@ protected:
 private:
     TFieldDataLink m_link;
     bool m_showing = false;
+    bool m_entering = false; // the user's change is putting the data set into edit
 };
 
 class TDBEditEh : public TEdit, public TFieldEditorLink {
@@ -104,8 +111,6 @@ public:
     // The first letter of the text is made upper case; the letter case otherwise stays as it is.
     bool CharUpperFirst() const { return m_upperFirst; }
     void SetCharUpperFirst(bool v) { m_upperFirst = v; }
-    // The value is written into the field now (also the history takes it).
-    void UpdateRecord();
 
     void Change() override;
     void KeyPress(QChar &key) override;
@@ -140,7 +145,6 @@ public:
     void SetCharUpperFirst(bool v) { m_upperFirst = v; }
     TEditCharCase CharCase() const { return m_charCase; }
     void SetCharCase(TEditCharCase v) { m_charCase = v; }
-    void UpdateRecord();
 
     void Change() override;
     void DoExit() override;
@@ -175,7 +179,6 @@ public:
     // Null for an empty editor, else the date (with its time when the editor shows one).
     QVariant Value() const;
     void SetValue(const QVariant &value);
-    void UpdateRecord();
     void DoExit() override;
 
 protected:
@@ -201,7 +204,6 @@ public:
     TMRUListEh *MRUList() const { return m_mru; }
     // Null for an empty text; EConvertError for a text that is no number.
     QVariant Value() const;
-    void UpdateRecord();
     void Change() override;
     void KeyPress(QChar &key) override;
     void DoExit() override;
@@ -265,7 +267,7 @@ public:
     void SetKeyFieldName(const QString &v);
     QString ListFieldName() const { return m_listField; }
     void SetListFieldName(const QString &v);
-    TDataSource *ListSource() const { return m_listLink.DataSource(); }
+    TDataSource *ListSource() const { return m_listLink->DataSource(); }
     void SetListSource(TDataSource *source);
     // csDropDown: editable drop-down (typed values); csDropDownList: choose only.
     TComboBoxStyle Style() const { return m_style; }
@@ -299,7 +301,8 @@ protected:
 
 private:
     int RowOfText(const QString &text) const;
-    TDataLink m_listLink;
+    std::unique_ptr<TDataLink> m_listLink;
+    bool m_lineConnected = false;
     QString m_keyField, m_listField;
     TComboBoxStyle m_style = csDropDownList;
     bool m_autoDrop = false;

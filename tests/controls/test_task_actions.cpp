@@ -370,8 +370,7 @@ TEST_F(TaskActionsTest, TimerActiveAndDeactive)
 
 TEST_F(TaskActionsTest, EveryClassReadsAndWritesItsTextByteForByte)
 {
-    using TSetup = std::function<void(QObject *)>;
-    const std::pair<int, TSetup> cases[] = {
+    test::ExpectTextRoundTrips({
         {obtAction, [](QObject *) {}},
         {obtAction,
          [](QObject *o) {
@@ -421,17 +420,8 @@ TEST_F(TaskActionsTest, EveryClassReadsAndWritesItsTextByteForByte)
              t->SetInterval(250);
              Bind(t->Events(), etTimer, 9, QStringLiteral("Refresh"));
          }},
-    };
-    for (const auto &[type, setup] : cases) {
-        SCOPED_TRACE(ObjectTypeName(type).toStdString());
-        QObject *source = CreateTaskObject(type, m_form);
-        setup(source);
-        const QString text = ObjectToText(source);
-        ASSERT_FALSE(text.isEmpty());
-        QObject *copy = CreateTaskObject(type, m_form);
-        ObjectFromText(copy, text);
-        EXPECT_EQ(ObjectToText(copy).toStdString(), text.toStdString());
-    }
+                               },
+                               m_form);
 }
 
 TEST_F(TaskActionsTest, StoredTextLeavesOutDefaults)
