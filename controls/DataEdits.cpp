@@ -44,44 +44,16 @@ QString UpperFirst(const QString &text)
 
 } // namespace
 
-// ---- history ----
-
-TMRUListEh::TMRUListEh(QObject *parent) : TPersistent(parent), m_items(std::make_unique<TStringList>()) {}
-
-TMRUListEh::~TMRUListEh() = default;
-
-void TMRUListEh::Add(const QString &text)
+void ShowHistory(QLineEdit *edit, const TMRUListEh *list)
 {
-    if (text.isEmpty())
-        return;
-    const Qt::CaseSensitivity cs = m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    QStringList items;
-    for (int i = 0; i < m_items->Count(); ++i)
-        items << m_items->Get(i);
-    for (int i = int(items.size()) - 1; i >= 0; --i)
-        if (items[i].compare(text, cs) == 0)
-            items.removeAt(i);
-    items.prepend(text);
-    m_items->Clear();
-    for (const QString &s : items)
-        m_items->Add(s);
-    if (OnChange)
-        OnChange();
-}
-
-void AttachHistory(QLineEdit *edit, TMRUListEh *list)
-{
-    auto *model = new QStringListModel(edit);
-    auto *completer = new QCompleter(model, edit);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    edit->setCompleter(completer);
-    list->OnChange = [list, model, completer] {
-        QStringList items;
-        for (int i = 0; list->Active() && i < list->Items()->Count(); ++i)
-            items << list->Items()->Get(i);
-        model->setStringList(items);
-        completer->setMaxVisibleItems(list->Rows());
-    };
+    QCompleter *completer = edit->completer();
+    if (!completer) {
+        completer = new QCompleter(new QStringListModel(edit), edit);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        edit->setCompleter(completer);
+    }
+    static_cast<QStringListModel *>(completer->model())->setStringList(list->Active() ? list->Items : QStringList());
+    completer->setMaxVisibleItems(list->Rows());
 }
 
 // ---- the shared link ----
@@ -137,7 +109,7 @@ bool TFieldEditorLink::BeginUserChange()
 
 TDBEditEh::TDBEditEh(TComponent *owner) : TEdit(owner), TFieldEditorLink(this), m_mru(new TMRUListEh(this))
 {
-    AttachHistory(this, m_mru);
+
 }
 
 TDBEditEh::~TDBEditEh() = default;
@@ -185,8 +157,10 @@ void TDBEditEh::StoreValue()
 {
     if (TField *f = Field()) {
         f->SetText(text());
-        if (m_mru->Active())
+        if (m_mru->Active()) {
             m_mru->Add(text());
+            ShowHistory(this, m_mru);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 // changes the value and writes the value back when the record is updated; DataChanged runs after every
 // record or field change. Edits keep a history of entered values (MRUList) the owner loads and saves.
 #include "platform/db/DataSource.h"
+#include "platform/grid/InspectorTypes.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QDateTimeEdit>
@@ -13,45 +14,8 @@ class QLineEdit;
 
 namespace kv {
 
-// The history of entered values: most recent first, without repeats.
-class TMRUListEh : public TPersistent {
-    Q_OBJECT
-    Q_PROPERTY(bool Active READ Active WRITE SetActive)
-    Q_PROPERTY(int Rows READ Rows WRITE SetRows)
-    Q_PROPERTY(bool CaseSensitive READ CaseSensitive WRITE SetCaseSensitive)
-public:
-    explicit TMRUListEh(QObject *parent = nullptr);
-    ~TMRUListEh() override;
-    Q_INVOKABLE bool IsActiveStored() const { return m_active; }
-    Q_INVOKABLE bool IsRowsStored() const { return m_rows != 7; }
-    Q_INVOKABLE bool IsCaseSensitiveStored() const { return m_caseSensitive; }
-
-    bool Active() const { return m_active; }
-    void SetActive(bool v) { m_active = v; }
-    int Rows() const { return m_rows; }
-    void SetRows(int v) { m_rows = v; }
-    bool CaseSensitive() const { return m_caseSensitive; }
-    void SetCaseSensitive(bool v) { m_caseSensitive = v; }
-    TStringList *Items() const { return m_items.get(); }
-    // Puts the text in front (an equal one moves there); empty texts are not kept.
-    void Add(const QString &text);
-    // Items or Active were set from outside: the edit follows.
-    void Changed()
-    {
-        if (OnChange)
-            OnChange();
-    }
-    std::function<void()> OnChange;
-
-private:
-    bool m_active = false;
-    int m_rows = 7;
-    bool m_caseSensitive = false;
-    std::unique_ptr<TStringList> m_items;
-};
-
-// The list offers its items as completions of the edit's text (kept in step with the list).
-void AttachHistory(QLineEdit *edit, TMRUListEh *list);
+// The list's items become the completions of the edit's text (after every change of the list).
+void ShowHistory(QLineEdit *edit, const TMRUListEh *list);
 
 // What every field editor shares: the link and the hook.
 class TFieldEditorLink {

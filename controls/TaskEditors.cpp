@@ -13,15 +13,26 @@
 
 namespace kv {
 
+QString HistoryText(const TMRUListEh *list)
+{
+    TStringList items;
+    for (const QString &s : list->Items)
+        items.Add(s);
+    return items.CommaText();
+}
+
 void LoadEditHistory(TMRUListEh *list, int saveType, const QString &saveKey, int oid, const QString &ident)
 {
     if (!list || saveKey.isEmpty() || oid == 0 || !list->Active() || saveType == stNone)
         return;
     TSave save(nullptr, saveType, saveKey);
-    const QString text = save.ReadString(ident, list->Items()->CommaText());
+    const QString text = save.ReadString(ident, HistoryText(list));
     if (!text.isEmpty()) {
-        list->Items()->SetCommaText(text);
-        list->Changed();
+        TStringList items;
+        items.SetCommaText(text);
+        list->Items.clear();
+        for (int i = 0; i < items.Count(); ++i)
+            list->Items << items.Get(i);
     }
 }
 
@@ -31,7 +42,7 @@ void SaveEditHistory(TMRUListEh *list, int saveType, const QString &saveKey, int
         return;
     try {
         TSave save(nullptr, saveType, saveKey);
-        save.WriteString(ident, list->Items()->CommaText());
+        save.WriteString(ident, HistoryText(list));
     } catch (...) {
         // Called from destructors: the history is lost, the task closes.
         LogCurrentException("task edit history");
@@ -68,6 +79,8 @@ template <class TEditor> void BindEditor(TEditor *editor, TDataSource *source, Q
     saveKey = GetSaveKey(editor);
     editor->SetDataSource(source);
     LoadEditHistory(editor->MRUList(), saveType, saveKey, editor->OID(), editor->DataField());
+    if (auto *line = dynamic_cast<QLineEdit *>(editor))
+        ShowHistory(line, editor->MRUList());
 }
 
 } // namespace
@@ -272,11 +285,7 @@ TTaskDBWebBrowser::TTaskDBWebBrowser(TComponent *owner) : TDBWebBrowser(owner) {
 
 // ---- free edit ----
 
-TTaskEdit::TTaskEdit(TComponent *owner) : TBaseEdit(owner), m_mru(new TMRUListEh(this))
-{
-    AttachHistory(this, m_mru);
-    setToolTip(QString());
-}
+TTaskEdit::TTaskEdit(TComponent *owner) : TBaseEdit(owner), m_mru(new TMRUListEh(this)) {}
 
 TTaskEdit::~TTaskEdit() { SaveEditHistory(m_mru, m_saveType, m_saveKey, m_oid, QStringLiteral("MRUList")); }
 
@@ -294,6 +303,7 @@ void TTaskEdit::Load()
 {
     m_saveKey = GetSaveKey(this);
     LoadEditHistory(m_mru, m_saveType, m_saveKey, m_oid, QStringLiteral("MRUList"));
+    ShowHistory(this, m_mru);
     ClearText();
 }
 
@@ -366,8 +376,10 @@ void TTaskEdit::Change()
 
 void TTaskEdit::KeyPress(QChar &key)
 {
-    if (key == QChar(13))
+    if (key == QChar(13) && m_mru->Active()) {
         m_mru->Add(text());
+        ShowHistory(this, m_mru);
+    }
     TBaseEdit::KeyPress(key);
 }
 

@@ -19,6 +19,8 @@ class TTaskField;
 
 constexpr TColor DefaultColorReadOnly = TColor(15066597); // RGB 229, 229, 229
 
+// The items as one comma text (how the settings keep them).
+QString HistoryText(const TMRUListEh *list);
 // The history kept per user: only with a key, an object ID and an active list.
 void LoadEditHistory(TMRUListEh *list, int saveType, const QString &saveKey, int oid, const QString &ident);
 void SaveEditHistory(TMRUListEh *list, int saveType, const QString &saveKey, int oid, const QString &ident);

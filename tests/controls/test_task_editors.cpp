@@ -213,18 +213,18 @@ TEST_P(TaskEditorsDbTest, HistoryIsKeptPerFieldOnlyWithAnObjectID)
         kept->SetText(QStringLiteral("alpha"));
         nameless->SetText(QStringLiteral("beta"));
         m_ds->Post();
-        EXPECT_EQ(kept->MRUList()->Items()->CommaText(), QStringLiteral("alpha"));
+        EXPECT_EQ(HistoryText(kept->MRUList()), QStringLiteral("alpha"));
         Free(kept);
         Free(nameless);
     }
     auto *again = Make<TTaskDBEdit>(obtDBEdit, QStringLiteral("NAME"), 29);
     again->MRUList()->SetActive(true);
     again->AssignDataSource(m_source);
-    EXPECT_EQ(again->MRUList()->Items()->CommaText(), QStringLiteral("alpha"));
+    EXPECT_EQ(HistoryText(again->MRUList()), QStringLiteral("alpha"));
     auto *other = Make<TTaskDBEdit>(obtDBEdit, QStringLiteral("NOTE"), 0);
     other->MRUList()->SetActive(true);
     other->AssignDataSource(m_source);
-    EXPECT_EQ(other->MRUList()->Items()->Count(), 0);
+    EXPECT_EQ(other->MRUList()->Items.size(), 0);
 }
 
 TEST_P(TaskEditorsDbTest, LookupNarrowsWhileDroppedAndTakesNewValuesAfterYes)
@@ -405,8 +405,8 @@ TEST_F(TaskEditorsTest, FreeEditHistoryNeedsAnObjectID)
         e->MRUList()->SetActive(true);
         e->Load();
         EXPECT_EQ(e->Text(), QString());
-        EXPECT_EQ(e->MRUList()->Items()->CommaText(), oid ? QStringLiteral("\"query one\"") : QString());
-        e->MRUList()->Items()->Clear();
+        EXPECT_EQ(HistoryText(e->MRUList()), oid ? QStringLiteral("\"query one\"") : QString());
+        e->MRUList()->Items.clear();
         e->SetOID(0);
         Free(e);
     }
