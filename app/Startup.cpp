@@ -6,6 +6,7 @@
 #include "components/ComponentClasses.h"
 #include "components/ControlHelpers.h"
 #include "controls/ControlClasses.h"
+#include "runner/RunnerClasses.h"
 #include "foundation/Save.h"
 #include "foundation/Versions.h"
 #include "services/ServiceClasses.h"
@@ -49,6 +50,7 @@ void RegisterProgramClasses()
     RegisterControlClasses();
     RegisterServiceClasses();
     RegisterExcelClasses();
+    RegisterRunnerClasses();
 }
 
 int RunInteractive()

@@ -16,6 +16,7 @@
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskDataSet.h"
+#include "taskmodel/TaskMemory.h"
 #include "taskmodel/TaskMessages.h"
 #include "taskmodel/TaskObjects.h"
 #include "taskmodel/TaskSession.h"
@@ -39,9 +40,28 @@ QString ClassText(const TTaskCollectionObject *row) { return row->GetClassName()
 
 int MessageKindOfTask(int kind) { return kind == tmkError ? msgError : kind == tmkWarning ? msgWarning : kind; }
 
+std::map<std::pair<int, int>, TObjectWiring> &GroupWirings()
+{
+    static std::map<std::pair<int, int>, TObjectWiring> wirings;
+    return wirings;
+}
+
+std::map<int, TObjectCommand> &Commands()
+{
+    static std::map<int, TObjectCommand> commands;
+    return commands;
+}
+
 } // namespace
 
 void RegisterObjectWiring(int type, TObjectWiring wiring) { Wirings()[type] = std::move(wiring); }
+
+void RegisterGroupWiring(int pass, int type, TObjectWiring wiring)
+{
+    GroupWirings()[{pass, type}] = std::move(wiring);
+}
+
+void RegisterObjectCommand(int type, TObjectCommand command) { Commands()[type] = std::move(command); }
 
 // ---- message log ----
 
@@ -418,48 +438,59 @@ void TTaskMainFrame::WireGroup(TComponent *owner, TComponent *parent, int groupI
     }
     BuildObjects(owner, parent, groupId, groupId);
 
-    // pass 1: sessions of the data sets and scripts, in ID order
+    // passes 1 to 3 over the group's objects in ID order: sessions of data sets and scripts, then what
+    // other layers registered for their types
     QList<int> ids;
     for (const auto &[id, entry] : m_objects)
         if (entry.GroupID == groupId)
             ids << id;
-    for (int id : ids) {
-        auto it = m_objects.find(id);
-        if (it == m_objects.end() || !it->second.Object || IsTaskPlaceholder(it->second.Object))
-            continue;
-        QObject *object = it->second.Object;
-        TTaskCollectionObject *row = it->second.Row;
-        try {
-            switch (row->TypeCode()) {
-            case obtDataSet:
-                if (auto *ds = qobject_cast<TTaskDataSet *>(object)) {
-                    if (TDbSession *s = GetTaskSession(ds, ds->SessionID()))
-                        ds->SetSession(s);
-                    ds->Prepare();
-                } else {
-                    ReportWrongClass(row);
-                }
-                break;
-            case obtSQLScript:
-                if (auto *script = qobject_cast<TTaskSQLScript *>(object))
-                    script->SetSession(GetTaskSession(script, script->SessionID()));
-                else
-                    ReportWrongClass(row);
-                break;
-            case obtMessages:
-                if (auto *messages = qobject_cast<TTaskMessages *>(object))
-                    messages->SetSession(GetTaskSession(messages, messages->SessionID()));
-                else
-                    ReportWrongClass(row);
-                break;
-            default:
-                break;
+    for (int pass = 1; pass <= 3; ++pass)
+        for (int id : ids) {
+            auto it = m_objects.find(id);
+            if (it == m_objects.end() || !it->second.Object || IsTaskPlaceholder(it->second.Object))
+                continue;
+            QObject *object = it->second.Object;
+            TTaskCollectionObject *row = it->second.Row;
+            try {
+                if (pass == 1)
+                    WireSession(row, object);
+                auto hook = GroupWirings().find({pass, row->TypeCode()});
+                if (hook != GroupWirings().end() && hook->second)
+                    hook->second(this, owner ? owner->Self() : nullptr, row, object);
+            } catch (const EAbort &) {
+            } catch (const std::exception &e) {
+                AddMessage(row->ID(), QStringLiteral("%1: ошибка подключения").arg(row->GetDisplayText()), msgError,
+                           QString::fromUtf8(e.what()));
             }
-        } catch (const EAbort &) {
-        } catch (const std::exception &e) {
-            AddMessage(row->ID(), QStringLiteral("%1: ошибка подключения").arg(row->GetDisplayText()), msgError,
-                       QString::fromUtf8(e.what()));
         }
+}
+
+void TTaskMainFrame::WireSession(TTaskCollectionObject *row, QObject *object)
+{
+    switch (row->TypeCode()) {
+    case obtDataSet:
+        if (auto *ds = qobject_cast<TTaskDataSet *>(object)) {
+            if (TDbSession *s = GetTaskSession(ds, ds->SessionID()))
+                ds->SetSession(s);
+            ds->Prepare();
+        } else {
+            ReportWrongClass(row);
+        }
+        break;
+    case obtSQLScript:
+        if (auto *script = qobject_cast<TTaskSQLScript *>(object))
+            script->SetSession(GetTaskSession(script, script->SessionID()));
+        else
+            ReportWrongClass(row);
+        break;
+    case obtMessages:
+        if (auto *messages = qobject_cast<TTaskMessages *>(object))
+            messages->SetSession(GetTaskSession(messages, messages->SessionID()));
+        else
+            ReportWrongClass(row);
+        break;
+    default:
+        break;
     }
 }
 
@@ -685,9 +716,19 @@ void TTaskMainFrame::Dispatch(QObject *sender, int objectId, bool &cancel, const
         else
             ReportWrongClass(row);
         return;
+    case obtMemory:
+        if (auto *m = qobject_cast<TTaskMemory *>(object))
+            m->CallFunction(function, cancel);
+        else
+            ReportWrongClass(row);
+        return;
     default:
-        return; // controls, panels and the like take no commands
+        break;
     }
+    // types of other layers answer through what they registered; the rest (controls, panels) take none
+    auto it = Commands().find(row->TypeCode());
+    if (it != Commands().end() && it->second && !it->second(object, function, cancel))
+        ReportWrongClass(row);
 }
 
 void TTaskMainFrame::CommandForm(QObject *, TTaskCollectionObject *row, bool &cancel, const QString &function)

@@ -80,6 +80,13 @@ class TTaskMainFrame;
 using TObjectWiring = std::function<void(TTaskMainFrame *frame, QObject *parent, TTaskCollectionObject *row,
                                          QObject *object)>;
 void RegisterObjectWiring(int type, TObjectWiring wiring);
+// Another layer's step of the group wiring for a type: pass 1 (callbacks and sessions), 2 (first loading of
+// filters) or 3 (nested tasks, page controls), called over the group's objects in ID order.
+void RegisterGroupWiring(int pass, int type, TObjectWiring wiring);
+// Another layer's command handling of a type: (object, function, cancel); false when the object is not of the
+// type's class (the runner reports the class error then).
+using TObjectCommand = std::function<bool(QObject *object, const QString &function, bool &cancel)>;
+void RegisterObjectCommand(int type, TObjectCommand command);
 
 // A set's value with the members numbered by bits (texts of integers) added, or removed when deduct;
 // members above 31 are ignored; a text that is no integer raises EConvertError.
@@ -190,6 +197,7 @@ protected:
 private:
     void FreeTask();
     void EnterObject(int id, int groupId, TTaskCollectionObject *row, QObject *object);
+    void WireSession(TTaskCollectionObject *row, QObject *object);
     void Dispatch(QObject *sender, int objectId, bool &cancel, const QString &function);
     void CommandForm(QObject *sender, TTaskCollectionObject *row, bool &cancel, const QString &function);
     void CommandModule(TTaskCollectionObject *row, const QString &function);

@@ -6,7 +6,9 @@
 #include "controls/ControlClasses.h"
 #include "controls/MessageDialog.h"
 #include "platform/ui/UiClasses.h"
+#include "runner/RunnerClasses.h"
 #include "runner/TaskMainFrame.h"
+#include "services/ServiceClasses.h"
 #include "taskmodel/Domain.h"
 #include "taskmodel/TaskModelClasses.h"
 #include "tests/components/Sandbox.h"
@@ -46,6 +48,8 @@ protected:
         kv::RegisterComponentClasses();
         kv::RegisterTaskModelClasses();
         kv::RegisterControlClasses();
+        kv::RegisterServiceClasses();
+        kv::RegisterRunnerClasses();
         Domain = kv::Create<kv::TDomain>(nullptr);
         Frame = kv::Create<kv::TTaskMainFrame>(nullptr);
         Frame->SetBounds(0, 0, 800, 600);

@@ -10,6 +10,7 @@
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskDataSet.h"
+#include "taskmodel/TaskMemory.h"
 #include "taskmodel/TaskObjects.h"
 
 #include <QApplication>
@@ -213,4 +214,22 @@ TEST_F(RunnerTest, ObjectsOfClassesNotBuiltYetStandInAndAreLogged)
     EXPECT_TRUE(IsTaskPlaceholder(Frame->LiveObject(4)));
     EXPECT_EQ(LogTexts(), QStringList({QStringLiteral("Ошибка преобразования к <%1> [ID = 4]").arg(cls)}));
     EXPECT_TRUE(answers.Texts.isEmpty()) << "logged, not shown: the place on the surface names the class";
+}
+
+TEST_F(RunnerTest, CommandsReachTheObjectsOfLowerLayers)
+{
+    kvtest::DialogAnswerer answers;
+    Open(Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n</TTaskRoot>"), QStringLiteral("Проба")) +
+         Row(8, 1, "obtMemory", QStringLiteral("<TTaskMemory>\n\t<VarType>mmtInteger</VarType>\n</TTaskMemory>")) +
+         Row(9, 1, "obtArchiver", QStringLiteral("<TTaskArchiver>\n</TTaskArchiver>")));
+    auto *memory = qobject_cast<TTaskMemory *>(Frame->LiveObject(8));
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(memory->OID(), 8);
+    memory->SetValue(5);
+    bool cancel = false;
+    QString clear = QStringLiteral("Clear");
+    Frame->ObjectCommand(Frame->Root(), 8, cancel, clear);
+    EXPECT_TRUE(memory->GetValue().isNull());
+    EXPECT_FALSE(IsTaskPlaceholder(Frame->LiveObject(9))) << "the archiver of the services is made by its protocol";
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join(QLatin1Char('|')).toStdString();
 }

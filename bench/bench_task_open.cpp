@@ -1,0 +1,116 @@
+// Opening a task of 100 objects (panels, labels, group boxes, data sets over SQLite that its open
+// event opens) in the task frame, from its text to the first paint of the page.
+#include "app/ProgramHost.h"
+#include "app/Startup.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
+#include "runner/TaskMainFrame.h"
+#include "taskmodel/Domain.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct Db {
+    QTemporaryDir dir;
+    kv::TDbSession session;
+    Db()
+    {
+        session.SetLogonDatabase(dir.filePath(QStringLiteral("bench.sqlite")));
+        session.SetLogonUsername(QStringLiteral("bench"));
+        session.SetLogonPassword(QStringLiteral("bench"));
+        session.LogOn();
+        kv::TDbQuery(&session, QStringLiteral("create table bt (id integer primary key, name varchar(40))")).Execute();
+        kv::TDbQuery ins(&session, QStringLiteral("insert into bt values (:ID, :NAME)"));
+        ins.DeclareVariable(QStringLiteral("ID"), kv::otInteger);
+        ins.DeclareVariable(QStringLiteral("NAME"), kv::otString);
+        for (int i = 1; i <= 1000; ++i) {
+            ins.SetVariable(0, i);
+            ins.SetVariable(1, QStringLiteral("строка %1").arg(i));
+            ins.Execute();
+        }
+        session.Commit();
+    }
+};
+
+QString Row(int id, int fk, const char *type, const QString &xml)
+{
+    return QStringLiteral("[ROW]\nID[%1]ID\nFK_ID[%2]FK_ID\nXML[%3]XML\nTYPE[%4]TYPE\nCAPTION[Объект %1]CAPTION\n")
+        .arg(id)
+        .arg(fk)
+        .arg(xml, QString::fromLatin1(type));
+}
+
+// 1 root, 10 data sets (opened by the root's open event), 10 size panels with a group box each holding
+// 3 panels with 2 labels each... trimmed to 100 objects in all.
+QString TaskText()
+{
+    QString events = QStringLiteral("\t<Events>\n");
+    for (int d = 0; d < 10; ++d)
+        events += QStringLiteral("\t\t<TTaskEvent>\n\t\t\t<Type>etOpen</Type>\n\t\t\t<ObjectID>%1</ObjectID>\n\t\t\t<Function>Open</Function>\n\t\t</TTaskEvent>\n").arg(1000 + d);
+    events += QStringLiteral("\t</Events>\n");
+    QString rows = Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n") + events + QStringLiteral("</TTaskRoot>"));
+    int count = 1;
+    for (int d = 0; d < 10; ++d, ++count)
+        rows += Row(1000 + d, 1, "obtDataSet",
+                    QStringLiteral("<TTaskDataSet>\n\t<SQLText>select id, name from bt where id > %1 order by id</SQLText>\n</TTaskDataSet>").arg(d * 10));
+    int id = 2;
+    for (int p = 0; count < 100; ++p) {
+        const int sizePanel = id++;
+        rows += Row(sizePanel, 1, "obtSizePanel", QStringLiteral("<TTaskSizePanel>\n\t<Align>alLeft</Align>\n\t<Width>80</Width>\n\t<SaveIni>false</SaveIni>\n</TTaskSizePanel>"));
+        ++count;
+        const int box = id++;
+        rows += Row(box, sizePanel, "obtGroupBox", QStringLiteral("<TTaskGroupBox>\n\t<Align>alClient</Align>\n\t<Caption>Группа %1</Caption>\n</TTaskGroupBox>").arg(p));
+        ++count;
+        for (int k = 0; k < 3 && count < 100; ++k) {
+            const int panel = id++;
+            rows += Row(panel, box, "obtPanel", QStringLiteral("<TTaskPanel>\n\t<Align>alTop</Align>\n\t<Height>60</Height>\n\t<MovingTypes>cmtHorz</MovingTypes>\n</TTaskPanel>"));
+            ++count;
+            for (int l = 0; l < 2 && count < 100; ++l, ++count)
+                rows += Row(id++, panel, "obtLabel", QStringLiteral("<TTaskLabel>\n\t<Left>4</Left>\n\t<Top>%1</Top>\n\t<Caption>Надпись %2</Caption>\n</TTaskLabel>").arg(4 + l * 20).arg(id));
+        }
+    }
+    return QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n\t<Version>1</Version>\n</TTaskOptions>]XML\n") + rows;
+}
+
+void BM_OpenTaskOf100ObjectsToFirstPaint(benchmark::State &state)
+{
+    static Db db;
+    kv::TProgramHost host(&db.session);
+    auto *domain = kv::Create<kv::TDomain>(nullptr);
+    kv::TTreeTask node;
+    node.Source = 2;
+    node.ID = QStringLiteral("1");
+    node.FType = 3;
+    node.Name = QStringLiteral("Сто объектов");
+    node.Script = TaskText();
+    auto *frame = kv::Create<kv::TTaskMainFrame>(nullptr, &host);
+    frame->SetBounds(0, 0, 1000, 700);
+    for (auto _ : state) {
+        frame->OpenTask(node, domain, false);
+        QPixmap shot = frame->Widget()->grab();
+        benchmark::DoNotOptimize(shot);
+    }
+    state.counters["objects"] = double(frame->Objects().size());
+    state.counters["messages"] = frame->Messages() ? frame->Messages()->Count() : 0;
+    kv::Free(frame);
+    kv::Free(domain);
+}
+BENCHMARK(BM_OpenTaskOf100ObjectsToFirstPaint)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    kv::RegisterProgramClasses();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,41 @@
+#include "runner/RunnerClasses.h"
+
+#include "runner/TaskMainFrame.h"
+#include "services/ObjectComponents.h"
+#include "services/RunFile.h"
+#include "taskmodel/ObjectFactory.h"
+
+namespace kv {
+
+namespace {
+
+// A class that answers its function words through CallFunction.
+template <class T> void RegisterCommands(int type)
+{
+    RegisterObjectCommand(type, [](QObject *object, const QString &function, bool &cancel) {
+        auto *t = qobject_cast<T *>(object);
+        if (!t)
+            return false;
+        t->CallFunction(function, cancel);
+        return true;
+    });
+}
+
+// A named object of a lower layer: made by name with its ID and sink, answering its function words.
+template <class T> void RegisterNamed(int type)
+{
+    if (!TaskClassProtocol(type))
+        RegisterTaskClassProtocol(type, NamedObjectProtocol<T>());
+    RegisterCommands<T>(type);
+}
+
+} // namespace
+
+void RegisterRunnerClasses()
+{
+    RegisterNamed<TTaskArchiver>(obtArchiver);
+    RegisterNamed<TTaskEncryptor>(obtEncryptor);
+    RegisterNamed<TTaskRunFile>(obtRunFile);
+}
+
+} // namespace kv
