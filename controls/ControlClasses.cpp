@@ -7,6 +7,7 @@
 #include "controls/TaskEditors.h"
 #include "controls/TaskGrid.h"
 #include "controls/TaskInspector.h"
+#include "controls/TaskButtons.h"
 #include "controls/TaskLabels.h"
 #include "controls/TaskForms.h"
 #include "controls/TaskPanels.h"
@@ -126,6 +127,24 @@ void RegisterControlClasses()
     RegisterTaskClassProtocol(obtBevel, ControlProtocol<TTaskBevel>("Top;Left;Width;Height;Align;Anchors;Constraints;"
                                                                     "Stype;Shape;Style;Enabled;Visible",
                                                                     false, false));
+    RegisterClass<TTaskButton>();
+    RegisterClass<TTaskSpeedButton>();
+    RegisterTaskClassProtocol(
+        obtButton, ControlProtocol<TTaskButton>("Top;Left;Width;Height;Align;TabOrder;TabStop;Visible;Caption;Hint;"
+                                                "ShortCut;Running;ImageIndex;ImageAlignment;Events;Font;Hint;ShowHint;"
+                                                "ImageListID;ParentFont",
+                                                true, true));
+    RegisterTaskClassProtocol(
+        obtSpeedButton,
+        ControlProtocol<TTaskSpeedButton>("Top;Left;Width;Height;Align;Color;Visible;Caption;Hint;ShortCut;Running;"
+                                          "DisplayMode;Flat;ImageIndex;Events;Font;Hint;ShowHint;DropdownArrow;"
+                                          "DropdownCombo;GradientColor;Layout;Alignment;ParentColor;ParentFont;"
+                                          "Transparent;ImageListID",
+                                          true, true));
+    // the data controls write every stored property of theirs
+    RegisterTaskClassProtocol(obtDBGrid, ControlProtocol<TTaskDBGrid>("", true, false));
+    RegisterTaskClassProtocol(obtDBInspector, ControlProtocol<TTaskDBInspector>("", true, false));
+    RegisterTaskClassProtocol(obtDBTreeView, ControlProtocol<TTaskDBTreeView>("", true, false));
     SetTaskPlaceholderMaker(&MakePlaceholder);
     RegisterClass<TTaskAction>();
     RegisterClass<TTaskToolBar>();

@@ -1,5 +1,6 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/core/Exceptions.h"
+#include "platform/ui/ActnList.h"
 #include "platform/ui/Forms.h"
 
 #include <QAbstractItemView>
@@ -615,6 +616,61 @@ void TButton::Click()
     if (TCustomForm *f = GetParentForm(this))
         f->SetModalResult(m_modalResult);
     TControl::Click();
+}
+
+void TButton::SetImageAlignment(TImageAlignment v)
+{
+    m_imageAlignment = v;
+    UpdateImage();
+}
+
+void TButton::SetImageIndex(int v)
+{
+    m_imageIndex = v;
+    UpdateImage();
+}
+
+void TButton::SetImages(TCustomImageList *list)
+{
+    if (list == m_images)
+        return;
+    if (m_images) {
+        m_images->RemoveChangeLink(this);
+        m_images->RemoveFreeNotification(this);
+    }
+    m_images = list;
+    if (list) {
+        list->AddChangeLink(this, [this] { UpdateImage(); });
+        list->FreeNotification(this);
+    }
+    UpdateImage();
+}
+
+void TButton::Notification(TComponent *component, TOperation operation)
+{
+    if (operation == opRemove && m_images && component == static_cast<TComponent *>(m_images)) {
+        m_images = nullptr;
+        UpdateImage();
+    }
+    TControl::Notification(component, operation);
+}
+
+void TButton::ActionChanged()
+{
+    TControl::ActionChanged();
+    if (auto *a = dynamic_cast<TCustomAction *>(Action()))
+        SetImageIndex(a->ImageIndex());
+}
+
+// Qt's push button draws the icon before the caption: the alignment is kept for the stored text.
+void TButton::UpdateImage()
+{
+    if (!m_images || m_imageIndex < 0 || m_imageIndex >= m_images->Count()) {
+        setIcon(QIcon());
+        return;
+    }
+    setIcon(m_images->GetIcon(m_imageIndex));
+    setIconSize(QSize(m_images->Width(), m_images->Height()));
 }
 
 // ---- TCustomEdit ----

@@ -9,6 +9,7 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/ControlProps.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
 
 #include <QButtonGroup>
@@ -347,11 +348,25 @@ class TButton : public TControlT<QPushButton> {
     KV_P_Caption KV_P_Constraints
     Q_PROPERTY(bool Default READ Default WRITE SetDefault)
     KV_P_Enabled KV_P_Font
+    Q_PROPERTY(kv::ui::TImageAlignment ImageAlignment READ ImageAlignment WRITE SetImageAlignment)
+    Q_PROPERTY(int ImageIndex READ ImageIndex WRITE SetImageIndex)
+    Q_PROPERTY(kv::TCustomImageList *Images READ Images WRITE SetImages)
     Q_PROPERTY(int ModalResult READ ModalResult WRITE SetModalResult)
     KV_P_ParentFont KV_P_ParentShowHint KV_P_PopupMenu KV_P_ShowHint KV_P_TabOrder KV_P_TabStop KV_P_Visible
 public:
     explicit TButton(TComponent *owner = nullptr);
     KV_CONTROL_STORED_TESTS
+    Q_INVOKABLE bool IsImageAlignmentStored() const { return m_imageAlignment != iaLeft; }
+    Q_INVOKABLE bool IsImageIndexStored() const { return m_imageIndex != -1; }
+    // The image of the list shown beside the caption; -1 or no list: none.
+    TImageAlignment ImageAlignment() const { return m_imageAlignment; }
+    void SetImageAlignment(TImageAlignment v);
+    int ImageIndex() const { return m_imageIndex; }
+    void SetImageIndex(int v);
+    TCustomImageList *Images() const { return m_images; }
+    void SetImages(TCustomImageList *list);
+    void ActionChanged() override;
+    void Notification(TComponent *component, TOperation operation) override;
     bool Cancel() const { return m_cancel; }
     void SetCancel(bool v) { m_cancel = v; }
     bool Default() const { return m_default; }
@@ -366,9 +381,13 @@ protected:
     void CaptionChanged() override { setText(Caption()); }
 
 private:
+    void UpdateImage();
     bool m_cancel = false;
     bool m_default = false;
     int m_modalResult = 0;
+    TImageAlignment m_imageAlignment = iaLeft;
+    int m_imageIndex = -1;
+    TCustomImageList *m_images = nullptr;
 };
 
 // ---- edits ----

@@ -38,6 +38,10 @@ using TFormBorderStyle = TBorderStyle;
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 Q_ENUM_NS(TAlignment)
 
+// Where a push button draws its image beside its caption.
+enum TImageAlignment { iaLeft, iaRight, iaTop, iaBottom, iaCenter };
+Q_ENUM_NS(TImageAlignment)
+
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 Q_ENUM_NS(TTextLayout)
 

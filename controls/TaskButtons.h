@@ -1,0 +1,96 @@
+#pragma once
+// The push button and the speed button of a task. A button does nothing itself: its own action (made
+// when the runner wires the task) fires etBeforeExecute, which may cancel silently, and etExecute; the
+// runner's update closure enables it by its run conditions.
+#include "components/SpeedButton.h"
+#include "controls/TaskGeometry.h"
+#include "platform/ui/ActnList.h"
+#include "platform/ui/StdCtrls.h"
+#include "taskmodel/RunConditions.h"
+#include "taskmodel/TaskEvents.h"
+
+namespace kv {
+
+class TTaskButton : public TButton {
+    Q_OBJECT
+    Q_PROPERTY(kv::TTaskEvents *Events READ Events)
+    Q_PROPERTY(kv::TTaskRunning *Running READ Running)
+    Q_PROPERTY(kv::TShortCut ShortCut READ ShortCut WRITE SetShortCut)
+    Q_PROPERTY(int ImageListID READ ImageListID WRITE SetImageListID)
+    KV_P_Visible KV_P_Hint KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height
+    Q_PROPERTY(kv::ui::TImageAlignment ImageAlignment READ ImageAlignment WRITE SetImageAlignment)
+public:
+    explicit TTaskButton(TComponent *owner = nullptr);
+    KV_TASK_GEOMETRY_STORED_TESTS
+    Q_INVOKABLE bool IsShortCutStored() const { return m_shortCut != 0; }
+    Q_INVOKABLE bool IsImageListIDStored() const { return m_imageListId != 0; }
+    Q_INVOKABLE bool IsVisibleStored() const { return !Visible(); }
+    Q_INVOKABLE bool IsHintStored() const { return !Hint().isEmpty(); }
+
+    TTaskEvents *Events() const { return m_events; }
+    TTaskRunning *Running() const { return m_running; }
+    TShortCut ShortCut() const { return m_shortCut; }
+    void SetShortCut(TShortCut v) { m_shortCut = v; }
+    int ImageListID() const { return m_imageListId; }
+    void SetImageListID(int v) { m_imageListId = v; }
+
+    virtual void SetOID(int oid);
+    int OID() const { return m_oid; }
+    void SetCommandSink(TTaskEventSink sink) { m_sink = std::move(sink); }
+    // Set by the runner: enables the action by the run conditions.
+    TNotifyEvent OnUpdateAction;
+    // Makes the button's own action "ButtonAction" (caption, hint, image, short-cut) and links it.
+    void InitAction();
+    TAction *ButtonAction() const { return m_action; }
+    bool Busy() const { return m_busy; }
+
+private:
+    void ExecuteAction();
+    TTaskEvents *m_events;
+    TTaskRunning *m_running;
+    TShortCut m_shortCut = 0;
+    int m_imageListId = 0;
+    int m_oid = 0;
+    TTaskEventSink m_sink;
+    TAction *m_action = nullptr;
+    bool m_busy = false;
+};
+
+class TTaskSpeedButton : public TMSpeedButton {
+    Q_OBJECT
+    Q_PROPERTY(kv::TTaskEvents *Events READ Events)
+    Q_PROPERTY(kv::TTaskRunning *Running READ Running)
+    Q_PROPERTY(kv::TShortCut ShortCut READ ShortCut WRITE SetShortCut)
+    Q_PROPERTY(int ImageListID READ ImageListID WRITE SetImageListID)
+    KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height
+public:
+    explicit TTaskSpeedButton(TComponent *owner = nullptr);
+    KV_TASK_GEOMETRY_STORED_TESTS
+    Q_INVOKABLE bool IsImageListIDStored() const { return m_imageListId != 0; }
+
+    TTaskEvents *Events() const { return m_events; }
+    TTaskRunning *Running() const { return m_running; }
+    TShortCut ShortCut() const { return m_shortCut; }
+    void SetShortCut(TShortCut v) { m_shortCut = v; }
+    int ImageListID() const { return m_imageListId; }
+    void SetImageListID(int v) { m_imageListId = v; }
+
+    virtual void SetOID(int oid);
+    int OID() const { return m_oid; }
+    void SetCommandSink(TTaskEventSink sink) { m_sink = std::move(sink); }
+    TNotifyEvent OnUpdateAction;
+    // Makes the button's own action "SpeedButtonAction" and links it.
+    void InitAction();
+    TAction *ButtonAction() const { return m_action; }
+
+private:
+    TTaskEvents *m_events;
+    TTaskRunning *m_running;
+    TShortCut m_shortCut = 0;
+    int m_imageListId = 0;
+    int m_oid = 0;
+    TTaskEventSink m_sink;
+    TAction *m_action = nullptr;
+};
+
+} // namespace kv
