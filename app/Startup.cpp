@@ -7,6 +7,7 @@
 #include "components/ControlHelpers.h"
 #include "controls/ControlClasses.h"
 #include "runner/RunnerClasses.h"
+#include "runner/RunnerWiring.h"
 #include "foundation/Save.h"
 #include "foundation/Versions.h"
 #include "services/ServiceClasses.h"
@@ -48,6 +49,7 @@ void RegisterProgramClasses()
     RegisterComponentClasses();
     RegisterTaskModelClasses();
     RegisterControlClasses();
+    RegisterRunnerWiring();
     RegisterServiceClasses();
     RegisterExcelClasses();
     RegisterRunnerClasses();

@@ -1,4 +1,7 @@
 #include "runner/TaskMainFrame.h"
+#include "taskmodel/TaskChangeProp.h"
+#include "taskmodel/TaskSwitch.h"
+#include "taskmodel/TaskMemory.h"
 
 #include "components/ControlHelpers.h"
 #include "components/SmallPieces.h"

@@ -1,0 +1,53 @@
+// What the frame wires for the controls of the lower layers: a button's own action that fires the task's
+// events into other objects, and a data control that finds a data set standing later in the task.
+#include "RunnerEnv.h"
+
+#include "controls/TaskButtons.h"
+#include "controls/TaskGrid.h"
+#include "platform/db/DataSource.h"
+#include "taskmodel/ObjectFactory.h"
+#include "taskmodel/TaskDataSet.h"
+#include "taskmodel/TaskMemory.h"
+
+#include <QApplication>
+
+using namespace kv;
+using kvtest::RunnerTest;
+
+TEST_F(RunnerTest, AButtonClickClearsAMemoryThroughTheTasksEvents)
+{
+    Open(Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n</TTaskRoot>"), QStringLiteral("Проба")) +
+         Row(2, 1, "obtMemory", QStringLiteral("<TTaskMemory>\n\t<VarType>mmtString</VarType>\n</TTaskMemory>"),
+             QStringLiteral("Итог")) +
+         Row(3, 1, "obtButton",
+             QStringLiteral("<TTaskButton>\n\t<Caption>Очистить</Caption>\n") + Events({{"etExecute", 2, "Clear"}}) +
+                 QStringLiteral("</TTaskButton>"),
+             QStringLiteral("Кнопка")));
+    auto *memory = qobject_cast<TTaskMemory *>(Frame->LiveObject(2));
+    auto *button = qobject_cast<TTaskButton *>(Frame->LiveObject(3));
+    ASSERT_NE(memory, nullptr);
+    ASSERT_NE(button, nullptr) << "the button is made as its class, not a placeholder";
+    ASSERT_NE(button->ButtonAction(), nullptr);
+    EXPECT_EQ(button->ButtonAction()->ActionList(), Frame->FrameActions());
+    EXPECT_EQ(button->ButtonAction()->Caption(), QStringLiteral("Очистить"));
+    ASSERT_EQ(button->Events()->Count(), 1);
+    EXPECT_EQ(button->Events()->GetItem(0)->Type(), etExecute);
+    memory->SetValue(QStringLiteral("было"));
+    button->ButtonAction()->Execute();
+    EXPECT_TRUE(memory->GetValue().isNull());
+    EXPECT_TRUE(LogTexts().isEmpty()) << LogTexts().join(u'\n').toStdString();
+}
+
+TEST_F(RunnerTest, AGridFindsADataSetThatStandsLaterInTheTask)
+{
+    Open(Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n</TTaskRoot>"), QStringLiteral("Проба")) +
+         Row(2, 1, "obtDBGrid", QStringLiteral("<TTaskDBGrid>\n\t<Align>alClient</Align>\n\t<DataSetID>5</DataSetID>\n</TTaskDBGrid>"),
+             QStringLiteral("Таблица")) +
+         Row(5, 1, "obtDataSet", QStringLiteral("<TTaskDataSet>\n</TTaskDataSet>"), QStringLiteral("Заказы")));
+    auto *grid = qobject_cast<TTaskDBGrid *>(Frame->LiveObject(2));
+    ASSERT_NE(grid, nullptr) << "the grid is made as its class, not a placeholder";
+    EXPECT_FALSE(IsTaskPlaceholder(grid));
+    QApplication::processEvents();
+    ASSERT_NE(grid->DataSource(), nullptr);
+    EXPECT_EQ(grid->DataSource()->DataSet(), Frame->LiveObject(5));
+}
