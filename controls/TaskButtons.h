@@ -11,7 +11,50 @@
 
 namespace kv {
 
-class TTaskButton : public TButton {
+// What both buttons keep and do on their different control bases.
+template <class Base> class TTaskButtonT : public Base {
+public:
+    explicit TTaskButtonT(TComponent *owner)
+        : Base(owner), m_events(new TTaskEvents(this)), m_running(new TTaskRunning(this))
+    {
+    }
+
+    TTaskEvents *Events() const { return m_events; }
+    TTaskRunning *Running() const { return m_running; }
+    TShortCut ShortCut() const { return m_shortCut; }
+    void SetShortCut(TShortCut v) { m_shortCut = v; }
+    int ImageListID() const { return m_imageListId; }
+    void SetImageListID(int v) { m_imageListId = v; }
+
+    virtual void SetOID(int oid)
+    {
+        m_oid = oid;
+        m_events->SetOID(oid);
+        m_running->SetOID(oid);
+    }
+    int OID() const { return m_oid; }
+    void SetCommandSink(TTaskEventSink sink) { m_sink = std::move(sink); }
+    // Set by the runner: enables the action by the run conditions.
+    TNotifyEvent OnUpdateAction;
+    TAction *ButtonAction() const { return m_action; }
+
+protected:
+    // The button's own action (caption, hint, image, short-cut), linked to it.
+    void MakeAction(const QString &name, int imageIndex, std::function<void()> execute);
+    // etBeforeExecute may cancel: the click then ends without a message.
+    void FireClick();
+
+private:
+    TTaskEvents *m_events;
+    TTaskRunning *m_running;
+    TShortCut m_shortCut = 0;
+    int m_imageListId = 0;
+    int m_oid = 0;
+    TTaskEventSink m_sink;
+    TAction *m_action = nullptr;
+};
+
+class TTaskButton : public TTaskButtonT<TButton> {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
     Q_PROPERTY(kv::TTaskRunning *Running READ Running)
@@ -20,43 +63,22 @@ class TTaskButton : public TButton {
     KV_P_Visible KV_P_Hint KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height
     Q_PROPERTY(kv::ui::TImageAlignment ImageAlignment READ ImageAlignment WRITE SetImageAlignment)
 public:
-    explicit TTaskButton(TComponent *owner = nullptr);
+    explicit TTaskButton(TComponent *owner = nullptr) : TTaskButtonT<TButton>(owner) {}
     KV_TASK_GEOMETRY_STORED_TESTS
-    Q_INVOKABLE bool IsShortCutStored() const { return m_shortCut != 0; }
-    Q_INVOKABLE bool IsImageListIDStored() const { return m_imageListId != 0; }
+    Q_INVOKABLE bool IsShortCutStored() const { return ShortCut() != 0; }
+    Q_INVOKABLE bool IsImageListIDStored() const { return ImageListID() != 0; }
     Q_INVOKABLE bool IsVisibleStored() const { return !Visible(); }
     Q_INVOKABLE bool IsHintStored() const { return !Hint().isEmpty(); }
 
-    TTaskEvents *Events() const { return m_events; }
-    TTaskRunning *Running() const { return m_running; }
-    TShortCut ShortCut() const { return m_shortCut; }
-    void SetShortCut(TShortCut v) { m_shortCut = v; }
-    int ImageListID() const { return m_imageListId; }
-    void SetImageListID(int v) { m_imageListId = v; }
-
-    virtual void SetOID(int oid);
-    int OID() const { return m_oid; }
-    void SetCommandSink(TTaskEventSink sink) { m_sink = std::move(sink); }
-    // Set by the runner: enables the action by the run conditions.
-    TNotifyEvent OnUpdateAction;
-    // Makes the button's own action "ButtonAction" (caption, hint, image, short-cut) and links it.
+    // Makes the button's own action "ButtonAction" and links it.
     void InitAction();
-    TAction *ButtonAction() const { return m_action; }
     bool Busy() const { return m_busy; }
 
 private:
-    void ExecuteAction();
-    TTaskEvents *m_events;
-    TTaskRunning *m_running;
-    TShortCut m_shortCut = 0;
-    int m_imageListId = 0;
-    int m_oid = 0;
-    TTaskEventSink m_sink;
-    TAction *m_action = nullptr;
     bool m_busy = false;
 };
 
-class TTaskSpeedButton : public TMSpeedButton {
+class TTaskSpeedButton : public TTaskButtonT<TMSpeedButton> {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
     Q_PROPERTY(kv::TTaskRunning *Running READ Running)
@@ -64,33 +86,12 @@ class TTaskSpeedButton : public TMSpeedButton {
     Q_PROPERTY(int ImageListID READ ImageListID WRITE SetImageListID)
     KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height
 public:
-    explicit TTaskSpeedButton(TComponent *owner = nullptr);
+    explicit TTaskSpeedButton(TComponent *owner = nullptr) : TTaskButtonT<TMSpeedButton>(owner) {}
     KV_TASK_GEOMETRY_STORED_TESTS
-    Q_INVOKABLE bool IsImageListIDStored() const { return m_imageListId != 0; }
+    Q_INVOKABLE bool IsImageListIDStored() const { return ImageListID() != 0; }
 
-    TTaskEvents *Events() const { return m_events; }
-    TTaskRunning *Running() const { return m_running; }
-    TShortCut ShortCut() const { return m_shortCut; }
-    void SetShortCut(TShortCut v) { m_shortCut = v; }
-    int ImageListID() const { return m_imageListId; }
-    void SetImageListID(int v) { m_imageListId = v; }
-
-    virtual void SetOID(int oid);
-    int OID() const { return m_oid; }
-    void SetCommandSink(TTaskEventSink sink) { m_sink = std::move(sink); }
-    TNotifyEvent OnUpdateAction;
     // Makes the button's own action "SpeedButtonAction" and links it.
     void InitAction();
-    TAction *ButtonAction() const { return m_action; }
-
-private:
-    TTaskEvents *m_events;
-    TTaskRunning *m_running;
-    TShortCut m_shortCut = 0;
-    int m_imageListId = 0;
-    int m_oid = 0;
-    TTaskEventSink m_sink;
-    TAction *m_action = nullptr;
 };
 
 } // namespace kv

@@ -4,6 +4,8 @@
 #include "services/ObjectComponents.h"
 #include "services/RunFile.h"
 #include "taskmodel/ObjectFactory.h"
+#include "taskmodel/TaskChangeProp.h"
+#include "taskmodel/TaskSwitch.h"
 
 namespace kv {
 
@@ -36,6 +38,8 @@ void RegisterRunnerClasses()
     RegisterNamed<TTaskArchiver>(obtArchiver);
     RegisterNamed<TTaskEncryptor>(obtEncryptor);
     RegisterNamed<TTaskRunFile>(obtRunFile);
+    RegisterNamed<TTaskSwitch>(obtSwitch);
+    RegisterNamed<TTaskChangeProp>(obtChangeProp);
 }
 
 } // namespace kv

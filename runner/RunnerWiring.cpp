@@ -7,10 +7,8 @@
 #include "controls/TaskInspector.h"
 #include "platform/ui/ActnList.h"
 #include "runner/TaskMainFrame.h"
-#include "taskmodel/TaskChangeProp.h"
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskObjects.h"
-#include "taskmodel/TaskSwitch.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -55,24 +53,10 @@ template <class T> void LinkDataSource(TTaskMainFrame *frame, T *control)
         QTimer::singleShot(0, frame, link);
 }
 
-// A class of the task model that answers its words through CallFunction.
-template <class T> void AnswerWords(int type)
-{
-    RegisterObjectCommand(type, [](QObject *object, const QString &function, bool &cancel) {
-        auto *t = qobject_cast<T *>(object);
-        if (!t)
-            return false;
-        t->CallFunction(function, cancel);
-        return true;
-    });
-}
-
 } // namespace
 
 void RegisterRunnerWiring()
 {
-    AnswerWords<TTaskSwitch>(obtSwitch);
-    AnswerWords<TTaskChangeProp>(obtChangeProp);
     RegisterObjectWiring(obtButton, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *, QObject *object) {
         WireButton<TTaskButton>(frame, object);
     });
