@@ -83,7 +83,7 @@ public:
     void SaveToStream(QIODevice &stream) const;
     std::vector<TfrxReportPage *> Pages() const;
     TfrxReportPage *AddPage();
-    // The object of that name on any page (exact case), or null.
+    // The object of that name on any page (without regard to case), or null.
     TfrxComponent *FindObject(const QString &name) const;
     // Attributes of the document element that the engine does not use, kept.
     QList<TXmlAttr> &RootExtra() { return m_rootExtra; }

@@ -559,6 +559,9 @@ void TfrxEngine::RunChain(TDataChain &chain)
         return;
     if (ds && !ds->Active())
         return;
+    // The walk leaves the data set where it stood: a grid over it keeps its row, and a one-record
+    // form printed afterwards shows the record the user chose.
+    const int startRecNo = ds ? ds->RecNo() : 0;
     if (ds) {
         ds->DisableControls();
         ds->First();
@@ -629,8 +632,11 @@ void TfrxEngine::RunChain(TDataChain &chain)
         ShowBand(chain.Footer);
         ResetAggregates(chain.Footer);
     }
-    if (ds)
+    if (ds) {
+        if (startRecNo > 0)
+            ds->SetRecNo(startRecNo);
         ds->EnableControls();
+    }
 }
 
 void TfrxEngine::PreparePage(TfrxReportPage *page)

@@ -109,7 +109,7 @@ int TfrxComponent::IndexOf(const TfrxComponent *object) const
 
 TfrxComponent *TfrxComponent::FindObject(const QString &name)
 {
-    if (!name.isEmpty() && Name == name)
+    if (!name.isEmpty() && Name.compare(name, Qt::CaseInsensitive) == 0)
         return this;
     for (auto &o : m_objects)
         if (TfrxComponent *f = o->FindObject(name))

@@ -6,6 +6,7 @@
 #include "platform/core/Colors.h"
 #include "platform/core/Exceptions.h"
 #include "platform/report/ReportXml.h"
+#include "platform/ui/UiTypes.h" // font style bits (fsBold ...) are the class library's
 
 #include <QFont>
 #include <QImage>
@@ -26,12 +27,11 @@ enum TfrxHAlign { haLeft, haRight, haCenter, haBlock };
 enum TfrxVAlign { vaTop, vaBottom, vaCenter };
 enum TfrxStretchMode { smDontStretch, smActualHeight, smMaxHeight };
 enum TfrxFrameSide { ftLeft = 1, ftRight = 2, ftTop = 4, ftBottom = 8 };
-enum TfrxFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
 struct TfrxFont {
     QString Name = QStringLiteral("Arial");
     int Height = -13; // negative: character height in pixels (10 points)
-    int Style = 0;    // TfrxFontStyle bits
+    int Style = 0;    // fsBold, fsItalic, fsUnderline, fsStrikeOut bits
     TColor Color = clBlack;
     int Charset = 1;
 
@@ -65,7 +65,7 @@ public:
     TfrxComponent *Add(std::unique_ptr<TfrxComponent> object, int index = -1);
     std::unique_ptr<TfrxComponent> Remove(TfrxComponent *object);
     int IndexOf(const TfrxComponent *object) const;
-    // This object or one below it with the name (exact case), or null.
+    // This object or one below it with the name (without regard to case, as templates name them), or null.
     TfrxComponent *FindObject(const QString &name);
     // Every object below in document order.
     void AllObjects(std::vector<TfrxComponent *> &out) const;

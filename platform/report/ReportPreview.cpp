@@ -212,7 +212,8 @@ void TfrxPreview::ApplyZoom(bool notify)
     if (m_report && PageCount() > 0) {
         const QSizeF page = m_report->PreparedPages().Page(std::max(0, m_pageNo - 1)).Size;
         const QSize view = m_scroll->viewport()->size();
-        const double gap = 2 * TfrxPageArea::kGap + 4;
+        // room for the vertical scroll bar, which the fitted pages will need
+        const double gap = 2 * TfrxPageArea::kGap + 4 + m_scroll->verticalScrollBar()->sizeHint().width();
         switch (m_mode) {
         case zmPageWidth:
             m_zoom = (view.width() - gap) / page.width();

@@ -110,9 +110,11 @@ TEST(ReportEngine, GroupsTotalsRepeatedHeadersAndPageNumbers)
         // nothing runs into the page footer
         const TPreparedItem *footer = FindItem(page, QStringLiteral("PageNum"));
         ASSERT_TRUE(footer);
-        for (const auto &it : page.Items)
-            if (it.ObjectName != QStringLiteral("PageNum"))
+        for (const auto &it : page.Items) {
+            if (it.ObjectName != QStringLiteral("PageNum")) {
                 EXPECT_LE(it.Rect.bottom(), footer->Rect.top() + 0.01) << it.ObjectName.toStdString();
+            }
+        }
     }
 }
 
@@ -252,8 +254,9 @@ TEST(ReportExport, PdfCsvHtmlTextOdtAndPictures)
     const int pages = t.report.PreparedPages().Count();
     FindExportFilter(QStringLiteral("TfrxPNGExport"))->Export(t.report.PreparedPages(), path("p.png"));
     EXPECT_TRUE(QImage(path("p.png")).width() > 1000);
-    if (pages > 1)
+    if (pages > 1) {
         EXPECT_TRUE(QFile::exists(path("p_2.png")));
+    }
     FindExportFilter(QStringLiteral("TfrxJPEGExport"))->Export(t.report.PreparedPages(), path("p.jpg"));
     EXPECT_FALSE(QImage(path("p.jpg")).isNull());
     FindExportFilter(QStringLiteral("TfrxTIFFExport"))->Export(t.report.PreparedPages(), path("p.tif"));

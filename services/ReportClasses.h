@@ -1,0 +1,5 @@
+#pragma once
+// Registers the report objects of tasks (report, preview report) with the class registry.
+namespace kv {
+void RegisterReportClasses();
+}

@@ -1,0 +1,399 @@
+// Report objects of tasks on real databases: the template tree and its frame, the report object with
+// its template dialog, remembered zoom and copies, the built-in templates, the embedded preview
+// object and the designer.
+#include "ReportFixture.h"
+#include "components/TreeViews.h"
+#include "foundation/Save.h"
+#include "platform/report/ReportDesigner.h"
+#include "platform/report/ReportExport.h"
+#include "platform/ui/StdCtrls.h"
+#include "services/TaskPreviewReport.h"
+#include "taskmodel/ObjectTypes.h"
+
+#include <QApplication>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+// Events fired into the sink, in order; a kind listed in Cancel cancels.
+struct TSinkLog {
+    QStringList Fired;
+    QList<TEventType> Cancel;
+    TTaskEventSink Sink(QList<TEventType> *kinds = nullptr)
+    {
+        return [this](QObject *sender, int objectId, bool &cancel, QString &function) {
+            Fired << QStringLiteral("%1:%2").arg(objectId).arg(function);
+            for (TEventType k : Cancel)
+                if (function == EventTypeName(k))
+                    cancel = true;
+        };
+    }
+};
+
+TTaskEvent *AddEvent(TTaskEvents *events, TEventType kind, int objectId)
+{
+    TTaskEvent *e = events->Add();
+    e->SetType(kind);
+    e->SetObjectID(objectId);
+    e->SetFunction(EventTypeName(kind)); // the word names the kind, so the log shows which fired
+    return e;
+}
+
+// Settings of the test go to a private folder, kept as the program keeps them (the registry kind).
+void UseTemporarySettings(QTemporaryDir &dir)
+{
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    DefaultSaveType(stRegistry);
+}
+
+} // namespace
+
+TEST(ReportTree, ItemsIdsHiddenPropertiesAndDefaultTemplates)
+{
+    TReportTreeItems items;
+    EXPECT_EQ(items.GetNextID(), 1);
+    TReportTreeItem *folder = items.Add(0, rttFolder, QStringLiteral("Папка"));
+    TReportTreeItem *tpl = items.Add(folder->ID(), rttTemplate, QStringLiteral("Список"));
+    EXPECT_EQ(tpl->ID(), 2);
+    EXPECT_EQ(items.GetNextID(), 3);
+    EXPECT_EQ(folder->GetHiddenProperties(), QStringLiteral("ID;FK_ID;Type;Caption;Template;Events;PrintOptions;AllowEdit"));
+    EXPECT_EQ(tpl->GetHiddenProperties(), QStringLiteral("ID;FK_ID;Type;Caption;Template"));
+    EXPECT_TRUE(tpl->Enabled());
+    EXPECT_EQ(tpl->PrintOptions()->Copies(), 1);
+
+    for (int kind : {0, 1}) {
+        tpl->LoadDefaultTemplate(kind);
+        TfrxReport r;
+        r.LoadFromText(QString::fromUtf8(tpl->GetTemplateStream()));
+        TfrxReportPage *page = r.Pages().at(0);
+        EXPECT_EQ(page->PaperSize, 9);
+        EXPECT_DOUBLE_EQ(page->PaperWidth, kind ? 297 : 210);
+        EXPECT_DOUBLE_EQ(page->LeftMargin, 5);
+        for (const char *name : {"SysDate", "PageNum", "ReportTitle1", "FILTERVALUE", "FILTERLABEL", "Memo2",
+                                 "MasterHeader1", "MasterData1", "MasterFooter1"})
+            EXPECT_TRUE(r.FindObject(QString::fromLatin1(name))) << name;
+        auto *label = dynamic_cast<TfrxMemoView *>(r.FindObject(QStringLiteral("FilterLabel")));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->Text(), QStringLiteral("Ограничение:"));
+        EXPECT_EQ(label->SuppressText, QStringLiteral("--//--"));
+        EXPECT_EQ(bool(r.FindObject(QStringLiteral("Memo1"))), kind == 1);
+    }
+    TTaskDModule module;
+    EXPECT_TRUE(module.GetTemplate(2).isEmpty());
+}
+
+TEST(ReportTree, FrameFiltersRemembersAndSelects)
+{
+    QTemporaryDir settings;
+    UseTemporarySettings(settings);
+    TForm form;
+    form.SetName(QStringLiteral("TreeForm"));
+    form.SetTag(1111);
+    TReportTreeItems source;
+    TReportTreeItem *folder = source.Add(0, rttFolder, QStringLiteral("Папка"));
+    TReportTreeItem *only = source.Add(folder->ID(), rttTemplate, QStringLiteral("Один"));
+    TReportTreeItem *off = source.Add(0, rttTemplate, QStringLiteral("Выключен"));
+    off->SetEnabled(false);
+    source.Add(0, rttFolder, QStringLiteral("Пустая папка"));
+    {
+        auto *frame = SetupControl(new TReportTreeFrame(&form), QStringLiteral("Frame1"), &form, alClient);
+        EXPECT_EQ(frame->Load(&source), 2);
+        EXPECT_EQ(frame->GetTemplateID(), only->ID()); // not the folder's
+        EXPECT_FALSE(frame->TreeView());
+        Free(frame);
+    }
+    TReportTreeItem *second = source.Add(0, rttTemplate, QStringLiteral("Второй"));
+    auto *frame = SetupControl(new TReportTreeFrame(&form), QStringLiteral("Frame2"), &form, alClient);
+    int changes = 0;
+    frame->OnChange = [&](QObject *, TTreeNode *) { ++changes; };
+    ASSERT_EQ(frame->Load(&source), 1);
+    ASSERT_TRUE(frame->TreeView());
+    EXPECT_EQ(changes, 0); // building the tree tells nobody
+    EXPECT_EQ(frame->TreeView()->NodeCount(), 3); // folder, its template, the second one
+    EXPECT_EQ(frame->GetTemplateID(), folder->ID()); // nothing remembered: the first node
+    TTreeNode *secondNode = frame->TreeView()->TopItem(1);
+    frame->Locked = true;
+    frame->TreeView()->SetSelected(secondNode);
+    EXPECT_EQ(frame->GetTemplateID(), folder->ID()); // locked: the selection stays
+    frame->Locked = false;
+    frame->TreeView()->SetSelected(secondNode);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(frame->GetTemplateID(), second->ID());
+    EXPECT_EQ(secondNode->SelectedIndex(), 30);
+    EXPECT_EQ(frame->TreeView()->TopItem(0)->ImageIndex(), 19);
+    // built again: the remembered template is chosen; an ID that is gone chooses the first node
+    ASSERT_EQ(frame->Load(&source), 1);
+    EXPECT_EQ(frame->GetTemplateID(), second->ID());
+    TSave(frame, DefaultSaveType(), GetSaveKey(frame)).WriteInteger(QStringLiteral("TemplateID"), 99);
+    ASSERT_EQ(frame->Load(&source), 1);
+    EXPECT_EQ(frame->GetTemplateID(), folder->ID());
+}
+
+class TaskReportTest : public ReportDbTest {
+protected:
+    void SetUp() override
+    {
+        ReportDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        UseTemporarySettings(settings);
+        form.SetName(QStringLiteral("TaskForm"));
+        form.SetTag(1111);
+        report = new TTaskReport(&form, &Host);
+        report->SetName(QStringLiteral("Report1"));
+        report->SetOID(47);
+        report->SetSink(log.Sink());
+        list = report->TreeItems()->Add(0, rttTemplate, QStringLiteral("Список заказов"));
+        list->SetTemplate(OrderListTemplate(7));
+        orderForm = report->TreeItems()->Add(0, rttTemplate, QStringLiteral("Заказ"));
+        orderForm->SetTemplate(OrderFormTemplate(7));
+    }
+    QTemporaryDir settings;
+    TForm form;
+    TTaskReport *report = nullptr;
+    TReportTreeItem *list = nullptr, *orderForm = nullptr;
+    TSinkLog log;
+};
+
+TEST_P(TaskReportTest, BothTemplatesPreparedAndWrittenToPdf)
+{
+    TfrxPreview preview(&form);
+    report->SetPreviewControl(&preview);
+    QTemporaryDir dir;
+    ASSERT_TRUE(report->ShowTemplate(&items, list->ID()));
+    TfrxReport *r = report->Report();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Name(), QStringLiteral("Report"));
+    ASSERT_EQ(r->DataSets().size(), 1);
+    EXPECT_EQ(r->DataSets().at(0)->Name(), QStringLiteral("DBSet_7"));
+    const int pages = r->PreparedPages().Count();
+    ASSERT_GE(pages, 2);
+    EXPECT_EQ(preview.PageCount(), pages);
+    FindExportFilter(QStringLiteral("TfrxPDFExport"))->Export(r->PreparedPages(), dir.filePath(QStringLiteral("list.pdf")));
+    const QString text = PdfText(dir.filePath(QStringLiteral("list.pdf")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Заказы покупателей")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Ограничение:")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Покупатель: Покупатель 1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Покупатель: Покупатель 6")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Итого по Покупатель 1: 550")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Итого по Покупатель 6: 5550")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Всего: 18300")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Стр. 1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Стр. %1").arg(pages)));
+    EXPECT_EQ(text.count(QStringLiteral("Примечание")), pages); // the header on every page
+
+    ds->First();
+    ds->MoveBy(4);
+    ASSERT_TRUE(report->ShowTemplate(&items, orderForm->ID()));
+    FindExportFilter(QStringLiteral("TfrxPDFExport"))->Export(report->Report()->PreparedPages(), dir.filePath(QStringLiteral("form.pdf")));
+    const QString form5 = PdfText(dir.filePath(QStringLiteral("form.pdf")));
+    EXPECT_TRUE(form5.contains(QStringLiteral("Заказ № 5"))) << form5.toStdString();
+    EXPECT_TRUE(form5.contains(QStringLiteral("Сумма: 50")));
+    EXPECT_TRUE(form5.contains(QStringLiteral("Стр. 1")));
+
+    // a folder, an unknown ID and an empty template show nothing
+    TReportTreeItem *folder = report->TreeItems()->Add(0, rttFolder, QStringLiteral("Папка"));
+    EXPECT_FALSE(report->ShowTemplate(&items, folder->ID()));
+    EXPECT_FALSE(preview.isVisible());
+    EXPECT_FALSE(report->ShowTemplate(&items, 999));
+    TReportTreeItem *empty = report->TreeItems()->Add(0, rttTemplate, QStringLiteral("Пустой"));
+    EXPECT_FALSE(report->ShowTemplate(&items, empty->ID()));
+}
+
+TEST_P(TaskReportTest, ZoomAndCopiesAreRemembered)
+{
+    TfrxPreview preview(&form);
+    report->SetPreviewControl(&preview);
+    // not wired: page width, nothing written
+    ASSERT_TRUE(report->ShowTemplate(&items, list->ID()));
+    EXPECT_EQ(preview.ZoomMode(), zmPageWidth);
+    report->InitSection();
+    EXPECT_EQ(report->Section(), QStringLiteral("TaskForm\\Report1"));
+    ASSERT_TRUE(report->ShowTemplate(&items, list->ID()));
+    preview.SetZoom(1.25);
+    TSave save(report, DefaultSaveType(), report->Section());
+    EXPECT_EQ(save.ReadInteger(QStringLiteral("XZoom"), 0), 125);
+    EXPECT_EQ(save.ReadInteger(QStringLiteral("XZoomMode"), -1), int(zmDefault));
+    ASSERT_TRUE(report->ShowTemplate(&items, orderForm->ID()));
+    EXPECT_EQ(preview.ZoomMode(), zmDefault);
+    EXPECT_DOUBLE_EQ(preview.Zoom(), 1.25);
+
+    // printed through the print dialog with 3 copies: the next dialog of the template proposes 3
+    list->PrintOptions()->SetShowDialog(true);
+    ASSERT_TRUE(report->ShowTemplate(&items, list->ID()));
+    TfrxReport *r = report->Report();
+    bool allow = true;
+    r->OnClickPrintButton(allow);
+    ASSERT_TRUE(allow);
+    EXPECT_EQ(r->PrintOptions.Copies, 1);
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("p.pdf")));
+    r->PrintOptions.Copies = 3; // what the user chose in the dialog
+    printer.setCopyCount(3);
+    ASSERT_TRUE(r->PrintTo(printer));
+    EXPECT_EQ(TSave(report, DefaultSaveType(), report->Section()).ReadInteger(QStringLiteral("PrintCopies_%1").arg(list->ID()), 0), 3);
+    ASSERT_TRUE(report->ShowTemplate(&items, list->ID()));
+    allow = true;
+    report->Report()->OnClickPrintButton(allow);
+    EXPECT_EQ(report->Report()->PrintOptions.Copies, 3);
+
+    // the template's print-button handler cancels printing
+    AddEvent(list->Events(), etClickPrintBtn, 5);
+    log.Cancel = {etClickPrintBtn};
+    EXPECT_FALSE(report->Report()->Print());
+    EXPECT_EQ(log.Fired.last(), QStringLiteral("5:etClickPrintBtn"));
+}
+
+TEST_P(TaskReportTest, ShowWithOneTemplateNeedsNoDialogAndFiresEvents)
+{
+    orderForm->SetEnabled(false);
+    AddEvent(report->Events(), etBeforeShow, 1);
+    AddEvent(report->Events(), etAfterShow, 2);
+    ASSERT_TRUE(report->Show(&items));
+    ASSERT_TRUE(report->Report());
+    ASSERT_TRUE(report->Report()->PreviewForm()); // the report's own window
+    EXPECT_TRUE(report->Report()->PreviewForm()->Widget()->isVisible());
+    EXPECT_EQ(log.Fired, (QStringList{"1:etBeforeShow", "2:etAfterShow"}));
+    report->Report()->PreviewForm()->Close();
+    // a handler that cancels before the show stops it
+    log.Fired.clear();
+    log.Cancel = {etBeforeShow};
+    EXPECT_FALSE(report->Show(&items));
+    EXPECT_EQ(log.Fired, (QStringList{"1:etBeforeShow"}));
+    // no usable template: both events, nothing shown
+    log.Cancel.clear();
+    log.Fired.clear();
+    list->SetEnabled(false);
+    ASSERT_TRUE(report->Show(&items));
+    EXPECT_EQ(log.Fired, (QStringList{"1:etBeforeShow", "2:etAfterShow"}));
+}
+
+TEST_P(TaskReportTest, TemplateDialogChoiceCancelAndSidePreview)
+{
+    AddEvent(report->Events(), etAfterShow, 2);
+    report->InitSection();
+    // Cancel: nothing is shown, the after-show event still fires
+    QTimer::singleShot(0, [] {
+        auto *dlg = qobject_cast<TReportTreeDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        dlg->SetModalResult(mrCancel);
+    });
+    ASSERT_TRUE(report->Show(&items));
+    EXPECT_FALSE(report->Report());
+    EXPECT_EQ(log.Fired, (QStringList{"2:etAfterShow"}));
+
+    // the side preview follows the choice; OK shows the chosen template
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<TReportTreeDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(dlg->Caption(), QStringLiteral("Выберите шаблон"));
+        EXPECT_EQ(dlg->Width(), 310);
+        EXPECT_FALSE(dlg->Preview());
+        dlg->PreviewAction()->Execute();
+        ASSERT_TRUE(dlg->Preview());
+        ASSERT_TRUE(dlg->PreviewReport());
+        EXPECT_TRUE(dlg->PreviewCheckBox()->Checked());
+        EXPECT_EQ(dlg->PreviewReport()->Name(), QStringLiteral("PreviewReport"));
+        EXPECT_EQ(dlg->Preview()->Left(), dlg->Widget()->frameGeometry().right() + 1);
+        EXPECT_EQ(dlg->PreviewReport()->CurrentItem()->ID(), list->ID());
+        dlg->Frame()->TreeView()->SetSelected(dlg->Frame()->TreeView()->TopItem(1));
+        EXPECT_EQ(dlg->PreviewReport()->CurrentItem()->ID(), orderForm->ID());
+        EXPECT_TRUE(dlg->PreviewReport()->Report()->PreparedPages().PageText(0).contains(QStringLiteral("Заказ №")));
+        checked = true;
+        dlg->SetModalResult(mrOk);
+    });
+    ASSERT_TRUE(report->Show(&items));
+    EXPECT_TRUE(checked);
+    ASSERT_TRUE(report->CurrentItem());
+    EXPECT_EQ(report->CurrentItem()->ID(), orderForm->ID());
+    TSave save(&form, DefaultSaveType(), QStringLiteral("ReportTreeDialog"));
+    EXPECT_TRUE(save.ReadBool(QStringLiteral("PreviewTemplate"), false));
+    if (report->Report() && report->Report()->PreviewForm())
+        report->Report()->PreviewForm()->Close();
+}
+
+TEST_P(TaskReportTest, EmbeddedPreviewObject)
+{
+    TForm host;
+    host.SetBounds(0, 0, 900, 600);
+    auto *pr = SetupControl(new TTaskPreviewReport(&host), QStringLiteral("PreviewReport1"), &host, alClient);
+    pr->SetOID(48);
+    pr->SetObjectID(47);
+    pr->SetDataSetItems(&items);
+    pr->SetSink(log.Sink());
+    AddEvent(pr->Events(), etBeforeShow, 3);
+    AddEvent(pr->Events(), etAfterShow, 4);
+    AddEvent(list->Events(), etBeforeShow, 5); // the template's own events do not fire here
+    host.Widget()->show();
+    pr->Show(report);
+    EXPECT_EQ(log.Fired, (QStringList{"3:etBeforeShow", "4:etAfterShow"}));
+    ASSERT_TRUE(pr->TreePanel());
+    ASSERT_TRUE(pr->TreeFrame());
+    ASSERT_TRUE(pr->OwnReport());
+    EXPECT_TRUE(pr->OwnReport()->Section().isEmpty());
+    EXPECT_EQ(pr->OwnReport()->CurrentItem()->ID(), list->ID());
+    EXPECT_EQ(pr->PreviewControl()->ZoomMode(), zmPageWidth);
+    EXPECT_FALSE(pr->PreviewControl()->Buttons() & pbNavigator);
+    pr->TreeFrame()->TreeView()->SetSelected(pr->TreeFrame()->TreeView()->TopItem(1));
+    EXPECT_EQ(pr->OwnReport()->CurrentItem()->ID(), orderForm->ID());
+    EXPECT_TRUE(pr->PreviewControl()->isVisible());
+    QDir().mkpath(QStringLiteral("screenshots"));
+    EXPECT_TRUE(host.Widget()->grab().save(QStringLiteral("screenshots/preview-report-object.png")));
+
+    // one template: no tree
+    orderForm->SetEnabled(false);
+    pr->Show(report);
+    EXPECT_FALSE(pr->TreePanel());
+    EXPECT_EQ(pr->OwnReport()->CurrentItem()->ID(), list->ID());
+    // none: the frame empties, no after-show, and "Print" does nothing
+    list->SetEnabled(false);
+    log.Fired.clear();
+    pr->Show(report);
+    EXPECT_EQ(log.Fired, (QStringList{"3:etBeforeShow"}));
+    EXPECT_FALSE(pr->PreviewControl());
+    bool cancel = false;
+    pr->CallFunction(QStringLiteral("Print"), cancel);
+    EXPECT_FALSE(cancel);
+}
+
+TEST_P(TaskReportTest, DesignerEditsAndTheQuestionDecides)
+{
+    ASSERT_TRUE(report->ShowTemplate(&items, orderForm->ID()));
+    report->Report()->PreviewForm()->Close();
+    const QString before = orderForm->Template();
+    for (int answer : {mrNo, mrYes}) {
+        Host.Answers = {answer};
+        QTimer::singleShot(0, [&] {
+            auto *designer = dynamic_cast<TfrxDesigner *>(report->FindComponent(QStringLiteral("Designer")));
+            ASSERT_TRUE(designer);
+            EXPECT_EQ(designer->Name(), QStringLiteral("Designer"));
+            EXPECT_EQ(designer->DataSetNames(), QStringList{"DBSet_7"});
+            EXPECT_EQ(designer->FieldNames(QStringLiteral("DBSet_7")), (QStringList{"NUM", "CUSTOMER", "AMOUNT", "NOTE"}));
+            designer->Select(designer->Report()->FindObject(QStringLiteral("ReportTitle1")));
+            TfrxView *memo = designer->AddObject(QStringLiteral("TfrxMemoView"));
+            ASSERT_TRUE(memo);
+            designer->SetBounds(0, 0, 200, 20);
+            designer->Bind(QStringLiteral("DBSet_7"), QStringLiteral("NOTE"));
+            designer->SetText(QStringLiteral("Изменено"));
+            EXPECT_TRUE(designer->Undo()); // the text goes, the binding stays
+            EXPECT_TRUE(designer->Report()->Modified);
+            designer->Window()->SetModalResult(mrOk);
+        });
+        const bool replaced = report->DesignTemplate(orderForm);
+        EXPECT_EQ(replaced, answer == mrYes);
+        ASSERT_FALSE(Host.Boxes.isEmpty());
+        EXPECT_EQ(Host.Boxes.last().Text, QStringLiteral("Шаблон <Заказ> был изменен. Сохранить?"));
+    }
+    EXPECT_NE(orderForm->Template(), before);
+    EXPECT_TRUE(orderForm->Template().contains(QStringLiteral("DataField=\"NOTE\"")));
+}
+
+KV_DB_TEST_ENGINES(TaskReportTest);
