@@ -14,6 +14,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/ui/UiClasses.h"
 #include "services/ExcelClasses.h"
+#include "services/ReportClasses.h"
 #include "taskmodel/TaskModelClasses.h"
 
 #include <QCoreApplication>
@@ -53,6 +54,7 @@ void RegisterProgramClasses()
     RegisterServiceClasses();
     RegisterExcelClasses();
     RegisterRunnerClasses();
+    RegisterReportClasses();
 }
 
 int RunInteractive()

@@ -7,6 +7,8 @@
 #include "platform/report/ReportDesigner.h"
 #include "platform/report/ReportExport.h"
 #include "platform/ui/StdCtrls.h"
+#include "foundation/Serializer.h"
+#include "services/ReportClasses.h"
 #include "services/TaskPreviewReport.h"
 #include "taskmodel/ObjectTypes.h"
 
@@ -397,3 +399,33 @@ TEST_P(TaskReportTest, DesignerEditsAndTheQuestionDecides)
 }
 
 KV_DB_TEST_ENGINES(TaskReportTest);
+
+TEST(ReportObjects, MadeByTypeAndStoredInTheTaskText)
+{
+    RegisterReportClasses();
+    TForm owner;
+    std::unique_ptr<QObject> made(CreateTaskObject(obtReport, &owner));
+    auto *report = qobject_cast<TTaskReport *>(made.get());
+    ASSERT_TRUE(report);
+    std::unique_ptr<QObject> preview(CreateTaskObject(obtPreviewReport, &owner));
+    ASSERT_TRUE(qobject_cast<TTaskPreviewReport *>(preview.get()));
+
+    TReportTreeItem *folder = report->TreeItems()->Add(0, rttFolder, QStringLiteral("Отчёты"));
+    TReportTreeItem *tpl = report->TreeItems()->Add(folder->ID(), rttTemplate, QStringLiteral("Список <заказов>"));
+    tpl->LoadDefaultTemplate(1);
+    tpl->PrintOptions()->SetCopies(2);
+    tpl->SetAllowEdit(true);
+    AddEvent(tpl->Events(), etClickPrintBtn, 9);
+    const QString text = ObjectToText(report);
+    TTaskReport back;
+    ObjectFromText(&back, text);
+    ASSERT_EQ(back.TreeItems()->Count(), 2);
+    TReportTreeItem *t = back.TreeItems()->GetItem(1);
+    EXPECT_EQ(t->Caption(), QStringLiteral("Список <заказов>"));
+    EXPECT_EQ(t->Template(), tpl->Template()); // the template document survives the task text
+    EXPECT_EQ(t->PrintOptions()->Copies(), 2);
+    EXPECT_TRUE(t->AllowEdit());
+    ASSERT_EQ(t->Events()->Count(), 1);
+    EXPECT_EQ(t->Events()->GetItem(0)->ObjectID(), 9);
+    EXPECT_EQ(ObjectToText(&back), text);
+}
