@@ -10,9 +10,6 @@
 
 namespace kv {
 
-QString CurrencyText(double value); // ReportFields.cpp
-QString NumberText(double value);
-
 namespace {
 
 template <class T> T *CheckComponentType(TfrxComponent *object, const char *expected)
@@ -23,24 +20,6 @@ template <class T> T *CheckComponentType(TfrxComponent *object, const char *expe
         return t;
     NotifyError(QStringLiteral("Тип элемента '%1' должен быть '%2'").arg(object->ClassName(), QLatin1String(expected)));
     return nullptr;
-}
-
-bool IsNumeric(const TField *f)
-{
-    switch (f->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftFMTBcd:
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool IsDateTime(const TField *f) { return f->DataType() == ftDate || f->DataType() == ftTime || f->DataType() == ftDateTime; }
@@ -295,7 +274,7 @@ bool TMXReport::BuildBands(TDataSet *ds, TfrFields &cs, const QString &headerNam
             dm->SuppressRepeated = true;
             dm->SuppressText = c->SuppressText;
         }
-        dm->HideZeros = c->IsBound() && (IsNumeric(c->Field) || IsDateTime(c->Field)) && c->HideZeros;
+        dm->HideZeros = c->IsBound() && (IsNumericField(c->Field) || IsDateTime(c->Field)) && c->HideZeros;
         dm->Color = c->Color;
         dm->Font.Color = c->FontColor;
         dm->Font.Style = c->FontStyle;
@@ -357,7 +336,7 @@ void TMXReport::BeforePrintCell(TfrxComponent *component)
                 memo->SetText(GroupValueText(*c, cell.GroupField).toString());
         } else if (c->IsBound()) {
             TField *f = c->Field;
-            if (IsNumeric(f)) {
+            if (IsNumericField(f)) {
                 const double v = RoundTo(f->AsFloat(), c->Precision);
                 QString text;
                 if (!(v == 0 && c->HideZeros) && !f->IsNull())

@@ -123,6 +123,11 @@ struct TMXVariable {
 };
 
 QString CaptionText(const TfrField &column);
+// Number fields (integers, floats, currency, BCD) are measured, summed and printed as numbers.
+bool IsNumericField(const TField *field);
+// Texts of numbers in the report: plain (Russian decimal comma) and currency.
+QString NumberText(double value);
+QString CurrencyText(double value);
 QString FormatGroupValue(const TfrField &column, const QVariant &key);
 // The footer text for the group field's current value; an unassigned variant without a group field.
 QVariant GroupValueText(const TfrField &column, TField *groupField);

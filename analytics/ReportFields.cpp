@@ -19,24 +19,6 @@ namespace {
 QString g_lastFieldPath; // component path of the last field given to a bound column
 qint64 g_orderCounter = 0;
 
-bool IsNumeric(const TField *f)
-{
-    switch (f->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftFMTBcd:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Compares two columns of a set: bound columns and separators by Order and before group headings;
 // group headings by Order.
 bool ColumnLess(const TfrField &a, const TfrField &b)
@@ -57,6 +39,25 @@ QString CurrencyText(double value)
 }
 
 QString NumberText(double value) { return FloatToStr(value); }
+
+bool IsNumericField(const TField *f)
+{
+    switch (f->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftFMTBcd:
+        return true;
+    default:
+        return false;
+    }
+}
+
 
 // ---- group sums ----
 
@@ -124,7 +125,7 @@ QString FormatGroupValue(const TfrField &c, const QVariant &key)
     const TfrGroupSum *e = c.GroupSums.Find(key);
     const double sum = e ? VarToFloatDef(e->Sum) : 0;
     const int count = e ? VarToIntDef(e->Count) : 0;
-    const bool numeric = c.IsBound() && IsNumeric(c.Field);
+    const bool numeric = c.IsBound() && IsNumericField(c.Field);
     const bool currency = numeric && c.Field->DataType() == ftCurrency;
     switch (c.Aggregate) {
     case 1:

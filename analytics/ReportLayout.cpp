@@ -10,9 +10,6 @@
 
 namespace kv {
 
-QString CurrencyText(double value); // ReportFields.cpp
-QString NumberText(double value);
-
 bool IsRotated(const TfrField &c)
 {
     switch (c.Angle) {
@@ -55,24 +52,6 @@ int TColumnLayout::MaxLineWidth(const QStringList &lines) const
 int TColumnLayout::LinesHeight(const QStringList &lines) const
 {
     return int(lines.size()) * qCeil(QFontMetricsF(Font.ToQFont()).height());
-}
-
-static bool IsNumericField(const TField *f)
-{
-    switch (f->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftFMTBcd:
-        return true;
-    default:
-        return false;
-    }
 }
 
 int TColumnLayout::MeasureColumns(TDataSet *ds, TfrFieldList &list, int m, TField *groupField, bool compact, int p, int e,
