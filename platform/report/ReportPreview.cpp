@@ -179,14 +179,21 @@ void TfrxPreview::SetReport(TfrxReport *report) { m_report = report; }
 void TfrxPreview::SetButtons(int buttons)
 {
     m_buttons = buttons;
-    m_print->setVisible(buttons & pbPrint);
-    m_export->setVisible(buttons & pbExport);
+    // The widgets of hidden actions are hidden here as well: the tool bar hides them only when it
+    // lays itself out again.
+    auto show = [this](QAction *a, bool on) {
+        a->setVisible(on);
+        if (QWidget *w = m_toolBar->widgetForAction(a))
+            w->setVisible(on);
+    };
+    show(m_print, buttons & pbPrint);
+    show(m_export, buttons & pbExport);
     for (QAction *a : m_zoomActions)
-        a->setVisible(buttons & pbZoom);
+        show(a, buttons & pbZoom);
     for (QAction *a : m_navActions)
-        a->setVisible(buttons & pbNavigator);
+        show(a, buttons & pbNavigator);
     for (QAction *a : m_findActions)
-        a->setVisible(buttons & pbFind);
+        show(a, buttons & pbFind);
 }
 
 void TfrxPreview::SetCancelEnabled(bool enabled) { m_cancel->setEnabled(enabled); }

@@ -16,6 +16,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 
 using namespace kv;
 using namespace kvtest;
@@ -344,6 +345,11 @@ TEST_P(TaskReportTest, EmbeddedPreviewObject)
     EXPECT_EQ(pr->OwnReport()->CurrentItem()->ID(), list->ID());
     EXPECT_EQ(pr->PreviewControl()->ZoomMode(), zmPageWidth);
     EXPECT_FALSE(pr->PreviewControl()->Buttons() & pbNavigator);
+    for (QAction *a : pr->PreviewControl()->ToolBar()->actions())
+        if (a->objectName() == QLatin1String("FirstB") || a->objectName() == QLatin1String("PageE")) {
+            EXPECT_FALSE(a->isVisible());
+            EXPECT_FALSE(pr->PreviewControl()->ToolBar()->widgetForAction(a)->isVisible());
+        }
     pr->TreeFrame()->TreeView()->SetSelected(pr->TreeFrame()->TreeView()->TopItem(1));
     EXPECT_EQ(pr->OwnReport()->CurrentItem()->ID(), orderForm->ID());
     EXPECT_TRUE(pr->PreviewControl()->isVisible());

@@ -1,0 +1,127 @@
+// The demo's order task prints: its report object (the list by customer on the built-in portrait
+// template, and the one-order form) and the preview-report object of its second form, made from the
+// stored task text and run on the demo tables of both engines.
+#include "foundation/Serializer.h"
+#include "platform/report/ReportExport.h"
+#include "app/Startup.h"
+#include "services/TaskPreviewReport.h"
+#include "taskmodel/ObjectTypes.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskDataSet.h"
+#include "tests/app/test_workspace_env.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+QString PdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class DemoReports : public WorkspaceTest {
+protected:
+    void SetUp() override
+    {
+        WorkspaceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        RegisterProgramClasses();
+        task.LoadFromText(LoadTreeText(Ids[QStringLiteral("Заказы")], Admin.get()));
+        for (int i = 0; i < task.Objects()->Count(); ++i) {
+            TTaskCollectionObject *row = task.Objects()->GetItem(i);
+            if (row->Type() != obtDataSet && row->Type() != obtReport && row->Type() != obtPreviewReport)
+                continue;
+            QObject *o = CreateTaskObject(row->Type(), &form);
+            ObjectFromText(o, row->XML());
+            made[row->ID()] = o;
+            rows[row->ID()] = row;
+        }
+    }
+    // The data sets the templates print, opened on the session as the runner opens them; the lines
+    // follow the chosen order.
+    void OpenDataSets()
+    {
+        for (auto &[id, o] : made)
+            if (auto *ds = qobject_cast<TTaskDataSet *>(o)) {
+                ds->SetSaveType(stNone);
+                ds->SetSession(Admin.get());
+            }
+        auto *orders = qobject_cast<TTaskDataSet *>(made[7]);
+        orders->Open();
+        items.Add(rows[7], orders);
+        auto *lines = qobject_cast<TTaskDataSet *>(made[5]);
+        orders->Locate(QStringLiteral("ID"), 17);
+        lines->DeclareVariable(QStringLiteral("ID"), otInteger);
+        lines->SetVariable(QStringLiteral("ID"), orders->FieldByName(QStringLiteral("ID"))->Value());
+        lines->Open();
+        items.Add(rows[5], lines);
+    }
+    TTask task;
+    TForm form;
+    std::map<int, QObject *> made;
+    std::map<int, TTaskCollectionObject *> rows;
+    TDataSetItems items;
+};
+
+TEST_P(DemoReports, ListByCustomerAndOrderFormToPdf)
+{
+    auto *report = qobject_cast<TTaskReport *>(made[8]);
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->TreeItems()->Count(), 2);
+    OpenDataSets();
+    QTemporaryDir dir;
+    TfrxPreview preview(&form);
+    report->SetPreviewControl(&preview);
+    ASSERT_TRUE(report->ShowTemplate(&items, 1));
+    const int pages = report->Report()->PreparedPages().Count();
+    ASSERT_GT(pages, 10);
+    FindExportFilter(QStringLiteral("TfrxPDFExport"))->Export(report->Report()->PreparedPages(), dir.filePath(QStringLiteral("list.pdf")));
+    const QString list = PdfText(dir.filePath(QStringLiteral("list.pdf")));
+    EXPECT_TRUE(list.contains(QStringLiteral("Заказы по покупателям")));
+    EXPECT_TRUE(list.contains(QStringLiteral("Покупатель: ")));
+    EXPECT_TRUE(list.contains(QStringLiteral("Итого по ")));
+    EXPECT_TRUE(list.contains(QStringLiteral("Всего заказов: ")));
+    EXPECT_TRUE(list.contains(QStringLiteral("Стр. 1 из %1").arg(pages)));
+    EXPECT_TRUE(list.contains(QStringLiteral("Стр. %1 из %1").arg(pages)));
+
+    ASSERT_TRUE(report->ShowTemplate(&items, 2));
+    FindExportFilter(QStringLiteral("TfrxPDFExport"))->Export(report->Report()->PreparedPages(), dir.filePath(QStringLiteral("form.pdf")));
+    const QString order = PdfText(dir.filePath(QStringLiteral("form.pdf")));
+    EXPECT_TRUE(order.contains(QStringLiteral("Заказ № 17"))) << order.toStdString();
+    EXPECT_TRUE(order.contains(QStringLiteral("Итого: ")));
+    EXPECT_TRUE(order.contains(QStringLiteral("Стр. 1")));
+}
+
+TEST_P(DemoReports, PreviewReportObjectOnTheSecondForm)
+{
+    auto *pr = qobject_cast<TTaskPreviewReport *>(made[10]);
+    ASSERT_TRUE(pr);
+    EXPECT_EQ(pr->ObjectID(), 8);
+    OpenDataSets();
+    TForm host;
+    host.SetBounds(0, 0, 1000, 700);
+    pr->SetAlign(alClient);
+    pr->SetParent(&host);
+    pr->SetDataSetItems(&items);
+    host.Widget()->show();
+    pr->Show(qobject_cast<TTaskReport *>(made[pr->ObjectID()]));
+    ASSERT_TRUE(pr->TreeFrame());
+    ASSERT_TRUE(pr->PreviewControl());
+    EXPECT_GT(pr->PreviewControl()->PageCount(), 0);
+    QDir().mkpath(QStringLiteral("screenshots"));
+    EXPECT_TRUE(host.Widget()->grab().save(QStringLiteral("screenshots/demo-preview-report.png")));
+    pr->SetParent(nullptr);
+}
+
+KV_DB_TEST_ENGINES(DemoReports);
