@@ -7,6 +7,7 @@
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -56,6 +57,14 @@ public:
     }
 
 protected:
+    void mouseDoubleClickEvent(QMouseEvent *e) override
+    {
+        if (!m_owner->EditMode())
+            return;
+        const auto [page, item] = m_owner->ItemAt(e->position().toPoint());
+        if (page >= 0)
+            m_owner->BeginEdit(page, item);
+    }
     void paintEvent(QPaintEvent *e) override
     {
         QPainter p(this);
@@ -159,6 +168,16 @@ TfrxPreview::TfrxPreview(TComponent *owner) : TControlT<QWidget>(owner)
     connect(m_findEdit, &QLineEdit::textChanged, this, [this] { m_findFrom = 0; });
     m_findActions << m_toolBar->addWidget(m_findEdit);
 
+    m_edit = m_toolBar->addAction(QStringLiteral("Правка"), this, [this](bool on) { SetEditMode(on); });
+    m_edit->setObjectName(QStringLiteral("EditB"));
+    m_edit->setCheckable(true);
+    m_editor = new QLineEdit(m_area);
+    m_editor->setObjectName(QStringLiteral("ItemEditor"));
+    m_editor->hide();
+    connect(m_editor, &QLineEdit::returnPressed, this, [this] {
+        SetItemText(m_editing.first, m_editing.second, m_editor->text());
+        m_editor->hide();
+    });
     m_cancel = m_toolBar->addAction(QStringLiteral("Отмена"), this, [this] {
         if (m_report)
             m_report->Terminated = true;
@@ -194,6 +213,63 @@ void TfrxPreview::SetButtons(int buttons)
         show(a, buttons & pbNavigator);
     for (QAction *a : m_findActions)
         show(a, buttons & pbFind);
+    show(m_edit, (buttons & pbEdit) && m_report && m_report->PreviewOptions.AllowEdit);
+    if (!m_edit->isVisible())
+        SetEditMode(false);
+}
+
+void TfrxPreview::SetEditMode(bool on)
+{
+    m_editMode = on && m_report && m_report->PreviewOptions.AllowEdit;
+    m_edit->setChecked(m_editMode);
+    if (!m_editMode && m_editor)
+        m_editor->hide();
+}
+
+std::pair<int, int> TfrxPreview::ItemAt(const QPoint &pos) const
+{
+    if (!m_report)
+        return {-1, -1};
+    for (int p = 0; p < PageCount(); ++p) {
+        const QRect pr = m_area->PageRect(p);
+        if (!pr.contains(pos))
+            continue;
+        const QPointF at = QPointF(pos - pr.topLeft()) / m_zoom;
+        const auto &items = m_report->PreparedPages().Page(p).Items;
+        for (int i = int(items.size()) - 1; i >= 0; --i)
+            if (items[size_t(i)].Kind == TPreparedItem::ikText && items[size_t(i)].Rect.contains(at))
+                return {p, i};
+    }
+    return {-1, -1};
+}
+
+void TfrxPreview::BeginEdit(int page, int item)
+{
+    if (!m_editMode || !m_report || page < 0 || page >= PageCount())
+        return;
+    const auto &items = m_report->PreparedPages().Page(page).Items;
+    if (item < 0 || item >= int(items.size()))
+        return;
+    m_editing = {page, item};
+    const QRectF r = items[size_t(item)].Rect;
+    const QRect pr = m_area->PageRect(page);
+    m_editor->setGeometry(QRect(pr.topLeft() + (r.topLeft() * m_zoom).toPoint(), (r.size() * m_zoom).toSize()).adjusted(0, 0, 0, 4));
+    m_editor->setText(items[size_t(item)].Text);
+    m_editor->show();
+    m_editor->setFocus();
+    m_editor->selectAll();
+}
+
+bool TfrxPreview::SetItemText(int page, int item, const QString &text)
+{
+    if (!m_editMode || !m_report || page < 0 || page >= PageCount())
+        return false;
+    auto &items = m_report->PreparedPages().Page(page).Items;
+    if (item < 0 || item >= int(items.size()) || items[size_t(item)].Kind != TPreparedItem::ikText)
+        return false;
+    items[size_t(item)].Text = text;
+    m_area->update();
+    return true;
 }
 
 void TfrxPreview::SetCancelEnabled(bool enabled) { m_cancel->setEnabled(enabled); }

@@ -48,6 +48,15 @@ public:
     bool Find(const QString &text);
     bool Print();
     void Export(TfrxCustomExportFilter *filter, const QString &fileName);
+    // Editing the prepared pages (the report allows it and the edit button is on): a double click on a
+    // text opens an editor over it; Enter keeps the new text for viewing, printing and export.
+    bool EditMode() const { return m_editMode; }
+    void SetEditMode(bool on);
+    // The text item under a point of the page area, as (page, item); (-1, -1) when none.
+    std::pair<int, int> ItemAt(const QPoint &areaPos) const;
+    void BeginEdit(int page, int item);
+    bool SetItemText(int page, int item, const QString &text);
+    QLineEdit *Editor() const { return m_editor; }
 
     // Buttons shown (the report's preview button set); the cancel button while a preparation runs.
     int Buttons() const { return m_buttons; }
@@ -73,7 +82,10 @@ private:
     QComboBox *m_zoomBox = nullptr;
     QLineEdit *m_pageEdit = nullptr;
     QLineEdit *m_findEdit = nullptr;
-    QAction *m_print = nullptr, *m_export = nullptr, *m_cancel = nullptr;
+    QAction *m_print = nullptr, *m_export = nullptr, *m_cancel = nullptr, *m_edit = nullptr;
+    QLineEdit *m_editor = nullptr;
+    std::pair<int, int> m_editing{-1, -1};
+    bool m_editMode = false;
     QList<QAction *> m_zoomActions, m_navActions, m_findActions;
     double m_zoom = 1;
     TfrxZoomMode m_mode = zmDefault;

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -138,4 +139,36 @@ TEST(ReportPrint, CopiesCollationAndCancelledPrintButton)
     };
     EXPECT_FALSE(t.preview->Print());
     EXPECT_TRUE(asked);
+}
+
+TEST(ReportPreview, EditingThePreparedPagesWhenAllowed)
+{
+    TPreviewed t;
+    t.report.PreviewOptions.AllowEdit = false;
+    t.report.ShowReport();
+    t.preview->SetEditMode(true);
+    EXPECT_FALSE(t.preview->EditMode());
+    EXPECT_FALSE(ActionVisible(t.preview, "EditB"));
+    t.report.PreviewOptions.AllowEdit = true;
+    t.report.ShowReport();
+    EXPECT_TRUE(ActionVisible(t.preview, "EditB"));
+    t.preview->SetEditMode(true);
+    ASSERT_TRUE(t.preview->EditMode());
+    const auto &items = t.report.PreparedPages().Page(0).Items;
+    int title = -1;
+    for (int i = 0; i < int(items.size()); ++i)
+        if (items[size_t(i)].ObjectName == QStringLiteral("Title"))
+            title = i;
+    ASSERT_GE(title, 0);
+    // a double click over the title opens the editor on it
+    t.preview->SetZoom(1);
+    const QPoint at = QPoint(10, 10) + (items[size_t(title)].Rect.center()).toPoint();
+    EXPECT_EQ(t.preview->ItemAt(at), std::make_pair(0, title));
+    t.preview->BeginEdit(0, title);
+    ASSERT_TRUE(t.preview->Editor()->isVisible());
+    EXPECT_EQ(t.preview->Editor()->text(), QStringLiteral("Список заказов"));
+    t.preview->Editor()->setText(QStringLiteral("Список заказов (правка)"));
+    emit t.preview->Editor()->returnPressed();
+    EXPECT_TRUE(t.report.PreparedPages().PageText(0).startsWith(QStringLiteral("Список заказов (правка)")));
+    EXPECT_FALSE(t.preview->Editor()->isVisible());
 }
