@@ -8,6 +8,7 @@
 #include "platform/db/Fields.h"
 #include "platform/report/Report.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
@@ -226,6 +227,12 @@ struct TColumnLayout {
     int MaxLineWidth(const QStringList &lines) const;
     int LinesHeight(const QStringList &lines) const;
     TfrxFont Font;
+
+private:
+    // Metrics of Font, made again only when the font changes (the data scan measures every cell).
+    const QFontMetricsF &Metrics() const;
+    mutable std::unique_ptr<QFontMetricsF> m_metrics;
+    mutable TfrxFont m_metricsFont;
 };
 
 bool IsRotated(const TfrField &column);

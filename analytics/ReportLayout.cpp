@@ -38,11 +38,20 @@ void TColumnLayout::SetFont(int size, int style)
     Font.Style = style;
 }
 
-int TColumnLayout::TextWidth(const QString &text) const { return qCeil(QFontMetricsF(Font.ToQFont()).horizontalAdvance(text)); }
+const QFontMetricsF &TColumnLayout::Metrics() const
+{
+    if (!m_metrics || !(m_metricsFont == Font)) {
+        m_metrics = std::make_unique<QFontMetricsF>(Font.ToQFont());
+        m_metricsFont = Font;
+    }
+    return *m_metrics;
+}
+
+int TColumnLayout::TextWidth(const QString &text) const { return qCeil(Metrics().horizontalAdvance(text)); }
 
 int TColumnLayout::MaxLineWidth(const QStringList &lines) const
 {
-    const QFontMetricsF fm(Font.ToQFont());
+    const QFontMetricsF &fm = Metrics();
     double w = 0;
     for (const QString &l : lines)
         w = std::max(w, fm.horizontalAdvance(l));
@@ -51,7 +60,7 @@ int TColumnLayout::MaxLineWidth(const QStringList &lines) const
 
 int TColumnLayout::LinesHeight(const QStringList &lines) const
 {
-    return int(lines.size()) * qCeil(QFontMetricsF(Font.ToQFont()).height());
+    return int(lines.size()) * qCeil(Metrics().height());
 }
 
 int TColumnLayout::MeasureColumns(TDataSet *ds, TfrFieldList &list, int m, TField *groupField, bool compact, int p, int e,
@@ -99,7 +108,15 @@ int TColumnLayout::MeasureColumns(TDataSet *ds, TfrFieldList &list, int m, TFiel
                             w = TextWidth(f->DataType() == ftCurrency ? CurrencyText(f->AsFloat())
                                                                       : NumberText(RoundTo(f->AsFloat(), c->Precision)));
                         else
-                            w = MaxLineWidth(f->Text().split(QRegularExpression(QStringLiteral("\r?\n"))));
+                        {
+                            QString t = f->Text();
+                            if (t.contains(QLatin1Char('\n'))) {
+                                t.remove(QLatin1Char('\r'));
+                                w = MaxLineWidth(t.split(QLatin1Char('\n')));
+                            } else {
+                                w = TextWidth(t);
+                            }
+                        }
                     }
                     c->MaxDataWidth = std::max(c->MaxDataWidth, w);
                     c->Width = std::max(c->Width, e + w);
@@ -384,7 +401,7 @@ void TColumnLayout::FitColumns(TDataSet *ds, TfrFieldList &list, TField *groupFi
 void TColumnLayout::HeaderGeometry(TfrFieldList &list)
 {
     SetFont(FontSize);
-    LineHeight = qCeil(QFontMetricsF(Font.ToQFont()).height());
+    LineHeight = qCeil(Metrics().height());
     const int h = LineHeight;
     int plain = 0;
     for (TfrField *c : list) {
