@@ -211,7 +211,7 @@ public:
         QWidget *window = static_cast<QWidget *>(obj)->window();
         const QList<TActionList *> lists = Lists();
         for (TActionList *l : lists) {
-            if (!Lists().contains(l) || l->ShortCutWindow() != window)
+            if (!Lists().contains(l) || l->ShortCutWindow() != window || !l->ShortCutsShown())
                 continue;
             bool handled = false;
             SafeCall([&] { handled = l->IsShortCut(sc); });
@@ -317,6 +317,14 @@ QWidget *OwnerWindow(const TComponent *component)
 }
 
 QWidget *TActionList::ShortCutWindow() const { return OwnerWindow(this); }
+
+bool TActionList::ShortCutsShown() const
+{
+    for (TComponent *o = Owner(); o; o = o->Owner())
+        if (auto *c = dynamic_cast<TControl *>(o))
+            return c->Widget()->isVisible() || !c->Widget()->window()->isVisible();
+    return true;
+}
 
 const QList<TActionList *> &TActionList::AllLists() { return Lists(); }
 

@@ -157,6 +157,9 @@ public:
 
     // The window whose keys reach this list: the window of the nearest owner that is a control.
     QWidget *ShortCutWindow() const;
+    // False while the control the list belongs to is hidden in a shown window (a session tab that is
+    // not in front): its short-cuts wait until it is shown again.
+    bool ShortCutsShown() const;
 
     void Notification(TComponent *component, TOperation operation) override;
 

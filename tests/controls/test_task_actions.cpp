@@ -8,10 +8,13 @@
 #include "platform/core/Notifier.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
+#include "platform/ui/ComCtrls.h"
 #include "taskmodel/ObjectTypes.h"
 #include "taskmodel/TaskObjects.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -378,7 +381,7 @@ TEST_F(TaskActionsTest, EveryClassReadsAndWritesItsTextByteForByte)
              a->SetCaption(QStringLiteral("Пересчитать <всё>"));
              a->SetHint(QStringLiteral("Пересчёт"));
              a->SetImageIndex(12);
-             a->SetShortCut(ShortCut(Qt::Key_F9, TShiftState(ssCtrl)));
+             a->SetShortCut(ShortCut(vkF1 + 8, TShiftState(ssCtrl))); // Ctrl+F9
              Bind(a->Events(), etExecute, 30, QStringLiteral("Refresh"));
          }},
         {obtToolBar, [](QObject *) {}},
@@ -448,4 +451,42 @@ TEST_F(TaskActionsTest, StoredTextLeavesOutDefaults)
     text = ObjectToText(menu);
     for (const char *n : {"<TrackButton>", "<MenuAnimation>", "<ImageListID>"})
         EXPECT_FALSE(text.contains(QLatin1String(n))) << n;
+}
+
+TEST_F(TaskActionsTest, ShortCutsWorkOnlyOnTheShownPage)
+{
+    // Two session pages in one window, each with its task's action list and the same short-cut.
+    auto *pages = new TPageControl(m_form);
+    pages->SetParent(m_form);
+    pages->SetAlign(alClient);
+    std::vector<TTaskAction *> actions;
+    std::vector<TTabSheet *> sheets;
+    for (int i = 0; i < 2; ++i) {
+        auto *sheet = new TTabSheet(m_form);
+        sheet->SetPageControl(pages);
+        auto *frame = Create<TFrame>(sheet);
+        frame->SetParent(sheet);
+        frame->SetAlign(alClient);
+        auto *list = new TActionList(frame);
+        auto *a = Make<TTaskAction>(obtAction);
+        a->SetActionList(list);
+        a->SetShortCut(ShortCut(vkF1 + 8, TShiftState(ssCtrl))); // Ctrl+F9
+        a->SetSink(Sink());
+        Bind(a->Events(), etExecute, 10 + i, QStringLiteral("Run"));
+        actions.push_back(a);
+        sheets.push_back(sheet);
+    }
+    m_form->SetBounds(0, 0, 400, 300);
+    m_form->Show();
+    auto press = [&] {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_F9, Qt::ControlModifier);
+        QCoreApplication::sendEvent(m_form->Widget(), &key);
+    };
+    for (int shown : {0, 1, 0}) {
+        pages->SetActivePage(sheets[shown]);
+        m_fired.clear();
+        press();
+        ASSERT_EQ(m_fired.size(), 1u);
+        EXPECT_EQ(m_fired[0].ObjectId, 10 + shown);
+    }
 }
