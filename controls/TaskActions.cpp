@@ -1,19 +1,10 @@
 #include "controls/TaskActions.h"
 
-#include "platform/core/Notifier.h"
+#include "foundation/Host.h"
+#include "taskmodel/ObjectFactory.h"
 #include "taskmodel/TaskObjects.h"
 
 namespace kv {
-
-void ShowObjectTypeError(const TTaskCollectionObject *row)
-{
-    if (!row)
-        return;
-    const QString name = row->GetClassName();
-    NotifyError(QString::fromUtf8("Ошибка преобразования к <%1> [ID = %2]")
-                    .arg(name.left(name.indexOf(QLatin1Char('_'))))
-                    .arg(row->ID()));
-}
 
 // ---- action ----
 
@@ -107,7 +98,7 @@ void TTaskToolBar::ArrangeObjects()
             auto *control = dynamic_cast<TWinControl *>(object);
             auto *filter = dynamic_cast<TToolBarFilter *>(object);
             if (!control || !filter) {
-                ShowObjectTypeError(row);
+                ShowObjectTypeError(row, HostOf(static_cast<TComponent *>(this)));
                 continue;
             }
             if (type == obtFilterCheckBox) {
@@ -144,7 +135,7 @@ void TTaskToolBar::ArrangeObjects()
         }
         auto *button = dynamic_cast<TToolButton *>(object);
         if (!button) {
-            ShowObjectTypeError(row);
+            ShowObjectTypeError(row, HostOf(static_cast<TComponent *>(this)));
             continue;
         }
         button->SetLeft(0);

@@ -17,9 +17,6 @@ namespace kv {
 class TTaskCollectionObject;
 class TMCheckBox;
 
-// Error box of a live object whose class does not fit its row's type ("Ошибка преобразования к <...>").
-void ShowObjectTypeError(const TTaskCollectionObject *row);
-
 // Runs only through its events; a second run while the first still goes does nothing.
 class TTaskAction : public TAction {
     Q_OBJECT
@@ -40,7 +37,7 @@ public:
     // The tool button or status button that shows the action (set by the object factory).
     QObject *Control() const { return m_control; }
     void SetControl(QObject *control) { m_control = control; }
-    void SetSink(TTaskEventSink sink) { m_sink = std::move(sink); }
+    void SetCommandSink(TTaskEventSink sink) { m_sink = std::move(sink); }
     bool Busy() const { return m_busy; }
 
     // etBeforeExecute (may cancel), the action's own handling, etExecute.
@@ -154,7 +151,7 @@ public:
     int OID() const { return m_oid; }
     void SetOID(int oid);
     TTaskEvents *Events() const { return m_events; }
-    void SetSink(TTaskEventSink sink) { m_sink = std::move(sink); }
+    void SetCommandSink(TTaskEventSink sink) { m_sink = std::move(sink); }
 
     void DoShow() override;
     void DoHide() override;

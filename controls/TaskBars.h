@@ -80,7 +80,7 @@ public:
     int OID() const { return m_oid; }
     void SetOID(int oid);
     TTaskEvents *Events() const { return m_events; }
-    void SetSink(TTaskEventSink sink) { m_sink = std::move(sink); }
+    void SetCommandSink(TTaskEventSink sink) { m_sink = std::move(sink); }
     bool Idle() const { return m_idle; }
 
     void CallFunction(const QString &function, bool &cancel);

@@ -10,7 +10,9 @@
 #include "platform/ui/ImgList.h"
 #include "platform/ui/ComCtrls.h"
 #include "taskmodel/ObjectTypes.h"
+#include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
+#include "tests/taskmodel/TestTaskHost.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -98,7 +100,7 @@ TEST_F(TaskActionsTest, ActionFiresBeforeExecuteAndExecuteAndHonoursCancel)
 {
     auto *a = Make<TTaskAction>(obtAction);
     a->SetOID(14);
-    a->SetSink(Sink());
+    a->SetCommandSink(Sink());
     Bind(a->Events(), etBeforeExecute, 100, QStringLiteral("Before"));
     Bind(a->Events(), etExecute, 101, QStringLiteral("Run"));
     Bind(a->Events(), etExecute, 0, QStringLiteral("NoTarget"));
@@ -135,7 +137,7 @@ TEST_F(TaskActionsTest, ActionRunWhileBusyDoesNothing)
 {
     auto *a = Make<TTaskAction>(obtAction);
     a->SetOID(3);
-    a->SetSink(Sink());
+    a->SetCommandSink(Sink());
     Bind(a->Events(), etExecute, 7, QStringLiteral("Run"));
     int inner = -1;
     bool innerCancel = false;
@@ -192,23 +194,28 @@ TEST_F(TaskActionsTest, ToolBarStandsObjectsLeftToRightInTheirOrder)
 
 TEST_F(TaskActionsTest, ToolBarReportsAnObjectOfTheWrongClassAndLaysOutTheRest)
 {
-    QStringList errors;
-    const NotifierFn old = SetNotifier([&](NotifyKind kind, const QString &, const QString &text) {
-        if (kind == NotifyKind::Error)
-            errors << text;
-        return true;
-    });
-    auto *bar = Make<TTaskToolBar>(obtToolBar);
+    kvtest::TTestTaskHost host;
+    TTask task(nullptr, &host);
+    // The bar of a task: the task's host shows the error.
+    auto *bar = static_cast<TTaskToolBar *>(CreateTaskObject(obtToolBar, &task));
     bar->SetParent(m_form);
-    TToolButton *first = bar->CreateButton(m_form, Row(1, obtAction), tbsButton);
+    auto row = [&](int id, TObjectType type, const QString &xml) {
+        TTaskCollectionObject *r = task.Objects()->Add();
+        r->SetID(id);
+        r->SetType(type);
+        r->SetXML(xml);
+        return r;
+    };
+    TToolButton *first = bar->CreateButton(m_form, row(1, obtAction, QString()), tbsButton);
     // A label made for a filter row: not a filter.
     auto *label = Make<TTaskLabel>(obtLabel);
-    bar->AddObject(Row(9, obtFilterEdit, QStringLiteral("<TTaskFilterEdit>\n</TTaskFilterEdit>")), label);
-    TToolButton *last = bar->CreateButton(m_form, Row(3, obtAction), tbsButton);
+    bar->AddObject(row(9, obtFilterEdit, QStringLiteral("<TTaskFilterEdit>\n</TTaskFilterEdit>")), label);
+    TToolButton *last = bar->CreateButton(m_form, row(3, obtAction, QString()), tbsButton);
     bar->ArrangeObjects();
-    SetNotifier(old);
 
-    EXPECT_EQ(errors, QStringList({QString::fromUtf8("Ошибка преобразования к <TTaskFilterEdit> [ID = 9]")}));
+    ASSERT_EQ(host.Boxes.size(), 1);
+    EXPECT_EQ(host.Boxes[0].Text, QString::fromUtf8("Ошибка преобразования к <TTaskFilterEdit> [ID = 9]"));
+    EXPECT_EQ(host.Boxes[0].Icon, TBoxIcon::Error);
     EXPECT_EQ(bar->RowOrder(), QList<TControl *>({first, last}));
     EXPECT_EQ(label->Parent(), nullptr);
     EXPECT_TRUE(bar->Visible());
@@ -223,7 +230,7 @@ TEST_F(TaskActionsTest, TabSheetFiresShowHideAndActivatesUnlessCancelled)
     auto *two = Make<TTaskTabSheet>(obtTabPage);
     for (TTaskTabSheet *s : {one, two}) {
         s->SetPageControl(pc);
-        s->SetSink(Sink());
+        s->SetCommandSink(Sink());
     }
     one->SetOID(21);
     two->SetOID(22);
@@ -319,7 +326,7 @@ TEST_F(TaskActionsTest, TimerSkipsTicksWhileItsHandlersRun)
     auto *t = Make<TTaskTimer>(obtTimer);
     EXPECT_FALSE(t->Enabled());
     t->SetOID(27);
-    t->SetSink(Sink());
+    t->SetCommandSink(Sink());
     Bind(t->Events(), etTimer, 5, QStringLiteral("Tick"));
     int nested = 0;
     m_onFire = [&](int, const QString &function) {
@@ -345,7 +352,7 @@ TEST_F(TaskActionsTest, TimerSkipsTicksWhileItsHandlersRun)
 TEST_F(TaskActionsTest, TimerActiveAndDeactive)
 {
     auto *t = Make<TTaskTimer>(obtTimer);
-    t->SetSink(Sink());
+    t->SetCommandSink(Sink());
     Bind(t->Events(), etBeforeActive, 1, QStringLiteral("Before"));
     Bind(t->Events(), etActive, 1, QStringLiteral("On"));
     Bind(t->Events(), etDeactive, 1, QStringLiteral("Off"));
@@ -471,7 +478,7 @@ TEST_F(TaskActionsTest, ShortCutsWorkOnlyOnTheShownPage)
         auto *a = Make<TTaskAction>(obtAction);
         a->SetActionList(list);
         a->SetShortCut(ShortCut(vkF1 + 8, TShiftState(ssCtrl))); // Ctrl+F9
-        a->SetSink(Sink());
+        a->SetCommandSink(Sink());
         Bind(a->Events(), etExecute, 10 + i, QStringLiteral("Run"));
         actions.push_back(a);
         sheets.push_back(sheet);
