@@ -9,6 +9,7 @@
 #include "runner/RunnerClasses.h"
 #include "runner/RunnerWiring.h"
 #include "foundation/Save.h"
+#include "runner/ControlWirings.h"
 #include "foundation/Versions.h"
 #include "services/ServiceClasses.h"
 #include "platform/db/DbQuery.h"
@@ -51,6 +52,7 @@ void RegisterProgramClasses()
     RegisterTaskModelClasses();
     RegisterControlClasses();
     RegisterRunnerWiring();
+    RegisterControlWirings();
     RegisterServiceClasses();
     RegisterExcelClasses();
     RegisterRunnerClasses();

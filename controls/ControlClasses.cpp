@@ -49,6 +49,40 @@ template <class T> TTaskClassProtocol ControlProtocol(const char *properties, bo
     return p;
 }
 
+// A non-visual object: ID and command sink.
+template <class T> TTaskClassProtocol ObjectProtocol()
+{
+    TTaskClassProtocol p;
+    p.SetOID = [](QObject *o, int oid) {
+        if (auto *t = qobject_cast<T *>(o))
+            t->SetOID(oid);
+    };
+    if constexpr (requires(T *t, TTaskEventSink s) { t->SetCommandSink(s); })
+        p.SetSink = [](QObject *o, const TTaskEventSink &sink) {
+            if (auto *t = qobject_cast<T *>(o))
+                t->SetCommandSink(sink);
+        };
+    return p;
+}
+
+// An action shows as a button of the tool bar or status bar it stands under.
+void PlaceAction(QObject *object, const TTaskCollectionObject &row, TComponent *parent, TTask *)
+{
+    auto *action = qobject_cast<TTaskAction *>(object);
+    if (!action)
+        return;
+    auto *taskRow = const_cast<TTaskCollectionObject *>(&row);
+    if (auto *bar = dynamic_cast<TTaskToolBar *>(parent)) {
+        TToolButton *b = bar->CreateButton(action->Owner(), taskRow, tbsButton);
+        b->SetAction(action);
+        action->SetControl(b);
+    } else if (auto *status = dynamic_cast<TTaskStatusBar *>(parent)) {
+        TTaskStatusButton *b = status->AddButton(action->Owner(), taskRow, tbsButton);
+        b->SetAction(action);
+        action->SetControl(b);
+    }
+}
+
 QObject *MakePlaceholder(int type, TComponent *owner, TComponent *parent, const QString &name)
 {
     const QString cls = ObjectTypeClassName(type);
@@ -145,6 +179,46 @@ void RegisterControlClasses()
     RegisterTaskClassProtocol(obtDBGrid, ControlProtocol<TTaskDBGrid>("", true, false));
     RegisterTaskClassProtocol(obtDBInspector, ControlProtocol<TTaskDBInspector>("", true, false));
     RegisterTaskClassProtocol(obtDBTreeView, ControlProtocol<TTaskDBTreeView>("", true, false));
+    TTaskClassProtocol action = ObjectProtocol<TTaskAction>();
+    action.AfterRead = &PlaceAction;
+    RegisterTaskClassProtocol(obtAction, action);
+    RegisterTaskClassProtocol(obtTimer, ObjectProtocol<TTaskTimer>());
+    RegisterTaskClassProtocol(obtPopupMenu, ObjectProtocol<TTaskPopupMenu>());
+    RegisterTaskClassProtocol(obtToolBar, ControlProtocol<TTaskToolBar>("", false, false));
+    TTaskClassProtocol separator;
+    // Named only: the tool bar takes it in its list and places it when it arranges.
+    separator.Place = [](QObject *o, const QString &name, TComponent *) {
+        if (auto *c = AsComponent(o))
+            c->SetName(name);
+    };
+    separator.AcceptsParent = [](TComponent *parent) { return dynamic_cast<TTaskToolBar *>(parent) != nullptr; };
+    separator.AfterRead = [](QObject *o, const TTaskCollectionObject &row, TComponent *parent, TTask *) {
+        if (auto *bar = dynamic_cast<TTaskToolBar *>(parent))
+            bar->AddObject(const_cast<TTaskCollectionObject *>(&row), o);
+    };
+    RegisterTaskClassProtocol(obtToolSeparator, separator);
+    RegisterTaskClassProtocol(obtPageControl, ControlProtocol<TTaskPageControl>("", true, false));
+    TTaskClassProtocol sheet = ControlProtocol<TTaskTabSheet>("", true, true);
+    sheet.BeforeRead = [](QObject *o, const TTaskCollectionObject &row) {
+        if (auto *s = qobject_cast<TTaskTabSheet *>(o))
+            s->SetCaption(row.Caption());
+    };
+    sheet.AfterRead = [](QObject *o, const TTaskCollectionObject &, TComponent *parent, TTask *) {
+        auto *s = qobject_cast<TTaskTabSheet *>(o);
+        if (auto *pages = dynamic_cast<TPageControl *>(parent); s && pages)
+            s->SetPageControl(pages);
+    };
+    RegisterTaskClassProtocol(obtTabPage, sheet);
+    RegisterTaskClassProtocol(obtStatusBar, ControlProtocol<TTaskStatusBar>("", false, false));
+    RegisterTaskClassProtocol(obtDBImage, ControlProtocol<TTaskDBImage>("", true, false));
+    RegisterTaskClassProtocol(obtDBEdit, ControlProtocol<TTaskDBEdit>("", true, false));
+    RegisterTaskClassProtocol(obtDBMemo, ControlProtocol<TTaskDBMemo>("", true, false));
+    RegisterTaskClassProtocol(obtDBDateTime, ControlProtocol<TTaskDBDateTime>("", true, false));
+    RegisterTaskClassProtocol(obtDBNumber, ControlProtocol<TTaskDBNumber>("", true, false));
+    RegisterTaskClassProtocol(obtDBCheckBox, ControlProtocol<TTaskDBCheckBox>("", true, false));
+    RegisterTaskClassProtocol(obtDBLookup, ControlProtocol<TTaskDBLookup>("", true, false));
+    RegisterTaskClassProtocol(obtDBWebBrowser, ControlProtocol<TTaskDBWebBrowser>("", true, false));
+    RegisterTaskClassProtocol(obtEdit, ControlProtocol<TTaskEdit>("", true, false));
     SetTaskPlaceholderMaker(&MakePlaceholder);
     RegisterClass<TTaskAction>();
     RegisterClass<TTaskToolBar>();

@@ -5,6 +5,8 @@
 
 #include "components/ControlHelpers.h"
 #include "components/SmallPieces.h"
+#include "controls/TaskActions.h"
+#include "controls/TaskBars.h"
 #include "controls/TaskForms.h"
 #include "controls/TaskPanels.h"
 #include "platform/core/Exceptions.h"
@@ -367,15 +369,23 @@ void TTaskMainFrame::BuildObjects(TComponent *owner, TComponent *parent, int par
             childParent = control;
         }
         QObject *createdUnder = parent ? parent->Self() : nullptr;
-        try {
-            WireObject(createdUnder, row, object);
-        } catch (const EAbort &) {
-        } catch (const std::exception &e) {
-            AddMessage(row->ID(), QStringLiteral("%1: ошибка подключения").arg(row->GetDisplayText()), msgError,
-                       QString::fromUtf8(e.what()));
-        }
+        auto wire = [&] {
+            try {
+                WireObject(createdUnder, row, object);
+            } catch (const EAbort &) {
+            } catch (const std::exception &e) {
+                AddMessage(row->ID(), QStringLiteral("%1: ошибка подключения").arg(row->GetDisplayText()), msgError,
+                           QString::fromUtf8(e.what()));
+            }
+        };
+        // a tool bar lays out the buttons and filters made under it, so it is wired after them
+        const bool afterChildren = row->TypeCode() == obtToolBar;
+        if (!afterChildren)
+            wire();
         TComponent *childOwner = AsComponent(object) ? AsComponent(object) : owner;
         BuildObjects(childOwner, childParent, row->ID(), groupId);
+        if (afterChildren)
+            wire();
     }
 }
 
@@ -722,11 +732,27 @@ void TTaskMainFrame::Dispatch(QObject *sender, int objectId, bool &cancel, const
     case obtMemory:
         if (auto *m = qobject_cast<TTaskMemory *>(object))
             m->CallFunction(function, cancel);
+    case obtAction:
+        if (auto *a = qobject_cast<TTaskAction *>(object))
+            a->CallFunction(function, cancel);
+        else
+            ReportWrongClass(row);
+        return;
+    case obtTabPage:
+        if (auto *s = qobject_cast<TTaskTabSheet *>(object))
+            s->CallFunction(function, cancel);
+        else
+            ReportWrongClass(row);
+        return;
+    case obtTimer:
+        if (auto *t = qobject_cast<TTaskTimer *>(object))
+            t->CallFunction(function, cancel);
         else
             ReportWrongClass(row);
         return;
     default:
         break;
+        return; // other controls, panels and the like take no commands
     }
     // types of other layers answer through what they registered; the rest (controls, panels) take none
     auto it = Commands().find(row->TypeCode());

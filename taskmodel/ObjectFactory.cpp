@@ -79,7 +79,7 @@ QObject *CreateTaskObject(TComponent *owner, TComponent *parent, const TTaskColl
     QObject *object = nullptr;
     if (type == obtToolSeparator) {
         // only a tool bar makes separators: it creates the button for the row
-        if (!protocol || !protocol->Place || !parent)
+        if (!protocol || !protocol->Place || !parent || (protocol->AcceptsParent && !protocol->AcceptsParent(parent)))
             return nullptr;
     }
     const TRegisteredClass *cls = ObjectTypeClass(type);

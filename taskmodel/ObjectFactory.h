@@ -26,6 +26,8 @@ struct TTaskClassProtocol {
     std::function<void(QObject *object, const TTaskCollectionObject &row)> BeforeRead;
     // After the properties are read: images, check boxes, inner controls.
     std::function<void(QObject *object, const TTaskCollectionObject &row, TComponent *parent, TTask *task)> AfterRead;
+    // Whether the object may be made under that parent (unset: any); a tool separator only under a tool bar.
+    std::function<bool(TComponent *parent)> AcceptsParent;
     // The properties written into the row's text (";"-separated; empty: every stored one; "????" names
     // none, so nothing is written).
     QString Properties;
