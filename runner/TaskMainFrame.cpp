@@ -732,6 +732,9 @@ void TTaskMainFrame::Dispatch(QObject *sender, int objectId, bool &cancel, const
     case obtMemory:
         if (auto *m = qobject_cast<TTaskMemory *>(object))
             m->CallFunction(function, cancel);
+        else
+            ReportWrongClass(row);
+        return;
     case obtAction:
         if (auto *a = qobject_cast<TTaskAction *>(object))
             a->CallFunction(function, cancel);
@@ -752,7 +755,6 @@ void TTaskMainFrame::Dispatch(QObject *sender, int objectId, bool &cancel, const
         return;
     default:
         break;
-        return; // other controls, panels and the like take no commands
     }
     // types of other layers answer through what they registered; the rest (controls, panels) take none
     auto it = Commands().find(row->TypeCode());
