@@ -7,7 +7,6 @@
 #include "components/ControlHelpers.h"
 #include "controls/ControlClasses.h"
 #include "runner/RunnerClasses.h"
-#include "runner/RunnerWiring.h"
 #include "foundation/Save.h"
 #include "runner/ControlWirings.h"
 #include "foundation/Versions.h"
@@ -51,7 +50,6 @@ void RegisterProgramClasses()
     RegisterComponentClasses();
     RegisterTaskModelClasses();
     RegisterControlClasses();
-    RegisterRunnerWiring();
     RegisterControlWirings();
     RegisterServiceClasses();
     RegisterExcelClasses();

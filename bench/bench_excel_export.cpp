@@ -4,6 +4,7 @@
 // column widths); the bare loop walks the same data set and writes the same cells without formats.
 // Counters: the peak resident memory of the process after the run (constant-memory writing keeps it
 // bounded). KV_BENCH_ROWS sets another row count.
+#include "bench/BenchSqlite.h"
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbSession.h"
 #include "services/TaskExcel.h"
@@ -37,15 +38,9 @@ QString Select()
     return QStringLiteral("select %1 from bench_xl order by c0").arg(cols.join(u','));
 }
 
-struct Db {
-    QTemporaryDir dir;
-    kv::TDbSession session;
+struct Db : kvbench::TSqliteBench {
     Db()
     {
-        session.SetLogonDatabase(dir.filePath(QStringLiteral("bench.sqlite")));
-        session.SetLogonUsername(QStringLiteral("bench"));
-        session.SetLogonPassword(QStringLiteral("bench"));
-        session.LogOn();
         QStringList defs, values;
         for (int c = 0; c < Columns; ++c) {
             defs << QStringLiteral("c%1 %2").arg(c).arg(c % 3 == 0 ? "integer" : c % 3 == 1 ? "real" : "varchar(40)");

@@ -1,5 +1,6 @@
 // A task data set of 100,000 rows on SQLite with a lookup column and totals: the open (first rows,
 // server totals included), the server totals alone and the totals over the fetched rows.
+#include "bench/BenchSqlite.h"
 #include "taskmodel/TaskDataSet.h"
 
 #include "platform/db/DbQuery.h"
@@ -13,15 +14,9 @@ namespace {
 
 constexpr int kRows = 100000;
 
-struct Db {
-    QTemporaryDir dir;
-    kv::TDbSession session;
+struct Db : kvbench::TSqliteBench {
     Db()
     {
-        session.SetLogonDatabase(dir.filePath(QStringLiteral("bench.sqlite")));
-        session.SetLogonUsername(QStringLiteral("bench"));
-        session.SetLogonPassword(QStringLiteral("bench"));
-        session.LogOn();
         kv::TDbQuery(&session, QStringLiteral("create table bt (id integer primary key, grp integer, amount float)")).Execute();
         kv::TDbQuery(&session, QStringLiteral("create table bg (id integer primary key, name varchar(40))")).Execute();
         kv::TDbQuery g(&session, QStringLiteral("insert into bg values (:ID, :NAME)"));

@@ -1,5 +1,6 @@
 // Opening a task of 100 objects (panels, labels, group boxes, data sets over SQLite that its open
 // event opens) in the task frame, from its text to the first paint of the page.
+#include "bench/BenchSqlite.h"
 #include "app/ProgramHost.h"
 #include "app/Startup.h"
 #include "platform/db/DbQuery.h"
@@ -14,15 +15,9 @@
 
 namespace {
 
-struct Db {
-    QTemporaryDir dir;
-    kv::TDbSession session;
+struct Db : kvbench::TSqliteBench {
     Db()
     {
-        session.SetLogonDatabase(dir.filePath(QStringLiteral("bench.sqlite")));
-        session.SetLogonUsername(QStringLiteral("bench"));
-        session.SetLogonPassword(QStringLiteral("bench"));
-        session.LogOn();
         kv::TDbQuery(&session, QStringLiteral("create table bt (id integer primary key, name varchar(40))")).Execute();
         kv::TDbQuery ins(&session, QStringLiteral("insert into bt values (:ID, :NAME)"));
         ins.DeclareVariable(QStringLiteral("ID"), kv::otInteger);

@@ -1120,12 +1120,12 @@ QString TDBDataInspectorEh::GetEditText(int col, int row)
             for (TField *k : InspectorKeyFields(f))
                 keys << ds->Cell(r, k);
             const QVariant key = keys.size() == 1 ? keys[0] : QVariant(keys);
-            TSpecRowEh *spec = item->DropDownSpecRow();
+            TSpecRowEh *special = item->DropDownSpecRow();
             TDataSet *lookup = f->LookupDataSet();
             const bool notFound = lookup && VarIsMissing(lookup->Lookup(f->LookupKeyFields(), key, f->LookupResultField()));
-            if (spec->Visible() && (VarSameValue(key, spec->Value()) || (spec->ShowIfNotInKeyList() && notFound))) {
-                m_editKeyValue = spec->Value();
-                text = spec->CellsText();
+            if (special->Visible() && (VarSameValue(key, special->Value()) || (special->ShowIfNotInKeyList() && notFound))) {
+                m_editKeyValue = special->Value();
+                text = special->CellsText();
             } else {
                 m_editKeyValue = key;
             }

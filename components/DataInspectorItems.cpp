@@ -103,13 +103,13 @@ TInspectorItemEh::TInspectorItemEh(TCollection *collection)
     : TCollectionItem(collection), m_items(new TInspectorCollectionEh(nullptr, this, this)),
       m_keyList(new TStringList(this)), m_pickList(new TStringList(this)),
       m_link(std::make_unique<TMInspectorFieldDataLink>()), m_editButtons(new TEditButtonsEh(this)),
-      m_specRow(new TSpecRowEh(this)), m_mruList(new TMRUListEh(this)), m_visibleOptions(new TVisibleOptionsEh(this)),
+      m_specialRow(new TSpecRowEh(this)), m_mruList(new TMRUListEh(this)), m_visibleOptions(new TVisibleOptionsEh(this)),
       m_font(new TFont(this))
 {
     m_link->InspectorItem = this;
     m_link->OnDataChange = [this](TFieldDataLink *) { Invalidate(); };
     m_editButtons->OnChange = [this] { Changed(); };
-    m_specRow->OnChange = [this] { Changed(); };
+    m_specialRow->OnChange = [this] { Changed(); };
     m_font->OnChange = [this](TFont *) { FontChanged(); };
     if (TDBDataInspectorEh *g = DataInspector())
         g->MarkRowCountCheck();
@@ -741,15 +741,15 @@ QString TInspectorItemEh::DisplayText(int row) const
     }
     if (IsMemoShown())
         return ds->Text(r, f);
-    if (GetBarType() == TInspectorEnumsEh::ctLookupField && m_specRow->Visible()) {
+    if (GetBarType() == TInspectorEnumsEh::ctLookupField && m_specialRow->Visible()) {
         QVariantList keys;
         for (TField *k : InspectorKeyFields(f))
             keys << ds->Cell(r, k);
         const QVariant key = keys.size() == 1 ? keys[0] : QVariant(keys);
         TDataSet *lookup = f->LookupDataSet();
-        if ((keys.size() && VarSameValue(key, m_specRow->Value())) ||
-            (m_specRow->ShowIfNotInKeyList() && (!lookup || !lookup->Active() || VarIsMissing(ds->Cell(r, f)))))
-            return m_specRow->CellsText();
+        if ((keys.size() && VarSameValue(key, m_specialRow->Value())) ||
+            (m_specialRow->ShowIfNotInKeyList() && (!lookup || !lookup->Active() || VarIsMissing(ds->Cell(r, f)))))
+            return m_specialRow->CellsText();
     }
     if (!m_displayFormat.isEmpty() && IsNumericType(f->DataType())) {
         const QVariant v = ds->Cell(r, f);

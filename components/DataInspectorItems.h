@@ -169,7 +169,7 @@ public:
     TEditButtonsEh *EditButtons() const { return m_editButtons; }
     TColumnButtonStyleEh ButtonStyle() const { return m_buttonStyle; }
     void SetButtonStyle(TColumnButtonStyleEh v);
-    TSpecRowEh *DropDownSpecRow() const { return m_specRow; }
+    TSpecRowEh *DropDownSpecRow() const { return m_specialRow; }
     int DropDownRows() const { return m_dropDownRows; }
     void SetDropDownRows(int v) { m_dropDownRows = v; }
     int DropDownWidth() const { return m_dropDownWidth; }
@@ -287,7 +287,7 @@ private:
     int m_tag = 0;
     TEditButtonsEh *m_editButtons;
     TColumnButtonStyleEh m_buttonStyle = TInspectorEnumsEh::cbsAuto;
-    TSpecRowEh *m_specRow;
+    TSpecRowEh *m_specialRow;
     int m_dropDownRows = 7;
     int m_dropDownWidth = 0;
     TMRUListEh *m_mruList;

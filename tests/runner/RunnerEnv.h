@@ -7,7 +7,7 @@
 #include "controls/MessageDialog.h"
 #include "platform/ui/UiClasses.h"
 #include "runner/RunnerClasses.h"
-#include "runner/RunnerWiring.h"
+#include "runner/ControlWirings.h"
 #include "runner/TaskMainFrame.h"
 #include "services/ServiceClasses.h"
 #include "taskmodel/Domain.h"
@@ -51,7 +51,7 @@ protected:
         kv::RegisterControlClasses();
         kv::RegisterServiceClasses();
         kv::RegisterRunnerClasses();
-        kv::RegisterRunnerWiring();
+        kv::RegisterControlWirings();
         Domain = kv::Create<kv::TDomain>(nullptr);
         Frame = kv::Create<kv::TTaskMainFrame>(nullptr);
         Frame->SetBounds(0, 0, 800, 600);

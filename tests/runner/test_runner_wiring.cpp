@@ -47,7 +47,7 @@ TEST_F(RunnerTest, AGridFindsADataSetThatStandsLaterInTheTask)
     auto *grid = qobject_cast<TTaskDBGrid *>(Frame->LiveObject(2));
     ASSERT_NE(grid, nullptr) << "the grid is made as its class, not a placeholder";
     EXPECT_FALSE(IsTaskPlaceholder(grid));
+    ASSERT_NE(grid->DataSource(), nullptr) << "linked while the task is wired, not later";
     QApplication::processEvents();
-    ASSERT_NE(grid->DataSource(), nullptr);
     EXPECT_EQ(grid->DataSource()->DataSet(), Frame->LiveObject(5));
 }
