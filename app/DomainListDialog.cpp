@@ -201,15 +201,13 @@ bool TDomainsDialog::Execute()
     return ShowModal() == mrOk;
 }
 
-bool TDomainsDialog::RunEdit(TEditDomainDialog *d) { return EditHook ? EditHook(d) : d->Execute(); }
-
 void TDomainsDialog::AddItem()
 {
     std::unique_ptr<TEditDomainDialog> d(kv::Create<TEditDomainDialog>(this));
     d->SetCaption(QStringLiteral("Добавить расположение области"));
     d->OKButton->SetCaption(QStringLiteral("Добавить"));
     d->CheckBox->SetChecked(true);
-    if (!RunEdit(d.get()))
+    if (!d->Execute())
         return;
     TDomainItem *item = Domains->Items()->Add();
     item->SetURL(d->EditURL->Text());
@@ -228,7 +226,7 @@ void TDomainsDialog::EditItem()
     TDomainItem *item = Domains->Items()->GetItem(index);
     d->CheckBox->SetChecked(item->Enabled());
     d->EditURL->SetText(item->URL());
-    if (RunEdit(d.get())) {
+    if (d->Execute()) {
         item->SetEnabled(d->CheckBox->Checked());
         item->SetURL(d->EditURL->Text());
     }

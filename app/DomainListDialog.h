@@ -47,11 +47,6 @@ public:
     void EditItem();
     void DeleteItem();
     int SelectedIndex() const;
-    // Tests answer the location dialog through this (null: the dialog is shown).
-    std::function<bool(TEditDomainDialog *)> EditHook;
-
-private:
-    bool RunEdit(TEditDomainDialog *d);
 };
 
 } // namespace kv

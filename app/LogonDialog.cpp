@@ -561,20 +561,6 @@ void TLogOnForm::ChooseFile()
 
 // ---- the dialog -------------------------------------------------------------------------------
 
-static TLogonDialogFunction &DialogFunction()
-{
-    static TLogonDialogFunction fn = [](TDbSession *s, int r, int c, TLogonOptions &o) { return LogonDialog(s, r, c, o); };
-    return fn;
-}
-
-TLogonDialogFunction SetLogonDialogFunction(TLogonDialogFunction fn)
-{
-    TLogonDialogFunction old = DialogFunction();
-    DialogFunction() = fn ? std::move(fn)
-                          : TLogonDialogFunction([](TDbSession *s, int r, int c, TLogonOptions &o) { return LogonDialog(s, r, c, o); });
-    return old;
-}
-
 // Aliases of the program: databases used before (from the history), newest first.
 static QStringList AliasNames()
 {
@@ -718,7 +704,7 @@ bool TDbLogon::Execute()
         if (history->Count() == 0)
             history->LoadIni(HistoryIniFile);
     }
-    const bool result = DialogFunction()(Session, Retries, AliasDropDownCount, Options);
+    const bool result = LogonDialog(Session, Retries, AliasDropDownCount, Options);
     if (useHistory) {
         if (!HistoryRegSection.isEmpty())
             history->Save(HistoryRegSection);

@@ -157,8 +157,4 @@ public:
     bool Execute();
 };
 
-// The dialog function the component calls; tests may replace it.
-using TLogonDialogFunction = std::function<bool(TDbSession *, int, int, TLogonOptions &)>;
-TLogonDialogFunction SetLogonDialogFunction(TLogonDialogFunction fn);
-
 } // namespace kv

@@ -19,12 +19,6 @@ TURLLabel::TURLLabel(TComponent *owner)
 
 TURLLabel::~TURLLabel() = default;
 
-std::function<bool(const QString &)> &TURLLabel::OpenHook()
-{
-    static std::function<bool(const QString &)> hook;
-    return hook;
-}
-
 QString TURLLabel::Target() const
 {
     switch (m_type) {
@@ -94,10 +88,7 @@ void TURLLabel::OpenTarget()
         NotifyInfo(target);
         return;
     }
-    if (OpenHook())
-        OpenHook()(target);
-    else
-        QDesktopServices::openUrl(QUrl(target));
+    QDesktopServices::openUrl(QUrl(target));
 }
 
 bool TMFolderDialog::Execute()

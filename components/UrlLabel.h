@@ -37,8 +37,6 @@ public:
     static bool IsOpenableUrl(const QString &target);
     // Opens Target() through the check above (a refused one is only shown).
     void OpenTarget();
-    // Tests replace the opening (returns whether it was handed on).
-    static std::function<bool(const QString &)> &OpenHook();
 
     void MouseEnter();
     void MouseLeave();

@@ -152,16 +152,8 @@ void THtmlViewer::LoadFromString(const QString &html)
     m_browser->setHtml(html);
 }
 
-std::function<bool(const QUrl &)> &THtmlViewer::OpenHook()
-{
-    static std::function<bool(const QUrl &)> hook;
-    return hook;
-}
-
 bool THtmlViewer::OpenWithDesktop(const QUrl &url)
 {
-    if (OpenHook())
-        return OpenHook()(url);
     return QDesktopServices::openUrl(url);
 }
 

@@ -86,8 +86,6 @@ public:
 
     // Only web, mail and ftp links are handed to the desktop; others are shown, not opened.
     static bool OpenLink(const QUrl &url);
-    // Replaces the desktop's opening of links and files (tests); returns whether it was handed on.
-    static std::function<bool(const QUrl &)> &OpenHook();
     // Hands a URL to the desktop (or to the hook).
     static bool OpenWithDesktop(const QUrl &url);
 

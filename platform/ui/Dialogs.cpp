@@ -50,12 +50,6 @@ bool TSaveDialog::Execute() { return DoExecute(true); }
 bool TOpenDialog::DoExecute(bool save)
 {
     m_files->Clear();
-    if (ExecuteHook) {
-        const bool ok = ExecuteHook(this, save);
-        if (ok && m_files->Count() == 0 && !m_fileName.isEmpty())
-            m_files->Add(m_fileName);
-        return ok;
-    }
     QFileDialog dlg;
     dlg.setWindowTitle(m_title);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -103,8 +97,6 @@ bool TOpenDialog::DoExecute(bool save)
 
 bool TColorDialog::Execute()
 {
-    if (ExecuteHook)
-        return ExecuteHook(this);
     const QColor c = QColorDialog::getColor(ColorToQColor(m_color));
     if (!c.isValid())
         return false;
@@ -116,8 +108,6 @@ TFontDialog::TFontDialog(TComponent *owner) : TNonVisualComponent(owner), m_font
 
 bool TFontDialog::Execute()
 {
-    if (ExecuteHook)
-        return ExecuteHook(this);
     bool ok = false;
     const QFont f = QFontDialog::getFont(&ok, m_font->ToQFont());
     if (ok)

@@ -1,6 +1,6 @@
 #pragma once
 // Common dialogs: open and save file, colour, font. Execute shows the dialog modally and returns
-// whether the user confirmed. ExecuteHook replaces the dialog (tests, batch runs).
+// whether the user confirmed.
 #include "platform/core/Colors.h"
 #include "platform/core/Component.h"
 #include "platform/core/Strings.h"
@@ -55,7 +55,6 @@ public:
 
     virtual bool Execute();
     // Stands in for the dialog: returns whether confirmed, and sets FileName/Files/FilterIndex.
-    static inline std::function<bool(TOpenDialog *dialog, bool save)> ExecuteHook;
 
 protected:
     bool DoExecute(bool save);
@@ -82,7 +81,6 @@ public:
     TColor Color() const { return m_color; }
     void SetColor(TColor c) { m_color = c; }
     bool Execute();
-    static inline std::function<bool(TColorDialog *dialog)> ExecuteHook;
 
 private:
     TColor m_color = clBlack;
@@ -96,7 +94,6 @@ public:
     TFont *Font() const { return m_font; }
     void SetFont(TFont *f) { m_font->Assign(f); }
     bool Execute();
-    static inline std::function<bool(TFontDialog *dialog)> ExecuteHook;
 
 private:
     TFont *m_font;

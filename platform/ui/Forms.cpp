@@ -612,8 +612,6 @@ void TApplication::ShowException(const std::exception &e)
 
 int TApplication::MessageBox(const QString &text, const QString &caption, int flags)
 {
-    if (MessageBoxHook)
-        return MessageBoxHook(text, caption, flags);
     QMessageBox box;
     box.setWindowTitle(caption.isEmpty() ? Title() : caption);
     box.setText(text);

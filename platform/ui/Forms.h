@@ -233,10 +233,8 @@ public:
     void ShowException(const std::exception &e);
     std::function<void(const std::exception &)> OnException;
 
-    // Modal message box; returns IDOK, IDCANCEL, IDYES or IDNO. Tests replace the box through
-    // MessageBoxHook.
+    // Modal message box; returns IDOK, IDCANCEL, IDYES or IDNO.
     int MessageBox(const QString &text, const QString &caption, int flags);
-    std::function<int(const QString &text, const QString &caption, int flags)> MessageBoxHook;
 
     QString Hint() const { return m_hint; }
     void SetHint(const QString &h);

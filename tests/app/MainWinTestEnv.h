@@ -7,6 +7,8 @@
 #include "app/LogonDialog.h"
 #include "foundation/Save.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+#include "tests/common/ModalAnswers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,11 +44,6 @@ inline bool NonBlank(const QImage &img)
     return false;
 }
 
-struct TBoxCall {
-    QString text, caption;
-    int flags = 0;
-};
-
 class MainWinTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -62,16 +59,11 @@ protected:
         kv::RegisterProgramClasses(); // as the program does at its start
         kv::LogonHistory()->Clear();
         kv::SetProgramArguments({QStringLiteral("kolvaren")});
-        kv::Application()->MessageBoxHook = [this](const QString &text, const QString &caption, int flags) {
-            Boxes.push_back({text, caption, flags});
-            return Answer ? Answer(text) : kv::IDYES;
-        };
     }
     void TearDown() override
     {
         FreeModules();
-        kv::SetLogonDialogFunction({});
-        kv::Application()->MessageBoxHook = nullptr;
+        m_logon.Fn = nullptr;
         kv::SetProgramArguments(QStringList());
         QDir::setCurrent(m_oldCwd);
         qputenv("XDG_CONFIG_HOME", m_oldConfig);
@@ -108,10 +100,29 @@ protected:
         });
     }
 
+    // Answers every log-on form shown from now on: fill sets its fields; the form is then confirmed
+    // with OK, or cancelled when fill returns false.
+    void AnswerLogon(std::function<bool(kv::TLogOnForm *)> fill)
+    {
+        m_logon.Fn = [fill](kv::TLogOnForm *form) {
+            if (fill && fill(form))
+                form->OKBtn->Click();
+            else
+                form->CancelBtn->Click();
+        };
+    }
+
     kv::TDM *Dm = nullptr;
     kv::TOracleDModule *Odm = nullptr;
-    std::vector<TBoxCall> Boxes;
-    std::function<int(const QString &)> Answer;
+
+private:
+    TMessageBoxAnswerer m_boxes;
+    TShownWatcher<kv::TLogOnForm> m_logon;
+
+protected:
+    // message boxes the program showed, and the button to press (IDYES when unset)
+    std::vector<TBoxCall> &Boxes = m_boxes.Boxes;
+    std::function<int(const QString &)> &Answer = m_boxes.Answer;
 
 private:
     QTemporaryDir m_config, m_cwd;

@@ -214,14 +214,12 @@ TEST_F(MainWinTest, RelogonCancelledKeepsPasswordConfirmedReplacesSchema)
     const QString file = SqliteFile(QStringLiteral("three.sqlite"));
     Odm->AddSession(QString());
     ASSERT_TRUE(Odm->Logon(file, QStringLiteral("demo"), QStringLiteral("pw")));
-    SetLogonDialogFunction([](TDbSession *, int, int, TLogonOptions &) { return false; });
+    AnswerLogon([](TLogOnForm *) { return false; });
     EXPECT_FALSE(Odm->Relogon());
     EXPECT_EQ(Odm->GetSession()->LogonPassword(), QStringLiteral("pw"));
-    SetLogonDialogFunction([](TDbSession *s, int, int, TLogonOptions &) {
-        s->SetLogonUsername(QStringLiteral("demo"));
-        s->SetLogonPassword(QStringLiteral("pw"));
-        s->LogOff();
-        s->LogOn();
+    AnswerLogon([](TLogOnForm *form) {
+        form->UserNameEdit->SetText(QStringLiteral("demo"));
+        form->PasswordEdit->SetText(QStringLiteral("pw"));
         return true;
     });
     EXPECT_TRUE(Odm->Relogon());

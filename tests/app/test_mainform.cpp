@@ -67,15 +67,12 @@ protected:
         s.LogOn();
         return file;
     }
-    // Log-on dialog stand-in that knows the passwords (remembered sessions come back without one).
+    // The user knows the passwords: the log-on form gets the one of the user it shows
+    // (remembered sessions come back without one).
     void KnowPasswords(QMap<QString, QString> passwords)
     {
-        SetLogonDialogFunction([passwords](TDbSession *s, int, int, TLogonOptions &) {
-            s->SetLogonPassword(passwords.value(s->LogonUsername().toUpper()));
-            try {
-                s->LogOn();
-            } catch (const std::exception &) {
-            }
+        AnswerLogon([passwords](TLogOnForm *form) {
+            form->PasswordEdit->SetText(passwords.value(form->UserNameEdit->Text().toUpper()));
             return true;
         });
     }
@@ -162,12 +159,10 @@ TEST_F(MainFormTest, TwoTabsFromCommandListsSwitchDeleteRelogonAndRestart)
     Answer = nullptr;
 
     // log on again as another user
-    SetLogonDialogFunction([&](TDbSession *s, int, int, TLogonOptions &) {
-        s->SetLogonDatabase(file2);
-        s->SetLogonUsername(QStringLiteral("ivan"));
-        s->SetLogonPassword(QStringLiteral("pw2"));
-        s->LogOff();
-        s->LogOn();
+    AnswerLogon([&](TLogOnForm *form) {
+        form->AliasList->SetText(file2);
+        form->UserNameEdit->SetText(QStringLiteral("ivan"));
+        form->PasswordEdit->SetText(QStringLiteral("pw2"));
         return true;
     });
     strip->ReLogonAction->Execute();
@@ -228,7 +223,7 @@ TEST_F(MainFormTest, FailedStartupLogonShowsErrorAndLeavesTabToLogOnAgain)
     EXPECT_EQ(host->Offline(), nullptr);
 
     // a new connection that is cancelled leaves nothing behind and keeps the current session
-    SetLogonDialogFunction([](TDbSession *, int, int, TLogonOptions &) { return false; });
+    AnswerLogon([](TLogOnForm *) { return false; });
     strip->NewSessionAction->Execute();
     EXPECT_EQ(strip->TabCount(), 1);
     EXPECT_EQ(Odm->SessionCount(), 1);
@@ -333,16 +328,16 @@ TEST_F(MainFormTest, DomainsFileWrittenAsLaidOutAndDeletedWhenEmpty)
 {
     CreateModules();
     std::unique_ptr<TDomainsDialog> d(kv::Create<TDomainsDialog>(nullptr));
-    d->EditHook = [](TEditDomainDialog *e) {
+    kvtest::TShownWatcher<TEditDomainDialog> edit([](TEditDomainDialog *e) {
         e->EditURL->SetText(QStringLiteral("http://h/a&b<c>.dkvn"));
-        return true;
-    };
+        e->OKButton->Click();
+    });
     d->Domains->Items()->Clear();
     d->AddItem();
-    d->EditHook = [](TEditDomainDialog *e) {
+    edit.Fn = [](TEditDomainDialog *e) {
         e->EditURL->SetText(QStringLiteral("/srv/x.dkvn.gz"));
         e->CheckBox->SetChecked(false);
-        return true;
+        e->OKButton->Click();
     };
     d->AddItem();
     ASSERT_EQ(d->Domains->Items()->Count(), 2);

@@ -40,7 +40,6 @@ void PressInNextBox(Qt::Key key, Seen &seen)
 
 TEST(ProgramHost, BoxesHaveTheirButtonsAndDefault)
 {
-    ASSERT_FALSE(Application()->MessageBoxHook); // the program's own dialog, not a stand-in
     TProgramHost host(nullptr);
     struct Case {
         TBoxButtons buttons;

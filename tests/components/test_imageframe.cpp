@@ -7,6 +7,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 
+#include "tests/common/ModalAnswers.h"
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -40,27 +41,6 @@ void WriteFile(const QString &name, const QByteArray &bytes)
     f.write(bytes);
 }
 
-// The file dialogs answer with this name and filter.
-struct DialogAnswer {
-    DialogAnswer(const QString &name, int filter = 0)
-    {
-        TOpenDialog::ExecuteHook = [this, name, filter](TOpenDialog *d, bool save) {
-            InitialDir = d->InitialDir();
-            PresetFilter = d->FilterIndex();
-            Filter = d->Filter();
-            Saving = save;
-            d->SetFileName(name);
-            if (filter)
-                d->SetFilterIndex(filter);
-            return !name.isEmpty();
-        };
-    }
-    ~DialogAnswer() { TOpenDialog::ExecuteHook = nullptr; }
-    QString InitialDir;
-    int PresetFilter = -1;
-    QString Filter;
-    bool Saving = false;
-};
 
 class ImageFrameTest : public test::SettingsSandbox {
 protected:
@@ -179,11 +159,11 @@ TEST_F(ImageFrameTest, SavingWritesTheLoadedBytesOrAConvertedPicture)
     auto *f = NewFrame(Pic());
     EXPECT_TRUE(f->Stream().isEmpty());
     {
-        DialogAnswer answer(File(QStringLiteral("in.jpg")));
+        kvtest::TFileDialogAnswerer answer(File(QStringLiteral("in.jpg")));
         f->LoadAction->Execute();
-        EXPECT_FALSE(answer.Saving);
-        EXPECT_EQ(answer.Filter, QStringLiteral("Формат (*.jpg)|*.jpg|Формат (*.bmp)|*.bmp"));
-        EXPECT_EQ(answer.InitialDir, QDir::currentPath());
+        EXPECT_FALSE(answer.Seen.Saving);
+        EXPECT_EQ(answer.Seen.NameFilters, QStringList({QStringLiteral("Формат (*.jpg)"), QStringLiteral("Формат (*.bmp)")}));
+        EXPECT_EQ(answer.Seen.Directory, QDir::currentPath());
     }
     EXPECT_EQ(f->Stream(), jpeg);
     EXPECT_EQ(f->Image()->Picture()->Width(), 9);
@@ -196,10 +176,10 @@ TEST_F(ImageFrameTest, SavingWritesTheLoadedBytesOrAConvertedPicture)
         {QStringLiteral("d.jpg"), 2, QStringLiteral("d.jpg.bmp"), false, "BM"},
     };
     for (const Case &c : cases) {
-        DialogAnswer answer(File(c.chosen), c.filter);
+        kvtest::TFileDialogAnswerer answer(File(c.chosen), c.filter);
         f->SaveAction->Execute();
-        EXPECT_TRUE(answer.Saving);
-        EXPECT_EQ(answer.PresetFilter, 1);
+        EXPECT_TRUE(answer.Seen.Saving);
+        EXPECT_EQ(answer.Seen.FilterIndex, 1);
         const QByteArray out = ReadFile(File(c.written));
         ASSERT_FALSE(out.isEmpty()) << c.written.toStdString();
         EXPECT_EQ(out == jpeg, c.same) << c.written.toStdString();
@@ -212,13 +192,13 @@ TEST_F(ImageFrameTest, SavingWritesTheLoadedBytesOrAConvertedPicture)
     // Neither bitmap nor JPEG: no filter preset, so either choice converts.
     WriteFile(File(QStringLiteral("in.png")), Picture("PNG", 5, 5));
     {
-        DialogAnswer answer(File(QStringLiteral("in.png")));
+        kvtest::TFileDialogAnswerer answer(File(QStringLiteral("in.png")));
         f->LoadAction->Execute();
     }
     {
-        DialogAnswer answer(File(QStringLiteral("p")), 1);
+        kvtest::TFileDialogAnswerer answer(File(QStringLiteral("p")), 1);
         f->SaveAction->Execute();
-        EXPECT_EQ(answer.PresetFilter, 0);
+        EXPECT_EQ(answer.Seen.FilterIndex, 1); // nothing preset: the dialog shows its first entry
     }
     EXPECT_TRUE(ReadFile(File(QStringLiteral("p.jpg"))).startsWith("\xFF\xD8"));
 }
@@ -231,19 +211,19 @@ TEST_F(ImageFrameTest, FilesThatCannotBeReadLeaveThePictureAsItWas)
     WriteFile(File(QStringLiteral("good.png")), png);
     WriteFile(File(QStringLiteral("bad.jpg")), QByteArray("not a picture at all"));
     {
-        DialogAnswer answer(File(QStringLiteral("good.png")));
+        kvtest::TFileDialogAnswerer answer(File(QStringLiteral("good.png")));
         f->LoadFromFile();
     }
     {
-        DialogAnswer answer(File(QStringLiteral("bad.jpg")));
+        kvtest::TFileDialogAnswerer answer(File(QStringLiteral("bad.jpg")));
         EXPECT_THROW(f->LoadFromFile(), EInvalidGraphic);
     }
     {
-        DialogAnswer answer(File(QStringLiteral("missing.jpg")));
+        kvtest::TFileDialogAnswerer answer(File(QStringLiteral("missing.jpg")));
         EXPECT_THROW(f->LoadFromFile(), EFileError);
     }
     {
-        DialogAnswer cancelled{QString()};
+        kvtest::TFileDialogAnswerer cancelled{QString()};
         f->LoadFromFile();
     }
     EXPECT_EQ(f->Stream(), png);
@@ -267,7 +247,7 @@ TEST_F(ImageFrameTest, DialogSavesIntoTheRecordOnlyWhenTheUserSaves)
 
     // Cancel: the record stays as it was, still browsing.
     test::OnModal([&](TControl *) {
-        DialogAnswer answer(File(QStringLiteral("new.bmp")));
+        kvtest::TFileDialogAnswerer answer(File(QStringLiteral("new.bmp")));
         d->Frame()->LoadAction->Execute();
         d->SetModalResult(mrCancel);
     });
@@ -280,7 +260,7 @@ TEST_F(ImageFrameTest, DialogSavesIntoTheRecordOnlyWhenTheUserSaves)
     test::OnModal([&](TControl *) {
         EXPECT_EQ(d->Frame()->Name(), QStringLiteral("Image"));
         EXPECT_EQ(db->DataSet->State(), dsBrowse);
-        DialogAnswer answer(File(QStringLiteral("new.bmp")));
+        kvtest::TFileDialogAnswerer answer(File(QStringLiteral("new.bmp")));
         d->Frame()->LoadAction->Execute();
         d->SetModalResult(mrOk);
     });

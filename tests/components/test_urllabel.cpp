@@ -2,6 +2,7 @@
 #include "NotifyCapture.h"
 #include "platform/ui/Forms.h"
 
+#include "UrlCatcher.h"
 #include <QDialog>
 #include <QTest>
 #include <QTimer>
@@ -17,11 +18,8 @@ TEST(UrlLabel, TargetsAndWhatIsHandedToTheDesktop)
     l->SetCaption(QStringLiteral("Сайт"));
     l->SetBounds(0, 0, 80, 20);
     form.Show();
-    QStringList opened;
-    TURLLabel::OpenHook() = [&](const QString &t) {
-        opened << t;
-        return true;
-    };
+    test::UrlCatcher urls;
+    QList<QUrl> &opened = urls.Opened;
     test::NotifyCapture cap;
     struct Case { TURLLabel::TURLType type; QString url; QString target; bool opens; };
     const std::vector<Case> cases{
@@ -48,7 +46,6 @@ TEST(UrlLabel, TargetsAndWhatIsHandedToTheDesktop)
     QTest::mouseClick(l, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(own, 1);
     EXPECT_TRUE(opened.isEmpty());
-    TURLLabel::OpenHook() = nullptr;
 }
 
 TEST(UrlLabel, LeavingRestoresTheFontItHadBeforeEntering)

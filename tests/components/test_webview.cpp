@@ -9,6 +9,8 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StdCtrls.h"
 
+#include "tests/common/ModalAnswers.h"
+#include "UrlCatcher.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -34,18 +36,6 @@ QByteArray ReadFile(const QString &name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-struct FileAnswer {
-    explicit FileAnswer(const QString &name)
-    {
-        TOpenDialog::ExecuteHook = [this, name](TOpenDialog *d, bool) {
-            Filter = d->Filter();
-            d->SetFileName(name);
-            return true;
-        };
-    }
-    ~FileAnswer() { TOpenDialog::ExecuteHook = nullptr; }
-    QString Filter;
-};
 
 class WebViewTest : public test::SettingsSandbox {
 protected:
@@ -60,14 +50,9 @@ protected:
         db->DataSet->Open();
         form = new TForm(nullptr);
         form->SetBounds(0, 0, 500, 400);
-        THtmlViewer::OpenHook() = [this](const QUrl &u) {
-            Opened << u;
-            return true;
-        };
     }
     void TearDown() override
     {
-        THtmlViewer::OpenHook() = nullptr;
         Free(form);
         db.reset();
         test::SettingsSandbox::TearDown();
@@ -94,7 +79,8 @@ protected:
 
     std::unique_ptr<test::SqliteTable> db;
     TForm *form = nullptr;
-    QList<QUrl> Opened;
+    test::UrlCatcher Urls;
+    QList<QUrl> &Opened = Urls.Opened;
 };
 
 } // namespace
@@ -299,9 +285,9 @@ TEST_F(WebViewTest, EditorPartsViewsAndFiles)
     for (const SaveCase &c : std::vector<SaveCase>{{QStringLiteral("a"), QStringLiteral("a.html")},
                                                    {QStringLiteral("b.html.txt"), QStringLiteral("b.html.txt")},
                                                    {QStringLiteral("c.html"), QStringLiteral("c.html")}}) {
-        FileAnswer answer(File(c.chosen));
+        kvtest::TFileDialogAnswerer answer(File(c.chosen));
         d->SaveAction->Execute();
-        EXPECT_EQ(answer.Filter, QStringLiteral("Формат (*.html)|*.html"));
+        EXPECT_EQ(answer.Seen.NameFilters, QStringList{QStringLiteral("Формат (*.html)")});
         EXPECT_EQ(ReadFile(File(c.written)), QStringLiteral("<p>раз</p><p>two</p>").toUtf8()) << c.written.toStdString();
     }
     // Loading reads the system code page and refreshes the view.
@@ -311,13 +297,13 @@ TEST_F(WebViewTest, EditorPartsViewsAndFiles)
         f.write(Cp1251(QStringLiteral("<p>старый</p>")));
     }
     {
-        FileAnswer answer(File(QStringLiteral("old.html")));
+        kvtest::TFileDialogAnswerer answer(File(QStringLiteral("old.html")));
         d->LoadAction->Execute();
     }
     EXPECT_EQ(d->Text(), QStringLiteral("<p>старый</p>"));
     EXPECT_EQ(dynamic_cast<TMemo *>(d->View())->Text(), QStringLiteral("<p>старый</p>"));
     {
-        FileAnswer answer(File(QStringLiteral("none.html")));
+        kvtest::TFileDialogAnswerer answer(File(QStringLiteral("none.html")));
         EXPECT_THROW(d->LoadFromFile(), EFileError);
     }
     d->DeleteAction->Execute();

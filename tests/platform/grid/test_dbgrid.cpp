@@ -12,6 +12,7 @@
 #include "platform/ui/Clipbrd.h"
 #include "platform/ui/Forms.h"
 
+#include "tests/common/ModalAnswers.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -62,7 +63,6 @@ protected:
 
     void TearDown() override
     {
-        Application()->MessageBoxHook = nullptr;
         grid.reset();
         host.reset();
         DbTest::TearDown();
@@ -290,14 +290,12 @@ TEST_P(GridTest, KeyboardEditsPostAndCancel)
     EXPECT_EQ(ds.State(), dsBrowse);
     EXPECT_EQ(Stored(9001, QStringLiteral("name")), QStringLiteral("new"));
     // Del asks; No keeps the record, Yes deletes it
-    QStringList asked;
     int answer = IDCANCEL;
-    Application()->MessageBoxHook = [&](const QString &text, const QString &, int) {
-        asked << text;
-        return answer;
-    };
+    kvtest::TMessageBoxAnswerer boxes;
+    boxes.Answer = [&](const QString &) { return answer; };
     Key(grid.get(), Qt::Key_Delete);
-    EXPECT_EQ(asked, QStringList{QStringLiteral("Удалить запись?")});
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("Удалить запись?"));
     EXPECT_EQ(Value(QStringLiteral("select count(*) from goods where id = 9001")).toInt(), 1);
     answer = IDOK;
     Key(grid.get(), Qt::Key_Delete);

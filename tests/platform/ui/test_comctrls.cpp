@@ -7,6 +7,8 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 
+#include "tests/common/ModalAnswers.h"
+#include <QTemporaryDir>
 #include <QBuffer>
 #include <QEventLoop>
 #include <QPointer>
@@ -338,7 +340,7 @@ TEST(ImageList, ThemeIconsFallbacksAndIndexes)
     EXPECT_EQ(small.Count(), 0);
 }
 
-TEST(Dialogs, FiltersAndHook)
+TEST(Dialogs, FiltersAndTheRealDialog)
 {
     EXPECT_EQ(FilterToNameFilters("Формат (*.jpg)|*.jpg|Формат (*.bmp)|*.bmp"),
               QStringList({"Формат (*.jpg)", "Формат (*.bmp)"}));
@@ -349,15 +351,14 @@ TEST(Dialogs, FiltersAndHook)
 
     TSaveDialog d(nullptr);
     d.SetFilter("A|*.jpg");
-    TOpenDialog::ExecuteHook = [](TOpenDialog *dlg, bool save) {
-        EXPECT_TRUE(save);
-        dlg->SetFileName("/tmp/x.jpg");
-        dlg->SetFilterIndex(1);
-        return true;
-    };
+    d.SetDefaultExt("jpg");
+    QTemporaryDir dir;
+    kvtest::TFileDialogAnswerer answer(dir.filePath("x"), 1);
     EXPECT_TRUE(d.Execute());
+    EXPECT_TRUE(answer.Seen.Saving);
+    EXPECT_EQ(d.FileName(), dir.filePath("x.jpg")); // the entry's extension
+    EXPECT_EQ(d.FilterIndex(), 1);
     EXPECT_EQ(d.Files()->Count(), 1);
-    TOpenDialog::ExecuteHook = nullptr;
 }
 
 TEST(Canvas, MeasuresWrappedTextAndClipboardRoundTrips)

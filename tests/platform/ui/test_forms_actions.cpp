@@ -3,6 +3,7 @@
 #include "platform/core/Notifier.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
+#include "tests/common/ModalAnswers.h"
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -282,16 +283,13 @@ TEST(Application, ExceptionsAndDeferredTerminate)
     EXPECT_EQ(shown.last(), "Ошибка");
     SetNotifier(old);
 
-    int answered = 0;
-    Application()->MessageBoxHook = [&](const QString &, const QString &, int flags) {
-        ++answered;
-        return (flags & 0xF) == MB_YESNO ? IDYES : IDOK;
-    };
+    kvtest::TMessageBoxAnswerer boxes;
     InstallMessageBoxNotifier();
     EXPECT_TRUE(AskQuestion("Продолжить?"));
-    EXPECT_EQ(answered, 1);
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("Продолжить?"));
+    EXPECT_EQ(boxes.Boxes[0].flags & 0xF, MB_YESNO);
     SetNotifier(old);
-    Application()->MessageBoxHook = nullptr;
 }
 
 TEST(Screen, CursorOverridesNest)
