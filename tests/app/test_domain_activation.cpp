@@ -22,6 +22,7 @@
 #include "taskmodel/VersionCheck.h"
 #include "tests/platform/net/LocalServers.h"
 
+#include "tests/common/UrlCatcher.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -229,13 +230,7 @@ TEST_P(DomainActivation, MailLinkHandsTheMessageToTheMailProgram)
 
 TEST_P(DomainActivation, WebLinkOpensOnlyWebAddresses)
 {
-    QStringList opened;
-    auto &hook = TURLLabel::OpenHook();
-    const auto oldHook = hook;
-    hook = [&](const QString &target) {
-        opened << target;
-        return true;
-    };
+    kvtest::UrlCatcher urls;
     for (const auto &[web, expected] : std::vector<std::pair<QString, QString>>{
              {QStringLiteral("www.example.org"), QStringLiteral("http://www.example.org")},
              {QStringLiteral("https://example.org/a"), QStringLiteral("https://example.org/a")},
@@ -248,13 +243,12 @@ TEST_P(DomainActivation, WebLinkOpensOnlyWebAddresses)
         ASSERT_NE(page, nullptr);
         auto *link = page->findChild<TURLLabel *>(QStringLiteral("WebSite"));
         ASSERT_NE(link, nullptr);
-        opened.clear();
+        urls.Opened.clear();
         ClickOn(link);
-        EXPECT_EQ(opened, expected.isEmpty() ? QStringList() : QStringList{expected}) << web.toStdString();
+        EXPECT_EQ(urls.Texts(), expected.isEmpty() ? QStringList() : QStringList{expected}) << web.toStdString();
         if (expected.isEmpty())
             EXPECT_TRUE(answers.Messages.contains(web)) << "a refused address is only shown";
     }
-    hook = oldHook;
 }
 
 TEST_P(DomainActivation, UpdateGroupIsPresentForDesignersAndShowsTheDomainsCheck)

@@ -2,7 +2,7 @@
 #include "NotifyCapture.h"
 #include "platform/ui/Forms.h"
 
-#include "UrlCatcher.h"
+#include "tests/common/UrlCatcher.h"
 #include <QDialog>
 #include <QTest>
 #include <QTimer>
@@ -18,7 +18,7 @@ TEST(UrlLabel, TargetsAndWhatIsHandedToTheDesktop)
     l->SetCaption(QStringLiteral("Сайт"));
     l->SetBounds(0, 0, 80, 20);
     form.Show();
-    test::UrlCatcher urls;
+    kvtest::UrlCatcher urls;
     QList<QUrl> &opened = urls.Opened;
     test::NotifyCapture cap;
     struct Case { TURLLabel::TURLType type; QString url; QString target; bool opens; };

@@ -10,7 +10,7 @@
 #include "platform/ui/StdCtrls.h"
 
 #include "tests/common/ModalAnswers.h"
-#include "UrlCatcher.h"
+#include "tests/common/UrlCatcher.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -79,7 +79,7 @@ protected:
 
     std::unique_ptr<test::SqliteTable> db;
     TForm *form = nullptr;
-    test::UrlCatcher Urls;
+    kvtest::UrlCatcher Urls;
     QList<QUrl> &Opened = Urls.Opened;
 };
 

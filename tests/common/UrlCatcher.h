@@ -4,9 +4,10 @@
 #include <QDesktopServices>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QUrl>
 
-namespace kv::test {
+namespace kvtest {
 
 class UrlCatcher : public QObject {
     Q_OBJECT
@@ -22,6 +23,13 @@ public:
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     }
     QList<QUrl> Opened;
+    QStringList Texts() const
+    {
+        QStringList out;
+        for (const QUrl &u : Opened)
+            out << u.toString();
+        return out;
+    }
 
 public slots:
     void Take(const QUrl &url) { Opened << url; }
@@ -30,4 +38,4 @@ private:
     static constexpr const char *kSchemes[] = {"http", "https", "mailto", "ftp", "file"};
 };
 
-} // namespace kv::test
+} // namespace kvtest
