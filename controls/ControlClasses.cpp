@@ -4,6 +4,7 @@
 #include "controls/TaskActions.h"
 #include "controls/TaskBars.h"
 #include "controls/TaskDBTree.h"
+#include "controls/TaskFilters.h"
 #include "controls/TaskEditors.h"
 #include "controls/TaskGrid.h"
 #include "controls/TaskInspector.h"
@@ -81,6 +82,27 @@ void PlaceAction(QObject *object, const TTaskCollectionObject &row, TComponent *
         b->SetAction(action);
         action->SetControl(b);
     }
+}
+
+// A filter: named; on a tool bar it joins the bar's objects (the bar parents it when it arranges them),
+// elsewhere it is placed on the parent.
+template <class T> TTaskClassProtocol FilterProtocol(const char *properties)
+{
+    TTaskClassProtocol p = ControlProtocol<T>(properties, true, true);
+    p.Place = [](QObject *o, const QString &name, TComponent *parent) {
+        auto *control = dynamic_cast<T *>(o);
+        if (!control)
+            return;
+        if (dynamic_cast<TTaskToolBar *>(parent))
+            control->SetName(name);
+        else
+            SetupControl(control, name, dynamic_cast<TWinControl *>(parent), alNone);
+    };
+    p.AfterRead = [](QObject *o, const TTaskCollectionObject &row, TComponent *parent, TTask *) {
+        if (auto *bar = dynamic_cast<TTaskToolBar *>(parent))
+            bar->AddObject(const_cast<TTaskCollectionObject *>(&row), o);
+    };
+    return p;
 }
 
 QObject *MakePlaceholder(int type, TComponent *owner, TComponent *parent, const QString &name)
@@ -219,6 +241,13 @@ void RegisterControlClasses()
     RegisterTaskClassProtocol(obtDBLookup, ControlProtocol<TTaskDBLookup>("", true, false));
     RegisterTaskClassProtocol(obtDBWebBrowser, ControlProtocol<TTaskDBWebBrowser>("", true, false));
     RegisterTaskClassProtocol(obtEdit, ControlProtocol<TTaskEdit>("", true, false));
+    RegisterClass<TTaskFilterComboBox>();
+    RegisterTaskClassProtocol(
+        obtFilterComboBox,
+        FilterProtocol<TTaskFilterComboBox>("Top;Left;Width;Height;Constraints;EnterAsTab;Type;CharUpperFirst;"
+                                            "DropDownCount;Caption;CustomSQLText;DefaultSQLText;VisibleEmptyValue;"
+                                            "DicNum;NameType;SortType;SearchAfterChange;Events;TabOrder;TabStop;"
+                                            "DefaultOptions"));
     SetTaskPlaceholderMaker(&MakePlaceholder);
     RegisterClass<TTaskAction>();
     RegisterClass<TTaskToolBar>();

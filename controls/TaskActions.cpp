@@ -113,7 +113,7 @@ void TTaskToolBar::ArrangeObjects()
                 control->SetParent(this);
                 control->SetAlign(alLeft);
                 if (type != obtFilterMonthYear)
-                    filter->OnDefaultChanged = [this](QObject *sender) {
+                    filter->OnDefaultChanged = [this](QObject *sender, int, int) {
                         if (OnDefaultChanged)
                             OnDefaultChanged(sender);
                     };

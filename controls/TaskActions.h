@@ -78,8 +78,8 @@ public:
     virtual bool VisibleCheckBox() const { return false; }
     // The bar's on/off box for the filter, or null when it has none.
     virtual void SetFilterCheckBox(TMCheckBox * /*box*/) {}
-    // Where the filter reports a change of its stored defaults.
-    std::function<void(QObject *sender)> OnDefaultChanged;
+    // Where the filter reports a change of its stored defaults: (sender, object ID, argument).
+    std::function<void(QObject *sender, int objectId, int arg)> OnDefaultChanged;
 };
 
 class TTaskToolBar : public TMToolBar {

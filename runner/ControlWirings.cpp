@@ -4,11 +4,13 @@
 #include "controls/TaskButtons.h"
 #include "controls/TaskDBTree.h"
 #include "controls/TaskEditors.h"
+#include "controls/TaskFilters.h"
 #include "controls/TaskForms.h"
 #include "controls/TaskGrid.h"
 #include "controls/TaskInspector.h"
 #include "platform/ui/ActnList.h"
 #include "runner/TaskMainFrame.h"
+#include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
 
 namespace kv {
@@ -58,10 +60,86 @@ template <class T> void WireDataView(int type)
     WireDataSource<T>(type, [](T *view, TDataSource *source) { view->SetDataSource(source); });
 }
 
+// A filter reports its changes to the frame, which also evaluates its start value and binds its list SQL.
+template <class T> void WireFilterCallbacks(int type)
+{
+    RegisterObjectWiring(type, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *, QObject *object) {
+        auto *filter = dynamic_cast<T *>(object);
+        if (!filter)
+            return;
+        QPointer<TTaskMainFrame> self(frame);
+        filter->OnValueChanged = [self](QObject *sender) {
+            if (self)
+                self->OnFilterChanged(sender);
+        };
+        filter->OnApply = [self](QObject *sender) {
+            if (self)
+                self->OnFilterApply(sender);
+        };
+        filter->OnExpression = [self](QObject *sender, TTaskSQLEdit *edit, QString &value) {
+            if (self)
+                self->EvaluateSQLExpression(sender, edit, value);
+        };
+        filter->OnCustomSQLBind = [self](TFilterCustomSQLEdit *edit, TDbQuery *query) {
+            if (self)
+                self->BindCustomSQL(edit, query);
+        };
+    });
+}
+
+// Whether a bind of the combo box's list SQL names an object of the filter's own group: such a filter
+// is loaded when that object has loaded, not before.
+bool WaitsForItsGroup(TTaskMainFrame *frame, TTaskFilterComboBox *combo, int id)
+{
+    if (combo->GetCustomBindCount() == 0 || !frame->Task())
+        return false;
+    const auto &objects = frame->Objects();
+    const int group = objects.at(id).GroupID;
+    TFilterCustomSQLBinds *binds = combo->CustomSQLText()->Binds();
+    bool waits = false;
+    for (int i = 0; i < binds->Count(); ++i) {
+        const int bound = binds->GetItem(i)->ObjectID();
+        if (bound == 0)
+            continue;
+        if (!frame->Task()->Objects()->FindByID(bound)) {
+            frame->ReportMissingObject(combo, bound);
+            continue;
+        }
+        auto it = objects.find(bound);
+        if (it != objects.end() && it->second.GroupID == group)
+            waits = true;
+    }
+    return waits;
+}
+
+// The first loading of a filter, then of the filters whose list SQL takes its value.
+template <class T> void WireFilterLoading(int type)
+{
+    RegisterGroupWiring(2, type, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *row, QObject *object) {
+        auto *filter = dynamic_cast<T *>(object);
+        if (!filter)
+            return;
+        if constexpr (std::is_same_v<T, TTaskFilterComboBox>)
+            if (WaitsForItsGroup(frame, filter, row->ID()))
+                return;
+        filter->Load(false);
+        frame->RefreshDependentFilters(row->ID(), false);
+    });
+}
+
 } // namespace
 
 void RegisterControlWirings()
 {
+    WireFilterCallbacks<TTaskFilterComboBox>(obtFilterComboBox);
+    WireFilterLoading<TTaskFilterComboBox>(obtFilterComboBox);
+    RegisterObjectCommand(obtFilterComboBox, [](QObject *object, const QString &function, bool &cancel) {
+        auto *combo = qobject_cast<TTaskFilterComboBox *>(object);
+        if (!combo)
+            return false;
+        combo->CallFunction(function, cancel);
+        return true;
+    });
     WireButton<TTaskButton>(obtButton);
     WireButton<TTaskSpeedButton>(obtSpeedButton);
     RegisterObjectWiring(obtToolBar, [](TTaskMainFrame *, QObject *, TTaskCollectionObject *, QObject *object) {

@@ -3,6 +3,7 @@
 #include "runner/TaskMainFrame.h"
 
 #include "controls/FilterCustomSqlEdit.h"
+#include "controls/TaskFilters.h"
 #include "controls/TaskForms.h"
 #include "controls/TaskGrid.h"
 #include "controls/TaskInspector.h"
@@ -33,6 +34,9 @@
 namespace kv {
 
 namespace {
+
+// The single-value filters (combo box, date, month-year, check box, edit).
+bool IsValueFilterType(int type) { return type >= obtFilterComboBox && type <= obtFilterEdit; }
 
 bool IsNullOrEmpty(const QVariant &v)
 {
@@ -99,6 +103,9 @@ bool TTaskMainFrame::DeclareObjectVariable(int type, QObject *object, const QStr
             return memory->DeclareVariable(*query, name);
         return false;
     default:
+        if (IsValueFilterType(type))
+            if (auto *filter = dynamic_cast<TTaskFilter *>(object))
+                return filter->DeclareVariable(query, name);
         return false;
     }
 }
@@ -118,6 +125,11 @@ QVariant TTaskMainFrame::GetObjectValue(QObject *sender, int objectId)
         ReportWrongClass(row);
         return QVariant();
     default:
+        if (IsValueFilterType(row->TypeCode())) {
+            if (auto *filter = dynamic_cast<TTaskFilter *>(object))
+                return filter->GetValue();
+            ReportWrongClass(row);
+        }
         return QVariant();
     }
 }
@@ -185,7 +197,8 @@ bool TTaskMainFrame::DeclareBind(QObject *sender, TDbQuery *query, const TBaseBi
         return root->DeclareVariable(query, item->ObjectName(), item->Name());
     }
     default:
-        if (row->TypeCode() == obtMemory && !qobject_cast<TTaskMemory *>(object)) {
+        if ((row->TypeCode() == obtMemory && !qobject_cast<TTaskMemory *>(object)) ||
+            (IsValueFilterType(row->TypeCode()) && !dynamic_cast<TTaskFilter *>(object))) {
             ReportWrongClass(row);
             wrongClass = true;
             return false;
@@ -251,6 +264,12 @@ void TTaskMainFrame::BindScriptOutput(QObject *sender, TDbQuery *query, TBaseBin
         return;
     }
     default:
+        if (IsValueFilterType(row->TypeCode())) {
+            if (auto *filter = dynamic_cast<TTaskFilter *>(object))
+                filter->SetValue(value);
+            else
+                ReportWrongClass(row);
+        }
         return;
     }
 }

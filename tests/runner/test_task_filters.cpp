@@ -1,0 +1,356 @@
+// Filters of a task on real SQLite and PostgreSQL, made from task texts by the frame: their lists, values and
+// binds, the remembered settings, the start values and the cascade from one filter to the filters and data
+// sets that take its value.
+#include "TaskDbEnv.h"
+
+#include "controls/TaskFilters.h"
+#include "platform/core/SysUtils.h"
+#include "platform/core/Variants.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbTypes.h"
+#include "platform/ui/Graphics.h"
+
+#include <QDate>
+#include <QLineEdit>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+// A combo box filter: (type, extra elements).
+QString Combo(const char *type, const QString &extra = QString())
+{
+    return QStringLiteral("<TTaskFilterComboBox>\n\t<Type>%1</Type>\n%2</TTaskFilterComboBox>")
+        .arg(QLatin1String(type), extra);
+}
+
+QString Element(const char *name, const QString &value)
+{
+    return QStringLiteral("\t<%1>%2</%1>\n").arg(QLatin1String(name), value);
+}
+
+// CustomSQLText or DefaultSQLText with its binds.
+QString SqlEdit(const char *name, const QString &sql, const QString &binds = QString())
+{
+    return QStringLiteral("\t<%1>\n\t\t<SQLText>%2</SQLText>\n\t\t<Binds>\n%3\t\t</Binds>\n\t</%1>\n")
+        .arg(QLatin1String(name), sql, binds);
+}
+
+QString CustomBind(int objectId, const char *name)
+{
+    return Bind("TFilterCustomSQLBind", objectId, QString(), QString::fromLatin1(name));
+}
+
+QStringList Names(const TTaskFilterComboBox *combo) { return combo->Items()->ToStringList(); }
+
+QStringList Keys(const TTaskFilterComboBox *combo)
+{
+    QStringList out;
+    for (const auto &v : combo->KeyList())
+        out << v.Key;
+    return out;
+}
+
+// The user picks an entry of the list.
+void Pick(TTaskFilterComboBox *combo, int index)
+{
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+} // namespace
+
+class TaskFiltersDb : public TaskFrameDb {
+protected:
+    void SetUp() override
+    {
+        TaskFrameDb::SetUp();
+        if (IsSkipped())
+            return;
+        kvtest::Exec(*Admin, QStringLiteral("delete from kv.cons where grp_id = 701"));
+        kvtest::Exec(*Admin, QStringLiteral("delete from kv.dics where dic = 702"));
+        kvtest::Exec(*Admin, QStringLiteral("insert into kv.cons (id, grp_id, name, old) values (9005, 701, 'Пять', 0), "
+                                            "(9003, 701, 'Три', 0), (9009, 701, 'Девять', 0), (9004, 701, 'Старая', 1)"));
+        kvtest::Exec(*Admin, QStringLiteral("insert into kv.dics (id, dic, is_grp, name, old) values (9101, 702, 0, 'Болты', 0), "
+                                            "(9102, 702, 0, 'Гайки', 0), (9100, 702, 1, 'Группа', 0)"));
+        Admin->Commit();
+    }
+    void TearDown() override
+    {
+        if (Admin) {
+            Admin->Rollback();
+            kvtest::Exec(*Admin, QStringLiteral("delete from kv.cons where grp_id = 701"));
+            kvtest::Exec(*Admin, QStringLiteral("delete from kv.dics where dic = 702"));
+            Admin->Commit();
+        }
+        TaskFrameDb::TearDown();
+    }
+    // Frees the frame (its filters remember their settings) and opens the task again in a new one.
+    void Reopen(const QString &rows)
+    {
+        Free(Frame);
+        Frame = Create<TTaskMainFrame>(nullptr, TaskHost.get());
+        Open(rows);
+    }
+};
+
+TEST_P(TaskFiltersDb, EachTypeBuildsItsListAndConvertsItsValue)
+{
+    kvtest::DialogAnswerer answers;
+    Open(RootRow + Row(2, 1, "obtFilterComboBox", Combo("fltYear")) +
+         Row(3, 1, "obtFilterComboBox", Combo("fltMonthName")) +
+         Row(4, 1, "obtFilterComboBox",
+             Combo("fltCons", Element("DicNum", QStringLiteral("701")) + SqlEdit("CustomSQLText", QStringLiteral("9005, 9003,9009")) +
+                                  Element("SortType", QStringLiteral("fstNameList")))) +
+         Row(5, 1, "obtFilterComboBox", Combo("fltCons", Element("DicNum", QStringLiteral("701")))) +
+         Row(6, 1, "obtFilterComboBox",
+             Combo("fltDics", Element("DicNum", QStringLiteral("702")) + Element("NameType", QStringLiteral("fntCodeName")))) +
+         Row(7, 1, "obtFilterComboBox",
+             Combo("fltString", SqlEdit("CustomSQLText", QStringLiteral("select name from (select 0 as o, null as name union all select 1, name from bind_goods) t order by o, name")))) +
+         Row(8, 1, "obtFilterComboBox", Combo("fltInteger", SqlEdit("CustomSQLText", QStringLiteral("10,Все,20")))) +
+         Row(9, 1, "obtFilterComboBox",
+             Combo("fltInteger", SqlEdit("CustomSQLText", QStringLiteral("select id, name from bind_goods order by id")) +
+                                     Element("VisibleEmptyValue", QStringLiteral("false")))));
+    auto *year = Live<TTaskFilterComboBox>(2);
+    auto *month = Live<TTaskFilterComboBox>(3);
+    auto *listed = Live<TTaskFilterComboBox>(4);
+    auto *cons = Live<TTaskFilterComboBox>(5);
+    auto *dics = Live<TTaskFilterComboBox>(6);
+    auto *names = Live<TTaskFilterComboBox>(7);
+    auto *comma = Live<TTaskFilterComboBox>(8);
+    auto *goods = Live<TTaskFilterComboBox>(9);
+    ASSERT_TRUE(year && month && listed && cons && dics && names && comma && goods) << LogTexts().join("|").toStdString();
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
+
+    // years: "Все" and the current year -10 .. +1; their value is the year as text
+    const int now = QDate::currentDate().year();
+    QStringList years{QStringLiteral("Все")};
+    for (int y = now - 10; y <= now + 1; ++y)
+        years << QString::number(y);
+    EXPECT_EQ(Names(year), years);
+    EXPECT_EQ(year->Style(), csDropDownList);
+    EXPECT_EQ(year->Color(), clWindow);
+    EXPECT_TRUE(VarIsNull(year->GetValue()));
+    year->SetValue(QString::number(now));
+    EXPECT_EQ(year->GetValue(), QVariant(QString::number(now)));
+    EXPECT_EQ(year->Color(), clInfoBk);
+
+    // month names show the locale's names and give the month number
+    ASSERT_EQ(month->Items()->Count(), 13);
+    EXPECT_EQ(month->Items()->Get(3), LongMonthName(3));
+    month->SetValue(QStringLiteral("3"));
+    EXPECT_EQ(month->Text(), LongMonthName(3));
+    EXPECT_EQ(month->GetValue(), QVariant(QStringLiteral("3")));
+
+    // constants in the order of the ID list, blanks ignored; rows marked old never show
+    EXPECT_EQ(Keys(listed), QStringList({EmptyKeyValue, "9005", "9003", "9009"}));
+    EXPECT_EQ(Names(listed), QStringList({"Все", "Пять", "Три", "Девять"}));
+    EXPECT_EQ(Names(cons), QStringList({"Все", "Девять", "Пять", "Три"}));
+    cons->SetValue(9003);
+    EXPECT_EQ(cons->Text(), QStringLiteral("Три"));
+    EXPECT_EQ(cons->GetValue(), QVariant(QStringLiteral("9003")));
+
+    // dictionary rows without groups, shown as "code - name"; the code binds as an integer
+    EXPECT_EQ(Names(dics), QStringList({"Все", "9101 - Болты", "9102 - Гайки"}));
+    dics->SetValue(QStringLiteral("9102"));
+    TDbQuery q(Admin.get(), QStringLiteral("select :D as D"));
+    ASSERT_TRUE(dics->DeclareVariable(&q, QStringLiteral("D")));
+    EXPECT_EQ(q.VariableType(q.VariableIndex(QStringLiteral("D"))), int(otInteger));
+    q.Execute();
+    EXPECT_EQ(q.FieldAsInteger(0), 9102);
+
+    // a one-column query: a null row is "(пусто)" and gives Null, a name is found by name
+    EXPECT_EQ(Names(names).mid(0, 2), QStringList({"Все", "(пусто)"}));
+    EXPECT_EQ(names->CustomFieldCount(), 1);
+    names->SetValue(QStringLiteral("ГАЙКА"));
+    EXPECT_EQ(names->GetValue(), QVariant(QStringLiteral("гайка")));
+    names->SetValue(QVariant());
+    EXPECT_EQ(names->ItemIndex(), 0);
+    Pick(names, 1);
+    EXPECT_TRUE(VarIsNull(names->GetValue()));
+
+    // a comma list maps "Все" to the empty entry too; integers are converted
+    EXPECT_EQ(Keys(comma), QStringList({EmptyKeyValue, "10", EmptyKeyValue, "20"}));
+    comma->SetValue(20);
+    EXPECT_EQ(comma->GetValue(), QVariant(qlonglong(20)));
+    Pick(comma, 2);
+    EXPECT_TRUE(VarIsNull(comma->GetValue()));
+
+    // without the empty entry the two-column list gives the key as text and is always highlighted
+    EXPECT_EQ(Names(goods), QStringList({"болт", "гайка", "шайба"}));
+    EXPECT_EQ(goods->Color(), clInfoBk);
+    goods->SetValue(3);
+    EXPECT_EQ(goods->GetValue(), QVariant(QStringLiteral("3")));
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
+}
+
+TEST_P(TaskFiltersDb, FreeTextKeepsAHistoryAndNumbersReadBothSeparators)
+{
+    kvtest::DialogAnswerer answers;
+    const QString rows = RootRow + Row(2, 1, "obtFilterComboBox", Combo("fltString")) +
+                         Row(3, 1, "obtFilterComboBox", Combo("fltNumber")) +
+                         Row(4, 1, "obtFilterComboBox", Combo("fltInteger")) +
+                         Row(5, 1, "obtFilterComboBox", Combo("fltDics", Element("DicNum", QStringLiteral("702"))));
+    Open(rows);
+    auto *text = Live<TTaskFilterComboBox>(2);
+    auto *number = Live<TTaskFilterComboBox>(3);
+    auto *integer = Live<TTaskFilterComboBox>(4);
+    auto *dics = Live<TTaskFilterComboBox>(5);
+    ASSERT_TRUE(text && number && integer && dics);
+    EXPECT_TRUE(text->IsFreeText());
+    EXPECT_TRUE(VarIsNull(text->GetValue()));
+    EXPECT_EQ(text->Color(), clWindow);
+    text->SetDropDownCount(3);
+    for (const char *t : {"а", "б", "в", "б", "г"}) {
+        text->SetValue(QString::fromUtf8(t));
+        EXPECT_EQ(text->GetValue(), QVariant(QString::fromUtf8(t)));
+    }
+    EXPECT_EQ(text->History(), QStringList({"г", "б", "в"}));
+    EXPECT_EQ(text->Color(), clInfoBk);
+
+    {
+        TDecimalSeparatorScope comma(QLatin1Char(','));
+        struct Case {
+            const char *text;
+            QVariant value;
+        };
+        for (const Case &c : {Case{"12.5", 12.5}, Case{"12,5", 12.5}, Case{"7.5x", 7.5}, Case{".x", 0.0}}) {
+            number->SetValue(QString::fromLatin1(c.text));
+            EXPECT_EQ(number->GetValue(), c.value) << c.text;
+        }
+    }
+    {
+        TDecimalSeparatorScope dot(QLatin1Char('.'));
+        number->SetValue(QStringLiteral("12,5"));
+        EXPECT_TRUE(VarIsNull(number->GetValue()));
+        EXPECT_TRUE(number->Text().isEmpty());
+    }
+    integer->SetValue(QStringLiteral("42"));
+    EXPECT_EQ(integer->GetValue(), QVariant(qlonglong(42)));
+    integer->SetValue(QStringLiteral("4x"));
+    EXPECT_THROW(integer->GetValue(), EConvertError);
+
+    // typing: digits and one leading minus in numbers, one separator, letters only in texts and lists
+    struct Key {
+        TTaskFilterComboBox *combo;
+        const char *before;
+        char key;
+        bool passes;
+    };
+    for (const Key &k : {Key{integer, "", '5', true}, Key{integer, "", 'a', false}, Key{integer, "", '-', true},
+                         Key{integer, "5", '-', false}, Key{integer, "5", '.', false}, Key{number, "5", ',', true},
+                         Key{number, "5,", '.', false}, Key{text, "", 'z', true}, Key{dics, "", 'z', true},
+                         Key{integer, "5", char(8), true}, Key{integer, "5", char(22), true}}) {
+        k.combo->SetText(QString::fromLatin1(k.before));
+        QChar c = QLatin1Char(k.key);
+        k.combo->KeyPress(c);
+        EXPECT_EQ(!c.isNull(), k.passes) << k.before << " + " << int(k.key);
+    }
+
+    // the history and the chosen entry come back in the next opening
+    integer->SetText(QString());
+    dics->SetValue(QStringLiteral("9102"));
+    ASSERT_TRUE(dics->GetValue().isValid());
+    Reopen(rows);
+    text = Live<TTaskFilterComboBox>(2);
+    dics = Live<TTaskFilterComboBox>(5);
+    EXPECT_EQ(text->History().first(), QStringLiteral("г"));
+    EXPECT_EQ(text->Text(), QStringLiteral("г"));
+    EXPECT_EQ(text->GetValue(), QVariant(QStringLiteral("г")));
+    EXPECT_EQ(dics->GetValue(), QVariant(QStringLiteral("9102")));
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
+}
+
+TEST_P(TaskFiltersDb, StartValuesWidthsAndAFilterThatCannotLoad)
+{
+    kvtest::DialogAnswerer answers;
+    const QString bar = QStringLiteral("<TTaskToolBar>\n</TTaskToolBar>");
+    Open(RootRow + Row(2, 1, "obtFilterComboBox",
+                       Combo("fltDics", Element("DicNum", QStringLiteral("702")) +
+                                            SqlEdit("DefaultSQLText", QStringLiteral("select max(id) from kv.dics where dic = 702")))) +
+         Row(3, 1, "obtToolBar", bar) +
+         Row(4, 3, "obtFilterComboBox", Combo("fltMonthNum", Element("Width", QStringLiteral("30")))) +
+         Row(5, 3, "obtFilterComboBox", Combo("fltMonthNum", Element("Width", QStringLiteral("100")))) +
+         Row(6, 3, "obtFilterComboBox", Combo("fltYear", Element("Caption", QStringLiteral("Год")))) +
+         Row(7, 1, "obtFilterComboBox",
+             Combo("fltInteger", SqlEdit("CustomSQLText", QStringLiteral("select id from bind_goods where kind = :K"),
+                                         CustomBind(0, "K")))));
+    auto *start = Live<TTaskFilterComboBox>(2);
+    auto *narrow = Live<TTaskFilterComboBox>(4);
+    auto *wide = Live<TTaskFilterComboBox>(5);
+    auto *captioned = Live<TTaskFilterComboBox>(6);
+    auto *unloaded = Live<TTaskFilterComboBox>(7);
+    ASSERT_TRUE(start && narrow && wide && captioned && unloaded);
+    EXPECT_EQ(start->GetValue(), QVariant(QStringLiteral("9102")));
+    EXPECT_EQ(start->ValueText(), QStringLiteral("9102"));
+    EXPECT_EQ(narrow->Width(), 45);
+    EXPECT_EQ(wide->Width(), 100);
+    EXPECT_EQ(captioned->Width(), 145); // never narrower than laid out
+    EXPECT_EQ(captioned->Parent(), dynamic_cast<TWinControl *>(Frame->LiveObject(3)));
+    EXPECT_FALSE(captioned->IsTabOrderStored());
+
+    // the bind the runner cannot declare keeps the filter unloaded: it answers with the message and Null
+    EXPECT_FALSE(unloaded->IsLoaded());
+    EXPECT_TRUE(VarIsNull(unloaded->GetValue()));
+    TDbQuery q(Admin.get(), QStringLiteral("select :F"));
+    EXPECT_FALSE(unloaded->DeclareVariable(&q, QStringLiteral("F")));
+    ASSERT_FALSE(LogTexts().isEmpty());
+    EXPECT_EQ(LogTexts().last(), QStringLiteral("Фильтр [ID = 7] не загружен"));
+}
+
+TEST_P(TaskFiltersDb, AChoiceReloadsTheDependentFilterAndReopensEachDataSetOnce)
+{
+    kvtest::DialogAnswerer answers;
+    // 2: the kind; 3: the goods of that kind (its list binds 2); 4 binds both, 5 only the goods
+    Open(RootRow + Row(2, 1, "obtFilterComboBox", Combo("fltInteger", SqlEdit("CustomSQLText", QStringLiteral("1,2")))) +
+         Row(3, 1, "obtFilterComboBox",
+             Combo("fltInteger", SqlEdit("CustomSQLText",
+                                         QStringLiteral("select id, name from bind_goods where (kind = :K or :K is null) order by id"),
+                                         CustomBind(2, "K")))) +
+         Row(4, 1, "obtDataSet",
+             DataSet(QStringLiteral("select id from bind_goods where (kind = :K or :K is null) and (id = :G or :G is null) order by id"),
+                     Bind("TTaskDataSetBind", 2, QString(), QStringLiteral("K"), QStringLiteral("\t\t\t<Type>cftInteger</Type>\n")) +
+                         Bind("TTaskDataSetBind", 3, QString(), QStringLiteral("G"), QStringLiteral("\t\t\t<Type>cftInteger</Type>\n")))) +
+         Row(5, 1, "obtDataSet",
+             DataSet(QStringLiteral("select id from bind_goods where (id = :G or :G is null) order by id"),
+                     Bind("TTaskDataSetBind", 3, QString(), QStringLiteral("G"), QStringLiteral("\t\t\t<Type>cftInteger</Type>\n")))));
+    auto *kind = Live<TTaskFilterComboBox>(2);
+    auto *goods = Live<TTaskFilterComboBox>(3);
+    auto *both = Live<TTaskDataSet>(4);
+    auto *byGoods = Live<TTaskDataSet>(5);
+    ASSERT_TRUE(kind && goods && both && byGoods);
+    ASSERT_TRUE(goods->IsLoaded()) << LogTexts().join("|").toStdString();
+    EXPECT_TRUE(goods->DependsOn(2));
+    EXPECT_EQ(Names(goods), QStringList({"Все", "болт", "гайка", "шайба"}));
+    QList<int> ids;
+    Frame->CollectDependentDataSets(ids, 2);
+    EXPECT_EQ(ids, QList<int>({4, 5}));
+
+    int opens4 = 0, opens5 = 0;
+    both->AfterOpen = [&](TDataSet *) { ++opens4; };
+    byGoods->AfterOpen = [&](TDataSet *) { ++opens5; };
+    Pick(kind, 2); // kind 2
+    EXPECT_EQ(kind->GetValue(), QVariant(qlonglong(2)));
+    EXPECT_EQ(Names(goods), QStringList({"Все", "гайка", "шайба"}));
+    EXPECT_EQ(opens4, 1);
+    EXPECT_EQ(opens5, 1);
+    EXPECT_EQ(Ids(both), QList<int>({2, 3}));
+    EXPECT_EQ(Ids(byGoods), QList<int>({1, 2, 3}));
+
+    // the dependent filter keeps its value over a reload while the value is still listed
+    Pick(goods, 2); // шайба
+    EXPECT_EQ(Ids(both), QList<int>({3}));
+    EXPECT_EQ(Ids(byGoods), QList<int>({3}));
+    bool cancel = false;
+    goods->CallFunction(QStringLiteral("Refresh"), cancel);
+    EXPECT_EQ(goods->GetValue(), QVariant(qlonglong(3)));
+    // a value given by the task notifies the dependent filter but opens nothing
+    kind->SetValue(1);
+    EXPECT_EQ(Names(goods), QStringList({"Все", "болт"}));
+    EXPECT_TRUE(VarIsNull(goods->GetValue()));
+    EXPECT_EQ(Ids(both), QList<int>({3}));
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
+}
+
+KV_DB_TEST_ENGINES(TaskFiltersDb);
