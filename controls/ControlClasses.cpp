@@ -5,6 +5,8 @@
 #include "controls/TaskBars.h"
 #include "controls/TaskDBTree.h"
 #include "controls/TaskFilters.h"
+#include "controls/TaskFiltersSingle.h"
+#include "components/Remembering.h"
 #include "controls/TaskEditors.h"
 #include "controls/TaskGrid.h"
 #include "controls/TaskInspector.h"
@@ -103,6 +105,27 @@ template <class T> TTaskClassProtocol FilterProtocol(const char *properties)
             bar->AddObject(const_cast<TTaskCollectionObject *>(&row), o);
     };
     return p;
+}
+
+// Off a tool bar a date or month-year filter gets its on/off box in front of it, where it stood.
+template <class T> void AddOnOffBox(TTaskClassProtocol &p)
+{
+    p.AfterRead = [](QObject *o, const TTaskCollectionObject &row, TComponent *parent, TTask *) {
+        auto *filter = dynamic_cast<T *>(o);
+        if (!filter)
+            return;
+        if (auto *bar = dynamic_cast<TTaskToolBar *>(parent)) {
+            bar->AddObject(const_cast<TTaskCollectionObject *>(&row), o);
+            return;
+        }
+        if (!filter->VisibleCheckBox())
+            return;
+        auto *box = new TMCheckBox(parent);
+        SetupControl(box, filter->Name() + QStringLiteral("_CheckBox"), dynamic_cast<TWinControl *>(parent), alNone);
+        box->SetBounds(filter->Left(), filter->Top(), 15, filter->Height());
+        filter->SetCheckBox(box);
+        filter->SetBounds(filter->Left() + 15, filter->Top(), filter->Width() - 15, filter->Height());
+    };
 }
 
 QObject *MakePlaceholder(int type, TComponent *owner, TComponent *parent, const QString &name)
@@ -248,6 +271,29 @@ void RegisterControlClasses()
                                             "DropDownCount;Caption;CustomSQLText;DefaultSQLText;VisibleEmptyValue;"
                                             "DicNum;NameType;SortType;SearchAfterChange;Events;TabOrder;TabStop;"
                                             "DefaultOptions"));
+    RegisterClass<TTaskFilterDateTime>();
+    RegisterClass<TTaskFilterMonthYear>();
+    RegisterClass<TTaskFilterCheckBox>();
+    RegisterClass<TTaskFilterEdit>();
+    TTaskClassProtocol date =
+        FilterProtocol<TTaskFilterDateTime>("Top;Left;Width;Height;Constraints;EnterAsTab;Type;Caption;VisibleCheckBox;"
+                                            "EditFormat;DefaultSQLText;SearchAfterChange;Events;TabOrder;TabStop;"
+                                            "DefaultOptions");
+    AddOnOffBox<TTaskFilterDateTime>(date);
+    RegisterTaskClassProtocol(obtFilterDateTime, date);
+    TTaskClassProtocol monthYear =
+        FilterProtocol<TTaskFilterMonthYear>("Top;Left;Height;EnterAsTab;Caption;VisibleCheckBox;DefaultSQLText;"
+                                             "SearchAfterChange;WhatDay;VisibleDay;Events;TabOrder;TabStop");
+    AddOnOffBox<TTaskFilterMonthYear>(monthYear);
+    RegisterTaskClassProtocol(obtFilterMonthYear, monthYear);
+    RegisterTaskClassProtocol(
+        obtFilterCheckBox,
+        FilterProtocol<TTaskFilterCheckBox>("Top;Left;Width;Height;Constraints;EnterAsTab;Caption;DefaultSQLText;"
+                                            "SearchAfterChange;Events;TabOrder;TabStop"));
+    RegisterTaskClassProtocol(
+        obtFilterEdit,
+        FilterProtocol<TTaskFilterEdit>("Top;Left;Width;Height;Constraints;EnterAsTab;Type;CharUpperFirst;Caption;"
+                                        "DefaultSQLText;SearchAfterChange;Events;TabOrder;TabStop;DefaultOptions"));
     SetTaskPlaceholderMaker(&MakePlaceholder);
     RegisterClass<TTaskAction>();
     RegisterClass<TTaskToolBar>();

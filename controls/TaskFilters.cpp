@@ -38,7 +38,8 @@ bool TTaskFilter::CheckLoaded() const
 
 void TTaskFilter::NotifyChange(bool byUser, bool searchAfterChange)
 {
-    if (!m_notifyEnabled)
+    // an on/off box restored before the first load changes nothing the task has seen yet
+    if (!m_notifyEnabled || !m_loaded)
         return;
     m_notifyEnabled = false;
     struct TRestore {
@@ -156,7 +157,7 @@ bool ReadFilterNumber(const QString &text, double &value)
 TTaskFilterComboBox::TTaskFilterComboBox(TComponent *owner)
     : TComboBox(owner), TTaskFilter(this, this, new TTaskEvents(this)),
       m_customSql(new TFilterCustomSQLEdit(this)), m_defaultSql(new TTaskSQLEdit(this)),
-      m_defaults(new TTaskFilterComboBoxDefaultOptions(this))
+      m_defaults(new TTaskFilterDefaultOptions(this))
 {
     Constraints()->SetMinWidth(40);
     SetDropDownCount(35);

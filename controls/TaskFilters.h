@@ -115,12 +115,13 @@ protected:
     QString m_valueText;
 };
 
-class TTaskFilterComboBoxDefaultOptions : public TPersistent {
+// The designer's default width of a filter (combo box, date and edit filters).
+class TTaskFilterDefaultOptions : public TPersistent {
     Q_OBJECT
     Q_CLASSINFO("kv.ClassName", "TDefaultOptions")
     Q_PROPERTY(int Width MEMBER Width)
 public:
-    explicit TTaskFilterComboBoxDefaultOptions(QObject *parent = nullptr) : TPersistent(parent) {}
+    explicit TTaskFilterDefaultOptions(QObject *parent = nullptr) : TPersistent(parent) {}
     Q_INVOKABLE bool IsWidthStored() const { return Width != 0; }
     int Width = 0;
 };
@@ -137,7 +138,7 @@ class TTaskFilterComboBox : public TComboBox, public TTaskFilter, public TDepend
     Q_PROPERTY(kv::TTaskFilterEnums::TFilterSortType SortType READ SortType WRITE SetSortType)
     Q_PROPERTY(bool SearchAfterChange READ SearchAfterChange WRITE SetSearchAfterChange)
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
-    Q_PROPERTY(kv::TTaskFilterComboBoxDefaultOptions *DefaultOptions READ DefaultOptions)
+    Q_PROPERTY(kv::TTaskFilterDefaultOptions *DefaultOptions READ DefaultOptions)
 public:
     // One entry: the value it stands for and what it shows.
     struct TFilterValue {
@@ -174,7 +175,7 @@ public:
     bool SearchAfterChange() const { return m_searchAfterChange; }
     void SetSearchAfterChange(bool v) { m_searchAfterChange = v; }
     TTaskEvents *Events() const { return m_events; }
-    TTaskFilterComboBoxDefaultOptions *DefaultOptions() const { return m_defaults; }
+    TTaskFilterDefaultOptions *DefaultOptions() const { return m_defaults; }
 
     void SetOID(int oid);
     void Load(bool refresh) override;
@@ -225,7 +226,7 @@ private:
     TFilterNameType m_nameType = TTaskFilterEnums::fntName;
     TFilterSortType m_sortType = TTaskFilterEnums::fstNameAsc;
     bool m_searchAfterChange = true;
-    TTaskFilterComboBoxDefaultOptions *m_defaults;
+    TTaskFilterDefaultOptions *m_defaults;
     QList<TFilterValue> m_keys;
     QStringList m_history;
     QString m_currentText;

@@ -5,6 +5,7 @@
 #include "controls/TaskDBTree.h"
 #include "controls/TaskEditors.h"
 #include "controls/TaskFilters.h"
+#include "controls/TaskFiltersSingle.h"
 #include "controls/TaskForms.h"
 #include "controls/TaskGrid.h"
 #include "controls/TaskInspector.h"
@@ -133,6 +134,14 @@ void RegisterControlWirings()
 {
     WireFilterCallbacks<TTaskFilterComboBox>(obtFilterComboBox);
     WireFilterLoading<TTaskFilterComboBox>(obtFilterComboBox);
+    WireFilterCallbacks<TTaskFilterDateTime>(obtFilterDateTime);
+    WireFilterLoading<TTaskFilterDateTime>(obtFilterDateTime);
+    WireFilterCallbacks<TTaskFilterMonthYear>(obtFilterMonthYear);
+    WireFilterLoading<TTaskFilterMonthYear>(obtFilterMonthYear);
+    WireFilterCallbacks<TTaskFilterCheckBox>(obtFilterCheckBox);
+    WireFilterLoading<TTaskFilterCheckBox>(obtFilterCheckBox);
+    WireFilterCallbacks<TTaskFilterEdit>(obtFilterEdit);
+    WireFilterLoading<TTaskFilterEdit>(obtFilterEdit);
     RegisterObjectCommand(obtFilterComboBox, [](QObject *object, const QString &function, bool &cancel) {
         auto *combo = qobject_cast<TTaskFilterComboBox *>(object);
         if (!combo)

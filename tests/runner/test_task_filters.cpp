@@ -3,7 +3,9 @@
 // sets that take its value.
 #include "TaskDbEnv.h"
 
+#include "components/Remembering.h"
 #include "controls/TaskFilters.h"
+#include "controls/TaskFiltersSingle.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/Variants.h"
 #include "platform/db/DbQuery.h"
@@ -12,6 +14,8 @@
 
 #include <QDate>
 #include <QLineEdit>
+#include <QApplication>
+#include <QKeyEvent>
 
 using namespace kv;
 using namespace kvtest;
@@ -40,6 +44,34 @@ QString SqlEdit(const char *name, const QString &sql, const QString &binds = QSt
 QString CustomBind(int objectId, const char *name)
 {
     return Bind("TFilterCustomSQLBind", objectId, QString(), QString::fromLatin1(name));
+}
+
+// A filter of one value: (tag, extra elements).
+QString Single(const char *tag, const QString &extra = QString())
+{
+    return QStringLiteral("<%1>\n%2</%1>").arg(QLatin1String(tag), extra);
+}
+
+// Counts the change notifications a filter sends, passing them on to the frame.
+template <class T> void CountChanges(T *filter, int &count)
+{
+    auto frame = filter->OnValueChanged;
+    filter->OnValueChanged = [frame, &count](QObject *sender) {
+        ++count;
+        if (frame)
+            frame(sender);
+    };
+}
+
+// Types the characters into the widget as key presses.
+void Type(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
 }
 
 QStringList Names(const TTaskFilterComboBox *combo) { return combo->Items()->ToStringList(); }
@@ -350,6 +382,172 @@ TEST_P(TaskFiltersDb, AChoiceReloadsTheDependentFilterAndReopensEachDataSetOnce)
     EXPECT_EQ(Names(goods), QStringList({"Все", "болт"}));
     EXPECT_TRUE(VarIsNull(goods->GetValue()));
     EXPECT_EQ(Ids(both), QList<int>({3}));
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
+}
+
+TEST_P(TaskFiltersDb, DateFiltersStartFromTheirDefaultAndSwitchOffWithTheirBox)
+{
+    kvtest::DialogAnswerer answers;
+    Open(RootRow +
+         Row(2, 1, "obtFilterDateTime",
+             Single("TTaskFilterDateTime", Element("Left", QStringLiteral("10")) + Element("Width", QStringLiteral("100")) +
+                                               SqlEdit("DefaultSQLText", QStringLiteral("select '15.03.2024'")))) +
+         Row(3, 1, "obtFilterDateTime",
+             Single("TTaskFilterDateTime", Element("Type", QStringLiteral("fltTime")) +
+                                               Element("VisibleCheckBox", QStringLiteral("false")))) +
+         Row(4, 1, "obtFilterMonthYear",
+             Single("TTaskFilterMonthYear", Element("VisibleCheckBox", QStringLiteral("false")) +
+                                                SqlEdit("DefaultSQLText", QStringLiteral("select '2024-03-15'")))) +
+         Row(5, 1, "obtFilterMonthYear", Single("TTaskFilterMonthYear")));
+    auto *date = Live<TTaskFilterDateTime>(2);
+    auto *time = Live<TTaskFilterDateTime>(3);
+    auto *month = Live<TTaskFilterMonthYear>(4);
+    auto *current = Live<TTaskFilterMonthYear>(5);
+    ASSERT_TRUE(date && time && month && current) << LogTexts().join("|").toStdString();
+
+    // the on/off box stands where the filter stood; unchecked, the filter is off and binds Null
+    TMCheckBox *box = date->OnOffBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->Name(), date->Name() + QStringLiteral("_CheckBox"));
+    EXPECT_EQ(box->Left(), 10);
+    EXPECT_EQ(box->Width(), 15);
+    EXPECT_EQ(date->Left(), 25);
+    EXPECT_EQ(date->Width(), 85);
+    EXPECT_EQ(date->ValueText(), QStringLiteral("15.03.2024"));
+    EXPECT_FALSE(box->Checked());
+    EXPECT_FALSE(date->Enabled());
+    EXPECT_EQ(date->Color(), clWindow);
+    EXPECT_TRUE(VarIsNull(date->GetValue()));
+    int changes = 0, applies = 0;
+    CountChanges(date, changes);
+    auto apply = date->OnApply;
+    date->OnApply = [&](QObject *s) {
+        ++applies;
+        apply(s);
+    };
+    box->SetChecked(true);
+    EXPECT_TRUE(date->Enabled());
+    EXPECT_EQ(date->Color(), clInfoBk);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(applies, 1);
+    EXPECT_EQ(date->GetValue().toDateTime(), QDateTime(QDate(2024, 3, 15), QTime(0, 0)));
+    TDbQuery q(Admin.get(), QStringLiteral("select :D"));
+    ASSERT_TRUE(date->DeclareVariable(&q, QStringLiteral("D")));
+    EXPECT_EQ(q.VariableType(0), int(otDate));
+    // an incomplete date is reported even while the filter is off
+    box->SetChecked(false);
+    date->SetValue(Null());
+    EXPECT_TRUE(VarIsNull(date->GetValue()));
+    ASSERT_FALSE(answers.Texts.isEmpty());
+    EXPECT_EQ(answers.Texts.last(), QStringLiteral("Ошибка в формате даты!"));
+    answers.Texts.clear();
+
+    // a time filter without its box: up-down buttons, a date variable holding the time, now at the start
+    EXPECT_EQ(time->OnOffBox(), nullptr);
+    EXPECT_FALSE(time->calendarPopup());
+    EXPECT_EQ(time->Color(), clInfoBk);
+    const QDateTime started = time->GetValue().toDateTime();
+    ASSERT_TRUE(started.isValid());
+    EXPECT_EQ(started.date(), QDate(1899, 12, 30));
+    EXPECT_LT(std::abs(started.time().secsTo(QTime::currentTime())), 120);
+    TDbQuery timeQuery(Admin.get(), QStringLiteral("select :T"));
+    ASSERT_TRUE(time->DeclareVariable(&timeQuery, QStringLiteral("T")));
+    EXPECT_EQ(timeQuery.VariableType(0), int(otDate));
+
+    // month and year: the first day of the default's month, or of the current month
+    EXPECT_EQ(month->GetValue().toDateTime().date(), QDate(2024, 3, 1));
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(current->GetDate(), QDateToDateTime(QDate(today.year(), today.month(), 1)));
+    int monthChanges = 0;
+    CountChanges(month, monthChanges);
+    month->SetValue(VarFromDateTime(EncodeDate(2024, 5, 20)));
+    EXPECT_EQ(monthChanges, 2);
+    month->SetValue(VarFromDateTime(EncodeDate(2024, 5, 20)));
+    EXPECT_EQ(monthChanges, 3);
+    EXPECT_EQ(month->GetValue().toDateTime().date(), QDate(2024, 5, 1));
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString() << LogTexts().join("|").toStdString();
+}
+
+TEST_P(TaskFiltersDb, CheckBoxAndEditFiltersReopenTheirDataAndReloadADependentList)
+{
+    kvtest::DialogAnswerer answers;
+    const QString bar = QStringLiteral("<TTaskToolBar>\n</TTaskToolBar>");
+    const QString intBind = QStringLiteral("\t\t\t<Type>cftInteger</Type>\n");
+    Open(RootRow +
+         Row(2, 1, "obtFilterCheckBox",
+             Single("TTaskFilterCheckBox", Element("Caption", QStringLiteral("Крепёж")) +
+                                               SqlEdit("DefaultSQLText", QStringLiteral("select 1")))) +
+         Row(3, 1, "obtToolBar", bar) +
+         Row(4, 3, "obtFilterEdit",
+             Single("TTaskFilterEdit", Element("Type", QStringLiteral("fltInteger")) + Element("Caption", QStringLiteral("Код")))) +
+         Row(5, 1, "obtFilterComboBox",
+             Combo("fltInteger", SqlEdit("CustomSQLText", QStringLiteral("select id, name from bind_goods where kind = :C + 1 order by id"),
+                                         CustomBind(2, "C")))) +
+         Row(6, 1, "obtDataSet",
+             DataSet(QStringLiteral("select id from bind_goods where kind = :C + 1 and (id = :E or :E is null) order by id"),
+                     Bind("TTaskDataSetBind", 2, QString(), QStringLiteral("C"), intBind) +
+                         Bind("TTaskDataSetBind", 4, QString(), QStringLiteral("E"), intBind))) +
+         Row(7, 1, "obtFilterEdit", Single("TTaskFilterEdit", Element("Type", QStringLiteral("fltNumber")))) +
+         Row(8, 1, "obtFilterCheckBox", Single("TTaskFilterCheckBox")));
+    auto *check = Live<TTaskFilterCheckBox>(2);
+    auto *code = Live<TTaskFilterEdit>(4);
+    auto *goods = Live<TTaskFilterComboBox>(5);
+    auto *data = Live<TTaskDataSet>(6);
+    auto *number = Live<TTaskFilterEdit>(7);
+    auto *plain = Live<TTaskFilterCheckBox>(8);
+    ASSERT_TRUE(check && code && goods && data && number && plain) << LogTexts().join("|").toStdString();
+
+    // start values: checked by the default's 1, unchecked without one; the edit empty and unhighlighted
+    EXPECT_TRUE(check->Checked());
+    EXPECT_EQ(check->GetValue(), QVariant(1));
+    EXPECT_FALSE(plain->Checked());
+    EXPECT_EQ(plain->GetValue(), QVariant(0));
+    EXPECT_TRUE(VarIsNull(code->GetValue()));
+    EXPECT_EQ(code->Color(), clWindow);
+    EXPECT_EQ(code->Parent(), dynamic_cast<TWinControl *>(Frame->LiveObject(3)));
+    EXPECT_EQ(code->Width(), 70);
+    // the combo box waited for the check box of its group and then took its value
+    ASSERT_TRUE(goods->IsLoaded());
+    EXPECT_EQ(Names(goods), QStringList({"Все", "гайка", "шайба"}));
+
+    // the user unchecks: the dependent list reloads and the data set re-opens
+    Command(6, "Open");
+    EXPECT_EQ(Ids(data), QList<int>({2, 3}));
+    check->SetChecked(false);
+    EXPECT_EQ(Names(goods), QStringList({"Все", "болт"}));
+    EXPECT_EQ(Ids(data), QList<int>({1}));
+    check->SetValue(1);
+    EXPECT_EQ(check->GetValue(), QVariant(1));
+    EXPECT_EQ(Ids(data), QList<int>({2, 3}));
+
+    // every keystroke of the edit re-opens; letters, the minus sign and pasting are refused
+    code->setFocus();
+    Type(code, QStringLiteral("a-3"));
+    EXPECT_EQ(code->text(), QStringLiteral("3"));
+    EXPECT_EQ(code->Color(), clInfoBk);
+    EXPECT_EQ(code->GetValue(), QVariant(qlonglong(3)));
+    EXPECT_EQ(Ids(data), QList<int>({3}));
+    int key = 'V';
+    code->KeyDown(key, TShiftState(ssCtrl));
+    EXPECT_EQ(key, 0);
+    QChar minus = QLatin1Char('-');
+    code->KeyPress(minus);
+    EXPECT_TRUE(minus.isNull());
+    TDbQuery q(Admin.get(), QStringLiteral("select :E"));
+    ASSERT_TRUE(code->DeclareVariable(&q, QStringLiteral("E")));
+    EXPECT_EQ(q.VariableType(0), int(otInteger));
+
+    // numbers take "." and the user's separator; a number that does not read is cleared and gives Null
+    {
+        TDecimalSeparatorScope comma(QLatin1Char(','));
+        number->SetValue(QStringLiteral("2,5"));
+        EXPECT_EQ(number->GetValue(), QVariant(2.5));
+        number->SetValue(QStringLiteral("2.5"));
+        EXPECT_EQ(number->GetValue(), QVariant(2.5));
+        number->SetValue(QStringLiteral("2,5,1"));
+        EXPECT_TRUE(VarIsNull(number->GetValue()));
+        EXPECT_TRUE(number->text().isEmpty());
+    }
     EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
 }
 
