@@ -123,7 +123,7 @@ template <class T> void AddOnOffBox(TTaskClassProtocol &p)
         auto *box = new TMCheckBox(parent);
         SetupControl(box, filter->Name() + QStringLiteral("_CheckBox"), dynamic_cast<TWinControl *>(parent), alNone);
         box->SetBounds(filter->Left(), filter->Top(), 15, filter->Height());
-        filter->SetCheckBox(box);
+        filter->SetFilterCheckBox(box);
         filter->SetBounds(filter->Left() + 15, filter->Top(), filter->Width() - 15, filter->Height());
     };
 }

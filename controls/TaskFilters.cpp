@@ -22,9 +22,49 @@ namespace kv {
 
 // ---- the protocol ----
 
-TTaskFilter::TTaskFilter(QObject *object, TComponent *component, TTaskEvents *events)
-    : m_object(object), m_component(component), m_events(events), m_saveType(DefaultSaveType())
+TTaskFilter::TTaskFilter(QObject *object, TComponent *component, TTaskFilterDefaultOptions *defaults)
+    : m_object(object), m_component(component), m_events(new TTaskEvents(object)),
+      m_defaultSql(new TTaskSQLEdit(object)), m_defaults(defaults), m_saveType(DefaultSaveType())
 {
+}
+
+void TTaskFilter::SetOID(int oid)
+{
+    m_oid = oid;
+    m_defaultSql->SetOID(oid);
+    m_events->SetOID(oid);
+}
+
+bool TTaskFilter::DeclareValue(TDbQuery *query, const QString &name, int type)
+{
+    if (!m_loaded || !query)
+        return false;
+    query->DeclareVariable(name, type);
+    query->SetVariable(name, GetValue());
+    return true;
+}
+
+bool TTaskFilter::OffToolBar() const
+{
+    auto *control = dynamic_cast<TControl *>(m_component);
+    return !control || !dynamic_cast<TTaskToolBar *>(control->Parent());
+}
+
+void TTaskFilter::SaveDefaultOptions(int arg)
+{
+    auto *control = dynamic_cast<TControl *>(m_component);
+    if (!m_defaults || !control)
+        return;
+    m_defaults->Width = control->Width();
+    if (OnDefaultChanged)
+        OnDefaultChanged(m_object, m_oid, arg);
+}
+
+void TTaskFilter::RestoreDefaultOptions()
+{
+    auto *control = dynamic_cast<TControl *>(m_component);
+    if (m_defaults && control && m_defaults->Width != 0)
+        control->SetWidth(m_defaults->Width);
 }
 
 bool TTaskFilter::CheckLoaded() const
@@ -41,11 +81,7 @@ void TTaskFilter::NotifyChange(bool byUser, bool searchAfterChange)
     // an on/off box restored before the first load changes nothing the task has seen yet
     if (!m_notifyEnabled || !m_loaded)
         return;
-    m_notifyEnabled = false;
-    struct TRestore {
-        bool &flag;
-        ~TRestore() { flag = true; }
-    } restore{m_notifyEnabled};
+    TClearedFlag notifying(m_notifyEnabled);
     QPointer<QObject> guard(m_object);
     if (OnValueChanged)
         OnValueChanged(m_object);
@@ -137,6 +173,11 @@ double LeadingNumber(const QString &text)
 
 } // namespace
 
+int FilterVariableType(TFilterType type)
+{
+    return type == TTaskFilterEnums::fltNumber ? otFloat : type == TTaskFilterEnums::fltString ? otString : otInteger;
+}
+
 bool ReadFilterNumber(const QString &text, double &value)
 {
     if (text.contains(QLatin1Char('.'))) {
@@ -155,17 +196,14 @@ bool ReadFilterNumber(const QString &text, double &value)
 }
 
 TTaskFilterComboBox::TTaskFilterComboBox(TComponent *owner)
-    : TComboBox(owner), TTaskFilter(this, this, new TTaskEvents(this)),
-      m_customSql(new TFilterCustomSQLEdit(this)), m_defaultSql(new TTaskSQLEdit(this)),
-      m_defaults(new TTaskFilterDefaultOptions(this))
+    : TComboBox(owner), TTaskFilter(this, this, new TTaskFilterDefaultOptions(this)),
+      m_customSql(new TFilterCustomSQLEdit(this))
 {
     Constraints()->SetMinWidth(40);
     SetDropDownCount(35);
 }
 
 TTaskFilterComboBox::~TTaskFilterComboBox() = default;
-
-bool TTaskFilterComboBox::IsTabOrderStored() const { return !dynamic_cast<TTaskToolBar *>(Parent()); }
 
 bool TTaskFilterComboBox::IsFreeText() const
 {
@@ -180,10 +218,8 @@ bool TTaskFilterComboBox::ShowsEmptyEntry() const
 
 void TTaskFilterComboBox::SetOID(int oid)
 {
-    SetOIDBase(oid);
-    m_defaultSql->SetOID(oid);
+    TTaskFilter::SetOID(oid);
     m_customSql->SetOID(oid);
-    m_events->SetOID(oid);
 }
 
 int TTaskFilterComboBox::GetCustomBindCount() const
@@ -541,32 +577,13 @@ void TTaskFilterComboBox::SetValue(const QVariant &value)
 
 bool TTaskFilterComboBox::DeclareVariable(TDbQuery *query, const QString &name)
 {
-    using E = TTaskFilterEnums;
-    if (!IsLoaded() || !query)
-        return false;
-    const int type = m_type == E::fltNumber ? otFloat : m_type == E::fltString ? otString : otInteger;
-    query->DeclareVariable(name, type);
-    query->SetVariable(name, GetValue());
-    return true;
+    return DeclareValue(query, name, FilterVariableType(m_type));
 }
 
 void TTaskFilterComboBox::CallFunction(const QString &function, bool &)
 {
     if (function == QLatin1String("Refresh"))
         Load(true);
-}
-
-void TTaskFilterComboBox::SaveDefaultOptions(int arg)
-{
-    m_defaults->Width = Width();
-    if (OnDefaultChanged)
-        OnDefaultChanged(this, OID(), arg);
-}
-
-void TTaskFilterComboBox::RestoreDefaultOptions()
-{
-    if (m_defaults->Width != 0)
-        SetWidth(m_defaults->Width);
 }
 
 void TTaskFilterComboBox::KeyPress(QChar &key)

@@ -44,9 +44,22 @@ using TFilterSortType = TTaskFilterEnums::TFilterSortType;
 // The key of the entry that restricts nothing ("Все").
 inline const QString EmptyKeyValue = QStringLiteral("EmptyKeyValue");
 
+// The designer's default width of a filter (combo box, date and edit filters).
+class TTaskFilterDefaultOptions : public TPersistent {
+    Q_OBJECT
+    Q_CLASSINFO("kv.ClassName", "TDefaultOptions")
+    Q_PROPERTY(int Width MEMBER Width)
+public:
+    explicit TTaskFilterDefaultOptions(QObject *parent = nullptr) : TPersistent(parent) {}
+    Q_INVOKABLE bool IsWidthStored() const { return Width != 0; }
+    int Width = 0;
+};
+
 // A number as a user types it: with "." the longest leading number ("12.5x" is 12.5, none is 0), otherwise
 // read with the user's decimal separator; false when it is no number.
 bool ReadFilterNumber(const QString &text, double &value);
+// The variable type of a typed value: float for numbers, string for texts, integer for the rest.
+int FilterVariableType(TFilterType type);
 
 // The protocol every filter keeps with the runner.
 class TTaskFilter : public TToolBarFilter {
@@ -54,6 +67,8 @@ public:
     ~TTaskFilter() override = default;
 
     int OID() const { return m_oid; }
+    // Stores the ID and passes it to the start value's SQL and the events.
+    virtual void SetOID(int oid);
     bool IsLoaded() const { return m_loaded; }
     const QString &ValueText() const { return m_valueText; }
     const QString &SaveKey() const { return m_saveKey; }
@@ -80,8 +95,32 @@ public:
     // Kept while a notification runs, so that a notification cannot start another.
     bool NotifyEnabled() const { return m_notifyEnabled; }
 
+    TTaskSQLEdit *DefaultSQLText() const { return m_defaultSql; }
+    TTaskEvents *Events() const { return m_events; }
+    // The label of the filter on a tool bar.
+    QString FilterCaption() const override { return m_filterCaption; }
+    void SetFilterCaption(const QString &v) { m_filterCaption = v; }
+    // A user's change re-opens the data that depend on the filter.
+    bool SearchAfterChange() const { return m_searchAfterChange; }
+    void SetSearchAfterChange(bool v) { m_searchAfterChange = v; }
+    // The combo box, date and edit filters: the current width becomes the designer's default, or comes back.
+    void SaveDefaultOptions(int arg);
+    void RestoreDefaultOptions();
+
 protected:
-    TTaskFilter(QObject *object, TComponent *component, TTaskEvents *events);
+    // defaults: the default-width record of the classes that have one.
+    TTaskFilter(QObject *object, TComponent *component, TTaskFilterDefaultOptions *defaults = nullptr);
+
+    // Clears a flag for a scope.
+    struct TClearedFlag {
+        explicit TClearedFlag(bool &flag) : m_flag(flag) { m_flag = false; }
+        ~TClearedFlag() { m_flag = true; }
+        bool &m_flag;
+    };
+    // Declares the variable with that type and the filter's value; false while not loaded.
+    bool DeclareValue(TDbQuery *query, const QString &name, int type);
+    // TabOrder is written only off a tool bar (a tool bar orders its filters itself).
+    bool OffToolBar() const;
 
     // The message for a filter read before its first load; true when loaded.
     bool CheckLoaded() const;
@@ -100,11 +139,12 @@ protected:
     void EvaluateDefault(TTaskSQLEdit *edit, QString &value);
     // The session the filter's lists are read from: the one of the task's host.
     TDbSession *ListSession() const;
-    void SetOIDBase(int oid) { m_oid = oid; }
 
     QObject *m_object;
     TComponent *m_component;
     TTaskEvents *m_events;
+    TTaskSQLEdit *m_defaultSql;
+    TTaskFilterDefaultOptions *m_defaults;
     TTaskEventSink m_sink;
     int m_oid = 0;
     bool m_loaded = false;
@@ -113,23 +153,14 @@ protected:
     int m_saveType;
     QString m_saveKey;
     QString m_valueText;
-};
-
-// The designer's default width of a filter (combo box, date and edit filters).
-class TTaskFilterDefaultOptions : public TPersistent {
-    Q_OBJECT
-    Q_CLASSINFO("kv.ClassName", "TDefaultOptions")
-    Q_PROPERTY(int Width MEMBER Width)
-public:
-    explicit TTaskFilterDefaultOptions(QObject *parent = nullptr) : TPersistent(parent) {}
-    Q_INVOKABLE bool IsWidthStored() const { return Width != 0; }
-    int Width = 0;
+    QString m_filterCaption;
+    bool m_searchAfterChange = true;
 };
 
 class TTaskFilterComboBox : public TComboBox, public TTaskFilter, public TDependentFilter {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskFilterEnums::TFilterType Type READ Type WRITE SetType)
-    Q_PROPERTY(QString Caption READ FilterCaption WRITE SetCaption)
+    Q_PROPERTY(QString Caption READ FilterCaption WRITE SetFilterCaption)
     Q_PROPERTY(kv::TFilterCustomSQLEdit *CustomSQLText READ CustomSQLText)
     Q_PROPERTY(kv::TTaskSQLEdit *DefaultSQLText READ DefaultSQLText)
     Q_PROPERTY(bool VisibleEmptyValue READ VisibleEmptyValue WRITE SetVisibleEmptyValue)
@@ -150,20 +181,17 @@ public:
     ~TTaskFilterComboBox() override;
     void BeforeDestruction() override;
 
-    Q_INVOKABLE bool IsCaptionStored() const { return !m_caption.isEmpty(); }
+    Q_INVOKABLE bool IsCaptionStored() const { return !m_filterCaption.isEmpty(); }
     Q_INVOKABLE bool IsVisibleEmptyValueStored() const { return !m_visibleEmptyValue; }
     Q_INVOKABLE bool IsDicNumStored() const { return m_dicNum != 0; }
     Q_INVOKABLE bool IsNameTypeStored() const { return m_nameType != TTaskFilterEnums::fntName; }
     Q_INVOKABLE bool IsSortTypeStored() const { return m_sortType != TTaskFilterEnums::fstNameAsc; }
     Q_INVOKABLE bool IsSearchAfterChangeStored() const { return !m_searchAfterChange; }
-    Q_INVOKABLE bool IsTabOrderStored() const;
+    Q_INVOKABLE bool IsTabOrderStored() const { return OffToolBar(); }
 
     TFilterType Type() const { return m_type; }
     void SetType(TFilterType v) { m_type = v; }
-    QString FilterCaption() const override { return m_caption; }
-    void SetCaption(const QString &v) { m_caption = v; }
     TFilterCustomSQLEdit *CustomSQLText() const { return m_customSql; }
-    TTaskSQLEdit *DefaultSQLText() const { return m_defaultSql; }
     bool VisibleEmptyValue() const { return m_visibleEmptyValue; }
     void SetVisibleEmptyValue(bool v) { m_visibleEmptyValue = v; }
     int DicNum() const { return m_dicNum; }
@@ -172,12 +200,9 @@ public:
     void SetNameType(TFilterNameType v) { m_nameType = v; }
     TFilterSortType SortType() const { return m_sortType; }
     void SetSortType(TFilterSortType v) { m_sortType = v; }
-    bool SearchAfterChange() const { return m_searchAfterChange; }
-    void SetSearchAfterChange(bool v) { m_searchAfterChange = v; }
-    TTaskEvents *Events() const { return m_events; }
     TTaskFilterDefaultOptions *DefaultOptions() const { return m_defaults; }
 
-    void SetOID(int oid);
+    void SetOID(int oid) override;
     void Load(bool refresh) override;
     QVariant GetValue() override;
     void SetValue(const QVariant &value) override;
@@ -187,8 +212,6 @@ public:
     void CallFunction(const QString &function, bool &cancel);
     // The number of distinct bind variables of the custom SQL.
     int GetCustomBindCount() const;
-    void SaveDefaultOptions(int arg);
-    void RestoreDefaultOptions();
 
     const QList<TFilterValue> &KeyList() const { return m_keys; }
     const QStringList &History() const { return m_history; }
@@ -218,15 +241,11 @@ private:
     bool ShowsEmptyEntry() const;
 
     TFilterType m_type = TTaskFilterEnums::fltNone;
-    QString m_caption;
     TFilterCustomSQLEdit *m_customSql;
-    TTaskSQLEdit *m_defaultSql;
     bool m_visibleEmptyValue = true;
     int m_dicNum = 0;
     TFilterNameType m_nameType = TTaskFilterEnums::fntName;
     TFilterSortType m_sortType = TTaskFilterEnums::fstNameAsc;
-    bool m_searchAfterChange = true;
-    TTaskFilterDefaultOptions *m_defaults;
     QList<TFilterValue> m_keys;
     QStringList m_history;
     QString m_currentText;

@@ -18,11 +18,25 @@ namespace kv {
 
 namespace {
 
-bool OffToolBar(const TControl *control) { return !dynamic_cast<TTaskToolBar *>(control->Parent()); }
-
-bool BoxOn(const TMCheckBox *box) { return !box || box->Checked(); }
-
 } // namespace
+
+void TOnOffFilter::SetFilterCheckBox(TMCheckBox *box)
+{
+    m_box = box;
+    if (!box)
+        return;
+    box->OnUserClick = [this, box](QObject *) {
+        if (auto *control = dynamic_cast<TControl *>(m_component)) {
+            control->SetEnabled(box->Checked());
+            control->Invalidate();
+        }
+    };
+    box->OnClick = [this](QObject *) { BoxClicked(); };
+    box->SetSaveIni(true);
+    box->Load();
+}
+
+bool TOnOffFilter::SwitchedOn() const { return !m_box || m_box->Checked(); }
 
 TDateTime FilterTextToDateTime(const QString &text)
 {
@@ -45,8 +59,7 @@ TDateTime FilterTextToDateTime(const QString &text)
 // ---- date ----
 
 TTaskFilterDateTime::TTaskFilterDateTime(TComponent *owner)
-    : TDBDateTimeEditEh(owner), TTaskFilter(this, this, new TTaskEvents(this)), m_defaultSql(new TTaskSQLEdit(this)),
-      m_defaults(new TTaskFilterDefaultOptions(this))
+    : TDBDateTimeEditEh(owner), TOnOffFilter(this, this, new TTaskFilterDefaultOptions(this))
 {
     SetWidth(90);
     Constraints()->SetMinWidth(80);
@@ -58,8 +71,6 @@ TTaskFilterDateTime::TTaskFilterDateTime(TComponent *owner)
 }
 
 TTaskFilterDateTime::~TTaskFilterDateTime() = default;
-
-bool TTaskFilterDateTime::IsTabOrderStored() const { return OffToolBar(this); }
 
 void TTaskFilterDateTime::SetType(TFilterType v)
 {
@@ -97,24 +108,6 @@ void TTaskFilterDateTime::ShowEditorValue(const QVariant &value)
         setTime(DateTimeToQDateTime(VarAsDateTime(value)).time());
 }
 
-void TTaskFilterDateTime::SetOID(int oid)
-{
-    SetOIDBase(oid);
-    m_defaultSql->SetOID(oid);
-    m_events->SetOID(oid);
-}
-
-void TTaskFilterDateTime::SetCheckBox(TMCheckBox *box)
-{
-    m_box = box;
-    if (!box)
-        return;
-    box->OnUserClick = [this, box](QObject *) { SetEnabled(box->Checked()); };
-    box->OnClick = [this](QObject *) { DoCloseUp(); };
-    box->SetSaveIni(true);
-    box->Load();
-}
-
 void TTaskFilterDateTime::Load(bool)
 {
     ComputeSaveKey();
@@ -138,7 +131,7 @@ QVariant TTaskFilterDateTime::GetValue()
         ShowTaskMessage(this, OID(), QStringLiteral("Ошибка в формате даты!"), msgError, QString());
         return Null();
     }
-    if (!BoxOn(m_box))
+    if (!SwitchedOn())
         return Null();
     return v;
 }
@@ -152,24 +145,7 @@ void TTaskFilterDateTime::SetValue(const QVariant &value)
 
 bool TTaskFilterDateTime::DeclareVariable(TDbQuery *query, const QString &name)
 {
-    if (!IsLoaded() || !query)
-        return false;
-    query->DeclareVariable(name, otDate);
-    query->SetVariable(name, GetValue());
-    return true;
-}
-
-void TTaskFilterDateTime::SaveDefaultOptions(int arg)
-{
-    m_defaults->Width = Width();
-    if (OnDefaultChanged)
-        OnDefaultChanged(this, OID(), arg);
-}
-
-void TTaskFilterDateTime::RestoreDefaultOptions()
-{
-    if (m_defaults->Width != 0)
-        SetWidth(m_defaults->Width);
+    return DeclareValue(query, name, otDate);
 }
 
 void TTaskFilterDateTime::DoCloseUp()
@@ -181,12 +157,12 @@ void TTaskFilterDateTime::DoCloseUp()
 void TTaskFilterDateTime::KeyPress(QChar &key)
 {
     TDBDateTimeEditEh::KeyPress(key);
-    SetColor(VarIsMissing(EditorValue()) ? clRed : (BoxOn(m_box) ? clInfoBk : clWindow));
+    SetColor(VarIsMissing(EditorValue()) ? clRed : (SwitchedOn() ? clInfoBk : clWindow));
 }
 
 void TTaskFilterDateTime::UpdateColor()
 {
-    SetColor(BoxOn(m_box) ? clInfoBk : clWindow);
+    SetColor(SwitchedOn() ? clInfoBk : clWindow);
     update();
 }
 
@@ -205,42 +181,15 @@ void TTaskFilterDateTime::BeforeDestruction()
 // ---- month and year ----
 
 TTaskFilterMonthYear::TTaskFilterMonthYear(TComponent *owner)
-    : TMonthYearBox(owner), TTaskFilter(this, this, new TTaskEvents(this)), m_defaultSql(new TTaskSQLEdit(this))
+    : TMonthYearBox(owner), TOnOffFilter(this, this)
 {
 }
 
 TTaskFilterMonthYear::~TTaskFilterMonthYear() = default;
 
-bool TTaskFilterMonthYear::IsTabOrderStored() const { return OffToolBar(this); }
-
-void TTaskFilterMonthYear::SetOID(int oid)
-{
-    SetOIDBase(oid);
-    m_defaultSql->SetOID(oid);
-    m_events->SetOID(oid);
-}
-
-void TTaskFilterMonthYear::SetCheckBox(TMCheckBox *box)
-{
-    m_box = box;
-    if (!box)
-        return;
-    box->OnUserClick = [this, box](QObject *) {
-        SetEnabled(box->Checked());
-        Invalidate();
-    };
-    box->OnClick = [this](QObject *) { DoChange(this); };
-    box->SetSaveIni(true);
-    box->Load();
-}
-
 void TTaskFilterMonthYear::Load(bool)
 {
-    m_changeEnabled = false;
-    struct TRestore {
-        bool &flag;
-        ~TRestore() { flag = true; }
-    } restore{m_changeEnabled};
+    TClearedFlag loading(m_changeEnabled);
     ComputeSaveKey();
     std::unique_ptr<TSave> save = OpenSave();
     SetDate(save->ReadDateTime(QStringLiteral("FilterValue"), Now()));
@@ -256,7 +205,7 @@ QVariant TTaskFilterMonthYear::GetValue()
 {
     if (!CheckLoaded())
         return Null();
-    if (!BoxOn(m_box))
+    if (!SwitchedOn())
         return Null();
     return VarFromDateTime(GetDate());
 }
@@ -269,11 +218,7 @@ void TTaskFilterMonthYear::SetValue(const QVariant &value)
 
 bool TTaskFilterMonthYear::DeclareVariable(TDbQuery *query, const QString &name)
 {
-    if (!IsLoaded() || !query)
-        return false;
-    query->DeclareVariable(name, otDate);
-    query->SetVariable(name, GetValue());
-    return true;
+    return DeclareValue(query, name, otDate);
 }
 
 void TTaskFilterMonthYear::DoChange(QObject *sender)
@@ -291,7 +236,7 @@ void TTaskFilterMonthYear::KeyPress(QChar &key)
     TMonthYearBox::KeyPress(key);
 }
 
-void TTaskFilterMonthYear::UpdateColor() { SetColor(BoxOn(m_box) ? clInfoBk : clWindow); }
+void TTaskFilterMonthYear::UpdateColor() { SetColor(SwitchedOn() ? clInfoBk : clWindow); }
 
 void TTaskFilterMonthYear::BeforeDestruction()
 {
@@ -303,28 +248,15 @@ void TTaskFilterMonthYear::BeforeDestruction()
 // ---- check box ----
 
 TTaskFilterCheckBox::TTaskFilterCheckBox(TComponent *owner)
-    : TDBCheckBoxEh(owner), TTaskFilter(this, this, new TTaskEvents(this)), m_defaultSql(new TTaskSQLEdit(this))
+    : TDBCheckBoxEh(owner), TTaskFilter(this, this)
 {
 }
 
 TTaskFilterCheckBox::~TTaskFilterCheckBox() = default;
 
-bool TTaskFilterCheckBox::IsTabOrderStored() const { return OffToolBar(this); }
-
-void TTaskFilterCheckBox::SetOID(int oid)
-{
-    SetOIDBase(oid);
-    m_defaultSql->SetOID(oid);
-    m_events->SetOID(oid);
-}
-
 void TTaskFilterCheckBox::Load(bool)
 {
-    m_changeEnabled = false;
-    struct TRestore {
-        bool &flag;
-        ~TRestore() { flag = true; }
-    } restore{m_changeEnabled};
+    TClearedFlag loading(m_changeEnabled);
     ComputeSaveKey();
     std::unique_ptr<TSave> save = OpenSave();
     SetChecked(save->ReadInteger(QStringLiteral("FilterValue"), 0) != 0);
@@ -351,11 +283,7 @@ void TTaskFilterCheckBox::SetValue(const QVariant &value)
 
 bool TTaskFilterCheckBox::DeclareVariable(TDbQuery *query, const QString &name)
 {
-    if (!IsLoaded() || !query)
-        return false;
-    query->DeclareVariable(name, otInteger);
-    query->SetVariable(name, GetValue());
-    return true;
+    return DeclareValue(query, name, otInteger);
 }
 
 void TTaskFilterCheckBox::Click()
@@ -375,8 +303,7 @@ void TTaskFilterCheckBox::BeforeDestruction()
 // ---- edit ----
 
 TTaskFilterEdit::TTaskFilterEdit(TComponent *owner)
-    : TDBEditEh(owner), TTaskFilter(this, this, new TTaskEvents(this)), m_defaultSql(new TTaskSQLEdit(this)),
-      m_defaults(new TTaskFilterDefaultOptions(this))
+    : TDBEditEh(owner), TTaskFilter(this, this, new TTaskFilterDefaultOptions(this))
 {
     SetWidth(70);
     Constraints()->SetMinWidth(40);
@@ -384,22 +311,9 @@ TTaskFilterEdit::TTaskFilterEdit(TComponent *owner)
 
 TTaskFilterEdit::~TTaskFilterEdit() = default;
 
-bool TTaskFilterEdit::IsTabOrderStored() const { return OffToolBar(this); }
-
-void TTaskFilterEdit::SetOID(int oid)
-{
-    SetOIDBase(oid);
-    m_defaultSql->SetOID(oid);
-    m_events->SetOID(oid);
-}
-
 void TTaskFilterEdit::Load(bool)
 {
-    m_changeEnabled = false;
-    struct TRestore {
-        bool &flag;
-        ~TRestore() { flag = true; }
-    } restore{m_changeEnabled};
+    TClearedFlag loading(m_changeEnabled);
     ComputeSaveKey();
     std::unique_ptr<TSave> save = OpenSave();
     RestoreBarWidth(*save, this, Width(), m_defaults->Width);
@@ -445,27 +359,7 @@ void TTaskFilterEdit::SetValue(const QVariant &value)
 
 bool TTaskFilterEdit::DeclareVariable(TDbQuery *query, const QString &name)
 {
-    if (!IsLoaded() || !query)
-        return false;
-    const int type = m_type == TTaskFilterEnums::fltNumber   ? otFloat
-                     : m_type == TTaskFilterEnums::fltString ? otString
-                                                             : otInteger;
-    query->DeclareVariable(name, type);
-    query->SetVariable(name, GetValue());
-    return true;
-}
-
-void TTaskFilterEdit::SaveDefaultOptions(int arg)
-{
-    m_defaults->Width = Width();
-    if (OnDefaultChanged)
-        OnDefaultChanged(this, OID(), arg);
-}
-
-void TTaskFilterEdit::RestoreDefaultOptions()
-{
-    if (m_defaults->Width != 0)
-        SetWidth(m_defaults->Width);
+    return DeclareValue(query, name, FilterVariableType(m_type));
 }
 
 void TTaskFilterEdit::KeyPress(QChar &key)

@@ -14,11 +14,30 @@ class TMCheckBox;
 // databases give ("2026-12-14"); EConvertError otherwise.
 TDateTime FilterTextToDateTime(const QString &text);
 
-class TTaskFilterDateTime : public TDBDateTimeEditEh, public TTaskFilter {
+// A filter that a small box in front of it switches on and off (its state remembered by the box itself).
+class TOnOffFilter : public TTaskFilter {
+public:
+    bool VisibleCheckBox() const override { return m_visibleCheckBox; }
+    void SetVisibleCheckBox(bool v) { m_visibleCheckBox = v; }
+    TMCheckBox *OnOffBox() const { return m_box; }
+    // The box enables the filter; a click on it is a change of the user.
+    void SetFilterCheckBox(TMCheckBox *box) override;
+
+protected:
+    using TTaskFilter::TTaskFilter;
+    // No box, or a checked one.
+    bool SwitchedOn() const;
+    virtual void BoxClicked() = 0;
+
+    bool m_visibleCheckBox = true;
+    QPointer<TMCheckBox> m_box;
+};
+
+class TTaskFilterDateTime : public TDBDateTimeEditEh, public TOnOffFilter {
     Q_OBJECT
     KV_P_Constraints
     Q_PROPERTY(kv::TTaskFilterEnums::TFilterType Type READ Type WRITE SetType)
-    Q_PROPERTY(QString Caption READ FilterCaption WRITE SetCaption)
+    Q_PROPERTY(QString Caption READ FilterCaption WRITE SetFilterCaption)
     Q_PROPERTY(bool VisibleCheckBox READ VisibleCheckBox WRITE SetVisibleCheckBox)
     Q_PROPERTY(kv::TTaskSQLEdit *DefaultSQLText READ DefaultSQLText)
     Q_PROPERTY(bool SearchAfterChange READ SearchAfterChange WRITE SetSearchAfterChange)
@@ -31,39 +50,28 @@ public:
     void BeforeDestruction() override;
 
     Q_INVOKABLE bool IsTypeStored() const { return m_type != TTaskFilterEnums::fltDate; }
-    Q_INVOKABLE bool IsCaptionStored() const { return !m_caption.isEmpty(); }
+    Q_INVOKABLE bool IsCaptionStored() const { return !m_filterCaption.isEmpty(); }
     Q_INVOKABLE bool IsVisibleCheckBoxStored() const { return !m_visibleCheckBox; }
     Q_INVOKABLE bool IsSearchAfterChangeStored() const { return !m_searchAfterChange; }
-    Q_INVOKABLE bool IsTabOrderStored() const;
+    Q_INVOKABLE bool IsTabOrderStored() const { return OffToolBar(); }
 
     TFilterType Type() const { return m_type; }
     // fltTime: a time editor with up-down buttons; fltDateTime: date and time with a calendar; else a date.
     void SetType(TFilterType v);
-    QString FilterCaption() const override { return m_caption; }
-    void SetCaption(const QString &v) { m_caption = v; }
-    bool VisibleCheckBox() const override { return m_visibleCheckBox; }
-    void SetVisibleCheckBox(bool v) { m_visibleCheckBox = v; }
-    TTaskSQLEdit *DefaultSQLText() const { return m_defaultSql; }
-    bool SearchAfterChange() const { return m_searchAfterChange; }
-    void SetSearchAfterChange(bool v) { m_searchAfterChange = v; }
-    TTaskEvents *Events() const { return m_events; }
     TTaskFilterDefaultOptions *DefaultOptions() const { return m_defaults; }
-    TMCheckBox *OnOffBox() const { return m_box; }
 
-    void SetOID(int oid);
-    void SetCheckBox(TMCheckBox *box);
-    void SetFilterCheckBox(TMCheckBox *box) override { SetCheckBox(box); }
     void Load(bool refresh) override;
     // An incomplete date reports "Ошибка в формате даты!" (even while switched off) and gives Null.
     QVariant GetValue() override;
     void SetValue(const QVariant &value) override;
     bool DeclareVariable(TDbQuery *query, const QString &name) override;
-    void SaveDefaultOptions(int arg);
-    void RestoreDefaultOptions();
 
     // The user closed the calendar or switched the box.
     void DoCloseUp();
     void KeyPress(QChar &key) override;
+
+protected:
+    void BoxClicked() override { DoCloseUp(); }
 
 private:
     void UpdateColor();
@@ -72,19 +80,13 @@ private:
 
     TFilterType m_type = TTaskFilterEnums::fltDate;
     bool m_timeNull = false;
-    QString m_caption;
-    bool m_visibleCheckBox = true;
-    TTaskSQLEdit *m_defaultSql;
-    bool m_searchAfterChange = true;
-    TTaskFilterDefaultOptions *m_defaults;
-    QPointer<TMCheckBox> m_box;
 };
 
-class TTaskFilterMonthYear : public TMonthYearBox, public TTaskFilter {
+class TTaskFilterMonthYear : public TMonthYearBox, public TOnOffFilter {
     Q_OBJECT
     KV_P_Constraints
     Q_PROPERTY(bool EnterAsTab READ EnterAsTab WRITE SetEnterAsTab)
-    Q_PROPERTY(QString Caption READ FilterCaption WRITE SetCaption)
+    Q_PROPERTY(QString Caption READ FilterCaption WRITE SetFilterCaption)
     Q_PROPERTY(bool VisibleCheckBox READ VisibleCheckBox WRITE SetVisibleCheckBox)
     Q_PROPERTY(kv::TTaskSQLEdit *DefaultSQLText READ DefaultSQLText)
     Q_PROPERTY(bool SearchAfterChange READ SearchAfterChange WRITE SetSearchAfterChange)
@@ -96,10 +98,10 @@ public:
     void BeforeDestruction() override;
 
     Q_INVOKABLE bool IsEnterAsTabStored() const { return !m_enterAsTab; }
-    Q_INVOKABLE bool IsCaptionStored() const { return !m_caption.isEmpty(); }
+    Q_INVOKABLE bool IsCaptionStored() const { return !m_filterCaption.isEmpty(); }
     Q_INVOKABLE bool IsVisibleCheckBoxStored() const { return !m_visibleCheckBox; }
     Q_INVOKABLE bool IsSearchAfterChangeStored() const { return !m_searchAfterChange; }
-    Q_INVOKABLE bool IsTabOrderStored() const;
+    Q_INVOKABLE bool IsTabOrderStored() const { return OffToolBar(); }
     // The chosen month comes from the start value or now, never from the text.
     Q_INVOKABLE bool IsMonthStored() const { return false; }
     Q_INVOKABLE bool IsYearStored() const { return false; }
@@ -107,19 +109,7 @@ public:
 
     bool EnterAsTab() const { return m_enterAsTab; }
     void SetEnterAsTab(bool v) { m_enterAsTab = v; }
-    QString FilterCaption() const override { return m_caption; }
-    void SetCaption(const QString &v) { m_caption = v; }
-    bool VisibleCheckBox() const override { return m_visibleCheckBox; }
-    void SetVisibleCheckBox(bool v) { m_visibleCheckBox = v; }
-    TTaskSQLEdit *DefaultSQLText() const { return m_defaultSql; }
-    bool SearchAfterChange() const { return m_searchAfterChange; }
-    void SetSearchAfterChange(bool v) { m_searchAfterChange = v; }
-    TTaskEvents *Events() const { return m_events; }
-    TMCheckBox *OnOffBox() const { return m_box; }
 
-    void SetOID(int oid);
-    void SetCheckBox(TMCheckBox *box);
-    void SetFilterCheckBox(TMCheckBox *box) override { SetCheckBox(box); }
     void Load(bool refresh) override;
     QVariant GetValue() override;
     void SetValue(const QVariant &value) override;
@@ -128,17 +118,13 @@ public:
 
 protected:
     void DoChange(QObject *sender) override;
+    void BoxClicked() override { DoChange(this); }
 
 private:
     void UpdateColor();
 
     bool m_enterAsTab = true;
-    QString m_caption;
-    bool m_visibleCheckBox = true;
-    TTaskSQLEdit *m_defaultSql;
-    bool m_searchAfterChange = true;
     bool m_changeEnabled = true;
-    QPointer<TMCheckBox> m_box;
 };
 
 class TTaskFilterCheckBox : public TDBCheckBoxEh, public TTaskFilter {
@@ -155,18 +141,13 @@ public:
     void BeforeDestruction() override;
 
     Q_INVOKABLE bool IsSearchAfterChangeStored() const { return !m_searchAfterChange; }
-    Q_INVOKABLE bool IsTabOrderStored() const;
+    Q_INVOKABLE bool IsTabOrderStored() const { return OffToolBar(); }
     Q_INVOKABLE bool IsCheckedStored() const { return false; }
     Q_INVOKABLE bool IsStateStored() const { return false; }
 
     QString FilterCaption() const override { return Caption(); }
-    TTaskSQLEdit *DefaultSQLText() const { return m_defaultSql; }
-    bool SearchAfterChange() const { return m_searchAfterChange; }
-    void SetSearchAfterChange(bool v) { m_searchAfterChange = v; }
-    TTaskEvents *Events() const { return m_events; }
     bool CheckedValue() const { return m_checkedValue; }
 
-    void SetOID(int oid);
     void Load(bool refresh) override;
     // 1 checked, 0 not.
     QVariant GetValue() override;
@@ -175,8 +156,6 @@ public:
     void Click() override;
 
 private:
-    TTaskSQLEdit *m_defaultSql;
-    bool m_searchAfterChange = true;
     bool m_changeEnabled = true;
     bool m_checkedValue = false;
 };
@@ -185,7 +164,7 @@ class TTaskFilterEdit : public TDBEditEh, public TTaskFilter {
     Q_OBJECT
     KV_P_Constraints
     Q_PROPERTY(kv::TTaskFilterEnums::TFilterType Type READ Type WRITE SetType)
-    Q_PROPERTY(QString Caption READ FilterCaption WRITE SetCaption)
+    Q_PROPERTY(QString Caption READ FilterCaption WRITE SetFilterCaption)
     Q_PROPERTY(kv::TTaskSQLEdit *DefaultSQLText READ DefaultSQLText)
     Q_PROPERTY(bool SearchAfterChange READ SearchAfterChange WRITE SetSearchAfterChange)
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
@@ -196,28 +175,19 @@ public:
     ~TTaskFilterEdit() override;
     void BeforeDestruction() override;
 
-    Q_INVOKABLE bool IsCaptionStored() const { return !m_caption.isEmpty(); }
+    Q_INVOKABLE bool IsCaptionStored() const { return !m_filterCaption.isEmpty(); }
     Q_INVOKABLE bool IsSearchAfterChangeStored() const { return !m_searchAfterChange; }
-    Q_INVOKABLE bool IsTabOrderStored() const;
+    Q_INVOKABLE bool IsTabOrderStored() const { return OffToolBar(); }
     Q_INVOKABLE bool IsTextStored() const { return false; }
 
     TFilterType Type() const { return m_type; }
     void SetType(TFilterType v) { m_type = v; }
-    QString FilterCaption() const override { return m_caption; }
-    void SetCaption(const QString &v) { m_caption = v; }
-    TTaskSQLEdit *DefaultSQLText() const { return m_defaultSql; }
-    bool SearchAfterChange() const { return m_searchAfterChange; }
-    void SetSearchAfterChange(bool v) { m_searchAfterChange = v; }
-    TTaskEvents *Events() const { return m_events; }
     TTaskFilterDefaultOptions *DefaultOptions() const { return m_defaults; }
 
-    void SetOID(int oid);
     void Load(bool refresh) override;
     QVariant GetValue() override;
     void SetValue(const QVariant &value) override;
     bool DeclareVariable(TDbQuery *query, const QString &name) override;
-    void SaveDefaultOptions(int arg);
-    void RestoreDefaultOptions();
 
     void KeyPress(QChar &key) override;
     // Pasting is refused where typing would refuse letters.
@@ -228,10 +198,6 @@ private:
     void UpdateColor();
 
     TFilterType m_type = TTaskFilterEnums::fltNone;
-    QString m_caption;
-    TTaskSQLEdit *m_defaultSql;
-    bool m_searchAfterChange = true;
-    TTaskFilterDefaultOptions *m_defaults;
     bool m_changeEnabled = true;
 };
 
