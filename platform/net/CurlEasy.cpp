@@ -16,6 +16,10 @@ TCurlEasy::TCurlEasy()
     curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_error);
     curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(m_curl, CURLOPT_PROXY, ""); // nothing from the environment unless set
+    // peers are always verified; a company CA is named the way OpenSSL programs take it
+    const QByteArray caFile = qgetenv("SSL_CERT_FILE");
+    if (!caFile.isEmpty())
+        curl_easy_setopt(m_curl, CURLOPT_CAINFO, caFile.constData());
 }
 
 TCurlEasy::~TCurlEasy()

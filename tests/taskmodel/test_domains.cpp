@@ -11,6 +11,7 @@
 #include "tests/platform/net/LocalServers.h"
 #include "tests/taskmodel/TestTaskHost.h"
 
+#include <QProcess>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -180,6 +181,52 @@ TEST_F(DomainsTest, FetchFromLocalHttpAndFtp)
         d.FetchItems();
         EXPECT_EQ(item->Text == domain, password == QStringLiteral("pp")) << item->Error.toStdString();
     }
+}
+
+// An https address that the server sends on to http arrives in the clear: it counts as plain.
+TEST_F(DomainsTest, HttpsRedirectedToHttpCountsAsPlain)
+{
+    const QString domain = ExchangeText(TFileInfo::ctDomain, {{5, 0, 1, QStringLiteral("Склад"), 10001}});
+    Write(QStringLiteral("d/a.dkvn"), domain);
+    const QString cert = dir.filePath(QStringLiteral("cert.pem")), key = dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+                   QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0) << openssl.readAllStandardError().toStdString();
+    KV_START_SERVER(http, QStringLiteral("http"), dir.path());
+    KV_START_SERVER(https, QStringLiteral("https"), dir.path(), cert, key, QStringLiteral("http://127.0.0.1:%1").arg(http.Port()));
+
+    const QByteArray oldCa = qgetenv("SSL_CERT_FILE");
+    struct Case {
+        QString url;
+        bool trusted;   // the test CA is named
+        bool loaded;
+        QString transport;
+    };
+    const std::vector<Case> cases = {
+        {https.Https(QStringLiteral("d/a.dkvn")), true, true, QStringLiteral("https")},
+        {https.Https(QStringLiteral("to-http/d/a.dkvn")), true, true, QStringLiteral("http")},
+        {https.Https(QStringLiteral("d/a.dkvn")), false, false, QStringLiteral("https")}, // unknown CA: refused
+    };
+    for (const Case &c : cases) {
+        if (c.trusted)
+            qputenv("SSL_CERT_FILE", cert.toUtf8());
+        else
+            qunsetenv("SSL_CERT_FILE");
+        TDomains d;
+        TDomainItem *item = Add(d, c.url);
+        d.FetchItems();
+        EXPECT_EQ(item->Text == domain, c.loaded) << c.url.toStdString() << " " << item->Error.toStdString();
+        EXPECT_EQ(item->Transport(), c.transport) << c.url.toStdString();
+        EXPECT_EQ(item->IsPlainTransport(), c.transport == QStringLiteral("http")) << c.url.toStdString();
+    }
+    if (oldCa.isEmpty())
+        qunsetenv("SSL_CERT_FILE");
+    else
+        qputenv("SSL_CERT_FILE", oldCa);
 }
 
 TEST_F(DomainsTest, SharedListLoadsAndSkipsDisabledItems)

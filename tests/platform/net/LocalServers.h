@@ -13,7 +13,8 @@ inline const QString kServerPython = QStringLiteral("/usr/bin/python3");
 
 class LocalServer {
 public:
-    // mode: "http" DIR | "proxy" USER PASS | "ftp" DIR USER PASS. Empty Error() when it runs.
+    // mode: "http" DIR | "proxy" USER PASS | "ftp" DIR USER PASS | "https" DIR CERT KEY HTTP_BASE.
+    // Empty Error() when it runs.
     explicit LocalServer(const QStringList &args)
     {
         if (!QFileInfo::exists(kServerPython)) {
@@ -58,6 +59,7 @@ public:
     // The server program itself is missing (the only reason to skip).
     bool Absent() const { return m_absent; }
     QString Http(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(path); }
+    QString Https(const QString &path) const { return QStringLiteral("https://127.0.0.1:%1/%2").arg(m_port).arg(path); }
 
 private:
     std::unique_ptr<QProcess> m_process;

@@ -4,6 +4,8 @@
                                    redirects), /slow/<n> (n bytes sent in small pieces), /status/<code>
   local_servers.py proxy USER PASS forwarding HTTP proxy that wants basic authentication
   local_servers.py ftp DIR USER PASS
+  local_servers.py https DIR CERT KEY HTTP_BASE
+                                   files of DIR over TLS, plus /to-http/<path> (302 to HTTP_BASE/<path>)
 """
 import base64
 import http.server
@@ -19,7 +21,15 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    http_base = ''
+
     def _special(self, head):
+        if self.http_base and self.path.startswith('/to-http/'):
+            self.send_response(302)
+            self.send_header('Location', self.http_base + '/' + self.path[len('/to-http/'):])
+            self.send_header('Content-Length', '0')
+            self.end_headers()
+            return True
         if self.path.startswith('/redirect/'):
             self.send_response(302)
             self.send_header('Location', '/' + self.path[len('/redirect/'):])
@@ -127,6 +137,14 @@ def main():
         ProxyHandler.credentials = base64.b64encode(
             ('%s:%s' % (sys.argv[2], sys.argv[3])).encode()).decode()
         server = Server(('127.0.0.1', 0), ProxyHandler)
+    elif mode == 'https':
+        import ssl
+        os.chdir(sys.argv[2])
+        Handler.http_base = sys.argv[5]
+        server = Server(('127.0.0.1', 0), Handler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[3], sys.argv[4])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     else:
         os.chdir(sys.argv[2])
         server = Server(('127.0.0.1', 0), Handler)
