@@ -374,14 +374,21 @@ TEST_P(TaskFiltersDb, AChoiceReloadsTheDependentFilterAndReopensEachDataSetOnce)
     Pick(goods, 2); // шайба
     EXPECT_EQ(Ids(both), QList<int>({3}));
     EXPECT_EQ(Ids(byGoods), QList<int>({3}));
-    bool cancel = false;
-    goods->CallFunction(QStringLiteral("Refresh"), cancel);
+    Command(3, "Refresh");
+    EXPECT_EQ(goods->GetValue(), QVariant(qlonglong(3)));
+    // a list whose query takes other values is read again when it drops down
+    kvtest::Exec(*Admin, QStringLiteral("insert into bind_goods values (4, 2, 'шуруп')"));
+    goods->showPopup();
+    goods->hidePopup();
+    EXPECT_EQ(Names(goods), QStringList({"Все", "гайка", "шайба", "шуруп"}));
     EXPECT_EQ(goods->GetValue(), QVariant(qlonglong(3)));
     // a value given by the task notifies the dependent filter but opens nothing
     kind->SetValue(1);
     EXPECT_EQ(Names(goods), QStringList({"Все", "болт"}));
     EXPECT_TRUE(VarIsNull(goods->GetValue()));
     EXPECT_EQ(Ids(both), QList<int>({3}));
+    kvtest::Exec(*Admin, QStringLiteral("delete from bind_goods where id = 4"));
+    Admin->Commit();
     EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
 }
 
