@@ -280,6 +280,13 @@ TEST_P(TaskFiltersDb, FreeTextKeepsAHistoryAndNumbersReadBothSeparators)
         EXPECT_EQ(!c.isNull(), k.passes) << k.before << " + " << int(k.key);
     }
 
+    // the same rules hold for keys typed into the box (its text line hands the focus to the box)
+    ASSERT_EQ(integer->lineEdit()->focusProxy(), static_cast<QWidget *>(integer));
+    integer->SetText(QString());
+    integer->setFocus();
+    Type(integer, QStringLiteral("x-7y"));
+    EXPECT_EQ(integer->Text(), QStringLiteral("-7"));
+
     // the history and the chosen entry come back in the next opening
     integer->SetText(QString());
     dics->SetValue(QStringLiteral("9102"));
