@@ -252,7 +252,7 @@ void TTaskMainForm::SaveKeyHook(TComponent *component, QString &name, bool &stop
         TDbSession *s = OracleDModule->GetSession();
         name = QStringLiteral("DomainSession\\%1\\%2").arg(s ? s->LogonDatabase().toUpper() : QString(), display);
         stop = true;
-    } else if (cls.endsWith(QStringLiteral("TTaskMainFrame"))) {
+    } else if (obj->inherits("kv::TTaskMainFrame")) {
         QString regName;
         QMetaObject::invokeMethod(obj, "GetRegSaveName", Qt::DirectConnection, Q_RETURN_ARG(QString, regName));
         if (!regName.isEmpty())

@@ -16,16 +16,11 @@ TTaskPage::TTaskPage(TComponent *owner, TTaskHost *host) : TTaskMainFrame(owner,
         if (OnPageChange)
             OnPageChange(sender, code, key);
     };
-}
-
-void TTaskPage::HookVersion()
-{
     // the version check of the task reports through the page's version closure
-    if (TTask *task = Task())
-        task->SetOnVersion([this](TTask *t) {
-            if (OnVersion)
-                OnVersion(t);
-        });
+    OnVersionChecked = [this](TTask *t) {
+        if (OnVersion)
+            OnVersion(t);
+    };
 }
 
 void TTaskPage::Open(const TTreeTask &node, TDomain *domain, bool modify)
@@ -37,7 +32,6 @@ void TTaskPage::Open(const TTreeTask &node, TDomain *domain, bool modify)
     } catch (const std::exception &e) {
         AddMessage(0, QStringLiteral("Задача не открыта: %1").arg(node.Name), msgError, QString::fromUtf8(e.what()));
     }
-    HookVersion();
     // the open event runs once the page is on screen (it may open a modal form of the task)
     QPointer<TTaskPage> self(this);
     QTimer::singleShot(0, [self] {
@@ -66,7 +60,6 @@ void TTaskPage::ReopenTask()
     } catch (const std::exception &e) {
         AddMessage(0, QStringLiteral("Задача не открыта: %1").arg(Node().Name), msgError, QString::fromUtf8(e.what()));
     }
-    HookVersion();
 }
 
 TControl *MakeTaskPage(const TPageRequest &r)

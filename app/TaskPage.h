@@ -17,10 +17,11 @@ public:
     void RefreshPage() override;
     TTask *PageTask() const override { return Task(); }
     void ReopenTask() override;
+    // The update check of the open task (the workspace starts it when the domain's check found its source).
+    void CheckUpdate() override { TTaskMainFrame::CheckUpdate(); }
     int RefreshCount() const { return m_refreshCount; }
 
 private:
-    void HookVersion();
     int m_refreshCount = 0;
 };
 

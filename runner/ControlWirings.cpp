@@ -168,12 +168,14 @@ void RegisterControlWirings()
     RegisterObjectWiring(obtDBGrid, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *, QObject *object) {
         if (auto *grid = qobject_cast<TTaskDBGrid *>(object)) {
             grid->CommandSink = frame->Sink();
+            grid->OnDefaultChanged = frame->DefaultsCallback();
             grid->Loaded = true;
             grid->Load(frame->Node().FromDatabase() ? 1 : 0);
         }
     });
-    RegisterObjectWiring(obtDBInspector, [](TTaskMainFrame *, QObject *, TTaskCollectionObject *, QObject *object) {
+    RegisterObjectWiring(obtDBInspector, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *, QObject *object) {
         if (auto *inspector = qobject_cast<TTaskDBInspector *>(object)) {
+            inspector->OnDefaultChanged = frame->DefaultsCallback();
             inspector->Loaded = true;
             inspector->Load();
         }

@@ -3,6 +3,7 @@
 #include "taskmodel/TaskSwitch.h"
 #include "taskmodel/TaskMemory.h"
 
+#include "components/ControlBuilders.h"
 #include "components/ControlHelpers.h"
 #include "components/SmallPieces.h"
 #include "controls/TaskActions.h"
@@ -140,6 +141,7 @@ TTaskMainFrame::TTaskMainFrame(TComponent *owner, TTaskHost *host)
 {
     if (!m_tabHost && owner)
         m_tabHost = dynamic_cast<TTaskHost *>(HostOf(owner));
+    CreateFrameActions();
 }
 
 TTaskMainFrame::~TTaskMainFrame()
@@ -181,6 +183,12 @@ void TTaskMainFrame::FreeTask()
     m_root = nullptr;
     m_task = nullptr;
     m_actionList = nullptr;
+    m_popup = nullptr;
+    if (m_timer) {
+        TTimer *timer = m_timer;
+        m_timer = nullptr;
+        Free(timer);
+    }
     if (m_classPanel) {
         TFlatPanel *panel = m_classPanel;
         m_classPanel = nullptr;
@@ -259,18 +267,31 @@ void TTaskMainFrame::LoadTask(const TTreeTask &node, TDomain *domain)
         TTaskMainFrame *f;
         ~TEnd()
         {
+            if (f->m_timer)
+                f->m_timer->SetEnabled(true);
             if (f->m_classPanel)
                 f->m_classPanel->SetVisible(true);
         }
     } end{this};
+
+    // short-cuts follow the visibility of their controls
+    m_timer = Create<TTimer>(this);
+    m_timer->SetEnabled(false);
+    m_timer->SetInterval(50);
+    m_timer->SetOnTimer([this](QObject *) { UpdateActionLists(); });
 
     m_classPanel = SetupControl(Create<TFlatPanel>(this), QStringLiteral("ClassPanel"), this, alClient);
     m_classPanel->SetParentBackground(false);
     m_classPanel->SetVisible(false);
     m_actionList = new TActionList(m_classPanel);
     m_actionList->SetName(QStringLiteral("ActionList"));
+    m_popup = new TTaskPopupMenu(m_classPanel);
+    m_popup->SetImages(GetImageList(16));
+    m_popup->OnPopup = [this](QObject *sender) { BuildFramePopup(sender); };
+    m_classPanel->SetPopupMenu(m_popup);
 
     m_task = kv::LoadTask(node, m_host.get(), m_classPanel);
+    m_task->SetOnVersion([this](TTask *task) { VersionChecked(task); });
     m_versionCount = 0;
     if (node.FromDatabase() && m_host->Session()) {
         TDbQuery q(m_host->Session(), QStringLiteral("select count(*) from kv.script where list_id = :ID"));
@@ -406,9 +427,10 @@ void TTaskMainFrame::WireObject(QObject *parent, TTaskCollectionObject *row, QOb
             wrongClass();
         return;
     case obtSizePanel:
-        if (auto *p = qobject_cast<TTaskSizePanel *>(object))
+        if (auto *p = qobject_cast<TTaskSizePanel *>(object)) {
+            p->OnDefaultChanged = DefaultsCallback();
             p->Load(m_groupWidth, m_groupHeight);
-        else
+        } else
             wrongClass();
         return;
     case obtDataSet: {
@@ -421,6 +443,11 @@ void TTaskMainFrame::WireObject(QObject *parent, TTaskCollectionObject *row, QOb
         source->SetName(QStringLiteral("DS_%1").arg(row->GetClassName()));
         source->SetDataSet(ds);
         m_dataSources[ds] = source;
+        QPointer<TTaskMainFrame> self(this);
+        ds->SetOnSaveLayout([self](TTaskDataSet *sender, int objectId, int mode) {
+            if (self)
+                self->SaveObjectDefaults(sender, objectId, mode);
+        });
         // a data set under another data set follows it; else a nested task's master link
         TTaskCollectionObject *parentRow = m_task->Objects()->FindByID(row->FK_ID());
         if (parentRow && parentRow->TypeCode() == obtDataSet) {
@@ -465,8 +492,13 @@ void TTaskMainFrame::WireGroup(TComponent *owner, TComponent *parent, int groupI
             QObject *object = it->second.Object;
             TTaskCollectionObject *row = it->second.Row;
             try {
-                if (pass == 1)
+                if (pass == 1) {
                     WireSession(row, object);
+                    if (row->TypeCode() == obtAction)
+                        AttachAction(object, owner ? owner->Self() : nullptr);
+                    else if (row->TypeCode() == obtPopupMenu)
+                        AddFrameItems(qobject_cast<TPopupMenu *>(object), groupId);
+                }
                 auto hook = GroupWirings().find({pass, row->TypeCode()});
                 if (hook != GroupWirings().end() && hook->second)
                     hook->second(this, owner ? owner->Self() : nullptr, row, object);
@@ -712,10 +744,14 @@ void TTaskMainFrame::Dispatch(QObject *sender, int objectId, bool &cancel, const
             ReportWrongClass(row);
         return;
     case obtDataSet:
-        if (auto *ds = qobject_cast<TTaskDataSet *>(object))
-            ds->CallFunction(function, cancel);
-        else
+        if (auto *ds = qobject_cast<TTaskDataSet *>(object)) {
+            if (function == QLatin1String("Legend"))
+                ShowLegend(ds);
+            else
+                ds->CallFunction(function, cancel);
+        } else {
             ReportWrongClass(row);
+        }
         return;
     case obtSQLScript:
         if (auto *s = qobject_cast<TTaskSQLScript *>(object))
@@ -802,6 +838,14 @@ void TTaskMainFrame::CommandForm(QObject *, TTaskCollectionObject *row, bool &ca
                 if (auto *f = qobject_cast<TTaskForm *>(sender); self && f)
                     self->ForgetGroup(f->OID());
             };
+            form->OnDefaultChanged = DefaultsCallback();
+            auto *popup = new TTaskPopupMenu(form);
+            popup->SetImages(GetImageList(16));
+            popup->OnPopup = [self](QObject *sender) {
+                if (self)
+                    self->BuildFramePopup(sender);
+            };
+            form->SetPopupMenu(popup);
             form->Open();
             modalResult = form->ModalResult();
             if (modalResult == mrCancel)

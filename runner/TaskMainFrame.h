@@ -42,6 +42,9 @@ class TTaskSQLEdit;
 class TTaskChangeProp;
 class TPropMeanings;
 class TSendMessages;
+class TAction;
+class TPopupMenu;
+class TCustomActionList;
 
 // One entry of the object table: the build group, the row and the live object.
 struct TCrtObject {
@@ -87,6 +90,16 @@ void RegisterGroupWiring(int pass, int type, TObjectWiring wiring);
 // type's class (the runner reports the class error then).
 using TObjectCommand = std::function<bool(QObject *object, const QString &function, bool &cancel)>;
 void RegisterObjectCommand(int type, TObjectCommand command);
+// Another layer's default settings of a type (filters, analytic views): save copies the object's current
+// look into its DefaultOptions (reporting through its OnDefaultChanged without write-back), restore puts
+// it back; both get the size of the group's window. False: the object is not of the type's class.
+struct TObjectDefaults {
+    std::function<bool(QObject *object, int width, int height)> Save;
+    std::function<bool(QObject *object, int width, int height)> Restore;
+};
+void RegisterObjectDefaults(int type, TObjectDefaults defaults);
+// The published properties a type's defaults are written with (empty: the type keeps no defaults).
+QString DefaultsPropertyList(int type);
 
 // A set's value with the members numbered by bits (texts of integers) added, or removed when deduct;
 // members above 31 are ignored; a text that is no integer raises EConvertError.
@@ -191,10 +204,70 @@ public:
 
     std::function<void(QObject *sender, int code, const QString &key)> OnTaskChange;
 
+    // Default settings (TaskDefaults.cpp).
+    // Writes the object's DefaultOptions (a data set: its listed properties) into its row; with
+    // writeBack the task text is stored at once.
+    void SaveObjectDefaults(QObject *object, int objectId, int writeBack);
+    // Stores the task text on a session of its own and commits it; false (and the error shown) on failure.
+    bool SaveTaskText(int objectId);
+    void SaveDefaults();
+    void RestoreDefaults();
+    void RestoreGroupDefaults(int parentId, int width, int height);
+    // SaveObjectDefaults as the objects' defaults callback (object, object ID, write-back).
+    std::function<void(QObject *, int, int)> DefaultsCallback();
+
+    // The frame's commands (TaskFrameCommands.cpp).
+    TAction *TaskEditAction = nullptr;
+    TAction *TaskDeleteAction = nullptr;
+    TAction *ShowSQLAction = nullptr;
+    TAction *VersionAction = nullptr;
+    TAction *ErrorMessageAction = nullptr;
+    TAction *CheckVersionAction = nullptr;
+    TAction *SaveVersionAction = nullptr;
+    TAction *HistoryAction = nullptr;
+    TAction *SaveDefaultAction = nullptr;
+    TAction *RestoreDefaultAction = nullptr;
+    // The class panel's menu (rebuilt by BuildFramePopup each time it opens).
+    TPopupMenu *FramePopup() const { return m_popup; }
+    void BuildFramePopup(QObject *sender);
+    int PopupOwnerID() const { return m_popupOwnerId; }
+    void EditTask();
+    void DeleteTask();
+    void ShowSQL();
+    void ShowTaskInfo();
+    void ShowHistory();
+    bool FindLiveObject(int objectId, QObject *&object) const;
+    void UpdateActionLists();
+    void AttachAction(QObject *action, QObject *groupOwner);
+    TActionList *GetGroupActionList(int groupId) const;
+    Q_INVOKABLE QString GetRegSaveName() const;
+    // The frame's key path in the settings store (the program's hook names it after GetRegSaveName).
+    QString TaskSessionKey() const;
+    // Whether the user may change tasks here (asked once per log-on).
+    bool CanModifyTasks() const;
+    // Shows the legend of a data set ("Legend").
+    void ShowLegend(TTaskDataSet *dataSet);
+
+    // Version files (TaskVersionFiles.cpp).
+    void CheckUpdate();
+    // The answer of the version check of the task (the task's version closure).
+    void VersionChecked(TTask *task);
+    // Asks for a folder (remembered as "PathSaveTask") and writes the version and task files there.
+    void SaveVersion();
+    // Writes them into the folder; the version file's name.
+    QString SaveVersionFiles(const QString &folder);
+    bool ManualCheck() const { return m_manualCheck; }
+    // The settings store's "PathSaveTask" of the frame (default the program's folder).
+    QString SaveVersionFolder() const;
+    std::function<void(TTask *task)> OnVersionChecked;
+
 protected:
     void VisibleChanged() override;
 
 private:
+    void CreateFrameActions();
+    // A task popup menu of the group gets the frame's designer and SQL items.
+    void AddFrameItems(TPopupMenu *menu, int groupId);
     void FreeTask();
     void EnterObject(int id, int groupId, TTaskCollectionObject *row, QObject *object);
     void WireSession(TTaskCollectionObject *row, QObject *object);
@@ -228,6 +301,10 @@ private:
     std::map<int, TCrtObject> m_objects;
     std::map<TTaskDataSet *, TDataSource *> m_dataSources;
     bool m_tearingDown = false;
+    TPopupMenu *m_popup = nullptr;
+    int m_popupOwnerId = 0;
+    bool m_timerIdle = true;
+    bool m_manualCheck = false;
 };
 
 } // namespace kv

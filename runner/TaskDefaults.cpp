@@ -1,0 +1,240 @@
+// Default settings of task objects: a designer takes the current look of the running task as the
+// defaults of every user (written into the objects' rows and stored with the task text at once);
+// anybody puts a window's objects back to their defaults.
+#include "runner/TaskMainFrame.h"
+
+#include "components/SmallPieces.h"
+#include "controls/TaskForms.h"
+#include "controls/TaskGrid.h"
+#include "controls/TaskInspector.h"
+#include "controls/TaskPanels.h"
+#include "foundation/PropPaths.h"
+#include "foundation/Serializer.h"
+#include "foundation/TaskScripts.h"
+#include "foundation/XMLItems.h"
+#include "platform/core/ErrorLog.h"
+#include "platform/db/DbSession.h"
+#include "platform/ui/ExtCtrls.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskDataSet.h"
+#include "taskmodel/TaskObjects.h"
+
+#include <QSet>
+#include <memory>
+
+namespace kv {
+
+namespace {
+
+std::map<int, TObjectDefaults> &DefaultsOfTypes()
+{
+    static std::map<int, TObjectDefaults> handlers;
+    return handlers;
+}
+
+// The row's "DefaultOptions" element replaced by the children of the record's text (its root
+// element "TDefaultOptions"); an empty record text removes the element.
+QString ReplaceDefaultOptions(const QString &rowXml, const QString &recordText)
+{
+    std::unique_ptr<TXMLItems> items(TextToItems(rowXml));
+    TXMLItem *target = items->FindByName(QStringLiteral("DefaultOptions"));
+    if (!recordText.isEmpty()) {
+        if (target) {
+            items->DeleteChildren(target->ID());
+        } else if (TXMLItem *root = items->FirstRoot()) {
+            target = items->Add(root->ID(), QStringLiteral("DefaultOptions"), QString());
+        }
+        std::unique_ptr<TXMLItems> record(TextToItems(recordText));
+        if (target)
+            if (TXMLItem *source = record->FindByName(QStringLiteral("TDefaultOptions")))
+                items->CopyChildren(record.get(), target->ID(), source->ID());
+    } else if (target) {
+        items->DeleteChildren(target->ID());
+        items->Delete(target->Index());
+    }
+    return ItemsToText(items.get());
+}
+
+} // namespace
+
+void RegisterObjectDefaults(int type, TObjectDefaults defaults) { DefaultsOfTypes()[type] = std::move(defaults); }
+
+QString DefaultsPropertyList(int type)
+{
+    // the designer's property lists of the types that keep defaults in their rows
+    switch (type) {
+    case obtForm:
+        return QStringLiteral("Top;Left;Width;Height;Align;Constraints;SaveIni;BorderStyle;Caption;Location;Events;"
+                              "Color;Font;MovingTypes;DefaultOptions");
+    case obtSizePanel:
+        return QStringLiteral("Top;Left;Width;Height;Align;Anchors;Constraints;Enabled;Visible;LockBar;RealTimeDrag;"
+                              "SizeBarStyle;SizeBarWidth;HotSpotVisible;HotSpotSizePercent;HotSpotHighlight;Color;Font;"
+                              "TabOrder;TabStop;MovingTypes;SaveIni;ParentColor;ParentFont;DefaultOptions");
+    case obtDataSet:
+        return QStringLiteral("MasterFields;DetailFields;RefreshOptions;SQLText;Binds;CommitOnPost;UpdatingTable;"
+                              "QueryAllRecords;LockingMode;BaseFields;SessionID;Events;SaveSort;SaveBaseOrder;Legends;"
+                              "LocalAggregation");
+    case obtDBGrid:
+        return QStringLiteral(
+            "Top;Left;Width;Height;Align;Anchors;Constraints;AutoFitColWidths;BorderStyle;Color;Flat;Font;FooterColor;"
+            "Gradient;FooterFont;FrozenColor;FrozenCols;Hint;IndicatorColor;ReadOnly;TitleFont;UseMultiTitle;Options;"
+            "OptionsEh;ColumnDefValues;DataSet;ListFields;ShowHint;STFilter;IndicatorCenterColor;AllowedOperations;"
+            "IndicatorMenuTypes;RowPanel;RowSizingAllowed;DefaultOptions;AllowedSelections;EditButtonsShowOptions;"
+            "FooterItems;TabStop;TabOrder;Ctl3D;ColorReadOnly;ParentColor;ParentFont;ParentCtl3D;Events;DataSetID;"
+            "Enabled;Visible;PopupMenuID");
+    case obtDBInspector:
+        return QStringLiteral(
+            "Top;Left;Width;Height;Align;Anchors;Constraints;Events;DataSetID;BaseItems;BorderStyle;CaptionColor;"
+            "CaptionFont;Color;DataColumns;Gradient;Flat;Font;IndicatorRow;ItemDefValues;Options;ReadOnly;"
+            "TreeLineColor;ShowHint;DefaultOptions;TabStop;TabOrder;Ctl3D;ColorReadOnly;ParentColor;ParentFont;"
+            "ParentCtl3D;Enabled;Visible;PopupMenuID");
+    case obtFilterComboBox:
+        return QStringLiteral("Top;Left;Width;Height;Constraints;EnterAsTab;Type;CharUpperFirst;DropDownCount;Caption;"
+                              "CustomSQLText;DefaultSQLText;VisibleEmptyValue;DicNum;NameType;SortType;"
+                              "SearchAfterChange;Events;TabOrder;TabStop;DefaultOptions");
+    case obtFilterDateTime:
+        return QStringLiteral("Top;Left;Width;Height;Constraints;EnterAsTab;Type;Caption;VisibleCheckBox;EditFormat;"
+                              "DefaultSQLText;SearchAfterChange;Events;TabOrder;TabStop;DefaultOptions");
+    case obtFilterEdit:
+        return QStringLiteral("Top;Left;Width;Height;Constraints;EnterAsTab;Type;CharUpperFirst;Caption;DefaultSQLText;"
+                              "SearchAfterChange;Events;TabOrder;TabStop;DefaultOptions");
+    case obtAnalytic:
+        return QStringLiteral(
+            "Top;Left;Width;Height;Align;Anchors;AnalyticItems;FieldLocate;Constraints;Events;DataSetID;DefaultOptions");
+    default:
+        return QString();
+    }
+}
+
+std::function<void(QObject *, int, int)> TTaskMainFrame::DefaultsCallback()
+{
+    QPointer<TTaskMainFrame> self(this);
+    return [self](QObject *sender, int objectId, int writeBack) {
+        if (self)
+            self->SaveObjectDefaults(sender, objectId, writeBack);
+    };
+}
+
+void TTaskMainFrame::SaveObjectDefaults(QObject *object, int objectId, int writeBack)
+{
+    TTaskCollectionObject *row = m_task && object ? m_task->Objects()->FindByID(objectId) : nullptr;
+    if (!row)
+        return;
+    const QString list = DefaultsPropertyList(row->TypeCode());
+    if (list.isEmpty())
+        return;
+    if (auto *ds = qobject_cast<TTaskDataSet *>(object)) {
+        // the stored SQL, never the text filters and sorting made of it for this run
+        const QString working = ds->SQLText();
+        ds->SetQueryText(QString());
+        const QString text = ObjectToText(ds, list, 0);
+        ds->SetQueryText(working);
+        row->SetXML(text);
+    } else {
+        QVariant held = object->property("DefaultOptions");
+        auto *record = held.isValid() ? held.value<QObject *>() : nullptr;
+        if (!record)
+            return;
+        row->SetXML(ReplaceDefaultOptions(row->XML(), ObjectToText(record)));
+    }
+    if (writeBack)
+        SaveTaskText(objectId);
+}
+
+bool TTaskMainFrame::SaveTaskText(int objectId)
+{
+    TDbSession *current = Host()->Session();
+    if (!m_task || !current || !m_node.FromDatabase())
+        return false;
+    // a session of its own commits the text now, whatever the task's data sets have pending
+    std::unique_ptr<TDbSession> session(new TDbSession());
+    session->SetLogonDatabase(current->LogonDatabase());
+    session->SetLogonUsername(current->LogonUsername());
+    session->SetLogonPassword(current->LogonPassword());
+    try {
+        session->SetConnected(true);
+        SaveTaskScript(m_node.ID, m_task->SaveToText(true), false, session.get());
+        session->Commit();
+        return true;
+    } catch (const std::exception &e) {
+        try {
+            if (session->Connected())
+                session->Rollback();
+        } catch (...) {
+            LogCurrentException("SaveTaskText: rollback of the task text");
+        }
+        AddMessage(objectId, QString::fromUtf8(e.what()), msgError, QString());
+        return false;
+    }
+}
+
+void TTaskMainFrame::SaveDefaults()
+{
+    if (!m_classPanel)
+        return;
+    int width = m_classPanel->Width(), height = m_classPanel->Height();
+    bool written = false;
+    if (auto *form = qobject_cast<TTaskForm *>(LiveObject(m_popupOwnerId))) {
+        width = form->Width();
+        height = form->Height();
+        form->SaveDefaultOptions();
+        written = true;
+    }
+    // a copy: saving may not change the table, but the walk must not depend on it
+    const std::map<int, TCrtObject> entries = m_objects;
+    for (const auto &[id, entry] : entries) {
+        if (entry.GroupID != m_popupOwnerId || !entry.Object || id == m_popupOwnerId)
+            continue;
+        QObject *object = entry.Object;
+        if (auto *grid = qobject_cast<TTaskDBGrid *>(object)) {
+            grid->SaveDefaultOptions(0);
+        } else if (auto *inspector = qobject_cast<TTaskDBInspector *>(object)) {
+            inspector->SaveDefaultOptions(0);
+        } else if (auto *panel = qobject_cast<TTaskSizePanel *>(object)) {
+            panel->SaveDefaultOptions(width, height);
+        } else {
+            auto it = DefaultsOfTypes().find(entry.Row->TypeCode());
+            if (it == DefaultsOfTypes().end() || !it->second.Save || !it->second.Save(object, width, height))
+                continue;
+        }
+        written = true;
+    }
+    if (written)
+        SaveTaskText(m_popupOwnerId);
+}
+
+void TTaskMainFrame::RestoreDefaults()
+{
+    if (!m_classPanel)
+        return;
+    int width = m_classPanel->Width(), height = m_classPanel->Height();
+    if (auto *form = qobject_cast<TTaskForm *>(LiveObject(m_popupOwnerId))) {
+        form->RestoreDefaultOptions();
+        width = form->Width();
+        height = form->Height();
+    }
+    RestoreGroupDefaults(m_popupOwnerId, width, height);
+}
+
+void TTaskMainFrame::RestoreGroupDefaults(int parentId, int width, int height)
+{
+    const std::map<int, TCrtObject> entries = m_objects;
+    for (const auto &[id, entry] : entries) {
+        if (entry.GroupID != m_popupOwnerId || !entry.Row || entry.Row->FK_ID() != parentId || id == parentId)
+            continue;
+        if (QObject *object = entry.Object) {
+            if (auto *grid = qobject_cast<TTaskDBGrid *>(object))
+                grid->RestoreDefaultOptions();
+            else if (auto *inspector = qobject_cast<TTaskDBInspector *>(object))
+                inspector->RestoreDefaultOptions();
+            else if (auto *panel = qobject_cast<TTaskSizePanel *>(object))
+                panel->RestoreDefaultOptions(width, height);
+            else if (auto it = DefaultsOfTypes().find(entry.Row->TypeCode());
+                     it != DefaultsOfTypes().end() && it->second.Restore)
+                it->second.Restore(object, width, height);
+        }
+        RestoreGroupDefaults(id, width, height);
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,174 @@
+#include "runner/TaskHistory.h"
+
+#include "components/ControlBuilders.h"
+#include "components/ControlHelpers.h"
+#include "components/SplitPanels.h"
+#include "components/ToolBar.h"
+#include "components/TreeRowActions.h"
+#include "foundation/Host.h"
+#include "foundation/TaskScripts.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/DbTypes.h"
+#include "platform/ui/ActnList.h"
+#include "platform/ui/StdCtrls.h"
+#include "taskmodel/Task.h"
+
+namespace kv {
+
+THistoryDialog::THistoryDialog(TComponent *owner, TDbSession *session) : TMDialog(owner), m_session(session)
+{
+    CancelButton->SetVisible(false);
+    SetBounds(Left(), Top(), 750, 450);
+    SetBorderStyle(bsSizeToolWin);
+    SetName(QStringLiteral("HistoryDialog"));
+    SetCaption(QStringLiteral("История изменений"));
+    Constraints()->SetMinHeight(300);
+    Constraints()->SetMinWidth(500);
+    SetTag(1111);
+
+    auto update = [this](QObject *) {
+        const bool can = CanChange();
+        DeleteAction->SetEnabled(can);
+        ReplaceAction->SetEnabled(can);
+    };
+    DeleteAction = CreateDeleteAction(this, QStringLiteral("DeleteAction"), QStringLiteral("Удалить версию задачи"),
+                                      [this](QObject *) { DeleteSelected(); }, update);
+    ReplaceAction = CreateAction(this, QStringLiteral("ReplaceAction"), QStringLiteral("Восстановить версию задачи"),
+                                 update, [this](QObject *) { RestoreSelected(); }, 50,
+                                 QStringLiteral("Восстановить версию задачи"));
+
+    LeftPanel = SetupControl(new TMNetScapePanel(this), QStringLiteral("LeftPanel"), this, alLeft);
+    LeftPanel->SetWidth(250);
+    LeftPanel->SetHotSpotVisible(false);
+    LeftPanel->SetRealTimeDrag(true);
+    LeftPanel->SetSaveIni(true);
+    LeftPanel->Load(Width(), Height());
+    ToolBar = SetupControl(new TMToolBar(this), QStringLiteral("ToolBar"), LeftPanel, alTop);
+    ToolBar->SetImages(GetImageList(16));
+    ToolBar->SetAutoSize(true);
+    ToolBar->AddToolButton(DeleteAction, nullptr, tbsButton);
+    ToolBar->AddToolButton(ReplaceAction, nullptr, tbsButton);
+    ListBox = SetupControl(new TListBox(this), QStringLiteral("ListBox"), LeftPanel, alClient);
+    QObject::connect(ListBox, &QListWidget::currentRowChanged, this, [this](int) { ShowSelected(); });
+    Memo = SetupControl(new TMemo(this), QStringLiteral("Memo"), this, alClient);
+    Memo->SetScrollBars(ssBoth);
+    Memo->SetReadOnly(true);
+}
+
+bool THistoryDialog::CanChange() const
+{
+    const int index = ListBox->ItemIndex();
+    return ListBox->Count() > 0 && index >= 0 && index < ListBox->Count() - 1;
+}
+
+bool THistoryDialog::Ask(const QString &text)
+{
+    return HostMessageBox(HostOf(this), text, QStringLiteral("Внимание"), TBoxIcon::Question, TBoxButtons::YesNo,
+                          mrNo) == mrYes;
+}
+
+void THistoryDialog::Prepare(const QString &listId)
+{
+    m_listId = listId;
+    m_restored = false;
+    Fill(0);
+}
+
+bool THistoryDialog::Execute(const QString &listId)
+{
+    Prepare(listId);
+    ShowModal();
+    return m_restored;
+}
+
+void THistoryDialog::Fill(int index)
+{
+    QSignalBlocker quiet(ListBox);
+    ListBox->Items()->Clear();
+    m_ids.clear();
+    // earlier versions oldest first, the current text (no date) last
+    TDbQuery q(m_session, QStringLiteral("select t.id, t.date_history\nfrom kv.script t\nwhere t.list_id = :ID\n"
+                                         "order by t.date_history nulls last, t.id"));
+    q.DeclareVariable(QStringLiteral("ID"), otInteger);
+    q.SetVariable(QStringLiteral("ID"), m_listId.toLongLong());
+    q.Execute();
+    for (; !q.Eof(); q.Next()) {
+        m_ids << q.FieldAsInteger(0);
+        const QVariant date = q.Field(1);
+        ListBox->Items()->Add(date.isValid() && !date.isNull()
+                                  ? q.FieldAsDate(1).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))
+                                  : QStringLiteral("Текущая версия"));
+    }
+    if (ListBox->Count() > 0)
+        ListBox->SetItemIndex(qBound(0, index, ListBox->Count() - 1));
+    quiet.unblock();
+    ShowSelected();
+}
+
+void THistoryDialog::ShowSelected()
+{
+    const int index = ListBox->ItemIndex();
+    if (index < 0 || index >= m_ids.size()) {
+        m_text.clear();
+        Memo->SetText(QString());
+        return;
+    }
+    TDbQuery q(m_session, QStringLiteral("select t.script\nfrom kv.script t\nwhere t.id = :ID"));
+    q.DeclareVariable(QStringLiteral("ID"), otInteger);
+    q.SetVariable(QStringLiteral("ID"), m_ids[index]);
+    q.Execute();
+    m_text = q.Eof() ? QString() : TStrings::DecodeFileText(q.FieldAsBytes(0));
+    TTask task;
+    task.LoadFromText(m_text);
+    Memo->SetText(QStringLiteral("Версия: %1\r\nДата изменения: %2\r\n\r\n%3")
+                      .arg(task.Options()->Version())
+                      .arg(task.Options()->DateTime(), task.Options()->Comment()));
+}
+
+bool THistoryDialog::DeleteSelected()
+{
+    if (!CanChange())
+        return false;
+    const int index = ListBox->ItemIndex();
+    if (!Ask(QStringLiteral("Удалить версию задачи сохраненную %1").arg(ListBox->Items()->Get(index))))
+        return false;
+    TDbQuery q(m_session, QStringLiteral("delete from kv.script where id = :ID and date_history is not null"));
+    q.DeclareVariable(QStringLiteral("ID"), otInteger);
+    q.SetVariable(QStringLiteral("ID"), m_ids[index]);
+    q.Execute();
+    m_session->Commit();
+    Fill(index > 0 ? index - 1 : 0);
+    return true;
+}
+
+bool THistoryDialog::RestoreSelected()
+{
+    if (!CanChange())
+        return false;
+    const int index = ListBox->ItemIndex();
+    if (!Ask(QStringLiteral("Восстановить версию задачи сохраненную %1").arg(ListBox->Items()->Get(index))))
+        return false;
+    ShowSelected();
+    const QString restored = m_text;
+    int version = 0;
+    {
+        TTask current;
+        current.LoadFromText(LoadTaskScript(m_listId, m_session));
+        version = current.Options()->Version();
+    }
+    SaveTaskScript(m_listId, restored, true, m_session);
+    // the restored text is the next version, stamped by the restoring user, its comment kept
+    TTask task;
+    task.LoadFromText(LoadTaskScript(m_listId, m_session));
+    task.Options()->SetVersion(version);
+    task.Options()->UpdateStamp(QString(), m_session);
+    SaveTaskScript(m_listId, task.SaveToText(true), false, m_session);
+    m_session->Commit();
+    m_restored = true;
+    // the list shows the version the restore kept
+    Fill(index);
+    return true;
+}
+
+} // namespace kv
