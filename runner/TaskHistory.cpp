@@ -121,7 +121,7 @@ void THistoryDialog::ShowSelected()
     m_text = q.Eof() ? QString() : TStrings::DecodeFileText(q.FieldAsBytes(0));
     TTask task;
     task.LoadFromText(m_text);
-    Memo->SetText(QStringLiteral("Версия: %1\r\nДата изменения: %2\r\n\r\n%3")
+    Memo->SetText(QStringLiteral("Версия: %1\nДата изменения: %2\n\n%3")
                       .arg(task.Options()->Version())
                       .arg(task.Options()->DateTime(), task.Options()->Comment()));
 }

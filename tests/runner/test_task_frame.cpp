@@ -4,6 +4,7 @@
 #include "RunnerEnv.h"
 
 #include "components/SmallPieces.h"
+#include "controls/TaskBars.h"
 #include "controls/TaskForms.h"
 #include "controls/TaskPanels.h"
 #include "platform/db/DataSource.h"
@@ -125,7 +126,13 @@ TEST_F(RunnerTest, FormLifeCycleWithCopiedEventsAndARefusedClose)
     bool sawPanel = false;
     OnModalNamed(QStringLiteral("TTaskForm_10"), [&](TTaskForm *form) {
         sawPanel = qobject_cast<TTaskPanel *>(Frame->LiveObject(11)) && Frame->Objects().at(11).GroupID == 10;
-        EXPECT_EQ(form->PopupMenu(), nullptr);
+        // the form's own menu is the frame's, working on the form's group
+        auto *menu = qobject_cast<TTaskPopupMenu *>(form->PopupMenu());
+        EXPECT_TRUE(menu && menu->Owner() == form);
+        if (menu) {
+            menu->Prepare();
+            EXPECT_EQ(Frame->PopupOwnerID(), 10);
+        }
         OnModalNamed(QStringLiteral("TTaskForm_30"), [&](TTaskForm *) {
             OnModalNamed(QStringLiteral("TTaskForm_10"), [&](TTaskForm *) {
                 OnModalNamed(QStringLiteral("TTaskForm_30"), [&](TTaskForm *) { command(30, "CloseOK"); });

@@ -1,0 +1,656 @@
+// The task frame's own commands on the frame the program makes: defaults written into the row texts and
+// stored at once, the popup menu for each user, window and source, deleting a task with its rights, the
+// SQL and legend views, the version history and the version files (SQLite and PostgreSQL).
+#include "RunnerEnv.h"
+
+#include "components/SmallPieces.h"
+#include "components/SqlMemo.h"
+#include "components/TreeViews.h"
+#include "controls/TaskBars.h"
+#include "controls/TaskForms.h"
+#include "controls/TaskPanels.h"
+#include "foundation/PkgUtl.h"
+#include "foundation/Save.h"
+#include "foundation/TaskScripts.h"
+#include "foundation/TaskTree.h"
+#include "platform/core/SysUtils.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/DbTypes.h"
+#include "platform/ui/ActnList.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+#include "runner/LegendDialog.h"
+#include "runner/ShowSqlDialog.h"
+#include "runner/TaskHistory.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskDataSet.h"
+#include "taskmodel/TaskMemory.h"
+#include "taskmodel/TaskObjects.h"
+#include "tests/foundation/test_db_env.h"
+#include "tests/platform/net/LocalServers.h"
+#include "tests/taskmodel/TestTaskHost.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace kv;
+
+// Texts in failure messages as text.
+static void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+QString Row(int id, int fk, const char *type, const QString &xml, const QString &caption = QString())
+{
+    return QStringLiteral("[ROW]\nID[%1]ID\nFK_ID[%2]FK_ID\nXML[%3]XML\nTYPE[%4]TYPE\nCAPTION[%5]CAPTION\n")
+        .arg(id)
+        .arg(fk)
+        .arg(xml, QString::fromLatin1(type), caption);
+}
+
+QString TaskText(const QString &rows, int version = 1, bool deleting = false, const QString &comment = QString())
+{
+    QString options = QStringLiteral("\t<Version>%1</Version>\n").arg(version);
+    if (!comment.isEmpty())
+        options += QStringLiteral("\t<Comment>%1</Comment>\n").arg(comment);
+    if (deleting)
+        options += QStringLiteral("\t<Deleting>True</Deleting>\n");
+    return QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n%1</TTaskOptions>]XML\n").arg(options) + rows;
+}
+
+const QString RootRow = Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n</TTaskRoot>"), QStringLiteral("Проба"));
+
+// Runs act on the first modal dialog of class T shown from now on, once.
+template <class T> void WhenModal(std::function<void(T *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
+        auto *d = dynamic_cast<T *>(TControl::FromWidget(QApplication::activeModalWidget()));
+        if (!d || !d->IsModal() || d->ModalResult() != 0)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(d);
+    });
+    timer->start();
+}
+
+// The captions of a menu's items in order ("-" for separators).
+QStringList Captions(TPopupMenu *menu)
+{
+    QStringList out;
+    for (int i = 0; i < menu->Items()->Count(); ++i) {
+        TMenuItem *item = menu->Items()->Items(i);
+        auto *action = qobject_cast<TCustomAction *>(item->Action());
+        out << (action ? action->Caption() : item->Caption());
+    }
+    return out;
+}
+
+QStringList TreeTexts(TTreeView *tree)
+{
+    QStringList out;
+    for (TTreeNode *n = tree->GetFirstNode(); n; n = n->GetNext())
+        out << QStringLiteral("%1%2 [%3]").arg(QString(n->Parent() ? 2 : 0, QLatin1Char(' ')), n->Text()).arg(n->ImageIndex());
+    return out;
+}
+
+} // namespace
+
+// ---- without a database: the row text of defaults ----
+
+class FrameDefaults : public kvtest::RunnerTest {};
+
+TEST_F(FrameDefaults, DefaultOptionsReplaceAddOrRemoveTheirElementInTheRowText)
+{
+    kvtest::DialogAnswerer answers;
+    // one panel without the element, one with an old one
+    Open(RootRow +
+         Row(2, 1, "obtSizePanel", QStringLiteral("<TTaskSizePanel>\n\t<Align>alLeft</Align>\n\t<Width>200</Width>\n</TTaskSizePanel>"),
+             QStringLiteral("Слева")) +
+         Row(3, 1, "obtSizePanel",
+             QStringLiteral("<TTaskSizePanel>\n\t<Align>alTop</Align>\n\t<DefaultOptions>\n\t\t<Width>0.9</Width>\n"
+                            "\t\t<HotSpotClosed>True</HotSpotClosed>\n\t</DefaultOptions>\n\t<Height>80</Height>\n</TTaskSizePanel>"),
+             QStringLiteral("Сверху")));
+    auto *left = qobject_cast<TTaskSizePanel *>(Frame->LiveObject(2));
+    auto *top = qobject_cast<TTaskSizePanel *>(Frame->LiveObject(3));
+    ASSERT_TRUE(left && top);
+    struct Case {
+        TTaskSizePanel *panel;
+        int id;
+        double width, height;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {left, 2, 0.25, 0,
+         QStringLiteral("<TTaskSizePanel>\n\t<Align>alLeft</Align>\n\t<Width>200</Width>\n\t<DefaultOptions>\n"
+                        "\t\t<Width>%1</Width>\n\t</DefaultOptions>\n</TTaskSizePanel>").arg(FloatToStr(0.25))},
+        {top, 3, 0, 0.5,
+         QStringLiteral("<TTaskSizePanel>\n\t<Align>alTop</Align>\n\t<DefaultOptions>\n\t\t<Height>%1</Height>\n"
+                        "\t</DefaultOptions>\n\t<Height>80</Height>\n</TTaskSizePanel>").arg(FloatToStr(0.5))},
+        // a record that writes nothing takes the element away
+        {top, 3, 0, 0, QStringLiteral("<TTaskSizePanel>\n\t<Align>alTop</Align>\n\t<Height>80</Height>\n</TTaskSizePanel>")},
+    };
+    for (const Case &c : cases) {
+        c.panel->DefaultOptions()->SetWidth(c.width);
+        c.panel->DefaultOptions()->SetHeight(c.height);
+        c.panel->DefaultOptions()->SetHotSpotClosed(false);
+        Frame->SaveObjectDefaults(c.panel, c.id, 0);
+        EXPECT_EQ(Frame->Task()->Objects()->FindByID(c.id)->XML(), c.expected);
+    }
+    // a type without defaults and an unknown ID change nothing
+    const QString rootXml = Frame->Task()->Objects()->FindByID(1)->XML();
+    Frame->SaveObjectDefaults(Frame->Root(), 1, 0);
+    Frame->SaveObjectDefaults(left, 99, 0);
+    EXPECT_EQ(Frame->Task()->Objects()->FindByID(1)->XML(), rootXml);
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join('\n').toStdString();
+}
+
+TEST_F(FrameDefaults, ADataSetKeepsItsStoredSqlNotTheTextOfThisRun)
+{
+    kvtest::DialogAnswerer answers;
+    Open(RootRow + Row(2, 1, "obtDataSet",
+                       QStringLiteral("<TTaskDataSet>\n\t<SQLText>select 1 as A</SQLText>\n\t<QueryAllRecords>True</QueryAllRecords>\n</TTaskDataSet>"),
+                       QStringLiteral("Данные")));
+    auto *ds = qobject_cast<TTaskDataSet *>(Frame->LiveObject(2));
+    ASSERT_TRUE(ds);
+    ds->SetQueryText(QStringLiteral("select 1 as A where 1 = 2 order by 1"));
+    Frame->SaveObjectDefaults(ds, 2, 0);
+    const QString xml = Frame->Task()->Objects()->FindByID(2)->XML();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<SQLText>select 1 as A</SQLText>"))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<QueryAllRecords>true</QueryAllRecords>"))) << xml.toStdString();
+    EXPECT_EQ(ds->SQLText(), QStringLiteral("select 1 as A where 1 = 2 order by 1"));
+}
+
+TEST_F(FrameDefaults, RestoringPutsTheRootsOwnGroupBackAndLeavesTheContainerAlone)
+{
+    kvtest::DialogAnswerer answers;
+    Open(RootRow + Row(5, 1, "obtContainer", QStringLiteral("<TTaskContainer>\n</TTaskContainer>")) +
+         Row(2, 1, "obtSizePanel",
+             QStringLiteral("<TTaskSizePanel>\n\t<Align>alLeft</Align>\n\t<DefaultOptions>\n\t\t<Width>0.5</Width>\n"
+                            "\t</DefaultOptions>\n\t<Width>100</Width>\n</TTaskSizePanel>")) +
+         Row(3, 2, "obtSizePanel",
+             QStringLiteral("<TTaskSizePanel>\n\t<Align>alTop</Align>\n\t<DefaultOptions>\n\t\t<Height>0.25</Height>\n"
+                            "\t</DefaultOptions>\n\t<Height>50</Height>\n</TTaskSizePanel>")));
+    auto *left = qobject_cast<TTaskSizePanel *>(Frame->LiveObject(2));
+    auto *inner = qobject_cast<TTaskSizePanel *>(Frame->LiveObject(3));
+    ASSERT_TRUE(left && inner);
+    Frame->FramePopup()->Prepare();
+    EXPECT_EQ(Frame->PopupOwnerID(), 1);
+    left->SetWidth(100);
+    Frame->RestoreDefaultAction->Execute();
+    // half of the class panel's width, and the nested panel gets the same window size
+    EXPECT_EQ(left->Width(), Frame->ClassPanel()->Width() / 2);
+    EXPECT_EQ(inner->Height(), Frame->ClassPanel()->Height() / 4);
+    // a reader sees restore, the designer's items need the database
+    EXPECT_EQ(Captions(Frame->FramePopup()),
+              (QStringList{QStringLiteral("Просмотр SQL запросов"), QStringLiteral("-"), QStringLiteral("Сведения задачи"),
+                           QStringLiteral("-"), QStringLiteral("Восстановить настройки"), QStringLiteral("-"),
+                           QStringLiteral("Проверить обновление")}));
+}
+
+TEST_F(FrameDefaults, LegendHeightGrowsWithGroupsAndRowsOnly)
+{
+    kvtest::DialogAnswerer answers;
+    auto legend = [](const char *type, const QString &comment, int image) {
+        return QStringLiteral("\t\t<TTaskLegend>\n%1\t\t\t<ImageIndex>%2</ImageIndex>\n\t\t\t<Type>%3</Type>\n\t\t</TTaskLegend>\n")
+            .arg(comment.isEmpty() ? QString() : QStringLiteral("\t\t\t<Comment>%1</Comment>\n").arg(comment))
+            .arg(image)
+            .arg(QLatin1String(type));
+    };
+    struct Case {
+        QString legends;
+        int groups, rows, height;
+    };
+    const QList<Case> cases = {
+        {QString(), 1, 2, 200},
+        {legend("ltIcon", QStringLiteral("Готов"), 5) + legend("ltIcon", QStringLiteral("Ждёт"), 6), 2, 4, 200},
+        {legend("ltColor", QStringLiteral("Просрочен"), -1) + legend("ltColor", QString(), -1) +
+             legend("ltColor", QStringLiteral("Оплачен"), -1) + legend("ltIcon", QStringLiteral("Готов"), 5) +
+             legend("ltIcon", QStringLiteral("Ждёт"), 6),
+         2, 6, 234},
+    };
+    for (const Case &c : cases) {
+        Open(RootRow + Row(2, 1, "obtDataSet",
+                           QStringLiteral("<TTaskDataSet>\n\t<SQLText>select 1 as A</SQLText>\n\t<Legends>\n%1\t</Legends>\n</TTaskDataSet>")
+                               .arg(c.legends),
+                           QStringLiteral("Данные")));
+        int groups = 0, rows = 0, height = 0;
+        QStringList comments;
+        WhenModal<TLegendDialog>([&](TLegendDialog *d) {
+            groups = d->GroupCount();
+            rows = d->RowCount();
+            height = d->Height();
+            for (int i = 0; i < d->LegendListView->ItemCount(); ++i)
+                comments << d->LegendListView->Items(i)->SubItems().value(0);
+            d->SetModalResult(mrOk);
+        });
+        bool cancel = false;
+        QString function = QStringLiteral("Legend");
+        Frame->ObjectCommand(Frame->Root(), 2, cancel, function);
+        EXPECT_EQ(groups, c.groups);
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(height, c.height);
+        EXPECT_EQ(TLegendDialog::ListHeight(c.groups, c.rows) > 200 ? TLegendDialog::ListHeight(c.groups, c.rows) : 200, c.height);
+        EXPECT_EQ(comments.mid(0, 2), (QStringList{QStringLiteral("Служебные поля"), QStringLiteral("Поля только для чтения")}));
+        EXPECT_FALSE(comments.contains(QStringLiteral("(None)")));
+    }
+}
+
+// ---- on SQLite and PostgreSQL ----
+
+class FrameCommandsDb : public kvtest::DbTest {
+protected:
+    void SetUp() override
+    {
+        kvtest::DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(m_config.isValid());
+        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        DefaultSaveType(stRegistry);
+        RegisterUiClasses();
+        RegisterComponentClasses();
+        RegisterTaskModelClasses();
+        RegisterControlClasses();
+        RegisterServiceClasses();
+        RegisterRunnerClasses();
+        RegisterControlWirings();
+        for (const char *t : {"kv.script", "kv.privilege", "kv.list"})
+            kvtest::Exec(*Admin, QStringLiteral("delete from %1").arg(QLatin1String(t)));
+        Admin->Commit();
+        DomainId = InsertTreeNode(QStringLiteral("Склад"), 1, QString(), Admin.get(), 10003, 0, false);
+        Admin->Commit();
+        UseHost(Admin.get(), 1);
+    }
+    void TearDown() override
+    {
+        FreeFrame();
+        qputenv("XDG_CONFIG_HOME", m_oldConfig);
+        kvtest::DbTest::TearDown();
+    }
+    void FreeFrame()
+    {
+        if (Frame)
+            Free(Frame);
+        Frame = nullptr;
+        if (Domain)
+            Free(Domain);
+        Domain = nullptr;
+    }
+    void UseHost(TDbSession *session, int schemaUserId)
+    {
+        FreeFrame();
+        TaskHost = std::make_unique<kvtest::TTestTaskHost>(session, schemaUserId);
+        Domain = Create<TDomain>(nullptr);
+        Domain->TreeRow.ID = DomainId;
+        Domain->TreeRow.TagID = 10003;
+        Domain->TreeRow.Name = QStringLiteral("Склад");
+        Domain->TreeRow.FType = 1;
+        Domain->TreeRow.Source = 1;
+        Frame = Create<TTaskMainFrame>(nullptr, TaskHost.get());
+        Frame->SetBounds(0, 0, 800, 600);
+        Frame->OnTaskChange = [this](QObject *, int code, const QString &key) { Changes << QStringLiteral("%1:%2").arg(code).arg(key); };
+        CanModifyUsers(*Frame->Host(), true);
+    }
+    // A task row of the domain with its current text; its kv.list id.
+    QString Store(const QString &text, int tag = 7, const QString &name = QStringLiteral("Остатки"))
+    {
+        const QString id = InsertTreeNode(name, 3, DomainId, Admin.get(), tag, 10003, false);
+        InsertTaskScript(id, text, Admin.get());
+        Admin->Commit();
+        return id;
+    }
+    TTreeTask Node(const QString &id, int tag = 7, const QString &name = QStringLiteral("Остатки"))
+    {
+        TTreeTask node;
+        node.Source = 1;
+        node.ID = id;
+        node.FK_ID = DomainId;
+        node.FType = 3;
+        node.Name = name;
+        node.TagID = tag;
+        return node;
+    }
+    void OpenStored(const QString &id, bool modify = true, int tag = 7)
+    {
+        Frame->OpenTask(Node(id, tag), Domain, modify);
+    }
+    QString StoredText(const QString &id)
+    {
+        // what another session sees: committed
+        TDbSession *other = LogOnAgain();
+        return LoadTaskScript(id, other);
+    }
+    TDbSession *LogOnAgain()
+    {
+        auto s = std::make_unique<TDbSession>();
+        s->SetLogonUsername(Admin->LogonUsername());
+        s->SetLogonPassword(Admin->LogonPassword());
+        s->SetLogonDatabase(Admin->LogonDatabase());
+        s->LogOn();
+        Others.push_back(std::move(s));
+        return Others.back().get();
+    }
+
+    QString DomainId;
+    std::unique_ptr<kvtest::TTestTaskHost> TaskHost;
+    TDomain *Domain = nullptr;
+    TTaskMainFrame *Frame = nullptr;
+    QStringList Changes;
+
+private:
+    QTemporaryDir m_config;
+    QByteArray m_oldConfig;
+};
+
+TEST_P(FrameCommandsDb, PopupFollowsRightsWindowSourceVersionsAndDeleting)
+{
+    kvtest::DialogAnswerer answers;
+    CreateUser(QStringLiteral("reader"), {});
+    TDbSession *reader = LogOn(QStringLiteral("reader"));
+    const QString rows = RootRow + Row(10, 0, "obtForm", QStringLiteral("<TTaskForm>\n</TTaskForm>"), QStringLiteral("Форма"));
+    const QString plainId = Store(TaskText(rows), 7, QStringLiteral("Остатки"));
+    const QString deletableId = Store(TaskText(rows, 3, true), 8, QStringLiteral("Приход"));
+    // two earlier versions of the deletable task
+    InsertTaskScript(deletableId, TaskText(rows, 1, true), Admin.get(), QDateTimeToDateTime(QDateTime(QDate(2026, 1, 5), QTime(9, 0))));
+    InsertTaskScript(deletableId, TaskText(rows, 2, true), Admin.get(), QDateTimeToDateTime(QDateTime(QDate(2026, 2, 5), QTime(9, 0))));
+    Admin->Commit();
+
+    const QString sql = QStringLiteral("Просмотр SQL запросов"), info = QStringLiteral("Сведения задачи"),
+                  save = QStringLiteral("Сохранить настройки"), restore = QStringLiteral("Восстановить настройки"),
+                  check = QStringLiteral("Проверить обновление"), saveTask = QStringLiteral("Сохранить задачу"),
+                  edit = QStringLiteral("Дизайнер задачи"), del = QStringLiteral("Удалить задачу"), s = QStringLiteral("-");
+    struct Case {
+        bool designer, fromDb, modify;
+        QString id;
+        int tag;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {false, true, false, plainId, 7, {sql, s, info, s, restore, s, check}},
+        {true, true, true, plainId, 7,
+         {edit, s, sql, s, info, s, save, restore, s, check, saveTask, s, QStringLiteral("История изменений")}},
+        {true, true, true, deletableId, 8,
+         {edit, s, sql, s, info, s, save, restore, s, check, saveTask, s, QStringLiteral("История изменений (3)"), s, del}},
+        // the modify role of the page decides deleting, the rights the designer's items
+        {true, true, false, deletableId, 8,
+         {edit, s, sql, s, info, s, save, restore, s, check, saveTask, s, QStringLiteral("История изменений (3)")}},
+        // a task carried by a file is never saved from its page
+        {true, false, true, deletableId, 8, {sql, s, info, s, restore, s, check, s, del}},
+    };
+    for (const Case &c : cases) {
+        UseHost(c.designer ? Admin.get() : reader, 1);
+        TTreeTask node = Node(c.id, c.tag);
+        if (!c.fromDb) {
+            node.Source = 2;
+            node.Script = LoadTaskScript(c.id, Admin.get());
+        }
+        Frame->OpenTask(node, Domain, c.modify);
+        TPopupMenu *menu = Frame->FramePopup();
+        ASSERT_TRUE(menu);
+        menu->Prepare();
+        EXPECT_EQ(Captions(menu), c.expected) << "designer " << c.designer << " db " << c.fromDb << " modify " << c.modify;
+        EXPECT_EQ(Frame->PopupOwnerID(), 1);
+        EXPECT_FALSE(Frame->TaskEditAction->Enabled()) << "no designer in this program yet";
+        // a form's menu: no designer, check, save or history items
+        QStringList formItems;
+        WhenModal<TTaskForm>([&](TTaskForm *form) {
+            if (auto *m = qobject_cast<TPopupMenu *>(form->PopupMenu())) {
+                m->Prepare();
+                formItems = Captions(m);
+                EXPECT_EQ(Frame->PopupOwnerID(), 10);
+            }
+            form->SetModalResult(mrOk);
+        });
+        bool cancel = false;
+        QString create = QStringLiteral("Create");
+        Frame->ObjectCommand(Frame->Root(), 10, cancel, create);
+        const QStringList expectedForm = c.designer && c.fromDb ? QStringList{sql, s, info, s, save, restore}
+                                                                : QStringList{sql, s, info, s, restore};
+        EXPECT_EQ(formItems, expectedForm);
+    }
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join('\n').toStdString();
+}
+
+TEST_P(FrameCommandsDb, DeletingATaskTakesTheRightsOfItsTagOnlyWithTheLastRowOfTheDomainThatCarriesIt)
+{
+    kvtest::DialogAnswerer answers;
+    const QString text = TaskText(RootRow, 1, true);
+    const QString first = Store(text, 7, QStringLiteral("Остатки"));
+    const QString copy = Store(text, 7, QStringLiteral("Остатки (копия)"));
+    // rights of tag 7 in this domain and in another one
+    for (const auto &[domainTag, name] : {std::pair{10003, "IVANOV"}, std::pair{10004, "PETROV"}})
+        kvtest::Exec(*Admin, QStringLiteral("insert into kv.privilege (tag_id, name, ptype, domain_tag_id) values (7, '%1', 1, %2)")
+                                 .arg(QLatin1String(name))
+                                 .arg(domainTag));
+    Admin->Commit();
+    auto rights = [&] {
+        return Count(QStringLiteral("select count(*) from kv.privilege where tag_id = 7 and domain_tag_id = 10003")) * 10 +
+               Count(QStringLiteral("select count(*) from kv.privilege where tag_id = 7 and domain_tag_id = 10004"));
+    };
+    struct Case {
+        QString id;
+        int answer;
+        qint64 rows, rights;
+        QString change;
+    };
+    const QList<Case> cases = {
+        {first, mrNo, 2, 11, QString()},                    // answered No: nothing
+        {first, mrYes, 1, 11, QStringLiteral("5:") + first}, // the copy still carries tag 7
+        {copy, mrYes, 0, 1, QStringLiteral("5:") + copy},    // the last one: its domain's rights go
+    };
+    for (const Case &c : cases) {
+        OpenStored(c.id, true);
+        Changes.clear();
+        TaskHost->Answers << c.answer;
+        Frame->TaskDeleteAction->Execute();
+        EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.list where ftype = 3")), c.rows);
+        EXPECT_EQ(rights(), c.rights);
+        EXPECT_EQ(Changes.contains(c.change), !c.change.isEmpty()) << Changes.join(',').toStdString();
+        EXPECT_FALSE(Admin->InTransaction()) << "committed";
+    }
+    ASSERT_FALSE(TaskHost->Boxes.isEmpty());
+    EXPECT_EQ(TaskHost->Boxes.first().Text, QStringLiteral("Удалить <Остатки> ?"));
+}
+
+TEST_P(FrameCommandsDb, SavingDefaultsWritesTheRootGroupIntoTheStoredTextAtOnce)
+{
+    kvtest::DialogAnswerer answers;
+    const QString rows =
+        RootRow + Row(5, 1, "obtContainer", QStringLiteral("<TTaskContainer>\n</TTaskContainer>")) +
+        Row(2, 1, "obtSizePanel", QStringLiteral("<TTaskSizePanel>\n\t<Align>alLeft</Align>\n\t<Width>200</Width>\n</TTaskSizePanel>"),
+            QStringLiteral("Слева")) +
+        Row(3, 5, "obtSizePanel", QStringLiteral("<TTaskSizePanel>\n\t<Align>alTop</Align>\n\t<Height>150</Height>\n</TTaskSizePanel>"),
+            QStringLiteral("Внутри"));
+    const QString id = Store(TaskText(rows, 4));
+    OpenStored(id);
+    auto *left = qobject_cast<TTaskSizePanel *>(Frame->LiveObject(2));
+    ASSERT_TRUE(left);
+    Frame->FramePopup()->Prepare();
+    ASSERT_TRUE(Captions(Frame->FramePopup()).contains(QStringLiteral("Сохранить настройки")));
+    left->SetWidth(Frame->ClassPanel()->Width() / 4);
+    // the task's own work pending on the main session does not hold the write back (a SQLite file has
+    // one writer at a time, so there the main session has nothing pending)
+    if (IsPg())
+        kvtest::Exec(*Admin, QStringLiteral("update kv.list set name = 'Остатки (черновик)' where id = %1").arg(id));
+    Frame->SaveDefaultAction->Execute();
+    Admin->Rollback();
+    TTask stored;
+    stored.LoadFromText(StoredText(id));
+    const QString panelXml = stored.Objects()->FindByID(2)->XML();
+    EXPECT_TRUE(panelXml.contains(QStringLiteral("<DefaultOptions>\n\t\t<Width>%1</Width>\n\t</DefaultOptions>").arg(FloatToStr(0.25))))
+        << panelXml.toStdString();
+    EXPECT_FALSE(stored.Objects()->FindByID(3)->XML().contains(QStringLiteral("DefaultOptions")));
+    EXPECT_EQ(stored.Options()->Version(), 4) << "defaults make no new version";
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.script where list_id = %1").arg(id)), 1);
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join('\n').toStdString();
+}
+
+TEST_P(FrameCommandsDb, TheSqlViewShowsDataSetsUnderTheirOwnersWithTheirBindValues)
+{
+    kvtest::DialogAnswerer answers;
+    const QString rows =
+        RootRow + Row(5, 1, "obtContainer", QStringLiteral("<TTaskContainer>\n</TTaskContainer>"), QStringLiteral("Данные")) +
+        Row(6, 5, "obtMemory", QStringLiteral("<TTaskMemory>\n\t<VarType>vtInteger</VarType>\n</TTaskMemory>"), QStringLiteral("Год")) +
+        Row(7, 5, "obtDataSet",
+            QStringLiteral("<TTaskDataSet>\n\t<SQLText>select :YEAR as Y</SQLText>\n\t<Binds>\n\t\t<TTaskDataSetBind>\n"
+                           "\t\t\t<ObjectID>6</ObjectID>\n\t\t\t<Name>YEAR</Name>\n\t\t</TTaskDataSetBind>\n\t</Binds>\n</TTaskDataSet>"),
+            QStringLiteral("Года")) +
+        Row(8, 5, "obtGroup", QStringLiteral("<TTaskGroup>\n</TTaskGroup>"), QStringLiteral("Пустая")) +
+        Row(9, 5, "obtGroup", QStringLiteral("<TTaskGroup>\n</TTaskGroup>"), QStringLiteral("Справочники")) +
+        Row(11, 9, "obtDataSet", QStringLiteral("<TTaskDataSet>\n\t<SQLText>select 2 as B</SQLText>\n</TTaskDataSet>"),
+            QStringLiteral("Склады"));
+    OpenStored(Store(TaskText(rows)));
+    qobject_cast<TTaskMemory *>(Frame->LiveObject(6))->SetValue(2026);
+    bool cancel = false;
+    QString open = QStringLiteral("Open");
+    Frame->ObjectCommand(Frame->Root(), 7, cancel, open);
+    ASSERT_TRUE(qobject_cast<TTaskDataSet *>(Frame->LiveObject(7))->Active());
+    QStringList tree, memo;
+    WhenModal<TShowSQLDialog>([&](TShowSQLDialog *d) {
+        tree = TreeTexts(d->TreeView);
+        memo << d->SQLMemo->Text();
+        // a group empties the memo, a data set shows its own text
+        for (TTreeNode *n = d->TreeView->GetFirstNode(); n; n = n->GetNext())
+            if (n->Text().startsWith(QStringLiteral("Справочники")) || n->Text().startsWith(QStringLiteral("Склады"))) {
+                d->TreeView->SetSelected(n);
+                memo << d->SQLMemo->Text();
+            }
+        d->SetModalResult(mrOk);
+    });
+    Frame->ShowSQLAction->Execute();
+    EXPECT_EQ(tree, (QStringList{QStringLiteral("Данные (Проба) [231]"), QStringLiteral("  Года - 7 [242]"),
+                                 QStringLiteral("  Справочники - 9 [19]"), QStringLiteral("  Склады - 11 [241]")}));
+    ASSERT_EQ(memo.size(), 3);
+    EXPECT_EQ(memo[0], QStringLiteral("select /*:YEAR*/ 2026 as Y"));
+    EXPECT_EQ(memo[1], QString());
+    EXPECT_EQ(memo[2], QStringLiteral("select 2 as B"));
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join('\n').toStdString();
+}
+
+TEST_P(FrameCommandsDb, RestoringAnEarlierVersionRaisesTheVersionAndKeepsWhatItReplaced)
+{
+    kvtest::DialogAnswerer answers;
+    const QString v3 = TaskText(RootRow + Row(2, 1, "obtLabel", QStringLiteral("<TTaskLabel>\n\t<Caption>третья</Caption>\n</TTaskLabel>")), 3, false,
+                                QStringLiteral("правка подписи"));
+    const QString v4 = TaskText(RootRow, 4);
+    const QString id = Store(TaskText(RootRow + Row(2, 1, "obtLabel", QStringLiteral("<TTaskLabel>\n\t<Caption>пятая</Caption>\n</TTaskLabel>")), 5));
+    InsertTaskScript(id, v3, Admin.get(), QDateTimeToDateTime(QDateTime(QDate(2026, 3, 1), QTime(10, 0))));
+    InsertTaskScript(id, v4, Admin.get(), QDateTimeToDateTime(QDateTime(QDate(2026, 4, 1), QTime(11, 30))));
+    Admin->Commit();
+    OpenStored(id);
+    QStringList lines, memos;
+    bool currentLocked = false, restored = false, deleted = false;
+    int afterDelete = -1;
+    WhenModal<THistoryDialog>([&](THistoryDialog *d) {
+        for (int i = 0; i < d->ListBox->Count(); ++i)
+            lines << d->ListBox->Items()->Get(i);
+        memos << d->Memo->Text();
+        d->ListBox->SetItemIndex(d->ListBox->Count() - 1);
+        d->DeleteAction->Update();
+        currentLocked = !d->DeleteAction->Enabled() && !d->ReplaceAction->Enabled() && !d->RestoreSelected();
+        d->ListBox->SetItemIndex(0);
+        TaskHost->Answers << mrYes;
+        restored = d->RestoreSelected();
+        // the second earlier version goes; the line above it is selected
+        d->ListBox->SetItemIndex(1);
+        TaskHost->Answers << mrYes;
+        deleted = d->DeleteSelected();
+        afterDelete = d->ListBox->ItemIndex();
+        d->SetModalResult(mrOk);
+    });
+    Frame->HistoryAction->Execute();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("01.03.2026 10:00:00"), QStringLiteral("01.04.2026 11:30:00"),
+                                  QStringLiteral("Текущая версия")}));
+    ASSERT_FALSE(memos.isEmpty());
+    EXPECT_TRUE(memos[0].startsWith(QStringLiteral("Версия: 3\nДата изменения: "))) << memos[0].toStdString();
+    EXPECT_TRUE(memos[0].endsWith(QStringLiteral("\n\nправка подписи"))) << memos[0].toStdString();
+    EXPECT_TRUE(currentLocked);
+    EXPECT_TRUE(restored);
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(afterDelete, 0);
+    // the restored text is current as version 6; version 3 stays, the replaced version 5 is kept
+    TTask current;
+    current.LoadFromText(StoredText(id));
+    EXPECT_EQ(current.Options()->Version(), 6);
+    EXPECT_EQ(current.Options()->Comment(), QStringLiteral("правка подписи"));
+    EXPECT_TRUE(current.Objects()->FindByID(2)->XML().contains(QStringLiteral("третья")));
+    QStringList versions;
+    TDbQuery q(Admin.get(), QStringLiteral("select script from kv.script where list_id = %1 and date_history is not null order by date_history").arg(id));
+    q.Execute();
+    for (; !q.Eof(); q.Next()) {
+        TTask t;
+        t.LoadFromText(TStrings::DecodeFileText(q.FieldAsBytes(0)));
+        versions << QString::number(t.Options()->Version());
+    }
+    EXPECT_EQ(versions, (QStringList{QStringLiteral("3"), QStringLiteral("5")}));
+    // the frame opened the restored task again and told its page
+    EXPECT_EQ(Frame->Task()->Options()->Version(), 6);
+    EXPECT_TRUE(Changes.contains(QStringLiteral("1:") + id)) << Changes.join(',').toStdString();
+    EXPECT_EQ(TaskHost->Boxes.first().Text, QStringLiteral("Восстановить версию задачи сохраненную 01.03.2026 10:00:00"));
+}
+
+TEST_P(FrameCommandsDb, VersionFilesAreNamedByDomainAndTaskAndAnswerTheCheck)
+{
+    kvtest::DialogAnswerer answers;
+    const QString id = Store(TaskText(RootRow, 12));
+    OpenStored(id);
+    QTemporaryDir site;
+    ASSERT_TRUE(site.isValid());
+    ASSERT_TRUE(QDir(site.path()).mkdir(QStringLiteral("tasks")));
+    const QString folder = QDir(site.path()).filePath(QStringLiteral("tasks"));
+    // the folder chooser starts at the remembered folder and remembers the chosen one
+    QString started;
+    auto chooser = new QTimer;
+    chooser->setInterval(5);
+    QObject::connect(chooser, &QTimer::timeout, [&, chooser] {
+        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        chooser->stop();
+        chooser->deleteLater();
+        started = d->directory().absolutePath();
+        d->setDirectory(folder);
+        d->selectFile(folder);
+        QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+    });
+    chooser->start();
+    Frame->SaveVersionAction->Execute();
+    EXPECT_EQ(started, QDir(QCoreApplication::applicationDirPath()).absolutePath());
+    EXPECT_EQ(Frame->SaveVersionFolder(), folder);
+    QFile version(QDir(folder).filePath(QStringLiteral("task_10003_7.version")));
+    ASSERT_TRUE(version.open(QIODevice::ReadOnly)) << "version file written";
+    EXPECT_EQ(QString::fromUtf8(version.readAll()),
+              QStringLiteral("<TVersionInfo>\n\t<Version>12</Version>\n\t<FileUpdate>task_10003_7.tkvn</FileUpdate>\n"
+                             "\t<FileComment></FileComment>\n</TVersionInfo>"));
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("task_10003_7.tkvn"))));
+
+    // the published folder answers the task's check under the same name
+    KV_START_SERVER(server, QStringLiteral("http"), site.path());
+    Domain->VersionInfo.Host = server.Http(QString()).chopped(1); // without the trailing "/"
+    Domain->VersionInfo.FileFolder = QStringLiteral("tasks");
+    QList<int> statuses;
+    Frame->OnVersionChecked = [&](TTask *task) { statuses << task->VersionInfo().Status; };
+    Frame->CheckVersionAction->Update();
+    ASSERT_TRUE(Frame->CheckVersionAction->Enabled());
+    Frame->CheckVersionAction->Execute();
+    QElapsedTimer wait;
+    wait.start();
+    while (statuses.isEmpty() && wait.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(statuses, QList<int>{3});
+    EXPECT_FALSE(Frame->ManualCheck());
+    EXPECT_EQ(answers.Texts.filter(QStringLiteral("Установлена последняя версия")).size(), 1)
+        << answers.Texts.join('\n').toStdString();
+}
+
+KV_DB_TEST_ENGINES(FrameCommandsDb);
