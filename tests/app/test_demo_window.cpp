@@ -19,6 +19,19 @@
 #include "app/Workspace.h"
 #include "app/WorkspaceHost.h"
 #include "foundation/Save.h"
+#include "foundation/TaskScripts.h"
+#include "components/SqlMemo.h"
+#include "components/TreeViews.h"
+#include "platform/ui/ActnList.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/db/DbSession.h"
+#include "runner/ShowSqlDialog.h"
+#include "runner/TaskHistory.h"
+#include "taskmodel/Task.h"
+
+#include <QMessageBox>
+#include <QPushButton>
 #include "platform/ui/ComCtrls.h"
 
 #include <QDir>
@@ -60,6 +73,109 @@ protected:
         MainWinTest::TearDown();
     }
 };
+
+// Tried as a user on the demo: the page's menu offers the designer's commands to the demo's creator, the
+// SQL view shows the task module's data set with its text, and the history puts the previous version of
+// the task back as a new version. Screenshots of both dialogs go to the build's screenshots folder.
+TEST_F(DemoWindowTest, FrameMenuSqlViewAndHistoryOnADemoTask)
+{
+    QString db;
+    TMainForm *f = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDemo(db, f));
+    f->resize(1100, 700);
+    QApplication::processEvents();
+    auto *host = dynamic_cast<TWorkspaceHost *>(f->SessionStrip->Workspace(0));
+    ASSERT_NE(host, nullptr);
+    TTaskSessionFrame *ws = host->Frame();
+    ASSERT_NE(ws, nullptr);
+    QString panels;
+    for (const auto &[key, row] : ws->TreeFrame->Rows())
+        if (row.Name == QStringLiteral("Панели и формы"))
+            panels = row.ID;
+    ASSERT_FALSE(panels.isEmpty());
+    // a later version of the task stored over the imported one, which stays as the earlier version
+    TDbSession *session = ws->Session();
+    ASSERT_NE(session, nullptr);
+    const QString imported = LoadTaskScript(panels, session);
+    {
+        TTask later;
+        later.LoadFromText(imported);
+        later.Options()->SetVersion(later.Options()->Version() + 1);
+        later.Options()->SetComment(QStringLiteral("Пробная правка"));
+        SaveTaskScript(panels, later.SaveToText(true), true, session);
+        session->Commit();
+    }
+    int importedVersion = 0;
+    QString importedComment;
+    {
+        TTask t;
+        t.LoadFromText(imported);
+        importedVersion = t.Options()->Version();
+        importedComment = t.Options()->Comment();
+    }
+    ws->TreeFrame->SelectNode(panels);
+    auto *page = dynamic_cast<TTaskPage *>(ws->PageOf(panels));
+    ASSERT_NE(page, nullptr);
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/");
+    QDir().mkpath(dir);
+
+    page->FramePopup()->Prepare();
+    QStringList items;
+    for (int i = 0; i < page->FramePopup()->Items()->Count(); ++i)
+        if (auto *a = qobject_cast<TCustomAction *>(page->FramePopup()->Items()->Items(i)->Action()))
+            items << a->Caption();
+    EXPECT_TRUE(items.contains(QStringLiteral("Сохранить настройки")));
+    EXPECT_TRUE(items.contains(QStringLiteral("История изменений (2)"))) << items.join('|').toStdString();
+
+    QStringList tree;
+    QString sql;
+    kv::test::OnModal([&](TControl *w) {
+        auto *d = dynamic_cast<TShowSQLDialog *>(w);
+        ASSERT_NE(d, nullptr);
+        for (TTreeNode *n = d->TreeView->GetFirstNode(); n; n = n->GetNext())
+            tree << n->Text();
+        sql = d->SQLMemo->Text();
+        const QPixmap shot = d->Widget()->grab();
+        EXPECT_TRUE(shot.save(dir + QStringLiteral("demo-sql-view.png")));
+        EXPECT_TRUE(NonBlank(shot.toImage()));
+        d->SetModalResult(mrOk);
+    });
+    page->ShowSQLAction->Execute();
+    EXPECT_FALSE(tree.isEmpty());
+    EXPECT_TRUE(sql.contains(QStringLiteral("select"), Qt::CaseInsensitive)) << sql.toStdString();
+
+    QStringList lines;
+    bool restored = false;
+    kv::test::OnModal([&](TControl *w) {
+        auto *d = dynamic_cast<THistoryDialog *>(w);
+        ASSERT_NE(d, nullptr);
+        for (int i = 0; i < d->ListBox->Count(); ++i)
+            lines << d->ListBox->Items()->Get(i);
+        d->ListBox->SetItemIndex(0);
+        // the question of the restore is the program's message box: Yes
+        kv::test::OnModal([](TControl *) {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::Yes)->click();
+        });
+        restored = d->RestoreSelected();
+        const QPixmap shot = d->Widget()->grab();
+        EXPECT_TRUE(shot.save(dir + QStringLiteral("demo-history.png")));
+        EXPECT_TRUE(NonBlank(shot.toImage()));
+        d->SetModalResult(mrOk);
+    });
+    page->HistoryAction->Execute();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1], QStringLiteral("Текущая версия"));
+    EXPECT_TRUE(restored);
+    // the page runs the restored text, one version above the replaced one
+    ASSERT_NE(page->Task(), nullptr);
+    EXPECT_EQ(page->Task()->Options()->Version(), importedVersion + 2);
+    EXPECT_EQ(page->Task()->Options()->Comment(), importedComment);
+    kv::Free(f);
+    FreeModules();
+}
 
 TEST_F(DemoWindowTest, DemoTreeExpandedWithAFolderPage)
 {
