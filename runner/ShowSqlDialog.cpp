@@ -28,6 +28,17 @@ void *IndexData(int index) { return reinterpret_cast<void *>(qintptr(index)); }
 
 } // namespace
 
+TMNetScapePanel *CreateLeftPanel(TMDialog *dialog, int width)
+{
+    auto *panel = SetupControl(new TMNetScapePanel(dialog), QStringLiteral("LeftPanel"), dialog, alLeft);
+    panel->SetWidth(width);
+    panel->SetHotSpotVisible(false);
+    panel->SetRealTimeDrag(true);
+    panel->SetSaveIni(true);
+    panel->Load(dialog->Width(), dialog->Height());
+    return panel;
+}
+
 TShowSQLDialog::TShowSQLDialog(TComponent *owner) : TMDialog(owner)
 {
     SetName(QStringLiteral("ShowSQLDialog"));
@@ -37,12 +48,7 @@ TShowSQLDialog::TShowSQLDialog(TComponent *owner) : TMDialog(owner)
     SetBounds(Left(), Top(), 700, 450);
     CancelButton->SetVisible(false);
 
-    LeftPanel = SetupControl(new TMNetScapePanel(this), QStringLiteral("LeftPanel"), this, alLeft);
-    LeftPanel->SetWidth(250);
-    LeftPanel->SetHotSpotVisible(false);
-    LeftPanel->SetRealTimeDrag(true);
-    LeftPanel->SetSaveIni(true);
-    LeftPanel->Load(Width(), Height());
+    LeftPanel = CreateLeftPanel(this, 250);
 
     List = SetupControl(new TListBox(this), QStringLiteral("List"), LeftPanel, alBottom);
     List->SetHeight(40);

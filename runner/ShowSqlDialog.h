@@ -14,6 +14,9 @@ class TSQLMemo;
 class TTaskCollectionObjects;
 class TTreeNode;
 
+// The left part of the runner's tool dialogs: a remembered split panel with a real-time splitter.
+TMNetScapePanel *CreateLeftPanel(TMDialog *dialog, int width);
+
 class TShowSQLDialog : public TMDialog {
     Q_OBJECT
 public:

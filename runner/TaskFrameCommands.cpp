@@ -155,31 +155,26 @@ void TTaskMainFrame::DeleteTask()
         return;
     // rights are kept per domain and TAG_ID; they go with the last row of the domain that carries the TAG_ID
     const int domainTag = m_domain ? m_domain->GetTagID() : 0;
-    TDbQuery count(session, QStringLiteral("with recursive d(id) as (select id from kv.list where ftype = 1 and tag_id = :D "
-                                           "union select l.id from kv.list l join d on l.fk_id = d.id) "
-                                           "select count(*) from kv.list where tag_id = :TAG_ID and id in (select id from d)"));
-    count.DeclareVariable(QStringLiteral("D"), otInteger);
-    count.DeclareVariable(QStringLiteral("TAG_ID"), otInteger);
-    count.SetVariable(QStringLiteral("D"), domainTag);
-    count.SetVariable(QStringLiteral("TAG_ID"), m_node.TagID);
-    count.Execute();
-    if (domainTag != 0 && !count.Eof() && count.FieldAsInteger(0) == 0) {
+    auto run = [&](const QString &sql) {
+        auto q = std::make_unique<TDbQuery>(session, sql);
+        q->DeclareVariable(QStringLiteral("D"), otInteger);
+        q->DeclareVariable(QStringLiteral("TAG_ID"), otInteger);
+        q->SetVariable(QStringLiteral("D"), domainTag);
+        q->SetVariable(QStringLiteral("TAG_ID"), m_node.TagID);
+        q->Execute();
+        return q;
+    };
+    auto count = [&](const QString &sql) {
+        auto q = run(sql);
+        return q->Eof() ? 0 : q->FieldAsInteger(0);
+    };
+    if (domainTag != 0 &&
+        count(QStringLiteral("with recursive d(id) as (select id from kv.list where ftype = 1 and tag_id = :D "
+                             "union select l.id from kv.list l join d on l.fk_id = d.id) "
+                             "select count(*) from kv.list where tag_id = :TAG_ID and id in (select id from d)")) == 0 &&
         // only when there are rights to remove: writing rights takes the administrator role
-        TDbQuery rights(session, QStringLiteral("select count(*) from kv.privilege where domain_tag_id = :D and tag_id = :TAG_ID"));
-        rights.DeclareVariable(QStringLiteral("D"), otInteger);
-        rights.DeclareVariable(QStringLiteral("TAG_ID"), otInteger);
-        rights.SetVariable(QStringLiteral("D"), domainTag);
-        rights.SetVariable(QStringLiteral("TAG_ID"), m_node.TagID);
-        rights.Execute();
-        if (!rights.Eof() && rights.FieldAsInteger(0) > 0) {
-            TDbQuery del(session, QStringLiteral("delete from kv.privilege where domain_tag_id = :D and tag_id = :TAG_ID"));
-            del.DeclareVariable(QStringLiteral("D"), otInteger);
-            del.DeclareVariable(QStringLiteral("TAG_ID"), otInteger);
-            del.SetVariable(QStringLiteral("D"), domainTag);
-            del.SetVariable(QStringLiteral("TAG_ID"), m_node.TagID);
-            del.Execute();
-        }
-    }
+        count(QStringLiteral("select count(*) from kv.privilege where domain_tag_id = :D and tag_id = :TAG_ID")) > 0)
+        run(QStringLiteral("delete from kv.privilege where domain_tag_id = :D and tag_id = :TAG_ID"));
     guard.Commit();
     NotifyChange(this, 5, m_node.ID);
 }

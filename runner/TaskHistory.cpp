@@ -12,6 +12,7 @@
 #include "platform/db/DbTypes.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/StdCtrls.h"
+#include "runner/ShowSqlDialog.h"
 #include "taskmodel/Task.h"
 
 namespace kv {
@@ -38,12 +39,7 @@ THistoryDialog::THistoryDialog(TComponent *owner, TDbSession *session) : TMDialo
                                  update, [this](QObject *) { RestoreSelected(); }, 50,
                                  QStringLiteral("Восстановить версию задачи"));
 
-    LeftPanel = SetupControl(new TMNetScapePanel(this), QStringLiteral("LeftPanel"), this, alLeft);
-    LeftPanel->SetWidth(250);
-    LeftPanel->SetHotSpotVisible(false);
-    LeftPanel->SetRealTimeDrag(true);
-    LeftPanel->SetSaveIni(true);
-    LeftPanel->Load(Width(), Height());
+    LeftPanel = CreateLeftPanel(this, 250);
     ToolBar = SetupControl(new TMToolBar(this), QStringLiteral("ToolBar"), LeftPanel, alTop);
     ToolBar->SetImages(GetImageList(16));
     ToolBar->SetAutoSize(true);
@@ -62,10 +58,16 @@ bool THistoryDialog::CanChange() const
     return ListBox->Count() > 0 && index >= 0 && index < ListBox->Count() - 1;
 }
 
-bool THistoryDialog::Ask(const QString &text)
+int THistoryDialog::ConfirmSelected(const QString &question)
 {
+    if (!CanChange())
+        return -1;
+    const int index = ListBox->ItemIndex();
+    const QString text = question.arg(ListBox->Items()->Get(index));
     return HostMessageBox(HostOf(this), text, QStringLiteral("Внимание"), TBoxIcon::Question, TBoxButtons::YesNo,
-                          mrNo) == mrYes;
+                          mrNo) == mrYes
+               ? index
+               : -1;
 }
 
 void THistoryDialog::Prepare(const QString &listId)
@@ -128,10 +130,8 @@ void THistoryDialog::ShowSelected()
 
 bool THistoryDialog::DeleteSelected()
 {
-    if (!CanChange())
-        return false;
-    const int index = ListBox->ItemIndex();
-    if (!Ask(QStringLiteral("Удалить версию задачи сохраненную %1").arg(ListBox->Items()->Get(index))))
+    const int index = ConfirmSelected(QStringLiteral("Удалить версию задачи сохраненную %1"));
+    if (index < 0)
         return false;
     TDbQuery q(m_session, QStringLiteral("delete from kv.script where id = :ID and date_history is not null"));
     q.DeclareVariable(QStringLiteral("ID"), otInteger);
@@ -144,10 +144,8 @@ bool THistoryDialog::DeleteSelected()
 
 bool THistoryDialog::RestoreSelected()
 {
-    if (!CanChange())
-        return false;
-    const int index = ListBox->ItemIndex();
-    if (!Ask(QStringLiteral("Восстановить версию задачи сохраненную %1").arg(ListBox->Items()->Get(index))))
+    const int index = ConfirmSelected(QStringLiteral("Восстановить версию задачи сохраненную %1"));
+    if (index < 0)
         return false;
     ShowSelected();
     const QString restored = m_text;

@@ -43,7 +43,8 @@ public:
 
 private:
     bool CanChange() const;
-    bool Ask(const QString &text);
+    // The selected line when it may change and the user said yes to the question (%1: the line); else -1.
+    int ConfirmSelected(const QString &question);
     TDbSession *m_session;
     QString m_listId;
     QString m_text;

@@ -72,6 +72,19 @@ protected:
         SetWorkspaceFactory({});
         MainWinTest::TearDown();
     }
+    // The workspace of the window's first tab and the kv.list id of a demo node by its name.
+    static TTaskSessionFrame *FirstWorkspace(TMainForm *f)
+    {
+        auto *host = dynamic_cast<TWorkspaceHost *>(f->SessionStrip->Workspace(0));
+        return host ? host->Frame() : nullptr;
+    }
+    static QString NodeNamed(TTaskSessionFrame *ws, const QString &name)
+    {
+        for (const auto &[key, row] : ws->TreeFrame->Rows())
+            if (row.Name == name)
+                return row.ID;
+        return QString();
+    }
 };
 
 // Tried as a user on the demo: the page's menu offers the designer's commands to the demo's creator, the
@@ -84,14 +97,9 @@ TEST_F(DemoWindowTest, FrameMenuSqlViewAndHistoryOnADemoTask)
     ASSERT_NO_FATAL_FAILURE(OpenDemo(db, f));
     f->resize(1100, 700);
     QApplication::processEvents();
-    auto *host = dynamic_cast<TWorkspaceHost *>(f->SessionStrip->Workspace(0));
-    ASSERT_NE(host, nullptr);
-    TTaskSessionFrame *ws = host->Frame();
+    TTaskSessionFrame *ws = FirstWorkspace(f);
     ASSERT_NE(ws, nullptr);
-    QString panels;
-    for (const auto &[key, row] : ws->TreeFrame->Rows())
-        if (row.Name == QStringLiteral("Панели и формы"))
-            panels = row.ID;
+    const QString panels = NodeNamed(ws, QStringLiteral("Панели и формы"));
     ASSERT_FALSE(panels.isEmpty());
     // a later version of the task stored over the imported one, which stays as the earlier version
     TDbSession *session = ws->Session();

@@ -1,7 +1,7 @@
 // The task frame's own commands on the frame the program makes: defaults written into the row texts and
 // stored at once, the popup menu for each user, window and source, deleting a task with its rights, the
 // SQL and legend views, the version history and the version files (SQLite and PostgreSQL).
-#include "RunnerEnv.h"
+#include "RunnerDbEnv.h"
 
 #include "components/SmallPieces.h"
 #include "components/SqlMemo.h"
@@ -46,13 +46,7 @@ static void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 
 namespace {
 
-QString Row(int id, int fk, const char *type, const QString &xml, const QString &caption = QString())
-{
-    return QStringLiteral("[ROW]\nID[%1]ID\nFK_ID[%2]FK_ID\nXML[%3]XML\nTYPE[%4]TYPE\nCAPTION[%5]CAPTION\n")
-        .arg(id)
-        .arg(fk)
-        .arg(xml, QString::fromLatin1(type), caption);
-}
+using kvtest::TaskRow;
 
 QString TaskText(const QString &rows, int version = 1, bool deleting = false, const QString &comment = QString())
 {
@@ -64,7 +58,7 @@ QString TaskText(const QString &rows, int version = 1, bool deleting = false, co
     return QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n%1</TTaskOptions>]XML\n").arg(options) + rows;
 }
 
-const QString RootRow = Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n</TTaskRoot>"), QStringLiteral("Проба"));
+const QString RootRow = TaskRow(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n</TTaskRoot>"), QStringLiteral("Проба"));
 
 // Runs act on the first modal dialog of class T shown from now on, once.
 template <class T> void WhenModal(std::function<void(T *)> act)
@@ -113,9 +107,9 @@ TEST_F(FrameDefaults, DefaultOptionsReplaceAddOrRemoveTheirElementInTheRowText)
     kvtest::DialogAnswerer answers;
     // one panel without the element, one with an old one
     Open(RootRow +
-         Row(2, 1, "obtSizePanel", QStringLiteral("<TTaskSizePanel>\n\t<Align>alLeft</Align>\n\t<Width>200</Width>\n</TTaskSizePanel>"),
+         TaskRow(2, 1, "obtSizePanel", QStringLiteral("<TTaskSizePanel>\n\t<Align>alLeft</Align>\n\t<Width>200</Width>\n</TTaskSizePanel>"),
              QStringLiteral("Слева")) +
-         Row(3, 1, "obtSizePanel",
+         TaskRow(3, 1, "obtSizePanel",
              QStringLiteral("<TTaskSizePanel>\n\t<Align>alTop</Align>\n\t<DefaultOptions>\n\t\t<Width>0.9</Width>\n"
                             "\t\t<HotSpotClosed>True</HotSpotClosed>\n\t</DefaultOptions>\n\t<Height>80</Height>\n</TTaskSizePanel>"),
              QStringLiteral("Сверху")));
@@ -156,7 +150,7 @@ TEST_F(FrameDefaults, DefaultOptionsReplaceAddOrRemoveTheirElementInTheRowText)
 TEST_F(FrameDefaults, ADataSetKeepsItsStoredSqlNotTheTextOfThisRun)
 {
     kvtest::DialogAnswerer answers;
-    Open(RootRow + Row(2, 1, "obtDataSet",
+    Open(RootRow + TaskRow(2, 1, "obtDataSet",
                        QStringLiteral("<TTaskDataSet>\n\t<SQLText>select 1 as A</SQLText>\n\t<QueryAllRecords>True</QueryAllRecords>\n</TTaskDataSet>"),
                        QStringLiteral("Данные")));
     auto *ds = qobject_cast<TTaskDataSet *>(Frame->LiveObject(2));
@@ -172,11 +166,11 @@ TEST_F(FrameDefaults, ADataSetKeepsItsStoredSqlNotTheTextOfThisRun)
 TEST_F(FrameDefaults, RestoringPutsTheRootsOwnGroupBackAndLeavesTheContainerAlone)
 {
     kvtest::DialogAnswerer answers;
-    Open(RootRow + Row(5, 1, "obtContainer", QStringLiteral("<TTaskContainer>\n</TTaskContainer>")) +
-         Row(2, 1, "obtSizePanel",
+    Open(RootRow + TaskRow(5, 1, "obtContainer", QStringLiteral("<TTaskContainer>\n</TTaskContainer>")) +
+         TaskRow(2, 1, "obtSizePanel",
              QStringLiteral("<TTaskSizePanel>\n\t<Align>alLeft</Align>\n\t<DefaultOptions>\n\t\t<Width>0.5</Width>\n"
                             "\t</DefaultOptions>\n\t<Width>100</Width>\n</TTaskSizePanel>")) +
-         Row(3, 2, "obtSizePanel",
+         TaskRow(3, 2, "obtSizePanel",
              QStringLiteral("<TTaskSizePanel>\n\t<Align>alTop</Align>\n\t<DefaultOptions>\n\t\t<Height>0.25</Height>\n"
                             "\t</DefaultOptions>\n\t<Height>50</Height>\n</TTaskSizePanel>")));
     auto *left = qobject_cast<TTaskSizePanel *>(Frame->LiveObject(2));
@@ -218,7 +212,7 @@ TEST_F(FrameDefaults, LegendHeightGrowsWithGroupsAndRowsOnly)
          2, 6, 234},
     };
     for (const Case &c : cases) {
-        Open(RootRow + Row(2, 1, "obtDataSet",
+        Open(RootRow + TaskRow(2, 1, "obtDataSet",
                            QStringLiteral("<TTaskDataSet>\n\t<SQLText>select 1 as A</SQLText>\n\t<Legends>\n%1\t</Legends>\n</TTaskDataSet>")
                                .arg(c.legends),
                            QStringLiteral("Данные")));
@@ -246,24 +240,13 @@ TEST_F(FrameDefaults, LegendHeightGrowsWithGroupsAndRowsOnly)
 
 // ---- on SQLite and PostgreSQL ----
 
-class FrameCommandsDb : public kvtest::DbTest {
+class FrameCommandsDb : public kvtest::RunnerDbTest {
 protected:
     void SetUp() override
     {
-        kvtest::DbTest::SetUp();
+        kvtest::RunnerDbTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(m_config.isValid());
-        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
-        DefaultSaveType(stRegistry);
-        RegisterUiClasses();
-        RegisterComponentClasses();
-        RegisterTaskModelClasses();
-        RegisterControlClasses();
-        RegisterServiceClasses();
-        RegisterRunnerClasses();
-        RegisterControlWirings();
         for (const char *t : {"kv.script", "kv.privilege", "kv.list"})
             kvtest::Exec(*Admin, QStringLiteral("delete from %1").arg(QLatin1String(t)));
         Admin->Commit();
@@ -274,8 +257,7 @@ protected:
     void TearDown() override
     {
         FreeFrame();
-        qputenv("XDG_CONFIG_HOME", m_oldConfig);
-        kvtest::DbTest::TearDown();
+        kvtest::RunnerDbTest::TearDown();
     }
     void FreeFrame()
     {
@@ -346,10 +328,6 @@ protected:
     TDomain *Domain = nullptr;
     TTaskMainFrame *Frame = nullptr;
     QStringList Changes;
-
-private:
-    QTemporaryDir m_config;
-    QByteArray m_oldConfig;
 };
 
 TEST_P(FrameCommandsDb, PopupFollowsRightsWindowSourceVersionsAndDeleting)
@@ -357,7 +335,7 @@ TEST_P(FrameCommandsDb, PopupFollowsRightsWindowSourceVersionsAndDeleting)
     kvtest::DialogAnswerer answers;
     CreateUser(QStringLiteral("reader"), {});
     TDbSession *reader = LogOn(QStringLiteral("reader"));
-    const QString rows = RootRow + Row(10, 0, "obtForm", QStringLiteral("<TTaskForm>\n</TTaskForm>"), QStringLiteral("Форма"));
+    const QString rows = RootRow + TaskRow(10, 0, "obtForm", QStringLiteral("<TTaskForm>\n</TTaskForm>"), QStringLiteral("Форма"));
     const QString plainId = Store(TaskText(rows), 7, QStringLiteral("Остатки"));
     const QString deletableId = Store(TaskText(rows, 3, true), 8, QStringLiteral("Приход"));
     // two earlier versions of the deletable task
@@ -466,10 +444,10 @@ TEST_P(FrameCommandsDb, SavingDefaultsWritesTheRootGroupIntoTheStoredTextAtOnce)
 {
     kvtest::DialogAnswerer answers;
     const QString rows =
-        RootRow + Row(5, 1, "obtContainer", QStringLiteral("<TTaskContainer>\n</TTaskContainer>")) +
-        Row(2, 1, "obtSizePanel", QStringLiteral("<TTaskSizePanel>\n\t<Align>alLeft</Align>\n\t<Width>200</Width>\n</TTaskSizePanel>"),
+        RootRow + TaskRow(5, 1, "obtContainer", QStringLiteral("<TTaskContainer>\n</TTaskContainer>")) +
+        TaskRow(2, 1, "obtSizePanel", QStringLiteral("<TTaskSizePanel>\n\t<Align>alLeft</Align>\n\t<Width>200</Width>\n</TTaskSizePanel>"),
             QStringLiteral("Слева")) +
-        Row(3, 5, "obtSizePanel", QStringLiteral("<TTaskSizePanel>\n\t<Align>alTop</Align>\n\t<Height>150</Height>\n</TTaskSizePanel>"),
+        TaskRow(3, 5, "obtSizePanel", QStringLiteral("<TTaskSizePanel>\n\t<Align>alTop</Align>\n\t<Height>150</Height>\n</TTaskSizePanel>"),
             QStringLiteral("Внутри"));
     const QString id = Store(TaskText(rows, 4));
     OpenStored(id);
@@ -499,15 +477,15 @@ TEST_P(FrameCommandsDb, TheSqlViewShowsDataSetsUnderTheirOwnersWithTheirBindValu
 {
     kvtest::DialogAnswerer answers;
     const QString rows =
-        RootRow + Row(5, 1, "obtContainer", QStringLiteral("<TTaskContainer>\n</TTaskContainer>"), QStringLiteral("Данные")) +
-        Row(6, 5, "obtMemory", QStringLiteral("<TTaskMemory>\n\t<VarType>vtInteger</VarType>\n</TTaskMemory>"), QStringLiteral("Год")) +
-        Row(7, 5, "obtDataSet",
+        RootRow + TaskRow(5, 1, "obtContainer", QStringLiteral("<TTaskContainer>\n</TTaskContainer>"), QStringLiteral("Данные")) +
+        TaskRow(6, 5, "obtMemory", QStringLiteral("<TTaskMemory>\n\t<VarType>vtInteger</VarType>\n</TTaskMemory>"), QStringLiteral("Год")) +
+        TaskRow(7, 5, "obtDataSet",
             QStringLiteral("<TTaskDataSet>\n\t<SQLText>select :YEAR as Y</SQLText>\n\t<Binds>\n\t\t<TTaskDataSetBind>\n"
                            "\t\t\t<ObjectID>6</ObjectID>\n\t\t\t<Name>YEAR</Name>\n\t\t</TTaskDataSetBind>\n\t</Binds>\n</TTaskDataSet>"),
             QStringLiteral("Года")) +
-        Row(8, 5, "obtGroup", QStringLiteral("<TTaskGroup>\n</TTaskGroup>"), QStringLiteral("Пустая")) +
-        Row(9, 5, "obtGroup", QStringLiteral("<TTaskGroup>\n</TTaskGroup>"), QStringLiteral("Справочники")) +
-        Row(11, 9, "obtDataSet", QStringLiteral("<TTaskDataSet>\n\t<SQLText>select 2 as B</SQLText>\n</TTaskDataSet>"),
+        TaskRow(8, 5, "obtGroup", QStringLiteral("<TTaskGroup>\n</TTaskGroup>"), QStringLiteral("Пустая")) +
+        TaskRow(9, 5, "obtGroup", QStringLiteral("<TTaskGroup>\n</TTaskGroup>"), QStringLiteral("Справочники")) +
+        TaskRow(11, 9, "obtDataSet", QStringLiteral("<TTaskDataSet>\n\t<SQLText>select 2 as B</SQLText>\n</TTaskDataSet>"),
             QStringLiteral("Склады"));
     OpenStored(Store(TaskText(rows)));
     qobject_cast<TTaskMemory *>(Frame->LiveObject(6))->SetValue(2026);
@@ -540,10 +518,10 @@ TEST_P(FrameCommandsDb, TheSqlViewShowsDataSetsUnderTheirOwnersWithTheirBindValu
 TEST_P(FrameCommandsDb, RestoringAnEarlierVersionRaisesTheVersionAndKeepsWhatItReplaced)
 {
     kvtest::DialogAnswerer answers;
-    const QString v3 = TaskText(RootRow + Row(2, 1, "obtLabel", QStringLiteral("<TTaskLabel>\n\t<Caption>третья</Caption>\n</TTaskLabel>")), 3, false,
+    const QString v3 = TaskText(RootRow + TaskRow(2, 1, "obtLabel", QStringLiteral("<TTaskLabel>\n\t<Caption>третья</Caption>\n</TTaskLabel>")), 3, false,
                                 QStringLiteral("правка подписи"));
     const QString v4 = TaskText(RootRow, 4);
-    const QString id = Store(TaskText(RootRow + Row(2, 1, "obtLabel", QStringLiteral("<TTaskLabel>\n\t<Caption>пятая</Caption>\n</TTaskLabel>")), 5));
+    const QString id = Store(TaskText(RootRow + TaskRow(2, 1, "obtLabel", QStringLiteral("<TTaskLabel>\n\t<Caption>пятая</Caption>\n</TTaskLabel>")), 5));
     InsertTaskScript(id, v3, Admin.get(), QDateTimeToDateTime(QDateTime(QDate(2026, 3, 1), QTime(10, 0))));
     InsertTaskScript(id, v4, Admin.get(), QDateTimeToDateTime(QDateTime(QDate(2026, 4, 1), QTime(11, 30))));
     Admin->Commit();
