@@ -12,7 +12,6 @@
 #include "components/SmallPieces.h"
 #include "controls/TaskForms.h"
 #include "foundation/PkgUtl.h"
-#include "foundation/Save.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTypes.h"
@@ -213,7 +212,12 @@ QString TTaskMainFrame::GetRegSaveName() const
     return QStringLiteral("[%1] %2").arg(m_domain ? m_domain->GetTagID() : 0).arg(name);
 }
 
-QString TTaskMainFrame::TaskSessionKey() const { return GetSaveKey(const_cast<TTaskMainFrame *>(this)); }
+QString TTaskMainFrame::TaskSessionKey() const
+{
+    // the section the main window's settings-key hook gives the task's windows
+    TDbSession *s = Host()->Session();
+    return QStringLiteral("TaskSession\\%1\\%2").arg(s ? s->LogonUsername() : QString(), GetRegSaveName());
+}
 
 void TTaskMainFrame::ShowTaskInfo()
 {
@@ -226,6 +230,7 @@ void TTaskMainFrame::ShowTaskInfo()
     dialog.SetBounds(0, 0, 380, fromDb ? 450 : 300);
     dialog.CancelButton->SetVisible(false);
     TMListView *list = CreateListView(&dialog, QStringLiteral("ListView"), true);
+    list->SetSaveIni(false);
     list->SetGroupView(true);
     list->SetShowColumnHeaders(false);
     list->AddColumn(QString(), 120);

@@ -241,7 +241,7 @@ public:
     void AttachAction(QObject *action, QObject *groupOwner);
     TActionList *GetGroupActionList(int groupId) const;
     Q_INVOKABLE QString GetRegSaveName() const;
-    // The frame's key path in the settings store (the program's hook names it after GetRegSaveName).
+    // "TaskSession\<schema>\<GetRegSaveName>": the section of the task's per-user settings.
     QString TaskSessionKey() const;
     // Whether the user may change tasks here (asked once per log-on).
     bool CanModifyTasks() const;

@@ -631,4 +631,32 @@ TEST_P(FrameCommandsDb, VersionFilesAreNamedByDomainAndTaskAndAnswerTheCheck)
         << answers.Texts.join('\n').toStdString();
 }
 
+TEST_P(FrameCommandsDb, TaskFactsNameTheDomainTheVersionAndTheSharedSettingsName)
+{
+    kvtest::DialogAnswerer answers;
+    const QString id = Store(QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n\t<Version>9</Version>\n\t<DBUser>IVANOV</DBUser>\n"
+                                            "\t<RegSaveName>Остатки общие</RegSaveName>\n</TTaskOptions>]XML\n") +
+                             RootRow);
+    OpenStored(id);
+    Frame->SetName(QStringLiteral("TaskFrame_1_7"));
+    EXPECT_EQ(Frame->GetRegSaveName(), QStringLiteral("[10003] Остатки общие"));
+    QStringList rows;
+    QString caption;
+    WhenModal<TMDialog>([&](TMDialog *d) {
+        caption = d->Caption();
+        if (auto *list = dynamic_cast<TListView *>(d->FindComponent(QStringLiteral("ListView"))))
+            for (int i = 0; i < list->ItemCount(); ++i)
+                rows << list->Items(i)->text(0) + QStringLiteral("=") + list->Items(i)->SubItems().value(0);
+        d->SetModalResult(mrOk);
+    });
+    Frame->VersionAction->Execute();
+    EXPECT_EQ(caption, QStringLiteral("Сведения задачи:  Склад -> Остатки"));
+    ASSERT_GE(rows.size(), 10);
+    EXPECT_EQ(rows.mid(0, 4), (QStringList{QStringLiteral("Область ID/TAG_ID=%1/10003").arg(DomainId),
+                                           QStringLiteral("Задача ID/TAG_ID=%1/7").arg(id), QStringLiteral("Модуль="),
+                                           QStringLiteral("Задача=9")}));
+    EXPECT_EQ(rows[4], QStringLiteral("DB_USER=IVANOV"));
+    EXPECT_EQ(rows.last(), QStringLiteral("HKCU\\Quillmar\\=TaskSession\\%1\\[10003] Остатки общие").arg(Admin->LogonUsername()));
+}
+
 KV_DB_TEST_ENGINES(FrameCommandsDb);
