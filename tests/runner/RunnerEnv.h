@@ -40,33 +40,18 @@ private:
     QTimer m_timer;
 };
 
-// The classes of every layer, registered as the program registers them.
-inline void RegisterRunnerTestClasses()
-{
-    kv::RegisterUiClasses();
-    kv::RegisterComponentClasses();
-    kv::RegisterTaskModelClasses();
-    kv::RegisterControlClasses();
-    kv::RegisterServiceClasses();
-    kv::RegisterRunnerClasses();
-    kv::RegisterControlWirings();
-}
-
-// One row of a task text.
-inline QString TaskRow(int id, int fk, const char *type, const QString &xml, const QString &caption = QString())
-{
-    return QStringLiteral("[ROW]\nID[%1]ID\nFK_ID[%2]FK_ID\nXML[%3]XML\nTYPE[%4]TYPE\nCAPTION[%5]CAPTION\n")
-        .arg(id)
-        .arg(fk)
-        .arg(xml, QString::fromLatin1(type), caption);
-}
-
 class RunnerTest : public kv::test::SettingsSandbox {
 protected:
     void SetUp() override
     {
         kv::test::SettingsSandbox::SetUp();
-        RegisterRunnerTestClasses();
+        kv::RegisterUiClasses();
+        kv::RegisterComponentClasses();
+        kv::RegisterTaskModelClasses();
+        kv::RegisterControlClasses();
+        kv::RegisterServiceClasses();
+        kv::RegisterRunnerClasses();
+        kv::RegisterControlWirings();
         Domain = kv::Create<kv::TDomain>(nullptr);
         Frame = kv::Create<kv::TTaskMainFrame>(nullptr);
         Frame->SetBounds(0, 0, 800, 600);
@@ -91,7 +76,10 @@ protected:
     }
     static QString Row(int id, int fk, const char *type, const QString &xml, const QString &caption = QString())
     {
-        return TaskRow(id, fk, type, xml, caption);
+        return QStringLiteral("[ROW]\nID[%1]ID\nFK_ID[%2]FK_ID\nXML[%3]XML\nTYPE[%4]TYPE\nCAPTION[%5]CAPTION\n")
+            .arg(id)
+            .arg(fk)
+            .arg(xml, QString::fromLatin1(type), caption);
     }
     static QString Events(const QList<std::tuple<const char *, int, const char *>> &items)
     {

@@ -1,7 +1,7 @@
 // The task frame's own commands on the frame the program makes: defaults written into the row texts and
 // stored at once, the popup menu for each user, window and source, deleting a task with its rights, the
 // SQL and legend views, the version history and the version files (SQLite and PostgreSQL).
-#include "RunnerDbEnv.h"
+#include "TaskDbEnv.h"
 
 #include "components/SmallPieces.h"
 #include "components/SqlMemo.h"
@@ -46,7 +46,6 @@ static void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 
 namespace {
 
-using kvtest::TaskRow;
 
 QString TaskText(const QString &rows, int version = 1, bool deleting = false, const QString &comment = QString())
 {
@@ -58,7 +57,7 @@ QString TaskText(const QString &rows, int version = 1, bool deleting = false, co
     return QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n%1</TTaskOptions>]XML\n").arg(options) + rows;
 }
 
-const QString RootRow = TaskRow(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n</TTaskRoot>"), QStringLiteral("Проба"));
+using kvtest::RootRow;
 
 // Runs act on the first modal dialog of class T shown from now on, once.
 template <class T> void WhenModal(std::function<void(T *)> act)
@@ -107,9 +106,9 @@ TEST_F(FrameDefaults, DefaultOptionsReplaceAddOrRemoveTheirElementInTheRowText)
     kvtest::DialogAnswerer answers;
     // one panel without the element, one with an old one
     Open(RootRow +
-         TaskRow(2, 1, "obtSizePanel", QStringLiteral("<TTaskSizePanel>\n\t<Align>alLeft</Align>\n\t<Width>200</Width>\n</TTaskSizePanel>"),
+         kvtest::Row(2, 1, "obtSizePanel", QStringLiteral("<TTaskSizePanel>\n\t<Align>alLeft</Align>\n\t<Width>200</Width>\n</TTaskSizePanel>"),
              QStringLiteral("Слева")) +
-         TaskRow(3, 1, "obtSizePanel",
+         kvtest::Row(3, 1, "obtSizePanel",
              QStringLiteral("<TTaskSizePanel>\n\t<Align>alTop</Align>\n\t<DefaultOptions>\n\t\t<Width>0.9</Width>\n"
                             "\t\t<HotSpotClosed>True</HotSpotClosed>\n\t</DefaultOptions>\n\t<Height>80</Height>\n</TTaskSizePanel>"),
              QStringLiteral("Сверху")));
@@ -150,7 +149,7 @@ TEST_F(FrameDefaults, DefaultOptionsReplaceAddOrRemoveTheirElementInTheRowText)
 TEST_F(FrameDefaults, ADataSetKeepsItsStoredSqlNotTheTextOfThisRun)
 {
     kvtest::DialogAnswerer answers;
-    Open(RootRow + TaskRow(2, 1, "obtDataSet",
+    Open(RootRow + kvtest::Row(2, 1, "obtDataSet",
                        QStringLiteral("<TTaskDataSet>\n\t<SQLText>select 1 as A</SQLText>\n\t<QueryAllRecords>True</QueryAllRecords>\n</TTaskDataSet>"),
                        QStringLiteral("Данные")));
     auto *ds = qobject_cast<TTaskDataSet *>(Frame->LiveObject(2));
@@ -166,11 +165,11 @@ TEST_F(FrameDefaults, ADataSetKeepsItsStoredSqlNotTheTextOfThisRun)
 TEST_F(FrameDefaults, RestoringPutsTheRootsOwnGroupBackAndLeavesTheContainerAlone)
 {
     kvtest::DialogAnswerer answers;
-    Open(RootRow + TaskRow(5, 1, "obtContainer", QStringLiteral("<TTaskContainer>\n</TTaskContainer>")) +
-         TaskRow(2, 1, "obtSizePanel",
+    Open(RootRow + kvtest::Row(5, 1, "obtContainer", QStringLiteral("<TTaskContainer>\n</TTaskContainer>")) +
+         kvtest::Row(2, 1, "obtSizePanel",
              QStringLiteral("<TTaskSizePanel>\n\t<Align>alLeft</Align>\n\t<DefaultOptions>\n\t\t<Width>0.5</Width>\n"
                             "\t</DefaultOptions>\n\t<Width>100</Width>\n</TTaskSizePanel>")) +
-         TaskRow(3, 2, "obtSizePanel",
+         kvtest::Row(3, 2, "obtSizePanel",
              QStringLiteral("<TTaskSizePanel>\n\t<Align>alTop</Align>\n\t<DefaultOptions>\n\t\t<Height>0.25</Height>\n"
                             "\t</DefaultOptions>\n\t<Height>50</Height>\n</TTaskSizePanel>")));
     auto *left = qobject_cast<TTaskSizePanel *>(Frame->LiveObject(2));
@@ -212,7 +211,7 @@ TEST_F(FrameDefaults, LegendHeightGrowsWithGroupsAndRowsOnly)
          2, 6, 234},
     };
     for (const Case &c : cases) {
-        Open(RootRow + TaskRow(2, 1, "obtDataSet",
+        Open(RootRow + kvtest::Row(2, 1, "obtDataSet",
                            QStringLiteral("<TTaskDataSet>\n\t<SQLText>select 1 as A</SQLText>\n\t<Legends>\n%1\t</Legends>\n</TTaskDataSet>")
                                .arg(c.legends),
                            QStringLiteral("Данные")));
@@ -240,11 +239,11 @@ TEST_F(FrameDefaults, LegendHeightGrowsWithGroupsAndRowsOnly)
 
 // ---- on SQLite and PostgreSQL ----
 
-class FrameCommandsDb : public kvtest::RunnerDbTest {
+class FrameCommandsDb : public kvtest::TaskFrameDb {
 protected:
     void SetUp() override
     {
-        kvtest::RunnerDbTest::SetUp();
+        kvtest::TaskFrameDb::SetUp();
         if (IsSkipped())
             return;
         for (const char *t : {"kv.script", "kv.privilege", "kv.list"})
@@ -257,7 +256,7 @@ protected:
     void TearDown() override
     {
         FreeFrame();
-        kvtest::RunnerDbTest::TearDown();
+        kvtest::TaskFrameDb::TearDown();
     }
     void FreeFrame()
     {
@@ -324,9 +323,6 @@ protected:
     }
 
     QString DomainId;
-    std::unique_ptr<kvtest::TTestTaskHost> TaskHost;
-    TDomain *Domain = nullptr;
-    TTaskMainFrame *Frame = nullptr;
     QStringList Changes;
 };
 
@@ -335,7 +331,7 @@ TEST_P(FrameCommandsDb, PopupFollowsRightsWindowSourceVersionsAndDeleting)
     kvtest::DialogAnswerer answers;
     CreateUser(QStringLiteral("reader"), {});
     TDbSession *reader = LogOn(QStringLiteral("reader"));
-    const QString rows = RootRow + TaskRow(10, 0, "obtForm", QStringLiteral("<TTaskForm>\n</TTaskForm>"), QStringLiteral("Форма"));
+    const QString rows = RootRow + kvtest::Row(10, 0, "obtForm", QStringLiteral("<TTaskForm>\n</TTaskForm>"), QStringLiteral("Форма"));
     const QString plainId = Store(TaskText(rows), 7, QStringLiteral("Остатки"));
     const QString deletableId = Store(TaskText(rows, 3, true), 8, QStringLiteral("Приход"));
     // two earlier versions of the deletable task
@@ -444,10 +440,10 @@ TEST_P(FrameCommandsDb, SavingDefaultsWritesTheRootGroupIntoTheStoredTextAtOnce)
 {
     kvtest::DialogAnswerer answers;
     const QString rows =
-        RootRow + TaskRow(5, 1, "obtContainer", QStringLiteral("<TTaskContainer>\n</TTaskContainer>")) +
-        TaskRow(2, 1, "obtSizePanel", QStringLiteral("<TTaskSizePanel>\n\t<Align>alLeft</Align>\n\t<Width>200</Width>\n</TTaskSizePanel>"),
+        RootRow + kvtest::Row(5, 1, "obtContainer", QStringLiteral("<TTaskContainer>\n</TTaskContainer>")) +
+        kvtest::Row(2, 1, "obtSizePanel", QStringLiteral("<TTaskSizePanel>\n\t<Align>alLeft</Align>\n\t<Width>200</Width>\n</TTaskSizePanel>"),
             QStringLiteral("Слева")) +
-        TaskRow(3, 5, "obtSizePanel", QStringLiteral("<TTaskSizePanel>\n\t<Align>alTop</Align>\n\t<Height>150</Height>\n</TTaskSizePanel>"),
+        kvtest::Row(3, 5, "obtSizePanel", QStringLiteral("<TTaskSizePanel>\n\t<Align>alTop</Align>\n\t<Height>150</Height>\n</TTaskSizePanel>"),
             QStringLiteral("Внутри"));
     const QString id = Store(TaskText(rows, 4));
     OpenStored(id);
@@ -477,15 +473,15 @@ TEST_P(FrameCommandsDb, TheSqlViewShowsDataSetsUnderTheirOwnersWithTheirBindValu
 {
     kvtest::DialogAnswerer answers;
     const QString rows =
-        RootRow + TaskRow(5, 1, "obtContainer", QStringLiteral("<TTaskContainer>\n</TTaskContainer>"), QStringLiteral("Данные")) +
-        TaskRow(6, 5, "obtMemory", QStringLiteral("<TTaskMemory>\n\t<VarType>vtInteger</VarType>\n</TTaskMemory>"), QStringLiteral("Год")) +
-        TaskRow(7, 5, "obtDataSet",
+        RootRow + kvtest::Row(5, 1, "obtContainer", QStringLiteral("<TTaskContainer>\n</TTaskContainer>"), QStringLiteral("Данные")) +
+        kvtest::Row(6, 5, "obtMemory", QStringLiteral("<TTaskMemory>\n\t<VarType>vtInteger</VarType>\n</TTaskMemory>"), QStringLiteral("Год")) +
+        kvtest::Row(7, 5, "obtDataSet",
             QStringLiteral("<TTaskDataSet>\n\t<SQLText>select :YEAR as Y</SQLText>\n\t<Binds>\n\t\t<TTaskDataSetBind>\n"
                            "\t\t\t<ObjectID>6</ObjectID>\n\t\t\t<Name>YEAR</Name>\n\t\t</TTaskDataSetBind>\n\t</Binds>\n</TTaskDataSet>"),
             QStringLiteral("Года")) +
-        TaskRow(8, 5, "obtGroup", QStringLiteral("<TTaskGroup>\n</TTaskGroup>"), QStringLiteral("Пустая")) +
-        TaskRow(9, 5, "obtGroup", QStringLiteral("<TTaskGroup>\n</TTaskGroup>"), QStringLiteral("Справочники")) +
-        TaskRow(11, 9, "obtDataSet", QStringLiteral("<TTaskDataSet>\n\t<SQLText>select 2 as B</SQLText>\n</TTaskDataSet>"),
+        kvtest::Row(8, 5, "obtGroup", QStringLiteral("<TTaskGroup>\n</TTaskGroup>"), QStringLiteral("Пустая")) +
+        kvtest::Row(9, 5, "obtGroup", QStringLiteral("<TTaskGroup>\n</TTaskGroup>"), QStringLiteral("Справочники")) +
+        kvtest::Row(11, 9, "obtDataSet", QStringLiteral("<TTaskDataSet>\n\t<SQLText>select 2 as B</SQLText>\n</TTaskDataSet>"),
             QStringLiteral("Склады"));
     OpenStored(Store(TaskText(rows)));
     qobject_cast<TTaskMemory *>(Frame->LiveObject(6))->SetValue(2026);
@@ -518,10 +514,10 @@ TEST_P(FrameCommandsDb, TheSqlViewShowsDataSetsUnderTheirOwnersWithTheirBindValu
 TEST_P(FrameCommandsDb, RestoringAnEarlierVersionRaisesTheVersionAndKeepsWhatItReplaced)
 {
     kvtest::DialogAnswerer answers;
-    const QString v3 = TaskText(RootRow + TaskRow(2, 1, "obtLabel", QStringLiteral("<TTaskLabel>\n\t<Caption>третья</Caption>\n</TTaskLabel>")), 3, false,
+    const QString v3 = TaskText(RootRow + kvtest::Row(2, 1, "obtLabel", QStringLiteral("<TTaskLabel>\n\t<Caption>третья</Caption>\n</TTaskLabel>")), 3, false,
                                 QStringLiteral("правка подписи"));
     const QString v4 = TaskText(RootRow, 4);
-    const QString id = Store(TaskText(RootRow + TaskRow(2, 1, "obtLabel", QStringLiteral("<TTaskLabel>\n\t<Caption>пятая</Caption>\n</TTaskLabel>")), 5));
+    const QString id = Store(TaskText(RootRow + kvtest::Row(2, 1, "obtLabel", QStringLiteral("<TTaskLabel>\n\t<Caption>пятая</Caption>\n</TTaskLabel>")), 5));
     InsertTaskScript(id, v3, Admin.get(), QDateTimeToDateTime(QDateTime(QDate(2026, 3, 1), QTime(10, 0))));
     InsertTaskScript(id, v4, Admin.get(), QDateTimeToDateTime(QDateTime(QDate(2026, 4, 1), QTime(11, 30))));
     Admin->Commit();
