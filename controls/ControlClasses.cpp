@@ -8,6 +8,7 @@
 #include "controls/TaskFiltersSingle.h"
 #include "components/Remembering.h"
 #include "controls/TaskEditors.h"
+#include "controls/TaskFilterTree.h"
 #include "controls/TaskGrid.h"
 #include "controls/TaskInspector.h"
 #include "controls/TaskButtons.h"
@@ -314,6 +315,11 @@ void RegisterControlClasses()
     RegisterClass<TTaskDBLookup>();
     RegisterClass<TTaskDBWebBrowser>();
     RegisterClass<TTaskEdit>();
+    RegisterClass<TTaskFilterTreeView>();
+    RegisterTaskClassProtocol(
+        obtFilterTreeView, ControlProtocol<TTaskFilterTreeView>("Constraints;Align;Top;Left;Width;Height;Events;Items;"
+                                                                "ControlPanel;SearchAfterChange;MultiSelect",
+                                                                true, true));
 }
 
 } // namespace kv

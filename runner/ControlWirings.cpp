@@ -6,11 +6,13 @@
 #include "controls/TaskEditors.h"
 #include "controls/TaskFilters.h"
 #include "controls/TaskFiltersSingle.h"
+#include "controls/TaskFilterTree.h"
 #include "controls/TaskForms.h"
 #include "controls/TaskGrid.h"
 #include "controls/TaskInspector.h"
 #include "platform/ui/ActnList.h"
 #include "runner/TaskMainFrame.h"
+#include "taskmodel/Fields.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
 
@@ -92,25 +94,8 @@ template <class T> void WireFilterCallbacks(int type)
 // is loaded when that object has loaded, not before.
 bool WaitsForItsGroup(TTaskMainFrame *frame, TTaskFilterComboBox *combo, int id)
 {
-    if (combo->GetCustomBindCount() == 0 || !frame->Task())
-        return false;
-    const auto &objects = frame->Objects();
-    const int group = objects.at(id).GroupID;
-    TFilterCustomSQLBinds *binds = combo->CustomSQLText()->Binds();
-    bool waits = false;
-    for (int i = 0; i < binds->Count(); ++i) {
-        const int bound = binds->GetItem(i)->ObjectID();
-        if (bound == 0)
-            continue;
-        if (!frame->Task()->Objects()->FindByID(bound)) {
-            frame->ReportMissingObject(combo, bound);
-            continue;
-        }
-        auto it = objects.find(bound);
-        if (it != objects.end() && it->second.GroupID == group)
-            waits = true;
-    }
-    return waits;
+    return combo->GetCustomBindCount() != 0 &&
+           frame->BindsObjectOfGroup(combo, combo->CustomSQLText()->Binds(), frame->Objects().at(id).GroupID);
 }
 
 // The first loading of a filter, then of the filters whose list SQL takes its value.
@@ -125,6 +110,64 @@ template <class T> void WireFilterLoading(int type)
                 return;
         filter->Load(false);
         frame->RefreshDependentFilters(row->ID(), false);
+    });
+}
+
+// The tree filter: its list binds, value-changed and apply callbacks, the values of its levels' run
+// conditions, and its function words.
+void WireFilterTree()
+{
+    RegisterObjectWiring(obtFilterTreeView, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *,
+                                               QObject *object) {
+        auto *tree = qobject_cast<TTaskFilterTreeView *>(object);
+        if (!tree)
+            return;
+        QPointer<TTaskMainFrame> self(frame);
+        QPointer<TTaskFilterTreeView> sender(tree);
+        tree->Wired = true;
+        tree->OnCustomSQLBind = [self](TFilterCustomSQLEdit *edit, TDbQuery *query) {
+            return self ? self->BindCustomSQL(edit, query) : 0;
+        };
+        tree->OnValueChanged = [self](QObject *o) {
+            if (self)
+                self->OnFilterChanged(o);
+        };
+        tree->OnApply = [self](QObject *o) {
+            if (self)
+                self->OnFilterApply(o);
+        };
+        tree->SetOnGetValue([self, sender](TRunConditionItems *, TRunConditionItem *item, bool &pass) {
+            if (self)
+                self->GetConditionValue(sender, item, pass);
+        });
+    });
+    // first loading: a tree whose lists bind another object of its group loads when that object reloads
+    // its dependants
+    RegisterGroupWiring(2, obtFilterTreeView, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *row,
+                                                 QObject *object) {
+        auto *tree = qobject_cast<TTaskFilterTreeView *>(object);
+        if (!tree) {
+            frame->ReportWrongClass(row);
+            return;
+        }
+        if (tree->HasCustomBinds()) {
+            const int group = frame->Objects().at(row->ID()).GroupID;
+            bool waits = false;
+            for (int i = 0; i < tree->Items()->Count(); ++i)
+                waits = frame->BindsObjectOfGroup(tree, tree->Items()->GetItem(i)->TreeOptions()->CustomSQLText()->Binds(),
+                                                  group) || waits;
+            if (waits)
+                return;
+        }
+        tree->Load(false);
+        frame->RefreshDependentFilters(row->ID(), false);
+    });
+    RegisterObjectCommand(obtFilterTreeView, [](QObject *object, const QString &function, bool &cancel) {
+        auto *tree = qobject_cast<TTaskFilterTreeView *>(object);
+        if (!tree)
+            return false;
+        tree->CallFunction(function, cancel);
+        return true;
     });
 }
 
@@ -149,6 +192,7 @@ void RegisterControlWirings()
         combo->CallFunction(function, cancel);
         return true;
     });
+    WireFilterTree();
     WireButton<TTaskButton>(obtButton);
     WireButton<TTaskSpeedButton>(obtSpeedButton);
     RegisterObjectWiring(obtToolBar, [](TTaskMainFrame *, QObject *, TTaskCollectionObject *, QObject *object) {

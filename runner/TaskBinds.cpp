@@ -4,6 +4,7 @@
 
 #include "controls/FilterCustomSqlEdit.h"
 #include "controls/TaskFilters.h"
+#include "controls/TaskFilterTree.h"
 #include "controls/TaskForms.h"
 #include "controls/TaskGrid.h"
 #include "controls/TaskInspector.h"
@@ -29,6 +30,8 @@
 #include "taskmodel/TaskSqlScript.h"
 
 #include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 namespace kv {
@@ -77,6 +80,60 @@ bool IsQueryText(const QString &stripped)
 {
     static const QRegularExpression word(QStringLiteral("^(select|with)\\b"), QRegularExpression::CaseInsensitiveOption);
     return word.match(stripped).hasMatch();
+}
+
+// The elements of a collection a script gives back: a list as it is; a JSON array (SQLite's json_group_array)
+// or an array literal (PostgreSQL's array_agg) read element by element; any other value is one element.
+QVariantList CollectionElements(const QVariant &value)
+{
+    QVariantList list = value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList{value};
+    if (list.size() != 1 || list[0].typeId() != QMetaType::QString)
+        return list;
+    const QString text = list[0].toString().trimmed();
+    if (text.startsWith(u'[') && text.endsWith(u']')) {
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+        if (!doc.isArray())
+            return list;
+        QVariantList out;
+        for (const QJsonValue &v : doc.array()) {
+            if (v.isDouble() && v.toDouble() == double(qint64(v.toDouble())))
+                out << qint64(v.toDouble());
+            else
+                out << (v.isNull() ? QVariant() : v.toVariant());
+        }
+        return out;
+    }
+    if (text.startsWith(u'{') && text.endsWith(u'}')) {
+        QVariantList out;
+        const QString body = text.mid(1, text.size() - 2);
+        QString item;
+        bool quoted = false, wasQuoted = false;
+        auto flush = [&] {
+            if (!wasQuoted && item.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+                out << QVariant();
+            else if (bool ok = false; !wasQuoted && (item.toLongLong(&ok), ok))
+                out << item.toLongLong();
+            else
+                out << item;
+            item.clear();
+            wasQuoted = false;
+        };
+        for (int i = 0; i < body.size(); ++i) {
+            const QChar c = body[i];
+            if (quoted && c == u'\\' && i + 1 < body.size())
+                item += body[++i];
+            else if (c == u'"')
+                quoted = !quoted, wasQuoted = true;
+            else if (c == u',' && !quoted)
+                flush();
+            else
+                item += c;
+        }
+        if (!body.isEmpty())
+            flush();
+        return out;
+    }
+    return list;
 }
 
 } // namespace
@@ -148,6 +205,26 @@ void TTaskMainFrame::BindDataSet(TTaskDataSet *dataSet)
             ReportMissingObject(dataSet, bind->ObjectID());
             continue;
         }
+        if (row->TypeCode() == obtFilterTreeView) {
+            // a level's choice is one collection variable, whatever its size
+            QObject *object = LiveObject(row->ID());
+            auto *tree = qobject_cast<TTaskFilterTreeView *>(object);
+            if (!object || IsTaskPlaceholder(object))
+                ReportMissingObject(dataSet, row->ID());
+            else if (!tree)
+                ReportWrongClass(row);
+            if (const QVariantList *elements = tree ? tree->GetOracleObject(bind->ObjectName()) : nullptr) {
+                const int index = dataSet->VariableIndex(bind->Name());
+                if (index < 0 || dataSet->VariableType(index) != otObject)
+                    dataSet->DeclareVariable(bind->Name(), otObject);
+                dataSet->SetComplexVariable(bind->Name(), *elements);
+                continue;
+            }
+            if (dataSet->VariableIndex(bind->Name()) < 0)
+                dataSet->DeclareBind(bind);
+            dataSet->SetVariable(bind->Name(), DbNull());
+            continue;
+        }
         const QVariant value = GetObjectValue(dataSet, bind->ObjectID());
         // an optional condition costs nothing when its filter has a value
         if (!IsNullOrEmpty(value))
@@ -159,7 +236,7 @@ void TTaskMainFrame::BindDataSet(TTaskDataSet *dataSet)
 }
 
 bool TTaskMainFrame::DeclareBind(QObject *sender, TDbQuery *query, const TBaseBindItem *item, int ownerId,
-                                 bool &wrongClass)
+                                 bool &wrongClass, bool treeCollections)
 {
     wrongClass = false;
     TTaskCollectionObject *row = nullptr;
@@ -196,6 +273,17 @@ bool TTaskMainFrame::DeclareBind(QObject *sender, TDbQuery *query, const TBaseBi
         }
         return root->DeclareVariable(query, item->ObjectName(), item->Name());
     }
+    case obtFilterTreeView:
+        if (treeCollections) {
+            auto *tree = qobject_cast<TTaskFilterTreeView *>(object);
+            if (!tree) {
+                ReportWrongClass(row);
+                wrongClass = true;
+                return false;
+            }
+            return tree->DeclareVariable(query, item->ObjectName(), item->Name());
+        }
+        return DeclareObjectVariable(row->TypeCode(), object, item->Name(), query);
     default:
         if ((row->TypeCode() == obtMemory && !qobject_cast<TTaskMemory *>(object)) ||
             (IsValueFilterType(row->TypeCode()) && !dynamic_cast<TTaskFilter *>(object))) {
@@ -238,6 +326,15 @@ void TTaskMainFrame::BindScriptOutput(QObject *sender, TDbQuery *query, TBaseBin
     const int index = query->VariableIndex(bind->Name());
     const QVariant value = index < 0 ? QVariant() : query->GetVariable(index);
     switch (row->TypeCode()) {
+    case obtFilterTreeView:
+        // a collection made by the script becomes the level's choice
+        if (auto *tree = qobject_cast<TTaskFilterTreeView *>(object)) {
+            if (index >= 0 && !IsNullOrEmpty(value))
+                tree->SetValue(bind->ObjectName(), CollectionElements(value));
+        } else {
+            ReportWrongClass(row);
+        }
+        return;
     case obtDataSet:
         if (auto *ds = qobject_cast<TTaskDataSet *>(object))
             ds->SetFieldValue(bind->ObjectName(), value);
@@ -309,7 +406,8 @@ void TTaskMainFrame::EvaluateSQLExpression(QObject *sender, const QString &sqlTe
             if (!item || item->ObjectID() == 0)
                 continue;
             bool wrongClass = false;
-            if (!DeclareBind(sender, &q, item, ownerId, wrongClass) && !wrongClass)
+            // a tree filter gives an expression no collection: its variable stays a null string
+            if (!DeclareBind(sender, &q, item, ownerId, wrongClass, false) && !wrongClass)
                 q.DeclareVariable(item->Name(), otString);
         }
         q.Execute();

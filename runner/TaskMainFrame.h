@@ -183,6 +183,9 @@ public:
     void OnFilterChanged(QObject *sender);
     void OnFilterApply(QObject *sender);
     void RefreshDependentFilters(int objectId, bool refresh);
+    // Whether a bind of the list names another object of the group (the filter then loads when that object
+    // reloads its dependants); a bind naming no row is reported and counts as none.
+    bool BindsObjectOfGroup(QObject *sender, const TTaskCollection *binds, int groupId);
     void CollectDependentDataSets(QList<int> &ids, int objectId);
 
     TTask *Task() const { return m_task; }
@@ -277,7 +280,8 @@ private:
     // The row and live object of a bound ID: 0 no row, 1 a row without object, 2 both.
     int ResolveBound(int objectId, TTaskCollectionObject *&row, QObject *&object) const;
     // Declares one bind from its object (script, messages, expression, custom SQL); false: nothing declared.
-    bool DeclareBind(QObject *sender, TDbQuery *query, const TBaseBindItem *item, int ownerId, bool &wrongClass);
+    bool DeclareBind(QObject *sender, TDbQuery *query, const TBaseBindItem *item, int ownerId, bool &wrongClass,
+                     bool treeCollections = true);
     void RefreshDependents(int objectId, bool refresh, QSet<int> &visited);
     QString MeaningText(QObject *sender, const TPropMeanings *meanings);
     void CollectDependents(QList<int> &ids, int objectId, QSet<int> &visited);

@@ -11,6 +11,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTypes.h"
 #include "platform/db/SqlTokens.h"
+#include "taskmodel/BindLists.h"
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskDataSet.h"
@@ -132,6 +133,23 @@ void TTaskMainFrame::RefreshDependents(int objectId, bool refresh, QSet<int> &vi
         filter->Load(refresh);
         RefreshDependents(id, refresh, visited);
     }
+}
+
+bool TTaskMainFrame::BindsObjectOfGroup(QObject *sender, const TTaskCollection *binds, int groupId)
+{
+    bool found = false;
+    for (int i = 0; binds && i < binds->Count(); ++i) {
+        auto *item = qobject_cast<TBaseBindItem *>(binds->Items(i));
+        if (!item || item->ObjectID() == 0)
+            continue;
+        if (!m_task || !m_task->Objects()->FindByID(item->ObjectID())) {
+            ReportMissingObject(sender, item->ObjectID());
+            continue;
+        }
+        auto it = m_objects.find(item->ObjectID());
+        found = found || (it != m_objects.end() && it->second.GroupID == groupId);
+    }
+    return found;
 }
 
 void TTaskMainFrame::CollectDependentDataSets(QList<int> &ids, int objectId)

@@ -354,7 +354,9 @@ void TDbQuery::Prepare()
 {
     // the text the engine gets: returning-into as returning-as, :NAME as positional parameters,
     // &NAME as literals, package names of the dialect
-    const QString text = RewriteReturningInto(m_sql);
+    QString text = RewriteReturningInto(m_sql);
+    if (m_session->Engine() == TDbEngine::SQLite)
+        text = MapAnyOfCollection(text);
     const std::vector<TSqlVarToken> tokens = ScanSqlVariables(text, m_session->Engine());
     const TDbDialect &dialect = m_session->Dialect();
     QString out;

@@ -204,4 +204,32 @@ bool IsDataChangingStatement(const QString &sql, TDbEngine engine)
     return false;
 }
 
+QString MapAnyOfCollection(const QString &sql)
+{
+    const std::vector<TSqlToken> all = TokenizeSql(sql, TDbEngine::SQLite);
+    std::vector<TSqlToken> t;
+    for (const TSqlToken &k : all)
+        if (k.IsCode())
+            t.push_back(k);
+    QString out;
+    int last = 0;
+    for (size_t i = 0; i + 4 < t.size(); ++i) {
+        if (!t[i].IsPunct(sql, u'=') || !t[i + 1].IsWord(sql, QLatin1String("any")) || !t[i + 2].IsPunct(sql, u'(') ||
+            t[i + 3].Kind != TSqlTokenKind::Parameter || !t[i + 4].IsPunct(sql, u')'))
+            continue;
+        // "<=", ">=", "!=" are other tests
+        if (i > 0 && t[i - 1].End() == t[i].Start &&
+            (t[i - 1].IsPunct(sql, u'<') || t[i - 1].IsPunct(sql, u'>') || t[i - 1].IsPunct(sql, u'!')))
+            continue;
+        out += QStringView(sql).mid(last, t[i].Start - last);
+        out += QStringLiteral("in (select value from json_each(%1))").arg(t[i + 3].Text(sql));
+        last = t[i + 4].End();
+        i += 4;
+    }
+    if (last == 0)
+        return sql;
+    out += QStringView(sql).mid(last);
+    return out;
+}
+
 } // namespace kv

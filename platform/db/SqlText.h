@@ -42,6 +42,10 @@ bool HasSqlContent(const QString &sql, TDbEngine engine);
 // its own (kv_sub1, kv_sub2, ...): PostgreSQL before 16 refuses them, Oracle texts omit them.
 QString AddDerivedTableAliases(const QString &sql, TDbEngine engine);
 
+// SQLite: every "= any(:X)" (the PostgreSQL test of a collection variable) as "in (select value from
+// json_each(:X))", so that one task text tests a collection on both engines; NULL elements compare alike.
+QString MapAnyOfCollection(const QString &sql);
+
 // Lower-cased first keyword (after blanks, comments and opening parentheses).
 QString FirstSqlKeyword(const QString &sql, TDbEngine engine);
 

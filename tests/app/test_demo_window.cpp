@@ -1,6 +1,7 @@
 // The main window on the demo database made as scripts/run.sh makes it (batch mode with the files of
 // demo/): the session tab shows the demo tree, a folder page opens, and a screenshot is not blank.
 #include "MainWinTestEnv.h"
+#include "tests/runner/RunnerEnv.h"
 
 #include "app/Batch.h"
 #include "app/DomainPage.h"
@@ -10,6 +11,7 @@
 #include "app/TaskPage.h"
 #include "components/BaseControls.h"
 #include "controls/MessageDialog.h"
+#include "controls/TaskFilterTree.h"
 #include "controls/TaskLabels.h"
 #include "controls/TaskPanels.h"
 #include "platform/db/Fields.h"
@@ -40,6 +42,7 @@
 #include <QPixmap>
 #include <QSet>
 #include <QThread>
+#include <QTest>
 #include <QTimer>
 
 using namespace kv;
@@ -66,6 +69,26 @@ protected:
         CreateModules();
         form = kv::Create<TMainForm>(nullptr);
         form->Show();
+    }
+    // The demo in a 1100 × 700 window and the workspace of its tab.
+    void OpenDemoWorkspace(TMainForm *&form, TTaskSessionFrame *&ws)
+    {
+        QString db;
+        ASSERT_NO_FATAL_FAILURE(OpenDemo(db, form));
+        form->resize(1100, 700);
+        QApplication::processEvents();
+        auto *host = dynamic_cast<TWorkspaceHost *>(form->SessionStrip->Workspace(0));
+        ASSERT_NE(host, nullptr);
+        ws = host->Frame();
+        ASSERT_NE(ws, nullptr);
+    }
+    // The ID of the navigator's node of that name; empty when there is none.
+    static QString NodeID(TTaskSessionFrame *ws, const QString &name)
+    {
+        for (const auto &[key, row] : ws->TreeFrame->Rows())
+            if (row.Name == name)
+                return row.ID;
+        return QString();
     }
     void TearDown() override
     {
@@ -235,35 +258,16 @@ TEST_F(DemoWindowTest, DemoTreeExpandedWithAFolderPage)
 // task opens over the window. Screenshots of both go to the build's screenshots folder.
 TEST_F(DemoWindowTest, DemoTasksRunInTheirPages)
 {
-    QString db;
     TMainForm *f = nullptr;
-    ASSERT_NO_FATAL_FAILURE(OpenDemo(db, f));
-    f->resize(1100, 700);
-    QApplication::processEvents();
-    auto *host = dynamic_cast<TWorkspaceHost *>(f->SessionStrip->Workspace(0));
-    ASSERT_NE(host, nullptr);
-    TTaskSessionFrame *ws = host->Frame();
-    ASSERT_NE(ws, nullptr);
-    QString panels, modal;
-    for (const auto &[key, row] : ws->TreeFrame->Rows()) {
-        if (row.Name == QStringLiteral("Панели и формы"))
-            panels = row.ID;
-        if (row.Name == QStringLiteral("Модальная форма"))
-            modal = row.ID;
-    }
+    TTaskSessionFrame *ws = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDemoWorkspace(f, ws));
+    const QString panels = NodeID(ws, QStringLiteral("Панели и формы"));
+    const QString modal = NodeID(ws, QStringLiteral("Модальная форма"));
     ASSERT_FALSE(panels.isEmpty());
     ASSERT_FALSE(modal.isEmpty());
     // any message dialog would be a failure of the demo: answered and kept
-    QStringList shown;
-    QTimer dialogs;
-    QObject::connect(&dialogs, &QTimer::timeout, [&] {
-        auto *d = dynamic_cast<TMessageDialog *>(TControl::FromWidget(QApplication::activeModalWidget()));
-        if (d && d->IsModal() && d->ModalResult() == 0) {
-            shown << d->MessageLabel->Caption();
-            d->SetModalResult(mrOk);
-        }
-    });
-    dialogs.start(5);
+    kvtest::DialogAnswerer answers;
+    const QStringList &shown = answers.Texts;
 
     ws->TreeFrame->SelectNode(panels);
     auto *page = dynamic_cast<TTaskPage *>(ws->PageOf(panels));
@@ -320,6 +324,71 @@ TEST_F(DemoWindowTest, DemoTasksRunInTheirPages)
     auto *modalPage = dynamic_cast<TTaskPage *>(ws->PageOf(modal));
     ASSERT_NE(modalPage, nullptr);
     EXPECT_EQ(modalPage->LiveObject(20), nullptr) << "the form went when it closed";
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+    kv::Free(f);
+    FreeModules();
+}
+
+// The orders of the demo follow the tree of cities: a user checks two cities of one region and one of
+// another; the grid shows only their orders, and the region with one city checked shows the partial mark.
+TEST_F(DemoWindowTest, TheOrdersFollowTheCitiesCheckedInTheTree)
+{
+    TMainForm *f = nullptr;
+    TTaskSessionFrame *ws = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDemoWorkspace(f, ws));
+    const QString orders = NodeID(ws, QStringLiteral("Заказы"));
+    ASSERT_FALSE(orders.isEmpty());
+    kvtest::DialogAnswerer answers;
+    const QStringList &shown = answers.Texts;
+    ws->TreeFrame->SelectNode(orders);
+    auto *page = dynamic_cast<TTaskPage *>(ws->PageOf(orders));
+    ASSERT_NE(page, nullptr);
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    auto *tree = qobject_cast<TTaskFilterTreeView *>(page->LiveObject(30));
+    auto *data = qobject_cast<TTaskDataSet *>(page->LiveObject(3));
+    ASSERT_TRUE(tree && data);
+    QStringList logged;
+    if (page->Messages())
+        for (const TTaskLogEntry &e : page->Messages()->Items())
+            logged << e.Text + e.Details;
+    ASSERT_TRUE(data->Active()) << shown.join(u'|').toStdString() << logged.join(u'|').toStdString();
+    auto rows = [&] {
+        data->Last(); // the rows are read in blocks
+        return data->RecordCount();
+    };
+    EXPECT_EQ(rows(), 2000) << "nothing checked: every order";
+    auto node = [&](const QString &text) -> TTreeNode * {
+        for (TTreeNode *n = tree->TreeView()->GetFirstNode(); n; n = n->GetNext())
+            if (n->Text() == text)
+                return n;
+        return nullptr;
+    };
+    ASSERT_TRUE(node(QStringLiteral("Москва")) && node(QStringLiteral("Казань")));
+    // the user clicks the boxes of the cities
+    for (const QString &city : {QStringLiteral("Москва"), QStringLiteral("Тверь"), QStringLiteral("Казань")}) {
+        TTreeNode *n = node(city);
+        tree->TreeView()->scrollToItem(n);
+        const QPoint at = tree->TreeView()->IconRect(n).center();
+        QTest::mouseClick(tree->TreeView()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(tree->IsChecked(node(QStringLiteral("Центр"))));
+    EXPECT_TRUE(tree->IsPartlyChecked(node(QStringLiteral("Поволжье"))));
+    // three of the five cities: each customer lives in one city, every fifth in each
+    EXPECT_EQ(rows(), 1200);
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/");
+    QDir().mkpath(dir);
+    ASSERT_TRUE(f->grab().save(dir + QStringLiteral("demo-filter-tree.png")));
+    EXPECT_TRUE(NonBlank(QImage(dir + QStringLiteral("demo-filter-tree.png"))));
+    // the partial mark is painted in the region's box
+    const QImage treeShot = tree->TreeView()->viewport()->grab().toImage();
+    const QRect box = tree->TreeView()->IconRect(node(QStringLiteral("Поволжье")));
+    bool mark = false;
+    for (int x = box.left(); x <= box.right() && !mark; ++x)
+        for (int y = box.top(); y <= box.bottom() && !mark; ++y)
+            mark = treeShot.pixelColor(x * treeShot.devicePixelRatio(), y * treeShot.devicePixelRatio()) == QColor(0xB8, 0xB8, 0xB8);
+    EXPECT_TRUE(mark) << "the partial-check mark over the region's box";
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
     kv::Free(f);
     FreeModules();

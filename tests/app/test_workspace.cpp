@@ -147,11 +147,11 @@ TEST_P(Workspace, TaskPageRunsTheTask)
     EXPECT_TRUE(page->ClassPanel()->Visible());
     EXPECT_EQ(page->Node().Name, QStringLiteral("Заказы"));
     EXPECT_EQ(page->VersionCount(), 1);
-    // every row of the text has its live object: the root, both data sets and both grids
+    // every row of the text has its live object: the root, both data sets, both grids and the tree of cities
     std::vector<int> ids;
     for (const auto &[id, entry] : page->Objects())
         ids.push_back(id);
-    EXPECT_EQ(ids, (std::vector<int>{1, 3, 4, 5, 6}));
+    EXPECT_EQ(ids, (std::vector<int>{1, 3, 4, 5, 6, 30}));
     // the order lines follow the order they stand under, on the tab's session
     auto *orders = qobject_cast<TTaskDataSet *>(page->LiveObject(3));
     auto *lines = qobject_cast<TTaskDataSet *>(page->LiveObject(5));

@@ -3,6 +3,7 @@
 #include "DbFixture.h"
 
 #include "platform/db/DbDialect.h"
+#include "platform/db/SqlText.h"
 
 using namespace kv;
 
@@ -242,6 +243,38 @@ TEST_P(DbTest, CollectionBoundAsOneVariable)
     s.SetComplexVariable(QStringLiteral("NAMES"), {QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("q\"'")});
     s.Execute();
     EXPECT_EQ(s.FieldAsInteger(0), 2);
+    session->Rollback();
+}
+
+// One text for both engines: "= any(:X)" runs as it is on PostgreSQL and through json_each on SQLite;
+// a collection of any size is one bound value.
+TEST_P(DbTest, AnyOfCollectionIsOneTextOnBothEngines)
+{
+    Exec(QStringLiteral("create table t (id integer, name varchar(10))"));
+    Exec(QStringLiteral("insert into t select n, 'n' || n from (select 1 as n union all select 2 union all select 3 "
+                        "union all select 10000 union all select 20001) x"));
+    TDbQuery q(session.get(), QStringLiteral("select count(*) from t where id = any(:IDS) and 'x = any(:IDS)' <> ''"));
+    q.DeclareVariable(QStringLiteral("IDS"), otObject);
+    struct Case {
+        QVariantList ids;
+        qint64 count;
+    };
+    QVariantList many;
+    for (int i = 1; i <= 10000; ++i)
+        many << i;
+    for (const Case &c : {Case{{}, 0}, Case{{2}, 1}, Case{many, 4}}) {
+        q.SetComplexVariable(QStringLiteral("IDS"), c.ids);
+        q.Execute();
+        EXPECT_EQ(q.FieldAsInteger(0), c.count) << c.ids.size();
+        EXPECT_EQ(q.BoundNames(), QStringList{QStringLiteral("IDS")}) << "one value, never SQL text";
+        EXPECT_FALSE(q.EngineSQL().contains(QLatin1String("10000")));
+    }
+    // comparisons that only look alike are left alone
+    EXPECT_EQ(MapAnyOfCollection(QStringLiteral("a <= any(:X) or b = any (:Y)")),
+              QStringLiteral("a <= any(:X) or b in (select value from json_each(:Y))"));
+    EXPECT_EQ(MapAnyOfCollection(QStringLiteral("where (c = any(:X) or (select count(*) from t x where x.id = any(:X)) = 0)")),
+              QStringLiteral("where (c in (select value from json_each(:X)) or (select count(*) from t x where x.id in "
+                             "(select value from json_each(:X))) = 0)"));
     session->Rollback();
 }
 
