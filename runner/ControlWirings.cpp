@@ -87,6 +87,7 @@ template <class T> void WireFilterCallbacks(int type)
             if (self)
                 self->BindCustomSQL(edit, query);
         };
+        filter->OnDefaultChanged = frame->DefaultsCallback();
     });
 }
 
@@ -195,9 +196,18 @@ void RegisterControlWirings()
     WireFilterTree();
     WireButton<TTaskButton>(obtButton);
     WireButton<TTaskSpeedButton>(obtSpeedButton);
-    RegisterObjectWiring(obtToolBar, [](TTaskMainFrame *, QObject *, TTaskCollectionObject *, QObject *object) {
-        if (auto *bar = qobject_cast<TTaskToolBar *>(object))
+    RegisterObjectWiring(obtToolBar, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *, QObject *object) {
+        if (auto *bar = qobject_cast<TTaskToolBar *>(object)) {
+            // the filters on the bar report their defaults through it
+            QPointer<TTaskMainFrame> self(frame);
+            bar->OnDefaultChanged = [self](QObject *sender) {
+                if (!self)
+                    return;
+                if (TTaskCollectionObject *row = self->FindObjectRow(sender))
+                    self->SaveObjectDefaults(sender, row->ID(), 0);
+            };
             bar->ArrangeObjects();
+        }
     });
     RegisterObjectWiring(obtPageControl, [](TTaskMainFrame *, QObject *, TTaskCollectionObject *, QObject *object) {
         if (auto *pages = qobject_cast<TTaskPageControl *>(object)) {

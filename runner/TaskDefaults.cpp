@@ -5,6 +5,7 @@
 
 #include "components/SmallPieces.h"
 #include "controls/TaskForms.h"
+#include "controls/TaskFilters.h"
 #include "controls/TaskGrid.h"
 #include "controls/TaskInspector.h"
 #include "controls/TaskPanels.h"
@@ -192,6 +193,9 @@ void TTaskMainFrame::SaveDefaults()
             inspector->SaveDefaultOptions(0);
         } else if (auto *panel = qobject_cast<TTaskSizePanel *>(object)) {
             panel->SaveDefaultOptions(width, height);
+        } else if (auto *filter = dynamic_cast<TTaskFilter *>(object);
+                   filter && !DefaultsPropertyList(entry.Row->TypeCode()).isEmpty()) {
+            filter->SaveDefaultOptions(0);
         } else {
             auto it = DefaultsOfTypes().find(entry.Row->TypeCode());
             if (it == DefaultsOfTypes().end() || !it->second.Save || !it->second.Save(object, width, height))
@@ -229,6 +233,8 @@ void TTaskMainFrame::RestoreGroupDefaults(int parentId, int width, int height)
                 inspector->RestoreDefaultOptions();
             else if (auto *panel = qobject_cast<TTaskSizePanel *>(object))
                 panel->RestoreDefaultOptions(width, height);
+            else if (auto *filter = dynamic_cast<TTaskFilter *>(object))
+                filter->RestoreDefaultOptions();
             else if (auto it = DefaultsOfTypes().find(entry.Row->TypeCode());
                      it != DefaultsOfTypes().end() && it->second.Restore)
                 it->second.Restore(object, width, height);

@@ -189,6 +189,26 @@ TEST_F(FrameDefaults, RestoringPutsTheRootsOwnGroupBackAndLeavesTheContainerAlon
                            QStringLiteral("Проверить обновление")}));
 }
 
+TEST_F(FrameDefaults, AFiltersWidthBecomesItsDefaultAndComesBack)
+{
+    kvtest::DialogAnswerer answers;
+    Open(RootRow + kvtest::Row(2, 1, "obtFilterEdit",
+                               QStringLiteral("<TTaskFilterEdit>\n\t<Left>10</Left>\n\t<Top>10</Top>\n\t<Width>120</Width>\n</TTaskFilterEdit>"),
+                               QStringLiteral("Поиск")));
+    auto *edit = dynamic_cast<TControl *>(AsComponent(Frame->LiveObject(2)));
+    ASSERT_TRUE(edit);
+    Frame->FramePopup()->Prepare();
+    edit->SetWidth(150);
+    // a task of a file keeps the defaults in its document only
+    Frame->SaveDefaultAction->Execute();
+    const QString xml = Frame->Task()->Objects()->FindByID(2)->XML();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<DefaultOptions>\n\t\t<Width>150</Width>\n\t</DefaultOptions>"))) << xml.toStdString();
+    edit->SetWidth(90);
+    Frame->RestoreDefaultAction->Execute();
+    EXPECT_EQ(edit->Width(), 150);
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join('\n').toStdString();
+}
+
 TEST_F(FrameDefaults, LegendHeightGrowsWithGroupsAndRowsOnly)
 {
     kvtest::DialogAnswerer answers;
