@@ -1,4 +1,6 @@
 #include "runner/TaskMainFrame.h"
+
+#include "runner/FieldServiceDialog.h"
 #include "taskmodel/TaskChangeProp.h"
 #include "taskmodel/TaskSwitch.h"
 #include "taskmodel/TaskMemory.h"
@@ -747,6 +749,8 @@ void TTaskMainFrame::Dispatch(QObject *sender, int objectId, bool &cancel, const
         if (auto *ds = qobject_cast<TTaskDataSet *>(object)) {
             if (function == QLatin1String("Legend"))
                 ShowLegend(ds);
+            else if (function == QLatin1String("FieldsService") || function == QLatin1String("Export"))
+                ShowFieldService(sender, ds, row->ID(), function);
             else
                 ds->CallFunction(function, cancel);
         } else {
@@ -796,6 +800,26 @@ void TTaskMainFrame::Dispatch(QObject *sender, int objectId, bool &cancel, const
     auto it = Commands().find(row->TypeCode());
     if (it != Commands().end() && it->second && !it->second(object, function, cancel))
         ReportWrongClass(row);
+}
+
+void TTaskMainFrame::ShowFieldService(QObject *sender, TTaskDataSet *dataSet, int dataSetId, const QString &mode)
+{
+    // the window of the sender: its topmost row
+    int formId = 0;
+    if (TTaskCollectionObject *own = FindObjectRow(sender))
+        if (TTaskCollectionObject *top = m_task->Objects()->FindTopObject(own->ID()))
+            formId = top->ID();
+    auto *dialog = Create<TFieldServiceDialog>(this);
+    QPointer<TFieldServiceDialog> guard(dialog);
+    try {
+        dialog->Execute(mode, dataSet, m_node, m_objects, m_task->Objects(), dataSetId, formId);
+    } catch (...) {
+        if (guard)
+            Free(dialog);
+        throw;
+    }
+    if (guard)
+        Free(dialog);
 }
 
 void TTaskMainFrame::CommandForm(QObject *, TTaskCollectionObject *row, bool &cancel, const QString &function)

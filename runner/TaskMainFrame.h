@@ -277,6 +277,8 @@ private:
     void Dispatch(QObject *sender, int objectId, bool &cancel, const QString &function);
     void CommandForm(QObject *sender, TTaskCollectionObject *row, bool &cancel, const QString &function);
     void CommandModule(TTaskCollectionObject *row, const QString &function);
+    // "FieldsService" and "Export" of a data set: the field service dialog over the sender's window.
+    void ShowFieldService(QObject *sender, TTaskDataSet *dataSet, int dataSetId, const QString &mode);
     // The row and live object of a bound ID: 0 no row, 1 a row without object, 2 both.
     int ResolveBound(int objectId, TTaskCollectionObject *&row, QObject *&object) const;
     // Declares one bind from its object (script, messages, expression, custom SQL); false: nothing declared.

@@ -164,6 +164,28 @@ begin
 exception when duplicate_object then null;
 end
 $$;
+do $$
+begin
+  -- the field layouts designers share are kept under the user name "Designer": they belong to those who
+  -- may modify tasks, never to a server role that happens to bear that name
+  if not exists (select from pg_policies where schemaname = 'kv' and tablename = 'storage'
+                                          and policyname = 'storage_designer') then
+    create policy storage_designer on kv.storage for all
+      using (user_name = 'Designer' and kv.pkg_utl_modify_users() = 1)
+      with check (user_name = 'Designer' and kv.pkg_utl_modify_users() = 1);
+  end if;
+  alter policy storage_read on kv.storage
+    using ((lower(user_name) = lower(current_user) and user_name <> 'Designer') or kv.pkg_utl_admin_users() = 1);
+  alter policy storage_remove on kv.storage
+    using ((lower(user_name) = lower(current_user) and user_name <> 'Designer') or kv.pkg_utl_admin_users() = 1);
+  alter policy storage_add on kv.storage
+    with check (lower(user_name) = lower(current_user) and user_name <> 'Designer');
+  alter policy storage_change on kv.storage
+    using (lower(user_name) = lower(current_user) and user_name <> 'Designer')
+    with check (lower(user_name) = lower(current_user) and user_name <> 'Designer');
+exception when duplicate_object or insufficient_privilege then null;
+end
+$$;
 
 -- The key that seals the passwords task and domain texts carry: one random key per database, made
 -- with the schema (two random UUIDs give 32 bytes from the server's strong random source). Only the

@@ -1277,8 +1277,10 @@ QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &keyValues, c
 
 void TDataSet::DisableControls()
 {
-    if (m_disableCount++ == 0)
+    if (m_disableCount++ == 0) {
         m_activeChangedWhileDisabled = false;
+        m_layoutChangedWhileDisabled = false;
+    }
 }
 
 void TDataSet::EnableControls()
@@ -1292,6 +1294,11 @@ void TDataSet::EnableControls()
         } else {
             NotifyLinks(deUpdateState, 0);
         }
+        // a layout change while disabled reaches the controls once, before the data
+        if (m_layoutChangedWhileDisabled) {
+            m_layoutChangedWhileDisabled = false;
+            NotifyLinks(deLayoutChange, 0);
+        }
         if (Active())
             NotifyLinks(deDataSetChange, 0);
     }
@@ -1299,8 +1306,11 @@ void TDataSet::EnableControls()
 
 void TDataSet::DataEvent(TDataEvent event, qintptr info)
 {
-    if (m_disableCount > 0)
+    if (m_disableCount > 0) {
+        if (event == deLayoutChange || event == deFieldListChange)
+            m_layoutChangedWhileDisabled = true;
         return;
+    }
     NotifyLinks(event, info);
 }
 

@@ -294,6 +294,7 @@ private:
     bool m_modified = false;
     int m_disableCount = 0;
     bool m_activeChangedWhileDisabled = false;
+    bool m_layoutChangedWhileDisabled = false; // fields shown, hidden or moved meanwhile
     // the record being edited or inserted
     std::vector<QVariant> m_work;
     std::vector<QVariant> m_extra; // lookup/calculated field values written in edit state

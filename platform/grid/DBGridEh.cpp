@@ -162,8 +162,13 @@ TDBGridEh::TDBGridEh(TComponent *owner)
         int visible = 0;
         for (TField *f : ds ? ds->FieldList() : QList<TField *>())
             visible += f->Visible() ? 1 : 0;
-        for (TColumnEh *c : m_columns)
-            same = same && c->Field() && ds->FieldList().contains(c->Field()) && c->Field()->Visible();
+        // and when a field moved: the columns stand in the order of their fields
+        qsizetype last = -1;
+        for (TColumnEh *c : m_columns) {
+            const qsizetype at = c->Field() ? ds->FieldList().indexOf(c->Field()) : -1;
+            same = same && at > last && c->Field()->Visible();
+            last = at;
+        }
         if (same && visible == m_visibleFieldsBuilt)
             return;
         if (m_link->Active()) {

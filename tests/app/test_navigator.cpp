@@ -20,7 +20,7 @@ TEST_P(Navigator, RowsByRightsAndHiddenRowsOnlyInDesignMode)
     const std::set<QString> dicsPart = {"Демонстрация", "Справочники", "Города", "Состояния заказов"};
     const std::set<QString> visible = {"Демонстрация", "Справочники", "Продажи", "Отчёты", "Города",
                                        "Состояния заказов", "Клиенты", "Заказы", "Панели и формы",
-                                       "Модальная форма"};
+                                       "Модальная форма", "Настройка полей"};
     struct Case {
         QString user; // empty: the administrator who made the database
         std::set<QString> expected;
