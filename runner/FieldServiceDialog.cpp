@@ -144,6 +144,7 @@ TFieldServiceDialog::TFieldServiceDialog(TComponent *owner) : TMDialog(owner)
         c->TextOut(rect.left() + 22, rect.top() + 1, m_legend[index].first);
     };
     ToolBar = SetupControl(new TMToolBar(this), QStringLiteral("ToolBar"), LeftPanel, alTop);
+    ToolBar->SetImages(GetImageList(16));
     for (TAction *a : {RenameAction, DeleteAction, SaveAction, FolderAction})
         ToolBar->AddToolButton(a, nullptr, tbsButton);
     TreeViewStorage = SetupControl(new TBaseTreeView(this), QStringLiteral("TreeViewStorage"), LeftPanel, alClient);
@@ -156,6 +157,8 @@ TFieldServiceDialog::TFieldServiceDialog(TComponent *owner) : TMDialog(owner)
 
     ClientPanel = SetupControl(new TFlatPanel(this), QStringLiteral("ClientPanel"), this, alClient);
     RightToolBar = SetupControl(new TMToolBar(this), QStringLiteral("RightToolBar"), ClientPanel, alRight);
+    RightToolBar->SetImages(GetImageList(16));
+    RightToolBar->SetVertical(true);
     for (TAction *a : {LastAction, NextAction, PriorAction, FirstAction, UnCheckAllAction, CheckAllAction})
         RightToolBar->AddToolButton(a, nullptr, tbsButton);
     TreeView = SetupControl(new TBaseTreeView(this), QStringLiteral("TreeView"), ClientPanel, alClient);
@@ -216,6 +219,7 @@ void TFieldServiceDialog::Prepare(const QString &mode, TTaskDataSet *dataSet, co
     if (!service) {
         SetCaption(QStringLiteral("Экспорт данных"));
         TopToolBar = SetupControl(new TMToolBar(this), QStringLiteral("TopToolBar"), ClientPanel, alTop);
+        TopToolBar->SetImages(GetImageList(16));
         AddToolBarLabel(TopToolBar, QStringLiteral(" Направление экспорта"));
         ExportBox = new TComboBox(this);
         ExportBox->SetName(QStringLiteral("ExportBox"));
@@ -455,7 +459,8 @@ void TFieldServiceDialog::UpdateFrozen()
         FrozenLabel = new QLabel(QStringLiteral("Кол-во закрепленных полей:"), TreeView->viewport());
         FrozenLabel->setObjectName(QStringLiteral("FrozenLabel"));
         FrozenLabel->setAlignment(Qt::AlignCenter);
-        FrozenLabel->resize(150, 16);
+        // 150 wide as designed, wider where the font needs it
+        FrozenLabel->resize(std::max(150, QFontMetrics(font()).horizontalAdvance(FrozenLabel->text()) + 6), 16);
         QFont font = FrozenLabel->font();
         font.setUnderline(true);
         FrozenLabel->setFont(font);

@@ -1463,6 +1463,7 @@ void TToolBar::Arrange()
     m_arranging = true;
     const QRect area = AlignRect();
     int x = area.left() + m_indent;
+    int column = area.top() + m_indent;
     for (TControl *c : m_order) {
         if (!c->Visible())
             continue;
@@ -1483,6 +1484,13 @@ void TToolBar::Arrange()
             // Other controls are centred in the button row.
             y = area.top() + std::max(0, (m_buttonHeight - h) / 2);
         }
+        if (m_vertical) {
+            if (b && (b->Style() == tbsSeparator || b->Style() == tbsDivider))
+                std::swap(w, h), w = m_buttonWidth;
+            c->SetBoundsFromParent(QRect(area.left(), column, w, h));
+            column += h;
+            continue;
+        }
         c->SetBoundsFromParent(QRect(x, y, w, h));
         x += w;
     }
@@ -1499,9 +1507,23 @@ void TToolBar::AdjustSize()
     for (TControl *c : m_order)
         if (c->Visible())
             h = std::max(h, c->Height());
+    if (m_vertical) {
+        int w = m_buttonWidth;
+        for (TControl *c : m_order)
+            if (c->Visible() && !dynamic_cast<TToolButton *>(c))
+                w = std::max(w, c->Width());
+        SetWidth(w + ((m_edgeBorders & ebLeft) ? 2 : 0) + ((m_edgeBorders & ebRight) ? 2 : 0));
+        return;
+    }
     const int edges = ((m_edgeBorders & ebTop) ? 2 : 0) + ((m_edgeBorders & ebBottom) ? 2 : 0);
     if (Align() == alTop || Align() == alBottom || Align() == alNone)
         SetHeight(h + edges);
+}
+
+void TToolBar::SetVertical(bool v)
+{
+    m_vertical = v;
+    Arrange();
 }
 
 void TToolBar::SetButtonHeight(int v)

@@ -621,6 +621,9 @@ public:
     void SetList(bool v);
     bool ShowCaptions() const { return m_showCaptions; }
     void SetShowCaptions(bool v);
+    // Buttons stacked top to bottom (a bar standing at the left or right edge); the width follows them.
+    bool Vertical() const { return m_vertical; }
+    void SetVertical(bool v);
     bool Transparent() const { return m_transparent; }
     void SetTransparent(bool v) { m_transparent = v; }
 
@@ -646,6 +649,7 @@ private:
     int m_indent = 0;
     bool m_list = false;
     bool m_showCaptions = false;
+    bool m_vertical = false;
     bool m_transparent = false;
     bool m_arranging = false;
 };

@@ -12,12 +12,16 @@
 #include "components/BaseControls.h"
 #include "controls/MessageDialog.h"
 #include "controls/TaskFilterTree.h"
+#include "components/TreeViews.h"
+#include "controls/TaskActions.h"
+#include "controls/TaskGrid.h"
 #include "controls/TaskLabels.h"
 #include "controls/TaskPanels.h"
 #include "platform/db/Fields.h"
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/TaskDataSet.h"
 #include "tests/components/Modal.h"
+#include "tests/runner/RunnerEnv.h"
 #include "app/Workspace.h"
 #include "app/WorkspaceHost.h"
 #include "foundation/Save.h"
@@ -35,10 +39,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include "platform/ui/ComCtrls.h"
+#include "runner/FieldServiceDialog.h"
+#include "runner/FieldsStorage.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QSpinBox>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QSet>
 #include <QThread>
@@ -89,6 +99,57 @@ protected:
             if (row.Name == name)
                 return row.ID;
         return QString();
+    }
+    // The next start of the program on the same file: modules and main window made again.
+    void Restart(const QString &db, TMainForm *&form)
+    {
+        kv::Free(form);
+        FreeModules();
+        SetProgramArguments({QStringLiteral("kolvaren"), QStringLiteral("USER:demo"), QStringLiteral("PASS:pw"),
+                             QStringLiteral("HOST:") + db});
+        CreateModules();
+        form = kv::Create<TMainForm>(nullptr);
+        form->Show();
+    }
+    // The page of a demo task, opened by selecting it in the navigator.
+    static TTaskPage *OpenTaskPage(TMainForm *f, const QString &name)
+    {
+        auto *host = dynamic_cast<TWorkspaceHost *>(f->SessionStrip->Workspace(0));
+        if (!host || !host->Frame())
+            return nullptr;
+        TTaskSessionFrame *ws = host->Frame();
+        QString id;
+        for (const auto &[key, row] : ws->TreeFrame->Rows())
+            if (row.Name == name)
+                id = row.ID;
+        ws->TreeFrame->SelectNode(id);
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        return dynamic_cast<TTaskPage *>(ws->PageOf(id));
+    }
+    // Runs the task action (its button's click) and acts on the field service dialog it opens.
+    void RunDialog(TTaskPage *page, int actionId, std::function<void(TFieldServiceDialog *)> act)
+    {
+        bool seen = false;
+        kv::test::OnModal([&](TControl *w) {
+            auto *d = dynamic_cast<TFieldServiceDialog *>(w);
+            ASSERT_NE(d, nullptr);
+            seen = true;
+            act(d);
+            if (!d->ModalResult())
+                d->SetModalResult(mrOk);
+        });
+        auto *action = qobject_cast<TTaskAction *>(page->LiveObject(actionId));
+        ASSERT_NE(action, nullptr);
+        action->Execute();
+        EXPECT_TRUE(seen);
+    }
+    static TTreeNode *Child(TTreeNode *group, const QString &caption)
+    {
+        for (int i = 0; group && i < group->Count(); ++i)
+            if (group->Item(i)->Text() == caption)
+                return group->Item(i);
+        return nullptr;
     }
     void TearDown() override
     {
@@ -389,6 +450,103 @@ TEST_F(DemoWindowTest, TheOrdersFollowTheCitiesCheckedInTheTree)
         for (int y = box.top(); y <= box.bottom() && !mark; ++y)
             mark = treeShot.pixelColor(x * treeShot.devicePixelRatio(), y * treeShot.devicePixelRatio()) == QColor(0xB8, 0xB8, 0xB8);
     EXPECT_TRUE(mark) << "the partial-check mark over the region's box";
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+    kv::Free(f);
+    FreeModules();
+}
+
+// Tried as a user: in the demo's "Настройка полей" the field service dialog hides a column and freezes two,
+// keeps that layout as a state, copies the rows to the clipboard; after a restart the state lays the layout
+// on the new frame again. A screenshot of the program with the dialog open goes to the screenshots folder.
+TEST_F(DemoWindowTest, FieldServiceDialogOnADemoTask)
+{
+    QString db;
+    TMainForm *f = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDemo(db, f));
+    f->resize(1100, 700);
+    Answer = [](const QString &) { return kv::IDOK; };
+    kvtest::DialogAnswerer answers;
+    const QStringList &shown = answers.Texts;
+
+    TTaskPage *page = OpenTaskPage(f, QStringLiteral("Настройка полей"));
+    ASSERT_NE(page, nullptr);
+    auto *ds = qobject_cast<TTaskDataSet *>(page->LiveObject(5));
+    auto *grid = qobject_cast<TTaskDBGrid *>(page->LiveObject(6));
+    ASSERT_TRUE(ds && grid);
+    ASSERT_TRUE(ds->Active()) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(ds->FieldByName(QStringLiteral("STATE"))->Visible());
+
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/");
+    QDir().mkpath(dir);
+    RunDialog(page, 3, [&](TFieldServiceDialog *d) {
+        TTreeNode *group = d->TreeView->TopItem(0);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->Text(), QStringLiteral("Заказы"));
+        EXPECT_EQ(Child(group, QStringLiteral("Номер"))->ImageIndex(), TFieldServiceDialog::imLocked);
+        TTreeNode *state = Child(group, QStringLiteral("Состояние"));
+        ASSERT_NE(state, nullptr);
+        d->TreeView->SetSelected(state);
+        d->ToggleNode(state);
+        d->TreeView->SetSelected(group);
+        d->UpdateFrozen();
+        ASSERT_NE(d->FrozenEdit, nullptr);
+        d->FrozenEdit->stepUp();
+        d->FrozenEdit->stepUp();
+        EXPECT_EQ(d->FrozenEdit->value(), 2);
+        d->TreeViewStorage->SetSelected(d->TreeViewStorage->GetFirstNode());
+        TStorageValue *saved = d->SaveState();
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->Caption, QStringLiteral("Состояние_1"));
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
+        const QPixmap shot = f->grab();
+        QPixmap withDialog = shot;
+        {
+            QPainter p(&withDialog);
+            // the offscreen platform has no window manager: the dialog is drawn where one would centre it
+            const QPixmap dialog = d->Widget()->grab();
+            p.drawPixmap((shot.width() - dialog.width()) / 2, (shot.height() - dialog.height()) / 2, dialog);
+        }
+        EXPECT_TRUE(withDialog.save(dir + QStringLiteral("demo-field-service.png")));
+        EXPECT_TRUE(NonBlank(d->Widget()->grab().toImage()));
+        EXPECT_TRUE(d->Widget()->grab().save(dir + QStringLiteral("field-service-dialog.png")));
+    });
+    EXPECT_FALSE(ds->FieldByName(QStringLiteral("STATE"))->Visible());
+    EXPECT_EQ(grid->FrozenCols(), 2);
+    QStringList columns;
+    for (TColumnEh *c : grid->Columns())
+        columns << c->FieldName();
+    EXPECT_EQ(columns, QStringList({"ID", "ORDER_DATE", "CUSTOMER", "AMOUNT"}));
+
+    // the rows to the clipboard
+    RunDialog(page, 4, [&](TFieldServiceDialog *d) {
+        EXPECT_EQ(d->Caption(), QStringLiteral("Экспорт данных"));
+        d->ExportBox->SetItemIndex(0);
+    });
+    const QStringList lines = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2001);
+    EXPECT_EQ(lines[0], QStringLiteral("Номер\tДата\tПокупатель\tСумма\t"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("1\t"))) << lines[1].toStdString();
+    ASSERT_FALSE(Boxes.empty());
+    EXPECT_EQ(Boxes.back().text, QStringLiteral("Скопировано строк: 2000"));
+
+    // the next start: a new frame; everything shown again, then the state lays the layout on it
+    Restart(db, f);
+    page = OpenTaskPage(f, QStringLiteral("Настройка полей"));
+    ASSERT_NE(page, nullptr);
+    ds = qobject_cast<TTaskDataSet *>(page->LiveObject(5));
+    ASSERT_TRUE(ds && ds->Active());
+    RunDialog(page, 3, [&](TFieldServiceDialog *d) {
+        d->TreeView->SetSelected(d->TreeView->TopItem(0));
+        d->CheckBranch(true);
+        ASSERT_NE(d->Storage(), nullptr);
+        ASSERT_EQ(d->Storage()->Values()->Count(), 1);
+        d->SelectValue(d->Storage()->Values()->Item(0)->ID());
+        d->TreeViewStorage->OnDblClick(d->TreeViewStorage->Widget());
+        EXPECT_EQ(Child(d->TreeView->TopItem(0), QStringLiteral("Состояние"))->ImageIndex(), TFieldServiceDialog::imHidden);
+    });
+    EXPECT_FALSE(ds->FieldByName(QStringLiteral("STATE"))->Visible());
+    EXPECT_TRUE(ds->FieldByName(QStringLiteral("AMOUNT"))->Visible());
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
     kv::Free(f);
     FreeModules();

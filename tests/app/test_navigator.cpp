@@ -141,8 +141,8 @@ TEST_P(Navigator, DomainFilesFollowTheDatabaseRows)
         if (row.Name == QStringLiteral("Клиенты"))
             fileTask = row.ID;
     }
-    EXPECT_EQ(fromDb, 10);
-    EXPECT_EQ(fromFile, 11);
+    EXPECT_EQ(fromDb, 11);
+    EXPECT_EQ(fromFile, 12);
     EXPECT_TRUE(fileDomain.startsWith(QStringLiteral("0_")));
     // the file's domain opens its page without a tool bar and without a backup schedule
     ws->TreeFrame->SelectNode(fileDomain);

@@ -2,7 +2,7 @@
 // user (and the one set designers share) in kv.storage, and the dialog the task frame opens for the
 // "FieldsService" and "Export" commands of a data set, on the grid and data set the frame built, on real
 // SQLite and PostgreSQL.
-#include "RunnerEnv.h"
+#include "TaskDbEnv.h"
 
 #include "components/TreeViews.h"
 #include "controls/TaskGrid.h"
@@ -20,10 +20,10 @@
 #include "services/TaskExcel.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskDataSet.h"
+#include "tests/common/UrlCatcher.h"
 #include "tests/components/Modal.h"
 #include "tests/foundation/test_db_env.h"
 #include "tests/platform/excel/XlsxRead.h"
-#include "tests/services/OpenedFiles.h"
 #include "tests/taskmodel/TestTaskHost.h"
 
 #include <QClipboard>
@@ -113,24 +113,15 @@ TEST(FieldsStorage, StoredTextIsExactAndReadsBackWhole)
 namespace {
 
 
-class FieldServiceDb : public kvtest::DbTest {
+// The runner's database fixture (classes registered as the program registers them, private settings) with
+// a table of its own and a task stored in kv.list and kv.script, opened as each user in turn.
+class FieldServiceDb : public kvtest::TaskFrameDb {
 protected:
     void SetUp() override
     {
-        kvtest::DbTest::SetUp();
+        kvtest::TaskFrameDb::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(m_config.isValid());
-        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
-        DefaultSaveType(stRegistry);
-        RegisterUiClasses();
-        RegisterComponentClasses();
-        RegisterTaskModelClasses();
-        RegisterControlClasses();
-        RegisterServiceClasses();
-        RegisterRunnerClasses();
-        RegisterControlWirings();
         kvtest::Exec(*Admin, QStringLiteral("drop table if exists fs_items"));
         kvtest::Exec(*Admin, QStringLiteral("create table fs_items (id integer primary key, name varchar(40), qty integer, "
                                             "price float, note varchar(40))"));
@@ -158,16 +149,8 @@ protected:
             Admin->Rollback();
             kvtest::Exec(*Admin, QStringLiteral("drop table if exists fs_items"));
             Admin->Commit();
-            qputenv("XDG_CONFIG_HOME", m_oldConfig);
         }
-        kvtest::DbTest::TearDown();
-    }
-    static QString Row(int id, int fk, const char *type, const QString &xml, const QString &caption)
-    {
-        return QStringLiteral("[ROW]\nID[%1]ID\nFK_ID[%2]FK_ID\nXML[%3]XML\nTYPE[%4]TYPE\nCAPTION[%5]CAPTION\n")
-            .arg(id)
-            .arg(fk)
-            .arg(xml, QString::fromLatin1(type), caption);
+        kvtest::TaskFrameDb::TearDown();
     }
     // A data set with two grids over it; ID cannot be switched off, NOTE is an internal (service) field.
     static QString TaskText()
@@ -262,16 +245,14 @@ protected:
     QString UpperUser(const QString &base) const { return UserName(base).toUpper(); }
 
     QString domain, task;
-    TTaskMainFrame *Frame = nullptr;
     kvtest::DialogAnswerer Answers; // a task message would be a failure: answered and kept
 
 private:
     std::unique_ptr<kvtest::TTestTaskHost> m_host;
-    QTemporaryDir m_config, m_excel;
-    QByteArray m_oldConfig;
+    QTemporaryDir m_excel;
 
 protected:
-    kvtest::TTestTaskHost &Host() { return *m_host; }
+    kvtest::TTestTaskHost &UserHost() { return *m_host; }
 };
 
 } // namespace
@@ -565,12 +546,12 @@ TEST_P(FieldServiceDb, ExportCopiesTheShownFieldsToTheClipboard)
     EXPECT_TRUE(lines[2501].isEmpty());
     EXPECT_EQ(ds->FieldByName(QStringLiteral("ID"))->AsInteger(), before) << "the position comes back";
     EXPECT_EQ(DecimalSeparator(), separator) << "the separator comes back";
-    ASSERT_FALSE(Host().Boxes.isEmpty());
-    EXPECT_EQ(Host().Boxes.last().Text, QStringLiteral("Скопировано строк: 2500"));
-    EXPECT_EQ(Host().Boxes.last().Caption, QStringLiteral("Информация"));
+    ASSERT_FALSE(UserHost().Boxes.isEmpty());
+    EXPECT_EQ(UserHost().Boxes.last().Text, QStringLiteral("Скопировано строк: 2500"));
+    EXPECT_EQ(UserHost().Boxes.last().Caption, QStringLiteral("Информация"));
 
     // no shown field: nothing copied, nothing said
-    const int boxes = Host().Boxes.size();
+    const int boxes = UserHost().Boxes.size();
     d->TreeView->SetSelected(info);
     d->CheckBranch(false);
     d->TreeView->SetSelected(service);
@@ -578,14 +559,14 @@ TEST_P(FieldServiceDb, ExportCopiesTheShownFieldsToTheClipboard)
     QGuiApplication::clipboard()->setText(QStringLiteral("прежнее"));
     d->ApplyOk();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("прежнее"));
-    EXPECT_EQ(Host().Boxes.size(), boxes);
+    EXPECT_EQ(UserHost().Boxes.size(), boxes);
     Free(d);
 }
 
 // Export to a workbook through the program's writer: the shown fields in tree order, read back from the file.
 TEST_P(FieldServiceDb, ExportWritesTheShownFieldsToAWorkbook)
 {
-    kvtest::TOpenedFiles opened;
+    kvtest::UrlCatcher opened; // the workbook the program hands to the desktop
     ASSERT_NO_FATAL_FAILURE(OpenFrame(QStringLiteral("fsplain")));
     TFieldServiceDialog *d = Dialog(QStringLiteral("Export"));
     TTreeNode *info = d->TreeView->TopItem(0);
@@ -593,8 +574,8 @@ TEST_P(FieldServiceDb, ExportWritesTheShownFieldsToAWorkbook)
     d->MoveSelected(0);
     d->ApplyOk();
     Free(d);
-    ASSERT_EQ(opened.Files.size(), 1);
-    const kvtest::TXlsxRead r = kvtest::ReadXlsx(opened.Files.first());
+    ASSERT_EQ(opened.Opened.size(), 1);
+    const kvtest::TXlsxRead r = kvtest::ReadXlsx(opened.Opened.first().toLocalFile());
     ASSERT_EQ(r.Sheets.size(), 1);
     const QJsonObject s = r.Sheet(0);
     const struct {
