@@ -170,16 +170,16 @@ protected:
             "\t\t\t<InternalField>true</InternalField>\n\t\t</TTaskField>\n"
             "\t</BaseFields>\n</TTaskDataSet>");
         return QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n\t<Version>1</Version>\n</TTaskOptions>]XML\n") +
-               Row(1, 0, "obtRoot",
+               kvtest::Row(1, 0, "obtRoot",
                    QStringLiteral("<TTaskRoot>\n\t<Events>\n\t\t<TTaskEvent>\n\t\t\t<Type>etOpen</Type>\n"
                                   "\t\t\t<ObjectID>3</ObjectID>\n\t\t\t<Function>Open</Function>\n"
                                   "\t\t</TTaskEvent>\n\t</Events>\n</TTaskRoot>"),
                    QStringLiteral("Проба")) +
-               Row(3, 1, "obtDataSet", dataSet, QStringLiteral("Товары")) +
-               Row(4, 1, "obtDBGrid",
+               kvtest::Row(3, 1, "obtDataSet", dataSet, QStringLiteral("Товары")) +
+               kvtest::Row(4, 1, "obtDBGrid",
                    QStringLiteral("<TTaskDBGrid>\n\t<Align>alClient</Align>\n\t<DataSetID>3</DataSetID>\n</TTaskDBGrid>"),
                    QStringLiteral("Таблица")) +
-               Row(5, 1, "obtDBGrid",
+               kvtest::Row(5, 1, "obtDBGrid",
                    QStringLiteral("<TTaskDBGrid>\n\t<Align>alBottom</Align>\n\t<DataSetID>3</DataSetID>\n"
                                   "\t<ListFields>ID,QTY</ListFields>\n</TTaskDBGrid>"),
                    QStringLiteral("Итоги"));
