@@ -88,6 +88,14 @@ QString GetSpecialFolder(QStandardPaths::StandardLocation folder)
     return path;
 }
 
+bool LeavesFolder(const QString &file, const QString &folder)
+{
+    const QString path = QDir::fromNativeSeparators(file);
+    if (path.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return true;
+    return QDir::isAbsolutePath(path) && !folder.isEmpty() && !QDir::isAbsolutePath(folder);
+}
+
 QString GetDirectoryByType(int type)
 {
     switch (type) {

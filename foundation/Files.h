@@ -33,4 +33,8 @@ QString GetSpecialFolder(QStandardPaths::StandardLocation folder);
 
 QString GetDirectoryByType(int type);
 
+// Whether a file name taken from the database or a task text would leave the folder it is meant for:
+// a ".." part, or an absolute path while the folder given is relative.
+bool LeavesFolder(const QString &file, const QString &folder);
+
 } // namespace kv

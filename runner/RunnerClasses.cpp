@@ -1,8 +1,10 @@
 #include "runner/RunnerClasses.h"
 
 #include "runner/TaskMainFrame.h"
+#include "services/FileObjects.h"
 #include "services/ObjectComponents.h"
 #include "services/RunFile.h"
+#include "services/SendMail.h"
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/TaskChangeProp.h"
 #include "taskmodel/TaskSwitch.h"
@@ -38,6 +40,10 @@ void RegisterRunnerClasses()
     RegisterNamed<TTaskArchiver>(obtArchiver);
     RegisterNamed<TTaskEncryptor>(obtEncryptor);
     RegisterNamed<TTaskRunFile>(obtRunFile);
+    RegisterCommands<TTaskSaveDialog>(obtSaveDialog);
+    RegisterCommands<TTaskOpenDialog>(obtOpenDialog);
+    RegisterNamed<TTaskFiles>(obtFiles);
+    RegisterNamed<TTaskSendMail>(obtSendMail);
     RegisterNamed<TTaskSwitch>(obtSwitch);
     RegisterNamed<TTaskChangeProp>(obtChangeProp);
 }

@@ -13,7 +13,9 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Variants.h"
 #include "services/ObjectComponents.h"
+#include "services/FileObjects.h"
 #include "services/RunFile.h"
+#include "services/SendMail.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTypes.h"
@@ -548,6 +550,23 @@ void TTaskMainFrame::GetActiveDataSet(QObject *sender, int objectId, TTaskDataSe
         dataSet = ds;
 }
 
+namespace {
+
+// The data closures of an object that takes its data and file name from memory objects.
+template <class T> void WireDataClosures(T *object, const QPointer<TTaskMainFrame> &self)
+{
+    object->OnGetData = [self](QObject *o, TObjectValue *reference, QBuffer &stream) {
+        if (self)
+            self->ReadObjectData(o, reference ? reference->ObjectID() : 0, stream);
+    };
+    object->OnSetData = [self](QObject *o, TObjectValue *reference, QBuffer &stream) {
+        if (self)
+            self->WriteObjectData(o, reference ? reference->ObjectID() : 0, stream);
+    };
+}
+
+} // namespace
+
 void TTaskMainFrame::WireBinds(TTaskCollectionObject *row, QObject *object)
 {
     QPointer<TTaskMainFrame> self(this);
@@ -558,6 +577,10 @@ void TTaskMainFrame::WireBinds(TTaskCollectionObject *row, QObject *object)
     const std::function<void(TTaskDataSet *)> reopen = [self](TTaskDataSet *d) {
         if (self)
             self->OpenDataSet(d);
+    };
+    const TGetSQLValueEvent sqlValue = [self](QObject *o, TTaskSQLEdit *edit, QString &value) {
+        if (self)
+            self->EvaluateSQLExpression(o, edit, value);
     };
     switch (row->TypeCode()) {
     case obtDataSet:
@@ -590,23 +613,29 @@ void TTaskMainFrame::WireBinds(TTaskCollectionObject *row, QObject *object)
         return;
     case obtArchiver:
     case obtEncryptor:
-        if (auto *component = qobject_cast<TBaseObjectComponent *>(object)) {
-            component->OnGetData = [self](QObject *o, TObjectValue *reference, QBuffer &stream) {
-                if (self)
-                    self->ReadObjectData(o, reference ? reference->ObjectID() : 0, stream);
-            };
-            component->OnSetData = [self](QObject *o, TObjectValue *reference, QBuffer &stream) {
-                if (self)
-                    self->WriteObjectData(o, reference ? reference->ObjectID() : 0, stream);
-            };
+        if (auto *component = qobject_cast<TBaseObjectComponent *>(object))
+            WireDataClosures(component, self);
+        return;
+    case obtFiles:
+    case obtSendMail:
+        if (auto *files = qobject_cast<TTaskFiles *>(object)) {
+            WireDataClosures(files, self);
+            files->OnGetSQLValue = sqlValue;
+        } else if (auto *mail = qobject_cast<TTaskSendMail *>(object)) {
+            WireDataClosures(mail, self);
+            mail->OnGetSQLValue = sqlValue;
+        }
+        return;
+    case obtSaveDialog:
+    case obtOpenDialog:
+        if (auto *dialog = qobject_cast<TTaskOpenDialog *>(object)) {
+            WireDataClosures(dialog, self);
+            dialog->OnGetSQLValue = sqlValue;
         }
         return;
     case obtRunFile:
         if (auto *runFile = qobject_cast<TTaskRunFile *>(object))
-            runFile->OnGetSQLValue = [self](QObject *o, TTaskSQLEdit *edit, QString &value) {
-                if (self)
-                    self->EvaluateSQLExpression(o, edit, value);
-            };
+            runFile->OnGetSQLValue = sqlValue;
         return;
     case obtChangeProp:
         if (auto *change = qobject_cast<TTaskChangeProp *>(object))

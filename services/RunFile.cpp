@@ -15,16 +15,6 @@ namespace {
 enum : int { kFileNotFound = 2, kPathNotFound = 3, kAccessDenied = 5, kOutOfMemory = 8, kNoAssociation = 31,
              kStarted = 42 };
 
-// A file name from the database may not leave the folder the object names: no ".." part, and no
-// absolute path while the folder given is relative. Refused as not found.
-bool LeavesFolder(const QString &file, const QString &folder)
-{
-    const QString path = QDir::fromNativeSeparators(file);
-    if (path.split(QLatin1Char('/')).contains(QStringLiteral("..")))
-        return true;
-    return QDir::isAbsolutePath(path) && !folder.isEmpty() && !QDir::isAbsolutePath(folder);
-}
-
 } // namespace
 
 QStringList SplitArguments(const QString &text)
@@ -92,6 +82,7 @@ TRunFileResult RunFileAndWait(const QString &verb, const QString &file, const QS
     TRunFileResult r;
     r.Folder = folder;
     r.File = file;
+    // a file name from the database may not leave the folder the object names: refused as not found
     if (file.isEmpty() || LeavesFolder(file, folder)) {
         r.Code = kFileNotFound;
         return r;

@@ -10,12 +10,23 @@
 
 namespace kv {
 
+// Options of the file dialogs by the class library's value names, so that stored texts read them; the
+// dialog acts on overwrite prompt, multi-select and file-must-exist, the others are kept.
+namespace DialogEnums {
+Q_NAMESPACE
 enum TOpenOption {
     ofReadOnly = 0x1, ofOverwritePrompt = 0x2, ofHideReadOnly = 0x4, ofNoChangeDir = 0x8, ofAllowMultiSelect = 0x10,
-    ofPathMustExist = 0x20, ofFileMustExist = 0x40, ofEnableSizing = 0x80
+    ofPathMustExist = 0x20, ofFileMustExist = 0x40, ofEnableSizing = 0x80, ofShowHelp = 0x100, ofNoValidate = 0x200,
+    ofExtensionDifferent = 0x400, ofCreatePrompt = 0x800, ofShareAware = 0x1000, ofNoReadOnlyReturn = 0x2000,
+    ofNoTestFileCreate = 0x4000, ofNoNetworkButton = 0x8000, ofNoLongNames = 0x10000, ofOldStyleDialog = 0x20000,
+    ofNoDereferenceLinks = 0x40000, ofEnableIncludeNotify = 0x80000, ofDontAddToRecent = 0x100000,
+    ofForceShowHidden = 0x200000
 };
 Q_DECLARE_FLAGS(TOpenOptions, TOpenOption)
+Q_FLAG_NS(TOpenOptions)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TOpenOptions)
+} // namespace DialogEnums
+using namespace DialogEnums;
 
 // "Name (*.x)|*.x|All|*.*" into Qt's name filters ("Name (*.x)", "All (*.*)"); odd entries keep
 // their text, the masks (separated by ";") are added where the name lacks them.
@@ -31,6 +42,7 @@ class TOpenDialog : public TNonVisualComponent {
     Q_PROPERTY(int FilterIndex READ FilterIndex WRITE SetFilterIndex)
     Q_PROPERTY(QString InitialDir READ InitialDir WRITE SetInitialDir)
     Q_PROPERTY(QString Title READ Title WRITE SetTitle)
+    Q_PROPERTY(kv::DialogEnums::TOpenOptions Options READ Options WRITE SetOptions)
 public:
     explicit TOpenDialog(TComponent *owner = nullptr);
     ~TOpenDialog() override;
@@ -52,6 +64,8 @@ public:
     void SetTitle(const QString &v) { m_title = v; }
     TOpenOptions Options() const { return m_options; }
     void SetOptions(TOpenOptions v) { m_options = v; }
+    static TOpenOptions DefaultOptions() { return TOpenOptions(ofHideReadOnly) | ofEnableSizing; }
+    Q_INVOKABLE bool IsOptionsStored() const { return m_options != DefaultOptions(); }
 
     virtual bool Execute();
     // Stands in for the dialog: returns whether confirmed, and sets FileName/Files/FilterIndex.
@@ -62,7 +76,7 @@ protected:
 private:
     QString m_defaultExt, m_fileName, m_filter, m_initialDir, m_title;
     int m_filterIndex = 1;
-    TOpenOptions m_options = TOpenOptions(ofHideReadOnly) | ofEnableSizing;
+    TOpenOptions m_options = DefaultOptions();
     TStringList *m_files;
 };
 
