@@ -42,6 +42,12 @@ public:
         return QStringLiteral("select count(*) from kv.sqlite_master where type = 'table' and name = 'list'");
     }
     QString SysDateExpression() const override { return QStringLiteral("datetime('now', 'localtime')"); }
+    // The kv functions of the driver (ncon, ndic) stand outside any schema on SQLite.
+    QString RewriteStatement(const QString &sql) const override
+    {
+        static const QStringList functions = {QStringLiteral("ncon"), QStringLiteral("ndic")};
+        return DropFunctionSchema(MapPackageCalls(sql), TDbEngine::SQLite, QStringLiteral("kv"), functions);
+    }
 };
 
 class PostgresDialect final : public TDbDialect {

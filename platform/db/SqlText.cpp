@@ -161,6 +161,31 @@ QString AddDerivedTableAliases(const QString &sql, TDbEngine engine)
     return out;
 }
 
+QString DropFunctionSchema(const QString &sql, TDbEngine engine, const QString &schema, const QStringList &functions)
+{
+    if (!sql.contains(schema + u'.', Qt::CaseInsensitive))
+        return sql;
+    const std::vector<TSqlToken> tokens = TokenizeSql(sql, engine);
+    QString out;
+    int last = 0;
+    for (size_t i = 0; i + 3 < tokens.size(); ++i) {
+        const TSqlToken &owner = tokens[i], &dot = tokens[i + 1], &name = tokens[i + 2], &open = tokens[i + 3];
+        // written together: "kv.ncon(" or "kv.ncon (" and nothing but a blank between
+        if (owner.Kind != K::Word || Lower(sql, owner) != schema.toLower() || !dot.IsPunct(sql, u'.') ||
+            dot.Start != owner.End() || name.Kind != K::Word || name.Start != dot.End() || !open.IsPunct(sql, u'(') ||
+            !functions.contains(Lower(sql, name)))
+            continue;
+        if (i > 0 && tokens[i - 1].IsPunct(sql, u'.') && tokens[i - 1].End() == owner.Start)
+            continue; // a longer path ("x.kv.ncon") is not ours
+        out += QStringView(sql).mid(last, owner.Start - last);
+        last = name.Start;
+    }
+    if (last == 0)
+        return sql;
+    out += QStringView(sql).mid(last);
+    return out;
+}
+
 QString FirstSqlKeyword(const QString &sql, TDbEngine engine)
 {
     for (const TSqlToken &t : TokenizeSql(sql, engine)) {

@@ -46,6 +46,11 @@ QString AddDerivedTableAliases(const QString &sql, TDbEngine engine);
 // json_each(:X))", so that one task text tests a collection on both engines; NULL elements compare alike.
 QString MapAnyOfCollection(const QString &sql);
 
+// Calls of the given functions of the kv schema ("kv.ncon(...)") without the schema: SQLite keeps the
+// functions its driver registers outside any schema and reads a schema before a function as an error.
+// Literals, comments and quoted names are left alone, and so is a name not followed by "(".
+QString DropFunctionSchema(const QString &sql, TDbEngine engine, const QString &schema, const QStringList &functions);
+
 // Lower-cased first keyword (after blanks, comments and opening parentheses).
 QString FirstSqlKeyword(const QString &sql, TDbEngine engine);
 

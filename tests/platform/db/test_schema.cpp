@@ -85,6 +85,12 @@ TEST_P(DbTest, SchemaFunctionsAndPackageCalls)
     EXPECT_EQ(q.FieldAsInteger(QStringLiteral("A")), 1); // the creator (SQLite) / the superuser (PostgreSQL)
     EXPECT_EQ(q.FieldAsInteger(QStringLiteral("R")), 1);
     EXPECT_EQ(q.FieldAsInteger(QStringLiteral("N")), 0);
+    // task texts name the functions with their schema, as the PostgreSQL schema holds them
+    TDbQuery k(session.get(), QStringLiteral("select kv.ncon(7, 12) as c, kv.ndic (5) as d, 'kv.ndic(5)' as t from dual"));
+    k.Execute();
+    EXPECT_EQ(k.FieldAsString(QStringLiteral("C")), QStringLiteral("Seven"));
+    EXPECT_EQ(k.FieldAsString(QStringLiteral("D")), QStringLiteral("Five"));
+    EXPECT_EQ(k.FieldAsString(QStringLiteral("T")), QStringLiteral("kv.ndic(5)"));
 
     session->Commit();
     TDbPackage pkg(session.get(), QStringLiteral("kv.pkg_utl"));

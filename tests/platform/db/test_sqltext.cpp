@@ -113,6 +113,30 @@ TEST(SqlText, DerivedTablesGetAnAliasWhereTheyHaveNone)
         EXPECT_EQ(AddDerivedTableAliases(QString::fromUtf8(c.in), TDbEngine::PostgreSQL), QString::fromUtf8(c.out)) << c.in;
 }
 
+TEST(SqlText, KvFunctionsLoseTheirSchemaOnSqlite)
+{
+    struct Case {
+        const char *in;
+        const char *out;
+    };
+    const std::vector<Case> cases = {
+        {"select kv.ncon(o.state_id, 1) as state from orders o", "select ncon(o.state_id, 1) as state from orders o"},
+        {"select KV.NDIC (c.city_id), kv.ndic(kv.ncon(1, 2)) from t",
+         "select NDIC (c.city_id), ndic(ncon(1, 2)) from t"},
+        {"select 'kv.ncon(1, 2)', \"kv.ndic(\" /* kv.ndic(3) */ from t",
+         "select 'kv.ncon(1, 2)', \"kv.ndic(\" /* kv.ndic(3) */ from t"},
+        {"insert into kv.list (id) values (1)", "insert into kv.list (id) values (1)"},
+        {"select kv.ncon from t", "select kv.ncon from t"},
+        {"select x.kv.ncon(1, 2)", "select x.kv.ncon(1, 2)"},
+        {"select kv.other(1)", "select kv.other(1)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DropFunctionSchema(QString::fromUtf8(c.in), TDbEngine::SQLite, QStringLiteral("kv"),
+                                     {QStringLiteral("ncon"), QStringLiteral("ndic")}),
+                  QString::fromUtf8(c.out))
+            << c.in;
+}
+
 namespace {
 
 // Tokens as "K(text)" with "^depth" inside parentheses; K: W word, N number, P parameter,
