@@ -1,5 +1,6 @@
 #include "runner/RunnerClasses.h"
 
+#include "runner/ReportWirings.h"
 #include "runner/TaskMainFrame.h"
 #include "services/FileObjects.h"
 #include "services/ObjectComponents.h"
@@ -46,6 +47,7 @@ void RegisterRunnerClasses()
     RegisterNamed<TTaskSendMail>(obtSendMail);
     RegisterNamed<TTaskSwitch>(obtSwitch);
     RegisterNamed<TTaskChangeProp>(obtChangeProp);
+    RegisterReportWirings();
 }
 
 } // namespace kv

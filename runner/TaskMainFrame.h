@@ -24,6 +24,7 @@ class QIODevice;
 namespace kv {
 
 class TActionList;
+class TDataSetItems;
 class TDataSource;
 class TDomain;
 class TFlatPanel;
@@ -201,6 +202,9 @@ public:
     const std::map<int, TCrtObject> &Objects() const { return m_objects; }
     const std::map<TTaskDataSet *, TDataSource *> &DataSources() const { return m_dataSources; }
     QObject *LiveObject(int id) const;
+    // The task's data sets made so far with their rows, as report objects take them (refilled by each call,
+    // freed with the task).
+    TDataSetItems *ReportDataSets();
     // Group owner size handed to size panels.
     int GroupWidth() const { return m_groupWidth; }
     int GroupHeight() const { return m_groupHeight; }
@@ -311,6 +315,7 @@ private:
     int m_popupOwnerId = 0;
     bool m_timerIdle = true;
     bool m_manualCheck = false;
+    QPointer<TDataSetItems> m_reportDataSets;
 };
 
 } // namespace kv

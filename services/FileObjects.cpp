@@ -11,17 +11,23 @@
 
 namespace kv {
 
-void FileToStreams(const QString &path, QBuffer &data, QBuffer &name)
+void PutFileData(QObject *sender, const TObjectDataEvent &set, const QString &path, TObjectValue *dataRef,
+                 TObjectValue *nameRef)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw EFileError(QStringLiteral("Не удалось открыть файл <%1>: %2").arg(path, f.errorString()));
-    data.buffer() = f.readAll();
+    QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw EFileError(QStringLiteral("Ошибка чтения файла <%1>: %2").arg(path, f.errorString()));
-    data.seek(0);
-    name.buffer() = QFileInfo(path).fileName().toUtf8();
-    name.seek(0);
+    QByteArray fileName = QFileInfo(path).fileName().toUtf8();
+    QBuffer data(&bytes), name(&fileName);
+    data.open(QIODevice::ReadWrite);
+    name.open(QIODevice::ReadWrite);
+    if (set) {
+        set(sender, dataRef, data);
+        set(sender, nameRef, name);
+    }
 }
 
 void WriteWholeFile(const QString &path, const QByteArray &bytes)
@@ -34,12 +40,6 @@ void WriteWholeFile(const QString &path, const QByteArray &bytes)
 namespace {
 
 QString StreamText(const QBuffer &stream) { return QString::fromUtf8(stream.data()); }
-
-void OpenStreams(QBuffer &data, QBuffer &name)
-{
-    data.open(QIODevice::ReadWrite);
-    name.open(QIODevice::ReadWrite);
-}
 
 QString WithSlash(const QString &folder)
 {
@@ -101,14 +101,21 @@ void TTaskOpenDialog::Failed(const std::exception &e, bool &cancel)
     cancel = true;
 }
 
-void TTaskOpenDialog::CallFunction(const QString &function, bool &cancel)
+bool TTaskOpenDialog::Begin(const QString &function, bool &cancel)
 {
     if (function != QLatin1String("Execute"))
-        return;
+        return false;
     if (Fire(etBeforeExecute)) {
         cancel = true;
-        return;
+        return false;
     }
+    return true;
+}
+
+void TTaskOpenDialog::CallFunction(const QString &function, bool &cancel)
+{
+    if (!Begin(function, cancel))
+        return;
     try {
         if (!Ask()) {
             cancel = true;
@@ -116,13 +123,7 @@ void TTaskOpenDialog::CallFunction(const QString &function, bool &cancel)
         }
         const QStringList files = Files()->ToStringList();
         for (const QString &file : files) {
-            QBuffer data, name;
-            OpenStreams(data, name);
-            FileToStreams(file, data, name);
-            if (OnSetData) {
-                OnSetData(this, m_data, data);
-                OnSetData(this, m_name, name);
-            }
+            PutFileData(this, OnSetData, file, m_data, m_name);
             if (Fire(etExecute)) {
                 cancel = true;
                 return;
@@ -146,18 +147,10 @@ bool TTaskSaveDialog::Execute() { return DoExecute(true); }
 
 void TTaskSaveDialog::CallFunction(const QString &function, bool &cancel)
 {
-    if (function != QLatin1String("Execute"))
+    if (!Begin(function, cancel))
         return;
-    if (Fire(etBeforeExecute)) {
-        cancel = true;
-        return;
-    }
     QBuffer data, name;
-    OpenStreams(data, name);
-    if (OnGetData) {
-        OnGetData(this, ObjectData(), data);
-        OnGetData(this, ObjectName(), name);
-    }
+    TakeObjectData(this, OnGetData, ObjectData(), ObjectName(), data, name);
     try {
         SetFileName(StreamText(name));
         if (!Ask()) {
@@ -218,11 +211,7 @@ bool TTaskFiles::Run()
     switch (m_type) {
     case fltSave: {
         QBuffer data, name;
-        OpenStreams(data, name);
-        if (OnGetData) {
-            OnGetData(this, ObjectData(), data);
-            OnGetData(this, ObjectName(), name);
-        }
+        TakeObjectData(this, OnGetData, ObjectData(), ObjectName(), data, name);
         const QString file = StreamText(name);
         if (file.isEmpty() || LeavesFolder(file, folder) || QDir::isAbsolutePath(QDir::fromNativeSeparators(file)))
             throw EFileError(QStringLiteral("Недопустимое имя файла <%1> в папке <%2>").arg(file, folder));
@@ -232,13 +221,7 @@ bool TTaskFiles::Run()
     case fltLoad: {
         const QStringList files = MatchingFiles(folder, m_mask);
         for (const QString &file : files) {
-            QBuffer data, name;
-            OpenStreams(data, name);
-            FileToStreams(file, data, name);
-            if (OnSetData) {
-                OnSetData(this, ObjectData(), data);
-                OnSetData(this, ObjectName(), name);
-            }
+            PutFileData(this, OnSetData, file, ObjectData(), ObjectName());
             if (Fire(etExecute))
                 return false;
         }
@@ -268,9 +251,7 @@ void TTaskFiles::CallFunction(const QString &function, bool &cancel)
     } catch (const EAbort &) {
         throw;
     } catch (const std::exception &e) {
-        ShowTaskMessage(this, OID(), QString::fromUtf8(e.what()), msgError, QString());
-        Fire(etException);
-        cancel = true;
+        Failed(e, cancel);
         return;
     }
     if (ok)

@@ -45,6 +45,8 @@ public:
 
 protected:
     bool Fire(TEventType kind) { return FireTaskEvent(this, m_events, kind, m_sink); }
+    // Whether "Execute" goes on: the word, then etBeforeExecute (a cancel sets the flag).
+    bool Begin(const QString &function, bool &cancel);
     // Shows the dialog in the folder; false when the user cancelled (etCancel fired). The chosen folder
     // is remembered when the folder came from the settings.
     bool Ask();
@@ -111,8 +113,10 @@ private:
     TDirectoryType m_directoryType = dtCustom;
 };
 
-// The content of a file in a stream at its start, and a file name (no folder) in another.
-void FileToStreams(const QString &path, QBuffer &data, QBuffer &name);
+// Hands a file's whole content and its name (no folder) to the objects of the two references; raises
+// EFileError when the file cannot be read.
+void PutFileData(QObject *sender, const TObjectDataEvent &set, const QString &path, TObjectValue *dataRef,
+                 TObjectValue *nameRef);
 // Writes bytes to the file whole (never a half-written file); raises EFileError.
 void WriteWholeFile(const QString &path, const QByteArray &bytes);
 

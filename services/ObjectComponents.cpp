@@ -28,19 +28,32 @@ void TBaseObjectComponent::SetOID(int oid)
     m_events->SetOID(oid);
 }
 
-void TBaseObjectComponent::ExecuteTransform(bool &cancel, const TTransform &transform)
+void TakeObjectData(QObject *sender, const TObjectDataEvent &get, TObjectValue *dataRef, TObjectValue *nameRef,
+                    QBuffer &data, QBuffer &name)
+{
+    data.open(QIODevice::ReadWrite);
+    name.open(QIODevice::ReadWrite);
+    if (get) {
+        get(sender, dataRef, data);
+        get(sender, nameRef, name);
+    }
+}
+
+bool TBaseObjectComponent::BeginExecute(bool &cancel, QBuffer &data, QBuffer &name)
 {
     if (Fire(etBeforeExecute)) {
         cancel = true;
-        return;
+        return false;
     }
+    TakeObjectData(this, OnGetData, m_data, m_name, data, name);
+    return true;
+}
+
+void TBaseObjectComponent::ExecuteTransform(bool &cancel, const TTransform &transform)
+{
     QBuffer data, name;
-    data.open(QIODevice::ReadWrite);
-    name.open(QIODevice::ReadWrite);
-    if (OnGetData) {
-        OnGetData(this, m_data, data);
-        OnGetData(this, m_name, name);
-    }
+    if (!BeginExecute(cancel, data, name))
+        return;
     QString action;
     try {
         QByteArray bytes = data.data();
@@ -55,12 +68,17 @@ void TBaseObjectComponent::ExecuteTransform(bool &cancel, const TTransform &tran
             OnSetData(this, m_name, name);
         }
     } catch (const std::exception &e) {
-        ShowTaskMessage(this, OID(), action + QString::fromUtf8(e.what()), msgError, QString());
-        Fire(etException);
-        cancel = true;
+        Failed(Exception(action + QString::fromUtf8(e.what())), cancel);
         return;
     }
     Fire(etAfterExecute);
+}
+
+void TBaseObjectComponent::Failed(const std::exception &e, bool &cancel)
+{
+    ShowTaskMessage(this, OID(), QString::fromUtf8(e.what()), msgError, QString());
+    Fire(etException);
+    cancel = true;
 }
 
 // ---- archiver

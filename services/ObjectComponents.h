@@ -26,6 +26,10 @@ private:
 // The frame's data closures: fill the stream from the referenced object, or store the stream into it.
 using TObjectDataEvent = std::function<void(QObject *sender, TObjectValue *reference, QBuffer &stream)>;
 
+// Opens both streams and fills them through the closure (when set) from the objects of the two references.
+void TakeObjectData(QObject *sender, const TObjectDataEvent &get, TObjectValue *dataRef, TObjectValue *nameRef,
+                    QBuffer &data, QBuffer &name);
+
 class TBaseObjectComponent : public TTaskComponent {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
@@ -45,6 +49,10 @@ public:
 
 protected:
     bool Fire(TEventType kind) { return FireTaskEvent(this, m_events, kind, m_sink); }
+    // etBeforeExecute (a cancel sets the flag and gives false), then the data and the name taken out.
+    bool BeginExecute(bool &cancel, QBuffer &data, QBuffer &name);
+    // An error of "Execute": its message to the task frame, etException, the cancel flag.
+    void Failed(const std::exception &e, bool &cancel);
     // "Execute" of the archiver and the encryptor: etBeforeExecute, the data and the name taken out,
     // transformed (data and name in and out; the action text, which heads an error message, is set as
     // soon as it is known) and put back, etAfterExecute; a failure is reported to the task frame with

@@ -45,17 +45,9 @@ void TTaskSendMail::CallFunction(const QString &function, bool &cancel)
 {
     if (function != QLatin1String("Execute"))
         return;
-    if (Fire(etBeforeExecute)) {
-        cancel = true;
-        return;
-    }
     QBuffer data, name;
-    data.open(QIODevice::ReadWrite);
-    name.open(QIODevice::ReadWrite);
-    if (OnGetData) {
-        OnGetData(this, ObjectData(), data);
-        OnGetData(this, ObjectName(), name);
-    }
+    if (!BeginExecute(cancel, data, name))
+        return;
     int rc = 0;
     try {
         const QString subject = Value(m_subject);
@@ -90,9 +82,7 @@ void TTaskSendMail::CallFunction(const QString &function, bool &cancel)
     } catch (const EAbort &) {
         throw;
     } catch (const std::exception &e) {
-        ShowTaskMessage(this, OID(), QString::fromUtf8(e.what()), msgError, QString());
-        Fire(etException);
-        cancel = true;
+        Failed(e, cancel);
         return;
     }
     if (rc == MAPI_SUCCESS) {

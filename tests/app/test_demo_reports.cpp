@@ -1,7 +1,12 @@
 // The demo's order task prints: its report object (the list by customer on the built-in portrait
 // template, and the one-order form) and the preview-report object of its second form, made from the
 // stored task text and run on the demo tables of both engines.
+#include "app/ProgramHost.h"
+#include "controls/TaskForms.h"
 #include "foundation/Serializer.h"
+#include "runner/TaskMainFrame.h"
+#include "tests/components/Modal.h"
+#include "tests/runner/RunnerEnv.h"
 #include "platform/report/ReportExport.h"
 #include "app/Startup.h"
 #include "services/TaskPreviewReport.h"
@@ -122,6 +127,48 @@ TEST_P(DemoReports, PreviewReportObjectOnTheSecondForm)
     QDir().mkpath(QStringLiteral("screenshots"));
     EXPECT_TRUE(host.Widget()->grab().save(QStringLiteral("screenshots/demo-preview-report.png")));
     pr->SetParent(nullptr);
+}
+
+TEST_P(DemoReports, TheTaskFrameRunsTheOrdersTaskWithItsReportObjects)
+{
+    kvtest::DialogAnswerer answers; // any message would be a failure of the demo
+    TProgramHost host(Admin.get());
+    auto *frame = Create<TTaskMainFrame>(nullptr, &host);
+    frame->SetBounds(0, 0, 1000, 700);
+    frame->OpenTask(Ids[QStringLiteral("Заказы")], nullptr, false);
+    // the orders' state comes from kv.ncon, on SQLite too
+    auto *orders = qobject_cast<TTaskDataSet *>(frame->LiveObject(3));
+    ASSERT_TRUE(orders);
+    bool cancel = false;
+    QString open = QStringLiteral("Open");
+    frame->ObjectCommand(frame->Root(), 3, cancel, open);
+    ASSERT_TRUE(orders->Active()) << answers.Texts.join(u'|').toStdString();
+    EXPECT_FALSE(orders->FieldByName(QStringLiteral("STATE"))->AsString().isEmpty());
+    frame->ObjectCommand(frame->Root(), 7, cancel, open); // the list's data set
+    ASSERT_TRUE(qobject_cast<TTaskReport *>(frame->LiveObject(8)));
+    EXPECT_EQ(frame->ReportDataSets()->Count(), 3);
+
+    // the second form holds the preview: "Show" prepares the report's templates in it
+    int pages = 0;
+    bool tree = false;
+    kv::test::OnModal([&](TControl *w) {
+        auto *form = dynamic_cast<TTaskForm *>(w);
+        ASSERT_NE(form, nullptr);
+        auto *preview = qobject_cast<TTaskPreviewReport *>(frame->LiveObject(10));
+        ASSERT_NE(preview, nullptr);
+        bool c = false;
+        QString show = QStringLiteral("Show");
+        frame->ObjectCommand(frame->Root(), 10, c, show);
+        tree = preview->TreeFrame() != nullptr;
+        pages = preview->PreviewControl() ? preview->PreviewControl()->PageCount() : 0;
+        form->Close();
+    });
+    QString create = QStringLiteral("Create");
+    frame->ObjectCommand(frame->Root(), 9, cancel, create);
+    EXPECT_TRUE(tree);
+    EXPECT_GT(pages, 10);
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join(u'|').toStdString();
+    Free(frame);
 }
 
 KV_DB_TEST_ENGINES(DemoReports);

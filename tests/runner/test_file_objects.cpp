@@ -2,7 +2,7 @@
 // task texts built by the frame, the data and names in real memory objects, the folders and mail texts
 // from SQL values, the events running real SQL scripts that log into a table, the real file dialog
 // answered inside its modal loop, the mail sent to an SMTP peer on 127.0.0.1.
-#include "RunnerEnv.h"
+#include "TaskDbEnv.h"
 
 #include "controls/TaskForms.h"
 #include "foundation/Save.h"
@@ -25,18 +25,12 @@
 #include <QTemporaryDir>
 
 using namespace kv;
+using kvtest::Memory;
+using kvtest::RootRow;
+using kvtest::Row;
 
 namespace {
 
-QString Row(int id, int fk, const char *type, const QString &xml, const QString &caption = QString())
-{
-    return QStringLiteral("[ROW]\nID[%1]ID\nFK_ID[%2]FK_ID\nXML[%3]XML\nTYPE[%4]TYPE\nCAPTION[%5]CAPTION\n")
-        .arg(id)
-        .arg(fk)
-        .arg(xml, QString::fromLatin1(type), caption);
-}
-
-QString Memory(const char *type) { return QStringLiteral("<TTaskMemory>\n\t<VarType>%1</VarType>\n</TTaskMemory>").arg(QLatin1String(type)); }
 
 // An SQL-valued text: (tag, SQL, the memory object bound as :V or 0).
 QString SqlEdit(const char *tag, const QString &sql, int memoryId = 0)
@@ -78,7 +72,6 @@ QString LogScript(const QString &what)
         .arg(what, binds);
 }
 
-const QString RootRow = Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n</TTaskRoot>"), QStringLiteral("Файлы"));
 
 QString CommonRows()
 {
@@ -138,57 +131,33 @@ private:
 
 } // namespace
 
-class FileObjectsDb : public kvtest::DbTest {
+class FileObjectsDb : public kvtest::TaskFrameDb {
 protected:
     void SetUp() override
     {
-        kvtest::DbTest::SetUp();
+        kvtest::TaskFrameDb::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(m_config.isValid());
         ASSERT_TRUE(m_temp.isValid());
-        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
         m_oldTemp = qgetenv("TMPDIR");
-        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         qputenv("TMPDIR", m_temp.path().toUtf8());
-        DefaultSaveType(stRegistry);
-        RegisterUiClasses();
-        RegisterComponentClasses();
-        RegisterTaskModelClasses();
-        RegisterControlClasses();
-        RegisterServiceClasses();
-        RegisterRunnerClasses();
         kvtest::Exec(*Admin, QStringLiteral("drop table if exists file_log"));
         kvtest::Exec(*Admin, QStringLiteral("create table file_log (n integer, name varchar(40) check (name <> 'b.txt'))"));
         Admin->Commit();
-        TaskHost = std::make_unique<kvtest::TTestTaskHost>(Admin.get(), 0);
-        Domain = Create<TDomain>(nullptr);
-        Frame = Create<TTaskMainFrame>(nullptr, TaskHost.get());
     }
     void TearDown() override
     {
+        // the frame's data sets go before their table
         if (Frame)
             Free(Frame);
-        if (Domain)
-            Free(Domain);
+        Frame = nullptr;
         if (Admin) {
             Admin->Rollback();
             kvtest::Exec(*Admin, QStringLiteral("drop table if exists file_log"));
             Admin->Commit();
         }
-        qputenv("XDG_CONFIG_HOME", m_oldConfig);
         qputenv("TMPDIR", m_oldTemp);
-        kvtest::DbTest::TearDown();
-    }
-    void Open(const QString &rows)
-    {
-        TTreeTask node;
-        node.Source = 2;
-        node.ID = QStringLiteral("7");
-        node.FType = 3;
-        node.Name = QStringLiteral("Файлы");
-        node.Script = QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n\t<Version>1</Version>\n</TTaskOptions>]XML\n") + rows;
-        Frame->OpenTask(node, Domain, false);
+        kvtest::TaskFrameDb::TearDown();
     }
     // The object's "Execute" through the frame's command sink, as a button's event sends it.
     bool Execute(int id)
@@ -198,7 +167,6 @@ protected:
         Frame->ObjectCommand(Frame->Root(), id, cancel, f);
         return !cancel;
     }
-    template <class T> T *Live(int id) { return qobject_cast<T *>(Frame->LiveObject(id)); }
     void PutData(const QByteArray &bytes, const QString &name)
     {
         QBuffer in;
@@ -233,14 +201,11 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    std::unique_ptr<kvtest::TTestTaskHost> TaskHost;
-    TDomain *Domain = nullptr;
-    TTaskMainFrame *Frame = nullptr;
     QTemporaryDir Work;
 
 private:
-    QTemporaryDir m_config, m_temp;
-    QByteArray m_oldConfig, m_oldTemp;
+    QTemporaryDir m_temp;
+    QByteArray m_oldTemp;
 };
 
 TEST_P(FileObjectsDb, TheSaveDialogWritesTheDataAndRemembersItsFolder)
