@@ -1,4 +1,5 @@
 #include "services/ReportClasses.h"
+#include "services/ReportXlsxExport.h"
 #include "platform/core/ClassRegistry.h"
 #include "services/TaskPreviewReport.h"
 #include "services/TaskReport.h"
@@ -18,6 +19,7 @@ void RegisterReportClasses()
             SetupControl(frame, name, dynamic_cast<TWinControl *>(parent), alNone);
     };
     RegisterTaskClassProtocol(obtPreviewReport, preview);
+    RegisterReportXlsxExport();
 }
 
 } // namespace kv

@@ -40,13 +40,27 @@ struct TPreparedPage {
     std::vector<TPreparedItem> Items;
 };
 
+// An entry of the outline: its text, depth (0 outermost), page (0-based) and top on the page in pixels.
+struct TPreparedOutlineItem {
+    QString Text;
+    int Level = 0;
+    int Page = 0;
+    double Top = 0;
+};
+
 class TfrxPreparedPages {
 public:
     int Count() const { return int(m_pages.size()); }
     const TPreparedPage &Page(int index) const { return m_pages.at(size_t(index)); }
     TPreparedPage &Page(int index) { return m_pages.at(size_t(index)); }
     TPreparedPage &AddPage() { return m_pages.emplace_back(); }
-    void Clear() { m_pages.clear(); }
+    void Clear()
+    {
+        m_pages.clear();
+        Outline.clear();
+    }
+    // In the order the bands printed.
+    std::vector<TPreparedOutlineItem> Outline;
     // Page texts in item order, one line per item (what the find box and tests read).
     QString PageText(int index) const;
 

@@ -137,6 +137,7 @@ private:
     void StartPage();
     void EndPage();
     void ShowBand(TfrxBand *band, bool dataRow = false);
+    void AddOutline(TfrxBand *band, double y);
     void PrintBandAt(TfrxBand *band, double y, double height, std::vector<TPreparedItem> &items);
     double LayoutBand(TfrxBand *band, std::vector<TPreparedItem> &items);
     void RunChain(TDataChain &chain);
@@ -165,6 +166,8 @@ private:
     std::vector<TAggregate> m_aggs;
     QHash<QString, TField *> m_fields;
     QHash<const TfrxMemoView *, QString> m_lastText;
+    bool m_reprinting = false; // headers repeated on a new page make no outline entries
+    TfrxMemoView m_outlineMemo; // the context of outline expressions
 };
 
 TField *TfrxEngine::FieldOf(const QString &ds, const QString &field)
@@ -501,6 +504,8 @@ void TfrxEngine::StartPage()
     m_out->Landscape = m_page->Landscape;
     m_y = 0;
     ResetSuppression();
+    const bool reprinting = m_reprinting;
+    m_reprinting = true;
     if (m_pageHeader && m_pageHeader->Visible)
         ShowBand(m_pageHeader);
     if (m_chain) { // the data goes on: its headers again
@@ -510,6 +515,7 @@ void TfrxEngine::StartPage()
             if (m_chain->Groups[size_t(g)]->ReprintOnNewPage)
                 ShowBand(m_chain->Groups[size_t(g)]);
     }
+    m_reprinting = reprinting;
     m_topOfData = m_y;
 }
 
@@ -541,12 +547,42 @@ void TfrxEngine::ShowBand(TfrxBand *band, bool dataRow)
         items.clear();
         const double h2 = LayoutBand(band, items);
         PrintBandAt(band, m_y, h2, items);
+        AddOutline(band, m_y);
         m_y += h2;
     } else {
         PrintBandAt(band, m_y, h, items);
+        AddOutline(band, m_y);
         m_y += h;
     }
     Q_UNUSED(dataRow);
+}
+
+void TfrxEngine::AddOutline(TfrxBand *band, double y)
+{
+    if (band->OutlineText.isEmpty() || m_reprinting)
+        return;
+    // groups nest by their depth, the rows of a chain under its innermost group
+    int level = 0;
+    if (m_chain) {
+        const auto &groups = m_chain->Groups;
+        const auto it = std::find(groups.begin(), groups.end(), static_cast<TfrxGroupHeader *>(band));
+        if (it != groups.end())
+            level = int(it - groups.begin());
+        else if (band == m_chain->Data)
+            level = int(groups.size());
+    }
+    QString text = band->OutlineText.trimmed();
+    if (text.contains(QLatin1Char('['))) {
+        text = Expand(&m_outlineMemo, text);
+    } else {
+        bool ok = false;
+        const QString value = Evaluate(&m_outlineMemo, text, ok);
+        if (ok)
+            text = value;
+        else if (text.size() >= 2 && text.startsWith(QLatin1Char('\'')) && text.endsWith(QLatin1Char('\'')))
+            text = text.mid(1, text.size() - 2);
+    }
+    R.m_prepared.Outline.push_back({text, level, R.m_prepared.Count() - 1, m_page->TopMargin * frxPixelsPerMm + y});
 }
 
 void TfrxEngine::RunChain(TDataChain &chain)

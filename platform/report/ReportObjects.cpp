@@ -430,6 +430,8 @@ bool TfrxBand::ReadAttr(const TXmlAttr &a)
         StartNewPage = ParseBool(a.Value);
     else if (a.Name == QLatin1String("KeepChild"))
         KeepChild = ParseBool(a.Value);
+    else if (a.Name == QLatin1String("OutlineText"))
+        OutlineText = a.Value;
     else
         return TfrxComponent::ReadAttr(a);
     return true;
@@ -444,6 +446,8 @@ void TfrxBand::WriteAttrs(TXmlNode &n) const
         n.Set(QStringLiteral("StartNewPage"), BoolText(true));
     if (KeepChild)
         n.Set(QStringLiteral("KeepChild"), BoolText(true));
+    if (!OutlineText.isEmpty())
+        n.Set(QStringLiteral("OutlineText"), OutlineText);
 }
 
 bool TfrxHeader::ReadAttr(const TXmlAttr &a)

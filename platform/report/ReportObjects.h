@@ -181,6 +181,9 @@ public:
     bool Stretched = false;
     bool StartNewPage = false;
     bool KeepChild = false;
+    // An entry of the prepared report's outline for every print of the band: a field reference or a text
+    // with [expressions]; empty: none.
+    QString OutlineText;
     // Objects of the band that are views (text, pictures, lines), in order.
     std::vector<class TfrxView *> Views() const;
 

@@ -3,6 +3,15 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTreeWidget>
 #include <QFileDialog>
 #include <QIntValidator>
 #include <QLineEdit>
@@ -114,7 +123,19 @@ TfrxPreview::TfrxPreview(TComponent *owner) : TControlT<QWidget>(owner)
     m_area = new TfrxPageArea(this);
     m_area->setObjectName(QStringLiteral("Pages"));
     m_scroll->setWidget(m_area);
-    lay->addWidget(m_scroll, 1);
+    m_split = new QSplitter(Qt::Horizontal, this);
+    m_split->setObjectName(QStringLiteral("OutlineSplitter"));
+    m_outline = new QTreeWidget(m_split);
+    m_outline->setObjectName(QStringLiteral("OutlineTree"));
+    m_outline->setHeaderHidden(true);
+    m_outline->hide();
+    connect(m_outline, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item) { GoToOutline(item->data(0, Qt::UserRole).toInt()); });
+    m_split->addWidget(m_outline);
+    m_split->addWidget(m_scroll);
+    m_split->setStretchFactor(1, 1);
+    m_split->setSizes({180, 600});
+    lay->addWidget(m_split, 1);
 
     m_print = m_toolBar->addAction(QStringLiteral("Печать"), this, [this] { Print(); });
     m_print->setObjectName(QStringLiteral("PrintB"));
@@ -168,6 +189,12 @@ TfrxPreview::TfrxPreview(TComponent *owner) : TControlT<QWidget>(owner)
     connect(m_findEdit, &QLineEdit::textChanged, this, [this] { m_findFrom = 0; });
     m_findActions << m_toolBar->addWidget(m_findEdit);
 
+    m_outlineAction = m_toolBar->addAction(QStringLiteral("Оглавление"), this, [this](bool on) { SetOutlineVisible(on); });
+    m_outlineAction->setObjectName(QStringLiteral("OutlineB"));
+    m_outlineAction->setCheckable(true);
+    m_pageSetup = m_toolBar->addAction(QStringLiteral("Параметры страницы"), this, [this] { SafeCall([this] { PageSetup(); }); });
+    m_pageSetup->setObjectName(QStringLiteral("PageSetupB"));
+
     m_edit = m_toolBar->addAction(QStringLiteral("Правка"), this, [this](bool on) { SetEditMode(on); });
     m_edit->setObjectName(QStringLiteral("EditB"));
     m_edit->setCheckable(true);
@@ -213,6 +240,8 @@ void TfrxPreview::SetButtons(int buttons)
         show(a, buttons & pbNavigator);
     for (QAction *a : m_findActions)
         show(a, buttons & pbFind);
+    show(m_outlineAction, buttons & pbOutline);
+    show(m_pageSetup, buttons & pbPageSetup);
     show(m_edit, (buttons & pbEdit) && m_report && m_report->PreviewOptions.AllowEdit);
     if (!m_edit->isVisible())
         SetEditMode(false);
@@ -286,6 +315,221 @@ void TfrxPreview::Refresh()
     ApplyZoom(false);
     m_scroll->verticalScrollBar()->setValue(0);
     UpdateNavigation();
+    // the outline: each entry under the last one of a smaller depth
+    m_outline->clear();
+    std::vector<QTreeWidgetItem *> parents;
+    const auto &outline = m_report->PreparedPages().Outline;
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const int level = std::max(0, outline[i].Level);
+        while (int(parents.size()) > level)
+            parents.pop_back();
+        auto *item = parents.empty() ? new QTreeWidgetItem(m_outline) : new QTreeWidgetItem(parents.back());
+        item->setText(0, outline[i].Text);
+        item->setData(0, Qt::UserRole, int(i));
+        while (int(parents.size()) < level)
+            parents.push_back(item); // a deeper entry without its parent hangs under this one
+        parents.push_back(item);
+    }
+    SetOutlineVisible(m_report->PreviewOptions.OutlineVisible);
+}
+
+bool TfrxPreview::OutlineVisible() const { return m_outline->isVisibleTo(this); }
+
+void TfrxPreview::SetOutlineVisible(bool on)
+{
+    m_outline->setVisible(on);
+    m_outlineAction->setChecked(on);
+}
+
+void TfrxPreview::GoToOutline(int index)
+{
+    if (!m_report || index < 0 || index >= int(m_report->PreparedPages().Outline.size()))
+        return;
+    const TPreparedOutlineItem &entry = m_report->PreparedPages().Outline[size_t(index)];
+    SetPageNo(entry.Page + 1);
+    m_updating = true;
+    m_scroll->verticalScrollBar()->setValue(m_area->PageRect(entry.Page).top() + qRound(entry.Top * m_zoom));
+    m_updating = false;
+}
+
+bool TfrxPreview::PageSetup()
+{
+    if (!m_report || m_report->Pages().empty())
+        return false;
+    TfrxPageSetupDialog dialog(this);
+    dialog.SetSettings(TfrxPageSettings::Of(*m_report->Pages().front()));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    ApplyPageSettings(dialog.Settings());
+    return true;
+}
+
+void TfrxPreview::ApplyPageSettings(const TfrxPageSettings &settings)
+{
+    if (!m_report)
+        return;
+    for (TfrxReportPage *page : m_report->Pages())
+        settings.ApplyTo(*page);
+    m_report->PrepareReport(true);
+    Refresh();
+}
+
+// ---- page set-up
+
+TfrxPageSettings TfrxPageSettings::Of(const TfrxReportPage &page)
+{
+    TfrxPageSettings s;
+    s.PaperSize = page.PaperSize;
+    s.Width = page.PaperWidth;
+    s.Height = page.PaperHeight;
+    s.Landscape = page.Landscape;
+    s.Left = page.LeftMargin;
+    s.Top = page.TopMargin;
+    s.Right = page.RightMargin;
+    s.Bottom = page.BottomMargin;
+    return s;
+}
+
+void TfrxPageSettings::ApplyTo(TfrxReportPage &page) const
+{
+    page.PaperSize = PaperSize;
+    // the long side runs across the page in landscape
+    const double shortSide = std::min(Width, Height), longSide = std::max(Width, Height);
+    page.PaperWidth = Landscape ? longSide : shortSide;
+    page.PaperHeight = Landscape ? shortSide : longSide;
+    page.Landscape = Landscape;
+    page.LeftMargin = Left;
+    page.TopMargin = Top;
+    page.RightMargin = Right;
+    page.BottomMargin = Bottom;
+}
+
+namespace {
+const struct {
+    int size;
+    const char *name;
+    double width, height;
+} kPapers[] = {{9, "A4 (210 × 297 мм)", 210, 297},     {8, "A3 (297 × 420 мм)", 297, 420},
+               {11, "A5 (148 × 210 мм)", 148, 210},    {1, "Letter (216 × 279 мм)", 215.9, 279.4},
+               {5, "Legal (216 × 356 мм)", 215.9, 355.6}, {256, "Свой размер", 0, 0}};
+
+QDoubleSpinBox *MillimetreBox(QWidget *parent, const char *name, double max)
+{
+    auto *box = new QDoubleSpinBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setRange(0, max);
+    box->setDecimals(1);
+    box->setSuffix(QStringLiteral(" мм"));
+    return box;
+}
+} // namespace
+
+bool TfrxPageSetupDialog::PaperDimensions(int paperSize, double &width, double &height)
+{
+    for (const auto &p : kPapers)
+        if (p.size == paperSize && p.width > 0) {
+            width = p.width;
+            height = p.height;
+            return true;
+        }
+    return false;
+}
+
+TfrxPageSetupDialog::TfrxPageSetupDialog(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("PageSetupDialog"));
+    setWindowTitle(QStringLiteral("Параметры страницы"));
+    auto *lay = new QVBoxLayout(this);
+    auto *paperBox = new QGroupBox(QStringLiteral("Бумага"), this);
+    auto *paperLay = new QFormLayout(paperBox);
+    m_paper = new QComboBox(paperBox);
+    m_paper->setObjectName(QStringLiteral("PaperCB"));
+    for (const auto &p : kPapers)
+        m_paper->addItem(QString::fromUtf8(p.name), p.size);
+    m_width = MillimetreBox(paperBox, "WidthE", 2000);
+    m_height = MillimetreBox(paperBox, "HeightE", 2000);
+    paperLay->addRow(QStringLiteral("Размер"), m_paper);
+    paperLay->addRow(QStringLiteral("Ширина"), m_width);
+    paperLay->addRow(QStringLiteral("Высота"), m_height);
+    lay->addWidget(paperBox);
+    auto *orientBox = new QGroupBox(QStringLiteral("Ориентация"), this);
+    auto *orientLay = new QHBoxLayout(orientBox);
+    m_portrait = new QRadioButton(QStringLiteral("Книжная"), orientBox);
+    m_portrait->setObjectName(QStringLiteral("PortraitRB"));
+    m_landscape = new QRadioButton(QStringLiteral("Альбомная"), orientBox);
+    m_landscape->setObjectName(QStringLiteral("LandscapeRB"));
+    orientLay->addWidget(m_portrait);
+    orientLay->addWidget(m_landscape);
+    lay->addWidget(orientBox);
+    auto *marginBox = new QGroupBox(QStringLiteral("Поля"), this);
+    auto *marginLay = new QFormLayout(marginBox);
+    m_left = MillimetreBox(marginBox, "LeftE", 500);
+    m_top = MillimetreBox(marginBox, "TopE", 500);
+    m_right = MillimetreBox(marginBox, "RightE", 500);
+    m_bottom = MillimetreBox(marginBox, "BottomE", 500);
+    marginLay->addRow(QStringLiteral("Левое"), m_left);
+    marginLay->addRow(QStringLiteral("Верхнее"), m_top);
+    marginLay->addRow(QStringLiteral("Правое"), m_right);
+    marginLay->addRow(QStringLiteral("Нижнее"), m_bottom);
+    lay->addWidget(marginBox);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName(QStringLiteral("Buttons"));
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        // the margins must leave room for the page's body
+        const TfrxPageSettings s = Settings();
+        const double across = s.Landscape ? std::max(s.Width, s.Height) : std::min(s.Width, s.Height);
+        const double down = s.Landscape ? std::min(s.Width, s.Height) : std::max(s.Width, s.Height);
+        if (s.Left + s.Right >= across - 10 || s.Top + s.Bottom >= down - 10 || s.Width < 20 || s.Height < 20) {
+            m_left->setFocus();
+            return;
+        }
+        accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    lay->addWidget(buttons);
+    connect(m_paper, &QComboBox::activated, this, [this] { PaperChosen(); });
+}
+
+void TfrxPageSetupDialog::PaperChosen()
+{
+    double w = 0, h = 0;
+    const bool named = PaperDimensions(m_paper->currentData().toInt(), w, h);
+    m_width->setEnabled(!named);
+    m_height->setEnabled(!named);
+    if (named) {
+        m_width->setValue(w);
+        m_height->setValue(h);
+    }
+}
+
+void TfrxPageSetupDialog::SetSettings(const TfrxPageSettings &s)
+{
+    int index = m_paper->findData(s.PaperSize);
+    if (index < 0)
+        index = m_paper->findData(256);
+    m_paper->setCurrentIndex(index);
+    m_width->setValue(std::min(s.Width, s.Height));
+    m_height->setValue(std::max(s.Width, s.Height));
+    PaperChosen();
+    (s.Landscape ? m_landscape : m_portrait)->setChecked(true);
+    m_left->setValue(s.Left);
+    m_top->setValue(s.Top);
+    m_right->setValue(s.Right);
+    m_bottom->setValue(s.Bottom);
+}
+
+TfrxPageSettings TfrxPageSetupDialog::Settings() const
+{
+    TfrxPageSettings s;
+    s.PaperSize = m_paper->currentData().toInt();
+    s.Width = m_width->value();
+    s.Height = m_height->value();
+    s.Landscape = m_landscape->isChecked();
+    s.Left = m_left->value();
+    s.Top = m_top->value();
+    s.Right = m_right->value();
+    s.Bottom = m_bottom->value();
+    return s;
 }
 
 int TfrxPreview::PageCount() const { return m_report ? m_report->PreparedPages().Count() : 0; }

@@ -4,19 +4,52 @@
 #include "platform/report/Report.h"
 #include "platform/ui/Forms.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
 class QAction;
 class QComboBox;
+class QDoubleSpinBox;
 class QLineEdit;
+class QRadioButton;
 class QScrollArea;
+class QSplitter;
 class QToolBar;
+class QTreeWidget;
 
 namespace kv {
 
 class TfrxCustomExportFilter;
 class TfrxPageArea;
+
+// Paper (the class library's paper numbers: 9 A4, 8 A3, 11 A5, 1 Letter, 5 Legal, 256 own size),
+// orientation and margins of a report's pages, in millimetres.
+struct TfrxPageSettings {
+    int PaperSize = 9;
+    double Width = 210, Height = 297;
+    bool Landscape = false;
+    double Left = 10, Top = 10, Right = 10, Bottom = 10;
+    static TfrxPageSettings Of(const TfrxReportPage &page);
+    void ApplyTo(TfrxReportPage &page) const;
+};
+
+// The page set-up dialog of the preview.
+class TfrxPageSetupDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrxPageSetupDialog(QWidget *parent = nullptr);
+    void SetSettings(const TfrxPageSettings &s);
+    TfrxPageSettings Settings() const;
+    // Sizes of the named papers, portrait; false for an own size.
+    static bool PaperDimensions(int paperSize, double &width, double &height);
+
+private:
+    void PaperChosen();
+    QComboBox *m_paper;
+    QDoubleSpinBox *m_width, *m_height, *m_left, *m_top, *m_right, *m_bottom;
+    QRadioButton *m_portrait, *m_landscape;
+};
 
 class TfrxPreview : public TControlT<QWidget> {
     Q_OBJECT
@@ -65,6 +98,17 @@ public:
     QToolBar *ToolBar() const { return m_toolBar; }
     QWidget *PageArea() const;
 
+    // The outline of the prepared report beside the pages (hidden unless the report's preview options
+    // or the outline button show it); an entry goes to its page.
+    bool OutlineVisible() const;
+    void SetOutlineVisible(bool on);
+    QTreeWidget *OutlineTree() const { return m_outline; }
+    void GoToOutline(int index);
+    // The page set-up dialog; on OK every page of the report takes the settings and the report is
+    // prepared again. False when cancelled.
+    bool PageSetup();
+    void ApplyPageSettings(const TfrxPageSettings &settings);
+
 protected:
     void Resize() override;
 
@@ -78,11 +122,14 @@ private:
     QPointer<TfrxReport> m_report;
     QToolBar *m_toolBar = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QSplitter *m_split = nullptr;
+    QTreeWidget *m_outline = nullptr;
     TfrxPageArea *m_area = nullptr;
     QComboBox *m_zoomBox = nullptr;
     QLineEdit *m_pageEdit = nullptr;
     QLineEdit *m_findEdit = nullptr;
     QAction *m_print = nullptr, *m_export = nullptr, *m_cancel = nullptr, *m_edit = nullptr;
+    QAction *m_outlineAction = nullptr, *m_pageSetup = nullptr;
     QLineEdit *m_editor = nullptr;
     std::pair<int, int> m_editing{-1, -1};
     bool m_editMode = false;
