@@ -147,18 +147,19 @@ TEST_P(Workspace, TaskPageRunsTheTask)
     EXPECT_TRUE(page->ClassPanel()->Visible());
     EXPECT_EQ(page->Node().Name, QStringLiteral("Заказы"));
     EXPECT_EQ(page->VersionCount(), 1);
-    // every row of the text has its live object: the root, both data sets, both grids and the tree of cities
+    // every row of the text has its live object: the root, the data sets, both grids, the report's data set and
+    // the report object, and the tree of cities (the form with the preview is made when it opens)
     std::vector<int> ids;
     for (const auto &[id, entry] : page->Objects())
         ids.push_back(id);
-    EXPECT_EQ(ids, (std::vector<int>{1, 3, 4, 5, 6, 30}));
+    EXPECT_EQ(ids, (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 30}));
     // the order lines follow the order they stand under, on the tab's session
     auto *orders = qobject_cast<TTaskDataSet *>(page->LiveObject(3));
     auto *lines = qobject_cast<TTaskDataSet *>(page->LiveObject(5));
     ASSERT_TRUE(orders && lines);
     EXPECT_EQ(lines->Master(), orders);
     EXPECT_EQ(orders->Session(), Admin.get());
-    EXPECT_EQ(page->DataSources().size(), 2u);
+    EXPECT_EQ(page->DataSources().size(), 3u);
     // the log holds only the classes this build lacks, each with its type error
     ASSERT_NE(page->Domain(), nullptr);
     if (page->Messages())
