@@ -121,7 +121,7 @@ TEST_P(Workspace, FolderPageListsDirectChildren)
     QStringList items;
     for (int i = 0; i < page->ListView->ItemCount(); ++i)
         items << page->ListView->Items(i)->Caption();
-    EXPECT_EQ(items, QStringList({"Отчёты", "Клиенты", "Заказы"}));
+    EXPECT_EQ(items, QStringList({"Отчёты", "Клиенты", "Заказы", "Заказы клиента", "Клиенты и их заказы"}));
     // the only task of "Отчёты" is hidden: a folder with nothing loaded keeps its own image
     EXPECT_EQ(page->ListView->Items(0)->ImageIndex(), FolderIcon);
     auto *domainPage = DomainPage(ws);
@@ -250,7 +250,7 @@ TEST_P(Workspace, BackupSettingsPersistAndABackupIsRestorable)
         ASSERT_EQ(done.KvFileName, BackupKvFileName(done.FileName));
         const QString kvOut = RunTool(QStringLiteral("sqlite3"), {done.KvFileName, QStringLiteral("select count(*) from list;")}, &code);
         EXPECT_EQ(code, 0);
-        EXPECT_EQ(kvOut.trimmed(), QStringLiteral("11"));
+        EXPECT_EQ(kvOut.trimmed(), QStringLiteral("13"));
         QTemporaryDir restored;
         const QString db = restored.filePath(QStringLiteral("restored.sqlite"));
         ASSERT_TRUE(QFile::copy(done.FileName, db));
@@ -262,7 +262,7 @@ TEST_P(Workspace, BackupSettingsPersistAndABackupIsRestorable)
         back.LogOn(); // the users of the kv file know the password
         TDbQuery q(&back, QStringLiteral("select count(*) from kv.list l join demo_customers c on c.id = l.id"));
         q.Execute();
-        EXPECT_EQ(q.FieldAsInteger(0), 11);
+        EXPECT_EQ(q.FieldAsInteger(0), 13);
     }
     for (const QString &m : yes.Messages)
         EXPECT_FALSE(m.contains(QStringLiteral("secret"))) << "no password in a message";
@@ -351,12 +351,12 @@ TEST_P(Workspace, SaveAllTasksWritesOneExchangeAndOneVersionFilePerTask)
     TTaskDomainFrame *page = DomainPage(ws);
     ASSERT_NE(page, nullptr);
     QTemporaryDir folder;
-    EXPECT_EQ(page->SaveAllTasks(folder.path()), 7) << "hidden tasks are tasks of the domain too";
+    EXPECT_EQ(page->SaveAllTasks(folder.path()), 9) << "hidden tasks are tasks of the domain too";
     const QDir dir(folder.path());
-    EXPECT_EQ(dir.entryList({QStringLiteral("*.tkvn")}, QDir::Files).size(), 7);
-    EXPECT_EQ(dir.entryList({QStringLiteral("*.tkvn.gz")}, QDir::Files).size(), 7);
+    EXPECT_EQ(dir.entryList({QStringLiteral("*.tkvn")}, QDir::Files).size(), 9);
+    EXPECT_EQ(dir.entryList({QStringLiteral("*.tkvn.gz")}, QDir::Files).size(), 9);
     const QStringList versions = dir.entryList({QStringLiteral("*.version")}, QDir::Files);
-    ASSERT_EQ(versions.size(), 7);
+    ASSERT_EQ(versions.size(), 9);
     const int tag = Ids[QStringLiteral("Клиенты")].TagID;
     const QString base = QStringLiteral("task_%1_%2").arg(kvtest::DemoDomainTagID).arg(tag);
     QFile v(dir.filePath(base + QStringLiteral(".version")));
@@ -369,7 +369,7 @@ TEST_P(Workspace, SaveAllTasksWritesOneExchangeAndOneVersionFilePerTask)
     kvtest::Answering yes(true);
     const int id = page->LoadTaskFile(dir.filePath(base + QStringLiteral(".tkvn")));
     EXPECT_GT(id, 0) << yes.Messages.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(ws->TreeFrame->Rows().size(), 10u);
+    EXPECT_EQ(ws->TreeFrame->Rows().size(), 12u);
 }
 
 namespace {
@@ -423,7 +423,7 @@ TEST_P(Workspace, SaveAllTasksAsksThePassphraseOnceShowsItsStepsAndStops)
         });
     };
     answer();
-    EXPECT_EQ(page->SaveAllTasks(folder.path()), 7);
+    EXPECT_EQ(page->SaveAllTasks(folder.path()), 9);
     EXPECT_EQ(*asked, 1) << "one passphrase for the run";
     EXPECT_TRUE(*splashSeen) << "the progress window with its first line and the stop button";
     const QString base = QStringLiteral("task_%1_%2").arg(kvtest::DemoDomainTagID).arg(Ids[QStringLiteral("Клиенты")].TagID);
