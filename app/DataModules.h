@@ -38,7 +38,7 @@ public:
     int ProxyType = 0;             // 1: every HTTP request goes through Proxy
     TProxyOptions Proxy;
     bool AutoCheckVersion = true;
-    bool AutoSendMessage = true;
+    bool AutoSendMessage = false; // error reports are sent by themselves only when switched on
 };
 
 // The instance the program entry creates (null before and after).

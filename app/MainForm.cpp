@@ -21,6 +21,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/ShortCuts.h"
 #include "platform/ui/StdCtrls.h"
+#include "runner/SendMessages.h"
 
 #include <QMetaObject>
 #include <QSpinBox>
@@ -185,7 +186,9 @@ void TTaskMainForm::ReadSettings()
     SetMaxUnpackedSize(qint64(s.ReadInteger(QStringLiteral("MaxUnpackedMB"), 256)) << 20);
     if (DM) {
         DM->AutoCheckVersion = s.ReadBool(QStringLiteral("AutoCheckVersion"), true);
-        DM->AutoSendMessage = s.ReadBool(QStringLiteral("AutoSendMessage"), true);
+        // error reports leave the machine by themselves only when the user has switched that on
+        DM->AutoSendMessage = s.ReadBool(QStringLiteral("AutoSendMessage"), false);
+        SetAutoSendMessage(DM->AutoSendMessage);
     }
     SessionStrip->SetCountActiveTask(s.ReadInteger(QStringLiteral("CountActiveTask"), 5));
     SessionStrip->SetRefreshActiveTask(s.ReadBool(QStringLiteral("RefreshActiveTask"), true));
@@ -352,6 +355,7 @@ void TTaskMainForm::ExecuteOptions()
         ApplyProxyOptions();
         DM->AutoCheckVersion = d->AutoCheckVersion->Checked();
         DM->AutoSendMessage = d->AutoSendMessage->Checked();
+        SetAutoSendMessage(DM->AutoSendMessage);
     }
     if (!m_settings || !DM)
         return;

@@ -5,6 +5,7 @@
 // task frame that owns them; everybody else shows it with ShowMessageDialog.
 #include "components/BaseForms.h"
 
+#include <QObject>
 #include <QString>
 
 namespace kv {
@@ -14,8 +15,13 @@ class TImage;
 class TMSpeedButton;
 class TSynMemo;
 
-// The kind of every logged or shown task message.
+// The kind of every logged or shown task message (by its value name in error reports).
+namespace MessageEnums {
+Q_NAMESPACE
 enum TMessageType { msgNone = 0, msgError = 1, msgInformation = 2, msgQuestion = 3, msgWarning = 4 };
+Q_ENUM_NS(TMessageType)
+} // namespace MessageEnums
+using namespace MessageEnums;
 
 class TMessageDialog : public TMDialog {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "runner/RunnerClasses.h"
 
+#include "components/ControlHelpers.h"
+#include "runner/NestingControl.h"
 #include "runner/ReportWirings.h"
 #include "runner/TaskMainFrame.h"
 #include "services/FileObjects.h"
@@ -7,7 +9,9 @@
 #include "services/RunFile.h"
 #include "services/SendMail.h"
 #include "taskmodel/ObjectFactory.h"
+#include "taskmodel/Task.h"
 #include "taskmodel/TaskChangeProp.h"
+#include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskSwitch.h"
 
 namespace kv {
@@ -48,6 +52,36 @@ void RegisterRunnerClasses()
     RegisterNamed<TTaskSwitch>(obtSwitch);
     RegisterNamed<TTaskChangeProp>(obtChangeProp);
     RegisterReportWirings();
+
+    // a task inside a task: placed as a control, told the hosting task's row, filled in the third pass
+    RegisterClass<TNestingControl>();
+    TTaskClassProtocol nesting;
+    nesting.SetOID = [](QObject *o, int oid) {
+        if (auto *c = qobject_cast<TNestingControl *>(o))
+            c->SetOID(oid);
+    };
+    nesting.Place = [](QObject *o, const QString &name, TComponent *parent) {
+        if (auto *c = qobject_cast<TNestingControl *>(o))
+            SetupControl(c, name, dynamic_cast<TWinControl *>(parent), alNone);
+    };
+    nesting.AfterRead = [](QObject *o, const TTaskCollectionObject &, TComponent *, TTask *task) {
+        if (auto *c = qobject_cast<TNestingControl *>(o); c && task)
+            c->SetHostKey(task->ListID());
+    };
+    nesting.Properties = QStringLiteral("Top;Left;Width;Height;Align;Anchors;Constraints;Visible;Enabled;ListTagID;"
+                                        "DataSetID;MasterFields");
+    RegisterTaskClassProtocol(obtNesting, nesting);
+    RegisterGroupWiring(3, obtNesting, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *, QObject *object) {
+        auto *c = qobject_cast<TNestingControl *>(object);
+        if (!c)
+            return;
+        QPointer<TTaskMainFrame> host(frame);
+        c->OnFrameNotify = [host](QObject *sender, int code, const QString &key) {
+            if (host)
+                host->NotifyChange(sender, code, key);
+        };
+        c->CreateContent(frame->Domain(), qobject_cast<TTaskDataSet *>(frame->LiveObject(c->DataSetID())));
+    });
 }
 
 } // namespace kv

@@ -71,18 +71,6 @@ void RegisterGroupWiring(int pass, int type, TObjectWiring wiring)
 
 void RegisterObjectCommand(int type, TObjectCommand command) { Commands()[type] = std::move(command); }
 
-// ---- message log ----
-
-TSendMessages::TSendMessages(TComponent *owner, TDomain *domain, TTask *)
-    : TNonVisualComponent(owner), m_domain(domain)
-{
-}
-
-void TSendMessages::Add(int objectId, const QString &stamp, int kind, const QString &details, const QString &text)
-{
-    m_items.append(TTaskLogEntry{objectId, stamp, kind, details, text});
-}
-
 // ---- the host the task's objects speak through ----
 
 class TTaskMainFrame::TFrameHost : public TTaskHost {
@@ -635,8 +623,21 @@ void TTaskMainFrame::LogMessage(int objectId, const QString &text, int kind, con
 {
     if (!m_domain)
         return;
-    if (!m_messages)
-        m_messages = Create<TSendMessages>(this, m_domain.data(), m_task);
+    if (!m_messages) {
+        m_messages = Create<TSendMessages>(this, m_domain.data(), m_task, m_host->Session());
+        QPointer<TTaskMainFrame> self(this);
+        m_messages->SecretTexts = [self] {
+            QStringList out;
+            if (!self)
+                return out;
+            if (TDbSession *session = self->m_host->Session())
+                out << session->LogonPassword();
+            if (self->m_classPanel)
+                for (const TDbSession *session : self->m_classPanel->findChildren<TDbSession *>())
+                    out << session->LogonPassword();
+            return out;
+        };
+    }
     m_messages->Add(objectId, QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss zzz")), kind,
                     details, text);
 }

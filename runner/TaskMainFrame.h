@@ -6,6 +6,7 @@
 // task belongs to a domain, and shown.
 #include "components/BaseForms.h"
 #include "controls/MessageDialog.h"
+#include "runner/SendMessages.h"
 #include "foundation/TaskTree.h"
 #include "taskmodel/TaskEvents.h"
 #include "taskmodel/DependentFilter.h"
@@ -52,30 +53,6 @@ struct TCrtObject {
     int GroupID = 0;
     TTaskCollectionObject *Row = nullptr;
     QPointer<QObject> Object;
-};
-
-// One message of the task's log.
-struct TTaskLogEntry {
-    int ObjectID = 0;
-    QString Stamp; // "DD.MM.YYYY HH:NN:SS ZZZ"
-    int Kind = msgNone;
-    QString Details;
-    QString Text;
-};
-
-// The message log of a task frame (made on the first message of a task that belongs to a domain).
-class TSendMessages : public TNonVisualComponent {
-    Q_OBJECT
-public:
-    TSendMessages(TComponent *owner, TDomain *domain, TTask *task);
-    void Add(int objectId, const QString &stamp, int kind, const QString &details, const QString &text);
-    const QList<TTaskLogEntry> &Items() const { return m_items; }
-    int Count() const { return int(m_items.size()); }
-    TDomain *Domain() const { return m_domain; }
-
-private:
-    QPointer<TDomain> m_domain;
-    QList<TTaskLogEntry> m_items;
 };
 
 // Another layer's wiring of an object type: (frame, the parent the object was made under, row, object).

@@ -9,9 +9,10 @@ namespace kv {
 
 // ---- TDBInfo / TUserInfo
 
-TDBInfo::TDBInfo(TDbSession *session, QObject *parent) : TPersistent(parent)
+TDBInfo::TDBInfo(TDbSession *session, QObject *parent) : TDBInfo(ReadUserStamp(session), parent) {}
+
+TDBInfo::TDBInfo(const TUserStamp &s, QObject *parent) : TPersistent(parent)
 {
-    const TUserStamp s = ReadUserStamp(session);
     m_dbUser = s.DBUser;
     m_dateTime = s.DateTime;
     m_host = s.Host;

@@ -11,6 +11,7 @@ namespace kv {
 
 class TDbSession;
 class THost;
+struct TUserStamp;
 
 // Who saved a text last, from where, when and with which program version: the stamp that task and
 // domain options both carry.
@@ -27,6 +28,8 @@ class TDBInfo : public TPersistent {
     Q_OBJECT
 public:
     explicit TDBInfo(TDbSession *session, QObject *parent = nullptr);
+    // The identity already read.
+    TDBInfo(const TUserStamp &stamp, QObject *parent);
 
     QString Host() const { return m_host; }
     QString DBUser() const { return m_dbUser; }

@@ -4,6 +4,7 @@
 
 #include <QUrl>
 #include <exception>
+#include <memory>
 
 namespace kv {
 
@@ -64,13 +65,26 @@ qint64 TNetClient::Head(const QString &url)
 
 QByteArray TNetClient::Get(const QString &url) { return Perform(url, false, nullptr); }
 
-QByteArray TNetClient::Perform(const QString &url, bool head, qint64 *length)
+struct TNetClient::TFilePart {
+    QByteArray Field, FileName;
+    const QByteArray *Data;
+};
+
+QByteArray TNetClient::PostFile(const QString &url, const QString &field, const QString &fileName,
+                                const QByteArray &data)
+{
+    const TFilePart part{field.toUtf8(), fileName.toUtf8(), &data};
+    return Perform(url, false, nullptr, &part);
+}
+
+QByteArray TNetClient::Perform(const QString &url, bool head, qint64 *length, const TFilePart *part)
 {
     m_responseCode = 0;
     m_effectiveUrl.clear();
     const QUrl parsed(url);
     const QString scheme = parsed.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("ftp"))
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    if (!web && (part || scheme != QLatin1String("ftp")))
         throw ENetError(ENetError::UnknownProtocol, 0, QStringLiteral("Unknown protocol: %1").arg(parsed.scheme()));
 
     TCurlEasy easy;
@@ -94,6 +108,18 @@ QByteArray TNetClient::Perform(const QString &url, bool head, qint64 *length)
     curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L); // passive
     if (head)
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    // the form lives until the transfer is done; freed however it ends
+    std::unique_ptr<curl_mime, decltype(&curl_mime_free)> form(nullptr, curl_mime_free);
+    if (part) {
+        form.reset(curl_mime_init(curl));
+        curl_mimepart *p = curl_mime_addpart(form.get());
+        curl_mime_name(p, part->Field.constData());
+        curl_mime_filename(p, part->FileName.constData());
+        curl_mime_data(p, part->Data->constData(), size_t(part->Data->size()));
+        curl_easy_setopt(curl, CURLOPT_MIMEPOST, form.get());
+        // a redirected form is sent again as a form, never turned into a GET
+        curl_easy_setopt(curl, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL));
+    }
     easy.SetConnectTimeout(ConnectTimeout);
     if (ReadTimeout > 0) {
         // no byte for the read time-out ends the transfer

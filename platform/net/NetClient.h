@@ -48,6 +48,10 @@ public:
     qint64 Head(const QString &url);
     // GET (http, https) or RETR (ftp, passive mode; user and password from the address).
     QByteArray Get(const QString &url);
+    // POST (http, https) of a multipart form with one file part: the form field, the file name and
+    // its bytes (content type chosen from the file name). The answer's body; a status of 400 or more
+    // raises ENetError as Get does.
+    QByteArray PostFile(const QString &url, const QString &field, const QString &fileName, const QByteArray &data);
     int ResponseCode() const { return m_responseCode; }
     // The address the last transfer ended at (after its redirects).
     QString EffectiveUrl() const { return m_effectiveUrl; }
@@ -55,7 +59,8 @@ public:
     qint64 MaxBodySize = qint64(256) << 20;
 
 private:
-    QByteArray Perform(const QString &url, bool head, qint64 *length);
+    struct TFilePart;
+    QByteArray Perform(const QString &url, bool head, qint64 *length, const TFilePart *part = nullptr);
     int m_responseCode = 0;
     QString m_effectiveUrl;
 };

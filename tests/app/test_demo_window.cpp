@@ -32,7 +32,13 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/db/DbSession.h"
+#include "runner/ErrorMessageDialog.h"
+#include "runner/NestingControl.h"
 #include "runner/ShowSqlDialog.h"
+#include "tests/platform/net/LocalServers.h"
+#include "platform/db/DbQuery.h"
+#include "taskmodel/Domain.h"
+#include <QTemporaryDir>
 #include "runner/TaskHistory.h"
 #include "taskmodel/Task.h"
 
@@ -280,7 +286,7 @@ TEST_F(DemoWindowTest, DemoTreeExpandedWithAFolderPage)
     TTaskSessionFrame *ws = host->Frame();
     ASSERT_NE(ws, nullptr);
     ASSERT_NE(ws->TreeFrame->TreeView, nullptr);
-    EXPECT_EQ(ws->TreeFrame->Rows().size(), 12u) << "the domain, three folders and eight tasks";
+    EXPECT_EQ(ws->TreeFrame->Rows().size(), 14u) << "the domain, three folders and ten tasks";
     ws->TreeFrame->TreeView->FullExpand();
     QString sales;
     for (const auto &[key, row] : ws->TreeFrame->Rows())
@@ -290,7 +296,7 @@ TEST_F(DemoWindowTest, DemoTreeExpandedWithAFolderPage)
     auto *page = dynamic_cast<TTaskFolderFrame *>(ws->PageOf(sales));
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->Visible());
-    EXPECT_EQ(page->ListView->ItemCount(), 3);
+    EXPECT_EQ(page->ListView->ItemCount(), 5);
 
     f->resize(1000, 600);
     QApplication::processEvents();
@@ -548,6 +554,87 @@ TEST_F(DemoWindowTest, FieldServiceDialogOnADemoTask)
     EXPECT_FALSE(ds->FieldByName(QStringLiteral("STATE"))->Visible());
     EXPECT_TRUE(ds->FieldByName(QStringLiteral("AMOUNT"))->Visible());
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+}
+
+// The demo's "Клиенты и их заказы" nests "Заказы клиента" in a task frame of its own that follows the chosen
+// customer; a task error of the page goes into its message log, whose window sends it to a local
+// "upload.php". Screenshots of the page and of the log's window go to the build's screenshots folder.
+TEST_F(DemoWindowTest, ACustomerNestsHisOrdersAndATaskErrorIsSentFromTheLog)
+{
+    TMainForm *f = nullptr;
+    TTaskSessionFrame *ws = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDemoWorkspace(f, ws));
+    const QString customers = NodeID(ws, QStringLiteral("Клиенты и их заказы"));
+    ASSERT_FALSE(customers.isEmpty());
+    kvtest::DialogAnswerer answers;
+    ws->TreeFrame->SelectNode(customers);
+    auto *page = dynamic_cast<TTaskPage *>(ws->PageOf(customers));
+    ASSERT_NE(page, nullptr);
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join(QLatin1Char('|')).toStdString();
+    auto *nesting = qobject_cast<TNestingControl *>(page->LiveObject(7));
+    ASSERT_NE(nesting, nullptr);
+    EXPECT_EQ(nesting->Entry().TagID, 600);
+    ASSERT_NE(nesting->Frame(), nullptr) << "the orders run in a task frame of their own";
+    auto *master = qobject_cast<TTaskDataSet *>(page->LiveObject(5));
+    auto *orders = qobject_cast<TTaskDataSet *>(nesting->Frame()->LiveObject(5));
+    ASSERT_TRUE(master && orders);
+    EXPECT_EQ(orders->Master(), master);
+    ASSERT_TRUE(master->Active()) << "opened by the task's load event";
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    // every shown order is one of the current customer's
+    const auto ordersOfCurrent = [&] {
+        TDbQuery q(master->Session(), QStringLiteral("select count(*) from demo_orders where customer_id = :C"));
+        q.DeclareVariable(QStringLiteral("C"), otInteger);
+        q.SetVariable(QStringLiteral("C"), master->FieldByName(QStringLiteral("ID"))->AsInteger());
+        q.Execute();
+        return int(q.Field(0).toInt());
+    };
+    ASSERT_TRUE(orders->Active());
+    orders->Last();
+    EXPECT_EQ(orders->RecordCount(), ordersOfCurrent());
+    master->Next();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    orders->Last();
+    EXPECT_EQ(orders->RecordCount(), ordersOfCurrent()) << "the orders follow the customer";
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/");
+    QDir().mkpath(dir);
+    const QPixmap shot = f->grab();
+    ASSERT_TRUE(shot.save(dir + QStringLiteral("demo-nesting.png")));
+    EXPECT_TRUE(NonBlank(shot.toImage()));
+
+    // a call of an object the task does not have: shown, and logged for the domain's developers
+    bool cancel = false;
+    QString function = QStringLiteral("Open");
+    page->ObjectCommand(page->Root(), 99, cancel, function);
+    ASSERT_NE(page->Messages(), nullptr);
+    ASSERT_EQ(page->Messages()->ListMessage()->Count(), 1);
+    QTemporaryDir peer;
+    KV_START_SERVER(http, QStringLiteral("http"), peer.path());
+    TSendURLItem *address = page->Domain()->Options()->SendingOptions()->URLItems()->Add();
+    address->SetHost(http.Http(QStringLiteral("ok")));
+    auto *log = Create<TErrorMessageDialog>(nullptr);
+    log->Prepare(page->Messages(), page->Task());
+    log->Show();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(log->ListView->ItemCount(), 1);
+    const QPixmap logShot = log->Widget()->grab();
+    ASSERT_TRUE(logShot.save(dir + QStringLiteral("demo-message-log.png")));
+    EXPECT_TRUE(NonBlank(logShot.toImage()));
+    log->SendMessageAction->Execute();
+    for (int i = 0; i < 1000 && page->Messages()->Sending(); ++i) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(page->Messages()->ListMessage()->Count(), 0) << "sent";
+    EXPECT_EQ(QDir(peer.filePath(QStringLiteral("uploads/userfile"))).entryList(QDir::Files).size(), 1);
+    ASSERT_FALSE(Boxes.empty());
+    EXPECT_EQ(Boxes.back().text, QStringLiteral("Сообщения отправлены"));
+    Free(log);
     kv::Free(f);
     FreeModules();
 }

@@ -2,6 +2,7 @@
 // tabs, remembered sessions, options, the domain list and the close question.
 #include "MainWinTestEnv.h"
 
+#include "runner/SendMessages.h"
 #include "app/DomainListDialog.h"
 #include "app/DomainsLink.h"
 #include "app/MainForm.h"
@@ -271,10 +272,14 @@ TEST_F(MainFormTest, OptionsWrittenAndReadBack)
         p.Password = QStringLiteral("Zq9-proxy-secret");
         d->SetProxy(p);
         d->AutoCheckVersion->SetChecked(false);
-        d->AutoSendMessage->SetChecked(false);
+        // off until the user switches it on; then every task's log sends by itself
+        EXPECT_FALSE(d->AutoSendMessage->Checked());
+        EXPECT_FALSE(AutoSendMessage());
+        d->AutoSendMessage->SetChecked(true);
         d->SetModalResult(mrOk);
     });
     f->OptionsAction->Execute();
+    EXPECT_TRUE(AutoSendMessage());
     EXPECT_EQ(f->SessionStrip->CountActiveTask(), 7);
     EXPECT_EQ(f->SessionStrip->ImageSize(), 32);
     EXPECT_EQ(f->SessionStrip->Height(), 39);
@@ -319,9 +324,11 @@ TEST_F(MainFormTest, OptionsWrittenAndReadBack)
     EXPECT_EQ(Dm->Proxy.User, QStringLiteral("pu"));
     EXPECT_TRUE(Dm->Proxy.Password.isEmpty()); // no keyring here: not remembered
     EXPECT_FALSE(Dm->AutoCheckVersion);
-    EXPECT_FALSE(Dm->AutoSendMessage);
+    EXPECT_TRUE(Dm->AutoSendMessage);
+    EXPECT_TRUE(AutoSendMessage());
     EXPECT_FALSE(f->ShowHintAction->Checked());
     Quit(f);
+    SetAutoSendMessage(false);
 }
 
 TEST_F(MainFormTest, DomainsFileWrittenAsLaidOutAndDeletedWhenEmpty)

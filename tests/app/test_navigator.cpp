@@ -20,7 +20,7 @@ TEST_P(Navigator, RowsByRightsAndHiddenRowsOnlyInDesignMode)
     const std::set<QString> dicsPart = {"Демонстрация", "Справочники", "Города", "Состояния заказов"};
     const std::set<QString> visible = {"Демонстрация", "Справочники", "Продажи", "Отчёты", "Города",
                                        "Состояния заказов", "Клиенты", "Заказы", "Панели и формы",
-                                       "Модальная форма", "Настройка полей"};
+                                       "Модальная форма", "Настройка полей", "Заказы клиента", "Клиенты и их заказы"};
     struct Case {
         QString user; // empty: the administrator who made the database
         std::set<QString> expected;
@@ -72,7 +72,7 @@ TEST_P(Navigator, ListModeWithUpItem)
     EXPECT_EQ(nav->ListView->Items(2)->ImageIndex(), FilledFolderIcon);
     // choosing a folder shows its children with "..." first
     choose(2);
-    EXPECT_EQ(captions(), QStringList({"...", "Отчёты", "Клиенты", "Заказы"}));
+    EXPECT_EQ(captions(), QStringList({"...", "Отчёты", "Клиенты", "Заказы", "Заказы клиента", "Клиенты и их заказы"}));
     EXPECT_EQ(nav->SelectedRow().Name, "Продажи");
     EXPECT_TRUE(ws->PageOf(Ids[QStringLiteral("Продажи")].ID)) << "the selection opened the folder page";
     // "..." goes one level up, and from the children of a domain back to the domains
@@ -141,8 +141,8 @@ TEST_P(Navigator, DomainFilesFollowTheDatabaseRows)
         if (row.Name == QStringLiteral("Клиенты"))
             fileTask = row.ID;
     }
-    EXPECT_EQ(fromDb, 11);
-    EXPECT_EQ(fromFile, 12);
+    EXPECT_EQ(fromDb, 13);
+    EXPECT_EQ(fromFile, 14);
     EXPECT_TRUE(fileDomain.startsWith(QStringLiteral("0_")));
     // the file's domain opens its page without a tool bar and without a backup schedule
     ws->TreeFrame->SelectNode(fileDomain);

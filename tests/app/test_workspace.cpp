@@ -121,7 +121,7 @@ TEST_P(Workspace, FolderPageListsDirectChildren)
     QStringList items;
     for (int i = 0; i < page->ListView->ItemCount(); ++i)
         items << page->ListView->Items(i)->Caption();
-    EXPECT_EQ(items, QStringList({"Отчёты", "Клиенты", "Заказы"}));
+    EXPECT_EQ(items, QStringList({"Отчёты", "Клиенты", "Заказы", "Заказы клиента", "Клиенты и их заказы"}));
     // "Отчёты" holds the field-settings task beside its hidden one: a folder with content
     EXPECT_EQ(page->ListView->Items(0)->ImageIndex(), FilledFolderIcon);
     auto *domainPage = DomainPage(ws);
@@ -251,7 +251,7 @@ TEST_P(Workspace, BackupSettingsPersistAndABackupIsRestorable)
         ASSERT_EQ(done.KvFileName, BackupKvFileName(done.FileName));
         const QString kvOut = RunTool(QStringLiteral("sqlite3"), {done.KvFileName, QStringLiteral("select count(*) from list;")}, &code);
         EXPECT_EQ(code, 0);
-        EXPECT_EQ(kvOut.trimmed(), QStringLiteral("12"));
+        EXPECT_EQ(kvOut.trimmed(), QStringLiteral("14"));
         QTemporaryDir restored;
         const QString db = restored.filePath(QStringLiteral("restored.sqlite"));
         ASSERT_TRUE(QFile::copy(done.FileName, db));
@@ -263,7 +263,7 @@ TEST_P(Workspace, BackupSettingsPersistAndABackupIsRestorable)
         back.LogOn(); // the users of the kv file know the password
         TDbQuery q(&back, QStringLiteral("select count(*) from kv.list l join demo_customers c on c.id = l.id"));
         q.Execute();
-        EXPECT_EQ(q.FieldAsInteger(0), 12);
+        EXPECT_EQ(q.FieldAsInteger(0), 14);
     }
     for (const QString &m : yes.Messages)
         EXPECT_FALSE(m.contains(QStringLiteral("secret"))) << "no password in a message";
@@ -352,12 +352,12 @@ TEST_P(Workspace, SaveAllTasksWritesOneExchangeAndOneVersionFilePerTask)
     TTaskDomainFrame *page = DomainPage(ws);
     ASSERT_NE(page, nullptr);
     QTemporaryDir folder;
-    EXPECT_EQ(page->SaveAllTasks(folder.path()), 8) << "hidden tasks are tasks of the domain too";
+    EXPECT_EQ(page->SaveAllTasks(folder.path()), 10) << "hidden tasks are tasks of the domain too";
     const QDir dir(folder.path());
-    EXPECT_EQ(dir.entryList({QStringLiteral("*.tkvn")}, QDir::Files).size(), 8);
-    EXPECT_EQ(dir.entryList({QStringLiteral("*.tkvn.gz")}, QDir::Files).size(), 8);
+    EXPECT_EQ(dir.entryList({QStringLiteral("*.tkvn")}, QDir::Files).size(), 10);
+    EXPECT_EQ(dir.entryList({QStringLiteral("*.tkvn.gz")}, QDir::Files).size(), 10);
     const QStringList versions = dir.entryList({QStringLiteral("*.version")}, QDir::Files);
-    ASSERT_EQ(versions.size(), 8);
+    ASSERT_EQ(versions.size(), 10);
     const int tag = Ids[QStringLiteral("Клиенты")].TagID;
     const QString base = QStringLiteral("task_%1_%2").arg(kvtest::DemoDomainTagID).arg(tag);
     QFile v(dir.filePath(base + QStringLiteral(".version")));
@@ -370,7 +370,7 @@ TEST_P(Workspace, SaveAllTasksWritesOneExchangeAndOneVersionFilePerTask)
     kvtest::Answering yes(true);
     const int id = page->LoadTaskFile(dir.filePath(base + QStringLiteral(".tkvn")));
     EXPECT_GT(id, 0) << yes.Messages.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(ws->TreeFrame->Rows().size(), 11u);
+    EXPECT_EQ(ws->TreeFrame->Rows().size(), 13u);
 }
 
 namespace {
@@ -424,7 +424,7 @@ TEST_P(Workspace, SaveAllTasksAsksThePassphraseOnceShowsItsStepsAndStops)
         });
     };
     answer();
-    EXPECT_EQ(page->SaveAllTasks(folder.path()), 8);
+    EXPECT_EQ(page->SaveAllTasks(folder.path()), 10);
     EXPECT_EQ(*asked, 1) << "one passphrase for the run";
     EXPECT_TRUE(*splashSeen) << "the progress window with its first line and the stop button";
     const QString base = QStringLiteral("task_%1_%2").arg(kvtest::DemoDomainTagID).arg(Ids[QStringLiteral("Клиенты")].TagID);

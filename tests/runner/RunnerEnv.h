@@ -40,6 +40,16 @@ private:
     QTimer m_timer;
 };
 
+// The texts of the frame's message log, in order.
+inline QStringList LogTextsOf(const kv::TTaskMainFrame *frame)
+{
+    QStringList out;
+    if (frame->Messages())
+        for (const kv::TTaskLogEntry &e : frame->Messages()->Items())
+            out << e.Text;
+    return out;
+}
+
 class RunnerTest : public kv::test::SettingsSandbox {
 protected:
     void SetUp() override
@@ -91,14 +101,7 @@ protected:
                        .arg(QString::fromLatin1(function));
         return out + QStringLiteral("\t</Events>\n");
     }
-    QStringList LogTexts() const
-    {
-        QStringList out;
-        if (Frame->Messages())
-            for (const kv::TTaskLogEntry &e : Frame->Messages()->Items())
-                out << e.Text;
-        return out;
-    }
+    QStringList LogTexts() const { return LogTextsOf(Frame); }
     kv::TDomain *Domain = nullptr;
     kv::TTaskMainFrame *Frame = nullptr;
 };

@@ -107,14 +107,7 @@ protected:
         Frame->ObjectCommand(Frame->Root(), id, cancel, f);
     }
     template <class T> T *Live(int id) { return qobject_cast<T *>(Frame->LiveObject(id)); }
-    QStringList LogTexts() const
-    {
-        QStringList out;
-        if (Frame->Messages())
-            for (const TTaskLogEntry &e : Frame->Messages()->Items())
-                out << e.Text;
-        return out;
-    }
+    QStringList LogTexts() const { return LogTextsOf(Frame); }
     QList<int> Ids(TTaskDataSet *ds)
     {
         QList<int> out;

@@ -195,3 +195,33 @@ TEST_F(NetClientTest, FtpWithUserAndPassword)
         EXPECT_EQ(o.kind, ENetError::Other) << url.toStdString();
     }
 }
+
+TEST_F(NetClientTest, PostOfOneFilePart)
+{
+    KV_START_SERVER(http, QStringLiteral("http"), dir.path());
+    TNetClient client;
+    const QByteArray data("\x1f\x8b binary \0 part", 17);
+    EXPECT_EQ(client.PostFile(http.Http(QStringLiteral("ok/upload.php")), QStringLiteral("userfile"),
+                              QStringLiteral("r.xml.gz"), data),
+              QByteArray());
+    EXPECT_EQ(client.ResponseCode(), 200);
+    QFile kept(dir.filePath(QStringLiteral("uploads/userfile/r.xml.gz")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), data) << "the part arrives byte for byte under its field and file name";
+
+    EXPECT_EQ(client.PostFile(http.Http(QStringLiteral("refuse/upload.php")), QStringLiteral("userfile"),
+                              QStringLiteral("r.xml.gz"), data),
+              QByteArray("not accepted"));
+    try {
+        client.PostFile(http.Http(QStringLiteral("fail/upload.php")), QStringLiteral("userfile"),
+                        QStringLiteral("r.xml.gz"), data);
+        ADD_FAILURE() << "a 500 answer raises";
+    } catch (const ENetError &e) {
+        EXPECT_EQ(e.ErrorKind, ENetError::Http);
+        EXPECT_EQ(e.Code, 500);
+    }
+    EXPECT_THROW(client.PostFile(QStringLiteral("ftp://127.0.0.1/x"), QStringLiteral("userfile"),
+                                 QStringLiteral("r"), data),
+                 ENetError)
+        << "forms go over http only";
+}

@@ -1,13 +1,19 @@
 """Local servers the transfer tests talk to. Prints the port it listens on, then serves until killed.
 
   local_servers.py http DIR        files of DIR, plus /redirect/<path> (302), /loop (endless
-                                   redirects), /slow/<n> (n bytes sent in small pieces), /status/<code>
+                                   redirects), /slow/<n> (n bytes sent in small pieces), /status/<code>;
+                                   POST <answer>/upload.php keeps each file part of a multipart form as
+                                   DIR/uploads/<field>/<file name> and answers as <answer> says: ok (200,
+                                   empty), blank (200, white space), refuse (200, a text), fail (500),
+                                   hang (no answer for 20 s)
   local_servers.py proxy USER PASS forwarding HTTP proxy that wants basic authentication
   local_servers.py ftp DIR USER PASS
   local_servers.py https DIR CERT KEY HTTP_BASE
                                    files of DIR over TLS, plus /to-http/<path> (302 to HTTP_BASE/<path>)
 """
 import base64
+import email.parser
+import email.policy
 import http.server
 import os
 import socketserver
@@ -70,6 +76,31 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
         if not self._special(False):
             super().do_GET()
+
+    def do_POST(self):
+        length = int(self.headers.get('Content-Length', '0'))
+        body = self.rfile.read(length)
+        head = ('Content-Type: %s\r\n\r\n' % self.headers.get('Content-Type', '')).encode()
+        message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(head + body)
+        if message.is_multipart():
+            for part in message.iter_parts():
+                field = part.get_param('name', header='content-disposition')
+                name = part.get_filename()
+                if not field or not name or '/' in field or '/' in name or name.startswith('.'):
+                    continue
+                folder = os.path.join('uploads', field)
+                os.makedirs(folder, exist_ok=True)
+                with open(os.path.join(folder, name), 'wb') as f:
+                    f.write(part.get_payload(decode=True))
+        answer = self.path.strip('/').split('/')[0]
+        if answer == 'hang':
+            time.sleep(20)
+        status, text = {'ok': (200, b''), 'blank': (200, b' \r\n\t '), 'refuse': (200, b'not accepted'),
+                        'fail': (500, b'failure')}.get(answer, (404, b''))
+        self.send_response(status)
+        self.send_header('Content-Length', str(len(text)))
+        self.end_headers()
+        self.wfile.write(text)
 
     def do_HEAD(self):
         if not self._special(True):
