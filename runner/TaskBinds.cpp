@@ -3,6 +3,8 @@
 #include "runner/TaskMainFrame.h"
 
 #include "controls/FilterCustomSqlEdit.h"
+#include "controls/TaskActions.h"
+#include "controls/TaskButtons.h"
 #include "controls/TaskFilters.h"
 #include "controls/TaskFilterTree.h"
 #include "controls/TaskForms.h"
@@ -18,6 +20,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTypes.h"
 #include "platform/db/SqlText.h"
+#include "platform/db/SqlTokens.h"
 #include "taskmodel/RunConditions.h"
 #include "taskmodel/TaskChangeProp.h"
 #include "taskmodel/TaskSwitch.h"
@@ -134,6 +137,69 @@ QVariantList CollectionElements(const QVariant &value)
         return out;
     }
     return list;
+}
+
+// The run conditions of an action or a button read their values through the frame.
+void WireRunConditions(const QPointer<TTaskMainFrame> &self, QObject *owner, TTaskRunning *running)
+{
+    running->RunEnabled()->SetOnGetValue(
+        [self, sender = QPointer<QObject>(owner)](TRunConditionItems *, TRunConditionItem *item, bool &pass) {
+            if (self)
+                self->GetConditionValue(sender, item, pass);
+        });
+}
+
+template <class T> void WireButtonRunning(const QPointer<TTaskMainFrame> &self, T *button)
+{
+    WireRunConditions(self, button, button->Running());
+    button->OnUpdateAction = [self, sender = QPointer<T>(button)](QObject *) {
+        if (self && sender)
+            self->UpdateRunEnabled(sender);
+    };
+}
+
+// SQLite answers a scalar sub-query that finds several rows with its first row; PostgreSQL, like the
+// original server, refuses it. On SQLite each sub-query that stands for a value in the expression goes
+// through kv_single_value, which refuses a second row. Sub-queries of in, exists, any, all and some are
+// lists, not values, and stay as they are.
+QString GuardScalarSubqueries(const QString &expression, TDbEngine engine)
+{
+    if (engine != TDbEngine::SQLite)
+        return expression;
+    const std::vector<TSqlToken> tokens = TokenizeSql(expression, engine);
+    QList<std::pair<int, int>> spans; // "(" to past its ")"
+    const TSqlToken *previous = nullptr;
+    int skipUntil = -1;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const TSqlToken &t = tokens[i];
+        if (!t.IsCode() || t.Start < skipUntil)
+            continue;
+        if (t.IsPunct(expression, u'(')) {
+            size_t next = i + 1;
+            while (next < tokens.size() && !tokens[next].IsCode())
+                ++next;
+            const bool query = next < tokens.size() && (tokens[next].IsWord(expression, QLatin1String("select")) ||
+                                                         tokens[next].IsWord(expression, QLatin1String("with")));
+            bool list = false;
+            for (const char *w : {"in", "exists", "any", "all", "some"})
+                list = list || (previous && previous->IsWord(expression, QLatin1String(w)));
+            if (query && !list)
+                for (size_t close = next; close < tokens.size(); ++close)
+                    if (tokens[close].Depth == t.Depth && tokens[close].IsPunct(expression, u')')) {
+                        spans << std::make_pair(t.Start, tokens[close].End());
+                        skipUntil = tokens[close].End();
+                        break;
+                    }
+        }
+        previous = &t;
+    }
+    QString out = expression;
+    for (auto it = spans.crbegin(); it != spans.crend(); ++it) {
+        const QString inner = expression.mid(it->first + 1, it->second - it->first - 2);
+        out.replace(it->first, it->second - it->first,
+                    QStringLiteral("(with kv_sub(kv_v) as (%1) select kv_single_value(kv_v) from kv_sub)").arg(inner));
+    }
+    return out;
 }
 
 } // namespace
@@ -398,7 +464,10 @@ void TTaskMainFrame::EvaluateSQLExpression(QObject *sender, const QString &sqlTe
         return;
     // the engine's form of "select (...) from dual": a query stands as it is, an expression is selected
     const QString stripped = StripOuterParentheses(sqlText);
-    const QString text = IsQueryText(stripped) ? stripped : QStringLiteral("select (\n%1\n)").arg(sqlText);
+    const QString text =
+        IsQueryText(stripped)
+            ? stripped
+            : QStringLiteral("select (\n%1\n)").arg(GuardScalarSubqueries(sqlText, SqlEngineOf(Host()->Session())));
     try {
         TDbQuery q(Host()->Session(), text);
         for (int i = 0; binds && i < binds->Count(); ++i) {
@@ -490,6 +559,25 @@ void TTaskMainFrame::GetConditionValue(QObject *sender, TRunConditionItem *item,
     }
     if (TField *field = ds->FindField(name))
         item->SetValue(field->IsNull() ? QVariant() : field->AsVariant());
+}
+
+void TTaskMainFrame::UpdateRunEnabled(QObject *sender)
+{
+    TTaskRunning *running = nullptr;
+    TAction *action = nullptr;
+    if (auto *a = qobject_cast<TTaskAction *>(sender)) {
+        running = a->Running();
+        action = a;
+    } else if (auto *b = qobject_cast<TTaskButton *>(sender)) {
+        running = b->Running();
+        action = qobject_cast<TAction *>(b->Action());
+    } else if (auto *s = qobject_cast<TTaskSpeedButton *>(sender)) {
+        running = s->Running();
+        action = qobject_cast<TAction *>(s->Action());
+    }
+    if (!running || !action || running->RunEnabled()->Count() == 0)
+        return;
+    action->SetEnabled(running->RunEnabled()->Evaluate(0));
 }
 
 void TTaskMainFrame::ReadObjectData(QObject *, int objectId, QIODevice &stream)
@@ -623,6 +711,23 @@ void TTaskMainFrame::WireBinds(TTaskCollectionObject *row, QObject *object)
                     self->GetConditionValue(sender, item, pass);
             });
         }
+        return;
+    case obtAction:
+        if (auto *action = qobject_cast<TTaskAction *>(object)) {
+            WireRunConditions(self, action, action->Running());
+            action->OnUpdate = [self, sender = QPointer<TTaskAction>(action)](QObject *) {
+                if (self && sender)
+                    self->UpdateRunEnabled(sender);
+            };
+        }
+        return;
+    case obtButton:
+        if (auto *button = qobject_cast<TTaskButton *>(object))
+            WireButtonRunning(self, button);
+        return;
+    case obtSpeedButton:
+        if (auto *button = qobject_cast<TTaskSpeedButton *>(object))
+            WireButtonRunning(self, button);
         return;
     case obtMemory:
         if (auto *memory = qobject_cast<TTaskMemory *>(object))

@@ -183,6 +183,8 @@ TDBGridEh::TDBGridEh(TComponent *owner)
         for (TColumnEh *c : m_columns)
             if (c->Field())
                 setColumnWidth(c->Index(), std::max(30, c->Field()->DisplayWidth() * fontMetrics().averageCharWidth() + 8));
+        if (m_rowPanel->Active())
+            RelayoutCellsInRowPanel();
         UpdateFrozen();
         SyncCurrent();
         UpdateViewport();
@@ -192,7 +194,9 @@ TDBGridEh::TDBGridEh(TComponent *owner)
         if (m_frozen)
             m_frozen->Follow();
     });
-    QObject::connect(m_header, &QHeaderView::sectionMoved, this, [this] { SafeCall([this] { LayoutChanged(); }); });
+    QObject::connect(m_header, &QHeaderView::sectionMoved, this, [this](int logical, int oldVisual, int newVisual) {
+        SafeCall([&] { ColumnMoved(logical, oldVisual, newVisual); });
+    });
     QObject::connect(m_indicator, &QHeaderView::sectionResized, this, [this](int, int, int size) {
         if (!m_rowSizing || m_syncing || size == DataRowHeight())
             return;
@@ -508,7 +512,7 @@ void TDBGridEh::ApplyRowHeight()
 {
     const QScopedValueRollback<bool> guard(m_syncing, true);
     m_indicator->setMinimumSectionSize(4);
-    m_indicator->setDefaultSectionSize(DataRowHeight());
+    m_indicator->setDefaultSectionSize(RowPanelHeight());
     if (m_frozen)
         m_frozen->Follow();
 }
@@ -1003,6 +1007,58 @@ bool TDBGridEh::FindNext(const QString &text, TColumnEh *column, bool matchCase,
     return false;
 }
 
+// A column the user dragged to another place takes its field along: the field moves next to the field of
+// its new neighbour in the data set, so the order is the field order that layouts remember. The header
+// goes back to showing the columns in their own order.
+void TDBGridEh::ColumnMoved(int logical, int oldVisual, int newVisual)
+{
+    if (m_syncing)
+        return;
+    QList<TColumnEh *> order;
+    QList<int> widths;
+    for (int v = 0; v < m_header->count(); ++v) {
+        const int l = m_header->logicalIndex(v);
+        order << m_columns.value(l);
+        widths << columnWidth(l);
+    }
+    TColumnEh *moved = m_columns.value(logical);
+    TField *current = SelectedColumn() ? SelectedColumn()->Field() : nullptr;
+    {
+        const QScopedValueRollback<bool> guard(m_syncing, true);
+        m_header->moveSection(newVisual, oldVisual);
+    }
+    TDataSet *ds = DataSet();
+    if (!moved || !ds || order.contains(nullptr) || order.size() != m_columns.size()) {
+        LayoutChanged();
+        return;
+    }
+    const int at = int(order.indexOf(moved));
+    TColumnEh *before = at > 0 ? order[at - 1] : nullptr;
+    TColumnEh *after = at + 1 < order.size() ? order[at + 1] : nullptr;
+    m_columns = order;
+    TField *field = moved->Field();
+    const int from = field ? field->Index() : -1;
+    int to = from;
+    if (from >= 0 && before && before->Field()) {
+        const int b = before->Field()->Index();
+        to = from < b ? b : b + 1;
+    } else if (from >= 0 && after && after->Field()) {
+        const int a = after->Field()->Index();
+        to = from < a ? a - 1 : a;
+    }
+    if (to != from)
+        field->SetIndex(to); // the data set tells its links: the model takes the columns' new order
+    else
+        m_model->ResetColumns();
+    for (int i = 0; i < widths.size(); ++i)
+        setColumnWidth(i, widths[i]);
+    for (TColumnEh *c : m_columns)
+        if (current && c->Field() == current && currentIndex().isValid())
+            setCurrentIndex(m_model->index(currentIndex().row(), c->Index()));
+    UpdateFrozen();
+    LayoutChanged();
+}
+
 void TDBGridEh::RelayoutCellsInRowPanel()
 {
     // a column without a placement of its own takes the next place on the first line
@@ -1015,13 +1071,26 @@ void TDBGridEh::RelayoutCellsInRowPanel()
         }
         left = std::max(left, c->Placement.Left + c->Placement.Width);
     }
+    ApplyRowHeight();
+    viewport()->update();
+}
+
+int TDBGridEh::RowPanelHeight() const
+{
     int height = DataRowHeight();
     if (m_rowPanel->Active())
         for (TColumnEh *c : m_columns)
             height = std::max(height, c->Placement.Top + c->Placement.Height);
-    const QScopedValueRollback<bool> guard(m_syncing, true);
-    m_indicator->setDefaultSectionSize(height);
-    viewport()->update();
+    return height;
+}
+
+QRect TDBGridEh::RowPanelCellRect(const QRect &cell, const TColumnEh *column) const
+{
+    if (!m_rowPanel->Active() || !column || column->Placement.Height <= 0)
+        return cell;
+    const int top = std::clamp(cell.top() + column->Placement.Top, cell.top(), cell.bottom());
+    const int bottom = std::min(cell.bottom(), top + column->Placement.Height - 1);
+    return QRect(QPoint(cell.left(), top), QPoint(cell.right(), bottom));
 }
 
 QString TDBGridEh::SelectionText() const
@@ -1104,7 +1173,8 @@ void TDBGridEh::PaintDataCell(QPainter *p, const QRect &rect, int row, TColumnEh
     const QColor textColor = ColorToQColor(m_cellFont->Color());
     p->setFont(qf);
     p->setPen(textColor);
-    const QRect inner = rect.adjusted(2, 1, -2, -1);
+    // in the row panel a cell takes its own lines of the record
+    const QRect inner = RowPanelCellRect(rect, column).adjusted(2, 1, -2, -1);
     const TVisibleEnums::TVisibleFieldType type = column ? column->VisibleOptions()->VisibleType() : TVisibleEnums::vftDefault;
     if (field) {
         switch (type) {
@@ -1161,7 +1231,8 @@ void TDBGridEh::PaintDataCell(QPainter *p, const QRect &rect, int row, TColumnEh
                 if (!highlight)
                     p->setPen(palette().color(QPalette::Link));
             }
-            const bool wrap = (m_optionsEh & dghFitRowHeightToText) && m_rowLines > 1;
+            const bool wrap = ((m_optionsEh & dghFitRowHeightToText) && m_rowLines > 1) ||
+                              (m_rowPanel->Active() && inner.height() >= 2 * QFontMetrics(p->font()).height());
             if (!wrap)
                 text = QFontMetrics(p->font()).elidedText(text.section(QLatin1Char('\n'), 0, 0), Qt::ElideRight, inner.width());
             p->drawText(inner, align | (wrap ? Qt::TextWordWrap : 0), text);

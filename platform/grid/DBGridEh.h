@@ -143,7 +143,13 @@ public:
     QStringList FilterValues(TColumnEh *column);
     // Opens the filter list of a column under its title (modeless popup).
     void DropDownFilter(TColumnEh *column);
+    // Lays the record out again: columns without a placement go on the first line, the row takes the
+    // panel's height.
     void RelayoutCellsInRowPanel();
+    // The record's height: the lowest placed cell in the row panel, else one data row.
+    int RowPanelHeight() const;
+    // The part of a painted cell that its column's placement takes in the row panel (all of it without one).
+    QRect RowPanelCellRect(const QRect &cell, const TColumnEh *column) const;
     // Copies the selected cells (else the current one) as tab-separated lines.
     void CopySelection();
     // The text Ctrl+C copies.
@@ -216,6 +222,7 @@ private:
     void FreeColumns();
     void SyncCurrent();
     void SortMarkingChanged();
+    void ColumnMoved(int logical, int oldVisual, int newVisual);
     void ApplyRowHeight();
     void ApplyEditTriggers();
     void UpdateFooter();

@@ -182,6 +182,15 @@ TEST_P(TaskBindsDb, ExpressionsAreTheEnginesFormAndSeveralRowsAreAnError)
         {QStringLiteral("select name from bind_goods where kind = :K"), QStringLiteral("!больше одной строки")},
         {QStringLiteral("select id, name from bind_goods where id = 1"), QStringLiteral("!один столбец")},
         {QStringLiteral("select nosuch from bind_goods"), QStringLiteral("!")},
+        // a sub-query inside a larger expression: several rows are an error on both engines
+        {QStringLiteral("(select name from bind_goods where kind = :K) || '!'"), QStringLiteral("!")},
+        {QStringLiteral("1 + (select id from bind_goods order by id)"), QStringLiteral("!")},
+        {QStringLiteral("coalesce((select name from bind_goods where id = 99), 'нет')"), QStringLiteral("нет")},
+        {QStringLiteral("1 + (select count(*) from bind_goods)"), QStringLiteral("4")},
+        {QStringLiteral("case when :K in (select kind from bind_goods) then 'да' else 'нет' end"), QStringLiteral("да")},
+        {QStringLiteral("case when exists (select 1 from bind_goods where kind = :K) then 1 else 0 end"), QStringLiteral("1")},
+        {QStringLiteral("(select id, name from bind_goods where id = 1) || ''"), QStringLiteral("!")},
+        {QStringLiteral("'(select 1)' || (select name from bind_goods where id = 1)"), QStringLiteral("(select 1)болт")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sql.toStdString());

@@ -410,6 +410,99 @@ TEST_P(GridTest, FrozenColumnsRowHeightAndPaintedCells)
     shot.save(QStringLiteral("screenshots/dbgrid_%1.png").arg(IsPg() ? "pg" : "sqlite"));
 }
 
+// A column dragged to another place takes its field along in the data set, so the field order is what
+// the user sees; the header shows the columns in their own order again and the moved column keeps its width.
+TEST_P(GridTest, ColumnMovesGoIntoTheFieldOrder)
+{
+    ds.Open();
+    grid->SetOptionsEh(grid->OptionsEh() | dghColumnMoved);
+    Show();
+    auto names = [&] {
+        QStringList fields, columns;
+        for (TField *f : ds.FieldList())
+            fields << f->FieldName();
+        for (TColumnEh *c : grid->Columns())
+            columns << c->FieldName();
+        return std::make_pair(fields, columns);
+    };
+    grid->setColumnWidth(1, 133);
+    struct Case {
+        int from, to;
+        QStringList order;
+    };
+    const QList<Case> cases = {
+        {1, 3, {"ID", "QTY", "DONE", "NAME", "PCT"}}, // NAME after DONE
+        {3, 0, {"NAME", "ID", "QTY", "DONE", "PCT"}}, // to the front
+        {0, 4, {"ID", "QTY", "DONE", "PCT", "NAME"}}, // to the end
+        {2, 2, {"ID", "QTY", "DONE", "PCT", "NAME"}}, // nowhere
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.order.join(',').toStdString());
+        grid->TitleHeader()->moveSection(c.from, c.to); // what a drag of the title ends with
+        QApplication::processEvents();
+        const auto [fields, columns] = names();
+        EXPECT_EQ(fields, c.order);
+        EXPECT_EQ(columns, c.order);
+        for (int i = 0; i < grid->Columns().size(); ++i) {
+            EXPECT_EQ(grid->TitleHeader()->visualIndex(i), i);
+            EXPECT_EQ(grid->Model()->headerData(i, Qt::Horizontal).toString(), c.order[i]);
+        }
+        EXPECT_EQ(grid->columnWidth(int(c.order.indexOf(QStringLiteral("NAME")))), 133);
+        // the cells show the moved field's values
+        EXPECT_EQ(grid->Model()->index(2, int(c.order.indexOf(QStringLiteral("ID")))).data().toString(),
+                  QStringLiteral("3"));
+    }
+}
+
+// In the row panel a record takes several lines: the row is as high as its lowest cell, and a cell
+// placed over several lines wraps its text over them.
+TEST_P(GridTest, RowPanelCellsTakeSeveralLines)
+{
+    Exec(QStringLiteral("update goods set name = 'длинное имя товара на несколько строк' where id = 1"));
+    session->Commit();
+    ds.Open();
+    Show();
+    const int line = grid->DataRowHeight();
+    EXPECT_EQ(grid->RowPanelHeight(), line);
+    TColumnEh *name = grid->FindColumn(QStringLiteral("NAME"));
+    grid->setColumnWidth(name->Index(), 90);
+    name->Placement = {0, 0, 90, 3 * line, 0, 3};
+    TColumnEh *qty = grid->FindColumn(QStringLiteral("QTY"));
+    qty->Placement = {line, 0, 60, line, 1, 1};
+    grid->RowPanel()->SetActive(true);
+    EXPECT_EQ(grid->RowPanelHeight(), 3 * line);
+    EXPECT_EQ(grid->rowHeight(0), 3 * line);
+    EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), 3 * line);
+    // the quantity stands on the second line of the record
+    const QRect cell(0, 0, 60, 3 * line);
+    EXPECT_EQ(grid->RowPanelCellRect(cell, qty), QRect(0, line, 60, line));
+    EXPECT_EQ(grid->RowPanelCellRect(cell, name), cell);
+    // a column placed nowhere gets the next place on the first line
+    EXPECT_GT(grid->FindColumn(QStringLiteral("PCT"))->Placement.Width, 0);
+    auto inked = [](const QImage &img, int top, int bottom) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += img.pixelColor(x, y).lightness() < 128 ? 1 : 0;
+        return n;
+    };
+    QImage wrapped(90, 3 * line, QImage::Format_RGB32);
+    {
+        QPainter p(&wrapped);
+        grid->PaintDataCell(&p, wrapped.rect(), 0, name, {});
+    }
+    EXPECT_GT(inked(wrapped, line + 2, 2 * line - 2), 0); // the text goes on over the second line
+    grid->RowPanel()->SetActive(false);
+    EXPECT_EQ(grid->rowHeight(0), line);
+    QImage single(90, 3 * line, QImage::Format_RGB32);
+    {
+        QPainter p(&single);
+        grid->PaintDataCell(&p, single.rect(), 0, name, {});
+    }
+    EXPECT_EQ(inked(single, 0, line), 0); // one line, centred in the cell: the top stays empty
+    EXPECT_EQ(inked(single, 2 * line, 3 * line), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, GridTest, ::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), EngineName);
 
 } // namespace kvtest
