@@ -5,6 +5,7 @@
 #include "controls/FilterCustomSqlEdit.h"
 #include "controls/TaskActions.h"
 #include "controls/TaskButtons.h"
+#include "controls/TaskEditors.h"
 #include "controls/TaskFilters.h"
 #include "controls/TaskFilterTree.h"
 #include "controls/TaskForms.h"
@@ -225,6 +226,10 @@ bool TTaskMainFrame::DeclareObjectVariable(int type, QObject *object, const QStr
         if (auto *memory = qobject_cast<TTaskMemory *>(object))
             return memory->DeclareVariable(*query, name);
         return false;
+    case obtEdit:
+        if (auto *edit = qobject_cast<TTaskEdit *>(object))
+            return edit->DeclareVariable(query, name);
+        return false;
     default:
         if (IsValueFilterType(type))
             if (auto *filter = dynamic_cast<TTaskFilter *>(object))
@@ -245,6 +250,11 @@ QVariant TTaskMainFrame::GetObjectValue(QObject *sender, int objectId)
     case obtMemory:
         if (auto *memory = qobject_cast<TTaskMemory *>(object))
             return memory->GetValue();
+        ReportWrongClass(row);
+        return QVariant();
+    case obtEdit:
+        if (auto *edit = qobject_cast<TTaskEdit *>(object))
+            return edit->GetValue();
         ReportWrongClass(row);
         return QVariant();
     default:
@@ -426,6 +436,12 @@ void TTaskMainFrame::BindScriptOutput(QObject *sender, TDbQuery *query, TBaseBin
         }
         return;
     }
+    case obtEdit:
+        if (auto *edit = qobject_cast<TTaskEdit *>(object))
+            edit->SetValue(value);
+        else
+            ReportWrongClass(row);
+        return;
     default:
         if (IsValueFilterType(row->TypeCode())) {
             if (auto *filter = dynamic_cast<TTaskFilter *>(object))

@@ -1,6 +1,7 @@
 // Binds, expressions and data-set opening of the task frame on real SQLite and PostgreSQL: tasks made as
 // task texts, built by the frame, their objects driven through the frame's own callbacks and commands.
 #include "TaskDbEnv.h"
+#include "controls/TaskEditors.h"
 
 #include "controls/FilterCustomSqlEdit.h"
 #include "controls/TaskForms.h"
@@ -152,6 +153,31 @@ TEST_P(TaskBindsDb, CustomListSqlDeclaresWhatItCanWithoutFallback)
     ASSERT_EQ(log.size(), 2) << log.join(u'\n').toStdString();
     EXPECT_EQ(log[0], QStringLiteral("[Проба] (ID = 1):  Вызов отсутствующего объекта [ID = 55]"));
     EXPECT_TRUE(log[1].contains(QStringLiteral("отсутствующее поле <NOFIELD>")));
+}
+
+// A free edit is a value object: its typed value binds, declares and takes script results.
+TEST_P(TaskBindsDb, FreeEditsAreValueObjects)
+{
+    kvtest::DialogAnswerer answers;
+    Open(RootRow + Row(2, 1, "obtEdit", QStringLiteral("<TTaskEdit>\n\t<Type>intString</Type>\n</TTaskEdit>")) +
+         Row(3, 1, "obtEdit", QStringLiteral("<TTaskEdit>\n\t<Type>intInt</Type>\n</TTaskEdit>")));
+    auto *name = Live<TTaskEdit>(2);
+    auto *number = Live<TTaskEdit>(3);
+    ASSERT_TRUE(name && number);
+    name->SetValue(QStringLiteral("гайка"));
+    number->SetValue(3);
+    EXPECT_EQ(Frame->GetObjectValue(Frame->Root(), 2).toString(), QStringLiteral("гайка"));
+    EXPECT_EQ(Frame->GetObjectValue(Frame->Root(), 3).toInt(), 3);
+    TDbQuery q(Admin.get(), QStringLiteral("select id from bind_goods where name = :N or id = :K"));
+    EXPECT_TRUE(Frame->DeclareObjectVariable(obtEdit, name, QStringLiteral("N"), &q));
+    EXPECT_TRUE(Frame->DeclareObjectVariable(obtEdit, number, QStringLiteral("K"), &q));
+    q.Execute();
+    QList<int> ids;
+    for (; !q.Eof(); q.Next())
+        ids << q.Field(0).toInt();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (QList<int>{2, 3}));
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
 }
 
 TEST_P(TaskBindsDb, ExpressionsAreTheEnginesFormAndSeveralRowsAreAnError)
