@@ -1,6 +1,6 @@
 #pragma once
 // The real program on the demo database as scripts/run.sh makes it: the batch mode loads the tables and the
-// domain, then the main window logs on; demo tasks are opened by choosing them in the navigator.
+// two demo domains, then the main window logs on; demo tasks are opened by choosing them in the navigator.
 #include "MainWinTestEnv.h"
 
 #include "app/Batch.h"
@@ -30,7 +30,8 @@ protected:
         ASSERT_EQ(kv::RunBatch({QStringLiteral("kolvaren"), QStringLiteral("USER:demo"), QStringLiteral("PASS:pw"),
                                 QStringLiteral("HOST:") + db,
                                 QStringLiteral("RUN_SCRIPT:") + demo + QStringLiteral("demo_tables.sqlite.sql"),
-                                QStringLiteral("LOAD_FILE:") + demo + QStringLiteral("demo.dkvn")}),
+                                QStringLiteral("LOAD_FILE:") + demo + QStringLiteral("demo.dkvn;") + demo +
+                                    QStringLiteral("features.dkvn")}),
                   kv::ExitOk);
         kv::InstallSessionWorkspaces();
         kv::SetProgramArguments({QStringLiteral("kolvaren"), QStringLiteral("USER:demo"), QStringLiteral("PASS:pw"),

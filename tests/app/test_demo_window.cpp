@@ -219,7 +219,7 @@ TEST_F(DemoWindowTest, DemoTreeExpandedWithAFolderPage)
     TTaskSessionFrame *ws = host->Frame();
     ASSERT_NE(ws, nullptr);
     ASSERT_NE(ws->TreeFrame->TreeView, nullptr);
-    EXPECT_EQ(ws->TreeFrame->Rows().size(), 15u) << "the domain, four folders and ten tasks";
+    EXPECT_EQ(ws->TreeFrame->Rows().size(), 11u) << "the domain, three folders and seven tasks";
     ws->TreeFrame->TreeView->FullExpand();
     QString sales;
     for (const auto &[key, row] : ws->TreeFrame->Rows())
