@@ -193,24 +193,15 @@ TField *TTaskDBLookup::LookupFieldOfKey() const
 void TTaskDBLookup::AssignDataSource(TDataSource *source)
 {
     auto *ds = source ? qobject_cast<TTaskDataSet *>(source->DataSet()) : nullptr;
-    if (!ds)
+    // an open data set without the field has nothing to show; a closed one makes its fields when it opens
+    if (!ds || (ds->Active() && !ds->FindField(DataField())))
         return;
-    TField *key = ds->FindField(DataField());
-    if (!key)
-        return;
-    TField *lookup = ds->GetLookupField(key);
-    if (!lookup)
-        lookup = key;
-    if (!lookup->ReadOnly() && ds->CanModify())
-        key->SetReadOnly(false);
     SetDataSource(source);
     auto *list = new TDataSource(this);
     list->SetName(QStringLiteral("DataSource"));
-    list->SetDataSet(lookup->LookupDataSet());
-    SetKeyFieldName(lookup->LookupKeyFields());
-    SetListFieldName(lookup->LookupResultField());
     SetListSource(list);
-    if (TTaskField *d = ds->BaseFields()->FindByName(key->FieldName())) {
+    TakeLookupList();
+    if (TTaskField *d = ds->BaseFields()->FindByName(DataField())) {
         m_charCase = d->CharCase();
         const TTaskLookupGroup *g = d->LookupGroup();
         const bool inserting = g->Editing()->Inserting() &&
@@ -220,6 +211,28 @@ void TTaskDBLookup::AssignDataSource(TDataSource *source)
         SetAutoDrop(g->AutoDropDown());
         SetHint(d->CaptionHint());
     }
+}
+
+// The key's field and its lookup field exist once the data set made its fields, usually at its open after
+// the editor was wired: the list is taken then.
+void TTaskDBLookup::TakeLookupList()
+{
+    TTaskDataSet *ds = TaskDataSet();
+    TField *key = ds ? ds->FindField(DataField()) : nullptr;
+    if (!key || !ListSource() || ListSource()->DataSet())
+        return;
+    TField *lookup = ds->GetLookupField(key);
+    if (!lookup)
+        lookup = key;
+    if (!lookup->LookupDataSet())
+        return;
+    if (!lookup->ReadOnly() && ds->CanModify())
+        key->SetReadOnly(false);
+    SetKeyFieldName(lookup->LookupKeyFields());
+    SetListFieldName(lookup->LookupResultField());
+    ListSource()->SetDataSet(lookup->LookupDataSet());
+    RefillList();
+    ShowValue();
 }
 
 void TTaskDBLookup::NotInList(const QString &text, bool &recheck)
@@ -275,6 +288,7 @@ void TTaskDBLookup::CloseUp(bool accept)
 
 void TTaskDBLookup::DataChanged()
 {
+    TakeLookupList();
     if (DataLink()->DataSet() && Field())
         SetColor(FieldReadOnly() ? m_colorReadOnly : m_normalColor);
 }

@@ -169,6 +169,7 @@ protected:
 private:
     TTaskDataSet *TaskDataSet() const;
     TField *LookupFieldOfKey() const;
+    void TakeLookupList();
     void NotInList(const QString &text, bool &recheck);
     int m_oid = 0;
     int m_dataSetId = 0;

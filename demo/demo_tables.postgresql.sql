@@ -55,6 +55,25 @@ select i, 1 + (i - 1) / 3, 'Товар ' || (1 + i % 40), 1 + i % 9, 10 + (i % 5
 from n
 where not exists (select 1 from demo_order_lines);
 
+-- The grid demo's million rows are made by a view as they are read (nothing stored); its cities come from
+-- a five-row table.
+create table if not exists public.demo_big_cities (k integer primary key, city_id bigint);
+insert into demo_big_cities (k, city_id)
+select d.id - (select min(id) from kv.dics where dic = 1), d.id from kv.dics d
+where d.dic = 1 and not exists (select 1 from demo_big_cities);
+create or replace view public.demo_big_rows as
+select n.i as id, 'Позиция ' || n.i as name, c.city_id, (n.i * 37) % 1000 as qty, n.i % 101 as pct, n.i % 2 as done
+from generate_series(1, 1000000) n(i) join demo_big_cities c on c.k = n.i % 5;
+
+-- a hierarchical dictionary of regions for the data tree
+create table if not exists public.demo_regions (id integer primary key, parent_id integer, name varchar(100) not null);
+insert into demo_regions (id, parent_id, name)
+select r.id, r.parent_id, r.name
+from (values (1, null::integer, 'Россия'), (2, 1, 'Центральный округ'), (3, 2, 'Москва'), (4, 2, 'Тверь'),
+             (5, 1, 'Приволжский округ'), (6, 5, 'Казань'), (7, 5, 'Самара'), (8, 1, 'Сибирский округ'),
+             (9, 8, 'Омск')) r(id, parent_id, name)
+where not exists (select 1 from demo_regions);
+
 -- rows added later by the tasks continue after the generated ids
 select setval(pg_get_serial_sequence('demo_customers', 'id'), (select max(id) from demo_customers));
 select setval(pg_get_serial_sequence('demo_orders', 'id'), (select max(id) from demo_orders));

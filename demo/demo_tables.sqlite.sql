@@ -55,4 +55,25 @@ select i, 1 + (i - 1) / 3, 'Товар ' || (1 + i % 40), 1 + i % 9, 10 + (i % 5
 from n
 where not exists (select 1 from demo_order_lines);
 
+-- The grid demo's million rows are made by a view as they are read (nothing stored); its cities come from
+-- a five-row table so the rows need no look-up in the kv file.
+create table if not exists demo_big_cities (k integer primary key, city_id bigint);
+insert into demo_big_cities (k, city_id)
+select d.id - (select min(id) from kv.dics where dic = 1), d.id from kv.dics d
+where d.dic = 1 and not exists (select 1 from demo_big_cities);
+create view if not exists demo_big_rows as
+with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000)
+select n.i as id, 'Позиция ' || n.i as name, c.city_id, (n.i * 37) % 1000 as qty, n.i % 101 as pct, n.i % 2 as done
+from n cross join demo_big_cities c on c.k = n.i % 5;
+
+-- a hierarchical dictionary of regions for the data tree
+create table if not exists demo_regions (id integer primary key, parent_id integer, name varchar(100) not null);
+insert into demo_regions (id, parent_id, name)
+select r.id, r.parent_id, r.name
+from (select 1 as id, null as parent_id, 'Россия' as name union all select 2, 1, 'Центральный округ'
+      union all select 3, 2, 'Москва' union all select 4, 2, 'Тверь' union all select 5, 1, 'Приволжский округ'
+      union all select 6, 5, 'Казань' union all select 7, 5, 'Самара' union all select 8, 1, 'Сибирский округ'
+      union all select 9, 8, 'Омск') r
+where not exists (select 1 from demo_regions);
+
 commit;

@@ -3,6 +3,9 @@
 #include "runner/TaskMainFrame.h"
 
 #include "controls/FilterCustomSqlEdit.h"
+#include "controls/TaskActions.h"
+#include "controls/TaskButtons.h"
+#include "controls/TaskEditors.h"
 #include "controls/TaskFilters.h"
 #include "controls/TaskFilterTree.h"
 #include "controls/TaskForms.h"
@@ -20,6 +23,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTypes.h"
 #include "platform/db/SqlText.h"
+#include "platform/db/SqlTokens.h"
 #include "taskmodel/RunConditions.h"
 #include "taskmodel/TaskChangeProp.h"
 #include "taskmodel/TaskSwitch.h"
@@ -138,6 +142,69 @@ QVariantList CollectionElements(const QVariant &value)
     return list;
 }
 
+// The run conditions of an action or a button read their values through the frame.
+void WireRunConditions(const QPointer<TTaskMainFrame> &self, QObject *owner, TTaskRunning *running)
+{
+    running->RunEnabled()->SetOnGetValue(
+        [self, sender = QPointer<QObject>(owner)](TRunConditionItems *, TRunConditionItem *item, bool &pass) {
+            if (self)
+                self->GetConditionValue(sender, item, pass);
+        });
+}
+
+template <class T> void WireButtonRunning(const QPointer<TTaskMainFrame> &self, T *button)
+{
+    WireRunConditions(self, button, button->Running());
+    button->OnUpdateAction = [self, sender = QPointer<T>(button)](QObject *) {
+        if (self && sender)
+            self->UpdateRunEnabled(sender);
+    };
+}
+
+// SQLite answers a scalar sub-query that finds several rows with its first row; PostgreSQL, like the
+// original server, refuses it. On SQLite each sub-query that stands for a value in the expression goes
+// through kv_single_value, which refuses a second row. Sub-queries of in, exists, any, all and some are
+// lists, not values, and stay as they are.
+QString GuardScalarSubqueries(const QString &expression, TDbEngine engine)
+{
+    if (engine != TDbEngine::SQLite)
+        return expression;
+    const std::vector<TSqlToken> tokens = TokenizeSql(expression, engine);
+    QList<std::pair<int, int>> spans; // "(" to past its ")"
+    const TSqlToken *previous = nullptr;
+    int skipUntil = -1;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const TSqlToken &t = tokens[i];
+        if (!t.IsCode() || t.Start < skipUntil)
+            continue;
+        if (t.IsPunct(expression, u'(')) {
+            size_t next = i + 1;
+            while (next < tokens.size() && !tokens[next].IsCode())
+                ++next;
+            const bool query = next < tokens.size() && (tokens[next].IsWord(expression, QLatin1String("select")) ||
+                                                         tokens[next].IsWord(expression, QLatin1String("with")));
+            bool list = false;
+            for (const char *w : {"in", "exists", "any", "all", "some"})
+                list = list || (previous && previous->IsWord(expression, QLatin1String(w)));
+            if (query && !list)
+                for (size_t close = next; close < tokens.size(); ++close)
+                    if (tokens[close].Depth == t.Depth && tokens[close].IsPunct(expression, u')')) {
+                        spans << std::make_pair(t.Start, tokens[close].End());
+                        skipUntil = tokens[close].End();
+                        break;
+                    }
+        }
+        previous = &t;
+    }
+    QString out = expression;
+    for (auto it = spans.crbegin(); it != spans.crend(); ++it) {
+        const QString inner = expression.mid(it->first + 1, it->second - it->first - 2);
+        out.replace(it->first, it->second - it->first,
+                    QStringLiteral("(with kv_sub(kv_v) as (%1) select kv_single_value(kv_v) from kv_sub)").arg(inner));
+    }
+    return out;
+}
+
 } // namespace
 
 int TTaskMainFrame::ResolveBound(int objectId, TTaskCollectionObject *&row, QObject *&object) const
@@ -161,6 +228,10 @@ bool TTaskMainFrame::DeclareObjectVariable(int type, QObject *object, const QStr
         if (auto *memory = qobject_cast<TTaskMemory *>(object))
             return memory->DeclareVariable(*query, name);
         return false;
+    case obtEdit:
+        if (auto *edit = qobject_cast<TTaskEdit *>(object))
+            return edit->DeclareVariable(query, name);
+        return false;
     default:
         if (IsValueFilterType(type))
             if (auto *filter = dynamic_cast<TTaskFilter *>(object))
@@ -181,6 +252,11 @@ QVariant TTaskMainFrame::GetObjectValue(QObject *sender, int objectId)
     case obtMemory:
         if (auto *memory = qobject_cast<TTaskMemory *>(object))
             return memory->GetValue();
+        ReportWrongClass(row);
+        return QVariant();
+    case obtEdit:
+        if (auto *edit = qobject_cast<TTaskEdit *>(object))
+            return edit->GetValue();
         ReportWrongClass(row);
         return QVariant();
     default:
@@ -362,6 +438,12 @@ void TTaskMainFrame::BindScriptOutput(QObject *sender, TDbQuery *query, TBaseBin
         }
         return;
     }
+    case obtEdit:
+        if (auto *edit = qobject_cast<TTaskEdit *>(object))
+            edit->SetValue(value);
+        else
+            ReportWrongClass(row);
+        return;
     default:
         if (IsValueFilterType(row->TypeCode())) {
             if (auto *filter = dynamic_cast<TTaskFilter *>(object))
@@ -400,7 +482,10 @@ void TTaskMainFrame::EvaluateSQLExpression(QObject *sender, const QString &sqlTe
         return;
     // the engine's form of "select (...) from dual": a query stands as it is, an expression is selected
     const QString stripped = StripOuterParentheses(sqlText);
-    const QString text = IsQueryText(stripped) ? stripped : QStringLiteral("select (\n%1\n)").arg(sqlText);
+    const QString text =
+        IsQueryText(stripped)
+            ? stripped
+            : QStringLiteral("select (\n%1\n)").arg(GuardScalarSubqueries(sqlText, SqlEngineOf(Host()->Session())));
     try {
         TDbQuery q(Host()->Session(), text);
         for (int i = 0; binds && i < binds->Count(); ++i) {
@@ -492,6 +577,25 @@ void TTaskMainFrame::GetConditionValue(QObject *sender, TRunConditionItem *item,
     }
     if (TField *field = ds->FindField(name))
         item->SetValue(field->IsNull() ? QVariant() : field->AsVariant());
+}
+
+void TTaskMainFrame::UpdateRunEnabled(QObject *sender)
+{
+    TTaskRunning *running = nullptr;
+    TAction *action = nullptr;
+    if (auto *a = qobject_cast<TTaskAction *>(sender)) {
+        running = a->Running();
+        action = a;
+    } else if (auto *b = qobject_cast<TTaskButton *>(sender)) {
+        running = b->Running();
+        action = qobject_cast<TAction *>(b->Action());
+    } else if (auto *s = qobject_cast<TTaskSpeedButton *>(sender)) {
+        running = s->Running();
+        action = qobject_cast<TAction *>(s->Action());
+    }
+    if (!running || !action || running->RunEnabled()->Count() == 0)
+        return;
+    action->SetEnabled(running->RunEnabled()->Evaluate(0));
 }
 
 void TTaskMainFrame::ReadObjectData(QObject *, int objectId, QIODevice &stream)
@@ -652,6 +756,23 @@ void TTaskMainFrame::WireBinds(TTaskCollectionObject *row, QObject *object)
                     self->GetConditionValue(sender, item, pass);
             });
         }
+        return;
+    case obtAction:
+        if (auto *action = qobject_cast<TTaskAction *>(object)) {
+            WireRunConditions(self, action, action->Running());
+            action->OnUpdate = [self, sender = QPointer<TTaskAction>(action)](QObject *) {
+                if (self && sender)
+                    self->UpdateRunEnabled(sender);
+            };
+        }
+        return;
+    case obtButton:
+        if (auto *button = qobject_cast<TTaskButton *>(object))
+            WireButtonRunning(self, button);
+        return;
+    case obtSpeedButton:
+        if (auto *button = qobject_cast<TTaskSpeedButton *>(object))
+            WireButtonRunning(self, button);
         return;
     case obtMemory:
         if (auto *memory = qobject_cast<TTaskMemory *>(object))

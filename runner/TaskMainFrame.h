@@ -147,6 +147,8 @@ public:
     bool CheckDataSetField(const QString &caller, TTaskDataSet *dataSet, const QString &fieldName,
                            const TTaskCollectionObject *row);
     void GetConditionValue(QObject *sender, TRunConditionItem *item, bool &done);
+    // Enables the action of a task action or button by its run conditions; none leave it as it is.
+    void UpdateRunEnabled(QObject *sender);
     void ReadObjectData(QObject *sender, int objectId, QIODevice &stream);
     void WriteObjectData(QObject *sender, int objectId, QIODevice &stream);
     void GetActiveDataSet(QObject *sender, int objectId, TTaskDataSet *&dataSet);

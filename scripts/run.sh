@@ -31,7 +31,7 @@ if [[ ! -f "$demo_dir/demo.filled" ]]; then
   [[ -s "$db" ]] || new_db=1
   cp "$root/demo/demo_tables.sqlite.sql" "$demo_dir/demo_tables.sql"
   if ! KV_PASSWORD="$pass" "$build/app/kolvaren" "USER:demo" "PASS:" "HOST:$db" \
-      "RUN_SCRIPT:$demo_dir/demo_tables.sql" "LOAD_FILE:$root/demo/demo.dkvn"; then
+      "RUN_SCRIPT:$demo_dir/demo_tables.sql" "LOAD_FILE:$root/demo/demo.dkvn;$root/demo/features.dkvn"; then
     echo "Демо-база не заполнена: см. сообщения выше" >&2
     (( new_db )) && rm -f "$db" "$demo_dir/demo.kv.sqlite" "$db-wal" "$db-shm" \
       "$demo_dir/demo.kv.sqlite-wal" "$demo_dir/demo.kv.sqlite-shm"

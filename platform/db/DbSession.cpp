@@ -137,6 +137,32 @@ void FnCase(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
+// kv_single_value(x): the one value of a group, null for none, an error for several, as a scalar
+// sub-query is on PostgreSQL (SQLite's own takes the first row silently).
+struct SingleValue {
+    sqlite3_value *value;
+    sqlite3_int64 rows;
+};
+void FnSingleValueStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *acc = static_cast<SingleValue *>(sqlite3_aggregate_context(ctx, sizeof(SingleValue)));
+    if (!acc)
+        return sqlite3_result_error_nomem(ctx);
+    if (++acc->rows == 1)
+        acc->value = sqlite3_value_dup(argv[0]);
+}
+void FnSingleValueFinal(sqlite3_context *ctx)
+{
+    auto *acc = static_cast<SingleValue *>(sqlite3_aggregate_context(ctx, 0));
+    if (!acc || acc->rows == 0)
+        return sqlite3_result_null(ctx);
+    if (acc->rows > 1)
+        sqlite3_result_error(ctx, "more than one row returned by a subquery used as an expression", -1);
+    else
+        sqlite3_result_value(ctx, acc->value);
+    sqlite3_value_free(acc->value);
+}
+
 // What SQL on a session may do beyond its data: task SQL runs with the viewer's rights, so it may not
 // open other files (ATTACH, VACUUM INTO: a plain VACUUM attaches an unnamed temporary one), drop
 // the kv schema or load extensions.
@@ -306,6 +332,9 @@ void TDbSession::OpenSqlite()
     for (const Fn &f : fns)
         if (sqlite3_create_function_v2(h, f.name, f.args, SQLITE_UTF8, u, f.f, nullptr, nullptr, nullptr) != SQLITE_OK)
             throw EDbError(sqlite3_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
+    if (sqlite3_create_function_v2(h, "kv_single_value", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                                   FnSingleValueStep, FnSingleValueFinal, nullptr) != SQLITE_OK)
+        throw EDbError(sqlite3_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
     static int upperTag = 1;
     sqlite3_create_function_v2(h, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &upperTag, FnCase, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(h, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FnCase, nullptr, nullptr, nullptr);

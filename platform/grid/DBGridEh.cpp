@@ -187,7 +187,9 @@ TDBGridEh::TDBGridEh(TComponent *owner)
     QObject::connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] {
         for (TColumnEh *c : m_columns)
             if (c->Field())
-                setColumnWidth(c->Index(), std::max(30, c->Field()->DisplayWidth() * fontMetrics().averageCharWidth() + 8));
+                setColumnWidth(c->Index(), DefaultColumnWidth(c));
+        if (m_rowPanel->Active())
+            RelayoutCellsInRowPanel();
         UpdateFrozen();
         SyncCurrent();
         UpdateViewport();
@@ -197,7 +199,9 @@ TDBGridEh::TDBGridEh(TComponent *owner)
         if (m_frozen)
             m_frozen->Follow();
     });
-    QObject::connect(m_header, &QHeaderView::sectionMoved, this, [this] { SafeCall([this] { LayoutChanged(); }); });
+    QObject::connect(m_header, &QHeaderView::sectionMoved, this, [this](int logical, int oldVisual, int newVisual) {
+        SafeCall([&] { ColumnMoved(logical, oldVisual, newVisual); });
+    });
     QObject::connect(m_indicator, &QHeaderView::sectionResized, this, [this](int, int, int size) {
         if (!m_rowSizing || m_syncing || size == DataRowHeight())
             return;
@@ -324,7 +328,7 @@ TColumnEh *TDBGridEh::FindColumn(const QString &fieldName) const
 
 TColumnEh *TDBGridEh::SelectedColumn() const
 {
-    const QModelIndex i = currentIndex();
+    const QModelIndex i = CellIndex(currentIndex());
     return i.isValid() ? m_columns.value(i.column()) : nullptr;
 }
 
@@ -513,7 +517,7 @@ void TDBGridEh::ApplyRowHeight()
 {
     const QScopedValueRollback<bool> guard(m_syncing, true);
     m_indicator->setMinimumSectionSize(4);
-    m_indicator->setDefaultSectionSize(DataRowHeight());
+    m_indicator->setDefaultSectionSize(RowPanelHeight());
     if (m_frozen)
         m_frozen->Follow();
 }
@@ -593,7 +597,7 @@ void TDBGridEh::scrollContentsBy(int dx, int dy)
 
 void TDBGridEh::UpdateFrozen()
 {
-    const int n = std::min(m_frozenCols, int(m_columns.size()));
+    const int n = InRowPanel() ? 0 : std::min(m_frozenCols, int(m_columns.size()));
     if (n <= 0) {
         delete m_frozen;
         m_frozen = nullptr;
@@ -621,6 +625,10 @@ QModelIndex TDBGridEh::moveCursor(CursorAction action, Qt::KeyboardModifiers mod
         if (action == MoveHome)
             return m_model->index(0, col);
     }
+    if (InRowPanel() && (action == MoveLeft || action == MoveRight || action == MoveNext || action == MovePrevious)) {
+        StepRowPanelColumn(action == MoveLeft || action == MovePrevious ? -1 : 1);
+        return cur;
+    }
     if (ds && ds->Active() && (action == MoveDown || action == MovePageDown) && cur.row() >= m_model->rowCount() - 1 &&
         m_model->canFetchMore(QModelIndex()))
         m_model->fetchMore(QModelIndex());
@@ -636,8 +644,9 @@ QModelIndex TDBGridEh::moveCursor(CursorAction action, Qt::KeyboardModifiers mod
 
 // ---- editing and keys ----------------------------------------------------------------------------
 
-bool TDBGridEh::CanEditCell(const QModelIndex &index) const
+bool TDBGridEh::CanEditCell(const QModelIndex &view) const
 {
+    const QModelIndex index = CellIndex(view);
     TDataSet *ds = DataSet();
     TColumnEh *c = m_columns.value(index.column());
     if (!ds || !c || !c->Field() || m_readOnly || !(m_options & dgEditing) || !ds->CanModify() || !c->Field()->CanModify())
@@ -651,7 +660,7 @@ bool TDBGridEh::edit(const QModelIndex &index, EditTrigger trigger, QEvent *even
 {
     if (trigger != NoEditTriggers && trigger != CurrentChanged && !CanEditCell(index))
         return false;
-    TColumnEh *c = m_columns.value(index.column());
+    TColumnEh *c = m_columns.value(CellIndex(index).column());
     if (c && c->VisibleOptions()->VisibleType() == TVisibleEnums::vftCheckBox && trigger != NoEditTriggers)
         return false; // toggled by click or space
     return QTableView::edit(index, trigger, event);
@@ -1008,25 +1017,162 @@ bool TDBGridEh::FindNext(const QString &text, TColumnEh *column, bool matchCase,
     return false;
 }
 
+// A column the user dragged to another place takes its field along: the field moves next to the field of
+// its new neighbour in the data set, so the order is the field order that layouts remember. The header
+// goes back to showing the columns in their own order.
+void TDBGridEh::ColumnMoved(int logical, int oldVisual, int newVisual)
+{
+    if (m_syncing)
+        return;
+    QList<TColumnEh *> order;
+    QList<int> widths;
+    for (int v = 0; v < m_header->count(); ++v) {
+        const int l = m_header->logicalIndex(v);
+        order << m_columns.value(l);
+        widths << columnWidth(l);
+    }
+    TColumnEh *moved = m_columns.value(logical);
+    TField *current = SelectedColumn() ? SelectedColumn()->Field() : nullptr;
+    {
+        const QScopedValueRollback<bool> guard(m_syncing, true);
+        m_header->moveSection(newVisual, oldVisual);
+    }
+    TDataSet *ds = DataSet();
+    if (!moved || !ds || order.contains(nullptr) || order.size() != m_columns.size()) {
+        LayoutChanged();
+        return;
+    }
+    const int at = int(order.indexOf(moved));
+    TColumnEh *before = at > 0 ? order[at - 1] : nullptr;
+    TColumnEh *after = at + 1 < order.size() ? order[at + 1] : nullptr;
+    m_columns = order;
+    TField *field = moved->Field();
+    const int from = field ? field->Index() : -1;
+    int to = from;
+    if (from >= 0 && before && before->Field()) {
+        const int b = before->Field()->Index();
+        to = from < b ? b : b + 1;
+    } else if (from >= 0 && after && after->Field()) {
+        const int a = after->Field()->Index();
+        to = from < a ? a - 1 : a;
+    }
+    if (to != from)
+        field->SetIndex(to); // the data set tells its links: the model takes the columns' new order
+    else
+        m_model->ResetColumns();
+    for (int i = 0; i < widths.size(); ++i)
+        setColumnWidth(i, widths[i]);
+    for (TColumnEh *c : m_columns)
+        if (current && c->Field() == current && currentIndex().isValid())
+            setCurrentIndex(m_model->index(currentIndex().row(), c->Index()));
+    UpdateFrozen();
+    LayoutChanged();
+}
+
+int TDBGridEh::DefaultColumnWidth(const TColumnEh *column) const
+{
+    const TField *f = column ? column->Field() : nullptr;
+    return std::max(30, (f ? f->DisplayWidth() : 10) * fontMetrics().averageCharWidth() + 8);
+}
+
+bool TDBGridEh::InRowPanel() const { return m_rowPanel->Active() && !m_columns.isEmpty(); }
+
 void TDBGridEh::RelayoutCellsInRowPanel()
 {
-    // a column without a placement of its own takes the next place on the first line
-    int left = 0;
+    // columns without a placement of their own follow the placed cells on the record's lines, a new line
+    // when the next one would pass the view's width
+    const int line = DataRowHeight();
+    const int origin = RowPanelWidth();
+    const int room = std::max(origin + 200, viewport()->width());
+    int left = origin, top = 0;
     for (TColumnEh *c : m_columns) {
-        if (c->Placement.Width <= 0) {
-            c->Placement.Left = left;
-            c->Placement.Width = columnWidth(c->Index());
-            c->Placement.Height = std::max(c->Placement.Height, DataRowHeight());
+        if (c->Placement.Width > 0)
+            continue;
+        const int width = isColumnHidden(c->Index()) || columnWidth(c->Index()) <= 0 ? DefaultColumnWidth(c)
+                                                                                       : columnWidth(c->Index());
+        if (left > origin && left + width > room) {
+            left = origin;
+            top += line;
         }
-        left = std::max(left, c->Placement.Left + c->Placement.Width);
+        c->Placement = {top, left, width, std::max(c->Placement.Height, line), top / std::max(1, line), 1};
+        left += width;
     }
+    const QScopedValueRollback<bool> guard(m_syncing, true);
+    const bool panel = InRowPanel();
+    for (TColumnEh *c : m_columns)
+        setColumnHidden(c->Index(), panel && c->Index() > 0);
+    if (!m_columns.isEmpty())
+        setColumnWidth(0, panel ? RowPanelWidth() : m_columns[0]->Placement.Width);
+    m_panelColumn = std::clamp(m_panelColumn, 0, std::max(0, int(m_columns.size()) - 1));
+    UpdateFrozen(); // no frozen columns in the row panel
+    ApplyRowHeight();
+    m_header->Relayout();
+    viewport()->update();
+}
+
+int TDBGridEh::RowPanelHeight() const
+{
     int height = DataRowHeight();
     if (m_rowPanel->Active())
         for (TColumnEh *c : m_columns)
             height = std::max(height, c->Placement.Top + c->Placement.Height);
-    const QScopedValueRollback<bool> guard(m_syncing, true);
-    m_indicator->setDefaultSectionSize(height);
+    return height;
+}
+
+int TDBGridEh::RowPanelWidth() const
+{
+    int width = 0;
+    for (TColumnEh *c : m_columns)
+        width = std::max(width, c->Placement.Left + c->Placement.Width);
+    return width;
+}
+
+QRect TDBGridEh::RowPanelCellRect(const QRect &record, const TColumnEh *column) const
+{
+    if (!InRowPanel() || !column)
+        return record;
+    const TRowPanelPlacement &p = column->Placement;
+    return QRect(record.left() + p.Left, record.top() + p.Top, p.Width, p.Height);
+}
+
+TColumnEh *TDBGridEh::RowPanelColumnAt(const QPoint &at) const
+{
+    for (TColumnEh *c : m_columns)
+        if (RowPanelCellRect(QRect(0, 0, 0, 0), c).contains(at))
+            return c;
+    return nullptr;
+}
+
+QModelIndex TDBGridEh::CellIndex(const QModelIndex &view) const
+{
+    if (!view.isValid() || !InRowPanel())
+        return view;
+    return m_model->index(view.row(), m_panelColumn);
+}
+
+void TDBGridEh::StepRowPanelColumn(int step)
+{
+    QList<TColumnEh *> order = m_columns;
+    std::stable_sort(order.begin(), order.end(), [](TColumnEh *a, TColumnEh *b) {
+        return std::pair(a->Placement.Top, a->Placement.Left) < std::pair(b->Placement.Top, b->Placement.Left);
+    });
+    const int at = int(order.indexOf(m_columns.value(m_panelColumn)));
+    const int next = std::clamp(at + step, 0, int(order.size()) - 1);
+    m_panelColumn = order.isEmpty() ? 0 : order[next]->Index();
     viewport()->update();
+}
+
+void TDBGridEh::mousePressEvent(QMouseEvent *e)
+{
+    if (InRowPanel()) {
+        const QModelIndex i = indexAt(e->position().toPoint());
+        if (i.isValid())
+            if (TColumnEh *c = RowPanelColumnAt(e->position().toPoint() - visualRect(i).topLeft())) {
+                m_panelColumn = c->Index();
+                viewport()->update();
+            }
+    }
+    TControlT<QTableView>::mousePressEvent(e);
 }
 
 QString TDBGridEh::SelectionText() const
@@ -1040,8 +1186,16 @@ QString TDBGridEh::SelectionText() const
     QMap<int, QSet<int>> rows; // row -> columns
     QSet<int> usedCols;
     for (const QModelIndex &i : sel) {
-        rows[i.row()].insert(i.column());
-        usedCols.insert(i.column());
+        QList<int> columns{i.column()};
+        if (InRowPanel()) { // a record of the row panel is copied whole
+            columns.clear();
+            for (TColumnEh *c : m_columns)
+                columns << c->Index();
+        }
+        for (int c : columns) {
+            rows[i.row()].insert(c);
+            usedCols.insert(c);
+        }
     }
     QList<int> cols(usedCols.begin(), usedCols.end());
     std::sort(cols.begin(), cols.end(), [this](int a, int b) { return m_header->visualIndex(a) < m_header->visualIndex(b); });
@@ -1166,7 +1320,8 @@ void TDBGridEh::PaintDataCell(QPainter *p, const QRect &rect, int row, TColumnEh
                 if (!highlight)
                     p->setPen(palette().color(QPalette::Link));
             }
-            const bool wrap = (m_optionsEh & dghFitRowHeightToText) && m_rowLines > 1;
+            const bool wrap = ((m_optionsEh & dghFitRowHeightToText) && m_rowLines > 1) ||
+                              (InRowPanel() && inner.height() >= 2 * QFontMetrics(p->font()).height());
             if (!wrap)
                 text = QFontMetrics(p->font()).elidedText(text.section(QLatin1Char('\n'), 0, 0), Qt::ElideRight, inner.width());
             p->drawText(inner, align | (wrap ? Qt::TextWordWrap : 0), text);

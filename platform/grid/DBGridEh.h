@@ -143,7 +143,21 @@ public:
     QStringList FilterValues(TColumnEh *column);
     // Opens the filter list of a column under its title (modeless popup).
     void DropDownFilter(TColumnEh *column);
+    // Lays the record out again: columns without a placement go on the first line, the row takes the
+    // panel's height.
     void RelayoutCellsInRowPanel();
+    // Whether records are laid out as panels (the row panel is active and there are columns).
+    bool InRowPanel() const;
+    // The record's height: the lowest placed cell in the row panel, else one data row.
+    int RowPanelHeight() const;
+    // The record's width in the row panel: the rightmost placed cell.
+    int RowPanelWidth() const;
+    // Where a column's cell stands in a record painted at record (the record itself outside the row panel).
+    QRect RowPanelCellRect(const QRect &record, const TColumnEh *column) const;
+    // The column whose cell holds a point of a record (relative to the record), or null.
+    TColumnEh *RowPanelColumnAt(const QPoint &at) const;
+    // The model cell a view cell stands for: in the row panel the record's current column.
+    QModelIndex CellIndex(const QModelIndex &view) const;
     // Copies the selected cells (else the current one) as tab-separated lines.
     void CopySelection();
     // The text Ctrl+C copies.
@@ -203,6 +217,7 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void resizeEvent(QResizeEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
 
 private:
     class TGridLink;
@@ -216,6 +231,10 @@ private:
     void FreeColumns();
     void SyncCurrent();
     void SortMarkingChanged();
+    void ColumnMoved(int logical, int oldVisual, int newVisual);
+    int DefaultColumnWidth(const TColumnEh *column) const;
+    // Moves the current cell of a record in the row panel by step columns in reading order.
+    void StepRowPanelColumn(int step);
     void ApplyRowHeight();
     void ApplyEditTriggers();
     void UpdateFooter();
@@ -268,6 +287,7 @@ private:
     int m_rowLines = 0;
     bool m_rowSizing = false;
     bool m_syncing = false;
+    int m_panelColumn = 0; // the current cell's column of a record in the row panel
     int m_visibleFieldsBuilt = 0;
     // footer sums over the fetched rows, kept until the data change
     QHash<QPair<TColumnEh *, int>, double> m_footerCache;

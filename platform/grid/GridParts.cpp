@@ -75,12 +75,16 @@ int TGridHeader::LevelHeight() const
     return lines * fontMetrics().height() + 6;
 }
 
-int TGridHeader::TitleHeight() const { return LevelCount() * LevelHeight(); }
+int TGridHeader::TitleHeight() const
+{
+    // in the row panel the titles stand where the record's cells stand
+    return m_grid->InRowPanel() ? m_grid->RowPanelHeight() : LevelCount() * LevelHeight();
+}
 
 int TGridHeader::FilterRowHeight() const
 {
     const TSTDBGridEhFilter *f = m_grid->STFilter();
-    return f->Visible() && f->Location == stflUnderTitleFilterEh ? fontMetrics().height() + 6 : 0;
+    return f->Visible() && f->Location == stflUnderTitleFilterEh && !m_grid->InRowPanel() ? fontMetrics().height() + 6 : 0;
 }
 
 QSize TGridHeader::sizeHint() const
@@ -104,8 +108,10 @@ QRect TGridHeader::SectionRect(int logical) const
 
 QRect TGridHeader::FilterRect(int logical) const
 {
-    const QRect r = SectionRect(logical);
-    if (m_grid->STFilter()->Location == stflUnderTitleFilterEh)
+    // in the row panel each title carries its own drop-down sign
+    const bool panel = m_grid->InRowPanel();
+    const QRect r = panel ? m_grid->RowPanelCellRect(SectionRect(0), m_grid->m_columns.value(logical)) : SectionRect(logical);
+    if (!panel && m_grid->STFilter()->Location == stflUnderTitleFilterEh)
         return QRect(r.left(), TitleHeight(), r.width(), FilterRowHeight());
     return QRect(r.right() - 15, r.bottom() - 15, 16, 16); // the drop-down sign in the title
 }
@@ -115,6 +121,14 @@ void TGridHeader::paintSection(QPainter *p, const QRect &rect, int logical) cons
     TColumnEh *c = m_grid->m_columns.value(logical);
     if (!c)
         return;
+    if (m_grid->InRowPanel()) {
+        p->save();
+        p->fillRect(rect, ColorToQColor(m_grid->FixedColor()));
+        for (TColumnEh *column : m_grid->Columns())
+            PaintTitle(p, m_grid->RowPanelCellRect(rect, column), column, column->Index());
+        p->restore();
+        return;
+    }
     p->save();
     const QColor back = ColorToQColor(m_grid->FixedColor());
     const QColor line = back.darker(130);
@@ -142,6 +156,33 @@ void TGridHeader::paintSection(QPainter *p, const QRect &rect, int logical) cons
     }
     const int top = (levels.size() - 1) * lh;
     const QRect title(rect.left(), top, rect.width(), nLevels * lh - top);
+    PaintTitle(p, title, c, logical);
+    const bool filterShown = m_grid->STFilter()->Visible() && c->STFilter()->Visible;
+    const int fh = FilterRowHeight();
+    if (filterShown && fh > 0) {
+        const QRect cell(rect.left(), TitleHeight(), rect.width(), fh);
+        p->fillRect(cell, ColorToQColor(m_grid->STFilter()->InitFilterColor == clNone ? clWindow : m_grid->STFilter()->InitFilterColor));
+        p->setPen(line);
+        p->drawRect(cell.adjusted(0, 0, -1, -1));
+        DrawArrow(p, QRect(cell.right() - 13, cell.top(), 12, cell.height()), true);
+        p->setPen(palette().color(QPalette::Text));
+        p->setFont(font());
+        p->drawText(cell.adjusted(3, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                    fontMetrics().elidedText(c->STFilter()->Expression, Qt::ElideRight, cell.width() - 19));
+    } else if (fh > 0) {
+        p->fillRect(QRect(rect.left(), TitleHeight(), rect.width(), fh), back);
+    }
+    p->restore();
+}
+
+void TGridHeader::PaintTitle(QPainter *p, const QRect &title, TColumnEh *c, int logical) const
+{
+    const QColor back = ColorToQColor(m_grid->FixedColor());
+    const QColor line = back.darker(130);
+    const QStringList levels = m_grid->InRowPanel() ? QStringList{c->Title()->Caption.section(QLatin1Char('|'), -1)}
+                                                    : Levels(logical);
+    p->save();
+    p->setFont(font());
     p->fillRect(title, back);
     p->setPen(line);
     p->drawRect(title.adjusted(0, 0, -1, -1));
@@ -164,7 +205,7 @@ void TGridHeader::paintSection(QPainter *p, const QRect &rect, int logical) cons
         }
     }
     const bool filterShown = m_grid->STFilter()->Visible() && c->STFilter()->Visible;
-    const bool inTitle = filterShown && m_grid->STFilter()->Location == stflInTitleFilterEh;
+    const bool inTitle = filterShown && (m_grid->STFilter()->Location == stflInTitleFilterEh || m_grid->InRowPanel());
     if (inTitle) {
         const QRect sign = FilterRect(logical);
         DrawArrow(p, sign, true);
@@ -179,27 +220,20 @@ void TGridHeader::paintSection(QPainter *p, const QRect &rect, int logical) cons
     const int ha = a == ui::taRightJustify ? Qt::AlignRight : a == ui::taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
     p->drawText(QRect(title.left() + 3, title.top(), right - title.left() - 3, title.height()), ha | Qt::AlignVCenter,
                 levels.value(levels.size() - 1));
-    const int fh = FilterRowHeight();
-    if (filterShown && fh > 0) {
-        const QRect cell(rect.left(), TitleHeight(), rect.width(), fh);
-        p->fillRect(cell, ColorToQColor(m_grid->STFilter()->InitFilterColor == clNone ? clWindow : m_grid->STFilter()->InitFilterColor));
-        p->setPen(line);
-        p->drawRect(cell.adjusted(0, 0, -1, -1));
-        DrawArrow(p, QRect(cell.right() - 13, cell.top(), 12, cell.height()), true);
-        p->setPen(palette().color(QPalette::Text));
-        p->setFont(font());
-        p->drawText(cell.adjusted(3, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                    fontMetrics().elidedText(c->STFilter()->Expression, Qt::ElideRight, cell.width() - 19));
-    } else if (fh > 0) {
-        p->fillRect(QRect(rect.left(), TitleHeight(), rect.width(), fh), back);
-    }
     p->restore();
+}
+
+TColumnEh *TGridHeader::ColumnAt(const QPoint &at) const
+{
+    if (m_grid->InRowPanel())
+        return m_grid->RowPanelColumnAt(at - SectionRect(0).topLeft());
+    return m_grid->m_columns.value(logicalIndexAt(at));
 }
 
 void TGridHeader::mousePressEvent(QMouseEvent *e)
 {
-    const int logical = logicalIndexAt(e->position().toPoint());
-    TColumnEh *c = m_grid->m_columns.value(logical);
+    TColumnEh *c = ColumnAt(e->position().toPoint());
+    const int logical = c ? c->Index() : -1;
     if (c && e->button() == Qt::LeftButton && m_grid->STFilter()->Visible() && c->STFilter()->Visible &&
         FilterRect(logical).contains(e->position().toPoint())) {
         SafeCall([&] { m_grid->DropDownFilter(c); });
@@ -219,22 +253,24 @@ void TGridHeader::mouseMoveEvent(QMouseEvent *e)
 
 void TGridHeader::mouseReleaseEvent(QMouseEvent *e)
 {
-    const int logical = logicalIndexAt(e->position().toPoint());
+    TColumnEh *c = ColumnAt(e->position().toPoint());
+    const int logical = c ? c->Index() : -1;
     const bool click = m_pressed >= 0 && logical == m_pressed && cursor().shape() != Qt::SplitHCursor;
     m_pressed = -1;
     QHeaderView::mouseReleaseEvent(e);
     // a click near a section's edge is a resize
+    const QRect title = m_grid->InRowPanel() ? m_grid->RowPanelCellRect(SectionRect(0), c) : SectionRect(logical);
     const int x = int(e->position().x());
     const int edge = 4;
-    if (click && x > sectionViewportPosition(logical) + edge && x < sectionViewportPosition(logical) + sectionSize(logical) - edge)
-        SafeCall([&] { m_grid->ClickTitle(m_grid->m_columns.value(logical), e->modifiers() & Qt::ControlModifier); });
+    if (click && x > title.left() + edge && x < title.right() + 1 - edge)
+        SafeCall([&] { m_grid->ClickTitle(c, e->modifiers() & Qt::ControlModifier); });
 }
 
 bool TGridHeader::viewportEvent(QEvent *e)
 {
     if (e->type() == QEvent::ToolTip) {
         auto *he = static_cast<QHelpEvent *>(e);
-        TColumnEh *c = m_grid->m_columns.value(logicalIndexAt(he->pos()));
+        TColumnEh *c = ColumnAt(he->pos());
         if (c && !c->Title()->Hint.isEmpty()) {
             QToolTip::showText(he->globalPos(), c->Title()->Hint, this);
             return true;
@@ -308,6 +344,9 @@ QRect TGridFooter::CellRect(int row, TColumnEh *column) const
     const int logical = column->Index();
     const int indicator = m_grid->verticalHeader()->isVisible() ? m_grid->verticalHeader()->width() : 0;
     QHeaderView *h = m_grid->horizontalHeader();
+    if (m_grid->InRowPanel()) // under the record's cells
+        return QRect(indicator + h->sectionViewportPosition(0) + column->Placement.Left, row * RowHeight(),
+                     column->Placement.Width, RowHeight());
     int x;
     if (h->visualIndex(logical) < m_grid->FrozenCols() && m_grid->FrozenView()) {
         x = 0;
@@ -332,11 +371,16 @@ void TGridFooter::paintEvent(QPaintEvent *)
             frozenRight = std::max(frozenRight, CellRect(0, c).right() + 1);
     const ui::TAlignment a = m_grid->ColumnDefValues()->Footer()->Alignment;
     const int ha = a == ui::taLeftJustify ? Qt::AlignLeft : a == ui::taCenter ? Qt::AlignHCenter : Qt::AlignRight;
-    for (int row = 0; row < m_grid->FooterRowCount(); ++row)
+    for (int row = 0; row < m_grid->FooterRowCount(); ++row) {
+        QList<QRect> taken; // in the row panel a cell under one painted already is left out
         for (TColumnEh *c : m_grid->Columns()) {
-            if (m_grid->isColumnHidden(c->Index()))
+            const bool panel = m_grid->InRowPanel();
+            if (!panel && m_grid->isColumnHidden(c->Index()))
                 continue;
             const QRect r = CellRect(row, c);
+            if (panel && std::any_of(taken.cbegin(), taken.cend(), [&](const QRect &t) { return t.intersects(r); }))
+                continue;
+            taken << r;
             const bool frozen = m_grid->horizontalHeader()->visualIndex(c->Index()) < m_grid->FrozenCols() && m_grid->FrozenView();
             p.save();
             p.setClipRect(frozen ? QRect(indicator, 0, width(), height()) : QRect(frozenRight, 0, width(), height()));
@@ -347,6 +391,7 @@ void TGridFooter::paintEvent(QPaintEvent *)
             p.drawText(r.adjusted(3, 0, -3, 0), ha | Qt::AlignVCenter, m_grid->FooterText(row, c));
             p.restore();
         }
+    }
 }
 
 // ---- frozen columns ------------------------------------------------------------------------------
@@ -423,11 +468,30 @@ void TGridCellDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
         state |= gdSelected;
     if (index == m_grid->currentIndex())
         state |= gdFocused;
-    m_grid->PaintDataCell(p, option.rect, index.row(), m_grid->m_columns.value(index.column()), state);
+    if (!m_grid->InRowPanel()) {
+        m_grid->PaintDataCell(p, option.rect, index.row(), m_grid->m_columns.value(index.column()), state);
+        return;
+    }
+    // a record of the row panel: every cell in its place, the current one focused
+    p->fillRect(option.rect, ColorToQColor(m_grid->FixedColor()));
+    const TColumnEh *current = m_grid->SelectedColumn();
+    for (TColumnEh *c : m_grid->Columns())
+        m_grid->PaintDataCell(p, m_grid->RowPanelCellRect(option.rect, c), index.row(), c,
+                              c == current ? state : state & ~TGridDrawState(gdFocused));
 }
 
-QWidget *TGridCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void TGridCellDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                             const QModelIndex &index) const
 {
+    if (m_grid->InRowPanel())
+        editor->setGeometry(m_grid->RowPanelCellRect(option.rect, m_grid->SelectedColumn()));
+    else
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+}
+
+QWidget *TGridCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &view) const
+{
+    const QModelIndex index = m_grid->CellIndex(view);
     TColumnEh *c = m_grid->m_columns.value(index.column());
     TField *f = c ? c->Field() : nullptr;
     if (f && f->FieldKind() == fkLookup && f->LookupDataSet()) {
@@ -466,8 +530,9 @@ QWidget *TGridCellDelegate::createEditor(QWidget *parent, const QStyleOptionView
     return w;
 }
 
-void TGridCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+void TGridCellDelegate::setEditorData(QWidget *editor, const QModelIndex &view) const
 {
+    const QModelIndex index = m_grid->CellIndex(view);
     if (auto *box = qobject_cast<QComboBox *>(editor)) {
         box->setCurrentText(index.data(Qt::DisplayRole).toString());
         return;
@@ -475,8 +540,9 @@ void TGridCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
     QStyledItemDelegate::setEditorData(editor, index);
 }
 
-void TGridCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+void TGridCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &view) const
 {
+    const QModelIndex index = m_grid->CellIndex(view);
     TColumnEh *c = m_grid->m_columns.value(index.column());
     if (auto *box = qobject_cast<QComboBox *>(editor)) {
         const QString text = box->currentText();
@@ -500,8 +566,9 @@ void TGridCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
 }
 
 bool TGridCellDelegate::editorEvent(QEvent *e, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                                    const QModelIndex &index)
+                                    const QModelIndex &view)
 {
+    const QModelIndex index = m_grid->CellIndex(view);
     TColumnEh *c = m_grid->m_columns.value(index.column());
     if (c && c->VisibleOptions()->VisibleType() == TVisibleEnums::vftCheckBox && e->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton && m_grid->CanEditCell(index)) {

@@ -39,6 +39,10 @@ private:
     QStringList Levels(int logical) const;
     int LevelCount() const;
     int LevelHeight() const;
+    // The title of one column in a rectangle: box, sort marker with its number, the filter sign, caption.
+    void PaintTitle(QPainter *p, const QRect &title, TColumnEh *c, int logical) const;
+    // The column whose title is at a point: in the row panel by the cells' places.
+    TColumnEh *ColumnAt(const QPoint &at) const;
     TDBGridEh *m_grid;
     int m_pressed = -1;
     QPoint m_pressPos;
@@ -97,6 +101,7 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     bool editorEvent(QEvent *e, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
     TDBGridEh *m_grid;

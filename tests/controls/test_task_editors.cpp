@@ -277,6 +277,23 @@ TEST_P(TaskEditorsDbTest, LookupOnAFieldWithoutListStaysEmptyAndOnNoFieldIsNotBo
     EXPECT_EQ(none->DataSource(), nullptr);
 }
 
+// The runner wires editors before the task opens its data sets: the lookup takes its list when the data
+// set opens and makes its lookup fields.
+TEST_P(TaskEditorsDbTest, LookupWiredBeforeTheOpenTakesItsListAtTheOpen)
+{
+    auto *lookup = Make<TTaskDBLookup>(obtDBLookup, QStringLiteral("GRP"), 34);
+    lookup->AssignDataSource(m_source);
+    EXPECT_EQ(lookup->DataSource(), m_source);
+    EXPECT_EQ(lookup->count(), 0);
+    m_ds->Open();
+    m_form->Show();
+    EXPECT_EQ(lookup->count(), 2);
+    EXPECT_EQ(lookup->Text(), QStringLiteral("three"));
+    lookup->ChooseRow(lookup->findText(QStringLiteral("five")));
+    m_ds->Post();
+    EXPECT_EQ(Count("select count(*) from ed_t where grp = 5"), 1);
+}
+
 TEST_P(TaskEditorsDbTest, FreeEditDeclaresItsTypedValue)
 {
     auto *e = dynamic_cast<TTaskEdit *>(CreateTaskObject(obtEdit, m_form));

@@ -3,6 +3,9 @@
 #include "RunnerEnv.h"
 #include "controls/TaskActions.h"
 #include "controls/TaskBars.h"
+#include "controls/TaskButtons.h"
+#include "taskmodel/RunConditions.h"
+#include "taskmodel/TaskMemory.h"
 #include "runner/ControlWirings.h"
 
 using namespace kv;
@@ -38,5 +41,66 @@ TEST_F(RunnerTest, ToolBarButtonsStandInObjectOrderAndActionsReachTimers)
     EXPECT_FALSE(timer->Enabled());
     EXPECT_TRUE(start->Execute());
     EXPECT_TRUE(timer->Enabled());
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
+}
+
+// Run conditions enable the action of a task action and of both buttons by the values of other objects;
+// an object without conditions keeps what it has.
+TEST_F(RunnerTest, RunConditionsEnableActionsAndButtons)
+{
+    RegisterControlWirings();
+    kvtest::DialogAnswerer answers;
+    Open(Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n</TTaskRoot>"), QStringLiteral("Проба")) +
+         Row(2, 1, "obtMemory", QStringLiteral("<TTaskMemory>\n\t<VarType>mmtInteger</VarType>\n</TTaskMemory>")) +
+         Row(3, 1, "obtAction", QStringLiteral("<TTaskAction>\n</TTaskAction>"), QStringLiteral("Пуск")) +
+         Row(4, 1, "obtButton", QStringLiteral("<TTaskButton>\n</TTaskButton>"), QStringLiteral("Кнопка")) +
+         Row(5, 1, "obtSpeedButton", QStringLiteral("<TTaskSpeedButton>\n</TTaskSpeedButton>")) +
+         Row(6, 1, "obtAction", QStringLiteral("<TTaskAction>\n</TTaskAction>"), QStringLiteral("Без условий")));
+    auto *memory = qobject_cast<TTaskMemory *>(Frame->LiveObject(2));
+    auto *action = qobject_cast<TTaskAction *>(Frame->LiveObject(3));
+    auto *button = qobject_cast<TTaskButton *>(Frame->LiveObject(4));
+    auto *speed = qobject_cast<TTaskSpeedButton *>(Frame->LiveObject(5));
+    auto *free = qobject_cast<TTaskAction *>(Frame->LiveObject(6));
+    ASSERT_TRUE(memory && action && button && speed && free) << LogTexts().join("|").toStdString();
+    ASSERT_TRUE(button->ButtonAction() && speed->ButtonAction());
+
+    // memory = 1, or (memory > 5 and memory < 9) as a group
+    for (TTaskRunning *running : {action->Running(), button->Running(), speed->Running()}) {
+        TRunConditionItems *list = running->RunEnabled();
+        TRunConditionItem *one = list->AddItem(0, otNone);
+        one->SetObjectID(2);
+        one->SetConditionType(TaskEnums::vctEqually);
+        one->Meanings()->AddItem(QStringLiteral("1"), QString());
+        TRunConditionItem *group = list->AddItem(0, otOr);
+        group->SetGroup(true);
+        TRunConditionItem *above = list->AddItem(group->ID(), otNone);
+        above->SetObjectID(2);
+        above->SetConditionType(TaskEnums::vctMore);
+        above->Meanings()->AddItem(QStringLiteral("5"), QString());
+        TRunConditionItem *below = list->AddItem(group->ID(), otAnd);
+        below->SetObjectID(2);
+        below->SetConditionType(TaskEnums::vctLess);
+        below->Meanings()->AddItem(QStringLiteral("9"), QString());
+    }
+    const struct {
+        int value;
+        bool enabled;
+    } cases[] = {{1, true}, {2, false}, {6, true}, {9, false}, {8, true}, {0, false}};
+    free->SetEnabled(false);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        memory->SetValue(c.value);
+        for (TBasicAction *a : {static_cast<TBasicAction *>(action), static_cast<TBasicAction *>(button->ButtonAction()),
+                                static_cast<TBasicAction *>(speed->ButtonAction()), static_cast<TBasicAction *>(free)})
+            a->Update();
+        EXPECT_EQ(action->Enabled(), c.enabled);
+        EXPECT_EQ(button->ButtonAction()->Enabled(), c.enabled);
+        EXPECT_EQ(speed->ButtonAction()->Enabled(), c.enabled);
+        EXPECT_EQ(button->Enabled(), c.enabled); // the button follows its action
+        EXPECT_FALSE(free->Enabled());
+    }
+    free->SetEnabled(true);
+    free->Update();
+    EXPECT_TRUE(free->Enabled());
     EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
 }

@@ -1,6 +1,7 @@
 // Binds, expressions and data-set opening of the task frame on real SQLite and PostgreSQL: tasks made as
 // task texts, built by the frame, their objects driven through the frame's own callbacks and commands.
 #include "TaskDbEnv.h"
+#include "controls/TaskEditors.h"
 
 #include "controls/FilterCustomSqlEdit.h"
 #include "controls/TaskForms.h"
@@ -154,6 +155,31 @@ TEST_P(TaskBindsDb, CustomListSqlDeclaresWhatItCanWithoutFallback)
     EXPECT_TRUE(log[1].contains(QStringLiteral("отсутствующее поле <NOFIELD>")));
 }
 
+// A free edit is a value object: its typed value binds, declares and takes script results.
+TEST_P(TaskBindsDb, FreeEditsAreValueObjects)
+{
+    kvtest::DialogAnswerer answers;
+    Open(RootRow + Row(2, 1, "obtEdit", QStringLiteral("<TTaskEdit>\n\t<Type>intString</Type>\n</TTaskEdit>")) +
+         Row(3, 1, "obtEdit", QStringLiteral("<TTaskEdit>\n\t<Type>intInt</Type>\n</TTaskEdit>")));
+    auto *name = Live<TTaskEdit>(2);
+    auto *number = Live<TTaskEdit>(3);
+    ASSERT_TRUE(name && number);
+    name->SetValue(QStringLiteral("гайка"));
+    number->SetValue(3);
+    EXPECT_EQ(Frame->GetObjectValue(Frame->Root(), 2).toString(), QStringLiteral("гайка"));
+    EXPECT_EQ(Frame->GetObjectValue(Frame->Root(), 3).toInt(), 3);
+    TDbQuery q(Admin.get(), QStringLiteral("select id from bind_goods where name = :N or id = :K"));
+    EXPECT_TRUE(Frame->DeclareObjectVariable(obtEdit, name, QStringLiteral("N"), &q));
+    EXPECT_TRUE(Frame->DeclareObjectVariable(obtEdit, number, QStringLiteral("K"), &q));
+    q.Execute();
+    QList<int> ids;
+    for (; !q.Eof(); q.Next())
+        ids << q.Field(0).toInt();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (QList<int>{2, 3}));
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
+}
+
 TEST_P(TaskBindsDb, ExpressionsAreTheEnginesFormAndSeveralRowsAreAnError)
 {
     kvtest::DialogAnswerer answers;
@@ -182,6 +208,15 @@ TEST_P(TaskBindsDb, ExpressionsAreTheEnginesFormAndSeveralRowsAreAnError)
         {QStringLiteral("select name from bind_goods where kind = :K"), QStringLiteral("!больше одной строки")},
         {QStringLiteral("select id, name from bind_goods where id = 1"), QStringLiteral("!один столбец")},
         {QStringLiteral("select nosuch from bind_goods"), QStringLiteral("!")},
+        // a sub-query inside a larger expression: several rows are an error on both engines
+        {QStringLiteral("(select name from bind_goods where kind = :K) || '!'"), QStringLiteral("!")},
+        {QStringLiteral("1 + (select id from bind_goods order by id)"), QStringLiteral("!")},
+        {QStringLiteral("coalesce((select name from bind_goods where id = 99), 'нет')"), QStringLiteral("нет")},
+        {QStringLiteral("1 + (select count(*) from bind_goods)"), QStringLiteral("4")},
+        {QStringLiteral("case when :K in (select kind from bind_goods) then 'да' else 'нет' end"), QStringLiteral("да")},
+        {QStringLiteral("case when exists (select 1 from bind_goods where kind = :K) then 1 else 0 end"), QStringLiteral("1")},
+        {QStringLiteral("(select id, name from bind_goods where id = 1) || ''"), QStringLiteral("!")},
+        {QStringLiteral("'(select 1)' || (select name from bind_goods where id = 1)"), QStringLiteral("(select 1)болт")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sql.toStdString());

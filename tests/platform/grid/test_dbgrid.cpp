@@ -83,6 +83,16 @@ protected:
         QApplication::processEvents();
     }
 
+    void Click(QWidget *w, const QPoint &at)
+    {
+        const QPointF global = w->mapToGlobal(QPointF(at));
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &release);
+        QApplication::processEvents();
+    }
+
     QLineEdit *Editor() const { return grid->viewport()->findChild<QLineEdit *>(); }
 
     QString Stored(int id, const QString &column)
@@ -408,6 +418,158 @@ TEST_P(GridTest, FrozenColumnsRowHeightAndPaintedCells)
     const QImage shot = grid->grab().toImage();
     QDir().mkpath(QStringLiteral("screenshots"));
     shot.save(QStringLiteral("screenshots/dbgrid_%1.png").arg(IsPg() ? "pg" : "sqlite"));
+}
+
+// A column dragged to another place takes its field along in the data set, so the field order is what
+// the user sees; the header shows the columns in their own order again and the moved column keeps its width.
+TEST_P(GridTest, ColumnMovesGoIntoTheFieldOrder)
+{
+    ds.Open();
+    grid->SetOptionsEh(grid->OptionsEh() | dghColumnMoved);
+    Show();
+    auto names = [&] {
+        QStringList fields, columns;
+        for (TField *f : ds.FieldList())
+            fields << f->FieldName();
+        for (TColumnEh *c : grid->Columns())
+            columns << c->FieldName();
+        return std::make_pair(fields, columns);
+    };
+    grid->setColumnWidth(1, 133);
+    struct Case {
+        int from, to;
+        QStringList order;
+    };
+    const QList<Case> cases = {
+        {1, 3, {"ID", "QTY", "DONE", "NAME", "PCT"}}, // NAME after DONE
+        {3, 0, {"NAME", "ID", "QTY", "DONE", "PCT"}}, // to the front
+        {0, 4, {"ID", "QTY", "DONE", "PCT", "NAME"}}, // to the end
+        {2, 2, {"ID", "QTY", "DONE", "PCT", "NAME"}}, // nowhere
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.order.join(',').toStdString());
+        grid->TitleHeader()->moveSection(c.from, c.to); // what a drag of the title ends with
+        QApplication::processEvents();
+        const auto [fields, columns] = names();
+        EXPECT_EQ(fields, c.order);
+        EXPECT_EQ(columns, c.order);
+        for (int i = 0; i < grid->Columns().size(); ++i) {
+            EXPECT_EQ(grid->TitleHeader()->visualIndex(i), i);
+            EXPECT_EQ(grid->Model()->headerData(i, Qt::Horizontal).toString(), c.order[i]);
+        }
+        EXPECT_EQ(grid->columnWidth(int(c.order.indexOf(QStringLiteral("NAME")))), 133);
+        // the cells show the moved field's values
+        EXPECT_EQ(grid->Model()->index(2, int(c.order.indexOf(QStringLiteral("ID")))).data().toString(),
+                  QStringLiteral("3"));
+    }
+}
+
+// In the row panel a record is a panel of cells on several lines: each cell and its title stand at the
+// column's place, a cell over several lines wraps its text, and the keys, clicks, editing and copying work
+// on the record's current cell.
+TEST_P(GridTest, RowPanelLaysRecordsOutOnSeveralLines)
+{
+    Exec(QStringLiteral("update goods set name = 'длинное имя товара на несколько строк' where id = 1"));
+    session->Commit();
+    ds.Open();
+    grid->SetFrozenCols(1);
+    grid->SetFooterRowCount(1);
+    Show();
+    const int line = grid->DataRowHeight();
+    EXPECT_EQ(grid->RowPanelHeight(), line);
+    // NAME over three lines on the left; ID and QTY on the first and second line beside it
+    struct Place {
+        const char *field;
+        TRowPanelPlacement placement;
+    };
+    const Place places[] = {{"NAME", {0, 0, 90, 3 * line, 0, 3}},
+                            {"ID", {0, 90, 60, line, 0, 1}},
+                            {"QTY", {line, 90, 60, line, 1, 1}}};
+    for (const Place &p : places)
+        grid->FindColumn(QString::fromLatin1(p.field))->Placement = p.placement;
+    grid->RowPanel()->SetActive(true);
+    EXPECT_TRUE(grid->InRowPanel());
+    EXPECT_EQ(grid->RowPanelHeight(), 3 * line);
+    EXPECT_EQ(grid->rowHeight(0), 3 * line);
+    EXPECT_EQ(grid->FrozenView(), nullptr); // no frozen columns in the panel
+    // the columns placed nowhere follow the placed cells; the record is one view column as wide as the panel
+    TColumnEh *done = grid->FindColumn(QStringLiteral("DONE"));
+    EXPECT_EQ(done->Placement.Top, 0);
+    EXPECT_EQ(done->Placement.Left, 150);
+    EXPECT_EQ(grid->columnWidth(0), grid->RowPanelWidth());
+    for (int c = 1; c < grid->Columns().size(); ++c)
+        EXPECT_TRUE(grid->isColumnHidden(c));
+    EXPECT_EQ(grid->TitleHeader()->TitleHeight(), 3 * line);
+    const QRect record(10, 20, grid->RowPanelWidth(), 3 * line);
+    EXPECT_EQ(grid->RowPanelCellRect(record, grid->FindColumn(QStringLiteral("QTY"))), QRect(100, 20 + line, 60, line));
+    EXPECT_EQ(grid->RowPanelColumnAt(QPoint(95, line + 2)), grid->FindColumn(QStringLiteral("QTY")));
+    EXPECT_EQ(grid->RowPanelColumnAt(QPoint(5, 2 * line + 2)), grid->FindColumn(QStringLiteral("NAME")));
+
+    // a cell over several lines wraps its text
+    auto inked = [](const QImage &img, int top, int bottom) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += img.pixelColor(x, y).lightness() < 128 ? 1 : 0;
+        return n;
+    };
+    TColumnEh *name = grid->FindColumn(QStringLiteral("NAME"));
+    QImage wrapped(90, 3 * line, QImage::Format_RGB32);
+    {
+        QPainter p(&wrapped);
+        grid->PaintDataCell(&p, wrapped.rect(), 0, name, {});
+    }
+    EXPECT_GT(inked(wrapped, 2, line - 2), 0);
+    EXPECT_GT(inked(wrapped, 2 * line + 2, 3 * line - 2), 0);
+
+    // a click puts the current cell on the column under it; arrows go through the cells line by line
+    grid->setFocus();
+    const QRect first = grid->visualRect(grid->Model()->index(0, 0));
+    Click(grid->viewport(), first.topLeft() + QPoint(95, 2));
+    EXPECT_EQ(grid->SelectedColumn(), grid->FindColumn(QStringLiteral("ID")));
+    QList<TColumnEh *> reading = grid->Columns();
+    std::stable_sort(reading.begin(), reading.end(), [](TColumnEh *a, TColumnEh *b) {
+        return std::pair(a->Placement.Top, a->Placement.Left) < std::pair(b->Placement.Top, b->Placement.Left);
+    });
+    EXPECT_EQ(reading.first(), name);
+    EXPECT_EQ(reading.last(), grid->FindColumn(QStringLiteral("QTY")));
+    for (int i = int(reading.indexOf(grid->SelectedColumn())); i + 1 < reading.size(); ++i) {
+        Key(grid.get(), Qt::Key_Right);
+        EXPECT_EQ(grid->SelectedColumn(), reading[i + 1]);
+    }
+    Key(grid.get(), Qt::Key_Right); // stays on the last cell
+    Key(grid.get(), Qt::Key_Left);
+    EXPECT_EQ(grid->SelectedColumn(), reading[reading.size() - 2]);
+    Click(grid->viewport(), first.topLeft() + QPoint(95, line + 2));
+    // F2 edits the current cell of the record and Enter posts it
+    ASSERT_EQ(grid->SelectedColumn(), grid->FindColumn(QStringLiteral("QTY")));
+    Key(grid.get(), Qt::Key_F2);
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(Editor()->text(), QStringLiteral("2"));
+    EXPECT_EQ(Editor()->geometry(), grid->RowPanelCellRect(first, grid->SelectedColumn()));
+    Editor()->setText(QStringLiteral("77"));
+    Key(Editor(), Qt::Key_Return);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(Stored(1, QStringLiteral("qty")), QStringLiteral("77"));
+    EXPECT_EQ(Stored(1, QStringLiteral("name")), QStringLiteral("длинное имя товара на несколько строк"));
+    // Ctrl+C copies the whole record
+    EXPECT_EQ(grid->SelectionText().split(u'\t').size(), grid->Columns().size());
+    // a title click sorts the column whose title stands there
+    grid->SetOptionsEh(grid->OptionsEh() | dghAutoSortMarking);
+    QPoint qtyTitle = grid->TitleHeader()->SectionRect(0).topLeft() + QPoint(100, line + line / 2);
+    Click(grid->TitleHeader()->viewport(), qtyTitle);
+    ASSERT_EQ(grid->SortMarkedColumns().size(), 1);
+    EXPECT_EQ(grid->SortMarkedColumns()[0], grid->FindColumn(QStringLiteral("QTY")));
+    QDir().mkpath(QStringLiteral("screenshots"));
+    grid->grab().save(QStringLiteral("screenshots/dbgrid_row_panel_%1.png").arg(IsPg() ? "pg" : "sqlite"));
+
+    // out of the panel every column is a view column again, one line high
+    grid->RowPanel()->SetActive(false);
+    EXPECT_FALSE(grid->InRowPanel());
+    EXPECT_EQ(grid->rowHeight(0), line);
+    for (int c = 0; c < grid->Columns().size(); ++c)
+        EXPECT_FALSE(grid->isColumnHidden(c));
+    EXPECT_NE(grid->FrozenView(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, GridTest, ::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), EngineName);
