@@ -20,7 +20,9 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Menus.h"
+#include "runner/ErrorMessageDialog.h"
 #include "runner/LegendDialog.h"
+#include "runner/SendMessages.h"
 #include "runner/ShowSqlDialog.h"
 #include "runner/TaskHistory.h"
 #include "taskmodel/Domain.h"
@@ -44,6 +46,9 @@ void TTaskMainFrame::CreateFrameActions()
                                  run([this] { ShowSQL(); }), 242, QString());
     VersionAction = CreateAction(this, QStringLiteral("VersionAction"), QStringLiteral("Сведения задачи"), {},
                                  run([this] { ShowTaskInfo(); }), 190, QString());
+    ErrorMessageAction = CreateAction(this, QStringLiteral("ErrorMessageAction"), QStringLiteral("Сведения об ошибках"),
+                                      [this](QObject *) { UpdateErrorsAction(); }, run([this] { ShowMessageLog(); }),
+                                      246, QString());
     CheckVersionAction = CreateAction(
         this, QStringLiteral("CheckVersionAction"), QStringLiteral("Проверить обновление"),
         [this](QObject *) {
@@ -194,6 +199,17 @@ void TTaskMainFrame::ShowSQL()
     TShowSQLDialog dialog(this);
     dialog.OnFindObject = [this](int id, QObject *&object) { return FindLiveObject(id, object); };
     dialog.Execute(m_task->Objects());
+}
+
+void TTaskMainFrame::ShowMessageLog()
+{
+    TErrorMessageDialog dialog(this);
+    dialog.Execute(m_messages, m_task);
+}
+
+void TTaskMainFrame::UpdateErrorsAction()
+{
+    ErrorMessageAction->SetEnabled(m_messages && m_messages->ListMessage()->Count() > 0);
 }
 
 void TTaskMainFrame::ShowLegend(TTaskDataSet *dataSet)

@@ -221,6 +221,9 @@ public:
     void DeleteTask();
     void ShowSQL();
     void ShowTaskInfo();
+    // the task's message log in its window; the action is enabled while the log holds a message
+    void ShowMessageLog();
+    void UpdateErrorsAction();
     void ShowHistory();
     bool FindLiveObject(int objectId, QObject *&object) const;
     void UpdateActionLists();

@@ -184,9 +184,11 @@ TEST_F(FrameDefaults, RestoringPutsTheRootsOwnGroupBackAndLeavesTheContainerAlon
     EXPECT_EQ(inner->Height(), Frame->ClassPanel()->Height() / 4);
     // a reader sees restore, the designer's items need the database
     EXPECT_EQ(Captions(Frame->FramePopup()),
-              (QStringList{QStringLiteral("Просмотр SQL запросов"), QStringLiteral("-"), QStringLiteral("Сведения задачи"),
+              (QStringList{QStringLiteral("Просмотр SQL запросов"), QStringLiteral("-"), QStringLiteral("Сведения задачи"), QStringLiteral("Сведения об ошибках"),
                            QStringLiteral("-"), QStringLiteral("Восстановить настройки"), QStringLiteral("-"),
                            QStringLiteral("Проверить обновление")}));
+    Frame->UpdateErrorsAction();
+    EXPECT_FALSE(Frame->ErrorMessageAction->Enabled()) << "nothing logged yet";
 }
 
 TEST_F(FrameDefaults, AFiltersWidthBecomesItsDefaultAndComesBack)
@@ -359,7 +361,7 @@ TEST_P(FrameCommandsDb, PopupFollowsRightsWindowSourceVersionsAndDeleting)
     InsertTaskScript(deletableId, TaskText(rows, 2, true), Admin.get(), QDateTimeToDateTime(QDateTime(QDate(2026, 2, 5), QTime(9, 0))));
     Admin->Commit();
 
-    const QString sql = QStringLiteral("Просмотр SQL запросов"), info = QStringLiteral("Сведения задачи"),
+    const QString sql = QStringLiteral("Просмотр SQL запросов"), info = QStringLiteral("Сведения задачи"), errors = QStringLiteral("Сведения об ошибках"),
                   save = QStringLiteral("Сохранить настройки"), restore = QStringLiteral("Восстановить настройки"),
                   check = QStringLiteral("Проверить обновление"), saveTask = QStringLiteral("Сохранить задачу"),
                   edit = QStringLiteral("Дизайнер задачи"), del = QStringLiteral("Удалить задачу"), s = QStringLiteral("-");
@@ -370,16 +372,16 @@ TEST_P(FrameCommandsDb, PopupFollowsRightsWindowSourceVersionsAndDeleting)
         QStringList expected;
     };
     const QList<Case> cases = {
-        {false, true, false, plainId, 7, {sql, s, info, s, restore, s, check}},
+        {false, true, false, plainId, 7, {sql, s, info, errors, s, restore, s, check}},
         {true, true, true, plainId, 7,
-         {edit, s, sql, s, info, s, save, restore, s, check, saveTask, s, QStringLiteral("История изменений")}},
+         {edit, s, sql, s, info, errors, s, save, restore, s, check, saveTask, s, QStringLiteral("История изменений")}},
         {true, true, true, deletableId, 8,
-         {edit, s, sql, s, info, s, save, restore, s, check, saveTask, s, QStringLiteral("История изменений (3)"), s, del}},
+         {edit, s, sql, s, info, errors, s, save, restore, s, check, saveTask, s, QStringLiteral("История изменений (3)"), s, del}},
         // the modify role of the page decides deleting, the rights the designer's items
         {true, true, false, deletableId, 8,
-         {edit, s, sql, s, info, s, save, restore, s, check, saveTask, s, QStringLiteral("История изменений (3)")}},
+         {edit, s, sql, s, info, errors, s, save, restore, s, check, saveTask, s, QStringLiteral("История изменений (3)")}},
         // a task carried by a file is never saved from its page
-        {true, false, true, deletableId, 8, {sql, s, info, s, restore, s, check, s, del}},
+        {true, false, true, deletableId, 8, {sql, s, info, errors, s, restore, s, check, s, del}},
     };
     for (const Case &c : cases) {
         UseHost(c.designer ? Admin.get() : reader, 1);
@@ -408,8 +410,8 @@ TEST_P(FrameCommandsDb, PopupFollowsRightsWindowSourceVersionsAndDeleting)
         bool cancel = false;
         QString create = QStringLiteral("Create");
         Frame->ObjectCommand(Frame->Root(), 10, cancel, create);
-        const QStringList expectedForm = c.designer && c.fromDb ? QStringList{sql, s, info, s, save, restore}
-                                                                : QStringList{sql, s, info, s, restore};
+        const QStringList expectedForm = c.designer && c.fromDb ? QStringList{sql, s, info, errors, s, save, restore}
+                                                                : QStringList{sql, s, info, errors, s, restore};
         EXPECT_EQ(formItems, expectedForm);
     }
     EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join('\n').toStdString();
