@@ -1,5 +1,5 @@
 -- Demo tables for SQLite: customers, orders and order lines with a few thousand generated rows,
--- the cities (dictionary 1 in kv.dics) and the order states (constant group 1 in kv.cons).
+-- the cities (dictionary 1 in kv.dics), the ways of payment (dictionary 2) and the order states (constant group 1 in kv.cons).
 -- Running it again changes nothing.
 create table if not exists demo_customers (
   id integer primary key,
@@ -54,6 +54,28 @@ with recursive n(i) as (select 1 union all select i + 1 from n where i < 6000)
 select i, 1 + (i - 1) / 3, 'Товар ' || (1 + i % 40), 1 + i % 9, 10 + (i % 50) * 3.5
 from n
 where not exists (select 1 from demo_order_lines);
+
+-- the way each order is paid (dictionary 2 in kv.dics), for the orders' dictionary filter
+insert into kv.dics (dic, name)
+select 2, p.name
+from (select 1 as n, 'Наличные' as name union all select 2, 'Карта' union all select 3, 'Безналичный расчёт') p
+where not exists (select 1 from kv.dics where dic = 2)
+order by p.n;
+create table if not exists demo_order_payments (
+  order_id bigint primary key references demo_orders (id) on delete cascade,
+  payment_id bigint not null
+);
+insert into demo_order_payments (order_id, payment_id)
+select o.id, (select min(id) from kv.dics where dic = 2) + o.id % 3
+from demo_orders o
+where o.id <= 2000 and not exists (select 1 from demo_order_payments);
+
+-- the months of the orders' month filter: a month's first day and the first day of the next one
+create table if not exists demo_months (first_day date primary key, next_day date not null);
+insert into demo_months (first_day, next_day)
+with recursive m(d) as (select '2020-01-01' union all select date(d, '+1 month') from m where d < '2030-12-01')
+select d, date(d, '+1 month') from m
+where not exists (select 1 from demo_months);
 
 -- The grid demo's million rows are made by a view as they are read (nothing stored); its cities come from
 -- a five-row table so the rows need no look-up in the kv file.

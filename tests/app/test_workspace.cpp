@@ -148,11 +148,12 @@ TEST_P(Workspace, TaskPageRunsTheTask)
     EXPECT_EQ(page->Node().Name, QStringLiteral("Заказы"));
     EXPECT_EQ(page->VersionCount(), 1);
     // every row of the text has its live object: the root, the data sets, both grids, the report's data set and
-    // the report object, and the tree of cities (the form with the preview is made when it opens)
+    // the report object, the tool bar with its two print actions, separator and three filters, and the tree of
+    // cities (the form with the preview is made when it opens)
     std::vector<int> ids;
     for (const auto &[id, entry] : page->Objects())
         ids.push_back(id);
-    EXPECT_EQ(ids, (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 30}));
+    EXPECT_EQ(ids, (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 20, 21, 22, 23, 24, 25, 26, 30}));
     // the order lines follow the order they stand under, on the tab's session
     auto *orders = qobject_cast<TTaskDataSet *>(page->LiveObject(3));
     auto *lines = qobject_cast<TTaskDataSet *>(page->LiveObject(5));

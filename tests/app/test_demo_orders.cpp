@@ -1,0 +1,163 @@
+// The demo's "Заказы" on both engines as a user works it: the tool bar's month, payment and date filters and
+// the tree of cities narrow the orders, each change re-opening them; the designer's "Сохранить настройки"
+// keeps the filters' widths in the task text.
+#include "test_workspace_env.h"
+
+#include "app/TaskPage.h"
+#include "components/Remembering.h"
+#include "components/TreeViews.h"
+#include "controls/TaskActions.h"
+#include "controls/TaskFilterTree.h"
+#include "controls/TaskFilters.h"
+#include "controls/TaskFiltersSingle.h"
+#include "foundation/TaskScripts.h"
+#include "platform/ui/Menus.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskDataSet.h"
+#include "taskmodel/TaskObjects.h"
+#include "tests/runner/RunnerEnv.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QTest>
+
+using namespace kv;
+using kvtest::WorkspaceTest;
+
+class DemoOrders : public WorkspaceTest {
+protected:
+    // The "Заказы" page of the workspace, chosen in its navigator.
+    TTaskPage *OpenOrders()
+    {
+        TTaskSessionFrame *ws = Open(Admin.get());
+        ws->resize(1300, 700);
+        ws->show();
+        ws->TreeFrame->SelectNode(Ids[QStringLiteral("Заказы")].ID);
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        return dynamic_cast<TTaskPage *>(ws->PageOf(Ids[QStringLiteral("Заказы")].ID));
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
+    }
+};
+
+TEST_P(DemoOrders, EachFilterReopensTheOrders)
+{
+    kvtest::DialogAnswerer answers;
+    TTaskPage *page = OpenOrders();
+    ASSERT_NE(page, nullptr);
+    auto *data = qobject_cast<TTaskDataSet *>(page->LiveObject(3));
+    auto *bar = qobject_cast<TTaskToolBar *>(page->LiveObject(20));
+    auto *month = qobject_cast<TTaskFilterMonthYear *>(page->LiveObject(24));
+    auto *payment = qobject_cast<TTaskFilterComboBox *>(page->LiveObject(25));
+    auto *from = qobject_cast<TTaskFilterDateTime *>(page->LiveObject(26));
+    auto *tree = qobject_cast<TTaskFilterTreeView *>(page->LiveObject(30));
+    ASSERT_TRUE(data && bar && month && payment && from && tree);
+    ASSERT_TRUE(data->Active()) << answers.Texts.join(u'|').toStdString();
+    // the filters stand on the tool bar, the month and the date behind their on/off boxes, switched off at first
+    for (QWidget *w : {static_cast<QWidget *>(month), static_cast<QWidget *>(payment), static_cast<QWidget *>(from)}) {
+        EXPECT_EQ(w->parentWidget(), bar);
+        EXPECT_TRUE(w->isVisible());
+    }
+    ASSERT_TRUE(month->OnOffBox() && from->OnOffBox());
+    EXPECT_EQ(month->OnOffBox()->Name(), month->Name() + QStringLiteral("_CheckBox"));
+    EXPECT_FALSE(month->OnOffBox()->Checked());
+    EXPECT_FALSE(from->isEnabled());
+    QStringList names;
+    for (const auto &entry : payment->KeyList())
+        names << entry.Name;
+    EXPECT_EQ(names, (QStringList{"Все", "Безналичный расчёт", "Карта", "Наличные"}));
+
+    int opened = 0;
+    data->AfterOpen = [&opened](TDataSet *) { ++opened; };
+    auto rows = [&] {
+        data->Last(); // the rows are read in blocks
+        return data->RecordCount();
+    };
+    EXPECT_EQ(rows(), 2000);
+    // three cities of two regions, clicked in the tree
+    auto node = [&](const QString &text) -> TTreeNode * {
+        for (TTreeNode *n = tree->TreeView()->GetFirstNode(); n; n = n->GetNext())
+            if (n->Text() == text)
+                return n;
+        return nullptr;
+    };
+    for (const QString &city : {QStringLiteral("Москва"), QStringLiteral("Тверь"), QStringLiteral("Казань")}) {
+        TTreeNode *n = node(city);
+        ASSERT_NE(n, nullptr);
+        tree->TreeView()->scrollToItem(n);
+        QTest::mouseClick(tree->TreeView()->viewport(), Qt::LeftButton, Qt::NoModifier, tree->TreeView()->IconRect(n).center());
+        Settle();
+    }
+    EXPECT_TRUE(tree->IsPartlyChecked(node(QStringLiteral("Поволжье"))));
+
+    // each step is a user's change; the orders are opened again once for it and hold the rows counted from the
+    // generated data (an order of each day, six times over the year for the first 175 days; every fifth
+    // customer in each city; the payment by the order's number)
+    auto pickPayment = [&](const QString &name) {
+        const int index = payment->findText(name);
+        ASSERT_GE(index, 0);
+        payment->setCurrentIndex(index);
+        emit payment->activated(index);
+    };
+    auto pickDate = [&](QDate day) {
+        from->calendarWidget()->setSelectedDate(day);
+        emit from->calendarWidget()->clicked(day);
+    };
+    const struct {
+        const char *step;
+        std::function<void()> act;
+        int orders;
+    } steps[] = {
+        {"the month switched on: February 2025, its start value", [&] { QTest::mouseClick(month->OnOffBox(), Qt::LeftButton); }, 102},
+        {"the next month by its arrow", [&] { QTest::mouseClick(month, Qt::LeftButton, Qt::NoModifier, month->RightButtonRect().center()); }, 108},
+        {"paid by card", [&] { pickPayment(QStringLiteral("Карта")); }, 36},
+        {"orders from 10.03.2025, its start value", [&] { QTest::mouseClick(from->OnOffBox(), Qt::LeftButton); }, 24},
+        {"orders from 20.03.2025 chosen in the calendar", [&] { pickDate(QDate(2025, 3, 20)); }, 12},
+        {"any payment", [&] { pickPayment(QStringLiteral("Все")); }, 36},
+        {"the month switched off", [&] { QTest::mouseClick(month->OnOffBox(), Qt::LeftButton); }, 913},
+        {"the date switched off", [&] { QTest::mouseClick(from->OnOffBox(), Qt::LeftButton); }, 1200},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        opened = 0;
+        s.act();
+        Settle();
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(rows(), s.orders);
+    }
+    EXPECT_EQ(month->Month(), 3);
+    EXPECT_FALSE(from->isEnabled());
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join(u'|').toStdString();
+}
+
+// The filters' widths on the tool bar become the task's defaults through the page menu's "Сохранить настройки":
+// each filter reports to the frame, which writes its row into the stored task text.
+TEST_P(DemoOrders, SavedDefaultsKeepTheFilterWidths)
+{
+    kvtest::DialogAnswerer answers;
+    TTaskPage *page = OpenOrders();
+    ASSERT_NE(page, nullptr);
+    auto *payment = qobject_cast<TTaskFilterComboBox *>(page->LiveObject(25));
+    auto *from = qobject_cast<TTaskFilterDateTime *>(page->LiveObject(26));
+    ASSERT_TRUE(payment && from);
+    payment->SetWidth(171);
+    from->SetWidth(133);
+    page->FramePopup()->Prepare();
+    page->SaveDefaultAction->Execute();
+    EXPECT_EQ(payment->DefaultOptions()->Width, 171);
+    TTask stored;
+    stored.LoadFromText(LoadTaskScript(Ids[QStringLiteral("Заказы")].ID, Admin.get()));
+    for (const auto &[id, width] : {std::pair{25, 171}, std::pair{26, 133}}) {
+        TTaskCollectionObject *row = stored.Objects()->FindByID(id);
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->XML().contains(QStringLiteral("<DefaultOptions>\n\t\t<Width>%1</Width>").arg(width)))
+            << row->XML().toStdString();
+    }
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join(u'|').toStdString();
+}
+
+KV_DB_TEST_ENGINES(DemoOrders);
