@@ -94,6 +94,8 @@ TSplitter *AddToolBarSplitter(TMToolBar *bar, bool enabled)
     static_cast<TControl *>(s)->SetEnabled(enabled);
     s->SetBeveled(true);
     s->SetWidth(5);
+    // as high as the row it stands in: the bar takes the height of its tallest child
+    s->SetHeight(bar->ButtonHeight());
     s->SetParent(bar);
     return s;
 }

@@ -629,6 +629,8 @@ public:
 
     // Lays the row out again.
     void Arrange();
+    // Aligned children stand in the row too, as a tool bar keeps them.
+    void AlignControls(TControl *) override { Arrange(); }
     void AdjustSize() override;
     QRect AlignRect() const override;
     void Notification(TComponent *component, TOperation operation) override;

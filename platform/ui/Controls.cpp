@@ -823,6 +823,12 @@ void TWinControl::Realign(TControl *aligning)
     if (m_alignDisabled > 0 || m_aligning || IsDestroying())
         return;
     m_aligning = true;
+    AlignControls(aligning);
+    m_aligning = false;
+}
+
+void TWinControl::AlignControls(TControl *aligning)
+{
     std::vector<TLayoutItem> items;
     items.reserve(m_controls.size());
     int idx = -1;
@@ -837,7 +843,6 @@ void TWinControl::Realign(TControl *aligning)
     for (int i = 0; i < controls.size(); ++i)
         if (items[i].Align != alNone && items[i].Visible && m_controls.contains(controls[i]))
             controls[i]->SetBoundsFromParent(items[i].Bounds);
-    m_aligning = false;
 }
 
 void TWinControl::ClientResized()

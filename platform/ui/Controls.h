@@ -317,6 +317,8 @@ public:
 
     // Lays out the aligned children (aligning: the control whose change triggered it).
     void Realign(TControl *aligning = nullptr);
+    // The layout Realign runs: the alignment engine, or a container's own (a tool bar's row).
+    virtual void AlignControls(TControl *aligning);
     void DisableAlign() { ++m_alignDisabled; }
     void EnableAlign();
     bool AlignDisabled() const { return m_alignDisabled > 0; }

@@ -12,6 +12,14 @@
 #include "components/BaseControls.h"
 #include "controls/MessageDialog.h"
 #include "controls/TaskFilterTree.h"
+#include "controls/TaskForms.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportPreview.h"
+#include "services/TaskPreviewReport.h"
+#include "services/TaskReport.h"
+#include "controls/TaskFilters.h"
+#include "controls/TaskFiltersSingle.h"
+#include "components/Remembering.h"
 #include "components/TreeViews.h"
 #include "controls/TaskActions.h"
 #include "controls/TaskGrid.h"
@@ -444,6 +452,24 @@ TEST_F(DemoWindowTest, TheOrdersFollowTheCitiesCheckedInTheTree)
     EXPECT_TRUE(tree->IsPartlyChecked(node(QStringLiteral("Поволжье"))));
     // three of the five cities: each customer lives in one city, every fifth in each
     EXPECT_EQ(rows(), 1200);
+    // the tool bar's filters beside the tree: the month switched on at its start value (February 2025) and
+    // paid by card
+    auto *month = qobject_cast<TTaskFilterMonthYear *>(page->LiveObject(24));
+    auto *payment = qobject_cast<TTaskFilterComboBox *>(page->LiveObject(25));
+    auto *from = qobject_cast<TTaskFilterDateTime *>(page->LiveObject(26));
+    ASSERT_TRUE(month && payment && from && month->OnOffBox() && from->OnOffBox());
+    QTest::mouseClick(month->OnOffBox(), Qt::LeftButton);
+    const int card = payment->findText(QStringLiteral("Карта"));
+    payment->setCurrentIndex(card);
+    emit payment->activated(card);
+    QApplication::processEvents();
+    EXPECT_EQ(rows(), 34);
+    for (QWidget *w : {static_cast<QWidget *>(month), static_cast<QWidget *>(payment), static_cast<QWidget *>(from),
+                       static_cast<QWidget *>(from->OnOffBox())})
+        EXPECT_TRUE(w->isVisible() && w->visibleRegion().boundingRect().width() == w->width());
+    auto *bar = qobject_cast<TTaskToolBar *>(page->LiveObject(20));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_LE(bar->Height(), bar->ButtonHeight() + 8) << "buttons, captions, boxes and filters in one row";
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/");
     QDir().mkpath(dir);
     ASSERT_TRUE(f->grab().save(dir + QStringLiteral("demo-filter-tree.png")));
@@ -457,6 +483,88 @@ TEST_F(DemoWindowTest, TheOrdersFollowTheCitiesCheckedInTheTree)
             mark = treeShot.pixelColor(x * treeShot.devicePixelRatio(), y * treeShot.devicePixelRatio()) == QColor(0xB8, 0xB8, 0xB8);
     EXPECT_TRUE(mark) << "the partial-check mark over the region's box";
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+    kv::Free(f);
+    FreeModules();
+}
+
+// Tried as a user: in "Заказы" the tool bar's "Печать" offers the task's two templates ("Выберите шаблон") and
+// the list by customer opens in the preview window at its first page; "Просмотр печати" opens the task's second
+// form, whose preview-report object shows the templates with their tree. Screenshots of both windows.
+TEST_F(DemoWindowTest, PrintButtonsShowThePreviewOfTheOrders)
+{
+    TMainForm *f = nullptr;
+    TTaskSessionFrame *ws = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDemoWorkspace(f, ws));
+    kvtest::DialogAnswerer answers;
+    TTaskPage *page = OpenTaskPage(f, QStringLiteral("Заказы"));
+    ASSERT_NE(page, nullptr);
+    auto *bar = qobject_cast<TTaskToolBar *>(page->LiveObject(20));
+    auto *report = qobject_cast<TTaskReport *>(page->LiveObject(8));
+    ASSERT_TRUE(bar && report);
+    auto button = [&](int actionId) -> TTaskToolButton * {
+        for (TTaskToolButton *b : bar->findChildren<TTaskToolButton *>())
+            if (b->Action() == page->LiveObject(actionId))
+                return b;
+        return nullptr;
+    };
+    ASSERT_TRUE(button(21) && button(22));
+    EXPECT_TRUE(button(21)->isVisible() && button(22)->isVisible());
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/");
+    QDir().mkpath(dir);
+
+    QStringList offered;
+    kv::test::OnModal([&](TControl *w) {
+        auto *dialog = dynamic_cast<TReportTreeDialog *>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->Caption(), QStringLiteral("Выберите шаблон"));
+        for (TTreeNode *n = dialog->Frame()->TreeView()->GetFirstNode(); n; n = n->GetNext())
+            offered << n->Text();
+        dialog->Frame()->TreeView()->SetSelected(dialog->Frame()->TreeView()->TopItem(0));
+        dialog->SetModalResult(mrOk);
+    });
+    QTest::mouseClick(button(21), Qt::LeftButton);
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Заказы по покупателям"), QStringLiteral("Заказ")}));
+    ASSERT_NE(report->Report(), nullptr);
+    TfrxPreviewForm *window = report->Report()->PreviewForm();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->Widget()->isVisible());
+    EXPECT_GT(window->Preview()->PageCount(), 10);
+    EXPECT_EQ(window->Preview()->PageNo(), 1);
+    EXPECT_TRUE(report->Report()->PreparedPages().PageText(0).contains(QStringLiteral("Покупатель: ")));
+    window->Widget()->resize(900, 700);
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    const QPixmap shot = window->Widget()->grab();
+    ASSERT_TRUE(shot.save(dir + QStringLiteral("demo-order-print.png")));
+    EXPECT_TRUE(NonBlank(shot.toImage()));
+    window->Close();
+
+    int pages = 0;
+    bool tree = false;
+    kv::test::OnModal([&](TControl *w) {
+        auto *form = dynamic_cast<TTaskForm *>(w);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->Caption(), QStringLiteral("Просмотр печати"));
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
+        auto *preview = qobject_cast<TTaskPreviewReport *>(page->LiveObject(10));
+        ASSERT_NE(preview, nullptr);
+        tree = preview->TreeFrame() != nullptr;
+        pages = preview->PreviewControl() ? preview->PreviewControl()->PageCount() : 0;
+        const QPixmap formShot = form->Widget()->grab();
+        EXPECT_TRUE(formShot.save(dir + QStringLiteral("demo-order-print-form.png")));
+        EXPECT_TRUE(NonBlank(formShot.toImage()));
+        form->Close();
+    });
+    QTest::mouseClick(button(22), Qt::LeftButton);
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(tree) << "two templates: the tree beside the preview";
+    EXPECT_GT(pages, 10);
+    EXPECT_EQ(page->LiveObject(10), nullptr) << "the form went when it closed";
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join(QLatin1Char('|')).toStdString();
     kv::Free(f);
     FreeModules();
 }

@@ -102,6 +102,37 @@ TEST_F(Bar, SplitterOnABarResizesTheControlBeforeIt)
     EXPECT_EQ(edit->Width(), 80);
 }
 
+// Controls aligned to the left (a task's filters and their splitters) stand in the row as well, each with its
+// own height; the splitter still finds the control before it.
+TEST_F(Bar, AlignedControlsStandInTheRow)
+{
+    Button("Print");
+    auto *edit = new TEdit(form.get());
+    edit->SetWidth(100);
+    edit->SetLeft(500);
+    edit->SetAlign(alLeft);
+    edit->SetParent(bar);
+    const int height = edit->Height();
+    auto *sp = new TSplitter(form.get());
+    sp->SetWidth(5);
+    sp->SetHeight(bar->ButtonHeight());
+    sp->SetLeft(600);
+    sp->SetParent(bar);
+    EXPECT_EQ(edit->Left(), 23);
+    EXPECT_EQ(edit->Width(), 100);
+    EXPECT_EQ(edit->Height(), height);
+    EXPECT_EQ(sp->Left(), 123);
+    EXPECT_EQ(sp->Height(), bar->ButtonHeight());
+    ASSERT_EQ(sp->FindControl(), edit);
+    sp->MoveBy(40);
+    EXPECT_EQ(edit->Width(), 140);
+    EXPECT_EQ(sp->Left(), 163);
+    // a wider form leaves the row as it is
+    form->SetWidth(600);
+    EXPECT_EQ(edit->Left(), 23);
+    EXPECT_EQ(edit->Width(), 140);
+}
+
 TEST_F(Bar, ToolButtonsFollowActionsAndGroups)
 {
     auto *list = new TActionList(form.get());
