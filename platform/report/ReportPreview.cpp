@@ -1,10 +1,12 @@
 #include "platform/report/ReportPreview.h"
+
 #include "platform/report/ReportExport.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -123,6 +125,7 @@ TfrxPreview::TfrxPreview(TComponent *owner) : TControlT<QWidget>(owner)
     m_area = new TfrxPageArea(this);
     m_area->setObjectName(QStringLiteral("Pages"));
     m_scroll->setWidget(m_area);
+    m_scroll->viewport()->installEventFilter(this);
     m_split = new QSplitter(Qt::Horizontal, this);
     m_split->setObjectName(QStringLiteral("OutlineSplitter"));
     m_outline = new QTreeWidget(m_split);
@@ -598,6 +601,13 @@ void TfrxPreview::Resize()
     TControlT<QWidget>::Resize();
     if (m_mode != zmDefault && m_area)
         ApplyZoom(false);
+}
+
+bool TfrxPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && m_scroll && watched == m_scroll->viewport() && m_mode != zmDefault && m_area)
+        ApplyZoom(false);
+    return TControlT<QWidget>::eventFilter(watched, event);
 }
 
 void TfrxPreview::SetPageNo(int pageNo)

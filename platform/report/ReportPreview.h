@@ -111,6 +111,8 @@ public:
 
 protected:
     void Resize() override;
+    // The fitted zoom modes follow the page view's size, which its layout sets after the control's own resize.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend class TfrxPageArea;

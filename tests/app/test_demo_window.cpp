@@ -533,9 +533,10 @@ TEST_F(DemoWindowTest, PrintButtonsShowThePreviewOfTheOrders)
     EXPECT_GT(window->Preview()->PageCount(), 10);
     EXPECT_EQ(window->Preview()->PageNo(), 1);
     EXPECT_TRUE(report->Report()->PreparedPages().PageText(0).contains(QStringLiteral("Покупатель: ")));
-    window->Widget()->resize(900, 700);
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
+    // at page width the page fills the view of the pages (the zoom follows the view's own size)
+    EXPECT_GT(window->Preview()->Zoom(), 0.9);
     const QPixmap shot = window->Widget()->grab();
     ASSERT_TRUE(shot.save(dir + QStringLiteral("demo-order-print.png")));
     EXPECT_TRUE(NonBlank(shot.toImage()));
