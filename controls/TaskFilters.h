@@ -41,6 +41,22 @@ using TFilterType = TTaskFilterEnums::TFilterType;
 using TFilterNameType = TTaskFilterEnums::TFilterNameType;
 using TFilterSortType = TTaskFilterEnums::TFilterSortType;
 
+// Published properties the filter classes share (moc needs them listed in each class, in that class's order).
+#define KV_P_FilterType Q_PROPERTY(kv::TTaskFilterEnums::TFilterType Type READ Type WRITE SetType)
+#define KV_P_FilterCaption Q_PROPERTY(QString Caption READ FilterCaption WRITE SetFilterCaption)
+#define KV_P_VisibleCheckBox Q_PROPERTY(bool VisibleCheckBox READ VisibleCheckBox WRITE SetVisibleCheckBox)
+#define KV_P_DefaultSQLText Q_PROPERTY(kv::TTaskSQLEdit *DefaultSQLText READ DefaultSQLText)
+#define KV_P_SearchAfterChange Q_PROPERTY(bool SearchAfterChange READ SearchAfterChange WRITE SetSearchAfterChange)
+#define KV_P_FilterEvents Q_PROPERTY(kv::TTaskEvents *Events READ Events)
+#define KV_P_FilterDefaultOptions Q_PROPERTY(kv::TTaskFilterDefaultOptions *DefaultOptions READ DefaultOptions)
+// The run every single-value filter publishes: start value, apply after a change, events.
+#define KV_P_FilterValueRun KV_P_DefaultSQLText KV_P_SearchAfterChange KV_P_FilterEvents
+// Stored tests of the shared properties, for a public section.
+#define KV_FILTER_STORED_TESTS                                                                                      \
+    Q_INVOKABLE bool IsSearchAfterChangeStored() const { return !m_searchAfterChange; }                            \
+    Q_INVOKABLE bool IsTabOrderStored() const { return OffToolBar(); }
+#define KV_FILTER_CAPTION_STORED Q_INVOKABLE bool IsCaptionStored() const { return !m_filterCaption.isEmpty(); }
+
 // The key of the entry that restricts nothing ("Все").
 inline const QString EmptyKeyValue = QStringLiteral("EmptyKeyValue");
 
@@ -159,17 +175,17 @@ protected:
 
 class TTaskFilterComboBox : public TComboBox, public TTaskFilter, public TDependentFilter {
     Q_OBJECT
-    Q_PROPERTY(kv::TTaskFilterEnums::TFilterType Type READ Type WRITE SetType)
-    Q_PROPERTY(QString Caption READ FilterCaption WRITE SetFilterCaption)
+    KV_P_FilterType
+    KV_P_FilterCaption
     Q_PROPERTY(kv::TFilterCustomSQLEdit *CustomSQLText READ CustomSQLText)
-    Q_PROPERTY(kv::TTaskSQLEdit *DefaultSQLText READ DefaultSQLText)
+    KV_P_DefaultSQLText
     Q_PROPERTY(bool VisibleEmptyValue READ VisibleEmptyValue WRITE SetVisibleEmptyValue)
     Q_PROPERTY(int DicNum READ DicNum WRITE SetDicNum)
     Q_PROPERTY(kv::TTaskFilterEnums::TFilterNameType NameType READ NameType WRITE SetNameType)
     Q_PROPERTY(kv::TTaskFilterEnums::TFilterSortType SortType READ SortType WRITE SetSortType)
-    Q_PROPERTY(bool SearchAfterChange READ SearchAfterChange WRITE SetSearchAfterChange)
-    Q_PROPERTY(kv::TTaskEvents *Events READ Events)
-    Q_PROPERTY(kv::TTaskFilterDefaultOptions *DefaultOptions READ DefaultOptions)
+    KV_P_SearchAfterChange
+    KV_P_FilterEvents
+    KV_P_FilterDefaultOptions
 public:
     // One entry: the value it stands for and what it shows.
     struct TFilterValue {
@@ -181,13 +197,12 @@ public:
     ~TTaskFilterComboBox() override;
     void BeforeDestruction() override;
 
-    Q_INVOKABLE bool IsCaptionStored() const { return !m_filterCaption.isEmpty(); }
+    KV_FILTER_CAPTION_STORED
+    KV_FILTER_STORED_TESTS
     Q_INVOKABLE bool IsVisibleEmptyValueStored() const { return !m_visibleEmptyValue; }
     Q_INVOKABLE bool IsDicNumStored() const { return m_dicNum != 0; }
     Q_INVOKABLE bool IsNameTypeStored() const { return m_nameType != TTaskFilterEnums::fntName; }
     Q_INVOKABLE bool IsSortTypeStored() const { return m_sortType != TTaskFilterEnums::fstNameAsc; }
-    Q_INVOKABLE bool IsSearchAfterChangeStored() const { return !m_searchAfterChange; }
-    Q_INVOKABLE bool IsTabOrderStored() const { return OffToolBar(); }
 
     TFilterType Type() const { return m_type; }
     void SetType(TFilterType v) { m_type = v; }

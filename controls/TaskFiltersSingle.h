@@ -36,24 +36,21 @@ protected:
 class TTaskFilterDateTime : public TDBDateTimeEditEh, public TOnOffFilter {
     Q_OBJECT
     KV_P_Constraints
-    Q_PROPERTY(kv::TTaskFilterEnums::TFilterType Type READ Type WRITE SetType)
-    Q_PROPERTY(QString Caption READ FilterCaption WRITE SetFilterCaption)
-    Q_PROPERTY(bool VisibleCheckBox READ VisibleCheckBox WRITE SetVisibleCheckBox)
-    Q_PROPERTY(kv::TTaskSQLEdit *DefaultSQLText READ DefaultSQLText)
-    Q_PROPERTY(bool SearchAfterChange READ SearchAfterChange WRITE SetSearchAfterChange)
-    Q_PROPERTY(kv::TTaskEvents *Events READ Events)
-    Q_PROPERTY(kv::TTaskFilterDefaultOptions *DefaultOptions READ DefaultOptions)
+    KV_P_FilterType
+    KV_P_FilterCaption
+    KV_P_VisibleCheckBox
+    KV_P_FilterValueRun
+    KV_P_FilterDefaultOptions
     KV_P_TabOrder
 public:
     explicit TTaskFilterDateTime(TComponent *owner = nullptr);
     ~TTaskFilterDateTime() override;
     void BeforeDestruction() override;
 
+    KV_FILTER_CAPTION_STORED
+    KV_FILTER_STORED_TESTS
     Q_INVOKABLE bool IsTypeStored() const { return m_type != TTaskFilterEnums::fltDate; }
-    Q_INVOKABLE bool IsCaptionStored() const { return !m_filterCaption.isEmpty(); }
     Q_INVOKABLE bool IsVisibleCheckBoxStored() const { return !m_visibleCheckBox; }
-    Q_INVOKABLE bool IsSearchAfterChangeStored() const { return !m_searchAfterChange; }
-    Q_INVOKABLE bool IsTabOrderStored() const { return OffToolBar(); }
 
     TFilterType Type() const { return m_type; }
     // fltTime: a time editor with up-down buttons; fltDateTime: date and time with a calendar; else a date.
@@ -86,22 +83,19 @@ class TTaskFilterMonthYear : public TMonthYearBox, public TOnOffFilter {
     Q_OBJECT
     KV_P_Constraints
     Q_PROPERTY(bool EnterAsTab READ EnterAsTab WRITE SetEnterAsTab)
-    Q_PROPERTY(QString Caption READ FilterCaption WRITE SetFilterCaption)
-    Q_PROPERTY(bool VisibleCheckBox READ VisibleCheckBox WRITE SetVisibleCheckBox)
-    Q_PROPERTY(kv::TTaskSQLEdit *DefaultSQLText READ DefaultSQLText)
-    Q_PROPERTY(bool SearchAfterChange READ SearchAfterChange WRITE SetSearchAfterChange)
-    Q_PROPERTY(kv::TTaskEvents *Events READ Events)
+    KV_P_FilterCaption
+    KV_P_VisibleCheckBox
+    KV_P_FilterValueRun
     KV_P_TabOrder
 public:
     explicit TTaskFilterMonthYear(TComponent *owner = nullptr);
     ~TTaskFilterMonthYear() override;
     void BeforeDestruction() override;
 
+    KV_FILTER_CAPTION_STORED
+    KV_FILTER_STORED_TESTS
     Q_INVOKABLE bool IsEnterAsTabStored() const { return !m_enterAsTab; }
-    Q_INVOKABLE bool IsCaptionStored() const { return !m_filterCaption.isEmpty(); }
     Q_INVOKABLE bool IsVisibleCheckBoxStored() const { return !m_visibleCheckBox; }
-    Q_INVOKABLE bool IsSearchAfterChangeStored() const { return !m_searchAfterChange; }
-    Q_INVOKABLE bool IsTabOrderStored() const { return OffToolBar(); }
     // The chosen month comes from the start value or now, never from the text.
     Q_INVOKABLE bool IsMonthStored() const { return false; }
     Q_INVOKABLE bool IsYearStored() const { return false; }
@@ -131,17 +125,14 @@ class TTaskFilterCheckBox : public TDBCheckBoxEh, public TTaskFilter {
     Q_OBJECT
     KV_P_Constraints
     KV_P_Caption
-    Q_PROPERTY(kv::TTaskSQLEdit *DefaultSQLText READ DefaultSQLText)
-    Q_PROPERTY(bool SearchAfterChange READ SearchAfterChange WRITE SetSearchAfterChange)
-    Q_PROPERTY(kv::TTaskEvents *Events READ Events)
+    KV_P_FilterValueRun
     KV_P_TabOrder
 public:
     explicit TTaskFilterCheckBox(TComponent *owner = nullptr);
     ~TTaskFilterCheckBox() override;
     void BeforeDestruction() override;
 
-    Q_INVOKABLE bool IsSearchAfterChangeStored() const { return !m_searchAfterChange; }
-    Q_INVOKABLE bool IsTabOrderStored() const { return OffToolBar(); }
+    KV_FILTER_STORED_TESTS
     Q_INVOKABLE bool IsCheckedStored() const { return false; }
     Q_INVOKABLE bool IsStateStored() const { return false; }
 
@@ -163,21 +154,18 @@ private:
 class TTaskFilterEdit : public TDBEditEh, public TTaskFilter {
     Q_OBJECT
     KV_P_Constraints
-    Q_PROPERTY(kv::TTaskFilterEnums::TFilterType Type READ Type WRITE SetType)
-    Q_PROPERTY(QString Caption READ FilterCaption WRITE SetFilterCaption)
-    Q_PROPERTY(kv::TTaskSQLEdit *DefaultSQLText READ DefaultSQLText)
-    Q_PROPERTY(bool SearchAfterChange READ SearchAfterChange WRITE SetSearchAfterChange)
-    Q_PROPERTY(kv::TTaskEvents *Events READ Events)
-    Q_PROPERTY(kv::TTaskFilterDefaultOptions *DefaultOptions READ DefaultOptions)
+    KV_P_FilterType
+    KV_P_FilterCaption
+    KV_P_FilterValueRun
+    KV_P_FilterDefaultOptions
     KV_P_TabOrder
 public:
     explicit TTaskFilterEdit(TComponent *owner = nullptr);
     ~TTaskFilterEdit() override;
     void BeforeDestruction() override;
 
-    Q_INVOKABLE bool IsCaptionStored() const { return !m_filterCaption.isEmpty(); }
-    Q_INVOKABLE bool IsSearchAfterChangeStored() const { return !m_searchAfterChange; }
-    Q_INVOKABLE bool IsTabOrderStored() const { return OffToolBar(); }
+    KV_FILTER_CAPTION_STORED
+    KV_FILTER_STORED_TESTS
     Q_INVOKABLE bool IsTextStored() const { return false; }
 
     TFilterType Type() const { return m_type; }
