@@ -26,8 +26,8 @@ using kvtest::WorkspaceTest;
 
 class DemoOrders : public WorkspaceTest {
 protected:
-    // The "Заказы" page of the workspace, chosen in its navigator.
-    TTaskPage *OpenOrders()
+    // The "Заказы" page of the workspace, chosen in its navigator, and its orders and filters.
+    void OpenOrders()
     {
         TTaskSessionFrame *ws = Open(Admin.get());
         ws->resize(1300, 700);
@@ -35,28 +35,36 @@ protected:
         ws->TreeFrame->SelectNode(Ids[QStringLiteral("Заказы")].ID);
         for (int i = 0; i < 20; ++i)
             QApplication::processEvents();
-        return dynamic_cast<TTaskPage *>(ws->PageOf(Ids[QStringLiteral("Заказы")].ID));
+        page = dynamic_cast<TTaskPage *>(ws->PageOf(Ids[QStringLiteral("Заказы")].ID));
+        ASSERT_NE(page, nullptr);
+        data = qobject_cast<TTaskDataSet *>(page->LiveObject(3));
+        month = qobject_cast<TTaskFilterMonthYear *>(page->LiveObject(24));
+        payment = qobject_cast<TTaskFilterComboBox *>(page->LiveObject(25));
+        from = qobject_cast<TTaskFilterDateTime *>(page->LiveObject(26));
+        ASSERT_TRUE(data && month && payment && from);
     }
     static void Settle()
     {
         for (int i = 0; i < 10; ++i)
             QApplication::processEvents();
     }
+    QString Shown() const { return answers.Texts.join(u'|'); }
+
+    kvtest::DialogAnswerer answers; // any message would be a failure of the demo
+    TTaskPage *page = nullptr;
+    TTaskDataSet *data = nullptr;
+    TTaskFilterMonthYear *month = nullptr;
+    TTaskFilterComboBox *payment = nullptr;
+    TTaskFilterDateTime *from = nullptr;
 };
 
 TEST_P(DemoOrders, EachFilterReopensTheOrders)
 {
-    kvtest::DialogAnswerer answers;
-    TTaskPage *page = OpenOrders();
-    ASSERT_NE(page, nullptr);
-    auto *data = qobject_cast<TTaskDataSet *>(page->LiveObject(3));
+    ASSERT_NO_FATAL_FAILURE(OpenOrders());
     auto *bar = qobject_cast<TTaskToolBar *>(page->LiveObject(20));
-    auto *month = qobject_cast<TTaskFilterMonthYear *>(page->LiveObject(24));
-    auto *payment = qobject_cast<TTaskFilterComboBox *>(page->LiveObject(25));
-    auto *from = qobject_cast<TTaskFilterDateTime *>(page->LiveObject(26));
     auto *tree = qobject_cast<TTaskFilterTreeView *>(page->LiveObject(30));
-    ASSERT_TRUE(data && bar && month && payment && from && tree);
-    ASSERT_TRUE(data->Active()) << answers.Texts.join(u'|').toStdString();
+    ASSERT_TRUE(bar && tree);
+    ASSERT_TRUE(data->Active()) << Shown().toStdString();
     // the filters stand on the tool bar, the month and the date behind their on/off boxes, switched off at first
     for (QWidget *w : {static_cast<QWidget *>(month), static_cast<QWidget *>(payment), static_cast<QWidget *>(from)}) {
         EXPECT_EQ(w->parentWidget(), bar);
@@ -131,19 +139,14 @@ TEST_P(DemoOrders, EachFilterReopensTheOrders)
     }
     EXPECT_EQ(month->Month(), 3);
     EXPECT_FALSE(from->isEnabled());
-    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join(u'|').toStdString();
+    EXPECT_TRUE(answers.Texts.isEmpty()) << Shown().toStdString();
 }
 
 // The filters' widths on the tool bar become the task's defaults through the page menu's "Сохранить настройки":
 // each filter reports to the frame, which writes its row into the stored task text.
 TEST_P(DemoOrders, SavedDefaultsKeepTheFilterWidths)
 {
-    kvtest::DialogAnswerer answers;
-    TTaskPage *page = OpenOrders();
-    ASSERT_NE(page, nullptr);
-    auto *payment = qobject_cast<TTaskFilterComboBox *>(page->LiveObject(25));
-    auto *from = qobject_cast<TTaskFilterDateTime *>(page->LiveObject(26));
-    ASSERT_TRUE(payment && from);
+    ASSERT_NO_FATAL_FAILURE(OpenOrders());
     payment->SetWidth(171);
     from->SetWidth(133);
     page->FramePopup()->Prepare();
@@ -157,7 +160,7 @@ TEST_P(DemoOrders, SavedDefaultsKeepTheFilterWidths)
         EXPECT_TRUE(row->XML().contains(QStringLiteral("<DefaultOptions>\n\t\t<Width>%1</Width>").arg(width)))
             << row->XML().toStdString();
     }
-    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join(u'|').toStdString();
+    EXPECT_TRUE(answers.Texts.isEmpty()) << Shown().toStdString();
 }
 
 KV_DB_TEST_ENGINES(DemoOrders);
