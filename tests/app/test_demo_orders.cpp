@@ -143,7 +143,8 @@ TEST_P(DemoOrders, EachFilterReopensTheOrders)
 }
 
 // The filters' widths on the tool bar become the task's defaults through the page menu's "Сохранить настройки":
-// each filter reports to the frame, which writes its row into the stored task text.
+// each filter reports to the frame, which writes its row into the stored task text; "Восстановить настройки"
+// gives them back.
 TEST_P(DemoOrders, SavedDefaultsKeepTheFilterWidths)
 {
     ASSERT_NO_FATAL_FAILURE(OpenOrders());
@@ -160,6 +161,13 @@ TEST_P(DemoOrders, SavedDefaultsKeepTheFilterWidths)
         EXPECT_TRUE(row->XML().contains(QStringLiteral("<DefaultOptions>\n\t\t<Width>%1</Width>").arg(width)))
             << row->XML().toStdString();
     }
+    // narrowed again, the filters get the saved widths back from "Восстановить настройки"
+    payment->SetWidth(90);
+    from->SetWidth(90);
+    page->FramePopup()->Prepare();
+    page->RestoreDefaultAction->Execute();
+    EXPECT_EQ(payment->Width(), 171);
+    EXPECT_EQ(from->Width(), 133);
     EXPECT_TRUE(answers.Texts.isEmpty()) << Shown().toStdString();
 }
 
