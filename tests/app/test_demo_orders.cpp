@@ -1,5 +1,5 @@
 // The demo's "Заказы" on both engines as a user works it: the tool bar's month, payment and date filters and
-// the tree of cities narrow the orders, each change re-opening them; the designer's "Сохранить настройки"
+// the tree of cities narrow the orders and the list the report prints, each change re-opening them; the designer's "Сохранить настройки"
 // keeps the filters' widths in the task text.
 #include "test_workspace_env.h"
 
@@ -11,6 +11,7 @@
 #include "controls/TaskFilters.h"
 #include "controls/TaskFiltersSingle.h"
 #include "foundation/TaskScripts.h"
+#include "platform/db/DbSession.h"
 #include "platform/ui/Menus.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskDataSet.h"
@@ -63,7 +64,8 @@ TEST_P(DemoOrders, EachFilterReopensTheOrders)
     ASSERT_NO_FATAL_FAILURE(OpenOrders());
     auto *bar = qobject_cast<TTaskToolBar *>(page->LiveObject(20));
     auto *tree = qobject_cast<TTaskFilterTreeView *>(page->LiveObject(30));
-    ASSERT_TRUE(bar && tree);
+    auto *list = qobject_cast<TTaskDataSet *>(page->LiveObject(7));
+    ASSERT_TRUE(bar && tree && list);
     ASSERT_TRUE(data->Active()) << Shown().toStdString();
     // the filters stand on the tool bar, the month and the date behind their on/off boxes, switched off at first
     for (QWidget *w : {static_cast<QWidget *>(month), static_cast<QWidget *>(payment), static_cast<QWidget *>(from)}) {
@@ -136,6 +138,9 @@ TEST_P(DemoOrders, EachFilterReopensTheOrders)
         Settle();
         EXPECT_EQ(opened, 1);
         EXPECT_EQ(rows(), s.orders);
+        // the printed list takes the same filters: one line an order
+        list->Last();
+        EXPECT_EQ(list->RecordCount(), s.orders);
     }
     EXPECT_EQ(month->Month(), 3);
     EXPECT_FALSE(from->isEnabled());
@@ -153,8 +158,14 @@ TEST_P(DemoOrders, SavedDefaultsKeepTheFilterWidths)
     page->FramePopup()->Prepare();
     page->SaveDefaultAction->Execute();
     EXPECT_EQ(payment->DefaultOptions()->Width, 171);
+    // read as another program would: the page's session may still be inside the read of an open list
+    TDbSession reader;
+    reader.SetLogonDatabase(Admin->LogonDatabase());
+    reader.SetLogonUsername(Admin->LogonUsername());
+    reader.SetLogonPassword(Admin->LogonPassword());
+    reader.SetConnected(true);
     TTask stored;
-    stored.LoadFromText(LoadTaskScript(Ids[QStringLiteral("Заказы")].ID, Admin.get()));
+    stored.LoadFromText(LoadTaskScript(Ids[QStringLiteral("Заказы")].ID, &reader));
     for (const auto &[id, width] : {std::pair{25, 171}, std::pair{26, 133}}) {
         TTaskCollectionObject *row = stored.Objects()->FindByID(id);
         ASSERT_NE(row, nullptr);

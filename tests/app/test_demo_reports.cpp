@@ -63,6 +63,12 @@ protected:
                 ds->SetSession(Admin.get());
             }
         auto *orders = qobject_cast<TTaskDataSet *>(made[7]);
+        // the list takes the task's filters, here restricting nothing: no city checked, no month, payment or date
+        orders->DeclareVariable(QStringLiteral("CITIES"), otObject);
+        orders->SetComplexVariable(QStringLiteral("CITIES"), {});
+        orders->DeclareVariable(QStringLiteral("MONTH"), otDate);
+        orders->DeclareVariable(QStringLiteral("PAYMENT"), otInteger);
+        orders->DeclareVariable(QStringLiteral("DATE_FROM"), otDate);
         orders->Open();
         items.Add(rows[7], orders);
         auto *lines = qobject_cast<TTaskDataSet *>(made[5]);

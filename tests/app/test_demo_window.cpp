@@ -533,6 +533,10 @@ TEST_F(DemoWindowTest, PrintButtonsShowThePreviewOfTheOrders)
     EXPECT_GT(window->Preview()->PageCount(), 10);
     EXPECT_EQ(window->Preview()->PageNo(), 1);
     EXPECT_TRUE(report->Report()->PreparedPages().PageText(0).contains(QStringLiteral("Покупатель: ")));
+    auto *list = qobject_cast<TTaskDataSet *>(page->LiveObject(7));
+    ASSERT_NE(list, nullptr);
+    list->Last();
+    EXPECT_EQ(list->RecordCount(), 2000) << "no filter restricts the list";
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
     // at page width the page fills the view of the pages (the zoom follows the view's own size)
