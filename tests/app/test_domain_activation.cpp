@@ -142,6 +142,21 @@ TEST_P(DomainActivation, ConnectScriptsRunOncePerWorkspaceAndDisconnectScriptsAt
     EXPECT_EQ(LogCount(QStringLiteral("disconnect")), 2);
 }
 
+TEST_P(DomainActivation, TheDemoDomainCaptionStatementRunsOnTheEngine)
+{
+    // the demo's own caption statement, as the batch load stored it, runs without an error and gives the caption
+    kvtest::Answering answers;
+    TTaskSessionFrame *ws = Open(Admin.get());
+    ASSERT_NE(DomainPage(ws), nullptr);
+    const TDomain *domain = ws->CurrentDomain();
+    ASSERT_NE(domain, nullptr);
+    EXPECT_TRUE(answers.Messages.isEmpty()) << answers.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(domain->Caption, QStringLiteral("Подключение"));
+    EXPECT_TRUE(domain->VersionText.isEmpty());
+    EXPECT_EQ(domain->ImageIndex, -1);
+    EXPECT_TRUE(domain->GetFullCaption().startsWith(QStringLiteral("Подключение : "))) << domain->GetFullCaption().toStdString();
+}
+
 TEST_P(DomainActivation, SummaryDialogShowsIdentityVersionAndStamps)
 {
     {

@@ -17,6 +17,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/ui/ActnList.h"
 #include "taskmodel/Domain.h"
+#include "taskmodel/ObjectTypes.h"
 #include "taskmodel/PasswordSeal.h"
 
 #include <QDateTime>
@@ -206,6 +207,29 @@ TEST_F(MainWindowHostTest, NamedPicturesComeFromTheIconTheme)
         }
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(Dm->IList32->IsDrawn(i)) << i;
+    // every object type the palette offers has a picture of its own meaning, and so have the positions
+    // the object lists draw for an unknown type (231) and for "(None)" (248)
+    const QList<int> &named = NamedImagePositions();
+    int offered = 0;
+    for (int type = 0; type < ObjectTypeCount; ++type) {
+        const int image = ObjectTypeImageIndex(type);
+        if (image < 0)
+            continue;
+        ++offered;
+        EXPECT_TRUE(named.contains(image)) << ObjectTypeName(type).toStdString() << " " << image;
+        EXPECT_FALSE(Dm->IList->IsDrawn(image)) << ObjectTypeName(type).toStdString();
+        EXPECT_FALSE(Dm->IList32->IsDrawn(image)) << ObjectTypeName(type).toStdString();
+    }
+    EXPECT_EQ(offered, 56);
+    for (int type : {obtRoot, obtContainer, obtFrame, obtImageList})
+        EXPECT_EQ(ObjectTypeImageIndex(type), -1) << type;
+    for (int i : {231, 248, 425})
+        EXPECT_TRUE(named.contains(i)) << i;
+    // a grid, a data set and a button do not look alike
+    EXPECT_NE(Dm->IList->GetPixmap(ObjectTypeImageIndex(obtDBGrid)).toImage(),
+              Dm->IList->GetPixmap(ObjectTypeImageIndex(obtButton)).toImage());
+    EXPECT_NE(Dm->IList->GetPixmap(ObjectTypeImageIndex(obtDBGrid)).toImage(),
+              Dm->IList->GetPixmap(ObjectTypeImageIndex(obtDataSet)).toImage());
     // domain, folder and task are distinct pictures
     const QImage domain = Dm->IList->GetPixmap(DomainIcon).toImage();
     EXPECT_NE(domain, Dm->IList->GetPixmap(FolderIcon).toImage());
