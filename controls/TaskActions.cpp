@@ -19,7 +19,7 @@ TTaskAction::~TTaskAction() = default;
 
 void TTaskAction::SetOID(int oid)
 {
-    m_oid = oid;
+    TTaskObjectID::SetOID(oid);
     m_events->SetOID(oid);
     m_running->SetOID(oid);
 }
@@ -159,7 +159,7 @@ TTaskTabSheet::~TTaskTabSheet() = default;
 
 void TTaskTabSheet::SetOID(int oid)
 {
-    m_oid = oid;
+    TTaskObjectID::SetOID(oid);
     m_events->SetOID(oid);
 }
 

@@ -5,6 +5,7 @@
 #include "components/Remembering.h"
 #include "components/ToolBar.h"
 #include "controls/TaskGeometry.h"
+#include "controls/TaskObjectIds.h"
 #include "platform/ui/ActnList.h"
 #include "taskmodel/RunConditions.h"
 #include "taskmodel/TaskEvents.h"
@@ -18,7 +19,7 @@ class TTaskCollectionObject;
 class TMCheckBox;
 
 // Runs only through its events; a second run while the first still goes does nothing.
-class TTaskAction : public TAction {
+class TTaskAction : public TAction, public TTaskObjectID {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
     Q_PROPERTY(kv::TTaskRunning *Running READ Running)
@@ -30,7 +31,6 @@ public:
     Q_INVOKABLE bool IsHintStored() const { return !Hint().isEmpty(); }
     Q_INVOKABLE bool IsImageIndexStored() const { return ImageIndex() != -1; }
 
-    int OID() const { return m_oid; }
     void SetOID(int oid);
     TTaskEvents *Events() const { return m_events; }
     TTaskRunning *Running() const { return m_running; }
@@ -46,7 +46,6 @@ public:
     void CallFunction(const QString &function, bool &cancel);
 
 private:
-    int m_oid = 0;
     QPointer<QObject> m_control;
     TTaskEvents *m_events;
     TTaskRunning *m_running;
@@ -82,9 +81,9 @@ public:
     std::function<void(QObject *sender, int objectId, int arg)> OnDefaultChanged;
 };
 
-class TTaskToolBar : public TMToolBar {
+class TTaskToolBar : public TMToolBar, public TTaskImageListID {
     Q_OBJECT
-    Q_PROPERTY(int ImageListID READ ImageListID WRITE SetImageListID)
+    KV_P_ImageListID
     KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height KV_P_Visible KV_P_AutoSize
     Q_PROPERTY(kv::ui::TEdgeBorders EdgeBorders READ EdgeBorders WRITE SetEdgeBorders)
 public:
@@ -95,12 +94,9 @@ public:
     Q_INVOKABLE bool IsLeftStored() const { return IsGeometryPositionStored(this); }
     Q_INVOKABLE bool IsWidthStored() const { return IsGeometryWidthStored(this); }
     Q_INVOKABLE bool IsHeightStored() const { return IsGeometryHeightStored(this); }
-    Q_INVOKABLE bool IsImageListIDStored() const { return m_imageListId != 0; }
+    KV_IMAGE_LIST_ID_STORED_TEST
     Q_INVOKABLE bool IsAutoSizeStored() const { return !AutoSize(); }
     Q_INVOKABLE bool IsEdgeBordersStored() const;
-
-    int ImageListID() const { return m_imageListId; }
-    void SetImageListID(int v) { m_imageListId = v; }
 
     struct TBarObject {
         TTaskCollectionObject *Row;
@@ -118,29 +114,20 @@ public:
     std::function<void(QObject *sender)> OnDefaultChanged;
 
 private:
-    int m_imageListId = 0;
     QList<TBarObject> m_objects;
 };
 
-class TTaskPageControl : public TMPageControl {
+class TTaskPageControl : public TMPageControl, public TTaskObjectID, public TTaskImageListID {
     Q_OBJECT
     KV_P_Constraints KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height
-    Q_PROPERTY(int ImageListID READ ImageListID WRITE SetImageListID)
+    KV_P_ImageListID
 public:
     explicit TTaskPageControl(TComponent *owner = nullptr);
     KV_TASK_GEOMETRY_STORED_TESTS
-    Q_INVOKABLE bool IsImageListIDStored() const { return m_imageListId != 0; }
-    int OID() const { return m_oid; }
-    void SetOID(int oid) { m_oid = oid; }
-    int ImageListID() const { return m_imageListId; }
-    void SetImageListID(int v) { m_imageListId = v; }
-
-private:
-    int m_oid = 0;
-    int m_imageListId = 0;
+    KV_IMAGE_LIST_ID_STORED_TEST
 };
 
-class TTaskTabSheet : public TTabSheet {
+class TTaskTabSheet : public TTabSheet, public TTaskObjectID {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
 public:
@@ -148,7 +135,6 @@ public:
     ~TTaskTabSheet() override;
     Q_INVOKABLE bool IsImageIndexStored() const { return ImageIndex() != -1; }
 
-    int OID() const { return m_oid; }
     void SetOID(int oid);
     TTaskEvents *Events() const { return m_events; }
     void SetCommandSink(TTaskEventSink sink) { m_sink = std::move(sink); }
@@ -159,7 +145,6 @@ public:
     void CallFunction(const QString &function, bool &cancel);
 
 private:
-    int m_oid = 0;
     TTaskEvents *m_events;
     TTaskEventSink m_sink;
 };

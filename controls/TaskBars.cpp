@@ -79,7 +79,7 @@ TTaskTimer::~TTaskTimer() = default;
 
 void TTaskTimer::SetOID(int oid)
 {
-    m_oid = oid;
+    TTaskObjectID::SetOID(oid);
     m_events->SetOID(oid);
 }
 

@@ -4,6 +4,7 @@
 // runner's update closure enables it by its run conditions.
 #include "components/SpeedButton.h"
 #include "controls/TaskGeometry.h"
+#include "controls/TaskObjectIds.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/StdCtrls.h"
 #include "taskmodel/RunConditions.h"
@@ -12,7 +13,7 @@
 namespace kv {
 
 // What both buttons keep and do on their different control bases.
-template <class Base> class TTaskButtonT : public Base {
+template <class Base> class TTaskButtonT : public Base, public TTaskObjectID, public TTaskImageListID {
 public:
     explicit TTaskButtonT(TComponent *owner)
         : Base(owner), m_events(new TTaskEvents(this)), m_running(new TTaskRunning(this))
@@ -23,16 +24,13 @@ public:
     TTaskRunning *Running() const { return m_running; }
     TShortCut ShortCut() const { return m_shortCut; }
     void SetShortCut(TShortCut v) { m_shortCut = v; }
-    int ImageListID() const { return m_imageListId; }
-    void SetImageListID(int v) { m_imageListId = v; }
 
-    virtual void SetOID(int oid)
+    void SetOID(int oid)
     {
-        m_oid = oid;
+        TTaskObjectID::SetOID(oid);
         m_events->SetOID(oid);
         m_running->SetOID(oid);
     }
-    int OID() const { return m_oid; }
     void SetCommandSink(TTaskEventSink sink) { m_sink = std::move(sink); }
     // Set by the runner: enables the action by the run conditions.
     TNotifyEvent OnUpdateAction;
@@ -48,8 +46,6 @@ private:
     TTaskEvents *m_events;
     TTaskRunning *m_running;
     TShortCut m_shortCut = 0;
-    int m_imageListId = 0;
-    int m_oid = 0;
     TTaskEventSink m_sink;
     TAction *m_action = nullptr;
 };
@@ -59,14 +55,14 @@ class TTaskButton : public TTaskButtonT<TButton> {
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
     Q_PROPERTY(kv::TTaskRunning *Running READ Running)
     Q_PROPERTY(kv::TShortCut ShortCut READ ShortCut WRITE SetShortCut)
-    Q_PROPERTY(int ImageListID READ ImageListID WRITE SetImageListID)
+    KV_P_ImageListID
     KV_P_Visible KV_P_Hint KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height
     Q_PROPERTY(kv::ui::TImageAlignment ImageAlignment READ ImageAlignment WRITE SetImageAlignment)
 public:
     explicit TTaskButton(TComponent *owner = nullptr) : TTaskButtonT<TButton>(owner) {}
     KV_TASK_GEOMETRY_STORED_TESTS
     Q_INVOKABLE bool IsShortCutStored() const { return ShortCut() != 0; }
-    Q_INVOKABLE bool IsImageListIDStored() const { return ImageListID() != 0; }
+    KV_IMAGE_LIST_ID_STORED_TEST
     Q_INVOKABLE bool IsVisibleStored() const { return !Visible(); }
     Q_INVOKABLE bool IsHintStored() const { return !Hint().isEmpty(); }
 
@@ -83,12 +79,12 @@ class TTaskSpeedButton : public TTaskButtonT<TMSpeedButton> {
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
     Q_PROPERTY(kv::TTaskRunning *Running READ Running)
     Q_PROPERTY(kv::TShortCut ShortCut READ ShortCut WRITE SetShortCut)
-    Q_PROPERTY(int ImageListID READ ImageListID WRITE SetImageListID)
+    KV_P_ImageListID
     KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height
 public:
     explicit TTaskSpeedButton(TComponent *owner = nullptr) : TTaskButtonT<TMSpeedButton>(owner) {}
     KV_TASK_GEOMETRY_STORED_TESTS
-    Q_INVOKABLE bool IsImageListIDStored() const { return ImageListID() != 0; }
+    KV_IMAGE_LIST_ID_STORED_TEST
 
     // Makes the button's own action "SpeedButtonAction" and links it.
     void InitAction();

@@ -176,17 +176,17 @@ TTaskDBTreeView::TTaskDBTreeView(TComponent *owner) : TdxDBTreeView(owner), m_ev
 void TTaskDBTreeView::ReportCycle(const QString &text)
 {
     // To the task frame that owns the tree; without one through the host of its task.
-    if (ShowTaskMessage(this, m_oid, text, 2, QString()) != 0)
+    if (ShowTaskMessage(this, OID(), text, 2, QString()) != 0)
         return;
     if (THost *host = HostOf(this))
-        HostTaskMessage(host, this, m_oid, text, 2, QString());
+        HostTaskMessage(host, this, OID(), text, 2, QString());
     else
         TdxDBTreeView::ReportCycle(text);
 }
 
 void TTaskDBTreeView::SetOID(int oid)
 {
-    m_oid = oid;
+    TTaskObjectID::SetOID(oid);
     m_events->SetOID(oid);
 }
 

@@ -3,6 +3,7 @@
 // names; selecting a node moves the data set to its row, moving the data set selects the node. The
 // task's tree view (object type 24) adds the task object's identity to it.
 #include "controls/TaskGeometry.h"
+#include "controls/TaskObjectIds.h"
 #include "platform/db/DataSource.h"
 #include "platform/ui/ComCtrls.h"
 #include "taskmodel/TaskEvents.h"
@@ -111,26 +112,23 @@ private:
 };
 
 // The task's data tree: the data set, image list and popup menu named by object IDs.
-class TTaskDBTreeView : public TdxDBTreeView {
+class TTaskDBTreeView : public TdxDBTreeView, public TTaskObjectID, public TTaskImageListID {
     Q_OBJECT
     KV_P_Constraints KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height
     Q_PROPERTY(int DataSetID READ DataSetID WRITE SetDataSetID)
-    Q_PROPERTY(int ImageListID READ ImageListID WRITE SetImageListID)
+    KV_P_ImageListID
     Q_PROPERTY(int PopupMenuID READ PopupMenuID WRITE SetPopupMenuID)
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
 public:
     explicit TTaskDBTreeView(TComponent *owner = nullptr);
     KV_TASK_GEOMETRY_STORED_TESTS
     void SetOID(int oid);
-    int OID() const { return m_oid; }
     int DataSetID() const { return m_dataSetId; }
     void SetDataSetID(int v) { m_dataSetId = v; }
-    int ImageListID() const { return m_imageListId; }
-    void SetImageListID(int v) { m_imageListId = v; }
     int PopupMenuID() const { return m_popupMenuId; }
     void SetPopupMenuID(int v) { m_popupMenuId = v; }
     TTaskEvents *Events() const { return m_events; }
-    Q_INVOKABLE bool IsImageListIDStored() const { return m_imageListId != 0; }
+    KV_IMAGE_LIST_ID_STORED_TEST
     Q_INVOKABLE bool IsPopupMenuIDStored() const { return m_popupMenuId != 0; }
     std::function<void(QObject *sender, const QString &function, bool &cancel)> CommandSink;
 
@@ -139,9 +137,7 @@ protected:
     void ReportCycle(const QString &text) override;
 
 private:
-    int m_oid = 0;
     int m_dataSetId = 0;
-    int m_imageListId = 0;
     int m_popupMenuId = 0;
     TTaskEvents *m_events;
 };

@@ -1,14 +1,18 @@
 #include "controls/ControlClasses.h"
 #include "controls/TaskActions.h"
 #include "controls/TaskBars.h"
+#include "controls/TaskButtons.h"
+#include "controls/TaskDBTree.h"
 #include "controls/TaskLabels.h"
 
 #include "ControlsTestEnv.h"
 #include "foundation/Serializer.h"
+#include "platform/core/Published.h"
 #include "platform/core/Notifier.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/ComCtrls.h"
+#include "taskmodel/ObjectFactory.h"
 #include "taskmodel/ObjectTypes.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
@@ -432,6 +436,67 @@ TEST_F(TaskActionsTest, EveryClassReadsAndWritesItsTextByteForByte)
          }},
                                },
                                m_form);
+}
+
+// The controls that keep an object ID and an icon-list ID share one way of keeping them: the factory's ID
+// reaches the object and its events, and ImageListID keeps its published place and is written only when set.
+TEST_F(TaskActionsTest, ObjectAndIconListIdsAreKeptAlikeByEveryClass)
+{
+    struct Case {
+        int type;
+        std::function<int(QObject *)> oid;       // null: the class keeps no object ID
+        std::function<TTaskEvents *(QObject *)> events;
+        const char *before, *after;             // ImageListID's published neighbours; null: not published
+    };
+    const Case cases[] = {
+        {obtAction, [](QObject *o) { return qobject_cast<TTaskAction *>(o)->OID(); },
+         [](QObject *o) { return qobject_cast<TTaskAction *>(o)->Events(); }, nullptr, nullptr},
+        {obtTabPage, [](QObject *o) { return qobject_cast<TTaskTabSheet *>(o)->OID(); },
+         [](QObject *o) { return qobject_cast<TTaskTabSheet *>(o)->Events(); }, nullptr, nullptr},
+        {obtTimer, [](QObject *o) { return qobject_cast<TTaskTimer *>(o)->OID(); },
+         [](QObject *o) { return qobject_cast<TTaskTimer *>(o)->Events(); }, nullptr, nullptr},
+        {obtPageControl, [](QObject *o) { return qobject_cast<TTaskPageControl *>(o)->OID(); }, nullptr, "SaveIni",
+         nullptr},
+        {obtPopupMenu, [](QObject *o) { return qobject_cast<TTaskPopupMenu *>(o)->OID(); }, nullptr, nullptr, nullptr},
+        {obtButton, [](QObject *o) { return qobject_cast<TTaskButton *>(o)->OID(); },
+         [](QObject *o) { return qobject_cast<TTaskButton *>(o)->Events(); }, "ShortCut", nullptr},
+        {obtSpeedButton, [](QObject *o) { return qobject_cast<TTaskSpeedButton *>(o)->OID(); },
+         [](QObject *o) { return qobject_cast<TTaskSpeedButton *>(o)->Events(); }, "ShortCut", nullptr},
+        {obtDBTreeView, [](QObject *o) { return qobject_cast<TTaskDBTreeView *>(o)->OID(); },
+         [](QObject *o) { return qobject_cast<TTaskDBTreeView *>(o)->Events(); }, "DataSetID", "PopupMenuID"},
+        {obtToolBar, nullptr, nullptr, nullptr, nullptr},
+        {obtStatusBar, nullptr, nullptr, "Visible", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(ObjectTypeName(c.type).toStdString());
+        QObject *o = CreateTaskObject(c.type, m_form);
+        ASSERT_NE(o, nullptr);
+        if (c.oid) {
+            const TTaskClassProtocol *protocol = TaskClassProtocol(c.type);
+            ASSERT_TRUE(protocol && protocol->SetOID);
+            protocol->SetOID(o, 77);
+            EXPECT_EQ(c.oid(o), 77);
+            if (c.events)
+                EXPECT_EQ(c.events(o)->OID(), 77);
+        }
+        QStringList names;
+        for (const TPropInfo &p : GetPropList(o))
+            names << p.Name();
+        const int at = names.indexOf(QStringLiteral("ImageListID"));
+        if (c.type == obtAction || c.type == obtTabPage || c.type == obtTimer) {
+            EXPECT_EQ(at, -1);
+            continue;
+        }
+        ASSERT_GE(at, 0) << names.join(QLatin1Char(';')).toStdString();
+        EXPECT_EQ(names.lastIndexOf(QStringLiteral("ImageListID")), at) << "published once";
+        if (c.before)
+            EXPECT_EQ(names.value(at - 1).toStdString(), c.before) << names.join(QLatin1Char(';')).toStdString();
+        if (c.after)
+            EXPECT_EQ(names.value(at + 1).toStdString(), c.after) << names.join(QLatin1Char(';')).toStdString();
+        EXPECT_FALSE(ObjectToText(o).contains(QLatin1String("<ImageListID>")));
+        SetPropValue(o, QStringLiteral("ImageListID"), 6);
+        EXPECT_TRUE(ObjectToText(o).contains(QLatin1String("<ImageListID>6</ImageListID>")));
+    }
 }
 
 TEST_F(TaskActionsTest, StoredTextLeavesOutDefaults)
