@@ -53,11 +53,9 @@ TDomainNumberEdit::TDomainNumberEdit(TComponent *owner) : TControlT<QSpinBox>(ow
 
 TTaskDomainFrame::TTaskDomainFrame(TComponent *owner) : TTaskFolderFrame(owner), m_saveType(DefaultSaveType())
 {
-    DomainEditAction = CreateAction(
-        this, QStringLiteral("DomainEditAction"), QStringLiteral("Дизайнер настроек области"),
-        // the domain designer is not part of this program yet: the command stays disabled
-        [this](QObject *) { DomainEditAction->SetEnabled(false); }, {}, 227, QString());
-    DomainEditAction->SetEnabled(false);
+    // the domain designer is not part of this program yet
+    DomainEditAction = CreateNotBuiltAction(this, QStringLiteral("DomainEditAction"),
+                                            QStringLiteral("Дизайнер настроек области"), 227, QString());
     VersionAction = CreateAction(this, QStringLiteral("VersionAction"), QStringLiteral("Сведения области"), {},
                                  [this](QObject *) { ShowSummary(); }, 190, QString());
     ClearAction = CreateAction(

@@ -65,8 +65,9 @@ TTaskMainForm::TTaskMainForm(TComponent *owner) : TMForm(owner)
     ShowHintAction = CreateAction(this, QStringLiteral("ShowHintAction"), QStringLiteral("Всплывающие подсказки"), nullptr,
                                   [this](QObject *) { ToggleShowHint(); }, -1, QStringLiteral("Всплывающие подсказки"));
     ShowHintAction->SetChecked(true);
-    DesignerAction = CreateAction(this, QStringLiteral("DesignerAction"), QStringLiteral("Дизайнер задач"), nullptr, nullptr,
-                                  227, QStringLiteral("Дизайнер задач"));
+    // the task designer is not part of this program yet
+    DesignerAction = CreateNotBuiltAction(this, QStringLiteral("DesignerAction"), QStringLiteral("Дизайнер задач"), 227,
+                                          QStringLiteral("Дизайнер задач"));
     ClientSendToServerAction = CreateAction(this, QStringLiteral("ClientSendToServerAction"),
                                             QStringLiteral("Загрузка новой версии на сервер"), nullptr,
                                             [](QObject *) {

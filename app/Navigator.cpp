@@ -125,9 +125,9 @@ void TTaskTreeFrame::CreateDesignCommands()
     DesignToolBar = SetupControl(new TMToolBar(this), QStringLiteral("DesignToolBar"), this, alTop);
     DesignToolBar->SetImages(GetImageList(16));
     for (const TCommand &c : commands) {
-        TAction *a = CreateAction(this, QLatin1String(c.name), QString::fromUtf8(c.caption), {}, {}, c.image,
-                                  QString::fromUtf8(c.hint));
-        a->SetEnabled(false); // the designer is not part of the program yet
+        // the designer's tree commands: the designer is not part of the program yet
+        TAction *a =
+            CreateNotBuiltAction(this, QLatin1String(c.name), QString::fromUtf8(c.caption), c.image, QString::fromUtf8(c.hint));
         DesignActions << a;
         if (c.image >= 0)
             DesignToolBar->AddToolButton(a, nullptr, tbsButton);

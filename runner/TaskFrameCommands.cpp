@@ -35,11 +35,9 @@ namespace kv {
 void TTaskMainFrame::CreateFrameActions()
 {
     auto run = [](std::function<void()> fn) { return [fn](QObject *) { fn(); }; };
-    // the task designer is not part of this program yet: the command stays disabled
-    TaskEditAction = CreateAction(this, QStringLiteral("TaskEditAction"), QStringLiteral("Дизайнер задачи"),
-                                  [this](QObject *) { TaskEditAction->SetEnabled(false); }, run([this] { EditTask(); }),
-                                  227, QString());
-    TaskEditAction->SetEnabled(false);
+    // the task designer is not part of this program yet
+    TaskEditAction = CreateNotBuiltAction(this, QStringLiteral("TaskEditAction"), QStringLiteral("Дизайнер задачи"), 227,
+                                          QString());
     TaskDeleteAction = CreateDeleteAction(this, QStringLiteral("TaskDeleteAction"), QStringLiteral("Удалить задачу"),
                                           run([this] { DeleteTask(); }), {});
     ShowSQLAction = CreateAction(this, QStringLiteral("ShowSQLAction"), QStringLiteral("Просмотр SQL запросов"), {},
@@ -141,12 +139,6 @@ void TTaskMainFrame::AddFrameItems(TPopupMenu *menu, int groupId)
         add(nullptr);
     }
     add(ShowSQLAction);
-}
-
-void TTaskMainFrame::EditTask()
-{
-    // no designer in this program yet; the action stays disabled
-    TaskEditAction->SetEnabled(false);
 }
 
 void TTaskMainFrame::DeleteTask()

@@ -217,7 +217,6 @@ public:
     TPopupMenu *FramePopup() const { return m_popup; }
     void BuildFramePopup(QObject *sender);
     int PopupOwnerID() const { return m_popupOwnerId; }
-    void EditTask();
     void DeleteTask();
     void ShowSQL();
     void ShowTaskInfo();

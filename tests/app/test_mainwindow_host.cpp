@@ -8,6 +8,7 @@
 #include "app/DomainPage.h"
 #include "app/MainForm.h"
 #include "app/Navigator.h"
+#include "app/TaskPage.h"
 #include "app/Workspace.h"
 #include "app/WorkspaceHost.h"
 #include "foundation/TaskScripts.h"
@@ -16,6 +17,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/db/DbSession.h"
 #include "platform/ui/ActnList.h"
+#include "platform/ui/Menus.h"
 #include "taskmodel/Domain.h"
 #include "taskmodel/ObjectTypes.h"
 #include "taskmodel/PasswordSeal.h"
@@ -191,6 +193,75 @@ TEST_F(MainWindowHostTest, TabsAnswerTheWorkspacesAndRightsFollowTheActiveTab)
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier);
     QApplication::sendEvent(target, &release);
     EXPECT_FALSE(f->Widget()->isVisible()) << "F10 closes the window";
+    kv::Free(f);
+    FreeModules();
+}
+
+// Every command of the real window, its domain page and a task page has work behind it, or is one whose work
+// is not part of the program (the designers): those are shown disabled in their menus, stay so through idle
+// updates, and running them does nothing.
+TEST_F(MainWindowHostTest, CommandsWithoutWorkAreShownDisabled)
+{
+    const QString file = MakeDemo();
+    TMainForm *f = Start({QStringLiteral("USER:demo"), QStringLiteral("PASS:pw"), QStringLiteral("HOST:") + file});
+    TTaskLoadToolBar *strip = f->SessionStrip;
+    TTaskDomainFrame *domainPage = ShowDomain(strip, 0);
+    ASSERT_NE(domainPage, nullptr);
+    TTaskSessionFrame *ws = FrameOf(strip, 0);
+    QString taskId;
+    for (const auto &[key, row] : ws->TreeFrame->Rows())
+        if (row.Name == QStringLiteral("Панели и формы"))
+            taskId = row.ID;
+    ws->TreeFrame->SelectNode(taskId);
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    auto *taskPage = dynamic_cast<TTaskPage *>(ws->PageOf(taskId));
+    ASSERT_NE(taskPage, nullptr);
+    Idle();
+
+    const QList<TAction *> notBuilt = {f->DesignerAction, domainPage->DomainEditAction, taskPage->TaskEditAction};
+    // the commands owned by the window and, below it, by its strip, workspaces and pages
+    QList<TAction *> actions;
+    QList<TMenuItem *> items;
+    std::function<void(QObject *)> walk = [&](QObject *o) {
+        if (auto *a = qobject_cast<TAction *>(o); a && !actions.contains(a))
+            actions << a;
+        if (auto *m = qobject_cast<TMenuItem *>(o); m && !items.contains(m))
+            items << m;
+        if (auto *c = dynamic_cast<TComponent *>(o))
+            for (TComponent *owned : c->ComponentList())
+                walk(owned->Self());
+        for (QObject *child : o->children())
+            walk(child);
+    };
+    walk(f);
+    walk(taskPage);
+    QStringList names;
+    for (TAction *a : actions) {
+        if (notBuilt.contains(a))
+            continue;
+        names << a->Name();
+        EXPECT_TRUE(a->HasExecuteHandler()) << a->Name().toStdString() << " is enabled with nothing behind it";
+    }
+    for (const char *name : {"ChangePassAction", "OptionsAction", "DomainsAction", "ClientSendToServerAction",
+                             "ReLoadAction", "VersionAction", "LoadTaskAction", "SaveTaskAction", "ShowSQLAction",
+                             "HistoryAction"})
+        EXPECT_TRUE(names.contains(QLatin1String(name))) << name << " is among the window's commands";
+    // the designer's root menu item of the task page, as a designer sees it
+    taskPage->BuildFramePopup(taskPage->FramePopup());
+    walk(taskPage->FramePopup());
+    for (TAction *a : notBuilt) {
+        SCOPED_TRACE(a->Name().toStdString());
+        EXPECT_FALSE(a->HasExecuteHandler());
+        EXPECT_FALSE(a->EffectiveEnabled());
+        a->SetEnabled(true); // even a stray enable is taken back by the next idle update
+        Idle();
+        EXPECT_FALSE(a->EffectiveEnabled());
+        EXPECT_FALSE(a->Execute());
+        for (TMenuItem *item : items)
+            if (item->Action() == a)
+                EXPECT_FALSE(item->Enabled()) << item->Caption().toStdString();
+    }
     kv::Free(f);
     FreeModules();
 }
