@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QPainter>
 #include "controls/ControlClasses.h"
 #include "controls/TaskLabels.h"
 
@@ -281,4 +283,54 @@ TEST_F(TaskLabelsTest, GroupBoxPassesEnabledToWhatItOwnsBothWays)
     foreign->SetParent(outer);
     outer->SetEnabled(false);
     EXPECT_TRUE(foreign->Enabled());
+}
+
+// The opaque 3-D label lays its gradient behind the caption and draws the caption last: every pixel the
+// caption's glyphs cover fully is in the font colour, and around the letters the gradient runs from white at
+// the left to silver at the right.
+TEST_F(TaskLabelsTest, Label3DDrawsItsCaptionOverItsBackground)
+{
+    m_form->SetBounds(0, 0, 400, 200);
+    m_form->Show();
+    for (int size : {8, 20}) {
+        SCOPED_TRACE(size);
+        auto *l = static_cast<TTaskLabel3D *>(Make(obtLabel3D));
+        l->Font()->SetSize(size);
+        l->SetCaption(QStringLiteral("Колварен"));
+        l->SetBounds(10, 10, l->Width(), l->Height());
+        QApplication::processEvents();
+        const QImage shot = l->Widget()->grab().toImage();
+        ASSERT_EQ(shot.size(), QSize(l->Width(), l->Height()));
+        // the glyphs alone, drawn without antialiasing where the label draws them
+        QImage glyphs(shot.size(), QImage::Format_ARGB32);
+        glyphs.fill(Qt::transparent);
+        {
+            QPainter p(&glyphs);
+            QFont font = l->Font()->ToQFont();
+            font.setStyleStrategy(QFont::NoAntialias);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            const QFontMetrics fm(l->Font()->ToQFont());
+            const QPoint at = l->TextOrigin(QSize(fm.horizontalAdvance(l->Caption()), fm.height()));
+            p.drawText(at + QPoint(0, fm.ascent()), l->Caption());
+        }
+        // antialiased glyphs may stand a sub-pixel to one side of the plain ones
+        const auto dark = [&](int x, int y) {
+            return x >= 0 && x < shot.width() && qGray(shot.pixel(x, y)) <= 150;
+        };
+        int inked = 0, overpainted = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (qAlpha(glyphs.pixel(x, y)) == 255) {
+                    ++inked;
+                    if (!dark(x - 1, y) && !dark(x, y) && !dark(x + 1, y))
+                        ++overpainted;
+                }
+        ASSERT_GT(inked, 20);
+        EXPECT_LE(overpainted * 50, inked) << overpainted << " of " << inked << " caption pixels are background";
+        // the background between the letters: the gradient's two ends
+        EXPECT_GE(qGray(shot.pixel(0, 0)), 245);
+        EXPECT_LE(qGray(shot.pixel(shot.width() - 1, 0)), 200);
+        Free(l);
+    }
 }
