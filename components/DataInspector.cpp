@@ -1194,6 +1194,9 @@ bool TDBDataInspectorEh::CanEditModify()
                    !item->ReadOnly() && (m_allowedOperations & TInspectorEnumsEh::alopUpdateEh);
     if (allowed && item->Field())
         allowed = item->Field()->CanModify() || !item->Field()->ReadOnly();
+    // a data set that cannot be changed answers no instead of raising from Edit
+    if (allowed && item->DataLink() && item->DataLink()->DataSet() && !item->DataLink()->DataSet()->CanModify())
+        allowed = false;
     if (!allowed)
         return false;
     TDataLink *link = item->DataLink();

@@ -226,8 +226,7 @@ void TTaskDBLookup::TakeLookupList()
         lookup = key;
     if (!lookup->LookupDataSet())
         return;
-    if (!lookup->ReadOnly() && ds->CanModify())
-        key->SetReadOnly(false);
+    ds->AllowLookupKeyEditing(key, lookup);
     SetKeyFieldName(lookup->LookupKeyFields());
     SetListFieldName(lookup->LookupResultField());
     ListSource()->SetDataSet(lookup->LookupDataSet());

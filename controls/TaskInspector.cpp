@@ -160,8 +160,11 @@ void TTaskDBInspector::BuildItems(TInspectorCollectionEh *collection, TInspector
             continue;
         TField *lookup = folder ? nullptr : ds->GetLookupField(field);
         TInspectorCollectionEh *place = parent ? parent->Items() : collection;
-        if (field && lookup && field != lookup)
+        if (field && lookup && field != lookup) {
             place->Add()->SetDataField(field->FieldName());
+            // the lookup row edits the key through its list
+            ds->AllowLookupKeyEditing(field, lookup);
+        }
         TInspectorItemEh *row = place->Add();
         if (lookup) {
             row->SetDataField(lookup->FieldName());

@@ -728,6 +728,12 @@ void TTaskDataSet::UpdateLookupText(TField *field)
     display->SetAsVariant(display->LookupDataSet()->Lookup(QStringLiteral("ID"), field->AsVariant(), display->FieldName()));
 }
 
+void TTaskDataSet::AllowLookupKeyEditing(TField *key, TField *lookup)
+{
+    if (key && lookup && key != lookup && !lookup->ReadOnly() && CanModify())
+        key->SetReadOnly(false);
+}
+
 void TTaskDataSet::FieldChanged(TField *field)
 {
     TTaskField *d = m_baseFields->FindByName(field->FieldName());

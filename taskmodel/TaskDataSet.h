@@ -120,6 +120,9 @@ public:
     bool IsFunctionEnabled(const QString &function) const;
     void SetFieldValue(const QString &fieldName, const QVariant &value);
     void UpdateLookupText(TField *field);
+    // A lookup's key field is made read-only with the data set's fields; a control that edits it through
+    // the lookup's list opens it while the text field may change and the data set can be changed.
+    void AllowLookupKeyEditing(TField *key, TField *lookup);
     void RefreshLookupLists(TField *field, bool full);
     void RefreshLookupList(TField *field, bool full);
     bool LookupListsFull() const { return m_lookupsFull; }

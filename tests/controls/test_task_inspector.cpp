@@ -2,6 +2,7 @@
 // lookups as two rows, remembered caption width, folders and heights, default width, cell colours,
 // and the design dialog's operations on the rows.
 #include "components/ComponentClasses.h"
+#include "components/DataInspectorEdit.h"
 #include "controls/ControlClasses.h"
 #include "controls/TaskInspector.h"
 #include "controls/TaskInspectorDialog.h"
@@ -9,6 +10,7 @@
 #include "components/Remembering.h"
 #include "foundation/Save.h"
 #include "foundation/Serializer.h"
+#include "platform/db/DbQuery.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/UiClasses.h"
 #include "taskmodel/RunConditions.h"
@@ -18,6 +20,7 @@
 #include "tests/foundation/test_db_env.h"
 #include "tests/taskmodel/TestTaskHost.h"
 
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -101,6 +104,18 @@ protected:
         insp->Load();
         insp->show();
         return insp;
+    }
+
+    QVariant StoredGroup()
+    {
+        TDbQuery q(Admin.get(), QStringLiteral("select grp from tin_people where id = 1"));
+        q.Execute();
+        return q.Eof() ? QVariant() : q.Field(0);
+    }
+    static void Press(QWidget *w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QKeyEvent e(QEvent::KeyPress, key, mods);
+        QCoreApplication::sendEvent(w, &e);
     }
 
     kvtest::TTestTaskHost hooks;
@@ -298,6 +313,91 @@ TEST_P(TaskInspectorTest, WithoutADataSetOnlyFoldersCanBeAdded)
     TInspectorItem *nested = dlg.AddFolderItem(QStringLiteral("B"), true);
     EXPECT_EQ(nested->FK_ID(), 1);
     EXPECT_EQ(items.AddItem(0, 1, QStringLiteral("C"))->ItemID(), 3);
+}
+
+// The lookup row edits its key field through the drop-down of the lookup's list: Escape closes the list and
+// keeps the key, Enter takes the chosen row and the post writes its key.
+TEST_P(TaskInspectorTest, TheLookupRowChangesItsKeyThroughItsDropDown)
+{
+    MakeDataSet();
+    TTaskDBInspector *insp = MakeInspector();
+    ds->Open();
+    TInspectorItemEh *city = insp->Items()->Items(2);
+    ASSERT_EQ(city->Field(), ds->GetLookupField(QStringLiteral("GRP")));
+    EXPECT_FALSE(ds->FieldByName("GRP")->ReadOnly());
+    insp->setFocus();
+    insp->DoEnter();
+    insp->SetActiveItem(city);
+    ASSERT_TRUE(insp->EditorShowing());
+    TDBDataInspectorEditEh *ed = insp->InplaceEditor();
+    EXPECT_EQ(ed->EditStyle(), TDBDataInspectorEditEh::esDataList);
+    EXPECT_EQ(ed->text(), QStringLiteral("second"));
+    // Alt+Down opens the list on the record's key; Up moves to the other group
+    Press(ed, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(ed->ListVisible());
+    TPopupDataGridEh *list = city->DataList();
+    EXPECT_EQ(list->DataRowCount(), 2);
+    EXPECT_EQ(list->KeyValue().toInt(), 2);
+    Press(ed, list->currentIndex().row() > 0 ? Qt::Key_Up : Qt::Key_Down);
+    EXPECT_EQ(list->KeyValue().toInt(), 1);
+    // Escape: the list closes, the text and the key stay
+    Press(ed, Qt::Key_Escape);
+    EXPECT_FALSE(ed->ListVisible());
+    EXPECT_EQ(ed->text(), QStringLiteral("second"));
+    insp->DataLink()->UpdateRecord();
+    if (ds->State() != dsBrowse)
+        ds->Post();
+    EXPECT_EQ(StoredGroup().toInt(), 2);
+    // Enter takes the chosen row: the key is posted and read back
+    Press(ed, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(ed->ListVisible());
+    list->SetKeyValue(1);
+    Press(ed, Qt::Key_Return);
+    EXPECT_FALSE(ed->ListVisible());
+    EXPECT_EQ(ed->text(), QStringLiteral("first"));
+    EXPECT_EQ(insp->EditKeyValue().toInt(), 1);
+    insp->DataLink()->UpdateRecord();
+    ds->Post();
+    EXPECT_EQ(StoredGroup().toInt(), 1);
+    EXPECT_EQ(city->DisplayText(), QStringLiteral("first"));
+    Free(insp);
+}
+
+// Where the data set or the field's description is read-only, the lookup row's key stays read-only and the
+// drop-down's choice changes nothing.
+TEST_P(TaskInspectorTest, AReadOnlyLookupRowRefusesTheDropDownsChoice)
+{
+    const std::vector<std::pair<const char *, std::function<void(TTaskDataSet *)>>> cases = {
+        {"read-only data set", [](TTaskDataSet *d) { d->SetReadOnly(true); }},
+        {"read-only field", [](TTaskDataSet *d) { d->BaseFields()->FindByName(QStringLiteral("GRP"))->SetReadOnly(true); }},
+    };
+    for (const auto &[what, makeReadOnly] : cases) {
+        SCOPED_TRACE(what);
+        MakeDataSet();
+        makeReadOnly(ds.get());
+        TTaskDBInspector *insp = MakeInspector();
+        ds->Open();
+        TInspectorItemEh *city = insp->Items()->Items(2);
+        EXPECT_TRUE(ds->FieldByName("GRP")->ReadOnly());
+        insp->setFocus();
+        insp->DoEnter();
+        insp->SetActiveItem(city);
+        EXPECT_FALSE(insp->CanEditModify());
+        EXPECT_FALSE(insp->CanEditModifyText());
+        if (TDBDataInspectorEditEh *ed = insp->EditorShowing() ? insp->InplaceEditor() : nullptr) {
+            ed->DropDown();
+            if (ed->ListVisible()) {
+                city->DataList()->SetKeyValue(1);
+                Press(ed, Qt::Key_Return);
+            }
+        }
+        EXPECT_EQ(ds->State(), dsBrowse);
+        EXPECT_EQ(StoredGroup().toInt(), 2);
+        EXPECT_EQ(city->DisplayText(), QStringLiteral("second"));
+        Free(insp);
+        src.SetDataSet(nullptr);
+        ds.reset();
+    }
 }
 
 KV_DB_TEST_ENGINES(TaskInspectorTest);
