@@ -82,7 +82,10 @@ TPopupDataGridEh::TPopupDataGridEh(QWidget *parent) : QTableWidget(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionsMovable(true);
+    // the last column takes the room left, so a one-column list fills its drop-down
+    horizontalHeader()->setStretchLastSection(true);
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { ColumnMoved = true; });
 }
 
@@ -92,6 +95,9 @@ void TPopupDataGridEh::Fill(TDataSet *dataSet, const QString &keyFields, const Q
     Clear();
     if (!dataSet || !dataSet->Active())
         return;
+    // rows as high as a line of the list's font, not the style's roomy default
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     QStringList names = listFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (names.isEmpty())
         names << resultField;
@@ -177,7 +183,8 @@ int TPopupDataGridEh::FittedWidth() const
 {
     int w = 4 + frameWidth() * 2;
     for (int c = 0; c < columnCount(); ++c)
-        w += columnWidth(c);
+        w += c == columnCount() - 1 ? std::max(sizeHintForColumn(c), horizontalHeader()->sectionSizeHint(c)) // stretched
+                                    : columnWidth(c);
     return w;
 }
 

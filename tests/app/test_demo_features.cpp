@@ -201,13 +201,47 @@ TEST_F(DemoFeaturesTest, CustomerCardFollowsTheGridAndPostsWithARegionTree)
     EXPECT_EQ(Stored(ds->Session(), QStringLiteral("select name from demo_customers where id = 5")).toString(),
               QStringLiteral("Клиент 5, изменён"));
     // the city row shows the record's city through its lookup
-    EXPECT_FALSE(card->GetItemByRow(cityRow)->DisplayText().isEmpty());
-    card->SetActiveItem(card->GetItemByRow(nameRow));
-    QList<QWidget *> popups;
-    const QPixmap shot = ShotWithPopups(f, popups);
+    TInspectorItemEh *cityItem = card->GetItemByRow(cityRow);
+    const QString cityBefore = cityItem->DisplayText();
+    EXPECT_FALSE(cityBefore.isEmpty());
+    const int id = ds->FieldByName(QStringLiteral("ID"))->AsInteger();
+    const QString keySql = QStringLiteral("select city_id from demo_customers where id = %1").arg(id);
+    const int keyBefore = Stored(ds->Session(), keySql).toInt();
+    // Alt+Down in the city row drops the list of cities down, on the record's city
+    card->SetActiveItem(cityItem);
+    ASSERT_TRUE(card->EditorShowing());
+    TDBDataInspectorEditEh *ed = card->InplaceEditor();
+    EXPECT_EQ(ed->EditStyle(), TDBDataInspectorEditEh::esDataList);
+    auto press = [&](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent e(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(ed, &e);
+        QApplication::processEvents();
+    };
+    press(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(ed->ListVisible());
+    TPopupDataGridEh *list = cityItem->DataList();
+    EXPECT_EQ(list->DataRowCount(), 5);
+    EXPECT_EQ(list->KeyValue().toInt(), keyBefore);
+    // the folder open and the drop-down over it
+    const QPixmap shot = ShotWithPopups(f, {list});
     const QString png = ScreenshotPath(QStringLiteral("demo-customer-card.png"));
     ASSERT_TRUE(shot.save(png));
     EXPECT_TRUE(NonBlank(QImage(png)));
+    // another city chosen with the arrows and Enter is posted as the record's key when the grid moves on
+    press(list->currentIndex().row() + 1 < list->rowCount() ? Qt::Key_Down : Qt::Key_Up);
+    const int keyChosen = list->KeyValue().toInt();
+    const QString cityChosen = list->SelectedText();
+    ASSERT_NE(keyChosen, keyBefore);
+    press(Qt::Key_Return);
+    EXPECT_FALSE(ed->ListVisible());
+    EXPECT_EQ(ed->text(), cityChosen);
+    grid->setCurrentIndex(grid->Model()->index(2, 1));
+    QApplication::processEvents();
+    EXPECT_EQ(Stored(ds->Session(), keySql).toInt(), keyChosen);
+    grid->setCurrentIndex(grid->Model()->index(1, 1));
+    QApplication::processEvents();
+    ASSERT_EQ(ds->FieldByName(QStringLiteral("ID"))->AsInteger(), id);
+    EXPECT_EQ(cityItem->DisplayText(), cityChosen);
     EXPECT_TRUE(Shown.isEmpty()) << Shown.join(u'|').toStdString();
     kv::Free(f);
     FreeModules();

@@ -5,6 +5,7 @@
 #include "platform/grid/InspectorEditMask.h"
 #include "platform/grid/InspectorPopups.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -125,4 +126,13 @@ TEST(InspectorPopups, LookupGridReadsKeysAndTextsOfTheRows)
     EXPECT_EQ(grid.SelectedText(), QStringLiteral("(none)"));
     grid.SetKeyValue(99);
     EXPECT_FALSE(grid.KeyValue().isValid());
+    // rows a line of the font high; the one column fills a wide drop-down, yet the fitted width stays the texts'
+    EXPECT_EQ(grid.rowHeight(1), grid.fontMetrics().height() + 4);
+    const int fitted = grid.FittedWidth();
+    grid.resize(600, 200);
+    grid.show();
+    QApplication::processEvents();
+    EXPECT_GT(grid.columnWidth(0), 500);
+    EXPECT_EQ(grid.FittedWidth(), fitted);
+    EXPECT_LT(fitted, 300);
 }
