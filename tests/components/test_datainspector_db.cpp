@@ -233,6 +233,54 @@ TEST_P(InspectorDbTest, MemoRowsAndPlainRowsWriteTheirText)
     EXPECT_FALSE(name->CanModify(false));
 }
 
+// A blob row shown as a memo gives its bytes as text and, without a text handler, cannot be typed into; a row
+// without a field edits its own text.
+TEST_P(InspectorDbTest, BlobRowsGiveTheirBytesAsTextAndRowsWithoutFieldTheirOwnText)
+{
+    for (const QString &sql : {QStringLiteral("drop table if exists kvi_docs"),
+                               QStringLiteral("create table kvi_docs (id integer primary key, doc %1)")
+                                   .arg(IsPg() ? QStringLiteral("bytea") : QStringLiteral("blob"))})
+        kvtest::Exec(*Admin, sql);
+    {
+        kv::TDbQuery ins(Admin.get(), QStringLiteral("insert into kvi_docs values (1, :DOC)"));
+        ins.DeclareVariable(QStringLiteral("DOC"), otBLOB);
+        ins.SetVariable(QStringLiteral("DOC"), QByteArray("строка в байтах"));
+        ins.Execute();
+    }
+    Admin->Commit();
+    TDbDataSet docs;
+    docs.SetSession(Admin.get());
+    docs.SetSQL(QStringLiteral("select id, doc from kvi_docs"));
+    auto *id = new TIntegerField(&docs);
+    id->SetFieldName(QStringLiteral("ID"));
+    id->SetDataSet(&docs);
+    auto *doc = new TBlobField(&docs);
+    doc->SetFieldName(QStringLiteral("DOC"));
+    doc->SetDataSet(&docs);
+    TDataSource docSrc;
+    docSrc.SetDataSet(&docs);
+    auto *card = new TDBDataInspectorEh(nullptr);
+    card->resize(420, 200);
+    TInspectorItemEh *blob = card->Items()->Add();
+    blob->SetDataField(QStringLiteral("DOC"));
+    blob->VisibleOptions()->SetVisibleType(TVisibleEnums::vftMemo);
+    TInspectorItemEh *own = card->Items()->Add();
+    own->SetCaption(QStringLiteral("Своё"));
+    own->SetEditText(QStringLiteral("свой текст"));
+    card->SetDataSource(&docSrc);
+    docs.Open();
+    card->show();
+    EXPECT_EQ(card->GetEditText(1, card->GetRowByItem(blob)), QString::fromUtf8("строка в байтах"));
+    EXPECT_EQ(card->GetEditText(1, card->GetRowByItem(own)), QStringLiteral("свой текст"));
+    card->setFocus();
+    card->DoEnter();
+    card->SetActiveItem(blob);
+    EXPECT_FALSE(card->CanEditModifyText());
+    EXPECT_EQ(docs.State(), dsBrowse);
+    card->SetDataSource(nullptr);
+    Free(card);
+}
+
 KV_DB_TEST_ENGINES(InspectorDbTest);
 
 } // namespace
