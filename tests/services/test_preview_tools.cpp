@@ -1,6 +1,6 @@
 // The preview's outline, page set-up and spreadsheet export on orders read by a real task data set
 // (SQLite and PostgreSQL): outline entries of the group header, the real page set-up dialog answered in
-// its loop, the .xlsx read back with python3's zipfile.
+// its loop, the .xlsx read back with openpyxl.
 #include "ReportFixture.h"
 
 #include "platform/report/ReportExport.h"

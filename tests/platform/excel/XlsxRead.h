@@ -1,6 +1,6 @@
 #pragma once
-// Reads a written .xlsx file back through python3's zipfile (xlsx_dump.py beside this header): what
-// a spreadsheet program finds in the file, independent of the writer.
+// Reads a written .xlsx file back through openpyxl (xlsx_dump.py beside this header): what a spreadsheet
+// library finds in the file, independent of the writer. Debian's interpreter, where python3-openpyxl lives.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,7 +54,7 @@ inline TXlsxRead ReadXlsx(const QString &fileName)
 {
     TXlsxRead r;
     QProcess p;
-    p.start(QStringLiteral("python3"),
+    p.start(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral(KV_SOURCE_DIR "/tests/platform/excel/xlsx_dump.py"), fileName});
     if (!p.waitForFinished(120000) || p.exitCode() != 0) {
         r.Error = QString::fromUtf8(p.readAllStandardError());
