@@ -582,8 +582,10 @@ void TTaskExportThread::WriteSheet(TTaskExcelApplication &app, unsigned number, 
             switch (c.Agr) {
             case agrNone: sheet->WriteBlank(z, column, style); break;
             case agrCustom:
+                // its result is unknown here: an empty text result, not 0, so that programs that keep stored
+                // results (LibreOffice) calculate it on load instead of showing 0
                 if (c.Formula.trimmed().startsWith(u'='))
-                    sheet->WriteFormula(z, column, c.Formula.trimmed(), style, 0.0);
+                    sheet->WriteFormula(z, column, c.Formula.trimmed(), style, QString());
                 else
                     sheet->WriteString(z, column, c.Formula, style); // no formula: a text, as typed
                 break;

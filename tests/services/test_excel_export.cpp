@@ -7,6 +7,7 @@
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskDataSet.h"
 #include "tests/foundation/test_db_env.h"
+#include "tests/platform/excel/CalcCsv.h"
 #include "tests/platform/excel/XlsxRead.h"
 #include "tests/taskmodel/TestTaskHost.h"
 
@@ -392,6 +393,53 @@ TEST_P(ExcelExportTest, DataSetExportGroupsByCaptionsAndTakesTheDescriptions)
     EXPECT_EQ(TXlsxRead::Value(s, "F7").toString(), QStringLiteral("итого 7"));
     EXPECT_EQ(TXlsxRead::Style(s, "A7").value("border").toObject().value("top").toObject().value("style").toString(), "thin");
     EXPECT_TRUE(TXlsxRead::Value(s, "A7").isNull());
+}
+
+// LibreOffice Calc opens the written file: its own CSV of the sheet holds the captions of the merged
+// groups, the rows, the links' texts and the footers (a custom formula carries no result in the file, so
+// its value comes from Calc calculating it).
+TEST_P(ExcelExportTest, ASpreadsheetProgramReadsTheFileAndCalculatesTheFooter)
+{
+    if (kvtest::CalcProgram().isEmpty())
+        GTEST_SKIP() << "LibreOffice Calc is not installed";
+    auto ds = Open("select id, name, amount, url from xl_t order by id");
+    ds->BaseFields()->AddField("ID", cftInteger, ltNone);
+    ds->BaseFields()->AddField("NAME", cftString, ltNone);
+    ds->BaseFields()->AddField("AMOUNT", cftFloat, ltNone);
+    ds->BaseFields()->AddField("URL", cftString, ltNone)->VisibleOptions()->SetVisibleType(TVisibleEnums::vftURL);
+    ds->Open();
+    auto excel = MakeExcel();
+    TExcelTreeItem *sheet = excel->TreeItems()->Add(0, ettPage, QStringLiteral("Заказы"));
+    sheet->Page()->DataSet = ds.get();
+    TExcelTreeItem *id = AddField(*excel, sheet->ID(), QStringLiteral("№"), QStringLiteral("ID"));
+    id->Field()->FooterCell()->SetAgrType(agrCustom);
+    id->Field()->FooterCell()->SetFormula(QStringLiteral("=MAX(A3:A5)*10+COUNTA(B3:B5)"));
+    TExcelTreeItem *group = excel->TreeItems()->Add(sheet->ID(), ettGroup, QStringLiteral("Заказ"));
+    AddField(*excel, group->ID(), QStringLiteral("Имя"), QStringLiteral("NAME"))->Field()->FooterCell()->SetAgrType(agrCount);
+    AddField(*excel, group->ID(), QStringLiteral("Сумма"), QStringLiteral("AMOUNT"))->Field()->FooterCell()->SetAgrType(agrSum);
+    AddField(*excel, sheet->ID(), QStringLiteral("Ссылка"), QStringLiteral("URL"));
+    bool cancel = false;
+    excel->CallFunction(QStringLiteral("Execute"), cancel);
+    ASSERT_EQ(excel->ExecuteResult, 0) << hooks.BoxTexts().join("\n").toStdString();
+    const QJsonObject s = ReadXlsx(excel->FileName).Sheet(0);
+    EXPECT_EQ(TXlsxRead::Merges(s), QStringList({"A1:A2", "B1:C1", "D1:D2"}));
+    EXPECT_EQ(TXlsxRead::Formula(s, "A6"), QStringLiteral("MAX(A3:A5)*10+COUNTA(B3:B5)"));
+    EXPECT_EQ(TXlsxRead::Value(s, "A6").toString(), QString()) << "no result of its own";
+
+    const kvtest::TCalcCsv csv = kvtest::ConvertWithCalc(excel->FileName);
+    ASSERT_TRUE(csv.Error.isEmpty()) << csv.Error.toStdString();
+    const QList<QStringList> want = {
+        {"№", "Заказ", "", "Ссылка"},
+        {"", "Имя", "Сумма", ""},
+        {"1", "Иванов", "10.5", "http://example.com/a?x=\"1\""},
+        {"2", "", "", ""},
+        {"3", "Петров", "-2", "https://e.org"},
+        {"32", "2", "8.5", ""}, // 3 * 10 + 2; two names; 10.5 - 2
+    };
+    ASSERT_EQ(csv.Rows.size(), want.size()) << csv.Rows.size();
+    for (int r = 0; r < want.size(); ++r)
+        for (int c = 0; c < want.at(r).size(); ++c)
+            EXPECT_EQ(csv.At(r + 1, c + 1), want.at(r).at(c)) << "row " << r + 1 << " column " << c + 1;
 }
 
 KV_DB_TEST_ENGINES(ExcelExportTest);

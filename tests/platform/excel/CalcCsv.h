@@ -1,0 +1,114 @@
+#pragma once
+// Has LibreOffice Calc (Debian libreoffice-calc-nogui) open a written .xlsx file and save its active sheet
+// as CSV: what a real spreadsheet program shows, formulas calculated by it. Each run has its own profile
+// and home folder, so tests running side by side never share (or lock) a user installation.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace kvtest {
+
+inline QString CalcProgram()
+{
+    const QString p = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    return p.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("soffice")) : p;
+}
+
+// RFC 4180 lines: quoted fields may hold separators, doubled quotes and line breaks.
+inline QList<QStringList> ParseCsv(const QString &text)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false, any = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (quoted) {
+            if (ch == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"') {
+                field += u'"';
+                ++i;
+            } else if (ch == u'"')
+                quoted = false;
+            else
+                field += ch;
+            continue;
+        }
+        any = true;
+        if (ch == u'"')
+            quoted = true;
+        else if (ch == u',') {
+            row << field;
+            field.clear();
+        } else if (ch == u'\n') {
+            row << field;
+            rows << row;
+            row.clear();
+            field.clear();
+            any = false;
+        } else if (ch != u'\r')
+            field += ch;
+    }
+    if (any) {
+        row << field;
+        rows << row;
+    }
+    return rows;
+}
+
+struct TCalcCsv {
+    QList<QStringList> Rows;
+    QString Error;
+    // The text of a cell by its 1-based row and column; empty outside the sheet's used range.
+    QString At(int row, int column) const
+    {
+        if (row < 1 || row > Rows.size() || column < 1 || column > Rows.at(row - 1).size())
+            return {};
+        return Rows.at(row - 1).at(column - 1);
+    }
+};
+
+// Comma separated, quoted text, UTF-8 (filter options 44,34,76).
+inline TCalcCsv ConvertWithCalc(const QString &fileName, int timeoutMs = 300000)
+{
+    TCalcCsv r;
+    QTemporaryDir work;
+    const QString home = work.filePath(QStringLiteral("home")), out = work.filePath(QStringLiteral("out"));
+    QDir().mkpath(home);
+    QDir().mkpath(out);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(CalcProgram(),
+            {QStringLiteral("-env:UserInstallation=") +
+                 QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
+             QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nolockcheck"),
+             QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+             QStringLiteral("--outdir"), out, fileName});
+    const bool finished = p.waitForFinished(timeoutMs);
+    const QString log = QString::fromLocal8Bit(p.readAll());
+    if (!finished) {
+        p.kill();
+        p.waitForFinished();
+        r.Error = QStringLiteral("LibreOffice did not finish: ") + log;
+        return r;
+    }
+    QFile csv(QDir(out).filePath(QFileInfo(fileName).completeBaseName() + QStringLiteral(".csv")));
+    if (p.exitCode() != 0 || !csv.open(QIODevice::ReadOnly)) {
+        r.Error = QStringLiteral("LibreOffice wrote no CSV (exit %1): %2").arg(p.exitCode()).arg(log);
+        return r;
+    }
+    r.Rows = ParseCsv(QString::fromUtf8(csv.readAll()));
+    return r;
+}
+
+} // namespace kvtest
