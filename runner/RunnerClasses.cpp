@@ -8,6 +8,7 @@
 #include "services/ObjectComponents.h"
 #include "services/RunFile.h"
 #include "services/SendMail.h"
+#include "services/TaskExcel.h"
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskChangeProp.h"
@@ -49,6 +50,7 @@ void RegisterRunnerClasses()
     RegisterCommands<TTaskOpenDialog>(obtOpenDialog);
     RegisterNamed<TTaskFiles>(obtFiles);
     RegisterNamed<TTaskSendMail>(obtSendMail);
+    RegisterNamed<TTaskExcel>(obtExcel);
     RegisterNamed<TTaskSwitch>(obtSwitch);
     RegisterNamed<TTaskChangeProp>(obtChangeProp);
     RegisterReportWirings();

@@ -19,6 +19,7 @@
 #include "services/FileObjects.h"
 #include "services/RunFile.h"
 #include "services/SendMail.h"
+#include "services/TaskExcel.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTypes.h"
@@ -735,6 +736,22 @@ void TTaskMainFrame::WireBinds(TTaskCollectionObject *row, QObject *object)
         if (auto *dialog = qobject_cast<TTaskOpenDialog *>(object)) {
             WireDataClosures(dialog, self);
             dialog->OnGetSQLValue = sqlValue;
+        }
+        return;
+    case obtExcel:
+        // sheets name the task's data sets by ID; only an open one is exported
+        if (auto *excel = qobject_cast<TTaskExcel *>(object)) {
+            excel->OnGetDataSet = [self](QObject *o, int id, TDataSet *&dataSet) {
+                TTaskDataSet *ds = nullptr;
+                if (self)
+                    self->GetActiveDataSet(o, id, ds);
+                dataSet = ds;
+            };
+            excel->SetOnGetValue([self, sender = QPointer<TTaskExcel>(excel)](TRunConditionItems *,
+                                                                              TRunConditionItem *item, bool &pass) {
+                if (self)
+                    self->GetConditionValue(sender, item, pass);
+            });
         }
         return;
     case obtRunFile:

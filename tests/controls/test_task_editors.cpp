@@ -318,6 +318,86 @@ TEST_P(TaskEditorsDbTest, FreeEditDeclaresItsTypedValue)
     }
 }
 
+// The date editor over date and timestamp columns: what it shows and gives for each stored value, the
+// user's date and the emptied editor posted back, read by SQL of the engine.
+TEST_P(TaskEditorsDbTest, DateEditorShowsConvertsAndPostsDates)
+{
+    kvtest::Exec(*Admin, QStringLiteral("drop table if exists ed_d"));
+    kvtest::Exec(*Admin, QStringLiteral("create table ed_d (id integer primary key, born date, seen timestamp)"));
+    kvtest::Exec(*Admin, QStringLiteral("insert into ed_d values (1, '2024-01-31', '2024-01-31 10:20:30')"));
+    kvtest::Exec(*Admin, QStringLiteral("insert into ed_d values (2, null, null)"));
+    Admin->Commit();
+    TTaskDataSet ds(&m_task);
+    ds.SetSaveType(stNone);
+    ds.SetSession(Admin.get());
+    ds.SetSQLText(QStringLiteral("select id, born, seen from ed_d order by id"));
+    ds.SetUpdatingTable(QStringLiteral("ed_d"));
+    ds.BaseFields()->AddField(QStringLiteral("ID"), cftInteger, ltNone);
+    ds.BaseFields()->AddField(QStringLiteral("BORN"), cftDate, ltNone)->SetDisplayLabel(QStringLiteral("Родился"));
+    ds.BaseFields()->AddField(QStringLiteral("SEEN"), cftDate, ltNone);
+    ds.Open();
+    TDataSource source(m_form);
+    source.SetDataSet(&ds);
+    auto *born = Make<TTaskDBDateTime>(obtDBDateTime, QStringLiteral("BORN"), 31);
+    auto *seen = Make<TTaskDBDateTime>(obtDBDateTime, QStringLiteral("SEEN"), 35);
+    seen->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm:ss")); // a date-and-time editor
+    born->AssignDataSource(&source);
+    seen->AssignDataSource(&source);
+    EXPECT_TRUE(born->ShowHint());
+
+    // what each record shows and gives
+    struct Shown {
+        int id;
+        const char *bornText, *seenText;
+        QVariant bornValue, seenValue;
+    };
+    for (const Shown &c : {Shown{1, "31.01.2024", "31.01.2024 10:20:30", QDateTime(QDate(2024, 1, 31), QTime(0, 0)),
+                                 QDateTime(QDate(2024, 1, 31), QTime(10, 20, 30))},
+                           Shown{2, " ", " ", QVariant(), QVariant()}}) {
+        ASSERT_TRUE(ds.Locate(QStringLiteral("ID"), c.id));
+        EXPECT_EQ(born->text(), QString::fromUtf8(c.bornText)) << c.id;
+        EXPECT_EQ(seen->text(), QString::fromUtf8(c.seenText)) << c.id;
+        EXPECT_EQ(IsNullOrUnassigned(born->Value()), !c.bornValue.isValid()) << c.id;
+        if (c.bornValue.isValid()) {
+            EXPECT_EQ(born->Value().toDateTime(), c.bornValue.toDateTime()) << c.id;
+            EXPECT_EQ(seen->Value().toDateTime(), c.seenValue.toDateTime()) << c.id;
+        }
+        EXPECT_EQ(ds.State(), dsBrowse) << "showing a record changes nothing";
+    }
+
+    // the user's dates are posted; an emptied editor posts Null; the other record keeps its values
+    struct Posted {
+        int id;
+        QDateTime bornSet, seenSet; // invalid: the editor emptied
+        const char *check;
+    };
+    const QString day = IsPg() ? QStringLiteral("born = date '2024-02-29'") : QStringLiteral("born = '2024-02-29'");
+    const QString moment = IsPg() ? QStringLiteral("seen = timestamp '2024-02-29 23:59:58'")
+                                  : QStringLiteral("seen = '2024-02-29 23:59:58'");
+    for (const Posted &c : {Posted{2, QDateTime(QDate(2024, 2, 29), QTime(0, 0)),
+                                   QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58)), ""},
+                            Posted{1, QDateTime(), QDateTime(), "born is null and seen is null"}}) {
+        ASSERT_TRUE(ds.Locate(QStringLiteral("ID"), c.id));
+        // as the user does: the calendar's date, or the text cleared down to the empty value
+        born->setDateTime(c.bornSet.isValid() ? c.bornSet : born->minimumDateTime());
+        seen->setDateTime(c.seenSet.isValid() ? c.seenSet : seen->minimumDateTime());
+        EXPECT_EQ(ds.State(), dsEdit) << c.id;
+        ds.Post();
+        const QString where = *c.check ? QString::fromLatin1(c.check) : day + QStringLiteral(" and ") + moment;
+        EXPECT_EQ(Count(QStringLiteral("select count(*) from ed_d where id = %1 and ").arg(c.id) + where), 1)
+            << c.id << " " << where.toStdString();
+    }
+    // re-read from the database, the editors show what was posted
+    ds.Close();
+    ds.Open();
+    ASSERT_TRUE(ds.Locate(QStringLiteral("ID"), 2));
+    EXPECT_EQ(born->text(), QStringLiteral("29.02.2024"));
+    EXPECT_EQ(seen->text(), QStringLiteral("29.02.2024 23:59:58"));
+    ASSERT_TRUE(ds.Locate(QStringLiteral("ID"), 1));
+    EXPECT_TRUE(IsNullOrUnassigned(born->Value()));
+    EXPECT_TRUE(IsNullOrUnassigned(seen->Value()));
+}
+
 KV_DB_TEST_ENGINES(TaskEditorsDbTest);
 
 namespace {
@@ -383,6 +463,45 @@ TEST_F(TaskEditorsTest, FreeEditValuesByType)
     EXPECT_EQ(e->Text(), QString());
     e->SetValue(12);
     EXPECT_EQ(e->Text(), QStringLiteral("12"));
+}
+
+// The values the date editor takes: Null, nothing, 0 and the lowest date are empty; a date-only editor
+// gives midnight of the day, a date-and-time editor the moment.
+TEST_F(TaskEditorsTest, DateEditorValues)
+{
+    auto *e = dynamic_cast<TTaskDBDateTime *>(CreateTaskObject(obtDBDateTime, m_form));
+    ASSERT_NE(e, nullptr);
+    e->SetParent(m_form);
+    const QDateTime noon(QDate(2024, 2, 29), QTime(12, 30, 15));
+    struct Case {
+        QVariant value;
+        bool withTime;
+        QVariant want; // invalid: empty (Null)
+        const char *text;
+    };
+    const Case cases[] = {
+        {Null(), false, {}, " "},
+        {QVariant(), false, {}, " "},
+        {0, false, {}, " "},
+        {QDate(1752, 9, 14), false, {}, " "},
+        {QDate(), false, {}, " "},
+        {QStringLiteral("не дата"), false, {}, " "},
+        {QDate(2024, 2, 29), false, QDateTime(QDate(2024, 2, 29), QTime(0, 0)), "29.02.2024"},
+        {noon, false, QDateTime(QDate(2024, 2, 29), QTime(0, 0)), "29.02.2024"},
+        {noon, true, noon, "29.02.2024 12:30:15"},
+        {QStringLiteral("2024-02-29T12:30:15"), true, noon, "29.02.2024 12:30:15"},
+        {QDate(1900, 1, 1), false, QDateTime(QDate(1900, 1, 1), QTime(0, 0)), "01.01.1900"},
+    };
+    for (const Case &c : cases) {
+        e->setDisplayFormat(c.withTime ? QStringLiteral("dd.MM.yyyy HH:mm:ss") : QStringLiteral("dd.MM.yyyy"));
+        e->SetValue(noon); // from a value, so that each case is a change
+        e->SetValue(c.value);
+        const QVariant v = e->Value();
+        EXPECT_EQ(IsNullOrUnassigned(v), !c.want.isValid()) << c.value.toString().toStdString();
+        if (c.want.isValid())
+            EXPECT_EQ(v.toDateTime(), c.want.toDateTime()) << c.value.toString().toStdString();
+        EXPECT_EQ(e->text(), QString::fromUtf8(c.text)) << c.value.toString().toStdString();
+    }
 }
 
 TEST_F(TaskEditorsTest, FreeEditLetterCase)
