@@ -496,8 +496,8 @@ TDbDataSet::TableInfo TDbDataSet::ReadTableInfo(const QString &table) const
         return info;
     TDbSession *s = Session();
     if (m_engine == TDbEngine::SQLite) {
-        TDbQuery q(s, parts.size() == 2 ? QStringLiteral("select name, pk from pragma_table_info(:T, :S) order by cid")
-                                        : QStringLiteral("select name, pk from pragma_table_info(:T) order by cid"));
+        TDbQuery q(s, parts.size() == 2 ? QStringLiteral("select name, pk, type from pragma_table_info(:T, :S) order by cid")
+                                        : QStringLiteral("select name, pk, type from pragma_table_info(:T) order by cid"));
         q.DeclareVariable(QStringLiteral("T"), otString);
         q.SetVariable(QStringLiteral("T"), parts.last());
         if (parts.size() == 2) {
@@ -508,6 +508,9 @@ TDbDataSet::TableInfo TDbDataSet::ReadTableInfo(const QString &table) const
         QList<QPair<int, QString>> pk;
         for (; !q.Eof(); q.Next()) {
             info.cols.insert(q.FieldAsString(0).toUpper(), q.FieldAsString(0));
+            const QString type = q.FieldAsString(2).toUpper();
+            if (type.contains(QLatin1String("DATE")) && !type.contains(QLatin1String("TIME")))
+                info.dates.insert(q.FieldAsString(0).toUpper());
             if (q.FieldAsInteger(1) > 0)
                 pk << qMakePair(int(q.FieldAsInteger(1)), q.FieldAsString(0));
         }
@@ -685,8 +688,16 @@ void TDbDataSet::InternalPost(bool inserting, std::vector<QVariant> &values, con
         if (inserting ? Missing(v) : SameStored(f, v, old[size_t(f->Column())]))
             continue;
         const QString var = QStringLiteral("KV_P%1").arg(k++);
-        q.DeclareVariable(var, VarTypeOf(f));
-        q.SetVariable(var, Missing(v) ? QVariant::fromValue(nullptr) : v);
+        if (!Missing(v) && m_table.dates.contains(f->FieldName())
+            && (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)) {
+            // the day alone, as the column's other values are written and as a PostgreSQL date keeps it
+            q.DeclareVariable(var, otString);
+            q.SetVariable(var, (v.typeId() == QMetaType::QDate ? v.toDate() : v.toDateTime().date())
+                                   .toString(QStringLiteral("yyyy-MM-dd")));
+        } else {
+            q.DeclareVariable(var, VarTypeOf(f));
+            q.SetVariable(var, Missing(v) ? QVariant::fromValue(nullptr) : v);
+        }
         cols << QuotedName(m_table.cols.value(f->FieldName()));
         vars << QLatin1Char(':') + var;
     }

@@ -123,6 +123,7 @@ private:
         QString table;                 // as written in statements
         QHash<QString, QString> cols;  // upper-case name -> catalog name
         QStringList pk;                // catalog names of the primary key
+        QSet<QString> dates;           // SQLite: upper-case names of columns declared as dates without time
     };
     TDbSession *RequireSession() const;
     void ApplyMasterValues();
