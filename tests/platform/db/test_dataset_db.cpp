@@ -166,6 +166,42 @@ TEST_P(DataSetTest, PostWritesTheRightRowOnly)
     ds->Cancel();
 }
 
+// A date column keeps the day alone and a timestamp column the moment, written by insert and by update,
+// whatever time the value carries: the rows compare equal to the engine's date and timestamp literals.
+TEST_P(DataSetTest, DateColumnsKeepTheDayAndTimestampsTheMoment)
+{
+    Exec(QStringLiteral("create table days (id integer primary key, d date, t timestamp)"));
+    Exec(QStringLiteral("insert into days values (1, '2024-01-31', '2024-01-31 08:00:00')"));
+    session->Commit();
+    auto ds = Items(QStringLiteral("select id, d, t from days order by id"));
+    ds->Open();
+    const QDateTime evening(QDate(2024, 2, 29), QTime(21, 15, 5));
+    ds->Edit();
+    ds->FieldByName("D")->SetValue(evening);
+    ds->FieldByName("T")->SetValue(evening);
+    ds->Post();
+    ds->Insert();
+    ds->FieldByName("ID")->SetAsInteger(2);
+    ds->FieldByName("D")->SetValue(QDate(2024, 3, 1));
+    ds->FieldByName("T")->SetValue(QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    ds->Post();
+    const QString day = IsPg() ? QStringLiteral("date '%1'") : QStringLiteral("'%1'");
+    const QString moment = IsPg() ? QStringLiteral("timestamp '%1'") : QStringLiteral("'%1'");
+    const struct { int id; const char *d, *t; } want[] = {
+        {1, "2024-02-29", "2024-02-29 21:15:05"}, {2, "2024-03-01", "2024-03-01 00:00:00"}};
+    for (const auto &w : want)
+        EXPECT_EQ(Rows(QStringLiteral("select id from days where id = %1 and d = %2 and t = %3")
+                           .arg(w.id)
+                           .arg(day.arg(QLatin1String(w.d)), moment.arg(QLatin1String(w.t)))),
+                  QStringList{QString::number(w.id)})
+            << w.id;
+    // read back, the day is a date at midnight
+    ds->Close();
+    ds->Open();
+    EXPECT_EQ(ds->FieldByName("D")->Value().toDateTime(), QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
+    EXPECT_EQ(ds->FieldByName("T")->Value().toDateTime(), evening);
+}
+
 TEST_P(DataSetTest, AHostileColumnNameStaysOneName)
 {
     // a column whose name carries quotes and SQL: written as one quoted name, never as two columns
