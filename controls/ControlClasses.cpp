@@ -16,6 +16,10 @@
 #include "controls/TaskForms.h"
 #include "controls/TaskPanels.h"
 #include "controls/TaskPlaceholder.h"
+#include "components/ControlBuilders.h"
+#include "platform/ui/ImgList.h"
+#include "taskmodel/IconLists.h"
+#include "taskmodel/Task.h"
 #include "platform/core/ClassRegistry.h"
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/TaskObjects.h"
@@ -129,6 +133,19 @@ template <class T> void AddOnOffBox(TTaskClassProtocol &p)
     };
 }
 
+// Controls that show pictures take the list their ImageListID names once their properties are read,
+// after whatever the class itself does then.
+template <class T> void AssignTaskImages(TTaskClassProtocol &p)
+{
+    p.AfterRead = [after = p.AfterRead](QObject *o, const TTaskCollectionObject &row, TComponent *parent,
+                                        TTask *task) {
+        if (after)
+            after(o, row, parent, task);
+        if (auto *t = dynamic_cast<T *>(o))
+            t->SetImages(TaskImageList(task, t->ImageListID()));
+    };
+}
+
 QObject *MakePlaceholder(int type, TComponent *owner, TComponent *parent, const QString &name)
 {
     const QString cls = ObjectTypeClassName(type);
@@ -144,6 +161,31 @@ QObject *MakePlaceholder(int type, TComponent *owner, TComponent *parent, const 
 }
 
 } // namespace
+
+TCustomImageList *TaskImageList(TTask *task, int id)
+{
+    const TImageListItem *item = task && id ? task->Options()->ImageListItems()->FindByID(id) : nullptr;
+    if (!item)
+        return GetImageList(16);
+    const QString name = QStringLiteral("TaskImageList_%1").arg(id);
+    if (auto *made = dynamic_cast<TCustomImageList *>(task->FindComponent(name)))
+        return made;
+    const TIconImages &icons = item->Images();
+    auto *list = new TImageList(task, icons.Width);
+    list->SetHeight(icons.Height);
+    list->SetName(name);
+    // an icon that cannot be decoded keeps its position as an empty picture
+    for (const QImage &image : icons.Images) {
+        if (image.isNull()) {
+            QPixmap empty(icons.Width, icons.Height);
+            empty.fill(Qt::transparent);
+            list->Add(empty);
+        } else {
+            list->Add(QPixmap::fromImage(image));
+        }
+    }
+    return list;
+}
 
 void RegisterControlClasses()
 {
@@ -209,28 +251,35 @@ void RegisterControlClasses()
                                                                     false, false));
     RegisterClass<TTaskButton>();
     RegisterClass<TTaskSpeedButton>();
-    RegisterTaskClassProtocol(
-        obtButton, ControlProtocol<TTaskButton>("Top;Left;Width;Height;Align;TabOrder;TabStop;Visible;Caption;Hint;"
+    TTaskClassProtocol button = ControlProtocol<TTaskButton>("Top;Left;Width;Height;Align;TabOrder;TabStop;Visible;Caption;Hint;"
                                                 "ShortCut;Running;ImageIndex;ImageAlignment;Events;Font;Hint;ShowHint;"
                                                 "ImageListID;ParentFont",
-                                                true, true));
-    RegisterTaskClassProtocol(
-        obtSpeedButton,
-        ControlProtocol<TTaskSpeedButton>("Top;Left;Width;Height;Align;Color;Visible;Caption;Hint;ShortCut;Running;"
+                                                true, true);
+    AssignTaskImages<TTaskButton>(button);
+    RegisterTaskClassProtocol(obtButton, button);
+    TTaskClassProtocol speedButton = ControlProtocol<TTaskSpeedButton>("Top;Left;Width;Height;Align;Color;Visible;Caption;Hint;ShortCut;Running;"
                                           "DisplayMode;Flat;ImageIndex;Events;Font;Hint;ShowHint;DropdownArrow;"
                                           "DropdownCombo;GradientColor;Layout;Alignment;ParentColor;ParentFont;"
                                           "Transparent;ImageListID",
-                                          true, true));
+                                          true, true);
+    AssignTaskImages<TTaskSpeedButton>(speedButton);
+    RegisterTaskClassProtocol(obtSpeedButton, speedButton);
     // the data controls write every stored property of theirs
     RegisterTaskClassProtocol(obtDBGrid, ControlProtocol<TTaskDBGrid>("", true, false));
     RegisterTaskClassProtocol(obtDBInspector, ControlProtocol<TTaskDBInspector>("", true, false));
-    RegisterTaskClassProtocol(obtDBTreeView, ControlProtocol<TTaskDBTreeView>("", true, false));
+    TTaskClassProtocol tree = ControlProtocol<TTaskDBTreeView>("", true, false);
+    AssignTaskImages<TTaskDBTreeView>(tree);
+    RegisterTaskClassProtocol(obtDBTreeView, tree);
     TTaskClassProtocol action = ObjectProtocol<TTaskAction>();
     action.AfterRead = &PlaceAction;
     RegisterTaskClassProtocol(obtAction, action);
     RegisterTaskClassProtocol(obtTimer, ObjectProtocol<TTaskTimer>());
-    RegisterTaskClassProtocol(obtPopupMenu, ObjectProtocol<TTaskPopupMenu>());
-    RegisterTaskClassProtocol(obtToolBar, ControlProtocol<TTaskToolBar>("", false, false));
+    TTaskClassProtocol popup = ObjectProtocol<TTaskPopupMenu>();
+    AssignTaskImages<TTaskPopupMenu>(popup);
+    RegisterTaskClassProtocol(obtPopupMenu, popup);
+    TTaskClassProtocol toolBar = ControlProtocol<TTaskToolBar>("", false, false);
+    AssignTaskImages<TTaskToolBar>(toolBar);
+    RegisterTaskClassProtocol(obtToolBar, toolBar);
     TTaskClassProtocol separator;
     // Named only: the tool bar takes it in its list and places it when it arranges.
     separator.Place = [](QObject *o, const QString &name, TComponent *) {
@@ -243,7 +292,9 @@ void RegisterControlClasses()
             bar->AddObject(const_cast<TTaskCollectionObject *>(&row), o);
     };
     RegisterTaskClassProtocol(obtToolSeparator, separator);
-    RegisterTaskClassProtocol(obtPageControl, ControlProtocol<TTaskPageControl>("", true, false));
+    TTaskClassProtocol pages = ControlProtocol<TTaskPageControl>("", true, false);
+    AssignTaskImages<TTaskPageControl>(pages);
+    RegisterTaskClassProtocol(obtPageControl, pages);
     TTaskClassProtocol sheet = ControlProtocol<TTaskTabSheet>("", true, true);
     sheet.BeforeRead = [](QObject *o, const TTaskCollectionObject &row) {
         if (auto *s = qobject_cast<TTaskTabSheet *>(o))
@@ -255,7 +306,14 @@ void RegisterControlClasses()
             s->SetPageControl(pages);
     };
     RegisterTaskClassProtocol(obtTabPage, sheet);
-    RegisterTaskClassProtocol(obtStatusBar, ControlProtocol<TTaskStatusBar>("", false, false));
+    TTaskClassProtocol status = ControlProtocol<TTaskStatusBar>("", false, false);
+    // the shared pictures first, so that buttons read with the bar get their size from them
+    status.BeforeRead = [](QObject *o, const TTaskCollectionObject &) {
+        if (auto *bar = dynamic_cast<TTaskStatusBar *>(o))
+            bar->SetImages(GetImageList(16));
+    };
+    AssignTaskImages<TTaskStatusBar>(status);
+    RegisterTaskClassProtocol(obtStatusBar, status);
     RegisterTaskClassProtocol(obtDBImage, ControlProtocol<TTaskDBImage>("", true, false));
     RegisterTaskClassProtocol(obtDBEdit, ControlProtocol<TTaskDBEdit>("", true, false));
     RegisterTaskClassProtocol(obtDBMemo, ControlProtocol<TTaskDBMemo>("", true, false));

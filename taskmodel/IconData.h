@@ -10,12 +10,6 @@
 
 namespace kv {
 
-// Raised for data that is not an icon.
-class EInvalidGraphic : public Exception {
-public:
-    using Exception::Exception;
-};
-
 QString EncodeIconBase64(const QByteArray &bytes);
 QByteArray DecodeIconBase64(const QString &text);
 

@@ -42,6 +42,12 @@ public:
     using Exception::Exception;
 };
 
+// Data that is no picture of the expected kind.
+class EInvalidGraphic : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // Component model errors: duplicate or invalid component names, unknown properties.
 class EComponentError : public Exception {
 public:

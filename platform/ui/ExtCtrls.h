@@ -55,11 +55,6 @@ private:
     bool m_animate = false;
 };
 
-class EInvalidGraphic : public Exception {
-public:
-    using Exception::Exception;
-};
-
 class TImage : public TGraphicControlT<QWidget> {
     Q_OBJECT
     KV_CONTROL_HEAD

@@ -1,5 +1,6 @@
 // The main window on the demo database made as scripts/run.sh makes it (batch mode with the files of
 // demo/): the session tab shows the demo tree, a folder page opens, and a screenshot is not blank.
+#include "components/ControlBuilders.h"
 #include "MainWinTestEnv.h"
 #include "tests/runner/RunnerEnv.h"
 
@@ -509,6 +510,10 @@ TEST_F(DemoWindowTest, PrintButtonsShowThePreviewOfTheOrders)
     };
     ASSERT_TRUE(button(21) && button(22));
     EXPECT_TRUE(button(21)->isVisible() && button(22)->isVisible());
+    // the bar names no list of the task: its buttons show the program's pictures
+    EXPECT_EQ(bar->Images(), GetImageList(16));
+    EXPECT_FALSE(button(21)->icon().isNull());
+    EXPECT_FALSE(button(22)->icon().isNull());
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/");
     QDir().mkpath(dir);
 

@@ -74,14 +74,15 @@ protected:
         kv::test::SettingsSandbox::TearDown();
     }
     // Opens a task text carried by the node (as a row of a domain file carries it).
-    void Open(const QString &rows, bool withDomain = true)
+    void Open(const QString &rows, bool withDomain = true,
+              const QString &options = QStringLiteral("<TTaskOptions>\n\t<Version>1</Version>\n</TTaskOptions>"))
     {
         kv::TTreeTask node;
         node.Source = 2;
         node.ID = QStringLiteral("7");
         node.FType = 3;
         node.Name = QStringLiteral("Проба");
-        node.Script = QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n\t<Version>1</Version>\n</TTaskOptions>]XML\n") + rows;
+        node.Script = QStringLiteral("[HEADER]\nXML[") + options + QStringLiteral("]XML\n") + rows;
         Frame->OpenTask(node, withDomain ? Domain : nullptr, false);
     }
     static QString Row(int id, int fk, const char *type, const QString &xml, const QString &caption = QString())

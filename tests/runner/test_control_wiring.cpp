@@ -7,6 +7,11 @@
 #include "taskmodel/RunConditions.h"
 #include "taskmodel/TaskMemory.h"
 #include "runner/ControlWirings.h"
+#include "controls/ControlClasses.h"
+#include "components/ControlBuilders.h"
+#include "platform/ui/ImgList.h"
+#include "taskmodel/IconData.h"
+#include "../taskmodel/test_icons.h"
 
 using namespace kv;
 using kvtest::RunnerTest;
@@ -41,6 +46,54 @@ TEST_F(RunnerTest, ToolBarButtonsStandInObjectOrderAndActionsReachTimers)
     EXPECT_FALSE(timer->Enabled());
     EXPECT_TRUE(start->Execute());
     EXPECT_TRUE(timer->Enabled());
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
+}
+
+// Controls that show pictures take the task's icon list their ImageListID names (made once and shared by
+// every control naming it), and the program's shared list when the task has no list of that ID.
+TEST_F(RunnerTest, ControlsTakeTheTaskIconListTheyName)
+{
+    RegisterControlWirings();
+    kvtest::DialogAnswerer answers;
+    const QString icon = EncodeIconBase64(kvtest::IcoBytes(16, Qt::red));
+    const QString options =
+        QStringLiteral("<TTaskOptions>\n\t<Version>1</Version>\n\t<ImageListItems>\n\t\t<TImageListItem>\n"
+                       "\t\t\t<ID>3</ID>\n\t\t\t<ImageItems>\n"
+                       "\t\t\t\t<TImageItem>\n\t\t\t\t\t<Data>%1</Data>\n\t\t\t\t</TImageItem>\n"
+                       "\t\t\t\t<TImageItem>\n\t\t\t\t\t<Data>%1</Data>\n\t\t\t\t</TImageItem>\n"
+                       "\t\t\t</ImageItems>\n\t\t\t<Name>Значки</Name>\n\t\t</TImageListItem>\n"
+                       "\t</ImageListItems>\n</TTaskOptions>")
+            .arg(icon);
+    const auto named = [](const char *cls, int id) {
+        return QStringLiteral("<%1>\n\t<ImageListID>%2</ImageListID>\n</%1>").arg(QLatin1String(cls)).arg(id);
+    };
+    const QString action = QStringLiteral("<TTaskAction>\n\t<ImageIndex>1</ImageIndex>\n</TTaskAction>");
+    Open(Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n</TTaskRoot>"), QStringLiteral("Проба")) +
+             Row(2, 1, "obtToolBar", named("TTaskToolBar", 3)) + Row(3, 2, "obtAction", action, QStringLiteral("Пуск")) +
+             Row(4, 1, "obtButton", named("TTaskButton", 3), QStringLiteral("Кнопка")) +
+             Row(5, 1, "obtStatusBar", QStringLiteral("<TTaskStatusBar>\n</TTaskStatusBar>")) +
+             Row(6, 1, "obtPopupMenu", named("TTaskPopupMenu", 9)),
+         true, options);
+    auto *bar = qobject_cast<TTaskToolBar *>(Frame->LiveObject(2));
+    auto *start = qobject_cast<TTaskAction *>(Frame->LiveObject(3));
+    auto *button = qobject_cast<TTaskButton *>(Frame->LiveObject(4));
+    auto *status = qobject_cast<TTaskStatusBar *>(Frame->LiveObject(5));
+    auto *popup = qobject_cast<TTaskPopupMenu *>(Frame->LiveObject(6));
+    ASSERT_TRUE(bar && start && button && status && popup) << LogTexts().join("|").toStdString();
+    TCustomImageList *own = bar->Images();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, GetImageList(16));
+    EXPECT_EQ(own->Count(), 2);
+    EXPECT_EQ(own->Width(), 16);
+    EXPECT_EQ(button->Images(), own) << "one list per task and ID";
+    auto *tool = dynamic_cast<TToolButton *>(start->Control());
+    ASSERT_NE(tool, nullptr);
+    const QImage shown = tool->icon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixelColor(8, 8), QColor(Qt::red));
+    // no list of that ID, and none named: the program's list
+    EXPECT_EQ(popup->Images(), GetImageList(16));
+    EXPECT_EQ(status->Images(), GetImageList(16));
     EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
 }
 
