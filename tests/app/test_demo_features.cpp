@@ -1,7 +1,8 @@
 // The demo's feature tasks tried as a user in the real program on the demo database: the million-row grid
 // (sorted on the server, an open title filter, footers, a frozen column and progress cells), the customer
-// card (data inspector beside the grid, a data tree of regions) and the grid's export to a spreadsheet read
-// back from the written file. Screenshots go where the other demo screenshots go.
+// card (data inspector beside the grid, a data tree of regions), the grid's export to a spreadsheet read
+// back from the written file, and the button that branches, saves, packs, mails and opens the order list.
+// Screenshots go where the other demo screenshots go.
 #include "DemoWindowEnv.h"
 
 #include "components/DataInspectorEdit.h"
@@ -12,14 +13,19 @@
 #include "controls/TaskDBTree.h"
 #include "controls/TaskGrid.h"
 #include "controls/TaskInspector.h"
+#include "controls/TaskLabels.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/DbQuery.h"
 #include "platform/grid/GridParts.h"
+#include "platform/mail/Mail.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Menus.h"
+#include "services/RunFile.h"
 #include "services/TaskExcel.h"
 #include "taskmodel/TaskDataSet.h"
+#include "tests/common/ModalAnswers.h"
 #include "tests/platform/excel/XlsxRead.h"
+#include "tests/platform/mail/SmtpPeer.h"
 #include "tests/services/OpenedFiles.h"
 
 #include <QElapsedTimer>
@@ -27,6 +33,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace kv;
@@ -349,6 +356,191 @@ TEST_F(DemoFeaturesTest, ActionsPagesStatusBarAndEditorsWorkTogether)
     const QString png = ScreenshotPath(QStringLiteral("demo-actions-card.png"));
     ASSERT_TRUE(f->grab().save(png));
     EXPECT_TRUE(NonBlank(QImage(png)));
+    EXPECT_TRUE(Shown.isEmpty()) << Shown.join(u'|').toStdString();
+    kv::Free(f);
+    FreeModules();
+}
+
+// "Выгрузить и отправить" of the buttons task: the switch judges the customer by his order sum and its
+// property change restyles the label, the real save dialog writes the order list, the list opens in the
+// desktop's program (a recording opener on PATH), the archiver packs it and the second dialog saves the
+// .gz, and the mail goes with the .gz to the SMTP server the options name (a peer on 127.0.0.1).
+TEST_F(DemoFeaturesTest, ButtonBranchesSavesPacksMailsAndOpensTheOrderList)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString dir = folder.path();
+    ASSERT_TRUE(QDir(dir).mkpath(QStringLiteral("bin")) && QDir(dir).mkpath(QStringLiteral("tmp")));
+    // the desktop's opener: records its folder and arguments and keeps a copy of what it was given
+    QFile opener(dir + QStringLiteral("/bin/xdg-open"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nhere=$(dirname \"$0\")\nprintf '%s\\n' \"$PWD\" \"$@\" > \"$here/opened.txt\"\n"
+                 "cp \"$1\" \"$here/opened.copy\"\n");
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // the desktop's mail program: keeps the attachment it was handed and the subject
+    QFile mailer(dir + QStringLiteral("/bin/xdg-email"));
+    ASSERT_TRUE(mailer.open(QIODevice::WriteOnly));
+    mailer.write("#!/bin/sh\nhere=$(dirname \"$0\")\nwhile [ $# -gt 0 ]; do\n"
+                 "  case \"$1\" in --attach) cp \"$2\" \"$here/mailed.gz\"; basename \"$2\" >> \"$here/mailed.txt\"; shift;;\n"
+                 "  --subject) printf '%s\\n' \"$2\" >> \"$here/mailed.txt\"; shift;; esac\n  shift\ndone\n");
+    mailer.close();
+    mailer.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // the opener and the mail program on PATH, the temporary folder of our own; all put back however the
+    // test ends
+    struct TRestore {
+        QByteArray path = qgetenv("PATH"), temp = qgetenv("TMPDIR");
+        ~TRestore()
+        {
+            SetMailServer(TMailServer{});
+            qputenv("PATH", path);
+            if (temp.isEmpty())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", temp);
+        }
+    } restore;
+
+    QString db;
+    TMainForm *f = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDemo(db, f));
+    f->resize(1100, 650);
+    qputenv("PATH", (dir + QStringLiteral("/bin:")).toUtf8() + restore.path);
+    qputenv("TMPDIR", (dir + QStringLiteral("/tmp")).toUtf8());
+    SmtpServer peer;
+    TMailServer server; // as the options' mail page sets it
+    server.Host = QStringLiteral("127.0.0.1");
+    server.Port = peer.Port();
+    SetMailServer(server);
+
+    TTaskPage *page = OpenTask(f, QStringLiteral("Кнопки и файлы"));
+    ASSERT_NE(page, nullptr);
+    auto *ds = qobject_cast<TTaskDataSet *>(page->LiveObject(3));
+    auto *label = qobject_cast<TTaskLabel *>(page->LiveObject(6));
+    auto *address = qobject_cast<TTaskEdit *>(page->LiveObject(25));
+    auto *button = qobject_cast<TTaskButton *>(page->LiveObject(26));
+    auto *runFile = qobject_cast<TTaskRunFile *>(page->LiveObject(27));
+    ASSERT_TRUE(ds && label && address && button && runFile) << Shown.join(u'|').toStdString();
+    ASSERT_TRUE(ds->Active()) << Shown.join(u'|').toStdString();
+    QStringList orders; // the grid's orders: customer 1 when no number is given
+    for (ds->First(); !ds->Eof(); ds->Next())
+        orders << ds->FieldByName(QStringLiteral("ID"))->AsString();
+    ASSERT_EQ(orders.size(), 4);
+
+    address->setFocus();
+    Type(address, QStringLiteral("buyer@example.org"));
+    // One click, the dialogs answered with the list's name and its archive's (none: cancelled); waits for the
+    // opener's thread and the file the last step leaves. Gives the number of file dialogs shown.
+    const auto click = [&](const QString &list, const QString &awaited) {
+        kvtest::TFileDialogAnswerer dialogs(list);
+        if (!list.isEmpty())
+            dialogs.Then << list + QStringLiteral(".gz");
+        button->click();
+        for (int i = 0; i < 2000 && (runFile->RunningThreads() > 0 || (!awaited.isEmpty() && !QFile::exists(awaited)));
+             ++i) {
+            QApplication::processEvents();
+            QThread::msleep(5);
+        }
+        QApplication::processEvents();
+        return dialogs.Seen.Shown;
+    };
+    const QString csv = dir + QStringLiteral("/заказы_клиента_1.csv");
+    EXPECT_EQ(click(csv, dir + QStringLiteral("/bin/opened.txt")), 2);
+    EXPECT_TRUE(Shown.isEmpty()) << Shown.join(u'|').toStdString();
+
+    // the switch took the first branch (8106 roubles) and its change restyled the label
+    EXPECT_EQ(label->Caption(), QStringLiteral("Клиент 1: заказов 4 на сумму 8106 руб."));
+    EXPECT_TRUE(label->Font()->Style() & fsBold);
+    EXPECT_EQ(label->Font()->Color(), clMaroon);
+
+    // the saved list: a title line and one line per order of the grid
+    QFile saved(csv);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray list = saved.readAll();
+    const QStringList lines = QString::fromUtf8(list).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5) << list.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Номер;Дата;Клиент;Сумма"));
+    for (int i = 0; i < orders.size(); ++i) {
+        EXPECT_TRUE(lines[i + 1].startsWith(orders[i] + QStringLiteral(";"))) << lines[i + 1].toStdString();
+        EXPECT_TRUE(lines[i + 1].contains(QStringLiteral(";Клиент 1;"))) << lines[i + 1].toStdString();
+    }
+    // its .gz beside it unpacks to the same bytes
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), csv + QStringLiteral(".gz")});
+    ASSERT_TRUE(gzip.waitForFinished(10000));
+    EXPECT_EQ(gzip.exitCode(), 0);
+    EXPECT_EQ(gzip.readAllStandardOutput(), list);
+
+    // the desktop's opener got the list's copy in the temporary folder
+    QFile seen(dir + QStringLiteral("/bin/opened.txt"));
+    ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
+    const QStringList argv = QString::fromUtf8(seen.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(argv.size(), 2);
+    EXPECT_EQ(argv[1], dir + QStringLiteral("/tmp/заказы_клиента_1.csv"));
+    QFile copy(dir + QStringLiteral("/bin/opened.copy"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), list);
+
+    // the peer got the mail for the typed address with the .gz attached
+    const std::string t = peer.Transcript();
+    EXPECT_NE(t.find("RCPT TO:<buyer@example.org>"), std::string::npos) << t;
+    const std::string m = peer.Message();
+    EXPECT_NE(m.find(MailHeaderWord(QStringLiteral("Клиент 1: заказов 4 на сумму 8106 руб.")).toStdString()),
+              std::string::npos) << m;
+    EXPECT_NE(m.find("filename=\"" + QStringLiteral("заказы_клиента_1.csv.gz").toStdString() + "\""), std::string::npos)
+        << m;
+    std::string body;
+    for (size_t p = m.find("\n\n", m.rfind("Content-Transfer-Encoding: base64")) + 2; p < m.size() && m[p] != '-';
+         p = m.find('\n', p) + 1)
+        body += m.substr(p, m.find('\n', p) - p);
+    QFile packed(csv + QStringLiteral(".gz"));
+    ASSERT_TRUE(packed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(body)), packed.readAll());
+
+    const QString png = ScreenshotPath(QStringLiteral("demo-buttons-files.png"));
+    ASSERT_TRUE(f->grab().save(png));
+    EXPECT_TRUE(NonBlank(QImage(png)));
+
+    // another customer takes the second branch; a cancelled save dialog ends the chain there: nothing
+    // is written, opened, packed or mailed (the peer would refuse a second mail with a message)
+    auto *customer = qobject_cast<TTaskEdit *>(page->LiveObject(22));
+    auto *show = qobject_cast<TTaskButton *>(page->LiveObject(23));
+    ASSERT_TRUE(customer && show);
+    customer->setFocus();
+    Type(customer, QStringLiteral("12"));
+    show->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(ds->Active());
+    ds->First();
+    EXPECT_NE(ds->FieldByName(QStringLiteral("ID"))->AsString(), orders.first());
+    ASSERT_TRUE(QFile::remove(dir + QStringLiteral("/bin/opened.txt")));
+    EXPECT_EQ(click(QString(), QString()), 1);
+    EXPECT_EQ(label->Caption(), QStringLiteral("Клиент 12: заказов 4 на сумму 3939 руб."));
+    EXPECT_FALSE(label->Font()->Style() & fsBold);
+    EXPECT_EQ(label->Font()->Color(), clGreen);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList({QStringLiteral("заказы_клиента_1.csv"),
+                                                              QStringLiteral("заказы_клиента_1.csv.gz")}));
+    EXPECT_EQ(QDir(dir + QStringLiteral("/tmp")).entryList(QDir::Files), QStringList{QStringLiteral("заказы_клиента_1.csv")});
+    EXPECT_EQ(runFile->RunningThreads(), 0);
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/bin/opened.txt")));
+    EXPECT_TRUE(Shown.isEmpty()) << Shown.join(u'|').toStdString();
+
+    // without an address the switch hands the mail to the desktop's mail program, the .gz attached
+    address->setFocus();
+    address->selectAll();
+    QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(address, &erase);
+    EXPECT_TRUE(address->Text().isEmpty());
+    const QString csv12 = dir + QStringLiteral("/заказы_клиента_12.csv");
+    EXPECT_EQ(click(csv12, dir + QStringLiteral("/bin/mailed.txt")), 2);
+    QFile mailed(dir + QStringLiteral("/bin/mailed.txt"));
+    ASSERT_TRUE(mailed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(mailed.readAll()).split(u'\n', Qt::SkipEmptyParts),
+              QStringList({QStringLiteral("Клиент 12: заказов 4 на сумму 3939 руб."),
+                           QStringLiteral("заказы_клиента_12.csv.gz")}));
+    QFile packed12(csv12 + QStringLiteral(".gz")), mailedGz(dir + QStringLiteral("/bin/mailed.gz"));
+    ASSERT_TRUE(packed12.open(QIODevice::ReadOnly) && mailedGz.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mailedGz.readAll(), packed12.readAll());
     EXPECT_TRUE(Shown.isEmpty()) << Shown.join(u'|').toStdString();
     kv::Free(f);
     FreeModules();

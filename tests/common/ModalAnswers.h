@@ -116,7 +116,8 @@ struct TFileDialogSeen {
 
 // Answers the program's file dialogs as a user does: picks the filter entry (1-based; 0 keeps the
 // one shown), types the name and confirms; an empty name cancels. A dialog that refuses the name
-// (a file that must exist and does not) is cancelled after its warning is answered.
+// (a file that must exist and does not) is cancelled after its warning is answered. Names in Then
+// answer the dialogs that follow the first, one each, in order.
 class TFileDialogAnswerer {
 public:
     explicit TFileDialogAnswerer(QString file, int filter = 0)
@@ -125,6 +126,7 @@ public:
     }
     QString File;
     int Filter;
+    QStringList Then;
     TFileDialogSeen Seen;
     TMessageBoxAnswerer Boxes; // the dialog's own questions (overwrite, not found)
 
@@ -132,11 +134,14 @@ private:
     void Answer(QFileDialog *d)
     {
         ++Seen.Shown;
+        const QString file = File;
+        if (!Then.isEmpty())
+            File = Then.takeFirst();
         Seen.Saving = d->acceptMode() == QFileDialog::AcceptSave;
         Seen.NameFilters = d->nameFilters();
         Seen.FilterIndex = int(Seen.NameFilters.indexOf(d->selectedNameFilter())) + 1;
         Seen.Directory = d->directory().absolutePath();
-        if (File.isEmpty()) {
+        if (file.isEmpty()) {
             d->reject();
             return;
         }
@@ -146,7 +151,7 @@ private:
                 emit combo->activated(Filter - 1);
                 emit combo->textActivated(combo->currentText());
             }
-        d->selectFile(File);
+        d->selectFile(file);
         static_cast<QDialog *>(d)->accept(); // as the dialog's own button does
         if (d->isVisible())
             d->reject();
