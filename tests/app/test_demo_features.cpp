@@ -34,6 +34,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace kv;
@@ -362,15 +363,17 @@ TEST_F(DemoFeaturesTest, ActionsPagesStatusBarAndEditorsWorkTogether)
 }
 
 // "Выгрузить и отправить" of the buttons task: the switch judges the customer by his order sum and its
-// property change restyles the label, the real save dialog writes the order list, the list opens in the
-// desktop's program (a recording opener on PATH), the archiver packs it and the second dialog saves the
-// .gz, and the mail goes with the .gz to the SMTP server the options name (a peer on 127.0.0.1).
+// property change restyles the label, the real save dialog writes the order list, its copy in the documents
+// folder opens in the desktop's program (a recording opener on PATH), the archiver packs it and the second
+// dialog saves the .gz, and the mail goes with the .gz to the SMTP server the options name (a peer on
+// 127.0.0.1), or without an address to the desktop's mail program (a recording one on PATH).
 TEST_F(DemoFeaturesTest, ButtonBranchesSavesPacksMailsAndOpensTheOrderList)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString dir = folder.path();
-    ASSERT_TRUE(QDir(dir).mkpath(QStringLiteral("bin")) && QDir(dir).mkpath(QStringLiteral("tmp")));
+    ASSERT_TRUE(QDir(dir).mkpath(QStringLiteral("bin")) && QDir(dir).mkpath(QStringLiteral("tmp")) &&
+                QDir(dir).mkpath(QStringLiteral("home")));
     // the desktop's opener: records its folder and arguments and keeps a copy of what it was given
     QFile opener(dir + QStringLiteral("/bin/xdg-open"));
     ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
@@ -386,14 +389,15 @@ TEST_F(DemoFeaturesTest, ButtonBranchesSavesPacksMailsAndOpensTheOrderList)
                  "  --subject) printf '%s\\n' \"$2\" >> \"$here/mailed.txt\"; shift;; esac\n  shift\ndone\n");
     mailer.close();
     mailer.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    // the opener and the mail program on PATH, the temporary folder of our own; all put back however the
-    // test ends
+    // the opener and the mail program on PATH, a home and a temporary folder of our own; all put back however
+    // the test ends
     struct TRestore {
-        QByteArray path = qgetenv("PATH"), temp = qgetenv("TMPDIR");
+        QByteArray path = qgetenv("PATH"), temp = qgetenv("TMPDIR"), home = qgetenv("HOME");
         ~TRestore()
         {
             SetMailServer(TMailServer{});
             qputenv("PATH", path);
+            qputenv("HOME", home);
             if (temp.isEmpty())
                 qunsetenv("TMPDIR");
             else
@@ -407,6 +411,7 @@ TEST_F(DemoFeaturesTest, ButtonBranchesSavesPacksMailsAndOpensTheOrderList)
     f->resize(1100, 650);
     qputenv("PATH", (dir + QStringLiteral("/bin:")).toUtf8() + restore.path);
     qputenv("TMPDIR", (dir + QStringLiteral("/tmp")).toUtf8());
+    qputenv("HOME", (dir + QStringLiteral("/home")).toUtf8()); // the documents folder is under it
     SmtpServer peer;
     TMailServer server; // as the options' mail page sets it
     server.Host = QStringLiteral("127.0.0.1");
@@ -471,12 +476,14 @@ TEST_F(DemoFeaturesTest, ButtonBranchesSavesPacksMailsAndOpensTheOrderList)
     EXPECT_EQ(gzip.exitCode(), 0);
     EXPECT_EQ(gzip.readAllStandardOutput(), list);
 
-    // the desktop's opener got the list's copy in the temporary folder
+    // the desktop's opener got the list's copy in the documents folder
     QFile seen(dir + QStringLiteral("/bin/opened.txt"));
     ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
     const QStringList argv = QString::fromUtf8(seen.readAll()).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(argv.size(), 2);
-    EXPECT_EQ(argv[1], dir + QStringLiteral("/tmp/заказы_клиента_1.csv"));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_TRUE(documents.startsWith(dir + QStringLiteral("/home/"))) << documents.toStdString();
+    EXPECT_EQ(argv[1], documents + QStringLiteral("/заказы_клиента_1.csv"));
     QFile copy(dir + QStringLiteral("/bin/opened.copy"));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), list);
@@ -520,7 +527,7 @@ TEST_F(DemoFeaturesTest, ButtonBranchesSavesPacksMailsAndOpensTheOrderList)
     EXPECT_EQ(label->Font()->Color(), clGreen);
     EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList({QStringLiteral("заказы_клиента_1.csv"),
                                                               QStringLiteral("заказы_клиента_1.csv.gz")}));
-    EXPECT_EQ(QDir(dir + QStringLiteral("/tmp")).entryList(QDir::Files), QStringList{QStringLiteral("заказы_клиента_1.csv")});
+    EXPECT_EQ(QDir(documents).entryList(QDir::Files), QStringList{QStringLiteral("заказы_клиента_1.csv")});
     EXPECT_EQ(runFile->RunningThreads(), 0);
     EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/bin/opened.txt")));
     EXPECT_TRUE(Shown.isEmpty()) << Shown.join(u'|').toStdString();
