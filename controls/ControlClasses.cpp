@@ -307,6 +307,13 @@ void RegisterControlClasses()
     };
     RegisterTaskClassProtocol(obtTabPage, sheet);
     TTaskClassProtocol status = ControlProtocol<TTaskStatusBar>("", false, false);
+    // named and parented, keeping the bottom alignment it is made with
+    status.Place = [](QObject *o, const QString &name, TComponent *parent) {
+        if (auto *bar = dynamic_cast<TTaskStatusBar *>(o)) {
+            bar->SetName(name);
+            bar->SetParent(dynamic_cast<TWinControl *>(parent));
+        }
+    };
     // the shared pictures first, so that buttons read with the bar get their size from them
     status.BeforeRead = [](QObject *o, const TTaskCollectionObject &) {
         if (auto *bar = dynamic_cast<TTaskStatusBar *>(o))

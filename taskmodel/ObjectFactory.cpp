@@ -16,7 +16,7 @@ namespace {
 const char *const kLegend[ObjectTypeCount] = {
     "-",   "ci",  "cis", "cis", "ci",  "c",   "c",   "ci",  "c",   "ci",   // 0-9
     "c",   "c",   "c",   "c",   "nis", "c",   "c",   "nis", "nis", "nis",  // 10-19
-    "ci",  "nis", "cis", "cis", "cis", "n",   "nis", "nis", "ci",  "ci",   // 20-29
+    "ci",  "nis", "cis", "cis", "cis", "c",   "nis", "nis", "ci",  "ci",   // 20-29
     "ci",  "ci",  "ci",  "ci",  "ci",  "ci",  "fis", "fis", "fis", "fis",  // 30-39
     "fis", "cis", "cis", "nis", "cis", "cis", "nis", "nis", "cis", "ci",   // 40-49
     "nis", "-",   "nis", "nis", "nis", "nis", "nis", "nis", "ni",  "nis",  // 50-59

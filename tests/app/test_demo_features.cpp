@@ -30,6 +30,7 @@
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QTest>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -347,7 +348,14 @@ TEST_F(DemoFeaturesTest, ActionsPagesStatusBarAndEditorsWorkTogether)
     QApplication::processEvents();
     name->setFocus();
     Type(name, QStringLiteral("Клиент 12, правка"));
-    EXPECT_TRUE(save->Execute());
+    // the user posts with the status bar's button, which shows the action's picture
+    auto *saveButton = dynamic_cast<TTaskStatusButton *>(save->Control());
+    ASSERT_NE(saveButton, nullptr);
+    EXPECT_TRUE(saveButton->isVisible());
+    ASSERT_NE(saveButton->Images(), nullptr);
+    EXPECT_EQ(saveButton->ImageIndex(), 15);
+    EXPECT_TRUE(saveButton->Images()->HasImage(15));
+    QTest::mouseClick(saveButton, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(ds->State(), dsBrowse);
     EXPECT_EQ(Stored(ds->Session(), QStringLiteral("select name from demo_customers where id = %1").arg(id)).toString(),

@@ -94,6 +94,10 @@ TEST_F(RunnerTest, ControlsTakeTheTaskIconListTheyName)
     // no list of that ID, and none named: the program's list
     EXPECT_EQ(popup->Images(), GetImageList(16));
     EXPECT_EQ(status->Images(), GetImageList(16));
+    // the bar stands at the bottom of its parent even where its text stores no alignment
+    ASSERT_NE(status->Parent(), nullptr);
+    EXPECT_EQ(status->Parent(), button->Parent()) << "beside its sibling under the root";
+    EXPECT_EQ(status->Align(), alBottom);
     EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
 }
 
