@@ -31,18 +31,7 @@ protected:
         WorkspaceTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // the feature domain, as scripts/run.sh loads it after the demo domain
-        ASSERT_EQ(RunBatch({QStringLiteral("kolvaren"), QStringLiteral("USER:") + Admin->LogonUsername(),
-                            QStringLiteral("PASS:") + Admin->LogonPassword(),
-                            QStringLiteral("HOST:") + Admin->LogonDatabase(),
-                            QStringLiteral("LOAD_FILE:") + kvtest::DemoFile(QStringLiteral("features.dkvn"))}),
-                  ExitOk);
-        TTreeTaskMap rows;
-        int key = 1;
-        LoadTaskTree(Host, rows, key, QString(), false, QString(), false, false);
-        for (const auto &[k, row] : rows)
-            if (row.Name == QStringLiteral("Выгрузка в Excel"))
-                TaskID = row.ID;
+        TaskID = LoadFeatureTask(QStringLiteral("Выгрузка в Excel")).ID;
         ASSERT_FALSE(TaskID.isEmpty());
         // the user's documents folder, as the desktop names it (XDG_CONFIG_HOME is the test's own)
         ASSERT_TRUE(docs.isValid());

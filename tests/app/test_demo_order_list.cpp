@@ -21,17 +21,7 @@ protected:
         WorkspaceTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_EQ(RunBatch({QStringLiteral("kolvaren"), QStringLiteral("USER:") + Admin->LogonUsername(),
-                            QStringLiteral("PASS:") + Admin->LogonPassword(),
-                            QStringLiteral("HOST:") + Admin->LogonDatabase(),
-                            QStringLiteral("LOAD_FILE:") + DemoFile(QStringLiteral("features.dkvn"))}),
-                  ExitOk);
-        TTreeTaskMap tree;
-        int key = 1;
-        LoadTaskTree(Host, tree, key, QString(), false, QString(), false, false);
-        for (const auto &[k, row] : tree)
-            if (row.Name == QStringLiteral("Кнопки и файлы"))
-                Task = row;
+        Task = LoadFeatureTask(QStringLiteral("Кнопки и файлы"));
         ASSERT_FALSE(Task.ID.isEmpty());
     }
     TTreeTask Task;

@@ -70,6 +70,23 @@ protected:
                                   QStringLiteral("LOAD_FILE:") + DemoFile(QStringLiteral("demo.dkvn"))};
         ASSERT_EQ(kv::RunBatch(args), kv::ExitOk);
     }
+    // The feature domain loaded after the demo domain, as scripts/run.sh loads it; the task of that
+    // name in it (an empty ID when the load failed or no task has the name).
+    kv::TTreeTask LoadFeatureTask(const QString &name)
+    {
+        if (kv::RunBatch({QStringLiteral("kolvaren"), QStringLiteral("USER:") + Admin->LogonUsername(),
+                          QStringLiteral("PASS:") + Admin->LogonPassword(),
+                          QStringLiteral("HOST:") + Admin->LogonDatabase(),
+                          QStringLiteral("LOAD_FILE:") + DemoFile(QStringLiteral("features.dkvn"))}) != kv::ExitOk)
+            return {};
+        kv::TTreeTaskMap rows;
+        int key = 1;
+        kv::LoadTaskTree(Host, rows, key, QString(), false, QString(), false, false);
+        for (const auto &[k, row] : rows)
+            if (row.Name == name)
+                return row;
+        return {};
+    }
     void Close()
     {
         if (Workspace)
