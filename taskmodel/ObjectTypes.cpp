@@ -38,20 +38,6 @@ const char *const kClassNames[ObjectTypeCount] = {
     "TTaskFiles",
 };
 
-// The picture of each type in the shared 16-pixel image list, as the palette shows it; -1 for the types
-// the palette does not offer (root, container, frame, image list).
-const int kImageIndexes[ObjectTypeCount] = {
-    -1,                                    // obtNone
-    -1,  162, 232, -1,  19,  -1,  228, 185, // root .. panel
-    48,  164, 164, 221, 180, 90,  85,  109, // size panel .. separator
-    108, 89,  103, 105, 106, 87,  88,  84,  // session .. data tree
-    83,  251, 234, 116, 215, 224, 219, 220, // status bar .. number
-    218, 217, 288, 235, 236, 238, 237, 239, // check box .. edit filter
-    287, 104, 191, 163, 222, 250, 107, 13,  // tree filter .. preview
-    175, 194, -1,  276, 277, 279, 278, 270, // edit .. send mail
-    280, 159, 128, 130,                     // Excel .. files
-};
-
 } // namespace
 
 QString ObjectTypeName(int type)
@@ -68,8 +54,6 @@ QString ObjectTypeClassName(int type)
         return QString();
     return QString::fromLatin1(kClassNames[type]);
 }
-
-int ObjectTypeImageIndex(int type) { return type < 0 || type >= ObjectTypeCount ? -1 : kImageIndexes[type]; }
 
 const TRegisteredClass *ObjectTypeClass(int type)
 {

@@ -22,10 +22,6 @@ int ObjectTypeByName(const QString &name);
 // outside the enumeration.
 QString ObjectTypeClassName(int type);
 
-// The picture of a type (its position in the shared 16-pixel image list) as the object palette shows it;
-// -1 for the root, container, frame and image list, which the palette does not offer, and unknown codes.
-int ObjectTypeImageIndex(int type);
-
 // The registered class of a type (ClassRegistry.h); null while the layer that builds it has not registered
 // it (RegisterTaskModelClasses and the layers above) and for types without a class.
 const TRegisteredClass *ObjectTypeClass(int type);

@@ -31,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTest>
+#include <QUrlQuery>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -374,7 +375,7 @@ TEST_F(DemoFeaturesTest, ActionsPagesStatusBarAndEditorsWorkTogether)
 // property change restyles the label, the real save dialog writes the order list, its copy in the documents
 // folder opens in the desktop's program (a recording opener on PATH), the archiver packs it and the second
 // dialog saves the .gz, and the mail goes with the .gz to the SMTP server the options name (a peer on
-// 127.0.0.1), or without an address to the desktop's mail program (a recording one on PATH).
+// 127.0.0.1), or without an address to the desktop's mail program (the real xdg-email, caught by its hook).
 TEST_F(DemoFeaturesTest, ButtonBranchesSavesPacksMailsAndOpensTheOrderList)
 {
     QTemporaryDir folder;
@@ -389,12 +390,14 @@ TEST_F(DemoFeaturesTest, ButtonBranchesSavesPacksMailsAndOpensTheOrderList)
                  "cp \"$1\" \"$here/opened.copy\"\n");
     opener.close();
     opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    // the desktop's mail program: keeps the attachment it was handed and the subject
-    QFile mailer(dir + QStringLiteral("/bin/xdg-email"));
+    // the desktop's mail program is the real xdg-email, which hands its mailto address to the hook on PATH:
+    // the hook keeps the attachment the address names, then the address
+    QFile mailer(dir + QStringLiteral("/bin/xdg-email-hook.sh"));
     ASSERT_TRUE(mailer.open(QIODevice::WriteOnly));
-    mailer.write("#!/bin/sh\nhere=$(dirname \"$0\")\nwhile [ $# -gt 0 ]; do\n"
-                 "  case \"$1\" in --attach) cp \"$2\" \"$here/mailed.gz\"; basename \"$2\" >> \"$here/mailed.txt\"; shift;;\n"
-                 "  --subject) printf '%s\\n' \"$2\" >> \"$here/mailed.txt\"; shift;; esac\n  shift\ndone\n");
+    mailer.write("#!/bin/sh\nhere=$(dirname \"$0\")\n"
+                 "/usr/bin/python3 -c 'import sys, shutil, urllib.parse as u; "
+                 "shutil.copy(u.parse_qs(u.urlsplit(sys.argv[1]).query)[\"attach\"][0], sys.argv[2])' "
+                 "\"$1\" \"$here/mailed.gz\"\nprintf '%s' \"$1\" > \"$here/mailto.txt\"\n");
     mailer.close();
     mailer.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // the opener and the mail program on PATH, a home and a temporary folder of our own; all put back however
@@ -547,12 +550,16 @@ TEST_F(DemoFeaturesTest, ButtonBranchesSavesPacksMailsAndOpensTheOrderList)
     QApplication::sendEvent(address, &erase);
     EXPECT_TRUE(address->Text().isEmpty());
     const QString csv12 = dir + QStringLiteral("/заказы_клиента_12.csv");
-    EXPECT_EQ(click(csv12, dir + QStringLiteral("/bin/mailed.txt")), 2);
-    QFile mailed(dir + QStringLiteral("/bin/mailed.txt"));
+    EXPECT_EQ(click(csv12, dir + QStringLiteral("/bin/mailto.txt")), 2);
+    QFile mailed(dir + QStringLiteral("/bin/mailto.txt"));
     ASSERT_TRUE(mailed.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(mailed.readAll()).split(u'\n', Qt::SkipEmptyParts),
-              QStringList({QStringLiteral("Клиент 12: заказов 4 на сумму 3939 руб."),
-                           QStringLiteral("заказы_клиента_12.csv.gz")}));
+    const QUrl mailto(QString::fromUtf8(mailed.readAll()));
+    EXPECT_EQ(mailto.scheme(), QStringLiteral("mailto"));
+    const QUrlQuery fields(mailto);
+    EXPECT_EQ(fields.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
+              QStringLiteral("Клиент 12: заказов 4 на сумму 3939 руб."));
+    EXPECT_EQ(QFileInfo(fields.queryItemValue(QStringLiteral("attach"), QUrl::FullyDecoded)).fileName(),
+              QStringLiteral("заказы_клиента_12.csv.gz"));
     QFile packed12(csv12 + QStringLiteral(".gz")), mailedGz(dir + QStringLiteral("/bin/mailed.gz"));
     ASSERT_TRUE(packed12.open(QIODevice::ReadOnly) && mailedGz.open(QIODevice::ReadOnly));
     EXPECT_EQ(mailedGz.readAll(), packed12.readAll());

@@ -32,6 +32,22 @@ using namespace kv;
 
 namespace {
 
+// The picture of each task object type in the shared 16-pixel image list, as the object palette registers it;
+// -1 for the types the palette does not offer (root, container, frame, image list).
+const int kImageIndexes[ObjectTypeCount] = {
+    -1,                                    // obtNone
+    -1,  162, 232, -1,  19,  -1,  228, 185, // root .. panel
+    48,  164, 164, 221, 180, 90,  85,  109, // size panel .. separator
+    108, 89,  103, 105, 106, 87,  88,  84,  // session .. data tree
+    83,  251, 234, 116, 215, 224, 219, 220, // status bar .. number
+    218, 217, 288, 235, 236, 238, 237, 239, // check box .. edit filter
+    287, 104, 191, 163, 222, 250, 107, 13,  // tree filter .. preview
+    175, 194, -1,  276, 277, 279, 278, 270, // edit .. send mail
+    280, 159, 128, 130,                     // Excel .. files
+};
+
+int ObjectTypeImageIndex(int type) { return type < 0 || type >= ObjectTypeCount ? -1 : kImageIndexes[type]; }
+
 class MainWindowHostTest : public kvtest::MainWinTest {
 protected:
     void TearDown() override
