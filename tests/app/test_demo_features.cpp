@@ -373,8 +373,8 @@ TEST_F(DemoFeaturesTest, ActionsPagesStatusBarAndEditorsWorkTogether)
 
 // "Выгрузить и отправить" of the buttons task: the switch judges the customer by his order sum and its
 // property change restyles the label, the real save dialog writes the order list, its copy in the documents
-// folder opens in the desktop's program (a recording opener on PATH), the archiver packs it and the second
-// dialog saves the .gz, and the mail goes with the .gz to the SMTP server the options name (a peer on
+// folder opens through the real xdg-open in the default program of its type (a recording one), the archiver
+// packs it and the second dialog saves the .gz, and the mail goes with the .gz to the SMTP server the options name (a peer on
 // 127.0.0.1), or without an address to the desktop's mail program (the real xdg-email, caught by its hook).
 TEST_F(DemoFeaturesTest, ButtonBranchesSavesPacksMailsAndOpensTheOrderList)
 {
@@ -383,12 +383,24 @@ TEST_F(DemoFeaturesTest, ButtonBranchesSavesPacksMailsAndOpensTheOrderList)
     const QString dir = folder.path();
     ASSERT_TRUE(QDir(dir).mkpath(QStringLiteral("bin")) && QDir(dir).mkpath(QStringLiteral("tmp")) &&
                 QDir(dir).mkpath(QStringLiteral("home")));
-    // the desktop's opener: records its folder and arguments and keeps a copy of what it was given
-    QFile opener(dir + QStringLiteral("/bin/xdg-open"));
+    // the desktop's opener is the real xdg-open; the program it starts for the list is a desktop application of
+    // the test's own, the default for text files, which records its folder and arguments and keeps a copy
+    ASSERT_TRUE(QDir(dir).mkpath(QStringLiteral("data/applications")));
+    QFile opener(dir + QStringLiteral("/bin/open-list"));
     ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-    opener.write("#!/bin/sh\nhere=$(dirname \"$0\")\nprintf '%s\\n' \"$PWD\" \"$@\" > \"$here/opened.txt\"\n"
-                 "cp \"$1\" \"$here/opened.copy\"\n");
+    opener.write("#!/bin/sh\nhere=$(dirname \"$0\")\ncp \"$1\" \"$here/opened.copy\"\n"
+                 "printf '%s\\n' \"$PWD\" \"$@\" > \"$here/opened.txt\"\n");
     opener.close();
+    QFile entry(dir + QStringLiteral("/data/applications/kv-open-list.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write(("[Desktop Entry]\nType=Application\nName=List\nExec=" + dir + "/bin/open-list %f\n"
+                 "MimeType=text/csv;text/plain;\n")
+                    .toUtf8());
+    entry.close();
+    QFile defaults(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("mimeapps.list")));
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+    defaults.write("[Default Applications]\ntext/csv=kv-open-list.desktop\ntext/plain=kv-open-list.desktop\n");
+    defaults.close();
     opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // the desktop's mail program is the real xdg-email, which hands its mailto address to the hook on PATH:
     // the hook keeps the attachment the address names, then the address
@@ -404,8 +416,19 @@ TEST_F(DemoFeaturesTest, ButtonBranchesSavesPacksMailsAndOpensTheOrderList)
     // the test ends
     struct TRestore {
         QByteArray path = qgetenv("PATH"), temp = qgetenv("TMPDIR"), home = qgetenv("HOME");
+        QByteArray data = qgetenv("XDG_DATA_HOME"), display = qgetenv("DISPLAY"), desktop = qgetenv("XDG_CURRENT_DESKTOP");
+        static void Put(const char *name, const QByteArray &value)
+        {
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
         ~TRestore()
         {
+            Put("XDG_DATA_HOME", data);
+            Put("DISPLAY", display);
+            Put("XDG_CURRENT_DESKTOP", desktop);
             SetMailServer(TMailServer{});
             qputenv("PATH", path);
             qputenv("HOME", home);
@@ -423,6 +446,10 @@ TEST_F(DemoFeaturesTest, ButtonBranchesSavesPacksMailsAndOpensTheOrderList)
     qputenv("PATH", (dir + QStringLiteral("/bin:")).toUtf8() + restore.path);
     qputenv("TMPDIR", (dir + QStringLiteral("/tmp")).toUtf8());
     qputenv("HOME", (dir + QStringLiteral("/home")).toUtf8()); // the documents folder is under it
+    // xdg-open as on a plain X desktop: it opens files with the default application of their type
+    qputenv("XDG_DATA_HOME", (dir + QStringLiteral("/data")).toUtf8());
+    qputenv("DISPLAY", ":0");
+    qunsetenv("XDG_CURRENT_DESKTOP");
     SmtpServer peer;
     TMailServer server; // as the options' mail page sets it
     server.Host = QStringLiteral("127.0.0.1");
