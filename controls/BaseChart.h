@@ -9,6 +9,25 @@
 
 namespace kv {
 
+// Names of the chart library the system's settings store (marks style, legend place) and uses.
+namespace chart {
+Q_NAMESPACE
+// How series marks label their points.
+enum TSeriesMarksStyle {
+    smsValue, smsPercent, smsLabel, smsLabelPercent, smsLabelValue, smsLegend, smsPercentTotal,
+    smsLabelPercentTotal, smsXValue, smsXY
+};
+Q_ENUM_NS(TSeriesMarksStyle)
+// Where the legend stands.
+enum TLegendAlignment { laLeft, laRight, laTop, laBottom };
+Q_ENUM_NS(TLegendAlignment)
+enum TMultiBar { mbNone, mbSide };
+Q_ENUM_NS(TMultiBar)
+enum TChartSeriesKind { skBar, skPie, skPoint, skLine };
+Q_ENUM_NS(TChartSeriesKind)
+} // namespace chart
+
+
 // The view with one constructor, so that the control template can make it without a chart.
 class TChartViewWidget : public QChartView {
 public:

@@ -331,6 +331,18 @@ void TDataSet::ClearBuffers()
     ++m_dataGeneration;
 }
 
+void TDataSet::ReorderRows(const std::vector<int> &order)
+{
+    CheckBrowseMode();
+    const quint64 serial = m_cur >= 0 && m_cur < m_buffer.Count() ? m_buffer.Serial(m_cur) : 0;
+    m_buffer.Permute(order);
+    if (serial)
+        m_cur = m_buffer.RowOfSerial(serial);
+    m_lookupIndex.clear();
+    ++m_dataGeneration;
+    DataEvent(deDataSetChange, 0);
+}
+
 void TDataSet::Close()
 {
     if (!Active())

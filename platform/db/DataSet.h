@@ -236,6 +236,9 @@ protected:
     void ReQuery();
     void RefreshCurrentRow(); // InternalRefreshRow of the current record into the buffer
     void ClearBuffers();
+    // Puts the buffered rows in a new order (order[i]: the old index of the new row i); the
+    // current record stays on its row; links see one data change.
+    void ReorderRows(const std::vector<int> &order);
     void CreateFields();
     void BindFields();
     void SetState(TDataSetState state);

@@ -1,11 +1,14 @@
 #include "platform/db/RowBuffer.h"
 
+#include <stdexcept>
+
 #include <QString>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
@@ -238,6 +241,22 @@ void TRowBuffer::Erase(int row)
         ClearCell(cells[i]);
     m_rows.erase(m_rows.begin() + row);
     --m_count;
+}
+
+void TRowBuffer::Permute(const std::vector<int> &order)
+{
+    if (int(order.size()) != m_count)
+        throw std::invalid_argument("row order of another length");
+    std::vector<TCell *> rows(order.size());
+    std::vector<char> used(order.size(), 0);
+    for (size_t i = 0; i < order.size(); ++i) {
+        const int from = order[i];
+        if (from < 0 || from >= m_count || used[size_t(from)])
+            throw std::invalid_argument("row order is not a permutation");
+        used[size_t(from)] = 1;
+        rows[i] = m_rows[size_t(from)];
+    }
+    std::copy(rows.begin(), rows.end(), m_rows.begin());
 }
 
 void TRowBuffer::SetUtf8(TCell &cell, const char *text, qsizetype length)

@@ -62,6 +62,8 @@ public:
     void DropUncommitted(); // the row a failed fetch left half-filled
     void Insert(int at, quint64 serial);
     void Erase(int row);
+    // New row order: order[i] is the old index of row i (a permutation of the rows).
+    void Permute(const std::vector<int> &order);
 
     static void SetInteger(TCell &cell, qint64 value) { cell.kind = TCell::Integer; cell.i = value; }
     static void SetFloat(TCell &cell, double value) { cell.kind = TCell::Float; cell.d = value; }
