@@ -8,6 +8,7 @@
 #include "platform/ui/Graphics.h"
 
 #include <QImage>
+#include <QRect>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
@@ -230,6 +231,12 @@ private:
     bool m_inflateMargins = false;
     // Qt items for the points: per bar the colour group and position it went to
     std::vector<int> m_qtIndex; // point index -> index in the Qt series (-1: not drawn)
+    std::vector<int> m_pointOfQt; // the other way round
+    std::vector<QGraphicsSimpleTextItem *> m_markItems;
+    bool m_dirty = false;
+    void PlaceMarks();
+    void ClearMarks();
+    void AttachAxes();
 };
 
 // The information box: text lines in a framed rectangle over the plot, placed by the hidden box
@@ -267,6 +274,7 @@ public:
     void Place();
 
 private:
+    friend class TAnalyticChart;
     TAnalyticChart *m_chart;
     bool m_active = false;
     QString m_title;
@@ -356,6 +364,8 @@ private:
     void SeriesGone(TChartSeries *series);
     void AxisGone(TChartAxis *axis);
     void UpdateAxes();
+    void UpdateLegend();
+    void ScheduleUpdate();
     void SeriesClicked(TChartSeries *series, int pointIndex);
     TColor NextAutoColor();
     QStringList FormatBoxText(const QStringList &raw) const;
@@ -374,7 +384,7 @@ private:
     int m_chart3DPercent = 15;
     TColor m_backColor = clWhite;
     int m_autoColorIndex = 0;
-    bool m_updating = false;
+    bool m_updateScheduled = false;
     Qt::MouseButton m_lastButton = Qt::LeftButton;
     Qt::KeyboardModifiers m_lastModifiers;
     QPoint m_lastPos;

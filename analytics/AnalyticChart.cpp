@@ -1,0 +1,1026 @@
+#include "analytics/AnalyticChart.h"
+
+#include "foundation/Values.h"
+#include "platform/core/SysUtils.h"
+
+#include <QFontMetrics>
+#include <QGraphicsLayout>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QMouseEvent>
+#include <QSet>
+#include <QTimer>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QCategoryAxis>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QPieSeries>
+#include <QtCharts/QPieSlice>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QStackedBarSeries>
+#include <QtCharts/QValueAxis>
+#include <cmath>
+#include <limits>
+#include <map>
+
+namespace kv {
+
+using namespace chart;
+
+namespace {
+
+// Automatic colours in the order the series and pie slices take them.
+const TColor kPalette[] = {clRed, clGreen, clYellow, clBlue, clGray, clFuchsia, clTeal, clNavy,
+                           clMaroon, clLime, clOlive, clPurple, clSilver, clAqua, clBlack};
+constexpr int kPaletteSize = int(sizeof(kPalette) / sizeof(kPalette[0]));
+// The box leaves this many pixels around its text.
+constexpr int kBoxMargin = 16;
+// The hidden box axes run over the plotting rectangle from 0 to this value.
+constexpr double kBoxAxisRange = 1000;
+
+QString ValueText(double v) { return FloatToStr(RoundTo(v, 2)); }
+
+} // namespace
+
+// ---- axes ----------------------------------------------------------------------------------------
+
+TChartAxis::TChartAxis(TAnalyticChart *chart, TPlace place, bool horizontal)
+    : QObject(chart), m_chart(chart), m_place(place), m_horizontal(horizontal), m_titleFont(new TFont(this))
+{
+    if (place == apBox) {
+        m_visible = false;
+        m_autoMin = m_autoMax = false;
+        m_min = m_shownMin = 0;
+        m_max = m_shownMax = kBoxAxisRange;
+        return;
+    }
+    QChart *qc = chart->Chart()->QtChart();
+    if (place == apBottom) {
+        auto *axis = new QCategoryAxis;
+        axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        m_axis = axis;
+        qc->addAxis(axis, Qt::AlignBottom);
+    } else {
+        m_axis = new QValueAxis;
+        qc->addAxis(m_axis, place == apRight ? Qt::AlignRight : Qt::AlignLeft);
+        if (place == apRight)
+            m_axis->setVisible(false); // shown while a series uses it
+    }
+}
+
+TChartAxis::~TChartAxis()
+{
+    if (m_chart)
+        m_chart->AxisGone(this);
+    if (m_axis) {
+        if (QChart *qc = m_chart ? m_chart->Chart()->QtChart() : nullptr; qc && qc->axes().contains(m_axis))
+            qc->removeAxis(m_axis);
+        delete m_axis;
+    }
+}
+
+void TChartAxis::SetVisible(bool v)
+{
+    m_visible = v;
+    m_chart->ScheduleUpdate();
+}
+
+void TChartAxis::SetTitle(const QString &v)
+{
+    m_title = v;
+    if (m_axis)
+        m_axis->setTitleText(v);
+}
+
+void TChartAxis::SetLabelsAngle(int v)
+{
+    m_labelsAngle = v;
+    if (m_axis)
+        m_axis->setLabelsAngle(-v); // counter-clockwise as the class library turns texts
+}
+
+void TChartAxis::SetLabels(bool v)
+{
+    m_labels = v;
+    if (m_axis)
+        m_axis->setLabelsVisible(v);
+}
+
+void TChartAxis::SetGridVisible(bool v)
+{
+    m_gridVisible = v;
+    if (m_axis)
+        m_axis->setGridLineVisible(v);
+}
+
+void TChartAxis::SetAutomatic(bool v)
+{
+    m_autoMin = m_autoMax = v;
+    m_chart->ScheduleUpdate();
+}
+
+void TChartAxis::SetAutomaticMinimum(bool v)
+{
+    m_autoMin = v;
+    m_chart->ScheduleUpdate();
+}
+
+void TChartAxis::SetAutomaticMaximum(bool v)
+{
+    m_autoMax = v;
+    m_chart->ScheduleUpdate();
+}
+
+void TChartAxis::SetMinMax(double minimum, double maximum)
+{
+    m_min = minimum;
+    m_max = std::max(minimum, maximum);
+    m_chart->ScheduleUpdate();
+}
+
+void TChartAxis::SetStartPosition(int v)
+{
+    m_start = std::clamp(v, 0, 100);
+    m_chart->ScheduleUpdate();
+}
+
+void TChartAxis::SetEndPosition(int v)
+{
+    m_end = std::clamp(v, 0, 100);
+    m_chart->ScheduleUpdate();
+}
+
+double TChartAxis::CalcPosPoint(int pixel) const
+{
+    const QRect r = m_chart->PlotRect();
+    const double span = m_shownMax - m_shownMin;
+    if (m_horizontal)
+        return r.width() > 0 ? m_shownMin + (pixel - r.left()) * span / r.width() : m_shownMin;
+    return r.height() > 0 ? m_shownMin + (r.top() + r.height() - pixel) * span / r.height() : m_shownMin;
+}
+
+int TChartAxis::CalcPosValue(double value) const
+{
+    const QRect r = m_chart->PlotRect();
+    const double span = m_shownMax - m_shownMin;
+    if (span == 0)
+        return m_horizontal ? r.left() : r.top() + r.height();
+    const double f = (value - m_shownMin) / span;
+    if (m_horizontal)
+        return int(std::lround(r.left() + f * r.width()));
+    return int(std::lround(r.top() + r.height() - f * r.height()));
+}
+
+// ---- marks ---------------------------------------------------------------------------------------
+
+TSeriesMarks::TSeriesMarks(QObject *parent) : QObject(parent) {}
+
+void TSeriesMarks::Changed()
+{
+    if (OnChange)
+        OnChange();
+}
+
+void TSeriesMarks::SetVisible(bool v)
+{
+    m_visible = v;
+    Changed();
+}
+
+void TSeriesMarks::SetStyle(TSeriesMarksStyle v)
+{
+    m_style = v;
+    Changed();
+}
+
+void TSeriesMarks::SetDrawEvery(int v)
+{
+    m_drawEvery = std::max(1, v);
+    Changed();
+}
+
+void TSeriesMarks::SetMultiLine(bool v)
+{
+    m_multiLine = v;
+    Changed();
+}
+
+void TSeriesMarks::SetTextAlignment(TAlignment v)
+{
+    m_alignment = v;
+    Changed();
+}
+
+// ---- series --------------------------------------------------------------------------------------
+
+TChartSeries::TChartSeries(TAnalyticChart *chart, TChartSeriesKind kind)
+    : QObject(chart), m_chart(chart), m_kind(kind), m_marks(new TSeriesMarks(this))
+{
+    m_marks->OnChange = [this] { Changed(); };
+    switch (kind) {
+    case skBar: m_series = new QStackedBarSeries; break;
+    case skPie: m_series = new QPieSeries; break;
+    case skPoint: m_series = new QScatterSeries; break;
+    case skLine: m_series = new QLineSeries; break;
+    }
+    m_autoColor = chart->NextAutoColor();
+    chart->Chart()->QtChart()->addSeries(m_series);
+    if (kind != skPie)
+        m_vertAxis = chart->LeftAxis();
+    AttachAxes();
+    if (auto *pie = qobject_cast<QPieSeries *>(m_series))
+        connect(pie, &QPieSeries::clicked, this, [this, pie](QPieSlice *slice) {
+            const int q = int(pie->slices().indexOf(slice));
+            if (q >= 0 && q < int(m_pointOfQt.size()))
+                m_chart->SeriesClicked(this, m_pointOfQt[size_t(q)]);
+        });
+    else if (auto *xy = qobject_cast<QXYSeries *>(m_series))
+        connect(xy, &QXYSeries::clicked, this, [this](const QPointF &at) {
+            // the drawn point nearest to the click
+            int best = -1;
+            double bestDistance = std::numeric_limits<double>::max();
+            for (size_t i = 0; i < m_points.size(); ++i) {
+                if (m_qtIndex[i] < 0)
+                    continue;
+                const double d = std::hypot(m_points[i].X - at.x(), m_points[i].Y - at.y());
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    best = int(i);
+                }
+            }
+            if (best >= 0)
+                m_chart->SeriesClicked(this, best);
+        });
+    Changed();
+}
+
+TChartSeries::~TChartSeries()
+{
+    ClearMarks();
+    if (m_chart) {
+        m_chart->SeriesGone(this);
+        if (QChart *qc = m_chart->Chart()->QtChart(); qc->series().contains(m_series))
+            qc->removeSeries(m_series);
+    }
+    delete m_series;
+}
+
+void TChartSeries::AttachAxes()
+{
+    for (QAbstractAxis *a : m_series->attachedAxes())
+        m_series->detachAxis(a);
+    if (m_kind == skPie)
+        return;
+    m_series->attachAxis(m_chart->BottomAxis()->QtAxis());
+    if (m_vertAxis && m_vertAxis->QtAxis())
+        m_series->attachAxis(m_vertAxis->QtAxis());
+}
+
+void TChartSeries::SetTitle(const QString &v)
+{
+    m_title = v;
+    m_series->setName(v);
+    Changed();
+}
+
+void TChartSeries::SetSeriesColor(TColor v)
+{
+    m_color = v;
+    Changed();
+}
+
+void TChartSeries::SetActive(bool v)
+{
+    m_active = v;
+    Changed();
+}
+
+void TChartSeries::SetShowInLegend(bool v)
+{
+    m_showInLegend = v;
+    Changed();
+}
+
+void TChartSeries::SetVertAxis(TChartAxis *axis)
+{
+    if (m_kind == skPie)
+        return;
+    m_vertAxis = axis ? axis : m_chart->LeftAxis();
+    AttachAxes();
+    Changed();
+}
+
+TColor TChartSeries::ResolvedColor() const { return m_color == clDefault ? m_autoColor : m_color; }
+
+int TChartSeries::AddXY(double x, double y, const QString &label, TColor color)
+{
+    auto at = std::upper_bound(m_points.begin(), m_points.end(), x,
+                               [](double v, const TPoint &p) { return v < p.X; });
+    const int index = int(at - m_points.begin());
+    m_points.insert(at, TPoint{x, y, false, label, color});
+    Changed();
+    return index;
+}
+
+int TChartSeries::AddNullXY(double x, const QString &label, TColor color)
+{
+    const int index = AddXY(x, 0, label, color);
+    m_points[size_t(index)].Null = true;
+    return index;
+}
+
+void TChartSeries::Delete(int index)
+{
+    if (index < 0 || index >= Count())
+        throw EListError(QStringLiteral("Индекс точки вне диапазона (%1)").arg(index));
+    m_points.erase(m_points.begin() + index);
+    Changed();
+}
+
+void TChartSeries::Clear()
+{
+    m_points.clear();
+    Changed();
+}
+
+const TChartSeries::TPoint &TChartSeries::Point(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw EListError(QStringLiteral("Индекс точки вне диапазона (%1)").arg(index));
+    return m_points[size_t(index)];
+}
+
+TColor TChartSeries::ValueColor(int index) const
+{
+    const TPoint &p = Point(index);
+    if (p.Color != clDefault)
+        return p.Color;
+    if (m_kind == skPie)
+        return kPalette[index % kPaletteSize];
+    return ResolvedColor();
+}
+
+void TChartSeries::SetValueColor(int index, TColor color)
+{
+    Point(index);
+    m_points[size_t(index)].Color = color;
+    Changed();
+}
+
+QString TChartSeries::MarkText(int index) const
+{
+    const TPoint &p = Point(index);
+    double total = 0;
+    for (const TPoint &q : m_points)
+        if (!q.Null)
+            total += std::abs(q.Y);
+    const QString percent = FloatToStr(total != 0 ? RoundTo(std::abs(p.Y) * 100 / total, 2) : 0) + QStringLiteral(" %");
+    const QString value = ValueText(p.Y);
+    const QString label = p.Label.isEmpty() ? value : p.Label;
+    const QString sep = m_marks->MultiLine() ? QStringLiteral("\n") : QStringLiteral(" ");
+    switch (m_marks->Style()) {
+    case smsValue: return value;
+    case smsPercent: return percent;
+    case smsLabel:
+    case smsLegend: return label;
+    case smsLabelPercent: return label + sep + percent;
+    case smsLabelValue: return label + sep + value;
+    case smsPercentTotal: return percent + QStringLiteral(" of ") + ValueText(total);
+    case smsLabelPercentTotal: return label + sep + percent + QStringLiteral(" of ") + ValueText(total);
+    case smsXValue: return ValueText(p.X);
+    case smsXY: return ValueText(p.X) + sep + value;
+    }
+    return value;
+}
+
+void TChartSeries::Changed()
+{
+    m_dirty = true;
+    m_chart->ScheduleUpdate();
+}
+
+void TChartSeries::ClearMarks()
+{
+    for (QGraphicsSimpleTextItem *item : m_markItems)
+        delete item;
+    m_markItems.clear();
+}
+
+// Gives the Qt series the points that are drawn: placeholders (clNone) and points without value
+// only span the bottom axis.
+void TChartSeries::Rebuild()
+{
+    m_dirty = false;
+    m_series->setVisible(m_active);
+    m_qtIndex.assign(m_points.size(), -1);
+    m_pointOfQt.clear();
+    auto drawn = [](const TPoint &p) { return !p.Null && p.Color != clNone; };
+    if (auto *bars = qobject_cast<QStackedBarSeries *>(m_series)) {
+        bars->clear();
+        // one bar set per colour; a bar's category is its X value
+        int categories = 0;
+        for (const TPoint &p : m_points)
+            categories = std::max(categories, int(std::lround(std::max(p.X, 0.0))) + 1);
+        std::map<QRgb, QBarSet *> sets;
+        for (size_t i = 0; i < m_points.size(); ++i) {
+            const TPoint &p = m_points[i];
+            if (!drawn(p))
+                continue;
+            const QColor c = ColorToQColor(ValueColor(int(i)));
+            QBarSet *&set = sets[c.rgb()];
+            if (!set) {
+                set = new QBarSet(m_title);
+                set->setColor(c);
+                set->setBorderColor(c.darker(130));
+                for (int k = 0; k < categories; ++k)
+                    set->append(0);
+                connect(set, &QBarSet::clicked, this, [this](int category) {
+                    for (size_t j = 0; j < m_points.size(); ++j)
+                        if (m_qtIndex[j] >= 0 && std::lround(m_points[j].X) == category) {
+                            m_chart->SeriesClicked(this, int(j));
+                            return;
+                        }
+                });
+            }
+            const int category = int(std::lround(std::max(p.X, 0.0)));
+            set->replace(category, set->at(category) + p.Y);
+            m_qtIndex[i] = category;
+        }
+        QList<QBarSet *> list;
+        for (auto &[rgb, set] : sets)
+            list << set;
+        bars->append(list);
+        bars->setBarWidth(m_barWidth / 100.0);
+    } else if (auto *pie = qobject_cast<QPieSeries *>(m_series)) {
+        pie->clear();
+        for (size_t i = 0; i < m_points.size(); ++i) {
+            const TPoint &p = m_points[i];
+            if (!drawn(p))
+                continue;
+            QPieSlice *slice = pie->append(p.Label.isEmpty() ? ValueText(p.Y) : p.Label, std::abs(p.Y));
+            slice->setColor(ColorToQColor(ValueColor(int(i))));
+            slice->setLabel(MarkText(int(i)));
+            slice->setLabelVisible(m_marks->Visible() && int(i) % m_marks->DrawEvery() == 0);
+            m_qtIndex[i] = int(m_pointOfQt.size());
+            m_pointOfQt.push_back(int(i));
+        }
+    } else if (auto *xy = qobject_cast<QXYSeries *>(m_series)) {
+        xy->clear();
+        xy->clearPointsConfiguration();
+        QList<QPointF> points;
+        for (size_t i = 0; i < m_points.size(); ++i)
+            if (drawn(m_points[i])) {
+                m_qtIndex[i] = int(points.size());
+                m_pointOfQt.push_back(int(i));
+                points << QPointF(m_points[i].X, m_points[i].Y);
+            }
+        xy->replace(points);
+        xy->setColor(ColorToQColor(ResolvedColor()));
+        for (size_t i = 0; i < m_points.size(); ++i)
+            if (m_qtIndex[i] >= 0 && m_points[i].Color != clDefault)
+                xy->setPointConfiguration(m_qtIndex[i], QXYSeries::PointConfiguration::Color,
+                                          ColorToQColor(m_points[i].Color));
+        if (auto *scatter = qobject_cast<QScatterSeries *>(m_series)) {
+            scatter->setMarkerSize(std::max(4, m_pointerSize * 2));
+        } else if (auto *line = qobject_cast<QLineSeries *>(m_series)) {
+            QPen pen = line->pen();
+            pen.setWidth(m_lineWidth);
+            pen.setColor(ColorToQColor(ResolvedColor()));
+            line->setPen(pen);
+            line->setPointsVisible(m_pointerVisible);
+            line->setMarkerSize(std::max(2, m_pointerSize));
+            if (m_pointerBrush != clDefault)
+                line->setBrush(ColorToQColor(m_pointerBrush));
+        }
+    }
+}
+
+// The marks of bars, points and lines: one text over each drawn point.
+void TChartSeries::PlaceMarks()
+{
+    ClearMarks();
+    if (m_kind == skPie || !m_active || !m_marks->Visible())
+        return;
+    QChart *qc = m_chart->Chart()->QtChart();
+    if (!qc->scene())
+        return;
+    for (size_t i = 0; i < m_points.size(); ++i) {
+        if (m_qtIndex[i] < 0 || int(i) % m_marks->DrawEvery() != 0)
+            continue;
+        const TPoint &p = m_points[i];
+        const QPointF at = qc->mapToPosition(QPointF(p.X, p.Y), m_series);
+        auto *item = new QGraphicsSimpleTextItem(MarkText(int(i)));
+        item->setZValue(5);
+        const QRectF box = item->boundingRect();
+        double x = at.x() - box.width() / 2;
+        if (m_marks->TextAlignment() == taLeftJustify)
+            x = at.x();
+        else if (m_marks->TextAlignment() == taRightJustify)
+            x = at.x() - box.width();
+        item->setPos(qc->mapToScene(QPointF(x, at.y() - box.height() - 2)));
+        qc->scene()->addItem(item);
+        m_markItems.push_back(item);
+    }
+}
+
+// ---- the information box -------------------------------------------------------------------------
+
+TChartShape::TChartShape(TAnalyticChart *chart) : QObject(chart), m_chart(chart), m_font(new TFont(this))
+{
+    m_font->SetColor(clBlack);
+    m_rect = new QGraphicsRectItem;
+    m_rect->setZValue(100); // over every series and mark
+    m_textItem = new QGraphicsSimpleTextItem(m_rect);
+    m_rect->setVisible(false);
+    chart->Chart()->scene()->addItem(m_rect);
+}
+
+TChartShape::~TChartShape()
+{
+    if (m_rect && m_rect->scene())
+        m_rect->scene()->removeItem(m_rect);
+    delete m_rect;
+}
+
+void TChartShape::SetActive(bool v)
+{
+    m_active = v;
+    if (v && OnBeforeDrawValues)
+        OnBeforeDrawValues();
+    Place();
+}
+
+void TChartShape::SetText(const QStringList &lines)
+{
+    m_text = lines;
+    if (m_active && OnBeforeDrawValues)
+        OnBeforeDrawValues();
+    Place();
+}
+
+void TChartShape::SetColor(TColor v)
+{
+    m_color = v;
+    Place();
+}
+
+void TChartShape::SetAxes(TChartAxis *horizontal, TChartAxis *vertical)
+{
+    m_horizAxis = horizontal;
+    m_vertAxis = vertical;
+}
+
+QRect TChartShape::BoxRect() const
+{
+    if (!m_horizAxis || !m_vertAxis)
+        return {};
+    const int left = m_horizAxis->CalcPosValue(X0), right = m_horizAxis->CalcPosValue(X1);
+    const int top = m_vertAxis->CalcPosValue(Y1), bottom = m_vertAxis->CalcPosValue(Y0);
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+void TChartShape::Place()
+{
+    m_rect->setVisible(m_active);
+    if (!m_active)
+        return;
+    const QRect box = BoxRect();
+    QGraphicsView *view = m_chart->Chart();
+    const QRectF scene = view->mapToScene(box).boundingRect();
+    m_rect->setRect(0, 0, scene.width(), scene.height());
+    m_rect->setPos(scene.topLeft());
+    m_rect->setBrush(ColorToQColor(m_color));
+    m_rect->setPen(QPen(Qt::black));
+    m_textItem->setFont(m_font->ToQFont());
+    m_textItem->setBrush(ColorToQColor(m_font->Color()));
+    m_textItem->setText(m_text.join(QLatin1Char('\n')));
+    m_textItem->setPos(kBoxMargin / 2, kBoxMargin / 2);
+}
+
+// ---- the chart -----------------------------------------------------------------------------------
+
+TAnalyticChart::TAnalyticChart(TComponent *owner) : TBaseChart(owner)
+{
+    auto *chart = SetupControl(new TChart(this), QStringLiteral("Chart"), this, alClient);
+    SetChart(chart);
+    QChart *qc = chart->QtChart();
+    qc->setAnimationOptions(QChart::NoAnimation);
+    qc->legend()->setVisible(true);
+    chart->setFrameShape(QFrame::NoFrame); // no outer bevel
+    m_left = new TChartAxis(this, TChartAxis::apLeft, false);
+    m_right = new TChartAxis(this, TChartAxis::apRight, false);
+    m_bottom = new TChartAxis(this, TChartAxis::apBottom, true);
+    m_bottom->SetLabelsAngle(90); // labels from the point texts, turned
+    SetLegendAlignment(laRight);
+
+    FBoxHorzAxis = new TChartAxis(this, TChartAxis::apBox, true);
+    FBoxVertAxis = new TChartAxis(this, TChartAxis::apBox, false);
+    m_shape = new TChartShape(this);
+    m_shape->SetTitle(QStringLiteral("Информация"));
+    m_shape->SetAlignment(taLeftJustify);
+    m_shape->SetColor(clWhite);
+    m_shape->SetColor(clInfoBk);
+    m_shape->Font()->SetColor(clBlack);
+    m_shape->SetAxes(FBoxHorzAxis, FBoxVertAxis);
+    m_shape->OnBeforeDrawValues = [this] { LayoutShape(); };
+    m_shape->SetActive(false);
+
+    connect(qc, &QChart::plotAreaChanged, this, [this] {
+        for (TChartSeries *s : std::as_const(m_series))
+            s->PlaceMarks();
+        if (m_shape->Active())
+            LayoutShape();
+    });
+    // the chart's own mouse handling runs after the box's
+    chart->viewport()->installEventFilter(this);
+    UpdateAxes();
+}
+
+TAnalyticChart::~TAnalyticChart()
+{
+    Chart()->viewport()->removeEventFilter(this);
+    const QList<TChartSeries *> series = m_series;
+    for (TChartSeries *s : series)
+        delete s;
+    const QList<TChartAxis *> axes = m_customAxes;
+    for (TChartAxis *a : axes)
+        delete a;
+}
+
+QWidget *TAnalyticChart::ChartView() const { return Chart(); }
+
+QRect TAnalyticChart::PlotRect() const
+{
+    QChart *qc = Chart()->QtChart();
+    const QRectF area = Chart()->mapFromScene(qc->mapToScene(qc->plotArea())).boundingRect();
+    const int left = int(std::lround(area.left())), top = int(std::lround(area.top()));
+    return QRect(left, top, int(std::lround(area.right())) - left, int(std::lround(area.bottom())) - top);
+}
+
+QStringList TAnalyticChart::FormatBoxText(const QStringList &raw) const
+{
+    const QFontMetrics metrics(m_shape->Font()->ToQFont());
+    int indent = 0;
+    if (m_view3D)
+        indent = int(RoundTo(Chart()->width() / 2125.0 * m_chart3DPercent * 2, 0));
+    const int spaceWidth = std::max(1, metrics.horizontalAdvance(QLatin1Char(' ')));
+    const int spaces = int(RoundTo(indent * 0.5 / spaceWidth, 0)) + 1;
+    const int extraLines = int(RoundTo(double(indent) / std::max(1, metrics.height()), 0));
+    QStringList lines;
+    const QString prefix(spaces, QLatin1Char(' '));
+    for (const QString &line : raw)
+        lines << prefix + line;
+    for (int i = 0; i < extraLines; ++i)
+        lines << QString();
+    return lines;
+}
+
+void TAnalyticChart::LayoutShape()
+{
+    // the box is not a series of its own: it stays over the others by its stacking order
+    const QString current = m_shape->Text().join(QLatin1Char('\n'));
+    if (current != FBoxText)
+        FBoxRawText = current;
+    const QStringList raw = FBoxRawText.isEmpty() ? QStringList() : FBoxRawText.split(QLatin1Char('\n'));
+    const QFontMetrics metrics(m_shape->Font()->ToQFont());
+    const int textHeight = int(raw.size()) * metrics.height();
+    int textWidth = 0;
+    for (const QString &line : raw)
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+    const QStringList formatted = FormatBoxText(raw);
+    FBoxText = formatted.join(QLatin1Char('\n'));
+
+    const QRect r = PlotRect();
+    const int rLeft = r.left(), rRight = r.left() + r.width();
+    const int rTop = r.top(), rBottom = r.top() + r.height();
+    int left = rLeft + FBoxLeft;
+    if (left < rLeft) {
+        left = rLeft;
+        FBoxLeft = 0;
+    }
+    int right = left + textWidth + kBoxMargin;
+    if (right > rRight) {
+        right = rRight;
+        left = right - textWidth - kBoxMargin;
+        FBoxLeft = left - rLeft;
+    }
+    int top = rTop + FBoxTop;
+    if (top < rTop) {
+        top = rTop;
+        FBoxTop = 0;
+    }
+    int bottom = top + textHeight + kBoxMargin;
+    if (bottom > rBottom) {
+        bottom = rBottom;
+        top = bottom - textHeight - kBoxMargin;
+        FBoxTop = top - rTop;
+    }
+    m_shape->X0 = FBoxHorzAxis->CalcPosPoint(left);
+    m_shape->X1 = FBoxHorzAxis->CalcPosPoint(right);
+    m_shape->Y0 = FBoxVertAxis->CalcPosPoint(bottom);
+    m_shape->Y1 = FBoxVertAxis->CalcPosPoint(top);
+    // the text shown is the formatted one; the raw text is kept for the next layout
+    m_shape->m_text = formatted;
+    m_shape->Place();
+}
+
+bool TAnalyticChart::ChartWindowProc(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        m_lastButton = e->button();
+        m_lastModifiers = e->modifiers();
+        m_lastPos = e->position().toPoint();
+        if (e->button() == Qt::LeftButton && m_shape->Active()) {
+            const double x = FBoxHorzAxis->CalcPosPoint(m_lastPos.x());
+            const double y = FBoxVertAxis->CalcPosPoint(m_lastPos.y());
+            if (x >= m_shape->X0 && x <= m_shape->X1 && y >= m_shape->Y0 && y <= m_shape->Y1) {
+                FDragging = true;
+                FDragX = m_lastPos.x();
+                FDragY = m_lastPos.y();
+            }
+        }
+        break;
+    }
+    case QEvent::MouseMove:
+        if (FDragging) {
+            const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+            FBoxLeft += at.x() - FDragX;
+            FBoxTop += at.y() - FDragY;
+            FDragX = at.x();
+            FDragY = at.y();
+            LayoutShape();
+        }
+        break;
+    case QEvent::MouseButtonRelease: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        m_lastButton = e->button();
+        m_lastModifiers = e->modifiers();
+        m_lastPos = e->position().toPoint();
+        if (FDragging && e->button() == Qt::LeftButton) {
+            FDragging = false;
+            FBoxLeft += m_lastPos.x() - FDragX;
+            FBoxTop += m_lastPos.y() - FDragY;
+            FDragX = m_lastPos.x();
+            FDragY = m_lastPos.y();
+            LayoutShape();
+        }
+        break;
+    }
+    default: break;
+    }
+    return FDragging;
+}
+
+bool TAnalyticChart::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Chart()->viewport()) {
+        bool swallow = false;
+        SafeCall([&] { swallow = ChartWindowProc(event); });
+        if (swallow)
+            return true;
+    }
+    return TBaseChart::eventFilter(watched, event);
+}
+
+void TAnalyticChart::SeriesClicked(TChartSeries *series, int pointIndex)
+{
+    if (OnClickSeries)
+        OnClickSeries(series, pointIndex, m_lastButton, m_lastModifiers, m_lastPos.x(), m_lastPos.y());
+}
+
+TChartAxis *TAnalyticChart::CreateCustomAxis()
+{
+    auto *axis = new TChartAxis(this, TChartAxis::apCustom, false);
+    m_customAxes << axis;
+    ScheduleUpdate();
+    return axis;
+}
+
+void TAnalyticChart::FreeCustomAxis(TChartAxis *axis)
+{
+    if (m_customAxes.contains(axis))
+        delete axis;
+}
+
+void TAnalyticChart::AxisGone(TChartAxis *axis)
+{
+    m_customAxes.removeAll(axis);
+    for (TChartSeries *s : std::as_const(m_series))
+        if (s->m_vertAxis == axis) {
+            s->m_vertAxis = m_left;
+            s->AttachAxes();
+        }
+    ScheduleUpdate();
+}
+
+TChartSeries *TAnalyticChart::AddSeries(TChartSeriesKind kind)
+{
+    auto *series = new TChartSeries(this, kind);
+    m_series << series;
+    return series;
+}
+
+void TAnalyticChart::SeriesGone(TChartSeries *series)
+{
+    m_series.removeAll(series);
+    ScheduleUpdate();
+}
+
+void TAnalyticChart::MoveSeriesToEnd(TChartSeries *series)
+{
+    if (!m_series.removeOne(series))
+        return;
+    m_series << series;
+    QChart *qc = Chart()->QtChart();
+    qc->removeSeries(series->m_series);
+    qc->addSeries(series->m_series);
+    series->AttachAxes();
+    ScheduleUpdate();
+}
+
+TColor TAnalyticChart::NextAutoColor() { return kPalette[m_autoColorIndex++ % kPaletteSize]; }
+
+void TAnalyticChart::SetTitleVisible(bool v)
+{
+    m_titleVisible = v;
+    Chart()->SetTitle(v ? m_titleText : QString());
+}
+
+void TAnalyticChart::SetTitleText(const QString &v)
+{
+    m_titleText = v;
+    SetTitleVisible(m_titleVisible);
+}
+
+void TAnalyticChart::SetTitleFontColor(TColor v)
+{
+    m_titleColor = v;
+    Chart()->QtChart()->setTitleBrush(ColorToQColor(v));
+}
+
+bool TAnalyticChart::LegendVisible() const { return Chart()->LegendVisible(); }
+
+void TAnalyticChart::SetLegendVisible(bool v) { Chart()->SetLegendVisible(v); }
+
+void TAnalyticChart::SetLegendAlignment(TLegendAlignment v)
+{
+    m_legendAlignment = v;
+    static const Qt::Alignment places[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignTop, Qt::AlignBottom};
+    Chart()->QtChart()->legend()->setAlignment(places[std::clamp(int(v), 0, 3)]);
+}
+
+void TAnalyticChart::SetBackColor(TColor v)
+{
+    m_backColor = v;
+    Chart()->SetColor(v);
+}
+
+QImage TAnalyticChart::PaintToImage()
+{
+    Refresh();
+    const TColor saved = m_backColor;
+    SetBackColor(clWhite);
+    const QImage image = Chart()->grab().toImage();
+    SetBackColor(saved);
+    return image;
+}
+
+void TAnalyticChart::ScheduleUpdate()
+{
+    if (m_updateScheduled)
+        return;
+    m_updateScheduled = true;
+    QTimer::singleShot(0, this, [this] { Refresh(); });
+}
+
+void TAnalyticChart::Refresh()
+{
+    m_updateScheduled = false;
+    for (TChartSeries *s : std::as_const(m_series))
+        if (s->m_dirty)
+            s->Rebuild();
+    UpdateAxes();
+    UpdateLegend();
+    if (QGraphicsLayout *layout = Chart()->QtChart()->layout())
+        layout->activate();
+    for (TChartSeries *s : std::as_const(m_series))
+        s->PlaceMarks();
+    if (m_shape->Active())
+        LayoutShape();
+}
+
+void TAnalyticChart::UpdateAxes()
+{
+    // bottom: the X values of every series but pies, labels from the first series that has any
+    double minX = 0, maxX = 0;
+    bool anyX = false;
+    const TChartSeries *labelled = nullptr;
+    for (const TChartSeries *s : std::as_const(m_series)) {
+        if (s->m_kind == skPie)
+            continue;
+        for (const auto &p : s->m_points) {
+            minX = anyX ? std::min(minX, p.X) : p.X;
+            maxX = anyX ? std::max(maxX, p.X) : p.X;
+            anyX = true;
+            if (!labelled && !p.Label.isEmpty())
+                labelled = s;
+        }
+    }
+    auto *bottom = static_cast<QCategoryAxis *>(m_bottom->m_axis);
+    for (const QString &label : bottom->categoriesLabels())
+        bottom->remove(label);
+    const double lo = anyX ? minX - 0.5 : 0, hi = anyX ? maxX + 0.5 : 1;
+    bottom->setStartValue(lo);
+    if (labelled) {
+        // labels must differ for the axis: repeated ones get invisible marks
+        QSet<QString> used;
+        double last = lo;
+        for (const auto &p : labelled->m_points) {
+            if (p.X <= last)
+                continue;
+            QString label = p.Label;
+            while (used.contains(label))
+                label += QChar(0x200B);
+            used.insert(label);
+            bottom->append(label, p.X);
+            last = p.X;
+        }
+    }
+    bottom->setRange(lo, hi);
+    m_bottom->m_shownMin = lo;
+    m_bottom->m_shownMax = hi;
+    bottom->setVisible(m_bottom->m_visible && anyX);
+
+    QList<TChartAxis *> vertical{m_left, m_right};
+    vertical << m_customAxes;
+    for (TChartAxis *axis : std::as_const(vertical)) {
+        double minY = 0, maxY = 0;
+        bool any = false, used = false;
+        for (const TChartSeries *s : std::as_const(m_series)) {
+            if (s->m_vertAxis != axis || s->m_kind == skPie)
+                continue;
+            used = true;
+            if (s->m_kind == skBar) { // bars stand on zero
+                minY = any ? std::min(minY, 0.0) : 0;
+                maxY = any ? std::max(maxY, 0.0) : 0;
+                any = true;
+            }
+            for (const auto &p : s->m_points) {
+                if (p.Null)
+                    continue;
+                minY = any ? std::min(minY, p.Y) : p.Y;
+                maxY = any ? std::max(maxY, p.Y) : p.Y;
+                any = true;
+            }
+        }
+        double low = any ? minY : 0, high = any ? maxY : 1;
+        if (!axis->m_autoMin)
+            low = axis->m_min;
+        if (!axis->m_autoMax)
+            high = axis->m_max;
+        if (high <= low)
+            high = low + 1;
+        else if (any && axis->m_autoMax)
+            high += (high - low) * 0.05; // room for the marks
+        // the axis uses its band of the plot height only
+        const double start = axis->m_start / 100.0, end = axis->m_end / 100.0;
+        if (end > start && (axis->m_start != 0 || axis->m_end != 100)) {
+            const double span = high - low, band = end - start;
+            const double shownLow = low - span * (1 - end) / band, shownHigh = high + span * start / band;
+            low = shownLow;
+            high = shownHigh;
+        }
+        axis->m_shownMin = low;
+        axis->m_shownMax = high;
+        auto *qaxis = static_cast<QValueAxis *>(axis->m_axis);
+        qaxis->setRange(low, high);
+        const bool shown = axis->m_visible && (axis != m_right || used) && (axis->m_place != TChartAxis::apCustom || used);
+        qaxis->setVisible(shown);
+    }
+}
+
+void TAnalyticChart::UpdateLegend()
+{
+    // one entry per series, in its colour
+    QLegend *legend = Chart()->QtChart()->legend();
+    for (TChartSeries *s : std::as_const(m_series)) {
+        const QList<QLegendMarker *> markers = legend->markers(s->m_series);
+        bool first = true;
+        for (QLegendMarker *m : markers) {
+            const bool show = first && s->m_showInLegend && s->m_active;
+            m->setVisible(show);
+            if (show) {
+                m->setLabel(s->m_title);
+                const QColor c = ColorToQColor(s->m_kind == skPie ? kPalette[0] : s->ResolvedColor());
+                m->setBrush(c);
+            }
+            first = false;
+        }
+    }
+}
+
+} // namespace kv
