@@ -230,29 +230,6 @@ TChartSeries::TChartSeries(TAnalyticChart *chart, TChartSeriesKind kind)
     if (kind != skPie)
         m_vertAxis = chart->LeftAxis();
     AttachAxes();
-    if (auto *pie = qobject_cast<QPieSeries *>(m_series))
-        connect(pie, &QPieSeries::clicked, this, [this, pie](QPieSlice *slice) {
-            const int q = int(pie->slices().indexOf(slice));
-            if (q >= 0 && q < int(m_pointOfQt.size()))
-                m_chart->SeriesClicked(this, m_pointOfQt[size_t(q)]);
-        });
-    else if (auto *xy = qobject_cast<QXYSeries *>(m_series))
-        connect(xy, &QXYSeries::clicked, this, [this](const QPointF &at) {
-            // the drawn point nearest to the click
-            int best = -1;
-            double bestDistance = std::numeric_limits<double>::max();
-            for (size_t i = 0; i < m_points.size(); ++i) {
-                if (m_qtIndex[i] < 0)
-                    continue;
-                const double d = std::hypot(m_points[i].X - at.x(), m_points[i].Y - at.y());
-                if (d < bestDistance) {
-                    bestDistance = d;
-                    best = int(i);
-                }
-            }
-            if (best >= 0)
-                m_chart->SeriesClicked(this, best);
-        });
     Changed();
 }
 
@@ -436,13 +413,6 @@ void TChartSeries::Rebuild()
                 set->setBorderColor(c.darker(130));
                 for (int k = 0; k < categories; ++k)
                     set->append(0);
-                connect(set, &QBarSet::clicked, this, [this](int category) {
-                    for (size_t j = 0; j < m_points.size(); ++j)
-                        if (m_qtIndex[j] >= 0 && std::lround(m_points[j].X) == category) {
-                            m_chart->SeriesClicked(this, int(j));
-                            return;
-                        }
-                });
             }
             const int category = int(std::lround(std::max(p.X, 0.0)));
             set->replace(category, set->at(category) + p.Y);
@@ -495,6 +465,45 @@ void TChartSeries::Rebuild()
                 line->setBrush(ColorToQColor(m_pointerBrush));
         }
     }
+}
+
+bool TChartSeries::HitTest(int index, const QPointF &at) const
+{
+    if (!m_active || index < 0 || index >= Count() || m_qtIndex[size_t(index)] < 0)
+        return false;
+    QChart *qc = m_chart->Chart()->QtChart();
+    const TPoint &p = m_points[size_t(index)];
+    switch (m_kind) {
+    case skBar: {
+        const double half = m_barWidth / 200.0;
+        const QPointF a = qc->mapToPosition(QPointF(p.X - half, p.Y), m_series);
+        const QPointF b = qc->mapToPosition(QPointF(p.X + half, 0), m_series);
+        return QRectF(a, b).normalized().adjusted(-1, -1, 1, 1).contains(at);
+    }
+    case skPoint:
+    case skLine: {
+        const QPointF c = qc->mapToPosition(QPointF(p.X, p.Y), m_series);
+        const double reach = std::max(4.0, m_pointerSize + 2.0);
+        return std::hypot(c.x() - at.x(), c.y() - at.y()) <= reach;
+    }
+    case skPie: {
+        auto *pie = static_cast<QPieSeries *>(m_series);
+        const QRectF plot = qc->plotArea();
+        const QPointF centre(plot.left() + plot.width() * pie->horizontalPosition(),
+                             plot.top() + plot.height() * pie->verticalPosition());
+        const double radius = std::min(plot.width(), plot.height()) * pie->pieSize() / 2;
+        const double dx = at.x() - centre.x(), dy = at.y() - centre.y();
+        if (std::hypot(dx, dy) > radius)
+            return false;
+        // clockwise from twelve o'clock, as the slices' angles run
+        double angle = std::atan2(dx, -dy) * 180 / M_PI;
+        if (angle < 0)
+            angle += 360;
+        const QPieSlice *slice = pie->slices().value(m_qtIndex[size_t(index)]);
+        return slice && angle >= slice->startAngle() && angle < slice->startAngle() + slice->angleSpan();
+    }
+    }
+    return false;
 }
 
 // The marks of bars, points and lines: one text over each drawn point.
@@ -644,9 +653,12 @@ TAnalyticChart::~TAnalyticChart()
     const QList<TChartSeries *> series = m_series;
     for (TChartSeries *s : series)
         delete s;
-    const QList<TChartAxis *> axes = m_customAxes;
+    // the axes and the box go while the Qt chart they live on is still there
+    QList<TChartAxis *> axes = m_customAxes;
+    axes << m_left << m_right << m_bottom << FBoxHorzAxis << FBoxVertAxis;
     for (TChartAxis *a : axes)
         delete a;
+    delete m_shape;
 }
 
 QWidget *TAnalyticChart::ChartView() const { return Chart(); }
@@ -734,15 +746,19 @@ bool TAnalyticChart::ChartWindowProc(QEvent *event)
         m_lastButton = e->button();
         m_lastModifiers = e->modifiers();
         m_lastPos = e->position().toPoint();
+        bool inBox = false;
         if (e->button() == Qt::LeftButton && m_shape->Active()) {
             const double x = FBoxHorzAxis->CalcPosPoint(m_lastPos.x());
             const double y = FBoxVertAxis->CalcPosPoint(m_lastPos.y());
             if (x >= m_shape->X0 && x <= m_shape->X1 && y >= m_shape->Y0 && y <= m_shape->Y1) {
                 FDragging = true;
+                inBox = true;
                 FDragX = m_lastPos.x();
                 FDragY = m_lastPos.y();
             }
         }
+        if (!inBox)
+            ClickPoint(m_lastPos);
         break;
     }
     case QEvent::MouseMove:
@@ -784,6 +800,21 @@ bool TAnalyticChart::eventFilter(QObject *watched, QEvent *event)
             return true;
     }
     return TBaseChart::eventFilter(watched, event);
+}
+
+void TAnalyticChart::ClickPoint(const QPoint &at)
+{
+    if (!OnClickSeries)
+        return;
+    QChart *qc = Chart()->QtChart();
+    const QPointF local = qc->mapFromScene(Chart()->mapToScene(at));
+    // the series drawn last lies on top
+    for (auto it = m_series.crbegin(); it != m_series.crend(); ++it)
+        for (int i = (*it)->Count() - 1; i >= 0; --i)
+            if ((*it)->HitTest(i, local)) {
+                SeriesClicked(*it, i);
+                return;
+            }
 }
 
 void TAnalyticChart::SeriesClicked(TChartSeries *series, int pointIndex)

@@ -236,6 +236,8 @@ private:
     bool m_dirty = false;
     void PlaceMarks();
     void ClearMarks();
+    // Whether a drawn point lies under a position of the chart (its own coordinates).
+    bool HitTest(int index, const QPointF &at) const;
     void AttachAxes();
 };
 
@@ -367,6 +369,7 @@ private:
     void UpdateLegend();
     void ScheduleUpdate();
     void SeriesClicked(TChartSeries *series, int pointIndex);
+    void ClickPoint(const QPoint &at);
     TColor NextAutoColor();
     QStringList FormatBoxText(const QStringList &raw) const;
 

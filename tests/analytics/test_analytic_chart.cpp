@@ -1,0 +1,405 @@
+// The analytic chart: its settings, the information box (text indent, clamping, dragging with real
+// mouse events on the chart view), clicks on series points, per-point colours and placeholders,
+// axes in bands of the plot height, and the picture for printing.
+#include "analytics/AnalyticChart.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QChart>
+#include <QtCharts/QPieSeries>
+#include <QtCharts/QPieSlice>
+#include <QtCharts/QStackedBarSeries>
+#include <gtest/gtest.h>
+#include <cmath>
+
+using namespace kv;
+using namespace kv::chart;
+
+namespace {
+
+struct ShownChart {
+    TAnalyticChart chart;
+    explicit ShownChart(int width = 640, int height = 420)
+    {
+        chart.resize(width, height);
+        chart.show();
+        QApplication::processEvents();
+        chart.Refresh();
+        QApplication::processEvents();
+    }
+    QWidget *View() const { return chart.Chart()->viewport(); }
+    void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent e(type, QPointF(at), QPointF(View()->mapToGlobal(at)), type == QEvent::MouseMove ? Qt::NoButton : button,
+                      held, modifiers);
+        QApplication::sendEvent(View(), &e);
+    }
+    void Click(QPoint at, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        Mouse(QEvent::MouseButtonPress, at, button, modifiers);
+        Mouse(QEvent::MouseButtonRelease, at, button, modifiers);
+        QApplication::processEvents();
+    }
+    // The box's text size as the layout measures it: lines × font height, the widest line.
+    QSize TextSize(const QStringList &lines) const
+    {
+        const QFontMetrics m(chart.Shape()->Font()->ToQFont());
+        int w = 0;
+        for (const QString &l : lines)
+            w = std::max(w, m.horizontalAdvance(l));
+        return QSize(w, int(lines.size()) * m.height());
+    }
+};
+
+} // namespace
+
+TEST(AnalyticChart, MadeAsTheResultsNeedIt)
+{
+    TAnalyticChart chart;
+    ASSERT_NE(chart.Chart(), nullptr);
+    EXPECT_EQ(chart.Chart()->Name(), QStringLiteral("Chart"));
+    EXPECT_EQ(chart.Chart()->Align(), alClient);
+    EXPECT_EQ(chart.Chart()->Owner(), &chart);
+    EXPECT_EQ(chart.property("Shape").value<TChartShape *>(), chart.Shape());
+    const TChartShape *box = chart.Shape();
+    EXPECT_FALSE(box->Active());
+    EXPECT_FALSE(box->MarksVisible());
+    EXPECT_FALSE(box->ShowInLegend());
+    EXPECT_EQ(box->Title(), QStringLiteral("Информация"));
+    EXPECT_EQ(box->Color(), clInfoBk);
+    EXPECT_EQ(box->Font()->Color(), clBlack);
+    EXPECT_EQ(box->Alignment(), taLeftJustify);
+    EXPECT_EQ(box->HorizAxis(), chart.FBoxHorzAxis);
+    EXPECT_EQ(box->VertAxis(), chart.FBoxVertAxis);
+    EXPECT_EQ(chart.FBoxVertAxis->Minimum(), 0);
+    EXPECT_EQ(chart.FBoxVertAxis->Maximum(), 1000);
+    EXPECT_FALSE(chart.FBoxHorzAxis->Visible());
+    EXPECT_FALSE(chart.View3D());
+    EXPECT_TRUE(chart.LegendVisible());
+    EXPECT_EQ(chart.BottomAxis()->LabelsAngle(), 90);
+    EXPECT_EQ(chart.SeriesCount(), 0) << "the box is not one of the result series";
+    EXPECT_EQ(chart.FBoxLeft, 0);
+    EXPECT_EQ(chart.FBoxTop, 0);
+}
+
+TEST(AnalyticChart, BoxTextIndent)
+{
+    ShownChart c;
+    const QStringList raw = {QStringLiteral("Регион = Север"), QStringLiteral("Год = 2024")};
+    c.chart.Shape()->SetText(raw);
+    c.chart.Shape()->SetActive(true);
+    // 2-D: one space in front of every line, no extra line
+    EXPECT_EQ(c.chart.FBoxText, QStringLiteral(" Регион = Север\n Год = 2024"));
+    EXPECT_EQ(c.chart.FBoxRawText, raw.join(QLatin1Char('\n')));
+    EXPECT_EQ(c.chart.Shape()->Text(), (QStringList{QStringLiteral(" Регион = Север"), QStringLiteral(" Год = 2024")}));
+    // a new layout starts again from the raw text
+    c.chart.LayoutShape();
+    EXPECT_EQ(c.chart.FBoxText, QStringLiteral(" Регион = Север\n Год = 2024"));
+
+    // 3-D: a wider indent and empty lines at the end
+    ShownChart wide(2125, 400);
+    wide.chart.SetView3D(true);
+    wide.chart.SetChart3DPercent(15);
+    wide.chart.Shape()->SetText(raw);
+    wide.chart.Shape()->SetActive(true);
+    const QStringList lines = wide.chart.FBoxText.split(QLatin1Char('\n'));
+    ASSERT_GT(lines.size(), raw.size());
+    const int indent = int(std::lround(wide.chart.Chart()->width() / 2125.0 * 15 * 2));
+    const QFontMetrics m(wide.chart.Shape()->Font()->ToQFont());
+    const int spaces = int(std::lround(indent * 0.5 / m.horizontalAdvance(QLatin1Char(' ')))) + 1;
+    EXPECT_GT(spaces, 1);
+    EXPECT_EQ(lines[0], QString(spaces, QLatin1Char(' ')) + raw[0]);
+    EXPECT_EQ(lines.size() - raw.size(), int(std::lround(double(indent) / m.height())));
+    EXPECT_TRUE(lines.last().isEmpty());
+}
+
+TEST(AnalyticChart, BoxIsClampedIntoThePlot)
+{
+    ShownChart c;
+    const QRect r = c.chart.PlotRect();
+    ASSERT_GT(r.width(), 100);
+    const QStringList raw = {QStringLiteral("Условие")};
+    const QSize text = c.TextSize(raw);
+    struct Case {
+        const char *what;
+        int left, top;         // offsets asked for
+        int wantLeft, wantTop; // offsets kept
+    };
+    const int maxLeft = r.width() - text.width() - 16, maxTop = r.height() - text.height() - 16;
+    const Case cases[] = {
+        {"inside", 30, 40, 30, 40},
+        {"beyond left and top", -50, -20, 0, 0},
+        {"beyond right and bottom", 5000, 5000, maxLeft, maxTop},
+        {"at the right edge", maxLeft, 0, maxLeft, 0},
+    };
+    c.chart.Shape()->SetText(raw);
+    c.chart.Shape()->SetActive(true);
+    for (const Case &k : cases) {
+        c.chart.FBoxLeft = k.left;
+        c.chart.FBoxTop = k.top;
+        c.chart.LayoutShape();
+        EXPECT_EQ(c.chart.FBoxLeft, k.wantLeft) << k.what;
+        EXPECT_EQ(c.chart.FBoxTop, k.wantTop) << k.what;
+        const QRect box = c.chart.Shape()->BoxRect();
+        EXPECT_NEAR(box.left(), r.left() + k.wantLeft, 1) << k.what;
+        EXPECT_NEAR(box.top(), r.top() + k.wantTop, 1) << k.what;
+        EXPECT_NEAR(box.width(), text.width() + 16, 1) << k.what;
+        EXPECT_NEAR(box.height(), text.height() + 16, 1) << k.what;
+    }
+    // wider than the plot: ends at its right edge, starts left of it, the offset turns negative
+    const QStringList longText = {QString(200, QLatin1Char('W'))};
+    const QSize longSize = c.TextSize(longText);
+    ASSERT_GT(longSize.width() + 16, r.width());
+    c.chart.FBoxLeft = 0;
+    c.chart.FBoxTop = 0;
+    c.chart.Shape()->SetText(longText);
+    EXPECT_EQ(c.chart.FBoxLeft, r.width() - longSize.width() - 16);
+    EXPECT_LT(c.chart.FBoxLeft, 0);
+    EXPECT_NEAR(c.chart.Shape()->BoxRect().right() + 1, r.left() + r.width(), 1);
+    // the offsets survive a smaller chart, clamped back into the plot
+    c.chart.Shape()->SetText(raw);
+    c.chart.FBoxLeft = maxLeft;
+    c.chart.LayoutShape();
+    c.chart.resize(400, 300);
+    QApplication::processEvents();
+    c.chart.Refresh();
+    const QRect small = c.chart.PlotRect();
+    EXPECT_EQ(c.chart.FBoxLeft, small.width() - text.width() - 16);
+}
+
+TEST(AnalyticChart, DragTheBoxWithTheMouse)
+{
+    ShownChart c;
+    int downs = 0, ups = 0;
+    c.chart.Chart()->OnMouseDown = [&](QObject *, TMouseButton, TShiftState, int, int) { ++downs; };
+    c.chart.Chart()->OnMouseUp = [&](QObject *, TMouseButton, TShiftState, int, int) { ++ups; };
+    c.chart.Shape()->SetText({QStringLiteral("Фильтр")});
+    c.chart.Shape()->SetActive(true);
+    c.chart.FBoxLeft = 20;
+    c.chart.FBoxTop = 20;
+    c.chart.LayoutShape();
+    const QRect r = c.chart.PlotRect();
+    QPoint at = c.chart.Shape()->BoxRect().center();
+    c.Mouse(QEvent::MouseButtonPress, at);
+    EXPECT_TRUE(c.chart.FDragging);
+    for (int step = 1; step <= 3; ++step) {
+        at += QPoint(10, 5);
+        c.Mouse(QEvent::MouseMove, at);
+    }
+    EXPECT_EQ(c.chart.FBoxLeft, 50);
+    EXPECT_EQ(c.chart.FBoxTop, 35);
+    at += QPoint(4, 2);
+    c.Mouse(QEvent::MouseButtonRelease, at);
+    EXPECT_FALSE(c.chart.FDragging);
+    EXPECT_EQ(c.chart.FBoxLeft, 54);
+    EXPECT_EQ(c.chart.FBoxTop, 37);
+    EXPECT_NEAR(c.chart.Shape()->BoxRect().left(), r.left() + 54, 1);
+    EXPECT_EQ(downs, 0) << "the chart does not see the press that starts a drag";
+    EXPECT_EQ(ups, 1) << "it sees the release that ends it";
+
+    // dragged far beyond the left and top edges: stops at offset 0
+    at = c.chart.Shape()->BoxRect().center();
+    c.Mouse(QEvent::MouseButtonPress, at);
+    c.Mouse(QEvent::MouseMove, at - QPoint(2000, 2000));
+    c.Mouse(QEvent::MouseButtonRelease, at - QPoint(2000, 2000));
+    EXPECT_EQ(c.chart.FBoxLeft, 0);
+    EXPECT_EQ(c.chart.FBoxTop, 0);
+    // a press outside the box, or with the box hidden, is the chart's
+    downs = 0;
+    c.Click(r.bottomRight() - QPoint(5, 5));
+    EXPECT_FALSE(c.chart.FDragging);
+    EXPECT_EQ(downs, 1);
+    c.chart.Shape()->SetActive(false);
+    c.Click(c.chart.Shape()->BoxRect().center());
+    EXPECT_FALSE(c.chart.FDragging);
+    EXPECT_EQ(downs, 2);
+}
+
+TEST(AnalyticChart, ClickOnAPointReachesTheHandler)
+{
+    ShownChart c;
+    TChartSeries *bars = c.chart.AddSeries(skBar);
+    bars->SetTitle(QStringLiteral("Сумма"));
+    for (int x = 1; x <= 4; ++x)
+        bars->AddXY(x, x * 10, QStringLiteral("Группа %1").arg(x), clRed);
+    c.chart.Refresh();
+    QApplication::processEvents();
+    struct Click {
+        TChartSeries *series = nullptr;
+        int index = -1;
+        Qt::MouseButton button = Qt::NoButton;
+        Qt::KeyboardModifiers modifiers;
+        int x = 0, y = 0;
+        int count = 0;
+    } got;
+    c.chart.OnClickSeries = [&](TChartSeries *s, int i, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+        got = {s, i, b, m, x, y, got.count + 1};
+    };
+    QChart *qc = c.chart.Chart()->QtChart();
+    auto barAt = [&](double x, double y) {
+        return c.chart.Chart()->mapFromScene(qc->mapToScene(qc->mapToPosition(QPointF(x, y), bars->QtSeries())));
+    };
+    // the box is hidden: the click goes to the chart and its point
+    const QPoint third = barAt(3, 15);
+    c.Click(third, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(got.count, 1);
+    EXPECT_EQ(got.series, bars);
+    EXPECT_EQ(got.index, 2);
+    EXPECT_EQ(got.button, Qt::LeftButton);
+    EXPECT_EQ(got.modifiers, Qt::ControlModifier);
+    EXPECT_EQ(QPoint(got.x, got.y), third);
+    // the box shown over the first bar takes the press there; a click beside it reaches the point
+    c.chart.Shape()->SetText({QStringLiteral("Фильтр")});
+    c.chart.Shape()->SetActive(true);
+    c.chart.FBoxLeft = barAt(1, 5).x() - c.chart.PlotRect().left() - 10;
+    c.chart.FBoxTop = barAt(1, 5).y() - c.chart.PlotRect().top() - 10;
+    c.chart.LayoutShape();
+    ASSERT_TRUE(c.chart.Shape()->BoxRect().contains(barAt(1, 5)));
+    c.Click(barAt(1, 5));
+    EXPECT_EQ(got.count, 1);
+    c.Click(barAt(4, 5), Qt::RightButton);
+    EXPECT_EQ(got.count, 2);
+    EXPECT_EQ(got.index, 3);
+    EXPECT_EQ(got.button, Qt::RightButton);
+}
+
+TEST(AnalyticChart, ClickOnPointsAndSlices)
+{
+    struct Case {
+        TChartSeriesKind kind;
+        int index; // the point clicked
+    };
+    for (const Case &k : {Case{skPoint, 1}, Case{skLine, 2}, Case{skPie, 0}, Case{skPie, 2}}) {
+        ShownChart c;
+        TChartSeries *s = c.chart.AddSeries(k.kind);
+        s->AddXY(1, 10, QStringLiteral("a"));
+        s->AddXY(2, 40, QStringLiteral("b"));
+        s->AddXY(3, 20, QStringLiteral("c"));
+        c.chart.Refresh();
+        QApplication::processEvents();
+        QChart *qc = c.chart.Chart()->QtChart();
+        QPointF at;
+        if (k.kind == skPie) {
+            // the middle of the slice, half way out
+            const auto *slice = static_cast<QPieSeries *>(s->QtSeries())->slices()[k.index];
+            const double angle = (slice->startAngle() + slice->angleSpan() / 2) * M_PI / 180;
+            const QRectF plot = qc->plotArea();
+            const double radius = std::min(plot.width(), plot.height()) * 0.2;
+            at = plot.center() + QPointF(std::sin(angle) * radius, -std::cos(angle) * radius);
+        } else {
+            at = qc->mapToPosition(QPointF(s->XValue(k.index), s->YValue(k.index)), s->QtSeries());
+        }
+        const QPoint view = c.chart.Chart()->mapFromScene(qc->mapToScene(at));
+        int clicked = -1;
+        c.chart.OnClickSeries = [&](TChartSeries *series, int i, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+            EXPECT_EQ(series, s);
+            clicked = i;
+        };
+        c.Click(view);
+        EXPECT_EQ(clicked, k.index) << int(k.kind);
+        clicked = -1;
+        c.Click(c.chart.PlotRect().topLeft() + QPoint(2, 2));
+        EXPECT_EQ(clicked, -1) << "nothing there";
+    }
+}
+
+TEST(AnalyticChart, PointColoursAndPlaceholders)
+{
+    ShownChart c;
+    TChartSeries *s = c.chart.AddSeries(skBar);
+    s->SetSeriesColor(clRed);
+    // placeholders of four buckets: they span the axis, nothing is drawn
+    for (int k = 1; k <= 4; ++k)
+        s->AddXY(k, 0, QStringLiteral("B%1").arg(k), clNone);
+    c.chart.Refresh();
+    EXPECT_EQ(s->Count(), 4);
+    EXPECT_EQ(static_cast<QStackedBarSeries *>(s->QtSeries())->count(), 0);
+    EXPECT_DOUBLE_EQ(c.chart.BottomAxis()->ShownMinimum(), 0.5);
+    EXPECT_DOUBLE_EQ(c.chart.BottomAxis()->ShownMaximum(), 4.5);
+    // bucket 2 arrives: its placeholder (index 1) is replaced by the point, which takes its place
+    s->Delete(1);
+    EXPECT_EQ(s->AddXY(2, 7.5, QStringLiteral("B2")), 1);
+    EXPECT_EQ(s->AddNullXY(5, QStringLiteral("B5")), 4);
+    c.chart.Refresh();
+    EXPECT_DOUBLE_EQ(s->XValue(1), 2);
+    EXPECT_EQ(s->ValueColor(1), clRed) << "a point without a colour of its own is the series'";
+    EXPECT_EQ(s->ValueColor(0), clNone);
+    EXPECT_TRUE(s->IsNull(4));
+    EXPECT_DOUBLE_EQ(c.chart.BottomAxis()->ShownMaximum(), 5.5);
+    auto *qt = static_cast<QStackedBarSeries *>(s->QtSeries());
+    ASSERT_EQ(qt->count(), 1);
+    EXPECT_DOUBLE_EQ(qt->barSets()[0]->at(2), 7.5);
+    EXPECT_EQ(qt->barSets()[0]->color(), QColor(Qt::red));
+    // a highlight darkens one point and gives it back
+    s->SetValueColor(1, TColor(0x00003C));
+    c.chart.Refresh();
+    EXPECT_EQ(s->ValueColor(1), TColor(0x00003C));
+    EXPECT_EQ(qt->barSets()[0]->color(), QColor(0x3C, 0, 0));
+    EXPECT_THROW(s->SetValueColor(9, clRed), EListError);
+    EXPECT_THROW(s->Delete(-1), EListError);
+    // pies take one automatic colour per slice; marks show values or percents
+    TChartSeries *pie = c.chart.AddSeries(skPie);
+    pie->AddXY(0, 30, QStringLiteral("a"));
+    pie->AddXY(1, 10, QStringLiteral("b"));
+    EXPECT_NE(pie->ValueColor(0), pie->ValueColor(1));
+    EXPECT_EQ(pie->MarkText(0), QStringLiteral("30"));
+    pie->Marks()->SetStyle(smsPercent);
+    EXPECT_EQ(pie->MarkText(0), QStringLiteral("75 %"));
+    pie->Marks()->SetStyle(smsLabelValue);
+    EXPECT_EQ(pie->MarkText(1), QStringLiteral("b 10"));
+}
+
+TEST(AnalyticChart, AxesRangesAndBands)
+{
+    ShownChart c;
+    TChartSeries *s = c.chart.AddSeries(skPoint);
+    s->AddXY(1, 0);
+    s->AddXY(2, 100);
+    TChartAxis *left = c.chart.LeftAxis();
+    left->SetMinMax(0, 100);
+    left->SetAutomatic(false);
+    c.chart.Refresh();
+    EXPECT_DOUBLE_EQ(left->ShownMinimum(), 0);
+    EXPECT_DOUBLE_EQ(left->ShownMaximum(), 100);
+    const QRect r = c.chart.PlotRect();
+    EXPECT_NEAR(left->CalcPosValue(100), r.top(), 1);
+    EXPECT_NEAR(left->CalcPosValue(0), r.top() + r.height(), 1);
+    // a band from 50 to 100 percent of the height: the values use the lower half
+    left->SetStartPosition(50);
+    left->SetEndPosition(100);
+    c.chart.Refresh();
+    EXPECT_NEAR(left->CalcPosValue(100), r.top() + r.height() / 2, 1);
+    EXPECT_NEAR(left->CalcPosValue(0), r.top() + r.height(), 1);
+    // a custom axis of its own for a second series; the right axis shows while a series uses it
+    TChartAxis *extra = c.chart.CreateCustomAxis();
+    TChartSeries *line = c.chart.AddSeries(skLine);
+    line->SetVertAxis(c.chart.RightAxis());
+    line->AddXY(1, 50);
+    s->SetVertAxis(extra);
+    c.chart.Refresh();
+    EXPECT_TRUE(c.chart.RightAxis()->QtAxis()->isVisible());
+    EXPECT_EQ(s->VertAxis(), extra);
+    c.chart.FreeCustomAxis(extra);
+    EXPECT_EQ(s->VertAxis(), c.chart.LeftAxis());
+    EXPECT_TRUE(c.chart.CustomAxes().isEmpty());
+    delete line;
+    c.chart.Refresh();
+    EXPECT_EQ(c.chart.SeriesCount(), 1);
+    EXPECT_FALSE(c.chart.RightAxis()->QtAxis()->isVisible());
+}
+
+TEST(AnalyticChart, PaintsIntoAPicture)
+{
+    ShownChart c(500, 300);
+    c.chart.SetBackColor(clYellow);
+    TChartSeries *s = c.chart.AddSeries(skBar);
+    s->AddXY(1, 3, QStringLiteral("a"));
+    const QImage image = c.chart.PaintToImage();
+    EXPECT_EQ(image.size() / image.devicePixelRatio(), c.chart.Chart()->size());
+    EXPECT_EQ(QColor(image.pixel(2, 2)), QColor(Qt::white));
+    EXPECT_EQ(c.chart.BackColor(), clYellow);
+}
