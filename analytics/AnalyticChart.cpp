@@ -42,6 +42,23 @@ constexpr double kBoxAxisRange = 1000;
 
 QString ValueText(double v) { return FloatToStr(RoundTo(v, 2)); }
 
+// One side of the box within [low, high): the offset from low is clamped at low first, then at
+// high; a box longer than the room ends at high and starts before low (the offset turns negative).
+void ClampBoxSide(int &offset, int low, int high, int size, int &start, int &end)
+{
+    start = low + offset;
+    if (start < low) {
+        start = low;
+        offset = 0;
+    }
+    end = start + size;
+    if (end > high) {
+        end = high;
+        start = end - size;
+        offset = start - low;
+    }
+}
+
 } // namespace
 
 // ---- axes ----------------------------------------------------------------------------------------
@@ -705,30 +722,9 @@ void TAnalyticChart::LayoutShape()
     FBoxText = formatted.join(QLatin1Char('\n'));
 
     const QRect r = PlotRect();
-    const int rLeft = r.left(), rRight = r.left() + r.width();
-    const int rTop = r.top(), rBottom = r.top() + r.height();
-    int left = rLeft + FBoxLeft;
-    if (left < rLeft) {
-        left = rLeft;
-        FBoxLeft = 0;
-    }
-    int right = left + textWidth + kBoxMargin;
-    if (right > rRight) {
-        right = rRight;
-        left = right - textWidth - kBoxMargin;
-        FBoxLeft = left - rLeft;
-    }
-    int top = rTop + FBoxTop;
-    if (top < rTop) {
-        top = rTop;
-        FBoxTop = 0;
-    }
-    int bottom = top + textHeight + kBoxMargin;
-    if (bottom > rBottom) {
-        bottom = rBottom;
-        top = bottom - textHeight - kBoxMargin;
-        FBoxTop = top - rTop;
-    }
+    int left, right, top, bottom;
+    ClampBoxSide(FBoxLeft, r.left(), r.left() + r.width(), textWidth + kBoxMargin, left, right);
+    ClampBoxSide(FBoxTop, r.top(), r.top() + r.height(), textHeight + kBoxMargin, top, bottom);
     m_shape->X0 = FBoxHorzAxis->CalcPosPoint(left);
     m_shape->X1 = FBoxHorzAxis->CalcPosPoint(right);
     m_shape->Y0 = FBoxVertAxis->CalcPosPoint(bottom);
