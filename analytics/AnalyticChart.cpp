@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QSet>
 #include <QTimer>
-#include <QtCharts/QBarSet>
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
@@ -19,7 +18,6 @@
 #include <QtCharts/QPieSeries>
 #include <QtCharts/QPieSlice>
 #include <QtCharts/QScatterSeries>
-#include <QtCharts/QStackedBarSeries>
 #include <QtCharts/QValueAxis>
 #include <cmath>
 #include <limits>
@@ -39,6 +37,9 @@ constexpr int kPaletteSize = int(sizeof(kPalette) / sizeof(kPalette[0]));
 constexpr int kBoxMargin = 16;
 // The hidden box axes run over the plotting rectangle from 0 to this value.
 constexpr double kBoxAxisRange = 1000;
+// Stacking inside the Qt chart: its grid at 2, axes at 3, series at 4, legend at 5.
+constexpr double kBarsZ = 3.5;
+constexpr double kMarksZ = 4.5;
 
 QString ValueText(double v) { return FloatToStr(RoundTo(v, 2)); }
 
@@ -237,7 +238,7 @@ TChartSeries::TChartSeries(TAnalyticChart *chart, TChartSeriesKind kind)
 {
     m_marks->OnChange = [this] { Changed(); };
     switch (kind) {
-    case skBar: m_series = new QStackedBarSeries; break;
+    case skBar: m_series = new QScatterSeries; break;
     case skPie: m_series = new QPieSeries; break;
     case skPoint: m_series = new QScatterSeries; break;
     case skLine: m_series = new QLineSeries; break;
@@ -400,6 +401,9 @@ void TChartSeries::ClearMarks()
     for (QGraphicsSimpleTextItem *item : m_markItems)
         delete item;
     m_markItems.clear();
+    for (QGraphicsRectItem *item : m_barItems)
+        delete item;
+    m_barItems.clear();
 }
 
 // Gives the Qt series the points that are drawn: placeholders (clNone) and points without value
@@ -411,35 +415,13 @@ void TChartSeries::Rebuild()
     m_qtIndex.assign(m_points.size(), -1);
     m_pointOfQt.clear();
     auto drawn = [](const TPoint &p) { return !p.Null && p.Color != clNone; };
-    if (auto *bars = qobject_cast<QStackedBarSeries *>(m_series)) {
-        bars->clear();
-        // one bar set per colour; a bar's category is its X value
-        int categories = 0;
-        for (const TPoint &p : m_points)
-            categories = std::max(categories, int(std::lround(std::max(p.X, 0.0))) + 1);
-        std::map<QRgb, QBarSet *> sets;
-        for (size_t i = 0; i < m_points.size(); ++i) {
-            const TPoint &p = m_points[i];
-            if (!drawn(p))
-                continue;
-            const QColor c = ColorToQColor(ValueColor(int(i)));
-            QBarSet *&set = sets[c.rgb()];
-            if (!set) {
-                set = new QBarSet(m_title);
-                set->setColor(c);
-                set->setBorderColor(c.darker(130));
-                for (int k = 0; k < categories; ++k)
-                    set->append(0);
-            }
-            const int category = int(std::lround(std::max(p.X, 0.0)));
-            set->replace(category, set->at(category) + p.Y);
-            m_qtIndex[i] = category;
-        }
-        QList<QBarSet *> list;
-        for (auto &[rgb, set] : sets)
-            list << set;
-        bars->append(list);
-        bars->setBarWidth(m_barWidth / 100.0);
+    if (m_kind == skBar) {
+        // the bars are drawn by the series itself (PlaceItems); the Qt series only carries the axes
+        // and the legend entry
+        static_cast<QScatterSeries *>(m_series)->setColor(ColorToQColor(ResolvedColor()));
+        for (size_t i = 0; i < m_points.size(); ++i)
+            if (drawn(m_points[i]))
+                m_qtIndex[i] = 0;
     } else if (auto *pie = qobject_cast<QPieSeries *>(m_series)) {
         pie->clear();
         for (size_t i = 0; i < m_points.size(); ++i) {
@@ -491,12 +473,7 @@ bool TChartSeries::HitTest(int index, const QPointF &at) const
     QChart *qc = m_chart->Chart()->QtChart();
     const TPoint &p = m_points[size_t(index)];
     switch (m_kind) {
-    case skBar: {
-        const double half = m_barWidth / 200.0;
-        const QPointF a = qc->mapToPosition(QPointF(p.X - half, p.Y), m_series);
-        const QPointF b = qc->mapToPosition(QPointF(p.X + half, 0), m_series);
-        return QRectF(a, b).normalized().adjusted(-1, -1, 1, 1).contains(at);
-    }
+    case skBar: return BarRect(index).adjusted(-1, -1, 1, 1).contains(at);
     case skPoint:
     case skLine: {
         const QPointF c = qc->mapToPosition(QPointF(p.X, p.Y), m_series);
@@ -523,30 +500,64 @@ bool TChartSeries::HitTest(int index, const QPointF &at) const
     return false;
 }
 
-// The marks of bars, points and lines: one text over each drawn point.
-void TChartSeries::PlaceMarks()
+QRectF TChartSeries::BarRect(int index) const
+{
+    const TPoint &p = Point(index);
+    const auto [slot, sideBySide] = m_chart->BarSlot(this);
+    const double width = m_barWidth / 100.0 / sideBySide;
+    const double left = p.X - m_barWidth / 200.0 + slot * width;
+    QChart *qc = m_chart->Chart()->QtChart();
+    const QPointF a = qc->mapToPosition(QPointF(left, p.Y), m_series);
+    const QPointF b = qc->mapToPosition(QPointF(left + width, 0), m_series);
+    return QRectF(a, b).normalized();
+}
+
+QRectF TChartSeries::PointRect(int index) const
+{
+    Point(index);
+    if (m_qtIndex.size() != m_points.size() || m_qtIndex[size_t(index)] < 0 || m_kind == skPie)
+        return {};
+    QChart *qc = m_chart->Chart()->QtChart();
+    const QRectF r = m_kind == skBar ? BarRect(index) : QRectF(qc->mapToPosition(QPointF(XValue(index), YValue(index)), m_series), QSizeF());
+    return m_chart->Chart()->mapFromScene(qc->mapToScene(r)).boundingRect();
+}
+
+// The bars of a bar series, and the marks of bars, points and lines: one text over each drawn point.
+void TChartSeries::PlaceItems()
 {
     ClearMarks();
-    if (m_kind == skPie || !m_active || !m_marks->Visible())
+    if (m_kind == skPie || !m_active)
         return;
     QChart *qc = m_chart->Chart()->QtChart();
-    if (!qc->scene())
+    if (m_kind == skBar) {
+        const double z = 0.01 * m_chart->m_series.indexOf(this);
+        for (size_t i = 0; i < m_points.size(); ++i) {
+            if (m_qtIndex[i] < 0)
+                continue;
+            const QColor c = ColorToQColor(ValueColor(int(i)));
+            auto *bar = new QGraphicsRectItem(BarRect(int(i)), m_chart->m_barLayer);
+            bar->setBrush(c);
+            bar->setPen(QPen(c.darker(130), 0));
+            bar->setZValue(z);
+            m_barItems.push_back(bar);
+        }
+    }
+    if (!m_marks->Visible())
         return;
     for (size_t i = 0; i < m_points.size(); ++i) {
         if (m_qtIndex[i] < 0 || int(i) % m_marks->DrawEvery() != 0)
             continue;
         const TPoint &p = m_points[i];
         const QPointF at = qc->mapToPosition(QPointF(p.X, p.Y), m_series);
-        auto *item = new QGraphicsSimpleTextItem(MarkText(int(i)));
-        item->setZValue(5);
+        auto *item = new QGraphicsSimpleTextItem(MarkText(int(i)), qc);
+        item->setZValue(kMarksZ);
         const QRectF box = item->boundingRect();
         double x = at.x() - box.width() / 2;
         if (m_marks->TextAlignment() == taLeftJustify)
             x = at.x();
         else if (m_marks->TextAlignment() == taRightJustify)
             x = at.x() - box.width();
-        item->setPos(qc->mapToScene(QPointF(x, at.y() - box.height() - 2)));
-        qc->scene()->addItem(item);
+        item->setPos(x, at.y() - box.height() - 2);
         m_markItems.push_back(item);
     }
 }
@@ -641,6 +652,12 @@ TAnalyticChart::TAnalyticChart(TComponent *owner) : TBaseChart(owner)
     m_bottom->SetLabelsAngle(90); // labels from the point texts, turned
     SetLegendAlignment(laRight);
 
+    // bars under the Qt series (the percent line stays over them), clipped to the plot
+    m_barLayer = new QGraphicsRectItem(qc);
+    m_barLayer->setPen(Qt::NoPen);
+    m_barLayer->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
+    m_barLayer->setZValue(kBarsZ);
+
     FBoxHorzAxis = new TChartAxis(this, TChartAxis::apBox, true);
     FBoxVertAxis = new TChartAxis(this, TChartAxis::apBox, false);
     m_shape = new TChartShape(this);
@@ -653,9 +670,10 @@ TAnalyticChart::TAnalyticChart(TComponent *owner) : TBaseChart(owner)
     m_shape->OnBeforeDrawValues = [this] { LayoutShape(); };
     m_shape->SetActive(false);
 
-    connect(qc, &QChart::plotAreaChanged, this, [this] {
+    connect(qc, &QChart::plotAreaChanged, this, [this](const QRectF &area) {
+        m_barLayer->setRect(area);
         for (TChartSeries *s : std::as_const(m_series))
-            s->PlaceMarks();
+            s->PlaceItems();
         if (m_shape->Active())
             LayoutShape();
     });
@@ -798,6 +816,20 @@ bool TAnalyticChart::eventFilter(QObject *watched, QEvent *event)
     return TBaseChart::eventFilter(watched, event);
 }
 
+std::pair<int, int> TAnalyticChart::BarSlot(const TChartSeries *series) const
+{
+    if (series->m_multiBar != mbSide)
+        return {0, 1};
+    int slot = 0, count = 0;
+    for (const TChartSeries *s : m_series)
+        if (s->m_kind == skBar && s->m_active && s->m_multiBar == mbSide) {
+            if (s == series)
+                slot = count;
+            ++count;
+        }
+    return {slot, std::max(count, 1)};
+}
+
 void TAnalyticChart::ClickPoint(const QPoint &at)
 {
     if (!OnClickSeries)
@@ -935,7 +967,7 @@ void TAnalyticChart::Refresh()
     if (QGraphicsLayout *layout = Chart()->QtChart()->layout())
         layout->activate();
     for (TChartSeries *s : std::as_const(m_series))
-        s->PlaceMarks();
+        s->PlaceItems();
     if (m_shape->Active())
         LayoutShape();
 }

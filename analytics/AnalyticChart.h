@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <utility>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
@@ -202,6 +203,9 @@ public:
     void SetValueColor(int index, TColor color);
     // The mark text of a point as the marks' style makes it.
     QString MarkText(int index) const;
+    // Where a drawn point is in the chart view's pixels (a bar's rectangle, an empty rectangle at a
+    // point); empty for pies and points not drawn.
+    QRectF PointRect(int index) const;
 
     QAbstractSeries *QtSeries() const { return m_series; }
 
@@ -233,8 +237,10 @@ private:
     std::vector<int> m_qtIndex; // point index -> index in the Qt series (-1: not drawn)
     std::vector<int> m_pointOfQt; // the other way round
     std::vector<QGraphicsSimpleTextItem *> m_markItems;
+    std::vector<QGraphicsRectItem *> m_barItems;
     bool m_dirty = false;
-    void PlaceMarks();
+    void PlaceItems();
+    QRectF BarRect(int index) const; // in the Qt chart's coordinates
     void ClearMarks();
     // Whether a drawn point lies under a position of the chart (its own coordinates).
     bool HitTest(int index, const QPointF &at) const;
@@ -369,11 +375,14 @@ private:
     void UpdateLegend();
     void ScheduleUpdate();
     void SeriesClicked(TChartSeries *series, int pointIndex);
+    // The place of a bar series among those side by side, and their number.
+    std::pair<int, int> BarSlot(const TChartSeries *series) const;
     void ClickPoint(const QPoint &at);
     TColor NextAutoColor();
     QStringList FormatBoxText(const QStringList &raw) const;
 
     TChartShape *m_shape;
+    QGraphicsRectItem *m_barLayer = nullptr;
     TChartAxis *m_left;
     TChartAxis *m_right;
     TChartAxis *m_bottom;

@@ -307,6 +307,18 @@ TEST(AnalyticChart, ClickOnPointsAndSlices)
     }
 }
 
+namespace {
+
+// The colour drawn in the middle of a point's rectangle.
+QColor DrawnAt(TAnalyticChart &chart, const QRectF &r)
+{
+    const QImage image = chart.PaintToImage();
+    const QPointF c = r.center() * image.devicePixelRatio();
+    return QColor(image.pixel(c.toPoint()));
+}
+
+} // namespace
+
 TEST(AnalyticChart, PointColoursAndPlaceholders)
 {
     ShownChart c;
@@ -317,7 +329,7 @@ TEST(AnalyticChart, PointColoursAndPlaceholders)
         s->AddXY(k, 0, QStringLiteral("B%1").arg(k), clNone);
     c.chart.Refresh();
     EXPECT_EQ(s->Count(), 4);
-    EXPECT_EQ(static_cast<QStackedBarSeries *>(s->QtSeries())->count(), 0);
+    EXPECT_TRUE(s->PointRect(0).isNull());
     EXPECT_DOUBLE_EQ(c.chart.BottomAxis()->ShownMinimum(), 0.5);
     EXPECT_DOUBLE_EQ(c.chart.BottomAxis()->ShownMaximum(), 4.5);
     // bucket 2 arrives: its placeholder (index 1) is replaced by the point, which takes its place
@@ -329,16 +341,17 @@ TEST(AnalyticChart, PointColoursAndPlaceholders)
     EXPECT_EQ(s->ValueColor(1), clRed) << "a point without a colour of its own is the series'";
     EXPECT_EQ(s->ValueColor(0), clNone);
     EXPECT_TRUE(s->IsNull(4));
+    EXPECT_TRUE(s->PointRect(4).isNull());
     EXPECT_DOUBLE_EQ(c.chart.BottomAxis()->ShownMaximum(), 5.5);
-    auto *qt = static_cast<QStackedBarSeries *>(s->QtSeries());
-    ASSERT_EQ(qt->count(), 1);
-    EXPECT_DOUBLE_EQ(qt->barSets()[0]->at(2), 7.5);
-    EXPECT_EQ(qt->barSets()[0]->color(), QColor(Qt::red));
+    const QRectF bar = s->PointRect(1);
+    ASSERT_GT(bar.height(), 20);
+    EXPECT_EQ(DrawnAt(c.chart, bar), QColor(Qt::red));
     // a highlight darkens one point and gives it back
     s->SetValueColor(1, TColor(0x00003C));
-    c.chart.Refresh();
     EXPECT_EQ(s->ValueColor(1), TColor(0x00003C));
-    EXPECT_EQ(qt->barSets()[0]->color(), QColor(0x3C, 0, 0));
+    EXPECT_EQ(DrawnAt(c.chart, bar), QColor(0x3C, 0, 0));
+    s->SetValueColor(1, clRed);
+    EXPECT_EQ(DrawnAt(c.chart, bar), QColor(Qt::red));
     EXPECT_THROW(s->SetValueColor(9, clRed), EListError);
     EXPECT_THROW(s->Delete(-1), EListError);
     // pies take one automatic colour per slice; marks show values or percents
@@ -351,6 +364,35 @@ TEST(AnalyticChart, PointColoursAndPlaceholders)
     EXPECT_EQ(pie->MarkText(0), QStringLiteral("75 %"));
     pie->Marks()->SetStyle(smsLabelValue);
     EXPECT_EQ(pie->MarkText(1), QStringLiteral("b 10"));
+}
+
+TEST(AnalyticChart, BarsSideBySideOrOverEachOther)
+{
+    ShownChart c;
+    TChartSeries *a = c.chart.AddSeries(skBar);
+    TChartSeries *b = c.chart.AddSeries(skBar);
+    a->SetSeriesColor(clRed);
+    b->SetSeriesColor(clBlue);
+    for (TChartSeries *s : {a, b})
+        for (int x = 1; x <= 3; ++x)
+            s->AddXY(x, 10 * x);
+    c.chart.Refresh();
+    QRectF ra = a->PointRect(1), rb = b->PointRect(1);
+    EXPECT_NEAR(ra.width(), rb.width(), 1);
+    EXPECT_LE(ra.right(), rb.left() + 1) << "side by side";
+    EXPECT_EQ(DrawnAt(c.chart, ra), QColor(Qt::red));
+    EXPECT_EQ(DrawnAt(c.chart, rb), QColor(Qt::blue));
+    const double half = ra.width();
+    for (TChartSeries *s : {a, b}) {
+        s->SetMultiBar(mbNone);
+        s->SetBarWidthPercent(100);
+    }
+    c.chart.Refresh();
+    ra = a->PointRect(1);
+    rb = b->PointRect(1);
+    EXPECT_EQ(ra, rb) << "over each other";
+    EXPECT_GT(ra.width(), 2 * half);
+    EXPECT_EQ(DrawnAt(c.chart, ra), QColor(Qt::blue)) << "the later series on top";
 }
 
 TEST(AnalyticChart, AxesRangesAndBands)
