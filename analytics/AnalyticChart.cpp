@@ -468,7 +468,7 @@ void TChartSeries::Rebuild()
 
 bool TChartSeries::HitTest(int index, const QPointF &at) const
 {
-    if (!m_active || index < 0 || index >= Count() || m_qtIndex[size_t(index)] < 0)
+    if (!m_active || index < 0 || index >= Count() || size_t(index) >= m_qtIndex.size() || m_qtIndex[size_t(index)] < 0)
         return false;
     QChart *qc = m_chart->Chart()->QtChart();
     const TPoint &p = m_points[size_t(index)];
@@ -526,7 +526,8 @@ QRectF TChartSeries::PointRect(int index) const
 void TChartSeries::PlaceItems()
 {
     ClearMarks();
-    if (m_kind == skPie || !m_active)
+    // points changed since the last rebuild are placed by the refresh that follows
+    if (m_kind == skPie || !m_active || m_dirty)
         return;
     QChart *qc = m_chart->Chart()->QtChart();
     if (m_kind == skBar) {
@@ -545,7 +546,7 @@ void TChartSeries::PlaceItems()
     if (!m_marks->Visible())
         return;
     for (size_t i = 0; i < m_points.size(); ++i) {
-        if (m_qtIndex[i] < 0 || int(i) % m_marks->DrawEvery() != 0)
+        if (i >= m_qtIndex.size() || m_qtIndex[i] < 0 || int(i) % m_marks->DrawEvery() != 0)
             continue;
         const TPoint &p = m_points[i];
         const QPointF at = qc->mapToPosition(QPointF(p.X, p.Y), m_series);
@@ -834,6 +835,8 @@ void TAnalyticChart::ClickPoint(const QPoint &at)
 {
     if (!OnClickSeries)
         return;
+    if (m_updateScheduled)
+        Refresh(); // the points as they are now
     QChart *qc = Chart()->QtChart();
     const QPointF local = qc->mapFromScene(Chart()->mapToScene(at));
     // the series drawn last lies on top

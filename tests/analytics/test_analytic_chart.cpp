@@ -265,6 +265,17 @@ TEST(AnalyticChart, ClickOnAPointReachesTheHandler)
     EXPECT_EQ(got.count, 2);
     EXPECT_EQ(got.index, 3);
     EXPECT_EQ(got.button, Qt::RightButton);
+
+    // points added while the chart has not caught up yet: a re-layout waits for them, a click
+    // finds them at once
+    c.chart.Shape()->SetActive(false);
+    bars->Marks()->SetVisible(true);
+    bars->AddXY(0, 40, QStringLiteral("Группа 0"));
+    bars->AddXY(5, 50, QStringLiteral("Группа 5"));
+    emit qc->plotAreaChanged(qc->plotArea());
+    c.Click(barAt(3, 15));
+    EXPECT_EQ(got.count, 3);
+    EXPECT_EQ(got.index, 3) << "the third group is the fourth point now";
 }
 
 TEST(AnalyticChart, ClickOnPointsAndSlices)
