@@ -8,8 +8,18 @@ namespace kv {
 
 namespace {
 
-bool IsNumber(const QVariant &v)
+// A sort key read once per row: nulls, then numbers (dates as milliseconds), then texts.
+struct TSortKey {
+    enum TKind { kNull, kNumber, kText } Kind = kNull;
+    double Number = 0;
+    QString Text;
+};
+
+TSortKey KeyOf(const QVariant &v, bool caseInsensitive)
 {
+    TSortKey key;
+    if (v.isNull() || !v.isValid())
+        return key;
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -17,33 +27,33 @@ bool IsNumber(const QVariant &v)
     case QMetaType::ULongLong:
     case QMetaType::Double:
     case QMetaType::Float:
-    case QMetaType::Bool: return true;
-    default: return false;
+    case QMetaType::Bool:
+        key.Kind = TSortKey::kNumber;
+        key.Number = v.toDouble();
+        return key;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        key.Kind = TSortKey::kNumber;
+        key.Number = double(v.toDateTime().toMSecsSinceEpoch());
+        return key;
+    default:
+        key.Kind = TSortKey::kText;
+        key.Text = caseInsensitive ? v.toString().toCaseFolded() : v.toString();
+        return key;
     }
 }
 
-bool IsMoment(const QVariant &v)
+int Compare(const TSortKey &a, const TSortKey &b)
 {
-    const int t = v.typeId();
-    return t == QMetaType::QDateTime || t == QMetaType::QDate || t == QMetaType::QTime;
-}
-
-// -1, 0, 1; nulls before every value.
-int CompareValues(const QVariant &a, const QVariant &b, bool caseInsensitive)
-{
-    const bool an = a.isNull(), bn = b.isNull();
-    if (an || bn)
-        return an == bn ? 0 : (an ? -1 : 1);
-    if (IsNumber(a) && IsNumber(b)) {
-        const double x = a.toDouble(), y = b.toDouble();
-        return x < y ? -1 : (y < x ? 1 : 0);
+    if (a.Kind != b.Kind)
+        return a.Kind < b.Kind ? -1 : 1;
+    if (a.Kind == TSortKey::kNumber)
+        return a.Number < b.Number ? -1 : (b.Number < a.Number ? 1 : 0);
+    if (a.Kind == TSortKey::kText) {
+        const int c = a.Text.compare(b.Text);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    if (IsMoment(a) && IsMoment(b)) {
-        const QDateTime x = a.toDateTime(), y = b.toDateTime();
-        return x < y ? -1 : (y < x ? 1 : 0);
-    }
-    const int c = a.toString().compare(b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return 0;
 }
 
 } // namespace
@@ -62,16 +72,17 @@ void TMMemoryData::SortOnFields(const QString &fieldNames, bool caseInsensitive,
     FetchAll();
     const int rows = BufferedRows();
     // the keys read once, not on every comparison
-    std::vector<std::vector<QVariant>> values(static_cast<size_t>(rows));
+    const size_t width = size_t(keys.size());
+    std::vector<TSortKey> values(static_cast<size_t>(rows) * width);
     for (int r = 0; r < rows; ++r)
-        for (TField *f : std::as_const(keys))
-            values[size_t(r)].push_back(Cell(r, f));
+        for (size_t k = 0; k < width; ++k)
+            values[size_t(r) * width + k] = KeyOf(Cell(r, keys[qsizetype(k)]), caseInsensitive);
     std::vector<int> order(static_cast<size_t>(rows));
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-        const auto &a = values[size_t(x)], &b = values[size_t(y)];
-        for (size_t k = 0; k < a.size(); ++k) {
-            const int c = CompareValues(a[k], b[k], caseInsensitive);
+        const TSortKey *a = &values[size_t(x) * width], *b = &values[size_t(y) * width];
+        for (size_t k = 0; k < width; ++k) {
+            const int c = Compare(a[k], b[k]);
             if (c != 0)
                 return descending ? c > 0 : c < 0;
         }
