@@ -18,7 +18,6 @@
 #include <QtCharts/QPieSeries>
 #include <QtCharts/QPieSlice>
 #include <QtCharts/QScatterSeries>
-#include <QtCharts/QValueAxis>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -42,6 +41,18 @@ constexpr double kBarsZ = 3.5;
 constexpr double kMarksZ = 4.5;
 
 QString ValueText(double v) { return FloatToStr(RoundTo(v, 2)); }
+
+// A step of 1, 2 or 5 times a power of ten, at least the raw step.
+double NiceStep(double raw)
+{
+    if (!(raw > 0) || !std::isfinite(raw))
+        return 1;
+    const double power = std::pow(10, std::floor(std::log10(raw)));
+    for (double f : {1.0, 2.0, 5.0, 10.0})
+        if (raw <= f * power * (1 + 1e-9))
+            return f * power;
+    return 10 * power;
+}
 
 // One side of the box within [low, high): the offset from low is clamped at low first, then at
 // high; a box longer than the room ends at high and starts before low (the offset turns negative).
@@ -81,7 +92,9 @@ TChartAxis::TChartAxis(TAnalyticChart *chart, TPlace place, bool horizontal)
         m_axis = axis;
         qc->addAxis(axis, Qt::AlignBottom);
     } else {
-        m_axis = new QValueAxis;
+        auto *axis = new QCategoryAxis; // labels only where the axis has its band
+        axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        m_axis = axis;
         qc->addAxis(m_axis, place == apRight ? Qt::AlignRight : Qt::AlignLeft);
         if (place == apRight)
             m_axis->setVisible(false); // shown while a series uses it
@@ -1048,7 +1061,8 @@ void TAnalyticChart::UpdateAxes()
             high = low + 1;
         else if (any && axis->m_autoMax)
             high += (high - low) * 0.05; // room for the marks
-        // the axis uses its band of the plot height only
+        // the axis uses its band of the plot height only; labels and grid lines stay in the band
+        const double bandLow = low, bandHigh = high;
         const double start = axis->m_start / 100.0, end = axis->m_end / 100.0;
         if (end > start && (axis->m_start != 0 || axis->m_end != 100)) {
             const double span = high - low, band = end - start;
@@ -1058,7 +1072,18 @@ void TAnalyticChart::UpdateAxes()
         }
         axis->m_shownMin = low;
         axis->m_shownMax = high;
-        auto *qaxis = static_cast<QValueAxis *>(axis->m_axis);
+        auto *qaxis = static_cast<QCategoryAxis *>(axis->m_axis);
+        for (const QString &label : qaxis->categoriesLabels())
+            qaxis->remove(label);
+        const double step = NiceStep((bandHigh - bandLow) / 5);
+        qaxis->setStartValue(low - (high - low) * 1e-6);
+        const double first = std::ceil(bandLow / step - 1e-9) * step;
+        for (int k = 0; k <= 50; ++k) { // a step below the values' precision ends here too
+            const double tick = first + k * step;
+            if (tick > bandHigh + step * 1e-9)
+                break;
+            qaxis->append(FloatToStr(RoundTo(tick, 10)), tick);
+        }
         qaxis->setRange(low, high);
         const bool shown = axis->m_visible && (axis != m_right || used) && (axis->m_place != TChartAxis::apCustom || used);
         qaxis->setVisible(shown);
@@ -1067,8 +1092,24 @@ void TAnalyticChart::UpdateAxes()
 
 void TAnalyticChart::UpdateLegend()
 {
-    // one entry per series, in its colour
-    QLegend *legend = Chart()->QtChart()->legend();
+    // one entry per series, in its colour, in the order of the series (a pie's new slices put its
+    // entries last: the series are then added again in order)
+    QChart *qc = Chart()->QtChart();
+    QLegend *legend = qc->legend();
+    QList<QAbstractSeries *> order;
+    for (QLegendMarker *m : legend->markers())
+        if (!order.contains(m->series()))
+            order << m->series();
+    QList<QAbstractSeries *> wanted;
+    for (TChartSeries *s : std::as_const(m_series))
+        if (order.contains(s->m_series))
+            wanted << s->m_series;
+    if (order != wanted)
+        for (TChartSeries *s : std::as_const(m_series)) {
+            qc->removeSeries(s->m_series);
+            qc->addSeries(s->m_series);
+            s->AttachAxes();
+        }
     for (TChartSeries *s : std::as_const(m_series)) {
         const QList<QLegendMarker *> markers = legend->markers(s->m_series);
         bool first = true;

@@ -7,7 +7,10 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QtCharts/QBarSet>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QPieSeries>
 #include <QtCharts/QPieSlice>
 #include <QtCharts/QStackedBarSeries>
@@ -354,6 +357,9 @@ TEST(AnalyticChart, PointColoursAndPlaceholders)
     EXPECT_TRUE(s->IsNull(4));
     EXPECT_TRUE(s->PointRect(4).isNull());
     EXPECT_DOUBLE_EQ(c.chart.BottomAxis()->ShownMaximum(), 5.5);
+    EXPECT_EQ(static_cast<QCategoryAxis *>(c.chart.BottomAxis()->QtAxis())->categoriesLabels(),
+              (QStringList{"B1", "B2", "B3", "B4", "B5"}))
+        << "the bottom labels are the points' texts";
     const QRectF bar = s->PointRect(1);
     ASSERT_GT(bar.height(), 20);
     EXPECT_EQ(DrawnAt(c.chart, bar), QColor(Qt::red));
@@ -427,6 +433,12 @@ TEST(AnalyticChart, AxesRangesAndBands)
     c.chart.Refresh();
     EXPECT_NEAR(left->CalcPosValue(100), r.top() + r.height() / 2, 1);
     EXPECT_NEAR(left->CalcPosValue(0), r.top() + r.height(), 1);
+    // its labels and grid lines only in the band, at round values
+    const QStringList labels = static_cast<QCategoryAxis *>(left->QtAxis())->categoriesLabels();
+    EXPECT_EQ(labels, (QStringList{"0", "20", "40", "60", "80", "100"}));
+    left->SetMinMax(0, 2.5);
+    c.chart.Refresh();
+    EXPECT_EQ(static_cast<QCategoryAxis *>(left->QtAxis())->categoriesLabels(), (QStringList{"0", "0,5", "1", "1,5", "2", "2,5"}));
     // a custom axis of its own for a second series; the right axis shows while a series uses it
     TChartAxis *extra = c.chart.CreateCustomAxis();
     TChartSeries *line = c.chart.AddSeries(skLine);
@@ -443,6 +455,34 @@ TEST(AnalyticChart, AxesRangesAndBands)
     c.chart.Refresh();
     EXPECT_EQ(c.chart.SeriesCount(), 1);
     EXPECT_FALSE(c.chart.RightAxis()->QtAxis()->isVisible());
+}
+
+TEST(AnalyticChart, LegendHasOneEntryPerSeries)
+{
+    ShownChart c;
+    TChartSeries *pie = c.chart.AddSeries(skPie);
+    pie->SetTitle(QStringLiteral("Доля"));
+    for (int i = 0; i < 3; ++i)
+        pie->AddXY(i, i + 1, QStringLiteral("s%1").arg(i));
+    TChartSeries *bars = c.chart.AddSeries(skBar);
+    bars->SetTitle(QStringLiteral("Сумма"));
+    bars->AddXY(1, 2, QStringLiteral("a"), clGreen);
+    bars->AddXY(2, 3, QStringLiteral("b"), clBlue);
+    TChartSeries *hidden = c.chart.AddSeries(skLine);
+    hidden->SetTitle(QStringLiteral("скрыта"));
+    hidden->SetShowInLegend(false);
+    hidden->AddXY(1, 1);
+    c.chart.Refresh();
+    QApplication::processEvents();
+    QStringList shown;
+    for (QLegendMarker *m : c.chart.Chart()->QtChart()->legend()->markers())
+        if (m->isVisible())
+            shown << m->label();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Доля"), QStringLiteral("Сумма")}));
+    c.chart.SetLegendAlignment(laBottom);
+    EXPECT_EQ(c.chart.Chart()->QtChart()->legend()->alignment(), Qt::AlignBottom);
+    c.chart.SetLegendVisible(false);
+    EXPECT_FALSE(c.chart.LegendVisible());
 }
 
 TEST(AnalyticChart, PaintsIntoAPicture)
