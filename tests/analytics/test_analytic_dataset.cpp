@@ -161,6 +161,16 @@ TEST(AnalyticResults, GridSettingsFooterSumsAndTitles)
     EXPECT_EQ(grid.FooterText(0, grid.FindColumn(QStringLiteral("FIELD_GROUP"))), QString());
     r.Add(3, QStringLiteral("c"), {5, 0});
     EXPECT_EQ(grid.FooterText(0, grid.FindColumn(QStringLiteral("FIELD_1"))), QStringLiteral("35"));
+    // the grid shows the rows and follows the current one, also after an in-place sort
+    EXPECT_EQ(grid.model()->rowCount(), 3);
+    r.ds.Locate(QStringLiteral("FIELD_INDEX"), 2);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.currentIndex().row(), 1);
+    r.ds.SortOnFields(QStringLiteral("FIELD_1"), true, true);
+    QApplication::processEvents();
+    EXPECT_EQ(r.index->AsInteger(), 2);
+    EXPECT_EQ(grid.currentIndex().row(), 0);
+    EXPECT_EQ(grid.model()->index(0, grid.FindColumn(QStringLiteral("FIELD_GROUP"))->Index()).data().toString(), QStringLiteral("b"));
     // "Сумма|План" is a title of two levels: twice the height of plain titles
     Results plain({QStringLiteral("План"), QStringLiteral("Факт")});
     TAnalyticDBGrid plainGrid;
