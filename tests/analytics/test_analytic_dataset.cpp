@@ -242,4 +242,20 @@ TEST(AnalyticResults, ColumnMenuShowsAndHidesColumns)
     EXPECT_EQ(r.index->AsInteger(), 3);
     EXPECT_EQ(grid.FindColumn(QStringLiteral("FIELD_2")), nullptr);
     EXPECT_EQ(OpenMenu(grid), (QStringList{QStringLiteral("Сумма [x]"), QStringLiteral("Количество"), QStringLiteral("Среднее")}));
+
+    // a failing layout handler: the after-scroll event comes back, the grid reports no toggle
+    r.ds.OnLayoutChanged = [](TDataSet *) { throw Exception(QStringLiteral("раскладка не сохранена")); };
+    TMenuItem *sum = nullptr;
+    for (auto &[item, field] : grid.FColumnItems)
+        if (field == r.values[0])
+            sum = item;
+    ASSERT_NE(sum, nullptr);
+    toggled = 0;
+    EXPECT_THROW(grid.ToggleColumn(sum), Exception);
+    EXPECT_TRUE(r.ds.AfterScroll);
+    EXPECT_EQ(toggled, 0);
+    // a sender that is no column item changes nothing
+    r.ds.OnLayoutChanged = nullptr;
+    grid.ToggleColumn(&grid);
+    EXPECT_EQ(toggled, 0);
 }
