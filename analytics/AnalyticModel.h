@@ -288,6 +288,7 @@ public:
     QString DisplayName() const override;
 
 private:
+    void MakeDates();
     bool m_enabled = true;
     QString m_caption;
     TAnalyticDate *m_fieldOne = nullptr;
