@@ -21,6 +21,10 @@ public:
     TGroupingItem *Execute(const TGroupingItems *items, const TAnalyticValues *values);
     // A click on a field's icon or label closes the window with OK; folders, buttons and empty space do not.
     void TreeClick(QObject *sender);
+
+private:
+    bool HitsIconOrLabel(TTreeNode *node, const QPoint &pos) const;
+    QPoint m_releasePos;
 };
 
 class TSelectDynamicDialog : public TMDialog {
