@@ -9,7 +9,8 @@ namespace kv {
 void RegisterAnalyticClasses()
 {
     // The records and lists of an analytic view's definition and of its run values; the items are made by
-    // their collections.
+    // their collections. The item's default layout is left out: its stored name "TDefaultOptions" is shared by
+    // the default records of many classes, so no one class may claim it.
     RegisterClass<TChartScaled>();
     RegisterClass<TChartMarks>();
     RegisterClass<TChartOptions>();
@@ -25,7 +26,6 @@ void RegisterAnalyticClasses()
     RegisterClass<TStateAnalytic>();
     RegisterClass<TOptionsFields>();
     RegisterClass<TBaseOptions>();
-    RegisterClass<TAnalyticItemDefaultOptions>();
     RegisterClass<TAnalyticItems>();
     RegisterClass<TGroupingValues>();
     RegisterClass<TDateMeaning>();

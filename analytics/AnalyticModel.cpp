@@ -156,31 +156,43 @@ QChart *AxisChart(QAbstractAxis *axis)
 
 } // namespace
 
+namespace {
+
+// Sets the range with the automatic ends taken from the data of the axis's series; an end without data
+// keeps the given value.
+void ScaleAxis(QValueAxis *axis, bool minAuto, bool maxAuto, double low, double high)
+{
+    TValueRange range;
+    if (QChart *chart = AxisChart(axis))
+        for (QAbstractSeries *series : chart->series())
+            if (series->attachedAxes().contains(axis))
+                AddSeriesValues(series, axis->orientation(), range);
+    if (!range.IsEmpty()) {
+        if (minAuto)
+            low = range.Low;
+        if (maxAuto)
+            high = range.High;
+    }
+    if (low >= high) {
+        // one value, or a fixed end beyond the other: keep a span of one next to the fixed end
+        if (minAuto && !maxAuto)
+            low = high - 1;
+        else
+            high = low + 1;
+    }
+    axis->setRange(low, high);
+}
+
+} // namespace
+
 void UpdateAutomaticAxisRange(QValueAxis *axis)
 {
     if (!axis)
         return;
     const bool minAuto = axis->property(AxisMinAutomaticProperty).toBool();
     const bool maxAuto = axis->property(AxisMaxAutomaticProperty).toBool();
-    if (!minAuto && !maxAuto)
-        return;
-    TValueRange range;
-    if (QChart *chart = AxisChart(axis))
-        for (QAbstractSeries *series : chart->series())
-            if (series->attachedAxes().contains(axis))
-                AddSeriesValues(series, axis->orientation(), range);
-    if (range.IsEmpty())
-        return;
-    double low = minAuto ? range.Low : axis->min();
-    double high = maxAuto ? range.High : axis->max();
-    if (low >= high) {
-        // one value (or a fixed end beyond the data): keep a visible span around it
-        if (minAuto)
-            low = high - 1;
-        else
-            high = low + 1;
-    }
-    axis->setRange(low, high);
+    if (minAuto || maxAuto)
+        ScaleAxis(axis, minAuto, maxAuto, axis->min(), axis->max());
 }
 
 void ApplyChartScaled(QValueAxis *axis, const TChartScaled *scaled)
@@ -189,10 +201,9 @@ void ApplyChartScaled(QValueAxis *axis, const TChartScaled *scaled)
         return;
     axis->setProperty(AxisMinAutomaticProperty, scaled->MinAutomatic());
     axis->setProperty(AxisMaxAutomaticProperty, scaled->MaxAutomatic());
-    const double low = scaled->MinAutomatic() ? axis->min() : double(scaled->MinValue());
-    const double high = scaled->MaxAutomatic() ? axis->max() : double(scaled->MaxValue());
-    axis->setRange(low, high);
-    UpdateAutomaticAxisRange(axis);
+    ScaleAxis(axis, scaled->MinAutomatic(), scaled->MaxAutomatic(),
+              scaled->MinAutomatic() ? axis->min() : double(scaled->MinValue()),
+              scaled->MaxAutomatic() ? axis->max() : double(scaled->MaxValue()));
 }
 
 // ---- value columns ----
