@@ -43,6 +43,23 @@ QList<TStepAnalyticType> StepSetMembers(TStepAnalyticTypes set)
 
 TStepAnalyticTypes DefaultStepTypes() { return StepSet({satDay, satWeek, satMonth, satYear}); }
 
+// Trees kept by ID and FK_ID: the next free ID and the first item of an ID.
+template <class TItem> int NextIdOf(const TCollection *items)
+{
+    int top = 0;
+    for (TCollectionItem *item : items->ItemList())
+        top = std::max(top, static_cast<TItem *>(item)->ID());
+    return top + 1;
+}
+
+template <class TItem> TItem *FindByIdOf(const TCollection *items, int id)
+{
+    for (TCollectionItem *item : items->ItemList())
+        if (static_cast<TItem *>(item)->ID() == id)
+            return static_cast<TItem *>(item);
+    return nullptr;
+}
+
 // ---- chart settings ----
 
 TChartScaled::TChartScaled(QObject *parent) : TPersistent(parent) {}
@@ -328,13 +345,7 @@ QString TGroupingItem::GetDisplayText() const { return m_caption.isEmpty() ? m_f
 
 TGroupingItems::TGroupingItems(QObject *owner) : TTaskCollection(TCollectionItemClass::Of<TGroupingItem>(), owner) {}
 
-int TGroupingItems::NextID() const
-{
-    int top = 0;
-    for (int i = 0; i < Count(); ++i)
-        top = std::max(top, GetItem(i)->ID());
-    return top + 1;
-}
+int TGroupingItems::NextID() const { return NextIdOf<TGroupingItem>(this); }
 
 TGroupingItem *TGroupingItems::AddItem(int fkId, const QString &caption, bool folder)
 {
@@ -355,13 +366,7 @@ TGroupingItem *TGroupingItems::FindByFieldName(const QString &name) const
     return nullptr;
 }
 
-TGroupingItem *TGroupingItems::FindByID(int id) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (GetItem(i)->ID() == id)
-            return GetItem(i);
-    return nullptr;
-}
+TGroupingItem *TGroupingItems::FindByID(int id) const { return FindByIdOf<TGroupingItem>(this, id); }
 
 // ---- analytics ----
 
@@ -403,21 +408,26 @@ void TGroupingAnalytic::BindFields(TTaskDataSet *dataSet)
     }
 }
 
-TDynamicAnalytic::TDynamicAnalytic(QObject *parent) : TBaseAnalytic(parent), m_stepTypes(DefaultStepTypes()) {}
+TDynamicAnalytic::TDynamicAnalytic(QObject *parent) : TBaseAnalytic(parent) {}
 
-TStateAnalytic::TStateAnalytic(QObject *parent) : TBaseAnalytic(parent), m_stepTypes(DefaultStepTypes()) {}
+TStateAnalytic::TStateAnalytic(QObject *parent) : TBaseAnalytic(parent) {}
+
+const TAnalyticSteps *AnalyticSteps(const TBaseAnalytic *analytic)
+{
+    if (auto *d = qobject_cast<const TDynamicAnalytic *>(analytic))
+        return d;
+    if (auto *s = qobject_cast<const TStateAnalytic *>(analytic))
+        return s;
+    return nullptr;
+}
 
 bool GetStepDefaults(const TBaseAnalytic *analytic, TStepDefaults &defaults)
 {
-    if (auto *d = qobject_cast<const TDynamicAnalytic *>(analytic)) {
-        defaults = {d->DefaultStepType(), d->StepTypes(), d->DefaultStepCount()};
-        return true;
-    }
-    if (auto *s = qobject_cast<const TStateAnalytic *>(analytic)) {
-        defaults = {s->DefaultStepType(), s->StepTypes(), s->DefaultStepCount()};
-        return true;
-    }
-    return false;
+    const TAnalyticSteps *steps = AnalyticSteps(analytic);
+    if (!steps)
+        return false;
+    defaults = {steps->DefaultStepType(), steps->StepTypes(), steps->DefaultStepCount()};
+    return true;
 }
 
 // ---- field layouts ----
@@ -531,13 +541,7 @@ QString TAnalyticItem::GetPropertyList() const
 
 TAnalyticItems::TAnalyticItems(QObject *owner) : TTaskCollection(TCollectionItemClass::Of<TAnalyticItem>(), owner) {}
 
-int TAnalyticItems::NextID() const
-{
-    int top = 0;
-    for (int i = 0; i < Count(); ++i)
-        top = std::max(top, GetItem(i)->ID());
-    return top + 1;
-}
+int TAnalyticItems::NextID() const { return NextIdOf<TAnalyticItem>(this); }
 
 TAnalyticItem *TAnalyticItems::AddItem(int fkId, TAnalyticType type, const QString &caption)
 {
@@ -550,13 +554,7 @@ TAnalyticItem *TAnalyticItems::AddItem(int fkId, TAnalyticType type, const QStri
     return item;
 }
 
-TAnalyticItem *TAnalyticItems::FindByID(int id) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (GetItem(i)->ID() == id)
-            return GetItem(i);
-    return nullptr;
-}
+TAnalyticItem *TAnalyticItems::FindByID(int id) const { return FindByIdOf<TAnalyticItem>(this, id); }
 
 QString TAnalyticItems::GetCaption(int id) const
 {

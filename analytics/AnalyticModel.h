@@ -503,7 +503,28 @@ private:
     QString m_sql;
 };
 
-class TDynamicAnalytic : public TBaseAnalytic {
+// The steps part shared by dynamic and state analytics: the step a new view starts with, the steps it offers and
+// the steps per period. The published properties and their stored tests stay in each class, in its own order.
+class TAnalyticSteps {
+public:
+    TStepAnalyticType DefaultStepType() const { return m_defaultStepType; }
+    void SetDefaultStepType(TStepAnalyticType v) { m_defaultStepType = v; }
+    TStepAnalyticTypes StepTypes() const { return m_stepTypes; }
+    void SetStepTypes(TStepAnalyticTypes v) { m_stepTypes = v; }
+    int DefaultStepCount() const { return m_defaultStepCount; }
+    void SetDefaultStepCount(int v) { m_defaultStepCount = v; }
+
+protected:
+    bool DefaultStepTypeStored() const { return m_defaultStepType != satDay; }
+    bool DefaultStepCountStored() const { return m_defaultStepCount != 1; }
+
+private:
+    TStepAnalyticType m_defaultStepType = satDay;
+    TStepAnalyticTypes m_stepTypes = DefaultStepTypes();
+    int m_defaultStepCount = 1;
+};
+
+class TDynamicAnalytic : public TBaseAnalytic, public TAnalyticSteps {
     Q_OBJECT
     Q_PROPERTY(kv::AnalyticEnums::TDiagramType DefaultDiagram READ DefaultDiagram WRITE SetDefaultDiagram)
     Q_PROPERTY(kv::AnalyticEnums::TStepAnalyticType DefaultStepType READ DefaultStepType WRITE SetDefaultStepType)
@@ -514,25 +535,16 @@ public:
 
     TDiagramType DefaultDiagram() const { return m_defaultDiagram; }
     void SetDefaultDiagram(TDiagramType v) { m_defaultDiagram = v; }
-    TStepAnalyticType DefaultStepType() const { return m_defaultStepType; }
-    void SetDefaultStepType(TStepAnalyticType v) { m_defaultStepType = v; }
-    TStepAnalyticTypes StepTypes() const { return m_stepTypes; }
-    void SetStepTypes(TStepAnalyticTypes v) { m_stepTypes = v; }
-    int DefaultStepCount() const { return m_defaultStepCount; }
-    void SetDefaultStepCount(int v) { m_defaultStepCount = v; }
 
     Q_INVOKABLE bool IsDefaultDiagramStored() const { return m_defaultDiagram != dtHistogram; }
-    Q_INVOKABLE bool IsDefaultStepTypeStored() const { return m_defaultStepType != satDay; }
-    Q_INVOKABLE bool IsDefaultStepCountStored() const { return m_defaultStepCount != 1; }
+    Q_INVOKABLE bool IsDefaultStepTypeStored() const { return DefaultStepTypeStored(); }
+    Q_INVOKABLE bool IsDefaultStepCountStored() const { return DefaultStepCountStored(); }
 
 private:
     TDiagramType m_defaultDiagram = dtHistogram;
-    TStepAnalyticType m_defaultStepType = satDay;
-    TStepAnalyticTypes m_stepTypes;
-    int m_defaultStepCount = 1;
 };
 
-class TStateAnalytic : public TBaseAnalytic {
+class TStateAnalytic : public TBaseAnalytic, public TAnalyticSteps {
     Q_OBJECT
     Q_PROPERTY(kv::AnalyticEnums::TStepAnalyticType DefaultStepType READ DefaultStepType WRITE SetDefaultStepType)
     Q_PROPERTY(kv::AnalyticStepSet::TStepAnalyticTypes StepTypes READ StepTypes WRITE SetStepTypes)
@@ -540,23 +552,14 @@ class TStateAnalytic : public TBaseAnalytic {
 public:
     Q_INVOKABLE explicit TStateAnalytic(QObject *parent = nullptr);
 
-    TStepAnalyticType DefaultStepType() const { return m_defaultStepType; }
-    void SetDefaultStepType(TStepAnalyticType v) { m_defaultStepType = v; }
-    TStepAnalyticTypes StepTypes() const { return m_stepTypes; }
-    void SetStepTypes(TStepAnalyticTypes v) { m_stepTypes = v; }
-    int DefaultStepCount() const { return m_defaultStepCount; }
-    void SetDefaultStepCount(int v) { m_defaultStepCount = v; }
-
-    Q_INVOKABLE bool IsDefaultStepTypeStored() const { return m_defaultStepType != satDay; }
-    Q_INVOKABLE bool IsDefaultStepCountStored() const { return m_defaultStepCount != 1; }
-
-private:
-    TStepAnalyticType m_defaultStepType = satDay;
-    TStepAnalyticTypes m_stepTypes;
-    int m_defaultStepCount = 1;
+    Q_INVOKABLE bool IsDefaultStepTypeStored() const { return DefaultStepTypeStored(); }
+    Q_INVOKABLE bool IsDefaultStepCountStored() const { return DefaultStepCountStored(); }
 };
 
-// The steps part of a dynamic or a state analytic (null for a grouping one or none).
+// The steps part of a dynamic or a state analytic; null for any other.
+const TAnalyticSteps *AnalyticSteps(const TBaseAnalytic *analytic);
+
+// The steps part of a dynamic or a state analytic as values (false for a grouping one or none).
 struct TStepDefaults {
     TStepAnalyticType DefaultStepType = satDay;
     TStepAnalyticTypes StepTypes;
