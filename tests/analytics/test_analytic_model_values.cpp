@@ -206,8 +206,9 @@ TEST(AnalyticSteps, FillStepTypesListsTheSetInOrderAndSelectsTheCurrentOrTheFirs
             texts << combo.itemText(i);
         EXPECT_EQ(texts, c.texts);
         EXPECT_EQ(combo.ItemIndex(), c.selected);
-        if (c.selected >= 0)
+        if (c.selected >= 0) {
             EXPECT_EQ(ComboStepType(&combo, combo.ItemIndex()), StepSetMembers(c.types)[c.selected]);
+        }
     }
 }
 
