@@ -3,6 +3,7 @@
 // kinds (grouping, dynamic, state) with its value columns, date ranges, sub-analytics and chart settings.
 // Written into the task text as published properties of the view object and read back by the serializer;
 // the view, its frames and the designer's editors read it.
+#include "controls/BaseChart.h"
 #include "controls/TaskSqlEdit.h"
 #include "platform/core/Colors.h"
 #include "platform/grid/GridTypes.h"
@@ -41,13 +42,6 @@ Q_ENUM_NS(TSeriesType)
 enum TStepAnalyticType { satSec, satMinute, satHour, satDay, satWeek, satMonth, satYear };
 Q_ENUM_NS(TStepAnalyticType)
 
-// What the marks of a chart series show.
-enum TSeriesMarksStyle {
-    smsValue, smsPercent, smsLabel, smsLabelPercent, smsLabelValue, smsLegend, smsPercentTotal,
-    smsLabelPercentTotal, smsXValue
-};
-Q_ENUM_NS(TSeriesMarksStyle)
-
 } // namespace AnalyticEnums
 
 // The set of steps is stored by the same value names as the steps; its members are one bit per step
@@ -66,13 +60,11 @@ using AnalyticEnums::TAnalyticType;
 using AnalyticEnums::TDiagramType;
 using AnalyticEnums::TSeriesType;
 using AnalyticEnums::TStepAnalyticType;
-using AnalyticEnums::TSeriesMarksStyle;
 using AnalyticStepSet::TStepAnalyticTypes;
 using enum AnalyticEnums::TAnalyticType;
 using enum AnalyticEnums::TDiagramType;
 using enum AnalyticEnums::TSeriesType;
 using enum AnalyticEnums::TStepAnalyticType;
-using enum AnalyticEnums::TSeriesMarksStyle;
 
 // Set helpers over the step order.
 inline constexpr int StepTypeCount = 7;
@@ -126,7 +118,7 @@ class TChartMarks : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)
     Q_PROPERTY(int DrawEvery READ DrawEvery WRITE SetDrawEvery)
-    Q_PROPERTY(kv::AnalyticEnums::TSeriesMarksStyle Style READ Style WRITE SetStyle)
+    Q_PROPERTY(kv::chart::TSeriesMarksStyle Style READ Style WRITE SetStyle)
     Q_PROPERTY(kv::ui::TAlignment TextAlign READ TextAlign WRITE SetTextAlign)
     Q_PROPERTY(bool MultiLine READ MultiLine WRITE SetMultiLine)
 public:
@@ -136,8 +128,8 @@ public:
     void SetVisible(bool v) { m_visible = v; }
     int DrawEvery() const { return m_drawEvery; }
     void SetDrawEvery(int v) { m_drawEvery = v; }
-    TSeriesMarksStyle Style() const { return m_style; }
-    void SetStyle(TSeriesMarksStyle v) { m_style = v; }
+    chart::TSeriesMarksStyle Style() const { return m_style; }
+    void SetStyle(chart::TSeriesMarksStyle v) { m_style = v; }
     ui::TAlignment TextAlign() const { return m_textAlign; }
     void SetTextAlign(ui::TAlignment v) { m_textAlign = v; }
     bool MultiLine() const { return m_multiLine; }
@@ -145,14 +137,14 @@ public:
 
     Q_INVOKABLE bool IsVisibleStored() const { return !m_visible; }
     Q_INVOKABLE bool IsDrawEveryStored() const { return m_drawEvery != 1; }
-    Q_INVOKABLE bool IsStyleStored() const { return m_style != smsValue; }
+    Q_INVOKABLE bool IsStyleStored() const { return m_style != chart::smsValue; }
     Q_INVOKABLE bool IsTextAlignStored() const { return m_textAlign != ui::taCenter; }
     Q_INVOKABLE bool IsMultiLineStored() const { return m_multiLine; }
 
 private:
     bool m_visible = true;
     int m_drawEvery = 1;
-    TSeriesMarksStyle m_style = smsValue;
+    chart::TSeriesMarksStyle m_style = chart::smsValue;
     ui::TAlignment m_textAlign = ui::taCenter;
     bool m_multiLine = false;
 };

@@ -215,7 +215,7 @@ TEST(AnalyticModelStore, OnlyValuesAwayFromTheirInitialOnesAreWritten)
         {"DefaultSeries", [](TGroupingAnalytic *a) { a->SetDefaultSeries(stLines); }, "<DefaultSeries>stLines<"},
         {"Marks.Visible", [](TGroupingAnalytic *a) { a->ChartOptions()->Marks()->SetVisible(false); }, "<Visible>"},
         {"Marks.DrawEvery", [](TGroupingAnalytic *a) { a->ChartOptions()->Marks()->SetDrawEvery(2); }, "<DrawEvery>2<"},
-        {"Marks.Style", [](TGroupingAnalytic *a) { a->ChartOptions()->Marks()->SetStyle(smsPercent); }, "<Style>smsPercent<"},
+        {"Marks.Style", [](TGroupingAnalytic *a) { a->ChartOptions()->Marks()->SetStyle(chart::smsPercent); }, "<Style>smsPercent<"},
         {"Marks.TextAlign", [](TGroupingAnalytic *a) { a->ChartOptions()->Marks()->SetTextAlign(ui::taLeftJustify); },
          "<TextAlign>taLeftJustify<"},
         {"ScaledLeft.MinAutomatic", [](TGroupingAnalytic *a) { a->ChartOptions()->ScaledLeft()->SetMinAutomatic(false); },
