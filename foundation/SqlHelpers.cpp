@@ -214,7 +214,8 @@ QString LookupSourceToSQL(const QString &source, const QString &alias)
     if (!alias.isEmpty() && !IsPlainIdent(alias))
         throw EConvertError(QStringLiteral("Недопустимое имя поля <%1>").arg(alias));
     if (source.toUpper().contains(QStringLiteral("SELECT"))) {
-        if (alias.isEmpty())
+        // the name column under its own name is already there: a second one would be ambiguous
+        if (alias.isEmpty() || alias.compare(QLatin1String("name"), Qt::CaseInsensitive) == 0)
             return source;
         return QStringLiteral("select t.*, t.name as %1 from (%2) t").arg(alias, source);
     }

@@ -42,6 +42,10 @@ public:
         return QStringLiteral("select count(*) from kv.sqlite_master where type = 'table' and name = 'list'");
     }
     QString SysDateExpression() const override { return QStringLiteral("datetime('now', 'localtime')"); }
+    QString DateLiteral(const QDateTime &value) const override
+    {
+        return u'\'' + value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u'\'';
+    }
     // The kv functions of the driver (ncon, ndic) stand outside any schema on SQLite.
     QString RewriteStatement(const QString &sql) const override
     {
@@ -77,6 +81,10 @@ public:
                               "where table_schema = 'kv' and table_name = 'list'");
     }
     QString SysDateExpression() const override { return QStringLiteral("localtimestamp(0)"); }
+    QString DateLiteral(const QDateTime &value) const override
+    {
+        return QStringLiteral("timestamp '%1'").arg(value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // object per engine; everything else is written once.
 #include "platform/db/DbTypes.h"
 
+#include <QDateTime>
 #include <QString>
 
 namespace kv {
@@ -44,6 +45,9 @@ public:
     virtual QString KvSchemaPresentQuery() const = 0;
     // Expression for the server's local date and time.
     virtual QString SysDateExpression() const = 0;
+    // A date-time constant the engine compares with its date columns (seconds kept): a text in the
+    // stored form on SQLite, a timestamp on PostgreSQL.
+    virtual QString DateLiteral(const QDateTime &value) const = 0;
 };
 
 } // namespace kv

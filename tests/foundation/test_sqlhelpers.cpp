@@ -148,6 +148,8 @@ TEST(SqlHelpers, LookupSourceToSQL)
     EXPECT_EQ(LookupSourceToSQL(QStringLiteral("select id, name from t"), QStringLiteral("A")),
               QStringLiteral("select t.*, t.name as A from (select id, name from t) t"));
     EXPECT_EQ(LookupSourceToSQL(QStringLiteral("Select id, name from t"), QString()), QStringLiteral("Select id, name from t"));
+    // a name column asked for under its own name is not doubled (an outer "name" would be ambiguous)
+    EXPECT_EQ(LookupSourceToSQL(QStringLiteral("select id, name from t"), QStringLiteral("NAME")), QStringLiteral("select id, name from t"));
     // names are quoted, codes must be numbers, the alias a plain name
     EXPECT_EQ(LookupSourceToSQL(QStringLiteral("3 - it's"), QStringLiteral("N")),
               QStringLiteral("select 3 as id, ' it''s' as N from kv.dual"));

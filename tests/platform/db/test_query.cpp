@@ -246,6 +246,28 @@ TEST_P(DbTest, CollectionBoundAsOneVariable)
     session->Rollback();
 }
 
+// A date constant of the dialect compares with bound dates to the second on both engines.
+TEST_P(DbTest, DateLiteralComparesWithBoundDates)
+{
+    Exec(QStringLiteral("create table t (id integer, d timestamp)"));
+    TDbQuery ins(session.get(), QStringLiteral("insert into t values (:ID, :D)"));
+    ins.DeclareVariable(QStringLiteral("ID"), otInteger);
+    ins.DeclareVariable(QStringLiteral("D"), otDate);
+    const QDateTime base(QDate(2024, 3, 5), QTime(14, 7, 9));
+    for (int i = 0; i < 3; ++i) {
+        ins.SetVariable(QStringLiteral("ID"), i);
+        ins.SetVariable(QStringLiteral("D"), base.addSecs(i));
+        ins.Execute();
+    }
+    const TDbDialect &d = session->Dialect();
+    TDbQuery q(session.get(), QStringLiteral("select count(*), min(id) from t where d >= %1 and d < %2")
+                                  .arg(d.DateLiteral(base.addSecs(1)), d.DateLiteral(base.addSecs(2))));
+    q.Execute();
+    EXPECT_EQ(q.FieldAsInteger(0), 1);
+    EXPECT_EQ(q.FieldAsInteger(1), 1);
+    session->Rollback();
+}
+
 // One text for both engines: "= any(:X)" runs as it is on PostgreSQL and through json_each on SQLite;
 // a collection of any size is one bound value.
 TEST_P(DbTest, AnyOfCollectionIsOneTextOnBothEngines)
