@@ -1,0 +1,824 @@
+#include "analytics/AnalyticFrame.h"
+
+#include "analytics/AnalyticChart.h"
+#include "analytics/AnalyticDataSet.h"
+#include "analytics/SelectDialogs.h"
+#include "components/ControlBuilders.h"
+#include "components/ControlHelpers.h"
+#include "components/SmallPieces.h"
+#include "components/SplitPanels.h"
+#include "components/ToolBar.h"
+#include "components/TreeViews.h"
+#include "controls/DataEdits.h"
+#include "foundation/Guards.h"
+#include "foundation/Host.h"
+#include "foundation/PkgUtl.h"
+#include "foundation/Serializer.h"
+#include "foundation/SqlHelpers.h"
+#include "platform/core/Strings.h"
+#include "platform/db/DataSource.h"
+#include "platform/ui/Menus.h"
+
+#include <QKeyEvent>
+
+namespace kv {
+
+namespace {
+
+// The type code of CreateResultField for a result field.
+int ResultTypeCode(const TField *field)
+{
+    switch (field->DataType()) {
+    case ftInteger:
+    case ftSmallint:
+    case ftLargeint:
+        return 3;
+    case ftFloat:
+        return 6;
+    case ftDateTime:
+        return 11;
+    default:
+        return 1;
+    }
+}
+
+// Moves the controls a tool bar got since the last call to its end, in the order they were made:
+// a control placed into a bar takes its place by Left, which would put it first.
+class TBarAppender {
+public:
+    explicit TBarAppender(TToolBar *bar) : m_bar(bar), m_seen(bar->ControlList()) {}
+    void Flush()
+    {
+        const QList<TControl *> now = m_bar->ControlList();
+        for (TControl *c : now)
+            if (!m_seen.contains(c)) {
+                c->SetLeft(1 << 20);
+                m_seen.append(c);
+            }
+    }
+
+private:
+    TToolBar *m_bar;
+    QList<TControl *> m_seen;
+};
+
+QString GroupCaptionOf(TAnalyticType kind)
+{
+    switch (kind) {
+    case atGrouping:
+        return QStringLiteral("Группировка");
+    case atDynamic:
+        return QStringLiteral("Динамика");
+    default:
+        return QStringLiteral("Состояние");
+    }
+}
+
+} // namespace
+
+// ---- TAnalyticParam ----
+
+TAnalyticParam::TAnalyticParam(TComponent *owner)
+    : TControlT<QWidget>(owner), m_options(std::make_unique<TOptions>())
+{
+    SetVisible(false);
+}
+
+TAnalyticParam::~TAnalyticParam() = default;
+
+void TAnalyticParam::Changed()
+{
+    if (OnChange)
+        OnChange(this);
+}
+
+void TAnalyticParam::SetDiagramType(TDiagramType v)
+{
+    if (m_diagramType == v)
+        return;
+    m_diagramType = v;
+    Changed();
+}
+
+void TAnalyticParam::SetSeriesType(TSeriesType v)
+{
+    if (m_seriesType == v)
+        return;
+    m_seriesType = v;
+    Changed();
+}
+
+void TAnalyticParam::SetCheckFields(const QString &v)
+{
+    if (m_checkFields == v)
+        return;
+    m_checkFields = v;
+    Changed();
+}
+
+void TAnalyticParam::SetAllValue(bool v)
+{
+    if (m_allValue == v)
+        return;
+    m_allValue = v;
+    Changed();
+}
+
+void TAnalyticParam::SetXValue(bool v)
+{
+    if (m_xValue == v)
+        return;
+    m_xValue = v;
+    Changed();
+}
+
+void TAnalyticParam::SetMDI(bool v)
+{
+    if (m_mdi == v)
+        return;
+    m_mdi = v;
+    Changed();
+}
+
+void TAnalyticParam::SetAxisStart(int v)
+{
+    if (m_axisStart == v)
+        return;
+    m_axisStart = v;
+    Changed();
+}
+
+void TAnalyticParam::SetAxisEndMargin(int v)
+{
+    if (m_axisEndMargin == v)
+        return;
+    m_axisEndMargin = v;
+    Changed();
+}
+
+void TAnalyticParam::SetGroupingField(const QString &v)
+{
+    if (m_groupingField == v)
+        return;
+    m_groupingField = v;
+    Changed();
+}
+
+void TAnalyticParam::SetChartLegendAlign(int v)
+{
+    if (m_chartLegendAlign == v)
+        return;
+    m_chartLegendAlign = v;
+    Changed();
+}
+
+void TAnalyticParam::SetChartMarks(bool v)
+{
+    if (m_chartMarks == v)
+        return;
+    m_chartMarks = v;
+    Changed();
+}
+
+int TAnalyticParam::CaptureFields(TDataSet *dataSet)
+{
+    return m_options->Fields()->FromDataSet(dataSet);
+}
+
+QString TAnalyticParam::OptionsText() const
+{
+    QString text = ObjectToText(m_options.get(), QStringLiteral("Fields"));
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\t'));
+    text.remove(QLatin1Char('\n'));
+    return text;
+}
+
+// ---- TButtonsStepCountEdit ----
+
+void TButtonsStepCountEdit::keyPressEvent(QKeyEvent *e)
+{
+    e->accept();
+}
+
+// ---- TTaskAnalyticFrame: construction ----
+
+TTaskAnalyticFrame::TTaskAnalyticFrame(TComponent *owner)
+    : TMFrame(owner), FValues(std::make_unique<TAnalyticValues>()), FOtherGroups(std::make_unique<TStringList>())
+{
+    auto handler = [this](void (TTaskAnalyticFrame::*method)(QObject *)) -> TNotifyEvent {
+        return [this, method](QObject *sender) { (this->*method)(sender); };
+    };
+    PrintAction = CreateAction(
+        this, QStringLiteral("PrintAction"), QStringLiteral("Печать"), [this](QObject *) { PrintActionUpdate(); },
+        [this](QObject *) { Print(); }, 107, QStringLiteral("Печать"));
+    XValueAction = CreateAction(this, QStringLiteral("XValueAction"), QString(),
+                                handler(&TTaskAnalyticFrame::XValueActionUpdate),
+                                handler(&TTaskAnalyticFrame::XValueActionExecute), -1, QString());
+    InfoFilterAction = CreateAction(this, QStringLiteral("InfoFilterAction"), QStringLiteral("Условие фильтра"),
+                                    nullptr, handler(&TTaskAnalyticFrame::InfoFilterActionExecute), 251,
+                                    QStringLiteral("Условие фильтра"));
+    MDIAction = CreateAction(this, QStringLiteral("MDIAction"), QString(), handler(&TTaskAnalyticFrame::MDIActionUpdate),
+                             handler(&TTaskAnalyticFrame::MDIActionExecute), -1, QString());
+    AllValueAction = CreateAction(this, QStringLiteral("AllValueAction"), QString(),
+                                  handler(&TTaskAnalyticFrame::AllValueActionUpdate),
+                                  handler(&TTaskAnalyticFrame::AllValueActionExecute), -1, QString());
+    ActiveAction = CreateAction(this, QStringLiteral("ActiveAction"), QString(),
+                                handler(&TTaskAnalyticFrame::ActiveActionUpdate),
+                                handler(&TTaskAnalyticFrame::ActiveActionExecute), 128, QString());
+    ChartMarksAction = CreateAction(this, QStringLiteral("ChartMarksAction"), QStringLiteral("Маркировки"), nullptr,
+                                    handler(&TTaskAnalyticFrame::ChartMarksActionExecute), -1,
+                                    QStringLiteral("Маркировки"));
+    RestoreDefaultAction =
+        CreateAction(this, QStringLiteral("RestoreDefaultAction"), QStringLiteral("Восстановить настройки"), nullptr,
+                     handler(&TTaskAnalyticFrame::RestoreDefaultActionExecute), -1,
+                     QStringLiteral("Восстановить настройки"));
+}
+
+TTaskAnalyticFrame::~TTaskAnalyticFrame() = default;
+
+TAnalyticFields *TTaskAnalyticFrame::AnalyticFields() const
+{
+    if (FItem && FItem != FBaseItem && FItem->Analytic() && FItem->Analytic()->Fields()->Count() > 0)
+        return FItem->Analytic()->Fields();
+    return FBaseItem && FBaseItem->Analytic() ? FBaseItem->Analytic()->Fields() : nullptr;
+}
+
+TAnalyticDateFields *TTaskAnalyticFrame::AnalyticDateFields() const
+{
+    if (FItem && FItem != FBaseItem && FItem->Analytic() && FItem->Analytic()->DateFields()->CountEnabled() > 0)
+        return FItem->Analytic()->DateFields();
+    return FBaseItem && FBaseItem->Analytic() ? FBaseItem->Analytic()->DateFields() : nullptr;
+}
+
+void TTaskAnalyticFrame::BuildControls(TAnalyticType kind, TAnalyticItem *baseItem, const QString &sourceSQL,
+                                       TAnalyticValues *values, TAnalyticParam *param, TAnalyticItem *item)
+{
+    FAnalyticType = kind;
+    FBaseItem = baseItem;
+    FItem = item;
+    FParam = param;
+    FSourceSQL = sourceSQL;
+    if (values)
+        FValues->CopyFrom(values);
+
+    ChartPanel = SetupControl(new TFlatPanel(this), QStringLiteral("ChartPanel"), this, alClient);
+    RightPanel = SetupControl(new TMNetScapePanel(this), QStringLiteral("RightPanel"), this, alRight);
+    RightPanel->SetHotSpotVisible(false);
+    RightPanel->OnResize = [this](QObject *sender) { PanelResize(sender); };
+
+    TWinControl *gridParent = RightPanel;
+    if (kind == atGrouping) {
+        GroupingTreeView = SetupControl(new TBaseTreeView(this), QStringLiteral("GroupingTreeView"), RightPanel, alClient);
+        GroupingTreeView->SetReadOnly(true);
+        GroupingTreeView->SetImages(GetImageList(16));
+        if (TGroupingAnalytic *grouping = FItem ? FItem->AsGrouping() : nullptr)
+            FillGroupingTree(GroupingTreeView, grouping->GroupingItems(), FValues.get(), 0, nullptr);
+        for (TTreeNode *node = GroupingTreeView->GetFirstNode(); node; node = node->GetNext())
+            node->SetSelectedIndex(GroupingTreeSelectedIndex(node));
+        GroupingTreeView->OnChange = [this](QObject *, TTreeNode *node) { GroupingTreeChange(node); };
+        GroupingGridPanel =
+            SetupControl(new TMNetScapePanel(this), QStringLiteral("GroupingGridPanel"), RightPanel, alBottom);
+        GroupingGridPanel->SetHotSpotVisible(false);
+        GroupingGridPanel->OnResize = [this](QObject *sender) { PanelResize(sender); };
+        gridParent = GroupingGridPanel;
+    }
+
+    BuildToolBar();
+    SetInitialEditorValues(values);
+
+    ChartToolBar = SetupControl(new TMToolBar(this), QStringLiteral("ChartToolBar"), this, alLeft);
+    ChartToolBar->SetVertical(true);
+    ChartToolBar->SetImages(GetImageList(16));
+
+    BuildResultSets();
+
+    MemorySource = new TDataSource(this);
+    MemorySource->SetName(QStringLiteral("MemorySource"));
+    MemorySource->SetDataSet(MemoryDSet);
+    Grid = new TAnalyticDBGrid(this);
+    Grid->OnColumnToggled = [this](TDataSet *dataSet) { ResultLayoutChanged(dataSet); };
+    Grid->OnCreateColumn = [this](QObject *sender, TColumnEh *column) { GridColumnCreated(sender, column); };
+    SetupControl(Grid, QStringLiteral("Grid"), gridParent, alClient);
+    Grid->SetDataSource(MemorySource);
+
+    Chart = SetupControl(new TAnalyticChart(this), QStringLiteral("Chart"), ChartPanel, alClient);
+    ApplyLegend();
+    Chart->OnClickSeries = [this](TChartSeries *series, int index, Qt::MouseButton button,
+                                  Qt::KeyboardModifiers shift, int x, int y) {
+        ChartClickSeries(series, index, button, shift, x, y);
+    };
+    Chart->LeftAxis()->SetStartPosition(FParam->AxisStart());
+    Chart->RightAxis()->SetStartPosition(FParam->AxisStart());
+
+    BuildMenus(values);
+
+    if (kind == atGrouping)
+        for (const auto &[action, type] : FSeriesActions)
+            action->SetChecked(type == FParam->SeriesType());
+    if (kind == atGrouping || kind == atDynamic)
+        for (const auto &[action, type] : FDiagramActions)
+            action->SetChecked(type == FParam->DiagramType());
+
+    if (kind == atGrouping) {
+        if (!FParam->GroupingField().isEmpty())
+            SelectStoredGroupingField();
+        else
+            ChooseGroupingItem();
+    }
+}
+
+void TTaskAnalyticFrame::BuildToolBar()
+{
+    ToolBar = SetupControl(new TMToolBar(this), QStringLiteral("ToolBar"), ChartPanel, alTop);
+    ToolBar->SetImages(GetImageList(16));
+    ToolBar->SetVisible(false);
+    // Shown again however the filling ends.
+    struct TShowAgain {
+        TToolBar *Bar;
+        ~TShowAgain() { Bar->SetVisible(true); }
+    } showAgain{ToolBar};
+
+    TBarAppender bar(ToolBar);
+    ToolBar->AddToolButton(ActiveAction, nullptr, tbsButton);
+    bar.Flush();
+    ToolBar->AddToolButton(nullptr, nullptr, tbsButton);
+    bar.Flush();
+
+    const TAnalyticDateFields *dateFields = AnalyticDateFields();
+    const bool hasRanges = dateFields && dateFields->CountEnabled() > 0;
+    if (FAnalyticType != atGrouping || hasRanges) {
+        DateFieldEdit = new TComboBox(this);
+        DateFieldEdit->SetName(QStringLiteral("DateFieldEdit"));
+        DateFieldEdit->SetStyle(csDropDownList);
+        DateFieldEdit->Constraints()->SetMinWidth(80);
+        DateFieldEdit->Constraints()->SetMaxWidth(300);
+        DateFieldEdit->SetParent(ToolBar);
+        DateFieldEdit->OnChange = [this](QObject *) { DateFieldEditChange(); };
+        bar.Flush();
+        AddToolBarSplitter(ToolBar, true);
+        bar.Flush();
+        AddToolBarLabel(ToolBar, QStringLiteral("с"));
+        bar.Flush();
+        DateOne = new TDBDateTimeEditEh(this);
+        DateOne->SetName(QStringLiteral("DateOne"));
+        DateOne->Constraints()->SetMinWidth(80);
+        DateOne->Constraints()->SetMaxWidth(150);
+        DateOne->SetParent(ToolBar);
+        bar.Flush();
+        AddToolBarSplitter(ToolBar, true);
+        bar.Flush();
+        AddToolBarLabel(ToolBar, QStringLiteral("по"));
+        bar.Flush();
+        DateTwo = new TDBDateTimeEditEh(this);
+        DateTwo->SetName(QStringLiteral("DateTwo"));
+        DateTwo->Constraints()->SetMinWidth(80);
+        DateTwo->Constraints()->SetMaxWidth(150);
+        DateTwo->SetParent(ToolBar);
+        bar.Flush();
+        AddToolBarSplitter(ToolBar, true);
+        bar.Flush();
+    }
+    if (FAnalyticType == atDynamic || FAnalyticType == atState) {
+        AddToolBarLabel(ToolBar, QStringLiteral("Шаг"));
+        bar.Flush();
+        StepTypeEdit = new TComboBox(this);
+        StepTypeEdit->SetName(QStringLiteral("StepTypeEdit"));
+        StepTypeEdit->SetStyle(csDropDownList);
+        StepTypeEdit->SetWidth(80);
+        StepTypeEdit->Constraints()->SetMinWidth(60);
+        StepTypeEdit->Constraints()->SetMaxWidth(200);
+        StepTypeEdit->SetParent(ToolBar);
+        StepTypeEdit->OnChange = [this](QObject *) { StepTypeEditChange(); };
+        bar.Flush();
+        AddToolBarSplitter(ToolBar, true);
+        bar.Flush();
+        AddToolBarLabel(ToolBar, QStringLiteral("Кол-во"));
+        bar.Flush();
+        StepCountEdit = new TButtonsStepCountEdit(this);
+        StepCountEdit->SetName(QStringLiteral("StepCountEdit"));
+        StepCountEdit->SetWidth(40);
+        StepCountEdit->setAlignment(Qt::AlignCenter);
+        StepCountEdit->setRange(1, 1000);
+        StepCountEdit->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+        StepCountEdit->SetAutoSelect(false);
+        StepCountEdit->SetParent(ToolBar);
+        bar.Flush();
+        AddToolBarSplitter(ToolBar, false);
+        bar.Flush();
+    }
+}
+
+void TTaskAnalyticFrame::SetInitialEditorValues(TAnalyticValues *values)
+{
+    TStepDefaults defaults;
+    const bool stepped = FBaseItem && GetStepDefaults(FBaseItem->Analytic(), defaults);
+    if (StepCountEdit)
+        StepCountEdit->SetValue(values ? FValues->StepParam()->Count() : (stepped ? defaults.DefaultStepCount : 1));
+    if (StepTypeEdit) {
+        if (!values && stepped) {
+            FValues->StepParam()->SetType(defaults.DefaultStepType);
+            FValues->StepParam()->SetTypes(defaults.StepTypes);
+        }
+        FillStepTypes(StepTypeEdit, FValues->StepParam()->Types(), FValues->StepParam()->Type());
+    }
+    const TAnalyticDateFields *dateFields = AnalyticDateFields();
+    if (DateFieldEdit) {
+        FillDateFields(DateFieldEdit, dateFields);
+        if (values && DateFieldEdit->Items()->Count() > 0)
+            DateFieldEdit->SetItemIndex(FValues->DateIndex());
+        UpdateDateField();
+    }
+    if (!DateOne || !DateTwo)
+        return;
+    const TStepAnalyticType kindStep =
+        (FAnalyticType == atDynamic || FAnalyticType == atState) ? FValues->StepParam()->Type() : satDay;
+    SetDateEditKind(DateOne, kindStep);
+    SetDateEditKind(DateTwo, kindStep);
+    const bool hasRanges = dateFields && dateFields->CountEnabled() > 0;
+    if (values) {
+        // A range the calling frame never chose leaves the editors empty.
+        TDateTime one = 0, two = 0;
+        if (TryStrToDateTime(FValues->DateParam()->ValueOne(), one))
+            DateOne->SetValue(DateTimeToQDateTime(one));
+        if (TryStrToDateTime(FValues->DateParam()->ValueTwo(), two))
+            DateTwo->SetValue(DateTimeToQDateTime(two));
+    } else if (hasRanges) {
+        if (FDateField) {
+            DateOne->SetValue(DefaultDate(FDateField->FieldOne()));
+            DateTwo->SetValue(DefaultDate(FDateField->FieldTwo()));
+        }
+    } else {
+        DateOne->SetValue(QDateTime::currentDateTime());
+        DateTwo->SetValue(DateOne->Value());
+    }
+}
+
+void TTaskAnalyticFrame::BuildResultSets()
+{
+    BaseMemoryDSet = new TAnalyticDataSet(this);
+    BaseMemoryDSet->SetName(QStringLiteral("BaseMemoryDSet"));
+    FIndexField = CreateResultField(BaseMemoryDSet, QStringLiteral("FIELD_INDEX"), QStringLiteral("№"), 3);
+    FGroupField = CreateResultField(BaseMemoryDSet, QStringLiteral("FIELD_GROUP"), GroupCaptionOf(FAnalyticType), 1);
+
+    FieldsMenu = new TPopupMenu(this);
+    FieldsMenu->SetName(QStringLiteral("FieldsMenu"));
+    if (TAnalyticFields *fields = AnalyticFields())
+        for (int i = 0; i < fields->Count(); ++i) {
+            TAnalyticField *field = fields->GetItem(i);
+            if (!field->Enabled())
+                continue;
+            const QString name = QStringLiteral("FIELD_%1").arg(i + 1);
+            TField *result = CreateResultField(BaseMemoryDSet, name, field->Caption(), 6);
+            TAction *action =
+                CreateAction(this, QStringLiteral("Action_Field_%1").arg(name), field->Caption(), nullptr,
+                             [this](QObject *sender) { FieldActionExecute(sender); }, -1, QString());
+            AddMenuItem(FieldsMenu, action);
+            FFieldSeries.push_back({field, result, nullptr, nullptr, action});
+        }
+
+    ApplyCheckFields();
+    const auto isChecked = [](const TAnalyticSeries &s) { return s.Action->Checked(); };
+    if (FAnalyticType == atGrouping && FParam->DiagramType() != dtHistogram &&
+        FParam->DiagramType() != dtCumulative) {
+        // One field only for the Pareto methods.
+        TAnalyticSeries *first = nullptr;
+        for (TAnalyticSeries &s : FFieldSeries)
+            if (isChecked(s)) {
+                if (!first)
+                    first = &s;
+                else
+                    s.Action->SetChecked(false);
+            }
+        if (first)
+            FParam->SetCheckFields(first->Field->FieldName());
+    }
+    if (!FFieldSeries.empty() && std::none_of(FFieldSeries.begin(), FFieldSeries.end(), isChecked)) {
+        FFieldSeries.front().Action->SetChecked(true);
+        FParam->SetCheckFields(FFieldSeries.front().Field->FieldName());
+    }
+
+    MemoryDSet = new TAnalyticDataSet(this);
+    MemoryDSet->SetName(QStringLiteral("MemoryDSet"));
+    for (int i = 0; i < BaseMemoryDSet->FieldCount(); ++i) {
+        TField *source = BaseMemoryDSet->Fields(i);
+        TField *copy = CreateResultField(MemoryDSet, source->FieldName(), source->DisplayLabel(), ResultTypeCode(source));
+        if (source == FIndexField)
+            copy->SetVisible(false);
+    }
+    ApplyFieldOptions(FParam->Options()->Fields());
+    MemoryDSet->AfterScroll = [this](TDataSet *dataSet) { MemoryDSetAfterScroll(dataSet); };
+    MemoryDSet->OnLayoutChanged = [this](TDataSet *dataSet) { ResultLayoutChanged(dataSet); };
+}
+
+void TTaskAnalyticFrame::BuildMenus(TAnalyticValues *values)
+{
+    TCustomImageList *images = GetImageList(16);
+
+    FunctionsMenu = new TPopupMenu(this);
+    FunctionsMenu->SetName(QStringLiteral("FunctionsMenu"));
+    FunctionsMenu->SetImages(images);
+    TMenuItem *legend = AddPopupMenuItem(FunctionsMenu, QStringLiteral("Легенда"), 0);
+    const std::pair<const char *, int> legendItems[] = {
+        {"Выключить", -1}, {"-", 0}, {"Слева", 0}, {"Справа", 1}, {"Вверху", 2}, {"Внизу", 3}};
+    for (const auto &[caption, tag] : legendItems) {
+        TMenuItem *menuItem = AddSubMenuItemTagged(legend, QString::fromUtf8(caption), tag);
+        if (menuItem->IsLine())
+            continue;
+        menuItem->SetChecked(tag == FParam->ChartLegendAlign());
+        menuItem->OnClick = [this](QObject *sender) { LegendItemClick(sender); };
+        FLegendItems.append(menuItem);
+    }
+    ChartMarksAction->SetChecked(FParam->ChartMarks());
+    AddMenuItem(FunctionsMenu, ChartMarksAction);
+    AddMenuItem(FunctionsMenu, nullptr);
+    THost *host = HostOf(this);
+    if (host && CanModifyUsers(*host)) {
+        SaveDefaultAction = CreateAction(this, QStringLiteral("SaveDefaultAction"), QStringLiteral("Сохранить настройки"),
+                                         nullptr, [this](QObject *sender) { SaveDefaultActionExecute(sender); }, -1,
+                                         QStringLiteral("Сохранить настройки"));
+        AddMenuItem(FunctionsMenu, SaveDefaultAction);
+    }
+    AddMenuItem(FunctionsMenu, RestoreDefaultAction);
+
+    if (FAnalyticType == atGrouping || FAnalyticType == atDynamic) {
+        DiagramMenu = new TPopupMenu(this);
+        DiagramMenu->SetName(QStringLiteral("DiagramMenu"));
+        DiagramMenu->SetImages(images);
+        const auto addDiagram = [this](const QString &caption, TDiagramType type, int image) {
+            TAction *action = CreateAction(
+                this, QStringLiteral("Action_Diagram_%1").arg(int(type)), caption,
+                [this](QObject *sender) { DiagramActionUpdate(sender); },
+                [this](QObject *sender) { DiagramActionExecute(sender); }, image, caption);
+            FDiagramActions.emplace_back(action, type);
+            AddMenuItem(DiagramMenu, action);
+        };
+        addDiagram(QStringLiteral("Гистограмма"), dtHistogram, 79);
+        if (FAnalyticType == atGrouping) {
+            addDiagram(QStringLiteral("Парето"), dtParetoAsc, 78);
+            addDiagram(QStringLiteral("Парето"), dtParetoDesc, 80);
+        }
+        addDiagram(QStringLiteral("Накопительная"), dtCumulative, 81);
+    }
+
+    if (FAnalyticType == atGrouping) {
+        SeriesMenu = new TPopupMenu(this);
+        SeriesMenu->SetName(QStringLiteral("SeriesMenu"));
+        SeriesMenu->SetImages(images);
+        const std::tuple<const char *, TSeriesType, int> series[] = {
+            {"Столбики", stBar, 73}, {"Круговая", stPie, 72}, {"Точечная", stPoint, 75}};
+        for (const auto &[caption, type, image] : series) {
+            const QString text = QString::fromUtf8(caption);
+            TAction *action =
+                CreateAction(this, QStringLiteral("Action_Series_%1").arg(int(type)), text, nullptr,
+                             [this](QObject *sender) { SeriesActionExecute(sender); }, image, text);
+            FSeriesActions.emplace_back(action, type);
+            AddMenuItem(SeriesMenu, action);
+        }
+    }
+
+    TSubAnalyticItems *links =
+        FItem && FItem->Analytic() ? FItem->Analytic()->SubAnalytic()->SubItems() : nullptr;
+    const bool hasLinks = links && links->Count() > 0;
+    if (hasLinks) {
+        SubAnalyticMenu = new TPopupMenu(this);
+        SubAnalyticMenu->SetName(QStringLiteral("SubAnalyticMenu"));
+        SubAnalyticMenu->SetImages(images);
+        for (int i = 0; i < links->Count(); ++i) {
+            TSubAnalyticItem *link = links->GetItem(i);
+            if (!link->Enabled())
+                continue;
+            TAnalyticItem *found = nullptr;
+            if (OnFindItem)
+                OnFindItem(this, link->AnalyticID(), found);
+            if (!found)
+                continue;
+            TAction *action = CreateAction(this, QStringLiteral("SubAnalytic_%1").arg(i), found->Caption(), nullptr,
+                                           [this](QObject *sender) { SubAnalyticActionExecute(sender); },
+                                           found->GetImageIndex(), QString());
+            action->SetTag(link->AnalyticID());
+            TGroupingAnalytic *grouping = found->AsGrouping();
+            if (!grouping || CountFreeGroupingFields(grouping->GroupingItems(), FValues.get()) >= 2)
+                AddMenuItem(SubAnalyticMenu, action);
+        }
+    }
+
+    TBarAppender bar(ChartToolBar);
+    if (hasLinks) {
+        FSubAnalyticButton =
+            ChartToolBar->AddToolButton(QStringLiteral("Выполнить подзапрос"), 76, SubAnalyticMenu, tbsDropDown);
+        bar.Flush();
+    }
+    ChartToolBar->AddToolButton(PrintAction, nullptr, tbsButton);
+    bar.Flush();
+    ChartToolBar->AddToolButton(QStringLiteral("Выбрать значения по оси Y"), 71, FieldsMenu, tbsDropDown);
+    bar.Flush();
+    if (FAnalyticType == atGrouping) {
+        FSeriesButton = ChartToolBar->AddToolButton(QStringLiteral("Выбрать тип диаграммы"), -1, SeriesMenu, tbsDropDown);
+        bar.Flush();
+    }
+    if (FAnalyticType == atGrouping || FAnalyticType == atDynamic) {
+        FDiagramButton = ChartToolBar->AddToolButton(QStringLiteral("Выбрать метод построения диаграммы"), -1,
+                                                     DiagramMenu, tbsDropDown);
+        bar.Flush();
+    }
+    if (FAnalyticType == atGrouping) {
+        ChartToolBar->AddToolButton(AllValueAction, nullptr, tbsButton);
+        bar.Flush();
+    }
+    ChartToolBar->AddToolButton(MDIAction, nullptr, tbsButton);
+    bar.Flush();
+    if (values) {
+        ChartToolBar->AddToolButton(InfoFilterAction, nullptr, tbsButton);
+        InfoFilterAction->SetChecked(true);
+        bar.Flush();
+    }
+    ChartToolBar->AddToolButton(XValueAction, nullptr, tbsButton);
+    bar.Flush();
+    ChartToolBar->AddToolButton(QStringLiteral("Функции"), 62, FunctionsMenu, tbsDropDown);
+    bar.Flush();
+}
+
+void TTaskAnalyticFrame::ApplyLegend()
+{
+    if (!Chart)
+        return;
+    const int align = FParam->ChartLegendAlign();
+    Chart->SetLegendVisible(align != -1);
+    if (align != -1)
+        Chart->SetLegendAlignment(chart::TLegendAlignment(align));
+}
+
+// ---- grouping field and editors ----
+
+void TTaskAnalyticFrame::SelectGroupingNode(TGroupingItem *item)
+{
+    if (!GroupingTreeView)
+        return;
+    for (TTreeNode *node = GroupingTreeView->GetFirstNode(); node; node = node->GetNext())
+        if (NodeGroupingItem(node) == item) {
+            GroupingTreeView->SetSelected(node);
+            return;
+        }
+}
+
+void TTaskAnalyticFrame::SelectStoredGroupingField()
+{
+    TBusy quiet(FTreeChangeEnabled, false);
+    for (TTreeNode *node = GroupingTreeView->GetFirstNode(); node; node = node->GetNext()) {
+        TGroupingItem *item = NodeGroupingItem(node);
+        if (item && item->FieldName() == FParam->GroupingField()) {
+            GroupingTreeView->SetSelected(node);
+            FGroupingItem = item;
+            return;
+        }
+    }
+}
+
+bool TTaskAnalyticFrame::ChooseGroupingItem()
+{
+    if (FGroupingItem && !FGroupingItem->Folder())
+        return true;
+    TGroupingAnalytic *grouping = FItem ? FItem->AsGrouping() : nullptr;
+    if (!grouping)
+        return false;
+    {
+        TBusy quiet(FTreeChangeEnabled, false);
+        if (CountFreeGroupingFields(grouping->GroupingItems(), FValues.get()) < 2) {
+            if (GroupingTreeView)
+                for (TTreeNode *node = GroupingTreeView->GetFirstNode(); node; node = node->GetNext()) {
+                    TGroupingItem *item = NodeGroupingItem(node);
+                    if (item && !item->Folder()) {
+                        GroupingTreeView->SetSelected(node);
+                        FGroupingItem = item;
+                        break;
+                    }
+                }
+        } else {
+            std::unique_ptr<TSelectGroupingDialog> dialog(new TSelectGroupingDialog(this));
+            FGroupingItem = dialog->Execute(grouping->GroupingItems(), FValues.get());
+            if (!FGroupingItem)
+                return false;
+            SelectGroupingNode(FGroupingItem);
+        }
+    }
+    if (FGroupingItem)
+        FParam->SetGroupingField(FGroupingItem->FieldName());
+    return true;
+}
+
+void TTaskAnalyticFrame::UpdateDateField()
+{
+    const TAnalyticDateFields *dateFields = AnalyticDateFields();
+    if (dateFields && dateFields->CountEnabled() > 0 && DateFieldEdit) {
+        FValues->SetDateIndex(DateFieldEdit->ItemIndex());
+        FDateField = ComboDateField(DateFieldEdit, DateFieldEdit->ItemIndex());
+    } else {
+        FDateField = nullptr;
+    }
+}
+
+void TTaskAnalyticFrame::GroupingTreeChange(TTreeNode *node)
+{
+    if (!FTreeChangeEnabled)
+        return;
+    TGroupingItem *item = NodeGroupingItem(node);
+    if (!item || item->Folder())
+        return;
+    FGroupingItem = item;
+    FParam->SetGroupingField(item->FieldName());
+    if (OnExecute)
+        OnExecute(this);
+}
+
+int TTaskAnalyticFrame::GroupingTreeSelectedIndex(TTreeNode *node) const
+{
+    TGroupingItem *item = NodeGroupingItem(node);
+    if (item && !item->Folder())
+        return 55;
+    return node ? node->ImageIndex() : -1;
+}
+
+void TTaskAnalyticFrame::StepTypeEditChange()
+{
+    if (!StepTypeEdit || StepTypeEdit->ItemIndex() < 0)
+        return;
+    const TStepAnalyticType step = ComboStepType(StepTypeEdit, StepTypeEdit->ItemIndex());
+    FValues->StepParam()->SetType(step);
+    if (DateOne)
+        SetDateEditKind(DateOne, step);
+    if (DateTwo)
+        SetDateEditKind(DateTwo, step);
+}
+
+void TTaskAnalyticFrame::DateFieldEditChange()
+{
+    UpdateDateField();
+}
+
+// ---- chart and current row ----
+
+int TTaskAnalyticFrame::HighlightPoints(double xValue)
+{
+    int result = 0;
+    if (!Chart)
+        return result;
+    for (TChartSeries *series : Chart->SeriesList()) {
+        if (!series->Active())
+            continue;
+        for (int i = 0; i < series->Count(); ++i) {
+            if (series->XValue(i) != xValue)
+                continue;
+            if (FSelectedPoint >= 0 && FSelectedPoint < series->Count()) {
+                const auto saved = FPointColors.find(series);
+                if (saved != FPointColors.end())
+                    series->SetValueColor(FSelectedPoint, saved->second);
+            }
+            const TColor color = series->ValueColor(i);
+            FPointColors[series] = color;
+            series->SetValueColor(i, DarkenColor(color));
+            result = i;
+        }
+    }
+    return result;
+}
+
+void TTaskAnalyticFrame::SyncChartToRow()
+{
+    if (!Chart || !MemoryDSet || IsEmptyDataSet(MemoryDSet))
+        return;
+    TField *index = MemoryDSet->FindField(QStringLiteral("FIELD_INDEX"));
+    if (!index || IsNullField(index))
+        return;
+    FSelectedIndex = index->AsInteger();
+    for (const TAnalyticSeries &entry : FFieldSeries) {
+        if (!entry.Series)
+            continue;
+        if (FSelectedIndex - 1 >= 0 && FSelectedIndex - 1 < entry.Series->Count())
+            FSelectedPoint = HighlightPoints(entry.Series->XValue(FSelectedIndex - 1));
+        break;
+    }
+}
+
+void TTaskAnalyticFrame::MemoryDSetAfterScroll(TDataSet *)
+{
+    if (FFilling)
+        return;
+    SyncChartToRow();
+    BuildSelectionFilter();
+}
+
+void TTaskAnalyticFrame::ChartClickSeries(TChartSeries *series, int pointIndex, Qt::MouseButton,
+                                          Qt::KeyboardModifiers, int, int)
+{
+    if (!series || pointIndex < 0 || pointIndex >= series->Count())
+        return;
+    TBusy filling(FFilling, true);
+    FSelectedPoint = HighlightPoints(series->XValue(pointIndex));
+    FSelectedIndex = pointIndex + 1;
+    if (MemoryDSet && !IsEmptyDataSet(MemoryDSet) &&
+        MemoryDSet->Locate(QStringLiteral("FIELD_INDEX"), FSelectedIndex))
+        BuildSelectionFilter();
+}
+
+} // namespace kv
