@@ -13,6 +13,7 @@
 #include "foundation/SqlHelpers.h"
 #include "foundation/Values.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/Variants.h"
 #include "platform/db/DbTypes.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"

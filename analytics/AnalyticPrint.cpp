@@ -1,0 +1,201 @@
+// The print of an analytic frame: the dialog of columns and page orientation, the tabular report of the
+// displayed results on a built-in template with the chart above the table, and the filter lines of the
+// report's title.
+#include "analytics/AnalyticChart.h"
+#include "analytics/AnalyticDataSet.h"
+#include "analytics/AnalyticFrame.h"
+#include "analytics/MXReport.h"
+#include "components/BaseForms.h"
+#include "components/ControlBuilders.h"
+#include "components/Remembering.h"
+#include "components/ToolBar.h"
+#include "controls/DataEdits.h"
+#include "foundation/Guards.h"
+#include "platform/core/SysUtils.h"
+#include "platform/core/Variants.h"
+#include "platform/report/ReportObjects.h"
+#include "platform/report/ReportPreview.h"
+#include "services/TaskReport.h"
+
+namespace kv {
+
+namespace {
+
+// Fields without a label are service fields: never offered for print.
+constexpr int kServiceFieldTag = 100;
+
+QString EditText(TDBDateTimeEditEh *edit)
+{
+    if (!edit)
+        return {};
+    const QVariant v = edit->Value();
+    return IsNullOrUnassigned(v) ? QString() : DateTimeToStr(QDateTimeToDateTime(v.toDateTime()));
+}
+
+int FooterAggregate(grid::TFooterValueType type)
+{
+    switch (type) {
+    case grid::fvtSum: return 1;
+    case grid::fvtCount: return 2;
+    case grid::fvtAvg: return 3;
+    default: return 0;
+    }
+}
+
+TfrxComponent *RootOf(TfrxComponent *component)
+{
+    while (component->Parent())
+        component = component->Parent();
+    return component;
+}
+
+} // namespace
+
+void TTaskAnalyticFrame::PrintActionUpdate()
+{
+    const bool enabled = MemoryDSet && MemoryDSet->Active() && !MemoryDSet->IsEmpty();
+    if (PrintAction)
+        PrintAction->SetEnabled(enabled);
+    if (FSubAnalyticButton)
+        FSubAnalyticButton->SetEnabled(enabled);
+}
+
+void TTaskAnalyticFrame::PrintListClickCheck(QObject *sender)
+{
+    auto *list = dynamic_cast<TMCheckListBox *>(sender);
+    auto *dialog = list ? dynamic_cast<TMDialog *>(list->Owner()) : nullptr;
+    if (dialog && dialog->OKButton)
+        dialog->OKButton->SetEnabled(list->CountChecked() > 0);
+}
+
+void TTaskAnalyticFrame::PortraitButtonClick(QObject *)
+{
+    if (PortraitButton)
+        PortraitButton->SetDown(true);
+    if (LandscapeButton)
+        LandscapeButton->SetDown(false);
+}
+
+void TTaskAnalyticFrame::LandscapeButtonClick(QObject *)
+{
+    if (LandscapeButton)
+        LandscapeButton->SetDown(true);
+    if (PortraitButton)
+        PortraitButton->SetDown(false);
+}
+
+void TTaskAnalyticFrame::Print()
+{
+    if (!MemoryDSet)
+        return;
+    TBusy filling(FFilling, true);
+    auto *dialog = Create<TMDialog>(this);
+    const auto freeDialog = qScopeGuard([this, dialog] {
+        PortraitButton = nullptr;
+        LandscapeButton = nullptr;
+        Free(dialog);
+    });
+    dialog->SetName(QStringLiteral("AnalyticPrintListFields"));
+    dialog->SetCaption(QStringLiteral("Выбор полей для печати"));
+    dialog->SetBorderStyle(bsToolWindow);
+    dialog->SetBounds(dialog->Left(), dialog->Top(), 300, 400);
+    if (dialog->CancelButton)
+        dialog->CancelButton->SetVisible(false);
+    auto *bar = SetupControl(new TMToolBar(dialog), QStringLiteral("ToolBar"), dialog, alTop);
+    bar->SetImages(GetImageList(16));
+    LandscapeButton = bar->AddToolButton(QStringLiteral("Альбомная ориентация"), 31, nullptr, tbsCheck);
+    PortraitButton = bar->AddToolButton(QStringLiteral("Портретная ориентация"), 12, nullptr, tbsCheck);
+    LandscapeButton->OnClick = [this](QObject *sender) { LandscapeButtonClick(sender); };
+    PortraitButton->OnClick = [this](QObject *sender) { PortraitButtonClick(sender); };
+    PortraitButton->SetDown(true);
+    auto *list = SetupControl(new TMCheckListBox(dialog), QStringLiteral("ListBox_%1").arg(2), dialog, alClient);
+    for (TField *field : MemoryDSet->FieldList())
+        if (field->Visible() && field->Tag() != kServiceFieldTag)
+            list->Items()->AddObject(field->DisplayLabel(), field);
+    for (int i = 0; i < list->Items()->Count(); ++i)
+        list->SetChecked(i, true);
+    list->OnClickCheck = [this](QObject *sender) { PrintListClickCheck(sender); };
+    if (dialog->ShowModal() != mrOk)
+        return;
+
+    const bool portrait = PortraitButton->Down();
+    std::unique_ptr<TTaskDModule> module(Create<TTaskDModule>(nullptr));
+    auto *report = Create<TMXReport>(nullptr);
+    report->LoadFromText(QString::fromUtf8(module->GetTemplate(portrait ? 0 : 1)));
+    module.reset();
+    TfrFields columns;
+    QHash<QString, TfrField *> groups;
+    TAnalyticFields *analyticFields = AnalyticFields();
+    for (int i = 0; i < list->Items()->Count(); ++i) {
+        if (!list->Checked(i))
+            continue;
+        auto *field = static_cast<TField *>(list->Items()->Objects(i));
+        if (!field)
+            continue;
+        TfrField column(field);
+        if (field->FieldName() == QLatin1String("FIELD_GROUP"))
+            column.MaxChars = 25;
+        if (const TAnalyticField *analytic = analyticFields ? analyticFields->FindByKey(field->FieldName()) : nullptr)
+            column.Aggregate = FooterAggregate(analytic->FooterValueType());
+        TMXReport::BuildHeaderTree(columns.Insert(column), columns, groups);
+    }
+    report->BuildBands(MemoryDSet, columns, QStringLiteral("MasterHeader1"), QStringLiteral("MasterData1"),
+                       QStringLiteral("MasterFooter1"), 12);
+    if (TfrxComponent *title = report->FindReportObject(QStringLiteral("ReportTitle1"))) {
+        title->Height += 400;
+        auto picture = std::make_unique<TfrxPictureView>();
+        picture->Name = QStringLiteral("Picture");
+        picture->Left = 20;
+        picture->Top = 90;
+        picture->Width = 600;
+        picture->Height = 300;
+        title->Add(std::move(picture));
+        TfrVariableValue chart;
+        chart.Chart = Chart;
+        chart.ShowTitle = false;
+        report->SetVariable(QStringLiteral("Picture"), chart);
+    }
+    report->OnBeforePrint = [this](TfrxComponent *component) { PrintBeforePrint(component); };
+    report->Show();
+    // the preview keeps the report until it is closed; without one the report goes now
+    if (TfrxPreviewForm *preview = report->PreviewForm())
+        QObject::connect(preview, &QObject::destroyed, report, [report] { Free(report); });
+    else
+        Free(report);
+}
+
+void TTaskAnalyticFrame::PrintBeforePrint(TfrxComponent *component)
+{
+    auto *memo = dynamic_cast<TfrxMemoView *>(component);
+    if (!memo || memo->Name.toUpper() != QLatin1String("FILTERVALUE"))
+        return;
+    QStringList lines;
+    const TAnalyticDateFields *dateFields = AnalyticDateFields();
+    const bool dated = FAnalyticType == atDynamic || FAnalyticType == atState ||
+                       (FAnalyticType == atGrouping && dateFields && dateFields->CountEnabled() > 0);
+    TGroupingValues *grouping = FValues->Grouping();
+    if (dated && FDateField) {
+        const QVariant one = DateOne ? DateOne->Value() : QVariant();
+        const QVariant two = DateTwo ? DateTwo->Value() : QVariant();
+        const QString line = one == two
+            ? QStringLiteral("%1%2%3").arg(FDateField->Caption(), QStringLiteral(": "), EditText(DateOne))
+            : QStringLiteral("%1: %2 - %3").arg(FDateField->Caption(), EditText(DateOne), EditText(DateTwo));
+        bool shown = false;
+        for (int i = 0; i < grouping->Count(); ++i)
+            shown = shown || grouping->GetItem(i)->GetText() == line;
+        if (!shown)
+            lines << line;
+    }
+    for (int i = 0; i < grouping->Count(); ++i)
+        if (grouping->GetItem(i)->IsPrior())
+            lines << grouping->GetItem(i)->GetText();
+    if (!lines.isEmpty()) {
+        memo->SetText(lines.join(u'\n'));
+        return;
+    }
+    memo->Visible = false;
+    if (TfrxComponent *label = RootOf(memo)->FindObject(QStringLiteral("FILTERLABEL")))
+        label->Visible = false;
+}
+
+} // namespace kv
