@@ -1,0 +1,170 @@
+// The processing of analytic results after a real grouping run: Pareto heads and rest rows in both
+// directions, all values, the null group, running sums, the percent line, colours and labels.
+#include "test_analytic_query_env.h"
+
+#include "components/ControlHelpers.h"
+
+using namespace kv;
+
+namespace kvtest {
+namespace {
+
+QList<double> Ys(const TChartSeries *s)
+{
+    QList<double> out;
+    for (int i = 0; i < s->Count(); ++i)
+        out << s->YValue(i);
+    return out;
+}
+
+// The colour of a point as the processing gave it: the highlighted point of the current row keeps it
+// aside while it is drawn darker.
+TColor PointColour(const TTaskAnalyticFrame *f, TChartSeries *s, int index)
+{
+    if (index == f->FSelectedPoint) {
+        const auto saved = f->FPointColors.find(s);
+        EXPECT_NE(saved, f->FPointColors.end());
+        EXPECT_EQ(s->ValueColor(index), DarkenColor(saved->second));
+        return saved->second;
+    }
+    return s->ValueColor(index);
+}
+
+class AnalyticResultsTest : public AnalyticRunTest {
+protected:
+    TTaskAnalyticFrame *RunRegions(const QString &fieldSql = QStringLiteral("sum(amount)"))
+    {
+        TAnalyticItem *item = Grouping(fieldSql);
+        AddGrouping(item, QStringLiteral("Регион"), QStringLiteral("REGION"));
+        param = NewParam(QStringLiteral("REGION"));
+        TTaskAnalyticFrame *f = Build(item, param);
+        f->ExecuteQuery();
+        return f;
+    }
+    TAnalyticParam *param = nullptr;
+};
+
+TEST_P(AnalyticResultsTest, DiagramTypesSortFoldAndSumTheSameRawRows)
+{
+    struct Case {
+        const char *name;
+        TDiagramType diagram;
+        bool all;
+        QStringList shown;
+        QList<double> points, percent;
+    };
+    const Case cases[] = {
+        {"histogram", dtHistogram, false, {"1|A|50", "2|B|20", "3|C|15", "4|D|10", "5|E|5"}, {50, 20, 15, 10, 5}, {}},
+        // running 50, 70, 85: the head is three groups, 10 and 5 fold into the rest row
+        {"pareto", dtParetoAsc, false, {"1|A|50", "2|B|20", "3|C|15", "4|Менее 20%|15"}, {50, 20, 15, 15}, {50, 70, 85, 100}},
+        {"pareto backwards", dtParetoDesc, false, {"1|Менее 20%|15", "2|C|15", "3|B|20", "4|A|50"}, {15, 15, 20, 50},
+         {15, 30, 50, 100}},
+        {"pareto, all values", dtParetoAsc, true, {"1|A|50", "2|B|20", "3|C|15", "4|D|10", "5|E|5"}, {50, 20, 15, 10, 5},
+         {50, 70, 85, 95, 100}},
+        {"pareto backwards, all values", dtParetoDesc, true, {"1|E|5", "2|D|10", "3|C|15", "4|B|20", "5|A|50"},
+         {5, 10, 15, 20, 50}, {5, 15, 30, 50, 100}},
+        // the chart adds up, the grid keeps the values
+        {"cumulative", dtCumulative, false, {"1|A|50", "2|B|20", "3|C|15", "4|D|10", "5|E|5"}, {50, 70, 85, 95, 100}, {}},
+    };
+    TTaskAnalyticFrame *f = RunRegions();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        param->SetAllValue(c.all);
+        param->SetDiagramType(c.diagram);
+        ASSERT_TRUE(f->FillResults());
+        EXPECT_EQ(Shown(f), c.shown);
+        TChartSeries *series = f->FFieldSeries.front().Series;
+        ASSERT_TRUE(series);
+        EXPECT_EQ(Ys(series), c.points);
+        if (c.percent.isEmpty()) {
+            EXPECT_EQ(f->FPercentSeries, nullptr);
+        } else {
+            ASSERT_TRUE(f->FPercentSeries);
+            EXPECT_EQ(Ys(f->FPercentSeries), c.percent);
+            EXPECT_EQ(f->FPercentSeries->Title(), QStringLiteral("%"));
+        }
+        // one field charted: the rest row green, the others red
+        for (int i = 0; i < series->Count(); ++i)
+            EXPECT_EQ(PointColour(f, series, i), series->Label(i) == ParetoRestCaption ? TColor(0x8000) : TColor(255)) << i;
+        EXPECT_EQ(f->FOtherGroups->Count(), c.shown.contains(QStringLiteral("4|Менее 20%|15")) ||
+                                                    c.shown.contains(QStringLiteral("1|Менее 20%|15"))
+                                                ? 2
+                                                : 0);
+    }
+    EXPECT_EQ(f->Chart->BottomAxis()->Title(), QStringLiteral("Накопительная: Регион"));
+}
+
+TEST_P(AnalyticResultsTest, AFirstGroupOfEightyPercentIsTheWholeHead)
+{
+    TTaskAnalyticFrame *f = RunRegions(QStringLiteral("sum(case when region = 'A' then amount * 10 else amount end)"));
+    param->SetDiagramType(dtParetoAsc);
+    ASSERT_TRUE(f->FillResults());
+    EXPECT_EQ(Shown(f), QStringList({"1|A|500", "2|Менее 20%|50"}));
+    EXPECT_EQ(f->FOtherGroups->ToStringList(), QStringList({"B", "C", "D", "E"}));
+    EXPECT_EQ(f->Chart->BottomAxis()->Title(), QStringLiteral("Парето: Регион"));
+}
+
+TEST_P(AnalyticResultsTest, TheNullGroupIsNamedAndDrawnBlue)
+{
+    AddRow(7, 9001, 9101, QString(), 7, Dt(2), {});
+    Admin->Commit();
+    TTaskAnalyticFrame *f = RunRegions();
+    TChartSeries *series = f->FFieldSeries.front().Series;
+    const QStringList shown = Shown(f);
+    const int row = int(std::find_if(shown.begin(), shown.end(), [](const QString &s) { return s.contains(NoDataCaption); }) -
+                        shown.begin());
+    ASSERT_LT(row, shown.size()) << shown.join(u' ').toStdString();
+    EXPECT_EQ(PointColour(f, series, row), TColor(0xff0000));
+    EXPECT_EQ(series->Label(row), NoDataCaption);
+    // the other groups stay red
+    EXPECT_EQ(PointColour(f, series, row == 0 ? 1 : 0), TColor(255));
+}
+
+TEST_P(AnalyticResultsTest, RowNumbersOnTheAxisWithXValues)
+{
+    TTaskAnalyticFrame *f = RunRegions();
+    EXPECT_EQ(f->Chart->BottomAxis()->LabelsAngle(), 90);
+    param->SetXValue(true);
+    ASSERT_TRUE(f->FillResults());
+    TChartSeries *series = f->FFieldSeries.front().Series;
+    EXPECT_EQ(series->Label(0), QStringLiteral("1"));
+    EXPECT_EQ(series->Label(4), QStringLiteral("5"));
+    EXPECT_EQ(f->Chart->BottomAxis()->LabelsAngle(), 0);
+    EXPECT_EQ(f->Chart->BottomAxis()->Title(), QStringLiteral("Гистограмма: Регион (№ группировки)"));
+}
+
+TEST_P(AnalyticResultsTest, ADiagramChangeKeepsTheSelectedRow)
+{
+    TTaskAnalyticFrame *f = RunRegions();
+    SelectGroup(f, QStringLiteral("C"));
+    param->SetDiagramType(dtCumulative);
+    ASSERT_TRUE(f->FillResults());
+    EXPECT_EQ(f->MemoryDSet->FieldByName(QStringLiteral("FIELD_GROUP"))->AsString(), QStringLiteral("C"));
+    // a Pareto diagram without exactly one charted field has nothing to show
+    param->SetCheckFields(QStringLiteral("FIELD_1,FIELD_2"));
+    param->SetDiagramType(dtParetoAsc);
+    EXPECT_FALSE(f->FillResults());
+    EXPECT_TRUE(f->MemoryDSet->Active());
+    EXPECT_TRUE(f->MemoryDSet->IsEmpty());
+}
+
+TEST_P(AnalyticResultsTest, FieldOptionsLayTheDisplayedColumnsOut)
+{
+    TTaskAnalyticFrame *f = RunRegions();
+    TOptionsFields options;
+    options.Add(QStringLiteral("FIELD_1"), 77, true);
+    options.Add(QStringLiteral("NO_SUCH"), 5, false);
+    options.Add(QStringLiteral("FIELD_GROUP"), 120, false);
+    f->ApplyFieldOptions(&options);
+    TField *value = f->MemoryDSet->FieldByName(QStringLiteral("FIELD_1"));
+    TField *group = f->MemoryDSet->FieldByName(QStringLiteral("FIELD_GROUP"));
+    EXPECT_EQ(value->Index(), 0);
+    EXPECT_EQ(value->DisplayWidth(), 77);
+    EXPECT_FALSE(group->Visible());
+    EXPECT_EQ(group->DisplayWidth(), 120);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, AnalyticResultsTest, ::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), EngineName);
+
+} // namespace
+} // namespace kvtest
