@@ -17,6 +17,10 @@
 #include "platform/report/ReportPreview.h"
 #include "services/TaskReport.h"
 
+#include <QEvent>
+#include <QEventLoop>
+#include <QPointer>
+
 namespace kv {
 
 namespace {
@@ -41,6 +45,23 @@ int FooterAggregate(grid::TFooterValueType type)
     default: return 0;
     }
 }
+
+// Ends the wait for the preview once it is hidden (closed windows are hidden, not always freed).
+class TPreviewClosing : public QObject {
+public:
+    explicit TPreviewClosing(QEventLoop *loop) : m_loop(loop) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            m_loop->quit();
+        return false;
+    }
+
+private:
+    QEventLoop *m_loop;
+};
 
 TfrxComponent *RootOf(TfrxComponent *component)
 {
@@ -157,11 +178,17 @@ void TTaskAnalyticFrame::Print()
     }
     report->OnBeforePrint = [this](TfrxComponent *component) { PrintBeforePrint(component); };
     report->Show();
-    // the preview keeps the report until it is closed; without one the report goes now
-    if (TfrxPreviewForm *preview = report->PreviewForm())
-        QObject::connect(preview, &QObject::destroyed, report, [report] { Free(report); });
-    else
-        Free(report);
+    // the report lives until its preview is closed, as the preview of the report library holds the caller
+    if (QPointer<TfrxPreviewForm> preview = report->PreviewForm(); preview && preview->isVisible()) {
+        QEventLoop wait;
+        TPreviewClosing closing(&wait);
+        preview->installEventFilter(&closing);
+        QObject::connect(preview.data(), &QObject::destroyed, &wait, &QEventLoop::quit);
+        wait.exec();
+        if (preview)
+            preview->removeEventFilter(&closing);
+    }
+    Free(report);
 }
 
 void TTaskAnalyticFrame::PrintBeforePrint(TfrxComponent *component)

@@ -243,7 +243,8 @@ void TfrxReport::ShowPreparedReport()
     }
     m_previewForm->Preview()->SetReport(this);
     m_previewForm->Preview()->Refresh();
-    m_previewForm->show();
+    // shown as the form's own Visible, so that its close box hides it again
+    m_previewForm->SetVisible(true);
     m_previewForm->raise();
 }
 

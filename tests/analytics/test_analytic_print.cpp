@@ -11,7 +11,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "tests/common/ModalAnswers.h"
 
-#include <QApplication>
+#include <QPointer>
 
 using namespace kv;
 
@@ -20,21 +20,8 @@ namespace {
 
 class AnalyticPrintTest : public AnalyticRunTest {
 protected:
-    void TearDown() override
-    {
-        for (TfrxPreviewForm *p : Previews())
-            delete p;
-        AnalyticRunTest::TearDown();
-    }
-    static QList<TfrxPreviewForm *> Previews()
-    {
-        QList<TfrxPreviewForm *> out;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *p = dynamic_cast<TfrxPreviewForm *>(w); p && p->isVisible())
-                out << p;
-        return out;
-    }
-    // Prints with the dialog answered by answer; the text of the first page, empty when nothing printed.
+    // Prints with the dialog answered by answer; the text of the first page of the preview, which is
+    // then closed; empty when nothing was shown.
     QString PrintPage(TTaskAnalyticFrame *f, std::function<void(TMDialog *, TMCheckListBox *)> answer = {})
     {
         TShownWatcher<TMDialog> user([&](TMDialog *dialog) {
@@ -45,14 +32,18 @@ protected:
             else
                 dialog->OKButton->Click();
         });
+        QString text;
+        TShownWatcher<TfrxPreviewForm> reader([&](TfrxPreviewForm *preview) {
+            shownReport = preview->Preview()->Report();
+            if (shownReport) {
+                text = shownReport->PreparedPages().PageText(0);
+                if (OnPreview)
+                    OnPreview(shownReport.data());
+            }
+            preview->close();
+        });
         f->Print();
-        const QList<TfrxPreviewForm *> previews = Previews();
-        if (previews.isEmpty())
-            return {};
-        EXPECT_EQ(previews.size(), 1);
-        TfrxReport *report = previews[0]->Preview()->Report();
-        EXPECT_TRUE(report);
-        return report ? report->PreparedPages().PageText(0) : QString();
+        return text;
     }
     static QStringList Items(TMCheckListBox *list)
     {
@@ -61,6 +52,8 @@ protected:
             out << list->Items()->Strings(i);
         return out;
     }
+    QPointer<TfrxReport> shownReport;
+    std::function<void(TfrxReport *)> OnPreview;
 };
 
 TEST_P(AnalyticPrintTest, TheDialogOffersTheShownColumnsAndNeedsOne)
@@ -68,6 +61,13 @@ TEST_P(AnalyticPrintTest, TheDialogOffersTheShownColumnsAndNeedsOne)
     TAnalyticItem *item = Grouping();
     AddGrouping(item, QStringLiteral("Регион"), QStringLiteral("REGION"));
     TTaskAnalyticFrame *f = Build(item, NewParam(QStringLiteral("REGION")));
+    bool landscape = false, pictured = false;
+    OnPreview = [&](TfrxReport *report) {
+        auto *page = dynamic_cast<TfrxReportPage *>(report->FindObject(QStringLiteral("Page1")));
+        landscape = page && page->PaperWidth > page->PaperHeight;
+        auto *picture = dynamic_cast<TfrxPictureView *>(report->FindObject(QStringLiteral("Picture")));
+        pictured = picture && !picture->Picture.isNull();
+    };
     f->PrintActionUpdate();
     EXPECT_FALSE(f->PrintAction->Enabled()); // nothing to print yet
     f->ExecuteQuery();
@@ -95,23 +95,13 @@ TEST_P(AnalyticPrintTest, TheDialogOffersTheShownColumnsAndNeedsOne)
     EXPECT_FALSE(okWithNone);
     EXPECT_TRUE(okWithOne);
     EXPECT_FALSE(portraitAfter);
+    EXPECT_TRUE(landscape);
+    EXPECT_TRUE(pictured);
     EXPECT_TRUE(page.contains(QStringLiteral("Группировка"))) << page.toStdString();
     EXPECT_FALSE(page.contains(QStringLiteral("Сумма"))) << page.toStdString();
     EXPECT_EQ(f->LandscapeButton, nullptr); // the dialog's buttons are gone with it
-    const QList<TfrxPreviewForm *> previews = Previews();
-    ASSERT_EQ(previews.size(), 1);
-    TfrxReport *report = previews[0]->Preview()->Report();
-    ASSERT_TRUE(report);
-    auto *pageOne = dynamic_cast<TfrxReportPage *>(report->FindObject(QStringLiteral("Page1")));
-    ASSERT_TRUE(pageOne);
-    EXPECT_GT(pageOne->PaperWidth, pageOne->PaperHeight); // the landscape template
-    TfrxComponent *picture = report->FindObject(QStringLiteral("Picture"));
-    ASSERT_TRUE(picture);
-    EXPECT_FALSE(dynamic_cast<TfrxPictureView *>(picture)->Picture.isNull());
-    // the report goes with its preview
-    QPointer<TfrxReport> alive(report);
-    delete previews[0];
-    EXPECT_TRUE(alive.isNull());
+    // the report went with its preview
+    EXPECT_TRUE(shownReport.isNull());
 }
 
 TEST_P(AnalyticPrintTest, ClosingTheDialogPrintsNothing)
@@ -122,7 +112,7 @@ TEST_P(AnalyticPrintTest, ClosingTheDialogPrintsNothing)
     f->ExecuteQuery();
     const QString page = PrintPage(f, [](TMDialog *dialog, TMCheckListBox *) { dialog->Close(); });
     EXPECT_TRUE(page.isEmpty());
-    EXPECT_TRUE(Previews().isEmpty());
+    EXPECT_TRUE(shownReport.isNull());
 }
 
 TEST_P(AnalyticPrintTest, TheFilterLinesOfTheTitle)
@@ -135,23 +125,21 @@ TEST_P(AnalyticPrintTest, TheFilterLinesOfTheTitle)
     QString page = PrintPage(d);
     EXPECT_TRUE(page.contains(QStringLiteral("Ограничение:"))) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("Дата продажи: 03.03.2024"))) << page.toStdString();
-    for (TfrxPreviewForm *p : Previews())
-        delete p;
 
     // a sub-analytic: the inherited conditions, the range from the 1st to the 14th
     TAnalyticValues inherited;
     inherited.Grouping()->Add(QStringLiteral("CONS"), QStringLiteral("Вид"), false, QStringLiteral("Опт"), QStringLiteral("CONS = 9101"));
+    inherited.SetDateIndex(0);
+    inherited.DateParam()->SetValueOne(QStringLiteral("01.03.2024"));
+    inherited.DateParam()->SetValueTwo(QStringLiteral("14.03.2024"));
     TAnalyticItem *dated = Grouping();
     AddGrouping(dated, QStringLiteral("Регион"), QStringLiteral("REGION"));
     AddRange(dated, QStringLiteral("Дата продажи"), QStringLiteral("d1"), QStringLiteral("d1"));
     TTaskAnalyticFrame *g = Build(dated, NewParam(QStringLiteral("REGION")), &inherited);
-    SetDates(g, Dt(1), Dt(14));
     g->ExecuteQuery();
     page = PrintPage(g);
     EXPECT_TRUE(page.contains(QStringLiteral("Дата продажи: 01.03.2024 - 14.03.2024"))) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("Вид: Опт"))) << page.toStdString();
-    for (TfrxPreviewForm *p : Previews())
-        delete p;
 
     // neither a range nor conditions: no filter label
     TAnalyticItem *plain = Grouping();
