@@ -52,7 +52,11 @@ public:
         const QList<TControl *> now = m_bar->ControlList();
         for (TControl *c : now)
             if (!m_seen.contains(c)) {
+                // an aligned control keeps its place in the row: moved unaligned, then aligned again
+                const TAlign align = c->Align();
+                c->SetAlign(alNone);
                 c->SetLeft(1 << 20);
+                c->SetAlign(align);
                 m_seen.append(c);
             }
     }
@@ -353,6 +357,7 @@ void TTaskAnalyticFrame::BuildToolBar()
         DateFieldEdit->SetStyle(csDropDownList);
         DateFieldEdit->Constraints()->SetMinWidth(80);
         DateFieldEdit->Constraints()->SetMaxWidth(300);
+        DateFieldEdit->SetAlign(alLeft);
         DateFieldEdit->SetParent(ToolBar);
         DateFieldEdit->OnChange = [this](QObject *) { DateFieldEditChange(); };
         bar.Flush();
@@ -364,6 +369,7 @@ void TTaskAnalyticFrame::BuildToolBar()
         DateOne->SetName(QStringLiteral("DateOne"));
         DateOne->Constraints()->SetMinWidth(80);
         DateOne->Constraints()->SetMaxWidth(150);
+        DateOne->SetAlign(alLeft);
         DateOne->SetParent(ToolBar);
         bar.Flush();
         AddToolBarSplitter(ToolBar, true);
@@ -374,6 +380,7 @@ void TTaskAnalyticFrame::BuildToolBar()
         DateTwo->SetName(QStringLiteral("DateTwo"));
         DateTwo->Constraints()->SetMinWidth(80);
         DateTwo->Constraints()->SetMaxWidth(150);
+        DateTwo->SetAlign(alLeft);
         DateTwo->SetParent(ToolBar);
         bar.Flush();
         AddToolBarSplitter(ToolBar, true);
@@ -388,6 +395,7 @@ void TTaskAnalyticFrame::BuildToolBar()
         StepTypeEdit->SetWidth(80);
         StepTypeEdit->Constraints()->SetMinWidth(60);
         StepTypeEdit->Constraints()->SetMaxWidth(200);
+        StepTypeEdit->SetAlign(alLeft);
         StepTypeEdit->SetParent(ToolBar);
         StepTypeEdit->OnChange = [this](QObject *) { StepTypeEditChange(); };
         bar.Flush();
@@ -402,6 +410,7 @@ void TTaskAnalyticFrame::BuildToolBar()
         StepCountEdit->setRange(1, 1000);
         StepCountEdit->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
         StepCountEdit->SetAutoSelect(false);
+        StepCountEdit->SetAlign(alLeft);
         StepCountEdit->SetParent(ToolBar);
         bar.Flush();
         AddToolBarSplitter(ToolBar, false);

@@ -8,7 +8,8 @@
 #include "tests/analytics/test_analytic_frame_env.h"
 #include "tests/common/ModalAnswers.h"
 
-#include <QTest>
+#include <QApplication>
+#include <QKeyEvent>
 
 using namespace kv;
 
@@ -73,9 +74,8 @@ TEST_P(AnalyticFrameBuild, ToolBarFollowsKindAndDateRanges)
         EXPECT_TRUE(f->ToolBar->Visible());
         EXPECT_EQ(f->DateFieldEdit != nullptr, c.kind != atGrouping || c.range);
         if (c.kind != atGrouping && !c.range) {
-            // no range to restrict: both dates are now
-            const QDateTime one = f->DateOne->Value().toDateTime();
-            EXPECT_LE(qAbs(one.secsTo(QDateTime::currentDateTime())), 5);
+            // no range to restrict: both dates are now (by day, as the editors show them)
+            EXPECT_EQ(f->DateOne->Value().toDateTime().date(), QDate::currentDate());
             EXPECT_EQ(f->DateTwo->Value(), f->DateOne->Value());
             EXPECT_EQ(f->FDateField, nullptr);
         }
@@ -143,6 +143,7 @@ TEST_P(AnalyticFrameBuild, CheckedFieldsFollowTheDiagramMethod)
         TAnalyticParam *param = NewParam();
         param->SetDiagramType(c.diagram);
         param->SetCheckFields(QString::fromUtf8(c.stored));
+        param->SetGroupingField(QStringLiteral("CITY"));
         TTaskAnalyticFrame *f = Build(item, param);
         EXPECT_EQ(CheckedFields(f).join(u',').toStdString(), std::string(c.checked));
         EXPECT_EQ(param->CheckFields().toStdString(), std::string(c.after));
@@ -256,9 +257,11 @@ TEST_P(AnalyticFrameBuild, StepCountChangesOnlyByItsButtons)
     EXPECT_EQ(f->StepTypeEdit->Items()->Count(), 4);
     form.show();
     edit->setFocus();
-    QTest::keyClicks(edit, QStringLiteral("75"));
-    QTest::keyClick(edit, Qt::Key_Up);
-    QTest::keyClick(edit, Qt::Key_Backspace);
+    for (auto [key, text] : {std::pair{Qt::Key_7, "7"}, std::pair{Qt::Key_5, "5"}, std::pair{Qt::Key_Up, ""},
+                             std::pair{Qt::Key_PageUp, ""}, std::pair{Qt::Key_Backspace, ""}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
+        QApplication::sendEvent(edit, &press);
+    }
     EXPECT_EQ(edit->Value(), 3);
     edit->stepBy(1);
     EXPECT_EQ(edit->Value(), 4);
@@ -360,6 +363,10 @@ TEST_P(AnalyticFrameBuild, ItemFieldsComeFromTheOpenedItemWhenItHasThem)
     EXPECT_EQ(g->AnalyticFields(), own->Analytic()->Fields());
     EXPECT_EQ(g->AnalyticDateFields(), own->Analytic()->DateFields());
     EXPECT_EQ(g->CurrentItem(), own);
+    // the chosen range's default dates come from the owner
+    EXPECT_EQ(g->FDateField, own->Analytic()->DateFields()->GetItem(0));
+    EXPECT_EQ(g->DateOne->Value().toDateTime().date(), QDate(2024, 3, 1));
+    EXPECT_EQ(g->DateTwo->Value().toDateTime().date(), QDate(2024, 3, 31));
 }
 
 // ---- the user's display options ----

@@ -129,6 +129,9 @@ TEST_P(AnalyticFrameCommands, HintsAndImagesNameWhatTheCommandDoes)
     EXPECT_EQ(f->FSeriesButton->ImageIndex(), 73);
     EXPECT_EQ(f->ActiveAction->Caption(), QStringLiteral("Выполнить запрос"));
 
+    // the diagram count of two charted fields makes the several-diagrams command available
+    f->FCheckedCount = 2;
+    update(f);
     f->XValueAction->Execute();
     f->MDIAction->Execute();
     f->AllValueAction->Execute();

@@ -5,6 +5,7 @@
 #include "analytics/AnalyticChart.h"
 #include "analytics/AnalyticDataSet.h"
 #include "analytics/AnalyticFrame.h"
+#include "components/SplitPanels.h"
 #include "components/ToolBar.h"
 #include "foundation/Save.h"
 #include "platform/db/Fields.h"
@@ -13,7 +14,11 @@
 #include "platform/ui/StdCtrls.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskEvents.h"
+// This program also builds the data-set tests' two-engine fixture, whose class has the same name:
+// the foundation fixture is taken in under a name of its own so that the two never mix.
+#define DbTest FrameDbTest
 #include "tests/foundation/test_db_env.h"
+#undef DbTest
 #include "tests/taskmodel/TestTaskHost.h"
 
 #include <QTemporaryDir>
@@ -21,11 +26,11 @@
 
 namespace kvtest {
 
-class AnalyticFrameTest : public DbTest {
+class AnalyticFrameTest : public FrameDbTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        FrameDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         m_oldConfig = qgetenv("XDG_CONFIG_HOME");
@@ -41,7 +46,7 @@ protected:
         task = nullptr;
         if (!m_oldConfig.isNull())
             qputenv("XDG_CONFIG_HOME", m_oldConfig);
-        DbTest::TearDown();
+        FrameDbTest::TearDown();
     }
 
     // ---- the definition, through the model's API ----
@@ -123,6 +128,10 @@ protected:
                 item = found;
         };
         f->OnSubAnalytic = [this](kv::TTaskAnalyticFrame *, int id) { subAnalytics << id; };
+        // the owner evaluates a range's default-date source: the first and last day of March 2024
+        f->OnDefaultDate = [](kv::TTaskAnalyticFrame *, kv::TAnalyticDate *source, QString &date) {
+            date = source->Field() == QLatin1String("D1") ? QStringLiteral("01.03.2024") : QStringLiteral("31.03.2024");
+        };
         f->OnParamChanged = [this](kv::TAnalyticParam *p) { paramsStored << p; };
         f->OnSaveDefaultOptions = [this](kv::TTaskAnalyticFrame *, int oid, bool flag) {
             saved << QStringLiteral("%1:%2").arg(oid).arg(flag);
@@ -135,8 +144,13 @@ protected:
                                   kv::TAnalyticValues *values = nullptr, kv::TAnalyticItem *base = nullptr)
     {
         kv::TTaskAnalyticFrame *f = NewFrame();
-        f->BuildControls(item->Type(), base ? base : item, QStringLiteral("select * from an_sales"), values,
-                         param ? param : NewParam(), item);
+        if (!param) {
+            // a stored grouping field: no dialog asks for one
+            param = NewParam();
+            param->SetGroupingField(QStringLiteral("CITY"));
+        }
+        f->BuildControls(item->Type(), base ? base : item, QStringLiteral("select * from an_sales"), values, param,
+                         item);
         return f;
     }
     kv::TTask *Task()
