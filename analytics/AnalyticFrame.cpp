@@ -90,98 +90,68 @@ TAnalyticParam::TAnalyticParam(TComponent *owner)
 
 TAnalyticParam::~TAnalyticParam() = default;
 
-void TAnalyticParam::Changed()
+template <class T> void TAnalyticParam::Store(T &field, const T &value)
 {
+    if (field == value)
+        return;
+    field = value;
     if (OnChange)
         OnChange(this);
 }
 
 void TAnalyticParam::SetDiagramType(TDiagramType v)
 {
-    if (m_diagramType == v)
-        return;
-    m_diagramType = v;
-    Changed();
+    Store(m_diagramType, v);
 }
 
 void TAnalyticParam::SetSeriesType(TSeriesType v)
 {
-    if (m_seriesType == v)
-        return;
-    m_seriesType = v;
-    Changed();
+    Store(m_seriesType, v);
 }
 
 void TAnalyticParam::SetCheckFields(const QString &v)
 {
-    if (m_checkFields == v)
-        return;
-    m_checkFields = v;
-    Changed();
+    Store(m_checkFields, v);
 }
 
 void TAnalyticParam::SetAllValue(bool v)
 {
-    if (m_allValue == v)
-        return;
-    m_allValue = v;
-    Changed();
+    Store(m_allValue, v);
 }
 
 void TAnalyticParam::SetXValue(bool v)
 {
-    if (m_xValue == v)
-        return;
-    m_xValue = v;
-    Changed();
+    Store(m_xValue, v);
 }
 
 void TAnalyticParam::SetMDI(bool v)
 {
-    if (m_mdi == v)
-        return;
-    m_mdi = v;
-    Changed();
+    Store(m_mdi, v);
 }
 
 void TAnalyticParam::SetAxisStart(int v)
 {
-    if (m_axisStart == v)
-        return;
-    m_axisStart = v;
-    Changed();
+    Store(m_axisStart, v);
 }
 
 void TAnalyticParam::SetAxisEndMargin(int v)
 {
-    if (m_axisEndMargin == v)
-        return;
-    m_axisEndMargin = v;
-    Changed();
+    Store(m_axisEndMargin, v);
 }
 
 void TAnalyticParam::SetGroupingField(const QString &v)
 {
-    if (m_groupingField == v)
-        return;
-    m_groupingField = v;
-    Changed();
+    Store(m_groupingField, v);
 }
 
 void TAnalyticParam::SetChartLegendAlign(int v)
 {
-    if (m_chartLegendAlign == v)
-        return;
-    m_chartLegendAlign = v;
-    Changed();
+    Store(m_chartLegendAlign, v);
 }
 
 void TAnalyticParam::SetChartMarks(bool v)
 {
-    if (m_chartMarks == v)
-        return;
-    m_chartMarks = v;
-    Changed();
+    Store(m_chartMarks, v);
 }
 
 int TAnalyticParam::CaptureFields(TDataSet *dataSet)
@@ -654,8 +624,9 @@ void TTaskAnalyticFrame::ApplyLegend()
         return;
     const int align = FParam->ChartLegendAlign();
     Chart->SetLegendVisible(align != -1);
+    // a stored place the chart does not know puts the legend at the top, where it starts
     if (align != -1)
-        Chart->SetLegendAlignment(chart::TLegendAlignment(align));
+        Chart->SetLegendAlignment(align >= 0 && align <= 3 ? chart::TLegendAlignment(align) : chart::laTop);
 }
 
 // ---- grouping field and editors ----

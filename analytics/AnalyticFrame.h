@@ -99,7 +99,8 @@ public:
     QString OptionsText() const;
 
 private:
-    void Changed();
+    // Keeps a new value and tells OnChange; an equal value changes nothing.
+    template <class T> void Store(T &field, const T &value);
 
     TDiagramType m_diagramType = dtHistogram;
     TSeriesType m_seriesType = stBar;

@@ -31,6 +31,20 @@ QString KindWord(TAnalyticType kind)
     }
 }
 
+// Checks the executed action of a group and unchecks the others; false when it is none of them.
+template <class T> bool CheckOnlyExecuted(const std::vector<std::pair<TAction *, T>> &actions, QObject *sender, T &chosen)
+{
+    bool found = false;
+    for (const auto &[action, type] : actions) {
+        action->SetChecked(action == sender);
+        if (action == sender) {
+            chosen = type;
+            found = true;
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 TAnalyticSeries *TTaskAnalyticFrame::SeriesOfAction(QObject *action)
@@ -102,15 +116,7 @@ void TTaskAnalyticFrame::FieldActionExecute(QObject *sender)
 void TTaskAnalyticFrame::DiagramActionExecute(QObject *sender)
 {
     TDiagramType chosen = dtHistogram;
-    bool found = false;
-    for (const auto &[action, type] : FDiagramActions) {
-        action->SetChecked(action == sender);
-        if (action == sender) {
-            chosen = type;
-            found = true;
-        }
-    }
-    if (!found)
+    if (!CheckOnlyExecuted(FDiagramActions, sender, chosen))
         return;
     FParam->SetDiagramType(chosen);
     if (FillResults())
@@ -129,15 +135,7 @@ void TTaskAnalyticFrame::DiagramActionUpdate(QObject *sender)
 void TTaskAnalyticFrame::SeriesActionExecute(QObject *sender)
 {
     TSeriesType chosen = stBar;
-    bool found = false;
-    for (const auto &[action, type] : FSeriesActions) {
-        action->SetChecked(action == sender);
-        if (action == sender) {
-            chosen = type;
-            found = true;
-        }
-    }
-    if (!found)
+    if (!CheckOnlyExecuted(FSeriesActions, sender, chosen))
         return;
     FParam->SetSeriesType(chosen);
     FillResults();
