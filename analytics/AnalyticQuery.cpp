@@ -182,6 +182,22 @@ void AppendBucketRow(TTaskAnalyticFrame *frame, const TDbQuery &query, int bucke
     raw->Post();
 }
 
+// One bucket query: its row into both result sets and onto the chart; false after a failure (logged).
+bool RunBucket(TTaskAnalyticFrame *frame, TDbQuery &query, int bucket, TTaskAnalyticFrame::TAccumulator &accumulator)
+{
+    try {
+        query.Execute();
+    } catch (const std::exception &e) {
+        ReportQueryError(frame, query, e);
+        return false;
+    }
+    AppendBucketRow(frame, query, bucket);
+    frame->AppendDisplayRow();
+    frame->AddBucketPoints(accumulator, bucket);
+    PumpMessages();
+    return true;
+}
+
 TAnalyticAggregates AggregatesOf(const TTaskAnalyticFrame *frame)
 {
     TAnalyticAggregates lists;
@@ -307,16 +323,8 @@ bool RunDynamicQueries(TTaskAnalyticFrame *frame, TDbQuery &query, const QString
         clock.start();
         query.SetVariable(QStringLiteral("D1"), list.DateBegin);
         query.SetVariable(QStringLiteral("D2"), NextPeriodBound(QDateTimeToDateTime(list.DateEnd.toDateTime()), step));
-        try {
-            query.Execute();
-        } catch (const std::exception &e) {
-            ReportQueryError(frame, query, e);
+        if (!RunBucket(frame, query, bucket, accumulator))
             break;
-        }
-        AppendBucketRow(frame, query, bucket);
-        frame->AppendDisplayRow();
-        frame->AddBucketPoints(accumulator, bucket);
-        PumpMessages();
         // a very fast server must not keep the window from its messages
         if (clock.elapsed() < 10)
             QThread::msleep(15);
@@ -332,17 +340,10 @@ bool RunStateQueries(TTaskAnalyticFrame *frame, TDbQuery &query, const QString &
     query.SetSQL(StateFirstQuerySQL(baseSelect, condition, fieldOne, fieldTwo));
     query.DeclareVariable(QStringLiteral("D1"), otDate);
     query.SetVariable(QStringLiteral("D1"), frame->FDateLists[1].DateBegin);
-    try {
-        query.Execute();
-    } catch (const std::exception &e) {
-        ReportQueryError(frame, query, e);
-        return false;
-    }
     TTaskAnalyticFrame::TAccumulator accumulator;
-    AppendBucketRow(frame, query, 1);
-    PumpMessages();
-    frame->AppendDisplayRow();
-    frame->AddBucketPoints(accumulator, 1);
+    // without the rows in force at the start the changes mean nothing: the run ends
+    if (!RunBucket(frame, query, 1, accumulator))
+        return false;
 
     query.SetSQL(StateChangeQuerySQL(lists, frame->FSourceSQL, condition, fieldOne, fieldTwo));
     query.DeclareVariable(QStringLiteral("D2"), otDate);
@@ -354,16 +355,8 @@ bool RunStateQueries(TTaskAnalyticFrame *frame, TDbQuery &query, const QString &
             break;
         query.SetVariable(QStringLiteral("D1"), frame->FDateLists[bucket - 1].DateBegin);
         query.SetVariable(QStringLiteral("D2"), it->second.DateBegin);
-        try {
-            query.Execute();
-        } catch (const std::exception &e) {
-            ReportQueryError(frame, query, e);
+        if (!RunBucket(frame, query, bucket, accumulator))
             break;
-        }
-        AppendBucketRow(frame, query, bucket);
-        frame->AppendDisplayRow();
-        frame->AddBucketPoints(accumulator, bucket);
-        PumpMessages();
     }
     return true;
 }

@@ -49,6 +49,17 @@ void ApplyScale(TChartAxis *axis, const TChartScaled *scaled)
     axis->SetAutomaticMaximum(scaled->MaxAutomatic());
 }
 
+// The value of a point: the field's value, or the running sum of a cumulative diagram.
+const QVariant &Accumulate(TTaskAnalyticFrame::TAccumulator &accumulator, const TField *field, bool cumulative)
+{
+    QVariant &value = accumulator[field->FieldName()];
+    if (cumulative && !IsNullOrUnassigned(value))
+        value = VarToFloatDef(value) + VarToFloatDef(field->Value());
+    else
+        value = field->Value();
+    return value;
+}
+
 // One raw row as read for the processing.
 struct TRawRow {
     std::vector<QVariant> Values; // by field of the raw set
@@ -217,12 +228,7 @@ void TTaskAnalyticFrame::AddBucketPoints(TAccumulator &accumulator, int bucket)
         TField *field = BaseMemoryDSet->FindField(entry.Field->FieldName());
         if (!field)
             continue;
-        QVariant &value = accumulator[field->FieldName()];
-        const QVariant current = field->Value();
-        if (cumulative && !IsNullOrUnassigned(value))
-            value = VarToFloatDef(value) + VarToFloatDef(current);
-        else
-            value = current;
+        const QVariant &value = Accumulate(accumulator, field, cumulative);
         if (bucket - 1 >= 0 && bucket - 1 < entry.Series->Count())
             entry.Series->Delete(bucket - 1);
         if (IsNullOrUnassigned(value) || value.toString().isEmpty())
@@ -373,7 +379,7 @@ bool TTaskAnalyticFrame::FillResults()
             for (const auto &[name, sum] : restSums)
                 if (TField *target = MemoryDSet->FindField(name))
                     target->SetAsString(FloatToStr(RoundTo(sum, 2)));
-            shownIndex->SetAsString(FloatToStr(RoundTo(restIndex, 2)));
+            shownIndex->SetAsInteger(restIndex);
             FRowMarks[restIndex] = gmtOther;
             MemoryDSet->Post();
         };
@@ -430,11 +436,7 @@ bool TTaskAnalyticFrame::FillResults()
                 TField *field = MemoryDSet->FindField(entry.Field->FieldName());
                 if (!field)
                     continue;
-                QVariant &value = accumulator[field->FieldName()];
-                if (cumulative && !IsNullOrUnassigned(value))
-                    value = VarToFloatDef(value) + VarToFloatDef(field->Value());
-                else
-                    value = field->Value();
+                const QVariant &value = Accumulate(accumulator, field, cumulative);
                 TColor colour = AutomaticUnlessSet(entry.AnalyticField->Color());
                 if (singleColour) {
                     if (IsMarkedRow(shownIndex, gmtOther))

@@ -72,11 +72,7 @@ TEST_P(AnalyticRunTest, GroupingRunsOfEveryLookupReadBackTheGroups)
 {
     struct Case {
         const char *name;
-        QString field;
-        TLookupType lookup;
-        int number;
-        QString sql;
-        TCreateFieldType type;
+        TGroupBy by;
         bool dated;
         QStringList shown;
         // the rows behind the first group and their sum
@@ -84,23 +80,23 @@ TEST_P(AnalyticRunTest, GroupingRunsOfEveryLookupReadBackTheGroups)
         double sum;
     };
     const Case cases[] = {
-        {"plain", QStringLiteral("REGION"), ltNone, 0, {}, cftString, false,
+        {"plain", {QStringLiteral("REGION")}, false,
          {"1|A|50", "2|B|20", "3|C|15", "4|D|10", "5|E|5"}, 2, 50},
-        {"dictionary", QStringLiteral("KIND"), ltDic, 901, {}, cftInteger, false, {"1|Болт|50", "2|Гайка|35", "3|Шайба|15"}, 2, 50},
-        {"constants", QStringLiteral("CONS"), ltCon, 902, {}, cftInteger, false, {"1|Опт|55", "2|Розница|45"}, 3, 55},
-        {"custom", QStringLiteral("KIND"), ltCustom, 0, QStringLiteral("select id, name from an_kinds"), cftInteger, false,
+        {"dictionary", {QStringLiteral("KIND"), ltDic, 901, {}, cftInteger}, false, {"1|Болт|50", "2|Гайка|35", "3|Шайба|15"}, 2, 50},
+        {"constants", {QStringLiteral("CONS"), ltCon, 902, {}, cftInteger}, false, {"1|Опт|55", "2|Розница|45"}, 3, 55},
+        {"custom", {QStringLiteral("KIND"), ltCustom, 0, QStringLiteral("select id, name from an_kinds"), cftInteger}, false,
          {"1|болт-к|50", "2|гайка-к|35", "3|шайба-к|15"}, 2, 50},
         // 1st to 14th of March: the whole last day is inside, the 15th is not
-        {"dated", QStringLiteral("REGION"), ltNone, 0, {}, cftString, true, {"1|A|50", "2|B|20", "3|C|15"}, 2, 50},
+        {"dated", {QStringLiteral("REGION")}, true, {"1|A|50", "2|B|20", "3|C|15"}, 2, 50},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TAnalyticItem *item = Grouping();
-        AddGrouping(item, QStringLiteral("Группа"), c.field, c.lookup, c.number, c.sql, c.type);
+        AddGrouping(item, QStringLiteral("Группа"), c.by);
         if (c.dated)
             AddRange(item, QStringLiteral("Дата продажи"), QStringLiteral("d1"), QStringLiteral("d1"));
-        TTaskAnalyticFrame *f = Build(item, NewParam(c.field));
-        ASSERT_EQ(f->FGroupingItem->FieldName(), c.field);
+        TTaskAnalyticFrame *f = Build(item, NewParam(c.by.Field));
+        ASSERT_EQ(f->FGroupingItem->FieldName(), c.by.Field);
         if (c.dated)
             SetDates(f, Dt(1), Dt(14));
         QString seen;

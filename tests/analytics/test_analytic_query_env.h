@@ -22,6 +22,15 @@
 
 namespace kvtest {
 
+// The column a grouping analytic groups by, with its lookup.
+struct TGroupBy {
+    QString Field;
+    kv::TLookupType Lookup = kv::ltNone;
+    int Number = 0;
+    QString SQL;
+    kv::TCreateFieldType Type = kv::cftString;
+};
+
 class AnalyticRunTest : public DbTest {
 protected:
     void SetUp() override
@@ -130,6 +139,10 @@ protected:
         d->FieldOne()->SetField(one);
         d->FieldTwo()->SetField(two);
         return d;
+    }
+    static kv::TGroupingItem *AddGrouping(kv::TAnalyticItem *item, const QString &caption, const TGroupBy &by)
+    {
+        return AddGrouping(item, caption, by.Field, by.Lookup, by.Number, by.SQL, by.Type);
     }
     static kv::TGroupingItem *AddGrouping(kv::TAnalyticItem *item, const QString &caption, const QString &fieldName,
                                           kv::TLookupType lookup = kv::ltNone, int number = 0, const QString &sql = {},

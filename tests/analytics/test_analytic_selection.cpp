@@ -19,35 +19,31 @@ TEST_P(AnalyticSelectionTest, TheRowsBehindAGroup)
     Admin->Commit();
     struct Case {
         const char *name;
-        QString field;
-        TLookupType lookup;
-        int number;
-        QString sql;
-        TCreateFieldType type;
+        TGroupBy by;
         TDiagramType diagram;
         QString group;
         int rows;
         double sum;
     };
     const Case cases[] = {
-        {"plain", QStringLiteral("REGION"), ltNone, 0, {}, cftString, dtHistogram, QStringLiteral("B"), 1, 20},
-        {"null group", QStringLiteral("REGION"), ltNone, 0, {}, cftString, dtHistogram, NoDataCaption, 1, 1},
+        {"plain", {QStringLiteral("REGION"), ltNone, 0, {}, cftString}, dtHistogram, QStringLiteral("B"), 1, 20},
+        {"null group", {QStringLiteral("REGION"), ltNone, 0, {}, cftString}, dtHistogram, NoDataCaption, 1, 1},
         // the folded groups D and E and the null group
-        {"rest row", QStringLiteral("REGION"), ltNone, 0, {}, cftString, dtParetoAsc, ParetoRestCaption, 3, 16},
+        {"rest row", {QStringLiteral("REGION"), ltNone, 0, {}, cftString}, dtParetoAsc, ParetoRestCaption, 3, 16},
         // one name, two codes
-        {"dictionary", QStringLiteral("KIND"), ltDic, 901, {}, cftInteger, dtHistogram, QStringLiteral("Гайка"), 3, 36},
+        {"dictionary", {QStringLiteral("KIND"), ltDic, 901, {}, cftInteger}, dtHistogram, QStringLiteral("Гайка"), 3, 36},
         // the groups are the codes: 9003 and the 9004 of "Гайка" fold, and the name brings 9002 along
-        {"dictionary rest", QStringLiteral("KIND"), ltDic, 901, {}, cftInteger, dtParetoAsc, ParetoRestCaption, 5, 51},
-        {"constants", QStringLiteral("CONS"), ltCon, 902, {}, cftInteger, dtHistogram, QStringLiteral("Опт"), 4, 56},
-        {"custom", QStringLiteral("KIND"), ltCustom, 0, QStringLiteral("select id, name from an_kinds"), cftInteger,
+        {"dictionary rest", {QStringLiteral("KIND"), ltDic, 901, {}, cftInteger}, dtParetoAsc, ParetoRestCaption, 5, 51},
+        {"constants", {QStringLiteral("CONS"), ltCon, 902, {}, cftInteger}, dtHistogram, QStringLiteral("Опт"), 4, 56},
+        {"custom", {QStringLiteral("KIND"), ltCustom, 0, QStringLiteral("select id, name from an_kinds"), cftInteger},
          dtHistogram, QStringLiteral("гайка-к"), 2, 35},
-        {"integer column", QStringLiteral("KIND"), ltNone, 0, {}, cftInteger, dtHistogram, QStringLiteral("9003"), 2, 15},
+        {"integer column", {QStringLiteral("KIND"), ltNone, 0, {}, cftInteger}, dtHistogram, QStringLiteral("9003"), 2, 15},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TAnalyticItem *item = Grouping();
-        AddGrouping(item, QStringLiteral("Группа"), c.field, c.lookup, c.number, c.sql, c.type);
-        TAnalyticParam *param = NewParam(c.field);
+        AddGrouping(item, QStringLiteral("Группа"), c.by);
+        TAnalyticParam *param = NewParam(c.by.Field);
         param->SetDiagramType(c.diagram);
         TTaskAnalyticFrame *f = Build(item, param);
         f->ExecuteQuery();
