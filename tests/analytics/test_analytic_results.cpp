@@ -164,6 +164,48 @@ TEST_P(AnalyticResultsTest, FieldOptionsLayTheDisplayedColumnsOut)
     EXPECT_EQ(group->DisplayWidth(), 120);
 }
 
+TEST_P(AnalyticResultsTest, SeveralDiagramsShareTheHeightInBands)
+{
+    TAnalyticItem *item = Periods(atDynamic, QStringLiteral("sum(amount)"));
+    AddField(item, QStringLiteral("Число"), QStringLiteral("count(*)"));
+    TAnalyticParam *p = NewParam();
+    p->SetCheckFields(QStringLiteral("FIELD_1,FIELD_2"));
+    p->SetMDI(true);
+    TTaskAnalyticFrame *f = Build(item, p);
+    SetDates(f, Dt(1), Dt(3));
+    f->ExecuteQuery();
+    ASSERT_EQ(f->FFieldSeries.size(), 2u);
+    const TAnalyticSeries &first = f->FFieldSeries[0];
+    const TAnalyticSeries &second = f->FFieldSeries[1];
+    ASSERT_TRUE(first.Axis && second.Axis);
+    EXPECT_EQ(first.Axis, f->Chart->LeftAxis());
+    EXPECT_NE(second.Axis, f->Chart->LeftAxis());
+    EXPECT_EQ(std::pair(first.Axis->StartPosition(), first.Axis->EndPosition()), std::pair(5, 50));
+    EXPECT_EQ(std::pair(second.Axis->StartPosition(), second.Axis->EndPosition()), std::pair(55, 100));
+    EXPECT_EQ(second.Series->VertAxis(), second.Axis);
+    EXPECT_EQ(first.Axis->Title(), QStringLiteral("Значение"));
+    EXPECT_EQ(second.Axis->Title(), QStringLiteral("Число"));
+    EXPECT_EQ(Ys(second.Series), QList<double>({1, 0, 1}));
+    // back to one diagram: the custom axis goes, the left axis names both fields
+    p->SetMDI(false);
+    ASSERT_TRUE(f->FillResults());
+    EXPECT_TRUE(f->Chart->CustomAxes().isEmpty());
+    EXPECT_EQ(f->Chart->LeftAxis()->Title(), QStringLiteral("Значение; Число"));
+}
+
+TEST_P(AnalyticResultsTest, TheFilterBoxShowsTheInheritedConditions)
+{
+    TAnalyticValues inherited;
+    inherited.Grouping()->Add(QStringLiteral("CONS"), QStringLiteral("Вид"), false, QStringLiteral("Опт"), QStringLiteral("CONS = 9101"));
+    TAnalyticItem *item = Grouping();
+    AddGrouping(item, QStringLiteral("Регион"), QStringLiteral("REGION"));
+    TTaskAnalyticFrame *f = Build(item, NewParam(QStringLiteral("REGION")), &inherited);
+    f->ExecuteQuery();
+    EXPECT_TRUE(f->InfoFilterAction->Checked());
+    EXPECT_TRUE(f->Chart->Shape()->Active());
+    EXPECT_EQ(f->Chart->Shape()->Text().join(u'|').trimmed(), QStringLiteral("Вид: Опт"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, AnalyticResultsTest, ::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), EngineName);
 
 } // namespace
