@@ -2,6 +2,7 @@
 
 #include "analytics/AnalyticModel.h"
 #include "analytics/AnalyticValues.h"
+#include "analytics/TaskAnalytic.h"
 #include "platform/core/ClassRegistry.h"
 
 namespace kv {
@@ -33,6 +34,7 @@ void RegisterAnalyticClasses()
     RegisterClass<TResultDate>();
     RegisterClass<TStepParam>();
     RegisterClass<TAnalyticValues>();
+    RegisterTaskAnalyticClass();
 }
 
 } // namespace kv

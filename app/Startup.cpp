@@ -3,6 +3,7 @@
 #include "app/DataModules.h"
 #include "app/MainForm.h"
 #include "app/WorkspaceHost.h"
+#include "analytics/AnalyticClasses.h"
 #include "components/ComponentClasses.h"
 #include "components/ControlHelpers.h"
 #include "controls/ControlClasses.h"
@@ -53,6 +54,7 @@ void RegisterProgramClasses()
     RegisterControlWirings();
     RegisterServiceClasses();
     RegisterExcelClasses();
+    RegisterAnalyticClasses();
     RegisterRunnerClasses();
     RegisterReportClasses();
 }

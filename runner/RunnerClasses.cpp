@@ -1,5 +1,6 @@
 #include "runner/RunnerClasses.h"
 
+#include "analytics/TaskAnalytic.h"
 #include "components/ControlHelpers.h"
 #include "runner/NestingControl.h"
 #include "runner/ReportWirings.h"
@@ -54,6 +55,25 @@ void RegisterRunnerClasses()
     RegisterNamed<TTaskSwitch>(obtSwitch);
     RegisterNamed<TTaskChangeProp>(obtChangeProp);
     RegisterReportWirings();
+
+    // an analytic view: bound to its data set and prepared once the objects of its group are built
+    RegisterCommands<TTaskAnalytic>(obtAnalytic);
+    RegisterGroupWiring(3, obtAnalytic, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *, QObject *object) {
+        if (auto *view = qobject_cast<TTaskAnalytic *>(object))
+            frame->BindAnalyticView(view);
+    });
+    RegisterObjectDefaults(obtAnalytic, {[](QObject *object, int, int) {
+                                             auto *view = qobject_cast<TTaskAnalytic *>(object);
+                                             if (view)
+                                                 view->SaveDefaultOptions(false);
+                                             return view != nullptr;
+                                         },
+                                         [](QObject *object, int, int) {
+                                             auto *view = qobject_cast<TTaskAnalytic *>(object);
+                                             if (view)
+                                                 view->RestoreDefaultOptions();
+                                             return view != nullptr;
+                                         }});
 
     // a task inside a task: placed as a control, told the hosting task's row, filled in the third pass
     RegisterClass<TNestingControl>();

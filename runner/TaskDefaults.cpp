@@ -131,6 +131,9 @@ void TTaskMainFrame::SaveObjectDefaults(QObject *object, int objectId, int write
         const QString text = ObjectToText(ds, list, 0);
         ds->SetQueryText(working);
         row->SetXML(text);
+    } else if (row->TypeCode() == obtAnalytic) {
+        // the view's proportions and its items' default layouts are nested in one text: write it whole
+        row->SetXML(ObjectToText(object, list, 0));
     } else {
         QVariant held = object->property("DefaultOptions");
         auto *record = held.isValid() ? held.value<QObject *>() : nullptr;

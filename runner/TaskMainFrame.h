@@ -30,6 +30,7 @@ class TDataSource;
 class TDomain;
 class TFlatPanel;
 class TTask;
+class TTaskAnalytic;
 class TTaskCollectionObject;
 class TTaskDataSet;
 class TTaskRoot;
@@ -167,6 +168,15 @@ public:
     // reloads its dependants); a bind naming no row is reported and counts as none.
     bool BindsObjectOfGroup(QObject *sender, const TTaskCollection *binds, int groupId);
     void CollectDependentDataSets(QList<int> &ids, int objectId);
+    // The first analytic view (in ID order) bound to the data set, or null.
+    TTaskAnalytic *FindAnalytic(TTaskDataSet *dataSet) const;
+    // The bind values of the view's data set, set before each of its queries.
+    void BindAnalyticDataSet(TTaskAnalytic *analytic);
+    // A view whose DataSetID names a live data set gets the frame's hooks and is prepared.
+    void BindAnalyticView(TTaskAnalytic *analytic);
+    // The live data set the view's DataSetID names; a row whose object was not made is reported; null also
+    // for no row or another class.
+    TTaskDataSet *AnalyticDataSet(TTaskAnalytic *analytic);
 
     TTask *Task() const { return m_task; }
     TTaskRoot *Root() const { return m_root; }

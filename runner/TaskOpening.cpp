@@ -3,6 +3,8 @@
 // filter to the filters and data sets that depend on it.
 #include "runner/TaskMainFrame.h"
 
+#include "analytics/AnalyticModel.h"
+#include "analytics/TaskAnalytic.h"
 #include "controls/TaskGrid.h"
 #include "foundation/PkgUtl.h"
 #include "foundation/SqlHelpers.h"
@@ -31,9 +33,12 @@ void TTaskMainFrame::OpenDataSet(TTaskDataSet *dataSet)
     if (!dataSet || !m_task)
         return;
     const int id = dataSet->OID();
+    // the rows behind the selected result of an analytic view bound to it, else its stored SQL
+    TTaskAnalytic *analytic = FindAnalytic(dataSet);
+    const QString selection = analytic ? analytic->GetSelectionSQL() : QString();
     // the working text is rebuilt before every attempt: a retry must not keep the dropped order
     auto prepare = [&] {
-        dataSet->SetQueryText(QString());
+        dataSet->SetQueryText(selection);
         dataSet->Close();
         // the title filters of every grid showing the data set, in ID order
         for (const auto &[objectId, entry] : m_objects) {
@@ -76,7 +81,78 @@ void TTaskMainFrame::OpenDataSet(TTaskDataSet *dataSet)
     }
 }
 
-void TTaskMainFrame::OpenOrExecute(TTaskDataSet *dataSet) { OpenDataSet(dataSet); }
+void TTaskMainFrame::OpenOrExecute(TTaskDataSet *dataSet)
+{
+    // a data set under an analytic view is refreshed by running the view, which opens it itself
+    if (TTaskAnalytic *analytic = FindAnalytic(dataSet))
+        analytic->ExecuteCurrent();
+    else
+        OpenDataSet(dataSet);
+}
+
+TTaskAnalytic *TTaskMainFrame::FindAnalytic(TTaskDataSet *dataSet) const
+{
+    // a data set without a row is bound to nothing (a view's DataSetID 0 names no data set)
+    TTaskCollectionObject *row = FindObjectRow(dataSet);
+    if (!row)
+        return nullptr;
+    for (const auto &[objectId, entry] : m_objects)
+        if (auto *analytic = qobject_cast<TTaskAnalytic *>(entry.Object.data());
+            analytic && entry.Row->TypeCode() == obtAnalytic && analytic->DataSetID() == row->ID())
+            return analytic;
+    return nullptr;
+}
+
+TTaskDataSet *TTaskMainFrame::AnalyticDataSet(TTaskAnalytic *analytic)
+{
+    TTaskCollectionObject *row =
+        analytic && m_task && analytic->DataSetID() != 0 ? m_task->Objects()->FindByID(analytic->DataSetID()) : nullptr;
+    if (!row)
+        return nullptr;
+    QObject *object = LiveObject(row->ID());
+    if (!object || IsTaskPlaceholder(object)) {
+        ReportNotCreated(analytic, row);
+        return nullptr;
+    }
+    return qobject_cast<TTaskDataSet *>(object);
+}
+
+void TTaskMainFrame::BindAnalyticDataSet(TTaskAnalytic *analytic)
+{
+    if (TTaskDataSet *ds = AnalyticDataSet(analytic))
+        BindDataSet(ds);
+}
+
+void TTaskMainFrame::BindAnalyticView(TTaskAnalytic *analytic)
+{
+    TTaskDataSet *ds = AnalyticDataSet(analytic);
+    if (!ds)
+        return;
+    QPointer<TTaskMainFrame> self(this);
+    analytic->OnOpenDataSet = [self](TTaskDataSet *d) {
+        if (self)
+            self->OpenDataSet(d);
+    };
+    analytic->OnBindDataSet = [self](TTaskAnalytic *view) {
+        if (self)
+            self->BindAnalyticDataSet(view);
+    };
+    analytic->OnGetSQLValue = [self](QObject *sender, TTaskSQLEdit *edit, QString &value) {
+        if (self)
+            self->EvaluateSQLExpression(sender, edit, value);
+    };
+    analytic->OnDefaultChanged = DefaultsCallback();
+    // the analytics' run conditions read the task's objects as every other condition does
+    QPointer<TTaskAnalytic> sender(analytic);
+    TAnalyticItems *items = analytic->AnalyticItems();
+    for (int i = 0; i < items->Count(); ++i)
+        if (TBaseAnalytic *a = items->GetItem(i)->Analytic())
+            a->Condition()->SetOnGetValue([self, sender](TRunConditionItems *, TRunConditionItem *item, bool &pass) {
+                if (self)
+                    self->GetConditionValue(sender, item, pass);
+            });
+    analytic->Prepare(ds);
+}
 
 void TTaskMainFrame::OnFilterChanged(QObject *sender)
 {
@@ -96,7 +172,7 @@ void TTaskMainFrame::OnFilterApply(QObject *sender)
         if (!object || IsTaskPlaceholder(object))
             continue;
         if (auto *ds = qobject_cast<TTaskDataSet *>(object))
-            OpenOrExecute(ds);
+            OpenOrExecute(ds); // an analytic view runs instead
         else
             ReportWrongClass(m_objects.at(id).Row);
     }

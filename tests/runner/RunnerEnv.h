@@ -1,6 +1,7 @@
 #pragma once
 // A task frame of the runner on a task text made in code, with the classes registered as the
 // program registers them; the message dialogs it shows are answered and their texts kept.
+#include "analytics/AnalyticClasses.h"
 #include "components/BaseControls.h"
 #include "components/ComponentClasses.h"
 #include "controls/ControlClasses.h"
@@ -60,6 +61,7 @@ protected:
         kv::RegisterTaskModelClasses();
         kv::RegisterControlClasses();
         kv::RegisterServiceClasses();
+        kv::RegisterAnalyticClasses();
         kv::RegisterRunnerClasses();
         kv::RegisterControlWirings();
         Domain = kv::Create<kv::TDomain>(nullptr);

@@ -67,6 +67,7 @@ protected:
         RegisterTaskModelClasses();
         RegisterControlClasses();
         RegisterServiceClasses();
+        RegisterAnalyticClasses();
         RegisterRunnerClasses();
         RegisterControlWirings();
         kvtest::Exec(*Admin, QStringLiteral("create table bind_goods (id integer primary key, kind integer, name varchar(40))"));
