@@ -96,6 +96,13 @@ from (values (1, null::integer, 'Россия'), (2, 1, 'Центральный 
              (9, 8, 'Омск')) r(id, parent_id, name)
 where not exists (select 1 from demo_regions);
 
+-- the orders with their customer, city and amount for the analytic view; the order date as a date and time,
+-- as the view's periods compare it
+create or replace view public.demo_order_amounts as
+select o.id, cast(o.order_date as timestamp) as order_date, o.customer_id, c.name as customer, c.city_id,
+       coalesce((select sum(l.qty * l.price) from demo_order_lines l where l.order_id = o.id), 0) as amount
+from demo_orders o join demo_customers c on c.id = o.customer_id;
+
 -- rows added later by the tasks continue after the generated ids
 select setval(pg_get_serial_sequence('demo_customers', 'id'), (select max(id) from demo_customers));
 select setval(pg_get_serial_sequence('demo_orders', 'id'), (select max(id) from demo_orders));
