@@ -162,17 +162,10 @@ void TTaskAnalytic::Prepare(TTaskDataSet *dataSet)
     if (m_placeholder)
         Free(m_placeholder.data());
     m_saveKey = GetSaveKey(this);
-    {
-        TSave save(this, m_saveKind, m_saveKey);
-        m_treePanel->SetWidth(ScaleByRatio(Width(), m_treePanel->Width(), m_defaults->TreePanelWidth));
-        m_treePanel->SetSaveIni(true);
-        m_treePanel->SetSaveKind(m_saveKind);
-        m_treePanel->Load(Width(), Height());
-        m_rightPanelWidth = save.ReadInteger(QStringLiteral("RightPanelWidth"),
-                                             ScaleByRatio(Width(), 200, m_defaults->RightPanelWidth));
-        m_gridPanelHeight = save.ReadInteger(QStringLiteral("FGridPanelHeight"),
-                                             ScaleByRatio(Height(), 150, m_defaults->GridPanelHeight));
-    }
+    m_treePanel->SetSaveIni(true);
+    m_treePanel->SetSaveKind(m_saveKind);
+    ApplySizes();
+    m_sizesPending = !isVisible();
     m_dataSet = dataSet;
     if (!dataSet)
         return;
@@ -624,6 +617,29 @@ void TTaskAnalytic::WriteSizes()
     TSave save(this, m_saveKind, m_saveKey);
     save.WriteInteger(QStringLiteral("RightPanelWidth"), m_rightPanelWidth);
     save.WriteInteger(QStringLiteral("FGridPanelHeight"), m_gridPanelHeight);
+}
+
+void TTaskAnalytic::ApplySizes()
+{
+    TSave save(this, m_saveKind, m_saveKey);
+    m_treePanel->SetWidth(ScaleByRatio(Width(), m_treePanel->Width(), m_defaults->TreePanelWidth));
+    m_treePanel->Load(Width(), Height());
+    m_rightPanelWidth = save.ReadInteger(QStringLiteral("RightPanelWidth"),
+                                         ScaleByRatio(Width(), 200, m_defaults->RightPanelWidth));
+    m_gridPanelHeight = save.ReadInteger(QStringLiteral("FGridPanelHeight"),
+                                         ScaleByRatio(Height(), 150, m_defaults->GridPanelHeight));
+}
+
+// A task page lays its controls out when it is first shown, after the view was prepared: the ratios of the
+// defaults are fractions of the size the view has then.
+void TTaskAnalytic::Resize()
+{
+    TMFrame::Resize();
+    if (!m_sizesPending || !isVisible() || Width() <= 0 || Height() <= 0)
+        return;
+    m_sizesPending = false;
+    ApplySizes();
+    SpreadSizes(nullptr);
 }
 
 void TTaskAnalytic::SpreadSizes(TTaskAnalyticFrame *except)

@@ -138,6 +138,7 @@ public:
     void DeleteAll();
     // Whether a sub-analytic is open (the delete-all command's enabled state).
     bool HasOpenedEntries() const;
+    void Resize() override;
     // The frame's panels were resized: their sizes go to the settings and the other frames.
     void PanelResized(TTaskAnalyticFrame *frame);
 
@@ -159,6 +160,8 @@ private:
     void PruneFolders();
     void SpreadSizes(TTaskAnalyticFrame *except);
     void WriteSizes();
+    // The panel sizes from the defaults' ratios of the view's size, where the user's own settings do not say.
+    void ApplySizes();
     void RemoveEntry(int key);
     int KeyOfID(int id) const;
     TTreeNode *NodeOfKey(int key) const;
@@ -178,6 +181,8 @@ private:
     bool m_treeChange = true;
     bool m_runNewView = true;
     bool m_resize = true;
+    // Prepared before the view was laid out: its ratios wait for its first real size.
+    bool m_sizesPending = false;
     int m_currentKey = 0;
     int m_oid = 0;
     TTaskEventSink m_sink;

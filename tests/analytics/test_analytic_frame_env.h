@@ -14,11 +14,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskEvents.h"
-// This program also builds the data-set tests' two-engine fixture, whose class has the same name:
-// the foundation fixture is taken in under a name of its own so that the two never mix.
-#define DbTest FrameDbTest
 #include "tests/foundation/test_db_env.h"
-#undef DbTest
 #include "tests/taskmodel/TestTaskHost.h"
 
 #include <QTemporaryDir>
@@ -26,11 +22,11 @@
 
 namespace kvtest {
 
-class AnalyticFrameTest : public FrameDbTest {
+class AnalyticFrameTest : public DbTest {
 protected:
     void SetUp() override
     {
-        FrameDbTest::SetUp();
+        DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         m_oldConfig = qgetenv("XDG_CONFIG_HOME");
@@ -46,7 +42,7 @@ protected:
         task = nullptr;
         if (!m_oldConfig.isNull())
             qputenv("XDG_CONFIG_HOME", m_oldConfig);
-        FrameDbTest::TearDown();
+        DbTest::TearDown();
     }
 
     // ---- the definition, through the model's API ----

@@ -429,7 +429,7 @@ namespace kvtest {
 
 using namespace kv;
 
-class AnalyticLayoutTest : public DbTest {};
+class AnalyticLayoutTest : public EngineDbTest {};
 
 TEST_P(AnalyticLayoutTest, FromDataSetTakesEveryFieldOfAQueryInOrder)
 {

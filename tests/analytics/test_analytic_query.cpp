@@ -105,6 +105,8 @@ TEST_P(AnalyticRunTest, GroupingRunsOfEveryLookupReadBackTheGroups)
         EXPECT_EQ(seen, QStringLiteral("select * from an_q"));
         EXPECT_EQ(Shown(f), c.shown);
         EXPECT_FALSE(f->FRunning);
+        // a fresh run stands on its first result
+        EXPECT_EQ(f->MemoryDSet->FieldByName(QStringLiteral("FIELD_INDEX"))->AsInteger(), 1);
         ASSERT_FALSE(selections.isEmpty());
         const auto [rows, sum] = CountAndSum(f->FSelectionSQL);
         EXPECT_EQ(rows, c.rows) << f->FSelectionSQL.toStdString();
@@ -196,9 +198,14 @@ TEST_P(AnalyticRunTest, DynamicBucketsAndTheirCaptions)
         TTaskAnalyticFrame *f = Build(item, NewParam());
         SetStep(f, c.step, c.count);
         SetDates(f, c.one, c.two);
+        // shown, as the user sees it: the grid follows the rows while they come
+        form.show();
         f->ExecuteQuery();
         EXPECT_EQ(Shown(f), c.shown);
         EXPECT_EQ(int(f->FDateLists.size()), c.shown.size());
+        if (!c.shown.isEmpty()) {
+            EXPECT_EQ(f->MemoryDSet->FieldByName(QStringLiteral("FIELD_INDEX"))->AsInteger(), 1);
+        }
         EXPECT_EQ(events, QStringList({"46:Execute", "48:Execute"}));
         EXPECT_EQ(f->ActiveAction->Caption(), QStringLiteral("Выполнить запрос"));
         EXPECT_EQ(f->ActiveAction->ImageIndex(), 128);

@@ -31,11 +31,11 @@ struct TGroupBy {
     kv::TCreateFieldType Type = kv::cftString;
 };
 
-class AnalyticRunTest : public DbTest {
+class AnalyticRunTest : public EngineDbTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        EngineDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         Admin = session.get();
@@ -74,7 +74,7 @@ protected:
         task = nullptr;
         if (!m_oldConfig.isNull())
             qputenv("XDG_CONFIG_HOME", m_oldConfig);
-        DbTest::TearDown();
+        EngineDbTest::TearDown();
     }
 
     // A moment of March 2024.

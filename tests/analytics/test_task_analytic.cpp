@@ -20,10 +20,7 @@
 #include "taskmodel/RunConditions.h"
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskModelClasses.h"
-// the analytics tests also use the platform's fixture of the same name: this one is taken in under its own
-#define DbTest ViewDbTest
 #include "tests/foundation/test_db_env.h"
-#undef DbTest
 
 #include <QTemporaryDir>
 
@@ -31,7 +28,7 @@ using namespace kv;
 
 namespace {
 
-class TaskAnalyticView : public kvtest::ViewDbTest {
+class TaskAnalyticView : public kvtest::DbTest {
 protected:
     void SetUp() override
     {
@@ -39,7 +36,7 @@ protected:
         m_oldConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         DefaultSaveType(stRegistry);
-        kvtest::ViewDbTest::SetUp();
+        kvtest::DbTest::SetUp();
         if (IsSkipped())
             return;
         RegisterUiClasses();
@@ -67,7 +64,7 @@ protected:
             kvtest::Exec(*Admin, QStringLiteral("drop table if exists view_goods"));
             Admin->Commit();
         }
-        kvtest::ViewDbTest::TearDown();
+        kvtest::DbTest::TearDown();
         qputenv("XDG_CONFIG_HOME", m_oldConfig);
     }
     // A fresh view of the same name (so the same settings) over the data set.

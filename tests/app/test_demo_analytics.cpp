@@ -96,6 +96,7 @@ TEST_P(DemoAnalytics, CitiesOfTheOrdersFilterTheGridAndOpenTheirMonths)
     ASSERT_EQ(totals.size(), 5u);
     TDataSet *results = byCity->MemoryDSet;
     ASSERT_TRUE(results->Active()) << answers.Texts.join(u'|').toStdString();
+    EXPECT_EQ(results->FieldByName(QStringLiteral("FIELD_INDEX"))->AsInteger(), 1) << "a run stands on its first result";
     std::map<QString, std::pair<int, double>> shown;
     for (results->First(); !results->Eof(); results->Next())
         shown[results->FieldByName(QStringLiteral("FIELD_GROUP"))->AsString()] = {
@@ -138,6 +139,7 @@ TEST_P(DemoAnalytics, CitiesOfTheOrdersFilterTheGridAndOpenTheirMonths)
     EXPECT_EQ(view->TreeView()->Selected()->Parent()->Text(), QStringLiteral("Заказы по городам и клиентам"));
     TTaskAnalyticFrame *byMonth = view->CurrentFrame();
     ASSERT_NE(byMonth, byCity);
+    EXPECT_EQ(byMonth->MemoryDSet->FieldByName(QStringLiteral("FIELD_INDEX"))->AsInteger(), 1) << "a run stands on its first result";
     int monthsShown = 0, ordersOfMonths = 0;
     for (byMonth->MemoryDSet->First(); !byMonth->MemoryDSet->Eof(); byMonth->MemoryDSet->Next(), ++monthsShown)
         ordersOfMonths += byMonth->MemoryDSet->FieldByName(QStringLiteral("FIELD_1"))->AsInteger();

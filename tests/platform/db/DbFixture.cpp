@@ -27,7 +27,7 @@ std::unique_ptr<kv::TDbSession> PgAdmin()
 
 } // namespace
 
-void DbTest::SetUp()
+void EngineDbTest::SetUp()
 {
     if (IsPg()) {
         if (!PgAvailable())
@@ -48,7 +48,7 @@ void DbTest::SetUp()
     session = NewSession();
 }
 
-void DbTest::TearDown()
+void EngineDbTest::TearDown()
 {
     session.reset();
     if (IsPg() && !pgName.isEmpty()) {
@@ -57,7 +57,7 @@ void DbTest::TearDown()
     }
 }
 
-std::unique_ptr<kv::TDbSession> DbTest::NewSession() const
+std::unique_ptr<kv::TDbSession> EngineDbTest::NewSession() const
 {
     auto s = std::make_unique<kv::TDbSession>();
     s->SetLogonDatabase(database);
@@ -67,13 +67,13 @@ std::unique_ptr<kv::TDbSession> DbTest::NewSession() const
     return s;
 }
 
-void DbTest::Exec(const QString &sql) const
+void EngineDbTest::Exec(const QString &sql) const
 {
     kv::TDbQuery q(session.get(), sql);
     q.Execute();
 }
 
-QVariant DbTest::Value(const QString &sql) const
+QVariant EngineDbTest::Value(const QString &sql) const
 {
     kv::TDbQuery q(session.get(), sql);
     q.Execute();

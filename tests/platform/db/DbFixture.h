@@ -19,7 +19,7 @@ using kv::TDbEngine;
 QString PgServerUrl(const QString &database); // postgresql://host:port/database of the test cluster
 bool PgAvailable();
 
-class DbTest : public ::testing::TestWithParam<TDbEngine> {
+class EngineDbTest : public ::testing::TestWithParam<TDbEngine> {
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -14,11 +14,11 @@ using namespace kv;
 
 namespace {
 
-class DataSetTest : public DbTest {
+class DataSetTest : public EngineDbTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        EngineDbTest::SetUp();
         if (IsSkipped())
             return;
         Exec(QStringLiteral("create table items (id integer primary key, name varchar(100), qty integer, "

@@ -22,11 +22,11 @@ namespace {
 
 constexpr int kRows = 300;
 
-class ModelTest : public DbTest {
+class ModelTest : public EngineDbTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        EngineDbTest::SetUp();
         if (IsSkipped())
             return;
         Exec(QStringLiteral("create table goods (id integer primary key, name varchar(40), qty integer)"));
@@ -45,7 +45,7 @@ protected:
     void TearDown() override
     {
         view.reset();
-        DbTest::TearDown();
+        EngineDbTest::TearDown();
     }
 
     // A shown view over the model, its first screen painted.

@@ -12,11 +12,11 @@ namespace {
 
 constexpr int kRows = 100000;
 
-class FetchTest : public DbTest {
+class FetchTest : public EngineDbTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        EngineDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         Exec(QStringLiteral("create table big (n integer primary key, name varchar(20))"));

@@ -64,7 +64,7 @@ TEST(DbQueryVariables, NamesStatesAndErrorsWithoutADatabase)
 
 namespace kvtest {
 
-TEST_P(DbTest, OracleStyleDerivedTablesRunOnBothEngines)
+TEST_P(EngineDbTest, OracleStyleDerivedTablesRunOnBothEngines)
 {
     TDbQuery q(session.get(), QStringLiteral("select count(*) from (select 1 as a union all select 2) where 1 = 1"));
     q.Execute();

@@ -9,7 +9,7 @@ using namespace kv;
 
 namespace kvtest {
 
-TEST_P(DbTest, BindsEveryTypeAndReadsItBack)
+TEST_P(EngineDbTest, BindsEveryTypeAndReadsItBack)
 {
     Exec(QStringLiteral("create table t (i bigint, f double precision, s varchar(100), d timestamp, b %1, c text)")
              .arg(BlobType()));
@@ -59,7 +59,7 @@ TEST_P(DbTest, BindsEveryTypeAndReadsItBack)
     session->Rollback();
 }
 
-TEST_P(DbTest, FieldTypesAndAccessByName)
+TEST_P(EngineDbTest, FieldTypesAndAccessByName)
 {
     Exec(QStringLiteral("create table t (id integer, amount numeric(10,2), name varchar(10), born timestamp, pic %1)")
              .arg(BlobType()));
@@ -80,7 +80,7 @@ TEST_P(DbTest, FieldTypesAndAccessByName)
     EXPECT_TRUE(q.Eof());
 }
 
-TEST_P(DbTest, OutputVariablesTakeTheFirstRowOfTheLastRowSet)
+TEST_P(EngineDbTest, OutputVariablesTakeTheFirstRowOfTheLastRowSet)
 {
     Exec(QStringLiteral("create table t (id integer primary key, name varchar(20))"));
     if (IsPg())
@@ -116,7 +116,7 @@ TEST_P(DbTest, OutputVariablesTakeTheFirstRowOfTheLastRowSet)
     session->Rollback();
 }
 
-TEST_P(DbTest, RepeatedNamesAndScannerTraps)
+TEST_P(EngineDbTest, RepeatedNamesAndScannerTraps)
 {
     TDbQuery q(session.get(),
                QStringLiteral("select :A + :a as s, ':B' as lit, 'it''s :C' as q /* :D */ -- :E\n , :a * 2 as t"));
@@ -139,7 +139,7 @@ TEST_P(DbTest, RepeatedNamesAndScannerTraps)
     }
 }
 
-TEST_P(DbTest, TextBindsWorkWhereTheServerCannotTellTheirType)
+TEST_P(EngineDbTest, TextBindsWorkWhereTheServerCannotTellTheirType)
 {
     Exec(QStringLiteral("create table t (id integer, name varchar(10))"));
     Exec(QStringLiteral("insert into t values (7, 'x')"));
@@ -167,7 +167,7 @@ TEST_P(DbTest, TextBindsWorkWhereTheServerCannotTellTheirType)
     session->Rollback();
 }
 
-TEST_P(DbTest, UpperAndLowerKnowEveryAlphabet)
+TEST_P(EngineDbTest, UpperAndLowerKnowEveryAlphabet)
 {
     TDbQuery q(session.get(), QStringLiteral("select upper(:S) as u, lower(:S) as l"));
     q.DeclareVariable(QStringLiteral("S"), otString);
@@ -177,7 +177,7 @@ TEST_P(DbTest, UpperAndLowerKnowEveryAlphabet)
     EXPECT_EQ(q.FieldAsString(1), QStringLiteral("ёлка tree"));
 }
 
-TEST_P(DbTest, SubstitutionVariablesGoInAsLiteralsOnly)
+TEST_P(EngineDbTest, SubstitutionVariablesGoInAsLiteralsOnly)
 {
     TDbQuery q(session.get(), QStringLiteral("select &N as n, &T as t"));
     q.DeclareVariable(QStringLiteral("N"), otSubst);
@@ -189,7 +189,7 @@ TEST_P(DbTest, SubstitutionVariablesGoInAsLiteralsOnly)
     EXPECT_EQ(q.FieldAsString(1), QStringLiteral("x' or '1'='1"));
 }
 
-TEST_P(DbTest, StatementErrorsCarryCodeMessageAndText)
+TEST_P(EngineDbTest, StatementErrorsCarryCodeMessageAndText)
 {
     Exec(QStringLiteral("create table t (id integer primary key, a integer)"));
     Exec(QStringLiteral("create table u (id integer, a integer)"));
@@ -227,7 +227,7 @@ TEST_P(DbTest, StatementErrorsCarryCodeMessageAndText)
     session->Rollback();
 }
 
-TEST_P(DbTest, CollectionBoundAsOneVariable)
+TEST_P(EngineDbTest, CollectionBoundAsOneVariable)
 {
     Exec(QStringLiteral("create table t (id integer, name varchar(10))"));
     Exec(QStringLiteral("insert into t values (1, 'a'), (2, 'b'), (3, 'c'), (4, 'd')"));
@@ -247,7 +247,7 @@ TEST_P(DbTest, CollectionBoundAsOneVariable)
 }
 
 // A date constant of the dialect compares with bound dates to the second on both engines.
-TEST_P(DbTest, DateLiteralComparesWithBoundDates)
+TEST_P(EngineDbTest, DateLiteralComparesWithBoundDates)
 {
     Exec(QStringLiteral("create table t (id integer, d timestamp)"));
     TDbQuery ins(session.get(), QStringLiteral("insert into t values (:ID, :D)"));
@@ -270,7 +270,7 @@ TEST_P(DbTest, DateLiteralComparesWithBoundDates)
 
 // One text for both engines: "= any(:X)" runs as it is on PostgreSQL and through json_each on SQLite;
 // a collection of any size is one bound value.
-TEST_P(DbTest, AnyOfCollectionIsOneTextOnBothEngines)
+TEST_P(EngineDbTest, AnyOfCollectionIsOneTextOnBothEngines)
 {
     Exec(QStringLiteral("create table t (id integer, name varchar(10))"));
     Exec(QStringLiteral("insert into t select n, 'n' || n from (select 1 as n union all select 2 union all select 3 "
@@ -300,7 +300,7 @@ TEST_P(DbTest, AnyOfCollectionIsOneTextOnBothEngines)
     session->Rollback();
 }
 
-TEST_P(DbTest, RowLoopAndReExecution)
+TEST_P(EngineDbTest, RowLoopAndReExecution)
 {
     Exec(QStringLiteral("create table t (n integer)"));
     TDbQuery ins(session.get(), QStringLiteral("insert into t values (:N)"));
@@ -329,6 +329,6 @@ TEST_P(DbTest, RowLoopAndReExecution)
     session->Rollback();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DbTest, ::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, EngineDbTest, ::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), EngineName);
 
 } // namespace kvtest

@@ -10,7 +10,7 @@ using namespace kv;
 
 namespace {
 
-class RowBufferTest : public DbTest {};
+class RowBufferTest : public EngineDbTest {};
 
 } // namespace
 

@@ -11,7 +11,7 @@ using namespace kv;
 
 namespace kvtest {
 
-TEST_P(DbTest, KvSchemaCreatedTwiceIsTheSameAndCascades)
+TEST_P(EngineDbTest, KvSchemaCreatedTwiceIsTheSameAndCascades)
 {
     CreateKvSchema(*session);
     CreateKvSchema(*session); // again: changes nothing, raises nothing
@@ -70,7 +70,7 @@ TEST_P(DbTest, KvSchemaCreatedTwiceIsTheSameAndCascades)
     session->Rollback();
 }
 
-TEST_P(DbTest, SchemaFunctionsAndPackageCalls)
+TEST_P(EngineDbTest, SchemaFunctionsAndPackageCalls)
 {
     CreateKvSchema(*session);
     Exec(QStringLiteral("insert into kv.cons (id, grp_id, name) values (7, 12, 'Seven')"));
@@ -114,7 +114,7 @@ TEST_P(DbTest, SchemaFunctionsAndPackageCalls)
     session->Rollback();
 }
 
-TEST_P(DbTest, ScriptRunsEveryStatementAndReportsTheFailedOnes)
+TEST_P(EngineDbTest, ScriptRunsEveryStatementAndReportsTheFailedOnes)
 {
     TDbScript script(session.get());
     script.SetLines(QStringLiteral("create table s (a integer);\n"
@@ -132,7 +132,7 @@ TEST_P(DbTest, ScriptRunsEveryStatementAndReportsTheFailedOnes)
     session->Commit();
 }
 
-TEST_P(DbTest, SetPasswordChangesTheLogOnPassword)
+TEST_P(EngineDbTest, SetPasswordChangesTheLogOnPassword)
 {
     if (IsPg()) {
         // a role of its own: the cluster's superuser keeps its password

@@ -9,7 +9,7 @@ using namespace kv;
 
 namespace kvtest {
 
-TEST_P(DbTest, ServerTimeIsTheServersLocalTimeInWholeSeconds)
+TEST_P(EngineDbTest, ServerTimeIsTheServersLocalTimeInWholeSeconds)
 {
     const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
     const QDateTime t = session->ServerTime();
@@ -28,7 +28,7 @@ TEST_P(DbTest, ServerTimeIsTheServersLocalTimeInWholeSeconds)
     }
 }
 
-TEST_P(DbTest, SqliteBackupCopiesBothFilesFromOneSnapshot)
+TEST_P(EngineDbTest, SqliteBackupCopiesBothFilesFromOneSnapshot)
 {
     if (IsPg())
         GTEST_SKIP() << "the online backup is SQLite's";

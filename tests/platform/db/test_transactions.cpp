@@ -8,11 +8,11 @@ using namespace kv;
 
 namespace kvtest {
 
-class TxTest : public DbTest {
+class TxTest : public EngineDbTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        EngineDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         Exec(QStringLiteral("create table t (id integer primary key, name varchar(20))"));

@@ -32,11 +32,11 @@ namespace {
 
 constexpr int kRows = 250;
 
-class GridTest : public DbTest {
+class GridTest : public EngineDbTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        EngineDbTest::SetUp();
         if (IsSkipped())
             return;
         Exec(QStringLiteral("create table goods (id integer primary key, name varchar(40), qty integer, done integer, "
@@ -65,7 +65,7 @@ protected:
     {
         grid.reset();
         host.reset();
-        DbTest::TearDown();
+        EngineDbTest::TearDown();
     }
 
     void Show()

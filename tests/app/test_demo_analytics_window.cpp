@@ -1,0 +1,111 @@
+// The demo's "Аналитика заказов" tried as a user in the real main window on the demo database: chosen in the
+// navigator, it asks for the grouping field, shows the orders by city with the pictures of its tool bars,
+// and a click on a city in the results leaves exactly that city's orders in the task's grid.
+#include "DemoWindowEnv.h"
+
+#include "analytics/AnalyticDataSet.h"
+#include "analytics/AnalyticFrame.h"
+#include "analytics/AnalyticModel.h"
+#include "analytics/SelectDialogs.h"
+#include "analytics/TaskAnalytic.h"
+#include "components/SplitPanels.h"
+#include "components/ToolBar.h"
+#include "components/TreeViews.h"
+#include "platform/db/DbQuery.h"
+#include "platform/ui/ComCtrls.h"
+#include "taskmodel/TaskDataSet.h"
+#include "tests/common/ModalAnswers.h"
+
+#include <QTest>
+
+using namespace kv;
+using kvtest::NonBlank;
+
+namespace {
+
+// Every button of the bar that shows a command (not a separator) shows a picture, not its caption.
+QStringList ButtonsWithoutPicture(TToolBar *bar)
+{
+    QStringList out;
+    for (auto *b : bar->findChildren<TToolButton *>(Qt::FindDirectChildrenOnly))
+        if (b->Style() != tbsSeparator && b->Style() != tbsDivider && b->isVisible() &&
+            (b->icon().isNull() || b->toolButtonStyle() != Qt::ToolButtonIconOnly))
+            out << b->text();
+    return out;
+}
+
+TEST_F(DemoFeaturesTest, OrdersAnalyticsGroupByCityAndFilterTheGrid)
+{
+    QString db;
+    TMainForm *f = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDemo(db, f));
+    f->resize(1280, 800);
+    // the first opening asks for the grouping field; the user clicks "Город"
+    QStringList choosers;
+    kvtest::TShownWatcher<QWidget> dialogs([&](QWidget *w) {
+        auto *grouping = dynamic_cast<TSelectGroupingDialog *>(TControl::FromWidget(w));
+        if (!grouping)
+            return;
+        choosers << grouping->Caption();
+        for (TTreeNode *n = grouping->GroupTreeView->GetFirstNode(); n; n = n->GetNext())
+            if (n->Text() == QStringLiteral("Город"))
+                grouping->GroupTreeView->SetSelected(n);
+        grouping->SetModalResult(mrOk);
+    });
+    TTaskPage *page = OpenTask(f, QStringLiteral("Аналитика заказов"));
+    ASSERT_NE(page, nullptr);
+    for (int i = 0; i < 50; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(choosers, QStringList({QStringLiteral("Выбор поля для группировки")}));
+    auto *view = qobject_cast<TTaskAnalytic *>(page->LiveObject(5));
+    auto *orders = qobject_cast<TTaskDataSet *>(page->LiveObject(3));
+    ASSERT_TRUE(view && orders) << Shown.join(u'|').toStdString();
+    TTaskAnalyticFrame *byCity = view->CurrentFrame();
+    ASSERT_NE(byCity, nullptr);
+    ASSERT_TRUE(byCity->MemoryDSet->Active()) << Shown.join(u'|').toStdString();
+    EXPECT_EQ(byCity->MemoryDSet->RecordCount(), 5) << "one row per city";
+
+    // the panels take the demo's proportions of the view as the page laid it out (a fifth for the tree,
+    // three tenths for the right panel)
+    EXPECT_NEAR(view->TreePanel()->Width(), view->Width() / 5, 2);
+    EXPECT_NEAR(byCity->RightPanel->Width(), view->Width() * 3 / 10, 2);
+
+    // the tool bars show the program's pictures
+    EXPECT_EQ(ButtonsWithoutPicture(byCity->ChartToolBar), QStringList());
+    EXPECT_EQ(ButtonsWithoutPicture(byCity->ToolBar), QStringList());
+    EXPECT_NE(view->TreeView()->Images(), nullptr);
+
+    // a click on "Казань" in the results
+    TDataSet *results = byCity->MemoryDSet;
+    int kazanRow = -1;
+    for (int row = 0; row < results->RecordCount(); ++row)
+        if (results->Text(row, results->FieldByName(QStringLiteral("FIELD_GROUP"))) == QStringLiteral("Казань"))
+            kazanRow = row;
+    ASSERT_GE(kazanRow, 0);
+    QTableView *grid = byCity->Grid;
+    const QRect cell = grid->visualRect(grid->model()->index(kazanRow, 1));
+    ASSERT_TRUE(cell.isValid());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(results->FieldByName(QStringLiteral("FIELD_GROUP"))->AsString(), QStringLiteral("Казань"));
+    TDbQuery expected(orders->Session(), QStringLiteral("select count(*) from demo_order_amounts a join kv.dics d "
+                                                        "on d.id = a.city_id where d.name = 'Казань'"));
+    expected.Execute();
+    ASSERT_TRUE(orders->Active());
+    int count = 0;
+    for (orders->First(); !orders->Eof(); orders->Next())
+        ++count;
+    orders->First();
+    EXPECT_EQ(count, expected.FieldAsInteger(0));
+    EXPECT_EQ(results->FieldByName(QStringLiteral("FIELD_1"))->AsInteger(), expected.FieldAsInteger(0));
+
+    const QString png = ScreenshotPath(QStringLiteral("demo-analytics-window.png"));
+    ASSERT_TRUE(f->grab().save(png));
+    EXPECT_TRUE(NonBlank(QImage(png)));
+    EXPECT_TRUE(Shown.isEmpty()) << Shown.join(u'|').toStdString();
+    kv::Free(f);
+    FreeModules();
+}
+
+} // namespace
