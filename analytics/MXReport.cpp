@@ -1,6 +1,8 @@
 // The tabular report: the table generated into the template's bands, the cell texts and colours at
 // print time, and the template objects filled from variables.
 #include "analytics/MXReport.h"
+
+#include "analytics/AnalyticChart.h"
 #include "foundation/DataSetGuards.h"
 #include "foundation/Values.h"
 #include "platform/core/Notifier.h"
@@ -436,12 +438,20 @@ bool TMXReport::ApplyVariables()
             if (!pic)
                 return false;
             QWidget *chart = v.Value.Chart.data();
-            const QPalette saved = chart->palette();
-            QPalette white = saved;
-            white.setColor(QPalette::Window, Qt::white);
-            chart->setPalette(white);
-            pic->Picture = chart->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-            chart->setPalette(saved);
+            if (auto *analytic = dynamic_cast<TAnalyticChart *>(chart)) {
+                // the chart's own title shows in the picture only when asked; it is put back after
+                const bool titled = analytic->TitleVisible();
+                analytic->SetTitleVisible(v.Value.ShowTitle);
+                pic->Picture = analytic->PaintToImage().convertToFormat(QImage::Format_ARGB32);
+                analytic->SetTitleVisible(titled);
+            } else {
+                const QPalette saved = chart->palette();
+                QPalette white = saved;
+                white.setColor(QPalette::Window, Qt::white);
+                chart->setPalette(white);
+                pic->Picture = chart->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+                chart->setPalette(saved);
+            }
             pic->Width = std::min(chart->width(), m_available);
             pic->Left = (m_available - pic->Width) * 0.5 + 60;
             SetObjectHeight(pic, chart->width() ? qRound(double(chart->height()) * pic->Width / chart->width()) : 0, current);

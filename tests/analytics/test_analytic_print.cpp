@@ -71,6 +71,9 @@ TEST_P(AnalyticPrintTest, TheDialogOffersTheShownColumnsAndNeedsOne)
     f->PrintActionUpdate();
     EXPECT_FALSE(f->PrintAction->Enabled()); // nothing to print yet
     f->ExecuteQuery();
+    // the picture leaves the chart's title out; the chart keeps it
+    f->Chart->SetTitleText(QStringLiteral("Сумма по регионам"));
+    f->Chart->SetTitleVisible(true);
     f->PrintActionUpdate();
     EXPECT_TRUE(f->PrintAction->Enabled());
 
@@ -97,6 +100,7 @@ TEST_P(AnalyticPrintTest, TheDialogOffersTheShownColumnsAndNeedsOne)
     EXPECT_FALSE(portraitAfter);
     EXPECT_TRUE(landscape);
     EXPECT_TRUE(pictured);
+    EXPECT_TRUE(f->Chart->TitleVisible());
     EXPECT_TRUE(page.contains(QStringLiteral("Группировка"))) << page.toStdString();
     EXPECT_FALSE(page.contains(QStringLiteral("Сумма"))) << page.toStdString();
     EXPECT_EQ(f->LandscapeButton, nullptr); // the dialog's buttons are gone with it
