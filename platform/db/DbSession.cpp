@@ -189,6 +189,45 @@ void FnNdic(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     ResultOfQuery(ctx, "select name from kv.dics where id = ?1", argc, argv);
 }
 
+// to_date(text, format) as Oracle reads it, for the date literals the program and stored task SQL write
+// (`TO_DATE('31.12.2024 23:59:59','DD.MM.YYYY HH24:MI:SS')`): the value comes back in the text form the
+// driver binds dates in, so that a literal compares as a bound date does.
+void FnToDate(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0]))).trimmed();
+    const QString mask = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1]))).toUpper();
+    // the format elements in use, longest first; anything else stands for itself
+    static const std::pair<const char *, const char *> elements[] = {
+        {"YYYY", "yyyy"}, {"HH24", "HH"}, {"DD", "dd"}, {"MM", "MM"}, {"MI", "mm"}, {"SS", "ss"}, {"YY", "yy"}};
+    QString format;
+    for (int i = 0; i < mask.size();) {
+        bool matched = false;
+        for (const auto &[oracle, qt] : elements)
+            if (mask.mid(i).startsWith(QLatin1String(oracle))) {
+                format += QLatin1String(qt);
+                i += int(qstrlen(oracle));
+                matched = true;
+                break;
+            }
+        if (!matched) {
+            const QChar c = mask.at(i++);
+            format += c.isLetter() ? QStringLiteral("'%1'").arg(c) : QString(c);
+        }
+    }
+    const QDateTime value = QDateTime::fromString(text, format);
+    if (text.isEmpty() || !value.isValid()) {
+        const QByteArray message = QStringLiteral("Значение <%1> не соответствует формату <%2>").arg(text, mask).toUtf8();
+        sqlite3_result_error(ctx, message.constData(), int(message.size()));
+        return;
+    }
+    const QByteArray out = DbDateTimeText(value).toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 // ---- session ----------------------------------------------------------------------------------
@@ -335,6 +374,7 @@ void TDbSession::OpenSqlite()
     if (sqlite3_create_function_v2(h, "kv_single_value", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
                                    FnSingleValueStep, FnSingleValueFinal, nullptr) != SQLITE_OK)
         throw EDbError(sqlite3_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
+    sqlite3_create_function_v2(h, "to_date", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FnToDate, nullptr, nullptr, nullptr);
     static int upperTag = 1;
     sqlite3_create_function_v2(h, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &upperTag, FnCase, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(h, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FnCase, nullptr, nullptr, nullptr);

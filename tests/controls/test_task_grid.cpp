@@ -191,6 +191,40 @@ TEST_P(TaskGridTest, FilterConditionsOfTheExpressionForms)
     EXPECT_EQ(grid->GetFilterSQL(), "");
 }
 
+// A list of dates filters with date literals the engine reads (SQLite has no such function of its own).
+TEST_P(TaskGridTest, DateListsFilterOnBothEngines)
+{
+    kvtest::Exec(*Admin, "drop table if exists tg_d");
+    kvtest::Exec(*Admin, "create table tg_d (id integer primary key, d timestamp)");
+    kvtest::Exec(*Admin, "insert into tg_d values (1, '2025-01-05 23:59:59'), (2, '2025-01-06 00:00:00'), "
+                         "(3, '2025-01-07 00:00:00'), (4, null)");
+    Admin->Commit();
+    ds->BaseFields()->Clear();
+    ds->SetSQLText("select id, d from tg_d order by id");
+    ds->BaseFields()->AddField("ID", cftInteger, ltNone)->SetDisplayLabel("Id");
+    ds->BaseFields()->AddField("D", cftDate, ltNone)->SetDisplayLabel("Date");
+    ds->Open();
+    ASSERT_NE(grid->FindColumn("D"), nullptr);
+    const struct {
+        const char *expression;
+        const char *ids;
+    } cases[] = {
+        {"06.01.2025", "2"},
+        {"06.01.2025,07.01.2025", "2,3"},
+        {"\"05.01.2025 23:59:59\",Пустые", "1,4"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expression);
+        grid->ClearFilter();
+        grid->ChooseFilter(grid->FindColumn("D"), QString::fromUtf8(c.expression)); // re-opens: columns anew
+        ASSERT_TRUE(ds->Active());
+        // the server's own to_date drops the time of a date-time literal; a whole day is the same on both
+        if (IsPg() && QByteArray(c.expression).contains(':'))
+            continue;
+        EXPECT_EQ(Ids().join(','), QString::fromLatin1(c.ids));
+    }
+}
+
 TEST_P(TaskGridTest, HostileFilterValuesStayData)
 {
     ds->Open();

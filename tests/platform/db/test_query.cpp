@@ -331,4 +331,37 @@ TEST_P(EngineDbTest, RowLoopAndReExecution)
 
 INSTANTIATE_TEST_SUITE_P(Engines, EngineDbTest, ::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), EngineName);
 
+// Date literals written the Oracle way (what list filters and selections put into SQL) work on both engines
+// and compare as bound dates do.
+TEST_P(EngineDbTest, ToDateLiteralsCompareAsBoundDates)
+{
+    Exec(QStringLiteral("create table td (id integer primary key, d timestamp)"));
+    Exec(QStringLiteral("insert into td values (1, '2025-01-05 23:59:59'), (2, '2025-01-06 00:00:00'), "
+                        "(3, '2025-01-06 10:20:30'), (4, '2025-01-07 00:00:00')"));
+    const struct {
+        const char *where;
+        int rows;
+    } cases[] = {
+        {"d >= to_date('06.01.2025 00:00:00', 'DD.MM.YYYY HH24:MI:SS')", 3},
+        {"d < to_date('07.01.2025 00:00:00', 'DD.MM.YYYY HH24:MI:SS')", 3},
+        {"d >= to_date('06.01.2025', 'dd.mm.yyyy') and d < to_date('07.01.2025', 'dd.mm.yyyy')", 2},
+        {"d in (to_date('06.01.2025 00:00:00', 'DD.MM.YYYY HH24:MI:SS'), to_date('07.01.2025 00:00:00', 'DD.MM.YYYY HH24:MI:SS'))", 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_EQ(Value(QStringLiteral("select count(*) from td where ") + QLatin1String(c.where)).toInt(), c.rows);
+    }
+    if (IsPg())
+        return; // the server's own function; what follows is ours
+    EXPECT_EQ(Value(QStringLiteral("select to_date('06.01.2025 10:20:30', 'DD.MM.YYYY HH24:MI:SS')")).toDateTime(),
+              QDateTime(QDate(2025, 1, 6), QTime(10, 20, 30)));
+    EXPECT_TRUE(Value(QStringLiteral("select to_date(null, 'DD.MM.YYYY')")).isNull());
+    try {
+        Value(QStringLiteral("select to_date('31.02.2025', 'DD.MM.YYYY')"));
+        ADD_FAILURE() << "a date that does not exist is refused";
+    } catch (const kv::EDbError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("31.02.2025"))) << e.Message().toStdString();
+    }
+}
+
 } // namespace kvtest
