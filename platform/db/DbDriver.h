@@ -22,6 +22,7 @@ struct TDbBind {
     QDateTime dt;
     QVariantList list;
     bool asText = false; // PostgreSQL: a text or list typed as text where the server cannot tell
+    Kind nullOf = Null;  // a null of a declared type: PostgreSQL binds it with that type
 };
 
 class TDbConnection;

@@ -73,6 +73,19 @@ QByteArray ArrayElement(const QVariant &v)
     return out + '"';
 }
 
+// A null of a declared type goes with it, so that "kind <= :K" reads an integer null as one; others stay
+// for the server to infer.
+Oid NullType(TDbBind::Kind declared)
+{
+    switch (declared) {
+    case TDbBind::Integer: return oidInt8;
+    case TDbBind::Float: return oidFloat8;
+    case TDbBind::DateTime: return oidTimestamp;
+    case TDbBind::Bytes: return oidBytea;
+    default: return 0;
+    }
+}
+
 Oid ListType(const QVariantList &list, bool textForUnknown)
 {
     int kind = -1; // common element kind
@@ -164,7 +177,7 @@ public:
         for (int k = 0; k < n; ++k) {
             const TDbBind &b = binds[k];
             switch (b.kind) {
-            case TDbBind::Null: types[k] = b.asText ? Oid(oidText) : Oid(0); break;
+            case TDbBind::Null: types[k] = b.asText ? Oid(oidText) : NullType(b.nullOf); break;
             case TDbBind::Integer: types[k] = oidInt8; data[k] = QByteArray::number(b.i); break;
             case TDbBind::Float: types[k] = oidFloat8; data[k] = QByteArray::number(b.f, 'g', 17); break;
             case TDbBind::Text: types[k] = textForUnknown || b.asText ? Oid(oidText) : Oid(0); data[k] = b.s.toUtf8(); break;

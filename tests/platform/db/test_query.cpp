@@ -364,4 +364,34 @@ TEST_P(EngineDbTest, ToDateLiteralsCompareAsBoundDates)
     }
 }
 
+// An optional condition "(:K is null or column <= :K)": a null of a declared type is a null of that type, so
+// that it compares with the column on both engines, and a value restricts.
+TEST_P(EngineDbTest, NullsOfADeclaredTypeCompareWithTheirColumns)
+{
+    Exec(QStringLiteral("create table tn (id integer primary key, amount float, d timestamp)"));
+    Exec(QStringLiteral("insert into tn values (1, 1.5, '2025-01-05 10:00:00'), (2, 2.5, '2025-01-06 10:00:00'), "
+                        "(3, 3.5, '2025-01-07 10:00:00')"));
+    const struct {
+        const char *condition;
+        int type;
+        QVariant value;
+        int rows;
+    } cases[] = {
+        {"(:K is null or id <= :K)", otInteger, QVariant(), 3},
+        {"(:K is null or id <= :K)", otInteger, 2, 2},
+        {"(:K is null or amount <= :K)", otFloat, QVariant(), 3},
+        {"(:K is null or amount <= :K)", otFloat, 2.0, 1},
+        {"(:K is null or d >= :K)", otDate, QVariant(), 3},
+        {"(:K is null or d >= :K)", otDate, QDateTime(QDate(2025, 1, 6), QTime(0, 0)), 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.condition) + " " + c.value.toString().toStdString());
+        TDbQuery q(session.get(), QStringLiteral("select count(*) from tn where ") + QLatin1String(c.condition));
+        q.DeclareVariable(QStringLiteral("K"), c.type);
+        q.SetVariable(QStringLiteral("K"), c.value);
+        q.Execute();
+        EXPECT_EQ(q.FieldAsInteger(0), c.rows);
+    }
+}
+
 } // namespace kvtest
