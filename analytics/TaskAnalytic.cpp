@@ -11,6 +11,7 @@
 #include "components/TreeRowActions.h"
 #include "components/TreeViews.h"
 #include "controls/MessageDialog.h"
+#include "foundation/Guards.h"
 #include "foundation/Save.h"
 #include "foundation/Serializer.h"
 #include "foundation/SqlHelpers.h"
@@ -44,13 +45,6 @@ int EntryImage(int type)
     default: return -1;
     }
 }
-
-// Clears a flag for a block and sets it again on every way out.
-struct TFlagOff {
-    bool &flag;
-    explicit TFlagOff(bool &f) : flag(f) { flag = false; }
-    ~TFlagOff() { flag = true; }
-};
 
 const QString RunningText = QStringLiteral("Нельзя удалить задачу т.к. выполняется запрос");
 
@@ -190,7 +184,7 @@ void TTaskAnalytic::Prepare(TTaskDataSet *dataSet)
     PruneFolders();
     if (!params)
         return;
-    TFlagOff noRun(m_runNewView);
+    TBusy noRun(m_runNewView, false);
     const int selected = TSave(this, m_saveKind, m_saveKey).ReadInteger(QStringLiteral("AnalyticID"), 0);
     BuildTree();
     SelectEntryID(selected);
@@ -413,7 +407,7 @@ TTaskAnalyticFrame *TTaskAnalytic::CreateFrame(int key, int kind, TAnalyticValue
     frame->FObjectID = m_oid;
     frame->BuildControls(TAnalyticType(kind), baseItem, m_baseSQL, values, param, item);
     {
-        TFlagOff still(m_resize);
+        TBusy still(m_resize, false);
         if (frame->RightPanel)
             frame->RightPanel->SetWidth(m_rightPanelWidth);
         if (frame->GroupingGridPanel)
@@ -514,7 +508,7 @@ void TTaskAnalytic::OpenSubAnalytic(TTaskAnalyticFrame *frame, int itemId)
     QPointer<TTaskAnalyticFrame> created = entry.Frame;
     m_entries[key] = entry;
     {
-        TFlagOff quiet(m_treeChange);
+        TBusy quiet(m_treeChange, false);
         BuildTree();
         SelectEntryID(entry.ID);
     }
@@ -580,7 +574,7 @@ void TTaskAnalytic::DeleteCurrent()
     for (int key : keys)
         RemoveEntry(key);
     {
-        TFlagOff quiet(m_treeChange);
+        TBusy quiet(m_treeChange, false);
         BuildTree();
     }
     SelectEntryID(selectId);
@@ -604,7 +598,7 @@ void TTaskAnalytic::DeleteAll()
     for (int key : keys)
         RemoveEntry(key);
     {
-        TFlagOff quiet(m_treeChange);
+        TBusy quiet(m_treeChange, false);
         BuildTree();
     }
     SelectEntryID(selectId);
@@ -645,7 +639,7 @@ void TTaskAnalytic::Resize()
 void TTaskAnalytic::SpreadSizes(TTaskAnalyticFrame *except)
 {
     // setting a size reports back through the frame's resize hook: not while the sizes spread
-    TFlagOff still(m_resize);
+    TBusy still(m_resize, false);
     for (auto &[key, entry] : m_entries) {
         TTaskAnalyticFrame *frame = entry.Frame;
         if (!frame || frame == except || entry.Type == atFolder)
