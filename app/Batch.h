@@ -2,7 +2,7 @@
 // The program's command line: the help ("/?"), and the batch mode that logs on to one database
 // and runs script files ("RUN_SCRIPT:"), stores files and imports exchange files ("LOAD_FILE:"),
 // and exports domains and tasks ("SAVE_ID:", "SAVE_NAME:", "SAVE_COMPRESS:") without a window.
-#include "app/CommandLine.h"
+#include "foundation/CommandLine.h"
 
 #include <QStringList>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "app/DataModules.h"
 
-#include "app/LogonDialog.h"
+#include "components/LogonDialog.h"
 #include "components/ControlBuilders.h"
 #include "foundation/LookupDataSets.h"
 #include "foundation/SqlHelpers.h"

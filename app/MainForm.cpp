@@ -3,7 +3,7 @@
 #include "app/DataModules.h"
 #include "app/DomainsLink.h"
 #include "app/DomainListDialog.h"
-#include "app/LogonDialog.h"
+#include "components/LogonDialog.h"
 #include "app/OptionsDialog.h"
 #include "app/PasswordDialog.h"
 #include "app/Rights.h"

@@ -3,7 +3,7 @@
 // installs it.
 #include "app/About.h"
 #include "app/DataModules.h"
-#include "app/LogonDialog.h"
+#include "components/LogonDialog.h"
 #include "app/MainForm.h"
 #include "app/UpdateThreads.h"
 #include "components/ControlBuilders.h"

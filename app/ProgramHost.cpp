@@ -1,7 +1,7 @@
 #include "app/ProgramHost.h"
 
 #include "app/DataModules.h"
-#include "app/LogonDialog.h"
+#include "components/LogonDialog.h"
 #include "components/BaseControls.h"
 #include "components/BaseForms.h"
 #include "components/Splash.h"

@@ -1,7 +1,7 @@
 #include "app/SelfUpdate.h"
 
 #include "app/DataModules.h"
-#include "app/LogonDialog.h"
+#include "components/LogonDialog.h"
 #include "components/Splash.h"
 #include "components/StorageProgress.h"
 #include "foundation/BuildCheck.h"

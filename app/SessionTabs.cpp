@@ -2,7 +2,7 @@
 
 #include "app/Batch.h"
 #include "app/DataModules.h"
-#include "app/LogonDialog.h"
+#include "components/LogonDialog.h"
 #include "components/ControlBuilders.h"
 #include "components/ToolBar.h"
 #include "app/Rights.h"

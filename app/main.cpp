@@ -1,7 +1,7 @@
 // Kolvaren entry point: the command line decides between the help, the batch mode (neither needs
 // a display) and the main window.
 #include "app/Batch.h"
-#include "app/LogonDialog.h"
+#include "components/LogonDialog.h"
 #include "app/Startup.h"
 
 #include <QApplication>

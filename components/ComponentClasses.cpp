@@ -3,7 +3,7 @@
 #include "components/BaseControls.h"
 #include "components/CheckGroupBox.h"
 #include "components/DBImage.h"
-#include "components/DataInspector.h"
+#include "platform/grid/DataInspector.h"
 #include "components/MonthYearBox.h"
 #include "components/Remembering.h"
 #include "components/SmallPieces.h"

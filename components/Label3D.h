@@ -2,7 +2,7 @@
 // The decorative caption: raised, lowered or outlined text, rotated by any angle, with a shadow
 // or an extruded depth in one of eight directions, a tiled picture inside the letters, over a
 // colour gradient.
-#include "components/Gradient.h"
+#include "platform/ui/Gradient.h"
 #include "platform/ui/ControlProps.h"
 
 #include <QImage>

@@ -2,7 +2,7 @@
 // The flat tool button of the program: an image of an image list and a caption, a raised border
 // while the pointer is over it, a drop-down menu (plain or as a split button), a gradient face and
 // an action link (caption, hint, image, checked state as Down, visibility).
-#include "components/Gradient.h"
+#include "platform/ui/Gradient.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/ControlProps.h"
 #include "platform/ui/ImgList.h"

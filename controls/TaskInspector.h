@@ -3,7 +3,7 @@
 // folders. The task decides the rows and folders (BaseItems); each row takes its display settings
 // from the data set's field description; the caption width, the open folders and the heights of
 // resizable rows are remembered per user.
-#include "components/DataInspector.h"
+#include "platform/grid/DataInspector.h"
 #include "controls/TaskGeometry.h"
 #include "taskmodel/TaskBases.h"
 #include "taskmodel/TaskEvents.h"

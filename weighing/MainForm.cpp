@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/LogonDialog.h"
+#include "components/LogonDialog.h"
 #include "foundation/Versions.h"
 #include "platform/core/Notifier.h"
 #include "platform/db/DbSession.h"

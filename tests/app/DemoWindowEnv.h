@@ -13,6 +13,7 @@
 #include "components/SqlMemo.h"
 #include "controls/MessageDialog.h"
 #include "platform/ui/Controls.h"
+#include "tests/common/Screenshots.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,8 +82,7 @@ protected:
     // Where the screenshot tests of the real program put their pictures.
     static QString ScreenshotPath(const QString &file)
     {
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/");
-        QDir().mkpath(dir);
+        const QString dir = kvtest::ScreenshotPath(QString());
         return dir + file;
     }
 

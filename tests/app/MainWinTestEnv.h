@@ -4,7 +4,7 @@
 // fresh temporary one, the keyring off, message boxes answered and recorded, and the two data
 // modules created and freed in the program's order.
 #include "app/DataModules.h"
-#include "app/LogonDialog.h"
+#include "components/LogonDialog.h"
 #include "foundation/Save.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"

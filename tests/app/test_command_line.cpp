@@ -1,6 +1,6 @@
 // The command line is read once into one record that the batch, the session tabs and the log-on use.
 #include "app/Batch.h"
-#include "app/CommandLine.h"
+#include "foundation/CommandLine.h"
 
 #include <gtest/gtest.h>
 

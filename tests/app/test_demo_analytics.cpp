@@ -17,6 +17,7 @@
 #include "tests/app/test_workspace_env.h"
 #include "tests/common/ModalAnswers.h"
 #include "tests/runner/RunnerEnv.h"
+#include "tests/common/Screenshots.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -146,8 +147,7 @@ TEST_P(DemoAnalytics, CitiesOfTheOrdersFilterTheGridAndOpenTheirMonths)
     EXPECT_EQ(monthsShown, 12);
     EXPECT_EQ(ordersOfMonths, totals.at(city).first) << "every order of the city falls in one month";
 
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/");
-    QDir().mkpath(dir);
+    const QString dir = kvtest::ScreenshotPath(QString());
     const QString png = dir + QStringLiteral("demo-analytics-%1.png").arg(IsPg() ? QStringLiteral("pg") : QStringLiteral("sqlite"));
     frame->Widget()->show();
     QApplication::processEvents();

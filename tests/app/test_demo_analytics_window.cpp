@@ -15,6 +15,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "taskmodel/TaskDataSet.h"
 #include "tests/common/ModalAnswers.h"
+#include "tests/common/Screenshots.h"
 
 #include <QTest>
 
@@ -100,7 +101,7 @@ TEST_F(DemoFeaturesTest, OrdersAnalyticsGroupByCityAndFilterTheGrid)
     EXPECT_EQ(count, expected.FieldAsInteger(0));
     EXPECT_EQ(results->FieldByName(QStringLiteral("FIELD_1"))->AsInteger(), expected.FieldAsInteger(0));
 
-    const QString png = ScreenshotPath(QStringLiteral("demo-analytics-window.png"));
+    const QString png = kvtest::ScreenshotPath(QStringLiteral("demo-analytics-window.png"));
     ASSERT_TRUE(f->grab().save(png));
     EXPECT_TRUE(NonBlank(QImage(png)));
     EXPECT_TRUE(Shown.isEmpty()) << Shown.join(u'|').toStdString();

@@ -12,6 +12,7 @@
 #include "tests/common/UrlCatcher.h"
 #include "tests/platform/excel/XlsxRead.h"
 #include "tests/runner/RunnerEnv.h"
+#include "tests/common/Screenshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,8 +65,7 @@ TEST_P(DemoExcelExport, TheButtonWritesTheWorkbookAndOpensIt)
     ASSERT_TRUE(ds->Active()) << answers.Texts.join(u'|').toStdString();
     ASSERT_TRUE(ds->Locate(QStringLiteral("ID"), 7));
 
-    const QString png = QDir(QStringLiteral("screenshots")).filePath(QStringLiteral("demo-excel-export-%1.png").arg(QString::fromStdString(GetParam())));
-    QDir().mkpath(QStringLiteral("screenshots"));
+    const QString png = kvtest::ScreenshotPath(QStringLiteral("demo-excel-export-%1.png").arg(QString::fromStdString(GetParam())));
     ASSERT_TRUE(ws->grab().save(png));
     EXPECT_FALSE(QImage(png).isNull());
 

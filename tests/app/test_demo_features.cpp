@@ -5,7 +5,7 @@
 // Screenshots go where the other demo screenshots go.
 #include "DemoWindowEnv.h"
 
-#include "components/DataInspectorEdit.h"
+#include "platform/grid/DataInspectorEdit.h"
 #include "controls/TaskActions.h"
 #include "controls/TaskBars.h"
 #include "controls/TaskButtons.h"
@@ -27,6 +27,7 @@
 #include "tests/platform/excel/XlsxRead.h"
 #include "tests/platform/mail/SmtpPeer.h"
 #include "tests/services/OpenedFiles.h"
+#include "tests/common/Screenshots.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -141,7 +142,7 @@ TEST_F(DemoFeaturesTest, MillionRowGridSortsAndFiltersOnTheServer)
     for (const char *name : {"Москва", "Казань", "Самара", "Тверь", "Омск"})
         EXPECT_TRUE(values.contains(QString::fromUtf8(name))) << values.join(u',').toStdString();
     const QPixmap shot = ShotWithPopups(f, {popup});
-    const QString png = ScreenshotPath(QStringLiteral("demo-million-rows.png"));
+    const QString png = kvtest::ScreenshotPath(QStringLiteral("demo-million-rows.png"));
     ASSERT_TRUE(shot.save(png));
     EXPECT_TRUE(NonBlank(QImage(png)));
     popup->close();
@@ -234,7 +235,7 @@ TEST_F(DemoFeaturesTest, CustomerCardFollowsTheGridAndPostsWithARegionTree)
     EXPECT_EQ(list->KeyValue().toInt(), keyBefore);
     // the folder open and the drop-down over it
     const QPixmap shot = ShotWithPopups(f, {list});
-    const QString png = ScreenshotPath(QStringLiteral("demo-customer-card.png"));
+    const QString png = kvtest::ScreenshotPath(QStringLiteral("demo-customer-card.png"));
     ASSERT_TRUE(shot.save(png));
     EXPECT_TRUE(NonBlank(QImage(png)));
     // another city chosen with the arrows and Enter is posted as the record's key when the grid moves on
@@ -363,7 +364,7 @@ TEST_F(DemoFeaturesTest, ActionsPagesStatusBarAndEditorsWorkTogether)
               QStringLiteral("Клиент 12, правка"));
     EXPECT_EQ(city->count(), 5) << "the lookup lists the cities";
     EXPECT_FALSE(city->Text().isEmpty()) << "and shows the record's city";
-    const QString png = ScreenshotPath(QStringLiteral("demo-actions-card.png"));
+    const QString png = kvtest::ScreenshotPath(QStringLiteral("demo-actions-card.png"));
     ASSERT_TRUE(f->grab().save(png));
     EXPECT_TRUE(NonBlank(QImage(png)));
     EXPECT_TRUE(Shown.isEmpty()) << Shown.join(u'|').toStdString();
@@ -542,7 +543,7 @@ TEST_F(DemoFeaturesTest, ButtonBranchesSavesPacksMailsAndOpensTheOrderList)
     ASSERT_TRUE(packed.open(QIODevice::ReadOnly));
     EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(body)), packed.readAll());
 
-    const QString png = ScreenshotPath(QStringLiteral("demo-buttons-files.png"));
+    const QString png = kvtest::ScreenshotPath(QStringLiteral("demo-buttons-files.png"));
     ASSERT_TRUE(f->grab().save(png));
     EXPECT_TRUE(NonBlank(QImage(png)));
 

@@ -14,6 +14,7 @@
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskDataSet.h"
 #include "tests/app/test_workspace_env.h"
+#include "tests/common/Screenshots.h"
 
 #include <QDir>
 #include <QProcess>
@@ -130,8 +131,7 @@ TEST_P(DemoReports, PreviewReportObjectOnTheSecondForm)
     ASSERT_TRUE(pr->TreeFrame());
     ASSERT_TRUE(pr->PreviewControl());
     EXPECT_GT(pr->PreviewControl()->PageCount(), 0);
-    QDir().mkpath(QStringLiteral("screenshots"));
-    EXPECT_TRUE(host.Widget()->grab().save(QStringLiteral("screenshots/demo-preview-report.png")));
+    EXPECT_TRUE(host.Widget()->grab().save(kvtest::ScreenshotPath(QStringLiteral("demo-preview-report.png"))));
     pr->SetParent(nullptr);
 }
 

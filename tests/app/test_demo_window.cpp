@@ -56,6 +56,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "runner/FieldServiceDialog.h"
 #include "runner/FieldsStorage.h"
+#include "tests/common/Screenshots.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -225,8 +226,7 @@ TEST_F(DemoWindowTest, FrameMenuSqlViewAndHistoryOnADemoTask)
     ASSERT_NE(page, nullptr);
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/");
-    QDir().mkpath(dir);
+    const QString dir = kvtest::ScreenshotPath(QString());
 
     page->FramePopup()->Prepare();
     QStringList items;
@@ -310,8 +310,7 @@ TEST_F(DemoWindowTest, DemoTreeExpandedWithAFolderPage)
     f->resize(1000, 600);
     QApplication::processEvents();
     const QPixmap shot = f->grab();
-    const QString png = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/demo-workspace.png");
-    QDir().mkpath(QFileInfo(png).absolutePath());
+    const QString png = kvtest::ScreenshotPath(QStringLiteral("demo-workspace.png"));
     ASSERT_TRUE(shot.save(png));
     const QImage back(png);
     ASSERT_FALSE(back.isNull());
@@ -370,8 +369,7 @@ TEST_F(DemoWindowTest, DemoTasksRunInTheirPages)
     if (page->Messages())
         for (const TTaskLogEntry &e : page->Messages()->Items())
             EXPECT_TRUE(IsTaskPlaceholder(page->LiveObject(e.ObjectID))) << e.Text.toStdString();
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/");
-    QDir().mkpath(dir);
+    const QString dir = kvtest::ScreenshotPath(QString());
     const QPixmap shot = f->grab();
     ASSERT_TRUE(shot.save(dir + QStringLiteral("demo-task.png")));
     EXPECT_TRUE(NonBlank(QImage(dir + QStringLiteral("demo-task.png"))));
@@ -471,8 +469,7 @@ TEST_F(DemoWindowTest, TheOrdersFollowTheCitiesCheckedInTheTree)
     auto *bar = qobject_cast<TTaskToolBar *>(page->LiveObject(20));
     ASSERT_NE(bar, nullptr);
     EXPECT_LE(bar->Height(), bar->ButtonHeight() + 8) << "buttons, captions, boxes and filters in one row";
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/");
-    QDir().mkpath(dir);
+    const QString dir = kvtest::ScreenshotPath(QString());
     ASSERT_TRUE(f->grab().save(dir + QStringLiteral("demo-filter-tree.png")));
     EXPECT_TRUE(NonBlank(QImage(dir + QStringLiteral("demo-filter-tree.png"))));
     // the partial mark is painted in the region's box
@@ -514,8 +511,7 @@ TEST_F(DemoWindowTest, PrintButtonsShowThePreviewOfTheOrders)
     EXPECT_EQ(bar->Images(), GetImageList(16));
     EXPECT_FALSE(button(21)->icon().isNull());
     EXPECT_FALSE(button(22)->icon().isNull());
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/");
-    QDir().mkpath(dir);
+    const QString dir = kvtest::ScreenshotPath(QString());
 
     QStringList offered;
     kv::test::OnModal([&](TControl *w) {
@@ -600,8 +596,7 @@ TEST_F(DemoWindowTest, FieldServiceDialogOnADemoTask)
     ASSERT_TRUE(ds->Active()) << shown.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(ds->FieldByName(QStringLiteral("STATE"))->Visible());
 
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/");
-    QDir().mkpath(dir);
+    const QString dir = kvtest::ScreenshotPath(QString());
     RunDialog(page, 3, [&](TFieldServiceDialog *d) {
         TTreeNode *group = d->TreeView->TopItem(0);
         ASSERT_NE(group, nullptr);
@@ -718,8 +713,7 @@ TEST_F(DemoWindowTest, ACustomerNestsHisOrdersAndATaskErrorIsSentFromTheLog)
         QApplication::processEvents();
     orders->Last();
     EXPECT_EQ(orders->RecordCount(), ordersOfCurrent()) << "the orders follow the customer";
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/");
-    QDir().mkpath(dir);
+    const QString dir = kvtest::ScreenshotPath(QString());
     const QPixmap shot = f->grab();
     ASSERT_TRUE(shot.save(dir + QStringLiteral("demo-nesting.png")));
     EXPECT_TRUE(NonBlank(shot.toImage()));

@@ -16,6 +16,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "taskmodel/Domains.h"
+#include "tests/common/Screenshots.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,8 +127,7 @@ TEST_F(MainFormTest, TwoTabsFromCommandListsSwitchDeleteRelogonAndRestart)
     f->resize(900, 500);
     QApplication::processEvents();
     const QPixmap shot = f->grab();
-    const QString png = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/main-window-two-tabs.png");
-    QDir().mkpath(QFileInfo(png).absolutePath());
+    const QString png = kvtest::ScreenshotPath(QStringLiteral("main-window-two-tabs.png"));
     ASSERT_TRUE(shot.save(png));
     QImage back(png);
     ASSERT_FALSE(back.isNull());

@@ -21,6 +21,7 @@
 #include "taskmodel/Domain.h"
 #include "taskmodel/ObjectTypes.h"
 #include "taskmodel/PasswordSeal.h"
+#include "tests/common/Screenshots.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -185,8 +186,7 @@ TEST_F(MainWindowHostTest, TabsAnswerTheWorkspacesAndRightsFollowTheActiveTab)
     // the main window on the demo database, as scripts/run.sh shows it
     f->resize(1000, 600);
     QApplication::processEvents();
-    const QString png = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/main-window-demo.png");
-    QDir().mkpath(QFileInfo(png).absolutePath());
+    const QString png = kvtest::ScreenshotPath(QStringLiteral("main-window-demo.png"));
     ASSERT_TRUE(f->grab().save(png));
     EXPECT_TRUE(kvtest::NonBlank(QImage(png)));
 

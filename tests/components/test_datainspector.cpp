@@ -1,7 +1,7 @@
 // The data inspector on real data sets: rows from the item tree, defaults of items, the settings
 // pass, keys, stepping, check boxes and the in-place editor's drop-downs.
-#include "components/DataInspector.h"
-#include "components/DataInspectorEdit.h"
+#include "platform/grid/DataInspector.h"
+#include "platform/grid/DataInspectorEdit.h"
 #include "platform/core/Variants.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Fields.h"

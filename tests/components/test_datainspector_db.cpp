@@ -1,7 +1,7 @@
 // The data inspector's edit texts and writes over real fields, on SQLite and PostgreSQL: key
 // lists, lookups with their drop-down, type-ahead and not-in-list handling, memo rows.
-#include "components/DataInspector.h"
-#include "components/DataInspectorEdit.h"
+#include "platform/grid/DataInspector.h"
+#include "platform/grid/DataInspectorEdit.h"
 #include "platform/core/Variants.h"
 #include "platform/db/DbDataSet.h"
 #include "tests/foundation/test_db_env.h"

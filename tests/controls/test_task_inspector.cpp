@@ -2,7 +2,7 @@
 // lookups as two rows, remembered caption width, folders and heights, default width, cell colours,
 // and the design dialog's operations on the rows.
 #include "components/ComponentClasses.h"
-#include "components/DataInspectorEdit.h"
+#include "platform/grid/DataInspectorEdit.h"
 #include "controls/ControlClasses.h"
 #include "controls/TaskInspector.h"
 #include "controls/TaskInspectorDialog.h"

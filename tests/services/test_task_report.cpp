@@ -11,6 +11,7 @@
 #include "services/ReportClasses.h"
 #include "services/TaskPreviewReport.h"
 #include "taskmodel/ObjectTypes.h"
+#include "tests/common/Screenshots.h"
 
 #include <QApplication>
 #include <QPrinter>
@@ -353,8 +354,7 @@ TEST_P(TaskReportTest, EmbeddedPreviewObject)
     pr->TreeFrame()->TreeView()->SetSelected(pr->TreeFrame()->TreeView()->TopItem(1));
     EXPECT_EQ(pr->OwnReport()->CurrentItem()->ID(), orderForm->ID());
     EXPECT_TRUE(pr->PreviewControl()->isVisible());
-    QDir().mkpath(QStringLiteral("screenshots"));
-    EXPECT_TRUE(host.Widget()->grab().save(QStringLiteral("screenshots/preview-report-object.png")));
+    EXPECT_TRUE(host.Widget()->grab().save(kvtest::ScreenshotPath(QStringLiteral("preview-report-object.png"))));
 
     // one template: no tree
     orderForm->SetEnabled(false);

@@ -2,7 +2,7 @@
 // the batch mode; another user's start installs it through kolvaren-updater and the program comes
 // back logged on, its password taken from the desktop keyring, never from a command line. A
 // damaged stored build is refused and the old program goes on.
-#include "app/LogonDialog.h"
+#include "components/LogonDialog.h"
 #include "foundation/Versions.h"
 #include "updater_test_env.h"
 

@@ -2,7 +2,7 @@
 // not-a-build, 404, abort, proxy) stored in a real SQLite database, the domain's file (size reuse,
 // redirect), and the program's version check.
 #include "app/DataModules.h"
-#include "app/LogonDialog.h"
+#include "components/LogonDialog.h"
 #include "app/UpdateThreads.h"
 #include "foundation/Archive.h"
 #include "foundation/FileStorage.h"

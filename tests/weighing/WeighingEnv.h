@@ -2,7 +2,7 @@
 // Fixtures of the weighing tests: a fresh settings file and weighing database per test, on SQLite
 // or on the test process's database of the throw-away PostgreSQL cluster (schema wgtdoc made anew;
 // skipped when the cluster is not set).
-#include "app/LogonDialog.h"
+#include "components/LogonDialog.h"
 #include "tests/foundation/test_db_env.h"
 #include "weighing/DataModule.h"
 

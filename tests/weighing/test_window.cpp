@@ -5,6 +5,7 @@
 #include "weighing/LogOnForm.h"
 #include "weighing/MainForm.h"
 #include "weighing/Slip.h"
+#include "tests/common/Screenshots.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -137,8 +138,7 @@ TEST_F(Station, StartUpShowsTheTestWeightAndRecordsIt)
         }
     EXPECT_GT(green, 200);
     EXPECT_GT(cream, 2000);
-    QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-    EXPECT_TRUE(shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/bolvanta_main.png")));
+    EXPECT_TRUE(shot.save(kvtest::ScreenshotPath(QStringLiteral("bolvanta_main.png"))));
 
     // closing asks; No leaves the thread running
     msg.Answer = false;

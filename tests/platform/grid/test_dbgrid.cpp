@@ -13,6 +13,7 @@
 #include "platform/ui/Forms.h"
 
 #include "tests/common/ModalAnswers.h"
+#include "tests/common/Screenshots.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -416,8 +417,7 @@ TEST_P(GridTest, FrozenColumnsRowHeightAndPaintedCells)
     grid->viewport()->update();
     QApplication::processEvents();
     const QImage shot = grid->grab().toImage();
-    QDir().mkpath(QStringLiteral("screenshots"));
-    shot.save(QStringLiteral("screenshots/dbgrid_%1.png").arg(IsPg() ? "pg" : "sqlite"));
+    shot.save(kvtest::ScreenshotPath(QStringLiteral("dbgrid_%1.png").arg(IsPg() ? "pg" : "sqlite")));
 }
 
 // A column dragged to another place takes its field along in the data set, so the field order is what
@@ -560,8 +560,7 @@ TEST_P(GridTest, RowPanelLaysRecordsOutOnSeveralLines)
     Click(grid->TitleHeader()->viewport(), qtyTitle);
     ASSERT_EQ(grid->SortMarkedColumns().size(), 1);
     EXPECT_EQ(grid->SortMarkedColumns()[0], grid->FindColumn(QStringLiteral("QTY")));
-    QDir().mkpath(QStringLiteral("screenshots"));
-    grid->grab().save(QStringLiteral("screenshots/dbgrid_row_panel_%1.png").arg(IsPg() ? "pg" : "sqlite"));
+    grid->grab().save(kvtest::ScreenshotPath(QStringLiteral("dbgrid_row_panel_%1.png").arg(IsPg() ? "pg" : "sqlite")));
 
     // out of the panel every column is a view column again, one line high
     grid->RowPanel()->SetActive(false);

@@ -3,6 +3,7 @@
 #include "ReportTestData.h"
 #include "platform/report/ReportExport.h"
 #include "platform/report/ReportPreview.h"
+#include "tests/common/Screenshots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,10 +83,9 @@ TEST(ReportPreview, ZoomModesNavigationAndFind)
     EXPECT_EQ(t.preview->PageNo(), pages);
     EXPECT_FALSE(t.preview->Find(QStringLiteral("нет такого текста")));
 
-    QDir().mkpath(QStringLiteral("screenshots"));
     t.preview->SetZoomMode(zmPageWidth);
     const QImage shot = t.form.Widget()->grab().toImage();
-    EXPECT_TRUE(shot.save(QStringLiteral("screenshots/report-preview.png")));
+    EXPECT_TRUE(shot.save(kvtest::ScreenshotPath(QStringLiteral("report-preview.png"))));
 }
 
 TEST(ReportPreview, ButtonSetAndOwnWindow)

@@ -2,7 +2,7 @@
 // The log-on dialog of every interactive log-on, its history of previous log-ons, the
 // expired-password change, and the log-on component that runs the dialog for a session.
 // Passwords are never kept in the history; the user may ask to keep one in the desktop keyring.
-#include "app/CommandLine.h"
+#include "foundation/CommandLine.h"
 #include "platform/core/Collection.h"
 #include "platform/ui/Forms.h"
 

@@ -1,4 +1,4 @@
-#include "app/LogonDialog.h"
+#include "components/LogonDialog.h"
 
 #include "foundation/IniStore.h"
 #include "platform/db/DbSession.h"

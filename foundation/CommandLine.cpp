@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "foundation/CommandLine.h"
 
 #include <QCoreApplication>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "components/Gradient.h"
+#include "platform/ui/Gradient.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "components/DataInspectorItems.h"
+#include "platform/grid/DataInspectorItems.h"
 
-#include "components/DataInspector.h"
-#include "components/DataInspectorEdit.h"
+#include "platform/grid/DataInspector.h"
+#include "platform/grid/DataInspectorEdit.h"
 #include "platform/core/Variants.h"
 #include "platform/grid/InspectorPopups.h"
 

@@ -1,6 +1,6 @@
-#include "components/DataInspectorEdit.h"
+#include "platform/grid/DataInspectorEdit.h"
 
-#include "components/DataInspector.h"
+#include "platform/grid/DataInspector.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/Variants.h"
 #include "platform/ui/ShortCuts.h"

@@ -3,7 +3,7 @@
 // records) of a data set as rows of captioned values, the rows a tree of items that fold like
 // folders, values edited in place. Values are read through the data set's row reader
 // (TDataSet::Cell / DisplayText / Text of the data link's buffered rows), never by moving it.
-#include "components/DataInspectorItems.h"
+#include "platform/grid/DataInspectorItems.h"
 #include "platform/grid/InspectorDraw.h"
 #include "platform/ui/ControlProps.h"
 
