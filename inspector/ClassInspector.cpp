@@ -1,0 +1,1264 @@
+#include "inspector/ClassInspector.h"
+
+#include "components/BaseForms.h"
+#include "foundation/Save.h"
+#include "inspector/GenericEditors.h"
+#include "inspector/StoredValues.h"
+#include "platform/core/Exceptions.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kv {
+
+TItemTranslateHook &ItemTranslateHook()
+{
+    static TItemTranslateHook hook;
+    return hook;
+}
+TItemCommentHook &ItemCommentHook()
+{
+    static TItemCommentHook hook;
+    return hook;
+}
+TDrawPropertyHook &DrawPropertyHook()
+{
+    static TDrawPropertyHook hook;
+    return hook;
+}
+
+namespace {
+int DpiShift(const QWidget *w) { return w->logicalDpiX() >= 97 ? 2 : 0; }
+
+QString InstanceClass(const TMPropertyEditor *editor)
+{
+    return editor && editor->GetInstance() ? ClassName(editor->GetInstance()) : QString();
+}
+
+// The list button's triangle and the dialog button's three dots.
+QIcon Glyph(bool dialog)
+{
+    QPixmap pm(8, 8);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    if (dialog) {
+        for (int x : {0, 3, 6})
+            p.drawRect(x, 3, 2, 2);
+    } else {
+        p.drawPolygon(QPolygon({QPoint(0, 2), QPoint(3, 5), QPoint(6, 2)}));
+    }
+    return QIcon(pm);
+}
+} // namespace
+
+// The surface the rows are drawn on.
+class TInspectorPaintBox : public QWidget {
+public:
+    explicit TInspectorPaintBox(TClassInspector *inspector, QWidget *parent) : QWidget(parent), m_inspector(inspector)
+    {
+        setObjectName(QStringLiteral("PB"));
+        setMouseTracking(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        if (m_inspector->m_noPaint)
+            return;
+        QPainter p(this);
+        m_inspector->PaintRows(p, e->rect());
+    }
+    void mousePressEvent(QMouseEvent *e) override { SafeCall([&] { m_inspector->PBMouseDown(e); }); }
+    void mouseMoveEvent(QMouseEvent *e) override { SafeCall([&] { m_inspector->PBMouseMove(e); }); }
+    void mouseReleaseEvent(QMouseEvent *e) override { SafeCall([&] { m_inspector->PBMouseUp(e); }); }
+    void mouseDoubleClickEvent(QMouseEvent *e) override { SafeCall([&] { m_inspector->PBDblClick(e); }); }
+    void leaveEvent(QEvent *) override { QToolTip::hideText(); }
+
+private:
+    TClassInspector *m_inspector;
+};
+
+// ---- the drop-down list -------------------------------------------------------------------------------
+
+namespace {
+class TListDelegate : public QStyledItemDelegate {
+public:
+    TListDelegate(TListBoxForm *form) : QStyledItemDelegate(form), m_form(form) {}
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        TMPropertyEditor *editor = m_form->Item ? m_form->Item->Editor.get() : nullptr;
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->save();
+        painter->fillRect(option.rect, selected ? option.palette.highlight() : option.palette.base());
+        if (editor) {
+            try {
+                editor->DrawListItem(*painter, index.data().toString(), option.rect, selected);
+            } catch (...) {
+                // a list entry that cannot be drawn stays blank; the pick itself reports errors
+            }
+        }
+        painter->restore();
+    }
+
+private:
+    TListBoxForm *m_form;
+};
+} // namespace
+
+TListBoxForm::TListBoxForm(TClassInspector *inspector)
+    : QFrame(inspector, Qt::Popup), m_full(std::make_unique<TStringList>()), m_inspector(inspector)
+{
+    setObjectName(QStringLiteral("ListBoxForm"));
+    setFrameShape(QFrame::Box);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    ListBox = new QListWidget(this);
+    ListBox->setObjectName(QStringLiteral("ListBox"));
+    ListBox->setFrameShape(QFrame::NoFrame);
+    ListBox->setFocusPolicy(Qt::StrongFocus);
+    ListBox->setItemDelegate(new TListDelegate(this));
+    ListBox->installEventFilter(this);
+    layout->addWidget(ListBox);
+    connect(ListBox, &QListWidget::itemClicked, this, [this] {
+        if (OnPick)
+            OnPick();
+    });
+}
+
+TListBoxForm::~TListBoxForm() = default;
+
+void TListBoxForm::ShowList(TMPropertyItem *item, QWidget *anchor, int offset, int columnWidth, int maxRows)
+{
+    Item = item;
+    TMPropertyEditor *editor = item->Editor.get();
+    editor->GetValues();
+    m_full->Clear();
+    ListBox->clear();
+    for (int i = 0; i < editor->Values->Count(); ++i) {
+        m_full->AddObject(editor->Values->Get(i), editor->Values->Objects(i));
+        ListBox->addItem(editor->Values->Get(i));
+    }
+    if (m_full->Count() == 0)
+        return;
+    const int rowHeight = m_inspector->GetRowHeight(m_inspector->ItemIndex());
+    for (int i = 0; i < ListBox->count(); ++i)
+        ListBox->item(i)->setSizeHint(QSize(0, rowHeight));
+    delete SearchEdit;
+    SearchEdit = nullptr;
+    if (m_full->Count() > 20) {
+        SearchEdit = new QLineEdit(this);
+        SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
+        SearchEdit->installEventFilter(this);
+        static_cast<QVBoxLayout *>(layout())->addWidget(SearchEdit);
+        connect(SearchEdit, &QLineEdit::textChanged, this, &TListBoxForm::SearchEditChange);
+    }
+    const QString current = editor->GetValue();
+    const QList<QListWidgetItem *> found = ListBox->findItems(current, Qt::MatchExactly);
+    if (!found.isEmpty())
+        ListBox->setCurrentItem(found.first());
+    const QFontMetrics fm(ListBox->font());
+    int width = 0;
+    for (int i = 0; i < m_full->Count(); ++i)
+        width = std::max(width, fm.horizontalAdvance(m_full->Get(i)));
+    width = std::min(width, 450) + 8 + 16;
+    if (editor->GetAttributes() & eaOwnerDraw)
+        width += editor->GetIndent();
+    const int rows = std::min(m_full->Count(), maxRows);
+    if (m_full->Count() > maxRows)
+        width += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int fullHeight = rowHeight * rows + 2 + (SearchEdit ? SearchEdit->sizeHint().height() : 0);
+    int height = fullHeight;
+    QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
+    const QRect screen = anchor->screen() ? anchor->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    if (at.y() + height > screen.bottom()) {
+        height = screen.bottom() - at.y() - 20;
+        if (fullHeight > 100 && height < 100) {
+            height = fullHeight;
+            at.ry() -= anchor->height() + fullHeight;
+        }
+    }
+    int left;
+    if (width < columnWidth) {
+        width = columnWidth + 1;
+        left = at.x() - offset - 3;
+    } else {
+        left = at.x() - offset + columnWidth - width - 2;
+    }
+    if (left < 0)
+        left = 10;
+    setGeometry(left, at.y(), width, height);
+    show();
+    if (SearchEdit)
+        SearchEdit->setFocus();
+    else
+        ListBox->setFocus();
+}
+
+QString TListBoxForm::GetSelectedText() const
+{
+    QListWidgetItem *item = ListBox->currentItem();
+    return item ? item->text() : QString();
+}
+
+void TListBoxForm::SearchEditChange(const QString &text)
+{
+    ListBox->clear();
+    const int rowHeight = ListBox->count() ? ListBox->item(0)->sizeHint().height() : m_inspector->DefaultRowHeight();
+    const QString none = QStringLiteral("(None)");
+    if (m_full->IndexOf(none) >= 0)
+        ListBox->addItem(none);
+    const QString wanted = text.toUpper();
+    for (int i = 0; i < m_full->Count(); ++i) {
+        const QString entry = m_full->Get(i);
+        if (entry != none && entry.toUpper().contains(wanted))
+            ListBox->addItem(entry);
+    }
+    for (int i = 0; i < ListBox->count(); ++i)
+        ListBox->item(i)->setSizeHint(QSize(0, std::max(rowHeight, m_inspector->DefaultRowHeight())));
+    if (ListBox->count())
+        ListBox->setCurrentRow(0);
+}
+
+bool TListBoxForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (ListBox->currentItem() && OnPick)
+                OnPick();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            hide();
+            return true;
+        }
+        if (watched == SearchEdit && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+            QApplication::sendEvent(ListBox, event);
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void TListBoxForm::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    if (OnDeactivate)
+        OnDeactivate();
+}
+
+// ---- the inspector ------------------------------------------------------------------------------------
+
+TClassInspector::TClassInspector(TComponent *owner)
+    : TControlT<QWidget>(owner), m_readOnly(std::make_unique<TStringList>()), m_saveType(DefaultSaveType())
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_box = new QScrollArea(this);
+    m_box->setObjectName(QStringLiteral("Box"));
+    m_box->setFrameShape(QFrame::NoFrame);
+    m_box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_box->setWidgetResizable(false);
+    m_box->viewport()->setAutoFillBackground(true);
+    QPalette pal = m_box->viewport()->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    m_box->viewport()->setPalette(pal);
+    layout->addWidget(m_box);
+    m_panel = new QWidget;
+    m_panel->setObjectName(QStringLiteral("Panel"));
+    m_box->setWidget(m_panel);
+    m_pb = new TInspectorPaintBox(this, m_panel);
+    m_memo = new QPlainTextEdit(m_panel);
+    m_memo->setObjectName(QStringLiteral("Memo"));
+    m_memo->setFrameShape(QFrame::NoFrame);
+    m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_memo->document()->setDocumentMargin(1);
+    m_memo->setTabChangesFocus(true);
+    m_memo->hide();
+    m_memo->installEventFilter(this);
+    m_memo->viewport()->installEventFilter(this);
+    m_editPanel = new QWidget(m_panel);
+    m_editPanel->setObjectName(QStringLiteral("EditPanel"));
+    m_editPanel->resize(0, 0);
+    m_editPanel->hide();
+    m_editBtn = new QToolButton(m_editPanel);
+    m_editBtn->setObjectName(QStringLiteral("EditBtn"));
+    m_editBtn->setAutoRaise(true);
+    m_editBtn->setFocusPolicy(Qt::NoFocus);
+    m_editBtn->installEventFilter(this);
+    connect(m_editBtn, &QToolButton::clicked, this, [this] {
+        SafeCall([this] {
+            if (GetType(m_itemIndex) & eaDialog)
+                EditBtnClick();
+            else
+                ComboBtnClick();
+        });
+    });
+    m_box->viewport()->installEventFilter(this);
+    m_box->verticalScrollBar()->setSingleStep(1);
+
+    m_defaultRowHeight = QFontMetrics(font()).height() + 3;
+    m_box->verticalScrollBar()->setSingleStep(m_defaultRowHeight);
+    m_splitter = std::max(60, width() / 2);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    RegisterStandardEditors();
+}
+
+TClassInspector::~TClassInspector()
+{
+    delete m_listForm;
+    m_listForm = nullptr;
+}
+
+void TClassInspector::SetColorReadOnly(TColor v)
+{
+    m_colorReadOnly = v;
+    m_pb->update();
+}
+
+void TClassInspector::SetControl(QObject *control)
+{
+    if (m_control == control)
+        return;
+    m_control = control;
+    Load(control);
+}
+
+void TClassInspector::SetParent(TWinControl *parent)
+{
+    TControlT<QWidget>::SetParent(parent);
+    if (parent)
+        m_saveKey = GetSaveKey(this);
+}
+
+std::unique_ptr<TSave> TClassInspector::OpenSettings() const
+{
+    if (m_saveType == stNone || !m_saveIni)
+        return nullptr;
+    const QString key = m_saveKey.isEmpty() ? GetSaveKey(const_cast<TClassInspector *>(this)) : m_saveKey;
+    return std::make_unique<TSave>(const_cast<TClassInspector *>(this), m_saveType, key);
+}
+
+void TClassInspector::Load()
+{
+    if (auto save = OpenSettings())
+        SetSplitterPos(save->ReadInteger(QStringLiteral("SplitterPos"), m_splitter));
+}
+
+void TClassInspector::BeforeDestruction()
+{
+    if (auto save = OpenSettings())
+        save->WriteInteger(QStringLiteral("SplitterPos"), m_splitter);
+    TControlT<QWidget>::BeforeDestruction();
+}
+
+void TClassInspector::SetSplitterPos(int x)
+{
+    m_splitter = x;
+    AdjustControls();
+}
+
+void TClassInspector::Load(QObject *object, const QString &shown, const QString &hidden)
+{
+    std::vector<TListObjects> objects;
+    if (object)
+        objects.push_back({object, shown, hidden});
+    Load(objects);
+}
+
+void TClassInspector::Load(const std::vector<TListObjects> &objects)
+{
+    if (m_listForm)
+        m_listForm->hide();
+    m_list.reset();
+    m_rows.clear();
+    m_lastObject = nullptr;
+    m_shownErrors.clear();
+    if (!objects.empty()) {
+        m_list = CreatePropertyList(objects);
+        m_lastObject = objects.back().Object;
+        if (auto save = OpenSettings()) {
+            LoadExpand(m_list.get(), *save);
+            LoadHeight(m_list.get(), *save);
+        }
+    }
+    m_itemIndex = -1;
+    DoPropReadOnly();
+    BuildRows();
+    ResizeStep();
+    if (Count() > 0) {
+        int found = 0;
+        for (int i = 0; i < Count(); ++i)
+            if (GetName(i) == m_selectedName) {
+                found = i;
+                break;
+            }
+        const QString keep = m_selectedName;
+        SetItemIndex(found);
+        if (GetName(found) != keep)
+            m_selectedName = keep;
+    } else {
+        m_memo->hide();
+        m_editPanel->hide();
+    }
+}
+
+std::unique_ptr<TMPropertyList> TClassInspector::CreatePropertyList(const std::vector<TListObjects> &objects) const
+{
+    if (objects.empty())
+        return nullptr;
+    std::vector<std::unique_ptr<TMPropertyList>> lists;
+    for (const TListObjects &o : objects) {
+        lists.push_back(std::make_unique<TMPropertyList>());
+        lists.back()->Load(o.Object, o.Shown, o.Hidden);
+    }
+    TMPropertyList *l0 = lists[0].get();
+    for (size_t i = 1; i < lists.size(); ++i)
+        IntersectPropertyList(l0, lists[i].get());
+    for (size_t i = 1; i < lists.size(); ++i) {
+        IntersectPropertyList(lists[i].get(), l0);
+        MergePropertyList(l0, lists[i].get());
+    }
+    return std::move(lists[0]);
+}
+
+QString TClassInspector::ObjectName() const { return m_lastObject ? kv::ClassName(m_lastObject.data()) : QString(); }
+
+void TClassInspector::BuildRows()
+{
+    m_rows.clear();
+    if (m_list) {
+        std::function<void(TMPropertyList *, int)> walk = [&](TMPropertyList *list, int depth) {
+            for (const auto &item : list->Items) {
+                m_rows.push_back({item.get(), depth});
+                if (item->SubList && item->Expanded)
+                    walk(item->SubList.get(), depth + 1);
+            }
+        };
+        walk(m_list.get(), 0);
+    }
+    m_tops.assign(m_rows.size() + 1, 0);
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        m_tops[i + 1] = m_tops[i] + GetRowHeight(int(i));
+}
+
+TMPropertyItem *TClassInspector::GetItem(int index) const
+{
+    return index >= 0 && index < Count() ? m_rows[size_t(index)].item : nullptr;
+}
+
+TMPropertyEditor *TClassInspector::EditorOf(int index) const
+{
+    TMPropertyItem *item = GetItem(index);
+    return item ? item->Editor.get() : nullptr;
+}
+
+int TClassInspector::GetOffset(int index) const { return index >= 0 && index < Count() ? m_rows[size_t(index)].depth : 0; }
+QString TClassInspector::GetName(int index) const
+{
+    TMPropertyEditor *e = EditorOf(index);
+    return e ? e->GetName() : QString();
+}
+QString TClassInspector::GetValue(int index) const
+{
+    TMPropertyEditor *e = EditorOf(index);
+    return e ? e->DisplayText() : QString();
+}
+TEditorAttributes TClassInspector::GetType(int index) const
+{
+    TMPropertyEditor *e = EditorOf(index);
+    return e ? e->GetAttributes() : 0;
+}
+
+int TClassInspector::IndexOfPath(const QString &path) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (m_rows[size_t(i)].item->Editor->Path == path)
+            return i;
+    return -1;
+}
+
+QString TClassInspector::GetComment(TMPropertyItem *item)
+{
+    QString comment;
+    if (ItemCommentHook() && item && item->Editor)
+        ItemCommentHook()(this, InstanceClass(item->Editor.get()), item->Editor->GetName(), comment);
+    return comment;
+}
+
+bool TClassInspector::IsPropReadOnly(const TMPropertyItem *item) const
+{
+    for (const TMPropertyItem *row = item; row; row = row->Owner ? row->Owner->OwnerItem : nullptr)
+        if (row->Editor && m_readOnly->IndexOf(row->Editor->GetName()) >= 0)
+            return true;
+    return false;
+}
+
+void TClassInspector::SetItemIndex(int index)
+{
+    m_memo->setVisible(Count() > 0);
+    if (Count() == 0)
+        return;
+    if (m_itemIndex >= 0 && m_memo->document()->isModified())
+        SetValue(m_itemIndex, m_memo->toPlainText());
+    m_itemIndex = index;
+    if (index != -1 && GetItem(index))
+        m_selectedName = GetName(index);
+    ResizeStep();
+}
+
+bool TClassInspector::SetValue(int index, const QString &text)
+{
+    TMPropertyEditor *editor = EditorOf(index);
+    if (!editor)
+        return false;
+    try {
+        editor->SetValue(text);
+        for (qsizetype i = 0; i < editor->Instances.size(); ++i)
+            ForgetUnfitStoredText(editor->Instances[i], editor->PropInfos[i].Name());
+        DoPropReadOnly();
+        DoModify();
+    } catch (...) {
+        ShowErrorOnce(std::current_exception());
+        m_pb->update();
+        return false;
+    }
+    if (index == m_itemIndex) {
+        m_memo->setPlainText(SafeDisplayText(editor));
+        m_memo->document()->setModified(false);
+        m_memoOriginal = m_memo->toPlainText();
+    }
+    m_pb->update();
+    return true;
+}
+
+void TClassInspector::SaveValue()
+{
+    if (m_itemIndex >= 0 && m_memo->document()->isModified())
+        SetValue(m_itemIndex, m_memo->toPlainText());
+}
+
+void TClassInspector::Refresh()
+{
+    BuildRows();
+    ResizeStep();
+}
+
+void TClassInspector::ShowErrorOnce(std::exception_ptr e)
+{
+    // an editor's failure is shown once, and never from inside a paint
+    QString text;
+    try {
+        std::rethrow_exception(e);
+    } catch (const EAbort &) {
+        return;
+    } catch (const std::exception &ex) {
+        text = QString::fromUtf8(ex.what());
+    } catch (...) {
+        text = QStringLiteral("Неизвестная ошибка редактора свойства");
+    }
+    m_pendingErrors << text;
+    QTimer::singleShot(0, this, [this] {
+        const QStringList errors = std::exchange(m_pendingErrors, {});
+        QSet<QString> shown;
+        for (const QString &t : errors)
+            if (!shown.contains(t)) {
+                shown.insert(t);
+                HandleException(std::make_exception_ptr(Exception(t)));
+            }
+    });
+}
+
+QString TClassInspector::SafeDisplayText(TMPropertyEditor *editor)
+{
+    try {
+        return editor->DisplayText();
+    } catch (...) {
+        QString key = editor->Path;
+        if (!m_shownErrors.contains(key)) {
+            m_shownErrors.insert(key);
+            ShowErrorOnce(std::current_exception());
+        }
+        return QString();
+    }
+}
+
+void TClassInspector::SetExpanded(int index, bool expanded)
+{
+    TMPropertyItem *item = GetItem(index);
+    if (!item || !item->SubList || item->Expanded == expanded)
+        return;
+    item->Expanded = expanded;
+    StoreExpand(item);
+    BuildRows();
+    ResizeStep();
+}
+
+void TClassInspector::ToggleExpanded(int index)
+{
+    TMPropertyItem *item = GetItem(index);
+    if (item && item->SubList)
+        SetExpanded(index, !item->Expanded);
+}
+
+// ---- settings -----------------------------------------------------------------------------------------
+
+QString TClassInspector::SettingsKey(const TMPropertyItem *item, const char *what) const
+{
+    // by the property's path: rows of different levels never share a key
+    return QStringLiteral("%1_%2_%3").arg(ObjectName(), item->Editor->Path, QLatin1String(what));
+}
+
+void TClassInspector::LoadExpand(TMPropertyList *list, TSave &save)
+{
+    if (ObjectName().isEmpty())
+        return;
+    for (const auto &item : list->Items)
+        if (item->SubList) {
+            item->Expanded = save.ReadBool(SettingsKey(item.get(), "Expand"), false);
+            LoadExpand(item->SubList.get(), save);
+        }
+}
+
+void TClassInspector::LoadHeight(TMPropertyList *list, TSave &save)
+{
+    if (ObjectName().isEmpty())
+        return;
+    for (const auto &item : list->Items) {
+        if (item->Editor->GetAttributes() & eaResizableRow)
+            item->Height = save.ReadInteger(SettingsKey(item.get(), "Height"), item->Height);
+        if (item->SubList)
+            LoadHeight(item->SubList.get(), save);
+    }
+}
+
+void TClassInspector::StoreExpand(const TMPropertyItem *item)
+{
+    if (ObjectName().isEmpty())
+        return;
+    if (auto save = OpenSettings())
+        save->WriteBool(SettingsKey(item, "Expand"), item->Expanded);
+}
+
+void TClassInspector::StoreHeight(const TMPropertyItem *item)
+{
+    if (ObjectName().isEmpty())
+        return;
+    if (auto save = OpenSettings())
+        save->WriteInteger(SettingsKey(item, "Height"), item->Height);
+}
+
+// ---- geometry -----------------------------------------------------------------------------------------
+
+int TClassInspector::GetRowHeight(int index) const
+{
+    TMPropertyItem *item = GetItem(index);
+    if (!item)
+        return 0;
+    const TEditorAttributes a = item->Editor->GetAttributes();
+    if (a & eaResizableRow)
+        return item->Height;
+    if (!(a & eaOwnerDraw))
+        return m_defaultRowHeight;
+    TCustomImageList *images = item->Editor->GetImages();
+    return images ? std::max(images->Width(), 16) : m_defaultRowHeight;
+}
+
+int TClassInspector::GetHeightOnIndex(int n) const
+{
+    if (n <= 0 || m_tops.empty())
+        return 0;
+    return m_tops[size_t(std::min(n, Count()))];
+}
+
+int TClassInspector::GetIndexOnHeight(int y) const
+{
+    // the first row whose bottom (counted from 3) lies below y
+    const auto it = std::upper_bound(m_tops.begin() + 1, m_tops.end(), y - 3);
+    const int i = int(it - m_tops.begin()) - 1;
+    return i < Count() ? i : Count();
+}
+
+int TClassInspector::EditOffset(int index) const
+{
+    TMPropertyEditor *e = EditorOf(index);
+    if (!e || !(e->GetAttributes() & eaOwnerDraw))
+        return 0;
+    if (e->ValueImages->Count() == 0)
+        return 14;
+    TCustomImageList *images = e->GetImages();
+    return images ? images->Width() + 3 : 0;
+}
+
+void TClassInspector::SetRowHeight(int index, int height)
+{
+    TMPropertyItem *item = GetItem(index);
+    if (!item || !(item->Editor->GetAttributes() & eaResizableRow))
+        return;
+    item->Height = std::max(height, m_defaultRowHeight);
+    StoreHeight(item);
+    BuildRows();
+    ResizeStep();
+}
+
+void TClassInspector::ResizeStep()
+{
+    m_panel->resize(m_box->viewport()->width(), GetHeightOnIndex(Count()) + 2);
+    m_pb->setGeometry(0, 0, m_panel->width(), m_panel->height());
+    AdjustControls();
+}
+
+void TClassInspector::AdjustControls()
+{
+    if (Count() == 0) {
+        m_pb->update();
+        return;
+    }
+    if (m_itemIndex < 0 || m_itemIndex >= Count()) {
+        m_memo->hide();
+        m_editPanel->hide();
+        m_pb->update();
+        return;
+    }
+    ++m_noPaint;
+    TMPropertyItem *item = GetItem(m_itemIndex);
+    TMPropertyEditor *editor = item->Editor.get();
+    const TEditorAttributes a = editor->GetAttributes();
+    const bool ro = IsPropReadOnly(item);
+    const bool button = !ro && (a & (eaDialog | eaValueList));
+    if (button)
+        m_editBtn->setIcon(Glyph(a & eaDialog));
+    m_memo->setReadOnly((a & eaReadOnlyText) || ro);
+    QPalette pal = m_memo->palette();
+    pal.setColor(QPalette::Base, ro ? ColorToQColor(m_colorReadOnly) : QColor(Qt::white));
+    pal.setColor(QPalette::Text, editor->ShowsUnfit() ? QColor(Qt::red) : QColor(Qt::black));
+    m_memo->setPalette(pal);
+    int left = EditOffset(m_itemIndex) + m_splitter + 2;
+    int width = m_pb->width() - left;
+    const int top = GetHeightOnIndex(m_itemIndex);
+    const int h = GetRowHeight(m_itemIndex);
+    if (button) {
+        m_editPanel->setGeometry(m_pb->width() - 12, top, 13, m_defaultRowHeight - 1);
+        m_editBtn->setGeometry(0, 0, 13, m_defaultRowHeight - 1);
+        width -= 13;
+    }
+    m_editPanel->setVisible(button);
+    m_memo->setPlainText(SafeDisplayText(editor));
+    m_memo->document()->setModified(false);
+    m_memoOriginal = m_memo->toPlainText();
+    m_memo->setGeometry(left, top + 1, std::max(width, 0), std::max(h - 2, 1));
+    m_memo->show();
+    m_memo->raise();
+    m_editPanel->raise();
+    if (!ro)
+        m_memo->selectAll();
+    m_box->ensureVisible(0, top + h / 2, 0, h / 2 + 1);
+    --m_noPaint;
+    m_pb->update();
+}
+
+// ---- painting -----------------------------------------------------------------------------------------
+
+void TClassInspector::PaintRows(QPainter &p, const QRect &exposed)
+{
+    p.fillRect(exposed, Qt::white);
+    if (m_noRows)
+        return;
+    p.setFont(font());
+    const int first = std::max(0, GetIndexOnHeight(exposed.top()) - 1);
+    for (int i = first; i < Count(); ++i) {
+        if (GetHeightOnIndex(i) > exposed.bottom() + 1)
+            break;
+        DrawOneLine(p, i, i == m_itemIndex);
+    }
+}
+
+void TClassInspector::DrawOneLine(QPainter &p, int i, bool selected)
+{
+    TMPropertyItem *item = GetItem(i);
+    TMPropertyEditor *editor = item->Editor.get();
+    const int top = GetHeightOnIndex(i), h = GetRowHeight(i), s = m_splitter, W = m_pb->width();
+    const int d = DpiShift(this);
+    const TEditorAttributes a = editor->GetAttributes();
+    QString name = editor->GetName();
+    const QString propName = name;
+    DoItemTranslate(InstanceClass(editor), name);
+    int nameIndent = d + 13;
+    if (item->SubList) {
+        nameIndent = d + 1;
+        name.prepend(item->Expanded ? QLatin1Char('-') : QLatin1Char('+'));
+    }
+    editor->Indent = h;
+    const QRect nameCell(QPoint(0, top), QPoint(s - 1, top + h - 1));
+    if (selected) {
+        p.setPen(Qt::lightGray);
+        p.drawLine(0, top - 1, W, top - 1);
+        p.drawLine(0, top + h - 1, W, top + h - 1);
+        p.fillRect(nameCell, QColor(0xC0, 0xC0, 0xC0));
+        p.setPen(Qt::blue);
+        p.drawLine(s - 1, top - 1, s - 1, top + h);
+    } else {
+        QPen pen(Qt::lightGray);
+        pen.setStyle(i == Count() - 1 ? Qt::SolidLine : Qt::DotLine);
+        p.setPen(pen);
+        p.drawLine(0, top + h - 1, W, top + h - 1);
+        p.setPen(Qt::blue);
+        p.drawLine(s - 1, top, s - 1, top + h - 1);
+    }
+    if (a & eaResizableRow) {
+        p.setPen(Qt::blue);
+        p.drawLine(s / 2 - s / 4, top + h - 1, s / 2 + s / 4, top + h - 1);
+    }
+    const bool ro = IsPropReadOnly(item);
+    if (ro)
+        p.fillRect(QRect(QPoint(s, top), QPoint(W, top + h - 2)), ColorToQColor(m_colorReadOnly));
+    DrawProperty(p, nameCell, i, name, nameIndent, d, propName);
+    p.setPen(editor->ShowsUnfit() ? QColor(Qt::red) : QColor(0, 0, 0x80));
+    const QRect valueRect(QPoint(s + 2, top + 1), QPoint(W, top + h - 2));
+    try {
+        if (a & eaOwnerDraw) {
+            editor->DrawValue(p, valueRect);
+        } else if (!selected || ro) {
+            const QString text = editor->DisplayText();
+            const QStringList lines = text.split(QLatin1Char('\n'));
+            const int lh = p.fontMetrics().height();
+            int y = valueRect.top();
+            for (const QString &line : lines) {
+                if (y + lh > valueRect.bottom() + 2 && y != valueRect.top())
+                    break;
+                p.drawText(QRect(valueRect.left(), y, valueRect.width(), std::min(lh, valueRect.height())),
+                           Qt::AlignLeft | Qt::AlignVCenter,
+                           p.fontMetrics().elidedText(line, Qt::ElideRight, valueRect.width()));
+                y += lh;
+            }
+        }
+    } catch (...) {
+        // shown once, after the paint
+        if (!m_shownErrors.contains(editor->Path)) {
+            m_shownErrors.insert(editor->Path);
+            ShowErrorOnce(std::current_exception());
+        }
+    }
+}
+
+void TClassInspector::DrawProperty(QPainter &p, const QRect &rect, int index, const QString &nameIn, int nameIndent, int d,
+                                   const QString &propName)
+{
+    QString name = nameIn;
+    const int depth = GetOffset(index);
+    int x = depth * (d + 12) + nameIndent;
+    const int y = rect.top() + 1;
+    p.setPen(Qt::blue);
+    p.setBrush(Qt::white);
+    const bool sub = nameIndent < 12;
+    if (sub) {
+        p.drawRect(QRect(QPoint(x + 1, y + d + 2), QPoint(x + 9, y + d + 10)));
+        p.drawLine(x + 3, y + d + 6, x + 7, y + d + 6);
+        if (name.startsWith(QLatin1Char('+')))
+            p.drawLine(x + 5, y + d + 4, x + 5, y + d + 8);
+        name.remove(0, 1);
+        x += d + 12;
+    } else if (depth > 0) {
+        p.drawLine(x - 11, rect.top() + 3, x - 11, rect.bottom() - 3);
+    }
+    p.setBrush(Qt::NoBrush);
+    p.save();
+    p.setPen(sub ? Qt::blue : Qt::black);
+    TMPropertyItem *item = GetItem(index);
+    DoDrawProperty(InstanceClass(item->Editor.get()), propName, p);
+    const int lines = int(name.count(QLatin1Char('\n'))) + 1;
+    const int textHeight = lines * p.fontMetrics().height();
+    int textTop = y;
+    if (textHeight < rect.bottom() - y)
+        textTop = y + (rect.bottom() - y - textHeight) / 2;
+    const QRect r(QPoint(x, textTop), QPoint(rect.right(), rect.bottom()));
+    p.drawText(r, Qt::AlignLeft | Qt::AlignTop, p.fontMetrics().elidedText(name, Qt::ElideRight, std::max(r.width(), 0)));
+    p.restore();
+    if (!GetComment(item).isEmpty()) {
+        p.setPen(Qt::blue);
+        p.drawText(QRect(rect.right() - 15, y, 12, 12), Qt::AlignCenter, QStringLiteral("?"));
+    }
+}
+
+// ---- mouse --------------------------------------------------------------------------------------------
+
+void TClassInspector::PBMouseDown(QMouseEvent *e)
+{
+    m_toggledOnDown = false;
+    m_dragRow = -1;
+    if (Count() == 0)
+        return;
+    const int x = int(e->position().x()), y = int(e->position().y());
+    if (m_pb->cursor().shape() == Qt::SplitHCursor) {
+        m_drag = dsSplitter;
+        return;
+    }
+    if (m_pb->cursor().shape() == Qt::SplitVCursor) {
+        m_drag = dsHeight;
+        m_dragRow = GetIndexOnHeight(y);
+        return;
+    }
+    const int i = GetIndexOnHeight(y + 2);
+    TMPropertyItem *item = GetItem(i);
+    if (item && x > m_splitter && x < m_splitter + 15 && dynamic_cast<TMBooleanProperty *>(item->Editor.get())) {
+        if (IsPropReadOnly(item))
+            return;
+        try {
+            item->Editor->Edit();
+            for (qsizetype k = 0; k < item->Editor->Instances.size(); ++k)
+                ForgetUnfitStoredText(item->Editor->Instances[k], item->Editor->PropInfos[k].Name());
+        } catch (...) {
+            ShowErrorOnce(std::current_exception());
+            return;
+        }
+        if (m_memo->isVisible() && m_itemIndex >= 0) {
+            m_memo->setPlainText(SafeDisplayText(EditorOf(m_itemIndex)));
+            m_memo->document()->setModified(false);
+        }
+        DoPropReadOnly();
+        DoModify();
+        m_pb->update();
+        return;
+    }
+    if (i >= Count())
+        return;
+    SetItemIndex(i);
+    m_memo->setFocus();
+    m_lastClick.start();
+    const int depth = GetOffset(i);
+    if (item->SubList && x > depth * 12 && x < depth * 12 + 13 + DpiShift(this)) {
+        ToggleExpanded(i);
+        m_toggledOnDown = true;
+    }
+}
+
+void TClassInspector::PBMouseUp(QMouseEvent *)
+{
+    if (m_drag == dsHeight && m_dragRow >= 0)
+        if (TMPropertyItem *item = GetItem(m_dragRow))
+            StoreHeight(item);
+    m_drag = dsNone;
+}
+
+void TClassInspector::PBMouseMove(QMouseEvent *e)
+{
+    const int x = int(e->position().x()), y = int(e->position().y());
+    const int s = m_splitter;
+    if (m_drag == dsSplitter) {
+        if (x > 30 && x < m_pb->width() - 30) {
+            m_splitter = x;
+            AdjustControls();
+        }
+        return;
+    }
+    if (m_drag == dsHeight) {
+        if (TMPropertyItem *item = GetItem(m_dragRow)) {
+            const int h = std::max(y - GetHeightOnIndex(m_dragRow), m_defaultRowHeight);
+            if (h < height()) {
+                item->Height = h;
+                BuildRows();
+                ResizeStep();
+            }
+        }
+        return;
+    }
+    const int i = GetIndexOnHeight(y + 2);
+    TMPropertyItem *item = GetItem(i);
+    if (!item) {
+        m_pb->setCursor(Qt::ArrowCursor);
+        QToolTip::hideText();
+        return;
+    }
+    const int top = GetHeightOnIndex(i);
+    const int next = GetHeightOnIndex(i + 1);
+    const QString comment = GetComment(item);
+    if (!comment.isEmpty() && x > s - 16 && x <= s - 10 && y >= top - 4 && y <= top + 8) {
+        m_pb->setCursor(Qt::PointingHandCursor);
+        QToolTip::showText(m_pb->mapToGlobal(QPoint(s - 15, top + 30)), comment, m_pb);
+        return;
+    }
+    if ((item->Editor->GetAttributes() & eaResizableRow) && y > next - 5 && y < next + 2 && x > s / 2 - s / 4 &&
+        x < s / 2 + s / 4) {
+        m_pb->setCursor(Qt::SplitVCursor);
+        return;
+    }
+    if (x > s - 4 && x < s + 4) {
+        m_pb->setCursor(Qt::SplitHCursor);
+        return;
+    }
+    m_pb->setCursor(Qt::ArrowCursor);
+    if (x > 12 && i != m_itemIndex) {
+        QString text;
+        int room;
+        if (x > s - 4) {
+            text = SafeDisplayText(item->Editor.get());
+            room = m_pb->width() - s - EditOffset(i);
+        } else {
+            text = item->Editor->GetName();
+            DoItemTranslate(InstanceClass(item->Editor.get()), text);
+            room = s - (GetOffset(i) * 12 + 12);
+        }
+        const QFontMetrics fm(font());
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        int widest = 0;
+        for (const QString &l : lines)
+            widest = std::max(widest, fm.horizontalAdvance(l));
+        const int fit = std::max(1, (height() - top) / std::max(1, fm.height()));
+        QStringList shown = lines.mid(0, fit);
+        QString hint = shown.join(QLatin1Char('\n'));
+        if (shown.size() < lines.size())
+            hint += QStringLiteral(" ...");
+        if (room < widest + 2 || GetRowHeight(i) < fm.height() * int(lines.size())) {
+            QToolTip::showText(m_pb->mapToGlobal(QPoint(x > s - 4 ? s + 1 : GetOffset(i) * 12 + 12, top)), hint, m_pb);
+            return;
+        }
+    }
+    QToolTip::hideText();
+}
+
+void TClassInspector::PBDblClick(QMouseEvent *)
+{
+    if (!m_toggledOnDown && m_itemIndex >= 0)
+        ToggleExpanded(m_itemIndex);
+}
+
+// ---- keys of the in-place editor ----------------------------------------------------------------------
+
+bool TClassInspector::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_box->viewport() && event->type() == QEvent::Resize) {
+        ResizeStep();
+        return false;
+    }
+    if (watched == m_editBtn && event->type() == QEvent::MouseButtonPress) {
+        // a click on the list button that closed the open list must not open it again
+        m_listJustClosed = m_listClosed.isValid() && m_listClosed.elapsed() < 100;
+        return false;
+    }
+    if (watched == m_memo && event->type() == QEvent::KeyPress) {
+        bool done = false;
+        SafeCall([&] { done = MemoKey(static_cast<QKeyEvent *>(event)); });
+        return done;
+    }
+    if (watched == m_memo->viewport() && event->type() == QEvent::MouseButtonPress) {
+        if (m_lastClick.isValid() && m_lastClick.elapsed() < QApplication::doubleClickInterval()) {
+            m_lastClick.invalidate();
+            SafeCall([this] { EditBtnClick(); });
+        }
+        return false;
+    }
+    if (watched == m_memo->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        SafeCall([this] { EditBtnClick(); });
+        return true;
+    }
+    if (watched == m_memo && event->type() == QEvent::ContextMenu) {
+        auto *menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        QAction *info = menu->addAction(QStringLiteral("Информация"));
+        info->setObjectName(QStringLiteral("InfoAction"));
+        connect(info, &QAction::triggered, this, [this] { SafeCall([this] { ShowClassInfo(); }); });
+        menu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
+    return TControlT<QWidget>::eventFilter(watched, event);
+}
+
+bool TClassInspector::MemoKey(QKeyEvent *e)
+{
+    if (Count() == 0)
+        return false;
+    const int i = m_itemIndex;
+    TMPropertyItem *item = GetItem(i);
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        m_memo->setPlainText(m_memoOriginal);
+        m_memo->document()->setModified(false);
+        m_memo->selectAll();
+        return false;
+    case Qt::Key_Up:
+        if (e->modifiers() & Qt::AltModifier)
+            return false;
+        if (i > 0)
+            SetItemIndex(i - 1);
+        return true;
+    case Qt::Key_Down:
+        if (e->modifiers() & Qt::AltModifier) {
+            if (item && (item->Editor->GetAttributes() & eaValueList) && !IsPropReadOnly(item))
+                ComboBtnClick();
+            return true;
+        }
+        if (i + 1 < Count())
+            SetItemIndex(i + 1);
+        return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const int step = std::max(1, m_box->viewport()->height() / std::max(1, GetRowHeight(i)));
+        const int to = e->key() == Qt::Key_PageUp ? std::max(0, i - step) : std::min(Count() - 1, i + step);
+        SetItemIndex(to);
+        return true;
+    }
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (item && item->SubList) {
+            SetExpanded(i, e->key() == Qt::Key_Right);
+            return true;
+        }
+        return false;
+    case Qt::Key_F2:
+        m_memo->setFocus();
+        m_memo->selectAll();
+        return true;
+    default: break;
+    }
+    if (enter) {
+        if (!item)
+            return true;
+        if ((item->Editor->GetAttributes() & eaDialog) || (e->modifiers() & Qt::ControlModifier)) {
+            if (item->Editor->GetAttributes() & eaDialog)
+                EditBtnClick();
+        } else if (m_memo->document()->isModified()) {
+            SetValue(i, m_memo->toPlainText());
+        }
+        m_memo->selectAll();
+        return true;
+    }
+    return false;
+}
+
+// ---- buttons and the list -----------------------------------------------------------------------------
+
+void TClassInspector::EditBtnClick()
+{
+    TMPropertyItem *item = GetItem(m_itemIndex);
+    if (!item || IsPropReadOnly(item))
+        return;
+    bool changed = false;
+    try {
+        changed = item->Editor->Edit();
+    } catch (...) {
+        ShowErrorOnce(std::current_exception());
+        return;
+    }
+    if (!changed)
+        return;
+    for (qsizetype k = 0; k < item->Editor->Instances.size(); ++k)
+        ForgetUnfitStoredText(item->Editor->Instances[k], item->Editor->PropInfos[k].Name());
+    DoPropReadOnly();
+    SetItemIndex(m_itemIndex);
+    DoModify();
+}
+
+void TClassInspector::ComboBtnClick()
+{
+    if (m_listJustClosed) {
+        m_listJustClosed = false;
+        m_memo->setFocus();
+        return;
+    }
+    TMPropertyItem *item = GetItem(m_itemIndex);
+    if (!item || IsPropReadOnly(item))
+        return;
+    m_noRows = true;
+    delete m_listForm;
+    m_listForm = new TListBoxForm(this);
+    m_listForm->OnPick = [this] { SafeCall([this] { LBClick(); }); };
+    m_listForm->OnDeactivate = [this] { m_listClosed.start(); };
+    try {
+        m_listForm->ShowList(item, m_memo, EditOffset(m_itemIndex), m_pb->width() - m_splitter, m_countItem);
+    } catch (...) {
+        m_noRows = false;
+        ShowErrorOnce(std::current_exception());
+        return;
+    }
+    m_noRows = false;
+    m_pb->update();
+}
+
+void TClassInspector::LBClick()
+{
+    if (!m_listForm)
+        return;
+    const QString text = m_listForm->GetSelectedText();
+    m_listForm->hide();
+    m_memo->setFocus();
+    m_memo->setPlainText(text);
+    m_memo->selectAll();
+    SetValue(m_itemIndex, text);
+    ResizeStep();
+}
+
+void TClassInspector::ShowClassInfo()
+{
+    std::unique_ptr<TMDialog> dialog(new TMDialog(this));
+    dialog->SetName(QStringLiteral("ClassInfoDialog"));
+    dialog->SetWidth(310);
+    dialog->SetHeight(150);
+    dialog->SetCaption(QStringLiteral("Информация"));
+    dialog->CancelButton->SetVisible(false);
+    auto *panel = SetupControl(new TPanel(dialog.get()), QStringLiteral("ListPanel"), dialog.get(), alClient);
+    auto *view = new QTreeWidget(panel);
+    view->setObjectName(QStringLiteral("ListView"));
+    view->setColumnCount(2);
+    view->setHeaderHidden(true);
+    view->setRootIsDecorated(false);
+    view->setColumnWidth(0, 80);
+    view->setColumnWidth(1, 200);
+    view->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("Имя класса"), ObjectName()}));
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    dialog->ShowModal();
+}
+
+// ---- events -------------------------------------------------------------------------------------------
+
+void TClassInspector::DoModify()
+{
+    if (OnModify)
+        OnModify(this);
+}
+
+void TClassInspector::DoPropReadOnly()
+{
+    if (OnPropReadOnly)
+        OnPropReadOnly(this, m_readOnly.get());
+}
+
+void TClassInspector::DoItemTranslate(const QString &className, QString &name)
+{
+    if (ItemTranslateHook())
+        ItemTranslateHook()(this, className, name);
+}
+
+void TClassInspector::DoDrawProperty(const QString &className, const QString &propName, QPainter &painter)
+{
+    if (DrawPropertyHook())
+        DrawPropertyHook()(this, className, propName, painter);
+}
+
+} // namespace kv

@@ -1,0 +1,237 @@
+#pragma once
+// TClassInspector: the property inspector of the whole program. It lists the published properties of one
+// object, or the common properties of several, as rows of name and value; values are typed into an in-place
+// editor, picked from a drop-down list or edited in an editor's dialog; nested objects and sets expand. The
+// designer and every dialog that edits an object's properties place one; owners hear of each change through
+// OnModify and name read-only properties through OnPropReadOnly.
+#include "inspector/PropertyEditor.h"
+#include "platform/core/Colors.h"
+#include "platform/ui/Controls.h"
+
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QScrollArea;
+class QToolButton;
+
+namespace kv {
+
+class TClassInspector;
+class TSave;
+
+// One object to inspect with its lists of shown and hidden names (";" or "," separated; "Class::Name" hides
+// on that class only).
+struct TListObjects {
+    QObject *Object = nullptr;
+    QString Shown;
+    QString Hidden;
+};
+
+// Process-wide hooks every inspector consults: a property's display caption, its comment, and styling before
+// its name is drawn. ClassName is the class of the row's first inspected object.
+using TItemTranslateHook = std::function<void(TClassInspector *sender, const QString &className, QString &name)>;
+using TItemCommentHook =
+    std::function<void(TClassInspector *sender, const QString &className, const QString &propName, QString &comment)>;
+using TDrawPropertyHook =
+    std::function<void(TClassInspector *sender, const QString &className, const QString &propName, QPainter &painter)>;
+TItemTranslateHook &ItemTranslateHook();
+TItemCommentHook &ItemCommentHook();
+TDrawPropertyHook &DrawPropertyHook();
+
+using TPropReadOnlyEvent = std::function<void(QObject *sender, TStringList *propList)>;
+
+// The drop-down value list of a row.
+class TListBoxForm : public QFrame {
+    Q_OBJECT
+public:
+    explicit TListBoxForm(TClassInspector *inspector);
+    ~TListBoxForm() override;
+
+    // Fills the list from the row's editor and shows it under the anchor; nothing is shown without values.
+    void ShowList(TMPropertyItem *item, QWidget *anchor, int offset, int columnWidth, int maxRows);
+    QString GetSelectedText() const;
+    void SearchEditChange(const QString &text);
+
+    QListWidget *ListBox = nullptr;
+    QLineEdit *SearchEdit = nullptr;
+    TMPropertyItem *Item = nullptr;
+    std::function<void()> OnPick;       // an entry was chosen (click or Enter)
+    std::function<void()> OnDeactivate; // the list closed without or after a pick
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    std::unique_ptr<TStringList> m_full;
+    TClassInspector *m_inspector;
+};
+
+class TClassInspector : public TControlT<QWidget> {
+    Q_OBJECT
+    Q_CLASSINFO("kv.ClassLibrary", "true")
+    Q_PROPERTY(kv::ui::TAlign Align READ Align WRITE SetAlign)
+    Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)
+    Q_PROPERTY(bool SaveIni READ SaveIni WRITE SetSaveIni)
+    Q_PROPERTY(int SaveType READ SaveType WRITE SetSaveType)
+    Q_PROPERTY(int CountItem READ CountItem WRITE SetCountItem)
+    Q_PROPERTY(kv::TColor ColorReadOnly READ ColorReadOnly WRITE SetColorReadOnly)
+public:
+    explicit TClassInspector(TComponent *owner);
+    ~TClassInspector() override;
+
+    bool SaveIni() const { return m_saveIni; }
+    void SetSaveIni(bool v) { m_saveIni = v; }
+    int SaveType() const { return m_saveType; }
+    void SetSaveType(int v) { m_saveType = v; }
+    int CountItem() const { return m_countItem; }
+    void SetCountItem(int v) { m_countItem = v; }
+    TColor ColorReadOnly() const { return m_colorReadOnly; }
+    void SetColorReadOnly(TColor v);
+    QObject *Control() const { return m_control; }
+    void SetControl(QObject *control);
+
+    TNotifyEvent OnModify;
+    TPropReadOnlyEvent OnPropReadOnly;
+
+    // Restores the splitter from the settings; owners call it once after placing the inspector.
+    void Load();
+    void Load(const std::vector<TListObjects> &objects);
+    void Load(QObject *object, const QString &shown = QString(), const QString &hidden = QString());
+    // The common rows of the objects (null for none).
+    std::unique_ptr<TMPropertyList> CreatePropertyList(const std::vector<TListObjects> &objects) const;
+
+    QString ObjectName() const;
+    int Count() const { return int(m_rows.size()); }
+    TMPropertyItem *GetItem(int index) const;
+    int GetOffset(int index) const;
+    QString GetName(int index) const;
+    QString GetValue(int index) const;
+    TEditorAttributes GetType(int index) const;
+    QString GetComment(TMPropertyItem *item);
+    bool IsPropReadOnly(const TMPropertyItem *item) const;
+    int ItemIndex() const { return m_itemIndex; }
+    void SetItemIndex(int index);
+    // The visible row of a property path ("Font.Color"), or -1.
+    int IndexOfPath(const QString &path) const;
+    QString SelectedName() const { return m_selectedName; }
+    // Sets a row's value from text; what the editor refuses is shown once and the value stays. True when set.
+    bool SetValue(int index, const QString &text);
+    void SaveValue();
+    void Refresh();
+    // Expands or collapses a row with nested rows and remembers it.
+    void SetExpanded(int index, bool expanded);
+    TMPropertyList *PropertyList() const { return m_list.get(); }
+    TStringList *ReadOnlyList() const { return m_readOnly.get(); }
+
+    // Geometry of the rows.
+    int SplitterPos() const { return m_splitter; }
+    void SetSplitterPos(int x);
+    int DefaultRowHeight() const { return m_defaultRowHeight; }
+    int GetRowHeight(int index) const;
+    int GetHeightOnIndex(int n) const;
+    int GetIndexOnHeight(int y) const;
+    int EditOffset(int index) const;
+    // Sets a resizable row's height (as a drag does) and remembers it.
+    void SetRowHeight(int index, int height);
+
+    // Inner controls.
+    QScrollArea *Box() const { return m_box; }
+    QWidget *PaintBox() const { return m_pb; }
+    QPlainTextEdit *Memo() const { return m_memo; }
+    QToolButton *EditBtn() const { return m_editBtn; }
+    TListBoxForm *ListForm() const { return m_listForm; }
+
+    // The user's operations: the "..." button (or Enter on a dialog row), the list button.
+    void EditBtnClick();
+    void ComboBtnClick();
+    void ShowClassInfo();
+
+    void BeforeDestruction() override;
+    void SetParent(TWinControl *parent) override;
+
+    // Paints every visible row (what the paint box shows) on a painter of the paint box's size.
+    void PaintRows(QPainter &painter, const QRect &exposed);
+
+protected:
+    virtual void DoModify();
+    virtual void DoPropReadOnly();
+    virtual void DoItemTranslate(const QString &className, QString &name);
+    virtual void DoDrawProperty(const QString &className, const QString &propName, QPainter &painter);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class TInspectorPaintBox;
+    struct TRow {
+        TMPropertyItem *item;
+        int depth;
+    };
+    void BuildRows();
+    void ResizeStep();
+    void AdjustControls();
+    void DrawOneLine(QPainter &p, int index, bool selected);
+    void DrawProperty(QPainter &p, const QRect &rect, int index, const QString &name, int nameIndent, int d,
+                      const QString &propName);
+    bool MemoKey(QKeyEvent *event);
+    void PBMouseDown(QMouseEvent *event);
+    void PBMouseMove(QMouseEvent *event);
+    void PBMouseUp(QMouseEvent *event);
+    void PBDblClick(QMouseEvent *event);
+    void LBClick();
+    void ToggleExpanded(int index);
+    void ShowErrorOnce(std::exception_ptr e);
+    QString SafeDisplayText(TMPropertyEditor *editor);
+    QString SettingsKey(const TMPropertyItem *item, const char *what) const;
+    std::unique_ptr<TSave> OpenSettings() const;
+    void LoadExpand(TMPropertyList *list, TSave &save);
+    void LoadHeight(TMPropertyList *list, TSave &save);
+    void StoreExpand(const TMPropertyItem *item);
+    void StoreHeight(const TMPropertyItem *item);
+    TMPropertyEditor *EditorOf(int index) const;
+
+    std::unique_ptr<TMPropertyList> m_list;
+    std::vector<TRow> m_rows;
+    std::vector<int> m_tops; // m_tops[i]: the top of row i; one more entry: the height of all rows
+    QPointer<QObject> m_lastObject;
+    QPointer<QObject> m_control;
+    int m_itemIndex = -1;
+    QString m_selectedName;
+    int m_splitter = 0;
+    int m_defaultRowHeight = 0;
+    std::unique_ptr<TStringList> m_readOnly;
+    QString m_saveKey;
+    bool m_saveIni = true;
+    int m_saveType = 0;
+    int m_countItem = 16;
+    TColor m_colorReadOnly = clBtnFace;
+    int m_noPaint = 0;
+    bool m_noRows = false;
+    enum { dsNone, dsSplitter, dsHeight } m_drag = dsNone;
+    int m_dragRow = -1;
+    bool m_toggledOnDown = false;
+    QElapsedTimer m_lastClick;
+    QElapsedTimer m_listClosed;
+    bool m_listJustClosed = false;
+    QSet<QString> m_shownErrors;
+    QStringList m_pendingErrors;
+
+    QScrollArea *m_box = nullptr;
+    QWidget *m_panel = nullptr;
+    QWidget *m_pb = nullptr;
+    QPlainTextEdit *m_memo = nullptr;
+    QWidget *m_editPanel = nullptr;
+    QToolButton *m_editBtn = nullptr;
+    TListBoxForm *m_listForm = nullptr;
+    QString m_memoOriginal;
+};
+
+} // namespace kv

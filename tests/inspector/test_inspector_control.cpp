@@ -1,0 +1,275 @@
+// The inspector control driven as a user drives it: keys, several objects, values that do not fit, the
+// registry's choice of editors, the collection dialog's Cancel and the file-filter table.
+#include "InspectorEnv.h"
+
+#include "../common/ModalAnswers.h"
+#include "foundation/Serializer.h"
+#include "inspector/CollectionEditor.h"
+#include "inspector/FiltersDialog.h"
+#include "inspector/GenericEditors.h"
+#include "inspector/StoredValues.h"
+#include "platform/ui/ActnList.h"
+#include "platform/ui/StdCtrls.h"
+
+#include "platform/ui/ComCtrls.h"
+
+#include <QTableWidget>
+
+namespace kvtest {
+namespace {
+
+using namespace kv;
+
+TEST_F(InspectorTest, KeysMoveEditCommitAndUndo)
+{
+    auto *panel = new TPanel(Form);
+    panel->SetTag(5);
+    Inspector->Load(panel);
+    Inspector->SetItemIndex(Row(QStringLiteral("Tag")));
+    // arrows move the selection, never past the ends
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Inspector->ItemIndex(), Row(QStringLiteral("Tag")) + 1);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(Inspector->GetName(Inspector->ItemIndex()), QStringLiteral("Tag"));
+    Inspector->SetItemIndex(0);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(Inspector->ItemIndex(), 0);
+    Key(Qt::Key_PageDown);
+    Key(Qt::Key_PageDown);
+    Key(Qt::Key_PageDown);
+    Key(Qt::Key_PageDown);
+    EXPECT_LT(Inspector->ItemIndex(), Inspector->Count());
+    // Enter commits typed text; Escape gives back what was there
+    Inspector->SetItemIndex(Row(QStringLiteral("Tag")));
+    Key(Qt::Key_F2);
+    Type(QStringLiteral("42"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(panel->Tag(), 42);
+    EXPECT_FALSE(Inspector->Memo()->toPlainText().contains(QLatin1Char('\n')));
+    Type(QStringLiteral("77"));
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(Inspector->Memo()->toPlainText(), QStringLiteral("42"));
+    Key(Qt::Key_Down);
+    EXPECT_EQ(panel->Tag(), 42);
+    // letters in a number: refused with a message, the value stays, no modify
+    int modified = 0;
+    Inspector->OnModify = [&](QObject *) { ++modified; };
+    Inspector->SetItemIndex(Row(QStringLiteral("Tag")));
+    Type(QStringLiteral("abc"));
+    Key(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(panel->Tag(), 42);
+    EXPECT_EQ(modified, 0);
+    ASSERT_EQ(Messages.size(), 1);
+    EXPECT_TRUE(Messages[0].contains(QStringLiteral("не подходит свойству Tag")));
+}
+
+TEST_F(InspectorTest, AltDownOpensTheListAndRightLeftExpand)
+{
+    auto *panel = new TPanel(Form);
+    Inspector->Load(panel);
+    Inspector->SetItemIndex(Row(QStringLiteral("Align")));
+    Key(Qt::Key_Down, Qt::AltModifier);
+    TListBoxForm *list = Inspector->ListForm();
+    ASSERT_TRUE(list && list->isVisible());
+    EXPECT_EQ(list->GetSelectedText(), QStringLiteral("alNone"));
+    list->ListBox->setCurrentItem(list->ListBox->findItems(QStringLiteral("alTop"), Qt::MatchExactly).first());
+    KeyTo(list->ListBox, Qt::Key_Return);
+    EXPECT_EQ(panel->Align(), alTop);
+    EXPECT_FALSE(list->isVisible());
+    // a nested object opens with Right and closes with Left
+    const int font = Row(QStringLiteral("Font"));
+    Inspector->SetItemIndex(font);
+    const int rows = Inspector->Count();
+    Key(Qt::Key_Right);
+    EXPECT_GT(Inspector->Count(), rows);
+    EXPECT_GE(Row(QStringLiteral("Font.Color")), 0);
+    Key(Qt::Key_Left);
+    EXPECT_EQ(Inspector->Count(), rows);
+}
+
+TEST_F(InspectorTest, CtrlEnterOpensTheDialogOfAStringListAndCancelKeepsIt)
+{
+    auto *memo = new TMemo(Form);
+    memo->SetText(QStringLiteral("один"));
+    Inspector->Load(memo);
+    Inspector->SetItemIndex(Row(QStringLiteral("Lines")));
+    int shown = 0;
+    {
+        TShownWatcher<TMDialog> answer([&](TMDialog *d) {
+            ++shown;
+            dynamic_cast<TMemo *>(d->FindComponent(QStringLiteral("Memo")))->SetText(QStringLiteral("два"));
+            d->CancelButton->Click();
+        });
+        Key(Qt::Key_Return, Qt::ControlModifier);
+    }
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(memo->Lines()->Get(0), QStringLiteral("один"));
+}
+
+TEST_F(InspectorTest, SeveralObjectsShowCommonValuesAndTakeOneEdit)
+{
+    auto *a = new TPanel(Form);
+    auto *b = new TPanel(Form);
+    auto *label = new TLabel(Form);
+    a->SetTag(3);
+    b->SetTag(3);
+    a->SetHint(QStringLiteral("одна"));
+    b->SetHint(QStringLiteral("другая"));
+    a->Font()->SetColor(clRed);
+    b->Font()->SetColor(clRed);
+    Inspector->Load({{a, {}, {}}, {b, {}, {}}, {label, {}, {}}});
+    // a differing value is blank
+    EXPECT_EQ(Inspector->GetValue(Row(QStringLiteral("Tag"))), QString());
+    Inspector->Load({{a, {}, {}}, {b, {}, {}}});
+    EXPECT_EQ(Inspector->GetValue(Row(QStringLiteral("Tag"))), QStringLiteral("3"));
+    EXPECT_EQ(Inspector->GetValue(Row(QStringLiteral("Hint"))), QString());
+    // nested rows pair by name: the fonts' colours are common too
+    Inspector->SetExpanded(Row(QStringLiteral("Font")), true);
+    EXPECT_EQ(Inspector->GetValue(Row(QStringLiteral("Font.Color"))), QStringLiteral("clRed"));
+    EXPECT_TRUE(Inspector->SetValue(Row(QStringLiteral("Hint")), QStringLiteral("общая")));
+    EXPECT_EQ(a->Hint(), QStringLiteral("общая"));
+    EXPECT_EQ(b->Hint(), QStringLiteral("общая"));
+    EXPECT_TRUE(Inspector->SetValue(Row(QStringLiteral("Font.Color")), QStringLiteral("clBlue")));
+    EXPECT_EQ(a->Font()->Color(), clBlue);
+    EXPECT_EQ(b->Font()->Color(), clBlue);
+}
+
+TEST_F(InspectorTest, StoredValuesThatDoNotFitShowAndStay)
+{
+    auto *panel = new TPanel(Form);
+    const QString stored = QStringLiteral("<TPanel>\n\t<Tag>двенадцать</Tag>\n\t<Align>alSomewhere</Align>\n\t<Color>$7F000000</Color>\n"
+                                          "\t<Font>\n\t\t<Color>16711680</Color>\n\t</Font>\n</TPanel>");
+    ReadStoredText(panel, stored);
+    EXPECT_EQ(panel->Font()->Color(), clBlue);
+    Inspector->Load(panel);
+    struct Case {
+        const char *path, *shown;
+    };
+    for (const Case &c : {Case{"Tag", "двенадцать"}, Case{"Align", "alSomewhere"}, Case{"Color", "$7F000000"}}) {
+        const int row = Row(QString::fromLatin1(c.path));
+        EXPECT_EQ(Inspector->GetValue(row), QString::fromUtf8(c.shown)) << c.path;
+        EXPECT_TRUE(Inspector->GetItem(row)->Editor->ShowsUnfit()) << c.path;
+    }
+    // written back unchanged while nobody sets them
+    const QString written = WriteStoredText(panel);
+    EXPECT_TRUE(written.contains(QStringLiteral("<Tag>двенадцать</Tag>")));
+    EXPECT_TRUE(written.contains(QStringLiteral("<Align>alSomewhere</Align>")));
+    EXPECT_TRUE(written.contains(QStringLiteral("<Color>$7F000000</Color>")));
+    // a colour out of range is refused with its reason, a fitting one replaces the kept text
+    EXPECT_FALSE(Inspector->SetValue(Row(QStringLiteral("Color")), QStringLiteral("$7F000000")));
+    QApplication::processEvents();
+    ASSERT_FALSE(Messages.isEmpty());
+    EXPECT_TRUE(Messages.last().contains(QStringLiteral("Color")));
+    EXPECT_TRUE(Inspector->SetValue(Row(QStringLiteral("Color")), QStringLiteral("clYellow")));
+    EXPECT_FALSE(Inspector->GetItem(Row(QStringLiteral("Color")))->Editor->ShowsUnfit());
+    EXPECT_TRUE(WriteStoredText(panel).contains(QStringLiteral("<Tag>двенадцать</Tag>")));
+    EXPECT_FALSE(WriteStoredText(panel).contains(QStringLiteral("$7F000000")));
+}
+
+TEST_F(InspectorTest, ExpansionAndHeightsAreKeptByPath)
+{
+    auto *memo = new TMemo(Form);
+    Inspector->Load(memo);
+    Inspector->SetExpanded(Row(QStringLiteral("Font")), true);
+    Inspector->SetRowHeight(Row(QStringLiteral("Lines")), 90);
+    Inspector->Load(nullptr);
+    Inspector->Load(new TMemo(Form));
+    EXPECT_GE(Row(QStringLiteral("Font.Color")), 0);
+    EXPECT_EQ(Inspector->GetRowHeight(Row(QStringLiteral("Lines"))), 90);
+    // the nested Constraints rows stay collapsed: their own path was never expanded
+    EXPECT_LT(Row(QStringLiteral("Constraints.MaxHeight")), 0);
+}
+
+TEST_F(InspectorTest, RegistryPicksNamesOverTypesAndHides)
+{
+    TMPropertyEditorCollection *r = GetPropertyEditors();
+    const int before = r->Count();
+    auto *panel = new TPanel(Form);
+    // a name registration beats the standard type registration of strings
+    r->Register(QMetaType::fromType<QString>(), &TPanel::staticMetaObject, EditorClassOf<TMStrDlgProperty>, QStringLiteral("hint"));
+    RegisterHiddenProperties(nullptr, QStringLiteral("TPanel::HelpContext; TLabel::Tag"));
+    Inspector->Load(panel);
+    EXPECT_TRUE(dynamic_cast<TMStrDlgProperty *>(Inspector->GetItem(Row(QStringLiteral("Hint")))->Editor.get()));
+    EXPECT_GE(Row(QStringLiteral("Tag")), 0);
+    // a registration with a class and no name is never used
+    r->Register(QMetaType::fromType<int>(), &TPanel::staticMetaObject, nullptr, QString());
+    Inspector->Load(panel);
+    EXPECT_GE(Row(QStringLiteral("Tag")), 0);
+    EXPECT_GT(r->Count(), before);
+}
+
+TEST_F(InspectorTest, CollectionDialogAppliesOnlyOnOk)
+{
+    auto *bar = new TStatusBar(Form);
+    Inspector->Load(bar);
+    const int row = Row(QStringLiteral("Panels"));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Inspector->GetValue(row), QStringLiteral("(Пусто)"));
+    Inspector->SetItemIndex(row);
+    const auto addAndClose = [](bool ok) {
+        return [ok](TMDialog *d) {
+            dynamic_cast<TAction *>(d->FindComponent(QStringLiteral("AddAction")))->Execute();
+            dynamic_cast<TAction *>(d->FindComponent(QStringLiteral("AddAction")))->Execute();
+            (ok ? d->OKButton : d->CancelButton)->Click();
+        };
+    };
+    {
+        TShownWatcher<TMDialog> answer(addAndClose(false));
+        Key(Qt::Key_Return);
+    }
+    EXPECT_EQ(qobject_cast<TCollection *>(GetObjectProp(bar, QStringLiteral("Panels")))->Count(), 0);
+    {
+        TShownWatcher<TMDialog> answer(addAndClose(true));
+        Key(Qt::Key_Return);
+    }
+    EXPECT_EQ(qobject_cast<TCollection *>(GetObjectProp(bar, QStringLiteral("Panels")))->Count(), 2);
+    EXPECT_EQ(Inspector->GetValue(row).count(QLatin1Char('\n')), 1);
+}
+
+TEST_F(InspectorTest, FileFilterTableKeepsEveryPairAndRefusesTheBar)
+{
+    struct Case {
+        QString in, out;
+        int rows; // filled pair rows shown
+    };
+    QString twelve;
+    for (int i = 1; i <= 12; ++i)
+        twelve += (twelve.isEmpty() ? QString() : QStringLiteral("|")) + QStringLiteral("Файлы %1|*.f%1").arg(i);
+    const Case cases[] = {
+        {QString(), QString(), 0},
+        {QStringLiteral("Text files|*.txt|All files|*.*"), QStringLiteral("Text files|*.txt|All files|*.*"), 2},
+        {QStringLiteral("Text files|*.txt|Orphan"), QStringLiteral("Text files|*.txt"), 1},
+        {twelve, twelve, 12},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.in.toStdString());
+        TListFiltersDialog dialog;
+        int filled = -1;
+        TShownWatcher<TListFiltersDialog> answer([&](TListFiltersDialog *d) {
+            filled = 0;
+            for (int r = 0; r < d->Grid()->rowCount(); ++r)
+                filled += d->Grid()->item(r, 0) && !d->Grid()->item(r, 0)->text().isEmpty();
+            d->OKButton->Click();
+        });
+        QString filter = c.in;
+        EXPECT_TRUE(dialog.Execute(filter));
+        EXPECT_EQ(filled, c.rows);
+        EXPECT_EQ(filter, c.out);
+    }
+    // a "|" typed into a cell is refused; Cancel leaves the text
+    TListFiltersDialog dialog;
+    TShownWatcher<TListFiltersDialog> answer([&](TListFiltersDialog *d) {
+        d->Grid()->item(0, 0)->setText(QStringLiteral("a|b"));
+        d->Grid()->item(0, 1)->setText(QStringLiteral("*.a"));
+        EXPECT_EQ(d->Grid()->item(0, 0)->text(), QStringLiteral("ab"));
+        d->CancelButton->Click();
+    });
+    QString filter = QStringLiteral("X|*.x");
+    EXPECT_FALSE(dialog.Execute(filter));
+    EXPECT_EQ(filter, QStringLiteral("X|*.x"));
+    EXPECT_FALSE(Messages.isEmpty());
+}
+
+} // namespace
+} // namespace kvtest
