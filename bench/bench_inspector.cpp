@@ -1,0 +1,131 @@
+// The property inspector: a data set of 60 field descriptions loaded and painted, the inspected object switched
+// between two such data sets, and the common properties of 50 selected controls.
+#include "analytics/AnalyticClasses.h"
+#include "components/ComponentClasses.h"
+#include "controls/ControlClasses.h"
+#include "inspector/ClassInspector.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/UiClasses.h"
+#include "services/ServiceClasses.h"
+#include "taskmodel/Fields.h"
+#include "taskmodel/TaskDataSet.h"
+#include "taskmodel/TaskModelClasses.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace kv;
+
+struct Stage {
+    Stage()
+    {
+        RegisterUiClasses();
+        RegisterComponentClasses();
+        RegisterTaskModelClasses();
+        RegisterControlClasses();
+        RegisterServiceClasses();
+        RegisterAnalyticClasses();
+        form = Create<TForm>(nullptr);
+        form->SetName(QStringLiteral("BenchForm"));
+        form->SetBounds(0, 0, 420, 800);
+        inspector = SetupControl(new TClassInspector(form), QStringLiteral("Inspector"), form, alClient);
+        inspector->SetSaveIni(false);
+        form->Show();
+        QApplication::processEvents();
+    }
+    ~Stage() { Free(form); }
+    TTaskDataSet *DataSet(int fields)
+    {
+        auto *ds = qobject_cast<TTaskDataSet *>(CreateObject(QStringLiteral("TTaskDataSet"), form));
+        for (int i = 0; i < fields; ++i) {
+            TTaskField *f = ds->BaseFields()->Add();
+            f->SetFieldName(QStringLiteral("FIELD_%1").arg(i));
+            f->SetDisplayLabel(QStringLiteral("Поле номер %1").arg(i));
+        }
+        return ds;
+    }
+    // What the screen shows: the rows drawn as the paint box paints them.
+    void Paint()
+    {
+        QPixmap pm(inspector->PaintBox()->size());
+        inspector->PaintBox()->render(&pm);
+        benchmark::DoNotOptimize(pm);
+    }
+    TForm *form = nullptr;
+    TClassInspector *inspector = nullptr;
+};
+
+Stage &TheStage()
+{
+    static Stage stage;
+    return stage;
+}
+
+void BM_LoadAndPaintDataSetOf60Fields(benchmark::State &state)
+{
+    Stage &s = TheStage();
+    TTaskDataSet *ds = s.DataSet(60);
+    for (auto _ : state) {
+        s.inspector->Load(ds);
+        s.Paint();
+    }
+    s.inspector->Load(nullptr);
+    Free(ds);
+}
+BENCHMARK(BM_LoadAndPaintDataSetOf60Fields)->Unit(benchmark::kMillisecond);
+
+void BM_SwitchBetweenTwoDataSets(benchmark::State &state)
+{
+    Stage &s = TheStage();
+    TTaskDataSet *a = s.DataSet(60);
+    TTaskDataSet *b = s.DataSet(60);
+    bool first = true;
+    for (auto _ : state) {
+        s.inspector->Load(first ? a : b);
+        s.Paint();
+        first = !first;
+    }
+    s.inspector->Load(nullptr);
+    Free(a);
+    Free(b);
+}
+BENCHMARK(BM_SwitchBetweenTwoDataSets)->Unit(benchmark::kMillisecond);
+
+void BM_CommonPropertiesOf50Controls(benchmark::State &state)
+{
+    Stage &s = TheStage();
+    const QStringList classes = {QStringLiteral("TTaskPanel"), QStringLiteral("TTaskLabel"), QStringLiteral("TTaskGroupBox"),
+                                 QStringLiteral("TTaskDBEdit"), QStringLiteral("TTaskBevel")};
+    std::vector<TListObjects> objects;
+    for (int i = 0; i < 50; ++i)
+        objects.push_back({CreateObject(classes[i % classes.size()], s.form), {}, {}});
+    for (auto _ : state) {
+        s.inspector->Load(objects);
+        s.Paint();
+    }
+    state.counters["rows"] = s.inspector->Count();
+    s.inspector->Load(nullptr);
+    for (const TListObjects &o : objects)
+        Free(AsComponent(o.Object));
+}
+BENCHMARK(BM_CommonPropertiesOf50Controls)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
