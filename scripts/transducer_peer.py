@@ -2,9 +2,15 @@
 """A simulated scale transducer on a pseudo-terminal, for trying Bolvanta without a scale.
 
 Prints the device path of the terminal (give it to Bolvanta as the port device) and answers as a
-transducer of the chosen type: the weight rises to the target and settles there.
+transducer of the chosen type: the weight rises to the target and settles there. A zero command
+of the type sets the scale to zero.
 
     scripts/transducer_peer.py --type 2 --weight 24.5 [--address 1] [--decimals 2] [--rise 3]
+        [--log FILE]       every command received, one line of hexadecimal pairs each
+        [--decimal-text]   type 11 sends its digits with a decimal point ("05.4200=")
+        [--junk]           a few bytes of noise before every frame
+        [--pace MS]        the bytes go out one by one, MS milliseconds apart
+        [--hangup-after S] the line hangs up after S seconds (the process stays)
 """
 import argparse
 import os
@@ -34,7 +40,12 @@ class Peer:
         self.decimals = args.decimals
         self.target = args.weight
         self.rise = args.rise
+        self.decimal_text = args.decimal_text
         self.start = time.monotonic()
+
+    def zero(self):
+        self.target = 0.0
+        self.start = time.monotonic() - self.rise
 
     def weight(self):
         t = time.monotonic() - self.start
@@ -79,8 +90,22 @@ class Peer:
         head = b'ST,GS,   ' if stable else b'US,GS,   '
         return head + (b'-' if w < 0 else b'+') + ('%7.2f' % abs(w)).encode() + b' kg\r\n'
 
+    def is_zero(self, command):
+        t = self.type
+        if t == 1:
+            return len(command) >= 4 and command[3] == 0x4B
+        if t == 2:
+            return command == b'CDL;'
+        if t == 3:
+            return command[2:3] == b'\xC0'
+        return t in (6, 10, 12) and command == b'\r'
+
     def answer(self, command):
         t = self.type
+        if self.is_zero(command):
+            self.zero()
+            if t != 1:
+                return b''
         w, stable = self.weight()
         if t == 1:
             if len(command) >= 4 and command[3] == 0x49:
@@ -116,8 +141,10 @@ class Peer:
         if t == 7:
             return b' ' + ('%7.2f' % w).encode() + bytes([0x02 if stable else 0x00]) + b'kg\r'
         if t == 11:
-            n = int(round(abs(w)))
-            digits = ('%07d' % n)[::-1]
+            if self.decimal_text:
+                digits = ('%07.*f' % (self.decimals, abs(w)))[-7:][::-1]
+            else:
+                digits = ('%07d' % int(round(abs(w))))[::-1]
             if w < 0:
                 digits = digits[:6] + '-'
             return digits.encode() + b'='
@@ -127,6 +154,52 @@ class Peer:
         return b''
 
 
+class Line:
+    """The master side of the terminal: paced output, noise, the log of what came in, hang-up."""
+
+    JUNK = b'*#\x7f'
+
+    def __init__(self, master, args):
+        self.master = master
+        self.pace = args.pace / 1000.0
+        self.junk = args.junk
+        self.log = open(args.log, 'a', buffering=1) if args.log else None
+        self.out = bytearray()
+        self.next_byte = 0.0
+
+    def send(self, frame):
+        if not frame or self.master is None:
+            return
+        if self.junk:
+            self.out += self.JUNK
+        self.out += frame
+        self.flush()
+
+    def flush(self):
+        while self.out and self.master is not None:
+            if not self.pace:
+                n = os.write(self.master, bytes(self.out))
+                del self.out[:n]
+                continue
+            now = time.monotonic()
+            if now < self.next_byte:
+                return
+            os.write(self.master, bytes(self.out[:1]))
+            del self.out[:1]
+            self.next_byte = now + self.pace
+
+    def received(self, command):
+        if self.log:
+            self.log.write(' '.join('%02X' % b for b in command) + '\n')
+
+    def hang_up(self):
+        os.close(self.master)
+        self.master = None
+        self.out.clear()
+        if self.log:
+            self.log.write('hangup\n')
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument('--type', type=int, default=2, choices=[1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 18])
@@ -134,6 +207,11 @@ def main():
     p.add_argument('--address', type=int, default=1)
     p.add_argument('--decimals', type=int, default=2)
     p.add_argument('--rise', type=float, default=3.0, help='seconds until the weight settles')
+    p.add_argument('--log', help='file that gets every command received')
+    p.add_argument('--decimal-text', action='store_true', help='type 11 sends a decimal point')
+    p.add_argument('--junk', action='store_true', help='noise before every frame')
+    p.add_argument('--pace', type=float, default=0, help='milliseconds between the bytes sent')
+    p.add_argument('--hangup-after', type=float, default=0, help='seconds until the line hangs up')
     args = p.parse_args()
     peer = Peer(args)
 
@@ -142,10 +220,21 @@ def main():
     print(os.ttyname(slave), flush=True)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     signal.signal(signal.SIGINT, lambda *_: sys.exit(0))
+    line = Line(master, args)
+    hang_up_at = time.monotonic() + args.hangup_after if args.hangup_after > 0 else None
     pending = b''
     next_push = time.monotonic()
     while True:
-        ready, _, _ = select.select([master], [], [], 0.05)
+        if line.master is None:
+            time.sleep(0.2)
+            continue
+        if hang_up_at is not None and time.monotonic() >= hang_up_at:
+            # the device side closes; only the program's end of the terminal is left
+            os.close(slave)
+            line.hang_up()
+            continue
+        wait = 0.05 if not line.out else max(0.0, min(0.05, line.next_byte - time.monotonic()))
+        ready, _, _ = select.select([master], [], [], wait)
         if ready:
             try:
                 pending += os.read(master, 255)
@@ -157,14 +246,14 @@ def main():
                 cmd, pending = split_command(args.type, pending)
                 if cmd is None:
                     break
-                reply = peer.answer(cmd)
-                if reply:
-                    os.write(master, reply)
+                line.received(cmd)
+                line.send(peer.answer(cmd))
+        line.flush()
         now = time.monotonic()
         if now >= next_push:
-            frame = peer.unsolicited()
-            if frame:
-                os.write(master, frame)
+            # a paced line sends the next frame only when the last one is out
+            if not line.out:
+                line.send(peer.unsolicited())
             next_push = now + 0.2
 
 

@@ -6,6 +6,9 @@
 #include "weighing/MainForm.h"
 
 #include <QColorDialog>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,9 +40,8 @@ TQuestionF::TQuestionF(Tdm &dm, TmainF &main) : QDialog(&main), m_dm(dm), m_main
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     auto *axle = new QFormLayout(Panel2);
-    tabl_ves = new QLabel(Panel2);
+    tabl_ves = new TWeightLabel(Panel2);
     tabl_ves->setObjectName(QStringLiteral("tabl_ves"));
-    tabl_ves->setAlignment(Qt::AlignCenter);
     axle->addRow(QStringLiteral("Текущее значение, т"), tabl_ves);
     Label_sumtablves = new QLabel(QStringLiteral("0.00"), Panel2);
     Label_sumtablves->setObjectName(QStringLiteral("Label_sumtablves"));
@@ -55,7 +57,7 @@ TQuestionF::TQuestionF(Tdm &dm, TmainF &main) : QDialog(&main), m_dm(dm), m_main
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto *low = new QVBoxLayout(Panel1);
-    low->addWidget(new QLabel(QStringLiteral("      Выберете куда записать провеску,\nа в случае необходимости нажмите \"Отмена\""), Panel1));
+    low->addWidget(new QLabel(QStringLiteral("      Выберите, куда записать провеску,\nа в случае необходимости нажмите \"Отмена\""), Panel1));
     Label_Proveska = new QLabel(Panel1);
     Label_Proveska->setObjectName(QStringLiteral("Label_Proveska"));
     Label_Proveska->hide();
@@ -274,6 +276,7 @@ TSetupF::TSetupF(Tdm &dm, TmainF &main) : QDialog(&main), m_dm(dm), m_main(main)
     f->addRow(QStringLiteral("Отображать документ"), Combo_VisibleDoc);
     ColorBox1 = new QPushButton(scale);
     ColorBox1->setObjectName(QStringLiteral("ColorBox1"));
+    ColorBox1->setToolTip(QStringLiteral("Выбрать цвет"));
     f->addRow(QStringLiteral("Цвет оформленных провесок"), ColorBox1);
     v->addWidget(scale);
 
@@ -314,8 +317,16 @@ TSetupF::TSetupF(Tdm &dm, TmainF &main) : QDialog(&main), m_dm(dm), m_main(main)
 
 void TSetupF::ShowColor()
 {
-    ColorBox1->setText(ColorToName(PickedColor));
-    ColorBox1->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; }").arg(PickedColor.name()));
+    // the operator sees the colour itself; its stored name ("clWhite") means nothing to him
+    QPixmap swatch(ColorBox1->iconSize().width() * 4, ColorBox1->iconSize().height());
+    swatch.fill(PickedColor);
+    QPainter p(&swatch);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
+    p.end();
+    ColorBox1->setText(QString());
+    ColorBox1->setIconSize(swatch.size());
+    ColorBox1->setIcon(QIcon(swatch));
 }
 
 bool TSetupF::Prepare()

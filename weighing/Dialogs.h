@@ -2,6 +2,7 @@
 // The dialogs of the main window: recording (TQuestionF), scale settings (TSetupF), the period
 // (TSelectPeriodF) and the truck data of a weighing (TEditProveskaF). Each has Prepare (what
 // showing does) and the handlers of its buttons, so it works the same shown or driven by tests.
+#include "weighing/WeightView.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -29,7 +30,8 @@ public:
     int Execute(); // Prepare and show modally
 
     QWidget *Panel1 = nullptr, *Panel2 = nullptr;
-    QLabel *Label_Proveska = nullptr, *tabl_ves = nullptr, *Label_sumtablves = nullptr, *Label_CountOs = nullptr;
+    QLabel *Label_Proveska = nullptr, *Label_sumtablves = nullptr, *Label_CountOs = nullptr;
+    TWeightLabel *tabl_ves = nullptr;
     QPushButton *brutto_but = nullptr, *tara_but = nullptr, *brutto_tara_but = nullptr, *Button_Cancel = nullptr,
                 *Button2 = nullptr;
     void brutto_butClick();

@@ -76,11 +76,10 @@ void TmainF::BuildLayout()
     Panel3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     auto *p3 = new QVBoxLayout(Panel3);
     p3->setContentsMargins(2, 2, 2, 2);
-    tabl_ves = new QLabel(Panel3);
+    tabl_ves = new TWeightLabel(Panel3);
     tabl_ves->setObjectName(QStringLiteral("tabl_ves"));
-    tabl_ves->setAlignment(Qt::AlignCenter);
     tabl_ves->setMinimumWidth(330);
-    Style(tabl_ves, InfoBkColor(), GreenColor(), 45);
+    tabl_ves->Show(QString(), GreenColor(), 45);
     p3->addWidget(tabl_ves);
     weightBox->addWidget(Panel3, 1);
     auto *stab = new QHBoxLayout;
@@ -249,8 +248,7 @@ void TmainF::showEvent(QShowEvent *e)
 
 void TmainF::NoData()
 {
-    Style(tabl_ves, InfoBkColor(), RedColor(), 20);
-    tabl_ves->setText(QStringLiteral("Нет данных"));
+    tabl_ves->Show(QStringLiteral("Нет данных"), RedColor(), 20);
     Ves_act->setEnabled(false);
     Set_Null->setEnabled(false);
 }
@@ -315,18 +313,29 @@ void TmainF::StartTransducer()
     if (type != 0)
         m_port = std::make_unique<TTransducerPort>(ps, m_dm->Results, [log](int code, const QByteArray &d) { log->Write(code, d); });
     m_poll = std::make_unique<TPollThread>(ps, m_dm->Settings.Device(), m_dm->Results, m_port.get(), &m_dm->ZeroRequested,
-                                           &m_dm->TestSwitch, log);
-    connect(m_poll.get(), &TPollThread::WeightReady, this, [this](double w, bool s) { ShowWeight(w, s); }, Qt::QueuedConnection);
+                                           &m_dm->TestSwitch);
+    connect(m_poll.get(), &TPollThread::WeightReady, this, [this](double w, bool s) {
+        if (!m_lineLost) // weights queued before the line hung up are out of date
+            ShowWeight(w, s);
+    }, Qt::QueuedConnection);
     connect(m_poll.get(), &TPollThread::PortFailed, this, [this](const QString &m) { PortFailed(m); }, Qt::QueuedConnection);
     if (m_port)
-        connect(m_port.get(), &TTransducerPort::PortLost, this, [this](const QString &m) { statusBar()->showMessage(m); },
-                Qt::QueuedConnection);
+        connect(m_port.get(), &TTransducerPort::PortLost, this, [this](const QString &m) { PortLost(m); }, Qt::QueuedConnection);
     m_poll->start();
 }
 
 void TmainF::PortFailed(const QString &message)
 {
     kv::Notify(kv::NotifyKind::Error, message, kError);
+}
+
+void TmainF::PortLost(const QString &message)
+{
+    // the line stays closed until the program is started again: nothing is left to poll
+    m_lineLost = true;
+    StopPolling();
+    ShowWeight(kNoConnection, true);
+    statusBar()->showMessage(message);
 }
 
 bool TmainF::Polling() const { return m_poll && m_poll->isRunning(); }
@@ -405,8 +414,7 @@ void TmainF::closeEvent(QCloseEvent *e)
 
 void TmainF::ShowStatusMain(const QString &message)
 {
-    Style(tabl_ves, InfoBkColor(), RedColor(), 18);
-    tabl_ves->setText(message);
+    tabl_ves->Show(message, RedColor(), 18);
     Ves_act->setEnabled(false);
     Set_Null->setEnabled(false);
 }
@@ -416,13 +424,11 @@ void TmainF::ShowWeight(double weight, bool stable)
     const TScaleSettings &s = m_dm->Settings;
     const TWeightView v = ComputeWeightView(weight, stable, s.MaxVes, s.Count0Point, !Combo_NomerAuto->currentText().trimmed().isEmpty());
     m_shownWeight = v.F2 ? v.MainText.toDouble() : 0;
-    Style(tabl_ves, InfoBkColor(), v.MainColor, v.MainSize);
-    tabl_ves->setText(v.MainText);
+    tabl_ves->Show(v.MainText, v.MainColor, v.MainSize);
     Ves_act->setEnabled(v.F7);
     Set_Null->setEnabled(v.F2);
     if (v.ChangeDialog) {
-        Style(QuestionF->tabl_ves, InfoBkColor(), v.DialogColor, v.DialogSize);
-        QuestionF->tabl_ves->setText(v.DialogText);
+        QuestionF->tabl_ves->Show(v.DialogText, v.DialogColor, v.DialogSize);
         QuestionF->Button2->setEnabled(v.AxleEnabled);
     }
     if (v.ChangeStable) {

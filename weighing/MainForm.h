@@ -65,7 +65,8 @@ public:
     // ---- controls ------------------------------------------------------------------------------------
     QWidget *Panel1 = nullptr, *Panel2 = nullptr;
     QLabel *Panel3 = nullptr; // the cream panel under the weight
-    QLabel *tabl_ves = nullptr, *lab_stabl = nullptr;
+    TWeightLabel *tabl_ves = nullptr;
+    QLabel *lab_stabl = nullptr;
     QComboBox *Combo_NomerAuto = nullptr, *Combo_TypeAuto = nullptr;
     QPushButton *Button_Null = nullptr, *Button_Brutto = nullptr;
     QGroupBox *RadioGroup1 = nullptr;
@@ -123,6 +124,7 @@ private:
     void StartTransducer();
     void LogOnAtStart();
     void PortFailed(const QString &message);
+    void PortLost(const QString &message);
 
     TStartOptions m_opt;
     std::unique_ptr<Tdm> m_dm;
@@ -131,6 +133,7 @@ private:
     bool m_started = false;
     double m_shownWeight = 0;
     bool m_closing = false;
+    bool m_lineLost = false;
 };
 
 // The options of the command line (also printed by --help without a display).

@@ -1,6 +1,5 @@
 #include "weighing/Poller.h"
 
-#include "weighing/ExchangeLog.h"
 #include "weighing/SerialPort.h"
 
 #include <QDeadlineTimer>
@@ -9,24 +8,21 @@
 namespace wgt {
 
 TPollCycle::TPollCycle(const TProtocolSettings &s, TSharedResults &results, TPollLink link, std::atomic<bool> *zeroRequested,
-                       std::atomic<bool> *testSwitch, TLogFn log)
-    : m_s(s), m_r(results), m_link(std::move(link)), m_zero(zeroRequested), m_test(testSwitch), m_log(std::move(log))
+                       std::atomic<bool> *testSwitch)
+    : m_s(s), m_r(results), m_link(std::move(link)), m_zero(zeroRequested), m_test(testSwitch)
 {
 }
 
-void TPollCycle::Send(const QByteArray &command)
+void TPollCycle::Send(const QByteArray &command, int logCode)
 {
     if (m_link.Send)
-        m_link.Send(command);
+        m_link.Send(command, logCode);
 }
 
 void TPollCycle::SendPoll()
 {
     const bool zero = m_s.Type == 1 && TakeZeroRequest();
-    const QByteArray cmd = SentBytes(PollCommand(m_s, zero));
-    Send(cmd);
-    if (m_log)
-        m_log(12, cmd);
+    Send(SentBytes(PollCommand(m_s, zero)), 12);
 }
 
 bool TPollCycle::SendType1Init()
@@ -83,10 +79,7 @@ bool TPollCycle::Cycle()
 {
     const auto zeroCycle = [&](int pauseMs) {
         // the zero command takes the place of the poll; nothing is shown in this cycle
-        const QByteArray cmd = SentBytes(ZeroCommand(m_s));
-        Send(cmd);
-        if ((m_s.Type == 10 || m_s.Type == 12) && m_log)
-            m_log(15, cmd);
+        Send(SentBytes(ZeroCommand(m_s)), m_s.Type == 10 || m_s.Type == 12 ? 15 : -1);
         return pauseMs ? m_link.Pause(pauseMs) : true;
     };
     switch (m_s.Type) {
@@ -182,9 +175,8 @@ bool TPollCycle::Cycle()
 // ---- thread --------------------------------------------------------------------------------------
 
 TPollThread::TPollThread(const TProtocolSettings &s, const QString &device, TSharedResults &results, TTransducerPort *port,
-                         std::atomic<bool> *zeroRequested, std::atomic<bool> *testSwitch, TExchangeLog *log, QObject *parent)
-    : QThread(parent), m_s(s), m_device(device), m_r(results), m_port(port), m_zero(zeroRequested), m_test(testSwitch),
-      m_log(log)
+                         std::atomic<bool> *zeroRequested, std::atomic<bool> *testSwitch, QObject *parent)
+    : QThread(parent), m_s(s), m_device(device), m_r(results), m_port(port), m_zero(zeroRequested), m_test(testSwitch)
 {
 }
 
@@ -221,13 +213,10 @@ void TPollThread::run()
         }
     }
     TPollLink link;
-    link.Send = [this](const QByteArray &cmd) { m_port->SendCommand(cmd); };
+    link.Send = [this](const QByteArray &cmd, int logCode) { m_port->SendCommand(cmd, logCode); };
     link.Pause = [this](int ms) { return Pause(ms); };
     link.Show = [this](double w, bool s) { emit WeightReady(w, s); };
-    TLogFn log;
-    if (m_log)
-        log = [l = m_log](int code, const QByteArray &data) { l->Write(code, data); };
-    TPollCycle cycle(m_s, m_r, link, m_zero, m_test, log);
+    TPollCycle cycle(m_s, m_r, link, m_zero, m_test);
     if (!cycle.Begin())
         return;
     while (m_running)

@@ -12,11 +12,10 @@
 
 namespace wgt {
 
-class TExchangeLog;
 class TTransducerPort;
 
 struct TPollLink {
-    std::function<void(const QByteArray &)> Send; // one command to the port
+    std::function<void(const QByteArray &, int logCode)> Send; // one command to the port; logged (code >= 0) once out
     std::function<bool(int ms)> Pause;             // false: the thread is to stop
     std::function<void(double weight, bool stable)> Show;
 };
@@ -24,7 +23,7 @@ struct TPollLink {
 class TPollCycle {
 public:
     TPollCycle(const TProtocolSettings &s, TSharedResults &results, TPollLink link, std::atomic<bool> *zeroRequested,
-               std::atomic<bool> *testSwitch, TLogFn log);
+               std::atomic<bool> *testSwitch);
     // Before the first cycle; false when stopped during it.
     bool Begin();
     // One cycle; false when stopped during it.
@@ -34,7 +33,7 @@ public:
     int Misses() const { return m_misses; }
 
 private:
-    void Send(const QByteArray &command);
+    void Send(const QByteArray &command, int logCode = -1);
     void SendPoll();
     bool SendType1Init();
     bool SendInit();
@@ -47,7 +46,6 @@ private:
     TPollLink m_link;
     std::atomic<bool> *m_zero;
     std::atomic<bool> *m_test;
-    TLogFn m_log;
     double m_weight = 0;
     bool m_stable = false;
     int m_misses = 0;
@@ -58,8 +56,7 @@ class TPollThread : public QThread {
     Q_OBJECT
 public:
     TPollThread(const TProtocolSettings &s, const QString &device, TSharedResults &results, TTransducerPort *port,
-                std::atomic<bool> *zeroRequested, std::atomic<bool> *testSwitch, TExchangeLog *log,
-                QObject *parent = nullptr);
+                std::atomic<bool> *zeroRequested, std::atomic<bool> *testSwitch, QObject *parent = nullptr);
     ~TPollThread() override;
     void Stop();
 
@@ -79,7 +76,6 @@ private:
     TTransducerPort *m_port;
     std::atomic<bool> *m_zero;
     std::atomic<bool> *m_test;
-    TExchangeLog *m_log;
     std::atomic<bool> m_running{true};
     QMutex m_waitLock;
     QWaitCondition m_wake;

@@ -314,24 +314,23 @@ void DecodeMidlFrame(const QByteArray &f, const TProtocolSettings &s, TSharedRes
     r.SetWeightStable(Scale(n, s.Decimals, s.UnitDivisor), true);
 }
 
-static bool DigitsDown(const QByteArray &f, int from, int to, double *out) // from > to, 1-based
-{
-    double n = 0;
-    for (int pos = from; pos >= to; --pos) {
-        const quint8 c = At(f, pos);
-        if (c < '0' || c > '9')
-            return false;
-        n = n * 10 + (c - '0');
-    }
-    *out = n;
-    return true;
-}
-
 void DecodeType11Frame(const QByteArray &f, const TProtocolSettings &s, TSharedResults &r)
 {
+    // the characters come least significant first: read backwards they are a number such as
+    // "0012345" or, from transducers that show decimals, "0014.25"
     const bool negative = At(f, 7) == '-';
+    QByteArray text;
+    int points = 0;
+    for (int pos = negative ? 6 : 7; pos >= 1; --pos) {
+        const quint8 c = At(f, pos);
+        if (c == '.')
+            ++points;
+        else if (c < '0' || c > '9')
+            points = 2;
+        text.append(char(c));
+    }
     double n;
-    if (!DigitsDown(f, negative ? 6 : 7, 1, &n)) {
+    if (points > 1 || !ParseNumber(text, &n)) {
         r.SetWeight(kNoConnection);
         return;
     }

@@ -3,12 +3,15 @@
 #include <QSerialPort>
 #include <QMetaObject>
 
+#include <deque>
+#include <poll.h>
+
 namespace wgt {
 
 class TPortWorker : public QObject {
 public:
     TPortWorker(TTransducerPort *owner, const TProtocolSettings &s, TSharedResults &r, TLogFn log)
-        : m_owner(owner), m_reader(s, r, std::move(log))
+        : m_owner(owner), m_reader(s, r, log), m_log(std::move(log))
     {
     }
     ~TPortWorker() override { Close(); }
@@ -41,19 +44,15 @@ public:
         m_port->setReadBufferSize(2000);
         m_port->clear(QSerialPort::Input);
         connect(m_port, &QSerialPort::readyRead, this, [this] { ReadAll(); });
+        connect(m_port, &QSerialPort::bytesWritten, this, [this](qint64 n) { Written(n); });
         connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-            if (e != QSerialPort::ResourceError && e != QSerialPort::PermissionError)
-                return;
             if (m_lost)
                 return;
-            m_lost = true;
-            const QString msg = QStringLiteral("Порт %1 закрыт: %2").arg(m_port->portName(), m_port->errorString());
-            qWarning("%s", qPrintable(msg));
-            // the error may come from inside a read or write of the port: close it afterwards
-            QMetaObject::invokeMethod(this, [this, msg] {
-                Close();
-                emit m_owner->PortLost(msg);
-            }, Qt::QueuedConnection);
+            if (e == QSerialPort::ResourceError || e == QSerialPort::PermissionError)
+                Lost(QStringLiteral("Порт %1 закрыт: %2").arg(m_port->portName(), m_port->errorString()));
+            else if ((e == QSerialPort::ReadError || e == QSerialPort::WriteError) && HungUp())
+                // a hung-up terminal reads nothing for ever and stays readable: reading must stop
+                Lost(QStringLiteral("Порт %1 закрыт: линия разорвана").arg(m_port->portName()));
         });
         m_owner->m_open = true;
         return true;
@@ -62,6 +61,7 @@ public:
     void Close()
     {
         m_owner->m_open = false;
+        m_pending.clear(); // what did not go out is not logged as sent
         if (!m_port)
             return;
         m_port->disconnect(this);
@@ -71,15 +71,57 @@ public:
         m_port = nullptr;
     }
 
-    void Write(const QByteArray &bytes)
+    // Commands go out in the order given, each whole: a command is never purged by the next one
+    // (a zero command followed at once by the poll would otherwise never reach the transducer).
+    void Write(const QByteArray &bytes, int logCode)
     {
         if (!m_port || m_lost || !m_port->isOpen() || bytes.isEmpty())
             return;
-        m_port->clear(QSerialPort::Output);
-        m_port->write(bytes);
+        if (m_port->write(bytes) != bytes.size())
+            return;
+        m_pending.push_back({bytes, logCode, bytes.size()});
     }
 
 private:
+    struct TPending {
+        QByteArray Bytes;
+        int LogCode;
+        qint64 Left;
+    };
+
+    // The exchange log gets a command when its last byte has gone to the line.
+    void Written(qint64 n)
+    {
+        while (n > 0 && !m_pending.empty()) {
+            TPending &p = m_pending.front();
+            const qint64 k = std::min(n, p.Left);
+            p.Left -= k;
+            n -= k;
+            if (p.Left > 0)
+                break;
+            if (p.LogCode >= 0 && m_log)
+                m_log(p.LogCode, p.Bytes);
+            m_pending.pop_front();
+        }
+    }
+
+    bool HungUp() const
+    {
+        pollfd p{int(m_port->handle()), POLLIN, 0};
+        return p.fd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+    }
+
+    void Lost(const QString &msg)
+    {
+        m_lost = true;
+        qWarning("%s", qPrintable(msg));
+        // the error may come from inside a read or write of the port: close it afterwards
+        QMetaObject::invokeMethod(this, [this, msg] {
+            Close();
+            emit m_owner->PortLost(msg);
+        }, Qt::QueuedConnection);
+    }
+
     void ReadAll()
     {
         while (m_port && !m_lost && m_port->bytesAvailable() > 0) {
@@ -92,6 +134,8 @@ private:
 
     TTransducerPort *m_owner;
     TFrameReader m_reader;
+    TLogFn m_log;
+    std::deque<TPending> m_pending;
     QSerialPort *m_port = nullptr;
     bool m_lost = false;
 };
@@ -127,10 +171,10 @@ void TTransducerPort::Close()
     QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->Close(); }, Qt::BlockingQueuedConnection);
 }
 
-void TTransducerPort::SendCommand(const QByteArray &command)
+void TTransducerPort::SendCommand(const QByteArray &command, int logCode)
 {
     const QByteArray bytes = SentBytes(command);
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, bytes] { w->Write(bytes); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, bytes, logCode] { w->Write(bytes, logCode); }, Qt::QueuedConnection);
 }
 
 QString DefaultDeviceOfPort(int portNumber)

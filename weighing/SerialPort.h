@@ -25,11 +25,13 @@ public:
     bool Open(const QString &device, QString *error);
     void Close();
     bool IsOpen() const { return m_open; }
-    // Hands one command to the port; only the bytes before a zero byte are written.
-    void SendCommand(const QByteArray &command);
+    // Hands one command to the port; only the bytes before a zero byte are written. With a log
+    // code the exchange log gets the command once it has gone out.
+    void SendCommand(const QByteArray &command, int logCode = -1);
 
 signals:
-    // The device went away while open (unplugged adapter, closed peer): the port is closed.
+    // The device went away while open (unplugged adapter, hung-up line): the port is closed and
+    // nothing more is read.
     void PortLost(const QString &message);
 
 private:

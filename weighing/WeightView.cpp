@@ -3,6 +3,8 @@
 #include "weighing/DataModule.h"
 #include "weighing/Protocols.h"
 
+#include <QFontMetrics>
+
 namespace wgt {
 
 TWeightView ComputeWeightView(double w, bool stable, double maxWeight, int decimals, bool truckEntered)
@@ -48,6 +50,45 @@ TWeightView ComputeWeightView(double w, bool stable, double maxWeight, int decim
     v.StableText = stable ? QStringLiteral("Cтабильно") : QStringLiteral("Не стабильно");
     v.StableColor = stable ? GreenColor() : RedColor();
     return v;
+}
+
+TWeightLabel::TWeightLabel(QWidget *parent) : QLabel(parent)
+{
+    setAlignment(Qt::AlignCenter);
+    setWordWrap(true);
+}
+
+void TWeightLabel::Show(const QString &text, const QColor &color, int pointSize)
+{
+    m_color = color;
+    m_size = pointSize;
+    setText(text);
+    Fit();
+}
+
+void TWeightLabel::resizeEvent(QResizeEvent *e)
+{
+    QLabel::resizeEvent(e);
+    if (m_size > 0)
+        Fit();
+}
+
+void TWeightLabel::Fit()
+{
+    const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    int size = m_size;
+    for (; size > 6; --size) {
+        QFont f = font();
+        f.setPointSize(size);
+        const QRect need = QFontMetrics(f).boundingRect(room, int(alignment()) | Qt::TextWordWrap, text());
+        if (need.width() <= room.width() && need.height() <= room.height())
+            break;
+    }
+    const QString style = QStringLiteral("QLabel { background-color: %1; color: %2; font-size: %3pt; }")
+                              .arg(InfoBkColor().name(), m_color.name())
+                              .arg(size);
+    if (style != styleSheet()) // the weight is shown five times a second: no restyling when nothing changed
+        setStyleSheet(style);
 }
 
 } // namespace wgt

@@ -33,6 +33,24 @@ inline bool WaitFor(const std::function<bool()> &done, int ms = 5000)
     return true;
 }
 
+// The settings file of a station: its database (user "scale"), the transducer (type on the device
+// at address 1, COM1) and a scale of 80 t, changed further by more.
+inline void ConfigureStation(const QString &settingsPath, const QString &db, int type, const QString &device,
+                             const std::function<void(wgt::TScaleSettings &)> &more = {})
+{
+    wgt::TSettingsDb s(settingsPath);
+    wgt::TScaleSettings cur;
+    ASSERT_EQ(s.Load(cur), QString());
+    s.Connect();
+    s.SaveServer(db, QStringLiteral("scale"));
+    s.SaveConnect(1, type, 1, device);
+    cur.MaxVes = 80;
+    if (more)
+        more(cur);
+    s.SaveScale(cur);
+    s.Disconnect();
+}
+
 // A data module on a fresh settings file, logged on to a fresh weighing database.
 class WeighingDbTest : public ::testing::TestWithParam<std::string> {
 protected:

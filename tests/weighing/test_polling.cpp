@@ -28,7 +28,11 @@ struct Bench {
         s.Address = address;
         s.Decimals = 2;
         TPollLink link;
-        link.Send = [this](const QByteArray &c) { sent.push_back(c); };
+        link.Send = [this](const QByteArray &c, int logCode) {
+            sent.push_back(c);
+            if (logCode >= 0)
+                logs.push_back(logCode);
+        };
         link.Pause = [this](int ms) {
             pauses.push_back(ms);
             now += ms;
@@ -37,7 +41,7 @@ struct Bench {
             return true;
         };
         link.Show = [this](double w, bool st) { shown.emplace_back(w, st); };
-        cycle = std::make_unique<TPollCycle>(s, r, link, &zero, &test, [this](int c, const QByteArray &) { logs.push_back(c); });
+        cycle = std::make_unique<TPollCycle>(s, r, link, &zero, &test);
     }
     void Answer(double w, bool stable)
     {

@@ -301,6 +301,12 @@ TEST(WeighingDecoders, ExamplesOfEveryFormat)
         {"type 10 no decimals", 10, H("050403020100") + QByteArray(12, '\x00'), 12345, 1, 0},
         {"type 11 positive", 11, "5432100=", 12345, -1},
         {"type 11 negative", 11, "543210-=", -12345, -1},
+        {"type 11 decimal point", 11, "52.4100=", 14.25, -1},
+        {"type 11 decimal point, negative", 11, "05.420-=", -24.5, -1},
+        {"type 11 decimal point, kilograms", 11, "0.05240=", 4.25, -1, 2, 1000},
+        {"type 11 two points", 11, "5.4.100=", kNoConnection, -1},
+        {"type 11 blank", 11, "54 2100=", kNoConnection, -1},
+        {"type 11 sign inside", 11, "54-2100=", kNoConnection, -1},
         {"type 18", 18, H("02") + "+001234" + "2" + "kg" + H("03"), 12.34, -1},
         {"type 18 negative, no decimals digit", 18, H("02") + "-001234" + "x" + "kg" + H("03"), -1234, -1},
     };

@@ -40,18 +40,11 @@ protected:
     // The settings of the station; then the main window started as the program starts it.
     void Configure(int type, const QString &device = QString(), std::function<void(TScaleSettings &)> more = {})
     {
-        TSettingsDb s(SettingsPath);
-        TScaleSettings cur;
-        ASSERT_EQ(s.Load(cur), QString());
-        s.Connect();
-        s.SaveServer(Db, QStringLiteral("scale"));
-        s.SaveConnect(1, type, 1, device);
-        cur.NameVesy = QStringLiteral("Весы № 1 (тест)");
-        cur.MaxVes = 80;
-        if (more)
-            more(cur);
-        s.SaveScale(cur);
-        s.Disconnect();
+        wgttest::ConfigureStation(SettingsPath, Db, type, device, [&](TScaleSettings &cur) {
+            cur.NameVesy = QStringLiteral("Весы № 1 (тест)");
+            if (more)
+                more(cur);
+        });
     }
     void Start()
     {
@@ -504,4 +497,100 @@ TEST_F(Station, LogOnDialogAtStartWithoutPassword)
     s.Connect();
     EXPECT_EQ(s.History(), QStringList{QStringLiteral("scale@") + Db});
     s.Disconnect();
+}
+
+// The status texts are read whole in the weight label at its font, however small or large the
+// window: a text too wide for one line wraps at blanks and, when still too big, is drawn smaller.
+TEST_F(Station, StatusTextsFitTheWeightLabel)
+{
+    kvtest::Answering msg;
+    Configure(0);
+    Start();
+    Main->StopPolling(); // the weights below are the only ones shown
+    QCoreApplication::processEvents(); // the test weights already on their way
+    Main->show();
+    struct Shown {
+        double weight;
+        QString text;
+        int size;
+    };
+    const std::vector<Shown> shown = {
+        {kNoConnection, QStringLiteral("Нет связи с преобразователем"), 18},
+        {kWaitStable, QStringLiteral("Ожидание стабильного веса МИДЛ"), 18},
+        {500, QStringLiteral("Превышение допустимого веса"), 18},
+        {-5, QStringLiteral("Вес ниже допустимого"), 18},
+        {24.5, QStringLiteral("24.50"), 45},
+    };
+    // the smallest window that shows the weight, the first size, a large one; the window keeps its
+    // size whatever it shows (a status does not push it wider)
+    Main->ShowWeight(24.5, true);
+    Main->resize(1, 1);
+    QCoreApplication::processEvents();
+    const std::vector<QSize> windows = {Main->size(), QSize(676, 587), QSize(1600, 1000)};
+    for (const QSize &size : windows) {
+        Main->setFixedSize(size);
+        for (const Shown &s : shown) {
+            Main->ShowWeight(s.weight, true);
+            QCoreApplication::processEvents();
+            TWeightLabel *l = Main->tabl_ves;
+            ASSERT_EQ(l->text(), s.text);
+            const QRect room = l->contentsRect();
+            const QFont font = l->font();
+            // measured as the label draws it
+            const int flags = int(l->alignment()) | (l->wordWrap() ? int(Qt::TextWordWrap) : 0);
+            const QRect need = QFontMetrics(font).boundingRect(room, flags, s.text);
+            EXPECT_LE(need.width(), room.width()) << s.text.toStdString() << " in " << Main->width() << "x" << Main->height();
+            EXPECT_LE(need.height(), room.height()) << s.text.toStdString() << " in " << Main->width() << "x" << Main->height();
+            EXPECT_LE(font.pointSize(), s.size) << s.text.toStdString();
+            EXPECT_EQ(l->PointSize(), s.size);
+            // no word is cut: every word fits the label's width by itself
+            for (const QString &word : s.text.split(QLatin1Char(' '))) {
+                EXPECT_LE(QFontMetrics(font).horizontalAdvance(word), room.width()) << word.toStdString();
+            }
+        }
+    }
+    // the weight itself keeps its size where there is room for it
+    Main->setFixedSize(676, 587);
+    Main->ShowWeight(24.5, true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Main->tabl_ves->font().pointSize(), 45);
+}
+
+// The settings dialog shows the colour of closed weighings as a colour, not as its stored name.
+TEST_F(Station, SettingsShowTheColourItself)
+{
+    kvtest::Answering msg;
+    Configure(0);
+    Start();
+    struct Case {
+        QString stored;
+        QColor colour;
+    };
+    const std::vector<Case> cases = {{QStringLiteral("clWhite"), QColor(0xFF, 0xFF, 0xFF)},
+                                     {QStringLiteral("clSilver"), QColor(0xC0, 0xC0, 0xC0)},
+                                     {QStringLiteral("$000080FF"), QColor(0xFF, 0x80, 0x00)}};
+    TSetupF &f = *Main->SetupF;
+    for (const Case &c : cases) {
+        Main->dm().Settings.ColorClose = c.stored;
+        ASSERT_TRUE(f.Prepare());
+        EXPECT_FALSE(f.ColorBox1->text().contains(QStringLiteral("cl"))) << f.ColorBox1->text().toStdString();
+        EXPECT_FALSE(f.ColorBox1->text().contains(QLatin1Char('$'))) << f.ColorBox1->text().toStdString();
+        const QImage swatch = f.ColorBox1->icon().pixmap(f.ColorBox1->iconSize()).toImage();
+        ASSERT_FALSE(swatch.isNull()) << c.stored.toStdString();
+        EXPECT_EQ(swatch.pixelColor(swatch.width() / 2, swatch.height() / 2), c.colour) << c.stored.toStdString();
+    }
+}
+
+// The recording dialog asks in plain Russian.
+TEST_F(Station, RecordingDialogSpellsItsQuestion)
+{
+    kvtest::Answering msg;
+    Configure(0);
+    Start();
+    bool asked = false;
+    for (const QLabel *l : Main->QuestionF->findChildren<QLabel *>()) {
+        EXPECT_FALSE(l->text().contains(QStringLiteral("Выберете"))) << l->text().toStdString();
+        asked = asked || l->text().trimmed().startsWith(QStringLiteral("Выберите, куда записать провеску"));
+    }
+    EXPECT_TRUE(asked);
 }
