@@ -394,6 +394,7 @@ void TClassInspector::Load(const std::vector<TListObjects> &objects)
 {
     if (m_listForm)
         m_listForm->hide();
+    m_memoItem = nullptr;
     m_list.reset();
     m_rows.clear();
     m_lastObject = nullptr;
@@ -767,14 +768,19 @@ void TClassInspector::AdjustControls()
         width -= 13;
     }
     m_editPanel->setVisible(button);
-    m_memo->setPlainText(SafeDisplayText(editor));
-    m_memo->document()->setModified(false);
-    m_memoOriginal = m_memo->toPlainText();
+    // a resize (a scroll bar coming, the window sized) keeps what is being typed into the same row
+    const bool keep = m_memoItem == item && m_memo->document()->isModified();
+    if (!keep) {
+        m_memo->setPlainText(SafeDisplayText(editor));
+        m_memo->document()->setModified(false);
+        m_memoOriginal = m_memo->toPlainText();
+        m_memoItem = item;
+    }
     m_memo->setGeometry(left, top + 1, std::max(width, 0), std::max(h - 2, 1));
     m_memo->show();
     m_memo->raise();
     m_editPanel->raise();
-    if (!ro)
+    if (!ro && !keep)
         m_memo->selectAll();
     m_box->ensureVisible(0, top + h / 2, 0, h / 2 + 1);
     --m_noPaint;

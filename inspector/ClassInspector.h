@@ -232,6 +232,7 @@ private:
     QToolButton *m_editBtn = nullptr;
     TListBoxForm *m_listForm = nullptr;
     QString m_memoOriginal;
+    const TMPropertyItem *m_memoItem = nullptr; // the row whose value the in-place editor holds
 };
 
 } // namespace kv

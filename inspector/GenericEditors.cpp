@@ -536,41 +536,24 @@ void TMCursorProperty::GetValues()
         AddValue(name);
 }
 
-QString TMDateProperty::GetValue()
-{
-    const double v = GetFloatValue();
-    return v == 0 ? QString() : DateToStr(v);
-}
+namespace {
+// Dates and times: zero shows empty and an empty text stores zero.
+QString DateTimeText(double v, QString (*format)(TDateTime)) { return v == 0 ? QString() : format(v); }
 
-void TMDateProperty::SetValue(const QString &text)
+void SetDateTimeText(TMPropertyEditor *e, const QString &text, bool (*parse)(const QString &, TDateTime &),
+                     const QString &expected)
 {
-    if (text.trimmed().isEmpty()) {
-        SetFloatValue(0);
-        return;
-    }
     TDateTime v = 0;
-    if (!TryStrToDate(text.trimmed(), v))
-        RefuseValue(this, text, QStringLiteral("дата (ДД.ММ.ГГГГ)"));
-    SetFloatValue(v);
+    if (!text.trimmed().isEmpty() && !parse(text.trimmed(), v))
+        RefuseValue(e, text, expected);
+    e->SetFloatValue(v);
 }
+} // namespace
 
-QString TMTimeProperty::GetValue()
-{
-    const double v = GetFloatValue();
-    return v == 0 ? QString() : TimeToStr(v);
-}
-
-void TMTimeProperty::SetValue(const QString &text)
-{
-    if (text.trimmed().isEmpty()) {
-        SetFloatValue(0);
-        return;
-    }
-    TDateTime v = 0;
-    if (!TryStrToTime(text.trimmed(), v))
-        RefuseValue(this, text, QStringLiteral("время (ЧЧ:ММ:СС)"));
-    SetFloatValue(v);
-}
+QString TMDateProperty::GetValue() { return DateTimeText(GetFloatValue(), DateToStr); }
+void TMDateProperty::SetValue(const QString &text) { SetDateTimeText(this, text, TryStrToDate, QStringLiteral("дата (ДД.ММ.ГГГГ)")); }
+QString TMTimeProperty::GetValue() { return DateTimeText(GetFloatValue(), TimeToStr); }
+void TMTimeProperty::SetValue(const QString &text) { SetDateTimeText(this, text, TryStrToTime, QStringLiteral("время (ЧЧ:ММ:СС)")); }
 
 QStringList TToolBarAlignProperty::Names() const
 {

@@ -127,7 +127,10 @@ TEST_F(InspectorTest, SeveralObjectsShowCommonValuesAndTakeOneEdit)
     // nested rows pair by name: the fonts' colours are common too
     Inspector->SetExpanded(Row(QStringLiteral("Font")), true);
     EXPECT_EQ(Inspector->GetValue(Row(QStringLiteral("Font.Color"))), QStringLiteral("clRed"));
-    EXPECT_TRUE(Inspector->SetValue(Row(QStringLiteral("Hint")), QStringLiteral("общая")));
+    // typed while the expanded font brings the scroll bar: the resize keeps every character
+    Inspector->SetItemIndex(Row(QStringLiteral("Hint")));
+    Type(QStringLiteral("общая"));
+    Key(Qt::Key_Return);
     EXPECT_EQ(a->Hint(), QStringLiteral("общая"));
     EXPECT_EQ(b->Hint(), QStringLiteral("общая"));
     EXPECT_TRUE(Inspector->SetValue(Row(QStringLiteral("Font.Color")), QStringLiteral("clBlue")));
@@ -225,6 +228,47 @@ TEST_F(InspectorTest, CollectionDialogAppliesOnlyOnOk)
     }
     EXPECT_EQ(qobject_cast<TCollection *>(GetObjectProp(bar, QStringLiteral("Panels")))->Count(), 2);
     EXPECT_EQ(Inspector->GetValue(row).count(QLatin1Char('\n')), 1);
+}
+
+TEST_F(InspectorTest, CollectionDialogSelectsMovesAndCommitsTypedText)
+{
+    auto *bar = new TStatusBar(Form);
+    Inspector->Load(bar);
+    Inspector->SetItemIndex(Row(QStringLiteral("Panels")));
+    std::vector<std::function<void()>> checks;
+    TShownWatcher<TMDialog> answer([&](TMDialog *d) {
+        const auto action = [d](const char *name) { return dynamic_cast<TAction *>(d->FindComponent(QString::fromLatin1(name))); };
+        auto *list = dynamic_cast<TListBox *>(d->FindComponent(QStringLiteral("List")));
+        auto *items = dynamic_cast<TClassInspector *>(d->FindComponent(QStringLiteral("ClassInspector")));
+        // an empty collection: nothing selected, only Add can act
+        EXPECT_EQ(list->ItemIndex(), -1);
+        EXPECT_EQ(items->Count(), 0);
+        action("AddAction")->Update();
+        EXPECT_FALSE(action("DeleteAction")->Enabled());
+        for (int i = 0; i < 3; ++i) {
+            action("AddAction")->Execute();
+            // typed, not committed: the next row shown commits it to this item
+            items->SetItemIndex(items->IndexOfPath(QStringLiteral("Text")));
+            items->Memo()->setPlainText(QStringLiteral("Панель %1").arg(i));
+            items->Memo()->document()->setModified(true);
+        }
+        action("DeleteAction")->Update();
+        EXPECT_FALSE(action("MoveDownAction")->Enabled());
+        EXPECT_TRUE(action("MoveUpAction")->Enabled());
+        // the last row deleted: the new last one is selected
+        action("DeleteAction")->Execute();
+        EXPECT_EQ(list->ItemIndex(), 1);
+        action("MoveUpAction")->Execute();
+        EXPECT_EQ(list->ItemIndex(), 0);
+        action("DeleteAction")->Update();
+        EXPECT_FALSE(action("MoveUpAction")->Enabled());
+        d->OKButton->Click();
+    });
+    Key(Qt::Key_Return);
+    auto *panels = qobject_cast<TCollection *>(GetObjectProp(bar, QStringLiteral("Panels")));
+    ASSERT_EQ(panels->Count(), 2);
+    EXPECT_EQ(GetStrProp(panels->Items(0), QStringLiteral("Text")), QStringLiteral("Панель 1"));
+    EXPECT_EQ(GetStrProp(panels->Items(1), QStringLiteral("Text")), QStringLiteral("Панель 0"));
 }
 
 TEST_F(InspectorTest, FileFilterTableKeepsEveryPairAndRefusesTheBar)

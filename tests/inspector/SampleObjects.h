@@ -1,0 +1,51 @@
+#pragma once
+// Objects of the tests' own: a date, a time, a record, a set and a property whose editor fails, inspected
+// like any object the program makes.
+#include "platform/core/Persistent.h"
+
+#include <QString>
+
+namespace kvtest {
+
+class TSampleRecord : public kv::TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(int Count MEMBER m_count)
+    Q_PROPERTY(QString Note MEMBER m_note)
+public:
+    using kv::TPersistent::TPersistent;
+
+private:
+    int m_count = 0;
+    QString m_note;
+};
+
+class TSampleObject : public kv::TPersistent {
+    Q_OBJECT
+public:
+    enum TSampleFlag { sfRed = 0x1, sfGreen = 0x2, sfBlue = 0x4 };
+    Q_DECLARE_FLAGS(TSampleFlags, TSampleFlag)
+    Q_FLAG(TSampleFlags)
+
+private:
+    Q_PROPERTY(double Day MEMBER m_day)
+    Q_PROPERTY(double Hour MEMBER m_hour)
+    Q_PROPERTY(QString Broken MEMBER m_broken)
+    Q_PROPERTY(kvtest::TSampleObject::TSampleFlags Flags READ Flags WRITE SetFlags)
+    Q_PROPERTY(kvtest::TSampleRecord *Record READ Record)
+    Q_PROPERTY(bool Ready MEMBER m_ready)
+
+public:
+    explicit TSampleObject(QObject *parent = nullptr) : kv::TPersistent(parent), m_record(new TSampleRecord(this)) {}
+    TSampleRecord *Record() const { return m_record; }
+    TSampleFlags Flags() const { return m_flags; }
+    void SetFlags(TSampleFlags v) { m_flags = v; }
+    double m_day = 0, m_hour = 0;
+    QString m_broken;
+    TSampleFlags m_flags;
+    bool m_ready = false;
+
+private:
+    TSampleRecord *m_record;
+};
+
+} // namespace kvtest
