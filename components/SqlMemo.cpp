@@ -8,12 +8,12 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/Fields.h"
 #include "platform/ui/ActnList.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/Menus.h"
 
 #include <Qsci/qscilexersql.h>
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QRegularExpression>
 
 namespace kv {
@@ -365,7 +365,7 @@ void TSQLMemo::SetMemoType(TMemoType t)
         db->SetDataSource(m_dataSource);
         db->SetDataField(m_dataField);
     }
-    m_memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_memo->setFont(FixedPitchFont());
     m_memo->setAutoIndent(false);
     m_memo->setIndentationsUseTabs(true);
     m_memo->setTabIndents(false);
@@ -393,9 +393,9 @@ void TSQLMemo::ApplyLexerColors()
     const QColor paper = ColorToQColor(m_color), ink = ColorToQColor(m_fontColor);
     m_lexer->setDefaultPaper(paper);
     m_lexer->setDefaultColor(ink);
-    m_lexer->setDefaultFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_lexer->setDefaultFont(FixedPitchFont());
     m_lexer->setPaper(paper, -1);
-    m_lexer->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), -1);
+    m_lexer->setFont(FixedPitchFont(), -1);
     for (int style = 0; style < 128; ++style)
         if (!m_lexer->description(style).isEmpty())
             m_lexer->setColor(ink, style);

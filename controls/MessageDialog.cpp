@@ -6,12 +6,12 @@
 #include "components/SqlMemo.h"
 #include "platform/db/SqlTokens.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Fonts.h"
 
 #include <Qsci/qscilexercustom.h>
 #include <Qsci/qscilexersql.h>
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QSet>
 #include <QStyle>
 
@@ -29,7 +29,7 @@ public:
 
     explicit TDetailsSqlLexer(QObject *parent) : QsciLexerCustom(parent)
     {
-        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        const QFont font = FixedPitchFont();
         setDefaultFont(font);
         setFont(font, -1);
         setDefaultPaper(ColorToQColor(clBlack));

@@ -1,4 +1,7 @@
 #include "platform/ui/Graphics.h"
+
+#include "platform/ui/Fonts.h"
+
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QBuffer>
@@ -94,8 +97,6 @@ QFont TFont::ToQFont() const
     QFont f(m_name);
     // Windows face names that Linux desktops lack fall back to the desktop's sans-serif face.
     f.setStyleHint(m_pitch == fpFixed ? QFont::Monospace : QFont::SansSerif);
-    if (m_pitch == fpFixed)
-        f.setFixedPitch(true);
     if (m_height < 0)
         f.setPixelSize(-m_height);
     else if (m_height > 0)
@@ -104,6 +105,8 @@ QFont TFont::ToQFont() const
     f.setItalic(m_style & fsItalic);
     f.setUnderline(m_style & fsUnderline);
     f.setStrikeOut(m_style & fsStrikeOut);
+    if (m_pitch == fpFixed && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        MakeFixedPitch(f); // the face asked for may be missing and the generic one proportional
     if (m_quality == fqNonAntialiased)
         f.setStyleStrategy(QFont::NoAntialias);
     else if (m_quality == fqAntialiased || m_quality == fqClearType || m_quality == fqClearTypeNatural)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -127,9 +128,14 @@ TEST(ReportEngine, StretchToTallestCellOfTheRow)
     const TPreparedItem *note = FindItem(page, QStringLiteral("DNote"), 0);
     const TPreparedItem *num2 = FindItem(page, QStringLiteral("DNum"), 1);
     ASSERT_TRUE(num && note && num2);
-    EXPECT_GT(note->Rect.height(), 30);
+    // by relation to the font the machine has: a one-line row is as high as its font's line and
+    // its gaps, or as designed when that is higher; the long note takes several lines
+    const double line = QFontMetricsF(note->Font.ToQFont()).lineSpacing();
+    const double oneLineRow = std::max(18.0, line + 2 * note->GapY);
+    EXPECT_GE(note->Rect.height(), 2 * line + 2 * note->GapY - 0.01);
+    EXPECT_GT(note->Rect.height(), oneLineRow);
     EXPECT_DOUBLE_EQ(num->Rect.height(), note->Rect.height());
-    EXPECT_DOUBLE_EQ(num2->Rect.height(), 18);
+    EXPECT_NEAR(num2->Rect.height(), oneLineRow, 0.01);
     EXPECT_NEAR(num2->Rect.top(), num->Rect.bottom(), 0.01);
 }
 

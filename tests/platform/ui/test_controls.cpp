@@ -2,9 +2,11 @@
 // owner and parent, names, published properties and their stored tests, event gating.
 #include "PrintHelpers.h"
 #include "platform/core/Published.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include <QApplication>
+#include <QFontInfo>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 #include <memory>
@@ -219,6 +221,22 @@ TEST(Font, SizeAndHeightAndQFont)
     EXPECT_TRUE(f.ToQFont().bold());
     EXPECT_EQ(f.ToQFont().pixelSize(), 11);
     EXPECT_TRUE(f.Equals(g));
+}
+
+// A fixed-pitch font is one the font database reports as fixed-pitch, whatever the machine makes
+// of the generic name or of the face asked for.
+TEST(Font, FixedPitchIsAskedOfTheFontDatabase)
+{
+    EXPECT_TRUE(QFontInfo(FixedPitchFont()).fixedPitch()) << FixedPitchFont().toString().toStdString();
+    for (const char *name : {"Courier New", "Lucida Console", "no such face"}) {
+        TFont f;
+        f.SetName(QString::fromLatin1(name));
+        f.SetPitch(fpFixed);
+        f.SetSize(12);
+        const QFont q = f.ToQFont();
+        EXPECT_TRUE(QFontInfo(q).fixedPitch()) << name << " -> " << QFontInfo(q).family().toStdString();
+        EXPECT_EQ(q.pixelSize(), 16) << name; // the size stays
+    }
 }
 
 TEST_F(FormFixture, PublishedPropertiesInOrderWithStoredTests)
