@@ -13,8 +13,6 @@ class TSampleRecord : public kv::TPersistent {
     Q_PROPERTY(QString Note MEMBER m_note)
 public:
     using kv::TPersistent::TPersistent;
-
-private:
     int m_count = 0;
     QString m_note;
 };
@@ -46,6 +44,31 @@ public:
 
 private:
     TSampleRecord *m_record;
+};
+
+// A record of the same name with other properties beside the shared ones.
+class TOtherRecord : public kv::TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(int Alpha MEMBER m_alpha)
+    Q_PROPERTY(int Count MEMBER m_count)
+    Q_PROPERTY(QString Note MEMBER m_note)
+public:
+    using kv::TPersistent::TPersistent;
+    int m_alpha = 0, m_count = 0;
+    QString m_note;
+};
+
+class TSampleOther : public kv::TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(kvtest::TOtherRecord *Record READ Record)
+    Q_PROPERTY(bool Ready MEMBER m_ready)
+public:
+    explicit TSampleOther(QObject *parent = nullptr) : kv::TPersistent(parent), m_record(new TOtherRecord(this)) {}
+    TOtherRecord *Record() const { return m_record; }
+    bool m_ready = false;
+
+private:
+    TOtherRecord *m_record;
 };
 
 } // namespace kvtest

@@ -126,9 +126,33 @@ TEST_F(EditorRules, RegistryOrderAndNameLists)
     EXPECT_LT(Row(QStringLiteral("Tag")), 0);
     Inspector->Load(flat, QString(), QStringLiteral("TPanel::Tag"));
     EXPECT_GE(Row(QStringLiteral("Tag")), 0);
+    // a hide registration with a class hides on that class and its descendants only
+    RegisterHiddenProperties(&TFlatPanel::staticMetaObject, QStringLiteral("BorderWidth"));
+    Inspector->Load(flat);
+    EXPECT_LT(Row(QStringLiteral("BorderWidth")), 0);
+    Inspector->Load(panel);
+    EXPECT_GE(Row(QStringLiteral("BorderWidth")), 0);
     Inspector->Load(panel, QStringLiteral("Tag; Hint"), QStringLiteral("hint"));
     EXPECT_EQ(Inspector->Count(), 1);
     EXPECT_EQ(Inspector->GetName(0), QStringLiteral("Tag"));
+}
+
+TEST_F(EditorRules, NestedRowsOfSeveralObjectsPairByName)
+{
+    TSampleObject sample;
+    TSampleOther other;
+    sample.Record()->m_count = 4;
+    other.Record()->m_count = 4;
+    other.Record()->m_alpha = 9;
+    Inspector->Load({{&sample, {}, {}}, {&other, {}, {}}});
+    Inspector->SetExpanded(Row(QStringLiteral("Record")), true);
+    // Alpha stands first in one record only: the rows pair by name, not by place
+    EXPECT_LT(Row(QStringLiteral("Record.Alpha")), 0);
+    EXPECT_EQ(Inspector->GetValue(Row(QStringLiteral("Record.Count"))), QStringLiteral("4"));
+    EXPECT_TRUE(Inspector->SetValue(Row(QStringLiteral("Record.Count")), QStringLiteral("6")));
+    EXPECT_EQ(sample.Record()->m_count, 6);
+    EXPECT_EQ(other.Record()->m_count, 6);
+    EXPECT_EQ(other.Record()->m_alpha, 9);
 }
 
 TEST_F(EditorRules, ReadOnlyRowsAndTheSelectedPropertyAcrossObjects)

@@ -191,7 +191,6 @@ TEST_F(InspectorTest, RegistryPicksNamesOverTypesAndHides)
     auto *panel = new TPanel(Form);
     // a name registration beats the standard type registration of strings
     r->Register(QMetaType::fromType<QString>(), &TPanel::staticMetaObject, EditorClassOf<TMStrDlgProperty>, QStringLiteral("hint"));
-    RegisterHiddenProperties(nullptr, QStringLiteral("TPanel::HelpContext; TLabel::Tag"));
     Inspector->Load(panel);
     EXPECT_TRUE(dynamic_cast<TMStrDlgProperty *>(Inspector->GetItem(Row(QStringLiteral("Hint")))->Editor.get()));
     EXPECT_GE(Row(QStringLiteral("Tag")), 0);
