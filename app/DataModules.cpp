@@ -11,7 +11,6 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/Fields.h"
 #include "platform/ui/ImgList.h"
-#include "taskmodel/PasswordSeal.h"
 
 #include <QApplication>
 #include <QHash>
@@ -205,12 +204,10 @@ TBaseOracleDModule::TBaseOracleDModule(TComponent *owner) : TDataModule(owner)
     OracleLogon->HistoryRegSection = QStringLiteral("Quillmar\\OracleLogon");
     OracleLogon->HistorySize = 30;
     OracleDModule = this;
-    SetPasswordKeySession([this] { return GetSession(); });
 }
 
 TBaseOracleDModule::~TBaseOracleDModule()
 {
-    SetPasswordKeySession({});
     for (auto &[index, entry] : m_sessions)
         delete entry.Session;
     m_sessions.clear();

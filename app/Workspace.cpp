@@ -13,7 +13,6 @@
 #include "platform/db/DbPackage.h"
 #include "platform/ui/Graphics.h"
 #include "taskmodel/Domain.h"
-#include "taskmodel/PasswordSeal.h"
 #include "taskmodel/Domains.h"
 #include "taskmodel/Task.h"
 
@@ -528,7 +527,6 @@ void TTaskSessionFrame::Backup(TDomain *domain, bool silent)
         !AskQuestion(QStringLiteral("Файл: %1\nПапка: %2\n\nСохранить резервную копию?").arg(fileName, request.Folder)))
         return;
     try {
-        const TPasswordKeyScope keyScope(m_session); // the domain's password opens under its tab's database key
         request.Password = exp->GetPassword();
         // a log-on to a missing SQLite file would make a new, empty database: there is none to save
         if (TDbSession::EngineOf(request.Database) == TDbEngine::SQLite &&

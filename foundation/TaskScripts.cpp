@@ -1,6 +1,7 @@
 #include "foundation/TaskScripts.h"
 
 #include "foundation/OracleQuery.h"
+#include "foundation/PasswordSeal.h"
 #include "foundation/Serializer.h"
 #include "platform/core/Strings.h"
 #include "platform/db/DbSession.h"
@@ -33,18 +34,27 @@ void BindStorageKey(TOQuery &q, const QString &listId, const QString &objKey, co
     q.DeclareAndSet(QStringLiteral("USER_NAME"), otString, userName);
 }
 
-} // namespace
-
-TDateTime GetServerDateTime(TDbSession *session)
+// The session the statements run on (the program's current one for none).
+TDbSession &SessionOf(TDbSession *session)
 {
     TOQuery q(QString(), session);
     TDbSession *s = q.GetSession();
     if (!s)
         throw EDbError(3114, QStringLiteral("Not connected to the database"));
-    return QDateTimeToDateTime(s->ServerTime());
+    return *s;
 }
 
-QString LoadTaskScript(const QString &listId, TDbSession *session, TDateTime historyDate)
+// The tag of the row's domain (0: none).
+int DomainTagOf(const QString &listId, TDbSession *session)
+{
+    TOQuery q(QLatin1String(kStorageKey) + QStringLiteral("select max(tag_id) from up where ftype = 1"), session);
+    q.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(listId));
+    q.GetQuery()->Execute();
+    return q.GetQuery()->Eof() ? 0 : int(q.GetQuery()->FieldAsInteger(0));
+}
+
+// The stored text as it is, passwords sealed per domain.
+QString LoadStoredText(const QString &listId, TDbSession *session, TDateTime historyDate)
 {
     const bool current = std::trunc(historyDate) == 0;
     TOQuery q(QStringLiteral("select script\nfrom kv.script\nwhere list_id = :ID\nand date_history %1 order by id")
@@ -59,7 +69,7 @@ QString LoadTaskScript(const QString &listId, TDbSession *session, TDateTime his
     return TStrings::DecodeFileText(q.GetQuery()->FieldAsBytes(0), QStringLiteral("текст задачи (ID = %1)").arg(listId));
 }
 
-void InsertTaskScript(const QString &listId, const QString &text, TDbSession *session, TDateTime historyDate)
+void InsertStoredText(const QString &listId, const QString &text, TDbSession *session, TDateTime historyDate)
 {
     TOQuery q(QStringLiteral("insert into kv.script (list_id, script, date_history)\n"
                              "values (:LIST_ID, :SCRIPT, :DATE_HISTORY)"),
@@ -70,24 +80,53 @@ void InsertTaskScript(const QString &listId, const QString &text, TDbSession *se
     q.GetQuery()->Execute();
 }
 
+// The text to store in the row: passwords under its domain's keys; a history row keeps none.
+QString StoredForm(const QString &listId, const QString &text, TDbSession *session, TDateTime historyDate)
+{
+    if (std::trunc(historyDate) != 0)
+        return StripSecrets(text);
+    if (!TextHoldsPasswords(text))
+        return text;
+    return SealStoredSecrets(text, DomainTagOf(listId, session), SessionOf(session));
+}
+
+} // namespace
+
+TDateTime GetServerDateTime(TDbSession *session) { return QDateTimeToDateTime(SessionOf(session).ServerTime()); }
+
+QString LoadTaskScript(const QString &listId, TDbSession *session, TDateTime historyDate)
+{
+    const QString text = LoadStoredText(listId, session, historyDate);
+    if (!TextHoldsPasswords(text))
+        return text;
+    return OpenStoredSecrets(text, DomainTagOf(listId, session), SessionOf(session));
+}
+
+void InsertTaskScript(const QString &listId, const QString &text, TDbSession *session, TDateTime historyDate)
+{
+    InsertStoredText(listId, StoredForm(listId, text, session, historyDate), session, historyDate);
+}
+
 void SaveTaskScript(const QString &listId, const QString &text, bool keepHistory, TDbSession *session)
 {
     if (listId.trimmed().isEmpty() || text.isEmpty())
         return;
-    const QString old = LoadTaskScript(listId, session, 0);
+    const QString stored = StoredForm(listId, text, session, 0);
+    const QString old = LoadStoredText(listId, session, 0);
     if (old.isEmpty()) {
-        InsertTaskScript(listId, text, session, 0);
+        InsertStoredText(listId, stored, session, 0);
         return;
     }
-    if (old == text)
+    if (old == stored)
         return;
     TOQuery q(QStringLiteral("update kv.script\nset script = :SCRIPT\nwhere list_id = :ID and date_history is null"),
               session);
-    q.DeclareAndSet(QStringLiteral("SCRIPT"), otBLOB, SystemBytes(text));
+    q.DeclareAndSet(QStringLiteral("SCRIPT"), otBLOB, SystemBytes(stored));
     q.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(listId));
     q.GetQuery()->Execute();
+    // the replaced version keeps no password: it is never run again as it stands
     if (keepHistory)
-        InsertTaskScript(listId, old, session, GetServerDateTime(q.GetSession()));
+        InsertStoredText(listId, StripSecrets(old), session, GetServerDateTime(q.GetSession()));
 }
 
 QString ReadUserStorage(const QString &listId, const QString &objKey, const QString &userName, TDbSession *session)

@@ -13,9 +13,11 @@ namespace kv {
 
 class TDbSession;
 
-// The version of the history date (0: the current one); empty when there is none.
+// The version of the history date (0: the current one); empty when there is none. Its passwords come
+// sealed for the program's memory where this user may open them (PasswordSeal.h).
 QString LoadTaskScript(const QString &listId, TDbSession *session, TDateTime historyDate = 0);
-// One row; a history date of 0 stores the current version.
+// One row; a history date of 0 stores the current version, its passwords sealed under the keys of the
+// row's domain; a dated version keeps none.
 void InsertTaskScript(const QString &listId, const QString &text, TDbSession *session,
                       TDateTime historyDate = 0);
 // Makes the text current; with keepHistory the replaced text stays as a version dated with the

@@ -3,7 +3,7 @@
 #include "controls/MessageDialog.h"
 #include "foundation/Archive.h"
 #include "platform/core/Exceptions.h"
-#include "taskmodel/PasswordSeal.h"
+#include "foundation/PasswordSeal.h"
 
 namespace kv {
 

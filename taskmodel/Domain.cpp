@@ -10,7 +10,6 @@
 #include "platform/db/DbSession.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/Domains.h"
-#include "taskmodel/PasswordSeal.h"
 #include "taskmodel/VersionCheck.h"
 
 namespace kv {
@@ -127,8 +126,6 @@ TDbSession *TDomain::HostSession() const { return m_host ? m_host->Session() : n
 void TDomain::LoadFromTreeTask(const TTreeTask &row)
 {
     TDbSession *session = HostSession();
-    // the domain's passwords open under the key of its tab's database
-    TPasswordKeyScope keyScope(session);
     TreeRow = row;
     LoadFromText(LoadTreeText(row, session));
     Caption = QStringLiteral("Подключение");

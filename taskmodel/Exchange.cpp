@@ -184,7 +184,6 @@ QString ExportTreeItem(int id, const QString &fileName, TDbSession *session, int
     // a file carries task texts, rights and sealed passwords: exporting takes the right importing does
     if (!IsAllowed(s, QStringLiteral("admin_users")) && !IsAllowed(s, QStringLiteral("modify_users")))
         throw Exception(QStringLiteral("Нет права на изменение задач: выгрузка (ID = %1) не выполнена").arg(id));
-    TPasswordKeyScope keyScope(s);
     TExportSecrets localSecrets;
     TExportSecrets &sec = secrets ? *secrets : localSecrets;
     bool asked = false;
@@ -493,7 +492,6 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
     if (rows.empty())
         return fail(QStringLiteral("Нельзя выполнить загрузку, т.к. в файле отсутствуют данные"));
     TDbSession *s = RequireSession(session);
-    TPasswordKeyScope keyScope(s);
     const bool admin = IsAllowed(s, QStringLiteral("admin_users"));
     if (!admin && !IsAllowed(s, QStringLiteral("modify_users")))
         return fail(QStringLiteral("Нет права на изменение задач: загрузка файла <%1> не выполнена").arg(info.Name()));
@@ -735,7 +733,6 @@ bool LoadImportedItem(const TTreeTask &entry, TDbSession *session, int domainId,
         return true;
     QString failure;
     try {
-        TPasswordKeyScope keyScope(s);
         return RunLoadingScripts(entry, s, domainId, report);
     } catch (const Exception &e) {
         failure = e.Message();

@@ -6,7 +6,7 @@
 #include "foundation/TaskTree.h"
 #include "platform/core/Collection.h"
 #include "platform/core/Component.h"
-#include "taskmodel/PasswordSeal.h"
+#include "foundation/PasswordSeal.h"
 
 #include <QStringList>
 #include <functional>

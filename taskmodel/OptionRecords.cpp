@@ -1,6 +1,6 @@
 #include "taskmodel/OptionRecords.h"
 
-#include "taskmodel/PasswordSeal.h"
+#include "foundation/PasswordSeal.h"
 #include "taskmodel/UserStamp.h"
 
 #include "foundation/Versions.h"

@@ -2,20 +2,39 @@
 
 #include "foundation/Host.h"
 #include "platform/core/Exceptions.h"
+#include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "taskmodel/OptionRecords.h"
-#include "taskmodel/PasswordSeal.h"
 #include "taskmodel/ScriptRunners.h"
 
 namespace kv {
 
 namespace {
 
-const TLogonParam *chooseLogon(const TSQLScriptItem *item, const TLogonParam *base)
+// The server's name of a role the current user is granted (PostgreSQL), or empty: such a log-on needs no
+// password, the script runs as the current user after "set role". A superuser, who may take any role,
+// logs on as the task says.
+QString grantedRole(TDbSession &current, const QString &user)
 {
-    if (item->Logon()->IsGiven())
-        return item->Logon();
-    return base->IsGiven() ? base : nullptr;
+    if (current.Engine() != TDbEngine::PostgreSQL || user.isEmpty())
+        return QString();
+    TDbQuery q(&current, QStringLiteral("select r.rolname from pg_catalog.pg_roles r\n"
+                                        "where r.rolname in (:R, lower(:R)) and pg_has_role(session_user, r.oid, 'MEMBER')\n"
+                                        "and not exists (select from pg_catalog.pg_roles s where s.rolname = session_user and s.rolsuper)\n"
+                                        "order by r.rolname = :R desc"));
+    q.DeclareVariable(QStringLiteral("R"), otString);
+    q.SetVariable(QStringLiteral("R"), user);
+    q.Execute();
+    return q.Eof() ? QString() : q.FieldAsString(0);
+}
+
+// The item's own log-on, else the base one: with a password, or naming a granted role.
+const TLogonParam *chooseLogon(TDbSession &current, const TSQLScriptItem *item, const TLogonParam *base)
+{
+    for (const TLogonParam *logon : std::initializer_list<const TLogonParam *>{item->Logon(), base})
+        if (logon->IsGiven() || !grantedRole(current, logon->User()).isEmpty())
+            return logon;
+    return nullptr;
 }
 
 } // namespace
@@ -26,14 +45,13 @@ QStringList TSQLScriptsOptions::RunScripts(THost &host, const TSQLScriptItems *l
     TDbSession *current = host.Session();
     if (!current || !list)
         return errors;
-    TPasswordKeyScope keyScope(current);
     for (int i = 0; i < list->Count(); ++i) {
         const TSQLScriptItem *item = list->GetItem(i);
         if (!item->Enabled() || item->Script().isEmpty())
             continue;
         QString error;
         QString details = item->Script();
-        const TLogonParam *logon = chooseLogon(item, m_baseLogon);
+        const TLogonParam *logon = chooseLogon(*current, item, m_baseLogon);
         if (!logon) {
             error = QStringLiteral("Отсутствуют данные для подключения к БД.\nДля продолжения нажмите на кнопку \"Продолжить\"");
         } else {
@@ -41,9 +59,21 @@ QStringList TSQLScriptsOptions::RunScripts(THost &host, const TSQLScriptItems *l
             scriptSession.SetLogonDatabase(current->LogonDatabase());
             bool skipped = false;
             try {
-                scriptSession.SetLogonUsername(logon->User());
-                scriptSession.SetLogonPassword(logon->GetPassword());
-                scriptSession.LogOn();
+                const QString role = grantedRole(*current, logon->User());
+                if (role.isEmpty()) {
+                    scriptSession.SetLogonUsername(logon->User());
+                    scriptSession.SetLogonPassword(logon->GetPassword());
+                    scriptSession.LogOn();
+                } else {
+                    scriptSession.SetLogonUsername(current->LogonUsername());
+                    scriptSession.SetLogonPassword(current->LogonPassword());
+                    scriptSession.LogOn();
+                    TDbQuery set(&scriptSession, QStringLiteral("select set_config('role', :R, false)"));
+                    set.DeclareVariable(QStringLiteral("R"), otString);
+                    set.SetVariable(QStringLiteral("R"), role);
+                    set.Execute();
+                    scriptSession.Commit();
+                }
             } catch (const Exception &e) {
                 skipped = !host.LogonRetry(&scriptSession, e.Message()) || !scriptSession.Connected();
             }

@@ -128,20 +128,32 @@ $$ select case when exists (select from pg_roles r
                then 1 else 0 end $$;
 
 -- ---- Rights on the schema -------------------------------------------------------------------
--- The server holds the rules, not the client: everybody reads the tree, texts, rights, files and
--- dictionaries; tasks take the modify role; rights and stored builds take the administrator role;
--- a user's own states are his alone (row policy). Revoked first, so that an older grant goes.
-revoke all on kv.list, kv.script, kv.privilege, kv.storage, kv.file_header, kv.file_items, kv.dics, kv.cons
-  from public, kv_modify_role, kv_admin_role;
+-- The server holds the rules, not the client: the program's users (the three kv roles) read the tree,
+-- texts, rights, files and dictionaries, and a role without any of them reads nothing; users add
+-- dictionary rows, the modify role changes them and writes tasks; rights and stored builds take the
+-- administrator role; a user's own states are his alone (row policy). Revoked first, so that an
+-- older grant goes.
+do $$
+begin
+  if not exists (select from pg_roles where rolname = 'kv_user_role') then
+    create role kv_user_role nologin;
+  end if;
+exception when duplicate_object or unique_violation then null;
+end
+$$;
+revoke all on kv.list, kv.script, kv.privilege, kv.storage, kv.file_header, kv.file_items, kv.dics, kv.cons, kv.dual
+  from public, kv_user_role, kv_modify_role, kv_admin_role;
+revoke all on all sequences in schema kv from public;
 revoke create on schema kv from public;
 grant usage on schema kv to public;
 grant select on kv.list, kv.script, kv.privilege, kv.file_header, kv.file_items, kv.dics, kv.cons, kv.dual
-  to public;
-grant select, insert, update, delete on kv.storage to public;
-grant insert, update, delete on kv.dics to public;
+  to kv_user_role, kv_modify_role, kv_admin_role;
+grant select, insert, update, delete on kv.storage to kv_user_role, kv_modify_role, kv_admin_role;
+grant insert on kv.dics to kv_user_role, kv_modify_role, kv_admin_role;
+grant update, delete on kv.dics to kv_modify_role, kv_admin_role;
 grant insert, update, delete on kv.list, kv.script, kv.cons to kv_modify_role, kv_admin_role;
 grant insert, update, delete on kv.privilege, kv.file_header, kv.file_items to kv_admin_role;
-grant usage on all sequences in schema kv to public;
+grant usage on all sequences in schema kv to kv_user_role, kv_modify_role, kv_admin_role;
 -- Functions of another user in public must not stand in for the program's own (the session puts
 -- kv first on its search path; public stays writable only by its owner).
 revoke create on schema public from public;
@@ -187,20 +199,12 @@ exception when duplicate_object or insufficient_privilege then null;
 end
 $$;
 
--- The key that seals the passwords task and domain texts carry: one random key per database, made
--- with the schema (two random UUIDs give 32 bytes from the server's strong random source). Only the
--- users who may run the database's tasks read it: members of kv_user_role and of the two rights
--- roles directly, and every user with a right in kv.privilege (by name or through a role) through
--- kv.seal_key_for_user(); anybody else gets null.
-do $$
-begin
-  if not exists (select from pg_roles where rolname = 'kv_user_role') then
-    create role kv_user_role nologin;
-  end if;
-exception when duplicate_object or unique_violation then null;
-end
-$$;
-
+-- The key the passwords of task and domain texts are sealed under: one random key per database, made
+-- with the schema (two random UUIDs give 32 bytes from the server's strong random source). Nobody
+-- reads it: kv.domain_seal_key() derives one key per domain and kind and gives the task key (0) to
+-- the users with a right on that domain (by name or through a role) and to the rights roles, the
+-- backup key (1) to administrators only; kv.legacy_seal_key() gives the key itself to administrators,
+-- to open the passwords stored before they were sealed per domain.
 create table if not exists kv.seal_key (
   id integer primary key check (id = 1),
   seal_key bytea not null check (length(seal_key) = 32)
@@ -208,20 +212,33 @@ create table if not exists kv.seal_key (
 insert into kv.seal_key (id, seal_key)
   values (1, decode(replace(gen_random_uuid()::text || gen_random_uuid()::text, '-', ''), 'hex'))
   on conflict (id) do nothing;
-revoke all on kv.seal_key from public;
-grant select on kv.seal_key to kv_user_role, kv_modify_role, kv_admin_role;
+revoke all on kv.seal_key from public, kv_user_role, kv_modify_role, kv_admin_role;
+drop function if exists kv.seal_key_for_user();
 
-create or replace function kv.seal_key_for_user() returns bytea
+create or replace function kv.domain_seal_key(p_domain bigint, p_kind bigint) returns bytea
   language sql stable security definer set search_path = pg_catalog, pg_temp as
-$$ select k.seal_key from kv.seal_key k
+$$ select sha256(k.seal_key || convert_to('kv-domain-seal:' || p_domain || ':' || p_kind, 'UTF8'))
+   from kv.seal_key k
    where k.id = 1
-     and (pg_has_role(session_user, 'kv_user_role', 'member')
-          or pg_has_role(session_user, 'kv_modify_role', 'member')
-          or pg_has_role(session_user, 'kv_admin_role', 'member')
-          or exists (select from kv.privilege p
-                     where (p.ptype = 1 and upper(p.name) = upper(session_user))
-                        or (p.ptype = 2 and exists (select from pg_roles r
-                                                    where r.rolname = lower(p.name)
-                                                      and pg_has_role(session_user, r.oid, 'member'))))) $$;
-revoke all on function kv.seal_key_for_user() from public;
-grant execute on function kv.seal_key_for_user() to public;
+     and (pg_has_role(session_user, 'kv_admin_role', 'member')
+          or (p_kind = 0
+              and (pg_has_role(session_user, 'kv_modify_role', 'member')
+                   or exists (select from kv.privilege p
+                              where p.domain_tag_id = p_domain
+                                and ((p.ptype = 1 and upper(p.name) = upper(session_user))
+                                     or (p.ptype = 2 and exists (select from pg_roles r
+                                                                 where r.rolname = lower(p.name)
+                                                                   and pg_has_role(session_user, r.oid, 'member')))))))) $$;
+revoke all on function kv.domain_seal_key(bigint, bigint) from public;
+grant execute on function kv.domain_seal_key(bigint, bigint) to public;
+
+create or replace function kv.legacy_seal_key() returns bytea
+  language sql stable security definer set search_path = pg_catalog, pg_temp as
+$$ select k.seal_key from kv.seal_key k where k.id = 1 and pg_has_role(session_user, 'kv_admin_role', 'member') $$;
+revoke all on function kv.legacy_seal_key() from public;
+grant execute on function kv.legacy_seal_key() to public;
+
+-- Versions of texts kept before the passwords left them: a history row is never run as it stands.
+update kv.script
+   set script = decode(regexp_replace(encode(script, 'escape'), '\$kvs[pdbx]1\$[A-Za-z0-9+/=]*', '', 'g'), 'escape')
+ where date_history is not null and position('$kvs'::bytea in script) > 0;

@@ -94,8 +94,8 @@ create table if not exists kv.user_roles (
 -- One-row table of Oracle-style texts ("from dual").
 create view if not exists kv.dual as select 'X' as dummy;
 
--- The key that seals the passwords task and domain texts carry: one random key per database,
--- made with the schema, so every user of the database opens the same passwords.
+-- The key the passwords of task and domain texts are sealed under (one key per domain is derived
+-- from it): whoever reads the file reads it, so the file is the boundary.
 create table if not exists kv.seal_key (
   id integer primary key check (id = 1),
   seal_key blob not null

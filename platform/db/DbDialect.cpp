@@ -77,8 +77,8 @@ public:
     }
     QString KvSchemaPresentQuery() const override
     {
-        return QStringLiteral("select count(*) from information_schema.tables "
-                              "where table_schema = 'kv' and table_name = 'list'");
+        // whatever rights the user has on it: one without a kv role is told so, not that there is no schema
+        return QStringLiteral("select count(*) from pg_catalog.pg_tables where schemaname = 'kv' and tablename = 'list'");
     }
     QString SysDateExpression() const override { return QStringLiteral("localtimestamp(0)"); }
     QString DateLiteral(const QDateTime &value) const override

@@ -105,6 +105,7 @@ protected:
             const QString name = QStringLiteral("kvb_%1_%2").arg(base, Suffix).toLower();
             if (!Roles.contains(name)) {
                 Exec(*s, QStringLiteral("create role %1 login password 'pw'").arg(name));
+                Exec(*s, QStringLiteral("grant kv_user_role to %1").arg(name)); // a user of the program
                 Roles << name;
             }
             for (const QString &r : roles)

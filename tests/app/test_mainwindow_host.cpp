@@ -20,7 +20,6 @@
 #include "platform/ui/Menus.h"
 #include "taskmodel/Domain.h"
 #include "taskmodel/ObjectTypes.h"
-#include "taskmodel/PasswordSeal.h"
 #include "tests/common/Screenshots.h"
 
 #include <QDateTime>
@@ -81,7 +80,6 @@ protected:
         TDbQuery id(&s, QStringLiteral("select id from kv.list where ftype = 1 and tag_id = 10001"));
         id.Execute();
         DomainID = id.FieldAsString(0);
-        TPasswordKeyScope scope(&s);
         TDomain text;
         text.LoadFromText(LoadTaskScript(DomainID, &s));
         text.Options()->ExpOptions()->SetHost(file);

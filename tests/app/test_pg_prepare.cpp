@@ -7,7 +7,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/KvSchema.h"
 #include "taskmodel/Domain.h"
-#include "taskmodel/PasswordSeal.h"
+#include "foundation/PasswordSeal.h"
 
 #include <QDir>
 #include <QProcess>
@@ -104,14 +104,14 @@ TEST_F(PgPrepareTest, PreparesOnceAndAgainWithoutChange)
         EXPECT_TRUE(kv::KvSchemaExists(*s));
         EXPECT_EQ(Value(*s, QStringLiteral("select kv.pkg_utl_admin_users()")), 1);
         EXPECT_EQ(Value(*s, QStringLiteral("select kv.pkg_utl_modify_users()")), 1);
-        key = kv::DatabaseSealKey(*s);
+        key = kv::DomainSealKey(*s, 10005, kv::TSealKind::Backup);
         EXPECT_EQ(key.size(), 32);
     }
     const RunResult second = Prepare({PgUrl(Db), Admin});
     ASSERT_EQ(second.Code, 0) << second.Err.toStdString();
     auto s = Logon(Admin, QStringLiteral("o'neil; --"), PgUrl(Db));
-    EXPECT_EQ(kv::DatabaseSealKey(*s), key); // the key is made once
-    EXPECT_EQ(Value(*s, QStringLiteral("select count(*) from kv.seal_key")), 1);
+    EXPECT_EQ(kv::DomainSealKey(*s, 10005, kv::TSealKind::Backup), key); // the key is made once
+    EXPECT_THROW(Value(*s, QStringLiteral("select count(*) from kv.seal_key")), kv::Exception) << "nobody reads the key itself";
 
     // unusable arguments change nothing
     for (const QStringList &bad : {QStringList{PgUrl(Db)}, QStringList{QStringLiteral("/tmp/x.sqlite"), Admin},
@@ -129,7 +129,6 @@ TEST_F(PgPrepareTest, ADomainMovesFromSqliteByBatchExportAndImport)
         auto s = Logon(QStringLiteral("ADMIN"), QStringLiteral("secret"), file);
         domainId = kv::InsertTreeNode(QStringLiteral("Склад"), 1, QString(), s.get(), 10005, 0, false);
         kv::InsertTreeNode(QStringLiteral("Отчёты"), 2, domainId, s.get(), 1, 10005, false);
-        kv::TPasswordKeyScope scope(s.get());
         kv::TDomain domain;
         domain.Options()->LoadingOptions()->BaseLogon()->SetUser(QStringLiteral("loader"));
         domain.Options()->LoadingOptions()->BaseLogon()->SetPassword(QStringLiteral("погрузка"));
@@ -151,7 +150,6 @@ TEST_F(PgPrepareTest, ADomainMovesFromSqliteByBatchExportAndImport)
     auto s = Logon(Admin, QStringLiteral("o'neil; --"), PgUrl(Db));
     EXPECT_EQ(Value(*s, QStringLiteral("select count(*) from kv.list where tag_id in (10005, 1)")), 2);
     const QString id = QString::number(Value(*s, QStringLiteral("select id from kv.list where ftype = 1")));
-    kv::TPasswordKeyScope scope(s.get());
     kv::TDomain moved;
     moved.LoadFromText(kv::LoadTaskScript(id, s.get()));
     EXPECT_EQ(moved.Options()->LoadingOptions()->BaseLogon()->GetPassword(), QStringLiteral("погрузка"));

@@ -12,7 +12,7 @@
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskObjects.h"
 #include "taskmodel/Task.h"
-#include "taskmodel/PasswordSeal.h"
+#include "foundation/PasswordSeal.h"
 #include "components/Splash.h"
 #include "app/PasswordDialog.h"
 #include "foundation/TaskScripts.h"
@@ -433,7 +433,7 @@ TEST_P(Workspace, SaveAllTasksAsksThePassphraseOnceShowsItsStepsAndStops)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(TextHoldsExchangePasswords(text));
-    EXPECT_FALSE(TextHoldsPasswords(text)) << "the database's key never leaves it";
+    EXPECT_FALSE(TextHoldsPasswords(text)) << "the database's keys never leave it";
     // loading the file back asks for the passphrase and seals the password under the database's key
     answer();
     const int loaded = page->LoadTaskFile(f.fileName());

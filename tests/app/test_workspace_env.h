@@ -7,7 +7,6 @@
 #include "app/Navigator.h"
 #include "app/Workspace.h"
 #include "foundation/Save.h"
-#include "taskmodel/PasswordSeal.h"
 #include "tests/foundation/test_db_env.h"
 
 #include <QTemporaryDir>
@@ -29,8 +28,6 @@ protected:
         kv::DefaultSaveType(kv::stRegistry);
         DbTest::SetUp();
         kv::RegisterProgramClasses(); // as the program does at its start
-        // as the program's data module does: passwords outside a key scope open under the current tab's database
-        kv::SetPasswordKeySession([this] { return Host.Session(); });
         if (IsSkipped())
             return;
         SeedDemo();
@@ -55,7 +52,6 @@ protected:
     void TearDown() override
     {
         Close();
-        kv::SetPasswordKeySession({});
         DbTest::TearDown();
     }
     // The demo tables and the demo domain, through the batch mode of the program.

@@ -151,13 +151,15 @@ protected:
         return IsPg() ? QStringLiteral("kvf_%1_%2").arg(base, PgDatabase::Instance().Suffix) : base.toUpper();
     }
 
-    // A user with the roles (KV_ADMIN_ROLE, KV_MODIFY_ROLE or roles of the test's own, by base name).
+    // A user of the program with the roles (KV_ADMIN_ROLE, KV_MODIFY_ROLE or roles of the test's own, by
+    // base name); on PostgreSQL the program's users are members of kv_user_role.
     void CreateUser(const QString &base, const QStringList &roles)
     {
         const QString user = UserName(base);
         if (IsPg()) {
             if (!PgDatabase::Instance().Roles.contains(user)) { // roles outlive a test
                 Exec(*Admin, QStringLiteral("create role %1 login password 'pw'").arg(user));
+                Exec(*Admin, QStringLiteral("grant kv_user_role to %1").arg(user));
                 PgDatabase::Instance().Roles << user;
             }
             for (const QString &r : roles)

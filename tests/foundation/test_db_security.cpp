@@ -89,6 +89,44 @@ TEST_P(DbSecurity, TheServerKeepsRightsBuildsAndStatesToTheirOwners)
     EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.file_header")), 0);
 }
 
+TEST_P(DbSecurity, OnlyTheProgramsRolesReadTheKvTablesAndOnlyModifiersChangeDictionaries)
+{
+    if (!IsPg())
+        GTEST_SKIP() << "a SQLite file holds no rules of its own (see the SQLite tests)";
+    kvtest::Exec(*Admin, QStringLiteral("insert into kv.dics (id, dic, name) values (900001, 1, 'a')"));
+    Admin->Commit();
+    // a role that may connect but has no kv role at all
+    const QString outsider = UserName(QStringLiteral("outsider"));
+    if (!kvtest::PgDatabase::Instance().Roles.contains(outsider)) {
+        kvtest::Exec(*Admin, QStringLiteral("create role %1 login password 'pw'").arg(outsider));
+        kvtest::PgDatabase::Instance().Roles << outsider;
+        Admin->Commit();
+    }
+    CreateUser(QStringLiteral("clerk"), {});
+    CreateUser(QStringLiteral("editor"), {QStringLiteral("KV_MODIFY_ROLE")});
+    struct Case {
+        QString User;
+        bool Reads, Adds, Changes;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("outsider"), false, false, false},
+        {QStringLiteral("clerk"), true, true, false},
+        {QStringLiteral("editor"), true, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.User.toStdString());
+        TDbSession *s = LogOn(c.User);
+        for (const char *table : {"kv.list", "kv.script", "kv.privilege", "kv.file_header", "kv.file_items", "kv.dics",
+                                  "kv.cons", "kv.storage"})
+            EXPECT_EQ(Runs(s, QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), c.Reads) << table;
+        EXPECT_EQ(Runs(s, QStringLiteral("insert into kv.dics (dic, name) values (1, 'b')")), c.Adds);
+        EXPECT_EQ(Runs(s, QStringLiteral("update kv.dics set name = 'x' where id = 900001")), c.Changes);
+        EXPECT_EQ(Runs(s, QStringLiteral("delete from kv.dics where id = 900001")), c.Changes);
+    }
+    kvtest::Exec(*Admin, QStringLiteral("delete from kv.dics where id = 900001"));
+    Admin->Commit();
+}
+
 TEST_P(DbSecurity, AFunctionPlantedInPublicDoesNotStandInForTheProgramsOwn)
 {
     if (!IsPg())

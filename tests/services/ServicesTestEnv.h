@@ -5,7 +5,7 @@
 #include "controls/MessageDialog.h"
 #include "services/ServiceClasses.h"
 #include "taskmodel/ObjectTypes.h"
-#include "taskmodel/PasswordSeal.h"
+#include "foundation/PasswordSeal.h"
 #include "taskmodel/TaskEvents.h"
 #include "tests/controls/ControlsTestEnv.h"
 

@@ -5,7 +5,7 @@
 #include "foundation/Archive.h"
 #include "foundation/Serializer.h"
 #include "taskmodel/ObjectTypes.h"
-#include "taskmodel/PasswordSeal.h"
+#include "foundation/PasswordSeal.h"
 #include "taskmodel/TaskMemory.h"
 #include "taskmodel/TaskModelClasses.h"
 
@@ -250,7 +250,7 @@ TEST_F(ObjectComponentsTest, EncryptorTwiceGivesTheBytesBackAndKeepsItsKeySealed
     EXPECT_TRUE(IsSealedPassword(enc->Key()));
     const QString text = ObjectToText(enc);
     EXPECT_FALSE(text.contains(QStringLiteral("секрет")));
-    EXPECT_TRUE(text.contains(QStringLiteral("<Key>$kvsb1$")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<Key>$kvsp1$")));
 
     const QByteArray original("Отчёт за период");
     Put(original, QStringLiteral("r.txt"));

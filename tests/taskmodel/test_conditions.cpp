@@ -3,7 +3,7 @@
 #include "taskmodel/IconData.h"
 #include "taskmodel/IconLists.h"
 #include "taskmodel/OptionRecords.h"
-#include "taskmodel/PasswordSeal.h"
+#include "foundation/PasswordSeal.h"
 #include "taskmodel/RunConditions.h"
 #include "taskmodel/Task.h"
 #include "test_icons.h"

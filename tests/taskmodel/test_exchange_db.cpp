@@ -2,12 +2,13 @@
 // under the exporter's passphrase, the silent import into a task's own domain, replace and folder
 // choice, loading scripts and re-imports (SQLite and PostgreSQL).
 #include "foundation/Archive.h"
+#include "foundation/OracleQuery.h"
 #include "foundation/TaskScripts.h"
 #include "foundation/TaskTree.h"
 #include "platform/core/Strings.h"
 #include "taskmodel/Domain.h"
 #include "taskmodel/Exchange.h"
-#include "taskmodel/PasswordSeal.h"
+#include "foundation/PasswordSeal.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskSession.h"
 #include "tests/foundation/test_db_env.h"
@@ -20,15 +21,8 @@ namespace {
 
 class ExchangeDbTest : public kvtest::DbTest {
 protected:
-    // as the program's data module does: passwords outside a key scope open under the host's database
-    void SetUp() override
-    {
-        kvtest::DbTest::SetUp();
-        SetPasswordKeySession([this] { return Host.Session(); });
-    }
     void TearDown() override
     {
-        SetPasswordKeySession({});
         Other.reset();
         if (!m_otherPg.isEmpty()) {
             auto s = kvtest::PgDatabase::Instance().Superuser(qEnvironmentVariable("KV_TEST_PG_DB"));
@@ -101,7 +95,6 @@ protected:
     // The loading password of a task as its database opens it.
     QString LoadingPassword(TDbSession &s, const QString &id)
     {
-        TPasswordKeyScope scope(&s);
         TTask task;
         task.LoadFromText(LoadTaskScript(id, &s));
         return task.Options()->LoadingOptions()->BaseLogon()->GetPassword();
@@ -114,39 +107,139 @@ private:
     QString m_otherPg;
 };
 
-TEST_P(ExchangeDbTest, PasswordsOpenForEveryUserOfTheDatabaseOnly)
+// Domain tag with a loading log-on and a backup log-on, stored by the administrator.
+QString StoreDomain(TDbSession *admin, int tag, const QString &loading, const QString &backup)
 {
-    CreateUser(QStringLiteral("runner"), {QStringLiteral("KV_USER_ROLE")});
-    TLogonParam logon;
-    logon.SetUser(QStringLiteral("loader"));
-    logon.SetPassword(QStringLiteral("секрет"));
-    const QByteArray key = DatabaseSealKey(*Admin);
-    EXPECT_EQ(key.size(), 32);
+    const QString id = InsertTreeNode(QStringLiteral("Dom%1").arg(tag), 1, QString(), admin, tag, 0, false);
+    TDomain domain;
+    domain.Options()->LoadingOptions()->BaseLogon()->SetUser(QStringLiteral("loader"));
+    domain.Options()->LoadingOptions()->BaseLogon()->SetPassword(loading);
+    domain.Options()->ExpOptions()->SetUser(QStringLiteral("dumper"));
+    domain.Options()->ExpOptions()->SetPassword(backup);
+    SaveTaskScript(id, domain.SaveToText(false), true, admin);
+    admin->Commit();
+    return id;
+}
 
-    // another user of the same database opens it, through the program's current session
-    TDbSession *runner = LogOn(QStringLiteral("runner"));
-    EXPECT_EQ(DatabaseSealKey(*runner), key);
-    UseAsCurrent(runner);
-    EXPECT_EQ(logon.GetPassword(), QStringLiteral("секрет"));
+QString StoredText(TDbSession &s, const QString &id, bool history = false)
+{
+    TDbQuery q(&s, QStringLiteral("select script from kv.script where list_id = %1 and date_history is %2 null")
+                       .arg(id, history ? QStringLiteral("not") : QString()));
+    q.Execute();
+    return q.Eof() ? QString() : QString::fromUtf8(q.FieldAsBytes(0));
+}
 
-    // a user with a right on a task of the database reads it; one who runs no task of it does not
-    if (IsPg()) {
-        CreateUser(QStringLiteral("granted"), {});
-        kvtest::Exec(*Admin, QStringLiteral("insert into kv.privilege (tag_id, name, ptype, domain_tag_id) "
-                                            "values (3, '%1', 1, 20001)").arg(UserName(QStringLiteral("granted")).toUpper()));
-        Admin->Commit();
-        EXPECT_EQ(DatabaseSealKey(*LogOn(QStringLiteral("granted"))), key);
-        CreateUser(QStringLiteral("stranger"), {});
-        TDbSession *stranger = LogOn(QStringLiteral("stranger"));
-        EXPECT_THROW(DatabaseSealKey(*stranger), EConvertError);
-        EXPECT_THROW(kvtest::Exec(*stranger, QStringLiteral("select seal_key from kv.seal_key")), Exception);
+// The two passwords of a stored domain as the session's user opens them ("-": not opened).
+std::pair<QString, QString> DomainPasswords(TDbSession &s, const QString &id)
+{
+    TDomain domain;
+    domain.LoadFromText(LoadTaskScript(id, &s));
+    auto open = [](TLogonParam *p) {
+        try {
+            return p->GetPassword();
+        } catch (const EConvertError &) {
+            return QStringLiteral("-");
+        }
+    };
+    return {open(domain.Options()->LoadingOptions()->BaseLogon()), open(domain.Options()->ExpOptions())};
+}
+
+TEST_P(ExchangeDbTest, StoredPasswordsOpenInTheirOwnDomainOnly)
+{
+    const QString a = StoreDomain(Admin.get(), 20001, QStringLiteral("погрузка-А"), QStringLiteral("копия-А"));
+    const QString b = StoreDomain(Admin.get(), 20002, QStringLiteral("погрузка-Б"), QStringLiteral("копия-Б"));
+    const QString stored = StoredText(*Admin, a);
+    EXPECT_FALSE(stored.contains(QStringLiteral("погрузка"))) << "nothing in the clear";
+    EXPECT_EQ(stored.count(QStringLiteral("$kvsd1$")), 2);
+    EXPECT_EQ(DomainPasswords(*Admin, a), std::make_pair(QStringLiteral("погрузка-А"), QStringLiteral("копия-А")));
+
+    // the same text stores the same bytes: a save without a change writes no version
+    TDomain again;
+    again.LoadFromText(LoadTaskScript(a, Admin.get()));
+    SaveTaskScript(a, again.SaveToText(false), true, Admin.get());
+    EXPECT_EQ(StoredText(*Admin, a), stored);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.script where date_history is not null")), 0);
+
+    // a domain's stored passwords planted into another domain open there as nothing
+    TOQuery plant(QStringLiteral("update kv.script set script = :S where list_id = :ID"), Admin.get());
+    plant.DeclareAndSet(QStringLiteral("S"), otBLOB, stored.toUtf8());
+    plant.DeclareAndSet(QStringLiteral("ID"), otInteger, b.toLongLong());
+    plant.GetQuery()->Execute();
+    Admin->Commit();
+    EXPECT_EQ(DomainPasswords(*Admin, b), std::make_pair(QString(), QString()));
+
+    // and the backup password moved into a script log-on of its own domain is not used there either
+    auto tokenAfter = [&stored](const QString &element) {
+        const qsizetype at = stored.indexOf(QStringLiteral("$kvsd1$"), stored.indexOf(element));
+        return stored.mid(at, stored.indexOf(QLatin1Char('<'), at) - at);
+    };
+    QString moved = stored;
+    moved.replace(tokenAfter(QStringLiteral("<LoadingOptions>")), tokenAfter(QStringLiteral("<ExpOptions>")));
+    TDomain movedDomain;
+    movedDomain.LoadFromText(OpenStoredSecrets(moved, 20001, *Admin));
+    EXPECT_EQ(movedDomain.Options()->LoadingOptions()->BaseLogon()->GetPassword(), QString());
+
+    // a changed password leaves the old version without any
+    TDomain changed;
+    changed.LoadFromText(LoadTaskScript(a, Admin.get()));
+    changed.Options()->LoadingOptions()->BaseLogon()->SetPassword(QStringLiteral("новый"));
+    SaveTaskScript(a, changed.SaveToText(false), true, Admin.get());
+    Admin->Commit();
+    const QString history = StoredText(*Admin, a, true);
+    EXPECT_TRUE(history.contains(QStringLiteral("<LoadingOptions>")));
+    EXPECT_FALSE(history.contains(QStringLiteral("$kvs")));
+    EXPECT_EQ(DomainPasswords(*Admin, a).first, QStringLiteral("новый"));
+}
+
+TEST_P(ExchangeDbTest, TheServerReleasesADomainsPasswordsToItsUsersAndBackupsToAdministrators)
+{
+    if (!IsPg())
+        GTEST_SKIP() << "a SQLite file is its own boundary: whoever reads it reads its key";
+    const QString a = StoreDomain(Admin.get(), 20001, QStringLiteral("погрузка-А"), QStringLiteral("копия-А"));
+    const QString b = StoreDomain(Admin.get(), 20002, QStringLiteral("погрузка-Б"), QStringLiteral("копия-Б"));
+    CreateUser(QStringLiteral("clerk"), {});
+    CreateUser(QStringLiteral("designer"), {QStringLiteral("KV_MODIFY_ROLE")});
+    CreateUser(QStringLiteral("chief"), {QStringLiteral("KV_ADMIN_ROLE")});
+    // the clerk has a right in domain A, by name; the loading right of domain B goes to a role he lacks
+    kvtest::Exec(*Admin, QStringLiteral("insert into kv.privilege (tag_id, name, ptype, domain_tag_id) values "
+                                        "(3, '%1', 1, 20001), (3, 'KVF_RNONE', 2, 20002)")
+                             .arg(UserName(QStringLiteral("clerk")).toUpper()));
+    Admin->Commit();
+    const QString none = QStringLiteral("-");
+    struct Case {
+        QString User;
+        std::pair<QString, QString> A, B;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("clerk"), {QStringLiteral("погрузка-А"), none}, {none, none}},
+        {QStringLiteral("designer"), {QStringLiteral("погрузка-А"), none}, {QStringLiteral("погрузка-Б"), none}},
+        {QStringLiteral("chief"), {QStringLiteral("погрузка-А"), QStringLiteral("копия-А")},
+         {QStringLiteral("погрузка-Б"), QStringLiteral("копия-Б")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.User.toStdString());
+        TDbSession *s = LogOn(c.User);
+        EXPECT_EQ(DomainPasswords(*s, a), c.A);
+        EXPECT_EQ(DomainPasswords(*s, b), c.B);
+        // the database's own key and the old whole-database function are out of reach
+        EXPECT_THROW(kvtest::Exec(*s, QStringLiteral("select seal_key from kv.seal_key")), Exception);
+        s->Rollback();
+        TDbQuery legacy(s, QStringLiteral("select kv.legacy_seal_key() is null"));
+        legacy.Execute();
+        EXPECT_EQ(legacy.FieldAsInteger(0), c.User == QLatin1String("chief") ? 0 : 1);
     }
 
-    // another database has a key of its own
-    MakeOther();
-    EXPECT_NE(DatabaseSealKey(*Other), key);
-    TPasswordKeyScope scope(Other.get());
-    EXPECT_THROW(logon.GetPassword(), EConvertError);
+    // a designer who saves the domain keeps the backup password he cannot open, and may not set one
+    TDbSession *designer = LogOn(QStringLiteral("designer"));
+    TDomain domain;
+    domain.LoadFromText(LoadTaskScript(a, designer));
+    domain.Options()->SetCaptionSQLText(QStringLiteral("select 'A' as name from kv.dual"));
+    SaveTaskScript(a, domain.SaveToText(false), false, designer);
+    designer->Commit();
+    EXPECT_EQ(DomainPasswords(*Admin, a), std::make_pair(QStringLiteral("погрузка-А"), QStringLiteral("копия-А")));
+    domain.Options()->ExpOptions()->SetPassword(QStringLiteral("моя копия"));
+    EXPECT_THROW(SaveTaskScript(a, domain.SaveToText(false), false, designer), EConvertError);
+    designer->Rollback();
 }
 
 TEST_P(ExchangeDbTest, ATaskSessionSealsItsPasswordOnce)
@@ -164,13 +257,11 @@ TEST_P(ExchangeDbTest, ATaskSessionSealsItsPasswordOnce)
     read.SetLogonPassword(QStringLiteral("new"));
     EXPECT_NE(read.SealedPassword(), sealed);
 
-    // a text another database sealed: the task still builds, keeps the text and asks at log-on
-    MakeOther();
-    QString foreign;
-    {
-        TPasswordKeyScope scope(Other.get());
-        foreign = SealPassword(QStringLiteral("x"));
-    }
+    // a stored text this user did not open: the task still builds, keeps the text and asks at log-on
+    const QString b = StoreDomain(Admin.get(), 20002, QStringLiteral("x"), QString());
+    const QString stored = StoredText(*Admin, b);
+    const qsizetype at = stored.indexOf(QStringLiteral("$kvsd1$"));
+    const QString foreign = stored.mid(at, stored.indexOf(QLatin1Char('<'), at) - at);
     kvtest::Answering answers;
     TTaskSession stranger;
     EXPECT_NO_THROW(stranger.SetSealedPassword(foreign));

@@ -1,6 +1,6 @@
 // Task data sets, SQL scripts, messages objects and lookup value insertion on both engines.
 #include "taskmodel/LookupInsert.h"
-#include "taskmodel/PasswordSeal.h"
+#include "foundation/PasswordSeal.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskMessages.h"

@@ -3,7 +3,7 @@
 // object file as a gzip member and the icon of an icon library file decoded by outside tools.
 #include "taskmodel/IconLists.h"
 #include "taskmodel/ObjectTypes.h"
-#include "taskmodel/PasswordSeal.h"
+#include "foundation/PasswordSeal.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskMessages.h"

@@ -3,7 +3,7 @@
 #include "taskmodel/Fields.h"
 #include "taskmodel/Legends.h"
 #include "taskmodel/OptionRecords.h"
-#include "taskmodel/PasswordSeal.h"
+#include "foundation/PasswordSeal.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/UserStamp.h"
@@ -421,6 +421,27 @@ TEST_P(ScriptsTest, MissingAndFailingLogOns)
     UseAsCurrent(nullptr);
     EXPECT_TRUE(options.RunConnectScripts(Host).isEmpty());
     EXPECT_EQ(Logged(), "3,3,7");
+}
+
+TEST_P(ScriptsTest, ALogOnNamingAGrantedRoleRunsWithoutAPassword)
+{
+    if (!IsPg())
+        GTEST_SKIP() << "SQLite has no server roles";
+    // the clerk is granted the loader role, which alone may write the log; the task stores no password
+    CreateUser("clerk", {"loader"});
+    kvtest::Exec(*Admin, QStringLiteral("revoke all on td_log from %1").arg(UserName("clerk")));
+    kvtest::Exec(*Admin, QStringLiteral("grant insert on td_log to %1").arg(RoleName("loader")));
+    Admin->Commit();
+    UseAsCurrent(LogOn("clerk"));
+    TSQLScriptsOptions options;
+    Add(options.Connect(), "insert into td_log values (1);\ncommit;", RoleName("loader").toUpper());
+    // a role he is not granted is no log-on without its password
+    Add(options.Connect(), "insert into td_log values (2);\ncommit;", QStringLiteral("kv_admin_role"));
+    const QStringList errors = options.RunConnectScripts(Host);
+    EXPECT_EQ(Logged(), "1");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QString::fromUtf8("Отсутствуют данные для подключения к БД."))) << errors[0].toStdString();
+    EXPECT_TRUE(Host.LogonErrors.isEmpty());
 }
 
 KV_DB_TEST_ENGINES(TaskDocDbTest);

@@ -1,0 +1,468 @@
+#include "foundation/PasswordSeal.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Notifier.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/KvSchema.h"
+
+#include <QCryptographicHash>
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QtEndian>
+
+#include <sodium.h>
+
+#include <mutex>
+
+namespace kv {
+
+namespace {
+
+const QString kProcessPrefix = QStringLiteral("$kvsp1$");
+const QString kStoredPrefix = QStringLiteral("$kvsd1$");
+const QString kLegacyPrefix = QStringLiteral("$kvsb1$"); // one key for the whole database, read by administrators
+const QString kExchangePrefix = QStringLiteral("$kvsx1$");
+const char *const kKeysProperty = "kvSealKeys";
+const int kStoredHead = 5; // domain tag (4 bytes, big-endian) and kind
+
+PasswordKeySource &keySource()
+{
+    static PasswordKeySource source;
+    return source;
+}
+
+void initSodium()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (sodium_init() < 0)
+            throw Exception(QStringLiteral("Библиотека шифрования не инициализирована"));
+    });
+}
+
+QByteArray checkedKey(const QByteArray &key)
+{
+    if (key.size() != crypto_secretbox_KEYBYTES)
+        throw EConvertError(QStringLiteral("Неверный ключ шифрования паролей"));
+    return key;
+}
+
+QByteArray processKey()
+{
+    initSodium();
+    if (keySource())
+        return checkedKey(keySource()());
+    static const QByteArray key = [] {
+        QByteArray k(crypto_secretbox_KEYBYTES, '\0');
+        randombytes_buf(k.data(), k.size());
+        return k;
+    }();
+    return key;
+}
+
+// nonce + box of plain under key; a given nonce makes the result repeatable
+QByteArray boxWith(const QByteArray &key, const QByteArray &plain, const QByteArray &givenNonce = QByteArray())
+{
+    QByteArray out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
+    auto *nonce = reinterpret_cast<unsigned char *>(out.data());
+    if (givenNonce.size() == crypto_secretbox_NONCEBYTES)
+        memcpy(nonce, givenNonce.constData(), givenNonce.size());
+    else
+        randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char *>(plain.constData()),
+                          plain.size(), nonce, reinterpret_cast<const unsigned char *>(key.constData()));
+    return out;
+}
+
+QString sealWith(const QByteArray &key, const QByteArray &plain, const QByteArray &head, const QString &prefix)
+{
+    return prefix + QString::fromLatin1((head + boxWith(key, plain)).toBase64());
+}
+
+// Opens nonce + box; false when the key does not fit.
+bool openWith(const QByteArray &key, const char *box, int size, QByteArray &plain)
+{
+    const int headerSize = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+    if (size < headerSize)
+        return false;
+    const auto *nonce = reinterpret_cast<const unsigned char *>(box);
+    plain = QByteArray(size - headerSize, '\0');
+    return crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
+                                      size - crypto_secretbox_NONCEBYTES, nonce,
+                                      reinterpret_cast<const unsigned char *>(key.constData())) == 0;
+}
+
+// Passphrase keys are slow to derive on purpose: one per passphrase and salt in a process.
+QByteArray passphraseKey(const QString &passphrase, const QByteArray &salt)
+{
+    static QMutex lock;
+    static QHash<QByteArray, QByteArray> keys;
+    const QByteArray pass = passphrase.toUtf8();
+    const QByteArray id = QCryptographicHash::hash(salt + pass, QCryptographicHash::Sha256);
+    QMutexLocker guard(&lock);
+    if (auto it = keys.constFind(id); it != keys.constEnd())
+        return *it;
+    QByteArray key(crypto_secretbox_KEYBYTES, '\0');
+    if (crypto_pwhash(reinterpret_cast<unsigned char *>(key.data()), key.size(), pass.constData(), pass.size(),
+                      reinterpret_cast<const unsigned char *>(salt.constData()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                      crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
+        throw Exception(QStringLiteral("Не хватает памяти для ключа из парольной фразы"));
+    keys.insert(id, key);
+    return key;
+}
+
+// One salt per passphrase in a process: an export of many rows derives its key once.
+QByteArray exportSalt(const QString &passphrase)
+{
+    static QMutex lock;
+    static QHash<QString, QByteArray> salts;
+    QMutexLocker guard(&lock);
+    QByteArray &salt = salts[passphrase];
+    if (salt.isEmpty()) {
+        salt.resize(crypto_pwhash_SALTBYTES);
+        randombytes_buf(salt.data(), salt.size());
+    }
+    return salt;
+}
+
+const QRegularExpression &sealedPattern()
+{
+    static const QRegularExpression re(QStringLiteral("\\$kvs([pdbx])1\\$[A-Za-z0-9+/=]*"));
+    return re;
+}
+
+// The user of the log-on a password belongs to: the nearest user tag before it.
+QString logonUserBefore(const QString &text, qsizetype pos)
+{
+    static const QRegularExpression user(QStringLiteral("<(User|LogonUsername)>([^<]*)</\\1>"));
+    QString found;
+    const QString head = text.left(pos).right(2000);
+    for (auto it = user.globalMatch(head); it.hasNext();)
+        found = it.next().captured(2);
+    return found;
+}
+
+// A password inside the backup log-on of a domain (ExpOptions) is a backup password.
+TSealKind kindAt(const QString &text, qsizetype pos)
+{
+    const qsizetype open = text.lastIndexOf(QLatin1String("<ExpOptions>"), pos);
+    const qsizetype close = text.lastIndexOf(QLatin1String("</ExpOptions>"), pos);
+    return open >= 0 && open > close ? TSealKind::Backup : TSealKind::Task;
+}
+
+// Every sealed password of the text replaced by fn(match); one pass over the text.
+template <typename Fn>
+QString replaceSealed(const QString &text, Fn fn)
+{
+    QString out;
+    qsizetype last = 0;
+    for (auto it = sealedPattern().globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        out += QStringView(text).mid(last, m.capturedStart() - last);
+        last = m.capturedEnd();
+        out += fn(m);
+    }
+    out += QStringView(text).mid(last);
+    return out;
+}
+
+// The same for the exchange: each password that goes is reported with its log-on.
+template <typename Fn>
+QString replaceReported(const QString &text, const QString &rowName, TExchangePasswords &report, Fn fn)
+{
+    return replaceSealed(text, [&](const QRegularExpressionMatch &m) {
+        const QString replaced = fn(m);
+        if (replaced.isEmpty()) {
+            const QString user = logonUserBefore(text, m.capturedStart());
+            report.Without << QStringLiteral("%1: вход %2").arg(rowName, user.isEmpty() ? QStringLiteral("без имени") : user);
+        }
+        return replaced;
+    });
+}
+
+QChar formOf(const QRegularExpressionMatch &m) { return m.captured(1).at(0); }
+
+QByteArray payloadOf(const QRegularExpressionMatch &m)
+{
+    return QByteArray::fromBase64(m.captured(0).mid(kProcessPrefix.size()).toLatin1());
+}
+
+// Keys this log-on of the session was given (an empty one: refused), kept on the session.
+QVariantMap cachedKeys(TDbSession &session)
+{
+    const QVariantList cached = session.property(kKeysProperty).toList();
+    if (cached.size() == 3 && cached[0].toULongLong() == session.Generation() &&
+        cached[1].toString() == session.LogonDatabase())
+        return cached[2].toMap();
+    return {};
+}
+
+void cacheKey(TDbSession &session, const QString &name, const QByteArray &key)
+{
+    QVariantMap keys = cachedKeys(session);
+    keys.insert(name, key);
+    session.setProperty(kKeysProperty, QVariantList{QVariant::fromValue(session.Generation()), session.LogonDatabase(), keys});
+}
+
+QByteArray readKey(TDbSession &session, const QString &sql, const QVariantList &params)
+{
+    auto read = [&]() {
+        TDbQuery q(&session, sql);
+        for (int i = 0; i < params.size(); ++i) {
+            const QString name = QStringLiteral("P%1").arg(i);
+            q.DeclareVariable(name, otInteger);
+            q.SetVariable(name, params[i]);
+        }
+        q.Execute();
+        return q.Eof() || q.FieldIsNull(0) ? QByteArray() : q.FieldAsBytes(0);
+    };
+    try {
+        return read();
+    } catch (const Exception &e) {
+        // a SQLite file made before the key existed gets it now (the schema is idempotent)
+        if (session.Engine() != TDbEngine::SQLite || session.InTransaction())
+            throw EConvertError(QStringLiteral("Ключ паролей базы данных не читается (%1): подготовьте схему kv")
+                                    .arg(e.Message()));
+        CreateKvSchema(session);
+        return read();
+    }
+}
+
+// The key that sealed the whole database's passwords before they were sealed per domain.
+QByteArray legacyKey(TDbSession &session)
+{
+    const QString name = QStringLiteral("legacy");
+    const QVariantMap keys = cachedKeys(session);
+    if (keys.contains(name))
+        return keys.value(name).toByteArray();
+    QByteArray key;
+    try {
+        key = readKey(session, session.Engine() == TDbEngine::PostgreSQL
+                                   ? QStringLiteral("select kv.legacy_seal_key()")
+                                   : QStringLiteral("select seal_key from kv.seal_key where id = 1"),
+                      {});
+    } catch (const EConvertError &) {
+    }
+    if (key.size() != crypto_secretbox_KEYBYTES)
+        key.clear();
+    cacheKey(session, name, key);
+    return key;
+}
+
+QByteArray releasedKey(TDbSession &session, int domainTag, TSealKind kind)
+{
+    try {
+        return DomainSealKey(session, domainTag, kind);
+    } catch (const EConvertError &) {
+        return QByteArray();
+    }
+}
+
+// The nonce of a stored password comes from the key and the password, so that the same text stores
+// the same bytes (an unchanged save writes nothing).
+QByteArray storedNonce(const QByteArray &key, const QByteArray &head, const QByteArray &plain)
+{
+    QByteArray nonce(crypto_secretbox_NONCEBYTES, '\0');
+    const QByteArray in = head + plain;
+    crypto_generichash(reinterpret_cast<unsigned char *>(nonce.data()), nonce.size(),
+                       reinterpret_cast<const unsigned char *>(in.constData()), in.size(),
+                       reinterpret_cast<const unsigned char *>(key.constData()), key.size());
+    return nonce;
+}
+
+QByteArray storedHead(int domainTag, TSealKind kind)
+{
+    QByteArray head(kStoredHead, '\0');
+    qToBigEndian<qint32>(domainTag, head.data());
+    head[4] = char(kind);
+    return head;
+}
+
+} // namespace
+
+QByteArray DomainSealKey(TDbSession &session, int domainTag, TSealKind kind)
+{
+    const QString name = QStringLiteral("%1:%2").arg(domainTag).arg(int(kind));
+    const QVariantMap keys = cachedKeys(session);
+    QByteArray key;
+    if (keys.contains(name)) {
+        key = keys.value(name).toByteArray();
+    } else if (session.Engine() == TDbEngine::PostgreSQL) {
+        // the server derives it and gives it only to those with a right on the domain
+        key = readKey(session, QStringLiteral("select kv.domain_seal_key(:P0, :P1)"), {domainTag, int(kind)});
+        cacheKey(session, name, key);
+    } else {
+        // SQLite: whoever reads the file reads its key; the same derivation as the server's
+        const QByteArray master =
+            readKey(session, QStringLiteral("select seal_key from kv.seal_key where id = 1"), {});
+        if (master.size() == crypto_secretbox_KEYBYTES)
+            key = QCryptographicHash::hash(master + QStringLiteral("kv-domain-seal:%1:%2").arg(domainTag).arg(int(kind)).toUtf8(),
+                                           QCryptographicHash::Sha256);
+        cacheKey(session, name, key);
+    }
+    if (key.size() != crypto_secretbox_KEYBYTES)
+        throw EConvertError(kind == TSealKind::Backup
+                                ? QStringLiteral("Пароль резервной копии области открывает и сохраняет только администратор")
+                                : QStringLiteral("Пароли области не выданы: у пользователя нет права на эту область"));
+    return key;
+}
+
+PasswordKeySource SetPasswordKeySource(PasswordKeySource source)
+{
+    PasswordKeySource old = std::move(keySource());
+    keySource() = std::move(source);
+    return old;
+}
+
+bool IsSealedPassword(const QString &stored)
+{
+    return stored.startsWith(kProcessPrefix) || stored.startsWith(kStoredPrefix) || stored.startsWith(kLegacyPrefix);
+}
+
+QString SealPassword(const QString &clear)
+{
+    if (clear.isEmpty())
+        return QString();
+    return sealWith(processKey(), clear.toUtf8(), QByteArray(), kProcessPrefix);
+}
+
+QString UnsealPassword(const QString &stored)
+{
+    if (stored.isEmpty())
+        return QString();
+    if (!IsSealedPassword(stored)) {
+        // Another installation's scrambled (or a clear) text: never used or guessed as a password.
+        NotifyWarning(QStringLiteral("Пароль записан в виде, который эта установка не читает; он не используется. "
+                                     "Введите пароль заново."));
+        return QString();
+    }
+    if (!stored.startsWith(kProcessPrefix))
+        throw EConvertError(QStringLiteral("Пароль не открыт: у пользователя нет права на пароли этой области"));
+    const QByteArray key = processKey();
+    const QByteArray box = QByteArray::fromBase64(stored.mid(kProcessPrefix.size()).toLatin1());
+    QByteArray plain;
+    if (!openWith(key, box.constData(), box.size(), plain))
+        throw EConvertError(QStringLiteral("Пароль не расшифровывается: он запечатан не этой программой"));
+    return QString::fromUtf8(plain);
+}
+
+QString OpenStoredSecrets(const QString &text, int domainTag, TDbSession &session)
+{
+    if (!TextHoldsPasswords(text))
+        return text;
+    return replaceSealed(text, [&](const QRegularExpressionMatch &m) -> QString {
+        const QChar form = formOf(m);
+        const QByteArray box = payloadOf(m);
+        QByteArray plain;
+        if (form == QLatin1Char('d')) {
+            if (box.size() < kStoredHead)
+                return QString();
+            const int tag = qFromBigEndian<qint32>(box.constData());
+            const auto kind = TSealKind(quint8(box[4]));
+            // a password planted from another domain, or moved out of the backup log-on, is not used
+            if (tag != domainTag || kind != kindAt(text, m.capturedStart()))
+                return QString();
+            const QByteArray key = releasedKey(session, domainTag, kind);
+            if (key.isEmpty())
+                return m.captured(0); // stays as stored: a save by this user keeps it
+            if (!openWith(key, box.constData() + kStoredHead, box.size() - kStoredHead, plain))
+                return QString();
+            return SealPassword(QString::fromUtf8(plain));
+        }
+        if (form == QLatin1Char('b')) {
+            const QByteArray key = legacyKey(session);
+            if (key.isEmpty() || !openWith(key, box.constData(), box.size(), plain))
+                return m.captured(0);
+            return SealPassword(QString::fromUtf8(plain));
+        }
+        return m.captured(0);
+    });
+}
+
+QString SealStoredSecrets(const QString &text, int domainTag, TDbSession &session)
+{
+    if (!TextHoldsPasswords(text))
+        return text;
+    initSodium();
+    return replaceSealed(text, [&](const QRegularExpressionMatch &m) -> QString {
+        const QChar form = formOf(m);
+        const QByteArray box = payloadOf(m);
+        if (form == QLatin1Char('d'))
+            return box.size() >= kStoredHead && qFromBigEndian<qint32>(box.constData()) == domainTag ? m.captured(0)
+                                                                                                  : QString();
+        if (form == QLatin1Char('b'))
+            return m.captured(0); // opened and sealed per domain by the next administrator who saves it
+        if (form != QLatin1Char('p'))
+            return QString();
+        QByteArray plain;
+        if (!openWith(processKey(), box.constData(), box.size(), plain))
+            return QString();
+        const TSealKind kind = kindAt(text, m.capturedStart());
+        const QByteArray key = DomainSealKey(session, domainTag, kind);
+        const QByteArray head = storedHead(domainTag, kind);
+        const QByteArray sealed = head + boxWith(key, plain, storedNonce(key, head, plain));
+        return kStoredPrefix + QString::fromLatin1(sealed.toBase64());
+    });
+}
+
+QString StripSecrets(const QString &text)
+{
+    if (!TextHoldsPasswords(text) && !TextHoldsExchangePasswords(text))
+        return text;
+    return replaceSealed(text, [](const QRegularExpressionMatch &) { return QString(); });
+}
+
+bool TextHoldsPasswords(const QString &text)
+{
+    return text.contains(kProcessPrefix) || text.contains(kStoredPrefix) || text.contains(kLegacyPrefix);
+}
+
+bool TextHoldsExchangePasswords(const QString &text) { return text.contains(kExchangePrefix); }
+
+QString SealTextForExchange(const QString &text, const QString &passphrase, const QString &rowName,
+                            TExchangePasswords &report)
+{
+    if (!TextHoldsPasswords(text) && !TextHoldsExchangePasswords(text))
+        return text;
+    initSodium();
+    return replaceReported(text, rowName, report, [&](const QRegularExpressionMatch &m) -> QString {
+        if (formOf(m) == QLatin1Char('x') || passphrase.isEmpty())
+            return QString();
+        QString clear;
+        try {
+            clear = UnsealPassword(m.captured(0));
+        } catch (const EConvertError &) {
+            return QString(); // a password this user did not open travels without it
+        }
+        if (clear.isEmpty())
+            return QString();
+        const QByteArray salt = exportSalt(passphrase);
+        ++report.Carried;
+        return sealWith(passphraseKey(passphrase, salt), clear.toUtf8(), salt, kExchangePrefix);
+    });
+}
+
+QString OpenTextFromExchange(const QString &text, const QString &passphrase, const QString &rowName,
+                             TExchangePasswords &report)
+{
+    if (!TextHoldsPasswords(text) && !TextHoldsExchangePasswords(text))
+        return text;
+    initSodium();
+    return replaceReported(text, rowName, report, [&](const QRegularExpressionMatch &m) -> QString {
+        if (formOf(m) != QLatin1Char('x') || passphrase.isEmpty())
+            return QString(); // sealed under another database's key, or no passphrase given
+        const QByteArray box = QByteArray::fromBase64(m.captured(0).mid(kExchangePrefix.size()).toLatin1());
+        const int saltSize = crypto_pwhash_SALTBYTES;
+        QByteArray plain;
+        if (box.size() < saltSize ||
+            !openWith(passphraseKey(passphrase, box.left(saltSize)), box.constData() + saltSize, box.size() - saltSize,
+                      plain))
+            return QString();
+        ++report.Carried;
+        return SealPassword(QString::fromUtf8(plain));
+    });
+}
+
+} // namespace kv
