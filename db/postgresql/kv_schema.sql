@@ -1,21 +1,19 @@
 -- The kv schema on PostgreSQL. Every statement may run again on a database that has the schema:
--- it then changes nothing. Users are the server's roles; rights come from two roles.
+-- it then changes nothing. Users are the server's roles; rights come from three roles.
 
+-- the administrator, modify and user roles (made by a parallel run: nothing to do)
 do $$
+declare
+  r text;
 begin
-  if not exists (select from pg_roles where rolname = 'kv_admin_role') then
-    create role kv_admin_role nologin;
-  end if;
-exception when duplicate_object or unique_violation then null; -- made by a parallel run
-end
-$$;
-
-do $$
-begin
-  if not exists (select from pg_roles where rolname = 'kv_modify_role') then
-    create role kv_modify_role nologin;
-  end if;
-exception when duplicate_object or unique_violation then null;
+  foreach r in array array['kv_admin_role', 'kv_modify_role', 'kv_user_role'] loop
+    begin
+      if not exists (select from pg_roles where rolname = r) then
+        execute format('create role %I nologin', r);
+      end if;
+    exception when duplicate_object or unique_violation then null;
+    end;
+  end loop;
 end
 $$;
 
@@ -133,14 +131,6 @@ $$ select case when exists (select from pg_roles r
 -- dictionary rows, the modify role changes them and writes tasks; rights and stored builds take the
 -- administrator role; a user's own states are his alone (row policy). Revoked first, so that an
 -- older grant goes.
-do $$
-begin
-  if not exists (select from pg_roles where rolname = 'kv_user_role') then
-    create role kv_user_role nologin;
-  end if;
-exception when duplicate_object or unique_violation then null;
-end
-$$;
 revoke all on kv.list, kv.script, kv.privilege, kv.storage, kv.file_header, kv.file_items, kv.dics, kv.cons, kv.dual
   from public, kv_user_role, kv_modify_role, kv_admin_role;
 revoke all on all sequences in schema kv from public;
