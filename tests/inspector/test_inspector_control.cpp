@@ -34,11 +34,13 @@ TEST_F(InspectorTest, KeysMoveEditCommitAndUndo)
     Inspector->SetItemIndex(0);
     Key(Qt::Key_Up);
     EXPECT_EQ(Inspector->ItemIndex(), 0);
-    Key(Qt::Key_PageDown);
-    Key(Qt::Key_PageDown);
-    Key(Qt::Key_PageDown);
-    Key(Qt::Key_PageDown);
-    EXPECT_LT(Inspector->ItemIndex(), Inspector->Count());
+    // Page Down near the end selects the last row, Page Up near the top the first
+    for (int i = 0; i < 10; ++i)
+        Key(Qt::Key_PageDown);
+    EXPECT_EQ(Inspector->ItemIndex(), Inspector->Count() - 1);
+    for (int i = 0; i < 10; ++i)
+        Key(Qt::Key_PageUp);
+    EXPECT_EQ(Inspector->ItemIndex(), 0);
     // Enter commits typed text; Escape gives back what was there
     Inspector->SetItemIndex(Row(QStringLiteral("Tag")));
     Key(Qt::Key_F2);
@@ -182,6 +184,24 @@ TEST_F(InspectorTest, ExpansionAndHeightsAreKeptByPath)
     EXPECT_EQ(Inspector->GetRowHeight(Row(QStringLiteral("Lines"))), 90);
     // the nested Constraints rows stay collapsed: their own path was never expanded
     EXPECT_LT(Row(QStringLiteral("Constraints.MaxHeight")), 0);
+}
+
+TEST_F(InspectorTest, SplitterIsRememberedAndNothingIsWithoutSettings)
+{
+    Inspector->SetSplitterPos(150);
+    kv::Free(Form);
+    Form = kv::Create<kv::TForm>(nullptr);
+    Form->SetName(QStringLiteral("InspectorForm"));
+    Inspector = kv::SetupControl(new kv::TClassInspector(Form), QStringLiteral("Inspector"), Form, kv::alClient);
+    Inspector->Load();
+    EXPECT_EQ(Inspector->SplitterPos(), 150);
+    // without settings every load starts collapsed
+    Inspector->SetSaveIni(false);
+    auto *memo = new TMemo(Form);
+    Inspector->Load(memo);
+    Inspector->SetExpanded(Row(QStringLiteral("Font")), true);
+    Inspector->Load(memo);
+    EXPECT_LT(Row(QStringLiteral("Font.Color")), 0);
 }
 
 TEST_F(InspectorTest, RegistryPicksNamesOverTypesAndHides)
