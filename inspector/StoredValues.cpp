@@ -90,7 +90,12 @@ bool HasKeptBelow(QObject *object)
 // Puts the kept texts of object (and of its nested records) into one level of its written text.
 void PutKept(QObject *object, QString &text, int depth)
 {
-    const QVariantMap kept = object->property(kUnfit).toMap();
+    QVariantMap kept;
+    for (const QString &name : object->property(kUnfit).toMap().keys()) {
+        const QString text = UnfitStoredText(object, name);
+        if (!text.isNull())
+            kept.insert(name, text);
+    }
     QStringList written;
     const QList<TElement> elements = LevelElements(text);
     // back to front, so that earlier places stay valid
@@ -224,6 +229,15 @@ QString WriteStoredText(QObject *object, const QString &names, int level)
     return text;
 }
 
+namespace {
+// What the object holds for the property now, as the serializer would write it.
+QString HeldText(const QObject *object, const QString &name)
+{
+    const TPropInfo prop = GetPropInfo(object, name);
+    return prop.IsValid() ? GetPropText(object, prop) : QString();
+}
+} // namespace
+
 QString UnfitStoredText(const QObject *object, const QString &name)
 {
     if (!object)
@@ -233,14 +247,20 @@ QString UnfitStoredText(const QObject *object, const QString &name)
         return QString();
     const QVariantMap map = v.toMap();
     auto it = map.find(name);
-    return it == map.end() ? QString() : it.value().toString();
+    if (it == map.end())
+        return QString();
+    // a value set since (by whatever code) wins over the kept text
+    const QStringList kept = it.value().toStringList();
+    if (kept.value(1) != HeldText(object, name))
+        return QString();
+    return kept.value(0);
 }
 
 void KeepUnfitStoredText(QObject *object, const QString &name, const QString &text)
 {
     QVariantMap map = object->property(kUnfit).toMap();
     // a kept text is never null, so that an empty stored text still reads as kept
-    map.insert(name, text.isNull() ? QString(QLatin1String("")) : text);
+    map.insert(name, QStringList{text.isNull() ? QString(QLatin1String("")) : text, HeldText(object, name)});
     object->setProperty(kUnfit, map);
 }
 
@@ -259,7 +279,13 @@ void ForgetUnfitStoredText(QObject *object, const QString &name)
 
 bool HasUnfitStoredTexts(const QObject *object)
 {
-    return object && !object->property(kUnfit).toMap().isEmpty();
+    if (!object)
+        return false;
+    const QVariantMap map = object->property(kUnfit).toMap();
+    for (auto it = map.begin(); it != map.end(); ++it)
+        if (!UnfitStoredText(object, it.key()).isNull())
+            return true;
+    return false;
 }
 
 } // namespace kv

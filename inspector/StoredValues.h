@@ -1,8 +1,8 @@
 #pragma once
 // Stored values that do not fit their property (text in a number, an unknown enumeration name, a colour out
 // of range). The serializer would raise or skip them; an object read here keeps each such text beside the
-// property, the inspector shows it in red, and writing the object puts it back until the user sets a value
-// that fits. Everything else is read and written by the serializer's own rules (foundation/Serializer.h).
+// property, the inspector shows it in red, and writing the object puts it back until the property is set (a
+// value that fits, typed by the user or set by code). Everything else is read and written by the serializer's own rules (foundation/Serializer.h).
 #include "platform/core/Published.h"
 
 #include <QObject>

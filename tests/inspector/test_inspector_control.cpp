@@ -170,6 +170,11 @@ TEST_F(InspectorTest, StoredValuesThatDoNotFitShowAndStay)
     EXPECT_FALSE(Inspector->GetItem(Row(QStringLiteral("Color")))->Editor->ShowsUnfit());
     EXPECT_TRUE(WriteStoredText(panel).contains(QStringLiteral("<Tag>двенадцать</Tag>")));
     EXPECT_FALSE(WriteStoredText(panel).contains(QStringLiteral("$7F000000")));
+    // a value set by any code since wins over the kept text
+    panel->SetTag(5);
+    EXPECT_TRUE(WriteStoredText(panel).contains(QStringLiteral("<Tag>5</Tag>")));
+    Inspector->Refresh();
+    EXPECT_FALSE(Inspector->GetItem(Row(QStringLiteral("Tag")))->Editor->ShowsUnfit());
 }
 
 TEST_F(InspectorTest, ExpansionAndHeightsAreKeptByPath)
