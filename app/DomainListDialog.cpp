@@ -5,6 +5,7 @@
 #include "foundation/Archive.h"
 #include "foundation/IniStore.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/SafeFiles.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
 #include "taskmodel/Domains.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace kv {
@@ -42,12 +42,9 @@ void WriteDomainsFile(TDomains &domains)
             throw EFileError(QStringLiteral("Невозможно удалить файл \"%1\"").arg(path));
         return;
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw EFileError(QStringLiteral("Невозможно создать файл \"%1\". %2").arg(path, f.errorString()));
-    f.write(domains.SaveToText().toUtf8());
-    if (!f.commit())
-        throw EFileError(QStringLiteral("Невозможно создать файл \"%1\". %2").arg(path, f.errorString()));
+    QString error;
+    if (!WriteFileNoLinks(path, domains.SaveToText().toUtf8(), &error))
+        throw EFileError(QStringLiteral("Невозможно создать файл \"%1\". %2").arg(path, error));
 }
 
 // ---- one location -----------------------------------------------------------------------------

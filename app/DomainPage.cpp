@@ -7,7 +7,6 @@
 #include "components/BaseForms.h"
 #include "components/ControlBuilders.h"
 #include "components/ControlHelpers.h"
-#include "platform/mail/Mail.h"
 #include "components/SmallPieces.h"
 #include "components/SpeedButton.h"
 #include "components/Splash.h"
@@ -18,9 +17,11 @@
 #include "foundation/Save.h"
 #include "foundation/TaskScripts.h"
 #include "platform/core/Notifier.h"
+#include "platform/core/SafeFiles.h"
 #include "platform/core/Strings.h"
-#include "platform/db/DbSession.h"
 #include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
+#include "platform/mail/Mail.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Graphics.h"
@@ -36,7 +37,6 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace kv {
@@ -565,9 +565,10 @@ int TTaskDomainFrame::SaveAllTasks(const QString &folder)
         TVersionInfo info;
         info.SetVersion(QString::number(task.Options()->Version()));
         info.SetFileUpdate(base + QStringLiteral(".tkvn.gz"));
-        QSaveFile file(QDir(folder).filePath(base + QStringLiteral(".version")));
-        if (!file.open(QIODevice::WriteOnly) || file.write(info.SaveToText().toUtf8()) < 0 || !file.commit())
-            throw EFileError(QStringLiteral("Файл не записан: %1").arg(file.fileName()));
+        const QString versionFile = QDir(folder).filePath(base + QStringLiteral(".version"));
+        QString error;
+        if (!WriteFileNoLinks(versionFile, info.SaveToText().toUtf8(), &error))
+            throw EFileError(QStringLiteral("Файл не записан: %1 (%2)").arg(versionFile, error));
         ExportTreeItem(id.toInt(), QDir(folder).filePath(base + QStringLiteral(".tkvn")), session, 0, &secrets);
         ExportTreeItem(id.toInt(), QDir(folder).filePath(info.FileUpdate()), session, 1, &secrets);
         ++written;

@@ -11,6 +11,7 @@
 #include "foundation/Save.h"
 #include "foundation/Versions.h"
 #include "platform/core/Notifier.h"
+#include "platform/core/SafeFiles.h"
 #include "platform/core/Strings.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/TOCommit.h"
@@ -24,7 +25,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace kv {
@@ -44,9 +44,9 @@ QString ErrorText(const std::exception &e)
 
 void Save(const QString &path, const QByteArray &data)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-        throw EFileError(QStringLiteral("Файл \"%1\" не записан: %2").arg(path, f.errorString()));
+    QString error;
+    if (!WriteFileNoLinks(path, data, &error))
+        throw EFileError(QStringLiteral("Файл \"%1\" не записан: %2").arg(path, error));
 }
 
 bool SameSize(const QString &path, qint64 length) { return length >= 0 && QFileInfo(path).isFile() && QFileInfo(path).size() == length; }

@@ -2,11 +2,11 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Notifier.h"
+#include "platform/core/SafeFiles.h"
 #include "platform/core/Zlib.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
 #include <atomic>
@@ -175,9 +175,9 @@ bool PackToArchive(const QString &text, const QString &fileName, int compress)
         }
         bytes = packed;
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFileError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, file.errorString()));
+    QString error;
+    if (!WriteFileNoLinks(fileName, bytes, &error))
+        throw EFileError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, error));
     return true;
 }
 

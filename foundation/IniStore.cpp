@@ -1,6 +1,7 @@
 #include "foundation/IniStore.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/SafeFiles.h"
 #include "platform/core/Strings.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace kv {
@@ -204,10 +204,9 @@ void TMIni::WriteString(const QString &section, const QString &ident, const QStr
     const QByteArray bytes = Format(sections).toUtf8();
     // settings hold addresses, user names and proxy accounts: the user's alone
     const auto own = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(own) || file.write(bytes) != bytes.size() ||
-        !file.commit() || !QFile::setPermissions(m_fileName, own))
-        throw EFileError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(m_fileName, file.errorString()));
+    QString error;
+    if (!WriteFileNoLinks(m_fileName, bytes, &error, own))
+        throw EFileError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(m_fileName, error));
     m_sections = sections;
     m_loaded = true;
 }

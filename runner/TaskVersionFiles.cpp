@@ -1,5 +1,6 @@
 // Task version files: the check of the open task against its domain's update source, and the save of
 // the task with its version file into a folder that is then published there.
+#include "platform/core/SafeFiles.h"
 #include "runner/TaskMainFrame.h"
 
 #include "controls/MessageDialog.h"
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QSaveFile>
 
 namespace kv {
 
@@ -91,9 +91,9 @@ QString TTaskMainFrame::SaveVersionFiles(const QString &folder)
     info.SetVersion(QString::number(m_task->Options()->Version()));
     info.SetFileUpdate(base + QStringLiteral(".tkvn"));
     const QString versionFile = dir.filePath(base + QStringLiteral(".version"));
-    QSaveFile file(versionFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(info.SaveToText().toUtf8()) < 0 || !file.commit())
-        throw EFileError(QStringLiteral("Файл не записан: %1").arg(versionFile));
+    QString error;
+    if (!WriteFileNoLinks(versionFile, info.SaveToText().toUtf8(), &error))
+        throw EFileError(QStringLiteral("Файл не записан: %1 (%2)").arg(versionFile, error));
     ExportTreeItem(m_node.ID.toInt(), dir.filePath(info.FileUpdate()), Host()->Session(), 0);
     return versionFile;
 }

@@ -3,11 +3,11 @@
 #include "controls/MessageDialog.h"
 #include "foundation/Save.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/SafeFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace kv {
 
@@ -32,9 +32,9 @@ void PutFileData(QObject *sender, const TObjectDataEvent &set, const QString &pa
 
 void WriteWholeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw EFileError(QStringLiteral("Не удалось записать файл <%1>: %2").arg(path, f.errorString()));
+    QString error;
+    if (!WriteFileNoLinks(path, bytes, &error))
+        throw EFileError(QStringLiteral("Не удалось записать файл <%1>: %2").arg(path, error));
 }
 
 namespace {

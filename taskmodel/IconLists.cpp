@@ -1,5 +1,6 @@
 #include "taskmodel/IconLists.h"
 
+#include "platform/core/SafeFiles.h"
 #include "taskmodel/IconData.h"
 
 #include "foundation/Serializer.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <QFile>
-#include <QSaveFile>
 
 namespace kv {
 
@@ -26,9 +26,9 @@ QByteArray readFileBytes(const QString &fileName)
 
 void writeFileBytes(const QString &fileName, const QByteArray &bytes)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFileError(QStringLiteral("Не удается записать файл \"%1\": %2").arg(fileName, file.errorString()));
+    QString error;
+    if (!WriteFileNoLinks(fileName, bytes, &error))
+        throw EFileError(QStringLiteral("Не удается записать файл \"%1\": %2").arg(fileName, error));
 }
 
 } // namespace

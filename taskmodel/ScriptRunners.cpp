@@ -1,10 +1,12 @@
 #include "taskmodel/ScriptRunners.h"
 
+#include "platform/core/SafeFiles.h"
 #include "platform/core/Strings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QStandardPaths>
 
 namespace kv {
 namespace {
@@ -29,7 +31,12 @@ void TLogOracleScript::DoError(const QString &statement, const QString &message)
 QString TLogOracleScript::LogPath(const QString &scriptPath)
 {
     const QFileInfo fi(scriptPath);
-    const QString dir = fi.path() + u'/';
+    // beside the script in the user's own folder; a script in a folder others may write to logs into
+    // the user's own log folder, so that no name planted there takes the log
+    const QString dir = IsOwnFolder(fi.absolutePath())
+                            ? fi.path() + u'/'
+                            : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                  QStringLiteral("/kolvaren/script-logs/");
     const QString name = fi.fileName();
     // only the last extension changes; a name without one gets ".log" added
     const qsizetype dot = name.lastIndexOf(u'.');
@@ -46,9 +53,10 @@ void TLogOracleScript::RunFile(const QString &path)
     Execute();
     if (m_errors.isEmpty())
         return;
-    QSaveFile log(LogPath(path));
-    if (!log.open(QIODevice::WriteOnly) || log.write(m_errors.toUtf8()) < 0 || !log.commit())
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(log.fileName(), log.errorString()));
+    const QString log = LogPath(path);
+    QString error;
+    if (!QDir().mkpath(QFileInfo(log).path()) || !WriteFileNoLinks(log, m_errors.toUtf8(), &error))
+        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(log, error));
 }
 
 TTaskOracleScript::TTaskOracleScript(QObject *owner) : TDbScript(owner) {}

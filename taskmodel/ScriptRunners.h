@@ -1,7 +1,7 @@
 #pragma once
 // Script runners that collect the errors of the statements that fail instead of stopping at the
 // first one: TLogOracleScript runs a script file and writes the errors into a ".log" file beside
-// it; TTaskOracleScript runs a script text and tells whether it ran cleanly. The error text of an
+// it (in the user's own log folder when others may write to the script's folder); TTaskOracleScript runs a script text and tells whether it ran cleanly. The error text of an
 // object collects every run and is never cleared.
 #include "platform/db/DbSession.h" // before DbScript.h, whose inline members need the whole class
 #include "platform/db/DbScript.h"
@@ -13,8 +13,7 @@ class TLogOracleScript : public TDbScript {
 public:
     explicit TLogOracleScript(QObject *owner = nullptr);
 
-    // Runs the file's statements; when any failed, writes the error text into the file of the same
-    // path with the extension ".log" (replacing it). A file that cannot be read or written raises
+    // Runs the file's statements; when any failed, writes the error text into LogPath (replacing it). A file that cannot be read or written raises
     // EFileError.
     void RunFile(const QString &path);
     const QString &ErrorText() const { return m_errors; }

@@ -1,9 +1,9 @@
 #include "platform/core/Strings.h"
 
+#include "platform/core/SafeFiles.h"
 #include "platform/core/SysUtils.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 
@@ -474,12 +474,9 @@ void TStrings::LoadFromFile(const QString &fileName)
 
 void TStrings::SaveToFile(const QString &fileName) const
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
-    f.write(Text().toUtf8());
-    if (!f.commit())
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+    QString error;
+    if (!WriteFileNoLinks(fileName, Text().toUtf8(), &error))
+        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, error));
 }
 
 // ---- TStringList --------------------------------------------------------------------------

@@ -1,10 +1,10 @@
 #include "platform/excel/XlsxPatch.h"
 
+#include "platform/core/SafeFiles.h"
 #include "platform/core/Zlib.h"
 #include "platform/excel/XlsxWriter.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 namespace kv {
@@ -126,9 +126,9 @@ void MarkSheetsVeryHidden(const QString &fileName, const QStringList &sheetNames
     Put16(end, 20, 0);
     out += central + end;
 
-    QSaveFile save(fileName);
-    if (!save.open(QIODevice::WriteOnly) || save.write(out) != out.size() || !save.commit())
-        throw EXlsxError(QStringLiteral("Не удалось записать файл %1").arg(fileName));
+    QString error;
+    if (!WriteFileNoLinks(fileName, out, &error))
+        throw EXlsxError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, error));
 }
 
 } // namespace kv

@@ -1,4 +1,5 @@
 #include "platform/report/ReportExport.h"
+#include "platform/core/SafeFiles.h"
 #include "platform/report/ReportObjects.h"
 
 #include <QBuffer>
@@ -6,7 +7,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentWriter>
@@ -20,9 +20,9 @@ namespace {
 
 void WriteFile(const QString &fileName, const QByteArray &bytes)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw EReportError(QStringLiteral("Не удалось записать файл \"%1\"").arg(fileName));
+    QString error;
+    if (!WriteFileNoLinks(fileName, bytes, &error))
+        throw EReportError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, error));
 }
 
 QString PageFileName(const QString &fileName, int index)
@@ -419,8 +419,7 @@ bool WriteTiff(const std::vector<QImage> &pages, const QString &fileName, double
         linkAt = int(out.size());
         u32(out, 0);
     }
-    QSaveFile f(fileName);
-    return f.open(QIODevice::WriteOnly) && f.write(out) == out.size() && f.commit();
+    return WriteFileNoLinks(fileName, out, nullptr);
 }
 
 } // namespace kv

@@ -343,6 +343,29 @@ TEST_P(BatchTest, ExportTakesTheRightAnImportTakes)
     EXPECT_TRUE(QFile::exists(Dir.filePath(QStringLiteral("e.dkvn"))));
 }
 
+TEST_P(BatchTest, AnExportIntoASharedFolderWritesThroughNoPlantedLink)
+{
+    const QString dom = Fill();
+    // the current folder is one every local user may write to; another user planted the export's name
+    const QString shared = Dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(QFile::setPermissions(shared, QFileDevice::Permissions(0x7777)));
+    const QString profile = WriteFile(QStringLiteral("profile"), "PATH=/usr/bin\n");
+    ASSERT_TRUE(QFile::link(profile, shared + QStringLiteral("/sales.dkvn")));
+    const Outcome planted =
+        Kolvaren(Base(SrcDb) << QStringLiteral("save_id:") + dom << QStringLiteral("save_name:sales.dkvn"), shared);
+    EXPECT_EQ(planted.Code, 1);
+    EXPECT_TRUE(planted.Err.contains(QStringLiteral("символической ссылкой"))) << planted.Err.toStdString();
+    QFile victim(profile);
+    ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victim.readAll(), QByteArray("PATH=/usr/bin\n"));
+    // a name nobody took is written there
+    const Outcome fresh =
+        Kolvaren(Base(SrcDb) << QStringLiteral("save_id:") + dom << QStringLiteral("save_name:own.dkvn"), shared);
+    EXPECT_EQ(fresh.Code, 0) << fresh.Err.toStdString();
+    EXPECT_TRUE(QFileInfo(shared + QStringLiteral("/own.dkvn")).isFile());
+}
+
 TEST_P(BatchTest, ScriptsAndImportsOnSqliteTakeTheAdministrator)
 {
     // on SQLite the users are plain rows: a user without a role grants himself the administrator

@@ -3,6 +3,9 @@
 #include "tests/foundation/test_db_env.h"
 
 #include <QFile>
+#include <QStandardPaths>
+
+#include <unistd.h>
 
 using namespace kv;
 
@@ -110,11 +113,40 @@ TEST_P(ScriptRunnersTest, RunFileWritesTheErrorsBesideTheScript)
     EXPECT_THROW(missing.RunFile(dir.filePath(QStringLiteral("nothing.sql"))), EFileError);
 }
 
+TEST_P(ScriptRunnersTest, AScriptInASharedFolderLogsIntoTheUsersOwnFolder)
+{
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("home-data")).toUtf8());
+    // a folder every local user may write to, where another user planted the log's name as a link
+    // to the victim's start-up file
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(QFile::setPermissions(shared, QFileDevice::Permissions(0x7777)));
+    const QString profile = Write(QStringLiteral("profile"), "PATH=/usr/bin\n");
+    ASSERT_EQ(::symlink(QFile::encodeName(profile).constData(), QFile::encodeName(shared + QStringLiteral("/job.log")).constData()), 0);
+    const QString job = shared + QStringLiteral("/job.sql");
+    QFile f(job);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(script.toUtf8());
+    f.close();
+
+    TLogOracleScript log;
+    log.SetSession(Admin.get());
+    log.RunFile(job);
+    EXPECT_EQ(Read(profile), QByteArray("PATH=/usr/bin\n")) << "the planted link took nothing";
+    const QString own = TLogOracleScript::LogPath(job);
+    EXPECT_TRUE(own.startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))) << own.toStdString();
+    EXPECT_TRUE(Read(own).startsWith(bad.toUtf8()));
+    qunsetenv("XDG_DATA_HOME");
+}
+
 TEST(ScriptRunners, LogPathChangesOnlyTheLastExtension)
 {
-    EXPECT_EQ(TLogOracleScript::LogPath(QStringLiteral("/a/b/setup.sql")), QStringLiteral("/a/b/setup.log"));
-    EXPECT_EQ(TLogOracleScript::LogPath(QStringLiteral("/a/b.d/run")), QStringLiteral("/a/b.d/run.log"));
-    EXPECT_EQ(TLogOracleScript::LogPath(QStringLiteral("/a/x.y.sql")), QStringLiteral("/a/x.y.log"));
+    QTemporaryDir own;
+    ASSERT_TRUE(QDir(own.path()).mkpath(QStringLiteral("b.d")));
+    const QString a = own.path();
+    EXPECT_EQ(TLogOracleScript::LogPath(a + QStringLiteral("/setup.sql")), a + QStringLiteral("/setup.log"));
+    EXPECT_EQ(TLogOracleScript::LogPath(a + QStringLiteral("/b.d/run")), a + QStringLiteral("/b.d/run.log"));
+    EXPECT_EQ(TLogOracleScript::LogPath(a + QStringLiteral("/x.y.sql")), a + QStringLiteral("/x.y.log"));
 }
 
 } // namespace
