@@ -53,17 +53,22 @@ struct SqliteDb {
     }
 };
 
+// The sessions go before the application does (Qt's database layer goes with it).
+std::unique_ptr<SqliteDb> g_sqlite;
+std::unique_ptr<kv::TDbSession> g_pg;
+
 SqliteDb &Sqlite()
 {
-    static SqliteDb db;
-    return db;
+    if (!g_sqlite)
+        g_sqlite = std::make_unique<SqliteDb>();
+    return *g_sqlite;
 }
 
 using kvbench::PgConnInfo;
 
 kv::TDbSession *Pg()
 {
-    static std::unique_ptr<kv::TDbSession> session;
+    std::unique_ptr<kv::TDbSession> &session = g_pg;
     if (!session && kvbench::PgConfigured()) {
         session = kvbench::PgLogOn();
         kv::TDbQuery(session.get(), QStringLiteral("drop table if exists bench_rows")).Execute();
@@ -432,6 +437,8 @@ int main(int argc, char **argv)
     g_grid.reset();
     if (kv::TDbSession *pg = Pg())
         kv::TDbQuery(pg, QStringLiteral("drop table if exists bench_rows")).Execute();
+    g_pg.reset();
+    g_sqlite.reset();
     benchmark::Shutdown();
     return 0;
 }

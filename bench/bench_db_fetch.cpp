@@ -52,10 +52,13 @@ struct SqliteDb {
     }
 };
 
+std::unique_ptr<SqliteDb> g_sqlite; // goes before the application does
+
 SqliteDb &Sqlite()
 {
-    static SqliteDb db;
-    return db;
+    if (!g_sqlite)
+        g_sqlite = std::make_unique<SqliteDb>();
+    return *g_sqlite;
 }
 
 QString PgUrl()
@@ -65,9 +68,11 @@ QString PgUrl()
              qEnvironmentVariable("KV_TEST_PG_DB"));
 }
 
+std::unique_ptr<kv::TDbSession> g_pg; // goes before the application does
+
 kv::TDbSession *Pg()
 {
-    static std::unique_ptr<kv::TDbSession> session;
+    std::unique_ptr<kv::TDbSession> &session = g_pg;
     if (!session && !qEnvironmentVariableIsEmpty("KV_TEST_PG_HOST")) {
         session = std::make_unique<kv::TDbSession>();
         session->SetLogonDatabase(PgUrl());
@@ -182,6 +187,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     if (kv::TDbSession *pg = Pg())
         kv::TDbQuery(pg, QStringLiteral("drop table if exists bench_fetch")).Execute();
+    g_pg.reset();
+    g_sqlite.reset();
     benchmark::Shutdown();
     return 0;
 }

@@ -60,10 +60,12 @@ void Fill(kv::TDbSession *s, bool pg)
     s->Commit();
 }
 
+Db g_sqlite; // its session goes before the application does
+
 Db &Sqlite()
 {
-    static Db db = [] {
-        Db d;
+    static Db &db = []() -> Db & {
+        Db &d = g_sqlite;
         d.sqlitePath = d.dir.filePath(QStringLiteral("grid.sqlite"));
         d.session = std::make_unique<kv::TDbSession>();
         d.session->SetLogonDatabase(d.sqlitePath);
@@ -78,9 +80,11 @@ Db &Sqlite()
 
 using kvbench::PgConnInfo;
 
+std::unique_ptr<kv::TDbSession> g_pg; // goes before the application does
+
 kv::TDbSession *Pg()
 {
-    static std::unique_ptr<kv::TDbSession> session;
+    std::unique_ptr<kv::TDbSession> &session = g_pg;
     if (!session && kvbench::PgConfigured()) {
         session = kvbench::PgLogOn();
         Fill(session.get(), true);
@@ -286,6 +290,8 @@ int main(int argc, char **argv)
     g_grids.clear();
     if (!qEnvironmentVariableIsEmpty("KV_TEST_PG_HOST"))
         kv::TDbQuery(Pg(), QStringLiteral("drop table if exists grid_rows")).Execute();
+    g_pg.reset();
+    g_sqlite.session.reset();
     benchmark::Shutdown();
     return 0;
 }

@@ -15,6 +15,11 @@ qint64 IdOf(const QString &text) { return StrToInt64(text.trimmed()); }
 
 QByteArray SystemBytes(const QString &text) { return text.toUtf8(); }
 
+QString TaskText(const QByteArray &stored, const QString &listId)
+{
+    return TStrings::DecodeFileText(stored, QStringLiteral("текст задачи (ID = %1)").arg(listId));
+}
+
 // The row's domain (the ftype 1 row found walking up from :ID) and its own tag number.
 const char *const kStorageKey =
     "with recursive up(id, fk_id, ftype, tag_id) as (\n"
@@ -66,7 +71,7 @@ QString LoadStoredText(const QString &listId, TDbSession *session, TDateTime his
     q.GetQuery()->Execute();
     if (q.GetQuery()->Eof())
         return QString();
-    return TStrings::DecodeFileText(q.GetQuery()->FieldAsBytes(0), QStringLiteral("текст задачи (ID = %1)").arg(listId));
+    return TaskText(q.GetQuery()->FieldAsBytes(0), listId);
 }
 
 void InsertStoredText(const QString &listId, const QString &text, TDbSession *session, TDateTime historyDate)
@@ -100,6 +105,35 @@ QString LoadTaskScript(const QString &listId, TDbSession *session, TDateTime his
     if (!TextHoldsPasswords(text))
         return text;
     return OpenStoredSecrets(text, DomainTagOf(listId, session), SessionOf(session));
+}
+
+QHash<qint64, QString> LoadTaskScripts(const QList<qint64> &listIds, TDbSession *session)
+{
+    QHash<qint64, QString> out;
+    TOQuery q(QString(), session);
+    TDbSession *s = q.GetSession();
+    if (!s)
+        throw EDbError(3114, QStringLiteral("Not connected to the database"));
+    q.GetQuery()->SetSQL(QStringLiteral("select list_id, script\nfrom kv.script\nwhere date_history is null and ") +
+                         s->Dialect().InCollection(QStringLiteral("list_id"), QStringLiteral("IDS")) +
+                         QStringLiteral("\norder by id"));
+    q.GetQuery()->DeclareVariable(QStringLiteral("IDS"), otObject);
+    QVariantList ids;
+    ids.reserve(listIds.size());
+    for (qint64 id : listIds)
+        ids.append(id);
+    q.GetQuery()->SetComplexVariable(QStringLiteral("IDS"), ids);
+    q.GetQuery()->Execute();
+    for (; !q.GetQuery()->Eof(); q.GetQuery()->Next()) {
+        const qint64 id = q.GetQuery()->FieldAsInteger(0);
+        if (!out.contains(id)) // the first by id, as one row's load takes it
+            out.insert(id, TaskText(q.GetQuery()->FieldAsBytes(1), QString::number(id)));
+    }
+    q.GetQuery()->Close();
+    for (auto it = out.begin(); it != out.end(); ++it)
+        if (TextHoldsPasswords(it.value()))
+            it.value() = OpenStoredSecrets(it.value(), DomainTagOf(QString::number(it.key()), s), SessionOf(s));
+    return out;
 }
 
 void InsertTaskScript(const QString &listId, const QString &text, TDbSession *session, TDateTime historyDate)

@@ -5,6 +5,8 @@
 // bytes of the system code page (UTF-8; Windows-1251 bytes of older rows are read too).
 #include "platform/core/SysUtils.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 
 class QObject;
@@ -16,6 +18,9 @@ class TDbSession;
 // The version of the history date (0: the current one); empty when there is none. Its passwords come
 // sealed for the program's memory where this user may open them (PasswordSeal.h).
 QString LoadTaskScript(const QString &listId, TDbSession *session, TDateTime historyDate = 0);
+// The current versions of many rows in one statement (by row id; rows without one are left out), as
+// LoadTaskScript gives each.
+QHash<qint64, QString> LoadTaskScripts(const QList<qint64> &listIds, TDbSession *session);
 // One row; a history date of 0 stores the current version, its passwords sealed under the keys of the
 // row's domain; a dated version keeps none.
 void InsertTaskScript(const QString &listId, const QString &text, TDbSession *session,

@@ -122,13 +122,23 @@ QString AllowedTreeColumn(const QString &table, const QString &column)
     return QString();
 }
 
+namespace {
+
+// The children of :FK_ID (top: the top-level rows) by the index on (fk_id, sort_num): a coalesce
+// around fk_id would read the whole tree per row.
+QString Siblings(bool top) { return top ? QStringLiteral("s.fk_id is null") : QStringLiteral("s.fk_id = :FK_ID"); }
+
+QString NextSortNumSql(bool top)
+{
+    return QStringLiteral("(select coalesce(max(s.sort_num), 0) + 1 from kv.list s where %1)").arg(Siblings(top));
+}
+
+} // namespace
+
 QString NextTreeSortNum(const QString &parentId, TDbSession *session)
 {
-    // the siblings by the index on fk_id (a coalesce around it would read the whole tree per row)
     const bool top = IdOf(parentId) == 0;
-    TOQuery q(QStringLiteral("select coalesce(max(sort_num), 0) + 1\nfrom kv.list where %1")
-                  .arg(top ? QStringLiteral("fk_id is null") : QStringLiteral("fk_id = :FK_ID")),
-              session);
+    TOQuery q(QStringLiteral("select %1 from kv.dual").arg(NextSortNumSql(top)), session);
     if (!top)
         q.DeclareAndSet(QStringLiteral("FK_ID"), otInteger, IdOf(parentId));
     q.GetQuery()->Execute();
@@ -136,7 +146,7 @@ QString NextTreeSortNum(const QString &parentId, TDbSession *session)
 }
 
 QString InsertTreeNode(const QString &name, int ftype, const QString &parentId, TDbSession *session, int tagId,
-                       int domainTagId, bool designMode)
+                       int domainTagId, bool designMode, int sortNum)
 {
     if (tagId == 0) {
         const int base = ftype == 1 && !designMode ? 9999 : 0;
@@ -161,16 +171,19 @@ QString InsertTreeNode(const QString &name, int ftype, const QString &parentId, 
         q.GetQuery()->Execute();
         tagId = int(q.GetQuery()->FieldAsInteger(0));
     }
-    const QString sortNum = NextTreeSortNum(parentId, session);
+    // the sort number found in the insert itself: one statement per row
+    const bool top = IdOf(parentId) == 0;
     TOQuery q(QStringLiteral("insert into kv.list (fk_id, tag_id, name, ftype, sort_num)\n"
-                             "values (case when :FK_ID = 0 then null else :FK_ID end, :TAG_ID, :NAME, :FTYPE, "
-                             ":SORT_NUM) returning id into :ID"),
+                             "values (case when :FK_ID = 0 then null else :FK_ID end, :TAG_ID, :NAME, :FTYPE,\n"
+                             "case when :SORT_NUM > 0 and not exists (select 1 from kv.list s where %1 and "
+                             "s.sort_num = :SORT_NUM)\nthen :SORT_NUM else %2 end) returning id into :ID")
+                  .arg(Siblings(top), NextSortNumSql(top)),
               session);
     q.DeclareAndSet(QStringLiteral("FK_ID"), otInteger, IdOf(parentId));
     q.DeclareAndSet(QStringLiteral("TAG_ID"), otInteger, tagId);
     q.DeclareAndSet(QStringLiteral("NAME"), otString, name);
     q.DeclareAndSet(QStringLiteral("FTYPE"), otInteger, ftype);
-    q.DeclareAndSet(QStringLiteral("SORT_NUM"), otInteger, sortNum.toLongLong());
+    q.DeclareAndSet(QStringLiteral("SORT_NUM"), otInteger, sortNum);
     q.GetQuery()->DeclareVariable(QStringLiteral("ID"), otInteger);
     q.GetQuery()->Execute();
     return QString::number(q.GetQuery()->GetVariableAsInteger(QStringLiteral("ID")));

@@ -99,19 +99,46 @@ int DefaultIcon(int ftype)
     }
 }
 
-// The domain tag of a row: the nearest row of type 1 at or above it.
-int DomainTagOf(const std::map<qint64, ListRow> &rows, qint64 id)
-{
-    for (int guard = 0; guard < 10000; ++guard) {
-        auto it = rows.find(id);
-        if (it == rows.end())
-            return 0;
-        if (it->second.FType == 1)
-            return it->second.TagId;
-        id = it->second.FkId;
+// The domain of each row: the nearest row of type 1 at or above it (0: none; a cycle of parent
+// links has none). Each walk up remembers what it passed, so the domains of n rows cost time in
+// proportion to n however deep the tree is.
+class DomainWalk {
+public:
+    explicit DomainWalk(const std::map<qint64, ListRow> &rows) : m_rows(rows) {}
+    qint64 DomainOf(qint64 id)
+    {
+        std::vector<qint64> path;
+        std::set<qint64> seen;
+        qint64 found = 0;
+        for (qint64 up = id;;) {
+            if (auto m = m_domainOf.find(up); m != m_domainOf.end()) {
+                found = m->second;
+                break;
+            }
+            auto it = m_rows.find(up);
+            if (it == m_rows.end() || !seen.insert(up).second)
+                break;
+            path.push_back(up);
+            if (it->second.FType == 1) {
+                found = up;
+                break;
+            }
+            up = it->second.FkId;
+        }
+        for (qint64 p : path)
+            m_domainOf[p] = found;
+        return found;
     }
-    return 0;
-}
+    int DomainTagOf(qint64 id)
+    {
+        auto d = m_rows.find(DomainOf(id));
+        return d == m_rows.end() ? 0 : d->second.TagId;
+    }
+
+private:
+    const std::map<qint64, ListRow> &m_rows;
+    std::unordered_map<qint64, qint64> m_domainOf;
+};
 
 // Rows of the walk in file order: the subtree of a domain or folder level by level, or the chain
 // of a task's ancestors with the domain first; siblings by the parent's then their own sort number.
@@ -215,36 +242,42 @@ QString ExportTreeItem(int id, const QString &fileName, TDbSession *session, int
         int TagId, DomainTagId, Type;
         QString Name;
     };
-    std::vector<Right> rights;
+    std::map<std::pair<int, int>, std::vector<Right>> rights; // by tag and domain tag, in name order
     {
         TDbQuery q(s, QStringLiteral("select tag_id, domain_tag_id, name, ptype from kv.privilege order by name, ptype"));
         q.Execute();
-        for (; !q.Eof(); q.Next())
-            rights.push_back({int(q.FieldAsInteger(0)), int(q.FieldAsInteger(1)), int(q.FieldAsInteger(3)),
-                              q.FieldAsString(2)});
+        for (; !q.Eof(); q.Next()) {
+            const Right r{int(q.FieldAsInteger(0)), int(q.FieldAsInteger(1)), int(q.FieldAsInteger(3)), q.FieldAsString(2)};
+            rights[{r.TagId, r.DomainTagId}].push_back(r);
+        }
     }
+    DomainWalk domains(rows);
     for (const ListRow *r : walk) {
-        const int dm = DomainTagOf(rows, r->Id);
-        for (const Right &p : rights)
-            if (p.TagId == r->TagId && p.DomainTagId == dm)
+        auto found = rights.find({r->TagId, domains.DomainTagOf(r->Id)});
+        if (found != rights.end())
+            for (const Right &p : found->second)
                 info.Privileges()->AddItem(p.TagId, p.DomainTagId, p.Type, p.Name);
     }
 
     QString text = QStringLiteral("[INFO]\n") + QStringLiteral("XML[") + info.SaveToText() + QStringLiteral("]XML\n");
+    QList<qint64> ids; // the texts of the walk in one statement
+    for (const ListRow *r : walk)
+        ids.append(r->Id);
+    const QHash<qint64, QString> scripts = LoadTaskScripts(ids, s);
     for (const ListRow *r : walk) {
         QString rowText;
         if (r->FType == 1) {
             if (start.FType == 1 || start.FType == 2) {
                 TDomain domain;
-                domain.LoadFromText(LoadTaskScript(QString::number(r->Id), s));
+                domain.LoadFromText(scripts.value(r->Id));
                 rowText = domain.SaveToText(false);
             }
         } else if (r->FType == 3) {
             TTask task;
-            task.LoadFromText(LoadTaskScript(QString::number(r->Id), s));
+            task.LoadFromText(scripts.value(r->Id));
             rowText = task.SaveToText(false);
         } else {
-            rowText = LoadTaskScript(QString::number(r->Id), s);
+            rowText = scripts.value(r->Id);
         }
         if (TextHoldsPasswords(rowText) && !asked) {
             asked = true;
@@ -347,20 +380,16 @@ QString FindImportedKey(const TImportEntries &entries, const QString &parentId)
 void FixSortNumbers(const QString &id, const QString &parentId, int sortNum, TDbSession *session)
 {
     TDbSession *s = RequireSession(session);
-    // the siblings by the index on fk_id: an import stays linear in its rows
+    // one statement; the siblings by the index on (fk_id, sort_num). A sibling holding the number
+    // leaves the row the number its insert gave it
     const bool top = parentId.isEmpty() || parentId.toLongLong() == 0;
-    TDbQuery q(s, QStringLiteral("select count(*) from kv.list where %1 and sort_num = :SORT_NUM")
-                      .arg(top ? QStringLiteral("fk_id is null") : QStringLiteral("fk_id = :FK_ID")));
+    TDbQuery u(s, QStringLiteral("update kv.list set sort_num = :SORT_NUM where id = :ID and not exists "
+                                 "(select 1 from kv.list s where %1 and s.sort_num = :SORT_NUM)")
+                      .arg(top ? QStringLiteral("s.fk_id is null") : QStringLiteral("s.fk_id = :FK_ID")));
     if (!top) {
-        q.DeclareVariable(QStringLiteral("FK_ID"), otInteger);
-        q.SetVariable(QStringLiteral("FK_ID"), parentId.toLongLong());
+        u.DeclareVariable(QStringLiteral("FK_ID"), otInteger);
+        u.SetVariable(QStringLiteral("FK_ID"), parentId.toLongLong());
     }
-    q.DeclareVariable(QStringLiteral("SORT_NUM"), otInteger);
-    q.SetVariable(QStringLiteral("SORT_NUM"), sortNum);
-    q.Execute();
-    if (q.FieldAsInteger(0) != 0)
-        return; // a sibling holds it: the row keeps the number the insert gave it
-    TDbQuery u(s, QStringLiteral("update kv.list set sort_num = :SORT_NUM where id = :ID"));
     u.DeclareVariable(QStringLiteral("SORT_NUM"), otInteger);
     u.DeclareVariable(QStringLiteral("ID"), otInteger);
     u.SetVariable(QStringLiteral("SORT_NUM"), sortNum);
@@ -382,7 +411,7 @@ struct Found {
 // time in proportion to n.
 class ListIndex {
 public:
-    explicit ListIndex(TDbSession *s) : m_rows(ReadList(s))
+    explicit ListIndex(TDbSession *s) : m_rows(ReadList(s)), m_domains(m_rows)
     {
         for (const auto &[id, r] : m_rows)
             m_byTypeTag[{r.FType, r.TagId}].insert(id);
@@ -406,7 +435,7 @@ public:
         if (it == m_byTypeTag.end())
             return {};
         for (qint64 id : it->second) {
-            const qint64 dom = DomainOf(id);
+            const qint64 dom = m_domains.DomainOf(id);
             auto d = m_rows.find(dom);
             if (d != m_rows.end() && d->second.TagId == domainTagId)
                 return {QString::number(id), m_rows.at(id).Name, QString::number(dom), d->second.Name};
@@ -415,34 +444,9 @@ public:
     }
 
 private:
-    // The nearest domain row at or above the row (0: none); a cycle of parent links has none.
-    qint64 DomainOf(qint64 id)
-    {
-        std::vector<qint64> path;
-        std::set<qint64> seen;
-        qint64 found = 0;
-        for (qint64 up = id;;) {
-            if (auto m = m_domainOf.find(up); m != m_domainOf.end()) {
-                found = m->second;
-                break;
-            }
-            auto it = m_rows.find(up);
-            if (it == m_rows.end() || !seen.insert(up).second)
-                break;
-            path.push_back(up);
-            if (it->second.FType == 1) {
-                found = up;
-                break;
-            }
-            up = it->second.FkId;
-        }
-        for (qint64 p : path)
-            m_domainOf[p] = found;
-        return found;
-    }
     std::map<qint64, ListRow> m_rows;
+    DomainWalk m_domains; // over m_rows
     std::map<std::pair<int, int>, std::set<qint64>> m_byTypeTag;
-    std::unordered_map<qint64, qint64> m_domainOf;
 };
 
 void MergeRights(TDbSession *s, const TFileInfo &info, int domainTagId)
@@ -541,8 +545,7 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
 
     auto insertEntry = [&](TTreeTask &e, int domTag) {
         const QString parent = imported.value(e.FK_ID);
-        e.Extra = InsertTreeNode(e.Name, e.FType, parent, s, e.TagID, domTag, questions.DesignMode);
-        FixSortNumbers(e.Extra, parent, e.SortNum, s);
+        e.Extra = InsertTreeNode(e.Name, e.FType, parent, s, e.TagID, domTag, questions.DesignMode, e.SortNum);
         index.Add(e.Extra, parent, e.FType, e.TagID, e.Name);
     };
     auto lookUp = [&](TTreeTask &e, int domTag) {

@@ -30,7 +30,8 @@ create table if not exists kv.list (
   hide integer not null default 0,
   icon_index integer not null default -1
 );
-create index if not exists list_fk_id on kv.list (fk_id);
+-- the children of a row in their order: the next sort number and a taken one are found without a scan
+create index if not exists list_fk_sort on kv.list (fk_id, sort_num);
 create index if not exists list_tag_id on kv.list (tag_id);
 
 -- Task texts: one current row (date_history null) per task and dated earlier versions.

@@ -12,7 +12,8 @@ create table if not exists kv.list (
   hide integer not null default 0,
   icon_index integer not null default -1
 );
-create index if not exists kv.list_fk_id on list (fk_id);
+-- the children of a row in their order: the next sort number and a taken one are found without a scan
+create index if not exists kv.list_fk_sort on list (fk_id, sort_num);
 create index if not exists kv.list_tag_id on list (tag_id);
 
 -- Task texts: one current row (date_history null) per task and dated earlier versions.

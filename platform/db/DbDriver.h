@@ -87,6 +87,9 @@ public:
     virtual std::unique_ptr<TDbCursor> Prepare(const QString &sql) = 0;
     // System statement without parameters or result rows.
     virtual void Exec(const QString &sql) = 0;
+    // A statement like Exec whose outcome nobody waits for (a savepoint, its release): a server
+    // engine may send it together with the next statement, in the same round trip.
+    virtual void ExecWithNext(const QString &sql) { Exec(sql); }
     virtual bool InTransaction() const = 0;
     // The server connection is gone (PostgreSQL); a file never is.
     virtual bool Lost() const { return false; }
@@ -100,6 +103,9 @@ public:
 
     static std::unique_ptr<TDbConnection> CreateSqlite(void *sqliteHandle);
     static std::unique_ptr<TDbConnection> CreatePostgres(void *pgConn);
+
+protected:
+    const std::set<TDbCursor *> &Cursors() const { return m_cursors; }
 
 private:
     std::set<TDbCursor *> m_cursors;

@@ -4,6 +4,7 @@
 #include "platform/db/SqlTokens.h"
 
 #include <QAtomicInteger>
+#include <QSet>
 #include <charconv>
 #include <deque>
 #include <libpq-fe.h>
@@ -148,27 +149,312 @@ bool ReadsThroughCursor(const QString &sql)
     return true;
 }
 
+// Statements that never wait for the share locks of a reading transaction (the rest, DDL, lock
+// table and the like, may).
+bool LeavesShareLocksAlone(const QString &first)
+{
+    static const QSet<QString> words{
+        QStringLiteral("select"),  QStringLiteral("with"),     QStringLiteral("values"),   QStringLiteral("table"),
+        QStringLiteral("insert"),  QStringLiteral("update"),   QStringLiteral("delete"),   QStringLiteral("merge"),
+        QStringLiteral("begin"),   QStringLiteral("start"),    QStringLiteral("commit"),   QStringLiteral("end"),
+        QStringLiteral("rollback"), QStringLiteral("abort"),   QStringLiteral("savepoint"), QStringLiteral("release"),
+        QStringLiteral("set"),     QStringLiteral("reset"),    QStringLiteral("show"),     QStringLiteral("explain"),
+        QStringLiteral("fetch"),   QStringLiteral("move"),     QStringLiteral("close"),    QStringLiteral("listen"),
+        QStringLiteral("notify"),  QStringLiteral("unlisten"), QStringLiteral("prepare"),  QStringLiteral("execute"),
+        QStringLiteral("deallocate"), QStringLiteral("copy"),
+    };
+    return words.contains(first);
+}
+
 constexpr int kFirstBlock = 200;    // rows of the first fetch: the open stays quick
 constexpr int kLargestBlock = 10000; // later fetches grow to this
 
+// One statement of a round trip, with its parameters in libpq's form.
+struct PgCommand {
+    QByteArray text;
+    int params = 0;
+    const Oid *types = nullptr;
+    const char *const *values = nullptr;
+    const int *lengths = nullptr;
+    const int *formats = nullptr;
+};
+
+// The connection sends its statements in pipelines: what waits (savepoints and their releases,
+// the close of a cursor read to its end) goes with the next statement, and a cursor's declaration
+// with its first fetch, so that a small select costs one round trip to the server.
+class PgConnection final : public TDbConnection {
+public:
+    // owned: a reading connection of the session's (finished with this object)
+    explicit PgConnection(PGconn *conn, bool owned = false) : m_conn(conn), m_owned(owned) {}
+    ~PgConnection() override
+    {
+        ReleaseCursors();
+        m_reader.reset();
+        if (m_owned)
+            PQfinish(m_conn);
+    }
+    PGconn *Handle() const { return m_conn; }
+    TDbEngine Engine() const override { return TDbEngine::PostgreSQL; }
+    std::unique_ptr<TDbCursor> Prepare(const QString &sql) override;
+    void Exec(const QString &sql) override
+    {
+        const QByteArray text = sql.toUtf8();
+        PGresult *res = Run({PgCommand{text}}, sql).front();
+        const ExecStatusType st = PQresultStatus(res);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+            ThrowResult(m_conn, res, sql);
+        PQclear(res);
+        if (FirstSqlKeyword(sql, TDbEngine::PostgreSQL) == QLatin1String("set"))
+            Remember(text);
+    }
+    void ExecWithNext(const QString &sql) override { m_waiting.push_back({sql.toUtf8(), false}); }
+    // The cursor is at its end: closed on the server with the next statement.
+    void CloseWithNext(const QByteArray &cursor) { m_waiting.push_back({"close " + cursor, true}); }
+    bool InTransaction() const override
+    {
+        const PGTransactionStatusType t = PQtransactionStatus(m_conn);
+        return t == PQTRANS_INTRANS || t == PQTRANS_INERROR || t == PQTRANS_ACTIVE;
+    }
+    bool Lost() const override { return PQstatus(m_conn) != CONNECTION_OK; }
+
+    // Sends what waits and then the commands in one round trip; answers a result per command (the
+    // caller clears them: an error, or PGRES_PIPELINE_ABORTED for those after a failed one).
+    std::vector<PGresult *> Run(const std::vector<PgCommand> &commands, const QString &sql)
+    {
+        ReadLater();
+        for (;;) {
+            std::vector<Waiting> waiting;
+            waiting.swap(m_waiting);
+            // inside a transaction a failing close (its cursor dropped by a rollback to a savepoint
+            // of the task's own) must not take the transaction with it
+            const bool inTransaction = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+            std::vector<QByteArray> before;
+            std::vector<size_t> of; // the waiting statement of each command before
+            for (size_t k = 0; k < waiting.size(); ++k) {
+                const Waiting &w = waiting[k];
+                if (w.close && inTransaction) {
+                    before.push_back("savepoint kv_cursor_close");
+                    of.push_back(k);
+                }
+                before.push_back(w.text);
+                of.push_back(k);
+                if (w.close && inTransaction) {
+                    before.push_back("release savepoint kv_cursor_close");
+                    of.push_back(k);
+                }
+            }
+            if (before.empty() && commands.size() == 1) {
+                // nothing to pipeline
+                const PgCommand &c = commands.front();
+                PGresult *res = PQexecParams(m_conn, c.text.constData(), c.params, c.types, c.values, c.lengths,
+                                             c.formats, 0);
+                if (!res)
+                    ThrowResult(m_conn, nullptr, sql);
+                return {res};
+            }
+            if (!PQenterPipelineMode(m_conn))
+                ThrowResult(m_conn, nullptr, sql);
+            bool sent = true;
+            for (const QByteArray &b : before)
+                sent = sent && PQsendQueryParams(m_conn, b.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+            if (!before.empty())
+                sent = sent && PQpipelineSync(m_conn);
+            for (const PgCommand &c : commands)
+                sent = sent && PQsendQueryParams(m_conn, c.text.constData(), c.params, c.types, c.values, c.lengths,
+                                                 c.formats, 0);
+            sent = sent && PQpipelineSync(m_conn);
+            if (!sent) {
+                const QString message = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+                Drain();
+                throw EDbError(3114, message, sql);
+            }
+            PGresult *failedBefore = nullptr;
+            size_t failedAt = 0;
+            for (size_t k = 0; k < before.size(); ++k) {
+                PGresult *r = Next();
+                if (!failedBefore && r && PQresultStatus(r) == PGRES_FATAL_ERROR) {
+                    failedBefore = r;
+                    failedAt = of[k];
+                } else if (r) {
+                    PQclear(r);
+                }
+            }
+            if (!before.empty())
+                PQclear(Next()); // the sync
+            std::vector<PGresult *> results;
+            for (size_t k = 0; k < commands.size(); ++k)
+                results.push_back(Next());
+            PQclear(Next()); // the sync
+            PQexitPipelineMode(m_conn);
+            for (PGresult *&r : results)
+                if (!r)
+                    r = PQmakeEmptyPGresult(m_conn, PGRES_FATAL_ERROR);
+            if (!failedBefore)
+                return results;
+            for (PGresult *r : results)
+                PQclear(r);
+            // what came after the failed one was skipped: it waits again
+            m_waiting.insert(m_waiting.begin(), waiting.begin() + qsizetype(failedAt) + 1, waiting.end());
+            if (!inTransaction) {
+                PQclear(failedBefore); // outside a transaction a close fails alone (the cursor is gone already)
+                continue;
+            }
+            // the failed close's savepoint gives the transaction back; then the commands run again
+            PQclear(failedBefore);
+            PQclear(PQexec(m_conn, "rollback to savepoint kv_cursor_close"));
+            PQclear(PQexec(m_conn, "release savepoint kv_cursor_close"));
+        }
+    }
+
+    // Sends the commands and goes on without waiting for them (their results are read before the
+    // next statement): the end of a reading transaction.
+    void SendLater(const std::vector<QByteArray> &commands)
+    {
+        ReadLater();
+        if (!PQenterPipelineMode(m_conn))
+            return;
+        for (const QByteArray &c : commands) {
+            if (!PQsendQueryParams(m_conn, c.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+                break;
+            ++m_unread;
+        }
+        if (!PQpipelineSync(m_conn)) {
+            Drain();
+            m_unread = 0;
+            return;
+        }
+        m_unreadSync = true;
+    }
+    // The transaction state once what was sent without waiting has been answered.
+    PGTransactionStatusType Status()
+    {
+        ReadLater();
+        return PQtransactionStatus(m_conn);
+    }
+
+    // ---- the reading connection of a session (on the session's own connection) ----
+    // Null where there is none (it could not connect, or the session's settings changed while it
+    // reads): the session's connection reads itself then.
+    PgConnection *Reader();
+    // Whether the reading connection has the session's settings; applies them when it is idle.
+    bool ReaderCurrent()
+    {
+        if (m_reader->m_settingsApplied == m_settings.size())
+            return true;
+        if (m_reader->Status() != PQTRANS_IDLE)
+            return false;
+        for (size_t k = m_reader->m_settingsApplied; k < m_settings.size(); ++k)
+            m_reader->m_waiting.push_back({m_settings[k], false});
+        m_reader->m_settingsApplied = m_settings.size();
+        return true;
+    }
+    void ReaderCursorOpened() { ++m_readerCursors; }
+    // A cursor of the reading connection is at its end or closed: the last one ends the reading
+    // transaction (which closes it), others close with the next statement.
+    void ReaderCursorClosed(const QByteArray &cursor)
+    {
+        if (!m_reader)
+            return;
+        if (--m_readerCursors <= 0) {
+            m_readerCursors = 0;
+            std::erase_if(m_reader->m_waiting, [](const Waiting &w) { return w.close; }); // the commit closes them
+            m_reader->SendLater({"commit"});
+        } else {
+            m_reader->CloseWithNext(cursor);
+        }
+    }
+    int ReaderCursors() const { return m_readerCursors; }
+    // The reading connection is gone (no cursor of it open): the session reads itself from now on.
+    void DropReader()
+    {
+        m_reader.reset();
+        m_noReader = true;
+    }
+    // Before a statement that takes strong locks (DDL, lock table): the rows of every half-read
+    // cursor of the reading connection are read and its transaction ends, so that its share locks
+    // never make the session wait for itself.
+    void Settle();
+    // A session setting made on this connection ("set ..."), made on the reading connection too.
+    void Remember(const QByteArray &setting) { m_settings.push_back(setting); }
+
+private:
+    struct Waiting {
+        QByteArray text;
+        bool close;
+    };
+    void ReadLater()
+    {
+        if (!m_unread && !m_unreadSync)
+            return;
+        for (; m_unread > 0; --m_unread)
+            PQclear(Next());
+        if (m_unreadSync)
+            PQclear(Next());
+        m_unreadSync = false;
+        PQexitPipelineMode(m_conn);
+    }
+    // The result of the next command of the pipeline (null: none), its end read.
+    PGresult *Next()
+    {
+        PGresult *first = PQgetResult(m_conn);
+        if (first && PQresultStatus(first) == PGRES_PIPELINE_SYNC)
+            return first;
+        while (PGresult *more = PQgetResult(m_conn))
+            PQclear(more);
+        return first;
+    }
+    void Drain()
+    {
+        while (PQisBusy(m_conn) || PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF) {
+            PGresult *r = PQgetResult(m_conn);
+            if (r) {
+                PQclear(r);
+                continue;
+            }
+            if (PQexitPipelineMode(m_conn) || PQstatus(m_conn) != CONNECTION_OK)
+                break;
+        }
+    }
+
+    PGconn *m_conn;
+    bool m_owned;
+    std::vector<Waiting> m_waiting;
+    int m_unread = 0;         // results of commands sent without waiting
+    bool m_unreadSync = false; // and of their sync
+    std::unique_ptr<PgConnection> m_reader;
+    bool m_noReader = false;
+    int m_readerCursors = 0;
+    std::vector<QByteArray> m_settings;
+    size_t m_settingsApplied = 0; // of the session's settings (a reading connection)
+};
+
 class PgCursor final : public TDbCursor {
 public:
-    PgCursor(TDbConnection *c, PGconn *conn, const QString &sql)
-        : TDbCursor(c), m_conn(conn), m_sql(sql), m_text(sql.toUtf8()), m_held(ReadsThroughCursor(sql))
+    PgCursor(PgConnection *c, const QString &sql)
+        : TDbCursor(c), m_on(c), m_conn(c->Handle()), m_sql(sql), m_text(sql.toUtf8()), m_held(ReadsThroughCursor(sql))
     {
+        const QString first = FirstSqlKeyword(sql, TDbEngine::PostgreSQL);
+        m_setting = first == QLatin1String("set") || first == QLatin1String("reset");
+        m_settles = !m_held && !LeavesShareLocksAlone(first);
         if (m_held) {
             static QAtomicInteger<quint64> counter;
             m_name = "kv_cur_" + QByteArray::number(++counter);
+            m_query = m_text;
             m_text = "declare " + m_name + " no scroll cursor with hold for " + m_text;
         }
     }
     ~PgCursor() override { Release(); }
+
+    bool OnReader() const { return m_reading && m_open; }
 
     void Execute(const std::vector<TDbBind> &binds, bool textForUnknown) override
     {
         if (!m_connection)
             throw EDbError(3114, QStringLiteral("Not connected to the database"), m_sql);
         Clear();
+        m_on = &Connection();
+        m_conn = m_on->Handle();
+        m_reading = false;
         const int n = int(binds.size());
         std::vector<Oid> types(n, 0);
         std::vector<QByteArray> data(n);
@@ -205,26 +491,37 @@ public:
             if (b.kind != TDbBind::Null && values[k] == nullptr)
                 values[k] = "";
         }
-        PGresult *res = PQexecParams(m_conn, m_text.constData(), n, types.data(), values.data(), lengths.data(),
-                                     formats.data(), 0);
-        const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+        if (m_held && ReadOnReader({m_query, n, types.data(), values.data(), lengths.data(), formats.data()}))
+            return;
+        if (m_settles)
+            Connection().Settle();
+        std::vector<PgCommand> commands{{m_text, n, types.data(), values.data(), lengths.data(), formats.data()}};
+        if (m_held) // the first block comes with the declaration
+            commands.push_back({"fetch forward " + QByteArray::number(kFirstBlock) + " from " + m_name});
+        std::vector<PGresult *> results = Connection().Run(commands, m_sql);
+        PGresult *res = results.front();
+        const ExecStatusType st = PQresultStatus(res);
         if (m_held && st == PGRES_COMMAND_OK) {
             PQclear(res);
+            res = results.back();
+            if (PQresultStatus(res) != PGRES_TUPLES_OK)
+                ThrowResult(m_conn, res, m_sql); // the failed statement's savepoint takes the cursor with it
             m_open = true;
             m_inTransaction = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
             m_block = kFirstBlock;
-            try {
-                res = FetchBlock();
-            } catch (...) {
-                m_open = false; // the failed statement's savepoint took the cursor with it
-                throw;
-            }
+            Fetched(res);
             SetResult(res);
+        } else if (m_held) {
+            if (results.size() > 1)
+                PQclear(results.back());
+            ThrowResult(m_conn, res, m_sql);
         } else if (st == PGRES_TUPLES_OK) {
             SetResult(res);
         } else if (st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY) {
             m_affected = QByteArray(PQcmdTuples(res)).toLongLong();
             PQclear(res);
+            if (m_setting && n == 0)
+                Connection().Remember(m_text);
         } else {
             ThrowResult(m_conn, res, m_sql);
         }
@@ -406,39 +703,96 @@ private:
         m_affected = 0;
     }
 
+    PgConnection &Connection() const { return *static_cast<PgConnection *>(m_connection); }
+
+    // A plain select outside the session's transaction reads on the session's reading connection,
+    // in a read-only transaction that lasts while cursors of it are half-read: the server computes
+    // rows as they are fetched (the first screen of a huge result comes at once), the session's
+    // own connection stays free and outside any transaction. False: the session's connection
+    // reads it (a transaction is open, there is no reading connection, or the statement needs the
+    // session's own connection: it writes, or reads what only that connection has).
+    bool ReadOnReader(const PgCommand &query)
+    {
+        PgConnection &main = Connection();
+        if (PQtransactionStatus(main.Handle()) != PQTRANS_IDLE)
+            return false;
+        PgConnection *reader = main.Reader();
+        if (!reader || !main.ReaderCurrent())
+            return false;
+        const bool begins = reader->Status() == PQTRANS_IDLE;
+        PgCommand declare = query;
+        declare.text = "declare " + m_name + " no scroll cursor for " + query.text;
+        std::vector<PgCommand> commands{{begins ? QByteArray("begin transaction read only") : QByteArray("savepoint kv_read")},
+                                        declare,
+                                        {"fetch forward " + QByteArray::number(kFirstBlock) + " from " + m_name}};
+        if (!begins)
+            commands.push_back({"release savepoint kv_read"});
+        std::vector<PGresult *> results;
+        try {
+            results = reader->Run(commands, m_sql);
+        } catch (const EDbError &) {
+            if (main.ReaderCursors() == 0)
+                main.DropReader(); // the connection failed: the session reads itself
+            return false;
+        }
+        PGresult *failed = nullptr;
+        for (PGresult *&r : results)
+            if (!failed && PQresultStatus(r) == PGRES_FATAL_ERROR)
+                std::swap(failed, r);
+        PGresult *rows = results[2];
+        results[2] = nullptr;
+        for (PGresult *r : results)
+            if (r)
+                PQclear(r);
+        if (!failed) {
+            m_on = reader;
+            m_conn = reader->Handle();
+            m_reading = true;
+            m_open = true;
+            m_inTransaction = false;
+            main.ReaderCursorOpened();
+            m_block = kFirstBlock;
+            Fetched(rows);
+            SetResult(rows);
+            return true;
+        }
+        PQclear(rows);
+        PQclear(PQexec(reader->Handle(), begins ? "rollback" : "rollback to savepoint kv_read; release savepoint kv_read"));
+        const QByteArray state = PQresultErrorField(failed, PG_DIAG_SQLSTATE);
+        // 25006: it writes; 42P01, 42883, 55000: a temporary table or function, currval, what the
+        // session's connection has of its own; 08, 57: the reading connection is in trouble
+        if (state == "25006" || state == "42P01" || state == "42883" || state == "55000" || state.startsWith("08") ||
+            state.startsWith("57")) {
+            PQclear(failed);
+            if (state == "25006")
+                main.Settle(); // what it writes may wait for what the reading connection holds
+            return false;
+        }
+        ThrowResult(reader->Handle(), failed, m_sql);
+    }
+
     // Runs a cursor command; inside the session's transaction under a savepoint of its own, so that
     // a failing fetch (an error in a row computed late) loses only itself, as any statement does.
     PGresult *Guarded(const QByteArray &command, bool rows)
     {
         const ExecStatusType want = rows ? PGRES_TUPLES_OK : PGRES_COMMAND_OK;
-        if (PQtransactionStatus(m_conn) != PQTRANS_INTRANS) {
-            PGresult *res = PQexec(m_conn, command.constData());
-            if (!res || PQresultStatus(res) != want)
+        if (m_on->Status() != PQTRANS_INTRANS) {
+            PGresult *res = m_on->Run({PgCommand{command}}, m_sql).front();
+            if (PQresultStatus(res) != want)
                 ThrowResult(m_conn, res, m_sql);
             return res;
         }
-        const QByteArray text = "savepoint kv_cursor_step; " + command + "; release savepoint kv_cursor_step";
-        if (!PQsendQuery(m_conn, text.constData()))
-            ThrowResult(m_conn, nullptr, m_sql);
-        PGresult *result = nullptr, *error = nullptr;
-        while (PGresult *r = PQgetResult(m_conn)) {
-            const ExecStatusType st = PQresultStatus(r);
-            if (st == PGRES_FATAL_ERROR && !error)
-                error = r;
-            else if (st == want && !result && PQcmdStatus(r) && qstrncmp(PQcmdStatus(r), "SAVEPOINT", 9) != 0 &&
-                     qstrncmp(PQcmdStatus(r), "RELEASE", 7) != 0)
-                result = r;
-            else
-                PQclear(r);
+        std::vector<PGresult *> results = m_on->Run(
+            {PgCommand{"savepoint kv_cursor_step"}, PgCommand{command}, PgCommand{"release savepoint kv_cursor_step"}},
+            m_sql);
+        PQclear(results[0]);
+        PQclear(results[2]);
+        PGresult *result = results[1];
+        if (PQresultStatus(result) != want) {
+            PQclear(PQexec(m_conn, "rollback to savepoint kv_cursor_step"));
+            PQclear(PQexec(m_conn, "release savepoint kv_cursor_step"));
+            ThrowResult(m_conn, result, m_sql);
         }
-        if (error) {
-            if (result)
-                PQclear(result);
-            PQclear(PQexec(m_conn, "rollback to savepoint kv_cursor_step; release savepoint kv_cursor_step"));
-            ThrowResult(m_conn, error, m_sql);
-        }
-        if (!result)
-            ThrowResult(m_conn, nullptr, m_sql);
         return result;
     }
 
@@ -451,10 +805,16 @@ private:
             CloseOnServer();
             throw;
         }
-        if (PQntuples(res) < m_block)
-            CloseOnServer(); // the last block
-        m_block = std::min(m_block * 4, kLargestBlock);
+        Fetched(res);
         return res;
+    }
+
+    // A block came: the last one closes the cursor, the next is larger.
+    void Fetched(PGresult *block)
+    {
+        if (PQntuples(block) < m_block)
+            CloseOnServer();
+        m_block = std::min(m_block * 4, kLargestBlock);
     }
 
     void CloseOnServer()
@@ -464,11 +824,10 @@ private:
         m_open = false;
         if (!m_connection)
             return;
-        try {
-            PQclear(Guarded("close " + m_name, false));
-        } catch (const EDbError &) {
-            // the server has dropped it already
-        }
+        if (m_reading)
+            Connection().ReaderCursorClosed(m_name);
+        else
+            Connection().CloseWithNext(m_name); // nobody waits for it
     }
 
     void Clear()
@@ -484,9 +843,14 @@ private:
         m_before = 0;
     }
 
-    PGconn *m_conn;
+    PgConnection *m_on; // where the statement runs: the session's connection or its reading one
+    PGconn *m_conn;     // m_on's
     QString m_sql;
     QByteArray m_text;
+    QByteArray m_query;     // a plain select's own text
+    bool m_reading = false; // its cursor is on the reading connection
+    bool m_setting = false; // a session setting ("set ...")
+    bool m_settles = false; // takes locks a half-read cursor's share locks would keep it waiting for
     PGresult *m_res = nullptr; // the block being walked
     int m_rows = 0, m_columns = 0, m_row = 0;
     qint64 m_before = 0; // rows of the blocks walked before it
@@ -502,33 +866,51 @@ private:
     std::vector<Oid> m_oids;
 };
 
-class PgConnection final : public TDbConnection {
-public:
-    explicit PgConnection(PGconn *conn) : m_conn(conn) {}
-    ~PgConnection() override { ReleaseCursors(); }
-    TDbEngine Engine() const override { return TDbEngine::PostgreSQL; }
-    std::unique_ptr<TDbCursor> Prepare(const QString &sql) override
-    {
-        return std::make_unique<PgCursor>(this, m_conn, sql);
-    }
-    void Exec(const QString &sql) override
-    {
-        PGresult *res = PQexec(m_conn, sql.toUtf8().constData());
-        const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
-            ThrowResult(m_conn, res, sql);
-        PQclear(res);
-    }
-    bool InTransaction() const override
-    {
-        const PGTransactionStatusType t = PQtransactionStatus(m_conn);
-        return t == PQTRANS_INTRANS || t == PQTRANS_INERROR || t == PQTRANS_ACTIVE;
-    }
-    bool Lost() const override { return PQstatus(m_conn) != CONNECTION_OK; }
+std::unique_ptr<TDbCursor> PgConnection::Prepare(const QString &sql)
+{
+    return std::make_unique<PgCursor>(this, sql);
+}
 
-private:
-    PGconn *m_conn;
-};
+PgConnection *PgConnection::Reader()
+{
+    if (m_reader || m_noReader || m_owned)
+        return m_reader.get();
+    // the same server, database, user and password as this connection
+    PQconninfoOption *options = PQconninfo(m_conn);
+    std::vector<const char *> keys, values;
+    for (PQconninfoOption *o = options; o && o->keyword; ++o)
+        if (o->val && *o->val) {
+            keys.push_back(o->keyword);
+            values.push_back(o->val);
+        }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn *conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    PQconninfoFree(options);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        PQfinish(conn);
+        m_noReader = true;
+        return nullptr;
+    }
+    m_reader = std::make_unique<PgConnection>(conn, true);
+    return m_reader.get();
+}
+
+void PgConnection::Settle()
+{
+    if (!m_reader || m_readerCursors == 0)
+        return;
+    for (TDbCursor *c : Cursors()) {
+        auto *cursor = static_cast<PgCursor *>(c);
+        if (!cursor->OnReader())
+            continue;
+        try {
+            cursor->FetchAll();
+        } catch (const EDbError &) {
+            // the cursor keeps its error for its owner
+        }
+    }
+}
 
 } // namespace
 

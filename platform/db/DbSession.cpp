@@ -316,6 +316,7 @@ void TDbSession::LogOn()
         CloseConnection();
         throw;
     }
+    UpgradeKvSchema(*this);
     ++m_generation;
     qCDebug(lcSql) << "log-on" << m_user << "@" << m_database;
     DoAfterLogon();
@@ -601,7 +602,7 @@ void TDbSession::RunOnce(TDbCursor &cursor, const std::vector<TDbBind> &binds, T
     }
     const bool savepoint = !opened && !d.StatementSavepoint().isEmpty() && c.InTransaction();
     if (savepoint)
-        c.Exec(d.StatementSavepoint());
+        c.ExecWithNext(d.StatementSavepoint());
     try {
         cursor.Execute(binds, textForUnknown);
         if (dataChanging)
@@ -621,7 +622,7 @@ void TDbSession::RunOnce(TDbCursor &cursor, const std::vector<TDbBind> &binds, T
         throw;
     }
     if (savepoint)
-        c.Exec(d.ReleaseStatementSavepoint());
+        c.ExecWithNext(d.ReleaseStatementSavepoint());
 }
 
 void TDbSession::SetPassword(const QString &newPassword)

@@ -52,4 +52,35 @@ void CreateKvSchema(TDbSession &session)
     }
 }
 
+void UpgradeKvSchema(TDbSession &session)
+{
+    const bool pg = session.Engine() == TDbEngine::PostgreSQL;
+    try {
+        // on PostgreSQL only the owner may add an index: the catalog tells first whether one is missing
+        if (pg) {
+            TDbQuery missing(&session, QStringLiteral("select case when to_regclass('kv.list') is not null and "
+                                                      "to_regclass('kv.list_fk_sort') is null and "
+                                                      "pg_has_role((select relowner from pg_class where oid = "
+                                                      "to_regclass('kv.list')), 'usage') then 1 else 0 end"));
+            missing.Execute();
+            if (missing.FieldAsInteger(0) == 0)
+                return;
+        } else if (!KvSchemaExists(session)) {
+            return;
+        }
+        TDbQuery q(&session, pg ? QStringLiteral("create index if not exists list_fk_sort on kv.list (fk_id, sort_num)")
+                                : QStringLiteral("create index if not exists kv.list_fk_sort on list (fk_id, sort_num)"));
+        q.Execute();
+        session.Commit();
+    } catch (const EDbError &) {
+        // a read-only file or a busy database: the next log-on tries again
+        LogCurrentException("UpgradeKvSchema");
+        try {
+            session.Rollback();
+        } catch (const EDbError &) {
+            LogCurrentException("UpgradeKvSchema: rollback");
+        }
+    }
+}
+
 } // namespace kv

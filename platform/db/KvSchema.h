@@ -18,5 +18,9 @@ bool KvSchemaExists(TDbSession &session);
 // Creates what is missing of the schema in one transaction and commits; running it on a database
 // that has the schema changes nothing. Errors roll back and escape.
 void CreateKvSchema(TDbSession &session);
+// Brings a kv schema made by an earlier version up to this one's indexes (the children of a row by
+// their sort numbers), where the user may; a database without the schema, or a user who may not
+// change it, is left as it is.
+void UpgradeKvSchema(TDbSession &session);
 
 } // namespace kv

@@ -1,11 +1,12 @@
 #pragma once
-// An exchange text of one domain with folders nested one inside the other (rows in all), as the
-// import test and its benchmark read it.
+// Exchange texts of one domain with folders nested one inside the other or side by side under it
+// (rows in all), as the import test and the import and export benchmarks read them.
 #include "taskmodel/Exchange.h"
 
 namespace kvtest {
 
-inline QString NestedExchangeText(int rows)
+// wide: every folder directly under the domain (sort numbers 1, 2, ...) instead of inside the one before.
+inline QString NestedExchangeText(int rows, bool wide = false)
 {
     kv::TFileInfo info;
     info.SetVersion(1);
@@ -15,12 +16,13 @@ inline QString NestedExchangeText(int rows)
     QString text = QStringLiteral("[INFO]\nXML[") + info.SaveToText() + QStringLiteral("]XML\n");
     for (int i = 1; i <= rows; ++i)
         text += QStringLiteral("[LIST]\nLIST_ID[%1]ID_LIST\nLIST_FK_ID[%2]FK_ID_LIST\nLIST_FTYPE[%3]FTYPE_LIST\n"
-                               "LIST_NAME[П%1]NAME_LIST\nLIST_TAG_ID[%4]TAG_ID_LIST\nLIST_SORT[1]SORT_LIST\n"
+                               "LIST_NAME[П%1]NAME_LIST\nLIST_TAG_ID[%4]TAG_ID_LIST\nLIST_SORT[%5]SORT_LIST\n"
                                "LIST_ICON[-1]ICON_LIST\nLIST_HIDE[0]HIDE_LIST\nLIST_XML[]XML_LIST\n")
                     .arg(i)
-                    .arg(i - 1)
+                    .arg(i == 1 ? 0 : wide ? 1 : i - 1)
                     .arg(i == 1 ? 1 : 2)
-                    .arg(i == 1 ? 40001 : i);
+                    .arg(i == 1 ? 40001 : i)
+                    .arg(wide && i > 1 ? i - 1 : 1);
     return text;
 }
 

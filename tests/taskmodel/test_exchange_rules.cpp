@@ -1,6 +1,7 @@
 // Who may export and import exchange files, and the loading scripts of an imported file shown
 // before they run (SQLite and PostgreSQL, with users of the test's own).
 #include "foundation/TaskScripts.h"
+#include "platform/db/DbQuery.h"
 #include "foundation/TaskTree.h"
 #include "taskmodel/Domain.h"
 #include "taskmodel/Exchange.h"
@@ -112,6 +113,52 @@ TEST_P(ExchangeRules, TenThousandNestedRowsImport)
     EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.list c join kv.list p on p.id = c.fk_id "
                                    "where p.tag_id = c.tag_id - 1 or (p.ftype = 1 and c.tag_id = 2)")),
               rows - 1);
+}
+
+// Folders side by side keep the file's sort numbers; one a sibling holds already gets the next free
+// one after them all; the file's numbers, not the sort number function, stay for the rest. Once
+// imported, FixSortNumbers gives a row a number only where no sibling holds it.
+TEST_P(ExchangeRules, SideBySideRowsKeepTheFilesSortNumbers)
+{
+    const struct {
+        const char *name;
+        QList<QPair<int, int>> changes; // row of the file -> its sort number there
+        QList<int> expected;            // sort numbers of rows 2.. in file order
+    } cases[] = {
+        {"as in the file", {}, {1, 2, 3}},
+        {"a number taken before", {{4, 1}}, {1, 2, 3}},
+        {"numbers out of order", {{2, 5}}, {5, 2, 3}},
+        {"all the same", {{3, 1}, {4, 1}}, {1, 2, 3}},
+    };
+    for (const auto &c : cases) {
+        kvtest::Exec(*Admin, QStringLiteral("delete from kv.list"));
+        Admin->Commit();
+        QString text = kvtest::NestedExchangeText(4, true);
+        for (const auto &[row, sort] : c.changes) {
+            const int at = text.indexOf(QStringLiteral("LIST_ID[%1]").arg(row));
+            const int from = text.indexOf(QStringLiteral("LIST_SORT["), at);
+            text.replace(from, text.indexOf(QLatin1Char(']'), from) - from + 1, QStringLiteral("LIST_SORT[%1]").arg(sort));
+        }
+        ASSERT_NE(ImportTreeItem(text, false, Admin.get()), 0) << c.name;
+        QList<int> sorts;
+        TDbQuery q(Admin.get(), QStringLiteral("select sort_num from kv.list where ftype = 2 order by tag_id"));
+        for (q.Execute(); !q.Eof(); q.Next())
+            sorts << int(q.FieldAsInteger(0));
+        EXPECT_EQ(sorts, c.expected) << c.name;
+    }
+    // the rows of the last case: 1, 2, 3; the third may take 7, not 2
+    TDbQuery ids(Admin.get(), QStringLiteral("select id, fk_id from kv.list where ftype = 2 order by tag_id"));
+    ids.Execute();
+    const QString first = ids.FieldAsString(0), parent = ids.FieldAsString(1);
+    ids.Next();
+    ids.Next();
+    const QString third = ids.FieldAsString(0);
+    ids.Close();
+    FixSortNumbers(third, parent, 2, Admin.get());
+    FixSortNumbers(first, parent, 7, Admin.get());
+    EXPECT_EQ(Count(QStringLiteral("select sort_num from kv.list where id = %1").arg(third)), 3);
+    EXPECT_EQ(Count(QStringLiteral("select sort_num from kv.list where id = %1").arg(first)), 7);
+    Admin->Rollback();
 }
 
 KV_DB_TEST_ENGINES(ExchangeRules);

@@ -141,6 +141,95 @@ TEST_P(FetchTest, AnErrorInALateRowLosesOnlyTheQuery)
     EXPECT_EQ(seen.FieldAsInteger(0), 1);
 }
 
+// A cursor's close waits for the next statement; when a task's own rollback to a savepoint has
+// dropped the cursor meanwhile, that close fails alone and the transaction goes on.
+TEST_P(FetchTest, ACloseOfACursorDroppedByTheTasksOwnRollbackLosesNothing)
+{
+    if (!IsPg())
+        GTEST_SKIP() << "server cursors";
+    Exec(QStringLiteral("insert into other values (4)"));
+    Exec(QStringLiteral("savepoint mine"));
+    {
+        TDbQuery q(session.get(), QStringLiteral("select n from big order by n"));
+        q.Execute();
+        EXPECT_EQ(q.FieldAsInteger(0), 1);
+        Exec(QStringLiteral("rollback to savepoint mine")); // takes the cursor with it
+    } // its close waits
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Value(QStringLiteral("select count(*) from other")).toLongLong(), 1) << round;
+        EXPECT_TRUE(session->InTransaction());
+    }
+    TDbQuery small(session.get(), QStringLiteral("select n from big where n <= 3 order by n"));
+    small.Execute();
+    EXPECT_EQ(ReadToEnd(small, 1), 3);
+    session->Commit();
+    EXPECT_EQ(OpenServerCursors(), 0);
+    auto second = NewSession();
+    TDbQuery seen(second.get(), QStringLiteral("select count(*) from other where id = 4"));
+    seen.Execute();
+    EXPECT_EQ(seen.FieldAsInteger(0), 1);
+}
+
+// While a result is half-read, the session's own statements of every kind run without waiting for
+// it (its DDL included), other sessions write the rows it reads, and it still reads every row.
+TEST_P(FetchTest, AHalfReadResultKeepsNoStatementWaiting)
+{
+    TDbQuery q(session.get(), QStringLiteral("select n, name from big order by n"));
+    q.Execute();
+    for (int i = 1; i < 500; ++i)
+        q.Next();
+    EXPECT_EQ(q.FieldAsInteger(0), 500);
+    EXPECT_FALSE(session->InTransaction());
+
+    Exec(QStringLiteral("update big set name = 'mine' where n = 20"));
+    session->Commit();
+    EXPECT_EQ(Value(QStringLiteral("select name from big where n = 20")).toString(), QStringLiteral("mine"));
+    if (IsPg()) { // SQLite's file lock: no other writer, no schema change while its statement reads
+        auto second = NewSession();
+        TDbQuery write(second.get(), QStringLiteral("update big set name = 'changed' where n = 10"));
+        write.Execute();
+        second->Commit();
+        EXPECT_EQ(Value(QStringLiteral("select count(*) from big where name = 'changed'")).toLongLong(), 1);
+        Exec(QStringLiteral("create table later (id integer)"));
+        Exec(QStringLiteral("alter table big add column extra integer"));
+        session->Commit();
+    }
+
+    q.Next();
+    EXPECT_EQ(ReadToEnd(q, 501), kRows - 500);
+    if (IsPg())
+        EXPECT_EQ(OpenServerCursors(), 0);
+}
+
+// Plain selects that need the session's own connection on PostgreSQL (they write, or read what only
+// it has) give what they give there.
+TEST_P(FetchTest, SelectsOfTheSessionsOwnStateSeeIt)
+{
+    if (!IsPg())
+        GTEST_SKIP() << "sequences and temporary tables of a server session";
+    Exec(QStringLiteral("create sequence kv_seq"));
+    Exec(QStringLiteral("create temporary table mine (id integer)"));
+    Exec(QStringLiteral("insert into mine values (7)"));
+    session->Commit();
+    TDbQuery half(session.get(), QStringLiteral("select n from big order by n")); // a read going on meanwhile
+    half.Execute();
+    const struct {
+        const char *sql;
+        qint64 expected;
+    } cases[] = {
+        {"select nextval('kv_seq')", 1},
+        {"select nextval('kv_seq')", 2},
+        {"select currval('kv_seq')", 2},
+        {"select id from mine", 7},
+        {"select count(*) from big", kRows},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Value(QString::fromLatin1(c.sql)).toLongLong(), c.expected) << c.sql;
+        EXPECT_FALSE(session->InTransaction()) << c.sql;
+    }
+    EXPECT_EQ(ReadToEnd(half, 1), kRows);
+}
+
 TEST_P(FetchTest, DataSetOpensWithTheFirstBlockAndReadsOnAfterOtherWork)
 {
     TDbDataSet ds;
