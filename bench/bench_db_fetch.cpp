@@ -1,7 +1,9 @@
 // Fetching 100,000 rows (integer, text, float) through TDbQuery against the engine's own C API in
-// the same run: SQLite always, PostgreSQL when the KV_TEST_PG_* variables name a server.
+// the same run: SQLite always, PostgreSQL when the KV_TEST_PG_* variables name a server; and the
+// round trips of one row by its key on PostgreSQL.
 // Both sides read every column of every row; the text column becomes a QString on both sides,
 // as every consumer in the program needs it so.
+#include "bench/BenchPg.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 
@@ -173,10 +175,61 @@ void BM_Postgres_TDbQuery(benchmark::State &state)
     FetchLayer(state, Pg());
 }
 
+// One row by its primary key, the select prepared once and run again with each key: through
+// TDbQuery outside the session's transaction and inside it (range 1), against libpq's own
+// PQexecParams on a connection of its own. Keys step through the table.
+void BM_Postgres_RowByKey(benchmark::State &state)
+{
+    kv::TDbSession *s = Pg();
+    if (!s) {
+        state.SkipWithError("KV_TEST_PG_HOST is not set");
+        return;
+    }
+    const bool inTransaction = state.range(0) != 0;
+    if (inTransaction)
+        kv::TDbQuery(s, QStringLiteral("update bench_fetch set amount = amount where id = 1")).Execute();
+    kv::TDbQuery q(s, QStringLiteral("select id, name, amount from bench_fetch where id = :ID"));
+    q.DeclareVariable(QStringLiteral("ID"), kv::otInteger);
+    int key = 0;
+    qsizetype chars = 0;
+    for (auto _ : state) {
+        q.SetVariable(0, key++ % kRows + 1);
+        q.Execute();
+        chars += q.FieldAsString(1).size();
+    }
+    benchmark::DoNotOptimize(chars);
+    if (s->InTransaction() != inTransaction)
+        state.SkipWithError("the transaction changed");
+    s->Rollback();
+}
+
+void BM_Postgres_RawRowByKey(benchmark::State &state)
+{
+    if (!Pg()) {
+        state.SkipWithError("KV_TEST_PG_HOST is not set");
+        return;
+    }
+    PGconn *conn = PQconnectdb(kvbench::PgConnInfo().constData());
+    int key = 0;
+    qsizetype chars = 0;
+    for (auto _ : state) {
+        const QByteArray id = QByteArray::number(key++ % kRows + 1);
+        const char *values[] = {id.constData()};
+        PGresult *res = PQexecParams(conn, "select id, name, amount from bench_fetch where id = $1", 1, nullptr, values,
+                                     nullptr, nullptr, 0);
+        chars += QString::fromUtf8(PQgetvalue(res, 0, 1), PQgetlength(res, 0, 1)).size();
+        PQclear(res);
+    }
+    benchmark::DoNotOptimize(chars);
+    PQfinish(conn);
+}
+
 BENCHMARK(BM_Sqlite_Raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_TDbQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Postgres_Raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Postgres_TDbQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Postgres_RowByKey)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_Postgres_RawRowByKey)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 
 } // namespace
 

@@ -204,12 +204,21 @@ public:
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
             ThrowResult(m_conn, res, sql);
         PQclear(res);
-        if (FirstSqlKeyword(sql, TDbEngine::PostgreSQL) == QLatin1String("set"))
+        const QString first = FirstSqlKeyword(sql, TDbEngine::PostgreSQL);
+        if (first == QLatin1String("set"))
             Remember(text);
+        else if (first == QLatin1String("rollback"))
+            RolledBack();
     }
-    void ExecWithNext(const QString &sql) override { m_waiting.push_back({sql.toUtf8(), false}); }
+    void ExecWithNext(const QString &sql) override { m_waiting.push_back({sql.toUtf8(), false, false}); }
     // The cursor is at its end: closed on the server with the next statement.
-    void CloseWithNext(const QByteArray &cursor) { m_waiting.push_back({"close " + cursor, true}); }
+    // guarded: a rollback to a savepoint may have dropped it since (the close runs under a savepoint
+    // of its own inside a transaction)
+    void CloseWithNext(const QByteArray &cursor, bool guarded) { m_waiting.push_back({"close " + cursor, guarded, true}); }
+    // Rollbacks run on this connection so far (a task's own rollback to a savepoint drops the
+    // cursors declared after it).
+    quint64 Rollbacks() const { return m_rollbacks; }
+    void RolledBack() { ++m_rollbacks; }
     bool InTransaction() const override
     {
         const PGTransactionStatusType t = PQtransactionStatus(m_conn);
@@ -232,13 +241,13 @@ public:
             std::vector<size_t> of; // the waiting statement of each command before
             for (size_t k = 0; k < waiting.size(); ++k) {
                 const Waiting &w = waiting[k];
-                if (w.close && inTransaction) {
+                if (w.guarded && inTransaction) {
                     before.push_back("savepoint kv_cursor_close");
                     of.push_back(k);
                 }
                 before.push_back(w.text);
                 of.push_back(k);
-                if (w.close && inTransaction) {
+                if (w.guarded && inTransaction) {
                     before.push_back("release savepoint kv_cursor_close");
                     of.push_back(k);
                 }
@@ -344,7 +353,7 @@ public:
         if (m_reader->Status() != PQTRANS_IDLE)
             return false;
         for (size_t k = m_reader->m_settingsApplied; k < m_settings.size(); ++k)
-            m_reader->m_waiting.push_back({m_settings[k], false});
+            m_reader->m_waiting.push_back({m_settings[k], false, false});
         m_reader->m_settingsApplied = m_settings.size();
         return true;
     }
@@ -360,7 +369,7 @@ public:
             std::erase_if(m_reader->m_waiting, [](const Waiting &w) { return w.close; }); // the commit closes them
             m_reader->SendLater({"commit"});
         } else {
-            m_reader->CloseWithNext(cursor);
+            m_reader->CloseWithNext(cursor, false); // only the program's own statements run there
         }
     }
     int ReaderCursors() const { return m_readerCursors; }
@@ -380,6 +389,7 @@ public:
 private:
     struct Waiting {
         QByteArray text;
+        bool guarded; // a close that may fail
         bool close;
     };
     void ReadLater()
@@ -423,6 +433,7 @@ private:
     bool m_unreadSync = false; // and of their sync
     std::unique_ptr<PgConnection> m_reader;
     bool m_noReader = false;
+    quint64 m_rollbacks = 0;
     int m_readerCursors = 0;
     std::vector<QByteArray> m_settings;
     size_t m_settingsApplied = 0; // of the session's settings (a reading connection)
@@ -435,6 +446,7 @@ public:
     {
         const QString first = FirstSqlKeyword(sql, TDbEngine::PostgreSQL);
         m_setting = first == QLatin1String("set") || first == QLatin1String("reset");
+        m_rollsBack = first == QLatin1String("rollback") || first == QLatin1String("abort");
         m_settles = !m_held && !LeavesShareLocksAlone(first);
         if (m_held) {
             static QAtomicInteger<quint64> counter;
@@ -498,6 +510,8 @@ public:
         std::vector<PgCommand> commands{{m_text, n, types.data(), values.data(), lengths.data(), formats.data()}};
         if (m_held) // the first block comes with the declaration
             commands.push_back({"fetch forward " + QByteArray::number(kFirstBlock) + " from " + m_name});
+        if (m_rollsBack)
+            Connection().RolledBack(); // before it runs: a failing one may have dropped cursors too
         std::vector<PGresult *> results = Connection().Run(commands, m_sql);
         PGresult *res = results.front();
         const ExecStatusType st = PQresultStatus(res);
@@ -508,6 +522,7 @@ public:
                 ThrowResult(m_conn, res, m_sql); // the failed statement's savepoint takes the cursor with it
             m_open = true;
             m_inTransaction = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+            m_rollbacks = Connection().Rollbacks();
             m_block = kFirstBlock;
             Fetched(res);
             SetResult(res);
@@ -827,7 +842,7 @@ private:
         if (m_reading)
             Connection().ReaderCursorClosed(m_name);
         else
-            Connection().CloseWithNext(m_name); // nobody waits for it
+            Connection().CloseWithNext(m_name, m_inTransaction && Connection().Rollbacks() != m_rollbacks);
     }
 
     void Clear()
@@ -851,6 +866,8 @@ private:
     bool m_reading = false; // its cursor is on the reading connection
     bool m_setting = false; // a session setting ("set ...")
     bool m_settles = false; // takes locks a half-read cursor's share locks would keep it waiting for
+    bool m_rollsBack = false; // a rollback (to a savepoint) of the task's own
+    quint64 m_rollbacks = 0;  // the connection's rollbacks when the cursor was declared
     PGresult *m_res = nullptr; // the block being walked
     int m_rows = 0, m_columns = 0, m_row = 0;
     qint64 m_before = 0; // rows of the blocks walked before it
