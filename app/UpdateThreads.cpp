@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace kv {
 
@@ -73,8 +74,13 @@ std::vector<TUpdateAddress> ProgramUpdateAddresses()
     std::vector<TUpdateAddress> list;
     for (int i = 1; i <= 9; ++i) {
         const QString host = save.ReadString(QStringLiteral("URL%1").arg(i), QString()).trimmed();
-        if (!host.isEmpty())
-            list.push_back({host, save.ReadString(QStringLiteral("File%1").arg(i), QStringLiteral("version.xml"))});
+        // builds come only over https: a plain folder could hand anyone's file to the check
+        if (QUrl(host).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+            if (!host.isEmpty())
+                NotifyWarning(QStringLiteral("Папка обновлений программы \"%1\" не используется: нужен адрес https://").arg(host));
+            continue;
+        }
+        list.push_back({host, save.ReadString(QStringLiteral("File%1").arg(i), QStringLiteral("version.xml"))});
     }
     return list;
 }

@@ -21,7 +21,7 @@ class TTaskSessionFrame;
 QString ProgramDownloadFolder();
 
 // The program's update sources: the settings "Update\URL1".."URL9" (with "File1".. naming the
-// version file, "version.xml" by default); none are built in.
+// version file, "version.xml" by default), https only; none are built in.
 std::vector<TUpdateAddress> ProgramUpdateAddresses();
 
 class TProjectVersionThread : public TBaseVersionThread {

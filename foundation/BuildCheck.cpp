@@ -1,5 +1,6 @@
 #include "foundation/BuildCheck.h"
 
+#include "foundation/BuildSignature.h"
 #include "foundation/Files.h"
 #include "foundation/Versions.h"
 
@@ -27,6 +28,8 @@ QString CheckBuildBytes(const QByteArray &bytes, const QString &sha256, qint64 s
         return QStringLiteral("у сохранённого файла нет контрольной суммы SHA-256");
     if (Sha256Hex(bytes) != hash)
         return QStringLiteral("контрольная сумма SHA-256 файла не совпадает с сохранённой");
+    if (const QString why = CheckBuildSignature(bytes, BuildPublicKey()); !why.isEmpty())
+        return why;
     const QByteArray block = TMVersions::FindVersionData(bytes);
     if (block.isEmpty())
         return QStringLiteral("в файле нет блока версии программы");

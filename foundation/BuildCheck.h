@@ -1,6 +1,7 @@
 #pragma once
 // What an update accepts as a new program build: exactly the bytes that were stored (size and
-// SHA-256 both match) and a file carrying our version block. Both the log-on check and the
+// SHA-256 both match), signed by the key the program was built with (BuildSignature.h), and a file
+// carrying our version block. Both the log-on check and the
 // updater ask the same questions, so they share this.
 #include <QByteArray>
 #include <QString>

@@ -189,13 +189,8 @@ TEST_F(DomainsTest, HttpsRedirectedToHttpCountsAsPlain)
     const QString domain = ExchangeText(TFileInfo::ctDomain, {{5, 0, 1, QStringLiteral("Склад"), 10001}});
     Write(QStringLiteral("d/a.dkvn"), domain);
     const QString cert = dir.filePath(QStringLiteral("cert.pem")), key = dir.filePath(QStringLiteral("key.pem"));
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
-                   QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
-    ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0) << openssl.readAllStandardError().toStdString();
+    const QString made = kvtest::MakeLocalCertificate(cert, key);
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
     KV_START_SERVER(http, QStringLiteral("http"), dir.path());
     KV_START_SERVER(https, QStringLiteral("https"), dir.path(), cert, key, QStringLiteral("http://127.0.0.1:%1").arg(http.Port()));
 

@@ -17,6 +17,7 @@
 #include "updater_test_env.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -90,11 +91,24 @@ TEST_F(AboutBox, AdministratorSeesTheUpdateAndCanStopItsDownload)
     info.SetVersion(QStringLiteral("1.0.0.99"));
     info.SetFileUpdate(QStringLiteral("slow/20000000"));
     kvtest::WriteFile(served.filePath(QStringLiteral("version.xml")), info.SaveToText().toUtf8());
-    KV_START_SERVER(server, QStringLiteral("http"), served.path());
+    // update folders are https only (the test's own certificate authority)
+    QTemporaryDir keys;
+    const QString cert = keys.filePath(QStringLiteral("cert.pem")), key = keys.filePath(QStringLiteral("key.pem"));
+    const QString made = kvtest::MakeLocalCertificate(cert, key);
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    KV_START_SERVER(server, QStringLiteral("https"), served.path(), cert, key, QStringLiteral("http://127.0.0.1:9"));
+    const QByteArray oldCa = qgetenv("SSL_CERT_FILE");
+    qputenv("SSL_CERT_FILE", cert.toUtf8());
+    const auto restoreCa = qScopeGuard([&] {
+        if (oldCa.isEmpty())
+            qunsetenv("SSL_CERT_FILE");
+        else
+            qputenv("SSL_CERT_FILE", oldCa);
+    });
     const QString file = MakeDatabase();
     {
         TSave save(nullptr, stRegistry, QStringLiteral("Update"));
-        save.WriteString(QStringLiteral("URL1"), server.Http(QString()));
+        save.WriteString(QStringLiteral("URL1"), server.Https(QString()));
     }
     TMainForm *f = Start(QStringLiteral("demo"), file);
     ASSERT_TRUE(WaitUntil([&] { return f->LastVersion().Status != 0; }));

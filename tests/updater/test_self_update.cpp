@@ -136,6 +136,7 @@ struct Installation {
         strip.start(QStringLiteral("objcopy"), {QStringLiteral("--strip-debug"), QStringLiteral(KV_KOLVAREN_EXE), program});
         if (!strip.waitForFinished(60000) || strip.exitCode() != 0)
             WriteFile(program, ReadFile(QStringLiteral(KV_KOLVAREN_EXE)), QFile::Permissions(0x7755));
+        WriteFile(program, Signed(ReadFile(program)), QFile::Permissions(0x7755)); // stripping drops the signature
         bytesA = ReadFile(program);
         versionA = TMVersions(program).FileVersion;
         // build B: the same program with another version in its block
@@ -146,6 +147,7 @@ struct Installation {
             const qsizetype last = at + key.size() - 2;
             bytesB[last] = bytesB[last] == '7' ? '8' : '7';
         }
+        bytesB = Signed(bytesB);
         buildB = QDir(temp.filePath(QStringLiteral("publish"))).filePath(QStringLiteral("kolvaren"));
         QDir().mkpath(QFileInfo(buildB).path());
         WriteFile(buildB, bytesB, QFile::Permissions(0x7755));

@@ -1,10 +1,14 @@
 // The start-up's update decision, the free-space rule, the updater's command line and the
 // leftovers of an update.
 #include "app/SelfUpdate.h"
+#include "app/UpdateThreads.h"
+#include "foundation/Save.h"
 #include "foundation/BuildCheck.h"
+#include "foundation/BuildSignature.h"
 #include "updater/UpdaterForm.h"
 #include "updater_test_env.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -127,4 +131,61 @@ TEST(UpdateDecision, BuildCheckTable)
     EXPECT_FALSE(CheckBuildBytes(good, QString(), good.size()).isEmpty()) << "a stored build without hash is refused";
     EXPECT_FALSE(CheckBuildBytes(good, hash, good.size() - 1).isEmpty());
     EXPECT_FALSE(CheckBuildBytes(good.left(good.size() - 1), hash, good.size()).isEmpty());
+}
+
+TEST(UpdateDecision, UpdateFoldersAreHttpsOnly)
+{
+    QTemporaryDir temp;
+    const QByteArray keptConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", temp.filePath(QStringLiteral("config")).toLocal8Bit());
+    {
+        TSave save(nullptr, stRegistry, QStringLiteral("Update"));
+        save.WriteString(QStringLiteral("URL1"), QStringLiteral("http://builds.example/kolvaren/"));
+        save.WriteString(QStringLiteral("URL2"), QStringLiteral("ftp://builds.example/kolvaren/"));
+        save.WriteString(QStringLiteral("URL3"), QStringLiteral("builds.example/kolvaren/"));
+        save.WriteString(QStringLiteral("URL4"), QStringLiteral("HTTPS://builds.example/kolvaren/"));
+    }
+    const std::vector<TUpdateAddress> found = ProgramUpdateAddresses();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].Host, QStringLiteral("HTTPS://builds.example/kolvaren/"));
+    qputenv("XDG_CONFIG_HOME", keptConfig);
+    if (keptConfig.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(UpdateDecision, OnlyABuildSignedByTheProgramsKeyIsAccepted)
+{
+    // the attack: a copy of a system program with our version block's lines added, stored with its hash
+    QFile id(QStringLiteral("/usr/bin/id"));
+    ASSERT_TRUE(id.open(QIODevice::ReadOnly));
+    const QByteArray forged = id.readAll() + VersionBlock(QStringLiteral("9.9.9.9"));
+    const QByteArray good = ScriptBuild(QStringLiteral("b"), QStringLiteral("1.2.3.4"));
+    QByteArray changed = good;
+    changed[10] = 'X';
+    const QByteArray otherKey = NewSigningKey();
+    struct Case {
+        const char *What;
+        QByteArray Bytes;
+        QString Reason; // empty: installed
+    };
+    const std::vector<Case> cases = {
+        {"a system program with the version lines", forged, QStringLiteral("сборка не подписана")},
+        {"signed by another key", SignBuild(forged, otherKey), QStringLiteral("подпись сборки неверна")},
+        {"the right signature on changed bytes", changed, QStringLiteral("подпись сборки неверна")},
+        {"a signature moved onto other bytes", forged + good.right(good.size() - good.indexOf("KOLVAREN-VERSION-END") - 21),
+         QStringLiteral("подпись сборки неверна")},
+        {"signed by the build's key", good, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString why = CheckBuildBytes(c.Bytes, Sha256Hex(c.Bytes), c.Bytes.size());
+        EXPECT_EQ(why.isEmpty(), c.Reason.isEmpty()) << why.toStdString();
+        EXPECT_TRUE(why.startsWith(c.Reason)) << why.toStdString();
+    }
+    // the program this build made carries its signature
+    QFile program(QStringLiteral(KV_KOLVAREN_EXE));
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+    const QByteArray own = program.readAll();
+    EXPECT_EQ(CheckBuildSignature(own, BuildPublicKey()), QString());
+    EXPECT_FALSE(CheckBuildSignature(own, PublicKeyOf(otherKey)).isEmpty());
 }

@@ -143,7 +143,7 @@ TEST(Updater, RefusedBuildsLeaveTheOldProgramAndStartItWithoutItsUpdateCheck)
          "размер"},
         {"no version block",
          [](Install &s, QStringList &a) {
-             const QByteArray b = "#!/bin/sh\nexit 0\n";
+             const QByteArray b = Signed("#!/bin/sh\nexit 0\n");
              WriteFile(s.build, b);
              a[4] = BuildStampText(Sha256Hex(b), b.size());
          },

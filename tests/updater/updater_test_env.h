@@ -2,6 +2,7 @@
 // Builds for the updater's tests: small shell programs that carry our version block (the block may
 // stand anywhere in a file) and write their arguments next to themselves when started.
 #include "foundation/BuildCheck.h"
+#include "foundation/BuildSignature.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -24,11 +25,17 @@ inline QByteArray VersionBlock(const QString &version, const QString &product = 
     return b;
 }
 
-// A program that writes "<tag>" and then each argument on a line to args.txt beside itself.
+// The build signed by the key this test build was made with.
+inline QByteArray Signed(const QByteArray &build)
+{
+    return kv::SignBuild(build, kv::ReadSigningKeyFile(QStringLiteral(KV_SIGNING_SECRET), nullptr));
+}
+
+// A program that writes "<tag>" and then each argument on a line to args.txt beside itself, signed.
 inline QByteArray ScriptBuild(const QString &tag, const QString &version, const QString &product = QStringLiteral("Kolvaren"))
 {
     QByteArray s = "#!/bin/sh\n{ echo '" + tag.toUtf8() + "'; for a in \"$@\"; do echo \"$a\"; done; } > \"$(dirname \"$0\")/args.txt\"\nexit 0\n";
-    return s + VersionBlock(version, product);
+    return Signed(s + VersionBlock(version, product));
 }
 
 inline bool WriteFile(const QString &path, const QByteArray &data, QFile::Permissions mode = QFile::Permissions(0x7700))

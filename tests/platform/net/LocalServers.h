@@ -68,6 +68,20 @@ private:
     int m_port = 0;
 };
 
+// A certificate of 127.0.0.1 and its key for an https server (openssl); empty text when made, else the error.
+inline QString MakeLocalCertificate(const QString &cert, const QString &key)
+{
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+                   QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        return QString::fromLocal8Bit(openssl.readAllStandardError()) + QStringLiteral(" (openssl)");
+    return QString();
+}
+
 } // namespace kvtest
 
 // Starts a server into the variable, skipping the test only when the server program is absent.
