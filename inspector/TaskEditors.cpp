@@ -1,0 +1,353 @@
+#include "inspector/TaskEditors.h"
+
+#include "analytics/AnalyticModel.h"
+#include "components/BaseControls.h"
+#include "components/BaseForms.h"
+#include "components/SqlMemo.h"
+#include "controls/ControlClasses.h"
+#include "controls/TaskActions.h"
+#include "controls/TaskDBTree.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Colors.h"
+#include "platform/core/Component.h"
+#include "platform/ui/ImgList.h"
+#include "taskmodel/Fields.h"
+#include "taskmodel/IconLists.h"
+#include "taskmodel/ObjectFactory.h"
+#include "taskmodel/OptionRecords.h"
+#include "taskmodel/RunConditions.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskObjects.h"
+
+#include <QSet>
+#include <memory>
+
+namespace kv {
+
+namespace {
+const QString kNone = QStringLiteral("(None)");
+const QString kEmpty = QStringLiteral("(Пусто)");
+
+// The live object of a row, freed when the holder goes.
+struct TLiveObject {
+    QObject *Object = nullptr;
+    explicit TLiveObject(TTaskCollectionObject *row, TTask *task)
+    {
+        if (row)
+            Object = CreateTaskObject(nullptr, nullptr, row, TTaskEventSink(), task);
+    }
+    ~TLiveObject()
+    {
+        if (auto *c = dynamic_cast<TComponent *>(Object))
+            Free(c);
+        else
+            delete Object;
+    }
+};
+
+// Blanks, tabs, line breaks and other control characters off both ends.
+QString TrimControls(const QString &text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text.at(b).unicode() <= ' ')
+        ++b;
+    while (e > b && text.at(e - 1).unicode() <= ' ')
+        --e;
+    return text.mid(b, e - b);
+}
+
+int ImageListIdOf(QObject *object)
+{
+    const TPropInfo prop = object ? GetPropInfo(object, QStringLiteral("ImageListID")) : TPropInfo();
+    return prop.IsValid() ? int(GetOrdProp(object, prop)) : 0;
+}
+} // namespace
+
+int ObjectTypeImage(int type)
+{
+    const TRegisteredClass *cls = ObjectTypeClass(type);
+    return cls ? cls->ImageIndex : -1;
+}
+
+QString GetObjectIDCaption(QObject *object, const QString &propName, const TStrings *values)
+{
+    const TPropInfo prop = object ? GetPropInfo(object, propName) : TPropInfo();
+    const qint64 id = prop.IsValid() ? GetOrdProp(object, prop) : -1;
+    if (id == 0)
+        return kNone;
+    for (int i = 0; values && i < values->Count(); ++i)
+        if (values->Get(i) != kNone && values->ObjectInt(i) == id)
+            return values->Get(i);
+    return QStringLiteral("Нет объекта [%1]").arg(id);
+}
+
+// ---- object references ----------------------------------------------------------------------------
+
+TEditorAttributes TSetValueProperty::GetAttributes()
+{
+    return eaMultiObject | eaValueList | eaSortedList | eaReadOnlyText | eaOwnerDraw;
+}
+
+void TSetValueProperty::SetValue(const QString &text)
+{
+    const int i = Values->IndexOf(text);
+    if (i < 0)
+        return;
+    const qintptr value = text == kNone ? 0 : Values->ObjectInt(i);
+    if (GetOrdValue() == value && SameValue())
+        return;
+    TMIntegerProperty::SetValue(QString::number(value));
+}
+
+void TSetValueProperty::AddObjectsOfType(int type)
+{
+    if (Values->Count() > 0)
+        return;
+    TMPropertyEditor::GetValues();
+    AddValue(kNone);
+    TTask *task = DesignedTask();
+    if (!task)
+        return;
+    TTaskCollectionObjects *objects = task->Objects();
+    const int image = ObjectTypeImage(type);
+    QStringList shown;
+    for (int i = 0; i < objects->Count(); ++i) {
+        const TTaskCollectionObject *row = objects->GetItem(i);
+        if (row->TypeCode() != type)
+            continue;
+        const QString caption = objects->GetObjectCaption(row->ID(), &shown);
+        shown << caption;
+        AddValue(caption, reinterpret_cast<void *>(qintptr(row->ID())), image);
+    }
+}
+
+QString TTaskDataSetProperty::GetValue()
+{
+    GetValues();
+    return GetObjectIDCaption(GetInstance(), QStringLiteral("DataSetID"), Values.get());
+}
+
+void TTaskDataSetProperty::GetValues() { AddObjectsOfType(obtDataSet); }
+
+QString TTaskSessionProperty::GetValue()
+{
+    GetValues();
+    return GetObjectIDCaption(GetInstance(), QStringLiteral("SessionID"), Values.get());
+}
+
+void TTaskSessionProperty::GetValues() { AddObjectsOfType(obtSession); }
+
+QString TTaskImageListProperty::GetValue()
+{
+    GetValues();
+    return GetObjectIDCaption(GetInstance(), QStringLiteral("ImageListID"), Values.get());
+}
+
+void TTaskImageListProperty::GetValues()
+{
+    if (Values->Count() > 0)
+        return;
+    TMPropertyEditor::GetValues();
+    AddValue(kNone);
+    TTask *task = DesignedTask();
+    if (!task)
+        return;
+    TImageListItems *lists = task->Options()->ImageListItems();
+    for (int i = 0; i < lists->Count(); ++i) {
+        const TImageListItem *item = lists->GetItem(i);
+        AddValue(item->GetCaption(), reinterpret_cast<void *>(qintptr(item->ID())), 271);
+    }
+}
+
+void TTaskImageListProperty::SetValue(const QString &text)
+{
+    TSetValueProperty::SetValue(text);
+    // the designer shows the object with its icons at once
+    QObject *object = GetInstance();
+    if (object && kv::GetPropInfo(object, QStringLiteral("Images")).IsValid())
+        SetObjectProp(object, QStringLiteral("Images"), TaskImageList(DesignedTask(), ImageListIdOf(object)));
+}
+
+TEditorAttributes TTaskImageIndexProperty::GetAttributes() { return eaMultiObject | eaValueList | eaOwnerDraw; }
+
+TCustomImageList *TTaskImageIndexProperty::GetImages()
+{
+    QObject *object = GetInstance();
+    TTask *task = DesignedTask();
+    int id = 0;
+    if (auto *sheet = dynamic_cast<TTaskTabSheet *>(object)) {
+        id = ImageListIdOf(sheet->PageControl());
+    } else if (auto *action = dynamic_cast<TTaskAction *>(object)) {
+        if (task) {
+            TTaskCollectionObject *row =
+                task->Objects()->FindAncestorOfType(action->OID(), {obtToolBar, obtStatusBar, obtPopupMenu});
+            TLiveObject live(row, task);
+            id = ImageListIdOf(live.Object);
+        }
+    }
+    return TaskImageList(task, id);
+}
+
+void TTaskImageIndexProperty::GetValues()
+{
+    TMPropertyEditor::GetValues();
+    AddValue(kNone);
+    TCustomImageList *images = GetImages();
+    for (int n = 0; images && n < images->Count(); ++n)
+        AddValue(QString::number(n), reinterpret_cast<void *>(qintptr(-1)), n);
+}
+
+QString TTaskImageIndexProperty::GetValue()
+{
+    const qint64 stored = GetOrdValue();
+    if (!m_shown.isEmpty() && m_shown == QString::number(stored))
+        return m_shown;
+    GetValues();
+    m_shown = stored == -1 ? kNone : QString::number(stored);
+    return m_shown;
+}
+
+void TTaskImageIndexProperty::SetValue(const QString &text)
+{
+    m_shown.clear();
+    if (text.isEmpty() || text == kNone)
+        TMIntegerProperty::SetValue(QStringLiteral("-1"));
+    else
+        TMIntegerProperty::SetValue(text);
+}
+
+// ---- SQL texts --------------------------------------------------------------------------------------
+
+QString TSQLScriptProperty::GetValue()
+{
+    const QString s = GetStrValue();
+    return s.isEmpty() ? kEmpty : s;
+}
+
+TEditorAttributes TSQLScriptProperty::GetAttributes() { return eaMultiObject | eaDialog | eaResizableRow; }
+
+void TSQLScriptProperty::GetBindHint(QString &text) { text.clear(); }
+
+bool TSQLScriptProperty::Edit()
+{
+    std::unique_ptr<TMDialog> dialog(new TMDialog(nullptr));
+    dialog->SetName(QStringLiteral("SQLScriptDialog"));
+    dialog->SetTag(1111);
+    dialog->SetBorderStyle(bsSizeToolWin);
+    dialog->Constraints()->SetMinHeight(300);
+    dialog->Constraints()->SetMinWidth(450);
+    dialog->SetCaption(QStringLiteral("Редактор SQL-скрипта"));
+    dialog->Load();
+    auto *memo = SetupControl(new TSQLMemo(dialog.get()), QStringLiteral("SQLMemo"), dialog.get(), alClient);
+    memo->SetSQLMemoSyn(true);
+    auto *note = SetupControl(new TBaseLabel(dialog.get()), QStringLiteral("Memo"), dialog.get(), alBottom);
+    note->SetAutoSize(true);
+    note->SetWordWrap(true);
+    note->SetTransparent(false);
+    note->Font()->SetSize(10);
+    note->Font()->SetStyle(fsBold);
+    QString hint;
+    GetBindHint(hint);
+    if (hint.isEmpty()) {
+        note->SetCaption(QStringLiteral(" Bind-переменные не поддерживаются"));
+        note->SetColor(RGBColor(255, 125, 125));
+    } else {
+        note->SetCaption(hint);
+        note->SetColor(RGBColor(255, 255, 189));
+    }
+    const QString old = GetStrValue();
+    memo->SetText(old);
+    if (memo->Memo())
+        dialog->SetActiveControl(memo->Memo());
+    if (dialog->ShowModal() != mrOk)
+        return false;
+    const QString text = TrimControls(memo->Text());
+    if (text == old && SameValue())
+        return false;
+    SetValue(text);
+    return true;
+}
+
+void TSQLScriptLookupFieldProperty::GetBindHint(QString &text)
+{
+    text = QStringLiteral("В качестве Bind-переменных используются поля текущего датасета");
+}
+
+void TSQLScriptLookupEditingProperty::GetBindHint(QString &text)
+{
+    text = QStringLiteral("В качестве Bind-переменных используются поля текущего датасета\n"
+                          "Зарезервированное имя Bind-переменной для нового значения - :NEW_VALUE");
+}
+
+void TSQLScriptDataSetProperty::GetBindHint(QString &text)
+{
+    text = QStringLiteral("В качестве Bind-переменных используются Bind-переменные текущего датасета");
+}
+
+void TSQLScriptUpdateOptionsProperty::GetBindHint(QString &text)
+{
+    text = QStringLiteral("В качестве Bind-переменных используются Bind-переменные текущего датасета.\n"
+                          "Также можно использовать поля описанные в SQL запросе датасета, например: <поле> = t.id, "
+                          "где t - синоним таблицы указанной в SQL запросе датасета");
+}
+
+void TSQLScriptCaptionDomainProperty::GetBindHint(QString &text)
+{
+    text = QStringLiteral("Зарезервированное имя выходной Bind-переменной:\n"
+                          ":NAME - наименование области, :VERSION - версия области, :IMAGE_INDEX - номер иконки");
+}
+
+// ---- registrations ----------------------------------------------------------------------------------
+
+void RegisterTaskEditors()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RegisterStandardEditors();
+    TMPropertyEditorCollection *r = GetPropertyEditors();
+    const TTypeInfo integer = QMetaType::fromType<int>();
+    const TTypeInfo text = QMetaType::fromType<QString>();
+    r->Register(integer, nullptr, EditorClassOf<TTaskDataSetProperty>, QStringLiteral("DataSetID"));
+    r->Register(integer, nullptr, EditorClassOf<TTaskSessionProperty>, QStringLiteral("SessionID"));
+    r->Register(integer, nullptr, EditorClassOf<TTaskImageListProperty>, QStringLiteral("ImageListID"));
+    r->Register(integer, nullptr, EditorClassOf<TTaskImageIndexProperty>, QStringLiteral("ImageIndex"));
+    r->Register(integer, &TTaskDBTreeView::staticMetaObject, EditorClassOf<TTaskImageIndexProperty>,
+                QStringLiteral("SelectedIndex"));
+    r->Register(text, &TAnalyticField::staticMetaObject, EditorClassOf<TSQLScriptProperty>, QStringLiteral("SQLText"));
+    r->Register(text, &TTaskLookupGroup::staticMetaObject, EditorClassOf<TSQLScriptLookupFieldProperty>,
+                QStringLiteral("LookupSQLText"));
+    r->Register(text, &TTaskLookupEditing::staticMetaObject, EditorClassOf<TSQLScriptLookupEditingProperty>,
+                QStringLiteral("InsertSQLText"));
+    r->Register(text, &TTaskField::staticMetaObject, EditorClassOf<TSQLScriptDataSetProperty>,
+                QStringLiteral("DefaultSQLText"));
+    r->Register(text, &TTaskAgrOptions::staticMetaObject, EditorClassOf<TSQLScriptDataSetProperty>,
+                QStringLiteral("SQLScript"));
+    r->Register(text, &TTaskUpdateOptions::staticMetaObject, EditorClassOf<TSQLScriptUpdateOptionsProperty>,
+                QStringLiteral("SQLScript"));
+}
+
+void RegisterDomainEditors()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RegisterStandardEditors();
+    GetPropertyEditors()->Register(QMetaType::fromType<QString>(), &TDomainOptions::staticMetaObject,
+                                   EditorClassOf<TSQLScriptCaptionDomainProperty>, QStringLiteral("CaptionSQLText"));
+}
+
+void RegisterTaskOptionsEditors()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RegisterStandardEditors();
+    GetPropertyEditors()->Register(QMetaType::fromType<QString>(), &TCollectionItem::staticMetaObject,
+                                   EditorClassOf<TSQLScriptProperty>, QStringLiteral("Script"));
+}
+
+} // namespace kv

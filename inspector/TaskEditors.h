@@ -1,0 +1,102 @@
+#pragma once
+// Editors that know the task open in the designer (DesignedTask): references to other task objects shown
+// by their captions and chosen from the task's objects, icon lists and icon numbers, and SQL texts edited in
+// the SQL script dialog with a note on the bind variables the text may use. With no task open the object
+// lists offer "(None)" alone.
+#include "inspector/GenericEditors.h"
+
+namespace kv {
+
+class TTask;
+
+// Choices in Values: the caption shown, the integer to store in the entry's object slot.
+class TSetValueProperty : public TMIntegerProperty {
+public:
+    TEditorAttributes GetAttributes() override;
+    void SetValue(const QString &text) override;
+
+protected:
+    // Fills the list once per editor: "(None)", then the objects of the type (Type() of 0 adds none).
+    void AddObjectsOfType(int type);
+};
+
+// The caption of the ID the integer property holds: "(None)" for 0, the value list's entry, else
+// "Нет объекта [%d]".
+QString GetObjectIDCaption(QObject *object, const QString &propName, const TStrings *values);
+
+// The palette picture of an object type (-1 when the type is not on the palette).
+int ObjectTypeImage(int type);
+
+class TTaskDataSetProperty : public TSetValueProperty {
+public:
+    QString GetValue() override;
+    void GetValues() override;
+};
+
+class TTaskSessionProperty : public TSetValueProperty {
+public:
+    QString GetValue() override;
+    void GetValues() override;
+};
+
+class TTaskImageListProperty : public TSetValueProperty {
+public:
+    QString GetValue() override;
+    void GetValues() override;
+    void SetValue(const QString &text) override;
+};
+
+class TTaskImageIndexProperty : public TMIntegerProperty {
+public:
+    QString GetValue() override;
+    void SetValue(const QString &text) override;
+    TEditorAttributes GetAttributes() override;
+    void GetValues() override;
+    TCustomImageList *GetImages() override;
+
+private:
+    QString m_shown;
+};
+
+// A plain SQL text edited in the SQL script dialog; GetBindHint is the note under the text.
+class TSQLScriptProperty : public TMStringProperty {
+public:
+    QString GetValue() override;
+    TEditorAttributes GetAttributes() override;
+    bool Edit() override;
+    virtual void GetBindHint(QString &text);
+};
+
+class TSQLScriptLookupFieldProperty : public TSQLScriptProperty {
+public:
+    void GetBindHint(QString &text) override;
+};
+
+class TSQLScriptLookupEditingProperty : public TSQLScriptProperty {
+public:
+    void GetBindHint(QString &text) override;
+};
+
+class TSQLScriptDataSetProperty : public TSQLScriptProperty {
+public:
+    void GetBindHint(QString &text) override;
+};
+
+class TSQLScriptUpdateOptionsProperty : public TSQLScriptProperty {
+public:
+    void GetBindHint(QString &text) override;
+};
+
+class TSQLScriptCaptionDomainProperty : public TSQLScriptProperty {
+public:
+    void GetBindHint(QString &text) override;
+};
+
+// The task designer's registrations (made once per process, as the designer's construction makes them).
+void RegisterTaskEditors();
+// The domain designer's: the caption statement of a domain.
+void RegisterDomainEditors();
+// The task options dialog's: the Script of any collection item.
+void RegisterTaskOptionsEditors();
+
+} // namespace kv
