@@ -28,23 +28,6 @@ namespace {
 const QString kNone = QStringLiteral("(None)");
 const QString kEmpty = QStringLiteral("(Пусто)");
 
-// The live object of a row, freed when the holder goes.
-struct TLiveObject {
-    QObject *Object = nullptr;
-    explicit TLiveObject(TTaskCollectionObject *row, TTask *task)
-    {
-        if (row)
-            Object = CreateTaskObject(nullptr, nullptr, row, TTaskEventSink(), task);
-    }
-    ~TLiveObject()
-    {
-        if (auto *c = dynamic_cast<TComponent *>(Object))
-            Free(c);
-        else
-            delete Object;
-    }
-};
-
 // Blanks, tabs, line breaks and other control characters off both ends.
 QString TrimControls(const QString &text)
 {
@@ -62,6 +45,20 @@ int ImageListIdOf(QObject *object)
     return prop.IsValid() ? int(GetOrdProp(object, prop)) : 0;
 }
 } // namespace
+
+TLiveTaskObject::TLiveTaskObject(TTaskCollectionObject *row, TTask *task)
+{
+    if (row)
+        Object = CreateTaskObject(nullptr, nullptr, row, TTaskEventSink(), task);
+}
+
+TLiveTaskObject::~TLiveTaskObject()
+{
+    if (auto *c = dynamic_cast<TComponent *>(Object))
+        Free(c);
+    else
+        delete Object;
+}
 
 int ObjectTypeImage(int type)
 {
@@ -162,10 +159,10 @@ void TTaskImageListProperty::GetValues()
 void TTaskImageListProperty::SetValue(const QString &text)
 {
     TSetValueProperty::SetValue(text);
-    // the designer shows the object with its icons at once
-    QObject *object = GetInstance();
-    if (object && kv::GetPropInfo(object, QStringLiteral("Images")).IsValid())
-        SetObjectProp(object, QStringLiteral("Images"), TaskImageList(DesignedTask(), ImageListIdOf(object)));
+    // the designer shows the objects with their icons at once; every inspected one, not only the first
+    for (QObject *object : Instances)
+        if (object && kv::GetPropInfo(object, QStringLiteral("Images")).IsValid())
+            SetObjectProp(object, QStringLiteral("Images"), TaskImageList(DesignedTask(), ImageListIdOf(object)));
 }
 
 TEditorAttributes TTaskImageIndexProperty::GetAttributes() { return eaMultiObject | eaValueList | eaOwnerDraw; }
@@ -181,7 +178,7 @@ TCustomImageList *TTaskImageIndexProperty::GetImages()
         if (task) {
             TTaskCollectionObject *row =
                 task->Objects()->FindAncestorOfType(action->OID(), {obtToolBar, obtStatusBar, obtPopupMenu});
-            TLiveObject live(row, task);
+            TLiveTaskObject live(row, task);
             id = ImageListIdOf(live.Object);
         }
     }
@@ -299,55 +296,59 @@ void TSQLScriptCaptionDomainProperty::GetBindHint(QString &text)
 
 // ---- registrations ----------------------------------------------------------------------------------
 
-void RegisterTaskEditors()
+namespace {
+// Each window's registrations are made once per process: repeating them would change no look-up.
+template <class Fn> void RegisterOnce(bool &done, Fn &&fn)
 {
-    static bool done = false;
     if (done)
         return;
     done = true;
     RegisterStandardEditors();
-    TMPropertyEditorCollection *r = GetPropertyEditors();
-    const TTypeInfo integer = QMetaType::fromType<int>();
-    const TTypeInfo text = QMetaType::fromType<QString>();
-    r->Register(integer, nullptr, EditorClassOf<TTaskDataSetProperty>, QStringLiteral("DataSetID"));
-    r->Register(integer, nullptr, EditorClassOf<TTaskSessionProperty>, QStringLiteral("SessionID"));
-    r->Register(integer, nullptr, EditorClassOf<TTaskImageListProperty>, QStringLiteral("ImageListID"));
-    r->Register(integer, nullptr, EditorClassOf<TTaskImageIndexProperty>, QStringLiteral("ImageIndex"));
-    r->Register(integer, &TTaskDBTreeView::staticMetaObject, EditorClassOf<TTaskImageIndexProperty>,
-                QStringLiteral("SelectedIndex"));
-    r->Register(text, &TAnalyticField::staticMetaObject, EditorClassOf<TSQLScriptProperty>, QStringLiteral("SQLText"));
-    r->Register(text, &TTaskLookupGroup::staticMetaObject, EditorClassOf<TSQLScriptLookupFieldProperty>,
-                QStringLiteral("LookupSQLText"));
-    r->Register(text, &TTaskLookupEditing::staticMetaObject, EditorClassOf<TSQLScriptLookupEditingProperty>,
-                QStringLiteral("InsertSQLText"));
-    r->Register(text, &TTaskField::staticMetaObject, EditorClassOf<TSQLScriptDataSetProperty>,
-                QStringLiteral("DefaultSQLText"));
-    r->Register(text, &TTaskAgrOptions::staticMetaObject, EditorClassOf<TSQLScriptDataSetProperty>,
-                QStringLiteral("SQLScript"));
-    r->Register(text, &TTaskUpdateOptions::staticMetaObject, EditorClassOf<TSQLScriptUpdateOptionsProperty>,
-                QStringLiteral("SQLScript"));
+    fn(GetPropertyEditors(), QMetaType::fromType<int>(), QMetaType::fromType<QString>());
+}
+} // namespace
+
+void RegisterTaskEditors()
+{
+    static bool done = false;
+    RegisterOnce(done, [](TMPropertyEditorCollection *r, TTypeInfo integer, TTypeInfo text) {
+        r->Register(integer, nullptr, EditorClassOf<TTaskDataSetProperty>, QStringLiteral("DataSetID"));
+        r->Register(integer, nullptr, EditorClassOf<TTaskSessionProperty>, QStringLiteral("SessionID"));
+        r->Register(integer, nullptr, EditorClassOf<TTaskImageListProperty>, QStringLiteral("ImageListID"));
+        r->Register(integer, nullptr, EditorClassOf<TTaskImageIndexProperty>, QStringLiteral("ImageIndex"));
+        r->Register(integer, &TTaskDBTreeView::staticMetaObject, EditorClassOf<TTaskImageIndexProperty>,
+                    QStringLiteral("SelectedIndex"));
+        r->Register(text, &TAnalyticField::staticMetaObject, EditorClassOf<TSQLScriptProperty>,
+                    QStringLiteral("SQLText"));
+        r->Register(text, &TTaskLookupGroup::staticMetaObject, EditorClassOf<TSQLScriptLookupFieldProperty>,
+                    QStringLiteral("LookupSQLText"));
+        r->Register(text, &TTaskLookupEditing::staticMetaObject, EditorClassOf<TSQLScriptLookupEditingProperty>,
+                    QStringLiteral("InsertSQLText"));
+        r->Register(text, &TTaskField::staticMetaObject, EditorClassOf<TSQLScriptDataSetProperty>,
+                    QStringLiteral("DefaultSQLText"));
+        r->Register(text, &TTaskAgrOptions::staticMetaObject, EditorClassOf<TSQLScriptDataSetProperty>,
+                    QStringLiteral("SQLScript"));
+        r->Register(text, &TTaskUpdateOptions::staticMetaObject, EditorClassOf<TSQLScriptUpdateOptionsProperty>,
+                    QStringLiteral("SQLScript"));
+    });
 }
 
 void RegisterDomainEditors()
 {
     static bool done = false;
-    if (done)
-        return;
-    done = true;
-    RegisterStandardEditors();
-    GetPropertyEditors()->Register(QMetaType::fromType<QString>(), &TDomainOptions::staticMetaObject,
-                                   EditorClassOf<TSQLScriptCaptionDomainProperty>, QStringLiteral("CaptionSQLText"));
+    RegisterOnce(done, [](TMPropertyEditorCollection *r, TTypeInfo, TTypeInfo text) {
+        r->Register(text, &TDomainOptions::staticMetaObject, EditorClassOf<TSQLScriptCaptionDomainProperty>,
+                    QStringLiteral("CaptionSQLText"));
+    });
 }
 
 void RegisterTaskOptionsEditors()
 {
     static bool done = false;
-    if (done)
-        return;
-    done = true;
-    RegisterStandardEditors();
-    GetPropertyEditors()->Register(QMetaType::fromType<QString>(), &TCollectionItem::staticMetaObject,
-                                   EditorClassOf<TSQLScriptProperty>, QStringLiteral("Script"));
+    RegisterOnce(done, [](TMPropertyEditorCollection *r, TTypeInfo, TTypeInfo text) {
+        r->Register(text, &TCollectionItem::staticMetaObject, EditorClassOf<TSQLScriptProperty>,
+                    QStringLiteral("Script"));
+    });
 }
 
 } // namespace kv

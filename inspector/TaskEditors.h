@@ -8,6 +8,18 @@
 namespace kv {
 
 class TTask;
+class TTaskCollectionObject;
+
+// The live object of a row of a task, built through the object factory to read what only the object
+// knows (a data set's fields, a tool bar's icon list) and freed with the holder.
+class TLiveTaskObject {
+public:
+    TLiveTaskObject(TTaskCollectionObject *row, TTask *task);
+    ~TLiveTaskObject();
+    TLiveTaskObject(const TLiveTaskObject &) = delete;
+    TLiveTaskObject &operator=(const TLiveTaskObject &) = delete;
+    QObject *Object = nullptr;
+};
 
 // Choices in Values: the caption shown, the integer to store in the entry's object slot.
 class TSetValueProperty : public TMIntegerProperty {

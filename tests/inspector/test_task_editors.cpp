@@ -64,9 +64,10 @@ protected:
         InspectorTest::TearDown();
     }
     // The live object of a row of the task, placed on the inspector's form.
-    QObject *Live(int id)
+    QObject *Live(int id, TForm *form = nullptr)
     {
-        QObject *o = CreateTaskObject(Form, Form, Task->Objects()->FindByID(id), TTaskEventSink(), Task);
+        form = form ? form : Form;
+        QObject *o = CreateTaskObject(form, form, Task->Objects()->FindByID(id), TTaskEventSink(), Task);
         EXPECT_NE(o, nullptr) << id;
         return o;
     }
@@ -169,6 +170,18 @@ TEST_F(TaskEditorsTest, IconListOfAToolBarReplacesItsImagesAtOnce)
     Pick(QStringLiteral("ImageListID"), QStringLiteral("(None)"));
     EXPECT_EQ(GetOrdProp(bar, "ImageListID"), 0);
     EXPECT_EQ(GetObjectProp(bar, "Images"), GetImageList(16));
+
+    // two tool bars inspected together both take the list and its icons
+    TForm *second = Create<TForm>(nullptr);
+    QObject *other = Live(20, second);
+    Inspector->Load({TListObjects{bar, {}, {}}, TListObjects{other, {}, {}}});
+    Pick(QStringLiteral("ImageListID"), caption);
+    for (QObject *each : {bar, other}) {
+        EXPECT_EQ(GetOrdProp(each, "ImageListID"), list->ID());
+        EXPECT_EQ(GetObjectProp(each, "Images"), TaskImageList(Task, list->ID()));
+    }
+    Inspector->Load(nullptr);
+    Free(second);
 }
 
 TEST_F(TaskEditorsTest, ImageIndexOffersTheIconsOfTheListAndStoresTypedNumbers)
