@@ -1,5 +1,7 @@
 #include "inspector/TaskEditors.h"
 
+#include "inspector/FieldEditors.h"
+
 #include "analytics/AnalyticModel.h"
 #include "components/BaseControls.h"
 #include "components/BaseForms.h"
@@ -310,6 +312,7 @@ template <class Fn> void RegisterOnce(bool &done, Fn &&fn)
 
 void RegisterTaskEditors()
 {
+    RegisterFieldEditors();
     static bool done = false;
     RegisterOnce(done, [](TMPropertyEditorCollection *r, TTypeInfo integer, TTypeInfo text) {
         r->Register(integer, nullptr, EditorClassOf<TTaskDataSetProperty>, QStringLiteral("DataSetID"));

@@ -1,0 +1,87 @@
+#pragma once
+// The task-specific editors' tests: the demo task "Заказы" read from the demo domain file, open in the
+// designer's place (DesignedTask), the designer's editor registrations made, and live objects of its rows.
+#include "InspectorEnv.h"
+
+#include "../common/ModalAnswers.h"
+#include "inspector/TaskEditors.h"
+#include "taskmodel/ObjectFactory.h"
+#include "taskmodel/RunConditions.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskObjects.h"
+
+#include <QFile>
+#include <QListWidget>
+
+namespace kvtest {
+
+using namespace kv;
+
+// The task text of a demo task as the demo domain file carries it.
+inline QString DemoTaskText(const QString &name)
+{
+    QFile file(QStringLiteral(KV_SOURCE_DIR "/demo/demo.dkvn"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QString all = QString::fromUtf8(file.readAll());
+    const qsizetype at = all.indexOf(QStringLiteral("LIST_NAME[%1]NAME_LIST").arg(name));
+    const QString open = QStringLiteral("LIST_XML[");
+    const qsizetype begin = all.indexOf(open, at) + open.size();
+    const qsizetype end = all.indexOf(QStringLiteral("]XML_LIST"), begin);
+    return at < 0 ? QString() : all.mid(begin, end - begin);
+}
+class TaskEditorsTest : public InspectorTest {
+protected:
+    void SetUp() override
+    {
+        InspectorTest::SetUp();
+        RegisterTaskEditors();
+        RegisterDomainEditors();
+        RegisterTaskOptionsEditors();
+        Task = Create<TTask>(nullptr);
+        Task->LoadFromText(DemoTaskText(QStringLiteral("Заказы")));
+        ASSERT_GT(Task->Objects()->Count(), 10);
+        SetDesignedTask(Task);
+    }
+    void TearDown() override
+    {
+        Inspector->Load(nullptr);
+        SetDesignedTask(nullptr);
+        Free(Task);
+        InspectorTest::TearDown();
+    }
+    // The live object of a row of the task, placed on the inspector's form.
+    QObject *Live(int id, TForm *form = nullptr)
+    {
+        form = form ? form : Form;
+        QObject *o = CreateTaskObject(form, form, Task->Objects()->FindByID(id), TTaskEventSink(), Task);
+        EXPECT_NE(o, nullptr) << id;
+        return o;
+    }
+    TMPropertyEditor *EditorAt(const QString &path) { return Inspector->GetItem(Row(path))->Editor.get(); }
+    QStringList ValuesAt(const QString &path)
+    {
+        TMPropertyEditor *e = EditorAt(path);
+        e->GetValues();
+        QStringList all;
+        for (int i = 0; i < e->Values->Count(); ++i)
+            all << e->Values->Get(i);
+        return all;
+    }
+    // Picks an entry of the row's drop-down as the user does: Alt+Down, the entry, Enter.
+    void Pick(const QString &path, const QString &text)
+    {
+        Inspector->SetItemIndex(Row(path));
+        Key(Qt::Key_Down, Qt::AltModifier);
+        TListBoxForm *list = Inspector->ListForm();
+        ASSERT_TRUE(list && list->isVisible()) << path.toStdString();
+        const auto found = list->ListBox->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text.toStdString();
+        list->ListBox->setCurrentItem(found.first());
+        KeyTo(list->ListBox, Qt::Key_Return);
+    }
+
+    TTask *Task = nullptr;
+};
+
+} // namespace kvtest
