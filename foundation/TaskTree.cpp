@@ -146,7 +146,7 @@ QString NextTreeSortNum(const QString &parentId, TDbSession *session)
 }
 
 QString InsertTreeNode(const QString &name, int ftype, const QString &parentId, TDbSession *session, int tagId,
-                       int domainTagId, bool designMode, int sortNum)
+                       int domainTagId, bool designMode, int sortNum, int iconIndex, bool hide)
 {
     if (tagId == 0) {
         const int base = ftype == 1 && !designMode ? 9999 : 0;
@@ -173,9 +173,9 @@ QString InsertTreeNode(const QString &name, int ftype, const QString &parentId, 
     }
     // the sort number found in the insert itself: one statement per row
     const bool top = IdOf(parentId) == 0;
-    TOQuery q(QStringLiteral("insert into kv.list (fk_id, tag_id, name, ftype, sort_num)\n"
-                             "values (case when :FK_ID = 0 then null else :FK_ID end, :TAG_ID, :NAME, :FTYPE,\n"
-                             "case when :SORT_NUM > 0 and not exists (select 1 from kv.list s where %1 and "
+    TOQuery q(QStringLiteral("insert into kv.list (fk_id, tag_id, name, ftype, icon_index, hide, sort_num)\n"
+                             "values (case when :FK_ID = 0 then null else :FK_ID end, :TAG_ID, :NAME, :FTYPE, :ICON, "
+                             ":HIDE,\ncase when :SORT_NUM > 0 and not exists (select 1 from kv.list s where %1 and "
                              "s.sort_num = :SORT_NUM)\nthen :SORT_NUM else %2 end) returning id into :ID")
                   .arg(Siblings(top), NextSortNumSql(top)),
               session);
@@ -184,6 +184,8 @@ QString InsertTreeNode(const QString &name, int ftype, const QString &parentId, 
     q.DeclareAndSet(QStringLiteral("NAME"), otString, name);
     q.DeclareAndSet(QStringLiteral("FTYPE"), otInteger, ftype);
     q.DeclareAndSet(QStringLiteral("SORT_NUM"), otInteger, sortNum);
+    q.DeclareAndSet(QStringLiteral("ICON"), otInteger, iconIndex);
+    q.DeclareAndSet(QStringLiteral("HIDE"), otInteger, hide ? 1 : 0);
     q.GetQuery()->DeclareVariable(QStringLiteral("ID"), otInteger);
     q.GetQuery()->Execute();
     return QString::number(q.GetQuery()->GetVariableAsInteger(QStringLiteral("ID")));

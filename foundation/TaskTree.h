@@ -43,9 +43,10 @@ QString NextTreeSortNum(const QString &parentId, TDbSession *session);
 // Inserts a row and returns its id as text. tagId 0 chooses one: domains from 10000 upward (in
 // design mode after the largest domain number of all), folders and tasks after the largest number
 // of their own domain domainTagId, from 1. designMode: the program's "IS_DESIGN" switch. The row
-// gets sortNum where no sibling holds it (an import keeps the file's order), else the next one.
+// gets sortNum where no sibling holds it (an import keeps the file's order), else the next one, and
+// the icon and hidden flag given (an import writes a row in one statement).
 QString InsertTreeNode(const QString &name, int ftype, const QString &parentId, TDbSession *session, int tagId,
-                       int domainTagId, bool designMode, int sortNum = 0);
+                       int domainTagId, bool designMode, int sortNum = 0, int iconIndex = -1, bool hide = false);
 
 // Asks "Удалить <name> ?" in the host's box (No as default) and on yes deletes the row on the
 // host's session (and, by the schema, the rows below it).

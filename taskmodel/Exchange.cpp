@@ -545,7 +545,8 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
 
     auto insertEntry = [&](TTreeTask &e, int domTag) {
         const QString parent = imported.value(e.FK_ID);
-        e.Extra = InsertTreeNode(e.Name, e.FType, parent, s, e.TagID, domTag, questions.DesignMode, e.SortNum);
+        e.Extra = InsertTreeNode(e.Name, e.FType, parent, s, e.TagID, domTag, questions.DesignMode, e.SortNum, e.Icon,
+                                 e.Hide);
         index.Add(e.Extra, parent, e.FType, e.TagID, e.Name);
     };
     auto lookUp = [&](TTreeTask &e, int domTag) {
@@ -569,7 +570,10 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
                 resultId = e.Extra;
             if (e.FType == 1 || e.FType == 3)
                 loadings.push_back({e, resultId.toInt()});
-            UpdateTreeItem(e.Extra, e.Script, e.Name, s, e.Hide, e.Icon);
+            if (f.Ok())
+                UpdateTreeItem(e.Extra, e.Script, e.Name, s, e.Hide, e.Icon);
+            else
+                SaveTaskScript(e.Extra, e.Script, false, s); // the insert wrote the rest of the row
         }
     } else {
         TTreeTask *taskEntry = nullptr;

@@ -159,6 +159,17 @@ TEST_P(ExchangeRules, SideBySideRowsKeepTheFilesSortNumbers)
     EXPECT_EQ(Count(QStringLiteral("select sort_num from kv.list where id = %1").arg(third)), 3);
     EXPECT_EQ(Count(QStringLiteral("select sort_num from kv.list where id = %1").arg(first)), 7);
     Admin->Rollback();
+
+    // a new row takes the file's icon and hidden flag with its insert
+    kvtest::Exec(*Admin, QStringLiteral("delete from kv.list"));
+    Admin->Commit();
+    QString text = kvtest::NestedExchangeText(3, true);
+    const int at = text.indexOf(QStringLiteral("LIST_ID[3]"));
+    text.replace(text.indexOf(QStringLiteral("LIST_ICON[-1]"), at), 13, QStringLiteral("LIST_ICON[19]"));
+    text.replace(text.indexOf(QStringLiteral("LIST_HIDE[0]"), at), 12, QStringLiteral("LIST_HIDE[1]"));
+    ASSERT_NE(ImportTreeItem(text, false, Admin.get()), 0);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.list where tag_id = 3 and icon_index = 19 and hide = 1")), 1);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.list where tag_id = 2 and icon_index = -1 and hide = 0")), 1);
 }
 
 KV_DB_TEST_ENGINES(ExchangeRules);
