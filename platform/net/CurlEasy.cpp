@@ -20,6 +20,8 @@ TCurlEasy::TCurlEasy()
     const QByteArray caFile = qgetenv("SSL_CERT_FILE");
     if (!caFile.isEmpty())
         curl_easy_setopt(m_curl, CURLOPT_CAINFO, caFile.constData());
+    SetConnectTimeout(kDefaultConnectTimeout);
+    SetReadTimeout(kDefaultReadTimeout);
 }
 
 TCurlEasy::~TCurlEasy()
@@ -51,6 +53,14 @@ void TCurlEasy::SetConnectTimeout(int ms)
 {
     if (ms > 0)
         curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS, long(ms));
+}
+
+void TCurlEasy::SetReadTimeout(int ms)
+{
+    if (ms <= 0)
+        return;
+    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, long((ms + 999) / 1000));
 }
 
 QString TCurlEasy::ErrorText(CURLcode rc) const

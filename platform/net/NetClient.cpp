@@ -121,11 +121,7 @@ QByteArray TNetClient::Perform(const QString &url, bool head, qint64 *length, co
         curl_easy_setopt(curl, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL));
     }
     easy.SetConnectTimeout(ConnectTimeout);
-    if (ReadTimeout > 0) {
-        // no byte for the read time-out ends the transfer
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long((ReadTimeout + 999) / 1000));
-    }
+    easy.SetReadTimeout(ReadTimeout);
     easy.SetProxy(Proxy);
 
     const CURLcode rc = curl_easy_perform(curl);

@@ -27,6 +27,10 @@ struct TNetProxy {
     QString Password;
 };
 
+// Every transfer's time-outs unless the caller sets its own (ms).
+constexpr int kDefaultConnectTimeout = 15000;
+constexpr int kDefaultReadTimeout = 30000;
+
 class TNetClient {
 public:
     TNetClient();
@@ -35,8 +39,8 @@ public:
     TNetClient &operator=(const TNetClient &) = delete;
 
     bool HandleRedirects = true;
-    int ConnectTimeout = 0; // ms, 0: the library's default
-    int ReadTimeout = 0;    // ms without any byte arriving, 0: none
+    int ConnectTimeout = kDefaultConnectTimeout; // ms
+    int ReadTimeout = kDefaultReadTimeout;       // ms in which fewer than a byte a second arrive
     TNetProxy Proxy;
     // Byte counts of the body (low 32 bits are what progress bars take). OnWorkEnd follows every
     // begun transfer, a failed or aborted one too.

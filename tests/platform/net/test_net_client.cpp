@@ -4,10 +4,18 @@
 #include "tests/platform/net/LocalServers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace kv;
 
@@ -122,6 +130,65 @@ TEST_F(NetClientTest, NoServerAndUnknownProtocol)
     o = Fetch(client, QStringLiteral("gopher://127.0.0.1/a.txt"));
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.kind, ENetError::UnknownProtocol);
+}
+
+// A server that answers with a header and then trickles one byte of the body every two seconds.
+class TricklingServer {
+public:
+    TricklingServer()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::listen(m_listen, 1);
+        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len);
+        Port = ntohs(a.sin_port);
+        m_thread = std::thread([this] {
+            const int c = ::accept(m_listen, nullptr, nullptr);
+            if (c < 0)
+                return;
+            const char head[] = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n";
+            ::send(c, head, sizeof head - 1, MSG_NOSIGNAL);
+            for (int i = 0; i < 100 && !m_stop; ++i) {
+                if (::send(c, "x", 1, MSG_NOSIGNAL) != 1)
+                    break;
+                for (int t = 0; t < 20 && !m_stop; ++t)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            ::close(c);
+        });
+    }
+    ~TricklingServer()
+    {
+        m_stop = true;
+        ::shutdown(m_listen, SHUT_RDWR);
+        ::close(m_listen);
+        m_thread.join();
+    }
+    int Port = 0;
+
+private:
+    int m_listen = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+TEST_F(NetClientTest, APeerThatTricklesItsBytesIsLeftAfterTheReadTimeOut)
+{
+    TNetClient client;
+    EXPECT_GT(client.ConnectTimeout, 0) << "every transfer has time-outs of its own";
+    EXPECT_GT(client.ReadTimeout, 0);
+    TricklingServer server;
+    client.ReadTimeout = 3000;
+    QElapsedTimer t;
+    t.start();
+    const Outcome o = Fetch(client, QStringLiteral("http://127.0.0.1:%1/a.dkvn").arg(server.Port));
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.kind, ENetError::Socket);
+    EXPECT_LT(t.elapsed(), 60000) << "a hundred bytes at one in two seconds would take 200 s";
 }
 
 TEST_F(NetClientTest, ProxyWithBasicAuthentication)
