@@ -10,6 +10,13 @@
 #include "controls/TaskActions.h"
 #include "controls/TaskDBTree.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/Notifier.h"
+#include "platform/core/SysUtils.h"
+#include "platform/grid/VisibleOptions.h"
+#include "services/ExcelModel.h"
+#include "services/ObjectComponents.h"
+#include "services/RunFile.h"
+#include "services/TaskPreviewReport.h"
 #include "platform/core/Colors.h"
 #include "platform/core/Component.h"
 #include "platform/ui/ImgList.h"
@@ -120,19 +127,17 @@ void TSetValueProperty::AddObjectsOfType(int type)
     }
 }
 
-QString TTaskDataSetProperty::GetValue()
+QString TSetValueProperty::ObjectCaption(const QString &propName, int type)
 {
-    GetValues();
-    return GetObjectIDCaption(GetInstance(), QStringLiteral("DataSetID"), Values.get());
+    AddObjectsOfType(type);
+    return GetObjectIDCaption(GetInstance(), propName, Values.get());
 }
+
+QString TTaskDataSetProperty::GetValue() { return ObjectCaption(QStringLiteral("DataSetID"), obtDataSet); }
 
 void TTaskDataSetProperty::GetValues() { AddObjectsOfType(obtDataSet); }
 
-QString TTaskSessionProperty::GetValue()
-{
-    GetValues();
-    return GetObjectIDCaption(GetInstance(), QStringLiteral("SessionID"), Values.get());
-}
+QString TTaskSessionProperty::GetValue() { return ObjectCaption(QStringLiteral("SessionID"), obtSession); }
 
 void TTaskSessionProperty::GetValues() { AddObjectsOfType(obtSession); }
 
@@ -213,6 +218,102 @@ void TTaskImageIndexProperty::SetValue(const QString &text)
         TMIntegerProperty::SetValue(QStringLiteral("-1"));
     else
         TMIntegerProperty::SetValue(text);
+}
+
+// ---- codes and small lists ------------------------------------------------------------------------
+
+TEditorAttributes TListValueProperty::GetAttributes() { return eaMultiObject | eaValueList | eaSortedList | eaReadOnlyText; }
+
+QString TListValueProperty::GetValue()
+{
+    GetValues();
+    const int i = Values->IndexOfObject(reinterpret_cast<void *>(qintptr(GetOrdValue())));
+    return i < 0 ? QString() : Values->Get(i);
+}
+
+void TListValueProperty::AddCodes(const QList<QPair<const char *, int>> &codes, bool once)
+{
+    if (once && Values->Count() > 0)
+        return;
+    TMPropertyEditor::GetValues();
+    for (const auto &code : codes)
+        AddValue(QString::fromLatin1(code.first), reinterpret_cast<void *>(qintptr(code.second)));
+}
+
+void TXLLineStyleProperty::GetValues()
+{
+    AddCodes({{"xlContinuous", 1}, {"xlDash", -4115}, {"xlDashDot", 4}, {"xlDashDotDot", 5}, {"xlDot", -4118},
+              {"xlDouble", -4119}, {"xlSlantDashDot", 13}, {"xlLineStyleNone", -4142}},
+             true);
+}
+
+void TXlBorderWeightProperty::GetValues()
+{
+    AddCodes({{"xlHairline", 1}, {"xlMedium", -4138}, {"xlThick", 4}, {"xlThin", 2}}, true);
+}
+
+void TXlVAlignProperty::GetValues()
+{
+    AddCodes({{"xlVAlignBottom", -4107}, {"xlVAlignCenter", -4108}, {"xlVAlignDistributed", -4117},
+              {"xlVAlignJustify", -4130}, {"xlVAlignTop", -4160}},
+             true);
+}
+
+void TXlHAlignProperty::GetValues()
+{
+    AddCodes({{"xlHAlignCenter", -4108}, {"xlHAlignCenterAcrossSelection", 7}, {"xlHAlignDistributed", -4117},
+              {"xlHAlignFill", 5}, {"xlHAlignGeneral", 1}, {"xlHAlignJustify", -4130}, {"xlHAlignLeft", -4131},
+              {"xlHAlignRight", -4152}},
+             true);
+}
+
+void TRunFileShowCmdProperty::GetValues()
+{
+    AddCodes({{"SW_HIDE", 0}, {"SW_MINIMIZE", 6}, {"SW_SHOW", 5}, {"SW_SHOWMAXIMIZED", 3}, {"SW_SHOWMINIMIZED", 2},
+              {"SW_SHOWNA", 8}, {"SW_SHOWNOACTIVATE", 4}, {"SW_SHOWNORMAL", 1}},
+             false);
+}
+
+TEditorAttributes TRunFileOperationProperty::GetAttributes()
+{
+    return TMStringProperty::GetAttributes() | eaValueList | eaReadOnlyText;
+}
+
+void TRunFileOperationProperty::GetValues()
+{
+    TMPropertyEditor::GetValues();
+    for (const char *verb : {"edit", "explore", "find", "open", "print", "properties"})
+        AddValue(QString::fromLatin1(verb));
+}
+
+TEditorAttributes TDefaultDiagramAlignProperty::GetAttributes() { return TMEnumProperty::GetAttributes() & ~eaSortedList; }
+
+QStringList TDefaultDiagramAlignProperty::Names() const
+{
+    if (qobject_cast<TGroupingAnalytic *>(GetInstance()))
+        return {QStringLiteral("dtHistogram"), QStringLiteral("dtParetoAsc"), QStringLiteral("dtParetoDesc"),
+                QStringLiteral("dtCumulative")};
+    return {QStringLiteral("dtHistogram"), QStringLiteral("dtCumulative")};
+}
+
+TEditorAttributes TDefaultSeriesTypeProperty::GetAttributes() { return TMEnumProperty::GetAttributes() & ~eaSortedList; }
+
+QStringList TDefaultSeriesTypeProperty::Names() const
+{
+    return {QStringLiteral("stBar"), QStringLiteral("stPie"), QStringLiteral("stPoint")};
+}
+
+void TGanttOffsetProperty::SetValue(const QString &text)
+{
+    int value = 0;
+    if (!TryStrToInt(text.trimmed(), value))
+        RefuseValue(this, text, QStringLiteral("целое число"));
+    if (value < 0) {
+        Notify(NotifyKind::Information, QStringLiteral("Значение должно быть положительным"),
+               QStringLiteral("ВНИМАНИЕ!"));
+        value = 0;
+    }
+    TMIntegerProperty::SetValue(QString::number(value));
 }
 
 // ---- SQL texts --------------------------------------------------------------------------------------
@@ -333,6 +434,30 @@ void RegisterTaskEditors()
                     QStringLiteral("SQLScript"));
         r->Register(text, &TTaskUpdateOptions::staticMetaObject, EditorClassOf<TSQLScriptUpdateOptionsProperty>,
                     QStringLiteral("SQLScript"));
+        r->Register(integer, &TCellBorder::staticMetaObject, EditorClassOf<TXLLineStyleProperty>, QStringLiteral("Style"));
+        r->Register(integer, &TCellBorder::staticMetaObject, EditorClassOf<TXlBorderWeightProperty>,
+                    QStringLiteral("Weight"));
+        r->Register(integer, &TCellAlignment::staticMetaObject, EditorClassOf<TXlVAlignProperty>,
+                    QStringLiteral("Vertical"));
+        r->Register(integer, &TCellAlignment::staticMetaObject, EditorClassOf<TXlHAlignProperty>,
+                    QStringLiteral("Horizontal"));
+        r->Register(integer, &TTaskRunFile::staticMetaObject, EditorClassOf<TRunFileShowCmdProperty>,
+                    QStringLiteral("ShowCmd"));
+        r->Register(text, &TTaskRunFile::staticMetaObject, EditorClassOf<TRunFileOperationProperty>,
+                    QStringLiteral("Operation"));
+        const TTypeInfo diagram = GetPropTypeInfo(&TGroupingAnalytic::staticMetaObject, QStringLiteral("DefaultDiagram"));
+        for (const QMetaObject *cls : {&TGroupingAnalytic::staticMetaObject, &TDynamicAnalytic::staticMetaObject})
+            r->Register(diagram, cls, EditorClassOf<TDefaultDiagramAlignProperty>, QStringLiteral("DefaultDiagram"));
+        r->Register(GetPropTypeInfo(&TGroupingAnalytic::staticMetaObject, QStringLiteral("DefaultSeries")),
+                    &TGroupingAnalytic::staticMetaObject, EditorClassOf<TDefaultSeriesTypeProperty>,
+                    QStringLiteral("DefaultSeries"));
+        r->Register(integer, &TObjectValue::staticMetaObject, EditorClassOf<TMemoryObjectProperty>,
+                    QStringLiteral("ObjectID"));
+        r->Register(integer, &TTaskPreviewReport::staticMetaObject, EditorClassOf<TTaskPreviewReportProperty>,
+                    QStringLiteral("ObjectID"));
+        r->Register(integer, nullptr, EditorClassOf<TTaskPopupMenuProperty>, QStringLiteral("PopupMenuID"));
+        r->Register(integer, &TGanttOptionsEh::staticMetaObject, EditorClassOf<TGanttOffsetProperty>,
+                    QStringLiteral("Offset"));
     });
 }
 

@@ -30,6 +30,8 @@ public:
 protected:
     // Fills the list once per editor: "(None)", then the objects of the type (Type() of 0 adds none).
     void AddObjectsOfType(int type);
+    // The list of the objects of the type, then the caption of the ID the integer property holds.
+    QString ObjectCaption(const QString &propName, int type);
 };
 
 // The caption of the ID the integer property holds: "(None)" for 0, the value list's entry, else
@@ -102,6 +104,83 @@ public:
 class TSQLScriptCaptionDomainProperty : public TSQLScriptProperty {
 public:
     void GetBindHint(QString &text) override;
+};
+
+// Integer codes offered by name (no "(None)"); a stored code not in the list shows blank.
+class TListValueProperty : public TSetValueProperty {
+public:
+    TEditorAttributes GetAttributes() override;
+    QString GetValue() override;
+
+protected:
+    void AddCodes(const QList<QPair<const char *, int>> &codes, bool once);
+};
+
+class TXLLineStyleProperty : public TListValueProperty {
+public:
+    void GetValues() override;
+};
+class TXlBorderWeightProperty : public TListValueProperty {
+public:
+    void GetValues() override;
+};
+class TXlVAlignProperty : public TListValueProperty {
+public:
+    void GetValues() override;
+};
+class TXlHAlignProperty : public TListValueProperty {
+public:
+    void GetValues() override;
+};
+class TRunFileShowCmdProperty : public TListValueProperty {
+public:
+    void GetValues() override;
+};
+
+class TRunFileOperationProperty : public TMStringProperty {
+public:
+    TEditorAttributes GetAttributes() override;
+    void GetValues() override;
+};
+
+// Enumerations offered as a subset, in the order given.
+class TDefaultDiagramAlignProperty : public TMEnumProperty {
+public:
+    TEditorAttributes GetAttributes() override;
+
+protected:
+    QStringList Names() const override;
+};
+
+class TDefaultSeriesTypeProperty : public TMEnumProperty {
+public:
+    TEditorAttributes GetAttributes() override;
+
+protected:
+    QStringList Names() const override;
+};
+
+class TMemoryObjectProperty : public TSetValueProperty {
+public:
+    QString GetValue() override { return ObjectCaption(QStringLiteral("ObjectID"), 43); }
+    void GetValues() override { AddObjectsOfType(43); }
+};
+
+class TTaskPreviewReportProperty : public TSetValueProperty {
+public:
+    QString GetValue() override { return ObjectCaption(QStringLiteral("ObjectID"), 47); }
+    void GetValues() override { AddObjectsOfType(47); }
+};
+
+class TTaskPopupMenuProperty : public TSetValueProperty {
+public:
+    QString GetValue() override { return ObjectCaption(QStringLiteral("PopupMenuID"), 58); }
+    void GetValues() override { AddObjectsOfType(58); }
+};
+
+class TGanttOffsetProperty : public TMIntegerProperty {
+public:
+    void SetValue(const QString &text) override;
 };
 
 // The task designer's registrations (made once per process, as the designer's construction makes them).

@@ -1,0 +1,114 @@
+// Codes offered by name, fixed lists, task objects of one kind by caption and the non-negative offset, on
+// the objects of the demo task "Заказы" open in the designer's place.
+#include "TaskEditorsEnv.h"
+
+#include "analytics/AnalyticModel.h"
+#include "controls/TaskDBTree.h"
+#include "platform/grid/VisibleOptions.h"
+#include "services/ExcelModel.h"
+#include "services/RunFile.h"
+
+namespace kvtest {
+namespace {
+
+TEST_F(TaskEditorsTest, CodesAreOfferedByNameAndStoredAsTheirNumbers)
+{
+    struct Case {
+        std::function<QObject *()> make;
+        const char *path;
+        QString pick;
+        int stored;
+        int entries;
+    };
+    std::vector<std::unique_ptr<QObject>> keep;
+    const QList<Case> cases = {
+        {[] { return new TCellBorder; }, "Style", QStringLiteral("xlDash"), -4115, 8},
+        {[] { return new TCellBorder; }, "Weight", QStringLiteral("xlThin"), 2, 4},
+        {[] { return new TCellAlignment; }, "Vertical", QStringLiteral("xlVAlignTop"), -4160, 5},
+        {[] { return new TCellAlignment; }, "Horizontal", QStringLiteral("xlHAlignCenterAcrossSelection"), 7, 8},
+        {[this] { return Create<TTaskRunFile>(Form); }, "ShowCmd", QStringLiteral("SW_SHOWNORMAL"), 1, 8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        QObject *object = c.make();
+        if (!dynamic_cast<TComponent *>(object))
+            keep.emplace_back(object);
+        Inspector->Load(object);
+        const QStringList values = ValuesAt(c.path);
+        EXPECT_EQ(values.size(), c.entries);
+        EXPECT_FALSE(values.contains(QStringLiteral("(None)")));
+        QStringList sorted = values;
+        sorted.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(values, sorted);
+        Pick(c.path, c.pick);
+        EXPECT_EQ(GetOrdProp(object, c.path), c.stored);
+        EXPECT_EQ(Inspector->GetValue(Row(c.path)), c.pick);
+        // a number no name stands for shows blank
+        SetOrdProp(object, c.path, 12345);
+        Inspector->Load(object);
+        EXPECT_EQ(Inspector->GetValue(Row(c.path)), QString());
+        Inspector->Load(nullptr);
+    }
+}
+
+TEST_F(TaskEditorsTest, FixedListsKeepTheirOrder)
+{
+    auto *run = Create<TTaskRunFile>(Form);
+    Inspector->Load(run);
+    EXPECT_EQ(ValuesAt(QStringLiteral("Operation")),
+              (QStringList{"edit", "explore", "find", "open", "print", "properties"}));
+    Pick(QStringLiteral("Operation"), QStringLiteral("print"));
+    EXPECT_EQ(GetStrProp(run, "Operation"), QStringLiteral("print"));
+
+    TGroupingAnalytic grouping;
+    Inspector->Load(&grouping);
+    EXPECT_EQ(ValuesAt(QStringLiteral("DefaultDiagram")),
+              (QStringList{"dtHistogram", "dtParetoAsc", "dtParetoDesc", "dtCumulative"}));
+    EXPECT_EQ(ValuesAt(QStringLiteral("DefaultSeries")), (QStringList{"stBar", "stPie", "stPoint"}));
+    Pick(QStringLiteral("DefaultSeries"), QStringLiteral("stPie"));
+    EXPECT_EQ(GetPropText(&grouping, kv::GetPropInfo(&grouping, QStringLiteral("DefaultSeries"))), QStringLiteral("stPie"));
+    TDynamicAnalytic dynamic;
+    Inspector->Load(&dynamic);
+    EXPECT_EQ(ValuesAt(QStringLiteral("DefaultDiagram")), (QStringList{"dtHistogram", "dtCumulative"}));
+    Inspector->Load(nullptr);
+}
+
+TEST_F(TaskEditorsTest, APopupMenuIsChosenAmongTheTasksPopupMenus)
+{
+    TTaskCollectionObject *menu = Task->Objects()->Add();
+    menu->SetID(90);
+    menu->SetFK_ID(1);
+    menu->SetType(obtPopupMenu);
+    menu->SetCaption(QStringLiteral("Меню заказов"));
+    auto *tree = Create<TTaskDBTreeView>(Form);
+    Inspector->Load(tree);
+    const QString caption = Task->Objects()->GetObjectCaption(90);
+    EXPECT_EQ(ValuesAt(QStringLiteral("PopupMenuID")), (QStringList{QStringLiteral("(None)"), caption}));
+    Pick(QStringLiteral("PopupMenuID"), caption);
+    EXPECT_EQ(tree->PopupMenuID(), 90);
+    EXPECT_EQ(Inspector->GetValue(Row(QStringLiteral("PopupMenuID"))), caption);
+    Pick(QStringLiteral("PopupMenuID"), QStringLiteral("(None)"));
+    EXPECT_EQ(tree->PopupMenuID(), 0);
+}
+
+TEST_F(TaskEditorsTest, ANegativeGanttOffsetIsStoredAsZeroAfterAMessage)
+{
+    TGanttOptionsEh gantt;
+    Inspector->Load(&gantt);
+    const int row = Row(QStringLiteral("Offset"));
+    ASSERT_GE(row, 0);
+    Inspector->SetItemIndex(row);
+    Type(QStringLiteral("7"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(gantt.Offset(), 7);
+    EXPECT_TRUE(Messages.isEmpty());
+    Inspector->SetItemIndex(row);
+    Type(QStringLiteral("-5"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(gantt.Offset(), 0);
+    EXPECT_EQ(Messages, QStringList{QStringLiteral("Значение должно быть положительным")});
+    Inspector->Load(nullptr);
+}
+
+} // namespace
+} // namespace kvtest
