@@ -1,3 +1,24 @@
+# kv_fast_build(<target> [TESTS]): how a target is kept quick to build. Its common headers are precompiled once
+# (cmake/KvPrecompiled.h); a library compiles its sources in batches (unity build, KV_UNITY) so that the Qt headers
+# are parsed once per batch, not once per file. Names private to one source file (anonymous namespaces, statics) must
+# therefore be unique within their folder. Test programs are compiled with less optimisation: they are built on every
+# CI run and mostly wait on the database and the widgets.
+function(kv_fast_build target)
+  cmake_parse_arguments(KV "TESTS" "" "" ${ARGN})
+  get_target_property(srcs ${target} SOURCES)
+  list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+  list(LENGTH srcs count)
+  if(count GREATER 2) # for one or two files the header compiles longer than it saves
+    target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/KvPrecompiled.h)
+  endif()
+  if(KV_TESTS)
+    target_compile_definitions(${target} PRIVATE KV_PCH_TESTS)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+  else()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${KV_UNITY} UNITY_BUILD_BATCH_SIZE 16)
+  endif()
+endfunction()
+
 # kv_library(<target> DEPS <libs...>)
 # One library per folder: every .cpp/.h under the current folder, public include root is the source tree.
 function(kv_library target)
@@ -7,6 +28,7 @@ function(kv_library target)
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${target} PUBLIC ${KV_DEPS})
+  kv_fast_build(${target})
 endfunction()
 
 # kv_test(<name> DEPS <libs...> [GUI])
@@ -22,6 +44,7 @@ function(kv_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE KV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
                                              KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  kv_fast_build(${name} TESTS)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
 endfunction()

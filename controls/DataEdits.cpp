@@ -1,3 +1,4 @@
+#include "platform/db/DbTypes.h"
 #include "controls/DataEdits.h"
 
 #include "platform/core/Exceptions.h"
@@ -23,7 +24,6 @@ struct TShowingScope {
     ~TShowingScope() { flag = old; }
 };
 
-bool IsNullOrUnassigned(const QVariant &v) { return !v.isValid() || v.isNull(); }
 
 // A number typed with "." or with the decimal separator of the process.
 bool ParseNumber(const QString &text, double &value)

@@ -9,7 +9,7 @@
 namespace kv {
 
 namespace {
-bool IsListedKind(TTypeKind k)
+bool IsCopiedKind(TTypeKind k)
 {
     switch (k) {
     case tkChar:
@@ -85,7 +85,7 @@ QString GetPublishedPropNames(const QObject *object)
 {
     QStringList names;
     for (const TPropInfo &p : SortedPropList(GetPropList(object)))
-        if (IsListedKind(p.Kind()))
+        if (IsCopiedKind(p.Kind()))
             names << p.Name();
     return names.join(QLatin1Char(','));
 }

@@ -7,7 +7,7 @@
 namespace kv {
 
 namespace {
-bool IsListedKind(TTypeKind k)
+bool IsPathKind(TTypeKind k)
 {
     switch (k) {
     case tkInteger:
@@ -112,7 +112,7 @@ void ListPropertyPaths(const QObject *object, TStrings *list, const TStrings *fi
     if (!object || !list)
         return;
     for (const TPropInfo &p : SortedPropList(GetPropList(object))) {
-        if (!IsListedKind(p.Kind()))
+        if (!IsPathKind(p.Kind()))
             continue;
         if (filter && filter->IndexOf(p.Name()) < 0)
             continue;

@@ -18,8 +18,6 @@ QStringView FirstTagName(QStringView text)
     return text.mid(open + 1, close - open - 1);
 }
 
-QString OpenTag(const QString &name) { return QLatin1Char('<') + name + QLatin1Char('>'); }
-QString CloseTag(const QString &name) { return QLatin1String("</") + name + QLatin1Char('>'); }
 
 bool IsWrittenKind(TTypeKind k)
 {

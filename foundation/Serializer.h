@@ -18,6 +18,10 @@
 
 namespace kv {
 
+// "<name>" and "</name>" of the task text.
+inline QString OpenTag(const QString &name) { return u'<' + name + u'>'; }
+inline QString CloseTag(const QString &name) { return QStringLiteral("</") + name + u'>'; }
+
 class TSerializer {
 public:
     TSerializer();

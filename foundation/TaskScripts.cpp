@@ -11,7 +11,7 @@
 namespace kv {
 namespace {
 
-qint64 IdOf(const QString &text) { return StrToInt64(text.trimmed()); }
+qint64 ScriptIdOf(const QString &text) { return StrToInt64(text.trimmed()); }
 
 QByteArray SystemBytes(const QString &text) { return text.toUtf8(); }
 
@@ -34,7 +34,7 @@ const char *const kStorageWhere =
 
 void BindStorageKey(TOQuery &q, const QString &listId, const QString &objKey, const QString &userName)
 {
-    q.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(listId));
+    q.DeclareAndSet(QStringLiteral("ID"), otInteger, ScriptIdOf(listId));
     q.DeclareAndSet(QStringLiteral("OBJ_KEY"), otString, objKey);
     q.DeclareAndSet(QStringLiteral("USER_NAME"), otString, userName);
 }
@@ -53,7 +53,7 @@ TDbSession &SessionOf(TDbSession *session)
 int DomainTagOf(const QString &listId, TDbSession *session)
 {
     TOQuery q(QLatin1String(kStorageKey) + QStringLiteral("select max(tag_id) from up where ftype = 1"), session);
-    q.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(listId));
+    q.DeclareAndSet(QStringLiteral("ID"), otInteger, ScriptIdOf(listId));
     q.GetQuery()->Execute();
     return q.GetQuery()->Eof() ? 0 : int(q.GetQuery()->FieldAsInteger(0));
 }
@@ -65,7 +65,7 @@ QString LoadStoredText(const QString &listId, TDbSession *session, TDateTime his
     TOQuery q(QStringLiteral("select script\nfrom kv.script\nwhere list_id = :ID\nand date_history %1 order by id")
                   .arg(current ? QStringLiteral("is null") : QStringLiteral("= :DATE_HISTORY")),
               session);
-    q.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(listId));
+    q.DeclareAndSet(QStringLiteral("ID"), otInteger, ScriptIdOf(listId));
     if (!current)
         q.DeclareAndSet(QStringLiteral("DATE_HISTORY"), otDate, historyDate);
     q.GetQuery()->Execute();
@@ -79,7 +79,7 @@ void InsertStoredText(const QString &listId, const QString &text, TDbSession *se
     TOQuery q(QStringLiteral("insert into kv.script (list_id, script, date_history)\n"
                              "values (:LIST_ID, :SCRIPT, :DATE_HISTORY)"),
               session);
-    q.DeclareAndSet(QStringLiteral("LIST_ID"), otInteger, IdOf(listId));
+    q.DeclareAndSet(QStringLiteral("LIST_ID"), otInteger, ScriptIdOf(listId));
     q.DeclareAndSet(QStringLiteral("SCRIPT"), otBLOB, SystemBytes(text));
     q.DeclareAndSet(QStringLiteral("DATE_HISTORY"), otDate, historyDate); // 0 binds null
     q.GetQuery()->Execute();
@@ -156,7 +156,7 @@ void SaveTaskScript(const QString &listId, const QString &text, bool keepHistory
     TOQuery q(QStringLiteral("update kv.script\nset script = :SCRIPT\nwhere list_id = :ID and date_history is null"),
               session);
     q.DeclareAndSet(QStringLiteral("SCRIPT"), otBLOB, SystemBytes(stored));
-    q.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(listId));
+    q.DeclareAndSet(QStringLiteral("ID"), otInteger, ScriptIdOf(listId));
     q.GetQuery()->Execute();
     // the replaced version keeps no password: it is never run again as it stands
     if (keepHistory)
@@ -182,7 +182,7 @@ void WriteUserStorageText(const QString &listId, const QString &objKey, const QS
                     QStringLiteral("select (select max(tag_id) from up where ftype = 1),\n"
                                    "       (select tag_id from kv.list where id = :ID)"),
                 session);
-    key.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(listId));
+    key.DeclareAndSet(QStringLiteral("ID"), otInteger, ScriptIdOf(listId));
     key.GetQuery()->Execute();
     const QVariant domainTag = key.GetQuery()->Eof() ? QVariant() : key.GetQuery()->Field(0);
     const QVariant tag = key.GetQuery()->Eof() ? QVariant() : key.GetQuery()->Field(1);

@@ -130,8 +130,6 @@ void CopySubtree(TXMLItems *target, const TXMLItems *source, int targetParentId,
     }
 }
 
-QString OpenTag(const QString &name) { return u'<' + name + u'>'; }
-QString CloseTag(const QString &name) { return QStringLiteral("</") + name + u'>'; }
 } // namespace
 
 void TXMLItems::CopyChildren(const TXMLItems *source, int targetParentId, int sourceId)

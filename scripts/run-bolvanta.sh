@@ -15,8 +15,9 @@ while [[ $# -gt 0 ]]; do
   esac
 done
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
 build=${BUILD_DIR:-$root/build}
+[[ -f "$build/weighing/bolvanta" ]] || echo "Первая сборка программы: несколько минут…"
+"$root/scripts/build.sh" bolvanta
 demo_dir=${BOLVANTA_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/bolvanta-demo}
 mkdir -p "$demo_dir"
 chmod 700 "$demo_dir"

@@ -6,8 +6,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
 build=${BUILD_DIR:-$root/build}
+[[ -f "$build/app/kolvaren" ]] || echo "Первая сборка программ: несколько минут…"
+# only the programs: tests and benchmarks are built by scripts/test.sh
+"$root/scripts/build.sh" kolvaren kolvaren-updater
 demo_dir=${KV_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/kolvaren-demo}
 db="$demo_dir/demo.sqlite"
 pass_file="$demo_dir/demo.password"

@@ -14,4 +14,6 @@ set -a; . "$env_file"; set +a
 
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" --timeout 600
+# Most tests wait (on the database server, timers, child programs) rather than compute: several run per core.
+jobs=${KV_TEST_JOBS:-$(( $(nproc) * 4 ))}
+ctest --output-on-failure -j"$jobs" --timeout 600

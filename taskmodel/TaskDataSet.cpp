@@ -1,5 +1,6 @@
 #include "taskmodel/TaskDataSet.h"
 
+#include "taskmodel/TaskQueryText.h"
 #include "foundation/DataSetGuards.h"
 #include "foundation/Host.h"
 #include "foundation/OracleQuery.h"
@@ -29,7 +30,6 @@ int OracleTypeOfField(const TField *f)
     }
 }
 
-QString Nu(const char *s) { return QString::fromUtf8(s); }
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "taskmodel/TaskFieldBuilder.h"
 
+#include "taskmodel/TaskQueryText.h"
 #include "foundation/OracleQuery.h"
 #include "foundation/PkgUtl.h"
 #include "foundation/Save.h"
@@ -15,7 +16,6 @@
 namespace kv {
 
 namespace {
-QString Nu(const char *s) { return QString::fromUtf8(s); }
 } // namespace
 
 namespace {

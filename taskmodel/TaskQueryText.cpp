@@ -12,7 +12,6 @@ namespace {
 
 using K = TSqlTokenKind;
 
-QString Nu(const char *s) { return QString::fromUtf8(s); }
 
 // Code tokens only: comments never end or split an order item.
 std::vector<TSqlToken> CodeTokens(const QString &sql, TDbEngine engine)

@@ -11,6 +11,9 @@
 
 namespace kv {
 
+// A text literal of the sources (UTF-8).
+inline QString Nu(const char *s) { return QString::fromUtf8(s); }
+
 inline const QString kAttrFieldMarker = QStringLiteral("/*ATTR_FIELD*/");
 
 struct TQueryTextProblem {

@@ -16,7 +16,6 @@
 
 namespace wgt {
 
-static const QString kError = QStringLiteral("Ошибка");
 
 void UpperCaseInput(QLineEdit *e)
 {

@@ -16,6 +16,9 @@
 
 namespace wgt {
 
+// Caption of the program's error boxes.
+inline const QString kError = QStringLiteral("Ошибка");
+
 class Tdm;
 class TmainF;
 

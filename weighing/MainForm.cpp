@@ -7,6 +7,7 @@
 #include "platform/core/Notifier.h"
 #include "platform/db/DbSession.h"
 #include "platform/ui/Forms.h"
+#include "weighing/Dialogs.h"
 #include "weighing/LogOnForm.h"
 #include "weighing/Poller.h"
 #include "weighing/SerialPort.h"
@@ -26,7 +27,6 @@
 
 namespace wgt {
 
-static const QString kError = QStringLiteral("Ошибка");
 static const QString kQuestion = QStringLiteral("Подтверждение");
 static const QString kNotice = QStringLiteral("Внимание!");
 

@@ -45,15 +45,10 @@ namespace {
 
 std::atomic<quint64> g_openGeneration{1};
 
-bool Missing(const QVariant &v)
-{
-    return !v.isValid() || v.isNull();
-}
-
 // Text under which a key value is indexed: numbers of any type alike, dates in one form.
 QString KeyText(const QVariant &v)
 {
-    if (Missing(v))
+    if (VarIsMissing(v))
         return QStringLiteral("\x01N");
     switch (v.typeId()) {
     case QMetaType::LongLong:
@@ -1015,7 +1010,7 @@ QVariant TDataSet::Cell(int row, const TField *field) const
     if (!field || field->DataSet() != this)
         return QVariant::fromValue(nullptr);
     const QVariant v = RawAt(row, field);
-    return Missing(v) ? QVariant::fromValue(nullptr) : v;
+    return VarIsMissing(v) ? QVariant::fromValue(nullptr) : v;
 }
 
 QString TDataSet::RowText(int row, const TField *field, bool display) const
@@ -1108,13 +1103,13 @@ QVariant TDataSet::LookupAt(int row, const TField *field) const
         if (!kf)
             return {};
         const QVariant v = RawAt(row, kf);
-        if (Missing(v))
+        if (VarIsMissing(v))
             return {};
         values << v;
     }
     const QVariant result =
         lookup->Lookup(field->LookupKeyFields(), values.size() == 1 ? values[0] : QVariant(values), field->LookupResultField());
-    return Missing(result) ? QVariant() : result;
+    return VarIsMissing(result) ? QVariant() : result;
 }
 
 // ---- bookmarks --------------------------------------------------------------------------------
@@ -1176,8 +1171,8 @@ bool TDataSet::RowMatches(int row, const QList<TField *> &fields, const QVariant
     for (int i = 0; i < fields.size(); ++i) {
         const QVariant fv = Cell(row, fields[i]);
         const QVariant &kv = values[i];
-        if (Missing(kv) || Missing(fv)) {
-            if (Missing(kv) != Missing(fv))
+        if (VarIsMissing(kv) || VarIsMissing(fv)) {
+            if (VarIsMissing(kv) != VarIsMissing(fv))
                 return false;
             continue;
         }

@@ -26,11 +26,6 @@ QString QuotedName(const QString &name)
 
 namespace {
 
-bool Missing(const QVariant &v)
-{
-    return !v.isValid() || v.isNull();
-}
-
 bool IsIdent(const QString &s)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
@@ -151,7 +146,7 @@ int VarTypeOfValue(const QVariant &v)
 
 QString IdentityText(const QVariant &v)
 {
-    if (Missing(v))
+    if (VarIsMissing(v))
         return {};
     if (v.typeId() == QMetaType::Double) {
         const double d = v.toDouble();
@@ -165,8 +160,8 @@ QString IdentityText(const QVariant &v)
 
 bool SameStored(const TField *f, const QVariant &a, const QVariant &b)
 {
-    if (Missing(a) || Missing(b))
-        return Missing(a) == Missing(b);
+    if (VarIsMissing(a) || VarIsMissing(b))
+        return VarIsMissing(a) == VarIsMissing(b);
     try {
         const QVariant x = f->Normalize(a);
         const QVariant y = f->Normalize(b);
@@ -341,8 +336,8 @@ void TDbDataSet::MasterChanged()
     if (m_masterApplied && now.size() == m_lastMasterValues.size()) {
         bool same = true;
         for (int i = 0; i < now.size() && same; ++i)
-            same = (Missing(now[i]) && Missing(m_lastMasterValues[i])) ||
-                   (!Missing(now[i]) && !Missing(m_lastMasterValues[i]) && IdentityText(now[i]) == IdentityText(m_lastMasterValues[i]));
+            same = (VarIsMissing(now[i]) && VarIsMissing(m_lastMasterValues[i])) ||
+                   (!VarIsMissing(now[i]) && !VarIsMissing(m_lastMasterValues[i]) && IdentityText(now[i]) == IdentityText(m_lastMasterValues[i]));
         if (same)
             return;
     }
@@ -586,7 +581,7 @@ QByteArray TDbDataSet::RowIdentity(int row) const
     QString key;
     for (int c : m_identityCols) {
         const QVariant v = CellValue(row, c);
-        if (Missing(v))
+        if (VarIsMissing(v))
             return {};
         key += IdentityText(v) + QChar(0x1F);
     }
@@ -685,10 +680,10 @@ void TDbDataSet::InternalPost(bool inserting, std::vector<QVariant> &values, con
         if (m_rowIdIdentity && f->FieldName() == u"ROWID")
             continue;
         const QVariant &v = values[size_t(f->Column())];
-        if (inserting ? Missing(v) : SameStored(f, v, old[size_t(f->Column())]))
+        if (inserting ? VarIsMissing(v) : SameStored(f, v, old[size_t(f->Column())]))
             continue;
         const QString var = QStringLiteral("KV_P%1").arg(k++);
-        if (!Missing(v) && m_table.dates.contains(f->FieldName())
+        if (!VarIsMissing(v) && m_table.dates.contains(f->FieldName())
             && (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)) {
             // the day alone, as the column's other values are written and as a PostgreSQL date keeps it
             q.DeclareVariable(var, otString);
@@ -696,7 +691,7 @@ void TDbDataSet::InternalPost(bool inserting, std::vector<QVariant> &values, con
                                    .toString(QStringLiteral("yyyy-MM-dd")));
         } else {
             q.DeclareVariable(var, VarTypeOf(f));
-            q.SetVariable(var, Missing(v) ? QVariant::fromValue(nullptr) : v);
+            q.SetVariable(var, VarIsMissing(v) ? QVariant::fromValue(nullptr) : v);
         }
         cols << QuotedName(m_table.cols.value(f->FieldName()));
         vars << QLatin1Char(':') + var;

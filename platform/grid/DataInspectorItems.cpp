@@ -19,7 +19,7 @@ bool IsNumericType(TFieldType t)
            t == ftLargeint || t == ftAutoInc;
 }
 
-int IndexOfText(const TStrings *list, const QString &text, Qt::CaseSensitivity cs = Qt::CaseSensitive)
+int FindText(const TStrings *list, const QString &text, Qt::CaseSensitivity cs = Qt::CaseSensitive)
 {
     for (int i = 0; i < list->Count(); ++i)
         if (list->Strings(i).compare(text, cs) == 0)
@@ -732,7 +732,7 @@ QString TInspectorItemEh::DisplayText(int row) const
     TDataSet *ds = f->DataSet();
     const int r = ReadRow(row);
     if (m_keyList->Count() > 0) {
-        const int i = IndexOfText(m_keyList, ds->Text(r, f));
+        const int i = FindText(m_keyList, ds->Text(r, f));
         if (i >= 0 && i < m_pickList->Count())
             return m_pickList->Strings(i);
         if (m_notInKeyListIndex >= 0 && m_notInKeyListIndex < m_pickList->Count())
@@ -766,9 +766,9 @@ int TInspectorItemEh::GetImageIndex(int row) const
     const QString text = FieldText(row);
     int i = -1;
     if (m_keyList->Count() > 0) {
-        i = IndexOfText(m_keyList, text);
+        i = FindText(m_keyList, text);
     } else if (m_pickList->Count() > 0) {
-        i = IndexOfText(m_pickList, text);
+        i = FindText(m_pickList, text);
     } else if (IsNumericType(f->DataType())) {
         const QVariant v = f->DataSet()->Cell(ReadRow(row), f);
         i = VarIsMissing(v) ? -1 : VarAsInt(v, -1);
@@ -913,14 +913,14 @@ void TInspectorItemEh::SetNextFieldValue(double increment)
     case TInspectorEnumsEh::ctKeyImageList: {
         if (m_keyList->Count() == 0)
             return;
-        const int i = IndexOfText(m_keyList, f->Text());
+        const int i = FindText(m_keyList, f->Text());
         f->SetValue(m_keyList->Strings(step(i, m_keyList->Count())));
         return;
     }
     case TInspectorEnumsEh::ctPickList: {
         if (m_pickList->Count() == 0)
             return;
-        const int i = IndexOfText(m_pickList, current);
+        const int i = FindText(m_pickList, current);
         f->SetText(m_pickList->Strings(step(i, m_pickList->Count())));
         return;
     }

@@ -42,7 +42,6 @@ QString ButtonsText(int b)
 }
 
 bool Bool(const QString &v) { return v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0; }
-QString BoolText(bool v) { return v ? QStringLiteral("True") : QStringLiteral("False"); }
 
 } // namespace
 

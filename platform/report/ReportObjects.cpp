@@ -7,7 +7,6 @@ namespace kv {
 namespace {
 
 bool ParseBool(const QString &v) { return v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1"); }
-QString BoolText(bool v) { return v ? QStringLiteral("True") : QStringLiteral("False"); }
 
 TColor ParseColor(const QString &v)
 {

@@ -16,6 +16,9 @@
 
 namespace kv {
 
+// Booleans of the report's stored text.
+inline QString BoolText(bool v) { return v ? QStringLiteral("True") : QStringLiteral("False"); }
+
 class EReportError : public Exception {
 public:
     using Exception::Exception;

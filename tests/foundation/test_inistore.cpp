@@ -12,7 +12,7 @@
 using namespace kv;
 
 namespace {
-QByteArray ReadAll(const QString &path)
+QByteArray ReadFileBytes(const QString &path)
 {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
@@ -45,7 +45,7 @@ TEST(IniStore, AwkwardNamesAndValuesRoundTrip)
     for (const Case &c : cases)
         EXPECT_EQ(fresh.Value(c.section, c.ident), c.value) << c.section.toStdString() << " / " << c.ident.toStdString();
     // One section line per section: nothing written broke the file.
-    const QString text = QString::fromUtf8(ReadAll(path));
+    const QString text = QString::fromUtf8(ReadFileBytes(path));
     EXPECT_EQ(text.count(QStringLiteral("\n[")) + (text.startsWith(u'[') ? 1 : 0), qsizetype(cases.size()));
     EXPECT_TRUE(text.contains(QStringLiteral("[Kolvaren\\TaskForm\\Grid1]\nWidth=120\n")));
 }
@@ -58,7 +58,7 @@ TEST(IniStore, LookupIgnoresCaseAndKeepsTheFirstSpelling)
     ini.WriteString("Main\\Form", "Left", "1");
     ini.WriteString("MAIN\\FORM", "LEFT", "2");
     EXPECT_EQ(ini.ReadString("main\\form", "left", "?"), "2");
-    EXPECT_EQ(QString::fromUtf8(ReadAll(path)), QStringLiteral("[Main\\Form]\nLeft=2\n"));
+    EXPECT_EQ(QString::fromUtf8(ReadFileBytes(path)), QStringLiteral("[Main\\Form]\nLeft=2\n"));
     EXPECT_EQ(ini.ReadString("main\\form", "top", "def"), "def");
     EXPECT_EQ(ini.ReadString("other", "left", "def"), "def");
 }

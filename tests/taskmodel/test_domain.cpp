@@ -6,6 +6,7 @@
 #include "tests/foundation/test_db_env.h"
 #include "tests/taskmodel/TestTaskHost.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -157,7 +158,9 @@ TEST_F(DomainExportTest, ScheduleFromTheStoreAndItsTimer)
         ++fired;
     };
     e->Timer()->setInterval(1); // a tick without waiting hours
-    for (int i = 0; i < 1000 && fired == 0; ++i)
+    // bounded by time, not by turns: a loaded machine returns from an empty event loop at once
+    QDeadlineTimer deadline(10000);
+    while (fired == 0 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     e->Timer()->stop();
     EXPECT_EQ(fired, 1);

@@ -10,7 +10,7 @@ using namespace kv;
 
 namespace {
 
-constexpr int kRows = 100000;
+constexpr int kFetchRows = 100000;
 
 class FetchTest : public EngineDbTest {
 protected:
@@ -21,10 +21,10 @@ protected:
             return;
         Exec(QStringLiteral("create table big (n integer primary key, name varchar(20))"));
         Exec(QStringLiteral("create table other (id integer)"));
-        Exec(IsPg() ? QStringLiteral("insert into big select g, 'row ' || g from generate_series(1, %1) g").arg(kRows)
+        Exec(IsPg() ? QStringLiteral("insert into big select g, 'row ' || g from generate_series(1, %1) g").arg(kFetchRows)
                     : QStringLiteral("with recursive s(n) as (select 1 union all select n + 1 from s where n < %1) "
                                      "insert into big select n, 'row ' || n from s")
-                          .arg(kRows));
+                          .arg(kFetchRows));
         session->Commit();
     }
 
@@ -75,8 +75,8 @@ TEST_P(FetchTest, LargeQueryOpensAtOnceAndOtherStatementsRunWhileItIsHalfRead)
     EXPECT_FALSE(session->InTransaction());
 
     q.Next();
-    EXPECT_EQ(ReadToEnd(q, 1001), kRows - 1000);
-    EXPECT_EQ(q.RowsProcessed(), kRows);
+    EXPECT_EQ(ReadToEnd(q, 1001), kFetchRows - 1000);
+    EXPECT_EQ(q.RowsProcessed(), kFetchRows);
     EXPECT_FALSE(session->InTransaction());
     if (IsPg())
         EXPECT_EQ(OpenServerCursors(), 0); // read to its end: closed on the server
@@ -109,7 +109,7 @@ TEST_P(FetchTest, RowsReadInsideATransactionSurviveItsEnd)
         else
             session->Rollback();
         EXPECT_FALSE(session->InTransaction());
-        EXPECT_EQ(ReadToEnd(q, 301), kRows - 300) << (commit ? "commit" : "rollback");
+        EXPECT_EQ(ReadToEnd(q, 301), kFetchRows - 300) << (commit ? "commit" : "rollback");
     }
     EXPECT_EQ(Value(QStringLiteral("select count(*) from other")).toLongLong(), 1);
 }
@@ -238,7 +238,7 @@ TEST_P(FetchTest, DataSetOpensWithTheFirstBlockAndReadsOnAfterOtherWork)
     ds.Open();
     EXPECT_FALSE(session->InTransaction());
     EXPECT_FALSE(ds.AllFetched());
-    EXPECT_LT(ds.RecordCount(), kRows);
+    EXPECT_LT(ds.RecordCount(), kFetchRows);
     if (IsPg())
         EXPECT_EQ(OpenServerCursors(), 1);
 
@@ -252,8 +252,8 @@ TEST_P(FetchTest, DataSetOpensWithTheFirstBlockAndReadsOnAfterOtherWork)
     ds.MoveBy(499);
     EXPECT_EQ(ds.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("row 500"));
     ds.Last();
-    EXPECT_EQ(ds.RecordCount(), kRows);
-    EXPECT_EQ(ds.FieldByName(QStringLiteral("N"))->AsInteger(), kRows);
+    EXPECT_EQ(ds.RecordCount(), kFetchRows);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("N"))->AsInteger(), kFetchRows);
     EXPECT_FALSE(session->InTransaction());
 }
 
