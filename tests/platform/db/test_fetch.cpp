@@ -196,7 +196,7 @@ TEST_P(FetchTest, AHalfReadResultKeepsNoStatementWaiting)
     }
 
     q.Next();
-    EXPECT_EQ(ReadToEnd(q, 501), kRows - 500);
+    EXPECT_EQ(ReadToEnd(q, 501), kFetchRows - 500);
     if (IsPg())
         EXPECT_EQ(OpenServerCursors(), 0);
 }
@@ -221,13 +221,13 @@ TEST_P(FetchTest, SelectsOfTheSessionsOwnStateSeeIt)
         {"select nextval('kv_seq')", 2},
         {"select currval('kv_seq')", 2},
         {"select id from mine", 7},
-        {"select count(*) from big", kRows},
+        {"select count(*) from big", kFetchRows},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(Value(QString::fromLatin1(c.sql)).toLongLong(), c.expected) << c.sql;
         EXPECT_FALSE(session->InTransaction()) << c.sql;
     }
-    EXPECT_EQ(ReadToEnd(half, 1), kRows);
+    EXPECT_EQ(ReadToEnd(half, 1), kFetchRows);
 }
 
 TEST_P(FetchTest, DataSetOpensWithTheFirstBlockAndReadsOnAfterOtherWork)
