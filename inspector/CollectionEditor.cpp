@@ -1,3 +1,4 @@
+#include "inspector/PropertyEditor.h"
 #include "inspector/CollectionEditor.h"
 
 #include "components/BaseForms.h"
@@ -14,7 +15,6 @@
 namespace kv {
 
 namespace {
-const QString kEmpty = QStringLiteral("(Пусто)");
 
 // The collection dialog: its close query commits the item inspector and, on OK, asks the editor.
 class TCollectionDialog : public TMDialog {

@@ -1,3 +1,4 @@
+#include "inspector/PropertyEditor.h"
 #include "inspector/FieldEditors.h"
 
 #include "analytics/TaskAnalytic.h"
@@ -28,8 +29,6 @@
 namespace kv {
 
 namespace {
-const QString kNone = QStringLiteral("(None)");
-const QString kEmpty = QStringLiteral("(Пусто)");
 
 void Warn(const QString &text) { Notify(NotifyKind::Information, text, QStringLiteral("ВНИМАНИЕ!")); }
 

@@ -1,3 +1,4 @@
+#include "inspector/PropertyEditor.h"
 #include "inspector/GenericEditors.h"
 
 #include "components/BaseControls.h"
@@ -31,7 +32,6 @@ void RefuseValue(const TMPropertyEditor *editor, const QString &text, const QStr
 }
 
 namespace {
-const QString kNone = QStringLiteral("(None)");
 
 int DpiShift() { return QGuiApplication::primaryScreen() && QGuiApplication::primaryScreen()->logicalDotsPerInch() >= 97 ? 2 : 0; }
 

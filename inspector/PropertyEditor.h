@@ -15,6 +15,10 @@ class QPainter;
 
 namespace kv {
 
+// Values the editors show for "nothing": a missing reference and an empty list.
+inline const QString kNone = QStringLiteral("(None)");
+inline const QString kEmpty = QStringLiteral("(Пусто)");
+
 class TCustomImageList;
 
 enum TEditorAttribute : unsigned {

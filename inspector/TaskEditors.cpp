@@ -1,3 +1,4 @@
+#include "inspector/PropertyEditor.h"
 #include "inspector/TaskEditors.h"
 
 #include "inspector/FieldEditors.h"
@@ -34,8 +35,6 @@
 namespace kv {
 
 namespace {
-const QString kNone = QStringLiteral("(None)");
-const QString kEmpty = QStringLiteral("(Пусто)");
 
 // Blanks, tabs, line breaks and other control characters off both ends.
 QString TrimControls(const QString &text)
