@@ -10,7 +10,9 @@
 #include "controls/ControlClasses.h"
 #include "controls/TaskActions.h"
 #include "controls/TaskDBTree.h"
+#include "foundation/PasswordSeal.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/ui/StdCtrls.h"
 #include "platform/core/Notifier.h"
 #include "platform/core/SysUtils.h"
 #include "platform/grid/VisibleOptions.h"
@@ -315,6 +317,36 @@ void TGanttOffsetProperty::SetValue(const QString &text)
     TMIntegerProperty::SetValue(QString::number(value));
 }
 
+// ---- secrets ----------------------------------------------------------------------------------------
+
+QString TCryptStringProperty::GetValue() { return GetStrValue().isEmpty() ? QString() : QStringLiteral("******"); }
+
+TEditorAttributes TCryptStringProperty::GetAttributes() { return eaMultiObject | eaDialog | eaReadOnlyText; }
+
+void TCryptStringProperty::SetValue(const QString &text)
+{
+    // an empty text clears the secret; any other is sealed before it reaches the objects
+    SetStrValue(text.isEmpty() ? QString() : SealPassword(text));
+}
+
+bool TCryptStringProperty::Edit()
+{
+    std::unique_ptr<TMDialog> dialog(new TMDialog(nullptr));
+    dialog->SetName(QStringLiteral("PasswordDialog"));
+    dialog->SetTag(1111);
+    dialog->SetBorderStyle(bsDialog);
+    dialog->SetCaption(GetName());
+    dialog->SetClientHeight(80);
+    dialog->SetClientWidth(320);
+    auto *edit = SetupControl(new TEdit(dialog.get()), QStringLiteral("PasswordEdit"), dialog.get(), alTop);
+    edit->SetPasswordChar(QLatin1Char('*'));
+    dialog->SetActiveControl(edit);
+    if (dialog->ShowModal() != mrOk)
+        return false;
+    SetValue(edit->Text());
+    return true;
+}
+
 // ---- SQL texts --------------------------------------------------------------------------------------
 
 QString TSQLScriptProperty::GetValue()
@@ -455,6 +487,8 @@ void RegisterTaskEditors()
         r->Register(integer, &TTaskPreviewReport::staticMetaObject, EditorClassOf<TTaskPreviewReportProperty>,
                     QStringLiteral("ObjectID"));
         r->Register(integer, nullptr, EditorClassOf<TTaskPopupMenuProperty>, QStringLiteral("PopupMenuID"));
+        r->Register(text, &TTaskEncryptor::staticMetaObject, EditorClassOf<TCryptStringProperty>, QStringLiteral("Key"));
+        r->Register(text, &TLogonParam::staticMetaObject, EditorClassOf<TCryptStringProperty>, QStringLiteral("Pass"));
         r->Register(integer, &TGanttOptionsEh::staticMetaObject, EditorClassOf<TGanttOffsetProperty>,
                     QStringLiteral("Offset"));
     });

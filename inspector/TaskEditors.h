@@ -183,6 +183,16 @@ public:
     void SetValue(const QString &text) override;
 };
 
+// A secret (an encryptor's key, a log-on password): shown masked, entered in a password field and stored
+// sealed as the program seals every stored password; the clear text is never shown.
+class TCryptStringProperty : public TMStringProperty {
+public:
+    QString GetValue() override;
+    void SetValue(const QString &text) override;
+    TEditorAttributes GetAttributes() override;
+    bool Edit() override;
+};
+
 // The task designer's registrations (made once per process, as the designer's construction makes them).
 void RegisterTaskEditors();
 // The domain designer's: the caption statement of a domain.

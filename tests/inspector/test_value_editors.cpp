@@ -3,7 +3,12 @@
 #include "TaskEditorsEnv.h"
 
 #include "analytics/AnalyticModel.h"
+#include "components/BaseForms.h"
 #include "controls/TaskDBTree.h"
+#include "foundation/PasswordSeal.h"
+#include "platform/ui/StdCtrls.h"
+#include "services/ObjectComponents.h"
+#include "taskmodel/OptionRecords.h"
 #include "platform/grid/VisibleOptions.h"
 #include "services/ExcelModel.h"
 #include "services/RunFile.h"
@@ -108,6 +113,71 @@ TEST_F(TaskEditorsTest, ANegativeGanttOffsetIsStoredAsZeroAfterAMessage)
     EXPECT_EQ(gantt.Offset(), 0);
     EXPECT_EQ(Messages, QStringList{QStringLiteral("Значение должно быть положительным")});
     Inspector->Load(nullptr);
+}
+
+} // namespace
+} // namespace kvtest
+
+namespace kvtest {
+namespace {
+
+// The password dialog of a row, answered by fn.
+int EditSecret(TClassInspector *inspector, int row, const std::function<void(TMDialog *, TEdit *)> &fn)
+{
+    int shown = 0;
+    TShownWatcher<TMDialog> answer([&](TMDialog *d) {
+        ++shown;
+        auto *edit = dynamic_cast<TEdit *>(d->FindComponent(QStringLiteral("PasswordEdit")));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->PasswordChar(), QLatin1Char('*')) << "typed secrets are not shown";
+        EXPECT_TRUE(edit->Text().isEmpty()) << "the stored secret is not shown";
+        fn(d, edit);
+    });
+    inspector->SetItemIndex(row);
+    inspector->EditBtnClick();
+    return shown;
+}
+
+TEST_F(TaskEditorsTest, SecretsAreShownMaskedEnteredHiddenAndStoredSealed)
+{
+    auto *encryptor = Create<TTaskEncryptor>(Form);
+    TExpOptions backup, other;
+    struct Case {
+        std::vector<QObject *> objects;
+        const char *path;
+    };
+    const QList<Case> cases = {{{encryptor}, "Key"}, {{&backup, &other}, "Pass"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<TListObjects> load;
+        for (QObject *o : c.objects)
+            load.push_back({o, {}, {}});
+        Inspector->Load(load);
+        const int row = Row(c.path);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(Inspector->GetValue(row), QString());
+        EXPECT_EQ(EditSecret(Inspector, row, [](TMDialog *d, TEdit *edit) {
+            edit->SetText(QStringLiteral("тайна'1"));
+            d->OKButton->Click();
+        }), 1);
+        for (QObject *o : c.objects) {
+            const QString stored = GetStrProp(o, c.path);
+            EXPECT_NE(stored, QStringLiteral("тайна'1"));
+            EXPECT_FALSE(stored.contains(QStringLiteral("тайна")));
+            EXPECT_EQ(UnsealPassword(stored), QStringLiteral("тайна'1")) << "every inspected object takes it";
+        }
+        EXPECT_EQ(Inspector->GetValue(row), QStringLiteral("******"));
+        const QString sealed = GetStrProp(c.objects.front(), c.path);
+        EXPECT_EQ(EditSecret(Inspector, row, [](TMDialog *d, TEdit *edit) {
+            edit->SetText(QStringLiteral("другая"));
+            d->CancelButton->Click();
+        }), 1);
+        EXPECT_EQ(GetStrProp(c.objects.front(), c.path), sealed) << "Cancel changes nothing";
+        EXPECT_EQ(EditSecret(Inspector, row, [](TMDialog *d, TEdit *) { d->OKButton->Click(); }), 1);
+        for (QObject *o : c.objects)
+            EXPECT_EQ(GetStrProp(o, c.path), QString()) << "an empty entry clears the secret";
+        Inspector->Load(nullptr);
+    }
 }
 
 } // namespace
