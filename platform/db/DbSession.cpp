@@ -6,6 +6,7 @@
 #include "platform/db/KvSchema.h"
 
 #include <QAtomicInteger>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
@@ -16,7 +17,9 @@
 #include <libpq-fe.h>
 #include <sodium.h>
 #include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace kv {
 
@@ -322,6 +325,19 @@ void TDbSession::LogOn()
     DoAfterLogon();
 }
 
+namespace {
+
+// A new database file is the user's alone (it holds the key of its passwords and the password hashes);
+// SQLite gives its journal files the same rights.
+void MakePrivateFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+} // namespace
+
 void TDbSession::OpenSqlite()
 {
     const QString path = SqliteFilePath(m_database);
@@ -329,6 +345,8 @@ void TDbSession::OpenSqlite()
     const QString user = m_user.trimmed().toUpper();
     if (!existed && user.isEmpty())
         LogonRefused();
+    if (!existed)
+        MakePrivateFile(path);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         db.setDatabaseName(path);
@@ -348,6 +366,8 @@ void TDbSession::OpenSqlite()
         TDbBind b;
         b.kind = TDbBind::Text;
         b.s = existed && !QFileInfo::exists(kvPath) ? QStringLiteral(":memory:") : kvPath;
+        if (b.s == kvPath)
+            MakePrivateFile(kvPath);
         attach->Execute({b}, false);
     }
     m_connection->Exec(QStringLiteral("pragma kv.foreign_keys = on"));

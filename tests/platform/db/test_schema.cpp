@@ -5,6 +5,7 @@
 #include "platform/db/DbScript.h"
 #include "platform/db/KvSchema.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 using namespace kv;
@@ -174,6 +175,9 @@ TEST(SqliteLogon, NewFileGetsTheSchemaAndItsCreatorAdministers)
     s.LogOn();
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("app.kv.db"))));
+    // another local user may not copy the files (the password key and hashes), whatever the umask
+    for (const char *name : {"app.db", "app.kv.db", "app.db-wal", "app.kv.db-wal"})
+        EXPECT_EQ(QFile::permissions(dir.filePath(QLatin1String(name))) & 0x0077, QFileDevice::Permissions()) << name;
     EXPECT_TRUE(KvSchemaExists(s));
     for (const char *pragma : {"pragma journal_mode", "pragma kv.journal_mode"}) {
         TDbQuery wal(&s, QString::fromLatin1(pragma));
