@@ -105,6 +105,22 @@ bool TFieldEditorLink::BeginUserChange()
     return true;
 }
 
+QString TFieldEditorLink::FieldText(const TField *f) const
+{
+    return m_typing ? f->Text() : f->DisplayText();
+}
+
+void TFieldEditorLink::SetTyping(bool on)
+{
+    if (m_typing == on)
+        return;
+    m_typing = on;
+    if (m_link.Active() && !m_link.IsModified()) {
+        TShowingScope scope(m_showing);
+        ShowValue();
+    }
+}
+
 // ---- line edit ----
 
 TDBEditEh::TDBEditEh(TComponent *owner) : TEdit(owner), TFieldEditorLink(this), m_mru(new TMRUListEh(this))
@@ -140,16 +156,23 @@ void TDBEditEh::KeyPress(QChar &key)
     TEdit::KeyPress(key);
 }
 
+void TDBEditEh::DoEnter()
+{
+    SetTyping(true);
+    TEdit::DoEnter();
+}
+
 void TDBEditEh::DoExit()
 {
     UpdateRecord();
+    SetTyping(false);
     TEdit::DoExit();
 }
 
 void TDBEditEh::ShowValue()
 {
     TField *f = Field();
-    SetText(f && DataLink()->Active() ? f->Text() : QString());
+    SetText(f && DataLink()->Active() ? FieldText(f) : QString());
     setModified(false);
 }
 
@@ -308,16 +331,23 @@ void TDBNumberEditEh::KeyPress(QChar &key)
     TEdit::KeyPress(key);
 }
 
+void TDBNumberEditEh::DoEnter()
+{
+    SetTyping(true);
+    TEdit::DoEnter();
+}
+
 void TDBNumberEditEh::DoExit()
 {
     UpdateRecord();
+    SetTyping(false);
     TEdit::DoExit();
 }
 
 void TDBNumberEditEh::ShowValue()
 {
     TField *f = Field();
-    SetText(f && DataLink()->Active() ? f->Text() : QString());
+    SetText(f && DataLink()->Active() ? FieldText(f) : QString());
 }
 
 void TDBNumberEditEh::StoreValue()

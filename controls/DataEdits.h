@@ -47,9 +47,14 @@ protected:
     // The user changed the value: the data set goes into edit (false when it cannot).
     bool BeginUserChange();
     bool ValueShowing() const { return m_showing; }
+    // The field's text as the editor shows it: in its display format, or as edited while the user is in it.
+    QString FieldText(const TField *f) const;
+    // Entering and leaving the editor switch the shown text between the two forms.
+    void SetTyping(bool on);
 
 private:
     TFieldDataLink m_link;
+    bool m_typing = false;
     bool m_showing = false;
     bool m_entering = false; // the user's change is putting the data set into edit
 };
@@ -78,6 +83,7 @@ public:
 
     void Change() override;
     void KeyPress(QChar &key) override;
+    void DoEnter() override;
     void DoExit() override;
 
 protected:
@@ -148,6 +154,8 @@ public:
 protected:
     void ShowValue() override;
     void StoreValue() override;
+    // the colour is the ground of the text, as in every edit
+    QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
 
 private:
     TMRUListEh *m_mru;
@@ -170,6 +178,7 @@ public:
     QVariant Value() const;
     void Change() override;
     void KeyPress(QChar &key) override;
+    void DoEnter() override;
     void DoExit() override;
 
 protected:

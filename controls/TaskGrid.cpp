@@ -430,6 +430,7 @@ QString TTaskDBGrid::GetColumnFilterSQL(const QString &fieldName, const QString 
         return QStringLiteral("%1 is not null").arg(key);
     QString nullPart;
     QStringList literals;
+    bool unmatched = false; // a name that has no code: it matches no row
     const QStringList items = TStrings::FromCommaText(expression);
     if (keyField == field) {
         TTaskField *d = tds->BaseFields()->FindByName(key);
@@ -451,11 +452,10 @@ QString TTaskDBGrid::GetColumnFilterSQL(const QString &fieldName, const QString 
                 continue;
             }
             const std::unique_ptr<TStringList> codes =
-                NamesToCodes(tds->Session(), info.LookupKind, item, info.LookupNumber, lookupSql, field->FieldName());
+                NamesToCodes(tds->Session(), info.LookupKind, item, info.LookupNumber, lookupSql, field->FieldName(), false);
             for (int i = 0; i < codes->Count(); ++i)
                 literals << codes->Get(i);
-            if (codes->Count() == 0)
-                literals << QString(); // a name without a code filters as null
+            unmatched = unmatched || codes->Count() == 0;
         }
     }
     TStringList lines;
@@ -463,6 +463,8 @@ QString TTaskDBGrid::GetColumnFilterSQL(const QString &fieldName, const QString 
     QString condition = lines.Text();
     if (!nullPart.isEmpty())
         condition = condition.isEmpty() ? nullPart : SQLOr(condition, nullPart);
+    if (condition.isEmpty() && unmatched)
+        condition = QStringLiteral("1 = 0");
     return condition;
 }
 

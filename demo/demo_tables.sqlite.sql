@@ -88,10 +88,9 @@ with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000
 select n.i as id, 'Позиция ' || n.i as name, c.city_id, (n.i * 37) % 1000 as qty, n.i % 101 as pct, n.i % 2 as done
 from n cross join demo_big_cities c on c.k = n.i % 5;
 
--- the orders with their customer, city and amount for the analytic view; the order date in the stored
--- form of a date and time, as the view's periods compare it
+-- the orders with their customer, city and amount for the analytic view
 create view if not exists demo_order_amounts as
-select o.id, datetime(o.order_date) as order_date, o.customer_id, c.name as customer, c.city_id,
+select o.id, o.order_date, o.customer_id, c.name as customer, c.city_id,
        coalesce((select sum(l.qty * l.price) from demo_order_lines l where l.order_id = o.id), 0) as amount
 from demo_orders o join demo_customers c on c.id = o.customer_id;
 

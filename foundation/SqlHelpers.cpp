@@ -349,7 +349,7 @@ int GetCreateFieldType(TFieldType type)
 }
 
 std::unique_ptr<TStringList> NamesToCodes(TDbSession *session, int lookupType, const QString &name, int number,
-                                          const QString &lookupSQL, const QString &nameColumn)
+                                          const QString &lookupSQL, const QString &nameColumn, bool reportMissing)
 {
     auto out = std::make_unique<TStringList>();
     if (!session && (lookupType == ltDic || lookupType == ltCon || lookupType == ltCustom))
@@ -380,7 +380,7 @@ std::unique_ptr<TStringList> NamesToCodes(TDbSession *session, int lookupType, c
     }
     default: out->Add(SQLQuote(name)); break;
     }
-    if (out->Count() == 0) {
+    if (out->Count() == 0 && reportMissing) {
         NotifyError(QStringLiteral("Для наименования <%1> в справочнике № %2 отсутствует код ").arg(name).arg(number));
         out->Add(QStringLiteral("null"));
     }

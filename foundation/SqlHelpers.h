@@ -50,9 +50,10 @@ bool IsSqlLiteral(const QString &value);
 // The literal of a typed text; a number that does not parse raises EConvertError.
 QString ValueToSQL(int createFieldType, const QString &text);
 int GetCreateFieldType(TFieldType type);
-// The codes of a lookup's rows named name, read on the session.
+// The codes of a lookup's rows named name, read on the session. A name without a code is reported and stands
+// as "null"; unreported, it gives no code at all.
 std::unique_ptr<TStringList> NamesToCodes(TDbSession *session, int lookupType, const QString &name, int number,
-                                          const QString &lookupSQL, const QString &nameColumn);
+                                          const QString &lookupSQL, const QString &nameColumn, bool reportMissing = true);
 QString JoinEqualityConditions(const QString &first, const QString &second);
 std::unique_ptr<TStringList> SplitText(const QString &text, QChar separator);
 QString StripPunctuation(const QString &text);

@@ -596,6 +596,13 @@ void TTaskDataSet::DoAfterRefresh()
         m_totals.CalcLocal();
 }
 
+void TTaskDataSet::DoAfterReQuery()
+{
+    TBaseOracleDataSet::DoAfterReQuery();
+    if (m_localAggregation)
+        m_totals.CalcLocal();
+}
+
 void TTaskDataSet::DoAfterQuery()
 {
     TBaseOracleDataSet::DoAfterQuery();

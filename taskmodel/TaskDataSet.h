@@ -153,6 +153,7 @@ protected:
     void DoAfterCancel() override;
     void DoAfterRefresh() override;
     void DoAfterQuery() override;
+    void DoAfterReQuery() override;
     void DoFreeRecords() override;
 
 private:

@@ -853,6 +853,7 @@ void TDataSet::ReQuery()
     m_eof = m_buffer.Count() == 0;
     DataEvent(deDataSetChange, 0);
     DoAfterScroll();
+    DoAfterReQuery();
 }
 
 void TDataSet::RefreshCurrentRow()

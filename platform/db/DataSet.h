@@ -219,6 +219,9 @@ protected:
     // Identity of a stored row (empty when rows have none); bookmarks follow it across refresh.
     virtual QByteArray RowIdentity(int /*row*/) const { return {}; }
     virtual void AfterInternalOpen() {}
+    // After the rows were read again in place (a detail following its master): what an open computes
+    // over the rows follows.
+    virtual void DoAfterReQuery() {}
 
     using TCell = TRowBuffer::TCell;
     void AppendRow(std::vector<QVariant> &&values);

@@ -317,10 +317,17 @@ void TDbDataSet::ApplyMasterValues()
 void TDbDataSet::MasterChanged()
 {
     TDataSet *master = Master();
-    if (!master || !Active())
+    if (!master)
         return;
+    if (!Active()) {
+        // closed with its master: opened again with it, at the master's new record
+        if (m_closedWithMaster && master->Active())
+            Open();
+        return;
+    }
     if (!master->Active()) {
         Close();
+        m_closedWithMaster = true;
         return;
     }
     // the master's new record: follow it only when the linked values changed
@@ -383,6 +390,7 @@ void TDbDataSet::InternalDescribe(std::vector<TColumn> &columns)
 
 void TDbDataSet::InternalOpen(std::vector<TColumn> &columns)
 {
+    m_closedWithMaster = false;
     TDbSession *s = RequireSession();
     m_engine = s->Engine();
     if (Master())

@@ -147,6 +147,7 @@ private:
     std::unique_ptr<TMasterLink> m_masterLink;
     QVariantList m_lastMasterValues;
     bool m_masterApplied = false;
+    bool m_closedWithMaster = false; // reopened when the master opens again
     // identity and table of the open query
     TableInfo m_table;
     bool m_tableKnown = false;

@@ -1,5 +1,6 @@
 #include "platform/db/DbDialect.h"
 
+#include "platform/db/DbDriver.h"
 #include "platform/db/SqlText.h"
 
 #include <QRegularExpression>
@@ -44,7 +45,7 @@ public:
     QString SysDateExpression() const override { return QStringLiteral("datetime('now', 'localtime')"); }
     QString DateLiteral(const QDateTime &value) const override
     {
-        return u'\'' + value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u'\'';
+        return u'\'' + DbDateTimeText(value.addMSecs(-value.time().msec())) + u'\'';
     }
     // The kv functions of the driver (ncon, ndic) stand outside any schema on SQLite.
     QString RewriteStatement(const QString &sql) const override

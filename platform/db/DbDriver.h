@@ -112,7 +112,7 @@ private:
 };
 
 // Shared value helpers of the drivers.
-QString DbDateTimeText(const QDateTime &dt);                    // "yyyy-MM-dd HH:mm:ss[.zzz]"
+QString DbDateTimeText(const QDateTime &dt);                    // "yyyy-MM-dd[ HH:mm:ss[.zzz]]", midnight the day alone
 bool ParseDbDateTime(const char *text, int length, QDateTime *out); // that form, 'T' allowed, zone ignored
 
 } // namespace kv

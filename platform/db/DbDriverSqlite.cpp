@@ -49,7 +49,11 @@ void TDbConnection::BufferCursors()
 
 QString DbDateTimeText(const QDateTime &dt)
 {
+    // SQLite compares dates as texts: a midnight is the day alone, as a date-only column holds it, so that
+    // a day bound to a statement equals that column's day and sorts before that day's later moments
     const QTime t = dt.time();
+    if (t == QTime(0, 0))
+        return dt.toString(QStringLiteral("yyyy-MM-dd"));
     return dt.toString(t.msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 

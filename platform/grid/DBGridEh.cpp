@@ -355,6 +355,10 @@ void TDBGridEh::SyncCurrent()
 void TDBGridEh::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
+    // the look of a whole row follows the current record, not only the current cell
+    for (const QModelIndex &i : {previous, current})
+        if (i.isValid())
+            viewport()->update(QRect(0, rowViewportPosition(i.row()), viewport()->width(), rowHeight(i.row())));
     TDataSet *ds = DataSet();
     if (m_syncing || !ds || !current.isValid() || !ds->Active() || current.row() == ds->CurrentRow()) {
         m_indicator->viewport()->update();

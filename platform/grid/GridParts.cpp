@@ -358,6 +358,13 @@ QRect TGridFooter::CellRect(int row, TColumnEh *column) const
     return QRect(indicator + x, row * RowHeight(), h->sectionSize(logical), RowHeight());
 }
 
+QString TGridFooter::ShownText(int row, TColumnEh *column) const
+{
+    // drawn right-aligned, an unshortened text would lose its head: a sum's leading digits
+    const QFontMetrics fm(m_grid->FooterFont()->ToQFont());
+    return fm.elidedText(m_grid->FooterText(row, column), Qt::ElideRight, CellRect(row, column).width() - 6);
+}
+
 void TGridFooter::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -388,7 +395,7 @@ void TGridFooter::paintEvent(QPaintEvent *)
             p.setPen(back.darker(125));
             p.drawRect(r.adjusted(0, 0, -1, -1));
             p.setPen(ColorToQColor(m_grid->FooterFont()->Color()));
-            p.drawText(r.adjusted(3, 0, -3, 0), ha | Qt::AlignVCenter, m_grid->FooterText(row, c));
+            p.drawText(r.adjusted(3, 0, -3, 0), ha | Qt::AlignVCenter, ShownText(row, c));
             p.restore();
         }
     }

@@ -68,6 +68,8 @@ public:
     int RowHeight() const;
     // Rectangle of a column's footer cell of a footer row, in this widget.
     QRect CellRect(int row, TColumnEh *column) const;
+    // The footer text as painted in its cell: shortened at its end as cell texts are.
+    QString ShownText(int row, TColumnEh *column) const;
 
 protected:
     void paintEvent(QPaintEvent *e) override;

@@ -1243,6 +1243,15 @@ void TComboBox::SetItems(TStrings *s)
         m_items->Assign(s);
 }
 
+void TComboBox::ColorChanged()
+{
+    TControlT<QComboBox>::ColorChanged();
+    // a list without an edit is drawn as a button: its ground is the button's colour
+    QPalette pal = palette();
+    pal.setColor(QPalette::Button, ColorToQColor(Color()));
+    setPalette(pal);
+}
+
 void TComboBox::SetTextValue(const QString &v)
 {
     ++m_silent;

@@ -749,6 +749,7 @@ protected:
     // Silent as well.
     void SetTextValue(const QString &v) override;
     QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
+    void ColorChanged() override;
 
 private:
     void UserActivated(int index);

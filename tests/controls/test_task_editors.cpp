@@ -157,6 +157,38 @@ TEST_P(TaskEditorsDbTest, EditorsShowTheRecordAndPostWhatTheUserChanged)
     EXPECT_EQ(Count("select count(*) from ed_t where amount is null"), 1);
 }
 
+// A number field's display format holds in the editors as in the grids; the user types in the plain number.
+TEST_P(TaskEditorsDbTest, EditorsShowTheDisplayFormatUntilTheUserEntersThem)
+{
+    TDecimalSeparatorScope comma(QLatin1Char(','));
+    m_ds->BaseFields()->FindByName(QStringLiteral("AMOUNT"))->SetDisplayFormat(QStringLiteral("0.00"));
+    m_ds->Open();
+    auto *edit = Make<TTaskDBEdit>(obtDBEdit, QStringLiteral("AMOUNT"), 29);
+    auto *number = Make<TTaskDBNumber>(obtDBNumber, QStringLiteral("AMOUNT"), 32);
+    number->SetTop(40);
+    edit->AssignDataSource(m_source);
+    number->AssignDataSource(m_source);
+    m_form->Show();
+    m_form->activateWindow();
+    EXPECT_EQ(edit->Text(), QStringLiteral("1,50"));
+    EXPECT_EQ(number->Text(), QStringLiteral("1,50"));
+    // entered: the value as it is typed; left: in its format again, with what the user typed
+    number->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(number->hasFocus());
+    EXPECT_EQ(number->Text(), QStringLiteral("1,5"));
+    number->SetText(QStringLiteral("2,256"));
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(number->Text(), QStringLiteral("2,26"));
+    EXPECT_EQ(edit->Text(), QStringLiteral("2,256"));
+    m_ds->Post();
+    EXPECT_EQ(Count("select count(*) from ed_t where amount = 2.256"), 1);
+    // another record shows in the format where the user is not
+    m_ds->Refresh();
+    EXPECT_EQ(number->Text(), QStringLiteral("2,26"));
+}
+
 TEST_P(TaskEditorsDbTest, ReadOnlyFieldsShowTheReadOnlyColour)
 {
     m_ds->Open();

@@ -172,6 +172,10 @@ TEST_P(TaskGridTest, FilterConditionsOfTheExpressionForms)
         {"L_GRP", "Не пустые", "GRP is not null", "1,2,3,5"},
         {"L_GRP", "three", "(GRP in(3))\r\n", "1,2"},
         {"L_GRP", "five,Пустые", "((GRP in(5))\r\n or GRP is null)", "3,4,5"},
+        // a name that has no code matches no row, beside the names that have one
+        {"L_GRP", "nobody", "1 = 0", ""},
+        {"L_GRP", "three,nobody", "(GRP in(3))\r\n", "1,2"},
+        {"L_GRP", "nobody,Пустые", "GRP is null", "4"},
         {"ID", "2,4", "(ID in(2,4))\r\n", "2,4"},
         {"NOSUCH", "1 = 1) or (1 = 1", "", "1,2,3,4,5"}, // an unknown column filters nothing
     };
@@ -196,8 +200,9 @@ TEST_P(TaskGridTest, DateListsFilterOnBothEngines)
 {
     kvtest::Exec(*Admin, "drop table if exists tg_d");
     kvtest::Exec(*Admin, "create table tg_d (id integer primary key, d timestamp)");
-    kvtest::Exec(*Admin, "insert into tg_d values (1, '2025-01-05 23:59:59'), (2, '2025-01-06 00:00:00'), "
-                         "(3, '2025-01-07 00:00:00'), (4, null)");
+    // midnights in the form the program binds and writes them (on SQLite the day alone)
+    kvtest::Exec(*Admin, "insert into tg_d values (1, '2025-01-05 23:59:59'), (2, '2025-01-06'), "
+                         "(3, '2025-01-07'), (4, null)");
     Admin->Commit();
     ds->BaseFields()->Clear();
     ds->SetSQLText("select id, d from tg_d order by id");

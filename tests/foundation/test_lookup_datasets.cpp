@@ -220,6 +220,8 @@ TEST_P(LookupTest, NamesToCodes)
     EXPECT_EQ(NamesToCodes(session.get(), ltCustom, "Other", 0, QStringLiteral("select id, name from kv.cons"), "name")->ToStringList(),
               QStringList{"4"});
     EXPECT_THROW(NamesToCodes(session.get(), ltCustom, "Other", 0, custom, "1=1 or name"), EConvertError);
+    // unreported: no code and no message
+    EXPECT_TRUE(NamesToCodes(session.get(), ltCon, "Nothing", 12, QString(), QString(), false)->ToStringList().isEmpty());
     ASSERT_EQ(notes.messages.size(), 2);
     EXPECT_EQ(notes.messages[1], QStringLiteral("Для наименования <x' or '1'='1> в справочнике № 0 отсутствует код "));
     EXPECT_EQ(cache->FindConsIDs("Nothing", 12), QString());

@@ -217,6 +217,62 @@ TEST_P(TaskFiltersDb, EachTypeBuildsItsListAndConvertsItsValue)
     EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
 }
 
+// A restricting filter of every kind is painted on the light-yellow ground, as the user sees it: inside its
+// frame the control is yellowish on the whole (more red than blue), where a white or grey ground is not
+TEST_P(TaskFiltersDb, ARestrictingFilterOfEveryKindIsPaintedOnTheYellowGround)
+{
+    kvtest::DialogAnswerer answers;
+    Open(RootRow + Row(2, 1, "obtFilterComboBox", Combo("fltYear")) +
+         Row(3, 1, "obtFilterComboBox", Combo("fltString")) +
+         Row(4, 1, "obtFilterDateTime", Single("TTaskFilterDateTime", Element("VisibleCheckBox", QStringLiteral("false")))) +
+         Row(5, 1, "obtFilterMonthYear", Single("TTaskFilterMonthYear", Element("VisibleCheckBox", QStringLiteral("false")))) +
+         Row(6, 1, "obtFilterEdit", Single("TTaskFilterEdit")));
+    auto *list = Live<TTaskFilterComboBox>(2);
+    auto *text = Live<TTaskFilterComboBox>(3);
+    auto *date = Live<TTaskFilterDateTime>(4);
+    auto *month = Live<TTaskFilterMonthYear>(5);
+    auto *edit = Live<TTaskFilterEdit>(6);
+    ASSERT_TRUE(list && text && date && month && edit) << LogTexts().join("|").toStdString();
+    Frame->resize(600, 400);
+    Frame->show();
+    QApplication::processEvents();
+    // how much more red than blue the control shows inside its frame, on average
+    const auto yellowness = [](QWidget *w) {
+        const QImage image = w->grab().toImage();
+        double sum = 0;
+        int count = 0;
+        for (int y = 3; y < image.height() - 3; ++y)
+            for (int x = 3; x < image.width() - 3; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                sum += c.red() - c.blue();
+                ++count;
+            }
+        return count ? sum / count : 0.0;
+    };
+    list->SetValue(QString::number(QDate::currentDate().year()));
+    text->SetValue(QStringLiteral("болт"));
+    edit->SetValue(QStringLiteral("болт"));
+    QApplication::processEvents();
+    const struct {
+        const char *kind;
+        QWidget *widget;
+        TColor color;
+    } cases[] = {{"drop-down list", list, list->Color()}, {"free text", text, text->Color()},
+                 {"date", date, date->Color()}, {"month and year", month, month->Color()},
+                 {"edit", edit, edit->Color()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(c.color, clInfoBk);
+        EXPECT_GT(yellowness(c.widget), 10.0);
+    }
+    // a filter that restricts nothing is not yellow
+    edit->SetValue(QVariant());
+    QApplication::processEvents();
+    EXPECT_EQ(edit->Color(), clWindow);
+    EXPECT_LT(yellowness(edit), 3.0);
+    Frame->hide();
+}
+
 TEST_P(TaskFiltersDb, FreeTextKeepsAHistoryAndNumbersReadBothSeparators)
 {
     kvtest::DialogAnswerer answers;

@@ -593,6 +593,35 @@ TEST_P(TaskDataSetTest, ServerAndLocalAggregates)
     EXPECT_EQ(c->AgrOptions()->ResultText(), "30");
 }
 
+// A detail's totals follow it wherever its master goes: moved to another row, or re-opened
+TEST_P(TaskDataSetTest, DetailTotalsFollowEveryReQuery)
+{
+    for (bool local : {false, true}) {
+        SCOPED_TRACE(local ? "local" : "server");
+        auto master = Make("select distinct grp from tds_t order by grp");
+        auto detail = Make("select id, amount, grp from tds_t where grp = :GRP order by id");
+        detail->DeclareVariable("GRP", otInteger);
+        detail->SetMasterFields("GRP");
+        detail->SetDetailFields("GRP");
+        detail->SetMaster(master.get());
+        detail->SetLocalAggregation(local);
+        TTaskField *a = detail->BaseFields()->AddField("AMOUNT", cftFloat, ltNone);
+        a->SetDisplayLabel("A");
+        a->AgrOptions()->SetType(agrSum);
+        master->Open();
+        detail->Open();
+        EXPECT_EQ(a->AgrOptions()->ResultText(), "1"); // group 3: 1 and null
+        master->Next();
+        EXPECT_EQ(a->AgrOptions()->ResultText(), "4"); // group 5
+        master->Close();
+        master->Open();
+        ASSERT_TRUE(detail->Active());
+        EXPECT_EQ(a->AgrOptions()->ResultText(), "1");
+        master->Next();
+        EXPECT_EQ(a->AgrOptions()->ResultText(), "4");
+    }
+}
+
 TEST_P(TaskDataSetTest, ScriptInputOutputAndErrors)
 {
     TTaskSQLScript script(nullptr, &hooks);

@@ -1,6 +1,7 @@
 // The data set over both engines: states and events, write-back by row identity, refresh,
 // bookmarks, locate, lookup fields, master/detail, controls, field definitions, fetching.
 #include "DbFixture.h"
+#include "platform/db/DbDialect.h"
 
 #include "platform/db/DataSetModel.h"
 #include "platform/db/DataSource.h"
@@ -186,13 +187,12 @@ TEST_P(DataSetTest, DateColumnsKeepTheDayAndTimestampsTheMoment)
     ds->FieldByName("T")->SetValue(QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
     ds->Post();
     const QString day = IsPg() ? QStringLiteral("date '%1'") : QStringLiteral("'%1'");
-    const QString moment = IsPg() ? QStringLiteral("timestamp '%1'") : QStringLiteral("'%1'");
-    const struct { int id; const char *d, *t; } want[] = {
-        {1, "2024-02-29", "2024-02-29 21:15:05"}, {2, "2024-03-01", "2024-03-01 00:00:00"}};
+    const struct { int id; const char *d; QDateTime t; } want[] = {
+        {1, "2024-02-29", evening}, {2, "2024-03-01", QDateTime(QDate(2024, 3, 1), QTime(0, 0))}};
     for (const auto &w : want)
         EXPECT_EQ(Rows(QStringLiteral("select id from days where id = %1 and d = %2 and t = %3")
                            .arg(w.id)
-                           .arg(day.arg(QLatin1String(w.d)), moment.arg(QLatin1String(w.t)))),
+                           .arg(day.arg(QLatin1String(w.d)), TDbDialect::For(session->Engine()).DateLiteral(w.t))),
                   QStringList{QString::number(w.id)})
             << w.id;
     // read back, the day is a date at midnight
@@ -382,6 +382,18 @@ TEST_P(DataSetTest, DetailFollowsTheMaster)
     master->First();
     EXPECT_EQ(parts(), (QStringList{"a1", "a2"}));
     master->Close();
+    EXPECT_FALSE(detail->Active());
+    // a master re-opened (a filter changed) takes its detail along, and the detail keeps following it
+    master->Open();
+    ASSERT_TRUE(detail->Active());
+    EXPECT_EQ(parts(), (QStringList{"a1", "a2"}));
+    master->Next();
+    EXPECT_EQ(parts(), (QStringList{"b1"}));
+    // a detail closed on its own stays closed
+    detail->Close();
+    master->Close();
+    master->Open();
+    master->Next();
     EXPECT_FALSE(detail->Active());
 }
 

@@ -336,8 +336,9 @@ INSTANTIATE_TEST_SUITE_P(Engines, EngineDbTest, ::testing::Values(TDbEngine::SQL
 TEST_P(EngineDbTest, ToDateLiteralsCompareAsBoundDates)
 {
     Exec(QStringLiteral("create table td (id integer primary key, d timestamp)"));
-    Exec(QStringLiteral("insert into td values (1, '2025-01-05 23:59:59'), (2, '2025-01-06 00:00:00'), "
-                        "(3, '2025-01-06 10:20:30'), (4, '2025-01-07 00:00:00')"));
+    // midnights in the form the program binds and writes them (on SQLite the day alone)
+    Exec(QStringLiteral("insert into td values (1, '2025-01-05 23:59:59'), (2, '2025-01-06'), "
+                        "(3, '2025-01-06 10:20:30'), (4, '2025-01-07')"));
     const struct {
         const char *where;
         int rows;
@@ -362,6 +363,62 @@ TEST_P(EngineDbTest, ToDateLiteralsCompareAsBoundDates)
     } catch (const kv::EDbError &e) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("31.02.2025"))) << e.Message().toStdString();
     }
+}
+
+// A day bound to a statement compares with a column of days ("yyyy-MM-dd", as SQLite's date() writes them) and
+// with a column of moments as PostgreSQL compares a date with both: a range from a day keeps that day's rows.
+TEST_P(EngineDbTest, BoundDaysCompareWithDateAndTimestampColumns)
+{
+    Exec(QStringLiteral("create table tk (id integer primary key, d date, t timestamp)"));
+    const QDate day5(2025, 1, 5), day6(2025, 1, 6), day7(2025, 1, 7);
+    const struct {
+        int id;
+        QDate d;
+        QDateTime t;
+    } rows[] = {{1, day5, QDateTime(day5, QTime(23, 59, 59))},
+                {2, day6, day6.startOfDay()},
+                {3, day6, QDateTime(day6, QTime(10, 20, 30))},
+                {4, day7, day7.startOfDay()}};
+    for (const auto &r : rows) {
+        // the days as a text of the day alone, the moments as the program binds them
+        TDbQuery ins(session.get(), QStringLiteral("insert into tk (id, d, t) values (%1, '%2', :T)")
+                                        .arg(r.id)
+                                        .arg(r.d.toString(QStringLiteral("yyyy-MM-dd"))));
+        ins.DeclareVariable(QStringLiteral("T"), otDate);
+        ins.SetVariable(QStringLiteral("T"), r.t);
+        ins.Execute();
+    }
+    const struct {
+        const char *condition;
+        int dayRows, momentRows;
+    } cases[] = {
+        {"%1 >= :A", 3, 3},
+        {"%1 < :B", 3, 3},
+        {"%1 >= :A and %1 < :B", 2, 2},
+        {"%1 between :A and :B", 3, 3},
+        {"%1 = :A", 2, 1},
+        {"%1 > :A", 1, 2},
+        {"%1 <= :A", 3, 2},
+    };
+    for (const auto &c : cases)
+        for (const char *column : {"d", "t"}) {
+            const QString where = QString::fromLatin1(c.condition).arg(QLatin1String(column));
+            SCOPED_TRACE(where.toStdString());
+            for (const QVariant &a : {QVariant(day6), QVariant(day6.startOfDay())}) {
+                TDbQuery q(session.get(), QStringLiteral("select count(*) from tk where ") + where);
+                q.DeclareVariable(QStringLiteral("A"), otDate);
+                q.DeclareVariable(QStringLiteral("B"), otDate);
+                q.SetVariable(QStringLiteral("A"), a);
+                q.SetVariable(QStringLiteral("B"), day7.startOfDay());
+                q.Execute();
+                EXPECT_EQ(q.FieldAsInteger(0), *column == 'd' ? c.dayRows : c.momentRows);
+            }
+        }
+    // the day of a column of moments reads back as that moment
+    TDbQuery back(session.get(), QStringLiteral("select t from tk where id = 2"));
+    back.Execute();
+    EXPECT_EQ(back.Field(0).toDateTime(), day6.startOfDay());
+    session->Rollback();
 }
 
 // An optional condition "(:K is null or column <= :K)": a null of a declared type is a null of that type, so

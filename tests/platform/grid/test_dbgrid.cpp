@@ -262,6 +262,47 @@ TEST_P(GridTest, FootersShowAggregatesOfTheRows)
     ds.FieldByName(QStringLiteral("QTY"))->SetAsInteger(1002);
     ds.Post();
     EXPECT_EQ(grid->FooterText(0, qty), QString::number(kRows * (kRows + 1) + 1000));
+    // a footer too narrow for its number shortens it at the end, as cells do: the head stays
+    const QString sum = grid->FooterText(0, qty);
+    EXPECT_EQ(grid->FooterWidget()->ShownText(0, qty), sum);
+    const QFontMetrics fm(grid->FooterFont()->ToQFont());
+    grid->setColumnWidth(qty->Index(), 6 + fm.horizontalAdvance(sum.left(sum.size() / 2)) + fm.horizontalAdvance(QChar(0x2026)));
+    const QString shown = grid->FooterWidget()->ShownText(0, qty);
+    ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(sum.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_FALSE(shown.chopped(1).isEmpty());
+}
+
+// A row's look follows the current record (the task grid paints it bold): a click that does not scroll
+// repaints the whole row that was current and the whole row that now is.
+TEST_P(GridTest, AClickRepaintsTheRowsOfTheOldAndTheNewRecord)
+{
+    ds.Open();
+    Show();
+    ASSERT_EQ(ds.CurrentRow(), 0);
+    struct TPainted : QObject {
+        QRegion region;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent *>(e)->region();
+            return false;
+        }
+    } painted;
+    grid->viewport()->installEventFilter(&painted);
+    const auto rowRect = [&](int row) {
+        QRect r;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            r |= grid->visualRect(grid->model()->index(row, c));
+        return r & grid->viewport()->rect();
+    };
+    const int scrolled = grid->verticalScrollBar()->value();
+    Click(grid->viewport(), grid->visualRect(grid->model()->index(2, 1)).center());
+    ASSERT_EQ(ds.CurrentRow(), 2);
+    ASSERT_EQ(grid->verticalScrollBar()->value(), scrolled);
+    for (int row : {0, 2})
+        EXPECT_TRUE((QRegion(rowRect(row)) - painted.region).isEmpty()) << row;
+    grid->viewport()->removeEventFilter(&painted);
 }
 
 TEST_P(GridTest, KeyboardEditsPostAndCancel)
