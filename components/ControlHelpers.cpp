@@ -1,6 +1,7 @@
 #include "components/ControlHelpers.h"
 
 #include "components/Remembering.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 
 #include "platform/core/Component.h"
@@ -144,10 +145,15 @@ bool IsVisibleOnMainForm(const TControl *control)
 {
     if (!control)
         return false;
+    // a sheet that is not its page control's active page is hidden, whatever its own flag says
+    const auto shown = [](const TControl *c) {
+        const auto *sheet = dynamic_cast<const TTabSheet *>(c);
+        return c->Visible() && !(sheet && sheet->PageControl() && sheet->PageControl()->ActivePage() != sheet);
+    };
     for (const TControl *p = control->Parent(); p && p->Parent(); p = p->Parent())
-        if (!p->Visible())
+        if (!shown(p))
             return false;
-    return control->Visible();
+    return shown(control);
 }
 
 void CenterChildren(TWinControl *control, int flags)

@@ -191,15 +191,26 @@ QString InsertTreeNode(const QString &name, int ftype, const QString &parentId, 
     return QString::number(q.GetQuery()->GetVariableAsInteger(QStringLiteral("ID")));
 }
 
-bool DeleteRowConfirmed(THost &host, const QString &name, const QString &table, const QString &id)
+bool ConfirmRowDelete(THost &host, const QString &name)
+{
+    return HostMessageBox(&host, QStringLiteral("Удалить <%1> ?").arg(name), QString(), TBoxIcon::Question,
+                          TBoxButtons::YesNo, mrNo) == mrYes;
+}
+
+void DeleteTreeRow(THost &host, const QString &table, const QString &id)
 {
     const QString t = RequireTable(table);
-    if (HostMessageBox(&host, QStringLiteral("Удалить <%1> ?").arg(name), QString(), TBoxIcon::Question,
-                       TBoxButtons::YesNo, mrNo) != mrYes)
-        return false;
     TOQuery q(QStringLiteral("delete from %1 where id = :ID").arg(t), host.Session());
     q.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(id));
     q.GetQuery()->Execute();
+}
+
+bool DeleteRowConfirmed(THost &host, const QString &name, const QString &table, const QString &id)
+{
+    RequireTable(table);
+    if (!ConfirmRowDelete(host, name))
+        return false;
+    DeleteTreeRow(host, table, id);
     return true;
 }
 

@@ -50,6 +50,9 @@ QString InsertTreeNode(const QString &name, int ftype, const QString &parentId, 
 
 // Asks "Удалить <name> ?" in the host's box (No as default) and on yes deletes the row on the
 // host's session (and, by the schema, the rows below it).
+// The question "Удалить <name> ?" answered Yes; the row deleted by its ID.
+bool ConfirmRowDelete(THost &host, const QString &name);
+void DeleteTreeRow(THost &host, const QString &table, const QString &id);
 bool DeleteRowConfirmed(THost &host, const QString &name, const QString &table, const QString &id);
 
 // The text of one column of a row, and its replacement (the rename of a node); allowed names only.

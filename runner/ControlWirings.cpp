@@ -30,13 +30,7 @@ template <class T> void WireButton(int type)
             return;
         button->SetCommandSink(frame->Sink());
         button->InitAction();
-        TActionList *list = frame->FrameActions();
-        for (QObject *o = object->parent(); o; o = o->parent())
-            if (auto *form = qobject_cast<TTaskForm *>(o)) {
-                list = form->ActionList();
-                break;
-            }
-        if (list)
+        if (TActionList *list = frame->ActionListOf(object))
             button->ButtonAction()->SetActionList(list);
     });
 }
@@ -47,20 +41,30 @@ template <class T, class Assign> void WireDataSource(int type, Assign assign)
 {
     RegisterGroupWiring(1, type, [assign](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *, QObject *object) {
         if (auto *control = qobject_cast<T *>(object))
-            assign(control, frame->GetDataSource(object, control->DataSetID()));
+            assign(frame, control, frame->GetDataSource(object, control->DataSetID()));
     });
 }
 
 // Editors that take their data source through AssignDataSource.
 template <class T> void WireFieldEditor(int type)
 {
-    WireDataSource<T>(type, [](T *editor, TDataSource *source) { editor->AssignDataSource(source); });
+    WireDataSource<T>(type, [](TTaskMainFrame *, T *editor, TDataSource *source) { editor->AssignDataSource(source); });
 }
 
 // The views, grids and trees take the data source as it is.
 template <class T> void WireDataView(int type)
 {
-    WireDataSource<T>(type, [](T *view, TDataSource *source) { view->SetDataSource(source); });
+    WireDataSource<T>(type, [](TTaskMainFrame *, T *view, TDataSource *source) { view->SetDataSource(source); });
+}
+
+// Grids, inspectors and data trees also show the task popup menu their PopupMenuID names; like the data set,
+// the menu may stand later in the task.
+template <class T> void WireDataViewWithMenu(int type)
+{
+    WireDataSource<T>(type, [](TTaskMainFrame *frame, T *view, TDataSource *source) {
+        view->SetDataSource(source);
+        view->SetPopupMenu(qobject_cast<TPopupMenu *>(frame->GetPopupMenu(view, view->PopupMenuID())));
+    });
 }
 
 // A filter reports its changes to the frame, which also evaluates its start value and binds its list SQL.
@@ -242,9 +246,9 @@ void RegisterControlWirings()
     WireFieldEditor<TTaskDBLookup>(obtDBLookup);
     WireDataView<TTaskDBImage>(obtDBImage);
     WireDataView<TTaskDBWebBrowser>(obtDBWebBrowser);
-    WireDataView<TTaskDBGrid>(obtDBGrid);
-    WireDataView<TTaskDBInspector>(obtDBInspector);
-    WireDataView<TTaskDBTreeView>(obtDBTreeView);
+    WireDataViewWithMenu<TTaskDBGrid>(obtDBGrid);
+    WireDataViewWithMenu<TTaskDBInspector>(obtDBInspector);
+    WireDataViewWithMenu<TTaskDBTreeView>(obtDBTreeView);
 }
 
 } // namespace kv

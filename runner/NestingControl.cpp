@@ -5,6 +5,7 @@
 #include "components/Label3D.h"
 #include "components/SplitPanels.h"
 #include "components/TreeViews.h"
+#include "controls/MessageDialog.h"
 #include "foundation/Host.h"
 #include "foundation/OracleQuery.h"
 #include "foundation/PkgUtl.h"
@@ -160,15 +161,34 @@ void TNestingControl::CreateContent(TDomain *domain, TTaskDataSet *master)
         OpenTask(m_entry);
         return;
     }
-    // the designers' caption already holds the name "Label"
-    m_notFound = SetupControl(new TLabel(this), m_captionLabel ? QStringLiteral("NotFoundLabel") : QStringLiteral("Label"),
-                              this, alClient);
-    m_notFound->Font()->SetStyle(TFontStyles(fsBold));
-    m_notFound->Font()->SetColor(clRed);
-    m_notFound->Font()->SetSize(10);
-    m_notFound->SetAlignment(taCenter);
-    m_notFound->SetLayout(tlCenter);
-    m_notFound->SetCaption(QStringLiteral("Вложение не найдено [TAG_ID = %1]").arg(m_listTagId));
+    ShowNotice(QStringLiteral("Вложение не найдено [TAG_ID = %1]").arg(m_listTagId));
+}
+
+void TNestingControl::ShowNotice(const QString &text)
+{
+    if (!m_notFound) {
+        // the designers' caption already holds the name "Label"
+        m_notFound = SetupControl(new TLabel(this), m_captionLabel ? QStringLiteral("NotFoundLabel") : QStringLiteral("Label"),
+                                  this, alClient);
+        m_notFound->Font()->SetStyle(TFontStyles(fsBold));
+        m_notFound->Font()->SetColor(clRed);
+        m_notFound->Font()->SetSize(10);
+        m_notFound->SetAlignment(taCenter);
+        m_notFound->SetLayout(tlCenter);
+    }
+    m_notFound->SetCaption(text);
+    m_notFound->SetVisible(true);
+}
+
+bool TNestingControl::NestsItself(const TTreeTask &row) const
+{
+    for (const QObject *o = parent(); o; o = o->parent())
+        if (const auto *outer = qobject_cast<const TTaskMainFrame *>(o)) {
+            const TTreeTask &node = outer->Node();
+            if (node.ID == row.ID || (row.TagID != 0 && node.TagID == row.TagID))
+                return true;
+        }
+    return false;
 }
 
 void TNestingControl::BuildTree(TTreeNode *parent, const QString &parentKey)
@@ -200,6 +220,17 @@ void TNestingControl::TreeChanged(TTreeNode *node)
 
 void TNestingControl::OpenTask(const TTreeTask &row)
 {
+    // a task holding itself, directly or through a nested folder, would open without end
+    if (NestsItself(row)) {
+        const QString text = QStringLiteral("Задача <%1> [TAG_ID = %2] не может быть вложена сама в себя")
+                                 .arg(row.Name)
+                                 .arg(row.TagID);
+        ShowNotice(text);
+        ShowTaskMessage(this, OID(), text, msgError, QString());
+        return;
+    }
+    if (m_notFound)
+        m_notFound->SetVisible(false);
     if (m_frame) {
         TTaskMainFrame *old = m_frame;
         m_frame = nullptr;

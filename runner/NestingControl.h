@@ -65,6 +65,10 @@ private:
     void LookUp();
     void BuildTree(TTreeNode *parent, const QString &parentKey);
     void TreeChanged(TTreeNode *node);
+    // A red notice in place of the content: the node not found, or refused.
+    void ShowNotice(const QString &text);
+    // The row is the task of a frame this control stands in, at any depth.
+    bool NestsItself(const TTreeTask &row) const;
     QString SettingsKey() const;
 
     int m_listTagId = 0;

@@ -2,6 +2,7 @@
 
 #include "analytics/TaskAnalytic.h"
 #include "components/ControlHelpers.h"
+#include "controls/MessageDialog.h"
 #include "runner/NestingControl.h"
 #include "runner/ReportWirings.h"
 #include "runner/TaskMainFrame.h"
@@ -14,6 +15,7 @@
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskChangeProp.h"
 #include "taskmodel/TaskDataSet.h"
+#include "taskmodel/TaskObjects.h"
 #include "taskmodel/TaskSwitch.h"
 
 namespace kv {
@@ -102,7 +104,21 @@ void RegisterRunnerClasses()
             if (host)
                 host->NotifyChange(sender, code, key);
         };
-        c->CreateContent(frame->Domain(), qobject_cast<TTaskDataSet *>(frame->LiveObject(c->DataSetID())));
+        // the master of the nested task: a data set of this task, or none; a wrong reference is said
+        TTaskDataSet *master = nullptr;
+        if (const int id = c->DataSetID(); id != 0 && frame->Task()) {
+            TTaskCollectionObject *row = frame->Task()->Objects()->FindByID(id);
+            if (!row)
+                frame->ReportMissingObject(c, id);
+            else if (row->TypeCode() != obtDataSet)
+                frame->AddMessage(c->OID(),
+                                  QStringLiteral("%1:  объект <%2> не является набором данных")
+                                      .arg(frame->Task()->Objects()->GetObjectText(c->OID()), row->GetDisplayText()),
+                                  msgError, QString());
+            else if (!(master = qobject_cast<TTaskDataSet *>(frame->LiveObject(id))))
+                frame->ReportNotCreated(c, row);
+        }
+        c->CreateContent(frame->Domain(), master);
     });
 }
 

@@ -127,8 +127,9 @@ void TShowSQLDialog::Prepare(TTaskCollectionObjects *objects)
         return;
     int remembered = 0;
     for (int i = 0; i < objects->Count(); ++i) {
+        // every owner of data sets or groups heads their tree: the root, forms, modules, containers, panels
         TTaskCollectionObject *row = objects->GetItem(i);
-        if (row->TypeCode() != obtModule && row->TypeCode() != obtContainer)
+        if (row->TypeCode() == obtDataSet || row->TypeCode() == obtGroup)
             continue;
         QObject *owner = Find(row->ID());
         if (!owner)

@@ -599,14 +599,14 @@ void TTaskMainFrame::UpdateRunEnabled(QObject *sender)
     action->SetEnabled(running->RunEnabled()->Evaluate(0));
 }
 
-void TTaskMainFrame::ReadObjectData(QObject *, int objectId, QIODevice &stream)
+void TTaskMainFrame::ReadObjectData(QObject *sender, int objectId, QIODevice &stream)
 {
     TTaskCollectionObject *row = nullptr;
     QObject *object = nullptr;
     if (objectId != 0 && m_task) {
         const int found = ResolveBound(objectId, row, object);
         if (found == 1) {
-            ReportNotCreated(LiveObject(objectId), row);
+            ReportNotCreated(sender, row);
         } else if (found == 2 && row->TypeCode() == obtMemory) {
             if (auto *memory = qobject_cast<TTaskMemory *>(object))
                 memory->SaveToLocator(stream);

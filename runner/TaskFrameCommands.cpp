@@ -146,9 +146,11 @@ void TTaskMainFrame::DeleteTask()
     TDbSession *session = Host()->Session();
     if (!session || !m_node.FromDatabase())
         return;
-    TOCommit guard(session);
-    if (!DeleteRowConfirmed(*Host(), m_node.Name, QStringLiteral("kv.list"), m_node.ID))
+    // asked before the guard: a No leaves the session's own pending work as it was
+    if (!ConfirmRowDelete(*Host(), m_node.Name))
         return;
+    TOCommit guard(session);
+    DeleteTreeRow(*Host(), QStringLiteral("kv.list"), m_node.ID);
     // rights are kept per domain and TAG_ID; they go with the last row of the domain that carries the TAG_ID
     const int domainTag = m_domain ? m_domain->GetTagID() : 0;
     auto run = [&](const QString &sql) {
@@ -299,8 +301,28 @@ TActionList *TTaskMainFrame::GetGroupActionList(int groupId) const
         return nullptr;
     if (row->TypeCode() == obtRoot)
         return m_actionList;
-    if (auto *form = qobject_cast<TTaskForm *>(LiveObject(groupId)))
-        return form->ActionList();
+    // a form's own list; a container's is that of the form it stands on
+    return ActionListOf(LiveObject(groupId));
+}
+
+TActionList *TTaskMainFrame::ActionListOf(QObject *object) const
+{
+    for (QObject *o = object; o;) {
+        if (auto *form = qobject_cast<TTaskForm *>(o))
+            return form->ActionList();
+        // the task's surface: the class panel, or this frame above it
+        if ((m_classPanel && o == m_classPanel->Self()) || o == static_cast<const QObject *>(this))
+            return m_actionList;
+        // up the controls' parents, then the owners (a container stands in no parent: its owner holds it)
+        TComponent *component = AsComponent(o);
+        auto *control = dynamic_cast<TControl *>(component);
+        if (control && control->Parent())
+            o = control->Parent()->Self();
+        else if (component && component->Owner())
+            o = component->Owner()->Self();
+        else
+            o = o->parent();
+    }
     return nullptr;
 }
 
@@ -309,10 +331,8 @@ void TTaskMainFrame::AttachAction(QObject *action, QObject *groupOwner)
     auto *a = qobject_cast<TAction *>(action);
     if (!a)
         return;
-    if (m_classPanel && groupOwner == m_classPanel->Self())
-        a->SetActionList(m_actionList);
-    else if (auto *form = qobject_cast<TTaskForm *>(groupOwner))
-        a->SetActionList(form->ActionList());
+    if (TActionList *list = ActionListOf(groupOwner))
+        a->SetActionList(list);
 }
 
 namespace {

@@ -389,8 +389,9 @@ void TTaskMainFrame::BuildObjects(TComponent *owner, TComponent *parent, int par
                            QString::fromUtf8(e.what()));
             }
         };
-        // a tool bar lays out the buttons and filters made under it, so it is wired after them
-        const bool afterChildren = row->TypeCode() == obtToolBar;
+        // a tool bar lays out the buttons and filters made under it, and a page control turns to its remembered
+        // page among the sheets made under it: both are wired after them
+        const bool afterChildren = row->TypeCode() == obtToolBar || row->TypeCode() == obtPageControl;
         if (!afterChildren)
             wire();
         TComponent *childOwner = AsComponent(object) ? AsComponent(object) : owner;

@@ -238,6 +238,9 @@ public:
     void UpdateActionLists();
     void AttachAction(QObject *action, QObject *groupOwner);
     TActionList *GetGroupActionList(int groupId) const;
+    // The action list of the form an object stands on (a container or panel in between), the frame's own
+    // on the task's surface; none outside the task.
+    TActionList *ActionListOf(QObject *object) const;
     Q_INVOKABLE QString GetRegSaveName() const;
     // "TaskSession\<schema>\<GetRegSaveName>": the section of the task's per-user settings.
     QString TaskSessionKey() const;

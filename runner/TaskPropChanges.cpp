@@ -72,20 +72,23 @@ void TTaskMainFrame::ApplyPropChanges(TTaskChangeProp *sender, bool &cancel)
         if (item->ObjectID() == 0 || item->PropName().isEmpty())
             continue;
         try {
+            // an item that cannot be applied stops the list as an error does: what follows may rely on it
             TTaskCollectionObject *row = nullptr;
             QObject *target = nullptr;
             const int found = ResolveBound(item->ObjectID(), row, target);
-            if (found == 0)
-                continue;
-            if (found == 1) {
-                ReportNotCreated(sender, row);
-                continue;
+            if (found != 2) {
+                if (found == 0)
+                    ReportMissingObject(sender, item->ObjectID());
+                else
+                    ReportNotCreated(sender, row);
+                cancel = true;
+                return;
             }
             QObject *instance = nullptr;
             QString name;
             const TPropInfo prop = FindPropPath(target, item->PropName(), &instance, &name);
             if (!prop || !instance)
-                continue;
+                throw Exception(QStringLiteral("%1:  у объекта нет свойства <%2>").arg(row->GetDisplayText(), item->PropName()));
             const TPropMeanings *meanings = item->Meanings();
             if (meanings->MeaningType() == pmtObject) {
                 SetPropFromText(prop, instance, name, MeaningText(sender, meanings));

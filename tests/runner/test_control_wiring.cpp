@@ -1,9 +1,15 @@
 // The frame builds and wires the run-time controls: buttons of actions on their tool bar in the
 // order of the objects, and the commands of actions, tab sheets and timers.
 #include "RunnerEnv.h"
+#include "platform/ui/ActnList.h"
+#include <QElapsedTimer>
+#include <QApplication>
 #include "controls/TaskActions.h"
 #include "controls/TaskBars.h"
 #include "controls/TaskButtons.h"
+#include "controls/TaskDBTree.h"
+#include "controls/TaskInspector.h"
+#include "controls/TaskGrid.h"
 #include "taskmodel/RunConditions.h"
 #include "taskmodel/TaskMemory.h"
 #include "runner/ControlWirings.h"
@@ -98,6 +104,84 @@ TEST_F(RunnerTest, ControlsTakeTheTaskIconListTheyName)
     ASSERT_NE(status->Parent(), nullptr);
     EXPECT_EQ(status->Parent(), button->Parent()) << "beside its sibling under the root";
     EXPECT_EQ(status->Align(), alBottom);
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
+}
+
+// A page control opens again on the page the user left it on; a grid, an inspector and a data tree show the
+// task popup menu their PopupMenuID names, wherever the menu stands in the task.
+TEST_F(RunnerTest, PagesReopenWhereLeftAndDataViewsTakeTheirPopupMenus)
+{
+    kvtest::DialogAnswerer answers;
+    const auto menuOf = [](const char *cls) {
+        return QStringLiteral("<%1>\n\t<PopupMenuID>9</PopupMenuID>\n</%1>").arg(QLatin1String(cls));
+    };
+    const QString rows =
+        Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n</TTaskRoot>"), QStringLiteral("Проба")) +
+        Row(2, 1, "obtPageControl", QStringLiteral("<TTaskPageControl>\n</TTaskPageControl>")) +
+        Row(3, 2, "obtTabPage", QStringLiteral("<TTaskTabSheet>\n</TTaskTabSheet>"), QStringLiteral("Первая")) +
+        Row(4, 2, "obtTabPage", QStringLiteral("<TTaskTabSheet>\n</TTaskTabSheet>"), QStringLiteral("Вторая")) +
+        Row(5, 3, "obtDBGrid", menuOf("TTaskDBGrid")) + Row(6, 4, "obtDBInspector", menuOf("TTaskDBInspector")) +
+        Row(7, 4, "obtDBTreeView", menuOf("TTaskDBTreeView")) +
+        Row(9, 1, "obtPopupMenu", QStringLiteral("<TTaskPopupMenu>\n</TTaskPopupMenu>"));
+    Open(rows);
+    auto *pages = qobject_cast<TTaskPageControl *>(Frame->LiveObject(2));
+    auto *menu = qobject_cast<TTaskPopupMenu *>(Frame->LiveObject(9));
+    ASSERT_TRUE(pages && menu) << LogTexts().join("|").toStdString();
+    ASSERT_EQ(pages->PageCount(), 2);
+    for (int id : {5, 6, 7}) {
+        auto *view = dynamic_cast<TControl *>(AsComponent(Frame->LiveObject(id)));
+        ASSERT_NE(view, nullptr) << id;
+        EXPECT_EQ(view->PopupMenu(), menu) << id;
+    }
+    EXPECT_EQ(pages->ActivePageIndex(), 0);
+    pages->SetActivePageIndex(1);
+    kv::Free(Frame);
+    Frame = kv::Create<kv::TTaskMainFrame>(nullptr);
+    Frame->SetBounds(0, 0, 800, 600);
+    Open(rows);
+    pages = qobject_cast<TTaskPageControl *>(Frame->LiveObject(2));
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->ActivePageIndex(), 1);
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
+}
+
+// Buttons and actions inside a container keep their short-cuts through the frame's 50-ms update: they stay in
+// the list of the surface they stand on while they show; a button on a hidden sheet leaves it until the sheet
+// is shown.
+TEST_F(RunnerTest, ActionsInAContainerStayInTheirListThroughTheTimer)
+{
+    kvtest::DialogAnswerer answers;
+    Open(Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n</TTaskRoot>"), QStringLiteral("Проба")) +
+         Row(2, 1, "obtContainer", QStringLiteral("<TTaskContainer>\n</TTaskContainer>")) +
+         Row(3, 2, "obtButton", QStringLiteral("<TTaskButton>\n</TTaskButton>"), QStringLiteral("Кнопка")) +
+         Row(4, 2, "obtToolBar", QStringLiteral("<TTaskToolBar>\n</TTaskToolBar>")) +
+         Row(5, 4, "obtAction", QStringLiteral("<TTaskAction>\n</TTaskAction>"), QStringLiteral("Пуск")) +
+         Row(6, 2, "obtPageControl", QStringLiteral("<TTaskPageControl>\n</TTaskPageControl>")) +
+         Row(7, 6, "obtTabPage", QStringLiteral("<TTaskTabSheet>\n</TTaskTabSheet>"), QStringLiteral("Первая")) +
+         Row(8, 6, "obtTabPage", QStringLiteral("<TTaskTabSheet>\n</TTaskTabSheet>"), QStringLiteral("Вторая")) +
+         Row(9, 8, "obtButton", QStringLiteral("<TTaskButton>\n</TTaskButton>"), QStringLiteral("На второй")));
+    auto *button = qobject_cast<TTaskButton *>(Frame->LiveObject(3));
+    auto *action = qobject_cast<TTaskAction *>(Frame->LiveObject(5));
+    auto *pages = qobject_cast<TTaskPageControl *>(Frame->LiveObject(6));
+    auto *hidden = qobject_cast<TTaskButton *>(Frame->LiveObject(9));
+    ASSERT_TRUE(button && action && pages && hidden) << LogTexts().join("|").toStdString();
+    const auto ticks = [] {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 200)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    TActionList *list = Frame->FrameActions();
+    ASSERT_NE(list, nullptr);
+    Frame->show();
+    ticks();
+    EXPECT_EQ(button->ButtonAction()->ActionList(), list);
+    EXPECT_EQ(action->ActionList(), list);
+    EXPECT_EQ(hidden->ButtonAction()->ActionList(), nullptr) << "its sheet is not shown";
+    pages->SetActivePageIndex(1);
+    ticks();
+    EXPECT_EQ(hidden->ButtonAction()->ActionList(), list);
+    EXPECT_EQ(button->ButtonAction()->ActionList(), list);
     EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
 }
 

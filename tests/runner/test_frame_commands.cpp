@@ -444,6 +444,15 @@ TEST_P(FrameCommandsDb, DeletingATaskTakesTheRightsOfItsTagOnlyWithTheLastRowOfT
         {first, mrYes, 1, 11, QStringLiteral("5:") + first}, // the copy still carries tag 7
         {copy, mrYes, 0, 1, QStringLiteral("5:") + copy},    // the last one: its domain's rights go
     };
+    // answered No while the session holds work of its own: nothing changes, the work stays pending
+    OpenStored(first, true);
+    kvtest::Exec(*Admin, QStringLiteral("update kv.list set name = 'Остатки (черновик)' where id = %1").arg(first));
+    TaskHost->Answers << mrNo;
+    Frame->TaskDeleteAction->Execute();
+    EXPECT_TRUE(Admin->InTransaction());
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.list where name = 'Остатки (черновик)'")), 1);
+    Admin->Rollback();
+    TaskHost->Boxes.clear();
     for (const Case &c : cases) {
         OpenStored(c.id, true);
         Changes.clear();
@@ -504,7 +513,12 @@ TEST_P(FrameCommandsDb, TheSqlViewShowsDataSetsUnderTheirOwnersWithTheirBindValu
         kvtest::Row(8, 5, "obtGroup", QStringLiteral("<TTaskGroup>\n</TTaskGroup>"), QStringLiteral("Пустая")) +
         kvtest::Row(9, 5, "obtGroup", QStringLiteral("<TTaskGroup>\n</TTaskGroup>"), QStringLiteral("Справочники")) +
         kvtest::Row(11, 9, "obtDataSet", QStringLiteral("<TTaskDataSet>\n\t<SQLText>select 2 as B</SQLText>\n</TTaskDataSet>"),
-            QStringLiteral("Склады"));
+            QStringLiteral("Склады")) +
+        // a data set straight under the root, and its detail under it
+        kvtest::Row(12, 1, "obtDataSet", QStringLiteral("<TTaskDataSet>\n\t<SQLText>select 3 as C</SQLText>\n</TTaskDataSet>"),
+            QStringLiteral("Итоги")) +
+        kvtest::Row(13, 12, "obtDataSet", QStringLiteral("<TTaskDataSet>\n\t<SQLText>select 4 as D</SQLText>\n</TTaskDataSet>"),
+            QStringLiteral("Строки"));
     OpenStored(Store(TaskText(rows)));
     qobject_cast<TTaskMemory *>(Frame->LiveObject(6))->SetValue(2026);
     bool cancel = false;
@@ -517,19 +531,23 @@ TEST_P(FrameCommandsDb, TheSqlViewShowsDataSetsUnderTheirOwnersWithTheirBindValu
         memo << d->SQLMemo->Text();
         // a group empties the memo, a data set shows its own text
         for (TTreeNode *n = d->TreeView->GetFirstNode(); n; n = n->GetNext())
-            if (n->Text().startsWith(QStringLiteral("Справочники")) || n->Text().startsWith(QStringLiteral("Склады"))) {
+            if (n->Text().startsWith(QStringLiteral("Года")) || n->Text().startsWith(QStringLiteral("Справочники")) ||
+                n->Text().startsWith(QStringLiteral("Склады"))) {
                 d->TreeView->SetSelected(n);
                 memo << d->SQLMemo->Text();
             }
         d->SetModalResult(mrOk);
     });
     Frame->ShowSQLAction->Execute();
-    EXPECT_EQ(tree, (QStringList{QStringLiteral("Данные (Проба) [231]"), QStringLiteral("  Года - 7 [242]"),
-                                 QStringLiteral("  Справочники - 9 [19]"), QStringLiteral("  Склады - 11 [241]")}));
-    ASSERT_EQ(memo.size(), 3);
-    EXPECT_EQ(memo[0], QStringLiteral("select /*:YEAR*/ 2026 as Y"));
-    EXPECT_EQ(memo[1], QString());
-    EXPECT_EQ(memo[2], QStringLiteral("select 2 as B"));
+    EXPECT_EQ(tree, (QStringList{QStringLiteral("Проба [231]"), QStringLiteral("  Итоги - 12 [241]"),
+                                 QStringLiteral("  Строки - 13 [241]"), QStringLiteral("Данные (Проба) [231]"),
+                                 QStringLiteral("  Года - 7 [242]"), QStringLiteral("  Справочники - 9 [19]"),
+                                 QStringLiteral("  Склады - 11 [241]")}));
+    ASSERT_EQ(memo.size(), 4);
+    EXPECT_EQ(memo[0], QStringLiteral("select 3 as C")); // the first data set of the task
+    EXPECT_EQ(memo[1], QStringLiteral("select /*:YEAR*/ 2026 as Y"));
+    EXPECT_EQ(memo[2], QString());
+    EXPECT_EQ(memo[3], QStringLiteral("select 2 as B"));
     EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join('\n').toStdString();
 }
 

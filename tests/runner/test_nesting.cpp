@@ -27,12 +27,13 @@ QString TaskText(const QString &rows)
     return QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n\t<Version>1</Version>\n</TTaskOptions>]XML\n") + rows;
 }
 
-QString Nesting(int listTagId)
+QString Nesting(int listTagId, int dataSetId = 3)
 {
     return kvtest::Row(5, 1, "obtNesting",
                        QStringLiteral("<TNestingControl>\n\t<Align>alClient</Align>\n\t<ListTagID>%1</ListTagID>\n"
-                                      "\t<DataSetID>3</DataSetID>\n\t<MasterFields>KIND</MasterFields>\n</TNestingControl>")
-                           .arg(listTagId));
+                                      "\t<DataSetID>%2</DataSetID>\n\t<MasterFields>KIND</MasterFields>\n</TNestingControl>")
+                           .arg(listTagId)
+                           .arg(dataSetId));
 }
 
 const QString Goods = kvtest::Row(3, 1, "obtDataSet", kvtest::DataSet(QStringLiteral("select id, kind from bind_goods order by id")));
@@ -59,9 +60,9 @@ protected:
         Domain->TreeRow.TagID = 5001;
         Domain->TreeRow.ID = DomainId;
     }
-    TNestingControl *OpenHost(int listTagId)
+    TNestingControl *OpenHost(int listTagId, int dataSetId = 3)
     {
-        SaveTaskScript(HostId, TaskText(kvtest::RootRow + Goods + Nesting(listTagId)), false, Admin.get());
+        SaveTaskScript(HostId, TaskText(kvtest::RootRow + Goods + Nesting(listTagId, dataSetId)), false, Admin.get());
         Admin->Commit();
         TTreeTask node;
         node.Source = 1;
@@ -106,6 +107,60 @@ TEST_P(NestingDb, LookUpInTheDatabase)
     EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join(u'\n').toStdString();
     ASSERT_NE(c->NotFoundLabel(), nullptr);
     EXPECT_EQ(c->NotFoundLabel()->Caption(), QStringLiteral("Вложение не найдено [TAG_ID = 99]"));
+}
+
+// A task that nests itself, directly or through a nested folder that holds it, is refused with a message
+// instead of opening without end.
+TEST_P(NestingDb, ATaskNestingItselfIsRefused)
+{
+    kvtest::DialogAnswerer answers;
+    MakeTree();
+    const struct {
+        const char *how;
+        int hostNests;      // what the hosting task (tag 9) nests
+        int nestedNests;    // what the nested task (tag 8, in folder 7) nests; 0: nothing
+        int refusedTag;
+    } cases[] = {{"directly", 9, 0, 9}, {"through its folder", 7, 7, 8}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        answers.Texts.clear();
+        SaveTaskScript(NestedId, TaskText(kvtest::RootRow + Goods + (c.nestedNests ? Nesting(c.nestedNests) : QString())),
+                       false, Admin.get());
+        Admin->Commit();
+        TNestingControl *c0 = OpenHost(c.hostNests);
+        ASSERT_NE(c0, nullptr);
+        // down the chain of nested frames to the control that refused
+        TNestingControl *refused = c0;
+        while (refused->Frame())
+            refused = qobject_cast<TNestingControl *>(refused->Frame()->LiveObject(5));
+        ASSERT_NE(refused, nullptr);
+        ASSERT_NE(refused->NotFoundLabel(), nullptr);
+        EXPECT_TRUE(refused->NotFoundLabel()->Caption().contains(QStringLiteral("TAG_ID = %1").arg(c.refusedTag)))
+            << refused->NotFoundLabel()->Caption().toStdString();
+        ASSERT_EQ(answers.Texts.size(), 1) << answers.Texts.join(u'\n').toStdString();
+        EXPECT_TRUE(answers.Texts[0].contains(QStringLiteral("не может быть вложена сама в себя")));
+    }
+}
+
+// A master that is not in the task, or is no data set, is reported; the nested task still opens, without master.
+TEST_P(NestingDb, AMasterThatIsNoDataSetIsReported)
+{
+    kvtest::DialogAnswerer answers;
+    MakeTree();
+    const struct {
+        int dataSetId;
+        const char *said;
+    } cases[] = {{77, "[ID = 77]"}, {1, "не является набором данных"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.said);
+        answers.Texts.clear();
+        TNestingControl *control = OpenHost(8, c.dataSetId);
+        ASSERT_NE(control, nullptr);
+        ASSERT_NE(control->Frame(), nullptr);
+        const QStringList log = LogTexts();
+        EXPECT_TRUE(std::any_of(log.cbegin(), log.cend(), [&](const QString &t) { return t.contains(QString::fromUtf8(c.said)); }))
+            << log.join(u'\n').toStdString();
+    }
 }
 
 TEST_P(NestingDb, NestedFolderReopensTheTaskChosenLast)
@@ -178,7 +233,7 @@ protected:
 TEST_F(NestingFiles, LookUpInDomainFiles)
 {
     const QString nestedText = TaskText(kvtest::RootRow + kvtest::Row(2, 1, "obtPanel", QStringLiteral("<TTaskPanel>\n</TTaskPanel>")));
-    const QString hostText = TaskText(kvtest::RootRow + Nesting(8));
+    const QString hostText = TaskText(kvtest::RootRow + Nesting(8, 0)); // no master: the file's task has no data set
     TDomains list;
     for (const QString &path :
          {Write(QStringLiteral("a.dkvn"), DomainFile(QStringLiteral("Склад"), 6001,

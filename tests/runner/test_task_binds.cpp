@@ -470,6 +470,34 @@ TEST_P(TaskBindsDb, PropertyChangesFollowPathsSetBitsAndStopAtTheFirstError)
     EXPECT_EQ(panel->Caption(), Admin->LogonUsername());
     ASSERT_EQ(Frame->Messages()->Count(), 1);
     EXPECT_EQ(Frame->Messages()->Items()[0].ObjectID, 5);
+
+    // an object that is not in the task, or a property path the object does not have, fails the same way:
+    // reported, nothing after it applied, and the change ends without its after-execute event
+    int afterExecute = 0;
+    TTaskEvent *after = change->Events()->Add();
+    after->SetType(etAfterExecute);
+    after->SetObjectID(2);
+    after->SetFunction(QStringLiteral("Clear"));
+    change->SetSink([&](QObject *, int, bool &, QString &) { ++afterExecute; });
+    const struct {
+        int objectId;
+        const char *path, *said;
+    } failing[] = {{99, "Caption", "[ID = 99]"}, {3, "Font - Nope", "Font - Nope"}};
+    for (const auto &f : failing) {
+        SCOPED_TRACE(f.path);
+        change->Items()->Clear();
+        add(f.objectId, f.path, pmtConstant, pvtAssign, {QStringLiteral("1")});
+        add(3, "Caption", pmtConstant, pvtAssign, {QStringLiteral("после ошибки")});
+        const int before = Frame->Messages()->Count();
+        answers.Texts.clear();
+        bool cancelled = false;
+        change->CallFunction(QStringLiteral("Execute"), cancelled);
+        EXPECT_EQ(panel->Caption(), Admin->LogonUsername());
+        EXPECT_EQ(afterExecute, 0);
+        ASSERT_EQ(Frame->Messages()->Count(), before + 1);
+        EXPECT_TRUE(Frame->Messages()->Items()[before].Text.contains(QLatin1String(f.said)))
+            << Frame->Messages()->Items()[before].Text.toStdString();
+    }
 }
 
 KV_DB_TEST_ENGINES(TaskBindsDb);

@@ -112,6 +112,7 @@ TEST_F(RunnerTest, FormLifeCycleWithCopiedEventsAndARefusedClose)
                  QStringLiteral("</TTaskForm>"),
              QStringLiteral("Форма")) +
          Row(11, 10, "obtPanel", QStringLiteral("<TTaskPanel>\n\t<Align>alClient</Align>\n</TTaskPanel>")) +
+         Row(12, 10, "obtDataSet", QStringLiteral("<TTaskDataSet>\n</TTaskDataSet>")) +
          Row(30, 0, "obtForm", QStringLiteral("<TTaskForm>\n</TTaskForm>"), QStringLiteral("Вопрос")) +
          Row(20, 0, "obtModule", QStringLiteral("<TTaskModule>\n</TTaskModule>"), QStringLiteral("Модуль А")) +
          Row(21, 0, "obtModule", QStringLiteral("<TTaskModule>\n</TTaskModule>"), QStringLiteral("Модуль Б")));
@@ -123,9 +124,11 @@ TEST_F(RunnerTest, FormLifeCycleWithCopiedEventsAndARefusedClose)
         return cancel;
     };
     // OK: the close event asks the second form, whose Cancel refuses the close; the next OK closes
-    bool sawPanel = false;
+    bool sawPanel = false, sawSource = false;
+    const size_t sources = Frame->DataSources().size();
     OnModalNamed(QStringLiteral("TTaskForm_10"), [&](TTaskForm *form) {
         sawPanel = qobject_cast<TTaskPanel *>(Frame->LiveObject(11)) && Frame->Objects().at(11).GroupID == 10;
+        sawSource = sawSource || Frame->DataSources().count(qobject_cast<TTaskDataSet *>(Frame->LiveObject(12))) == 1;
         // the form's own menu is the frame's, working on the form's group
         auto *menu = qobject_cast<TTaskPopupMenu *>(form->PopupMenu());
         EXPECT_TRUE(menu && menu->Owner() == form);
@@ -146,6 +149,8 @@ TEST_F(RunnerTest, FormLifeCycleWithCopiedEventsAndARefusedClose)
     EXPECT_TRUE(sawPanel) << "the form's objects are built and wired in its own group";
     EXPECT_EQ(Frame->LiveObject(10), nullptr);
     EXPECT_EQ(Frame->LiveObject(11), nullptr) << "the form's group is forgotten when it goes";
+    EXPECT_TRUE(sawSource) << "the form's data set has its data source while the form shows";
+    EXPECT_EQ(Frame->DataSources().size(), sources) << "and it goes with the form";
     EXPECT_EQ(Frame->LiveObject(30), nullptr);
     EXPECT_NE(Frame->LiveObject(20), nullptr) << "etDestroyOK fired from the copied events";
     EXPECT_EQ(Frame->LiveObject(21), nullptr);
