@@ -352,6 +352,22 @@ TEST_P(TaskBindsDb, ObjectDataGoesThroughMemoryStreams)
     EXPECT_EQ(other.data(), QByteArray("abc"));
 }
 
+// Reading or writing the data of a memory object that is not built (its form was never created) is reported for
+// the object that asked, both ways.
+TEST_P(TaskBindsDb, TheDataOfAMemoryObjectNotBuiltIsReported)
+{
+    kvtest::DialogAnswerer answers;
+    Open(RootRow + Row(10, 0, "obtForm", QStringLiteral("<TTaskForm>\n</TTaskForm>"), QStringLiteral("Форма")) +
+         Row(11, 10, "obtMemory", Memory("mmtBlob"), QStringLiteral("Вложение")));
+    ASSERT_EQ(Frame->LiveObject(11), nullptr);
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    Frame->ReadObjectData(Frame->Root(), 11, buffer);
+    Frame->WriteObjectData(Frame->Root(), 11, buffer);
+    const QString said = QStringLiteral("[Проба] (ID = 1):  Попытка вызвать объект <[Вложение] (ID = 11)>, который не создан");
+    EXPECT_EQ(LogTexts(), QStringList({said, said}));
+}
+
 TEST_P(TaskBindsDb, AnArchiverPacksAndUnpacksMemoryDataThroughTheFrame)
 {
     kvtest::DialogAnswerer answers;
