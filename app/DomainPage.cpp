@@ -34,7 +34,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
+#include "platform/ui/Dialogs.h"
 #include <QLineEdit>
 #include <QPointer>
 #include <QUrl>
@@ -450,7 +450,7 @@ void TTaskDomainFrame::SetBackupPath(const QString &folder)
 void TTaskDomainFrame::ChooseBackupFolder()
 {
     const QString start = PathEdit->Text().isEmpty() ? QCoreApplication::applicationDirPath() : PathEdit->Text();
-    const QString folder = QFileDialog::getExistingDirectory(this, QString(), start);
+    const QString folder = ChooseExistingDirectory(this, QString(), start);
     if (!folder.isEmpty())
         SetBackupPath(QDir::toNativeSeparators(folder));
 }
@@ -616,7 +616,7 @@ void TTaskDomainFrame::LoadTaskWithDialog()
     QString qtFilter;
     for (int i = 0; i + 1 < filters.size(); i += 2)
         qtFilter += (qtFilter.isEmpty() ? QString() : QStringLiteral(";;")) + filters[i];
-    const QString file = QFileDialog::getOpenFileName(
+    const QString file = ChooseOpenFileName(
         this, QString(), save.ReadString(QStringLiteral("PathLoadTask"), QDir::currentPath()), qtFilter);
     if (file.isEmpty())
         return;
@@ -627,7 +627,7 @@ void TTaskDomainFrame::LoadTaskWithDialog()
 void TTaskDomainFrame::SaveTasksWithDialog()
 {
     TSave save(this, m_saveType, m_saveKey);
-    const QString folder = QFileDialog::getExistingDirectory(
+    const QString folder = ChooseExistingDirectory(
         this, QString(), save.ReadString(QStringLiteral("PathSaveTask"), QCoreApplication::applicationDirPath()));
     if (folder.isEmpty())
         return;

@@ -7,6 +7,7 @@
 #include "app/OptionsDialog.h"
 #include "app/PasswordDialog.h"
 #include "app/Rights.h"
+#include "app/UnsavedWork.h"
 #include "components/ControlBuilders.h"
 #include "components/SpeedButton.h"
 #include "foundation/Archive.h"
@@ -23,7 +24,9 @@
 #include "platform/ui/StdCtrls.h"
 #include "runner/SendMessages.h"
 
+#include <QGuiApplication>
 #include <QMetaObject>
+#include <QScreen>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -49,6 +52,11 @@ TTaskMainForm::TTaskMainForm(TComponent *owner) : TMForm(owner)
     SetName(QStringLiteral("MainForm"));
     SetClientWidth(743);
     SetClientHeight(353);
+    // the first start opens at three quarters of the screen; later starts take the size last left
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        SetBounds(Left(), Top(), area.width() * 3 / 4, area.height() * 3 / 4);
+    }
     SetCaption(Application()->Title());
 
     StatusBar = new TStatusBar(this);
@@ -270,49 +278,14 @@ bool TTaskMainForm::CloseQuery()
         return false;
     if (!OracleDModule)
         return true;
-    // every session is looked at: edits of a session behind another tab are not dropped silently
-    QList<TDataSet *> edited;
-    QList<int> sessions;
-    for (int index : OracleDModule->SessionIndexes()) {
-        TDbSession *session = OracleDModule->GetSessionByIndex(index);
-        if (!session || !session->Connected())
-            continue;
-        bool any = false;
-        for (QObject *o : session->DataSets())
-            if (auto *ds = qobject_cast<TDataSet *>(o))
-                if (ds->State() == dsEdit || ds->State() == dsInsert) {
-                    edited << ds;
-                    any = true;
-                }
-        if (any)
-            sessions << index;
-    }
-    if (edited.isEmpty())
-        return true;
-    const int answer = Application()->MessageBox(
-        QStringLiteral("Данные были изменены. Выберите:\nДа - сохранить и выйти;\nНет - отменить и выйти;\nОтмена - остаться в программе;"),
-        QStringLiteral("Внимание"), MB_ICONQUESTION | MB_YESNOCANCEL | MB_DEFBUTTON3);
-    if (answer == IDYES) {
-        const int current = OracleDModule->CurrentIndex();
-        try {
-            for (int index : sessions) {
-                OracleDModule->SetCurrentIndex(index);
-                OracleDModule->PostAll();
-            }
-        } catch (...) {
-            OracleDModule->SetCurrentIndex(current);
-            throw; // shown by the application; the window stays open
-        }
-        OracleDModule->SetCurrentIndex(current);
-        return true;
-    }
-    if (answer == IDNO) {
-        for (TDataSet *ds : edited)
-            if (ds->State() == dsEdit || ds->State() == dsInsert)
-                ds->Cancel();
-        return true;
-    }
-    return false;
+    // every session is looked at, the tabs' and the task pages' own: work behind another tab, and a
+    // script's uncommitted change, are not dropped silently
+    QList<TDbSession *> sessions;
+    for (int index : OracleDModule->SessionIndexes())
+        sessions << OracleDModule->GetSessionByIndex(index);
+    return SettleUnsavedWork(
+        UnsavedWork(SessionsBelow(sessions, {Widget()})),
+        QStringLiteral("Данные были изменены. Выберите:\nДа - сохранить и выйти;\nНет - отменить и выйти;\nОтмена - остаться в программе;"));
 }
 
 void TTaskMainForm::ExecuteOptions()

@@ -6,6 +6,7 @@
 #include "components/ControlBuilders.h"
 #include "components/ToolBar.h"
 #include "app/Rights.h"
+#include "app/UnsavedWork.h"
 #include "taskmodel/Domain.h"
 #include "platform/ui/ImgList.h"
 #include "foundation/Save.h"
@@ -497,8 +498,16 @@ void TTaskLoadToolBar::DeleteActiveSession(bool closeButton)
     const int active = TabSessionControl->currentIndex();
     if (active < 0)
         return;
-    if (Application()->MessageBox(QStringLiteral("Удалить подключение <%1>").arg(TabCaption(active)), QString(),
-                                  MB_ICONQUESTION | MB_YESNO) != IDYES)
+    // work of the tab's session and of its pages' sessions is settled first, or the tab stays
+    const TUnsavedWork work = UnsavedWork(SessionsBelow({OracleDModule->GetSessionByIndex(m_currentIndex)},
+                                                        {Workspace(m_currentIndex) ? Workspace(m_currentIndex)->Widget() : nullptr}));
+    if (work.Any()) {
+        if (!SettleUnsavedWork(work, QStringLiteral("Данные подключения <%1> были изменены. Выберите:\nДа - сохранить и "
+                                                    "закрыть;\nНет - отменить и закрыть;\nОтмена - не закрывать;")
+                                         .arg(TabCaption(active))))
+            return;
+    } else if (Application()->MessageBox(QStringLiteral("Удалить подключение <%1>").arg(TabCaption(active)), QString(),
+                                         MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
     if (TSessionWorkspace *w = Workspace(m_currentIndex)) {
         m_workspaces.erase(m_currentIndex);

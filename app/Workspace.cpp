@@ -3,6 +3,7 @@
 #include "app/BackupRunner.h"
 #include "app/DomainPage.h"
 #include "app/PageFactory.h"
+#include "app/UnsavedWork.h"
 #include "app/UpdateThreads.h"
 #include "app/VersionPanel.h"
 #include "components/SplitPanels.h"
@@ -250,10 +251,13 @@ void TTaskSessionFrame::EvictTaskPages()
             if (it->second.NodeType != 3)
                 continue;
             ++tasks;
+            // a page whose own session holds work stays open: freeing it would roll the work back unasked
+            if (it->second.PageFrame && UnsavedWork(SessionsBelow({}, {it->second.PageFrame->Widget()})).Any())
+                continue;
             if (oldest == m_pages.end() || it->second.Activation < oldest->second.Activation)
                 oldest = it;
         }
-        if (tasks <= m_countActiveTask)
+        if (tasks <= m_countActiveTask || oldest == m_pages.end())
             break;
         if (oldest->second.PageFrame)
             Free(oldest->second.PageFrame);

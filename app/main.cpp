@@ -4,6 +4,8 @@
 #include "components/LogonDialog.h"
 #include "app/Startup.h"
 
+#include "platform/ui/QtTranslations.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 
@@ -24,5 +26,6 @@ int main(int argc, char **argv)
         return kv::RunCommandLine(line);
     }
     QApplication app(argc, argv);
+    kv::InstallQtTranslations();
     return kv::RunInteractive();
 }

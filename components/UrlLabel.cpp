@@ -1,6 +1,7 @@
 #include "components/UrlLabel.h"
 
 #include "platform/core/Notifier.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -96,7 +97,7 @@ bool TMFolderDialog::Execute()
     QFileDialog dlg(nullptr, m_title, Directory);
     dlg.setFileMode(QFileDialog::Directory);
     dlg.setOption(QFileDialog::ShowDirsOnly, true);
-    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    PrepareFileDialog(dlg);
     if (!Directory.isEmpty())
         dlg.selectFile(Directory);
     QObject::connect(&dlg, &QFileDialog::currentChanged, &dlg, [this](const QString &path) {

@@ -6,6 +6,7 @@
 #include "controls/MessageDialog.h"
 #include "foundation/Save.h"
 #include "platform/core/Exceptions.h"
+#include "platform/ui/Dialogs.h"
 #include "taskmodel/Domain.h"
 #include "taskmodel/Exchange.h"
 #include "taskmodel/Task.h"
@@ -13,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 
 namespace kv {
 
@@ -63,7 +63,7 @@ QString TTaskMainFrame::SaveVersionFolder() const
 
 void TTaskMainFrame::SaveVersion()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, QString(), SaveVersionFolder());
+    const QString folder = ChooseExistingDirectory(this, QString(), SaveVersionFolder());
     if (folder.isEmpty())
         return;
     {

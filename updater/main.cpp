@@ -2,11 +2,14 @@
 #include "platform/ui/Forms.h"
 #include "updater/UpdaterForm.h"
 
+#include "platform/ui/QtTranslations.h"
+
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    kv::InstallQtTranslations();
     try {
         kv::Application()->SetTitle(QStringLiteral("Обновление Kolvaren"));
         auto *form = kv::Application()->CreateForm<kv::TUpdaterMainForm>();

@@ -1,6 +1,8 @@
 // Bolvanta: the weighing station.
 #include "weighing/MainForm.h"
 
+#include "platform/ui/QtTranslations.h"
+
 #include <QApplication>
 #include <cstring>
 
@@ -15,5 +17,6 @@ int main(int argc, char **argv)
             parser.process(core); // prints the help and ends
         }
     QApplication app(argc, argv);
+    kv::InstallQtTranslations();
     return wgt::RunBolvanta(app);
 }

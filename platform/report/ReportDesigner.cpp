@@ -7,7 +7,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
-#include <QFileDialog>
+#include "platform/ui/Dialogs.h"
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -491,7 +491,7 @@ void TfrxDesigner::Execute(TfrxReport *report)
     bar->addAction(QStringLiteral("Рисунок"), this, [this] {
         if (!AddObject(QStringLiteral("TfrxPictureView")))
             return;
-        const QString file = QFileDialog::getOpenFileName(m_window, QStringLiteral("Рисунок"), QString(),
+        const QString file = ChooseOpenFileName(m_window, QStringLiteral("Рисунок"), QString(),
                                                           QStringLiteral("Рисунки (*.png *.jpg *.jpeg *.bmp)"));
         if (!file.isEmpty())
             SetPicture(QImage(file));
@@ -501,7 +501,7 @@ void TfrxDesigner::Execute(TfrxReport *report)
     bar->addAction(QStringLiteral("Отменить"), this, [this] { Undo(); })->setShortcut(QKeySequence::Undo);
     if (SaveVisible)
         bar->addAction(QStringLiteral("Сохранить в файл"), this, [this] {
-            const QString file = QFileDialog::getSaveFileName(m_window, QStringLiteral("Шаблон"), QStringLiteral("report.fr3"),
+            const QString file = ChooseSaveFileName(m_window, QStringLiteral("Шаблон"), QStringLiteral("report.fr3"),
                                                               QStringLiteral("Шаблоны (*.fr3)"));
             if (file.isEmpty())
                 return;

@@ -14,7 +14,7 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTreeWidget>
-#include <QFileDialog>
+#include "platform/ui/Dialogs.h"
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QMenu>
@@ -672,7 +672,7 @@ void TfrxPreview::Export(TfrxCustomExportFilter *filter, const QString &fileName
 
 void TfrxPreview::ExportClicked(TfrxCustomExportFilter *filter)
 {
-    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт"),
+    const QString name = ChooseSaveFileName(this, QStringLiteral("Экспорт"),
                                                       QStringLiteral("report.") + filter->DefaultExt(), filter->FilterText());
     if (!name.isEmpty())
         SafeCall([&] { Export(filter, name); });

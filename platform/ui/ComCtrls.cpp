@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -1293,6 +1294,21 @@ void TToolButton::SetDropdownMenu(TPopupMenu *m)
     if (m)
         m->FreeNotification(this);
     setPopupMode(m && m_style == tbsDropDown ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
+    // Qt's button shows a menu of its own; it takes the popup menu's items as they are when it opens
+    // (the popup menu's OnPopup fills them then)
+    if (!m) {
+        setMenu(nullptr);
+        return;
+    }
+    if (!m_shownMenu) {
+        m_shownMenu = new QMenu(this);
+        QObject::connect(m_shownMenu, &QMenu::aboutToShow, this, [this] {
+            m_shownMenu->clear();
+            if (m_dropdownMenu)
+                SafeCall([this] { m_shownMenu->addActions(m_dropdownMenu->Prepare()->actions()); });
+        });
+    }
+    setMenu(m_shownMenu);
 }
 
 void TToolButton::SetImageIndex(int i)

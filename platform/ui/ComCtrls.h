@@ -568,6 +568,7 @@ protected:
 private:
     bool m_allowAllUp = false;
     bool m_down = false;
+    QMenu *m_shownMenu = nullptr; // what Qt's button shows: the drop-down menu's items
     TPopupMenu *m_dropdownMenu = nullptr;
     bool m_grouped = false;
     int m_imageIndex = -1;

@@ -3,11 +3,77 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QMimeDatabase>
 #include <QRegularExpression>
 
 namespace kv {
+
+namespace {
+
+// Icons and type names from the file's name: the contents are never read.
+class TNameOnlyIconProvider : public QFileIconProvider {
+public:
+    QIcon icon(const QFileInfo &info) const override
+    {
+        if (!info.isFile())
+            return QFileIconProvider::icon(info.isDir() ? QFileIconProvider::Folder : QFileIconProvider::File);
+        const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+        const QIcon fallback = QFileIconProvider::icon(QFileIconProvider::File);
+        return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), fallback));
+    }
+    QString type(const QFileInfo &info) const override
+    {
+        if (!info.isFile())
+            return QFileIconProvider::type(info);
+        return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
+    }
+    using QFileIconProvider::icon;
+};
+
+} // namespace
+
+void PrepareFileDialog(QFileDialog &dialog)
+{
+    static TNameOnlyIconProvider *provider = new TNameOnlyIconProvider; // lives as long as the program
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setIconProvider(provider);
+}
+
+namespace {
+
+QString RunFileDialog(QWidget *parent, const QString &title, const QString &dir, const QString &filter,
+                      QFileDialog::AcceptMode accept, QFileDialog::FileMode mode)
+{
+    QFileDialog dlg(parent, title, dir, filter);
+    PrepareFileDialog(dlg);
+    dlg.setAcceptMode(accept);
+    dlg.setFileMode(mode);
+    if (mode == QFileDialog::Directory)
+        dlg.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dlg.exec() != QDialog::Accepted)
+        return QString();
+    return dlg.selectedFiles().value(0);
+}
+
+} // namespace
+
+QString ChooseOpenFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter)
+{
+    return RunFileDialog(parent, title, dir, filter, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
+}
+
+QString ChooseSaveFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter)
+{
+    return RunFileDialog(parent, title, dir, filter, QFileDialog::AcceptSave, QFileDialog::AnyFile);
+}
+
+QString ChooseExistingDirectory(QWidget *parent, const QString &title, const QString &dir)
+{
+    return RunFileDialog(parent, title, dir, QString(), QFileDialog::AcceptOpen, QFileDialog::Directory);
+}
 
 QStringList FilterToNameFilters(const QString &filter)
 {
@@ -51,6 +117,7 @@ bool TOpenDialog::DoExecute(bool save)
 {
     m_files->Clear();
     QFileDialog dlg;
+    PrepareFileDialog(dlg);
     dlg.setWindowTitle(m_title);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (save)

@@ -8,7 +8,19 @@
 
 #include <QStringList>
 
+class QFileDialog;
+class QWidget;
+
 namespace kv {
+
+// Every file dialog of the program is Qt's own with an icon provider that tells a file's type by its
+// name alone: a dialog that reads a file to learn its type opens and closes it, and closing any
+// descriptor of a file drops every POSIX lock the process holds on it, a SQLite database's among them.
+void PrepareFileDialog(QFileDialog &dialog);
+// The chosen name, or empty when cancelled; filter in Qt's form ("Имя (*.a *.b);;…").
+QString ChooseOpenFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter = QString());
+QString ChooseSaveFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter = QString());
+QString ChooseExistingDirectory(QWidget *parent, const QString &title, const QString &dir);
 
 // Options of the file dialogs by the class library's value names, so that stored texts read them; the
 // dialog acts on overwrite prompt, multi-select and file-must-exist, the others are kept.

@@ -11,8 +11,11 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace kv {
 
@@ -252,6 +255,10 @@ void TCustomForm::WidgetShowHide(bool shown)
 {
     if (Widget()->isWindow() && (Widget()->windowState() & Qt::WindowMinimized))
         return;
+    if (shown && !m_placed && !Parent() && Widget()->isWindow()) {
+        m_placed = true;
+        PlaceOnScreen();
+    }
     if (shown && !m_shownOnce) {
         // The first showing counts as a size change (dialogs lay out their buttons then).
         m_shownOnce = true;
@@ -262,6 +269,42 @@ void TCustomForm::WidgetShowHide(bool shown)
         DoShow();
     else
         DoHide();
+}
+
+void TCustomForm::PlaceOnScreen()
+{
+    if (m_position == poDefault || m_position == poDefaultPosOnly || (Widget()->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    QWidget *w = Widget();
+    // the window centred on: its owner's form, the main form, or the screen
+    QWidget *over = nullptr;
+    if (m_position == poOwnerFormCenter)
+        for (TComponent *o = Owner(); o && !over; o = o->Owner())
+            if (auto *f = dynamic_cast<TCustomForm *>(o); f && f != this && f->Widget()->isVisible())
+                over = f->Widget()->window();
+    if (!over && (m_position == poOwnerFormCenter || m_position == poMainFormCenter)) {
+        TCustomForm *main = Application()->MainForm();
+        over = main && main != this && main->Widget()->isVisible() ? main->Widget() : QApplication::activeWindow();
+        if (over == w)
+            over = nullptr;
+    }
+    QWidget *near = over ? over : QApplication::activeWindow() ? QApplication::activeWindow() : w;
+    QScreen *screen = near->screen() ? near->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // the frame is not known before the first showing: the title bar's height stands in for it
+    const int title = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+    const QSize frame(w->width(), w->height() + (m_borderStyle == bsNone ? 0 : title));
+    QPoint at = w->pos();
+    if (m_position == poScreenCenter || m_position == poDesktopCenter || ((m_position == poOwnerFormCenter || m_position == poMainFormCenter) && !over))
+        at = area.center() - QPoint(frame.width() / 2, frame.height() / 2);
+    else if (over)
+        at = over->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2);
+    // the whole window on the screen, and its title bar whatever its size
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));
+    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height())));
+    w->move(at); // a window's position is its frame's
 }
 
 int TCustomForm::ShowModal()

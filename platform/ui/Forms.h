@@ -124,6 +124,9 @@ protected:
 private:
     void LayoutClient();
     int MenuBarHeight() const;
+    // Where Position says (centred on the owner, the main form or the screen), the whole window on the
+    // screen, its title bar included.
+    void PlaceOnScreen();
     QWidget *m_client;
     void ApplyWindowFlags();
     void CheckModal();
@@ -132,6 +135,7 @@ private:
     TBorderStyle m_borderStyle = bsSizeable;
     TBorderIcons m_borderIcons = TBorderIcons(biSystemMenu) | biMinimize | biMaximize;
     TPosition m_position = poDesigned;
+    bool m_placed = false;
     TWindowState m_windowState = wsNormal;
     TFormStyle m_formStyle = fsNormal;
     bool m_keyPreview = false;

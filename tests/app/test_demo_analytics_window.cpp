@@ -17,6 +17,9 @@
 #include "tests/common/ModalAnswers.h"
 #include "tests/common/Screenshots.h"
 
+#include <QMenu>
+#include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QTest>
 
 using namespace kv;
@@ -33,6 +36,46 @@ QStringList ButtonsWithoutPicture(TToolBar *bar)
             (b->icon().isNull() || b->toolButtonStyle() != Qt::ToolButtonIconOnly))
             out << b->text();
     return out;
+}
+
+
+// The button of the bar with that caption.
+TToolButton *ButtonNamed(TToolBar *bar, const QString &caption)
+{
+    for (auto *b : bar->findChildren<TToolButton *>(Qt::FindDirectChildrenOnly))
+        if (b->Caption() == caption)
+            return b;
+    return nullptr;
+}
+
+// Clicks the arrow of a drop-down button as a user does; the captions of the menu that opens, and the
+// entry named choose (if any) chosen from it.
+QStringList ClickArrow(TToolButton *b, const QString &choose = QString())
+{
+    QStringList seen;
+    if (!b)
+        return seen;
+    kvtest::TShownWatcher<QMenu> menus([&](QMenu *m) {
+        QAction *chosen = nullptr;
+        for (QAction *a : m->actions()) {
+            if (!a->isSeparator())
+                seen << a->text().remove(u'&');
+            if (!choose.isEmpty() && a->text().remove(u'&') == choose)
+                chosen = a;
+        }
+        m->close();
+        if (chosen)
+            QTimer::singleShot(0, chosen, &QAction::trigger);
+    });
+    QStyleOptionToolButton opt;
+    opt.initFrom(b);
+    opt.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
+    opt.features = QStyleOptionToolButton::MenuButtonPopup;
+    const QRect arrow = b->style()->subControlRect(QStyle::CC_ToolButton, &opt, QStyle::SC_ToolButtonMenu, b);
+    QTest::mouseClick(b, Qt::LeftButton, {}, arrow.isValid() ? arrow.center() : QPoint(b->width() - 3, b->height() / 2));
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    return seen;
 }
 
 TEST_F(DemoFeaturesTest, OrdersAnalyticsGroupByCityAndFilterTheGrid)
@@ -104,6 +147,30 @@ TEST_F(DemoFeaturesTest, OrdersAnalyticsGroupByCityAndFilterTheGrid)
     const QString png = kvtest::ScreenshotPath(QStringLiteral("demo-analytics-window.png"));
     ASSERT_TRUE(f->grab().save(png));
     EXPECT_TRUE(NonBlank(QImage(png)));
+    // the arrows of the chart bar's drop-down buttons open their menus; the sub-query drills into the
+    // chosen city's months
+    EXPECT_FALSE(ClickArrow(ButtonNamed(byCity->ChartToolBar, QStringLiteral("Функции"))).isEmpty());
+    EXPECT_FALSE(ClickArrow(ButtonNamed(byCity->ChartToolBar, QStringLiteral("Выбрать тип диаграммы"))).isEmpty());
+    // the months' view asks for its step: the one offered is taken
+    QStringList steps;
+    kvtest::TShownWatcher<QWidget> stepDialogs([&](QWidget *w) {
+        if (auto *d = dynamic_cast<TSelectDynamicDialog *>(TControl::FromWidget(w))) {
+            steps << d->Caption();
+            d->SetModalResult(mrOk);
+        }
+    });
+    TToolButton *sub = ButtonNamed(byCity->ChartToolBar, QStringLiteral("Выполнить подзапрос"));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(ClickArrow(sub, QStringLiteral("Заказы по месяцам")), QStringList{QStringLiteral("Заказы по месяцам")});
+    TTaskAnalyticFrame *months = view->CurrentFrame();
+    ASSERT_NE(months, nullptr);
+    EXPECT_NE(months, byCity);
+    ASSERT_TRUE(months->MemoryDSet->Active()) << Shown.join(u'|').toStdString();
+    EXPECT_GT(months->MemoryDSet->RecordCount(), 0);
+    EXPECT_EQ(steps.size(), 1);
+    const QString drill = ScreenshotPath(QStringLiteral("demo-analytics-drill-down.png"));
+    ASSERT_TRUE(f->grab().save(drill));
+
     EXPECT_TRUE(Shown.isEmpty()) << Shown.join(u'|').toStdString();
     kv::Free(f);
     FreeModules();

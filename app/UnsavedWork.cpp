@@ -1,0 +1,72 @@
+#include "app/UnsavedWork.h"
+
+#include "platform/db/DataSet.h"
+#include "platform/db/DbSession.h"
+#include "platform/ui/Forms.h"
+
+namespace kv {
+
+QList<TDbSession *> SessionsBelow(const QList<TDbSession *> &sessions, const QList<QObject *> &roots)
+{
+    QList<TDbSession *> out;
+    auto add = [&out](TDbSession *s) {
+        if (s && s->Connected() && !out.contains(s))
+            out << s;
+    };
+    for (TDbSession *s : sessions)
+        add(s);
+    for (QObject *root : roots)
+        if (root)
+            for (TDbSession *s : root->findChildren<TDbSession *>())
+                add(s);
+    return out;
+}
+
+TUnsavedWork UnsavedWork(const QList<TDbSession *> &sessions)
+{
+    TUnsavedWork work;
+    for (TDbSession *session : sessions) {
+        if (!session || !session->Connected())
+            continue;
+        bool any = session->InTransaction();
+        for (QObject *o : session->DataSets())
+            if (auto *ds = qobject_cast<TDataSet *>(o))
+                if (ds->State() == dsEdit || ds->State() == dsInsert) {
+                    work.Edited << ds;
+                    any = true;
+                }
+        if (any)
+            work.Sessions << session;
+    }
+    return work;
+}
+
+bool SettleUnsavedWork(const TUnsavedWork &work, const QString &question)
+{
+    if (!work.Any())
+        return true;
+    const int answer =
+        Application()->MessageBox(question, QStringLiteral("Внимание"), MB_ICONQUESTION | MB_YESNOCANCEL | MB_DEFBUTTON3);
+    if (answer == IDYES) {
+        // a record that cannot be posted keeps everything open: the error is shown by the caller's handler
+        for (TDataSet *ds : work.Edited)
+            if (ds->State() == dsEdit || ds->State() == dsInsert)
+                ds->Post();
+        for (TDbSession *s : work.Sessions)
+            if (s->Connected())
+                s->Commit();
+        return true;
+    }
+    if (answer == IDNO) {
+        for (TDataSet *ds : work.Edited)
+            if (ds->State() == dsEdit || ds->State() == dsInsert)
+                ds->Cancel();
+        for (TDbSession *s : work.Sessions)
+            if (s->Connected())
+                s->Rollback();
+        return true;
+    }
+    return false;
+}
+
+} // namespace kv

@@ -1,0 +1,27 @@
+#pragma once
+// Work that closing a session would throw away: records being edited and changes not yet committed
+// (a task script's update holds its rows, on SQLite the whole file, until its session commits).
+#include <QList>
+#include <QString>
+
+class QObject;
+
+namespace kv {
+
+class TDataSet;
+class TDbSession;
+
+struct TUnsavedWork {
+    QList<TDbSession *> Sessions; // with an open transaction or an edited record
+    QList<TDataSet *> Edited;
+    bool Any() const { return !Sessions.isEmpty(); }
+};
+
+// The connected sessions given and every session object below the roots (task sessions of pages).
+QList<TDbSession *> SessionsBelow(const QList<TDbSession *> &sessions, const QList<QObject *> &roots);
+TUnsavedWork UnsavedWork(const QList<TDbSession *> &sessions);
+// Asks what becomes of the work: Yes posts and commits, No cancels and rolls back, Cancel keeps it.
+// True when the caller may close; question is the prompt with those three answers.
+bool SettleUnsavedWork(const TUnsavedWork &work, const QString &question);
+
+} // namespace kv
