@@ -144,46 +144,31 @@ void HidePasswordsInArgv(int argc, char **argv)
 
 QString CommandLineHelp()
 {
-    static const char *lines[] = {
-        "Параметры командной строки:",
-        "%s - пользователь",
-        "%s - пароль",
-        "%s - наименование БД",
-        "%s - тип подключения (SYSDBA, SYSOPER)",
-        "%s - выполнить PL/SQL скрипт, возможно указывать несколько файлов через разделитель: ',' или ';'",
-        "%s - загрузка файла, если в имени файла присутствуют пробелы то необходимо имя обернуть двойными кавычками, "
-        "возможно указывать несколько файлов через разделитель: ',' или ';'",
-        "%s - сохранить область или задачу, указывается ID области или задачи",
-        "%s - наименование файла (указывается без расширения, т.к. добавляется автоматически)",
-        "%s - признак упаковки файла, 1 - упаковка в архив .gz",
-        "",
-        "Пример:",
-        "Kolvaren.exe %s%s %s%s %s%s %s\"область автоматизации.dkvn\"",
-        "Kolvaren.exe %s%s %s%s %s%s %s123 %s1",
-        "Kolvaren.exe %s%s %s%s %s%s %s123 %s\"тестовая задача\" %s1",
-    };
+    // the keys as the README writes them: lower case, the value right after the colon
     QStringList keys;
     for (const QString &k : kKeys)
         keys << k.toLower();
-    const QString user = keys[0], pass = keys[1], host = keys[2];
-    QStringList out;
-    for (int i = 0; i < 12; ++i) {
-        QString l = QString::fromUtf8(lines[i]);
-        if (i >= 1 && i <= 9)
-            l.replace(QLatin1String("%s"), keys[i - 1]);
-        out << l;
-    }
-    auto fill = [](QString l, const QStringList &values) {
-        for (const QString &v : values) {
-            const int at = l.indexOf(QLatin1String("%s"));
-            l.replace(at, 2, v);
-        }
-        return l;
+    const QStringList what = {
+        QStringLiteral("пользователь"),
+        QStringLiteral("пароль (пустой - из переменной окружения KV_PASSWORD, \"-\" - со стандартного ввода)"),
+        QStringLiteral("база данных: файл SQLite или postgresql://сервер:порт/база"),
+        QStringLiteral("тип подключения: принимается для совместимости, на работу не влияет"),
+        QStringLiteral("выполнить файлы SQL-скриптов (ошибки - в файл <скрипт>.log), несколько файлов через ',' или ';'"),
+        QStringLiteral("загрузить файлы областей (.dkvn, .dkvn.gz) или новую версию программы; имя с пробелами "
+                       "берётся в двойные кавычки, несколько файлов через ',' или ';'"),
+        QStringLiteral("сохранить область или задачу с этим ID в файл"),
+        QStringLiteral("имя файла без расширения (расширение добавляется само)"),
+        QStringLiteral("1 - упаковать файл в архив .gz"),
     };
-    const QStringList logon = {user, QStringLiteral("ivanov"), pass, QStringLiteral("secret"), host, QStringLiteral("xe")};
-    out << fill(QString::fromUtf8(lines[12]), logon + QStringList{keys[5]});
-    out << fill(QString::fromUtf8(lines[13]), logon + QStringList{keys[6], keys[8]});
-    out << fill(QString::fromUtf8(lines[14]), logon + QStringList{keys[6], keys[7], keys[8]});
+    QStringList out{QStringLiteral("Параметры командной строки:")};
+    for (int i = 0; i < keys.size() && i < what.size(); ++i)
+        out << keys[i] + QStringLiteral(" - ") + what[i];
+    const QString logon = QStringLiteral("kolvaren %1ivanov %2secret ").arg(keys[0], keys[1]);
+    out << QString() << QStringLiteral("Пример:")
+        << logon + keys[2] + QStringLiteral("/srv/kv/main.sqlite ") + keys[5] + QStringLiteral("\"область автоматизации.dkvn\"")
+        << logon + keys[2] + QStringLiteral("postgresql://db:5432/kv ") + keys[6] + QStringLiteral("123 ") + keys[8] + QStringLiteral("1")
+        << logon + keys[2] + QStringLiteral("/srv/kv/main.sqlite ") + keys[6] + QStringLiteral("123 ") + keys[7] +
+               QStringLiteral("\"тестовая задача\" ") + keys[8] + QStringLiteral("1");
     return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 

@@ -152,6 +152,7 @@ void TTaskTreeFrame::Load(const QString &startId, bool designMode)
     }
     LoadRows();
     m_loaded = true;
+    ShowWhyEmpty();
     TSave save(this, m_saveType, m_saveKey);
     const QString saved = save.ReadString(QStringLiteral("SelectedNode"), QStringLiteral("0_0"));
     if (TreeView) {
@@ -191,6 +192,29 @@ void TTaskTreeFrame::Load(const QString &startId, bool designMode)
             Fire();
             break;
         }
+}
+
+void TTaskTreeFrame::ShowWhyEmpty()
+{
+    const bool empty = m_rows.empty() && Host && Host->SchemaUserID() != 0;
+    if (!empty) {
+        if (EmptyLabel)
+            EmptyLabel->SetVisible(false);
+        return;
+    }
+    if (!EmptyLabel) {
+        EmptyLabel = SetupControl(new TLabel(this), QStringLiteral("EmptyLabel"), this, alTop);
+        EmptyLabel->SetWordWrap(true);
+        EmptyLabel->SetAutoSize(false);
+        EmptyLabel->SetHeight(80);
+        EmptyLabel->setMargin(8);
+    }
+    TDbSession *s = Host->Session();
+    EmptyLabel->SetCaption(
+        QStringLiteral("Пользователю %1 не выдано прав ни на одну область этой базы данных, поэтому список задач пуст. "
+                       "Права на области и задачи выдаёт администратор базы данных.")
+            .arg(s ? s->LogonUsername().toUpper() : QString()));
+    EmptyLabel->SetVisible(true);
 }
 
 void TTaskTreeFrame::LoadRows()

@@ -65,6 +65,8 @@ public:
     TTreeView *TreeView = nullptr;
     TListView *ListView = nullptr;
     TFrame *ListFrame = nullptr;
+    // Shown above the view when the user may see nothing: why, and who can change it.
+    TLabel *EmptyLabel = nullptr;
 
     // Design mode: the editing commands of the designer, on their tool bar. They are shown and stay
     // disabled until the task designer is part of the program; the ID and icon switches keep the
@@ -84,6 +86,7 @@ private:
     void CreateView();
     void CreateDesignCommands();
     void LoadRows();
+    void ShowWhyEmpty();
     void BuildTree();
     void AddChildren(TTreeNode *parent, const QString &parentId);
     void ShowList(const QString &parentId);

@@ -12,6 +12,8 @@
 #include "runner/ControlWirings.h"
 #include "foundation/Versions.h"
 #include "services/ServiceClasses.h"
+#include "platform/core/Notifier.h"
+#include "platform/db/DbErrors.h"
 #include "platform/db/DbQuery.h"
 #include "platform/ui/UiClasses.h"
 #include "services/ExcelClasses.h"
@@ -19,6 +21,7 @@
 #include "taskmodel/TaskModelClasses.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QThread>
 #include <vector>
 
@@ -45,6 +48,21 @@ void InstallDbBusyCursor()
 
 } // namespace
 
+void InstallErrorPresenter()
+{
+    Application()->OnException = [](const std::exception &e) {
+        QString details;
+        const QString text = ErrorText(e, details);
+        if (details.isEmpty()) {
+            Notify(NotifyKind::Error, text, Application()->Title());
+            return;
+        }
+        QMessageBox box(QMessageBox::Critical, Application()->Title(), text, QMessageBox::Ok);
+        box.setDetailedText(details);
+        box.exec();
+    };
+}
+
 void RegisterProgramClasses()
 {
     RegisterUiClasses();
@@ -69,6 +87,7 @@ int RunInteractive()
         DefaultSaveType(stRegistry);
         SetDialogButtonsAlign(2);
         InstallMessageBoxNotifier();
+        InstallErrorPresenter();
         TMVersions versions;
         if (versions.Load() && !versions.ProductName.isEmpty())
             Application()->SetTitle(versions.ProductName);

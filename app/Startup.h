@@ -9,5 +9,8 @@ void RegisterProgramClasses();
 
 // Runs the window until it closes; needs a QApplication. Returns 0 unless something escaped.
 int RunInteractive();
+// Errors that escape a handler reach the user as a message box; a database error the user meets in daily
+// work as a Russian sentence, the database's own text in the box's details.
+void InstallErrorPresenter();
 
 } // namespace kv

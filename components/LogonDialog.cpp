@@ -360,7 +360,7 @@ static TLabel *MakeLabel(TComponent *owner, TWinControl *parent, const QString &
 TLogOnForm::TLogOnForm(TComponent *owner) : TForm(owner)
 {
     SetName(QStringLiteral("LogOnForm"));
-    SetCaption(QStringLiteral("Подключение к Oracle"));
+    SetCaption(QStringLiteral("Подключение к базе данных"));
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
     SetClientWidth(400);
@@ -381,7 +381,7 @@ TLogOnForm::TLogOnForm(TComponent *owner) : TForm(owner)
     OKBtn->SetModalResult(mrOk);
     CancelBtn = new TButton(this);
     SetupControl(CancelBtn, QStringLiteral("CancelBtn"), ButtonPanel, alNone);
-    CancelBtn->SetCaption(QStringLiteral("Cancel"));
+    CancelBtn->SetCaption(QStringLiteral("Отмена"));
     CancelBtn->SetBounds(312, 6, 80, 24);
     CancelBtn->SetCancel(true);
     CancelBtn->SetModalResult(mrCancel);
@@ -406,7 +406,7 @@ TLogOnForm::TLogOnForm(TComponent *owner) : TForm(owner)
     SetupControl(PasswordEdit, QStringLiteral("PasswordEdit"), GroupBox, alNone);
     PasswordEdit->SetBounds(130, 40, 220, 22);
     PasswordEdit->SetPasswordChar(QLatin1Char('*'));
-    Label_Alias = MakeLabel(this, GroupBox, QStringLiteral("Label_Alias"), QStringLiteral("SQL*Net Alias : "), 12, 72);
+    Label_Alias = MakeLabel(this, GroupBox, QStringLiteral("Label_Alias"), QStringLiteral("База данных : "), 12, 72);
     AliasList = new TComboBox(this);
     SetupControl(AliasList, QStringLiteral("AliasList"), GroupBox, alNone);
     AliasList->SetBounds(130, 68, 220, 22);

@@ -226,7 +226,7 @@ void TFieldServiceDialog::Prepare(const QString &mode, TTaskDataSet *dataSet, co
         ExportBox->SetStyle(csDropDownList);
         ExportBox->SetWidth(130);
         ExportBox->Items()->Add(QStringLiteral("Буфер обмена"));
-        ExportBox->Items()->Add(QStringLiteral("Microsoft Excel"));
+        ExportBox->Items()->Add(QStringLiteral("Электронная таблица"));
         ExportBox->SetItemIndex(1);
         ExportBox->SetParent(TopToolBar);
         PlaceAfterSiblings(TopToolBar, ExportBox);

@@ -273,8 +273,8 @@ void TTaskMainFrame::ShowTaskInfo()
         add(QStringLiteral("IP"), o->IP());
         add(QStringLiteral("Дата"), o->DateTime());
     }
-    startGroup(QStringLiteral("Раздел в реестре"));
-    add(QStringLiteral("HKCU\\Quillmar\\"), TaskSessionKey());
+    startGroup(QStringLiteral("Раздел в файле настроек"));
+    add(QStringLiteral("~/.config/Quillmar/registry.ini"), TaskSessionKey());
     dialog.ShowModal();
 }
 

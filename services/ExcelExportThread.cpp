@@ -223,7 +223,7 @@ TTaskExportThread::TTaskExportThread(const TExcelPageList &pages, TExportSplashW
 {
     SetPriority(tpLower);
     window->Thread = this;
-    window->SetCaption(QStringLiteral("Экспорт в %1").arg(QStringLiteral("Microsoft Excel")));
+    window->SetCaption(QStringLiteral("Экспорт в электронную таблицу"));
 }
 
 void TTaskExportThread::Box(const QString &text, const QString &caption, TBoxIcon icon)
@@ -238,8 +238,7 @@ void TTaskExportThread::Execute()
     try {
         app.Connect(NewExcelFileName(m_pages.begin()->second.Item->Caption()));
     } catch (const std::exception &e) {
-        Box(QStringLiteral("Не удалось создать книгу %1:\n\n%2").arg(QStringLiteral("Microsoft Excel"),
-                                                                    QString::fromUtf8(e.what())),
+        Box(QStringLiteral("Не удалось создать файл электронной таблицы:\n\n%1").arg(QString::fromUtf8(e.what())),
             QStringLiteral("Ошибка"), TBoxIcon::Error);
         result = 3;
     }
@@ -267,15 +266,14 @@ void TTaskExportThread::Execute()
             }
         } catch (const std::exception &e) {
             const auto *own = dynamic_cast<const Exception *>(&e);
-            Box(QStringLiteral("Неудача при экспорте в %1\n\n%2")
-                    .arg(QStringLiteral("Microsoft Excel"),
-                         own ? own->Message() : QStringLiteral("Неизвестное исключение")),
+            Box(QStringLiteral("Неудача при экспорте в электронную таблицу\n\n%1")
+                    .arg(own ? own->Message() : QStringLiteral("Неизвестное исключение")),
                 QStringLiteral("Информация"), TBoxIcon::Information);
             app.QuitWithoutAlerts();
             result = 3;
         } catch (...) {
-            Box(QStringLiteral("Неудача при экспорте в %1\n\n%2")
-                    .arg(QStringLiteral("Microsoft Excel"), QStringLiteral("Неизвестное исключение")),
+            Box(QStringLiteral("Неудача при экспорте в электронную таблицу\n\n%1")
+                    .arg(QStringLiteral("Неизвестное исключение")),
                 QStringLiteral("Информация"), TBoxIcon::Information);
             app.QuitWithoutAlerts();
             result = 3;
@@ -421,6 +419,13 @@ void TTaskExportThread::WriteSheet(TTaskExcelApplication &app, unsigned number, 
     TXlsxSheet *sheet = app.SheetFor(number, s.Caption);
     const int n = int(s.Columns.size());
     auto line = [this, &s](const QString &text) { Main([&] { m_window->AddStep(text, s.Node, LineImage); }); };
+    // one line of the rows copied so far and the bar, not a line per block
+    auto copied = [this, &s](int rows) {
+        Main([&] {
+            TDataSet *ds = s.DataSet;
+            m_window->ShowCopiedRows(s.Node, rows, ds && ds->AllFetched() ? ds->RecordCount() : 0);
+        });
+    };
 
     for (int i = 0; i < n; ++i)
         if (s.Columns[size_t(i)].Base.NumberFormat)
@@ -544,7 +549,7 @@ void TTaskExportThread::WriteSheet(TTaskExcelApplication &app, unsigned number, 
                 havePending = true;
                 ++records;
                 if (++inBlock == BlockRows) {
-                    line(QStringLiteral("Скопировано %1 строк").arg(BlockRows));
+                    copied(records);
                     inBlock = 0;
                 }
             }
@@ -556,7 +561,7 @@ void TTaskExportThread::WriteSheet(TTaskExcelApplication &app, unsigned number, 
     int z = s.H;
     if (records > 0) {
         if (inBlock > 0)
-            line(QStringLiteral("Скопировано %1 строк").arg(inBlock));
+            copied(records);
         z = s.F0 + records - 1;
         line(QStringLiteral("Всего скопировано %1 строк").arg(records));
         line(QStringLiteral("Установка свойств строк"));

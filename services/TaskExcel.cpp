@@ -1,6 +1,7 @@
 #include "services/TaskExcel.h"
 
 #include "foundation/DataSetGuards.h"
+#include "platform/core/Notifier.h"
 #include "platform/core/Variants.h"
 #include "platform/db/DataSet.h"
 #include "platform/excel/ExcelTypes.h"
@@ -196,7 +197,11 @@ void TTaskExcelApplication::Finish()
         }
     m_book->Close();
     const QString file = m_book->FileName();
-    TThread::Synchronize([file] { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); });
+    TThread::Synchronize([file] {
+        // without a program for spreadsheets the user still learns where the workbook is
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+            NotifyInfo(QStringLiteral("Книга сохранена: %1\nПрограмма для её открытия не найдена.").arg(QDir::toNativeSeparators(file)));
+    });
 }
 
 // ---- export object -------------------------------------------------------------------------------
@@ -313,6 +318,27 @@ TExportSplashWindow::TExportSplashWindow(TComponent *owner, const QString &text)
     CancelButton->SetLeft(10);
     CancelButton->SetTop(70);
     CancelButton->OnClick = [this](QObject *) { CancelButtonClick(); };
+    RowsBar = SetupControl(new TProgressBar(this), QStringLiteral("RowsBar"), this, alBottom);
+    RowsBar->SetHeight(16);
+    RowsBar->setTextVisible(false);
+    RowsBar->SetVisible(false);
+}
+
+void TExportSplashWindow::ShowCopiedRows(TTreeNode *sheet, int copied, int total)
+{
+    const QString text = total > 0 ? QStringLiteral("Скопировано %1 из %2 строк").arg(copied).arg(total)
+                                   : QStringLiteral("Скопировано %1 строк").arg(copied);
+    if (!m_rowsNode || m_rowsSheet != sheet) {
+        m_rowsSheet = sheet;
+        m_rowsNode = AddStep(text, sheet, 244);
+    } else {
+        m_rowsNode->SetText(text);
+    }
+    RowsBar->SetVisible(true);
+    RowsBar->SetMin(0);
+    RowsBar->SetMax(std::max(total, 0)); // 0..0: Qt's busy bar
+    RowsBar->SetPosition(copied);
+    Widget()->repaint();
 }
 
 bool TExportSplashWindow::CloseQuery()

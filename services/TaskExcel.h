@@ -128,10 +128,18 @@ public:
     explicit TExportSplashWindow(TComponent *owner, const QString &text);
     QPointer<TThread> Thread;
     bool CloseAllowed = false;
+    TProgressBar *RowsBar = nullptr; // the rows of the sheet being copied
+    // One line of the sheet's copied rows, under sheet, kept up to date, and the bar: total <= 0 when not
+    // known yet (the bar then only shows that work goes on).
+    void ShowCopiedRows(TTreeNode *sheet, int copied, int total);
     bool CloseQuery() override;
     void CancelButtonClick();
     // The thread's last call: the window closes, its modal loop ends.
     void CloseByThread();
+
+private:
+    TTreeNode *m_rowsNode = nullptr;
+    TTreeNode *m_rowsSheet = nullptr;
 };
 
 // The worker of one export run.

@@ -2,6 +2,7 @@
 
 #include "foundation/OracleQuery.h"
 #include "platform/core/Exceptions.h"
+#include "platform/db/DbErrors.h"
 
 namespace kv {
 
@@ -105,7 +106,9 @@ void TTaskMessages::Execute(bool &cancel)
     } catch (const EAbort &) {
         throw;
     } catch (const std::exception &e) {
-        HostTaskMessage(Host(), this, OID(), QString::fromUtf8(e.what()), tmkError, m_sql);
+        QString details = m_sql;
+        const QString text = ErrorText(e, details);
+        HostTaskMessage(Host(), this, OID(), text, tmkError, details);
         Fire(etException);
         cancel = true;
         return;

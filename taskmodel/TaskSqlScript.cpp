@@ -2,6 +2,7 @@
 
 #include "foundation/OracleQuery.h"
 #include "platform/core/Exceptions.h"
+#include "platform/db/DbErrors.h"
 
 #include <QCoreApplication>
 
@@ -79,7 +80,9 @@ void TTaskSQLScript::Execute(bool &cancel)
         throw;
     } catch (const std::exception &e) {
         splash.reset();
-        HostTaskMessage(Host(), this, OID(), QString::fromUtf8(e.what()), tmkError, m_sql);
+        QString details = m_sql;
+        const QString text = ErrorText(e, details);
+        HostTaskMessage(Host(), this, OID(), text, tmkError, details);
         FireTaskEvent(this, m_events, etException, m_sink);
         cancel = true;
         return;

@@ -124,12 +124,13 @@ int ComposeInMailProgram(const QString &subject, const QString &body, const Reci
     proc.setArguments(args);
     proc.start();
     if (!proc.waitForStarted())
-        return MAPI_E_FAILURE;
+        return MAPI_E_NO_MAIL_PROGRAM;
     proc.waitForFinished(-1);
     if (proc.exitStatus() != QProcess::NormalExit)
         return MAPI_E_FAILURE;
     switch (proc.exitCode()) {
     case 0: return MAPI_SUCCESS;
+    case 3: return MAPI_E_NO_MAIL_PROGRAM; // xdg-email found no program to hand the message to
     case 2: return MAPI_E_ATTACHMENT_NOT_FOUND;
     case 5: return MAPI_E_ATTACHMENT_OPEN_FAILURE;
     default: return MAPI_E_FAILURE;
@@ -343,6 +344,9 @@ QString MapiErrorText(int code)
     case 24: return QStringLiteral("Ошибка в редактируемых полях");
     case 25: return QStringLiteral("Неправильный получатель");
     case 26: return QStringLiteral("Не поддерживается");
+    case 27:
+        return QStringLiteral("Почтовая программа не найдена: письмо не открыто. Укажите почтовый сервер в "
+                              "настройках (\"Почтовый сервер (SMTP)\"), и письма будут уходить через него.");
     default: return QStringLiteral("Неизвестная ошибка");
     }
 }

@@ -21,6 +21,7 @@ enum TMapiResult {
     MAPI_E_INVALID_MESSAGE = 17,
     MAPI_E_NETWORK_FAILURE = 23,
     MAPI_E_INVALID_RECIPS = 25,
+    MAPI_E_NO_MAIL_PROGRAM = 27, // ours: the desktop has no mail program to open the message in
 };
 
 // How the connection to the mail server is protected.

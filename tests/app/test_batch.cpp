@@ -312,7 +312,13 @@ TEST_P(BatchTest, HelpGoesToStandardOutput)
     p.start(QStringLiteral(KV_KOLVAREN_EXE), Base(SrcDb) << QStringLiteral("save_id:1") << QStringLiteral("/?"));
     p.waitForFinished(60000);
     EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).startsWith(QStringLiteral("Параметры командной строки:")));
+    const QString help = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(help.startsWith(QStringLiteral("Параметры командной строки:")));
+    // it speaks of this program and its databases, in the README's syntax
+    for (const char *foreign : {".exe", "SYSDBA", "PL/SQL"})
+        EXPECT_FALSE(help.contains(QLatin1String(foreign))) << foreign;
+    for (const char *own : {"kolvaren user:ivanov pass:secret host:", "postgresql://", "run_script:"})
+        EXPECT_TRUE(help.contains(QLatin1String(own))) << own << "\n" << help.toStdString();
 }
 
 // ---- attacks on the batch mode -----------------------------------------------------------------

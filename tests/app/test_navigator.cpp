@@ -48,6 +48,22 @@ TEST_P(Navigator, RowsByRightsAndHiddenRowsOnlyInDesignMode)
     Free(nav);
 }
 
+// A user without any right sees an empty navigator and, above it, why and who can change that.
+TEST_P(Navigator, AUserWithoutRightsIsToldWhyTheListIsEmpty)
+{
+    CreateUser(QStringLiteral("nobody"), {});
+    TTaskSessionFrame *ws = Open(LogOn(QStringLiteral("nobody")));
+    EXPECT_TRUE(ws->TreeFrame->Rows().empty());
+    ASSERT_NE(ws->TreeFrame->EmptyLabel, nullptr);
+    EXPECT_TRUE(ws->TreeFrame->EmptyLabel->Visible());
+    EXPECT_TRUE(ws->TreeFrame->EmptyLabel->Caption().contains(QStringLiteral("не выдано прав")))
+        << ws->TreeFrame->EmptyLabel->Caption().toStdString();
+    // the administrator sees his tree and no such text
+    TTaskSessionFrame *admin = Open(Admin.get());
+    EXPECT_FALSE(admin->TreeFrame->Rows().empty());
+    EXPECT_TRUE(!admin->TreeFrame->EmptyLabel || !admin->TreeFrame->EmptyLabel->Visible());
+}
+
 TEST_P(Navigator, ListModeWithUpItem)
 {
     TTaskSessionFrame *ws = Open(Admin.get());

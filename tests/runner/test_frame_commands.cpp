@@ -692,7 +692,7 @@ TEST_P(FrameCommandsDb, TaskFactsNameTheDomainTheVersionAndTheSharedSettingsName
                                            QStringLiteral("Задача ID/TAG_ID=%1/7").arg(id), QStringLiteral("Модуль="),
                                            QStringLiteral("Задача=9")}));
     EXPECT_EQ(rows[4], QStringLiteral("DB_USER=IVANOV"));
-    EXPECT_EQ(rows.last(), QStringLiteral("HKCU\\Quillmar\\=TaskSession\\%1\\[10003] Остатки общие").arg(Admin->LogonUsername()));
+    EXPECT_EQ(rows.last(), QStringLiteral("~/.config/Quillmar/registry.ini=TaskSession\\%1\\[10003] Остатки общие").arg(Admin->LogonUsername()));
 }
 
 KV_DB_TEST_ENGINES(FrameCommandsDb);

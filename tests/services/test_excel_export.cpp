@@ -229,6 +229,44 @@ TEST_P(ExcelExportTest, BlocksOf300AndTheFooterRightUnderTheLastRecord)
     }
 }
 
+// The progress window shows one running total of the rows copied and a bar, not a line per block.
+TEST_P(ExcelExportTest, ProgressShowsARunningTotalAndABar)
+{
+    auto ds = Open(QStringLiteral("select n from xl_n where n <= 1000 order by n"));
+    ds->Open();
+    auto excel = MakeExcel();
+    TExcelTreeItem *sheet = excel->TreeItems()->Add(0, ettPage, QStringLiteral("N"));
+    sheet->Page()->DataSet = ds.get();
+    AddField(*excel, sheet->ID(), QStringLiteral("N"), QStringLiteral("N"));
+    QStringList lines;
+    int barMax = 0, barAt = 0;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *w = dynamic_cast<TExportSplashWindow *>(TControl::FromWidget(QApplication::activeModalWidget()));
+        if (!w)
+            return;
+        lines.clear();
+        for (TTreeNode *n = w->ProgressTree->GetFirstNode(); n; n = n->GetNext())
+            lines << n->Text();
+        if (w->RowsBar->isVisible()) {
+            barMax = w->RowsBar->Max();
+            barAt = std::max(barAt, w->RowsBar->Position());
+        }
+    });
+    watch.start();
+    bool cancel = false;
+    excel->CallFunction(QStringLiteral("Execute"), cancel);
+    watch.stop();
+    ASSERT_EQ(excel->ExecuteResult, 0);
+    const QStringList copied = lines.filter(QStringLiteral("Скопировано"));
+    ASSERT_EQ(copied.size(), 1) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(copied[0].contains(QStringLiteral("1000"))) << copied[0].toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Всего скопировано 1000 строк"))) << lines.join(u'|').toStdString();
+    EXPECT_EQ(barAt, 1000);
+    EXPECT_TRUE(barMax == 0 || barMax == 1000) << barMax;
+}
+
 TEST_P(ExcelExportTest, CancelKeepsWhatWasWrittenInAWholeFile)
 {
     auto ds = Open("select n, 'row ' || n as t from xl_n order by n");

@@ -156,9 +156,13 @@ TEST(Mail, ShowDialogHandsTheMessageToTheMailProgram)
     // A failing mail program is a failure, not a success.
     qputenv("MAIL_EXIT", "4");
     EXPECT_EQ(SendMapiMail("s", "b", "", rcpt.get(), nullptr, true), MAPI_E_FAILURE);
+    // no mail program on the desktop (xdg-email's 3, or none at all) is said as such
+    qputenv("MAIL_EXIT", "3");
+    EXPECT_EQ(SendMapiMail("s", "b", "", rcpt.get(), nullptr, true), MAPI_E_NO_MAIL_PROGRAM);
     qunsetenv("MAIL_EXIT");
     SetMailClientProgram(dir.filePath(QStringLiteral("missing-program")));
-    EXPECT_EQ(SendMapiMail("s", "b", "", rcpt.get(), nullptr, true), MAPI_E_FAILURE);
+    EXPECT_EQ(SendMapiMail("s", "b", "", rcpt.get(), nullptr, true), MAPI_E_NO_MAIL_PROGRAM);
+    EXPECT_TRUE(MapiErrorText(MAPI_E_NO_MAIL_PROGRAM).startsWith(QStringLiteral("Почтовая программа не найдена")));
     SetMailClientProgram(QString());
 }
 

@@ -1,0 +1,150 @@
+// Every task of the demo, opened one after the other in the real main window as a newcomer does, shows
+// rows and raises no error: at least one of its data sets is open with records, no error message shows.
+#include "DemoWindowEnv.h"
+
+#include "analytics/SelectDialogs.h"
+#include "app/Startup.h"
+#include "components/TreeViews.h"
+#include "platform/db/DbQuery.h"
+#include "controls/TaskForms.h"
+#include "controls/TaskGrid.h"
+#include "platform/db/Fields.h"
+#include "taskmodel/TaskDataSet.h"
+#include "tests/common/ModalAnswers.h"
+
+#include <QMessageBox>
+#include <QTest>
+
+using namespace kv;
+
+class DemoAllTasksTest : public DemoFeaturesTest {};
+
+TEST_F(DemoAllTasksTest, EachTaskOpensWithRowsAndNoError)
+{
+    QString db;
+    TMainForm *f = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDemo(db, f));
+    f->resize(1280, 800);
+    // the analytic view asks for its grouping on the first opening: the first field offered is taken
+    // any other window that opens by itself is one too many: noted and closed
+    QStringList windows;
+    kvtest::TShownWatcher<QWidget> grouping([&windows](QWidget *w) {
+        if (auto *d = dynamic_cast<TSelectGroupingDialog *>(TControl::FromWidget(w))) {
+            if (TTreeNode *n = d->GroupTreeView->GetFirstNode())
+                d->GroupTreeView->SetSelected(n);
+            d->SetModalResult(mrOk);
+        } else if (auto *form = dynamic_cast<TCustomForm *>(TControl::FromWidget(w));
+                   form && form->IsModal() && !dynamic_cast<TMessageDialog *>(form)) {
+            // a form of the task's own design is what the task shows; anything else is not
+            if (!dynamic_cast<TTaskForm *>(form))
+                windows << form->Caption();
+            form->SetModalResult(mrCancel);
+        }
+    });
+    auto *host = dynamic_cast<TWorkspaceHost *>(f->SessionStrip->Workspace(0));
+    ASSERT_TRUE(host && host->Frame());
+    QStringList tasks;
+    for (const auto &[key, row] : host->Frame()->TreeFrame->Rows())
+        if (row.FType == 3)
+            tasks << row.Name;
+    ASSERT_GE(tasks.size(), 10) << tasks.join(u'|').toStdString();
+    for (const QString &name : tasks) {
+        SCOPED_TRACE(name.toStdString());
+        Shown.clear();
+        Boxes.clear();
+        TTaskPage *page = OpenTask(f, name);
+        ASSERT_NE(page, nullptr);
+        for (int i = 0; i < 30; ++i)
+            QApplication::processEvents();
+        int withRows = 0, dataSets = 0;
+        QStringList empty;
+        for (const auto &[id, o] : page->Objects())
+            if (auto *ds = qobject_cast<TDataSet *>(o.Object.data())) {
+                ++dataSets;
+                if (ds->Active() && ds->RecordCount() > 0)
+                    ++withRows;
+                else if (qobject_cast<TTaskDataSet *>(ds))
+                    empty << ds->objectName();
+            }
+        // the analytic view's results are a data set of its own
+        for (TDataSet *ds : page->Widget()->findChildren<TDataSet *>())
+            if (ds->Active() && ds->RecordCount() > 0)
+                ++withRows;
+        if (dataSets > 0) // a task of forms and panels alone has no rows to show
+            EXPECT_GT(withRows, 0) << "no rows shown; empty: " << empty.join(u',').toStdString();
+        EXPECT_TRUE(Shown.isEmpty()) << Shown.join(u'|').toStdString();
+        QStringList boxes;
+        for (const auto &b : Boxes)
+            boxes << b.text;
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+        EXPECT_TRUE(windows.isEmpty()) << windows.join(u'|').toStdString();
+        windows.clear();
+    }
+    kv::Free(f);
+    FreeModules();
+}
+
+// The customers stand in the order of their numbers under worded titles.
+TEST_F(DemoAllTasksTest, CustomersSortByNumberUnderWordedTitles)
+{
+    QString db;
+    TMainForm *f = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDemo(db, f));
+    TTaskPage *page = OpenTask(f, QStringLiteral("Клиенты"));
+    ASSERT_NE(page, nullptr);
+    auto *ds = qobject_cast<TTaskDataSet *>(page->LiveObject(5));
+    ASSERT_TRUE(ds);
+    ASSERT_TRUE(ds->Active()) << Shown.join(u'|').toStdString();
+    ds->First();
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
+    ds->Next();
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("ID"))->AsInteger(), 2) << "by number, not by name";
+    for (const auto &[field, title] : {std::pair{"ID", "Номер"}, {"NAME", "Имя"}, {"PHONE", "Телефон"}, {"CITY", "Город"}})
+        EXPECT_EQ(ds->FieldByName(QLatin1String(field))->DisplayLabel(), QString::fromUtf8(title));
+    EXPECT_TRUE(Shown.isEmpty()) << Shown.join(u'|').toStdString();
+    kv::Free(f);
+    FreeModules();
+}
+
+// A customer with orders cannot go: deleting him in the grid tells the user why in Russian, the
+// database's own text in the message's details, and the customer stays.
+TEST_F(DemoAllTasksTest, DeletingAReferencedCustomerIsRefusedInPlainWords)
+{
+    QString db;
+    TMainForm *f = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDemo(db, f));
+    InstallErrorPresenter(); // as the program does at its start
+    TTaskPage *page = OpenTask(f, QStringLiteral("Клиенты"));
+    ASSERT_NE(page, nullptr);
+    auto *ds = qobject_cast<TTaskDataSet *>(page->LiveObject(5));
+    auto *grid = dynamic_cast<QWidget *>(page->LiveObject(6));
+    ASSERT_TRUE(ds && grid);
+    ds->First();
+    const int id = ds->FieldByName(QStringLiteral("ID"))->AsInteger();
+    QString details;
+    kvtest::TShownWatcher<QMessageBox> detailsOf([&details](QMessageBox *b) {
+        if (!b->detailedText().isEmpty())
+            details = b->detailedText();
+    });
+    Boxes.clear();
+    Answer = [](const QString &) { return IDOK; };
+    grid->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(grid, &press);
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    QStringList texts;
+    for (const auto &b : Boxes)
+        texts << b.text;
+    ASSERT_EQ(texts.size(), 2) << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts[0], QStringLiteral("Удалить запись?"));
+    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("Изменение не сохранено: запись связана"))) << texts[1].toStdString();
+    EXPECT_TRUE(details.contains(QStringLiteral("FOREIGN KEY"), Qt::CaseInsensitive)) << details.toStdString();
+    TDbQuery q(ds->Session(), QStringLiteral("select count(*) from demo_customers where id = %1").arg(id));
+    q.Execute();
+    EXPECT_EQ(q.FieldAsInteger(0), 1);
+    Answer = nullptr;
+    Application()->OnException = nullptr;
+    kv::Free(f);
+    FreeModules();
+}
