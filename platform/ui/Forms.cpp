@@ -301,9 +301,16 @@ void TCustomForm::PlaceOnScreen()
         at = area.center() - QPoint(frame.width() / 2, frame.height() / 2);
     else if (over)
         at = over->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2);
-    // the whole window on the screen, and its title bar whatever its size
-    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));
-    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height())));
+    if (m_position == poDesigned) {
+        // a window the program places itself (a panel glued beside its dialog) keeps its place while its title
+        // bar can be reached
+        at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - std::min(frame.width(), 100))));
+        at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - title)));
+    } else {
+        // the whole window on the screen, and its title bar whatever its size
+        at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));
+        at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height())));
+    }
     w->move(at); // a window's position is its frame's
 }
 
