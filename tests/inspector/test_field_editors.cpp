@@ -27,6 +27,7 @@ protected:
         auto *ds = qobject_cast<TTaskDataSet *>(live);
         ASSERT_NE(ds, nullptr);
         TTaskFields *fields = ds->BaseFields();
+        fields->Clear(); // the fields below in place of the demo's titles
         fields->AddField(QStringLiteral("ID"), cftInteger, ltNone);
         fields->AddField(QStringLiteral("Name"), cftString, ltNone);
         fields->AddField(QStringLiteral("ORDER_DATE"), cftDate, ltNone);
