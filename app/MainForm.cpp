@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include "app/DataModules.h"
+#include "app/DesignerForm.h"
 #include "app/DomainsLink.h"
 #include "app/DomainListDialog.h"
 #include "components/LogonDialog.h"
@@ -73,9 +74,8 @@ TTaskMainForm::TTaskMainForm(TComponent *owner) : TMForm(owner)
     ShowHintAction = CreateAction(this, QStringLiteral("ShowHintAction"), QStringLiteral("Всплывающие подсказки"), nullptr,
                                   [this](QObject *) { ToggleShowHint(); }, -1, QStringLiteral("Всплывающие подсказки"));
     ShowHintAction->SetChecked(true);
-    // the task designer is not part of this program yet
-    DesignerAction = CreateNotBuiltAction(this, QStringLiteral("DesignerAction"), QStringLiteral("Дизайнер задач"), 227,
-                                          QStringLiteral("Дизайнер задач"));
+    DesignerAction = CreateAction(this, QStringLiteral("DesignerAction"), QStringLiteral("Дизайнер задач"), nullptr,
+                                  [this](QObject *) { ShowDesigner(); }, 227, QStringLiteral("Дизайнер задач"));
     ClientSendToServerAction = CreateAction(this, QStringLiteral("ClientSendToServerAction"),
                                             QStringLiteral("Загрузка новой версии на сервер"), nullptr,
                                             [](QObject *) {
@@ -224,6 +224,27 @@ void TTaskMainForm::ReadSettings()
         m.Sender = m.User;
     m.Password = m.User.isEmpty() ? QString() : Keyring::Read(MailKeyringKey(m.User, m.Host));
     SetMailServer(m);
+}
+
+TDesignerForm *TTaskMainForm::OpenDesigner()
+{
+    TDbSession *session = OracleDModule ? OracleDModule->GetSession() : nullptr;
+    if (!session || !UserCanModify()) {
+        NotifyError(QStringLiteral("Нет права на изменение задач"));
+        return nullptr;
+    }
+    auto *form = new TDesignerForm(this);
+    form->Prepare(session, OracleDModule->GetSchemaUserID());
+    return form;
+}
+
+void TTaskMainForm::ShowDesigner()
+{
+    TDesignerForm *form = OpenDesigner();
+    if (!form)
+        return;
+    form->ShowModal();
+    Free(form);
 }
 
 void TTaskMainForm::UpdateRights()

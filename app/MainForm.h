@@ -54,6 +54,10 @@ public:
 
     // ---- the about box and its update group (administrators' results only)
     void ShowAbout();
+    // "Дизайнер задач" on the active session, for a user with the modify right; the window is
+    // freed when it closes. Prepared: the window built, not shown (tests show it themselves).
+    class TDesignerForm *OpenDesigner();
+    void ShowDesigner();
     // Builds the about box (with the update group after an administrator's result) without
     // showing it; ShowAbout runs it modally and frees it.
     TAbout *OpenAbout();

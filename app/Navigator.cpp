@@ -93,49 +93,6 @@ void TTaskTreeFrame::CreateView()
     }
 }
 
-void TTaskTreeFrame::CreateDesignCommands()
-{
-    if (DesignToolBar)
-        return;
-    struct TCommand {
-        const char *name, *caption;
-        int image;
-        const char *hint;
-    };
-    static const TCommand commands[] = {
-        {"CreateDomainAction", "Область", 228, ""},
-        {"CreateFolderAction", "Папку", 20, ""},
-        {"CreateTaskAction", "Задачу", 226, ""},
-        {"DeleteAction", "", 10, ""},
-        {"RenameAction", "Переименовать", 175, ""},
-        {"EditAction", "", 227, "Изменить задачу"},
-        {"HideAction", "Сделать невидимым", 258, "Сделать невидимым"},
-        {"UpMoveAction", "Переместить вверх", 3, "Переместить вверх"},
-        {"DownMoveAction", "Переместить вниз", 4, "Переместить вниз"},
-        {"VisibleIDAction", "Показать идентификатор задачи [ID/TAG_ID]", -1, ""},
-        {"ListIconAction", "", 34, "Список иконок"},
-        {"IConAction", "Иконки", -1, ""},
-        {"SearchIDAction", "Идентификатор ID", 42, ""},
-        {"SearchTAGAction", "Идентификатор TAG_ID", 42, ""},
-        {"CopyAction", "", 15, "Создать копию задачи"},
-        {"SaveToFileAction", "", 18, ""},
-        {"LoadFromFileAction", "", 19, "Загрузить"},
-        {"RunAction", "", 128, "Загрузить задачу при выборе"},
-    };
-    DesignToolBar = SetupControl(new TMToolBar(this), QStringLiteral("DesignToolBar"), this, alTop);
-    DesignToolBar->SetImages(GetImageList(16));
-    for (const TCommand &c : commands) {
-        // the designer's tree commands: the designer is not part of the program yet
-        TAction *a =
-            CreateNotBuiltAction(this, QLatin1String(c.name), QString::fromUtf8(c.caption), c.image, QString::fromUtf8(c.hint));
-        DesignActions << a;
-        if (c.image >= 0)
-            DesignToolBar->AddToolButton(a, nullptr, tbsButton);
-    }
-    VisibleIDAction = DesignActions[9];
-    IConAction = DesignActions[11];
-}
-
 void TTaskTreeFrame::Load(const QString &startId, bool designMode)
 {
     m_startId = startId;
@@ -233,6 +190,8 @@ void TTaskTreeFrame::LoadRows()
     // the domains published as files follow the database's rows (not in design mode)
     if (!m_designMode)
         GetDomains()->ParseItems(m_rows, key);
+    else if (DesignToolBar)
+        UpdateDesignActions();
 }
 
 bool TTaskTreeFrame::HasChildRows(const QString &id) const
@@ -302,6 +261,8 @@ void TTaskTreeFrame::ShowList(const QString &parentId)
 
 void TTaskTreeFrame::Fire()
 {
+    if (m_designMode)
+        UpdateDesignActions();
     if (!OnTreeChange)
         return;
     TBusy off(m_eventsEnabled, false);

@@ -68,13 +68,24 @@ public:
     // Shown above the view when the user may see nothing: why, and who can change it.
     TLabel *EmptyLabel = nullptr;
 
-    // Design mode: the editing commands of the designer, on their tool bar. They are shown and stay
-    // disabled until the task designer is part of the program; the ID and icon switches keep the
-    // state stored for them ("VisibleID", "VisibleICon").
+    // Design mode: the commands that edit the tree, on their tool bars. They are enabled only for a
+    // user with the modify right, and each checks that right again before it writes.
     TMToolBar *DesignToolBar = nullptr;
+    TMToolBar *LeftToolBar = nullptr;
     QList<TAction *> DesignActions;
-    TAction *VisibleIDAction = nullptr;
-    TAction *IConAction = nullptr;
+    TAction *CreateDomainAction = nullptr, *CreateFolderAction = nullptr, *CreateTaskAction = nullptr,
+            *DeleteAction = nullptr, *RenameAction = nullptr, *EditAction = nullptr, *HideAction = nullptr,
+            *UpMoveAction = nullptr, *DownMoveAction = nullptr, *VisibleIDAction = nullptr,
+            *ListIconAction = nullptr, *IConAction = nullptr, *SearchIDAction = nullptr,
+            *SearchTAGAction = nullptr, *CopyAction = nullptr, *SaveToFileAction = nullptr,
+            *LoadFromFileAction = nullptr, *RunAction = nullptr;
+    // Opens a task (kv.list id) in the task designer; true when the user saved it. Without it the
+    // edit command stays disabled and new or copied tasks are kept as they were made.
+    std::function<bool(const TTreeTask &task, bool isNew)> OnDesignTask;
+    // Whether the user of the host's session holds the modify right.
+    bool CanModify() const;
+    // Computes the enabled states, captions and hints of the design commands from the selection.
+    void UpdateDesignActions();
 
     // Key of the expanded state of a node of that TAG_ID.
     static QString ExpandedKey(int tagId) { return QStringLiteral("NodeExpanded_%1").arg(tagId); }
@@ -85,6 +96,23 @@ public:
 private:
     void CreateView();
     void CreateDesignCommands();
+    bool CheckModify() const;
+    const TTreeTask *Selection() const;
+    QString KindWord(const TTreeTask &row) const;
+    bool HasSibling(const TTreeTask &row, bool previous) const;
+    void CreateNode(int ftype);
+    void EditTask();
+    void CopyTask();
+    void DeleteNode();
+    void RenameNode();
+    void HideNode();
+    void MoveNode(int direction);
+    void ChooseIcon();
+    void SearchNode(bool byTag);
+    void SaveToFile();
+    void LoadFromFile();
+    void ToggleRun();
+    void ToggleSwitch(TAction *action, const QString &ident);
     void LoadRows();
     void ShowWhyEmpty();
     void BuildTree();

@@ -449,7 +449,7 @@ TEST_P(DomainActivation, TaskUpdateChecksAndTheUpdateStrip)
     EXPECT_FALSE(ws->VersionMessage->Visible());
 }
 
-TEST_P(DomainActivation, DesignModeCommandsArePresentAndDisabled)
+TEST_P(DomainActivation, DesignModeCommandsFollowTheModifyRight)
 {
     TProgramHost designer(Admin.get()); // the designer's tree reads on the tab's session
     designer.SetSchemaUserID(1);
@@ -459,8 +459,9 @@ TEST_P(DomainActivation, DesignModeCommandsArePresentAndDisabled)
     nav->Load(QString(), true);
     ASSERT_NE(nav->DesignToolBar, nullptr);
     EXPECT_EQ(nav->DesignActions.size(), 18);
-    for (TAction *a : nav->DesignActions)
-        EXPECT_FALSE(a->Enabled()) << a->Name().toStdString();
+    // the administrator may modify: creating a domain is always open to him
+    EXPECT_TRUE(nav->CreateDomainAction->Enabled());
+    EXPECT_TRUE(nav->LoadFromFileAction->Enabled());
     // "VisibleID" is on by default: captions carry the ID and TAG_ID
     ASSERT_NE(nav->VisibleIDAction, nullptr);
     EXPECT_TRUE(nav->VisibleIDAction->Checked());

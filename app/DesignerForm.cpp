@@ -1,0 +1,221 @@
+#include "app/DesignerForm.h"
+
+#include "app/Navigator.h"
+#include "app/ProgramHost.h"
+#include "app/TaskPage.h"
+#include "components/ControlBuilders.h"
+#include "components/SplitPanels.h"
+#include "components/ToolBar.h"
+#include "components/TreeViews.h"
+#include "designer/PrivilegeDialog.h"
+#include "foundation/OracleQuery.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Notifier.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/TOCommit.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Menus.h"
+#include "taskmodel/Domain.h"
+
+namespace kv {
+
+namespace {
+void *TagData(int v) { return reinterpret_cast<void *>(quintptr(v)); }
+int DataTag(void *d) { return int(reinterpret_cast<quintptr>(d)); }
+} // namespace
+
+TTaskDesignerFrame::TTaskDesignerFrame(TComponent *owner, TDbSession *session, int schemaUserId)
+    : TMFrame(owner), m_host(std::make_unique<TProgramHost>(session))
+{
+    m_host->SetSchemaUserID(schemaUserId);
+}
+
+TTaskDesignerFrame::~TTaskDesignerFrame()
+{
+    // the task page and the navigator use the host: they go first
+    if (m_taskFrame)
+        Free(m_taskFrame);
+    if (TreePanel)
+        Free(TreePanel);
+    if (m_domain)
+        Free(m_domain);
+}
+
+void TTaskDesignerFrame::Build()
+{
+    TreePanel = SetupControl(new TMNetScapePanel(this), QStringLiteral("TreePanel"), this, alLeft);
+    TreePanel->SetWidth(300);
+    PrivilegePanel = SetupControl(new TMNetScapePanel(this), QStringLiteral("PrivilegePanel"), TreePanel, alBottom);
+    PrivilegePanel->SetHeight(160);
+    PrivilegeToolBar = SetupControl(new TMToolBar(this), QStringLiteral("ToolBar"), PrivilegePanel, alTop);
+    PrivilegeToolBar->SetImages(GetImageList(16));
+    TreeView = SetupControl(new TBaseTreeView(this), QStringLiteral("TreeView"), PrivilegePanel, alClient);
+    TreeView->SetReadOnly(true);
+    TreeView->SetImages(GetImageList(16));
+
+    AddUserAction = CreateAction(this, QStringLiteral("AddUserAction"), QStringLiteral("Пользователя"), nullptr,
+                                 [this](QObject *) { AddPrivileges(1); }, 117, QStringLiteral("Пользователя"));
+    AddRoleAction = CreateAction(this, QStringLiteral("AddRoleAction"), QStringLiteral("Роль"), nullptr,
+                                 [this](QObject *) { AddPrivileges(2); }, 9, QStringLiteral("Роль"));
+    DelAction = CreateAction(
+        this, QStringLiteral("DelAction"), QString(),
+        [this](QObject *) {
+            TTreeNode *n = TreeView->Selected();
+            const bool name = n && n->Parent() && DataTag(n->Data()) != 0;
+            DelAction->SetEnabled(name && TreeFrame->CanModify());
+            DelAction->SetHint(!name                                ? QStringLiteral("Удалить")
+                               : DataTag(n->Parent()->Data()) == 2 ? QStringLiteral("Удалить роль")
+                                                                   : QStringLiteral("Удалить пользователя"));
+        },
+        [this](QObject *) { DeletePrivilege(); }, 10, QStringLiteral("Удалить"));
+    PrivilegeToolBar->AddToolButton(DelAction, nullptr, tbsButton);
+    PrivilegeToolBar->AddToolButton(0, tbsSeparator);
+    auto *addMenu = new TPopupMenu(this);
+    AddMenuItem(addMenu, AddUserAction);
+    AddMenuItem(addMenu, AddRoleAction);
+    PrivilegeToolBar->AddToolButton(QStringLiteral("Добавить"), 16, addMenu, tbsDropDown);
+    TreeView->OnChange = [this](QObject *, TTreeNode *) { DelAction->Update(); };
+
+    TreeFrame = SetupControl(new TTaskTreeFrame(this), QStringLiteral("TreeFrame"), TreePanel, alClient);
+    TreeFrame->Host = m_host.get();
+    TreeFrame->OnTreeChange = [this](QObject *, const TTreeTask &node, TTreeChangeType type) { TreeChange(node, int(type)); };
+    TreeFrame->Load(QString(), true);
+}
+
+void TTaskDesignerFrame::TreeChange(const TTreeTask &node, int openFlag)
+{
+    m_nodeId = node.ID;
+    m_nodeTagId = node.TagID;
+    LoadPrivileges();
+    if (TreeView->GetFirstNode())
+        TreeView->SetSelected(TreeView->GetFirstNode());
+    const bool modify = TreeFrame->CanModify();
+    for (TAction *a : {AddUserAction, AddRoleAction})
+        a->SetEnabled(modify && !m_nodeId.isEmpty());
+    DelAction->Update();
+    if (m_taskFrame)
+        Free(m_taskFrame);
+    m_taskFrame = nullptr;
+    if (node.FType != 3 || (openFlag != 1 && openFlag != 2))
+        return;
+    const TTreeTask domainRow = TreeFrame->GetDomain(node.ID);
+    if (!m_domain || m_domainId != domainRow.ID) {
+        if (m_domain)
+            Free(m_domain);
+        m_domain = new TDomain(this, m_host.get());
+        m_domain->LoadFromTreeTask(domainRow);
+        m_domainId = domainRow.ID;
+    }
+    m_taskFrame = new TTaskPage(this, m_host.get());
+    m_taskFrame->SetName(QStringLiteral("TaskFrame_%1_%2").arg(domainRow.TagID).arg(node.TagID));
+    SetupControl(m_taskFrame, m_taskFrame->Name(), this, alClient);
+    if (openFlag == 1)
+        m_taskFrame->Open(node, m_domain, modify);
+    else {
+        m_taskFrame->SetModify(modify);
+        m_taskFrame->LoadTask(node, m_domain);
+    }
+}
+
+void TTaskDesignerFrame::LoadPrivileges()
+{
+    TreeView->ClearNodes();
+    TTreeNode *users = TreeView->AddChild(nullptr, QStringLiteral("Пользователи"), TagData(1));
+    users->SetImageIndex(117);
+    users->SetSelectedIndex(117);
+    TTreeNode *roles = TreeView->AddChild(nullptr, QStringLiteral("Роли"), TagData(2));
+    roles->SetImageIndex(9);
+    roles->SetSelectedIndex(9);
+    if (!m_nodeId.isEmpty() && m_host->Session()) {
+        TOQuery q(QStringLiteral("select ptype, name, tag_id\nfrom kv.privilege\nwhere tag_id = :TAG_ID and domain_tag_id = "
+                                 ":DOMAIN_TAG_ID\norder by name"),
+                  m_host->Session());
+        q.DeclareAndSet(QStringLiteral("TAG_ID"), otInteger, m_nodeTagId);
+        q.DeclareAndSet(QStringLiteral("DOMAIN_TAG_ID"), otInteger, TreeFrame->GetDomain(m_nodeId).TagID);
+        TDbQuery *r = q.GetQuery();
+        for (r->Execute(); !r->Eof(); r->Next()) {
+            TTreeNode *n = TreeView->AddChild(r->FieldAsInteger(0) == 2 ? roles : users, r->FieldAsString(1),
+                                              TagData(int(r->FieldAsInteger(2))));
+            n->SetImageIndex(54);
+            n->SetSelectedIndex(54);
+        }
+    }
+    if (!roles->HasChildren())
+        roles->Delete();
+    if (!users->HasChildren())
+        users->Delete();
+    TreeView->FullExpand();
+}
+
+void TTaskDesignerFrame::SelectPrivilege(const QString &name, int kind, int tagId)
+{
+    for (TTreeNode *n = TreeView->GetFirstNode(); n; n = n->GetNext())
+        if (n->Parent() && DataTag(n->Parent()->Data()) == kind && n->Text() == name && DataTag(n->Data()) == tagId) {
+            TreeView->SetSelected(n);
+            return;
+        }
+    if (TreeView->GetFirstNode())
+        TreeView->SetSelected(TreeView->GetFirstNode());
+}
+
+bool TTaskDesignerFrame::AddPrivileges(int kind)
+{
+    if (m_nodeId.isEmpty() || !TreeFrame->CanModify())
+        return false;
+    TPrivilegeListDialog dlg(this);
+    const bool done = dlg.Execute(m_host->Session(), kind == 2 ? QStringLiteral("Список ролей") : QStringLiteral("Список пользователей"),
+                                  kind, TreeFrame->GetDomain(m_nodeId).TagID, m_nodeTagId);
+    if (done)
+        LoadPrivileges();
+    return done;
+}
+
+void TTaskDesignerFrame::DeletePrivilege()
+{
+    TTreeNode *n = TreeView->Selected();
+    if (!n || !n->Parent() || DataTag(n->Data()) == 0 || !TreeFrame->CanModify())
+        return;
+    const QString name = n->Text();
+    const int kind = DataTag(n->Parent()->Data());
+    const int tag = DataTag(n->Data());
+    if (HostMessageBox(m_host.get(), QStringLiteral("%1 '%2' ?").arg(DelAction->Hint(), name), QString(), TBoxIcon::Question,
+                       TBoxButtons::YesNo, mrYes) != mrYes)
+        return;
+    RevokePrivilege(m_host->Session(), name, kind, tag, TreeFrame->GetDomain(m_nodeId).TagID);
+    // the neighbour under a group keeps the place of the revoked name
+    TTreeNode *next = n->GetPrevSibling() ? n->GetPrevSibling() : n->GetNextSibling() ? n->GetNextSibling() : n;
+    const QString nextName = next->Text();
+    const int nextKind = DataTag(next->Parent()->Data());
+    const int nextTag = DataTag(next->Data());
+    LoadPrivileges();
+    SelectPrivilege(nextName, nextKind, nextTag);
+}
+
+TDesignerForm::TDesignerForm(TComponent *owner) : TMForm(owner)
+{
+    SetName(QStringLiteral("DesignerForm"));
+    SetTag(1111);
+    SetCaption(QStringLiteral("Дизайнер задач"));
+    SetClientWidth(1000);
+    SetClientHeight(650);
+}
+
+void TDesignerForm::Prepare(TDbSession *session, int schemaUserId)
+{
+    DesignerFrame = new TTaskDesignerFrame(this, session, schemaUserId);
+    SetupControl(DesignerFrame, QStringLiteral("DesignerFrame"), this, alClient);
+    try {
+        DesignerFrame->Build();
+    } catch (const EAbort &) {
+    } catch (const std::exception &e) {
+        NotifyError(QString::fromUtf8(e.what()));
+    }
+}
+
+void TDesignerForm::Execute(TDbSession *session, int schemaUserId)
+{
+    Prepare(session, schemaUserId);
+    ShowModal();
+}
+
+} // namespace kv
