@@ -5,6 +5,7 @@
 #include "MainWinTestEnv.h"
 
 #include "app/Batch.h"
+#include "app/DesignerForm.h"
 #include "app/DomainPage.h"
 #include "app/MainForm.h"
 #include "app/Navigator.h"
@@ -17,9 +18,11 @@
 #include "platform/core/SysUtils.h"
 #include "platform/db/DbSession.h"
 #include "platform/ui/ActnList.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/Menus.h"
 #include "taskmodel/Domain.h"
 #include "taskmodel/ObjectTypes.h"
+#include "tests/common/ModalAnswers.h"
 #include "tests/common/Screenshots.h"
 
 #include <QDateTime>
@@ -172,8 +175,19 @@ TEST_F(MainWindowHostTest, TabsAnswerTheWorkspacesAndRightsFollowTheActiveTab)
     strip->TabSessionControl->setCurrentIndex(0);
     Idle();
     EXPECT_TRUE(f->DesignerAction->Visible());
-    // the designer is shown but disabled until it is built; publishing and the about box work
-    EXPECT_FALSE(f->DesignerAction->EffectiveEnabled());
+    // the designers' window opens on the active tab's session with its tree, and closes
+    EXPECT_TRUE(f->DesignerAction->EffectiveEnabled());
+    int designerShown = 0;
+    {
+        kvtest::TShownWatcher<TDesignerForm> watch([&](TDesignerForm *d) {
+            ++designerShown;
+            EXPECT_EQ(d->Caption(), QStringLiteral("Дизайнер задач"));
+            EXPECT_NE(d->DesignerFrame->TreeFrame->TreeView->GetFirstNode(), nullptr);
+            d->SetModalResult(mrCancel);
+        });
+        f->DesignerAction->Execute();
+    }
+    EXPECT_EQ(designerShown, 1);
     EXPECT_TRUE(f->ClientSendToServerAction->EffectiveEnabled());
     EXPECT_TRUE(f->AboutAction->Enabled());
 
@@ -233,7 +247,7 @@ TEST_F(MainWindowHostTest, CommandsWithoutWorkAreShownDisabled)
     ASSERT_NE(taskPage, nullptr);
     Idle();
 
-    const QList<TAction *> notBuilt = {f->DesignerAction, domainPage->DomainEditAction, taskPage->TaskEditAction};
+    const QList<TAction *> notBuilt = {domainPage->DomainEditAction, taskPage->TaskEditAction};
     // the commands owned by the window and, below it, by its strip, workspaces and pages
     QList<TAction *> actions;
     QList<TMenuItem *> items;
