@@ -20,8 +20,8 @@
 namespace kv {
 
 namespace {
-void *TagData(int v) { return reinterpret_cast<void *>(quintptr(v)); }
-int DataTag(void *d) { return int(reinterpret_cast<quintptr>(d)); }
+void *PrivilegeData(int v) { return reinterpret_cast<void *>(quintptr(v)); }
+int PrivilegeTag(void *d) { return int(reinterpret_cast<quintptr>(d)); }
 } // namespace
 
 TTaskDesignerFrame::TTaskDesignerFrame(TComponent *owner, TDbSession *session, int schemaUserId)
@@ -61,10 +61,10 @@ void TTaskDesignerFrame::Build()
         this, QStringLiteral("DelAction"), QString(),
         [this](QObject *) {
             TTreeNode *n = TreeView->Selected();
-            const bool name = n && n->Parent() && DataTag(n->Data()) != 0;
+            const bool name = n && n->Parent() && PrivilegeTag(n->Data()) != 0;
             DelAction->SetEnabled(name && TreeFrame->CanModify());
             DelAction->SetHint(!name                                ? QStringLiteral("Удалить")
-                               : DataTag(n->Parent()->Data()) == 2 ? QStringLiteral("Удалить роль")
+                               : PrivilegeTag(n->Parent()->Data()) == 2 ? QStringLiteral("Удалить роль")
                                                                    : QStringLiteral("Удалить пользователя"));
         },
         [this](QObject *) { DeletePrivilege(); }, 10, QStringLiteral("Удалить"));
@@ -120,10 +120,10 @@ void TTaskDesignerFrame::TreeChange(const TTreeTask &node, int openFlag)
 void TTaskDesignerFrame::LoadPrivileges()
 {
     TreeView->ClearNodes();
-    TTreeNode *users = TreeView->AddChild(nullptr, QStringLiteral("Пользователи"), TagData(1));
+    TTreeNode *users = TreeView->AddChild(nullptr, QStringLiteral("Пользователи"), PrivilegeData(1));
     users->SetImageIndex(117);
     users->SetSelectedIndex(117);
-    TTreeNode *roles = TreeView->AddChild(nullptr, QStringLiteral("Роли"), TagData(2));
+    TTreeNode *roles = TreeView->AddChild(nullptr, QStringLiteral("Роли"), PrivilegeData(2));
     roles->SetImageIndex(9);
     roles->SetSelectedIndex(9);
     if (!m_nodeId.isEmpty() && m_host->Session()) {
@@ -135,7 +135,7 @@ void TTaskDesignerFrame::LoadPrivileges()
         TDbQuery *r = q.GetQuery();
         for (r->Execute(); !r->Eof(); r->Next()) {
             TTreeNode *n = TreeView->AddChild(r->FieldAsInteger(0) == 2 ? roles : users, r->FieldAsString(1),
-                                              TagData(int(r->FieldAsInteger(2))));
+                                              PrivilegeData(int(r->FieldAsInteger(2))));
             n->SetImageIndex(54);
             n->SetSelectedIndex(54);
         }
@@ -150,7 +150,7 @@ void TTaskDesignerFrame::LoadPrivileges()
 void TTaskDesignerFrame::SelectPrivilege(const QString &name, int kind, int tagId)
 {
     for (TTreeNode *n = TreeView->GetFirstNode(); n; n = n->GetNext())
-        if (n->Parent() && DataTag(n->Parent()->Data()) == kind && n->Text() == name && DataTag(n->Data()) == tagId) {
+        if (n->Parent() && PrivilegeTag(n->Parent()->Data()) == kind && n->Text() == name && PrivilegeTag(n->Data()) == tagId) {
             TreeView->SetSelected(n);
             return;
         }
@@ -173,11 +173,11 @@ bool TTaskDesignerFrame::AddPrivileges(int kind)
 void TTaskDesignerFrame::DeletePrivilege()
 {
     TTreeNode *n = TreeView->Selected();
-    if (!n || !n->Parent() || DataTag(n->Data()) == 0 || !TreeFrame->CanModify())
+    if (!n || !n->Parent() || PrivilegeTag(n->Data()) == 0 || !TreeFrame->CanModify())
         return;
     const QString name = n->Text();
-    const int kind = DataTag(n->Parent()->Data());
-    const int tag = DataTag(n->Data());
+    const int kind = PrivilegeTag(n->Parent()->Data());
+    const int tag = PrivilegeTag(n->Data());
     if (HostMessageBox(m_host.get(), QStringLiteral("%1 '%2' ?").arg(DelAction->Hint(), name), QString(), TBoxIcon::Question,
                        TBoxButtons::YesNo, mrYes) != mrYes)
         return;
@@ -185,8 +185,8 @@ void TTaskDesignerFrame::DeletePrivilege()
     // the neighbour under a group keeps the place of the revoked name
     TTreeNode *next = n->GetPrevSibling() ? n->GetPrevSibling() : n->GetNextSibling() ? n->GetNextSibling() : n;
     const QString nextName = next->Text();
-    const int nextKind = DataTag(next->Parent()->Data());
-    const int nextTag = DataTag(next->Data());
+    const int nextKind = PrivilegeTag(next->Parent()->Data());
+    const int nextTag = PrivilegeTag(next->Data());
     LoadPrivileges();
     SelectPrivilege(nextName, nextKind, nextTag);
 }

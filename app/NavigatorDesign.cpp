@@ -28,9 +28,9 @@
 namespace kv {
 
 namespace {
-int DataKey(void *data) { return int(reinterpret_cast<quintptr>(data)); }
+int DesignRowKey(void *data) { return int(reinterpret_cast<quintptr>(data)); }
 
-void Run(TDbSession *session, const QString &sql, const QList<std::pair<QString, QVariant>> &ints)
+void DesignRun(TDbSession *session, const QString &sql, const QList<std::pair<QString, QVariant>> &ints)
 {
     TOQuery q(sql, session);
     for (const auto &[name, value] : ints)
@@ -38,7 +38,7 @@ void Run(TDbSession *session, const QString &sql, const QList<std::pair<QString,
     q.GetQuery()->Execute();
 }
 
-int Count(TDbSession *session, const QString &sql, const QList<std::pair<QString, QVariant>> &ints)
+int DesignCount(TDbSession *session, const QString &sql, const QList<std::pair<QString, QVariant>> &ints)
 {
     TOQuery q(sql, session);
     for (const auto &[name, value] : ints)
@@ -289,7 +289,7 @@ void TTaskTreeFrame::DeleteNode()
     QString before;
     if (TreeView)
         for (TTreeNode *n = TreeView->GetFirstNode(); n; n = n->GetNext()) {
-            const TTreeTask *r = RowOf(DataKey(n->Data()));
+            const TTreeTask *r = RowOf(DesignRowKey(n->Data()));
             if (r && r->ID == row.ID)
                 break;
             before = r ? r->ID : QString();
@@ -312,14 +312,14 @@ void TTaskTreeFrame::DeleteNode()
         for (const auto &[key, child] : m_rows)
             if (child.FK_ID == r.ID)
                 remove(child);
-        Run(session, QStringLiteral("delete from kv.list where id = :ID"), {{QStringLiteral("ID"), r.ID.toLongLong()}});
+        DesignRun(session, QStringLiteral("delete from kv.list where id = :ID"), {{QStringLiteral("ID"), r.ID.toLongLong()}});
         const QList<std::pair<QString, QVariant>> rights = {{QStringLiteral("TAG_ID"), r.TagID},
                                                             {QStringLiteral("DOMAIN_TAG_ID"), domainTag}};
         // writing rights takes the administrator role: only rows that exist are removed
-        if (Count(session,
+        if (DesignCount(session,
                   QStringLiteral("select count(*) from kv.privilege where tag_id = :TAG_ID and domain_tag_id = :DOMAIN_TAG_ID"),
                   rights) > 0)
-            Run(session, QStringLiteral("delete from kv.privilege where tag_id = :TAG_ID and domain_tag_id = :DOMAIN_TAG_ID"),
+            DesignRun(session, QStringLiteral("delete from kv.privilege where tag_id = :TAG_ID and domain_tag_id = :DOMAIN_TAG_ID"),
                 rights);
     };
     remove(row);
@@ -349,8 +349,8 @@ void TTaskTreeFrame::HideNode()
     TDbSession *session = Host->Session();
     TOCommit guard(session);
     const QList<std::pair<QString, QVariant>> key = {{QStringLiteral("ID"), id.toLongLong()}};
-    const int hidden = Count(session, QStringLiteral("select hide from kv.list where id = :ID"), key);
-    Run(session, QStringLiteral("update kv.list set hide = :HIDE where id = :ID"),
+    const int hidden = DesignCount(session, QStringLiteral("select hide from kv.list where id = :ID"), key);
+    DesignRun(session, QStringLiteral("update kv.list set hide = :HIDE where id = :ID"),
         {{QStringLiteral("HIDE"), hidden == 0 ? 1 : 0}, {QStringLiteral("ID"), id.toLongLong()}});
     guard.Commit();
     Reload(id);
@@ -383,7 +383,7 @@ void TTaskTreeFrame::ChooseIcon()
         return;
     TDbSession *session = Host->Session();
     TOCommit guard(session);
-    Run(session, QStringLiteral("update kv.list set icon_index = :ICON_INDEX where id = :ID"),
+    DesignRun(session, QStringLiteral("update kv.list set icon_index = :ICON_INDEX where id = :ID"),
         {{QStringLiteral("ICON_INDEX"), index}, {QStringLiteral("ID"), id.toLongLong()}});
     guard.Commit();
     Reload(id);
