@@ -55,7 +55,7 @@ void TTaskInspectorFieldsDialog::UpdateActions()
     DownMoveAction->SetEnabled(node && node->GetNextSibling());
 }
 
-void TTaskInspectorFieldsDialog::Prepare(TInspectorItems *items)
+void TTaskInspectorFieldsDialog::Prepare(TInspectorItems *items, const TTask *task)
 {
     m_items = items;
     if (!m_built) {
@@ -78,7 +78,6 @@ void TTaskInspectorFieldsDialog::Prepare(TInspectorItems *items)
     }
     // The inspector of these rows in the designed task, and its data set.
     SetCaption(QStringLiteral("Для описания полей данные отсутствуют"));
-    TTask *task = DesignedTask();
     TTaskCollectionObject *row = task && items ? task->Objects()->FindByID(items->OID()) : nullptr;
     if (row) {
         std::unique_ptr<QObject> temp(CreateTaskObject(obtDBInspector, nullptr));
@@ -96,9 +95,9 @@ void TTaskInspectorFieldsDialog::Prepare(TInspectorItems *items)
     Refresh();
 }
 
-int TTaskInspectorFieldsDialog::Execute(TInspectorItems *items)
+int TTaskInspectorFieldsDialog::Execute(TInspectorItems *items, const TTask *task)
 {
-    Prepare(items);
+    Prepare(items, task);
     return ShowModal();
 }
 

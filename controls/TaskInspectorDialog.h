@@ -9,6 +9,7 @@ class TAction;
 class TBaseTreeView;
 class TMListView;
 class TMNetScapePanel;
+class TTask;
 class TTaskDataSet;
 class TInspectorItems;
 class TInspectorItem;
@@ -18,10 +19,11 @@ class TTaskInspectorFieldsDialog : public TMDialog {
 public:
     explicit TTaskInspectorFieldsDialog(TComponent *owner = nullptr);
 
-    // Lays the dialog out for the rows, finds their inspector's data set, fills the tree and the list.
-    void Prepare(TInspectorItems *items);
+    // Lays the dialog out for the rows, finds their inspector's data set in the designed task, fills the
+    // tree and the list.
+    void Prepare(TInspectorItems *items, const TTask *task);
     // Prepare and ShowModal; the modal result.
-    int Execute(TInspectorItems *items);
+    int Execute(TInspectorItems *items, const TTask *task);
 
     // Rebuilds the tree (and the list), selecting that row or the first one.
     void Refresh(TInspectorItem *selected = nullptr);

@@ -323,10 +323,9 @@ void TTaskMainFrame::LoadTask(const TTreeTask &node, TDomain *domain)
 
 void TTaskMainFrame::BuildContainer(TComponent *owner, TComponent *parent, int parentId)
 {
-    TTaskCollectionObjects *rows = m_task->Objects();
-    for (int i = 0; i < rows->Count(); ++i) {
-        TTaskCollectionObject *row = rows->GetItem(i);
-        if (row->FK_ID() != parentId || row->TypeCode() != obtContainer)
+    const QList<TTaskCollectionObject *> rows = m_task->Objects()->Tree().Children.value(parentId);
+    for (TTaskCollectionObject *row : rows) {
+        if (row->TypeCode() != obtContainer)
             continue;
         // only the first container under a root or form is built
         QObject *object = CreateTaskObject(owner, parent, row, {}, nullptr);
@@ -346,13 +345,11 @@ void TTaskMainFrame::BuildContainer(TComponent *owner, TComponent *parent, int p
 
 void TTaskMainFrame::BuildObjects(TComponent *owner, TComponent *parent, int parentId, int groupId)
 {
-    TTaskCollectionObjects *rows = m_task->Objects();
+    // the document's tree, copied: building may add rows
     QList<TTaskCollectionObject *> children;
-    for (int i = 0; i < rows->Count(); ++i) {
-        TTaskCollectionObject *row = rows->GetItem(i);
-        if (row->FK_ID() == parentId && row->TypeCode() != obtContainer && row->ID() != parentId)
+    for (TTaskCollectionObject *row : m_task->Objects()->Tree().Children.value(parentId))
+        if (row->TypeCode() != obtContainer && row->ID() != parentId)
             children << row;
-    }
     for (TTaskCollectionObject *row : children) {
         if (row->TypeCode() == obtForm || row->TypeCode() == obtModule) {
             // forms and modules are made by their "Create" command from top-level rows only

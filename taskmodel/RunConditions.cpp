@@ -55,8 +55,6 @@ QString TConditionItem::GetConditionText()
 
 TRunConditionItem::TRunConditionItem(TCollection *collection) : TConditionItem(collection) {}
 
-QString TRunConditionItem::GetConditionText() { return GetConditionText(DesignedTask()); }
-
 QString TRunConditionItem::GetConditionText(const TTask *task)
 {
     static const QString none = QStringLiteral("(None)");
@@ -149,11 +147,6 @@ bool TRunConditionItems::EvaluateLevel(int groupId, int depth)
         first = false;
     }
     return result;
-}
-
-void TRunConditionItems::BuildText(QString &text, const QString &separator, int groupId)
-{
-    BuildLevel(text, separator, groupId, 0, DesignedTask());
 }
 
 void TRunConditionItems::BuildText(QString &text, const QString &separator, int groupId, const TTask *task)

@@ -17,8 +17,8 @@ class TRunConditionItem;
 using TaskEnums::TReportTreeType;
 using enum TaskEnums::TReportTreeType;
 
-// The task that the designer has open; run-condition texts look their objects up in it. None until the
-// designer opens a task.
+// The task that the designer has open, for the property editors that offer its objects. Texts of conditions
+// and switches do not read it: they take the task they are read against.
 TTask *DesignedTask();
 void SetDesignedTask(TTask *task);
 
@@ -112,9 +112,9 @@ public:
     Q_INVOKABLE bool IsObjectIDStored() const { return m_objectId != 0; }
     Q_INVOKABLE bool IsValueStored() const { return m_value.isValid() && !m_value.isNull(); }
 
-    // The subject from the task open in the designer, then the condition's text.
-    QString GetConditionText() override;
-    // The same with the subject looked up in the given task's rows (none: every subject is "(None)").
+    // Without a task to look the subject up in: the subject is "(None)".
+    QString GetConditionText() override { return GetConditionText(nullptr); }
+    // The subject looked up in the given task's rows (none: every subject is "(None)"), then the text.
     QString GetConditionText(const TTask *task);
     // Compares Value with the meanings.
     bool Check() const;
@@ -147,7 +147,6 @@ public:
     // Appends the text of one level: the separator before each item with an operation, groups below the
     // top level in parentheses.
     // Subjects come from the task open in the designer, or from the task given.
-    void BuildText(QString &text, const QString &separator, int groupId);
     void BuildText(QString &text, const QString &separator, int groupId, const TTask *task);
 
 private:

@@ -42,8 +42,7 @@ void TTaskOptions::AddChange(const QString &text)
 {
     if (!m_changes.contains(text))
         m_changes.append(text);
-    if (m_onChange)
-        m_onChange(this);
+    emit Changed(this);
 }
 
 void TTaskOptions::ImageListChanged(TImageListItem *item)
@@ -57,8 +56,10 @@ void TTaskOptions::ImageListChanged(TImageListItem *item)
 TTask::TTask(TComponent *owner, TTaskHost *host, TChangeEvent onChange)
     : TNonVisualComponent(owner), m_host(host), m_objects(new TTaskCollectionObjects(this)), m_options(new TTaskOptions(this))
 {
-    m_objects->SetOnChange(onChange);
-    m_options->SetOnChange(std::move(onChange));
+    connect(m_objects, &TTaskCollectionObjects::Changed, this, &TTask::Changed);
+    connect(m_options, &TTaskOptions::Changed, this, &TTask::Changed);
+    if (onChange)
+        connect(this, &TTask::Changed, this, std::move(onChange));
 }
 
 TTask::~TTask() = default;

@@ -63,12 +63,14 @@ public:
     // Version + 1; the saver's identity from the database; the program's version; the comment when given.
     void UpdateStamp(const QString &comment, TDbSession *session);
 
-    // Appends a note unless an equal one is there; calls the change closure in both cases.
+    // Appends a note unless an equal one is there; reports Changed in both cases.
     void AddChange(const QString &text);
     QString GetChangesText() const { return m_changes.join(QLatin1Char('\n')); }
     int GetChangeCount() const { return int(m_changes.size()); }
-    void SetOnChange(TChangeEvent fn) { m_onChange = std::move(fn); }
     void ImageListChanged(TImageListItem *item);
+
+signals:
+    void Changed(QObject *sender);
 
 private:
     TSaverStamp m_stamp;
@@ -79,7 +81,6 @@ private:
     TImageListItems *m_images;
     bool m_deleting = false;
     QStringList m_changes;
-    TChangeEvent m_onChange;
 };
 
 class TTask : public TNonVisualComponent, public THostHolder {
@@ -88,7 +89,7 @@ class TTask : public TNonVisualComponent, public THostHolder {
     Q_PROPERTY(kv::TTaskOptions *Options READ Options)
 public:
     // host: the session tab's host the task runs with; a task made only to read or write a task
-    // text has none.
+    // text has none. onChange: a first listener of Changed.
     explicit TTask(TComponent *owner = nullptr, TTaskHost *host = nullptr, TChangeEvent onChange = {});
     ~TTask() override;
     THost *Host() const override { return m_host; }
@@ -124,6 +125,10 @@ public:
     const TCheckVersionInfo &VersionInfo() const { return m_versionInfo; }
     bool CheckRunning() const { return m_checkRunning; }
     void SetOnVersion(std::function<void(TTask *)> fn) { m_onVersion = std::move(fn); }
+
+signals:
+    // A change of the document recorded for the save comment: the changed row, or the options.
+    void Changed(QObject *sender);
 
 private:
     TTaskHost *m_host;

@@ -37,13 +37,49 @@ QString firstTagName(const QString &xml)
 
 TTaskCollectionObject::TTaskCollectionObject(TCollection *collection) : TCollectionItem(collection) {}
 
+TTaskCollectionObjects *TTaskCollectionObject::Rows() const
+{
+    return qobject_cast<TTaskCollectionObjects *>(Collection());
+}
+
+void TTaskCollectionObject::SetID(int v)
+{
+    if (v == m_id)
+        return;
+    m_id = v;
+    if (TTaskCollectionObjects *rows = Rows())
+        rows->RowsChanged();
+}
+
+void TTaskCollectionObject::SetFK_ID(int v)
+{
+    if (v == m_fkId)
+        return;
+    m_fkId = v;
+    if (TTaskCollectionObjects *rows = Rows()) {
+        rows->RowsChanged();
+        emit rows->RowMoved(this);
+    }
+}
+
+void TTaskCollectionObject::SetCaption(const QString &v)
+{
+    if (v == m_caption)
+        return;
+    m_caption = v;
+    if (TTaskCollectionObjects *rows = Rows())
+        emit rows->RowTextChanged(this);
+}
+
 void TTaskCollectionObject::SetXML(const QString &xml)
 {
     if (xml == m_xml)
         return;
     m_xml = xml;
-    if (m_rowChanged)
-        m_rowChanged(this);
+    if (TTaskCollectionObjects *rows = Rows()) {
+        rows->ObjectChanged(this);
+        emit rows->RowTextChanged(this);
+    }
 }
 
 QString TTaskCollectionObject::GetClassName() const
@@ -104,12 +140,41 @@ int TTaskCollectionObjects::GetNextID() const
     return maxId + 1;
 }
 
+void TTaskCollectionObjects::RowsChanged() const
+{
+    m_byIdValid = false;
+    m_treeValid = false;
+}
+
 void TTaskCollectionObjects::Notify(TCollectionItem *item, TCollectionNotification action)
 {
     TCollection::Notify(item, action);
-    if (action == cnAdded)
-        if (auto *row = qobject_cast<TTaskCollectionObject *>(item))
-            row->SetRowChanged([this](TTaskCollectionObject *r) { ObjectChanged(r); });
+    RowsChanged();
+    // a row made through Add is whole here; one leaving through its destructor no longer casts
+    auto *row = qobject_cast<TTaskCollectionObject *>(item);
+    switch (action) {
+    case cnAdded:
+        if (row)
+            emit RowAdded(row);
+        break;
+    case cnDeleting:
+        m_leaving = item;
+        if (row)
+            emit RowRemoved(row);
+        break;
+    case cnExtracting:
+        if (item != m_leaving && row)
+            emit RowRemoved(row);
+        m_leaving = nullptr;
+        break;
+    }
+}
+
+void TTaskCollectionObjects::Moved(TCollectionItem *item)
+{
+    RowsChanged();
+    if (auto *row = qobject_cast<TTaskCollectionObject *>(item))
+        emit RowMoved(row);
 }
 
 TTaskCollectionObject *TTaskCollectionObjects::ReadRow(TTextScanner &scanner)
@@ -125,10 +190,15 @@ TTaskCollectionObject *TTaskCollectionObjects::ReadRow(TTextScanner &scanner)
 
 TTaskCollectionObject *TTaskCollectionObjects::FindByID(int id) const
 {
-    for (int i = 0; i < Count(); ++i)
-        if (GetItem(i)->ID() == id)
-            return GetItem(i);
-    return nullptr;
+    if (!m_byIdValid) {
+        m_byId.clear();
+        m_byId.reserve(Count());
+        // backwards, so that of repeated IDs the first row in order stays
+        for (int i = Count() - 1; i >= 0; --i)
+            m_byId.insert(GetItem(i)->ID(), GetItem(i));
+        m_byIdValid = true;
+    }
+    return m_byId.value(id, nullptr);
 }
 
 TTaskCollectionObject *TTaskCollectionObjects::FindParent(int id) const
@@ -176,6 +246,15 @@ bool TTaskCollectionObjects::HasChildOfType(int id, int type) const
         if (GetItem(i)->FK_ID() == id && GetItem(i)->TypeCode() == type)
             return true;
     return false;
+}
+
+const TObjectTreeIndex &TTaskCollectionObjects::Tree() const
+{
+    if (!m_treeValid) {
+        m_tree = TreeIndex();
+        m_treeValid = true;
+    }
+    return m_tree;
 }
 
 TObjectTreeIndex TTaskCollectionObjects::TreeIndex() const
@@ -287,8 +366,7 @@ void TTaskCollectionObjects::ObjectChanged(TTaskCollectionObject *row)
         return;
     if (row && m_changes.find(row->ID()) == m_changes.end())
         m_changes.emplace(row->ID(), TInfoObject{row->TypeCode(), row->Caption()});
-    if (m_onChange)
-        m_onChange(row);
+    emit Changed(row);
 }
 
 QString TTaskCollectionObjects::GetChangesText() const

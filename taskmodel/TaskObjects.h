@@ -1,7 +1,7 @@
 #pragma once
 // The rows of a task: one per object, with its ID, parent ID, type, caption and published properties as
-// serializer text. Look-ups over the parent links, change tracking for the save comment, the row text and
-// the designer's object files (".okvn").
+// serializer text. Look-ups by ID and over the parent links, change tracking for the save comment, the
+// signals that let several views follow one document, the row text and the designer's object files (".okvn").
 #include "taskmodel/TaskEnums.h"
 
 #include "platform/core/Collection.h"
@@ -16,7 +16,7 @@ namespace kv {
 class TTextScanner;
 class TTaskCollectionObject;
 
-// Change notification of the task document: the changed row, or the options.
+// A listener of the task document's changes: the changed row, or the options.
 using TChangeEvent = std::function<void(QObject *sender)>;
 
 // The type and caption of a changed object as they were at its first recorded change.
@@ -38,9 +38,10 @@ public:
     Q_INVOKABLE explicit TTaskCollectionObject(TCollection *collection = nullptr);
 
     int ID() const { return m_id; }
-    void SetID(int v) { m_id = v; }
+    void SetID(int v);
     int FK_ID() const { return m_fkId; }
-    void SetFK_ID(int v) { m_fkId = v; }
+    // Another parent: the rows report the row as moved.
+    void SetFK_ID(int v);
     QString XML() const { return m_xml; }
     // Stores a different text and reports the row as changed; an equal text changes nothing.
     void SetXML(const QString &xml);
@@ -49,7 +50,7 @@ public:
     void SetType(TObjectType v) { m_type = v; }
     void SetTypeCode(int v) { m_type = v; }
     QString Caption() const { return m_caption; }
-    void SetCaption(const QString &v) { m_caption = v; }
+    void SetCaption(const QString &v);
     int NEW_ID() const { return m_newId; }
     void SetNEW_ID(int v) { m_newId = v; }
 
@@ -65,19 +66,15 @@ public:
     // "[ROW]\n" and the five row lines.
     QString GetRowText() const;
 
-    void SetRowChanged(std::function<void(TTaskCollectionObject *)> fn) { m_rowChanged = std::move(fn); }
-
 private:
+    class TTaskCollectionObjects *Rows() const;
     int m_id = 0;
     int m_fkId = 0;
     QString m_xml;
     int m_type = obtNone;
     QString m_caption;
     int m_newId = 0;
-    std::function<void(TTaskCollectionObject *)> m_rowChanged;
 };
-
-class TTaskCollectionObject;
 
 // The rows as a tree, built in one pass: top-level rows (no parent, or a parent that is not there) and
 // the rows under each parent ID, each list in collection order. Rows on a parent cycle are in no list
@@ -99,6 +96,8 @@ public:
     // Appends a row read from the cursor standing after "[ROW]"; a malformed ID or FK_ID raises EConvertError.
     TTaskCollectionObject *ReadRow(TTextScanner &scanner);
 
+    // Through an index kept by ID (the first row in order when IDs repeat), rebuilt after rows came, went,
+    // moved or took another ID.
     TTaskCollectionObject *FindByID(int id) const;
     TTaskCollectionObject *FindParent(int id) const;
     TTaskCollectionObject *FindRoot() const;
@@ -106,6 +105,8 @@ public:
     TTaskCollectionObject *FindAncestorOfType(int id, const QSet<int> &types) const;
     bool HasChildOfType(int id, int type) const;
     TObjectTreeIndex TreeIndex() const;
+    // The same tree kept until rows come, go, move, change parent or ID; copy a list before changing rows.
+    const TObjectTreeIndex &Tree() const;
 
     // Appends every descendant of id to the work list, depth first in pre-order.
     void CollectChildren(int id);
@@ -130,17 +131,36 @@ public:
 
     bool Tracking() const { return m_tracking; }
     void SetTracking(bool on) { m_tracking = on; }
-    void SetOnChange(TChangeEvent fn) { m_onChange = std::move(fn); }
+
+signals:
+    // A change recorded for the save comment (while tracking is on): the row.
+    void Changed(QObject *sender);
+    // The document's rows as they come and go, whatever the tracking: a designer's tree, surface and
+    // inspector and a running frame each follow them.
+    void RowAdded(kv::TTaskCollectionObject *row);
+    // While the row is still whole, before it leaves the rows.
+    void RowRemoved(kv::TTaskCollectionObject *row);
+    // Another parent or another place in the order.
+    void RowMoved(kv::TTaskCollectionObject *row);
+    // Its stored text or its caption.
+    void RowTextChanged(kv::TTaskCollectionObject *row);
 
 protected:
     void Notify(TCollectionItem *item, TCollectionNotification action) override;
+    void Moved(TCollectionItem *item) override;
 
 private:
+    friend class TTaskCollectionObject;
+    void RowsChanged() const;
     TTaskCollectionObject *FindAncestorOfTypeImpl(int id, const QSet<int> &types, int depth) const;
     QList<TTaskCollectionObject *> m_work;
     std::map<int, TInfoObject> m_changes;
-    TChangeEvent m_onChange;
     bool m_tracking = true;
+    const TCollectionItem *m_leaving = nullptr; // reported by cnDeleting, not again by cnExtracting
+    mutable QHash<int, TTaskCollectionObject *> m_byId;
+    mutable bool m_byIdValid = false;
+    mutable TObjectTreeIndex m_tree;
+    mutable bool m_treeValid = false;
 };
 
 // Writes the rows as an object file: a "[ROW]" block per row, gzip-packed when pack is set. Nothing for an

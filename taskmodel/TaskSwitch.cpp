@@ -10,7 +10,6 @@ TTaskSwitchItem::TTaskSwitchItem(TCollection *collection)
 {
 }
 
-QString TTaskSwitchItem::GetText() const { return GetText(DesignedTask()); }
 
 QString TTaskSwitchItem::GetText(const TTask *task) const
 {

@@ -39,9 +39,8 @@ public:
     Q_INVOKABLE bool IsObjectIDStored() const { return m_objectId != 0; }
     Q_INVOKABLE bool IsFunctionStored() const { return !m_function.isEmpty(); }
 
-    // The item as the designer shows it; called objects are looked up in the task open in the designer.
-    QString GetText() const;
-    // The same with objects looked up in the given task (none: every object is missing).
+    // The item as the designer shows it, with called objects looked up in the given task (none: every
+    // object is missing).
     QString GetText(const TTask *task) const;
 
 private:

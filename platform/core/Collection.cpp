@@ -43,6 +43,7 @@ void TCollectionItem::SetIndex(int index)
         index = m_collection->Count() - 1;
     if (cur >= 0 && cur != index) {
         m_collection->m_items.move(cur, index);
+        m_collection->Moved(this);
         m_collection->Update(nullptr);
     }
 }
@@ -160,6 +161,8 @@ void TCollection::EndUpdate()
 void TCollection::Notify(TCollectionItem *, TCollectionNotification) {}
 
 void TCollection::Update(TCollectionItem *) {}
+
+void TCollection::Moved(TCollectionItem *) {}
 
 void TCollection::InsertItem(TCollectionItem *item)
 {

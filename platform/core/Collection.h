@@ -93,6 +93,8 @@ protected:
     virtual void Notify(TCollectionItem *item, TCollectionNotification action);
     // After a change of the item list (item null) or of one item; not while updating.
     virtual void Update(TCollectionItem *item);
+    // After the item took another place in the list (SetIndex), whether updating or not.
+    virtual void Moved(TCollectionItem *item);
 
 private:
     friend class TCollectionItem;

@@ -241,12 +241,11 @@ TEST_P(TaskInspectorTest, TheDesignDialogEditsTheRows)
     inspRow->SetID(5);
     inspRow->SetType(obtDBInspector);
     inspRow->SetXML(ObjectToText(&proto));
-    SetDesignedTask(&designed);
     TInspectorItems items;
     items.SetOID(5);
     items.AddItem(0, TInspectorItemEnums::iitField, QStringLiteral("Код"))->SetFieldName("ID");
     TTaskInspectorFieldsDialog dlg(&designed);
-    dlg.Prepare(&items);
+    dlg.Prepare(&items, &designed);
     EXPECT_EQ(dlg.Caption(), QStringLiteral("Описание полей из <Люди>"));
     // ID is used: the list offers the other three, in the order of the descriptions
     ASSERT_EQ(dlg.FieldListView->ItemCount(), 3);
@@ -298,7 +297,6 @@ TEST_P(TaskInspectorTest, TheDesignDialogEditsTheRows)
     EXPECT_TRUE(dlg.FieldListView->Items(2)->Checked());
     dlg.CheckAll(false);
     EXPECT_FALSE(dlg.FieldListView->IsChecked());
-    SetDesignedTask(nullptr);
 }
 
 TEST_P(TaskInspectorTest, WithoutADataSetOnlyFoldersCanBeAdded)
@@ -306,7 +304,7 @@ TEST_P(TaskInspectorTest, WithoutADataSetOnlyFoldersCanBeAdded)
     TInspectorItems items;
     items.SetOID(42);
     TTaskInspectorFieldsDialog dlg(&task);
-    dlg.Prepare(&items);
+    dlg.Prepare(&items, &designed);
     EXPECT_EQ(dlg.Caption(), QStringLiteral("Для описания полей данные отсутствуют"));
     EXPECT_EQ(dlg.FieldListView->ItemCount(), 0);
     dlg.AddFolderItem(QStringLiteral("A"), false);

@@ -195,25 +195,23 @@ TEST(RunConditions, CheckTextCopyAndIds)
     d->SetValueName("PRICE");
     EXPECT_EQ(d->ID(), 2);
 
-    // texts come from the task open in the designer
+    // texts come from the task handed in
     TTask task;
     TTaskCollectionObject *row = task.Objects()->Add();
     row->SetID(5);
     row->SetType(obtDataSet);
     row->SetCaption(QStringLiteral("Заказы"));
     d->SetObjectID(5);
-    SetDesignedTask(&task);
-    EXPECT_EQ(d->GetConditionText(), QString::fromUtf8("И [Заказы -> PRICE] <пусто>"));
-    QString text;
-    items.BuildText(text, " ", 0);
-    EXPECT_EQ(text, QString::fromUtf8("[(None) -> (None)] <не равно> один И [Заказы -> PRICE] <пусто>"));
-    SetDesignedTask(nullptr);
-    // the task handed in, without a designer
-    EXPECT_EQ(d->GetConditionText(), QString::fromUtf8("И [(None) -> (None)] <пусто>"));
     EXPECT_EQ(d->GetConditionText(&task), QString::fromUtf8("И [Заказы -> PRICE] <пусто>"));
-    QString given;
-    items.BuildText(given, " ", 0, &task);
-    EXPECT_EQ(given, text);
+    QString text;
+    items.BuildText(text, " ", 0, &task);
+    EXPECT_EQ(text, QString::fromUtf8("[(None) -> (None)] <не равно> один И [Заказы -> PRICE] <пусто>"));
+    // without a task every subject is missing
+    EXPECT_EQ(d->GetConditionText(), QString::fromUtf8("И [(None) -> (None)] <пусто>"));
+    EXPECT_EQ(d->GetConditionText(nullptr), QString::fromUtf8("И [(None) -> (None)] <пусто>"));
+    QString without;
+    items.BuildText(without, " ", 0, nullptr);
+    EXPECT_EQ(without, QString::fromUtf8("[(None) -> (None)] <не равно> один И [(None) -> (None)] <пусто>"));
 
     TRunConditionItems copy;
     copy.AddItem(0, otNone);

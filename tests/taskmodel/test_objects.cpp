@@ -109,7 +109,8 @@ TEST(Objects, DeleteSubtreeRecordsChangesInOrder)
     TTaskCollectionObjects rows;
     buildForm(rows);
     QList<int> forwarded;
-    rows.SetOnChange([&](QObject *sender) { forwarded << static_cast<TTaskCollectionObject *>(sender)->ID(); });
+    QObject::connect(&rows, &TTaskCollectionObjects::Changed,
+                     [&](QObject *sender) { forwarded << static_cast<TTaskCollectionObject *>(sender)->ID(); });
 
     // the first record of an object wins: its caption before the rename
     TTaskCollectionObject *grid = rows.FindByID(7);
@@ -129,7 +130,7 @@ TEST(Objects, DeleteSubtreeRecordsChangesInOrder)
     TTaskCollectionObjects quiet;
     buildForm(quiet);
     int calls = 0;
-    quiet.SetOnChange([&](QObject *) { ++calls; });
+    QObject::connect(&quiet, &TTaskCollectionObjects::Changed, [&](QObject *) { ++calls; });
     quiet.SetTracking(false);
     quiet.DeleteObject(2);
     EXPECT_EQ(calls, 0);
