@@ -726,7 +726,7 @@ void RegisterTaskAnalyticClass()
 {
     RegisterClass<TTaskAnalytic>();
     RegisterClass<TTaskAnalyticDefaultOptions>();
-    TTaskClassProtocol p;
+    TObjectClassHooks p;
     p.Place = [](QObject *object, const QString &name, TComponent *parent) {
         if (auto *view = qobject_cast<TTaskAnalytic *>(object))
             SetupControl(view, name, dynamic_cast<TWinControl *>(parent), alNone);
@@ -742,7 +742,8 @@ void RegisterTaskAnalyticClass()
     p.Properties =
         QStringLiteral("Top;Left;Width;Height;Align;Anchors;AnalyticItems;FieldLocate;Constraints;Events;DataSetID;"
                        "DefaultOptions");
-    RegisterTaskClassProtocol(obtAnalytic, p);
+    p.KeepsDefaults = true;
+    RegisterObjectClass(obtAnalytic, p);
 }
 
 } // namespace kv

@@ -70,12 +70,6 @@ bool TBaseTreeView::viewportEvent(QEvent *event)
 
 TObjectComboBox::TObjectComboBox(TComponent *owner) : TComboBox(owner) { SetStyle(csOwnerDrawFixed); }
 
-std::function<int(int)> &TObjectComboBox::ObjectImageHook()
-{
-    static std::function<int(int)> hook;
-    return hook;
-}
-
 int TObjectComboBox::ItemImageIndex(int index) const
 {
     if (index == 0)
@@ -83,7 +77,7 @@ int TObjectComboBox::ItemImageIndex(int index) const
     if (index < 0 || index >= Items()->Count())
         return 231;
     const int id = int(Items()->ObjectInt(index));
-    const int image = ObjectImageHook() ? ObjectImageHook()(id) : -1;
+    const int image = ObjectImage ? ObjectImage(id) : -1;
     return image >= 0 ? image : 231;
 }
 

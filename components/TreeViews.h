@@ -43,10 +43,10 @@ class TObjectComboBox : public TComboBox {
 public:
     explicit TObjectComboBox(TComponent *owner = nullptr);
 
-    // The designer's icon of the object with that ID in the task it has open, or -1 when there is
-    // no such object or its type is not on the palette. Installed by the designer.
-    static std::function<int(int objectId)> &ObjectImageHook();
-    // The icon an item is drawn with: 248 for item 0, the hook's answer for others, 231 when it
+    // The icon of the object with that ID in the task the box lists (the picture of its type's descriptor),
+    // or -1 when there is no such object or its type is not on the palette. Set by whoever fills the box.
+    std::function<int(int objectId)> ObjectImage;
+    // The icon an item is drawn with: 248 for item 0, ObjectImage's answer for others, 231 when it
     // has none.
     int ItemImageIndex(int index) const;
 

@@ -37,11 +37,13 @@ template <class T> void PlaceControl(QObject *object, const QString &name, TComp
     SetupControl(control, name, dynamic_cast<TWinControl *>(parent), alNone);
 }
 
-template <class T> TTaskClassProtocol ControlProtocol(const char *properties, bool id, bool sink)
+template <class T> TObjectClassHooks ControlProtocol(const char *properties, bool id, bool sink)
 {
-    TTaskClassProtocol p;
+    TObjectClassHooks p;
     p.Place = &PlaceControl<T>;
     p.Properties = QString::fromLatin1(properties);
+    // the window's defaults are written into its row with this list
+    p.KeepsDefaults = p.Properties.contains(QLatin1String("DefaultOptions"));
     if constexpr (requires(T *t) { t->SetOID(0); })
         if (id)
             p.SetOID = [](QObject *o, int oid) {
@@ -58,9 +60,9 @@ template <class T> TTaskClassProtocol ControlProtocol(const char *properties, bo
 }
 
 // A non-visual object: ID and command sink.
-template <class T> TTaskClassProtocol ObjectProtocol()
+template <class T> TObjectClassHooks ObjectProtocol()
 {
-    TTaskClassProtocol p;
+    TObjectClassHooks p;
     p.SetOID = [](QObject *o, int oid) {
         if (auto *t = qobject_cast<T *>(o))
             t->SetOID(oid);
@@ -93,9 +95,9 @@ void PlaceAction(QObject *object, const TTaskCollectionObject &row, TComponent *
 
 // A filter: named; on a tool bar it joins the bar's objects (the bar parents it when it arranges them),
 // elsewhere it is placed on the parent.
-template <class T> TTaskClassProtocol FilterProtocol(const char *properties)
+template <class T> TObjectClassHooks FilterProtocol(const char *properties)
 {
-    TTaskClassProtocol p = ControlProtocol<T>(properties, true, true);
+    TObjectClassHooks p = ControlProtocol<T>(properties, true, true);
     p.Place = [](QObject *o, const QString &name, TComponent *parent) {
         auto *control = dynamic_cast<T *>(o);
         if (!control)
@@ -113,7 +115,7 @@ template <class T> TTaskClassProtocol FilterProtocol(const char *properties)
 }
 
 // Off a tool bar a date or month-year filter gets its on/off box in front of it, where it stood.
-template <class T> void AddOnOffBox(TTaskClassProtocol &p)
+template <class T> void AddOnOffBox(TObjectClassHooks &p)
 {
     p.AfterRead = [](QObject *o, const TTaskCollectionObject &row, TComponent *parent, TTask *) {
         auto *filter = dynamic_cast<T *>(o);
@@ -135,7 +137,7 @@ template <class T> void AddOnOffBox(TTaskClassProtocol &p)
 
 // Controls that show pictures take the list their ImageListID names once their properties are read,
 // after whatever the class itself does then.
-template <class T> void AssignTaskImages(TTaskClassProtocol &p)
+template <class T> void AssignTaskImages(TObjectClassHooks &p)
 {
     p.AfterRead = [after = p.AfterRead](QObject *o, const TTaskCollectionObject &row, TComponent *parent,
                                         TTask *task) {
@@ -208,79 +210,95 @@ void RegisterControlClasses()
     RegisterClass<TTaskPanel>();
     RegisterClass<TTaskSizePanel>();
 
-    RegisterTaskClassProtocol(obtRoot, ControlProtocol<TTaskRoot>("Width;Height;Events;Color;Font", true, false));
-    RegisterTaskClassProtocol(
+    RegisterObjectClass(obtRoot, ControlProtocol<TTaskRoot>("Width;Height;Events;Color;Font", true, false));
+    RegisterObjectClass(
         obtForm, ControlProtocol<TTaskForm>("Top;Left;Width;Height;Align;Constraints;SaveIni;BorderStyle;Caption;"
                                             "Location;Events;Color;Font;MovingTypes;DefaultOptions",
                                             true, true));
-    RegisterTaskClassProtocol(obtModule, ControlProtocol<TTaskModule>("Events", true, true));
-    RegisterTaskClassProtocol(obtContainer, ControlProtocol<TTaskContainer>("????", true, false));
-    RegisterTaskClassProtocol(obtGroup, ControlProtocol<TTaskGroup>("????", false, false));
-    RegisterTaskClassProtocol(obtFrame, ControlProtocol<TTaskFrame>("????", false, false));
-    RegisterTaskClassProtocol(
+    RegisterObjectClass(obtModule, ControlProtocol<TTaskModule>("Events", true, true));
+    RegisterObjectClass(obtContainer, ControlProtocol<TTaskContainer>("????", true, false));
+    RegisterObjectClass(obtGroup, ControlProtocol<TTaskGroup>("????", false, false));
+    RegisterObjectClass(obtFrame, ControlProtocol<TTaskFrame>("????", false, false));
+    RegisterObjectClass(
         obtPanel, ControlProtocol<TTaskPanel>("Top;Left;Width;Height;Align;Anchors;Constraints;Caption;BevelEdges;"
                                               "BevelInner;BevelKind;BevelOuter;BevelWidth;BorderStyle;BorderWidth;"
                                               "Color;TabOrder;TabStop;Enabled;Visible;Font;ParentBackground;"
                                               "ParentColor;ParentFont;ParentCtl3D;MovingTypes",
                                               false, false));
-    RegisterTaskClassProtocol(
+    RegisterObjectClass(
         obtSizePanel,
         ControlProtocol<TTaskSizePanel>("Top;Left;Width;Height;Align;Anchors;Constraints;Enabled;Visible;LockBar;"
                                         "RealTimeDrag;SizeBarStyle;SizeBarWidth;HotSpotVisible;HotSpotSizePercent;"
                                         "HotSpotHighlight;Color;Font;TabOrder;TabStop;MovingTypes;SaveIni;"
                                         "ParentColor;ParentFont;DefaultOptions",
                                         true, false));
-    RegisterTaskClassProtocol(
+    RegisterObjectClass(
         obtLabel, ControlProtocol<TTaskLabel>("Top;Left;Width;Height;Align;Constraints;Caption;AutoSize;Transparent;"
                                               "Alignment;Layout;Color;Font;Visible;Anchors;ParentColor;ParentFont;"
                                               "WordWrap",
                                               false, false));
-    RegisterTaskClassProtocol(
+    RegisterObjectClass(
         obtLabel3D,
         ControlProtocol<TTaskLabel3D>("Top;Left;Width;Height;Align;Anchors;Constraints;Caption;AutoSize;Transparent;"
                                       "Angle;Style;Color;Font;ParentColor;ParentFont;Effect3D;GradientColor;Visible",
                                       false, false));
-    RegisterTaskClassProtocol(
+    RegisterObjectClass(
         obtGroupBox,
         ControlProtocol<TTaskGroupBox>("Top;Left;Width;Height;Align;Anchors;Constraints;Caption;Color;Font;Enabled;"
                                        "TabOrder;TabStop;Visible;Ctl3D;ParentBackground;ParentColor;ParentFont;"
                                        "ParentCtl3D",
                                        false, false));
-    RegisterTaskClassProtocol(obtBevel, ControlProtocol<TTaskBevel>("Top;Left;Width;Height;Align;Anchors;Constraints;"
+    RegisterObjectClass(obtBevel, ControlProtocol<TTaskBevel>("Top;Left;Width;Height;Align;Anchors;Constraints;"
                                                                     "Stype;Shape;Style;Enabled;Visible",
                                                                     false, false));
     RegisterClass<TTaskButton>();
     RegisterClass<TTaskSpeedButton>();
-    TTaskClassProtocol button = ControlProtocol<TTaskButton>("Top;Left;Width;Height;Align;TabOrder;TabStop;Visible;Caption;Hint;"
+    TObjectClassHooks button = ControlProtocol<TTaskButton>("Top;Left;Width;Height;Align;TabOrder;TabStop;Visible;Caption;Hint;"
                                                 "ShortCut;Running;ImageIndex;ImageAlignment;Events;Font;Hint;ShowHint;"
                                                 "ImageListID;ParentFont",
                                                 true, true);
     AssignTaskImages<TTaskButton>(button);
-    RegisterTaskClassProtocol(obtButton, button);
-    TTaskClassProtocol speedButton = ControlProtocol<TTaskSpeedButton>("Top;Left;Width;Height;Align;Color;Visible;Caption;Hint;ShortCut;Running;"
+    RegisterObjectClass(obtButton, button);
+    TObjectClassHooks speedButton = ControlProtocol<TTaskSpeedButton>("Top;Left;Width;Height;Align;Color;Visible;Caption;Hint;ShortCut;Running;"
                                           "DisplayMode;Flat;ImageIndex;Events;Font;Hint;ShowHint;DropdownArrow;"
                                           "DropdownCombo;GradientColor;Layout;Alignment;ParentColor;ParentFont;"
                                           "Transparent;ImageListID",
                                           true, true);
     AssignTaskImages<TTaskSpeedButton>(speedButton);
-    RegisterTaskClassProtocol(obtSpeedButton, speedButton);
+    RegisterObjectClass(obtSpeedButton, speedButton);
     // the data controls write every stored property of theirs
-    RegisterTaskClassProtocol(obtDBGrid, ControlProtocol<TTaskDBGrid>("", true, false));
-    RegisterTaskClassProtocol(obtDBInspector, ControlProtocol<TTaskDBInspector>("", true, false));
-    TTaskClassProtocol tree = ControlProtocol<TTaskDBTreeView>("", true, false);
+    RegisterObjectClass(
+        obtDBGrid,
+        ControlProtocol<TTaskDBGrid>(
+            "Top;Left;Width;Height;Align;Anchors;Constraints;AutoFitColWidths;BorderStyle;Color;Flat;Font;FooterColor;"
+            "Gradient;FooterFont;FrozenColor;FrozenCols;Hint;IndicatorColor;ReadOnly;TitleFont;UseMultiTitle;Options;"
+            "OptionsEh;ColumnDefValues;DataSet;ListFields;ShowHint;STFilter;IndicatorCenterColor;AllowedOperations;"
+            "IndicatorMenuTypes;RowPanel;RowSizingAllowed;DefaultOptions;AllowedSelections;EditButtonsShowOptions;"
+            "FooterItems;TabStop;TabOrder;Ctl3D;ColorReadOnly;ParentColor;ParentFont;ParentCtl3D;Events;DataSetID;"
+            "Enabled;Visible;PopupMenuID",
+            true, false));
+    RegisterObjectClass(
+        obtDBInspector,
+        ControlProtocol<TTaskDBInspector>(
+            "Top;Left;Width;Height;Align;Anchors;Constraints;Events;DataSetID;BaseItems;BorderStyle;CaptionColor;"
+            "CaptionFont;Color;DataColumns;Gradient;Flat;Font;IndicatorRow;ItemDefValues;Options;ReadOnly;"
+            "TreeLineColor;ShowHint;DefaultOptions;TabStop;TabOrder;Ctl3D;ColorReadOnly;ParentColor;ParentFont;"
+            "ParentCtl3D;Enabled;Visible;PopupMenuID",
+            true, false));
+    TObjectClassHooks tree = ControlProtocol<TTaskDBTreeView>("", true, false);
     AssignTaskImages<TTaskDBTreeView>(tree);
-    RegisterTaskClassProtocol(obtDBTreeView, tree);
-    TTaskClassProtocol action = ObjectProtocol<TTaskAction>();
+    RegisterObjectClass(obtDBTreeView, tree);
+    TObjectClassHooks action = ObjectProtocol<TTaskAction>();
     action.AfterRead = &PlaceAction;
-    RegisterTaskClassProtocol(obtAction, action);
-    RegisterTaskClassProtocol(obtTimer, ObjectProtocol<TTaskTimer>());
-    TTaskClassProtocol popup = ObjectProtocol<TTaskPopupMenu>();
+    RegisterObjectClass(obtAction, action);
+    RegisterObjectClass(obtTimer, ObjectProtocol<TTaskTimer>());
+    TObjectClassHooks popup = ObjectProtocol<TTaskPopupMenu>();
     AssignTaskImages<TTaskPopupMenu>(popup);
-    RegisterTaskClassProtocol(obtPopupMenu, popup);
-    TTaskClassProtocol toolBar = ControlProtocol<TTaskToolBar>("", false, false);
+    RegisterObjectClass(obtPopupMenu, popup);
+    TObjectClassHooks toolBar = ControlProtocol<TTaskToolBar>("", false, false);
     AssignTaskImages<TTaskToolBar>(toolBar);
-    RegisterTaskClassProtocol(obtToolBar, toolBar);
-    TTaskClassProtocol separator;
+    RegisterObjectClass(obtToolBar, toolBar);
+    TObjectClassHooks separator;
     // Named only: the tool bar takes it in its list and places it when it arranges.
     separator.Place = [](QObject *o, const QString &name, TComponent *) {
         if (auto *c = AsComponent(o))
@@ -291,11 +309,11 @@ void RegisterControlClasses()
         if (auto *bar = dynamic_cast<TTaskToolBar *>(parent))
             bar->AddObject(const_cast<TTaskCollectionObject *>(&row), o);
     };
-    RegisterTaskClassProtocol(obtToolSeparator, separator);
-    TTaskClassProtocol pages = ControlProtocol<TTaskPageControl>("", true, false);
+    RegisterObjectClass(obtToolSeparator, separator);
+    TObjectClassHooks pages = ControlProtocol<TTaskPageControl>("", true, false);
     AssignTaskImages<TTaskPageControl>(pages);
-    RegisterTaskClassProtocol(obtPageControl, pages);
-    TTaskClassProtocol sheet = ControlProtocol<TTaskTabSheet>("", true, true);
+    RegisterObjectClass(obtPageControl, pages);
+    TObjectClassHooks sheet = ControlProtocol<TTaskTabSheet>("", true, true);
     sheet.BeforeRead = [](QObject *o, const TTaskCollectionObject &row) {
         if (auto *s = qobject_cast<TTaskTabSheet *>(o))
             s->SetCaption(row.Caption());
@@ -305,8 +323,8 @@ void RegisterControlClasses()
         if (auto *pages = dynamic_cast<TPageControl *>(parent); s && pages)
             s->SetPageControl(pages);
     };
-    RegisterTaskClassProtocol(obtTabPage, sheet);
-    TTaskClassProtocol status = ControlProtocol<TTaskStatusBar>("", false, false);
+    RegisterObjectClass(obtTabPage, sheet);
+    TObjectClassHooks status = ControlProtocol<TTaskStatusBar>("", false, false);
     // named and parented, keeping the bottom alignment it is made with
     status.Place = [](QObject *o, const QString &name, TComponent *parent) {
         if (auto *bar = dynamic_cast<TTaskStatusBar *>(o)) {
@@ -320,18 +338,18 @@ void RegisterControlClasses()
             bar->SetImages(GetImageList(16));
     };
     AssignTaskImages<TTaskStatusBar>(status);
-    RegisterTaskClassProtocol(obtStatusBar, status);
-    RegisterTaskClassProtocol(obtDBImage, ControlProtocol<TTaskDBImage>("", true, false));
-    RegisterTaskClassProtocol(obtDBEdit, ControlProtocol<TTaskDBEdit>("", true, false));
-    RegisterTaskClassProtocol(obtDBMemo, ControlProtocol<TTaskDBMemo>("", true, false));
-    RegisterTaskClassProtocol(obtDBDateTime, ControlProtocol<TTaskDBDateTime>("", true, false));
-    RegisterTaskClassProtocol(obtDBNumber, ControlProtocol<TTaskDBNumber>("", true, false));
-    RegisterTaskClassProtocol(obtDBCheckBox, ControlProtocol<TTaskDBCheckBox>("", true, false));
-    RegisterTaskClassProtocol(obtDBLookup, ControlProtocol<TTaskDBLookup>("", true, false));
-    RegisterTaskClassProtocol(obtDBWebBrowser, ControlProtocol<TTaskDBWebBrowser>("", true, false));
-    RegisterTaskClassProtocol(obtEdit, ControlProtocol<TTaskEdit>("", true, false));
+    RegisterObjectClass(obtStatusBar, status);
+    RegisterObjectClass(obtDBImage, ControlProtocol<TTaskDBImage>("", true, false));
+    RegisterObjectClass(obtDBEdit, ControlProtocol<TTaskDBEdit>("", true, false));
+    RegisterObjectClass(obtDBMemo, ControlProtocol<TTaskDBMemo>("", true, false));
+    RegisterObjectClass(obtDBDateTime, ControlProtocol<TTaskDBDateTime>("", true, false));
+    RegisterObjectClass(obtDBNumber, ControlProtocol<TTaskDBNumber>("", true, false));
+    RegisterObjectClass(obtDBCheckBox, ControlProtocol<TTaskDBCheckBox>("", true, false));
+    RegisterObjectClass(obtDBLookup, ControlProtocol<TTaskDBLookup>("", true, false));
+    RegisterObjectClass(obtDBWebBrowser, ControlProtocol<TTaskDBWebBrowser>("", true, false));
+    RegisterObjectClass(obtEdit, ControlProtocol<TTaskEdit>("", true, false));
     RegisterClass<TTaskFilterComboBox>();
-    RegisterTaskClassProtocol(
+    RegisterObjectClass(
         obtFilterComboBox,
         FilterProtocol<TTaskFilterComboBox>("Top;Left;Width;Height;Constraints;EnterAsTab;Type;CharUpperFirst;"
                                             "DropDownCount;Caption;CustomSQLText;DefaultSQLText;VisibleEmptyValue;"
@@ -341,22 +359,22 @@ void RegisterControlClasses()
     RegisterClass<TTaskFilterMonthYear>();
     RegisterClass<TTaskFilterCheckBox>();
     RegisterClass<TTaskFilterEdit>();
-    TTaskClassProtocol date =
+    TObjectClassHooks date =
         FilterProtocol<TTaskFilterDateTime>("Top;Left;Width;Height;Constraints;EnterAsTab;Type;Caption;VisibleCheckBox;"
                                             "EditFormat;DefaultSQLText;SearchAfterChange;Events;TabOrder;TabStop;"
                                             "DefaultOptions");
     AddOnOffBox<TTaskFilterDateTime>(date);
-    RegisterTaskClassProtocol(obtFilterDateTime, date);
-    TTaskClassProtocol monthYear =
+    RegisterObjectClass(obtFilterDateTime, date);
+    TObjectClassHooks monthYear =
         FilterProtocol<TTaskFilterMonthYear>("Top;Left;Height;EnterAsTab;Caption;VisibleCheckBox;DefaultSQLText;"
                                              "SearchAfterChange;WhatDay;VisibleDay;Events;TabOrder;TabStop");
     AddOnOffBox<TTaskFilterMonthYear>(monthYear);
-    RegisterTaskClassProtocol(obtFilterMonthYear, monthYear);
-    RegisterTaskClassProtocol(
+    RegisterObjectClass(obtFilterMonthYear, monthYear);
+    RegisterObjectClass(
         obtFilterCheckBox,
         FilterProtocol<TTaskFilterCheckBox>("Top;Left;Width;Height;Constraints;EnterAsTab;Caption;DefaultSQLText;"
                                             "SearchAfterChange;Events;TabOrder;TabStop"));
-    RegisterTaskClassProtocol(
+    RegisterObjectClass(
         obtFilterEdit,
         FilterProtocol<TTaskFilterEdit>("Top;Left;Width;Height;Constraints;EnterAsTab;Type;CharUpperFirst;Caption;"
                                         "DefaultSQLText;SearchAfterChange;Events;TabOrder;TabStop;DefaultOptions"));
@@ -381,7 +399,7 @@ void RegisterControlClasses()
     RegisterClass<TTaskDBWebBrowser>();
     RegisterClass<TTaskEdit>();
     RegisterClass<TTaskFilterTreeView>();
-    RegisterTaskClassProtocol(
+    RegisterObjectClass(
         obtFilterTreeView, ControlProtocol<TTaskFilterTreeView>("Constraints;Align;Top;Left;Width;Height;Events;Items;"
                                                                 "ControlPanel;SearchAfterChange;MultiSelect",
                                                                 true, true));

@@ -3,6 +3,7 @@
 #include "foundation/OracleQuery.h"
 #include "foundation/PasswordSeal.h"
 #include "foundation/Serializer.h"
+#include "platform/core/ErrorLog.h"
 #include "platform/core/Strings.h"
 #include "platform/db/DbSession.h"
 
@@ -161,6 +162,27 @@ void SaveTaskScript(const QString &listId, const QString &text, bool keepHistory
     // the replaced version keeps no password: it is never run again as it stands
     if (keepHistory)
         InsertStoredText(listId, StripSecrets(old), session, GetServerDateTime(q.GetSession()));
+}
+
+void CommitTaskScript(const QString &listId, const QString &text, const TDbSession &like)
+{
+    TDbSession session;
+    session.SetLogonDatabase(like.LogonDatabase());
+    session.SetLogonUsername(like.LogonUsername());
+    session.SetLogonPassword(like.LogonPassword());
+    try {
+        session.SetConnected(true);
+        SaveTaskScript(listId, text, false, &session);
+        session.Commit();
+    } catch (...) {
+        try {
+            if (session.Connected())
+                session.Rollback();
+        } catch (...) {
+            LogCurrentException("CommitTaskScript: rollback of the task text");
+        }
+        throw;
+    }
 }
 
 QString ReadUserStorage(const QString &listId, const QString &objKey, const QString &userName, TDbSession *session)

@@ -28,6 +28,9 @@ void InsertTaskScript(const QString &listId, const QString &text, TDbSession *se
 // Makes the text current; with keepHistory the replaced text stays as a version dated with the
 // server's time. Nothing is written for an empty id or text, or when the text is unchanged.
 void SaveTaskScript(const QString &listId, const QString &text, bool keepHistory, TDbSession *session);
+// Stores the text as the current one on a session of its own, logged on as `like`, and commits it at once,
+// whatever the caller's session has pending; on failure it rolls back and raises.
+void CommitTaskScript(const QString &listId, const QString &text, const TDbSession &like);
 
 // The server's date and time on the session.
 TDateTime GetServerDateTime(TDbSession *session);

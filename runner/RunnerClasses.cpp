@@ -37,8 +37,8 @@ template <class T> void RegisterCommands(int type)
 // A named object of a lower layer: made by name with its ID and sink, answering its function words.
 template <class T> void RegisterNamed(int type)
 {
-    if (!TaskClassProtocol(type))
-        RegisterTaskClassProtocol(type, NamedObjectProtocol<T>());
+    if (!ObjectTypeInfo(type)->ClassBuilt)
+        RegisterObjectClass(type, NamedObjectHooks<T>());
     RegisterCommands<T>(type);
 }
 
@@ -79,7 +79,7 @@ void RegisterRunnerClasses()
 
     // a task inside a task: placed as a control, told the hosting task's row, filled in the third pass
     RegisterClass<TNestingControl>();
-    TTaskClassProtocol nesting;
+    TObjectClassHooks nesting;
     nesting.SetOID = [](QObject *o, int oid) {
         if (auto *c = qobject_cast<TNestingControl *>(o))
             c->SetOID(oid);
@@ -94,7 +94,7 @@ void RegisterRunnerClasses()
     };
     nesting.Properties = QStringLiteral("Top;Left;Width;Height;Align;Anchors;Constraints;Visible;Enabled;ListTagID;"
                                         "DataSetID;MasterFields");
-    RegisterTaskClassProtocol(obtNesting, nesting);
+    RegisterObjectClass(obtNesting, nesting);
     RegisterGroupWiring(3, obtNesting, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *, QObject *object) {
         auto *c = qobject_cast<TNestingControl *>(object);
         if (!c)

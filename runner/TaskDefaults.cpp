@@ -13,11 +13,11 @@
 #include "foundation/Serializer.h"
 #include "foundation/TaskScripts.h"
 #include "foundation/XMLItems.h"
-#include "platform/core/ErrorLog.h"
 #include "platform/db/DbSession.h"
 #include "platform/ui/ExtCtrls.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskDataSet.h"
+#include "taskmodel/ObjectTypes.h"
 #include "taskmodel/TaskObjects.h"
 
 #include <QSet>
@@ -26,12 +26,6 @@
 namespace kv {
 
 namespace {
-
-std::map<int, TObjectDefaults> &DefaultsOfTypes()
-{
-    static std::map<int, TObjectDefaults> handlers;
-    return handlers;
-}
 
 // The row's "DefaultOptions" element replaced by the children of the record's text (its root
 // element "TDefaultOptions"); an empty record text removes the element.
@@ -58,53 +52,15 @@ QString ReplaceDefaultOptions(const QString &rowXml, const QString &recordText)
 
 } // namespace
 
-void RegisterObjectDefaults(int type, TObjectDefaults defaults) { DefaultsOfTypes()[type] = std::move(defaults); }
+void RegisterObjectDefaults(int type, TObjectDefaults defaults)
+{
+    EditObjectType(type).Part<TRunnerTypePart>().Defaults = std::move(defaults);
+}
 
 QString DefaultsPropertyList(int type)
 {
-    // the designer's property lists of the types that keep defaults in their rows
-    switch (type) {
-    case obtForm:
-        return QStringLiteral("Top;Left;Width;Height;Align;Constraints;SaveIni;BorderStyle;Caption;Location;Events;"
-                              "Color;Font;MovingTypes;DefaultOptions");
-    case obtSizePanel:
-        return QStringLiteral("Top;Left;Width;Height;Align;Anchors;Constraints;Enabled;Visible;LockBar;RealTimeDrag;"
-                              "SizeBarStyle;SizeBarWidth;HotSpotVisible;HotSpotSizePercent;HotSpotHighlight;Color;Font;"
-                              "TabOrder;TabStop;MovingTypes;SaveIni;ParentColor;ParentFont;DefaultOptions");
-    case obtDataSet:
-        return QStringLiteral("MasterFields;DetailFields;RefreshOptions;SQLText;Binds;CommitOnPost;UpdatingTable;"
-                              "QueryAllRecords;LockingMode;BaseFields;SessionID;Events;SaveSort;SaveBaseOrder;Legends;"
-                              "LocalAggregation");
-    case obtDBGrid:
-        return QStringLiteral(
-            "Top;Left;Width;Height;Align;Anchors;Constraints;AutoFitColWidths;BorderStyle;Color;Flat;Font;FooterColor;"
-            "Gradient;FooterFont;FrozenColor;FrozenCols;Hint;IndicatorColor;ReadOnly;TitleFont;UseMultiTitle;Options;"
-            "OptionsEh;ColumnDefValues;DataSet;ListFields;ShowHint;STFilter;IndicatorCenterColor;AllowedOperations;"
-            "IndicatorMenuTypes;RowPanel;RowSizingAllowed;DefaultOptions;AllowedSelections;EditButtonsShowOptions;"
-            "FooterItems;TabStop;TabOrder;Ctl3D;ColorReadOnly;ParentColor;ParentFont;ParentCtl3D;Events;DataSetID;"
-            "Enabled;Visible;PopupMenuID");
-    case obtDBInspector:
-        return QStringLiteral(
-            "Top;Left;Width;Height;Align;Anchors;Constraints;Events;DataSetID;BaseItems;BorderStyle;CaptionColor;"
-            "CaptionFont;Color;DataColumns;Gradient;Flat;Font;IndicatorRow;ItemDefValues;Options;ReadOnly;"
-            "TreeLineColor;ShowHint;DefaultOptions;TabStop;TabOrder;Ctl3D;ColorReadOnly;ParentColor;ParentFont;"
-            "ParentCtl3D;Enabled;Visible;PopupMenuID");
-    case obtFilterComboBox:
-        return QStringLiteral("Top;Left;Width;Height;Constraints;EnterAsTab;Type;CharUpperFirst;DropDownCount;Caption;"
-                              "CustomSQLText;DefaultSQLText;VisibleEmptyValue;DicNum;NameType;SortType;"
-                              "SearchAfterChange;Events;TabOrder;TabStop;DefaultOptions");
-    case obtFilterDateTime:
-        return QStringLiteral("Top;Left;Width;Height;Constraints;EnterAsTab;Type;Caption;VisibleCheckBox;EditFormat;"
-                              "DefaultSQLText;SearchAfterChange;Events;TabOrder;TabStop;DefaultOptions");
-    case obtFilterEdit:
-        return QStringLiteral("Top;Left;Width;Height;Constraints;EnterAsTab;Type;CharUpperFirst;Caption;DefaultSQLText;"
-                              "SearchAfterChange;Events;TabOrder;TabStop;DefaultOptions");
-    case obtAnalytic:
-        return QStringLiteral(
-            "Top;Left;Width;Height;Align;Anchors;AnalyticItems;FieldLocate;Constraints;Events;DataSetID;DefaultOptions");
-    default:
-        return QString();
-    }
+    const TObjectTypeInfo *info = ObjectTypeInfo(type);
+    return info && info->ClassBuilt && info->Class.KeepsDefaults ? info->Class.Properties : QString();
 }
 
 std::function<void(QObject *, int, int)> TTaskMainFrame::DefaultsCallback()
@@ -150,23 +106,10 @@ bool TTaskMainFrame::SaveTaskText(int objectId)
     TDbSession *current = Host()->Session();
     if (!m_task || !current || !m_node.FromDatabase())
         return false;
-    // a session of its own commits the text now, whatever the task's data sets have pending
-    std::unique_ptr<TDbSession> session(new TDbSession());
-    session->SetLogonDatabase(current->LogonDatabase());
-    session->SetLogonUsername(current->LogonUsername());
-    session->SetLogonPassword(current->LogonPassword());
     try {
-        session->SetConnected(true);
-        SaveTaskScript(m_node.ID, m_task->SaveToText(true), false, session.get());
-        session->Commit();
+        CommitTaskScript(m_node.ID, m_task->SaveToText(true), *current);
         return true;
     } catch (const std::exception &e) {
-        try {
-            if (session->Connected())
-                session->Rollback();
-        } catch (...) {
-            LogCurrentException("SaveTaskText: rollback of the task text");
-        }
         AddMessage(objectId, QString::fromUtf8(e.what()), msgError, QString());
         return false;
     }
@@ -200,8 +143,8 @@ void TTaskMainFrame::SaveDefaults()
                    filter && !DefaultsPropertyList(entry.Row->TypeCode()).isEmpty()) {
             filter->SaveDefaultOptions(0);
         } else {
-            auto it = DefaultsOfTypes().find(entry.Row->TypeCode());
-            if (it == DefaultsOfTypes().end() || !it->second.Save || !it->second.Save(object, width, height))
+            const TRunnerTypePart *part = RunnerPart(entry.Row->TypeCode());
+            if (!part || !part->Defaults.Save || !part->Defaults.Save(object, width, height))
                 continue;
         }
         written = true;
@@ -238,9 +181,8 @@ void TTaskMainFrame::RestoreGroupDefaults(int parentId, int width, int height)
                 panel->RestoreDefaultOptions(width, height);
             else if (auto *filter = dynamic_cast<TTaskFilter *>(object))
                 filter->RestoreDefaultOptions();
-            else if (auto it = DefaultsOfTypes().find(entry.Row->TypeCode());
-                     it != DefaultsOfTypes().end() && it->second.Restore)
-                it->second.Restore(object, width, height);
+            else if (const TRunnerTypePart *part = RunnerPart(entry.Row->TypeCode()); part && part->Defaults.Restore)
+                part->Defaults.Restore(object, width, height);
         }
         RestoreGroupDefaults(id, width, height);
     }

@@ -37,39 +37,34 @@ namespace kv {
 
 namespace {
 
-std::map<int, TObjectWiring> &Wirings()
-{
-    static std::map<int, TObjectWiring> wirings;
-    return wirings;
-}
-
 // The class text of a row: its recorded class name before the first "_".
 QString ClassText(const TTaskCollectionObject *row) { return row->GetClassName().section(QLatin1Char('_'), 0, 0); }
 
 int MessageKindOfTask(int kind) { return kind == tmkError ? msgError : kind == tmkWarning ? msgWarning : kind; }
 
-std::map<std::pair<int, int>, TObjectWiring> &GroupWirings()
-{
-    static std::map<std::pair<int, int>, TObjectWiring> wirings;
-    return wirings;
-}
-
-std::map<int, TObjectCommand> &Commands()
-{
-    static std::map<int, TObjectCommand> commands;
-    return commands;
-}
-
 } // namespace
 
-void RegisterObjectWiring(int type, TObjectWiring wiring) { Wirings()[type] = std::move(wiring); }
+void RegisterObjectWiring(int type, TObjectWiring wiring)
+{
+    EditObjectType(type).Part<TRunnerTypePart>().Wiring = std::move(wiring);
+}
 
 void RegisterGroupWiring(int pass, int type, TObjectWiring wiring)
 {
-    GroupWirings()[{pass, type}] = std::move(wiring);
+    if (pass >= 1 && pass <= 3)
+        EditObjectType(type).Part<TRunnerTypePart>().GroupWiring[pass] = std::move(wiring);
 }
 
-void RegisterObjectCommand(int type, TObjectCommand command) { Commands()[type] = std::move(command); }
+void RegisterObjectCommand(int type, TObjectCommand command)
+{
+    EditObjectType(type).Part<TRunnerTypePart>().Command = std::move(command);
+}
+
+const TRunnerTypePart *RunnerPart(int type)
+{
+    const TObjectTypeInfo *info = ObjectTypeInfo(type);
+    return info ? info->FindPart<TRunnerTypePart>() : nullptr;
+}
 
 // ---- the host the task's objects speak through ----
 
@@ -451,9 +446,8 @@ void TTaskMainFrame::WireObject(QObject *parent, TTaskCollectionObject *row, QOb
         break;
     }
     WireBinds(row, object);
-    auto it = Wirings().find(type);
-    if (it != Wirings().end() && it->second)
-        it->second(this, parent, row, object);
+    if (const TRunnerTypePart *part = RunnerPart(type); part && part->Wiring)
+        part->Wiring(this, parent, row, object);
 }
 
 void TTaskMainFrame::WireGroup(TComponent *owner, TComponent *parent, int groupId)
@@ -487,9 +481,9 @@ void TTaskMainFrame::WireGroup(TComponent *owner, TComponent *parent, int groupI
                     else if (row->TypeCode() == obtPopupMenu)
                         AddFrameItems(qobject_cast<TPopupMenu *>(object), groupId);
                 }
-                auto hook = GroupWirings().find({pass, row->TypeCode()});
-                if (hook != GroupWirings().end() && hook->second)
-                    hook->second(this, owner ? owner->Self() : nullptr, row, object);
+                const TRunnerTypePart *part = RunnerPart(row->TypeCode());
+                if (part && part->GroupWiring[pass])
+                    part->GroupWiring[pass](this, owner ? owner->Self() : nullptr, row, object);
             } catch (const EAbort &) {
             } catch (const std::exception &e) {
                 AddMessage(row->ID(), QStringLiteral("%1: ошибка подключения").arg(row->GetDisplayText()), msgError,
@@ -796,8 +790,8 @@ void TTaskMainFrame::Dispatch(QObject *sender, int objectId, bool &cancel, const
         break;
     }
     // types of other layers answer through what they registered; the rest (controls, panels) take none
-    auto it = Commands().find(row->TypeCode());
-    if (it != Commands().end() && it->second && !it->second(object, function, cancel))
+    const TRunnerTypePart *part = RunnerPart(row->TypeCode());
+    if (part && part->Command && !part->Command(object, function, cancel))
         ReportWrongClass(row);
 }
 

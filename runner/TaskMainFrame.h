@@ -77,7 +77,17 @@ struct TObjectDefaults {
     std::function<bool(QObject *object, int width, int height)> Restore;
 };
 void RegisterObjectDefaults(int type, TObjectDefaults defaults);
-// The published properties a type's defaults are written with (empty: the type keeps no defaults).
+// The runner's part of an object type's descriptor (ObjectTypes.h), filled by the registrations above.
+struct TRunnerTypePart {
+    TObjectWiring Wiring;
+    TObjectWiring GroupWiring[4]; // passes 1 to 3
+    TObjectCommand Command;
+    TObjectDefaults Defaults;
+};
+// The runner's part of a type; null when nothing was registered for it.
+const TRunnerTypePart *RunnerPart(int type);
+// The published properties a type's defaults are written with: its stored list when it keeps defaults,
+// else empty.
 QString DefaultsPropertyList(int type);
 
 // A set's value with the members numbered by bits (texts of integers) added, or removed when deduct;

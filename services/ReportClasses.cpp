@@ -11,14 +11,14 @@ void RegisterReportClasses()
 {
     RegisterClass<TTaskReport>();
     RegisterClass<TTaskPreviewReport>();
-    RegisterTaskClassProtocol(obtReport, NamedObjectProtocol<TTaskReport>());
+    RegisterObjectClass(obtReport, NamedObjectHooks<TTaskReport>());
     // the preview is a control: placed on its parent like the other controls of a form
-    TTaskClassProtocol preview = NamedObjectProtocol<TTaskPreviewReport>();
+    TObjectClassHooks preview = NamedObjectHooks<TTaskPreviewReport>();
     preview.Place = [](QObject *object, const QString &name, TComponent *parent) {
         if (auto *frame = qobject_cast<TTaskPreviewReport *>(object))
             SetupControl(frame, name, dynamic_cast<TWinControl *>(parent), alNone);
     };
-    RegisterTaskClassProtocol(obtPreviewReport, preview);
+    RegisterObjectClass(obtPreviewReport, preview);
     RegisterReportXlsxExport();
 }
 

@@ -12,9 +12,9 @@ namespace kv {
 namespace {
 
 // The file dialogs name their ID method UpdateOID.
-template <class T> TTaskClassProtocol DialogProtocol()
+template <class T> TObjectClassHooks DialogProtocol()
 {
-    TTaskClassProtocol p;
+    TObjectClassHooks p;
     p.SetOID = [](QObject *o, int oid) {
         if (auto *t = qobject_cast<T *>(o))
             t->UpdateOID(oid);
@@ -27,9 +27,9 @@ template <class T> TTaskClassProtocol DialogProtocol()
     return p;
 }
 
-template <class T> TTaskClassProtocol ListedProtocol(const char *properties)
+template <class T> TObjectClassHooks ListedProtocol(const char *properties)
 {
-    TTaskClassProtocol p = NamedObjectProtocol<T>();
+    TObjectClassHooks p = NamedObjectHooks<T>();
     p.Properties = QString::fromLatin1(properties);
     return p;
 }
@@ -41,18 +41,18 @@ void RegisterServiceClasses()
     RegisterClass<TTaskArchiver>();
     RegisterClass<TTaskEncryptor>();
     RegisterClass<TTaskRunFile>();
-    RegisterTaskClassProtocol(obtArchiver, NamedObjectProtocol<TTaskArchiver>());
-    RegisterTaskClassProtocol(obtEncryptor, NamedObjectProtocol<TTaskEncryptor>());
-    RegisterTaskClassProtocol(obtRunFile, NamedObjectProtocol<TTaskRunFile>());
+    RegisterObjectClass(obtArchiver, NamedObjectHooks<TTaskArchiver>());
+    RegisterObjectClass(obtEncryptor, NamedObjectHooks<TTaskEncryptor>());
+    RegisterObjectClass(obtRunFile, NamedObjectHooks<TTaskRunFile>());
     RegisterClass<TTaskSaveDialog>();
     RegisterClass<TTaskOpenDialog>();
     RegisterClass<TTaskFiles>();
     RegisterClass<TTaskSendMail>();
-    RegisterTaskClassProtocol(obtSaveDialog, DialogProtocol<TTaskSaveDialog>());
-    RegisterTaskClassProtocol(obtOpenDialog, DialogProtocol<TTaskOpenDialog>());
-    RegisterTaskClassProtocol(obtFiles,
+    RegisterObjectClass(obtSaveDialog, DialogProtocol<TTaskSaveDialog>());
+    RegisterObjectClass(obtOpenDialog, DialogProtocol<TTaskOpenDialog>());
+    RegisterObjectClass(obtFiles,
                               ListedProtocol<TTaskFiles>("Events;Type;MaskFile;ObjectData;ObjectName;DirectoryType;Directory"));
-    RegisterTaskClassProtocol(obtSendMail,
+    RegisterObjectClass(obtSendMail,
                               ListedProtocol<TTaskSendMail>("Events;SubjectSQL;NoteTextSQL;OriginatorSQL;RecipsSQL;"
                                                             "RecipsCopySQL;RecipsHideSQL;ShowDialog;ObjectData;ObjectName"));
 }

@@ -5,29 +5,10 @@
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
 
-#include <map>
 
 namespace kv {
 
 namespace {
-
-// The construction legend per type code: c control (named and placed), n named, f filter control,
-// i object ID, s event sink; "-" no object.
-const char *const kLegend[ObjectTypeCount] = {
-    "-",   "ci",  "cis", "cis", "ci",  "c",   "c",   "ci",  "c",   "ci",   // 0-9
-    "c",   "c",   "c",   "c",   "nis", "c",   "c",   "nis", "nis", "nis",  // 10-19
-    "ci",  "nis", "cis", "cis", "cis", "c",   "nis", "nis", "ci",  "ci",   // 20-29
-    "ci",  "ci",  "ci",  "ci",  "ci",  "ci",  "fis", "fis", "fis", "fis",  // 30-39
-    "fis", "cis", "cis", "nis", "cis", "cis", "nis", "nis", "cis", "ci",   // 40-49
-    "nis", "-",   "nis", "nis", "nis", "nis", "nis", "nis", "ni",  "nis",  // 50-59
-    "nis",                                                                  // 60
-};
-
-std::map<int, TTaskClassProtocol> &Protocols()
-{
-    static std::map<int, TTaskClassProtocol> protocols;
-    return protocols;
-}
 
 TTaskPlaceholderMaker &PlaceholderMaker()
 {
@@ -47,14 +28,6 @@ void NameObject(QObject *object, const QString &name)
 
 } // namespace
 
-void RegisterTaskClassProtocol(int type, TTaskClassProtocol protocol) { Protocols()[type] = std::move(protocol); }
-
-const TTaskClassProtocol *TaskClassProtocol(int type)
-{
-    auto it = Protocols().find(type);
-    return it == Protocols().end() ? nullptr : &it->second;
-}
-
 void SetTaskPlaceholderMaker(TTaskPlaceholderMaker maker) { PlaceholderMaker() = std::move(maker); }
 
 bool IsTaskPlaceholder(const QObject *object)
@@ -68,12 +41,10 @@ QObject *CreateTaskObject(TComponent *owner, TComponent *parent, const TTaskColl
     if (!row)
         return nullptr;
     const int type = row->TypeCode();
-    if (type < 0 || type >= ObjectTypeCount)
+    const TObjectTypeInfo *info = ObjectTypeInfo(type);
+    if (!info || !info->Made)
         return nullptr;
-    const QString legend = QString::fromLatin1(kLegend[type]);
-    if (legend == QLatin1String("-"))
-        return nullptr;
-    const TTaskClassProtocol *protocol = TaskClassProtocol(type);
+    const TObjectClassHooks *protocol = info->ClassBuilt ? &info->Class : nullptr;
     const QString name = row->GetClassName();
 
     QObject *object = nullptr;
@@ -83,7 +54,7 @@ QObject *CreateTaskObject(TComponent *owner, TComponent *parent, const TTaskColl
             return nullptr;
     }
     const TRegisteredClass *cls = ObjectTypeClass(type);
-    const bool placed = legend.contains(QLatin1Char('c'));
+    const bool placed = info->Control;
     if (!cls || !protocol) {
         if (!PlaceholderMaker())
             return nullptr;
@@ -95,13 +66,13 @@ QObject *CreateTaskObject(TComponent *owner, TComponent *parent, const TTaskColl
     } else {
         object = cls->Maker(owner);
         // controls are placed on their parent; a filter's class decides (a tool bar takes it in its list)
-        if ((placed || legend.contains(QLatin1Char('f'))) && protocol->Place)
+        if ((placed || info->Filter) && protocol->Place)
             protocol->Place(object, name, parent);
         else
             NameObject(object, name);
-        if (legend.contains(QLatin1Char('i')) && protocol->SetOID)
+        if (info->TakesID && protocol->SetOID)
             protocol->SetOID(object, row->ID());
-        if (legend.contains(QLatin1Char('s')) && protocol->SetSink && sink)
+        if (info->TakesSink && protocol->SetSink && sink)
             protocol->SetSink(object, sink);
         if (protocol->BeforeRead)
             protocol->BeforeRead(object, *row);
@@ -124,8 +95,8 @@ QObject *CreateTaskObject(TComponent *owner, TComponent *parent, const TTaskColl
 
 QString TaskObjectToText(QObject *object, int type)
 {
-    const TTaskClassProtocol *protocol = TaskClassProtocol(type);
-    return ObjectToText(object, protocol ? protocol->Properties : QString());
+    const TObjectTypeInfo *info = ObjectTypeInfo(type);
+    return ObjectToText(object, info && info->ClassBuilt ? info->Class.Properties : QString());
 }
 
 QString ObjectTypeErrorText(const TTaskCollectionObject *row)

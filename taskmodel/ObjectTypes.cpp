@@ -1,6 +1,9 @@
 #include "taskmodel/ObjectTypes.h"
 
+#include "platform/core/Exceptions.h"
+
 #include <QMetaEnum>
+#include <vector>
 
 namespace kv {
 
@@ -17,59 +20,87 @@ int valueByName(const QMetaEnum &e, const QString &name)
     return -1;
 }
 
-const char *const kClassNames[ObjectTypeCount] = {
-    "",                     // obtNone
-    "TTaskRoot",            "TTaskForm",            "TTaskModule",          "TTaskContainer",
-    "TTaskGroup",           "TTaskFrame",           "TNestingControl",      "TTaskPanel",
-    "TTaskSizePanel",       "TTaskLabel",           "TTaskLabel3D",         "TTaskGroupBox",
-    "TTaskBevel",           "TTaskAction",          "TTaskToolBar",         "TTaskToolSeparator",
-    "TTaskSession",         "TTaskDataSet",         "TTaskSQLScript",       "TTaskPageControl",
-    "TTaskTabSheet",        "TTaskDBGrid",          "TTaskDBInspector",     "TTaskDBTreeView",
-    "TTaskStatusBar",       "TTaskMessages",        "TTaskTimer",           "TTaskDBImage",
-    "TTaskDBEdit",          "TTaskDBMemo",          "TTaskDBDateTime",      "TTaskDBNumber",
-    "TTaskDBCheckBox",      "TTaskDBLookup",        "TTaskDBWebBrowser",    "TTaskFilterComboBox",
-    "TTaskFilterDateTime",  "TTaskFilterMonthYear", "TTaskFilterCheckBox",  "TTaskFilterEdit",
-    "TTaskFilterTreeView",  "TTaskAnalytic",        "TTaskMemory",          "TTaskButton",
-    "TTaskSpeedButton",     "TTaskSwitch",          "TTaskReport",          "TTaskPreviewReport",
-    "TTaskEdit",            "TTaskChangeProp",
-    "",                     // obtImageList: icon lists live in the task options
-    "TTaskArchiver",        "TTaskEncryptor",       "TTaskSaveDialog",      "TTaskOpenDialog",
-    "TTaskSendMail",        "TTaskExcel",           "TTaskPopupMenu",       "TTaskRunFile",
-    "TTaskFiles",
+// What every type has, by type code: class, construction legend (c control, n named, f filter control,
+// i object ID, s event sink; "-" no object) and palette entry (page, caption, picture).
+struct TTypeRow {
+    const char *ClassName;
+    const char *Legend;
+    const char *Page;
+    const char *Caption;
+    int Image;
 };
 
-} // namespace
+const char *const pgComponents = "Компоненты";
+const char *const pgControl = "Управление";
+const char *const pgData = "Данные";
+const char *const pgDataControls = "DB компоненты";
+const char *const pgSystem = "Системные компоненты";
 
-QString ObjectTypeName(int type)
-{
-    const char *key = objectTypeEnum().valueToKey(type);
-    return key ? QString::fromLatin1(key) : QString();
-}
+const TTypeRow kTypes[ObjectTypeCount] = {
+    {"", "-", nullptr, nullptr, -1},                                                           // obtNone
+    {"TTaskRoot", "ci", nullptr, nullptr, -1},                                                 // obtRoot
+    {"TTaskForm", "cis", pgComponents, "Диалог", 162},                                         // obtForm
+    {"TTaskModule", "cis", pgComponents, "Группа данных", 232},                                // obtModule
+    {"TTaskContainer", "ci", nullptr, nullptr, -1},                                            // obtContainer
+    {"TTaskGroup", "c", pgComponents, "Группа данных", 19},                                    // obtGroup
+    {"TTaskFrame", "c", nullptr, nullptr, -1},                                                 // obtFrame
+    {"TNestingControl", "ci", pgComponents, "Вложение", 228},                                  // obtNesting
+    {"TTaskPanel", "c", pgComponents, "Панель", 185},                                          // obtPanel
+    {"TTaskSizePanel", "ci", pgComponents, "Панель", 48},                                      // obtSizePanel
+    {"TTaskLabel", "c", pgComponents, "Надпись", 164},                                         // obtLabel
+    {"TTaskLabel3D", "c", pgComponents, "Надпись 3D", 164},                                    // obtLabel3D
+    {"TTaskGroupBox", "c", pgComponents, "Группа", 221},                                       // obtGroupBox
+    {"TTaskBevel", "c", pgComponents, "Окантовка", 180},                                       // obtBevel
+    {"TTaskAction", "nis", pgControl, "Управление", 90},                                       // obtAction
+    {"TTaskToolBar", "c", pgControl, "Панель кнопок", 85},                                     // obtToolBar
+    {"TTaskToolSeparator", "c", pgControl, "Разделитель", 109},                                // obtToolSeparator
+    {"TTaskSession", "nis", pgData, "Сессия (подключение к БД)", 108},                         // obtSession
+    {"TTaskDataSet", "nis", pgData, "Датасет", 89},                                            // obtDataSet
+    {"TTaskSQLScript", "nis", pgData, "PL/SQL скрипт", 103},                                   // obtSQLScript
+    {"TTaskPageControl", "ci", pgComponents, "Панель закладок", 105},                          // obtPageControl
+    {"TTaskTabSheet", "nis", pgComponents, "Закладка", 106},                                   // obtTabPage
+    {"TTaskDBGrid", "cis", pgDataControls, "Таблица", 87},                                     // obtDBGrid
+    {"TTaskDBInspector", "cis", pgDataControls, "Инспектор", 88},                              // obtDBInspector
+    {"TTaskDBTreeView", "cis", pgDataControls, "Древовидный список", 84},                      // obtDBTreeView
+    {"TTaskStatusBar", "c", pgControl, "Статус строка", 83},                                   // obtStatusBar
+    {"TTaskMessages", "nis", pgData, "Сообщение", 251},                                        // obtMessages
+    {"TTaskTimer", "nis", pgSystem, "Таймер", 234},                                            // obtTimer
+    {"TTaskDBImage", "ci", pgDataControls, "Отображение картинок", 116},                       // obtDBImage
+    {"TTaskDBEdit", "ci", pgDataControls, "Ввод данных", 215},                                 // obtDBEdit
+    {"TTaskDBMemo", "ci", pgDataControls, "Ввод (Многострочные данные)", 224},                 // obtDBMemo
+    {"TTaskDBDateTime", "ci", pgDataControls, "Ввод (Дата)", 219},                             // obtDBDateTime
+    {"TTaskDBNumber", "ci", pgDataControls, "Ввод (Число)", 220},                              // obtDBNumber
+    {"TTaskDBCheckBox", "ci", pgDataControls, "Ввод (Чекбокс)", 218},                          // obtDBCheckBox
+    {"TTaskDBLookup", "ci", pgDataControls, "Ввод (Справочник)", 217},                         // obtDBLookup
+    {"TTaskDBWebBrowser", "ci", pgDataControls, "Отображение Web", 288},                       // obtDBWebBrowser
+    {"TTaskFilterComboBox", "fis", pgControl, "Фильтр (Список)", 235},                         // obtFilterComboBox
+    {"TTaskFilterDateTime", "fis", pgControl, "Фильтр (Дата, Время)", 236},                    // obtFilterDateTime
+    {"TTaskFilterMonthYear", "fis", pgControl, "Фильтр (Месяц, Год)", 238},                    // obtFilterMonthYear
+    {"TTaskFilterCheckBox", "fis", pgControl, "Фильтр (Чекбокс)", 237},                        // obtFilterCheckBox
+    {"TTaskFilterEdit", "fis", pgControl, "Фильтр (Ввод)", 239},                               // obtFilterEdit
+    {"TTaskFilterTreeView", "cis", pgControl, "Фильтр (Древовидный список)", 287},             // obtFilterTreeView
+    {"TTaskAnalytic", "cis", pgComponents, "Аналитика", 104},                                  // obtAnalytic
+    {"TTaskMemory", "nis", pgSystem, "Ячейка памяти", 191},                                    // obtMemory
+    {"TTaskButton", "cis", pgControl, "Кнопка", 163},                                          // obtButton
+    {"TTaskSpeedButton", "cis", pgControl, "Кнопка", 222},                                     // obtSpeedButton
+    {"TTaskSwitch", "nis", pgData, "Условный переключатель", 250},                             // obtSwitch
+    {"TTaskReport", "nis", pgData, "Печать", 107},                                             // obtReport
+    {"TTaskPreviewReport", "cis", pgData, "Предварительный просмотр", 13},                     // obtPreviewReport
+    {"TTaskEdit", "ci", pgComponents, "Ввод текста", 175},                                     // obtEdit
+    {"TTaskChangeProp", "nis", pgData, "Изменение свойств объекта", 194},                      // obtChangeProp
+    {"", "-", nullptr, nullptr, -1}, // obtImageList: icon lists live in the task options
+    {"TTaskArchiver", "nis", pgSystem, "Архиватор", 276},                                      // obtArchiver
+    {"TTaskEncryptor", "nis", pgSystem, "Шифратор", 277},                                      // obtEncryptor
+    {"TTaskSaveDialog", "nis", pgSystem, "Диалог - сохранить файл", 279},                      // obtSaveDialog
+    {"TTaskOpenDialog", "nis", pgSystem, "Диалог - открыть файл", 278},                        // obtOpenDialog
+    {"TTaskSendMail", "nis", pgSystem, "Отправить письмо", 270},                               // obtSendMail
+    {"TTaskExcel", "nis", pgData, "Excel", 280},                                               // obtExcel
+    {"TTaskPopupMenu", "ni", pgControl, "Меню", 159},                                          // obtPopupMenu
+    {"TTaskRunFile", "nis", pgSystem, "Запустить файл", 128},                                  // obtRunFile
+    {"TTaskFiles", "nis", pgSystem, "Управление файлами", 130},                                // obtFiles
+};
 
-int ObjectTypeByName(const QString &name) { return valueByName(objectTypeEnum(), name); }
-
-QString ObjectTypeClassName(int type)
-{
-    if (type < 0 || type >= ObjectTypeCount)
-        return QString();
-    return QString::fromLatin1(kClassNames[type]);
-}
-
-const TRegisteredClass *ObjectTypeClass(int type)
-{
-    const QString name = ObjectTypeClassName(type);
-    return name.isEmpty() ? nullptr : FindClass(name);
-}
-
-QObject *CreateTaskObject(int type, TComponent *owner)
-{
-    const QString name = ObjectTypeClassName(type);
-    if (name.isEmpty())
-        throw EClassNotFound(QStringLiteral("Object type %1 has no class").arg(type));
-    return CreateObject(name, owner);
-}
-
-QStringList ObjectFunctions(int type)
+QStringList FunctionsOf(int type)
 {
     switch (type) {
     case obtRoot:
@@ -103,6 +134,140 @@ QStringList ObjectFunctions(int type)
     default:
         return {};
     }
+}
+
+// The placement rule: visual objects under a root, form, frame, panel, size panel, group box or tab sheet;
+// non-visual ones under a module, container or group; forms, modules and frames at the top only; the root
+// and containers never by hand.
+QList<int> ParentsOf(int type)
+{
+    switch (type) {
+    case obtNone: case obtRoot: case obtContainer:
+        return {};
+    case obtForm: case obtModule: case obtFrame:
+        return {0};
+    case obtDataSet:
+        return {obtModule, obtContainer, obtGroup, obtDataSet};
+    case obtGroup: case obtSession: case obtSQLScript: case obtMessages: case obtTimer: case obtMemory:
+    case obtSwitch: case obtReport: case obtChangeProp: case obtImageList: case obtArchiver: case obtEncryptor:
+    case obtSaveDialog: case obtOpenDialog: case obtSendMail: case obtExcel: case obtPopupMenu: case obtRunFile:
+    case obtFiles:
+        return {obtModule, obtContainer, obtGroup};
+    case obtTabPage:
+        return {obtPageControl};
+    case obtAction:
+        return {obtToolBar, obtAction, obtStatusBar, obtPopupMenu};
+    case obtToolSeparator:
+        return {obtToolBar};
+    case obtFilterComboBox: case obtFilterDateTime: case obtFilterMonthYear: case obtFilterCheckBox:
+    case obtFilterEdit:
+        return {obtRoot, obtForm, obtFrame, obtPanel, obtSizePanel, obtGroupBox, obtTabPage, obtToolBar};
+    default:
+        return {obtRoot, obtForm, obtFrame, obtPanel, obtSizePanel, obtGroupBox, obtTabPage};
+    }
+}
+
+std::vector<TObjectTypeInfo> &Descriptors()
+{
+    static std::vector<TObjectTypeInfo> all = [] {
+        std::vector<TObjectTypeInfo> out(ObjectTypeCount);
+        for (int type = 0; type < ObjectTypeCount; ++type) {
+            TObjectTypeInfo &d = out[type];
+            const TTypeRow &row = kTypes[type];
+            const QString legend = QString::fromLatin1(row.Legend);
+            d.Type = type;
+            d.ClassName = QString::fromLatin1(row.ClassName);
+            d.Made = legend != QLatin1String("-");
+            d.Control = legend.contains(QLatin1Char('c'));
+            d.Filter = legend.contains(QLatin1Char('f'));
+            d.TakesID = legend.contains(QLatin1Char('i'));
+            d.TakesSink = legend.contains(QLatin1Char('s'));
+            d.Functions = FunctionsOf(type);
+            if (row.Page) {
+                d.PalettePage = QString::fromUtf8(row.Page);
+                d.PaletteCaption = QString::fromUtf8(row.Caption);
+                d.ImageIndex = row.Image;
+            }
+            d.Parents = ParentsOf(type);
+        }
+        for (int type = 0; type < ObjectTypeCount; ++type)
+            for (int parent : out[type].Parents)
+                if (parent > 0)
+                    out[parent].Container = true;
+        return out;
+    }();
+    return all;
+}
+
+} // namespace
+
+QString ObjectTypeName(int type)
+{
+    const char *key = objectTypeEnum().valueToKey(type);
+    return key ? QString::fromLatin1(key) : QString();
+}
+
+int ObjectTypeByName(const QString &name) { return valueByName(objectTypeEnum(), name); }
+
+const TObjectTypeInfo *ObjectTypeInfo(int type)
+{
+    if (type < 0 || type >= ObjectTypeCount)
+        return nullptr;
+    return &Descriptors()[type];
+}
+
+TObjectTypeInfo &EditObjectType(int type)
+{
+    if (type < 0 || type >= ObjectTypeCount)
+        throw EListError(QStringLiteral("Object type %1 is out of range").arg(type));
+    return Descriptors()[type];
+}
+
+void RegisterObjectClass(int type, TObjectClassHooks hooks)
+{
+    TObjectTypeInfo &d = EditObjectType(type);
+    d.Class = std::move(hooks);
+    d.ClassBuilt = true;
+}
+
+QList<int> ObjectTypeCodes()
+{
+    QList<int> out;
+    for (int type = 0; type < ObjectTypeCount; ++type)
+        out << type;
+    return out;
+}
+
+bool CanPlaceObject(int parentType, int childType)
+{
+    const TObjectTypeInfo *d = ObjectTypeInfo(childType);
+    return d && d->Parents.contains(parentType);
+}
+
+QString ObjectTypeClassName(int type)
+{
+    const TObjectTypeInfo *d = ObjectTypeInfo(type);
+    return d ? d->ClassName : QString();
+}
+
+const TRegisteredClass *ObjectTypeClass(int type)
+{
+    const QString name = ObjectTypeClassName(type);
+    return name.isEmpty() ? nullptr : FindClass(name);
+}
+
+QObject *CreateTaskObject(int type, TComponent *owner)
+{
+    const QString name = ObjectTypeClassName(type);
+    if (name.isEmpty())
+        throw EClassNotFound(QStringLiteral("Object type %1 has no class").arg(type));
+    return CreateObject(name, owner);
+}
+
+QStringList ObjectFunctions(int type)
+{
+    const TObjectTypeInfo *d = ObjectTypeInfo(type);
+    return d ? d->Functions : QStringList();
 }
 
 QString EventTypeName(int type)

@@ -1,15 +1,106 @@
 #pragma once
-// The table of task object types: value names, the class each type is built as, and the function words
-// each type answers to.
+// One descriptor per task object type: the class it is built as, how the factory makes it, what only the
+// class knows, its one stored property list, the function words it answers to, its palette entry and
+// where it may be placed. The task model fills what every type has; each layer that builds a class adds
+// the class's part from its Register*Classes function, and a layer above may keep a part of its own in
+// the descriptor (Part<T>).
 #include "platform/core/ClassRegistry.h"
 #include "taskmodel/TaskEnums.h"
+#include "taskmodel/TaskEvents.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <typeindex>
 
 namespace kv {
 
 constexpr int ObjectTypeCount = 61;
+
+class TTask;
+class TTaskCollectionObject;
+
+// What the class of a type does while the factory makes an object. Unset members are steps the class lacks.
+struct TObjectClassHooks {
+    // Stores the object ID (and passes it on to the owned records).
+    std::function<void(QObject *object, int oid)> SetOID;
+    // Stores the event sink.
+    std::function<void(QObject *object, const TTaskEventSink &sink)> SetSink;
+    // A control: names it and places it on the parent (alignment none); unset: named only.
+    std::function<void(QObject *object, const QString &name, TComponent *parent)> Place;
+    // Before the properties are read (the row's caption of a tab page).
+    std::function<void(QObject *object, const TTaskCollectionObject &row)> BeforeRead;
+    // After the properties are read: images, check boxes, inner controls.
+    std::function<void(QObject *object, const TTaskCollectionObject &row, TComponent *parent, TTask *task)> AfterRead;
+    // Whether the object may be made under that parent (unset: any); a tool separator only under a tool bar.
+    std::function<bool(TComponent *parent)> AcceptsParent;
+    // The one stored property list (";"-separated): what the designer shows and writes into the row's
+    // text, and what the defaults of a type that keeps them are written with. Empty: every stored
+    // property; "????" names none.
+    QString Properties;
+    // The type's defaults (DefaultOptions, a data set's listed properties) are written into its row.
+    bool KeepsDefaults = false;
+};
+
+class TObjectTypeInfo {
+public:
+    int Type = obtNone;
+    // Stored class name of the live object ("TTaskDataSet"); empty: the type has no live object.
+    QString ClassName;
+    // How the factory makes it: not at all, a control named and placed on its parent, or a named object; a
+    // filter's class places it itself; whether it takes the object ID and the event sink.
+    bool Made = false;
+    bool Control = false;
+    bool Filter = false;
+    bool TakesID = false;
+    bool TakesSink = false;
+    // The function words it answers to, in their fixed order.
+    QStringList Functions;
+    // Its palette entry: page, caption, picture in the program's 16-pixel list; no page: not on the palette.
+    QString PalettePage;
+    QString PaletteCaption;
+    int ImageIndex = -1;
+    // Whether objects of other types stand under it as their parent.
+    bool Container = false;
+    // The parent types it may be placed under (0: the top level).
+    QList<int> Parents;
+
+    // Registered by the layer that builds the class; until then the factory makes a stand-in.
+    bool ClassBuilt = false;
+    TObjectClassHooks Class;
+
+    // A part a layer keeps for the type (the runner's wiring and commands); made on first use.
+    template <class T> T &Part()
+    {
+        std::shared_ptr<void> &slot = m_parts[std::type_index(typeid(T))];
+        if (!slot)
+            slot = std::make_shared<T>();
+        return *static_cast<T *>(slot.get());
+    }
+    template <class T> const T *FindPart() const
+    {
+        auto it = m_parts.find(std::type_index(typeid(T)));
+        return it == m_parts.end() ? nullptr : static_cast<const T *>(it->second.get());
+    }
+
+private:
+    std::map<std::type_index, std::shared_ptr<void>> m_parts;
+};
+
+// The descriptor of a type code; null outside the enumeration.
+const TObjectTypeInfo *ObjectTypeInfo(int type);
+// The descriptor a layer fills (EListError outside the enumeration).
+TObjectTypeInfo &EditObjectType(int type);
+// The class's part of a type, from the layer that builds the class (replacing the previous one).
+void RegisterObjectClass(int type, TObjectClassHooks hooks);
+// Every type code, in order.
+QList<int> ObjectTypeCodes();
+
+// Whether an object of the child type may stand under one of the parent type (0: the top level).
+bool CanPlaceObject(int parentType, int childType);
 
 // Value name of a type code ("obtDataSet"); empty for a code outside the enumeration.
 QString ObjectTypeName(int type);
@@ -18,8 +109,8 @@ QString ObjectTypeName(int type);
 // -1 when the name is no value name.
 int ObjectTypeByName(const QString &name);
 
-// Class name of the live object of a type ("TTaskDataSet"); empty for obtNone, obtImageList and codes
-// outside the enumeration.
+// Class name of the live object of a type ("TTaskDataSet"): the descriptor's; empty for obtNone,
+// obtImageList and codes outside the enumeration.
 QString ObjectTypeClassName(int type);
 
 // The registered class of a type (ClassRegistry.h); null while the layer that builds it has not registered
@@ -29,7 +120,7 @@ const TRegisteredClass *ObjectTypeClass(int type);
 // Creates the live object of a type with its owner; EClassNotFound when the type has no registered class.
 QObject *CreateTaskObject(int type, TComponent *owner);
 
-// Function words of a type, in their fixed order; empty for types without functions.
+// Function words of a type, in their fixed order (the descriptor's); empty for types without functions.
 QStringList ObjectFunctions(int type);
 
 // Appends the function words of a type to the list; nothing is cleared first, a null list does nothing.

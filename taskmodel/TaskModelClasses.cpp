@@ -21,13 +21,19 @@ void RegisterTaskModelClasses()
     RegisterClass<TTaskMemory>();
     RegisterClass<TTaskSwitch>();
     RegisterClass<TTaskChangeProp>();
-    RegisterTaskClassProtocol(obtSession, NamedObjectProtocol<TTaskSession>());
-    RegisterTaskClassProtocol(obtDataSet, NamedObjectProtocol<TTaskDataSet>());
-    RegisterTaskClassProtocol(obtSQLScript, NamedObjectProtocol<TTaskSQLScript>());
-    RegisterTaskClassProtocol(obtMessages, NamedObjectProtocol<TTaskMessages>());
-    RegisterTaskClassProtocol(obtMemory, NamedObjectProtocol<TTaskMemory>());
-    RegisterTaskClassProtocol(obtSwitch, NamedObjectProtocol<TTaskSwitch>());
-    RegisterTaskClassProtocol(obtChangeProp, NamedObjectProtocol<TTaskChangeProp>());
+    RegisterObjectClass(obtSession, NamedObjectHooks<TTaskSession>());
+    TObjectClassHooks dataSet = NamedObjectHooks<TTaskDataSet>();
+    // a data set keeps its layout (sort, base order, legends) as its defaults: written with its list
+    dataSet.Properties = QStringLiteral("MasterFields;DetailFields;RefreshOptions;SQLText;Binds;CommitOnPost;"
+                                        "UpdatingTable;QueryAllRecords;LockingMode;BaseFields;SessionID;Events;SaveSort;"
+                                        "SaveBaseOrder;Legends;LocalAggregation");
+    dataSet.KeepsDefaults = true;
+    RegisterObjectClass(obtDataSet, dataSet);
+    RegisterObjectClass(obtSQLScript, NamedObjectHooks<TTaskSQLScript>());
+    RegisterObjectClass(obtMessages, NamedObjectHooks<TTaskMessages>());
+    RegisterObjectClass(obtMemory, NamedObjectHooks<TTaskMemory>());
+    RegisterObjectClass(obtSwitch, NamedObjectHooks<TTaskSwitch>());
+    RegisterObjectClass(obtChangeProp, NamedObjectHooks<TTaskChangeProp>());
 }
 
 } // namespace kv

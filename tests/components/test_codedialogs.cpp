@@ -351,8 +351,8 @@ TEST(ObjectComboBox, ItemsAreDrawnWithTheirObjectsIcons)
     combo->Items()->AddObject(QStringLiteral("Данные"), reinterpret_cast<void *>(qintptr(7)));
     combo->Items()->AddObject(QStringLiteral("Пропавший"), reinterpret_cast<void *>(qintptr(8)));
     EXPECT_EQ(combo->ItemImageIndex(0), 248);
-    EXPECT_EQ(combo->ItemImageIndex(1), 231); // no designer
-    TObjectComboBox::ObjectImageHook() = [](int id) { return id == 7 ? 12 : -1; };
+    EXPECT_EQ(combo->ItemImageIndex(1), 231); // no look-up of pictures
+    combo->ObjectImage = [](int id) { return id == 7 ? 12 : -1; };
     EXPECT_EQ(combo->ItemImageIndex(1), 12);
     EXPECT_EQ(combo->ItemImageIndex(2), 231);
 
@@ -371,7 +371,6 @@ TEST(ObjectComboBox, ItemsAreDrawnWithTheirObjectsIcons)
     form.Show();
     const QImage face = combo->Widget()->grab().toImage();
     EXPECT_EQ(QColor(face.pixel(3 + 8, 10)).rgb(), SharedImages::ColorOf(12).rgb());
-    TObjectComboBox::ObjectImageHook() = nullptr;
 }
 
 #include "test_codedialogs.moc"

@@ -472,7 +472,8 @@ TEST_F(TaskActionsTest, ObjectAndIconListIdsAreKeptAlikeByEveryClass)
         QObject *o = CreateTaskObject(c.type, m_form);
         ASSERT_NE(o, nullptr);
         if (c.oid) {
-            const TTaskClassProtocol *protocol = TaskClassProtocol(c.type);
+            const TObjectTypeInfo *info = ObjectTypeInfo(c.type);
+            const TObjectClassHooks *protocol = info && info->ClassBuilt ? &info->Class : nullptr;
             ASSERT_TRUE(protocol && protocol->SetOID);
             protocol->SetOID(o, 77);
             EXPECT_EQ(c.oid(o), 77);

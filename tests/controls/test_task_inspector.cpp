@@ -304,7 +304,7 @@ TEST_P(TaskInspectorTest, WithoutADataSetOnlyFoldersCanBeAdded)
     TInspectorItems items;
     items.SetOID(42);
     TTaskInspectorFieldsDialog dlg(&task);
-    dlg.Prepare(&items, &designed);
+    dlg.Prepare(&items, &task);
     EXPECT_EQ(dlg.Caption(), QStringLiteral("Для описания полей данные отсутствуют"));
     EXPECT_EQ(dlg.FieldListView->ItemCount(), 0);
     dlg.AddFolderItem(QStringLiteral("A"), false);

@@ -1,0 +1,148 @@
+// The one descriptor of every object type as the program registers its layers: each listed property is
+// one the class publishes, the palette and the placement rule, the defaults lists and the runner's part.
+#include "app/Startup.h"
+#include "platform/core/Published.h"
+#include "platform/ui/StdCtrls.h"
+#include "runner/TaskMainFrame.h"
+#include "taskmodel/ObjectFactory.h"
+#include "taskmodel/ObjectTypes.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+class ObjectTypesTest : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterProgramClasses(); }
+};
+
+QStringList Listed(const TObjectTypeInfo &info)
+{
+    QStringList out;
+    for (const QString &name : info.Class.Properties.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (name != QLatin1String("????"))
+            out << name;
+    return out;
+}
+
+} // namespace
+
+TEST_F(ObjectTypesTest, EveryListedPropertyIsPublishedByTheClass)
+{
+    // names the stored lists carry that the class does not publish (yet): such a name is neither written nor
+    // read. "Stype" is a misspelling the stored lists have always had; the others wait for their class to
+    // publish them. A name added to a list without its property fails here.
+    const QMap<int, QStringList> carried{
+        {obtSizePanel, {QStringLiteral("TabStop")}},
+        {obtLabel3D, {QStringLiteral("Anchors")}},
+        {obtBevel, {QStringLiteral("Stype"), QStringLiteral("Enabled")}},
+        {obtDBGrid, {QStringLiteral("DataSet"), QStringLiteral("FooterItems"), QStringLiteral("ParentCtl3D")}},
+        {obtDBInspector, {QStringLiteral("Ctl3D"), QStringLiteral("ParentCtl3D")}},
+        {obtFilterComboBox, {QStringLiteral("EnterAsTab"), QStringLiteral("CharUpperFirst")}},
+        {obtFilterDateTime, {QStringLiteral("EnterAsTab"), QStringLiteral("EditFormat"), QStringLiteral("TabStop")}},
+        {obtFilterMonthYear, {QStringLiteral("TabStop")}},
+        {obtFilterCheckBox, {QStringLiteral("EnterAsTab")}},
+        {obtFilterEdit, {QStringLiteral("EnterAsTab")}},
+    };
+    int walked = 0;
+    for (int type : ObjectTypeCodes()) {
+        const TObjectTypeInfo *info = ObjectTypeInfo(type);
+        ASSERT_NE(info, nullptr);
+        if (!info->ClassBuilt)
+            continue;
+        SCOPED_TRACE(ObjectTypeName(type).toStdString());
+        ASSERT_FALSE(info->ClassName.isEmpty());
+        ASSERT_NE(FindClass(info->ClassName), nullptr) << "the class the descriptor names is registered";
+        TPanel owner(nullptr);
+        QObject *object = CreateTaskObject(type, &owner);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(QString::fromLatin1(object->metaObject()->className()).section(QStringLiteral("::"), -1),
+                  info->ClassName);
+        QSet<QString> published;
+        for (const TPropInfo &p : GetPropList(object))
+            published << p.Name();
+        QStringList missing;
+        for (const QString &name : Listed(*info))
+            if (!published.contains(name))
+                missing << name;
+        EXPECT_EQ(missing.join(QLatin1Char(';')).toStdString(), carried.value(type).join(QLatin1Char(';')).toStdString());
+        ++walked;
+    }
+    // every type with a live object has its class registered by some layer
+    for (int type : ObjectTypeCodes())
+        if (!ObjectTypeClassName(type).isEmpty())
+            EXPECT_TRUE(ObjectTypeInfo(type)->ClassBuilt) << ObjectTypeName(type).toStdString();
+    EXPECT_EQ(walked, ObjectTypeCount - 2) << "all but obtNone and obtImageList";
+}
+
+TEST_F(ObjectTypesTest, PaletteAndPlacementRules)
+{
+    int onPalette = 0;
+    QStringList pages;
+    for (int type : ObjectTypeCodes()) {
+        const TObjectTypeInfo *info = ObjectTypeInfo(type);
+        if (info->PalettePage.isEmpty())
+            continue;
+        ++onPalette;
+        EXPECT_FALSE(info->PaletteCaption.isEmpty());
+        EXPECT_GE(info->ImageIndex, 0);
+        if (!pages.contains(info->PalettePage))
+            pages << info->PalettePage;
+    }
+    EXPECT_EQ(onPalette, 56);
+    EXPECT_EQ(pages.size(), 5);
+    for (int type : {obtRoot, obtContainer, obtFrame, obtImageList})
+        EXPECT_TRUE(ObjectTypeInfo(type)->PalettePage.isEmpty()) << ObjectTypeName(type).toStdString();
+
+    struct Case {
+        int parent, child;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {0, obtForm, true},           {obtRoot, obtForm, false},        {0, obtModule, true},
+        {obtDataSet, obtDataSet, true}, {obtDataSet, obtSQLScript, false}, {obtModule, obtSQLScript, true},
+        {obtToolBar, obtFilterEdit, true}, {obtToolBar, obtFilterTreeView, false}, {obtStatusBar, obtAction, true},
+        {obtStatusBar, obtToolSeparator, false}, {obtToolBar, obtToolSeparator, true}, {obtPageControl, obtTabPage, true},
+        {obtPanel, obtTabPage, false}, {obtTabPage, obtDBGrid, true},  {obtGroup, obtDBGrid, false},
+        {obtPopupMenu, obtAction, true}, {obtModule, obtPopupMenu, true}, {0, obtRoot, false},
+        {obtForm, obtContainer, false}, {0, obtNone, false},          {0, 61, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CanPlaceObject(c.parent, c.child), c.allowed) << c.parent << " <- " << c.child;
+    EXPECT_TRUE(ObjectTypeInfo(obtPanel)->Container);
+    EXPECT_TRUE(ObjectTypeInfo(obtDataSet)->Container);
+    EXPECT_FALSE(ObjectTypeInfo(obtLabel)->Container);
+}
+
+TEST_F(ObjectTypesTest, DefaultsAreWrittenWithTheStoredListOfTheTypesThatKeepThem)
+{
+    const QSet<int> keeping{obtForm,           obtSizePanel,      obtDataSet,    obtDBGrid,  obtDBInspector,
+                            obtFilterComboBox, obtFilterDateTime, obtFilterEdit, obtAnalytic};
+    for (int type : ObjectTypeCodes()) {
+        SCOPED_TRACE(ObjectTypeName(type).toStdString());
+        const QString list = DefaultsPropertyList(type);
+        EXPECT_EQ(!list.isEmpty(), keeping.contains(type));
+        if (!list.isEmpty()) {
+            EXPECT_EQ(list, ObjectTypeInfo(type)->Class.Properties);
+            EXPECT_TRUE(list.split(QLatin1Char(';')).contains(obtDataSet == type ? QStringLiteral("SaveSort")
+                                                                                 : QStringLiteral("DefaultOptions")));
+        }
+    }
+}
+
+TEST_F(ObjectTypesTest, TheRunnerKeepsItsPartInTheDescriptor)
+{
+    // commands of the types other layers answer for, wiring of the types the frame gives something to
+    for (int type : {obtArchiver, obtSwitch, obtReport, obtPreviewReport, obtAnalytic, obtFilterTreeView}) {
+        const TRunnerTypePart *part = RunnerPart(type);
+        ASSERT_NE(part, nullptr) << ObjectTypeName(type).toStdString();
+        EXPECT_TRUE(part->Command) << ObjectTypeName(type).toStdString();
+    }
+    EXPECT_TRUE(RunnerPart(obtNesting)->GroupWiring[3]);
+    EXPECT_TRUE(RunnerPart(obtAnalytic)->Defaults.Save);
+    EXPECT_TRUE(RunnerPart(obtDBGrid)->Wiring);
+    EXPECT_EQ(RunnerPart(obtLabel), nullptr);
+}
