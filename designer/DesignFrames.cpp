@@ -1,0 +1,68 @@
+#include "designer/DesignFrames.h"
+
+#include "taskmodel/ObjectFactory.h"
+#include "taskmodel/TaskObjects.h"
+
+#include <QHash>
+
+namespace kv {
+
+TBaseDesignFrame::TBaseDesignFrame(TComponent *owner) : TMFrame(owner) {}
+
+void TBaseDesignFrame::DoModified(bool refreshInspector)
+{
+    if (OnModified)
+        OnModified(this, refreshInspector);
+}
+
+QObject *TBaseDesignFrame::CreateObject(const TTaskCollectionObject *row)
+{
+    // No sink: nothing of a designed object may run.
+    return CreateTaskObject(this, nullptr, row, TTaskEventSink(), Task);
+}
+
+namespace {
+struct TFrameEntry {
+    QString Name;
+    TDesignFrameMaker Maker;
+};
+QHash<int, TFrameEntry> &FrameEntries()
+{
+    static QHash<int, TFrameEntry> entries;
+    return entries;
+}
+} // namespace
+
+void RegisterDesignFrame(int type, const QString &name, TDesignFrameMaker maker)
+{
+    FrameEntries().insert(type, {name, std::move(maker)});
+}
+
+bool HasDesignFrame(int type)
+{
+    RegisterDesignFrames();
+    return FrameEntries().contains(type);
+}
+
+TBaseDesignFrame *CreateDesignFrame(int type, TComponent *owner)
+{
+    RegisterDesignFrames();
+    auto it = FrameEntries().constFind(type);
+    if (it == FrameEntries().constEnd())
+        return nullptr;
+    TBaseDesignFrame *frame = it->Maker(owner);
+    if (frame)
+        frame->setObjectName(it->Name);
+    return frame;
+}
+
+void RegisterDesignFrames()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // Each frame adds its line here: RegisterDesignFrame(obtX, "XFrame", [](TComponent *o) { ... });
+}
+
+} // namespace kv

@@ -1,0 +1,49 @@
+#pragma once
+// The editor frames of the task designer's centre: the base every frame derives from, and the list of
+// frames by object type. The designer group asks the list for the frame of a row's type; a type with
+// no frame is shown in the inspector alone.
+#include "components/BaseForms.h"
+
+#include <functional>
+
+namespace kv {
+
+class TTask;
+class TTaskCollectionObject;
+
+class TBaseDesignFrame : public TMFrame {
+    Q_OBJECT
+public:
+    explicit TBaseDesignFrame(TComponent *owner = nullptr);
+
+    // The frame's change notification (sender, whether the inspector must read the object again).
+    std::function<void(TBaseDesignFrame *sender, bool refreshInspector)> OnModified;
+    // The task being designed; the group sets it before Load.
+    TTask *Task = nullptr;
+
+    void DoModified(bool refreshInspector);
+    // The live object of a row, owned by this frame, not placed on any control; null for a type the
+    // factory does not build.
+    QObject *CreateObject(const TTaskCollectionObject *row);
+
+    // Builds the frame for the row's live object and shows it; returns that object (the one the
+    // inspector edits).
+    virtual QObject *Load(TTaskCollectionObject *row) = 0;
+    // Commits pending edits into the live object; false keeps the user on the object.
+    virtual bool Check() { return true; }
+    // The designer window was resized.
+    virtual void DesignerResized() {}
+};
+
+using TDesignFrameMaker = std::function<TBaseDesignFrame *(TComponent *owner)>;
+
+// One frame class per object type, with the component name the frame gets.
+void RegisterDesignFrame(int type, const QString &name, TDesignFrameMaker maker);
+bool HasDesignFrame(int type);
+// A new frame of the type's class, named, or null when the type has none.
+TBaseDesignFrame *CreateDesignFrame(int type, TComponent *owner);
+
+// Registers the frames this library builds (once per process).
+void RegisterDesignFrames();
+
+} // namespace kv
