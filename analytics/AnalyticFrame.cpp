@@ -1,5 +1,7 @@
 #include "analytics/AnalyticFrame.h"
 
+#include <QTimer>
+
 #include "analytics/AnalyticChart.h"
 #include "analytics/AnalyticDataSet.h"
 #include "analytics/SelectDialogs.h"
@@ -799,6 +801,44 @@ void TTaskAnalyticFrame::ChartClickSeries(TChartSeries *series, int pointIndex, 
     if (MemoryDSet && !IsEmptyDataSet(MemoryDSet) &&
         MemoryDSet->Locate(QStringLiteral("FIELD_INDEX"), FSelectedIndex))
         BuildSelectionFilter();
+}
+
+} // namespace kv
+
+namespace kv {
+
+namespace {
+QList<TTaskAnalyticFrame *> AnalyticFramesAt(QWidget *widget)
+{
+    QList<TTaskAnalyticFrame *> frames;
+    if (!widget)
+        return frames;
+    frames = widget->findChildren<TTaskAnalyticFrame *>();
+    if (auto *self = qobject_cast<TTaskAnalyticFrame *>(widget))
+        frames << self;
+    return frames;
+}
+} // namespace
+
+bool AnalyticRunsUnder(QWidget *widget)
+{
+    for (TTaskAnalyticFrame *frame : AnalyticFramesAt(widget))
+        if (frame->FRunning)
+            return true;
+    return false;
+}
+
+bool WaitForAnalyticRuns(QWidget *widget, QObject *context, std::function<void()> again)
+{
+    bool running = false;
+    for (TTaskAnalyticFrame *frame : AnalyticFramesAt(widget))
+        if (frame->FRunning) {
+            frame->FStopRequested = true;
+            running = true;
+        }
+    if (running)
+        QTimer::singleShot(50, context, [again = std::move(again)] { SafeCall(again); });
+    return running;
 }
 
 } // namespace kv

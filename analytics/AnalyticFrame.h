@@ -337,4 +337,11 @@ private:
     void ApplyLegend();
 };
 
+// True while an analytic run of a frame at or under the widget is on the stack.
+bool AnalyticRunsUnder(QWidget *widget);
+// Whatever frees the widget (closing its tab or page, evicting or reopening its task) must not free an
+// analytic frame under it while its run is on the stack: the runs are asked to stop and `again` is
+// called a moment later. True when the caller must stop now and let `again` do the work.
+bool WaitForAnalyticRuns(QWidget *widget, QObject *context, std::function<void()> again);
+
 } // namespace kv

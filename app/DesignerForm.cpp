@@ -1,5 +1,6 @@
 #include "app/DesignerForm.h"
 
+#include "analytics/AnalyticFrame.h"
 #include "app/Navigator.h"
 #include "app/ProgramHost.h"
 #include "app/TaskPage.h"
@@ -93,6 +94,8 @@ void TTaskDesignerFrame::TreeChange(const TTreeTask &node, int openFlag)
     for (TAction *a : {AddUserAction, AddRoleAction})
         a->SetEnabled(modify && !m_nodeId.isEmpty());
     DelAction->Update();
+    if (m_taskFrame && WaitForAnalyticRuns(m_taskFrame, this, [this, node, openFlag] { TreeChange(node, openFlag); }))
+        return;
     if (m_taskFrame)
         Free(m_taskFrame);
     m_taskFrame = nullptr;

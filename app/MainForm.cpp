@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "analytics/AnalyticFrame.h"
 #include "app/DataModules.h"
 #include "app/DesignerForm.h"
 #include "app/DomainsLink.h"
@@ -296,6 +297,9 @@ void TTaskMainForm::SaveKeyHook(TComponent *component, QString &name, bool &stop
 bool TTaskMainForm::CloseQuery()
 {
     if (!TMForm::CloseQuery())
+        return false;
+    // a running analytic stops first; the window closes once it has returned
+    if (WaitForAnalyticRuns(Widget(), this, [this] { Close(); }))
         return false;
     if (!OracleDModule)
         return true;

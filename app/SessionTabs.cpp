@@ -1,5 +1,6 @@
 #include "app/SessionTabs.h"
 
+#include "analytics/AnalyticFrame.h"
 #include "app/Batch.h"
 #include "app/DataModules.h"
 #include "components/LogonDialog.h"
@@ -497,6 +498,18 @@ void TTaskLoadToolBar::DeleteActiveSession(bool closeButton)
 {
     const int active = TabSessionControl->currentIndex();
     if (active < 0)
+        return;
+    // the tab's analytic runs stop first; then the same tab is closed
+    const int sessionIndex = m_currentIndex;
+    if (TSessionWorkspace *w = Workspace(m_currentIndex);
+        w && WaitForAnalyticRuns(w->Widget(), TabSessionControl, [this, sessionIndex, closeButton] {
+            const int tab = TabOfSession(sessionIndex);
+            if (tab < 0)
+                return;
+            if (tab != TabSessionControl->currentIndex())
+                TabSessionControl->setCurrentIndex(tab);
+            DeleteActiveSession(closeButton);
+        }))
         return;
     // work of the tab's session and of its pages' sessions is settled first, or the tab stays
     const TUnsavedWork work = UnsavedWork(SessionsBelow({OracleDModule->GetSessionByIndex(m_currentIndex)},

@@ -1,5 +1,6 @@
 #include "app/Workspace.h"
 
+#include "analytics/AnalyticFrame.h"
 #include "app/BackupRunner.h"
 #include "app/DomainPage.h"
 #include "app/PageFactory.h"
@@ -90,6 +91,8 @@ void TTaskSessionFrame::ReadRoles()
 
 void TTaskSessionFrame::Refresh()
 {
+    if (WaitForAnalyticRuns(this, this, [this] { Refresh(); }))
+        return;
     setUpdatesEnabled(false);
     struct TUnlock {
         QWidget *w;
@@ -254,6 +257,9 @@ void TTaskSessionFrame::EvictTaskPages()
             // a page whose own session holds work stays open: freeing it would roll the work back unasked
             if (it->second.PageFrame && UnsavedWork(SessionsBelow({}, {it->second.PageFrame->Widget()})).Any())
                 continue;
+            // nor one whose analytic is running
+            if (it->second.PageFrame && AnalyticRunsUnder(it->second.PageFrame->Widget()))
+                continue;
             if (oldest == m_pages.end() || it->second.Activation < oldest->second.Activation)
                 oldest = it;
         }
@@ -328,6 +334,9 @@ void TTaskSessionFrame::PageChange(QObject *, int kind, const QString &key)
         TreeFrame->SelectNode(m_currentDomainKey);
         break;
     case 5:
+        if (auto it = m_pages.find(key); it != m_pages.end() && it->second.PageFrame &&
+            WaitForAnalyticRuns(it->second.PageFrame->Widget(), this, [this, key] { PageChange(nullptr, 5, key); }))
+            break;
         RemovePage(key);
         TreeFrame->Load(QString(), false);
         TreeFrame->SelectNode(m_currentDomainKey);

@@ -1,5 +1,6 @@
 #include "runner/NestingControl.h"
 
+#include "analytics/AnalyticFrame.h"
 #include "components/ControlBuilders.h"
 #include "components/ControlHelpers.h"
 #include "components/Label3D.h"
@@ -229,6 +230,8 @@ void TNestingControl::OpenTask(const TTreeTask &row)
         ShowTaskMessage(this, OID(), text, msgError, QString());
         return;
     }
+    if (m_frame && WaitForAnalyticRuns(m_frame, this, [this, row] { OpenTask(row); }))
+        return;
     if (m_notFound)
         m_notFound->SetVisible(false);
     if (m_frame) {

@@ -1,5 +1,6 @@
 #include "runner/TaskMainFrame.h"
 
+#include "analytics/AnalyticFrame.h"
 #include "runner/FieldServiceDialog.h"
 #include "taskmodel/TaskChangeProp.h"
 #include "taskmodel/TaskSwitch.h"
@@ -202,7 +203,13 @@ void TTaskMainFrame::OpenTask(const TTreeTask &node, TDomain *domain, bool modif
     FireOpen();
 }
 
-void TTaskMainFrame::ReopenTask() { OpenTask(TTreeTask(m_node), m_domain, m_modify); }
+void TTaskMainFrame::ReopenTask()
+{
+    // an analytic run of the old task is on the stack: it stops first
+    if (WaitForAnalyticRuns(this, this, [this] { ReopenTask(); }))
+        return;
+    OpenTask(TTreeTask(m_node), m_domain, m_modify);
+}
 
 void TTaskMainFrame::SetMasterLink(TTaskDataSet *master, const QString &fields)
 {

@@ -104,6 +104,33 @@ TEST_P(AnalyticResultsTest, AFirstGroupOfEightyPercentIsTheWholeHead)
     EXPECT_EQ(f->Chart->BottomAxis()->Title(), QStringLiteral("Парето: Регион"));
 }
 
+// The head ends at the group whose running share, rounded, reaches 80 %: exactly 80 ends it there,
+// 79 takes one group more.
+TEST_P(AnalyticResultsTest, TheParetoHeadEndsWhereTheRunningShareReachesEightyPercent)
+{
+    struct Case {
+        const char *name;
+        const char *fieldSql;
+        QStringList shown;
+        QStringList rest;
+    };
+    const Case cases[] = {
+        {"exactly 80", "sum(case when region = 'B' then 30 when region = 'C' then 5 else amount end)",
+         {"1|A|50", "2|B|30", "3|Менее 20%|20"}, {"D", "C", "E"}},
+        {"79 before the next group", "sum(case when region = 'B' then 29 when region = 'C' then 6 else amount end)",
+         {"1|A|50", "2|B|29", "3|D|10", "4|Менее 20%|11"}, {"C", "E"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TTaskAnalyticFrame *f = RunRegions(QString::fromUtf8(c.fieldSql));
+        param->SetDiagramType(dtParetoAsc);
+        ASSERT_TRUE(f->FillResults());
+        EXPECT_EQ(Shown(f), c.shown);
+        QStringList rest = f->FOtherGroups->ToStringList();
+        EXPECT_EQ(rest, c.rest);
+    }
+}
+
 TEST_P(AnalyticResultsTest, TheNullGroupIsNamedAndDrawnBlue)
 {
     AddRow(7, 9001, 9101, QString(), 7, Dt(2), {});

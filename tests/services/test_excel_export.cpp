@@ -229,6 +229,36 @@ TEST_P(ExcelExportTest, BlocksOf300AndTheFooterRightUnderTheLastRecord)
     }
 }
 
+// Every footer kind keeps its result in the file beside its formula, so a reader that does not
+// recalculate (a viewer, a script) sees the figure; a null is no number.
+TEST_P(ExcelExportTest, FooterFormulasKeepTheirResults)
+{
+    auto ds = Open(QStringLiteral("select n, case when n = 2 then null else n * 1.5 end as v from xl_n where n <= 4 order by n"));
+    ds->Open();
+    auto excel = MakeExcel();
+    TExcelTreeItem *sheet = excel->TreeItems()->Add(0, ettPage, QStringLiteral("V"));
+    sheet->Page()->DataSet = ds.get();
+    struct Case {
+        TAgrType agr;
+        const char *function;
+        double result; // of 1.5, null, 4.5, 6
+    };
+    const Case cases[] = {{agrSum, "SUM", 12.0}, {agrAvg, "AVERAGE", 4.0}, {agrMax, "MAX", 6.0}, {agrMin, "MIN", 1.5},
+                          {agrCount, "COUNTA", 3.0}};
+    for (const Case &c : cases)
+        AddField(*excel, sheet->ID(), QString::fromLatin1(c.function), QStringLiteral("V"))->Field()->FooterCell()->SetAgrType(c.agr);
+    bool cancel = false;
+    excel->CallFunction(QStringLiteral("Execute"), cancel);
+    ASSERT_EQ(excel->ExecuteResult, 0);
+    const QJsonObject s = ReadXlsx(excel->FileName).Sheet(0);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString column = QString(QChar(u'A' + i));
+        SCOPED_TRACE(cases[i].function);
+        EXPECT_EQ(TXlsxRead::Formula(s, column + "6"), QLatin1String(cases[i].function) + u'(' + column + QStringLiteral("2:") + column + QStringLiteral("5)"));
+        EXPECT_DOUBLE_EQ(TXlsxRead::Value(s, column + "6").toDouble(), cases[i].result);
+    }
+}
+
 // The progress window shows one running total of the rows copied and a bar, not a line per block.
 TEST_P(ExcelExportTest, ProgressShowsARunningTotalAndABar)
 {

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -121,6 +123,42 @@ TEST(Updater, GoodBuildReplacesTheProgramAndStartsItWithoutPasswords)
     EXPECT_TRUE(QDir(s.appDir).entryList({QStringLiteral(".kolvaren.update-*")}, QDir::Files | QDir::Hidden).isEmpty());
     form.TimerTimer(); // later ticks do nothing
     EXPECT_EQ(form.TreeView->TopCount(), 3);
+}
+
+// The program's name never stands empty or half written: the folder sees the new build renamed over the
+// old program, never the old one deleted first or written in place; a reader that had it open keeps
+// the old bytes.
+TEST(Updater, TheNewBuildIsRenamedOverTheOldProgramInOneStep)
+{
+    Install s;
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(s.appDir).constData(),
+                                  IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE),
+              0);
+    QFile running(s.program);
+    ASSERT_TRUE(running.open(QIODevice::ReadOnly));
+    TUpdaterMainForm form;
+    form.SetArguments(s.Args());
+    form.Show();
+    form.TimerTimer();
+    ASSERT_TRUE(form.Installed());
+    QStringList programEvents;
+    char buffer[16384];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (char *p = buffer; p < buffer + n;) {
+            const auto *e = reinterpret_cast<const inotify_event *>(p);
+            if (e->len && QString::fromUtf8(e->name) == QLatin1String("kolvaren"))
+                programEvents << (e->mask & IN_DELETE ? "deleted" : e->mask & IN_MOVED_TO ? "renamed over"
+                                  : e->mask & IN_MOVED_FROM                                ? "moved away"
+                                  : e->mask & IN_CREATE                                    ? "created"
+                                                                                           : "written");
+            p += sizeof(inotify_event) + e->len;
+        }
+    ::close(watch);
+    EXPECT_EQ(programEvents, QStringList{QStringLiteral("renamed over")});
+    EXPECT_EQ(running.readAll(), s.oldBytes);
+    EXPECT_EQ(ReadFile(s.program), s.newBytes);
 }
 
 TEST(Updater, RefusedBuildsLeaveTheOldProgramAndStartItWithoutItsUpdateCheck)

@@ -119,6 +119,44 @@ TEST(ReportEngine, GroupsTotalsRepeatedHeadersAndPageNumbers)
     }
 }
 
+// A group that runs on to the next page shows its header again at the top of that page, under the
+// column headers and above its rows, when the group header asks for it; otherwise the page starts with
+// the rows.
+TEST(ReportEngine, AGroupHeaderIsReprintedOnTheNextPageOfItsGroup)
+{
+    for (bool reprint : {true, false}) {
+        SCOPED_TRACE(reprint ? "reprinted" : "not reprinted");
+        TListReport t(120, 60); // two customers of 60 rows: each runs over a page boundary
+        auto *group = dynamic_cast<TfrxGroupHeader *>(t.report.FindObject(QStringLiteral("GroupHeader1")));
+        ASSERT_TRUE(group);
+        group->ReprintOnNewPage = reprint;
+        ASSERT_TRUE(t.report.PrepareReport());
+        ASSERT_GE(t.report.PreparedPages().Count(), 3);
+        int continued = 0;
+        for (int i = 1; i < t.report.PreparedPages().Count(); ++i) {
+            const TPreparedPage &page = t.report.PreparedPages().Page(i);
+            const TPreparedItem *firstRow = FindItem(page, QStringLiteral("DNum"));
+            const TPreparedItem *columns = FindItem(page, QStringLiteral("HNum"));
+            if (!firstRow || !columns)
+                continue; // the totals' page
+            const int num = firstRow->Text.toInt();
+            if ((num - 1) % 60 == 0)
+                continue; // a group starts here with its own header
+            ++continued;
+            const TPreparedItem *caption = FindItem(page, QStringLiteral("GCaption"));
+            if (!reprint) {
+                EXPECT_TRUE(!caption || caption->Rect.top() > firstRow->Rect.top()) << "page " << i + 1;
+                continue;
+            }
+            ASSERT_TRUE(caption) << "page " << i + 1;
+            EXPECT_GE(caption->Rect.top(), columns->Rect.bottom() - 0.01) << "page " << i + 1;
+            EXPECT_LE(caption->Rect.bottom(), firstRow->Rect.top() + 0.01) << "page " << i + 1;
+            EXPECT_EQ(caption->Text, QStringLiteral("Группа: Покупатель %1").arg((num - 1) / 60 + 1));
+        }
+        EXPECT_GE(continued, 1) << "some page continues a group";
+    }
+}
+
 TEST(ReportEngine, StretchToTallestCellOfTheRow)
 {
     TListReport t(3);
