@@ -714,4 +714,38 @@ QDateTime TDbSession::ServerTime()
     return q.FieldAsDate(0);
 }
 
+TDbTimeLimit::TDbTimeLimit(TDbSession &session, int milliseconds)
+    : m_session(session)
+{
+    if (!session.m_connection)
+        throw EDbError(3114, QStringLiteral("Not connected to the database"));
+    m_deadline = QDeadlineTimer(milliseconds);
+    if (session.m_engine == TDbEngine::SQLite) {
+        m_sqlite = session.m_handle;
+        // every thousand steps of the engine's program: cheap, and a tenth of a second at worst
+        sqlite3_progress_handler(static_cast<sqlite3 *>(m_sqlite), 1000, &TDbTimeLimit::Progress, this);
+    } else {
+        if (!session.m_connection->InTransaction())
+            throw EDbError(900, QStringLiteral("A time limit on PostgreSQL needs an open transaction"));
+        // as a function: a "set" statement would also be made a setting of the session's reading connection
+        session.m_connection->Exec(QStringLiteral("select set_config('statement_timeout', '%1', true)").arg(qMax(1, milliseconds)));
+    }
+}
+
+TDbTimeLimit::~TDbTimeLimit()
+{
+    if (m_sqlite)
+        sqlite3_progress_handler(static_cast<sqlite3 *>(m_sqlite), 0, nullptr, nullptr);
+}
+
+bool TDbTimeLimit::Expired() const
+{
+    return m_deadline.hasExpired();
+}
+
+int TDbTimeLimit::Progress(void *self)
+{
+    return static_cast<TDbTimeLimit *>(self)->Expired() ? 1 : 0;
+}
+
 } // namespace kv

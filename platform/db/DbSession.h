@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMutex>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -22,8 +23,11 @@ class TDbConnection;
 class TDbCursor;
 struct TDbBind;
 
+class TDbTimeLimit;
+
 class TDbSession : public QObject {
     Q_OBJECT
+    friend class TDbTimeLimit;
     Q_PROPERTY(QString LogonUsername READ LogonUsername WRITE SetLogonUsername)
     Q_PROPERTY(QString LogonPassword READ LogonPassword WRITE SetLogonPassword STORED false)
     Q_PROPERTY(QString LogonDatabase READ LogonDatabase WRITE SetLogonDatabase)
@@ -103,6 +107,25 @@ private:
     QList<QPointer<QObject>> m_dataSets;
     void *m_handle = nullptr; // sqlite3* or PGconn* of the open connection
     quint64 m_generation = 0;
+};
+
+// While it lives, statements of the session stop with an error once the time is up: SQLite's are
+// interrupted from a progress handler; PostgreSQL gets a statement_timeout local to the open transaction,
+// so open one first (its end, or a rollback to a savepoint made before, ends the limit there).
+class TDbTimeLimit {
+public:
+    TDbTimeLimit(TDbSession &session, int milliseconds);
+    ~TDbTimeLimit();
+    TDbTimeLimit(const TDbTimeLimit &) = delete;
+    TDbTimeLimit &operator=(const TDbTimeLimit &) = delete;
+    // The time is up (whether or not a statement noticed).
+    bool Expired() const;
+
+private:
+    static int Progress(void *self);
+    TDbSession &m_session;
+    QDeadlineTimer m_deadline;
+    void *m_sqlite = nullptr;
 };
 
 } // namespace kv
