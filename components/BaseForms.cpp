@@ -144,29 +144,41 @@ void TMDialog::AlignButtons()
 {
     if (!BPanel || !OKButton || !CancelButton)
         return;
-    const int pw = BPanel->Width(), ph = BPanel->Height();
-    const int top = ph / 2 - OKButton->Height() / 2;
-    OKButton->SetTop(top);
-    CancelButton->SetTop(top);
-    const bool cancelShown = CancelButton->Visible();
+    if (CancelButton->Visible()) {
+        PlaceDialogButtons(BPanel, OKButton, CancelButton);
+        return;
+    }
+    const int pw = BPanel->Width();
+    OKButton->SetTop(BPanel->Height() / 2 - OKButton->Height() / 2);
+    CancelButton->SetTop(OKButton->Top());
     switch (DialogButtonsAlign()) {
     case 1:
-        if (cancelShown) {
-            OKButton->SetLeft(pw / 2 - 100);
-            CancelButton->SetLeft(pw / 2 + 20);
-        } else {
-            OKButton->SetLeft(pw / 2 - OKButton->Width() / 2);
-            OKButton->SetCancel(true);
-        }
+        OKButton->SetLeft(pw / 2 - OKButton->Width() / 2);
+        OKButton->SetCancel(true);
         break;
     case 2:
-        if (cancelShown) {
-            CancelButton->SetLeft(pw - 90);
-            OKButton->SetLeft(CancelButton->Left() - 90);
-        } else {
-            OKButton->SetLeft(pw - 90);
-            OKButton->SetCancel(true);
-        }
+        OKButton->SetLeft(pw - 90);
+        OKButton->SetCancel(true);
+        break;
+    default: break;
+    }
+}
+
+void PlaceDialogButtons(TControl *panel, TControl *ok, TControl *cancel)
+{
+    if (!panel || !ok || !cancel)
+        return;
+    const int pw = panel->Width();
+    ok->SetTop(panel->Height() / 2 - ok->Height() / 2);
+    cancel->SetTop(ok->Top());
+    switch (DialogButtonsAlign()) {
+    case 1:
+        ok->SetLeft(pw / 2 - 100);
+        cancel->SetLeft(pw / 2 + 20);
+        break;
+    case 2:
+        cancel->SetLeft(pw - 90);
+        ok->SetLeft(cancel->Left() - 90);
         break;
     default: break;
     }

@@ -90,6 +90,11 @@ public:
     void Resizing(TWindowState state) override;
 };
 
+// Places an OK and a Cancel button on their bottom panel: both centred in its height; side by side in the
+// middle (layout 1) or at the right edge (layout 2) by the process-wide DialogButtonsAlign, else left where
+// they stand.
+void PlaceDialogButtons(TControl *panel, TControl *ok, TControl *cancel);
+
 class TMFrame : public TFrame {
     Q_OBJECT
 public:

@@ -1,0 +1,140 @@
+#include "designer/Palette.h"
+
+#include "components/ControlBuilders.h"
+#include "platform/core/ClassRegistry.h"
+#include "taskmodel/ObjectTypes.h"
+
+namespace kv {
+
+QList<int> PaletteTypes()
+{
+    QList<int> out;
+    for (const QString &page : PalettePages())
+        for (int type : ObjectTypeCodes())
+            if (ObjectTypeInfo(type)->PalettePage == page)
+                out << type;
+    return out;
+}
+
+QStringList PalettePages()
+{
+    QStringList pages;
+    for (int type : ObjectTypeCodes()) {
+        const QString &page = ObjectTypeInfo(type)->PalettePage;
+        if (!page.isEmpty() && !pages.contains(page))
+            pages << page;
+    }
+    return pages;
+}
+
+int PaletteTypeOfClass(const QString &className)
+{
+    for (int type : ObjectTypeCodes()) {
+        const TObjectTypeInfo *d = ObjectTypeInfo(type);
+        if (!d->PalettePage.isEmpty() && d->ClassName == className)
+            return type;
+    }
+    return 0;
+}
+
+QString ClassPropertyList(int type)
+{
+    const TObjectTypeInfo *d = ObjectTypeInfo(type);
+    return d && d->ClassBuilt ? d->Class.Properties : QString();
+}
+
+void RegisterPaletteClasses()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    for (int type : PaletteTypes()) {
+        const TObjectTypeInfo *d = ObjectTypeInfo(type);
+        // a class its layer has not registered has nothing to place yet
+        if (IsClassRegistered(d->ClassName))
+            SetClassPalette(d->ClassName, d->PalettePage, d->ImageIndex);
+    }
+}
+
+// ---- TDesignerManager -------------------------------------------------------------------------------
+
+void TDesignerManager::SetDroppingType(int type)
+{
+    const TObjectTypeInfo *d = ObjectTypeInfo(type);
+    if (!d || d->PalettePage.isEmpty())
+        type = 0;
+    if (type == m_type)
+        return;
+    m_type = type;
+    emit DroppingChanged(type);
+}
+
+TDesignerManager *DesignerManager()
+{
+    static TDesignerManager manager;
+    return &manager;
+}
+
+// ---- TPaletteTab ------------------------------------------------------------------------------------
+
+TPaletteTab::TPaletteTab(TComponent *owner) : TPageControl(owner)
+{
+    RegisterPaletteClasses();
+    TCustomImageList *images = GetImageList(16);
+    const QStringList pages = PalettePages();
+    for (int i = 0; i < pages.size(); ++i) {
+        auto *sheet = new TTabSheet(this);
+        sheet->SetName(QStringLiteral("PalettePage_%1").arg(i));
+        sheet->SetPageControl(this);
+        sheet->SetCaption(pages[i]);
+        auto *bar = SetupControl(new TToolBar(this), QStringLiteral("PaletteBar_%1").arg(i), sheet, alClient);
+        bar->SetFlat(true);
+        bar->SetShowHint(true);
+        bar->SetImages(images);
+        m_bars << bar;
+    }
+    for (int type : PaletteTypes()) {
+        const TObjectTypeInfo *d = ObjectTypeInfo(type);
+        TToolBar *bar = m_bars[int(pages.indexOf(d->PalettePage))];
+        auto *button = new TToolButton(this);
+        button->SetName(QStringLiteral("PaletteButton_%1").arg(type));
+        button->SetStyle(tbsCheck);
+        button->SetGrouped(true);
+        button->SetAllowAllUp(true);
+        button->SetTag(type);
+        button->SetImageIndex(d->ImageIndex);
+        button->SetHint(d->PaletteCaption);
+        button->SetShowHint(true);
+        // appended at the end of the bar's row
+        button->SetLeft(bar->Width() + 10000);
+        button->SetParent(bar);
+        button->OnClick = [this, button](QObject *) {
+            DesignerManager()->SetDroppingType(button->Down() ? button->Tag() : 0);
+            // the manager may have refused or kept the type: the buttons show what it holds
+            FollowManager(DesignerManager()->DroppingType());
+        };
+        m_buttons << button;
+    }
+    connect(DesignerManager(), &TDesignerManager::DroppingChanged, this, &TPaletteTab::FollowManager);
+    FollowManager(DesignerManager()->DroppingType());
+}
+
+TToolButton *TPaletteTab::ButtonOf(int type) const
+{
+    for (TToolButton *b : m_buttons)
+        if (b->Tag() == type)
+            return b;
+    return nullptr;
+}
+
+TToolBar *TPaletteTab::PageBar(int page) const { return m_bars.value(page); }
+
+void TPaletteTab::FollowManager(int type)
+{
+    for (TToolButton *b : m_buttons)
+        if (b->Down() != (b->Tag() == type))
+            b->SetDown(b->Tag() == type);
+}
+
+} // namespace kv

@@ -1,0 +1,182 @@
+// The task designer's caption table: read once from the program's resource, with the counts of entries, keys,
+// highlights and hints the designer is known to show, and what its inspector shows for rows of task objects.
+#include "designer/CaptionTables.h"
+
+#include "DesignerEnv.h"
+
+#include <QPainter>
+#include <QSet>
+
+namespace kv {
+
+namespace {
+
+struct TCounts {
+    int entries = 0, bare = 0, classes = 0, bold = 0, red = 0, green = 0, blue = 0, hints = 0;
+    bool operator==(const TCounts &) const = default;
+};
+
+TCounts CountOf(const QList<TCaptionEntry> &entries)
+{
+    TCounts c;
+    QSet<QString> classes;
+    for (const TCaptionEntry &e : entries) {
+        ++c.entries;
+        if (e.Key.contains(QLatin1String("::")))
+            classes << e.Key.section(QLatin1String("::"), 0, 0);
+        else
+            ++c.bare;
+        c.bold += e.Style == kStyleBold;
+        c.red += e.Color == clRed;
+        c.green += e.Color == clGreen;
+        c.blue += e.Color == clBlue;
+        c.hints += !e.Hint.isEmpty();
+    }
+    c.classes = int(classes.size());
+    return c;
+}
+
+void PrintTo(const TCounts &c, std::ostream *os)
+{
+    *os << c.entries << " entries, " << c.bare << " bare, " << c.classes << " classes, " << c.bold << " bold, "
+        << c.red << " red, " << c.green << " green, " << c.blue << " blue, " << c.hints << " hints";
+}
+
+class CaptionTablesTest : public kvtest::DesignerTest {
+protected:
+    void SetUp() override
+    {
+        kvtest::DesignerTest::SetUp();
+        Window = new TPropertiesDialog(nullptr);
+        Window->SetName(QStringLiteral("TaskCaptions"));
+        Window->AfterConstruction();
+        Window->AddProperties(TaskDesignerCaptions());
+    }
+    void TearDown() override
+    {
+        Free(Window);
+        kvtest::DesignerTest::TearDown();
+    }
+    TPropertiesDialog *Window = nullptr;
+};
+
+} // namespace
+
+TEST_F(CaptionTablesTest, TheTableHoldsTheKnownCountsWithoutARepeatedKey)
+{
+    const QList<TCaptionEntry> &all = TaskDesignerCaptionEntries();
+    EXPECT_EQ(CountOf(all), (TCounts{517, 68, 102, 64, 27, 20, 7, 154}));
+    // the general keys, fields, data sets and data controls first; then filters to Excel, all class keys
+    EXPECT_EQ(CountOf(all.mid(0, 316)), (TCounts{316, 68, 45, 39, 14, 11, 3, 74}));
+    EXPECT_EQ(CountOf(all.mid(316)), (TCounts{201, 0, 57, 25, 13, 9, 4, 80}));
+    EXPECT_EQ(all.first().Key, QStringLiteral("Align"));
+    EXPECT_EQ(all[315].Key, QStringLiteral("TTaskDBWebBrowser::EditPanel"));
+    EXPECT_EQ(all[316].Key, QStringLiteral("TTaskFilterComboBox::Type"));
+    EXPECT_EQ(all.last().Key, QStringLiteral("TTaskRunFile::RunThread"));
+    QSet<QString> keys;
+    for (const TCaptionEntry &e : all) {
+        EXPECT_FALSE(keys.contains(e.Key)) << e.Key.toStdString();
+        keys << e.Key;
+        EXPECT_FALSE(e.Caption.isEmpty()) << e.Key.toStdString();
+        EXPECT_FALSE(e.Hint.contains(QLatin1Char('\r'))) << e.Key.toStdString();
+    }
+    EXPECT_EQ(TaskDesignerCaptions().size(), 517);
+}
+
+TEST_F(CaptionTablesTest, TheResourceIsReadOnceAndSharedByEveryWindow)
+{
+    EXPECT_EQ(&TaskDesignerCaptionEntries(), &TaskDesignerCaptionEntries());
+    EXPECT_TRUE(Window->PropOptions().isSharedWith(TaskDesignerCaptions()));
+    auto *second = new TPropertiesDialog(Window);
+    second->SetName(QStringLiteral("SecondCaptions"));
+    second->AfterConstruction();
+    second->AddProperties(TaskDesignerCaptions());
+    EXPECT_TRUE(second->PropOptions().isSharedWith(Window->PropOptions()));
+    Free(second);
+}
+
+TEST_F(CaptionTablesTest, RowsOfTaskObjectsShowTheirCaptionsHintsAndHighlights)
+{
+    enum Mark { none = 0, bold = 1 };
+    struct Case {
+        const char *cls, *prop, *caption;
+        TColor color;
+        int bold;
+        const char *hintStart; // null: no hint
+    };
+    const Case cases[] = {
+        {"TTaskFilterComboBox", "Caption", "Надпись", clNone, none,
+         "Указывается наименование фильтра только если фильтр находится на панели инструментов"},
+        {"TTaskFilterEdit", "Caption", "Надпись", clNone, none, "Указывается наименование фильтра"},
+        {"TTaskLabel", "Caption", "Надпись", clNone, none, nullptr},
+        {"TTaskFilterComboBox", "Type", "Тип фильтра", clGreen, bold, nullptr},
+        {"TTaskFilterEdit", "Type", "Тип фильтра", clGreen, bold, nullptr},
+        {"TTaskFilterDateTime", "Type", "Тип фильтра", clGreen, bold, nullptr},
+        {"TTaskFilterComboBox", "CustomSQLText", "Список значений в выпадающем списке", clGreen, none,
+         "SQL скрипт для формирования списка"},
+        {"TTreeOptions", "CustomSQLText", "SQL скрипт для построения дерева", clRed, bold, nullptr},
+        {"TTreeOptions", "SQLText", "SQL скрипт для построения дерева", clNone, none, nullptr},
+        {"TTaskArchiver", "OperationType", "Операция", clBlue, bold, "otPack - Упаковка\notUnPack - Распаковка"},
+        {"TTaskArchiver", "PackType", "Тип упаковки", clRed, bold, nullptr},
+        {"TTaskArchiver", "ObjectData", "Данные", clRed, bold, "Указывается объект с данными"},
+        {"TTaskArchiver", "ObjectName", "Наименование", clNone, none, "Указывается объект с наименованием"},
+        {"TTaskEncryptor", "Key", "Ключ", clRed, bold, "Указывается ключ криптования"},
+        {"TFieldExcel", "FooterCell", "Подвал", clBlue, bold, nullptr},
+        {"TGroupingAnalytic", "Fields", "Поля по оси Y", clNone, none, nullptr},
+        {"TStateAnalytic", "Fields", "Поля по оси Y", clNone, none, nullptr},
+        {"TBaseAnalytic", "Condition", "Условие", clNone, none, nullptr},
+        {"TNestingControl", "ListTagID", "Вложенная задача/папка", clRed, bold, nullptr},
+        {"TNestingControl", "MasterFields", "Наименование мастер полей", clGreen, bold, nullptr},
+        {"TNestingControl", "DataSetID", "Данные", clGreen, bold, "Указывается датасет"},
+        {"TTaskDBGrid", "DataSetID", "Данные", clRed, bold, nullptr},
+        {"TTaskForm", "BorderStyle", "Стиль рамки", clNone, none, "bsDialog - Неизменяемое по размерам окно"},
+        {"TTaskPanel", "BorderStyle", "Стиль рамки", clNone, none,
+         "bsNone - Нет рамки\nbsSingle - Рамка толщиной в 1 пиксель"},
+        {"TTaskDBGrid", "ShowHint", "Показывать подсказки", clNone, none, nullptr},
+        {"TTaskDBTreeView", "ToolTips", "Показывать подсказки", clNone, none, nullptr},
+        {"TTaskTabSheet", "TabVisible", "Показать", clNone, none, nullptr},
+        {"TTaskPanel", "Visible", "Показать", clNone, none, nullptr},
+        {"TTaskTimer", "Active", "Включить", clNone, none, nullptr},
+        {"TTaskTimer", "Interval", "Интервал срабатывания (в миллисекундах)", clNone, none,
+         "Интервал, по истечении которого возникает событие etTimer\n1000 мс = 1 сек."},
+        {"TTaskPanel", "Top", "Верх", clNone, bold, nullptr},
+        {"TTaskPanel", "Height", "Высота", clNone, bold, nullptr},
+        {"TTaskDataSet", "MasterFields", "Наименование мастер полей", clGreen, bold, nullptr},
+        {"TTaskDataSet", "Events", "События", clBlue, bold, nullptr},
+        {"TVisibleOptionsEh", "VisibleType", "Тип отображения", clNone, bold, "vftDefault"},
+        {"TTaskLookupGroup", "LookupNum", "Номер справочника", clNone, bold, nullptr},
+        {"TTaskDataSetBind", "Name", "Наименование Bind-переменной", clNone, bold, nullptr},
+        {"TTaskSQLScriptBind", "Name", "Наименование Bind-переменной", clNone, none, nullptr},
+        {"TSomeOptions", "Color", "Цвет", clNone, none, nullptr}, // a record without keys: the bare one
+        {"TSomeOptions", "Unheard", "Unheard", clNone, none, nullptr},
+        {"TTaskSendMail", "RecipsSQL", "Адреса получателей", clNone, none,
+         "При указании более одного получателя, адреса разделяются запятой\nПример: '"},
+        {"TTaskSendMail", "OriginatorSQL", "Адрес отправителя", clNone, none, "Пример: '"},
+    };
+    for (const Case &c : cases) {
+        const QString cls = QString::fromUtf8(c.cls), prop = QString::fromUtf8(c.prop);
+        SCOPED_TRACE((cls + QLatin1String("::") + prop).toStdString());
+        QString caption = prop;
+        ItemTranslateHook()(nullptr, cls, caption);
+        EXPECT_EQ(caption, QString::fromUtf8(c.caption));
+        QString hint;
+        ItemCommentHook()(nullptr, cls, prop, hint);
+        if (c.hintStart)
+            EXPECT_TRUE(hint.startsWith(QString::fromUtf8(c.hintStart))) << hint.toStdString();
+        else
+            EXPECT_TRUE(hint.isEmpty()) << hint.toStdString();
+        QImage image(4, 4, QImage::Format_ARGB32);
+        QPainter p(&image);
+        p.setPen(Qt::black);
+        DrawPropertyHook()(nullptr, cls, prop, p);
+        EXPECT_EQ(p.pen().color(), c.color == clNone ? QColor(Qt::black) : ColorToQColor(c.color));
+        EXPECT_EQ(p.font().bold(), c.bold == bold);
+    }
+    // hints spread over lines are kept line by line
+    QString align;
+    ItemCommentHook()(nullptr, QStringLiteral("TTaskPanel"), QStringLiteral("Align"), align);
+    EXPECT_EQ(align.count(QLatin1Char('\n')), 7);
+    EXPECT_TRUE(align.startsWith(QStringLiteral("alNone")));
+}
+
+} // namespace kv

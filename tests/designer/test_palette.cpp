@@ -1,0 +1,190 @@
+// The designer's palette: five pages of buttons with each type's picture and caption from the object type
+// descriptors, the type chosen for dropping held until reset, and the placement rule the tree and the
+// surface decide with.
+#include "designer/Palette.h"
+
+#include "components/ControlBuilders.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/ui/Forms.h"
+#include "taskmodel/ObjectTypes.h"
+#include "DesignerEnv.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace kv {
+
+namespace {
+
+class PaletteTest : public kvtest::DesignerTest {
+protected:
+    void SetUp() override
+    {
+        kvtest::DesignerTest::SetUp();
+        DesignerManager()->Reset();
+        Form = Create<TForm>(nullptr);
+        Form->SetBounds(40, 40, 900, 120);
+        Palette = SetupControl(new TPaletteTab(Form), QStringLiteral("Palette"), Form, alTop);
+        Palette->SetHeight(60);
+        Form->Show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        Free(Form);
+        DesignerManager()->Reset();
+        kvtest::DesignerTest::TearDown();
+    }
+    void Press(int type)
+    {
+        Palette->SetActivePageIndex(int(PalettePages().indexOf(ObjectTypeInfo(type)->PalettePage)));
+        QApplication::processEvents();
+        QTest::mouseClick(Palette->ButtonOf(type), Qt::LeftButton);
+    }
+    TForm *Form = nullptr;
+    TPaletteTab *Palette = nullptr;
+};
+
+} // namespace
+
+TEST_F(PaletteTest, FivePagesShowEachTypesPictureAndCaption)
+{
+    const QStringList pages{QStringLiteral("Компоненты"), QStringLiteral("Управление"), QStringLiteral("Данные"),
+                            QStringLiteral("DB компоненты"), QStringLiteral("Системные компоненты")};
+    ASSERT_EQ(Palette->PageCount(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Palette->Pages(i)->Caption(), pages[i]);
+    EXPECT_EQ(PaletteTypes().size(), 56);
+
+    // a few entries as the user sees them: page, picture, caption
+    struct Case {
+        int type, page, image;
+        const char *caption;
+    };
+    const Case cases[] = {
+        {obtForm, 0, 162, "Диалог"},           {obtTabPage, 0, 106, "Закладка"},
+        {obtEdit, 0, 175, "Ввод текста"},      {obtAction, 1, 90, "Управление"},
+        {obtFilterTreeView, 1, 287, "Фильтр (Древовидный список)"},
+        {obtSession, 2, 108, "Сессия (подключение к БД)"}, {obtExcel, 2, 280, "Excel"},
+        {obtDBGrid, 3, 87, "Таблица"},         {obtDBWebBrowser, 3, 288, "Отображение Web"},
+        {obtTimer, 4, 234, "Таймер"},          {obtFiles, 4, 130, "Управление файлами"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(ObjectTypeName(c.type).toStdString());
+        TToolButton *b = Palette->ButtonOf(c.type);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->Parent(), Palette->PageBar(c.page));
+        EXPECT_EQ(b->ImageIndex(), c.image);
+        EXPECT_EQ(b->Hint(), QString::fromUtf8(c.caption));
+    }
+    // every palette type has its button on its page, in palette order, with its descriptor's picture
+    QList<int> seen;
+    for (int page = 0; page < 5; ++page) {
+        TToolBar *bar = Palette->PageBar(page);
+        EXPECT_EQ(bar->Images(), GetImageList(16));
+        for (TControl *c : bar->RowOrder()) {
+            auto *b = dynamic_cast<TToolButton *>(c);
+            ASSERT_NE(b, nullptr);
+            const TObjectTypeInfo *d = ObjectTypeInfo(b->Tag());
+            EXPECT_EQ(d->PalettePage, pages[page]);
+            EXPECT_EQ(b->ImageIndex(), d->ImageIndex);
+            EXPECT_EQ(b->Hint(), d->PaletteCaption);
+            seen << b->Tag();
+        }
+    }
+    EXPECT_EQ(seen, PaletteTypes());
+    for (int type : {obtRoot, obtContainer, obtFrame, obtImageList, obtNone})
+        EXPECT_EQ(Palette->ButtonOf(type), nullptr) << ObjectTypeName(type).toStdString();
+}
+
+TEST_F(PaletteTest, TheChosenTypeIsHeldUntilTheDropResetsIt)
+{
+    EXPECT_EQ(DesignerManager()->DroppingType(), 0);
+    Press(obtDataSet);
+    EXPECT_EQ(DesignerManager()->DroppingType(), int(obtDataSet));
+    EXPECT_TRUE(Palette->ButtonOf(obtDataSet)->Down());
+    // another button of the same page takes over
+    Press(obtSQLScript);
+    EXPECT_EQ(DesignerManager()->DroppingType(), int(obtSQLScript));
+    EXPECT_FALSE(Palette->ButtonOf(obtDataSet)->Down());
+    // one of another page too: only one button of the whole palette is down
+    Press(obtDBGrid);
+    EXPECT_EQ(DesignerManager()->DroppingType(), int(obtDBGrid));
+    EXPECT_FALSE(Palette->ButtonOf(obtSQLScript)->Down());
+    // pressed again: nothing chosen
+    Press(obtDBGrid);
+    EXPECT_EQ(DesignerManager()->DroppingType(), 0);
+    EXPECT_FALSE(Palette->ButtonOf(obtDBGrid)->Down());
+    // the surface drops and resets: the button comes up
+    Press(obtLabel);
+    ASSERT_TRUE(Palette->ButtonOf(obtLabel)->Down());
+    DesignerManager()->Reset();
+    EXPECT_FALSE(Palette->ButtonOf(obtLabel)->Down());
+    // a type without an entry chooses nothing
+    DesignerManager()->SetDroppingType(obtContainer);
+    EXPECT_EQ(DesignerManager()->DroppingType(), 0);
+}
+
+TEST_F(PaletteTest, ClassesGetTheirPalettePlaceOncePerProcess)
+{
+    for (int type : PaletteTypes()) {
+        const TRegisteredClass *c = FindClass(ObjectTypeInfo(type)->ClassName);
+        ASSERT_NE(c, nullptr) << ObjectTypeName(type).toStdString();
+        EXPECT_EQ(c->PalettePage, ObjectTypeInfo(type)->PalettePage);
+        EXPECT_EQ(c->ImageIndex, ObjectTypeInfo(type)->ImageIndex);
+        EXPECT_EQ(PaletteTypeOfClass(c->Name), type);
+    }
+    // a second palette (another designer window) registers nothing again: what is in force stays
+    SetClassPalette(QStringLiteral("TTaskTimer"), QStringLiteral("Системные компоненты"), 7);
+    auto *second = SetupControl(new TPaletteTab(Form), QStringLiteral("Palette2"), Form, alTop);
+    EXPECT_EQ(FindClass(QStringLiteral("TTaskTimer"))->ImageIndex, 7);
+    SetClassPalette(QStringLiteral("TTaskTimer"), QStringLiteral("Системные компоненты"), 234);
+    EXPECT_EQ(second->PageCount(), 5);
+    EXPECT_EQ(PaletteTypeOfClass(QStringLiteral("TTaskRoot")), 0);
+}
+
+TEST_F(PaletteTest, PropertyListsAreTheClassesStoredLists)
+{
+    EXPECT_EQ(ClassPropertyList(obtRoot), QStringLiteral("Width;Height;Events;Color;Font"));
+    EXPECT_EQ(ClassPropertyList(obtContainer), QStringLiteral("????"));
+    EXPECT_EQ(ClassPropertyList(obtGroup), QStringLiteral("????"));
+    EXPECT_EQ(ClassPropertyList(obtModule), QStringLiteral("Events"));
+    EXPECT_EQ(ClassPropertyList(obtDataSet),
+              QStringLiteral("MasterFields;DetailFields;RefreshOptions;SQLText;Binds;CommitOnPost;UpdatingTable;"
+                             "QueryAllRecords;LockingMode;BaseFields;SessionID;Events;SaveSort;SaveBaseOrder;Legends;"
+                             "LocalAggregation"));
+    EXPECT_EQ(ClassPropertyList(obtNone), QString());
+    EXPECT_EQ(ClassPropertyList(61), QString());
+}
+
+// Where an object may stand: the rule the object tree and the design surface decide with.
+TEST(PlacementRule, ParentsByChildType)
+{
+    struct Case {
+        int parent, child;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {0, obtForm, true},          {obtRoot, obtForm, false},         {0, obtModule, true},
+        {0, obtFrame, true},         {obtForm, obtModule, false},       {0, obtRoot, false},
+        {obtForm, obtContainer, false}, {0, obtNone, false},            {obtForm, 61, false},
+        {obtDataSet, obtDataSet, true}, {obtDataSet, obtSQLScript, false}, {obtModule, obtDataSet, true},
+        {obtContainer, obtTimer, true}, {obtGroup, obtExcel, true},      {obtGroup, obtGroup, true},
+        {obtForm, obtDataSet, false}, {obtPanel, obtMemory, false},      {obtModule, obtPopupMenu, true},
+        {obtPageControl, obtTabPage, true}, {obtPanel, obtTabPage, false},
+        {obtToolBar, obtAction, true}, {obtAction, obtAction, true},     {obtStatusBar, obtAction, true},
+        {obtPopupMenu, obtAction, true}, {obtPanel, obtAction, false},
+        {obtToolBar, obtToolSeparator, true}, {obtStatusBar, obtToolSeparator, false},
+        {obtToolBar, obtFilterEdit, true}, {obtToolBar, obtFilterComboBox, true},
+        {obtToolBar, obtFilterTreeView, false}, {obtToolBar, obtButton, false},
+        {obtRoot, obtPanel, true},   {obtTabPage, obtDBGrid, true},     {obtGroupBox, obtLabel, true},
+        {obtSizePanel, obtAnalytic, true}, {obtFrame, obtEdit, true},   {obtGroup, obtDBGrid, false},
+        {obtModule, obtButton, false}, {obtLabel, obtLabel, false},     {0, obtPanel, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CanPlaceObject(c.parent, c.child), c.allowed)
+            << ObjectTypeName(c.parent).toStdString() << " <- " << ObjectTypeName(c.child).toStdString();
+}
+
+} // namespace kv
