@@ -9,6 +9,7 @@
 #include "components/ControlHelpers.h"
 #include "components/SmallPieces.h"
 #include "components/SpeedButton.h"
+#include "foundation/RichText.h"
 #include "components/Splash.h"
 #include "components/SplitPanels.h"
 #include "components/ToolBar.h"
@@ -318,7 +319,7 @@ void TTaskDomainFrame::ShowDescription()
     QByteArray text;
     if (FetchDescription(info, QStringLiteral("По URL-адресу \"%1\" отсутствует файл с описанием изменений").arg(info.Host),
                          text))
-        RichEdit->setPlainText(TStrings::DecodeSystemText(text));
+        LoadRichText(RichEdit->document(), text);
 }
 
 void TTaskDomainFrame::LoadOrInstall()

@@ -6,6 +6,7 @@
 #include "components/ControlBuilders.h"
 #include "components/SpeedButton.h"
 #include "foundation/Archive.h"
+#include "foundation/RichText.h"
 #include "foundation/FileStorage.h"
 #include "foundation/Files.h"
 #include "foundation/Save.h"
@@ -145,7 +146,9 @@ void TProjectLoadThread::Execute()
             QByteArray data = http.Get(url);
             if (EndsWithGz(Found.FileUpdate)) {
                 QByteArray unpacked;
-                if (!GzipUnpack(data, unpacked)) {
+                QString error;
+                if (!GzipUnpack(data, unpacked, &error)) {
+                    m_unpackError = UnpackErrorText(error);
                     Message(QStringLiteral("Загрузка остановлена"));
                     return;
                 }
@@ -169,6 +172,8 @@ void TProjectLoadThread::Execute()
 
 void TProjectLoadThread::SyncResult()
 {
+    if (!m_unpackError.isEmpty())
+        Notify(NotifyKind::Error, m_unpackError);
     if (!m_ready.isEmpty()) {
         try {
             // only a build of ours goes into the database, and only the version that was announced
@@ -272,7 +277,7 @@ void TTaskLoadThread::Execute()
             QByteArray unpacked;
             QString error;
             if (!GzipUnpack(data, unpacked, &error)) {
-                m_unpackError = error.isEmpty() ? QStringLiteral("архив повреждён") : error;
+                m_unpackError = UnpackErrorText(error);
                 return;
             }
             data = unpacked;
@@ -290,7 +295,7 @@ void TTaskLoadThread::Execute()
 void TTaskLoadThread::SyncResult()
 {
     if (!m_unpackError.isEmpty()) {
-        Notify(NotifyKind::Error, QStringLiteral("Ошибка при распаковке данных из архива: %1").arg(m_unpackError));
+        Notify(NotifyKind::Error, m_unpackError);
         Result.Status = 2;
     } else if (m_ready) {
         if (!Task) // the task page went meanwhile: nothing to update
@@ -364,7 +369,7 @@ void ShowDescriptionDialog(TComponent *owner, const QString &name, int width, in
     dialog->Load();
     auto *edit = SetupControl(new TMemo(dialog.get()), QStringLiteral("RichEdit"), dialog.get(), alClient);
     edit->SetReadOnly(true);
-    edit->setPlainText(TStrings::DecodeSystemText(text));
+    LoadRichText(edit->document(), text);
     dialog->ShowModal();
 }
 

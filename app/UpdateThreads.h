@@ -57,6 +57,7 @@ protected:
 private:
     void Message(const QString &text);
     QString m_ready; // the local build, ready to be stored
+    QString m_unpackError; // the text telling why the packed build could not be unpacked, shown in the main thread
 };
 
 class TDomainLoadThread : public TBaseLoadThread {

@@ -5,15 +5,23 @@
 #include "components/SpeedButton.h"
 #include "platform/core/Notifier.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Graphics.h"
 #include "taskmodel/Domain.h"
 #include "taskmodel/Task.h"
+
+#include <QApplication>
+#include <QStyle>
 
 namespace kv {
 
 TVersionPanel::TVersionPanel(TComponent *owner) : TFlatPanel(owner)
 {
     SetHeight(70);
+    Image = SetupControl(new TImage(this), QStringLiteral("Image"), this, alNone);
+    Image->SetBounds(5, 5, 35, 35);
+    Image->SetTransparent(true);
+    Image->Picture()->SetImage(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(35, 35).toImage());
     CloseButton = SetupControl(new TMSpeedButton(this), QStringLiteral("CloseButton"), this, alNone);
     CloseButton->SetImages(GetImageList(16));
     CloseButton->SetImageIndex(1);

@@ -9,6 +9,7 @@
 
 namespace kv {
 
+class TImage;
 class TLabel;
 class TMSpeedButton;
 class TProgressBar;
@@ -28,6 +29,7 @@ public:
     // Called with the task once its update is installed.
     std::function<void(TTask *task)> OnFinished;
 
+    TImage *Image = nullptr; // the information sign
     TMSpeedButton *CloseButton = nullptr;
     TLabel *HeaderText = nullptr;
     TLabel *MessageText = nullptr;

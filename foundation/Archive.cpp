@@ -181,6 +181,12 @@ bool PackToArchive(const QString &text, const QString &fileName, int compress)
     return true;
 }
 
+QString UnpackErrorText(const QString &reason)
+{
+    return QStringLiteral("Ошибка при распаковке данных из архива: %1")
+        .arg(reason.isEmpty() ? QStringLiteral("архив повреждён") : reason);
+}
+
 bool UnpackArchive(QBuffer &stream, const QString &fileName)
 {
     if (QStringLiteral(".") + QFileInfo(fileName).suffix() != ArchiveFileExt)
@@ -189,7 +195,7 @@ bool UnpackArchive(QBuffer &stream, const QString &fileName)
     QByteArray decoded;
     QString error;
     if (!GzipUnpack(stream.data().mid(from), decoded, &error)) {
-        Notify(NotifyKind::Error, QStringLiteral("Ошибка при распаковке данных из архива: %1").arg(error));
+        Notify(NotifyKind::Error, UnpackErrorText(error));
         return false;
     }
     const QIODevice::OpenMode mode = stream.isOpen() ? stream.openMode() : QIODevice::ReadWrite;

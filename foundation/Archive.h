@@ -38,6 +38,8 @@ bool PackToArchive(const QString &text, const QString &fileName, int compress);
 // its current position and rewinds it. Other names leave the stream as it is. False (after a
 // message) when decoding fails; the stream then keeps its content.
 bool UnpackArchive(QBuffer &stream, const QString &fileName);
+// What the user is told when packed data cannot be unpacked ("архив повреждён" when no reason is known).
+QString UnpackErrorText(const QString &reason);
 
 // The file's content, unpacked when its name ends in ".gz", at position 0; null when unpacking
 // failed. A file that cannot be opened raises EFileError.

@@ -24,6 +24,8 @@
 
 #include "tests/common/UrlCatcher.h"
 #include <QApplication>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -341,7 +343,9 @@ TEST_P(DomainActivation, UpdateGroupChecksAgainstTheSourceAndDownloadsTheDomainF
     };
     write(QStringLiteral("version.xml"), version.SaveToText().toUtf8());
     write(QStringLiteral("setup.bin"), QByteArray(3000, 's'));
-    write(QStringLiteral("changes.txt"), QStringLiteral("Что нового").toUtf8());
+    // written in a word processor: RTF in the Cyrillic code page, its first word bold
+    write(QStringLiteral("changes.txt"),
+          QByteArray(R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0 Arial;}}\b \'d7\'f2\'ee\b0  \'ed\'ee\'e2\'ee\'e3\'ee})"));
     KV_START_SERVER(server, QStringLiteral("http"), served.path());
     EditDomain([&](TDomainOptions *o) {
         auto *item = static_cast<TUpdateURLItem *>(o->UpdateOptions()->URLItems()->Add());
@@ -369,6 +373,11 @@ TEST_P(DomainActivation, UpdateGroupChecksAgainstTheSourceAndDownloadsTheDomainF
     EXPECT_EQ(page->LoadEdit->Font()->Color(), clGreen);
     page->DescriptionButton->Click();
     EXPECT_EQ(page->RichEdit->toPlainText(), QStringLiteral("Что нового"));
+    QTextCursor bold(page->RichEdit->document());
+    bold.setPosition(1);
+    EXPECT_EQ(bold.charFormat().fontWeight(), QFont::Bold);
+    bold.setPosition(6);
+    EXPECT_EQ(bold.charFormat().fontWeight(), QFont::Normal);
     page->LoadButton->Click();
     EXPECT_FALSE(page->LoadButton->Enabled()) << "no second download while one runs";
     ASSERT_TRUE(waitFor([&] { return !page->DownloadedFile().isEmpty() || page->LoadEdit->Font()->Color() == clRed; }));
@@ -435,6 +444,13 @@ TEST_P(DomainActivation, TaskUpdateChecksAndTheUpdateStrip)
     EXPECT_TRUE(ws->VersionMessage->Visible());
     EXPECT_EQ(ws->VersionMessage->HeaderText->Caption(), QStringLiteral("Найдено обновление"));
     EXPECT_EQ(ws->VersionMessage->MessageText->Caption(), QStringLiteral("Заказы [Версия: 8]"));
+    // the information sign left of the texts
+    TImage *sign = ws->VersionMessage->Image;
+    ASSERT_NE(sign, nullptr);
+    EXPECT_FALSE(sign->Picture()->Empty());
+    EXPECT_TRUE(sign->isVisibleTo(ws->VersionMessage));
+    EXPECT_LE(sign->Left() + sign->Width(), ws->VersionMessage->HeaderText->Left());
+    EXPECT_LE(sign->Top() + sign->Height(), ws->VersionMessage->Height());
     EXPECT_TRUE(ws->VersionMessage->UpdateButton->Enabled());
     EXPECT_TRUE(ws->VersionMessage->InfoButton->Enabled());
     // another node hides it; the updated task shows it again

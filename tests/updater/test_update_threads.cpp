@@ -10,6 +10,7 @@
 #include "platform/db/DbSession.h"
 #include "taskmodel/Domain.h"
 #include "tests/platform/net/LocalServers.h"
+#include "tests/foundation/NotifyCapture.h"
 #include "updater_test_env.h"
 
 #include <QBuffer>
@@ -160,6 +161,22 @@ TEST_F(UpdateThreads, FailedProgramDownloadsStoreNothing)
         EXPECT_TRUE(run.info.Message.contains(QString::fromUtf8(c.message))) << run.info.Message.toStdString();
         EXPECT_EQ(odm->GetServerVersion(QStringLiteral("kolvaren")), QStringLiteral("0.0.0.0"));
     }
+}
+
+// A packed build that does not unpack stores nothing, and the user is told why, not only that it stopped.
+TEST_F(UpdateThreads, APackedBuildThatDoesNotUnpackIsReported)
+{
+    WriteFile(served + QStringLiteral("/kolvaren.gz"), QByteArray("not a gzip stream at all"));
+    KV_START_SERVER(server, QStringLiteral("http"), served);
+    NotifyCapture capture;
+    const Run run = LoadProgram(server, QStringLiteral("kolvaren.gz"), QStringLiteral("1.0.0.9"));
+    EXPECT_EQ(run.info.Status, 0);
+    EXPECT_TRUE(run.messages.contains(QStringLiteral("Загрузка остановлена")));
+    ASSERT_EQ(capture.messages.size(), 1) << capture.messages.join(u'|').toStdString();
+    EXPECT_TRUE(capture.messages[0].startsWith(QStringLiteral("Ошибка при распаковке данных из архива: ")));
+    EXPECT_GT(capture.messages[0].size(), QStringLiteral("Ошибка при распаковке данных из архива: ").size());
+    EXPECT_EQ(odm->GetServerVersion(QStringLiteral("kolvaren")), QStringLiteral("0.0.0.0"));
+    EXPECT_FALSE(QFile::exists(downloads + QStringLiteral("/kolvaren")));
 }
 
 TEST_F(UpdateThreads, StoppedProgramDownloadEndsWithStatusZero)
