@@ -45,7 +45,7 @@ void SetError(QString *error, const QString &text)
 }
 
 // One member starting at offset; on success moves offset past it and appends its data.
-bool UnpackMember(const QByteArray &packed, qsizetype &offset, QByteArray &out, QString *error)
+bool UnpackMember(const QByteArray &packed, qsizetype &offset, QByteArray &out, QString *error, qint64 maxSize)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(packed.constData());
     const qsizetype size = packed.size();
@@ -91,12 +91,14 @@ bool UnpackMember(const QByteArray &packed, qsizetype &offset, QByteArray &out, 
     Q_UNUSED(FlagText);
 
     // a small file may unpack to gigabytes: stop at the limit, before memory runs out
-    const qint64 limit = MaxUnpackedSize() - qint64(out.size());
+    const qint64 limit = maxSize - qint64(out.size());
     const TZUnpacked body = ZUnpack(packed.constData() + p, size - p, TZFormat::Raw, std::max<qint64>(limit, 0));
     if (body.Status == TZUnpacked::Truncated)
         return truncated();
     if (body.Status == TZUnpacked::TooLong) {
-        SetError(error, QStringLiteral("распакованные данные больше %1 МБ").arg(MaxUnpackedSize() >> 20));
+        SetError(error, maxSize >= (qint64(1) << 20)
+                            ? QStringLiteral("распакованные данные больше %1 МБ").arg(maxSize >> 20)
+                            : QStringLiteral("распакованные данные больше %1 байт").arg(maxSize));
         return false;
     }
     if (body.Status != TZUnpacked::Ok) {
@@ -151,12 +153,13 @@ std::atomic<qint64> g_maxUnpacked{qint64(256) << 20};
 qint64 MaxUnpackedSize() { return g_maxUnpacked.load(); }
 void SetMaxUnpackedSize(qint64 bytes) { g_maxUnpacked.store(bytes > 0 ? bytes : qint64(256) << 20); }
 
-bool GzipUnpack(const QByteArray &packed, QByteArray &data, QString *error)
+bool GzipUnpack(const QByteArray &packed, QByteArray &data, QString *error, qint64 limit)
 {
+    const qint64 maxSize = limit > 0 ? limit : MaxUnpackedSize();
     QByteArray out;
     qsizetype offset = 0;
     do {
-        if (!UnpackMember(packed, offset, out, error))
+        if (!UnpackMember(packed, offset, out, error, maxSize))
             return false;
     } while (offset < packed.size());
     data = out;

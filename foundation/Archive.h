@@ -22,8 +22,8 @@ bool GzipPack(const QByteArray &data, const QString &name, QByteArray &packed, Q
 // Decodes every gzip member of packed into data. Members whose MTIME is the Adler-32 of their data
 // are ours; any other member must match its CRC-32 and length. False (reason in error) on a damaged
 // or foreign stream; data is then left untouched.
-// Unpacking stops with an error once the data would pass MaxUnpackedSize().
-bool GzipUnpack(const QByteArray &packed, QByteArray &data, QString *error = nullptr);
+// Unpacking stops with an error once the data would pass limit (0: MaxUnpackedSize()).
+bool GzipUnpack(const QByteArray &packed, QByteArray &data, QString *error = nullptr, qint64 limit = 0);
 // The most bytes any gzip input may unpack to (the setting "MaxUnpackedMB", 256 MB by default);
 // 0 or less sets the default back.
 qint64 MaxUnpackedSize();

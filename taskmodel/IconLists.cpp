@@ -126,7 +126,41 @@ void TImageListItem::SaveToFile(const QString &fileName) const
 
 void TImageListItem::LoadFromFile(const QString &fileName)
 {
-    ObjectFromText(this, TStrings::DecodeFileText(readFileBytes(fileName), fileName));
+    // read whole into a list of its own first: a damaged file leaves this list as it was
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Не удается открыть файл \"%1\": %2").arg(fileName, file.errorString()));
+    if (file.size() > MaxIconLibrarySize)
+        throw EFileError(QStringLiteral("Файл \"%1\" больше %2 МБ").arg(fileName).arg(MaxIconLibrarySize >> 20));
+    const QString text = TStrings::DecodeFileText(file.readAll(), fileName);
+    auto damaged = [&fileName](const QString &why) {
+        return EFileError(QStringLiteral("Файл библиотеки иконок \"%1\" поврежден: %2").arg(fileName, why));
+    };
+    const QString open = QStringLiteral("<TImageListItem>");
+    const QString close = QStringLiteral("</TImageListItem>");
+    const qsizetype begin = text.indexOf(open);
+    if (begin < 0)
+        throw damaged(QStringLiteral("нет элемента <TImageListItem>"));
+    if (text.indexOf(close, begin + open.size()) < 0)
+        throw damaged(QStringLiteral("файл кончается до </TImageListItem>"));
+    TImageListItems scratch;
+    TImageListItem *read = scratch.Add();
+    ObjectFromText(read, text);
+    if (read->Width() < 1 || read->Width() > 256 || read->Height() < 1 || read->Height() > 256)
+        throw damaged(QStringLiteral("размер иконок %1x%2").arg(read->Width()).arg(read->Height()));
+    for (int i = 0; i < read->ImageItems()->Count(); ++i) {
+        QByteArray data = read->ImageItems()->GetItem(i)->Data().toLatin1();
+        data.removeIf([](char c) { return c == '\r' || c == '\n'; });
+        const auto decoded = QByteArray::fromBase64Encoding(data, QByteArray::AbortOnBase64DecodingErrors);
+        if (data.isEmpty() || !decoded)
+            throw damaged(QStringLiteral("иконка № %1 пуста или не в Base64").arg(i));
+    }
+    m_width = read->Width();
+    m_height = read->Height();
+    m_name = read->Name();
+    m_items->Clear();
+    for (int i = 0; i < read->ImageItems()->Count(); ++i)
+        m_items->Add()->SetData(read->ImageItems()->GetItem(i)->Data());
     DoChange();
 }
 

@@ -12,6 +12,9 @@ namespace kv {
 
 class TImageListItem;
 
+// The largest icon library file read.
+constexpr qint64 MaxIconLibrarySize = qint64(64) << 20;
+
 // Decoded icons of one list, in icon order (a null image where an icon cannot be decoded, so that
 // positions stay those of the icons).
 struct TIconImages {
@@ -80,6 +83,9 @@ public:
     QString GetCaption() const;
     // Icon library file: the list's icons, size and name as serializer text.
     void SaveToFile(const QString &fileName) const;
+    // Reads the whole file into a list of its own and takes its size, name and icons only when nothing
+    // was wrong; a damaged file (no whole TImageListItem element, a size outside 1..256, an icon that is
+    // no Base64) raises EFileError and leaves the list as it was.
     void LoadFromFile(const QString &fileName);
 
     void DoChange();

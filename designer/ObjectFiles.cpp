@@ -1,0 +1,536 @@
+#include "designer/ObjectFiles.h"
+
+#include "taskmodel/ObjectTypes.h"
+#include "taskmodel/TaskObjects.h"
+
+#include "foundation/Archive.h"
+#include "foundation/Serializer.h"
+#include "platform/core/Strings.h"
+#include "platform/core/SysUtils.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <limits>
+
+namespace kv {
+
+namespace {
+
+bool isTagNameChar(QChar c, bool first)
+{
+    if (c == u'_' || (c.unicode() < 128 && c.isLetter()))
+        return true;
+    return !first && c.unicode() < 128 && (c.isDigit() || c == u'.');
+}
+
+bool isTagName(QStringView name)
+{
+    if (name.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (!isTagNameChar(name[i], i == 0))
+            return false;
+    return true;
+}
+
+bool isWhite(QStringView text)
+{
+    for (QChar c : text)
+        if (!c.isSpace())
+            return false;
+    return true;
+}
+
+// One leaf element of an object text, with the names of the elements around it (outermost first).
+struct TObjectLeaf {
+    QStringList Path;
+    QString Value;
+};
+
+// The one scan of an object text: well-formedness, depth, reference numbers, and its leaves.
+bool scanObjectText(const QString &xml, const QString &className, QList<TObjectLeaf> *leaves, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (isWhite(xml))
+        return true;
+    static const QSet<QString> references(ObjectReferenceProperties().cbegin(), ObjectReferenceProperties().cend());
+    QStringList stack;
+    qsizetype valueFrom = -1; // where the text of the innermost open element starts, while it has no child
+    int tops = 0;
+    qsizetype pos = 0;
+    while (pos < xml.size()) {
+        const qsizetype open = xml.indexOf(u'<', pos);
+        const qsizetype stray = xml.indexOf(u'>', pos);
+        if (stray >= 0 && (open < 0 || stray < open))
+            return fail(QStringLiteral("знак \">\" вне элемента"));
+        if (open < 0) {
+            if (!stack.isEmpty())
+                return fail(QStringLiteral("не закрыт элемент <%1>").arg(stack.last()));
+            if (!isWhite(QStringView(xml).mid(pos)))
+                return fail(QStringLiteral("текст после элемента <%1>").arg(className));
+            break;
+        }
+        if (stack.isEmpty() && !isWhite(QStringView(xml).mid(pos, open - pos)))
+            return fail(QStringLiteral("текст вне элемента"));
+        const qsizetype close = xml.indexOf(u'>', open + 1);
+        if (close < 0)
+            return fail(QStringLiteral("не закрыт знак \"<\""));
+        const QStringView tag = QStringView(xml).mid(open + 1, close - open - 1);
+        if (tag.startsWith(u'/')) {
+            const QStringView name = tag.mid(1);
+            if (stack.isEmpty() || name != stack.last())
+                return fail(QStringLiteral("лишний закрывающий элемент </%1>").arg(name));
+            if (valueFrom >= 0) {
+                const QString value = xml.mid(valueFrom, open - valueFrom);
+                if (references.contains(stack.last())) {
+                    bool ok = false;
+                    value.toInt(&ok);
+                    if (!ok)
+                        return fail(QStringLiteral("в элементе <%1> не число: \"%2\"").arg(stack.last(), value.left(40)));
+                }
+                if (leaves)
+                    leaves->append({stack, value});
+            }
+            stack.removeLast();
+            valueFrom = -1;
+        } else {
+            if (!isTagName(tag))
+                return fail(QStringLiteral("неверное имя элемента <%1>").arg(tag.left(40)));
+            if (stack.isEmpty()) {
+                if (++tops > 1)
+                    return fail(QStringLiteral("второй внешний элемент <%1>").arg(tag));
+                if (!className.isEmpty() && tag != className)
+                    return fail(QStringLiteral("внешний элемент <%1> вместо <%2>").arg(tag).arg(className));
+            }
+            if (stack.size() >= MaxObjectTextDepth)
+                return fail(QStringLiteral("вложенность элементов больше %1").arg(MaxObjectTextDepth));
+            stack.append(tag.toString());
+            valueFrom = close + 1;
+        }
+        pos = close + 1;
+    }
+    if (!stack.isEmpty())
+        return fail(QStringLiteral("не закрыт элемент <%1>").arg(stack.last()));
+    return true;
+}
+
+QString rowName(const TTaskCollectionObject *row)
+{
+    return QStringLiteral("\"%1\" (ID %2)").arg(row->Caption()).arg(row->ID());
+}
+
+// Whether the designer places objects of the type at all: a palette entry, or the data container that it
+// adds itself under a form or the root.
+bool isPlacedType(int type)
+{
+    const TObjectTypeInfo *info = ObjectTypeInfo(type);
+    return info && !info->ClassName.isEmpty() && (!info->PalettePage.isEmpty() || type == obtContainer);
+}
+
+// The rows under each parent ID, in list order.
+QHash<int, QList<TTaskCollectionObject *>> childrenOf(const TTaskCollectionObjects *list)
+{
+    QHash<int, QList<TTaskCollectionObject *>> out;
+    for (int i = 0; i < list->Count(); ++i)
+        out[list->GetItem(i)->FK_ID()].append(list->GetItem(i));
+    return out;
+}
+
+} // namespace
+
+const QStringList &ObjectReferenceProperties()
+{
+    static const QStringList names{QStringLiteral("ObjectID"), QStringLiteral("DataSetID"), QStringLiteral("SessionID"),
+                                   QStringLiteral("PopupMenuID")};
+    return names;
+}
+
+void CollectObjectRows(const TTaskCollectionObjects *objects, int id, TTaskCollectionObjects *list)
+{
+    const TTaskCollectionObject *top = objects->FindByID(id);
+    if (!top || !list)
+        return;
+    QHash<int, QList<TTaskCollectionObject *>> children;
+    for (int i = 0; i < objects->Count(); ++i)
+        children[objects->GetItem(i)->FK_ID()].append(objects->GetItem(i));
+    QSet<const TTaskCollectionObject *> taken;
+    // depth first without recursion: a stack of the rows still to take, the next sibling on top
+    QList<std::pair<const TTaskCollectionObject *, bool>> stack{{top, true}};
+    while (!stack.isEmpty()) {
+        const auto [row, isTop] = stack.takeLast();
+        if (taken.contains(row))
+            continue;
+        taken.insert(row);
+        TTaskCollectionObject *copy = list->Add();
+        copy->SetID(row->ID());
+        copy->SetFK_ID(isTop ? 0 : row->FK_ID());
+        copy->SetTypeCode(row->TypeCode());
+        copy->SetCaption(row->Caption());
+        copy->SetXML(row->XML());
+        const QList<TTaskCollectionObject *> &kids = children.value(row->ID());
+        for (qsizetype i = kids.size() - 1; i >= 0; --i)
+            if (!taken.contains(kids[i]))
+                stack.append({kids[i], false});
+    }
+}
+
+bool CanPlaceInObjectFile(int parentType, int childType)
+{
+    if (childType == obtContainer)
+        return parentType == obtRoot || parentType == obtForm;
+    return CanPlaceObject(parentType, childType);
+}
+
+bool CheckObjectText(const QString &xml, const QString &className, QString *error)
+{
+    return scanObjectText(xml, className, nullptr, error);
+}
+
+namespace {
+
+QStringList structureProblems(const TTaskCollectionObjects *list, bool types)
+{
+    QStringList problems;
+    if (list->Count() > MaxObjectFileRows) {
+        problems << QStringLiteral("Объектов больше %1").arg(MaxObjectFileRows);
+        return problems;
+    }
+    QHash<int, const TTaskCollectionObject *> byId;
+    for (int i = 0; i < list->Count(); ++i) {
+        const TTaskCollectionObject *row = list->GetItem(i);
+        if (row->ID() <= 0)
+            problems << QStringLiteral("%1: идентификатор должен быть больше нуля").arg(rowName(row));
+        else if (byId.contains(row->ID()))
+            problems << QStringLiteral("%1: идентификатор %2 повторяется").arg(rowName(row)).arg(row->ID());
+        else
+            byId.insert(row->ID(), row);
+    }
+    bool hasTop = false;
+    for (int i = 0; i < list->Count(); ++i) {
+        const TTaskCollectionObject *row = list->GetItem(i);
+        if (row->FK_ID() == 0) {
+            hasTop = true;
+            continue;
+        }
+        if (row->FK_ID() == row->ID()) {
+            problems << QStringLiteral("%1: объект указан родителем самого себя").arg(rowName(row));
+            continue;
+        }
+        if (!byId.contains(row->FK_ID())) {
+            problems << QStringLiteral("%1: нет родительского объекта с ID %2").arg(rowName(row)).arg(row->FK_ID());
+            continue;
+        }
+        // the walk up ends at the top, at a missing parent, or after as many steps as there are rows
+        int id = row->FK_ID();
+        int steps = 0;
+        while (id != 0 && byId.contains(id) && steps <= list->Count()) {
+            id = byId.value(id)->FK_ID();
+            ++steps;
+        }
+        if (steps > list->Count())
+            problems << QStringLiteral("%1: родители объекта образуют цикл").arg(rowName(row));
+    }
+    if (list->Count() > 0 && !hasTop)
+        problems << QStringLiteral("Нет объекта верхнего уровня (FK_ID 0)");
+    for (int i = 0; i < list->Count(); ++i) {
+        const TTaskCollectionObject *row = list->GetItem(i);
+        if (types && !isPlacedType(row->TypeCode())) {
+            const QString name = ObjectTypeName(row->TypeCode());
+            problems << QStringLiteral("%1: неизвестный тип объекта%2")
+                            .arg(rowName(row), name.isEmpty() ? QString() : QStringLiteral(" %1").arg(name));
+            continue;
+        }
+        QString why;
+        if (!CheckObjectText(row->XML(), ObjectTypeClassName(row->TypeCode()), &why))
+            problems << QStringLiteral("%1: текст объекта поврежден: %2").arg(rowName(row), why);
+        if (types && row->FK_ID() != 0 && row->FK_ID() != row->ID() && byId.contains(row->FK_ID())) {
+            const TTaskCollectionObject *parent = byId.value(row->FK_ID());
+            if (!CanPlaceInObjectFile(parent->TypeCode(), row->TypeCode()))
+                problems << QStringLiteral("%1: объект типа %2 нельзя поместить в %3 (%4)")
+                                .arg(rowName(row), ObjectTypeName(row->TypeCode()), rowName(parent),
+                                     ObjectTypeName(parent->TypeCode()));
+        }
+    }
+    return problems;
+}
+
+} // namespace
+
+QStringList CheckObjectRows(const TTaskCollectionObjects *list)
+{
+    return list ? structureProblems(list, true) : QStringList();
+}
+
+QStringList CheckObjectPlacement(const TTaskCollectionObjects *list, int parentType)
+{
+    QStringList problems;
+    for (int i = 0; list && i < list->Count(); ++i) {
+        const TTaskCollectionObject *row = list->GetItem(i);
+        if (row->FK_ID() == 0 && !CanPlaceObject(parentType, row->TypeCode()))
+            problems << QStringLiteral("%1: объект типа %2 нельзя поместить %3")
+                            .arg(rowName(row), ObjectTypeName(row->TypeCode()),
+                                 parentType == 0 ? QStringLiteral("на корневой уровень")
+                                                 : QStringLiteral("в объект типа %1").arg(ObjectTypeName(parentType)));
+    }
+    return problems;
+}
+
+void ParseObjectRows(const QString &text, TTaskCollectionObjects *list)
+{
+    static const QString rowMark = QStringLiteral("[ROW]");
+    static const char *const parts[][2] = {
+        {"ID[", "]ID"}, {"FK_ID[", "]FK_ID"}, {"XML[", "]XML"}, {"TYPE[", "]TYPE"}, {"CAPTION[", "]CAPTION"}};
+    qsizetype pos = 0;
+    int block = 0;
+    auto skipBlanks = [&] {
+        while (pos < text.size() && text[pos].isSpace())
+            ++pos;
+    };
+    auto fail = [&](const QString &why) {
+        throw EObjectFile(block ? QStringLiteral("Блок [ROW] № %1: %2").arg(block).arg(why) : why);
+    };
+    while (true) {
+        skipBlanks();
+        if (pos >= text.size())
+            break;
+        if (!QStringView(text).mid(pos).startsWith(rowMark))
+            fail(QStringLiteral("текст вне блока [ROW] (символ %1)").arg(pos + 1));
+        ++block;
+        if (block > MaxObjectFileRows)
+            fail(QStringLiteral("объектов больше %1").arg(MaxObjectFileRows));
+        pos += rowMark.size();
+        QString values[5];
+        for (int i = 0; i < 5; ++i) {
+            skipBlanks();
+            const QString open = QLatin1String(parts[i][0]);
+            const QString close = QLatin1String(parts[i][1]);
+            if (!QStringView(text).mid(pos).startsWith(open))
+                fail(QStringLiteral("нет %1").arg(open));
+            pos += open.size();
+            const qsizetype end = text.indexOf(close, pos);
+            if (end < 0)
+                fail(QStringLiteral("нет %1").arg(close));
+            values[i] = text.mid(pos, end - pos);
+            pos = end + close.size();
+        }
+        bool okId = false, okFk = false;
+        const int id = values[0].toInt(&okId);
+        const int fk = values[1].toInt(&okFk);
+        if (!okId || values[0].trimmed() != values[0])
+            fail(QStringLiteral("ID не число: \"%1\"").arg(values[0].left(40)));
+        if (!okFk || values[1].trimmed() != values[1])
+            fail(QStringLiteral("FK_ID не число: \"%1\"").arg(values[1].left(40)));
+        TTaskCollectionObject *row = list->Add();
+        row->SetID(id);
+        row->SetFK_ID(fk);
+        row->SetXML(values[2]);
+        row->SetTypeCode(ObjectTypeByName(values[3]));
+        row->SetCaption(values[4]);
+    }
+}
+
+void ReadObjectFile(const QString &fileName, TTaskCollectionObjects *list)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(fileName, file.errorString()));
+    if (file.size() > MaxObjectFileSize)
+        throw EObjectFile(QStringLiteral("Файл \"%1\" больше %2 МБ").arg(fileName).arg(MaxObjectFileSize >> 20));
+    QByteArray bytes = file.read(MaxObjectFileSize + 1);
+    if (bytes.size() > MaxObjectFileSize)
+        throw EObjectFile(QStringLiteral("Файл \"%1\" больше %2 МБ").arg(fileName).arg(MaxObjectFileSize >> 20));
+    if (fileName.endsWith(ArchiveFileExt)) {
+        QByteArray data;
+        QString error;
+        if (!GzipUnpack(bytes, data, &error, MaxObjectTextSize))
+            throw EObjectFile(QStringLiteral("Архив \"%1\" не распакован: %2").arg(fileName, error));
+        bytes = data;
+    } else if (bytes.size() > MaxObjectTextSize) {
+        throw EObjectFile(QStringLiteral("Файл \"%1\" больше %2 МБ").arg(fileName).arg(MaxObjectTextSize >> 20));
+    }
+    QString text;
+    try {
+        text = TStrings::DecodeFileText(bytes, fileName);
+    } catch (const EConvertError &e) {
+        throw EObjectFile(e.Message());
+    }
+    TTaskCollectionObjects rows;
+    rows.SetTracking(false);
+    ParseObjectRows(text, &rows);
+    if (rows.Count() == 0)
+        throw EObjectFile(QStringLiteral("Файл \"%1\" не содержит объектов").arg(fileName));
+    const QStringList problems = CheckObjectRows(&rows);
+    if (!problems.isEmpty())
+        throw EObjectFile(QStringLiteral("Файл \"%1\" не загружен:\n%2").arg(fileName, problems.join(u'\n')));
+    for (int i = 0; i < rows.Count(); ++i) {
+        const TTaskCollectionObject *row = rows.GetItem(i);
+        TTaskCollectionObject *copy = list->Add();
+        copy->SetID(row->ID());
+        copy->SetFK_ID(row->FK_ID());
+        copy->SetTypeCode(row->TypeCode());
+        copy->SetCaption(row->Caption());
+        copy->SetXML(row->XML());
+    }
+}
+
+void WriteObjectFile(const QString &fileName, const TTaskCollectionObjects *list, bool pack)
+{
+    SaveObjectsFile(fileName, list, pack);
+}
+
+QString ObjectCommandsText(const TTaskCollectionObjects *list)
+{
+    // what runs SQL or starts a program: SQL texts and scripts of any object, the file, parameters and
+    // folder of a run-file object
+    static const QRegularExpression sqlName(QStringLiteral("SQL|Script"), QRegularExpression::CaseInsensitiveOption);
+    static const QSet<QString> runParts{QStringLiteral("FileName"), QStringLiteral("Parameters"),
+                                        QStringLiteral("Directory"), QStringLiteral("Operation")};
+    QStringList blocks;
+    for (int i = 0; list && i < list->Count(); ++i) {
+        const TTaskCollectionObject *row = list->GetItem(i);
+        QList<TObjectLeaf> leaves;
+        scanObjectText(row->XML(), QString(), &leaves, nullptr);
+        for (const TObjectLeaf &leaf : leaves) {
+            const QString value = TSerializer::DecodeText(leaf.Value);
+            if (value.trimmed().isEmpty())
+                continue;
+            bool listed = false;
+            for (const QString &name : leaf.Path.mid(1))
+                if (sqlName.match(name).hasMatch())
+                    listed = true;
+            if (row->TypeCode() == obtRunFile && leaf.Path.size() >= 2 && runParts.contains(leaf.Path[1]))
+                listed = true;
+            if (listed)
+                blocks << QStringLiteral("%1, %2:\n%3").arg(rowName(row), leaf.Path.mid(1).join(u'.'), value);
+        }
+    }
+    return blocks.join(QStringLiteral("\n\n"));
+}
+
+QString RewriteReferences(const QString &xml, const QString &property, const QHash<int, int> &newIds)
+{
+    const QString open = QStringLiteral("<%1>").arg(property);
+    const QString close = QStringLiteral("</%1>").arg(property);
+    QString out;
+    out.reserve(xml.size());
+    qsizetype pos = 0;
+    while (true) {
+        const qsizetype at = xml.indexOf(open, pos);
+        if (at < 0)
+            break;
+        const qsizetype from = at + open.size();
+        const qsizetype end = xml.indexOf(close, from);
+        if (end < 0)
+            break;
+        bool ok = false;
+        const int old = xml.mid(from, end - from).toInt(&ok);
+        out += QStringView(xml).mid(pos, from - pos);
+        // a value that is no number is left alone; the checks refuse such texts before an insertion
+        out += ok ? QString::number(newIds.value(old, 0)) : xml.mid(from, end - from);
+        out += close;
+        pos = end + close.size();
+    }
+    out += QStringView(xml).mid(pos);
+    return out;
+}
+
+namespace {
+
+QHash<int, int> newIdsOf(const TTaskCollectionObjects *list)
+{
+    QHash<int, int> newIds;
+    for (int i = 0; i < list->Count(); ++i)
+        if (list->GetItem(i)->NEW_ID() != 0)
+            newIds.insert(list->GetItem(i)->ID(), list->GetItem(i)->NEW_ID());
+    return newIds;
+}
+
+void remapWith(TTaskCollectionObjects *objects, const TTaskCollectionObject *row, const QString &property,
+               const QHash<int, int> &newIds)
+{
+    if (row->NEW_ID() == 0 || !row->XML().contains(QStringLiteral("<%1>").arg(property)))
+        return;
+    // the copy still holds the source's values of this property: each is read once, from there
+    if (TTaskCollectionObject *target = objects->FindByID(row->NEW_ID()))
+        target->SetXML(RewriteReferences(target->XML(), property, newIds));
+}
+
+} // namespace
+
+void RemapReference(TTaskCollectionObjects *objects, const TTaskCollectionObject *row,
+                    const TTaskCollectionObjects *list, const QString &property)
+{
+    remapWith(objects, row, property, newIdsOf(list));
+}
+
+int InsertObjectRows(TTaskCollectionObjects *objects, int parentId, TTaskCollectionObjects *list, bool checkPlacement,
+                     const QDate &date)
+{
+    if (!objects || !list || list->Count() == 0)
+        return 0;
+    QStringList problems = structureProblems(list, checkPlacement);
+    if (checkPlacement) {
+        const TTaskCollectionObject *parent = parentId ? objects->FindByID(parentId) : nullptr;
+        if (parentId && !parent)
+            problems << QStringLiteral("Нет объекта с ID %1, в который вставляются объекты").arg(parentId);
+        else
+            problems << CheckObjectPlacement(list, parent ? parent->TypeCode() : 0);
+    }
+    const int first = objects->GetNextID();
+    if (first <= 0 || first > std::numeric_limits<int>::max() - list->Count())
+        problems << QStringLiteral("В задаче не осталось свободных идентификаторов");
+    if (!problems.isEmpty())
+        throw EObjectFile(QStringLiteral("Объекты не вставлены:\n%1").arg(problems.join(u'\n')));
+
+    for (int i = 0; i < list->Count(); ++i)
+        list->GetItem(i)->SetNEW_ID(0);
+    // the list's tree depth first without recursion: each row, then its children, siblings in list order
+    const QHash<int, QList<TTaskCollectionObject *>> children = childrenOf(list);
+    QList<std::pair<TTaskCollectionObject *, int>> stack; // row, new parent ID
+    const QList<TTaskCollectionObject *> tops = children.value(0);
+    for (qsizetype i = tops.size() - 1; i >= 0; --i)
+        stack.append({tops[i], parentId});
+    int nextId = first;
+    while (!stack.isEmpty()) {
+        const auto [row, newParent] = stack.takeLast();
+        if (row->NEW_ID() != 0)
+            continue;
+        row->SetNEW_ID(nextId++);
+        TTaskCollectionObject *added = objects->Add();
+        added->SetID(row->NEW_ID());
+        added->SetFK_ID(newParent);
+        added->SetTypeCode(row->TypeCode());
+        added->SetCaption(row->Caption());
+        added->SetXML(row->XML());
+        const QList<TTaskCollectionObject *> kids = children.value(row->ID());
+        for (qsizetype i = kids.size() - 1; i >= 0; --i)
+            stack.append({kids[i], row->NEW_ID()});
+    }
+
+    if (TTaskCollectionObject *top = objects->FindByID(first)) {
+        const QString base = QStringLiteral("%1 (%2)").arg(top->Caption(), date.toString(QStringLiteral("dd.MM.yyyy")));
+        auto taken = [&](const QString &caption) {
+            for (int i = 0; i < objects->Count(); ++i)
+                if (objects->GetItem(i) != top && objects->GetItem(i)->Caption() == caption)
+                    return true;
+            return false;
+        };
+        QString caption = base;
+        for (int n = 2; taken(caption); ++n)
+            caption = QStringLiteral("%1 [%2]").arg(base).arg(n);
+        top->SetCaption(caption);
+    }
+    const QHash<int, int> newIds = newIdsOf(list);
+    for (int i = 0; i < list->Count(); ++i)
+        for (const QString &property : ObjectReferenceProperties())
+            remapWith(objects, list->GetItem(i), property, newIds);
+    return first;
+}
+
+} // namespace kv

@@ -1,0 +1,88 @@
+#pragma once
+// Object files (".okvn", packed ".okvn.gz"): a subtree of a task's rows in the row format of the task
+// text, written by one task and read into any other. The rows of a copy or of a file are gathered into a
+// list of their own, checked whole, then inserted with fresh IDs; the references between the inserted
+// objects are rewritten to the new IDs and those that leave the inserted set become 0.
+#include "platform/core/Exceptions.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace kv {
+
+class TTaskCollectionObject;
+class TTaskCollectionObjects;
+
+inline const QString ObjectFileExt = QStringLiteral(".okvn");
+
+// What a file may hold: a packed file is refused past its own size and past what it unpacks to; the
+// rows and the nesting of one object's text have limits of their own.
+constexpr qint64 MaxObjectFileSize = qint64(16) << 20;
+constexpr qint64 MaxObjectTextSize = qint64(64) << 20;
+constexpr int MaxObjectFileRows = 20000;
+constexpr int MaxObjectTextDepth = 64;
+
+// A file or a list that cannot be inserted; the message lists every problem found, one a line.
+class EObjectFile : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The reference properties rewritten on insertion, in this order.
+const QStringList &ObjectReferenceProperties();
+
+// Gathers the subtree of the row with that ID: the row itself first (its FK_ID 0 in the list), then its
+// descendants depth first, each level in collection order. Each row is taken once, whatever the parent
+// links say, so a damaged task ends the walk too.
+void CollectObjectRows(const TTaskCollectionObjects *objects, int id, TTaskCollectionObjects *list);
+
+// The problems of a row list as a whole, one line each (empty: none): IDs that are not positive or repeat,
+// a row that is its own parent, parents that are not in the list, parent cycles, types the designer does
+// not place, parent and child pairs the placement rule refuses, object texts that are not well formed
+// or not of the row's class, reference values that are no numbers, more rows than a file may hold.
+QStringList CheckObjectRows(const TTaskCollectionObjects *list);
+// The top rows (FK_ID 0) that may not stand under an object of that type (0: the top level).
+QStringList CheckObjectPlacement(const TTaskCollectionObjects *list, int parentType);
+// Whether an object of the child type may stand under the parent type inside an object file: the
+// placement rule, and a form's or the root's data container.
+bool CanPlaceInObjectFile(int parentType, int childType);
+// One object text: balanced elements of well-formed names, one outer element named className (any when
+// empty), nothing outside it, at most MaxObjectTextDepth levels, numbers in the reference elements. An
+// empty text is well formed. The reason in error.
+bool CheckObjectText(const QString &xml, const QString &className, QString *error = nullptr);
+
+// The rows of an object text ("[ROW]" blocks, nothing else but blanks between them), in file order.
+// EObjectFile naming the block and the part that is missing or malformed.
+void ParseObjectRows(const QString &text, TTaskCollectionObjects *list);
+// Reads and checks an object file (unpacked when its name ends in ".gz"); the list holds its rows only
+// when nothing was wrong. EObjectFile with every problem; EFileError when the file cannot be read.
+void ReadObjectFile(const QString &fileName, TTaskCollectionObjects *list);
+// Writes the list as an object file, one gzip member when pack is set.
+void WriteObjectFile(const QString &fileName, const TTaskCollectionObjects *list, bool pack);
+
+// The SQL texts, scripts and run-file commands that come with the rows, one block per text with the
+// object's caption and ID, for the user to read before a load; empty when there are none.
+QString ObjectCommandsText(const TTaskCollectionObjects *list);
+
+// The references of one object text rewritten in one pass: every element of the property whose value
+// is an ID in newIds takes that ID's new value, any other value becomes 0. A value is rewritten once, from
+// what the text said, so a new ID that equals another old one is not taken for it.
+QString RewriteReferences(const QString &xml, const QString &property, const QHash<int, int> &newIds);
+
+// Inserts the list under parentId (0: the top level) with new IDs after the task's largest, in the order
+// of the list's tree (each row, then its children); the first top row's caption gets the date, and a
+// number when another object already has that caption; references are rewritten. Each list row's NEW_ID
+// is its new ID. Returns the first new ID, 0 for an empty list. The list is checked first: a list with
+// problems (or whose top rows may not stand under the parent, when checkPlacement is set) raises
+// EObjectFile and inserts nothing.
+int InsertObjectRows(TTaskCollectionObjects *objects, int parentId, TTaskCollectionObjects *list,
+                     bool checkPlacement, const QDate &date = QDate::currentDate());
+
+// One reference property of an inserted row: its copy (the task row with the row's NEW_ID) takes its
+// text with that property rewritten (RewriteReferences over the list's new IDs).
+void RemapReference(TTaskCollectionObjects *objects, const TTaskCollectionObject *row,
+                    const TTaskCollectionObjects *list, const QString &property);
+
+} // namespace kv

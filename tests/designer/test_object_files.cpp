@@ -1,0 +1,381 @@
+// Object files and copies of objects: the written file byte for byte (plain and packed, the packed one
+// checked by gzip), the rows inserted with new IDs and their references rewritten once, and the files
+// that must be refused whole, each with its reason, leaving the task as it was.
+#include "designer/ObjectFiles.h"
+
+#include "taskmodel/ObjectTypes.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskObjects.h"
+
+#include "foundation/Archive.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// The demo task text of that name from the demo domain file.
+QString demoTaskText(const QString &fileName, const QString &name)
+{
+    const QString all = QString::fromUtf8(fileBytes(QStringLiteral(KV_SOURCE_DIR "/demo/") + fileName));
+    const qsizetype at = all.indexOf(QStringLiteral("LIST_NAME[%1]NAME_LIST").arg(name));
+    if (at < 0)
+        return QString();
+    const QString open = QStringLiteral("LIST_XML[");
+    const qsizetype begin = all.indexOf(open, at) + open.size();
+    return all.mid(begin, all.indexOf(QStringLiteral("]XML_LIST"), begin) - begin);
+}
+
+QStringList demoTaskNames(const QString &fileName)
+{
+    const QString all = QString::fromUtf8(fileBytes(QStringLiteral(KV_SOURCE_DIR "/demo/") + fileName));
+    QStringList names;
+    static const QRegularExpression re(QStringLiteral("LIST_NAME\\[([^\\]]*)\\]NAME_LIST"));
+    for (auto it = re.globalMatch(all); it.hasNext();)
+        names << it.next().captured(1);
+    return names;
+}
+
+TTaskCollectionObject *addRow(TTaskCollectionObjects *rows, int id, int fk, int type, const QString &caption,
+                              const QString &xml)
+{
+    TTaskCollectionObject *row = rows->Add();
+    row->SetID(id);
+    row->SetFK_ID(fk);
+    row->SetTypeCode(type);
+    row->SetCaption(caption);
+    row->SetXML(xml);
+    return row;
+}
+
+// A small task: a root with its data container, in it a data set with a detail data set, a grid on the
+// root showing the first; the detail binds the master's ID.
+void fillSmallTask(TTask *task)
+{
+    TTaskCollectionObjects *o = task->Objects();
+    addRow(o, 1, 0, obtRoot, QStringLiteral("Главная форма"), QStringLiteral("<TTaskRoot>\n\t<Width>600</Width>\n</TTaskRoot>"));
+    addRow(o, 2, 1, obtContainer, QStringLiteral("Данные"), QString());
+    addRow(o, 3, 2, obtDataSet, QStringLiteral("Клиенты"),
+           QStringLiteral("<TTaskDataSet>\n\t<SQLText>select id, name from demo_customers where id %gt; 0</SQLText>\n"
+                          "</TTaskDataSet>"));
+    addRow(o, 4, 3, obtDataSet, QStringLiteral("Заказы клиента"),
+           QStringLiteral("<TTaskDataSet>\n\t<SQLText>select * from demo_orders where customer_id = :ID</SQLText>\n"
+                          "\t<Binds>\n\t\t<TTaskDataSetBind>\n\t\t\t<ObjectID>3</ObjectID>\n\t\t\t<Name>ID</Name>\n"
+                          "\t\t</TTaskDataSetBind>\n\t</Binds>\n</TTaskDataSet>"));
+    addRow(o, 5, 1, obtDBGrid, QStringLiteral("Таблица"),
+           QStringLiteral("<TTaskDBGrid>\n\t<Align>alClient</Align>\n\t<DataSetID>3</DataSetID>\n</TTaskDBGrid>"));
+}
+
+QStringList rowTexts(const TTaskCollectionObjects *rows)
+{
+    QStringList out;
+    for (int i = 0; i < rows->Count(); ++i)
+        out << rows->GetItem(i)->GetRowText();
+    return out;
+}
+
+int runGzipTest(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("gzip"), {QStringLiteral("-t"), path});
+    if (!p.waitForStarted(10000) || !p.waitForFinished(30000))
+        return -1;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+} // namespace
+
+TEST(ObjectFiles, SubtreeIsWrittenByteForBytePlainAndPacked)
+{
+    TTask task;
+    fillSmallTask(&task);
+    TTaskCollectionObjects list;
+    CollectObjectRows(task.Objects(), 3, &list);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.GetItem(0)->FK_ID(), 0); // the top row of a gathered subtree stands alone
+    EXPECT_EQ(list.GetItem(1)->FK_ID(), 3);
+
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("Клиенты.okvn"));
+    const QString packed = dir.filePath(QStringLiteral("Клиенты.okvn.gz"));
+    WriteObjectFile(plain, &list, false);
+    WriteObjectFile(packed, &list, true);
+    EXPECT_EQ(fileBytes(plain), fileBytes(QStringLiteral(KV_TEST_DATA_DIR "/customers.okvn")));
+    EXPECT_EQ(fileBytes(packed), fileBytes(QStringLiteral(KV_TEST_DATA_DIR "/customers.okvn.gz")));
+    EXPECT_EQ(runGzipTest(packed), 0);
+    QProcess unpack;
+    unpack.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), packed});
+    ASSERT_TRUE(unpack.waitForFinished(30000));
+    EXPECT_EQ(unpack.readAllStandardOutput(), fileBytes(plain));
+
+    for (const QString &path : {plain, packed}) {
+        TTaskCollectionObjects back;
+        ReadObjectFile(path, &back);
+        EXPECT_EQ(rowTexts(&back), rowTexts(&list)) << path.toStdString();
+    }
+}
+
+TEST(ObjectFiles, EveryDemoSubtreeReadsBackAndPassesTheChecks)
+{
+    QTemporaryDir dir;
+    int files = 0;
+    for (const QString &domain : {QStringLiteral("demo.dkvn"), QStringLiteral("features.dkvn")}) {
+        for (const QString &name : demoTaskNames(domain)) {
+            const QString text = demoTaskText(domain, name);
+            if (!text.contains(QStringLiteral("[ROW]")))
+                continue;
+            TTask task;
+            task.LoadFromText(text);
+            for (int i = 0; i < task.Objects()->Count(); ++i) {
+                const TTaskCollectionObject *row = task.Objects()->GetItem(i);
+                if (row->TypeCode() == obtRoot || row->TypeCode() == obtContainer)
+                    continue;
+                TTaskCollectionObjects list;
+                CollectObjectRows(task.Objects(), row->ID(), &list);
+                const QString path = dir.filePath(QStringLiteral("o%1.okvn.gz").arg(++files));
+                WriteObjectFile(path, &list, true);
+                TTaskCollectionObjects back;
+                try {
+                    ReadObjectFile(path, &back);
+                } catch (const EObjectFile &e) {
+                    ADD_FAILURE() << name.toStdString() << " / " << row->Caption().toStdString() << ": "
+                                  << e.Message().toStdString();
+                }
+                EXPECT_EQ(rowTexts(&back), rowTexts(&list));
+            }
+        }
+    }
+    EXPECT_GT(files, 40);
+}
+
+// Inserting a subtree: IDs after the task's largest in the order of the list's tree, the first top row's
+// caption with the date, references inside the subtree to the copies, those leaving it 0.
+TEST(ObjectFiles, InsertionGivesNewIdsAndRewritesReferences)
+{
+    TTask task;
+    fillSmallTask(&task);
+    addRow(task.Objects(), 40, 1, obtPanel, QStringLiteral("Панель"), QString());
+    const QDate day(2026, 12, 14);
+
+    struct Case {
+        const char *what;
+        int source;  // subtree copied
+        int parent;  // where it goes
+        QList<int> ids;
+        QString topCaption;
+    } cases[] = {
+        {"data set with its detail", 3, 2, {41, 42}, QStringLiteral("Клиенты (14.12.2026)")},
+        {"the same again the same day", 3, 2, {43, 44}, QStringLiteral("Клиенты (14.12.2026) [2]")},
+        {"grid alone", 5, 40, {45}, QStringLiteral("Таблица (14.12.2026)")},
+    };
+    for (const Case &c : cases) {
+        TTaskCollectionObjects list;
+        CollectObjectRows(task.Objects(), c.source, &list);
+        const int first = InsertObjectRows(task.Objects(), c.parent, &list, false, day);
+        EXPECT_EQ(first, c.ids.first()) << c.what;
+        for (int k = 0; k < c.ids.size(); ++k) {
+            const TTaskCollectionObject *row = task.Objects()->FindByID(c.ids[k]);
+            ASSERT_NE(row, nullptr) << c.what << " " << c.ids[k];
+            EXPECT_EQ(row->FK_ID(), k == 0 ? c.parent : c.ids[k - 1]) << c.what;
+            EXPECT_EQ(list.GetItem(k)->NEW_ID(), c.ids[k]) << c.what;
+        }
+        EXPECT_EQ(task.Objects()->FindByID(first)->Caption(), c.topCaption) << c.what;
+    }
+    // the detail's bind names the copied master, the original still names the original
+    EXPECT_TRUE(task.Objects()->FindByID(42)->XML().contains(QStringLiteral("<ObjectID>41</ObjectID>")));
+    EXPECT_TRUE(task.Objects()->FindByID(44)->XML().contains(QStringLiteral("<ObjectID>43</ObjectID>")));
+    EXPECT_TRUE(task.Objects()->FindByID(4)->XML().contains(QStringLiteral("<ObjectID>3</ObjectID>")));
+    EXPECT_EQ(task.Objects()->FindByID(42)->Caption(), QStringLiteral("Заказы клиента"));
+    // the grid's data set stayed outside the copy
+    EXPECT_TRUE(task.Objects()->FindByID(45)->XML().contains(QStringLiteral("<DataSetID>0</DataSetID>")));
+}
+
+// A new ID equal to another old ID of the same list is not rewritten a second time.
+TEST(ObjectFiles, EachReferenceIsRewrittenOnceFromItsSourceValue)
+{
+    TTask task;
+    addRow(task.Objects(), 1, 0, obtRoot, QStringLiteral("Главная форма"), QString());
+    addRow(task.Objects(), 2, 1, obtContainer, QStringLiteral("Данные"), QString());
+    addRow(task.Objects(), 6, 2, obtMemory, QStringLiteral("Ячейка"), QString());
+    TTaskCollectionObjects list;
+    addRow(&list, 6, 0, obtGroup, QStringLiteral("Группа"), QString());
+    addRow(&list, 7, 6, obtSwitch, QStringLiteral("Переключатель"),
+           QStringLiteral("<TTaskSwitch>\n\t<Events>\n\t\t<TTaskEvent>\n\t\t\t<ObjectID>6</ObjectID>\n\t\t</TTaskEvent>\n"
+                          "\t\t<TTaskEvent>\n\t\t\t<ObjectID>7</ObjectID>\n\t\t</TTaskEvent>\n\t\t<TTaskEvent>\n"
+                          "\t\t\t<ObjectID>2</ObjectID>\n\t\t</TTaskEvent>\n\t</Events>\n</TTaskSwitch>"));
+    // old 6 -> 7, old 7 -> 8; the outside container (2) -> 0
+    ASSERT_EQ(InsertObjectRows(task.Objects(), 2, &list, true, QDate(2026, 1, 2)), 7);
+    const QString xml = task.Objects()->FindByID(8)->XML();
+    static const QRegularExpression ids(QStringLiteral("<ObjectID>(\\d+)</ObjectID>"));
+    QStringList values;
+    for (auto it = ids.globalMatch(xml); it.hasNext();)
+        values << it.next().captured(1);
+    EXPECT_EQ(values, (QStringList{"7", "8", "0"}));
+    EXPECT_EQ(RewriteReferences(QStringLiteral("<DataSetID>5</DataSetID><DataSetID>6</DataSetID>"), QStringLiteral("DataSetID"),
+                                {{5, 6}, {6, 7}}),
+              QStringLiteral("<DataSetID>6</DataSetID><DataSetID>7</DataSetID>"));
+}
+
+// Files that must be refused whole: each names its fault, and the task it was to go into is unchanged.
+TEST(ObjectFiles, HostileFilesAreRefusedWholeAndChangeNothing)
+{
+    const QString good = QStringLiteral("[ROW]\nID[10]ID\nFK_ID[0]FK_ID\nXML[]XML\nTYPE[obtGroup]TYPE\nCAPTION[Группа]CAPTION\n");
+    auto row = [](int id, int fk, const QString &type, const QString &xml = QString()) {
+        return QStringLiteral("[ROW]\nID[%1]ID\nFK_ID[%2]FK_ID\nXML[%3]XML\nTYPE[%4]TYPE\nCAPTION[Объект %1]CAPTION\n")
+            .arg(id)
+            .arg(fk)
+            .arg(xml, type);
+    };
+    QString deep = QStringLiteral("<TTaskMemory>");
+    for (int i = 0; i < 70; ++i)
+        deep += QStringLiteral("<A>");
+    for (int i = 0; i < 70; ++i)
+        deep += QStringLiteral("</A>");
+    deep += QStringLiteral("</TTaskMemory>");
+
+    QByteArray bomb;
+    {
+        QByteArray zeros(int(MaxObjectTextSize + 1024), 'A');
+        ASSERT_TRUE(GzipPack(zeros, QStringLiteral("bomb"), bomb));
+        ASSERT_LT(bomb.size(), 1 << 20); // a small file...
+    }
+
+    struct Case {
+        const char *what;
+        QString fileName;
+        QByteArray bytes;
+        const char *reason;
+    } cases[] = {
+        {"duplicate IDs", "dup.okvn", (good + row(11, 10, "obtMemory") + row(11, 10, "obtTimer")).toUtf8(), "повторяется"},
+        {"ID = parent", "self.okvn", (good + row(11, 11, "obtMemory")).toUtf8(), "родителем самого себя"},
+        {"unknown type", "type.okvn", (good + row(11, 10, "obtBogus")).toUtf8(), "неизвестный тип"},
+        {"type without placement", "frame.okvn", row(11, 0, "obtFrame").toUtf8(), "неизвестный тип объекта obtFrame"},
+        {"a cycle", "cycle.okvn", (good + row(11, 12, "obtGroup") + row(12, 11, "obtGroup")).toUtf8(), "цикл"},
+        {"a bomb", "bomb.okvn.gz", bomb, "распакованные данные больше 64 МБ"},
+        {"not gzip", "broken.okvn.gz", good.toUtf8(), "не распакован"},
+        {"missing parent", "orphan.okvn", (good + row(11, 99, "obtMemory")).toUtf8(), "нет родительского объекта с ID 99"},
+        {"zero ID", "zero.okvn", (good + row(0, 10, "obtMemory")).toUtf8(), "больше нуля"},
+        {"placement inside", "place.okvn", (good + row(11, 10, "obtTabPage")).toUtf8(), "нельзя поместить"},
+        {"bad object text", "text.okvn", (good + row(11, 10, "obtMemory", "<TTaskMemory><Value>1</TTaskMemory>")).toUtf8(),
+         "текст объекта поврежден"},
+        {"object text of another class", "class.okvn",
+         (good + row(11, 10, "obtMemory", "<TTaskRunFile></TTaskRunFile>")).toUtf8(), "вместо <TTaskMemory>"},
+        {"reference not a number", "ref.okvn",
+         (good + row(11, 10, "obtMemory", "<TTaskMemory><ObjectID>x</ObjectID></TTaskMemory>")).toUtf8(), "не число"},
+        {"nesting too deep", "deep.okvn", (good + row(11, 10, "obtMemory", deep)).toUtf8(), "вложенность"},
+        {"row cut short", "cut.okvn", QStringLiteral("[ROW]\nID[1]ID\nFK_ID[0]FK_ID\nXML[]XML\n").toUtf8(), "нет TYPE["},
+        {"text between rows", "junk.okvn", (good + "junk").toUtf8(), "текст вне блока"},
+        {"no rows", "empty.okvn", QByteArray("\n\n"), "не содержит объектов"},
+        {"file too large", "large.okvn", QByteArray(int(MaxObjectFileSize + 1), ' '), "больше 16 МБ"},
+    };
+
+    QTemporaryDir dir;
+    TTask task;
+    fillSmallTask(&task);
+    const QStringList before = rowTexts(task.Objects());
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(c.fileName);
+        writeBytes(path, c.bytes);
+        TTaskCollectionObjects list;
+        QString message;
+        try {
+            ReadObjectFile(path, &list);
+            InsertObjectRows(task.Objects(), 2, &list, true);
+        } catch (const EObjectFile &e) {
+            message = e.Message();
+        }
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << c.what << ": " << message.toStdString();
+        EXPECT_EQ(list.Count(), 0) << c.what;
+        EXPECT_EQ(rowTexts(task.Objects()), before) << c.what;
+    }
+}
+
+// The top rows must fit where they go; the whole list is refused otherwise.
+TEST(ObjectFiles, TopRowsMustFitTheirNewParent)
+{
+    TTask task;
+    fillSmallTask(&task);
+    const QStringList before = rowTexts(task.Objects());
+    struct Case {
+        const char *what;
+        int source;
+        int parent;
+        bool fits;
+    } cases[] = {
+        {"data set into the container", 3, 2, true},
+        {"data set onto the root", 3, 1, false},
+        {"grid onto the container", 5, 2, false},
+        {"grid to the top level", 5, 0, false},
+        {"grid onto the root", 5, 1, true},
+        {"into a row that is not there", 3, 77, false},
+    };
+    for (const Case &c : cases) {
+        TTaskCollectionObjects list;
+        CollectObjectRows(task.Objects(), c.source, &list);
+        const int count = task.Objects()->Count();
+        bool refused = false;
+        try {
+            InsertObjectRows(task.Objects(), c.parent, &list, true);
+        } catch (const EObjectFile &) {
+            refused = true;
+        }
+        EXPECT_EQ(refused, !c.fits) << c.what;
+        EXPECT_EQ(task.Objects()->Count(), count + (c.fits ? list.Count() : 0)) << c.what;
+    }
+    Q_UNUSED(before);
+}
+
+// What the user is asked to confirm before a load: every SQL text and every command of a run-file object.
+TEST(ObjectFiles, SqlTextsAndRunFileCommandsAreListed)
+{
+    TTaskCollectionObjects list;
+    addRow(&list, 1, 0, obtGroup, QStringLiteral("Группа"), QString());
+    addRow(&list, 2, 1, obtDataSet, QStringLiteral("Клиенты"),
+           QStringLiteral("<TTaskDataSet>\n\t<SQLText>select 1 %lt; 2</SQLText>\n\t<BaseFields>\n\t\t<TTaskField>\n"
+                          "\t\t\t<DefaultSQLText>select max(id) from t</DefaultSQLText>\n\t\t</TTaskField>\n"
+                          "\t</BaseFields>\n</TTaskDataSet>"));
+    addRow(&list, 3, 1, obtRunFile, QStringLiteral("Запуск"),
+           QStringLiteral("<TTaskRunFile>\n\t<FileName>\n\t\t<Text>rm -rf ~</Text>\n\t</FileName>\n</TTaskRunFile>"));
+    addRow(&list, 4, 1, obtMemory, QStringLiteral("Ячейка"), QStringLiteral("<TTaskMemory>\n\t<Value>1</Value>\n</TTaskMemory>"));
+    const QString text = ObjectCommandsText(&list);
+    EXPECT_TRUE(text.contains(QStringLiteral("\"Клиенты\" (ID 2), SQLText:\nselect 1 < 2"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("BaseFields.TTaskField.DefaultSQLText:\nselect max(id) from t")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"Запуск\" (ID 3), FileName.Text:\nrm -rf ~")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Ячейка")));
+    TTaskCollectionObjects quiet;
+    addRow(&quiet, 4, 0, obtMemory, QStringLiteral("Ячейка"), QString());
+    EXPECT_TRUE(ObjectCommandsText(&quiet).isEmpty());
+}
+
+// A damaged task (a parent cycle) still gathers each row once.
+TEST(ObjectFiles, GatheringEndsOnADamagedTask)
+{
+    TTaskCollectionObjects rows;
+    addRow(&rows, 1, 2, obtGroup, QStringLiteral("a"), QString());
+    addRow(&rows, 2, 1, obtGroup, QStringLiteral("b"), QString());
+    addRow(&rows, 3, 3, obtGroup, QStringLiteral("c"), QString());
+    TTaskCollectionObjects list;
+    CollectObjectRows(&rows, 1, &list);
+    EXPECT_EQ(list.Count(), 2);
+    TTaskCollectionObjects self;
+    CollectObjectRows(&rows, 3, &self);
+    EXPECT_EQ(self.Count(), 1);
+}
