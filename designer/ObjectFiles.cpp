@@ -120,6 +120,18 @@ bool scanObjectText(const QString &xml, const QString &className, QList<TObjectL
     return true;
 }
 
+// A copy of the row's type, caption and text under another ID and parent.
+TTaskCollectionObject *appendRowCopy(TTaskCollectionObjects *to, const TTaskCollectionObject *row, int id, int fk)
+{
+    TTaskCollectionObject *copy = to->Add();
+    copy->SetID(id);
+    copy->SetFK_ID(fk);
+    copy->SetTypeCode(row->TypeCode());
+    copy->SetCaption(row->Caption());
+    copy->SetXML(row->XML());
+    return copy;
+}
+
 QString rowName(const TTaskCollectionObject *row)
 {
     return QStringLiteral("\"%1\" (ID %2)").arg(row->Caption()).arg(row->ID());
@@ -167,12 +179,7 @@ void CollectObjectRows(const TTaskCollectionObjects *objects, int id, TTaskColle
         if (taken.contains(row))
             continue;
         taken.insert(row);
-        TTaskCollectionObject *copy = list->Add();
-        copy->SetID(row->ID());
-        copy->SetFK_ID(isTop ? 0 : row->FK_ID());
-        copy->SetTypeCode(row->TypeCode());
-        copy->SetCaption(row->Caption());
-        copy->SetXML(row->XML());
+        appendRowCopy(list, row, row->ID(), isTop ? 0 : row->FK_ID());
         const QList<TTaskCollectionObject *> &kids = children.value(row->ID());
         for (qsizetype i = kids.size() - 1; i >= 0; --i)
             if (!taken.contains(kids[i]))
@@ -368,15 +375,8 @@ void ReadObjectFile(const QString &fileName, TTaskCollectionObjects *list)
     const QStringList problems = CheckObjectRows(&rows);
     if (!problems.isEmpty())
         throw EObjectFile(QStringLiteral("Файл \"%1\" не загружен:\n%2").arg(fileName, problems.join(u'\n')));
-    for (int i = 0; i < rows.Count(); ++i) {
-        const TTaskCollectionObject *row = rows.GetItem(i);
-        TTaskCollectionObject *copy = list->Add();
-        copy->SetID(row->ID());
-        copy->SetFK_ID(row->FK_ID());
-        copy->SetTypeCode(row->TypeCode());
-        copy->SetCaption(row->Caption());
-        copy->SetXML(row->XML());
-    }
+    for (int i = 0; i < rows.Count(); ++i)
+        appendRowCopy(list, rows.GetItem(i), rows.GetItem(i)->ID(), rows.GetItem(i)->FK_ID());
 }
 
 void WriteObjectFile(const QString &fileName, const TTaskCollectionObjects *list, bool pack)
@@ -502,12 +502,7 @@ int InsertObjectRows(TTaskCollectionObjects *objects, int parentId, TTaskCollect
         if (row->NEW_ID() != 0)
             continue;
         row->SetNEW_ID(nextId++);
-        TTaskCollectionObject *added = objects->Add();
-        added->SetID(row->NEW_ID());
-        added->SetFK_ID(newParent);
-        added->SetTypeCode(row->TypeCode());
-        added->SetCaption(row->Caption());
-        added->SetXML(row->XML());
+        appendRowCopy(objects, row, row->NEW_ID(), newParent);
         const QList<TTaskCollectionObject *> kids = children.value(row->ID());
         for (qsizetype i = kids.size() - 1; i >= 0; --i)
             stack.append({kids[i], row->NEW_ID()});
