@@ -3,7 +3,12 @@
 #include "taskmodel/ObjectTypes.h"
 #include "taskmodel/TaskObjects.h"
 
+#include "components/ControlBuilders.h"
+#include "components/ControlHelpers.h"
+#include "components/Remembering.h"
+#include "components/ToolBar.h"
 #include "foundation/Archive.h"
+#include "platform/ui/StdCtrls.h"
 #include "foundation/Serializer.h"
 #include "platform/core/Strings.h"
 #include "platform/core/SysUtils.h"
@@ -526,6 +531,112 @@ int InsertObjectRows(TTaskCollectionObjects *objects, int parentId, TTaskCollect
         for (const QString &property : ObjectReferenceProperties())
             remapWith(objects, list->GetItem(i), property, newIds);
     return first;
+}
+
+// ---- TLoadObjectDialog
+
+TLoadObjectDialog::TLoadObjectDialog(TComponent *owner) : TTreeViewDialog(owner)
+{
+    SetCaption(QStringLiteral("Список объектов"));
+    OKButton->SetEnabled(false);
+    TreeFrame->OnChange = [this](QObject *, TTreeNode *) { SelectionChanged(); };
+}
+
+void TLoadObjectDialog::SelectionChanged()
+{
+    bool allow = true;
+    if (OnChange)
+        OnChange(TreeFrame, m_type, allow);
+    OKButton->SetEnabled(allow);
+}
+
+int TLoadObjectDialog::Execute(int type)
+{
+    m_type = type;
+    SelectionChanged();
+    if (ShowModal() != mrOk)
+        return -1;
+    const TTreeNode *node = TreeFrame->Selected();
+    const auto *row = node ? static_cast<const TTaskCollectionObject *>(node->Data()) : nullptr;
+    return row ? row->ID() : 0;
+}
+
+// ---- TDragDropDialog
+
+TDragDropDialog::TDragDropDialog(TComponent *owner) : TMDialog(owner)
+{
+    SetClientWidth(300);
+    SetClientHeight(80);
+}
+
+bool TDragDropDialog::Execute(const QString &caption)
+{
+    SetCaption(caption);
+    Group = SetupControl(new TRadioGroup(this), QStringLiteral("Group"), this, alClient);
+    Group->SetCaption(QString());
+    Group->SetColumns(2);
+    Group->Items()->Add(QStringLiteral("Перенести объект"));
+    Group->Items()->Add(QStringLiteral("Копировать объект"));
+    Group->SetItemIndex(0);
+    SetActiveControl(Group);
+    return ShowModal() == mrOk;
+}
+
+// ---- TLinksDialog
+
+TLinksDialog::TLinksDialog(TComponent *owner) : TMDialog(owner)
+{
+    SetName(QStringLiteral("LinksDialog"));
+    SetCaption(QStringLiteral("Список ссылающихся объектов"));
+    SetWidth(600);
+    SetHeight(400);
+    SetBorderStyle(bsSizeToolWin);
+    CancelButton->SetVisible(false);
+    LocateAction = CreateAction(
+        this, QStringLiteral("LocateAction"), QString(),
+        [this](QObject *) { LocateAction->SetEnabled(ListView && ListView->Selected()); },
+        [this](QObject *) { Locate(); }, 160, QStringLiteral("Перейти к объекту"));
+}
+
+bool TLinksDialog::Execute(const QStringList &ids, const TTaskCollectionObjects *objects)
+{
+    if (ids.isEmpty() || !objects)
+        return true;
+    auto *bar = SetupControl(new TMToolBar(this), QStringLiteral("RightToolBar"), this, alRight);
+    bar->SetImages(GetImageList(16));
+    bar->AddToolButton(LocateAction, nullptr, tbsButton);
+    ListView = CreateListView(this, QStringLiteral("ListView"), true);
+    ListView->SetSmallImages(GetImageList(16));
+    ListView->OnDblClick = [this](QObject *) { Locate(); };
+    ListView->AddColumn(QStringLiteral("Объект"), 200);
+    ListView->AddColumn(QStringLiteral("ID"), 50);
+    ListView->AddColumn(QStringLiteral("Расположение объекта"), 200);
+    ListView->Load();
+    for (const QString &text : ids) {
+        const int id = text.toInt();
+        const TTaskCollectionObject *row = objects->FindByID(id);
+        const TTaskCollectionObject *top = objects->FindTopObject(id);
+        if (!row || !top)
+            continue;
+        TListItem *item = ListView->AddItem(row->Caption());
+        item->SetData(reinterpret_cast<void *>(qintptr(row->ID())));
+        const TObjectTypeInfo *info = ObjectTypeInfo(row->TypeCode());
+        item->SetImageIndex(info && !info->PalettePage.isEmpty() ? info->ImageIndex : -1);
+        item->SetSubItems({QString::number(id), top->Caption()});
+    }
+    SetActiveControl(ListView);
+    return ShowModal() == mrOk;
+}
+
+void TLinksDialog::Locate()
+{
+    TListItem *item = ListView ? ListView->Selected() : nullptr;
+    if (!item)
+        return;
+    const int id = int(reinterpret_cast<qintptr>(item->Data()));
+    Close();
+    if (id != 0 && OnLocate)
+        OnLocate(this, id);
 }
 
 } // namespace kv

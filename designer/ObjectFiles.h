@@ -3,6 +3,7 @@
 // text, written by one task and read into any other. The rows of a copy or of a file are gathered into a
 // list of their own, checked whole, then inserted with fresh IDs; the references between the inserted
 // objects are rewritten to the new IDs and those that leave the inserted set become 0.
+#include "components/CodeDialogs.h"
 #include "platform/core/Exceptions.h"
 
 #include <QDate>
@@ -84,5 +85,50 @@ int InsertObjectRows(TTaskCollectionObjects *objects, int parentId, TTaskCollect
 // text with that property rewritten (RewriteReferences over the list's new IDs).
 void RemapReference(TTaskCollectionObjects *objects, const TTaskCollectionObject *row,
                     const TTaskCollectionObjects *list, const QString &property);
+
+// ---- the small windows of the object commands
+
+class TAction;
+class TRadioGroup;
+
+// Where loaded objects go: the tree of the task's objects under "Корневой уровень"; OK only on a node
+// where the first loaded object may stand (OnChange decides).
+class TLoadObjectDialog : public TTreeViewDialog {
+    Q_OBJECT
+public:
+    explicit TLoadObjectDialog(TComponent *owner = nullptr);
+    // -1 when not closed with OK, else the ID of the chosen node's row (0 for "Корневой уровень").
+    int Execute(int type);
+    int Type() const { return m_type; }
+    // (the tree, the type to place, whether OK is allowed), on every change of the selection.
+    std::function<void(TTreeView *tree, int type, bool &allow)> OnChange;
+    // The selection changed: OK enabled as OnChange says.
+    void SelectionChanged();
+
+private:
+    int m_type = 0;
+};
+
+// Move or copy an object dragged onto another: 0 move, 1 copy.
+class TDragDropDialog : public TMDialog {
+    Q_OBJECT
+public:
+    explicit TDragDropDialog(TComponent *owner = nullptr);
+    bool Execute(const QString &caption);
+    TRadioGroup *Group = nullptr;
+};
+
+// The objects that refer to one object; a double click or "Перейти к объекту" goes to the chosen one.
+class TLinksDialog : public TMDialog {
+    Q_OBJECT
+public:
+    explicit TLinksDialog(TComponent *owner = nullptr);
+    // ids: decimal object IDs of the rows of objects. True when closed with OK; an empty list shows nothing.
+    bool Execute(const QStringList &ids, const TTaskCollectionObjects *objects);
+    void Locate();
+    std::function<void(QObject *sender, int id)> OnLocate;
+    TAction *LocateAction = nullptr;
+    TMListView *ListView = nullptr;
+};
 
 } // namespace kv
