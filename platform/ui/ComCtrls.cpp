@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -638,6 +639,26 @@ TTreeNode *TTreeNode::GetNext() const
     return nullptr;
 }
 
+TTreeNode *TTreeNode::GetPrev() const
+{
+    TTreeNode *prev = GetPrevSibling();
+    if (!prev)
+        return Parent();
+    while (prev->childCount())
+        prev = prev->GetLastChild();
+    return prev;
+}
+
+void TTreeNode::EditText()
+{
+    TTreeView *tv = TreeView();
+    if (!tv || tv->ReadOnly())
+        return;
+    setFlags(flags() | Qt::ItemIsEditable);
+    tv->setCurrentItem(this);
+    tv->editItem(this, 0);
+}
+
 void TTreeNode::MoveTo(TTreeNode *dest, TNodeAttachMode mode)
 {
     if (!dest || dest == this)
@@ -697,6 +718,19 @@ public:
         SafeCall([&] { m_tv->OnCustomDrawItem(m_tv, node, st, def); });
         opt->font = c->Font()->ToQFont();
         opt->palette.setColor(QPalette::Text, ColorToQColor(c->Font()->Color()));
+    }
+    // The edited text goes through OnEdited, which may change it.
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        if (!line || !m_tv->OnEdited) {
+            QStyledItemDelegate::setModelData(editor, model, index);
+            return;
+        }
+        auto *node = static_cast<TTreeNode *>(m_tv->itemFromIndex(index));
+        QString text = line->text();
+        SafeCall([&] { m_tv->OnEdited(m_tv, node, text); });
+        model->setData(index, text, Qt::EditRole);
     }
 
 private:
@@ -761,6 +795,8 @@ TTreeNode *TTreeView::NewNode(const QString &text, void *data)
     auto *n = new TTreeNode;
     n->SetText(text);
     n->SetData(data);
+    if (!m_readOnly)
+        n->setFlags(n->flags() | Qt::ItemIsEditable);
     return n;
 }
 
@@ -832,6 +868,33 @@ TTreeNode *TTreeView::GetFirstNode() const { return topLevelItemCount() ? TopIte
 
 TTreeNode *TTreeView::GetNodeAt(int x, int y) const { return static_cast<TTreeNode *>(itemAt(x, y)); }
 
+THitTests TTreeView::GetHitTestInfoAt(int x, int y) const
+{
+    THitTests result = 0;
+    const QRect client = viewport()->rect();
+    if (y < client.top())
+        result |= htAbove;
+    if (y > client.bottom())
+        result |= htBelow;
+    auto *node = static_cast<TTreeNode *>(itemAt(x, y));
+    if (!node)
+        return result | htNowhere;
+    const QRect row = visualItemRect(node);
+    if (x < row.left())
+        return result | (node->childCount() && x >= row.left() - indentation() ? htOnButton : htOnIndent);
+    int left = row.left() + 2;
+    if (!node->icon(0).isNull()) {
+        const int iconRight = left + iconSize().width() + 2;
+        if (x < iconRight)
+            return result | htOnItem | htOnIcon;
+        left = iconRight;
+    }
+    const int labelRight = left + fontMetrics().horizontalAdvance(node->Text()) + 6;
+    if (x < labelRight)
+        return result | htOnItem | htOnLabel;
+    return result | htOnRight;
+}
+
 void TTreeView::FullExpand() { expandAll(); }
 
 void TTreeView::FullCollapse() { collapseAll(); }
@@ -883,6 +946,8 @@ void TTreeView::SetHotTrack(bool v)
 void TTreeView::SetReadOnly(bool v)
 {
     m_readOnly = v;
+    for (TTreeNode *n = GetFirstNode(); n; n = n->GetNext())
+        n->setFlags(v ? n->flags() & ~Qt::ItemIsEditable : n->flags() | Qt::ItemIsEditable);
     setEditTriggers(v ? QAbstractItemView::NoEditTriggers : QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
 }
 

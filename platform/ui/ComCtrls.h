@@ -190,6 +190,20 @@ private:
 
 class TTreeView;
 
+// Where a point of a tree view lies (GetHitTestInfoAt); several may hold at once.
+enum THitTest : unsigned {
+    htAbove = 1,
+    htBelow = 2,
+    htNowhere = 4,
+    htOnItem = 8, // on the icon or the label
+    htOnButton = 16,
+    htOnIcon = 32,
+    htOnIndent = 64,
+    htOnLabel = 128,
+    htOnRight = 256, // on the node's line, right of its label
+};
+using THitTests = unsigned;
+
 class TTreeNode : public QTreeWidgetItem {
 public:
     TTreeNode() : QTreeWidgetItem(UserType + 2) {}
@@ -220,6 +234,10 @@ public:
     TTreeNode *GetPrevSibling() const;
     // The next node in display order (children first), expanded or not.
     TTreeNode *GetNext() const;
+    // The node before this one in display order (a previous sibling's last descendant, else the parent).
+    TTreeNode *GetPrev() const;
+    // Starts the in-place edit of the text (a tree that is not read-only); OnEdited takes the result.
+    void EditText();
     // Moves the node (with its children) in front of dest, or as dest's last child.
     enum TNodeAttachMode { naAdd, naAddFirst, naAddChild, naAddChildFirst, naInsert };
     void MoveTo(TTreeNode *dest, TNodeAttachMode mode);
@@ -236,6 +254,8 @@ private:
 
 using TTVChangedEvent = std::function<void(QObject *Sender, TTreeNode *Node)>;
 using TTVChangingEvent = std::function<void(QObject *Sender, TTreeNode *Node, bool &AllowChange)>;
+// An in-place edit ends with S as the node's new text; the handler may change S.
+using TTVEditedEvent = std::function<void(QObject *Sender, TTreeNode *Node, QString &S)>;
 using TTVExpandingEvent = std::function<void(QObject *Sender, TTreeNode *Node, bool &AllowExpansion)>;
 // Custom drawing: change Canvas()->Font() (colour, style) before the default drawing.
 using TTVCustomDrawItemEvent = std::function<void(QObject *Sender, TTreeNode *Node, TOwnerDrawState State,
@@ -275,6 +295,8 @@ public:
     TTreeNode *TopItem(int index) const { return static_cast<TTreeNode *>(topLevelItem(index)); }
     int TopCount() const { return topLevelItemCount(); }
     TTreeNode *GetNodeAt(int x, int y) const;
+    // What lies at (x, y) of the viewport, as GetNodeAt reads the point.
+    THitTests GetHitTestInfoAt(int x, int y) const;
     void FullExpand();
     void FullCollapse();
 
@@ -310,6 +332,7 @@ public:
     TTVChangingEvent OnChanging;
     TTVExpandingEvent OnExpanding, OnCollapsing;
     TTVCustomDrawItemEvent OnCustomDrawItem;
+    TTVEditedEvent OnEdited;
 
     // Scrolls one line up (-1) or down (+1).
     void ScrollLines(int delta);

@@ -13,6 +13,9 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include "platform/ui/ImgList.h"
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -260,6 +263,59 @@ TEST(TreeView, NodesWalkMoveAndVeto)
     EXPECT_EQ(tv->NodeCount(), 5);
     a->Delete();
     EXPECT_EQ(tv->NodeCount(), 3);
+}
+
+// Editing a node's text in place goes through OnEdited; the hit test tells icon, label, right of the
+// label and empty space apart; GetPrev walks display order backwards.
+TEST(TreeView, InPlaceEditHitTestAndPrevious)
+{
+    std::unique_ptr<TForm> form(Create<TForm>(nullptr));
+    form->SetBounds(0, 0, 300, 300);
+    auto *tv = Place(new TTreeView(form.get()), "Tree", form.get(), alClient);
+    std::unique_ptr<TImageList> images(new TImageList(nullptr, 16));
+    QPixmap pm(16, 16);
+    pm.fill(Qt::red);
+    images->Add(pm);
+    tv->SetImages(images.get());
+    TTreeNode *root = tv->Add(nullptr, "root");
+    TTreeNode *a = tv->AddChild(root, "a");
+    TTreeNode *a1 = tv->AddChild(a, "a1");
+    TTreeNode *b = tv->AddChild(root, "b");
+    root->SetImageIndex(0);
+    tv->FullExpand();
+    EXPECT_EQ(b->GetPrev(), a1);
+    EXPECT_EQ(a1->GetPrev(), a);
+    EXPECT_EQ(a->GetPrev(), root);
+    EXPECT_EQ(root->GetPrev(), nullptr);
+
+    form->Show();
+    QApplication::processEvents();
+    const QRect r = tv->visualItemRect(root);
+    EXPECT_TRUE(tv->GetHitTestInfoAt(r.left() + 5, r.center().y()) & htOnIcon);
+    EXPECT_TRUE(tv->GetHitTestInfoAt(r.left() + 30, r.center().y()) & htOnLabel);
+    EXPECT_TRUE(tv->GetHitTestInfoAt(r.right() - 5, r.center().y()) & htOnRight);
+    EXPECT_TRUE(tv->GetHitTestInfoAt(r.left() + 5, tv->viewport()->height() - 2) & htNowhere);
+
+    // read-only: no edit starts
+    b->EditText();
+    EXPECT_EQ(QApplication::focusWidget() ? qobject_cast<QLineEdit *>(QApplication::focusWidget()) : nullptr, nullptr);
+    tv->SetReadOnly(false);
+    QStringList edited;
+    tv->OnEdited = [&](QObject *, TTreeNode *n, QString &text) {
+        edited << n->Text() + "->" + text;
+        text = text.trimmed();
+    };
+    form->activateWindow();
+    b->EditText();
+    QApplication::processEvents();
+    auto *line = tv->findChild<QLineEdit *>();
+    ASSERT_NE(line, nullptr);
+    line->setText(" бэ ");
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(line, &press);
+    QApplication::processEvents();
+    EXPECT_EQ(edited, QStringList({"b-> бэ "}));
+    EXPECT_EQ(b->Text(), "бэ");
 }
 
 TEST(ListView, ColumnsItemsGroupsAndVirtualRows)
