@@ -1,5 +1,8 @@
 #include "designer/DesignFrames.h"
 
+#include "designer/AnalyticFrame.h"
+#include "designer/ExcelFrame.h"
+
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/TaskObjects.h"
 
@@ -63,6 +66,9 @@ void RegisterDesignFrames()
         return;
     done = true;
     // Each frame adds its line here: RegisterDesignFrame(obtX, "XFrame", [](TComponent *o) { ... });
+    RegisterDesignFrame(obtExcel, QStringLiteral("ExcelFrame"), [](TComponent *o) { return new TDesignExcelFrame(o); });
+    RegisterDesignFrame(obtAnalytic, QStringLiteral("AnalyticFrame"),
+                        [](TComponent *o) { return new TDesignAnalyticFrame(o); });
 }
 
 } // namespace kv

@@ -17,10 +17,10 @@ namespace kvtest {
 
 using namespace kv;
 
-// The task text of a demo task as the demo domain file carries it.
-inline QString DemoTaskText(const QString &name)
+// The task text of a demo task as a demo domain file (under demo/) carries it.
+inline QString DemoTaskText(const QString &name, const QString &domainFile = QStringLiteral("demo.dkvn"))
 {
-    QFile file(QStringLiteral(KV_SOURCE_DIR "/demo/demo.dkvn"));
+    QFile file(QStringLiteral(KV_SOURCE_DIR "/demo/") + domainFile);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     const QString all = QString::fromUtf8(file.readAll());
