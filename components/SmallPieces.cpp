@@ -50,7 +50,7 @@ TCreateDialog::TCreateDialog(TComponent *owner, const QString &caption, const QS
     Edit->setCompleter(completer);
     // First letter upper-cased while typing.
     QObject::connect(Edit, &QLineEdit::textEdited, this, [this](const QString &t) {
-        if (!t.isEmpty() && t.at(0).isLower()) {
+        if (UpperFirst && !t.isEmpty() && t.at(0).isLower()) {
             const int pos = Edit->cursorPosition();
             Edit->setText(t.at(0).toUpper() + t.mid(1));
             Edit->setCursorPosition(pos);

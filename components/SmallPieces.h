@@ -67,6 +67,8 @@ public:
     TLabel *Label = nullptr;
     TBaseEdit *Edit = nullptr;
     TCheckBox *CheckBox = nullptr;
+    // The first letter is upper-cased while typing (not for names of objects and searched texts).
+    bool UpperFirst = true;
 
     bool Execute(bool showNestedBox);
     bool CloseQuery() override;
