@@ -14,6 +14,7 @@
 #include "components/SplitPanels.h"
 #include "components/ToolBar.h"
 #include "components/UrlLabel.h"
+#include "designer/DomainDesigner.h"
 #include "foundation/Archive.h"
 #include "foundation/Save.h"
 #include "foundation/TaskScripts.h"
@@ -54,9 +55,14 @@ TDomainNumberEdit::TDomainNumberEdit(TComponent *owner) : TControlT<QSpinBox>(ow
 
 TTaskDomainFrame::TTaskDomainFrame(TComponent *owner) : TTaskFolderFrame(owner), m_saveType(DefaultSaveType())
 {
-    // the domain designer is not part of this program yet
-    DomainEditAction = CreateNotBuiltAction(this, QStringLiteral("DomainEditAction"),
-                                            QStringLiteral("Дизайнер настроек области"), 227, QString());
+    DomainEditAction = CreateAction(
+        this, QStringLiteral("DomainEditAction"), QStringLiteral("Дизайнер настроек области"),
+        [this](QObject *) {
+            auto *ws = dynamic_cast<TTaskSessionFrame *>(Owner());
+            DomainEditAction->SetEnabled(m_designer && m_domain && Node().FromDatabase() && ws &&
+                                         UserCanModify(*ws->Host(), false));
+        },
+        [this](QObject *) { EditDomain(); }, 227, QString());
     VersionAction = CreateAction(this, QStringLiteral("VersionAction"), QStringLiteral("Сведения области"), {},
                                  [this](QObject *) { ShowSummary(); }, 190, QString());
     ClearAction = CreateAction(
@@ -642,6 +648,18 @@ TControl *MakeDomainPage(const TPageRequest &r)
     page->SetName(r.Name);
     page->Load(r.Node, r.Domain, *r.Rows, r.IsModify);
     return page;
+}
+
+void TTaskDomainFrame::EditDomain()
+{
+    auto *ws = dynamic_cast<TTaskSessionFrame *>(Owner());
+    if (!ws || !m_domain || !Node().FromDatabase())
+        return;
+    TDomainDesignerDialog dialog(this, ws->Host());
+    if (!dialog.OpenDomain(Node()))
+        return;
+    m_domain->LoadFromTreeTask(Node());
+    Refresh();
 }
 
 } // namespace kv

@@ -39,6 +39,8 @@ public:
 
     void Load(const TTreeTask &node, TDomain *domain, const TTreeTaskMap &rows, bool designer);
     void BuildPanels();
+    // The domain designer on this page's row; a save reloads the domain and the page.
+    void EditDomain();
     void ShowVersionInfo();
     void ResetLoadButton();
     void BeginCheck();

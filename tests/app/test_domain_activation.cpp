@@ -290,7 +290,8 @@ TEST_P(DomainActivation, UpdateGroupIsPresentForDesignersAndShowsTheDomainsCheck
         EXPECT_TRUE(page->VersionGroupBox->Enabled());
         EXPECT_EQ(page->LoadButton->Caption(), QStringLiteral("Загрузить"));
         EXPECT_FALSE(page->LoadButton->Enabled());
-        EXPECT_FALSE(page->DomainEditAction->Enabled()) << "the domain designer is not built";
+        page->DomainEditAction->Update();
+        EXPECT_TRUE(page->DomainEditAction->Enabled()) << "the domain designer opens for designers";
         // while a check runs the edit says so beside the animated picture
         page->BeginCheck();
         EXPECT_EQ(page->LoadEdit->Text(), QStringLiteral("     Проверка наличия обновлений..."));

@@ -247,7 +247,7 @@ TEST_F(MainWindowHostTest, CommandsWithoutWorkAreShownDisabled)
     ASSERT_NE(taskPage, nullptr);
     Idle();
 
-    const QList<TAction *> notBuilt = {domainPage->DomainEditAction, taskPage->TaskEditAction};
+    const QList<TAction *> notBuilt = {taskPage->TaskEditAction};
     // the commands owned by the window and, below it, by its strip, workspaces and pages
     QList<TAction *> actions;
     QList<TMenuItem *> items;
