@@ -52,21 +52,14 @@ QObject *TDesignAnalyticFrame::Load(TTaskCollectionObject *row)
     m_analytic = qobject_cast<TTaskAnalytic *>(CreateObject(row));
     Items = m_analytic ? m_analytic->AnalyticItems() : nullptr;
 
-    auto *left = SetupControl(new TMToolBar(this), QStringLiteral("LeftToolBar"), this, alLeft);
-    left->SetImages(GetImageList(16));
-    left->SetVertical(true);
-    for (TAction *a : {RenameAction, DownMoveAction(), UpMoveAction()})
-        left->AddToolButton(a, nullptr, tbsButton);
+    CreateToolBar(this, QStringLiteral("LeftToolBar"), alLeft, {UpMoveAction(), DownMoveAction(), RenameAction});
 
     m_addMenu = new TPopupMenu(this);
     m_addMenu->SetImages(GetImageList(16));
     for (TAction *a : {AddGroupingAction, AddDynamicAction, AddStateAction})
         AddMenuItem(m_addMenu, a);
 
-    auto *bar = SetupControl(new TMToolBar(this), QStringLiteral("ToolBar"), this, alTop);
-    bar->SetImages(GetImageList(16));
-    bar->AddToolButton(DeleteAction(), nullptr, tbsButton);
-    bar->AddToolButton(nullptr, nullptr, tbsSeparator);
+    TMToolBar *bar = CreateToolBar(this, QStringLiteral("ToolBar"), alTop, {nullptr, DeleteAction()});
     m_addButton = bar->AddToolButton(QStringLiteral("Добавить"), 16, m_addMenu, tbsButton);
     m_addButton->SetName(QStringLiteral("AddButton"));
     m_addButton->OnClick = [this](QObject *) {

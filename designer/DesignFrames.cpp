@@ -2,6 +2,7 @@
 
 #include "designer/AnalyticFrame.h"
 #include "designer/ExcelFrame.h"
+#include "designer/ReportFrame.h"
 
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/TaskObjects.h"
@@ -67,6 +68,7 @@ void RegisterDesignFrames()
     done = true;
     // Each frame adds its line here: RegisterDesignFrame(obtX, "XFrame", [](TComponent *o) { ... });
     RegisterDesignFrame(obtExcel, QStringLiteral("ExcelFrame"), [](TComponent *o) { return new TDesignExcelFrame(o); });
+    RegisterDesignFrame(obtReport, QStringLiteral("ReportFrame"), [](TComponent *o) { return new TDesignReportFrame(o); });
     RegisterDesignFrame(obtAnalytic, QStringLiteral("AnalyticFrame"),
                         [](TComponent *o) { return new TDesignAnalyticFrame(o); });
 }

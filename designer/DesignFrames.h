@@ -8,6 +8,7 @@
 
 namespace kv {
 
+class TDbSession;
 class TTask;
 class TTaskCollectionObject;
 
@@ -18,8 +19,9 @@ public:
 
     // The frame's change notification (sender, whether the inspector must read the object again).
     std::function<void(TBaseDesignFrame *sender, bool refreshInspector)> OnModified;
-    // The task being designed; the group sets it before Load.
+    // The task being designed and the designer's session; the group sets them before Load.
     TTask *Task = nullptr;
+    TDbSession *Session = nullptr;
 
     void DoModified(bool refreshInspector);
     // The live object of a row, owned by this frame, not placed on any control; null for a type the

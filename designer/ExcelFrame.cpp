@@ -105,11 +105,7 @@ QObject *TDesignExcelFrame::Load(TTaskCollectionObject *row)
     Items = m_excel ? m_excel->TreeItems() : nullptr;
 
     m_treePanel = CreateSplitPanel(this, QStringLiteral("TreePanel"), alLeft, 300);
-    auto *moves = SetupControl(new TMToolBar(this), QStringLiteral("ToolBar"), m_treePanel, alLeft);
-    moves->SetImages(GetImageList(16));
-    moves->SetVertical(true);
-    for (TAction *a : {DownMoveAction(), UpMoveAction()})
-        moves->AddToolButton(a, nullptr, tbsButton);
+    CreateToolBar(m_treePanel, QStringLiteral("ToolBar"), alLeft, {UpMoveAction(), DownMoveAction()});
 
     auto *panel = SetupControl(new TFlatPanel(this), QStringLiteral("Panel"), this, alClient);
     m_label = SetupControl(new TLabel3D(this), QStringLiteral("DataSetLabel"), panel, alTop);
@@ -122,11 +118,8 @@ QObject *TDesignExcelFrame::Load(TTaskCollectionObject *row)
     m_fieldList->AddColumn(QStringLiteral("Тип поля"), 50);
     m_fieldList->Load();
     // a second "ToolBar" under the same owner would clash by name
-    auto *tools = SetupControl(new TMToolBar(this), QStringLiteral("FieldToolBar"), panel, alLeft);
-    tools->SetImages(GetImageList(16));
-    tools->SetVertical(true);
-    for (TAction *a : {AllUnCheckAction, AllCheckAction, DeleteAction(), AddFieldAction, AddGroupAction, AddPageAction})
-        tools->AddToolButton(a, nullptr, tbsButton);
+    CreateToolBar(panel, QStringLiteral("FieldToolBar"), alLeft,
+                  {AddPageAction, AddGroupAction, AddFieldAction, DeleteAction(), AllCheckAction, AllUnCheckAction});
 
     m_inspectorPanel = CreateSplitPanel(m_treePanel, QStringLiteral("InspectorPanel"), alBottom, 250);
     CreateInspector(m_inspectorPanel, QStringLiteral("TInspector"));

@@ -2,6 +2,7 @@
 
 #include "components/ControlBuilders.h"
 #include "components/SplitPanels.h"
+#include "components/ToolBar.h"
 #include "components/TreeRowActions.h"
 #include "components/TreeViews.h"
 #include "foundation/Guards.h"
@@ -84,6 +85,18 @@ TClassInspector *TItemTreeFrame::CreateInspector(TWinControl *parent, const QStr
     m_inspector->OnModify = [this](QObject *) { DoModified(false); };
     m_inspector->Load();
     return m_inspector;
+}
+
+TMToolBar *TItemTreeFrame::CreateToolBar(TWinControl *parent, const QString &name, int align,
+                                         const QList<TAction *> &actions)
+{
+    auto *bar = SetupControl(new TMToolBar(this), name, parent, TAlign(align));
+    bar->SetImages(GetImageList(16));
+    bar->SetVertical(align == alLeft || align == alRight);
+    // a new button goes before the others
+    for (auto it = actions.crbegin(); it != actions.crend(); ++it)
+        bar->AddToolButton(*it, nullptr, tbsButton);
+    return bar;
 }
 
 TMNetScapePanel *TItemTreeFrame::CreateSplitPanel(TWinControl *parent, const QString &name, int align, int size)

@@ -13,6 +13,7 @@ class TClassInspector;
 class TCollection;
 class TCollectionItem;
 class TMNetScapePanel;
+class TMToolBar;
 class TTreeNode;
 class TWinControl;
 
@@ -69,6 +70,9 @@ protected:
 
     TBaseTreeView *CreateTree(TWinControl *parent, const QString &name);
     TClassInspector *CreateInspector(TWinControl *parent, const QString &name);
+    // A tool bar of 16-pixel pictures with the actions' buttons in screen order (null: a separator);
+    // one aligned left or right stands upright.
+    TMToolBar *CreateToolBar(TWinControl *parent, const QString &name, int align, const QList<TAction *> &actions);
     TMNetScapePanel *CreateSplitPanel(TWinControl *parent, const QString &name, int align, int size);
     // A dragged node must not land on itself or in its own subtree.
     static bool IsSelfOrBelow(const TTreeNode *target, const TTreeNode *dragged);

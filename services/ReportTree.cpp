@@ -92,7 +92,7 @@ void TReportTreeItems::CopyForShow(const TReportTreeItems *source)
 
 TDataSetItems::TDataSetItems(QObject *owner) : TTaskCollection(TCollectionItemClass::Of<TDataSetItem>(), owner) {}
 
-TDataSetItem *TDataSetItems::Add(TTaskCollectionObject *row, TTaskDataSet *dataSet)
+TDataSetItem *TDataSetItems::Add(TTaskCollectionObject *row, TDataSet *dataSet)
 {
     auto *item = static_cast<TDataSetItem *>(TCollection::Add());
     item->SetItem(row);

@@ -12,8 +12,8 @@
 namespace kv {
 
 class TBaseTreeView;
+class TDataSet;
 class TTaskCollectionObject;
-class TTaskDataSet;
 
 class TPrintOptions : public TPersistent {
     Q_OBJECT
@@ -116,12 +116,13 @@ public:
     Q_INVOKABLE explicit TDataSetItem(TCollection *collection = nullptr) : TTaskCollectionItem(collection) {}
     TTaskCollectionObject *Item() const { return m_item; }
     void SetItem(TTaskCollectionObject *item) { m_item = item; }
-    TTaskDataSet *DataSet() const { return m_dataSet; }
-    void SetDataSet(TTaskDataSet *ds) { m_dataSet = ds; }
+    // The task's data set, or what stands for it (the designer's empty preview tables).
+    TDataSet *DataSet() const { return m_dataSet; }
+    void SetDataSet(TDataSet *ds) { m_dataSet = ds; }
 
 private:
     TTaskCollectionObject *m_item = nullptr;
-    TTaskDataSet *m_dataSet = nullptr;
+    TDataSet *m_dataSet = nullptr;
 };
 
 class TDataSetItems : public TTaskCollection {
@@ -129,7 +130,7 @@ class TDataSetItems : public TTaskCollection {
 public:
     explicit TDataSetItems(QObject *owner = nullptr);
     TDataSetItem *GetItem(int index) const { return static_cast<TDataSetItem *>(Items(index)); }
-    TDataSetItem *Add(TTaskCollectionObject *row, TTaskDataSet *dataSet);
+    TDataSetItem *Add(TTaskCollectionObject *row, TDataSet *dataSet);
     TDataSetItem *Find(int objectId) const;
 };
 
