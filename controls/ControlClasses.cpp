@@ -60,9 +60,10 @@ template <class T> TObjectClassHooks ControlProtocol(const char *properties, boo
 }
 
 // A non-visual object: ID and command sink.
-template <class T> TObjectClassHooks ObjectProtocol()
+template <class T> TObjectClassHooks ObjectProtocol(const char *properties)
 {
     TObjectClassHooks p;
+    p.Properties = QString::fromLatin1(properties);
     p.SetOID = [](QObject *o, int oid) {
         if (auto *t = qobject_cast<T *>(o))
             t->SetOID(oid);
@@ -266,7 +267,6 @@ void RegisterControlClasses()
                                           true, true);
     AssignTaskImages<TTaskSpeedButton>(speedButton);
     RegisterObjectClass(obtSpeedButton, speedButton);
-    // the data controls write every stored property of theirs
     RegisterObjectClass(
         obtDBGrid,
         ControlProtocol<TTaskDBGrid>(
@@ -285,20 +285,28 @@ void RegisterControlClasses()
             "TreeLineColor;ShowHint;DefaultOptions;TabStop;TabOrder;Ctl3D;ColorReadOnly;ParentColor;ParentFont;"
             "ParentCtl3D;Enabled;Visible;PopupMenuID",
             true, false));
-    TObjectClassHooks tree = ControlProtocol<TTaskDBTreeView>("", true, false);
+    TObjectClassHooks tree = ControlProtocol<TTaskDBTreeView>(
+        "Top;Left;Width;Height;Align;Anchors;Constraints;Events;DataSetID;KeyField;ParentField;ImageIndexField;"
+        "ListField;DisplayField;ImageListID;AutoExpand;AutoFullExpand;Color;ShowButtons;ShowLines;ShowNodeHint;ShowRoot;"
+        "SortType;RowSelect;SelectedIndexField;SelectedIndex;TabStop;TabOrder;ToolTips;Options;SeparatedSt;PopupMenuID",
+        true, false);
     AssignTaskImages<TTaskDBTreeView>(tree);
     RegisterObjectClass(obtDBTreeView, tree);
-    TObjectClassHooks action = ObjectProtocol<TTaskAction>();
+    TObjectClassHooks action = ObjectProtocol<TTaskAction>("Caption;Hint;ShortCut;ImageIndex;Events;Running");
     action.AfterRead = &PlaceAction;
     RegisterObjectClass(obtAction, action);
-    RegisterObjectClass(obtTimer, ObjectProtocol<TTaskTimer>());
-    TObjectClassHooks popup = ObjectProtocol<TTaskPopupMenu>();
+    RegisterObjectClass(obtTimer, ObjectProtocol<TTaskTimer>("Interval;Events"));
+    TObjectClassHooks popup = ObjectProtocol<TTaskPopupMenu>("MenuAnimation;TrackButton;ObjectID;ImageListID");
     AssignTaskImages<TTaskPopupMenu>(popup);
     RegisterObjectClass(obtPopupMenu, popup);
-    TObjectClassHooks toolBar = ControlProtocol<TTaskToolBar>("", false, false);
+    TObjectClassHooks toolBar = ControlProtocol<TTaskToolBar>(
+        "Top;Left;Width;Height;Align;Color;TabOrder;TabStop;Visible;EdgeBorders;AutoSize;ShowCaptions;List;Font;"
+        "ImageListID",
+        false, false);
     AssignTaskImages<TTaskToolBar>(toolBar);
     RegisterObjectClass(obtToolBar, toolBar);
     TObjectClassHooks separator;
+    separator.Properties = QStringLiteral("Width");
     // Named only: the tool bar takes it in its list and places it when it arranges.
     separator.Place = [](QObject *o, const QString &name, TComponent *) {
         if (auto *c = AsComponent(o))
@@ -310,10 +318,18 @@ void RegisterControlClasses()
             bar->AddObject(const_cast<TTaskCollectionObject *>(&row), o);
     };
     RegisterObjectClass(obtToolSeparator, separator);
-    TObjectClassHooks pages = ControlProtocol<TTaskPageControl>("", true, false);
+    TObjectClassHooks pages = ControlProtocol<TTaskPageControl>(
+        "Top;Left;Width;Height;Align;Anchors;Constraints;AlignTab;Hint;ShowHint;BoldCurrentTab;Color;FlatColor;Font;"
+        "TabColors;HotTrack;HotTrackColor;HotTrackColorType;HotTrackColorSource;HotTrackStyle;ShowCardFrame;"
+        "ImageAlignment;ImageAlignmentVertical;ImageMargin;ImagePosition;ShowFullFrame;ShowMenuButton;UseGradients;"
+        "TabHints;Transparent;TabOrientation;TabSequence;TabStyle;TabHeight;TabWidth;TextAlignment;TextColors;"
+        "TextAlignmentVertical;TextOrientation;UseColoredTabs;TabStop;TabOrder;ImageListID;ParentColor;ParentFont;"
+        "ParentCtl3D",
+        true, false);
     AssignTaskImages<TTaskPageControl>(pages);
     RegisterObjectClass(obtPageControl, pages);
-    TObjectClassHooks sheet = ControlProtocol<TTaskTabSheet>("", true, true);
+    TObjectClassHooks sheet =
+        ControlProtocol<TTaskTabSheet>("Hint;ShowHint;Caption;Color;Font;ImageIndex;TabVisible;Events", true, true);
     sheet.BeforeRead = [](QObject *o, const TTaskCollectionObject &row) {
         if (auto *s = qobject_cast<TTaskTabSheet *>(o))
             s->SetCaption(row.Caption());
@@ -324,7 +340,7 @@ void RegisterControlClasses()
             s->SetPageControl(pages);
     };
     RegisterObjectClass(obtTabPage, sheet);
-    TObjectClassHooks status = ControlProtocol<TTaskStatusBar>("", false, false);
+    TObjectClassHooks status = ControlProtocol<TTaskStatusBar>("Align;ImageListID", false, false);
     // named and parented, keeping the bottom alignment it is made with
     status.Place = [](QObject *o, const QString &name, TComponent *parent) {
         if (auto *bar = dynamic_cast<TTaskStatusBar *>(o)) {
@@ -339,15 +355,45 @@ void RegisterControlClasses()
     };
     AssignTaskImages<TTaskStatusBar>(status);
     RegisterObjectClass(obtStatusBar, status);
-    RegisterObjectClass(obtDBImage, ControlProtocol<TTaskDBImage>("", true, false));
-    RegisterObjectClass(obtDBEdit, ControlProtocol<TTaskDBEdit>("", true, false));
-    RegisterObjectClass(obtDBMemo, ControlProtocol<TTaskDBMemo>("", true, false));
-    RegisterObjectClass(obtDBDateTime, ControlProtocol<TTaskDBDateTime>("", true, false));
-    RegisterObjectClass(obtDBNumber, ControlProtocol<TTaskDBNumber>("", true, false));
-    RegisterObjectClass(obtDBCheckBox, ControlProtocol<TTaskDBCheckBox>("", true, false));
-    RegisterObjectClass(obtDBLookup, ControlProtocol<TTaskDBLookup>("", true, false));
-    RegisterObjectClass(obtDBWebBrowser, ControlProtocol<TTaskDBWebBrowser>("", true, false));
-    RegisterObjectClass(obtEdit, ControlProtocol<TTaskEdit>("", true, false));
+    RegisterObjectClass(obtDBImage,
+                        ControlProtocol<TTaskDBImage>("Top;Left;Width;Height;Align;Anchors;Constraints;DataField;"
+                                                      "DataSetID;EditPanel;Proportional;Stretch;Center",
+                                                      true, false));
+    RegisterObjectClass(obtDBEdit, ControlProtocol<TTaskDBEdit>(
+        "Top;Left;Width;Height;Align;Anchors;Constraints;Color;Flat;Font;DataField;DataSetID;BorderStyle;Ctl3D;"
+        "TabStop;TabOrder;EnterAsTab;ParentColor;ParentFont;ParentCtl3D;MRUList",
+        true, false));
+    RegisterObjectClass(obtDBMemo, ControlProtocol<TTaskDBMemo>(
+        "Top;Left;Width;Height;Align;Anchors;Constraints;Color;Flat;Font;DataField;DataSetID;BorderStyle;Ctl3D;"
+        "TabStop;TabOrder;EnterAsTab;ParentColor;ParentFont;ParentCtl3D;MRUList;WordWrap;ScrollBars",
+        true, false));
+    RegisterObjectClass(obtDBDateTime, ControlProtocol<TTaskDBDateTime>(
+        "Top;Left;Width;Height;Align;Anchors;Constraints;Color;Flat;Font;DataField;DataSetID;BorderStyle;Ctl3D;"
+        "TabStop;TabOrder;EnterAsTab;ParentColor;ParentFont;ParentCtl3D;MRUList",
+        true, false));
+    RegisterObjectClass(obtDBNumber, ControlProtocol<TTaskDBNumber>(
+        "Top;Left;Width;Height;Align;Anchors;Constraints;Color;Flat;Font;DataField;DataSetID;BorderStyle;Ctl3D;"
+        "TabStop;TabOrder;EnterAsTab;ParentColor;ParentFont;ParentCtl3D;MRUList",
+        true, false));
+    RegisterObjectClass(obtDBLookup, ControlProtocol<TTaskDBLookup>(
+        "Top;Left;Width;Height;Align;Anchors;Constraints;Color;Flat;Font;DataField;DataSetID;BorderStyle;Ctl3D;"
+        "TabStop;TabOrder;EnterAsTab;ParentColor;ParentFont;ParentCtl3D",
+        true, false));
+    RegisterObjectClass(obtDBCheckBox,
+                        ControlProtocol<TTaskDBCheckBox>("Top;Left;Width;Height;Align;Anchors;Constraints;Color;Flat;"
+                                                         "Font;DataField;DataSetID;Ctl3D;Alignment;Caption;TabStop;"
+                                                         "TabOrder;EnterAsTab;ParentColor;ParentFont;ParentCtl3D",
+                                                         true, false));
+    RegisterObjectClass(obtDBWebBrowser,
+                        ControlProtocol<TTaskDBWebBrowser>("Top;Left;Width;Height;Align;Anchors;Constraints;DataField;"
+                                                           "DataSetID;BorderStyle;ScrollBars;TabStop;TabOrder;"
+                                                           "HtOptions;QuirksMode;EditPanel",
+                                                           true, false));
+    RegisterObjectClass(obtEdit, ControlProtocol<TTaskEdit>("Top;Left;Width;Height;Constraints;Color;Flat;Font;"
+                                                            "BorderStyle;Ctl3D;PasswordChar;CharCase;TabStop;TabOrder;"
+                                                            "EnterAsTab;ParentColor;ParentFont;ParentCtl3D;MRUList;Type;"
+                                                            "EnterAsTab;ReadOnly;Enabled;Visible",
+                                                            true, false));
     RegisterClass<TTaskFilterComboBox>();
     RegisterObjectClass(
         obtFilterComboBox,
@@ -373,7 +419,7 @@ void RegisterControlClasses()
     RegisterObjectClass(
         obtFilterCheckBox,
         FilterProtocol<TTaskFilterCheckBox>("Top;Left;Width;Height;Constraints;EnterAsTab;Caption;DefaultSQLText;"
-                                            "SearchAfterChange;Events;TabOrder;TabStop"));
+                                            "DefaultSQLText;SearchAfterChange;Events;TabOrder;TabStop"));
     RegisterObjectClass(
         obtFilterEdit,
         FilterProtocol<TTaskFilterEdit>("Top;Left;Width;Height;Constraints;EnterAsTab;Type;CharUpperFirst;Caption;"
@@ -400,8 +446,9 @@ void RegisterControlClasses()
     RegisterClass<TTaskEdit>();
     RegisterClass<TTaskFilterTreeView>();
     RegisterObjectClass(
-        obtFilterTreeView, ControlProtocol<TTaskFilterTreeView>("Constraints;Align;Top;Left;Width;Height;Events;Items;"
-                                                                "ControlPanel;SearchAfterChange;MultiSelect",
+        obtFilterTreeView, ControlProtocol<TTaskFilterTreeView>("Top;Left;Width;Height;Align;Constraints;Events;Items;"
+                                                                "ControlPanel;SearchAfterChange;MultiSelect;Color;Font;"
+                                                                "Ctl3D;ParentColor;ParentFont;ParentCtl3D",
                                                                 true, true));
 }
 

@@ -35,10 +35,10 @@ template <class T> void RegisterCommands(int type)
 }
 
 // A named object of a lower layer: made by name with its ID and sink, answering its function words.
-template <class T> void RegisterNamed(int type)
+template <class T> void RegisterNamed(int type, const char *properties = "")
 {
     if (!ObjectTypeInfo(type)->ClassBuilt)
-        RegisterObjectClass(type, NamedObjectHooks<T>());
+        RegisterObjectClass(type, NamedObjectHooks<T>(properties));
     RegisterCommands<T>(type);
 }
 
@@ -53,7 +53,7 @@ void RegisterRunnerClasses()
     RegisterCommands<TTaskOpenDialog>(obtOpenDialog);
     RegisterNamed<TTaskFiles>(obtFiles);
     RegisterNamed<TTaskSendMail>(obtSendMail);
-    RegisterNamed<TTaskExcel>(obtExcel);
+    RegisterNamed<TTaskExcel>(obtExcel, "Events;TreeItems");
     RegisterNamed<TTaskSwitch>(obtSwitch);
     RegisterNamed<TTaskChangeProp>(obtChangeProp);
     RegisterReportWirings();
@@ -92,7 +92,7 @@ void RegisterRunnerClasses()
         if (auto *c = qobject_cast<TNestingControl *>(o); c && task)
             c->SetHostKey(task->ListID());
     };
-    nesting.Properties = QStringLiteral("Top;Left;Width;Height;Align;Anchors;Constraints;Visible;Enabled;ListTagID;"
+    nesting.Properties = QStringLiteral("Top;Left;Width;Height;Align;Anchors;Constraints;Enabled;Visible;ListTagID;"
                                         "DataSetID;MasterFields");
     RegisterObjectClass(obtNesting, nesting);
     RegisterGroupWiring(3, obtNesting, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *, QObject *object) {

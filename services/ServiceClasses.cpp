@@ -27,13 +27,6 @@ template <class T> TObjectClassHooks DialogProtocol()
     return p;
 }
 
-template <class T> TObjectClassHooks ListedProtocol(const char *properties)
-{
-    TObjectClassHooks p = NamedObjectHooks<T>();
-    p.Properties = QString::fromLatin1(properties);
-    return p;
-}
-
 } // namespace
 
 void RegisterServiceClasses()
@@ -41,9 +34,10 @@ void RegisterServiceClasses()
     RegisterClass<TTaskArchiver>();
     RegisterClass<TTaskEncryptor>();
     RegisterClass<TTaskRunFile>();
-    RegisterObjectClass(obtArchiver, NamedObjectHooks<TTaskArchiver>());
-    RegisterObjectClass(obtEncryptor, NamedObjectHooks<TTaskEncryptor>());
-    RegisterObjectClass(obtRunFile, NamedObjectHooks<TTaskRunFile>());
+    RegisterObjectClass(obtArchiver, NamedObjectHooks<TTaskArchiver>("Events;OperationType;PackType;ObjectData;ObjectName"));
+    RegisterObjectClass(obtEncryptor, NamedObjectHooks<TTaskEncryptor>("Events;Key;ObjectData;ObjectName"));
+    RegisterObjectClass(obtRunFile, NamedObjectHooks<TTaskRunFile>("Events;Operation;FileName;Parameters;DirectoryType;"
+                                                                    "Directory;ShowCmd;RunThread"));
     RegisterClass<TTaskSaveDialog>();
     RegisterClass<TTaskOpenDialog>();
     RegisterClass<TTaskFiles>();
@@ -51,9 +45,9 @@ void RegisterServiceClasses()
     RegisterObjectClass(obtSaveDialog, DialogProtocol<TTaskSaveDialog>());
     RegisterObjectClass(obtOpenDialog, DialogProtocol<TTaskOpenDialog>());
     RegisterObjectClass(obtFiles,
-                              ListedProtocol<TTaskFiles>("Events;Type;MaskFile;ObjectData;ObjectName;DirectoryType;Directory"));
+                              NamedObjectHooks<TTaskFiles>("Events;Type;MaskFile;ObjectData;ObjectName;DirectoryType;Directory"));
     RegisterObjectClass(obtSendMail,
-                              ListedProtocol<TTaskSendMail>("Events;SubjectSQL;NoteTextSQL;OriginatorSQL;RecipsSQL;"
+                              NamedObjectHooks<TTaskSendMail>("Events;SubjectSQL;NoteTextSQL;OriginatorSQL;RecipsSQL;"
                                                             "RecipsCopySQL;RecipsHideSQL;ShowDialog;ObjectData;ObjectName"));
 }
 

@@ -55,4 +55,12 @@ template <class T> TObjectClassHooks NamedObjectHooks()
     return p;
 }
 
+// The same with the type's one stored property list (";"-separated).
+template <class T> TObjectClassHooks NamedObjectHooks(const char *properties)
+{
+    TObjectClassHooks p = NamedObjectHooks<T>();
+    p.Properties = QString::fromLatin1(properties);
+    return p;
+}
+
 } // namespace kv

@@ -21,7 +21,7 @@ void RegisterTaskModelClasses()
     RegisterClass<TTaskMemory>();
     RegisterClass<TTaskSwitch>();
     RegisterClass<TTaskChangeProp>();
-    RegisterObjectClass(obtSession, NamedObjectHooks<TTaskSession>());
+    RegisterObjectClass(obtSession, NamedObjectHooks<TTaskSession>("LogonDatabase;LogonPassword;LogonUsername;Events"));
     TObjectClassHooks dataSet = NamedObjectHooks<TTaskDataSet>();
     // a data set keeps its layout (sort, base order, legends) as its defaults: written with its list
     dataSet.Properties = QStringLiteral("MasterFields;DetailFields;RefreshOptions;SQLText;Binds;CommitOnPost;"
@@ -29,11 +29,12 @@ void RegisterTaskModelClasses()
                                         "SaveBaseOrder;Legends;LocalAggregation");
     dataSet.KeepsDefaults = true;
     RegisterObjectClass(obtDataSet, dataSet);
-    RegisterObjectClass(obtSQLScript, NamedObjectHooks<TTaskSQLScript>());
-    RegisterObjectClass(obtMessages, NamedObjectHooks<TTaskMessages>());
-    RegisterObjectClass(obtMemory, NamedObjectHooks<TTaskMemory>());
-    RegisterObjectClass(obtSwitch, NamedObjectHooks<TTaskSwitch>());
-    RegisterObjectClass(obtChangeProp, NamedObjectHooks<TTaskChangeProp>());
+    RegisterObjectClass(obtSQLScript, NamedObjectHooks<TTaskSQLScript>("SQLText;SessionID;SplashMessage;Events;Binds"));
+    RegisterObjectClass(obtMessages, NamedObjectHooks<TTaskMessages>("SQLText;SessionID;Events;Binds;TypeBindName;"
+                                                                     "MessageBindName;TitleBindName"));
+    RegisterObjectClass(obtMemory, NamedObjectHooks<TTaskMemory>("VarType;Events"));
+    RegisterObjectClass(obtSwitch, NamedObjectHooks<TTaskSwitch>("Events;Items;ExecuteType"));
+    RegisterObjectClass(obtChangeProp, NamedObjectHooks<TTaskChangeProp>("Events;Items"));
 }
 
 } // namespace kv

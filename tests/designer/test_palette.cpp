@@ -154,6 +154,17 @@ TEST_F(PaletteTest, PropertyListsAreTheClassesStoredLists)
               QStringLiteral("MasterFields;DetailFields;RefreshOptions;SQLText;Binds;CommitOnPost;UpdatingTable;"
                              "QueryAllRecords;LockingMode;BaseFields;SessionID;Events;SaveSort;SaveBaseOrder;Legends;"
                              "LocalAggregation"));
+    EXPECT_EQ(ClassPropertyList(obtToolSeparator), QStringLiteral("Width"));
+    EXPECT_EQ(ClassPropertyList(obtStatusBar), QStringLiteral("Align;ImageListID"));
+    EXPECT_EQ(ClassPropertyList(obtTimer), QStringLiteral("Interval;Events"));
+    EXPECT_EQ(ClassPropertyList(obtArchiver), QStringLiteral("Events;OperationType;PackType;ObjectData;ObjectName"));
+    EXPECT_EQ(ClassPropertyList(obtExcel), QStringLiteral("Events;TreeItems"));
+    EXPECT_EQ(ClassPropertyList(obtDBLookup),
+              QStringLiteral("Top;Left;Width;Height;Align;Anchors;Constraints;Color;Flat;Font;DataField;DataSetID;"
+                             "BorderStyle;Ctl3D;TabStop;TabOrder;EnterAsTab;ParentColor;ParentFont;ParentCtl3D"));
+    // every class of the palette names what the designer shows and writes of it
+    for (int type : PaletteTypes())
+        EXPECT_FALSE(ClassPropertyList(type).isEmpty()) << ObjectTypeName(type).toStdString();
     EXPECT_EQ(ClassPropertyList(obtNone), QString());
     EXPECT_EQ(ClassPropertyList(61), QString());
 }
