@@ -1,8 +1,10 @@
 #include "designer/DesignFrames.h"
 
 #include "designer/AnalyticFrame.h"
+#include "designer/ChangePropFrame.h"
 #include "designer/ExcelFrame.h"
 #include "designer/ReportFrame.h"
+#include "designer/SwitchFrame.h"
 
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/TaskObjects.h"
@@ -71,6 +73,9 @@ void RegisterDesignFrames()
     RegisterDesignFrame(obtReport, QStringLiteral("ReportFrame"), [](TComponent *o) { return new TDesignReportFrame(o); });
     RegisterDesignFrame(obtAnalytic, QStringLiteral("AnalyticFrame"),
                         [](TComponent *o) { return new TDesignAnalyticFrame(o); });
+    RegisterDesignFrame(obtChangeProp, QStringLiteral("ChangePropFrame"),
+                        [](TComponent *o) { return new TDesignChangePropFrame(o); });
+    RegisterDesignFrame(obtSwitch, QStringLiteral("SwitchFrame"), [](TComponent *o) { return new TDesignSwitchFrame(o); });
 }
 
 } // namespace kv
