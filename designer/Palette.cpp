@@ -6,13 +6,19 @@
 
 namespace kv {
 
+namespace {
+// The filter controls stand together at the end of their page.
+bool IsFilterClass(int type) { return ObjectTypeInfo(type)->ClassName.startsWith(QLatin1String("TTaskFilter")); }
+} // namespace
+
 QList<int> PaletteTypes()
 {
     QList<int> out;
     for (const QString &page : PalettePages())
-        for (int type : ObjectTypeCodes())
-            if (ObjectTypeInfo(type)->PalettePage == page)
-                out << type;
+        for (bool filters : {false, true})
+            for (int type : ObjectTypeCodes())
+                if (ObjectTypeInfo(type)->PalettePage == page && IsFilterClass(type) == filters)
+                    out << type;
     return out;
 }
 

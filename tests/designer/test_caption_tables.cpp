@@ -4,6 +4,10 @@
 
 #include "DesignerEnv.h"
 
+#include "inspector/ClassInspector.h"
+#include "taskmodel/ObjectTypes.h"
+
+#include <QApplication>
 #include <QPainter>
 #include <QSet>
 
@@ -177,6 +181,49 @@ TEST_F(CaptionTablesTest, RowsOfTaskObjectsShowTheirCaptionsHintsAndHighlights)
     ItemCommentHook()(nullptr, QStringLiteral("TTaskPanel"), QStringLiteral("Align"), align);
     EXPECT_EQ(align.count(QLatin1Char('\n')), 7);
     EXPECT_TRUE(align.startsWith(QStringLiteral("alNone")));
+}
+
+// What the user sees in the designer's inspector: the Russian names, the data set's reference in bold red.
+TEST_F(CaptionTablesTest, TheInspectorDrawsTheCaptionsInTheirColours)
+{
+    Window->SetBounds(60, 60, 460, 700);
+    auto *inspector = SetupControl(new TClassInspector(Window), QStringLiteral("Inspector"), Window, alClient);
+    inspector->Load();
+    QObject *grid = CreateTaskObject(obtDBGrid, Window);
+    AsComponent(grid)->SetName(QStringLiteral("Grid"));
+    inspector->Load(grid);
+    Window->Show();
+    QApplication::processEvents();
+    QImage image(inspector->PaintBox()->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    inspector->PaintBox()->render(&image);
+    // the reddest and the boldest ink in a row's name cell
+    const auto inkOf = [&](const QString &path) {
+        const int row = inspector->IndexOfPath(path);
+        EXPECT_GE(row, 0) << path.toStdString();
+        int red = 0, dark = 0;
+        for (int y = inspector->GetHeightOnIndex(row) + 1; y < inspector->GetHeightOnIndex(row + 1) - 1; ++y)
+            for (int x = 14; x < inspector->SplitterPos() - 20; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+                dark += c.red() < 90 && c.green() < 90 && c.blue() < 90;
+            }
+        return std::pair{red, dark};
+    };
+    const auto [dataRed, dataDark] = inkOf(QStringLiteral("DataSetID"));
+    const auto [flatRed, flatDark] = inkOf(QStringLiteral("Flat"));
+    const auto [hintRed, hintDark] = inkOf(QStringLiteral("Hint"));
+    EXPECT_GT(dataRed, 20) << "\"Данные\" is drawn red";
+    EXPECT_EQ(dataDark, 0);
+    EXPECT_EQ(flatRed, 0);
+    EXPECT_EQ(hintRed, 0);
+    // the others in the inspector's own ink
+    EXPECT_GT(flatDark, 20);
+    EXPECT_GT(hintDark, 20);
+    QString caption = QStringLiteral("DataSetID");
+    ItemTranslateHook()(inspector, QStringLiteral("TTaskDBGrid"), caption);
+    EXPECT_EQ(caption, QStringLiteral("Данные"));
+    inspector->Load(nullptr);
 }
 
 } // namespace kv

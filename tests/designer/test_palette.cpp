@@ -56,6 +56,14 @@ TEST_F(PaletteTest, FivePagesShowEachTypesPictureAndCaption)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(Palette->Pages(i)->Caption(), pages[i]);
     EXPECT_EQ(PaletteTypes().size(), 56);
+    // the control page: actions, bars and buttons, then the filters
+    const QList<int> control{obtAction,         obtToolBar,        obtToolSeparator,   obtStatusBar,     obtButton,
+                             obtSpeedButton,    obtPopupMenu,      obtFilterComboBox,  obtFilterDateTime, obtFilterMonthYear,
+                             obtFilterCheckBox, obtFilterEdit,     obtFilterTreeView};
+    QList<int> onPage;
+    for (TControl *c : Palette->PageBar(1)->RowOrder())
+        onPage << c->Tag();
+    EXPECT_EQ(onPage, control);
 
     // a few entries as the user sees them: page, picture, caption
     struct Case {
