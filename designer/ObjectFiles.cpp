@@ -52,6 +52,7 @@ bool isWhite(QStringView text)
 struct TObjectLeaf {
     QStringList Path;
     QString Value;
+    QList<int> Elements; // the serial number of each element of the path, in the order they opened
 };
 
 // The one scan of an object text: well-formedness, depth, reference numbers, and its leaves.
@@ -66,6 +67,8 @@ bool scanObjectText(const QString &xml, const QString &className, QList<TObjectL
         return true;
     static const QSet<QString> references(ObjectReferenceProperties().cbegin(), ObjectReferenceProperties().cend());
     QStringList stack;
+    QList<int> serials;
+    int opened = 0;
     qsizetype valueFrom = -1; // where the text of the innermost open element starts, while it has no child
     int tops = 0;
     qsizetype pos = 0;
@@ -100,9 +103,10 @@ bool scanObjectText(const QString &xml, const QString &className, QList<TObjectL
                         return fail(QStringLiteral("в элементе <%1> не число: \"%2\"").arg(stack.last(), value.left(40)));
                 }
                 if (leaves)
-                    leaves->append({stack, value});
+                    leaves->append({stack, value, serials});
             }
             stack.removeLast();
+            serials.removeLast();
             valueFrom = -1;
         } else {
             if (!isTagName(tag))
@@ -116,6 +120,7 @@ bool scanObjectText(const QString &xml, const QString &className, QList<TObjectL
             if (stack.size() >= MaxObjectTextDepth)
                 return fail(QStringLiteral("вложенность элементов больше %1").arg(MaxObjectTextDepth));
             stack.append(tag.toString());
+            serials.append(++opened);
             valueFrom = close + 1;
         }
         pos = close + 1;
@@ -206,6 +211,24 @@ bool CheckObjectText(const QString &xml, const QString &className, QString *erro
 
 namespace {
 
+// A bind name that one list of binds holds twice (compared as the statements bind them, upper-cased).
+QString repeatedBindName(const QString &xml)
+{
+    QList<TObjectLeaf> leaves;
+    scanObjectText(xml, QString(), &leaves, nullptr);
+    QSet<QString> seen;
+    for (const TObjectLeaf &leaf : leaves) {
+        const qsizetype n = leaf.Path.size();
+        if (n < 3 || leaf.Path[n - 1] != QLatin1String("Name") || leaf.Path[n - 3] != QLatin1String("Binds"))
+            continue;
+        const QString key = QStringLiteral("%1:%2").arg(leaf.Elements[n - 3]).arg(leaf.Value.trimmed().toUpper());
+        if (seen.contains(key))
+            return leaf.Value.trimmed();
+        seen.insert(key);
+    }
+    return QString();
+}
+
 QStringList structureProblems(const TTaskCollectionObjects *list, bool types)
 {
     QStringList problems;
@@ -261,6 +284,8 @@ QStringList structureProblems(const TTaskCollectionObjects *list, bool types)
         QString why;
         if (!CheckObjectText(row->XML(), ObjectTypeClassName(row->TypeCode()), &why))
             problems << QStringLiteral("%1: текст объекта поврежден: %2").arg(rowName(row), why);
+        else if (const QString name = repeatedBindName(row->XML()); !name.isEmpty())
+            problems << QStringLiteral("%1: переменная :%2 объявлена дважды").arg(rowName(row), name);
         if (types && row->FK_ID() != 0 && row->FK_ID() != row->ID() && byId.contains(row->FK_ID())) {
             const TTaskCollectionObject *parent = byId.value(row->FK_ID());
             if (!CanPlaceInObjectFile(parent->TypeCode(), row->TypeCode()))

@@ -281,6 +281,12 @@ TEST(ObjectFiles, HostileFilesAreRefusedWholeAndChangeNothing)
         {"reference not a number", "ref.okvn",
          (good + row(11, 10, "obtMemory", "<TTaskMemory><ObjectID>x</ObjectID></TTaskMemory>")).toUtf8(), "не число"},
         {"nesting too deep", "deep.okvn", (good + row(11, 10, "obtMemory", deep)).toUtf8(), "вложенность"},
+        {"a bind name twice", "binds.okvn",
+         (good + row(11, 10, "obtDataSet",
+                     "<TTaskDataSet><Binds><TTaskDataSetBind><Name>ID</Name></TTaskDataSetBind>"
+                     "<TTaskDataSetBind><Name>id</Name></TTaskDataSetBind></Binds></TTaskDataSet>"))
+             .toUtf8(),
+         "переменная :id объявлена дважды"},
         {"row cut short", "cut.okvn", QStringLiteral("[ROW]\nID[1]ID\nFK_ID[0]FK_ID\nXML[]XML\n").toUtf8(), "нет TYPE["},
         {"text between rows", "junk.okvn", (good + "junk").toUtf8(), "текст вне блока"},
         {"no rows", "empty.okvn", QByteArray("\n\n"), "не содержит объектов"},
