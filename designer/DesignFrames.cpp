@@ -5,6 +5,7 @@
 #include "designer/ExcelFrame.h"
 #include "designer/ReportFrame.h"
 #include "designer/SwitchFrame.h"
+#include "designer/DataSetFrame.h"
 
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/TaskObjects.h"
@@ -76,6 +77,7 @@ void RegisterDesignFrames()
     RegisterDesignFrame(obtChangeProp, QStringLiteral("ChangePropFrame"),
                         [](TComponent *o) { return new TDesignChangePropFrame(o); });
     RegisterDesignFrame(obtSwitch, QStringLiteral("SwitchFrame"), [](TComponent *o) { return new TDesignSwitchFrame(o); });
+    RegisterDesignFrame(obtDataSet, QStringLiteral("DataSetFrame"), [](TComponent *o) { return new TDesignDataSetFrame(o); });
 }
 
 } // namespace kv

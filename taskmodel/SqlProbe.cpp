@@ -66,11 +66,18 @@ std::vector<TSqlProbeColumn> ProbeSqlColumns(TDbSession *session, const QString 
     try {
         TDbTimeLimit limit(*session, timeLimitMs);
         TDbQuery q(session, wrapped);
-        for (const TSqlVarToken &v : ScanSqlVariables(wrapped, engine)) {
+        // a variable tested as a collection ("= any(:X)") gets no type: the engine takes the array's from the column
+        QSet<QString> collections;
+        static const QRegularExpression anyBefore(QStringLiteral("\\bany\\s*\\(\\s*$"), QRegularExpression::CaseInsensitiveOption);
+        const std::vector<TSqlVarToken> variables = ScanSqlVariables(wrapped, engine);
+        for (const TSqlVarToken &v : variables)
+            if (!v.Subst && anyBefore.match(wrapped.left(v.Start)).hasMatch())
+                collections.insert(TDbQuery::NormalizeName(v.Name));
+        for (const TSqlVarToken &v : variables) {
             const QString name = TDbQuery::NormalizeName(v.Name);
             if (q.VariableIndex(name) >= 0)
                 continue;
-            const int type = v.Subst ? int(otSubst) : declared.value(name, 0);
+            const int type = v.Subst ? int(otSubst) : collections.contains(name) ? int(otObject) : declared.value(name, 0);
             q.DeclareVariable(name, type ? type : int(otString));
         }
         try {

@@ -38,7 +38,8 @@ inline constexpr int kSqlProbeTimeLimitMs = 10000;
 
 // The columns of the query, each name once (compared without case; the first keeps its place).
 // Errors of the database escape as EDbError; refused texts as ESqlProbeRefused; a query stopped
-// at its time limit as ESqlProbeTimeout. Binds of the text not named in binds are bound as untyped nulls.
+// at its time limit as ESqlProbeTimeout. Binds of the text not named in binds, and binds tested as a
+// collection ("= any(:X)"), are bound as untyped nulls.
 std::vector<TSqlProbeColumn> ProbeSqlColumns(TDbSession *session, const QString &sql,
                                              const std::vector<TSqlProbeBind> &binds = {},
                                              int timeLimitMs = kSqlProbeTimeLimitMs);

@@ -75,6 +75,10 @@ TEST_P(SqlProbeTest, BindsAreTypedNulls)
     const auto listed = ProbeSqlColumns(Admin.get(), QStringLiteral("select id from sp_rows where id = any(:IDS)"),
                                         {{QStringLiteral("IDS"), otObject}});
     EXPECT_EQ(Names(listed).join(u','), QLatin1String("ID"));
+    // ... whatever type its bind was given
+    const auto anyOf = ProbeSqlColumns(Admin.get(), QStringLiteral("select id from sp_rows where id = ANY ( :IDS ) or :IDS is null"),
+                                       {{QStringLiteral("IDS"), otFloat}});
+    EXPECT_EQ(Names(anyOf).join(u','), QLatin1String("ID"));
 }
 
 TEST_P(SqlProbeTest, DatabaseErrorsEscapeAndLeaveNoTransaction)
