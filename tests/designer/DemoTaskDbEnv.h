@@ -7,6 +7,7 @@
 #include "../foundation/test_db_env.h"
 #include "../inspector/TaskEditorsEnv.h"
 #include "../taskmodel/TestTaskHost.h"
+#include "DesignerEnv.h"
 
 #include "designer/DesignFrames.h"
 #include "platform/db/DbScript.h"
@@ -29,7 +30,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        RegisterInspectedClasses();
+        RegisterDesignerClasses();
         QFile file(QStringLiteral(KV_SOURCE_DIR "/demo/") +
                    (IsPg() ? QStringLiteral("demo_tables.postgresql.sql") : QStringLiteral("demo_tables.sqlite.sql")));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
