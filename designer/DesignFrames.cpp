@@ -2,10 +2,10 @@
 
 #include "designer/AnalyticFrame.h"
 #include "designer/ChangePropFrame.h"
+#include "designer/DataSetFrame.h"
 #include "designer/ExcelFrame.h"
 #include "designer/ReportFrame.h"
 #include "designer/SwitchFrame.h"
-#include "designer/DataSetFrame.h"
 
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/TaskObjects.h"
