@@ -7,6 +7,7 @@
 #include "components/SplitPanels.h"
 #include "components/SqlMemo.h"
 #include "designer/DataSetFrame.h"
+#include "designer/DesignerEditors.h"
 #include "inspector/ClassInspector.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/StdCtrls.h"
@@ -27,11 +28,13 @@ QStringList Captions(TListView *list)
     return out;
 }
 
-// The field name the field inspector shows.
+// The caption of the field the field inspector shows (its name is edited in the list).
 QString Inspected(TDesignDataSetFrame *frame)
 {
-    const int row = frame->FieldInspector->IndexOfPath(QStringLiteral("FieldName"));
-    return row < 0 ? QString() : frame->FieldInspector->GetValue(row);
+    for (int i = 0; i < frame->FieldInspector->Count(); ++i)
+        if (frame->FieldInspector->GetName(i) == QLatin1String("DisplayLabel"))
+            return frame->FieldInspector->GetValue(i);
+    return QStringLiteral("<none>");
 }
 
 QStringList FieldNames(const TTaskDataSet *ds)
@@ -46,6 +49,7 @@ class DataSetFrameTest : public kvtest::DemoTaskDbTest {
 protected:
     TDesignDataSetFrame *Open()
     {
+        RegisterDesignerEditors(); // as the designer window does
         QObject *live = nullptr;
         auto *frame = ShowFrame<TDesignDataSetFrame>(kOrders, &live);
         EXPECT_TRUE(frame && live == frame->DataSet && frame->DataSet);
@@ -136,7 +140,7 @@ TEST_P(DataSetFrameTest, RegisteredAndLoadedWithTheOrders)
     EXPECT_EQ(frame->FieldListView->Items(0)->SubItems().value(0), QStringLiteral("Номер"));
     EXPECT_EQ(frame->SQLMemo->Text(), frame->DataSet->SQLText());
     EXPECT_EQ(frame->CurrentIndex(), 0);
-    EXPECT_EQ(Inspected(frame), frame->DataSet->BaseFields()->GetItem(0)->FieldName());
+    EXPECT_EQ(Inspected(frame), frame->DataSet->BaseFields()->GetItem(0)->DisplayLabel());
     // the field list sits left of the inspector and above the SQL panel
     EXPECT_LT(frame->FieldListView->geometry().right(), frame->FieldInspector->parentWidget()->geometry().left());
     EXPECT_LT(frame->FieldListView->geometry().bottom(), frame->SQLPanel->geometry().top());
@@ -298,7 +302,7 @@ TEST_P(DataSetFrameTest, AttributeFieldsAndCopiesComeFromTheDialog)
     EXPECT_EQ(attr->DisplayLabel(), QStringLiteral("Примечание"));
     EXPECT_EQ(frame->CurrentIndex(), 5);
     EXPECT_TRUE(frame->FieldListView->Items(5)->font(1).underline());
-    EXPECT_EQ(Inspected(frame), attr->FieldName());
+    EXPECT_EQ(Inspected(frame), attr->DisplayLabel());
 
     // the copy of a dynamic field is proposed with the prefix and the source's type
     answer = [&](TAddAttrFieldDialog *d) {
@@ -334,7 +338,7 @@ TEST_P(DataSetFrameTest, FieldsMoveAndGoAsTheListShows)
     ASSERT_EQ(boxes.Boxes.size(), 2u);
     EXPECT_EQ(boxes.Boxes[1].text, QStringLiteral("Удалить <ORDER_DATE> ?"));
     EXPECT_EQ(Captions(frame->FieldListView).join(u','), QStringLiteral("ID,CUSTOMER,STATE,PAYMENT"));
-    EXPECT_EQ(Inspected(frame), frame->DataSet->BaseFields()->GetItem(0)->FieldName());
+    EXPECT_EQ(Inspected(frame), frame->DataSet->BaseFields()->GetItem(0)->DisplayLabel());
     frame->DeleteAllFields();
     EXPECT_EQ(frame->FieldListView->ItemCount(), 0);
     EXPECT_EQ(frame->FieldInspector->Count(), 0);
