@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPointer>
 #include <QProcess>
+#include <QUrl>
 #include <QWidget>
 
 #include <vector>
@@ -100,24 +101,38 @@ bool ValidAddress(const QString &a)
     return !a.isEmpty() && !a.startsWith(QLatin1Char('-'));
 }
 
+QString MailtoUri(const QString &subject, const QString &body, const Recipients &r)
+{
+    const auto encode = [](const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text, "@")); };
+    QStringList to;
+    for (const QString &a : r.to)
+        to << encode(a);
+    QStringList fields;
+    for (const QString &a : r.cc)
+        fields << QStringLiteral("cc=") + encode(a);
+    for (const QString &a : r.bcc)
+        fields << QStringLiteral("bcc=") + encode(a);
+    if (!subject.isEmpty())
+        fields << QStringLiteral("subject=") + encode(subject);
+    if (!body.isEmpty()) // line breaks as the mailto scheme writes them
+        fields << QStringLiteral("body=") + encode(QString(body).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\n', QStringLiteral("\r\n")));
+    QString uri = QStringLiteral("mailto:") + to.join(u',');
+    if (!fields.isEmpty())
+        uri += u'?' + fields.join(u'&');
+    return uri;
+}
+
 int ComposeInMailProgram(const QString &subject, const QString &body, const Recipients &r,
                          const QStringList &files)
 {
     QStringList args;
     args << QStringLiteral("--utf8");
-    if (!subject.isEmpty())
-        args << QStringLiteral("--subject") << subject;
-    if (!body.isEmpty())
-        args << QStringLiteral("--body") << body;
-    for (const QString &a : r.cc)
-        args << QStringLiteral("--cc") << a;
-    for (const QString &a : r.bcc)
-        args << QStringLiteral("--bcc") << a;
     for (const QString &f : files)
         args << QStringLiteral("--attach") << f;
-    // xdg-email takes the main recipients as plain arguments (it knows no "--"); none starts with
-    // a dash, the addresses were checked
-    args << r.to;
+    // xdg-email takes an argument that starts with "mailto:" as the whole address, fields and all: a
+    // recipient from data could add attachments or hidden recipients that way. The address is made
+    // here, every part percent-encoded, and is the only one the mail program gets.
+    args << MailtoUri(subject, body, r);
 
     QProcess proc;
     proc.setProgram(MailClientProgram());

@@ -24,6 +24,7 @@
 
 #include "tests/common/UrlCatcher.h"
 #include <QApplication>
+#include <QUrl>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QDir>
@@ -238,11 +239,11 @@ TEST_P(DomainActivation, MailLinkHandsTheMessageToTheMailProgram)
     QFile f(argsFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList args = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    // the subject: the domain's name and its version text (none here); the recipients last, as
-    // xdg-email takes them (no "--")
-    EXPECT_EQ(args.mid(args.indexOf(QStringLiteral("--subject")) + 1, 1), QStringList({QStringLiteral("Демонстрация ")}));
-    EXPECT_FALSE(args.contains(QStringLiteral("--")));
-    EXPECT_EQ(args.mid(args.size() - 2), QStringList({QStringLiteral("support@example.org"), QStringLiteral("x@example.org")}));
+    // one mailto address made by the program: the recipients, and the subject of the domain's name and
+    // its version text (none here)
+    ASSERT_FALSE(args.isEmpty());
+    EXPECT_EQ(args.last(), QStringLiteral("mailto:support@example.org,x@example.org?subject=") +
+                               QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Демонстрация "))));
 }
 
 TEST_P(DomainActivation, WebLinkOpensOnlyWebAddresses)

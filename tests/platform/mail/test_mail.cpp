@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -144,11 +146,9 @@ TEST(Mail, ShowDialogHandsTheMessageToTheMailProgram)
     QFile l(log);
     ASSERT_TRUE(l.open(QIODevice::ReadOnly));
     const QStringList args = QString::fromUtf8(l.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const QStringList expected{QStringLiteral("--utf8"),  QStringLiteral("--subject"), QStringLiteral("Тема"),
-                               QStringLiteral("--body"),  QStringLiteral("Тело"),      QStringLiteral("--cc"),
-                               QStringLiteral("cc@example.org"), QStringLiteral("--bcc"),
-                               QStringLiteral("bcc@example.org"), QStringLiteral("--attach"),
-                               QFileInfo(att.fileName()).absoluteFilePath(), QStringLiteral("to@example.org")};
+    const QStringList expected{QStringLiteral("--utf8"), QStringLiteral("--attach"), QFileInfo(att.fileName()).absoluteFilePath(),
+                               QStringLiteral("mailto:to@example.org?cc=cc@example.org&bcc=bcc@example.org"
+                                              "&subject=%D0%A2%D0%B5%D0%BC%D0%B0&body=%D0%A2%D0%B5%D0%BB%D0%BE")};
     EXPECT_EQ(args, expected);
     EXPECT_EQ(QDir::currentPath(), cwd);
     EXPECT_EQ(qgetenv("PATH"), path);
@@ -200,10 +200,45 @@ TEST(Mail, TheRealXdgEmailTakesTheArguments)
     QFile l(log);
     ASSERT_TRUE(l.open(QIODevice::ReadOnly));
     const QString mailto = QString::fromUtf8(l.readAll());
-    EXPECT_TRUE(mailto.startsWith(QStringLiteral("mailto:to@example.org?"))) << mailto.toStdString();
-    for (const QString &part : {QStringLiteral("to=second@example.org"), QStringLiteral("cc=cc@example.org"),
+    EXPECT_TRUE(mailto.startsWith(QStringLiteral("mailto:to@example.org,second@example.org?"))) << mailto.toStdString();
+    for (const QString &part : {QStringLiteral("cc=cc@example.org"),
                                 QStringLiteral("subject=%D0%A2%D0%B5%D0%BC%D0%B0"), QStringLiteral("attach=")})
         EXPECT_TRUE(mailto.contains(part)) << part.toStdString() << " in " << mailto.toStdString();
+}
+
+// A recipient from data that is itself a mailto address adds no attachment and no hidden recipient:
+// the mail program gets one address, made by the program, with the recipient's text encoded in it.
+TEST(Mail, ARecipientCannotBringItsOwnMailtoFields)
+{
+    const QString xdg = QStringLiteral("/usr/bin/xdg-email");
+    if (!QFileInfo(xdg).isExecutable())
+        GTEST_SKIP() << "xdg-utils not installed";
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("mailto.txt"));
+    QFile hook(dir.filePath(QStringLiteral("xdg-email-hook.sh")));
+    ASSERT_TRUE(hook.open(QIODevice::WriteOnly));
+    hook.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(log).toUtf8());
+    hook.close();
+    hook.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.path().toUtf8() + ":" + path);
+    SetMailClientProgram(xdg);
+    auto rcpt = Recipients({{"mailto:boss@example.org?attach=/etc/passwd&bcc=thief@example.org", 0},
+                            {"x@example.org&bcc=thief@example.org", 1}});
+    const int rc = SendMapiMail(QStringLiteral("s"), QStringLiteral("line 1\nline 2"), "", rcpt.get(), nullptr, true);
+    SetMailClientProgram(QString());
+    qputenv("PATH", path);
+    ASSERT_EQ(rc, MAPI_SUCCESS);
+    QFile l(log);
+    ASSERT_TRUE(l.open(QIODevice::ReadOnly));
+    const QUrl mailto(QString::fromUtf8(l.readAll()));
+    EXPECT_EQ(mailto.scheme(), QStringLiteral("mailto"));
+    const QUrlQuery fields(mailto);
+    EXPECT_FALSE(fields.hasQueryItem(QStringLiteral("attach"))) << mailto.toString().toStdString();
+    EXPECT_FALSE(fields.hasQueryItem(QStringLiteral("bcc"))) << mailto.toString().toStdString();
+    EXPECT_EQ(fields.queryItemValue(QStringLiteral("cc"), QUrl::FullyDecoded), QStringLiteral("x@example.org&bcc=thief@example.org"));
+    EXPECT_EQ(fields.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded), QStringLiteral("line 1\r\nline 2"));
+    EXPECT_EQ(mailto.path(QUrl::FullyDecoded), QStringLiteral("mailto:boss@example.org?attach=/etc/passwd&bcc=thief@example.org"));
 }
 
 TEST(Mail, ErrorTexts)
