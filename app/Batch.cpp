@@ -15,7 +15,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace kv {
 
@@ -122,7 +124,11 @@ QStringList ResolvePasswords(const QStringList &args, FILE *in)
             out[i] = out[i].left(5) + qEnvironmentVariable("KV_PASSWORD");
         }
     }
-    qunsetenv("KV_PASSWORD"); // read once: children of the program do not inherit it
+    // read once: the value goes from the process's environment block (/proc/<pid>/environ shows that
+    // block, not the variables as they are now), and children of the program do not inherit it
+    if (char *value = std::getenv("KV_PASSWORD"))
+        std::memset(value, 0, std::strlen(value));
+    qunsetenv("KV_PASSWORD");
     return out;
 }
 
@@ -135,11 +141,47 @@ QStringList WithoutPasswords(const QStringList &args)
     return out;
 }
 
-void HidePasswordsInArgv(int argc, char **argv)
+void HidePasswordsInArgv(int &argc, char **&argv)
 {
+    bool any = false;
     for (int i = 1; i < argc; ++i)
-        if (argv[i] && qstrnicmp(argv[i], "PASS:", 5) == 0)
-            std::memset(argv[i] + 5, 0, std::strlen(argv[i] + 5));
+        any = any || (argv[i] && qstrnicmp(argv[i], "PASS:", 5) == 0 && argv[i][5] != '\0');
+    if (!any)
+        return;
+    // the copy argv points at from now on: lives as long as the process
+    static std::vector<QByteArray> kept;
+    static std::vector<char *> pointers;
+    kept.clear();
+    for (int i = 0; i < argc; ++i) {
+        QByteArray a(argv[i] ? argv[i] : "");
+        if (i > 0 && qstrnicmp(a.constData(), "PASS:", 5) == 0)
+            a.truncate(5);
+        kept.push_back(a);
+    }
+    // the kernel's argument area: the strings one after another, each ended by a NUL
+    bool contiguous = argv[0] != nullptr;
+    for (int i = 0; contiguous && i + 1 < argc; ++i)
+        contiguous = argv[i + 1] == argv[i] + std::strlen(argv[i]) + 1;
+    if (contiguous) {
+        char *area = argv[0];
+        const size_t size = size_t(argv[argc - 1] + std::strlen(argv[argc - 1]) + 1 - area);
+        QByteArray title;
+        for (const QByteArray &a : kept)
+            title += (title.isEmpty() ? QByteArray() : QByteArray(" ")) + a;
+        std::memset(area, 0, size);
+        std::memcpy(area, title.constData(), std::min(size_t(title.size()), size - 2));
+        // a last byte that is no NUL makes the kernel read the area as a title, up to its first NUL
+        area[size - 1] = ' ';
+    } else {
+        for (int i = 1; i < argc; ++i)
+            if (argv[i] && qstrnicmp(argv[i], "PASS:", 5) == 0)
+                std::memset(argv[i] + 5, 0, std::strlen(argv[i] + 5));
+    }
+    pointers.clear();
+    for (QByteArray &a : kept)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    argv = pointers.data();
 }
 
 QString CommandLineHelp()

@@ -19,8 +19,11 @@ constexpr int ExitBadArgs = 2;   // the arguments cannot be used
 QStringList ResolvePasswords(const QStringList &args, FILE *in = stdin);
 // The arguments with every "PASS:" value dropped (what the program keeps once it has read them).
 QStringList WithoutPasswords(const QStringList &args);
-// Overwrites the values of "PASS:" in argv, so that the process list no longer shows them.
-void HidePasswordsInArgv(int argc, char **argv);
+// Takes the "PASS:" values out of the process list: when argv holds one, the process's argument
+// area is written over with the arguments without them as one text (the way a program sets its
+// title, so /proc/<pid>/cmdline tells neither the password nor its length), and argv is pointed at
+// a copy of the arguments with the values blanked, for whatever reads argv later.
+void HidePasswordsInArgv(int &argc, char **&argv);
 
 // The help text (keys in lower case).
 QString CommandLineHelp();

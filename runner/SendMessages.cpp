@@ -98,9 +98,14 @@ QString MaskSecrets(const QString &text, const QStringList &secrets)
     static const QRegularExpression userInfo(QStringLiteral(R"(([a-zA-Z][a-zA-Z0-9+.\-]*://[^/\s:@<>]*):[^@\s/<>]*@)"));
     out.replace(userInfo, QStringLiteral("\\1:***@"));
     static const QRegularExpression pairs(
-        QStringLiteral(R"(\b(password|passwd|pwd|pass|пароль)(\s*[=:]\s*)("[^"]*"|'[^']*'|[^\s;,&<>]+))"),
+        QStringLiteral(R"(\b(password|passwd|pwd|pass|pgpassword|пароль)(\s*[=:]\s*)("[^"]*"|'[^']*'|[^\s;,&<>]+))"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     out.replace(pairs, QStringLiteral("\\1\\2***"));
+    // SQL that sets a password: "... password 'x'" (PostgreSQL), "identified by x" (other servers)
+    static const QRegularExpression sql(
+        QStringLiteral(R"(\b(password\s+)('(?:[^']|'')*'|"[^"]*")|\b(identified\s+by\s+)("[^"]*"|'(?:[^']|'')*'|[^\s;,]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    out.replace(sql, QStringLiteral("\\1\\3***"));
     return out;
 }
 

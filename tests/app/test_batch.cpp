@@ -543,18 +543,64 @@ TEST_P(BatchTest, AStepKeyCountsOnlyAtTheStartOfAnArgument)
 
 TEST(BatchArguments, PasswordsLeaveTheProcessListAndTheProgramsCopy)
 {
-    char prog[] = "kolvaren", user[] = "user:u", pass[] = "PASS:topsecret", host[] = "host:x.sqlite";
-    char *argv[] = {prog, user, pass, host, nullptr};
-    kv::HidePasswordsInArgv(4, argv);
-    EXPECT_STREQ(argv[2], "PASS:"); // what /proc/<pid>/cmdline shows now
-    EXPECT_EQ(std::string(pass + 5, 9), std::string(9, '\0'));
-    EXPECT_STREQ(argv[1], "user:u");
+    // the kernel's argument area: the strings one after another, each ended by a NUL
+    char area[] = "kolvaren\0user:u\0PASS:topsecret\0host:x.sqlite";
+    char *args[] = {area, area + 9, area + 16, area + 31, nullptr};
+    int argc = 4;
+    char **argv = args;
+    kv::HidePasswordsInArgv(argc, argv);
+    // what /proc/<pid>/cmdline shows now: a title up to its first NUL (the area's last byte is no NUL),
+    // nothing of the password, not even its length
+    EXPECT_STREQ(area, "kolvaren user:u PASS: host:x.sqlite");
+    EXPECT_NE(area[sizeof area - 1], '\0');
+    EXPECT_EQ(std::string(area, sizeof area).find("topsecret"), std::string::npos);
+    // what the program reads from argv afterwards
+    ASSERT_EQ(argc, 4);
+    EXPECT_STREQ(argv[0], "kolvaren");
+    EXPECT_STREQ(argv[2], "PASS:");
+    EXPECT_STREQ(argv[3], "host:x.sqlite");
+    EXPECT_EQ(argv[4], nullptr);
+    // without a password value nothing is touched
+    char plain[] = "kolvaren\0pass:\0host:h";
+    char *plainArgs[] = {plain, plain + 9, plain + 15, nullptr};
+    char **plainArgv = plainArgs;
+    int plainArgc = 3;
+    kv::HidePasswordsInArgv(plainArgc, plainArgv);
+    EXPECT_EQ(plainArgv, plainArgs);
+    EXPECT_EQ(std::string(plain, sizeof plain), std::string("kolvaren\0pass:\0host:h", sizeof plain));
     const QStringList kept = kv::WithoutPasswords({QStringLiteral("k"), QStringLiteral("user:u"), QStringLiteral("pass:a,b"),
                                                QStringLiteral("host:h")});
     EXPECT_EQ(kept, QStringList({QStringLiteral("k"), QStringLiteral("user:u"), QStringLiteral("pass:"), QStringLiteral("host:h")}));
     // a step key names a step only at the start of an argument
     EXPECT_FALSE(kv::IsBatchRequest({QStringLiteral("k"), QStringLiteral("/tmp/load_file:x/a.sqlite")}));
     EXPECT_TRUE(kv::IsBatchRequest({QStringLiteral("k"), QStringLiteral("user:u"), QStringLiteral("save_id:1")}));
+}
+
+// KV_PASSWORD leaves the environment block the process started with (what /proc/<pid>/environ
+// shows), not only the variables; run in a child process that starts with the variable set.
+TEST(BatchArguments, TheEnvironmentPasswordLeavesTheProcess)
+{
+    const QByteArray secret("s3cret-from-env");
+    if (qEnvironmentVariableIsSet("KV_TEST_ENVIRON_CHILD")) {
+        const QStringList resolved = kv::ResolvePasswords({QStringLiteral("k"), QStringLiteral("pass:")});
+        EXPECT_EQ(resolved.value(1), QStringLiteral("pass:") + QString::fromLatin1(secret));
+        QFile environ(QStringLiteral("/proc/self/environ"));
+        ASSERT_TRUE(environ.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(environ.readAll().contains(secret));
+        EXPECT_FALSE(qEnvironmentVariableIsSet("KV_PASSWORD"));
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KV_PASSWORD"), QString::fromLatin1(secret));
+    env.insert(QStringLiteral("KV_TEST_ENVIRON_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=BatchArguments.TheEnvironmentPasswordLeavesTheProcess")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray out = child.readAllStandardOutput();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BatchTest, ::testing::Values(std::string("sqlite"), std::string("pg")),

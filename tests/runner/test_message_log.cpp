@@ -272,6 +272,15 @@ TEST_F(MessageLogTest, MaskingOfSecrets)
         {QStringLiteral("PASS: 'ti ger'; ok"), QStringLiteral("PASS: ***; ok")},
         {QStringLiteral("Пароль=тигр"), QStringLiteral("Пароль=***")},
         {QStringLiteral("http://db/upload.php"), QStringLiteral("http://db/upload.php")},
+        {QStringLiteral("alter role ann password 'ti''ger' valid until 'infinity'"),
+         QStringLiteral("alter role ann password *** valid until 'infinity'")},
+        {QStringLiteral("CREATE USER ann WITH PASSWORD \"tiger\";"), QStringLiteral("CREATE USER ann WITH PASSWORD ***;")},
+        {QStringLiteral("create user scott identified by tiger;"), QStringLiteral("create user scott identified by ***;")},
+        {QStringLiteral("alter user scott Identified By \"ti ger\""), QStringLiteral("alter user scott Identified By ***")},
+        {QStringLiteral("PGPASSWORD=tiger psql -h db"), QStringLiteral("PGPASSWORD=*** psql -h db")},
+        // words about passwords are not secrets
+        {QStringLiteral("password authentication failed for user \"ann\""),
+         QStringLiteral("password authentication failed for user \"ann\"")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(MaskSecrets(c.text, {QStringLiteral("Pw<1>&"), QString()}), c.expected) << c.text.toStdString();
