@@ -148,10 +148,10 @@ void TTaskEncryptor::Transform(const QString &clearKey, QByteArray &data, QStrin
         return;
     const int dot = int(name.lastIndexOf(QLatin1Char('.')));
     if (dot >= 0 && name.mid(dot) == kCryptExt) {
-        action = QStringLiteral("Дешифрование данных: %1\n").arg(name);
+        action = QStringLiteral("Снятие скремблирования: %1\n").arg(name);
         name.remove(kCryptExt);
     } else {
-        action = QStringLiteral("Шифрование данных: %1\n").arg(name);
+        action = QStringLiteral("Скремблирование (не шифрование) данных: %1\n").arg(name);
         name += kCryptExt;
     }
 }

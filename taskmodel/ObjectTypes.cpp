@@ -90,7 +90,7 @@ const TTypeRow kTypes[ObjectTypeCount] = {
     {"TTaskChangeProp", "nis", pgData, "Изменение свойств объекта", 194},                      // obtChangeProp
     {"", "-", nullptr, nullptr, -1}, // obtImageList: icon lists live in the task options
     {"TTaskArchiver", "nis", pgSystem, "Архиватор", 276},                                      // obtArchiver
-    {"TTaskEncryptor", "nis", pgSystem, "Шифратор", 277},                                      // obtEncryptor
+    {"TTaskEncryptor", "nis", pgSystem, "Скремблер", 277},                                      // obtEncryptor
     {"TTaskSaveDialog", "nis", pgSystem, "Диалог - сохранить файл", 279},                      // obtSaveDialog
     {"TTaskOpenDialog", "nis", pgSystem, "Диалог - открыть файл", 278},                        // obtOpenDialog
     {"TTaskSendMail", "nis", pgSystem, "Отправить письмо", 270},                               // obtSendMail

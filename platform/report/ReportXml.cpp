@@ -30,6 +30,10 @@ void TXmlNode::Set(const QString &name, const QString &value)
     Attrs.append({name, value});
 }
 
+// Real templates nest a few levels (report, page, band, object, a group of objects); a file nested far
+// deeper is no template, and its tree would be freed by a recursion as deep.
+constexpr size_t kMaxTemplateDepth = 256;
+
 TXmlNode ParseXmlDocument(const QString &text)
 {
     QXmlStreamReader r(text);
@@ -39,6 +43,10 @@ TXmlNode ParseXmlDocument(const QString &text)
     while (!r.atEnd()) {
         switch (r.readNext()) {
         case QXmlStreamReader::StartElement: {
+            if (stack.size() >= kMaxTemplateDepth)
+                throw EReportError(QStringLiteral("Шаблон отчёта не прочитан (строка %1): вложенность элементов больше %2")
+                                       .arg(r.lineNumber())
+                                       .arg(kMaxTemplateDepth));
             TXmlNode *node;
             if (stack.empty()) {
                 if (haveRoot)

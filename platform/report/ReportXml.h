@@ -23,7 +23,8 @@ struct TXmlNode {
     void Set(const QString &name, const QString &value); // replaces or appends
 };
 
-// Raises EReportError with the line and column of the first fault.
+// Raises EReportError with the line and column of the first fault, or when elements nest deeper than
+// any template does (256 levels).
 TXmlNode ParseXmlDocument(const QString &text);
 QString WriteXmlDocument(const TXmlNode &root);
 

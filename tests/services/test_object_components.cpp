@@ -224,14 +224,14 @@ TEST_F(ObjectComponentsTest, EncryptorXorFixtureAndNames)
     for (int p = 0; p < data.size(); ++p)
         EXPECT_EQ(quint8(bytes[p]), quint8(data[p] ^ key[p % 3])) << p;
     EXPECT_EQ(name, QStringLiteral("Отчёт.xls.crypt"));
-    EXPECT_EQ(action, QStringLiteral("Шифрование данных: Отчёт.xls\n"));
+    EXPECT_EQ(action, QStringLiteral("Скремблирование (не шифрование) данных: Отчёт.xls\n"));
 
     struct Case {
         QString in, out, action;
     } names[] = {
-        {QStringLiteral("Отчёт.xls.crypt"), QStringLiteral("Отчёт.xls"), QStringLiteral("Дешифрование данных: %1\n")},
-        {QStringLiteral("a.CRYPT"), QStringLiteral("a.CRYPT.crypt"), QStringLiteral("Шифрование данных: %1\n")},
-        {QStringLiteral("a.crypt.b"), QStringLiteral("a.crypt.b.crypt"), QStringLiteral("Шифрование данных: %1\n")},
+        {QStringLiteral("Отчёт.xls.crypt"), QStringLiteral("Отчёт.xls"), QStringLiteral("Снятие скремблирования: %1\n")},
+        {QStringLiteral("a.CRYPT"), QStringLiteral("a.CRYPT.crypt"), QStringLiteral("Скремблирование (не шифрование) данных: %1\n")},
+        {QStringLiteral("a.crypt.b"), QStringLiteral("a.crypt.b.crypt"), QStringLiteral("Скремблирование (не шифрование) данных: %1\n")},
         {QString(), QString(), QString()},
     };
     for (const Case &c : names) {

@@ -87,6 +87,17 @@ TEST(ReportTemplate, BadDocumentsRaise)
     for (const char *text : bad)
         EXPECT_THROW(r.LoadFromText(QString::fromLatin1(text)), EReportError) << text;
     EXPECT_EQ(r.Pages().size(), 1u); // the report stays usable
+    // a file nested a million deep is refused with its reason, not read into a tree that crashes when freed
+    QString deep;
+    for (int i = 0; i < 1000000; ++i)
+        deep += QStringLiteral("<a>");
+    try {
+        r.LoadFromText(QStringLiteral("<TfrxReport>") + deep);
+        ADD_FAILURE() << "a million levels were read";
+    } catch (const EReportError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("вложенность элементов больше 256"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(r.Pages().size(), 1u);
 }
 
 TEST(ReportEngine, GroupsTotalsRepeatedHeadersAndPageNumbers)
