@@ -77,7 +77,7 @@ int StartAndWait(const QString &program, const QStringList &arguments, const QSt
 } // namespace
 
 TRunFileResult RunFileAndWait(const QString &verb, const QString &file, const QString &parameters,
-                              const QString &folder)
+                              const QString &folder, bool namedByTask)
 {
     TRunFileResult r;
     r.Folder = folder;
@@ -97,13 +97,20 @@ TRunFileResult RunFileAndWait(const QString &verb, const QString &file, const QS
         r.Code = kFileNotFound;
         return r;
     }
+    // a name read from data must really lead into the folder, links followed
+    const QString base = QFileInfo(folder.isEmpty() ? QDir::currentPath() : folder).canonicalFilePath();
+    const QString real = info.canonicalFilePath();
+    if (!namedByTask && (base.isEmpty() || (real != base && !real.startsWith(base.endsWith(u'/') ? base : base + u'/')))) {
+        r.Code = kFileNotFound;
+        return r;
+    }
     const bool open = verb.isEmpty() || verb == QLatin1String("open");
     const bool explore = verb == QLatin1String("explore");
     if (!open && !(explore && info.isDir())) {
         r.Code = kNoAssociation;
         return r;
     }
-    if (open && info.isFile() && info.isExecutable())
+    if (open && namedByTask && info.isFile() && info.isExecutable())
         r.Code = StartAndWait(r.File, SplitArguments(parameters), folder, r.ExitCode);
     else {
         // Documents and folders go to the desktop's opener; its failures mean no program for the type.
@@ -176,13 +183,15 @@ void TTaskRunFile::CallFunction(const QString &function, bool &cancel)
         Fire(etException);
         return;
     }
+    // a program runs only when the task's text names it; a name read from data is a document
+    const bool namedByTask = !file.isEmpty() && m_fileName->SQLText().contains(file);
     if (m_runThread) {
-        auto *thread = new TRunFileThread(this, m_operation, file, parameters, folder);
+        auto *thread = new TRunFileThread(this, m_operation, file, parameters, folder, namedByTask);
         m_threads.append(thread);
         thread->Start();
         return;
     }
-    const TRunFileResult result = RunFileAndWait(m_operation, file, parameters, folder);
+    const TRunFileResult result = RunFileAndWait(m_operation, file, parameters, folder, namedByTask);
     if (result.Succeeded()) {
         Fire(etAfterExecute);
         return;
@@ -221,8 +230,9 @@ QString TTaskRunFile::GetShellErrorText(const TRunFileResult &result)
 // ---- TRunFileThread
 
 TRunFileThread::TRunFileThread(TTaskRunFile *owner, const QString &verb, const QString &file,
-                               const QString &parameters, const QString &folder)
-    : TThread(true), m_owner(owner), m_verb(verb), m_file(file), m_parameters(parameters), m_folder(folder)
+                               const QString &parameters, const QString &folder, bool namedByTask)
+    : TThread(true), m_owner(owner), m_verb(verb), m_file(file), m_parameters(parameters), m_folder(folder),
+      m_namedByTask(namedByTask)
 {
     SetFreeOnTerminate(true);
     OnTerminate = [this](TThread *) {
@@ -239,6 +249,6 @@ TRunFileThread::~TRunFileThread()
         m_owner->m_threads.removeAll(this);
 }
 
-void TRunFileThread::Execute() { m_result = RunFileAndWait(m_verb, m_file, m_parameters, m_folder); }
+void TRunFileThread::Execute() { m_result = RunFileAndWait(m_verb, m_file, m_parameters, m_folder, m_namedByTask); }
 
 } // namespace kv

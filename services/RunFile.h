@@ -28,9 +28,11 @@ struct TRunFileResult {
 QStringList SplitArguments(const QString &text);
 
 // Starts the file as the object does (verb "open" or "explore"; any other verb has no program here) and
-// waits for it to end.
+// waits for it to end. A program runs only when namedByTask (the task's own text names it); a name read
+// from data is a document for the desktop's opener, executable or not, and must lead into the folder
+// (an absolute name elsewhere, or a link that leads out, is not found).
 TRunFileResult RunFileAndWait(const QString &verb, const QString &file, const QString &parameters,
-                              const QString &folder);
+                              const QString &folder, bool namedByTask);
 
 class TRunFileThread;
 
@@ -99,7 +101,7 @@ class TRunFileThread : public TThread {
     Q_OBJECT
 public:
     TRunFileThread(TTaskRunFile *owner, const QString &verb, const QString &file, const QString &parameters,
-                   const QString &folder);
+                   const QString &folder, bool namedByTask);
     ~TRunFileThread() override;
 
 protected:
@@ -108,6 +110,7 @@ protected:
 private:
     QPointer<TTaskRunFile> m_owner;
     QString m_verb, m_file, m_parameters, m_folder;
+    bool m_namedByTask = false;
     TRunFileResult m_result;
 };
 

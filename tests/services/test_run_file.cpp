@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -176,6 +177,54 @@ TEST_F(RunFileTest, FailuresGiveTheShellMessagesAndEvents)
         EXPECT_EQ(Frame->Messages[0].Text, c.message.contains(QLatin1String("%1")) ? c.message.arg(Dir) : c.message);
         EXPECT_EQ(Frame->Messages[0].ObjectID, 59);
     }
+}
+
+// A file name read from data is a document even when it is executable: it goes to the desktop's
+// opener, never runs, and must lead into the folder; the same name written in the task's text runs.
+TEST_F(RunFileTest, ANameFromDataIsADocumentNeverAProgram)
+{
+    // the desktop's opener of this session records what it was given
+    QDir(Dir).mkpath(QStringLiteral("bin"));
+    const QString opened = Dir + QStringLiteral("/opened.txt");
+    QFile opener(Dir + QStringLiteral("/bin/xdg-open"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(opened).toUtf8());
+    opener.close();
+    opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", (Dir + QStringLiteral("/bin:")).toUtf8() + path);
+    QSqlQuery q(QSqlDatabase::database(QStringLiteral("runfile_values")));
+    ASSERT_TRUE(q.exec(QStringLiteral("create table docs (name text)")));
+    ASSERT_TRUE(q.exec(QStringLiteral("insert into docs values ('record.sh')")));
+
+    const QString out = Dir + QStringLiteral("/ran.txt");
+    TTaskRunFile *o = Make();
+    o->SetRunThread(false);
+    o->FileName()->SetSQLText(QStringLiteral("select name from docs"));
+    o->Parameters()->SetSQLText(Quoted(out + QStringLiteral(" 0")));
+    o->Directory()->SetSQLText(Quoted(Dir));
+    bool cancel = false;
+    o->CallFunction(QStringLiteral("Execute"), cancel);
+    EXPECT_FALSE(QFile::exists(out)) << "the data's file ran as a program";
+    QFile got(opened);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(got.readAll()), Dir + QStringLiteral("/record.sh"));
+    // from data, an absolute name elsewhere and a link in the folder that leads out are not found
+    ASSERT_TRUE(QFile::link(QStringLiteral("/bin/sh"), Dir + QStringLiteral("/out.sh")));
+    for (const QString &name : {QStringLiteral("/bin/sh"), QStringLiteral("out.sh")}) {
+        Frame->Messages.clear();
+        QFile::remove(opened);
+        ASSERT_TRUE(q.exec(QStringLiteral("update docs set name = '%1'").arg(name)));
+        o->CallFunction(QStringLiteral("Execute"), cancel);
+        ASSERT_EQ(Frame->Messages.size(), 1) << name.toStdString();
+        EXPECT_EQ(Frame->Messages[0].Text, QStringLiteral("файл <%1> не найден").arg(QFileInfo(name).fileName()));
+        EXPECT_FALSE(QFile::exists(opened)) << name.toStdString();
+    }
+    // named by the task's text, the program runs
+    o->FileName()->SetSQLText(Quoted(QStringLiteral("record.sh")));
+    o->CallFunction(QStringLiteral("Execute"), cancel);
+    qputenv("PATH", path);
+    EXPECT_EQ(Recorded(out).value(0), Dir);
 }
 
 TEST_F(RunFileTest, FolderTypeFindsABareFileThere)
