@@ -1,6 +1,8 @@
 #include "app/DomainPage.h"
 
+#include "app/ImportQuestions.h"
 #include "app/PasswordDialog.h"
+#include "app/ProgramHost.h"
 #include "app/Rights.h"
 #include "app/UpdateThreads.h"
 #include "app/Workspace.h"
@@ -9,13 +11,13 @@
 #include "components/ControlHelpers.h"
 #include "components/SmallPieces.h"
 #include "components/SpeedButton.h"
-#include "foundation/RichText.h"
 #include "components/Splash.h"
 #include "components/SplitPanels.h"
 #include "components/ToolBar.h"
 #include "components/UrlLabel.h"
 #include "designer/DomainDesigner.h"
 #include "foundation/Archive.h"
+#include "foundation/RichText.h"
 #include "foundation/Save.h"
 #include "foundation/TaskScripts.h"
 #include "platform/core/Notifier.h"
@@ -598,14 +600,9 @@ int TTaskDomainFrame::ImportFile(const QString &fileName, int targetDomainTagId)
     auto buffer = LoadArchiveFile(fileName);
     if (!buffer)
         return 0;
-    TImportQuestions questions;
-    questions.AskPassphrase = [&fileName] { return TPassphraseDialog::Ask(false, QFileInfo(fileName).fileName()); };
-    // the loading scripts run with the importer's rights: he sees them first
-    questions.ConfirmScripts = [](const QString &scripts) {
-        return AskQuestion(QStringLiteral("Выполнить скрипты загрузки из файла?\n\n") + scripts);
-    };
+    TProgramHost host(session);
     const int id = ImportTreeItem(TStrings::DecodeFileText(buffer->data(), fileName), false, session, targetDomainTagId,
-                                  nullptr, questions);
+                                  nullptr, InteractiveImportQuestions(host, fileName));
     Refresh();
     if (id && OnPageChange)
         OnPageChange(this, 4, QString::number(id));

@@ -2,6 +2,7 @@
 // searching nodes of kv.list, their icons, and exchange files. Every command that writes runs in a
 // transaction guard on the host's session and checks the modify right itself first.
 #include "app/Navigator.h"
+#include "app/ImportQuestions.h"
 
 #include "components/CodeDialogs.h"
 #include "components/ControlBuilders.h"
@@ -468,7 +469,8 @@ void TTaskTreeFrame::LoadFromFile()
     const auto data = LoadArchiveFile(dlg.FileName());
     if (!data)
         return;
-    const int id = ImportTreeItem(TStrings::DecodeFileText(data->data(), dlg.FileName()), true, Host->Session());
+    const int id = ImportTreeItem(TStrings::DecodeFileText(data->data(), dlg.FileName()), true, Host->Session(), 0, nullptr,
+                                  InteractiveImportQuestions(*Host, dlg.FileName()));
     if (id != 0)
         Reload(QString::number(id));
 }

@@ -1,14 +1,16 @@
 #include "app/UpdateThreads.h"
 
 #include "app/DataModules.h"
+#include "app/ImportQuestions.h"
+#include "app/ProgramHost.h"
 #include "app/Workspace.h"
 #include "components/BaseForms.h"
 #include "components/ControlBuilders.h"
 #include "components/SpeedButton.h"
 #include "foundation/Archive.h"
-#include "foundation/RichText.h"
 #include "foundation/FileStorage.h"
 #include "foundation/Files.h"
+#include "foundation/RichText.h"
 #include "foundation/Save.h"
 #include "foundation/Versions.h"
 #include "platform/core/Notifier.h"
@@ -301,7 +303,11 @@ void TTaskLoadThread::SyncResult()
         if (!Task) // the task page went meanwhile: nothing to update
             return;
         try {
-            ImportedID = ImportTreeItem(m_text, true, OracleDModule ? OracleDModule->GetSession() : nullptr, DomainTagID);
+            // the import asks its own questions: replace the task, or where a new one goes
+            TDbSession *session = Session ? Session.data() : OracleDModule ? OracleDModule->GetSession() : nullptr;
+            TProgramHost host(session);
+            ImportedID = ImportTreeItem(m_text, true, session, DomainTagID, nullptr,
+                                        InteractiveImportQuestions(host, m_info.FileUpdate));
             Result.Status = 2;
         } catch (const std::exception &e) {
             Result.Message = ErrorText(e);

@@ -3,6 +3,7 @@
 // new program build (stored in the database on the main thread), and the downloads of a domain's
 // and a task's update file. Each thread frees itself and hands its result over once, on the main
 // thread; an owner that is gone by then gets nothing.
+#include "platform/db/DbSession.h"
 #include "taskmodel/LoadThreads.h"
 #include "taskmodel/VersionCheck.h"
 
@@ -85,6 +86,8 @@ public:
     QPointer<TTask> Task;
     TFinished OnFinished;
     int DomainTagID = 0;
+    // The session the task is imported on: the workspace's that found the update (none: the current one).
+    QPointer<TDbSession> Session;
     // The id of the imported entry (0 when nothing was imported).
     int ImportedID = 0;
 

@@ -1,6 +1,7 @@
 #include "app/VersionPanel.h"
 
 #include "app/UpdateThreads.h"
+#include "app/Workspace.h"
 #include "components/ControlBuilders.h"
 #include "components/SpeedButton.h"
 #include "platform/core/Notifier.h"
@@ -84,6 +85,9 @@ void TVersionPanel::LoadUpdate()
                 self->OnFinished(task);
         },
         m_domainTagId, ProgressBar);
+    // the update goes into the database of the workspace that shows the strip
+    if (auto *ws = dynamic_cast<TTaskSessionFrame *>(Owner()))
+        thread->Session = ws->Session();
     thread->Start();
 }
 

@@ -259,7 +259,9 @@ QString ExportTreeItem(int id, const QString &fileName, TDbSession *session, int
                 info.Privileges()->AddItem(p.TagId, p.DomainTagId, p.Type, p.Name);
     }
 
-    QString text = QStringLiteral("[INFO]\n") + QStringLiteral("XML[") + info.SaveToText() + QStringLiteral("]XML\n");
+    // the row count lets a reader see a file cut between two rows; readers before it skip the line
+    QString text = QStringLiteral("[INFO]\n") + QStringLiteral("XML[") + info.SaveToText() + QStringLiteral("]XML\n") +
+                   QStringLiteral("ROWS[%1]ROWS\n").arg(walk.size());
     QList<qint64> ids; // the texts of the walk in one statement
     for (const ListRow *r : walk)
         ids.append(r->Id);
@@ -333,6 +335,13 @@ bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTa
     ObjectFromText(&info, field("XML[", "]XML"));
     if (info.TagID() < 0)
         throw EConvertError(QStringLiteral("Файл обмена повреждён: отрицательный TAG_ID %1").arg(info.TagID()));
+    // files written before the row count have none
+    int expected = -1;
+    qsizetype at = scanner.Offset();
+    while (at < text.size() && text[at].isSpace())
+        ++at;
+    if (QStringView(text).mid(at).startsWith(u"ROWS["))
+        expected = number("ROWS[", "]ROWS", 0);
     while (scanner.FindText(QStringLiteral("[LIST]"))) {
         TTreeTask row;
         row.Source = 2;
@@ -349,6 +358,10 @@ bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTa
         row.Script = field("LIST_XML[", "]XML_LIST");
         rows.push_back(row);
     }
+    if (expected >= 0 && int(rows.size()) != expected)
+        throw EConvertError(QStringLiteral("Файл обмена повреждён: файл обрывается, в нём %1 строк из %2")
+                                .arg(rows.size())
+                                .arg(expected));
     return true;
 }
 

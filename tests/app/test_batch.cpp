@@ -454,6 +454,7 @@ TEST_P(BatchTest, ACutOrImpossibleExchangeFileImportsNothing)
     badTag.replace("LIST_TAG_ID[2]TAG_ID_LIST", "LIST_TAG_ID[-2]TAG_ID_LIST");
     const std::vector<Case> cases = {
         {"cut.dkvn", bytes.left(lastXml + 20)}, // cut inside the last task's text
+        {"rows.dkvn", bytes.left(bytes.lastIndexOf("[LIST]"))}, // cut between two rows
         {"type.dkvn", badType},
         {"tag.dkvn", badTag},
     };

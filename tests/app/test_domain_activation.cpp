@@ -6,33 +6,36 @@
 #include "app/DomainPage.h"
 #include "app/PageFactory.h"
 #include "app/TaskPage.h"
+#include "app/UpdateThreads.h"
 #include "app/VersionPanel.h"
 #include "components/BaseForms.h"
-#include "platform/mail/Mail.h"
 #include "components/SpeedButton.h"
 #include "components/UrlLabel.h"
 #include "foundation/TaskScripts.h"
+#include "platform/mail/Mail.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/StdCtrls.h"
 #include "taskmodel/Domain.h"
+#include "taskmodel/Exchange.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/VersionCheck.h"
+#include "tests/common/ModalAnswers.h"
+#include "tests/common/UrlCatcher.h"
 #include "tests/platform/net/LocalServers.h"
 
-#include "tests/common/UrlCatcher.h"
 #include <QApplication>
-#include <QUrl>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
+#include <QUrl>
 
 using namespace kv;
 using kvtest::WorkspaceTest;
@@ -465,6 +468,50 @@ TEST_P(DomainActivation, TaskUpdateChecksAndTheUpdateStrip)
     EXPECT_EQ(made[1]->Reopened, 1);
     EXPECT_EQ(ws->UpdatedTasks().count(Ids[QStringLiteral("Заказы")].ID), 0u);
     EXPECT_FALSE(ws->VersionMessage->Visible());
+}
+
+// A downloaded update of a task that exists is imported with the questions the import asks: the person
+// is asked whether to replace the task, and "Да" replaces its text.
+TEST_P(DomainActivation, ADownloadedTaskUpdateAsksAndReplacesTheTask)
+{
+    UseAsCurrent(Admin.get());
+    const TTreeTask orders = Ids[QStringLiteral("Заказы")];
+    QTemporaryDir served;
+    // the update: the task as the database has it now
+    ASSERT_FALSE(ExportTreeItem(orders.ID.toInt(), QDir(served.path()).filePath(QStringLiteral("orders.tkvn")), Admin.get())
+                     .isEmpty());
+    const QString updated = LoadTaskScript(orders.ID, Admin.get());
+    // meanwhile the database holds an older text
+    SaveTaskScript(orders.ID, QStringLiteral("[TASK]\nold"), false, Admin.get());
+    Admin->Commit();
+    KV_START_SERVER(server, QStringLiteral("http"), served.path());
+    TTask task;
+    TCheckVersionInfo found;
+    found.Status = 2;
+    found.Host = server.Http(QString());
+    found.FileUpdate = QStringLiteral("orders.tkvn");
+    task.SetVersionInfo(found);
+    kvtest::TMessageBoxAnswerer answers;
+    answers.Answer = [](const QString &) { return IDYES; };
+    bool done = false;
+    TLoadVersionInfo result;
+    auto *thread = new TTaskLoadThread(&task, [&](TTask *, const TLoadVersionInfo &info) {
+        result = info;
+        done = true;
+    }, kvtest::DemoDomainTagID, nullptr);
+    thread->Session = Admin.get();
+    thread->Start();
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(result.Status, 2) << result.Message.toStdString();
+    ASSERT_EQ(answers.Boxes.size(), 1u);
+    EXPECT_TRUE(answers.Boxes[0].text.startsWith(QStringLiteral("Задача <Заказы> (TAG_ID = %1), уже существует").arg(orders.TagID)))
+        << answers.Boxes[0].text.toStdString();
+    EXPECT_EQ(answers.Boxes[0].caption, QStringLiteral("Внимание"));
+    EXPECT_EQ(LoadTaskScript(orders.ID, Admin.get()), updated);
 }
 
 TEST_P(DomainActivation, DesignModeCommandsFollowTheModifyRight)
