@@ -11,6 +11,7 @@
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
+#include "taskmodel/TaskEvents.h"
 
 namespace kv {
 
@@ -36,6 +37,22 @@ private:
 } // namespace
 
 TMCollectionProperty::TMCollectionProperty() = default;
+
+std::unique_ptr<TCollection> TMCollectionProperty::CreateCopy(TCollection *original)
+{
+    // a task collection hands its owner's ID to the items, which their editors read
+    if (auto *task = qobject_cast<TTaskCollection *>(original)) {
+        if (auto *events = qobject_cast<TTaskEvents *>(original)) {
+            auto copy = std::make_unique<TTaskEvents>(events->Owner());
+            copy->SetOID(task->OID());
+            return copy;
+        }
+        auto copy = std::make_unique<TTaskCollection>(original->ItemClass());
+        copy->SetOID(task->OID());
+        return copy;
+    }
+    return std::make_unique<TCollection>(original->ItemClass());
+}
 TMCollectionProperty::~TMCollectionProperty() = default;
 
 QString TMCollectionProperty::GetValue()
@@ -87,11 +104,9 @@ bool TMCollectionProperty::Edit()
     Modified = false;
     auto *original = qobject_cast<TCollection *>(GetObjectValue());
     // the dialog edits a copy; only OK gives it to the objects
-    std::unique_ptr<TCollection> copy;
-    if (original) {
-        copy = std::make_unique<TCollection>(original->ItemClass());
+    std::unique_ptr<TCollection> copy = original ? CreateCopy(original) : nullptr;
+    if (copy)
         copy->Assign(original);
-    }
     Collection = copy.get();
 
     std::unique_ptr<TCollectionDialog> dialog(new TCollectionDialog(this));

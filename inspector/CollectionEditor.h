@@ -49,6 +49,9 @@ public:
     virtual void CanClose(bool &canClose);
     virtual void CopyItem(TPersistent *source, TPersistent *target);
     virtual QString GetItemCaption(TCollectionItem *item);
+    // The empty collection the dialog edits: of the kind and owner of the original, so the items' editors
+    // find what they read through it (the owner's ID, the object an event list belongs to).
+    virtual std::unique_ptr<TCollection> CreateCopy(TCollection *original);
 
     // The dialog while Edit runs (null otherwise).
     TMDialog *Dialog() const { return m_dialog; }

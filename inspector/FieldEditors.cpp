@@ -239,9 +239,16 @@ bool EditFieldsOfRow(TMPropertyEditor *editor, TTaskCollectionObject *row, const
     return RunFieldListDialog(editor, fields.get(), separator);
 }
 
+int DataSetIdOf(const QObject *object)
+{
+    const TPropInfo prop = object ? GetPropInfo(object, QStringLiteral("DataSetID")) : TPropInfo();
+    return prop.IsValid() ? int(GetOrdProp(object, prop)) : 0;
+}
+} // namespace
+
 // Steps shared by the editors whose fields come from the data set an object names: a missing ID is silent,
 // a missing or wrong object and an empty field list are reported.
-bool EditDataSetFieldList(TMPropertyEditor *editor, int id, const QString &separator)
+bool EditDataSetFieldList(TMPropertyEditor *editor, int id, const QString &separator, const QString &noFields)
 {
     if (id == 0)
         return false;
@@ -255,15 +262,8 @@ bool EditDataSetFieldList(TMPropertyEditor *editor, int id, const QString &separ
         Warn(QStringLiteral("Найденный тип <%1> не является датасетом").arg(row->TypeCode()));
         return false;
     }
-    return EditFieldsOfRow(editor, row, QStringLiteral("У подключенного датасета отсутствует список полей"), separator);
+    return EditFieldsOfRow(editor, row, noFields, separator);
 }
-
-int DataSetIdOf(const QObject *object)
-{
-    const TPropInfo prop = object ? GetPropInfo(object, QStringLiteral("DataSetID")) : TPropInfo();
-    return prop.IsValid() ? int(GetOrdProp(object, prop)) : 0;
-}
-} // namespace
 
 bool TDataSetFieldsProperty::EditFieldList(const QString &separator)
 {

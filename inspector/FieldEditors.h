@@ -168,6 +168,11 @@ public:
     void GetValues() override;
 };
 
+// The field-list dialog over the fields of the data set with that ID: a missing ID is silent, a missing
+// or wrong object and an empty field list are reported; OK stores the chosen names joined by the separator.
+bool EditDataSetFieldList(TMPropertyEditor *editor, int id, const QString &separator,
+                          const QString &noFields = QStringLiteral("У подключенного датасета отсутствует список полей"));
+
 // The designer's registrations of the field editors.
 void RegisterFieldEditors();
 

@@ -1,7 +1,10 @@
 #include "inspector/PropertyEditor.h"
 #include "inspector/TaskEditors.h"
 
+#include "inspector/BindEditors.h"
+#include "inspector/EventEditors.h"
 #include "inspector/FieldEditors.h"
+#include "inspector/OptionEditors.h"
 
 #include "analytics/AnalyticModel.h"
 #include "components/BaseControls.h"
@@ -492,6 +495,10 @@ void RegisterTaskEditors()
         r->Register(integer, &TGanttOptionsEh::staticMetaObject, EditorClassOf<TGanttOffsetProperty>,
                     QStringLiteral("Offset"));
     });
+    // the editors of one class's property come after those of a name in every class, so they win
+    RegisterBindEditors();
+    RegisterEventEditors();
+    RegisterOptionEditors();
 }
 
 void RegisterDomainEditors()
@@ -501,6 +508,7 @@ void RegisterDomainEditors()
         r->Register(text, &TDomainOptions::staticMetaObject, EditorClassOf<TSQLScriptCaptionDomainProperty>,
                     QStringLiteral("CaptionSQLText"));
     });
+    RegisterTaskOptionCollectionEditors();
 }
 
 void RegisterTaskOptionsEditors()
@@ -510,6 +518,7 @@ void RegisterTaskOptionsEditors()
         r->Register(text, &TCollectionItem::staticMetaObject, EditorClassOf<TSQLScriptProperty>,
                     QStringLiteral("Script"));
     });
+    RegisterTaskOptionCollectionEditors();
 }
 
 } // namespace kv

@@ -4,6 +4,7 @@
 // the SQL script dialog with a note on the bind variables the text may use. With no task open the object
 // lists offer "(None)" alone.
 #include "inspector/GenericEditors.h"
+#include "platform/core/Component.h"
 
 namespace kv {
 
@@ -19,6 +20,20 @@ public:
     TLiveTaskObject(const TLiveTaskObject &) = delete;
     TLiveTaskObject &operator=(const TLiveTaskObject &) = delete;
     QObject *Object = nullptr;
+};
+
+// A component made for one edit (a chooser dialog) and freed when the edit ends.
+template <class T> class TOwned {
+public:
+    TOwned() : m_object(Create<T>(nullptr)) {}
+    ~TOwned() { Free(m_object); }
+    TOwned(const TOwned &) = delete;
+    TOwned &operator=(const TOwned &) = delete;
+    T *operator->() const { return m_object; }
+    T *get() const { return m_object; }
+
+private:
+    T *m_object;
 };
 
 // Choices in Values: the caption shown, the integer to store in the entry's object slot.

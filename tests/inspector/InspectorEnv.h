@@ -39,9 +39,9 @@ protected:
     {
         kv::test::SettingsSandbox::SetUp();
         RegisterInspectedClasses();
-        m_oldNotifier = kv::SetNotifier([this](kv::NotifyKind, const QString &, const QString &text) {
+        m_oldNotifier = kv::SetNotifier([this](kv::NotifyKind kind, const QString &, const QString &text) {
             Messages << text;
-            return false;
+            return kind == kv::NotifyKind::Question && Answer ? Answer(text) : false;
         });
         Form = kv::Create<kv::TForm>(nullptr);
         Form->SetName(QStringLiteral("InspectorForm"));
@@ -79,6 +79,8 @@ protected:
     kv::TForm *Form = nullptr;
     kv::TClassInspector *Inspector = nullptr;
     QStringList Messages;
+    // The user's answer to a question (unset: No).
+    std::function<bool(const QString &text)> Answer;
 
 private:
     kv::NotifierFn m_oldNotifier;

@@ -5,12 +5,15 @@
 
 #include "../common/ModalAnswers.h"
 #include "inspector/TaskEditors.h"
+#include "components/BaseForms.h"
+#include "platform/ui/StdCtrls.h"
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/RunConditions.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
 
 #include <QFile>
+#include <QMap>
 #include <QListWidget>
 
 namespace kvtest {
@@ -69,16 +72,49 @@ protected:
         return all;
     }
     // Picks an entry of the row's drop-down as the user does: Alt+Down, the entry, Enter.
-    void Pick(const QString &path, const QString &text)
+    void Pick(const QString &path, const QString &text) { PickIn(Inspector, path, text); }
+    static void PickIn(TClassInspector *inspector, const QString &path, const QString &text)
     {
-        Inspector->SetItemIndex(Row(path));
-        Key(Qt::Key_Down, Qt::AltModifier);
-        TListBoxForm *list = Inspector->ListForm();
+        inspector->SetItemIndex(inspector->IndexOfPath(path));
+        KeyTo(inspector->Memo(), Qt::Key_Down, Qt::AltModifier);
+        TListBoxForm *list = inspector->ListForm();
         ASSERT_TRUE(list && list->isVisible()) << path.toStdString();
         const auto found = list->ListBox->findItems(text, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << text.toStdString();
         list->ListBox->setCurrentItem(found.first());
         KeyTo(list->ListBox, Qt::Key_Return);
+    }
+
+    // Opens a task of a demo file in place of "Заказы".
+    void OpenTask(const QString &name, const QString &fileName)
+    {
+        SetDesignedTask(nullptr);
+        Free(Task);
+        Task = Create<TTask>(nullptr);
+        Task->LoadFromText(DemoTaskText(name, fileName));
+        SetDesignedTask(Task);
+    }
+    // Runs the trigger (a "..." click) answering each dialog shown by the handler of its name; returns the
+    // names of the dialogs in the order shown. A dialog without a handler is cancelled.
+    QStringList WithDialogs(const std::function<void()> &trigger,
+                            const QMap<QString, std::function<void(TMDialog *)>> &handlers)
+    {
+        QStringList shown;
+        TShownWatcher<TMDialog> answer([&](TMDialog *d) {
+            shown << d->Name();
+            if (const auto fn = handlers.value(d->Name()))
+                fn(d);
+            else if (d->CancelButton)
+                d->CancelButton->Click();
+        });
+        trigger();
+        return shown;
+    }
+    // The "..." of a row of an inspector.
+    static void EditRow(TClassInspector *inspector, const QString &path)
+    {
+        inspector->SetItemIndex(inspector->IndexOfPath(path));
+        inspector->EditBtnClick();
     }
 
     TTask *Task = nullptr;

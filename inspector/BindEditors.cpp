@@ -1,0 +1,583 @@
+#include "inspector/PropertyEditor.h"
+#include "inspector/BindEditors.h"
+
+#include "components/BaseForms.h"
+#include "components/CodeDialogs.h"
+#include "components/SplitPanels.h"
+#include "components/SqlMemo.h"
+#include "controls/FilterCustomSqlEdit.h"
+#include "controls/TaskFilterTree.h"
+#include "controls/TaskForms.h"
+#include "controls/TaskSqlEdit.h"
+#include "controls/TaskFilters.h"
+#include "controls/TaskFiltersSingle.h"
+#include "analytics/AnalyticModel.h"
+#include "services/FileObjects.h"
+#include "services/RunFile.h"
+#include "services/SendMail.h"
+#include "taskmodel/TaskMessages.h"
+#include "taskmodel/TaskSqlScript.h"
+#include "foundation/OracleQuery.h"
+#include "inspector/ClassInspector.h"
+#include "inspector/ItemListDialog.h"
+#include "platform/core/Collection.h"
+#include "platform/core/Notifier.h"
+#include "platform/db/DbSession.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Forms.h"
+#include "taskmodel/BindLists.h"
+#include "taskmodel/ObjectFactory.h"
+#include "taskmodel/ObjectTypes.h"
+#include "taskmodel/RunConditions.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskDataSet.h"
+#include "taskmodel/TaskObjects.h"
+
+#include <QSet>
+
+namespace kv {
+
+namespace {
+
+// The object types whose value can feed a bind variable.
+const QSet<int> &FeedingTypes()
+{
+    static const QSet<int> types{obtRoot,           obtDataSet,       obtFilterComboBox, obtFilterDateTime,
+                                 obtFilterMonthYear, obtFilterCheckBox, obtFilterEdit,     obtFilterTreeView,
+                                 obtMemory,          obtEdit};
+    return types;
+}
+
+TTaskCollectionObject *TaskRow(int id)
+{
+    TTask *task = DesignedTask();
+    return task && id ? task->Objects()->FindByID(id) : nullptr;
+}
+
+QList<TBaseBindItem *> BindsOf(const QList<QObject *> &instances)
+{
+    QList<TBaseBindItem *> binds;
+    for (QObject *o : instances)
+        if (auto *b = qobject_cast<TBaseBindItem *>(o))
+            binds << b;
+    return binds;
+}
+
+bool AskBindQuestion(const QString &text) { return Notify(NotifyKind::Question, text, QString()); }
+
+} // namespace
+
+// ---- the cache of bind rows --------------------------------------------------------------------------
+
+const TBindObjectCache::TEntry &TBindObjectCache::Get(int id)
+{
+    auto it = m_entries.find(id);
+    if (it != m_entries.end())
+        return *it;
+    TEntry entry;
+    TTask *task = DesignedTask();
+    if (TTaskCollectionObject *row = TaskRow(id)) {
+        entry.Found = true;
+        entry.Type = row->TypeCode();
+        entry.Caption = row->Caption();
+        entry.PickCaption = task->Objects()->GetObjectCaption(id);
+        if (entry.Type == obtDataSet || entry.Type == obtRoot) {
+            TLiveTaskObject live(row, task);
+            ++m_built;
+            if (entry.Type == obtDataSet) {
+                if (auto *ds = qobject_cast<TTaskDataSet *>(live.Object)) {
+                    TTaskFields *fields = ds->BaseFields();
+                    for (int i = 0; i < fields->Count(); ++i) {
+                        const TTaskField *f = fields->GetItem(i);
+                        const QString key = f->FieldName().toUpper();
+                        entry.Labels.insert(key, f->DisplayLabel().isEmpty()
+                                                     ? f->FieldName()
+                                                     : QStringLiteral("%1 (%2)").arg(f->FieldName(), f->DisplayLabel()));
+                        entry.Images.insert(key, f->GetImageIndex());
+                    }
+                } else {
+                    ShowObjectTypeError(row);
+                }
+            } else if (auto *root = qobject_cast<TTaskRoot *>(live.Object)) {
+                TTaskRootItems *items = root->RootItems();
+                for (int i = 0; i < items->Count(); ++i)
+                    entry.Images.insert(items->GetItem(i)->Value().toUpper(), items->GetItem(i)->ImageIndex());
+            }
+        }
+    }
+    return *m_entries.insert(id, entry);
+}
+
+int TBindObjectCache::RowImage(int id, const QString &objectName)
+{
+    const TEntry &e = Get(id);
+    int image = -1;
+    if (e.Found) {
+        if (e.Type == obtDataSet || e.Type == obtRoot)
+            image = e.Images.value(objectName.toUpper(), -1);
+        else
+            image = ObjectTypeImage(e.Type);
+    }
+    return image < 0 ? 248 : image;
+}
+
+// ---- proposing a variable name ---------------------------------------------------------------------
+
+void ProposeBindName(const QList<TBaseBindItem *> &binds, const QString &objectName)
+{
+    if (objectName == kNone)
+        return;
+    QString proposal = objectName;
+    proposal.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    proposal = proposal.toUpper();
+    if (proposal.isEmpty())
+        return;
+    QList<TBaseBindItem *> named;
+    for (TBaseBindItem *b : binds) {
+        if (b->Name().isEmpty())
+            b->SetName(proposal);
+        else if (b->Name() != proposal)
+            named << b;
+    }
+    // one question for every bind that carries another name
+    if (!named.isEmpty() &&
+        AskBindQuestion(QStringLiteral("Заменить Bind-переменную <%1> на <%2>").arg(named.first()->Name(), proposal)))
+        for (TBaseBindItem *b : named)
+            b->SetName(proposal);
+}
+
+// ---- the object of a bind ---------------------------------------------------------------------------
+
+void TBindObjectProperty::GetValues()
+{
+    if (Values->Count() > 0)
+        return;
+    TMPropertyEditor::GetValues();
+    AddValue(kNone, nullptr, 248);
+    TTask *task = DesignedTask();
+    if (!task)
+        return;
+    auto *bind = qobject_cast<TBaseBindItem *>(GetInstance());
+    const int owner = bind && !OffersOwner() ? bind->OID() : 0;
+    TTaskCollectionObjects *objects = task->Objects();
+    QStringList shown;
+    for (int i = 0; i < objects->Count(); ++i) {
+        const TTaskCollectionObject *row = objects->GetItem(i);
+        if (!FeedingTypes().contains(row->TypeCode()) || (owner && row->ID() == owner))
+            continue;
+        const QString caption = objects->GetObjectCaption(row->ID(), &shown);
+        shown << caption;
+        const int image = ObjectTypeImage(row->TypeCode());
+        AddValue(caption, reinterpret_cast<void *>(qintptr(row->ID())), image < 0 ? 231 : image);
+    }
+}
+
+QString TBindObjectProperty::GetValue()
+{
+    GetValues();
+    return GetObjectIDCaption(GetInstance(), QStringLiteral("ObjectID"), Values.get());
+}
+
+void TBindObjectProperty::SetValue(const QString &text)
+{
+    GetValues();
+    const int i = Values->IndexOf(text);
+    if (i < 0)
+        return;
+    const int id = text == kNone ? 0 : int(Values->ObjectInt(i));
+    TTaskCollectionObject *row = TaskRow(id);
+    TTask *task = DesignedTask();
+    QString chosen;
+    int type = -1; // -1: the type stays
+    if (row && (row->TypeCode() == obtRoot || row->TypeCode() == obtDataSet || row->TypeCode() == obtFilterTreeView)) {
+        TLiveTaskObject live(row, task);
+        if (row->TypeCode() == obtRoot) {
+            auto *root = qobject_cast<TTaskRoot *>(live.Object);
+            if (!root) {
+                ShowObjectTypeError(row);
+                return;
+            }
+            TOwned<TListViewRootDialog> dialog;
+            dialog->SetCaption(QStringLiteral("Список значений (%1)").arg(text));
+            if (!dialog->Execute(root->RootItems()))
+                return;
+            chosen = dialog->GetSelectedValue();
+            type = chosen.isEmpty() ? int(cftNone) : dialog->GetSelectedType();
+        } else if (row->TypeCode() == obtDataSet) {
+            auto *ds = qobject_cast<TTaskDataSet *>(live.Object);
+            if (!ds) {
+                ShowObjectTypeError(row);
+                return;
+            }
+            if (ds->BaseFields()->Count() > 0) {
+                TOwned<TListViewFieldsDialog> dialog;
+                dialog->SetCaption(QStringLiteral("Список полей (%1)").arg(text));
+                if (!dialog->Execute(ds->BaseFields(), false))
+                    return;
+                chosen = dialog->GetSelectedFieldName();
+                if (!chosen.isEmpty())
+                    type = dialog->GetSelectedFieldType();
+            }
+        } else {
+            auto *tree = qobject_cast<TTaskFilterTreeView *>(live.Object);
+            if (!tree) {
+                ShowObjectTypeError(row);
+                return;
+            }
+            TOwned<TListViewFilterDialog> dialog;
+            dialog->SetCaption(QStringLiteral("Список фильтров (%1)").arg(text));
+            if (!dialog->Execute(tree->Items()))
+                return;
+            chosen = dialog->GetSelectedName();
+            type = cftObject;
+        }
+    }
+    // the chosen object, its value and the type reach every inspected bind
+    const QList<TBaseBindItem *> binds = BindsOf(Instances);
+    for (TBaseBindItem *b : binds) {
+        b->SetObjectID(id);
+        b->SetObjectName(chosen);
+        if (SetsType() && type >= 0)
+            if (auto *db = qobject_cast<TTaskDataSetBind *>(b))
+                db->SetType(TCreateFieldType(type));
+    }
+    ProposeBindName(binds, chosen);
+}
+
+// ---- the value name of a bind's object ---------------------------------------------------------------
+
+TEditorAttributes TBindObjectNameProperty::GetAttributes() { return eaMultiObject | eaValueList | eaReadOnlyText | eaOwnerDraw; }
+
+void TBindObjectNameProperty::GetValues()
+{
+    TMPropertyEditor::GetValues();
+    AddValue(kNone, nullptr, 248);
+    auto *bind = qobject_cast<TBaseBindItem *>(GetInstance());
+    TTaskCollectionObject *row = bind ? TaskRow(bind->ObjectID()) : nullptr;
+    if (!row)
+        return;
+    void *entry = reinterpret_cast<void *>(qintptr(-1));
+    TLiveTaskObject live(row, DesignedTask());
+    switch (row->TypeCode()) {
+    case obtRoot:
+        if (auto *root = qobject_cast<TTaskRoot *>(live.Object)) {
+            TTaskRootItems *items = root->RootItems();
+            for (int i = 0; i < items->Count(); ++i)
+                AddValue(items->GetItem(i)->Value(), entry, items->GetItem(i)->ImageIndex());
+        } else {
+            ShowObjectTypeError(row);
+        }
+        break;
+    case obtDataSet:
+        if (auto *ds = qobject_cast<TTaskDataSet *>(live.Object)) {
+            TTaskFields *fields = ds->BaseFields();
+            for (int i = 0; i < fields->Count(); ++i)
+                if (!fields->GetItem(i)->Disable())
+                    AddValue(fields->GetItem(i)->FieldName(), entry, fields->GetItem(i)->GetImageIndex());
+        } else {
+            ShowObjectTypeError(row);
+        }
+        break;
+    case obtFilterTreeView:
+        if (auto *tree = qobject_cast<TTaskFilterTreeView *>(live.Object)) {
+            for (int i = 0; i < tree->Items()->Count(); ++i)
+                AddValue(tree->Items()->GetItem(i)->Name(), entry, 54);
+        } else {
+            ShowObjectTypeError(row);
+        }
+        break;
+    default: break;
+    }
+}
+
+QString TBindObjectNameProperty::GetValue()
+{
+    const QString stored = GetStrValue();
+    const QString text = stored.isEmpty() ? kNone : stored;
+    if (text != m_shown || m_shown.isEmpty()) {
+        GetValues();
+        m_shown = text;
+    }
+    return text;
+}
+
+void TBindObjectNameProperty::SetValue(const QString &text)
+{
+    m_shown.clear();
+    const QString value = text == kNone ? QString() : text;
+    const QList<TBaseBindItem *> binds = BindsOf(Instances);
+    for (TBaseBindItem *b : binds)
+        b->SetObjectName(value);
+    if (value.isEmpty())
+        return;
+    ProposeBindName(binds, value);
+    if (!SetsType())
+        return;
+    for (TBaseBindItem *b : binds) {
+        auto *db = qobject_cast<TTaskDataSetBind *>(b);
+        TTaskCollectionObject *row = db ? TaskRow(db->ObjectID()) : nullptr;
+        if (!row || (row->TypeCode() != obtRoot && row->TypeCode() != obtDataSet))
+            continue;
+        TLiveTaskObject live(row, DesignedTask());
+        if (auto *root = qobject_cast<TTaskRoot *>(live.Object)) {
+            if (const TTaskRootItem *item = root->RootItems()->Find(value))
+                db->SetType(item->Type());
+        } else if (auto *ds = qobject_cast<TTaskDataSet *>(live.Object)) {
+            if (const TTaskField *field = ds->BaseFields()->FindByName(value))
+                db->SetType(field->FieldType());
+        }
+    }
+}
+
+QStringList TDataSetBindsTypeProperty::Names() const
+{
+    return {QStringLiteral("cftDate"), QStringLiteral("cftFloat"), QStringLiteral("cftInteger"),
+            QStringLiteral("cftObject"), QStringLiteral("cftString")};
+}
+
+// ---- the data set's binds -----------------------------------------------------------------------------
+
+namespace {
+QString FieldTypeName(TCreateFieldType type)
+{
+    return GetEnumName(QMetaEnum::fromType<TCreateFieldType>(), int(type));
+}
+} // namespace
+
+QString TDataSetBindsProperty::GetBindCaption(const TCollectionItem *item)
+{
+    auto *bind = qobject_cast<const TTaskDataSetBind *>(item);
+    if (!bind)
+        return QString();
+    const TTaskCollectionObject *row = TaskRow(bind->ObjectID());
+    return QStringLiteral("%1 - %2%3")
+        .arg(bind->Name(), FieldTypeName(bind->Type()),
+             row ? QStringLiteral("  [%1]").arg(row->Caption()) : QString());
+}
+
+// a list row edited in its dialog; several data sets are not offered together
+TEditorAttributes TDataSetBindsProperty::GetAttributes()
+{
+    return (TMClassProperty::GetAttributes() | eaDialog | eaResizableRow) & ~eaMultiObject;
+}
+
+QString TDataSetBindsProperty::GetValue()
+{
+    auto *binds = qobject_cast<TTaskDataSetBinds *>(GetObjectValue());
+    if (!binds || binds->Count() == 0)
+        return kEmpty;
+    QString text;
+    for (int i = 0; i < binds->Count(); ++i)
+        text += GetBindCaption(binds->GetItem(i)) + QLatin1Char('\n');
+    return text;
+}
+
+bool TDataSetBindsProperty::Edit()
+{
+    auto *original = qobject_cast<TTaskDataSetBinds *>(GetObjectValue());
+    if (!original)
+        return false;
+    TTaskDataSetBinds copy;
+    copy.SetOID(original->OID());
+    copy.Assign(original);
+    TBindObjectCache cache;
+    TItemListDialog dialog(QStringLiteral("DataSetBindsDialog"), QStringLiteral("Список Bind переменных"), 700, 300);
+    dialog.FillRow = [&cache](TCollectionItem *item, TListItem *row) {
+        auto *bind = static_cast<TTaskDataSetBind *>(item);
+        const TBindObjectCache::TEntry &e = cache.Get(bind->ObjectID());
+        row->SetCaption(bind->Name().isEmpty() ? kNone : bind->Name());
+        row->SetSubItems({FieldTypeName(bind->Type()), e.Found ? e.PickCaption : kNone});
+        row->SetImageIndex(cache.RowImage(bind->ObjectID(), bind->ObjectName()));
+    };
+    dialog.AskDelete = [](TCollectionItem *item) {
+        const QString name = static_cast<TTaskDataSetBind *>(item)->Name();
+        return name.isEmpty() || AskBindQuestion(QStringLiteral("Удалить <%1> ?").arg(name));
+    };
+    dialog.CanClose = [&copy] {
+        for (int i = 0; i < copy.Count(); ++i)
+            if (copy.GetItem(i)->Name().isEmpty()) {
+                Notify(NotifyKind::Information, QStringLiteral("В списке находится строка без наименования переменной"),
+                       QStringLiteral("ВНИМАНИЕ!"));
+                return false;
+            }
+        return true;
+    };
+    dialog.Build(&copy, QStringLiteral("BindPanel"), QStringLiteral("BindInspector"), QStringLiteral("BindListView"), 280,
+                 {{QStringLiteral("Наименование"), 100}, {QStringLiteral("Тип"), 90}, {QStringLiteral("Объект данных"), 200}},
+                 {QStringLiteral("Добавить переменную"), QStringLiteral("Удалить переменную")}, true);
+    if (!dialog.Run() || !dialog.Modified)
+        return false;
+    original->Assign(&copy);
+    // the detail field list names bind variables: with none left it names nothing
+    if (original->Count() == 0)
+        if (auto *ds = qobject_cast<TTaskDataSet *>(GetInstance()))
+            ds->SetDetailFields(QString());
+    return true;
+}
+
+// ---- SQL with its own binds ---------------------------------------------------------------------------
+
+QString CheckSQLBinds(const QString &sql, const TCollection *binds)
+{
+    TTask *task = DesignedTask();
+    TDbSession *session = task && task->Host() ? task->Host()->Session() : nullptr;
+    const std::unique_ptr<TStringList> names =
+        GetSQLVariables(sql.trimmed(), session ? session->Engine() : TDbEngine::PostgreSQL, false);
+    QStringList variables;
+    for (int i = 0; i < names->Count(); ++i)
+        if (!variables.contains(names->Get(i).toUpper()))
+            variables << names->Get(i).toUpper();
+    for (const QString &v : variables)
+        if (!BindNameExists(binds, v))
+            return QStringLiteral("В SQL скрипте указана не объявленная Bind-переменная <%1>").arg(v);
+    if (HasUnboundBind(binds))
+        return QStringLiteral("В списке находится строка без объекта");
+    for (TCollectionItem *item : binds->ItemList()) {
+        const QString name = static_cast<TBaseBindItem *>(item)->Name().toUpper();
+        if (!variables.contains(name))
+            return QStringLiteral("В SQL скрипте отсутствует объявленная Bind-переменная <%1>").arg(name);
+    }
+    return QString();
+}
+
+namespace {
+TCollection *BindsOfEdit(QObject *edit)
+{
+    if (auto *e = qobject_cast<TTaskSQLEdit *>(edit))
+        return e->Binds();
+    if (auto *e = qobject_cast<TFilterCustomSQLEdit *>(edit))
+        return e->Binds();
+    return nullptr;
+}
+} // namespace
+
+bool ExecuteSQLEditDialog(QObject *edit, const QList<QObject *> &others)
+{
+    auto *original = qobject_cast<TTaskCollection *>(BindsOfEdit(edit));
+    if (!original)
+        return false;
+    const bool filter = qobject_cast<TFilterCustomSQLEdit *>(edit) != nullptr;
+    std::unique_ptr<TTaskCollection> copy;
+    if (filter)
+        copy = std::make_unique<TFilterCustomSQLBinds>();
+    else
+        copy = std::make_unique<TTaskSQLEditBinds>();
+    copy->SetOID(original->OID());
+    CopyBinds(copy.get(), original);
+
+    TBindObjectCache cache;
+    TItemListDialog dialog(filter ? QStringLiteral("FilterCustomSQLDialog") : QStringLiteral("SQLEditDialog"),
+                           QStringLiteral("Редактор SQL-скрипта с использованием Bind переменных"), 800, 500);
+    dialog.FillRow = [&cache](TCollectionItem *item, TListItem *row) {
+        auto *bind = static_cast<TBaseBindItem *>(item);
+        const TBindObjectCache::TEntry &e = cache.Get(bind->ObjectID());
+        row->SetCaption(bind->Name().isEmpty() ? kNone : bind->Name());
+        QStringList sub;
+        if (!e.Found)
+            sub = QStringList{kNone, kNone};
+        else if (e.Type == obtDataSet) {
+            sub << e.Caption;
+            if (e.Labels.contains(bind->ObjectName().toUpper()))
+                sub << e.Labels.value(bind->ObjectName().toUpper());
+        } else
+            sub = QStringList{e.Caption, e.Type == obtRoot ? bind->ObjectName() : kNone};
+        row->SetSubItems(sub);
+        row->SetImageIndex(cache.RowImage(bind->ObjectID(), bind->ObjectName()));
+    };
+    dialog.AskDelete = [](TCollectionItem *item) {
+        return AskBindQuestion(QStringLiteral("Удалить <%1> ?").arg(static_cast<TBaseBindItem *>(item)->Name()));
+    };
+    TSQLMemo *memo = nullptr;
+    dialog.CanClose = [&] {
+        const QString message = CheckSQLBinds(memo->Text(), copy.get());
+        if (message.isEmpty())
+            return true;
+        Notify(NotifyKind::Error, message);
+        return false;
+    };
+    dialog.Build(copy.get(), QStringLiteral("BindPanel"), QStringLiteral("BindInspector"), QStringLiteral("BindListView"),
+                 300,
+                 {{QStringLiteral("Наименование"), 100}, {QStringLiteral("Объект данных"), filter ? 170 : 150},
+                  {QStringLiteral("Значение объекта"), 150}},
+                 {QStringLiteral("Добавить переменную"), QStringLiteral("Удалить переменную")}, false);
+    auto *sqlPanel = SetupControl(new TMNetScapePanel(dialog.Dialog), QStringLiteral("SQLPanel"), dialog.Dialog, alBottom);
+    sqlPanel->SetHeight(300);
+    sqlPanel->SetSaveIni(true);
+    sqlPanel->Load(0, 0);
+    memo = SetupControl(new TSQLMemo(dialog.Dialog), QStringLiteral("SQLMemo"), sqlPanel, alClient);
+    memo->SetSQLMemoSyn(true);
+    memo->SetText(GetStrProp(edit, QStringLiteral("SQLText")));
+    if (!dialog.Run())
+        return false;
+    // the text as typed and the binds reach the edited object and every other inspected one
+    QList<QObject *> targets{edit};
+    for (QObject *o : others)
+        if (o && o != edit && !targets.contains(o))
+            targets << o;
+    for (QObject *target : targets) {
+        if (TCollection *binds = BindsOfEdit(target))
+            CopyBinds(binds, copy.get());
+        SetStrProp(target, QStringLiteral("SQLText"), memo->Text());
+    }
+    return true;
+}
+
+TEditorAttributes TSQLEditProperty::GetAttributes() { return eaMultiObject | eaDialog | eaResizableRow; }
+
+QString TSQLEditProperty::GetValue()
+{
+    QObject *edit = GetObjectValue();
+    if (!BindsOfEdit(edit))
+        return QString();
+    const QString s = GetStrProp(edit, QStringLiteral("SQLText"));
+    return s.isEmpty() ? kEmpty : s;
+}
+
+bool TSQLEditProperty::Edit()
+{
+    QList<QObject *> others;
+    for (qsizetype i = 1; i < Instances.size(); ++i)
+        others << GetObjectProp(Instances[i], PropInfos[i]);
+    return ExecuteSQLEditDialog(GetObjectValue(), others);
+}
+
+void RegisterBindEditors()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    TMPropertyEditorCollection *r = GetPropertyEditors();
+    const auto reg = [r](const QMetaObject *cls, TEditorClass editor, const char *name) {
+        const QString prop = QString::fromLatin1(name);
+        r->Register(GetPropTypeInfo(cls, prop), cls, editor, prop);
+    };
+    reg(&TTaskDataSet::staticMetaObject, EditorClassOf<TDataSetBindsProperty>, "Binds");
+    reg(&TTaskDataSetBind::staticMetaObject, EditorClassOf<TDataSetBindObjectProperty>, "ObjectID");
+    reg(&TTaskDataSetBind::staticMetaObject, EditorClassOf<TDataSetBindObjectNameProperty>, "ObjectName");
+    reg(&TTaskDataSetBind::staticMetaObject, EditorClassOf<TDataSetBindsTypeProperty>, "Type");
+    for (const QMetaObject *cls :
+         {&TTaskSQLScriptBind::staticMetaObject, &TTaskMessagesBind::staticMetaObject, &TTaskSQLEditBind::staticMetaObject}) {
+        reg(cls, EditorClassOf<TBindObjectProperty>, "ObjectID");
+        reg(cls, EditorClassOf<TBindObjectNameProperty>, "ObjectName");
+    }
+    reg(&TFilterCustomSQLBind::staticMetaObject, EditorClassOf<TTaskFilterObjectProperty>, "ObjectID");
+    reg(&TFilterCustomSQLBind::staticMetaObject, EditorClassOf<TTaskFilterObjectNameProperty>, "ObjectName");
+    for (const QMetaObject *cls :
+         {&TTaskFilterComboBox::staticMetaObject, &TTaskFilterDateTime::staticMetaObject,
+          &TTaskFilterMonthYear::staticMetaObject, &TTaskFilterCheckBox::staticMetaObject,
+          &TTaskFilterEdit::staticMetaObject, &TAnalyticDate::staticMetaObject})
+        reg(cls, EditorClassOf<TSQLEditProperty>, "DefaultSQLText");
+    for (const QMetaObject *cls :
+         {&TTaskOpenDialog::staticMetaObject, &TTaskSaveDialog::staticMetaObject, &TTaskFiles::staticMetaObject,
+          &TTaskRunFile::staticMetaObject})
+        reg(cls, EditorClassOf<TSQLEditProperty>, "Directory");
+    reg(&TTaskRunFile::staticMetaObject, EditorClassOf<TSQLEditProperty>, "FileName");
+    reg(&TTaskRunFile::staticMetaObject, EditorClassOf<TSQLEditProperty>, "Parameters");
+    for (const char *name : {"SubjectSQL", "NoteTextSQL", "OriginatorSQL", "RecipsSQL", "RecipsCopySQL", "RecipsHideSQL"})
+        reg(&TTaskSendMail::staticMetaObject, EditorClassOf<TSQLEditProperty>, name);
+    reg(&TTaskFilterComboBox::staticMetaObject, EditorClassOf<TFilterCustomSQLProperty>, "CustomSQLText");
+    reg(&TTreeOptions::staticMetaObject, EditorClassOf<TFilterCustomSQLProperty>, "CustomSQLText");
+}
+
+} // namespace kv

@@ -1,0 +1,246 @@
+#pragma once
+// Editors of the option collections and records of task objects and task options: legends of a data set,
+// update and sending addresses, loading scripts, the value fields, date ranges and sub-analytics of an
+// analytic, the levels of a tree filter, run conditions, grouping fields and inspector rows; the small
+// pickers (aliases, sub-analytics, progress and gradient fields, date fields of an analytic's data set) and
+// the nested-task chooser.
+#include "inspector/CollectionEditor.h"
+#include "inspector/FieldEditors.h"
+#include "inspector/TaskEditors.h"
+
+#include <QHash>
+#include <functional>
+
+namespace kv {
+
+class TRunConditionItems;
+class TTreeTask;
+
+// ---- legends
+
+class TDataSetLegendsProperty : public TMClassProperty {
+public:
+    TEditorAttributes GetAttributes() override;
+    QString GetValue() override;
+    bool Edit() override;
+};
+
+class TLegendFieldNameProperty : public TSetFieldNameProperty {
+public:
+    void GetValues() override;
+};
+
+class TLegendFieldsProperty : public TDataSetFieldsProperty {
+public:
+    bool Edit() override;
+};
+
+class TLegendTypeProperty : public TMEnumProperty {
+public:
+    void SetValue(const QString &text) override;
+};
+
+// ---- option collections
+
+// A caption marked "[Выключено]" when the item is switched off; the base caption when nothing is left.
+class TOptionCollectionProperty : public TMCollectionProperty {
+public:
+    QString GetItemCaption(TCollectionItem *item) override;
+
+protected:
+    virtual QString Caption(TCollectionItem *item) = 0;
+    // The labels of the item's missing attributes (items skipped return none).
+    virtual QStringList Missing(TCollectionItem *) { return {}; }
+    // Each incomplete item reported in its own message; closing refused when any was.
+    void CanClose(bool &canClose) override;
+};
+
+class TUpdateURLProperty : public TOptionCollectionProperty {
+public:
+    bool Edit() override;
+
+protected:
+    QString Caption(TCollectionItem *item) override;
+    QStringList Missing(TCollectionItem *item) override;
+};
+
+class TSendURLProperty : public TOptionCollectionProperty {
+public:
+    bool Edit() override;
+
+protected:
+    QString Caption(TCollectionItem *item) override;
+    QStringList Missing(TCollectionItem *item) override;
+};
+
+class TLoadingScriptsProperty : public TOptionCollectionProperty {
+public:
+    bool Edit() override;
+
+protected:
+    QString Caption(TCollectionItem *item) override;
+    QStringList Missing(TCollectionItem *item) override;
+};
+
+class TAnalyticFieldsProperty : public TOptionCollectionProperty {
+public:
+    bool Edit() override;
+    void CanClose(bool &canClose) override;
+
+protected:
+    QString Caption(TCollectionItem *item) override;
+};
+
+class TAnalyticDateFieldsProperty : public TOptionCollectionProperty {
+public:
+    bool Edit() override;
+
+protected:
+    QString Caption(TCollectionItem *item) override;
+    QStringList Missing(TCollectionItem *item) override;
+};
+
+class TSubAnalyticItemsProperty : public TOptionCollectionProperty {
+public:
+    bool Edit() override;
+
+protected:
+    QString Caption(TCollectionItem *item) override;
+    QStringList Missing(TCollectionItem *item) override;
+
+private:
+    // The analytic items of each analytic object, read once per editor.
+    QHash<int, QHash<int, QString>> m_captions;
+};
+
+class TFilterTreeViewItemsProperty : public TOptionCollectionProperty {
+public:
+    bool Edit() override;
+    void CanClose(bool &canClose) override;
+    void GetReadOnlyProperties(TClassInspector *inspector, TStringList *propList) override;
+    void InitNewItem(TCollectionItem *item) override;
+    void CopyItem(TPersistent *source, TPersistent *target) override;
+    // "FILTER_%d" with the smallest number no level of the collection carries.
+    static QString FreeLevelName(const TCollection *levels, const TCollectionItem *except = nullptr);
+
+protected:
+    QString Caption(TCollectionItem *item) override;
+};
+
+// The run-condition dialog lives above the inspector: the designer sets this hook (true when the list was
+// replaced on OK). Unset: the row opens nothing.
+using TRunConditionDialogHook = std::function<bool(TRunConditionItems *items)>;
+TRunConditionDialogHook &RunConditionDialogHook();
+
+class TRunConditionProperty : public TMClassProperty {
+public:
+    TEditorAttributes GetAttributes() override;
+    QString GetValue() override;
+    bool Edit() override;
+};
+
+class TGroupingItemsProperty : public TMClassProperty {
+public:
+    TEditorAttributes GetAttributes() override;
+    QString GetValue() override;
+    bool Edit() override;
+};
+
+class TDBInspectorItemsProperty : public TMClassProperty {
+public:
+    TEditorAttributes GetAttributes() override;
+    QString GetValue() override;
+    bool Edit() override;
+};
+
+// ---- small pickers
+
+// The host of an export: "(None)" (stored empty) and the database names this program knows.
+class TAliasListProperty : public TMStringProperty {
+public:
+    TEditorAttributes GetAttributes() override;
+    void GetValues() override;
+    QString GetValue() override;
+    void SetValue(const QString &text) override;
+};
+
+class TSubAnalyticProperty : public TSetValueProperty {
+public:
+    void GetValues() override;
+    QString GetValue() override;
+};
+
+// Fields of the data set of the record's owner object, of the given kinds.
+class TRecordFieldNameProperty : public TSetFieldNameProperty {
+public:
+    void GetValues() override;
+
+protected:
+    virtual const QMetaObject *RecordClass() const = 0;
+    virtual QList<int> Kinds() const = 0;
+};
+
+class TNumberFieldProgressProperty : public TRecordFieldNameProperty {
+protected:
+    const QMetaObject *RecordClass() const override;
+    QList<int> Kinds() const override;
+};
+class TStringFieldProgressProperty : public TRecordFieldNameProperty {
+protected:
+    const QMetaObject *RecordClass() const override;
+    QList<int> Kinds() const override;
+};
+class TNumberFieldGradientProperty : public TRecordFieldNameProperty {
+protected:
+    const QMetaObject *RecordClass() const override;
+    QList<int> Kinds() const override;
+};
+
+class TAnalyticDateFieldProperty : public TSetFieldNameProperty {
+public:
+    void GetValues() override;
+};
+
+// ---- nested tasks
+
+// The tree of the domain of the designed task without the task itself, to choose the node to nest.
+class TTaskListDialog {
+public:
+    TTaskListDialog();
+    ~TTaskListDialog();
+    // The chosen TAG_ID; 0 when not closed with OK.
+    int Execute(const QString &startId, int currentTagId);
+    TMDialog *Dialog() const { return m_dialog; }
+    class TBaseTreeView *Tree() const { return m_tree; }
+
+private:
+    TMDialog *m_dialog = nullptr;
+    class TBaseTreeView *m_tree = nullptr;
+};
+
+class TTaskListProperty : public TMIntegerProperty {
+public:
+    TEditorAttributes GetAttributes() override;
+    QString GetValue() override;
+    bool Edit() override;
+
+private:
+    int m_shownTag = -1;
+    QString m_shown;
+};
+
+class TMasterFieldsNestingProperty : public TDialogStringProperty {
+public:
+    bool Edit() override;
+};
+
+class TFiltersDialogProperty : public TDialogStringProperty {
+public:
+    bool Edit() override;
+};
+
+void RegisterOptionEditors();
+// The task options dialog's and the domain designer's collections.
+void RegisterTaskOptionCollectionEditors();
+
+} // namespace kv

@@ -1,0 +1,318 @@
+// Binds of the demo task "Заказы": the data set's bind list and its dialog, the object and value of a bind
+// with their choosers, and the SQL-with-binds dialog of filter defaults and filter lists.
+#include "TaskEditorsEnv.h"
+
+#include "components/CodeDialogs.h"
+#include "components/Remembering.h"
+#include "components/SqlMemo.h"
+#include "controls/FilterCustomSqlEdit.h"
+#include "controls/TaskFilterTree.h"
+#include "controls/TaskSqlEdit.h"
+#include "inspector/BindEditors.h"
+#include "inspector/ClassInspector.h"
+#include "platform/ui/ActnList.h"
+#include "platform/ui/ComCtrls.h"
+#include "taskmodel/Fields.h"
+#include "taskmodel/TaskDataSet.h"
+
+namespace kvtest {
+namespace {
+
+using namespace kv;
+
+QStringList RowsOf(TMDialog *d)
+{
+    auto *list = dynamic_cast<TMListView *>(d->FindComponent(QStringLiteral("BindListView")));
+    QStringList rows;
+    for (int i = 0; list && i < list->ItemCount(); ++i) {
+        QStringList texts{list->Items(i)->Caption()};
+        texts << list->Items(i)->SubItems();
+        rows << texts.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+TClassInspector *BindInspector(TMDialog *d)
+{
+    return dynamic_cast<TClassInspector *>(d->FindComponent(QStringLiteral("BindInspector")));
+}
+
+TAction *ActionOf(TMDialog *d, const char *name)
+{
+    return dynamic_cast<TAction *>(d->FindComponent(QString::fromLatin1(name)));
+}
+
+// Selects the row whose caption is text in a chooser and presses OK.
+void ChooseRow(TMDialog *d, const QString &text)
+{
+    auto *chooser = dynamic_cast<TListViewDialog *>(d);
+    ASSERT_NE(chooser, nullptr);
+    for (int i = 0; i < chooser->ListView->ItemCount(); ++i)
+        if (chooser->ListView->Items(i)->Caption() == text)
+            chooser->ListView->SetSelected(chooser->ListView->Items(i));
+    d->OKButton->Click();
+}
+
+TTaskDataSetBinds *BindsOf(QObject *dataSet) { return qobject_cast<TTaskDataSet *>(dataSet)->Binds(); }
+
+using BindEditorsTest = TaskEditorsTest;
+
+TEST_F(BindEditorsTest, DataSetBindsRowAndDialogApplyOnOkAndRefuseANamelessBind)
+{
+    QObject *byCustomer = Live(7);
+    Inspector->Load(byCustomer);
+    ASSERT_NE(dynamic_cast<TDataSetBindsProperty *>(EditorAt(QStringLiteral("Binds"))), nullptr);
+    const QString row = Inspector->GetValue(Row(QStringLiteral("Binds")));
+    EXPECT_EQ(row, QStringLiteral("CITIES - cftFloat  [Города]\nMONTH - cftDate  [Месяц]\nPAYMENT - cftInteger  [Оплата]\n"
+                                  "DATE_FROM - cftDate  [Заказы с]\n"));
+    const QString orders = Task->Objects()->GetObjectCaption(3);
+    // a new bind without a name is refused; Cancel then leaves the list as it was
+    QStringList shown = WithDialogs([&] { EditRow(Inspector, QStringLiteral("Binds")); },
+                                    {{QStringLiteral("DataSetBindsDialog"), [&](TMDialog *d) {
+                                          EXPECT_EQ(d->Caption(), QStringLiteral("Список Bind переменных"));
+                                          const QStringList rows = RowsOf(d);
+                                          ASSERT_EQ(rows.size(), 4);
+                                          EXPECT_EQ(rows[0], QStringLiteral("CITIES|cftFloat|") +
+                                                                 Task->Objects()->GetObjectCaption(30));
+                                          EXPECT_FALSE(ActionOf(d, "MoveUpAction")->Enabled());
+                                          ActionOf(d, "AddAction")->Execute();
+                                          EXPECT_EQ(RowsOf(d).last(), QStringLiteral("(None)|cftFloat|(None)"));
+                                          EXPECT_FALSE(ActionOf(d, "MoveDownAction")->Enabled());
+                                          d->OKButton->Click();
+                                          QApplication::processEvents();
+                                          EXPECT_TRUE(d->isVisible());
+                                          d->CancelButton->Click();
+                                      }}});
+    EXPECT_EQ(shown, QStringList{QStringLiteral("DataSetBindsDialog")});
+    EXPECT_EQ(Messages, QStringList{QStringLiteral("В списке находится строка без наименования переменной")});
+    EXPECT_EQ(BindsOf(byCustomer)->Count(), 4);
+    // a data set and its field chosen: the field's name and type, its upper-cased name as the variable
+    shown = WithDialogs([&] { EditRow(Inspector, QStringLiteral("Binds")); },
+                        {{QStringLiteral("DataSetBindsDialog"),
+                          [&](TMDialog *d) {
+                              ActionOf(d, "AddAction")->Execute();
+                              PickIn(BindInspector(d), QStringLiteral("ObjectID"), orders);
+                              EXPECT_EQ(RowsOf(d).last(), QStringLiteral("ORDER_DATE|cftDate|") + orders);
+                              ActionOf(d, "MoveUpAction")->Execute();
+                              EXPECT_EQ(RowsOf(d).value(3), QStringLiteral("ORDER_DATE|cftDate|") + orders);
+                              d->OKButton->Click();
+                          }},
+                         {QStringLiteral("ListViewFieldsDialog"), [&](TMDialog *d) {
+                              EXPECT_EQ(d->Caption(), QStringLiteral("Список полей (%1)").arg(orders));
+                              ChooseRow(d, QStringLiteral("ORDER_DATE"));
+                          }}});
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("DataSetBindsDialog"), QStringLiteral("ListViewFieldsDialog")}));
+    TTaskDataSetBinds *binds = BindsOf(byCustomer);
+    ASSERT_EQ(binds->Count(), 5);
+    const TTaskDataSetBind *added = binds->GetItem(3);
+    EXPECT_EQ(added->ObjectID(), 3);
+    EXPECT_EQ(added->ObjectName(), QStringLiteral("ORDER_DATE"));
+    EXPECT_EQ(added->Name(), QStringLiteral("ORDER_DATE"));
+    EXPECT_EQ(added->Type(), cftDate);
+    EXPECT_EQ(added->OID(), 7);
+}
+
+TEST_F(BindEditorsTest, DeletingEveryBindClearsTheDetailFields)
+{
+    OpenTask(QStringLiteral("Заказы клиента"), QStringLiteral("demo.dkvn"));
+    QObject *orders = Live(5);
+    ASSERT_EQ(GetStrProp(orders, "DetailFields"), QStringLiteral("CUSTOMER_ID"));
+    Inspector->Load(orders);
+    Answer = [](const QString &text) { return text == QStringLiteral("Удалить <CUSTOMER_ID> ?"); };
+    WithDialogs([&] { EditRow(Inspector, QStringLiteral("Binds")); },
+                {{QStringLiteral("DataSetBindsDialog"), [&](TMDialog *d) {
+                      ActionOf(d, "DeleteAction")->Execute();
+                      EXPECT_TRUE(RowsOf(d).isEmpty());
+                      EXPECT_FALSE(ActionOf(d, "DeleteAction")->Enabled());
+                      d->OKButton->Click();
+                  }}});
+    EXPECT_EQ(BindsOf(orders)->Count(), 0);
+    EXPECT_TRUE(GetStrProp(orders, "DetailFields").isEmpty());
+    EXPECT_EQ(Inspector->GetValue(Row(QStringLiteral("Binds"))), QStringLiteral("(Пусто)"));
+}
+
+TEST_F(BindEditorsTest, ObjectChoosersStoreTheValueProposeTheNameAndCancelKeepsTheBind)
+{
+    QObject *lines = Live(5); // "Строки заказа": the bind ID has no object
+    TTaskDataSetBind *bind = BindsOf(lines)->GetItem(0);
+    Inspector->Load(bind);
+    const QString cities = Task->Objects()->GetObjectCaption(30), root = Task->Objects()->GetObjectCaption(1);
+    const QStringList objects = ValuesAt(QStringLiteral("ObjectID"));
+    EXPECT_TRUE(objects.contains(Task->Objects()->GetObjectCaption(5))) << "a data set's bind offers the data set";
+    EXPECT_FALSE(objects.contains(Task->Objects()->GetObjectCaption(20))) << "a tool bar feeds no bind";
+    EXPECT_EQ(ValuesAt(QStringLiteral("Type")), (QStringList{QStringLiteral("cftDate"), QStringLiteral("cftFloat"),
+                                                             QStringLiteral("cftInteger"), QStringLiteral("cftObject"),
+                                                             QStringLiteral("cftString")}));
+    struct Case {
+        QString object, dialog, choice;
+        bool answer;
+        int id;
+        QString objectName, name;
+        TCreateFieldType type;
+    };
+    const QList<Case> cases = {
+        // the chooser cancelled: nothing changes, the type neither
+        {cities, QStringLiteral("ListViewFilterDialog"), QString(), false, 0, QString(), QStringLiteral("ID"), cftFloat},
+        // a filter level: its name, the object type; the other name kept on No
+        {cities, QStringLiteral("ListViewFilterDialog"), QStringLiteral("CITY"), false, 30, QStringLiteral("CITY"),
+         QStringLiteral("ID"), cftObject},
+        // a root value, the name replaced on Yes
+        {root, QStringLiteral("ListViewRootDialog"), QStringLiteral("LogonUser"), true, 1, QStringLiteral("LogonUser"),
+         QStringLiteral("LOGONUSER"), cftString},
+        // no object: the ID and the value cleared, the name stays
+        {QStringLiteral("(None)"), QString(), QString(), true, 0, QString(), QStringLiteral("LOGONUSER"), cftString},
+    };
+    for (const Case &c : cases) {
+        Messages.clear();
+        Answer = [&c](const QString &) { return c.answer; };
+        QMap<QString, std::function<void(TMDialog *)>> handlers;
+        if (!c.choice.isEmpty())
+            handlers.insert(c.dialog, [&c](TMDialog *d) { ChooseRow(d, c.choice); });
+        const QStringList shown = WithDialogs([&] { Pick(QStringLiteral("ObjectID"), c.object); }, handlers);
+        EXPECT_EQ(shown, c.dialog.isEmpty() ? QStringList() : QStringList{c.dialog}) << c.object.toStdString();
+        EXPECT_EQ(bind->ObjectID(), c.id) << c.object.toStdString();
+        EXPECT_EQ(bind->ObjectName(), c.objectName) << c.object.toStdString();
+        EXPECT_EQ(bind->Name(), c.name) << c.object.toStdString();
+        EXPECT_EQ(bind->Type(), c.type) << c.object.toStdString();
+    }
+    // the value list of a root object and a choice from it: the type of the value, no question for the same name
+    bind->SetObjectID(1);
+    Inspector->Load(bind);
+    EXPECT_EQ(ValuesAt(QStringLiteral("ObjectName")), (QStringList{QStringLiteral("(None)"), QStringLiteral("LogonUser"),
+                                                                   QStringLiteral("LogonPass"), QStringLiteral("LogonHost")}));
+    Answer = [](const QString &) { return false; };
+    Pick(QStringLiteral("ObjectName"), QStringLiteral("LogonPass"));
+    EXPECT_EQ(bind->ObjectName(), QStringLiteral("LogonPass"));
+    EXPECT_EQ(bind->Name(), QStringLiteral("LOGONUSER"));
+    EXPECT_EQ(Messages, QStringList{QStringLiteral("Заменить Bind-переменную <LOGONUSER> на <LOGONPASS>")});
+    Pick(QStringLiteral("ObjectName"), QStringLiteral("(None)"));
+    EXPECT_TRUE(bind->ObjectName().isEmpty());
+    EXPECT_EQ(Messages.size(), 1) << "choosing (None) proposes nothing";
+}
+
+TEST_F(BindEditorsTest, ProposedNamesDropSquareBracketsAndReachEveryBind)
+{
+    TTaskSQLEditBinds binds;
+    TTaskSQLEditBind *a = binds.Add(), *b = binds.Add(), *c = binds.Add();
+    b->SetName(QStringLiteral("OLD"));
+    c->SetName(QStringLiteral("USER_ID"));
+    Answer = [](const QString &) { return true; };
+    ProposeBindName({a, b, c}, QStringLiteral("[user_id]"));
+    EXPECT_EQ(a->Name(), QStringLiteral("USER_ID"));
+    EXPECT_EQ(b->Name(), QStringLiteral("USER_ID"));
+    EXPECT_EQ(Messages, QStringList{QStringLiteral("Заменить Bind-переменную <OLD> на <USER_ID>")});
+}
+
+TEST_F(BindEditorsTest, SqlAndBindsChecksRefuseUntilEveryVariableHasItsBound)
+{
+    TTaskSQLEditBinds binds;
+    const auto add = [&binds](const char *name, int object) {
+        TTaskSQLEditBind *b = binds.Add();
+        b->SetName(QString::fromLatin1(name));
+        b->SetObjectID(object);
+    };
+    struct Case {
+        const char *sql;
+        QList<QPair<const char *, int>> binds;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"select 1", {}, QString()},
+        {"select :d from x where y = &S", {{"D", 3}}, QStringLiteral("В SQL скрипте указана не объявленная Bind-переменная <S>")},
+        {"select :d from x where y = &S", {{"D", 3}, {"s", 25}}, QString()},
+        {"select :d from x", {{"D", 3}, {"X", 0}}, QStringLiteral("В списке находится строка без объекта")},
+        {"select :d from x", {{"D", 3}, {"X", 25}}, QStringLiteral("В SQL скрипте отсутствует объявленная Bind-переменная <X>")},
+        {"select :d from x", {{"D", 3}, {"", 25}}, QStringLiteral("В SQL скрипте отсутствует объявленная Bind-переменная <>")},
+        {"select ':not_a_bind' from x -- :nor_this", {}, QString()},
+    };
+    for (const Case &c : cases) {
+        binds.Clear();
+        for (const auto &b : c.binds)
+            add(b.first, b.second);
+        EXPECT_EQ(CheckSQLBinds(QString::fromLatin1(c.sql), &binds), c.message) << c.sql;
+    }
+}
+
+TEST_F(BindEditorsTest, SqlEditDialogOfAFilterDefaultWritesTextAndBindsOnOkOnly)
+{
+    QObject *month = Live(24), *from = Live(26);
+    Inspector->Load({{month, QString(), QString()}, {from, QString(), QString()}});
+    const int row = Row(QStringLiteral("DefaultSQLText"));
+    ASSERT_NE(dynamic_cast<TSQLEditProperty *>(Inspector->GetItem(row)->Editor.get()), nullptr);
+    EXPECT_EQ(EditorAt(QStringLiteral("DefaultSQLText"))->GetValue(), QStringLiteral("'01.02.2025'"));
+    const QString byCustomer = Task->Objects()->GetObjectCaption(7);
+    const QString typed = QStringLiteral("select max(:Amount)\n from dual  ");
+    for (const bool ok : {false, true}) {
+        Messages.clear();
+        WithDialogs([&] { EditRow(Inspector, QStringLiteral("DefaultSQLText")); },
+                    {{QStringLiteral("SQLEditDialog"),
+                      [&](TMDialog *d) {
+                          EXPECT_EQ(d->Caption(), QStringLiteral("Редактор SQL-скрипта с использованием Bind переменных"));
+                          auto *memo = dynamic_cast<TSQLMemo *>(d->FindComponent(QStringLiteral("SQLMemo")));
+                          ASSERT_NE(memo, nullptr);
+                          EXPECT_EQ(memo->Text(), QStringLiteral("'01.02.2025'"));
+                          memo->SetText(typed);
+                          d->OKButton->Click();
+                          QApplication::processEvents();
+                          EXPECT_TRUE(d->isVisible());
+                          ActionOf(d, "AddAction")->Execute();
+                          PickIn(BindInspector(d), QStringLiteral("ObjectID"), byCustomer);
+                          EXPECT_EQ(RowsOf(d), QStringList{QStringLiteral("AMOUNT|Заказы по покупателям|AMOUNT (Сумма)")});
+                          (ok ? d->OKButton : d->CancelButton)->Click();
+                      }},
+                     {QStringLiteral("ListViewFieldsDialog"), [](TMDialog *d) { ChooseRow(d, QStringLiteral("AMOUNT")); }}});
+        EXPECT_EQ(Messages.value(0), QStringLiteral("В SQL скрипте указана не объявленная Bind-переменная <AMOUNT>"));
+        for (QObject *filter : {month, from}) {
+            auto *edit = qobject_cast<TTaskSQLEdit *>(GetObjectProp(filter, "DefaultSQLText"));
+            EXPECT_EQ(edit->SQLText(), ok ? typed : filter == month ? QStringLiteral("'01.02.2025'") : QStringLiteral("'10.03.2025'"));
+            ASSERT_EQ(edit->Binds()->Count(), ok ? 1 : 0);
+            if (ok) {
+                EXPECT_EQ(edit->Binds()->GetItem(0)->ObjectID(), 7);
+                EXPECT_EQ(edit->Binds()->GetItem(0)->ObjectName(), QStringLiteral("AMOUNT"));
+                EXPECT_EQ(edit->Binds()->GetItem(0)->Name(), QStringLiteral("AMOUNT"));
+            }
+        }
+    }
+}
+
+TEST_F(BindEditorsTest, FilterListSqlOffersEveryFeedingObjectButItsOwnFilter)
+{
+    QObject *tree = Live(30);
+    auto *level = qobject_cast<TTaskFilterTreeView *>(tree)->Items()->GetItem(0);
+    Inspector->Load(level->TreeOptions());
+    ASSERT_NE(dynamic_cast<TFilterCustomSQLProperty *>(EditorAt(QStringLiteral("CustomSQLText"))), nullptr);
+    EXPECT_TRUE(Inspector->GetValue(Row(QStringLiteral("CustomSQLText"))).startsWith(QStringLiteral("select 'R1' as id")));
+    WithDialogs([&] { EditRow(Inspector, QStringLiteral("CustomSQLText")); },
+                {{QStringLiteral("FilterCustomSQLDialog"), [&](TMDialog *d) {
+                      ActionOf(d, "AddAction")->Execute();
+                      TClassInspector *inner = BindInspector(d);
+                      inner->SetItemIndex(inner->IndexOfPath(QStringLiteral("ObjectID")));
+                      TMPropertyEditor *e = inner->GetItem(inner->IndexOfPath(QStringLiteral("ObjectID")))->Editor.get();
+                      ASSERT_NE(dynamic_cast<TTaskFilterObjectProperty *>(e), nullptr);
+                      e->GetValues();
+                      EXPECT_LT(e->Values->IndexOf(Task->Objects()->GetObjectCaption(30)), 0);
+                      EXPECT_GE(e->Values->IndexOf(Task->Objects()->GetObjectCaption(25)), 0);
+                      // Delete asks; No keeps the row
+                      ActionOf(d, "DeleteAction")->Execute();
+                      EXPECT_EQ(RowsOf(d).size(), 1);
+                      d->CancelButton->Click();
+                  }}});
+    EXPECT_EQ(level->TreeOptions()->CustomSQLText()->Binds()->Count(), 0);
+    EXPECT_EQ(Messages, QStringList{QStringLiteral("Удалить <> ?")});
+}
+
+TEST_F(BindEditorsTest, BindRowsBuildEachObjectOncePerList)
+{
+    TBindObjectCache cache;
+    EXPECT_EQ(cache.RowImage(7, QStringLiteral("amount")), cache.RowImage(7, QStringLiteral("AMOUNT")));
+    EXPECT_EQ(cache.Get(7).Labels.value(QStringLiteral("AMOUNT")), QStringLiteral("AMOUNT (Сумма)"));
+    EXPECT_EQ(cache.RowImage(7, QStringLiteral("NO_SUCH")), 248);
+    EXPECT_EQ(cache.RowImage(99, QString()), 248);
+    EXPECT_EQ(cache.RowImage(1, QStringLiteral("LogonUser")), 108);
+    cache.Get(7);
+    cache.Get(1);
+    EXPECT_EQ(cache.Built(), 2);
+}
+
+} // namespace
+} // namespace kvtest
