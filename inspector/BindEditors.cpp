@@ -1,4 +1,5 @@
 #include "inspector/PropertyEditor.h"
+#include "inspector/CollectionEditor.h"
 #include "inspector/BindEditors.h"
 
 #include "components/BaseForms.h"
@@ -379,7 +380,7 @@ bool TDataSetBindsProperty::Edit()
         return false;
     TTaskDataSetBinds copy;
     copy.SetOID(original->OID());
-    copy.Assign(original);
+    CopyCollection(original, &copy);
     TBindObjectCache cache;
     TItemListDialog dialog(QStringLiteral("DataSetBindsDialog"), QStringLiteral("Список Bind переменных"), 700, 300);
     dialog.FillRow = [&cache](TCollectionItem *item, TListItem *row) {
@@ -407,7 +408,7 @@ bool TDataSetBindsProperty::Edit()
                  {QStringLiteral("Добавить переменную"), QStringLiteral("Удалить переменную")}, true);
     if (!dialog.Run() || !dialog.Modified)
         return false;
-    original->Assign(&copy);
+    CopyCollection(&copy, original);
     // the detail field list names bind variables: with none left it names nothing
     if (original->Count() == 0)
         if (auto *ds = qobject_cast<TTaskDataSet *>(GetInstance()))

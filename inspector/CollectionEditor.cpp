@@ -36,6 +36,17 @@ private:
 };
 } // namespace
 
+void CopyCollection(const TCollection *source, TCollection *target)
+{
+    if (!source || !target || source == target)
+        return;
+    target->BeginUpdate();
+    target->Clear();
+    for (TCollectionItem *item : source->ItemList())
+        CopyProperties(item, target->Add());
+    target->EndUpdate();
+}
+
 TMCollectionProperty::TMCollectionProperty() = default;
 
 std::unique_ptr<TCollection> TMCollectionProperty::CreateCopy(TCollection *original)
@@ -106,7 +117,7 @@ bool TMCollectionProperty::Edit()
     // the dialog edits a copy; only OK gives it to the objects
     std::unique_ptr<TCollection> copy = original ? CreateCopy(original) : nullptr;
     if (copy)
-        copy->Assign(original);
+        CopyCollection(original, copy.get());
     Collection = copy.get();
 
     std::unique_ptr<TCollectionDialog> dialog(new TCollectionDialog(this));
@@ -171,7 +182,7 @@ bool TMCollectionProperty::Edit()
     // items carry their owner's state (owner IDs): the objects' own collections take the copy over
     for (qsizetype i = 0; i < Instances.size(); ++i)
         if (auto *target = qobject_cast<TCollection *>(GetObjectProp(Instances[i], PropInfos[i])))
-            target->Assign(copy.get());
+            CopyCollection(copy.get(), target);
     return true;
 }
 

@@ -18,6 +18,10 @@ class TListBox;
 class TMDialog;
 class TPersistent;
 
+// Makes target hold copies of the items of source, every published property copied (nested records and
+// collections too), so editors can work on a copy and give it back.
+void CopyCollection(const TCollection *source, TCollection *target);
+
 class TMCollectionProperty : public TMClassProperty {
 public:
     TMCollectionProperty();

@@ -1,4 +1,5 @@
 #include "inspector/PropertyEditor.h"
+#include "inspector/CollectionEditor.h"
 #include "inspector/GroupingFieldsDialog.h"
 
 #include "analytics/AnalyticModel.h"
@@ -60,7 +61,7 @@ bool TGroupingFieldsDialog::Execute(TGroupingItems *items)
         return false;
     TGroupingItems copy;
     copy.SetOID(items->OID());
-    copy.Assign(items);
+    CopyCollection(items, &copy);
     m_items = &copy;
     m_dialog->Load();
     auto *bar = SetupControl(new TMToolBar(m_dialog), QStringLiteral("ToolBar"), m_dialog, alTop);
@@ -83,7 +84,7 @@ bool TGroupingFieldsDialog::Execute(TGroupingItems *items)
     m_items = nullptr;
     m_current = nullptr;
     if (ok)
-        items->Assign(&copy);
+        CopyCollection(&copy, items);
     return ok;
 }
 
@@ -126,10 +127,12 @@ void TGroupingFieldsDialog::SelectItem(const TGroupingItem *item)
         node = m_tree->GetFirstNode();
     if (!node) {
         m_current = nullptr;
+        UpdateActions();
         return;
     }
     m_tree->SetSelected(node);
     m_current = static_cast<TGroupingItem *>(node->Data());
+    UpdateActions();
 }
 
 void TGroupingFieldsDialog::SelectionChanged()
@@ -140,6 +143,7 @@ void TGroupingFieldsDialog::SelectionChanged()
     if (TTreeNode *node = m_tree->Selected(); node && node->Data())
         m_current = static_cast<TGroupingItem *>(node->Data());
     m_selection = true;
+    UpdateActions();
 }
 
 void TGroupingFieldsDialog::UpdateActions()

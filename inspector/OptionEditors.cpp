@@ -1,4 +1,5 @@
 #include "inspector/PropertyEditor.h"
+#include "inspector/CollectionEditor.h"
 #include "inspector/OptionEditors.h"
 
 #include "analytics/AnalyticModel.h"
@@ -79,7 +80,7 @@ bool TDataSetLegendsProperty::Edit()
         return false;
     TTaskLegends copy;
     copy.SetOID(original->OID());
-    copy.Assign(original);
+    CopyCollection(original, &copy);
     TItemListDialog dialog(QStringLiteral("DataSetLegendsDialog"), QStringLiteral("Список легенд"), 800, 300);
     dialog.FillRow = [](TCollectionItem *item, TListItem *row) {
         auto *legend = static_cast<TTaskLegend *>(item);
@@ -123,7 +124,7 @@ bool TDataSetLegendsProperty::Edit()
                  {QStringLiteral("Добавить легенду"), QStringLiteral("Удалить легенду")}, true);
     if (!dialog.Run() || !dialog.Modified)
         return false;
-    original->Assign(&copy);
+    CopyCollection(&copy, original);
     return true;
 }
 
@@ -534,11 +535,11 @@ bool TDBInspectorItemsProperty::Edit()
     // the rows are edited on a copy that OK gives back
     TInspectorItems copy;
     copy.SetOID(items->OID());
-    copy.Assign(items);
+    CopyCollection(items, &copy);
     TOwned<TTaskInspectorFieldsDialog> dialog;
     if (dialog->Execute(&copy, DesignedTask()) != mrOk)
         return false;
-    items->Assign(&copy);
+    CopyCollection(&copy, items);
     return true;
 }
 

@@ -78,8 +78,8 @@ TEST_F(OptionEditorsTest, LegendsRowDialogKindsAndFieldsApplyOnOkOnly)
                           QStringList fields;
                           for (int i = 0; i < e->Editor->Values->Count(); ++i)
                               fields << e->Editor->Values->Get(i);
-                          EXPECT_EQ(fields, (QStringList{QStringLiteral("(None)"), QStringLiteral("ID"), QStringLiteral("ORDER_DATE"),
-                                                         QStringLiteral("CUSTOMER"), QStringLiteral("AMOUNT")}));
+                          EXPECT_EQ(fields, (QStringList{QStringLiteral("(None)"), QStringLiteral("AMOUNT"), QStringLiteral("CUSTOMER"),
+                                                         QStringLiteral("ID"), QStringLiteral("ORDER_DATE")}));
                           // another kind clears the appearance and turns the rows read-only
                           PickIn(inner, QStringLiteral("Type"), QStringLiteral("ltIcon"));
                           EXPECT_EQ(ListRows(d, "LegendListView").first(), QStringLiteral("|(None)|AMOUNT|vctMore|1000"));
@@ -189,6 +189,8 @@ TEST_F(OptionEditorsTest, TreeFilterLevelsTakeTheSmallestFreeNameAndAreCheckedOn
                       editor->Copy();
                       EXPECT_EQ(GetStrProp(editor->Collection->Items(3), "Name"), QStringLiteral("FILTER_3"));
                       EXPECT_EQ(editor->List->Items()->Get(3), QStringLiteral("Города"));
+                      // the copy has no element type yet: required before closing
+                      static_cast<TFilterTreeItem *>(editor->Collection->Items(3))->SetNameType(QStringLiteral("sys.ODCINumberList"));
                       editor->List->SetItemIndex(2);
                       editor->ListClick();
                       editor->Delete();
@@ -228,7 +230,7 @@ TEST_F(OptionEditorsTest, AnalyticFieldsDateRangesAndSubAnalyticsOfTheOrdersAnal
                       fields->List->SetItemIndex(0);
                       fields->ListClick();
                       fields->Inspector->SetValue(fields->Inspector->IndexOfPath(QStringLiteral("Enabled")),
-                                                  QStringLiteral("False"));
+                                                  QStringLiteral("false"));
                       d->OKButton->Click();
                       QApplication::processEvents();
                       EXPECT_TRUE(d->isVisible());
