@@ -30,6 +30,9 @@
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/OptionRecords.h"
 #include "taskmodel/RunConditions.h"
+#include "taskmodel/SqlProbe.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/DbTypes.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskObjects.h"
@@ -621,6 +624,45 @@ void TAnalyticDateFieldProperty::GetValues()
     AddFields(dataSetId, true, [](const TTaskField *field) { return field->FieldType() == cftDate; });
 }
 
+// ---- columns of a tree filter's SQL ------------------------------------------------------------------------
+
+void TFieldNameFromSQLProperty::GetValues()
+{
+    TMPropertyEditor::GetValues();
+    auto *options = qobject_cast<TTreeOptions *>(GetInstance());
+    if (options)
+        AddFieldsFromSQL(options->CustomSQLText()->SQLText(), Types());
+}
+
+QString TFieldNameFromSQLProperty::GetValue()
+{
+    const QString stored = GetStrValue();
+    return stored.isEmpty() ? kNone : stored;
+}
+
+void TFieldNameFromSQLProperty::AddFieldsFromSQL(const QString &sql, const QList<int> &types)
+{
+    AddValue(kNone);
+    if (sql.trimmed().isEmpty())
+        return;
+    TTask *task = DesignedTask();
+    TDbSession *session = task && task->Host() ? task->Host()->Session() : nullptr;
+    if (!session || !session->Connected())
+        return; // no database: no columns to offer
+    try {
+        // only the query's description is read: no row is fetched, nothing it might change is kept
+        for (const TSqlProbeColumn &column : ProbeSqlColumns(session, sql))
+            if (types.contains(column.Type))
+                AddValue(column.Name, nullptr, 12);
+    } catch (const std::exception &e) {
+        Notify(NotifyKind::Error, QString::fromUtf8(e.what()));
+    }
+}
+
+QList<int> TAllFieldFromSQLProperty::Types() const { return {otInteger, otFloat, otString}; }
+QList<int> TStrFieldFromSQLProperty::Types() const { return {otString}; }
+QList<int> TNumFieldFromSQLProperty::Types() const { return {otInteger, otFloat}; }
+
 // ---- nested tasks -------------------------------------------------------------------------------------------
 
 namespace {
@@ -747,6 +789,18 @@ int TTaskListDialog::Execute(const QString &startId, int currentTagId)
     return chosen ? chosen->TagID : 0;
 }
 
+int TTaskListDialog::ExecuteForDesignedTask(int currentTagId)
+{
+    TTask *task = DesignedTask();
+    const TTreeTaskMap rows = VisibleTaskTree();
+    const TTreeTask *domain = task ? DomainOf(rows, task->ListID()) : nullptr;
+    if (!domain) {
+        Attention(QStringLiteral("Задача не входит ни в одну область автоматизации"));
+        return 0;
+    }
+    return Execute(domain->ID, currentTagId);
+}
+
 TEditorAttributes TTaskListProperty::GetAttributes() { return TMIntegerProperty::GetAttributes() | eaDialog | eaReadOnlyText; }
 
 QString TTaskListProperty::GetValue()
@@ -773,14 +827,8 @@ bool TTaskListProperty::Edit()
     TTask *task = DesignedTask();
     if (!control || !task || !kv::GetPropInfo(control, QStringLiteral("ListTagID")).IsValid())
         return false;
-    const TTreeTaskMap rows = VisibleTaskTree();
-    const TTreeTask *domain = DomainOf(rows, task->ListID());
-    if (!domain) {
-        Attention(QStringLiteral("Задача не входит ни в одну область автоматизации"));
-        return false;
-    }
     TTaskListDialog dialog;
-    const int tag = dialog.Execute(domain->ID, int(GetOrdValue()));
+    const int tag = dialog.ExecuteForDesignedTask(int(GetOrdValue()));
     if (tag == 0 || (tag == GetOrdValue() && SameValue()))
         return false;
     m_shownTag = -1;
@@ -819,6 +867,18 @@ bool TFiltersDialogProperty::Edit()
 
 void RegisterOptionEditors()
 {
+    // the nesting control stands above the inspector: it is found by its registered name, once it is there
+    static bool nestingDone = false;
+    if (const TRegisteredClass *nesting = nestingDone ? nullptr : FindClass(QStringLiteral("TNestingControl"));
+        nesting && nesting->MetaObject) {
+        nestingDone = true;
+        const QMetaObject *cls = nesting->MetaObject;
+        TMPropertyEditorCollection *r = GetPropertyEditors();
+        r->Register(GetPropTypeInfo(cls, QStringLiteral("ListTagID")), cls, EditorClassOf<TTaskListProperty>,
+                    QStringLiteral("ListTagID"));
+        r->Register(GetPropTypeInfo(cls, QStringLiteral("MasterFields")), cls, EditorClassOf<TMasterFieldsNestingProperty>,
+                    QStringLiteral("MasterFields"));
+    }
     static bool done = false;
     if (done)
         return;
@@ -856,11 +916,11 @@ void RegisterOptionEditors()
     reg(&TTaskOpenDialog::staticMetaObject, EditorClassOf<TFiltersDialogProperty>, "Filter");
     reg(&TTaskSaveDialog::staticMetaObject, EditorClassOf<TFiltersDialogProperty>, "Filter");
     reg(&TExpOptions::staticMetaObject, EditorClassOf<TAliasListProperty>, "Host");
-    // the nesting control stands above the inspector: it is found by its registered name
-    if (const TRegisteredClass *nesting = FindClass(QStringLiteral("TNestingControl")); nesting && nesting->MetaObject) {
-        reg(nesting->MetaObject, EditorClassOf<TTaskListProperty>, "ListTagID");
-        reg(nesting->MetaObject, EditorClassOf<TMasterFieldsNestingProperty>, "MasterFields");
-    }
+    for (const char *name : {"KeyFieldName", "ParentFieldName", "ValueFieldName"})
+        reg(&TTreeOptions::staticMetaObject, EditorClassOf<TAllFieldFromSQLProperty>, name);
+    reg(&TTreeOptions::staticMetaObject, EditorClassOf<TStrFieldFromSQLProperty>, "DisplayFieldName");
+    reg(&TTreeOptions::staticMetaObject, EditorClassOf<TNumFieldFromSQLProperty>, "ImageFieldName");
+    reg(&TTreeOptions::staticMetaObject, EditorClassOf<TNumFieldFromSQLProperty>, "ExpandFieldName");
 }
 
 void RegisterTaskOptionCollectionEditors()

@@ -201,6 +201,33 @@ public:
     void GetValues() override;
 };
 
+// Columns of a tree filter level's own SQL, learnt from its metadata (never run for rows).
+class TFieldNameFromSQLProperty : public TSetFieldNameProperty {
+public:
+    void GetValues() override;
+    // The stored name; the query is asked only when the list is opened.
+    QString GetValue() override;
+    // "(None)" and the columns of the query whose type is among types (otInteger, otFloat, otString, ...);
+    // a text the probe refuses or the database rejects is reported and leaves what was added.
+    void AddFieldsFromSQL(const QString &sql, const QList<int> &types);
+
+protected:
+    virtual QList<int> Types() const = 0;
+};
+
+class TAllFieldFromSQLProperty : public TFieldNameFromSQLProperty {
+protected:
+    QList<int> Types() const override;
+};
+class TStrFieldFromSQLProperty : public TFieldNameFromSQLProperty {
+protected:
+    QList<int> Types() const override;
+};
+class TNumFieldFromSQLProperty : public TFieldNameFromSQLProperty {
+protected:
+    QList<int> Types() const override;
+};
+
 // ---- nested tasks
 
 // The tree of the domain of the designed task without the task itself, to choose the node to nest.
@@ -210,6 +237,9 @@ public:
     ~TTaskListDialog();
     // The chosen TAG_ID; 0 when not closed with OK.
     int Execute(const QString &startId, int currentTagId);
+    // The tree of the designed task's domain; a task of no domain the user may see is refused with a message
+    // (0).
+    int ExecuteForDesignedTask(int currentTagId);
     TMDialog *Dialog() const { return m_dialog; }
     class TBaseTreeView *Tree() const { return m_tree; }
 
