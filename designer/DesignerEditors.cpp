@@ -2,7 +2,9 @@
 
 #include "analytics/TaskAnalytic.h"
 #include "controls/TaskLabels.h"
+#include "designer/RunConditionDialog.h"
 #include "inspector/GenericEditors.h"
+#include "inspector/OptionEditors.h"
 #include "inspector/TaskEditors.h"
 #include "platform/ui/Graphics.h"
 #include "services/TaskExcel.h"
@@ -23,6 +25,8 @@ void RegisterDesignerEditors()
         return;
     done = true;
     RegisterTaskEditors();
+    // the inspector's run-condition rows open the designer's dialog
+    RunConditionDialogHook() = [](TRunConditionItems *list) { return EditRunConditions(list); };
 
     // edited in the designer's frames of the objects (texts, binds, trees of items), or of no use there
     const struct {
