@@ -3,6 +3,7 @@
 #include "components/ControlBuilders.h"
 #include "platform/core/ClassRegistry.h"
 #include "taskmodel/ObjectTypes.h"
+#include "taskmodel/TaskObjects.h"
 
 namespace kv {
 
@@ -47,6 +48,24 @@ QString ClassPropertyList(int type)
 {
     const TObjectTypeInfo *d = ObjectTypeInfo(type);
     return d && d->ClassBuilt ? d->Class.Properties : QString();
+}
+
+int GetNodeType(const TTreeNode *node)
+{
+    const auto *row = node ? static_cast<const TTaskCollectionObject *>(node->Data()) : nullptr;
+    return row ? row->TypeCode() : 0;
+}
+
+bool CanDropOnNode(const TTreeNode *target, int type) { return CanPlaceObject(GetNodeType(target), type); }
+
+bool CanMoveNode(const TTreeNode *target, const TTreeNode *moved)
+{
+    if (!moved)
+        return false;
+    for (const TTreeNode *n = target; n; n = n->Parent())
+        if (n == moved)
+            return false;
+    return CanDropOnNode(target, GetNodeType(moved));
 }
 
 void RegisterPaletteClasses()

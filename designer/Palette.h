@@ -23,6 +23,15 @@ int PaletteTypeOfClass(const QString &className);
 // root's and the container's too, which are not on the palette); empty for a type without a class.
 QString ClassPropertyList(int type);
 
+// The object tree of the designer: each node's Data is the row of the object it stands for.
+// The type of a node's object; 0 for no node or a node without a row.
+int GetNodeType(const TTreeNode *node);
+// Whether an object of the type may be dropped on the target node (null: the top level).
+bool CanDropOnNode(const TTreeNode *target, int type);
+// Whether the moved node may go under the target: never onto itself or a node below it, else as an object of
+// its type may be dropped there.
+bool CanMoveNode(const TTreeNode *target, const TTreeNode *moved);
+
 // Gives every palette class its page and picture in the class registry, once per process: later calls
 // (another designer window) register nothing again.
 void RegisterPaletteClasses();

@@ -7,6 +7,8 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/ui/Forms.h"
 #include "taskmodel/ObjectTypes.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskObjects.h"
 #include "DesignerEnv.h"
 
 #include <QApplication>
@@ -204,6 +206,65 @@ TEST(PlacementRule, ParentsByChildType)
     for (const Case &c : cases)
         EXPECT_EQ(CanPlaceObject(c.parent, c.child), c.allowed)
             << ObjectTypeName(c.parent).toStdString() << " <- " << ObjectTypeName(c.child).toStdString();
+}
+
+// Dropping a new object on a node of the object tree and moving a node under another: the rule by the
+// nodes' object types, and never a node under itself or below itself.
+TEST_F(PaletteTest, TheObjectTreeDropsAndMovesByThePlacementRule)
+{
+    auto *task = Create<TTask>(nullptr);
+    auto *tree = SetupControl(new TTreeView(Form), QStringLiteral("Tree"), Form, alClient);
+    const auto node = [&](TTreeNode *parent, int id, int type) {
+        TTaskCollectionObject *row = task->Objects()->Add();
+        row->SetID(id);
+        row->SetType(TObjectType(type));
+        return tree->AddChild(parent, ObjectTypeName(type), row);
+    };
+    TTreeNode *form = node(nullptr, 1, obtForm);
+    TTreeNode *panel = node(form, 2, obtPanel);
+    TTreeNode *inner = node(panel, 3, obtPanel);
+    TTreeNode *bar = node(form, 4, obtToolBar);
+    TTreeNode *module = node(nullptr, 5, obtModule);
+    TTreeNode *master = node(module, 6, obtDataSet);
+    TTreeNode *detail = node(master, 7, obtDataSet);
+    TTreeNode *bare = tree->AddChild(nullptr, QStringLiteral("no row"), nullptr);
+
+    EXPECT_EQ(GetNodeType(panel), int(obtPanel));
+    EXPECT_EQ(GetNodeType(nullptr), 0);
+    EXPECT_EQ(GetNodeType(bare), 0);
+
+    struct Drop {
+        TTreeNode *target;
+        int type;
+        bool allowed;
+    };
+    const Drop drops[] = {
+        {nullptr, obtForm, true},   {form, obtForm, false},      {panel, obtLabel, true},
+        {bar, obtFilterEdit, true}, {bar, obtLabel, false},      {module, obtDataSet, true},
+        {master, obtDataSet, true}, {master, obtSQLScript, false}, {bare, obtLabel, false},
+        {nullptr, obtLabel, false}, {module, obtButton, false},
+    };
+    for (const Drop &d : drops)
+        EXPECT_EQ(CanDropOnNode(d.target, d.type), d.allowed)
+            << (d.target ? d.target->text(0).toStdString() : "top") << " <- " << ObjectTypeName(d.type).toStdString();
+
+    struct Move {
+        TTreeNode *target, *moved;
+        bool allowed;
+    };
+    const Move moves[] = {
+        {inner, panel, false},  // below itself
+        {panel, panel, false},  // onto itself
+        {form, inner, true},    {bar, inner, false},  {nullptr, form, true},   {nullptr, panel, false},
+        {module, detail, true}, {detail, master, false}, {master, detail, true}, {panel, detail, false},
+        {panel, nullptr, false},
+    };
+    for (const Move &m : moves)
+        EXPECT_EQ(CanMoveNode(m.target, m.moved), m.allowed)
+            << (m.target ? m.target->text(0).toStdString() : "top") << " <- "
+            << (m.moved ? m.moved->text(0).toStdString() : "none");
+    Free(tree);
+    Free(task);
 }
 
 } // namespace kv
