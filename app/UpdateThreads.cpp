@@ -284,7 +284,7 @@ void TTaskLoadThread::Execute()
             }
             data = unpacked;
         }
-        m_text = TStrings::DecodeSystemText(data);
+        m_text = TStrings::DecodeFileText(data, m_info.FileUpdate);
         m_ready = true;
     } catch (const std::exception &e) {
         Result.Message = ErrorText(e);

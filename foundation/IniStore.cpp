@@ -1,6 +1,7 @@
 #include "foundation/IniStore.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/Notifier.h"
 #include "platform/core/SafeFiles.h"
 #include "platform/core/Strings.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSet>
 #include <QStandardPaths>
 
 namespace kv {
@@ -75,12 +77,27 @@ qsizetype FindSection(const QVector<TMIni::Section> &sections, const QString &na
     return -1;
 }
 
-QVector<TMIni::Section> ReadSections(const QString &fileName)
+// A file that is neither UTF-8 nor the old code page throughout (bytes of both) cannot be read
+// without garbling some of it: readable is then false, it reads as empty and is never written over.
+QVector<TMIni::Section> ReadSections(const QString &fileName, bool *readable = nullptr)
 {
+    if (readable)
+        *readable = true;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return TMIni::Parse(TStrings::DecodeSystemText(file.readAll()));
+    try {
+        return TMIni::Parse(TStrings::DecodeFileText(file.readAll(), fileName));
+    } catch (const EConvertError &e) {
+        if (readable)
+            *readable = false;
+        static QSet<QString> told; // once per file and run, not at every read
+        if (!told.contains(fileName)) {
+            told.insert(fileName);
+            NotifyError(QStringLiteral("Файл настроек не прочитан, настройки не сохраняются: %1").arg(e.Message()));
+        }
+        return {};
+    }
 }
 } // namespace
 
@@ -186,7 +203,10 @@ void TMIni::WriteString(const QString &section, const QString &ident, const QStr
     if (!lock.tryLock(10000))
         throw EFileError(QStringLiteral("Файл настроек \"%1\" занят другим процессом").arg(m_fileName));
     // Merge into what is on disk now, not into what this object read earlier.
-    QVector<Section> sections = ReadSections(m_fileName);
+    bool readable = true;
+    QVector<Section> sections = ReadSections(m_fileName, &readable);
+    if (!readable)
+        throw EFileError(QStringLiteral("Файл настроек \"%1\" не в кодировке UTF-8: он не перезаписывается").arg(m_fileName));
     qsizetype s = FindSection(sections, section);
     if (s < 0) {
         sections.append(Section{section, {}});

@@ -165,7 +165,7 @@ void TBaseVersionThread::CheckURL(const QString &host, const QString &fileName)
     }
     QString body;
     try {
-        body = TStrings::DecodeSystemText(http.Get(address));
+        body = TStrings::DecodeFileText(http.Get(address), address);
     } catch (const std::exception &) {
         // a failed read ends the whole check with what was found before
         m_getFailed = true;

@@ -350,8 +350,8 @@ QVariant TStringField::Normalize(const QVariant &value) const
 {
     if (value.typeId() == QMetaType::QString)
         return value;
-    if (value.typeId() == QMetaType::QByteArray)
-        return TStrings::DecodeSystemText(value.toByteArray());
+    if (value.typeId() == QMetaType::QByteArray) // UTF-8, or the old code page throughout; a mix is refused
+        return TStrings::DecodeFileText(value.toByteArray(), FieldName());
     return VarToStr(value);
 }
 
@@ -547,7 +547,7 @@ QVariant TMemoField::Normalize(const QVariant &value) const
     if (value.typeId() == QMetaType::QString)
         return value;
     if (value.typeId() == QMetaType::QByteArray)
-        return QVariant(TStrings::DecodeSystemText(value.toByteArray()));
+        return QVariant(TStrings::DecodeFileText(value.toByteArray(), FieldName()));
     return QVariant(VarToStr(value));
 }
 

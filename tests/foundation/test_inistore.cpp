@@ -218,3 +218,38 @@ TEST(IniStore, TwoProcessesDoNotLoseEachOthersWrites)
         for (int i = 0; i < 25; ++i)
             EXPECT_EQ(check.ReadInteger(section, QStringLiteral("k%1").arg(i), -1), i) << section << i;
 }
+
+// The settings file follows the rule of every text file: UTF-8, or the old code page throughout. A file
+// that mixes both reads as empty, is said once, and is never written over, so nothing in it is lost.
+TEST(IniStore, AFileOfMixedEncodingsIsReadAsEmptyAndNeverOverwritten)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QString value; // what Kolvaren/Name reads; empty: the default
+        bool writable;
+    };
+    const Case cases[] = {
+        {"UTF-8", QByteArray("[Kolvaren]\nName=") + QStringLiteral("Заказы").toUtf8() + "\n", QStringLiteral("Заказы"), true},
+        {"the old code page throughout", QByteArray("[Kolvaren]\nName=\xc7\xe0\xea\xe0\xe7\xfb\n"), QStringLiteral("Заказы"), true},
+        {"both", QByteArray("[Kolvaren]\nName=") + QStringLiteral("Заказы").toUtf8() + "\nOld=\xc7\xe0\n", QString(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("s.ini");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        TMIni ini(path);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("Kolvaren"), QStringLiteral("Name"), QString()), c.value);
+        if (c.writable) {
+            ini.WriteString(QStringLiteral("Kolvaren"), QStringLiteral("Other"), QStringLiteral("1"));
+            EXPECT_EQ(TMIni(path).ReadString(QStringLiteral("Kolvaren"), QStringLiteral("Name"), QString()), c.value);
+        } else {
+            EXPECT_THROW(ini.WriteString(QStringLiteral("Kolvaren"), QStringLiteral("Other"), QStringLiteral("1")), EFileError);
+            EXPECT_EQ(ReadFileBytes(path), c.bytes);
+        }
+    }
+}

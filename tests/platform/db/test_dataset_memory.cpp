@@ -86,6 +86,30 @@ TEST(DataSetMemory, FieldValuesAndTexts)
     ds.Cancel();
 }
 
+// Bytes stored in a text column read as files do: UTF-8, or the old code page throughout; a value that
+// mixes both is refused with the field's name instead of being garbled.
+TEST(DataSetMemory, TextBytesReadAsUtf8OrTheOldCodePageNeverAMix)
+{
+    TDataSet ds;
+    auto *name = AddField<TStringField>(ds, "NAME");
+    auto *memo = AddField<TMemoField>(ds, "NOTE");
+    ds.Open();
+    ds.Append();
+    name->SetValue(QStringLiteral("Заказы").toUtf8());
+    memo->SetValue(QByteArray("\xc7\xe0\xea\xe0\xe7\xfb"));
+    EXPECT_EQ(name->AsString(), QStringLiteral("Заказы"));
+    EXPECT_EQ(memo->AsString(), QStringLiteral("Заказы"));
+    for (TField *field : std::initializer_list<TField *>{name, memo}) {
+        try {
+            field->SetValue(QStringLiteral("Заказы").toUtf8() + QByteArray("\xc7\xe0"));
+            ADD_FAILURE() << "a mixed value was taken by " << field->FieldName().toStdString();
+        } catch (const EConvertError &e) {
+            EXPECT_TRUE(e.Message().startsWith(field->FieldName() + QStringLiteral(": "))) << e.Message().toStdString();
+        }
+    }
+    ds.Cancel();
+}
+
 TEST(DataSetMemory, FieldDataLinkFollowsItsField)
 {
     TDataSet ds;
