@@ -173,6 +173,16 @@ int LookupTypeOfColumn(const QString &name, int createFieldType)
     return ltNone;
 }
 
+TMNetScapePanel *AddFramePanel(TBaseDesignFrame *frame, const QString &name, int align)
+{
+    auto *panel = SetupControl(new TMNetScapePanel(frame), name, frame, TAlign(align));
+    panel->SetHotSpotVisible(false);
+    panel->SetRealTimeDrag(true);
+    panel->SetSaveIni(true);
+    panel->Load(0, 0);
+    return panel;
+}
+
 // ---- the attribute field dialog ----------------------------------------------------------------------
 
 TAddAttrFieldDialog::TAddAttrFieldDialog(TComponent *owner) : TMDialog(owner)
@@ -353,14 +363,7 @@ QObject *TDesignDataSetFrame::Load(TTaskCollectionObject *row)
 
 void TDesignDataSetFrame::BuildControls()
 {
-    auto split = [this](const QString &name, TAlign align) {
-        auto *panel = SetupControl(new TMNetScapePanel(this), name, this, align);
-        panel->SetHotSpotVisible(false);
-        panel->SetRealTimeDrag(true);
-        panel->SetSaveIni(true);
-        panel->Load(0, 0);
-        return panel;
-    };
+    auto split = [this](const QString &name, TAlign align) { return AddFramePanel(this, name, align); };
     TMNetScapePanel *fieldPanel = split(QStringLiteral("FieldPanel"), alRight);
     FieldInspector = SetupControl(new TClassInspector(this), QStringLiteral("FieldInspector"), fieldPanel, alClient);
     FieldInspector->OnModify = [this](QObject *) { SafeCall([this] { FieldInspectorModify(); }); };

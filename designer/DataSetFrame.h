@@ -111,6 +111,9 @@ private:
     bool m_renaming = false;
 };
 
+// A split panel of an editor frame on its edge: no hot spot, dragged live, its size remembered and restored.
+TMNetScapePanel *AddFramePanel(TBaseDesignFrame *frame, const QString &name, int align);
+
 // ---- SQL of binds made from a field ---------------------------------------------------------------
 
 // The bind name for a new bind of the field: the field name when no bind has it, else the first of

@@ -5,6 +5,7 @@
 #include "designer/DataSetFrame.h"
 #include "designer/ExcelFrame.h"
 #include "designer/ReportFrame.h"
+#include "designer/SqlScriptFrames.h"
 #include "designer/SwitchFrame.h"
 
 #include "taskmodel/ObjectFactory.h"
@@ -78,6 +79,8 @@ void RegisterDesignFrames()
                         [](TComponent *o) { return new TDesignChangePropFrame(o); });
     RegisterDesignFrame(obtSwitch, QStringLiteral("SwitchFrame"), [](TComponent *o) { return new TDesignSwitchFrame(o); });
     RegisterDesignFrame(obtDataSet, QStringLiteral("DataSetFrame"), [](TComponent *o) { return new TDesignDataSetFrame(o); });
+    RegisterDesignFrame(obtSQLScript, QStringLiteral("SQLScriptFrame"), [](TComponent *o) { return new TDesignSQLScriptFrame(o); });
+    RegisterDesignFrame(obtMessages, QStringLiteral("MessagesFrame"), [](TComponent *o) { return new TDesignMessagesFrame(o); });
 }
 
 } // namespace kv
