@@ -9,6 +9,7 @@
 #include "components/ToolBar.h"
 #include "components/TreeViews.h"
 #include "designer/PrivilegeDialog.h"
+#include "designer/TaskDesigner.h"
 #include "foundation/OracleQuery.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Notifier.h"
@@ -80,7 +81,22 @@ void TTaskDesignerFrame::Build()
     TreeFrame = SetupControl(new TTaskTreeFrame(this), QStringLiteral("TreeFrame"), TreePanel, alClient);
     TreeFrame->Host = m_host.get();
     TreeFrame->OnTreeChange = [this](QObject *, const TTreeTask &node, TTreeChangeType type) { TreeChange(node, int(type)); };
+    TreeFrame->OnDesignTask = [this](const TTreeTask &row, bool isNew) { return DesignTask(row, isNew); };
     TreeFrame->Load(QString(), true);
+}
+
+bool TTaskDesignerFrame::DesignTask(const TTreeTask &row, bool isNew)
+{
+    auto *dialog = new TTaskDesignerDialog(this, m_host.get());
+    bool saved = false;
+    try {
+        saved = dialog->OpenTask(row.ID, isNew);
+    } catch (...) {
+        Free(dialog);
+        throw;
+    }
+    Free(dialog);
+    return saved;
 }
 
 void TTaskDesignerFrame::TreeChange(const TTreeTask &node, int openFlag)

@@ -29,6 +29,8 @@ public:
 
     void Build();
     void TreeChange(const TTreeTask &node, int openFlag);
+    // Opens the task of the row in the task designer on this frame's session; true when it was saved.
+    bool DesignTask(const TTreeTask &row, bool isNew);
     // Rebuilds the tree of the users and roles granted on the selected node.
     void LoadPrivileges();
     // Selects the granted name of that kind and tag id; the first node when there is none.

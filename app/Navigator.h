@@ -97,6 +97,9 @@ private:
     void CreateView();
     void CreateDesignCommands();
     bool CheckModify() const;
+    // The session's pending edits and uncommitted work are saved or dropped by the user's choice
+    // before the task designer opens on it (its save commits the session); false: the user stays.
+    bool SettleBeforeDesign() const;
     const TTreeTask *Selection() const;
     QString KindWord(const TTreeTask &row) const;
     bool HasSibling(const TTreeTask &row, bool previous) const;

@@ -4,6 +4,7 @@
 #include "app/Navigator.h"
 #include "app/ImportQuestions.h"
 
+#include "app/UnsavedWork.h"
 #include "components/CodeDialogs.h"
 #include "components/ControlBuilders.h"
 #include "components/SmallPieces.h"
@@ -133,6 +134,11 @@ bool TTaskTreeFrame::CheckModify() const
     return false;
 }
 
+bool TTaskTreeFrame::SettleBeforeDesign() const
+{
+    return !OnDesignTask || !Host || kv::SettleBeforeDesign(Host->Session());
+}
+
 const TTreeTask *TTaskTreeFrame::Selection() const
 {
     if (m_selected.ID.isEmpty())
@@ -209,6 +215,8 @@ void TTaskTreeFrame::CreateNode(int ftype)
         return;
     static const char *names[] = {"", "CrtDomainDialog", "CrtFolderDialog", "CrtTaskDialog"};
     static const char *captions[] = {"", "Создать область", "Создать папку", "Создать новую задачу"};
+    if (ftype == 3 && !SettleBeforeDesign())
+        return;
     TOwned<TCreateDialog> d{new TCreateDialog(this, QString::fromUtf8(captions[ftype]), QLatin1String(names[ftype]))};
     const TTreeTask *node = Selection();
     const bool nestedBox = ftype == 2 && node && node->FType == 2;
@@ -248,6 +256,8 @@ void TTaskTreeFrame::EditTask()
     if (!node || node->FType != 3 || !OnDesignTask || !CheckModify())
         return;
     const TTreeTask row = *node;
+    if (!SettleBeforeDesign())
+        return;
     TOCommit guard(Host->Session());
     if (!OnDesignTask(row, false))
         return;
@@ -261,6 +271,8 @@ void TTaskTreeFrame::CopyTask()
     if (!node || node->FType != 3 || !CheckModify())
         return;
     const TTreeTask source = *node;
+    if (!SettleBeforeDesign())
+        return;
     TOwned<TCreateDialog> d{new TCreateDialog(this, QStringLiteral("Создать копию задачи"), QStringLiteral("CrtTaskDialog"))};
     d->Edit->SetText(source.Name);
     if (!d->Execute(false))

@@ -1,7 +1,10 @@
 #include "app/TaskPage.h"
 
 #include "app/ProgramHost.h"
+#include "app/UnsavedWork.h"
 #include "app/Workspace.h"
+#include "designer/TaskDesigner.h"
+#include "platform/db/DbSession.h"
 #include "platform/core/Exceptions.h"
 #include "taskmodel/Task.h"
 
@@ -21,6 +24,26 @@ TTaskPage::TTaskPage(TComponent *owner, TTaskHost *host) : TTaskMainFrame(owner,
         if (OnVersion)
             OnVersion(t);
     };
+    OnDesignTask = [this](TTaskMainFrame *) { return DesignOpenTask(); };
+}
+
+bool TTaskPage::DesignOpenTask()
+{
+    TTaskHost *host = TabHost();
+    if (!host || !SettleBeforeDesign(host->Session()))
+        return false;
+    auto *dialog = new TTaskDesignerDialog(this, host);
+    bool saved = false;
+    try {
+        saved = dialog->OpenTask(Node().ID, false);
+    } catch (...) {
+        Free(dialog);
+        throw;
+    }
+    Free(dialog);
+    if (saved)
+        ReopenTask();
+    return saved;
 }
 
 void TTaskPage::Open(const TTreeTask &node, TDomain *domain, bool modify)

@@ -20,6 +20,9 @@ public:
     // The update check of the open task (the workspace starts it when the domain's check found its source).
     void CheckUpdate() override { TTaskMainFrame::CheckUpdate(); }
     int RefreshCount() const { return m_refreshCount; }
+    // "Дизайнер задачи": the session's pending work settled by the user, the task opened in the task
+    // designer, and reopened when it was saved.
+    bool DesignOpenTask();
 
 private:
     int m_refreshCount = 0;

@@ -69,4 +69,13 @@ bool SettleUnsavedWork(const TUnsavedWork &work, const QString &question)
     return false;
 }
 
+bool SettleBeforeDesign(TDbSession *session)
+{
+    if (!session)
+        return true;
+    return SettleUnsavedWork(UnsavedWork({session}),
+                             QStringLiteral("Перед открытием дизайнера задачи изменения данных этой сессии нужно сохранить или "
+                                            "отменить.\nСохранить изменения?"));
+}
+
 } // namespace kv

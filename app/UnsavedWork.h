@@ -23,5 +23,8 @@ TUnsavedWork UnsavedWork(const QList<TDbSession *> &sessions);
 // Asks what becomes of the work: Yes posts and commits, No cancels and rolls back, Cancel keeps it.
 // True when the caller may close; question is the prompt with those three answers.
 bool SettleUnsavedWork(const TUnsavedWork &work, const QString &question);
+// Before the task designer opens on the session (its save commits the session's transaction): the
+// session's pending edits and uncommitted work saved or dropped as the user chooses; false: the user stays.
+bool SettleBeforeDesign(TDbSession *session);
 
 } // namespace kv

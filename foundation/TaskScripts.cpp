@@ -108,6 +108,15 @@ QString LoadTaskScript(const QString &listId, TDbSession *session, TDateTime his
     return OpenStoredSecrets(text, DomainTagOf(listId, session), SessionOf(session));
 }
 
+QByteArray StoredTaskScript(const QString &listId, TDbSession *session)
+{
+    TOQuery q(QStringLiteral("select script\nfrom kv.script\nwhere list_id = :ID\nand date_history is null order by id"),
+              session);
+    q.DeclareAndSet(QStringLiteral("ID"), otInteger, ScriptIdOf(listId));
+    q.GetQuery()->Execute();
+    return q.GetQuery()->Eof() ? QByteArray() : q.GetQuery()->FieldAsBytes(0);
+}
+
 QHash<qint64, QString> LoadTaskScripts(const QList<qint64> &listIds, TDbSession *session)
 {
     QHash<qint64, QString> out;

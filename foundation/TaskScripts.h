@@ -21,6 +21,9 @@ QString LoadTaskScript(const QString &listId, TDbSession *session, TDateTime his
 // The current versions of many rows in one statement (by row id; rows without one are left out), as
 // LoadTaskScript gives each.
 QHash<qint64, QString> LoadTaskScripts(const QList<qint64> &listIds, TDbSession *session);
+// The current version's bytes exactly as stored (empty: none): what tells whether another save
+// replaced it since it was read.
+QByteArray StoredTaskScript(const QString &listId, TDbSession *session);
 // One row; a history date of 0 stores the current version, its passwords sealed under the keys of the
 // row's domain; a dated version keeps none.
 void InsertTaskScript(const QString &listId, const QString &text, TDbSession *session,

@@ -44,7 +44,10 @@ QString NextTreeSortNum(const QString &parentId, TDbSession *session);
 // design mode after the largest domain number of all), folders and tasks after the largest number
 // of their own domain domainTagId, from 1. designMode: the program's "IS_DESIGN" switch. The row
 // gets sortNum where no sibling holds it (an import keeps the file's order), else the next one, and
-// the icon and hidden flag given (an import writes a row in one statement).
+// the icon and hidden flag given (an import writes a row in one statement). A chosen number is found and
+// taken inside the session's transaction under a lock, so that two sessions never choose the same one: on
+// SQLite the transaction's write lock, on PostgreSQL a lock per domain held to the end of the transaction;
+// while another session holds that one the insert is refused with EDbError (nothing waits on it).
 QString InsertTreeNode(const QString &name, int ftype, const QString &parentId, TDbSession *session, int tagId,
                        int domainTagId, bool designMode, int sortNum = 0, int iconIndex = -1, bool hide = false);
 

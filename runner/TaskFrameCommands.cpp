@@ -35,9 +35,11 @@ namespace kv {
 void TTaskMainFrame::CreateFrameActions()
 {
     auto run = [](std::function<void()> fn) { return [fn](QObject *) { fn(); }; };
-    // the task designer is not part of this program yet
-    TaskEditAction = CreateNotBuiltAction(this, QStringLiteral("TaskEditAction"), QStringLiteral("Дизайнер задачи"), 227,
-                                          QString());
+    TaskEditAction = CreateAction(
+        this, QStringLiteral("TaskEditAction"), QStringLiteral("Дизайнер задачи"),
+        [this](QObject *) { TaskEditAction->SetEnabled(OnDesignTask && m_node.FromDatabase() && CanModifyTasks()); },
+        run([this] { DesignTask(); }), 227, QString());
+    TaskEditAction->SetEnabled(false);
     TaskDeleteAction = CreateDeleteAction(this, QStringLiteral("TaskDeleteAction"), QStringLiteral("Удалить задачу"),
                                           run([this] { DeleteTask(); }), {});
     ShowSQLAction = CreateAction(this, QStringLiteral("ShowSQLAction"), QStringLiteral("Просмотр SQL запросов"), {},
@@ -72,6 +74,18 @@ void TTaskMainFrame::CreateFrameActions()
 }
 
 bool TTaskMainFrame::CanModifyTasks() const { return CanModifyUsers(*Host()); }
+
+void TTaskMainFrame::DesignTask()
+{
+    // the right is checked again here: the command may be run whatever its state
+    if (!OnDesignTask || !m_task || !m_node.FromDatabase())
+        return;
+    if (!CanModifyTasks()) {
+        HostMessageBox(Host(), QStringLiteral("Нет права на изменение задач"), QString(), TBoxIcon::Warning, TBoxButtons::Ok);
+        return;
+    }
+    OnDesignTask(this);
+}
 
 void TTaskMainFrame::BuildFramePopup(QObject *sender)
 {

@@ -237,6 +237,10 @@ public:
     TPopupMenu *FramePopup() const { return m_popup; }
     void BuildFramePopup(QObject *sender);
     int PopupOwnerID() const { return m_popupOwnerId; }
+    // Opens the task in the program's task designer; true when it was saved. Unset: "Дизайнер задачи"
+    // stays disabled.
+    std::function<bool(TTaskMainFrame *frame)> OnDesignTask;
+    void DesignTask();
     void DeleteTask();
     void ShowSQL();
     void ShowTaskInfo();

@@ -11,6 +11,8 @@
 #include "platform/ui/ComCtrls.h"
 #include "components/Remembering.h"
 #include "tests/common/ModalAnswers.h"
+#include "tests/designer/DesignerAnswers.h"
+#include "foundation/TaskScripts.h"
 #include "tests/foundation/NotifyCapture.h"
 
 #include <QApplication>
@@ -129,7 +131,9 @@ TEST_P(DesignerWindow, CreateRenameHideMoveAndDeleteWithItsRights)
     EXPECT_EQ(nav->SelectedRow().Name, QStringLiteral("Склад")) << "the new node is selected";
     const QString folderId = folder->ID;
 
-    // a task made while the folder is selected goes into the folder
+    // a task made while the folder is selected goes into the folder, and is saved in the task designer
+    kvtest::TCommentAnswer designed;
+    kvtest::TDesignerAnswerer designer(designed, true, {});
     AnswerNext<TCreateDialog>([](TCreateDialog *d) {
         EXPECT_EQ(d->Caption(), QStringLiteral("Создать новую задачу"));
         TypeAndOk(d, QStringLiteral("Остатки"));
@@ -139,6 +143,8 @@ TEST_P(DesignerWindow, CreateRenameHideMoveAndDeleteWithItsRights)
     ASSERT_NE(task, nullptr);
     EXPECT_EQ(task->FK_ID, folderId);
     EXPECT_NE(task->TagID, 0);
+    EXPECT_EQ(designed.Shown, 1) << "the new task was designed and saved with a comment";
+    EXPECT_TRUE(LoadTaskScript(task->ID, Admin.get()).contains(QStringLiteral("CAPTION[Главная форма]CAPTION")));
     const int taskTag = task->TagID;
     // and a task made while a task is selected goes directly under the domain
     AnswerNext<TCreateDialog>([](TCreateDialog *d) { TypeAndOk(d, QStringLiteral("Приход")); });
@@ -209,6 +215,9 @@ TEST_P(DesignerWindow, CopySearchAndExchangeFiles)
     const TTreeTask orders = Ids[QStringLiteral("Заказы")];
     nav->SelectNode(orders.ID);
     ASSERT_TRUE(nav->CopyAction->Enabled());
+    // the copy opens in the task designer, saved unchanged
+    kvtest::TCommentAnswer designed;
+    kvtest::TDesignerAnswerer designer(designed, true, {});
     AnswerNext<TCreateDialog>([](TCreateDialog *d) {
         EXPECT_EQ(d->Caption(), QStringLiteral("Создать копию задачи"));
         EXPECT_EQ(d->Edit->Text(), QStringLiteral("Заказы"));
@@ -220,6 +229,7 @@ TEST_P(DesignerWindow, CopySearchAndExchangeFiles)
     EXPECT_EQ(copy->FK_ID, orders.FK_ID);
     EXPECT_EQ(CountRows(QStringLiteral("select count(*) from kv.script where date_history is null and list_id = ") + copy->ID), 1)
         << "the copy has the task's text";
+    EXPECT_EQ(designed.Shown, 0) << "nothing changed: no comment asked";
 
     // search by TAG_ID selects the first row of that number
     nav->SelectNode(DomainID);

@@ -247,7 +247,8 @@ TEST_F(MainWindowHostTest, CommandsWithoutWorkAreShownDisabled)
     ASSERT_NE(taskPage, nullptr);
     Idle();
 
-    const QList<TAction *> notBuilt = {taskPage->TaskEditAction};
+    // every command of the window and its pages is built now; one not built yet would be listed here
+    const QList<TAction *> notBuilt = {};
     // the commands owned by the window and, below it, by its strip, workspaces and pages
     QList<TAction *> actions;
     QList<TMenuItem *> items;

@@ -76,6 +76,41 @@ TEST_P(TaskTreeTest, FoldersAndTasksAreNumberedWithinTheirDomain)
     EXPECT_EQ(TagOf(InsertTreeNode(QStringLiteral("task2"), 3, d2, Admin.get(), 0, 10001, false)), 51);
 }
 
+// Two designers creating nodes of one domain at once never take one number: the second is refused until the
+// first has committed (PostgreSQL; SQLite's one writer waits on the first's write lock), then numbered after it.
+TEST_P(TaskTreeTest, TwoSessionsCreatingNodesAtOnceGetTwoNumbers)
+{
+    const QString d = Add(QStringLiteral("d"), 1, QString(), 10000);
+    const QString d2 = Add(QStringLiteral("d2"), 1, QString(), 10001);
+    if (IsPg())
+        CreateUser(QStringLiteral("second"), {QStringLiteral("KV_MODIFY_ROLE")});
+    Admin->Commit();
+    const QString first = InsertTreeNode(QStringLiteral("a"), 3, d, Admin.get(), 0, 10000, false);
+    EXPECT_TRUE(Admin->InTransaction()) << "the number is chosen inside the transaction";
+    if (IsPg()) {
+        TDbSession *other = LogOn(QStringLiteral("second"));
+        try {
+            InsertTreeNode(QStringLiteral("b"), 3, d, other, 0, 10000, false);
+            ADD_FAILURE() << "a second session took a number while the first held the domain's";
+        } catch (const EDbError &e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("Другой дизайнер"))) << e.Message().toStdString();
+        }
+        other->Rollback();
+        // another domain is not held
+        const QString c = InsertTreeNode(QStringLiteral("c"), 3, d2, other, 0, 10001, false);
+        other->Commit();
+        EXPECT_EQ(TagOf(c), 1);
+        Admin->Commit();
+        const QString second = InsertTreeNode(QStringLiteral("b"), 3, d, other, 0, 10000, false);
+        other->Commit();
+        EXPECT_EQ(TagOf(second), TagOf(first) + 1) << "after the first's commit the second numbers after it";
+        return;
+    }
+    Admin->Commit();
+    EXPECT_EQ(TagOf(InsertTreeNode(QStringLiteral("b"), 3, d, Admin.get(), 0, 10000, false)), TagOf(first) + 1);
+    Admin->Commit();
+}
+
 TEST_P(TaskTreeTest, SortNumbersCountAmongSiblings)
 {
     const QString d1 = Add(QStringLiteral("d1"), 1, QString(), 10000);

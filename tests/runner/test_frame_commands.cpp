@@ -396,7 +396,7 @@ TEST_P(FrameCommandsDb, PopupFollowsRightsWindowSourceVersionsAndDeleting)
         menu->Prepare();
         EXPECT_EQ(Captions(menu), c.expected) << "designer " << c.designer << " db " << c.fromDb << " modify " << c.modify;
         EXPECT_EQ(Frame->PopupOwnerID(), 1);
-        EXPECT_FALSE(Frame->TaskEditAction->Enabled()) << "no designer in this program yet";
+        EXPECT_FALSE(Frame->TaskEditAction->Enabled()) << "a frame without the program's designer offers none";
         // a form's menu: no designer, check, save or history items
         QStringList formItems;
         WhenModal<TTaskForm>([&](TTaskForm *form) {

@@ -1,0 +1,1 @@
+set(KV_BENCH_LIBS kv_app)

@@ -1,0 +1,641 @@
+#include "designer/TaskDesigner.h"
+
+#include "components/ControlBuilders.h"
+#include "components/ControlHelpers.h"
+#include "components/Label3D.h"
+#include "components/SplitPanels.h"
+#include "components/ToolBar.h"
+#include "components/TreeViews.h"
+#include "designer/CaptionTables.h"
+#include "designer/ChangeCommentDialog.h"
+#include "designer/DesignFrame.h"
+#include "designer/DesignerEditors.h"
+#include "designer/DesignerGroup.h"
+#include "designer/Palette.h"
+#include "foundation/Guards.h"
+#include "foundation/OracleQuery.h"
+#include "foundation/PkgUtl.h"
+#include "foundation/Save.h"
+#include "foundation/Serializer.h"
+#include "foundation/TaskScripts.h"
+#include "inspector/ClassInspector.h"
+#include "platform/core/ErrorLog.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Strings.h"
+#include "platform/db/DbSession.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/WindowLock.h"
+#include "taskmodel/ObjectFactory.h"
+#include "taskmodel/RunConditions.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskHost.h"
+
+namespace kv {
+
+namespace {
+
+void RunDesignerStatement(TDbSession *session, const QString &sql)
+{
+    TOQuery q(sql, session);
+    q.GetQuery()->Execute();
+}
+
+} // namespace
+
+TTaskDesignerDialog::TTaskDesignerDialog(TComponent *owner, THost *host)
+    : TDesignerDialog(owner), m_host(host ? host : HostOf(owner))
+{
+    Constraints()->SetMinHeight(400);
+    Constraints()->SetMinWidth(600);
+    SetName(QStringLiteral("TaskDesignerDialog"));
+    SetCaption(QStringLiteral("Дизайнер задачи"));
+    TaskID = QStringLiteral("0");
+    Task = new TTask(this, dynamic_cast<TTaskHost *>(m_host));
+    connect(Task, &TTask::Changed, this, [this](QObject *) { TaskChanged(); });
+    m_previousDesigned = DesignedTask();
+    SetDesignedTask(Task);
+
+    auto action = [this](const char *name, const char *caption, const char *hint, int image, TNotifyEvent run) {
+        return CreateAction(this, QLatin1String(name), QString::fromUtf8(caption), nullptr, std::move(run), image,
+                            QString::fromUtf8(hint));
+    };
+    auto notBuilt = [this](const char *name, const char *caption, const char *hint, int image) {
+        TAction *a = CreateNotBuiltAction(this, QLatin1String(name), QString::fromUtf8(caption), image, QString::fromUtf8(hint));
+        return a;
+    };
+    UpMoveAction = notBuilt("UpMoveAction", "Переместить вверх", "Переместить вверх", 3);
+    DownMoveAction = notBuilt("DownMoveAction", "Переместить вниз", "Переместить вниз", 4);
+    DeleteAction = notBuilt("DeleteAction", "Удалить", "Удалить", 10);
+    SearchNameAction = notBuilt("SearchNameAction", "Наименование", "Поиск по наименованию", 41);
+    SearchIDAction = notBuilt("SearchIDAction", "Идентификатор (ID)", "Поиск по идентификатору (ID)", 42);
+    SearchSQLAction = notBuilt("SearchSQLAction", "SQL скрипт", "Поиск по SQL скрипту", 103);
+    CopyObjectAction = notBuilt("CopyObjectAction", "Копировать объект", "Копировать объект", 15);
+    SaveObjectToFileAction = notBuilt("SaveObjectToFileAction", "Сохранить объект в файл", "Сохранить объект в файл", 18);
+    LoadObjectFromFileAction =
+        notBuilt("LoadObjectFromFileAction", "Загрузить объект из файла", "Загрузить объект из файла", 20);
+    OptionsAction = notBuilt("OptionsAction", "Настройки задачи", "Настройки задачи", 7);
+    ImagesAction = notBuilt("ImagesAction", "Локальный список иконок", "Локальный список иконок", 271);
+    LinkAction = notBuilt("LinkAction", "Список ссылающихся объектов", "Список ссылающихся объектов", 53);
+    UpdateXMLAction = action("UpdateXMLAction", "Обновить XML", "Обновить XML", 70, [this](QObject *) { UpdateXML(); });
+
+    RegisterDesignerEditors();
+    AddProperties(TaskDesignerCaptions());
+}
+
+TTaskDesignerDialog::~TTaskDesignerDialog()
+{
+    // the task goes with the window: nobody may read it through the designed task any more
+    if (DesignedTask() == Task)
+        SetDesignedTask(m_previousDesigned);
+    ObjectMap.clear();
+    InspectedObject = nullptr;
+    if (ClassInspector)
+        ClassInspector->Load(nullptr);
+    FreeLooseObjects();
+}
+
+TDbSession *TTaskDesignerDialog::Session() const { return m_host ? m_host->Session() : nullptr; }
+
+TTaskDesignerGroup *TTaskDesignerDialog::Group() const { return qobject_cast<TTaskDesignerGroup *>(EditorFrame); }
+
+QString TTaskDesignerDialog::SettingsKey() const { return GetSaveKey(const_cast<TTaskDesignerDialog *>(this)); }
+
+// ---- opening ---------------------------------------------------------------------------------------
+
+bool TTaskDesignerDialog::OpenTask(const QString &id, bool isNew)
+{
+    bool saved = false;
+    if (LoadTask(id, isNew))
+        saved = ShowModal() == mrOk;
+    // closed: the task is no one's designed task any more
+    if (DesignedTask() == Task)
+        SetDesignedTask(m_previousDesigned);
+    return saved;
+}
+
+bool TTaskDesignerDialog::LoadTask(const QString &id, bool isNew)
+{
+    TDbSession *session = Session();
+    if (!m_host || !session || !CanModifyUsers(*m_host)) {
+        HostMessageBox(m_host, QStringLiteral("Нет права на изменение задач"), QStringLiteral("ВНИМАНИЕ!"),
+                       TBoxIcon::Warning, TBoxButtons::Ok);
+        return false;
+    }
+    TaskID = id;
+    TOQuery q(QStringLiteral("select l.name, l.tag_id\nfrom kv.list l\nwhere l.id = :ID and l.ftype = 3"), session);
+    q.DeclareAndSet(QStringLiteral("ID"), otInteger, StrToInt64(id.trimmed()));
+    q.GetQuery()->Execute();
+    if (q.GetQuery()->Eof()) {
+        HostMessageBox(m_host, QStringLiteral("Задача [ID: %1] не найдена").arg(id), QStringLiteral("ВНИМАНИЕ!"),
+                       TBoxIcon::Warning, TBoxButtons::Ok);
+        return false;
+    }
+    Task->SetListID(TaskID);
+    Task->SetTaskName(q.GetQuery()->FieldAsString(0));
+    Task->SetTagID(int(q.GetQuery()->FieldAsInteger(1)));
+    q.GetQuery()->Close();
+    m_openedScript = StoredTaskScript(TaskID, session);
+    Task->LoadFromText(LoadTaskScript(TaskID, session));
+    SetCaption(QStringLiteral(" %1 - %2  [ID: %3] [TAG_ID: %4]")
+                   .arg(Caption(), Task->TaskName(), TaskID)
+                   .arg(Task->TagID()));
+
+    BuildWindow();
+    RegisterPaletteClasses();
+
+    if (isNew) {
+        TTaskCollectionObject *root = Task->Objects()->Add();
+        root->SetID(1);
+        root->SetFK_ID(0);
+        root->SetType(obtRoot);
+        root->SetCaption(QStringLiteral("Главная форма"));
+        if (QObject *live = CreateTaskObject(nullptr, nullptr, root, TTaskEventSink(), Task)) {
+            root->SetXML(ObjectToText(live, ClassPropertyList(obtRoot)));
+            AddDataContainer(1);
+            FreeLiveObject(live);
+        }
+    }
+    FillTree();
+    int selected = 0;
+    if (SaveKind() != stNone) {
+        TSave save(this, SaveKind(), SettingsKey());
+        selected = save.ReadInteger(QStringLiteral("SelectedObject_%1").arg(TaskID), 0);
+    }
+    SelectObject(selected);
+    return true;
+}
+
+void TTaskDesignerDialog::BuildWindow()
+{
+    PaletteTab = SetupControl(new TPaletteTab(this), QStringLiteral("PaletteTab"), this, alTop);
+    PaletteTab->SetHeight(60);
+
+    ModifiedLabel = new TLabel(this);
+    ModifiedLabel->SetName(QStringLiteral("ModifiedLabel"));
+    ModifiedLabel->SetParent(PaletteTab);
+    ModifiedLabel->SetAutoSize(false);
+    ModifiedLabel->SetAlignment(taCenter);
+    ModifiedLabel->SetLayout(tlCenter);
+    ModifiedLabel->SetBounds(Width() - 160, 2, 150, 16);
+    ModifiedLabel->SetTransparent(false);
+    ModifiedLabel->SetCaption(QString());
+    ModifiedLabel->SetShowHint(true);
+
+    SearchMenu = new TPopupMenu(this);
+    SearchMenu->SetName(QStringLiteral("SearchMenu"));
+    SearchMenu->SetImages(GetImageList(16));
+    for (TAction *a : {SearchNameAction, SearchIDAction, SearchSQLAction})
+        AddMenuItem(SearchMenu, a);
+
+    LeftToolBar = SetupControl(new TMToolBar(this), QStringLiteral("LeftToolBar"), this, alLeft);
+    LeftToolBar->SetImages(GetImageList(16));
+    for (TAction *a : {UpMoveAction, DownMoveAction, DeleteAction})
+        LeftToolBar->AddToolButton(a, nullptr, tbsButton);
+    TToolButton *search = LeftToolBar->AddToolButton(QStringLiteral("Поиск объекта по ..."), 120, SearchMenu, tbsDropDown);
+    search->SetHint(QStringLiteral("Поиск объекта по ..."));
+    for (TAction *a : {CopyObjectAction, SaveObjectToFileAction, LoadObjectFromFileAction, OptionsAction, ImagesAction,
+                       LinkAction, UpdateXMLAction})
+        LeftToolBar->AddToolButton(a, nullptr, tbsButton);
+
+    TreePanel = SetupControl(new TMNetScapePanel(this), QStringLiteral("TreePanel"), this, alLeft);
+    PlaceAfterSiblings(this, TreePanel);
+    TreePanel->SetWidth(300);
+    InspectorPanel = SetupControl(new TMNetScapePanel(this), QStringLiteral("InspectorPanel"), TreePanel, alBottom);
+    InspectorPanel->SetHeight(300);
+    for (TMNetScapePanel *panel : {TreePanel, InspectorPanel}) {
+        panel->SetHotSpotVisible(false);
+        panel->SetRealTimeDrag(true);
+        panel->SetSaveIni(true);
+        panel->SetSaveKind(SaveKind());
+        panel->Load(Width(), Height());
+    }
+
+    ClassInspector = SetupControl(new TClassInspector(this), QStringLiteral("ClassInspector"), InspectorPanel, alClient);
+    ClassInspector->OnModify = [this](QObject *sender) { InspectorModify(sender); };
+    ClassInspector->Load();
+
+    TreeView = SetupControl(new TBaseTreeView(this), QStringLiteral("TreeView"), TreePanel, alClient);
+    TreeView->SetImages(GetImageList(16));
+    TreeView->SetDragMode(dmAutomatic);
+    TreeView->SetDragScroll(true);
+    TreeView->OnChanging = [this](QObject *, TTreeNode *node, bool &allow) { TreeViewChanging(node, allow); };
+    TreeView->OnChange = [this](QObject *, TTreeNode *node) { TreeViewChange(node); };
+
+    CenterPanel = SetupControl(new TPanel(this), QStringLiteral("CenterPanel"), this, alClient);
+    CenterPanel->SetCaption(QString());
+    CenterPanel->SetBevelOuter(bvNone);
+    ObjectLabel = SetupControl(new TLabel3D(this), QStringLiteral("ObjectLabel"), CenterPanel, alTop);
+    ObjectLabel->SetTransparent(false);
+    ObjectLabel->Font()->SetStyle(TFontStyles(fsBold));
+    ObjectLabel->Font()->SetColor(clNavy);
+    ObjectLabel->SetCaption(QString());
+}
+
+void TTaskDesignerDialog::AddDataContainer(int parentId)
+{
+    TTaskCollectionObjects *rows = Task->Objects();
+    const int id = rows->GetNextID();
+    TTaskCollectionObject *row = rows->Add();
+    row->SetID(id);
+    row->SetFK_ID(parentId);
+    row->SetType(obtContainer);
+    row->SetCaption(QStringLiteral("Данные"));
+    if (QObject *live = CreateTaskObject(nullptr, nullptr, row, TTaskEventSink(), Task)) {
+        row->SetXML(ObjectToText(live, QStringLiteral("????")));
+        FreeLiveObject(live);
+    }
+}
+
+// ---- the object tree --------------------------------------------------------------------------------
+
+TTaskCollectionObject *TTaskDesignerDialog::NodeRow(const TTreeNode *node)
+{
+    return node ? static_cast<TTaskCollectionObject *>(node->Data()) : nullptr;
+}
+
+int TTaskDesignerDialog::ObjectImageIndex(int type)
+{
+    if (type == obtRoot)
+        return 231;
+    if (type == obtContainer)
+        return 17;
+    const TObjectTypeInfo *info = ObjectTypeInfo(type);
+    return info && !info->PalettePage.isEmpty() ? info->ImageIndex : -1;
+}
+
+bool TTaskDesignerDialog::IsDesignedType(int type)
+{
+    const TObjectTypeInfo *info = ObjectTypeInfo(type);
+    return info && info->ClassBuilt && (type == obtRoot || PaletteTypes().contains(type));
+}
+
+QString TTaskDesignerDialog::ObjectPropertyList(int type) { return IsDesignedType(type) ? ClassPropertyList(type) : QString(); }
+
+void TTaskDesignerDialog::FillTreeLevel(TTreeView *tree, TTreeNode *parentNode, int parentId)
+{
+    const TObjectTreeIndex &index = Task->Objects()->Tree();
+    const QList<TTaskCollectionObject *> rows = parentId == 0 ? index.Top : index.Children.value(parentId);
+    for (TTaskCollectionObject *row : rows) {
+        TTreeNode *node = tree->AddChild(parentNode, row->Caption(), row);
+        const int image = ObjectImageIndex(row->TypeCode());
+        node->SetImageIndex(image);
+        node->SetSelectedIndex(image);
+        FillTreeLevel(tree, node, row->ID());
+    }
+}
+
+void TTaskDesignerDialog::FillTree()
+{
+    TBusy quiet(TreeEventsEnabled, false);
+    TreeView->ClearNodes();
+    FillTreeLevel(TreeView, nullptr, 0);
+    if (Task->Objects()->Count() == 0 && EditorFrame) {
+        TMFrame *old = EditorFrame;
+        EditorFrame = nullptr;
+        ObjectMap.clear();
+        InspectedObject = nullptr;
+        ClassInspector->Load(nullptr);
+        Free(old);
+        EditorRootID = 0;
+    }
+}
+
+bool TTaskDesignerDialog::SelectObject(int objectId)
+{
+    if (objectId != 0)
+        for (TTreeNode *n = TreeView->GetFirstNode(); n; n = n->GetNext())
+            if (TTaskCollectionObject *row = NodeRow(n); row && row->ID() == objectId) {
+                TreeView->SetSelected(n);
+                return true;
+            }
+    TreeView->SetSelected(TreeView->GetFirstNode());
+    return false;
+}
+
+void TTaskDesignerDialog::SaveSelectedObject(int objectId)
+{
+    if (SaveKind() == stNone)
+        return;
+    TSave save(this, SaveKind(), SettingsKey());
+    save.WriteInteger(QStringLiteral("SelectedObject_%1").arg(TaskID), objectId);
+}
+
+void TTaskDesignerDialog::TreeViewChanging(TTreeNode *, bool &allowChange)
+{
+    if (TreeEventsEnabled && EditorRootID != 0)
+        allowChange = ValidateEditor();
+}
+
+void TTaskDesignerDialog::TreeViewChange(TTreeNode *node)
+{
+    if (!TreeView->GetFirstNode() || !TreeEventsEnabled)
+        return;
+    TWait wait;
+    TBusy quiet(TreeEventsEnabled, false);
+    InspectedObject = nullptr;
+    TTaskCollectionObject *row = NodeRow(node);
+    if (!row)
+        return;
+    SaveSelectedObject(row->ID());
+    TTaskCollectionObjects *rows = Task->Objects();
+    TTaskCollectionObject *editorRoot = rows->FindAncestorOfType(row->ID(), {obtContainer, obtGroup, obtAnalytic});
+    if (!editorRoot)
+        editorRoot = rows->FindTopObject(row->ID());
+    if (!editorRoot)
+        editorRoot = row;
+    if (editorRoot->ID() != EditorRootID) {
+        EditorRootID = editorRoot->ID();
+        BuildCentre(editorRoot);
+    }
+    ShowObjectCaption(row);
+    InspectRow(row, editorRoot);
+}
+
+void TTaskDesignerDialog::FreeLooseObjects()
+{
+    std::vector<QObject *> loose;
+    loose.swap(m_looseObjects);
+    for (QObject *o : loose)
+        FreeLiveObject(o);
+}
+
+void TTaskDesignerDialog::BuildCentre(TTaskCollectionObject *editorRoot)
+{
+    ObjectMap.clear();
+    InspectedObject = nullptr;
+    ClassInspector->Load(nullptr);
+    DesignRoot = nullptr;
+    FreeLooseObjects();
+    if (EditorFrame) {
+        TMFrame *old = EditorFrame;
+        EditorFrame = nullptr;
+        Free(old);
+    }
+    const int type = editorRoot->TypeCode();
+    if (type == obtModule || type == obtContainer || type == obtGroup || type == obtAnalytic) {
+        auto *group = new TTaskDesignerGroup(this);
+        group->Task = Task;
+        SetupControl(group, QStringLiteral("TaskGroup"), CenterPanel, alClient);
+        group->OnModified = [this](TTaskDesignerGroup *sender, bool refresh) { GroupModified(sender, refresh); };
+        FillTreeLevel(group->TreeObject, nullptr, editorRoot->ID());
+        group->TreeObject->FullExpand();
+        EditorFrame = group;
+        return;
+    }
+    auto *frame = new TDesignFrame(this);
+    frame->Task = Task;
+    SetupControl(frame, QStringLiteral("DesignFrame"), CenterPanel, alClient);
+    EditorFrame = frame;
+    DesignRoot = frame->CreateObject(editorRoot);
+    if (!DesignRoot)
+        return;
+    ObjectMap.emplace(DesignRoot->Self(), editorRoot);
+    frame->Activate(DesignRoot);
+}
+
+void TTaskDesignerDialog::InspectRow(TTaskCollectionObject *row, TTaskCollectionObject *editorRoot)
+{
+    const int rootType = editorRoot->TypeCode();
+    const bool groupRoot = rootType == obtModule || rootType == obtContainer || rootType == obtGroup || rootType == obtAnalytic;
+    if (TTaskDesignerGroup *group = Group(); group && groupRoot) {
+        const QString shown = IsDesignedType(row->TypeCode()) ? ObjectPropertyList(row->TypeCode()) : QStringLiteral("Caption");
+        ObjectMap.clear();
+        InspectedObject = group->ShowObject(row);
+        if (InspectedObject)
+            ObjectMap.emplace(InspectedObject, row);
+        ClassInspector->Load(InspectedObject, shown, QString());
+        return;
+    }
+    // the row's object made off-screen, for the inspector alone
+    QObject *live = nullptr;
+    for (const auto &[object, mapped] : ObjectMap)
+        if (mapped == row) {
+            live = object;
+            break;
+        }
+    if (!live) {
+        live = CreateTaskObject(this, nullptr, row, TTaskEventSink(), Task);
+        if (live) {
+            m_looseObjects.push_back(live);
+            ObjectMap.emplace(live, row);
+        }
+    }
+    InspectedObject = live;
+    ClassInspector->Load(live, ObjectPropertyList(row->TypeCode()), QString());
+}
+
+// ---- changes -----------------------------------------------------------------------------------------
+
+void TTaskDesignerDialog::TaskChanged() { ShowModified(); }
+
+void TTaskDesignerDialog::ShowModified()
+{
+    if (!ModifiedLabel)
+        return;
+    if (!Modified) {
+        Modified = true;
+        ModifiedLabel->SetColor(clRed);
+        ModifiedLabel->Font()->SetColor(clYellow);
+    }
+    ModifiedLabel->SetCaption(QStringLiteral("Внесены изменения (%1)").arg(Task->GetChangeCount()));
+    ModifiedLabel->SetHint(Task->GetChangesText());
+}
+
+bool TTaskDesignerDialog::ValidateEditor()
+{
+    if (TTaskDesignerGroup *group = Group()) {
+        if (!group->Check())
+            return false;
+        StoreEditedXML();
+    }
+    return true;
+}
+
+void TTaskDesignerDialog::StoreObjectXML(QObject *object, TTaskCollectionObject *row)
+{
+    if (!object || !row || IsTaskPlaceholder(object))
+        return;
+    if (!IsDesignedType(row->TypeCode()))
+        return;
+    row->SetXML(TaskObjectToText(object, row->TypeCode()));
+}
+
+void TTaskDesignerDialog::StoreEditedXML()
+{
+    if (TTaskDesignerGroup *group = Group()) {
+        if (!group->Object)
+            return;
+        if (auto it = ObjectMap.find(group->Object); it != ObjectMap.end())
+            StoreObjectXML(it->first, it->second);
+        return;
+    }
+    if (InspectedObject)
+        if (auto it = ObjectMap.find(InspectedObject); it != ObjectMap.end())
+            StoreObjectXML(it->first, it->second);
+    UpdateXML();
+}
+
+void TTaskDesignerDialog::UpdateXML()
+{
+    for (const auto &[object, row] : ObjectMap)
+        if (row->TypeCode() != obtRoot)
+            StoreObjectXML(object, row);
+}
+
+void TTaskDesignerDialog::ShowObjectCaption(const TTaskCollectionObject *row)
+{
+    if (!row || !ObjectLabel)
+        return;
+    QString text = row->Caption();
+    const QString cls = row->GetClassName();
+    if (text != cls)
+        text = QStringLiteral("%1  (%2)").arg(text, cls);
+    ObjectLabel->SetCaption(QStringLiteral("%1   [ID: %2]").arg(text).arg(row->ID()));
+}
+
+void TTaskDesignerDialog::GroupModified(TTaskDesignerGroup *, bool refreshInspector)
+{
+    StoreEditedXML();
+    if (refreshInspector)
+        ClassInspector->Refresh();
+}
+
+void TTaskDesignerDialog::InspectorModify(QObject *) { StoreEditedXML(); }
+
+// ---- closing and saving --------------------------------------------------------------------------------
+
+void TTaskDesignerDialog::Resizing(TWindowState state)
+{
+    if (ModifiedLabel)
+        ModifiedLabel->SetLeft(Width() - ModifiedLabel->Width() - 10);
+    if (TreePanel && TreePanel->Width() >= Width() - 50)
+        TreePanel->SetWidth(Width() - 50);
+    if (TreePanel && InspectorPanel && InspectorPanel->Height() >= TreePanel->Height() - 20)
+        InspectorPanel->SetHeight(TreePanel->Height() - 20);
+    if (TTaskDesignerGroup *group = Group())
+        group->DesignerResized();
+    TDesignerDialog::Resizing(state);
+}
+
+QString TTaskDesignerDialog::TaskText() const { return Task->SaveToText(true); }
+
+bool TTaskDesignerDialog::CloseQuery()
+{
+    if (ModalResult() != mrOk) {
+        if (!Modified)
+            return TDesignerDialog::CloseQuery();
+        // the designer has written nothing yet: the caller's own work is the caller's to settle
+        if (HostMessageBox(m_host, QStringLiteral("Закрыть окно без сохранения изменений ?"), QStringLiteral("ВНИМАНИЕ!"),
+                           TBoxIcon::Question, TBoxButtons::OkCancel, mrCancel) != mrOk)
+            return false;
+        return TDesignerDialog::CloseQuery();
+    }
+    if (!ValidateEditor())
+        return false;
+    // a save without a change writes no version
+    if (!Modified)
+        return TDesignerDialog::CloseQuery();
+    QString comment = Task->GetChangesText();
+    bool keepPrevious = false;
+    {
+        auto *dialog = new TCommentDialog(this);
+        const bool ok = dialog->Execute(QStringLiteral("%1  [ID: %2] [TAG_ID: %3]").arg(Task->TaskName(), TaskID).arg(Task->TagID()),
+                                        comment);
+        keepPrevious = dialog->KeepPreviousVersion();
+        Free(dialog);
+        if (!ok)
+            return false;
+    }
+    try {
+        SaveTask(comment, keepPrevious);
+    } catch (const EAbort &) {
+        return false;
+    } catch (const std::exception &e) {
+        HostMessageBox(m_host, QStringLiteral("Задача не сохранена: %1").arg(QString::fromUtf8(e.what())),
+                       QStringLiteral("ВНИМАНИЕ!"), TBoxIcon::Error, TBoxButtons::Ok);
+        return false;
+    }
+    return TDesignerDialog::CloseQuery();
+}
+
+void TTaskDesignerDialog::RefuseLostUpdate(const QByteArray &stored)
+{
+    TTask *other = new TTask(nullptr);
+    QString who, when;
+    try {
+        other->LoadFromText(TStrings::DecodeFileText(stored, QString()));
+        who = other->Options()->DBUser();
+        if (!other->Options()->OSUser().isEmpty())
+            who += QStringLiteral(" (%1)").arg(other->Options()->OSUser());
+        when = other->Options()->DateTime();
+    } catch (const std::exception &) {
+        LogCurrentException("designer: reading the header of a newer version");
+    }
+    Free(other);
+    HostMessageBox(m_host,
+                   QStringLiteral("Задачу <%1> уже сохранил другой дизайнер: %2, %3.\nИзменения не сохранены: закройте окно "
+                                  "без сохранения и откройте задачу снова.")
+                       .arg(Task->TaskName(), who.isEmpty() ? QStringLiteral("неизвестный пользователь") : who,
+                            when.isEmpty() ? QStringLiteral("время неизвестно") : when),
+                   QStringLiteral("ВНИМАНИЕ!"), TBoxIcon::Warning, TBoxButtons::Ok);
+    throw EAbort();
+}
+
+void TTaskDesignerDialog::SaveTask(const QString &comment, bool keepPrevious)
+{
+    TDbSession *session = Session();
+    if (!m_host || !session || !CanModifyUsers(*m_host))
+        throw EDbError(1031, QStringLiteral("Нет права на изменение задач"));
+    // the stamp is the task's only until the save succeeds
+    TTaskOptions *options = Task->Options();
+    const int version = options->Version();
+    const QString host = options->Host(), dbUser = options->DBUser(), osUser = options->OSUser(),
+                  dateTime = options->DateTime(), ip = options->IP(), appVersion = options->APPVersion(),
+                  oldComment = options->Comment();
+    const bool wasOpen = session->InTransaction();
+    if (!wasOpen)
+        session->StartTransaction();
+    bool marked = false;
+    try {
+        RunDesignerStatement(session, QStringLiteral("savepoint kv_designer"));
+        marked = true;
+        // holds the task's row until the commit: a second designer's save waits here and then sees ours
+        TOQuery lock(QStringLiteral("update kv.list set name = name where id = :ID"), session);
+        lock.DeclareAndSet(QStringLiteral("ID"), otInteger, StrToInt64(TaskID.trimmed()));
+        lock.GetQuery()->Execute();
+        const QByteArray stored = StoredTaskScript(TaskID, session);
+        if (stored != m_openedScript)
+            RefuseLostUpdate(stored);
+        options->UpdateStamp(comment, session);
+        SaveTaskScript(TaskID, TaskText(), keepPrevious, session);
+        const QByteArray saved = StoredTaskScript(TaskID, session);
+        RunDesignerStatement(session, QStringLiteral("release savepoint kv_designer"));
+        session->Commit();
+        m_openedScript = saved;
+    } catch (...) {
+        options->SetVersion(version);
+        options->SetHost(host);
+        options->SetDBUser(dbUser);
+        options->SetOSUser(osUser);
+        options->SetDateTime(dateTime);
+        options->SetIP(ip);
+        options->SetAPPVersion(appVersion);
+        options->SetComment(oldComment);
+        try {
+            if (session->InTransaction()) {
+                if (!wasOpen)
+                    session->Rollback();
+                else if (marked) {
+                    RunDesignerStatement(session, QStringLiteral("rollback to savepoint kv_designer"));
+                    RunDesignerStatement(session, QStringLiteral("release savepoint kv_designer"));
+                }
+            }
+        } catch (...) {
+            LogCurrentException("designer: undoing a failed save");
+        }
+        throw;
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,149 @@
+#pragma once
+// "Дизайнер задачи": the modal window in which a user who may modify tasks edits one task. The object
+// tree with the inspector on the left, the editor of the selected part in the centre (the group editor
+// of a module, container, group or analytics object, the design surface of a form, root or frame), the
+// designer's commands on a tool bar beside the tree. Saving writes the task as a new version with a
+// comment; the designer's own writes run under a savepoint of the session's transaction and are
+// checked against a save of another designer in between.
+#include "designer/DesignerDialogs.h"
+
+#include <QByteArray>
+#include <map>
+#include <vector>
+
+namespace kv {
+
+class TAction;
+class TBaseTreeView;
+class TClassInspector;
+class TDbSession;
+class THost;
+class TLabel;
+class TLabel3D;
+class TMFrame;
+class TMNetScapePanel;
+class TMToolBar;
+class TPaletteTab;
+class TPanel;
+class TPopupMenu;
+class TTask;
+class TTaskCollectionObject;
+class TTaskDesignerGroup;
+class TTreeNode;
+class TTreeView;
+class TWinControl;
+
+class TTaskDesignerDialog : public TDesignerDialog {
+    Q_OBJECT
+public:
+    // host: the session tab's host whose session the task is read from and saved to; none: the
+    // host found up the owner chain.
+    explicit TTaskDesignerDialog(TComponent *owner, THost *host = nullptr);
+    ~TTaskDesignerDialog() override;
+
+    // Opens the task (kv.list ID; isNew: a task node just inserted, which gets its main form) and
+    // shows the window modally; true when it was closed by a successful save.
+    bool OpenTask(const QString &id, bool isNew);
+    // What OpenTask does before the window is shown; false (after saying why) when the user may not
+    // modify tasks or the row does not exist.
+    bool LoadTask(const QString &id, bool isNew);
+
+    void Resizing(TWindowState state) override;
+    bool CloseQuery() override;
+
+    // ---- the object tree and the centre ----
+    void FillTree();
+    void FillTreeLevel(TTreeView *tree, TTreeNode *parentNode, int parentId);
+    bool SelectObject(int objectId);
+    void SaveSelectedObject(int objectId);
+    // Adds the data container "Данные" under the object (a new task's main form, a new form).
+    void AddDataContainer(int parentId);
+    void TreeViewChange(TTreeNode *node);
+    void TreeViewChanging(TTreeNode *node, bool &allowChange);
+    // The row a tree node stands for (null for none).
+    static TTaskCollectionObject *NodeRow(const TTreeNode *node);
+    // The picture of a row's type in trees and lists (-1 for none).
+    static int ObjectImageIndex(int type);
+    // Whether the designer shows and writes objects of the type: the root and the palette's types.
+    static bool IsDesignedType(int type);
+    // The properties the inspector shows and the designer writes for such a type (empty: every stored
+    // one); empty for any other type.
+    static QString ObjectPropertyList(int type);
+
+    // ---- changes and saving ----
+    void TaskChanged();
+    void ShowModified();
+    // Checks and writes back the object of a group editor; false keeps the user on it.
+    bool ValidateEditor();
+    // Writes the properties of the edited live objects back into their rows.
+    void StoreEditedXML();
+    // Writes every object of ObjectMap back.
+    void UpdateXML();
+    // Writes one live object into its row with its type's list; nothing for a type off the palette
+    // (the root excepted).
+    void StoreObjectXML(QObject *object, TTaskCollectionObject *row);
+    void ShowObjectCaption(const TTaskCollectionObject *row);
+    void GroupModified(TTaskDesignerGroup *sender, bool refreshInspector);
+    void InspectorModify(QObject *sender);
+    // The text of the task as the save writes it (stamped with the saver and the comment).
+    QString TaskText() const;
+    // Writes the task as the new current version under a savepoint of the session's transaction and
+    // commits; a save of another designer since the task was opened is refused (EAbort, after saying who
+    // and when). On failure the database and the task's stamp stay as they were.
+    void SaveTask(const QString &comment, bool keepPrevious);
+
+    TDbSession *Session() const;
+    THost *Host() const { return m_host; }
+
+    // The designer commands, in the order of the tool bar.
+    TAction *UpMoveAction = nullptr, *DownMoveAction = nullptr, *DeleteAction = nullptr;
+    TAction *SearchNameAction = nullptr, *SearchIDAction = nullptr, *SearchSQLAction = nullptr;
+    TAction *CopyObjectAction = nullptr, *SaveObjectToFileAction = nullptr, *LoadObjectFromFileAction = nullptr;
+    TAction *OptionsAction = nullptr, *ImagesAction = nullptr, *LinkAction = nullptr, *UpdateXMLAction = nullptr;
+
+    QString TaskID;
+    TTask *Task = nullptr;
+    TPaletteTab *PaletteTab = nullptr;
+    TLabel *ModifiedLabel = nullptr;
+    TMToolBar *LeftToolBar = nullptr;
+    TPopupMenu *SearchMenu = nullptr;
+    TMNetScapePanel *TreePanel = nullptr;
+    TMNetScapePanel *InspectorPanel = nullptr;
+    TClassInspector *ClassInspector = nullptr;
+    TBaseTreeView *TreeView = nullptr;
+    TPanel *CenterPanel = nullptr;
+    TLabel3D *ObjectLabel = nullptr;
+    // The centre editor: a TTaskDesignerGroup or the design surface's frame; null for none.
+    TMFrame *EditorFrame = nullptr;
+    QObject *InspectedObject = nullptr;
+    bool TreeEventsEnabled = true;
+    // The live root built on the design surface.
+    TWinControl *DesignRoot = nullptr;
+    // ID of the object whose editor the centre shows; 0 rebuilds the centre at the next selection.
+    int EditorRootID = 0;
+    // The live objects the centre built, each with the row it stands for.
+    std::map<QObject *, TTaskCollectionObject *> ObjectMap;
+    // The group editor in the centre, or null.
+    TTaskDesignerGroup *Group() const;
+
+    // ---- object tree commands (TaskDesignerTree.cpp) ----
+
+    // ---- design surface (TaskDesignerSurface.cpp) ----
+
+private:
+    void BuildWindow();
+    void BuildCentre(TTaskCollectionObject *editorRoot);
+    void InspectRow(TTaskCollectionObject *row, TTaskCollectionObject *editorRoot);
+    QString SettingsKey() const;
+    void RefuseLostUpdate(const QByteArray &stored);
+
+    THost *m_host = nullptr;
+    TTask *m_previousDesigned = nullptr;
+    // The current version as stored when the task was opened (empty: none).
+    QByteArray m_openedScript;
+    // Objects made off-screen for the inspector while no surface shows the editor root.
+    std::vector<QObject *> m_looseObjects;
+    void FreeLooseObjects();
+};
+
+} // namespace kv

@@ -1,0 +1,73 @@
+#pragma once
+// A user at the task designer: presses its save (or cancel) button once it is shown, answers the change
+// comment dialog as told, and closes a window that stayed open (a refused save) unsaved, confirming
+// through whatever Confirm queues for the next question.
+#include "designer/ChangeCommentDialog.h"
+#include "designer/TaskDesigner.h"
+#include "components/BaseControls.h"
+#include "components/SpeedButton.h"
+#include "platform/ui/StdCtrls.h"
+#include "tests/common/ModalAnswers.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
+namespace kvtest {
+
+// The answer to the comment dialog: the text left in its memo (unchanged when empty), the check box, OK or
+// Cancel; and what the user saw.
+struct TCommentAnswer {
+    QString Text;
+    bool Keep = false;
+    bool Ok = true;
+    QString SeenTitle, SeenMemo;
+    int Shown = 0;
+    int LeftOpen = 0; // times the window stayed open after the click
+};
+
+class TDesignerAnswerer {
+public:
+    TDesignerAnswerer(TCommentAnswer &answer, bool save, std::function<void()> confirm)
+        : m_comments([&answer](kv::TCommentDialog *d) {
+              ++answer.Shown;
+              answer.SeenTitle = d->MessageLabel->Caption();
+              answer.SeenMemo = d->Memo->Text();
+              if (!answer.Text.isEmpty())
+                  d->Memo->SetText(answer.Text);
+              d->CheckBox->SetChecked(answer.Keep);
+              (answer.Ok ? d->OKButton : d->CancelButton)->Click();
+          }),
+          m_designers([save, confirm, &answer](kv::TTaskDesignerDialog *d) {
+              if (save)
+                  d->OKButton->Click();
+              else
+                  d->CancelButton->Click();
+              CloseWhenIdle(d, confirm, answer);
+          })
+    {
+    }
+
+private:
+    // Once the window is the only modal one again and still open, the user closes it unsaved.
+    static void CloseWhenIdle(kv::TTaskDesignerDialog *d, std::function<void()> confirm, TCommentAnswer &answer)
+    {
+        QPointer<kv::TTaskDesignerDialog> p(d);
+        QTimer::singleShot(20, [p, confirm, &answer] {
+            if (!p || !p->IsModal())
+                return;
+            if (QApplication::activeModalWidget() != p->Widget()) {
+                CloseWhenIdle(p, confirm, answer);
+                return;
+            }
+            ++answer.LeftOpen;
+            if (confirm)
+                confirm();
+            p->CancelButton->Click();
+        });
+    }
+    TShownWatcher<kv::TCommentDialog> m_comments;
+    TShownWatcher<kv::TTaskDesignerDialog> m_designers;
+};
+
+} // namespace kvtest

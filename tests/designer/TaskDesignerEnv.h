@@ -1,0 +1,80 @@
+#pragma once
+// The task designer's tests on both engines: a domain with the demo task "Заказы" stored as a task of
+// kv.list, every task class registered as the program registers it below the designer, a settings
+// store of the test's own, and the designer window opened on a session through its host.
+#include "tests/foundation/test_db_env.h"
+#include "tests/inspector/InspectorEnv.h"
+#include "tests/inspector/TaskEditorsEnv.h"
+
+#include "components/TreeViews.h"
+#include "designer/TaskDesigner.h"
+#include "platform/ui/ComCtrls.h"
+#include "foundation/Save.h"
+#include "foundation/TaskScripts.h"
+#include "foundation/TaskTree.h"
+#include "platform/core/Component.h"
+
+#include <QTemporaryDir>
+
+namespace kvtest {
+
+class TaskDesignerTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        kv::DefaultSaveType(kv::stRegistry);
+        DbTest::SetUp();
+        RegisterInspectedClasses();
+        if (IsSkipped())
+            return;
+        DomainID = kv::InsertTreeNode(QStringLiteral("Область"), 1, QString(), Admin.get(), 20001, 0, true);
+        TaskID = kv::InsertTreeNode(QStringLiteral("Заказы"), 3, DomainID, Admin.get(), 0, 20001, true);
+        kv::InsertTaskScript(TaskID, DemoTaskText(QStringLiteral("Заказы")), Admin.get());
+        Admin->Commit();
+    }
+    void TearDown() override
+    {
+        for (kv::TTaskDesignerDialog *d : m_designers)
+            if (d)
+                kv::Free(d);
+        m_designers.clear();
+        DbTest::TearDown();
+    }
+    // A designer window on the host's session with the task loaded, not yet shown.
+    kv::TTaskDesignerDialog *Designer(const QString &id, bool isNew = false, kv::THost *host = nullptr)
+    {
+        auto *d = new kv::TTaskDesignerDialog(nullptr, host ? host : &Host);
+        m_designers << d;
+        d->resize(1000, 700);
+        EXPECT_TRUE(d->LoadTask(id, isNew));
+        return d;
+    }
+    kv::TTreeNode *NodeOf(kv::TTaskDesignerDialog *d, int id)
+    {
+        for (kv::TTreeNode *n = d->TreeView->GetFirstNode(); n; n = n->GetNext())
+            if (kv::TTaskCollectionObject *row = kv::TTaskDesignerDialog::NodeRow(n); row && row->ID() == id)
+                return n;
+        return nullptr;
+    }
+    // The first row of the type, in collection order.
+    kv::TTaskCollectionObject *FirstOfType(kv::TTaskDesignerDialog *d, int type)
+    {
+        kv::TTaskCollectionObjects *rows = d->Task->Objects();
+        for (int i = 0; i < rows->Count(); ++i)
+            if (rows->GetItem(i)->TypeCode() == type)
+                return rows->GetItem(i);
+        return nullptr;
+    }
+    QString CurrentText(kv::TDbSession *s = nullptr) { return kv::LoadTaskScript(TaskID, s ? s : Admin.get()); }
+    qint64 HistoryRows() { return Count(QStringLiteral("select count(*) from kv.script where date_history is not null and list_id = ") + TaskID); }
+
+    QString DomainID, TaskID;
+
+private:
+    QTemporaryDir m_config;
+    QList<QPointer<kv::TTaskDesignerDialog>> m_designers;
+};
+
+} // namespace kvtest
