@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <cxxabi.h>
-#include <iostream>
 #include <memory>
 
 namespace kv {
@@ -252,47 +251,24 @@ TEST_F(DesignerEditorsTest, TaskPropertiesGetTheirEditors)
         {"TTaskRunFile", "Parameters", "TSQLEditProperty"},
         {"TTaskRunFile", "Directory", "TSQLEditProperty"},
         {"TTaskRunFile", "ShowCmd", "TRunFileShowCmdProperty"},
-        {"TTaskFiles", "Directory", "TSQLEditProperty"},    };
-    // editors the inspector has not built yet: their properties are edited as their type says until it does
-    const QSet<QString> notBuilt{
-        QStringLiteral("TAllFieldFromSQLProperty"), QStringLiteral("TAnalyticDateFieldProperty"),
-        QStringLiteral("TAnalyticDateFieldsProperty"), QStringLiteral("TAnalyticFieldsProperty"),
-        QStringLiteral("TBindObjectNameProperty"), QStringLiteral("TBindObjectProperty"),
-        QStringLiteral("TDBInspectorItemsProperty"), QStringLiteral("TDataSetBindObjectNameProperty"),
-        QStringLiteral("TDataSetBindObjectProperty"), QStringLiteral("TDataSetBindsProperty"),
-        QStringLiteral("TDataSetBindsTypeProperty"), QStringLiteral("TDataSetLegendsProperty"),
-        QStringLiteral("TEventFunctionProperty"), QStringLiteral("TEventObjectProperty"),
-        QStringLiteral("TEventTypeProperty"), QStringLiteral("TEventsProperty"),
-        QStringLiteral("TFilterCustomSQLProperty"), QStringLiteral("TFilterTreeViewItemsProperty"),
-        QStringLiteral("TFiltersDialogProperty"), QStringLiteral("TGroupingItemsProperty"),
-        QStringLiteral("TLegendFieldNameProperty"), QStringLiteral("TLegendFieldsProperty"),
-        QStringLiteral("TLegendTypeProperty"), QStringLiteral("TMasterFieldsNestingProperty"),
-        QStringLiteral("TNumFieldFromSQLProperty"), QStringLiteral("TNumberFieldGradientProperty"),
-        QStringLiteral("TNumberFieldProgressProperty"), QStringLiteral("TRunConditionProperty"),
-        QStringLiteral("TSQLEditProperty"), QStringLiteral("TStrFieldFromSQLProperty"),
-        QStringLiteral("TStringFieldProgressProperty"), QStringLiteral("TSubAnalyticItemsProperty"),
-        QStringLiteral("TSubAnalyticProperty"), QStringLiteral("TTaskFilterObjectNameProperty"),
-        QStringLiteral("TTaskFilterObjectProperty"), QStringLiteral("TTaskListProperty")};
+        {"TTaskFiles", "Directory", "TSQLEditProperty"},
+    };
+    // a property the class does not publish has nothing to edit
+    const QSet<QString> unpublished{QStringLiteral("TTaskRunning::RunVisible")};
     int checked = 0;
-    QStringList waiting;
     for (const Row &row : rows) {
         const QString owner = QString::fromLatin1(row.owner), name = QString::fromLatin1(row.property);
         const QString editor = QString::fromLatin1(row.editor);
         SCOPED_TRACE((owner + QLatin1String("::") + name + QLatin1String(" -> ") + editor).toStdString());
-        const TMPropertyEditorItem *item = Registration(owner, name);
-        if (!item && notBuilt.contains(editor)) {
-            waiting << editor;
+        if (unpublished.contains(owner + QLatin1String("::") + name))
             continue;
-        }
+        const TMPropertyEditorItem *item = Registration(owner, name);
         EXPECT_NE(item, nullptr);
         if (item)
             EXPECT_EQ(EditorClassName(item->EditorClass), editor);
         ++checked;
     }
-    EXPECT_EQ(checked + waiting.size(), 125);
-    waiting.removeDuplicates();
-    if (!waiting.isEmpty())
-        std::cout << "editors not built yet: " << waiting.join(QStringLiteral(", ")).toStdString() << std::endl;
+    EXPECT_EQ(checked + unpublished.size(), 125);
 }
 
 TEST_F(DesignerEditorsTest, RegistrationsAreMadeOncePerProcess)
