@@ -226,6 +226,7 @@ TEST_F(PropMeaningsTest, EnumerationsBooleansNumbersAndTextsShowTheirMeanings)
     Meanings->Values()->AddItem(QStringLiteral("2"), QStringLiteral("taCenter"));
     Load(QStringLiteral("Alignment"));
     EXPECT_EQ(Frame->EnumerationGroup->Items()->Count(), 3);
+    EXPECT_EQ(Frame->EnumerationGroup->Height(), 3 * 25 + 10);
     EXPECT_EQ(CheckedRadio(Frame->EnumerationGroup), QStringLiteral("taCenter"));
     EXPECT_FALSE(Frame->ValueMarked());
     // a stored value that is no number: marked, not raised, no element chosen
@@ -234,6 +235,13 @@ TEST_F(PropMeaningsTest, EnumerationsBooleansNumbersAndTextsShowTheirMeanings)
     EXPECT_TRUE(Frame->ValueMarked());
     EXPECT_EQ(Frame->EnumerationGroup->ItemIndex(), -1);
     EXPECT_EQ(Meanings->Values()->GetItem(0)->Value(), QStringLiteral("taCenter"));
+
+    // the six alignments of a control: one line each
+    Meanings->Values()->Clear();
+    Load(QStringLiteral("Align"));
+    EXPECT_EQ(Frame->EnumerationGroup->Items()->Count(), 6);
+    EXPECT_EQ(Frame->EnumerationGroup->Height(), 6 * 25 + 10);
+    EXPECT_EQ(Stored(Meanings), QStringList{QStringLiteral("0=alNone")});
 
     // an integer: the target's value shown, each edit stored
     Meanings->Values()->Clear();
@@ -311,7 +319,15 @@ TEST_F(PropMeaningsTest, DataSetFieldsAreOfferedByTheKindOfTheProperty)
         EXPECT_EQ(Entries(Frame->ValueComboBox), c.fields);
         EXPECT_TRUE(Frame->ValueComboBox->Enabled());
     }
+    // the root offers its named values
+    Meanings->SetObjectID(1);
     Load(QStringLiteral("Caption"));
+    EXPECT_EQ(Entries(Frame->ValueComboBox), (QStringList{"(None)", "LogonUser", "LogonPass", "LogonHost"}));
+    Choose(Frame->ValueComboBox, QStringLiteral("LogonUser"));
+    EXPECT_EQ(Meanings->ObjectName(), QStringLiteral("LogonUser"));
+    Meanings->SetObjectID(3);
+    Load(QStringLiteral("Caption"));
+    EXPECT_EQ(Frame->ValueComboBox->Text(), QStringLiteral("(None)")) << "the data set has no such field";
     Choose(Frame->ValueComboBox, QStringLiteral("STATE - Состояние"));
     EXPECT_EQ(Meanings->ObjectName(), QStringLiteral("STATE"));
     Load(QStringLiteral("Caption"));
