@@ -39,6 +39,9 @@ constexpr TDesignEdges kHandleEdges[8] = {{true, true, false, false},  {false, t
                                           {false, false, true, true},  {false, false, false, true},
                                           {true, false, false, true},  {true, false, false, false}};
 
+// The handles the root is sized by: right, bottom-right, bottom.
+constexpr int kRootHandles[] = {3, 4, 5};
+
 Qt::CursorShape DesignHandleCursor(int i)
 {
     switch (i) {
@@ -169,6 +172,14 @@ public:
                 }
             }
         }
+        if (sel.isEmpty() && d->m_target) {
+            const QList<QRect> hs = DesignHandleRects(d->ComponentRect(d->m_target.data()));
+            p.setPen(Qt::black);
+            for (int i : kRootHandles) {
+                p.fillRect(hs[i], Qt::white);
+                p.drawRect(hs[i].adjusted(0, 0, -1, -1));
+            }
+        }
         if (mode == Moving || mode == Sizing) {
             QPen pen(Qt::black, 1, Qt::DashLine);
             p.setPen(pen);
@@ -186,6 +197,16 @@ public:
     int HandleAt(const QPoint &pt, QObject **component) const
     {
         const QList<QObject *> sel = d->LiveSelection();
+        if (sel.isEmpty() && d->m_target) {
+            // with nothing selected the root is sized by its right and bottom edges
+            const QList<QRect> hs = DesignHandleRects(d->ComponentRect(d->m_target.data()));
+            for (int i : kRootHandles)
+                if (hs[i].adjusted(-1, -1, 1, 1).contains(pt)) {
+                    *component = d->m_target.data();
+                    return i;
+                }
+            return -1;
+        }
         if (sel.size() != 1 || d->IconOf(sel.first()))
             return -1;
         const QList<QRect> hs = DesignHandleRects(d->ComponentRect(sel.first()));
@@ -368,6 +389,8 @@ public:
                 if (from != to) {
                     ctl->SetBounds(ctl->Left() + to.left() - from.left(), ctl->Top() + to.top() - from.top(),
                                    to.width(), to.height());
+                    if (ctl == d->Target())
+                        d->m_surface->UpdateScrollRange();
                     d->Modified(ctl->Widget(), mtEdit);
                 }
             }

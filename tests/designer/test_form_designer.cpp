@@ -288,3 +288,20 @@ TEST_F(FormDesignerTest, NonVisualObjectsShowAsIcons)
 }
 
 } // namespace kvtest
+
+namespace kvtest {
+
+// With nothing selected the root shows its right and bottom handles and is sized by them.
+TEST_F(FormDesignerTest, TheRootIsSizedByItsEdgesWhenNothingIsSelected)
+{
+    BuildAll();
+    ASSERT_EQ(Frame->Designer->GetSelCount(), 0);
+    const QRect r = At(1);
+    DragMouse(Overlay(), r.bottomRight() + QPoint(1, 1), r.bottomRight() + QPoint(-60, 30));
+    EXPECT_EQ(Root->Width(), 576);
+    EXPECT_EQ(Root->Height(), 472);
+    EXPECT_EQ(Reported.Kinds, QList<TModifiedType>{mtEdit});
+    EXPECT_EQ(Frame->Designer->GetSelCount(), 0);
+}
+
+} // namespace kvtest
