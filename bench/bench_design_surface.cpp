@@ -133,13 +133,17 @@ void BM_MouseMoveWhileDragging(benchmark::State &state)
     QObject *target = frame->Designer->ComponentAt(QPoint(60, 30));
     const QPoint from = frame->Designer->ComponentRect(target).center();
     Mouse(overlay, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    QApplication::processEvents();
+    QWidget *view = frame->Surface->viewport();
+    QPixmap screen(view->size());
     int step = 0;
     for (auto _ : state) {
         ++step;
         Mouse(overlay, QEvent::MouseMove, from + QPoint(step % 200, step % 120), Qt::LeftButton);
-        // what the screen shows after the move
-        overlay->repaint();
+        // what the screen shows after the move: the whole visible surface drawn again, controls and outline
+        view->render(&screen);
     }
+    benchmark::DoNotOptimize(screen);
     Mouse(overlay, QEvent::MouseButtonRelease, from, Qt::NoButton);
     Free(frame);
 }
