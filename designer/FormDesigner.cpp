@@ -976,9 +976,10 @@ bool TzFormDesigner::DeleteSelection()
             if (TComponent *c = AsComponent(p.data()))
                 Free(c);
     UpdateDesigned();
-    SelectionChanged();
+    // the listener rebuilds what followed the deleted objects before it hears of the new selection
     if (OnAfterDelete)
         OnAfterDelete(this);
+    SelectionChanged();
     return true;
 }
 
