@@ -248,9 +248,8 @@ public:
         if (!cls.isEmpty()) {
             mode = Inserting;
             insertClass = cls;
-            QObject *at = d->ComponentAt(pressAt);
-            insertInto = DesignWidgetOf(ContainerOf(at));
-            d->m_underMouse = at;
+            insertInto = DesignWidgetOf(ContainerOf(d->ComponentAt(pressAt)));
+            d->m_underMouse = insertInto;
             return;
         }
         QObject *handleOwner = nullptr;
@@ -330,7 +329,7 @@ public:
             dragRects = {SizedRect(startRects.first(), delta)};
             break;
         case Inserting:
-            d->m_underMouse = d->ComponentAt(pt);
+            d->m_underMouse = DesignWidgetOf(insertInto ? DesignWinOf(insertInto) : ContainerOf(d->ComponentAt(pt)));
             break;
         default:
             break;
@@ -360,6 +359,8 @@ public:
     {
         if (e->button() != Qt::LeftButton)
             return;
+        // what the listeners do may free the surface and this overlay with it
+        QPointer<QWidget> self(this);
         const TMode was = mode;
         const QRect dirty = RepaintRect();
         mode = None;
@@ -374,7 +375,11 @@ public:
                 const QPoint by = dragRects[i].topLeft() - startRects[i].topLeft();
                 if (by.isNull())
                     continue;
-                if (auto *ctl = dynamic_cast<TControl *>(AsComponent(c))) {
+                if (TComponentIcon *icon = d->IconOf(c)) {
+                    icon->setProperty("kv.iconMoved", true);
+                    icon->SetBounds(icon->Left() + by.x(), icon->Top() + by.y(), icon->Width(), icon->Height());
+                    any = true;
+                } else if (auto *ctl = dynamic_cast<TControl *>(AsComponent(c))) {
                     ctl->SetBounds(ctl->Left() + by.x(), ctl->Top() + by.y(), ctl->Width(), ctl->Height());
                     any = true;
                 }
@@ -423,6 +428,8 @@ public:
         default:
             break;
         }
+        if (!self)
+            return;
         dragged.clear();
         dragRects.clear();
         update(dirty);
@@ -444,7 +451,8 @@ public:
             shape = DesignHandleCursor(i);
         const QString cls = d->InsertClass ? d->InsertClass() : QString();
         if (!cls.isEmpty()) {
-            d->m_underMouse = d->ComponentAt(pt);
+            // the control that would take the new one
+            d->m_underMouse = DesignWidgetOf(ContainerOf(d->ComponentAt(pt)));
             bool accept = true;
             if (d->OnDragOver)
                 d->OnDragOver(d, this, pt.x(), pt.y(), dsDragMove, accept);
@@ -621,6 +629,10 @@ bool TzFormDesigner::eventFilter(QObject *watched, QEvent *e)
     if (!m_active)
         return false;
     const QEvent::Type t = e->type();
+    if (t == QEvent::Resize && m_target && watched == Target()->ClientWidget())
+        for (const auto &icon : std::as_const(m_icons))
+            if (icon && !icon->property("kv.iconMoved").toBool())
+                PlaceIcon(icon.data());
     if (t == QEvent::ChildAdded) {
         QObject *child = static_cast<QChildEvent *>(e)->child();
         if (child->isWidgetType())
@@ -670,13 +682,15 @@ void TzFormDesigner::UpdateDesigned()
 
 void TzFormDesigner::PlaceIcon(TComponentIcon *icon)
 {
-    // in a row along the root's bottom edge, after the icons there
+    // in a row along the root's bottom edge, in the order they were made
     const int size = TComponentIcon::IconSize, gap = 4;
-    int x = gap;
-    for (const auto &other : std::as_const(m_icons))
-        if (other && other != icon)
-            x = std::max(x, other->Left() + size + gap);
-    icon->SetBounds(x, std::max(0, Target()->ClientHeight() - size - gap), size, size);
+    int place = 0;
+    for (const auto &other : std::as_const(m_icons)) {
+        if (other == icon)
+            break;
+        ++place;
+    }
+    icon->SetBounds(gap + place * (size + gap), std::max(0, Target()->ClientHeight() - size - gap), size, size);
 }
 
 void TzFormDesigner::ComponentGone(QObject *component)
@@ -941,10 +955,14 @@ QObject *TzFormDesigner::InsertComponent(const QString &className, TWinControl *
         const QPoint at = Target()->ClientWidget()->mapFrom(m_surface->ClientWidget(), bounds.topLeft());
         icon->SetBounds(at.x(), at.y(), icon->Width(), icon->Height());
     }
+    bool keep = true;
+    QPointer<TzFormDesigner> self(this);
+    Modified(made, mtInsert, keep);
+    if (!self)
+        return nullptr;
+    // the class is chosen for one insertion, kept or not
     if (InsertDone)
         InsertDone();
-    bool keep = true;
-    Modified(made, mtInsert, keep);
     if (!guard)
         return nullptr;
     if (!keep) {
@@ -976,10 +994,13 @@ bool TzFormDesigner::DeleteSelection()
             if (TComponent *c = AsComponent(p.data()))
                 Free(c);
     UpdateDesigned();
-    // the listener rebuilds what followed the deleted objects before it hears of the new selection
+    // the listener rebuilds what followed the deleted objects before it hears of the new selection; it
+    // may free the surface meanwhile
+    QPointer<TzFormDesigner> self(this);
     if (OnAfterDelete)
         OnAfterDelete(this);
-    SelectionChanged();
+    if (self)
+        SelectionChanged();
     return true;
 }
 
@@ -990,6 +1011,7 @@ bool TzFormDesigner::MoveSelection(int dx, int dy, bool snap)
         if (!CanMove(o))
             continue;
         if (TComponentIcon *icon = IconOf(o)) {
+            icon->setProperty("kv.iconMoved", true);
             icon->SetBounds(icon->Left() + dx, icon->Top() + dy, icon->Width(), icon->Height());
             any = true;
         } else if (auto *ctl = dynamic_cast<TControl *>(AsComponent(o))) {

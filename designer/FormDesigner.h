@@ -90,7 +90,7 @@ public:
     // ---- what the listeners read ----
     // The container an insertion goes into: the one last clicked or dropped on, else the root.
     TWinControl *ActiveContainer() const;
-    // The designed component under the mouse while the user inserts or drags over the surface.
+    // The container under the mouse while the user inserts: the one the new component would go into.
     QObject *ControlAtMouse() const { return m_underMouse.data(); }
     // Whether other controls may be placed on the control: the root, and designed controls of the task
     // types that others stand under.
