@@ -303,6 +303,13 @@ void RegisterControlClasses()
         "Top;Left;Width;Height;Align;Color;TabOrder;TabStop;Visible;EdgeBorders;AutoSize;ShowCaptions;List;Font;"
         "ImageListID",
         false, false);
+    // named and parented, keeping the top alignment it is made with: its text leaves alTop out
+    toolBar.Place = [](QObject *o, const QString &name, TComponent *parent) {
+        if (auto *bar = dynamic_cast<TTaskToolBar *>(o)) {
+            bar->SetName(name);
+            bar->SetParent(dynamic_cast<TWinControl *>(parent));
+        }
+    };
     AssignTaskImages<TTaskToolBar>(toolBar);
     RegisterObjectClass(obtToolBar, toolBar);
     TObjectClassHooks separator;

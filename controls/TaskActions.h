@@ -88,9 +88,8 @@ class TTaskToolBar : public TMToolBar, public TTaskImageListID {
     Q_PROPERTY(kv::ui::TEdgeBorders EdgeBorders READ EdgeBorders WRITE SetEdgeBorders)
 public:
     explicit TTaskToolBar(TComponent *owner = nullptr);
-    // Written unless none: the factory places the bar with no alignment before its text is read, so a
-    // top-aligned bar written without it would come back unaligned.
-    Q_INVOKABLE bool IsAlignStored() const { return IsGeometryAlignStored(this); }
+    // The bar is made top-aligned, so alNone is what must be written and alTop need not be.
+    Q_INVOKABLE bool IsAlignStored() const { return Align() != alTop; }
     Q_INVOKABLE bool IsTopStored() const { return IsGeometryPositionStored(this); }
     Q_INVOKABLE bool IsLeftStored() const { return IsGeometryPositionStored(this); }
     Q_INVOKABLE bool IsWidthStored() const { return IsGeometryWidthStored(this); }
