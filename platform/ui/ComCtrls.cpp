@@ -957,6 +957,16 @@ void TTreeView::SetShowButtons(bool v)
     setItemsExpandable(true);
 }
 
+void TTreeView::mouseMoveEvent(QMouseEvent *e)
+{
+    // Qt would move the current node along with the mouse; the drag of the node is the control's own
+    if (DragMode() == dmAutomatic && (e->buttons() & Qt::LeftButton)) {
+        SafeCall([&] { WidgetMouse(e); });
+        return;
+    }
+    TControlT<QTreeWidget>::mouseMoveEvent(e);
+}
+
 void TTreeView::ScrollLines(int delta)
 {
     QScrollBar *sb = verticalScrollBar();

@@ -340,6 +340,8 @@ public:
 
 protected:
     QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
+    // A tree that drags its nodes itself keeps its selection while the mouse drags.
+    void mouseMoveEvent(QMouseEvent *e) override;
 
 private:
     TTreeNode *NewNode(const QString &text, void *data);

@@ -10,6 +10,7 @@
 #include "services/TaskExcel.h"
 
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTimer>
 
 namespace kvtest {
@@ -165,6 +166,44 @@ TEST_F(ExcelFrameTest, DropRules)
     EXPECT_TRUE(Frame->DropAt(r.left() + 26, r.center().y()));
     EXPECT_EQ(Item("Номер")->FK_ID(), Item("Заказы")->ID());
     EXPECT_EQ(Frame->CurrentItem(), Item("Номер"));
+    EXPECT_EQ(Changes, 1);
+}
+
+// Dragged with the mouse: the node keeps its selection while it is dragged and lands under the group
+// its label is dropped on; over a field the drop is refused.
+TEST_F(ExcelFrameTest, DraggingWithTheMouse)
+{
+    TBaseTreeView *tree = Frame->Tree();
+    QWidget *view = tree->viewport();
+    QApplication::processEvents();
+    auto mouse = [&](QEvent::Type type, const QPoint &at) {
+        QMouseEvent e(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &e);
+    };
+    auto labelOf = [&](const char *caption) {
+        const QRect r = tree->visualItemRect(NodeOf(tree, QString::fromUtf8(caption)));
+        return QPoint(r.left() + 30, r.center().y());
+    };
+    const struct {
+        const char *dragged, *target;
+        bool moves;
+    } drags[] = {{"Страница", "Имя", false}, {"Страница", "Контакты", true}};
+    for (const auto &d : drags) {
+        const int before = Item(QString::fromUtf8(d.dragged))->FK_ID();
+        const QPoint from = labelOf(d.dragged);
+        mouse(QEvent::MouseButtonPress, from);
+        EXPECT_EQ(tree->Selected(), NodeOf(tree, QString::fromUtf8(d.dragged)));
+        mouse(QEvent::MouseMove, from + QPoint(0, 12));
+        const QPoint to = labelOf(d.target);
+        mouse(QEvent::MouseMove, to);
+        EXPECT_EQ(tree->Selected()->Text(), QString::fromUtf8(d.dragged)) << "the selection stays while dragging";
+        mouse(QEvent::MouseButtonRelease, to);
+        QApplication::processEvents();
+        EXPECT_EQ(Item(QString::fromUtf8(d.dragged))->FK_ID(),
+                  d.moves ? Item(QString::fromUtf8(d.target))->ID() : before) << d.target;
+    }
+    EXPECT_EQ(Frame->CurrentItem(), Item("Страница"));
     EXPECT_EQ(Changes, 1);
 }
 
