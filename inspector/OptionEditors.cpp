@@ -11,6 +11,7 @@
 #include "controls/TaskFilterTree.h"
 #include "controls/TaskInspector.h"
 #include "controls/TaskInspectorDialog.h"
+#include "foundation/Guards.h"
 #include "foundation/TaskTree.h"
 #include "foundation/Values.h"
 #include "inspector/ClassInspector.h"
@@ -649,6 +650,7 @@ void TFieldNameFromSQLProperty::AddFieldsFromSQL(const QString &sql, const QList
     TDbSession *session = task && task->Host() ? task->Host()->Session() : nullptr;
     if (!session || !session->Connected())
         return; // no database: no columns to offer
+    TWait wait;
     try {
         // only the query's description is read: no row is fetched, nothing it might change is kept
         for (const TSqlProbeColumn &column : ProbeSqlColumns(session, sql))

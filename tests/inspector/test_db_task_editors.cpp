@@ -146,6 +146,29 @@ TEST_P(TaskEditorsDb, LevelColumnsComeFromTheQueryDescriptionAndHostileTextsAreR
     EXPECT_EQ(ValuesOf(QStringLiteral("ValueFieldName")), QStringList{QStringLiteral("(None)")});
 }
 
+TEST_P(TaskEditorsDb, AProbeKeptWaitingStopsAtItsTimeLimitAndSaysSo)
+{
+    if (!IsPg())
+        GTEST_SKIP() << "a table another session holds locked makes the wait on PostgreSQL";
+    auto *tree = qobject_cast<TTaskFilterTreeView *>(
+        CreateTaskObject(Form, Form, Task->Objects()->FindByID(30), TTaskEventSink(), Task));
+    ASSERT_NE(tree, nullptr);
+    TTreeOptions *options = tree->Items()->GetItem(0)->TreeOptions();
+    options->CustomSQLText()->SetSQLText(QStringLiteral("select d.id, d.name from kv.dics d"));
+    std::unique_ptr<TDbSession> other = PgDatabase::Instance().Superuser(PgDatabase::Instance().Name());
+    other->StartTransaction();
+    Exec(*other, QStringLiteral("lock table kv.dics in access exclusive mode"));
+    Inspector->Load(options);
+    EXPECT_EQ(ValuesOf(QStringLiteral("KeyFieldName")), QStringList{QStringLiteral("(None)")});
+    ASSERT_EQ(Messages.size(), 1);
+    EXPECT_TRUE(Messages.first().contains(QStringLiteral("не уложился"))) << Messages.first().toStdString();
+    EXPECT_FALSE(Admin->InTransaction());
+    other->Rollback();
+    Messages.clear();
+    EXPECT_EQ(ValuesOf(QStringLiteral("KeyFieldName")), (QStringList{QStringLiteral("(None)"), QStringLiteral("ID"),
+                                                                   QStringLiteral("NAME")}));
+}
+
 class TaskListDb : public TaskEditorsDb {
 protected:
     void SetUp() override
