@@ -151,26 +151,11 @@ void ProposeBindName(const QList<TBaseBindItem *> &binds, const QString &objectN
 
 void TBindObjectProperty::GetValues()
 {
-    if (Values->Count() > 0)
-        return;
-    TMPropertyEditor::GetValues();
-    AddValue(kNone, nullptr, 248);
-    TTask *task = DesignedTask();
-    if (!task)
-        return;
     auto *bind = qobject_cast<TBaseBindItem *>(GetInstance());
     const int owner = bind && !OffersOwner() ? bind->OID() : 0;
-    TTaskCollectionObjects *objects = task->Objects();
-    QStringList shown;
-    for (int i = 0; i < objects->Count(); ++i) {
-        const TTaskCollectionObject *row = objects->GetItem(i);
-        if (!FeedingTypes().contains(row->TypeCode()) || (owner && row->ID() == owner))
-            continue;
-        const QString caption = objects->GetObjectCaption(row->ID(), &shown);
-        shown << caption;
-        const int image = ObjectTypeImage(row->TypeCode());
-        AddValue(caption, reinterpret_cast<void *>(qintptr(row->ID())), image < 0 ? 231 : image);
-    }
+    AddObjects([owner](const TTaskCollectionObject *row) {
+        return FeedingTypes().contains(row->TypeCode()) && !(owner && row->ID() == owner);
+    }, 248, 231);
 }
 
 QString TBindObjectProperty::GetValue()
@@ -548,10 +533,8 @@ void RegisterBindEditors()
     if (done)
         return;
     done = true;
-    TMPropertyEditorCollection *r = GetPropertyEditors();
-    const auto reg = [r](const QMetaObject *cls, TEditorClass editor, const char *name) {
-        const QString prop = QString::fromLatin1(name);
-        r->Register(GetPropTypeInfo(cls, prop), cls, editor, prop);
+    const auto reg = [](const QMetaObject *cls, TEditorClass editor, const char *name) {
+        RegisterClassEditor(cls, name, editor);
     };
     reg(&TTaskDataSet::staticMetaObject, EditorClassOf<TDataSetBindsProperty>, "Binds");
     reg(&TTaskDataSetBind::staticMetaObject, EditorClassOf<TDataSetBindObjectProperty>, "ObjectID");

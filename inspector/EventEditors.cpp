@@ -120,26 +120,11 @@ QStringList TEventTypeProperty::Names() const
 
 void TEventObjectProperty::GetValues()
 {
-    if (Values->Count() > 0)
-        return;
-    TMPropertyEditor::GetValues();
-    AddValue(kNone);
-    TTask *task = DesignedTask();
-    if (!task)
-        return;
     auto *event = qobject_cast<TTaskEvent *>(GetInstance());
     const int owner = event ? event->OID() : 0;
-    TTaskCollectionObjects *objects = task->Objects();
-    QStringList shown;
-    for (int i = 0; i < objects->Count(); ++i) {
-        const TTaskCollectionObject *row = objects->GetItem(i);
-        if (row->ID() == owner || ObjectFunctions(row->TypeCode()).isEmpty())
-            continue;
-        const QString caption = objects->GetObjectCaption(row->ID(), &shown);
-        shown << caption;
-        const int image = ObjectTypeImage(row->TypeCode());
-        AddValue(caption, reinterpret_cast<void *>(qintptr(row->ID())), image < 0 ? 231 : image);
-    }
+    AddObjects([owner](const TTaskCollectionObject *row) {
+        return row->ID() != owner && !ObjectFunctions(row->TypeCode()).isEmpty();
+    }, -1, 231);
 }
 
 QString TEventObjectProperty::GetValue()
@@ -189,14 +174,12 @@ void RegisterEventEditors()
     if (done)
         return;
     done = true;
-    TMPropertyEditorCollection *r = GetPropertyEditors();
+    GetPropertyEditors()->Register(QMetaType::fromType<TTaskEvents *>(), nullptr, EditorClassOf<TEventsProperty>,
+                                   QStringLiteral("Events"));
     const QMetaObject *event = &TTaskEvent::staticMetaObject;
-    r->Register(QMetaType::fromType<TTaskEvents *>(), nullptr, EditorClassOf<TEventsProperty>, QStringLiteral("Events"));
-    r->Register(GetPropTypeInfo(event, QStringLiteral("Type")), event, EditorClassOf<TEventTypeProperty>, QStringLiteral("Type"));
-    r->Register(GetPropTypeInfo(event, QStringLiteral("Function")), event, EditorClassOf<TEventFunctionProperty>,
-                QStringLiteral("Function"));
-    r->Register(GetPropTypeInfo(event, QStringLiteral("ObjectID")), event, EditorClassOf<TEventObjectProperty>,
-                QStringLiteral("ObjectID"));
+    RegisterClassEditor(event, "Type", EditorClassOf<TEventTypeProperty>);
+    RegisterClassEditor(event, "Function", EditorClassOf<TEventFunctionProperty>);
+    RegisterClassEditor(event, "ObjectID", EditorClassOf<TEventObjectProperty>);
 }
 
 } // namespace kv

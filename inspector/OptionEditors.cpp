@@ -874,21 +874,15 @@ void RegisterOptionEditors()
     if (const TRegisteredClass *nesting = nestingDone ? nullptr : FindClass(QStringLiteral("TNestingControl"));
         nesting && nesting->MetaObject) {
         nestingDone = true;
-        const QMetaObject *cls = nesting->MetaObject;
-        TMPropertyEditorCollection *r = GetPropertyEditors();
-        r->Register(GetPropTypeInfo(cls, QStringLiteral("ListTagID")), cls, EditorClassOf<TTaskListProperty>,
-                    QStringLiteral("ListTagID"));
-        r->Register(GetPropTypeInfo(cls, QStringLiteral("MasterFields")), cls, EditorClassOf<TMasterFieldsNestingProperty>,
-                    QStringLiteral("MasterFields"));
+        RegisterClassEditor(nesting->MetaObject, "ListTagID", EditorClassOf<TTaskListProperty>);
+        RegisterClassEditor(nesting->MetaObject, "MasterFields", EditorClassOf<TMasterFieldsNestingProperty>);
     }
     static bool done = false;
     if (done)
         return;
     done = true;
-    TMPropertyEditorCollection *r = GetPropertyEditors();
-    const auto reg = [r](const QMetaObject *cls, TEditorClass editor, const char *name) {
-        const QString prop = QString::fromLatin1(name);
-        r->Register(GetPropTypeInfo(cls, prop), cls, editor, prop);
+    const auto reg = [](const QMetaObject *cls, TEditorClass editor, const char *name) {
+        RegisterClassEditor(cls, name, editor);
     };
     reg(&TTaskDataSet::staticMetaObject, EditorClassOf<TDataSetLegendsProperty>, "Legends");
     reg(&TLegendCompareOptions::staticMetaObject, EditorClassOf<TLegendFieldNameProperty>, "FieldName");
@@ -931,10 +925,8 @@ void RegisterTaskOptionCollectionEditors()
     if (done)
         return;
     done = true;
-    TMPropertyEditorCollection *r = GetPropertyEditors();
-    const auto reg = [r](const QMetaObject *cls, TEditorClass editor, const char *name) {
-        const QString prop = QString::fromLatin1(name);
-        r->Register(GetPropTypeInfo(cls, prop), cls, editor, prop);
+    const auto reg = [](const QMetaObject *cls, TEditorClass editor, const char *name) {
+        RegisterClassEditor(cls, name, editor);
     };
     reg(&TUpdateOptions::staticMetaObject, EditorClassOf<TUpdateURLProperty>, "URLItems");
     reg(&TSendingOptions::staticMetaObject, EditorClassOf<TSendURLProperty>, "URLItems");

@@ -109,26 +109,32 @@ void TSetValueProperty::SetValue(const QString &text)
     TMIntegerProperty::SetValue(QString::number(value));
 }
 
-void TSetValueProperty::AddObjectsOfType(int type)
+void TSetValueProperty::AddObjects(const std::function<bool(const TTaskCollectionObject *)> &offered, int noneImage,
+                                   int missingImage)
 {
     if (Values->Count() > 0)
         return;
     TMPropertyEditor::GetValues();
-    AddValue(kNone);
+    AddValue(kNone, nullptr, noneImage);
     TTask *task = DesignedTask();
     if (!task)
         return;
     TTaskCollectionObjects *objects = task->Objects();
-    const int image = ObjectTypeImage(type);
     QStringList shown;
     for (int i = 0; i < objects->Count(); ++i) {
         const TTaskCollectionObject *row = objects->GetItem(i);
-        if (row->TypeCode() != type)
+        if (!offered(row))
             continue;
         const QString caption = objects->GetObjectCaption(row->ID(), &shown);
         shown << caption;
-        AddValue(caption, reinterpret_cast<void *>(qintptr(row->ID())), image);
+        const int image = ObjectTypeImage(row->TypeCode());
+        AddValue(caption, reinterpret_cast<void *>(qintptr(row->ID())), image < 0 ? missingImage : image);
     }
+}
+
+void TSetValueProperty::AddObjectsOfType(int type)
+{
+    AddObjects([type](const TTaskCollectionObject *row) { return row->TypeCode() == type; }, -1, -1);
 }
 
 QString TSetValueProperty::ObjectCaption(const QString &propName, int type)
@@ -432,6 +438,12 @@ void TSQLScriptCaptionDomainProperty::GetBindHint(QString &text)
 }
 
 // ---- registrations ----------------------------------------------------------------------------------
+
+void RegisterClassEditor(const QMetaObject *cls, const char *name, TEditorClass editor)
+{
+    const QString prop = QString::fromLatin1(name);
+    GetPropertyEditors()->Register(GetPropTypeInfo(cls, prop), cls, editor, prop);
+}
 
 namespace {
 // Each window's registrations are made once per process: repeating them would change no look-up.

@@ -6,6 +6,8 @@
 #include "inspector/GenericEditors.h"
 #include "platform/core/Component.h"
 
+#include <functional>
+
 namespace kv {
 
 class TTask;
@@ -45,6 +47,10 @@ public:
 protected:
     // Fills the list once per editor: "(None)", then the objects of the type (Type() of 0 adds none).
     void AddObjectsOfType(int type);
+    // Fills the list once per editor: "(None)" (noneImage), then every object of the designed task that
+    // offered accepts, in task order, by its unique pick-list caption with its type's palette picture
+    // (missingImage for a type without one).
+    void AddObjects(const std::function<bool(const TTaskCollectionObject *)> &offered, int noneImage, int missingImage);
     // The list of the objects of the type, then the caption of the ID the integer property holds.
     QString ObjectCaption(const QString &propName, int type);
 };
@@ -207,6 +213,9 @@ public:
     TEditorAttributes GetAttributes() override;
     bool Edit() override;
 };
+
+// Registers the editor for a property of a class (and its descendants), with the property's own type.
+void RegisterClassEditor(const QMetaObject *cls, const char *name, TEditorClass editor);
 
 // The task designer's registrations (made once per process, as the designer's construction makes them).
 void RegisterTaskEditors();
