@@ -140,6 +140,22 @@ void BM_ObjectFromText500(benchmark::State &state)
 }
 BENCHMARK(BM_ObjectFromText500)->Unit(benchmark::kMillisecond);
 
+// A hostile text: 600 KB of tags left open. Each tag is read once; the time grows with the text, not
+// with its square (one search to the end per tag took a minute).
+void BM_ObjectFromUnclosedTags(benchmark::State &state)
+{
+    QString text = QStringLiteral("<TBenchObject>");
+    while (text.size() < 600 * 1024)
+        text += QStringLiteral("<Note><Remark>"); // no closing tags, names the object does not have
+    text += QStringLiteral("</TBenchObject>");
+    for (auto _ : state) {
+        TBenchObject o;
+        kv::ObjectFromText(&o, text);
+        benchmark::DoNotOptimize(o.m_caption);
+    }
+}
+BENCHMARK(BM_ObjectFromUnclosedTags)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -158,14 +158,31 @@ void TSerializer::ReadProperties(QObject *object, const QString &text)
 {
     if (!object || text.isEmpty())
         return;
+    // Every closing tag of the text by name, found in one pass: searching the rest of the text for the
+    // closing tag of each opening tag costs the square of the text when the tags are left open.
+    QHash<QStringView, std::vector<qsizetype>> closing;
+    const QStringView all(text);
+    for (qsizetype i = all.indexOf(u"</"); i >= 0; i = all.indexOf(u"</", i + 2)) {
+        const qsizetype gt = all.mid(i + 2, 256).indexOf(u'>'); // tag names are short
+        if (gt >= 0)
+            closing[all.mid(i + 2, gt)].push_back(i);
+    }
     TTextScanner scanner(text);
     scanner.Raw = true;
     const QChar *end = scanner.Begin + text.size();
     for (;;) {
         const QString name = FirstTagName(QStringView(scanner.Pos, end - scanner.Pos)).toString();
-        if (name.isEmpty())
+        if (name.isEmpty() || !scanner.SkipTo(OpenTag(name)))
             break;
-        const QString value = scanner.TextBetween(OpenTag(name), CloseTag(name));
+        // the first closing tag after the opening one, as a search would find it; without one the
+        // element reads as empty and the reading goes on after its opening tag
+        const qsizetype from = scanner.Offset();
+        QString value;
+        if (const auto found = closing.constFind(QStringView(name)); found != closing.constEnd())
+            if (const auto at = std::lower_bound(found->begin(), found->end(), from); at != found->end()) {
+                value = text.mid(from, *at - from);
+                scanner.SetPos(int(*at + name.size() + 3));
+            }
         const TPropInfo prop = GetPropInfo(object, name);
         if (prop.IsValid() && m_exclude->IndexOf(name) < 0)
             ReadProperty(object, value, prop);
