@@ -305,6 +305,9 @@ QString ExportTreeItem(int id, const QString &fileName, TDbSession *session, int
     return name;
 }
 
+// Domains hold folders a few levels deep; a hundred is far beyond any real tree.
+constexpr int kMaxExchangeDepth = 100;
+
 bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTask> &rows)
 {
     if (text.isEmpty())
@@ -357,6 +360,34 @@ bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTa
         row.Hide = number("LIST_HIDE[", "]HIDE_LIST", INT_MIN) != 0;
         row.Script = field("LIST_XML[", "]XML_LIST");
         rows.push_back(row);
+    }
+    // a tree deeper than any real one (folders nested thousands deep) would cost every later log-on
+    // a walk over every ancestor of every row: such a file is refused, as is a parent cycle
+    {
+        QHash<QString, QString> parentOf;
+        for (const TTreeTask &r : rows)
+            parentOf.insert(r.ID, r.FK_ID);
+        QHash<QString, int> depthOf;
+        const auto tooDeep = [] {
+            return EConvertError(QStringLiteral("Файл обмена повреждён: вложенность строк больше %1 или цикл").arg(kMaxExchangeDepth));
+        };
+        for (const TTreeTask &r : rows) {
+            QStringList chain;
+            QString at = r.ID;
+            int depth = 0;
+            while (parentOf.contains(at) && !depthOf.contains(at)) {
+                chain << at;
+                if (chain.size() > kMaxExchangeDepth)
+                    throw tooDeep();
+                at = parentOf.value(at);
+            }
+            depth = depthOf.value(at, 0);
+            for (qsizetype i = chain.size() - 1; i >= 0; --i) {
+                depthOf.insert(chain[i], ++depth);
+                if (depth > kMaxExchangeDepth)
+                    throw tooDeep();
+            }
+        }
     }
     if (expected >= 0 && int(rows.size()) != expected)
         throw EConvertError(QStringLiteral("Файл обмена повреждён: файл обрывается, в нём %1 строк из %2")

@@ -6,7 +6,9 @@
 namespace kvtest {
 
 // wide: every folder directly under the domain (sort numbers 1, 2, ...) instead of inside the one before.
-inline QString NestedExchangeText(int rows, bool wide = false)
+// Nested folders go in chains of at most `chain` (each chain starts under the domain again): an import
+// refuses a tree deeper than any real one.
+inline QString NestedExchangeText(int rows, bool wide = false, int chain = 99)
 {
     kv::TFileInfo info;
     info.SetVersion(1);
@@ -19,7 +21,7 @@ inline QString NestedExchangeText(int rows, bool wide = false)
                                "LIST_NAME[П%1]NAME_LIST\nLIST_TAG_ID[%4]TAG_ID_LIST\nLIST_SORT[%5]SORT_LIST\n"
                                "LIST_ICON[-1]ICON_LIST\nLIST_HIDE[0]HIDE_LIST\nLIST_XML[]XML_LIST\n")
                     .arg(i)
-                    .arg(i == 1 ? 0 : wide ? 1 : i - 1)
+                    .arg(i == 1 ? 0 : wide || (i - 2) % chain == 0 ? 1 : i - 1)
                     .arg(i == 1 ? 1 : 2)
                     .arg(i == 1 ? 40001 : i)
                     .arg(wide && i > 1 ? i - 1 : 1);

@@ -101,18 +101,36 @@ TEST_P(ExchangeRules, ACycleInTheTreeEndsTheExport)
     }
 }
 
-TEST_P(ExchangeRules, TenThousandNestedRowsImport)
+// Ten thousand rows in chains of 99 folders import; a tree deeper than a hundred levels (which every
+// later log-on would walk row by ancestor) or a parent cycle is refused whole.
+TEST_P(ExchangeRules, TenThousandNestedRowsImportAndTooDeepATreeIsRefused)
 {
     if (IsPg())
         GTEST_SKIP() << "the same code on both engines; its time per row is in bench_import";
     const int rows = 10000;
-    const QString text = kvtest::NestedExchangeText(rows);
-    ASSERT_NE(ImportTreeItem(text, false, Admin.get()), 0);
+    ASSERT_NE(ImportTreeItem(kvtest::NestedExchangeText(rows), false, Admin.get()), 0);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.list")), rows);
-    // each folder below the one before it
+    // each folder below the one before it, or the first of its chain under the domain
     EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.list c join kv.list p on p.id = c.fk_id "
-                                   "where p.tag_id = c.tag_id - 1 or (p.ftype = 1 and c.tag_id = 2)")),
+                                   "where p.tag_id = c.tag_id - 1 or p.ftype = 1")),
               rows - 1);
+
+    QString cycle = kvtest::NestedExchangeText(3);
+    cycle.replace(QStringLiteral("LIST_ID[2]ID_LIST\nLIST_FK_ID[1]FK_ID_LIST"), QStringLiteral("LIST_ID[2]ID_LIST\nLIST_FK_ID[3]FK_ID_LIST"));
+    for (const QString &text : {kvtest::NestedExchangeText(102, false, 101), cycle}) {
+        TFileInfo info;
+        std::vector<TTreeTask> parsed;
+        try {
+            ParseExchangeText(text, info, parsed);
+            ADD_FAILURE() << "read";
+        } catch (const EConvertError &e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("вложенность строк больше 100"))) << e.Message().toStdString();
+        }
+    }
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.list")), rows);
+    TFileInfo info;
+    std::vector<TTreeTask> parsed;
+    EXPECT_TRUE(ParseExchangeText(kvtest::NestedExchangeText(100, false, 99), info, parsed)) << "a hundred levels";
 }
 
 // Folders side by side keep the file's sort numbers; one a sibling holds already gets the next free
