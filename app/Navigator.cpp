@@ -190,17 +190,32 @@ void TTaskTreeFrame::LoadRows()
     // the domains published as files follow the database's rows (not in design mode)
     if (!m_designMode)
         GetDomains()->ParseItems(m_rows, key);
-    else if (DesignToolBar)
+    IndexRows();
+    if (m_designMode && DesignToolBar)
         UpdateDesignActions();
 }
 
-bool TTaskTreeFrame::HasChildRows(const QString &id) const
+void TTaskTreeFrame::IndexRows()
 {
-    for (const auto &[key, row] : m_rows)
-        if (row.FK_ID == id)
-            return true;
-    return false;
+    m_keyOfId.clear();
+    m_childKeys.clear();
+    for (const auto &[key, row] : m_rows) {
+        if (!m_keyOfId.contains(row.ID))
+            m_keyOfId.insert(row.ID, key);
+        m_childKeys[row.FK_ID].append(key);
+    }
 }
+
+const TTreeTask *TTaskTreeFrame::RowOfId(const QString &id) const
+{
+    const auto it = m_keyOfId.constFind(id);
+    if (it == m_keyOfId.constEnd())
+        return nullptr;
+    const auto row = m_rows.find(*it);
+    return row == m_rows.end() ? nullptr : &row->second;
+}
+
+bool TTaskTreeFrame::HasChildRows(const QString &id) const { return m_childKeys.contains(id); }
 
 void TTaskTreeFrame::BuildTree()
 {
@@ -213,9 +228,8 @@ void TTaskTreeFrame::BuildTree()
 void TTaskTreeFrame::AddChildren(TTreeNode *parent, const QString &parentId)
 {
     TSave save(this, m_saveType, m_saveKey);
-    for (const auto &[key, row] : m_rows) {
-        if (row.FK_ID != parentId)
-            continue;
+    for (int key : m_childKeys.value(parentId)) {
+        const TTreeTask &row = m_rows.at(key);
         const QString caption = VisibleIDAction && VisibleIDAction->Checked()
                                     ? QStringLiteral("%1 - [%2/%3]").arg(row.Name, row.ID).arg(row.TagID)
                                     : row.Name;
@@ -237,20 +251,14 @@ void TTaskTreeFrame::ShowList(const QString &parentId)
     ListView->ClearItems();
     if (!parentId.isEmpty()) {
         int up = 0; // the top level
-        for (const auto &[key, row] : m_rows)
-            if (row.ID == parentId) {
-                for (const auto &[k2, r2] : m_rows)
-                    if (!row.FK_ID.isEmpty() && r2.ID == row.FK_ID)
-                        up = k2;
-                break;
-            }
+        if (const TTreeTask *row = RowOfId(parentId); row && !row->FK_ID.isEmpty())
+            up = m_keyOfId.value(row->FK_ID, 0);
         TListItem *item = ListView->AddItem(QStringLiteral("..."));
         item->SetImageIndex(UpItemIcon);
         item->SetData(KeyData(up));
     }
-    for (const auto &[key, row] : m_rows) {
-        if (row.FK_ID != parentId)
-            continue;
+    for (int key : m_childKeys.value(parentId)) {
+        const TTreeTask &row = m_rows.at(key);
         TListItem *item = ListView->AddItem(row.Name);
         item->SetData(KeyData(key));
         item->SetImageIndex(row.FType == 2 && HasChildRows(row.ID) ? FilledFolderIcon : row.Icon);
@@ -385,19 +393,9 @@ void TTaskTreeFrame::SelectNode(const QString &id)
 
 TTreeTask TTaskTreeFrame::GetDomain(const QString &id) const
 {
-    const TTreeTask *cur = nullptr;
-    for (const auto &[key, row] : m_rows)
-        if (row.ID == id) {
-            cur = &row;
-            break;
-        }
+    const TTreeTask *cur = RowOfId(id);
     for (int guard = 0; cur && !cur->FK_ID.isEmpty() && guard < 1000; ++guard) {
-        const TTreeTask *up = nullptr;
-        for (const auto &[key, row] : m_rows)
-            if (row.ID == cur->FK_ID) {
-                up = &row;
-                break;
-            }
+        const TTreeTask *up = RowOfId(cur->FK_ID);
         if (!up)
             break; // the parent was filtered out: the highest row loaded stands for the domain
         cur = up;

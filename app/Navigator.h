@@ -133,6 +133,12 @@ private:
     int m_saveType;
     QString m_saveKey;
     TTreeTaskMap m_rows;
+    // The rows by ID and the keys of each parent's rows in order, made once per load: the tree, the
+    // list and the domain of a row are found without a scan of every row per node.
+    QHash<QString, int> m_keyOfId;
+    QHash<QString, QList<int>> m_childKeys;
+    void IndexRows();
+    const TTreeTask *RowOfId(const QString &id) const;
     bool m_eventsEnabled = true;
     TTreeChangeType m_changeType = tctOpen;
     QString m_startId;

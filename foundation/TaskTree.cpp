@@ -5,7 +5,12 @@
 #include "platform/core/SysUtils.h"
 #include "platform/db/DbSession.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
 
 namespace kv {
 namespace {
@@ -296,57 +301,123 @@ void LoadTaskTree(const THost &host, TTreeTaskMap &map, int &key, const QString 
     if (host.SchemaUserID() == 0)
         return;
     TDbSession *session = host.Session();
-    // anc: every row with each row above it (itself included); "union" ends a cycle in bad data
-    QString sql = QStringLiteral(
-        "with recursive anc(row_id, id, fk_id, ftype, tag_id, hide) as (\n"
-        "  select l.id, l.id, l.fk_id, l.ftype, l.tag_id, l.hide from kv.list l\n"
-        "  union\n"
-        "  select a.row_id, p.id, p.fk_id, p.ftype, p.tag_id, p.hide from anc a join kv.list p on p.id = a.fk_id),\n"
-        "dom(row_id, domain_tag_id) as (\n"
-        "  select row_id, max(tag_id) from anc where ftype = 1 group by row_id),\n"
-        "granted(domain_tag_id, tag_id) as (\n"
-        "  select p.domain_tag_id, p.tag_id from kv.privilege p\n"
-        "  where (p.ptype = 1 and upper(p.name) = :USER_NAME)\n"
-        "     or (p.ptype = 2 and kv.pkg_utl.enabled_role(p.name) = 1))\n"
-        "select l.id, l.fk_id, l.ftype, l.name, l.tag_id, l.sort_num, l.hide,\n"
-        "  case when :ICON = 1 and l.icon_index <> -1 then l.icon_index\n"
-        "       else case l.ftype when 1 then 228 when 2 then 19 when 3 then 211 end end as icon\n"
-        "from kv.list l left join dom d on d.row_id = l.id\n"
-        "where (:PRIVILEGE = 0 or kv.pkg_utl.admin_users = 1\n"
-        "  or exists (select 1 from anc a join granted g on g.tag_id = a.tag_id\n"
-        "             where a.row_id = l.id and g.domain_tag_id = d.domain_tag_id)\n"
-        "  or exists (select 1 from anc a join kv.list t on t.id = a.row_id join granted g on g.tag_id = t.tag_id\n"
-        "             where a.id = l.id and t.ftype <> 1 and g.domain_tag_id = d.domain_tag_id))\n"
-        "and (:HIDE = 0 or not exists (select 1 from anc a where a.row_id = l.id and a.hide = 1))\n");
-    if (!excludeId.trimmed().isEmpty())
-        sql += QStringLiteral("and l.id not in (select a.row_id from anc a where a.id = :EXCLUDE_ID)\n");
-    if (!startId.trimmed().isEmpty())
-        sql += QStringLiteral("and l.id in (select a.row_id from anc a where a.id = :ID)\n");
-    sql += QStringLiteral("order by (select s.sort_num from kv.list s where s.id = l.fk_id) nulls first, l.sort_num, l.id");
-
-    TOQuery q(sql, session);
-    q.DeclareAndSet(QStringLiteral("USER_NAME"), otString,
-                    session ? session->LogonUsername().trimmed().toUpper() : QString());
+    // Every row in the navigator's order; domains, rights, hidden rows and subtrees are worked out here in
+    // one walk over the tree (a query pairing each row with each row above it grows with the square of a
+    // deep tree).
+    TOQuery q(QStringLiteral(
+                  "select l.id, l.fk_id, l.ftype, l.name, l.tag_id, l.sort_num, l.hide,\n"
+                  "  case when :ICON = 1 and l.icon_index <> -1 then l.icon_index\n"
+                  "       else case l.ftype when 1 then 228 when 2 then 19 when 3 then 211 end end as icon\n"
+                  "from kv.list l\n"
+                  "order by (select s.sort_num from kv.list s where s.id = l.fk_id) nulls first, l.sort_num, l.id"),
+              session);
     q.DeclareAndSet(QStringLiteral("ICON"), otInteger, icon ? 1 : 0);
-    q.DeclareAndSet(QStringLiteral("PRIVILEGE"), otInteger, privilege ? 1 : 0);
-    q.DeclareAndSet(QStringLiteral("HIDE"), otInteger, hide ? 1 : 0);
-    if (!excludeId.trimmed().isEmpty())
-        q.DeclareAndSet(QStringLiteral("EXCLUDE_ID"), otInteger, IdOf(excludeId));
-    if (!startId.trimmed().isEmpty())
-        q.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(startId));
+    struct TRow {
+        TTreeTask Task;
+        qint64 Id = 0, Parent = 0;
+        bool HasParent = false;
+    };
+    std::vector<TRow> rows;
+    QHash<qint64, int> indexOf;
     TDbQuery &r = *q.GetQuery();
     for (r.Execute(); !r.Eof(); r.Next()) {
-        TTreeTask t;
-        t.Source = 1;
-        t.ID = r.FieldAsString(0);
-        t.FK_ID = r.FieldAsString(1);
-        t.FType = int(r.FieldAsInteger(2));
-        t.Name = r.FieldAsString(3);
-        t.TagID = int(r.FieldAsInteger(4));
-        t.SortNum = r.FieldIsNull(5) ? -1 : int(r.FieldAsInteger(5));
-        t.Hide = r.FieldAsInteger(6) != 0;
-        t.Icon = int(r.FieldAsInteger(7));
-        map[key++] = t;
+        TRow row;
+        row.Task.Source = 1;
+        row.Task.ID = r.FieldAsString(0);
+        row.Task.FK_ID = r.FieldAsString(1);
+        row.Task.FType = int(r.FieldAsInteger(2));
+        row.Task.Name = r.FieldAsString(3);
+        row.Task.TagID = int(r.FieldAsInteger(4));
+        row.Task.SortNum = r.FieldIsNull(5) ? -1 : int(r.FieldAsInteger(5));
+        row.Task.Hide = r.FieldAsInteger(6) != 0;
+        row.Task.Icon = int(r.FieldAsInteger(7));
+        row.Id = r.FieldAsInteger(0);
+        row.HasParent = !r.FieldIsNull(1);
+        row.Parent = row.HasParent ? r.FieldAsInteger(1) : 0;
+        indexOf.insert(row.Id, int(rows.size()));
+        rows.push_back(std::move(row));
+    }
+    const int n = int(rows.size());
+    const auto parentIndex = [&](int i) {
+        return rows[i].HasParent ? indexOf.value(rows[i].Parent, -1) : -1;
+    };
+    // The rights of the user, unless he sees everything.
+    bool rights = false;
+    QSet<QPair<int, int>> granted; // (domain TAG_ID, TAG_ID)
+    if (privilege) {
+        TOQuery a(QStringLiteral("select kv.pkg_utl.admin_users"), session);
+        a.GetQuery()->Execute();
+        rights = a.GetQuery()->Eof() || a.GetQuery()->FieldAsInteger(0) != 1;
+    }
+    if (rights) {
+        TOQuery g(QStringLiteral("select p.domain_tag_id, p.tag_id from kv.privilege p\n"
+                                 "where (p.ptype = 1 and upper(p.name) = :USER_NAME)\n"
+                                 "   or (p.ptype = 2 and kv.pkg_utl.enabled_role(p.name) = 1)"),
+                  session);
+        g.DeclareAndSet(QStringLiteral("USER_NAME"), otString,
+                        session ? session->LogonUsername().trimmed().toUpper() : QString());
+        TDbQuery &gr = *g.GetQuery();
+        for (gr.Execute(); !gr.Eof(); gr.Next())
+            granted.insert({int(gr.FieldAsInteger(0)), int(gr.FieldAsInteger(1))});
+    }
+    // Per row, from its chain of rows above it (itself included): its domain (the largest TAG_ID of a
+    // domain row on it), whether a hidden row, the excluded row, the start row or a granted row is on it.
+    // Worked out top-down with each row's result kept, so every row is met once; a chain that runs in a
+    // circle is cut where it closes.
+    std::vector<int> domain(n, 0);
+    std::vector<char> state(n, 0); // 0 not yet, 1 on the walk, 2 done
+    std::vector<char> hidden(n, 0), excluded(n, 0), started(n, 0), grantedAbove(n, 0);
+    const qint64 excludeKey = excludeId.trimmed().isEmpty() ? -1 : IdOf(excludeId);
+    const qint64 startKey = startId.trimmed().isEmpty() ? -1 : IdOf(startId);
+    std::vector<int> walk;
+    for (int i = 0; i < n; ++i) {
+        walk.clear();
+        int at = i;
+        while (at >= 0 && state[at] == 0) {
+            state[at] = 1;
+            walk.push_back(at);
+            at = parentIndex(at);
+        }
+        const bool fromDone = at >= 0 && state[at] == 2;
+        int dom = fromDone ? domain[at] : 0;
+        bool hid = fromDone && hidden[at], exc = fromDone && excluded[at], sta = fromDone && started[at];
+        bool grant = fromDone && grantedAbove[at];
+        for (auto it = walk.rbegin(); it != walk.rend(); ++it) {
+            const TRow &row = rows[*it];
+            if (row.Task.FType == 1)
+                dom = std::max(dom, row.Task.TagID);
+            hid = hid || row.Task.Hide;
+            exc = exc || row.Id == excludeKey;
+            sta = sta || row.Id == startKey;
+            grant = grant || granted.contains({dom, row.Task.TagID});
+            domain[*it] = dom;
+            hidden[*it] = hid;
+            excluded[*it] = exc;
+            started[*it] = sta;
+            grantedAbove[*it] = grant;
+            state[*it] = 2;
+        }
+    }
+    // A row also shows when a right is granted on a row below it that is no domain: each such row marks
+    // the rows above it, and a walk stops at a row an earlier walk marked.
+    std::vector<char> visible(n, 1);
+    if (rights) {
+        for (int i = 0; i < n; ++i)
+            visible[i] = grantedAbove[i];
+        std::vector<char> below(n, 0);
+        for (int t = 0; t < n; ++t) {
+            if (rows[t].Task.FType == 1 || !granted.contains({domain[t], rows[t].Task.TagID}))
+                continue;
+            for (int at = t, steps = 0; at >= 0 && !below[at] && steps <= n; at = parentIndex(at), ++steps) {
+                below[at] = 1;
+                visible[at] = 1;
+            }
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!visible[i] || (hide && hidden[i]) || (excludeKey >= 0 && excluded[i]) || (startKey >= 0 && !started[i]))
+            continue;
+        map[key++] = rows[i].Task;
     }
 }
 
