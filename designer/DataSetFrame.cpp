@@ -344,12 +344,6 @@ TDesignDataSetFrame::TDesignDataSetFrame(TComponent *owner) : TBaseDesignFrame(o
                                  QString(), [this] { InsertHint(kAttrFieldMarker); });
 }
 
-TDbSession *TDesignDataSetFrame::Session() const
-{
-    THost *host = Task ? Task->Host() : HostOf(this);
-    return host ? host->Session() : nullptr;
-}
-
 TDbEngine TDesignDataSetFrame::Engine() const { return SqlEngineOf(Session()); }
 
 QObject *TDesignDataSetFrame::Load(TTaskCollectionObject *row)

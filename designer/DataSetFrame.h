@@ -103,7 +103,6 @@ private:
     void FieldListEdited(TListItem *item, const QString &text);
     void FieldListKeyUp(int key);
     void FieldInspectorModify();
-    TDbSession *Session() const;
     TDbEngine Engine() const;
 
     bool m_ready = true;

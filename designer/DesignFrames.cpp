@@ -8,7 +8,9 @@
 #include "designer/SqlScriptFrames.h"
 #include "designer/SwitchFrame.h"
 
+#include "foundation/Host.h"
 #include "taskmodel/ObjectFactory.h"
+#include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
 
 #include <QHash>
@@ -21,6 +23,12 @@ void TBaseDesignFrame::DoModified(bool refreshInspector)
 {
     if (OnModified)
         OnModified(this, refreshInspector);
+}
+
+TDbSession *TBaseDesignFrame::Session() const
+{
+    THost *host = Task ? Task->Host() : HostOf(this);
+    return host ? host->Session() : nullptr;
 }
 
 QObject *TBaseDesignFrame::CreateObject(const TTaskCollectionObject *row)

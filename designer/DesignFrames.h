@@ -19,11 +19,12 @@ public:
 
     // The frame's change notification (sender, whether the inspector must read the object again).
     std::function<void(TBaseDesignFrame *sender, bool refreshInspector)> OnModified;
-    // The task being designed and the designer's session; the group sets them before Load.
+    // The task being designed; the group sets it before Load.
     TTask *Task = nullptr;
-    TDbSession *Session = nullptr;
 
     void DoModified(bool refreshInspector);
+    // The session the task is designed on: its host's (the owner chain's host without a task).
+    TDbSession *Session() const;
     // The live object of a row, owned by this frame, not placed on any control; null for a type the
     // factory does not build.
     QObject *CreateObject(const TTaskCollectionObject *row);

@@ -5,6 +5,7 @@
 #include "components/SplitPanels.h"
 #include "components/ToolBar.h"
 #include "components/TreeViews.h"
+#include "designer/DataSetFrame.h"
 #include "foundation/SqlHelpers.h"
 #include "inspector/ClassInspector.h"
 #include "platform/db/DbSession.h"
@@ -163,22 +164,17 @@ void TDesignReportFrame::BuildPreviewDataSets()
         // only the row's text and binds are read: the live data set itself is never opened
         const QString name = dataSet->Name();
         const QString sql = dataSet->SQLText();
-        std::vector<TSqlProbeBind> binds;
-        TTaskDataSetBinds *declared = dataSet->Binds();
-        for (int b = 0; b < declared->Count(); ++b) {
-            const TTaskDataSetBind *bind = declared->GetItem(b);
-            // an undeclared type is left to the engine (a list bound as a whole, for one)
-            binds.push_back({bind->Name(), bind->IsTypeStored() ? bind->GetOracleType() : 0});
-        }
+        const std::vector<TSqlProbeBind> binds = ProbeBindsOf(dataSet);
         delete dataSet;
         auto *table = new TMMemoryData(this);
         table->SetName(name);
         m_dataSets->Add(row, table);
-        if (sql.trimmed().isEmpty() || !Session)
+        TDbSession *session = Session();
+        if (sql.trimmed().isEmpty() || !session)
             continue;
         try {
             const std::vector<TSqlProbeColumn> columns =
-                ProbeSqlColumns(Session, AddRowIdToSQL(sql, Session->Engine()), binds);
+                ProbeSqlColumns(session, AddRowIdToSQL(sql, session->Engine()), binds);
             for (const TSqlProbeColumn &column : columns) {
                 TFieldDef def;
                 def.Name = column.Name;

@@ -9,7 +9,8 @@
 #include "platform/report/ReportPreview.h"
 #include "services/ReportTree.h"
 #include "services/TaskReport.h"
-#include "tests/foundation/test_db_env.h"
+#include "DemoTaskDbEnv.h"
+#include "platform/db/DbQuery.h"
 
 #include <QRegularExpression>
 
@@ -172,67 +173,18 @@ TEST_F(ReportFrameTest, DropRulesAndDeletes)
 
 // The preview: each data set of the task is probed for its columns and stands empty under the
 // template; one that fails is reported by name and the others still serve.
-class ReportPreviewTest : public DbTest {
+class ReportPreviewTest : public DemoTaskDbTest {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (IsSkipped())
-            return;
-        RegisterInspectedClasses();
-        RegisterRunnerClasses();
-        RegisterTaskEditors();
-        m_old = SetNotifier([this](NotifyKind, const QString &, const QString &text) {
-            Messages << text;
-            return false;
-        });
-        QFile file(QStringLiteral(KV_SOURCE_DIR "/demo/") +
-                   (IsPg() ? QStringLiteral("demo_tables.postgresql.sql") : QStringLiteral("demo_tables.sqlite.sql")));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        TDbScript script;
-        script.SetSession(Admin.get());
-        script.SetExitOnError(true);
-        script.SetLines(QString::fromUtf8(file.readAll()));
-        script.Execute();
-        Admin->Commit();
-        Task = Create<TTask>(nullptr);
-        Task->LoadFromText(DemoTaskText(QStringLiteral("Заказы")));
-        SetDesignedTask(Task);
-        Host = Create<TForm>(nullptr);
-        Host->SetBounds(30, 30, 900, 600);
-    }
-    void TearDown() override
-    {
-        if (Host) {
-            Free(Host);
-            SetDesignedTask(nullptr);
-            Free(Task);
-            SetNotifier(m_old);
-        }
-        DbTest::TearDown();
-    }
     void SetSql(int id, const QString &sql)
     {
-        TTaskCollectionObject *row = Task->Objects()->FindByID(id);
+        TTaskCollectionObject *row = Row(id);
         QString xml = row->XML();
         static const QRegularExpression text(QStringLiteral("<SQLText>.*</SQLText>"),
                                              QRegularExpression::DotMatchesEverythingOption);
         xml.replace(text, QStringLiteral("<SQLText>%1</SQLText>").arg(sql));
         row->SetXML(xml);
     }
-    TDesignReportFrame *ShowFrame()
-    {
-        auto *frame = static_cast<TDesignReportFrame *>(CreateDesignFrame(obtReport, Host));
-        frame->Task = Task;
-        frame->Session = Admin.get();
-        frame->SetParent(Host);
-        frame->SetAlign(alClient);
-        frame->Load(Task->Objects()->FindByID(8));
-        Host->Show();
-        QApplication::processEvents();
-        return frame;
-    }
-    TMMemoryData *PreviewTable(TDesignReportFrame *frame, int id)
+    static TMMemoryData *PreviewTable(TDesignReportFrame *frame, int id)
     {
         TDataSetItem *entry = frame->PreviewDataSets()->Find(id);
         return entry ? qobject_cast<TMMemoryData *>(entry->DataSet()) : nullptr;
@@ -243,17 +195,14 @@ protected:
         q.Execute();
         return q.Field(0).toInt();
     }
-    TTask *Task = nullptr;
-    TForm *Host = nullptr;
-    QStringList Messages;
-
-private:
-    NotifierFn m_old;
 };
 
 TEST_P(ReportPreviewTest, ShowsTheTemplateOverEmptyProbesOfTheDataSets)
 {
-    TDesignReportFrame *frame = ShowFrame();
+    Answering told;
+    auto *frame = ShowFrame<TDesignReportFrame>(8);
+    ASSERT_NE(frame, nullptr);
+    const QStringList &Messages = told.Messages;
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QStringLiteral("; ")).toStdString();
     ASSERT_NE(frame->Preview(), nullptr);
     EXPECT_EQ(frame->Preview()->objectName(), QStringLiteral("Preview"));
@@ -275,7 +224,6 @@ TEST_P(ReportPreviewTest, ShowsTheTemplateOverEmptyProbesOfTheDataSets)
     EXPECT_EQ(frame->Preview(), nullptr);
     frame->Tree()->SetSelected(frame->Tree()->GetFirstNode());
     EXPECT_NE(frame->Preview(), nullptr);
-    Free(frame);
 }
 
 TEST_P(ReportPreviewTest, OneFailingDataSetIsReportedAndTheOthersServe)
@@ -283,7 +231,10 @@ TEST_P(ReportPreviewTest, OneFailingDataSetIsReportedAndTheOthersServe)
     const int orders = OrderCount();
     SetSql(5, QStringLiteral("select * from no_such_table"));
     SetSql(7, QStringLiteral("delete from demo_orders"));
-    TDesignReportFrame *frame = ShowFrame();
+    Answering told;
+    auto *frame = ShowFrame<TDesignReportFrame>(8);
+    ASSERT_NE(frame, nullptr);
+    const QStringList &Messages = told.Messages;
     ASSERT_EQ(Messages.size(), 2) << Messages.join(QStringLiteral("; ")).toStdString();
     EXPECT_TRUE(Messages[0].endsWith(QStringLiteral("(Данные - TTaskDataSet_5)"))) << Messages[0].toStdString();
     EXPECT_TRUE(Messages[1].endsWith(QStringLiteral("(Данные - TTaskDataSet_7)"))) << Messages[1].toStdString();
@@ -293,7 +244,6 @@ TEST_P(ReportPreviewTest, OneFailingDataSetIsReportedAndTheOthersServe)
     EXPECT_FALSE(PreviewTable(frame, 7)->Active());
     EXPECT_TRUE(PreviewTable(frame, 3)->Active());
     EXPECT_NE(frame->Preview(), nullptr);
-    Free(frame);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReportPreviewTest, ::testing::Values(std::string("sqlite"), std::string("pg")));
