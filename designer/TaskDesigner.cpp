@@ -60,23 +60,7 @@ TTaskDesignerDialog::TTaskDesignerDialog(TComponent *owner, THost *host)
         return CreateAction(this, QLatin1String(name), QString::fromUtf8(caption), nullptr, std::move(run), image,
                             QString::fromUtf8(hint));
     };
-    auto notBuilt = [this](const char *name, const char *caption, const char *hint, int image) {
-        TAction *a = CreateNotBuiltAction(this, QLatin1String(name), QString::fromUtf8(caption), image, QString::fromUtf8(hint));
-        return a;
-    };
-    UpMoveAction = notBuilt("UpMoveAction", "Переместить вверх", "Переместить вверх", 3);
-    DownMoveAction = notBuilt("DownMoveAction", "Переместить вниз", "Переместить вниз", 4);
-    DeleteAction = notBuilt("DeleteAction", "Удалить", "Удалить", 10);
-    SearchNameAction = notBuilt("SearchNameAction", "Наименование", "Поиск по наименованию", 41);
-    SearchIDAction = notBuilt("SearchIDAction", "Идентификатор (ID)", "Поиск по идентификатору (ID)", 42);
-    SearchSQLAction = notBuilt("SearchSQLAction", "SQL скрипт", "Поиск по SQL скрипту", 103);
-    CopyObjectAction = notBuilt("CopyObjectAction", "Копировать объект", "Копировать объект", 15);
-    SaveObjectToFileAction = notBuilt("SaveObjectToFileAction", "Сохранить объект в файл", "Сохранить объект в файл", 18);
-    LoadObjectFromFileAction =
-        notBuilt("LoadObjectFromFileAction", "Загрузить объект из файла", "Загрузить объект из файла", 20);
-    OptionsAction = notBuilt("OptionsAction", "Настройки задачи", "Настройки задачи", 7);
-    ImagesAction = notBuilt("ImagesAction", "Локальный список иконок", "Локальный список иконок", 271);
-    LinkAction = notBuilt("LinkAction", "Список ссылающихся объектов", "Список ссылающихся объектов", 53);
+    CreateTreeCommands();
     UpdateXMLAction = action("UpdateXMLAction", "Обновить XML", "Обновить XML", 70, [this](QObject *) { UpdateXML(); });
 
     RegisterDesignerEditors();
@@ -221,6 +205,7 @@ void TTaskDesignerDialog::BuildWindow()
     TreeView->SetDragScroll(true);
     TreeView->OnChanging = [this](QObject *, TTreeNode *node, bool &allow) { TreeViewChanging(node, allow); };
     TreeView->OnChange = [this](QObject *, TTreeNode *node) { TreeViewChange(node); };
+    WireTreeView();
 
     CenterPanel = SetupControl(new TPanel(this), QStringLiteral("CenterPanel"), this, alClient);
     CenterPanel->SetCaption(QString());

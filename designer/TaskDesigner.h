@@ -20,7 +20,9 @@ class TDbSession;
 class THost;
 class TLabel;
 class TLabel3D;
+class TMDialog;
 class TMFrame;
+class TMListView;
 class TMNetScapePanel;
 class TMToolBar;
 class TPaletteTab;
@@ -28,6 +30,7 @@ class TPanel;
 class TPopupMenu;
 class TTask;
 class TTaskCollectionObject;
+class TTaskCollectionObjects;
 class TTaskDesignerGroup;
 class TTreeNode;
 class TTreeView;
@@ -127,6 +130,42 @@ public:
     TTaskDesignerGroup *Group() const;
 
     // ---- object tree commands (TaskDesignerTree.cpp) ----
+    // The tree's commands (moves, delete, searches, copies, object files, options, icon lists, links), made
+    // with the window; the tree's rename and drag handlers, once the tree is built.
+    void CreateTreeCommands();
+    void WireTreeView();
+    void MoveActionUpdate();
+    void MoveObject(bool up);
+    void DeleteActionUpdate();
+    void DeleteObject();
+    static bool CanRenameNode(const TTreeNode *node);
+    void RenameObject(TTreeNode *node, const QString &text);
+    // A palette class dropped on the node (none: the top level) with that caption (null: asked); the new ID.
+    int DropPaletteObject(TTreeNode *target, int type, const QString &name = QString());
+    // A node dragged onto another: choice 0 moves, 1 copies, -1 asks.
+    bool DropTreeNode(TTreeNode *target, TTreeNode *dragged, int choice = -1);
+    TTreeNode *DropTarget(int x, int y, bool &inside) const;
+    bool TreeDragOver(QObject *source, int x, int y);
+    void TreeDragDrop(QObject *source, int x, int y);
+    // The searches; a text given is searched without asking.
+    void SearchByName(const QString &text = QString());
+    void SearchByID(const QString &text = QString());
+    void SearchBySQL(const QString &text = QString());
+    void AddResultRow(TMListView *list, const TTaskCollectionObject *row, const QString &name, const QString &attribute);
+    void ShowResults(TMDialog *window, TMListView *list);
+    QObject *FindComponentByID(int id) const;
+    // Inserts a gathered or loaded list under the parent (checked whole first); the first new ID.
+    int InsertObjects(int parentId, TTaskCollectionObjects *list, bool fromFile);
+    void CopyObjectUpdate();
+    void CopyObject();
+    void SaveObjectToFile();
+    void LoadObjectFromFile();
+    // Reads, confirms and inserts an object file (target -1: asked); the first new ID, 0 for none.
+    int LoadObjectsFrom(const QString &fileName, int target = -1);
+    void LinkUpdate();
+    void ShowLinks();
+    void ShowOptions();
+    void ShowImageLists();
 
     // ---- design surface (TaskDesignerSurface.cpp) ----
 

@@ -1,0 +1,613 @@
+// The object tree's commands of the task designer: moving, deleting and renaming objects, new objects
+// dropped from the palette, objects dragged onto others (moved or copied), searches by name, ID and SQL
+// text, copies, object files, the list of referring objects, the task options and icon lists.
+#include "designer/TaskDesigner.h"
+
+#include "components/CodeDialogs.h"
+#include "components/ControlBuilders.h"
+#include "components/ControlHelpers.h"
+#include "components/Remembering.h"
+#include "components/SmallPieces.h"
+#include "components/TreeViews.h"
+#include "designer/DomainDesigner.h"
+#include "designer/IconListDialog.h"
+#include "designer/ObjectFiles.h"
+#include "designer/Palette.h"
+#include "designer/StatusButtonsDialog.h"
+#include "foundation/Archive.h"
+#include "foundation/Save.h"
+#include "foundation/Serializer.h"
+#include "platform/core/Cursors.h"
+#include "platform/ui/Dialogs.h"
+#include "taskmodel/ObjectFactory.h"
+#include "taskmodel/ObjectTypes.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskChangeProp.h"
+#include "taskmodel/TaskDataSet.h"
+#include "taskmodel/TaskMessages.h"
+#include "taskmodel/TaskObjects.h"
+#include "taskmodel/TaskSqlScript.h"
+#include "taskmodel/TaskSwitch.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kv {
+
+namespace {
+
+bool isFixedObject(const TTaskCollectionObject *row)
+{
+    return row && (row->TypeCode() == obtRoot || row->TypeCode() == obtContainer);
+}
+
+QString objectFileFilter()
+{
+    return QStringLiteral("Объект задачи (*%1)|*%1|Архив (*%2)|*%3%2").arg(ObjectFileExt, ArchiveFileExt, ObjectFileExt);
+}
+
+} // namespace
+
+// ---- the commands and the tree's handlers
+
+void TTaskDesignerDialog::CreateTreeCommands()
+{
+    auto action = [this](const char *name, const char *caption, const char *hint, int image, TNotifyEvent update,
+                         std::function<void()> run) {
+        return CreateAction(this, QLatin1String(name), QString::fromUtf8(caption), std::move(update),
+                            [run](QObject *) { run(); }, image, QString::fromUtf8(hint));
+    };
+    UpMoveAction = action("UpMoveAction", "Переместить вверх", "Переместить вверх", 3,
+                          [this](QObject *) { MoveActionUpdate(); }, [this] { MoveObject(true); });
+    DownMoveAction = action("DownMoveAction", "Переместить вниз", "Переместить вниз", 4, nullptr,
+                            [this] { MoveObject(false); });
+    DeleteAction = action("DeleteAction", "Удалить", "Удалить", 10, [this](QObject *) { DeleteActionUpdate(); },
+                          [this] { DeleteObject(); });
+    SearchNameAction = action("SearchNameAction", "Наименование", "Поиск по наименованию", 41, nullptr,
+                              [this] { SearchByName(); });
+    SearchIDAction = action("SearchIDAction", "Идентификатор (ID)", "Поиск по идентификатору (ID)", 42, nullptr,
+                            [this] { SearchByID(); });
+    SearchSQLAction = action("SearchSQLAction", "SQL скрипт", "Поиск по SQL скрипту", 103, nullptr,
+                             [this] { SearchBySQL(); });
+    CopyObjectAction = action("CopyObjectAction", "Копировать объект", "Копировать объект", 15,
+                              [this](QObject *) { CopyObjectUpdate(); }, [this] { CopyObject(); });
+    SaveObjectToFileAction = action("SaveObjectToFileAction", "Сохранить объект в файл", "Сохранить объект в файл",
+                                    18, nullptr, [this] { SaveObjectToFile(); });
+    LoadObjectFromFileAction = action("LoadObjectFromFileAction", "Загрузить объект из файла",
+                                      "Загрузить объект из файла", 20, nullptr, [this] { LoadObjectFromFile(); });
+    OptionsAction = action("OptionsAction", "Настройки задачи", "Настройки задачи", 7, nullptr, [this] { ShowOptions(); });
+    ImagesAction = action("ImagesAction", "Локальный список иконок", "Локальный список иконок", 271, nullptr,
+                          [this] { ShowImageLists(); });
+    LinkAction = action("LinkAction", "Список ссылающихся объектов", "Список ссылающихся объектов", 53,
+                        [this](QObject *) { LinkUpdate(); }, [this] { ShowLinks(); });
+}
+
+void TTaskDesignerDialog::WireTreeView()
+{
+    TreeView->SetReadOnly(false);
+    TreeView->OnEdited = [this](QObject *, TTreeNode *node, QString &text) {
+        if (!CanRenameNode(node)) {
+            text = node->Text();
+            return;
+        }
+        RenameObject(node, text);
+    };
+    TreeView->OnDragOver = [this](QObject *, QObject *source, int x, int y, TDragState, bool &accept) {
+        accept = TreeDragOver(source, x, y);
+    };
+    TreeView->OnDragDrop = [this](QObject *, QObject *source, int x, int y) { TreeDragDrop(source, x, y); };
+}
+
+TTreeNode *TTaskDesignerDialog::DropTarget(int x, int y, bool &inside) const
+{
+    const THitTests hit = TreeView->GetHitTestInfoAt(x, y);
+    inside = (hit & (htOnItem | htOnRight | htBelow | htNowhere)) != 0;
+    // right of an item's text counts as the top level
+    if (hit & htOnRight)
+        return nullptr;
+    return TreeView->GetNodeAt(x, y);
+}
+
+bool TTaskDesignerDialog::TreeDragOver(QObject *source, int x, int y)
+{
+    bool inside = false;
+    TTreeNode *target = DropTarget(x, y, inside);
+    if (!inside)
+        return false;
+    if (source != TreeView) {
+        const int type = DesignerManager()->DroppingType();
+        return type != 0 && CanDropOnNode(target, type);
+    }
+    return TreeView->Selected() && CanMoveNode(target, TreeView->Selected());
+}
+
+void TTaskDesignerDialog::TreeDragDrop(QObject *source, int x, int y)
+{
+    bool inside = false;
+    TTreeNode *target = DropTarget(x, y, inside);
+    if (source != TreeView)
+        DropPaletteObject(target, DesignerManager()->DroppingType());
+    else if (TreeView->Selected())
+        DropTreeNode(target, TreeView->Selected());
+}
+
+// ---- move, delete, rename
+
+void TTaskDesignerDialog::MoveActionUpdate()
+{
+    TTreeNode *node = TreeView ? TreeView->Selected() : nullptr;
+    const TTaskCollectionObject *row = NodeRow(node);
+    const bool movable = node && row && !isFixedObject(row);
+    TTreeNode *prev = movable ? node->GetPrevSibling() : nullptr;
+    UpMoveAction->SetEnabled(prev && !isFixedObject(NodeRow(prev)));
+    DownMoveAction->SetEnabled(movable && node->GetNextSibling());
+}
+
+void TTaskDesignerDialog::MoveObject(bool up)
+{
+    TTreeNode *node = TreeView->Selected();
+    TTaskCollectionObject *row = NodeRow(node);
+    if (!row)
+        return;
+    TTreeNode *sibling = up ? node->GetPrevSibling() : node->GetNextSibling();
+    if (TTaskCollectionObject *other = NodeRow(sibling)) {
+        const bool events = TreeEventsEnabled;
+        TreeEventsEnabled = false;
+        // the sibling's row takes the moved row's place; the rows between shift by one
+        other->SetIndex(row->Index());
+        if (up)
+            MoveTreeNodeUp(TreeView);
+        else
+            MoveTreeNodeDown(TreeView);
+        TreeEventsEnabled = events;
+    }
+    Task->Options()->AddChange(QStringLiteral("%1 -  [%2] (ID: %3) <перемещен>")
+                                   .arg(ObjectTypeName(row->TypeCode()), row->Caption())
+                                   .arg(row->ID()));
+}
+
+void TTaskDesignerDialog::DeleteActionUpdate()
+{
+    const TTaskCollectionObject *row = NodeRow(TreeView ? TreeView->Selected() : nullptr);
+    DeleteAction->SetEnabled(row && !isFixedObject(row));
+}
+
+void TTaskDesignerDialog::DeleteObject()
+{
+    TTreeNode *node = TreeView->Selected();
+    TTaskCollectionObject *row = NodeRow(node);
+    if (!row || isFixedObject(row))
+        return;
+    if (Application()->MessageBox(QStringLiteral("Удалить объект <%1>").arg(node->Text()), QString(),
+                                  MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    int next = row->ID();
+    if (const TTaskCollectionObject *prev = NodeRow(node->GetPrevSibling()))
+        next = prev->ID();
+    else if (const TTaskCollectionObject *parent = NodeRow(node->Parent()))
+        next = parent->ID();
+    Task->Objects()->DeleteObject(row->ID());
+    EditorRootID = 0;
+    FillTree();
+    SelectObject(next);
+}
+
+bool TTaskDesignerDialog::CanRenameNode(const TTreeNode *node)
+{
+    const TTaskCollectionObject *row = NodeRow(node);
+    return row && !isFixedObject(row);
+}
+
+void TTaskDesignerDialog::RenameObject(TTreeNode *node, const QString &text)
+{
+    TTaskCollectionObject *row = NodeRow(node);
+    if (!row || !CanRenameNode(node) || text == row->Caption())
+        return;
+    const QString old = row->Caption();
+    row->SetCaption(text);
+    Task->Options()->AddChange(QStringLiteral("%1 -  [%2] (ID: %3) Caption: %4 -> %5 <переименован>")
+                                   .arg(ObjectTypeName(row->TypeCode()), text)
+                                   .arg(row->ID())
+                                   .arg(old, text));
+}
+
+// ---- new objects from the palette, objects dragged onto others
+
+int TTaskDesignerDialog::DropPaletteObject(TTreeNode *target, int type, const QString &name)
+{
+    const TObjectTypeInfo *info = ObjectTypeInfo(type);
+    if (!info || info->PalettePage.isEmpty() || !CanDropOnNode(target, type)) {
+        FillTree();
+        SelectObject(0);
+        return 0;
+    }
+    QString caption = name;
+    if (caption.isNull()) {
+        TCreateDialog dialog(this, QStringLiteral("Наименование объекта"), QStringLiteral("CreateNameObject"));
+        dialog.Label->SetCaption(QStringLiteral("Наименование:"));
+        dialog.Edit->SetText(info->PaletteCaption);
+        if (!dialog.Execute(false))
+            return 0;
+        caption = dialog.Edit->Text();
+    }
+    const int targetId = NodeRow(target) ? NodeRow(target)->ID() : 0;
+    const int id = Task->Objects()->GetNextID();
+    if (type == obtStatusBar) {
+        TStatusBarButtonDialog buttons(nullptr);
+        buttons.OnCancelled = [] { DesignerManager()->Reset(); };
+        if (!buttons.Execute(Task, id))
+            return 0;
+    }
+    EditorRootID = 0;
+    TTaskCollectionObject *row = Task->Objects()->Add();
+    row->SetID(id);
+    row->SetFK_ID(targetId);
+    row->SetCaption(caption);
+    row->SetTypeCode(type);
+    if (type == obtForm)
+        AddDataContainer(id);
+    TComponent *parent = nullptr;
+    if (auto *live = dynamic_cast<TComponent *>(FindComponentByID(targetId)))
+        parent = live;
+    QObject *object = nullptr;
+    try {
+        object = CreateTaskObject(this, parent ? parent : this, row, TTaskEventSink(), Task);
+    } catch (const Exception &) {
+        object = nullptr; // the row keeps an empty text
+    }
+    if (object) {
+        if (object->metaObject()->indexOfProperty("Caption") >= 0)
+            object->setProperty("Caption", caption);
+        if (auto *change = qobject_cast<TTaskChangeProp *>(object))
+            change->Items()->Add();
+        if (auto *sw = qobject_cast<TTaskSwitch *>(object)) {
+            TTaskSwitchItem *group = sw->Items()->Add(0, sitGroup, otNone);
+            sw->Items()->Add(group->ID(), sitCondition, otIf);
+        }
+        row->SetXML(ObjectToText(object, ObjectPropertyList(type)));
+        delete object;
+    }
+    DesignerManager()->Reset();
+    FillTree();
+    SelectObject(id);
+    return id;
+}
+
+bool TTaskDesignerDialog::DropTreeNode(TTreeNode *target, TTreeNode *dragged, int choice)
+{
+    TTaskCollectionObject *row = NodeRow(dragged);
+    const int targetId = NodeRow(target) ? NodeRow(target)->ID() : 0;
+    if (!row || row->FK_ID() == targetId || !CanMoveNode(target, dragged))
+        return false;
+    if (choice < 0) {
+        TDragDropDialog dialog(this);
+        if (!dialog.Execute(row->Caption()))
+            return false;
+        choice = dialog.Group->ItemIndex();
+    }
+    if (choice == 1) {
+        TTaskCollectionObjects list;
+        CollectObjectRows(Task->Objects(), row->ID(), &list);
+        return InsertObjects(targetId, &list, false) != 0;
+    }
+    EditorRootID = 0;
+    const int old = row->FK_ID();
+    row->SetFK_ID(targetId);
+    Task->Options()->AddChange(QStringLiteral("%1 -  [%2] (ID: %3) FK_ID: %4 -> %5 <перенесен>")
+                                   .arg(ObjectTypeName(row->TypeCode()), row->Caption())
+                                   .arg(row->ID())
+                                   .arg(old)
+                                   .arg(targetId));
+    FillTree();
+    SelectObject(row->ID());
+    return true;
+}
+
+// ---- searches
+
+namespace {
+
+TMDialog *resultWindow(TComponent *owner, const QString &name, int width, const QList<std::pair<QString, int>> &columns,
+                       TMListView *&list)
+{
+    auto *window = new TMDialog(owner);
+    window->SetName(name);
+    window->SetTag(1111);
+    window->SetBorderStyle(bsSizeToolWin);
+    window->SetCaption(QStringLiteral("Список объектов"));
+    window->SetWidth(width);
+    window->SetHeight(400);
+    window->OKButton->SetCaption(QStringLiteral("Перейти"));
+    window->Load();
+    list = CreateListView(window, QStringLiteral("ListView"), true);
+    list->SetSmallImages(GetImageList(16));
+    for (const auto &[caption, w] : columns)
+        list->AddColumn(caption, w);
+    list->Load();
+    return window;
+}
+
+} // namespace
+
+void TTaskDesignerDialog::AddResultRow(TMListView *list, const TTaskCollectionObject *row, const QString &name,
+                                       const QString &attribute)
+{
+    TListItem *item = list->AddItem(QString::number(row->ID()));
+    item->SetData(reinterpret_cast<void *>(qintptr(row->ID())));
+    item->SetImageIndex(ObjectImageIndex(row->TypeCode()));
+    item->SetSubItems(attribute.isNull() ? QStringList{name} : QStringList{name, attribute});
+}
+
+void TTaskDesignerDialog::ShowResults(TMDialog *window, TMListView *list)
+{
+    list->OnDblClick = [this, window, list](QObject *) {
+        if (TListItem *item = list->Selected()) {
+            SelectObject(int(reinterpret_cast<qintptr>(item->Data())));
+            window->SetModalResult(mrCancel);
+        }
+    };
+    if (list->ItemCount() > 0)
+        list->SetSelected(list->Items(0));
+    if (window->ShowModal() == mrOk)
+        if (TListItem *item = list->Selected())
+            SelectObject(int(reinterpret_cast<qintptr>(item->Data())));
+}
+
+void TTaskDesignerDialog::SearchByName(const QString &given)
+{
+    QString text = given;
+    TCreateDialog input(this, QStringLiteral("Поиск объекта по наименованию"), QStringLiteral("SearchDialog_NAME"));
+    if (text.isNull()) {
+        input.Label->SetCaption(QStringLiteral("Наименование:"));
+        if (!input.Execute(false))
+            return;
+        text = input.Edit->Text();
+    }
+    TMListView *list = nullptr;
+    TMDialog *window = resultWindow(&input, QStringLiteral("ResultDialog_NAME"), 610,
+                                    {{QStringLiteral("ID объекта"), 70}, {QStringLiteral("Наименование объекта"), 500}},
+                                    list);
+    const QString wanted = text.toUpper();
+    for (int i = 0; i < Task->Objects()->Count(); ++i) {
+        const TTaskCollectionObject *row = Task->Objects()->GetItem(i);
+        if (row->Caption().toUpper().contains(wanted))
+            AddResultRow(list, row, Task->Objects()->GetPathText(row->ID(), QString()), QString());
+    }
+    if (list->ItemCount() == 0) {
+        Application()->MessageBox(QStringLiteral("По наименованию <%1> объекты не найдены").arg(text),
+                                  QStringLiteral("ВНИМАНИЕ!"), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    ShowResults(window, list);
+}
+
+void TTaskDesignerDialog::SearchByID(const QString &given)
+{
+    QString text = given;
+    if (text.isNull()) {
+        TCreateDialog input(this, QStringLiteral("Поиск объекта по идентификатору (ID)"), QStringLiteral("SearchDialog_ID"));
+        input.Label->SetCaption(QStringLiteral("Идентификатор:"));
+        input.Edit->SetType(TBaseEdit::intUnsigned);
+        if (!input.Execute(false))
+            return;
+        text = input.Edit->Text();
+    }
+    bool ok = false;
+    const int id = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    if (!SelectObject(id))
+        Application()->MessageBox(QStringLiteral("Объект с идентификатором (ID) <%1> не найден").arg(id),
+                                  QStringLiteral("ВНИМАНИЕ!"), MB_OK | MB_ICONINFORMATION);
+}
+
+void TTaskDesignerDialog::SearchBySQL(const QString &given)
+{
+    QString text = given;
+    TCreateDialog input(this, QStringLiteral("Поиск объекта по SQL тексту"), QStringLiteral("SearchDialog_SQL"));
+    if (text.isNull()) {
+        input.Label->SetCaption(QStringLiteral("SQL текст:"));
+        if (!input.Execute(false))
+            return;
+        text = input.Edit->Text();
+    }
+    TMListView *list = nullptr;
+    TMDialog *window = resultWindow(&input, QStringLiteral("ResultDialog_SQL"), 710,
+                                    {{QStringLiteral("ID объекта"), 70},
+                                     {QStringLiteral("Наименование объекта"), 250},
+                                     {QStringLiteral("Атрибут объекта"), 350}},
+                                    list);
+    const QString wanted = text.toUpper();
+    auto has = [&wanted](const QString &sql) { return sql.toUpper().contains(wanted); };
+    for (int i = 0; i < Task->Objects()->Count(); ++i) {
+        TTaskCollectionObject *row = Task->Objects()->GetItem(i);
+        const int type = row->TypeCode();
+        if (type != obtDataSet && type != obtSQLScript && type != obtMessages)
+            continue;
+        std::unique_ptr<QObject> object(CreateTaskObject(this, nullptr, row, TTaskEventSink(), Task));
+        if (type == obtDataSet) {
+            auto *ds = qobject_cast<TTaskDataSet *>(object.get());
+            if (!ds) {
+                ShowObjectTypeError(row, Host());
+                continue;
+            }
+            if (has(ds->SQLText()))
+                AddResultRow(list, row, row->Caption(), QStringLiteral("SQL запрос"));
+            for (int f = 0; f < ds->BaseFields()->Count(); ++f) {
+                TTaskField *field = ds->BaseFields()->GetItem(f);
+                const QString name = QStringLiteral("%1 - %2").arg(row->Caption(), field->GetDisplayText());
+                if (has(field->DefaultSQLText()))
+                    AddResultRow(list, row, name, QStringLiteral("Значение по умолчанию"));
+                if (has(field->LookupGroup()->LookupSQLText()))
+                    AddResultRow(list, row, name, QStringLiteral("Настройки поля в виде списка (Lookup-поля)"));
+                if (has(field->LookupGroup()->Editing()->InsertSQLText()))
+                    AddResultRow(list, row, name, QStringLiteral("Настройки для добавления новых значений (Lookup-поля)"));
+                if (field->AgrOptions()->Type() == agrCustom && has(field->AgrOptions()->SQLScript()))
+                    AddResultRow(list, row, name, QStringLiteral("Настройки агрегации"));
+                if (field->Type() == tftDynamic && has(field->AttrOptions()->SQLScript()))
+                    AddResultRow(list, row, name, QStringLiteral("Настройки атрибутных полей"));
+            }
+        } else if (auto *script = qobject_cast<TTaskSQLScript *>(object.get())) {
+            if (has(script->SQLText()))
+                AddResultRow(list, row, row->Caption(), QStringLiteral("SQL скрипт"));
+        } else if (auto *messages = qobject_cast<TTaskMessages *>(object.get())) {
+            if (has(messages->SQLText()))
+                AddResultRow(list, row, row->Caption(), QStringLiteral("SQL скрипт"));
+        } else {
+            ShowObjectTypeError(row, Host());
+        }
+    }
+    if (list->ItemCount() == 0) {
+        Application()->MessageBox(QStringLiteral("SQL текст <%1> в объектах не найден").arg(text),
+                                  QStringLiteral("ВНИМАНИЕ!"), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    ShowResults(window, list);
+}
+
+// ---- copies and object files
+
+QObject *TTaskDesignerDialog::FindComponentByID(int id) const
+{
+    for (const auto &[component, row] : ObjectMap)
+        if (row && row->ID() == id)
+            return component;
+    return nullptr;
+}
+
+int TTaskDesignerDialog::InsertObjects(int parentId, TTaskCollectionObjects *list, bool fromFile)
+{
+    if (!list || list->Count() == 0)
+        return 0;
+    const int first = InsertObjectRows(Task->Objects(), parentId, list, fromFile);
+    EditorRootID = 0;
+    FillTree();
+    SelectObject(first);
+    return first;
+}
+
+void TTaskDesignerDialog::CopyObjectUpdate()
+{
+    const TTaskCollectionObject *row = NodeRow(TreeView ? TreeView->Selected() : nullptr);
+    const bool enabled = row && !isFixedObject(row);
+    CopyObjectAction->SetEnabled(enabled);
+    SaveObjectToFileAction->SetEnabled(enabled);
+}
+
+void TTaskDesignerDialog::CopyObject()
+{
+    const TTaskCollectionObject *row = NodeRow(TreeView->Selected());
+    if (!row || isFixedObject(row))
+        return;
+    TTaskCollectionObjects list;
+    CollectObjectRows(Task->Objects(), row->ID(), &list);
+    InsertObjects(row->FK_ID(), &list, false);
+}
+
+void TTaskDesignerDialog::SaveObjectToFile()
+{
+    const TTreeNode *node = TreeView->Selected();
+    const TTaskCollectionObject *row = NodeRow(node);
+    if (!row)
+        return;
+    TSave save(this, SaveKind(), SettingsKey());
+    TSaveDialog dialog(this);
+    dialog.SetFilter(objectFileFilter());
+    dialog.SetOptions(dialog.Options() | ofOverwritePrompt);
+    dialog.SetDefaultExt(QStringLiteral("okvn"));
+    dialog.SetFileName(QString(node->Text()).replace(u'/', u'_'));
+    dialog.SetInitialDir(save.ReadString(QStringLiteral("PathSaveObject"), QDir::currentPath()));
+    if (!dialog.Execute())
+        return;
+    QString fileName = dialog.FileName();
+    const bool pack = dialog.FilterIndex() == 2;
+    // a name typed without its extension under the archive entry ends in ".gz" alone
+    if (pack && !fileName.endsWith(ArchiveFileExt))
+        fileName += ArchiveFileExt;
+    save.WriteString(QStringLiteral("PathSaveObject"), QFileInfo(fileName).absolutePath() + QDir::separator());
+    TTaskCollectionObjects list;
+    CollectObjectRows(Task->Objects(), row->ID(), &list);
+    if (list.Count() > 0)
+        WriteObjectFile(fileName, &list, pack);
+}
+
+void TTaskDesignerDialog::LoadObjectFromFile()
+{
+    TSave save(this, SaveKind(), SettingsKey());
+    TOpenDialog dialog(this);
+    dialog.SetFilter(AddAllFilesFilter(objectFileFilter()));
+    dialog.SetInitialDir(save.ReadString(QStringLiteral("PathLoadObject"), QDir::currentPath()));
+    if (!dialog.Execute())
+        return;
+    save.WriteString(QStringLiteral("PathLoadObject"), QFileInfo(dialog.FileName()).absolutePath() + QDir::separator());
+    LoadObjectsFrom(dialog.FileName());
+}
+
+int TTaskDesignerDialog::LoadObjectsFrom(const QString &fileName, int target)
+{
+    TTaskCollectionObjects list;
+    try {
+        ReadObjectFile(fileName, &list);
+    } catch (const EObjectFile &e) {
+        Application()->MessageBox(e.Message(), QStringLiteral("Внимание"), MB_OK | MB_ICONERROR);
+        return 0;
+    }
+    // what runs SQL or starts programs is shown before anything is loaded
+    const QString commands = ObjectCommandsText(&list);
+    if (!commands.isEmpty() &&
+        Application()->MessageBox(QStringLiteral("Вместе с объектами загружаются SQL-тексты и команды:\n\n%1\n\n"
+                                                 "Загрузить объекты?")
+                                      .arg(commands),
+                                  QStringLiteral("ВНИМАНИЕ!"), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return 0;
+    if (target < 0) {
+        TLoadObjectDialog places(this);
+        TTreeNode *top = places.TreeFrame->AddChild(nullptr, QStringLiteral("Корневой уровень"));
+        top->SetImageIndex(-1);
+        top->SetSelectedIndex(-1);
+        FillTreeLevel(places.TreeFrame, nullptr, 0);
+        places.OnChange = [](TTreeView *tree, int type, bool &allow) {
+            TTreeNode *node = tree->Selected();
+            allow = NodeRow(node) ? CanDropOnNode(node, type) : CanPlaceObject(0, type);
+        };
+        target = places.Execute(list.GetItem(0)->TypeCode());
+        if (target < 0)
+            return 0;
+    }
+    try {
+        return InsertObjects(target, &list, true);
+    } catch (const EObjectFile &e) {
+        Application()->MessageBox(e.Message(), QStringLiteral("Внимание"), MB_OK | MB_ICONERROR);
+        return 0;
+    }
+}
+
+void TTaskDesignerDialog::LinkUpdate()
+{
+    const TTaskCollectionObject *row = NodeRow(TreeView ? TreeView->Selected() : nullptr);
+    LinkAction->SetEnabled(row && Task && !Task->Objects()->FindReferences(row->ID()).isEmpty());
+}
+
+void TTaskDesignerDialog::ShowLinks()
+{
+    const TTaskCollectionObject *row = NodeRow(TreeView->Selected());
+    if (!row)
+        return;
+    TLinksDialog dialog(nullptr);
+    dialog.OnLocate = [this](QObject *, int id) { SelectObject(id); };
+    dialog.Execute(Task->Objects()->FindReferences(row->ID()), Task->Objects());
+}
+
+void TTaskDesignerDialog::ShowOptions()
+{
+    TTaskOptionsDialog dialog(nullptr);
+    dialog.Execute(Task->Options());
+}
+
+void TTaskDesignerDialog::ShowImageLists()
+{
+    TTaskImageListDialog dialog(nullptr);
+    dialog.Execute(Task->Options()->ImageListItems());
+}
+
+} // namespace kv

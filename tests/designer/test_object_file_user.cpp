@@ -1,0 +1,152 @@
+// Tried as a user: in the designer the demo's cities grid and its data set are put on a form, the form is
+// written to an object file, read into another demo task, and that task runs the form: the grid shows the
+// cities of the copied data set, whose open event and grid link point at the copies.
+#include "TaskDesignerEnv.h"
+
+#include "../common/ModalAnswers.h"
+#include "../common/Screenshots.h"
+#include "../taskmodel/TestTaskHost.h"
+#include "controls/ControlClasses.h"
+#include "controls/TaskForms.h"
+#include "controls/TaskGrid.h"
+#include "designer/ObjectFiles.h"
+#include "runner/ControlWirings.h"
+#include "runner/RunnerClasses.h"
+#include "runner/TaskMainFrame.h"
+#include "taskmodel/Domain.h"
+#include "taskmodel/ObjectTypes.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskDataSet.h"
+#include "taskmodel/TaskObjects.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace kvtest {
+
+using namespace kv;
+
+namespace {
+
+using ObjectFileAsUser = TaskDesignerTest;
+
+TTreeNode *nodeWithId(TTaskDesignerDialog *d, int id)
+{
+    for (TTreeNode *n = d->TreeView->GetFirstNode(); n; n = n->GetNext())
+        if (const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(n); row && row->ID() == id)
+            return n;
+    return nullptr;
+}
+
+int referenceIn(const QString &xml, const QString &property)
+{
+    const QRegularExpression re(QStringLiteral("<%1>(\\d+)</%1>").arg(property));
+    const auto m = re.match(xml);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+} // namespace
+
+TEST_P(ObjectFileAsUser, TheCitiesGridGoesToAnotherTaskThroughAnObjectFileAndRunsThere)
+{
+    RegisterRunnerClasses();
+    RegisterControlWirings();
+    Exec(*Admin, QStringLiteral("insert into kv.dics (dic, name) values (1, 'Казань'), (1, 'Самара'), (1, 'Томск')"));
+    const QString cities = InsertTreeNode(QStringLiteral("Города"), 3, DomainID, Admin.get(), 0, 20001, true);
+    InsertTaskScript(cities, DemoTaskText(QStringLiteral("Города")), Admin.get());
+    const QString states = InsertTreeNode(QStringLiteral("Состояния заказов"), 3, DomainID, Admin.get(), 0, 20001, true);
+    InsertTaskScript(states, DemoTaskText(QStringLiteral("Состояния заказов")), Admin.get());
+    Admin->Commit();
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Города.okvn"));
+    {
+        // the source: a new form takes the grid and, in its data container, the data set; the form opens
+        // the data set when it shows (its event, set in the inspector)
+        TTaskDesignerDialog *d = Designer(cities);
+        const int form = d->DropPaletteObject(nullptr, obtForm, QStringLiteral("Справочник городов"));
+        ASSERT_GT(form, 0);
+        TTaskCollectionObject *container = nullptr;
+        for (int i = 0; i < d->Task->Objects()->Count(); ++i)
+            if (d->Task->Objects()->GetItem(i)->FK_ID() == form)
+                container = d->Task->Objects()->GetItem(i);
+        ASSERT_NE(container, nullptr);
+        ASSERT_TRUE(d->DropTreeNode(nodeWithId(d, container->ID()), nodeWithId(d, 3), 0));
+        ASSERT_TRUE(d->DropTreeNode(nodeWithId(d, form), nodeWithId(d, 4), 0));
+        TTaskCollectionObject *formRow = d->Task->Objects()->FindByID(form);
+        QString xml = formRow->XML();
+        xml.replace(QStringLiteral("</TTaskForm>"),
+                    QStringLiteral("\t<Events>\n\t\t<TTaskEvent>\n\t\t\t<Type>etShow</Type>\n\t\t\t<ObjectID>3</ObjectID>\n"
+                                   "\t\t\t<Function>Open</Function>\n\t\t</TTaskEvent>\n\t</Events>\n</TTaskForm>"));
+        formRow->SetXML(xml);
+        d->SelectObject(form);
+        TFileDialogAnswerer answer(file, 1);
+        d->SaveObjectToFile();
+    }
+    ASSERT_TRUE(QFile::exists(file));
+
+    // the target: the file read at the top level, its SQL confirmed
+    TTaskDesignerDialog *d = Designer(states);
+    d->Show();
+    int form = 0;
+    {
+        TMessageBoxAnswerer boxes;
+        TShownWatcher<TLoadObjectDialog> place([](TLoadObjectDialog *p) {
+            p->TreeFrame->SetSelected(p->TreeFrame->GetFirstNode()); // "Корневой уровень"
+            p->OKButton->Click();
+        });
+        form = d->LoadObjectsFrom(file);
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_TRUE(boxes.Boxes[0].text.contains(QStringLiteral("select id, name from kv.dics")));
+    }
+    ASSERT_EQ(form, 5);
+    const TTaskCollectionObjects *rows = d->Task->Objects();
+    // form 5 with its rows as they stood under it: the grid 6, the container 7 with the data set 8; the
+    // grid's data set and the form's open event point at the copy
+    EXPECT_EQ(rows->FindByID(6)->TypeCode(), obtDBGrid);
+    EXPECT_EQ(rows->FindByID(7)->TypeCode(), obtContainer);
+    EXPECT_EQ(rows->FindByID(8)->TypeCode(), obtDataSet);
+    EXPECT_EQ(rows->FindByID(8)->FK_ID(), 7);
+    EXPECT_EQ(referenceIn(rows->FindByID(6)->XML(), QStringLiteral("DataSetID")), 8);
+    EXPECT_EQ(referenceIn(rows->FindByID(5)->XML(), QStringLiteral("ObjectID")), 8);
+    d->SelectObject(6);
+    QApplication::processEvents();
+    d->grab().save(ScreenshotPath(QStringLiteral("object-file-loaded-%1.png").arg(QString::fromStdString(GetParam()))));
+
+    // the task runs the form: its grid shows the cities
+    TTreeTask node;
+    node.Source = 2;
+    node.ID = states;
+    node.FType = 3;
+    node.Name = QStringLiteral("Состояния заказов");
+    node.Script = d->Task->SaveToText(false);
+    TTestTaskHost host(Admin.get(), 0);
+    TDomain *domain = Create<TDomain>(nullptr);
+    TTaskMainFrame *frame = Create<TTaskMainFrame>(nullptr, &host);
+    frame->resize(800, 600);
+    frame->OpenTask(node, domain, false);
+    QStringList shownCities;
+    TShownWatcher<TTaskForm> shown([&](TTaskForm *f) {
+        QApplication::processEvents();
+        auto *grid = qobject_cast<TTaskDBGrid *>(frame->LiveObject(6));
+        auto *ds = qobject_cast<TTaskDataSet *>(frame->LiveObject(8));
+        if (grid && ds && ds->Active()) {
+            EXPECT_EQ(grid->DataSet(), ds);
+            for (ds->First(); !ds->Eof(); ds->Next())
+                shownCities << ds->FieldByName(QStringLiteral("NAME"))->AsString();
+        }
+        f->grab().save(ScreenshotPath(QStringLiteral("object-file-runs-%1.png").arg(QString::fromStdString(GetParam()))));
+        f->SetModalResult(mrOk);
+    });
+    bool cancel = false;
+    QString function = QStringLiteral("Create");
+    frame->ObjectCommand(frame->Root(), form, cancel, function);
+    EXPECT_EQ(shownCities, (QStringList{"Казань", "Самара", "Томск"}));
+    Free(frame);
+    Free(domain);
+}
+
+KV_DB_TEST_ENGINES(ObjectFileAsUser);
+
+} // namespace kvtest

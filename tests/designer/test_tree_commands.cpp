@@ -1,0 +1,312 @@
+// The object tree's commands on the demo task "Заказы" in the designer window, on both engines: what each
+// does to the task's rows (order, parents, captions, new rows, change notes), object files written and read
+// through the window, and what is refused.
+#include "TaskDesignerEnv.h"
+
+#include "../common/ModalAnswers.h"
+#include "components/SmallPieces.h"
+#include "designer/ObjectFiles.h"
+#include "designer/Palette.h"
+#include "designer/StatusButtonsDialog.h"
+#include "platform/ui/StdCtrls.h"
+#include "taskmodel/ObjectTypes.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskObjects.h"
+
+#include <QTemporaryDir>
+
+namespace kvtest {
+
+using namespace kv;
+
+namespace {
+
+using TreeCommands = TaskDesignerTest;
+
+// The IDs under a parent, in the order of the rows.
+QList<int> childrenOf(TTaskDesignerDialog *d, int parent)
+{
+    QList<int> out;
+    for (int i = 0; i < d->Task->Objects()->Count(); ++i)
+        if (d->Task->Objects()->GetItem(i)->FK_ID() == parent)
+            out << d->Task->Objects()->GetItem(i)->ID();
+    return out;
+}
+
+TTreeNode *nodeOf(TTaskDesignerDialog *d, int id)
+{
+    for (TTreeNode *n = d->TreeView->GetFirstNode(); n; n = n->GetNext())
+        if (const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(n); row && row->ID() == id)
+            return n;
+    return nullptr;
+}
+
+int selectedId(TTaskDesignerDialog *d)
+{
+    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(d->TreeView->Selected());
+    return row ? row->ID() : 0;
+}
+
+} // namespace
+
+TEST_P(TreeCommands, MovesDeletesAndRenamesChangeTheRowsAndLeaveNotes)
+{
+    struct Case {
+        const char *what;
+        std::function<void(TTaskDesignerDialog *)> act;
+        std::function<void(TTaskDesignerDialog *)> check;
+        QStringList notes;
+    };
+    const std::vector<Case> cases = {
+        {"a filter moved up passes its previous sibling",
+         [](TTaskDesignerDialog *d) {
+             d->SelectObject(25);
+             d->MoveActionUpdate();
+             EXPECT_TRUE(d->UpMoveAction->Enabled());
+             d->MoveObject(true);
+         },
+         [](TTaskDesignerDialog *d) {
+             EXPECT_EQ(childrenOf(d, 20), (QList<int>{21, 22, 23, 25, 24, 26}));
+             EXPECT_EQ(selectedId(d), 25);
+         },
+         {"obtFilterComboBox -  [Оплата] (ID: 25) <перемещен>"}},
+        {"the first child moved up stays, with its note",
+         [](TTaskDesignerDialog *d) {
+             d->SelectObject(21);
+             d->MoveActionUpdate();
+             EXPECT_FALSE(d->UpMoveAction->Enabled());
+             d->MoveObject(true);
+             d->MoveObject(true); // the same note once
+         },
+         [](TTaskDesignerDialog *d) { EXPECT_EQ(childrenOf(d, 20), (QList<int>{21, 22, 23, 24, 25, 26})); },
+         {"obtAction -  [Печать] (ID: 21) <перемещен>"}},
+        {"the last child moved down stays",
+         [](TTaskDesignerDialog *d) {
+             d->SelectObject(26);
+             d->MoveActionUpdate();
+             EXPECT_FALSE(d->DownMoveAction->Enabled());
+             d->MoveObject(false);
+         },
+         [](TTaskDesignerDialog *d) { EXPECT_EQ(childrenOf(d, 20), (QList<int>{21, 22, 23, 24, 25, 26})); },
+         {"obtFilterDateTime -  [Заказы с] (ID: 26) <перемещен>"}},
+        {"the tool bar deleted with its six objects, the data set before it selected",
+         [](TTaskDesignerDialog *d) {
+             TMessageBoxAnswerer boxes;
+             d->SelectObject(20);
+             d->DeleteActionUpdate();
+             EXPECT_TRUE(d->DeleteAction->Enabled());
+             d->DeleteObject();
+             ASSERT_EQ(boxes.Boxes.size(), 1u);
+             EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("Удалить объект <Фильтры и печать>"));
+         },
+         [](TTaskDesignerDialog *d) {
+             for (int id : {20, 21, 22, 23, 24, 25, 26})
+                 EXPECT_EQ(d->Task->Objects()->FindByID(id), nullptr) << id;
+             EXPECT_EQ(selectedId(d), 3);
+         },
+         {}},
+        {"a delete answered No keeps everything",
+         [](TTaskDesignerDialog *d) {
+             TMessageBoxAnswerer boxes;
+             boxes.Answer = [](const QString &) { return IDNO; };
+             d->SelectObject(20);
+             d->DeleteObject();
+         },
+         [](TTaskDesignerDialog *d) { EXPECT_EQ(childrenOf(d, 20).size(), 6); },
+         {}},
+        {"the root can be neither moved, deleted nor renamed",
+         [](TTaskDesignerDialog *d) {
+             d->SelectObject(1);
+             d->MoveActionUpdate();
+             d->DeleteActionUpdate();
+             EXPECT_FALSE(d->UpMoveAction->Enabled());
+             EXPECT_FALSE(d->DownMoveAction->Enabled());
+             EXPECT_FALSE(d->DeleteAction->Enabled());
+             EXPECT_FALSE(TTaskDesignerDialog::CanRenameNode(d->TreeView->Selected()));
+         },
+         [](TTaskDesignerDialog *d) { EXPECT_EQ(d->Task->Objects()->FindByID(1)->Caption(), QStringLiteral("Заказы")); },
+         {}},
+        {"a rename in place changes the caption only",
+         [](TTaskDesignerDialog *d) {
+             QString text = QStringLiteral("Все заказы");
+             d->TreeView->OnEdited(d->TreeView, nodeOf(d, 4), text);
+         },
+         [](TTaskDesignerDialog *d) {
+             EXPECT_EQ(d->Task->Objects()->FindByID(4)->Caption(), QStringLiteral("Все заказы"));
+             EXPECT_FALSE(d->Task->Objects()->FindByID(4)->XML().contains(QStringLiteral("Все заказы")));
+         },
+         {"obtDBGrid -  [Все заказы] (ID: 4) Caption: Заказы -> Все заказы <переименован>"}},
+        {"a filter dragged onto the form moves there",
+         [](TTaskDesignerDialog *d) {
+             EXPECT_TRUE(d->DropTreeNode(nodeOf(d, 9), nodeOf(d, 24), 0));
+         },
+         [](TTaskDesignerDialog *d) {
+             EXPECT_EQ(d->Task->Objects()->FindByID(24)->FK_ID(), 9);
+             EXPECT_EQ(selectedId(d), 24);
+         },
+         {"obtFilterMonthYear -  [Месяц] (ID: 24) FK_ID: 20 -> 9 <перенесен>"}},
+        {"a detail data set dragged and copied onto another data set",
+         [](TTaskDesignerDialog *d) {
+             EXPECT_TRUE(d->DropTreeNode(nodeOf(d, 7), nodeOf(d, 5), 1));
+         },
+         [](TTaskDesignerDialog *d) {
+             EXPECT_EQ(childrenOf(d, 7), QList<int>{31});
+             EXPECT_EQ(d->Task->Objects()->FindByID(5)->FK_ID(), 3);
+             EXPECT_TRUE(d->Task->Objects()->FindByID(31)->Caption().startsWith(QStringLiteral("Строки заказа (")));
+         },
+         {}},
+        {"a data set dropped on its own detail and a node on its parent do nothing",
+         [](TTaskDesignerDialog *d) {
+             EXPECT_FALSE(CanMoveNode(nodeOf(d, 5), nodeOf(d, 3)));
+             EXPECT_FALSE(d->DropTreeNode(nodeOf(d, 5), nodeOf(d, 3), 0));
+             EXPECT_FALSE(d->DropTreeNode(nodeOf(d, 20), nodeOf(d, 21), 0));
+         },
+         [](TTaskDesignerDialog *d) {
+             EXPECT_EQ(d->Task->Objects()->FindByID(3)->FK_ID(), 1);
+             EXPECT_EQ(d->Task->Objects()->FindByID(21)->FK_ID(), 20);
+         },
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TTaskDesignerDialog *d = Designer(TaskID);
+        const QString before = d->Task->Options()->GetChangesText();
+        c.act(d);
+        c.check(d);
+        QStringList notes = d->Task->Options()->GetChangesText().split(u'\n', Qt::SkipEmptyParts);
+        for (const QString &n : before.split(u'\n', Qt::SkipEmptyParts))
+            notes.removeOne(n);
+        EXPECT_EQ(notes, c.notes);
+    }
+}
+
+TEST_P(TreeCommands, PaletteDropsMakeRowsWhereThePlacementRuleAllows)
+{
+    TTaskDesignerDialog *d = Designer(TaskID);
+    const int next = d->Task->Objects()->GetNextID(); // 31
+    // a data set may not stand under a report: nothing is made
+    EXPECT_EQ(d->DropPaletteObject(nodeOf(d, 8), obtDataSet, QStringLiteral("Лишний")), 0);
+    EXPECT_EQ(d->Task->Objects()->GetNextID(), next);
+    // a form at the top level comes with its data container
+    const int form = d->DropPaletteObject(nullptr, obtForm, QStringLiteral("Карточка"));
+    ASSERT_EQ(form, next);
+    EXPECT_EQ(d->Task->Objects()->FindByID(form)->FK_ID(), 0);
+    ASSERT_EQ(childrenOf(d, form).size(), 1);
+    EXPECT_EQ(d->Task->Objects()->FindByID(childrenOf(d, form)[0])->TypeCode(), obtContainer);
+    EXPECT_EQ(d->Task->Objects()->FindByID(childrenOf(d, form)[0])->Caption(), QStringLiteral("Данные"));
+    EXPECT_EQ(selectedId(d), form);
+    // a data set into the form's container, its text of its class
+    const int container = childrenOf(d, form)[0];
+    const int ds = d->DropPaletteObject(nodeOf(d, container), obtDataSet, QStringLiteral("Клиенты"));
+    ASSERT_GT(ds, 0);
+    EXPECT_TRUE(d->Task->Objects()->FindByID(ds)->XML().startsWith(QStringLiteral("<TTaskDataSet>")));
+    // a status bar: cancelled buttons cancel the bar; OK brings the bar and its eight buttons
+    {
+        TShownWatcher<TStatusBarButtonDialog> cancel([](TStatusBarButtonDialog *s) { s->CancelButton->Click(); });
+        EXPECT_EQ(d->DropPaletteObject(nodeOf(d, form), obtStatusBar, QStringLiteral("Строка")), 0);
+    }
+    const int beforeBar = d->Task->Objects()->Count();
+    {
+        TShownWatcher<TStatusBarButtonDialog> ok([](TStatusBarButtonDialog *s) { s->OKButton->Click(); });
+        const int bar = d->DropPaletteObject(nodeOf(d, form), obtStatusBar, QStringLiteral("Строка"));
+        ASSERT_GT(bar, 0);
+        EXPECT_EQ(d->Task->Objects()->FindByID(bar)->TypeCode(), obtStatusBar);
+        EXPECT_EQ(childrenOf(d, bar).size(), 7); // "Отменить" stands under "Сохранить"
+    }
+    EXPECT_EQ(d->Task->Objects()->Count(), beforeBar + 9);
+}
+
+TEST_P(TreeCommands, SearchesFindByNameIdAndSqlText)
+{
+    TTaskDesignerDialog *d = Designer(TaskID);
+    TMessageBoxAnswerer boxes;
+    d->SearchByID(QStringLiteral("99"));
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("Объект с идентификатором (ID) <99> не найден"));
+    d->SearchByID(QStringLiteral("26"));
+    EXPECT_EQ(selectedId(d), 26);
+    // four letters from the middle of a caption, any case; the result window's first row is taken
+    QStringList found;
+    {
+        TShownWatcher<TMDialog> results([&found](TMDialog *w) {
+            if (w->Name() != QStringLiteral("ResultDialog_NAME"))
+                return;
+            auto *list = dynamic_cast<TListView *>(w->FindComponent(QStringLiteral("ListView")));
+            for (int i = 0; list && i < list->ItemCount(); ++i)
+                found << list->Items(i)->Caption();
+            w->OKButton->Click();
+        });
+        d->SearchByName(QStringLiteral("еЧаТ"));
+    }
+    EXPECT_EQ(found, (QStringList{"20", "21", "22", "8", "9"}));
+    EXPECT_EQ(selectedId(d), 20);
+    QStringList attributes;
+    {
+        TShownWatcher<TMDialog> results([&attributes](TMDialog *w) {
+            if (w->Name() != QStringLiteral("ResultDialog_SQL"))
+                return;
+            auto *list = dynamic_cast<TListView *>(w->FindComponent(QStringLiteral("ListView")));
+            for (int i = 0; list && i < list->ItemCount(); ++i)
+                attributes << list->Items(i)->Caption() + u' ' + list->Items(i)->SubItems().value(1);
+            w->CancelButton->Click();
+        });
+        d->SearchBySQL(QStringLiteral("demo_order_lines"));
+    }
+    EXPECT_FALSE(attributes.isEmpty());
+    EXPECT_TRUE(attributes.contains(QStringLiteral("5 SQL запрос")));
+    boxes.Boxes.clear();
+    d->SearchBySQL(QStringLiteral("no such text anywhere"));
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("SQL текст <no such text anywhere> в объектах не найден"));
+}
+
+TEST_P(TreeCommands, ObjectFilesGoFromOneTaskIntoAnotherThroughTheWindow)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Заказы.okvn.gz"));
+    {
+        TTaskDesignerDialog d1(nullptr, &Host);
+        ASSERT_TRUE(d1.LoadTask(TaskID, false));
+        d1.SelectObject(3);
+        d1.CopyObjectUpdate();
+        EXPECT_TRUE(d1.SaveObjectToFileAction->Enabled());
+        TFileDialogAnswerer answer(file, 2);
+        d1.SaveObjectToFile();
+    }
+    ASSERT_TRUE(QFile::exists(file));
+    TTaskDesignerDialog *d = Designer(TaskID);
+    // the data set may not stand on the root: refused with its reason, nothing inserted
+    const int count = d->Task->Objects()->Count();
+    {
+        TMessageBoxAnswerer boxes; // the SQL texts are confirmed, the refusal read
+        EXPECT_EQ(d->LoadObjectsFrom(file, 1), 0);
+        ASSERT_EQ(boxes.Boxes.size(), 2u);
+        EXPECT_TRUE(boxes.Boxes[0].text.contains(QStringLiteral("SQL"))) << boxes.Boxes[0].text.toStdString();
+        EXPECT_TRUE(boxes.Boxes[1].text.contains(QStringLiteral("нельзя поместить"))) << boxes.Boxes[1].text.toStdString();
+    }
+    EXPECT_EQ(d->Task->Objects()->Count(), count);
+    // a data module at the top level takes it; the detail's link to its master is the copy's
+    const int module = d->DropPaletteObject(nullptr, obtModule, QStringLiteral("Модуль"));
+    ASSERT_GT(module, 0);
+    int first = 0;
+    {
+        TMessageBoxAnswerer boxes;
+        first = d->LoadObjectsFrom(file, module);
+    }
+    ASSERT_EQ(first, module + 1);
+    EXPECT_EQ(d->Task->Objects()->FindByID(first)->FK_ID(), module);
+    EXPECT_EQ(d->Task->Objects()->FindByID(first + 1)->FK_ID(), first);
+    EXPECT_EQ(selectedId(d), first);
+    // declining the SQL texts loads nothing
+    {
+        TMessageBoxAnswerer boxes;
+        boxes.Answer = [](const QString &) { return IDNO; };
+        const int before = d->Task->Objects()->Count();
+        EXPECT_EQ(d->LoadObjectsFrom(file, module), 0);
+        EXPECT_EQ(d->Task->Objects()->Count(), before);
+    }
+}
+
+KV_DB_TEST_ENGINES(TreeCommands);
+
+} // namespace kvtest
