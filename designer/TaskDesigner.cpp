@@ -368,15 +368,7 @@ void TTaskDesignerDialog::BuildCentre(TTaskCollectionObject *editorRoot)
         EditorFrame = group;
         return;
     }
-    auto *frame = new TDesignFrame(this);
-    frame->Task = Task;
-    SetupControl(frame, QStringLiteral("DesignFrame"), CenterPanel, alClient);
-    EditorFrame = frame;
-    DesignRoot = frame->CreateObject(editorRoot);
-    if (!DesignRoot)
-        return;
-    ObjectMap.emplace(DesignRoot->Self(), editorRoot);
-    frame->Activate(DesignRoot);
+    BuildDesignSurface(editorRoot);
 }
 
 void TTaskDesignerDialog::InspectRow(TTaskCollectionObject *row, TTaskCollectionObject *editorRoot)
@@ -390,6 +382,19 @@ void TTaskDesignerDialog::InspectRow(TTaskCollectionObject *row, TTaskCollection
         if (InspectedObject)
             ObjectMap.emplace(InspectedObject, row);
         ClassInspector->Load(InspectedObject, shown, QString());
+        return;
+    }
+    if (TDesignFrame *surface = Surface()) {
+        // the surface's own object of the row; a row it built none for leaves the inspector empty
+        QObject *shown = nullptr;
+        for (const auto &[object, mapped] : ObjectMap)
+            if (mapped == row) {
+                shown = object;
+                break;
+            }
+        InspectedObject = shown;
+        ClassInspector->Load(shown, shown ? ObjectPropertyList(row->TypeCode()) : QString(), QString());
+        surface->Designer->SelectComponent(shown ? GetTaskObject(shown) : nullptr);
         return;
     }
     // the row's object made off-screen, for the inspector alone
@@ -443,7 +448,10 @@ void TTaskDesignerDialog::StoreObjectXML(QObject *object, TTaskCollectionObject 
         return;
     if (!IsDesignedType(row->TypeCode()))
         return;
-    row->SetXML(TaskObjectToText(object, row->TypeCode()));
+    const QString text = TaskObjectToText(object, row->TypeCode());
+    if (UnchangedOnSurface(object, text))
+        return;
+    row->SetXML(text);
 }
 
 void TTaskDesignerDialog::StoreEditedXML()

@@ -6,8 +6,10 @@
 // comment; the designer's own writes run under a savepoint of the session's transaction and are
 // checked against a save of another designer in between.
 #include "designer/DesignerDialogs.h"
+#include "designer/FormDesigner.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <map>
 #include <vector>
 
@@ -15,6 +17,7 @@ namespace kv {
 
 class TAction;
 class TBaseTreeView;
+class TDesignFrame;
 class TClassInspector;
 class TDbSession;
 class THost;
@@ -118,7 +121,7 @@ public:
     TLabel3D *ObjectLabel = nullptr;
     // The centre editor: a TTaskDesignerGroup or the design surface's frame; null for none.
     TMFrame *EditorFrame = nullptr;
-    QObject *InspectedObject = nullptr;
+    QPointer<QObject> InspectedObject;
     bool TreeEventsEnabled = true;
     // The live root built on the design surface.
     TWinControl *DesignRoot = nullptr;
@@ -168,6 +171,24 @@ public:
     void ShowImageLists();
 
     // ---- design surface (TaskDesignerSurface.cpp) ----
+    // The design frame in the centre, or null.
+    TDesignFrame *Surface() const;
+    // Builds the surface of a form, the root or a frame in the centre with its live objects.
+    void BuildDesignSurface(TTaskCollectionObject *editorRoot);
+    void CreateChildren(TComponent *parent, int parentId);
+    // The surface component that stands for a task object: an action's tool or status button, a button's
+    // or menu item's action, else the object itself.
+    QObject *GetTaskObject(QObject *component) const;
+    // The name dialog of an object placed from the palette; false when cancelled.
+    bool AskNewObjectName(int type, QString &name);
+    void DesignModified(QObject *sender, QObject *component, TModifiedType kind, bool &accept);
+    void DesignAfterDelete(QObject *sender);
+    void DesignAfterSelect(QObject *sender);
+    void DesignDragOver(QObject *sender, QObject *source, int x, int y, TDragState state, bool &accept);
+    void DesignDragInsert(QObject *sender, QObject *component, bool &accept);
+    void CanModifyComponent(QObject *sender, QObject *component, bool &accept, int kind);
+    void GetComponentHint(QObject *sender, QObject *component, QString &hint, bool &showHint);
+    void GetComponentName(QObject *sender, QObject *component, QString &name);
 
 private:
     void BuildWindow();
@@ -183,6 +204,20 @@ private:
     // Objects made off-screen for the inspector while no surface shows the editor root.
     std::vector<QObject *> m_looseObjects;
     void FreeLooseObjects();
+    // The surface's part of the map: a pair leaves with its object; rows deleted on the surface take their
+    // pairs along, and their objects are freed once the surface has deleted what it selected.
+    void MapObject(QObject *object, TTaskCollectionObject *row);
+    TTaskCollectionObject *MappedRow(QObject *component) const;
+    QObject *SurfaceObject(QObject *component) const;
+    void ForgetRows(int id);
+    bool CanDropOnSurface(int targetType) const;
+    bool SurfaceEntry(QObject *component, QString &caption, QString &display, QString &className) const;
+    // Whether a surface object's text is still the one it was built with (its row then keeps its own text).
+    bool UnchangedOnSurface(QObject *object, const QString &text);
+    std::vector<QPointer<QObject>> m_surfaceOrphans;
+    std::map<QObject *, QString> m_builtText;
+    // The context of the surface's connections: declared last, it goes first, before the maps they change.
+    QObject m_surfaceContext;
 };
 
 } // namespace kv
