@@ -323,6 +323,8 @@ TEST_P(SurfaceDesigner, ACancelledDesignerLeavesTheRowsAsTheyWere)
     for (int i = 0; i < stored->Objects()->Count(); ++i)
         EXPECT_EQ(again->Task->Objects()->GetItem(i)->GetRowText(), stored->Objects()->GetItem(i)->GetRowText());
     Free(stored);
+    // designer windows close in the reverse order of opening
+    Free(again);
 }
 
 KV_DB_TEST_ENGINES(SurfaceDesigner);
