@@ -76,12 +76,15 @@ protected:
         EXPECT_EQ(DesignerManager()->DroppingType(), 0) << "the drop resets the palette";
         return D->Task->Objects()->FindByID(next);
     }
-    bool Mapped(const TTaskCollectionObject *row)
+    // A panel placed over the orders with two buttons placed into it.
+    void PanelWithTwoButtons(TTaskCollectionObject *&panel, TTaskCollectionObject *&one, TTaskCollectionObject *&two)
     {
-        for (const auto &[object, r] : D->ObjectMap)
-            if (r == row)
-                return true;
-        return false;
+        panel = Drop(obtPanel, QRect(At(4).topLeft() + QPoint(40, 40), QSize(240, 160)), QStringLiteral("Панель"));
+        if (!panel)
+            return;
+        const QRect p = At(panel->ID());
+        one = Drop(obtButton, p.topLeft() + QPoint(16, 16), QStringLiteral("Первая"));
+        two = Drop(obtButton, p.topLeft() + QPoint(16, 56), QStringLiteral("Вторая"));
     }
     bool RowExists(const TTaskCollectionObject *row)
     {
@@ -156,14 +159,11 @@ TEST_P(SurfaceDesigner, PlacesFromThePaletteMovesAndSizesIntoTheRows)
 TEST_P(SurfaceDesigner, ABandSelectsTwoControlsWhoseCommonFontIsChangedTogether)
 {
     Open();
-    TTaskCollectionObject *panel = Drop(obtPanel, QRect(At(4).topLeft() + QPoint(40, 40), QSize(240, 160)), QStringLiteral("Панель"));
-    ASSERT_NE(panel, nullptr);
-    const QRect p = At(panel->ID());
-    TTaskCollectionObject *one = Drop(obtButton, p.topLeft() + QPoint(16, 16), QStringLiteral("Первая"));
-    TTaskCollectionObject *two = Drop(obtButton, p.topLeft() + QPoint(16, 56), QStringLiteral("Вторая"));
-    ASSERT_TRUE(one && two);
+    TTaskCollectionObject *panel = nullptr, *one = nullptr, *two = nullptr;
+    PanelWithTwoButtons(panel, one, two);
+    ASSERT_TRUE(panel && one && two);
     const QRect a = At(one->ID()), b = At(two->ID());
-    DragMouse(Overlay(), QPoint(a.left() - 6, a.top() - 6) , QPoint(std::max(a.right(), b.right()) + 6, b.bottom() + 6),
+    DragMouse(Overlay(), QPoint(a.left() - 6, a.top() - 6), QPoint(std::max(a.right(), b.right()) + 6, b.bottom() + 6),
               Qt::ControlModifier);
     ASSERT_EQ(Surface()->GetSelCount(), 2);
     int size = D->ClassInspector->IndexOfPath(QStringLiteral("Font"));
@@ -185,12 +185,9 @@ TEST_P(SurfaceDesigner, ABandSelectsTwoControlsWhoseCommonFontIsChangedTogether)
 TEST_P(SurfaceDesigner, DeletingAPanelTakesItsChildrenRowsAndPairsAlong)
 {
     Open();
-    TTaskCollectionObject *panel = Drop(obtPanel, QRect(At(4).topLeft() + QPoint(40, 40), QSize(240, 160)), QStringLiteral("Панель"));
-    ASSERT_NE(panel, nullptr);
-    const QRect p = At(panel->ID());
-    TTaskCollectionObject *one = Drop(obtButton, p.topLeft() + QPoint(16, 16), QStringLiteral("Первая"));
-    TTaskCollectionObject *two = Drop(obtButton, p.topLeft() + QPoint(16, 56), QStringLiteral("Вторая"));
-    ASSERT_TRUE(one && two);
+    TTaskCollectionObject *panel = nullptr, *one = nullptr, *two = nullptr;
+    PanelWithTwoButtons(panel, one, two);
+    ASSERT_TRUE(panel && one && two);
     const int panelId = panel->ID(), oneId = one->ID(), twoId = two->ID();
     const int rows = D->Task->Objects()->Count();
 
