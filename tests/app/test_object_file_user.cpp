@@ -1,11 +1,11 @@
-// Tried as a user: in the designer the demo's cities grid and its data set are put on a form, the form is
+// Tried as a user (with the runner's classes registered, as the program has them): in the designer the demo's cities grid and its data set are put on a form, the form is
 // written to an object file, read into another demo task, and that task runs the form: the grid shows the
 // cities of the copied data set, whose open event and grid link point at the copies.
-#include "TaskDesignerEnv.h"
+#include "tests/designer/TaskDesignerEnv.h"
 
-#include "../common/ModalAnswers.h"
-#include "../common/Screenshots.h"
-#include "../taskmodel/TestTaskHost.h"
+#include "tests/common/ModalAnswers.h"
+#include "tests/common/Screenshots.h"
+#include "tests/taskmodel/TestTaskHost.h"
 #include "controls/ControlClasses.h"
 #include "controls/TaskForms.h"
 #include "controls/TaskGrid.h"
@@ -142,7 +142,10 @@ TEST_P(ObjectFileAsUser, TheCitiesGridGoesToAnotherTaskThroughAnObjectFileAndRun
     bool cancel = false;
     QString function = QStringLiteral("Create");
     frame->ObjectCommand(frame->Root(), form, cancel, function);
-    EXPECT_EQ(shownCities, (QStringList{"Казань", "Самара", "Томск"}));
+    // every city of the dictionary (other tests of the database may have added theirs), ours among them
+    EXPECT_EQ(shownCities.size(), Count(QStringLiteral("select count(*) from kv.dics where dic = 1")));
+    for (const char *city : {"Казань", "Самара", "Томск"})
+        EXPECT_TRUE(shownCities.contains(QString::fromUtf8(city))) << city;
     Free(frame);
     Free(domain);
 }
