@@ -50,6 +50,9 @@ TTaskDesignerDialog::TTaskDesignerDialog(TComponent *owner, THost *host)
     Constraints()->SetMinWidth(600);
     SetName(QStringLiteral("TaskDesignerDialog"));
     SetCaption(QStringLiteral("Дизайнер задачи"));
+    // the size a window opened for the first time takes; later its remembered placement
+    SetClientWidth(1000);
+    SetClientHeight(700);
     TaskID = QStringLiteral("0");
     Task = new TTask(this, dynamic_cast<TTaskHost *>(m_host));
     connect(Task, &TTask::Changed, this, [this](QObject *) { TaskChanged(); });
@@ -174,6 +177,8 @@ void TTaskDesignerDialog::BuildWindow()
 
     LeftToolBar = SetupControl(new TMToolBar(this), QStringLiteral("LeftToolBar"), this, alLeft);
     LeftToolBar->SetImages(GetImageList(16));
+    // one button a row: the commands stand in a column beside the tree
+    LeftToolBar->SetWidth(26);
     for (TAction *a : {UpMoveAction, DownMoveAction, DeleteAction})
         LeftToolBar->AddToolButton(a, nullptr, tbsButton);
     TToolButton *search = LeftToolBar->AddToolButton(QStringLiteral("Поиск объекта по ..."), 120, SearchMenu, tbsDropDown);
@@ -215,6 +220,7 @@ void TTaskDesignerDialog::BuildWindow()
     ObjectLabel->Font()->SetStyle(TFontStyles(fsBold));
     ObjectLabel->Font()->SetColor(clNavy);
     ObjectLabel->SetCaption(QString());
+    ObjectLabel->SetHeight(20);
 }
 
 void TTaskDesignerDialog::AddDataContainer(int parentId)

@@ -28,6 +28,9 @@ struct TCommentAnswer {
 
 class TDesignerAnswerer {
 public:
+    // What the user does in the window before the click (select, edit, look).
+    std::function<void(kv::TTaskDesignerDialog *)> Work;
+
     TDesignerAnswerer(TCommentAnswer &answer, bool save, std::function<void()> confirm)
         : m_comments([&answer](kv::TCommentDialog *d) {
               ++answer.Shown;
@@ -38,7 +41,9 @@ public:
               d->CheckBox->SetChecked(answer.Keep);
               (answer.Ok ? d->OKButton : d->CancelButton)->Click();
           }),
-          m_designers([save, confirm, &answer](kv::TTaskDesignerDialog *d) {
+          m_designers([this, save, confirm, &answer](kv::TTaskDesignerDialog *d) {
+              if (Work)
+                  Work(d);
               if (save)
                   d->OKButton->Click();
               else
@@ -49,14 +54,15 @@ public:
     }
 
 private:
-    // Once the window is the only modal one again and still open, the user closes it unsaved.
+    // Once the click has been handled, the window still open and the only modal one, the user closes it unsaved.
     static void CloseWhenIdle(kv::TTaskDesignerDialog *d, std::function<void()> confirm, TCommentAnswer &answer)
     {
         QPointer<kv::TTaskDesignerDialog> p(d);
         QTimer::singleShot(20, [p, confirm, &answer] {
             if (!p || !p->IsModal())
                 return;
-            if (QApplication::activeModalWidget() != p->Widget()) {
+            // still closing (a result pending, a question or the save under way) or under another window
+            if (p->ModalResult() != 0 || QApplication::activeModalWidget() != p->Widget()) {
                 CloseWhenIdle(p, confirm, answer);
                 return;
             }
