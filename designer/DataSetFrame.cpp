@@ -176,6 +176,11 @@ int LookupTypeOfColumn(const QString &name, int createFieldType)
 TMNetScapePanel *AddFramePanel(TBaseDesignFrame *frame, const QString &name, int align)
 {
     auto *panel = SetupControl(new TMNetScapePanel(frame), name, frame, TAlign(align));
+    // the first size, until the user's is remembered
+    if (align == alBottom)
+        panel->SetHeight(220);
+    else
+        panel->SetWidth(320);
     panel->SetHotSpotVisible(false);
     panel->SetRealTimeDrag(true);
     panel->SetSaveIni(true);
@@ -366,6 +371,7 @@ void TDesignDataSetFrame::BuildControls()
     SQLPanel = split(QStringLiteral("SQLPanel"), alBottom);
     auto *sqlBar = SetupControl(new TMToolBar(this), QStringLiteral("SQLToolBar"), SQLPanel, alLeft);
     sqlBar->SetImages(GetImageList(16));
+    sqlBar->SetShowCaptions(false); // pictures only, the texts are hints
     auto *hints = new TPopupMenu(this);
     hints->SetName(QStringLiteral("HintPopupMenu"));
     AddMenuItem(hints, AddHintFilterAction);
@@ -391,6 +397,7 @@ void TDesignDataSetFrame::BuildControls()
 
     auto *leftBar = SetupControl(new TMToolBar(this), QStringLiteral("LeftToolBar"), this, alLeft);
     leftBar->SetImages(GetImageList(16));
+    leftBar->SetShowCaptions(false);
     for (TAction *a : {CopyFieldAction, AddAttrFieldAction, CreateBindAction, AllDeleteAction, DeleteAction, RenameAction,
                        DownMoveAction, UpMoveAction})
         leftBar->AddToolButton(a, nullptr, tbsButton);

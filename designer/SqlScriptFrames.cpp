@@ -48,6 +48,7 @@ QObject *TDesignBindsFrame::Load(TTaskCollectionObject *row)
     TMNetScapePanel *bindPanel = AddFramePanel(this, QStringLiteral("BindPanel"), alRight);
     auto *leftBar = SetupControl(new TMToolBar(this), QStringLiteral("LeftToolBar"), this, alLeft);
     leftBar->SetImages(GetImageList(16));
+    leftBar->SetShowCaptions(false); // pictures only, the texts are hints
     // a button added later stands above the earlier ones
     for (TAction *a : {DeleteAction, AddAction, DownMoveAction, UpMoveAction})
         leftBar->AddToolButton(a, nullptr, tbsButton);
