@@ -1,6 +1,7 @@
 // What the user does with the demo's orders, both engines: in the data set's frame a new column of
 // the query is added as a field and a bind is made from the order date; a date filter is placed on the
-// orders' tool bar and feeds that bind; the data set goes back into its row as the designer group writes it,
+// orders' tool bar and feeds that bind; the designer group shows and checks the frame, the data set goes back
+// into its row as the designer window writes an edited object,
 // the task is saved as text and run, and the running orders show only the day the filter names.
 #include "DemoTaskDbEnv.h"
 #include "../common/Screenshots.h"
@@ -11,6 +12,7 @@
 #include "controls/TaskForms.h"
 #include "controls/TaskFiltersSingle.h"
 #include "designer/DataSetFrame.h"
+#include "designer/DesignerGroup.h"
 #include "designer/DesignerEditors.h"
 #include "foundation/Serializer.h"
 #include "foundation/TaskTree.h"
@@ -46,8 +48,16 @@ TEST_P(OrdersTriedAsUser, AFieldAndADateBindAddedInTheFrameFilterTheRunningOrder
     // beside the tool bar's other filters, as the tree places it there
     filterRow->SetIndex(Row(26)->Index() + 1);
 
-    auto *frame = ShowFrame<TDesignDataSetFrame>(3);
-    ASSERT_TRUE(frame && frame->DataSet);
+    // the designer group shows the orders in their frame
+    auto *group = Create<TTaskDesignerGroup>(nullptr);
+    group->Task = Task;
+    group->SetBounds(40, 40, 1000, 640);
+    group->show();
+    QObject *live = group->ShowObject(Row(3));
+    auto *frame = dynamic_cast<TDesignDataSetFrame *>(group->Frame);
+    ASSERT_TRUE(frame && frame->DataSet && live == frame->DataSet);
+    int changes = 0;
+    group->OnModified = [&changes](TTaskDesignerGroup *, bool) { ++changes; };
     // a new column, offered and added as a field
     frame->SQLMemo->SetText(frame->DataSet->SQLText().replace(QStringLiteral("c.name as customer,"),
                                                               QStringLiteral("c.name as customer, c.phone,")));
@@ -64,10 +74,10 @@ TEST_P(OrdersTriedAsUser, AFieldAndADateBindAddedInTheFrameFilterTheRunningOrder
     TTaskDataSetBind *bind = frame->DataSet->Binds()->GetItem(frame->DataSet->Binds()->Count() - 1);
     ASSERT_EQ(bind->Name(), QStringLiteral("ORDER_DATE"));
     bind->SetObjectID(filterId);
-    frame->resize(1000, 640);
     QApplication::processEvents();
-    frame->grab().save(kvtest::ScreenshotPath(QStringLiteral("orders-data-set-frame-%1.png").arg(QString::fromStdString(GetParam()))));
-    ASSERT_TRUE(frame->Check()) << (boxes.Boxes.empty() ? std::string() : boxes.Boxes[0].text.toStdString());
+    group->grab().save(kvtest::ScreenshotPath(QStringLiteral("orders-data-set-frame-%1.png").arg(QString::fromStdString(GetParam()))));
+    ASSERT_TRUE(group->Check()) << (boxes.Boxes.empty() ? std::string() : boxes.Boxes[0].text.toStdString());
+    EXPECT_GE(changes, 2);
 
     // written back as the group writes an edited object, then the task saved
     Row(3)->SetXML(ObjectToText(frame->DataSet, ObjectTypeInfo(obtDataSet)->Class.Properties));
@@ -106,6 +116,7 @@ TEST_P(OrdersTriedAsUser, AFieldAndADateBindAddedInTheFrameFilterTheRunningOrder
     runner->grab().save(kvtest::ScreenshotPath(QStringLiteral("orders-filtered-by-the-new-bind-%1.png").arg(QString::fromStdString(GetParam()))));
     Free(runner);
     Free(domain);
+    Free(group);
     for (const auto &b : boxes.Boxes)
         ADD_FAILURE() << b.text.toStdString();
 }
