@@ -7,6 +7,7 @@
 // checked against a save of another designer in between.
 #include "designer/DesignerDialogs.h"
 #include "designer/FormDesigner.h"
+#include "foundation/Host.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -39,7 +40,7 @@ class TTreeNode;
 class TTreeView;
 class TWinControl;
 
-class TTaskDesignerDialog : public TDesignerDialog {
+class TTaskDesignerDialog : public TDesignerDialog, public THostHolder {
     Q_OBJECT
 public:
     // host: the session tab's host whose session the task is read from and saved to; none: the
@@ -99,7 +100,8 @@ public:
     void SaveTask(const QString &comment, bool keepPrevious);
 
     TDbSession *Session() const;
-    THost *Host() const { return m_host; }
+    // Whatever the window owns asks its questions and finds its session through this host.
+    THost *Host() const override { return m_host; }
 
     // The designer commands, in the order of the tool bar.
     TAction *UpMoveAction = nullptr, *DownMoveAction = nullptr, *DeleteAction = nullptr;

@@ -19,6 +19,21 @@
 
 namespace kvtest {
 
+// The demo tables and their rows on the session (committed).
+inline void SeedDemoTables(kv::TDbSession *session, bool pg)
+{
+    QFile file(QStringLiteral(KV_SOURCE_DIR "/demo/") +
+               (pg ? QStringLiteral("demo_tables.postgresql.sql") : QStringLiteral("demo_tables.sqlite.sql")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    kv::TDbScript script(session);
+    script.SetLines(QString::fromUtf8(file.readAll()));
+    script.OnError = [](const QString &statement, const QString &message) {
+        ADD_FAILURE() << message.toStdString() << "\n" << statement.toStdString();
+    };
+    script.Execute();
+    session->Commit();
+}
+
 class DemoTaskDbTest : public DbTest {
 protected:
     void SetUp() override
@@ -31,16 +46,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         RegisterDesignerClasses();
-        QFile file(QStringLiteral(KV_SOURCE_DIR "/demo/") +
-                   (IsPg() ? QStringLiteral("demo_tables.postgresql.sql") : QStringLiteral("demo_tables.sqlite.sql")));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        kv::TDbScript script(Admin.get());
-        script.SetLines(QString::fromUtf8(file.readAll()));
-        script.OnError = [](const QString &statement, const QString &message) {
-            ADD_FAILURE() << message.toStdString() << "\n" << statement.toStdString();
-        };
-        script.Execute();
-        Admin->Commit();
+        SeedDemoTables(Admin.get(), IsPg());
         TaskHost.SessionUsed = Admin.get();
         Task = new kv::TTask(nullptr, &TaskHost);
         Task->LoadFromText(DemoTaskText(QStringLiteral("Заказы")));
