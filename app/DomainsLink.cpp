@@ -32,7 +32,7 @@ void LoadDomainsFile()
     try {
         std::unique_ptr<QBuffer> buffer = LoadArchiveFile(path);
         if (buffer)
-            LoadDomainFiles(TStrings::DecodeFileText(buffer->data(), path));
+            LoadDomainFiles(TStrings::DecodeFileText(buffer->data(), path), true);
     } catch (const Exception &e) {
         // a damaged list must not stop the start-up
         NotifyError(QStringLiteral("Файл \"%1\": %2").arg(path, e.Message()));

@@ -109,6 +109,11 @@ void TTaskTreeFrame::Load(const QString &startId, bool designMode)
     }
     LoadRows();
     m_loaded = true;
+    if (!designMode && !m_domainsWatched) {
+        // domain files are fetched in the background: their rows join when they arrive
+        m_domainsWatched = true;
+        connect(GetDomains(), &TDomains::Fetched, this, [this] { Reload(SelectedRow().ID); });
+    }
     ShowWhyEmpty();
     TSave save(this, m_saveType, m_saveKey);
     const QString saved = save.ReadString(QStringLiteral("SelectedNode"), QStringLiteral("0_0"));
@@ -177,6 +182,8 @@ void TTaskTreeFrame::ShowWhyEmpty()
 void TTaskTreeFrame::LoadRows()
 {
     const bool schema = Host && Host->SchemaUserID() != 0;
+    if (!schema && GetDomains()->Fetching())
+        return; // the domain files may still bring rows: the arrival loads them
     if (!schema && !GetDomains()->HasLoadedItems()) {
         TDbSession *s = Host ? Host->Session() : nullptr;
         Notify(NotifyKind::Error,

@@ -145,6 +145,7 @@ private:
     bool m_designMode = false;
     bool m_building = false;
     bool m_loaded = false;
+    bool m_domainsWatched = false; // joined to the arrival of the domain files
     TTreeTask m_selected;
     TTreeTask m_selectedDomain;
     TListShowType m_listShowType = lstTree;

@@ -5,6 +5,7 @@
 #include "foundation/Serializer.h"
 #include "platform/core/Notifier.h"
 #include "platform/core/Strings.h"
+#include "platform/core/Threads.h"
 #include "taskmodel/Exchange.h"
 #include "taskmodel/OptionRecords.h"
 #include "taskmodel/VersionCheck.h"
@@ -41,6 +42,14 @@ QString UnpackedText(const QByteArray &bytes, const QString &name)
     return TStrings::DecodeFileText(data, name);
 }
 
+// "http", "https", "ftp", ... in lower case; empty for a local path.
+QString ProtocolOf(const QString &url)
+{
+    static const QRegularExpression re(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://"));
+    const auto m = re.match(url.trimmed());
+    return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+
 QString ConfirmIdent(const TDomainItem *item, const TSQLScriptsOptions &scripts)
 {
     QByteArray data = item->URL().toUtf8();
@@ -71,12 +80,7 @@ bool HasConnectScripts(const TSQLScriptsOptions &scripts)
 
 TDomainItem::TDomainItem(TCollection *collection) : TTaskCollectionItem(collection) {}
 
-QString TDomainItem::Protocol() const
-{
-    static const QRegularExpression re(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://"));
-    const auto m = re.match(m_url.trimmed());
-    return m.hasMatch() ? m.captured(1).toLower() : QString();
-}
+QString TDomainItem::Protocol() const { return ProtocolOf(m_url); }
 
 QString TDomainItem::Transport() const { return m_transport.isEmpty() ? Protocol() : m_transport; }
 
@@ -86,13 +90,11 @@ bool TDomainItem::IsPlainTransport() const
     return p == QLatin1String("http") || p == QLatin1String("ftp");
 }
 
-void TDomainItem::Fetch()
+TDomainFetch FetchDomainFile(const QString &location)
 {
-    Text.clear();
-    Error.clear();
-    m_transport.clear();
-    const QString url = m_url.trimmed();
-    const QString protocol = Protocol();
+    TDomainFetch result;
+    const QString url = location.trimmed();
+    const QString protocol = ProtocolOf(url);
     try {
         if (protocol.isEmpty()) {
             if (!QFileInfo(url).isFile())
@@ -100,17 +102,15 @@ void TDomainItem::Fetch()
             QFile f(url);
             if (!f.open(QIODevice::ReadOnly))
                 throw EFileError(QStringLiteral("Невозможно открыть файл <%1>. %2").arg(url, f.errorString()));
-            Text = UnpackedText(f.readAll(), DocumentName(url, false));
-            return;
+            result.Text = UnpackedText(f.readAll(), DocumentName(url, false));
+            return result;
         }
         QByteArray body;
         if (protocol == QLatin1String("http") || protocol == QLatin1String("https")) {
             TBaseIdHTTP http;
             body = http.Get(url);
             // an https address redirected to http arrived in the clear: it counts as http
-            const QString arrived = QUrl(http.EffectiveUrl()).scheme().toLower();
-            if (!arrived.isEmpty())
-                m_transport = arrived;
+            result.Transport = QUrl(http.EffectiveUrl()).scheme().toLower();
         } else if (protocol == QLatin1String("ftp")) {
             // FTP goes direct: the options' proxy is an HTTP proxy
             TNetClient ftp;
@@ -119,14 +119,24 @@ void TDomainItem::Fetch()
             throw ENetError(ENetError::UnknownProtocol, 0, QStringLiteral("Неизвестный протокол <%1>").arg(protocol));
         }
         if (!body.isEmpty())
-            Text = UnpackedText(body, DocumentName(url, true));
+            result.Text = UnpackedText(body, DocumentName(url, true));
     } catch (const Exception &e) {
-        Text.clear();
-        Error = e.Message().isEmpty() ? QStringLiteral("Ошибка загрузки <%1>").arg(url) : e.Message();
+        result.Text.clear();
+        result.Error = e.Message().isEmpty() ? QStringLiteral("Ошибка загрузки <%1>").arg(url) : e.Message();
     } catch (const std::exception &e) {
-        Text.clear();
-        Error = QString::fromUtf8(e.what());
+        result.Text.clear();
+        result.Error = QString::fromUtf8(e.what());
     }
+    return result;
+}
+
+void TDomainItem::Fetch() { SetFetched(FetchDomainFile(m_url)); }
+
+void TDomainItem::SetFetched(const TDomainFetch &result)
+{
+    Text = result.Text;
+    Error = result.Error;
+    m_transport = result.Transport;
 }
 
 TDomainItems::TDomainItems(QObject *owner) : TTaskCollection(TCollectionItemClass::Of<TDomainItem>(), owner) {}
@@ -139,12 +149,16 @@ QString TDomains::SaveToText() { return ObjectToText(this, QStringLiteral("Items
 
 void TDomains::LoadFromText(const QString &text)
 {
+    ++m_generation;
+    m_fetching = false;
     m_items->Clear();
     ObjectFromText(this, text);
 }
 
 void TDomains::AssignItems(const TDomains &other)
 {
+    ++m_generation;
+    m_fetching = false;
     m_items->Clear();
     for (int i = 0; i < other.Items()->Count(); ++i) {
         TDomainItem *item = m_items->Add();
@@ -160,6 +174,37 @@ void TDomains::FetchItems()
         if (item->Enabled())
             item->Fetch();
     }
+}
+
+void TDomains::FetchItemsInBackground()
+{
+    const int generation = ++m_generation;
+    std::vector<std::pair<int, QString>> wanted; // item index, address: the worker touches no item
+    for (int i = 0; i < m_items->Count(); ++i) {
+        TDomainItem *item = m_items->GetItem(i);
+        if (item->Enabled()) {
+            item->SetFetched({});
+            wanted.emplace_back(i, item->URL());
+        }
+    }
+    m_fetching = true;
+    QPointer<TDomains> self(this);
+    TThread *worker = TThread::CreateAnonymousThread([self, generation, wanted] {
+        std::vector<TDomainFetch> results;
+        for (const auto &[index, url] : wanted)
+            results.push_back(FetchDomainFile(url));
+        TThread::Queue([self, generation, wanted, results] {
+            if (!self || self->m_generation != generation)
+                return; // the list was loaded again meanwhile
+            for (size_t i = 0; i < wanted.size(); ++i)
+                if (wanted[i].first < self->m_items->Count())
+                    self->m_items->GetItem(wanted[i].first)->SetFetched(results[i]);
+            self->m_fetching = false;
+            emit self->Fetched();
+        });
+    });
+    worker->SetPriority(tpLower);
+    worker->Start();
 }
 
 bool TDomains::HasLoadedItems() const
@@ -267,13 +312,16 @@ TDomains *GetDomains()
     return domains;
 }
 
-void LoadDomainFiles(const QString &text)
+void LoadDomainFiles(const QString &text, bool inBackground)
 {
     if (text.isEmpty())
         return;
     TDomains *domains = GetDomains();
     domains->LoadFromText(text);
-    domains->FetchItems();
+    if (inBackground)
+        domains->FetchItemsInBackground();
+    else
+        domains->FetchItems();
 }
 
 } // namespace kv

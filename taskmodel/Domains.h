@@ -13,6 +13,15 @@ namespace kv {
 
 class TSQLScriptsOptions;
 
+// What one fetch of a domain file gave.
+struct TDomainFetch {
+    QString Text;      // the file's text, empty on failure
+    QString Error;     // the message, empty when none
+    QString Transport; // scheme the file arrived by (after redirects); empty for a local path
+};
+// Fetches and unpacks one location; safe on any thread (touches no shared object).
+TDomainFetch FetchDomainFile(const QString &url);
+
 class TDomainItem : public TTaskCollectionItem {
     Q_OBJECT
     Q_PROPERTY(QString URL READ URL WRITE SetURL)
@@ -38,6 +47,8 @@ public:
     bool IsPlainTransport() const;
     // Fetches the file into Text (Error on failure); Text and Error are reset first.
     void Fetch();
+    // Takes the outcome of a fetch done elsewhere.
+    void SetFetched(const TDomainFetch &result);
 
 private:
     QString m_url;
@@ -69,6 +80,12 @@ public:
     void AssignItems(const TDomains &other);
     // Fetches every enabled item in turn (the caller waits).
     void FetchItems();
+    // Fetches every enabled item on a worker thread and returns at once: a slow or silent server must not
+    // hold the window. The texts reach the items on the main thread, then Fetched is emitted. A later
+    // load of the list (or another fetch) drops what an earlier one brings.
+    void FetchItemsInBackground();
+    // A background fetch is under way.
+    bool Fetching() const { return m_fetching; }
 
     // Some item is enabled and was fetched without error.
     bool HasLoadedItems() const;
@@ -86,14 +103,19 @@ public:
     // remembered for that address and those scripts (a changed script asks again).
     bool ConfirmConnectScripts(const QString &rowId, const TSQLScriptsOptions &scripts) const;
 
+signals:
+    void Fetched();
+
 private:
     TDomainItems *m_items;
+    int m_generation = 0; // counts loads and fetches: a result of an older one is dropped
+    bool m_fetching = false;
 };
 
 // The process-wide list, created at the first call with the application as its Qt parent.
 TDomains *GetDomains();
 // Empty text: nothing. Otherwise the shared list is emptied, filled from the text (the content of
-// "Domains.xml") and every enabled file is fetched.
-void LoadDomainFiles(const QString &text);
+// "Domains.xml") and every enabled file is fetched: at once, or on a worker thread (FetchItemsInBackground).
+void LoadDomainFiles(const QString &text, bool inBackground = false);
 
 } // namespace kv

@@ -19,6 +19,7 @@
 #include "tests/common/Screenshots.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -360,8 +361,13 @@ TEST_F(MainFormTest, DomainsFileWrittenAsLaidOutAndDeletedWhenEmpty)
                              "\t\t\t<Enabled>false</Enabled>\n\t\t</TDomainItem>\n\t</Items>\n</TDomains>"));
     file.close();
 
-    // read back through the start-up's loader
+    // read back through the start-up's loader; the files come on a worker thread
     LoadDomainsFile();
+    QElapsedTimer waited;
+    waited.start();
+    while (GetDomains()->Fetching() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_FALSE(GetDomains()->Fetching());
     TDomainItems *shared = GetDomains()->Items();
     ASSERT_EQ(shared->Count(), 2);
     EXPECT_EQ(shared->GetItem(0)->URL(), QStringLiteral("http://h/a&b<c>.dkvn"));

@@ -9,6 +9,10 @@
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
 #include "taskmodel/Domains.h"
+#include "tests/platform/net/LocalServers.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
 
 using namespace kv;
 using kvtest::WorkspaceTest;
@@ -183,6 +187,57 @@ TEST_P(Navigator, DomainFilesFollowTheDatabaseRows)
     for (const auto &[key, row] : nav->Rows())
         EXPECT_EQ(row.Source, 1);
     Free(nav);
+}
+
+// A domain server that trickles its file keeps neither the window nor its navigator waiting: the event loop runs
+// while the file comes, and the file's rows join the open navigator when it has come.
+TEST_P(Navigator, DomainFilesFetchedWhileTheWindowRuns)
+{
+    struct TKeep {
+        QString text = GetDomains()->SaveToText();
+        ~TKeep() { GetDomains()->LoadFromText(text); }
+    } keep;
+    KV_START_SERVER(http, QStringLiteral("http"), kvtest::DemoFile(QString()));
+    TTaskSessionFrame *ws = Open(Admin.get());
+    auto fileRows = [ws] {
+        int n = 0;
+        for (const auto &[key, row] : ws->TreeFrame->Rows())
+            n += row.Source == 2;
+        return n;
+    };
+    GetDomains()->Items()->Clear();
+    GetDomains()->Items()->Add()->SetURL(http.Http(QStringLiteral("trickle/demo.dkvn")));
+    QElapsedTimer clock;
+    clock.start();
+    GetDomains()->FetchItemsInBackground();
+    EXPECT_TRUE(GetDomains()->Fetching());
+    EXPECT_EQ(fileRows(), 0);
+    int ticks = 0, ticksWhilePending = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        if (GetDomains()->Fetching())
+            ++ticksWhilePending;
+    });
+    tick.start(0);
+    while (GetDomains()->Fetching() && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    tick.stop();
+    ASSERT_FALSE(GetDomains()->Fetching());
+    EXPECT_GT(ticksWhilePending, 10) << "the window's timers ran while the file came";
+    EXPECT_TRUE(GetDomains()->Items()->GetItem(0)->Error.isEmpty()) << GetDomains()->Items()->GetItem(0)->Error.toStdString();
+    EXPECT_EQ(fileRows(), 14) << "the navigator shows the file once it has come";
+
+    // a list loaded again while a fetch is under way drops what the earlier fetch brings
+    GetDomains()->FetchItemsInBackground();
+    GetDomains()->LoadFromText(GetDomains()->SaveToText());
+    bool fetched = false;
+    QObject::connect(GetDomains(), &TDomains::Fetched, ws, [&] { fetched = true; });
+    clock.restart();
+    while (clock.elapsed() < 4000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(fetched);
+    EXPECT_TRUE(GetDomains()->Items()->GetItem(0)->Text.isEmpty());
 }
 
 KV_DB_TEST_ENGINES(Navigator);

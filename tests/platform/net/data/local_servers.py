@@ -1,7 +1,8 @@
 """Local servers the transfer tests talk to. Prints the port it listens on, then serves until killed.
 
   local_servers.py http DIR        files of DIR, plus /redirect/<path> (302), /loop (endless
-                                   redirects), /slow/<n> (n bytes sent in small pieces), /status/<code>;
+                                   redirects), /slow/<n> (n bytes sent in small pieces), /trickle/<path>
+                                   (a file of DIR sent 1 KB every 0.05 s), /status/<code>;
                                    POST <answer>/upload.php keeps each file part of a multipart form as
                                    DIR/uploads/<field>/<file name> and answers as <answer> says: ok (200,
                                    empty), blank (200, white space), refuse (200, a text), fail (500),
@@ -52,6 +53,23 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_response(int(self.path[len('/status/'):]))
             self.send_header('Content-Length', '0')
             self.end_headers()
+            return True
+        if self.path.startswith('/trickle/'):
+            name = os.path.join(os.getcwd(), self.path[len('/trickle/'):])
+            with open(name, 'rb') as f:
+                data = f.read()
+            self.send_response(200)
+            self.send_header('Content-Length', str(len(data)))
+            self.end_headers()
+            if head:
+                return True
+            try:
+                for at in range(0, len(data), 1024):
+                    self.wfile.write(data[at:at + 1024])
+                    self.wfile.flush()
+                    time.sleep(0.05)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
             return True
         if self.path.startswith('/slow/'):
             size = int(self.path[len('/slow/'):])
