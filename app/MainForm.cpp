@@ -194,6 +194,7 @@ void TTaskMainForm::ReadSettings()
     ShowHintAction->SetChecked(showHint);
     Application()->SetShowHint(showHint);
     SetMaxUnpackedSize(qint64(s.ReadInteger(QStringLiteral("MaxUnpackedMB"), 256)) << 20);
+    SetMaxTextSize(qint64(s.ReadInteger(QStringLiteral("MaxTextMB"), 8)) << 20);
     if (DM) {
         DM->AutoCheckVersion = s.ReadBool(QStringLiteral("AutoCheckVersion"), true);
         // error reports leave the machine by themselves only when the user has switched that on

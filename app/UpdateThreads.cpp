@@ -275,11 +275,14 @@ void TTaskLoadThread::Execute()
     WatchTransfer(http);
     try {
         QByteArray data = http.Get(AddressOf(m_info.Host, m_info.FileUpdate));
+        // a task text, packed or not, stays within the text limit
+        CheckTextSize(data.size(), m_info.FileUpdate);
         if (EndsWithGz(m_info.FileUpdate)) {
             QByteArray unpacked;
             QString error;
-            if (!GzipUnpack(data, unpacked, &error)) {
-                m_unpackError = UnpackErrorText(error);
+            bool tooLarge = false;
+            if (!GzipUnpack(data, unpacked, &error, MaxTextSize(), &tooLarge)) {
+                m_unpackError = tooLarge ? TextTooLargeText(m_info.FileUpdate) : UnpackErrorText(error);
                 return;
             }
             data = unpacked;

@@ -45,7 +45,8 @@ void SetError(QString *error, const QString &text)
 }
 
 // One member starting at offset; on success moves offset past it and appends its data.
-bool UnpackMember(const QByteArray &packed, qsizetype &offset, QByteArray &out, QString *error, qint64 maxSize)
+bool UnpackMember(const QByteArray &packed, qsizetype &offset, QByteArray &out, QString *error, qint64 maxSize,
+                  bool *tooLarge)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(packed.constData());
     const qsizetype size = packed.size();
@@ -96,6 +97,8 @@ bool UnpackMember(const QByteArray &packed, qsizetype &offset, QByteArray &out, 
     if (body.Status == TZUnpacked::Truncated)
         return truncated();
     if (body.Status == TZUnpacked::TooLong) {
+        if (tooLarge)
+            *tooLarge = true;
         SetError(error, maxSize >= (qint64(1) << 20)
                             ? QStringLiteral("распакованные данные больше %1 МБ").arg(maxSize >> 20)
                             : QStringLiteral("распакованные данные больше %1 байт").arg(maxSize));
@@ -148,18 +151,56 @@ bool GzipPack(const QByteArray &data, const QString &name, QByteArray &packed, Q
 
 namespace {
 std::atomic<qint64> g_maxUnpacked{qint64(256) << 20};
+std::atomic<qint64> g_maxText{qint64(8) << 20};
+
+QString SizeText(qint64 bytes)
+{
+    return bytes >= (qint64(1) << 20) ? QStringLiteral("%1 МБ").arg(bytes >> 20) : QStringLiteral("%1 байт").arg(bytes);
+}
 } // namespace
 
 qint64 MaxUnpackedSize() { return g_maxUnpacked.load(); }
 void SetMaxUnpackedSize(qint64 bytes) { g_maxUnpacked.store(bytes > 0 ? bytes : qint64(256) << 20); }
+qint64 MaxTextSize() { return g_maxText.load(); }
+void SetMaxTextSize(qint64 bytes) { g_maxText.store(bytes > 0 ? bytes : qint64(8) << 20); }
 
-bool GzipUnpack(const QByteArray &packed, QByteArray &data, QString *error, qint64 limit)
+QString TextTooLargeText(const QString &name)
 {
+    return QStringLiteral("Текст <%1> больше %2 (настройка \"MaxTextMB\"): он не загружен")
+        .arg(name, SizeText(MaxTextSize()));
+}
+
+void CheckTextSize(qint64 size, const QString &name)
+{
+    if (size > MaxTextSize())
+        throw EFileError(TextTooLargeText(name));
+}
+
+QByteArray TextBytes(const QByteArray &bytes, const QString &name)
+{
+    CheckTextSize(bytes.size(), name);
+    if (!name.endsWith(ArchiveFileExt))
+        return bytes;
+    QByteArray data;
+    QString error;
+    bool tooLarge = false;
+    if (!GzipUnpack(bytes, data, &error, MaxTextSize(), &tooLarge)) {
+        if (tooLarge)
+            throw EFileError(TextTooLargeText(name));
+        throw EFileError(QStringLiteral("Ошибка распаковки файла <%1>: %2").arg(name, error));
+    }
+    return data;
+}
+
+bool GzipUnpack(const QByteArray &packed, QByteArray &data, QString *error, qint64 limit, bool *tooLarge)
+{
+    if (tooLarge)
+        *tooLarge = false;
     const qint64 maxSize = limit > 0 ? limit : MaxUnpackedSize();
     QByteArray out;
     qsizetype offset = 0;
     do {
-        if (!UnpackMember(packed, offset, out, error, maxSize))
+        if (!UnpackMember(packed, offset, out, error, maxSize, tooLarge))
             return false;
     } while (offset < packed.size());
     data = out;
@@ -214,11 +255,24 @@ std::unique_ptr<QBuffer> LoadArchiveFile(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(fileName, file.errorString()));
+    CheckTextSize(file.size(), fileName); // before reading: a huge file is not read at all
+    QByteArray bytes = file.read(MaxTextSize() + 1);
+    CheckTextSize(bytes.size(), fileName);
+    if (QStringLiteral(".") + QFileInfo(fileName).suffix() == ArchiveFileExt) {
+        QByteArray decoded;
+        QString error;
+        bool tooLarge = false;
+        if (!GzipUnpack(bytes, decoded, &error, MaxTextSize(), &tooLarge)) {
+            if (tooLarge)
+                throw EFileError(TextTooLargeText(fileName));
+            Notify(NotifyKind::Error, UnpackErrorText(error));
+            return nullptr;
+        }
+        bytes = decoded;
+    }
     auto stream = std::make_unique<QBuffer>();
-    stream->setData(file.readAll());
+    stream->setData(bytes);
     stream->open(QIODevice::ReadWrite);
-    if (!UnpackArchive(*stream, fileName))
-        return nullptr;
     stream->seek(0);
     return stream;
 }

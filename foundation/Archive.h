@@ -22,12 +22,24 @@ bool GzipPack(const QByteArray &data, const QString &name, QByteArray &packed, Q
 // Decodes every gzip member of packed into data. Members whose MTIME is the Adler-32 of their data
 // are ours; any other member must match its CRC-32 and length. False (reason in error) on a damaged
 // or foreign stream; data is then left untouched.
-// Unpacking stops with an error once the data would pass limit (0: MaxUnpackedSize()).
-bool GzipUnpack(const QByteArray &packed, QByteArray &data, QString *error = nullptr, qint64 limit = 0);
+// Unpacking stops with an error once the data would pass limit (0: MaxUnpackedSize()); tooLarge then says so.
+bool GzipUnpack(const QByteArray &packed, QByteArray &data, QString *error = nullptr, qint64 limit = 0,
+                bool *tooLarge = nullptr);
 // The most bytes any gzip input may unpack to (the setting "MaxUnpackedMB", 256 MB by default);
 // 0 or less sets the default back.
 qint64 MaxUnpackedSize();
 void SetMaxUnpackedSize(qint64 bytes);
+// The most bytes one task or domain text may have, read from a file, an exchange file or a download, and
+// what a ".gz" of one may unpack to (the setting "MaxTextMB", 8 MB by default); 0 or less sets the default back.
+qint64 MaxTextSize();
+void SetMaxTextSize(qint64 bytes);
+// What the user is told when the text of name passes MaxTextSize().
+QString TextTooLargeText(const QString &name);
+// Raises EFileError (TextTooLargeText) when size passes MaxTextSize().
+void CheckTextSize(qint64 size, const QString &name);
+// The text bytes of a file or download named name: unpacked when the name ends exactly in ".gz", each step within
+// MaxTextSize(). A text that passes it raises EFileError (TextTooLargeText); a damaged archive EFileError too.
+QByteArray TextBytes(const QByteArray &bytes, const QString &name);
 
 // Writes the text (system code page) to the file, as one gzip member when compress is 1. A failing
 // compressor is shown and gives false with nothing written; a file that cannot be written raises
@@ -41,8 +53,8 @@ bool UnpackArchive(QBuffer &stream, const QString &fileName);
 // What the user is told when packed data cannot be unpacked ("архив повреждён" when no reason is known).
 QString UnpackErrorText(const QString &reason);
 
-// The file's content, unpacked when its name ends in ".gz", at position 0; null when unpacking
-// failed. A file that cannot be opened raises EFileError.
+// The file's content (a task, domain or list text), unpacked when its name ends in ".gz", at position 0; null when
+// unpacking failed. A file that cannot be opened, or whose text passes MaxTextSize(), raises EFileError.
 std::unique_ptr<QBuffer> LoadArchiveFile(const QString &fileName);
 
 QString AddAllFilesFilter(const QString &filter);

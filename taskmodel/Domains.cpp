@@ -30,16 +30,10 @@ QString DocumentName(const QString &url, bool remote)
     return QFileInfo(remote ? QUrl(url).path() : url).fileName();
 }
 
-// The fetched bytes as text, gunzipped when the name ends exactly in ".gz".
+// The fetched bytes as text, gunzipped when the name ends exactly in ".gz", within the text limit.
 QString UnpackedText(const QByteArray &bytes, const QString &name)
 {
-    if (!name.endsWith(ArchiveFileExt))
-        return TStrings::DecodeFileText(bytes, name);
-    QByteArray data;
-    QString error;
-    if (!GzipUnpack(bytes, data, &error))
-        throw EFileError(QStringLiteral("Ошибка распаковки файла <%1>: %2").arg(name, error));
-    return TStrings::DecodeFileText(data, name);
+    return TStrings::DecodeFileText(TextBytes(bytes, name), name);
 }
 
 // "http", "https", "ftp", ... in lower case; empty for a local path.
@@ -102,7 +96,8 @@ TDomainFetch FetchDomainFile(const QString &location)
             QFile f(url);
             if (!f.open(QIODevice::ReadOnly))
                 throw EFileError(QStringLiteral("Невозможно открыть файл <%1>. %2").arg(url, f.errorString()));
-            result.Text = UnpackedText(f.readAll(), DocumentName(url, false));
+            CheckTextSize(f.size(), DocumentName(url, false)); // a huge file is not read at all
+            result.Text = UnpackedText(f.read(MaxTextSize() + 1), DocumentName(url, false));
             return result;
         }
         QByteArray body;

@@ -312,6 +312,9 @@ bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTa
 {
     if (text.isEmpty())
         return false;
+    // a text past the limit is refused whole, wherever it came from
+    if (text.size() > MaxTextSize())
+        throw EConvertError(TextTooLargeText(QStringLiteral("файл обмена")));
     TTextScanner scanner(text);
     scanner.Raw = true;
     if (!scanner.FindText(QStringLiteral("[INFO]")))

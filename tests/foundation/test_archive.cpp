@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -308,4 +309,70 @@ TEST(Archive, AGzipBombStopsAtTheLimit)
     EXPECT_EQ(MaxUnpackedSize(), qint64(256) << 20);
     EXPECT_TRUE(GzipUnpack(packed, data, &error)) << error.toStdString();
     EXPECT_EQ(data.size(), 16 << 20);
+}
+
+// One task or domain text is bounded, plain or packed: a small ".gz" that unpacks past the limit and a plain text past it
+// are refused with the limit named, before anything reads on; texts within it load as they are.
+TEST(Archive, ATextPastTheTextLimitIsRefusedPlainOrPacked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SetMaxTextSize(1 << 20);
+    auto write = [&dir](const QString &name, const QByteArray &data, bool gz) {
+        QByteArray bytes = data;
+        if (gz)
+            EXPECT_TRUE(GzipPack(data, name, bytes));
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QByteArray within((1 << 20) - 1, 'a');
+    struct Case {
+        QString name;
+        QByteArray data;
+        bool gz;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("within.tkvn"), within, false, false},
+        {QStringLiteral("within.tkvn.gz"), within, true, false},
+        {QStringLiteral("plain.tkvn"), QByteArray((1 << 20) + 1, 'a'), false, true},
+        {QStringLiteral("bomb.dkvn.gz"), QByteArray(64 << 20, '\0'), true, true}, // some 64 KB unpacking to 64 MB
+    };
+    for (const Case &c : cases) {
+        const QString path = write(c.name, c.data, c.gz);
+        if (c.gz)
+            EXPECT_LT(QFileInfo(path).size(), 1 << 20) << c.name.toStdString();
+        for (int via = 0; via < 2; ++via) {
+            QString error;
+            QByteArray got;
+            try {
+                if (via == 0) {
+                    const auto stream = LoadArchiveFile(path);
+                    ASSERT_NE(stream, nullptr) << c.name.toStdString();
+                    got = stream->data();
+                } else {
+                    QFile f(path);
+                    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                    got = TextBytes(f.readAll(), c.name);
+                }
+            } catch (const EFileError &e) {
+                error = e.Message();
+            }
+            EXPECT_EQ(!error.isEmpty(), c.refused) << c.name.toStdString() << " " << via;
+            if (c.refused)
+                EXPECT_EQ(error, QStringLiteral("Текст <%1> больше 1 МБ (настройка \"MaxTextMB\"): он не загружен")
+                                     .arg(via == 0 ? path : c.name));
+            else if (!c.refused)
+                EXPECT_EQ(got, within) << c.name.toStdString();
+        }
+    }
+    // a damaged archive is still told as damaged
+    const QString broken = write(QStringLiteral("broken.tkvn.gz"), "not packed", false);
+    NotifyCapture shown;
+    EXPECT_EQ(LoadArchiveFile(broken), nullptr);
+    EXPECT_THROW(TextBytes("not packed", QStringLiteral("broken.tkvn.gz")), EFileError);
+    SetMaxTextSize(0); // the default again
+    EXPECT_EQ(MaxTextSize(), qint64(8) << 20);
 }

@@ -183,6 +183,42 @@ TEST_F(DomainsTest, FetchFromLocalHttpAndFtp)
     }
 }
 
+// A domain file past the text limit, plain or a small ".gz" that unpacks past it, is not taken, from a path or a server.
+TEST_F(DomainsTest, ADomainFilePastTheTextLimitIsRefused)
+{
+    const QString domain = ExchangeText(TFileInfo::ctDomain, {{5, 0, 1, QStringLiteral("Склад"), 10001}});
+    Write(QStringLiteral("ok.dkvn.gz"), domain, true);
+    Write(QStringLiteral("plain.dkvn"), domain + QString(1 << 20, QLatin1Char(' ')));
+    Write(QStringLiteral("bomb.dkvn.gz"), domain + QString(32 << 20, QLatin1Char(' ')), true);
+    ASSERT_LT(QFileInfo(dir.filePath(QStringLiteral("bomb.dkvn.gz"))).size(), 1 << 20);
+    KV_START_SERVER(http, QStringLiteral("http"), dir.path());
+    SetMaxTextSize(1 << 20);
+    struct Case {
+        QString name;
+        bool loaded;
+    };
+    for (const Case &c : std::vector<Case>{{QStringLiteral("ok.dkvn.gz"), true},
+                                           {QStringLiteral("plain.dkvn"), false},
+                                           {QStringLiteral("bomb.dkvn.gz"), false}}) {
+        for (const QString &url : {dir.filePath(c.name), http.Http(c.name)}) {
+            TDomains d;
+            TDomainItem *item = Add(d, url);
+            d.FetchItems();
+            EXPECT_EQ(item->Text == domain, c.loaded) << url.toStdString() << " " << item->Error.toStdString();
+            if (!c.loaded) {
+                EXPECT_TRUE(item->Text.isEmpty());
+                EXPECT_EQ(item->Error, QStringLiteral("Текст <%1> больше 1 МБ (настройка \"MaxTextMB\"): он не загружен")
+                                           .arg(c.name));
+                TTreeTaskMap rows;
+                int counter = 1;
+                d.ParseItems(rows, counter);
+                EXPECT_TRUE(rows.empty());
+            }
+        }
+    }
+    SetMaxTextSize(0);
+}
+
 // An https address that the server sends on to http arrives in the clear: it counts as plain.
 TEST_F(DomainsTest, HttpsRedirectedToHttpCountsAsPlain)
 {

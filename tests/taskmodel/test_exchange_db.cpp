@@ -319,6 +319,33 @@ TEST_P(ExchangeDbTest, PasswordsTravelUnderThePassphraseOrNotAtAll)
     EXPECT_EQ(CountOn(*Other, QStringLiteral("select count(*) from ex_log")), 1);
 }
 
+// An exchange text past the text limit, however it was read, is refused whole: nothing of it is imported.
+TEST_P(ExchangeDbTest, AnExchangeTextPastTheTextLimitImportsNothing)
+{
+    const QString task = FillSource();
+    MakeOther();
+    const QString dom = InsertTreeNode(QStringLiteral("Dom"), 1, QString(), Other.get(), 20001, 0, false);
+    SaveTaskScript(dom, TDomain().SaveToText(false), false, Other.get());
+    Other->Commit();
+    TExportSecrets secrets;
+    const QString text = Export(task, QStringLiteral("p"), secrets);
+    TImportQuestions q;
+    q.AskPassphrase = [] { return QStringLiteral("p"); };
+    SetMaxTextSize(1 << 20);
+    const QString large = text + QString(1 << 20, QLatin1Char(' '));
+    kvtest::Answering answers;
+    try {
+        ImportTreeItem(large, false, Other.get(), 20001, nullptr, q);
+        ADD_FAILURE() << "imported";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Текст <файл обмена> больше 1 МБ (настройка \"MaxTextMB\"): он не загружен"));
+    }
+    EXPECT_EQ(CountOn(*Other, QStringLiteral("select count(*) from kv.list")), 1);
+    SetMaxTextSize(0);
+    // within the limit the same text imports
+    EXPECT_NE(ImportTreeItem(text, false, Other.get(), 20001, nullptr, q), 0);
+}
+
 TEST_P(ExchangeDbTest, SilentImportIntoItsOwnDomainAndAgain)
 {
     const QString task = FillSource();
