@@ -176,6 +176,19 @@ void CheckTextSize(qint64 size, const QString &name)
         throw EFileError(TextTooLargeText(name));
 }
 
+namespace {
+// Unpacks a text within the text limit: past it raises EFileError; a damaged archive gives false and the reason.
+bool UnpackText(const QByteArray &bytes, QByteArray &data, const QString &name, QString &error)
+{
+    bool tooLarge = false;
+    if (GzipUnpack(bytes, data, &error, MaxTextSize(), &tooLarge))
+        return true;
+    if (tooLarge)
+        throw EFileError(TextTooLargeText(name));
+    return false;
+}
+} // namespace
+
 QByteArray TextBytes(const QByteArray &bytes, const QString &name)
 {
     CheckTextSize(bytes.size(), name);
@@ -183,12 +196,8 @@ QByteArray TextBytes(const QByteArray &bytes, const QString &name)
         return bytes;
     QByteArray data;
     QString error;
-    bool tooLarge = false;
-    if (!GzipUnpack(bytes, data, &error, MaxTextSize(), &tooLarge)) {
-        if (tooLarge)
-            throw EFileError(TextTooLargeText(name));
+    if (!UnpackText(bytes, data, name, error))
         throw EFileError(QStringLiteral("Ошибка распаковки файла <%1>: %2").arg(name, error));
-    }
     return data;
 }
 
@@ -261,10 +270,7 @@ std::unique_ptr<QBuffer> LoadArchiveFile(const QString &fileName)
     if (QStringLiteral(".") + QFileInfo(fileName).suffix() == ArchiveFileExt) {
         QByteArray decoded;
         QString error;
-        bool tooLarge = false;
-        if (!GzipUnpack(bytes, decoded, &error, MaxTextSize(), &tooLarge)) {
-            if (tooLarge)
-                throw EFileError(TextTooLargeText(fileName));
+        if (!UnpackText(bytes, decoded, fileName, error)) {
             Notify(NotifyKind::Error, UnpackErrorText(error));
             return nullptr;
         }

@@ -92,6 +92,19 @@ protected:
         return buffer ? TStrings::DecodeSystemText(buffer->data()) : QString();
     }
 
+    // The source's task exported under the passphrase "p" (q answers it), and its domain (tag 20001), empty, in Other.
+    QString ExportBesideItsDomain(TImportQuestions &q)
+    {
+        const QString task = FillSource();
+        MakeOther();
+        const QString dom = InsertTreeNode(QStringLiteral("Dom"), 1, QString(), Other.get(), 20001, 0, false);
+        SaveTaskScript(dom, TDomain().SaveToText(false), false, Other.get());
+        Other->Commit();
+        TExportSecrets secrets;
+        q.AskPassphrase = [] { return QStringLiteral("p"); };
+        return Export(task, QStringLiteral("p"), secrets);
+    }
+
     // The loading password of a task as its database opens it.
     QString LoadingPassword(TDbSession &s, const QString &id)
     {
@@ -322,15 +335,8 @@ TEST_P(ExchangeDbTest, PasswordsTravelUnderThePassphraseOrNotAtAll)
 // An exchange text past the text limit, however it was read, is refused whole: nothing of it is imported.
 TEST_P(ExchangeDbTest, AnExchangeTextPastTheTextLimitImportsNothing)
 {
-    const QString task = FillSource();
-    MakeOther();
-    const QString dom = InsertTreeNode(QStringLiteral("Dom"), 1, QString(), Other.get(), 20001, 0, false);
-    SaveTaskScript(dom, TDomain().SaveToText(false), false, Other.get());
-    Other->Commit();
-    TExportSecrets secrets;
-    const QString text = Export(task, QStringLiteral("p"), secrets);
     TImportQuestions q;
-    q.AskPassphrase = [] { return QStringLiteral("p"); };
+    const QString text = ExportBesideItsDomain(q);
     SetMaxTextSize(1 << 20);
     const QString large = text + QString(1 << 20, QLatin1Char(' '));
     kvtest::Answering answers;
@@ -348,15 +354,8 @@ TEST_P(ExchangeDbTest, AnExchangeTextPastTheTextLimitImportsNothing)
 
 TEST_P(ExchangeDbTest, SilentImportIntoItsOwnDomainAndAgain)
 {
-    const QString task = FillSource();
-    MakeOther();
-    const QString dom = InsertTreeNode(QStringLiteral("Dom"), 1, QString(), Other.get(), 20001, 0, false);
-    SaveTaskScript(dom, TDomain().SaveToText(false), false, Other.get());
-    Other->Commit();
-    TExportSecrets secrets;
-    const QString text = Export(task, QStringLiteral("p"), secrets);
     TImportQuestions q;
-    q.AskPassphrase = [] { return QStringLiteral("p"); };
+    const QString text = ExportBesideItsDomain(q);
 
     // not its domain: refused, nothing written
     {
