@@ -22,6 +22,7 @@ TComponent::~TComponent()
     m_freeNotifies.clear();
     if (m_owner) {
         m_owner->m_components.removeOne(this);
+        ++m_owner->m_componentChanges;
         m_owner = nullptr;
     }
 }
@@ -98,6 +99,7 @@ void TComponent::InsertComponent(TComponent *component)
     if (component->m_owner)
         component->m_owner->RemoveComponent(component);
     m_components.append(component);
+    ++m_componentChanges;
     component->m_owner = this;
     if (IsDesigning())
         component->SetDesigning(true);
@@ -110,6 +112,7 @@ void TComponent::RemoveComponent(TComponent *component)
         return;
     Notification(component, opRemove);
     m_components.removeOne(component);
+    ++m_componentChanges;
     component->m_owner = nullptr;
 }
 
@@ -135,10 +138,13 @@ void TComponent::Notification(TComponent *component, TOperation operation)
 {
     if (operation == opRemove && component)
         m_freeNotifies.removeAll(component);
-    // Copy: a handler may free components of this owner.
+    // Copy: a handler may free components of this owner. Only then is each one looked for in the list
+    // again (a search per component per notification made every insert cost the square of the owner's
+    // components).
     const QList<TComponent *> owned = m_components;
+    const int changes = m_componentChanges;
     for (TComponent *c : owned)
-        if (c != component && m_components.contains(c))
+        if (c != component && (m_componentChanges == changes || m_components.contains(c)))
             c->Notification(component, operation);
 }
 
@@ -203,6 +209,7 @@ void TComponent::DestroyComponents()
         c->AnnounceRemoval();
         // The component may have left the list while being told about (a handler freed it).
         if (m_components.removeOne(c)) {
+            ++m_componentChanges;
             c->m_owner = nullptr;
             delete c;
         }

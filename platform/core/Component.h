@@ -138,6 +138,7 @@ private:
     QString m_name;
     int m_tag = 0;
     QList<TComponent *> m_components;
+    int m_componentChanges = 0; // counts inserts and removals: a notification sees whether its list changed
     QList<TComponent *> m_freeNotifies;
     TComponentState m_state;
     bool m_removalAnnounced = false;
