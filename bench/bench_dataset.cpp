@@ -4,6 +4,7 @@
 // open reads only its first block. KV_BENCH_ROWS sets another row count (profiling runs).
 // The grid runs put a QTableView (offscreen) over the table model on the same SQLite table: open
 // and first screen, jump to the last row, one edit posted; the raw engine reads the same rows.
+#include "BenchMain.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/DbDataSet.h"
 #include "bench/BenchPg.h"
@@ -429,16 +430,11 @@ BENCHMARK(BM_Postgres_RawWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv); // Qt SQL drivers need the application object, the grid runs a view
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    g_grid.reset();
-    if (kv::TDbSession *pg = Pg())
-        kv::TDbQuery(pg, QStringLiteral("drop table if exists bench_rows")).Execute();
-    g_pg.reset();
-    g_sqlite.reset();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::RunGuiBenchmarks(argc, argv, false, {}, [] {
+        g_grid.reset();
+        if (kv::TDbSession *pg = Pg())
+            kv::TDbQuery(pg, QStringLiteral("drop table if exists bench_rows")).Execute();
+        g_pg.reset();
+        g_sqlite.reset();
+    });
 }

@@ -1,5 +1,6 @@
 // The design surface: a form of 200 controls opened on it (the live objects built from their rows, laid out,
 // made inert and painted), and one mouse move while a control is dragged (the outline drawn again).
+#include "BenchMain.h"
 #include "analytics/AnalyticClasses.h"
 #include "components/ComponentClasses.h"
 #include "components/ControlHelpers.h"
@@ -153,13 +154,5 @@ BENCHMARK(BM_MouseMoveWhileDragging)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settings;
-    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::RunGuiBenchmarks(argc, argv, true);
 }

@@ -1,6 +1,7 @@
 // The task designer's shell: a designer window made with its caption table and palette and freed again (what every
 // opening of the designer pays on top of the task), and its inspector painting a data set's rows through the
 // caption table's hooks.
+#include "BenchMain.h"
 #include "analytics/AnalyticClasses.h"
 #include "components/ComponentClasses.h"
 #include "controls/ControlClasses.h"
@@ -99,13 +100,5 @@ BENCHMARK(BM_InspectorPaintsADataSetThroughTheCaptions)->Unit(benchmark::kMillis
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settings;
-    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::RunGuiBenchmarks(argc, argv, true);
 }

@@ -4,6 +4,7 @@
 // column widths); the bare loop walks the same data set and writes the same cells without formats.
 // Counters: the peak resident memory of the process after the run (constant-memory writing keeps it
 // bounded). KV_BENCH_ROWS sets another row count.
+#include "BenchMain.h"
 #include "bench/BenchSqlite.h"
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbSession.h"
@@ -158,13 +159,7 @@ BENCHMARK(BM_ExcelExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::RunGuiBenchmarks(argc, argv, false);
 }
 
 #include "bench_excel_export.moc"

@@ -4,6 +4,7 @@
 // each a re-open of the data set on the server with its new SQL, to the first painted screen; and
 // the process's memory growth per row after the whole table was fetched, against the raw bytes of
 // a row. KV_BENCH_ROWS sets another row count.
+#include "BenchMain.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/DbDataSet.h"
@@ -282,16 +283,11 @@ BENCHMARK_CAPTURE(JumpToLastAndBack, Postgres, true)->Unit(benchmark::kMilliseco
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    g_grids.clear();
-    if (!qEnvironmentVariableIsEmpty("KV_TEST_PG_HOST"))
-        kv::TDbQuery(Pg(), QStringLiteral("drop table if exists grid_rows")).Execute();
-    g_pg.reset();
-    g_sqlite.session.reset();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::RunGuiBenchmarks(argc, argv, false, {}, [] {
+        g_grids.clear();
+        if (!qEnvironmentVariableIsEmpty("KV_TEST_PG_HOST"))
+            kv::TDbQuery(Pg(), QStringLiteral("drop table if exists grid_rows")).Execute();
+        g_pg.reset();
+        g_sqlite.session.reset();
+    });
 }

@@ -1,5 +1,6 @@
 // The property inspector: a data set of 60 field descriptions loaded and painted, the inspected object switched
 // between two such data sets, and the common properties of 50 selected controls.
+#include "BenchMain.h"
 #include "analytics/AnalyticClasses.h"
 #include "components/ComponentClasses.h"
 #include "controls/ControlClasses.h"
@@ -119,13 +120,5 @@ BENCHMARK(BM_CommonPropertiesOf50Controls)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settings;
-    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::RunGuiBenchmarks(argc, argv, true);
 }

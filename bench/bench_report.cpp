@@ -1,6 +1,7 @@
 // A 10,000-row, 8-column list prepared by the band report engine and written to PDF, against Qt's
 // QTextDocument printing the same table to PDF as the reference. KV_BENCH_ROWS sets another row
 // count. The engine's run reports the prepared pages; peak memory is the process's maximum RSS.
+#include "BenchMain.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Fields.h"
 #include "platform/report/Report.h"
@@ -134,11 +135,5 @@ BENCHMARK(BM_QTextDocumentToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::RunGuiBenchmarks(argc, argv, false);
 }

@@ -1,6 +1,7 @@
 // A 10,000-row, 8-column list laid out by the tabular report builder on the built-in portrait
 // template, prepared and written to PDF (the analytic view's printing path). KV_BENCH_ROWS sets
 // another row count; the counters give the pages, the time of each step and the peak memory.
+#include "BenchMain.h"
 #include "analytics/MXReport.h"
 #include "platform/report/ReportExport.h"
 #include "services/TaskReport.h"
@@ -87,11 +88,5 @@ BENCHMARK(BM_TabularReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::RunGuiBenchmarks(argc, argv, false);
 }

@@ -1,6 +1,7 @@
 // The task designer on a task of 2,000 objects stored in an SQLite database: opening it (the text read
 // and parsed, the object tree, the palette, the first object in the inspector, the first paint) and
 // saving it after one caption changed (stamp, text, lost-update check, write and commit).
+#include "BenchMain.h"
 #include "bench/BenchSqlite.h"
 #include "app/ProgramHost.h"
 #include "app/Startup.h"
@@ -113,16 +114,9 @@ BENCHMARK(BM_SaveTaskOf2000ObjectsAfterACaptionChanged)->Unit(benchmark::kMillis
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    kv::RegisterProgramClasses();
-    // the designer's remembered selection goes to a settings folder of the run's own
-    QTemporaryDir settings;
-    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
-    kv::DefaultSaveType(kv::stRegistry);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::RunGuiBenchmarks(argc, argv, true, [] {
+        kv::RegisterProgramClasses();
+        // the designer's remembered selection goes to the settings folder of the run
+        kv::DefaultSaveType(kv::stRegistry);
+    });
 }

@@ -1,5 +1,6 @@
 // Opening a task of 100 objects (panels, labels, group boxes, data sets over SQLite that its open
 // event opens) in the task frame, from its text to the first paint of the page.
+#include "BenchMain.h"
 #include "bench/BenchSqlite.h"
 #include "app/ProgramHost.h"
 #include "app/Startup.h"
@@ -100,12 +101,5 @@ BENCHMARK(BM_OpenTaskOf100ObjectsToFirstPaint)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    kv::RegisterProgramClasses();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::RunGuiBenchmarks(argc, argv, false, [] { kv::RegisterProgramClasses(); });
 }

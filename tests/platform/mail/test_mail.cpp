@@ -166,40 +166,59 @@ TEST(Mail, ShowDialogHandsTheMessageToTheMailProgram)
     SetMailClientProgram(QString());
 }
 
+namespace {
+
+// The real xdg-email as the desktop's mail program: it hands its mailto address to "xdg-email-hook.sh"
+// on the path, which keeps it for the test.
+class TXdgEmailHook {
+public:
+    static bool Installed() { return QFileInfo(QStringLiteral("/usr/bin/xdg-email")).isExecutable(); }
+    TXdgEmailHook() : m_path(qgetenv("PATH"))
+    {
+        QFile hook(dir.filePath(QStringLiteral("xdg-email-hook.sh")));
+        if (hook.open(QIODevice::WriteOnly))
+            hook.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(Log()).toUtf8());
+        hook.close();
+        hook.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", dir.path().toUtf8() + ":" + m_path);
+        SetMailClientProgram(QStringLiteral("/usr/bin/xdg-email"));
+    }
+    ~TXdgEmailHook()
+    {
+        SetMailClientProgram(QString());
+        qputenv("PATH", m_path);
+    }
+    QString Log() const { return dir.filePath(QStringLiteral("mailto.txt")); }
+    // The mailto address the mail program was given.
+    QString Sent() const
+    {
+        QFile l(Log());
+        return l.open(QIODevice::ReadOnly) ? QString::fromUtf8(l.readAll()) : QString();
+    }
+    QTemporaryDir dir;
+
+private:
+    QByteArray m_path;
+};
+
+} // namespace
+
 TEST(Mail, TheRealXdgEmailTakesTheArguments)
 {
-    const QString xdg = QStringLiteral("/usr/bin/xdg-email");
-    if (!QFileInfo(xdg).isExecutable())
+    if (!TXdgEmailHook::Installed())
         GTEST_SKIP() << "xdg-utils not installed";
-    // xdg-email hands its mailto address to "xdg-email-hook.sh" on the path when there is one
-    QTemporaryDir dir;
-    const QString log = dir.filePath(QStringLiteral("mailto.txt"));
-    QFile hook(dir.filePath(QStringLiteral("xdg-email-hook.sh")));
-    ASSERT_TRUE(hook.open(QIODevice::WriteOnly));
-    hook.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(log).toUtf8());
-    hook.close();
-    hook.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile att(dir.filePath(QStringLiteral("a.txt")));
+    TXdgEmailHook hook;
+    QFile att(hook.dir.filePath(QStringLiteral("a.txt")));
     ASSERT_TRUE(att.open(QIODevice::WriteOnly));
     att.close();
     TStringList files;
     files.Add(att.fileName());
-
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", dir.path().toUtf8() + ":" + path);
-    SetMailClientProgram(xdg);
     auto rcpt = Recipients({{"to@example.org", 0}, {"second@example.org", 0}, {"cc@example.org", 1}});
-    const int rc = SendMapiMail(QStringLiteral("Тема"), QStringLiteral("Тело"), "", rcpt.get(), &files, true);
+    ASSERT_EQ(SendMapiMail(QStringLiteral("Тема"), QStringLiteral("Тело"), "", rcpt.get(), &files, true), MAPI_SUCCESS);
     // an address the mail program would take for an option never reaches it
     auto dash = Recipients({{"-x@example.org", 0}});
     EXPECT_EQ(SendMapiMail("s", "b", "", dash.get(), nullptr, true), MAPI_E_INVALID_RECIPS);
-    SetMailClientProgram(QString());
-    qputenv("PATH", path);
-    ASSERT_EQ(rc, MAPI_SUCCESS);
-
-    QFile l(log);
-    ASSERT_TRUE(l.open(QIODevice::ReadOnly));
-    const QString mailto = QString::fromUtf8(l.readAll());
+    const QString mailto = hook.Sent();
     EXPECT_TRUE(mailto.startsWith(QStringLiteral("mailto:to@example.org,second@example.org?"))) << mailto.toStdString();
     for (const QString &part : {QStringLiteral("cc=cc@example.org"),
                                 QStringLiteral("subject=%D0%A2%D0%B5%D0%BC%D0%B0"), QStringLiteral("attach=")})
@@ -210,28 +229,13 @@ TEST(Mail, TheRealXdgEmailTakesTheArguments)
 // the mail program gets one address, made by the program, with the recipient's text encoded in it.
 TEST(Mail, ARecipientCannotBringItsOwnMailtoFields)
 {
-    const QString xdg = QStringLiteral("/usr/bin/xdg-email");
-    if (!QFileInfo(xdg).isExecutable())
+    if (!TXdgEmailHook::Installed())
         GTEST_SKIP() << "xdg-utils not installed";
-    QTemporaryDir dir;
-    const QString log = dir.filePath(QStringLiteral("mailto.txt"));
-    QFile hook(dir.filePath(QStringLiteral("xdg-email-hook.sh")));
-    ASSERT_TRUE(hook.open(QIODevice::WriteOnly));
-    hook.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(log).toUtf8());
-    hook.close();
-    hook.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", dir.path().toUtf8() + ":" + path);
-    SetMailClientProgram(xdg);
+    TXdgEmailHook hook;
     auto rcpt = Recipients({{"mailto:boss@example.org?attach=/etc/passwd&bcc=thief@example.org", 0},
                             {"x@example.org&bcc=thief@example.org", 1}});
-    const int rc = SendMapiMail(QStringLiteral("s"), QStringLiteral("line 1\nline 2"), "", rcpt.get(), nullptr, true);
-    SetMailClientProgram(QString());
-    qputenv("PATH", path);
-    ASSERT_EQ(rc, MAPI_SUCCESS);
-    QFile l(log);
-    ASSERT_TRUE(l.open(QIODevice::ReadOnly));
-    const QUrl mailto(QString::fromUtf8(l.readAll()));
+    ASSERT_EQ(SendMapiMail(QStringLiteral("s"), QStringLiteral("line 1\nline 2"), "", rcpt.get(), nullptr, true), MAPI_SUCCESS);
+    const QUrl mailto(hook.Sent());
     EXPECT_EQ(mailto.scheme(), QStringLiteral("mailto"));
     const QUrlQuery fields(mailto);
     EXPECT_FALSE(fields.hasQueryItem(QStringLiteral("attach"))) << mailto.toString().toStdString();
