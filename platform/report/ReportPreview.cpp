@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include "platform/ui/Dialogs.h"
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -204,6 +205,7 @@ TfrxPreview::TfrxPreview(TComponent *owner) : TControlT<QWidget>(owner)
     m_editor = new QLineEdit(m_area);
     m_editor->setObjectName(QStringLiteral("ItemEditor"));
     m_editor->hide();
+    m_editor->installEventFilter(this);
     connect(m_editor, &QLineEdit::returnPressed, this, [this] {
         SetItemText(m_editing.first, m_editing.second, m_editor->text());
         m_editor->hide();
@@ -607,6 +609,13 @@ bool TfrxPreview::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Resize && m_scroll && watched == m_scroll->viewport() && m_mode != zmDefault && m_area)
         ApplyZoom(false);
+    // Escape in the text editor drops the edit; it must not reach the window, which Escape closes.
+    if (event->type() == QEvent::KeyPress && watched == m_editor
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        m_editor->hide();
+        m_area->setFocus();
+        return true;
+    }
     return TControlT<QWidget>::eventFilter(watched, event);
 }
 

@@ -498,6 +498,25 @@ bool TCustomForm::HandleDialogKey(QKeyEvent *ke, QObject *target)
     return false;
 }
 
+bool TCustomForm::ClosesOnEscape() const
+{
+    return !Parent() && Application()->MainForm() != this && m_borderStyle != bsNone && (m_borderIcons & biSystemMenu);
+}
+
+bool TCustomForm::WidgetKey(QKeyEvent *e, bool press)
+{
+    QPointer<QWidget> guard(Widget());
+    if (TControlT<QWidget>::WidgetKey(e, press) || !guard)
+        return true;
+    // Only an Escape that every control under the focus let pass reaches the form itself.
+    if (press && e->key() == Qt::Key_Escape && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))
+        && ClosesOnEscape()) {
+        Close();
+        return true;
+    }
+    return false;
+}
+
 bool TCustomForm::eventFilter(QObject *obj, QEvent *ev)
 {
     if (ev->type() != QEvent::KeyPress || !obj->isWidgetType())

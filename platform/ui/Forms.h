@@ -5,7 +5,8 @@
 // CloseQuery agrees (a refusal resets ModalResult to 0). The check runs after the handler that set
 // ModalResult returns, so a later assignment in the same handler wins (Close then ModalResult 1
 // gives 1). Close on a modal form and the close box mean mrCancel. Enter presses the default
-// button (or the focused button), Escape the first visible cancel button.
+// button (or the focused button), Escape the first visible cancel button; without one, an Escape no
+// control took closes a window of its own that has a close box (never the main form).
 #include "platform/ui/ControlProps.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Menus.h"
@@ -106,6 +107,9 @@ public:
 
     bool WidgetClose() override;
     void WidgetShowHide(bool shown) override;
+    bool WidgetKey(QKeyEvent *e, bool press) override;
+    // A window of its own with a close box, other than the main form: Escape closes it.
+    bool ClosesOnEscape() const;
 
     // Children sit on an inner client widget below the menu bar.
     QWidget *ClientWidget() const override { return m_client; }

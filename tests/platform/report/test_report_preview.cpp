@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -171,4 +173,40 @@ TEST(ReportPreview, EditingThePreparedPagesWhenAllowed)
     emit t.preview->Editor()->returnPressed();
     EXPECT_TRUE(t.report.PreparedPages().PageText(0).startsWith(QStringLiteral("Список заказов (правка)")));
     EXPECT_FALSE(t.preview->Editor()->isVisible());
+}
+
+// The preview's own window closes on Escape; Escape in the page text editor only drops the edit.
+TEST(ReportPreview, EscapeClosesThePreviewWindowButFirstDropsAnEdit)
+{
+    TPreviewed t;
+    TfrxReport own;
+    own.LoadFromText(t.report.SaveToText());
+    own.AddDataSet(t.report.DataSets().at(0));
+    own.PreviewOptions.AllowEdit = true;
+    own.ShowReport();
+    QPointer<TfrxPreviewForm> window = own.PreviewForm();
+    ASSERT_TRUE(window);
+    window->Widget()->activateWindow();
+    QApplication::processEvents();
+    TfrxPreview *preview = window->Preview();
+    preview->SetEditMode(true);
+    ASSERT_TRUE(preview->EditMode());
+    preview->BeginEdit(0, 0);
+    ASSERT_TRUE(preview->Editor()->isVisible());
+    const QString before = own.PreparedPages().PageText(0);
+    preview->Editor()->setText(QStringLiteral("не сохранять"));
+    auto escape = [](QWidget *w) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(QChar(27)));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, QString(QChar(27)));
+        QApplication::sendEvent(w, &release);
+        QApplication::processEvents();
+    };
+    escape(preview->Editor());
+    EXPECT_FALSE(preview->Editor()->isVisible());
+    EXPECT_EQ(own.PreparedPages().PageText(0), before);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->Widget()->isVisible());
+    escape(preview->PageArea());
+    EXPECT_TRUE(!window || !window->Widget()->isVisible());
 }

@@ -120,6 +120,59 @@ TEST(Forms, EscapeAndEnterPressTheCancelAndDefaultButtons)
     }
 }
 
+// Without a cancel button, an Escape no control takes closes a window that has a close box; the main
+// form, a window without a close box and a form placed inside another stay.
+TEST(Forms, EscapeClosesAWindowWithACloseBox)
+{
+    struct Case {
+        const char *name;
+        TBorderStyle style;
+        bool systemMenu;
+        bool mainForm;
+        bool embedded;
+        bool closes;
+    };
+    const std::vector<Case> cases = {
+        {"sizeable window", bsSizeable, true, false, false, true},
+        {"dialog window", bsDialog, true, false, false, true},
+        {"tool window", bsToolWindow, true, false, false, true},
+        {"no close box", bsSizeable, false, false, false, false},
+        {"borderless", bsNone, true, false, false, false},
+        {"main form", bsSizeable, true, true, false, false},
+        {"form inside another", bsSizeable, true, false, true, false},
+    };
+    for (const auto &c : cases) {
+        std::unique_ptr<TForm> host(Create<TForm>(nullptr));
+        std::unique_ptr<TForm> f(Create<TForm>(nullptr));
+        f->SetBorderStyle(c.style);
+        if (!c.systemMenu)
+            f->SetBorderIcons(TBorderIcons());
+        auto *edit = Place(new TEdit(f.get()), "Edit", f.get(), alNone);
+        TCustomForm *oldMain = Application()->MainForm();
+        if (c.mainForm)
+            Application()->SetMainForm(f.get());
+        if (c.embedded) {
+            f->SetParent(host.get());
+            host->Show();
+        }
+        f->Show();
+        QApplication::processEvents();
+        edit->SetFocus();
+        KeyClick(edit->Widget(), Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_EQ(!f->Widget()->isVisible(), c.closes) << c.name;
+        Application()->SetMainForm(oldMain);
+    }
+    // a modal window without a cancel button ends as cancelled
+    Dialog d;
+    d.cancel->SetCancel(false);
+    d.Later([&] {
+        d.edit->SetFocus();
+        KeyClick(d.edit->Widget(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(d.form->ShowModal(), mrCancel);
+}
+
 TEST(Forms, CloseBoxMeansCancelAndCreationEventsRun)
 {
     QStringList events;
