@@ -6,6 +6,7 @@
 #include "components/ToolBar.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
 #include "taskmodel/Task.h"
 
 namespace kv {
@@ -38,6 +39,15 @@ TErrorMessageDialog::TErrorMessageDialog(TComponent *owner) : TMDialog(owner)
     ListView->AddColumn(QStringLiteral("Дата события"), 120);
     ListView->AddColumn(QStringLiteral("Объект [ID - Наименование]"), 200);
     ListView->AddColumn(QStringLiteral("Сообщение"), 400);
+    ListView->OnChange = [this](QObject *) { ShowDetails(); };
+    // below the list, above the buttons: the bottom panel was aligned first
+    DetailsMemo = SetupControl(new TMemo(this), QStringLiteral("DetailsMemo"), this, alBottom);
+    DetailsMemo->SetHeight(110);
+    DetailsMemo->SetReadOnly(true);
+    DetailsMemo->SetWordWrap(true);
+    DetailsMemo->SetScrollBars(ssVertical);
+    auto *splitter = SetupControl(new TSplitter(this), QStringLiteral("DetailsSplitter"), this, alBottom);
+    splitter->SetHeight(4);
 }
 
 TErrorMessageDialog::~TErrorMessageDialog()
@@ -73,6 +83,8 @@ void TErrorMessageDialog::Prepare(TSendMessages *log, TTask *task)
         };
     }
     ListView->ClearItems();
+    m_details.clear();
+    DetailsMemo->SetText(QString());
     TMessageItems *items = log->ListMessage();
     for (int i = 0; i < items->Count(); ++i) {
         const TMessageItem *m = items->GetItem(i);
@@ -86,7 +98,18 @@ void TErrorMessageDialog::Prepare(TSendMessages *log, TTask *task)
         }
         row->AddSubItem(object);
         row->AddSubItem(m->Message());
+        m_details << (m->Detailed().isEmpty() ? m->Message()
+                                               : m->Message() + QStringLiteral("\n\n") + m->Detailed());
     }
+    if (ListView->ItemCount() > 0)
+        ListView->SetSelected(ListView->Items(0));
+}
+
+void TErrorMessageDialog::ShowDetails()
+{
+    const TListItem *row = ListView->Selected();
+    const int i = row ? row->Index() : -1;
+    DetailsMemo->SetText(i >= 0 && i < m_details.size() ? m_details.at(i) : QString());
 }
 
 bool TErrorMessageDialog::Execute(TSendMessages *log, TTask *task)
@@ -111,6 +134,8 @@ void TErrorMessageDialog::Sending(TSendMessages *, const TSendFileInfo &info, in
         Application()->MessageBox(QStringLiteral("Сообщения отправлены"), QStringLiteral("Информация"),
                                   MB_ICONINFORMATION);
         ListView->ClearItems();
+        m_details.clear();
+        DetailsMemo->SetText(QString());
     } else if (info.Status == 1 && !info.Answer.isEmpty()) {
         Application()->MessageBox(info.Answer, QString(), MB_OK);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The window of a task's message log: one row per logged message (time, object, text) and, when the
-// task or its domain names sending addresses, the action that sends the log to the developers.
+// task or its domain names sending addresses, the action that sends the log to the developers. Below
+// the list, the chosen message in full with its details (the database's own text, the statement).
 #include "components/BaseForms.h"
 #include "runner/SendMessages.h"
 
@@ -9,6 +10,7 @@
 namespace kv {
 
 class TAction;
+class TMemo;
 class TMListView;
 class TMToolBar;
 class TTask;
@@ -20,6 +22,8 @@ public:
     ~TErrorMessageDialog() override;
 
     TMListView *ListView = nullptr;
+    // The chosen row's whole message and its details; the first row is chosen when the log opens.
+    TMemo *DetailsMemo = nullptr;
     // Made by Prepare when the log has sending addresses.
     TAction *SendMessageAction = nullptr;
     TMToolBar *ToolBar = nullptr;
@@ -34,7 +38,9 @@ public:
 
 private:
     void SendMessages();
+    void ShowDetails();
     QPointer<TSendMessages> m_log;
+    QStringList m_details; // per row, as the rows were filled
 };
 
 } // namespace kv

@@ -9,9 +9,12 @@
 #include "runner/ErrorMessageDialog.h"
 #include "runner/SendMessages.h"
 #include "tests/common/ModalAnswers.h"
+#include "tests/common/Screenshots.h"
+#include "platform/ui/StdCtrls.h"
 #include "taskmodel/Task.h"
 #include "tests/platform/net/LocalServers.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -357,6 +360,48 @@ TEST_F(MessageLogTest, DialogRowsAndSending)
     EXPECT_TRUE(d->CloseQuery());
     Free(d);
     EXPECT_FALSE(bool(log->OnSending)) << "the dialog lets the log go";
+}
+
+// The log's window shows the chosen message in full with its details below the list: the first one when it
+// opens, another one when it is chosen. Screenshot of the window.
+TEST_F(MessageLogTest, DialogShowsTheChosenMessageWithItsDetails)
+{
+    TSendMessages *log = OpenWithLog();
+    log->Add(0, QStringLiteral("d2"), msgWarning, QStringLiteral("ОШИБКА: нарушение ограничения внешнего ключа"),
+             QStringLiteral("Запись используется в других таблицах"));
+    log->Add(0, QStringLiteral("d3"), msgInformation, QString(), QStringLiteral("без подробностей"));
+    auto *d = Create<TErrorMessageDialog>(nullptr);
+    d->Prepare(log, Frame->Task());
+    d->Show();
+    QApplication::processEvents();
+    ASSERT_NE(d->DetailsMemo, nullptr);
+    ASSERT_EQ(d->ListView->ItemCount(), 3);
+    EXPECT_EQ(d->ListView->Selected(), d->ListView->Items(0));
+    const QString first = d->DetailsMemo->Text();
+    EXPECT_TRUE(first.contains(QStringLiteral("Ошибка <a> & \"b\""))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("select 1 > 0"))) << first.toStdString();
+    struct Case {
+        int row;
+        QStringList shown;
+    };
+    for (const Case &c : {Case{1, {QStringLiteral("Запись используется в других таблицах"),
+                                   QStringLiteral("ОШИБКА: нарушение ограничения внешнего ключа")}},
+                          Case{2, {QStringLiteral("без подробностей")}}}) {
+        d->ListView->SetSelected(d->ListView->Items(c.row));
+        for (const QString &part : c.shown)
+            EXPECT_TRUE(d->DetailsMemo->Text().contains(part)) << c.row << ' ' << d->DetailsMemo->Text().toStdString();
+    }
+    // the details lie between the list and the buttons, all of them inside the window
+    const QRect list = d->ListView->Widget()->geometry(), details = d->DetailsMemo->Widget()->geometry();
+    const QRect buttons = d->OKButton->Widget()->parentWidget()->geometry();
+    EXPECT_LE(list.bottom(), details.top());
+    EXPECT_LE(details.bottom(), buttons.top());
+    EXPECT_GT(details.height(), 0);
+    EXPECT_TRUE(d->ClientWidget()->rect().contains(details));
+    d->ListView->SetSelected(d->ListView->Items(1));
+    QApplication::processEvents();
+    EXPECT_TRUE(d->Widget()->grab().save(kvtest::ScreenshotPath(QStringLiteral("message-log-details.png"))));
+    Free(d);
 }
 
 // The report of a frame that runs on a real database names the session's user and carries no password.
