@@ -63,13 +63,6 @@ private:
     QEventLoop *m_loop;
 };
 
-TfrxComponent *RootOf(TfrxComponent *component)
-{
-    while (component->Parent())
-        component = component->Parent();
-    return component;
-}
-
 } // namespace
 
 void TTaskAnalyticFrame::PrintActionUpdate()
@@ -193,9 +186,9 @@ void TTaskAnalyticFrame::Print()
 
 void TTaskAnalyticFrame::PrintBeforePrint(TfrxComponent *component)
 {
-    auto *memo = dynamic_cast<TfrxMemoView *>(component);
-    if (!memo || memo->Name.toUpper() != QLatin1String("FILTERVALUE"))
+    if (!IsFilterValueMemo(component))
         return;
+    auto *memo = static_cast<TfrxMemoView *>(component);
     QStringList lines;
     const TAnalyticDateFields *dateFields = AnalyticDateFields();
     const bool dated = FAnalyticType == atDynamic || FAnalyticType == atState ||
@@ -216,13 +209,7 @@ void TTaskAnalyticFrame::PrintBeforePrint(TfrxComponent *component)
     for (int i = 0; i < grouping->Count(); ++i)
         if (grouping->GetItem(i)->IsPrior())
             lines << grouping->GetItem(i)->GetText();
-    if (!lines.isEmpty()) {
-        memo->SetText(lines.join(u'\n'));
-        return;
-    }
-    memo->Visible = false;
-    if (TfrxComponent *label = RootOf(memo)->FindObject(QStringLiteral("FILTERLABEL")))
-        label->Visible = false;
+    ShowFilterLines(memo, lines);
 }
 
 } // namespace kv

@@ -14,7 +14,10 @@
 #include "platform/db/SqlTokens.h"
 #include "platform/ui/Graphics.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDate>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QRegularExpression>
 
@@ -652,6 +655,19 @@ void TTaskFilterComboBox::BeforeDestruction()
         save->WriteInteger(QStringLiteral("Width"), Width());
     }
     TComboBox::BeforeDestruction();
+}
+
+QString TTaskFilter::ShownValue() const
+{
+    if (auto *combo = qobject_cast<QComboBox *>(m_object))
+        return combo->currentText();
+    if (auto *date = qobject_cast<QDateTimeEdit *>(m_object))
+        return date->text();
+    if (auto *edit = qobject_cast<QLineEdit *>(m_object))
+        return edit->text();
+    if (auto *box = qobject_cast<QAbstractButton *>(m_object))
+        return box->isChecked() ? QStringLiteral("да") : QStringLiteral("нет");
+    return QString();
 }
 
 } // namespace kv

@@ -100,6 +100,8 @@ public:
     virtual void SetValue(const QVariant &value) = 0;
     // Declares the variable with the filter's type and value; false while not loaded.
     virtual bool DeclareVariable(TDbQuery *query, const QString &name) = 0;
+    // The value as the user sees it in the filter (what a report names as applied).
+    virtual QString ShownValue() const;
 
     // The runner's hooks: a changed value (dependent filters reload), an applied value (dependent data
     // sets re-open), the value of an SQL expression, the binds of a filter's list SQL.

@@ -108,6 +108,7 @@ public:
     QVariant GetValue() override;
     void SetValue(const QVariant &value) override;
     bool DeclareVariable(TDbQuery *query, const QString &name) override;
+    QString ShownValue() const override { return DisplayText(); }
     void KeyPress(QChar &key) override;
 
 protected:

@@ -5,6 +5,7 @@
 #include "services/TaskPreviewReport.h"
 #include "services/TaskReport.h"
 #include "components/SmallPieces.h"
+#include "controls/TaskFilters.h"
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskObjects.h"
 
@@ -23,6 +24,27 @@ TDataSetItems *TTaskMainFrame::ReportDataSets()
     return m_reportDataSets;
 }
 
+namespace {
+
+// The task's filters that restrict its data now, as "caption: value" in object order.
+QStringList AppliedFilterLines(TTaskMainFrame *frame)
+{
+    QStringList lines;
+    for (const auto &[id, entry] : frame->Objects()) {
+        auto *filter = dynamic_cast<TTaskFilter *>(entry.Object.data());
+        if (!filter || !filter->IsLoaded() || filter->GetValue().isNull())
+            continue;
+        QString caption = filter->FilterCaption();
+        if (caption.isEmpty() && entry.Row)
+            caption = entry.Row->Caption();
+        const QString value = filter->ShownValue().trimmed();
+        lines << (value.isEmpty() ? caption : QStringLiteral("%1: %2").arg(caption, value));
+    }
+    return lines;
+}
+
+} // namespace
+
 void RegisterReportWirings()
 {
     RegisterObjectWiring(obtReport, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *, QObject *object) {
@@ -36,6 +58,7 @@ void RegisterReportWirings()
             if (self)
                 self->GetConditionValue(sender, item, pass);
         });
+        report->OnFilterLines = [self] { return self ? AppliedFilterLines(self) : QStringList(); };
     });
     RegisterObjectWiring(obtPreviewReport, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *, QObject *object) {
         if (auto *preview = qobject_cast<TTaskPreviewReport *>(object))

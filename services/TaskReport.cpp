@@ -117,6 +117,10 @@ bool TTaskReport::ShowTemplate(TDataSetItems *items, int templateId)
             TSave(this, DefaultSaveType(), m_section)
                 .WriteInteger(QStringLiteral("PrintCopies_%1").arg(m_current->ID()), m_report->PrintOptions.Copies);
     };
+    report->OnBeforePrint = [this](TfrxComponent *c) {
+        if (IsFilterValueMemo(c))
+            ShowFilterLines(static_cast<TfrxMemoView *>(c), OnFilterLines ? OnFilterLines() : QStringList());
+    };
     if (items)
         for (int i = 0; i < items->Count(); ++i) {
             TDataSetItem *d = items->GetItem(i);

@@ -46,6 +46,9 @@ public:
     TReportTreeItem *CurrentItem() const { return m_current.data(); }
     TfrxReport *Report() const { return m_report.data(); }
     TNotifyEvent OnBeforeBuild, OnAfterBuild;
+    // The filters the task's data are shown under, as "caption: value" lines, for the title's
+    // "Ограничение:" line (the task frame gives them).
+    std::function<QStringList()> OnFilterLines;
 
 private:
     void FreeReport();

@@ -596,4 +596,25 @@ std::unique_ptr<TfrxComponent> CreateReportObject(const TXmlNode &node)
     return o;
 }
 
+bool IsFilterValueMemo(const TfrxComponent *component)
+{
+    return dynamic_cast<const TfrxMemoView *>(component) && component->Name.compare(QLatin1String("FilterValue"), Qt::CaseInsensitive) == 0;
+}
+
+void ShowFilterLines(TfrxMemoView *valueMemo, const QStringList &lines)
+{
+    if (!lines.isEmpty()) {
+        valueMemo->SetText(lines.join(u'\n'));
+        return;
+    }
+    if (!valueMemo->Text().trimmed().isEmpty())
+        return;
+    valueMemo->Visible = false;
+    TfrxComponent *root = valueMemo;
+    while (root->Parent())
+        root = root->Parent();
+    if (TfrxComponent *label = root->FindObject(QStringLiteral("FilterLabel")))
+        label->Visible = false;
+}
+
 } // namespace kv

@@ -287,4 +287,10 @@ std::unique_ptr<TfrxComponent> CreateReportObject(const QString &className);
 QString FloatAttr(double v);
 double ParseFloatAttr(const QString &text);
 
+// The title's "FilterValue" memo names the filters applied, one a line. With none it keeps a text of
+// its own; without one it is hidden with its "FilterLabel", so no empty "Ограничение:" is printed.
+void ShowFilterLines(TfrxMemoView *valueMemo, const QStringList &lines);
+// True for the memo that ShowFilterLines fills.
+bool IsFilterValueMemo(const TfrxComponent *component);
+
 } // namespace kv

@@ -68,6 +68,7 @@
 #include <QPixmap>
 #include <QSet>
 #include <QThread>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -545,7 +546,46 @@ TEST_F(DemoWindowTest, PrintButtonsShowThePreviewOfTheOrders)
     const QPixmap shot = window->Widget()->grab();
     ASSERT_TRUE(shot.save(dir + QStringLiteral("demo-order-print.png")));
     EXPECT_TRUE(NonBlank(shot.toImage()));
+    // no filter in force: the title keeps the template's own words
+    const QString unfiltered = report->Report()->PreparedPages().PageText(0);
+    EXPECT_TRUE(unfiltered.contains(QStringLiteral("Ограничение:"))) << unfiltered.toStdString();
+    EXPECT_TRUE(unfiltered.contains(QStringLiteral("все заказы"))) << unfiltered.toStdString();
     window->Close();
+
+    // a payment kind chosen: the title names that filter and its value instead
+    auto *payment = dynamic_cast<TTaskFilterComboBox *>(page->LiveObject(25));
+    ASSERT_NE(payment, nullptr);
+    ASSERT_GT(payment->count(), 1);
+    payment->setCurrentIndex(payment->count() - 1);
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    const QString kind = payment->currentText();
+    ASSERT_FALSE(payment->GetValue().isNull()) << kind.toStdString();
+    kv::test::OnModal([&](TControl *w) {
+        auto *dialog = dynamic_cast<TReportTreeDialog *>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->Frame()->TreeView()->SetSelected(dialog->Frame()->TreeView()->TopItem(0));
+        dialog->SetModalResult(mrOk);
+    });
+    QTest::mouseClick(button(21), Qt::LeftButton);
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    ASSERT_NE(report->Report(), nullptr);
+    const QString filtered = report->Report()->PreparedPages().PageText(0);
+    EXPECT_TRUE(filtered.contains(QStringLiteral("Ограничение:"))) << filtered.toStdString();
+    EXPECT_TRUE(filtered.contains(QStringLiteral("Оплата: %1").arg(kind))) << filtered.toStdString();
+    EXPECT_FALSE(filtered.contains(QStringLiteral("все заказы"))) << filtered.toStdString();
+    // Escape closes the preview window as its close box would
+    QPointer<TfrxPreviewForm> again = report->Report()->PreviewForm();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->Widget()->grab().save(dir + QStringLiteral("demo-order-print-filtered.png")));
+    QTest::keyClick(again->Preview()->PageArea(), Qt::Key_Escape);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(!again || !again->Widget()->isVisible()) << "Escape closes the preview";
+    payment->setCurrentIndex(0);
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
 
     int pages = 0;
     bool tree = false;
