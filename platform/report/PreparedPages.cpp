@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextLayout>
 
 namespace kv {
@@ -112,6 +113,37 @@ double TextWidth(const QString &text, const TfrxFont &font)
     for (const QString &line : text.split(QLatin1Char('\n')))
         w = std::max(w, fm.horizontalAdvance(line));
     return w;
+}
+
+bool IsNumberText(const QString &text)
+{
+    // signs, digits with group and decimal separators, a per cent or rouble sign after them
+    static const QRegularExpression number(QStringLiteral(
+        "^[-+\\x{2212}(]?\\d[\\d \\x{00A0}\\x{202F}.,']*\\)?\\s?(%|\\x{20BD}|р\\.|руб\\.)?$"));
+    return number.match(text.trimmed()).hasMatch();
+}
+
+void FitNumberInCell(TPreparedItem &item)
+{
+    if (item.Kind != TPreparedItem::ikText || item.Rotation != 0 || item.Text.contains(QLatin1Char('\n'))
+        || !IsNumberText(item.Text))
+        return;
+    const double room = item.Rect.width() - 2 * item.GapX;
+    if (TextWidth(item.Text, item.Font) <= room)
+        return;
+    TfrxFont font = item.Font;
+    const int full = int(font.PixelSize());
+    const int smallest = std::max(6, (full * 2 + 2) / 3);
+    for (int px = full - 1; px >= smallest; --px) {
+        font.Height = -px;
+        if (TextWidth(item.Text, font) <= room) {
+            item.Font = font;
+            item.WordWrap = false;
+            return;
+        }
+    }
+    item.Text = QStringLiteral("###");
+    item.WordWrap = false;
 }
 
 // Lines of frames and line objects, drawn together after the texts of a page: one call per pen

@@ -74,6 +74,11 @@ private:
 // Text layout shared by preparation (heights) and painting.
 double TextHeight(const QString &text, const TfrxFont &font, double width, bool wordWrap, bool wordBreak);
 double TextWidth(const QString &text, const TfrxFont &font); // widest line
+// A number is never wrapped, cut or drawn past its cell: one wider than the room inside the frame is
+// set in a smaller font (down to two thirds of its size), and one that does not fit even so shows as
+// "###". Other texts are left as they are.
+bool IsNumberText(const QString &text);
+void FitNumberInCell(TPreparedItem &item);
 void PaintItem(QPainter &painter, const TPreparedItem &item);
 
 } // namespace kv

@@ -451,6 +451,8 @@ double TfrxEngine::LayoutBand(TfrxBand *band, std::vector<TPreparedItem> &items)
             it.GapX = m->GapX;
             it.GapY = m->GapY;
             it.Rotation = m->Rotation;
+            if (!m->FitWidth)
+                FitNumberInCell(it);
         } else if (auto *p = dynamic_cast<TfrxPictureView *>(v)) {
             it.Kind = TPreparedItem::ikPicture;
             it.Picture = p->Picture;

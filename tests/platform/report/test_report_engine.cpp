@@ -319,3 +319,67 @@ TEST(ReportExport, PdfCsvHtmlTextOdtAndPictures)
     ASSERT_TRUE(tif.open(QIODevice::ReadOnly));
     EXPECT_EQ(tif.read(4), QByteArray("II*\0", 4));
 }
+
+// A number never runs out of its cell: it shrinks to fit, or shows "###" when even the smaller font
+// is too wide; texts that are not numbers keep their font and wrap as before. Measured in the
+// machine's own font.
+TEST(ReportEngine, NumbersThatDoNotFitTheirCellShrinkOrShowHashes)
+{
+    TListReport t(5, 5);
+    auto *amount = dynamic_cast<TfrxMemoView *>(t.report.FindObject(QStringLiteral("DAmount")));
+    ASSERT_TRUE(amount);
+    amount->Width = 70;
+    const double room = amount->Width - 2 * amount->GapX;
+    auto grown = [&](double limit) {
+        QString digits = QStringLiteral("1");
+        while (TextWidth(digits + QStringLiteral(",00"), amount->Font) <= limit)
+            digits += QLatin1Char('1');
+        return digits + QStringLiteral(",00");
+    };
+    struct Case {
+        const char *name;
+        QString text;
+        enum { Same, Smaller, Hashes } outcome;
+    };
+    const std::vector<Case> cases = {
+        {"short number", QStringLiteral("10"), Case::Same},
+        {"just too wide", grown(room), Case::Smaller},
+        {"negative and grouped, just too wide", QStringLiteral("-") + grown(room), Case::Smaller},
+        {"far too wide", grown(2 * room), Case::Hashes},
+        {"words", QStringLiteral("Итого по всем городам за год"), Case::Same},
+    };
+    int row = 0;
+    t.report.OnBeforePrint = [&](TfrxComponent *c) {
+        if (c->Name == QStringLiteral("DAmount") && row < int(cases.size()))
+            static_cast<TfrxMemoView *>(c)->SetText(cases[size_t(row++)].text);
+    };
+    ASSERT_TRUE(t.report.PrepareReport());
+    const TPreparedPage &page = t.report.PreparedPages().Page(0);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        const TPreparedItem *it = FindItem(page, QStringLiteral("DAmount"), int(i));
+        ASSERT_TRUE(it) << c.name;
+        switch (c.outcome) {
+        case Case::Same:
+            EXPECT_EQ(it->Text, c.text) << c.name;
+            EXPECT_EQ(it->Font, amount->Font) << c.name;
+            break;
+        case Case::Smaller:
+            EXPECT_EQ(it->Text, c.text) << c.name;
+            EXPECT_LT(it->Font.PixelSize(), amount->Font.PixelSize()) << c.name;
+            EXPECT_LE(TextWidth(it->Text, it->Font), it->Rect.width() - 2 * it->GapX) << c.name;
+            EXPECT_LE(TextHeight(it->Text, it->Font, it->Rect.width() - 2 * it->GapX, it->WordWrap, it->WordBreak),
+                      QFontMetricsF(it->Font.ToQFont()).lineSpacing() + 0.01)
+                << c.name << ": kept on one line";
+            break;
+        case Case::Hashes:
+            EXPECT_EQ(it->Text, QStringLiteral("###")) << c.name;
+            break;
+        }
+    }
+    // the same rule in words
+    for (const char *number : {"12", "-1 234,50", "1\u00a0234.5", "(15)", "12 %", "99,90 ₽"})
+        EXPECT_TRUE(IsNumberText(QString::fromUtf8(number))) << number;
+    for (const char *text : {"", "Итого", "12 шт. в коробке", "A12", "12-15"})
+        EXPECT_FALSE(IsNumberText(QString::fromUtf8(text))) << text;
+}
