@@ -153,10 +153,18 @@ void TLabel3D::Paint()
     const TColor back = IsSystemColor(Color()) ? clSilver : Color();
 
     if (!m_transparent) {
-        if (m_gradient->Enabled())
+        // The untouched white-to-silver gradient behind a bold caption reads as a selected row: only a
+        // gradient whose colours were chosen is drawn, otherwise the label's own colour.
+        const bool chosen = m_gradient->StartColor() != clWhite || m_gradient->StopColor() != clSilver;
+        if (m_gradient->Enabled() && chosen)
             FillGradient(p, rect(), m_gradient->StartColor(), m_gradient->StopColor(), m_gradient->Direction());
         else
             p->fillRect(rect(), ColorToQColor(Color()));
+        // a heading over the width of its parent is set off from what lies below it
+        if (Align() == alTop) {
+            p->setPen(ColorToQColor(clBtnShadow));
+            p->drawLine(0, Height() - 1, Width() - 1, Height() - 1);
+        }
     }
     p->save();
     p->setFont(font);

@@ -285,9 +285,9 @@ TEST_F(TaskLabelsTest, GroupBoxPassesEnabledToWhatItOwnsBothWays)
     EXPECT_TRUE(foreign->Enabled());
 }
 
-// The opaque 3-D label lays its gradient behind the caption and draws the caption last: every pixel the
-// caption's glyphs cover fully is in the font colour, and around the letters the gradient runs from white at
-// the left to silver at the right.
+// The opaque 3-D label lays its background behind the caption and draws the caption last: every pixel the
+// caption's glyphs cover fully is in the font colour; around the letters its own colour, or a gradient whose
+// colours were chosen.
 TEST_F(TaskLabelsTest, Label3DDrawsItsCaptionOverItsBackground)
 {
     m_form->SetBounds(0, 0, 400, 200);
@@ -328,9 +328,15 @@ TEST_F(TaskLabelsTest, Label3DDrawsItsCaptionOverItsBackground)
                 }
         ASSERT_GT(inked, 20);
         EXPECT_LE(overpainted * 50, inked) << overpainted << " of " << inked << " caption pixels are background";
-        // the background between the letters: the gradient's two ends
-        EXPECT_GE(qGray(shot.pixel(0, 0)), 245);
-        EXPECT_LE(qGray(shot.pixel(shot.width() - 1, 0)), 200);
+        // the background between the letters: the label's own colour while the gradient keeps its untouched
+        // white-to-silver (behind the words that read as selected text), the gradient's two ends once chosen
+        EXPECT_EQ(QColor(shot.pixel(0, 0)), ColorToQColor(l->Color()));
+        EXPECT_EQ(QColor(shot.pixel(shot.width() - 1, 0)), ColorToQColor(l->Color()));
+        l->GradientColor()->SetStopColor(clGray);
+        QApplication::processEvents();
+        const QImage chosen = l->Widget()->grab().toImage();
+        EXPECT_GE(qGray(chosen.pixel(0, 0)), 245);
+        EXPECT_LE(qGray(chosen.pixel(chosen.width() - 1, 0)), 150);
         Free(l);
     }
 }
