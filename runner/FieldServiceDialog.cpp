@@ -646,7 +646,7 @@ void TFieldServiceDialog::FillStates(int selectId)
 {
     TLockWindowUpdate lock(TreeViewStorage);
     TreeViewStorage->ClearNodes();
-    TTreeNode *root = TreeViewStorage->AddChild(nullptr, m_userName);
+    TTreeNode *root = TreeViewStorage->AddChild(nullptr, FieldsStorageUserCaption(m_userName));
     root->SetImageIndex(imUser);
     root->SetSelectedIndex(imUser);
     TTreeNode *selected = nullptr;

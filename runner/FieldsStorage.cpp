@@ -108,6 +108,11 @@ void TFieldsStorage::DeleteValue(int id)
             m_values->Delete(i);
 }
 
+QString FieldsStorageUserCaption(const QString &storageUser)
+{
+    return storageUser == QLatin1String("Designer") ? QStringLiteral("Разработчики задач") : storageUser;
+}
+
 QString FieldsStorageUser(const THost &host)
 {
     if (CanModifyUsers(host))

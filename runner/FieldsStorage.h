@@ -106,5 +106,7 @@ private:
 // The user name states are kept under: "Designer" for those who may modify tasks (they share one set),
 // otherwise the database user in capitals.
 QString FieldsStorageUser(const THost &host);
+// How that owner is named to users: the shared set of the designers in words, a user by his name.
+QString FieldsStorageUserCaption(const QString &storageUser);
 
 } // namespace kv

@@ -358,7 +358,7 @@ TEST_P(FieldServiceDb, FrozenCountFollowsTheShownFields)
     Free(d);
 }
 
-// States of plain users are their own, designers share one set under "Designer"; each mode has its own;
+// States of plain users are their own, designers share one set stored under "Designer"; each mode has its own;
 // deleting the last state removes the row. The stored row is the storage's text.
 TEST_P(FieldServiceDb, StatesAreKeptPerUserAndSharedByDesigners)
 {
@@ -373,7 +373,9 @@ TEST_P(FieldServiceDb, StatesAreKeptPerUserAndSharedByDesigners)
         const QString owner = c.shared ? QStringLiteral("Designer") : UpperUser(QString::fromLatin1(c.user));
         EXPECT_EQ(d->UserName(), owner);
         ASSERT_NE(d->Storage(), nullptr);
-        EXPECT_EQ(d->TreeViewStorage->GetFirstNode()->Text(), owner);
+        // the shared set is named in words; its stored owner stays "Designer"
+        EXPECT_EQ(d->TreeViewStorage->GetFirstNode()->Text(),
+                  c.shared ? QStringLiteral("Разработчики задач") : owner);
         EXPECT_EQ(d->TreeViewStorage->GetFirstNode()->ImageIndex(), TFieldServiceDialog::imUser);
         d->TreeViewStorage->SetSelected(d->TreeViewStorage->GetFirstNode());
         TStorageValue *folder = d->AddFolder(QStringLiteral("Мои"), false);
