@@ -1,8 +1,6 @@
 #include "app/OptionsDialog.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
-#include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -10,28 +8,6 @@
 #include <algorithm>
 
 namespace kv {
-
-// Lays one row of controls out left to right: a caption takes the width its text needs in the
-// current font, and a control that would overlap the one before it moves right. Returns the row's
-// right edge.
-static int FlowOptionsRow(const QList<QWidget *> &row)
-{
-    constexpr int gap = 6;
-    int right = 0;
-    for (QWidget *w : row) {
-        QRect r = w->geometry();
-        if (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w))
-            r.setWidth(w->sizeHint().width());
-        if (right > 0 && r.left() < right + gap)
-            r.moveLeft(right + gap);
-        if (TControl *c = TControl::FromWidget(w))
-            c->SetBounds(r.left(), r.top(), r.width(), r.height());
-        else
-            w->setGeometry(r);
-        right = r.left() + r.width();
-    }
-    return right;
-}
 
 template <class T> static T *Place(T *c, const char *name, TWinControl *parent, int left, int top, int width = -1)
 {
@@ -118,36 +94,7 @@ TOptionsDialog::TOptionsDialog(TComponent *owner) : TMDialog(owner)
     MailPassword->SetPasswordChar(QLatin1Char('*'));
     for (TEdit *e : {MailServer, MailUser, MailPassword})
         e->SetText(QString());
-    FitCaptions();
     SetActiveControl(InetParamsBox);
-}
-
-void TOptionsDialog::FitCaptions()
-{
-    auto widget = [](TControl *c) { return c->Widget(); };
-    const auto mailChild = [this](const char *name) { return MailBox->Widget()->findChild<QWidget *>(QLatin1String(name)); };
-    const int proxyRight = FlowOptionsRow({widget(ProxyHTTP->ServerLabel), widget(ProxyHTTP->ProxyServer),
-                                           widget(ProxyHTTP->PortLabel), widget(ProxyHTTP->ProxyPort),
-                                           widget(ProxyHTTP->UsernameLabel), widget(ProxyHTTP->ProxyUser),
-                                           widget(ProxyHTTP->PassLabel), widget(ProxyHTTP->ProxyPass)});
-    ProxyHTTP->SetWidth(std::max(ProxyHTTP->Width(), proxyRight + 10));
-    int need = ProxyHTTP->Left() + ProxyHTTP->Width();
-    for (QList<QWidget *> row : QList<QList<QWidget *>>{
-             {widget(RadioButton1)},
-             {widget(RadioButton2)},
-             {widget(AutoCheckVersion), widget(AutoSendMessage)},
-             {widget(TreeButton), widget(ListButton), widget(CountActive), CountActiveTaskEdit,
-              widget(CheckRefreshActiveTask)},
-             {mailChild("MailServerLabel"), widget(MailServer), mailChild("MailPortLabel"), MailPort,
-              mailChild("MailSecurityLabel"), MailSecurity},
-             {mailChild("MailUserLabel"), widget(MailUser), mailChild("MailPasswordLabel"), widget(MailPassword)}})
-        need = std::max(need, FlowOptionsRow(row));
-    FlowOptionsRow({widget(CheckBigButton)});
-    // the group boxes, and the dialog with them, widen to hold their widest row
-    const int boxWidth = std::max(Width() - 26, need + 10);
-    SetWidth(boxWidth + 26);
-    for (TGroupBox *box : {InetParamsBox, ListParamsBox, MailBox})
-        box->SetWidth(boxWidth);
 }
 
 bool TOptionsDialog::eventFilter(QObject *obj, QEvent *ev)

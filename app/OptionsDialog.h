@@ -45,8 +45,6 @@ protected:
 
 private:
     void ProxyChoice(TRadioButton *clicked);
-    // Every caption as wide as its text in the current font, nothing overlapping the control after it.
-    void FitCaptions();
 };
 
 } // namespace kv

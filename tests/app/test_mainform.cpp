@@ -27,10 +27,6 @@
 #include <QSet>
 #include <QSpinBox>
 #include <QTabBar>
-#include <QAbstractButton>
-#include <QApplication>
-#include <QLabel>
-#include <QToolButton>
 
 using namespace kv;
 using kvtest::MainWinTest;
@@ -334,57 +330,6 @@ TEST_F(MainFormTest, OptionsWrittenAndReadBack)
     EXPECT_FALSE(f->ShowHintAction->Checked());
     Quit(f);
     SetAutoSendMessage(false);
-}
-
-// Every caption of "Настройки" is as wide as its text in the font in use, and no control overlaps
-// another or leaves its group: at the usual font and at a large one.
-TEST_F(MainFormTest, OptionsCaptionsFitTheirTextAtAnyFontSize)
-{
-    TMainForm *f = Start({});
-    const QFont oldFont = QApplication::font();
-    for (const double scale : {1.0, 1.6}) {
-        QFont font = oldFont;
-        font.setPointSizeF(oldFont.pointSizeF() * scale);
-        QApplication::setFont(font);
-        bool seen = false;
-        OnModal([&](QWidget *w) {
-            auto *d = qobject_cast<TOptionsDialog *>(w);
-            ASSERT_NE(d, nullptr);
-            seen = true;
-            QApplication::processEvents();
-            const std::string at = "font x" + std::to_string(scale);
-            for (QWidget *c : d->findChildren<QWidget *>()) {
-                if (!c->isVisibleTo(d) || c->isWindow())
-                    continue;
-                const QString name = c->objectName();
-                if (auto *l = qobject_cast<QLabel *>(c); l && !l->text().isEmpty()) {
-                    EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << name.toStdString() << ' ' << at;
-                } else if (auto *b = qobject_cast<QAbstractButton *>(c); b && !b->text().isEmpty() && !qobject_cast<QToolButton *>(b)) {
-                    EXPECT_GE(b->width(), b->sizeHint().width()) << name.toStdString() << ' ' << at;
-                } else {
-                    continue;
-                }
-                // the caption stays inside its parent and clear of every other control beside it
-                EXPECT_TRUE(c->parentWidget()->rect().contains(c->geometry())) << name.toStdString() << ' ' << at;
-                for (QObject *o : c->parentWidget()->children()) {
-                    auto *other = qobject_cast<QWidget *>(o);
-                    if (!other || other == c || !other->isVisibleTo(d) || other->isWindow() || other->objectName().isEmpty())
-                        continue;
-                    EXPECT_FALSE(c->geometry().intersects(other->geometry()))
-                        << name.toStdString() << " overlaps " << other->objectName().toStdString() << ' ' << at;
-                }
-            }
-            if (scale > 1) {
-                QPixmap shot = d->Widget()->grab();
-                EXPECT_TRUE(shot.save(kvtest::ScreenshotPath(QStringLiteral("options-large-font.png"))));
-            }
-            d->SetModalResult(mrCancel);
-        });
-        f->OptionsAction->Execute();
-        EXPECT_TRUE(seen) << scale;
-    }
-    QApplication::setFont(oldFont);
-    Quit(f);
 }
 
 TEST_F(MainFormTest, DomainsFileWrittenAsLaidOutAndDeletedWhenEmpty)
