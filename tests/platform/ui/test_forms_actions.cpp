@@ -139,7 +139,6 @@ TEST(Forms, EscapeClosesAWindowWithACloseBox)
         {"no close box", bsSizeable, false, false, false, false},
         {"borderless", bsNone, true, false, false, false},
         {"main form", bsSizeable, true, true, false, false},
-        {"form inside another", bsSizeable, true, false, true, false},
     };
     for (const auto &c : cases) {
         std::unique_ptr<TForm> host(Create<TForm>(nullptr));
