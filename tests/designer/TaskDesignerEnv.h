@@ -5,8 +5,10 @@
 #include "tests/foundation/test_db_env.h"
 #include "tests/inspector/InspectorEnv.h"
 #include "tests/inspector/TaskEditorsEnv.h"
+#include "DesignerAnswers.h"
 
 #include "components/TreeViews.h"
+#include "designer/DesignerGroup.h"
 #include "designer/TaskDesigner.h"
 #include "platform/ui/ComCtrls.h"
 #include "foundation/Save.h"
@@ -66,6 +68,33 @@ protected:
             if (rows->GetItem(i)->TypeCode() == type)
                 return rows->GetItem(i);
         return nullptr;
+    }
+    // The demo keeps an object of data beside the controls: it goes into a new data container, as the tree's
+    // drag puts it, and its node is selected. The frame the group shows for it, or null.
+    kv::TBaseDesignFrame *SelectInDataContainer(kv::TTaskDesignerDialog *d, int id)
+    {
+        d->AddDataContainer(1);
+        kv::TTaskCollectionObject *container = FirstOfType(d, kv::obtContainer);
+        kv::TTaskCollectionObject *row = d->Task->Objects()->FindByID(id);
+        EXPECT_TRUE(container && row) << id;
+        if (!container || !row)
+            return nullptr;
+        row->SetFK_ID(container->ID());
+        d->FillTree();
+        kv::TTreeNode *node = NodeOf(d, id);
+        EXPECT_NE(node, nullptr) << id;
+        d->TreeView->SetSelected(node);
+        return d->Group() ? d->Group()->Frame : nullptr;
+    }
+    // The user saves the window with that change comment; true when it closed saved, asked once.
+    bool SaveWithComment(kv::TTaskDesignerDialog *d, const QString &comment)
+    {
+        TCommentAnswer answer;
+        answer.Text = comment;
+        TDesignerAnswerer save(answer, true, [this] { Host.Answers << kv::mrOk; });
+        const bool saved = d->ShowModal() == kv::mrOk;
+        EXPECT_EQ(answer.Shown, 1);
+        return saved && answer.Shown == 1;
     }
     QString CurrentText(kv::TDbSession *s = nullptr) { return kv::LoadTaskScript(TaskID, s ? s : Admin.get()); }
     qint64 HistoryRows() { return Count(QStringLiteral("select count(*) from kv.script where date_history is not null and list_id = ") + TaskID); }

@@ -2,10 +2,8 @@
 // report designer, the task is saved with a comment, and the saved task prints that sum into a PDF
 // (read back with pdftotext), on both engines; the designer window is pictured along the way.
 #include "DemoTaskDbEnv.h"
-#include "DesignerAnswers.h"
 #include "TaskDesignerEnv.h"
 
-#include "designer/DesignerGroup.h"
 #include "designer/ReportFrame.h"
 #include "foundation/Serializer.h"
 #include "platform/report/ReportDesigner.h"
@@ -42,15 +40,7 @@ TEST_P(ReportSumRoundTrip, ASumAddedInTheDesignerIsPrintedByTheSavedTask)
     SeedDemoTables(Admin.get(), IsPg());
     TMessageBoxAnswerer boxes; // "Сохранить?" of the changed template: Yes
     TTaskDesignerDialog *d = Designer(TaskID);
-    // the demo keeps its report beside the controls: it goes into a data container, as the tree's drag puts it
-    d->AddDataContainer(1);
-    TTaskCollectionObject *container = FirstOfType(d, obtContainer);
-    ASSERT_NE(container, nullptr);
-    d->Task->Objects()->FindByID(8)->SetFK_ID(container->ID());
-    d->FillTree();
-    d->TreeView->SetSelected(NodeOf(d, 8));
-    ASSERT_NE(d->Group(), nullptr);
-    auto *frame = dynamic_cast<TDesignReportFrame *>(d->Group()->Frame);
+    auto *frame = dynamic_cast<TDesignReportFrame *>(SelectInDataContainer(d, 8));
     ASSERT_NE(frame, nullptr);
     ASSERT_NE(frame->Preview(), nullptr) << "the first template is previewed";
     EXPECT_EQ(TItemTreeFrame::ItemCaption(frame->CurrentItem()), QStringLiteral("Заказы по покупателям"));
@@ -73,11 +63,7 @@ TEST_P(ReportSumRoundTrip, ASumAddedInTheDesignerIsPrintedByTheSavedTask)
     EXPECT_NE(frame->Preview(), nullptr);
     EXPECT_TRUE(d->grab().save(ScreenshotPath(QStringLiteral("designer-report-sum-%1.png").arg(QString::fromStdString(GetParam())))));
 
-    TCommentAnswer answer;
-    answer.Text = QStringLiteral("Сумма всех заказов в списке");
-    TDesignerAnswerer save(answer, true, [this] { Host.Answers << mrOk; });
-    ASSERT_EQ(d->ShowModal(), mrOk);
-    EXPECT_EQ(answer.Shown, 1);
+    ASSERT_TRUE(SaveWithComment(d, QStringLiteral("Сумма всех заказов в списке")));
 
     // the saved task prints the sum of the orders it lists
     TTask stored(nullptr);
