@@ -164,6 +164,18 @@ void TMDialog::AlignButtons()
     }
 }
 
+void PlaceDialogButton(TControl *panel, TControl *ok)
+{
+    if (!panel || !ok)
+        return;
+    ok->SetTop(panel->Height() / 2 - ok->Height() / 2);
+    switch (DialogButtonsAlign()) {
+    case 1: ok->SetLeft(panel->Width() / 2 - 40); break;
+    case 2: ok->SetLeft(panel->Width() - 90); break;
+    default: break;
+    }
+}
+
 void PlaceDialogButtons(TControl *panel, TControl *ok, TControl *cancel)
 {
     if (!panel || !ok || !cancel)

@@ -94,6 +94,8 @@ public:
 // middle (layout 1) or at the right edge (layout 2) by the process-wide DialogButtonsAlign, else left where
 // they stand.
 void PlaceDialogButtons(TControl *panel, TControl *ok, TControl *cancel);
+// The same for a window with an OK button alone: in the middle (layout 1) or at the right edge (layout 2).
+void PlaceDialogButton(TControl *panel, TControl *ok);
 
 class TMFrame : public TFrame {
     Q_OBJECT

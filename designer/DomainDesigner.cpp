@@ -49,19 +49,6 @@ void add(TPropertiesDialog *d, const QString &key, const QString &caption, const
     d->AddProperty(key, caption, hint, clNone, kKeepStyle);
 }
 
-// The OK button alone on the bottom panel, placed by the process-wide dialog-button layout.
-void placeSingleButton(TPanel *panel, TMSpeedButton *button)
-{
-    if (!panel || !button)
-        return;
-    button->SetTop(panel->Height() / 2 - button->Height() / 2);
-    switch (DialogButtonsAlign()) {
-    case 1: button->SetLeft(panel->Width() / 2 - 40); break;
-    case 2: button->SetLeft(panel->Width() - 90); break;
-    default: break;
-    }
-}
-
 } // namespace
 
 void AddDomainCaptions(TPropertiesDialog *d)
@@ -217,7 +204,7 @@ TTaskOptionsDialog::TTaskOptionsDialog(TComponent *owner) : TPropertiesDialog(ow
     ArrangeButton();
 }
 
-void TTaskOptionsDialog::ArrangeButton() { placeSingleButton(BPanel, OKButton); }
+void TTaskOptionsDialog::ArrangeButton() { PlaceDialogButton(BPanel, OKButton); }
 
 void TTaskOptionsDialog::Resizing(TWindowState state)
 {

@@ -25,19 +25,6 @@ namespace {
 const QString kIconLibraryFilter = QStringLiteral("Icon library (*.ikvn)|*.ikvn");
 const QString kIconFileFilter = QStringLiteral("Icon files (*.ico)|*.ico");
 
-// The OK button of a window without a cancel: placed by the process-wide dialog-button layout.
-void placeOkButton(TPanel *panel, TMSpeedButton *button)
-{
-    if (!panel || !button)
-        return;
-    button->SetTop(panel->Height() / 2 - button->Height() / 2);
-    switch (DialogButtonsAlign()) {
-    case 1: button->SetLeft(panel->Width() / 2 - 40); break;
-    case 2: button->SetLeft(panel->Width() - 90); break;
-    default: break;
-    }
-}
-
 } // namespace
 
 // ---- TAddImageListDialog
@@ -174,7 +161,7 @@ TTaskImageListDialog::TTaskImageListDialog(TComponent *owner) : TPropertiesDialo
     ArrangeButton();
 }
 
-void TTaskImageListDialog::ArrangeButton() { placeOkButton(BPanel, OKButton); }
+void TTaskImageListDialog::ArrangeButton() { PlaceDialogButton(BPanel, OKButton); }
 
 void TTaskImageListDialog::Resizing(TWindowState state)
 {
