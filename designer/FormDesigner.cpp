@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QTabBar>
 #include <QToolTip>
 
 #include <algorithm>
@@ -261,6 +262,20 @@ public:
             dragRects = startRects;
             return;
         }
+        // a page control's tab shows its page, which becomes where drops go
+        TTabSheet *page = nullptr;
+        if (TPageControl *pc = d->PageTabAt(pressAt, &page)) {
+            if (page && pc->ActivePage() != page)
+                pc->SetActivePage(page);
+            if (!d->IsSelected(pc->Widget()))
+                d->SelectComponent(pc->Widget());
+            if (page)
+                d->m_activeContainer = page->Widget();
+            pressed = pc->Widget();
+            mode = Pressed;
+            update();
+            return;
+        }
         QObject *hit = d->ComponentAt(pressAt);
         pressed = hit;
         const bool onRoot = !hit || hit == DesignWidgetOf(d->Target());
@@ -309,6 +324,8 @@ public:
                 return;
             }
             mode = Moving;
+            dropInto = nullptr;
+            dropChecked = false;
             [[fallthrough]];
         case Moving: {
             dragRects.clear();
@@ -323,6 +340,7 @@ public:
                 r.moveTopLeft(origin + local);
                 dragRects << r;
             }
+            FollowDropTarget(pt);
             break;
         }
         case Sizing:
@@ -367,23 +385,38 @@ public:
         lastAt = e->position().toPoint();
         switch (was) {
         case Moving: {
+            FollowDropTarget(lastAt);
+            setCursor(Qt::ArrowCursor);
+            if (!dropOk)
+                break;
+            TWinControl *into = DesignWinOf(dropInto);
             bool any = false;
             for (int i = 0; i < dragged.size(); ++i) {
                 QObject *c = dragged[i].data();
-                if (!c)
+                if (!c || MovesWithAnother(c))
                     continue;
                 const QPoint by = dragRects[i].topLeft() - startRects[i].topLeft();
-                if (by.isNull())
-                    continue;
+                auto *ctl = dynamic_cast<TControl *>(AsComponent(c));
                 if (TComponentIcon *icon = d->IconOf(c)) {
+                    if (by.isNull())
+                        continue;
                     icon->setProperty("kv.iconMoved", true);
                     icon->SetBounds(icon->Left() + by.x(), icon->Top() + by.y(), icon->Width(), icon->Height());
                     any = true;
-                } else if (auto *ctl = dynamic_cast<TControl *>(AsComponent(c))) {
+                } else if (ctl && into && ctl->Parent() != into) {
+                    // into another container, where it was let go
+                    const QPoint at = d->PlaceIn(into, dragRects[i].topLeft());
+                    ctl->SetParent(into);
+                    ctl->SetBounds(at.x(), at.y(), ctl->Width(), ctl->Height());
+                    ctl->Widget()->show();
+                    d->m_activeContainer = into->Widget();
+                    any = true;
+                } else if (ctl && !by.isNull()) {
                     ctl->SetBounds(ctl->Left() + by.x(), ctl->Top() + by.y(), ctl->Width(), ctl->Height());
                     any = true;
                 }
             }
+            d->m_underMouse = nullptr;
             if (any)
                 d->Modified(d->GetSel(0), mtEdit);
             break;
@@ -433,6 +466,54 @@ public:
         dragged.clear();
         dragRects.clear();
         update(dirty);
+    }
+
+    QList<QObject *> DraggedObjects() const
+    {
+        QList<QObject *> out;
+        for (const auto &p : dragged)
+            if (p)
+                out << p.data();
+        return out;
+    }
+
+    // A control whose parent chain holds another dragged control goes along with that one.
+    bool MovesWithAnother(QObject *c) const
+    {
+        auto *ctl = dynamic_cast<TControl *>(AsComponent(c));
+        if (!ctl)
+            return false;
+        for (TControl *p = ctl->Parent(); p; p = p->Parent())
+            for (const auto &other : dragged)
+                if (other && other.data() == static_cast<QObject *>(p->Widget()))
+                    return true;
+        return false;
+    }
+
+    // The container the dragged controls would go into at the point, and whether the listeners let them;
+    // the cursor says so while the mouse moves.
+    void FollowDropTarget(const QPoint &pt)
+    {
+        const QList<QObject *> objects = DraggedObjects();
+        TWinControl *into = d->ContainerAt(pt, objects);
+        if (dropChecked && DesignWinOf(dropInto) == into)
+            return;
+        dropChecked = true;
+        dropInto = into ? into->Widget() : nullptr;
+        dropOk = true;
+        if (into)
+            for (QObject *c : objects) {
+                auto *ctl = dynamic_cast<TControl *>(AsComponent(c));
+                if (!ctl || d->IconOf(c) || MovesWithAnother(c) || ctl->Parent() == into)
+                    continue;
+                if (!d->CanDropInto(c, into, pt)) {
+                    dropOk = false;
+                    break;
+                }
+            }
+        const Qt::CursorShape shape = dropOk ? Qt::ArrowCursor : Qt::ForbiddenCursor;
+        if (cursor().shape() != shape)
+            setCursor(shape);
     }
 
     void mouseDoubleClickEvent(QMouseEvent *e) override
@@ -517,6 +598,9 @@ public:
     int handle = -1;
     QPointer<QObject> pressed;
     QPointer<QWidget> bandIn, insertInto;
+    // the container a move would go into, and whether it may
+    QPointer<QWidget> dropInto;
+    bool dropChecked = false, dropOk = true;
     QString insertClass;
     QList<QPointer<QObject>> dragged;
     QList<QRect> startRects, dragRects;
@@ -770,6 +854,75 @@ bool TzFormDesigner::AcceptsControls(TWinControl *control) const
     return false;
 }
 
+TWinControl *TzFormDesigner::ContainerAt(const QPoint &p, const QList<QObject *> &dragged) const
+{
+    if (!m_target || !m_surface)
+        return nullptr;
+    QWidget *root = m_target.data();
+    QPoint local = root->mapFrom(m_surface->ClientWidget(), p);
+    if (!root->rect().contains(local))
+        return nullptr;
+    // the deepest shown widget under the point that is none of the dragged ones nor on them
+    QWidget *w = root;
+    for (;;) {
+        QWidget *next = nullptr;
+        const QObjectList &kids = w->children();
+        for (auto it = kids.crbegin(); it != kids.crend() && !next; ++it) {
+            if (!(*it)->isWidgetType())
+                continue;
+            auto *child = static_cast<QWidget *>(*it);
+            if (child->isHidden() || child->isWindow() || qobject_cast<TComponentIcon *>(child) ||
+                dragged.contains(child) || !child->geometry().contains(local))
+                continue;
+            next = child;
+            local -= child->pos();
+        }
+        if (!next)
+            break;
+        w = next;
+    }
+    for (; w && w != root; w = w->parentWidget())
+        if (TWinControl *c = DesignWinOf(w); c && AcceptsControls(c))
+            return c;
+    return Target();
+}
+
+bool TzFormDesigner::CanDropInto(QObject *component, TWinControl *container, const QPoint &p)
+{
+    if (!component || !container)
+        return false;
+    m_underMouse = container->Widget();
+    bool accept = true;
+    if (OnDragOver)
+        OnDragOver(this, component, p.x(), p.y(), dsDragMove, accept);
+    return accept;
+}
+
+TPageControl *TzFormDesigner::PageTabAt(const QPoint &p, TTabSheet **page) const
+{
+    *page = nullptr;
+    auto *pc = dynamic_cast<TPageControl *>(AsComponent(ComponentAt(p)));
+    if (!pc || !m_surface)
+        return nullptr;
+    QTabBar *bar = pc->tabBar();
+    if (!bar || !bar->isVisible())
+        return nullptr;
+    const int index = bar->tabAt(bar->mapFrom(m_surface->ClientWidget(), p));
+    if (index < 0)
+        return nullptr;
+    for (int i = 0; i < pc->PageCount(); ++i)
+        if (pc->Pages(i)->Widget() == pc->widget(index))
+            *page = pc->Pages(i);
+    return pc;
+}
+
+QPoint TzFormDesigner::PlaceIn(TWinControl *container, const QPoint &p) const
+{
+    const QPoint at = container->Widget()->mapFrom(m_surface->ClientWidget(), p);
+    const QPoint origin = container->ClientWidget()->mapTo(container->Widget(), QPoint());
+    return {SnapTo(at.x() - origin.x(), GridSize), SnapTo(at.y() - origin.y(), GridSize)};
+}
+
 TWinControl *TzFormDesigner::ActiveContainer() const
 {
     TWinControl *c = DesignWinOf(m_activeContainer.data());
@@ -940,9 +1093,8 @@ QObject *TzFormDesigner::InsertComponent(const QString &className, TWinControl *
     }
     QPointer<QObject> guard(made);
     if (auto *ctl = dynamic_cast<TControl *>(c)) {
-        const QPoint at = container->Widget()->mapFrom(m_surface->ClientWidget(), bounds.topLeft());
-        const QPoint origin = container->ClientWidget()->mapTo(container->Widget(), QPoint());
-        const int left = SnapTo(at.x() - origin.x(), GridSize), top = SnapTo(at.y() - origin.y(), GridSize);
+        const QPoint at = PlaceIn(container, bounds.topLeft());
+        const int left = at.x(), top = at.y();
         const int w = bounds.width() >= GridSize ? SnapTo(bounds.width(), GridSize) : ctl->Width();
         const int h = bounds.height() >= GridSize ? SnapTo(bounds.height(), GridSize) : ctl->Height();
         ctl->SetBounds(left, top, w, h);

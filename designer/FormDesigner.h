@@ -4,6 +4,7 @@
 // keys. The controls themselves stay inert: their input never reaches them while they are designed.
 // Every change is only reported (modified with its kind, after delete, after select, drag over and
 // drag insert, can move/resize/select); what it means for the task is the listener's business.
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QList>
@@ -99,6 +100,14 @@ public:
     bool IsDesigned(QObject *component) const;
     // The designed component at a point of the surface's client area (icons first), or the root.
     QObject *ComponentAt(const QPoint &p) const;
+    // The container that takes controls dropped at a point of the surface's client area, looking through the
+    // controls being dragged (and what stands on them); null outside the root.
+    TWinControl *ContainerAt(const QPoint &p, const QList<QObject *> &dragged) const;
+    // Whether the listeners let the component go into the container (the drag-over query with the component
+    // as its source and the container as the control under the mouse).
+    bool CanDropInto(QObject *component, TWinControl *container, const QPoint &p);
+    // The page control whose tab is at a point, with the page of that tab; null when no tab is there.
+    TPageControl *PageTabAt(const QPoint &p, TTabSheet **page) const;
     // Where a component stands on the surface's client area.
     QRect ComponentRect(QObject *component) const;
     // The surface's icon of a non-visual component, or null.
@@ -152,6 +161,8 @@ private:
     void ComponentGone(QObject *component);
     void PlaceIcon(TComponentIcon *icon);
     QList<QObject *> LiveSelection() const;
+    // Left and top in the container's client area of a point of the surface, on the grid.
+    QPoint PlaceIn(TWinControl *container, const QPoint &p) const;
 
     QPointer<TDesignSurface> m_surface;
     QPointer<QWidget> m_target; // of the target control

@@ -149,6 +149,8 @@ public:
     int DropPaletteObject(TTreeNode *target, int type, const QString &name = QString());
     // A node dragged onto another: choice 0 moves, 1 copies, -1 asks.
     bool DropTreeNode(TTreeNode *target, TTreeNode *dragged, int choice = -1);
+    // The row goes under another parent, noted among the task's changes.
+    void MoveRowUnder(TTaskCollectionObject *row, int parentId);
     TTreeNode *DropTarget(int x, int y, bool &inside) const;
     bool TreeDragOver(QObject *source, int x, int y);
     void TreeDragDrop(QObject *source, int x, int y);
@@ -212,7 +214,9 @@ private:
     TTaskCollectionObject *MappedRow(QObject *component) const;
     QObject *SurfaceObject(QObject *component) const;
     void ForgetRows(int id);
-    bool CanDropOnSurface(int targetType) const;
+    bool CanDropOnSurface(int targetType, int type) const;
+    // The row of a surface control takes the parent the control now stands in; true when it changed.
+    bool FollowSurfaceParent(QObject *component, TTaskCollectionObject *row);
     bool SurfaceEntry(QObject *component, QString &caption, QString &display, QString &className) const;
     // Whether a surface object's text is still the one it was built with (its row then keeps its own text).
     bool UnchangedOnSurface(QObject *object, const QString &text);

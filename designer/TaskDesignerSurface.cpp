@@ -299,10 +299,23 @@ void TTaskDesignerDialog::DesignModified(QObject *, QObject *component, TModifie
     }
     case mtEdit: {
         if (d->GetSelCount() > 0) {
+            // a control dragged into another container: its row goes under that container's object
+            bool moved = false;
+            int first = 0;
             for (int i = 0; i < d->GetSelCount(); ++i)
                 if (QObject *c = d->GetSel(i))
-                    if (TTaskCollectionObject *row = MappedRow(c))
+                    if (TTaskCollectionObject *row = MappedRow(c)) {
+                        if (FollowSurfaceParent(c, row) && !moved) {
+                            moved = true;
+                            first = row->ID();
+                        }
                         StoreObjectXML(c, row);
+                    }
+            if (moved) {
+                FillTree();
+                TBusy quiet(TreeEventsEnabled, false);
+                SelectObject(first);
+            }
         } else if (DesignRoot) {
             if (TTaskCollectionObject *row = MappedRow(DesignRoot->Widget()))
                 StoreObjectXML(DesignRoot->Widget(), row);
@@ -375,9 +388,23 @@ void TTaskDesignerDialog::DesignAfterSelect(QObject *)
     ClassInspector->Load(list);
 }
 
-bool TTaskDesignerDialog::CanDropOnSurface(int targetType) const
+bool TTaskDesignerDialog::FollowSurfaceParent(QObject *component, TTaskCollectionObject *row)
 {
-    const int tag = DesignerManager()->DroppingType();
+    auto *control = dynamic_cast<TControl *>(AsComponent(component));
+    if (!control || row->TypeCode() == obtRoot)
+        return false;
+    for (TControl *p = control->Parent(); p; p = p->Parent())
+        if (TTaskCollectionObject *parent = MappedRow(p->Widget())) {
+            if (parent->ID() == row->FK_ID())
+                return false;
+            MoveRowUnder(row, parent->ID());
+            return true;
+        }
+    return false;
+}
+
+bool TTaskDesignerDialog::CanDropOnSurface(int targetType, int tag) const
+{
     if (targetType == 0 || tag == 0 || ObjectTypeClassName(tag).isEmpty())
         return false;
     if ((targetType == obtToolBar || targetType == obtStatusBar) && (tag == obtAction || tag == obtToolSeparator))
@@ -385,7 +412,7 @@ bool TTaskDesignerDialog::CanDropOnSurface(int targetType) const
     return CanPlaceObject(targetType, tag);
 }
 
-void TTaskDesignerDialog::DesignDragOver(QObject *, QObject *, int, int, TDragState, bool &accept)
+void TTaskDesignerDialog::DesignDragOver(QObject *, QObject *source, int, int, TDragState, bool &accept)
 {
     accept = false;
     TDesignFrame *frame = Surface();
@@ -398,13 +425,19 @@ void TTaskDesignerDialog::DesignDragOver(QObject *, QObject *, int, int, TDragSt
     else if (DesignRoot)
         if (TTaskCollectionObject *row = MappedRow(DesignRoot->Widget()))
             target = row->TypeCode();
-    accept = CanDropOnSurface(target);
+    // a control of the task dragged into another container, or the palette's class
+    if (TTaskCollectionObject *moved = MappedRow(SurfaceObject(source))) {
+        // a bar lays its own objects out: the object tree puts them there
+        accept = target != obtToolBar && target != obtStatusBar && CanPlaceObject(target, moved->TypeCode());
+        return;
+    }
+    accept = CanDropOnSurface(target, DesignerManager()->DroppingType());
 }
 
 void TTaskDesignerDialog::DesignDragInsert(QObject *, QObject *component, bool &accept)
 {
     TTaskCollectionObject *row = MappedRow(component);
-    accept = CanDropOnSurface(row ? row->TypeCode() : 0);
+    accept = CanDropOnSurface(row ? row->TypeCode() : 0, DesignerManager()->DroppingType());
 }
 
 void TTaskDesignerDialog::CanModifyComponent(QObject *, QObject *component, bool &accept, int kind)

@@ -273,6 +273,17 @@ int TTaskDesignerDialog::DropPaletteObject(TTreeNode *target, int type, const QS
     return id;
 }
 
+void TTaskDesignerDialog::MoveRowUnder(TTaskCollectionObject *row, int parentId)
+{
+    const int old = row->FK_ID();
+    row->SetFK_ID(parentId);
+    Task->Options()->AddChange(QStringLiteral("%1 -  [%2] (ID: %3) FK_ID: %4 -> %5 <перенесен>")
+                                   .arg(ObjectTypeName(row->TypeCode()), row->Caption())
+                                   .arg(row->ID())
+                                   .arg(old)
+                                   .arg(parentId));
+}
+
 bool TTaskDesignerDialog::DropTreeNode(TTreeNode *target, TTreeNode *dragged, int choice)
 {
     TTaskCollectionObject *row = NodeRow(dragged);
@@ -291,13 +302,7 @@ bool TTaskDesignerDialog::DropTreeNode(TTreeNode *target, TTreeNode *dragged, in
         return InsertObjects(targetId, &list, false) != 0;
     }
     EditorRootID = 0;
-    const int old = row->FK_ID();
-    row->SetFK_ID(targetId);
-    Task->Options()->AddChange(QStringLiteral("%1 -  [%2] (ID: %3) FK_ID: %4 -> %5 <перенесен>")
-                                   .arg(ObjectTypeName(row->TypeCode()), row->Caption())
-                                   .arg(row->ID())
-                                   .arg(old)
-                                   .arg(targetId));
+    MoveRowUnder(row, targetId);
     FillTree();
     SelectObject(row->ID());
     return true;

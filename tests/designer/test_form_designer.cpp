@@ -305,3 +305,117 @@ TEST_F(FormDesignerTest, TheRootIsSizedByItsEdgesWhenNothingIsSelected)
 }
 
 } // namespace kvtest
+
+namespace kvtest {
+
+// A control dragged onto another container goes into it where it was let go, on the grid of that container;
+// dragged out again it goes back onto the root. A drop the listener refuses moves nothing; a drop onto a
+// control that takes no controls leaves the control in its own container.
+TEST_F(FormDesignerTest, ADraggedControlGoesIntoTheContainerItIsDroppedOn)
+{
+    BuildAll();
+    QList<std::pair<QObject *, QObject *>> asked; // (moved, container under the mouse)
+    bool refuse = false;
+    Frame->OnDragOver = [&](QObject *, QObject *source, int, int, TDragState, bool &accept) {
+        asked << std::make_pair(source, Frame->Designer->ControlAtMouse());
+        accept = !refuse;
+    };
+    // the button on the root into the panel
+    const QRect b = At(4), panel = At(2);
+    const QPoint grip = b.topLeft() + QPoint(4, 4);
+    const QPoint into = panel.topLeft() + QPoint(120 + 4, 96 + 4);
+    DragMouse(Overlay(), grip, into);
+    EXPECT_EQ(Ctl(4)->Parent(), Ctl(2));
+    EXPECT_EQ(Ctl(4)->Left() % 8, 0);
+    EXPECT_EQ(Ctl(4)->Top() % 8, 0);
+    EXPECT_LE(std::abs(At(4).left() - (panel.left() + 120)), 8);
+    EXPECT_LE(std::abs(At(4).top() - (panel.top() + 96)), 8);
+    EXPECT_EQ(Ctl(4)->Width(), 96) << "the size goes along";
+    EXPECT_EQ(Reported.Kinds, QList<TModifiedType>{mtEdit});
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.last(), std::make_pair(Live.at(4).data(), Live.at(2).data()));
+    EXPECT_EQ(Frame->GetActiveContainer(), Ctl(2));
+    EXPECT_TRUE(Frame->Designer->IsSelected(Live.at(4).data()));
+
+    // back onto the root, beside the panel
+    Reported = {};
+    const QRect now = At(4);
+    DragMouse(Overlay(), now.topLeft() + QPoint(4, 4), QPoint(panel.right() + 64, panel.bottom() + 40));
+    EXPECT_EQ(Ctl(4)->Parent(), static_cast<TControl *>(Root));
+    EXPECT_EQ(Reported.Kinds, QList<TModifiedType>{mtEdit});
+
+    // refused: neither its container nor its place change, nothing reported
+    refuse = true;
+    Reported = {};
+    const QRect before = Ctl(4)->BoundsRect();
+    DragMouse(Overlay(), At(4).topLeft() + QPoint(4, 4), panel.topLeft() + QPoint(60, 60));
+    EXPECT_EQ(Ctl(4)->Parent(), static_cast<TControl *>(Root));
+    EXPECT_EQ(Ctl(4)->BoundsRect(), before);
+    EXPECT_TRUE(Reported.Kinds.isEmpty());
+
+    // a button takes no controls: one dropped on another stays on the root, without asking
+    refuse = false;
+    asked.clear();
+    DragMouse(Overlay(), At(5).topLeft() + QPoint(4, 4), At(4).topLeft() + QPoint(8, 8));
+    EXPECT_EQ(Ctl(5)->Parent(), static_cast<TControl *>(Root));
+    EXPECT_TRUE(asked.isEmpty());
+    // the panel dragged by its own body stays where it stands in the tree: nothing asks about itself
+    DragMouse(Overlay(), At(2).bottomRight() - QPoint(8, 8), At(2).bottomRight() + QPoint(24, 24));
+    EXPECT_EQ(Ctl(2)->Parent(), static_cast<TControl *>(Root));
+    EXPECT_EQ(Ctl(3)->Parent(), Ctl(2)) << "what stands on a moved container goes along";
+}
+
+// Clicking a page control's tab shows that page and selects the page control; what is dropped on the shown
+// page, from the palette or dragged there, goes into that page.
+TEST_F(FormDesignerTest, ATabClickedShowsItsPageForDesigning)
+{
+    AddRow(12, 1, obtPageControl, QStringLiteral("Страницы"));
+    AddRow(13, 12, obtTabPage, QStringLiteral("Первая"));
+    AddRow(14, 12, obtTabPage, QStringLiteral("Вторая"));
+    AddRow(15, 14, obtButton, QStringLiteral("На второй"));
+    BuildAll();
+    auto *pages = dynamic_cast<TPageControl *>(Ctl(12));
+    ASSERT_NE(pages, nullptr);
+    pages->SetBounds(280, 200, 320, 200);
+    static_cast<TTabSheet *>(Ctl(13))->SetCaption(QStringLiteral("Первая"));
+    static_cast<TTabSheet *>(Ctl(14))->SetCaption(QStringLiteral("Вторая"));
+    pages->SetActivePage(static_cast<TTabSheet *>(Ctl(13)));
+    QApplication::processEvents();
+    ASSERT_FALSE(Ctl(15)->Widget()->isVisible());
+
+    QTabBar *bar = pages->tabBar();
+    const auto tabAt = [&](int i) {
+        return bar->tabRect(i).center() + bar->mapTo(Frame->Surface->ClientWidget(), QPoint());
+    };
+    ClickMouse(Overlay(), tabAt(1));
+    EXPECT_EQ(pages->ActivePage(), Ctl(14));
+    EXPECT_TRUE(Ctl(15)->Widget()->isVisible()) << "the second page's button can be designed";
+    EXPECT_EQ(Frame->Designer->GetSel(0), Live.at(12).data());
+    EXPECT_EQ(Frame->GetActiveContainer(), Ctl(14));
+    EXPECT_TRUE(Reported.Kinds.isEmpty()) << "showing a page changes nothing of the task";
+    // the button on it is selected and moved like any other
+    ClickMouse(Overlay(), At(15).center());
+    EXPECT_EQ(Frame->Designer->GetSel(0), Live.at(15).data());
+
+    // a button dragged from the root onto the shown page
+    const QRect page = At(14);
+    DragMouse(Overlay(), At(5).topLeft() + QPoint(4, 4), page.topLeft() + QPoint(160 + 4, 96 + 4));
+    EXPECT_EQ(Ctl(5)->Parent(), Ctl(14));
+    // a button from the palette onto it
+    QString chosen = QStringLiteral("TTaskButton");
+    Frame->Designer->InsertClass = [&] { return chosen; };
+    Frame->Designer->InsertDone = [&] { chosen.clear(); };
+    ClickMouse(Overlay(), page.topLeft() + QPoint(24, 24));
+    ASSERT_EQ(Frame->Designer->GetSelCount(), 1);
+    auto *made = dynamic_cast<TControl *>(AsComponent(Frame->Designer->GetSel(0)));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Parent(), Ctl(14));
+
+    // back to the first page: the second page's controls are out of sight and out of reach
+    ClickMouse(Overlay(), tabAt(0));
+    EXPECT_EQ(pages->ActivePage(), Ctl(13));
+    EXPECT_FALSE(Ctl(5)->Widget()->isVisible());
+    EXPECT_NE(Frame->Designer->ComponentAt(page.topLeft() + QPoint(168, 104)), Live.at(5).data());
+}
+
+} // namespace kvtest

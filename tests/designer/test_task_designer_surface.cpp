@@ -17,6 +17,9 @@
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/Task.h"
 #include "tests/common/ModalAnswers.h"
+#include "tests/common/Screenshots.h"
+
+#include <QTabBar>
 
 using namespace kv;
 
@@ -322,6 +325,98 @@ TEST_P(SurfaceDesigner, ACancelledDesignerLeavesTheRowsAsTheyWere)
     Free(stored);
     // designer windows close in the reverse order of opening
     Free(again);
+}
+
+// A button dragged from one panel into another takes its row along: the new panel's object becomes its parent,
+// its place in the new panel is written, the tree shows it there and the change is noted. A drop onto the tool
+// bar, which lays its objects out itself, is refused and changes nothing.
+TEST_P(SurfaceDesigner, AButtonDraggedIntoAnotherPanelTakesItsRowAlong)
+{
+    Open();
+    TTaskCollectionObject *panel = nullptr, *one = nullptr, *two = nullptr;
+    PanelWithTwoButtons(panel, one, two);
+    ASSERT_TRUE(panel && one && two);
+    TTaskCollectionObject *other =
+        Drop(obtPanel, QRect(At(panel->ID()).bottomLeft() + QPoint(0, 32), QSize(240, 120)), QStringLiteral("Другая"));
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(other->FK_ID(), 1);
+    auto *live = dynamic_cast<TControl *>(AsComponent(LiveOf(one->ID())));
+    ASSERT_NE(live, nullptr);
+
+    const QRect target = At(other->ID());
+    DragMouse(Overlay(), At(one->ID()).topLeft() + QPoint(4, 4), target.topLeft() + QPoint(48 + 4, 40 + 4));
+    EXPECT_EQ(live->Parent(), CtlOf(other->ID()));
+    EXPECT_EQ(one->FK_ID(), other->ID());
+    EXPECT_EQ(one->XML(), TaskObjectToText(LiveOf(one->ID()), obtButton));
+    EXPECT_TRUE(one->XML().contains(QStringLiteral("<Left>%1</Left>").arg(live->Left())));
+    EXPECT_TRUE(one->XML().contains(QStringLiteral("<Top>%1</Top>").arg(live->Top())));
+    EXPECT_LE(std::abs(live->Left() - 48), 8);
+    kv::TTreeNode *node = NodeOf(D, one->ID());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(TTaskDesignerDialog::NodeRow(node->Parent()), other) << "the tree shows it under the new panel";
+    EXPECT_EQ(TTaskDesignerDialog::NodeRow(D->TreeView->Selected()), one);
+    EXPECT_TRUE(D->Task->Options()->GetChangesText().contains(QStringLiteral("<перенесен>")));
+    EXPECT_EQ(two->FK_ID(), panel->ID()) << "the other button stays";
+    ExpectMapWhole();
+    QApplication::processEvents();
+    EXPECT_TRUE(D->grab().save(ScreenshotPath(QStringLiteral("designer-button-moved-into-panel-%1.png").arg(QString::fromStdString(GetParam())))));
+
+    // onto the tool bar: refused, nothing moves
+    auto *second = dynamic_cast<TControl *>(AsComponent(LiveOf(two->ID())));
+    const QRect before = second->BoundsRect();
+    const QString xml = two->XML();
+    DragMouse(Overlay(), At(two->ID()).topLeft() + QPoint(4, 4), At(20).topLeft() + QPoint(300, 6));
+    EXPECT_EQ(second->Parent(), CtlOf(panel->ID()));
+    EXPECT_EQ(second->BoundsRect(), before);
+    EXPECT_EQ(two->FK_ID(), panel->ID());
+    EXPECT_EQ(two->XML(), xml);
+}
+
+// A page control placed with two pages: clicking the second page's tab shows it, and a button placed on it
+// from the palette, or dragged there, stands under that page in the rows.
+TEST_P(SurfaceDesigner, APageShownByItsTabTakesWhatIsPlacedOnIt)
+{
+    Open();
+    TTaskCollectionObject *pages =
+        Drop(obtPageControl, QRect(At(4).topLeft() + QPoint(40, 40), QSize(320, 200)), QStringLiteral("Страницы"));
+    ASSERT_NE(pages, nullptr);
+    auto *control = dynamic_cast<TPageControl *>(CtlOf(pages->ID()));
+    ASSERT_NE(control, nullptr);
+    const QRect area = At(pages->ID());
+    TTaskCollectionObject *first = Drop(obtTabPage, area.center(), QStringLiteral("Первая"));
+    // the next page goes onto the page control's row of tabs, beside the first one
+    TTaskCollectionObject *second = Drop(obtTabPage, QPoint(area.right() - 24, area.top() + 8), QStringLiteral("Вторая"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->FK_ID(), pages->ID());
+    EXPECT_EQ(second->FK_ID(), pages->ID());
+    ASSERT_EQ(control->PageCount(), 2);
+    control->SetActivePage(control->Pages(0));
+    QApplication::processEvents();
+
+    QTabBar *bar = control->tabBar();
+    const auto tabAt = [&](int i) { return bar->tabRect(i).center() + bar->mapTo(D->Surface()->Surface->ClientWidget(), QPoint()); };
+    ClickMouse(Overlay(), tabAt(1));
+    EXPECT_EQ(control->ActivePage(), CtlOf(second->ID()));
+    EXPECT_EQ(TTaskDesignerDialog::NodeRow(D->TreeView->Selected()), pages) << "the page control is selected";
+
+    const QRect page = At(second->ID());
+    TTaskCollectionObject *button = Drop(obtButton, page.topLeft() + QPoint(16, 16), QStringLiteral("На второй"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->FK_ID(), second->ID());
+    // a button of the first panel of the form dragged onto the shown page
+    TTaskCollectionObject *outside = Drop(obtButton, area.bottomRight() + QPoint(24, 24), QStringLiteral("Снаружи"));
+    ASSERT_NE(outside, nullptr);
+    ASSERT_EQ(outside->FK_ID(), 1);
+    DragMouse(Overlay(), At(outside->ID()).topLeft() + QPoint(4, 4), page.topLeft() + QPoint(16 + 4, 64 + 4));
+    EXPECT_EQ(outside->FK_ID(), second->ID());
+    EXPECT_EQ(CtlOf(outside->ID())->Parent(), CtlOf(second->ID()));
+    QApplication::processEvents();
+    EXPECT_TRUE(D->grab().save(ScreenshotPath(QStringLiteral("designer-second-page-%1.png").arg(QString::fromStdString(GetParam())))));
+
+    // the first page again: the second page's buttons are out of sight
+    ClickMouse(Overlay(), tabAt(0));
+    EXPECT_EQ(control->ActivePage(), CtlOf(first->ID()));
+    EXPECT_FALSE(CtlOf(button->ID())->Widget()->isVisible());
 }
 
 KV_DB_TEST_ENGINES(SurfaceDesigner);
