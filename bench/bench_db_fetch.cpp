@@ -1,6 +1,6 @@
 // Fetching 100,000 rows (integer, text, float) through TDbQuery against the engine's own C API in
 // the same run: SQLite always, PostgreSQL when the KV_TEST_PG_* variables name a server; and the
-// round trips of one row by its key on PostgreSQL.
+// round trips of one row by its key on PostgreSQL, in tables of three sizes.
 // Both sides read every column of every row; the text column becomes a QString on both sides,
 // as every consumer in the program needs it so.
 #include "bench/BenchPg.h"
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <libpq-fe.h>
 #include <memory>
+#include <set>
 #include <sqlite3.h>
 
 namespace {
@@ -175,9 +176,31 @@ void BM_Postgres_TDbQuery(benchmark::State &state)
     FetchLayer(state, Pg());
 }
 
-// One row by its primary key, the select prepared once and run again with each key: through
-// TDbQuery outside the session's transaction and inside it (range 1), against libpq's own
-// PQexecParams on a connection of its own. Keys step through the table.
+// Tables of n rows for the look-ups by key (PostgreSQL), each made once and dropped at the end.
+std::set<int> g_keyTables;
+
+QString KeyTable(kv::TDbSession *s, int rows)
+{
+    const QString name = QStringLiteral("bench_key_%1").arg(rows);
+    if (g_keyTables.insert(rows).second) {
+        kv::TDbQuery(s, QStringLiteral("drop table if exists %1").arg(name)).Execute();
+        kv::TDbQuery(s, QStringLiteral("create table %1 (id integer primary key, name varchar(40), amount double precision)")
+                            .arg(name))
+            .Execute();
+        kv::TDbQuery(s, QStringLiteral("insert into %1 select g, 'row number ' || g, g * 0.25 from generate_series(1, %2) g")
+                            .arg(name)
+                            .arg(rows))
+            .Execute();
+        s->Commit();
+        kv::TDbQuery(s, QStringLiteral("analyze %1").arg(name)).Execute();
+    }
+    return name;
+}
+
+// One row by its primary key in a table of range(0) rows, the select run again with each key: through
+// TDbQuery outside the session's transaction and inside it (range(1) = 1), against libpq on a
+// connection of its own, the text sent with every run (PQexecParams) and prepared once
+// (PQexecPrepared). Keys step through the table.
 void BM_Postgres_RowByKey(benchmark::State &state)
 {
     kv::TDbSession *s = Pg();
@@ -185,15 +208,17 @@ void BM_Postgres_RowByKey(benchmark::State &state)
         state.SkipWithError("KV_TEST_PG_HOST is not set");
         return;
     }
-    const bool inTransaction = state.range(0) != 0;
+    const int rows = int(state.range(0));
+    const QString table = KeyTable(s, rows);
+    const bool inTransaction = state.range(1) != 0;
     if (inTransaction)
-        kv::TDbQuery(s, QStringLiteral("update bench_fetch set amount = amount where id = 1")).Execute();
-    kv::TDbQuery q(s, QStringLiteral("select id, name, amount from bench_fetch where id = :ID"));
+        kv::TDbQuery(s, QStringLiteral("update %1 set amount = amount where id = 1").arg(table)).Execute();
+    kv::TDbQuery q(s, QStringLiteral("select id, name, amount from %1 where id = :ID").arg(table));
     q.DeclareVariable(QStringLiteral("ID"), kv::otInteger);
     int key = 0;
     qsizetype chars = 0;
     for (auto _ : state) {
-        q.SetVariable(0, key++ % kRows + 1);
+        q.SetVariable(0, key++ % rows + 1);
         q.Execute();
         chars += q.FieldAsString(1).size();
     }
@@ -203,20 +228,26 @@ void BM_Postgres_RowByKey(benchmark::State &state)
     s->Rollback();
 }
 
-void BM_Postgres_RawRowByKey(benchmark::State &state)
+void RawRowByKey(benchmark::State &state, bool prepared)
 {
-    if (!Pg()) {
+    kv::TDbSession *s = Pg();
+    if (!s) {
         state.SkipWithError("KV_TEST_PG_HOST is not set");
         return;
     }
+    const int rows = int(state.range(0));
+    const QByteArray sql =
+        QStringLiteral("select id, name, amount from %1 where id = $1").arg(KeyTable(s, rows)).toUtf8();
     PGconn *conn = PQconnectdb(kvbench::PgConnInfo().constData());
+    if (prepared)
+        PQclear(PQprepare(conn, "by_key", sql.constData(), 1, nullptr));
     int key = 0;
     qsizetype chars = 0;
     for (auto _ : state) {
-        const QByteArray id = QByteArray::number(key++ % kRows + 1);
+        const QByteArray id = QByteArray::number(key++ % rows + 1);
         const char *values[] = {id.constData()};
-        PGresult *res = PQexecParams(conn, "select id, name, amount from bench_fetch where id = $1", 1, nullptr, values,
-                                     nullptr, nullptr, 0);
+        PGresult *res = prepared ? PQexecPrepared(conn, "by_key", 1, values, nullptr, nullptr, 0)
+                                 : PQexecParams(conn, sql.constData(), 1, nullptr, values, nullptr, nullptr, 0);
         chars += QString::fromUtf8(PQgetvalue(res, 0, 1), PQgetlength(res, 0, 1)).size();
         PQclear(res);
     }
@@ -224,12 +255,28 @@ void BM_Postgres_RawRowByKey(benchmark::State &state)
     PQfinish(conn);
 }
 
+void BM_Postgres_RawRowByKey(benchmark::State &state) { RawRowByKey(state, false); }
+void BM_Postgres_RawPreparedRowByKey(benchmark::State &state) { RawRowByKey(state, true); }
+
 BENCHMARK(BM_Sqlite_Raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_TDbQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Postgres_Raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Postgres_TDbQuery)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Postgres_RowByKey)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_Postgres_RawRowByKey)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_Postgres_RowByKey)
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_Postgres_RawRowByKey)
+    ->Arg(10000)->Arg(100000)->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_Postgres_RawPreparedRowByKey)
+    ->Arg(10000)->Arg(100000)->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 } // namespace
 
@@ -238,8 +285,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv); // Qt SQL drivers need the application object
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    if (kv::TDbSession *pg = Pg())
+    if (kv::TDbSession *pg = Pg()) {
         kv::TDbQuery(pg, QStringLiteral("drop table if exists bench_fetch")).Execute();
+        for (int rows : g_keyTables)
+            kv::TDbQuery(pg, QStringLiteral("drop table if exists bench_key_%1").arg(rows)).Execute();
+        pg->Commit();
+    }
     g_pg.reset();
     g_sqlite.reset();
     benchmark::Shutdown();

@@ -149,6 +149,24 @@ bool ReadsThroughCursor(const QString &sql)
     return true;
 }
 
+// Statements kept prepared on the connection: queries and data changes ("select into" makes a table).
+bool Preparable(const QString &sql)
+{
+    static const QSet<QString> words{QStringLiteral("select"), QStringLiteral("with"),   QStringLiteral("values"),
+                                     QStringLiteral("table"),  QStringLiteral("insert"), QStringLiteral("update"),
+                                     QStringLiteral("delete"), QStringLiteral("merge")};
+    const QString first = FirstSqlKeyword(sql, TDbEngine::PostgreSQL);
+    if (!words.contains(first))
+        return false;
+    if (first == QLatin1String("insert") || first == QLatin1String("merge"))
+        return true;
+    const std::vector<TSqlToken> tokens = TokenizeSql(sql, TDbEngine::PostgreSQL);
+    for (const TSqlToken &t : tokens)
+        if (t.IsWord(sql, QLatin1String("into")))
+            return false;
+    return true;
+}
+
 // Statements that never wait for the share locks of a reading transaction (the rest, DDL, lock
 // table and the like, may).
 bool LeavesShareLocksAlone(const QString &first)
@@ -169,6 +187,17 @@ bool LeavesShareLocksAlone(const QString &first)
 constexpr int kFirstBlock = 200;    // rows of the first fetch: the open stays quick
 constexpr int kLargestBlock = 10000; // later fetches grow to this
 
+constexpr size_t kPreparedStatements = 256; // kept prepared per connection, the least used go first
+
+// A statement kept prepared on a connection: parsed and planned by the server once, then run by its
+// name with each set of values (a small select costs the server half of what its text would).
+struct PgStatement {
+    QByteArray name;
+    bool prepared = false; // on the server
+    bool dropped = false;  // out of the connection's cache: look it up again
+    quint64 used = 0;
+};
+
 // One statement of a round trip, with its parameters in libpq's form.
 struct PgCommand {
     QByteArray text;
@@ -177,7 +206,16 @@ struct PgCommand {
     const char *const *values = nullptr;
     const int *lengths = nullptr;
     const int *formats = nullptr;
+    PgStatement *statement = nullptr; // runs as this prepared statement (prepared first where it is not yet)
 };
+
+// What the server says of a prepared statement that the session changed under it (a table's columns
+// altered, "deallocate all"): prepared again, the statement runs again.
+bool StalePrepared(PGresult *res)
+{
+    const char *state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+    return state && (qstrcmp(state, "0A000") == 0 || qstrcmp(state, "26000") == 0);
+}
 
 // The connection sends its statements in pipelines: what waits (savepoints and their releases,
 // the close of a cursor read to its end) goes with the next statement, and a cursor's declaration
@@ -188,6 +226,8 @@ public:
     explicit PgConnection(PGconn *conn, bool owned = false) : m_conn(conn), m_owned(owned) {}
     ~PgConnection() override
     {
+        for (auto it = m_statements.begin(); it != m_statements.end(); ++it)
+            it.value()->dropped = true;
         ReleaseCursors();
         m_reader.reset();
         if (m_owned)
@@ -252,13 +292,18 @@ public:
                     of.push_back(k);
                 }
             }
-            if (before.empty() && commands.size() == 1) {
+            if (before.empty() && commands.size() == 1 &&
+                (!commands.front().statement || commands.front().statement->prepared)) {
                 // nothing to pipeline
                 const PgCommand &c = commands.front();
-                PGresult *res = PQexecParams(m_conn, c.text.constData(), c.params, c.types, c.values, c.lengths,
-                                             c.formats, 0);
+                PGresult *res = c.statement ? PQexecPrepared(m_conn, c.statement->name.constData(), c.params, c.values,
+                                                             c.lengths, c.formats, 0)
+                                            : PQexecParams(m_conn, c.text.constData(), c.params, c.types, c.values,
+                                                           c.lengths, c.formats, 0);
                 if (!res)
                     ThrowResult(m_conn, nullptr, sql);
+                if (c.statement && StalePrepared(res))
+                    Forget(c.statement);
                 return {res};
             }
             if (!PQenterPipelineMode(m_conn))
@@ -268,9 +313,22 @@ public:
                 sent = sent && PQsendQueryParams(m_conn, b.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
             if (!before.empty())
                 sent = sent && PQpipelineSync(m_conn);
-            for (const PgCommand &c : commands)
-                sent = sent && PQsendQueryParams(m_conn, c.text.constData(), c.params, c.types, c.values, c.lengths,
-                                                 c.formats, 0);
+            std::vector<bool> preparing(commands.size(), false);
+            for (size_t k = 0; k < commands.size(); ++k) {
+                const PgCommand &c = commands[k];
+                if (!c.statement) {
+                    sent = sent && PQsendQueryParams(m_conn, c.text.constData(), c.params, c.types, c.values,
+                                                     c.lengths, c.formats, 0);
+                    continue;
+                }
+                if (!c.statement->prepared) {
+                    preparing[k] = true;
+                    sent = sent && PQsendPrepare(m_conn, c.statement->name.constData(), c.text.constData(), c.params,
+                                                 c.types);
+                }
+                sent = sent && PQsendQueryPrepared(m_conn, c.statement->name.constData(), c.params, c.values,
+                                                   c.lengths, c.formats, 0);
+            }
             sent = sent && PQpipelineSync(m_conn);
             if (!sent) {
                 const QString message = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
@@ -291,23 +349,37 @@ public:
             if (!before.empty())
                 PQclear(Next()); // the sync
             std::vector<PGresult *> results;
-            for (size_t k = 0; k < commands.size(); ++k)
+            for (size_t k = 0; k < commands.size(); ++k) {
+                if (preparing[k]) {
+                    PGresult *parsed = Next();
+                    if (parsed && PQresultStatus(parsed) == PGRES_COMMAND_OK) {
+                        PQclear(parsed);
+                        commands[k].statement->prepared = true;
+                    } else {
+                        PQclear(Next()); // its run, skipped: the preparation's error is the answer
+                        results.push_back(parsed);
+                        continue;
+                    }
+                }
                 results.push_back(Next());
+            }
             PQclear(Next()); // the sync
             PQexitPipelineMode(m_conn);
             for (PGresult *&r : results)
                 if (!r)
                     r = PQmakeEmptyPGresult(m_conn, PGRES_FATAL_ERROR);
-            if (!failedBefore)
+            for (size_t k = 0; k < commands.size(); ++k)
+                if (commands[k].statement && !preparing[k] && StalePrepared(results[k]))
+                    Forget(commands[k].statement);
+            // what came after the failed one was skipped: it waits again
+            if (failedBefore)
+                m_waiting.insert(m_waiting.begin(), waiting.begin() + qsizetype(failedAt) + 1, waiting.end());
+            if (!failedBefore || !inTransaction) {
+                PQclear(failedBefore); // outside a transaction a close fails alone (the cursor is gone already)
                 return results;
+            }
             for (PGresult *r : results)
                 PQclear(r);
-            // what came after the failed one was skipped: it waits again
-            m_waiting.insert(m_waiting.begin(), waiting.begin() + qsizetype(failedAt) + 1, waiting.end());
-            if (!inTransaction) {
-                PQclear(failedBefore); // outside a transaction a close fails alone (the cursor is gone already)
-                continue;
-            }
             // the failed close's savepoint gives the transaction back; then the commands run again
             PQclear(failedBefore);
             PQclear(PQexec(m_conn, "rollback to savepoint kv_cursor_close"));
@@ -386,6 +458,65 @@ public:
     // A session setting made on this connection ("set ..."), made on the reading connection too.
     void Remember(const QByteArray &setting) { m_settings.push_back(setting); }
 
+    // The prepared statement of the text with these parameter types (prepared at its first run).
+    std::shared_ptr<PgStatement> Statement(const QByteArray &text, int params, const Oid *types)
+    {
+        QByteArray key = text;
+        key.append('\0').append(reinterpret_cast<const char *>(types), qsizetype(params * sizeof(Oid)));
+        auto it = m_statements.find(key);
+        if (it != m_statements.end()) {
+            it.value()->used = ++m_uses;
+            return it.value();
+        }
+        if (size_t(m_statements.size()) >= kPreparedStatements) {
+            auto least = m_statements.begin();
+            for (auto at = m_statements.begin(); at != m_statements.end(); ++at)
+                if (at.value()->used < least.value()->used)
+                    least = at;
+            std::shared_ptr<PgStatement> old = least.value();
+            m_statements.erase(least);
+            Forget(old.get());
+        }
+        auto s = std::make_shared<PgStatement>();
+        s->name = "kv_ps_" + QByteArray::number(++m_statementSerial);
+        s->used = ++m_uses;
+        m_statements.insert(key, s);
+        return s;
+    }
+    // The statement leaves the cache (and the server, with the next statement).
+    void Forget(PgStatement *s)
+    {
+        for (auto it = m_statements.begin(); it != m_statements.end(); ++it)
+            if (it.value().get() == s) {
+                m_statements.erase(it);
+                break;
+            }
+        if (s->prepared && !s->dropped) // inside a transaction under a savepoint: it may be gone already
+            m_waiting.push_back({"deallocate " + s->name, true, false});
+        s->dropped = true;
+        s->prepared = false;
+    }
+    // "deallocate all", "discard all": the server has none left.
+    void ForgetStatements()
+    {
+        for (auto it = m_statements.begin(); it != m_statements.end(); ++it) {
+            it.value()->dropped = true;
+            it.value()->prepared = false;
+        }
+        m_statements.clear();
+    }
+
+    // What the session learnt of a plain select's text: its result fits the first block (it is read
+    // without a cursor), it needs the session's own connection.
+    enum Shape : quint8 { Small = 1, OwnConnection = 2 };
+    quint8 ShapeOf(const QByteArray &query) const { return m_shapes.value(query, 0); }
+    void SetShape(const QByteArray &query, quint8 shape)
+    {
+        if (m_shapes.size() > 4096)
+            m_shapes.clear();
+        m_shapes.insert(query, shape);
+    }
+
 private:
     struct Waiting {
         QByteArray text;
@@ -437,6 +568,10 @@ private:
     int m_readerCursors = 0;
     std::vector<QByteArray> m_settings;
     size_t m_settingsApplied = 0; // of the session's settings (a reading connection)
+    QHash<QByteArray, std::shared_ptr<PgStatement>> m_statements; // text and parameter types
+    quint64 m_uses = 0;
+    quint64 m_statementSerial = 0;
+    QHash<QByteArray, quint8> m_shapes;
 };
 
 class PgCursor final : public TDbCursor {
@@ -448,11 +583,16 @@ public:
         m_setting = first == QLatin1String("set") || first == QLatin1String("reset");
         m_rollsBack = first == QLatin1String("rollback") || first == QLatin1String("abort");
         m_settles = !m_held && !LeavesShareLocksAlone(first);
+        m_forgets = first == QLatin1String("deallocate") || first == QLatin1String("discard");
+        m_prepared = Preparable(sql);
         if (m_held) {
             static QAtomicInteger<quint64> counter;
             m_name = "kv_cur_" + QByteArray::number(++counter);
             m_query = m_text;
             m_text = "declare " + m_name + " no scroll cursor with hold for " + m_text;
+            const quint8 shape = c->ShapeOf(m_query);
+            m_small = shape & PgConnection::Small;
+            m_ownConnection = shape & PgConnection::OwnConnection;
         }
     }
     ~PgCursor() override { Release(); }
@@ -503,11 +643,18 @@ public:
             if (b.kind != TDbBind::Null && values[k] == nullptr)
                 values[k] = "";
         }
-        if (m_held && ReadOnReader({m_query, n, types.data(), values.data(), lengths.data(), formats.data()}))
-            return;
+        if (m_held) {
+            const PgCommand query{m_query, n, types.data(), values.data(), lengths.data(), formats.data()};
+            if (m_small && ReadPlain(query))
+                return;
+            if (!m_ownConnection && ReadOnReader(query))
+                return;
+        }
         if (m_settles)
             Connection().Settle();
         std::vector<PgCommand> commands{{m_text, n, types.data(), values.data(), lengths.data(), formats.data()}};
+        if (m_prepared && !m_held)
+            commands.front().statement = StatementOn(Connection(), commands.front());
         if (m_held) // the first block comes with the declaration
             commands.push_back({"fetch forward " + QByteArray::number(kFirstBlock) + " from " + m_name});
         if (m_rollsBack)
@@ -524,6 +671,7 @@ public:
             m_inTransaction = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
             m_rollbacks = Connection().Rollbacks();
             m_block = kFirstBlock;
+            Learn(PQntuples(res) < kFirstBlock, m_ownConnection);
             Fetched(res);
             SetResult(res);
         } else if (m_held) {
@@ -537,6 +685,8 @@ public:
             PQclear(res);
             if (m_setting && n == 0)
                 Connection().Remember(m_text);
+            if (m_forgets)
+                Connection().ForgetStatements();
         } else {
             ThrowResult(m_conn, res, m_sql);
         }
@@ -767,6 +917,7 @@ private:
             m_inTransaction = false;
             main.ReaderCursorOpened();
             m_block = kFirstBlock;
+            Learn(PQntuples(rows) < kFirstBlock, false);
             Fetched(rows);
             SetResult(rows);
             return true;
@@ -781,9 +932,95 @@ private:
             PQclear(failed);
             if (state == "25006")
                 main.Settle(); // what it writes may wait for what the reading connection holds
+            if (!state.startsWith("08") && !state.startsWith("57"))
+                Learn(m_small, true);
             return false;
         }
         ThrowResult(reader->Handle(), failed, m_sql);
+    }
+
+    // What this text's runs taught: whether its result fits the first block, whether it needs the
+    // session's own connection. Kept for later queries of the same text too.
+    void Learn(bool small, bool ownConnection)
+    {
+        m_small = small;
+        m_ownConnection = ownConnection;
+        Connection().SetShape(m_query, quint8((small ? PgConnection::Small : 0) |
+                                               (ownConnection ? PgConnection::OwnConnection : 0)));
+    }
+
+    PgStatement *StatementOn(PgConnection &on, const PgCommand &c)
+    {
+        if (!m_statement || m_statement->dropped || m_statementOn != &on ||
+            m_statementTypes.size() != size_t(c.params) ||
+            !std::equal(m_statementTypes.begin(), m_statementTypes.end(), c.types)) {
+            m_statement = on.Statement(c.text, c.params, c.types);
+            m_statementOn = &on;
+            m_statementTypes.assign(c.types, c.types + c.params);
+        }
+        return m_statement.get();
+    }
+
+    // A select whose earlier results fitted the first block runs without a cursor, as a prepared
+    // statement: outside the session's transaction on the reading connection (under a savepoint
+    // while cursors of it are half-read), inside it on the session's connection. Its whole result
+    // comes in one round trip; one that has grown past the first block is read whole this time and
+    // goes through a cursor again from the next run. False: it needs the session's own connection
+    // after all (the cursor path runs it).
+    bool ReadPlain(const PgCommand &query)
+    {
+        PgConnection &main = Connection();
+        PgConnection *on = &main;
+        bool guarded = false;
+        if (PQtransactionStatus(main.Handle()) == PQTRANS_IDLE && !m_ownConnection) {
+            PgConnection *reader = main.Reader();
+            if (reader && main.ReaderCurrent()) {
+                on = reader;
+                guarded = reader->Status() != PQTRANS_IDLE;
+            }
+        }
+        PgCommand run = query;
+        run.statement = StatementOn(*on, query);
+        std::vector<PgCommand> commands;
+        if (guarded)
+            commands = {PgCommand{"savepoint kv_read"}, run, PgCommand{"release savepoint kv_read"}};
+        else
+            commands = {run};
+        std::vector<PGresult *> results;
+        try {
+            results = on->Run(commands, m_sql);
+        } catch (const EDbError &) {
+            if (on == &main)
+                throw;
+            if (main.ReaderCursors() == 0)
+                main.DropReader(); // the connection failed: the session reads itself
+            return false;
+        }
+        PGresult *res = results[guarded ? 1 : 0];
+        for (PGresult *r : results)
+            if (r != res)
+                PQclear(r);
+        if (PQresultStatus(res) == PGRES_TUPLES_OK) {
+            m_on = on;
+            m_conn = on->Handle();
+            SetResult(res);
+            if (m_rows >= kFirstBlock)
+                Learn(false, m_ownConnection);
+            return true;
+        }
+        if (guarded)
+            PQclear(PQexec(on->Handle(), "rollback to savepoint kv_read; release savepoint kv_read"));
+        if (on != &main) {
+            const QByteArray state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+            if (state == "25006" || state == "42P01" || state == "42883" || state == "55000") {
+                PQclear(res);
+                if (state == "25006")
+                    main.Settle();
+                Learn(m_small, true);
+                return ReadPlain(query);
+            }
+        }
+        ThrowResult(on->Handle(), res, m_sql);
     }
 
     // Runs a cursor command; inside the session's transaction under a savepoint of its own, so that
@@ -867,6 +1104,13 @@ private:
     bool m_setting = false; // a session setting ("set ...")
     bool m_settles = false; // takes locks a half-read cursor's share locks would keep it waiting for
     bool m_rollsBack = false; // a rollback (to a savepoint) of the task's own
+    bool m_forgets = false;   // drops the connection's prepared statements
+    bool m_prepared = false;  // runs as a prepared statement
+    bool m_small = false;     // a plain select whose results fitted the first block so far
+    bool m_ownConnection = false; // a plain select that needs the session's own connection
+    std::shared_ptr<PgStatement> m_statement; // the prepared statement of the last run
+    PgConnection *m_statementOn = nullptr;    // and its connection
+    std::vector<Oid> m_statementTypes;        // and parameter types
     quint64 m_rollbacks = 0;  // the connection's rollbacks when the cursor was declared
     PGresult *m_res = nullptr; // the block being walked
     int m_rows = 0, m_columns = 0, m_row = 0;
@@ -909,6 +1153,8 @@ PgConnection *PgConnection::Reader()
         m_noReader = true;
         return nullptr;
     }
+    // a statement that writes fails there, even one run without a transaction of its own
+    PQclear(PQexec(conn, "set default_transaction_read_only = on"));
     m_reader = std::make_unique<PgConnection>(conn, true);
     return m_reader.get();
 }

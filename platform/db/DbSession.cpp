@@ -572,6 +572,7 @@ void TDbSession::Run(TDbCursor &cursor, const std::vector<TDbBind> &binds, TStat
             retyped[k].asText = cursor.TextParams[k];
         current = &retyped;
     }
+    bool prepareAgain = true;
     for (size_t attempt = 0;; ++attempt) {
         try {
             RunOnce(cursor, *current, kind, false);
@@ -582,6 +583,12 @@ void TDbSession::Run(TDbCursor &cursor, const std::vector<TDbBind> &binds, TStat
             }
             return;
         } catch (const EDbError &e) {
+            // a prepared statement the session changed under it (its table's columns altered, "deallocate
+            // all"): the driver has forgotten it, the statement is prepared again once
+            if (prepareAgain && (e.SqlState() == QLatin1String("0A000") || e.SqlState() == QLatin1String("26000"))) {
+                prepareAgain = false;
+                continue;
+            }
             // 42804 "type of parameter n (text) does not match that when preparing the plan (unknown)":
             // a cursor declaration leaves the parameter unknown where a plain query would take text
             const bool untyped = e.SqlState() == QLatin1String("42P18") || e.SqlState() == QLatin1String("42P08") ||
