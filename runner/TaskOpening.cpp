@@ -66,7 +66,9 @@ void TTaskMainFrame::OpenDataSet(TTaskDataSet *dataSet)
             return;
         } catch (const EDbError &e) {
             const bool columnError = IsColumnError(e);
-            if (CanModifyUsers(*Host()) || !columnError) {
+            // an ordinary user's column error is first retried without the remembered order; when the retry
+            // fails too he is told, so a grid never stays closed without a word
+            if (CanModifyUsers(*Host()) || !columnError || attempt > 0) {
                 ++attempt;
                 AddMessage(id, QStringLiteral("Попытка открыть датасет [ID = %1] %2").arg(id).arg(e.Message()),
                            msgError, dataSet->GetSQLWithValues(QString()));

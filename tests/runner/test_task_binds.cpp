@@ -261,6 +261,14 @@ TEST_P(TaskBindsDb, AnUnfitOrderIsDroppedSilentlyForUsersAndShownOnceToDesigners
             EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join(u'\n').toStdString();
             EXPECT_EQ(Ids(ds).size(), 3);
         }
+        // a column the query itself lacks is no remembered order's fault: the retry fails and the user is told once
+        ds->Close();
+        ds->SetSQLText(QStringLiteral("select id, gone_column from bind_goods"));
+        const int before = int(answers.Texts.size());
+        Command(3, "Open");
+        EXPECT_FALSE(ds->Active());
+        ASSERT_EQ(answers.Texts.size(), before + 1) << answers.Texts.join(u'\n').toStdString();
+        EXPECT_TRUE(answers.Texts.last().startsWith(QStringLiteral("Попытка открыть датасет [ID = 3] ")));
         // any other database error is shown once, whoever the user is
         ds->Close();
         ds->SetSQLText(QStringLiteral("select id from no_such_table_here"));

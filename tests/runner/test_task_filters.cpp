@@ -621,4 +621,40 @@ TEST_P(TaskFiltersDb, CheckBoxAndEditFiltersReopenTheirDataAndReloadADependentLi
     EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
 }
 
+// A string edit filter takes effect on the data set that binds it whether it stands before or after that data
+// set in the task: the task opens with every row, typed text (spaces and digits too) leaves the matching ones.
+TEST_P(TaskFiltersDb, AnEditFilterBindsItsDataSetWhereverEitherStands)
+{
+    const struct {
+        int filter, dataSet;
+    } orders[] = {{4, 5}, {7, 5}};
+    for (const auto &o : orders) {
+        SCOPED_TRACE(o.filter);
+        kvtest::DialogAnswerer answers;
+        Reopen(Row(1, 0, "obtRoot",
+                   QStringLiteral("<TTaskRoot>\n\t<Events>\n\t\t<TTaskEvent>\n\t\t\t<Type>etOpen</Type>\n\t\t\t<ObjectID>%1</ObjectID>\n"
+                                  "\t\t\t<Function>Open</Function>\n\t\t</TTaskEvent>\n\t</Events>\n</TTaskRoot>")
+                       .arg(o.dataSet),
+                   QStringLiteral("Проба")) +
+               Row(3, 1, "obtToolBar", QStringLiteral("<TTaskToolBar>\n</TTaskToolBar>")) +
+               Row(o.dataSet, 1, "obtDataSet",
+                   DataSet(QStringLiteral("select id from bind_goods where (:N is null or name || ' ' || id like '%' || :N || '%') order by id"),
+                           Bind("TTaskDataSetBind", o.filter, QString(), QStringLiteral("N"),
+                                QStringLiteral("\t\t\t<Type>cftString</Type>\n")))) +
+               Row(o.filter, 3, "obtFilterEdit", Single("TTaskFilterEdit", Element("Type", QStringLiteral("fltString")))));
+        Frame->FireOpen();
+        auto *data = Live<TTaskDataSet>(o.dataSet);
+        auto *name = Live<TTaskFilterEdit>(o.filter);
+        ASSERT_TRUE(data && name);
+        EXPECT_TRUE(name->IsLoaded());
+        EXPECT_EQ(Ids(data), QList<int>({1, 2, 3}));
+        name->setFocus();
+        Type(name, QStringLiteral("ка 2"));
+        EXPECT_EQ(name->text(), QStringLiteral("ка 2"));
+        EXPECT_EQ(Ids(data), QList<int>({2}));
+        EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
+        EXPECT_TRUE(LogTexts().isEmpty()) << LogTexts().join("|").toStdString();
+    }
+}
+
 KV_DB_TEST_ENGINES(TaskFiltersDb);
