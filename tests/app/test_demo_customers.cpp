@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace kv;
@@ -53,6 +54,26 @@ void TypeKeys(QWidget *w, const QString &text)
         QApplication::sendEvent(w, &release);
     }
 }
+
+// What the field holds replaced by the text, typed key by key.
+void Retype(QLineEdit *field, const QString &text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    TypeKeys(field, text);
+}
+
+// Names typed into a search field and the customers whose name holds them (900: "ООО Ромашка 2").
+const struct {
+    const char *typed;
+    QList<int> ids;
+} NameCases[] = {
+    {"Ромашка 2", {900}},
+    {"Клиент 12", {12, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129}},
+    {"нет такого", {}},
+    {"Клиент 499", {499}},
+};
 
 void Settle()
 {
@@ -107,22 +128,10 @@ TEST_P(DemoCustomers, NameTypedIntoTheFilterNarrowsTheGrid)
     ASSERT_TRUE(filter && ds && grid);
     ASSERT_TRUE(ds->Active());
     EXPECT_EQ(IdsOf(ds).size(), 501);
-    const struct {
-        const char *typed;
-        QList<int> ids;
-    } cases[] = {
-        {"Ромашка 2", {900}},
-        {"Клиент 12", {12, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129}},
-        {"нет такого", {}},
-        {"Клиент 499", {499}},
-    };
-    for (const auto &c : cases) {
+    for (const auto &c : NameCases) {
         const QString typed = QString::fromUtf8(c.typed);
         SCOPED_TRACE(c.typed);
-        filter->setFocus();
-        filter->selectAll();
-        QTest::keyClick(filter, Qt::Key_Backspace);
-        TypeKeys(filter, typed);
+        Retype(filter, typed);
         Settle();
         EXPECT_EQ(filter->text(), typed) << "every key reaches the field";
         ASSERT_TRUE(ds->Active());
@@ -153,20 +162,10 @@ TEST_P(DemoCustomers, SearchFieldTakesSpacesAndDigits)
     auto *find = qobject_cast<TTaskButton *>(page->LiveObject(21));
     ASSERT_TRUE(ds && search && find);
     ASSERT_TRUE(ds->Active());
-    const struct {
-        const char *typed;
-        QList<int> ids;
-    } cases[] = {
-        {"Ромашка 2", {900}},
-        {"Клиент 12", {12, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129}},
-    };
-    for (const auto &c : cases) {
+    for (const auto &c : NameCases) {
         const QString typed = QString::fromUtf8(c.typed);
         SCOPED_TRACE(c.typed);
-        search->setFocus();
-        search->selectAll();
-        QTest::keyClick(search, Qt::Key_Backspace);
-        TypeKeys(search, typed);
+        Retype(search, typed);
         EXPECT_EQ(search->text(), typed) << "every key reaches the field";
         QTest::mouseClick(find, Qt::LeftButton);
         Settle();
