@@ -1,5 +1,6 @@
 // Opening a task of 100 objects (panels, labels, group boxes, data sets over SQLite that its open
-// event opens) in the task frame, from its text to the first paint of the page.
+// event opens) in the task frame, from its text to the first paint of the page; and a task of 2,000
+// objects built by the task runtime in design mode (made and placed, nothing wired or opened).
 #include "BenchMain.h"
 #include "bench/BenchSqlite.h"
 #include "app/ProgramHost.h"
@@ -7,6 +8,9 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "runner/TaskMainFrame.h"
+#include "runner/TaskRuntime.h"
+#include "platform/ui/Forms.h"
+#include "taskmodel/Task.h"
 #include "taskmodel/Domain.h"
 
 #include <QApplication>
@@ -96,6 +100,53 @@ void BM_OpenTaskOf100ObjectsToFirstPaint(benchmark::State &state)
     kv::Free(domain);
 }
 BENCHMARK(BM_OpenTaskOf100ObjectsToFirstPaint)->Unit(benchmark::kMillisecond);
+
+// 1 root, 40 panels, under each 49 objects: labels, edits, group boxes, filters, data sets in turn.
+QString DesignTaskText()
+{
+    QString rows = Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n\t<Width>1200</Width>\n\t<Height>840</Height>\n</TTaskRoot>"));
+    int id = 2;
+    for (int p = 0; p < 40; ++p) {
+        const int panel = id++;
+        rows += Row(panel, 1, "obtPanel", QStringLiteral("<TTaskPanel>\n\t<Left>%1</Left>\n\t<Top>%2</Top>\n\t<Width>140</Width>\n"
+                                                         "\t<Height>1000</Height>\n</TTaskPanel>").arg((p % 8) * 150).arg((p / 8) * 1010));
+        for (int c = 0; c < 49; ++c, ++id) {
+            const QString at = QStringLiteral("\t<Left>4</Left>\n\t<Top>%1</Top>\n\t<Width>130</Width>\n").arg(4 + c * 20);
+            switch (c % 5) {
+            case 0: rows += Row(id, panel, "obtLabel", QStringLiteral("<TTaskLabel>\n%1\t<Caption>Надпись %2</Caption>\n</TTaskLabel>").arg(at).arg(id)); break;
+            case 1: rows += Row(id, panel, "obtEdit", QStringLiteral("<TTaskEdit>\n%1</TTaskEdit>").arg(at)); break;
+            case 2: rows += Row(id, panel, "obtGroupBox", QStringLiteral("<TTaskGroupBox>\n%1\t<Height>18</Height>\n</TTaskGroupBox>").arg(at)); break;
+            case 3: rows += Row(id, panel, "obtFilterComboBox", QStringLiteral("<TTaskFilterComboBox>\n%1\t<Type>fltYear</Type>\n</TTaskFilterComboBox>").arg(at)); break;
+            default: rows += Row(id, panel, "obtDataSet", QStringLiteral("<TTaskDataSet>\n\t<SQLText>select id from bt where id = %1</SQLText>\n</TTaskDataSet>").arg(id)); break;
+            }
+        }
+    }
+    return QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n\t<Version>1</Version>\n</TTaskOptions>]XML\n") + rows;
+}
+
+void BM_BuildTaskOf2000ObjectsInDesignMode(benchmark::State &state)
+{
+    static Db db;
+    kv::TProgramHost host(&db.session);
+    auto *task = kv::Create<kv::TTask>(nullptr);
+    task->LoadFromText(DesignTaskText());
+    size_t objects = 0;
+    for (auto _ : state) {
+        auto *surface = kv::Create<kv::TForm>(nullptr);
+        surface->SetDesigning(true);
+        kv::TTaskRuntime runtime(&host);
+        runtime.CreateRoot(task, surface);
+        runtime.BuildRoot();
+        objects = runtime.Objects().size();
+        state.PauseTiming();
+        runtime.Clear();
+        kv::Free(surface);
+        state.ResumeTiming();
+    }
+    state.counters["objects"] = double(objects);
+    kv::Free(task);
+}
+BENCHMARK(BM_BuildTaskOf2000ObjectsInDesignMode)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

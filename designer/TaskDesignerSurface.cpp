@@ -20,6 +20,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/WindowLock.h"
+#include "runner/TaskRuntime.h"
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
@@ -91,20 +92,15 @@ void TTaskDesignerDialog::BuildDesignSurface(TTaskCollectionObject *editorRoot)
 
 void TTaskDesignerDialog::CreateChildren(TComponent *parent, int parentId)
 {
-    // a copy: nothing here changes the rows, but the tree is the document's
-    const QList<TTaskCollectionObject *> rows = Task->Objects()->Tree().Children.value(parentId);
-    for (TTaskCollectionObject *row : rows) {
-        if (row->TypeCode() == obtContainer)
-            continue;
-        QObject *object = CreateTaskObject(DesignRoot, parent, row, TTaskEventSink(), Task);
-        if (!object)
-            continue;
-        MapObject(object, row);
-        if (auto *control = dynamic_cast<TWinControl *>(AsComponent(object)))
-            PlaceAfterSiblings(parent, control);
-        if (TComponent *c = AsComponent(object))
-            CreateChildren(c, row->ID());
-    }
+    // the runtime's design mode on the designed root: the objects made and placed from their rows, each owned
+    // by the root, with no sink, nothing wired, fired or opened
+    DesignRoot->SetDesigning(true);
+    TTaskRuntime runtime(HostOf(this));
+    runtime.SetTask(Task);
+    runtime.Build(DesignRoot, parent, parentId);
+    for (const auto &[id, entry] : runtime.Objects())
+        if (entry.Object)
+            MapObject(entry.Object, entry.Row);
 }
 
 QObject *TTaskDesignerDialog::GetTaskObject(QObject *component) const

@@ -11,7 +11,7 @@
 #include "controls/TaskGrid.h"
 #include "controls/TaskInspector.h"
 #include "platform/ui/ActnList.h"
-#include "runner/TaskMainFrame.h"
+#include "runner/TaskRuntime.h"
 #include "taskmodel/Fields.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
@@ -24,13 +24,13 @@ namespace {
 // frame's for the task's main surface), where its short-cut works.
 template <class T> void WireButton(int type)
 {
-    RegisterObjectWiring(type, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *, QObject *object) {
+    RegisterObjectWiring(type, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *, QObject *object) {
         auto *button = qobject_cast<T *>(object);
         if (!button)
             return;
-        button->SetCommandSink(frame->Sink());
+        button->SetCommandSink(runtime->Sink());
         button->InitAction();
-        if (TActionList *list = frame->ActionListOf(object))
+        if (TActionList *list = runtime->Frame() ? runtime->Frame()->ActionListOf(object) : nullptr)
             button->ButtonAction()->SetActionList(list);
     });
 }
@@ -39,42 +39,42 @@ template <class T> void WireButton(int type)
 // the first pass over the group, once every object of it is made and wired.
 template <class T, class Assign> void WireDataSource(int type, Assign assign)
 {
-    RegisterGroupWiring(1, type, [assign](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *, QObject *object) {
+    RegisterGroupWiring(1, type, [assign](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *, QObject *object) {
         if (auto *control = qobject_cast<T *>(object))
-            assign(frame, control, frame->GetDataSource(object, control->DataSetID()));
+            assign(runtime, control, runtime->GetDataSource(object, control->DataSetID()));
     });
 }
 
 // Editors that take their data source through AssignDataSource.
 template <class T> void WireFieldEditor(int type)
 {
-    WireDataSource<T>(type, [](TTaskMainFrame *, T *editor, TDataSource *source) { editor->AssignDataSource(source); });
+    WireDataSource<T>(type, [](TTaskRuntime *, T *editor, TDataSource *source) { editor->AssignDataSource(source); });
 }
 
 // The views, grids and trees take the data source as it is.
 template <class T> void WireDataView(int type)
 {
-    WireDataSource<T>(type, [](TTaskMainFrame *, T *view, TDataSource *source) { view->SetDataSource(source); });
+    WireDataSource<T>(type, [](TTaskRuntime *, T *view, TDataSource *source) { view->SetDataSource(source); });
 }
 
 // Grids, inspectors and data trees also show the task popup menu their PopupMenuID names; like the data set,
 // the menu may stand later in the task.
 template <class T> void WireDataViewWithMenu(int type)
 {
-    WireDataSource<T>(type, [](TTaskMainFrame *frame, T *view, TDataSource *source) {
+    WireDataSource<T>(type, [](TTaskRuntime *runtime, T *view, TDataSource *source) {
         view->SetDataSource(source);
-        view->SetPopupMenu(qobject_cast<TPopupMenu *>(frame->GetPopupMenu(view, view->PopupMenuID())));
+        view->SetPopupMenu(qobject_cast<TPopupMenu *>(runtime->GetPopupMenu(view, view->PopupMenuID())));
     });
 }
 
 // A filter reports its changes to the frame, which also evaluates its start value and binds its list SQL.
 template <class T> void WireFilterCallbacks(int type)
 {
-    RegisterObjectWiring(type, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *, QObject *object) {
+    RegisterObjectWiring(type, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *, QObject *object) {
         auto *filter = dynamic_cast<T *>(object);
         if (!filter)
             return;
-        QPointer<TTaskMainFrame> self(frame);
+        QPointer<TTaskRuntime> self(runtime);
         filter->OnValueChanged = [self](QObject *sender) {
             if (self)
                 self->OnFilterChanged(sender);
@@ -91,30 +91,30 @@ template <class T> void WireFilterCallbacks(int type)
             if (self)
                 self->BindCustomSQL(edit, query);
         };
-        filter->OnDefaultChanged = frame->DefaultsCallback();
+        filter->OnDefaultChanged = runtime->DefaultsCallback();
     });
 }
 
 // Whether a bind of the combo box's list SQL names an object of the filter's own group: such a filter
 // is loaded when that object has loaded, not before.
-bool WaitsForItsGroup(TTaskMainFrame *frame, TTaskFilterComboBox *combo, int id)
+bool WaitsForItsGroup(TTaskRuntime *runtime, TTaskFilterComboBox *combo, int id)
 {
     return combo->GetCustomBindCount() != 0 &&
-           frame->BindsObjectOfGroup(combo, combo->CustomSQLText()->Binds(), frame->Objects().at(id).GroupID);
+           runtime->BindsObjectOfGroup(combo, combo->CustomSQLText()->Binds(), runtime->Objects().at(id).GroupID);
 }
 
 // The first loading of a filter, then of the filters whose list SQL takes its value.
 template <class T> void WireFilterLoading(int type)
 {
-    RegisterGroupWiring(2, type, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *row, QObject *object) {
+    RegisterGroupWiring(2, type, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *row, QObject *object) {
         auto *filter = dynamic_cast<T *>(object);
         if (!filter)
             return;
         if constexpr (std::is_same_v<T, TTaskFilterComboBox>)
-            if (WaitsForItsGroup(frame, filter, row->ID()))
+            if (WaitsForItsGroup(runtime, filter, row->ID()))
                 return;
         filter->Load(false);
-        frame->RefreshDependentFilters(row->ID(), false);
+        runtime->RefreshDependentFilters(row->ID(), false);
     });
 }
 
@@ -122,12 +122,12 @@ template <class T> void WireFilterLoading(int type)
 // conditions, and its function words.
 void WireFilterTree()
 {
-    RegisterObjectWiring(obtFilterTreeView, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *,
+    RegisterObjectWiring(obtFilterTreeView, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *,
                                                QObject *object) {
         auto *tree = qobject_cast<TTaskFilterTreeView *>(object);
         if (!tree)
             return;
-        QPointer<TTaskMainFrame> self(frame);
+        QPointer<TTaskRuntime> self(runtime);
         QPointer<TTaskFilterTreeView> sender(tree);
         tree->Wired = true;
         tree->OnCustomSQLBind = [self](TFilterCustomSQLEdit *edit, TDbQuery *query) {
@@ -148,24 +148,24 @@ void WireFilterTree()
     });
     // first loading: a tree whose lists bind another object of its group loads when that object reloads
     // its dependants
-    RegisterGroupWiring(2, obtFilterTreeView, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *row,
+    RegisterGroupWiring(2, obtFilterTreeView, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *row,
                                                  QObject *object) {
         auto *tree = qobject_cast<TTaskFilterTreeView *>(object);
         if (!tree) {
-            frame->ReportWrongClass(row);
+            runtime->ReportWrongClass(row);
             return;
         }
         if (tree->HasCustomBinds()) {
-            const int group = frame->Objects().at(row->ID()).GroupID;
+            const int group = runtime->Objects().at(row->ID()).GroupID;
             bool waits = false;
             for (int i = 0; i < tree->Items()->Count(); ++i)
-                waits = frame->BindsObjectOfGroup(tree, tree->Items()->GetItem(i)->TreeOptions()->CustomSQLText()->Binds(),
+                waits = runtime->BindsObjectOfGroup(tree, tree->Items()->GetItem(i)->TreeOptions()->CustomSQLText()->Binds(),
                                                   group) || waits;
             if (waits)
                 return;
         }
         tree->Load(false);
-        frame->RefreshDependentFilters(row->ID(), false);
+        runtime->RefreshDependentFilters(row->ID(), false);
     });
     RegisterObjectCommand(obtFilterTreeView, [](QObject *object, const QString &function, bool &cancel) {
         auto *tree = qobject_cast<TTaskFilterTreeView *>(object);
@@ -200,10 +200,10 @@ void RegisterControlWirings()
     WireFilterTree();
     WireButton<TTaskButton>(obtButton);
     WireButton<TTaskSpeedButton>(obtSpeedButton);
-    RegisterObjectWiring(obtToolBar, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *, QObject *object) {
+    RegisterObjectWiring(obtToolBar, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *, QObject *object) {
         if (auto *bar = qobject_cast<TTaskToolBar *>(object)) {
             // the filters on the bar report their defaults through it
-            QPointer<TTaskMainFrame> self(frame);
+            QPointer<TTaskRuntime> self(runtime);
             bar->OnDefaultChanged = [self](QObject *sender) {
                 if (!self)
                     return;
@@ -213,27 +213,27 @@ void RegisterControlWirings()
             bar->ArrangeObjects();
         }
     });
-    RegisterObjectWiring(obtPageControl, [](TTaskMainFrame *, QObject *, TTaskCollectionObject *, QObject *object) {
+    RegisterObjectWiring(obtPageControl, [](TTaskRuntime *, QObject *, TTaskCollectionObject *, QObject *object) {
         if (auto *pages = qobject_cast<TTaskPageControl *>(object)) {
             pages->SetSaveIni(true);
             pages->Load();
         }
     });
-    RegisterObjectWiring(obtEdit, [](TTaskMainFrame *, QObject *, TTaskCollectionObject *, QObject *object) {
+    RegisterObjectWiring(obtEdit, [](TTaskRuntime *, QObject *, TTaskCollectionObject *, QObject *object) {
         if (auto *e = qobject_cast<TTaskEdit *>(object))
             e->Load();
     });
-    RegisterObjectWiring(obtDBGrid, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *, QObject *object) {
+    RegisterObjectWiring(obtDBGrid, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *, QObject *object) {
         if (auto *grid = qobject_cast<TTaskDBGrid *>(object)) {
-            grid->CommandSink = frame->Sink();
-            grid->OnDefaultChanged = frame->DefaultsCallback();
+            grid->CommandSink = runtime->Sink();
+            grid->OnDefaultChanged = runtime->DefaultsCallback();
             grid->Loaded = true;
-            grid->Load(frame->Node().FromDatabase() ? 1 : 0);
+            grid->Load(runtime->Frame() && runtime->Frame()->FromDatabase() ? 1 : 0);
         }
     });
-    RegisterObjectWiring(obtDBInspector, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *, QObject *object) {
+    RegisterObjectWiring(obtDBInspector, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *, QObject *object) {
         if (auto *inspector = qobject_cast<TTaskDBInspector *>(object)) {
-            inspector->OnDefaultChanged = frame->DefaultsCallback();
+            inspector->OnDefaultChanged = runtime->DefaultsCallback();
             inspector->Loaded = true;
             inspector->Load();
         }

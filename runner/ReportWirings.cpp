@@ -11,26 +11,13 @@
 
 namespace kv {
 
-TDataSetItems *TTaskMainFrame::ReportDataSets()
-{
-    if (!m_reportDataSets)
-        m_reportDataSets = new TDataSetItems(m_classPanel ? static_cast<QObject *>(m_classPanel->Widget()) : this);
-    // every data set of the task made so far, in ID order (those of a form come with the form)
-    m_reportDataSets->Clear();
-    for (const auto &[id, entry] : m_objects)
-        if (entry.Row && entry.Row->TypeCode() == obtDataSet)
-            if (auto *ds = qobject_cast<TTaskDataSet *>(entry.Object.data()))
-                m_reportDataSets->Add(entry.Row, ds);
-    return m_reportDataSets;
-}
-
 namespace {
 
 // The task's filters that restrict its data now, as "caption: value" in object order.
-QStringList AppliedFilterLines(TTaskMainFrame *frame)
+QStringList AppliedFilterLines(TTaskRuntime *runtime)
 {
     QStringList lines;
-    for (const auto &[id, entry] : frame->Objects()) {
+    for (const auto &[id, entry] : runtime->Objects()) {
         auto *filter = dynamic_cast<TTaskFilter *>(entry.Object.data());
         if (!filter || !filter->IsLoaded() || filter->GetValue().isNull())
             continue;
@@ -47,12 +34,12 @@ QStringList AppliedFilterLines(TTaskMainFrame *frame)
 
 void RegisterReportWirings()
 {
-    RegisterObjectWiring(obtReport, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *, QObject *object) {
+    RegisterObjectWiring(obtReport, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *, QObject *object) {
         auto *report = qobject_cast<TTaskReport *>(object);
         if (!report)
             return;
         report->InitSection();
-        QPointer<TTaskMainFrame> self(frame);
+        QPointer<TTaskRuntime> self(runtime);
         QPointer<TTaskReport> sender(report);
         report->SetOnGetValue([self, sender](TRunConditionItems *, TRunConditionItem *item, bool &pass) {
             if (self)
@@ -60,9 +47,9 @@ void RegisterReportWirings()
         });
         report->OnFilterLines = [self] { return self ? AppliedFilterLines(self) : QStringList(); };
     });
-    RegisterObjectWiring(obtPreviewReport, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *, QObject *object) {
+    RegisterObjectWiring(obtPreviewReport, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *, QObject *object) {
         if (auto *preview = qobject_cast<TTaskPreviewReport *>(object))
-            preview->SetDataSetItems(frame->ReportDataSets());
+            preview->SetDataSetItems(runtime->ReportDataSets());
     });
     RegisterObjectCommand(obtReport, [](QObject *object, const QString &function, bool &cancel) {
         auto *report = qobject_cast<TTaskReport *>(object);
@@ -85,11 +72,12 @@ void RegisterReportWirings()
         TTaskMainFrame *frame = preview->FindOwner<TTaskMainFrame>();
         if (!frame)
             return true;
-        auto it = frame->Objects().find(preview->ObjectID());
-        if (it == frame->Objects().end() || !it->second.Row || it->second.Row->TypeCode() != obtReport)
+        TTaskRuntime *runtime = frame->Runtime();
+        auto it = runtime->Objects().find(preview->ObjectID());
+        if (it == runtime->Objects().end() || !it->second.Row || it->second.Row->TypeCode() != obtReport)
             return true;
         if (auto *report = qobject_cast<TTaskReport *>(it->second.Object.data())) {
-            preview->SetDataSetItems(frame->ReportDataSets());
+            preview->SetDataSetItems(runtime->ReportDataSets());
             preview->Show(report);
         }
         return true;

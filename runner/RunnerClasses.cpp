@@ -5,7 +5,7 @@
 #include "controls/MessageDialog.h"
 #include "runner/NestingControl.h"
 #include "runner/ReportWirings.h"
-#include "runner/TaskMainFrame.h"
+#include "runner/TaskRuntime.h"
 #include "services/FileObjects.h"
 #include "services/ObjectComponents.h"
 #include "services/RunFile.h"
@@ -60,9 +60,9 @@ void RegisterRunnerClasses()
 
     // an analytic view: bound to its data set and prepared once the objects of its group are built
     RegisterCommands<TTaskAnalytic>(obtAnalytic);
-    RegisterGroupWiring(3, obtAnalytic, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *, QObject *object) {
+    RegisterGroupWiring(3, obtAnalytic, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *, QObject *object) {
         if (auto *view = qobject_cast<TTaskAnalytic *>(object))
-            frame->BindAnalyticView(view);
+            runtime->BindAnalyticView(view);
     });
     RegisterObjectDefaults(obtAnalytic, {[](QObject *object, int, int) {
                                              auto *view = qobject_cast<TTaskAnalytic *>(object);
@@ -95,30 +95,30 @@ void RegisterRunnerClasses()
     nesting.Properties = QStringLiteral("Top;Left;Width;Height;Align;Anchors;Constraints;Enabled;Visible;ListTagID;"
                                         "DataSetID;MasterFields");
     RegisterObjectClass(obtNesting, nesting);
-    RegisterGroupWiring(3, obtNesting, [](TTaskMainFrame *frame, QObject *, TTaskCollectionObject *, QObject *object) {
+    RegisterGroupWiring(3, obtNesting, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *, QObject *object) {
         auto *c = qobject_cast<TNestingControl *>(object);
         if (!c)
             return;
-        QPointer<TTaskMainFrame> host(frame);
+        QPointer<TTaskRuntime> host(runtime);
         c->OnFrameNotify = [host](QObject *sender, int code, const QString &key) {
-            if (host)
-                host->NotifyChange(sender, code, key);
+            if (host && host->Frame())
+                host->Frame()->NotifyChange(sender, code, key);
         };
         // the master of the nested task: a data set of this task, or none; a wrong reference is said
         TTaskDataSet *master = nullptr;
-        if (const int id = c->DataSetID(); id != 0 && frame->Task()) {
-            TTaskCollectionObject *row = frame->Task()->Objects()->FindByID(id);
+        if (const int id = c->DataSetID(); id != 0 && runtime->Task()) {
+            TTaskCollectionObject *row = runtime->Task()->Objects()->FindByID(id);
             if (!row)
-                frame->ReportMissingObject(c, id);
+                runtime->ReportMissingObject(c, id);
             else if (row->TypeCode() != obtDataSet)
-                frame->AddMessage(c->OID(),
+                runtime->AddMessage(c->OID(),
                                   QStringLiteral("%1:  объект <%2> не является набором данных")
-                                      .arg(frame->Task()->Objects()->GetObjectText(c->OID()), row->GetDisplayText()),
+                                      .arg(runtime->Task()->Objects()->GetObjectText(c->OID()), row->GetDisplayText()),
                                   msgError, QString());
-            else if (!(master = qobject_cast<TTaskDataSet *>(frame->LiveObject(id))))
-                frame->ReportNotCreated(c, row);
+            else if (!(master = qobject_cast<TTaskDataSet *>(runtime->LiveObject(id))))
+                runtime->ReportNotCreated(c, row);
         }
-        c->CreateContent(frame->Domain(), master);
+        c->CreateContent(runtime->Frame() ? runtime->Frame()->Domain() : nullptr, master);
     });
 }
 

@@ -1,6 +1,9 @@
 // Binds and expressions of the task frame: the values of other objects, found by ID in the object table,
 // reach SQL texts only as typed bind variables; run conditions read them; scripts write results back.
-#include "runner/TaskMainFrame.h"
+#include "runner/TaskRuntime.h"
+
+#include "controls/MessageDialog.h"
+#include "foundation/Host.h"
 
 #include "controls/FilterCustomSqlEdit.h"
 #include "controls/TaskActions.h"
@@ -144,7 +147,7 @@ QVariantList CollectionElements(const QVariant &value)
 }
 
 // The run conditions of an action or a button read their values through the frame.
-void WireRunConditions(const QPointer<TTaskMainFrame> &self, QObject *owner, TTaskRunning *running)
+void WireRunConditions(const QPointer<TTaskRuntime> &self, QObject *owner, TTaskRunning *running)
 {
     running->RunEnabled()->SetOnGetValue(
         [self, sender = QPointer<QObject>(owner)](TRunConditionItems *, TRunConditionItem *item, bool &pass) {
@@ -153,7 +156,7 @@ void WireRunConditions(const QPointer<TTaskMainFrame> &self, QObject *owner, TTa
         });
 }
 
-template <class T> void WireButtonRunning(const QPointer<TTaskMainFrame> &self, T *button)
+template <class T> void WireButtonRunning(const QPointer<TTaskRuntime> &self, T *button)
 {
     WireRunConditions(self, button, button->Running());
     button->OnUpdateAction = [self, sender = QPointer<T>(button)](QObject *) {
@@ -208,7 +211,7 @@ QString GuardScalarSubqueries(const QString &expression, TDbEngine engine)
 
 } // namespace
 
-int TTaskMainFrame::ResolveBound(int objectId, TTaskCollectionObject *&row, QObject *&object) const
+int TTaskRuntime::ResolveBound(int objectId, TTaskCollectionObject *&row, QObject *&object) const
 {
     row = m_task ? m_task->Objects()->FindByID(objectId) : nullptr;
     object = nullptr;
@@ -220,7 +223,7 @@ int TTaskMainFrame::ResolveBound(int objectId, TTaskCollectionObject *&row, QObj
     return object ? 2 : 1;
 }
 
-bool TTaskMainFrame::DeclareObjectVariable(int type, QObject *object, const QString &name, TDbQuery *query)
+bool TTaskRuntime::DeclareObjectVariable(int type, QObject *object, const QString &name, TDbQuery *query)
 {
     if (!object || !query)
         return false;
@@ -241,7 +244,7 @@ bool TTaskMainFrame::DeclareObjectVariable(int type, QObject *object, const QStr
     }
 }
 
-QVariant TTaskMainFrame::GetObjectValue(QObject *sender, int objectId)
+QVariant TTaskRuntime::GetObjectValue(QObject *sender, int objectId)
 {
     QObject *object = LiveObject(objectId);
     if (!object || IsTaskPlaceholder(object)) {
@@ -270,7 +273,7 @@ QVariant TTaskMainFrame::GetObjectValue(QObject *sender, int objectId)
     }
 }
 
-void TTaskMainFrame::BindDataSet(TTaskDataSet *dataSet)
+void TTaskRuntime::BindDataSet(TTaskDataSet *dataSet)
 {
     if (!dataSet || !m_task)
         return;
@@ -314,7 +317,7 @@ void TTaskMainFrame::BindDataSet(TTaskDataSet *dataSet)
     }
 }
 
-bool TTaskMainFrame::DeclareBind(QObject *sender, TDbQuery *query, const TBaseBindItem *item, int ownerId,
+bool TTaskRuntime::DeclareBind(QObject *sender, TDbQuery *query, const TBaseBindItem *item, int ownerId,
                                  bool &wrongClass, bool treeCollections)
 {
     wrongClass = false;
@@ -374,7 +377,7 @@ bool TTaskMainFrame::DeclareBind(QObject *sender, TDbQuery *query, const TBaseBi
     }
 }
 
-void TTaskMainFrame::BindScriptInput(QObject *sender, TDbQuery *query, TBaseBindItem *item)
+void TTaskRuntime::BindScriptInput(QObject *sender, TDbQuery *query, TBaseBindItem *item)
 {
     if (!query || !item || (!qobject_cast<TTaskSQLScriptBind *>(item) && !qobject_cast<TTaskMessagesBind *>(item)))
         return;
@@ -385,7 +388,7 @@ void TTaskMainFrame::BindScriptInput(QObject *sender, TDbQuery *query, TBaseBind
         query->DeclareVariable(item->Name(), otString); // the string fallback: the variable is null
 }
 
-void TTaskMainFrame::BindScriptOutput(QObject *sender, TDbQuery *query, TBaseBindItem *item)
+void TTaskRuntime::BindScriptOutput(QObject *sender, TDbQuery *query, TBaseBindItem *item)
 {
     auto *bind = qobject_cast<TTaskSQLScriptBind *>(item);
     if (!bind || !query || bind->ObjectID() == 0 || !m_task)
@@ -456,7 +459,7 @@ void TTaskMainFrame::BindScriptOutput(QObject *sender, TDbQuery *query, TBaseBin
     }
 }
 
-int TTaskMainFrame::BindCustomSQL(const TTaskCollection *binds, int ownerId, TDbQuery *query)
+int TTaskRuntime::BindCustomSQL(const TTaskCollection *binds, int ownerId, TDbQuery *query)
 {
     if (!binds || !query || !m_task)
         return 0;
@@ -471,12 +474,12 @@ int TTaskMainFrame::BindCustomSQL(const TTaskCollection *binds, int ownerId, TDb
     return binds->Count();
 }
 
-int TTaskMainFrame::BindCustomSQL(TFilterCustomSQLEdit *edit, TDbQuery *query)
+int TTaskRuntime::BindCustomSQL(TFilterCustomSQLEdit *edit, TDbQuery *query)
 {
     return edit ? BindCustomSQL(edit->Binds(), edit->OID(), query) : 0;
 }
 
-void TTaskMainFrame::EvaluateSQLExpression(QObject *sender, const QString &sqlText, const TTaskCollection *binds,
+void TTaskRuntime::EvaluateSQLExpression(QObject *sender, const QString &sqlText, const TTaskCollection *binds,
                                            int ownerId, QString &result)
 {
     if (!m_task)
@@ -517,13 +520,13 @@ void TTaskMainFrame::EvaluateSQLExpression(QObject *sender, const QString &sqlTe
     }
 }
 
-void TTaskMainFrame::EvaluateSQLExpression(QObject *sender, TTaskSQLEdit *edit, QString &result)
+void TTaskRuntime::EvaluateSQLExpression(QObject *sender, TTaskSQLEdit *edit, QString &result)
 {
     if (edit)
         EvaluateSQLExpression(sender, edit->SQLText(), edit->Binds(), edit->OID(), result);
 }
 
-bool TTaskMainFrame::CheckDataSetField(const QString &caller, TTaskDataSet *dataSet, const QString &fieldName,
+bool TTaskRuntime::CheckDataSetField(const QString &caller, TTaskDataSet *dataSet, const QString &fieldName,
                                        const TTaskCollectionObject *row)
 {
     if (!dataSet)
@@ -545,7 +548,7 @@ bool TTaskMainFrame::CheckDataSetField(const QString &caller, TTaskDataSet *data
     return false;
 }
 
-void TTaskMainFrame::GetConditionValue(QObject *sender, TRunConditionItem *item, bool &done)
+void TTaskRuntime::GetConditionValue(QObject *sender, TRunConditionItem *item, bool &done)
 {
     if (!item || !m_task)
         return;
@@ -580,7 +583,7 @@ void TTaskMainFrame::GetConditionValue(QObject *sender, TRunConditionItem *item,
         item->SetValue(field->IsNull() ? QVariant() : field->AsVariant());
 }
 
-void TTaskMainFrame::UpdateRunEnabled(QObject *sender)
+void TTaskRuntime::UpdateRunEnabled(QObject *sender)
 {
     TTaskRunning *running = nullptr;
     TAction *action = nullptr;
@@ -599,7 +602,7 @@ void TTaskMainFrame::UpdateRunEnabled(QObject *sender)
     action->SetEnabled(running->RunEnabled()->Evaluate(0));
 }
 
-void TTaskMainFrame::ReadObjectData(QObject *sender, int objectId, QIODevice &stream)
+void TTaskRuntime::ReadObjectData(QObject *sender, int objectId, QIODevice &stream)
 {
     TTaskCollectionObject *row = nullptr;
     QObject *object = nullptr;
@@ -617,7 +620,7 @@ void TTaskMainFrame::ReadObjectData(QObject *sender, int objectId, QIODevice &st
     stream.seek(0);
 }
 
-void TTaskMainFrame::WriteObjectData(QObject *sender, int objectId, QIODevice &stream)
+void TTaskRuntime::WriteObjectData(QObject *sender, int objectId, QIODevice &stream)
 {
     if (objectId == 0 || !m_task)
         return;
@@ -636,7 +639,7 @@ void TTaskMainFrame::WriteObjectData(QObject *sender, int objectId, QIODevice &s
     }
 }
 
-void TTaskMainFrame::GetActiveDataSet(QObject *sender, int objectId, TTaskDataSet *&dataSet)
+void TTaskRuntime::GetActiveDataSet(QObject *sender, int objectId, TTaskDataSet *&dataSet)
 {
     QObject *object = LiveObject(objectId);
     if (!object || IsTaskPlaceholder(object)) {
@@ -658,7 +661,7 @@ void TTaskMainFrame::GetActiveDataSet(QObject *sender, int objectId, TTaskDataSe
 namespace {
 
 // The data closures of an object that takes its data and file name from memory objects.
-template <class T> void WireDataClosures(T *object, const QPointer<TTaskMainFrame> &self)
+template <class T> void WireDataClosures(T *object, const QPointer<TTaskRuntime> &self)
 {
     object->OnGetData = [self](QObject *o, TObjectValue *reference, QBuffer &stream) {
         if (self)
@@ -672,9 +675,9 @@ template <class T> void WireDataClosures(T *object, const QPointer<TTaskMainFram
 
 } // namespace
 
-void TTaskMainFrame::WireBinds(TTaskCollectionObject *row, QObject *object)
+void TTaskRuntime::WireBinds(TTaskCollectionObject *row, QObject *object)
 {
-    QPointer<TTaskMainFrame> self(this);
+    QPointer<TTaskRuntime> self(this);
     const TBindHandler bindIn = [self](QObject *o, TDbQuery *q, TBaseBindItem *b) {
         if (self)
             self->BindScriptInput(o, q, b);

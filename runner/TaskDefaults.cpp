@@ -63,18 +63,9 @@ QString DefaultsPropertyList(int type)
     return info && info->ClassBuilt && info->Class.KeepsDefaults ? info->Class.Properties : QString();
 }
 
-std::function<void(QObject *, int, int)> TTaskMainFrame::DefaultsCallback()
-{
-    QPointer<TTaskMainFrame> self(this);
-    return [self](QObject *sender, int objectId, int writeBack) {
-        if (self)
-            self->SaveObjectDefaults(sender, objectId, writeBack);
-    };
-}
-
 void TTaskMainFrame::SaveObjectDefaults(QObject *object, int objectId, int writeBack)
 {
-    TTaskCollectionObject *row = m_task && object ? m_task->Objects()->FindByID(objectId) : nullptr;
+    TTaskCollectionObject *row = Task() && object ? Task()->Objects()->FindByID(objectId) : nullptr;
     if (!row)
         return;
     const QString list = DefaultsPropertyList(row->TypeCode());
@@ -104,10 +95,10 @@ void TTaskMainFrame::SaveObjectDefaults(QObject *object, int objectId, int write
 bool TTaskMainFrame::SaveTaskText(int objectId)
 {
     TDbSession *current = Host()->Session();
-    if (!m_task || !current || !m_node.FromDatabase())
+    if (!Task() || !current || !m_node.FromDatabase())
         return false;
     try {
-        CommitTaskScript(m_node.ID, m_task->SaveToText(true), *current);
+        CommitTaskScript(m_node.ID, Task()->SaveToText(true), *current);
         return true;
     } catch (const std::exception &e) {
         AddMessage(objectId, QString::fromUtf8(e.what()), msgError, QString());
@@ -128,7 +119,7 @@ void TTaskMainFrame::SaveDefaults()
         written = true;
     }
     // a copy: saving may not change the table, but the walk must not depend on it
-    const std::map<int, TCrtObject> entries = m_objects;
+    const std::map<int, TCrtObject> entries = Objects();
     for (const auto &[id, entry] : entries) {
         if (entry.GroupID != m_popupOwnerId || !entry.Object || id == m_popupOwnerId)
             continue;
@@ -168,7 +159,7 @@ void TTaskMainFrame::RestoreDefaults()
 
 void TTaskMainFrame::RestoreGroupDefaults(int parentId, int width, int height)
 {
-    const std::map<int, TCrtObject> entries = m_objects;
+    const std::map<int, TCrtObject> entries = Objects();
     for (const auto &[id, entry] : entries) {
         if (entry.GroupID != m_popupOwnerId || !entry.Row || entry.Row->FK_ID() != parentId || id == parentId)
             continue;

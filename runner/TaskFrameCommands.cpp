@@ -78,7 +78,7 @@ bool TTaskMainFrame::CanModifyTasks() const { return CanModifyUsers(*Host()); }
 void TTaskMainFrame::DesignTask()
 {
     // the right is checked again here: the command may be run whatever its state
-    if (!OnDesignTask || !m_task || !m_node.FromDatabase())
+    if (!OnDesignTask || !Task() || !m_node.FromDatabase())
         return;
     if (!CanModifyTasks()) {
         HostMessageBox(Host(), QStringLiteral("Нет права на изменение задач"), QString(), TBoxIcon::Warning, TBoxButtons::Ok);
@@ -90,15 +90,15 @@ void TTaskMainFrame::DesignTask()
 void TTaskMainFrame::BuildFramePopup(QObject *sender)
 {
     auto *menu = qobject_cast<TPopupMenu *>(sender);
-    if (!menu || !m_task)
+    if (!menu || !Task())
         return;
     menu->Items()->Clear();
-    TTaskCollectionObject *rootRow = m_task->Objects()->FindRoot();
+    TTaskCollectionObject *rootRow = Task()->Objects()->FindRoot();
     const int rootId = rootRow ? rootRow->ID() : 0;
     m_popupOwnerId = rootId;
     if (auto *form = dynamic_cast<TTaskForm *>(menu->Owner()))
-        if (TTaskCollectionObject *top = m_task->Objects()->FindTopObject(form->OID());
-            top && m_task->Objects()->FindByID(form->OID()))
+        if (TTaskCollectionObject *top = Task()->Objects()->FindTopObject(form->OID());
+            top && Task()->Objects()->FindByID(form->OID()))
             m_popupOwnerId = top->ID();
     const bool rootMenu = m_popupOwnerId == rootId && rootRow;
     const bool designer = m_node.FromDatabase() && CanModifyTasks();
@@ -129,7 +129,7 @@ void TTaskMainFrame::BuildFramePopup(QObject *sender)
         add(nullptr);
         add(HistoryAction);
     }
-    if (m_modify && m_task->Options()->Deleting()) {
+    if (m_modify && Task()->Options()->Deleting()) {
         add(nullptr);
         add(TaskDeleteAction);
     }
@@ -137,7 +137,7 @@ void TTaskMainFrame::BuildFramePopup(QObject *sender)
 
 void TTaskMainFrame::AddFrameItems(TPopupMenu *menu, int groupId)
 {
-    TTaskCollectionObject *top = menu && m_task ? m_task->Objects()->FindTopObject(groupId) : nullptr;
+    TTaskCollectionObject *top = menu && Task() ? Task()->Objects()->FindTopObject(groupId) : nullptr;
     if (!top)
         return;
     // a task's own menu shows the pictures only with the frame's image list
@@ -191,28 +191,19 @@ void TTaskMainFrame::DeleteTask()
     NotifyChange(this, 5, m_node.ID);
 }
 
-bool TTaskMainFrame::FindLiveObject(int objectId, QObject *&object) const
-{
-    auto it = m_objects.find(objectId);
-    if (it == m_objects.end())
-        return false;
-    object = it->second.Object;
-    return true;
-}
-
 void TTaskMainFrame::ShowSQL()
 {
-    if (!m_task)
+    if (!Task())
         return;
     TShowSQLDialog dialog(this);
-    dialog.OnFindObject = [this](int id, QObject *&object) { return FindLiveObject(id, object); };
-    dialog.Execute(m_task->Objects());
+    dialog.OnFindObject = [this](int id, QObject *&object) { return m_runtime->FindLiveObject(id, object); };
+    dialog.Execute(Task()->Objects());
 }
 
 void TTaskMainFrame::ShowMessageLog()
 {
     TErrorMessageDialog dialog(this);
-    dialog.Execute(m_messages, m_task);
+    dialog.Execute(m_messages, Task());
 }
 
 void TTaskMainFrame::UpdateErrorsAction()
@@ -228,9 +219,9 @@ void TTaskMainFrame::ShowLegend(TTaskDataSet *dataSet)
 
 QString TTaskMainFrame::GetRegSaveName() const
 {
-    if (!m_task)
+    if (!Task())
         return QString();
-    const QString name = m_task->Options()->RegSaveName();
+    const QString name = Task()->Options()->RegSaveName();
     if (name.isEmpty())
         return Name();
     return QStringLiteral("[%1] %2").arg(m_domain ? m_domain->GetTagID() : 0).arg(name);
@@ -245,7 +236,7 @@ QString TTaskMainFrame::TaskSessionKey() const
 
 void TTaskMainFrame::ShowTaskInfo()
 {
-    if (!m_task)
+    if (!Task())
         return;
     const bool fromDb = m_node.FromDatabase();
     TMDialog dialog(this);
@@ -275,7 +266,7 @@ void TTaskMainFrame::ShowTaskInfo()
         add(QStringLiteral("Область TAG_ID"), domainTag);
         add(QStringLiteral("Задача TAG_ID"), QString::number(m_node.TagID));
     }
-    TTaskOptions *o = m_task->Options();
+    TTaskOptions *o = Task()->Options();
     startGroup(QStringLiteral("Версия"));
     add(QStringLiteral("Модуль"), o->APPVersion());
     add(QStringLiteral("Задача"), QString::number(o->Version()));
@@ -310,7 +301,7 @@ void TTaskMainFrame::ShowHistory()
 
 TActionList *TTaskMainFrame::GetGroupActionList(int groupId) const
 {
-    TTaskCollectionObject *row = m_task ? m_task->Objects()->FindByID(groupId) : nullptr;
+    TTaskCollectionObject *row = Task() ? Task()->Objects()->FindByID(groupId) : nullptr;
     if (!row)
         return nullptr;
     if (row->TypeCode() == obtRoot)
@@ -340,15 +331,6 @@ TActionList *TTaskMainFrame::ActionListOf(QObject *object) const
     return nullptr;
 }
 
-void TTaskMainFrame::AttachAction(QObject *action, QObject *groupOwner)
-{
-    auto *a = qobject_cast<TAction *>(action);
-    if (!a)
-        return;
-    if (TActionList *list = ActionListOf(groupOwner))
-        a->SetActionList(list);
-}
-
 namespace {
 
 // A menu item shows while it is visible and no control among its owners is hidden.
@@ -370,14 +352,14 @@ bool MenuItemShowing(const TMenuItem *item)
 
 void TTaskMainFrame::UpdateActionLists()
 {
-    if (!m_task || m_task->Objects()->Count() == 0 || !m_timerIdle)
+    if (!Task() || Task()->Objects()->Count() == 0 || !m_timerIdle)
         return;
     m_timerIdle = false;
     struct TIdle {
         bool &flag;
         ~TIdle() { flag = true; }
     } idle{m_timerIdle};
-    for (const auto &[id, entry] : m_objects) {
+    for (const auto &[id, entry] : Objects()) {
         QObject *object = entry.Object;
         if (!object)
             continue;

@@ -1,7 +1,10 @@
 // Opening the task's data sets: the stored SQL, the conditions of the controls shown on them, the binds,
 // one retry without a remembered order that no longer fits; and the cascades from a changed or applied
 // filter to the filters and data sets that depend on it.
-#include "runner/TaskMainFrame.h"
+#include "runner/TaskRuntime.h"
+
+#include "controls/MessageDialog.h"
+#include "foundation/Host.h"
 
 #include "analytics/AnalyticModel.h"
 #include "analytics/TaskAnalytic.h"
@@ -28,7 +31,7 @@ bool IsColumnError(const EDbError &e) { return e.ErrorCode() == 904 || e.ErrorCo
 
 } // namespace
 
-void TTaskMainFrame::OpenDataSet(TTaskDataSet *dataSet)
+void TTaskRuntime::OpenDataSet(TTaskDataSet *dataSet)
 {
     if (!dataSet || !m_task)
         return;
@@ -41,9 +44,9 @@ void TTaskMainFrame::OpenDataSet(TTaskDataSet *dataSet)
         dataSet->SetQueryText(selection);
         dataSet->Close();
         // the title filters of every grid showing the data set, in ID order
-        for (const auto &[objectId, entry] : m_objects) {
-            auto *grid = qobject_cast<TTaskDBGrid *>(entry.Object.data());
-            if (!grid || entry.Row->TypeCode() != obtDBGrid || grid->TaskDataSet() != dataSet)
+        for (int gridId : m_graph.Grids) {
+            auto *grid = qobject_cast<TTaskDBGrid *>(LiveObject(gridId));
+            if (!grid || grid->TaskDataSet() != dataSet)
                 continue;
             const QString condition = grid->GetFilterSQL();
             if (!condition.isEmpty()) {
@@ -83,7 +86,7 @@ void TTaskMainFrame::OpenDataSet(TTaskDataSet *dataSet)
     }
 }
 
-void TTaskMainFrame::OpenOrExecute(TTaskDataSet *dataSet)
+void TTaskRuntime::OpenOrExecute(TTaskDataSet *dataSet)
 {
     // a data set under an analytic view is refreshed by running the view, which opens it itself
     if (TTaskAnalytic *analytic = FindAnalytic(dataSet))
@@ -92,20 +95,17 @@ void TTaskMainFrame::OpenOrExecute(TTaskDataSet *dataSet)
         OpenDataSet(dataSet);
 }
 
-TTaskAnalytic *TTaskMainFrame::FindAnalytic(TTaskDataSet *dataSet) const
+TTaskAnalytic *TTaskRuntime::FindAnalytic(TTaskDataSet *dataSet) const
 {
     // a data set without a row is bound to nothing (a view's DataSetID 0 names no data set)
     TTaskCollectionObject *row = FindObjectRow(dataSet);
     if (!row)
         return nullptr;
-    for (const auto &[objectId, entry] : m_objects)
-        if (auto *analytic = qobject_cast<TTaskAnalytic *>(entry.Object.data());
-            analytic && entry.Row->TypeCode() == obtAnalytic && analytic->DataSetID() == row->ID())
-            return analytic;
-    return nullptr;
+    auto it = m_graph.Views.find(row->ID());
+    return it == m_graph.Views.end() ? nullptr : qobject_cast<TTaskAnalytic *>(LiveObject(it->second));
 }
 
-TTaskDataSet *TTaskMainFrame::AnalyticDataSet(TTaskAnalytic *analytic)
+TTaskDataSet *TTaskRuntime::AnalyticDataSet(TTaskAnalytic *analytic)
 {
     TTaskCollectionObject *row =
         analytic && m_task && analytic->DataSetID() != 0 ? m_task->Objects()->FindByID(analytic->DataSetID()) : nullptr;
@@ -119,18 +119,18 @@ TTaskDataSet *TTaskMainFrame::AnalyticDataSet(TTaskAnalytic *analytic)
     return qobject_cast<TTaskDataSet *>(object);
 }
 
-void TTaskMainFrame::BindAnalyticDataSet(TTaskAnalytic *analytic)
+void TTaskRuntime::BindAnalyticDataSet(TTaskAnalytic *analytic)
 {
     if (TTaskDataSet *ds = AnalyticDataSet(analytic))
         BindDataSet(ds);
 }
 
-void TTaskMainFrame::BindAnalyticView(TTaskAnalytic *analytic)
+void TTaskRuntime::BindAnalyticView(TTaskAnalytic *analytic)
 {
     TTaskDataSet *ds = AnalyticDataSet(analytic);
     if (!ds)
         return;
-    QPointer<TTaskMainFrame> self(this);
+    QPointer<TTaskRuntime> self(this);
     analytic->OnOpenDataSet = [self](TTaskDataSet *d) {
         if (self)
             self->OpenDataSet(d);
@@ -156,13 +156,13 @@ void TTaskMainFrame::BindAnalyticView(TTaskAnalytic *analytic)
     analytic->Prepare(ds);
 }
 
-void TTaskMainFrame::OnFilterChanged(QObject *sender)
+void TTaskRuntime::OnFilterChanged(QObject *sender)
 {
     if (TTaskCollectionObject *row = FindObjectRow(sender))
         RefreshDependentFilters(row->ID(), true);
 }
 
-void TTaskMainFrame::OnFilterApply(QObject *sender)
+void TTaskRuntime::OnFilterApply(QObject *sender)
 {
     TTaskCollectionObject *row = FindObjectRow(sender);
     if (!row)
@@ -180,32 +180,28 @@ void TTaskMainFrame::OnFilterApply(QObject *sender)
     }
 }
 
-void TTaskMainFrame::RefreshDependentFilters(int objectId, bool refresh)
+void TTaskRuntime::RefreshDependentFilters(int objectId, bool refresh)
 {
     QSet<int> visited{objectId};
     RefreshDependents(objectId, refresh, visited);
 }
 
-void TTaskMainFrame::RefreshDependents(int objectId, bool refresh, QSet<int> &visited)
+void TTaskRuntime::RefreshDependents(int objectId, bool refresh, QSet<int> &visited)
 {
-    // objects may go while a filter reloads: walk a copy of the IDs
-    QList<int> ids;
-    for (const auto &[id, entry] : m_objects)
-        ids << id;
-    for (int id : ids) {
-        auto it = m_objects.find(id);
-        if (it == m_objects.end() || !it->second.Object || IsTaskPlaceholder(it->second.Object))
-            continue;
-        auto *filter = dynamic_cast<TDependentFilter *>(it->second.Object.data());
-        const int type = it->second.Row->TypeCode();
-        if (type != obtFilterComboBox && type != obtFilterTreeView)
-            continue;
-        if (!filter) {
+    for (int id : m_graph.WrongFilters)
+        if (auto it = m_objects.find(id); it != m_objects.end())
             ReportWrongClass(it->second.Row);
-            continue;
-        }
+    auto dependents = m_graph.Filters.find(objectId);
+    if (dependents == m_graph.Filters.end())
+        return;
+    // objects may go while a filter reloads, and a reload may make the graph again: a copy, each looked up
+    const QList<int> ids = dependents->second;
+    for (int id : ids) {
         // a circle of filters stops at the first filter seen again
-        if (!filter->DependsOn(objectId) || visited.contains(id))
+        if (visited.contains(id))
+            continue;
+        auto *filter = dynamic_cast<TDependentFilter *>(LiveObject(id));
+        if (!filter)
             continue;
         visited.insert(id);
         filter->Load(refresh);
@@ -213,7 +209,7 @@ void TTaskMainFrame::RefreshDependents(int objectId, bool refresh, QSet<int> &vi
     }
 }
 
-bool TTaskMainFrame::BindsObjectOfGroup(QObject *sender, const TTaskCollection *binds, int groupId)
+bool TTaskRuntime::BindsObjectOfGroup(QObject *sender, const TTaskCollection *binds, int groupId)
 {
     bool found = false;
     for (int i = 0; binds && i < binds->Count(); ++i) {
@@ -230,32 +226,26 @@ bool TTaskMainFrame::BindsObjectOfGroup(QObject *sender, const TTaskCollection *
     return found;
 }
 
-void TTaskMainFrame::CollectDependentDataSets(QList<int> &ids, int objectId)
+void TTaskRuntime::CollectDependentDataSets(QList<int> &ids, int objectId)
 {
     QSet<int> visited{objectId};
     CollectDependents(ids, objectId, visited);
 }
 
-void TTaskMainFrame::CollectDependents(QList<int> &ids, int objectId, QSet<int> &visited)
+void TTaskRuntime::CollectDependents(QList<int> &ids, int objectId, QSet<int> &visited)
 {
-    for (const auto &[id, entry] : m_objects) {
-        if (entry.Row->TypeCode() != obtDataSet || !entry.Object || IsTaskPlaceholder(entry.Object))
-            continue;
-        auto *ds = qobject_cast<TTaskDataSet *>(entry.Object.data());
-        if (!ds) {
-            ReportWrongClass(entry.Row);
-            continue;
-        }
-        if (ds->Binds()->FindByObjectID(objectId) && !ids.contains(id))
-            ids << id;
-    }
-    QList<int> combos;
-    for (const auto &[id, entry] : m_objects)
-        if (entry.Row->TypeCode() == obtFilterComboBox && entry.Object && !visited.contains(id))
-            if (auto *filter = dynamic_cast<TDependentFilter *>(entry.Object.data());
-                filter && filter->DependsOn(objectId))
-                combos << id;
-    for (int id : combos) {
+    for (int id : m_graph.WrongDataSets)
+        if (auto it = m_objects.find(id); it != m_objects.end())
+            ReportWrongClass(it->second.Row);
+    if (auto it = m_graph.DataSets.find(objectId); it != m_graph.DataSets.end())
+        for (int id : it->second)
+            if (!ids.contains(id))
+                ids << id;
+    auto combos = m_graph.Combos.find(objectId);
+    if (combos == m_graph.Combos.end())
+        return;
+    const QList<int> next = combos->second;
+    for (int id : next) {
         if (visited.contains(id))
             continue;
         visited.insert(id);

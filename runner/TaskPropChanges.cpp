@@ -1,6 +1,9 @@
 // The change-of-properties object's apply: each change reaches its target by ID and a property path, its
 // value from another object or constants; set properties gain or lose the numbered members.
-#include "runner/TaskMainFrame.h"
+#include "runner/TaskRuntime.h"
+
+#include "controls/MessageDialog.h"
+#include "foundation/Host.h"
 
 #include "controls/TaskForms.h"
 #include "foundation/PropPaths.h"
@@ -35,7 +38,7 @@ qint64 ApplySetBits(qint64 current, const QStringList &bits, bool deduct)
     return qint64(value);
 }
 
-QString TTaskMainFrame::MeaningText(QObject *sender, const TPropMeanings *meanings)
+QString TTaskRuntime::MeaningText(QObject *sender, const TPropMeanings *meanings)
 {
     TTaskCollectionObject *row = nullptr;
     QObject *object = nullptr;
@@ -62,7 +65,7 @@ QString TTaskMainFrame::MeaningText(QObject *sender, const TPropMeanings *meanin
     return VarToStr(GetObjectValue(sender, meanings->ObjectID()));
 }
 
-void TTaskMainFrame::ApplyPropChanges(TTaskChangeProp *sender, bool &cancel)
+void TTaskRuntime::ApplyPropChanges(TTaskChangeProp *sender, bool &cancel)
 {
     if (!sender || !m_task)
         return;

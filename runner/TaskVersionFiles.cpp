@@ -26,7 +26,7 @@ QString VersionBaseName(int domainTag, int taskTag) { return QStringLiteral("tas
 
 void TTaskMainFrame::CheckUpdate()
 {
-    const bool ready = m_task && m_domain && !m_domain->VersionInfo.Host.isEmpty() &&
+    const bool ready = Task() && m_domain && !m_domain->VersionInfo.Host.isEmpty() &&
                        !m_domain->VersionInfo.FileFolder.isEmpty();
     if (!ready) {
         // nothing will answer: the command must not wait for it
@@ -38,7 +38,7 @@ void TTaskMainFrame::CheckUpdate()
         base += QLatin1Char('/');
     base += m_domain->VersionInfo.FileFolder;
     // the name the save writes, so that a published folder answers the check
-    m_task->CheckVersion(base, VersionBaseName(m_domain->GetTagID(), m_node.TagID) + QStringLiteral(".version"));
+    Task()->CheckVersion(base, VersionBaseName(m_domain->GetTagID(), m_node.TagID) + QStringLiteral(".version"));
 }
 
 void TTaskMainFrame::VersionChecked(TTask *task)
@@ -80,7 +80,7 @@ void TTaskMainFrame::SaveVersion()
 
 QString TTaskMainFrame::SaveVersionFiles(const QString &folder)
 {
-    if (!m_task || !m_node.FromDatabase())
+    if (!Task() || !m_node.FromDatabase())
         return QString();
     // the file names carry the domain's TAG_ID: a task outside a domain has no place on an update source
     if (!m_domain)
@@ -88,7 +88,7 @@ QString TTaskMainFrame::SaveVersionFiles(const QString &folder)
     const QString base = VersionBaseName(m_domain->GetTagID(), m_node.TagID);
     const QDir dir(folder);
     TVersionInfo info;
-    info.SetVersion(QString::number(m_task->Options()->Version()));
+    info.SetVersion(QString::number(Task()->Options()->Version()));
     info.SetFileUpdate(base + QStringLiteral(".tkvn"));
     const QString versionFile = dir.filePath(base + QStringLiteral(".version"));
     QString error;

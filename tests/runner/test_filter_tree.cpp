@@ -304,6 +304,25 @@ TEST_P(FilterTreeDb, AChangedTreeReloadsTheTreeThatBindsItAndReopensItsData)
     EXPECT_TRUE(LogTexts().isEmpty()) << LogTexts().join(u'\n').toStdString();
 }
 
+TEST_P(FilterTreeDb, ALevelShownByAFilterAddedLaterAsksItOnlyOnceItHasLoaded)
+{
+    kvtest::DialogAnswerer answers;
+    // the city level is shown while the edit filter 9, added after the tree, holds no value
+    QString level = CityLevel;
+    level.replace(QStringLiteral("\t\t</TFilterTreeItem>"),
+                  QStringLiteral("\t\t\t<Condition>\n\t\t\t\t<TRunConditionItem>\n\t\t\t\t\t<ID>1</ID>\n"
+                                 "\t\t\t\t\t<ConditionType>vctIsNull</ConditionType>\n\t\t\t\t\t<ObjectID>9</ObjectID>\n"
+                                 "\t\t\t\t</TRunConditionItem>\n\t\t\t</Condition>\n\t\t</TFilterTreeItem>"));
+    Open(RootRow + Row(2, 1, "obtFilterTreeView", Tree(level, true)) +
+         Row(9, 1, "obtFilterEdit", QStringLiteral("<TTaskFilterEdit>\n\t<Type>fltString</Type>\n</TTaskFilterEdit>")));
+    auto *tree = Live<TTaskFilterTreeView>(2);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(Frame->Runtime()->WiringOrder(1), QList<int>({1, 9, 2}));
+    ASSERT_EQ(tree->TreeView()->TopCount(), 1) << "the level's condition holds";
+    EXPECT_EQ(tree->TreeView()->TopItem(0)->Count(), 2);
+    EXPECT_TRUE(LogTexts().isEmpty()) << LogTexts().join(u'\n').toStdString();
+}
+
 TEST_P(FilterTreeDb, ALevelWithoutItsKeyColumnIsLeftOutWithOneBox)
 {
     kvtest::DialogAnswerer answers;

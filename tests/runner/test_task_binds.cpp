@@ -141,7 +141,7 @@ TEST_P(TaskBindsDb, CustomListSqlDeclaresWhatItCanWithoutFallback)
     }
     edit.SetOID(1);
     TDbQuery q(Admin.get(), edit.SQLText());
-    EXPECT_EQ(Frame->BindCustomSQL(&edit, &q), 6);
+    EXPECT_EQ(Frame->Runtime()->BindCustomSQL(&edit, &q), 6);
     // found values are declared with their types; the missing object and field are only reported
     EXPECT_EQ(q.VariableCount(), 3);
     EXPECT_EQ(q.GetVariable(QStringLiteral("K")).toInt(), 2);
@@ -166,11 +166,11 @@ TEST_P(TaskBindsDb, FreeEditsAreValueObjects)
     ASSERT_TRUE(name && number);
     name->SetValue(QStringLiteral("гайка"));
     number->SetValue(3);
-    EXPECT_EQ(Frame->GetObjectValue(Frame->Root(), 2).toString(), QStringLiteral("гайка"));
-    EXPECT_EQ(Frame->GetObjectValue(Frame->Root(), 3).toInt(), 3);
+    EXPECT_EQ(Frame->Runtime()->GetObjectValue(Frame->Root(), 2).toString(), QStringLiteral("гайка"));
+    EXPECT_EQ(Frame->Runtime()->GetObjectValue(Frame->Root(), 3).toInt(), 3);
     TDbQuery q(Admin.get(), QStringLiteral("select id from bind_goods where name = :N or id = :K"));
-    EXPECT_TRUE(Frame->DeclareObjectVariable(obtEdit, name, QStringLiteral("N"), &q));
-    EXPECT_TRUE(Frame->DeclareObjectVariable(obtEdit, number, QStringLiteral("K"), &q));
+    EXPECT_TRUE(Frame->Runtime()->DeclareObjectVariable(obtEdit, name, QStringLiteral("N"), &q));
+    EXPECT_TRUE(Frame->Runtime()->DeclareObjectVariable(obtEdit, number, QStringLiteral("K"), &q));
     q.Execute();
     QList<int> ids;
     for (; !q.Eof(); q.Next())
@@ -222,7 +222,7 @@ TEST_P(TaskBindsDb, ExpressionsAreTheEnginesFormAndSeveralRowsAreAnError)
         SCOPED_TRACE(c.sql.toStdString());
         QString result = QStringLiteral("было");
         const int before = Frame->Messages() ? Frame->Messages()->Count() : 0;
-        Frame->EvaluateSQLExpression(Frame->Root(), c.sql, &binds, 1, result);
+        Frame->Runtime()->EvaluateSQLExpression(Frame->Root(), c.sql, &binds, 1, result);
         if (c.expected.startsWith(u'!')) {
             EXPECT_EQ(result, QStringLiteral("было"));
             ASSERT_EQ(Frame->Messages() ? Frame->Messages()->Count() : 0, before + 1);
@@ -296,9 +296,9 @@ TEST_P(TaskBindsDb, ConditionValuesActionMarkersAndAppliedFiltersOpenEachDepende
     auto *d4 = Live<TTaskDataSet>(4);
     memory->SetValue(2);
     QList<int> ids;
-    Frame->CollectDependentDataSets(ids, 2);
+    Frame->Runtime()->CollectDependentDataSets(ids, 2);
     EXPECT_EQ(ids, QList<int>({3, 4}));
-    Frame->OnFilterApply(memory);
+    Frame->Runtime()->OnFilterApply(memory);
     EXPECT_EQ(Ids(d3), QList<int>({2, 3}));
     EXPECT_EQ(Ids(d4), QList<int>({2}));
     EXPECT_FALSE(Live<TTaskDataSet>(5)->Active());
@@ -308,30 +308,30 @@ TEST_P(TaskBindsDb, ConditionValuesActionMarkersAndAppliedFiltersOpenEachDepende
     TRunConditionItem *item = conditions.Add();
     bool done = false;
     item->SetObjectID(2);
-    Frame->GetConditionValue(Frame->Root(), item, done);
+    Frame->Runtime()->GetConditionValue(Frame->Root(), item, done);
     EXPECT_EQ(item->Value().toInt(), 2);
     item->SetObjectID(3);
     item->SetValueName(QStringLiteral("NAME"));
     d3->First();
-    Frame->GetConditionValue(Frame->Root(), item, done);
+    Frame->Runtime()->GetConditionValue(Frame->Root(), item, done);
     EXPECT_EQ(item->Value().toString(), QStringLiteral("гайка"));
     item->SetValueName(QStringLiteral("[ACTION_Insert]"));
-    Frame->GetConditionValue(Frame->Root(), item, done);
+    Frame->Runtime()->GetConditionValue(Frame->Root(), item, done);
     EXPECT_EQ(done, d3->IsFunctionEnabled(QStringLiteral("Insert")));
     item->SetValueName(QStringLiteral("[ACTION_Post]"));
-    Frame->GetConditionValue(Frame->Root(), item, done);
+    Frame->Runtime()->GetConditionValue(Frame->Root(), item, done);
     EXPECT_FALSE(done);
     d3->Close();
     item->SetValueName(QStringLiteral("NAME"));
-    Frame->GetConditionValue(Frame->Root(), item, done);
+    Frame->Runtime()->GetConditionValue(Frame->Root(), item, done);
     EXPECT_FALSE(item->Value().isValid());
     TTaskDataSet *active = nullptr;
-    Frame->GetActiveDataSet(Frame->Root(), 3, active);
+    Frame->Runtime()->GetActiveDataSet(Frame->Root(), 3, active);
     EXPECT_EQ(active, nullptr);
-    Frame->GetActiveDataSet(Frame->Root(), 4, active);
+    Frame->Runtime()->GetActiveDataSet(Frame->Root(), 4, active);
     EXPECT_EQ(active, d4);
     item->SetObjectID(77);
-    Frame->GetConditionValue(Frame->Root(), item, done);
+    Frame->Runtime()->GetConditionValue(Frame->Root(), item, done);
     EXPECT_EQ(LogTexts().last(), QStringLiteral("[Проба] (ID = 1):  Вызов отсутствующего объекта [ID = 77]"));
 }
 
@@ -344,18 +344,18 @@ TEST_P(TaskBindsDb, ObjectDataGoesThroughMemoryStreams)
     in.setData(bytes);
     in.open(QIODevice::ReadOnly);
     in.seek(2);
-    Frame->WriteObjectData(Frame->Root(), 2, in);
+    Frame->Runtime()->WriteObjectData(Frame->Root(), 2, in);
     EXPECT_EQ(Live<TTaskMemory>(2)->Data(), bytes);
     QBuffer out;
     out.open(QIODevice::ReadWrite);
-    Frame->ReadObjectData(Frame->Root(), 2, out);
+    Frame->Runtime()->ReadObjectData(Frame->Root(), 2, out);
     EXPECT_EQ(out.pos(), 0);
     EXPECT_EQ(out.data(), bytes);
     // another type leaves the stream as it is, positioned at its start
     QBuffer other;
     other.open(QIODevice::ReadWrite);
     other.write("abc");
-    Frame->ReadObjectData(Frame->Root(), 3, other);
+    Frame->Runtime()->ReadObjectData(Frame->Root(), 3, other);
     EXPECT_EQ(other.pos(), 0);
     EXPECT_EQ(other.data(), QByteArray("abc"));
 }
@@ -370,8 +370,8 @@ TEST_P(TaskBindsDb, TheDataOfAMemoryObjectNotBuiltIsReported)
     ASSERT_EQ(Frame->LiveObject(11), nullptr);
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
-    Frame->ReadObjectData(Frame->Root(), 11, buffer);
-    Frame->WriteObjectData(Frame->Root(), 11, buffer);
+    Frame->Runtime()->ReadObjectData(Frame->Root(), 11, buffer);
+    Frame->Runtime()->WriteObjectData(Frame->Root(), 11, buffer);
     const QString said = QStringLiteral("[Проба] (ID = 1):  Попытка вызвать объект <[Вложение] (ID = 11)>, который не создан");
     EXPECT_EQ(LogTexts(), QStringList({said, said}));
 }
@@ -412,7 +412,7 @@ TEST_P(TaskBindsDb, AnArchiverPacksAndUnpacksMemoryDataThroughTheFrame)
     n->SetName(QStringLiteral("N"));
     edit.SetOID(4);
     QString value;
-    Frame->EvaluateSQLExpression(Frame->LiveObject(4), &edit, value);
+    Frame->Runtime()->EvaluateSQLExpression(Frame->LiveObject(4), &edit, value);
     EXPECT_EQ(value, QStringLiteral("архив: данные.txt"));
 }
 
@@ -488,7 +488,7 @@ TEST_P(TaskBindsDb, PropertyChangesFollowPathsSetBitsAndStopAtTheFirstError)
     add(3, "Height", pmtConstant, pvtAssign, {QStringLiteral("высокая")});
     add(3, "Caption", pmtConstant, pvtAssign, {QStringLiteral("после ошибки")});
     bool failed = false;
-    Frame->ApplyPropChanges(change, failed);
+    Frame->Runtime()->ApplyPropChanges(change, failed);
     EXPECT_TRUE(failed);
     EXPECT_EQ(panel->Height(), 77);
     EXPECT_EQ(panel->Caption(), Admin->LogonUsername());

@@ -419,7 +419,7 @@ TEST_P(TaskFiltersDb, AChoiceReloadsTheDependentFilterAndReopensEachDataSetOnce)
     EXPECT_TRUE(goods->DependsOn(2));
     EXPECT_EQ(Names(goods), QStringList({"Все", "болт", "гайка", "шайба"}));
     QList<int> ids;
-    Frame->CollectDependentDataSets(ids, 2);
+    Frame->Runtime()->CollectDependentDataSets(ids, 2);
     EXPECT_EQ(ids, QList<int>({4, 5}));
 
     int opens4 = 0, opens5 = 0;
@@ -452,6 +452,38 @@ TEST_P(TaskFiltersDb, AChoiceReloadsTheDependentFilterAndReopensEachDataSetOnce)
     EXPECT_EQ(Ids(both), QList<int>({3}));
     kvtest::Exec(*Admin, QStringLiteral("delete from bind_goods where id = 4"));
     Admin->Commit();
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
+}
+
+TEST_P(TaskFiltersDb, AFilterAddedLaterLoadsBeforeTheFiltersThatReadIt)
+{
+    kvtest::DialogAnswerer answers;
+    // 2 starts from the start value of 9, added later to the task; 3 lists what 9 allows; 4 stands alone
+    Open(RootRow +
+         Row(2, 1, "obtFilterComboBox",
+             Combo("fltInteger", SqlEdit("CustomSQLText", QStringLiteral("1,2,3")) +
+                                     SqlEdit("DefaultSQLText", QStringLiteral("select :V"),
+                                             Bind("TTaskSQLEditBind", 9, QString(), QStringLiteral("V"))))) +
+         Row(3, 1, "obtFilterComboBox",
+             Combo("fltInteger", SqlEdit("CustomSQLText",
+                                         QStringLiteral("select id, name from bind_goods where kind = :K order by id"),
+                                         CustomBind(9, "K")))) +
+         Row(4, 1, "obtFilterComboBox", Combo("fltInteger", SqlEdit("CustomSQLText", QStringLiteral("1,2")))) +
+         Row(9, 1, "obtFilterEdit",
+             Single("TTaskFilterEdit", Element("Type", QStringLiteral("fltInteger")) +
+                                           SqlEdit("DefaultSQLText", QStringLiteral("select 2")))));
+    auto *start = Live<TTaskFilterComboBox>(2);
+    auto *list = Live<TTaskFilterComboBox>(3);
+    auto *edit = Live<TTaskFilterEdit>(9);
+    ASSERT_TRUE(start && list && edit);
+    EXPECT_TRUE(edit->IsLoaded());
+    EXPECT_EQ(edit->GetValue().toInt(), 2);
+    EXPECT_EQ(start->GetValue().toInt(), 2) << "the start value read the filter after it had loaded";
+    ASSERT_TRUE(list->IsLoaded());
+    EXPECT_EQ(Names(list), QStringList({"Все", "гайка", "шайба"}));
+    // the objects a filter reads come first; the rest keep their IDs' order
+    EXPECT_EQ(Frame->Runtime()->WiringOrder(1), QList<int>({1, 9, 2, 3, 4}));
+    EXPECT_TRUE(LogTexts().isEmpty()) << LogTexts().join(u'\n').toStdString();
     EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
 }
 

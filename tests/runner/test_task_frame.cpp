@@ -93,8 +93,8 @@ TEST_F(RunnerTest, BuildsContainersFirstThenTheRestInGroupsAndWiresEachType)
     EXPECT_EQ(d8->Master(), d7);
     ASSERT_EQ(Frame->DataSources().size(), 3u);
     EXPECT_EQ(Frame->DataSources().at(d7)->Name(), QStringLiteral("DS_TTaskDataSet_7"));
-    EXPECT_EQ(Frame->GetDataSource(Frame->Root(), 7), Frame->DataSources().at(d7));
-    EXPECT_EQ(Frame->GetDataSource(Frame->Root(), 5), nullptr) << "a row of another type gives none, silently";
+    EXPECT_EQ(Frame->Runtime()->GetDataSource(Frame->Root(), 7), Frame->DataSources().at(d7));
+    EXPECT_EQ(Frame->Runtime()->GetDataSource(Frame->Root(), 5), nullptr) << "a row of another type gives none, silently";
     // the form row under the root is refused with a clear message, shown and logged
     const QString nested = QStringLiteral("Объект [Вложенная форма] (ID = 9) должен быть на верхнем уровне задачи");
     EXPECT_EQ(answers.Texts, QStringList({nested}));

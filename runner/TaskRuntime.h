@@ -1,0 +1,277 @@
+#pragma once
+// The live side of one task, apart from any window: takes the task document to live objects and keeps
+// the object table; builds, wires, binds and dispatches. Two build modes: run (objects wired, events
+// fired, data sets opened) and design (objects made, placed and read from their rows; nothing wired,
+// fired, opened or bound). The mode follows the owner the objects are built on: a designing owner
+// builds for design. A window around it (the task frame) gives it its message log, action lists, menus
+// and the store of defaults through TRuntimeFrame; without one its messages go to the host.
+#include "taskmodel/TaskEvents.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QVariant>
+#include <functional>
+#include <map>
+
+class QIODevice;
+
+namespace kv {
+
+class TActionList;
+class TBaseBindItem;
+class TComponent;
+class TDataSetItems;
+class TDataSource;
+class TDbQuery;
+class TDbSession;
+class TDomain;
+class THost;
+class TFilterCustomSQLEdit;
+class TPopupMenu;
+class TPropMeanings;
+class TRunConditionItem;
+class TTask;
+class TTaskAnalytic;
+class TTaskChangeProp;
+class TTaskCollection;
+class TTaskCollectionObject;
+class TTaskDataSet;
+class TTaskRoot;
+class TTaskSQLEdit;
+
+// One entry of the object table: the build group, the row and the live object.
+struct TCrtObject {
+    int GroupID = 0;
+    TTaskCollectionObject *Row = nullptr;
+    QPointer<QObject> Object;
+};
+
+class TTaskRuntime;
+
+// Another layer's wiring of an object type: (runtime, the parent the object was made under, row, object).
+// Types built later register theirs (RegisterObjectWiring) and WireObject calls it by the row's type.
+using TObjectWiring = std::function<void(TTaskRuntime *runtime, QObject *parent, TTaskCollectionObject *row,
+                                         QObject *object)>;
+void RegisterObjectWiring(int type, TObjectWiring wiring);
+// Another layer's step of the group wiring for a type: pass 1 (callbacks and sessions), 2 (first loading of
+// filters) or 3 (nested tasks, page controls), called over the group's objects in dependency order.
+void RegisterGroupWiring(int pass, int type, TObjectWiring wiring);
+// Another layer's command handling of a type: (object, function, cancel); false when the object is not of the
+// type's class (the runner reports the class error then).
+using TObjectCommand = std::function<bool(QObject *object, const QString &function, bool &cancel)>;
+void RegisterObjectCommand(int type, TObjectCommand command);
+// Another layer's default settings of a type (filters, analytic views): save copies the object's current
+// look into its DefaultOptions (reporting through its OnDefaultChanged without write-back), restore puts
+// it back; both get the size of the group's window. False: the object is not of the type's class.
+struct TObjectDefaults {
+    std::function<bool(QObject *object, int width, int height)> Save;
+    std::function<bool(QObject *object, int width, int height)> Restore;
+};
+void RegisterObjectDefaults(int type, TObjectDefaults defaults);
+// The runner's part of an object type's descriptor (ObjectTypes.h), filled by the registrations above.
+struct TRunnerTypePart {
+    TObjectWiring Wiring;
+    TObjectWiring GroupWiring[4]; // passes 1 to 3
+    TObjectCommand Command;
+    TObjectDefaults Defaults;
+};
+// The runner's part of a type; null when nothing was registered for it.
+const TRunnerTypePart *RunnerPart(int type);
+
+// A set's value with the members numbered by bits (texts of integers) added, or removed when deduct;
+// members above 31 are ignored; a text that is no integer raises EConvertError.
+qint64 ApplySetBits(qint64 current, const QStringList &bits, bool deduct);
+
+// What the window around a runtime gives it.
+class TRuntimeFrame {
+public:
+    virtual ~TRuntimeFrame() = default;
+    // Logs (with a domain) and shows one message; 1 when the user confirmed.
+    virtual int AddMessage(int objectId, const QString &text, int kind, const QString &details) = 0;
+    // Only logs it.
+    virtual void LogMessage(int objectId, const QString &text, int kind, const QString &details) = 0;
+    // The action list of the form an object stands on; none outside the task.
+    virtual TActionList *ActionListOf(QObject *object) const = 0;
+    // A task popup menu of the group gets the window's designer and SQL items.
+    virtual void AddFrameItems(TPopupMenu *menu, int groupId) = 0;
+    // The menu of a task form, rebuilt each time it opens.
+    virtual void BuildFramePopup(QObject *sender) = 0;
+    // Writes an object's defaults into its row (with writeBack, the task text is stored at once).
+    virtual void SaveObjectDefaults(QObject *object, int objectId, int writeBack) = 0;
+    // The window's own words of a data set ("Legend", "FieldsService", "Export"); false: not one of them.
+    virtual bool DataSetCommand(QObject *sender, TTaskDataSet *dataSet, int dataSetId, const QString &function) = 0;
+    // The domain the task belongs to (nested tasks and folders look theirs up there).
+    virtual TDomain *Domain() const = 0;
+    // Whether the task was read from the database (not from a file).
+    virtual bool FromDatabase() const = 0;
+    // A change of the task seen by the window's owner (a nested task's, passed up).
+    virtual void NotifyChange(QObject *sender, int code, const QString &key) = 0;
+};
+
+class TTaskRuntime : public QObject {
+    Q_OBJECT
+public:
+    enum class TBuildMode { Run, Design };
+
+    // host: what the objects speak through; frame: the window around (none: messages go to the host).
+    explicit TTaskRuntime(THost *host, TRuntimeFrame *frame = nullptr, QObject *parent = nullptr);
+    ~TTaskRuntime() override;
+
+    THost *Host() const { return m_host; }
+    TRuntimeFrame *Frame() const { return m_frame; }
+    // Run, or Design when the owner of the last build is designing.
+    TBuildMode Mode() const { return m_mode; }
+    static TBuildMode ModeOf(const TComponent *owner);
+
+    // Forgets the task and every entry (the objects belong to their owners).
+    void Clear();
+    // The root of the task built on owner (entered in the table; its sink set in run mode); null with the
+    // message when the task has none or it is of another class.
+    TTaskRoot *CreateRoot(TTask *task, TComponent *owner);
+    // The root's life: etCreate, the first container, etBeforeLoad, the root's group, etAfterLoad (in
+    // design mode the objects only); false when a handler stopped it.
+    bool BuildRoot();
+    // The document to build from without its root (a designer's form or frame); CreateRoot sets it too.
+    void SetTask(TTask *task) { m_task = task; }
+    // Builds the objects under parentId (depth-first in the document's order) in the owner's mode: in run
+    // mode wired as a group, in design mode made and placed only.
+    void Build(TComponent *owner, TComponent *parent, int parentId);
+    // Forms' and modules' groups: built and wired the same way.
+    void BuildContainer(TComponent *owner, TComponent *parent, int parentId);
+    void BuildObjects(TComponent *owner, TComponent *parent, int parentId, int groupId);
+    void WireObject(QObject *parent, TTaskCollectionObject *row, QObject *object);
+    void WireGroup(TComponent *owner, TComponent *parent, int groupId);
+    void ForgetGroup(int id);
+    // The order the group's objects are wired in: each after the objects of the group it reads (its binds
+    // and run conditions), otherwise by ID; a circle keeps ID order.
+    QList<int> WiringOrder(int groupId) const;
+
+    // The sink bound to this runtime.
+    TTaskEventSink Sink();
+
+    TTask *Task() const { return m_task; }
+    TTaskRoot *Root() const { return m_root; }
+    const std::map<int, TCrtObject> &Objects() const { return m_objects; }
+    const std::map<TTaskDataSet *, TDataSource *> &DataSources() const { return m_dataSources; }
+    QObject *LiveObject(int id) const;
+    bool FindLiveObject(int objectId, QObject *&object) const;
+    TTaskCollectionObject *FindObjectRow(const QObject *object) const;
+    // Group owner size handed to size panels.
+    int GroupWidth() const { return m_groupWidth; }
+    int GroupHeight() const { return m_groupHeight; }
+    void SetMasterLink(TTaskDataSet *master, const QString &fields);
+    // The task's data sets made so far with their rows, as report objects take them (refilled by each call).
+    TDataSetItems *ReportDataSets();
+    // The owner of the root's group (the window's class panel).
+    TComponent *Surface() const { return m_surface; }
+
+    // Look-ups of the wiring; sender: the object that asked.
+    TDbSession *GetTaskSession(QObject *sender, int sessionId);
+    TDataSource *GetDataSource(QObject *sender, int dataSetId);
+    QObject *GetPopupMenu(QObject *sender, int popupMenuId);
+
+    // The command sink of every task object.
+    void ObjectCommand(QObject *sender, int objectId, bool &cancel, QString &function);
+    int AddMessage(int objectId, const QString &text, int kind, const QString &details);
+    void LogMessage(int objectId, const QString &text, int kind, const QString &details);
+    bool CheckNotCreated(int objectId);
+    void ReportNotCreated(QObject *sender, const TTaskCollectionObject *target);
+    void ReportMissingObject(QObject *sender, int id);
+    void ReportWrongClass(const TTaskCollectionObject *row);
+    void DestroyModule(const TTaskCollectionObject *row);
+    // The window's store of defaults (none without a window), and it as the objects' callback.
+    void SaveObjectDefaults(QObject *object, int objectId, int writeBack);
+    std::function<void(QObject *, int, int)> DefaultsCallback();
+
+    // Binds and expressions (TaskBinds.cpp): values of other objects for SQL texts and conditions.
+    bool DeclareObjectVariable(int type, QObject *object, const QString &name, TDbQuery *query);
+    QVariant GetObjectValue(QObject *sender, int objectId);
+    void BindDataSet(TTaskDataSet *dataSet);
+    void BindScriptInput(QObject *sender, TDbQuery *query, TBaseBindItem *item);
+    void BindScriptOutput(QObject *sender, TDbQuery *query, TBaseBindItem *item);
+    // The binds of a filter's list SQL owned by ownerId; the number of binds.
+    int BindCustomSQL(const TTaskCollection *binds, int ownerId, TDbQuery *query);
+    int BindCustomSQL(TFilterCustomSQLEdit *edit, TDbQuery *query);
+    // The value of an SQL expression with its binds as text; an error is shown and leaves result as it was.
+    void EvaluateSQLExpression(QObject *sender, const QString &sqlText, const TTaskCollection *binds, int ownerId,
+                               QString &result);
+    void EvaluateSQLExpression(QObject *sender, TTaskSQLEdit *edit, QString &result);
+    bool CheckDataSetField(const QString &caller, TTaskDataSet *dataSet, const QString &fieldName,
+                           const TTaskCollectionObject *row);
+    void GetConditionValue(QObject *sender, TRunConditionItem *item, bool &done);
+    // Enables the action of a task action or button by its run conditions; none leave it as it is.
+    void UpdateRunEnabled(QObject *sender);
+    void ReadObjectData(QObject *sender, int objectId, QIODevice &stream);
+    void WriteObjectData(QObject *sender, int objectId, QIODevice &stream);
+    void GetActiveDataSet(QObject *sender, int objectId, TTaskDataSet *&dataSet);
+    // Applies the changes of a change-of-properties object in order; an error is shown, sets cancel and stops.
+    void ApplyPropChanges(TTaskChangeProp *sender, bool &cancel);
+    // The bind, value and open callbacks of one built object.
+    void WireBinds(TTaskCollectionObject *row, QObject *object);
+
+    // Data-set opening and filter cascades (TaskOpening.cpp).
+    void OpenDataSet(TTaskDataSet *dataSet);
+    void OpenOrExecute(TTaskDataSet *dataSet);
+    void OnFilterChanged(QObject *sender);
+    void OnFilterApply(QObject *sender);
+    void RefreshDependentFilters(int objectId, bool refresh);
+    // Whether a bind of the list names another object of the group (the filter then loads when that object
+    // reloads its dependants); a bind naming no row is reported and counts as none.
+    bool BindsObjectOfGroup(QObject *sender, const TTaskCollection *binds, int groupId);
+    void CollectDependentDataSets(QList<int> &ids, int objectId);
+    // The first analytic view (in ID order) bound to the data set, or null.
+    TTaskAnalytic *FindAnalytic(TTaskDataSet *dataSet) const;
+    // The bind values of the view's data set, set before each of its queries.
+    void BindAnalyticDataSet(TTaskAnalytic *analytic);
+    // A view whose DataSetID names a live data set gets the runtime's hooks and is prepared.
+    void BindAnalyticView(TTaskAnalytic *analytic);
+    // The live data set the view's DataSetID names; a row whose object was not made is reported; null also
+    // for no row or another class.
+    TTaskDataSet *AnalyticDataSet(TTaskAnalytic *analytic);
+
+private:
+    void EnterObject(int id, int groupId, TTaskCollectionObject *row, QObject *object);
+    void WireSession(TTaskCollectionObject *row, QObject *object);
+    void Dispatch(QObject *sender, int objectId, bool &cancel, const QString &function);
+    void CommandForm(TTaskCollectionObject *row, bool &cancel, const QString &function);
+    void CommandModule(TTaskCollectionObject *row, const QString &function);
+    // The row and live object of a bound ID: 0 no row, 1 a row without object, 2 both.
+    int ResolveBound(int objectId, TTaskCollectionObject *&row, QObject *&object) const;
+    // Declares one bind from its object (script, messages, expression, custom SQL); false: nothing declared.
+    bool DeclareBind(QObject *sender, TDbQuery *query, const TBaseBindItem *item, int ownerId, bool &wrongClass,
+                     bool treeCollections = true);
+    void RefreshDependents(int objectId, bool refresh, QSet<int> &visited);
+    QString MeaningText(QObject *sender, const TPropMeanings *meanings);
+    void CollectDependents(QList<int> &ids, int objectId, QSet<int> &visited);
+    // The graph of filters, data sets and views over the whole table, made again when a group is wired or
+    // forgotten: who reloads or re-opens after whom, and which view runs a data set.
+    void MakeGraph();
+
+    struct TGraph {
+        std::map<int, QList<int>> Filters;  // object → combo boxes and tree filters whose list binds it
+        std::map<int, QList<int>> Combos;   // object → combo boxes among them
+        std::map<int, QList<int>> DataSets; // object → data sets bound to it
+        std::map<int, int> Views;           // data set → its first analytic view
+        QList<int> Grids;                   // the task grids (their title filters go into the data set)
+        QList<int> WrongFilters;            // filter rows whose object is of another class
+        QList<int> WrongDataSets;           // data-set rows whose object is of another class
+    };
+
+    THost *m_host;
+    TRuntimeFrame *m_frame;
+    TBuildMode m_mode = TBuildMode::Run;
+    TTask *m_task = nullptr;
+    TTaskRoot *m_root = nullptr;
+    TComponent *m_surface = nullptr;
+    QPointer<TTaskDataSet> m_master;
+    QString m_masterFields;
+    int m_groupWidth = 0, m_groupHeight = 0;
+    std::map<int, TCrtObject> m_objects;
+    std::map<TTaskDataSet *, TDataSource *> m_dataSources;
+    TGraph m_graph;
+    bool m_clearing = false;
+    QPointer<TDataSetItems> m_reportDataSets;
+};
+
+} // namespace kv
