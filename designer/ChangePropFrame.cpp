@@ -62,8 +62,6 @@ TDesignChangePropFrame::TDesignChangePropFrame(TComponent *owner) : TBaseDesignF
     UpMoveAction->OnUpdate = DownMoveAction->OnUpdate;
 }
 
-TTask *TDesignChangePropFrame::DesignTask() const { return Task ? Task : DesignedTask(); }
-
 TChangePropItem *TDesignChangePropFrame::Current() const
 {
     if (!m_object || m_current < 0 || m_current >= m_object->Items()->Count())
@@ -167,7 +165,7 @@ void TDesignChangePropFrame::UpdateListItem(int index, TChangePropItem *change)
     TListItem *row = index >= 0 && index < ItemListView->ItemCount() ? ItemListView->Items(index) : nullptr;
     if (!row || !change)
         return;
-    TTask *task = DesignTask();
+    TTask *task = Task;
     const TTaskCollectionObject *target = task ? task->Objects()->FindByID(change->ObjectID()) : nullptr;
     if (target) {
         row->SetCaption(target->Caption());
@@ -199,7 +197,7 @@ void TDesignChangePropFrame::SelectItem()
     const int ownId = m_ownId;
     if (change) {
         FillTaskObjectBox(
-            ObjectComboBox, DesignTask(),
+            ObjectComboBox, Task,
             [ownId](const TTaskCollectionObject *r) { return r->ID() != ownId && IsChangeTarget(r->TypeCode()); },
             change->ObjectID());
     } else {
@@ -219,7 +217,7 @@ void TDesignChangePropFrame::FillProperties(TChangePropItem *change)
     const bool was = m_selecting;
     m_selecting = false;
     PropComboBox->Items()->Clear();
-    TTask *task = DesignTask();
+    TTask *task = Task;
     TTaskCollectionObject *target = change && task ? task->Objects()->FindByID(change->ObjectID()) : nullptr;
     if (const TObjectTypeInfo *entry = target ? PaletteEntry(target->TypeCode()) : nullptr) {
         TLiveTaskObject live(target, task);
@@ -256,7 +254,7 @@ void TDesignChangePropFrame::ShowMeaningFrame(TChangePropItem *change)
         Free(MeaningFrame);
         MeaningFrame = nullptr;
     }
-    TTask *task = DesignTask();
+    TTask *task = Task;
     TTaskCollectionObject *target = change && task ? task->Objects()->FindByID(change->ObjectID()) : nullptr;
     if (!target || change->PropName().isEmpty())
         return;

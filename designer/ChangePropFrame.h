@@ -44,7 +44,6 @@ public:
     TPropMeaningFrame *MeaningFrame = nullptr;
 
 private:
-    TTask *DesignTask() const;
     TChangePropItem *Current() const;
     void UpdateListItem(int row, TChangePropItem *change);
     void FillProperties(TChangePropItem *change);

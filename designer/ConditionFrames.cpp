@@ -365,8 +365,7 @@ void FillTaskObjectBox(TObjectComboBox *box, const TTask *task,
     box->Items()->EndUpdate();
     box->ObjectImage = [task](int id) {
         const TTaskCollectionObject *row = task ? task->Objects()->FindByID(id) : nullptr;
-        const TObjectTypeInfo *info = row ? ObjectTypeInfo(row->TypeCode()) : nullptr;
-        return info && !info->PalettePage.isEmpty() ? info->ImageIndex : -1;
+        return row ? ObjectTypeImage(row->TypeCode()) : -1;
     };
     box->SetItemIndex(select);
 }

@@ -365,6 +365,7 @@ void TDesignDataSetFrame::BuildControls()
     auto split = [this](const QString &name, TAlign align) { return AddFramePanel(this, name, align); };
     TMNetScapePanel *fieldPanel = split(QStringLiteral("FieldPanel"), alRight);
     FieldInspector = SetupControl(new TClassInspector(this), QStringLiteral("FieldInspector"), fieldPanel, alClient);
+    FieldInspector->SetTask(Task);
     FieldInspector->OnModify = [this](QObject *) { SafeCall([this] { FieldInspectorModify(); }); };
     FieldInspector->Load();
 

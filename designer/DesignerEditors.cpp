@@ -26,7 +26,7 @@ void RegisterDesignerEditors()
     done = true;
     RegisterTaskEditors();
     // the inspector's run-condition rows open the designer's dialog
-    RunConditionDialogHook() = [](TRunConditionItems *list) { return EditRunConditions(list); };
+    RunConditionDialogHook() = [](TRunConditionItems *list, TTask *task) { return EditRunConditions(list, task); };
 
     // edited in the designer's frames of the objects (texts, binds, trees of items), or of no use there
     const struct {

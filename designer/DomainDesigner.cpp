@@ -212,10 +212,12 @@ void TTaskOptionsDialog::Resizing(TWindowState state)
     TPropertiesDialog::Resizing(state);
 }
 
-int TTaskOptionsDialog::Execute(TTaskOptions *options)
+int TTaskOptionsDialog::Execute(TTask *task)
 {
+    TTaskOptions *options = task->Options();
     m_options = options;
     ClassInspector = SetupControl(new TClassInspector(this), QStringLiteral("ClassInspector"), this, alClient);
+    ClassInspector->SetTask(task);
     ClassInspector->OnModify = [this](QObject *) {
         if (m_options)
             m_options->AddChange(QStringLiteral("Настройка задачи"));

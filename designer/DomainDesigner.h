@@ -11,6 +11,7 @@ class TClassInspector;
 class TDomain;
 class TMSpeedButton;
 class TPanel;
+class TTask;
 class TTaskHost;
 class TTaskOptions;
 
@@ -38,8 +39,9 @@ class TTaskOptionsDialog : public TPropertiesDialog {
 public:
     explicit TTaskOptionsDialog(TComponent *owner = nullptr);
 
-    // Shows the options modally; every committed edit is in them at once. The modal result.
-    int Execute(TTaskOptions *options);
+    // Shows the task's options modally; every committed edit is in them at once. The modal result. The
+    // inspector's editors offer the objects of that task.
+    int Execute(TTask *task);
     void Resizing(TWindowState state) override;
     void ArrangeButton();
 

@@ -39,8 +39,7 @@ TCreatePageDialog::TCreatePageDialog(TComponent *owner, TTask *task)
     ListDataSet->SetParent(this);
     ListDataSet->ObjectImage = [this](int id) {
         const TTaskCollectionObject *row = m_task ? m_task->Objects()->FindByID(id) : nullptr;
-        const TObjectTypeInfo *info = row ? ObjectTypeInfo(row->Type()) : nullptr;
-        return info ? info->ImageIndex : -1;
+        return row ? ObjectTypeImage(row->Type()) : -1;
     };
 }
 

@@ -82,6 +82,7 @@ TBaseTreeView *TItemTreeFrame::CreateTree(TWinControl *parent, const QString &na
 TClassInspector *TItemTreeFrame::CreateInspector(TWinControl *parent, const QString &name)
 {
     m_inspector = SetupControl(new TClassInspector(this), name, parent, alClient);
+    m_inspector->SetTask(Task);
     m_inspector->OnModify = [this](QObject *) { DoModified(false); };
     m_inspector->Load();
     return m_inspector;

@@ -645,8 +645,7 @@ bool TLinksDialog::Execute(const QStringList &ids, const TTaskCollectionObjects 
             continue;
         TListItem *item = ListView->AddItem(row->Caption());
         item->SetData(reinterpret_cast<void *>(qintptr(row->ID())));
-        const TObjectTypeInfo *info = ObjectTypeInfo(row->TypeCode());
-        item->SetImageIndex(info && !info->PalettePage.isEmpty() ? info->ImageIndex : -1);
+        item->SetImageIndex(ObjectTypeImage(row->TypeCode()));
         item->SetSubItems({QString::number(id), top->Caption()});
     }
     SetActiveControl(ListView);

@@ -78,8 +78,6 @@ QList<QPair<int, QString>> SetMembers(const TPropInfo &prop)
 
 TPropMeaningFrame::TPropMeaningFrame(TComponent *owner) : TMFrame(owner) {}
 
-TTask *TPropMeaningFrame::DesignTask() const { return Task ? Task : DesignedTask(); }
-
 bool TPropMeaningFrame::IsSet() const { return m_prop && m_prop.Kind() == tkSet; }
 
 void TPropMeaningFrame::Changed()
@@ -91,7 +89,7 @@ void TPropMeaningFrame::Changed()
 void TPropMeaningFrame::LoadMeanings(TTaskCollectionObject *row, const QString &path, TPropMeanings *meanings)
 {
     m_meanings = meanings;
-    m_target = CreateTaskObject(this, nullptr, row, TTaskEventSink(), DesignTask());
+    m_target = CreateTaskObject(this, nullptr, row, TTaskEventSink(), Task);
     if (m_target)
         m_prop = FindPropPath(m_target, path, &m_instance, &m_name);
     m_loading = true;
@@ -133,7 +131,7 @@ void TPropMeaningFrame::LoadMeanings(TTaskCollectionObject *row, const QString &
     }
     const bool set = IsSet();
     FillTaskObjectBox(
-        ObjectComboBox, DesignTask(),
+        ObjectComboBox, Task,
         [set](const TTaskCollectionObject *r) { return !set && IsMeaningSource(r->TypeCode()); },
         meanings->ObjectID());
     const bool fromObject = meanings->MeaningType() == pmtObject && !set;
@@ -180,7 +178,7 @@ void TPropMeaningFrame::FillValueList()
     ValueComboBox->Items()->BeginUpdate();
     ValueComboBox->Items()->Clear();
     ValueComboBox->Items()->Add(kNoEntry);
-    TTask *task = DesignTask();
+    TTask *task = Task;
     TTaskCollectionObject *row = task ? task->Objects()->FindByID(m_meanings->ObjectID()) : nullptr;
     bool offersValues = false;
     if (row && (row->TypeCode() == obtRoot || row->TypeCode() == obtDataSet)) {
@@ -233,7 +231,7 @@ void TPropMeaningFrame::ApplyMeaningType()
         ObjectComboBox->SetItemIndex(0);
         m_meanings->SetObjectID(0);
     }
-    TTask *task = DesignTask();
+    TTask *task = Task;
     const TTaskCollectionObject *row = task ? task->Objects()->FindByID(m_meanings->ObjectID()) : nullptr;
     const bool valuesOn = fromObject && (!row || row->TypeCode() == obtDataSet || row->TypeCode() == obtRoot);
     ValueComboBox->SetEnabled(valuesOn);

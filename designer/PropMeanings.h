@@ -32,7 +32,7 @@ class TPropMeaningFrame : public TMFrame {
 public:
     explicit TPropMeaningFrame(TComponent *owner = nullptr);
 
-    // The task whose objects are offered; none given: the task open in the designer.
+    // The task whose objects are offered.
     TTask *Task = nullptr;
 
     // Builds the frame for the target's property at the path and shows the record (edited in place).
@@ -68,7 +68,6 @@ public:
     void TakeColor(const QString &colorText);
 
 private:
-    TTask *DesignTask() const;
     bool IsSet() const;
     void FillValueList();
     void ApplyMeaningType();

@@ -112,11 +112,9 @@ TAction *CreateNodeDeleteAction(TComponent *owner, const std::function<TTreeView
     return action;
 }
 
-TTask *TRunConditionFrame::DesignTask() const { return Task ? Task : DesignedTask(); }
-
 QString TRunConditionFrame::ItemText(TRunConditionItem *item) const
 {
-    return item ? item->GetConditionText(DesignTask()) : QString();
+    return item ? item->GetConditionText(Task) : QString();
 }
 
 TRunConditionItem *TRunConditionFrame::SelectedItem() const
@@ -346,7 +344,7 @@ void TRunConditionFrame::TreeChange(TTreeNode *node)
     m_loading = true;
     OperationGroup->SetEnabled(item->OperationType() != otNone);
     OperationGroup->SetItemIndex(item->OperationType() == otAnd ? 0 : item->OperationType() == otOr ? 1 : -1);
-    FillTaskObjectBox(ObjectComboBox, DesignTask(),
+    FillTaskObjectBox(ObjectComboBox, Task,
                       [](const TTaskCollectionObject *row) { return IsConditionSubject(row->TypeCode()); },
                       item->Group() ? 0 : item->ObjectID());
     ObjectComboBox->SetEnabled(!item->Group());
@@ -363,7 +361,7 @@ void TRunConditionFrame::FillValueList(TRunConditionItem *item)
     ValueComboBox->Items()->BeginUpdate();
     ValueComboBox->Items()->Clear();
     ValueComboBox->Items()->Add(kNoneEntry);
-    TTask *task = DesignTask();
+    TTask *task = Task;
     TTaskCollectionObject *row = task ? task->Objects()->FindByID(item->ObjectID()) : nullptr;
     bool dataSet = false;
     if (row && row->TypeCode() == obtDataSet) {
@@ -425,7 +423,7 @@ void TRunConditionFrame::ShowValueFrame(TRunConditionItem *item, bool radioRule)
             if (QRadioButton *b = ConditionType->Buttons(i))
                 b->setEnabled(enabled(OfferedConditionTypes().at(i)));
     };
-    TTask *task = DesignTask();
+    TTask *task = Task;
     TTaskCollectionObject *row = task ? task->Objects()->FindByID(item->ObjectID()) : nullptr;
     if (!row) {
         setButtons([](TValueConditionType) { return false; });
@@ -619,7 +617,7 @@ bool TRunConditionDialog::CloseQuery()
     if (!m_frame->CanClose())
         return false;
     // every condition names an object of the task: one without tests nothing at run time
-    TTask *task = Task ? Task : DesignedTask();
+    TTask *task = Task;
     for (TTreeNode *n = m_frame->TreeView->GetFirstNode(); n; n = n->GetNext()) {
         auto *item = static_cast<TRunConditionItem *>(n->Data());
         if (!item || item->Group())

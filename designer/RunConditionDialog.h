@@ -97,7 +97,7 @@ class TRunConditionFrame : public TMFrame {
 public:
     explicit TRunConditionFrame(TComponent *owner = nullptr);
 
-    // The task whose objects the conditions name; none given: the task open in the designer.
+    // The task whose objects the conditions name.
     TTask *Task = nullptr;
 
     // Builds the controls, takes the list (edited in place), makes sure it has its top group, shows the
@@ -131,7 +131,6 @@ public:
     QString ItemText(TRunConditionItem *item) const;
 
 private:
-    TTask *DesignTask() const;
     void RebuildTree(int id);
     int GetParentGroupID() const;
     void AddItem(bool group);
@@ -159,7 +158,7 @@ class TRunConditionDialog : public TMDialog {
     Q_OBJECT
 public:
     explicit TRunConditionDialog(TComponent *owner = nullptr);
-    // The task whose objects the conditions name; none given: the task open in the designer.
+    // The task whose objects the conditions name.
     TTask *Task = nullptr;
     bool Execute(TRunConditionItems *list);
     TRunConditionFrame *Frame() const { return m_frame; }
@@ -170,6 +169,6 @@ private:
 };
 
 // The dialog on a list, for callers that only need the answer: true when the list was changed.
-bool EditRunConditions(TRunConditionItems *list, TTask *task = nullptr);
+bool EditRunConditions(TRunConditionItems *list, TTask *task);
 
 } // namespace kv

@@ -53,6 +53,7 @@ QObject *TDesignBindsFrame::Load(TTaskCollectionObject *row)
     for (TAction *a : {DeleteAction, AddAction, DownMoveAction, UpMoveAction})
         leftBar->AddToolButton(a, nullptr, tbsButton);
     BindInspector = SetupControl(new TClassInspector(this), QStringLiteral("BindInspector"), bindPanel, alClient);
+    BindInspector->SetTask(Task);
     BindInspector->OnModify = [this](QObject *) { SafeCall([this] { BindInspectorModify(); }); };
     BindInspector->Load();
     SQLPanel = AddFramePanel(this, QStringLiteral("SQLPanel"), alBottom);
@@ -119,9 +120,9 @@ void TDesignBindsFrame::UpdateBindItem(TListItem *item, TBaseBindItem *bind)
         } else {
             ShowObjectTypeError(obj, Task ? Task->Host() : nullptr);
         }
-    } else if (const TObjectTypeInfo *info = ObjectTypeInfo(obj->Type()); info && !info->PalettePage.isEmpty()) {
+    } else if (const int picture = ObjectTypeImage(obj->Type()); picture >= 0) {
         value = kNoneText;
-        image = info->ImageIndex;
+        image = picture;
     }
     item->SetSubItems(sub << obj->Caption() << value);
     item->SetImageIndex(image);

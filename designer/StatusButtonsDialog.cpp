@@ -91,8 +91,7 @@ void TStatusBarButtonDialog::BuildControls(TTask *task)
     }
     ListDataSet->ObjectImage = [objects](int id) {
         const TTaskCollectionObject *row = objects->FindByID(id);
-        const TObjectTypeInfo *info = row ? ObjectTypeInfo(row->TypeCode()) : nullptr;
-        return info ? info->ImageIndex : -1;
+        return row ? ObjectTypeImage(row->TypeCode()) : -1;
     };
     ListDataSet->SetItemIndex(dataSets == 1 ? 1 : 0);
 

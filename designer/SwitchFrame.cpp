@@ -50,11 +50,9 @@ TDesignSwitchFrame::TDesignSwitchFrame(TComponent *owner) : TBaseDesignFrame(own
         [this](TTreeNode *node) { return Describe(SwitchNodeItem(node)); }, [this](QObject *) { DeleteSelected(); });
 }
 
-TTask *TDesignSwitchFrame::DesignTask() const { return Task ? Task : DesignedTask(); }
-
 QString TDesignSwitchFrame::ItemText(const TTaskSwitchItem *item) const
 {
-    return item ? item->GetText(DesignTask()) : QString();
+    return item ? item->GetText(Task) : QString();
 }
 
 TTaskSwitchItem *TDesignSwitchFrame::SelectedItem() const
@@ -219,7 +217,7 @@ void TDesignSwitchFrame::TreeChange(TTreeNode *node)
     m_loading = true;
     if (item->Type() == sitCondition) {
         ConditionFrame = SetupControl(new TRunConditionFrame(this), QStringLiteral("ConditionFrame"), ClientPanel, alClient);
-        ConditionFrame->Task = DesignTask();
+        ConditionFrame->Task = Task;
         ConditionFrame->OnChange = [this](QObject *) {
             if (TTaskSwitchItem *selected = SelectedItem())
                 UpdateNode(selected);
@@ -263,7 +261,7 @@ void TDesignSwitchFrame::TreeChange(TTreeNode *node)
         ObjectComboBox->SetLeft(5);
         const int ownId = m_ownId;
         FillTaskObjectBox(
-            ObjectComboBox, DesignTask(),
+            ObjectComboBox, Task,
             [ownId](const TTaskCollectionObject *row) {
                 return row->ID() != ownId && !ObjectFunctions(row->TypeCode()).isEmpty();
             },
@@ -308,7 +306,7 @@ void TDesignSwitchFrame::FillFunctions(TTaskSwitchItem *item)
     const bool was = m_loading;
     m_loading = true;
     FunctionComboBox->Items()->Clear();
-    TTask *task = DesignTask();
+    TTask *task = Task;
     if (const TTaskCollectionObject *row = task ? task->Objects()->FindByID(item->ObjectID()) : nullptr)
         FunctionComboBox->Items()->AddStrings(ObjectFunctions(row->TypeCode()));
     if (FunctionComboBox->Items()->Count() == 0)

@@ -48,7 +48,6 @@ public:
     TComboBox *FunctionComboBox = nullptr;
 
 private:
-    TTask *DesignTask() const;
     QString ItemText(const TTaskSwitchItem *item) const;
     void FillTree(int selectId);
     int GetConditionParentID() const;

@@ -27,6 +27,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/WindowLock.h"
 #include "taskmodel/ObjectFactory.h"
+#include "taskmodel/ObjectTypes.h"
 #include "taskmodel/RunConditions.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskHost.h"
@@ -56,8 +57,6 @@ TTaskDesignerDialog::TTaskDesignerDialog(TComponent *owner, THost *host)
     TaskID = QStringLiteral("0");
     Task = new TTask(this, dynamic_cast<TTaskHost *>(m_host));
     connect(Task, &TTask::Changed, this, [this](QObject *) { TaskChanged(); });
-    m_previousDesigned = DesignedTask();
-    SetDesignedTask(Task);
 
     auto action = [this](const char *name, const char *caption, const char *hint, int image, TNotifyEvent run) {
         return CreateAction(this, QLatin1String(name), QString::fromUtf8(caption), nullptr, std::move(run), image,
@@ -72,9 +71,6 @@ TTaskDesignerDialog::TTaskDesignerDialog(TComponent *owner, THost *host)
 
 TTaskDesignerDialog::~TTaskDesignerDialog()
 {
-    // the task goes with the window: nobody may read it through the designed task any more
-    if (DesignedTask() == Task)
-        SetDesignedTask(m_previousDesigned);
     ObjectMap.clear();
     InspectedObject = nullptr;
     if (ClassInspector)
@@ -95,9 +91,6 @@ bool TTaskDesignerDialog::OpenTask(const QString &id, bool isNew)
     bool saved = false;
     if (LoadTask(id, isNew))
         saved = ShowModal() == mrOk;
-    // closed: the task is no one's designed task any more
-    if (DesignedTask() == Task)
-        SetDesignedTask(m_previousDesigned);
     return saved;
 }
 
@@ -201,6 +194,7 @@ void TTaskDesignerDialog::BuildWindow()
     }
 
     ClassInspector = SetupControl(new TClassInspector(this), QStringLiteral("ClassInspector"), InspectorPanel, alClient);
+    ClassInspector->SetTask(Task); // its editors offer this window's objects, whatever other designer is open
     ClassInspector->OnModify = [this](QObject *sender) { InspectorModify(sender); };
     ClassInspector->Load();
 
@@ -251,8 +245,7 @@ int TTaskDesignerDialog::ObjectImageIndex(int type)
         return 231;
     if (type == obtContainer)
         return 17;
-    const TObjectTypeInfo *info = ObjectTypeInfo(type);
-    return info && !info->PalettePage.isEmpty() ? info->ImageIndex : -1;
+    return ObjectTypeImage(type);
 }
 
 bool TTaskDesignerDialog::IsDesignedType(int type)

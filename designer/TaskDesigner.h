@@ -202,7 +202,6 @@ private:
     void RefuseLostUpdate(const QByteArray &stored);
 
     THost *m_host = nullptr;
-    TTask *m_previousDesigned = nullptr;
     // The current version as stored when the task was opened (empty: none).
     QByteArray m_openedScript;
     // Objects made off-screen for the inspector while no surface shows the editor root.

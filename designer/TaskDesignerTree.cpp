@@ -606,7 +606,7 @@ void TTaskDesignerDialog::ShowLinks()
 void TTaskDesignerDialog::ShowOptions()
 {
     TTaskOptionsDialog dialog(nullptr);
-    dialog.Execute(Task->Options());
+    dialog.Execute(Task);
 }
 
 void TTaskDesignerDialog::ShowImageLists()

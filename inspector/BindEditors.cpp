@@ -49,12 +49,6 @@ const QSet<int> &FeedingTypes()
     return types;
 }
 
-TTaskCollectionObject *TaskRow(int id)
-{
-    TTask *task = DesignedTask();
-    return task && id ? task->Objects()->FindByID(id) : nullptr;
-}
-
 QList<TBaseBindItem *> BindsOf(const QList<QObject *> &instances)
 {
     QList<TBaseBindItem *> binds;
@@ -76,8 +70,8 @@ const TBindObjectCache::TEntry &TBindObjectCache::Get(int id)
     if (it != m_entries.end())
         return *it;
     TEntry entry;
-    TTask *task = DesignedTask();
-    if (TTaskCollectionObject *row = TaskRow(id)) {
+    TTask *task = m_task;
+    if (TTaskCollectionObject *row = TaskObjectRow(task, id)) {
         entry.Found = true;
         entry.Type = row->TypeCode();
         entry.Caption = row->Caption();
@@ -171,8 +165,8 @@ void TBindObjectProperty::SetValue(const QString &text)
     if (i < 0)
         return;
     const int id = text == kNone ? 0 : int(Values->ObjectInt(i));
-    TTaskCollectionObject *row = TaskRow(id);
-    TTask *task = DesignedTask();
+    TTaskCollectionObject *row = TaskObjectRow(Task, id);
+    TTask *task = Task;
     QString chosen;
     int type = -1; // -1: the type stays
     if (row && (row->TypeCode() == obtRoot || row->TypeCode() == obtDataSet || row->TypeCode() == obtFilterTreeView)) {
@@ -239,11 +233,11 @@ void TBindObjectNameProperty::GetValues()
     TMPropertyEditor::GetValues();
     AddValue(kNone, nullptr, 248);
     auto *bind = qobject_cast<TBaseBindItem *>(GetInstance());
-    TTaskCollectionObject *row = bind ? TaskRow(bind->ObjectID()) : nullptr;
+    TTaskCollectionObject *row = bind ? TaskObjectRow(Task, bind->ObjectID()) : nullptr;
     if (!row)
         return;
     void *entry = reinterpret_cast<void *>(qintptr(-1));
-    TLiveTaskObject live(row, DesignedTask());
+    TLiveTaskObject live(row, Task);
     switch (row->TypeCode()) {
     case obtRoot:
         if (auto *root = qobject_cast<TTaskRoot *>(live.Object)) {
@@ -301,10 +295,10 @@ void TBindObjectNameProperty::SetValue(const QString &text)
         return;
     for (TBaseBindItem *b : binds) {
         auto *db = qobject_cast<TTaskDataSetBind *>(b);
-        TTaskCollectionObject *row = db ? TaskRow(db->ObjectID()) : nullptr;
+        TTaskCollectionObject *row = db ? TaskObjectRow(Task, db->ObjectID()) : nullptr;
         if (!row || (row->TypeCode() != obtRoot && row->TypeCode() != obtDataSet))
             continue;
-        TLiveTaskObject live(row, DesignedTask());
+        TLiveTaskObject live(row, Task);
         if (auto *root = qobject_cast<TTaskRoot *>(live.Object)) {
             if (const TTaskRootItem *item = root->RootItems()->Find(value))
                 db->SetType(item->Type());
@@ -330,12 +324,12 @@ QString FieldTypeName(TCreateFieldType type)
 }
 } // namespace
 
-QString TDataSetBindsProperty::GetBindCaption(const TCollectionItem *item)
+QString TDataSetBindsProperty::GetBindCaption(const TCollectionItem *item) const
 {
     auto *bind = qobject_cast<const TTaskDataSetBind *>(item);
     if (!bind)
         return QString();
-    const TTaskCollectionObject *row = TaskRow(bind->ObjectID());
+    const TTaskCollectionObject *row = TaskObjectRow(Task, bind->ObjectID());
     return QStringLiteral("%1 - %2%3")
         .arg(bind->Name(), FieldTypeName(bind->Type()),
              row ? QStringLiteral("  [%1]").arg(row->Caption()) : QString());
@@ -366,8 +360,9 @@ bool TDataSetBindsProperty::Edit()
     TTaskDataSetBinds copy;
     copy.SetOID(original->OID());
     CopyCollection(original, &copy);
-    TBindObjectCache cache;
+    TBindObjectCache cache(Task);
     TItemListDialog dialog(QStringLiteral("DataSetBindsDialog"), QStringLiteral("Список Bind переменных"), 700, 300);
+    dialog.Task = Task;
     dialog.FillRow = [&cache](TCollectionItem *item, TListItem *row) {
         auto *bind = static_cast<TTaskDataSetBind *>(item);
         const TBindObjectCache::TEntry &e = cache.Get(bind->ObjectID());
@@ -403,9 +398,8 @@ bool TDataSetBindsProperty::Edit()
 
 // ---- SQL with its own binds ---------------------------------------------------------------------------
 
-QString CheckSQLBinds(const QString &sql, const TCollection *binds)
+QString CheckSQLBinds(const QString &sql, const TCollection *binds, const TTask *task)
 {
-    TTask *task = DesignedTask();
     TDbSession *session = task && task->Host() ? task->Host()->Session() : nullptr;
     const std::unique_ptr<TStringList> names =
         GetSQLVariables(sql.trimmed(), session ? session->Engine() : TDbEngine::PostgreSQL, false);
@@ -437,7 +431,7 @@ TCollection *BindsOfEdit(QObject *edit)
 }
 } // namespace
 
-bool ExecuteSQLEditDialog(QObject *edit, const QList<QObject *> &others)
+bool ExecuteSQLEditDialog(TTask *task, QObject *edit, const QList<QObject *> &others)
 {
     auto *original = qobject_cast<TTaskCollection *>(BindsOfEdit(edit));
     if (!original)
@@ -451,9 +445,10 @@ bool ExecuteSQLEditDialog(QObject *edit, const QList<QObject *> &others)
     copy->SetOID(original->OID());
     CopyBinds(copy.get(), original);
 
-    TBindObjectCache cache;
+    TBindObjectCache cache(task);
     TItemListDialog dialog(filter ? QStringLiteral("FilterCustomSQLDialog") : QStringLiteral("SQLEditDialog"),
                            QStringLiteral("Редактор SQL-скрипта с использованием Bind переменных"), 800, 500);
+    dialog.Task = task;
     dialog.FillRow = [&cache](TCollectionItem *item, TListItem *row) {
         auto *bind = static_cast<TBaseBindItem *>(item);
         const TBindObjectCache::TEntry &e = cache.Get(bind->ObjectID());
@@ -475,7 +470,7 @@ bool ExecuteSQLEditDialog(QObject *edit, const QList<QObject *> &others)
     };
     TSQLMemo *memo = nullptr;
     dialog.CanClose = [&] {
-        const QString message = CheckSQLBinds(memo->Text(), copy.get());
+        const QString message = CheckSQLBinds(memo->Text(), copy.get(), task);
         if (message.isEmpty())
             return true;
         Notify(NotifyKind::Error, message);
@@ -524,7 +519,7 @@ bool TSQLEditProperty::Edit()
     QList<QObject *> others;
     for (qsizetype i = 1; i < Instances.size(); ++i)
         others << GetObjectProp(Instances[i], PropInfos[i]);
-    return ExecuteSQLEditDialog(GetObjectValue(), others);
+    return ExecuteSQLEditDialog(Task, GetObjectValue(), others);
 }
 
 void RegisterBindEditors()

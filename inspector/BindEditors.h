@@ -13,11 +13,13 @@ class TBaseBindItem;
 class TCollection;
 class TCollectionItem;
 class TListItem;
+class TTask;
 
 // The objects that bind rows name, each resolved once per dialog or list: the row's caption and type, its
 // pick-list caption, and the text and icon of the names it offers (a data set's fields, the root's values).
 class TBindObjectCache {
 public:
+    explicit TBindObjectCache(TTask *task) : m_task(task) {}
     struct TEntry {
         bool Found = false;
         int Type = 0;
@@ -33,6 +35,7 @@ public:
     int Built() const { return m_built; }
 
 private:
+    TTask *m_task;
     QHash<int, TEntry> m_entries;
     int m_built = 0;
 };
@@ -95,7 +98,7 @@ public:
     TEditorAttributes GetAttributes() override;
     QString GetValue() override;
     bool Edit() override;
-    static QString GetBindCaption(const TCollectionItem *bind);
+    QString GetBindCaption(const TCollectionItem *bind) const;
 };
 
 // An SQL text with its own binds (TTaskSQLEdit, TFilterCustomSQLEdit) edited in the SQL-and-binds dialog.
@@ -109,10 +112,12 @@ public:
 class TFilterCustomSQLProperty : public TSQLEditProperty {};
 
 // The SQL-and-binds dialog on an object with SQLText and Binds; OK passes the checks and writes back.
-bool ExecuteSQLEditDialog(QObject *edit, const QList<QObject *> &others = {});
+// The objects the binds name are the task's.
+bool ExecuteSQLEditDialog(TTask *task, QObject *edit, const QList<QObject *> &others = {});
 
-// The checks of the dialog's OK: the message of the first that fails, or empty.
-QString CheckSQLBinds(const QString &sql, const TCollection *binds);
+// The checks of the dialog's OK: the message of the first that fails, or empty. The SQL is read in the
+// dialect of the task's session (PostgreSQL's without one).
+QString CheckSQLBinds(const QString &sql, const TCollection *binds, const TTask *task);
 
 void RegisterBindEditors();
 

@@ -435,6 +435,7 @@ std::unique_ptr<TMPropertyList> TClassInspector::CreatePropertyList(const std::v
     std::vector<std::unique_ptr<TMPropertyList>> lists;
     for (const TListObjects &o : objects) {
         lists.push_back(std::make_unique<TMPropertyList>());
+        lists.back()->Task = m_task;
         lists.back()->Load(o.Object, o.Shown, o.Hidden);
     }
     TMPropertyList *l0 = lists[0].get();

@@ -99,6 +99,10 @@ public:
     void SetColorReadOnly(TColor v);
     QObject *Control() const { return m_control; }
     void SetControl(QObject *control);
+    // The task whose objects the editors offer and read (the designer's, an options window's); set by the
+    // owner before Load. Each inspector carries its own, so windows on different tasks never mix them.
+    TTask *Task() const { return m_task; }
+    void SetTask(TTask *task) { m_task = task; }
 
     TNotifyEvent OnModify;
     TPropReadOnlyEvent OnPropReadOnly;
@@ -203,6 +207,7 @@ private:
     std::vector<int> m_tops; // m_tops[i]: the top of row i; one more entry: the height of all rows
     QPointer<QObject> m_lastObject;
     QPointer<QObject> m_control;
+    TTask *m_task = nullptr;
     int m_itemIndex = -1;
     QString m_selectedName;
     int m_splitter = 0;

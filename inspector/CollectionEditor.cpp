@@ -160,6 +160,7 @@ bool TMCollectionProperty::Edit()
     dialog->SetActiveControl(List);
 
     Inspector = SetupControl(new TClassInspector(dialog.get()), QStringLiteral("ClassInspector"), left, alClient);
+    Inspector->SetTask(Task); // the items name objects of the same task as the row
     Inspector->OnModify = [this](QObject *) {
         ItemModified(List->Items(), ItemIndex);
         Modified = true;

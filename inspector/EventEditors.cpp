@@ -75,14 +75,6 @@ QStringList FiredEventNames(const QObject *owner)
     return names;
 }
 
-namespace {
-TTaskCollectionObject *EventObjectRow(int id)
-{
-    TTask *task = DesignedTask();
-    return task && id ? task->Objects()->FindByID(id) : nullptr;
-}
-} // namespace
-
 // ---- the list ---------------------------------------------------------------------------------------
 
 bool TEventsProperty::Edit()
@@ -100,7 +92,7 @@ QString TEventsProperty::GetItemCaption(TCollectionItem *item)
     const QString type = EventTypeName(event->Type());
     if (event->ObjectID() == 0)
         return type;
-    if (TTaskCollectionObject *row = EventObjectRow(event->ObjectID()))
+    if (TTaskCollectionObject *row = TaskObjectRow(Task, event->ObjectID()))
         return QStringLiteral("%1 - %2 (%3)").arg(type, row->Caption(), event->Function());
     return QStringLiteral("%1 - Нет объекта [%2]").arg(type).arg(event->ObjectID());
 }
@@ -146,7 +138,7 @@ void TEventObjectProperty::SetValue(const QString &text)
     // every inspected event runs the first function of its new object
     for (QObject *instance : Instances)
         if (auto *event = qobject_cast<TTaskEvent *>(instance)) {
-            const TTaskCollectionObject *row = EventObjectRow(event->ObjectID());
+            const TTaskCollectionObject *row = TaskObjectRow(Task, event->ObjectID());
             event->SetFunction(row ? ObjectFunctions(row->TypeCode()).value(0) : QString());
         }
 }
@@ -157,7 +149,7 @@ void TEventFunctionProperty::GetValues()
 {
     TMPropertyEditor::GetValues();
     auto *event = qobject_cast<TTaskEvent *>(GetInstance());
-    if (const TTaskCollectionObject *row = event ? EventObjectRow(event->ObjectID()) : nullptr)
+    if (const TTaskCollectionObject *row = event ? TaskObjectRow(Task, event->ObjectID()) : nullptr)
         for (const QString &word : ObjectFunctions(row->TypeCode()))
             AddValue(word);
 }

@@ -32,11 +32,10 @@ namespace {
 
 void Warn(const QString &text) { Notify(NotifyKind::Information, text, QStringLiteral("ВНИМАНИЕ!")); }
 
-// The data set row of an ID in the designed task (null when there is none or it is no data set).
-TTaskCollectionObject *DataSetRow(int id)
+// The data set row of an ID in the task (null when there is none or it is no data set).
+TTaskCollectionObject *DataSetRow(const TTask *task, int id)
 {
-    TTask *task = DesignedTask();
-    TTaskCollectionObject *row = task && id ? task->Objects()->FindByID(id) : nullptr;
+    TTaskCollectionObject *row = TaskObjectRow(task, id);
     return row && row->TypeCode() == obtDataSet ? row : nullptr;
 }
 
@@ -227,7 +226,7 @@ namespace {
 bool EditFieldsOfRow(TMPropertyEditor *editor, TTaskCollectionObject *row, const QString &noFields,
                      const QString &separator)
 {
-    TLiveTaskObject live(row, DesignedTask());
+    TLiveTaskObject live(row, editor->Task);
     TTaskDataSet *ds = LiveDataSet(live, row);
     if (!ds)
         return false;
@@ -252,8 +251,7 @@ bool EditDataSetFieldList(TMPropertyEditor *editor, int id, const QString &separ
 {
     if (id == 0)
         return false;
-    TTask *task = DesignedTask();
-    TTaskCollectionObject *row = task ? task->Objects()->FindByID(id) : nullptr;
+    TTaskCollectionObject *row = TaskObjectRow(editor->Task, id);
     if (!row) {
         Warn(QStringLiteral("Отсутствует датасет"));
         return false;
@@ -291,7 +289,7 @@ bool TGridFilterFieldsProperty::Edit()
 bool TMasterFieldsDataSetProperty::Edit()
 {
     auto *ds = qobject_cast<TTaskDataSet *>(GetInstance());
-    TTask *task = DesignedTask();
+    TTask *task = Task;
     if (!ds || !task)
         return false;
     TTaskCollectionObject *owner = task->Objects()->FindParent(ds->OID());
@@ -393,10 +391,10 @@ void TSetFieldNameProperty::AddFields(int dataSetId, bool reportEmpty,
                                       const std::function<bool(const TTaskField *)> &offered)
 {
     AddValue(kNone);
-    TTaskCollectionObject *row = DataSetRow(dataSetId);
+    TTaskCollectionObject *row = DataSetRow(Task, dataSetId);
     if (!row)
         return;
-    TLiveTaskObject live(row, DesignedTask());
+    TLiveTaskObject live(row, Task);
     TTaskDataSet *ds = LiveDataSet(live, row);
     if (!ds)
         return;

@@ -55,8 +55,9 @@ TGroupingFieldsDialog::TGroupingFieldsDialog()
 
 TGroupingFieldsDialog::~TGroupingFieldsDialog() { Free(m_dialog); }
 
-bool TGroupingFieldsDialog::Execute(TGroupingItems *items)
+bool TGroupingFieldsDialog::Execute(TGroupingItems *items, TTask *task)
 {
+    m_task = task;
     if (!items)
         return false;
     TGroupingItems copy;
@@ -169,8 +170,8 @@ void TGroupingFieldsDialog::AddFolder()
 
 void TGroupingFieldsDialog::AddFields()
 {
-    TTask *task = DesignedTask();
-    TTaskCollectionObject *viewRow = task ? task->Objects()->FindByID(m_items->OID()) : nullptr;
+    TTask *task = m_task;
+    TTaskCollectionObject *viewRow = TaskObjectRow(task, m_items->OID());
     if (!viewRow)
         return;
     TLiveTaskObject view(viewRow, task);

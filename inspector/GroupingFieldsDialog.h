@@ -11,6 +11,7 @@ class TBaseTreeView;
 class TGroupingItem;
 class TGroupingItems;
 class TMDialog;
+class TTask;
 class TTreeNode;
 
 class TGroupingFieldsDialog {
@@ -20,8 +21,9 @@ public:
     TGroupingFieldsDialog(const TGroupingFieldsDialog &) = delete;
     TGroupingFieldsDialog &operator=(const TGroupingFieldsDialog &) = delete;
 
-    // True when closed with OK (the items then hold the edited copy).
-    bool Execute(TGroupingItems *items);
+    // True when closed with OK (the items then hold the edited copy). The fields offered are those of the
+    // data set of the analytic the items belong to, in the task given.
+    bool Execute(TGroupingItems *items, TTask *task);
 
     TMDialog *Dialog() const { return m_dialog; }
     TBaseTreeView *Tree() const { return m_tree; }
@@ -52,6 +54,7 @@ private:
     TBaseTreeView *m_tree = nullptr;
     TGroupingItems *m_items = nullptr;
     TGroupingItem *m_current = nullptr;
+    TTask *m_task = nullptr;
     bool m_selection = true;
 };
 

@@ -79,6 +79,7 @@ void TItemListDialog::Build(TCollection *items, const QString &panelName, const 
     for (TAction *a : {DeleteAction, AddAction})
         ToolBar->AddToolButton(a, nullptr, tbsButton);
     Inspector = SetupControl(new TClassInspector(Dialog), inspectorName, Panel, alClient);
+    Inspector->SetTask(Task);
     Inspector->OnModify = [this](QObject *) {
         Modified = true;
         if (Current >= 0 && Current < List->ItemCount() && Current < Items->Count())

@@ -18,6 +18,7 @@ class TMDialog;
 class TMListView;
 class TMNetScapePanel;
 class TMToolBar;
+class TTask;
 
 class TItemListDialog {
 public:
@@ -47,6 +48,8 @@ public:
     TAction *MoveUpAction = nullptr;
     TAction *MoveDownAction = nullptr;
     TCollection *Items = nullptr;
+    // The task whose objects the items' editors name (the opening editor's); set before Build.
+    TTask *Task = nullptr;
     int Current = -1;
     bool Modified = false;
 

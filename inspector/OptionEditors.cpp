@@ -46,12 +46,6 @@ namespace {
 
 void Attention(const QString &text) { Notify(NotifyKind::Information, text, QStringLiteral("ВНИМАНИЕ!")); }
 
-TTaskCollectionObject *OptionRow(int id)
-{
-    TTask *task = DesignedTask();
-    return task && id ? task->Objects()->FindByID(id) : nullptr;
-}
-
 QString EnumText(const QObject *object, const char *name) { return GetEnumProp(object, QString::fromLatin1(name)); }
 
 TEditorAttributes DialogRowAttributes(TEditorAttributes base) { return (base | eaDialog | eaResizableRow) & ~eaMultiObject; }
@@ -86,6 +80,7 @@ bool TDataSetLegendsProperty::Edit()
     copy.SetOID(original->OID());
     CopyCollection(original, &copy);
     TItemListDialog dialog(QStringLiteral("DataSetLegendsDialog"), QStringLiteral("Список легенд"), 800, 300);
+    dialog.Task = Task;
     dialog.FillRow = [](TCollectionItem *item, TListItem *row) {
         auto *legend = static_cast<TTaskLegend *>(item);
         const bool colour = legend->Type() == ltColor;
@@ -338,13 +333,13 @@ QStringList TAnalyticDateFieldsProperty::Missing(TCollectionItem *item)
 
 namespace {
 // The captions of the analytic items (not folders) of an analytic object, by item ID, with their icons.
-QList<std::tuple<int, QString, int>> AnalyticItemsOf(int objectId)
+QList<std::tuple<int, QString, int>> AnalyticItemsOf(TTask *task, int objectId)
 {
     QList<std::tuple<int, QString, int>> items;
-    TTaskCollectionObject *row = OptionRow(objectId);
+    TTaskCollectionObject *row = TaskObjectRow(task, objectId);
     if (!row || row->TypeCode() != obtAnalytic)
         return items;
-    TLiveTaskObject live(row, DesignedTask());
+    TLiveTaskObject live(row, task);
     auto *analytic = qobject_cast<TTaskAnalytic *>(live.Object);
     if (!analytic)
         return items;
@@ -370,7 +365,7 @@ QString TSubAnalyticItemsProperty::Caption(TCollectionItem *item)
         return QString();
     if (!m_captions.contains(sub->OID())) {
         QHash<int, QString> captions;
-        for (const auto &[id, caption, image] : AnalyticItemsOf(sub->OID()))
+        for (const auto &[id, caption, image] : AnalyticItemsOf(Task, sub->OID()))
             captions.insert(id, caption);
         m_captions.insert(sub->OID(), captions);
     }
@@ -496,14 +491,14 @@ QString TRunConditionProperty::GetValue()
     if (!items || items->Count() == 0)
         return kEmpty;
     QString text;
-    items->BuildText(text, QStringLiteral("\r\n"), 0, DesignedTask());
+    items->BuildText(text, QStringLiteral("\r\n"), 0, Task);
     return text;
 }
 
 bool TRunConditionProperty::Edit()
 {
     auto *items = qobject_cast<TRunConditionItems *>(GetObjectValue());
-    return items && RunConditionDialogHook() && RunConditionDialogHook()(items);
+    return items && RunConditionDialogHook() && RunConditionDialogHook()(items, Task);
 }
 
 TEditorAttributes TGroupingItemsProperty::GetAttributes() { return DialogRowAttributes(TMClassProperty::GetAttributes()); }
@@ -520,7 +515,7 @@ bool TGroupingItemsProperty::Edit()
     if (!items)
         return false;
     TGroupingFieldsDialog dialog;
-    return dialog.Execute(items);
+    return dialog.Execute(items, Task);
 }
 
 TEditorAttributes TDBInspectorItemsProperty::GetAttributes() { return DialogRowAttributes(TMClassProperty::GetAttributes()); }
@@ -541,7 +536,7 @@ bool TDBInspectorItemsProperty::Edit()
     copy.SetOID(items->OID());
     CopyCollection(items, &copy);
     TOwned<TTaskInspectorFieldsDialog> dialog;
-    if (dialog->Execute(&copy, DesignedTask()) != mrOk)
+    if (dialog->Execute(&copy, Task) != mrOk)
         return false;
     CopyCollection(&copy, items);
     return true;
@@ -584,7 +579,7 @@ void TSubAnalyticProperty::GetValues()
     auto *item = qobject_cast<TSubAnalyticItem *>(GetInstance());
     if (!item)
         return;
-    for (const auto &[id, caption, image] : AnalyticItemsOf(item->OID()))
+    for (const auto &[id, caption, image] : AnalyticItemsOf(Task, item->OID()))
         AddValue(caption, reinterpret_cast<void *>(qintptr(id)), image);
 }
 
@@ -615,10 +610,10 @@ void TAnalyticDateFieldProperty::GetValues()
 {
     TMPropertyEditor::GetValues();
     auto *date = qobject_cast<TAnalyticDate *>(GetInstance());
-    TTaskCollectionObject *row = date ? OptionRow(date->OID()) : nullptr;
+    TTaskCollectionObject *row = date ? TaskObjectRow(Task, date->OID()) : nullptr;
     int dataSetId = -1;
     if (row) {
-        TLiveTaskObject live(row, DesignedTask());
+        TLiveTaskObject live(row, Task);
         if (auto *analytic = qobject_cast<TTaskAnalytic *>(live.Object))
             dataSetId = analytic->DataSetID();
     }
@@ -646,8 +641,7 @@ void TFieldNameFromSQLProperty::AddFieldsFromSQL(const QString &sql, const QList
     AddValue(kNone);
     if (sql.trimmed().isEmpty())
         return;
-    TTask *task = DesignedTask();
-    TDbSession *session = task && task->Host() ? task->Host()->Session() : nullptr;
+    TDbSession *session = Task && Task->Host() ? Task->Host()->Session() : nullptr;
     if (!session || !session->Connected())
         return; // no database: no columns to offer
     TWait wait;
@@ -668,11 +662,10 @@ QList<int> TNumFieldFromSQLProperty::Types() const { return {otInteger, otFloat}
 // ---- nested tasks -------------------------------------------------------------------------------------------
 
 namespace {
-// The task tree the user may see, on the designed task's session.
-TTreeTaskMap VisibleTaskTree()
+// The task tree the user may see, on the task's session.
+TTreeTaskMap VisibleTaskTree(const TTask *task)
 {
     TTreeTaskMap rows;
-    TTask *task = DesignedTask();
     if (!task || !task->Host())
         return rows;
     int key = 1;
@@ -731,7 +724,7 @@ public:
 };
 } // namespace
 
-TTaskListDialog::TTaskListDialog()
+TTaskListDialog::TTaskListDialog(TTask *task) : m_task(task)
 {
     auto *form = Create<TTaskListForm>();
     m_dialog = form;
@@ -752,8 +745,8 @@ TTaskListDialog::~TTaskListDialog() { Free(m_dialog); }
 
 int TTaskListDialog::Execute(const QString &startId, int currentTagId)
 {
-    TTask *task = DesignedTask();
-    const TTreeTaskMap all = VisibleTaskTree();
+    TTask *task = m_task;
+    const TTreeTaskMap all = VisibleTaskTree(task);
     // the domain's rows the user may see, without the task itself and what lies below it
     std::vector<const TTreeTask *> rows;
     for (const auto &[key, row] : all)
@@ -791,10 +784,10 @@ int TTaskListDialog::Execute(const QString &startId, int currentTagId)
     return chosen ? chosen->TagID : 0;
 }
 
-int TTaskListDialog::ExecuteForDesignedTask(int currentTagId)
+int TTaskListDialog::ExecuteInTaskDomain(int currentTagId)
 {
-    TTask *task = DesignedTask();
-    const TTreeTaskMap rows = VisibleTaskTree();
+    TTask *task = m_task;
+    const TTreeTaskMap rows = VisibleTaskTree(task);
     const TTreeTask *domain = task ? DomainOf(rows, task->ListID()) : nullptr;
     if (!domain) {
         Attention(QStringLiteral("Задача не входит ни в одну область автоматизации"));
@@ -814,7 +807,7 @@ QString TTaskListProperty::GetValue()
     m_shown.clear();
     if (tag == 0)
         return m_shown;
-    const TTreeTaskMap rows = VisibleTaskTree();
+    const TTreeTaskMap rows = VisibleTaskTree(Task);
     for (const auto &[key, row] : rows)
         if (row.TagID == tag) {
             m_shown = NodeCaption(row);
@@ -826,11 +819,10 @@ QString TTaskListProperty::GetValue()
 bool TTaskListProperty::Edit()
 {
     QObject *control = GetInstance();
-    TTask *task = DesignedTask();
-    if (!control || !task || !kv::GetPropInfo(control, QStringLiteral("ListTagID")).IsValid())
+    if (!control || !Task || !kv::GetPropInfo(control, QStringLiteral("ListTagID")).IsValid())
         return false;
-    TTaskListDialog dialog;
-    const int tag = dialog.ExecuteForDesignedTask(int(GetOrdValue()));
+    TTaskListDialog dialog(Task);
+    const int tag = dialog.ExecuteInTaskDomain(int(GetOrdValue()));
     if (tag == 0 || (tag == GetOrdValue() && SameValue()))
         return false;
     m_shownTag = -1;
@@ -841,10 +833,9 @@ bool TTaskListProperty::Edit()
 bool TMasterFieldsNestingProperty::Edit()
 {
     QObject *control = GetInstance();
-    TTask *task = DesignedTask();
-    if (!control || !task || !kv::GetPropInfo(control, QStringLiteral("DataSetID")).IsValid())
+    if (!control || !Task || !kv::GetPropInfo(control, QStringLiteral("DataSetID")).IsValid())
         return false;
-    TTaskCollectionObject *row = OptionRow(int(GetOrdProp(control, "DataSetID")));
+    TTaskCollectionObject *row = TaskObjectRow(Task, int(GetOrdProp(control, "DataSetID")));
     if (!row)
         return false;
     if (row->TypeCode() != obtDataSet) {

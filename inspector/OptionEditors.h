@@ -128,8 +128,8 @@ protected:
 };
 
 // The run-condition dialog lives above the inspector: the designer sets this hook (true when the list was
-// replaced on OK). Unset: the row opens nothing.
-using TRunConditionDialogHook = std::function<bool(TRunConditionItems *items)>;
+// replaced on OK); the task is the row's, whose objects the conditions test. Unset: the row opens nothing.
+using TRunConditionDialogHook = std::function<bool(TRunConditionItems *items, TTask *task)>;
 TRunConditionDialogHook &RunConditionDialogHook();
 
 class TRunConditionProperty : public TMClassProperty {
@@ -230,20 +230,20 @@ protected:
 
 // ---- nested tasks
 
-// The tree of the domain of the designed task without the task itself, to choose the node to nest.
+// The tree of the domain of a task without the task itself, to choose the node to nest.
 class TTaskListDialog {
 public:
-    TTaskListDialog();
+    explicit TTaskListDialog(TTask *task);
     ~TTaskListDialog();
     // The chosen TAG_ID; 0 when not closed with OK.
     int Execute(const QString &startId, int currentTagId);
-    // The tree of the designed task's domain; a task of no domain the user may see is refused with a message
-    // (0).
-    int ExecuteForDesignedTask(int currentTagId);
+    // The tree of the task's domain; a task of no domain the user may see is refused with a message (0).
+    int ExecuteInTaskDomain(int currentTagId);
     TMDialog *Dialog() const { return m_dialog; }
     class TBaseTreeView *Tree() const { return m_tree; }
 
 private:
+    TTask *m_task;
     TMDialog *m_dialog = nullptr;
     class TBaseTreeView *m_tree = nullptr;
 };

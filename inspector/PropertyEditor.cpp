@@ -323,6 +323,7 @@ void TMPropertyList::Build(const QString &shown, const QString &hidden)
             item->SubList = std::make_unique<TMPropertyList>();
             item->SubList->Parent = this;
             item->SubList->OwnerItem = item;
+            item->SubList->Task = Task;
             const QMetaEnum e = prop.Enumerator();
             for (int k = 0; k < e.keyCount(); ++k) {
                 // one row per single-bit element, lowest first
@@ -334,6 +335,7 @@ void TMPropertyList::Build(const QString &shown, const QString &hidden)
                     ++ordinal;
                 auto *element = new TMSetElementProperty;
                 element->Init();
+                element->Task = Task;
                 element->Instances.append(Instance);
                 element->PropInfos.append(prop);
                 element->Element = ordinal;
@@ -353,6 +355,7 @@ void TMPropertyList::Build(const QString &shown, const QString &hidden)
                 item->SubList = std::make_unique<TMPropertyList>();
                 item->SubList->Parent = this;
                 item->SubList->OwnerItem = item;
+                item->SubList->Task = Task;
                 item->SubList->Load(child, QString(), hidden);
                 if (item->SubList->Count() == 0)
                     item->SubList.reset();
@@ -373,6 +376,7 @@ TMPropertyEditor *TMPropertyList::CreateEditor(TEditorClass defaultClass, const 
     }
     TMPropertyEditor *editor = cls();
     editor->Init();
+    editor->Task = Task;
     editor->Instances.append(Instance);
     editor->PropInfos.append(prop);
     return editor;

@@ -20,6 +20,7 @@ inline const QString kNone = QStringLiteral("(None)");
 inline const QString kEmpty = QStringLiteral("(Пусто)");
 
 class TCustomImageList;
+class TTask;
 
 enum TEditorAttribute : unsigned {
     eaValueList = 0x01,     // a drop-down list of values
@@ -50,6 +51,8 @@ public:
     std::unique_ptr<TStringList> ValueImages; // value text -> image index (in the object slot)
     QList<QObject *> Instances;               // the inspected objects, not owned
     QList<TPropInfo> PropInfos;               // the property of each of them
+    // The task whose objects the row may name and read (its inspector's); null outside a task.
+    TTask *Task = nullptr;
 
     virtual QString GetName() const;
     virtual QString GetValue();
@@ -116,6 +119,7 @@ public:
     QObject *Instance = nullptr;
     TMPropertyList *Parent = nullptr;
     TMPropertyItem *OwnerItem = nullptr; // the row whose nested rows these are
+    TTask *Task = nullptr;               // handed to every editor and nested list built
     std::unique_ptr<TStringList> ShownNames;
     std::unique_ptr<TStringList> HiddenNames;
     std::vector<std::unique_ptr<TMPropertyItem>> Items;

@@ -29,6 +29,7 @@
 #include "taskmodel/Fields.h"
 #include "taskmodel/IconLists.h"
 #include "taskmodel/ObjectFactory.h"
+#include "taskmodel/ObjectTypes.h"
 #include "taskmodel/OptionRecords.h"
 #include "taskmodel/RunConditions.h"
 #include "taskmodel/Task.h"
@@ -59,6 +60,11 @@ int ImageListIdOf(QObject *object)
 }
 } // namespace
 
+TTaskCollectionObject *TaskObjectRow(const TTask *task, int id)
+{
+    return task && id ? task->Objects()->FindByID(id) : nullptr;
+}
+
 TLiveTaskObject::TLiveTaskObject(TTaskCollectionObject *row, TTask *task)
 {
     if (row)
@@ -71,12 +77,6 @@ TLiveTaskObject::~TLiveTaskObject()
         Free(c);
     else
         delete Object;
-}
-
-int ObjectTypeImage(int type)
-{
-    const TRegisteredClass *cls = ObjectTypeClass(type);
-    return cls ? cls->ImageIndex : -1;
 }
 
 QString GetObjectIDCaption(QObject *object, const QString &propName, const TStrings *values)
@@ -116,7 +116,7 @@ void TSetValueProperty::AddObjects(const std::function<bool(const TTaskCollectio
         return;
     TMPropertyEditor::GetValues();
     AddValue(kNone, nullptr, noneImage);
-    TTask *task = DesignedTask();
+    TTask *task = Task;
     if (!task)
         return;
     TTaskCollectionObjects *objects = task->Objects();
@@ -163,7 +163,7 @@ void TTaskImageListProperty::GetValues()
         return;
     TMPropertyEditor::GetValues();
     AddValue(kNone);
-    TTask *task = DesignedTask();
+    TTask *task = Task;
     if (!task)
         return;
     TImageListItems *lists = task->Options()->ImageListItems();
@@ -179,7 +179,7 @@ void TTaskImageListProperty::SetValue(const QString &text)
     // the designer shows the objects with their icons at once; every inspected one, not only the first
     for (QObject *object : Instances)
         if (object && kv::GetPropInfo(object, QStringLiteral("Images")).IsValid())
-            SetObjectProp(object, QStringLiteral("Images"), TaskImageList(DesignedTask(), ImageListIdOf(object)));
+            SetObjectProp(object, QStringLiteral("Images"), TaskImageList(Task, ImageListIdOf(object)));
 }
 
 TEditorAttributes TTaskImageIndexProperty::GetAttributes() { return eaMultiObject | eaValueList | eaOwnerDraw; }
@@ -187,7 +187,7 @@ TEditorAttributes TTaskImageIndexProperty::GetAttributes() { return eaMultiObjec
 TCustomImageList *TTaskImageIndexProperty::GetImages()
 {
     QObject *object = GetInstance();
-    TTask *task = DesignedTask();
+    TTask *task = Task;
     int id = 0;
     if (auto *sheet = dynamic_cast<TTaskTabSheet *>(object)) {
         id = ImageListIdOf(sheet->PageControl());

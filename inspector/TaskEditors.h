@@ -1,5 +1,5 @@
 #pragma once
-// Editors that know the task open in the designer (DesignedTask): references to other task objects shown
+// Editors that know the task their inspector edits (the editor's Task): references to other task objects shown
 // by their captions and chosen from the task's objects, icon lists and icon numbers, and SQL texts edited in
 // the SQL script dialog with a note on the bind variables the text may use. With no task open the object
 // lists offer "(None)" alone.
@@ -24,6 +24,9 @@ public:
     QObject *Object = nullptr;
 };
 
+// The row of an ID in the task (null for no task, ID 0 or an ID the task lacks).
+TTaskCollectionObject *TaskObjectRow(const TTask *task, int id);
+
 // A component made for one edit (a chooser dialog) and freed when the edit ends.
 template <class T> class TOwned {
 public:
@@ -47,7 +50,7 @@ public:
 protected:
     // Fills the list once per editor: "(None)", then the objects of the type (Type() of 0 adds none).
     void AddObjectsOfType(int type);
-    // Fills the list once per editor: "(None)" (noneImage), then every object of the designed task that
+    // Fills the list once per editor: "(None)" (noneImage), then every object of the editor's task that
     // offered accepts, in task order, by its unique pick-list caption with its type's palette picture
     // (missingImage for a type without one).
     void AddObjects(const std::function<bool(const TTaskCollectionObject *)> &offered, int noneImage, int missingImage);
@@ -58,9 +61,6 @@ protected:
 // The caption of the ID the integer property holds: "(None)" for 0, the value list's entry, else
 // "Нет объекта [%d]".
 QString GetObjectIDCaption(QObject *object, const QString &propName, const TStrings *values);
-
-// The palette picture of an object type (-1 when the type is not on the palette).
-int ObjectTypeImage(int type);
 
 class TTaskDataSetProperty : public TSetValueProperty {
 public:

@@ -250,6 +250,12 @@ QString ObjectTypeClassName(int type)
     return d ? d->ClassName : QString();
 }
 
+int ObjectTypeImage(int type)
+{
+    const TObjectTypeInfo *info = ObjectTypeInfo(type);
+    return info && !info->PalettePage.isEmpty() ? info->ImageIndex : -1;
+}
+
 const TRegisteredClass *ObjectTypeClass(int type)
 {
     const QString name = ObjectTypeClassName(type);

@@ -99,6 +99,10 @@ void RegisterObjectClass(int type, TObjectClassHooks hooks);
 // Every type code, in order.
 QList<int> ObjectTypeCodes();
 
+// The picture of a type in the program's 16-pixel list: its palette entry's; -1 for a type not on the
+// palette and codes outside the enumeration.
+int ObjectTypeImage(int type);
+
 // Whether an object of the child type may stand under one of the parent type (0: the top level).
 bool CanPlaceObject(int parentType, int childType);
 

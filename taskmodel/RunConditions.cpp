@@ -8,13 +8,6 @@
 
 namespace kv {
 
-namespace {
-TTask *g_designedTask = nullptr;
-} // namespace
-
-TTask *DesignedTask() { return g_designedTask; }
-void SetDesignedTask(TTask *task) { g_designedTask = task; }
-
 // ---- meanings
 
 TMeaningItem::TMeaningItem(TCollection *collection) : TCollectionItem(collection) {}

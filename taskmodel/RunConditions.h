@@ -17,11 +17,6 @@ class TRunConditionItem;
 using TaskEnums::TReportTreeType;
 using enum TaskEnums::TReportTreeType;
 
-// The task that the designer has open, for the property editors that offer its objects. Texts of conditions
-// and switches do not read it: they take the task they are read against.
-TTask *DesignedTask();
-void SetDesignedTask(TTask *task);
-
 class TMeaningItem : public TCollectionItem {
     Q_OBJECT
     Q_PROPERTY(QString Value READ Value WRITE SetValue)
@@ -146,7 +141,7 @@ public:
     bool Evaluate(int groupId);
     // Appends the text of one level: the separator before each item with an operation, groups below the
     // top level in parentheses.
-    // Subjects come from the task open in the designer, or from the task given.
+    // Subjects come from the task given (none: every subject is "(None)").
     void BuildText(QString &text, const QString &separator, int groupId, const TTask *task);
 
 private:

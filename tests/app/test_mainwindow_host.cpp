@@ -12,6 +12,10 @@
 #include "app/TaskPage.h"
 #include "app/Workspace.h"
 #include "app/WorkspaceHost.h"
+#include "designer/DomainDesigner.h"
+#include "foundation/PasswordSeal.h"
+#include "inspector/ClassInspector.h"
+#include "platform/ui/StdCtrls.h"
 #include "foundation/TaskScripts.h"
 #include "foundation/TaskTree.h"
 #include "platform/db/DbQuery.h"
@@ -60,9 +64,9 @@ protected:
     }
     // The demo file as scripts/run.sh fills it, a second user without rights, and the demo domain's
     // backup account (its password sealed under the database's key).
-    QString MakeDemo()
+    QString MakeDemo(const QString &name = QStringLiteral("demo.sqlite"))
     {
-        const QString file = SqliteFile(QStringLiteral("demo.sqlite"));
+        const QString file = SqliteFile(name);
         const QString demo = QStringLiteral(KV_SOURCE_DIR "/demo/");
         EXPECT_EQ(RunBatch({QStringLiteral("kolvaren"), QStringLiteral("USER:demo"), QStringLiteral("PASS:pw"),
                             QStringLiteral("HOST:") + file, QStringLiteral("RUN_SCRIPT:") + demo + "demo_tables.sqlite.sql",
@@ -221,6 +225,71 @@ TEST_F(MainWindowHostTest, TabsAnswerTheWorkspacesAndRightsFollowTheActiveTab)
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier);
     QApplication::sendEvent(target, &release);
     EXPECT_FALSE(f->Widget()->isVisible()) << "F10 closes the window";
+    kv::Free(f);
+    FreeModules();
+}
+
+// Two tabs on two database files, each with its own key: a password entered in the domain designer of the first
+// tab is stored sealed under the first database's key while the second tab is the active one, and the second
+// database's key does not open it.
+TEST_F(MainWindowHostTest, APasswordSavedInOneTabIsSealedWithItsDatabasesKeyWhileAnotherTabIsActive)
+{
+    const QString first = MakeDemo(QStringLiteral("first.sqlite"));
+    const QString second = MakeDemo(QStringLiteral("second.sqlite"));
+    TMainForm *f = Start({QStringLiteral("USER:demo,demo"), QStringLiteral("PASS:pw,pw"),
+                          QStringLiteral("HOST:%1,%2").arg(first, second)});
+    TTaskLoadToolBar *strip = f->SessionStrip;
+    ASSERT_EQ(strip->TabCount(), 2);
+    TTaskDomainFrame *page = ShowDomain(strip, 0);
+    ASSERT_NE(page, nullptr);
+    TDbSession *s0 = Odm->GetSessionByIndex(strip->TabSessionIndex(0));
+    TDbSession *s1 = Odm->GetSessionByIndex(strip->TabSessionIndex(1));
+    ASSERT_TRUE(s0 && s1 && s0 != s1);
+    const int tag = page->Domain()->GetTagID();
+
+    // the second tab is the active one while the first tab's domain designer saves
+    strip->TabSessionControl->setCurrentIndex(1);
+    Idle();
+    ASSERT_EQ(Odm->GetSession(), s1);
+    page->DomainEditAction->Update();
+    ASSERT_TRUE(page->DomainEditAction->Enabled());
+    int shown = 0;
+    {
+        kvtest::TShownWatcher<TDomainDesignerDialog> watch([&](TDomainDesignerDialog *d) {
+            ++shown;
+            TClassInspector *inspector = d->ClassInspector;
+            inspector->SetExpanded(inspector->IndexOfPath(QStringLiteral("ExpOptions")), true);
+            const int row = inspector->IndexOfPath(QStringLiteral("ExpOptions.Pass"));
+            ASSERT_GE(row, 0);
+            kvtest::TShownWatcher<TMDialog> enter([](TMDialog *p) {
+                if (auto *edit = dynamic_cast<TEdit *>(p->FindComponent(QStringLiteral("PasswordEdit")))) {
+                    edit->SetText(QStringLiteral("копия-первой"));
+                    p->OKButton->Click();
+                }
+            });
+            inspector->SetItemIndex(row);
+            inspector->EditBtnClick();
+            EXPECT_EQ(Odm->GetSession(), s1) << "the other tab stays the active one";
+            d->OKButton->Click();
+        });
+        page->DomainEditAction->Execute();
+    }
+    EXPECT_EQ(shown, 1);
+
+    // stored in the first file under its domain key: the first database opens it, the second's key does not
+    const QString stored = QString::fromUtf8(StoredTaskScript(DomainID, s0));
+    EXPECT_TRUE(stored.contains(QStringLiteral("$kvsd1$"))) << stored.toStdString();
+    EXPECT_FALSE(stored.contains(QStringLiteral("копия-первой")));
+    TDomain opened;
+    opened.LoadFromText(OpenStoredSecrets(stored, tag, *s0));
+    EXPECT_EQ(UnsealPassword(opened.Options()->ExpOptions()->Pass()), QStringLiteral("копия-первой"));
+    TDomain foreign;
+    foreign.LoadFromText(OpenStoredSecrets(stored, tag, *s1));
+    EXPECT_TRUE(foreign.Options()->ExpOptions()->Pass().isEmpty()) << "the second database's key opens nothing";
+    // the second file keeps its own password under its own key
+    TDomain other;
+    other.LoadFromText(LoadTaskScript(DomainID, s1));
+    EXPECT_EQ(UnsealPassword(other.Options()->ExpOptions()->Pass()), QStringLiteral("pw"));
     kv::Free(f);
     FreeModules();
 }

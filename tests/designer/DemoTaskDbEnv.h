@@ -51,7 +51,6 @@ protected:
         Task = new kv::TTask(nullptr, &TaskHost);
         Task->LoadFromText(DemoTaskText(QStringLiteral("Заказы")));
         ASSERT_GT(Task->Objects()->Count(), 10);
-        kv::SetDesignedTask(Task); // as the designer window does: the inspector's editors read it
     }
     void TearDown() override
     {
@@ -59,7 +58,6 @@ protected:
         for (auto it = Frames.rbegin(); it != Frames.rend(); ++it)
             kv::Free(*it);
         Frames.clear();
-        kv::SetDesignedTask(nullptr);
         delete Task;
         Task = nullptr;
         DbTest::TearDown();

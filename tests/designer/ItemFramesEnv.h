@@ -31,12 +31,12 @@ protected:
     // Opens another demo task in the designer's place.
     void OpenTask(const QString &name, const QString &domainFile)
     {
-        SetDesignedTask(nullptr);
+        Inspector->SetTask(nullptr);
         Free(Task);
         Task = Create<TTask>(nullptr);
         Task->LoadFromText(DemoTaskText(name, domainFile));
         ASSERT_GT(Task->Objects()->Count(), 2) << name.toStdString();
-        SetDesignedTask(Task);
+        Inspector->SetTask(Task);
     }
     // The frame of the task's first object of the type, loaded and shown.
     template <class F> F *ShowFrame(int type)

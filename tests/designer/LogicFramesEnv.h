@@ -140,7 +140,7 @@ class LogicFramesTest : public InspectorTest, public Gestures {
 protected:
     void TearDown() override
     {
-        SetDesignedTask(nullptr);
+        Inspector->SetTask(nullptr);
         if (Task)
             Free(Task);
         InspectorTest::TearDown();
@@ -153,7 +153,7 @@ protected:
         Task = new TTask(nullptr, host);
         Task->LoadFromText(DemoTaskText(name, domainFile));
         ASSERT_GT(Task->Objects()->Count(), 3) << name.toStdString();
-        SetDesignedTask(Task);
+        Inspector->SetTask(Task);
     }
     // A new row of the task under its root with that stored text.
     TTaskCollectionObject *AddRow(int id, int type, const QString &caption, const QString &xml)

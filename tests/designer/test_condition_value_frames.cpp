@@ -172,7 +172,6 @@ protected:
     }
     void TearDown() override
     {
-        SetDesignedTask(nullptr);
         if (Task)
             Free(Task);
         if (Form)
@@ -293,7 +292,6 @@ TEST_P(LookupFrameTest, TheConditionFrameChoosesTheLookupByTheField)
     TTestTaskHost host(Admin.get());
     Task = new TTask(nullptr, &host);
     Task->LoadFromText(DemoTaskText(QStringLiteral("Кнопки и файлы"), QStringLiteral("features.dkvn")));
-    SetDesignedTask(Task);
     TTaskCollectionObject *row = Task->Objects()->FindByID(3);
     {
         TLiveTaskObject live(row, Task);
@@ -305,6 +303,7 @@ TEST_P(LookupFrameTest, TheConditionFrameChoosesTheLookupByTheField)
         row->SetXML(TaskObjectToText(ds, obtDataSet));
     }
     auto *frame = SetupControl(new TRunConditionFrame(Form), QStringLiteral("ConditionFrame"), Form, alClient);
+    frame->Task = Task;
     frame->LoadConditions(List, true);
     Gestures::Choose(frame->ObjectComboBox, QStringLiteral("Заказы клиента"));
     Gestures::Choose(frame->ValueComboBox, QStringLiteral("STATE - Состояние"));

@@ -172,7 +172,7 @@ TEST_F(TaskOptionsDialogTest, OptionsAreChangedInPlaceWithOneChangeNote)
         d->OKButton->Click(); // commits the edit in progress, closes
     });
     TTaskOptionsDialog dialog(nullptr);
-    dialog.Execute(task.Options());
+    dialog.Execute(&task);
     EXPECT_EQ(task.Options()->RegSaveName(), QStringLiteral("Склад"));
     EXPECT_EQ(UnsealPassword(task.Options()->LoadingOptions()->BaseLogon()->Pass()), QStringLiteral("ключ"));
     EXPECT_EQ(task.Options()->GetChangesText(), QStringLiteral("Настройка задачи"));

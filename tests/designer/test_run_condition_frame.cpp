@@ -35,6 +35,7 @@ protected:
     TRunConditionFrame *Load(bool addFirst)
     {
         Frame = SetupControl(new TRunConditionFrame(Form), QStringLiteral("ConditionFrame"), Form, alClient);
+        Frame->Task = Task;
         Frame->OnChange = [this](QObject *) { ++Changes; };
         Frame->LoadConditions(List, addFirst);
         QApplication::processEvents();
@@ -276,6 +277,7 @@ TEST_F(RunConditionDialogTest, OkNeedsAnObjectForEveryConditionAndStoresTheCopy)
 {
     OpenTask(QStringLiteral("Кнопки и файлы"), QStringLiteral("features.dkvn"));
     auto *dialog = Create<TRunConditionDialog>(nullptr);
+    dialog->Task = Task;
     EXPECT_EQ(dialog->Name(), QStringLiteral("CreateConditionDialog"));
     EXPECT_EQ(dialog->Caption(), QStringLiteral("Условие"));
     int step = 0;

@@ -12,10 +12,10 @@
 #include "designer/DesignFrame.h"
 #include "designer/Palette.h"
 #include "designer/DesignerGroup.h"
+#include "designer/DomainDesigner.h"
 #include "inspector/ClassInspector.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
-#include "taskmodel/RunConditions.h"
 #include "taskmodel/Task.h"
 #include "tests/common/ModalAnswers.h"
 
@@ -39,11 +39,11 @@ int RowIndex(TClassInspector *inspector, const QString &name)
 
 class TaskDesigner : public TaskDesignerTest {};
 
-TEST_P(TaskDesigner, OpensTheTaskWithItsTreeTheRootInTheInspectorAndTheDesignedTask)
+TEST_P(TaskDesigner, OpensTheTaskWithItsTreeTheRootInTheInspectorOnTheWindowsTask)
 {
     TTaskDesignerDialog *d = Designer(TaskID);
     EXPECT_EQ(d->Caption(), QStringLiteral(" Дизайнер задачи - Заказы  [ID: %1] [TAG_ID: %2]").arg(TaskID).arg(d->Task->TagID()));
-    EXPECT_EQ(DesignedTask(), d->Task) << "the task editors read the designed task";
+    EXPECT_EQ(d->ClassInspector->Task(), d->Task) << "the task editors read the window's own task";
     EXPECT_EQ(d->TreeView->NodeCount(), d->Task->Objects()->Count());
     // the tree follows the rows' parents: the tool bar's action under the tool bar
     TTreeNode *action = NodeOf(d, 21);
@@ -72,9 +72,72 @@ TEST_P(TaskDesigner, OpensTheTaskWithItsTreeTheRootInTheInspectorAndTheDesignedT
     d->TreeView->SetSelected(action);
     EXPECT_EQ(d->ObjectLabel->Caption().section(QStringLiteral("   "), 1), QStringLiteral("[ID: 21]"));
     Free(d);
-    EXPECT_EQ(DesignedTask(), nullptr) << "a closed designer leaves no designed task";
     TTaskDesignerDialog *again = Designer(TaskID);
     EXPECT_EQ(TTaskDesignerDialog::NodeRow(again->TreeView->Selected())->ID(), 21);
+}
+
+// Two designer windows open at once, each on its own task: the grid of each offers the data sets of its own
+// task, whichever window was opened last, and the options window of one task offers that task's objects.
+TEST_P(TaskDesigner, TwoWindowsOnTwoTasksEachOfferTheirOwnObjects)
+{
+    const QString otherID = kv::InsertTreeNode(QStringLiteral("Клиенты"), 3, DomainID, Admin.get(), 0, 20001, true);
+    kv::InsertTaskScript(otherID, kvtest::DemoTaskText(QStringLiteral("Клиенты")), Admin.get());
+    Admin->Commit();
+    TTaskDesignerDialog *first = Designer(TaskID);
+    TTaskDesignerDialog *second = Designer(otherID);
+    ASSERT_NE(first->Task, second->Task);
+
+    // what the inspector's drop-down of the grid's data set lists, as (ID, text) pairs
+    const auto offered = [this](TTaskDesignerDialog *d) {
+        QList<QPair<int, QString>> entries;
+        TTaskCollectionObject *grid = FirstOfType(d, obtDBGrid);
+        EXPECT_NE(grid, nullptr);
+        if (!grid)
+            return entries;
+        d->TreeView->SetSelected(NodeOf(d, grid->ID()));
+        const int row = d->ClassInspector->IndexOfPath(QStringLiteral("DataSetID"));
+        EXPECT_GE(row, 0);
+        if (row < 0)
+            return entries;
+        TMPropertyEditor *editor = d->ClassInspector->GetItem(row)->Editor.get();
+        editor->GetValues();
+        for (int i = 0; i < editor->Values->Count(); ++i)
+            entries.append({int(editor->Values->ObjectInt(i)), editor->Values->Get(i)});
+        std::sort(entries.begin(), entries.end()); // the list keeps its own order
+        return entries;
+    };
+    // "(None)" and the data sets of the window's own task
+    const auto dataSetsOf = [](TTask *task) {
+        QList<QPair<int, QString>> entries{{0, QStringLiteral("(None)")}};
+        QStringList shown;
+        for (int i = 0; i < task->Objects()->Count(); ++i)
+            if (const TTaskCollectionObject *r = task->Objects()->GetItem(i); r->TypeCode() == obtDataSet) {
+                shown << task->Objects()->GetObjectCaption(r->ID(), &shown);
+                entries.append({r->ID(), shown.last()});
+            }
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    };
+    const auto ownFirst = dataSetsOf(first->Task);
+    const auto ownSecond = dataSetsOf(second->Task);
+    ASSERT_NE(ownFirst, ownSecond) << "the two tasks must differ for the test to tell them apart";
+    EXPECT_EQ(offered(first), ownFirst) << "the window opened first";
+    EXPECT_EQ(offered(second), ownSecond);
+    EXPECT_EQ(offered(first), ownFirst) << "back in the first window";
+
+    // the options window of the second task, open beside the first designer, carries the second task
+    int optionsShown = 0;
+    {
+        kvtest::TShownWatcher<TTaskOptionsDialog> watch([&](TTaskOptionsDialog *o) {
+            ++optionsShown;
+            EXPECT_EQ(o->ClassInspector->Task(), second->Task);
+            EXPECT_EQ(first->ClassInspector->Task(), first->Task);
+            o->OKButton->Click();
+        });
+        second->OptionsAction->Execute();
+    }
+    EXPECT_EQ(optionsShown, 1);
+    EXPECT_EQ(offered(first), ownFirst);
 }
 
 TEST_P(TaskDesigner, ANewTaskStartsWithItsMainFormAndDataAndIsChanged)

@@ -1,6 +1,6 @@
 #pragma once
 // The task-specific editors' tests: the demo task "Заказы" read from the demo domain file, open in the
-// designer's place (DesignedTask), the designer's editor registrations made, and live objects of its rows.
+// designer's place (the fixture's inspector carries it, as the designer's does), the designer's editor registrations made, and live objects of its rows.
 #include "InspectorEnv.h"
 
 #include "../common/ModalAnswers.h"
@@ -44,12 +44,12 @@ protected:
         Task = Create<TTask>(nullptr);
         Task->LoadFromText(DemoTaskText(QStringLiteral("Заказы")));
         ASSERT_GT(Task->Objects()->Count(), 10);
-        SetDesignedTask(Task);
+        Inspector->SetTask(Task);
     }
     void TearDown() override
     {
         Inspector->Load(nullptr);
-        SetDesignedTask(nullptr);
+        Inspector->SetTask(nullptr);
         Free(Task);
         InspectorTest::TearDown();
     }
@@ -88,11 +88,11 @@ protected:
     // Opens a task of a demo file in place of "Заказы".
     void OpenTask(const QString &name, const QString &fileName)
     {
-        SetDesignedTask(nullptr);
+        Inspector->SetTask(nullptr);
         Free(Task);
         Task = Create<TTask>(nullptr);
         Task->LoadFromText(DemoTaskText(name, fileName));
-        SetDesignedTask(Task);
+        Inspector->SetTask(Task);
     }
     // Runs the trigger (a "..." click) answering each dialog shown by the handler of its name; returns the
     // names of the dialogs in the order shown. A dialog without a handler is cancelled.

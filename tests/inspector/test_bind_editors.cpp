@@ -229,7 +229,7 @@ TEST_F(BindEditorsTest, SqlAndBindsChecksRefuseUntilEveryVariableHasItsBound)
         binds.Clear();
         for (const auto &b : c.binds)
             add(b.first, b.second);
-        EXPECT_EQ(CheckSQLBinds(QString::fromLatin1(c.sql), &binds), c.message) << c.sql;
+        EXPECT_EQ(CheckSQLBinds(QString::fromLatin1(c.sql), &binds, Task), c.message) << c.sql;
     }
 }
 
@@ -303,7 +303,7 @@ TEST_F(BindEditorsTest, FilterListSqlOffersEveryFeedingObjectButItsOwnFilter)
 
 TEST_F(BindEditorsTest, BindRowsBuildEachObjectOncePerList)
 {
-    TBindObjectCache cache;
+    TBindObjectCache cache(Task);
     EXPECT_EQ(cache.RowImage(7, QStringLiteral("amount")), cache.RowImage(7, QStringLiteral("AMOUNT")));
     EXPECT_EQ(cache.Get(7).Labels.value(QStringLiteral("AMOUNT")), QStringLiteral("AMOUNT (Сумма)"));
     EXPECT_EQ(cache.RowImage(7, QStringLiteral("NO_SUCH")), 248);

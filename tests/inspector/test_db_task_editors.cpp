@@ -38,10 +38,10 @@ protected:
         TaskHost.SessionUsed = Admin.get();
         Task = Create<TTask>(nullptr, &TaskHost);
         Task->LoadFromText(DemoTaskText(QStringLiteral("Заказы")));
-        SetDesignedTask(Task);
         Form = Create<TForm>(nullptr);
         Form->SetBounds(50, 50, 420, 600);
         Inspector = SetupControl(new TClassInspector(Form), QStringLiteral("Inspector"), Form, alClient);
+        Inspector->SetTask(Task);
         Inspector->Load();
         Form->Show();
     }
@@ -51,7 +51,6 @@ protected:
             Inspector->Load(nullptr);
             Free(Form);
         }
-        SetDesignedTask(nullptr);
         if (Task)
             Free(Task);
         SetNotifier(m_oldNotifier);
@@ -198,7 +197,7 @@ protected:
     // Runs the chooser; handle answers it. The captions of its nodes in tree order.
     QStringList Choose(int current, const std::function<void(TTaskListDialog &, TMDialog *)> &handle, int &result)
     {
-        TTaskListDialog dialog;
+        TTaskListDialog dialog(Task);
         QStringList nodes;
         TShownWatcher<TMDialog> answer([&](TMDialog *d) {
             if (d != dialog.Dialog())
@@ -207,7 +206,7 @@ protected:
                 nodes << n->Text();
             handle(dialog, d);
         });
-        result = dialog.ExecuteForDesignedTask(current);
+        result = dialog.ExecuteInTaskDomain(current);
         return nodes;
     }
     QString Caption(const char *name, int tag) const

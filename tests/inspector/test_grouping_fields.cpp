@@ -132,7 +132,7 @@ TEST_F(GroupingFieldsTest, EveryFieldPresentIsReportedAndCancelKeepsTheItems)
     for (const char *name : {"ID", "ORDER_DATE", "AMOUNT"})
         items->AddItem(0, QString::fromLatin1(name), false)->SetFieldName(QString::fromLatin1(name));
     TGroupingFieldsDialog dialog;
-    WithDialogs([&] { dialog.Execute(items); },
+    WithDialogs([&] { dialog.Execute(items, Task); },
                 {{QStringLiteral("GroupingFieldsDialog"), [&](TMDialog *d) {
                       dialog.AddFieldAction->Execute();
                       Answer = [](const QString &) { return true; };

@@ -80,7 +80,7 @@ TEST_F(TaskEditorsTest, EqualCaptionsAreTwoEntriesAndAMissingObjectIsNamedByItsI
 TEST_F(TaskEditorsTest, NoTaskOpenOffersNoneAlone)
 {
     QObject *grid = Live(4);
-    SetDesignedTask(nullptr);
+    Inspector->SetTask(nullptr); // an inspector outside any task
     Inspector->Load(grid);
     EXPECT_EQ(ValuesAt(QStringLiteral("DataSetID")), QStringList{QStringLiteral("(None)")});
     EXPECT_EQ(Inspector->GetValue(Row(QStringLiteral("DataSetID"))), QStringLiteral("Нет объекта [3]"));
