@@ -12,6 +12,7 @@
 #include "app/TaskPage.h"
 #include "app/Workspace.h"
 #include "app/WorkspaceHost.h"
+#include "components/SpeedButton.h"
 #include "designer/DomainDesigner.h"
 #include "foundation/PasswordSeal.h"
 #include "inspector/ClassInspector.h"
