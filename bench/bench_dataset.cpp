@@ -4,6 +4,8 @@
 // open reads only its first block. KV_BENCH_ROWS sets another row count (profiling runs).
 // The grid runs put a QTableView (offscreen) over the table model on the same SQLite table: open
 // and first screen, jump to the last row, one edit posted; the raw engine reads the same rows.
+// The memory runs walk the first 10k, 100k and 1M rows and weigh what the data set then holds
+// against the values' own bytes (as the engine hands them over) and against a raw cursor's walk.
 #include "BenchMain.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/DbDataSet.h"
@@ -18,9 +20,12 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <charconv>
+#include <QFile>
 #include <libpq-fe.h>
+#include <malloc.h>
 #include <memory>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -412,6 +417,157 @@ void BM_Postgres_RawWalk(benchmark::State &state)
     PQfinish(conn);
 }
 
+// ---- memory ------------------------------------------------------------------------------------
+
+// What the process holds: the allocator's bytes in use and the resident pages, after the allocator
+// gave back what it could (so that freed memory of earlier runs does not hide new pages).
+struct Memory {
+    double inUse = 0;
+    double resident = 0;
+    static Memory Now()
+    {
+        malloc_trim(0);
+        const struct mallinfo2 m = mallinfo2();
+        Memory out;
+        out.inUse = double(m.uordblks + m.hblkhd);
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (statm.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> parts = statm.readAll().split(' ');
+            if (parts.size() > 1)
+                out.resident = parts[1].toDouble() * double(sysconf(_SC_PAGESIZE));
+        }
+        return out;
+    }
+};
+
+QString MemorySelect(qint64 rows)
+{
+    return QStringLiteral("select id, name, amount from bench_rows where id <= %1 order by id").arg(rows);
+}
+
+// The values' own bytes as the engine hands them over: SQLite 8 for a number, a text's bytes;
+// PostgreSQL (text results) each value's length. Also the most the raw cursor's walk held.
+struct RawWalk {
+    double valueBytes = 0;
+    double heldBytes = 0;
+};
+
+RawWalk RawSqliteWalk(qint64 rows)
+{
+    RawWalk out;
+    const Memory before = Memory::Now();
+    sqlite3 *h = nullptr;
+    sqlite3_open_v2(Sqlite().path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = MemorySelect(rows).toUtf8();
+    sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+    qint64 n = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < 3; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER: case SQLITE_FLOAT: out.valueBytes += 8; break;
+            case SQLITE_NULL: break;
+            default: out.valueBytes += sqlite3_column_bytes(st, c); break;
+            }
+        }
+        if (++n % 100000 == 0)
+            out.heldBytes = std::max(out.heldBytes, Memory::Now().inUse - before.inUse);
+    }
+    out.heldBytes = std::max(out.heldBytes, Memory::Now().inUse - before.inUse);
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return out;
+}
+
+RawWalk RawPgWalk(qint64 rows)
+{
+    RawWalk out;
+    const Memory before = Memory::Now();
+    PGconn *conn = PQconnectdb(PgConnInfo().constData());
+    PQclear(PQexec(conn, "begin"));
+    PQclear(PQexec(conn, ("declare kv_bench cursor for " + MemorySelect(rows).toUtf8()).constData()));
+    for (;;) {
+        PGresult *res = PQexec(conn, "fetch forward 10000 from kv_bench");
+        const int n = PQntuples(res);
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < 3; ++c)
+                out.valueBytes += PQgetlength(res, r, c);
+        out.heldBytes = std::max(out.heldBytes, Memory::Now().inUse - before.inUse);
+        PQclear(res);
+        if (n == 0)
+            break;
+    }
+    PQclear(PQexec(conn, "close kv_bench"));
+    PQclear(PQexec(conn, "commit"));
+    PQfinish(conn);
+    return out;
+}
+
+// Walks the first rows of the table through the data set and weighs what it holds then. Blocks the
+// data set took from or gave to the shared pool count as its own.
+void DataSetMemory(benchmark::State &state, kv::TDbSession *session, RawWalk (*raw)(qint64))
+{
+    const qint64 rows = state.range(0);
+    if (rows > Rows()) {
+        state.SkipWithError("the table is smaller (KV_BENCH_ROWS)");
+        return;
+    }
+    const RawWalk rawWalk = raw(rows);
+    double held = 0, resident = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Memory before = Memory::Now();
+        const double poolBefore = double(kv::TRowBuffer::PooledBytes());
+        state.ResumeTiming();
+        kv::TDbDataSet ds;
+        ds.SetSession(session);
+        ds.SetSQL(MemorySelect(rows));
+        ds.SetReadBuffer(1000);
+        ds.Open();
+        kv::TField *id = ds.Fields(0);
+        kv::TField *name = ds.Fields(1);
+        kv::TField *amount = ds.Fields(2);
+        qint64 sum = 0;
+        qsizetype chars = 0;
+        double total = 0;
+        qint64 n = 0;
+        for (; !ds.Eof(); ds.Next()) {
+            sum += id->AsInteger();
+            chars += name->AsString().size();
+            total += amount->AsFloat();
+            ++n;
+        }
+        benchmark::DoNotOptimize(sum + chars + qint64(total));
+        state.PauseTiming();
+        if (n != rows)
+            state.SkipWithError("wrong row count");
+        const Memory after = Memory::Now();
+        const double pooled = poolBefore - double(kv::TRowBuffer::PooledBytes());
+        held = after.inUse - before.inUse + pooled;
+        resident = after.resident - before.resident + pooled;
+        ds.Close();
+        state.ResumeTiming();
+    }
+    constexpr double kMB = 1024.0 * 1024.0;
+    state.counters["values_MB"] = rawWalk.valueBytes / kMB;
+    state.counters["dataset_MB"] = held / kMB;
+    state.counters["resident_MB"] = resident / kMB;
+    state.counters["raw_MB"] = rawWalk.heldBytes / kMB;
+    state.counters["ratio"] = held / std::max(rawWalk.valueBytes, 1.0);
+    state.counters["bytes_per_row"] = held / double(rows);
+}
+
+void BM_Sqlite_DataSetMemory(benchmark::State &state) { DataSetMemory(state, &Sqlite().session, RawSqliteWalk); }
+
+void BM_Postgres_DataSetMemory(benchmark::State &state)
+{
+    if (!Pg()) {
+        state.SkipWithError("KV_TEST_PG_HOST is not set");
+        return;
+    }
+    DataSetMemory(state, Pg(), RawPgWalk);
+}
+
 } // namespace
 
 BENCHMARK(BM_Sqlite_DataSetOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -427,6 +583,8 @@ BENCHMARK(BM_Postgres_DataSetOpen)->Unit(benchmark::kMillisecond)->Iterations(5)
 BENCHMARK(BM_Postgres_DataSetOpenInTransaction)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Postgres_DataSetWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Postgres_RawWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Sqlite_DataSetMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_Postgres_DataSetMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000)->Arg(100000)->Arg(1000000);
 
 int main(int argc, char **argv)
 {

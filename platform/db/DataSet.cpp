@@ -263,6 +263,7 @@ void TDataSet::OpenCursor()
     m_pendingIdentity.clear();
     m_pendingSerials.clear();
     m_openGeneration = g_openGeneration++;
+    m_nextSerial = 1; // bookmarks carry the opening: serials start again
     ++m_dataGeneration;
     m_allFetched = false;
     FetchMore();
@@ -393,15 +394,16 @@ void TDataSet::CheckBrowseMode()
 
 void TDataSet::AppendRow(std::vector<QVariant> &&values)
 {
-    TCell *row = NewRow();
+    NewRow();
     const size_t n = std::min(values.size(), size_t(m_buffer.Stride()));
     for (size_t i = 0; i < n; ++i)
-        m_buffer.Set(row[i], values[i]);
+        m_buffer.Put(int(i), values[i]);
     CommitRow();
 }
 
 void TDataSet::CommitRow()
 {
+    m_buffer.Seal(); // RowIdentity reads it
     quint64 serial = 0;
     if (!m_pendingIdentity.isEmpty()) {
         auto it = m_pendingIdentity.find(RowIdentity(m_buffer.Count()));
@@ -846,6 +848,7 @@ void TDataSet::ReQuery()
     InternalOpen(m_columns);
     BindFields();
     m_openGeneration = g_openGeneration++;
+    m_nextSerial = 1;
     m_allFetched = false;
     FetchMore();
     m_cur = m_buffer.Count() > 0 ? 0 : -1;
@@ -1046,7 +1049,7 @@ void TDataSet::SetFieldData(TField *field, const QVariant &value)
     if (m_state == dsCalcFields) {
         if (field->FieldKind() != fkCalculated)
             Error(QStringLiteral("Dataset not in edit or insert mode"));
-        m_buffer.Set(m_buffer.Row(ReadOrCurrentRow())[field->m_column], value);
+        m_buffer.Set(ReadOrCurrentRow(), field->m_column, value);
         return;
     }
     if (m_state != dsEdit && m_state != dsInsert)

@@ -225,9 +225,9 @@ protected:
 
     using TCell = TRowBuffer::TCell;
     void AppendRow(std::vector<QVariant> &&values);
-    // Fetch without variants: NewRow gives the cells of a new last row (ColumnCount() of them, all
-    // Unassigned), the SetCell calls fill them, CommitRow makes it a row of the buffer.
-    TCell *NewRow() { return m_buffer.NewRow(); }
+    // Fetch without variants: NewRow starts a new last row (ColumnCount() columns, all Unassigned),
+    // the buffer's Put calls fill it in column order, CommitRow makes it a row of the buffer.
+    void NewRow() { m_buffer.BeginRow(); }
     void CommitRow();
     TRowBuffer &Buffer() { return m_buffer; }
     int ColumnCount() const { return m_buffer.Stride(); }
@@ -276,17 +276,18 @@ private:
     bool m_defaultFields = false;
     std::vector<TColumn> m_columns;
     TRowBuffer m_buffer;
-    // The cell a field reads, null when its value comes another way (closed, the record being
-    // edited, lookup fields, no such row).
-    const TCell *StoredCell(const TField *field) const
+    // The stored value a field reads; false when its value comes another way (closed, the record
+    // being edited, lookup fields, no such row).
+    bool StoredCell(const TField *field, TCell *out) const
     {
         const int col = field->m_column;
         if (m_state == dsInactive || col < 0 || col >= m_buffer.Stride() || field->m_fieldKind == fkLookup)
-            return nullptr;
+            return false;
         const int row = ReadOrCurrentRow();
         if (row < 0 || row >= m_buffer.Count() || EditedRow(row))
-            return nullptr;
-        return &m_buffer.At(row, col);
+            return false;
+        *out = m_buffer.At(row, col);
+        return true;
     }
     quint64 m_nextSerial = 1;
     quint64 m_openGeneration = 0;

@@ -420,15 +420,15 @@ bool TDbDataSet::InternalFetch(int count)
             m_query->Next(); // the data set holds this row already: it wrote it
             continue;
         }
-        TCell *row = NewRow();
+        NewRow();
         for (int c = 0; c < cols; ++c) {
             m_query->FieldCell(c, &cell);
             switch (cell.kind) {
             case TDbCell::Null: break;
-            case TDbCell::Integer: TRowBuffer::SetInteger(row[c], cell.i); break;
-            case TDbCell::Float: TRowBuffer::SetFloat(row[c], cell.f); break;
-            case TDbCell::Utf8: buffer.SetUtf8(row[c], cell.text, cell.length); break;
-            case TDbCell::Other: buffer.Set(row[c], m_query->Field(c)); break;
+            case TDbCell::Integer: buffer.PutInteger(c, cell.i); break;
+            case TDbCell::Float: buffer.PutFloat(c, cell.f); break;
+            case TDbCell::Utf8: buffer.PutUtf8(c, cell.text, cell.length); break;
+            case TDbCell::Other: buffer.Put(c, m_query->Field(c)); break;
             }
         }
         CommitRow();

@@ -137,12 +137,13 @@ QVariant TField::RawValue() const
 QVariant TField::Value() const
 {
     // numbers and texts of the row buffer as RawValue gives them, without its checks
+    TRowBuffer::TCell c;
     if (const TDataSet *ds = m_dataSet.data())
-        if (const TRowBuffer::TCell *c = ds->StoredCell(this)) {
-            if (c->kind == TRowBuffer::TCell::Empty)
+        if (ds->StoredCell(this, &c)) {
+            if (c.kind == TRowBuffer::TCell::Empty)
                 return QVariant::fromValue(nullptr);
-            if (c->kind != TRowBuffer::TCell::Variant)
-                return TRowBuffer::ValueOf(*c);
+            if (c.kind != TRowBuffer::TCell::Variant)
+                return TRowBuffer::ValueOf(c);
         }
     QVariant v = RawValue(); // not const: returned without a copy
     if (VarIsMissing(v))
@@ -199,14 +200,12 @@ void TField::SetAsString(const QString &text)
 bool TField::StoredText(QString *out) const
 {
     const TDataSet *ds = m_dataSet.data();
-    const TRowBuffer::TCell *c = ds ? ds->StoredCell(this) : nullptr;
-    if (!c)
+    TRowBuffer::TCell c;
+    if (!ds || !ds->StoredCell(this, &c))
         return false;
-    switch (c->kind) {
-    case TRowBuffer::TCell::Ascii: *out = QString::fromLatin1(c->ascii, qsizetype(c->size)); return true;
-    case TRowBuffer::TCell::Utf16:
-        *out = QString(reinterpret_cast<const QChar *>(c->utf16), qsizetype(c->size));
-        return true;
+    switch (c.kind) {
+    case TRowBuffer::TCell::Latin1:
+    case TRowBuffer::TCell::Utf8: *out = TRowBuffer::TextOf(c); return true;
     case TRowBuffer::TCell::Empty: *out = QString(); return true;
     default: return false;
     }
@@ -215,11 +214,12 @@ bool TField::StoredText(QString *out) const
 qint64 TField::AsInteger() const
 {
     // numbers straight from the row buffer: what the variant path gives for them
+    TRowBuffer::TCell c;
     if (const TDataSet *ds = m_dataSet.data())
-        if (const TRowBuffer::TCell *c = ds->StoredCell(this)) {
-            if (c->kind == TRowBuffer::TCell::Integer)
-                return c->i;
-            if (c->kind == TRowBuffer::TCell::Empty)
+        if (ds->StoredCell(this, &c)) {
+            if (c.kind == TRowBuffer::TCell::Integer)
+                return c.i;
+            if (c.kind == TRowBuffer::TCell::Empty)
                 return 0;
         }
     const QVariant v = RawValue();
@@ -234,13 +234,14 @@ qint64 TField::AsInteger() const
 
 double TField::AsFloat() const
 {
+    TRowBuffer::TCell c;
     if (const TDataSet *ds = m_dataSet.data())
-        if (const TRowBuffer::TCell *c = ds->StoredCell(this)) {
-            if (c->kind == TRowBuffer::TCell::Float)
-                return c->d;
-            if (c->kind == TRowBuffer::TCell::Integer)
-                return double(c->i);
-            if (c->kind == TRowBuffer::TCell::Empty)
+        if (ds->StoredCell(this, &c)) {
+            if (c.kind == TRowBuffer::TCell::Float)
+                return c.d;
+            if (c.kind == TRowBuffer::TCell::Integer)
+                return double(c.i);
+            if (c.kind == TRowBuffer::TCell::Empty)
                 return 0;
         }
     const QVariant v = RawValue();

@@ -1,7 +1,7 @@
 #include "platform/db/RowBuffer.h"
 
-#include <stdexcept>
-
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <algorithm>
 #include <cstdlib>
@@ -20,7 +20,7 @@ namespace detail {
 void *AllocBuffer(size_t bytes)
 {
     constexpr size_t kHuge = size_t(2) << 20;
-    if (bytes < kHuge / 2) {
+    if (bytes < kHuge) {
         void *p = std::malloc(std::max<size_t>(bytes, 1));
         if (!p)
             throw std::bad_alloc();
@@ -76,24 +76,26 @@ bool IsAscii(const char *p, qsizetype n)
 
 } // namespace
 
-// Buffer memory in 2 MB blocks: a large result fills fresh memory once, with few page faults where
-// the system gives huge pages on request. Cells and texts are plain data: no constructors run.
+// Rows are written into blocks of growing size: a small result takes little memory, a large one
+// fills 2 MB blocks (with huge pages where the system gives them), which closed data sets leave in
+// the pool. Rows are plain bytes: no constructors run.
 struct TRowBuffer::TBlock {
     static constexpr size_t kBytes = size_t(2) << 20;
-    void *data = nullptr;
+    static constexpr size_t kFirst = size_t(64) << 10;
+    char *data = nullptr;
     size_t bytes = 0;
-    explicit TBlock(size_t n) : bytes((std::max(kBytes, n) + kBytes - 1) / kBytes * kBytes)
+    explicit TBlock(size_t n) : bytes(n)
     {
         if (bytes == kBytes) {
             TBlockPool &pool = BlockPool();
             const std::lock_guard<std::mutex> lock(pool.mutex);
             if (!pool.blocks.empty()) {
-                data = pool.blocks.back();
+                data = static_cast<char *>(pool.blocks.back());
                 pool.blocks.pop_back();
                 return;
             }
         }
-        data = detail::AllocBuffer(bytes);
+        data = static_cast<char *>(detail::AllocBuffer(bytes));
     }
     ~TBlock()
     {
@@ -111,11 +113,145 @@ struct TRowBuffer::TBlock {
     TBlock &operator=(const TBlock &) = delete;
 };
 
+size_t TRowBuffer::PooledBytes()
+{
+    TBlockPool &pool = BlockPool();
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    return pool.blocks.size() * TBlock::kBytes;
+}
+
+namespace {
+
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "rows keep the low bytes of a number first");
+
+// A row: its serial, one tag per column, the columns' bytes. A tag is the cell kind in its high
+// half and, in its low half: integers and day or millisecond numbers their width code (bit 3: an
+// int variant), a float 1 for 8 bytes, texts and byte arrays the width code of their length, a
+// boolean its value, a typed null its type.
+constexpr quint8 kVariable = 0xFF;
+constexpr size_t kIntBytes[8] = {0, 1, 2, 4, 8, 0, 0, 0};
+constexpr size_t kLengthBytes[4] = {0, 1, 2, 4};
+
+using TKind = TRowBuffer::TCell::Kind;
+
+constexpr quint8 Tag(TKind kind, unsigned param) { return quint8((unsigned(kind) << 4) | param); }
+
+constexpr bool IsNumberKind(unsigned kind)
+{
+    return kind == TKind::Integer || kind == TKind::Date || kind == TKind::DateTime || kind == TKind::Time;
+}
+
+constexpr bool IsLengthKind(unsigned kind)
+{
+    return kind == TKind::Latin1 || kind == TKind::Utf8 || kind == TKind::Bytes;
+}
+
+// Bytes a column takes by its tag alone; kVariable: a length leads them.
+struct TWidths {
+    quint8 w[256] = {};
+    constexpr TWidths()
+    {
+        for (unsigned t = 0; t < 256; ++t) {
+            const unsigned kind = t >> 4, param = t & 15;
+            quint8 v = 0;
+            if (IsNumberKind(kind))
+                v = quint8(kIntBytes[param & 7]);
+            else if (kind == TKind::Float)
+                v = param ? 8 : 4;
+            else if (IsLengthKind(kind))
+                v = param ? kVariable : 0;
+            else if (kind == TKind::Variant)
+                v = sizeof(QVariant *);
+            w[t] = v;
+        }
+    }
+};
+constexpr TWidths kWidths;
+
+// The types whose null a typed null keeps.
+const QMetaType &NullType(unsigned index)
+{
+    static const QMetaType types[] = {QMetaType::fromType<QString>(), QMetaType::fromType<QByteArray>(),
+                                      QMetaType::fromType<QDate>(),   QMetaType::fromType<QTime>(),
+                                      QMetaType::fromType<QDateTime>(), QMetaType::fromType<std::nullptr_t>()};
+    return types[index < 6 ? index : 0];
+}
+
+int NullTypeIndex(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::QString: return 0;
+    case QMetaType::QByteArray: return 1;
+    case QMetaType::QDate: return 2;
+    case QMetaType::QTime: return 3;
+    case QMetaType::QDateTime: return 4;
+    case QMetaType::Nullptr: return 5;
+    default: return -1;
+    }
+}
+
+unsigned IntCode(qint64 v)
+{
+    if (v == 0)
+        return 0;
+    if (v >= -128 && v <= 127)
+        return 1;
+    if (v >= -32768 && v <= 32767)
+        return 2;
+    if (v >= INT32_MIN && v <= INT32_MAX)
+        return 3;
+    return 4;
+}
+
+unsigned LengthCode(size_t n)
+{
+    if (n == 0)
+        return 0;
+    if (n <= 0xFF)
+        return 1;
+    if (n <= 0xFFFF)
+        return 2;
+    return 3;
+}
+
+qint64 ReadInt(const char *p, unsigned code)
+{
+    switch (code) {
+    case 1: return qint8(*p);
+    case 2: { qint16 v; std::memcpy(&v, p, 2); return v; }
+    case 3: { qint32 v; std::memcpy(&v, p, 4); return v; }
+    case 4: { qint64 v; std::memcpy(&v, p, 8); return v; }
+    default: return 0;
+    }
+}
+
+size_t ReadLength(const char *p, unsigned code)
+{
+    switch (code) {
+    case 1: return quint8(*p);
+    case 2: { quint16 v; std::memcpy(&v, p, 2); return v; }
+    case 3: { quint32 v; std::memcpy(&v, p, 4); return v; }
+    default: return 0;
+    }
+}
+
+size_t ColumnBytes(quint8 tag, const char *p)
+{
+    const quint8 w = kWidths.w[tag];
+    if (w != kVariable)
+        return w;
+    const unsigned code = tag & 3;
+    return kLengthBytes[code] + ReadLength(p, code);
+}
+
+} // namespace
+
 TRowBuffer::TRowBuffer() = default;
 
 TRowBuffer::~TRowBuffer()
 {
-    ReleaseCells();
+    ResetStage();
+    ReleaseVariants();
 }
 
 void TRowBuffer::SetStride(int stride)
@@ -126,128 +262,523 @@ void TRowBuffer::SetStride(int stride)
     m_stride = stride;
 }
 
-void TRowBuffer::ReleaseCells()
+void TRowBuffer::ReleaseRow(const char *row)
+{
+    if (m_variantCells == 0)
+        return;
+    const quint8 *tags = reinterpret_cast<const quint8 *>(row + kSerialBytes);
+    size_t off = kSerialBytes + size_t(m_stride);
+    for (int c = 0; c < m_stride; ++c) {
+        if ((tags[c] >> 4) == TCell::Variant) {
+            QVariant *v;
+            std::memcpy(&v, row + off, sizeof v);
+            delete v;
+            --m_variantCells;
+            m_variantBytes -= sizeof(QVariant);
+        }
+        off += ColumnBytes(tags[c], row + off);
+    }
+}
+
+void TRowBuffer::ReleaseVariants()
 {
     if (m_variantCells > 0)
-        for (TCell *row : m_rows)
-            for (int i = 0; i < m_stride; ++i)
-                ClearCell(row[i]);
+        for (const char *row : m_rows)
+            ReleaseRow(row);
     m_variantCells = 0;
+    m_variantBytes = 0;
 }
 
 void TRowBuffer::Clear()
 {
-    ReleaseCells();
+    ResetStage();
+    ReleaseVariants();
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_blocks.clear();
     m_blockUsed = 0;
-    m_textBlocks.clear();
-    m_textUsed = 0;
+    m_blockBytes = 0;
     m_count = 0;
+    m_seekRow = nullptr;
+}
+
+size_t TRowBuffer::MemoryBytes() const
+{
+    return m_blockBytes + m_rows.capacity() * sizeof(TRowPtr) + m_variantBytes;
+}
+
+size_t TRowBuffer::Seek(const char *row, int column) const
+{
+    size_t off;
+    int c;
+    if (row == m_seekRow && column >= m_seekColumn) {
+        off = m_seekOffset;
+        c = m_seekColumn;
+    } else {
+        off = kSerialBytes + size_t(m_stride);
+        c = 0;
+    }
+    const quint8 *tags = reinterpret_cast<const quint8 *>(row + kSerialBytes);
+    for (; c < column; ++c)
+        off += ColumnBytes(tags[c], row + off);
+    m_seekRow = row;
+    m_seekColumn = column;
+    m_seekOffset = off;
+    return off;
+}
+
+size_t TRowBuffer::RowBytes(const char *row) const
+{
+    if (m_stride == 0)
+        return kSerialBytes;
+    const size_t last = Seek(row, m_stride - 1);
+    return last + ColumnBytes(quint8(row[kSerialBytes + size_t(m_stride) - 1]), row + last);
+}
+
+TRowBuffer::TCell TRowBuffer::At(int row, int column) const
+{
+    TCell cell;
+    const char *p = m_rows[size_t(row)];
+    const quint8 tag = quint8(p[kSerialBytes + size_t(column)]);
+    if (tag == 0)
+        return cell;
+    const char *at = p + Seek(p, column);
+    const unsigned param = tag & 15;
+    cell.kind = TCell::Kind(tag >> 4);
+    switch (cell.kind) {
+    case TCell::Integer:
+        cell.sub = quint8(param >> 3);
+        [[fallthrough]];
+    case TCell::Date:
+    case TCell::DateTime:
+    case TCell::Time: cell.i = ReadInt(at, param & 7); break;
+    case TCell::Float:
+        if (param) {
+            std::memcpy(&cell.d, at, 8);
+        } else {
+            float f;
+            std::memcpy(&f, at, 4);
+            cell.d = double(f);
+        }
+        break;
+    case TCell::Latin1:
+    case TCell::Utf8:
+    case TCell::Bytes:
+        cell.size = quint32(ReadLength(at, param & 3));
+        cell.data = at + kLengthBytes[param & 3];
+        break;
+    case TCell::Bool: cell.i = param; break;
+    case TCell::TypedNull: cell.sub = quint8(param); break;
+    case TCell::Variant: std::memcpy(&cell.var, at, sizeof cell.var); break;
+    case TCell::Empty: break;
+    }
+    return cell;
+}
+
+quint64 TRowBuffer::Serial(int row) const
+{
+    quint32 s;
+    std::memcpy(&s, m_rows[size_t(row)], kSerialBytes);
+    return s;
 }
 
 int TRowBuffer::RowOfSerial(quint64 serial, int from) const
 {
+    if (serial > kMaxSerial)
+        return -1;
+    const quint32 s = quint32(serial);
     for (int r = std::max(from, 0); r < m_count; ++r)
-        if (Serial(r) == serial)
+        if (std::memcmp(m_rows[size_t(r)], &s, kSerialBytes) == 0)
             return r;
     return -1;
 }
 
-// A row: its serial, then m_stride cells.
-TRowBuffer::TCell *TRowBuffer::AllocRow()
+QVariant TRowBuffer::ValueOf(const TCell &cell)
 {
-    const size_t rowBytes = sizeof(quint64) + size_t(std::max(m_stride, 1)) * sizeof(TCell);
-    const size_t rowsPerBlock = std::max<size_t>(1, TBlock::kBytes / rowBytes);
-    if (m_blocks.empty() || m_blockUsed == rowsPerBlock) {
-        m_blocks.push_back(std::make_unique<TBlock>(rowsPerBlock * rowBytes));
-        m_blockUsed = 0;
+    switch (cell.kind) {
+    case TCell::Integer: return cell.sub ? QVariant(int(cell.i)) : QVariant(qlonglong(cell.i));
+    case TCell::Float: return QVariant(cell.d);
+    case TCell::Latin1:
+    case TCell::Utf8: return QVariant(TextOf(cell));
+    case TCell::Bytes: return QVariant(QByteArray(cell.data, qsizetype(cell.size)));
+    case TCell::Date: return QVariant(QDate::fromJulianDay(cell.i));
+    case TCell::DateTime: return QVariant(QDateTime::fromMSecsSinceEpoch(cell.i, Qt::LocalTime));
+    case TCell::Time: return QVariant(QTime::fromMSecsSinceStartOfDay(int(cell.i)));
+    case TCell::Bool: return QVariant(cell.i != 0);
+    case TCell::TypedNull: return QVariant(NullType(cell.sub));
+    case TCell::Variant: return *cell.var;
+    case TCell::Empty: break;
     }
-    char *row = static_cast<char *>(m_blocks.back()->data) + m_blockUsed++ * rowBytes;
-    std::memset(row, 0, rowBytes); // serial 0, all cells Empty
-    return reinterpret_cast<TCell *>(row + sizeof(quint64));
+    return {};
 }
 
-void *TRowBuffer::AllocText(size_t bytes)
+QString TRowBuffer::TextOf(const TCell &cell)
 {
-    bytes = (bytes + 1) & ~size_t(1); // UTF-16 texts stay aligned
+    if (cell.kind == TCell::Latin1)
+        return QString::fromLatin1(cell.data, qsizetype(cell.size));
+    if (cell.kind == TCell::Utf8)
+        return QString::fromUtf8(cell.data, qsizetype(cell.size));
+    return {};
+}
+
+std::vector<QVariant> TRowBuffer::Values(int row) const
+{
+    std::vector<QVariant> out;
+    out.reserve(size_t(m_stride));
+    for (int i = 0; i < m_stride; ++i)
+        out.push_back(Value(row, i));
+    return out;
+}
+
+// ---- writing -----------------------------------------------------------------------------------
+
+char *TRowBuffer::AllocRow(size_t bytes)
+{
     if (bytes > TBlock::kBytes / 4) {
-        // a long text gets a block of its own; the current block goes on filling
+        // a long row gets a block of its own; the current block goes on filling
         auto block = std::make_unique<TBlock>(bytes);
-        void *p = block->data;
-        if (m_textBlocks.empty()) {
-            m_textBlocks.push_back(std::move(block));
-            m_textUsed = m_textBlocks.back()->bytes; // full: the next text starts a block
+        char *p = block->data;
+        m_blockBytes += block->bytes;
+        if (m_blocks.empty()) {
+            m_blocks.push_back(std::move(block));
+            m_blockUsed = m_blocks.back()->bytes; // full: the next row starts a block
         } else {
-            m_textBlocks.insert(m_textBlocks.end() - 1, std::move(block));
+            m_blocks.insert(m_blocks.end() - 1, std::move(block));
         }
         return p;
     }
-    if (m_textBlocks.empty() || m_textUsed + bytes > m_textBlocks.back()->bytes) {
-        m_textBlocks.push_back(std::make_unique<TBlock>(TBlock::kBytes));
-        m_textUsed = 0;
+    if (m_blocks.empty() || m_blockUsed + bytes > m_blocks.back()->bytes) {
+        // each new block a quarter of what the rows hold so far: little memory stands unused
+        size_t size = TBlock::kFirst;
+        while (size < TBlock::kBytes && (size < m_blockBytes / 4 || size < bytes))
+            size *= 2;
+        m_blocks.push_back(std::make_unique<TBlock>(size));
+        m_blockBytes += size;
+        m_blockUsed = 0;
     }
-    void *p = static_cast<char *>(m_textBlocks.back()->data) + m_textUsed;
-    m_textUsed += bytes;
+    char *p = m_blocks.back()->data + m_blockUsed;
+    m_blockUsed += bytes;
     return p;
 }
 
-void TRowBuffer::ClearCell(TCell &cell)
+void TRowBuffer::ResetStage()
 {
-    if (cell.kind == TCell::Variant) {
-        delete cell.var;
-        --m_variantCells;
+    if (!m_stageVariants.empty()) {
+        for (QVariant *v : m_stageVariants)
+            delete v;
+        m_stageVariants.clear();
     }
-    cell.kind = TCell::Empty;
+    const size_t header = kSerialBytes + size_t(m_stride);
+    if (m_stageCap < header)
+        GrowStage(header);
+    std::memset(m_stage.get(), 0, header);
+    m_stageLen = header;
+    m_stageColumn = -1;
+    m_staging = false;
 }
 
-TRowBuffer::TCell *TRowBuffer::NewRow()
+void TRowBuffer::GrowStage(size_t more)
 {
-    if (m_rows.size() > size_t(m_count))
+    const size_t cap = std::max<size_t>({m_stageCap * 2, m_stageLen + more, 256});
+    std::unique_ptr<char[]> stage(new char[cap]);
+    if (m_stageLen > 0)
+        std::memcpy(stage.get(), m_stage.get(), m_stageLen);
+    m_stage = std::move(stage);
+    m_stageCap = cap;
+}
+
+void TRowBuffer::StageOrderError()
+{
+    throw std::logic_error("row columns out of order");
+}
+
+void TRowBuffer::BeginRow()
+{
+    if (m_rows.size() > size_t(m_count) || m_stageLen != kSerialBytes + size_t(m_stride) || m_stageColumn >= 0)
         DropUncommitted();
-    m_rows.push_back(AllocRow());
-    return m_rows.back();
+    m_staging = true;
+}
+
+void TRowBuffer::PutInteger(int column, qint64 value)
+{
+    const unsigned code = IntCode(value);
+    std::memcpy(Stage(column, Tag(TCell::Integer, code), kIntBytes[code]), &value, kIntBytes[code]);
+}
+
+void TRowBuffer::PutFloat(int column, double value)
+{
+    const float f = float(value);
+    if (double(f) == value)
+        std::memcpy(Stage(column, Tag(TCell::Float, 0), 4), &f, 4);
+    else
+        std::memcpy(Stage(column, Tag(TCell::Float, 1), 8), &value, 8);
+}
+
+namespace {
+
+// A text or byte array: the length in its width code's bytes.
+void WriteLength(char *p, size_t n, unsigned code)
+{
+    const quint32 v = quint32(n);
+    std::memcpy(p, &v, kLengthBytes[code]);
+}
+
+} // namespace
+
+void TRowBuffer::PutUtf8(int column, const char *text, qsizetype length)
+{
+    const size_t n = length > 0 ? size_t(length) : 0;
+    if (n > kMaxSerial)
+        throw std::length_error("text too long for a row");
+    const unsigned code = LengthCode(n);
+    const TCell::Kind kind = n == 0 || IsAscii(text, length) ? TCell::Latin1 : TCell::Utf8;
+    char *p = Stage(column, Tag(kind, code), kLengthBytes[code] + n);
+    WriteLength(p, n, code);
+    if (n)
+        std::memcpy(p + kLengthBytes[code], text, n);
+}
+
+void TRowBuffer::Put(int column, const QVariant &value)
+{
+    StageValue(column, value);
+}
+
+void TRowBuffer::StageValue(int column, const QVariant &value)
+{
+    if (!value.isValid()) {
+        Stage(column, 0, 0);
+        return;
+    }
+    const int type = value.typeId();
+    if (value.isNull()) {
+        const int index = NullTypeIndex(type);
+        if (index >= 0) {
+            Stage(column, Tag(TCell::TypedNull, unsigned(index)), 0);
+            return;
+        }
+    } else {
+        switch (type) {
+        case QMetaType::LongLong: PutInteger(column, value.toLongLong()); return;
+        case QMetaType::Int: {
+            const qint64 v = value.toInt();
+            const unsigned code = IntCode(v);
+            std::memcpy(Stage(column, Tag(TCell::Integer, code | 8), kIntBytes[code]), &v, kIntBytes[code]);
+            return;
+        }
+        case QMetaType::Double: PutFloat(column, value.toDouble()); return;
+        case QMetaType::Bool: Stage(column, Tag(TCell::Bool, value.toBool() ? 1 : 0), 0); return;
+        case QMetaType::QString: {
+            const QString &s = *static_cast<const QString *>(value.constData());
+            const size_t n = size_t(s.size());
+            const char16_t *u = reinterpret_cast<const char16_t *>(s.utf16());
+            bool latin1 = true;
+            for (size_t i = 0; i < n && latin1; ++i)
+                latin1 = u[i] < 0x100;
+            if (latin1) {
+                const unsigned code = LengthCode(n);
+                char *p = Stage(column, Tag(TCell::Latin1, code), kLengthBytes[code] + n);
+                WriteLength(p, n, code);
+                p += kLengthBytes[code];
+                for (size_t i = 0; i < n; ++i)
+                    p[i] = char(u[i]);
+            } else {
+                const QByteArray utf8 = s.toUtf8();
+                PutUtf8(column, utf8.constData(), utf8.size());
+            }
+            return;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray &b = *static_cast<const QByteArray *>(value.constData());
+            const size_t n = size_t(b.size());
+            if (n > kMaxSerial)
+                break;
+            const unsigned code = LengthCode(n);
+            char *p = Stage(column, Tag(TCell::Bytes, code), kLengthBytes[code] + n);
+            WriteLength(p, n, code);
+            if (n)
+                std::memcpy(p + kLengthBytes[code], b.constData(), n);
+            return;
+        }
+        case QMetaType::QDate: {
+            const qint64 day = value.toDate().toJulianDay();
+            const unsigned code = IntCode(day);
+            std::memcpy(Stage(column, Tag(TCell::Date, code), kIntBytes[code]), &day, kIntBytes[code]);
+            return;
+        }
+        case QMetaType::QTime: {
+            const QTime t = value.toTime();
+            if (!t.isValid())
+                break;
+            const qint64 ms = t.msecsSinceStartOfDay();
+            const unsigned code = IntCode(ms);
+            std::memcpy(Stage(column, Tag(TCell::Time, code), kIntBytes[code]), &ms, kIntBytes[code]);
+            return;
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime &dt = *static_cast<const QDateTime *>(value.constData());
+            if (!dt.isValid() || dt.timeSpec() != Qt::LocalTime)
+                break;
+            const qint64 ms = dt.toMSecsSinceEpoch();
+            const unsigned code = IntCode(ms);
+            std::memcpy(Stage(column, Tag(TCell::DateTime, code), kIntBytes[code]), &ms, kIntBytes[code]);
+            return;
+        }
+        default: break;
+        }
+    }
+    char *p = Stage(column, Tag(TCell::Variant, 0), sizeof(QVariant *));
+    m_stageVariants.reserve(m_stageVariants.size() + 1);
+    auto *v = new QVariant(value);
+    m_stageVariants.push_back(v);
+    std::memcpy(p, &v, sizeof v);
+}
+
+char *TRowBuffer::Place(char *old)
+{
+    m_seekRow = nullptr;
+    const size_t n = m_stageLen;
+    if (old) {
+        const size_t oldBytes = RowBytes(old);
+        m_seekRow = nullptr;
+        const bool last = !m_blocks.empty() && old + oldBytes == m_blocks.back()->data + m_blockUsed;
+        if (n <= oldBytes || (last && m_blockUsed - oldBytes + n <= m_blocks.back()->bytes)) {
+            std::memcpy(old, m_stage.get(), n);
+            if (last)
+                m_blockUsed = m_blockUsed - oldBytes + n; // the last row grows or shrinks in place
+            return old;
+        }
+    }
+    char *p = AllocRow(n);
+    std::memcpy(p, m_stage.get(), n);
+    return p;
+}
+
+void TRowBuffer::Seal()
+{
+    if (!m_staging)
+        BeginRow();
+    m_rows.push_back(nullptr); // may throw: the stage still owns its variants
+    m_rows.back() = Place(nullptr);
+    m_variantCells += m_stageVariants.size();
+    m_variantBytes += m_stageVariants.size() * sizeof(QVariant);
+    m_stageVariants.clear();
+    ResetStage();
 }
 
 void TRowBuffer::Commit(quint64 serial)
 {
-    Serial(m_count) = serial;
+    if (m_staging || m_rows.size() <= size_t(m_count))
+        Seal();
+    if (serial > kMaxSerial)
+        throw std::overflow_error("too many rows for one opening of a data set");
+    const quint32 s = quint32(serial);
+    std::memcpy(m_rows[size_t(m_count)], &s, kSerialBytes);
     ++m_count;
 }
 
 void TRowBuffer::DropUncommitted()
 {
+    ResetStage();
     while (m_rows.size() > size_t(m_count)) {
-        TCell *cells = m_rows.back();
-        for (int i = 0; i < m_stride; ++i)
-            ClearCell(cells[i]);
+        char *row = m_rows.back();
         m_rows.pop_back();
+        if (!row)
+            continue;
+        ReleaseRow(row);
+        const size_t bytes = RowBytes(row);
+        if (!m_blocks.empty() && row + bytes == m_blocks.back()->data + m_blockUsed)
+            m_blockUsed -= bytes;
     }
+    m_seekRow = nullptr;
 }
 
 void TRowBuffer::Insert(int at, quint64 serial)
 {
     DropUncommitted();
-    m_rows.insert(m_rows.begin() + at, AllocRow());
-    Serial(at) = serial;
+    if (serial > kMaxSerial)
+        throw std::overflow_error("too many rows for one opening of a data set");
+    const quint32 s = quint32(serial);
+    std::memcpy(m_stage.get(), &s, kSerialBytes);
+    m_rows.insert(m_rows.begin() + at, Place(nullptr));
+    ResetStage();
     ++m_count;
 }
 
 void TRowBuffer::Erase(int row)
 {
-    TCell *cells = m_rows[size_t(row)];
-    for (int i = 0; i < m_stride; ++i)
-        ClearCell(cells[i]);
+    char *p = m_rows[size_t(row)];
+    ReleaseRow(p);
+    const size_t bytes = RowBytes(p);
+    if (!m_blocks.empty() && p + bytes == m_blocks.back()->data + m_blockUsed)
+        m_blockUsed -= bytes;
     m_rows.erase(m_rows.begin() + row);
     --m_count;
+    m_seekRow = nullptr;
+}
+
+void TRowBuffer::Store(int row, const std::vector<QVariant> &values)
+{
+    ResetStage();
+    char *old = m_rows[size_t(row)];
+    std::memcpy(m_stage.get(), old, kSerialBytes);
+    const int n = std::min(m_stride, int(values.size()));
+    try {
+        for (int i = 0; i < n; ++i)
+            StageValue(i, values[size_t(i)]);
+    } catch (...) {
+        ResetStage();
+        throw;
+    }
+    ReleaseRow(old);
+    m_rows[size_t(row)] = Place(old);
+    m_variantCells += m_stageVariants.size();
+    m_variantBytes += m_stageVariants.size() * sizeof(QVariant);
+    m_stageVariants.clear();
+    ResetStage();
+}
+
+void TRowBuffer::Set(int row, int column, const QVariant &value)
+{
+    ResetStage();
+    char *old = m_rows[size_t(row)];
+    std::memcpy(m_stage.get(), old, kSerialBytes);
+    const quint8 *tags = reinterpret_cast<const quint8 *>(old + kSerialBytes);
+    QVariant *replaced = nullptr;
+    size_t off = kSerialBytes + size_t(m_stride);
+    try {
+        for (int c = 0; c < m_stride; ++c) {
+            const size_t bytes = ColumnBytes(tags[c], old + off);
+            if (c == column) {
+                if ((tags[c] >> 4) == TCell::Variant)
+                    std::memcpy(&replaced, old + off, sizeof replaced);
+                StageValue(c, value);
+            } else if (tags[c] != 0) {
+                std::memcpy(Stage(c, tags[c], bytes), old + off, bytes); // a variant goes on with its row
+            }
+            off += bytes;
+        }
+    } catch (...) {
+        ResetStage();
+        throw;
+    }
+    m_rows[size_t(row)] = Place(old);
+    if (replaced) {
+        delete replaced;
+        --m_variantCells;
+        m_variantBytes -= sizeof(QVariant);
+    }
+    m_variantCells += m_stageVariants.size();
+    m_variantBytes += m_stageVariants.size() * sizeof(QVariant);
+    m_stageVariants.clear();
+    ResetStage();
 }
 
 void TRowBuffer::Permute(const std::vector<int> &order)
 {
     if (int(order.size()) != m_count)
         throw std::invalid_argument("row order of another length");
-    std::vector<TCell *> rows(order.size());
+    DropUncommitted();
+    std::vector<TRowPtr> rows(order.size());
     std::vector<char> used(order.size(), 0);
     for (size_t i = 0; i < order.size(); ++i) {
         const int from = order[i];
@@ -257,91 +788,6 @@ void TRowBuffer::Permute(const std::vector<int> &order)
         rows[i] = m_rows[size_t(from)];
     }
     std::copy(rows.begin(), rows.end(), m_rows.begin());
-}
-
-void TRowBuffer::SetUtf8(TCell &cell, const char *text, qsizetype length)
-{
-    ClearCell(cell);
-    if (length <= 0) {
-        cell.kind = TCell::Ascii;
-        cell.size = 0;
-        cell.ascii = "";
-        return;
-    }
-    if (IsAscii(text, length)) {
-        char *p = static_cast<char *>(AllocText(size_t(length)));
-        std::memcpy(p, text, size_t(length));
-        cell.kind = TCell::Ascii;
-        cell.size = quint32(length);
-        cell.ascii = p;
-        return;
-    }
-    const QString s = QString::fromUtf8(text, length);
-    char16_t *p = static_cast<char16_t *>(AllocText(size_t(s.size()) * sizeof(char16_t)));
-    std::memcpy(p, s.utf16(), size_t(s.size()) * sizeof(char16_t));
-    cell.kind = TCell::Utf16;
-    cell.size = quint32(s.size());
-    cell.utf16 = p;
-}
-
-void TRowBuffer::Set(TCell &cell, const QVariant &value)
-{
-    ClearCell(cell);
-    if (!value.isValid())
-        return;
-    if (!value.isNull()) {
-        switch (value.typeId()) {
-        case QMetaType::LongLong: SetInteger(cell, value.toLongLong()); return;
-        case QMetaType::Double: SetFloat(cell, value.toDouble()); return;
-        case QMetaType::QString: {
-            const QString &s = *static_cast<const QString *>(value.constData());
-            if (s.isNull() || s.size() > qsizetype(TBlock::kBytes))
-                break;
-            char16_t *p = static_cast<char16_t *>(AllocText(size_t(s.size()) * sizeof(char16_t)));
-            if (!s.isEmpty())
-                std::memcpy(p, s.utf16(), size_t(s.size()) * sizeof(char16_t));
-            cell.kind = TCell::Utf16;
-            cell.size = quint32(s.size());
-            cell.utf16 = p;
-            return;
-        }
-        default: break;
-        }
-    }
-    cell.var = new QVariant(value);
-    cell.kind = TCell::Variant;
-    ++m_variantCells;
-}
-
-QVariant TRowBuffer::ValueOf(const TCell &cell)
-{
-    switch (cell.kind) {
-    case TCell::Integer: return QVariant(qlonglong(cell.i));
-    case TCell::Float: return QVariant(cell.d);
-    case TCell::Ascii: return QVariant(QString::fromLatin1(cell.ascii, qsizetype(cell.size)));
-    case TCell::Utf16: return QVariant(QString(reinterpret_cast<const QChar *>(cell.utf16), qsizetype(cell.size)));
-    case TCell::Variant: return *cell.var;
-    case TCell::Empty: break;
-    }
-    return {};
-}
-
-std::vector<QVariant> TRowBuffer::Values(int row) const
-{
-    const TCell *cells = m_rows[size_t(row)];
-    std::vector<QVariant> out;
-    out.reserve(size_t(m_stride));
-    for (int i = 0; i < m_stride; ++i)
-        out.push_back(ValueOf(cells[i]));
-    return out;
-}
-
-void TRowBuffer::Store(int row, const std::vector<QVariant> &values)
-{
-    TCell *cells = m_rows[size_t(row)];
-    const int n = std::min(m_stride, int(values.size()));
-    for (int i = 0; i < n; ++i)
-        Set(cells[i], values[size_t(i)]);
 }
 
 } // namespace kv

@@ -1,8 +1,10 @@
 #pragma once
-// The rows a data set holds: cells of a fixed number of columns per row, carved from 2 MB blocks so
-// that growing never moves a row, texts in text blocks of their own, and a serial per row that
-// bookmarks follow. Numbers and texts are kept without a variant; anything else as a variant the
-// buffer owns.
+// The rows a data set holds, each in about the bytes of its values: a 32-bit serial that bookmarks
+// follow, one tag byte per column (kind and width), then the columns' bytes packed one after the other:
+// integers in 0, 1, 2, 4 or 8 bytes, floats in 4 bytes where that loses nothing, texts as their
+// Latin-1 or UTF-8 bytes behind their length, byte arrays likewise, dates as day or millisecond
+// numbers; any other value as a variant the buffer owns. Rows are carved from blocks (growing up to
+// 2 MB), so that growing never moves a row, and decoded only when a value is read.
 #include <QVariant>
 #include <memory>
 #include <vector>
@@ -26,15 +28,16 @@ template <class T> struct TBufferAllocator {
 
 class TRowBuffer {
 public:
+    // One stored value as read from a row (it points into the row: valid until the row changes).
     struct TCell {
-        enum Kind : quint32 { Empty, Integer, Float, Ascii, Utf16, Variant };
-        Kind kind;
-        quint32 size; // characters of a text
+        enum Kind : quint8 { Empty, Integer, Float, Latin1, Utf8, Bytes, Date, DateTime, Time, Bool, TypedNull, Variant };
+        Kind kind = Empty;
+        quint8 sub = 0;   // Integer: 1 for an int variant; TypedNull: which type
+        quint32 size = 0; // bytes of a text or byte array
         union {
-            qint64 i;
+            qint64 i = 0; // integers, booleans, days (Date), milliseconds (DateTime since the epoch, Time of the day)
             double d;
-            const char *ascii;
-            const char16_t *utf16;
+            const char *data; // text or bytes
             QVariant *var;
         };
     };
@@ -44,52 +47,98 @@ public:
     TRowBuffer(const TRowBuffer &) = delete;
     TRowBuffer &operator=(const TRowBuffer &) = delete;
 
-    // Cells per row; set while the buffer is empty.
+    // Columns per row; set while the buffer is empty.
     int Stride() const { return m_stride; }
     void SetStride(int stride);
     int Count() const { return m_count; }
     void Clear();
 
-    TCell *Row(int row) const { return m_rows[size_t(row)]; }
-    const TCell &At(int row, int column) const { return m_rows[size_t(row)][column]; }
-    // Bookmark identity of a row, kept just before its cells.
-    quint64 &Serial(int row) const { return reinterpret_cast<quint64 *>(m_rows[size_t(row)])[-1]; }
+    // A stored value; row may be the sealed row not yet committed (Count()).
+    TCell At(int row, int column) const;
+    QVariant Value(int row, int column) const { return ValueOf(At(row, column)); }
+    std::vector<QVariant> Values(int row) const;
+    // Bookmark identity of a row (below 2^32).
+    quint64 Serial(int row) const;
     int RowOfSerial(quint64 serial, int from = 0) const;
 
-    // Fetch: NewRow gives the cells of a new last row (all Empty), Commit counts it as a row.
-    TCell *NewRow();
+    // Fetch: BeginRow starts a new last row (all columns Empty), the Put calls fill it in column
+    // order, Seal stores it (readable as row Count()), Commit counts it as a row.
+    void BeginRow();
+    void PutInteger(int column, qint64 value);
+    void PutFloat(int column, double value);
+    void PutUtf8(int column, const char *text, qsizetype length);
+    void Put(int column, const QVariant &value);
+    void Seal();
     void Commit(quint64 serial);
     void DropUncommitted(); // the row a failed fetch left half-filled
-    void Insert(int at, quint64 serial);
+
+    // Edits.
+    void Insert(int at, quint64 serial); // an empty row
     void Erase(int row);
+    void Store(int row, const std::vector<QVariant> &values);
+    void Set(int row, int column, const QVariant &value);
     // New row order: order[i] is the old index of row i (a permutation of the rows).
     void Permute(const std::vector<int> &order);
 
-    static void SetInteger(TCell &cell, qint64 value) { cell.kind = TCell::Integer; cell.i = value; }
-    static void SetFloat(TCell &cell, double value) { cell.kind = TCell::Float; cell.d = value; }
-    void SetUtf8(TCell &cell, const char *text, qsizetype length);
-    void Set(TCell &cell, const QVariant &value);
     static QVariant ValueOf(const TCell &cell);
+    // A Latin1 or Utf8 cell as a string (empty, not null, for a zero length).
+    static QString TextOf(const TCell &cell);
 
-    QVariant Value(int row, int column) const { return ValueOf(At(row, column)); }
-    std::vector<QVariant> Values(int row) const;
-    void Store(int row, const std::vector<QVariant> &values);
+    // Bytes the rows take: blocks, the row index and the variants' bytes.
+    size_t MemoryBytes() const;
+    // Bytes of the blocks kept for the next fetch, shared by all buffers.
+    static size_t PooledBytes();
+    static constexpr quint64 kMaxSerial = 0xFFFFFFFFu;
 
 private:
     struct TBlock;
-    TCell *AllocRow();
-    void *AllocText(size_t bytes);
-    void ClearCell(TCell &cell);
-    void ReleaseCells(); // the variants of every row
+    using TRowPtr = char *;
+    static constexpr size_t kSerialBytes = 4;
+    // Offset of a column's bytes within the row (and its tag).
+    size_t Seek(const char *row, int column) const;
+    size_t RowBytes(const char *row) const;
+    char *AllocRow(size_t bytes);
+    // The staged row (m_stage) into the buffer as row at, in place of the old bytes where given.
+    char *Place(char *old);
+    // Room for a column's bytes at the end of the stage, its tag set.
+    char *Stage(int column, quint8 tag, size_t size)
+    {
+        if (column <= m_stageColumn || column >= m_stride)
+            StageOrderError();
+        m_stageColumn = column;
+        m_stage[kSerialBytes + size_t(column)] = char(tag);
+        if (m_stageLen + size > m_stageCap)
+            GrowStage(size);
+        char *p = m_stage.get() + m_stageLen;
+        m_stageLen += size;
+        return p;
+    }
+    [[noreturn]] static void StageOrderError();
+    void GrowStage(size_t more);
+    void StageValue(int column, const QVariant &value);
+    void ResetStage();
+    void ReleaseRow(const char *row); // its variants
+    void ReleaseVariants();           // of every row
 
     int m_stride = 0;
-    int m_count = 0; // rows committed; m_rows may hold one more while a row is fetched
-    std::vector<TCell *, detail::TBufferAllocator<TCell *>> m_rows;
-    std::vector<std::unique_ptr<TBlock>> m_blocks;
+    int m_count = 0; // rows committed; m_rows may hold one more, sealed
+    std::vector<TRowPtr, detail::TBufferAllocator<TRowPtr>> m_rows;
+    std::vector<std::unique_ptr<TBlock>> m_blocks; // the last one is filled
     size_t m_blockUsed = 0;
-    std::vector<std::unique_ptr<TBlock>> m_textBlocks;
-    size_t m_textUsed = 0;
+    size_t m_blockBytes = 0; // of all blocks
+    size_t m_variantBytes = 0;
     size_t m_variantCells = 0; // cells holding a variant of their own
+    // the row being built: serial, tags, bytes
+    std::unique_ptr<char[]> m_stage;
+    size_t m_stageLen = 0;
+    size_t m_stageCap = 0;
+    int m_stageColumn = -1; // the last column put
+    bool m_staging = false;
+    std::vector<QVariant *> m_stageVariants; // owned by the stage until it is sealed
+    // the last column sought: reading a row's columns in order walks its tags once
+    mutable const char *m_seekRow = nullptr;
+    mutable int m_seekColumn = 0;
+    mutable size_t m_seekOffset = 0;
 };
 
 } // namespace kv
