@@ -32,15 +32,15 @@ void PushCaptionHooks(TPropertiesDialog *window)
         s.SavedComment = ItemCommentHook();
         s.SavedDraw = DrawPropertyHook();
         ItemTranslateHook() = [](TClassInspector *sender, const QString &cls, QString &name) {
-            if (TPropertiesDialog *w = TPropertiesDialog::Answering())
+            if (TPropertiesDialog *w = TPropertiesDialog::AnsweringFor(sender))
                 w->ItemTranslate(sender, cls, name);
         };
         ItemCommentHook() = [](TClassInspector *sender, const QString &cls, const QString &prop, QString &hint) {
-            if (TPropertiesDialog *w = TPropertiesDialog::Answering())
+            if (TPropertiesDialog *w = TPropertiesDialog::AnsweringFor(sender))
                 w->PropertyComment(sender, cls, prop, hint);
         };
         DrawPropertyHook() = [](TClassInspector *sender, const QString &cls, const QString &prop, QPainter &p) {
-            if (TPropertiesDialog *w = TPropertiesDialog::Answering())
+            if (TPropertiesDialog *w = TPropertiesDialog::AnsweringFor(sender))
                 w->DrawProperty(sender, cls, prop, p);
         };
     }
@@ -78,6 +78,16 @@ TPropertiesDialog *TPropertiesDialog::Answering()
 {
     const TCaptionHookStack &s = CaptionHooks();
     return s.Windows.isEmpty() ? nullptr : s.Windows.last();
+}
+
+TPropertiesDialog *TPropertiesDialog::AnsweringFor(const QObject *inspector)
+{
+    const TCaptionHookStack &s = CaptionHooks();
+    for (const QObject *o = inspector; o; o = o->parent())
+        for (TPropertiesDialog *w : s.Windows)
+            if (w == o)
+                return w;
+    return Answering();
 }
 
 void TPropertiesDialog::AddProperty(const QString &key, const QString &caption, const QString &hint, TColor color,

@@ -25,8 +25,9 @@ constexpr int kKeepStyle = 255;
 // kKeepStyle).
 using TPropOptionsMap = QMap<QString, TPropOptions>;
 
-// The inspector's three hooks are shared by every such window as a stack: the newest living window answers,
-// every inspector of the process; a window leaves the stack by identity when it goes, whatever the order
+// The inspector's three hooks are shared by every such window as a stack: an inspector placed on such a window
+// is answered by its own window, any other inspector (a dialog an editor opens) by the newest living one; a
+// window leaves the stack by identity when it goes, whatever the order
 // and also when a derived constructor fails, and with the last one the hooks are back as they were.
 class TPropertiesDialog : public TMForm {
     Q_OBJECT
@@ -51,8 +52,10 @@ public:
     void DrawProperty(TClassInspector *sender, const QString &className, const QString &propName,
                       QPainter &painter) const;
 
-    // The window that answers the inspector's hooks now; null when none lives.
+    // The newest living window, which answers inspectors outside any such window; null when none lives.
     static TPropertiesDialog *Answering();
+    // The window that answers an inspector: the living one it is placed on, else the newest.
+    static TPropertiesDialog *AnsweringFor(const QObject *inspector);
 
 private:
     TPropOptionsMap m_options;

@@ -236,6 +236,44 @@ TEST_F(DesignerDialogsTest, TheWindowsInspectorShowsTheTablesHints)
     Free(d);
 }
 
+// Two windows open at once, each with its own inspector and table: each inspector shows its own window's
+// captions and hints, whichever window was made last; an inspector outside them gets the newest window's.
+TEST_F(DesignerDialogsTest, EachWindowsInspectorShowsItsOwnTableWhileAnotherWindowIsOpen)
+{
+    struct TWindow {
+        TPropertiesDialog *Dialog;
+        TClassInspector *Inspector;
+    };
+    const auto open = [this](const QString &name, const QString &caption, const QString &hint) {
+        auto *d = Made<TDesignerDialog>(name, nullptr);
+        d->AddProperty(QStringLiteral("Align"), caption, hint, clNone, kKeepStyle);
+        auto *inspector = SetupControl(new TClassInspector(d), QStringLiteral("Inspector"), d, alClient);
+        inspector->Load();
+        inspector->Load(SetupControl(new TPanel(d), QStringLiteral("Panel"), d, alTop));
+        d->Show();
+        return TWindow{d, inspector};
+    };
+    const TWindow designer = open(QStringLiteral("Window10"), QStringLiteral("Выравнивание"), QStringLiteral("панели"));
+    const TWindow options = open(QStringLiteral("Window11"), QStringLiteral("Прижатие"), QStringLiteral("настройки"));
+    QApplication::processEvents();
+    ASSERT_EQ(TPropertiesDialog::Answering(), options.Dialog);
+    const auto shown = [](TClassInspector *inspector) {
+        const int row = inspector->IndexOfPath(QStringLiteral("Align"));
+        EXPECT_GE(row, 0);
+        QString caption = QStringLiteral("Align");
+        ItemTranslateHook()(inspector, QStringLiteral("TPanel"), caption);
+        return QStringList{caption, row < 0 ? QString() : inspector->GetComment(inspector->GetItem(row))};
+    };
+    EXPECT_EQ(shown(designer.Inspector), (QStringList{"Выравнивание", "панели"})) << "the window made first";
+    EXPECT_EQ(shown(options.Inspector), (QStringList{"Прижатие", "настройки"}));
+    EXPECT_EQ(Caption(QString(), QStringLiteral("Align")), QStringLiteral("Прижатие")) << "no window: the newest";
+    for (const TWindow &w : {options, designer}) {
+        w.Inspector->Load(nullptr);
+        Free(w.Dialog);
+    }
+    EXPECT_FALSE(ItemTranslateHook());
+}
+
 TEST_F(DesignerDialogsTest, DesignersHaveASaveAndACancelButtonOnTheirBottomPanel)
 {
     auto *d = Made<TDesignerDialog>(QStringLiteral("Window10"), nullptr);
