@@ -419,8 +419,9 @@ void BM_Postgres_RawWalk(benchmark::State &state)
 
 // ---- memory ------------------------------------------------------------------------------------
 
-// What the process holds: the allocator's bytes in use and the resident pages, after the allocator
-// gave back what it could (so that freed memory of earlier runs does not hide new pages).
+// What the process holds: the allocator's bytes in use (with the row buffers' blocks mapped on
+// their own) and the resident pages, after the allocator gave back what it could (so that freed
+// memory of earlier runs does not hide new pages).
 struct Memory {
     double inUse = 0;
     double resident = 0;
@@ -429,7 +430,7 @@ struct Memory {
         malloc_trim(0);
         const struct mallinfo2 m = mallinfo2();
         Memory out;
-        out.inUse = double(m.uordblks + m.hblkhd);
+        out.inUse = double(m.uordblks + m.hblkhd + kv::detail::MappedBytes());
         QFile statm(QStringLiteral("/proc/self/statm"));
         if (statm.open(QIODevice::ReadOnly)) {
             const QList<QByteArray> parts = statm.readAll().split(' ');
@@ -554,6 +555,7 @@ void DataSetMemory(benchmark::State &state, kv::TDbSession *session, RawWalk (*r
     state.counters["resident_MB"] = resident / kMB;
     state.counters["raw_MB"] = rawWalk.heldBytes / kMB;
     state.counters["ratio"] = held / std::max(rawWalk.valueBytes, 1.0);
+    state.counters["ratio_resident"] = resident / std::max(rawWalk.valueBytes, 1.0);
     state.counters["bytes_per_row"] = held / double(rows);
 }
 

@@ -447,8 +447,10 @@ bool TDataSet::FetchMore()
         throw;
     }
     m_inFetch = false;
-    if (!more)
+    if (!more) {
         m_allFetched = true;
+        m_buffer.Trim();
+    }
     if (m_buffer.Count() != before)
         ++m_dataGeneration;
     return m_buffer.Count() > before;

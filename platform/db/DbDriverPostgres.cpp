@@ -728,6 +728,16 @@ public:
             m_rows = PQntuples(next);
             m_row = 0;
         }
+        // read to its end: the last block's rows go (a data set holding a small result would keep
+        // them as long again as its own rows), its columns stay
+        if (m_row >= m_rows && m_rows > 0 && m_ahead.empty() && !m_open) {
+            if (PGresult *empty = PQcopyResult(m_res, PG_COPYRES_ATTRS)) {
+                m_before += m_rows;
+                PQclear(m_res);
+                m_res = empty;
+                m_rows = m_row = 0;
+            }
+        }
     }
     bool IsNull(int c) const override
     {

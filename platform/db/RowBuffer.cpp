@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -17,27 +19,65 @@ namespace kv {
 
 namespace detail {
 
+namespace {
+std::atomic<size_t> g_mappedBytes{0};
+constexpr size_t kHuge = size_t(2) << 20;
+size_t MappedSize(size_t bytes) { return (bytes + kHuge - 1) / kHuge * kHuge; }
+} // namespace
+
+// 2 MB and more: mapped on their own, 2 MB aligned, so that the system may back them with huge
+// pages and no allocator reserves twice the size for the alignment.
 void *AllocBuffer(size_t bytes)
 {
-    constexpr size_t kHuge = size_t(2) << 20;
     if (bytes < kHuge) {
         void *p = std::malloc(std::max<size_t>(bytes, 1));
         if (!p)
             throw std::bad_alloc();
         return p;
     }
-    void *p = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
+    const size_t size = MappedSize(bytes);
+#ifdef __linux__
+    void *m = mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED)
+        throw std::bad_alloc();
+    char *start = static_cast<char *>(m);
+    char *aligned = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(start) + kHuge - 1) & ~(kHuge - 1));
+    if (aligned > start)
+        munmap(start, size_t(aligned - start));
+    if (aligned + size < start + size + kHuge)
+        munmap(aligned + size, size_t(start + size + kHuge - (aligned + size)));
+#ifdef MADV_HUGEPAGE
+    madvise(aligned, size, MADV_HUGEPAGE);
+#endif
+    g_mappedBytes += size;
+    return aligned;
+#else
+    void *p = std::aligned_alloc(kHuge, size);
     if (!p)
         throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    madvise(p, bytes, MADV_HUGEPAGE);
-#endif
     return p;
+#endif
 }
 
-void FreeBuffer(void *p) noexcept
+void FreeBuffer(void *p, size_t bytes) noexcept
 {
+    if (!p)
+        return;
+    if (bytes < kHuge) {
+        std::free(p);
+        return;
+    }
+#ifdef __linux__
+    munmap(p, MappedSize(bytes));
+    g_mappedBytes -= MappedSize(bytes);
+#else
     std::free(p);
+#endif
+}
+
+size_t MappedBytes()
+{
+    return g_mappedBytes;
 }
 
 } // namespace detail
@@ -107,7 +147,7 @@ struct TRowBuffer::TBlock {
                 return;
             }
         }
-        detail::FreeBuffer(data);
+        detail::FreeBuffer(data, bytes);
     }
     TBlock(const TBlock &) = delete;
     TBlock &operator=(const TBlock &) = delete;
@@ -335,14 +375,9 @@ size_t TRowBuffer::RowBytes(const char *row) const
     return last + ColumnBytes(quint8(row[kSerialBytes + size_t(m_stride) - 1]), row + last);
 }
 
-TRowBuffer::TCell TRowBuffer::At(int row, int column) const
+TRowBuffer::TCell TRowBuffer::Decode(quint8 tag, const char *at)
 {
     TCell cell;
-    const char *p = m_rows[size_t(row)];
-    const quint8 tag = quint8(p[kSerialBytes + size_t(column)]);
-    if (tag == 0)
-        return cell;
-    const char *at = p + Seek(p, column);
     const unsigned param = tag & 15;
     cell.kind = TCell::Kind(tag >> 4);
     switch (cell.kind) {

@@ -15,13 +15,15 @@ namespace detail {
 // Allocator of the row buffer's index vectors: large ones in 2 MB aligned memory with huge pages
 // asked for, so that a million-row fetch does not fault in every 4 KB page of every regrowth.
 void *AllocBuffer(size_t bytes);
-void FreeBuffer(void *p) noexcept;
+void FreeBuffer(void *p, size_t bytes) noexcept;
+// Bytes of those mapped on their own (2 MB and more), which the allocator's figures leave out.
+size_t MappedBytes();
 template <class T> struct TBufferAllocator {
     using value_type = T;
     TBufferAllocator() = default;
     template <class U> TBufferAllocator(const TBufferAllocator<U> &) {}
     T *allocate(size_t n) { return static_cast<T *>(AllocBuffer(n * sizeof(T))); }
-    void deallocate(T *p, size_t) noexcept { FreeBuffer(p); }
+    void deallocate(T *p, size_t n) noexcept { FreeBuffer(p, n * sizeof(T)); }
     template <class U> bool operator==(const TBufferAllocator<U> &) const { return true; }
 };
 } // namespace detail
@@ -54,7 +56,14 @@ public:
     void Clear();
 
     // A stored value; row may be the sealed row not yet committed (Count()).
-    TCell At(int row, int column) const;
+    TCell At(int row, int column) const
+    {
+        const char *p = m_rows[size_t(row)];
+        const quint8 tag = quint8(p[kSerialBytes + size_t(column)]);
+        if (tag == 0)
+            return {};
+        return Decode(tag, p + (column == 0 ? kSerialBytes + size_t(m_stride) : Seek(p, column)));
+    }
     QVariant Value(int row, int column) const { return ValueOf(At(row, column)); }
     std::vector<QVariant> Values(int row) const;
     // Bookmark identity of a row (below 2^32).
@@ -71,6 +80,8 @@ public:
     void Seal();
     void Commit(quint64 serial);
     void DropUncommitted(); // the row a failed fetch left half-filled
+    // Every row is fetched: the row index gives back what it held for more.
+    void Trim() { m_rows.shrink_to_fit(); }
 
     // Edits.
     void Insert(int at, quint64 serial); // an empty row
@@ -96,6 +107,7 @@ private:
     static constexpr size_t kSerialBytes = 4;
     // Offset of a column's bytes within the row (and its tag).
     size_t Seek(const char *row, int column) const;
+    static TCell Decode(quint8 tag, const char *at);
     size_t RowBytes(const char *row) const;
     char *AllocRow(size_t bytes);
     // The staged row (m_stage) into the buffer as row at, in place of the old bytes where given.
