@@ -1,13 +1,111 @@
 #include "app/OptionsDialog.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QSpinBox>
 
 #include <algorithm>
 
 namespace kv {
+
+// Rows of controls laid out in the font in use: captions as wide as their text, inputs at least as
+// wide as they need, a cell (a caption with its input) moving to a new line when the row is full.
+namespace {
+using OptionsCell = QList<QWidget *>;
+using OptionsRow = QList<OptionsCell>;
+
+void SetOptionsGeometry(QWidget *w, const QRect &r)
+{
+    if (TControl *c = TControl::FromWidget(w))
+        c->SetBounds(r.left(), r.top(), r.width(), r.height());
+    else
+        w->setGeometry(r);
+}
+
+bool IsOptionsCaption(const QWidget *w)
+{
+    return qobject_cast<const QLabel *>(w) || qobject_cast<const QAbstractButton *>(w);
+}
+
+QSize OptionsWidgetSize(QWidget *w)
+{
+    const QSize hint = w->sizeHint(), minHint = w->minimumSizeHint();
+    // a list or a spin box shows its longest entry; an edit keeps its designed width
+    const int width = IsOptionsCaption(w) ? std::max(hint.width(), w->minimumWidth())
+                      : qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w)
+                          ? std::max(w->width(), hint.width())
+                          : std::max(w->width(), minHint.width());
+    return QSize(width, std::max(w->height(), hint.height()));
+}
+
+constexpr int kOptionsGap = 6, kOptionsCellGap = 14, kOptionsLineGap = 4;
+
+int OptionsCellWidth(const OptionsCell &cell)
+{
+    int width = 0;
+    for (QWidget *w : cell)
+        width += (width ? kOptionsGap : 0) + OptionsWidgetSize(w).width();
+    return width;
+}
+
+// Lays the rows out from (left, top) within width; returns the bottom and the widest line's right edge.
+std::pair<int, int> FlowOptionsRows(const QList<OptionsRow> &rows, int left, int top, int width)
+{
+    int y = top, right = left;
+    for (const OptionsRow &row : rows) {
+        QList<QList<const OptionsCell *>> lines{{}};
+        int x = left;
+        for (const OptionsCell &cell : row) {
+            const int w = OptionsCellWidth(cell);
+            if (!lines.last().isEmpty() && x + w > left + width) {
+                lines.append(QList<const OptionsCell *>());
+                x = left;
+            }
+            lines.last().append(&cell);
+            x += w + kOptionsCellGap;
+        }
+        for (const auto &line : lines) {
+            int height = 0;
+            for (const OptionsCell *cell : line)
+                for (QWidget *w : *cell)
+                    height = std::max(height, OptionsWidgetSize(w).height());
+            x = left;
+            for (const OptionsCell *cell : line) {
+                for (QWidget *w : *cell) {
+                    const QSize size = OptionsWidgetSize(w);
+                    SetOptionsGeometry(w, QRect(QPoint(x, y + (height - size.height()) / 2), size));
+                    x += size.width() + kOptionsGap;
+                }
+                right = std::max(right, x - kOptionsGap);
+                x += kOptionsCellGap - kOptionsGap;
+            }
+            y += height + kOptionsLineGap;
+        }
+    }
+    return {y - kOptionsLineGap, right};
+}
+
+// The first line of a group box goes under its title.
+int OptionsBoxTop(TControl *box)
+{
+    box->Widget()->ensurePolished();
+    return std::max(15, box->Widget()->contentsRect().top() + 4);
+}
+
+// Captions of one column take the widest one's width, so the inputs after them line up.
+void OptionsSameWidth(const QList<QWidget *> &captions)
+{
+    int width = 0;
+    for (QWidget *w : captions)
+        width = std::max(width, w->sizeHint().width());
+    for (QWidget *w : captions)
+        w->setMinimumWidth(width);
+}
+} // namespace
 
 template <class T> static T *Place(T *c, const char *name, TWinControl *parent, int left, int top, int width = -1)
 {
@@ -90,11 +188,103 @@ TOptionsDialog::TOptionsDialog(TComponent *owner) : TMDialog(owner)
     label("MailUserLabel", QStringLiteral("Пользователь:"), 10, 47);
     MailUser = Place(new TEdit(this), "MailUser", MailBox, 100, 44, 250);
     label("MailPasswordLabel", QStringLiteral("Пароль:"), 370, 47);
-    MailPassword = Place(new TEdit(this), "MailPassword", MailBox, 420, 44, 320);
+    MailPassword = Place(new TEdit(this), "MailPassword", MailBox, 420, 44, 250);
     MailPassword->SetPasswordChar(QLatin1Char('*'));
     for (TEdit *e : {MailServer, MailUser, MailPassword})
         e->SetText(QString());
+    // sized here, before the dialog first shows, so it is placed with its final size
+    m_built = true;
+    FitToFont();
     SetActiveControl(InetParamsBox);
+}
+
+void TOptionsDialog::FitToFont()
+{
+    Widget()->ensurePolished();
+    const auto widget = [](TControl *c) { return c->Widget(); };
+    const auto mailChild = [this](const char *name) {
+        return MailBox->Widget()->findChild<QWidget *>(QLatin1String(name));
+    };
+    const QList<OptionsRow> proxyRows{
+        {{widget(ProxyHTTP->ServerLabel), widget(ProxyHTTP->ProxyServer)},
+         {widget(ProxyHTTP->PortLabel), widget(ProxyHTTP->ProxyPort)},
+         {widget(ProxyHTTP->UsernameLabel), widget(ProxyHTTP->ProxyUser)},
+         {widget(ProxyHTTP->PassLabel), widget(ProxyHTTP->ProxyPass)}}};
+    OptionsSameWidth({mailChild("MailServerLabel"), mailChild("MailUserLabel")});
+    OptionsSameWidth({mailChild("MailPortLabel"), mailChild("MailPasswordLabel")});
+    const QList<OptionsRow> inetRows{{{widget(RadioButton1)}}, {{widget(RadioButton2)}}, {{widget(ProxyHTTP)}},
+                                     {{widget(AutoCheckVersion)}, {widget(AutoSendMessage)}}};
+    const QList<OptionsRow> listRows{{{widget(TreeButton)}, {widget(ListButton)},
+                                      {widget(CountActive), CountActiveTaskEdit},
+                                      {widget(CheckRefreshActiveTask)}}};
+    const QList<OptionsRow> mailRows{
+        {{mailChild("MailServerLabel"), widget(MailServer)}, {mailChild("MailPortLabel"), MailPort},
+         {mailChild("MailSecurityLabel"), MailSecurity}},
+        {{mailChild("MailUserLabel"), widget(MailUser)}, {mailChild("MailPasswordLabel"), widget(MailPassword)}}};
+
+    // The boxes are as wide as designed, or as their longest row when that is wider, but not wider than
+    // the screen: there a full row goes on in a new line. The proxy's rows stand indented in their box.
+    constexpr int designedBox = 744, proxyIndent = 30 + 20;
+    int rowsWidth = 0, widestCell = 0;
+    const auto measure = [&](const QList<OptionsRow> &rows, int indent) {
+        for (const OptionsRow &row : rows) {
+            int width = -kOptionsCellGap;
+            for (const OptionsCell &cell : row) {
+                const int w = cell.size() == 1 && cell[0] == widget(ProxyHTTP) ? 0 : OptionsCellWidth(cell);
+                width += w + kOptionsCellGap;
+                widestCell = std::max(widestCell, w + indent);
+            }
+            rowsWidth = std::max(rowsWidth, width + indent);
+        }
+    };
+    measure(proxyRows, proxyIndent);
+    measure(inetRows, 0);
+    measure(listRows, 0);
+    measure(mailRows, 0);
+    measure({{{widget(CheckBigButton)}}}, 0);
+    QScreen *screen = Widget()->screen() ? Widget()->screen() : QGuiApplication::primaryScreen();
+    const int screenBox = screen ? screen->availableGeometry().width() - 20 - 26 : designedBox;
+    const int boxWidth = std::max(widestCell + 20, std::min(std::max(designedBox, rowsWidth + 20), screenBox));
+    const int inner = boxWidth - 20;
+
+    const int proxyBottom = FlowOptionsRows(proxyRows, 10, OptionsBoxTop(ProxyHTTP), inner - proxyIndent).first;
+    ProxyHTTP->SetBounds(ProxyHTTP->Left(), ProxyHTTP->Top(), inner - 20, proxyBottom + 6);
+    int y = 10;
+    const auto box = [&](TGroupBox *b, const QList<OptionsRow> &rows) {
+        b->SetBounds(10, y, boxWidth, b->Height());
+        const int bottom = FlowOptionsRows(rows, 10, OptionsBoxTop(b), inner).first;
+        b->SetHeight(bottom + 8);
+        y += b->Height() + 6;
+    };
+    box(InetParamsBox, inetRows);
+    ProxyHTTP->SetLeft(30); // under its radio button
+    box(ListParamsBox, listRows);
+    y = FlowOptionsRows({{{widget(CheckBigButton)}}}, 10, y + 4, inner).first + 6;
+    box(MailBox, mailRows);
+
+    // OK and Cancel as wide as their captions, the panel as high as they are
+    int buttonWidth = 80, buttonHeight = 24;
+    for (TButton *b : {OKButton, CancelButton}) {
+        buttonWidth = std::max(buttonWidth, b->Widget()->sizeHint().width());
+        buttonHeight = std::max(buttonHeight, b->Widget()->sizeHint().height());
+    }
+    for (TButton *b : {OKButton, CancelButton})
+        b->SetBounds(b->Left(), b->Top(), buttonWidth, buttonHeight);
+    BPanel->SetHeight(std::max(36, buttonHeight + 12));
+    SetClientWidth(boxWidth + 26);
+    SetClientHeight(y + 4 + BPanel->Height());
+    AlignButtons();
+}
+
+void TOptionsDialog::FontChanged()
+{
+    TMDialog::FontChanged();
+    if (!m_built)
+        return;
+    FitToFont();
+    // a dialog on the screen already is placed again with its new size
+    if (Widget()->isVisible())
+        PlaceOnScreen();
 }
 
 bool TOptionsDialog::eventFilter(QObject *obj, QEvent *ev)

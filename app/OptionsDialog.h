@@ -42,9 +42,14 @@ public:
 
 protected:
     bool eventFilter(QObject *obj, QEvent *ev) override;
+    // The captions follow the dialog's font: laid out again, and the dialog placed again when shown.
+    void FontChanged() override;
 
 private:
     void ProxyChoice(TRadioButton *clicked);
+    // Captions as wide as their text in the font in use, nothing overlapping, lines wrapped when full.
+    void FitToFont();
+    bool m_built = false;
 };
 
 } // namespace kv

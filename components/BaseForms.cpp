@@ -184,15 +184,19 @@ void PlaceDialogButtons(TControl *panel, TControl *ok, TControl *cancel)
     ok->SetTop(panel->Height() / 2 - ok->Height() / 2);
     cancel->SetTop(ok->Top());
     switch (DialogButtonsAlign()) {
+    // buttons wider than the usual 80 (a large font) keep the same gaps
     case 1:
-        ok->SetLeft(pw / 2 - 100);
+        ok->SetLeft(pw / 2 - 20 - ok->Width());
         cancel->SetLeft(pw / 2 + 20);
         break;
     case 2:
-        cancel->SetLeft(pw - 90);
-        ok->SetLeft(cancel->Left() - 90);
+        cancel->SetLeft(pw - 10 - cancel->Width());
+        ok->SetLeft(cancel->Left() - 10 - ok->Width());
         break;
-    default: break;
+    default:
+        // where they stand, Cancel clear of a widened OK
+        cancel->SetLeft(std::max(cancel->Left(), ok->Left() + ok->Width() + 10));
+        break;
     }
 }
 

@@ -125,12 +125,13 @@ protected:
     bool eventFilter(QObject *obj, QEvent *ev) override;
     bool event(QEvent *e) override;
 
+    // Where Position says (centred on the owner, the main form or the screen), the whole window on the
+    // screen, its title bar included; a window that changes its size while shown calls it again.
+    void PlaceOnScreen();
+
 private:
     void LayoutClient();
     int MenuBarHeight() const;
-    // Where Position says (centred on the owner, the main form or the screen), the whole window on the
-    // screen, its title bar included.
-    void PlaceOnScreen();
     QWidget *m_client;
     void ApplyWindowFlags();
     void CheckModal();

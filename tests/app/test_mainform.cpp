@@ -27,6 +27,11 @@
 #include <QSet>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QStyle>
 
 using namespace kv;
 using kvtest::MainWinTest;
@@ -330,6 +335,68 @@ TEST_F(MainFormTest, OptionsWrittenAndReadBack)
     EXPECT_FALSE(f->ShowHintAction->Checked());
     Quit(f);
     SetAutoSendMessage(false);
+}
+
+// Every caption of "Настройки" is as wide and high as its text in the dialog's font, no control overlaps
+// another or leaves its parent, and the dialog stays whole and centred on the screen: at the usual font
+// and after the font grows while the dialog is shown.
+TEST_F(MainFormTest, OptionsCaptionsFitTheirTextAtAnyFontSize)
+{
+    const QString file = MakeSqlite(QStringLiteral("demo.sqlite"), QStringLiteral("demo"), QStringLiteral("pw1"));
+    TMainForm *f = Start({QStringLiteral("USER:demo"), QStringLiteral("PASS:pw1"), QStringLiteral("HOST:%1").arg(file)});
+    struct Case {
+        double scale;
+        const char *shot;
+    };
+    for (const Case &c : {Case{1.0, "options.png"}, Case{1.7, "options-large-font.png"}}) {
+        SCOPED_TRACE(c.scale);
+        bool seen = false;
+        OnModal([&](QWidget *w) {
+            auto *d = qobject_cast<TOptionsDialog *>(w);
+            ASSERT_NE(d, nullptr);
+            seen = true;
+            QWidget *dw = d->Widget();
+            const QSize usual = dw->size();
+            d->Font()->SetHeight(int(d->Font()->Height() * c.scale));
+            QApplication::processEvents();
+            if (c.scale > 1)
+                EXPECT_GT(dw->height(), usual.height());
+            int captions = 0;
+            for (QWidget *c : dw->findChildren<QWidget *>()) {
+                if (!c->isVisibleTo(dw) || c->isWindow())
+                    continue;
+                const std::string name = c->objectName().toStdString();
+                auto *label = qobject_cast<QLabel *>(c);
+                auto *button = qobject_cast<QAbstractButton *>(c);
+                if ((label && !label->text().isEmpty()) || (button && !button->text().isEmpty())) {
+                    ++captions;
+                    EXPECT_LE(c->sizeHint().width(), c->width()) << name;
+                    EXPECT_LE(c->sizeHint().height(), c->height()) << name;
+                }
+                if (c->parentWidget() != dw && !c->parentWidget()->inherits("QGroupBox") &&
+                    !c->parentWidget()->inherits("QFrame"))
+                    continue; // the inner parts of a spin box or combo box
+                EXPECT_TRUE(c->parentWidget()->rect().contains(c->geometry())) << name << " leaves its parent";
+                for (QWidget *other : c->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                    if (other != c && other->isVisibleTo(dw) && !other->isWindow())
+                        EXPECT_FALSE(c->geometry().intersects(other->geometry()))
+                            << name << " overlaps " << other->objectName().toStdString();
+            }
+            // the proxy, list and mail captions, the check boxes and radio buttons, OK and Cancel
+            EXPECT_EQ(captions, 20);
+            const QRect area = dw->screen()->availableGeometry();
+            const int title = dw->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, dw);
+            const QRect frame = dw->frameGeometry().adjusted(0, 0, 0, dw->frameGeometry().height() > dw->height() ? 0 : title);
+            EXPECT_TRUE(area.contains(frame)) << "the dialog leaves the screen";
+            EXPECT_NEAR(frame.center().x(), area.center().x(), std::max(2, title));
+            EXPECT_NEAR(frame.center().y(), area.center().y(), std::max(2, title));
+            EXPECT_TRUE(dw->grab().save(kvtest::ScreenshotPath(QString::fromLatin1(c.shot))));
+            d->SetModalResult(mrCancel);
+        });
+        f->OptionsAction->Execute();
+        EXPECT_TRUE(seen);
+    }
+    Quit(f);
 }
 
 TEST_F(MainFormTest, DomainsFileWrittenAsLaidOutAndDeletedWhenEmpty)
