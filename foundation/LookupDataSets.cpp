@@ -206,12 +206,7 @@ void TBaseOracleDataSet::DefineField(TField *field, const QString &fieldName, co
         field->SetReadOnly(true);
         field->SetTag(100);
     }
-    if (text)
-        field->SetDisplayWidth(int(label.isEmpty() ? field->FieldName().size() : label.size()));
-    else if (field->DataType() == ftDateTime)
-        field->SetDisplayWidth(8);
-    else
-        field->SetDisplayWidth(5);
+    // no display width: unless the task or the user gives one, grids fit the column to its title and values
 }
 
 void TBaseOracleDataSet::SetupLookupField(TField *keyField, TField *lookupField, TDbSession *session, int orderCode,

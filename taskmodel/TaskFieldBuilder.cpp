@@ -278,7 +278,7 @@ void TTaskFieldBuilder::RestoreLayout()
         if (!f)
             continue;
         f->SetIndex(std::min(position++, m_ds.FieldCount() - 1));
-        if (k < widths.size())
+        if (k < widths.size() && widths[k].toInt() > 0)
             f->SetDisplayWidth(widths[k].toInt());
         if (k < visible.size())
             f->SetVisible(visible[k].toInt() != 0);
@@ -325,7 +325,8 @@ void TTaskFieldBuilder::SaveFieldLayout(int mode)
         TField *f = ShownField(d);
         if (!f)
             continue;
-        d->DefaultOptions()->SetWidth(f->DisplayWidth());
+        // a field without a width of its own stays fitted to its data (0: no width)
+        d->DefaultOptions()->SetWidth(f->HasDisplayWidth() ? f->DisplayWidth() : 0);
         d->DefaultOptions()->SetVisible(f->Visible() && f->Tag() != 100 ? btTrue : btFalse);
         d->DefaultOptions()->SetIndex(f->Index());
     }
@@ -340,7 +341,7 @@ void TTaskFieldBuilder::SaveLayout()
     QStringList names, widths, visible;
     for (TField *f : m_ds.FieldList()) {
         names << f->FieldName();
-        widths << QString::number(f->DisplayWidth());
+        widths << QString::number(f->HasDisplayWidth() ? f->DisplayWidth() : 0);
         visible << (f->Visible() ? QStringLiteral("1") : QStringLiteral("0"));
     }
     TSave save(&m_ds, m_ds.SaveType(), m_ds.SaveKey());

@@ -71,6 +71,8 @@ public:
     QString DisplayName() const { return DisplayLabel(); }
     int DisplayWidth() const;
     void SetDisplayWidth(int width);
+    // A width given by the task, a user's layout or the program; without one grids fit the column to its data.
+    bool HasDisplayWidth() const { return m_displayWidth >= 0; }
     bool Visible() const { return m_visible; }
     void SetVisible(bool visible);
     int Index() const;

@@ -185,9 +185,17 @@ TDBGridEh::TDBGridEh(TComponent *owner)
     };
     setModel(m_model.get());
     QObject::connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] {
-        for (TColumnEh *c : m_columns)
-            if (c->Field())
+        TDataSet *ds = DataSet();
+        const bool rows = ds && ds->Active() && ds->BufferedRows() > 0;
+        for (TColumnEh *c : m_columns) {
+            if (!c->Field())
+                continue;
+            // a fitted column keeps its width (and what the user made of it) when the rows are read again
+            if (c->Field()->HasDisplayWidth() || !c->FittedToRows)
                 setColumnWidth(c->Index(), DefaultColumnWidth(c));
+            if (!c->Field()->HasDisplayWidth() && rows)
+                c->FittedToRows = true;
+        }
         if (m_rowPanel->Active())
             RelayoutCellsInRowPanel();
         UpdateFrozen();
@@ -965,21 +973,33 @@ void TDBGridEh::UpdateFooter() { m_footer->update(); }
 
 void TDBGridEh::OptimizeAllColsWidth()
 {
-    TDataSet *ds = DataSet();
-    const QFontMetrics fm(font());
-    const QFontMetrics tfm(m_header->font());
     const int first = std::max(0, rowAt(0));
     const int last = rowAt(viewport()->height() - 1) < 0 ? m_model->rowCount() - 1 : rowAt(viewport()->height() - 1);
-    for (TColumnEh *c : m_columns) {
-        int w = 0;
-        for (const QString &line : c->Title()->Caption.split(QLatin1Char('|')).last().split(QLatin1Char('\n')))
-            w = std::max(w, tfm.horizontalAdvance(line) + 24);
-        if (ds && c->Field())
-            for (int r = first; r <= last && r < ds->BufferedRows(); ++r)
-                w = std::max(w, fm.horizontalAdvance(ds->DisplayText(r, c->Field())) + 10);
-        setColumnWidth(c->Index(), std::clamp(w, 24, 600));
-    }
+    for (TColumnEh *c : m_columns)
+        setColumnWidth(c->Index(), FittedColumnWidth(c, first, last, 600));
     LayoutChanged();
+}
+
+int TDBGridEh::FittedWidthBound() const { return 40 * fontMetrics().averageCharWidth() + 10; }
+
+int TDBGridEh::FittedColumnWidth(const TColumnEh *column, int first, int last, int bound) const
+{
+    TDataSet *ds = DataSet();
+    // the current row is drawn bold, and so is a filtered column's title
+    QFont cellFont = font();
+    cellFont.setBold(true);
+    const QFontMetrics fm(cellFont);
+    QFont titleFont = m_header->font();
+    titleFont.setBold(true);
+    const QFontMetrics tfm(titleFont);
+    int title = 0;
+    for (const QString &line : column->Title()->Caption.split(QLatin1Char('|')).last().split(QLatin1Char('\n')))
+        title = std::max(title, tfm.horizontalAdvance(line) + 24);
+    int values = 0;
+    if (ds && column->Field())
+        for (int r = std::max(0, first); r <= last && r < ds->BufferedRows(); ++r)
+            values = std::max(values, fm.horizontalAdvance(ds->DisplayText(r, column->Field())) + 10);
+    return std::max({24, title, std::min(values, bound)});
 }
 
 void TDBGridEh::FindExecute()
@@ -1076,6 +1096,12 @@ void TDBGridEh::ColumnMoved(int logical, int oldVisual, int newVisual)
 int TDBGridEh::DefaultColumnWidth(const TColumnEh *column) const
 {
     const TField *f = column ? column->Field() : nullptr;
+    if (f && !f->HasDisplayWidth()) {
+        // the first block read stands for the rows
+        TDataSet *ds = DataSet();
+        const int rows = ds && ds->Active() ? std::min(ds->BufferedRows(), 200) : 0;
+        return std::max(30, FittedColumnWidth(column, 0, rows - 1, FittedWidthBound()));
+    }
     return std::max(30, (f ? f->DisplayWidth() : 10) * fontMetrics().averageCharWidth() + 8);
 }
 

@@ -131,6 +131,9 @@ public:
 
     // ---- commands ----
     void OptimizeAllColsWidth();
+    // The widest a column fitted to its data becomes (a longer title widens it still): one long text
+    // does not take the whole view.
+    int FittedWidthBound() const;
     void FindExecute(); // the find dialog (modeless, one per grid)
     // Finds text in the display texts, from the row after (before) the current one; column null:
     // every column. Moves the data set to the row found; false when none.
@@ -232,7 +235,10 @@ private:
     void SyncCurrent();
     void SortMarkingChanged();
     void ColumnMoved(int logical, int oldVisual, int newVisual);
+    // The field's display width in characters; a field without one: fitted to the buffered rows.
     int DefaultColumnWidth(const TColumnEh *column) const;
+    // The title (with room for the sort marker) and the display texts of rows first..last, at most bound.
+    int FittedColumnWidth(const TColumnEh *column, int first, int last, int bound) const;
     // Moves the current cell of a record in the row panel by step columns in reading order.
     void StepRowPanelColumn(int step);
     void ApplyRowHeight();

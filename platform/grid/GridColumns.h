@@ -214,6 +214,8 @@ public:
     std::optional<ui::TAlignment> Alignment;
     std::optional<ui::TTextLayout> Layout;
     TRowPanelPlacement Placement;
+    // A column without a width of its field's was fitted to rows already: later reads keep its width.
+    bool FittedToRows = false;
     // The text typed into a lookup cell is not in the list: accept keeps it.
     std::function<void(TColumnEh *, const QString &newText, bool &accept)> OnNotInList;
     // The text shown for typed text under CharCase/UpperFirst.

@@ -1,23 +1,66 @@
 // Every task of the demo, opened one after the other in the real main window as a newcomer does, shows
-// rows and raises no error: at least one of its data sets is open with records, no error message shows.
+// rows and raises no error: at least one of its data sets is open with records, no error message shows;
+// and the columns of its grids fit their titles and values.
 #include "DemoWindowEnv.h"
 
 #include "analytics/SelectDialogs.h"
 #include "app/Startup.h"
 #include "components/TreeViews.h"
+#include "platform/db/DbDataSet.h"
 #include "platform/db/DbQuery.h"
 #include "controls/TaskForms.h"
 #include "controls/TaskGrid.h"
 #include "platform/db/Fields.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/grid/GridColumns.h"
 #include "taskmodel/TaskDataSet.h"
 #include "tests/common/ModalAnswers.h"
 
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QTest>
 
 using namespace kv;
 
-class DemoAllTasksTest : public DemoFeaturesTest {};
+class DemoAllTasksTest : public DemoFeaturesTest {
+protected:
+    // Opens every task of the navigator in turn, as a newcomer does, and checks each page. The analytic view
+    // asks for its grouping on the first opening: the first field offered is taken; any other window that
+    // opens by itself is one too many: noted in windows and closed.
+    void OpenEveryTask(TMainForm *f, QStringList &windows, const std::function<void(const QString &, TTaskPage *)> &check)
+    {
+        kvtest::TShownWatcher<QWidget> grouping([&windows](QWidget *w) {
+            if (auto *d = dynamic_cast<TSelectGroupingDialog *>(TControl::FromWidget(w))) {
+                if (TTreeNode *n = d->GroupTreeView->GetFirstNode())
+                    d->GroupTreeView->SetSelected(n);
+                d->SetModalResult(mrOk);
+            } else if (auto *form = dynamic_cast<TCustomForm *>(TControl::FromWidget(w));
+                       form && form->IsModal() && !dynamic_cast<TMessageDialog *>(form)) {
+                // a form of the task's own design is what the task shows; anything else is not
+                if (!dynamic_cast<TTaskForm *>(form))
+                    windows << form->Caption();
+                form->SetModalResult(mrCancel);
+            }
+        });
+        auto *host = dynamic_cast<TWorkspaceHost *>(f->SessionStrip->Workspace(0));
+        ASSERT_TRUE(host && host->Frame());
+        QStringList tasks;
+        for (const auto &[key, row] : host->Frame()->TreeFrame->Rows())
+            if (row.FType == 3)
+                tasks << row.Name;
+        ASSERT_GE(tasks.size(), 10) << tasks.join(u'|').toStdString();
+        for (const QString &name : tasks) {
+            SCOPED_TRACE(name.toStdString());
+            Shown.clear();
+            Boxes.clear();
+            TTaskPage *page = OpenTask(f, name);
+            ASSERT_NE(page, nullptr);
+            for (int i = 0; i < 30; ++i)
+                QApplication::processEvents();
+            check(name, page);
+        }
+    }
+};
 
 TEST_F(DemoAllTasksTest, EachTaskOpensWithRowsAndNoError)
 {
@@ -25,37 +68,8 @@ TEST_F(DemoAllTasksTest, EachTaskOpensWithRowsAndNoError)
     TMainForm *f = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenDemo(db, f));
     f->resize(1280, 800);
-    // the analytic view asks for its grouping on the first opening: the first field offered is taken
-    // any other window that opens by itself is one too many: noted and closed
     QStringList windows;
-    kvtest::TShownWatcher<QWidget> grouping([&windows](QWidget *w) {
-        if (auto *d = dynamic_cast<TSelectGroupingDialog *>(TControl::FromWidget(w))) {
-            if (TTreeNode *n = d->GroupTreeView->GetFirstNode())
-                d->GroupTreeView->SetSelected(n);
-            d->SetModalResult(mrOk);
-        } else if (auto *form = dynamic_cast<TCustomForm *>(TControl::FromWidget(w));
-                   form && form->IsModal() && !dynamic_cast<TMessageDialog *>(form)) {
-            // a form of the task's own design is what the task shows; anything else is not
-            if (!dynamic_cast<TTaskForm *>(form))
-                windows << form->Caption();
-            form->SetModalResult(mrCancel);
-        }
-    });
-    auto *host = dynamic_cast<TWorkspaceHost *>(f->SessionStrip->Workspace(0));
-    ASSERT_TRUE(host && host->Frame());
-    QStringList tasks;
-    for (const auto &[key, row] : host->Frame()->TreeFrame->Rows())
-        if (row.FType == 3)
-            tasks << row.Name;
-    ASSERT_GE(tasks.size(), 10) << tasks.join(u'|').toStdString();
-    for (const QString &name : tasks) {
-        SCOPED_TRACE(name.toStdString());
-        Shown.clear();
-        Boxes.clear();
-        TTaskPage *page = OpenTask(f, name);
-        ASSERT_NE(page, nullptr);
-        for (int i = 0; i < 30; ++i)
-            QApplication::processEvents();
+    OpenEveryTask(f, windows, [&](const QString &, TTaskPage *page) {
         int withRows = 0, dataSets = 0;
         QStringList empty;
         for (const auto &[id, o] : page->Objects())
@@ -79,7 +93,54 @@ TEST_F(DemoAllTasksTest, EachTaskOpensWithRowsAndNoError)
         EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
         EXPECT_TRUE(windows.isEmpty()) << windows.join(u'|').toStdString();
         windows.clear();
-    }
+    });
+    kv::Free(f);
+    FreeModules();
+}
+
+// Each visible column's title fits it, a column the task gives no width fits the values of the first block
+// read up to the grid's bound, and no column is wider than that bound (a longer title aside).
+TEST_F(DemoAllTasksTest, EachGridColumnFitsItsTitleAndValues)
+{
+    QString db;
+    TMainForm *f = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDemo(db, f));
+    f->resize(1280, 800);
+    QStringList windows;
+    int columns = 0, fitted = 0;
+    OpenEveryTask(f, windows, [&](const QString &name, TTaskPage *page) {
+        for (TDBGridEh *g : page->Widget()->findChildren<TDBGridEh *>()) {
+            TDataSet *ds = g->DataSet();
+            if (!g->isVisible() || !ds || !ds->Active())
+                continue;
+            const QFontMetrics titles(g->horizontalHeader()->font()), cells(g->font());
+            auto *read = qobject_cast<TDbDataSet *>(ds);
+            const int block = std::min(ds->BufferedRows(), read ? read->ReadBuffer() : 200);
+            for (TColumnEh *c : g->Columns()) {
+                if (g->isColumnHidden(c->Index()) || !c->Field())
+                    continue;
+                ++columns;
+                const QString title = c->Title()->Caption.section(QLatin1Char('|'), -1);
+                const int width = g->columnWidth(c->Index());
+                const std::string what = title.toStdString();
+                // the title is drawn with a margin of 3 on either side
+                const int titleWidth = titles.horizontalAdvance(title) + 6;
+                EXPECT_LE(titleWidth, width) << what << ": the title is cut";
+                EXPECT_LE(width, std::max(g->FittedWidthBound(), titleWidth + 24)) << what << ": too wide";
+                if (c->Field()->HasDisplayWidth())
+                    continue; // the task's width holds
+                ++fitted;
+                int values = 0;
+                for (int r = 0; r < block; ++r)
+                    values = std::max(values, cells.horizontalAdvance(ds->DisplayText(r, c->Field())));
+                EXPECT_GE(width, std::min(values + 6, g->FittedWidthBound())) << what << ": values are cut";
+            }
+        }
+        if (name == QStringLiteral("Карточка клиента"))
+            EXPECT_TRUE(page->Widget()->grab().save(kvtest::ScreenshotPath(QStringLiteral("demo-fitted-columns.png"))));
+    });
+    EXPECT_GE(columns, 50);
+    EXPECT_GE(fitted, 6) << "the demo's fields without a width";
     kv::Free(f);
     FreeModules();
 }

@@ -138,8 +138,9 @@ TEST_P(LookupTest, LookupFieldsThroughTheSharedCache)
     EXPECT_TRUE(id->ReadOnly());
     EXPECT_EQ(id->Tag(), 100);
     EXPECT_EQ(statusName->Size(), 300);
-    EXPECT_EQ(statusName->DisplayWidth(), 6);
-    EXPECT_EQ(status->DisplayWidth(), 5);
+    // no width of their own: a grid fits them to their title and values
+    EXPECT_FALSE(statusName->HasDisplayWidth());
+    EXPECT_FALSE(status->HasDisplayWidth());
     EXPECT_EQ(status->Name(), QStringLiteral("STATUS"));
     EXPECT_EQ(orders.GetLookupExpression("STATUS_NAME"), QStringLiteral("ncon(STATUS, 12)"));
     EXPECT_EQ(orders.GetLookupExpression("colour_name"), QStringLiteral("ndic(COLOUR)"));

@@ -615,3 +615,50 @@ TEST_P(GridTest, RowPanelLaysRecordsOutOnSeveralLines)
 INSTANTIATE_TEST_SUITE_P(Engines, GridTest, ::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), EngineName);
 
 } // namespace kvtest
+
+namespace kvtest {
+
+// A column whose field has no width of its own fits its title and the values of the first block read, up to
+// the bound, so one long text does not take the view; a field's own width holds.
+TEST_P(GridTest, ColumnsWithoutAWidthFitTheirTitleAndFirstRows)
+{
+    ds.SetSQL(IsPg() ? QStringLiteral("select id, name, qty, case when id = 3 then repeat('long ', 150) else 'x' end "
+                                      "as note from goods order by id")
+                     : QStringLiteral("select id, name, qty, case when id = 3 then replace(hex(zeroblob(150)), '00', "
+                                      "'long ') else 'x' end as note from goods order by id"));
+    ds.Open();
+    Show();
+    ASSERT_EQ(grid->Columns().size(), 4);
+    const QFontMetrics cells(grid->font()), titles(grid->TitleHeader()->font());
+    const int bound = grid->FittedWidthBound();
+    auto width = [&](const char *field) {
+        for (TColumnEh *c : grid->Columns())
+            if (c->FieldName() == QLatin1String(field))
+                return grid->columnWidth(c->Index());
+        return -1;
+    };
+    auto widest = [&](const char *field) {
+        int w = 0;
+        for (int r = 0; r < ds.ReadBuffer(); ++r)
+            w = std::max(w, cells.horizontalAdvance(ds.DisplayText(r, ds.FieldByName(QLatin1String(field)))));
+        return w;
+    };
+    for (const char *field : {"ID", "NAME", "QTY"}) {
+        SCOPED_TRACE(field);
+        EXPECT_FALSE(ds.FieldByName(QLatin1String(field))->HasDisplayWidth());
+        EXPECT_GE(width(field), widest(field) + 6) << "the values are cut";
+        EXPECT_GE(width(field), titles.horizontalAdvance(QLatin1String(field)) + 6) << "the title is cut";
+        EXPECT_LT(width(field), bound);
+    }
+    // "item 40" is longer than "item 9": the first block's values count, not only the first row's
+    EXPECT_GT(width("NAME"), cells.horizontalAdvance(QStringLiteral("item 9")) + 6);
+    EXPECT_EQ(width("NOTE"), bound) << "one long text takes no more than the bound";
+
+    // a width the field is given holds, however wide the values are
+    ds.FieldByName(QStringLiteral("NOTE"))->SetDisplayWidth(6);
+    QApplication::processEvents();
+    EXPECT_LT(width("NOTE"), bound / 2);
+    EXPECT_EQ(width("NOTE"), 6 * grid->fontMetrics().averageCharWidth() + 8);
+}
+
+} // namespace kvtest
