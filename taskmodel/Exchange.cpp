@@ -619,8 +619,8 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
                 loadings.push_back({e, resultId.toInt()});
             if (f.Ok())
                 UpdateTreeItem(e.Extra, e.Script, e.Name, s, e.Hide, e.Icon);
-            else
-                SaveTaskScript(e.Extra, e.Script, false, s); // the insert wrote the rest of the row
+            else if (!e.Script.isEmpty()) // a new row (the insert wrote the rest of it) has no text to read first
+                InsertTaskScript(e.Extra, e.Script, s);
         }
     } else {
         TTreeTask *taskEntry = nullptr;

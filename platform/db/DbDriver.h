@@ -70,6 +70,9 @@ public:
     virtual void BeforeRollback() { FetchAll(); }
     // Frees the engine's statement; the cursor stays unusable (the connection is going away).
     virtual void Release() = 0;
+    // Whether rows not yet read keep a statement going on the engine (a read lock, a server cursor);
+    // false: the rest is in memory and the cursor runs again as it is.
+    virtual bool Pending() const { return true; }
 
     bool Attached() const { return m_connection != nullptr; }
     // Parameters the server needed typed as text at an earlier run (PostgreSQL).

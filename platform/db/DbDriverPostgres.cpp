@@ -250,7 +250,7 @@ public:
         else if (first == QLatin1String("rollback"))
             RolledBack();
     }
-    void ExecWithNext(const QString &sql) override { m_waiting.push_back({sql.toUtf8(), false, false}); }
+    void ExecWithNext(const QString &sql) override { m_waiting.push_back({sql.toUtf8(), false, false, true}); }
     // The cursor is at its end: closed on the server with the next statement.
     // guarded: a rollback to a savepoint may have dropped it since (the close runs under a savepoint
     // of its own inside a transaction)
@@ -277,18 +277,20 @@ public:
             // inside a transaction a failing close (its cursor dropped by a rollback to a savepoint
             // of the task's own) must not take the transaction with it
             const bool inTransaction = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
-            std::vector<QByteArray> before;
+            std::vector<PgCommand> before;
             std::vector<size_t> of; // the waiting statement of each command before
             for (size_t k = 0; k < waiting.size(); ++k) {
                 const Waiting &w = waiting[k];
                 if (w.guarded && inTransaction) {
-                    before.push_back("savepoint kv_cursor_close");
+                    before.push_back({"savepoint kv_cursor_close"});
                     of.push_back(k);
                 }
-                before.push_back(w.text);
+                before.push_back({w.text});
+                if (w.prepared) // the statement's savepoint and its release, over and over
+                    before.back().statement = Statement(w.text, 0, nullptr).get();
                 of.push_back(k);
                 if (w.guarded && inTransaction) {
-                    before.push_back("release savepoint kv_cursor_close");
+                    before.push_back({"release savepoint kv_cursor_close"});
                     of.push_back(k);
                 }
             }
@@ -309,26 +311,18 @@ public:
             if (!PQenterPipelineMode(m_conn))
                 ThrowResult(m_conn, nullptr, sql);
             bool sent = true;
-            for (const QByteArray &b : before)
-                sent = sent && PQsendQueryParams(m_conn, b.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-            if (!before.empty())
+            // outside a transaction what waits has a sync of its own: a failing close fails alone there.
+            // Inside one any failure takes the transaction (a failed close is rolled back to its
+            // savepoint and the commands sent again), so all go in one segment
+            const bool ownSync = !before.empty() && !inTransaction;
+            std::vector<char> preparingBefore(before.size(), 0);
+            for (size_t k = 0; k < before.size(); ++k)
+                sent = sent && Send(before[k], &preparingBefore[k]);
+            if (ownSync)
                 sent = sent && PQpipelineSync(m_conn);
-            std::vector<bool> preparing(commands.size(), false);
-            for (size_t k = 0; k < commands.size(); ++k) {
-                const PgCommand &c = commands[k];
-                if (!c.statement) {
-                    sent = sent && PQsendQueryParams(m_conn, c.text.constData(), c.params, c.types, c.values,
-                                                     c.lengths, c.formats, 0);
-                    continue;
-                }
-                if (!c.statement->prepared) {
-                    preparing[k] = true;
-                    sent = sent && PQsendPrepare(m_conn, c.statement->name.constData(), c.text.constData(), c.params,
-                                                 c.types);
-                }
-                sent = sent && PQsendQueryPrepared(m_conn, c.statement->name.constData(), c.params, c.values,
-                                                   c.lengths, c.formats, 0);
-            }
+            std::vector<char> preparing(commands.size(), 0);
+            for (size_t k = 0; k < commands.size(); ++k)
+                sent = sent && Send(commands[k], &preparing[k]);
             sent = sent && PQpipelineSync(m_conn);
             if (!sent) {
                 const QString message = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
@@ -338,7 +332,7 @@ public:
             PGresult *failedBefore = nullptr;
             size_t failedAt = 0;
             for (size_t k = 0; k < before.size(); ++k) {
-                PGresult *r = Next();
+                PGresult *r = Answer(before[k], preparingBefore[k]);
                 if (!failedBefore && r && PQresultStatus(r) == PGRES_FATAL_ERROR) {
                     failedBefore = r;
                     failedAt = of[k];
@@ -346,23 +340,11 @@ public:
                     PQclear(r);
                 }
             }
-            if (!before.empty())
+            if (ownSync)
                 PQclear(Next()); // the sync
             std::vector<PGresult *> results;
-            for (size_t k = 0; k < commands.size(); ++k) {
-                if (preparing[k]) {
-                    PGresult *parsed = Next();
-                    if (parsed && PQresultStatus(parsed) == PGRES_COMMAND_OK) {
-                        PQclear(parsed);
-                        commands[k].statement->prepared = true;
-                    } else {
-                        PQclear(Next()); // its run, skipped: the preparation's error is the answer
-                        results.push_back(parsed);
-                        continue;
-                    }
-                }
-                results.push_back(Next());
-            }
+            for (size_t k = 0; k < commands.size(); ++k)
+                results.push_back(Answer(commands[k], preparing[k]));
             PQclear(Next()); // the sync
             PQexitPipelineMode(m_conn);
             for (PGresult *&r : results)
@@ -522,6 +504,7 @@ private:
         QByteArray text;
         bool guarded; // a close that may fail
         bool close;
+        bool prepared = false; // kept prepared (it comes again and again)
     };
     void ReadLater()
     {
@@ -533,6 +516,32 @@ private:
             PQclear(Next());
         m_unreadSync = false;
         PQexitPipelineMode(m_conn);
+    }
+    // Sends a command of a pipeline, prepared first where it is to be and is not yet.
+    bool Send(const PgCommand &c, char *preparing)
+    {
+        if (!c.statement)
+            return PQsendQueryParams(m_conn, c.text.constData(), c.params, c.types, c.values, c.lengths, c.formats, 0);
+        if (!c.statement->prepared) {
+            *preparing = 1;
+            if (!PQsendPrepare(m_conn, c.statement->name.constData(), c.text.constData(), c.params, c.types))
+                return false;
+        }
+        return PQsendQueryPrepared(m_conn, c.statement->name.constData(), c.params, c.values, c.lengths, c.formats, 0);
+    }
+    // The answer to a command sent by Send: a failed preparation's error stands for its run.
+    PGresult *Answer(const PgCommand &c, bool preparing)
+    {
+        if (preparing) {
+            PGresult *parsed = Next();
+            if (!parsed || PQresultStatus(parsed) != PGRES_COMMAND_OK) {
+                PQclear(Next()); // its run, skipped
+                return parsed;
+            }
+            PQclear(parsed);
+            c.statement->prepared = true;
+        }
+        return Next();
     }
     // The result of the next command of the pipeline (null: none), its end read.
     PGresult *Next()
@@ -860,6 +869,7 @@ public:
             FetchAll();
     }
     void Release() override { Clear(); }
+    bool Pending() const override { return m_open; }
 
 private:
     void SetResult(PGresult *res)

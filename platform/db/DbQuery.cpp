@@ -5,6 +5,7 @@
 #include "platform/db/SqlText.h"
 
 #include <QLoggingCategory>
+#include <algorithm>
 #include <QRegularExpression>
 
 namespace kv {
@@ -360,6 +361,12 @@ QString TDbQuery::VariableName(int index) const
 
 void TDbQuery::Prepare()
 {
+    // the same text without substitutions: the same engine text, nothing to scan again
+    const bool substitutes = std::any_of(m_vars.begin(), m_vars.end(), [](const Variable &v) { return v.type == otSubst; });
+    if (!substitutes && !m_preparedSql.isNull() && m_preparedSql == m_sql && m_cursor && m_cursor->Attached() &&
+        m_cursorSession == m_session && m_cursorGeneration == m_session->Generation())
+        return;
+    m_preparedSql = QString();
     // the text the engine gets: returning-into as returning-as, :NAME as positional parameters,
     // &NAME as literals, package names of the dialect
     QString text = RewriteReturningInto(m_sql);
@@ -395,8 +402,10 @@ void TDbQuery::Prepare()
 
     const bool reuse = m_cursor && m_cursor->Attached() && m_cursorSession == m_session &&
                        m_cursorGeneration == m_session->Generation() && out == m_engineSql;
-    if (reuse)
+    if (reuse) {
+        m_preparedSql = substitutes ? QString() : m_sql;
         return;
+    }
     m_cursor.reset();
     m_engineSql = out;
     m_params = params;
@@ -408,6 +417,7 @@ void TDbQuery::Prepare()
     }
     m_cursorSession = m_session;
     m_cursorGeneration = m_session->Generation();
+    m_preparedSql = substitutes ? QString() : m_sql;
 }
 
 void TDbQuery::Execute()
@@ -428,10 +438,14 @@ void TDbQuery::Execute()
     {
         BusyScope busy(m_cursorCode);
         try {
-            const auto kind = IsTransactionControl(m_sql, m_session->Engine()) ? TDbSession::TStatementKind::TransactionControl
-                              : IsDataChangingStatement(m_sql, m_session->Engine()) ? TDbSession::TStatementKind::DataChange
-                                                                : TDbSession::TStatementKind::Query;
-            m_session->Run(*m_cursor, binds, kind);
+            if (m_kindSql.isNull() || m_kindSql != m_sql || m_kindEngine != m_session->Engine()) {
+                m_kindEngine = m_session->Engine();
+                m_kind = IsTransactionControl(m_sql, m_kindEngine) ? int(TDbSession::TStatementKind::TransactionControl)
+                         : IsDataChangingStatement(m_sql, m_kindEngine) ? int(TDbSession::TStatementKind::DataChange)
+                                                                        : int(TDbSession::TStatementKind::Query);
+                m_kindSql = m_sql;
+            }
+            m_session->Run(*m_cursor, binds, TDbSession::TStatementKind(m_kind));
         } catch (const EDbError &e) {
             throw EDbError(e.ErrorCode(), e.Message(), m_sql, e.SqlState());
         }
@@ -455,7 +469,7 @@ void TDbQuery::Close()
 {
     m_open = false;
     m_fieldIndex.clear();
-    if (m_cursor && m_cursor->Attached() && m_cursor->ReturnsRows() && !m_cursor->Eof()) {
+    if (m_cursor && m_cursor->Attached() && m_cursor->ReturnsRows() && !m_cursor->Eof() && m_cursor->Pending()) {
         // end the statement on the engine; the prepared form is kept for the next Execute
         m_cursor->Release();
         m_cursor.reset();

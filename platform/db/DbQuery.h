@@ -117,7 +117,11 @@ private:
     TDbSession *m_cursorSession = nullptr;
     quint64 m_cursorGeneration = 0;
     QString m_engineSql;
+    QString m_preparedSql; // the text m_engineSql was made from, without substitutions
     QStringList m_params; // bind names by position
+    QString m_kindSql;     // the text whose statement kind m_kind is
+    TDbEngine m_kindEngine = TDbEngine::SQLite;
+    int m_kind = 0;
     mutable QHash<QString, int> m_fieldIndex;
     bool m_open = false;
 };
