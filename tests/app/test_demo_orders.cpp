@@ -10,6 +10,10 @@
 #include "controls/TaskFilterTree.h"
 #include "controls/TaskFilters.h"
 #include "controls/TaskFiltersSingle.h"
+#include "controls/TaskGrid.h"
+#include "platform/db/DataSetModel.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/Fields.h"
 #include "foundation/TaskScripts.h"
 #include "platform/db/DbSession.h"
 #include "platform/ui/Menus.h"
@@ -20,6 +24,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QSet>
 #include <QTest>
 
 using namespace kv;
@@ -179,6 +184,43 @@ TEST_P(DemoOrders, SavedDefaultsKeepTheFilterWidths)
     page->RestoreDefaultAction->Execute();
     EXPECT_EQ(payment->Width(), 171);
     EXPECT_EQ(from->Width(), 133);
+    EXPECT_TRUE(answers.Texts.isEmpty()) << Shown().toStdString();
+}
+// The lines grid under the orders shows the lines of the chosen order under worded titles and follows the
+// user from order to order.
+TEST_P(DemoOrders, TheChosenOrderShowsItsLines)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenOrders());
+    auto *lines = qobject_cast<TTaskDataSet *>(page->LiveObject(5));
+    auto *orders = qobject_cast<TTaskDBGrid *>(page->LiveObject(4));
+    auto *grid = qobject_cast<TTaskDBGrid *>(page->LiveObject(6));
+    ASSERT_TRUE(lines && orders && grid);
+    ASSERT_TRUE(data->Active()) << Shown().toStdString();
+    ASSERT_GE(data->RecordCount(), 2);
+    QSet<int> seen;
+    for (int step = 0; step < 2; ++step) {
+        const int order = data->FieldByName(QStringLiteral("ID"))->AsInteger();
+        SCOPED_TRACE(order);
+        seen << order;
+        ASSERT_TRUE(lines->Active());
+        QList<int> expected;
+        TDbQuery q(Admin.get(), QStringLiteral("select id from demo_order_lines where order_id = %1 order by id").arg(order));
+        for (q.Execute(); !q.Eof(); q.Next())
+            expected << q.Field(0).toInt();
+        ASSERT_FALSE(expected.isEmpty());
+        QList<int> shown;
+        for (lines->First(); !lines->Eof(); lines->Next())
+            shown << lines->FieldByName(QStringLiteral("ID"))->AsInteger();
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(grid->Model()->rowCount(), int(expected.size()));
+        orders->setCurrentIndex(orders->Model()->index(step + 1, 1)); // the next order chosen in the grid
+        Settle();
+    }
+    EXPECT_EQ(seen.size(), 2);
+    QStringList titles;
+    for (int c = 0; c < grid->Model()->columnCount(); ++c)
+        titles << grid->Model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, QStringList({"Строка", "Товар", "Количество", "Цена", "Сумма"}));
     EXPECT_TRUE(answers.Texts.isEmpty()) << Shown().toStdString();
 }
 

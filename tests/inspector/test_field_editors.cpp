@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include "taskmodel/Fields.h"
 #include "taskmodel/TaskDataSet.h"
+#include <QRegularExpression>
 
 namespace kvtest {
 namespace {
@@ -167,6 +168,13 @@ TEST_F(FieldEditorsTest, GridListFieldsAreChosenInTheDialogInTheDataSetsSpelling
 TEST_F(FieldEditorsTest, MissingDataSetsAndEmptyListsAreReportedAndChangeNothing)
 {
     QObject *grid = Live(4);
+    // the order lines without their field list
+    TTaskCollectionObject *lines = Task->Objects()->FindByID(5);
+    ASSERT_NE(lines, nullptr);
+    QString xml = lines->XML();
+    xml.remove(QRegularExpression(QStringLiteral("\\t<BaseFields>.*</BaseFields>\\n"), QRegularExpression::DotMatchesEverythingOption));
+    ASSERT_FALSE(xml.contains(QStringLiteral("BaseFields")));
+    lines->SetXML(xml);
     struct Case {
         int dataSetId;
         QString message; // empty: silent
