@@ -4,7 +4,8 @@
 # by the program's batch mode. The demo password is generated on the first run, printed once and kept
 # (mode 0600) beside the database. When the files of demo/ change (a newer checkout), the next run loads
 # them again: tables the file lacks are added, rows already there stay, and the demo tasks are replaced by
-# their new versions. "demo.filled" keeps the fingerprint of the files last loaded.
+# their new versions; the database as it was is kept in a dated folder "before-…" beside it.
+# "demo.filled" keeps the fingerprint of the files last loaded.
 # Usage: scripts/demo-db.sh PATH_TO_KOLVAREN   (KV_DEMO_DIR: the folder, ~/.local/share/kolvaren-demo)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,6 +30,21 @@ stamp=$(cat "${files[@]}" | sha256sum | cut -d' ' -f1)
 new_db=0
 [[ -s "$db" ]] || new_db=1
 cd "$demo_dir"
+# the reload replaces the demo tasks: whatever the user changed in them stays in a copy of the database as
+# it was, made through SQLite's online backup so a program still using the file cannot tear it
+if (( ! new_db )); then
+  kept="$demo_dir/before-$(date +%Y%m%d-%H%M%S)"
+  (umask 077 && mkdir -p "$kept")
+  python3 - "$kept" "$db" "$demo_dir/demo.kv.sqlite" <<'PY'
+import os, sqlite3, sys
+for src in sys.argv[2:]:
+    if os.path.exists(src):
+        s, d = sqlite3.connect(src), sqlite3.connect(os.path.join(sys.argv[1], os.path.basename(src)))
+        s.backup(d)
+        d.close()
+        s.close()
+PY
+fi
 # the first log-on to a new file creates the kv schema with the user as its administrator; the same
 # batch run adds the demo tables and loads the demo domains (a domain already there gets the file's
 # tasks). The script is copied so that its error log lands here, not in the source tree.
@@ -49,4 +65,5 @@ if (( new_db )); then
   echo "Демо-база заполнена: таблицы demo_* и области «Демонстрация» и «Возможности»"
 else
   echo "Демо-база обновлена: задачи областей «Демонстрация» и «Возможности» заменены новыми из demo/"
+  echo "Прежняя демо-база сохранена в $kept"
 fi

@@ -1,6 +1,7 @@
 // scripts/demo-db.sh, which scripts/run.sh runs before it starts the program, with the real program: the
 // first run makes the demo database; a database made from older demo files gets the demo tasks of the
-// current files while its data stays; with nothing changed it does nothing.
+// current files while its data stays and the database as it was is kept in a copy; with nothing changed it
+// does nothing.
 #include "foundation/TaskScripts.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
@@ -36,7 +37,7 @@ protected:
                 QString::fromUtf8(p.readAllStandardError())};
     }
     QString DemoDir() const { return Dir.filePath(QStringLiteral("demo")); }
-    std::unique_ptr<kv::TDbSession> Logon()
+    std::unique_ptr<kv::TDbSession> Logon(const QString &dir = QString())
     {
         QFile pass(DemoDir() + QStringLiteral("/demo.password"));
         if (!pass.open(QIODevice::ReadOnly))
@@ -44,7 +45,7 @@ protected:
         auto s = std::make_unique<kv::TDbSession>();
         s->SetLogonUsername(QStringLiteral("demo"));
         s->SetLogonPassword(QString::fromUtf8(pass.readAll()).trimmed());
-        s->SetLogonDatabase(DemoDir() + QStringLiteral("/demo.sqlite"));
+        s->SetLogonDatabase((dir.isEmpty() ? DemoDir() : dir) + QStringLiteral("/demo.sqlite"));
         s->LogOn();
         return s;
     }
@@ -97,6 +98,17 @@ TEST_F(DemoDatabaseScript, MakesTheDemoOnceAndBringsAnOlderOneUpToTheDemoFiles)
         EXPECT_EQ(Value(*s, QStringLiteral("select count(*) from demo_customers")), QStringLiteral("501"));
         EXPECT_EQ(Value(*s, QStringLiteral("select count(*) from kv.list where name = 'Клиенты' and ftype = 3")),
                   QStringLiteral("1"));
+    }
+    // what the user had made of the demo tasks is kept in a copy of the database as it was
+    const qsizetype at = again.Out.indexOf(QStringLiteral("Прежняя демо-база сохранена в "));
+    ASSERT_GE(at, 0) << again.Out.toStdString();
+    const QString kept = again.Out.mid(at + 30).section(QLatin1Char('\n'), 0, 0).trimmed();
+    {
+        auto s = Logon(kept);
+        ASSERT_TRUE(s);
+        const QString text = kv::LoadTaskScript(taskId, s.get());
+        EXPECT_TRUE(text.contains(QStringLiteral("<Name>NAME</Name>")));
+        EXPECT_FALSE(text.contains(bound)) << "the copy holds the task as the user left it";
     }
 
     // nothing changed since: nothing is loaded and nothing said
