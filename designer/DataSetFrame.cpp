@@ -373,6 +373,7 @@ void TDesignDataSetFrame::BuildControls()
     auto *sqlBar = SetupControl(new TMToolBar(this), QStringLiteral("SQLToolBar"), SQLPanel, alLeft);
     sqlBar->SetImages(GetImageList(16));
     sqlBar->SetShowCaptions(false); // pictures only, the texts are hints
+    sqlBar->SetVertical(true);
     auto *hints = new TPopupMenu(this);
     hints->SetName(QStringLiteral("HintPopupMenu"));
     AddMenuItem(hints, AddHintFilterAction);
@@ -399,6 +400,8 @@ void TDesignDataSetFrame::BuildControls()
     auto *leftBar = SetupControl(new TMToolBar(this), QStringLiteral("LeftToolBar"), this, alLeft);
     leftBar->SetImages(GetImageList(16));
     leftBar->SetShowCaptions(false);
+    // its buttons stand in a column, the bar as wide as they need
+    leftBar->SetVertical(true);
     for (TAction *a : {CopyFieldAction, AddAttrFieldAction, CreateBindAction, AllDeleteAction, DeleteAction, RenameAction,
                        DownMoveAction, UpMoveAction})
         leftBar->AddToolButton(a, nullptr, tbsButton);

@@ -1419,11 +1419,16 @@ void TToolButton::RefreshLook()
     if (images)
         setIconSize(QSize(images->Width(), images->Height()));
     const bool captions = !bar || bar->ShowCaptions() || icon().isNull();
+    const QSize before = sizeHint();
     setText(captions ? Caption() : QString());
     setToolButtonStyle(!captions      ? Qt::ToolButtonIconOnly
                        : icon().isNull() ? Qt::ToolButtonTextOnly
                        : bar && bar->List() ? Qt::ToolButtonTextBesideIcon
                                             : Qt::ToolButtonTextUnderIcon);
+    // a new text or picture may need another width in a column; a row keeps its places (a task's tool bar
+    // stores where its filters stand)
+    if (bar && bar->Vertical() && sizeHint() != before)
+        bar->Arrange();
 }
 
 void TToolButton::Click()
@@ -1547,6 +1552,42 @@ QRect TToolBar::AlignRect() const
     return r;
 }
 
+QSize TToolBar::ButtonExtent(TToolButton *b) const
+{
+    if (b->Style() == tbsSeparator)
+        return {6, m_buttonHeight};
+    if (b->Style() == tbsDivider)
+        return {2, m_buttonHeight};
+    // what the button shows (its picture, its text, or both) is never cut
+    const QSize hint = b->sizeHint();
+    const bool text = b->toolButtonStyle() != Qt::ToolButtonIconOnly && !b->text().isEmpty();
+    if (m_vertical)
+        return {std::max(m_buttonWidth, hint.width()), std::max(m_buttonHeight, hint.height())};
+    return {text ? std::max(m_buttonWidth, hint.width()) : m_buttonWidth, m_buttonHeight};
+}
+
+bool TToolBar::event(QEvent *e)
+{
+    const bool done = TControlT<QWidget>::event(e);
+    if (m_vertical && (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show))
+        Arrange();
+    return done;
+}
+
+int TToolBar::ColumnWidth() const
+{
+    int w = m_buttonWidth;
+    for (TControl *c : m_order)
+        if (c->Visible()) {
+            auto *b = dynamic_cast<TToolButton *>(c);
+            if (!b)
+                w = std::max(w, c->Width());
+            else if (b->Style() != tbsSeparator && b->Style() != tbsDivider)
+                w = std::max(w, ButtonExtent(b).width());
+        }
+    return w;
+}
+
 void TToolBar::Arrange()
 {
     if (m_arranging || IsDestroying())
@@ -1555,6 +1596,8 @@ void TToolBar::Arrange()
     const QRect area = AlignRect();
     int x = area.left() + m_indent;
     int column = area.top() + m_indent;
+    // a bar standing at a side gives its buttons one width, the widest one's
+    const int columnWidth = m_vertical ? ColumnWidth() : 0;
     for (TControl *c : m_order) {
         if (!c->Visible())
             continue;
@@ -1562,22 +1605,18 @@ void TToolBar::Arrange()
         int w = c->Width(), h = c->Height();
         int y = area.top();
         if (b) {
-            h = m_buttonHeight;
-            if (b->Style() == tbsSeparator)
-                w = 6;
-            else if (b->Style() == tbsDivider)
-                w = 2;
-            else if (!m_showCaptions || b->Caption().isEmpty())
-                w = m_buttonWidth;
-            else
-                w = std::max(m_buttonWidth, b->sizeHint().width());
+            const QSize extent = ButtonExtent(b);
+            w = extent.width();
+            h = extent.height();
         } else {
             // Other controls are centred in the button row.
             y = area.top() + std::max(0, (m_buttonHeight - h) / 2);
         }
         if (m_vertical) {
             if (b && (b->Style() == tbsSeparator || b->Style() == tbsDivider))
-                std::swap(w, h), w = m_buttonWidth;
+                std::swap(w, h);
+            if (b)
+                w = columnWidth;
             c->SetBoundsFromParent(QRect(area.left(), column, w, h));
             column += h;
             continue;
@@ -1599,11 +1638,7 @@ void TToolBar::AdjustSize()
         if (c->Visible())
             h = std::max(h, c->Height());
     if (m_vertical) {
-        int w = m_buttonWidth;
-        for (TControl *c : m_order)
-            if (c->Visible() && !dynamic_cast<TToolButton *>(c))
-                w = std::max(w, c->Width());
-        SetWidth(w + ((m_edgeBorders & ebLeft) ? 2 : 0) + ((m_edgeBorders & ebRight) ? 2 : 0));
+        SetWidth(ColumnWidth() + ((m_edgeBorders & ebLeft) ? 2 : 0) + ((m_edgeBorders & ebRight) ? 2 : 0));
         return;
     }
     const int edges = ((m_edgeBorders & ebTop) ? 2 : 0) + ((m_edgeBorders & ebBottom) ? 2 : 0);

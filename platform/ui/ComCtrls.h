@@ -666,8 +666,13 @@ protected:
     void ControlsChanged() override;
     void Paint() override;
     bool FillsBackground() const override { return !m_transparent; }
+    // A button of a column whose text, picture or style changed asks for a new column.
+    bool event(QEvent *e) override;
 
 private:
+    // The size a button takes in the row (in a column, its own need; the column is the widest need).
+    QSize ButtonExtent(TToolButton *b) const;
+    int ColumnWidth() const;
     QList<TControl *> m_order;
     int m_buttonHeight = 22;
     int m_buttonWidth = 23;

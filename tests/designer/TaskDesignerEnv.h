@@ -6,6 +6,7 @@
 #include "tests/inspector/InspectorEnv.h"
 #include "tests/inspector/TaskEditorsEnv.h"
 #include "DesignerAnswers.h"
+#include "DesignerEnv.h"
 
 #include "components/TreeViews.h"
 #include "designer/DesignerGroup.h"
@@ -28,7 +29,8 @@ protected:
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         kv::DefaultSaveType(kv::stRegistry);
         DbTest::SetUp();
-        RegisterInspectedClasses();
+        // the window's palette places the classes once per process: all of them are there first, as in the program
+        RegisterDesignerClasses();
         if (IsSkipped())
             return;
         DomainID = kv::InsertTreeNode(QStringLiteral("Область"), 1, QString(), Admin.get(), 20001, 0, true);
@@ -38,9 +40,10 @@ protected:
     }
     void TearDown() override
     {
-        for (kv::TTaskDesignerDialog *d : m_designers)
-            if (d)
-                kv::Free(d);
+        // the last opened closes first, as modal windows do
+        for (auto it = m_designers.crbegin(); it != m_designers.crend(); ++it)
+            if (*it)
+                kv::Free(it->data());
         m_designers.clear();
         DbTest::TearDown();
     }

@@ -2,6 +2,8 @@
 // probe, the query's new columns offered as fields (nothing described offered again, whatever the case of
 // its name), attribute fields, binds made from a field with a condition the engine runs, and Check.
 #include "DemoTaskDbEnv.h"
+#include "SideToolBars.h"
+#include "tests/common/Screenshots.h"
 
 #include "components/Remembering.h"
 #include "components/SplitPanels.h"
@@ -365,6 +367,17 @@ TEST_P(DataSetFrameTest, MarkersGoInAtTheCaret)
     frame->CreateBind();
     EXPECT_EQ(frame->SQLMemo->Text(),
               QStringLiteral("select o.id from demo_orders o where 1 = 1 /*ADD_FILTER*/ and (o.id = :ID or :ID is null)\n order by 1"));
+}
+
+// The side bars of the field list and of the query show their pictures whole in one column each, no wider
+// than they need.
+TEST_P(DataSetFrameTest, TheSideBarsAreColumnsAsWideAsTheirButtons)
+{
+    TDesignDataSetFrame *frame = Open();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(kvtest::ExpectSideBarsShowTheirButtonsWhole(frame), 2);
+    EXPECT_TRUE(frame->window()->grab().save(
+        kvtest::ScreenshotPath(QStringLiteral("data-set-frame-side-bars-%1.png").arg(QString::fromStdString(GetParam())))));
 }
 
 KV_DB_TEST_ENGINES(DataSetFrameTest);

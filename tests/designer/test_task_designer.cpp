@@ -181,7 +181,7 @@ TEST_P(TaskDesigner, ACaptionEditedInTheInspectorIsSavedWithACommentKeepingThePr
     ASSERT_TRUE(d->ClassInspector->SetValue(row, QStringLiteral("Печать заказов")));
     EXPECT_TRUE(d->Task->Objects()->FindByID(21)->XML().contains(QStringLiteral("Печать заказов")))
         << "the inspector's edit is written into the row";
-    EXPECT_EQ(d->ModifiedLabel->Caption(), QStringLiteral("Внесены изменения (1)"));
+    EXPECT_EQ(d->ModifiedLabel->Caption(), QStringLiteral("Внесены изменения (1)")) << d->Task->Objects()->GetChangesText().toStdString();
     EXPECT_FALSE(d->ModifiedLabel->Hint().isEmpty());
 
     TCommentAnswer answer;
@@ -248,6 +248,23 @@ TEST_P(TaskDesigner, ASaveWithoutAChangeWritesNoVersion)
     EXPECT_EQ(answer.Shown, 0) << "nothing to describe";
     EXPECT_EQ(CurrentText(), before);
     EXPECT_EQ(HistoryRows(), 0);
+}
+
+// Two designer windows, the first closed while the second stays open: the second goes on editing its own task
+// through its inspector, nothing of the closed one is read.
+TEST_P(TaskDesigner, ASecondWindowWorksOnAfterTheFirstCloses)
+{
+    TTaskDesignerDialog *first = Designer(TaskID);
+    TTaskDesignerDialog *second = Designer(TaskID);
+    first->Show();
+    second->Show();
+    QApplication::processEvents();
+    Free(first);
+    second->TreeView->SetSelected(NodeOf(second, 21));
+    ASSERT_TRUE(second->ClassInspector->SetValue(RowIndex(second->ClassInspector, QStringLiteral("Caption")),
+                                                 QStringLiteral("Печать счёта")));
+    second->ClassInspector->repaint();
+    EXPECT_TRUE(second->Task->Objects()->FindByID(21)->XML().contains(QStringLiteral("Печать счёта")));
 }
 
 TEST_P(TaskDesigner, AnotherDesignersSaveInBetweenIsRefusedNamingWhoAndWhen)

@@ -59,6 +59,14 @@ QString TextAt(QObject *root, const QString &path)
     return GetPropText(holder, prop);
 }
 
+void FreeObject(QObject *object)
+{
+    if (auto *c = AsComponent(object))
+        Free(c);
+    else
+        delete object;
+}
+
 bool StoredAndWritable(TMPropertyEditor *e)
 {
     const TPropInfo p = e->GetPropInfo();
@@ -100,6 +108,7 @@ Kind KindOf(TMPropertyEditor *e, int depth)
 
 class EveryClass : public InspectorTest {
 protected:
+    TPanel *Panel = nullptr;
     // Edits the row at index through its editor; the path whose text is compared afterwards, or empty when
     // the object would not take the value.
     QString EditRow(QObject *object, int index, Kind kind)
@@ -311,24 +320,77 @@ TEST_F(EveryClass, LoadsResolvesEditorsAndKeepsEditsThroughTheTaskText)
             // later edits may change what an earlier one stores (ParentColor after Color): each is read back at once
             QObject *copy = ThroughTaskText(object, Form);
             EXPECT_EQ(TextAt(copy, path).toStdString(), TextAt(object, path).toStdString()) << path.toStdString();
-            if (auto *c = AsComponent(copy))
-                Free(c);
-            else
-                delete copy;
+            FreeObject(copy);
         }
         // objects may answer a value with messages of their own; the inspector refuses nothing it offered
         for (const QString &m : Messages)
             EXPECT_FALSE(m.contains(QLatin1String("не подходит свойству"))) << m.toStdString();
         Messages.clear();
         Inspector->Load(nullptr);
-        if (auto *c = AsComponent(object))
-            Free(c);
-        else
-            delete object;
+        FreeObject(object);
     }
     EXPECT_GT(classes, 56);
     for (int k = 0; k < kKinds; ++k)
         EXPECT_TRUE(covered[k]) << kKindNames[k];
+}
+
+// A control told to take its colour or font from its parent keeps that choice in the task text, and the
+// value it takes is not written beside it: a task opened later follows its parent again.
+TEST_F(EveryClass, AParentSwitchSetInTheInspectorLeavesTheOwnValueOutOfTheText)
+{
+    struct TSwitch {
+        const char *Parent, *Own;
+    };
+    const TSwitch switches[] = {{"ParentColor", "Color"}, {"ParentFont", "Font"}};
+    Panel = new TPanel(Form);
+    Panel->SetBounds(0, 0, 200, 100);
+    Panel->SetColor(clTeal);
+    int tried = 0;
+    for (const TRegisteredClass &cls : RegisteredClasses()) {
+        for (const TSwitch &sw : switches) {
+            const QString parent = QString::fromLatin1(sw.Parent), own = QString::fromLatin1(sw.Own);
+            SCOPED_TRACE((cls.Name + QLatin1Char(' ') + parent).toStdString());
+            QObject *object = CreateObject(cls.Name, Form);
+            ASSERT_TRUE(object);
+            // on a panel of a colour of its own, as a control stands on a task's form
+            auto *control = dynamic_cast<TControl *>(AsComponent(object));
+            if (control && !dynamic_cast<TCustomForm *>(control))
+                control->SetParent(Panel);
+            Inspector->Load(object);
+            const int row = Row(parent);
+            const int ownRow = Row(own);
+            if (row >= 0 && ownRow >= 0 && Inspector->GetItem(row)->Editor->GetPropInfo().IsWritable()) {
+                ++tried;
+                // the own value first, so that the switch has something to leave out
+                if (own == QLatin1String("Color"))
+                    EXPECT_TRUE(Inspector->SetValue(ownRow, QStringLiteral("clYellow")));
+                EXPECT_TRUE(Inspector->SetValue(Row(parent), QStringLiteral("True")));
+                // every other choice of the object's own made afterwards keeps the switch
+                for (int i = 0; i < Inspector->Count(); ++i) {
+                    TMPropertyEditor *e = Inspector->GetItem(i)->Editor.get();
+                    const QString name = Inspector->GetName(i);
+                    if (Inspector->GetOffset(i) != 0 || typeid(*e) != typeid(TMEnumProperty) || name == own ||
+                        name.startsWith(QLatin1String("Parent")) || name == QLatin1String("Align") ||
+                        name == QLatin1String("Visible") || !StoredAndWritable(e))
+                        continue;
+                    e->GetValues();
+                    for (int k = 0; k < e->Values->Count(); ++k)
+                        if (e->Values->Get(k) != e->GetValue()) {
+                            Inspector->SetValue(i, e->Values->Get(k));
+                            break;
+                        }
+                }
+                EXPECT_EQ(TextAt(object, parent), QStringLiteral("True"));
+                const QString text = WriteStoredText(object);
+                // a property of the object itself, not one of a nested object of the same name
+                EXPECT_FALSE(text.contains(QStringLiteral("\n\t<%1>").arg(own))) << text.toStdString();
+            }
+            Inspector->Load(nullptr);
+            FreeObject(object);
+        }
+    }
+    EXPECT_GT(tried, 20);
+    Free(Panel);
 }
 
 } // namespace
