@@ -101,7 +101,8 @@ void BM_OpenTaskOf100ObjectsToFirstPaint(benchmark::State &state)
 }
 BENCHMARK(BM_OpenTaskOf100ObjectsToFirstPaint)->Unit(benchmark::kMillisecond);
 
-// 1 root, 40 panels, under each 49 objects: labels, edits, group boxes, filters, data sets in turn.
+// 1 root, 40 panels, under each a filter and 48 objects: labels, edits, data-aware edits, buttons, group boxes,
+// data sets and memories in turn.
 QString DesignTaskText()
 {
     QString rows = Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n\t<Width>1200</Width>\n\t<Height>840</Height>\n</TTaskRoot>"));
@@ -110,14 +111,18 @@ QString DesignTaskText()
         const int panel = id++;
         rows += Row(panel, 1, "obtPanel", QStringLiteral("<TTaskPanel>\n\t<Left>%1</Left>\n\t<Top>%2</Top>\n\t<Width>140</Width>\n"
                                                          "\t<Height>1000</Height>\n</TTaskPanel>").arg((p % 8) * 150).arg((p / 8) * 1010));
-        for (int c = 0; c < 49; ++c, ++id) {
+        rows += Row(id++, panel, "obtFilterComboBox",
+                    QStringLiteral("<TTaskFilterComboBox>\n\t<Left>4</Left>\n\t<Top>4</Top>\n\t<Type>fltYear</Type>\n</TTaskFilterComboBox>"));
+        for (int c = 1; c < 49; ++c, ++id) {
             const QString at = QStringLiteral("\t<Left>4</Left>\n\t<Top>%1</Top>\n\t<Width>130</Width>\n").arg(4 + c * 20);
-            switch (c % 5) {
+            switch (c % 7) {
             case 0: rows += Row(id, panel, "obtLabel", QStringLiteral("<TTaskLabel>\n%1\t<Caption>Надпись %2</Caption>\n</TTaskLabel>").arg(at).arg(id)); break;
             case 1: rows += Row(id, panel, "obtEdit", QStringLiteral("<TTaskEdit>\n%1</TTaskEdit>").arg(at)); break;
-            case 2: rows += Row(id, panel, "obtGroupBox", QStringLiteral("<TTaskGroupBox>\n%1\t<Height>18</Height>\n</TTaskGroupBox>").arg(at)); break;
-            case 3: rows += Row(id, panel, "obtFilterComboBox", QStringLiteral("<TTaskFilterComboBox>\n%1\t<Type>fltYear</Type>\n</TTaskFilterComboBox>").arg(at)); break;
-            default: rows += Row(id, panel, "obtDataSet", QStringLiteral("<TTaskDataSet>\n\t<SQLText>select id from bt where id = %1</SQLText>\n</TTaskDataSet>").arg(id)); break;
+            case 2: rows += Row(id, panel, "obtDBEdit", QStringLiteral("<TTaskDBEdit>\n%1</TTaskDBEdit>").arg(at)); break;
+            case 3: rows += Row(id, panel, "obtButton", QStringLiteral("<TTaskButton>\n%1\t<Caption>Кнопка</Caption>\n</TTaskButton>").arg(at)); break;
+            case 4: rows += Row(id, panel, "obtGroupBox", QStringLiteral("<TTaskGroupBox>\n%1\t<Height>18</Height>\n</TTaskGroupBox>").arg(at)); break;
+            case 5: rows += Row(id, panel, "obtDataSet", QStringLiteral("<TTaskDataSet>\n\t<SQLText>select id from bt where id = %1</SQLText>\n</TTaskDataSet>").arg(id)); break;
+            default: rows += Row(id, panel, "obtMemory", QStringLiteral("<TTaskMemory>\n\t<VarType>mmtString</VarType>\n</TTaskMemory>")); break;
             }
         }
     }

@@ -22,9 +22,19 @@ TComponent::~TComponent()
     m_freeNotifies.clear();
     if (m_owner) {
         m_owner->m_components.removeOne(this);
+        m_owner->ForgetName(this);
         ++m_owner->m_componentChanges;
         m_owner = nullptr;
     }
+}
+
+void TComponent::ForgetName(TComponent *component)
+{
+    if (component->m_name.isEmpty())
+        return;
+    auto it = m_names.find(component->m_name.toLower());
+    if (it != m_names.end() && it.value() == component)
+        m_names.erase(it);
 }
 
 QString TComponent::ClassName() const { return kv::ClassName(m_self); }
@@ -64,7 +74,11 @@ void TComponent::SetName(const QString &name)
     if (name == m_name)
         return;
     ValidateRename(name);
+    if (m_owner)
+        m_owner->ForgetName(this);
     m_name = name;
+    if (m_owner && !name.isEmpty())
+        m_owner->m_names.insert(name.toLower(), this);
     m_self->setObjectName(name);
 }
 
@@ -81,10 +95,7 @@ TComponent *TComponent::FindComponent(const QString &name) const
 {
     if (name.isEmpty())
         return nullptr;
-    for (TComponent *c : m_components)
-        if (c->m_name.compare(name, Qt::CaseInsensitive) == 0)
-            return c;
-    return nullptr;
+    return m_names.value(name.toLower());
 }
 
 void TComponent::InsertComponent(TComponent *component)
@@ -99,6 +110,8 @@ void TComponent::InsertComponent(TComponent *component)
     if (component->m_owner)
         component->m_owner->RemoveComponent(component);
     m_components.append(component);
+    if (!component->m_name.isEmpty())
+        m_names.insert(component->m_name.toLower(), component);
     ++m_componentChanges;
     component->m_owner = this;
     if (IsDesigning())
@@ -112,6 +125,7 @@ void TComponent::RemoveComponent(TComponent *component)
         return;
     Notification(component, opRemove);
     m_components.removeOne(component);
+    ForgetName(component);
     ++m_componentChanges;
     component->m_owner = nullptr;
 }
@@ -209,6 +223,7 @@ void TComponent::DestroyComponents()
         c->AnnounceRemoval();
         // The component may have left the list while being told about (a handler freed it).
         if (m_components.removeOne(c)) {
+            ForgetName(c);
             ++m_componentChanges;
             c->m_owner = nullptr;
             delete c;

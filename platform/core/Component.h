@@ -22,6 +22,7 @@
 #include "platform/core/Exceptions.h"
 
 #include <QFlags>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -132,12 +133,15 @@ public:
 
 private:
     void ValidateRename(const QString &newName) const;
+    void ForgetName(TComponent *component);
 
     QObject *m_self = nullptr;
     TComponent *m_owner = nullptr;
     QString m_name;
     int m_tag = 0;
     QList<TComponent *> m_components;
+    // the owned components by name in lower case (names are Latin): a look-up by name is no walk of the list
+    QHash<QString, TComponent *> m_names;
     int m_componentChanges = 0; // counts inserts and removals: a notification sees whether its list changed
     QList<TComponent *> m_freeNotifies;
     TComponentState m_state;
