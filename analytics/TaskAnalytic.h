@@ -5,6 +5,7 @@
 // task's objects are built. Sub-analytics opened from a result hang below their node until deleted.
 #include "components/BaseForms.h"
 #include "taskmodel/TaskEvents.h"
+#include "taskmodel/TaskInterfaces.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -44,7 +45,7 @@ public:
     float GridPanelHeight = 0;
 };
 
-class TTaskAnalytic : public TMFrame {
+class TTaskAnalytic : public TMFrame, public ITaskObject, public ITaskDefaults {
     Q_OBJECT
     Q_PROPERTY(int DataSetID READ DataSetID WRITE SetDataSetID)
     Q_PROPERTY(kv::TAnalyticItems *AnalyticItems READ AnalyticItems)
@@ -102,7 +103,7 @@ public:
     // Once the task's objects are built: settings, sizes, the entries of the items and the tree.
     void Prepare(TTaskDataSet *dataSet);
     // "Execute" (case-sensitive) runs the selected analytic; other words do nothing.
-    void CallFunction(const QString &function, bool &cancel);
+    void CallFunction(const QString &function, bool &cancel) override;
     // Runs the selected analytic between etBeforeExecute (may cancel) and etAfterExecute; false when
     // cancelled or when the bound data set has no SQL (reported).
     bool ExecuteCurrent();
@@ -110,6 +111,13 @@ public:
     QString GetSelectionSQL() const;
     void SaveDefaultOptions(bool writeBack);
     void RestoreDefaultOptions();
+    // The view's row is written whole, its items' layouts included.
+    bool SaveDefaults(int, int) override
+    {
+        SaveDefaultOptions(false);
+        return true;
+    }
+    void RestoreDefaults(int, int) override { RestoreDefaultOptions(); }
 
     // ---- what the tree's commands and the tests reach ----
     TTaskDataSet *BoundDataSet() const;

@@ -9,6 +9,7 @@
 #include "platform/ui/ActnList.h"
 #include "taskmodel/RunConditions.h"
 #include "taskmodel/TaskEvents.h"
+#include "taskmodel/TaskInterfaces.h"
 
 #include <QList>
 #include <QPointer>
@@ -19,7 +20,7 @@ class TTaskCollectionObject;
 class TMCheckBox;
 
 // Runs only through its events; a second run while the first still goes does nothing.
-class TTaskAction : public TAction, public TTaskObjectID {
+class TTaskAction : public TAction, public TTaskObjectID, public ITaskObject {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
     Q_PROPERTY(kv::TTaskRunning *Running READ Running)
@@ -43,7 +44,7 @@ public:
     // etBeforeExecute (may cancel), the action's own handling, etExecute.
     bool Execute() override;
     // "Execute" on an enabled action; false from Execute sets cancel.
-    void CallFunction(const QString &function, bool &cancel);
+    void CallFunction(const QString &function, bool &cancel) override;
 
 private:
     QPointer<QObject> m_control;
@@ -127,7 +128,7 @@ public:
     KV_IMAGE_LIST_ID_STORED_TEST
 };
 
-class TTaskTabSheet : public TTabSheet, public TTaskObjectID {
+class TTaskTabSheet : public TTabSheet, public TTaskObjectID, public ITaskObject {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
 public:
@@ -142,7 +143,7 @@ public:
     void DoShow() override;
     void DoHide() override;
     // "Active": etBeforeActive (a cancel sets cancel), then the sheet becomes the active page.
-    void CallFunction(const QString &function, bool &cancel);
+    void CallFunction(const QString &function, bool &cancel) override;
 
 private:
     TTaskEvents *m_events;

@@ -7,6 +7,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Menus.h"
 #include "taskmodel/TaskEvents.h"
+#include "taskmodel/TaskInterfaces.h"
 
 #include <map>
 
@@ -60,7 +61,7 @@ public:
 
 // Made stopped; "Active" and "Deactive" switch it. A tick that comes while the handlers of an earlier
 // one still run (a modal dialog among them) is skipped.
-class TTaskTimer : public TTimer, public TTaskObjectID {
+class TTaskTimer : public TTimer, public TTaskObjectID, public ITaskObject {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
 public:
@@ -72,7 +73,7 @@ public:
     void SetCommandSink(TTaskEventSink sink) { m_sink = std::move(sink); }
     bool Idle() const { return m_idle; }
 
-    void CallFunction(const QString &function, bool &cancel);
+    void CallFunction(const QString &function, bool &cancel) override;
 
 private:
     void Tick();

@@ -10,6 +10,7 @@
 #include "controls/TaskGeometry.h"
 #include "foundation/Save.h"
 #include "taskmodel/TaskEnums.h"
+#include "taskmodel/TaskInterfaces.h"
 
 namespace kv {
 
@@ -214,7 +215,7 @@ private:
 };
 
 // The free edit: its text, typed by Type, is a value of binds and expressions.
-class TTaskEdit : public TBaseEdit {
+class TTaskEdit : public TBaseEdit, public ITaskValue {
     Q_OBJECT
     KV_P_Constraints KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height
     Q_PROPERTY(kv::TaskEnums::TCharCaseType CharCase READ TaskCharCase WRITE SetTaskCharCase)
@@ -241,6 +242,9 @@ public:
     void SetValue(const QVariant &value);
     // Declares the variable with the type of the edit and sets it to GetValue.
     bool DeclareVariable(TDbQuery *query, const QString &variableName);
+    QVariant ObjectValue() override { return GetValue(); }
+    bool DeclareObjectValue(TDbQuery *query, const QString &name) override { return DeclareVariable(query, name); }
+    void TakeObjectValue(const QVariant &value) override { SetValue(value); }
 
     void Change() override;
     void KeyPress(QChar &key) override;

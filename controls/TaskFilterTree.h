@@ -12,6 +12,7 @@
 #include "taskmodel/RunConditions.h"
 #include "taskmodel/TaskBases.h"
 #include "taskmodel/TaskEvents.h"
+#include "taskmodel/TaskInterfaces.h"
 
 #include <QHash>
 #include <QPixmap>
@@ -159,7 +160,7 @@ private:
     TTaskFilterTreeView *m_filter;
 };
 
-class TTaskFilterTreeView : public TMFrame, public TDependentFilter {
+class TTaskFilterTreeView : public TMFrame, public TDependentFilter, public ITaskObject {
     Q_OBJECT
     KV_P_Constraints KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
@@ -212,7 +213,7 @@ public:
     // A collection made by a script as the level's choice (single selection: the first node of any level
     // holding one of its elements).
     void SetValue(const QString &levelName, const QVariantList &elements);
-    void CallFunction(const QString &function, bool &cancel);
+    void CallFunction(const QString &function, bool &cancel) override;
     void SetOnGetValue(TConditionValueEvent callback);
 
     // The user's steps, as the tree and the tool bar run them.

@@ -11,6 +11,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "taskmodel/DependentFilter.h"
 #include "taskmodel/TaskEvents.h"
+#include "taskmodel/TaskInterfaces.h"
 
 #include <QObject>
 #include <QVariant>
@@ -78,7 +79,7 @@ bool ReadFilterNumber(const QString &text, double &value);
 int FilterVariableType(TFilterType type);
 
 // The protocol every filter keeps with the runner.
-class TTaskFilter : public TToolBarFilter {
+class TTaskFilter : public TToolBarFilter, public ITaskValue, public ITaskDefaults {
 public:
     ~TTaskFilter() override = default;
 
@@ -102,6 +103,18 @@ public:
     virtual bool DeclareVariable(TDbQuery *query, const QString &name) = 0;
     // The value as the user sees it in the filter (what a report names as applied).
     virtual QString ShownValue() const;
+    QVariant ObjectValue() override { return GetValue(); }
+    bool DeclareObjectValue(TDbQuery *query, const QString &name) override { return DeclareVariable(query, name); }
+    void TakeObjectValue(const QVariant &value) override { SetValue(value); }
+    // Only a filter with a DefaultOptions record keeps a default (its width).
+    bool SaveDefaults(int, int) override
+    {
+        if (!m_defaults)
+            return false;
+        SaveDefaultOptions(0);
+        return true;
+    }
+    void RestoreDefaults(int, int) override { RestoreDefaultOptions(); }
 
     // The runner's hooks: a changed value (dependent filters reload), an applied value (dependent data
     // sets re-open), the value of an SQL expression, the binds of a filter's list SQL.
@@ -175,7 +188,7 @@ protected:
     bool m_searchAfterChange = true;
 };
 
-class TTaskFilterComboBox : public TComboBox, public TTaskFilter, public TDependentFilter {
+class TTaskFilterComboBox : public TComboBox, public TTaskFilter, public TDependentFilter, public ITaskObject {
     Q_OBJECT
     KV_P_FilterType
     KV_P_FilterCaption
@@ -226,7 +239,7 @@ public:
     bool DeclareVariable(TDbQuery *query, const QString &name) override;
     bool DependsOn(int objectId) const override;
     // "Refresh" reloads, keeping the value.
-    void CallFunction(const QString &function, bool &cancel);
+    void CallFunction(const QString &function, bool &cancel) override;
     // The number of distinct bind variables of the custom SQL.
     int GetCustomBindCount() const;
 

@@ -4,6 +4,7 @@
 // event list and the runner's command sink; the runner sets the hooks before it opens the object.
 #include "components/BaseForms.h"
 #include "taskmodel/TaskEvents.h"
+#include "taskmodel/TaskInterfaces.h"
 
 #include <functional>
 
@@ -82,7 +83,7 @@ public:
 };
 
 // The root object of every task: its events and the log-on values of the program's current session.
-class TTaskRoot : public TBaseFrame {
+class TTaskRoot : public TBaseFrame, public ITaskObject {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
 public:
@@ -97,7 +98,7 @@ public:
     void SetCommandSink(TTaskEventSink sink) { m_sink = std::move(sink); }
 
     // "Commit", "Rollback" on the current session, then etAfterCommit / etAfterRollback.
-    void CallFunction(const QString &function, bool &cancel);
+    void CallFunction(const QString &function, bool &cancel) override;
     // "LogonUser", "LogonPass", "LogonHost" of the current session; Null otherwise.
     void GetValue(const QString &name, QVariant &value) const;
     // Declares the variable as a string set to the item's value; false without a current session.

@@ -7,6 +7,7 @@
 #include "controls/TaskGeometry.h"
 #include "platform/grid/DBGridEh.h"
 #include "taskmodel/TaskDataSet.h"
+#include "taskmodel/TaskInterfaces.h"
 
 #include <map>
 
@@ -99,7 +100,7 @@ private:
     TCollection *m_colSize;
 };
 
-class TTaskDBGrid : public TBaseDBGrid {
+class TTaskDBGrid : public TBaseDBGrid, public ITaskDefaults {
     Q_OBJECT
     Q_CLASSINFO("kv.ClassName", "TTaskDBGrid")
     KV_P_Constraints KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height
@@ -154,6 +155,12 @@ public:
     void Load(int sourceKind);
     void SaveDefaultOptions(int flag);
     void RestoreDefaultOptions();
+    bool SaveDefaults(int, int) override
+    {
+        SaveDefaultOptions(0);
+        return true;
+    }
+    void RestoreDefaults(int, int) override { RestoreDefaultOptions(); }
     bool IsListField(const QString &fieldName) const;
     TTaskDataSet *TaskDataSet() const;
 

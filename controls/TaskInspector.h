@@ -7,6 +7,7 @@
 #include "controls/TaskGeometry.h"
 #include "taskmodel/TaskBases.h"
 #include "taskmodel/TaskEvents.h"
+#include "taskmodel/TaskInterfaces.h"
 
 #include <QPointer>
 
@@ -81,7 +82,7 @@ private:
     double m_width = 0;
 };
 
-class TTaskDBInspector : public TDBDataInspectorEh {
+class TTaskDBInspector : public TDBDataInspectorEh, public ITaskDefaults {
     Q_OBJECT
     KV_P_Constraints KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height
     Q_PROPERTY(int DataSetID READ DataSetID WRITE SetDataSetID)
@@ -123,6 +124,12 @@ public:
     void Load();
     void SaveDefaultOptions(int flag);
     void RestoreDefaultOptions();
+    bool SaveDefaults(int, int) override
+    {
+        SaveDefaultOptions(0);
+        return true;
+    }
+    void RestoreDefaults(int, int) override { RestoreDefaultOptions(); }
     // Key of a row in the settings store.
     QString GetItemKey(const TInspectorItemEh *item) const;
     void SaveCellHeight(TInspectorItemEh *item);

@@ -8,6 +8,7 @@
 #include "controls/TaskGeometry.h"
 #include "platform/ui/StdCtrls.h"
 #include "taskmodel/TaskBases.h"
+#include "taskmodel/TaskInterfaces.h"
 
 namespace kv {
 
@@ -97,7 +98,7 @@ private:
 };
 
 // A collapsible split panel of a task; its size and collapsed state are kept per user.
-class TTaskSizePanel : public TMNetScapePanel {
+class TTaskSizePanel : public TMNetScapePanel, public ITaskDefaults {
     Q_OBJECT
     Q_PROPERTY(bool SaveIni READ SaveIni WRITE SetSaveIni)
     KV_P_Constraints
@@ -119,6 +120,13 @@ public:
     // The per-user size against the reference size of the window being wired; then re-centring starts.
     void Load(int width, int height);
     void SaveDefaultOptions(int width, int height) override;
+    // Against the size of the group's window.
+    bool SaveDefaults(int width, int height) override
+    {
+        SaveDefaultOptions(width, height);
+        return true;
+    }
+    void RestoreDefaults(int width, int height) override { RestoreDefaultOptions(width, height); }
     // The task text says where the panel sits: the remembered size waits for the runner's Load.
     void Loaded() override;
 

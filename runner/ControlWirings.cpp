@@ -167,13 +167,6 @@ void WireFilterTree()
         tree->Load(false);
         runtime->RefreshDependentFilters(row->ID(), false);
     });
-    RegisterObjectCommand(obtFilterTreeView, [](QObject *object, const QString &function, bool &cancel) {
-        auto *tree = qobject_cast<TTaskFilterTreeView *>(object);
-        if (!tree)
-            return false;
-        tree->CallFunction(function, cancel);
-        return true;
-    });
 }
 
 } // namespace
@@ -190,13 +183,6 @@ void RegisterControlWirings()
     WireFilterLoading<TTaskFilterCheckBox>(obtFilterCheckBox);
     WireFilterCallbacks<TTaskFilterEdit>(obtFilterEdit);
     WireFilterLoading<TTaskFilterEdit>(obtFilterEdit);
-    RegisterObjectCommand(obtFilterComboBox, [](QObject *object, const QString &function, bool &cancel) {
-        auto *combo = qobject_cast<TTaskFilterComboBox *>(object);
-        if (!combo)
-            return false;
-        combo->CallFunction(function, cancel);
-        return true;
-    });
     WireFilterTree();
     WireButton<TTaskButton>(obtButton);
     WireButton<TTaskSpeedButton>(obtSpeedButton);

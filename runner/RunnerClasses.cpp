@@ -22,24 +22,11 @@ namespace kv {
 
 namespace {
 
-// A class that answers its function words through CallFunction.
-template <class T> void RegisterCommands(int type)
-{
-    RegisterObjectCommand(type, [](QObject *object, const QString &function, bool &cancel) {
-        auto *t = qobject_cast<T *>(object);
-        if (!t)
-            return false;
-        t->CallFunction(function, cancel);
-        return true;
-    });
-}
-
-// A named object of a lower layer: made by name with its ID and sink, answering its function words.
+// A named object of a lower layer: made by name with its ID and sink (it answers its words itself).
 template <class T> void RegisterNamed(int type, const char *properties = "")
 {
     if (!ObjectTypeInfo(type)->ClassBuilt)
         RegisterObjectClass(type, NamedObjectHooks<T>(properties));
-    RegisterCommands<T>(type);
 }
 
 } // namespace
@@ -49,8 +36,6 @@ void RegisterRunnerClasses()
     RegisterNamed<TTaskArchiver>(obtArchiver);
     RegisterNamed<TTaskEncryptor>(obtEncryptor);
     RegisterNamed<TTaskRunFile>(obtRunFile);
-    RegisterCommands<TTaskSaveDialog>(obtSaveDialog);
-    RegisterCommands<TTaskOpenDialog>(obtOpenDialog);
     RegisterNamed<TTaskFiles>(obtFiles);
     RegisterNamed<TTaskSendMail>(obtSendMail);
     RegisterNamed<TTaskExcel>(obtExcel, "Events;TreeItems");
@@ -59,23 +44,10 @@ void RegisterRunnerClasses()
     RegisterReportWirings();
 
     // an analytic view: bound to its data set and prepared once the objects of its group are built
-    RegisterCommands<TTaskAnalytic>(obtAnalytic);
     RegisterGroupWiring(3, obtAnalytic, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *, QObject *object) {
         if (auto *view = qobject_cast<TTaskAnalytic *>(object))
             runtime->BindAnalyticView(view);
     });
-    RegisterObjectDefaults(obtAnalytic, {[](QObject *object, int, int) {
-                                             auto *view = qobject_cast<TTaskAnalytic *>(object);
-                                             if (view)
-                                                 view->SaveDefaultOptions(false);
-                                             return view != nullptr;
-                                         },
-                                         [](QObject *object, int, int) {
-                                             auto *view = qobject_cast<TTaskAnalytic *>(object);
-                                             if (view)
-                                                 view->RestoreDefaultOptions();
-                                             return view != nullptr;
-                                         }});
 
     // a task inside a task: placed as a control, told the hosting task's row, filled in the third pass
     RegisterClass<TNestingControl>();

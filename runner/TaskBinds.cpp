@@ -38,6 +38,7 @@
 #include "taskmodel/TaskMessages.h"
 #include "taskmodel/TaskObjects.h"
 #include "taskmodel/TaskSqlScript.h"
+#include "taskmodel/TaskInterfaces.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -47,9 +48,6 @@
 namespace kv {
 
 namespace {
-
-// The single-value filters (combo box, date, month-year, check box, edit).
-bool IsValueFilterType(int type) { return type >= obtFilterComboBox && type <= obtFilterEdit; }
 
 bool IsNullOrEmpty(const QVariant &v)
 {
@@ -223,25 +221,10 @@ int TTaskRuntime::ResolveBound(int objectId, TTaskCollectionObject *&row, QObjec
     return object ? 2 : 1;
 }
 
-bool TTaskRuntime::DeclareObjectVariable(int type, QObject *object, const QString &name, TDbQuery *query)
+bool TTaskRuntime::DeclareObjectVariable(QObject *object, const QString &name, TDbQuery *query)
 {
-    if (!object || !query)
-        return false;
-    switch (type) {
-    case obtMemory:
-        if (auto *memory = qobject_cast<TTaskMemory *>(object))
-            return memory->DeclareVariable(*query, name);
-        return false;
-    case obtEdit:
-        if (auto *edit = qobject_cast<TTaskEdit *>(object))
-            return edit->DeclareVariable(query, name);
-        return false;
-    default:
-        if (IsValueFilterType(type))
-            if (auto *filter = dynamic_cast<TTaskFilter *>(object))
-                return filter->DeclareVariable(query, name);
-        return false;
-    }
+    auto *value = dynamic_cast<ITaskValue *>(object);
+    return value && query && value->DeclareObjectValue(query, name);
 }
 
 QVariant TTaskRuntime::GetObjectValue(QObject *sender, int objectId)
@@ -252,25 +235,13 @@ QVariant TTaskRuntime::GetObjectValue(QObject *sender, int objectId)
         return QVariant();
     }
     TTaskCollectionObject *row = m_objects.at(objectId).Row;
-    switch (row->TypeCode()) {
-    case obtMemory:
-        if (auto *memory = qobject_cast<TTaskMemory *>(object))
-            return memory->GetValue();
+    if (!IsOfRowClass(row, object)) {
         ReportWrongClass(row);
-        return QVariant();
-    case obtEdit:
-        if (auto *edit = qobject_cast<TTaskEdit *>(object))
-            return edit->GetValue();
-        ReportWrongClass(row);
-        return QVariant();
-    default:
-        if (IsValueFilterType(row->TypeCode())) {
-            if (auto *filter = dynamic_cast<TTaskFilter *>(object))
-                return filter->GetValue();
-            ReportWrongClass(row);
-        }
         return QVariant();
     }
+    // memories, free edits and single-value filters have a value; other objects give none
+    auto *value = dynamic_cast<ITaskValue *>(object);
+    return value ? value->ObjectValue() : QVariant();
 }
 
 void TTaskRuntime::BindDataSet(TTaskDataSet *dataSet)
@@ -365,15 +336,14 @@ bool TTaskRuntime::DeclareBind(QObject *sender, TDbQuery *query, const TBaseBind
             }
             return tree->DeclareVariable(query, item->ObjectName(), item->Name());
         }
-        return DeclareObjectVariable(row->TypeCode(), object, item->Name(), query);
+        return DeclareObjectVariable(object, item->Name(), query);
     default:
-        if ((row->TypeCode() == obtMemory && !qobject_cast<TTaskMemory *>(object)) ||
-            (IsValueFilterType(row->TypeCode()) && !dynamic_cast<TTaskFilter *>(object))) {
+        if (!IsOfRowClass(row, object)) {
             ReportWrongClass(row);
             wrongClass = true;
             return false;
         }
-        return DeclareObjectVariable(row->TypeCode(), object, item->Name(), query);
+        return DeclareObjectVariable(object, item->Name(), query);
     }
 }
 
@@ -423,38 +393,12 @@ void TTaskRuntime::BindScriptOutput(QObject *sender, TDbQuery *query, TBaseBindI
         else
             ReportWrongClass(row);
         return;
-    case obtMemory: {
-        auto *memory = qobject_cast<TTaskMemory *>(object);
-        if (!memory) {
-            ReportWrongClass(row);
-            return;
-        }
-        if (memory->VarType() == mmtBlob || memory->VarType() == mmtClob) {
-            // large values go in whole; a variable that is no LOB still hands over its text
-            QByteArray data;
-            if (index >= 0 && !IsNullOrEmpty(value))
-                data = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : VarToStr(value).toUtf8();
-            QBuffer buffer(&data);
-            buffer.open(QIODevice::ReadOnly);
-            memory->LoadFromStream(buffer);
-        } else {
-            memory->SetValue(value);
-        }
-        return;
-    }
-    case obtEdit:
-        if (auto *edit = qobject_cast<TTaskEdit *>(object))
-            edit->SetValue(value);
-        else
-            ReportWrongClass(row);
-        return;
     default:
-        if (IsValueFilterType(row->TypeCode())) {
-            if (auto *filter = dynamic_cast<TTaskFilter *>(object))
-                filter->SetValue(value);
-            else
-                ReportWrongClass(row);
-        }
+        // a value object takes it (a blob or clob memory whole); other objects take none
+        if (!IsOfRowClass(row, object))
+            ReportWrongClass(row);
+        else if (auto *taking = dynamic_cast<ITaskValue *>(object))
+            taking->TakeObjectValue(value);
         return;
     }
 }

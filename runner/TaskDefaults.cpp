@@ -19,6 +19,7 @@
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/ObjectTypes.h"
 #include "taskmodel/TaskObjects.h"
+#include "taskmodel/TaskInterfaces.h"
 
 #include <QSet>
 #include <memory>
@@ -51,11 +52,6 @@ QString ReplaceDefaultOptions(const QString &rowXml, const QString &recordText)
 }
 
 } // namespace
-
-void RegisterObjectDefaults(int type, TObjectDefaults defaults)
-{
-    EditObjectType(type).Part<TRunnerTypePart>().Defaults = std::move(defaults);
-}
 
 QString DefaultsPropertyList(int type)
 {
@@ -123,22 +119,8 @@ void TTaskMainFrame::SaveDefaults()
     for (const auto &[id, entry] : entries) {
         if (entry.GroupID != m_popupOwnerId || !entry.Object || id == m_popupOwnerId)
             continue;
-        QObject *object = entry.Object;
-        if (auto *grid = qobject_cast<TTaskDBGrid *>(object)) {
-            grid->SaveDefaultOptions(0);
-        } else if (auto *inspector = qobject_cast<TTaskDBInspector *>(object)) {
-            inspector->SaveDefaultOptions(0);
-        } else if (auto *panel = qobject_cast<TTaskSizePanel *>(object)) {
-            panel->SaveDefaultOptions(width, height);
-        } else if (auto *filter = dynamic_cast<TTaskFilter *>(object);
-                   filter && !DefaultsPropertyList(entry.Row->TypeCode()).isEmpty()) {
-            filter->SaveDefaultOptions(0);
-        } else {
-            const TRunnerTypePart *part = RunnerPart(entry.Row->TypeCode());
-            if (!part || !part->Defaults.Save || !part->Defaults.Save(object, width, height))
-                continue;
-        }
-        written = true;
+        if (auto *keeping = dynamic_cast<ITaskDefaults *>(entry.Object.data()); keeping && keeping->SaveDefaults(width, height))
+            written = true;
     }
     if (written)
         SaveTaskText(m_popupOwnerId);
@@ -163,18 +145,8 @@ void TTaskMainFrame::RestoreGroupDefaults(int parentId, int width, int height)
     for (const auto &[id, entry] : entries) {
         if (entry.GroupID != m_popupOwnerId || !entry.Row || entry.Row->FK_ID() != parentId || id == parentId)
             continue;
-        if (QObject *object = entry.Object) {
-            if (auto *grid = qobject_cast<TTaskDBGrid *>(object))
-                grid->RestoreDefaultOptions();
-            else if (auto *inspector = qobject_cast<TTaskDBInspector *>(object))
-                inspector->RestoreDefaultOptions();
-            else if (auto *panel = qobject_cast<TTaskSizePanel *>(object))
-                panel->RestoreDefaultOptions(width, height);
-            else if (auto *filter = dynamic_cast<TTaskFilter *>(object))
-                filter->RestoreDefaultOptions();
-            else if (const TRunnerTypePart *part = RunnerPart(entry.Row->TypeCode()); part && part->Defaults.Restore)
-                part->Defaults.Restore(object, width, height);
-        }
+        if (auto *keeping = dynamic_cast<ITaskDefaults *>(entry.Object.data()))
+            keeping->RestoreDefaults(width, height);
         RestoreGroupDefaults(id, width, height);
     }
 }

@@ -24,6 +24,9 @@
 #include "taskmodel/BindLists.h"
 #include "taskmodel/DependentFilter.h"
 #include "taskmodel/ObjectFactory.h"
+#include "taskmodel/ObjectTypes.h"
+#include "taskmodel/TaskInterfaces.h"
+#include "platform/core/ClassRegistry.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskMessages.h"
@@ -740,64 +743,28 @@ void TTaskRuntime::Dispatch(QObject *sender, int objectId, bool &cancel, const Q
     }
     if (IsTaskPlaceholder(object))
         return;
-    switch (row->TypeCode()) {
-    case obtSession:
-        if (auto *s = qobject_cast<TTaskSession *>(object))
-            s->CallFunction(function, cancel);
-        else
-            ReportWrongClass(row);
-        return;
-    case obtDataSet:
-        if (auto *ds = qobject_cast<TTaskDataSet *>(object)) {
-            if (!m_frame || !m_frame->DataSetCommand(sender, ds, row->ID(), function))
-                ds->CallFunction(function, cancel);
-        } else {
-            ReportWrongClass(row);
-        }
-        return;
-    case obtSQLScript:
-        if (auto *s = qobject_cast<TTaskSQLScript *>(object))
-            s->CallFunction(function, cancel);
-        else
-            ReportWrongClass(row);
-        return;
-    case obtMessages:
-        if (auto *m = qobject_cast<TTaskMessages *>(object))
-            m->CallFunction(function, cancel);
-        else
-            ReportWrongClass(row);
-        return;
-    case obtMemory:
-        if (auto *m = qobject_cast<TTaskMemory *>(object))
-            m->CallFunction(function, cancel);
-        else
-            ReportWrongClass(row);
-        return;
-    case obtAction:
-        if (auto *a = qobject_cast<TTaskAction *>(object))
-            a->CallFunction(function, cancel);
-        else
-            ReportWrongClass(row);
-        return;
-    case obtTabPage:
-        if (auto *s = qobject_cast<TTaskTabSheet *>(object))
-            s->CallFunction(function, cancel);
-        else
-            ReportWrongClass(row);
-        return;
-    case obtTimer:
-        if (auto *t = qobject_cast<TTaskTimer *>(object))
-            t->CallFunction(function, cancel);
-        else
-            ReportWrongClass(row);
-        return;
-    default:
-        break;
-    }
-    // types of other layers answer through what they registered; the rest (controls, panels) take none
-    const TRunnerTypePart *part = RunnerPart(row->TypeCode());
-    if (part && part->Command && !part->Command(object, function, cancel))
+    if (!IsOfRowClass(row, object)) {
         ReportWrongClass(row);
+        return;
+    }
+    // what only the window offers (a data set's legend and field service), then what a type's layer does
+    // with a word itself (a report shown with the task's data sets), else the object answers for itself;
+    // controls and panels take none
+    if (auto *ds = qobject_cast<TTaskDataSet *>(object); ds && m_frame && m_frame->DataSetCommand(sender, ds, objectId, function))
+        return;
+    if (const TRunnerTypePart *part = RunnerPart(row->TypeCode()); part && part->Command) {
+        if (!part->Command(object, function, cancel))
+            ReportWrongClass(row);
+        return;
+    }
+    if (auto *answering = dynamic_cast<ITaskObject *>(object))
+        answering->CallFunction(function, cancel);
+}
+
+bool TTaskRuntime::IsOfRowClass(const TTaskCollectionObject *row, const QObject *object)
+{
+    const TRegisteredClass *cls = ObjectTypeClass(row->TypeCode());
+    return !cls || !cls->MetaObject || object->metaObject()->inherits(cls->MetaObject);
 }
 
 void TTaskRuntime::CommandForm(TTaskCollectionObject *row, bool &cancel, const QString &function)

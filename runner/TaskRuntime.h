@@ -61,20 +61,11 @@ void RegisterGroupWiring(int pass, int type, TObjectWiring wiring);
 // type's class (the runner reports the class error then).
 using TObjectCommand = std::function<bool(QObject *object, const QString &function, bool &cancel)>;
 void RegisterObjectCommand(int type, TObjectCommand command);
-// Another layer's default settings of a type (filters, analytic views): save copies the object's current
-// look into its DefaultOptions (reporting through its OnDefaultChanged without write-back), restore puts
-// it back; both get the size of the group's window. False: the object is not of the type's class.
-struct TObjectDefaults {
-    std::function<bool(QObject *object, int width, int height)> Save;
-    std::function<bool(QObject *object, int width, int height)> Restore;
-};
-void RegisterObjectDefaults(int type, TObjectDefaults defaults);
 // The runner's part of an object type's descriptor (ObjectTypes.h), filled by the registrations above.
 struct TRunnerTypePart {
     TObjectWiring Wiring;
     TObjectWiring GroupWiring[4]; // passes 1 to 3
     TObjectCommand Command;
-    TObjectDefaults Defaults;
 };
 // The runner's part of a type; null when nothing was registered for it.
 const TRunnerTypePart *RunnerPart(int type);
@@ -185,7 +176,8 @@ public:
     std::function<void(QObject *, int, int)> DefaultsCallback();
 
     // Binds and expressions (TaskBinds.cpp): values of other objects for SQL texts and conditions.
-    bool DeclareObjectVariable(int type, QObject *object, const QString &name, TDbQuery *query);
+    // Declares the value of a memory, free edit or single-value filter; false for other objects.
+    bool DeclareObjectVariable(QObject *object, const QString &name, TDbQuery *query);
     QVariant GetObjectValue(QObject *sender, int objectId);
     void BindDataSet(TTaskDataSet *dataSet);
     void BindScriptInput(QObject *sender, TDbQuery *query, TBaseBindItem *item);
@@ -234,6 +226,8 @@ private:
     void EnterObject(int id, int groupId, TTaskCollectionObject *row, QObject *object);
     void WireSession(TTaskCollectionObject *row, QObject *object);
     void Dispatch(QObject *sender, int objectId, bool &cancel, const QString &function);
+    // Whether the live object is of the class its row's type registered (a type without one: any).
+    static bool IsOfRowClass(const TTaskCollectionObject *row, const QObject *object);
     void CommandForm(TTaskCollectionObject *row, bool &cancel, const QString &function);
     void CommandModule(TTaskCollectionObject *row, const QString &function);
     // The row and live object of a bound ID: 0 no row, 1 a row without object, 2 both.

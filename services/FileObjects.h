@@ -7,11 +7,12 @@
 #include "foundation/Files.h"
 #include "platform/ui/Dialogs.h"
 #include "services/ObjectComponents.h"
+#include "taskmodel/TaskInterfaces.h"
 
 namespace kv {
 
 // The open dialog of a task; the save dialog is the same object writing instead of reading.
-class TTaskOpenDialog : public TOpenDialog {
+class TTaskOpenDialog : public TOpenDialog, public ITaskObject {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
     Q_PROPERTY(kv::TObjectValue *ObjectData READ ObjectData)
@@ -39,7 +40,7 @@ public:
     TGetSQLValueEvent OnGetSQLValue;
 
     // "Execute" runs the dialog; other words do nothing.
-    virtual void CallFunction(const QString &function, bool &cancel);
+    void CallFunction(const QString &function, bool &cancel) override;
     // The folder the dialog opens in; fromSettings tells that it is the one remembered as "PathFolder".
     QString InitialFolder(bool &fromSettings);
 
@@ -70,7 +71,7 @@ public:
     void CallFunction(const QString &function, bool &cancel) override;
 };
 
-class TTaskFiles : public TBaseObjectComponent {
+class TTaskFiles : public TBaseObjectComponent, public ITaskObject {
     Q_OBJECT
 public:
     enum TFilesType { fltLoad, fltSave, fltDelete };
@@ -99,7 +100,7 @@ public:
     TGetSQLValueEvent OnGetSQLValue;
 
     // "Execute" loads, saves or deletes; other words do nothing.
-    void CallFunction(const QString &function, bool &cancel);
+    void CallFunction(const QString &function, bool &cancel) override;
     // The folder of a run, with its trailing "/".
     QString Folder();
     // Regular files of the folder matching the mask, in the order the file system lists them.

@@ -4,6 +4,7 @@
 // The archiver packs into one gzip member or unpacks it; the encryptor applies the keyed XOR of the
 // ".crypt" files, which only obscures the bytes.
 #include "taskmodel/TaskEvents.h"
+#include "taskmodel/TaskInterfaces.h"
 
 #include <QBuffer>
 
@@ -67,7 +68,7 @@ private:
     TTaskEventSink m_sink;
 };
 
-class TTaskArchiver : public TBaseObjectComponent {
+class TTaskArchiver : public TBaseObjectComponent, public ITaskObject {
     Q_OBJECT
 public:
     enum TOperationType { otPack, otUnPack };
@@ -89,7 +90,7 @@ public:
     Q_INVOKABLE bool IsPackTypeStored() const { return m_packType != tptGZip; }
 
     // "Execute" packs or unpacks; other words do nothing.
-    void CallFunction(const QString &function, bool &cancel);
+    void CallFunction(const QString &function, bool &cancel) override;
     // The transform of one run (raises on data that is no gzip member).
     static void Transform(TOperationType operation, TTaskPackType packType, QByteArray &data, QString &name,
                           QString &action);
@@ -99,7 +100,7 @@ private:
     TTaskPackType m_packType = tptGZip;
 };
 
-class TTaskEncryptor : public TBaseObjectComponent {
+class TTaskEncryptor : public TBaseObjectComponent, public ITaskObject {
     Q_OBJECT
     // Sealed like every stored password: the clear key lives only while "Execute" runs.
     Q_PROPERTY(QString Key READ Key WRITE SetKey)
@@ -111,7 +112,7 @@ public:
     void SetClearKey(const QString &clear);
 
     // "Execute" enciphers or deciphers; other words do nothing.
-    void CallFunction(const QString &function, bool &cancel);
+    void CallFunction(const QString &function, bool &cancel) override;
     // The transform with a clear key (raises on an empty key).
     static void Transform(const QString &clearKey, QByteArray &data, QString &name, QString &action);
 

@@ -7,6 +7,7 @@
 #include "foundation/Files.h"
 #include "platform/core/Threads.h"
 #include "taskmodel/TaskEvents.h"
+#include "taskmodel/TaskInterfaces.h"
 
 #include <QPointer>
 
@@ -36,7 +37,7 @@ TRunFileResult RunFileAndWait(const QString &verb, const QString &file, const QS
 
 class TRunFileThread;
 
-class TTaskRunFile : public TTaskComponent {
+class TTaskRunFile : public TTaskComponent, public ITaskObject {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
     Q_PROPERTY(QString Operation READ Operation WRITE SetOperation)
@@ -71,7 +72,7 @@ public:
     TGetSQLValueEvent OnGetSQLValue;
 
     // "Execute" starts the file; other words do nothing.
-    void CallFunction(const QString &function, bool &cancel);
+    void CallFunction(const QString &function, bool &cancel) override;
     // The message of a failed start; empty for a code outside the table.
     static QString GetShellErrorText(const TRunFileResult &result);
     // Threads still waiting for their program.

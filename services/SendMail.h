@@ -4,6 +4,7 @@
 // goes out by SMTP, or opens in the desktop's mail program for the user to check and send.
 #include "controls/TaskSqlEdit.h"
 #include "services/ObjectComponents.h"
+#include "taskmodel/TaskInterfaces.h"
 
 #include <QTemporaryDir>
 #include <memory>
@@ -13,7 +14,7 @@ namespace kv {
 
 class TStrings;
 
-class TTaskSendMail : public TBaseObjectComponent {
+class TTaskSendMail : public TBaseObjectComponent, public ITaskObject {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskSQLEdit *SubjectSQL READ SubjectSQL)
     Q_PROPERTY(kv::TTaskSQLEdit *NoteTextSQL READ NoteTextSQL)
@@ -40,7 +41,7 @@ public:
     TGetSQLValueEvent OnGetSQLValue;
 
     // "Execute" sends the mail; other words do nothing.
-    void CallFunction(const QString &function, bool &cancel);
+    void CallFunction(const QString &function, bool &cancel) override;
     // The three recipient texts as one list: main recipients (tag 0), copies (1), hidden copies (2), each
     // text split at ";", "," and blanks ("..." may hold blanks).
     static void AddRecipients(TStrings &list, const QString &text, int kind);

@@ -7,6 +7,7 @@
 #include "platform/core/Threads.h"
 #include "platform/excel/XlsxWriter.h"
 #include "services/ExcelModel.h"
+#include "taskmodel/TaskInterfaces.h"
 
 #include <QPointer>
 #include <functional>
@@ -85,7 +86,7 @@ private:
     bool m_firstSheetMade = false;
 };
 
-class TTaskExcel : public TTaskComponent {
+class TTaskExcel : public TTaskComponent, public ITaskObject {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
     Q_PROPERTY(kv::TExcelTreeItems *TreeItems READ TreeItems)
@@ -103,7 +104,7 @@ public:
     std::function<void(QObject *sender, int dataSetId, TDataSet *&dataSet)> OnGetDataSet;
 
     // "Execute" exports; other words do nothing.
-    void CallFunction(const QString &function, bool &cancel);
+    void CallFunction(const QString &function, bool &cancel) override;
     // 0 done, 1 refused, 2 cancelled, 3 failed (of the last run).
     int ExecuteResult = 0;
     // The workbook file of the last run that wrote one.

@@ -4,12 +4,13 @@
 #include "components/BaseForms.h"
 #include "components/SplitPanels.h"
 #include "services/TaskReport.h"
+#include "taskmodel/TaskInterfaces.h"
 
 #include <QPointer>
 
 namespace kv {
 
-class TTaskPreviewReport : public TMFrame {
+class TTaskPreviewReport : public TMFrame, public ITaskObject {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
     Q_PROPERTY(int ObjectID READ ObjectID WRITE SetObjectID)
@@ -32,7 +33,7 @@ public:
     void SetDataSetItems(TDataSetItems *items) { m_items = items; }
 
     void Show(TTaskReport *report);
-    void CallFunction(const QString &function, bool &cancel);
+    void CallFunction(const QString &function, bool &cancel) override;
 
     bool Busy() const { return m_busy; }
     TfrxPreview *PreviewControl() const { return m_preview.data(); }

@@ -4,6 +4,7 @@
 // live objects by ID.
 #include "taskmodel/RunConditions.h"
 #include "taskmodel/TaskEvents.h"
+#include "taskmodel/TaskInterfaces.h"
 
 namespace kv {
 
@@ -71,7 +72,7 @@ public:
     TChangePropItem *Add() { return static_cast<TChangePropItem *>(TCollection::Add()); }
 };
 
-class TTaskChangeProp : public TTaskComponent {
+class TTaskChangeProp : public TTaskComponent, public ITaskObject {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
     Q_PROPERTY(kv::TChangePropItems *Items READ Items)
@@ -88,7 +89,7 @@ public:
 
     // "Execute": etBeforeExecute (a cancel reaches the caller), the apply, and etAfterExecute unless
     // the apply failed.
-    void CallFunction(const QString &function, bool &cancel);
+    void CallFunction(const QString &function, bool &cancel) override;
 
 private:
     bool Fire(TEventType kind) { return FireTaskEvent(this, m_events, kind, m_sink); }

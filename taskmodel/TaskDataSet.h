@@ -11,6 +11,7 @@
 #include "taskmodel/TaskFieldBuilder.h"
 #include "taskmodel/TaskQueryText.h"
 #include "taskmodel/TaskTotals.h"
+#include "taskmodel/TaskInterfaces.h"
 
 #include <QHash>
 #include <QMap>
@@ -22,7 +23,7 @@ class TTaskDataSet;
 using TTaskDataSetOpen = std::function<void(TTaskDataSet *dataSet)>;
 using TTaskSaveLayout = std::function<void(TTaskDataSet *dataSet, int objectId, int mode)>;
 
-class TTaskDataSet : public TBaseOracleDataSet {
+class TTaskDataSet : public TBaseOracleDataSet, public ITaskObject {
     Q_OBJECT
     Q_PROPERTY(bool SaveIni READ SaveIni WRITE SetSaveIni)
     Q_PROPERTY(QString SQLText READ SQLText WRITE SetSQLText)
@@ -116,8 +117,8 @@ public:
     bool SavedOrderFits(const QString &order);
 
     // ---- commands -----------------------------------------------------------------------------
-    void CallFunction(const QString &function, bool &cancel);
-    bool IsFunctionEnabled(const QString &function) const;
+    void CallFunction(const QString &function, bool &cancel) override;
+    bool IsFunctionEnabled(const QString &function) const override;
     void SetFieldValue(const QString &fieldName, const QVariant &value);
     void UpdateLookupText(TField *field);
     // A lookup's key field is made read-only with the data set's fields; a control that edits it through

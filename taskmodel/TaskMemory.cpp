@@ -4,6 +4,7 @@
 #include "platform/db/DbTypes.h"
 #include "platform/core/Variants.h"
 
+#include <QBuffer>
 #include <QIODevice>
 
 namespace kv {
@@ -30,6 +31,20 @@ bool TTaskMemory::Assign(Change change)
 bool TTaskMemory::SetValue(const QVariant &value)
 {
     return Assign([&] { m_value = value; });
+}
+
+void TTaskMemory::TakeObjectValue(const QVariant &value)
+{
+    if (m_type != mmtBlob && m_type != mmtClob) {
+        SetValue(value);
+        return;
+    }
+    QByteArray data;
+    if (value.isValid() && !value.isNull() && !(value.typeId() == QMetaType::QString && value.toString().isEmpty()))
+        data = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : VarToStr(value).toUtf8();
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    LoadFromStream(buffer);
 }
 
 bool TTaskMemory::LoadFromStream(QIODevice &stream)

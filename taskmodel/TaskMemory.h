@@ -3,6 +3,7 @@
 // life of the opened task; data sets and scripts bind it, file objects carry their data through it.
 // Every assignment fires etBeforeAssign (which may cancel) and etAfterAssign and tells the runner.
 #include "taskmodel/TaskEvents.h"
+#include "taskmodel/TaskInterfaces.h"
 
 #include <QByteArray>
 #include <QVariant>
@@ -13,7 +14,7 @@ namespace kv {
 
 class TDbQuery;
 
-class TTaskMemory : public TTaskComponent {
+class TTaskMemory : public TTaskComponent, public ITaskObject, public ITaskValue {
     Q_OBJECT
     Q_PROPERTY(kv::TaskEnums::TMemoryType VarType READ VarType WRITE SetVarType)
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
@@ -43,7 +44,13 @@ public:
     // when no type is declared.
     bool DeclareVariable(TDbQuery &query, const QString &name);
     // "Clear" empties the memory (Null, or no data); other words do nothing.
-    void CallFunction(const QString &function, bool &cancel);
+    void CallFunction(const QString &function, bool &cancel) override;
+
+    QVariant ObjectValue() override { return m_value; }
+    bool DeclareObjectValue(TDbQuery *query, const QString &name) override { return query && DeclareVariable(*query, name); }
+    // A script's value: blob and clob memories take it whole as their data (a value of another type its text),
+    // the others as it is.
+    void TakeObjectValue(const QVariant &value) override;
 
 private:
     bool Fire(TEventType kind) { return FireTaskEvent(this, m_events, kind, m_sink); }

@@ -3,6 +3,7 @@
 // user is told or asked something; its output columns give the title, the message type and the
 // text, and the user's answer becomes task events.
 #include "taskmodel/TaskSqlScript.h"
+#include "taskmodel/TaskInterfaces.h"
 
 namespace kv {
 
@@ -20,7 +21,7 @@ public:
     TTaskMessagesBind *Add() { return static_cast<TTaskMessagesBind *>(TCollection::Add()); }
 };
 
-class TTaskMessages : public TTaskComponent {
+class TTaskMessages : public TTaskComponent, public ITaskObject {
     Q_OBJECT
     Q_PROPERTY(QString MessageBindName READ MessageBindName WRITE SetMessageBindName)
     Q_PROPERTY(QString TypeBindName READ TypeBindName WRITE SetTypeBindName)
@@ -59,7 +60,7 @@ public:
     TBindHandler OnBindIn;
 
     // "Execute" runs the statement and acts on its answer; other words do nothing.
-    void CallFunction(const QString &function, bool &cancel);
+    void CallFunction(const QString &function, bool &cancel) override;
     void Execute(bool &cancel);
 
 private:

@@ -4,10 +4,11 @@
 #include "foundation/Host.h"
 #include "platform/db/DbSession.h"
 #include "taskmodel/TaskEvents.h"
+#include "taskmodel/TaskInterfaces.h"
 
 namespace kv {
 
-class TTaskSession : public TDbSession, public THostHolder {
+class TTaskSession : public TDbSession, public THostHolder, public ITaskObject {
     Q_OBJECT
     // The password is carried sealed in the task text and never shown.
     Q_PROPERTY(QString LogonUsername READ LogonUsername WRITE SetLogonUsername)
@@ -34,7 +35,7 @@ public:
     const TTaskEventSink &Sink() const { return m_sink; }
 
     // "LogOn", "LogOff", "Commit", "Rollback" (exact case); other words do nothing.
-    void CallFunction(const QString &function, bool &cancel);
+    void CallFunction(const QString &function, bool &cancel) override;
 
 protected:
     void DoBeforeLogon() override;

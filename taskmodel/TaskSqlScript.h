@@ -5,6 +5,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "taskmodel/Fields.h"
+#include "taskmodel/TaskInterfaces.h"
 
 #include <QPointer>
 #include <memory>
@@ -39,7 +40,7 @@ public:
 // The runner's bind handler: (script or messages object, the query, one bind item).
 using TBindHandler = std::function<void(QObject *object, TDbQuery *query, TBaseBindItem *item)>;
 
-class TTaskSQLScript : public TTaskComponent {
+class TTaskSQLScript : public TTaskComponent, public ITaskObject {
     Q_OBJECT
     Q_PROPERTY(QString SQLText READ SQLText WRITE SetSQLText)
     Q_PROPERTY(kv::TTaskSQLScriptBinds *Binds READ Binds)
@@ -69,7 +70,7 @@ public:
     TBindHandler OnBindIn, OnBindOut;
 
     // "Execute" runs the statement; other words do nothing.
-    void CallFunction(const QString &function, bool &cancel);
+    void CallFunction(const QString &function, bool &cancel) override;
     void Execute(bool &cancel);
 
 private:

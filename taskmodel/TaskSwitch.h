@@ -4,6 +4,7 @@
 // functions through the runner's sink, stopping after the first call unless told to go on.
 #include "taskmodel/RunConditions.h"
 #include "taskmodel/TaskEvents.h"
+#include "taskmodel/TaskInterfaces.h"
 
 namespace kv {
 
@@ -60,7 +61,7 @@ public:
     TTaskSwitchItem *Add(int fkId, TSwitchItemType type, TOperationType operation);
 };
 
-class TTaskSwitch : public TTaskComponent {
+class TTaskSwitch : public TTaskComponent, public ITaskObject {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
     Q_PROPERTY(kv::TTaskSwitchItems *Items READ Items)
@@ -80,7 +81,7 @@ public:
     void SetOnGetValue(TConditionValueEvent fn);
 
     // "Execute" walks the tree between etBeforeExecute (which may cancel) and etAfterExecute.
-    void CallFunction(const QString &function, bool &cancel);
+    void CallFunction(const QString &function, bool &cancel) override;
 
 private:
     bool Fire(TEventType kind) { return FireTaskEvent(this, m_events, kind, m_sink); }

@@ -2,10 +2,12 @@
 // one the class publishes, the palette and the placement rule, the defaults lists and the runner's part.
 #include "app/Startup.h"
 #include "platform/core/Published.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "runner/TaskMainFrame.h"
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/ObjectTypes.h"
+#include "taskmodel/TaskInterfaces.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -164,16 +166,31 @@ TEST_F(ObjectTypesTest, DefaultsAreWrittenWithTheStoredListOfTheTypesThatKeepThe
     }
 }
 
-TEST_F(ObjectTypesTest, TheRunnerKeepsItsPartInTheDescriptor)
+TEST_F(ObjectTypesTest, TheRunnerKeepsItsPartInTheDescriptorAndTheObjectsAnswerForThemselves)
 {
-    // commands of the types other layers answer for, wiring of the types the frame gives something to
-    for (int type : {obtArchiver, obtSwitch, obtReport, obtPreviewReport, obtAnalytic, obtFilterTreeView}) {
+    // only the words that need the runtime are registered (a report shown with the task's data sets)
+    for (int type : {obtReport, obtPreviewReport}) {
         const TRunnerTypePart *part = RunnerPart(type);
         ASSERT_NE(part, nullptr) << ObjectTypeName(type).toStdString();
         EXPECT_TRUE(part->Command) << ObjectTypeName(type).toStdString();
     }
     EXPECT_TRUE(RunnerPart(obtNesting)->GroupWiring[3]);
-    EXPECT_TRUE(RunnerPart(obtAnalytic)->Defaults.Save);
+    EXPECT_TRUE(RunnerPart(obtAnalytic)->GroupWiring[3]);
     EXPECT_TRUE(RunnerPart(obtDBGrid)->Wiring);
     EXPECT_EQ(RunnerPart(obtLabel), nullptr);
+    // every other type with function words answers them itself, and the value and defaults keepers say so
+    auto *owner = Create<TForm>(nullptr);
+    for (int type = 1; type < ObjectTypeCount; ++type) {
+        if (!ObjectTypeInfo(type)->ClassBuilt || ObjectFunctions(type).isEmpty() || type == obtReport ||
+            type == obtForm || type == obtModule || type == obtToolSeparator)
+            continue;
+        QObject *object = CreateTaskObject(type, owner);
+        EXPECT_TRUE(dynamic_cast<ITaskObject *>(object)) << ObjectTypeName(type).toStdString();
+    }
+    for (int type : {obtMemory, obtEdit, obtFilterComboBox, obtFilterDateTime, obtFilterMonthYear, obtFilterCheckBox,
+                     obtFilterEdit})
+        EXPECT_TRUE(dynamic_cast<ITaskValue *>(CreateTaskObject(type, owner))) << ObjectTypeName(type).toStdString();
+    for (int type : {obtDBGrid, obtDBInspector, obtSizePanel, obtFilterComboBox, obtAnalytic})
+        EXPECT_TRUE(dynamic_cast<ITaskDefaults *>(CreateTaskObject(type, owner))) << ObjectTypeName(type).toStdString();
+    Free(owner);
 }

@@ -169,8 +169,8 @@ TEST_P(TaskBindsDb, FreeEditsAreValueObjects)
     EXPECT_EQ(Frame->Runtime()->GetObjectValue(Frame->Root(), 2).toString(), QStringLiteral("гайка"));
     EXPECT_EQ(Frame->Runtime()->GetObjectValue(Frame->Root(), 3).toInt(), 3);
     TDbQuery q(Admin.get(), QStringLiteral("select id from bind_goods where name = :N or id = :K"));
-    EXPECT_TRUE(Frame->Runtime()->DeclareObjectVariable(obtEdit, name, QStringLiteral("N"), &q));
-    EXPECT_TRUE(Frame->Runtime()->DeclareObjectVariable(obtEdit, number, QStringLiteral("K"), &q));
+    EXPECT_TRUE(Frame->Runtime()->DeclareObjectVariable(name, QStringLiteral("N"), &q));
+    EXPECT_TRUE(Frame->Runtime()->DeclareObjectVariable(number, QStringLiteral("K"), &q));
     q.Execute();
     QList<int> ids;
     for (; !q.Eof(); q.Next())

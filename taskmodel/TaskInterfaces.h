@@ -1,0 +1,51 @@
+#pragma once
+// What the task runtime asks of a live task object, whatever its type. Each class answers for itself, so the
+// runtime reaches it by a cast and a call instead of a switch on the row's type; a class that is not of its
+// row's type (ObjectTypeClass) is reported before anything is asked.
+#include <QString>
+#include <QVariant>
+
+namespace kv {
+
+class TDbQuery;
+
+// A task object that answers function words (its type's Functions).
+class ITaskObject {
+public:
+    virtual ~ITaskObject() = default;
+    // Carries out the word; cancel stops the rest of the calling event's list.
+    virtual void CallFunction(const QString &function, bool &cancel) = 0;
+    // Whether the word may run now (a run condition's "[ACTION_<word>]").
+    virtual bool IsFunctionEnabled(const QString &function) const
+    {
+        Q_UNUSED(function);
+        return true;
+    }
+};
+
+// A task object with one value that binds, conditions and scripts read and write: memories, free edits, the
+// single-value filters.
+class ITaskValue {
+public:
+    virtual ~ITaskValue() = default;
+    // The value; Null when nothing restricts.
+    virtual QVariant ObjectValue() = 0;
+    // Declares the variable on the query with the object's type and value; false: nothing declared.
+    virtual bool DeclareObjectValue(TDbQuery *query, const QString &name) = 0;
+    // A value a script gives back.
+    virtual void TakeObjectValue(const QVariant &value) = 0;
+};
+
+// A task object whose look a designer may keep as every user's default (grids, inspectors, size panels,
+// filters, analytic views).
+class ITaskDefaults {
+public:
+    virtual ~ITaskDefaults() = default;
+    // Copies the current look into its DefaultOptions (reported through its defaults callback, not stored);
+    // width and height: the size of the group's window. False: it keeps no default.
+    virtual bool SaveDefaults(int width, int height) = 0;
+    // Puts the kept look back.
+    virtual void RestoreDefaults(int width, int height) = 0;
+};
+
+} // namespace kv
