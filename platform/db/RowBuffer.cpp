@@ -230,19 +230,6 @@ int NullTypeIndex(int typeId)
     }
 }
 
-unsigned IntCode(qint64 v)
-{
-    if (v == 0)
-        return 0;
-    if (v >= -128 && v <= 127)
-        return 1;
-    if (v >= -32768 && v <= 32767)
-        return 2;
-    if (v >= INT32_MIN && v <= INT32_MAX)
-        return 3;
-    return 4;
-}
-
 unsigned LengthCode(size_t n)
 {
     if (n == 0)
@@ -254,25 +241,9 @@ unsigned LengthCode(size_t n)
     return 3;
 }
 
-qint64 ReadInt(const char *p, unsigned code)
-{
-    switch (code) {
-    case 1: return qint8(*p);
-    case 2: { qint16 v; std::memcpy(&v, p, 2); return v; }
-    case 3: { qint32 v; std::memcpy(&v, p, 4); return v; }
-    case 4: { qint64 v; std::memcpy(&v, p, 8); return v; }
-    default: return 0;
-    }
-}
-
 size_t ReadLength(const char *p, unsigned code)
 {
-    switch (code) {
-    case 1: return quint8(*p);
-    case 2: { quint16 v; std::memcpy(&v, p, 2); return v; }
-    case 3: { quint32 v; std::memcpy(&v, p, 4); return v; }
-    default: return 0;
-    }
+    return detail::ReadUInt(p, kLengthBytes[code]);
 }
 
 size_t ColumnBytes(quint8 tag, const char *p)
@@ -375,41 +346,6 @@ size_t TRowBuffer::RowBytes(const char *row) const
     return last + ColumnBytes(quint8(row[kSerialBytes + size_t(m_stride) - 1]), row + last);
 }
 
-TRowBuffer::TCell TRowBuffer::Decode(quint8 tag, const char *at)
-{
-    TCell cell;
-    const unsigned param = tag & 15;
-    cell.kind = TCell::Kind(tag >> 4);
-    switch (cell.kind) {
-    case TCell::Integer:
-        cell.sub = quint8(param >> 3);
-        [[fallthrough]];
-    case TCell::Date:
-    case TCell::DateTime:
-    case TCell::Time: cell.i = ReadInt(at, param & 7); break;
-    case TCell::Float:
-        if (param) {
-            std::memcpy(&cell.d, at, 8);
-        } else {
-            float f;
-            std::memcpy(&f, at, 4);
-            cell.d = double(f);
-        }
-        break;
-    case TCell::Latin1:
-    case TCell::Utf8:
-    case TCell::Bytes:
-        cell.size = quint32(ReadLength(at, param & 3));
-        cell.data = at + kLengthBytes[param & 3];
-        break;
-    case TCell::Bool: cell.i = param; break;
-    case TCell::TypedNull: cell.sub = quint8(param); break;
-    case TCell::Variant: std::memcpy(&cell.var, at, sizeof cell.var); break;
-    case TCell::Empty: break;
-    }
-    return cell;
-}
-
 quint64 TRowBuffer::Serial(int row) const
 {
     quint32 s;
@@ -503,23 +439,57 @@ void TRowBuffer::ResetStage()
             delete v;
         m_stageVariants.clear();
     }
+    m_putBlock.reset();
+    m_putInBlock = false;
     const size_t header = kSerialBytes + size_t(m_stride);
-    if (m_stageCap < header)
-        GrowStage(header);
+    if (m_stageCap < header) {
+        m_stage.reset(new char[std::max<size_t>(header, 256)]);
+        m_stageCap = std::max<size_t>(header, 256);
+    }
     std::memset(m_stage.get(), 0, header);
-    m_stageLen = header;
+    m_put = m_stage.get();
+    m_putLen = header;
+    m_putCap = m_stageCap;
     m_stageColumn = -1;
     m_staging = false;
 }
 
 void TRowBuffer::GrowStage(size_t more)
 {
-    const size_t cap = std::max<size_t>({m_stageCap * 2, m_stageLen + more, 256});
-    std::unique_ptr<char[]> stage(new char[cap]);
-    if (m_stageLen > 0)
-        std::memcpy(stage.get(), m_stage.get(), m_stageLen);
-    m_stage = std::move(stage);
-    m_stageCap = cap;
+    const size_t need = m_putLen + more;
+    if (!m_putInBlock) {
+        const size_t cap = std::max<size_t>({m_stageCap * 2, need, 256});
+        std::unique_ptr<char[]> stage(new char[cap]);
+        std::memcpy(stage.get(), m_put, m_putLen);
+        m_stage = std::move(stage);
+        m_stageCap = cap;
+        m_put = m_stage.get();
+        m_putCap = cap;
+        return;
+    }
+    // the row goes on in a new block: the free end of the last one stays unused, as for any row
+    // that does not fit
+    char *to;
+    if (need > TBlock::kBytes / 4) {
+        auto block = std::make_unique<TBlock>(std::max(need, m_putLen + m_putLen / 2));
+        to = block->data;
+        m_putCap = block->bytes;
+        if (m_putLen)
+            std::memcpy(to, m_put, m_putLen);
+        m_putBlock = std::move(block); // a long row's own block, counted once it is sealed
+    } else {
+        size_t size = TBlock::kFirst;
+        while (size < TBlock::kBytes && (size < m_blockBytes / 4 || size < need))
+            size *= 2;
+        m_blocks.push_back(std::make_unique<TBlock>(size));
+        m_blockBytes += size;
+        m_blockUsed = 0;
+        to = m_blocks.back()->data;
+        m_putCap = size;
+        if (m_putLen)
+            std::memcpy(to, m_put, m_putLen);
+    }
+    m_put = to;
 }
 
 void TRowBuffer::StageOrderError()
@@ -529,24 +499,25 @@ void TRowBuffer::StageOrderError()
 
 void TRowBuffer::BeginRow()
 {
-    if (m_rows.size() > size_t(m_count) || m_stageLen != kSerialBytes + size_t(m_stride) || m_stageColumn >= 0)
+    if (m_rows.size() > size_t(m_count) || m_staging || m_stageColumn >= 0 || !m_stageVariants.empty())
         DropUncommitted();
+    // written where it stays: at the end of the last block
+    m_putInBlock = true;
+    m_putLen = 0;
+    if (m_blocks.empty()) {
+        m_put = nullptr;
+        m_putCap = 0;
+    } else {
+        m_put = m_blocks.back()->data + m_blockUsed;
+        m_putCap = m_blocks.back()->bytes - m_blockUsed;
+    }
+    const size_t header = kSerialBytes + size_t(m_stride);
+    if (header > m_putCap)
+        GrowStage(header);
+    std::memset(m_put, 0, header);
+    m_putLen = header;
+    m_stageColumn = -1;
     m_staging = true;
-}
-
-void TRowBuffer::PutInteger(int column, qint64 value)
-{
-    const unsigned code = IntCode(value);
-    std::memcpy(Stage(column, Tag(TCell::Integer, code), kIntBytes[code]), &value, kIntBytes[code]);
-}
-
-void TRowBuffer::PutFloat(int column, double value)
-{
-    const float f = float(value);
-    if (double(f) == value)
-        std::memcpy(Stage(column, Tag(TCell::Float, 0), 4), &f, 4);
-    else
-        std::memcpy(Stage(column, Tag(TCell::Float, 1), 8), &value, 8);
 }
 
 namespace {
@@ -596,7 +567,7 @@ void TRowBuffer::StageValue(int column, const QVariant &value)
         case QMetaType::LongLong: PutInteger(column, value.toLongLong()); return;
         case QMetaType::Int: {
             const qint64 v = value.toInt();
-            const unsigned code = IntCode(v);
+            const unsigned code = detail::IntCode(v);
             std::memcpy(Stage(column, Tag(TCell::Integer, code | 8), kIntBytes[code]), &v, kIntBytes[code]);
             return;
         }
@@ -636,7 +607,7 @@ void TRowBuffer::StageValue(int column, const QVariant &value)
         }
         case QMetaType::QDate: {
             const qint64 day = value.toDate().toJulianDay();
-            const unsigned code = IntCode(day);
+            const unsigned code = detail::IntCode(day);
             std::memcpy(Stage(column, Tag(TCell::Date, code), kIntBytes[code]), &day, kIntBytes[code]);
             return;
         }
@@ -645,7 +616,7 @@ void TRowBuffer::StageValue(int column, const QVariant &value)
             if (!t.isValid())
                 break;
             const qint64 ms = t.msecsSinceStartOfDay();
-            const unsigned code = IntCode(ms);
+            const unsigned code = detail::IntCode(ms);
             std::memcpy(Stage(column, Tag(TCell::Time, code), kIntBytes[code]), &ms, kIntBytes[code]);
             return;
         }
@@ -654,7 +625,7 @@ void TRowBuffer::StageValue(int column, const QVariant &value)
             if (!dt.isValid() || dt.timeSpec() != Qt::LocalTime)
                 break;
             const qint64 ms = dt.toMSecsSinceEpoch();
-            const unsigned code = IntCode(ms);
+            const unsigned code = detail::IntCode(ms);
             std::memcpy(Stage(column, Tag(TCell::DateTime, code), kIntBytes[code]), &ms, kIntBytes[code]);
             return;
         }
@@ -671,20 +642,20 @@ void TRowBuffer::StageValue(int column, const QVariant &value)
 char *TRowBuffer::Place(char *old)
 {
     m_seekRow = nullptr;
-    const size_t n = m_stageLen;
+    const size_t n = m_putLen;
     if (old) {
         const size_t oldBytes = RowBytes(old);
         m_seekRow = nullptr;
         const bool last = !m_blocks.empty() && old + oldBytes == m_blocks.back()->data + m_blockUsed;
         if (n <= oldBytes || (last && m_blockUsed - oldBytes + n <= m_blocks.back()->bytes)) {
-            std::memcpy(old, m_stage.get(), n);
+            std::memcpy(old, m_put, n);
             if (last)
                 m_blockUsed = m_blockUsed - oldBytes + n; // the last row grows or shrinks in place
             return old;
         }
     }
     char *p = AllocRow(n);
-    std::memcpy(p, m_stage.get(), n);
+    std::memcpy(p, m_put, n);
     return p;
 }
 
@@ -693,11 +664,31 @@ void TRowBuffer::Seal()
     if (!m_staging)
         BeginRow();
     m_rows.push_back(nullptr); // may throw: the stage still owns its variants
-    m_rows.back() = Place(nullptr);
+    char *row = m_put;
+    if (m_putBlock) {
+        // a long row's own block; the last block goes on filling
+        m_blockBytes += m_putBlock->bytes;
+        if (m_blocks.empty()) {
+            m_blocks.push_back(std::move(m_putBlock));
+            m_blockUsed = m_blocks.back()->bytes; // full: the next row starts a block
+        } else {
+            m_blocks.insert(m_blocks.end() - 1, std::move(m_putBlock));
+        }
+    } else {
+        m_blockUsed += m_putLen;
+    }
+    m_rows.back() = row;
+    m_seekRow = nullptr; // a dropped row may have stood here
     m_variantCells += m_stageVariants.size();
     m_variantBytes += m_stageVariants.size() * sizeof(QVariant);
     m_stageVariants.clear();
-    ResetStage();
+    // the next Put without BeginRow goes to the edit stage, never past the block's end
+    m_putInBlock = false;
+    m_put = m_stage.get();
+    m_putLen = kSerialBytes + size_t(m_stride);
+    m_putCap = m_stageCap;
+    m_stageColumn = -1;
+    m_staging = false;
 }
 
 void TRowBuffer::Commit(quint64 serial)
@@ -733,7 +724,7 @@ void TRowBuffer::Insert(int at, quint64 serial)
     if (serial > kMaxSerial)
         throw std::overflow_error("too many rows for one opening of a data set");
     const quint32 s = quint32(serial);
-    std::memcpy(m_stage.get(), &s, kSerialBytes);
+    std::memcpy(m_put, &s, kSerialBytes);
     m_rows.insert(m_rows.begin() + at, Place(nullptr));
     ResetStage();
     ++m_count;
@@ -755,7 +746,7 @@ void TRowBuffer::Store(int row, const std::vector<QVariant> &values)
 {
     ResetStage();
     char *old = m_rows[size_t(row)];
-    std::memcpy(m_stage.get(), old, kSerialBytes);
+    std::memcpy(m_put, old, kSerialBytes);
     const int n = std::min(m_stride, int(values.size()));
     try {
         for (int i = 0; i < n; ++i)
@@ -776,7 +767,7 @@ void TRowBuffer::Set(int row, int column, const QVariant &value)
 {
     ResetStage();
     char *old = m_rows[size_t(row)];
-    std::memcpy(m_stage.get(), old, kSerialBytes);
+    std::memcpy(m_put, old, kSerialBytes);
     const quint8 *tags = reinterpret_cast<const quint8 *>(old + kSerialBytes);
     QVariant *replaced = nullptr;
     size_t off = kSerialBytes + size_t(m_stride);

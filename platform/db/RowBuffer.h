@@ -6,6 +6,8 @@
 // numbers; any other value as a variant the buffer owns. Rows are carved from blocks (growing up to
 // 2 MB), so that growing never moves a row, and decoded only when a value is read.
 #include <QVariant>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -26,6 +28,40 @@ template <class T> struct TBufferAllocator {
     void deallocate(T *p, size_t n) noexcept { FreeBuffer(p, n * sizeof(T)); }
     template <class U> bool operator==(const TBufferAllocator<U> &) const { return true; }
 };
+// The width code of an integer: 0 (zero), 1, 2, 4 or 8 bytes as 0 to 4.
+inline unsigned IntCode(qint64 v)
+{
+    if (v == 0)
+        return 0;
+    if (v >= -128 && v <= 127)
+        return 1;
+    if (v >= -32768 && v <= 32767)
+        return 2;
+    if (v >= INT32_MIN && v <= INT32_MAX)
+        return 3;
+    return 4;
+}
+// A little-endian number of the integer width code (0, 1, 2, 4 or 8 bytes), sign extended.
+inline qint64 ReadInt(const char *p, unsigned code)
+{
+    switch (code) {
+    case 1: return qint8(*p);
+    case 2: { qint16 v; std::memcpy(&v, p, 2); return v; }
+    case 3: { qint32 v; std::memcpy(&v, p, 4); return v; }
+    case 4: { qint64 v; std::memcpy(&v, p, 8); return v; }
+    default: return 0;
+    }
+}
+// An unsigned length of 0, 1, 2 or 4 bytes.
+inline size_t ReadUInt(const char *p, unsigned bytes)
+{
+    switch (bytes) {
+    case 1: return quint8(*p);
+    case 2: { quint16 v; std::memcpy(&v, p, 2); return v; }
+    case 4: { quint32 v; std::memcpy(&v, p, 4); return v; }
+    default: return 0;
+    }
+}
 } // namespace detail
 
 class TRowBuffer {
@@ -56,7 +92,7 @@ public:
     void Clear();
 
     // A stored value; row may be the sealed row not yet committed (Count()).
-    TCell At(int row, int column) const
+    Q_ALWAYS_INLINE TCell At(int row, int column) const
     {
         const char *p = m_rows[size_t(row)];
         const quint8 tag = quint8(p[kSerialBytes + size_t(column)]);
@@ -73,8 +109,19 @@ public:
     // Fetch: BeginRow starts a new last row (all columns Empty), the Put calls fill it in column
     // order, Seal stores it (readable as row Count()), Commit counts it as a row.
     void BeginRow();
-    void PutInteger(int column, qint64 value);
-    void PutFloat(int column, double value);
+    void PutInteger(int column, qint64 value)
+    {
+        const unsigned code = detail::IntCode(value);
+        std::memcpy(Stage(column, quint8((TCell::Integer << 4) | code), kIntWidth[code]), &value, kIntWidth[code]);
+    }
+    void PutFloat(int column, double value)
+    {
+        const float f = float(value);
+        if (double(f) == value) // 4 bytes lose nothing
+            std::memcpy(Stage(column, quint8(TCell::Float << 4), 4), &f, 4);
+        else
+            std::memcpy(Stage(column, quint8((TCell::Float << 4) | 1), 8), &value, 8);
+    }
     void PutUtf8(int column, const char *text, qsizetype length);
     void Put(int column, const QVariant &value);
     void Seal();
@@ -105,24 +152,61 @@ private:
     struct TBlock;
     using TRowPtr = char *;
     static constexpr size_t kSerialBytes = 4;
+    static constexpr size_t kIntWidth[5] = {0, 1, 2, 4, 8}; // by integer width code
     // Offset of a column's bytes within the row (and its tag).
     size_t Seek(const char *row, int column) const;
-    static TCell Decode(quint8 tag, const char *at);
+    Q_ALWAYS_INLINE static TCell Decode(quint8 tag, const char *at)
+    {
+        TCell cell;
+        const unsigned param = tag & 15;
+        cell.kind = TCell::Kind(tag >> 4);
+        switch (cell.kind) {
+        case TCell::Integer:
+            cell.sub = quint8(param >> 3);
+            cell.i = detail::ReadInt(at, param & 7);
+            break;
+        case TCell::Date:
+        case TCell::DateTime:
+        case TCell::Time: cell.i = detail::ReadInt(at, param & 7); break;
+        case TCell::Float:
+            if (param) {
+                std::memcpy(&cell.d, at, 8);
+            } else {
+                float f;
+                std::memcpy(&f, at, 4);
+                cell.d = double(f);
+            }
+            break;
+        case TCell::Latin1:
+        case TCell::Utf8:
+        case TCell::Bytes: {
+            const unsigned code = param & 3;
+            cell.size = quint32(detail::ReadUInt(at, code == 3 ? 4 : code));
+            cell.data = at + (code == 3 ? 4 : code);
+            break;
+        }
+        case TCell::Bool: cell.i = param; break;
+        case TCell::TypedNull: cell.sub = quint8(param); break;
+        case TCell::Variant: std::memcpy(&cell.var, at, sizeof cell.var); break;
+        case TCell::Empty: break;
+        }
+        return cell;
+    }
     size_t RowBytes(const char *row) const;
     char *AllocRow(size_t bytes);
     // The staged row (m_stage) into the buffer as row at, in place of the old bytes where given.
     char *Place(char *old);
-    // Room for a column's bytes at the end of the stage, its tag set.
+    // Room for a column's bytes at the end of the row being built, its tag set.
     char *Stage(int column, quint8 tag, size_t size)
     {
         if (column <= m_stageColumn || column >= m_stride)
             StageOrderError();
         m_stageColumn = column;
-        m_stage[kSerialBytes + size_t(column)] = char(tag);
-        if (m_stageLen + size > m_stageCap)
+        m_put[kSerialBytes + size_t(column)] = char(tag);
+        if (m_putLen + size > m_putCap)
             GrowStage(size);
-        char *p = m_stage.get() + m_stageLen;
-        m_stageLen += size;
+        char *p = m_put + m_putLen;
+        m_putLen += size;
         return p;
     }
     [[noreturn]] static void StageOrderError();
@@ -140,10 +224,16 @@ private:
     size_t m_blockBytes = 0; // of all blocks
     size_t m_variantBytes = 0;
     size_t m_variantCells = 0; // cells holding a variant of their own
-    // the row being built: serial, tags, bytes
+    // the row being built: serial, tags, bytes. A fetched row is written where it stays, at the
+    // end of the last block (or in a block of its own, m_putBlock, when long); an edited one in
+    // m_stage first, since it may take the place of its old bytes.
     std::unique_ptr<char[]> m_stage;
-    size_t m_stageLen = 0;
     size_t m_stageCap = 0;
+    char *m_put = nullptr;
+    size_t m_putLen = 0;
+    size_t m_putCap = 0;
+    bool m_putInBlock = false;
+    std::unique_ptr<TBlock> m_putBlock;
     int m_stageColumn = -1; // the last column put
     bool m_staging = false;
     std::vector<QVariant *> m_stageVariants; // owned by the stage until it is sealed
