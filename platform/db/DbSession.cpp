@@ -479,10 +479,11 @@ void TDbSession::OpenPostgres()
     m_connection->Exec(QStringLiteral("set client_encoding to 'UTF8'"));
     m_connection->Exec(QStringLiteral("set datestyle to 'ISO, YMD'"));
     m_connection->Exec(QStringLiteral("set standard_conforming_strings to on"));
-    // kv before public: a function another user puts into public (an ndic of his) never stands in
-    // for the program's own. pg_catalog, not named, is searched before both and is never where new
-    // objects go (a database without kv creates them in public)
-    m_connection->Exec(QStringLiteral("set search_path = kv, public"));
+    // kv first: a function another user puts into public (an ndic of his) never stands in for the
+    // program's own; then app, the company's tables that administrators make (scripts/pg-prepare.sh),
+    // so tasks name them without the schema. pg_catalog, not named, is searched before all of them;
+    // a missing schema is skipped (a database without kv creates new objects in public)
+    m_connection->Exec(QStringLiteral("set search_path = kv, app, public"));
 }
 
 void TDbSession::CloseConnection()
