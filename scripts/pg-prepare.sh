@@ -17,7 +17,7 @@ root=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd) # the repository, also w
 usage() { echo "usage: $0 postgresql://HOST[:PORT]/DATABASE ADMIN_NAME" >&2; exit 2; }
 [ $# -eq 2 ] || usage
 url=$1
-admin=$2
+admin=${2,,} # the program logs on with the name in lower case, as the server folds plain names
 pg_address "$url"
 pg_name "$admin"
 pg_need_psql

@@ -16,10 +16,11 @@ set -euo pipefail
 
 usage() { echo "usage: $0 postgresql://HOST[:PORT]/DATABASE NAME user|modify|admin" >&2; exit 2; }
 [ $# -eq 3 ] || usage
+name=${2,,} # the program logs on with the name in lower case, as the server folds plain names
 pg_address "$1"
-pg_name "$2"
+pg_name "$name"
 case $3 in user | modify | admin) ;; *) usage ;; esac
 pg_need_psql
-pg_password "$2" KV_PG_USER_PASSWORD
-pg_user "$2" "$3"
-echo "pg-user: $2 logs on to $1 as $3" >&2
+pg_password "$name" KV_PG_USER_PASSWORD
+pg_user "$name" "$3"
+echo "pg-user: $name logs on to $1 as $3" >&2

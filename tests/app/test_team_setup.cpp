@@ -19,6 +19,7 @@
 #include "platform/db/Fields.h"
 #include "platform/ui/StdCtrls.h"
 #include "taskmodel/TaskDataSet.h"
+#include "tests/foundation/test_db_env.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 namespace {
 
@@ -74,12 +76,6 @@ TGuideSteps GuideSection(const QString &path, const QString &heading)
     return out;
 }
 
-QString TestPgUrl(const QString &db)
-{
-    return QStringLiteral("postgresql://%1:%2/%3")
-        .arg(qEnvironmentVariable("KV_TEST_PG_HOST", QStringLiteral("127.0.0.1")), qEnvironmentVariable("KV_TEST_PG_PORT"), db);
-}
-
 std::unique_ptr<kv::TDbSession> LogOnAs(const QString &user, const QString &pass, const QString &db)
 {
     auto s = std::make_unique<kv::TDbSession>();
@@ -103,8 +99,6 @@ class TeamSetupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("KV_TEST_PG_PORT"))
-            GTEST_SKIP() << "KV_TEST_PG_* not set";
         ASSERT_TRUE(Dir.isValid());
         qputenv("XDG_CONFIG_HOME", Dir.filePath(QStringLiteral("config")).toUtf8());
         kv::DefaultSaveType(kv::stRegistry);
@@ -131,7 +125,6 @@ protected:
         });
         Dialogs.start(5);
         Suffix = QUuid::createUuid().toString(QUuid::Id128).left(10);
-        Db = QStringLiteral("kvteam_") + Suffix;
     }
     void TearDown() override
     {
@@ -141,14 +134,14 @@ protected:
         if (Db.isEmpty())
             return;
         auto s = LogOnAs(qEnvironmentVariable("KV_TEST_PG_USER"), qEnvironmentVariable("KV_TEST_PG_PASSWORD"),
-                         TestPgUrl(qEnvironmentVariable("KV_TEST_PG_DB")));
+                         kvtest::PgUrl(qEnvironmentVariable("KV_TEST_PG_DB")));
         kv::TDbQuery(s.get(), QStringLiteral("drop database if exists %1 with (force)").arg(Db)).Execute();
         for (const char *user : {"ivanov", "petrov", "kozlov", "sidorov", "outsider"})
             kv::TDbQuery(s.get(), QStringLiteral("drop role if exists %1").arg(User(QLatin1String(user)))).Execute();
     }
     // The guide's names made unique to this run: roles are shared by the whole server.
     QString User(const QString &name) const { return name + u'_' + Suffix; }
-    QString Url() const { return TestPgUrl(Db); }
+    QString Url() const { return kvtest::PgUrl(Db); }
     QString ForThisRun(QString text) const
     {
         text.replace(QStringLiteral("postgresql://db.example:5432/kv"), Url());
@@ -212,6 +205,40 @@ protected:
         return Workspace;
     }
 
+    // A script of the user's run by the program's batch mode; its exit code.
+    int RunScript(const QString &user, const QString &db, const QString &name, const QByteArray &sql)
+    {
+        QFile f(Dir.filePath(name));
+        if (!f.open(QIODevice::WriteOnly))
+            return -1;
+        f.write(sql);
+        f.close();
+        return kv::RunBatch({QStringLiteral("kolvaren"), QStringLiteral("USER:") + user, QStringLiteral("PASS:") + kPassword,
+                             QStringLiteral("HOST:") + db, QStringLiteral("RUN_SCRIPT:") + f.fileName()});
+    }
+    // The example domain's task chosen in the user's tab, as he clicks it; its grid's data set (null
+    // when he is not offered the task), with what showed meanwhile in Shown.
+    kv::TTaskDataSet *OpenPhones(kv::TDbSession *s)
+    {
+        kv::TTaskSessionFrame *tab = OpenTab(s);
+        QString taskId;
+        for (const auto &[key, row] : tab->TreeFrame->Rows())
+            if (row.Name == QStringLiteral("Телефоны отделов"))
+                taskId = row.ID;
+        if (taskId.isEmpty())
+            return nullptr;
+        tab->TreeFrame->SelectNode(taskId);
+        auto *page = dynamic_cast<kv::TTaskPage *>(tab->PageOf(taskId));
+        if (!page)
+            return nullptr;
+        for (int i = 0; i < 30; ++i)
+            QApplication::processEvents();
+        if (page->Messages())
+            for (const kv::TTaskLogEntry &e : page->Messages()->Items())
+                Shown << e.Text + u' ' + e.Details;
+        return qobject_cast<kv::TTaskDataSet *>(page->LiveObject(3));
+    }
+
     QTemporaryDir Dir;
     QTimer Dialogs;
     QStringList Shown;
@@ -222,6 +249,9 @@ protected:
 
 TEST_F(TeamSetupTest, TheGuidesStepsWorkAsWrittenAndTheUsersMeetTheirRights)
 {
+    if (qEnvironmentVariableIsEmpty("KV_TEST_PG_PORT"))
+        GTEST_SKIP() << "KV_TEST_PG_* not set";
+    Db = QStringLiteral("kvteam_") + Suffix;
     const TGuideSteps steps = GuideSection(QStringLiteral(KV_SOURCE_DIR "/docs/user-guide.md"),
                                            QStringLiteral("## PostgreSQL for a team"));
     ASSERT_GE(steps.Shell.size(), 2) << "the guide's team section lost its commands";
@@ -238,29 +268,14 @@ TEST_F(TeamSetupTest, TheGuidesStepsWorkAsWrittenAndTheUsersMeetTheirRights)
 
     // petrov, with the right: the domain and its task in his tab, the administrator's rows in its grid
     kv::TDbSession *petrov = Session(QStringLiteral("petrov"));
-    kv::TTaskSessionFrame *tab = OpenTab(petrov);
-    QString taskId;
+    kv::TTaskDataSet *phones = OpenPhones(petrov);
     QStringList names;
-    for (const auto &[key, row] : tab->TreeFrame->Rows()) {
+    for (const auto &[key, row] : Workspace->TreeFrame->Rows())
         names << row.Name;
-        if (row.Name == QStringLiteral("Телефоны отделов"))
-            taskId = row.ID;
-    }
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("Телефоны"), QStringLiteral("Телефоны отделов")}));
-    ASSERT_FALSE(taskId.isEmpty());
-    tab->TreeFrame->SelectNode(taskId);
-    auto *page = dynamic_cast<kv::TTaskPage *>(tab->PageOf(taskId));
-    ASSERT_NE(page, nullptr);
-    auto *phones = qobject_cast<kv::TTaskDataSet *>(page->LiveObject(3));
     ASSERT_NE(phones, nullptr);
-    for (int i = 0; i < 30; ++i)
-        QApplication::processEvents();
-    QStringList log;
-    if (page->Messages())
-        for (const kv::TTaskLogEntry &e : page->Messages()->Items())
-            log << e.Text + u' ' + e.Details;
-    ASSERT_TRUE(phones->Active()) << (log + Shown).join(u'|').toStdString();
+    ASSERT_TRUE(phones->Active()) << Shown.join(u'|').toStdString();
     EXPECT_TRUE(Shown.isEmpty()) << Shown.join(u'|').toStdString();
     EXPECT_EQ(phones->RecordCount(), 2);
     phones->First();
@@ -279,7 +294,7 @@ TEST_F(TeamSetupTest, TheGuidesStepsWorkAsWrittenAndTheUsersMeetTheirRights)
     petrov->Rollback();
 
     // kozlov, a user of the program without the right: no domain in his tab, and told why
-    tab = OpenTab(Session(QStringLiteral("kozlov")));
+    kv::TTaskSessionFrame *tab = OpenTab(Session(QStringLiteral("kozlov")));
     EXPECT_TRUE(tab->TreeFrame->Rows().empty());
     ASSERT_NE(tab->TreeFrame->EmptyLabel, nullptr);
     EXPECT_TRUE(tab->TreeFrame->EmptyLabel->Visible());
@@ -299,25 +314,57 @@ TEST_F(TeamSetupTest, TheGuidesStepsWorkAsWrittenAndTheUsersMeetTheirRights)
 
     // sidorov, made an administrator by the guide's step, creates a table through the program: the
     // users read it at once
-    QFile rooms(Dir.filePath(QStringLiteral("rooms.sql")));
-    ASSERT_TRUE(rooms.open(QIODevice::WriteOnly));
-    rooms.write("create table app.rooms (name varchar(40) primary key);\ninsert into app.rooms values ('101');\n");
-    rooms.close();
-    ASSERT_EQ(kv::RunBatch({QStringLiteral("kolvaren"), QStringLiteral("USER:") + User(QStringLiteral("sidorov")),
-                            QStringLiteral("PASS:") + kPassword, QStringLiteral("HOST:") + Url(),
-                            QStringLiteral("RUN_SCRIPT:") + rooms.fileName()}),
+    ASSERT_EQ(RunScript(User(QStringLiteral("sidorov")), Url(), QStringLiteral("rooms.sql"),
+                        "create table app.rooms (name varchar(40) primary key);\ninsert into app.rooms values ('101');\n"),
               kv::ExitOk);
     EXPECT_EQ(CountOf(*petrov, QStringLiteral("select count(*) from rooms")), 1);
     // and a table a script creates without the schema goes nowhere: kv stays closed
-    QFile intoKv(Dir.filePath(QStringLiteral("kv.sql")));
-    ASSERT_TRUE(intoKv.open(QIODevice::WriteOnly));
-    intoKv.write("create table loose (a integer);\n");
-    intoKv.close();
-    EXPECT_NE(kv::RunBatch({QStringLiteral("kolvaren"), QStringLiteral("USER:") + User(QStringLiteral("sidorov")),
-                            QStringLiteral("PASS:") + kPassword, QStringLiteral("HOST:") + Url(),
-                            QStringLiteral("RUN_SCRIPT:") + intoKv.fileName()}),
+    EXPECT_NE(RunScript(User(QStringLiteral("sidorov")), Url(), QStringLiteral("loose.sql"), "create table loose (a integer);\n"),
               kv::ExitOk);
     EXPECT_EQ(CountOf(*petrov, QStringLiteral("select count(*) from pg_tables where tablename = 'loose'")), 0);
+}
+
+// A SQLite file is its own boundary: its administrator makes the same table without a schema and
+// grants nothing, the guide's example domain runs there unchanged, and a right still decides what a
+// user of the file is offered.
+TEST_F(TeamSetupTest, OnASqliteFileTheExampleDomainRunsUnchanged)
+{
+    const QString file = Dir.filePath(QStringLiteral("desk.sqlite"));
+    ASSERT_EQ(RunScript(QStringLiteral("admin"), file, QStringLiteral("phones.sql"),
+                        "create table phones (id integer primary key, name varchar(200) not null, phone varchar(40));\n"
+                        "insert into phones (name, phone) values ('Бухгалтерия', '+7 495 100-20-30'), ('Склад', '+7 495 100-20-31');\n"),
+              kv::ExitOk);
+    ASSERT_EQ(kv::RunBatch({QStringLiteral("kolvaren"), QStringLiteral("USER:admin"), QStringLiteral("PASS:") + kPassword,
+                            QStringLiteral("HOST:") + file, QStringLiteral("LOAD_FILE:" KV_SOURCE_DIR "/docs/team/phones.dkvn")}),
+              kv::ExitOk);
+    // two users of the file, one with the right on the domain
+    kv::TDbSession *admin = Sessions.emplace_back(LogOnAs(QStringLiteral("admin"), kPassword, file)).get();
+    ASSERT_EQ(sodium_init() >= 0, true);
+    for (const char *user : {"PETROV", "KOZLOV"}) {
+        char hash[crypto_pwhash_STRBYTES];
+        ASSERT_EQ(crypto_pwhash_str(hash, "pw", 2, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN), 0);
+        kv::TDbQuery q(admin, QStringLiteral("insert into kv.users (name, password_hash) values (:N, :H)"));
+        q.DeclareVariable(QStringLiteral("N"), kv::otString);
+        q.DeclareVariable(QStringLiteral("H"), kv::otString);
+        q.SetVariable(QStringLiteral("N"), QString::fromLatin1(user));
+        q.SetVariable(QStringLiteral("H"), QString::fromLatin1(hash));
+        q.Execute();
+    }
+    kv::TDbQuery(admin, QStringLiteral("insert into kv.privilege (tag_id, name, ptype, domain_tag_id) "
+                                       "select tag_id, 'PETROV', 1, tag_id from kv.list where ftype = 1 and name = 'Телефоны'"))
+        .Execute();
+    admin->Commit();
+
+    kv::TDbSession *petrov = Sessions.emplace_back(LogOnAs(QStringLiteral("PETROV"), QStringLiteral("pw"), file)).get();
+    kv::TTaskDataSet *phones = OpenPhones(petrov);
+    ASSERT_NE(phones, nullptr);
+    ASSERT_TRUE(phones->Active()) << Shown.join(u'|').toStdString();
+    EXPECT_EQ(phones->RecordCount(), 2);
+    EXPECT_TRUE(Shown.isEmpty()) << Shown.join(u'|').toStdString();
+
+    EXPECT_TRUE(OpenTab(Sessions.emplace_back(LogOnAs(QStringLiteral("KOZLOV"), QStringLiteral("pw"), file)).get())
+                    ->TreeFrame->Rows()
+                    .empty());
 }
 
 } // namespace
