@@ -8,6 +8,7 @@
 #include "platform/db/KvSchema.h"
 #include "taskmodel/Domain.h"
 #include "foundation/PasswordSeal.h"
+#include "tests/foundation/test_db_env.h"
 
 #include <QDir>
 #include <QProcess>
@@ -39,28 +40,14 @@ RunResult Start(const QString &program, const QStringList &args, const QString &
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
 }
 
-QString PgUrl(const QString &db)
-{
-    return QStringLiteral("postgresql://%1:%2/%3")
-        .arg(qEnvironmentVariable("KV_TEST_PG_HOST", QStringLiteral("127.0.0.1")), qEnvironmentVariable("KV_TEST_PG_PORT"), db);
-}
+using kvtest::PgUrl;
 
 std::unique_ptr<kv::TDbSession> Logon(const QString &user, const QString &pass, const QString &db)
 {
-    auto s = std::make_unique<kv::TDbSession>();
-    s->SetLogonUsername(user);
-    s->SetLogonPassword(pass);
-    s->SetLogonDatabase(db);
-    s->LogOn();
-    return s;
+    return kvtest::LogOnAs(user, pass, db);
 }
 
-qint64 Value(kv::TDbSession &s, const QString &sql)
-{
-    kv::TDbQuery q(&s, sql);
-    q.Execute();
-    return q.FieldAsInteger(0);
-}
+qint64 Value(kv::TDbSession &s, const QString &sql) { return kvtest::ValueOf(s, sql); }
 
 class PgPrepareTest : public ::testing::Test {
 protected:

@@ -76,23 +76,6 @@ TGuideSteps GuideSection(const QString &path, const QString &heading)
     return out;
 }
 
-std::unique_ptr<kv::TDbSession> LogOnAs(const QString &user, const QString &pass, const QString &db)
-{
-    auto s = std::make_unique<kv::TDbSession>();
-    s->SetLogonUsername(user);
-    s->SetLogonPassword(pass);
-    s->SetLogonDatabase(db);
-    s->LogOn();
-    return s;
-}
-
-qint64 CountOf(kv::TDbSession &s, const QString &sql)
-{
-    kv::TDbQuery q(&s, sql);
-    q.Execute();
-    return q.FieldAsInteger(0);
-}
-
 const QString kPassword = QStringLiteral("o'neil; -- \"x\"");
 
 class TeamSetupTest : public ::testing::Test {
@@ -133,7 +116,7 @@ protected:
         Sessions.clear();
         if (Db.isEmpty())
             return;
-        auto s = LogOnAs(qEnvironmentVariable("KV_TEST_PG_USER"), qEnvironmentVariable("KV_TEST_PG_PASSWORD"),
+        auto s = kvtest::LogOnAs(qEnvironmentVariable("KV_TEST_PG_USER"), qEnvironmentVariable("KV_TEST_PG_PASSWORD"),
                          kvtest::PgUrl(qEnvironmentVariable("KV_TEST_PG_DB")));
         kv::TDbQuery(s.get(), QStringLiteral("drop database if exists %1 with (force)").arg(Db)).Execute();
         for (const char *user : {"ivanov", "petrov", "kozlov", "sidorov", "outsider"})
@@ -190,7 +173,7 @@ protected:
     }
     kv::TDbSession *Session(const QString &name)
     {
-        Sessions.push_back(LogOnAs(User(name), kPassword, Url()));
+        Sessions.push_back(kvtest::LogOnAs(User(name), kPassword, Url()));
         return Sessions.back().get();
     }
     // The user's main-window tab: its navigator over the tree his rights show.
@@ -287,9 +270,9 @@ TEST_F(TeamSetupTest, TheGuidesStepsWorkAsWrittenAndTheUsersMeetTheirRights)
     phones->FieldByName(QStringLiteral("PHONE"))->SetAsString(QStringLiteral("+7 495 100-20-32"));
     phones->Post();
     petrov->Commit();
-    EXPECT_EQ(CountOf(*Session(QStringLiteral("ivanov")), QStringLiteral("select count(*) from app.phones")), 3);
+    EXPECT_EQ(kvtest::ValueOf(*Session(QStringLiteral("ivanov")), QStringLiteral("select count(*) from app.phones")), 3);
     // the prices he only reads, as the administrator's script narrowed them
-    EXPECT_EQ(CountOf(*petrov, QStringLiteral("select count(*) from prices")), 0);
+    EXPECT_EQ(kvtest::ValueOf(*petrov, QStringLiteral("select count(*) from prices")), 0);
     EXPECT_THROW(kv::TDbQuery(petrov, QStringLiteral("insert into prices values ('Бумага', 250)")).Execute(), kv::Exception);
     petrov->Rollback();
 
@@ -301,13 +284,13 @@ TEST_F(TeamSetupTest, TheGuidesStepsWorkAsWrittenAndTheUsersMeetTheirRights)
 
     // a server role outside the program's roles reads nothing of the company's tables
     {
-        auto su = LogOnAs(qEnvironmentVariable("KV_TEST_PG_USER"), qEnvironmentVariable("KV_TEST_PG_PASSWORD"), Url());
+        auto su = kvtest::LogOnAs(qEnvironmentVariable("KV_TEST_PG_USER"), qEnvironmentVariable("KV_TEST_PG_PASSWORD"), Url());
         kv::TDbQuery(su.get(), QStringLiteral("create role %1 login password 'pw'").arg(User(QStringLiteral("outsider")))).Execute();
         su->Commit();
-        auto outsider = LogOnAs(User(QStringLiteral("outsider")), QStringLiteral("pw"), Url());
+        auto outsider = kvtest::LogOnAs(User(QStringLiteral("outsider")), QStringLiteral("pw"), Url());
         for (const QString &sql : {QStringLiteral("select count(*) from app.phones"), QStringLiteral("select count(*) from phones"),
                                    QStringLiteral("create table app.mine (a integer)")}) {
-            EXPECT_THROW(CountOf(*outsider, sql), kv::Exception) << sql.toStdString();
+            EXPECT_THROW(kvtest::ValueOf(*outsider, sql), kv::Exception) << sql.toStdString();
             outsider->Rollback();
         }
     }
@@ -317,11 +300,11 @@ TEST_F(TeamSetupTest, TheGuidesStepsWorkAsWrittenAndTheUsersMeetTheirRights)
     ASSERT_EQ(RunScript(User(QStringLiteral("sidorov")), Url(), QStringLiteral("rooms.sql"),
                         "create table app.rooms (name varchar(40) primary key);\ninsert into app.rooms values ('101');\n"),
               kv::ExitOk);
-    EXPECT_EQ(CountOf(*petrov, QStringLiteral("select count(*) from rooms")), 1);
+    EXPECT_EQ(kvtest::ValueOf(*petrov, QStringLiteral("select count(*) from rooms")), 1);
     // and a table a script creates without the schema goes nowhere: kv stays closed
     EXPECT_NE(RunScript(User(QStringLiteral("sidorov")), Url(), QStringLiteral("loose.sql"), "create table loose (a integer);\n"),
               kv::ExitOk);
-    EXPECT_EQ(CountOf(*petrov, QStringLiteral("select count(*) from pg_tables where tablename = 'loose'")), 0);
+    EXPECT_EQ(kvtest::ValueOf(*petrov, QStringLiteral("select count(*) from pg_tables where tablename = 'loose'")), 0);
 }
 
 // A SQLite file is its own boundary: its administrator makes the same table without a schema and
@@ -338,7 +321,7 @@ TEST_F(TeamSetupTest, OnASqliteFileTheExampleDomainRunsUnchanged)
                             QStringLiteral("HOST:") + file, QStringLiteral("LOAD_FILE:" KV_SOURCE_DIR "/docs/team/phones.dkvn")}),
               kv::ExitOk);
     // two users of the file, one with the right on the domain
-    kv::TDbSession *admin = Sessions.emplace_back(LogOnAs(QStringLiteral("admin"), kPassword, file)).get();
+    kv::TDbSession *admin = Sessions.emplace_back(kvtest::LogOnAs(QStringLiteral("admin"), kPassword, file)).get();
     ASSERT_EQ(sodium_init() >= 0, true);
     for (const char *user : {"PETROV", "KOZLOV"}) {
         char hash[crypto_pwhash_STRBYTES];
@@ -355,14 +338,14 @@ TEST_F(TeamSetupTest, OnASqliteFileTheExampleDomainRunsUnchanged)
         .Execute();
     admin->Commit();
 
-    kv::TDbSession *petrov = Sessions.emplace_back(LogOnAs(QStringLiteral("PETROV"), QStringLiteral("pw"), file)).get();
+    kv::TDbSession *petrov = Sessions.emplace_back(kvtest::LogOnAs(QStringLiteral("PETROV"), QStringLiteral("pw"), file)).get();
     kv::TTaskDataSet *phones = OpenPhones(petrov);
     ASSERT_NE(phones, nullptr);
     ASSERT_TRUE(phones->Active()) << Shown.join(u'|').toStdString();
     EXPECT_EQ(phones->RecordCount(), 2);
     EXPECT_TRUE(Shown.isEmpty()) << Shown.join(u'|').toStdString();
 
-    EXPECT_TRUE(OpenTab(Sessions.emplace_back(LogOnAs(QStringLiteral("KOZLOV"), QStringLiteral("pw"), file)).get())
+    EXPECT_TRUE(OpenTab(Sessions.emplace_back(kvtest::LogOnAs(QStringLiteral("KOZLOV"), QStringLiteral("pw"), file)).get())
                     ->TreeFrame->Rows()
                     .empty());
 }

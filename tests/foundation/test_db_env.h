@@ -31,6 +31,25 @@ inline void Exec(kv::TDbSession &s, const QString &sql)
     q.Execute();
 }
 
+// A session of the program logged on as that user.
+inline std::unique_ptr<kv::TDbSession> LogOnAs(const QString &user, const QString &pass, const QString &db)
+{
+    auto s = std::make_unique<kv::TDbSession>();
+    s->SetLogonUsername(user);
+    s->SetLogonPassword(pass);
+    s->SetLogonDatabase(db);
+    s->LogOn();
+    return s;
+}
+
+// The first column of the first row the query gives, as an integer.
+inline qint64 ValueOf(kv::TDbSession &s, const QString &sql)
+{
+    kv::TDbQuery q(&s, sql);
+    q.Execute();
+    return q.FieldAsInteger(0);
+}
+
 // One PostgreSQL database (and the roles made for it) per test process, dropped at its end.
 class PgDatabase : public ::testing::Environment {
 public:
