@@ -75,6 +75,68 @@ void FreeBuffer(void *p, size_t bytes) noexcept
 #endif
 }
 
+size_t BufferBytes(size_t bytes) { return bytes < kHuge ? bytes : MappedSize(bytes); }
+
+void *ResizeBuffer(void *p, size_t oldBytes, size_t newBytes)
+{
+    if (!p)
+        return AllocBuffer(newBytes);
+    if (oldBytes < kHuge && newBytes < kHuge) {
+        void *q = std::realloc(p, std::max<size_t>(newBytes, 1));
+        if (!q)
+            throw std::bad_alloc();
+        return q;
+    }
+#ifdef __linux__
+    if (oldBytes >= kHuge && newBytes >= kHuge) {
+        const size_t oldSize = MappedSize(oldBytes), newSize = MappedSize(newBytes);
+        char *c = static_cast<char *>(p);
+        if (newSize <= oldSize) {
+            if (newSize < oldSize) {
+                munmap(c + newSize, oldSize - newSize);
+                g_mappedBytes -= oldSize - newSize;
+            }
+            return p;
+        }
+        if (mremap(p, oldSize, newSize, 0) != MAP_FAILED) { // grown where it lies
+#ifdef MADV_HUGEPAGE
+            madvise(p, newSize, MADV_HUGEPAGE);
+#endif
+            g_mappedBytes += newSize - oldSize;
+            return p;
+        }
+        // moved onto an aligned range of the new size: the pages go along, nothing is copied
+        void *to = AllocBuffer(newBytes);
+        if (mremap(p, oldSize, newSize, MREMAP_MAYMOVE | MREMAP_FIXED, to) != MAP_FAILED) {
+            g_mappedBytes -= oldSize;
+            return to;
+        }
+        std::memcpy(to, p, oldSize);
+        FreeBuffer(p, oldBytes);
+        return to;
+    }
+#endif
+    void *q = AllocBuffer(newBytes);
+    std::memcpy(q, p, std::min(BufferBytes(oldBytes), BufferBytes(newBytes)));
+    FreeBuffer(p, oldBytes);
+    return q;
+}
+
+void TRowIndex::SetCapacity(size_t cap)
+{
+    if (cap == m_cap)
+        return;
+    if (cap == 0) {
+        FreeBuffer(m_data, m_cap * sizeof(T));
+        m_data = nullptr;
+        m_cap = 0;
+        return;
+    }
+    const size_t bytes = cap * sizeof(T);
+    m_data = static_cast<T *>(ResizeBuffer(m_data, m_cap * sizeof(T), bytes));
+    m_cap = BufferBytes(bytes) / sizeof(T);
+}
+
 size_t MappedBytes()
 {
     return g_mappedBytes;
@@ -370,7 +432,12 @@ QVariant TRowBuffer::ValueOf(const TCell &cell)
     case TCell::Integer: return cell.sub ? QVariant(int(cell.i)) : QVariant(qlonglong(cell.i));
     case TCell::Float: return QVariant(cell.d);
     case TCell::Latin1:
-    case TCell::Utf8: return QVariant(TextOf(cell));
+    case TCell::Utf8: {
+        // the string built inside the variant: wrapping a finished one costs two atomic count changes
+        QVariant v{QString()};
+        *static_cast<QString *>(const_cast<void *>(v.constData())) = TextOf(cell); // not shared yet
+        return v;
+    }
     case TCell::Bytes: return QVariant(QByteArray(cell.data, qsizetype(cell.size)));
     case TCell::Date: return QVariant(QDate::fromJulianDay(cell.i));
     case TCell::DateTime: return QVariant(QDateTime::fromMSecsSinceEpoch(cell.i, Qt::LocalTime));

@@ -6,6 +6,7 @@
 // numbers; any other value as a variant the buffer owns. Rows are carved from blocks (growing up to
 // 2 MB), so that growing never moves a row, and decoded only when a value is read.
 #include <QVariant>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -14,19 +15,64 @@
 namespace kv {
 
 namespace detail {
-// Allocator of the row buffer's index vectors: large ones in 2 MB aligned memory with huge pages
-// asked for, so that a million-row fetch does not fault in every 4 KB page of every regrowth.
+// Memory of the row buffer's index: large blocks in 2 MB aligned memory with huge pages asked for,
+// so that a million-row fetch does not fault in every 4 KB page of it.
 void *AllocBuffer(size_t bytes);
 void FreeBuffer(void *p, size_t bytes) noexcept;
+// The block p of oldBytes as newBytes, its contents kept: a large one is grown by moving its pages
+// (mremap), never by copying them into freshly faulted ones.
+void *ResizeBuffer(void *p, size_t oldBytes, size_t newBytes);
+// Bytes a block asked for as bytes really has (large ones are whole 2 MB pages).
+size_t BufferBytes(size_t bytes);
 // Bytes of those mapped on their own (2 MB and more), which the allocator's figures leave out.
 size_t MappedBytes();
-template <class T> struct TBufferAllocator {
-    using value_type = T;
-    TBufferAllocator() = default;
-    template <class U> TBufferAllocator(const TBufferAllocator<U> &) {}
-    T *allocate(size_t n) { return static_cast<T *>(AllocBuffer(n * sizeof(T))); }
-    void deallocate(T *p, size_t n) noexcept { FreeBuffer(p, n * sizeof(T)); }
-    template <class U> bool operator==(const TBufferAllocator<U> &) const { return true; }
+// The row index: row pointers in the memory above, grown in place.
+class TRowIndex {
+public:
+    using T = char *;
+    TRowIndex() = default;
+    TRowIndex(const TRowIndex &) = delete;
+    TRowIndex &operator=(const TRowIndex &) = delete;
+    ~TRowIndex() { FreeBuffer(m_data, m_cap * sizeof(T)); }
+    size_t size() const { return m_size; }
+    size_t capacity() const { return m_cap; }
+    T &operator[](size_t i) { return m_data[i]; }
+    const T &operator[](size_t i) const { return m_data[i]; }
+    T *begin() { return m_data; }
+    T *end() { return m_data + m_size; }
+    const T *begin() const { return m_data; }
+    const T *end() const { return m_data + m_size; }
+    T &back() { return m_data[m_size - 1]; }
+    void push_back(T v)
+    {
+        if (m_size == m_cap)
+            Reserve(std::max<size_t>(m_size * 2, 256));
+        m_data[m_size++] = v;
+    }
+    void pop_back() { --m_size; }
+    void clear() { m_size = 0; }
+    void insert(T *at, T v)
+    {
+        const size_t i = size_t(at - m_data);
+        if (m_size == m_cap)
+            Reserve(std::max<size_t>(m_size * 2, 256));
+        std::memmove(m_data + i + 1, m_data + i, (m_size - i) * sizeof(T));
+        m_data[i] = v;
+        ++m_size;
+    }
+    void erase(T *at)
+    {
+        std::memmove(at, at + 1, size_t(end() - at - 1) * sizeof(T));
+        --m_size;
+    }
+    void shrink_to_fit() { SetCapacity(m_size); }
+
+private:
+    void Reserve(size_t cap) { SetCapacity(cap); }
+    void SetCapacity(size_t cap);
+    T *m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_cap = 0;
 };
 // The width code of an integer: 0 (zero), 1, 2, 4 or 8 bytes as 0 to 4.
 inline unsigned IntCode(qint64 v)
@@ -218,7 +264,7 @@ private:
 
     int m_stride = 0;
     int m_count = 0; // rows committed; m_rows may hold one more, sealed
-    std::vector<TRowPtr, detail::TBufferAllocator<TRowPtr>> m_rows;
+    detail::TRowIndex m_rows;
     std::vector<std::unique_ptr<TBlock>> m_blocks; // the last one is filled
     size_t m_blockUsed = 0;
     size_t m_blockBytes = 0; // of all blocks

@@ -400,6 +400,19 @@ TEST(RowBuffer, RowsTakeAboutTheBytesOfTheirValues)
         EXPECT_EQ(buf.At(k.rows - 1, 0).i, k.rows);
         EXPECT_EQ(TRowBuffer::TextOf(buf.At(k.rows - 1, 1)), QStringLiteral("row number %1").arg(k.rows));
         EXPECT_EQ(buf.At(k.rows - 1, 2).d, k.rows * 0.25);
+        // the row index grew (past 2 MB by moving its pages) and is trimmed: every row is where it was
+        buf.Trim();
+        EXPECT_LE(double(buf.MemoryBytes()), k.most * valueBytes);
+        int misplaced = 0;
+        for (int r = 0; r < k.rows; ++r)
+            misplaced += buf.At(r, 0).i != r + 1 || buf.Serial(r) != quint64(r + 1);
+        EXPECT_EQ(misplaced, 0);
+        buf.Insert(0, quint64(k.rows + 1)); // grows the trimmed index again
+        buf.Erase(k.rows);
+        EXPECT_EQ(buf.Count(), k.rows);
+        EXPECT_EQ(buf.Serial(0), quint64(k.rows + 1));
+        EXPECT_EQ(buf.At(1, 0).i, 1);
+        EXPECT_EQ(buf.At(k.rows - 1, 0).i, k.rows - 1);
     }
 }
 
