@@ -432,6 +432,19 @@ void TDataSet::CommitRow()
     }
 }
 
+bool TDataSet::AppendFetchedRow(const TDbCell *cells, int count)
+{
+    if (!m_pendingIdentity.isEmpty() || (m_buffer.Stride() > int(m_columns.size()) && OnCalcFields))
+        return false;
+    const size_t at = size_t(m_buffer.Count());
+    const quint64 pending = at < m_pendingSerials.size() ? m_pendingSerials[at] : 0;
+    if (!m_buffer.AppendCells(cells, count, pending ? pending : m_nextSerial))
+        return false;
+    if (!pending)
+        ++m_nextSerial;
+    return true;
+}
+
 bool TDataSet::FetchMore()
 {
     if (m_allFetched || m_inFetch)

@@ -229,6 +229,9 @@ protected:
     // the buffer's Put calls fill it in column order, CommitRow makes it a row of the buffer.
     void NewRow() { m_buffer.BeginRow(); }
     void CommitRow();
+    // NewRow, the cells put and CommitRow at once where nothing needs the row in between (no
+    // refresh matching rows, no calculated fields); false, nothing stored, otherwise.
+    bool AppendFetchedRow(const TDbCell *cells, int count);
     TRowBuffer &Buffer() { return m_buffer; }
     int ColumnCount() const { return m_buffer.Stride(); }
     const std::vector<TColumn> &Columns() const { return m_columns; }

@@ -413,16 +413,22 @@ bool TDbDataSet::InternalFetch(int count)
         count = m_queryAll ? -1 : m_readBuffer;
     const int cols = int(Columns().size()); // calculated columns stay empty
     int n = 0;
-    TDbCell cell;
+    std::vector<TDbCell> cells(size_t(std::max(cols, 0)));
     TRowBuffer &buffer = Buffer();
     while (!m_query->Eof() && (count < 0 || n < count)) {
         if (!m_writtenAhead.isEmpty() && m_writtenAhead.contains(QueryIdentity())) {
             m_query->Next(); // the data set holds this row already: it wrote it
             continue;
         }
+        m_query->RowCells(cells.data(), cols);
+        if (AppendFetchedRow(cells.data(), cols)) {
+            m_query->Next();
+            ++n;
+            continue;
+        }
         NewRow();
         for (int c = 0; c < cols; ++c) {
-            m_query->FieldCell(c, &cell);
+            const TDbCell &cell = cells[size_t(c)];
             switch (cell.kind) {
             case TDbCell::Null: break;
             case TDbCell::Integer: buffer.PutInteger(c, cell.i); break;

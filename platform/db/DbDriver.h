@@ -63,6 +63,12 @@ public:
     virtual bool StringAt(int, QString *) const { return false; }
     // The value of Value(column) in its engine form (same type, same text).
     virtual void CellAt(int, TDbCell *out) const { out->kind = TDbCell::Other; }
+    // CellAt of the first count columns: one call per row for whoever copies whole rows.
+    virtual void RowCells(TDbCell *out, int count) const
+    {
+        for (int c = 0; c < count; ++c)
+            CellAt(c, out + c);
+    }
     virtual qint64 RowsAffected() const = 0;
     // Reads all remaining rows into memory and ends the statement on the server.
     virtual void FetchAll() = 0;

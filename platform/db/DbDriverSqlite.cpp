@@ -327,8 +327,23 @@ public:
         out->kind = TDbCell::Other;
         if (m_buffered || m_eof || c < 0 || c >= m_columns)
             return;
-        // one call into the statement per value (each takes the connection's mutex); the value is
-        // read right away on the connection's own thread
+        ReadCell(c, out);
+    }
+    void RowCells(TDbCell *out, int count) const override
+    {
+        const int n = m_buffered || m_eof ? 0 : std::min(count, m_columns);
+        for (int c = 0; c < n; ++c)
+            ReadCell(c, out + c);
+        for (int c = std::max(n, 0); c < count; ++c)
+            out[c].kind = TDbCell::Other;
+    }
+
+    // One call into the statement per value (each takes the connection's mutex); the value is read
+    // right away on the connection's own thread. A text stays valid while the row's other values
+    // are read.
+    Q_ALWAYS_INLINE void ReadCell(int c, TDbCell *out) const
+    {
+        out->kind = TDbCell::Other;
         sqlite3_value *v = sqlite3_column_value(m_stmt, c);
         switch (sqlite3_value_type(v)) {
         case SQLITE_NULL: out->kind = TDbCell::Null; break;

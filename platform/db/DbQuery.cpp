@@ -622,12 +622,14 @@ QByteArray TDbQuery::FieldAsBytes(int index) const
 
 QByteArray TDbQuery::FieldAsBytes(const QString &name) const { return FieldAsBytes(RequireField(name)); }
 
-void TDbQuery::FieldCell(int index, TDbCell *out) const
+void TDbQuery::RowCells(TDbCell *out, int count) const
 {
-    if (m_open && m_cursor)
-        m_cursor->CellAt(index, out);
-    else
-        out->kind = TDbCell::Other;
+    if (m_open && m_cursor) {
+        m_cursor->RowCells(out, count);
+        return;
+    }
+    for (int c = 0; c < count; ++c)
+        out[c].kind = TDbCell::Other;
 }
 
 } // namespace kv

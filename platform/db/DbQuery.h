@@ -83,8 +83,9 @@ public:
     QDateTime FieldAsDate(const QString &name) const;
     QByteArray FieldAsBytes(int index) const;
     QByteArray FieldAsBytes(const QString &name) const;
-    // Field(index) in the engine's own form, for row buffers that copy values without a variant.
-    void FieldCell(int index, TDbCell *out) const;
+    // Field(0) .. Field(count - 1) in the engine's own form, for row buffers that copy values
+    // without a variant.
+    void RowCells(TDbCell *out, int count) const;
 
     // The text the engine last received (placeholders, dialect names): for messages and tests.
     const QString &EngineSQL() const { return m_engineSql; }

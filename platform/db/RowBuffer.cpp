@@ -1,4 +1,5 @@
 #include "platform/db/RowBuffer.h"
+#include "platform/db/DbDriver.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -767,6 +768,85 @@ void TRowBuffer::Commit(quint64 serial)
     const quint32 s = quint32(serial);
     std::memcpy(m_rows[size_t(m_count)], &s, kSerialBytes);
     ++m_count;
+}
+
+bool TRowBuffer::AppendCells(const TDbCell *cells, int count, quint64 serial)
+{
+    if (m_blocks.empty() || count > m_stride || serial > kMaxSerial || m_rows.size() > size_t(m_count) ||
+        m_staging || m_stageColumn >= 0 || !m_stageVariants.empty())
+        return false;
+    const size_t header = kSerialBytes + size_t(m_stride);
+    size_t size = header;
+    for (int c = 0; c < count; ++c) {
+        const TDbCell &cell = cells[c];
+        switch (cell.kind) {
+        case TDbCell::Null: break;
+        case TDbCell::Integer: size += kIntBytes[detail::IntCode(cell.i)]; break;
+        case TDbCell::Float: size += double(float(cell.f)) == cell.f ? 4 : 8; break;
+        case TDbCell::Utf8: {
+            const size_t n = cell.length > 0 ? size_t(cell.length) : 0;
+            if (n > kMaxSerial)
+                return false;
+            size += kLengthBytes[LengthCode(n)] + n;
+            break;
+        }
+        case TDbCell::Other: return false;
+        }
+    }
+    TBlock &block = *m_blocks.back();
+    if (size > block.bytes - m_blockUsed)
+        return false;
+    m_rows.push_back(nullptr); // may throw: nothing is written yet
+    char *row = block.data + m_blockUsed;
+    const quint32 s = quint32(serial);
+    std::memcpy(row, &s, kSerialBytes);
+    std::memset(row + kSerialBytes, 0, size_t(m_stride));
+    char *tags = row + kSerialBytes;
+    char *p = row + header;
+    for (int c = 0; c < count; ++c) {
+        const TDbCell &cell = cells[c];
+        switch (cell.kind) {
+        case TDbCell::Null:
+        case TDbCell::Other: break;
+        case TDbCell::Integer: {
+            const unsigned code = detail::IntCode(cell.i);
+            tags[c] = char(Tag(TKind::Integer, code));
+            std::memcpy(p, &cell.i, kIntBytes[code]);
+            p += kIntBytes[code];
+            break;
+        }
+        case TDbCell::Float: {
+            const float f = float(cell.f);
+            if (double(f) == cell.f) {
+                tags[c] = char(Tag(TKind::Float, 0));
+                std::memcpy(p, &f, 4);
+                p += 4;
+            } else {
+                tags[c] = char(Tag(TKind::Float, 1));
+                std::memcpy(p, &cell.f, 8);
+                p += 8;
+            }
+            break;
+        }
+        case TDbCell::Utf8: {
+            const size_t n = cell.length > 0 ? size_t(cell.length) : 0;
+            const unsigned code = LengthCode(n);
+            tags[c] = char(Tag(n == 0 || IsAscii(cell.text, qsizetype(n)) ? TKind::Latin1 : TKind::Utf8, code));
+            const quint32 len = quint32(n);
+            std::memcpy(p, &len, kLengthBytes[code]);
+            p += kLengthBytes[code];
+            if (n)
+                std::memcpy(p, cell.text, n);
+            p += n;
+            break;
+        }
+        }
+    }
+    m_blockUsed += size;
+    m_rows.back() = row;
+    m_seekRow = nullptr;
+    ++m_count;
+    return true;
 }
 
 void TRowBuffer::DropUncommitted()

@@ -14,6 +14,8 @@
 
 namespace kv {
 
+struct TDbCell;
+
 namespace detail {
 // Memory of the row buffer's index: large blocks in 2 MB aligned memory with huge pages asked for,
 // so that a million-row fetch does not fault in every 4 KB page of it.
@@ -172,6 +174,10 @@ public:
     void Put(int column, const QVariant &value);
     void Seal();
     void Commit(quint64 serial);
+    // A fetched row in one go, as BeginRow, the Put calls of its cells, Seal and Commit would store
+    // it; columns past count stay empty. False, nothing stored, when a cell is of kind Other or the
+    // row does not fit the last block: the caller then goes the long way.
+    bool AppendCells(const TDbCell *cells, int count, quint64 serial);
     void DropUncommitted(); // the row a failed fetch left half-filled
     // Every row is fetched: the row index gives back what it held for more.
     void Trim() { m_rows.shrink_to_fit(); }

@@ -3,6 +3,7 @@
 #include "DbFixture.h"
 
 #include "platform/db/DbDataSet.h"
+#include "platform/db/DbDriver.h"
 #include "platform/db/MemoryData.h"
 #include "platform/db/RowBuffer.h"
 
@@ -373,6 +374,104 @@ TEST(RowBuffer, EveryKindOfValueReadsBackAsStoredThroughEditsAndMoves)
     buf.Put(2, 1);
     EXPECT_THROW(buf.Put(1, 1), std::logic_error); // columns go in order
     buf.DropUncommitted();
+}
+
+// A fetched row stored in one go reads back, takes the bytes and keeps the serial it would have
+// had put cell by cell; what it cannot take (a cell only a variant gives, a row past the block's
+// end, a row being put) it leaves alone for the long way.
+TEST(RowBuffer, ARowAppendedAtOnceIsStoredAsPutCellByCell)
+{
+    const QByteArray ascii("plain"), latin("caf\xc3\xa9"), cyr("\xd0\x9f\xd1\x80\xd0\xb8"), mid(300, 'm'), big(70000, 'b');
+    auto text = [](const QByteArray &b) {
+        TDbCell c;
+        c.kind = TDbCell::Utf8;
+        c.text = b.constData();
+        c.length = b.size();
+        return c;
+    };
+    auto integer = [](qint64 v) {
+        TDbCell c;
+        c.kind = TDbCell::Integer;
+        c.i = v;
+        return c;
+    };
+    auto real = [](double v) {
+        TDbCell c;
+        c.kind = TDbCell::Float;
+        c.f = v;
+        return c;
+    };
+    TDbCell null;
+    null.kind = TDbCell::Null;
+    const std::vector<std::vector<TDbCell>> rows = {
+        {integer(0), text(ascii), real(0.25), null},
+        {integer(-1), text(latin), real(0.1), integer(127)},
+        {integer(-129), text(cyr), real(-0.0), integer(40000)},
+        {integer(std::numeric_limits<qint32>::min()), text(mid), real(1e300), null},
+        {integer(std::numeric_limits<qint64>::max()), text(big), real(std::numeric_limits<double>::quiet_NaN()), text(QByteArray())},
+        {integer(std::numeric_limits<qint64>::min()), text(QByteArray()), null, null},
+        {null, null, null}, // the last column left out
+    };
+    const int stride = 5; // one more column than any row gives: it stays empty
+    TRowBuffer once, byCell;
+    once.SetStride(stride);
+    byCell.SetStride(stride);
+    auto putByCell = [](TRowBuffer &buf, const std::vector<TDbCell> &row, quint64 serial) {
+        buf.BeginRow();
+        for (int c = 0; c < int(row.size()); ++c) {
+            const TDbCell &cell = row[size_t(c)];
+            switch (cell.kind) {
+            case TDbCell::Integer: buf.PutInteger(c, cell.i); break;
+            case TDbCell::Float: buf.PutFloat(c, cell.f); break;
+            case TDbCell::Utf8: buf.PutUtf8(c, cell.text, cell.length); break;
+            default: break;
+            }
+        }
+        buf.Commit(serial);
+    };
+    // as a fetch does: in one go where the row fits the last block, else the long way (the first
+    // row, before any block; the long text, past the first block's end)
+    int longWay = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        putByCell(byCell, rows[r], 10 + r);
+        if (!once.AppendCells(rows[r].data(), int(rows[r].size()), 10 + r)) {
+            putByCell(once, rows[r], 10 + r);
+            ++longWay;
+        }
+    }
+    EXPECT_EQ(longWay, 2);
+    ASSERT_EQ(once.Count(), byCell.Count());
+    EXPECT_EQ(once.MemoryBytes(), byCell.MemoryBytes());
+    for (int r = 0; r < once.Count(); ++r) {
+        EXPECT_EQ(once.Serial(r), byCell.Serial(r));
+        for (int c = 0; c < stride; ++c) {
+            const TRowBuffer::TCell a = once.At(r, c), b = byCell.At(r, c);
+            EXPECT_EQ(a.kind, b.kind) << Where(r, c);
+            ExpectSameValue(once.Value(r, c), byCell.Value(r, c), Where(r, c));
+        }
+    }
+    EXPECT_EQ(once.Value(2, 1), QVariant(QString::fromUtf8(cyr)));
+    EXPECT_EQ(once.At(1, 1).kind, TRowBuffer::TCell::Utf8); // é is two UTF-8 bytes: kept as they came
+
+    // left for the long way, nothing stored
+    TDbCell other;
+    other.kind = TDbCell::Other;
+    const std::vector<TDbCell> withOther = {integer(1), other};
+    EXPECT_FALSE(once.AppendCells(withOther.data(), 2, 99));
+    const QByteArray huge(3 << 20, 'h'); // past what is left of the last block
+    const std::vector<TDbCell> hugeRow = {integer(1), text(huge)};
+    EXPECT_FALSE(once.AppendCells(hugeRow.data(), 2, 99));
+    const std::vector<TDbCell> tooMany(size_t(stride + 1), integer(1));
+    EXPECT_FALSE(once.AppendCells(tooMany.data(), stride + 1, 99));
+    once.BeginRow();
+    EXPECT_FALSE(once.AppendCells(rows[1].data(), int(rows[1].size()), 99));
+    once.DropUncommitted();
+    EXPECT_FALSE(once.AppendCells(rows[1].data(), int(rows[1].size()), TRowBuffer::kMaxSerial + 1));
+    ASSERT_EQ(once.Count(), int(rows.size()));
+    EXPECT_EQ(once.MemoryBytes(), byCell.MemoryBytes());
+    EXPECT_TRUE(once.AppendCells(rows[1].data(), int(rows[1].size()), 99));
+    EXPECT_EQ(once.Serial(once.Count() - 1), 99u);
+    EXPECT_EQ(once.Value(once.Count() - 1, 1), QVariant(QString::fromUtf8(latin)));
 }
 
 TEST(RowBuffer, RowsTakeAboutTheBytesOfTheirValues)
