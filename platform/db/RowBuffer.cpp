@@ -775,47 +775,32 @@ bool TRowBuffer::AppendCells(const TDbCell *cells, int count, quint64 serial)
     if (m_blocks.empty() || count > m_stride || serial > kMaxSerial || m_rows.size() > size_t(m_count) ||
         m_staging || m_stageColumn >= 0 || !m_stageVariants.empty())
         return false;
-    const size_t header = kSerialBytes + size_t(m_stride);
-    size_t size = header;
-    for (int c = 0; c < count; ++c) {
-        const TDbCell &cell = cells[c];
-        switch (cell.kind) {
-        case TDbCell::Null: break;
-        case TDbCell::Integer: size += kIntBytes[detail::IntCode(cell.i)]; break;
-        case TDbCell::Float: size += double(float(cell.f)) == cell.f ? 4 : 8; break;
-        case TDbCell::Utf8: {
-            const size_t n = cell.length > 0 ? size_t(cell.length) : 0;
-            if (n > kMaxSerial)
-                return false;
-            size += kLengthBytes[LengthCode(n)] + n;
-            break;
-        }
-        case TDbCell::Other: return false;
-        }
-    }
+    // written straight into the free end of the last block; a row that turns out not to fit is
+    // left there unused, as if never written
     TBlock &block = *m_blocks.back();
-    if (size > block.bytes - m_blockUsed)
+    char *const row = block.data + m_blockUsed;
+    const char *const end = block.data + block.bytes;
+    const size_t header = kSerialBytes + size_t(m_stride);
+    if (size_t(end - row) < header)
         return false;
-    m_rows.push_back(nullptr); // may throw: nothing is written yet
-    char *row = block.data + m_blockUsed;
-    const quint32 s = quint32(serial);
-    std::memcpy(row, &s, kSerialBytes);
-    std::memset(row + kSerialBytes, 0, size_t(m_stride));
     char *tags = row + kSerialBytes;
     char *p = row + header;
     for (int c = 0; c < count; ++c) {
         const TDbCell &cell = cells[c];
         switch (cell.kind) {
-        case TDbCell::Null:
-        case TDbCell::Other: break;
+        case TDbCell::Null: tags[c] = 0; break;
         case TDbCell::Integer: {
             const unsigned code = detail::IntCode(cell.i);
+            if (size_t(end - p) < 8)
+                return false;
             tags[c] = char(Tag(TKind::Integer, code));
-            std::memcpy(p, &cell.i, kIntBytes[code]);
+            std::memcpy(p, &cell.i, 8); // the bytes past its width are overwritten next
             p += kIntBytes[code];
             break;
         }
         case TDbCell::Float: {
+            if (size_t(end - p) < 8)
+                return false;
             const float f = float(cell.f);
             if (double(f) == cell.f) {
                 tags[c] = char(Tag(TKind::Float, 0));
@@ -830,20 +815,27 @@ bool TRowBuffer::AppendCells(const TDbCell *cells, int count, quint64 serial)
         }
         case TDbCell::Utf8: {
             const size_t n = cell.length > 0 ? size_t(cell.length) : 0;
+            if (n > kMaxSerial || size_t(end - p) < 4 + n)
+                return false;
             const unsigned code = LengthCode(n);
             tags[c] = char(Tag(n == 0 || IsAscii(cell.text, qsizetype(n)) ? TKind::Latin1 : TKind::Utf8, code));
             const quint32 len = quint32(n);
-            std::memcpy(p, &len, kLengthBytes[code]);
+            std::memcpy(p, &len, 4); // likewise
             p += kLengthBytes[code];
             if (n)
                 std::memcpy(p, cell.text, n);
             p += n;
             break;
         }
+        case TDbCell::Other: return false;
         }
     }
-    m_blockUsed += size;
-    m_rows.back() = row;
+    if (count < m_stride)
+        std::memset(tags + count, 0, size_t(m_stride - count));
+    m_rows.push_back(row); // may throw: the row is not counted yet
+    const quint32 s = quint32(serial);
+    std::memcpy(row, &s, kSerialBytes);
+    m_blockUsed += size_t(p - row);
     m_seekRow = nullptr;
     ++m_count;
     return true;
