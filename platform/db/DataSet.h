@@ -281,7 +281,7 @@ private:
     TRowBuffer m_buffer;
     // The stored value a field reads; false when its value comes another way (closed, the record
     // being edited, lookup fields, no such row).
-    bool StoredCell(const TField *field, TCell *out) const
+    Q_ALWAYS_INLINE bool StoredCell(const TField *field, TCell *out) const
     {
         const int col = field->m_column;
         if (m_state == dsInactive || col < 0 || col >= m_buffer.Stride() || field->m_fieldKind == fkLookup)

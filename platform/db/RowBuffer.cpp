@@ -231,45 +231,12 @@ static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "rows keep the low bytes of a num
 // half and, in its low half: integers and day or millisecond numbers their width code (bit 3: an
 // int variant), a float 1 for 8 bytes, texts and byte arrays the width code of their length, a
 // boolean its value, a typed null its type.
-constexpr quint8 kVariable = 0xFF;
 constexpr size_t kIntBytes[8] = {0, 1, 2, 4, 8, 0, 0, 0};
 constexpr size_t kLengthBytes[4] = {0, 1, 2, 4};
 
 using TKind = TRowBuffer::TCell::Kind;
 
 constexpr quint8 Tag(TKind kind, unsigned param) { return quint8((unsigned(kind) << 4) | param); }
-
-constexpr bool IsNumberKind(unsigned kind)
-{
-    return kind == TKind::Integer || kind == TKind::Date || kind == TKind::DateTime || kind == TKind::Time;
-}
-
-constexpr bool IsLengthKind(unsigned kind)
-{
-    return kind == TKind::Latin1 || kind == TKind::Utf8 || kind == TKind::Bytes;
-}
-
-// Bytes a column takes by its tag alone; kVariable: a length leads them.
-struct TWidths {
-    quint8 w[256] = {};
-    constexpr TWidths()
-    {
-        for (unsigned t = 0; t < 256; ++t) {
-            const unsigned kind = t >> 4, param = t & 15;
-            quint8 v = 0;
-            if (IsNumberKind(kind))
-                v = quint8(kIntBytes[param & 7]);
-            else if (kind == TKind::Float)
-                v = param ? 8 : 4;
-            else if (IsLengthKind(kind))
-                v = param ? kVariable : 0;
-            else if (kind == TKind::Variant)
-                v = sizeof(QVariant *);
-            w[t] = v;
-        }
-    }
-};
-constexpr TWidths kWidths;
 
 // The types whose null a typed null keeps.
 const QMetaType &NullType(unsigned index)
@@ -304,19 +271,7 @@ unsigned LengthCode(size_t n)
     return 3;
 }
 
-size_t ReadLength(const char *p, unsigned code)
-{
-    return detail::ReadUInt(p, kLengthBytes[code]);
-}
-
-size_t ColumnBytes(quint8 tag, const char *p)
-{
-    const quint8 w = kWidths.w[tag];
-    if (w != kVariable)
-        return w;
-    const unsigned code = tag & 3;
-    return kLengthBytes[code] + ReadLength(p, code);
-}
+using detail::ColumnBytes;
 
 } // namespace
 
@@ -379,26 +334,6 @@ void TRowBuffer::Clear()
 size_t TRowBuffer::MemoryBytes() const
 {
     return m_blockBytes + m_rows.capacity() * sizeof(TRowPtr) + m_variantBytes;
-}
-
-size_t TRowBuffer::Seek(const char *row, int column) const
-{
-    size_t off;
-    int c;
-    if (row == m_seekRow && column >= m_seekColumn) {
-        off = m_seekOffset;
-        c = m_seekColumn;
-    } else {
-        off = kSerialBytes + size_t(m_stride);
-        c = 0;
-    }
-    const quint8 *tags = reinterpret_cast<const quint8 *>(row + kSerialBytes);
-    for (; c < column; ++c)
-        off += ColumnBytes(tags[c], row + off);
-    m_seekRow = row;
-    m_seekColumn = column;
-    m_seekOffset = off;
-    return off;
 }
 
 size_t TRowBuffer::RowBytes(const char *row) const

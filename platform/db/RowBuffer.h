@@ -206,7 +206,7 @@ private:
     static constexpr size_t kSerialBytes = 4;
     static constexpr size_t kIntWidth[5] = {0, 1, 2, 4, 8}; // by integer width code
     // Offset of a column's bytes within the row (and its tag).
-    size_t Seek(const char *row, int column) const;
+    Q_ALWAYS_INLINE size_t Seek(const char *row, int column) const;
     Q_ALWAYS_INLINE static TCell Decode(quint8 tag, const char *at)
     {
         TCell cell;
@@ -294,5 +294,61 @@ private:
     mutable int m_seekColumn = 0;
     mutable size_t m_seekOffset = 0;
 };
+
+namespace detail {
+// Bytes a column takes by its tag alone; kVariableWidth: a length leads them.
+inline constexpr quint8 kVariableWidth = 0xFF;
+struct TColumnWidths {
+    quint8 w[256] = {};
+    constexpr TColumnWidths()
+    {
+        using K = TRowBuffer::TCell;
+        constexpr quint8 intBytes[8] = {0, 1, 2, 4, 8, 0, 0, 0};
+        for (unsigned t = 0; t < 256; ++t) {
+            const unsigned kind = t >> 4, param = t & 15;
+            quint8 v = 0;
+            if (kind == K::Integer || kind == K::Date || kind == K::DateTime || kind == K::Time)
+                v = intBytes[param & 7];
+            else if (kind == K::Float)
+                v = param ? 8 : 4;
+            else if (kind == K::Latin1 || kind == K::Utf8 || kind == K::Bytes)
+                v = param ? kVariableWidth : 0;
+            else if (kind == K::Variant)
+                v = sizeof(QVariant *);
+            w[t] = v;
+        }
+    }
+};
+inline constexpr TColumnWidths kColumnWidths;
+
+inline size_t ColumnBytes(quint8 tag, const char *p)
+{
+    const quint8 w = kColumnWidths.w[tag];
+    if (w != kVariableWidth)
+        return w;
+    const unsigned code = tag & 3;
+    return (code == 3 ? 4 : code) + ReadUInt(p, code == 3 ? 4 : code);
+}
+} // namespace detail
+
+Q_ALWAYS_INLINE size_t TRowBuffer::Seek(const char *row, int column) const
+{
+    size_t off;
+    int c;
+    if (row == m_seekRow && column >= m_seekColumn) {
+        off = m_seekOffset;
+        c = m_seekColumn;
+    } else {
+        off = kSerialBytes + size_t(m_stride);
+        c = 0;
+    }
+    const quint8 *tags = reinterpret_cast<const quint8 *>(row + kSerialBytes);
+    for (; c < column; ++c)
+        off += detail::ColumnBytes(tags[c], row + off);
+    m_seekRow = row;
+    m_seekColumn = column;
+    m_seekOffset = off;
+    return off;
+}
 
 } // namespace kv
