@@ -102,7 +102,32 @@ void Open(benchmark::State &state, kv::TDbSession *session)
     }
 }
 
-// The walk of a report: fields looked up once, then read by index every row.
+// Reads every column of every row, fields looked up once and then read by index, the text through
+// its value (as a report does) or as AsString; answers the rows read.
+template <bool TextAsString>
+qint64 ReadEveryRow(kv::TDbDataSet &ds)
+{
+    kv::TField *id = ds.Fields(0);
+    kv::TField *name = ds.Fields(1);
+    kv::TField *amount = ds.Fields(2);
+    qint64 sum = 0;
+    qsizetype chars = 0;
+    double total = 0;
+    qint64 rows = 0;
+    for (; !ds.Eof(); ds.Next()) {
+        sum += id->AsInteger();
+        if constexpr (TextAsString)
+            chars += name->AsString().size();
+        else
+            chars += name->Value().toString().size();
+        total += amount->AsFloat();
+        ++rows;
+    }
+    benchmark::DoNotOptimize(sum + chars + qint64(total));
+    return rows;
+}
+
+// The walk of a report.
 void Walk(benchmark::State &state, kv::TDbSession *session)
 {
     for (auto _ : state) {
@@ -111,22 +136,8 @@ void Walk(benchmark::State &state, kv::TDbSession *session)
         ds.SetSQL(QString::fromLatin1(kSelect));
         ds.SetReadBuffer(1000);
         ds.Open();
-        kv::TField *id = ds.Fields(0);
-        kv::TField *name = ds.Fields(1);
-        kv::TField *amount = ds.Fields(2);
-        qint64 sum = 0;
-        qsizetype chars = 0;
-        double total = 0;
-        int rows = 0;
-        for (; !ds.Eof(); ds.Next()) {
-            sum += id->AsInteger();
-            chars += name->Value().toString().size();
-            total += amount->AsFloat();
-            ++rows;
-        }
-        if (rows != Rows())
+        if (ReadEveryRow<false>(ds) != Rows())
             state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(sum + chars + qint64(total));
     }
 }
 
@@ -525,20 +536,7 @@ void DataSetMemory(benchmark::State &state, kv::TDbSession *session, RawWalk (*r
         ds.SetSQL(MemorySelect(rows));
         ds.SetReadBuffer(1000);
         ds.Open();
-        kv::TField *id = ds.Fields(0);
-        kv::TField *name = ds.Fields(1);
-        kv::TField *amount = ds.Fields(2);
-        qint64 sum = 0;
-        qsizetype chars = 0;
-        double total = 0;
-        qint64 n = 0;
-        for (; !ds.Eof(); ds.Next()) {
-            sum += id->AsInteger();
-            chars += name->AsString().size();
-            total += amount->AsFloat();
-            ++n;
-        }
-        benchmark::DoNotOptimize(sum + chars + qint64(total));
+        const qint64 n = ReadEveryRow<true>(ds);
         state.PauseTiming();
         if (n != rows)
             state.SkipWithError("wrong row count");

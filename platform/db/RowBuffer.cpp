@@ -406,6 +406,19 @@ std::vector<QVariant> TRowBuffer::Values(int row) const
 
 // ---- writing -----------------------------------------------------------------------------------
 
+// A new last block for rows of at least bytes; each a quarter of what the rows hold so far, so that
+// little memory stands unused.
+TRowBuffer::TBlock &TRowBuffer::AddBlock(size_t bytes)
+{
+    size_t size = TBlock::kFirst;
+    while (size < TBlock::kBytes && (size < m_blockBytes / 4 || size < bytes))
+        size *= 2;
+    m_blocks.push_back(std::make_unique<TBlock>(size));
+    m_blockBytes += size;
+    m_blockUsed = 0;
+    return *m_blocks.back();
+}
+
 char *TRowBuffer::AllocRow(size_t bytes)
 {
     if (bytes > TBlock::kBytes / 4) {
@@ -421,15 +434,8 @@ char *TRowBuffer::AllocRow(size_t bytes)
         }
         return p;
     }
-    if (m_blocks.empty() || m_blockUsed + bytes > m_blocks.back()->bytes) {
-        // each new block a quarter of what the rows hold so far: little memory stands unused
-        size_t size = TBlock::kFirst;
-        while (size < TBlock::kBytes && (size < m_blockBytes / 4 || size < bytes))
-            size *= 2;
-        m_blocks.push_back(std::make_unique<TBlock>(size));
-        m_blockBytes += size;
-        m_blockUsed = 0;
-    }
+    if (m_blocks.empty() || m_blockUsed + bytes > m_blocks.back()->bytes)
+        AddBlock(bytes);
     char *p = m_blocks.back()->data + m_blockUsed;
     m_blockUsed += bytes;
     return p;
@@ -481,14 +487,9 @@ void TRowBuffer::GrowStage(size_t more)
             std::memcpy(to, m_put, m_putLen);
         m_putBlock = std::move(block); // a long row's own block, counted once it is sealed
     } else {
-        size_t size = TBlock::kFirst;
-        while (size < TBlock::kBytes && (size < m_blockBytes / 4 || size < need))
-            size *= 2;
-        m_blocks.push_back(std::make_unique<TBlock>(size));
-        m_blockBytes += size;
-        m_blockUsed = 0;
-        to = m_blocks.back()->data;
-        m_putCap = size;
+        TBlock &block = AddBlock(need);
+        to = block.data;
+        m_putCap = block.bytes;
         if (m_putLen)
             std::memcpy(to, m_put, m_putLen);
     }

@@ -245,6 +245,7 @@ private:
         return cell;
     }
     size_t RowBytes(const char *row) const;
+    TBlock &AddBlock(size_t bytes);
     char *AllocRow(size_t bytes);
     // The staged row (m_stage) into the buffer as row at, in place of the old bytes where given.
     char *Place(char *old);
