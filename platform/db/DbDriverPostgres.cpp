@@ -115,6 +115,46 @@ Oid ListType(const QVariantList &list, bool textForUnknown)
     }
 }
 
+// PostgreSQL's text of an integer column: an optional sign and digits, nothing else.
+qint64 PgIntegerText(const char *p)
+{
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    quint64 v = 0;
+    for (; unsigned(*p - '0') < 10; ++p)
+        v = v * 10 + unsigned(*p - '0');
+    return negative ? qint64(0 - v) : qint64(v);
+}
+
+// PostgreSQL's text of a float or numeric column ("-1234.25", "1e+20", "NaN"). Most have few enough
+// digits for one exact division (the same double a full parse gives); the rest go through from_chars.
+double PgFloatText(const char *p)
+{
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = *p == '-';
+    const char *first = p + negative, *s = first;
+    quint64 mantissa = 0;
+    for (; unsigned(*s - '0') < 10; ++s)
+        mantissa = mantissa * 10 + unsigned(*s - '0');
+    qsizetype digits = s - first, fraction = 0;
+    if (*s == '.') {
+        const char *point = s++;
+        for (; unsigned(*s - '0') < 10; ++s)
+            mantissa = mantissa * 10 + unsigned(*s - '0');
+        fraction = s - point - 1;
+        digits += fraction;
+    }
+    if (*s == 0 && digits > 0 && digits <= 19 && mantissa <= (quint64(1) << 53) && fraction <= 22) {
+        const double v = double(mantissa) / kTens[fraction];
+        return negative ? -v : v;
+    }
+    double v = 0;
+    std::from_chars(p, p + qstrlen(p), v);
+    return v;
+}
+
 // Plain queries are read through a server-side cursor in blocks, so that a huge result opens at
 // once and only the blocks walked reach the client. The cursor is declared WITH HOLD: outside the
 // session's transaction the statement runs in its own implicit transaction and the server keeps
@@ -761,16 +801,8 @@ public:
         const char *p = PQgetvalue(m_res, m_row, c);
         const int n = PQgetlength(m_res, m_row, c);
         switch (m_oids[c]) {
-        case oidInt2: case oidInt4: case oidInt8: case oidOid: {
-            qlonglong v = 0;
-            std::from_chars(p, p + n, v);
-            return QVariant(v);
-        }
-        case oidFloat4: case oidFloat8: case oidNumeric: {
-            double v = 0;
-            std::from_chars(p, p + n, v);
-            return QVariant(v);
-        }
+        case oidInt2: case oidInt4: case oidInt8: case oidOid: return QVariant(qlonglong(PgIntegerText(p)));
+        case oidFloat4: case oidFloat8: case oidNumeric: return QVariant(PgFloatText(p));
         case oidBool: return QVariant(*p == 't');
         case oidDate: case oidTimestamp: case oidTimestampTz: {
             QDateTime dt;
@@ -795,11 +827,7 @@ public:
         const Oid t = m_oids[c];
         if (t != oidInt2 && t != oidInt4 && t != oidInt8)
             return false;
-        *out = 0;
-        if (!PQgetisnull(m_res, m_row, c)) {
-            const char *p = PQgetvalue(m_res, m_row, c);
-            std::from_chars(p, p + PQgetlength(m_res, m_row, c), *out);
-        }
+        *out = PgIntegerText(PQgetvalue(m_res, m_row, c)); // a null's text is empty: 0
         return true;
     }
     bool FloatAt(int c, double *out) const override
@@ -809,11 +837,7 @@ public:
         const Oid t = m_oids[c];
         if (t != oidFloat4 && t != oidFloat8 && t != oidNumeric && t != oidInt2 && t != oidInt4 && t != oidInt8)
             return false;
-        *out = 0;
-        if (!PQgetisnull(m_res, m_row, c)) {
-            const char *p = PQgetvalue(m_res, m_row, c);
-            std::from_chars(p, p + PQgetlength(m_res, m_row, c), *out);
-        }
+        *out = PgFloatText(PQgetvalue(m_res, m_row, c));
         return true;
     }
     bool StringAt(int c, QString *out) const override
@@ -827,32 +851,24 @@ public:
     }
     void CellAt(int c, TDbCell *out) const override
     {
-        out->kind = TDbCell::Other;
-        if (Eof() || c < 0 || c >= m_columns)
+        if (m_row >= m_rows || unsigned(c) >= unsigned(m_columns)) {
+            out->kind = TDbCell::Other;
             return;
-        if (PQgetisnull(m_res, m_row, c)) {
+        }
+        // a value's text ends with a zero byte; an empty one may be a null
+        const char *p = PQgetvalue(m_res, m_row, c);
+        if (*p == 0 && PQgetisnull(m_res, m_row, c)) {
             out->kind = TDbCell::Null;
             return;
         }
-        const char *p = PQgetvalue(m_res, m_row, c);
-        const int n = PQgetlength(m_res, m_row, c);
-        switch (m_oids[c]) {
-        case oidInt2: case oidInt4: case oidInt8: case oidOid:
-            out->kind = TDbCell::Integer;
-            out->i = 0;
-            std::from_chars(p, p + n, out->i);
-            break;
-        case oidFloat4: case oidFloat8: case oidNumeric:
-            out->kind = TDbCell::Float;
-            out->f = 0;
-            std::from_chars(p, p + n, out->f);
-            break;
-        case oidBool: case oidDate: case oidTimestamp: case oidTimestampTz: case oidBytea: break;
-        default:
-            out->kind = TDbCell::Utf8;
+        switch (out->kind = m_cells[c]) {
+        case TDbCell::Integer: out->i = PgIntegerText(p); break;
+        case TDbCell::Float: out->f = PgFloatText(p); break;
+        case TDbCell::Utf8:
             out->text = p;
-            out->length = n;
+            out->length = PQgetlength(m_res, m_row, c);
             break;
+        default: break;
         }
     }
     qint64 RowsAffected() const override { return m_res ? m_before + qMin<qint64>(m_row + 1, m_rows) : m_affected; }
@@ -881,9 +897,18 @@ private:
         m_before = 0;
         m_names.clear();
         m_oids.assign(m_columns, 0);
+        m_cells.assign(m_columns, TDbCell::Utf8);
         for (int c = 0; c < m_columns; ++c) {
             m_names.append(QString::fromUtf8(PQfname(res, c)).toUpper());
             m_oids[c] = PQftype(res, c);
+            switch (m_oids[c]) {
+            case oidInt2: case oidInt4: case oidInt8: case oidOid: m_cells[c] = TDbCell::Integer; break;
+            case oidFloat4: case oidFloat8: case oidNumeric: m_cells[c] = TDbCell::Float; break;
+            case oidBool: case oidDate: case oidTimestamp: case oidTimestampTz: case oidBytea:
+                m_cells[c] = TDbCell::Other;
+                break;
+            default: break;
+            }
         }
         m_affected = 0;
     }
@@ -1145,6 +1170,7 @@ private:
     std::deque<PGresult *> m_ahead; // blocks read ahead (FetchAll)
     QStringList m_names;
     std::vector<Oid> m_oids;
+    std::vector<TDbCell::Kind> m_cells; // how CellAt hands each column over
 };
 
 std::unique_ptr<TDbCursor> PgConnection::Prepare(const QString &sql)

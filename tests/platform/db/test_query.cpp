@@ -2,8 +2,12 @@
 // collections, errors.
 #include "DbFixture.h"
 
+#include "platform/db/DbDataSet.h"
 #include "platform/db/DbDialect.h"
 #include "platform/db/SqlText.h"
+
+#include <charconv>
+#include <cmath>
 
 using namespace kv;
 
@@ -327,6 +331,95 @@ TEST_P(EngineDbTest, RowLoopAndReExecution)
     upd.Execute();
     EXPECT_EQ(upd.RowsProcessed(), 2);
     session->Rollback();
+}
+
+// PostgreSQL hands numbers over as their text: each reads as exactly the number that text says (the
+// shortest text of a double, long numerics, exponents, NaN and infinities, the integer limits), in the
+// query's reads and values and in a data set, in the first block and after it.
+TEST_P(EngineDbTest, NumbersReadAsTheServersTextOfThemSays)
+{
+    if (!IsPg())
+        GTEST_SKIP() << "SQLite hands numbers over as numbers";
+    Exec(QStringLiteral("create table nums (id integer primary key, f double precision, r real, n numeric, i bigint)"));
+    const std::vector<std::vector<const char *>> literals = {
+        {"0.1", "-0.5", "0.30000000000000004", "1e300", "-1e-300", "5e-324", "1.7976931348623157e308",
+         "2.2250738585072014e-308", "9007199254740993", "123456789012345678", "-0", "NaN", "Infinity", "-Infinity",
+         "1234567.8912345678", "-98765.4321"},
+        {"0.1", "3.4028235e+38", "1e-45", "16777217", "-0", "NaN", "-Infinity", "2.5"},
+        {"123456789.125", "-0.001", "0.1000000000000000000000000001", "12345678901234567890.5",
+         "99999999999999999999999999", "1e-30", "NaN", "Infinity", "-Infinity", "0", "9007199254740993.5"},
+        {"-9223372036854775808", "9223372036854775807", "0", "-1", "4294967295"},
+    };
+    size_t longest = 0;
+    for (const auto &column : literals)
+        longest = std::max(longest, column.size());
+    for (size_t k = 0; k < longest; ++k) {
+        QStringList values{QString::number(k + 1)};
+        const char *const types[] = {"float8", "real", "numeric", "bigint"};
+        for (size_t c = 0; c < literals.size(); ++c)
+            values << (k < literals[c].size() ? QStringLiteral("'%1'::%2").arg(QLatin1String(literals[c][k]),
+                                                                               QLatin1String(types[c]))
+                                              : QStringLiteral("null"));
+        Exec(QStringLiteral("insert into nums values (%1)").arg(values.join(u',')));
+    }
+    // thousands more, long and short texts, whole and with up to 24 decimals
+    Exec(QStringLiteral("insert into nums select 1000 + g, sin(g) * 10 ^ (g % 40 - 20), (sin(g) * 10 ^ (g % 20 - 10))::real, "
+                        "round((sin(g) * 10 ^ (g % 15))::numeric, g % 25), (sin(g) * 10 ^ (g % 19))::bigint "
+                        "from generate_series(1, 3000) g"));
+    Exec(QStringLiteral("update nums set f = round(f::numeric, id % 7)::float8 where id % 3 = 0 and abs(f) < 1e9"));
+    session->Commit();
+    const QString sql = QStringLiteral("select id, f, r, n, i, f::text as ft, r::text as rt, n::text as nt, i::text as it "
+                                       "from nums order by id");
+
+    auto expectNumber = [](double got, const QString &text, const char *how) {
+        const QByteArray t = text.toLatin1();
+        double want = 0;
+        std::from_chars(t.constData(), t.constData() + t.size(), want);
+        if (std::isnan(want))
+            EXPECT_TRUE(std::isnan(got)) << how << " " << t.constData();
+        else
+            EXPECT_TRUE(got == want && std::signbit(got) == std::signbit(want))
+                << how << " " << t.constData() << " read as " << got;
+    };
+    int rows = 0;
+    TDbQuery q(session.get(), sql);
+    q.Execute();
+    for (; !q.Eof(); q.Next(), ++rows) {
+        for (int c = 1; c <= 4; ++c) {
+            const QString text = q.FieldAsString(c + 4);
+            EXPECT_EQ(q.FieldIsNull(c), text.isEmpty());
+            if (text.isEmpty())
+                continue;
+            expectNumber(q.FieldAsFloat(c), text, "FieldAsFloat");
+            if (c == 4) {
+                EXPECT_EQ(q.FieldAsInteger(c), text.toLongLong()) << text.toStdString();
+                EXPECT_EQ(q.Field(c), QVariant(text.toLongLong()));
+            } else {
+                ASSERT_EQ(q.Field(c).typeId(), QMetaType::Double);
+                expectNumber(q.Field(c).toDouble(), text, "Field");
+            }
+        }
+    }
+    EXPECT_EQ(rows, int(longest) + 3000);
+
+    TDbDataSet ds;
+    ds.SetSession(session.get());
+    ds.SetSQL(sql);
+    ds.Open();
+    rows = 0;
+    for (; !ds.Eof(); ds.Next(), ++rows) {
+        for (int c = 1; c <= 4; ++c) {
+            const QString text = ds.Fields(c + 4)->AsString();
+            EXPECT_EQ(ds.Fields(c)->IsNull(), text.isEmpty());
+            if (text.isEmpty())
+                continue;
+            if (c == 4)
+                EXPECT_EQ(ds.Fields(c)->AsInteger(), text.toLongLong()) << text.toStdString();
+            else
+                expectNumber(ds.Fields(c)->AsFloat(), text, "AsFloat");
+        }
+    }
+    EXPECT_EQ(rows, int(longest) + 3000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EngineDbTest, ::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), EngineName);
