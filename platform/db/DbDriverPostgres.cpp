@@ -855,21 +855,15 @@ public:
             out->kind = TDbCell::Other;
             return;
         }
-        // a value's text ends with a zero byte; an empty one may be a null
-        const char *p = PQgetvalue(m_res, m_row, c);
-        if (*p == 0 && PQgetisnull(m_res, m_row, c)) {
-            out->kind = TDbCell::Null;
-            return;
-        }
-        switch (out->kind = m_cells[c]) {
-        case TDbCell::Integer: out->i = PgIntegerText(p); break;
-        case TDbCell::Float: out->f = PgFloatText(p); break;
-        case TDbCell::Utf8:
-            out->text = p;
-            out->length = PQgetlength(m_res, m_row, c);
-            break;
-        default: break;
-        }
+        ReadCell(c, out);
+    }
+    void RowCells(TDbCell *out, int count) const override
+    {
+        const int n = m_row < m_rows ? std::min(count, m_columns) : 0;
+        for (int c = 0; c < n; ++c)
+            ReadCell(c, out + c);
+        for (int c = std::max(n, 0); c < count; ++c)
+            out[c].kind = TDbCell::Other;
     }
     qint64 RowsAffected() const override { return m_res ? m_before + qMin<qint64>(m_row + 1, m_rows) : m_affected; }
     void FetchAll() override
@@ -888,6 +882,25 @@ public:
     bool Pending() const override { return m_open; }
 
 private:
+    // A value of the current row: its text ends with a zero byte, and an empty one may be a null.
+    Q_ALWAYS_INLINE void ReadCell(int c, TDbCell *out) const
+    {
+        const char *p = PQgetvalue(m_res, m_row, c);
+        if (*p == 0 && PQgetisnull(m_res, m_row, c)) {
+            out->kind = TDbCell::Null;
+            return;
+        }
+        switch (out->kind = m_cells[c]) {
+        case TDbCell::Integer: out->i = PgIntegerText(p); break;
+        case TDbCell::Float: out->f = PgFloatText(p); break;
+        case TDbCell::Utf8:
+            out->text = p;
+            out->length = PQgetlength(m_res, m_row, c);
+            break;
+        default: break;
+        }
+    }
+
     void SetResult(PGresult *res)
     {
         m_res = res;
