@@ -289,19 +289,25 @@ void TDataSet::BindFields()
 {
     int calc = 0;
     const int dataCols = int(m_columns.size());
+    // a select may name two columns alike: the n-th field of a name reads the n-th column of it
+    QHash<QString, int> taken;
     for (TField *f : std::as_const(m_fields)) {
         switch (f->FieldKind()) {
         case fkData:
         case fkInternalCalc: {
-            int col = -1;
-            for (int i = 0; i < dataCols; ++i)
+            int &seen = taken[f->FieldName().toUpper()];
+            int first = -1, col = -1;
+            for (int i = 0, n = 0; i < dataCols && col < 0; ++i)
                 if (m_columns[size_t(i)].Name.compare(f->FieldName(), Qt::CaseInsensitive) == 0) {
-                    col = i;
-                    break;
+                    if (first < 0)
+                        first = i;
+                    if (n++ == seen)
+                        col = i;
                 }
-            if (col < 0)
+            if (first < 0)
                 Error(QStringLiteral("Field '%1' not found").arg(f->FieldName()));
-            f->m_column = col;
+            ++seen;
+            f->m_column = col >= 0 ? col : first;
             break;
         }
         case fkCalculated: f->m_column = dataCols + calc++; break;

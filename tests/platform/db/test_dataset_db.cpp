@@ -218,6 +218,28 @@ TEST_P(DataSetTest, AHostileColumnNameStaysOneName)
     EXPECT_EQ(Rows(QStringLiteral("select id, name, \"qty\"\" = 0, \"\"name\" from hq")), QStringList{"1|kept|written"});
 }
 
+TEST_P(DataSetTest, ColumnsOfOneNameEachReadTheirOwnValue)
+{
+    // a select may name several columns alike; each field reads its own column, in order
+    Exec(QStringLiteral("create table dn (id integer primary key, amount %1, name varchar(20))")
+             .arg(IsPg() ? QStringLiteral("double precision") : QStringLiteral("real")));
+    Exec(QStringLiteral("insert into dn values (1, 1.5, 'x'), (2, 2.5, 'y')"));
+    session->Commit();
+    auto ds = Items(QStringLiteral("select amount as v, name as v, id, id * 10 as v from dn order by id"));
+    ds->Open();
+    ASSERT_EQ(ds->FieldCount(), 4);
+    const QStringList want = {QStringLiteral("1.5|x|1|10"), QStringLiteral("2.5|y|2|20")};
+    QStringList got;
+    for (; !ds->Eof(); ds->Next())
+        got << QStringLiteral("%1|%2|%3|%4")
+                   .arg(ds->Fields(0)->AsFloat())
+                   .arg(ds->Fields(1)->AsString())
+                   .arg(ds->Fields(2)->AsInteger())
+                   .arg(ds->Fields(3)->AsInteger());
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("v")), ds->Fields(0)); // by name: the first
+}
+
 TEST_P(DataSetTest, PostedRowIsReadAgainFromTheServer)
 {
     auto ds = Items();
