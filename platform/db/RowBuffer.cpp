@@ -419,19 +419,25 @@ TRowBuffer::TBlock &TRowBuffer::AddBlock(size_t bytes)
     return *m_blocks.back();
 }
 
+// A long row's own block joins the others before the last, which goes on filling.
+void TRowBuffer::KeepOwnBlock(std::unique_ptr<TBlock> block)
+{
+    m_blockBytes += block->bytes;
+    if (m_blocks.empty()) {
+        m_blocks.push_back(std::move(block));
+        m_blockUsed = m_blocks.back()->bytes; // full: the next row starts a block
+    } else {
+        m_blocks.insert(m_blocks.end() - 1, std::move(block));
+    }
+}
+
 char *TRowBuffer::AllocRow(size_t bytes)
 {
     if (bytes > TBlock::kBytes / 4) {
         // a long row gets a block of its own; the current block goes on filling
         auto block = std::make_unique<TBlock>(bytes);
         char *p = block->data;
-        m_blockBytes += block->bytes;
-        if (m_blocks.empty()) {
-            m_blocks.push_back(std::move(block));
-            m_blockUsed = m_blocks.back()->bytes; // full: the next row starts a block
-        } else {
-            m_blocks.insert(m_blocks.end() - 1, std::move(block));
-        }
+        KeepOwnBlock(std::move(block));
         return p;
     }
     if (m_blocks.empty() || m_blockUsed + bytes > m_blocks.back()->bytes)
@@ -503,7 +509,7 @@ void TRowBuffer::StageOrderError()
 
 void TRowBuffer::BeginRow()
 {
-    if (m_rows.size() > size_t(m_count) || m_staging || m_stageColumn >= 0 || !m_stageVariants.empty())
+    if (RowInProgress())
         DropUncommitted();
     // written where it stays: at the end of the last block
     m_putInBlock = true;
@@ -670,14 +676,7 @@ void TRowBuffer::Seal()
     m_rows.push_back(nullptr); // may throw: the stage still owns its variants
     char *row = m_put;
     if (m_putBlock) {
-        // a long row's own block; the last block goes on filling
-        m_blockBytes += m_putBlock->bytes;
-        if (m_blocks.empty()) {
-            m_blocks.push_back(std::move(m_putBlock));
-            m_blockUsed = m_blocks.back()->bytes; // full: the next row starts a block
-        } else {
-            m_blocks.insert(m_blocks.end() - 1, std::move(m_putBlock));
-        }
+        KeepOwnBlock(std::move(m_putBlock));
     } else {
         m_blockUsed += m_putLen;
     }
@@ -708,8 +707,7 @@ void TRowBuffer::Commit(quint64 serial)
 
 bool TRowBuffer::AppendCells(const TDbCell *cells, int count, quint64 serial)
 {
-    if (m_blocks.empty() || count > m_stride || serial > kMaxSerial || m_rows.size() > size_t(m_count) ||
-        m_staging || m_stageColumn >= 0 || !m_stageVariants.empty())
+    if (m_blocks.empty() || count > m_stride || serial > kMaxSerial || RowInProgress())
         return false;
     // written straight into the free end of the last block; a row that turns out not to fit is
     // left there unused, as if never written

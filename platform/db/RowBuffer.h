@@ -246,6 +246,12 @@ private:
     }
     size_t RowBytes(const char *row) const;
     TBlock &AddBlock(size_t bytes);
+    void KeepOwnBlock(std::unique_ptr<TBlock> block);
+    // A row begun, put into or sealed and not committed.
+    bool RowInProgress() const
+    {
+        return m_rows.size() > size_t(m_count) || m_staging || m_stageColumn >= 0 || !m_stageVariants.empty();
+    }
     char *AllocRow(size_t bytes);
     // The staged row (m_stage) into the buffer as row at, in place of the old bytes where given.
     char *Place(char *old);
