@@ -71,14 +71,15 @@ void TmainF::BuildLayout()
     auto *top = new QHBoxLayout(Panel1);
 
     auto *weightBox = new QVBoxLayout;
-    Panel3 = new QLabel(Panel1);
+    Panel3 = new QFrame(Panel1);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     Panel3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     auto *p3 = new QVBoxLayout(Panel3);
     p3->setContentsMargins(2, 2, 2, 2);
     tabl_ves = new TWeightLabel(Panel3);
     tabl_ves->setObjectName(QStringLiteral("tabl_ves"));
-    tabl_ves->setMinimumWidth(330);
+    // the label takes the panel's room, whatever its text; the text's size follows the room
+    tabl_ves->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     tabl_ves->Show(QString(), GreenColor(), 45);
     p3->addWidget(tabl_ves);
     weightBox->addWidget(Panel3, 1);

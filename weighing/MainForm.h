@@ -64,7 +64,7 @@ public:
 
     // ---- controls ------------------------------------------------------------------------------------
     QWidget *Panel1 = nullptr, *Panel2 = nullptr;
-    QLabel *Panel3 = nullptr; // the cream panel under the weight
+    QFrame *Panel3 = nullptr; // the lowered panel the weight fills
     TWeightLabel *tabl_ves = nullptr;
     QLabel *lab_stabl = nullptr;
     QComboBox *Combo_NomerAuto = nullptr, *Combo_TypeAuto = nullptr;

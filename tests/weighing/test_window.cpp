@@ -500,7 +500,8 @@ TEST_F(Station, LogOnDialogAtStartWithoutPassword)
 }
 
 // The status texts are read whole in the weight label at its font, however small or large the
-// window: a text too wide for one line wraps at blanks and, when still too big, is drawn smaller.
+// window: the label fills its panel and no more, a text too wide for one line wraps at blanks and,
+// when still too big, is drawn smaller.
 TEST_F(Station, StatusTextsFitTheWeightLabel)
 {
     kvtest::Answering msg;
@@ -534,6 +535,12 @@ TEST_F(Station, StatusTextsFitTheWeightLabel)
             QCoreApplication::processEvents();
             TWeightLabel *l = Main->tabl_ves;
             ASSERT_EQ(l->text(), s.text);
+            // the label lies inside its lowered panel and in its middle, so the text is centred on the panel
+            const QRect panel = Main->Panel3->contentsRect();
+            const QRect label = l->geometry();
+            EXPECT_TRUE(panel.contains(label)) << "label " << label.width() << " wide in a panel of " << panel.width()
+                                               << " in " << Main->width() << "x" << Main->height();
+            EXPECT_LE(std::abs(label.center().x() - panel.center().x()), 1);
             const QRect room = l->contentsRect();
             const QFont font = l->font();
             // measured as the label draws it
