@@ -117,7 +117,7 @@ TDBGridEh::TDBGridEh(TComponent *owner)
       m_link(std::make_unique<TGridLink>(this)), m_gantt(new TGanttChartEh(this)),
       m_options(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs |
                 dgConfirmDelete | dgCancelOnExit),
-      m_optionsEh(dghFixed3D | dghHighlightFocus | dghClearSelection | dghColumnResize),
+      m_optionsEh(dghFixed3D | dghHighlightFocus | dghClearSelection | dghDialogFind | dghColumnResize),
       m_allowedOperations(TInspectorEnumsEh::alopInsertEh | TInspectorEnumsEh::alopUpdateEh | TInspectorEnumsEh::alopDeleteEh |
                           TInspectorEnumsEh::alopAppendEh),
       m_allowedSelections(gstRecordBookmarks | gstRectangle | gstColumns | gstAll),

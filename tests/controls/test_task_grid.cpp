@@ -399,6 +399,19 @@ TEST_P(TaskGridTest, IndicatorMenuOffersItsCommands)
         EXPECT_EQ(items.join('|').toStdString(), std::string(c.items));
         Free(g);
     }
+    // a grid as a task makes it offers the find: the grid pack's find dialog is on from the start
+    {
+        auto *made = new TTaskDBGrid(&task);
+        made->Load(0);
+        QStringList items;
+        TMenuItem *root = made->GetIndicatorMenu()->Items();
+        for (int i = 0; i < root->Count(); ++i)
+            items << root->Items(i)->Caption();
+        EXPECT_EQ(items.join('|').toStdString(),
+                  "Автоподбор ширины колонок|Локальный поиск|Экспорт в Excel|-|Зафиксировать сортировку|"
+                  "Запретить перемещение полей|-|Восстановить настройки");
+        Free(made);
+    }
     // adding the find command switches the find dialog on
     auto *g = new TTaskDBGrid(&task);
     g->SetOptionsEh(g->OptionsEh() & ~TDBGridEhOptions(dghDialogFind));
