@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStylePainter>
 #include <QStyleOptionGroupBox>
 
 namespace kv {
@@ -1250,6 +1251,28 @@ void TComboBox::ColorChanged()
     QPalette pal = palette();
     pal.setColor(QPalette::Button, ColorToQColor(Color()));
     setPalette(pal);
+}
+
+void TComboBox::paintEvent(QPaintEvent *e)
+{
+    // A list without an edit is drawn as a button, whose ground the style shades; a colour of its own
+    // (a restricting filter's) is shown plain over the text, as an edit shows its ground.
+    const TColor own = Color();
+    if (isEditable() || own == clWindow || own == clNone) {
+        TControlT<QComboBox>::paintEvent(e);
+        return;
+    }
+    SafeCall([&] {
+        WidgetPaint(e, [this, own] {
+            QStylePainter p(this);
+            QStyleOptionComboBox opt;
+            initStyleOption(&opt);
+            p.drawComplexControl(QStyle::CC_ComboBox, opt);
+            p.fillRect(style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this),
+                       ColorToQColor(own));
+            p.drawControl(QStyle::CE_ComboBoxLabel, opt);
+        });
+    });
 }
 
 void TComboBox::SetTextValue(const QString &v)

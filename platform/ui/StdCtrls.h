@@ -750,6 +750,7 @@ protected:
     void SetTextValue(const QString &v) override;
     QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
     void ColorChanged() override;
+    void paintEvent(QPaintEvent *e) override;
 
 private:
     void UserActivated(int index);

@@ -217,8 +217,9 @@ TEST_P(TaskFiltersDb, EachTypeBuildsItsListAndConvertsItsValue)
     EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
 }
 
-// A restricting filter of every kind is painted on the light-yellow ground, as the user sees it: inside its
-// frame the control is yellowish on the whole (more red than blue), where a white or grey ground is not
+// A restricting filter of every kind is painted on the one information colour, as the user sees it: inside
+// its frame the control's ground is that very colour over most of its area (a list drawn as a shaded button
+// does not pass), where a filter that restricts nothing shows none of it
 TEST_P(TaskFiltersDb, ARestrictingFilterOfEveryKindIsPaintedOnTheYellowGround)
 {
     kvtest::DialogAnswerer answers;
@@ -236,18 +237,18 @@ TEST_P(TaskFiltersDb, ARestrictingFilterOfEveryKindIsPaintedOnTheYellowGround)
     Frame->resize(600, 400);
     Frame->show();
     QApplication::processEvents();
-    // how much more red than blue the control shows inside its frame, on average
-    const auto yellowness = [](QWidget *w) {
+    // the share of the pixels inside the control's frame painted in the information colour itself
+    const QColor info = ColorToQColor(clInfoBk);
+    ASSERT_EQ(info, QColor(0xFF, 0xFF, 0xE1));
+    const auto infoShare = [&info](QWidget *w) {
         const QImage image = w->grab().toImage();
-        double sum = 0;
-        int count = 0;
+        int same = 0, count = 0;
         for (int y = 3; y < image.height() - 3; ++y)
             for (int x = 3; x < image.width() - 3; ++x) {
-                const QColor c = image.pixelColor(x, y);
-                sum += c.red() - c.blue();
+                same += image.pixelColor(x, y) == info;
                 ++count;
             }
-        return count ? sum / count : 0.0;
+        return count ? double(same) / count : 0.0;
     };
     list->SetValue(QString::number(QDate::currentDate().year()));
     text->SetValue(QStringLiteral("болт"));
@@ -263,13 +264,17 @@ TEST_P(TaskFiltersDb, ARestrictingFilterOfEveryKindIsPaintedOnTheYellowGround)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
         EXPECT_EQ(c.color, clInfoBk);
-        EXPECT_GT(yellowness(c.widget), 10.0);
+        EXPECT_GT(infoShare(c.widget), 0.5);
     }
     // a filter that restricts nothing is not yellow
     edit->SetValue(QVariant());
     QApplication::processEvents();
     EXPECT_EQ(edit->Color(), clWindow);
-    EXPECT_LT(yellowness(edit), 3.0);
+    EXPECT_EQ(infoShare(edit), 0.0);
+    list->SetValue(QVariant()); // "Все"
+    QApplication::processEvents();
+    EXPECT_EQ(list->Color(), clWindow);
+    EXPECT_EQ(infoShare(list), 0.0);
     Frame->hide();
 }
 
