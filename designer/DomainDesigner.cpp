@@ -5,6 +5,7 @@
 #include "foundation/Archive.h"
 #include "foundation/Save.h"
 #include "foundation/TaskScripts.h"
+#include "platform/core/ErrorLog.h"
 #include "inspector/ClassInspector.h"
 #include "inspector/PropertyEditor.h"
 #include "inspector/TaskEditors.h"
@@ -146,6 +147,8 @@ bool TDomainDesignerDialog::OpenDomain(const TTreeTask &row)
 {
     m_row = row;
     SetCaption(QStringLiteral(" %1 - %2  [ID: %3] [TAG_ID: %4]").arg(Caption(), row.Name, row.ID).arg(row.TagID));
+    if (m_row.FromDatabase() && m_host && m_host->Session())
+        m_read = StoredTaskScript(m_row.ID, m_host->Session());
     m_domain->LoadFromTreeTask(m_row);
     ClassInspector = SetupControl(new TClassInspector(this), QStringLiteral("ClassInspector"), this, alClient);
     ClassInspector->OnModify = [this](QObject *) { Modified = true; };
@@ -164,9 +167,21 @@ bool TDomainDesignerDialog::CloseQuery()
         if (ClassInspector)
             ClassInspector->SaveValue();
         m_domain->Options()->UpdateStamp(session);
-        SaveTaskScript(m_row.ID, m_domain->SaveToText(true), false, session);
-        if (session)
-            session->Commit();
+        try {
+            m_read = SaveTaskScriptChecked(m_row.ID, m_domain->SaveToText(true), m_read, true, session,
+                                           QStringLiteral("Область <%1>").arg(m_row.Name));
+            if (session)
+                session->Commit();
+        } catch (const std::exception &e) {
+            try {
+                if (session)
+                    session->Rollback();
+            } catch (const std::exception &) {
+                LogCurrentException("domain designer: undoing a refused save");
+            }
+            Application()->MessageBox(QString::fromUtf8(e.what()), QStringLiteral("ВНИМАНИЕ!"), MB_OK | MB_ICONWARNING);
+            return false;
+        }
         return TDesignerDialog::CloseQuery();
     }
     if (!Modified)

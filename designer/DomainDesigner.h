@@ -32,6 +32,7 @@ private:
     TTaskHost *m_host;
     TTreeTask m_row;
     TDomain *m_domain;
+    QByteArray m_read; // the stored text as it was when opened: a save in between is not overwritten
 };
 
 class TTaskOptionsDialog : public TPropertiesDialog {

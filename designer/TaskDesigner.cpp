@@ -551,25 +551,13 @@ bool TTaskDesignerDialog::CloseQuery()
     return TDesignerDialog::CloseQuery();
 }
 
-void TTaskDesignerDialog::RefuseLostUpdate(const QByteArray &stored)
+void TTaskDesignerDialog::RefuseLostUpdate(const TTextSaver &saver)
 {
-    TTask *other = new TTask(nullptr);
-    QString who, when;
-    try {
-        other->LoadFromText(TStrings::DecodeFileText(stored, QString()));
-        who = other->Options()->DBUser();
-        if (!other->Options()->OSUser().isEmpty())
-            who += QStringLiteral(" (%1)").arg(other->Options()->OSUser());
-        when = other->Options()->DateTime();
-    } catch (const std::exception &) {
-        LogCurrentException("designer: reading the header of a newer version");
-    }
-    Free(other);
     HostMessageBox(m_host,
                    QStringLiteral("Задачу <%1> уже сохранил другой дизайнер: %2, %3.\nИзменения не сохранены: закройте окно "
                                   "без сохранения и откройте задачу снова.")
-                       .arg(Task->TaskName(), who.isEmpty() ? QStringLiteral("неизвестный пользователь") : who,
-                            when.isEmpty() ? QStringLiteral("время неизвестно") : when),
+                       .arg(Task->TaskName(), saver.Who.isEmpty() ? QStringLiteral("неизвестный пользователь") : saver.Who,
+                            saver.When.isEmpty() ? QStringLiteral("время неизвестно") : saver.When),
                    QStringLiteral("ВНИМАНИЕ!"), TBoxIcon::Warning, TBoxButtons::Ok);
     throw EAbort();
 }
@@ -592,16 +580,14 @@ void TTaskDesignerDialog::SaveTask(const QString &comment, bool keepPrevious)
     try {
         RunDesignerStatement(session, QStringLiteral("savepoint kv_designer"));
         marked = true;
-        // holds the task's row until the commit: a second designer's save waits here and then sees ours
-        TOQuery lock(QStringLiteral("update kv.list set name = name where id = :ID"), session);
-        lock.DeclareAndSet(QStringLiteral("ID"), otInteger, StrToInt64(TaskID.trimmed()));
-        lock.GetQuery()->Execute();
-        const QByteArray stored = StoredTaskScript(TaskID, session);
-        if (stored != m_openedScript)
-            RefuseLostUpdate(stored);
         options->UpdateStamp(comment, session);
-        SaveTaskScript(TaskID, TaskText(), keepPrevious, session);
-        const QByteArray saved = StoredTaskScript(TaskID, session);
+        QByteArray saved;
+        try {
+            saved = SaveTaskScriptChecked(TaskID, TaskText(), m_openedScript, keepPrevious, session,
+                                          QStringLiteral("Задачу <%1>").arg(Task->TaskName()));
+        } catch (const ETextSavedMeanwhile &e) {
+            RefuseLostUpdate(e.Saver);
+        }
         RunDesignerStatement(session, QStringLiteral("release savepoint kv_designer"));
         session->Commit();
         m_openedScript = saved;

@@ -8,6 +8,7 @@
 #include "designer/DesignerDialogs.h"
 #include "designer/FormDesigner.h"
 #include "foundation/Host.h"
+#include "foundation/TaskScripts.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -199,7 +200,7 @@ private:
     void BuildCentre(TTaskCollectionObject *editorRoot);
     void InspectRow(TTaskCollectionObject *row, TTaskCollectionObject *editorRoot);
     QString SettingsKey() const;
-    void RefuseLostUpdate(const QByteArray &stored);
+    void RefuseLostUpdate(const TTextSaver &saver);
 
     THost *m_host = nullptr;
     // The current version as stored when the task was opened (empty: none).

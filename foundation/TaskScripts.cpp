@@ -2,10 +2,13 @@
 
 #include "foundation/OracleQuery.h"
 #include "foundation/PasswordSeal.h"
+#include "foundation/RowLocks.h"
 #include "foundation/Serializer.h"
 #include "platform/core/ErrorLog.h"
 #include "platform/core/Strings.h"
 #include "platform/db/DbSession.h"
+
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -173,7 +176,59 @@ void SaveTaskScript(const QString &listId, const QString &text, bool keepHistory
         InsertStoredText(listId, StripSecrets(old), session, GetServerDateTime(q.GetSession()));
 }
 
-void CommitTaskScript(const QString &listId, const QString &text, const TDbSession &like)
+TTextSaver TextSaverOf(const QByteArray &stored)
+{
+    const QString text = TStrings::DecodeFileText(stored, QString());
+    const QString header = text.left(text.indexOf(QLatin1String("]XML")));
+    auto value = [&header](const char *tag) {
+        const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(tag)));
+        return TSerializer::DecodeText(re.match(header).captured(1)).trimmed();
+    };
+    TTextSaver saver{value("DBUser"), value("DateTime")};
+    const QString os = value("OSUser");
+    if (!os.isEmpty())
+        saver.Who += QStringLiteral(" (%1)").arg(os);
+    return saver;
+}
+
+ETextSavedMeanwhile::ETextSavedMeanwhile(const QString &what, const TTextSaver &saver)
+    : Exception(QStringLiteral("%1 уже сохранил другой пользователь: %2, %3.\nИзменения не записаны: откройте её снова "
+                               "и повторите их.")
+                    .arg(what, saver.Who.isEmpty() ? QStringLiteral("неизвестный пользователь") : saver.Who,
+                         saver.When.isEmpty() ? QStringLiteral("время неизвестно") : saver.When)),
+      Saver(saver)
+{
+}
+
+QByteArray SaveTaskScriptChecked(const QString &listId, const QString &text, const QByteArray &read, bool keepHistory,
+                                 TDbSession *session, const QString &what)
+{
+    TDbSession &s = SessionOf(session);
+    if (!s.InTransaction())
+        s.StartTransaction();
+    const QString busy = QStringLiteral("%1 сейчас сохраняет другой пользователь: повторите, когда он закончит").arg(what);
+    {
+        // holds the current text's row until the commit: a second save waits here, then sees this one
+        // (the kv.list row stays free for the work a task has pending on it)
+        TOQuery lock(QStringLiteral("update kv.script set list_id = list_id where list_id = :ID and date_history is null"), &s);
+        lock.DeclareAndSet(QStringLiteral("ID"), otInteger, ScriptIdOf(listId));
+        RunLockStatement(*lock.GetQuery(), busy);
+        if (lock.GetQuery()->RowsProcessed() == 0) {
+            // no text yet: the first two saves meet at the tree row
+            TOQuery first(QStringLiteral("update kv.list set name = name where id = :ID"), &s);
+            first.DeclareAndSet(QStringLiteral("ID"), otInteger, ScriptIdOf(listId));
+            RunLockStatement(*first.GetQuery(), busy);
+        }
+    }
+    const QByteArray stored = StoredTaskScript(listId, &s);
+    if (stored != read)
+        throw ETextSavedMeanwhile(what, TextSaverOf(stored));
+    SaveTaskScript(listId, text, keepHistory, &s);
+    return StoredTaskScript(listId, &s);
+}
+
+QByteArray CommitTaskScript(const QString &listId, const QString &text, const QByteArray &read, const TDbSession &like,
+                            const QString &what)
 {
     TDbSession session;
     session.SetLogonDatabase(like.LogonDatabase());
@@ -181,8 +236,10 @@ void CommitTaskScript(const QString &listId, const QString &text, const TDbSessi
     session.SetLogonPassword(like.LogonPassword());
     try {
         session.SetConnected(true);
-        SaveTaskScript(listId, text, false, &session);
+        // the defaults are no new version: what they replace is the text that was read
+        const QByteArray saved = SaveTaskScriptChecked(listId, text, read, false, &session, what);
         session.Commit();
+        return saved;
     } catch (...) {
         try {
             if (session.Connected())

@@ -3,6 +3,7 @@
 // server's time) and small per-user states of task objects in kv.storage. Statements run on the
 // session given; nothing here commits. Texts are stored as
 // bytes of the system code page (UTF-8; Windows-1251 bytes of older rows are read too).
+#include "platform/core/Exceptions.h"
 #include "platform/core/SysUtils.h"
 
 #include <QHash>
@@ -31,9 +32,36 @@ void InsertTaskScript(const QString &listId, const QString &text, TDbSession *se
 // Makes the text current; with keepHistory the replaced text stays as a version dated with the
 // server's time. Nothing is written for an empty id or text, or when the text is unchanged.
 void SaveTaskScript(const QString &listId, const QString &text, bool keepHistory, TDbSession *session);
-// Stores the text as the current one on a session of its own, logged on as `like`, and commits it at once,
-// whatever the caller's session has pending; on failure it rolls back and raises.
-void CommitTaskScript(const QString &listId, const QString &text, const TDbSession &like);
+// Who saved a stored text and when, from its header (empty where it names none).
+struct TTextSaver {
+    QString Who;  // database user, with the desktop user in brackets
+    QString When;
+};
+TTextSaver TextSaverOf(const QByteArray &stored);
+
+// Raised by the save rule when another save replaced the version that was read; nothing was written.
+class ETextSavedMeanwhile : public Exception {
+public:
+    ETextSavedMeanwhile(const QString &what, const TTextSaver &saver);
+    TTextSaver Saver;
+};
+
+// The save rule of every writer of a task or domain text: in the session's transaction (opened when
+// none is) the current text's row (the kv.list row while there is none) is locked by a no-op update (a
+// second save waits there, at most kLockWaitMs of RowLocks.h, then gives up with a message), the
+// current version is compared with `read` (its
+// bytes as they were when the text was read, StoredTaskScript); when another save came in between,
+// ETextSavedMeanwhile names its saver and time and nothing is written; otherwise the text is made
+// current, the replaced one kept as a dated version when keepHistory. `what` names the text in
+// messages ("Задачу <Заказы>"). Returns the bytes now stored: what the next save compares with.
+// Nothing is committed.
+QByteArray SaveTaskScriptChecked(const QString &listId, const QString &text, const QByteArray &read, bool keepHistory,
+                                 TDbSession *session, const QString &what);
+// The same for a task's default settings, on a session of its own logged on as `like`, committed at
+// once whatever the caller's session has pending; no dated version is kept (the defaults make none,
+// and what they replace is the text that was read). On failure it rolls back and raises.
+QByteArray CommitTaskScript(const QString &listId, const QString &text, const QByteArray &read, const TDbSession &like,
+                            const QString &what);
 
 // The server's date and time on the session.
 TDateTime GetServerDateTime(TDbSession *session);

@@ -2,6 +2,7 @@
 
 #include "foundation/Host.h"
 #include "foundation/OracleQuery.h"
+#include "foundation/RowLocks.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/DbSession.h"
 
@@ -154,21 +155,13 @@ namespace {
 // The numbers of a domain's nodes (0: the domains' own) taken by this session's transaction alone.
 void LockTreeNumbers(TDbSession *session, int domainTagId)
 {
-    TOQuery q(QStringLiteral("select case when pg_try_advisory_xact_lock(27510, cast(:DOMAIN_TAG_ID as integer)) then 1 else 0 end"),
-              session);
+    TOQuery q(QString(), session);
     TDbSession *s = q.GetSession();
     if (!s)
         throw EDbError(3114, QStringLiteral("Not connected to the database"));
-    // SQLite's transaction begins with the database's one write lock
-    if (!s->InTransaction())
-        s->StartTransaction();
-    if (s->Engine() != TDbEngine::PostgreSQL)
-        return;
-    q.DeclareAndSet(QStringLiteral("DOMAIN_TAG_ID"), otInteger, domainTagId);
-    q.GetQuery()->Execute();
-    if (q.GetQuery()->FieldAsInteger(0) != 1)
-        throw EDbError(20001, QStringLiteral("Другой дизайнер сейчас создаёт узлы этой области: повторите, когда он "
-                                             "сохранит или отменит свою работу"));
+    TakeProgramLock(*s, QStringLiteral("nodes:%1").arg(domainTagId),
+                    QStringLiteral("Другой дизайнер сейчас создаёт узлы этой области: повторите, когда он "
+                                   "сохранит или отменит свою работу"));
 }
 } // namespace
 

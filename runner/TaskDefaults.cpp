@@ -94,7 +94,8 @@ bool TTaskMainFrame::SaveTaskText(int objectId)
     if (!Task() || !current || !m_node.FromDatabase())
         return false;
     try {
-        CommitTaskScript(m_node.ID, Task()->SaveToText(true), *current);
+        m_readScript = CommitTaskScript(m_node.ID, Task()->SaveToText(true), m_readScript, *current,
+                                        QStringLiteral("Задачу <%1>").arg(m_node.Name));
         return true;
     } catch (const std::exception &e) {
         AddMessage(objectId, QString::fromUtf8(e.what()), msgError, QString());

@@ -7,6 +7,7 @@
 #include "components/TreeRowActions.h"
 #include "foundation/Host.h"
 #include "foundation/TaskScripts.h"
+#include "platform/core/ErrorLog.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTypes.h"
@@ -102,6 +103,8 @@ void THistoryDialog::Fill(int index)
                                   ? q.FieldAsDate(1).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))
                                   : QStringLiteral("Текущая версия"));
     }
+    q.Close();
+    m_read = StoredTaskScript(m_listId, m_session); // what a restore may replace
     if (ListBox->Count() > 0)
         ListBox->SetItemIndex(qBound(0, index, ListBox->Count() - 1));
     quiet.unblock();
@@ -148,21 +151,38 @@ bool THistoryDialog::RestoreSelected()
     if (index < 0)
         return false;
     ShowSelected();
-    const QString restored = m_text;
-    int version = 0;
-    {
-        TTask current;
-        current.LoadFromText(LoadTaskScript(m_listId, m_session));
-        version = current.Options()->Version();
+    try {
+        // the restored text is the next version, stamped by the restoring user, its comment kept
+        int version = 0;
+        {
+            TTask current;
+            current.LoadFromText(LoadTaskScript(m_listId, m_session));
+            version = current.Options()->Version();
+        }
+        TTask task;
+        task.LoadFromText(m_text);
+        task.Options()->SetVersion(version);
+        task.Options()->UpdateStamp(QString(), m_session);
+        TDbQuery name(m_session, QStringLiteral("select name from kv.list where id = :ID"));
+        name.DeclareVariable(QStringLiteral("ID"), otInteger);
+        name.SetVariable(QStringLiteral("ID"), m_listId.toLongLong());
+        name.Execute();
+        const QString what = QStringLiteral("Задачу <%1>").arg(name.Eof() ? m_listId : name.FieldAsString(0));
+        name.Close();
+        // written only over the version this list showed as current; the replaced one stays in the list
+        m_read = SaveTaskScriptChecked(m_listId, task.SaveToText(true), m_read, true, m_session, what);
+        m_session->Commit();
+    } catch (const std::exception &e) {
+        try {
+            m_session->Rollback();
+        } catch (const std::exception &) {
+            LogCurrentException("history: undoing a refused restore");
+        }
+        HostMessageBox(HostOf(this), QString::fromUtf8(e.what()), QStringLiteral("Внимание"), TBoxIcon::Warning,
+                       TBoxButtons::Ok);
+        Fill(index);
+        return false;
     }
-    SaveTaskScript(m_listId, restored, true, m_session);
-    // the restored text is the next version, stamped by the restoring user, its comment kept
-    TTask task;
-    task.LoadFromText(LoadTaskScript(m_listId, m_session));
-    task.Options()->SetVersion(version);
-    task.Options()->UpdateStamp(QString(), m_session);
-    SaveTaskScript(m_listId, task.SaveToText(true), false, m_session);
-    m_session->Commit();
     m_restored = true;
     // the list shows the version the restore kept
     Fill(index);

@@ -48,6 +48,7 @@ private:
     TDbSession *m_session;
     QString m_listId;
     QString m_text;
+    QByteArray m_read; // the current version as the list shows it
     QList<qint64> m_ids;
     bool m_restored = false;
 };

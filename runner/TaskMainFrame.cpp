@@ -1,5 +1,7 @@
 #include "runner/TaskMainFrame.h"
 
+#include "foundation/TaskScripts.h"
+
 #include "analytics/AnalyticFrame.h"
 #include "runner/FieldServiceDialog.h"
 #include "taskmodel/TaskChangeProp.h"
@@ -237,6 +239,8 @@ void TTaskMainFrame::LoadTask(const TTreeTask &node, TDomain *domain)
     m_popup->OnPopup = [this](QObject *sender) { BuildFramePopup(sender); };
     m_classPanel->SetPopupMenu(m_popup);
 
+    // what the defaults' save compares with: a designer's newer version is never overwritten
+    m_readScript = node.FromDatabase() && m_host->Session() ? StoredTaskScript(node.ID, m_host->Session()) : QByteArray();
     TTask *task = kv::LoadTask(node, m_host.get(), m_classPanel);
     task->SetOnVersion([this](TTask *t) { VersionChecked(t); });
     m_versionCount = 0;

@@ -185,6 +185,7 @@ private:
     std::unique_ptr<TFrameHost> m_host;
     TTaskRuntime *m_runtime;
     TTreeTask m_node;
+    QByteArray m_readScript; // the stored text as it was when the task was opened
     QPointer<TDomain> m_domain;
     bool m_modify = false;
     TTimer *m_timer = nullptr;

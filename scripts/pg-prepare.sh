@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prepares a PostgreSQL database for Kolvaren: the database (when missing), the kv schema with its
 # roles and password key from db/postgresql/kv_schema.sql, the schema app for the company's own
-# tables from db/postgresql/app_schema.sql, and the first administrator. Running it again changes
+# tables from db/postgresql/app_schema.sql, connections for the kv roles alone, and the first
+# administrator. Running it again changes
 # nothing that is there (the administrator's password is set anew).
 #
 #   scripts/pg-prepare.sh postgresql://HOST[:PORT]/DATABASE ADMIN_NAME
@@ -38,6 +39,12 @@ fi
 # 2. the kv schema, its roles and its password key; the schema of the company's tables
 run_psql -d "$db" -f "$root/db/postgresql/kv_schema.sql"
 run_psql -d "$db" -f "$root/db/postgresql/app_schema.sql"
+# only the program's roles (and superusers) connect: a role outside them can take no lock of the
+# program, nor read what the schema shows to every connected role
+run_psql -d "$db" -v db="$db" <<'SQL'
+select format('revoke connect on database %I from public', :'db') \gexec
+select format('grant connect on database %I to kv_user_role, kv_modify_role, kv_admin_role', :'db') \gexec
+SQL
 
 # 3. the first administrator
 pg_user "$admin" admin

@@ -2,6 +2,7 @@
 
 #include "foundation/Archive.h"
 #include "foundation/PkgUtl.h"
+#include "foundation/RowLocks.h"
 #include "foundation/Serializer.h"
 #include "foundation/TaskScripts.h"
 #include "foundation/TextScanner.h"
@@ -446,7 +447,6 @@ void FixSortNumbers(const QString &id, const QString &parentId, int sortNum, TDb
 
 namespace {
 
-constexpr int kImportLock = 0x6B76494D; // "kvIM": the advisory lock of imports
 
 struct Found {
     QString Id, Name, DomainId, DomainName;
@@ -583,10 +583,9 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
     // one import at a time per database: two imports of one new domain would both insert it
     // (SQLite: the write transaction begun now; PostgreSQL: a lock until the transaction ends)
     s->StartTransaction();
-    if (s->Engine() == TDbEngine::PostgreSQL) {
-        TDbQuery lock(s, QStringLiteral("select pg_advisory_xact_lock(%1)").arg(kImportLock));
-        lock.Execute();
-    }
+    TakeProgramLock(*s, QStringLiteral("import"),
+                    QStringLiteral("Другой пользователь сейчас загружает файл в эту базу данных: повторите, когда "
+                                   "загрузка закончится"));
     ListIndex index(s);
     QHash<QString, QString> imported; // file id -> database id
 

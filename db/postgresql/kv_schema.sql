@@ -126,14 +126,21 @@ $$ select case when exists (select from pg_roles r
                                and pg_has_role(current_user, r.oid, 'member'))
                then 1 else 0 end $$;
 
+-- The program's locks (an import, the new node numbers of a domain): rows that only the roles that
+-- change tasks may lock, so that a role outside them cannot hold the program up. Rows are made when
+-- first locked.
+create table if not exists kv.locks (
+  name varchar(100) primary key
+);
+
 -- ---- Rights on the schema -------------------------------------------------------------------
 -- The server holds the rules, not the client: the program's users (the three kv roles) read the tree,
 -- texts, rights, files and dictionaries, and a role without any of them reads nothing; users add
 -- dictionary rows, the modify role changes them and writes tasks; rights and stored builds take the
 -- administrator role; a user's own states are his alone (row policy). Revoked first, so that an
 -- older grant goes.
-revoke all on kv.list, kv.script, kv.privilege, kv.storage, kv.file_header, kv.file_items, kv.dics, kv.cons, kv.dual
-  from public, kv_user_role, kv_modify_role, kv_admin_role;
+revoke all on kv.list, kv.script, kv.privilege, kv.storage, kv.file_header, kv.file_items, kv.dics, kv.cons, kv.dual,
+  kv.locks from public, kv_user_role, kv_modify_role, kv_admin_role;
 revoke all on all sequences in schema kv from public;
 revoke create on schema kv from public;
 grant usage on schema kv to public;
@@ -144,6 +151,7 @@ grant insert on kv.dics to kv_user_role, kv_modify_role, kv_admin_role;
 grant update, delete on kv.dics to kv_modify_role, kv_admin_role;
 grant insert, update, delete on kv.list, kv.script, kv.cons to kv_modify_role, kv_admin_role;
 grant insert, update, delete on kv.privilege, kv.file_header, kv.file_items to kv_admin_role;
+grant select, insert, update on kv.locks to kv_modify_role, kv_admin_role;
 grant usage on all sequences in schema kv to kv_user_role, kv_modify_role, kv_admin_role;
 -- Functions of another user in public must not stand in for the program's own (the session puts
 -- kv first on its search path; public stays writable only by its owner).

@@ -67,7 +67,8 @@ protected:
         auto s = Logon(qEnvironmentVariable("KV_TEST_PG_USER"), qEnvironmentVariable("KV_TEST_PG_PASSWORD"),
                        PgUrl(qEnvironmentVariable("KV_TEST_PG_DB")));
         kv::TDbQuery(s.get(), QStringLiteral("drop database if exists %1 with (force)").arg(Db)).Execute();
-        kv::TDbQuery(s.get(), QStringLiteral("drop role if exists %1").arg(Admin)).Execute();
+        for (const QString &role : Roles + QStringList{Admin})
+            kv::TDbQuery(s.get(), QStringLiteral("drop role if exists %1").arg(role)).Execute();
     }
     RunResult Prepare(const QStringList &args)
     {
@@ -79,6 +80,7 @@ protected:
 
     QTemporaryDir Dir;
     QString Db, Admin;
+    QStringList Roles; // made by the test, dropped with the database
 };
 
 TEST_F(PgPrepareTest, PreparesOnceAndAgainWithoutChange)
@@ -99,6 +101,27 @@ TEST_F(PgPrepareTest, PreparesOnceAndAgainWithoutChange)
     auto s = Logon(Admin, QStringLiteral("o'neil; --"), PgUrl(Db));
     EXPECT_EQ(kv::DomainSealKey(*s, 10005, kv::TSealKind::Backup), key); // the key is made once
     EXPECT_THROW(Value(*s, QStringLiteral("select count(*) from kv.seal_key")), kv::Exception) << "nobody reads the key itself";
+
+    // a role outside the kv roles cannot even connect; one made a user of the program can
+    const QString outsider = QStringLiteral("kvp_out_") + Db.mid(4);
+    {
+        auto su = Logon(qEnvironmentVariable("KV_TEST_PG_USER"), qEnvironmentVariable("KV_TEST_PG_PASSWORD"), PgUrl(Db));
+        kv::TDbQuery(su.get(), QStringLiteral("create role %1 login password 'pw'").arg(outsider)).Execute();
+        su->Commit();
+    }
+    try {
+        Logon(outsider, QStringLiteral("pw"), PgUrl(Db));
+        ADD_FAILURE() << "a role with no kv role connected";
+    } catch (const kv::EDbError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("CONNECT"), Qt::CaseInsensitive)) << e.Message().toStdString();
+    }
+    {
+        auto su = Logon(qEnvironmentVariable("KV_TEST_PG_USER"), qEnvironmentVariable("KV_TEST_PG_PASSWORD"), PgUrl(Db));
+        kv::TDbQuery(su.get(), QStringLiteral("grant kv_user_role to %1").arg(outsider)).Execute();
+        su->Commit();
+    }
+    EXPECT_NO_THROW(Logon(outsider, QStringLiteral("pw"), PgUrl(Db)));
+    Roles << outsider;
 
     // unusable arguments change nothing
     for (const QStringList &bad : {QStringList{PgUrl(Db)}, QStringList{QStringLiteral("/tmp/x.sqlite"), Admin},

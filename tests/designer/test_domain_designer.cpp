@@ -138,6 +138,43 @@ TEST_P(DomainDesignerTest, PasswordsAreEnteredMaskedAndStaySealedThroughTheSave)
     EXPECT_EQ(UnsealPassword(again.Options()->ExpOptions()->Pass()), QStringLiteral("тайна-15"));
 }
 
+// Another designer saves the domain while its designer window is open: "Сохранить" there is refused
+// with a message naming him and the time, the window stays open, and his version stays current.
+TEST_P(DomainDesignerTest, ASaveInBetweenIsRefusedNamingWhoAndWhen)
+{
+    ASSERT_TRUE(Open([](TDomainDesignerDialog *) {}, true)); // version 1
+    CreateUser(QStringLiteral("second"), {QStringLiteral("KV_MODIFY_ROLE")});
+    TDbSession *other = LogOn(QStringLiteral("second"));
+    kvtest::TMessageBoxAnswerer boxes;
+    boxes.Answer = [](const QString &) { return IDOK; };
+    bool keptOpen = false;
+    EXPECT_FALSE(Open(
+        [&](TDomainDesignerDialog *d) {
+            TDomain newer;
+            newer.LoadFromText(LoadTaskScript(Row.ID, other));
+            newer.Options()->SetCaptionSQLText(QStringLiteral("select 'его' from kv.dual"));
+            newer.Options()->UpdateStamp(other);
+            SaveTaskScriptChecked(Row.ID, newer.SaveToText(true), StoredTaskScript(Row.ID, other), true, other,
+                                  QStringLiteral("Область <Склад>"));
+            other->Commit();
+            d->OKButton->Click();
+            keptOpen = d->isVisible();
+        },
+        false));
+    EXPECT_TRUE(keptOpen) << "the refused save keeps the window open";
+    ASSERT_FALSE(boxes.Boxes.empty());
+    const TTextSaver saver = TextSaverOf(StoredTaskScript(Row.ID, Admin.get()));
+    EXPECT_TRUE(boxes.Boxes[0].text.contains(UserName(QStringLiteral("second")), Qt::CaseInsensitive)) << boxes.Boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes.Boxes[0].text.contains(saver.When)) << boxes.Boxes[0].text.toStdString();
+    TDomain current;
+    current.LoadFromText(Stored());
+    EXPECT_EQ(current.Options()->CaptionSQLText(), QStringLiteral("select 'его' from kv.dual")) << "his version stays";
+    EXPECT_EQ(current.Options()->Version(), 2);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.script where list_id = %1 and date_history is not null").arg(Row.ID)), 1)
+        << "the version he replaced is kept";
+    EXPECT_FALSE(Admin->InTransaction());
+}
+
 KV_DB_TEST_ENGINES(DomainDesignerTest);
 
 namespace {

@@ -1,8 +1,10 @@
 // Tree rows of domains, folders and tasks: numbering, reordering, deletion and the load with rights.
 #include "foundation/TaskTree.h"
 #include "foundation/OracleQuery.h"
+#include "foundation/RowLocks.h"
 #include "test_db_env.h"
 
+#include <QElapsedTimer>
 #include <set>
 
 using namespace kv;
@@ -109,6 +111,70 @@ TEST_P(TaskTreeTest, TwoSessionsCreatingNodesAtOnceGetTwoNumbers)
     Admin->Commit();
     EXPECT_EQ(TagOf(InsertTreeNode(QStringLiteral("b"), 3, d, Admin.get(), 0, 10000, false)), TagOf(first) + 1);
     Admin->Commit();
+}
+
+// A role that may connect but holds no kv role cannot take the program's locks: the server's old
+// advisory keys it holds stop nothing, and the rows of kv.locks refuse it. (SQLite has no roles: its
+// file is the boundary.)
+TEST_P(TaskTreeTest, ARoleOutsideTheKvRolesHoldsNoLockOfTheProgram)
+{
+    if (!IsPg())
+        GTEST_SKIP() << "roles are PostgreSQL's";
+    const QString d = Add(QStringLiteral("d"), 1, QString(), 10000);
+    Admin->Commit();
+    const QString outsider = UserName(QStringLiteral("outsider"));
+    if (!kvtest::PgDatabase::Instance().Roles.contains(outsider)) {
+        kvtest::Exec(*Admin, QStringLiteral("create role %1 login password 'pw'").arg(outsider));
+        kvtest::PgDatabase::Instance().Roles << outsider;
+    }
+    CreateUser(QStringLiteral("reader"), {}); // a user of the program who changes no task
+    Admin->Commit();
+    auto stranger = kvtest::LogOnAs(outsider, QStringLiteral("pw"), Admin->LogonDatabase());
+    stranger->StartTransaction();
+    for (const char *sql : {"select pg_advisory_xact_lock(27510, 10000)", "select pg_advisory_xact_lock(27510, 0)",
+                            "select pg_advisory_xact_lock(1802914125)"})
+        kvtest::Exec(*stranger, QLatin1String(sql));
+    for (TDbSession *s : {stranger.get(), LogOn(QStringLiteral("reader"))}) {
+        for (const char *sql : {"select name from kv.locks for update", "insert into kv.locks (name) values ('import')",
+                                "lock table kv.locks in exclusive mode"}) {
+            if (!s->InTransaction())
+                s->StartTransaction();
+            EXPECT_THROW(kvtest::Exec(*s, QLatin1String(sql)), EDbError) << sql;
+        }
+    }
+    // meanwhile the program numbers new nodes and domains as ever
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(TagOf(InsertTreeNode(QStringLiteral("t"), 3, d, Admin.get(), 0, 10000, false)), 1);
+    EXPECT_EQ(TagOf(InsertTreeNode(QStringLiteral("d2"), 1, QString(), Admin.get(), 0, 0, false)), 10001);
+    Admin->Commit();
+    EXPECT_LT(clock.elapsed(), kLockWaitMs) << "nothing waited";
+    stranger->Rollback();
+}
+
+// A program lock held by another kv session is waited for, within a limit, then refused with its
+// message instead of hanging.
+TEST_P(TaskTreeTest, AProgramLockHeldElsewhereIsWaitedForWithinALimit)
+{
+    CreateUser(QStringLiteral("second"), {QStringLiteral("KV_MODIFY_ROLE")});
+    Admin->Commit();
+    TDbSession *other = LogOn(QStringLiteral("second"));
+    TakeProgramLock(*Admin, QStringLiteral("import"), QStringLiteral("занято"));
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        TakeProgramLock(*other, QStringLiteral("import"), QStringLiteral("Другой пользователь сейчас загружает файл"));
+        ADD_FAILURE() << "two sessions held one lock";
+    } catch (const EDbError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Другой пользователь сейчас загружает файл"));
+    }
+    EXPECT_GE(clock.elapsed(), kLockWaitMs - 1000) << "it waited";
+    EXPECT_LT(clock.elapsed(), kLockWaitMs * 3) << "and gave up";
+    other->Rollback();
+    Admin->Commit();
+    // free again: taken at once
+    EXPECT_NO_THROW(TakeProgramLock(*other, QStringLiteral("import"), QString()));
+    other->Rollback();
 }
 
 TEST_P(TaskTreeTest, SortNumbersCountAmongSiblings)

@@ -500,6 +500,70 @@ TEST_P(FrameCommandsDb, SavingDefaultsWritesTheRootGroupIntoTheStoredTextAtOnce)
     EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join('\n').toStdString();
 }
 
+// A designer saves a newer version while a task is open: the open task's "Сохранить настройки" and a
+// history restore begun before it are refused with a message naming the designer and the time, and
+// the newer version stays current with everything it replaced kept.
+TEST_P(FrameCommandsDb, SavesOfAnOpenTaskNeverOverwriteADesignersNewerVersion)
+{
+    kvtest::DialogAnswerer answers;
+    const QString rows =
+        RootRow + kvtest::Row(2, 1, "obtSizePanel", QStringLiteral("<TTaskSizePanel>\n\t<Align>alLeft</Align>\n\t<Width>200</Width>\n</TTaskSizePanel>"),
+                              QStringLiteral("Слева"));
+    const QString id = Store(TaskText(rows, 4));
+    InsertTaskScript(id, TaskText(rows, 3), Admin.get(), QDateTimeToDateTime(QDateTime(QDate(2026, 3, 1), QTime(10, 0))));
+    Admin->Commit();
+    OpenStored(id);
+    // the designer's newer version, stamped with his name and time
+    TDbSession *designer = LogOnAgain();
+    auto designerSaves = [&](const QString &caption) {
+        TTask newer;
+        newer.LoadFromText(LoadTaskScript(id, designer));
+        newer.Objects()->FindByID(2)->SetCaption(caption);
+        newer.Options()->UpdateStamp(QStringLiteral("правка дизайнера"), designer);
+        SaveTaskScriptChecked(id, newer.SaveToText(true), StoredTaskScript(id, designer), true, designer,
+                              QStringLiteral("Задачу <Остатки>"));
+        designer->Commit();
+        return TextSaverOf(StoredTaskScript(id, designer));
+    };
+    const TTextSaver saver = designerSaves(QStringLiteral("Новая"));
+    ASSERT_FALSE(saver.Who.isEmpty());
+    ASSERT_FALSE(saver.When.isEmpty());
+    const QString newer = StoredText(id);
+    const qint64 versions = Count(QStringLiteral("select count(*) from kv.script where list_id = %1").arg(id));
+
+    auto *left = qobject_cast<TTaskSizePanel *>(Frame->LiveObject(2));
+    ASSERT_TRUE(left);
+    left->SetWidth(Frame->ClassPanel()->Width() / 4);
+    Frame->FramePopup()->Prepare();
+    Frame->SaveDefaultAction->Execute();
+    EXPECT_EQ(StoredText(id), newer) << "the newer version stays";
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.script where list_id = %1").arg(id)), versions);
+    const QList<TTaskLogEntry> log = Frame->Messages()->Items();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.last().Text.contains(saver.Who) && log.last().Text.contains(saver.When)) << log.last().Text.toStdString();
+    EXPECT_FALSE(Admin->InTransaction());
+
+    // a restore chosen from the list shown before the designer's next save
+    bool restored = true;
+    WhenModal<THistoryDialog>([&](THistoryDialog *d) {
+        designerSaves(QStringLiteral("Ещё новее"));
+        d->ListBox->SetItemIndex(0);
+        TaskHost->Answers << mrYes << mrOk;
+        restored = d->RestoreSelected();
+        d->SetModalResult(mrOk);
+    });
+    Frame->HistoryAction->Execute();
+    EXPECT_FALSE(restored);
+    const QString newest = StoredText(id);
+    EXPECT_TRUE(newest.contains(QStringLiteral("Ещё новее")));
+    ASSERT_GE(TaskHost->Boxes.size(), 2);
+    const TTextSaver second = TextSaverOf(newest.toUtf8());
+    EXPECT_TRUE(TaskHost->Boxes.last().Text.contains(second.Who) && TaskHost->Boxes.last().Text.contains(second.When))
+        << TaskHost->Boxes.last().Text.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.script where list_id = %1").arg(id)), versions + 1)
+        << "the designer's replaced version kept, nothing added by the refused restore";
+}
+
 TEST_P(FrameCommandsDb, TheSqlViewShowsDataSetsUnderTheirOwnersWithTheirBindValues)
 {
     kvtest::DialogAnswerer answers;
