@@ -35,12 +35,10 @@ TTaskSessionFrame::~TTaskSessionFrame() = default;
 void TTaskSessionFrame::BeforeDestruction()
 {
     // while the session is still connected
-    for (const auto &[key, domain] : m_domains) {
+    for (const auto &entry : m_domains) {
         if (!m_session || !m_session->Connected())
             break;
-        if (m_scriptsRefused.count(key))
-            continue;
-        domain->Options()->ScriptsOptions()->RunDisconnectScripts(*m_host);
+        entry.second->Options()->ScriptsOptions()->RunDisconnectScripts(*m_host);
     }
     TMFrame::BeforeDestruction();
 }
@@ -299,12 +297,7 @@ void TTaskSessionFrame::ActivateDomain(const QString &nodeKey)
         domain = new TDomain(this, m_host.get());
         domain->OnVersion = [this](TDomain *d) { VersionResult(d); };
         domain->LoadFromTreeTask(row);
-        // scripts of a domain file fetched over an unprotected transport run only once confirmed
-        const TSQLScriptsOptions &scripts = *domain->Options()->ScriptsOptions();
-        if (!row.FromFile() || GetDomains()->ConfirmConnectScripts(row.ID, scripts))
-            scripts.RunConnectScripts(*m_host);
-        else
-            m_scriptsRefused.insert(row.ID); // nor its disconnect scripts
+        domain->Options()->ScriptsOptions()->RunConnectScripts(*m_host);
         if (row.FromDatabase() && !domain->Options()->ExpOptions()->IsIncomplete()) {
             domain->Export()->OnExport = [this](TDomain *d, bool automatic) { Backup(d, automatic); };
             domain->Export()->Load();
@@ -536,8 +529,9 @@ void TTaskSessionFrame::Backup(TDomain *domain, bool silent)
     request.DopParam = exp->DopParam();
     request.PeriodDays = schedule->Period;
     const QString fileName = BackupFileName(request.User, request.Now.date());
-    if (!silent &&
-        !AskQuestion(QStringLiteral("Файл: %1\nПапка: %2\n\nСохранить резервную копию?").arg(fileName, request.Folder)))
+    // the server the password goes to is named before anything is sent
+    if (!silent && !AskQuestion(QStringLiteral("Сервер: %1\nПользователь: %2\nФайл: %3\nПапка: %4\n\nСохранить резервную копию?")
+                                    .arg(request.Database, request.User, fileName, request.Folder)))
         return;
     try {
         request.Password = exp->GetPassword();

@@ -5,8 +5,11 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/KvSchema.h"
+#include "foundation/Serializer.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QUrl>
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
@@ -26,6 +29,10 @@ const QString kLegacyPrefix = QStringLiteral("$kvsb1$"); // one key for the whol
 const QString kExchangePrefix = QStringLiteral("$kvsx1$");
 const char *const kKeysProperty = "kvSealKeys";
 const int kStoredHead = 5; // domain tag (4 bytes, big-endian) and kind
+// A backup password sealed for one server, port, database and user: the kind byte carries this mark,
+// the head is followed by the target's length (2 bytes) and text, and the box is an AEAD box whose
+// associated data are the head and the target.
+const char kBoundMark = char(0x80);
 
 PasswordKeySource &keySource()
 {
@@ -150,6 +157,79 @@ TSealKind kindAt(const QString &text, qsizetype pos)
     const qsizetype open = text.lastIndexOf(QLatin1String("<ExpOptions>"), pos);
     const qsizetype close = text.lastIndexOf(QLatin1String("</ExpOptions>"), pos);
     return open >= 0 && open > close ? TSealKind::Backup : TSealKind::Task;
+}
+
+// The backup log-on around a password: its user and database as the text names them.
+struct TBackupLogonText {
+    QString User, Database;
+};
+
+TBackupLogonText backupLogonAt(const QString &text, qsizetype pos)
+{
+    const qsizetype open = text.lastIndexOf(QLatin1String("<ExpOptions>"), pos);
+    qsizetype close = text.indexOf(QLatin1String("</ExpOptions>"), pos);
+    if (close < 0)
+        close = text.size();
+    const QString element = text.mid(open, close - open);
+    auto value = [&element](const QString &tag) {
+        const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(tag));
+        return TSerializer::DecodeText(re.match(element).captured(1));
+    };
+    return {value(QStringLiteral("User")), value(QStringLiteral("Host"))};
+}
+
+QByteArray targetAt(const QString &text, qsizetype pos)
+{
+    const TBackupLogonText logon = backupLogonAt(text, pos);
+    return BackupTarget(logon.Database, logon.User).toUtf8();
+}
+
+// nonce + AEAD box of plain under key, bound to ad; the nonce follows from the key, ad and plain
+QByteArray aeadBox(const QByteArray &key, const QByteArray &plain, const QByteArray &ad)
+{
+    QByteArray out(crypto_aead_xchacha20poly1305_ietf_NPUBBYTES + plain.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES,
+                   '\0');
+    auto *nonce = reinterpret_cast<unsigned char *>(out.data());
+    const QByteArray in = ad + '\0' + plain;
+    crypto_generichash(nonce, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES,
+                       reinterpret_cast<const unsigned char *>(in.constData()), in.size(),
+                       reinterpret_cast<const unsigned char *>(key.constData()), key.size());
+    unsigned long long written = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(
+        nonce + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES, &written,
+        reinterpret_cast<const unsigned char *>(plain.constData()), plain.size(),
+        reinterpret_cast<const unsigned char *>(ad.constData()), ad.size(), nullptr, nonce,
+        reinterpret_cast<const unsigned char *>(key.constData()));
+    return out;
+}
+
+bool aeadOpen(const QByteArray &key, const QByteArray &box, const QByteArray &ad, QByteArray &plain)
+{
+    const int header = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES + crypto_aead_xchacha20poly1305_ietf_ABYTES;
+    if (box.size() < header)
+        return false;
+    plain = QByteArray(box.size() - header, '\0');
+    unsigned long long size = 0;
+    const auto *nonce = reinterpret_cast<const unsigned char *>(box.constData());
+    return crypto_aead_xchacha20poly1305_ietf_decrypt(
+               reinterpret_cast<unsigned char *>(plain.data()), &size, nullptr,
+               nonce + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES,
+               box.size() - crypto_aead_xchacha20poly1305_ietf_NPUBBYTES,
+               reinterpret_cast<const unsigned char *>(ad.constData()), ad.size(), nonce,
+               reinterpret_cast<const unsigned char *>(key.constData())) == 0;
+}
+
+// Shown to whoever could have used the password: why the backup has none now.
+void warnBackupDropped(const QString &why)
+{
+    NotifyWarning(QStringLiteral("Пароль резервной копии области не используется: %1.\nАдминистратор вводит его заново "
+                                 "в дизайнере настроек области, проверив сервер и пользователя.")
+                      .arg(why));
+}
+
+QString targetText(const QByteArray &target)
+{
+    return target.isEmpty() || target == "@" ? QStringLiteral("(не указан)") : QString::fromUtf8(target);
 }
 
 // Every sealed password of the text replaced by fn(match); one pass over the text.
@@ -309,6 +389,22 @@ QByteArray DomainSealKey(TDbSession &session, int domainTag, TSealKind kind)
     return key;
 }
 
+QString BackupTarget(const QString &database, const QString &user)
+{
+    const QString d = database.trimmed();
+    QString where = d;
+    switch (TDbSession::EngineOf(d)) {
+    case TDbEngine::PostgreSQL: {
+        const QUrl url(d);
+        where = QStringLiteral("postgresql://%1:%2/%3").arg(url.host().toLower()).arg(url.port(5432)).arg(url.path().mid(1));
+        break;
+    }
+    case TDbEngine::SQLite: where = QStringLiteral("sqlite:") + QDir::cleanPath(TDbSession::SqliteFilePath(d)); break;
+    default: break;
+    }
+    return user.trimmed().toLower() + QLatin1Char('@') + where;
+}
+
 PasswordKeySource SetPasswordKeySource(PasswordKeySource source)
 {
     PasswordKeySource old = std::move(keySource());
@@ -352,6 +448,15 @@ QString OpenStoredSecrets(const QString &text, int domainTag, TDbSession &sessio
 {
     if (!TextHoldsPasswords(text))
         return text;
+    // A backup password sealed before passwords were bound to their server: whoever may open it
+    // learns that it is no longer sent anywhere; the others keep it as stored.
+    auto openUnbound = [&](const QRegularExpressionMatch &m) -> QString {
+        if (releasedKey(session, domainTag, TSealKind::Backup).isEmpty())
+            return m.captured(0);
+        warnBackupDropped(QStringLiteral("он сохранён прежней версией программы без привязки к серверу (%1)")
+                              .arg(targetText(targetAt(text, m.capturedStart()))));
+        return QString();
+    };
     return replaceSealed(text, [&](const QRegularExpressionMatch &m) -> QString {
         const QChar form = formOf(m);
         const QByteArray box = payloadOf(m);
@@ -360,18 +465,41 @@ QString OpenStoredSecrets(const QString &text, int domainTag, TDbSession &sessio
             if (box.size() < kStoredHead)
                 return QString();
             const int tag = qFromBigEndian<qint32>(box.constData());
-            const auto kind = TSealKind(quint8(box[4]));
+            const bool bound = box[4] & kBoundMark;
+            const auto kind = TSealKind(quint8(box[4] & ~kBoundMark));
             // a password planted from another domain, or moved out of the backup log-on, is not used
             if (tag != domainTag || kind != kindAt(text, m.capturedStart()))
+                return QString();
+            if (kind == TSealKind::Backup && !bound)
+                return openUnbound(m);
+            if (kind != TSealKind::Backup && bound)
                 return QString();
             const QByteArray key = releasedKey(session, domainTag, kind);
             if (key.isEmpty())
                 return m.captured(0); // stays as stored: a save by this user keeps it
+            if (bound) {
+                // sent only to the server, database and user it was sealed for
+                const int size = box.size() > kStoredHead + 2 ? qFromBigEndian<quint16>(box.constData() + kStoredHead) : -1;
+                if (size < 0 || box.size() < kStoredHead + 2 + size)
+                    return QString();
+                const QByteArray sealedFor = box.mid(kStoredHead + 2, size);
+                const QByteArray named = targetAt(text, m.capturedStart());
+                if (sealedFor != named) {
+                    warnBackupDropped(QStringLiteral("он сохранён для %1, а настройки области теперь называют %2")
+                                          .arg(targetText(sealedFor), targetText(named)));
+                    return QString();
+                }
+                if (!aeadOpen(key, box.mid(kStoredHead + 2 + size), box.left(kStoredHead + 2 + size), plain))
+                    return QString();
+                return SealPassword(QString::fromUtf8(plain));
+            }
             if (!openWith(key, box.constData() + kStoredHead, box.size() - kStoredHead, plain))
                 return QString();
             return SealPassword(QString::fromUtf8(plain));
         }
         if (form == QLatin1Char('b')) {
+            if (kindAt(text, m.capturedStart()) == TSealKind::Backup)
+                return openUnbound(m);
             const QByteArray key = legacyKey(session);
             if (key.isEmpty() || !openWith(key, box.constData(), box.size(), plain))
                 return m.captured(0);
@@ -401,7 +529,16 @@ QString SealStoredSecrets(const QString &text, int domainTag, TDbSession &sessio
             return QString();
         const TSealKind kind = kindAt(text, m.capturedStart());
         const QByteArray key = DomainSealKey(session, domainTag, kind);
-        const QByteArray head = storedHead(domainTag, kind);
+        QByteArray head = storedHead(domainTag, kind);
+        if (kind == TSealKind::Backup) {
+            // bound to the server, database and user the text names beside it
+            const QByteArray target = targetAt(text, m.capturedStart()).left(0xFFFF);
+            head[4] = char(head[4] | kBoundMark);
+            QByteArray size(2, '\0');
+            qToBigEndian<quint16>(quint16(target.size()), size.data());
+            head += size + target;
+            return kStoredPrefix + QString::fromLatin1((head + aeadBox(key, plain, head)).toBase64());
+        }
         const QByteArray sealed = head + boxWith(key, plain, storedNonce(key, head, plain));
         return kStoredPrefix + QString::fromLatin1(sealed.toBase64());
     });

@@ -8,7 +8,9 @@
 // PostgreSQL a security-definer function gives the task key to the users with a right on that
 // domain and the backup key (the password inside ExpOptions) to administrators only; on SQLite the
 // file is the boundary. A stored password another domain's key sealed is dropped when read, and
-// history rows keep none.
+// history rows keep none. A backup password is bound to the server, port, database and user of its
+// log-on (the associated data of its box): a text that names another target drops it when read, and
+// says why, so it never goes to a server someone else wrote into the text.
 //
 // Exchange files leave the database: their passwords are sealed again under a passphrase the exporter
 // gives ("$kvsx1$": salt, nonce and box), or left out when there is none.
@@ -23,6 +25,10 @@ class TDbSession;
 
 // Which key of a domain seals a stored password.
 enum class TSealKind { Task = 0, Backup = 1 };
+
+// "user@target" a backup password is bound to: the user in lower case, a PostgreSQL address as
+// host:port/name, a SQLite file as its path.
+QString BackupTarget(const QString &database, const QString &user);
 
 // The key of the domain (its tag) for one kind. Raises EConvertError when the database releases it
 // not to this user.

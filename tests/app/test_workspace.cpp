@@ -28,7 +28,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QApplication>
+#include <arpa/inet.h>
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace kv;
 using kvtest::WorkspaceTest;
@@ -43,6 +50,78 @@ QString RunTool(const QString &program, const QStringList &args, int *exitCode =
         *exitCode = p.exitCode();
     return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
 }
+
+// A stranger's server on 127.0.0.1 that asks every client for its password in the clear, as a
+// PostgreSQL server may, and keeps whatever arrives. It answers from a thread of its own: the
+// program's log-on waits on the main thread.
+class PasswordCatcher {
+public:
+    PasswordCatcher()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::listen(m_fd, 8);
+        socklen_t len = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~PasswordCatcher()
+    {
+        m_stop = true;
+        ::shutdown(m_fd, SHUT_RDWR);
+        ::close(m_fd);
+        m_thread.join();
+    }
+    int Port() const { return m_port; }
+    int Connections() const { return m_connections; }
+    QByteArray Received() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_received;
+    }
+
+private:
+    void Serve()
+    {
+        while (!m_stop) {
+            const int c = ::accept(m_fd, nullptr, nullptr);
+            if (c < 0)
+                return;
+            ++m_connections;
+            timeval limit{5, 0};
+            ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            char buf[4096];
+            const ssize_t n = ::recv(c, buf, sizeof buf, 0); // the start-up message (or an SSL request)
+            Keep(buf, n);
+            if (n >= 8 && buf[4] == 0x04 && buf[5] == char(0xd2)) { // SSL request: refused, start-up follows
+                ::send(c, "N", 1, MSG_NOSIGNAL);
+                Keep(buf, ::recv(c, buf, sizeof buf, 0));
+            }
+            const char cleartext[] = {'R', 0, 0, 0, 8, 0, 0, 0, 3};
+            ::send(c, cleartext, sizeof cleartext, MSG_NOSIGNAL);
+            Keep(buf, ::recv(c, buf, sizeof buf, 0)); // the password message, if one comes
+            ::close(c);
+        }
+    }
+    void Keep(const char *buf, ssize_t n)
+    {
+        if (n <= 0)
+            return;
+        std::lock_guard guard(m_lock);
+        m_received.append(buf, n);
+    }
+    int m_fd = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    mutable std::mutex m_lock;
+    QByteArray m_received;
+    std::thread m_thread;
+};
 } // namespace
 
 class Workspace : public WorkspaceTest {
@@ -294,6 +373,80 @@ TEST_P(Workspace, ScheduleChangedInOneSessionShowsOnTheOthersDomainPage)
     EXPECT_TRUE(second->HasDomain(b->Domain()));
     EXPECT_FALSE(second->HasDomain(a->Domain()));
     Free(second);
+}
+
+// A designer (modify role, no administrator) rewrites the backup server of the domain with a plain
+// update of its text: the administrator's next backup, by the button or by the timer, sends the
+// password nowhere; the administrator is told why, and the question names the server.
+TEST_P(Workspace, BackupPasswordGoesOnlyToTheServerItWasSealedFor)
+{
+    const QString password = IsPg() ? qEnvironmentVariable("KV_TEST_PG_PASSWORD") : QStringLiteral("secret");
+    SetExportAccount(password);
+    {
+        // before: the question names the server and the user, and the account is complete
+        TTaskSessionFrame *ws = Open(Admin.get());
+        kvtest::Answering no(false);
+        TTaskDomainFrame *page = DomainPage(ws);
+        ASSERT_NE(page, nullptr);
+        ASSERT_FALSE(page->Domain()->Options()->ExpOptions()->IsIncomplete());
+        ws->Backup(page->Domain(), false);
+        ASSERT_EQ(no.Messages.size(), 1);
+        EXPECT_TRUE(no.Messages[0].startsWith(QStringLiteral("Сервер: %1\nПользователь: %2\n")
+                                                  .arg(Admin->LogonDatabase(), Admin->LogonUsername())))
+            << no.Messages[0].toStdString();
+        Close();
+    }
+    PasswordCatcher stranger;
+    const QString fake = QStringLiteral("postgresql://127.0.0.1:%1/%2").arg(stranger.Port()).arg(IsPg() ? QStringLiteral("kv") : QStringLiteral("demo"));
+    TDbSession *designer = LogOn(QStringLiteral("modify"));
+    {
+        TDbQuery read(designer, QStringLiteral("select script from kv.script where list_id = :ID and date_history is null"));
+        read.DeclareVariable(QStringLiteral("ID"), otInteger);
+        read.SetVariable(QStringLiteral("ID"), DomainID.toLongLong());
+        read.Execute();
+        QString text = QString::fromUtf8(read.FieldAsBytes(0));
+        read.Close();
+        const qsizetype at = text.indexOf(QStringLiteral("<Host>"), text.indexOf(QStringLiteral("<ExpOptions>")));
+        ASSERT_GE(at, 0);
+        text.replace(at, text.indexOf(QStringLiteral("</Host>"), at) - at, QStringLiteral("<Host>") + fake);
+        TDbQuery write(designer, QStringLiteral("update kv.script set script = :S where list_id = :ID and date_history is null"));
+        write.DeclareVariable(QStringLiteral("S"), otBLOB);
+        write.DeclareVariable(QStringLiteral("ID"), otInteger);
+        write.SetVariable(QStringLiteral("S"), text.toUtf8());
+        write.SetVariable(QStringLiteral("ID"), DomainID.toLongLong());
+        write.Execute();
+        designer->Commit();
+    }
+    kvtest::Answering yes(true);
+    TTaskSessionFrame *ws = Open(Admin.get());
+    TTaskDomainFrame *page = DomainPage(ws);
+    ASSERT_NE(page, nullptr);
+    TExpOptions *exp = page->Domain()->Options()->ExpOptions();
+    EXPECT_EQ(exp->Host(), fake);
+    EXPECT_TRUE(exp->Pass().isEmpty()) << "the password is dropped";
+    EXPECT_TRUE(exp->IsIncomplete());
+    EXPECT_EQ(page->Domain()->Export()->Timer(), nullptr) << "no scheduled backup";
+    ASSERT_FALSE(yes.Messages.isEmpty());
+    EXPECT_TRUE(yes.Messages[0].contains(BackupTarget(Admin->LogonDatabase(), Admin->LogonUsername())) &&
+                yes.Messages[0].contains(BackupTarget(fake, Admin->LogonUsername())))
+        << yes.Messages[0].toStdString();
+    // the button and the timer both try: nothing reaches the stranger
+    ws->Backup(page->Domain(), false);
+    ws->Backup(page->Domain(), true);
+    EXPECT_EQ(ws->RunningBackups(), 0);
+    EXPECT_FALSE(stranger.Received().contains(password.toUtf8())) << "the password reached the fake server";
+    for (const QString &m : yes.Messages)
+        EXPECT_FALSE(m.contains(password)) << "no password in a message";
+    Close();
+
+    // the administrator enters it again for the server now named: bound to it from then on
+    SetExportAccount(password);
+    kvtest::Answering again(true);
+    ws = Open(Admin.get());
+    page = DomainPage(ws);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->Domain()->Options()->ExpOptions()->IsIncomplete());
+    EXPECT_TRUE(again.Messages.isEmpty());
 }
 
 TEST_P(Workspace, FailedBackupKeepsOldDumps)

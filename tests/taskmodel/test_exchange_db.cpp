@@ -14,6 +14,8 @@
 #include "tests/foundation/test_db_env.h"
 
 #include <QTemporaryDir>
+#include <QtEndian>
+#include <sodium.h>
 
 using namespace kv;
 
@@ -155,6 +157,90 @@ std::pair<QString, QString> DomainPasswords(TDbSession &s, const QString &id)
         }
     };
     return {open(domain.Options()->LoadingOptions()->BaseLogon()), open(domain.Options()->ExpOptions())};
+}
+
+// The backup password opens only beside the server, database and user it was sealed for: a text that
+// names another one (rewritten by anyone who may write texts) drops it and says why; a backup password
+// of an older version, sealed without a server, is dropped the same way; the other passwords stay.
+TEST_P(ExchangeDbTest, ABackupPasswordOpensOnlyForTheLogOnItWasSealedFor)
+{
+    const int tag = 20003;
+    const QString id = InsertTreeNode(QStringLiteral("Dom"), 1, QString(), Admin.get(), tag, 0, false);
+    TDomain domain;
+    domain.Options()->LoadingOptions()->BaseLogon()->SetUser(QStringLiteral("loader"));
+    domain.Options()->LoadingOptions()->BaseLogon()->SetPassword(QStringLiteral("погрузка"));
+    domain.Options()->ExpOptions()->SetUser(QStringLiteral("dumper"));
+    domain.Options()->ExpOptions()->SetHost(QStringLiteral("postgresql://DB.example/kv"));
+    domain.Options()->ExpOptions()->SetPassword(QStringLiteral("копия"));
+    SaveTaskScript(id, domain.SaveToText(false), false, Admin.get());
+    Admin->Commit();
+    const QString stored = StoredText(*Admin, id);
+    const QString host = QStringLiteral("<Host>postgresql://DB.example/kv</Host>");
+    ASSERT_TRUE(stored.contains(host));
+
+    // an unbound backup password as an older version stored it: the domain's backup key, no server
+    const qsizetype at = stored.indexOf(QStringLiteral("$kvsd1$"), stored.indexOf(QStringLiteral("<ExpOptions>")));
+    const QString token = stored.mid(at, stored.indexOf(QLatin1Char('<'), at) - at);
+    QString unbound;
+    {
+        const QByteArray key = DomainSealKey(*Admin, tag, TSealKind::Backup);
+        const QByteArray plain = QStringLiteral("старая").toUtf8();
+        QByteArray head(5, '\0');
+        qToBigEndian<qint32>(tag, head.data());
+        head[4] = char(TSealKind::Backup);
+        QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
+        auto *nonce = reinterpret_cast<unsigned char *>(box.data());
+        randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+        crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char *>(plain.constData()),
+                              plain.size(), nonce, reinterpret_cast<const unsigned char *>(key.constData()));
+        unbound = QStringLiteral("$kvsd1$") + QString::fromLatin1((head + box).toBase64());
+    }
+    struct Case {
+        const char *what;
+        QString text;
+        QString backup;  // opened; empty: dropped
+        QString warning; // a part of the warning; empty: none
+    };
+    const QString other = QStringLiteral("<Host>postgresql://127.0.0.1:6543/kv</Host>");
+    QString otherUser = stored;
+    otherUser.replace(otherUser.indexOf(QStringLiteral("<User>dumper</User>")), 19, QStringLiteral("<User>postgres</User>"));
+    QString old = stored;
+    old.replace(token, unbound);
+    const std::vector<Case> cases = {
+        {"as sealed", stored, QStringLiteral("копия"), {}},
+        {"the same server written otherwise", QString(stored).replace(host, QStringLiteral("<Host>postgresql://db.example:5432/kv</Host>")),
+         QStringLiteral("копия"), {}},
+        {"another server", QString(stored).replace(host, other), {}, QStringLiteral("dumper@postgresql://127.0.0.1:6543/kv")},
+        {"another database", QString(stored).replace(host, QStringLiteral("<Host>postgresql://db.example/postgres</Host>")), {},
+         QStringLiteral("dumper@postgresql://db.example:5432/kv")},
+        {"another user", otherUser, {}, QStringLiteral("postgres@postgresql://db.example:5432/kv")},
+        {"no server", QString(stored).remove(host), {}, QStringLiteral("dumper@")},
+        {"sealed by an older version", old, {}, QStringLiteral("без привязки к серверу")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::Answering seen;
+        TDomain read;
+        read.LoadFromText(OpenStoredSecrets(c.text, tag, *Admin));
+        EXPECT_EQ(read.Options()->ExpOptions()->GetPassword(), c.backup);
+        EXPECT_EQ(read.Options()->LoadingOptions()->BaseLogon()->GetPassword(), QStringLiteral("погрузка"));
+        if (c.warning.isEmpty()) {
+            EXPECT_TRUE(seen.Messages.isEmpty()) << seen.Messages.join('\n').toStdString();
+        } else {
+            ASSERT_EQ(seen.Messages.size(), 1);
+            EXPECT_TRUE(seen.Messages[0].contains(c.warning)) << seen.Messages[0].toStdString();
+            EXPECT_FALSE(seen.Messages[0].contains(QStringLiteral("копия")));
+        }
+    }
+    if (!IsPg())
+        return;
+    // a designer without the backup key keeps the stored form as it is and is told nothing
+    CreateUser(QStringLiteral("designer"), {QStringLiteral("KV_MODIFY_ROLE")});
+    TDbSession *designer = LogOn(QStringLiteral("designer"));
+    kvtest::Answering seen;
+    for (const QString &text : {QString(stored).replace(host, other), old})
+        EXPECT_TRUE(OpenStoredSecrets(text, tag, *designer).contains(QStringLiteral("$kvsd1$")));
+    EXPECT_TRUE(seen.Messages.isEmpty());
 }
 
 TEST_P(ExchangeDbTest, StoredPasswordsOpenInTheirOwnDomainOnly)
