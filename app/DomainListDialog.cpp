@@ -180,10 +180,9 @@ void TDomainsDialog::FillList(int selectIndex)
         TListItem *item = ListView->AddItem(d->URL());
         item->SetImageIndex(d->Enabled() ? 27 : 26);
         item->setData(0, Qt::UserRole, d->Enabled());
-        // files that travel without encryption are shown as such
-        if (d->IsPlainTransport())
-            item->setToolTip(0, QStringLiteral("Файл области загружается по незащищённому протоколу %1")
-                                    .arg(d->Transport().toUpper()));
+        // addresses the program does not fetch from say so
+        if (d->IsRefusedAddress())
+            item->setToolTip(0, QStringLiteral("Файл области не загружается: нужен адрес https:// или путь к файлу"));
     }
     if (items->Count() > 0 && selectIndex >= 0 && selectIndex < items->Count())
         ListView->SetSelected(ListView->Items(selectIndex));

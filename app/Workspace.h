@@ -128,7 +128,6 @@ private:
     std::map<QString, TListFrame> m_pages;
     std::map<QString, TDomain *> m_domains;
     std::map<QString, QPointer<TTask>> m_updatedTasks;
-    std::set<QString> m_scriptsRefused; // domains whose scripts the user did not allow
     TCheckVersionInfo m_programVersion;
     bool m_programCheckRunning = false;
     int m_runningBackups = 0;

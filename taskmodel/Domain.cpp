@@ -191,8 +191,6 @@ QStringList TDomain::RunConnectScripts()
 {
     if (!m_host)
         throw Exception(QStringLiteral("Домен \"%1\" без сессии: скрипты подключения не выполнены").arg(GetName()));
-    if (TreeRow.FromFile() && !GetDomains()->ConfirmConnectScripts(TreeRow.ID, *m_options->ScriptsOptions()))
-        return {};
     return m_options->ScriptsOptions()->RunConnectScripts(*m_host);
 }
 

@@ -81,9 +81,8 @@ public:
     void CheckVersion();
     void SetVersionInfo(const TCheckVersionInfo &info);
 
-    // The connect scripts of the domain, on sessions of their own against the session's database.
-    // A domain from a file fetched over plain http or ftp runs them only after the user's
-    // confirmation (asked once, see TDomains::ConfirmConnectScripts). The failed items' messages.
+    // The connect scripts of the domain, on sessions of their own against the session's database
+    // (a domain file comes only from https or a local path). The failed items' messages.
     QStringList RunConnectScripts();
 
     // The host's session, null without a host.

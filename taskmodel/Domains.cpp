@@ -1,7 +1,6 @@
 #include "taskmodel/Domains.h"
 
 #include "foundation/Archive.h"
-#include "foundation/Save.h"
 #include "foundation/Serializer.h"
 #include "platform/core/Notifier.h"
 #include "platform/core/Strings.h"
@@ -11,7 +10,6 @@
 #include "taskmodel/VersionCheck.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -21,8 +19,6 @@
 namespace kv {
 
 namespace {
-
-const QString kConfirmKey = QStringLiteral("DomainFiles\\ConfirmedScripts\\");
 
 // The file name part of an address or a path.
 QString DocumentName(const QString &url, bool remote)
@@ -44,30 +40,6 @@ QString ProtocolOf(const QString &url)
     return m.hasMatch() ? m.captured(1).toLower() : QString();
 }
 
-QString ConfirmIdent(const TDomainItem *item, const TSQLScriptsOptions &scripts)
-{
-    QByteArray data = item->URL().toUtf8();
-    for (int i = 0; i < scripts.Connect()->Count(); ++i) {
-        const TSQLScriptItem *s = scripts.Connect()->GetItem(i);
-        if (s->Enabled() && !s->Script().isEmpty())
-            data += '\x1f' + s->Script().toUtf8();
-    }
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
-}
-
-// The user's own store even where the process has chosen none (batch runs, tests).
-int ConfirmStore() { return DefaultSaveType() != stNone ? DefaultSaveType() : stRegistry; }
-
-bool HasConnectScripts(const TSQLScriptsOptions &scripts)
-{
-    for (int i = 0; i < scripts.Connect()->Count(); ++i) {
-        const TSQLScriptItem *s = scripts.Connect()->GetItem(i);
-        if (s->Enabled() && !s->Script().isEmpty())
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- one location
@@ -76,12 +48,10 @@ TDomainItem::TDomainItem(TCollection *collection) : TTaskCollectionItem(collecti
 
 QString TDomainItem::Protocol() const { return ProtocolOf(m_url); }
 
-QString TDomainItem::Transport() const { return m_transport.isEmpty() ? Protocol() : m_transport; }
-
-bool TDomainItem::IsPlainTransport() const
+bool TDomainItem::IsRefusedAddress() const
 {
-    const QString p = Transport();
-    return p == QLatin1String("http") || p == QLatin1String("ftp");
+    const QString p = Protocol();
+    return !p.isEmpty() && p != QLatin1String("https");
 }
 
 TDomainFetch FetchDomainFile(const QString &location)
@@ -100,19 +70,18 @@ TDomainFetch FetchDomainFile(const QString &location)
             result.Text = UnpackedText(f.read(MaxTextSize() + 1), DocumentName(url, false));
             return result;
         }
-        QByteArray body;
-        if (protocol == QLatin1String("http") || protocol == QLatin1String("https")) {
-            TBaseIdHTTP http;
-            body = http.Get(url);
-            // an https address redirected to http arrived in the clear: it counts as http
-            result.Transport = QUrl(http.EffectiveUrl()).scheme().toLower();
-        } else if (protocol == QLatin1String("ftp")) {
-            // FTP goes direct: the options' proxy is an HTTP proxy
-            TNetClient ftp;
-            body = ftp.Get(url);
-        } else {
-            throw ENetError(ENetError::UnknownProtocol, 0, QStringLiteral("Неизвестный протокол <%1>").arg(protocol));
-        }
+        // the file's tasks run as they stand: only a transport nobody on the way can change
+        if (protocol != QLatin1String("https"))
+            throw ENetError(ENetError::UnknownProtocol, 0,
+                            QStringLiteral("Файл области <%1> не загружается: нужен адрес https:// или путь к файлу")
+                                .arg(url));
+        TBaseIdHTTP http;
+        const QByteArray body = http.Get(url);
+        if (QUrl(http.EffectiveUrl()).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+            throw ENetError(ENetError::UnknownProtocol, 0,
+                            QStringLiteral("Файл области <%1> не загружен: сервер переадресовал запрос на незащищённый "
+                                           "адрес <%2>")
+                                .arg(url, http.EffectiveUrl()));
         if (!body.isEmpty())
             result.Text = UnpackedText(body, DocumentName(url, true));
     } catch (const Exception &e) {
@@ -131,7 +100,6 @@ void TDomainItem::SetFetched(const TDomainFetch &result)
 {
     Text = result.Text;
     Error = result.Error;
-    m_transport = result.Transport;
 }
 
 TDomainItems::TDomainItems(QObject *owner) : TTaskCollection(TCollectionItemClass::Of<TDomainItem>(), owner) {}
@@ -237,16 +205,11 @@ void TDomains::ParseItems(TTreeTaskMap &rows, int &counter) const
         }
         if (info.Version() != 1)
             continue;
-        const QString note = item->IsPlainTransport()
-                                 ? QStringLiteral(" (незащищённый протокол %1)").arg(item->Transport().toUpper())
-                                 : QString();
         for (TTreeTask row : blocks) {
             const QString fk = row.FK_ID;
             row.Source = 2;
             row.ID = QStringLiteral("%1_%2").arg(i).arg(row.ID);
             row.FK_ID = fk == QLatin1String("0") ? QString() : QStringLiteral("%1_%2").arg(i).arg(fk);
-            if (row.FType == 1)
-                row.Name += note;
             rows[counter++] = row;
         }
     }
@@ -262,36 +225,6 @@ TDomainItem *TDomains::ItemOfRow(const QString &rowId) const
     if (!ok || index < 0 || index >= m_items->Count())
         return nullptr;
     return m_items->GetItem(index);
-}
-
-QString TDomains::TransportNote(const QString &rowId) const
-{
-    const TDomainItem *item = ItemOfRow(rowId);
-    if (!item || !item->IsPlainTransport())
-        return QString();
-    return QStringLiteral("Файл области <%1> получен по незащищённому протоколу %2")
-        .arg(item->URL(), item->Transport().toUpper());
-}
-
-bool TDomains::ConfirmConnectScripts(const QString &rowId, const TSQLScriptsOptions &scripts) const
-{
-    const TDomainItem *item = ItemOfRow(rowId);
-    if (!item || !item->IsPlainTransport() || !HasConnectScripts(scripts))
-        return true;
-    const QString ident = ConfirmIdent(item, scripts);
-    {
-        TSave save(nullptr, ConfirmStore(), kConfirmKey);
-        if (save.ReadBool(ident, false))
-            return true;
-    }
-    const bool yes = AskQuestion(
-        TransportNote(rowId) + QStringLiteral(": его содержимое могло быть изменено по пути.\n"
-                                              "Выполнить скрипты подключения этой области?"));
-    if (yes) {
-        TSave save(nullptr, ConfirmStore(), kConfirmKey);
-        save.WriteBool(ident, true);
-    }
-    return yes;
 }
 
 TDomains *GetDomains()

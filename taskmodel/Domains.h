@@ -1,11 +1,11 @@
 #pragma once
-// Domains published as domain exchange files (".dkvn", ".dkvn.gz") on http, https or ftp addresses
-// or in local files. The list of their locations ("Domains.xml") is a TDomains; the process keeps one
+// Domains published as domain exchange files (".dkvn", ".dkvn.gz") on https addresses or in local
+// files. The list of their locations ("Domains.xml") is a TDomains; the process keeps one
 // (GetDomains), filled and fetched by LoadDomainFiles, turned into navigator rows by ParseItems.
 //
-// Files fetched over plain http or ftp may have been changed on the way: their domain rows are
-// marked in their names, and their connect scripts run only once the user has confirmed them
-// (ConfirmConnectScripts; the confirmation is remembered for that address and those scripts).
+// A domain file's tasks and scripts run as they stand, so a file is fetched only where nobody on the
+// way can change it: plain http and ftp addresses, and https ones the server sends on to http, are
+// refused with a message, as update folders are.
 #include "foundation/TaskTree.h"
 #include "taskmodel/TaskBases.h"
 
@@ -17,7 +17,6 @@ class TSQLScriptsOptions;
 struct TDomainFetch {
     QString Text;      // the file's text, empty on failure
     QString Error;     // the message, empty when none
-    QString Transport; // scheme the file arrived by (after redirects); empty for a local path
 };
 // Fetches and unpacks one location; safe on any thread (touches no shared object).
 TDomainFetch FetchDomainFile(const QString &url);
@@ -41,10 +40,8 @@ public:
 
     // "http", "https", "ftp", ... in lower case; empty for a local path.
     QString Protocol() const;
-    // The protocol the last fetch arrived by (after redirects; before any fetch: the address's).
-    QString Transport() const;
-    // Fetched without encryption (http, ftp; an https address redirected to http too).
-    bool IsPlainTransport() const;
+    // An address the program does not fetch from (anything remote but https).
+    bool IsRefusedAddress() const;
     // Fetches the file into Text (Error on failure); Text and Error are reset first.
     void Fetch();
     // Takes the outcome of a fetch done elsewhere.
@@ -52,7 +49,6 @@ public:
 
 private:
     QString m_url;
-    QString m_transport; // scheme the last fetch arrived by
     bool m_enabled = true;
 };
 
@@ -96,12 +92,6 @@ public:
 
     // The item a row made by ParseItems came from (null for any other row).
     TDomainItem *ItemOfRow(const QString &rowId) const;
-    // For a row from a file fetched over plain http or ftp: the note shown with it; empty otherwise.
-    QString TransportNote(const QString &rowId) const;
-    // May the connect scripts of the domain row run? Rows that are not from a plain-transport file,
-    // and scripts without an enabled text, need nothing. Otherwise the user is asked, once: a yes is
-    // remembered for that address and those scripts (a changed script asks again).
-    bool ConfirmConnectScripts(const QString &rowId, const TSQLScriptsOptions &scripts) const;
 
 signals:
     void Fetched();

@@ -440,11 +440,11 @@ TEST_F(MainFormTest, DomainsFileWrittenAsLaidOutAndDeletedWhenEmpty)
     EXPECT_EQ(shared->GetItem(0)->URL(), QStringLiteral("http://h/a&b<c>.dkvn"));
     EXPECT_FALSE(shared->GetItem(0)->Error.isEmpty()); // no such host: kept on the item
     EXPECT_FALSE(shared->GetItem(1)->Enabled());
-    // the working copy of a new dialog starts from the shared list; a plain http location says so
+    // the working copy of a new dialog starts from the shared list; a plain http location says it is not fetched
     std::unique_ptr<TDomainsDialog> again(kv::Create<TDomainsDialog>(nullptr));
     again->Domains->AssignItems(*GetDomains());
     again->FillList(0);
-    EXPECT_TRUE(again->ListView->Items(0)->toolTip(0).contains(QStringLiteral("HTTP")));
+    EXPECT_TRUE(again->ListView->Items(0)->toolTip(0).contains(QStringLiteral("https://")));
     EXPECT_TRUE(again->ListView->Items(1)->toolTip(0).isEmpty());
 
     // Cancel leaves the file as it was; an empty list deletes it

@@ -197,7 +197,16 @@ TEST_P(Navigator, DomainFilesFetchedWhileTheWindowRuns)
         QString text = GetDomains()->SaveToText();
         ~TKeep() { GetDomains()->LoadFromText(text); }
     } keep;
-    KV_START_SERVER(http, QStringLiteral("http"), kvtest::DemoFile(QString()));
+    QTemporaryDir certs;
+    const QString cert = certs.filePath(QStringLiteral("cert.pem")), key = certs.filePath(QStringLiteral("key.pem"));
+    const QString made = kvtest::MakeLocalCertificate(cert, key);
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    KV_START_SERVER(https, QStringLiteral("https"), kvtest::DemoFile(QString()), cert, key, QStringLiteral("http://127.0.0.1:1"));
+    struct TTrust {
+        QByteArray old = qgetenv("SSL_CERT_FILE");
+        ~TTrust() { old.isEmpty() ? qunsetenv("SSL_CERT_FILE") : qputenv("SSL_CERT_FILE", old); }
+    } trust;
+    qputenv("SSL_CERT_FILE", cert.toUtf8());
     TTaskSessionFrame *ws = Open(Admin.get());
     auto fileRows = [ws] {
         int n = 0;
@@ -206,7 +215,7 @@ TEST_P(Navigator, DomainFilesFetchedWhileTheWindowRuns)
         return n;
     };
     GetDomains()->Items()->Clear();
-    GetDomains()->Items()->Add()->SetURL(http.Http(QStringLiteral("trickle/demo.dkvn")));
+    GetDomains()->Items()->Add()->SetURL(https.Https(QStringLiteral("trickle/demo.dkvn")));
     QElapsedTimer clock;
     clock.start();
     GetDomains()->FetchItemsInBackground();

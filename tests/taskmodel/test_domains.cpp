@@ -1,6 +1,6 @@
-// The domain list: "Domains.xml" text, fetching domain files from local paths, a local HTTP server
-// and a local FTP server (".gz" unpacked, errors kept per item), rows for the navigator, and the
-// confirmation asked before connect scripts of a file fetched over plain http or ftp.
+// The domain list: "Domains.xml" text, fetching domain files from local paths and a local HTTPS
+// server (".gz" unpacked, errors kept per item; plain http and ftp refused, as is https sent on to
+// http), and rows for the navigator.
 #include "foundation/Archive.h"
 #include "platform/core/Notifier.h"
 #include "taskmodel/Domain.h"
@@ -67,6 +67,7 @@ protected:
     void TearDown() override
     {
         SetNotifier(m_oldNotifier);
+        ForgetLocalCertificate();
         qputenv("XDG_CONFIG_HOME", m_oldConfig);
         SetProxyOptions(0, {});
     }
@@ -92,13 +93,34 @@ protected:
         return item;
     }
 
+    // The test's own certificate authority trusted for the test's fetches.
+    void TrustLocalCertificate(const QString &cert)
+    {
+        m_oldCa = qgetenv("SSL_CERT_FILE");
+        m_caSet = true;
+        qputenv("SSL_CERT_FILE", cert.toUtf8());
+    }
+    void ForgetLocalCertificate()
+    {
+        if (!m_caSet)
+            return;
+        m_caSet = false;
+        if (m_oldCa.isEmpty())
+            qunsetenv("SSL_CERT_FILE");
+        else
+            qputenv("SSL_CERT_FILE", m_oldCa);
+    }
+    QString Cert() const { return dir.filePath(QStringLiteral("cert.pem")); }
+    QString Key() const { return dir.filePath(QStringLiteral("key.pem")); }
+
     QTemporaryDir dir, config;
     QStringList Shown;
     int Questions = 0;
     bool Answer = false;
 
 private:
-    QByteArray m_oldConfig;
+    QByteArray m_oldConfig, m_oldCa;
+    bool m_caSet = false;
     NotifierFn m_oldNotifier;
 };
 
@@ -128,36 +150,43 @@ TEST_F(DomainsTest, ListTextRoundTrip)
     EXPECT_EQ(copy.SaveToText(), text);
 }
 
-TEST_F(DomainsTest, FetchFromLocalHttpAndFtp)
+// Paths and https addresses are fetched; plain http and ftp, whose bytes anyone on the way may
+// change, are refused with a message and nothing is taken from them.
+TEST_F(DomainsTest, FetchesFromPathsAndHttpsOnly)
 {
     const QString domain = ExchangeText(TFileInfo::ctDomain, {{5, 0, 1, QStringLiteral("Склад"), 10001}});
     Write(QStringLiteral("d/a.dkvn"), domain);
     Write(QStringLiteral("d/b.dkvn.gz"), domain, true);
     Write(QStringLiteral("d/broken.dkvn.gz"), QStringLiteral("not packed"));
     Write(QStringLiteral("d/empty.dkvn"), QString());
+    const QString made = kvtest::MakeLocalCertificate(Cert(), Key());
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
     KV_START_SERVER(http, QStringLiteral("http"), dir.path());
+    KV_START_SERVER(https, QStringLiteral("https"), dir.path(), Cert(), Key(), QStringLiteral("http://127.0.0.1:%1").arg(http.Port()));
     KV_START_SERVER(ftp, QStringLiteral("ftp"), dir.path(), QStringLiteral("fu"), QStringLiteral("fp"));
     const QString ftpBase = QStringLiteral("ftp://fu:fp@127.0.0.1:%1/").arg(ftp.Port());
+    TrustLocalCertificate(Cert());
 
+    const QString refusedPlain = QStringLiteral("не загружается: нужен адрес https:// или путь к файлу");
     struct Case {
         QString url;
         bool loaded;     // text is the domain text
-        bool error;      // Error set
+        QString error;   // a part of Error ("*": any); empty: none
     };
     const std::vector<Case> cases = {
-        {dir.filePath(QStringLiteral("d/a.dkvn")), true, false},
-        {dir.filePath(QStringLiteral("d/b.dkvn.gz")), true, false},
-        {dir.filePath(QStringLiteral("d/missing.dkvn")), false, true},
-        {dir.filePath(QStringLiteral("d/broken.dkvn.gz")), false, true},
-        {http.Http(QStringLiteral("d/a.dkvn")), true, false},
-        {http.Http(QStringLiteral("d/b.dkvn.gz")), true, false},
-        {http.Http(QStringLiteral("redirect/d/b.dkvn.gz")), true, false},
-        {http.Http(QStringLiteral("d/missing.dkvn")), false, true},
-        {http.Http(QStringLiteral("d/empty.dkvn")), false, false},
-        {ftpBase + QStringLiteral("d/a.dkvn"), true, false},
-        {ftpBase + QStringLiteral("d/b.dkvn.gz"), true, false},
-        {ftpBase + QStringLiteral("d/missing.dkvn"), false, true},
-        {QStringLiteral("gopher://127.0.0.1/a.dkvn"), false, true},
+        {dir.filePath(QStringLiteral("d/a.dkvn")), true, {}},
+        {dir.filePath(QStringLiteral("d/b.dkvn.gz")), true, {}},
+        {dir.filePath(QStringLiteral("d/missing.dkvn")), false, QStringLiteral("не найден")},
+        {dir.filePath(QStringLiteral("d/broken.dkvn.gz")), false, QStringLiteral("*")},
+        {https.Https(QStringLiteral("d/a.dkvn")), true, {}},
+        {https.Https(QStringLiteral("d/b.dkvn.gz")), true, {}},
+        {https.Https(QStringLiteral("d/missing.dkvn")), false, QStringLiteral("*")},
+        {https.Https(QStringLiteral("d/empty.dkvn")), false, {}},
+        {https.Https(QStringLiteral("to-http/d/a.dkvn")), false, QStringLiteral("переадресовал запрос на незащищённый адрес")},
+        {http.Http(QStringLiteral("d/a.dkvn")), false, refusedPlain},
+        {http.Http(QStringLiteral("redirect/d/b.dkvn.gz")), false, refusedPlain},
+        {ftpBase + QStringLiteral("d/a.dkvn"), false, refusedPlain},
+        {QStringLiteral("gopher://127.0.0.1/a.dkvn"), false, refusedPlain},
     };
     for (const Case &c : cases) {
         TDomains d;
@@ -167,20 +196,25 @@ TEST_F(DomainsTest, FetchFromLocalHttpAndFtp)
         EXPECT_EQ(item->Text == domain, c.loaded) << c.url.toStdString() << " " << item->Error.toStdString();
         if (!c.loaded)
             EXPECT_TRUE(item->Text.isEmpty()) << c.url.toStdString();
-        EXPECT_EQ(!item->Error.isEmpty(), c.error) << c.url.toStdString() << " " << item->Error.toStdString();
-        EXPECT_EQ(d.HasLoadedItems(), !c.error) << c.url.toStdString();
+        EXPECT_EQ(item->Error.isEmpty(), c.error.isEmpty()) << c.url.toStdString() << " " << item->Error.toStdString();
+        if (c.error != QLatin1String("*"))
+            EXPECT_TRUE(item->Error.contains(c.error)) << c.url.toStdString() << " " << item->Error.toStdString();
+        EXPECT_EQ(item->IsRefusedAddress(), c.error == refusedPlain) << c.url.toStdString();
+        EXPECT_EQ(d.HasLoadedItems(), c.error.isEmpty()) << c.url.toStdString();
+        TTreeTaskMap rows;
+        int counter = 1;
+        d.ParseItems(rows, counter);
+        EXPECT_EQ(rows.size(), c.loaded ? 1u : 0u) << c.url.toStdString();
     }
     EXPECT_TRUE(Shown.isEmpty()) << Shown.join(QLatin1Char('\n')).toStdString(); // fetch errors are only kept
-
-    // the options' proxy carries the http fetch; a wrong password fails it
-    KV_START_SERVER(proxy, QStringLiteral("proxy"), QStringLiteral("pu"), QStringLiteral("pp"));
-    for (const QString &password : {QStringLiteral("pp"), QStringLiteral("bad")}) {
-        SetProxyOptions(1, {QStringLiteral("127.0.0.1"), proxy.Port(), QStringLiteral("pu"), password});
-        TDomains d;
-        TDomainItem *item = Add(d, http.Http(QStringLiteral("d/a.dkvn")));
-        d.FetchItems();
-        EXPECT_EQ(item->Text == domain, password == QStringLiteral("pp")) << item->Error.toStdString();
-    }
+    ForgetLocalCertificate();
+    // a server the program does not trust gives nothing
+    TDomains d;
+    TDomainItem *item = Add(d, https.Https(QStringLiteral("d/a.dkvn")));
+    qunsetenv("SSL_CERT_FILE");
+    d.FetchItems();
+    EXPECT_TRUE(item->Text.isEmpty());
+    EXPECT_FALSE(item->Error.isEmpty());
 }
 
 // A domain file past the text limit, plain or a small ".gz" that unpacks past it, is not taken, from a path or a server.
@@ -191,7 +225,10 @@ TEST_F(DomainsTest, ADomainFilePastTheTextLimitIsRefused)
     Write(QStringLiteral("plain.dkvn"), domain + QString(1 << 20, QLatin1Char(' ')));
     Write(QStringLiteral("bomb.dkvn.gz"), domain + QString(32 << 20, QLatin1Char(' ')), true);
     ASSERT_LT(QFileInfo(dir.filePath(QStringLiteral("bomb.dkvn.gz"))).size(), 1 << 20);
-    KV_START_SERVER(http, QStringLiteral("http"), dir.path());
+    const QString made = kvtest::MakeLocalCertificate(Cert(), Key());
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    KV_START_SERVER(https, QStringLiteral("https"), dir.path(), Cert(), Key(), QStringLiteral("http://127.0.0.1:1"));
+    TrustLocalCertificate(Cert());
     SetMaxTextSize(1 << 20);
     struct Case {
         QString name;
@@ -200,7 +237,7 @@ TEST_F(DomainsTest, ADomainFilePastTheTextLimitIsRefused)
     for (const Case &c : std::vector<Case>{{QStringLiteral("ok.dkvn.gz"), true},
                                            {QStringLiteral("plain.dkvn"), false},
                                            {QStringLiteral("bomb.dkvn.gz"), false}}) {
-        for (const QString &url : {dir.filePath(c.name), http.Http(c.name)}) {
+        for (const QString &url : {dir.filePath(c.name), https.Https(c.name)}) {
             TDomains d;
             TDomainItem *item = Add(d, url);
             d.FetchItems();
@@ -217,47 +254,6 @@ TEST_F(DomainsTest, ADomainFilePastTheTextLimitIsRefused)
         }
     }
     SetMaxTextSize(0);
-}
-
-// An https address that the server sends on to http arrives in the clear: it counts as plain.
-TEST_F(DomainsTest, HttpsRedirectedToHttpCountsAsPlain)
-{
-    const QString domain = ExchangeText(TFileInfo::ctDomain, {{5, 0, 1, QStringLiteral("Склад"), 10001}});
-    Write(QStringLiteral("d/a.dkvn"), domain);
-    const QString cert = dir.filePath(QStringLiteral("cert.pem")), key = dir.filePath(QStringLiteral("key.pem"));
-    const QString made = kvtest::MakeLocalCertificate(cert, key);
-    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
-    KV_START_SERVER(http, QStringLiteral("http"), dir.path());
-    KV_START_SERVER(https, QStringLiteral("https"), dir.path(), cert, key, QStringLiteral("http://127.0.0.1:%1").arg(http.Port()));
-
-    const QByteArray oldCa = qgetenv("SSL_CERT_FILE");
-    struct Case {
-        QString url;
-        bool trusted;   // the test CA is named
-        bool loaded;
-        QString transport;
-    };
-    const std::vector<Case> cases = {
-        {https.Https(QStringLiteral("d/a.dkvn")), true, true, QStringLiteral("https")},
-        {https.Https(QStringLiteral("to-http/d/a.dkvn")), true, true, QStringLiteral("http")},
-        {https.Https(QStringLiteral("d/a.dkvn")), false, false, QStringLiteral("https")}, // unknown CA: refused
-    };
-    for (const Case &c : cases) {
-        if (c.trusted)
-            qputenv("SSL_CERT_FILE", cert.toUtf8());
-        else
-            qunsetenv("SSL_CERT_FILE");
-        TDomains d;
-        TDomainItem *item = Add(d, c.url);
-        d.FetchItems();
-        EXPECT_EQ(item->Text == domain, c.loaded) << c.url.toStdString() << " " << item->Error.toStdString();
-        EXPECT_EQ(item->Transport(), c.transport) << c.url.toStdString();
-        EXPECT_EQ(item->IsPlainTransport(), c.transport == QStringLiteral("http")) << c.url.toStdString();
-    }
-    if (oldCa.isEmpty())
-        qunsetenv("SSL_CERT_FILE");
-    else
-        qputenv("SSL_CERT_FILE", oldCa);
 }
 
 TEST_F(DomainsTest, SharedListLoadsAndSkipsDisabledItems)
@@ -283,7 +279,7 @@ TEST_F(DomainsTest, SharedListLoadsAndSkipsDisabledItems)
 TEST_F(DomainsTest, ParseItemsGivesRowsOfEveryDomainFile)
 {
     TDomains d;
-    Add(d, QStringLiteral("http://example.invalid/a.dkvn"))->Text =
+    Add(d, QStringLiteral("https://example.invalid/a.dkvn"))->Text =
         ExchangeText(TFileInfo::ctDomain, {{5, 0, 1, QStringLiteral("Склад"), 10001},
                                            {7, 5, 2, QStringLiteral("Папка"), 1},
                                            {9, 7, 3, QStringLiteral("Задача"), 2}});
@@ -302,7 +298,7 @@ TEST_F(DomainsTest, ParseItemsGivesRowsOfEveryDomainFile)
     EXPECT_EQ(rows[1].ID, QStringLiteral("0_5"));
     EXPECT_TRUE(rows[1].FK_ID.isEmpty());
     EXPECT_EQ(rows[1].Source, 2);
-    EXPECT_EQ(rows[1].Name, QStringLiteral("Склад (незащищённый протокол HTTP)"));
+    EXPECT_EQ(rows[1].Name, QStringLiteral("Склад"));
     EXPECT_EQ(rows[2].ID, QStringLiteral("0_7"));
     EXPECT_EQ(rows[2].FK_ID, QStringLiteral("0_5"));
     EXPECT_EQ(rows[3].FK_ID, QStringLiteral("0_7"));
@@ -316,8 +312,6 @@ TEST_F(DomainsTest, ParseItemsGivesRowsOfEveryDomainFile)
 
     EXPECT_EQ(d.ItemOfRow(QStringLiteral("1_5")), d.Items()->GetItem(1));
     EXPECT_EQ(d.ItemOfRow(QStringLiteral("42")), nullptr);
-    EXPECT_FALSE(d.TransportNote(QStringLiteral("0_9")).isEmpty());
-    EXPECT_TRUE(d.TransportNote(QStringLiteral("1_5")).isEmpty());
 
     // nothing loaded without error: nothing parsed
     for (int i = 0; i < d.Items()->Count(); ++i)
@@ -327,55 +321,3 @@ TEST_F(DomainsTest, ParseItemsGivesRowsOfEveryDomainFile)
     EXPECT_TRUE(none.empty());
 }
 
-TEST_F(DomainsTest, ConnectScriptsOfPlainTransportFilesNeedConfirmationOnce)
-{
-    TDomains d;
-    Add(d, QStringLiteral("http://example.invalid/a.dkvn"));
-    Add(d, QStringLiteral("https://example.invalid/b.dkvn"));
-    Add(d, QStringLiteral("ftp://u:p@example.invalid/c.dkvn"));
-    TSQLScriptsOptions scripts;
-    TSQLScriptsOptions none;
-    scripts.Connect()->Add();
-    static_cast<TSQLScriptItem *>(scripts.Connect()->Items(0))->SetScript(QStringLiteral("select 1"));
-
-    struct Step {
-        QString row;
-        const TSQLScriptsOptions *options;
-        bool answer;
-        bool allowed;
-        int questions; // asked so far
-    };
-    const std::vector<Step> steps = {
-        {QStringLiteral("0_1"), &scripts, false, false, 1}, // no: not run, not remembered
-        {QStringLiteral("0_1"), &scripts, true, true, 2},   // yes: remembered
-        {QStringLiteral("0_1"), &scripts, false, true, 2},  // not asked again
-        {QStringLiteral("2_1"), &scripts, true, true, 3},   // ftp: asked for its own address
-        {QStringLiteral("1_1"), &scripts, false, true, 3},  // https: no question
-        {QStringLiteral("0_1"), &none, false, true, 3},     // nothing to run: no question
-        {QStringLiteral("7"), &scripts, false, true, 3},    // a database row
-    };
-    for (const Step &s : steps) {
-        Answer = s.answer;
-        EXPECT_EQ(d.ConfirmConnectScripts(s.row, *s.options), s.allowed) << s.row.toStdString();
-        EXPECT_EQ(Questions, s.questions) << s.row.toStdString();
-    }
-    // a changed script is asked for again
-    static_cast<TSQLScriptItem *>(scripts.Connect()->Items(0))->SetScript(QStringLiteral("select 2"));
-    Answer = false;
-    EXPECT_FALSE(d.ConfirmConnectScripts(QStringLiteral("0_1"), scripts));
-    EXPECT_EQ(Questions, 4);
-
-    // a domain opened from a row of the shared list asks before its connect scripts
-    GetDomains()->AssignItems(d);
-    kvtest::TTestTaskHost tab; // a tab without a session: the scripts find no database to run on
-    TDomain domain(nullptr, &tab);
-    domain.TreeRow.Source = 2;
-    domain.TreeRow.ID = QStringLiteral("0_5");
-    domain.Options()->ScriptsOptions()->Connect()->Add()->SetScript(QStringLiteral("select 3"));
-    EXPECT_TRUE(domain.RunConnectScripts().isEmpty());
-    EXPECT_EQ(Questions, 5);
-    domain.TreeRow.Source = 1; // a database row: never asked
-    domain.RunConnectScripts();
-    EXPECT_EQ(Questions, 5);
-    GetDomains()->Items()->Clear();
-}
