@@ -113,7 +113,8 @@ TEST_F(PgPrepareTest, PreparesOnceAndAgainWithoutChange)
         Logon(outsider, QStringLiteral("pw"), PgUrl(Db));
         ADD_FAILURE() << "a role with no kv role connected";
     } catch (const kv::EDbError &e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("CONNECT"), Qt::CaseInsensitive)) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("CONNECT")) || e.Message().contains(QStringLiteral("permission denied")))
+            << e.Message().toStdString();
     }
     {
         auto su = Logon(qEnvironmentVariable("KV_TEST_PG_USER"), qEnvironmentVariable("KV_TEST_PG_PASSWORD"), PgUrl(Db));

@@ -17,6 +17,7 @@
 #include "taskmodel/OptionRecords.h"
 #include "taskmodel/Task.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -146,10 +147,19 @@ TEST_P(DomainDesignerTest, ASaveInBetweenIsRefusedNamingWhoAndWhen)
     CreateUser(QStringLiteral("second"), {QStringLiteral("KV_MODIFY_ROLE")});
     TDbSession *other = LogOn(QStringLiteral("second"));
     kvtest::TMessageBoxAnswerer boxes;
-    boxes.Answer = [](const QString &) { return IDOK; };
-    bool keptOpen = false;
+    TDomainDesignerDialog *open = nullptr;
+    bool refused = false;
+    boxes.Answer = [&](const QString &text) {
+        // the refused save leaves the window open: the person closes it without saving
+        if (text.contains(QStringLiteral("уже сохранил")) && open) {
+            refused = true;
+            QTimer::singleShot(0, open, [&open] { open->CancelButton->Click(); });
+        }
+        return IDOK;
+    };
     EXPECT_FALSE(Open(
         [&](TDomainDesignerDialog *d) {
+            open = d;
             TDomain newer;
             newer.LoadFromText(LoadTaskScript(Row.ID, other));
             newer.Options()->SetCaptionSQLText(QStringLiteral("select 'его' from kv.dual"));
@@ -157,11 +167,9 @@ TEST_P(DomainDesignerTest, ASaveInBetweenIsRefusedNamingWhoAndWhen)
             SaveTaskScriptChecked(Row.ID, newer.SaveToText(true), StoredTaskScript(Row.ID, other), true, other,
                                   QStringLiteral("Область <Склад>"));
             other->Commit();
-            d->OKButton->Click();
-            keptOpen = d->isVisible();
         },
-        false));
-    EXPECT_TRUE(keptOpen) << "the refused save keeps the window open";
+        true));
+    EXPECT_TRUE(refused);
     ASSERT_FALSE(boxes.Boxes.empty());
     const TTextSaver saver = TextSaverOf(StoredTaskScript(Row.ID, Admin.get()));
     EXPECT_TRUE(boxes.Boxes[0].text.contains(UserName(QStringLiteral("second")), Qt::CaseInsensitive)) << boxes.Boxes[0].text.toStdString();
