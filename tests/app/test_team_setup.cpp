@@ -282,10 +282,16 @@ TEST_F(TeamSetupTest, TheGuidesStepsWorkAsWrittenAndTheUsersMeetTheirRights)
     ASSERT_NE(tab->TreeFrame->EmptyLabel, nullptr);
     EXPECT_TRUE(tab->TreeFrame->EmptyLabel->Visible());
 
-    // a server role outside the program's roles reads nothing of the company's tables
+    // a server role outside the program's roles does not connect; let in, it reads nothing of the
+    // company's tables
     {
         auto su = kvtest::LogOnAs(qEnvironmentVariable("KV_TEST_PG_USER"), qEnvironmentVariable("KV_TEST_PG_PASSWORD"), Url());
         kv::TDbQuery(su.get(), QStringLiteral("create role %1 login password 'pw'").arg(User(QStringLiteral("outsider")))).Execute();
+        su->Commit();
+        EXPECT_THROW(kvtest::LogOnAs(User(QStringLiteral("outsider")), QStringLiteral("pw"), Url()), kv::EDbError);
+        kv::TDbQuery(su.get(), QStringLiteral("grant connect on database %1 to %2")
+                                   .arg(Db, User(QStringLiteral("outsider"))))
+            .Execute();
         su->Commit();
         auto outsider = kvtest::LogOnAs(User(QStringLiteral("outsider")), QStringLiteral("pw"), Url());
         for (const QString &sql : {QStringLiteral("select count(*) from app.phones"), QStringLiteral("select count(*) from phones"),
