@@ -78,16 +78,21 @@ bool WriteFileNoLinks(const QString &path, const QByteArray &bytes, QString *err
         return ReplaceInOwnFolder(path, bytes, error, permissions);
     const QByteArray name = QFile::encodeName(path);
     const mode_t mode = ModeOf(permissions);
-    int fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    // without blocking: a pipe or a device planted under the name must not hold the writer until someone reads
+    int fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) {
         // one's own plain file with this one name only: another user's file, or a hard link to a file
         // elsewhere, is not written through
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) {
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return Fail(error, QStringLiteral("в общей папке имя занято не файлом (канал или устройство)"));
+        }
+        if (st.st_uid != ::geteuid() || st.st_nlink != 1) {
             ::close(fd);
             return Fail(error, QStringLiteral("в общей папке файл с этим именем принадлежит не вам"));
         }
-        if (::ftruncate(fd, 0) != 0) {
+        if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || ::ftruncate(fd, 0) != 0) {
             const bool r = Errno(error);
             ::close(fd);
             return r;
@@ -97,6 +102,9 @@ bool WriteFileNoLinks(const QString &path, const QByteArray &bytes, QString *err
         if (fd < 0)
             return errno == EEXIST ? Fail(error, QStringLiteral("в общей папке имя занято ссылкой или другим файлом"))
                                    : Errno(error);
+    } else if (errno == ENXIO) {
+        // a named pipe nobody reads
+        return Fail(error, QStringLiteral("в общей папке имя занято не файлом (канал или устройство)"));
     } else if (errno == ELOOP) {
         return Fail(error, QStringLiteral("в общей папке имя файла является символической ссылкой"));
     } else {

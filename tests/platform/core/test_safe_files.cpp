@@ -1,5 +1,6 @@
-// Writes into a folder other local users may write to: planted links and hard links take nothing,
-// new files are created there and one's own files replaced; one's own folder works as before.
+// Writes into a folder other local users may write to: planted links, hard links and named pipes take
+// nothing (and do not hold the writer), new files are created there and one's own files replaced; one's
+// own folder works as before.
 #include "platform/core/SafeFiles.h"
 
 #include <QDir>
@@ -7,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kv;
@@ -43,6 +46,7 @@ TEST(SafeFiles, PlantedNamesInASharedFolderTakeNothing)
     auto hardLink = [&](const QString &target, const QString &name) {
         EXPECT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(shared + u'/' + name).constData()), 0);
     };
+    int reader = -1;
     struct Case {
         const char *What;
         std::function<void()> Plant;
@@ -53,6 +57,16 @@ TEST(SafeFiles, PlantedNamesInASharedFolderTakeNothing)
         {"a link to the victim's file", [&] { link(victim, QStringLiteral("a.log")); }, QStringLiteral("a.log"), false},
         {"a link to a file not there yet", [&] { link(missing, QStringLiteral("b.log")); }, QStringLiteral("b.log"), false},
         {"a hard link to the victim's file", [&] { hardLink(victim, QStringLiteral("c.log")); }, QStringLiteral("c.log"), false},
+        {"a named pipe nobody reads", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(shared + QStringLiteral("/f.log")).constData(), 0666), 0); },
+         QStringLiteral("f.log"), false},
+        {"a named pipe its planter holds open for reading",
+         [&] {
+             const QByteArray fifo = QFile::encodeName(shared + QStringLiteral("/g.log"));
+             ASSERT_EQ(::mkfifo(fifo.constData(), 0666), 0);
+             reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+             ASSERT_GE(reader, 0);
+         },
+         QStringLiteral("g.log"), false},
         {"a new name", [] {}, QStringLiteral("d.log"), true},
         {"one's own file written before", [&] { Put(shared + QStringLiteral("/e.log"), "older and longer"); },
          QStringLiteral("e.log"), true},
@@ -66,8 +80,14 @@ TEST(SafeFiles, PlantedNamesInASharedFolderTakeNothing)
         EXPECT_EQ(error.isEmpty(), c.Written);
         EXPECT_EQ(Read(victim), QByteArray("PATH=/usr/bin\n"));
         EXPECT_FALSE(QFile::exists(missing));
-        if (c.Written)
+        if (c.Written) {
             EXPECT_EQ(Read(shared + u'/' + c.Name), QByteArray("written"));
+        }
+    }
+    if (reader >= 0) {
+        char b[16];
+        EXPECT_LE(::read(reader, b, sizeof b), 0) << "nothing went into the planted pipe";
+        ::close(reader);
     }
 
     // permissions asked for hold from the start
