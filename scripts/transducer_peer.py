@@ -11,6 +11,7 @@ of the type sets the scale to zero.
         [--junk]           a few bytes of noise before every frame
         [--pace MS]        the bytes go out one by one, MS milliseconds apart
         [--hangup-after S] the line hangs up after S seconds (the process stays)
+    SIGUSR1 hangs the line up at once (the process stays).
 """
 import argparse
 import os
@@ -222,6 +223,12 @@ def main():
     signal.signal(signal.SIGINT, lambda *_: sys.exit(0))
     line = Line(master, args)
     hang_up_at = time.monotonic() + args.hangup_after if args.hangup_after > 0 else None
+
+    def hang_up_now(*_):
+        nonlocal hang_up_at
+        hang_up_at = time.monotonic()
+
+    signal.signal(signal.SIGUSR1, hang_up_now)
     pending = b''
     next_push = time.monotonic()
     while True:

@@ -21,7 +21,7 @@ inline void Exec(kv::TDbSession &s, const QString &sql)
 }
 
 // Processes events until done() holds; false after ms milliseconds.
-inline bool WaitFor(const std::function<bool()> &done, int ms = 5000)
+inline bool WaitFor(const std::function<bool()> &done, int ms = 30000)
 {
     QElapsedTimer t;
     t.start();

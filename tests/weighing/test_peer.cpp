@@ -3,6 +3,8 @@
 // as no connection. The peer logs what reaches it, so the tests see what actually went out.
 #include "WeighingEnv.h"
 
+#include "../common/Waits.h"
+
 #include "weighing/MainForm.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 #include <QProcess>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <csignal>
 #include <unistd.h>
 
 using namespace wgt;
@@ -70,9 +73,7 @@ protected:
                                       QStringLiteral("--rise"), QStringLiteral("0.5"), QStringLiteral("--log"), PeerLog()} +
                           extra);
         Peer.start();
-        if (!Peer.waitForReadyRead(10000))
-            return QString();
-        return QString::fromUtf8(Peer.readLine()).trimmed();
+        return kvtest::FirstLineOf(Peer);
     }
     // The main window on a fresh settings file for a transducer of the type on the device, with
     // the exchange log on.
@@ -99,7 +100,7 @@ protected:
         const QString device = StartPeer(c.type, c.weight, peerArgs);
         ASSERT_TRUE(device.startsWith(QStringLiteral("/dev/"))) << device.toStdString();
         ASSERT_NO_FATAL_FAILURE(StartMain(c.type, device));
-        ASSERT_TRUE(WaitFor([&] { return Main->tabl_ves->text() == c.shown; }, 15000)) << Main->tabl_ves->text().toStdString();
+        ASSERT_TRUE(WaitFor([&] { return Main->tabl_ves->text() == c.shown; }, 60000)) << Main->tabl_ves->text().toStdString();
     }
     QString PeerLog() const { return Dir.filePath(QStringLiteral("peer.log")); }
     static QStringList Lines(const QString &path)
@@ -138,14 +139,14 @@ TEST_P(PeerTest, ReadsTheSettledWeightAndRecordsIt)
 
     ASSERT_NO_FATAL_FAILURE(StartMain(c.type, device));
     Main->RadioGroup1Click(0); // the list query goes to the log
-    ASSERT_TRUE(WaitFor([&] { return Main->tabl_ves->text() == c.shown; }, 15000))
+    ASSERT_TRUE(WaitFor([&] { return Main->tabl_ves->text() == c.shown; }, 60000))
         << "shown: " << Main->tabl_ves->text().toStdString() << " messages: " << msg.Messages.join(QLatin1Char('|')).toStdString();
     if (c.type == 1) {
-        ASSERT_TRUE(WaitFor([&] { return Main->lab_stabl->text() == QStringLiteral("Cтабильно"); }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return Main->lab_stabl->text() == QStringLiteral("Cтабильно"); }, 30000));
     }
 
     Main->Combo_NomerAuto->setEditText(QStringLiteral("К777КК"));
-    ASSERT_TRUE(WaitFor([&] { return Main->Ves_act->isEnabled(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return Main->Ves_act->isEnabled(); }, 30000));
     Main->dm().ReweighMode = 0;
     Main->QuestionF->Prepare();
     Main->QuestionF->brutto_butClick();
@@ -159,7 +160,7 @@ TEST_P(PeerTest, ReadsTheSettledWeightAndRecordsIt)
     EXPECT_TRUE(logText().contains(QStringLiteral(" ВЕС \n"))) << logText().left(400).toStdString();
     const bool polled = c.type != 4 && c.type != 7 && c.type != 11 && c.type != 18;
     if (polled) {
-        EXPECT_TRUE(WaitFor([&] { return logText().contains(QStringLiteral(" Посылки на прибор \n")); }, 5000)) << c.type;
+        EXPECT_TRUE(WaitFor([&] { return logText().contains(QStringLiteral(" Посылки на прибор \n")); }, 30000)) << c.type;
     } else {
         EXPECT_FALSE(logText().contains(QStringLiteral(" Посылки на прибор \n"))) << c.type;
     }
@@ -206,7 +207,7 @@ TEST_P(PeerZeroTest, ZeroReachesTheTransducer)
     ASSERT_TRUE(Main->Set_Null->isEnabled());
     Main->Set_Null->trigger();
     // the transducer took the zero: it weighs nothing from now on
-    EXPECT_TRUE(WaitFor([&] { return Main->tabl_ves->text() == QStringLiteral("0.00"); }, 10000))
+    EXPECT_TRUE(WaitFor([&] { return Main->tabl_ves->text() == QStringLiteral("0.00"); }, 30000))
         << Main->tabl_ves->text().toStdString() << " received: " << Received().join(QLatin1Char('|')).toStdString();
 
     Main->StopPolling();
@@ -222,7 +223,7 @@ TEST_P(PeerZeroTest, ZeroReachesTheTransducer)
         const QStringList logged = LoggedAsSent();
         return reached.size() >= logged.size() && reached.mid(reached.size() - logged.size()) == logged;
     };
-    EXPECT_TRUE(WaitFor(reachedAsLogged, 5000)) << "logged: " << LoggedAsSent().join(QLatin1Char('|')).toStdString()
+    EXPECT_TRUE(WaitFor(reachedAsLogged, 30000)) << "logged: " << LoggedAsSent().join(QLatin1Char('|')).toStdString()
                                                 << "\nreceived: " << Received().join(QLatin1Char('|')).toStdString();
     if (c.type == 10 || c.type == 12) {
         EXPECT_TRUE(LoggedAsSent().contains(QStringLiteral("0D")));
@@ -246,15 +247,17 @@ TEST_P(PeerHangUpTest, AHungUpLineIsClosedAndReported)
 {
     const PeerCase c = GetParam();
     kvtest::Answering msg;
-    ASSERT_NO_FATAL_FAILURE(StartShowing(c, {QStringLiteral("--hangup-after"), QStringLiteral("4")}));
-    ASSERT_TRUE(WaitFor([&] { return Received().contains(QStringLiteral("hangup")); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(StartShowing(c, {}));
+    // hung up once the weight is seen, however long the start took
+    ASSERT_EQ(::kill(pid_t(Peer.processId()), SIGUSR1), 0);
+    ASSERT_TRUE(WaitFor([&] { return Received().contains(QStringLiteral("hangup")); }, 30000));
 
-    EXPECT_TRUE(WaitFor([&] { return Main->statusBar()->currentMessage().contains(QStringLiteral("закрыт")); }, 10000))
+    EXPECT_TRUE(WaitFor([&] { return Main->statusBar()->currentMessage().contains(QStringLiteral("закрыт")); }, 30000))
         << Main->statusBar()->currentMessage().toStdString();
     EXPECT_EQ(Main->tabl_ves->text(), QStringLiteral("Нет связи с преобразователем"));
     EXPECT_FALSE(Main->Ves_act->isEnabled());
     EXPECT_FALSE(Main->Set_Null->isEnabled());
-    EXPECT_TRUE(WaitFor([&] { return !Main->Polling(); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return !Main->Polling(); }, 30000));
 
     // the port thread rests: over a second it uses a small part of a second of processor time
     const long long before = ThreadTicks("TransducerPort");

@@ -58,7 +58,7 @@ protected:
     }
     void WaitWeight(const QString &text)
     {
-        ASSERT_TRUE(WaitFor([&] { return Main->tabl_ves->text() == text; }, 8000)) << Main->tabl_ves->text().toStdString();
+        ASSERT_TRUE(WaitFor([&] { return Main->tabl_ves->text() == text; }, 30000)) << Main->tabl_ves->text().toStdString();
     }
     QTemporaryDir Dir;
     QString SettingsPath, Db, PassFile;

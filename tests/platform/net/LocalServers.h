@@ -1,6 +1,8 @@
 #pragma once
 // Local HTTP, proxy and FTP servers for transfer tests: a python script started on a free port
 // (it prints the port), killed when the object goes.
+#include "../../common/Waits.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
@@ -27,19 +29,17 @@ public:
         m_process->setArguments(QStringList{QStringLiteral(KV_SOURCE_DIR "/tests/platform/net/data/local_servers.py")} +
                                 args);
         m_process->start();
-        if (!m_process->waitForStarted(10000)) {
+        if (!m_process->waitForStarted(kProcessStartMs)) {
             m_error = QStringLiteral("the server script did not start");
             return;
         }
-        while (!m_process->canReadLine()) {
-            if (!m_process->waitForReadyRead(10000)) {
-                m_error = QStringLiteral("the server script printed no port: %1")
-                              .arg(QString::fromUtf8(m_process->readAllStandardError()));
-                m_absent = m_process->state() == QProcess::NotRunning && m_process->exitCode() == 3;
-                return;
-            }
+        const QString line = FirstLineOf(*m_process);
+        if (line.isEmpty()) {
+            m_error = QStringLiteral("the server script printed no port: %1")
+                          .arg(QString::fromUtf8(m_process->readAllStandardError()));
+            m_absent = m_process->state() == QProcess::NotRunning && m_process->exitCode() == 3;
+            return;
         }
-        const QString line = QString::fromUtf8(m_process->readLine()).trimmed();
         bool ok = false;
         m_port = line.toInt(&ok);
         if (!ok) {
