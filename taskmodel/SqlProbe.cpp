@@ -1,6 +1,7 @@
 #include "taskmodel/SqlProbe.h"
 
 #include "platform/core/ErrorLog.h"
+#include "platform/db/DbDescribe.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/SqlText.h"
@@ -65,23 +66,17 @@ std::vector<TSqlProbeColumn> ProbeSqlColumns(TDbSession *session, const QString 
     QString failure;
     try {
         TDbTimeLimit limit(*session, timeLimitMs);
-        TDbQuery q(session, wrapped);
         // a variable tested as a collection ("= any(:X)") gets no type: the engine takes the array's from the column
-        QSet<QString> collections;
         static const QRegularExpression anyBefore(QStringLiteral("\\bany\\s*\\(\\s*$"), QRegularExpression::CaseInsensitiveOption);
-        const std::vector<TSqlVarToken> variables = ScanSqlVariables(wrapped, engine);
-        for (const TSqlVarToken &v : variables)
+        QHash<QString, int> types = declared;
+        for (const TSqlVarToken &v : ScanSqlVariables(wrapped, engine))
             if (!v.Subst && anyBefore.match(wrapped.left(v.Start)).hasMatch())
-                collections.insert(TDbQuery::NormalizeName(v.Name));
-        for (const TSqlVarToken &v : variables) {
-            const QString name = TDbQuery::NormalizeName(v.Name);
-            if (q.VariableIndex(name) >= 0)
-                continue;
-            const int type = v.Subst ? int(otSubst) : collections.contains(name) ? int(otObject) : declared.value(name, 0);
-            q.DeclareVariable(name, type ? type : int(otString));
-        }
+                types.insert(TDbQuery::NormalizeName(v.Name), int(otObject));
+        std::vector<TDbDescribedColumn> described;
         try {
-            q.Execute();
+            // described by the engine, never run: a text that closes the wrapper's parenthesis and goes on
+            // ("...) a union all select f() from (...") runs nothing either
+            described = DescribeStatement(session, wrapped, types);
         } catch (const EDbError &e) {
             // PostgreSQL says 57014; SQLite's interrupt is only known by the clock
             timedOut = e.SqlState() == QLatin1String("57014") || limit.Expired();
@@ -89,21 +84,18 @@ std::vector<TSqlProbeColumn> ProbeSqlColumns(TDbSession *session, const QString 
                 throw;
             failure = e.Message();
         }
-        if (!timedOut) {
-            QSet<QString> seen;
-            for (int i = 0; i < q.FieldCount(); ++i) {
-                TSqlProbeColumn c{q.FieldName(i), q.FieldType(i)};
-                const QString key = c.Name.toUpper();
-                // SQLite names a repeated column of a derived table "NAME:1"
-                static const QRegularExpression repeated(QStringLiteral("^(.*):\\d+$"));
-                const auto m = repeated.match(key);
-                if (seen.contains(key) || (engine == TDbEngine::SQLite && m.hasMatch() && seen.contains(m.captured(1))))
-                    continue;
-                seen.insert(key);
-                columns.push_back(c);
-            }
+        QSet<QString> seen;
+        for (const TDbDescribedColumn &d : described) {
+            TSqlProbeColumn c{d.Name, d.Type};
+            const QString key = c.Name.toUpper();
+            // SQLite names a repeated column of a derived table "NAME:1"
+            static const QRegularExpression repeated(QStringLiteral("^(.*):\\d+$"));
+            const auto m = repeated.match(key);
+            if (seen.contains(key) || (engine == TDbEngine::SQLite && m.hasMatch() && seen.contains(m.captured(1))))
+                continue;
+            seen.insert(key);
+            columns.push_back(c);
         }
-        q.Close();
     } catch (...) {
         try {
             if (ownTransaction) {

@@ -1,8 +1,10 @@
 #pragma once
-// What a query returns, learnt without running it for rows: the text is prepared once as
-// "select * from (…) kv_probe where 1 = 2" inside a transaction (or savepoint) that is rolled back,
-// under a time limit. Every bind is null, of its declared type where one is given (PostgreSQL then
-// knows the type). A text that changes data, or holds several statements, never reaches the database.
+// What a query returns, learnt without running it: the text, as "select * from (…) kv_probe where 1 = 2",
+// is only prepared and described by the engine (PostgreSQL's describe of a prepared statement, SQLite's
+// column API of a prepared one), inside a transaction (or savepoint) that is rolled back, under a time
+// limit; nothing of it runs, even where its parentheses close the wrapper. Every bind is a null of its
+// declared type where one is given (PostgreSQL then knows the type). A text that changes data, or holds
+// several statements, never reaches the database.
 #include "platform/core/Exceptions.h"
 
 #include <QString>

@@ -48,6 +48,9 @@ public:
     // Runs the statement with the values; afterwards the first row (if any) is current.
     // textForUnknown: bind texts as typed text instead of leaving the type to the server.
     virtual void Execute(const std::vector<TDbBind> &binds, bool textForUnknown) = 0;
+    // Learns the statement's columns from the engine without running it (the binds give their types only):
+    // afterwards ColumnCount, ColumnName and ColumnType answer, and there is no row.
+    virtual void Describe(const std::vector<TDbBind> &binds, bool textForUnknown) = 0;
     virtual bool ReturnsRows() const = 0;
     virtual int ColumnCount() const = 0;
     virtual QString ColumnName(int column) const = 0; // upper-case
@@ -119,6 +122,10 @@ protected:
 private:
     std::set<TDbCursor *> m_cursors;
 };
+
+// A null bind of the variable type (otInteger, otDate, ...): typed where the server needs the type, a text's
+// or an undeclared one's left to the server.
+TDbBind NullBindOf(int varType);
 
 // Shared value helpers of the drivers.
 QString DbDateTimeText(const QDateTime &dt);                    // "yyyy-MM-dd[ HH:mm:ss[.zzz]]", midnight the day alone

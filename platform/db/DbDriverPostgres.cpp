@@ -247,6 +247,7 @@ struct PgCommand {
     const int *lengths = nullptr;
     const int *formats = nullptr;
     PgStatement *statement = nullptr; // runs as this prepared statement (prepared first where it is not yet)
+    bool describe = false;            // only prepared (unnamed) and described: the statement does not run
 };
 
 // What the server says of a prepared statement that the session changed under it (a table's columns
@@ -338,6 +339,18 @@ public:
                 (!commands.front().statement || commands.front().statement->prepared)) {
                 // nothing to pipeline
                 const PgCommand &c = commands.front();
+                if (c.describe) {
+                    PGresult *parsed = PQprepare(m_conn, "", c.text.constData(), c.params, c.types);
+                    if (!parsed)
+                        ThrowResult(m_conn, nullptr, sql);
+                    if (PQresultStatus(parsed) != PGRES_COMMAND_OK)
+                        return {parsed};
+                    PQclear(parsed);
+                    PGresult *described = PQdescribePrepared(m_conn, "");
+                    if (!described)
+                        ThrowResult(m_conn, nullptr, sql);
+                    return {described};
+                }
                 PGresult *res = c.statement ? PQexecPrepared(m_conn, c.statement->name.constData(), c.params, c.values,
                                                              c.lengths, c.formats, 0)
                                             : PQexecParams(m_conn, c.text.constData(), c.params, c.types, c.values,
@@ -560,6 +573,10 @@ private:
     // Sends a command of a pipeline, prepared first where it is to be and is not yet.
     bool Send(const PgCommand &c, char *preparing)
     {
+        if (c.describe) {
+            *preparing = 1;
+            return PQsendPrepare(m_conn, "", c.text.constData(), c.params, c.types) && PQsendDescribePrepared(m_conn, "");
+        }
         if (!c.statement)
             return PQsendQueryParams(m_conn, c.text.constData(), c.params, c.types, c.values, c.lengths, c.formats, 0);
         if (!c.statement->prepared) {
@@ -579,7 +596,8 @@ private:
                 return parsed;
             }
             PQclear(parsed);
-            c.statement->prepared = true;
+            if (c.statement)
+                c.statement->prepared = true;
         }
         return Next();
     }
@@ -650,12 +668,7 @@ public:
 
     void Execute(const std::vector<TDbBind> &binds, bool textForUnknown) override
     {
-        if (!m_connection)
-            throw EDbError(3114, QStringLiteral("Not connected to the database"), m_sql);
-        Clear();
-        m_on = &Connection();
-        m_conn = m_on->Handle();
-        m_reading = false;
+        Restart();
         const int n = int(binds.size());
         std::vector<Oid> types(n, 0);
         std::vector<QByteArray> data(n);
@@ -663,20 +676,19 @@ public:
         std::vector<int> lengths(n, 0), formats(n, 0);
         for (int k = 0; k < n; ++k) {
             const TDbBind &b = binds[k];
+            types[k] = BindType(b, textForUnknown);
             switch (b.kind) {
-            case TDbBind::Null: types[k] = b.asText ? Oid(oidText) : NullType(b.nullOf); break;
-            case TDbBind::Integer: types[k] = oidInt8; data[k] = QByteArray::number(b.i); break;
-            case TDbBind::Float: types[k] = oidFloat8; data[k] = QByteArray::number(b.f, 'g', 17); break;
-            case TDbBind::Text: types[k] = textForUnknown || b.asText ? Oid(oidText) : Oid(0); data[k] = b.s.toUtf8(); break;
+            case TDbBind::Null: break;
+            case TDbBind::Integer: data[k] = QByteArray::number(b.i); break;
+            case TDbBind::Float: data[k] = QByteArray::number(b.f, 'g', 17); break;
+            case TDbBind::Text: data[k] = b.s.toUtf8(); break;
             case TDbBind::Bytes:
-                types[k] = oidBytea;
                 data[k] = b.b;
                 formats[k] = 1;
                 lengths[k] = int(b.b.size());
                 break;
-            case TDbBind::DateTime: types[k] = oidTimestamp; data[k] = DbDateTimeText(b.dt).toUtf8(); break;
+            case TDbBind::DateTime: data[k] = DbDateTimeText(b.dt).toUtf8(); break;
             case TDbBind::List: {
-                types[k] = ListType(b.list, textForUnknown || b.asText);
                 QByteArray a = "{";
                 for (int e = 0; e < b.list.size(); ++e) {
                     if (e)
@@ -739,6 +751,20 @@ public:
         } else {
             ThrowResult(m_conn, res, m_sql);
         }
+    }
+
+    void Describe(const std::vector<TDbBind> &binds, bool textForUnknown) override
+    {
+        Restart();
+        std::vector<Oid> types;
+        for (const TDbBind &b : binds)
+            types.push_back(BindType(b, textForUnknown));
+        PgCommand c{m_held ? m_query : m_text, int(types.size()), types.data()};
+        c.describe = true;
+        PGresult *res = Connection().Run({c}, m_sql).front();
+        if (PQresultStatus(res) != PGRES_COMMAND_OK)
+            ThrowResult(m_conn, res, m_sql);
+        SetResult(res); // the columns, no row
     }
 
     bool ReturnsRows() const override { return m_res != nullptr; }
@@ -899,6 +925,32 @@ private:
             break;
         default: break;
         }
+    }
+
+    // The statement goes to the session's own connection again, its earlier result gone.
+    void Restart()
+    {
+        if (!m_connection)
+            throw EDbError(3114, QStringLiteral("Not connected to the database"), m_sql);
+        Clear();
+        m_on = &Connection();
+        m_conn = m_on->Handle();
+        m_reading = false;
+    }
+
+    // The type a bind goes with: texts left to the server unless told, nulls of their declared type.
+    static Oid BindType(const TDbBind &b, bool textForUnknown)
+    {
+        switch (b.kind) {
+        case TDbBind::Null: return b.asText ? Oid(oidText) : NullType(b.nullOf);
+        case TDbBind::Integer: return oidInt8;
+        case TDbBind::Float: return oidFloat8;
+        case TDbBind::Text: return textForUnknown || b.asText ? Oid(oidText) : Oid(0);
+        case TDbBind::Bytes: return oidBytea;
+        case TDbBind::DateTime: return oidTimestamp;
+        case TDbBind::List: return ListType(b.list, textForUnknown || b.asText);
+        }
+        return 0;
     }
 
     void SetResult(PGresult *res)

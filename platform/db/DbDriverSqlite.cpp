@@ -232,6 +232,19 @@ public:
             m_changes = sqlite3_total_changes64(m_db) - before;
     }
 
+    void Describe(const std::vector<TDbBind> &, bool) override
+    {
+        // prepared when the cursor was made: its columns and their declared types are known, nothing is stepped
+        CheckLive();
+        m_buffered = false;
+        m_rows.clear();
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        m_fetched = 0;
+        m_changes = 0;
+        m_eof = true;
+    }
+
     bool ReturnsRows() const override { return m_columns > 0; }
     int ColumnCount() const override { return m_columns; }
     QString ColumnName(int c) const override { return m_names.value(c); }

@@ -70,16 +70,8 @@ TDbBind MakeBind(const QVariant &v, int type)
 {
     TDbBind b;
     const QVariant c = TDbQuery::ConvertToType(v, type);
-    if (IsNullOrUnassigned(c)) {
-        switch (type) {
-        case otInteger: b.nullOf = TDbBind::Integer; break;
-        case otFloat: b.nullOf = TDbBind::Float; break;
-        case otDate: b.nullOf = TDbBind::DateTime; break;
-        case otBLOB: case otLongRaw: b.nullOf = TDbBind::Bytes; break;
-        default: break; // texts and undeclared: the server infers them
-        }
-        return b;
-    }
+    if (IsNullOrUnassigned(c))
+        return NullBindOf(type);
     switch (c.typeId()) {
     case QMetaType::LongLong: b.kind = TDbBind::Integer; b.i = c.toLongLong(); break;
     case QMetaType::Double: b.kind = TDbBind::Float; b.f = c.toDouble(); break;

@@ -97,8 +97,9 @@ TEST_P(SqlProbeTest, DatabaseErrorsEscapeAndLeaveNoTransaction)
             ProbeSqlColumns(Admin.get(), QString::fromUtf8(c.sql));
             ADD_FAILURE() << "no error: " << c.sql;
         } catch (const EDbError &e) {
-            if (c.code)
+            if (c.code) {
                 EXPECT_EQ(e.ErrorCode(), c.code) << c.sql << ": " << e.what();
+            }
         }
         EXPECT_FALSE(Admin->InTransaction()) << c.sql;
     }
@@ -126,19 +127,53 @@ TEST_P(SqlProbeTest, DataChangesAndSeveralStatementsNeverRun)
     EXPECT_EQ(Count(QStringLiteral("select count(*) from sp_rows where name in ('one', 'two')")), 2);
 }
 
+// Nothing of the text runs: a text that closes the wrapper's parenthesis and goes on with a query of its own
+// (an endless one, a function with effects a rollback does not undo) gives its columns at once, and a
+// "for share" takes no lock.
+TEST_P(SqlProbeTest, ATextThatEscapesTheWrapperRunsNothing)
+{
+    const QString endless = QStringLiteral("select 1 as n) a union all select n from (with recursive r(n) as "
+                                           "(select 1 union all select n + 1 from r) select n from r");
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<TSqlProbeColumn> columns;
+    EXPECT_NO_THROW(columns = ProbeSqlColumns(Admin.get(), endless, {}, 60000));
+    EXPECT_EQ(Names(columns).join(u','), QLatin1String("N"));
+    EXPECT_LT(clock.elapsed(), 30000) << "the endless query ran";
+    EXPECT_FALSE(Admin->InTransaction());
+    if (!IsPg())
+        return;
+    // a sequence's step survives any rollback: it shows whether the function ran
+    kvtest::Exec(*Admin, QStringLiteral("drop sequence if exists sp_seq"));
+    kvtest::Exec(*Admin, QStringLiteral("create sequence sp_seq"));
+    Admin->Commit();
+    columns = ProbeSqlColumns(Admin.get(), QStringLiteral("select 1 as n) a union all select nextval('sp_seq')::int as n "
+                                                          "from (select 1 as x"));
+    EXPECT_EQ(Names(columns).join(u','), QLatin1String("N"));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from sp_seq where is_called")), 0) << "nextval ran";
+    // inside the session's open work a "for share" leaves the rows free for another session
+    kvtest::Exec(*Admin, QStringLiteral("insert into sp_rows (id, name) values (8, 'open')"));
+    ASSERT_TRUE(Admin->InTransaction());
+    EXPECT_EQ(Names(ProbeSqlColumns(Admin.get(), QStringLiteral("select id from sp_rows where id = 1 for share"))).join(u','),
+              QLatin1String("ID"));
+    std::unique_ptr<TDbSession> other = kvtest::PgDatabase::Instance().Superuser(kvtest::PgDatabase::Instance().Name());
+    kvtest::Exec(*other, QStringLiteral("set lock_timeout = '5s'"));
+    EXPECT_NO_THROW(kvtest::Exec(*other, QStringLiteral("update sp_rows set name = 'free' where id = 1"))) << "the row was locked";
+    other->Rollback();
+    Admin->Rollback();
+}
+
 TEST_P(SqlProbeTest, SlowQueryStopsAtItsLimit)
 {
-    // SQLite fills the joined table of the counting before it looks at the probe's condition (about ten
-    // seconds unstopped); PostgreSQL waits for a table another session holds locked
+    // only the server's preparation can wait: for a table another session holds locked (a SQLite text is
+    // prepared from the schema it has read, and runs nothing)
+    if (!IsPg())
+        GTEST_SKIP() << "nothing of the text runs on SQLite, so nothing there waits";
     std::unique_ptr<TDbSession> other;
-    QString sql = QStringLiteral("with recursive c(n) as materialized (select 1 union all select n + 1 from c where n < 30000000) "
-                                 "select c.n, d.n as m from c, c as d");
-    if (IsPg()) {
-        other = kvtest::PgDatabase::Instance().Superuser(kvtest::PgDatabase::Instance().Name());
-        other->StartTransaction();
-        kvtest::Exec(*other, QStringLiteral("lock table sp_rows in access exclusive mode"));
-        sql = QStringLiteral("select id, name from sp_rows");
-    }
+    other = kvtest::PgDatabase::Instance().Superuser(kvtest::PgDatabase::Instance().Name());
+    other->StartTransaction();
+    kvtest::Exec(*other, QStringLiteral("lock table sp_rows in access exclusive mode"));
+    const QString sql = QStringLiteral("select id, name from sp_rows");
     try {
         ProbeSqlColumns(Admin.get(), sql, {}, 300);
         ADD_FAILURE() << "the probe ran to its end";
