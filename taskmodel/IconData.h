@@ -21,7 +21,8 @@ struct TIconSize {
 // Size of the first image of an icon file; raises EInvalidGraphic when the bytes are no icon.
 TIconSize ReadIconSize(const QByteArray &bytes);
 
-// Decodes the first image of an icon file; raises EInvalidGraphic when it cannot be decoded.
-QImage DecodeIcon(const QByteArray &bytes);
+// Decodes the first image of an icon file; raises EInvalidGraphic when it cannot be decoded, or when the
+// image its own header describes is larger than maxSide a side (checked before anything is decoded).
+QImage DecodeIcon(const QByteArray &bytes, int maxSide = 256);
 
 } // namespace kv

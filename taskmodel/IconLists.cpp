@@ -65,7 +65,8 @@ void TImageListItem::UpdateImages()
     for (int i = 0; i < m_items->Count(); ++i) {
         QImage image;
         try {
-            image = DecodeIcon(DecodeIconBase64(m_items->GetItem(i)->Data()));
+            // an entry larger than the list is refused before it is decoded
+            image = DecodeIcon(DecodeIconBase64(m_items->GetItem(i)->Data()), std::max(m_images.Width, m_images.Height));
             if (image.size() != QSize(m_images.Width, m_images.Height))
                 image = image.scaled(m_images.Width, m_images.Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         } catch (const EInvalidGraphic &) {
@@ -78,8 +79,7 @@ void TImageListItem::UpdateImages()
 bool TImageListItem::AddIconFile(const QString &fileName, int index)
 {
     const QByteArray bytes = readFileBytes(fileName);
-    DecodeIcon(bytes); // EInvalidGraphic for a file that is no icon
-    const TIconSize size = ReadIconSize(bytes);
+    const TIconSize size = ReadIconSize(bytes); // EInvalidGraphic for a file that is no icon
     if (size.Height != m_height) {
         Notify(NotifyKind::Error,
                QStringLiteral("Высота загружаемой иконки (%1) отличается от указанной в настройках списка (%2)")
@@ -94,6 +94,7 @@ bool TImageListItem::AddIconFile(const QString &fileName, int index)
                QStringLiteral("Внимание"));
         return false;
     }
+    DecodeIcon(bytes, std::clamp(std::max(m_width, m_height), 1, 256)); // EInvalidGraphic for an entry that is none, or larger
     TImageItem *item = index == -1 ? m_items->Add() : m_items->GetItem(index);
     item->SetData(EncodeIconBase64(bytes));
     DoChange();

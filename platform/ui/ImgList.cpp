@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QApplication>
+#include <algorithm>
 
 #include <mutex>
 
@@ -61,9 +62,14 @@ int TCustomImageList::AddIconData(const QByteArray &bytes)
     buf.setData(bytes);
     buf.open(QIODevice::ReadOnly);
     QImageReader reader(&buf);
-    // Icon files hold several sizes: take the one nearest the list's size.
+    // Icon files hold several sizes: take the one nearest the list's size. An entry larger than an icon
+    // can be (or than the list, when that is larger) is passed over by its header, never decoded.
+    const int maxSide = std::max({256, m_width, m_height});
     QImage best;
     do {
+        const QSize size = reader.size();
+        if (size.isValid() && (size.width() > maxSide || size.height() > maxSide))
+            continue;
         QImage img = reader.read();
         if (img.isNull())
             break;

@@ -474,4 +474,33 @@ TEST(ImageLists, SizesFromATextStopAt256Pixels)
     EXPECT_EQ(list->Width(), 100000) << "the text itself is kept as it was";
 }
 
+// An entry whose own header says it is larger than the list is refused before it is decoded: a planted
+// PNG of 5600 pixels a side in a few kilobytes never becomes a picture; one of the list's size still does.
+TEST(ImageLists, AnEntryLargerThanTheListIsRefusedByItsHeader)
+{
+    const QByteArray planted = kvtest::IcoWithPngEntry(5600);
+    ASSERT_LT(planted.size(), 200 * 1024);
+    EXPECT_THROW(DecodeIcon(planted), EInvalidGraphic);
+    EXPECT_EQ(DecodeIcon(kvtest::IcoWithPngEntry(16)).size(), QSize(16, 16));
+    EXPECT_THROW(DecodeIcon(kvtest::IcoWithPngEntry(32), 16), EInvalidGraphic);
+
+    TTask task;
+    TImageListItem *list = task.Options()->ImageListItems()->AddList("planted", 16, 16);
+    list->ImageItems()->Add()->SetData(EncodeIconBase64(planted));
+    list->ImageItems()->Add()->SetData(EncodeIconBase64(kvtest::IcoWithPngEntry(16)));
+    list->UpdateImages();
+    ASSERT_EQ(list->Images().Images.size(), 2);
+    EXPECT_TRUE(list->Images().Images[0].isNull()) << "the planted entry keeps its place, empty";
+    EXPECT_EQ(list->Images().Images[1].size(), QSize(16, 16));
+
+    // a file of that kind is not taken into a list either
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("planted.ico")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kvtest::IcoWithPngEntry(5600).replace(6, 2, QByteArray(2, char(16))));
+    f.close();
+    EXPECT_THROW(list->AddIconFile(f.fileName(), -1), EInvalidGraphic);
+    EXPECT_EQ(list->ImageItems()->Count(), 2);
+}
+
 #include "test_conditions.moc"

@@ -418,6 +418,7 @@ TEST(ImageList, ThemeIconsFallbacksAndIndexes)
     EXPECT_TRUE(small.GetPixmap(2).isNull());
     EXPECT_FALSE(small.GetPixmap(0, false).isNull());
     EXPECT_EQ(small.AddIconData("garbage"), -1);
+    EXPECT_EQ(small.AddIconData(PngBytes(5600, 5600, Qt::red)), -1) << "larger than any icon: refused by its header";
     EXPECT_EQ(small.AddIconData(PngBytes(48, 48, Qt::red)), 2);
     EXPECT_EQ(small.GetPixmap(2).size(), QSize(16, 16));
     int changes = 0;
