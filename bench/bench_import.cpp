@@ -1,12 +1,16 @@
 // Importing an exchange file of one domain with n folders, nested one inside the other or side by
 // side under the domain, into an empty kv schema: SQLite always, PostgreSQL when the KV_TEST_PG_*
 // variables name a server. The time per row stays the same as n grows (the import is linear in the
-// rows, whatever the tree's shape), and PostgreSQL stays within a few times SQLite.
+// rows, whatever the tree's shape), and PostgreSQL stays within a few times SQLite. Beside them the
+// raw counterpart: the same rows inserted into the same kv.list by one prepared SQLite statement
+// (no parsing of the file, no look-ups, no sort numbers found), the floor an import cannot go under.
 #include "bench/BenchExchange.h"
 #include "taskmodel/Exchange.h"
 #include "tests/taskmodel/NestedExchange.h"
 
+#include <QHash>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -29,10 +33,61 @@ void Import(benchmark::State &state, bool pg, bool wide)
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
+// The rows of NestedExchangeText (nested chains of 99 folders under the domain) put in by hand.
+void RawSqliteInsert(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        kvbench::TExchangeDb db;
+        if (!db.Open(state, false))
+            return;
+        const QString database = db.session->LogonDatabase();
+        db.session.reset();
+        sqlite3 *h = nullptr;
+        sqlite3_open(database.toUtf8().constData(), &h);
+        sqlite3_exec(h, QStringLiteral("attach database '%1' as kv").arg(kv::TDbSession::SqliteKvFilePath(database)).toUtf8().constData(),
+                     nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        sqlite3_exec(h, "begin immediate", nullptr, nullptr, nullptr);
+        sqlite3_stmt *ins = nullptr;
+        sqlite3_prepare_v2(h,
+                           "insert into kv.list (fk_id, tag_id, name, ftype, icon_index, hide, sort_num) "
+                           "values (?1, ?2, ?3, ?4, -1, 0, ?5) returning id",
+                           -1, &ins, nullptr);
+        std::vector<qint64> ids(rows + 1, 0);
+        for (int i = 1; i <= rows; ++i) {
+            const int parent = i == 1 ? 0 : (i - 2) % 99 == 0 ? 1 : i - 1;
+            if (parent)
+                sqlite3_bind_int64(ins, 1, ids[parent]);
+            else
+                sqlite3_bind_null(ins, 1);
+            sqlite3_bind_int(ins, 2, i == 1 ? 40001 : i);
+            const QByteArray name = QStringLiteral("П%1").arg(i).toUtf8();
+            sqlite3_bind_text(ins, 3, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(ins, 4, i == 1 ? 1 : 2);
+            sqlite3_bind_int(ins, 5, 1);
+            if (sqlite3_step(ins) != SQLITE_ROW) {
+                state.SkipWithError(sqlite3_errmsg(h));
+                break;
+            }
+            ids[i] = sqlite3_column_int64(ins, 0);
+            sqlite3_reset(ins);
+        }
+        sqlite3_finalize(ins);
+        sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
+        state.PauseTiming();
+        sqlite3_close(h);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
 } // namespace
 
-BENCHMARK_CAPTURE(Import, Sqlite_Nested, false, false)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(Import, Sqlite_Wide, false, true)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(RawSqliteInsert)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Import, Sqlite_Nested, false, false)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Import, Sqlite_Wide, false, true)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Import, Postgres_Nested, true, false)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Import, Postgres_Wide, true, true)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

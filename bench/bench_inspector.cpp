@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace {
 
 using namespace kv;
@@ -61,10 +63,13 @@ struct Stage {
     TClassInspector *inspector = nullptr;
 };
 
+std::unique_ptr<Stage> g_stage; // freed before the application goes
+
 Stage &TheStage()
 {
-    static Stage stage;
-    return stage;
+    if (!g_stage)
+        g_stage = std::make_unique<Stage>();
+    return *g_stage;
 }
 
 void BM_LoadAndPaintDataSetOf60Fields(benchmark::State &state)
@@ -120,5 +125,5 @@ BENCHMARK(BM_CommonPropertiesOf50Controls)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    return kvbench::RunGuiBenchmarks(argc, argv, true);
+    return kvbench::RunGuiBenchmarks(argc, argv, true, {}, [] { g_stage.reset(); });
 }

@@ -1,6 +1,7 @@
-// The task designer on a task of 2,000 objects stored in an SQLite database: opening it (the text read
-// and parsed, the object tree, the palette, the first object in the inspector, the first paint) and
-// saving it after one caption changed (stamp, text, lost-update check, write and commit).
+// The task designer on tasks of 1,000 to 5,000 objects stored in an SQLite database: opening one (the
+// text read and parsed, the object tree, the palette, the first object in the inspector, the first
+// paint) and saving it after one caption changed (stamp, text, lost-update check, write and commit),
+// each beside its raw counterpart: the widgets built and painted bare, the text joined and committed.
 #include "BenchMain.h"
 #include "bench/BenchSqlite.h"
 #include "app/ProgramHost.h"
@@ -9,13 +10,19 @@
 #include "foundation/Save.h"
 #include "foundation/TaskScripts.h"
 #include "foundation/TaskTree.h"
+#include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "taskmodel/Task.h"
 
 #include <QApplication>
+#include <QFrame>
+#include <QLabel>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -27,21 +34,24 @@ QString Row(int id, int fk, const char *type, const QString &xml, const QString 
         .arg(xml, QString::fromLatin1(type), caption);
 }
 
-// A root with its data container of 400 data sets and 200 actions, and 40 panels of 34 labels each:
-// 2,000 objects.
-QString TaskText()
+// A root with its data container of n/5 data sets and n/10 actions, and n/50 panels of 34 labels each:
+// n objects (2,000: 400 data sets, 200 actions, 40 panels).
+int DataSets(int objects) { return objects / 5; }
+int FirstActionId(int objects) { return 3 + DataSets(objects); }
+
+QString TaskText(int objects)
 {
     QString rows = Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n\t<Width>900</Width>\n</TTaskRoot>"), QStringLiteral("Главная форма"));
     rows += Row(2, 1, "obtContainer", QStringLiteral("<TTaskContainer>\n</TTaskContainer>"), QStringLiteral("Данные"));
     int id = 3;
-    for (int d = 0; d < 400; ++d, ++id)
+    for (int d = 0; d < DataSets(objects); ++d, ++id)
         rows += Row(id, 2, "obtDataSet",
                     QStringLiteral("<TTaskDataSet>\n\t<SQLText>select id, name from t%1 order by id</SQLText>\n</TTaskDataSet>").arg(d),
                     QStringLiteral("Датасет %1").arg(d));
-    for (int a = 0; a < 200; ++a, ++id)
+    for (int a = 0; a < objects / 10; ++a, ++id)
         rows += Row(id, 2, "obtAction", QStringLiteral("<TTaskAction>\n\t<Caption>Команда %1</Caption>\n</TTaskAction>").arg(a),
                     QStringLiteral("Команда %1").arg(a));
-    for (int p = 0; p < 40; ++p) {
+    for (int p = 0; p < objects / 50; ++p) {
         const int panel = id++;
         rows += Row(panel, 1, "obtPanel", QStringLiteral("<TTaskPanel>\n\t<Align>alTop</Align>\n\t<Height>60</Height>\n</TTaskPanel>"),
                     QStringLiteral("Панель %1").arg(p));
@@ -54,32 +64,42 @@ QString TaskText()
 }
 
 struct Db : kvbench::TSqliteBench {
-    QString taskId;
-    Db()
+    QString domain;
+    std::map<std::pair<int, bool>, QString> tasks; // by size, and whether it is the counterparts' own
+    Db() { domain = kv::InsertTreeNode(QStringLiteral("Область"), 1, QString(), &session, 20001, 0, true); }
+    QString Task(int objects, bool raw = false)
     {
-        const QString domain = kv::InsertTreeNode(QStringLiteral("Область"), 1, QString(), &session, 20001, 0, true);
-        taskId = kv::InsertTreeNode(QStringLiteral("Две тысячи объектов"), 3, domain, &session, 0, 20001, true);
-        kv::InsertTaskScript(taskId, TaskText(), &session);
+        auto it = tasks.find({objects, raw});
+        if (it != tasks.end())
+            return it->second;
+        const QString id = kv::InsertTreeNode(QStringLiteral("Задача из %1 объектов").arg(objects), 3, domain, &session, 0, 20001, true);
+        kv::InsertTaskScript(id, TaskText(objects), &session);
         session.Commit();
+        tasks.emplace(std::pair(objects, raw), id);
+        return id;
     }
 };
 
+std::unique_ptr<Db> g_db; // freed before the application goes
+
 Db &Database()
 {
-    static Db db;
-    return db;
+    if (!g_db)
+        g_db = std::make_unique<Db>();
+    return *g_db;
 }
 
-void BM_OpenTaskOf2000Objects(benchmark::State &state)
+void BM_OpenTask(benchmark::State &state)
 {
     Db &db = Database();
+    const QString taskId = db.Task(int(state.range(0)));
     kv::TProgramHost host(&db.session);
     host.SetSchemaUserID(1);
     int objects = 0;
     for (auto _ : state) {
         auto *d = new kv::TTaskDesignerDialog(nullptr, &host);
         d->resize(1200, 800);
-        d->LoadTask(db.taskId, false);
+        d->LoadTask(taskId, false);
         QPixmap shot = d->Widget()->grab();
         benchmark::DoNotOptimize(shot);
         objects = d->Task->Objects()->Count();
@@ -89,16 +109,18 @@ void BM_OpenTaskOf2000Objects(benchmark::State &state)
     }
     state.counters["objects"] = objects;
 }
-BENCHMARK(BM_OpenTaskOf2000Objects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTask)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-void BM_SaveTaskOf2000ObjectsAfterACaptionChanged(benchmark::State &state)
+void BM_SaveTaskAfterACaptionChanged(benchmark::State &state)
 {
     Db &db = Database();
+    const int objects = int(state.range(0));
+    const QString taskId = db.Task(objects);
     kv::TProgramHost host(&db.session);
     host.SetSchemaUserID(1);
     auto *d = new kv::TTaskDesignerDialog(nullptr, &host);
-    d->LoadTask(db.taskId, false);
-    kv::TTaskCollectionObject *row = d->Task->Objects()->FindByID(403);
+    d->LoadTask(taskId, false);
+    kv::TTaskCollectionObject *row = d->Task->Objects()->FindByID(FirstActionId(objects));
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -108,15 +130,70 @@ void BM_SaveTaskOf2000ObjectsAfterACaptionChanged(benchmark::State &state)
     }
     kv::Free(d);
 }
-BENCHMARK(BM_SaveTaskOf2000ObjectsAfterACaptionChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveTaskAfterACaptionChanged)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The raw counterpart of a save: the task's rows joined into one text, written over the stored one by
+// one update and committed (no stamp, no check, no object turned into text).
+void BM_JoinAndCommit(benchmark::State &state)
+{
+    Db &db = Database();
+    const int objects = int(state.range(0));
+    const QString taskId = db.Task(objects, true); // a save would see this text as another's
+    QStringList rows = TaskText(objects).split(QStringLiteral("[ROW]"));
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rows[1] = QStringLiteral("\nID[1]ID\nFK_ID[0]FK_ID\nXML[<TTaskRoot>\n\t<Tag>%1</Tag>\n</TTaskRoot>]XML\nTYPE[obtRoot]TYPE\n").arg(++n);
+        state.ResumeTiming();
+        const QString text = rows.join(QStringLiteral("[ROW]"));
+        kv::TDbQuery q(&db.session, QStringLiteral("update kv.script set script = :SCRIPT where list_id = :ID and date_history is null"));
+        q.DeclareVariable(QStringLiteral("SCRIPT"), kv::otBLOB);
+        q.DeclareVariable(QStringLiteral("ID"), kv::otInteger);
+        q.SetVariable(QStringLiteral("SCRIPT"), text.toUtf8());
+        q.SetVariable(QStringLiteral("ID"), taskId.toLongLong());
+        q.Execute();
+        db.session.Commit();
+    }
+}
+BENCHMARK(BM_JoinAndCommit)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The raw counterpart of an open: the widgets a task of n objects shows (a window, a frame per panel,
+// a label per label object) made, placed, captioned and painted, then freed.
+void BM_BareBuildAndPaint(benchmark::State &state)
+{
+    const int objects = int(state.range(0));
+    for (auto _ : state) {
+        auto *window = new QWidget;
+        window->resize(1200, 800);
+        int id = 3 + DataSets(objects) + objects / 10;
+        for (int p = 0; p < objects / 50; ++p) {
+            auto *panel = new QFrame(window);
+            panel->setGeometry(0, p * 60, 900, 60);
+            ++id;
+            for (int l = 0; l < 34; ++l, ++id) {
+                auto *label = new QLabel(QStringLiteral("Надпись %1").arg(id), panel);
+                label->move(l * 10, 0);
+            }
+        }
+        QPixmap shot = window->grab();
+        benchmark::DoNotOptimize(shot);
+        state.PauseTiming();
+        delete window;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BareBuildAndPaint)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return kvbench::RunGuiBenchmarks(argc, argv, true, [] {
-        kv::RegisterProgramClasses();
-        // the designer's remembered selection goes to the settings folder of the run
-        kv::DefaultSaveType(kv::stRegistry);
-    });
+    return kvbench::RunGuiBenchmarks(
+        argc, argv, true,
+        [] {
+            kv::RegisterProgramClasses();
+            // the designer's remembered selection goes to the settings folder of the run
+            kv::DefaultSaveType(kv::stRegistry);
+        },
+        [] { g_db.reset(); });
 }

@@ -1,6 +1,7 @@
 // Opening a task of 100 objects (panels, labels, group boxes, data sets over SQLite that its open
-// event opens) in the task frame, from its text to the first paint of the page; and a task of 2,000
-// objects built by the task runtime in design mode (made and placed, nothing wired or opened).
+// event opens) in the task frame, from its text to the first paint of the page; and tasks of 1,000 to
+// 20,000 objects built by the task runtime in design mode and freed again, beside the same number of
+// bare Qt widgets and objects (the time per object stays the same as the task grows).
 #include "BenchMain.h"
 #include "bench/BenchSqlite.h"
 #include "app/ProgramHost.h"
@@ -14,6 +15,12 @@
 #include "taskmodel/Domain.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -101,13 +108,13 @@ void BM_OpenTaskOf100ObjectsToFirstPaint(benchmark::State &state)
 }
 BENCHMARK(BM_OpenTaskOf100ObjectsToFirstPaint)->Unit(benchmark::kMillisecond);
 
-// 1 root, 40 panels, under each a filter and 48 objects: labels, edits, data-aware edits, buttons, group boxes,
-// data sets and memories in turn.
-QString DesignTaskText()
+// 1 root, n/50 panels, under each a filter and 48 objects: labels, edits, data-aware edits, buttons,
+// group boxes, data sets and memories in turn.
+QString DesignTaskText(int objects)
 {
     QString rows = Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n\t<Width>1200</Width>\n\t<Height>840</Height>\n</TTaskRoot>"));
     int id = 2;
-    for (int p = 0; p < 40; ++p) {
+    for (int p = 0; p < objects / 50; ++p) {
         const int panel = id++;
         rows += Row(panel, 1, "obtPanel", QStringLiteral("<TTaskPanel>\n\t<Left>%1</Left>\n\t<Top>%2</Top>\n\t<Width>140</Width>\n"
                                                          "\t<Height>1000</Height>\n</TTaskPanel>").arg((p % 8) * 150).arg((p / 8) * 1010));
@@ -129,29 +136,68 @@ QString DesignTaskText()
     return QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n\t<Version>1</Version>\n</TTaskOptions>]XML\n") + rows;
 }
 
-void BM_BuildTaskOf2000ObjectsInDesignMode(benchmark::State &state)
+// The task runtime builds the task on a design surface and the surface is freed again (both timed):
+// each object made, placed and named, nothing wired or opened.
+void BM_BuildAndFreeTaskInDesignMode(benchmark::State &state)
 {
     static Db db;
     kv::TProgramHost host(&db.session);
     auto *task = kv::Create<kv::TTask>(nullptr);
-    task->LoadFromText(DesignTaskText());
+    task->LoadFromText(DesignTaskText(int(state.range(0))));
     size_t objects = 0;
     for (auto _ : state) {
         auto *surface = kv::Create<kv::TForm>(nullptr);
         surface->SetDesigning(true);
-        kv::TTaskRuntime runtime(&host);
-        runtime.CreateRoot(task, surface);
-        runtime.BuildRoot();
-        objects = runtime.Objects().size();
-        state.PauseTiming();
-        runtime.Clear();
+        {
+            kv::TTaskRuntime runtime(&host);
+            runtime.CreateRoot(task, surface);
+            runtime.BuildRoot();
+            objects = runtime.Objects().size();
+            runtime.Clear();
+        }
         kv::Free(surface);
-        state.ResumeTiming();
     }
     state.counters["objects"] = double(objects);
     kv::Free(task);
 }
-BENCHMARK(BM_BuildTaskOf2000ObjectsInDesignMode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAndFreeTaskInDesignMode)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The raw counterpart: the same number of plain Qt widgets of the same kinds (a frame per panel, a
+// combo box, labels, edits, buttons, group boxes; bare QObjects for the data sets and memories) made,
+// placed and captioned under one window, then freed with it.
+void BM_BareWidgetsAndQObjectsMadeAndFreed(benchmark::State &state)
+{
+    const int objects = int(state.range(0));
+    for (auto _ : state) {
+        auto *window = new QWidget;
+        window->resize(1200, 840);
+        int made = 1;
+        for (int p = 0; made < objects; ++p) {
+            auto *panel = new QFrame(window);
+            panel->setObjectName(QStringLiteral("Panel%1").arg(p));
+            panel->setGeometry((p % 8) * 150, (p / 8) * 1010, 140, 1000);
+            auto *filter = new QComboBox(panel);
+            filter->move(4, 4);
+            made += 2;
+            for (int c = 1; c < 49 && made < objects; ++c, ++made) {
+                QObject *o = nullptr;
+                switch (c % 7) {
+                case 0: o = new QLabel(QStringLiteral("Надпись %1").arg(made), panel); break;
+                case 1:
+                case 2: o = new QLineEdit(panel); break;
+                case 3: o = new QPushButton(QStringLiteral("Кнопка"), panel); break;
+                case 4: o = new QGroupBox(panel); break;
+                default: o = new QObject(window); break;
+                }
+                o->setObjectName(QStringLiteral("Object%1").arg(made));
+                if (auto *w = qobject_cast<QWidget *>(o))
+                    w->setGeometry(4, 4 + c * 20, 130, 18);
+            }
+        }
+        delete window;
+    }
+}
+BENCHMARK(BM_BareWidgetsAndQObjectsMadeAndFreed)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -58,18 +58,27 @@ struct BuildStamp {
     QString time;
 };
 
+// The running program's block, searched for once per process: the search reads the whole
+// executable, and the running program's version does not change while it runs (a build put over
+// its file on disk is the next start's). Empty when the program has none.
+const QByteArray &RunningVersionData()
+{
+    static const QByteArray data = [] {
+        QFile file(QCoreApplication::applicationFilePath());
+        return file.open(QIODevice::ReadOnly) ? BlockDataOf(file) : QByteArray();
+    }();
+    return data;
+}
+
 const BuildStamp &RunningBuildStamp()
 {
     static const BuildStamp stamp = [] {
         BuildStamp s{QString::fromLatin1(__DATE__), QString::fromLatin1(__TIME__)};
-        QFile file(QCoreApplication::applicationFilePath());
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray data = BlockDataOf(file);
-            if (auto d = TMVersions::QueryString(data, QStringLiteral("\\BuildInfo"), QStringLiteral("Date")))
-                s.date = *d;
-            if (auto t = TMVersions::QueryString(data, QStringLiteral("\\BuildInfo"), QStringLiteral("Time")))
-                s.time = *t;
-        }
+        const QByteArray &data = RunningVersionData();
+        if (auto d = TMVersions::QueryString(data, QStringLiteral("\\BuildInfo"), QStringLiteral("Date")))
+            s.date = *d;
+        if (auto t = TMVersions::QueryString(data, QStringLiteral("\\BuildInfo"), QStringLiteral("Time")))
+            s.time = *t;
         s.date = NormalizeBuildDate(s.date);
         return s;
     }();
@@ -116,10 +125,15 @@ std::optional<QString> TMVersions::QueryString(const QByteArray &versionData, co
 bool TMVersions::Load(const QString &fileName)
 {
     Loaded = false;
-    QFile file(fileName.isEmpty() ? QCoreApplication::applicationFilePath() : fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray data = BlockDataOf(file);
+    QByteArray data;
+    if (fileName.isEmpty()) {
+        data = RunningVersionData();
+    } else {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        data = BlockDataOf(file);
+    }
     if (data.isEmpty())
         return false;
     const auto translation =

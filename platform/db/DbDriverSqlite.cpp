@@ -4,6 +4,9 @@
 #include <QJsonDocument>
 #include <sqlite3.h>
 
+#include <map>
+#include <unordered_map>
+
 namespace kv {
 
 // ---- shared ------------------------------------------------------------------------------------
@@ -155,35 +158,89 @@ QByteArray JsonOfList(const QVariantList &list)
 
 class SqliteConnection;
 
+constexpr size_t kKeptStatements = 256; // kept prepared per connection, the least used go first
+
+// Statements kept prepared on a connection between the cursors that run them: a text that comes
+// again (an import's insert per row, a look-up by key) is parsed once. A cursor takes the statement
+// for itself and gives it back, reset, when it ends; SQLite prepares a kept statement again by
+// itself when the schema changed under it.
+class SqliteStatements {
+public:
+    ~SqliteStatements() { Clear(); }
+    sqlite3_stmt *Take(const QString &sql)
+    {
+        auto it = m_byText.find(sql);
+        if (it == m_byText.end())
+            return nullptr;
+        sqlite3_stmt *st = it->second.stmt;
+        m_byUse.erase(it->second.use);
+        m_byText.erase(it);
+        return st;
+    }
+    void Give(const QString &sql, sqlite3_stmt *st)
+    {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        if (m_byText.count(sql)) { // two cursors ran the same text at once: one statement is enough
+            sqlite3_finalize(st);
+            return;
+        }
+        if (m_byText.size() >= kKeptStatements) {
+            auto oldest = m_byUse.begin();
+            auto gone = m_byText.find(oldest->second);
+            sqlite3_finalize(gone->second.stmt);
+            m_byText.erase(gone);
+            m_byUse.erase(oldest);
+        }
+        const auto use = m_byUse.emplace(++m_clock, sql).first;
+        m_byText.emplace(sql, Kept{st, use});
+    }
+    void Clear()
+    {
+        for (auto &[sql, kept] : m_byText)
+            sqlite3_finalize(kept.stmt);
+        m_byText.clear();
+        m_byUse.clear();
+    }
+
+private:
+    struct Kept {
+        sqlite3_stmt *stmt;
+        std::map<quint64, QString>::iterator use;
+    };
+    std::unordered_map<QString, Kept> m_byText;
+    std::map<quint64, QString> m_byUse; // when each was given back: the first is the least used
+    quint64 m_clock = 0;
+};
+
 class SqliteCursor final : public TDbCursor {
 public:
-    SqliteCursor(TDbConnection *c, sqlite3 *db, const QString &sql) : TDbCursor(c), m_db(db), m_sql(sql)
+    SqliteCursor(TDbConnection *c, sqlite3 *db, SqliteStatements *kept, const QString &sql)
+        : TDbCursor(c), m_db(db), m_sql(sql), m_kept(kept)
     {
-        const QByteArray text = sql.toUtf8();
-        const char *tail = nullptr;
-        int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, &tail);
-        if (rc != SQLITE_OK)
-            Fail(rc);
-        // one statement at a time: what follows may be blanks and comments only
-        if (tail && *tail) {
-            sqlite3_stmt *next = nullptr;
-            const char *tail2 = nullptr;
-            rc = sqlite3_prepare_v2(db, tail, -1, &next, &tail2);
-            if (next || rc != SQLITE_OK) {
-                sqlite3_finalize(next);
-                Release();
-                throw EDbError(900, QStringLiteral("Only one statement can be executed at a time"), m_sql);
+        m_stmt = kept->Take(sql);
+        if (!m_stmt) {
+            const QByteArray text = sql.toUtf8();
+            const char *tail = nullptr;
+            int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, &tail);
+            if (rc != SQLITE_OK)
+                Fail(rc);
+            // one statement at a time: what follows may be blanks and comments only
+            if (tail && *tail) {
+                sqlite3_stmt *next = nullptr;
+                const char *tail2 = nullptr;
+                rc = sqlite3_prepare_v2(db, tail, -1, &next, &tail2);
+                if (next || rc != SQLITE_OK) {
+                    sqlite3_finalize(next);
+                    sqlite3_finalize(m_stmt);
+                    m_stmt = nullptr;
+                    throw EDbError(900, QStringLiteral("Only one statement can be executed at a time"), m_sql);
+                }
             }
+            if (!m_stmt)
+                throw EDbError(900, QStringLiteral("Empty statement"), m_sql);
         }
-        if (!m_stmt)
-            throw EDbError(900, QStringLiteral("Empty statement"), m_sql);
-        m_columns = sqlite3_column_count(m_stmt);
-        m_types.assign(m_columns, -1);
-        m_decl.assign(m_columns, 0);
-        for (int i = 0; i < m_columns; ++i) {
-            m_names.append(QString::fromUtf8(sqlite3_column_name(m_stmt, i)).toUpper());
-            m_decl[i] = DeclaredType(sqlite3_column_decltype(m_stmt, i));
-        }
+        ReadColumns();
     }
     ~SqliteCursor() override { Release(); }
 
@@ -227,7 +284,11 @@ public:
         m_fetched = 0;
         m_changes = 0;
         const sqlite3_int64 before = sqlite3_total_changes64(m_db);
+        const int prepared = sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
         Step();
+        // prepared again by SQLite (the schema changed since): its columns may have too
+        if (sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_REPREPARE, 0) != prepared)
+            ReadColumns();
         if (m_columns == 0)
             m_changes = sqlite3_total_changes64(m_db) - before;
     }
@@ -409,7 +470,10 @@ public:
     void Release() override
     {
         if (m_stmt) {
-            sqlite3_finalize(m_stmt);
+            if (m_connection)
+                m_kept->Give(m_sql, m_stmt);
+            else
+                sqlite3_finalize(m_stmt);
             m_stmt = nullptr;
         }
         if (!m_buffered)
@@ -417,6 +481,18 @@ public:
     }
 
 private:
+    void ReadColumns()
+    {
+        m_columns = sqlite3_column_count(m_stmt);
+        m_types.assign(m_columns, -1);
+        m_decl.assign(m_columns, 0);
+        m_names.clear();
+        for (int i = 0; i < m_columns; ++i) {
+            m_names.append(QString::fromUtf8(sqlite3_column_name(m_stmt, i)).toUpper());
+            m_decl[i] = DeclaredType(sqlite3_column_decltype(m_stmt, i));
+        }
+    }
+
     void CheckLive() const
     {
         if (!m_stmt || !m_connection)
@@ -474,6 +550,7 @@ private:
 
     sqlite3 *m_db;
     QString m_sql;
+    SqliteStatements *m_kept;
     sqlite3_stmt *m_stmt = nullptr;
     int m_columns = 0;
     QStringList m_names;
@@ -490,11 +567,15 @@ private:
 class SqliteConnection final : public TDbConnection {
 public:
     explicit SqliteConnection(sqlite3 *db) : m_db(db) {}
-    ~SqliteConnection() override { ReleaseCursors(); }
+    ~SqliteConnection() override
+    {
+        ReleaseCursors();
+        m_kept.Clear(); // before Qt closes the handle
+    }
     TDbEngine Engine() const override { return TDbEngine::SQLite; }
     std::unique_ptr<TDbCursor> Prepare(const QString &sql) override
     {
-        return std::make_unique<SqliteCursor>(this, m_db, sql);
+        return std::make_unique<SqliteCursor>(this, m_db, &m_kept, sql);
     }
     void Exec(const QString &sql) override
     {
@@ -510,6 +591,7 @@ public:
 
 private:
     sqlite3 *m_db;
+    SqliteStatements m_kept;
 };
 
 } // namespace
