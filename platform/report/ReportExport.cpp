@@ -1,8 +1,12 @@
 #include "platform/report/ReportExport.h"
 #include "platform/core/SafeFiles.h"
+#include "platform/core/Zlib.h"
+#include "platform/report/ReportExportFilters.h"
 #include "platform/report/ReportObjects.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -12,6 +16,7 @@
 #include <QTextDocumentWriter>
 #include <QTextTable>
 #include <QtEndian>
+#include <unordered_map>
 #include <memory>
 
 namespace kv {
@@ -275,6 +280,11 @@ public:
     void Export(const TfrxPreparedPages &pages, const QString &fileName) override
     {
         const double dpi = 150;
+        if (m_ext == QLatin1String("gif")) { // Qt reads GIF but does not write it
+            for (int i = 0; i < pages.Count(); ++i)
+                WriteFile(PageFileName(fileName, i), GifBytes(RenderPage(pages, i, dpi)));
+            return;
+        }
         if (m_ext == QLatin1String("tif")) {
             std::vector<QImage> images;
             for (int i = 0; i < pages.Count(); ++i)
@@ -312,6 +322,12 @@ std::vector<TfrxCustomExportFilter *> &Filters()
         owned.push_back(std::make_unique<TImageExport>("TfrxPNGExport", "PNG", "png", QStringLiteral("Рисунок PNG")));
         owned.push_back(std::make_unique<TImageExport>("TfrxJPEGExport", "JPEG", "jpg", QStringLiteral("Рисунок JPEG")));
         owned.push_back(std::make_unique<TImageExport>("TfrxTIFFExport", "TIFF", "tif", QStringLiteral("Рисунок TIFF")));
+        owned.push_back(std::make_unique<TImageExport>("TfrxBMPExport", "BMP", "bmp", QStringLiteral("Рисунок BMP")));
+        owned.push_back(std::make_unique<TImageExport>("TfrxGIFExport", "GIF", "gif", QStringLiteral("Рисунок GIF")));
+        owned.push_back(NewRtfExport());
+        owned.push_back(NewExcelXmlExport());
+        owned.push_back(NewOdsExport());
+        owned.push_back(NewMailExport());
         for (auto &f : owned)
             list.push_back(f.get());
     }
@@ -319,6 +335,11 @@ std::vector<TfrxCustomExportFilter *> &Filters()
 }
 
 } // namespace
+
+QString TfrxCustomExportFilter::AskTarget(QWidget *parent, const QString &baseName)
+{
+    return ChooseSaveFileName(parent, QStringLiteral("Экспорт"), baseName + QLatin1Char('.') + DefaultExt(), FilterText());
+}
 
 const std::vector<TfrxCustomExportFilter *> &ExportFilters() { return Filters(); }
 
@@ -420,6 +441,125 @@ bool WriteTiff(const std::vector<QImage> &pages, const QString &fileName, double
         u32(out, 0);
     }
     return WriteFileNoLinks(fileName, out, nullptr);
+}
+
+QByteArray GifBytes(const QImage &image)
+{
+    const QImage img = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    QList<QRgb> colors = img.colorTable();
+    int bits = 1;
+    while ((1 << bits) < colors.size())
+        ++bits;
+    while (colors.size() < (1 << bits))
+        colors << qRgb(0, 0, 0);
+    QByteArray out("GIF89a");
+    auto u16 = [&](int v) { out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    u16(img.width()), u16(img.height());
+    out.append(char(0x80 | ((bits - 1) << 4) | (bits - 1))).append('\0').append('\0');
+    for (QRgb c : colors)
+        out.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
+    out.append(',');
+    u16(0), u16(0), u16(img.width()), u16(img.height());
+    out.append('\0');
+
+    // LZW with variable code sizes, the dictionary cleared whenever it is full
+    const int minCodeSize = std::max(2, bits);
+    const int clear = 1 << minCodeSize;
+    out.append(char(minCodeSize));
+    QByteArray data;
+    quint32 acc = 0;
+    int accBits = 0;
+    auto putCode = [&](int code, int size) {
+        acc |= quint32(code) << accBits;
+        accBits += size;
+        while (accBits >= 8) {
+            data.append(char(acc & 0xFF));
+            acc >>= 8;
+            accBits -= 8;
+        }
+    };
+    std::unordered_map<quint32, int> dict;
+    int codeSize = minCodeSize + 1, maxCode = clear + 1, cur = -1;
+    putCode(clear, codeSize);
+    for (int y = 0; y < img.height(); ++y) {
+        const uchar *line = img.constScanLine(y);
+        for (int x = 0; x < img.width(); ++x) {
+            const int p = line[x];
+            if (cur < 0) {
+                cur = p;
+                continue;
+            }
+            const quint32 key = quint32(cur) << 8 | quint32(p);
+            const auto found = dict.find(key);
+            if (found != dict.end()) {
+                cur = found->second;
+                continue;
+            }
+            putCode(cur, codeSize);
+            dict.emplace(key, ++maxCode);
+            if (maxCode >= (1 << codeSize))
+                ++codeSize;
+            if (maxCode == 4095) {
+                putCode(clear, codeSize);
+                dict.clear();
+                codeSize = minCodeSize + 1;
+                maxCode = clear + 1;
+            }
+            cur = p;
+        }
+    }
+    if (cur >= 0) {
+        putCode(cur, codeSize);
+        // the reader adds an entry on this last code, and may widen its codes with it
+        if (++maxCode >= (1 << codeSize) && codeSize < 12)
+            ++codeSize;
+    }
+    putCode(clear + 1, codeSize);
+    if (accBits > 0)
+        data.append(char(acc & 0xFF));
+    for (qsizetype i = 0; i < data.size(); i += 255) {
+        const qsizetype n = std::min<qsizetype>(255, data.size() - i);
+        out.append(char(n)).append(data.constData() + i, n);
+    }
+    out.append('\0').append(';');
+    return out;
+}
+
+QByteArray ZipArchive(const std::vector<std::pair<QString, QByteArray>> &entries)
+{
+    QByteArray out, directory;
+    auto u16 = [](QByteArray &b, quint32 v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    auto u32 = [&](QByteArray &b, quint32 v) { u16(b, v & 0xFFFF), u16(b, v >> 16); };
+    const QDateTime now = QDateTime::currentDateTime();
+    const quint32 time = quint32(now.time().hour() << 11 | now.time().minute() << 5 | now.time().second() / 2);
+    const quint32 date = quint32((std::max(1980, now.date().year()) - 1980) << 9 | now.date().month() << 5 | now.date().day());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const QByteArray name = entries[i].first.toUtf8();
+        const QByteArray &data = entries[i].second;
+        const bool stored = i == 0;
+        const QByteArray packed = stored ? data : ZPack(data, TZFormat::Raw);
+        const quint32 crc = ZCrc32(data), at = quint32(out.size());
+        auto header = [&](QByteArray &b, bool central) {
+            u32(b, central ? 0x02014b50 : 0x04034b50);
+            if (central)
+                u16(b, 20);
+            u16(b, 20), u16(b, 0x0800), u16(b, stored ? 0 : 8), u16(b, time), u16(b, date);
+            u32(b, crc), u32(b, quint32(packed.size())), u32(b, quint32(data.size()));
+            u16(b, quint32(name.size())), u16(b, 0);
+            if (central)
+                u16(b, 0), u16(b, 0), u16(b, 0), u32(b, 0), u32(b, at);
+            b.append(name);
+        };
+        header(out, false);
+        out.append(packed);
+        header(directory, true);
+    }
+    const quint32 directoryAt = quint32(out.size());
+    out.append(directory);
+    u32(out, 0x06054b50), u16(out, 0), u16(out, 0);
+    u16(out, quint32(entries.size())), u16(out, quint32(entries.size()));
+    u32(out, quint32(directory.size())), u32(out, directoryAt), u16(out, 0);
+    return out;
 }
 
 } // namespace kv

@@ -681,8 +681,7 @@ void TfrxPreview::Export(TfrxCustomExportFilter *filter, const QString &fileName
 
 void TfrxPreview::ExportClicked(TfrxCustomExportFilter *filter)
 {
-    const QString name = ChooseSaveFileName(this, QStringLiteral("Экспорт"),
-                                                      QStringLiteral("report.") + filter->DefaultExt(), filter->FilterText());
+    const QString name = filter->AskTarget(this, QStringLiteral("report"));
     if (!name.isEmpty())
         SafeCall([&] { Export(filter, name); });
 }

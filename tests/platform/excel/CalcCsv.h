@@ -73,8 +73,9 @@ struct TCalcCsv {
     }
 };
 
-// Comma separated, quoted text, UTF-8 (filter options 44,34,76).
-inline TCalcCsv ConvertWithCalc(const QString &fileName, int timeoutMs = 300000)
+// Comma separated, quoted text, UTF-8 (filter options 44,34,76). inputFilter names Calc's import
+// filter for files Calc would otherwise hand to a module it lacks (RTF: "Rich Text Format (StarCalc)").
+inline TCalcCsv ConvertWithCalc(const QString &fileName, int timeoutMs = 300000, const QString &inputFilter = QString())
 {
     TCalcCsv r;
     QTemporaryDir work;
@@ -88,12 +89,14 @@ inline TCalcCsv ConvertWithCalc(const QString &fileName, int timeoutMs = 300000)
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(CalcProgram(),
-            {QStringLiteral("-env:UserInstallation=") +
-                 QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
-             QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nolockcheck"),
-             QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-             QStringLiteral("--outdir"), out, fileName});
+    QStringList args{QStringLiteral("-env:UserInstallation=") +
+                         QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
+                     QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nolockcheck")};
+    if (!inputFilter.isEmpty())
+        args << QStringLiteral("--infilter=") + inputFilter;
+    args << QStringLiteral("--convert-to") << QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76")
+         << QStringLiteral("--outdir") << out << fileName;
+    p.start(CalcProgram(), args);
     const bool finished = p.waitForFinished(timeoutMs);
     const QString log = QString::fromLocal8Bit(p.readAll());
     if (!finished) {

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QString>
 #include <memory>
+#include <string>
 
 namespace kvtest {
 
@@ -88,6 +89,22 @@ inline QString ListTemplate()
   </TfrxReportPage>
 </TfrxReport>
 )");
+}
+
+// The bytes of the attachment named name in a mail message as the SMTP peer of the mail tests received it.
+inline QByteArray MailAttachment(const std::string &message, const char *name)
+{
+    const QByteArray m = QByteArray::fromStdString(message).replace("\r\n", "\n");
+    const qsizetype at = m.indexOf(QByteArray("filename=\"") + name + '"');
+    if (at < 0)
+        return {};
+    const qsizetype body = m.indexOf("\n\n", at);
+    const qsizetype end = m.indexOf("\n--", body);
+    if (body < 0 || end < 0)
+        return {};
+    QByteArray b64 = m.mid(body + 2, end - body - 2);
+    b64.replace("\n", "");
+    return QByteArray::fromBase64(b64);
 }
 
 } // namespace kvtest

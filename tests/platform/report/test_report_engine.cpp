@@ -1,12 +1,18 @@
 // The band report: template documents, preparation into pages, expressions, exports.
 #include "ReportTestData.h"
 #include "platform/report/Report.h"
+#include "platform/core/Strings.h"
+#include "platform/mail/Mail.h"
 #include "platform/report/ReportExport.h"
+#include "platform/report/ReportMailExport.h"
+#include "tests/platform/excel/CalcCsv.h"
+#include "tests/platform/mail/SmtpPeer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImageReader>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -318,6 +324,147 @@ TEST(ReportExport, PdfCsvHtmlTextOdtAndPictures)
     QFile tif(path("p.tif"));
     ASSERT_TRUE(tif.open(QIODevice::ReadOnly));
     EXPECT_EQ(tif.read(4), QByteArray("II*\0", 4));
+}
+
+namespace {
+
+// The lines of a sheet as Calc read it: the non-empty cells of each row joined by ";".
+QStringList SheetLines(const TCalcCsv &csv)
+{
+    QStringList lines;
+    for (const QStringList &row : csv.Rows) {
+        QStringList cells;
+        for (const QString &c : row)
+            if (!c.isEmpty())
+                cells << c;
+        lines << cells.join(QLatin1Char(';'));
+    }
+    return lines;
+}
+
+} // namespace
+
+// The rich-text and both spreadsheet files read back by LibreOffice Calc: every line of the report a
+// row, its texts in order.
+TEST(ReportExport, RtfExcelXmlAndOdsReadBackByCalc)
+{
+    TListReport t(12, 4);
+    ASSERT_TRUE(t.report.PrepareReport());
+    QTemporaryDir dir;
+    const struct {
+        const char *filter, *file, *calcFilter;
+    } cases[] = {
+        {"TfrxRTFExport", "r.rtf", "Rich Text Format (StarCalc)"},
+        {"TfrxXMLExport", "r.xml", ""},
+        {"TfrxODSExport", "r.ods", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.filter);
+        const QString file = dir.filePath(QString::fromLatin1(c.file));
+        TfrxCustomExportFilter *f = FindExportFilter(QString::fromLatin1(c.filter));
+        ASSERT_NE(f, nullptr);
+        f->Export(t.report.PreparedPages(), file);
+        const TCalcCsv csv = ConvertWithCalc(file, 300000, QString::fromLatin1(c.calcFilter));
+        ASSERT_TRUE(csv.Error.isEmpty()) << csv.Error.toStdString();
+        const QStringList lines = SheetLines(csv);
+        for (const char *line : {"Список заказов", "Группа: Покупатель 1", "Номер;Сумма;Примечание", "2;20;к1", "12;120;к11",
+                                 "Итого по Покупатель 1: 100", "Всего: 780, заказов 12"})
+            EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line << "\n" << lines.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// Qt writes BMP and reads GIF; the GIF writer is ours. Every picture reads back pixel for pixel.
+TEST(ReportExport, BmpAndGifPicturesReadBackByQt)
+{
+    ASSERT_TRUE(QImageReader::supportedImageFormats().contains("gif"));
+    TListReport t(40, 10);
+    ASSERT_TRUE(t.report.PrepareReport());
+    ASSERT_GE(t.report.PreparedPages().Count(), 2);
+    QTemporaryDir dir;
+    const QImage page = RenderPage(t.report.PreparedPages(), 0, 150);
+    const QImage second = RenderPage(t.report.PreparedPages(), 1, 150);
+
+    FindExportFilter(QStringLiteral("TfrxBMPExport"))->Export(t.report.PreparedPages(), dir.filePath(QStringLiteral("p.bmp")));
+    QImageReader bmp(dir.filePath(QStringLiteral("p.bmp")));
+    EXPECT_EQ(bmp.format(), QByteArray("bmp"));
+    EXPECT_EQ(bmp.read().convertToFormat(QImage::Format_RGB32), page);
+    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("p_2.bmp"))).convertToFormat(QImage::Format_RGB32), second);
+
+    FindExportFilter(QStringLiteral("TfrxGIFExport"))->Export(t.report.PreparedPages(), dir.filePath(QStringLiteral("p.gif")));
+    auto palette = [](const QImage &img) {
+        return img.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither).convertToFormat(QImage::Format_RGB32);
+    };
+    QImageReader gif(dir.filePath(QStringLiteral("p.gif")));
+    EXPECT_EQ(gif.format(), QByteArray("gif"));
+    EXPECT_EQ(gif.read().convertToFormat(QImage::Format_RGB32), palette(page));
+    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("p_2.gif"))).convertToFormat(QImage::Format_RGB32), palette(second));
+
+    // the code widths and the dictionary's clearing: one colour, two, sixteen, 256 in noise
+    const struct {
+        int w, h, colours;
+    } pictures[] = {{1, 1, 1}, {7, 3, 2}, {300, 200, 16}, {500, 400, 256}, {1, 700, 3}};
+    QRandomGenerator random(51);
+    for (const auto &p : pictures) {
+        SCOPED_TRACE(testing::Message() << p.w << "x" << p.h << " in " << p.colours);
+        QImage img(p.w, p.h, QImage::Format_Indexed8);
+        QList<QRgb> table;
+        for (int i = 0; i < p.colours; ++i)
+            table << qRgb(i * 37 % 256, i * 91 % 256, 255 - i);
+        img.setColorTable(table);
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x)
+                img.setPixel(x, y, p.colours == 16 ? (x / 10 + y) % 16 : int(random.bounded(p.colours)));
+        const QImage back = QImage::fromData(GifBytes(img), "GIF");
+        ASSERT_FALSE(back.isNull());
+        EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), img.convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+// "Send by e-mail": the report in the chosen format goes as the attachment through the program's SMTP.
+TEST(ReportExport, TheMailSendsTheReportInTheChosenFormat)
+{
+    TListReport t(12, 4);
+    ASSERT_TRUE(t.report.PrepareReport());
+    QTemporaryDir dir;
+    const QString csvFile = dir.filePath(QStringLiteral("direct.csv"));
+    FindExportFilter(QStringLiteral("TfrxCSVExport"))->Export(t.report.PreparedPages(), csvFile);
+    QFile direct(csvFile);
+    ASSERT_TRUE(direct.open(QIODevice::ReadOnly));
+    const QByteArray csv = direct.readAll();
+
+    auto *mail = dynamic_cast<TfrxMailExport *>(FindExportFilter(QStringLiteral("TfrxMailExport")));
+    ASSERT_NE(mail, nullptr);
+    SmtpServer server;
+    TMailServer s;
+    s.Host = QStringLiteral("127.0.0.1");
+    s.Port = server.Port();
+    s.Sender = QStringLiteral("me@example.org");
+    SetMailServer(s);
+    mail->Address = QStringLiteral("to@example.org; second@example.org");
+    mail->Subject = QStringLiteral("Заказы");
+    mail->Text = QStringLiteral("Список во вложении");
+    mail->FormatClass = QStringLiteral("TfrxCSVExport");
+    mail->ShowDialog = false;
+    EXPECT_EQ(mail->DefaultExt(), QStringLiteral("csv"));
+    mail->Export(t.report.PreparedPages(), QStringLiteral("orders.csv"));
+    const std::string transcript = server.Transcript();
+    EXPECT_NE(transcript.find("RCPT TO:<to@example.org>"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("RCPT TO:<second@example.org>"), std::string::npos);
+    EXPECT_EQ(MailAttachment(server.Message(), "orders.csv"), csv);
+
+    // a refused recipient is the mail's own message
+    SmtpServer refusing;
+    s.Port = refusing.Port();
+    SetMailServer(s);
+    mail->Address = QStringLiteral("nobody@example.org");
+    try {
+        mail->Export(t.report.PreparedPages(), QStringLiteral("orders.csv"));
+        ADD_FAILURE() << "no error";
+    } catch (const EReportError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(MapiErrorText(MAPI_E_UNKNOWN_RECIPIENT))) << e.what();
+    }
+    SetMailServer(TMailServer{});
+    mail->Address.clear();
 }
 
 // A number never runs out of its cell: it shrinks to fit, or shows "###" when even the smaller font

@@ -3,14 +3,23 @@
 #include "ReportTestData.h"
 #include "platform/report/ReportExport.h"
 #include "platform/report/ReportPreview.h"
+#include "platform/mail/Mail.h"
+#include "platform/report/ReportMailExport.h"
+#include "tests/common/ModalAnswers.h"
 #include "tests/common/Screenshots.h"
+#include "tests/platform/mail/SmtpPeer.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <functional>
 #include <QDir>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -47,6 +56,48 @@ bool ActionVisible(TfrxPreview *p, const char *name)
         if (a->objectName() == QLatin1String(name))
             return a->isVisible();
     return false;
+}
+
+// Opens the preview's export menu with a click and clicks the entry whose text starts with entry.
+void PickExport(TfrxPreview *preview, const QString &entry, bool &picked)
+{
+    QAction *exportAction = nullptr;
+    for (QAction *a : preview->ToolBar()->actions())
+        if (a->objectName() == QLatin1String("ExportB"))
+            exportAction = a;
+    ASSERT_NE(exportAction, nullptr);
+    auto *button = qobject_cast<QToolButton *>(preview->ToolBar()->widgetForAction(exportAction));
+    ASSERT_NE(button, nullptr);
+    TShownWatcher<QMenu> menus([&](QMenu *menu) {
+        for (QAction *a : menu->actions())
+            if (a->text().startsWith(entry)) {
+                picked = true;
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                return;
+            }
+        menu->close();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Lets the events run until the condition holds or the time is up.
+bool WaitUntil(const std::function<bool()> &done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+// Types text as key presses carrying it (QTest's own key clicks know ASCII only).
+void TypeText(QWidget *w, const QString &text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
 }
 
 } // namespace
@@ -209,4 +260,73 @@ TEST(ReportPreview, EscapeClosesThePreviewWindowButFirstDropsAnEdit)
     EXPECT_TRUE(window->Widget()->isVisible());
     escape(preview->PageArea());
     EXPECT_TRUE(!window || !window->Widget()->isVisible());
+}
+
+// Tried as a user: the export menu offers the new formats; the spreadsheet goes to the file picked in
+// the save dialog, and the mail dialog sends the pages as GIF pictures to the typed address.
+TEST(ReportPreview, ExportMenuWritesOdsAndMailsGifPictures)
+{
+    TPreviewed t;
+    t.report.ShowReport();
+    ASSERT_GE(t.preview->PageCount(), 2);
+    QTemporaryDir dir;
+    TMessageBoxAnswerer errors;
+
+    {
+        const QString file = dir.filePath(QStringLiteral("заказы.ods"));
+        TFileDialogAnswerer save(file);
+        bool picked = false;
+        PickExport(t.preview, QStringLiteral("Таблица OpenDocument"), picked);
+        ASSERT_TRUE(WaitUntil([&] { return QFile::exists(file); }, 20000));
+        EXPECT_TRUE(picked);
+        EXPECT_TRUE(save.Seen.Saving);
+        EXPECT_EQ(save.Seen.NameFilters.value(0), QStringLiteral("Таблица OpenDocument (*.ods)"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray zip = f.readAll(); // read back by Calc in the engine tests
+        EXPECT_EQ(zip.left(4), QByteArray("PK\x03\x04", 4));
+        EXPECT_EQ(zip.mid(30, 8 + 46), QByteArray("mimetypeapplication/vnd.oasis.opendocument.spreadsheet"));
+    }
+
+    SmtpServer server;
+    TMailServer s;
+    s.Host = QStringLiteral("127.0.0.1");
+    s.Port = server.Port();
+    s.Sender = QStringLiteral("me@example.org");
+    SetMailServer(s);
+    int dialogs = 0;
+    TShownWatcher<TfrxMailExportDialog> answer([&](TfrxMailExportDialog *d) {
+        ++dialogs;
+        auto *address = d->findChild<QLineEdit *>(QStringLiteral("AddressE"));
+        auto *subject = d->findChild<QLineEdit *>(QStringLiteral("SubjectE"));
+        auto *format = d->findChild<QComboBox *>(QStringLiteral("FormatCB"));
+        auto *send = d->findChild<QAbstractButton *>(QStringLiteral("SendB"));
+        if (!address || !subject || !format || !send) {
+            d->reject();
+            return;
+        }
+        QTest::mouseClick(address, Qt::LeftButton);
+        QTest::keyClick(address, Qt::Key_A, Qt::ControlModifier); // over what an earlier message left
+        QTest::keyClicks(address, QStringLiteral("boss@example.org"));
+        QTest::mouseClick(subject, Qt::LeftButton);
+        QTest::keyClick(subject, Qt::Key_A, Qt::ControlModifier);
+        TypeText(subject, QStringLiteral("Заказы"));
+        format->setFocus();
+        TypeText(format, QStringLiteral("Рисунок G"));
+        QTest::mouseClick(send, Qt::LeftButton);
+    });
+    bool picked = false;
+    PickExport(t.preview, QStringLiteral("Отправить по электронной почте"), picked);
+    ASSERT_TRUE(WaitUntil([&] { return server.Message().find("report_2.gif") != std::string::npos; }, 30000))
+        << server.Transcript();
+    EXPECT_TRUE(picked);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(errors.Boxes.empty()) << errors.Boxes.front().text.toStdString();
+    EXPECT_NE(server.Transcript().find("RCPT TO:<boss@example.org>"), std::string::npos);
+
+    // the first page's picture, read back by Qt's GIF reader
+    const QImage gif = QImage::fromData(MailAttachment(server.Message(), "report.gif"), "GIF");
+    const QImage page = RenderPage(t.report.PreparedPages(), 0, 150);
+    EXPECT_EQ(gif.size(), page.size());
+    SetMailServer(TMailServer{});
 }
