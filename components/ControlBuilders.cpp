@@ -220,15 +220,6 @@ TAction *CreateAction(TComponent *owner, const QString &name, const QString &cap
     return a;
 }
 
-TAction *CreateNotBuiltAction(TComponent *owner, const QString &name, const QString &caption, int imageIndex,
-                              const QString &hint)
-{
-    TAction *a = CreateAction(owner, name, caption, {}, {}, imageIndex, hint);
-    a->OnUpdate = [a](QObject *) { a->SetEnabled(false); };
-    a->SetEnabled(false);
-    return a;
-}
-
 namespace {
 TMenuItem *NewItem(TComponent *owner, TMenuItem *parent, TBasicAction *action)
 {

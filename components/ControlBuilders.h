@@ -83,10 +83,6 @@ void SetToolTipRect(TToolTipWindow *tip, QWidget *window, const QRect &rect, int
 // An action with that component name, caption, hint, handlers and image index.
 TAction *CreateAction(TComponent *owner, const QString &name, const QString &caption, TNotifyEvent onUpdate,
                       TNotifyEvent onExecute, int imageIndex, const QString &hint);
-// A command whose work is not part of the program yet: shown where it belongs, but disabled, with no
-// work behind it, and kept disabled by every idle update.
-TAction *CreateNotBuiltAction(TComponent *owner, const QString &name, const QString &caption, int imageIndex,
-                              const QString &hint);
 
 // A top-level item of the menu bound to the action, or a separator ("-") when there is none; the
 // same under a menu item. Captioned items carry a Tag.

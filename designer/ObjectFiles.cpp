@@ -10,6 +10,7 @@
 #include "foundation/Archive.h"
 #include "platform/ui/StdCtrls.h"
 #include "foundation/Serializer.h"
+#include "platform/core/Component.h"
 #include "platform/core/Strings.h"
 #include "platform/core/SysUtils.h"
 
@@ -164,6 +165,55 @@ QHash<int, QList<TTaskCollectionObject *>> childrenOf(const TTaskCollectionObjec
     return out;
 }
 
+// The values the loader will give one row's object: the serializer's own reading of the row's text,
+// setting nothing, on an object of the row's class made for this and thrown away. Where an element
+// names a property twice, the last one is what the object keeps. Empty for a type without a class (its
+// stand-in runs nothing).
+QList<TReadValue> rowValues(const TTaskCollectionObject *row)
+{
+    QList<TReadValue> values;
+    const TRegisteredClass *cls = ObjectTypeClass(row->TypeCode());
+    if (!cls || row->XML().trimmed().isEmpty())
+        return values;
+    QObject *object = cls->Maker(nullptr);
+    if (!object)
+        return values;
+    QHash<std::pair<QObject *, QString>, qsizetype> at;
+    TSerializer reader;
+    reader.Exclude()->SetCommaText(QStringLiteral("TaskID"));
+    reader.SetsValues = false;
+    reader.OnValue = [&](const TReadValue &v) {
+        const auto key = std::make_pair(v.Holder, v.Prop.Name());
+        if (const auto it = at.constFind(key); it != at.constEnd()) {
+            values[*it] = v;
+            return;
+        }
+        at.insert(key, values.size());
+        values.append(v);
+    };
+    try {
+        reader.ReadObject(object, row->XML());
+    } catch (...) {
+        // what cannot be read is refused by the load itself
+    }
+    if (TComponent *c = AsComponent(object))
+        Free(c);
+    else
+        delete object;
+    return values;
+}
+
+// The value as the object takes it: a strings list's lines, a text decoded.
+QString shownValue(const TReadValue &v)
+{
+    const QString text = TSerializer::DecodeText(v.Text);
+    if (!v.Prop.IsStrings())
+        return text;
+    TStringList lines;
+    lines.SetCommaText(text);
+    return lines.Text();
+}
+
 } // namespace
 
 const QStringList &ObjectReferenceProperties()
@@ -286,6 +336,13 @@ QStringList structureProblems(const TTaskCollectionObjects *list, bool types)
             problems << QStringLiteral("%1: текст объекта поврежден: %2").arg(rowName(row), why);
         else if (const QString name = repeatedBindName(row->XML()); !name.isEmpty())
             problems << QStringLiteral("%1: переменная :%2 объявлена дважды").arg(rowName(row), name);
+        else
+            // a value is plain text: an element inside it would be read as part of the value
+            for (const TReadValue &v : rowValues(row))
+                if (v.Text.contains(u'<')) {
+                    problems << QStringLiteral("%1: в свойстве %2 вложенный элемент").arg(rowName(row), v.Path.join(u'.'));
+                    break;
+                }
         if (types && row->FK_ID() != 0 && row->FK_ID() != row->ID() && byId.contains(row->FK_ID())) {
             const TTaskCollectionObject *parent = byId.value(row->FK_ID());
             if (!CanPlaceInObjectFile(parent->TypeCode(), row->TypeCode()))
@@ -377,19 +434,22 @@ void ReadObjectFile(const QString &fileName, TTaskCollectionObjects *list)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(fileName, file.errorString()));
-    if (file.size() > MaxObjectFileSize)
-        throw EObjectFile(QStringLiteral("Файл \"%1\" больше %2 МБ").arg(fileName).arg(MaxObjectFileSize >> 20));
-    QByteArray bytes = file.read(MaxObjectFileSize + 1);
-    if (bytes.size() > MaxObjectFileSize)
-        throw EObjectFile(QStringLiteral("Файл \"%1\" больше %2 МБ").arg(fileName).arg(MaxObjectFileSize >> 20));
+    // an object file is task text: the task text's limit holds for the file and for what it unpacks to,
+    // and unpacking stops there
+    const QString shown = QFileInfo(fileName).fileName();
+    if (file.size() > MaxTextSize())
+        throw EObjectFile(TextTooLargeText(shown));
+    QByteArray bytes = file.read(MaxTextSize() + 1);
+    if (bytes.size() > MaxTextSize())
+        throw EObjectFile(TextTooLargeText(shown));
     if (fileName.endsWith(ArchiveFileExt)) {
         QByteArray data;
         QString error;
-        if (!GzipUnpack(bytes, data, &error, MaxObjectTextSize))
-            throw EObjectFile(QStringLiteral("Архив \"%1\" не распакован: %2").arg(fileName, error));
+        bool tooLarge = false;
+        if (!GzipUnpack(bytes, data, &error, MaxTextSize(), &tooLarge))
+            throw EObjectFile(tooLarge ? TextTooLargeText(shown)
+                                       : QStringLiteral("Архив \"%1\" не распакован: %2").arg(fileName, error));
         bytes = data;
-    } else if (bytes.size() > MaxObjectTextSize) {
-        throw EObjectFile(QStringLiteral("Файл \"%1\" больше %2 МБ").arg(fileName).arg(MaxObjectTextSize >> 20));
     }
     QString text;
     try {
@@ -414,30 +474,31 @@ void WriteObjectFile(const QString &fileName, const TTaskCollectionObjects *list
     SaveObjectsFile(fileName, list, pack);
 }
 
-QString ObjectCommandsText(const TTaskCollectionObjects *list)
+QString ObjectCommandsText(const TTaskCollectionObjects *list, int maxValue)
 {
     // what runs SQL or starts a program: SQL texts and scripts of any object, the file, parameters and
-    // folder of a run-file object
+    // folder of a run-file object, each as the loader reads it
     static const QRegularExpression sqlName(QStringLiteral("SQL|Script"), QRegularExpression::CaseInsensitiveOption);
     static const QSet<QString> runParts{QStringLiteral("FileName"), QStringLiteral("Parameters"),
                                         QStringLiteral("Directory"), QStringLiteral("Operation")};
     QStringList blocks;
     for (int i = 0; list && i < list->Count(); ++i) {
         const TTaskCollectionObject *row = list->GetItem(i);
-        QList<TObjectLeaf> leaves;
-        scanObjectText(row->XML(), QString(), &leaves, nullptr);
-        for (const TObjectLeaf &leaf : leaves) {
-            const QString value = TSerializer::DecodeText(leaf.Value);
+        for (const TReadValue &v : rowValues(row)) {
+            QString value = shownValue(v);
             if (value.trimmed().isEmpty())
                 continue;
             bool listed = false;
-            for (const QString &name : leaf.Path.mid(1))
+            for (const QString &name : v.Path)
                 if (sqlName.match(name).hasMatch())
                     listed = true;
-            if (row->TypeCode() == obtRunFile && leaf.Path.size() >= 2 && runParts.contains(leaf.Path[1]))
+            if (row->TypeCode() == obtRunFile && !v.Path.isEmpty() && runParts.contains(v.Path.first()))
                 listed = true;
-            if (listed)
-                blocks << QStringLiteral("%1, %2:\n%3").arg(rowName(row), leaf.Path.mid(1).join(u'.'), value);
+            if (!listed)
+                continue;
+            if (maxValue > 0 && value.size() > maxValue)
+                value = value.left(maxValue) + QStringLiteral("\n… (ещё %1 знаков)").arg(value.size() - maxValue);
+            blocks << QStringLiteral("%1, %2:\n%3").arg(rowName(row), v.Path.join(u'.'), value);
         }
     }
     return blocks.join(QStringLiteral("\n\n"));
@@ -584,6 +645,36 @@ int TLoadObjectDialog::Execute(int type)
     const TTreeNode *node = TreeFrame->Selected();
     const auto *row = node ? static_cast<const TTaskCollectionObject *>(node->Data()) : nullptr;
     return row ? row->ID() : 0;
+}
+
+// ---- TObjectCommandsDialog
+
+TObjectCommandsDialog::TObjectCommandsDialog(TComponent *owner) : TMDialog(owner)
+{
+    SetName(QStringLiteral("ObjectCommandsDialog"));
+    SetCaption(QStringLiteral("ВНИМАНИЕ!"));
+    SetBorderStyle(bsSizeToolWin);
+    SetWidth(640);
+    SetHeight(440);
+    auto *top = SetupControl(new TPanel(this), QStringLiteral("TopPanel"), this, alTop);
+    top->SetCaption(QString());
+    top->SetBevelOuter(bvNone);
+    QuestionLabel = SetupControl(new TLabel(this), QStringLiteral("QuestionLabel"), top, alClient);
+    QuestionLabel->SetWordWrap(true);
+    QuestionLabel->SetCaption(QStringLiteral("Вместе с объектами загружаются SQL-тексты и команды (ниже). "
+                                             "Загрузить объекты?"));
+    top->SetHeight(QuestionLabel->fontMetrics().height() * 2 + 12);
+    Memo = SetupControl(new TMemo(this), QStringLiteral("Memo"), this, alClient);
+    Memo->SetReadOnly(true);
+    Memo->SetWordWrap(false);
+    Memo->SetScrollBars(ssBoth);
+}
+
+bool TObjectCommandsDialog::Execute(const QString &commands)
+{
+    Memo->SetText(commands);
+    SetActiveControl(CancelButton);
+    return ShowModal() == mrOk;
 }
 
 // ---- TDragDropDialog

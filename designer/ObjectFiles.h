@@ -18,10 +18,8 @@ class TTaskCollectionObjects;
 
 inline const QString ObjectFileExt = QStringLiteral(".okvn");
 
-// What a file may hold: a packed file is refused past its own size and past what it unpacks to; the
-// rows and the nesting of one object's text have limits of their own.
-constexpr qint64 MaxObjectFileSize = qint64(16) << 20;
-constexpr qint64 MaxObjectTextSize = qint64(64) << 20;
+// What a file may hold: the file and what it unpacks to within the task text's limit (MaxTextSize);
+// the rows and the nesting of one object's text have limits of their own.
 constexpr int MaxObjectFileRows = 20000;
 constexpr int MaxObjectTextDepth = 64;
 
@@ -42,7 +40,8 @@ void CollectObjectRows(const TTaskCollectionObjects *objects, int id, TTaskColle
 // The problems of a row list as a whole, one line each (empty: none): IDs that are not positive or repeat,
 // a row that is its own parent, parents that are not in the list, parent cycles, types the designer does
 // not place, parent and child pairs the placement rule refuses, object texts that are not well formed
-// or not of the row's class, reference values that are no numbers, more rows than a file may hold.
+// or not of the row's class, reference values that are no numbers, a value (as the loader reads it) with
+// an element inside, more rows than a file may hold.
 QStringList CheckObjectRows(const TTaskCollectionObjects *list);
 // The top rows (FK_ID 0) that may not stand under an object of that type (0: the top level).
 QStringList CheckObjectPlacement(const TTaskCollectionObjects *list, int parentType);
@@ -63,9 +62,13 @@ void ReadObjectFile(const QString &fileName, TTaskCollectionObjects *list);
 // Writes the list as an object file, one gzip member when pack is set.
 void WriteObjectFile(const QString &fileName, const TTaskCollectionObjects *list, bool pack);
 
-// The SQL texts, scripts and run-file commands that come with the rows, one block per text with the
-// object's caption and ID, for the user to read before a load; empty when there are none.
-QString ObjectCommandsText(const TTaskCollectionObjects *list);
+// The SQL texts, scripts and run-file commands that come with the rows, as the loader will read them
+// (the serializer's own reading of each row into an object of its class), one block per value with the
+// object's caption, ID and property path, for the user to read before a load; values longer than
+// maxValue characters (0: no limit) are cut and say how much is left out; empty when there are none.
+QString ObjectCommandsText(const TTaskCollectionObjects *list, int maxValue = 0);
+// How much of one value the confirmation of a load shows.
+constexpr int ShownCommandLength = 2000;
 
 // The references of one object text rewritten in one pass: every element of the property whose value
 // is an ID in newIds takes that ID's new value, any other value becomes 0. A value is rewritten once, from
@@ -116,6 +119,21 @@ public:
     explicit TDragDropDialog(TComponent *owner = nullptr);
     bool Execute(const QString &caption);
     TRadioGroup *Group = nullptr;
+};
+
+class TMemo;
+class TLabel;
+
+// The SQL texts and commands that come with objects to be loaded, in a scrolling read-only list (long
+// values cut); OK loads.
+class TObjectCommandsDialog : public TMDialog {
+    Q_OBJECT
+public:
+    explicit TObjectCommandsDialog(TComponent *owner = nullptr);
+    // True when the user chose to load.
+    bool Execute(const QString &commands);
+    TLabel *QuestionLabel = nullptr;
+    TMemo *Memo = nullptr;
 };
 
 // The objects that refer to one object; a double click or "Перейти к объекту" goes to the chosen one.

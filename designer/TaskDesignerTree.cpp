@@ -558,13 +558,12 @@ int TTaskDesignerDialog::LoadObjectsFrom(const QString &fileName, int target)
         return 0;
     }
     // what runs SQL or starts programs is shown before anything is loaded
-    const QString commands = ObjectCommandsText(&list);
-    if (!commands.isEmpty() &&
-        Application()->MessageBox(QStringLiteral("Вместе с объектами загружаются SQL-тексты и команды:\n\n%1\n\n"
-                                                 "Загрузить объекты?")
-                                      .arg(commands),
-                                  QStringLiteral("ВНИМАНИЕ!"), MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return 0;
+    const QString commands = ObjectCommandsText(&list, ShownCommandLength);
+    if (!commands.isEmpty()) {
+        TObjectCommandsDialog confirm(nullptr);
+        if (!confirm.Execute(commands))
+            return 0;
+    }
     if (target < 0) {
         TLoadObjectDialog places(this);
         TTreeNode *top = places.TreeFrame->AddChild(nullptr, QStringLiteral("Корневой уровень"));

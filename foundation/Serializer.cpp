@@ -6,6 +6,28 @@
 namespace kv {
 
 namespace {
+const char *const kKept = "kv.kept";
+
+// Names an element may have to be kept: what the writer itself writes (letters, digits, "_", ".").
+bool IsKeptName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 128)
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        const bool letter = c == u'_' || (c.unicode() < 128 && c.isLetter());
+        if (!letter && (i == 0 || c.unicode() >= 128 || !(c.isDigit() || c == u'.')))
+            return false;
+    }
+    return true;
+}
+
+// Undoes a push onto the reading's path, also when the reading raises.
+struct TPathStep {
+    QStringList &path;
+    TPathStep(QStringList &p, const QString &name) : path(p) { path.append(name); }
+    ~TPathStep() { path.removeLast(); }
+};
 // The text between the first "<" and the next ">" of a view.
 QStringView FirstTagName(QStringView text)
 {
@@ -76,21 +98,66 @@ QString TSerializer::WriteObject(QObject *object, int level)
     return text;
 }
 
-bool TSerializer::IsWritable(const TPropInfo &prop, int depth) const
+bool TSerializer::IsWritable(const QString &name, int depth) const
 {
     if (m_include->IsEmpty() || depth > 1)
         return true;
-    return m_include->IndexOf(prop.Name()) >= 0 && m_exclude->IndexOf(prop.Name()) < 0;
+    return m_include->IndexOf(name) >= 0 && m_exclude->IndexOf(name) < 0;
+}
+
+QList<TKeptElement> KeptElements(const QObject *object)
+{
+    QList<TKeptElement> out;
+    if (!object)
+        return out;
+    const QStringList flat = object->property(kKept).toStringList();
+    for (qsizetype i = 0; i + 2 < flat.size(); i += 3)
+        out.append({flat[i], flat[i + 1], flat[i + 2]});
+    return out;
+}
+
+void TSerializer::Keep(QObject *object, const QString &after, const QString &name, const QString &text) const
+{
+    QStringList flat = object->property(kKept).toStringList();
+    for (qsizetype i = 0; i + 2 < flat.size(); i += 3)
+        if (flat[i + 1] == name) {
+            flat[i + 2] = text;
+            object->setProperty(kKept, flat);
+            return;
+        }
+    flat << after << name << text;
+    object->setProperty(kKept, flat);
+}
+
+void TSerializer::WriteKept(QString &text, QObject *object, int depth, const QString &after, QStringList &done) const
+{
+    for (const TKeptElement &e : KeptElements(object)) {
+        if (e.After != after || done.contains(e.Name))
+            continue;
+        done << e.Name;
+        if (IsWritable(e.Name, depth))
+            text += QLatin1Char('\n') + Indent(depth + 1) + OpenTag(e.Name) + e.Text + CloseTag(e.Name);
+        WriteKept(text, object, depth, e.Name, done);
+    }
 }
 
 void TSerializer::WriteProperties(QString &text, QObject *object, int depth)
 {
     if (!object)
         return;
+    // the elements kept from the reading go back after the property they followed
+    const bool kept = object->property(kKept).isValid();
+    QStringList done;
+    if (kept)
+        WriteKept(text, object, depth, QString(), done);
+    QString previous;
     for (const TPropInfo &prop : GetPropList(object)) {
+        if (kept && !previous.isEmpty())
+            WriteKept(text, object, depth, previous, done);
+        previous = prop.Name();
         if (!IsWrittenKind(prop.Kind()) || !prop.IsReadable())
             continue;
-        if (!prop.IsStored(object) || !IsWritable(prop, depth))
+        if (!prop.IsStored(object) || !IsWritable(prop.Name(), depth))
             continue;
         const QString name = prop.Name();
         if (prop.Kind() != tkClass) {
@@ -124,6 +191,18 @@ void TSerializer::WriteProperties(QString &text, QObject *object, int depth)
         else
             text += QLatin1Char('\n') + Indent(depth + 1) + CloseTag(name);
     }
+    if (!kept)
+        return;
+    if (!previous.isEmpty())
+        WriteKept(text, object, depth, previous, done);
+    // those whose neighbour is gone keep their order at the end
+    for (const TKeptElement &e : KeptElements(object))
+        if (!done.contains(e.Name)) {
+            done << e.Name;
+            if (IsWritable(e.Name, depth))
+                text += QLatin1Char('\n') + Indent(depth + 1) + OpenTag(e.Name) + e.Text + CloseTag(e.Name);
+            WriteKept(text, object, depth, e.Name, done);
+        }
 }
 
 QString TSerializer::GetTagText(const QString &text, const QString &name)
@@ -170,6 +249,7 @@ void TSerializer::ReadProperties(QObject *object, const QString &text)
     TTextScanner scanner(text);
     scanner.Raw = true;
     const QChar *end = scanner.Begin + text.size();
+    QString after; // the element read last, for those kept
     for (;;) {
         const QString name = FirstTagName(QStringView(scanner.Pos, end - scanner.Pos)).toString();
         if (name.isEmpty() || !scanner.SkipTo(OpenTag(name)))
@@ -178,14 +258,24 @@ void TSerializer::ReadProperties(QObject *object, const QString &text)
         // element reads as empty and the reading goes on after its opening tag
         const qsizetype from = scanner.Offset();
         QString value;
+        bool closed = false;
         if (const auto found = closing.constFind(QStringView(name)); found != closing.constEnd())
             if (const auto at = std::lower_bound(found->begin(), found->end(), from); at != found->end()) {
                 value = text.mid(from, *at - from);
                 scanner.SetPos(int(*at + name.size() + 3));
+                closed = true;
             }
+        if (m_exclude->IndexOf(name) >= 0)
+            continue;
         const TPropInfo prop = GetPropInfo(object, name);
-        if (prop.IsValid() && m_exclude->IndexOf(name) < 0)
+        if (prop.IsValid()) {
+            after = prop.Name();
+            TPathStep step(m_path, after);
             ReadProperty(object, value, prop);
+        } else if (closed && SetsValues && IsKeptName(name)) {
+            Keep(object, after, name, value);
+            after = name;
+        }
     }
 }
 
@@ -209,12 +299,19 @@ void TSerializer::ReadCollection(TCollection *collection, const QString &text)
             delete item;
             break;
         }
+        TPathStep step(m_path, itemName);
         ReadProperties(item, block);
     }
 }
 
 void TSerializer::ReadProperty(QObject *object, const QString &value, const TPropInfo &prop)
 {
+    QObject *child = prop.Kind() == tkClass ? GetObjectProp(object, prop) : nullptr;
+    const bool leaf = prop.Kind() != tkClass || qobject_cast<TStrings *>(child);
+    if (leaf && OnValue)
+        OnValue({object, prop, m_path, value});
+    if (leaf && !SetsValues)
+        return;
     switch (prop.Kind()) {
     case tkString:
     case tkLString:
@@ -247,7 +344,6 @@ void TSerializer::ReadProperty(QObject *object, const QString &value, const TPro
     case tkChar:
     case tkWChar: SetOrdProp(object, prop, StrToInt(value)); return;
     case tkClass: {
-        QObject *child = GetObjectProp(object, prop);
         if (!child)
             return;
         if (auto *strings = qobject_cast<TStrings *>(child))

@@ -5,7 +5,9 @@
 // name; nested objects and collection items are nested elements; string lists are written as comma
 // text; "<", ">" and "&" in string values become "%lt;", "%gt;" and "&amp;". Tabs indent, a single
 // line feed ends lines. Reading finds elements by plain text search (the first closing tag of the
-// same name ends an element) and skips, without a message, whatever the object does not publish.
+// same name ends an element). An element the object does not publish is kept with the object, text as
+// it stood, and written back after the element it followed, so that no stored value is lost by a
+// rewrite (KeptElements).
 // Conversions the property rejects raise EConvertError to the caller; properties read before keep
 // their new values.
 #include "platform/core/Collection.h"
@@ -14,6 +16,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace kv {
@@ -21,6 +25,17 @@ namespace kv {
 // "<name>" and "</name>" of the task text.
 inline QString OpenTag(const QString &name) { return u'<' + name + u'>'; }
 inline QString CloseTag(const QString &name) { return QStringLiteral("</") + name + u'>'; }
+
+// One value a reading gives a property: the object that holds the property, the element names from
+// below the object's own tags down to the value (collection items by their class name), and the
+// stored text as it stands (not decoded). Strings lists report their comma text; nested objects and
+// collections report their own properties.
+struct TReadValue {
+    QObject *Holder = nullptr;
+    TPropInfo Prop;
+    QStringList Path;
+    QString Text;
+};
 
 class TSerializer {
 public:
@@ -54,8 +69,18 @@ public:
     void ReadCollection(TCollection *collection, const QString &text);
     void ReadProperty(QObject *object, const QString &value, const TPropInfo &prop);
 
+    // Called with each value as it is read, before it is set.
+    std::function<void(const TReadValue &)> OnValue;
+    // Off: a reading that only reports (OnValue) and keeps nothing; it still fills the collections it
+    // meets, to learn their items' properties, so it is meant for an object of its own.
+    bool SetsValues = true;
+
 private:
-    bool IsWritable(const TPropInfo &prop, int depth) const;
+    bool IsWritable(const QString &name, int depth) const;
+    void Keep(QObject *object, const QString &after, const QString &name, const QString &text) const;
+    void WriteKept(QString &text, QObject *object, int depth, const QString &after, QStringList &done) const;
+
+    QStringList m_path;
 
     std::unique_ptr<TStringList> m_include;
     std::unique_ptr<TStringList> m_exclude;
@@ -66,5 +91,12 @@ private:
 QString ObjectToText(QObject *object, const QString &names = QString(), int level = 0);
 // Reads tagged text into an existing object; properties the text does not name keep their values.
 void ObjectFromText(QObject *object, const QString &text);
+
+// The elements a reading kept on the object because it publishes no property of their names: for
+// each, the name of the element it followed (empty: it came first), its name and its text, in order.
+struct TKeptElement {
+    QString After, Name, Text;
+};
+QList<TKeptElement> KeptElements(const QObject *object);
 
 } // namespace kv

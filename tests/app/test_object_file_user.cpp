@@ -10,6 +10,8 @@
 #include "controls/TaskForms.h"
 #include "controls/TaskGrid.h"
 #include "designer/ObjectFiles.h"
+#include "foundation/Archive.h"
+#include "platform/ui/StdCtrls.h"
 #include "runner/ControlWirings.h"
 #include "runner/RunnerClasses.h"
 #include "runner/TaskMainFrame.h"
@@ -22,6 +24,7 @@
 #include <QApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace kvtest {
 
@@ -92,13 +95,19 @@ TEST_P(ObjectFileAsUser, TheCitiesGridGoesToAnotherTaskThroughAnObjectFileAndRun
     int form = 0;
     {
         TMessageBoxAnswerer boxes;
+        QString listed;
+        TShownWatcher<TObjectCommandsDialog> confirm([&](TObjectCommandsDialog *c) {
+            listed = c->Memo->Text();
+            c->grab().save(ScreenshotPath(QStringLiteral("object-file-commands-%1.png").arg(QString::fromStdString(GetParam()))));
+            QTest::mouseClick(c->OKButton, Qt::LeftButton);
+        });
         TShownWatcher<TLoadObjectDialog> place([](TLoadObjectDialog *p) {
             p->TreeFrame->SetSelected(p->TreeFrame->GetFirstNode()); // "Корневой уровень"
             p->OKButton->Click();
         });
         form = d->LoadObjectsFrom(file);
-        ASSERT_EQ(boxes.Boxes.size(), 1u);
-        EXPECT_TRUE(boxes.Boxes[0].text.contains(QStringLiteral("select id, name from kv.dics")));
+        EXPECT_TRUE(boxes.Boxes.empty());
+        EXPECT_TRUE(listed.contains(QStringLiteral("SQLText:\nselect id, name from kv.dics"))) << listed.toStdString();
     }
     ASSERT_EQ(form, 5);
     const TTaskCollectionObjects *rows = d->Task->Objects();
@@ -148,6 +157,63 @@ TEST_P(ObjectFileAsUser, TheCitiesGridGoesToAnotherTaskThroughAnObjectFileAndRun
         EXPECT_TRUE(shownCities.contains(QString::fromUtf8(city))) << city;
     Free(frame);
     Free(domain);
+}
+
+// Object files that would load other than they show: each is refused with its reason before anything is
+// asked or loaded, and the task stays as it was.
+TEST_P(ObjectFileAsUser, FilesThatLoadOtherThanTheyShowAreRefused)
+{
+    RegisterRunnerClasses();
+    RegisterControlWirings();
+    const QString states = InsertTreeNode(QStringLiteral("Состояния заказов"), 3, DomainID, Admin.get(), 0, 20001, true);
+    InsertTaskScript(states, DemoTaskText(QStringLiteral("Состояния заказов")), Admin.get());
+    Admin->Commit();
+    TTaskDesignerDialog *d = Designer(states);
+    d->Show();
+    const QString before = d->Task->SaveToText(false);
+
+    const auto row = [](int type, const QString &xml) {
+        return QStringLiteral("[ROW]\nID[1]ID\nFK_ID[0]FK_ID\nXML[%1]XML\nTYPE[%2]TYPE\nCAPTION[Объект]CAPTION\n")
+            .arg(xml, ObjectTypeName(type));
+    };
+    QByteArray bomb;
+    ASSERT_TRUE(GzipPack(QByteArray(63 << 20, ' '), QStringLiteral("bomb"), bomb));
+    struct Case {
+        const char *what;
+        QString fileName;
+        QByteArray bytes;
+        QString reason;
+    } cases[] = {
+        {"hidden SQL", QStringLiteral("sql.okvn"),
+         row(obtDataSet, QStringLiteral("<TTaskDataSet><SQLText><Text>select 1</Text>delete from kv.dics</SQLText></TTaskDataSet>"))
+             .toUtf8(),
+         QStringLiteral("в свойстве SQLText вложенный элемент")},
+        {"hidden program", QStringLiteral("run.okvn"),
+         row(obtRunFile, QStringLiteral("<TTaskRunFile><FileName><Text><Shown>a.txt</Shown>/tmp/x.sh</Text></FileName></TTaskRunFile>"))
+             .toUtf8(),
+         QStringLiteral("в свойстве FileName.Text вложенный элемент")},
+        {"a bomb", QStringLiteral("bomb.okvn.gz"), bomb, QStringLiteral("больше 8 МБ")},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(c.fileName);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        TMessageBoxAnswerer boxes;
+        bool asked = false;
+        TShownWatcher<TObjectCommandsDialog> confirm([&](TObjectCommandsDialog *w) {
+            asked = true;
+            w->CancelButton->Click();
+        });
+        EXPECT_EQ(d->LoadObjectsFrom(path, 0), 0) << c.what;
+        ASSERT_EQ(boxes.Boxes.size(), 1u) << c.what;
+        EXPECT_TRUE(boxes.Boxes[0].text.contains(c.reason)) << c.what << ": " << boxes.Boxes[0].text.toStdString();
+        EXPECT_LT(boxes.Boxes[0].text.size(), 2000) << c.what;
+        EXPECT_FALSE(asked) << c.what;
+        EXPECT_EQ(d->Task->SaveToText(false), before) << c.what;
+    }
 }
 
 KV_DB_TEST_ENGINES(ObjectFileAsUser);

@@ -1,6 +1,7 @@
 // The one descriptor of every object type as the program registers its layers: each listed property is
 // one the class publishes, the palette and the placement rule, the defaults lists and the runner's part.
 #include "app/Startup.h"
+#include "foundation/Serializer.h"
 #include "platform/core/Published.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
@@ -34,9 +35,9 @@ QStringList Listed(const TObjectTypeInfo &info)
 
 TEST_F(ObjectTypesTest, EveryListedPropertyIsPublishedByTheClass)
 {
-    // names the stored lists carry that the class does not publish (yet): such a name is neither written nor
-    // read. "Stype" is a misspelling the stored lists have always had; the others wait for their class to
-    // publish them. A name added to a list without its property fails here.
+    // names the stored lists carry that the class does not publish: a stored value of such a name is kept
+    // with the object and written back as it stood (none is lost, checked below). "Stype" is a misspelling the
+    // stored lists have always had. A name added to a list without its property fails here.
     const QMap<int, QStringList> carried{
         {obtSizePanel, {QStringLiteral("TabStop")}},
         {obtLabel3D, {QStringLiteral("Anchors")}},
@@ -89,6 +90,15 @@ TEST_F(ObjectTypesTest, EveryListedPropertyIsPublishedByTheClass)
             if (!published.contains(name))
                 missing << name;
         EXPECT_EQ(missing.join(QLatin1Char(';')).toStdString(), carried.value(type).join(QLatin1Char(';')).toStdString());
+        // the object's text as the designer writes it keeps every stored value of those names
+        QStringList lost;
+        for (const QString &name : missing) {
+            const QString element = QStringLiteral("<%1>stored %1</%1>").arg(name);
+            ObjectFromText(object, QStringLiteral("<%1>%2</%1>").arg(info->ClassName, element));
+            if (!TaskObjectToText(object, type).contains(element))
+                lost << name;
+        }
+        EXPECT_TRUE(lost.isEmpty()) << "lost: " << lost.join(u' ').toStdString();
         ++walked;
     }
     // every type with a live object has its class registered by some layer

@@ -2,6 +2,7 @@
 // checked by gzip), the rows inserted with new IDs and their references rewritten once, and the files
 // that must be refused whole, each with its reason, leaving the task as it was.
 #include "designer/ObjectFiles.h"
+#include "DesignerEnv.h"
 
 #include "taskmodel/ObjectTypes.h"
 #include "taskmodel/Task.h"
@@ -237,6 +238,7 @@ TEST(ObjectFiles, EachReferenceIsRewrittenOnceFromItsSourceValue)
 // Files that must be refused whole: each names its fault, and the task it was to go into is unchanged.
 TEST(ObjectFiles, HostileFilesAreRefusedWholeAndChangeNothing)
 {
+    kvtest::RegisterDesignerClasses(); // the loader reads into objects of the registered classes
     const QString good = QStringLiteral("[ROW]\nID[10]ID\nFK_ID[0]FK_ID\nXML[]XML\nTYPE[obtGroup]TYPE\nCAPTION[Группа]CAPTION\n");
     auto row = [](int id, int fk, const QString &type, const QString &xml = QString()) {
         return QStringLiteral("[ROW]\nID[%1]ID\nFK_ID[%2]FK_ID\nXML[%3]XML\nTYPE[%4]TYPE\nCAPTION[Объект %1]CAPTION\n")
@@ -253,10 +255,15 @@ TEST(ObjectFiles, HostileFilesAreRefusedWholeAndChangeNothing)
 
     QByteArray bomb;
     {
-        QByteArray zeros(int(MaxObjectTextSize + 1024), 'A');
+        QByteArray zeros(63 << 20, 'A');
         ASSERT_TRUE(GzipPack(zeros, QStringLiteral("bomb"), bomb));
-        ASSERT_LT(bomb.size(), 1 << 20); // a small file...
+        ASSERT_LT(bomb.size(), 128 << 10); // a small file unpacking to 63 MB
     }
+    // what the confirmation showed and what the object read were two readings: an element inside a
+    // value, shown as the value, read as part of it
+    const QString hiddenSql = QStringLiteral("<TTaskDataSet><SQLText><Text>select 1</Text>delete from t</SQLText></TTaskDataSet>");
+    const QString hiddenProgram =
+        QStringLiteral("<TTaskRunFile><FileName><Text><Shown>notes.txt</Shown>/tmp/x.sh</Text></FileName></TTaskRunFile>");
 
     struct Case {
         const char *what;
@@ -269,7 +276,11 @@ TEST(ObjectFiles, HostileFilesAreRefusedWholeAndChangeNothing)
         {"unknown type", "type.okvn", (good + row(11, 10, "obtBogus")).toUtf8(), "неизвестный тип"},
         {"type without placement", "frame.okvn", row(11, 0, "obtFrame").toUtf8(), "неизвестный тип объекта obtFrame"},
         {"a cycle", "cycle.okvn", (good + row(11, 12, "obtGroup") + row(12, 11, "obtGroup")).toUtf8(), "цикл"},
-        {"a bomb", "bomb.okvn.gz", bomb, "распакованные данные больше 64 МБ"},
+        {"a bomb", "bomb.okvn.gz", bomb, "больше 8 МБ (настройка \"MaxTextMB\")"},
+        {"an element inside an SQL text", "sql.okvn", (good + row(11, 10, "obtDataSet", hiddenSql)).toUtf8(),
+         "\"Объект 11\" (ID 11): в свойстве SQLText вложенный элемент"},
+        {"an element inside a program's name", "run.okvn", (good + row(11, 10, "obtRunFile", hiddenProgram)).toUtf8(),
+         "в свойстве FileName.Text вложенный элемент"},
         {"not gzip", "broken.okvn.gz", good.toUtf8(), "не распакован"},
         {"missing parent", "orphan.okvn", (good + row(11, 99, "obtMemory")).toUtf8(), "нет родительского объекта с ID 99"},
         {"zero ID", "zero.okvn", (good + row(0, 10, "obtMemory")).toUtf8(), "больше нуля"},
@@ -290,7 +301,7 @@ TEST(ObjectFiles, HostileFilesAreRefusedWholeAndChangeNothing)
         {"row cut short", "cut.okvn", QStringLiteral("[ROW]\nID[1]ID\nFK_ID[0]FK_ID\nXML[]XML\n").toUtf8(), "нет TYPE["},
         {"text between rows", "junk.okvn", (good + "junk").toUtf8(), "текст вне блока"},
         {"no rows", "empty.okvn", QByteArray("\n\n"), "не содержит объектов"},
-        {"file too large", "large.okvn", QByteArray(int(MaxObjectFileSize + 1), ' '), "больше 16 МБ"},
+        {"file too large", "large.okvn", QByteArray(int(MaxTextSize() + 1), ' '), "больше 8 МБ"},
     };
 
     QTemporaryDir dir;
@@ -352,6 +363,7 @@ TEST(ObjectFiles, TopRowsMustFitTheirNewParent)
 // What the user is asked to confirm before a load: every SQL text and every command of a run-file object.
 TEST(ObjectFiles, SqlTextsAndRunFileCommandsAreListed)
 {
+    kvtest::RegisterDesignerClasses(); // the loader reads into objects of the registered classes
     TTaskCollectionObjects list;
     addRow(&list, 1, 0, obtGroup, QStringLiteral("Группа"), QString());
     addRow(&list, 2, 1, obtDataSet, QStringLiteral("Клиенты"),
@@ -369,6 +381,33 @@ TEST(ObjectFiles, SqlTextsAndRunFileCommandsAreListed)
     TTaskCollectionObjects quiet;
     addRow(&quiet, 4, 0, obtMemory, QStringLiteral("Ячейка"), QString());
     EXPECT_TRUE(ObjectCommandsText(&quiet).isEmpty());
+}
+
+// The list shows what the object will hold, read as the loader reads it: an element named twice holds
+// its last value, an element inside a value is part of that value, a long value is cut.
+TEST(ObjectFiles, TheListShowsWhatTheLoaderReads)
+{
+    kvtest::RegisterDesignerClasses(); // the loader reads into objects of the registered classes
+    struct Case {
+        const char *what;
+        QString xml;
+        QString shown;
+        QString notShown;
+    } cases[] = {
+        {"named twice", QStringLiteral("<TTaskDataSet><SQLText>select 1</SQLText><SQLText>delete from t</SQLText></TTaskDataSet>"),
+         QStringLiteral("SQLText:\ndelete from t"), QStringLiteral("select 1")},
+        {"an element inside", QStringLiteral("<TTaskDataSet><SQLText><Text>select 1</Text>delete from t</SQLText></TTaskDataSet>"),
+         QStringLiteral("SQLText:\n<Text>select 1</Text>delete from t"), QStringLiteral("SQLText.Text")},
+        {"cut short", QStringLiteral("<TTaskDataSet><SQLText>select 1 -- %1</SQLText></TTaskDataSet>").arg(QString(5000, u'x')),
+         QStringLiteral("… (ещё 3012 знаков)"), QString(2000, u'x')},
+    };
+    for (const Case &c : cases) {
+        TTaskCollectionObjects list;
+        addRow(&list, 2, 0, obtDataSet, QStringLiteral("Клиенты"), c.xml);
+        const QString text = ObjectCommandsText(&list, ShownCommandLength);
+        EXPECT_TRUE(text.contains(c.shown)) << c.what << ": " << text.left(300).toStdString();
+        EXPECT_FALSE(text.contains(c.notShown)) << c.what;
+    }
 }
 
 // A damaged task (a parent cycle) still gathers each row once.

@@ -333,3 +333,56 @@ TEST(Serializer, TagHelpers)
     EXPECT_EQ(TSerializer::Indent(0), QString());
     EXPECT_EQ(TSerializer::Indent(3), QStringLiteral("\t\t"));
 }
+
+// What the class does not publish is kept with the object and written back after the element it followed,
+// at its own level; the include list decides for it as for a property; a second reading replaces its text.
+TEST(Serializer, UnknownElementsAreKeptAndWrittenBackInPlace)
+{
+    TXMLItem item;
+    ObjectFromText(&item, QStringLiteral("<TXMLItem>\n\t<Flat>True</Flat>\n\t<ID>3</ID>\n\t<Ctl3D>False</Ctl3D>\n"
+                                         "\t<MRUList>\n\t\t<Rows>7</Rows>\n\t</MRUList>\n\t<Name>n</Name>\n"
+                                         "\t<Gone>1</Gone>\n\t<Open>\n</TXMLItem>"));
+    EXPECT_EQ(item.m_id, 3);
+    const QList<TKeptElement> kept = KeptElements(&item);
+    ASSERT_EQ(kept.size(), 4);
+    EXPECT_EQ(kept[0].After, QString());
+    EXPECT_EQ(kept[2].After, QStringLiteral("Ctl3D"));
+    EXPECT_EQ(kept[2].Text, QStringLiteral("\n\t\t<Rows>7</Rows>\n\t"));
+    EXPECT_EQ(ObjectToText(&item),
+              QStringLiteral("<TXMLItem>\n\t<Flat>True</Flat>\n\t<ID>3</ID>\n\t<Ctl3D>False</Ctl3D>\n"
+                             "\t<MRUList>\n\t\t<Rows>7</Rows>\n\t</MRUList>\n\t<ParentID>0</ParentID>\n\t<Name>n</Name>\n"
+                             "\t<Gone>1</Gone>\n\t<Value></Value>\n</TXMLItem>"));
+    // only the names the list writes
+    EXPECT_EQ(ObjectToText(&item, QStringLiteral("Name;Ctl3D")),
+              QStringLiteral("<TXMLItem>\n\t<Ctl3D>False</Ctl3D>\n\t<Name>n</Name>\n</TXMLItem>"));
+    ObjectFromText(&item, QStringLiteral("<TXMLItem><Ctl3D>True</Ctl3D></TXMLItem>"));
+    EXPECT_TRUE(ObjectToText(&item).contains(QStringLiteral("<ID>3</ID>\n\t<Ctl3D>True</Ctl3D>")));
+    // nested objects and collection items keep theirs
+    TAllKinds o;
+    ObjectFromText(&o, QStringLiteral("<TAllKinds><Font><Underlined>True</Underlined><Pitch>fpFixed</Pitch></Font><Legends><TLegend><Caption>a</Caption>"
+                                      "<Hint>h</Hint></TLegend></Legends></TAllKinds>"));
+    const QString text = ObjectToText(&o, QStringLiteral("Font;Legends"));
+    EXPECT_TRUE(text.contains(QStringLiteral("<Underlined>True</Underlined>\n\t\t<Pitch>fpFixed</Pitch>"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<Caption>a</Caption>\n\t\t\t<Hint>h</Hint>"))) << text.toStdString();
+}
+
+// A reading that sets nothing reports each value with its path, as the reading proper would set it.
+TEST(Serializer, AReadingThatOnlyReports)
+{
+    TAllKinds o;
+    o.m_width = 5;
+    TSerializer reader;
+    reader.SetsValues = false;
+    QStringList seen;
+    reader.OnValue = [&](const TReadValue &v) { seen << v.Path.join(u'.') + u'=' + v.Text; };
+    reader.ReadObject(&o, QStringLiteral("<TAllKinds><Width>9</Width><Caption>a%lt;b<i>c</i></Caption><Nope>1</Nope>"
+                                         "<Font><Name>Arial</Name></Font><Lines>x,y</Lines>"
+                                         "<Legends><TLegend><Value>2</Value></TLegend></Legends></TAllKinds>"));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Width=9"), QStringLiteral("Caption=a%lt;b<i>c</i>"),
+                                 QStringLiteral("Font.Name=Arial"), QStringLiteral("Lines=x,y"),
+                                 QStringLiteral("Legends.TLegend.Value=2")}));
+    EXPECT_EQ(o.m_width, 5);
+    EXPECT_TRUE(o.Font()->m_name != QStringLiteral("Arial"));
+    EXPECT_TRUE(o.Lines()->ToStringList().isEmpty());
+    EXPECT_TRUE(KeptElements(&o).isEmpty());
+}
