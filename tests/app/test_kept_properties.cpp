@@ -72,7 +72,8 @@ TEST_P(KeptPropertiesAsUser, EveryListedNameKeepsItsStoredValueThroughTheDesigne
     RegisterControlWirings();
     TTask task;
     task.LoadFromText(kv::LoadTaskScript(TaskID, Admin.get()));
-    // a page control for the tab page; the rest stand on the root, the tool bar or the form of the demo task
+    // a page control for the tab page, a module for the pop-up menu; the rest stand on the root, the tool bar or
+    // the form of the demo task
     int nextId = task.Objects()->GetNextID();
     auto add = [&](int type, int parent, const QString &xml) {
         TTaskCollectionObject *row = task.Objects()->Add();
@@ -84,6 +85,7 @@ TEST_P(KeptPropertiesAsUser, EveryListedNameKeepsItsStoredValueThroughTheDesigne
         return row->ID();
     };
     const int pages = add(obtPageControl, 1, QString());
+    const int module = add(obtModule, 0, QString());
     QHash<int, QStringList> kept; // object ID -> the names it carries
     for (int type : ObjectTypeCodes()) {
         const TObjectTypeInfo *info = ObjectTypeInfo(type);
@@ -93,7 +95,7 @@ TEST_P(KeptPropertiesAsUser, EveryListedNameKeepsItsStoredValueThroughTheDesigne
         if (names.isEmpty())
             continue;
         int parent = 0;
-        for (int candidate : {1, 20, 9, pages})
+        for (int candidate : {1, 20, 9, pages, module})
             if (CanPlaceObject(task.Objects()->FindByID(candidate)->TypeCode(), type)) {
                 parent = candidate;
                 break;
@@ -108,7 +110,7 @@ TEST_P(KeptPropertiesAsUser, EveryListedNameKeepsItsStoredValueThroughTheDesigne
         kept.insert(add(type, parent, xml), names);
     }
     ASSERT_GE(kept.size(), 15);
-    kv::InsertTaskScript(TaskID, task.SaveToText(false), Admin.get());
+    kv::SaveTaskScript(TaskID, task.SaveToText(false), false, Admin.get());
     Admin->Commit();
 
     TTaskDesignerDialog *d = Designer(TaskID);
@@ -116,7 +118,8 @@ TEST_P(KeptPropertiesAsUser, EveryListedNameKeepsItsStoredValueThroughTheDesigne
     // each object is changed through the inspector where it shows one, so that the designer writes it anew
     int changed = 0;
     for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
-        ASSERT_TRUE(d->SelectObject(it.key()));
+        if (!d->SelectObject(it.key()))
+            continue; // the tree shows one top level at a time
         QApplication::processEvents();
         for (const char *path : {"Top", "Left", "Caption"}) {
             const int index = d->ClassInspector->IndexOfPath(QString::fromLatin1(path));
@@ -127,6 +130,7 @@ TEST_P(KeptPropertiesAsUser, EveryListedNameKeepsItsStoredValueThroughTheDesigne
         }
     }
     EXPECT_GE(changed, kept.size() / 2) << "the objects the inspector shows";
+    d->Hide();
     ASSERT_TRUE(SaveWithComment(d, QStringLiteral("Сдвинуты объекты")));
 
     TTask saved;

@@ -189,9 +189,9 @@ TEST_P(ObjectFileAsUser, FilesThatLoadOtherThanTheyShowAreRefused)
              .toUtf8(),
          QStringLiteral("в свойстве SQLText вложенный элемент")},
         {"hidden program", QStringLiteral("run.okvn"),
-         row(obtRunFile, QStringLiteral("<TTaskRunFile><FileName><Text><Shown>a.txt</Shown>/tmp/x.sh</Text></FileName></TTaskRunFile>"))
+         row(obtRunFile, QStringLiteral("<TTaskRunFile><FileName><SQLText><Shown>a.txt</Shown>/tmp/x.sh</SQLText></FileName></TTaskRunFile>"))
              .toUtf8(),
-         QStringLiteral("в свойстве FileName.Text вложенный элемент")},
+         QStringLiteral("в свойстве FileName.SQLText вложенный элемент")},
         {"a bomb", QStringLiteral("bomb.okvn.gz"), bomb, QStringLiteral("больше 8 МБ")},
     };
     QTemporaryDir dir;

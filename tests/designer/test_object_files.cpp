@@ -263,7 +263,7 @@ TEST(ObjectFiles, HostileFilesAreRefusedWholeAndChangeNothing)
     // value, shown as the value, read as part of it
     const QString hiddenSql = QStringLiteral("<TTaskDataSet><SQLText><Text>select 1</Text>delete from t</SQLText></TTaskDataSet>");
     const QString hiddenProgram =
-        QStringLiteral("<TTaskRunFile><FileName><Text><Shown>notes.txt</Shown>/tmp/x.sh</Text></FileName></TTaskRunFile>");
+        QStringLiteral("<TTaskRunFile><FileName><SQLText><Shown>notes.txt</Shown>/tmp/x.sh</SQLText></FileName></TTaskRunFile>");
 
     struct Case {
         const char *what;
@@ -280,7 +280,7 @@ TEST(ObjectFiles, HostileFilesAreRefusedWholeAndChangeNothing)
         {"an element inside an SQL text", "sql.okvn", (good + row(11, 10, "obtDataSet", hiddenSql)).toUtf8(),
          "\"Объект 11\" (ID 11): в свойстве SQLText вложенный элемент"},
         {"an element inside a program's name", "run.okvn", (good + row(11, 10, "obtRunFile", hiddenProgram)).toUtf8(),
-         "в свойстве FileName.Text вложенный элемент"},
+         "в свойстве FileName.SQLText вложенный элемент"},
         {"not gzip", "broken.okvn.gz", good.toUtf8(), "не распакован"},
         {"missing parent", "orphan.okvn", (good + row(11, 99, "obtMemory")).toUtf8(), "нет родительского объекта с ID 99"},
         {"zero ID", "zero.okvn", (good + row(0, 10, "obtMemory")).toUtf8(), "больше нуля"},
@@ -371,12 +371,12 @@ TEST(ObjectFiles, SqlTextsAndRunFileCommandsAreListed)
                           "\t\t\t<DefaultSQLText>select max(id) from t</DefaultSQLText>\n\t\t</TTaskField>\n"
                           "\t</BaseFields>\n</TTaskDataSet>"));
     addRow(&list, 3, 1, obtRunFile, QStringLiteral("Запуск"),
-           QStringLiteral("<TTaskRunFile>\n\t<FileName>\n\t\t<Text>rm -rf ~</Text>\n\t</FileName>\n</TTaskRunFile>"));
+           QStringLiteral("<TTaskRunFile>\n\t<FileName>\n\t\t<SQLText>rm -rf ~</SQLText>\n\t</FileName>\n</TTaskRunFile>"));
     addRow(&list, 4, 1, obtMemory, QStringLiteral("Ячейка"), QStringLiteral("<TTaskMemory>\n\t<Value>1</Value>\n</TTaskMemory>"));
     const QString text = ObjectCommandsText(&list);
     EXPECT_TRUE(text.contains(QStringLiteral("\"Клиенты\" (ID 2), SQLText:\nselect 1 < 2"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("BaseFields.TTaskField.DefaultSQLText:\nselect max(id) from t")));
-    EXPECT_TRUE(text.contains(QStringLiteral("\"Запуск\" (ID 3), FileName.Text:\nrm -rf ~")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"Запуск\" (ID 3), FileName.SQLText:\nrm -rf ~")));
     EXPECT_FALSE(text.contains(QStringLiteral("Ячейка")));
     TTaskCollectionObjects quiet;
     addRow(&quiet, 4, 0, obtMemory, QStringLiteral("Ячейка"), QString());
