@@ -279,10 +279,15 @@ TEST_P(TreeCommands, ObjectFilesGoFromOneTaskIntoAnotherThroughTheWindow)
     const int count = d->Task->Objects()->Count();
     {
         TMessageBoxAnswerer boxes; // the SQL texts are confirmed, the refusal read
+        QString listed;
+        TShownWatcher<TObjectCommandsDialog> confirm([&](TObjectCommandsDialog *c) {
+            listed = c->Memo->Text();
+            c->OKButton->Click();
+        });
         EXPECT_EQ(d->LoadObjectsFrom(file, 1), 0);
-        ASSERT_EQ(boxes.Boxes.size(), 2u);
-        EXPECT_TRUE(boxes.Boxes[0].text.contains(QStringLiteral("SQL"))) << boxes.Boxes[0].text.toStdString();
-        EXPECT_TRUE(boxes.Boxes[1].text.contains(QStringLiteral("нельзя поместить"))) << boxes.Boxes[1].text.toStdString();
+        EXPECT_TRUE(listed.contains(QStringLiteral("SQLText"))) << listed.toStdString();
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_TRUE(boxes.Boxes[0].text.contains(QStringLiteral("нельзя поместить"))) << boxes.Boxes[0].text.toStdString();
     }
     EXPECT_EQ(d->Task->Objects()->Count(), count);
     // a data module at the top level takes it; the detail's link to its master is the copy's
@@ -290,7 +295,7 @@ TEST_P(TreeCommands, ObjectFilesGoFromOneTaskIntoAnotherThroughTheWindow)
     ASSERT_GT(module, 0);
     int first = 0;
     {
-        TMessageBoxAnswerer boxes;
+        TShownWatcher<TObjectCommandsDialog> confirm([](TObjectCommandsDialog *c) { c->OKButton->Click(); });
         first = d->LoadObjectsFrom(file, module);
     }
     ASSERT_EQ(first, module + 1);
@@ -299,8 +304,7 @@ TEST_P(TreeCommands, ObjectFilesGoFromOneTaskIntoAnotherThroughTheWindow)
     EXPECT_EQ(selectedId(d), first);
     // declining the SQL texts loads nothing
     {
-        TMessageBoxAnswerer boxes;
-        boxes.Answer = [](const QString &) { return IDNO; };
+        TShownWatcher<TObjectCommandsDialog> decline([](TObjectCommandsDialog *c) { c->CancelButton->Click(); });
         const int before = d->Task->Objects()->Count();
         EXPECT_EQ(d->LoadObjectsFrom(file, module), 0);
         EXPECT_EQ(d->Task->Objects()->Count(), before);
