@@ -8,6 +8,8 @@ namespace kv {
 TCommentDialog::TCommentDialog(TComponent *owner) : TMDialog(owner)
 {
     SetName(QStringLiteral("CommentDialog"));
+    // the window says what it asks for, not only the program's name
+    SetCaption(QStringLiteral("Описание изменений"));
     // its placement is its own, whoever opens it
     SetTag(1111);
     SetBorderStyle(bsSizeToolWin);

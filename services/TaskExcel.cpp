@@ -14,6 +14,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeDatabase>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
@@ -27,6 +29,25 @@ QString &FolderSetting()
 {
     static QString folder;
     return folder;
+}
+
+// Whether the desktop names a program for the file's type. The opener itself reports success as
+// soon as it has started, also when it then finds nothing to open the file with; without the
+// desktop's query tool nothing is known and the opener is tried.
+bool DesktopHasProgramFor(const QString &file)
+{
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (query.isEmpty())
+        return true;
+    const QString type = QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchExtension).name();
+    QProcess p;
+    p.start(query, {QStringLiteral("query"), QStringLiteral("default"), type});
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return true;
+    }
+    return !p.readAllStandardOutput().trimmed().isEmpty();
 }
 
 int BoxFlags(TBoxIcon icon)
@@ -199,7 +220,7 @@ void TTaskExcelApplication::Finish()
     const QString file = m_book->FileName();
     TThread::Synchronize([file] {
         // without a program for spreadsheets the user still learns where the workbook is
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        if (!DesktopHasProgramFor(file) || !QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
             NotifyInfo(QStringLiteral("Книга сохранена: %1\nПрограмма для её открытия не найдена.").arg(QDir::toNativeSeparators(file)));
     });
 }

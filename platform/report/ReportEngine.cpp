@@ -226,17 +226,22 @@ QString TfrxEngine::Evaluate(TfrxMemoView *memo, const QString &expr, bool &ok)
     }
     for (const TAggregate &a : m_aggs)
         if (a.Memo == memo && a.Call == expr) {
+            // a total reads as the rows of its field do: in the field's display format
+            TField *f = a.Func == TAggregate::fCount ? nullptr : FieldOf(a.DataSet, a.Field);
+            const auto text = [f](double v) {
+                return f && !f->DisplayFormat().isEmpty() ? FormatFloat(f->DisplayFormat(), v) : NumberText(v);
+            };
             switch (a.Func) {
             case TAggregate::fCount:
                 return QString::number(a.Count);
             case TAggregate::fSum:
-                return NumberText(a.Sum);
+                return text(a.Sum);
             case TAggregate::fAvg:
-                return a.Count ? NumberText(a.Sum / double(a.Count)) : QString();
+                return a.Count ? text(a.Sum / double(a.Count)) : QString();
             case TAggregate::fMin:
-                return a.Count ? NumberText(a.Min) : QString();
+                return a.Count ? text(a.Min) : QString();
             case TAggregate::fMax:
-                return a.Count ? NumberText(a.Max) : QString();
+                return a.Count ? text(a.Max) : QString();
             }
         }
     for (auto it = R.Variables.constBegin(); it != R.Variables.constEnd(); ++it)

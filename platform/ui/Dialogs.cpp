@@ -98,7 +98,8 @@ QString FilterDefaultExt(const QString &filter, int index)
     if (index < 1 || maskAt >= parts.size())
         return QString();
     const QString first = parts[maskAt].split(QLatin1Char(';')).value(0).trimmed();
-    const int dot = int(first.lastIndexOf(QLatin1Char('.')));
+    // all of a double extension: "*.tkvn.gz" gives "tkvn.gz", so a name typed bare gets both
+    const int dot = int(first.indexOf(QLatin1Char('.')));
     if (dot < 0)
         return QString();
     const QString ext = first.mid(dot + 1);

@@ -9,6 +9,7 @@
 #include "platform/db/DbQuery.h"
 #include "services/TaskExcel.h"
 #include "taskmodel/TaskDataSet.h"
+#include "tests/common/SpreadsheetProgram.h"
 #include "tests/common/UrlCatcher.h"
 #include "tests/platform/excel/XlsxRead.h"
 #include "tests/runner/RunnerEnv.h"
@@ -48,6 +49,7 @@ TEST_P(DemoExcelExport, TheButtonWritesTheWorkbookAndOpensIt)
 {
     ASSERT_EQ(ExcelExportFolder(), docs.path());
     kvtest::DialogAnswerer answers; // any message would be a failure of the demo
+    kvtest::TSpreadsheetProgram sheets; // the desktop has a program for workbooks
     kvtest::UrlCatcher opened;
     TTaskSessionFrame *ws = Open(Admin.get());
     ws->resize(1000, 600);

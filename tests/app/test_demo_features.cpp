@@ -27,6 +27,8 @@
 #include "tests/platform/excel/XlsxRead.h"
 #include "tests/platform/mail/SmtpPeer.h"
 #include "tests/services/OpenedFiles.h"
+#include "tests/common/SpreadsheetProgram.h"
+#include "tests/foundation/NotifyCapture.h"
 #include "tests/common/Screenshots.h"
 
 #include <QElapsedTimer>
@@ -258,6 +260,16 @@ TEST_F(DemoFeaturesTest, CustomerCardFollowsTheGridAndPostsWithARegionTree)
     FreeModules();
 }
 
+// The command of the grid's indicator menu with that tag.
+static TAction *IndicatorMenuAction(TTaskDBGrid *grid, int tag)
+{
+    TPopupMenu *menu = grid->IndicatorTitle()->DropdownMenu();
+    for (int i = 0; menu && i < menu->Items()->Count(); ++i)
+        if (auto *a = qobject_cast<TAction *>(menu->Items()->Items(i)->Action()); a && a->Tag() == tag)
+            return a;
+    return nullptr;
+}
+
 // "Экспорт в Excel" of the grid's indicator menu writes the grid's visible fields into a workbook that
 // opens with the desktop's program; the file read back holds the rows of the demo table.
 TEST_F(DemoFeaturesTest, GridExportsToASpreadsheetFromItsMenu)
@@ -273,12 +285,7 @@ TEST_F(DemoFeaturesTest, GridExportsToASpreadsheetFromItsMenu)
     ASSERT_NE(page, nullptr);
     auto *grid = qobject_cast<TTaskDBGrid *>(page->LiveObject(4));
     ASSERT_NE(grid, nullptr);
-    TPopupMenu *menu = grid->IndicatorTitle()->DropdownMenu();
-    ASSERT_NE(menu, nullptr);
-    TAction *exportAction = nullptr;
-    for (int i = 0; i < menu->Items()->Count(); ++i)
-        if (auto *a = qobject_cast<TAction *>(menu->Items()->Items(i)->Action()); a && a->Tag() == 2)
-            exportAction = a;
+    TAction *exportAction = IndicatorMenuAction(grid, 2);
     ASSERT_NE(exportAction, nullptr);
     EXPECT_EQ(exportAction->Caption(), QStringLiteral("Экспорт в Excel"));
     exportAction->Update();
@@ -297,6 +304,39 @@ TEST_F(DemoFeaturesTest, GridExportsToASpreadsheetFromItsMenu)
     EXPECT_EQ(kvtest::TXlsxRead::Value(s, "B1").toString(), QStringLiteral("Имя"));
     EXPECT_EQ(kvtest::TXlsxRead::Value(s, "B2").toString(), QStringLiteral("Клиент 1"));
     EXPECT_EQ(kvtest::TXlsxRead::Value(s, "B501").toString(), QStringLiteral("Клиент 500"));
+    SetExcelExportFolder(QString());
+    kv::Free(f);
+    FreeModules();
+}
+
+// Without a program for workbooks on the desktop, "Экспорт в Excel" says where the workbook is.
+TEST_F(DemoFeaturesTest, GridExportSaysWhereTheWorkbookIsWhenNoProgramOpensIt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SetExcelExportFolder(folder.path());
+    kvtest::TSpreadsheetProgram none(false);
+    NotifyCapture said;
+    QString db;
+    TMainForm *f = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDemo(db, f));
+    TTaskPage *page = OpenTask(f, QStringLiteral("Карточка клиента"));
+    ASSERT_NE(page, nullptr);
+    auto *grid = qobject_cast<TTaskDBGrid *>(page->LiveObject(4));
+    ASSERT_NE(grid, nullptr);
+    TAction *exportAction = IndicatorMenuAction(grid, 2);
+    ASSERT_NE(exportAction, nullptr);
+    exportAction->Update();
+    exportAction->Execute();
+    QElapsedTimer waited;
+    waited.start();
+    while (said.messages.isEmpty() && waited.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QStringList files = QDir(folder.path()).entryList({QStringLiteral("*.xlsx")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const QString file = QDir::toNativeSeparators(QDir(folder.path()).filePath(files.first()));
+    EXPECT_EQ(said.messages, QStringList{QStringLiteral("Книга сохранена: %1\nПрограмма для её открытия не найдена.").arg(file)});
+    EXPECT_TRUE(Shown.isEmpty()) << Shown.join(u'|').toStdString();
     SetExcelExportFolder(QString());
     kv::Free(f);
     FreeModules();

@@ -8,6 +8,8 @@
 #include "tests/components/Modal.h"
 #include "tests/runner/RunnerEnv.h"
 #include "platform/report/ReportExport.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/Fields.h"
 #include "app/Startup.h"
 #include "services/TaskPreviewReport.h"
 #include "taskmodel/ObjectTypes.h"
@@ -106,6 +108,31 @@ TEST_P(DemoReports, ListByCustomerAndOrderFormToPdf)
     EXPECT_TRUE(list.contains(QStringLiteral("Всего заказов: ")));
     EXPECT_TRUE(list.contains(QStringLiteral("Стр. 1 из %1").arg(pages)));
     EXPECT_TRUE(list.contains(QStringLiteral("Стр. %1 из %1").arg(pages)));
+    // a group's total reads as its rows, in the field's money format
+    auto flat = [](QString t) { return t.replace(QChar(0xA0), u' '); };
+    const QString shown = flat(list);
+    for (int customer : {1, 2, 10}) {
+        TDbQuery q(Admin.get(), QStringLiteral("select coalesce(sum(l.qty * l.price), 0) from demo_orders o "
+                                               "join demo_order_lines l on l.order_id = o.id where o.customer_id = %1")
+                                    .arg(customer));
+        q.Execute();
+        const QString total = flat(FormatFloat(QStringLiteral("#,##0.00"), q.Field(0).toDouble()));
+        EXPECT_TRUE(shown.contains(QStringLiteral("Итого по Клиент %1: %2").arg(customer).arg(total)))
+            << customer << " " << total.toStdString();
+    }
+    // customers follow by number: 1, 2, … 9, 10, not 1, 10, 100
+    QStringList lines = shown.split(u'\n');
+    for (QString &line : lines)
+        line = line.trimmed();
+    QList<qsizetype> at;
+    for (int customer : {1, 2, 9, 10, 11, 100})
+        at << lines.indexOf(QStringLiteral("Покупатель: Клиент %1").arg(customer));
+    for (qsizetype i = 0; i < at.size(); ++i) {
+        EXPECT_GE(at[i], 0) << i;
+        if (i > 0) {
+            EXPECT_LT(at[i - 1], at[i]) << i;
+        }
+    }
 
     ASSERT_TRUE(report->ShowTemplate(&items, 2));
     FindExportFilter(QStringLiteral("TfrxPDFExport"))->Export(report->Report()->PreparedPages(), dir.filePath(QStringLiteral("form.pdf")));

@@ -21,7 +21,7 @@ struct TCommentAnswer {
     QString Text;
     bool Keep = false;
     bool Ok = true;
-    QString SeenTitle, SeenMemo;
+    QString SeenTitle, SeenMemo, SeenCaption;
     int Shown = 0;
     int LeftOpen = 0; // times the window stayed open after the click
 };
@@ -35,6 +35,7 @@ public:
         : m_comments([&answer](kv::TCommentDialog *d) {
               ++answer.Shown;
               answer.SeenTitle = d->MessageLabel->Caption();
+              answer.SeenCaption = d->windowTitle();
               answer.SeenMemo = d->Memo->Text();
               if (!answer.Text.isEmpty())
                   d->Memo->SetText(answer.Text);

@@ -1,14 +1,18 @@
 // The task designer's caption table: read once from the program's resource, with the counts of entries, keys,
 // highlights and hints the designer is known to show, and what its inspector shows for rows of task objects.
 #include "designer/CaptionTables.h"
+#include "designer/DesignerEditors.h"
 
 #include "DesignerEnv.h"
 
 #include "inspector/ClassInspector.h"
 #include "taskmodel/ObjectTypes.h"
+#include "analytics/AnalyticModel.h"
+#include "platform/ui/Graphics.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace kv {
@@ -69,14 +73,16 @@ protected:
 TEST_F(CaptionTablesTest, TheTableHoldsTheKnownCountsWithoutARepeatedKey)
 {
     const QList<TCaptionEntry> &all = TaskDesignerCaptionEntries();
-    EXPECT_EQ(CountOf(all), (TCounts{517, 68, 102, 64, 27, 20, 7, 154}));
+    EXPECT_EQ(CountOf(all), (TCounts{519, 69, 102, 64, 27, 20, 7, 154}));
     // the general keys, fields, data sets and data controls first; then filters to Excel, all class keys
     EXPECT_EQ(CountOf(all.mid(0, 316)), (TCounts{316, 68, 45, 39, 14, 11, 3, 74}));
-    EXPECT_EQ(CountOf(all.mid(316)), (TCounts{201, 0, 57, 25, 13, 9, 4, 80}));
+    EXPECT_EQ(CountOf(all.mid(316)), (TCounts{203, 1, 57, 25, 13, 9, 4, 80}));
     EXPECT_EQ(all.first().Key, QStringLiteral("Align"));
     EXPECT_EQ(all[315].Key, QStringLiteral("TTaskDBWebBrowser::EditPanel"));
     EXPECT_EQ(all[316].Key, QStringLiteral("TTaskFilterComboBox::Type"));
-    EXPECT_EQ(all.last().Key, QStringLiteral("TTaskRunFile::RunThread"));
+    // after them the rows the program shows beyond the original table: an analytic field's SQL, a font's quality
+    EXPECT_EQ(all[517].Key, QStringLiteral("TAnalyticField::SQLText"));
+    EXPECT_EQ(all.last().Key, QStringLiteral("Quality"));
     QSet<QString> keys;
     for (const TCaptionEntry &e : all) {
         EXPECT_FALSE(keys.contains(e.Key)) << e.Key.toStdString();
@@ -84,7 +90,7 @@ TEST_F(CaptionTablesTest, TheTableHoldsTheKnownCountsWithoutARepeatedKey)
         EXPECT_FALSE(e.Caption.isEmpty()) << e.Key.toStdString();
         EXPECT_FALSE(e.Hint.contains(QLatin1Char('\r'))) << e.Key.toStdString();
     }
-    EXPECT_EQ(TaskDesignerCaptions().size(), 517);
+    EXPECT_EQ(TaskDesignerCaptions().size(), 519);
 }
 
 TEST_F(CaptionTablesTest, TheResourceIsReadOnceAndSharedByEveryWindow)
@@ -156,6 +162,8 @@ TEST_F(CaptionTablesTest, RowsOfTaskObjectsShowTheirCaptionsHintsAndHighlights)
         {"TTaskSendMail", "RecipsSQL", "Адреса получателей", clNone, none,
          "При указании более одного получателя, адреса разделяются запятой\nПример: '"},
         {"TTaskSendMail", "OriginatorSQL", "Адрес отправителя", clNone, none, "Пример: '"},
+        {"TAnalyticField", "SQLText", "SQL скрипт", clNone, none, nullptr},
+        {"TFont", "Quality", "Качество шрифта", clNone, none, nullptr},
     };
     for (const Case &c : cases) {
         const QString cls = QString::fromUtf8(c.cls), prop = QString::fromUtf8(c.prop);
@@ -181,6 +189,31 @@ TEST_F(CaptionTablesTest, RowsOfTaskObjectsShowTheirCaptionsHintsAndHighlights)
     ItemCommentHook()(nullptr, QStringLiteral("TTaskPanel"), QStringLiteral("Align"), align);
     EXPECT_EQ(align.count(QLatin1Char('\n')), 7);
     EXPECT_TRUE(align.startsWith(QStringLiteral("alNone")));
+}
+
+// Every row the designer's inspector shows for a font and for an analytic's field reads in Russian.
+TEST_F(CaptionTablesTest, EveryRowOfAFontAndOfAnAnalyticFieldReadsInRussian)
+{
+    RegisterDesignerEditors(); // the designer's hidden rows (a font's pitch)
+    auto *inspector = SetupControl(new TClassInspector(Window), QStringLiteral("Inspector"), Window, alClient);
+    inspector->Load();
+    TFont font;
+    TAnalyticFields fields;
+    TAnalyticField *field = fields.Add();
+    const QRegularExpression russian(QStringLiteral("[А-Яа-яЁё]"));
+    const struct {
+        const char *cls;
+        QObject *object;
+    } shown[] = {{"TFont", &font}, {"TAnalyticField", field}};
+    for (const auto &s : shown) {
+        inspector->Load(s.object);
+        ASSERT_GT(inspector->Count(), 3) << s.cls;
+        for (int i = 0; i < inspector->Count(); ++i) {
+            QString caption = inspector->GetName(i);
+            ItemTranslateHook()(nullptr, QString::fromUtf8(s.cls), caption);
+            EXPECT_TRUE(caption.contains(russian)) << s.cls << "::" << inspector->GetName(i).toStdString();
+        }
+    }
 }
 
 // What the user sees in the designer's inspector: the Russian names, the data set's reference in bold red.

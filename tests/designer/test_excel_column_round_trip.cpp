@@ -14,6 +14,7 @@
 #include "taskmodel/ObjectTypes.h"
 #include "taskmodel/TaskDataSet.h"
 #include "tests/common/Screenshots.h"
+#include "tests/common/SpreadsheetProgram.h"
 #include "tests/common/UrlCatcher.h"
 #include "tests/platform/excel/XlsxRead.h"
 
@@ -117,6 +118,7 @@ TEST_P(ExcelColumnRoundTrip, AColumnTickedInTheDesignerIsWrittenByTheSavedTask)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     SetExcelExportFolder(dir.path());
+    TSpreadsheetProgram sheets; // the desktop has a program for workbooks
     UrlCatcher desktop; // the workbook would open in a spreadsheet program
     bool cancel = false;
     excel->CallFunction(QStringLiteral("Execute"), cancel);

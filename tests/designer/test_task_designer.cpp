@@ -199,6 +199,7 @@ TEST_P(TaskDesigner, ACaptionEditedInTheInspectorIsSavedWithACommentKeepingThePr
     EXPECT_TRUE(d->ShowModal() == mrOk);
     EXPECT_EQ(answer.Shown, 1);
     EXPECT_TRUE(answer.SeenTitle.contains(QStringLiteral("<Заказы  [ID: %1]").arg(TaskID)));
+    EXPECT_EQ(answer.SeenCaption, QStringLiteral("Описание изменений")) << "the window says what it asks for";
     EXPECT_TRUE(answer.SeenMemo.startsWith(QStringLiteral("<введите описание изменений>\n\n[список измененных объектов]\n\n")));
     EXPECT_FALSE(Admin->InTransaction());
 

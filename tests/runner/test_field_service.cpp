@@ -20,6 +20,7 @@
 #include "services/TaskExcel.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskDataSet.h"
+#include "tests/common/SpreadsheetProgram.h"
 #include "tests/common/UrlCatcher.h"
 #include "tests/components/Modal.h"
 #include "tests/foundation/test_db_env.h"
@@ -568,6 +569,7 @@ TEST_P(FieldServiceDb, ExportCopiesTheShownFieldsToTheClipboard)
 // Export to a workbook through the program's writer: the shown fields in tree order, read back from the file.
 TEST_P(FieldServiceDb, ExportWritesTheShownFieldsToAWorkbook)
 {
+    kvtest::TSpreadsheetProgram sheets; // the desktop has a program for workbooks
     kvtest::UrlCatcher opened; // the workbook the program hands to the desktop
     ASSERT_NO_FATAL_FAILURE(OpenFrame(QStringLiteral("fsplain")));
     TFieldServiceDialog *d = Dialog(QStringLiteral("Export"));

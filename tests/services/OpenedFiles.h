@@ -1,6 +1,9 @@
 #pragma once
-// Takes the desktop's part for files while a test runs: Qt's own handler for "file" links records
-// what the program asks the desktop to open instead of starting a spreadsheet program.
+// Takes the desktop's part for files while a test runs: the desktop names a program for workbooks,
+// and Qt's own handler for "file" links records what the program asks the desktop to open instead
+// of starting it.
+#include "tests/common/SpreadsheetProgram.h"
+
 #include <QDesktopServices>
 #include <QObject>
 #include <QStringList>
@@ -14,6 +17,9 @@ public:
     TOpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
     ~TOpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
     QStringList Files;
+
+private:
+    TSpreadsheetProgram m_program;
 
 public slots:
     void Open(const QUrl &url) { Files << url.toLocalFile(); }

@@ -136,6 +136,37 @@ TEST(ReportEngine, GroupsTotalsRepeatedHeadersAndPageNumbers)
     }
 }
 
+// A total reads as the rows of its field: a field with a display format gives its sums, averages and
+// extremes in that format; a count and a field without a format stay plain numbers.
+TEST(ReportEngine, TotalsTakeTheDisplayFormatOfTheirField)
+{
+    TListReport t(12, 10);
+    auto *amount = t.ds->FieldByName(QStringLiteral("AMOUNT"));
+    const struct {
+        QString format, row, group1, all;
+    } cases[] = {
+        {QStringLiteral("#,##0.00"), QStringLiteral("10,00"), QStringLiteral("550,00"), QStringLiteral("780,00")},
+        {QStringLiteral("0.0"), QStringLiteral("10,0"), QStringLiteral("550,0"), QStringLiteral("780,0")},
+        {QString(), QStringLiteral("10"), QStringLiteral("550"), QStringLiteral("780")},
+    };
+    for (const auto &c : cases) {
+        amount->SetDisplayFormat(c.format);
+        ASSERT_TRUE(t.report.PrepareReport());
+        const QString all = t.AllText();
+        EXPECT_TRUE(all.contains(c.row + u'\n')) << c.format.toStdString();
+        EXPECT_TRUE(all.contains(QStringLiteral("Итого по Покупатель 1: %1\n").arg(c.group1))) << all.toStdString();
+        EXPECT_TRUE(all.contains(QStringLiteral("Всего: %1, заказов 12").arg(c.all))) << all.toStdString();
+    }
+    // thousands are grouped as in the rows
+    TListReport big(120, 100);
+    big.ds->FieldByName(QStringLiteral("AMOUNT"))->SetDisplayFormat(QStringLiteral("#,##0.00"));
+    ASSERT_TRUE(big.report.PrepareReport());
+    const QString text = big.AllText();
+    const QString sum = FormatFloat(QStringLiteral("#,##0.00"), 50500);
+    EXPECT_NE(sum, QStringLiteral("50500,00")) << "grouped";
+    EXPECT_TRUE(text.contains(QStringLiteral("Итого по Покупатель 1: %1\n").arg(sum))) << text.toStdString();
+}
+
 // A group that runs on to the next page shows its header again at the top of that page, under the
 // column headers and above its rows, when the group header asks for it; otherwise the page starts with
 // the rows.

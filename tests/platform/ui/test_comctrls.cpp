@@ -435,6 +435,7 @@ TEST(Dialogs, FiltersAndTheRealDialog)
     EXPECT_EQ(FilterToNameFilters("Texts|*.txt;*.sql"), QStringList({"Texts (*.txt *.sql)"}));
     EXPECT_EQ(FilterDefaultExt("A|*.jpg|B|*.bmp|All|*.*", 2), "bmp");
     EXPECT_EQ(FilterDefaultExt("A|*.jpg|B|*.bmp|All|*.*", 3), "");
+    EXPECT_EQ(FilterDefaultExt("A|*.tkvn|A packed|*.tkvn.gz", 2), "tkvn.gz");
     EXPECT_EQ(FilterDefaultExt("A|*.jpg", 0), "");
 
     TSaveDialog d(nullptr);
