@@ -25,7 +25,11 @@ namespace {
 
 const QStringList kKeys = {QStringLiteral("USER:"),      QStringLiteral("PASS:"),     QStringLiteral("HOST:"),
                            QStringLiteral("CONNECT_AS:"), QStringLiteral("RUN_SCRIPT:"), QStringLiteral("LOAD_FILE:"),
-                           QStringLiteral("SAVE_ID:"),    QStringLiteral("SAVE_NAME:"), QStringLiteral("SAVE_COMPRESS:")};
+                           QStringLiteral("SAVE_ID:"),    QStringLiteral("SAVE_NAME:"), QStringLiteral("SAVE_COMPRESS:"),
+                           QStringLiteral("MAXTEXTMB:")};
+
+// The most a batch may raise the text limit to, in megabytes.
+constexpr int kMaxTextMBCeiling = 4096;
 
 void Print(FILE *f, const QString &text)
 {
@@ -201,6 +205,7 @@ QString CommandLineHelp()
         QStringLiteral("сохранить область или задачу с этим ID в файл"),
         QStringLiteral("имя файла без расширения (расширение добавляется само)"),
         QStringLiteral("1 - упаковать файл в архив .gz"),
+        QStringLiteral("наибольший размер текста одной задачи или области в МБ (по умолчанию 8), для этого запуска"),
     };
     QStringList out{QStringLiteral("Параметры командной строки:")};
     for (int i = 0; i < keys.size() && i < what.size(); ++i)
@@ -266,11 +271,25 @@ int RunBatch(const QStringList &args, FILE *err)
                 if (!fi.isFile() || !fi.isReadable())
                     return report({ExitBadArgs, QStringLiteral("файл \"%1\" не найден или не читается (аргумент \"%2\")").arg(f, a)});
             }
+        } else if (Carries(a, QStringLiteral("MAXTEXTMB:"))) {
+            bool ok = false;
+            const int mb = ValueOf(a, QStringLiteral("MAXTEXTMB:")).trimmed().toInt(&ok);
+            if (!ok || mb < 1 || mb > kMaxTextMBCeiling)
+                return report({ExitBadArgs, QStringLiteral("размер текста в аргументе \"%1\" должен быть целым числом "
+                                                           "мегабайт от 1 до %2").arg(a).arg(kMaxTextMBCeiling)});
         } else if (!Carries(a, QStringLiteral("CONNECT_AS:")) && !Carries(a, QStringLiteral("SAVE_NAME:")) &&
                    !Carries(a, QStringLiteral("SAVE_COMPRESS:"))) {
             return report({ExitBadArgs, QStringLiteral("неизвестный аргумент \"%1\"").arg(Shown(a))});
         }
     }
+
+    // the text limit of this run: a domain of large tasks is loaded by raising it here
+    struct KeepTextLimit {
+        qint64 was = MaxTextSize();
+        ~KeepTextLimit() { SetMaxTextSize(was); }
+    } keepTextLimit;
+    if (const QString *limit = FirstWith(args, QStringLiteral("MAXTEXTMB:")))
+        SetMaxTextSize(qint64(ValueOf(*limit, QStringLiteral("MAXTEXTMB:")).trimmed().toInt()) << 20);
 
     // 2. the batch session
     TDbSession session;
@@ -341,7 +360,7 @@ int RunBatch(const QStringList &args, FILE *err)
                         guard.Commit();
                         continue;
                     }
-                    const auto stream = LoadArchiveFile(f);
+                    const auto stream = LoadArchiveFile(f, MaxExchangeFileSize());
                     if (!stream)
                         return report({ExitFailed, QStringLiteral("файл \"%1\" не распакован").arg(f)});
                     const QString text = TStrings::DecodeFileText(stream->data(), f);

@@ -597,7 +597,7 @@ int TTaskDomainFrame::ImportFile(const QString &fileName, int targetDomainTagId)
     TDbSession *session = nullptr;
     if (auto *ws = dynamic_cast<TTaskSessionFrame *>(Owner()))
         session = ws->Session();
-    auto buffer = LoadArchiveFile(fileName);
+    auto buffer = LoadArchiveFile(fileName, MaxExchangeFileSize());
     if (!buffer)
         return 0;
     TProgramHost host(session);

@@ -36,6 +36,7 @@ TImportQuestions InteractiveImportQuestions(const THost &host, const QString &fi
     questions.ConfirmScripts = [](const QString &scripts) {
         return AskQuestion(QStringLiteral("Выполнить скрипты загрузки из файла?\n\n") + scripts);
     };
+    questions.ConfirmUnmarkedFile = [](const QString &text) { return AskQuestion(text); };
     return questions;
 }
 

@@ -481,7 +481,7 @@ void TTaskTreeFrame::LoadFromFile()
     if (!dlg.Execute())
         return;
     save.WriteString(QStringLiteral("PathLoadFile"), QFileInfo(dlg.FileName()).absolutePath());
-    const auto data = LoadArchiveFile(dlg.FileName());
+    const auto data = LoadArchiveFile(dlg.FileName(), MaxExchangeFileSize());
     if (!data)
         return;
     const int id = ImportTreeItem(TStrings::DecodeFileText(data->data(), dlg.FileName()), true, Host->Session(), 0, nullptr,

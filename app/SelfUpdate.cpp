@@ -139,9 +139,10 @@ QStringList UpdaterArguments(const QString &programPath, const QString &buildPat
 
 QByteArray UpdaterModule()
 {
-    if (!kv_updater_module_begin || !kv_updater_module_end || kv_updater_module_end <= kv_updater_module_begin)
+    const char *begin = kv_updater_module_begin, *end = kv_updater_module_end;
+    if (!begin || !end || end <= begin)
         return QByteArray();
-    return QByteArray(kv_updater_module_begin, kv_updater_module_end - kv_updater_module_begin);
+    return QByteArray(begin, end - begin);
 }
 
 // ---- the data module's part ---------------------------------------------------------------------

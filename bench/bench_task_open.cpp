@@ -76,8 +76,10 @@ QString TaskText()
             const int panel = id++;
             rows += Row(panel, box, "obtPanel", QStringLiteral("<TTaskPanel>\n\t<Align>alTop</Align>\n\t<Height>60</Height>\n\t<MovingTypes>cmtHorz</MovingTypes>\n</TTaskPanel>"));
             ++count;
-            for (int l = 0; l < 2 && count < 100; ++l, ++count)
-                rows += Row(id++, panel, "obtLabel", QStringLiteral("<TTaskLabel>\n\t<Left>4</Left>\n\t<Top>%1</Top>\n\t<Caption>Надпись %2</Caption>\n</TTaskLabel>").arg(4 + l * 20).arg(id));
+            for (int l = 0; l < 2 && count < 100; ++l, ++count) {
+                const int label = id++;
+                rows += Row(label, panel, "obtLabel", QStringLiteral("<TTaskLabel>\n\t<Left>4</Left>\n\t<Top>%1</Top>\n\t<Caption>Надпись %2</Caption>\n</TTaskLabel>").arg(4 + l * 20).arg(label));
+            }
         }
     }
     return QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n\t<Version>1</Version>\n</TTaskOptions>]XML\n") + rows;

@@ -2,6 +2,7 @@
 
 #include "platform/core/Notifier.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Links.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -27,15 +28,6 @@ QString TURLLabel::Target() const
     case urlMail: return QStringLiteral("mailto:") + m_url;
     default: return m_url;
     }
-}
-
-bool TURLLabel::IsOpenableUrl(const QString &target)
-{
-    const QUrl url(target, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto") ||
-            scheme == QLatin1String("ftp"));
 }
 
 void TURLLabel::MouseEnter()

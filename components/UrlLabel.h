@@ -33,9 +33,7 @@ public:
 
     // The address a click opens ("http://" or "mailto:" in front by URLType).
     QString Target() const;
-    // Only web, mail and ftp addresses are handed to the desktop; anything else is shown.
-    static bool IsOpenableUrl(const QString &target);
-    // Opens Target() through the check above (a refused one is only shown).
+    // Opens Target() when it is a web, mail or ftp address (IsOpenableUrl); anything else is only shown.
     void OpenTarget();
 
     void MouseEnter();

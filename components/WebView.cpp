@@ -13,6 +13,7 @@
 #include "platform/db/Fields.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Links.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QDesktopServices>
@@ -160,7 +161,7 @@ bool THtmlViewer::OpenWithDesktop(const QUrl &url)
 bool THtmlViewer::OpenLink(const QUrl &url)
 {
     const QString target = url.toString();
-    if (!TURLLabel::IsOpenableUrl(target)) {
+    if (!IsOpenableUrl(target)) {
         // A path or a program named by a document is not run.
         NotifyInfo(target);
         return false;

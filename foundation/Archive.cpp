@@ -176,15 +176,29 @@ void CheckTextSize(qint64 size, const QString &name)
         throw EFileError(TextTooLargeText(name));
 }
 
+qint64 MaxExchangeFileSize() { return std::max(MaxUnpackedSize(), MaxTextSize()); }
+
+QString ExchangeFileTooLargeText(const QString &name)
+{
+    return QStringLiteral("Файл <%1> больше %2 (настройка \"MaxUnpackedMB\"): он не загружен")
+        .arg(name, SizeText(MaxExchangeFileSize()));
+}
+
 namespace {
-// Unpacks a text within the text limit: past it raises EFileError; a damaged archive gives false and the reason.
-bool UnpackText(const QByteArray &bytes, QByteArray &data, const QString &name, QString &error)
+// What passing the limit is told as: the text limit, or the limit of a whole exchange file.
+EFileError TooLarge(const QString &name, qint64 limit)
+{
+    return EFileError(limit == MaxTextSize() ? TextTooLargeText(name) : ExchangeFileTooLargeText(name));
+}
+
+// Unpacks a text within the limit: past it raises EFileError; a damaged archive gives false and the reason.
+bool UnpackText(const QByteArray &bytes, QByteArray &data, const QString &name, QString &error, qint64 limit)
 {
     bool tooLarge = false;
-    if (GzipUnpack(bytes, data, &error, MaxTextSize(), &tooLarge))
+    if (GzipUnpack(bytes, data, &error, limit, &tooLarge))
         return true;
     if (tooLarge)
-        throw EFileError(TextTooLargeText(name));
+        throw TooLarge(name, limit);
     return false;
 }
 } // namespace
@@ -196,7 +210,7 @@ QByteArray TextBytes(const QByteArray &bytes, const QString &name)
         return bytes;
     QByteArray data;
     QString error;
-    if (!UnpackText(bytes, data, name, error))
+    if (!UnpackText(bytes, data, name, error, MaxTextSize()))
         throw EFileError(QStringLiteral("Ошибка распаковки файла <%1>: %2").arg(name, error));
     return data;
 }
@@ -259,18 +273,22 @@ bool UnpackArchive(QBuffer &stream, const QString &fileName)
     return true;
 }
 
-std::unique_ptr<QBuffer> LoadArchiveFile(const QString &fileName)
+std::unique_ptr<QBuffer> LoadArchiveFile(const QString &fileName, qint64 limit)
 {
+    if (limit <= 0)
+        limit = MaxTextSize();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(fileName, file.errorString()));
-    CheckTextSize(file.size(), fileName); // before reading: a huge file is not read at all
-    QByteArray bytes = file.read(MaxTextSize() + 1);
-    CheckTextSize(bytes.size(), fileName);
+    if (file.size() > limit) // before reading: a huge file is not read at all
+        throw TooLarge(fileName, limit);
+    QByteArray bytes = file.read(limit + 1);
+    if (bytes.size() > limit)
+        throw TooLarge(fileName, limit);
     if (QStringLiteral(".") + QFileInfo(fileName).suffix() == ArchiveFileExt) {
         QByteArray decoded;
         QString error;
-        if (!UnpackText(bytes, decoded, fileName, error)) {
+        if (!UnpackText(bytes, decoded, fileName, error, limit)) {
             Notify(NotifyKind::Error, UnpackErrorText(error));
             return nullptr;
         }
@@ -314,7 +332,7 @@ QString TaskFileFilter()
 void XorStream(QIODevice &source, QIODevice &destination, const QString &key)
 {
     if (key.isEmpty())
-        throw Exception(QStringLiteral("Пустой ключ шифрования"));
+        throw Exception(QStringLiteral("Пустой ключ скремблирования"));
     if (!source.isSequential())
         source.seek(0);
     QByteArray bytes = source.readAll();

@@ -37,6 +37,10 @@ void SetMaxTextSize(qint64 bytes);
 QString TextTooLargeText(const QString &name);
 // Raises EFileError (TextTooLargeText) when size passes MaxTextSize().
 void CheckTextSize(qint64 size, const QString &name);
+// The most bytes an exchange file may have as a whole, packed or unpacked: MaxUnpackedSize() (each task or
+// domain text in it is held to MaxTextSize() when it is read), and what the user is told past it.
+qint64 MaxExchangeFileSize();
+QString ExchangeFileTooLargeText(const QString &name);
 // The text bytes of a file or download named name: unpacked when the name ends exactly in ".gz", each step within
 // MaxTextSize(). A text that passes it raises EFileError (TextTooLargeText); a damaged archive EFileError too.
 QByteArray TextBytes(const QByteArray &bytes, const QString &name);
@@ -54,8 +58,9 @@ bool UnpackArchive(QBuffer &stream, const QString &fileName);
 QString UnpackErrorText(const QString &reason);
 
 // The file's content (a task, domain or list text), unpacked when its name ends in ".gz", at position 0; null when
-// unpacking failed. A file that cannot be opened, or whose text passes MaxTextSize(), raises EFileError.
-std::unique_ptr<QBuffer> LoadArchiveFile(const QString &fileName);
+// unpacking failed. A file that cannot be opened, or whose content passes the limit (0: MaxTextSize(); an exchange
+// file's reader gives MaxExchangeFileSize()), raises EFileError.
+std::unique_ptr<QBuffer> LoadArchiveFile(const QString &fileName, qint64 limit = 0);
 
 QString AddAllFilesFilter(const QString &filter);
 QString AreaFileFilter();

@@ -184,12 +184,6 @@ void TOptionCollectionProperty::CanClose(bool &canClose)
 }
 
 namespace {
-bool ItemEnabled(const TCollectionItem *item)
-{
-    const TPropInfo enabled = kv::GetPropInfo(item, QStringLiteral("Enabled"));
-    return !enabled.IsValid() || GetOrdProp(item, enabled);
-}
-
 QString BaseURL(const TCollectionItem *item)
 {
     const auto *url = qobject_cast<const TURLItem *>(item);

@@ -87,8 +87,6 @@ QString FirstLine(const QString &text)
     return lf < 0 ? text : text.left(lf);
 }
 
-bool IsGroupNode(const TTreeNode *node) { return node && !node->Parent(); }
-
 } // namespace
 
 TFieldServiceDialog::TFieldServiceDialog(TComponent *owner) : TMDialog(owner)

@@ -40,9 +40,6 @@ namespace kv {
 
 namespace {
 
-// The class text of a row: its recorded class name before the first "_".
-QString ClassText(const TTaskCollectionObject *row) { return row->GetClassName().section(QLatin1Char('_'), 0, 0); }
-
 int MessageKindOfTask(int kind) { return kind == tmkError ? msgError : kind == tmkWarning ? msgWarning : kind; }
 
 } // namespace

@@ -7,7 +7,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 build=${BUILD_DIR:-$root/build}
-[[ -f "$build/app/kolvaren" ]] || echo "Первая сборка программ: несколько минут…"
+if [[ ! -f "$build/app/kolvaren" ]]; then
+  echo "Первая сборка программ: 10–25 минут на 4 ядрах (здесь ядер: $(nproc)); следующие запуски — секунды."
+  echo "Ход сборки — в строке «Сборка: N% (готово из всего)»."
+fi
+# the build's progress in words a newcomer reads, instead of Ninja's bare counters
+export NINJA_STATUS=${NINJA_STATUS:-"Сборка: %p (%f из %t) "}
 # only the programs: tests and benchmarks are built by scripts/test.sh
 "$root/scripts/build.sh" kolvaren kolvaren-updater
 demo_dir=${KV_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/kolvaren-demo}

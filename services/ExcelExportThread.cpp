@@ -17,12 +17,9 @@
 
 namespace kv {
 
-namespace {
-
-constexpr int BlockRows = 300;
-constexpr int SheetImage = 202;
-constexpr int LineImage = 54;
-constexpr int UrlKind = 5;
+// the cells and running figures of a column, named outside the unnamed namespace because the thread's
+// sheet (a member of the thread class) holds them
+namespace xlsx_cells {
 
 enum TCellKind : quint8 { ckNull, ckNumber, ckText, ckUrl };
 
@@ -31,16 +28,6 @@ struct TCell {
     double Number = 0;
     QString Text;
 };
-
-bool IsIntegerType(TFieldType t)
-{
-    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftLargeint || t == ftAutoInc;
-}
-
-bool IsFloatType(TFieldType t)
-{
-    return t == ftFloat || t == ftCurrency || t == ftBCD || t == ftFMTBcd;
-}
 
 // Running figures of a column, for the results the footer formulas show until recalculated.
 struct TColumnFigures {
@@ -71,6 +58,28 @@ struct TColumnFigures {
         }
     }
 };
+
+} // namespace xlsx_cells
+
+namespace {
+
+using namespace xlsx_cells;
+
+constexpr int BlockRows = 300;
+constexpr int SheetImage = 202;
+constexpr int LineImage = 54;
+constexpr int UrlKind = 5;
+
+bool IsIntegerType(TFieldType t)
+{
+    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftLargeint || t == ftAutoInc;
+}
+
+bool IsFloatType(TFieldType t)
+{
+    return t == ftFloat || t == ftCurrency || t == ftBCD || t == ftFMTBcd;
+}
+
 
 // A number in the text of a variable footer: the file keeps it as a number, as the program's cell did.
 bool FooterNumber(const QString &text, double &value)

@@ -1,6 +1,7 @@
 #include "services/RunFile.h"
 
 #include "controls/MessageDialog.h"
+#include "platform/db/SqlTokens.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +15,23 @@ namespace {
 // The shell's error numbers the object knows.
 enum : int { kFileNotFound = 2, kPathNotFound = 3, kAccessDenied = 5, kOutOfMemory = 8, kNoAssociation = 31,
              kStarted = 42 };
+
+// Whether the file is the whole of one plain string literal of the SQL text: a name built from data, or one
+// that only contains a literal's text, is not the task's own.
+bool NamedByLiteral(const QString &sql, const QString &file)
+{
+    if (file.isEmpty())
+        return false;
+    for (const TSqlToken &t : TokenizeSql(sql, TDbEngine::None)) {
+        if (t.Kind != TSqlTokenKind::Literal || t.Unclosed || sql[t.Start] != u'\'' || t.Length < 2)
+            continue;
+        QString text = sql.mid(t.Start + 1, t.Length - 2);
+        text.replace(QStringLiteral("''"), QStringLiteral("'"));
+        if (text == file)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -183,8 +201,8 @@ void TTaskRunFile::CallFunction(const QString &function, bool &cancel)
         Fire(etException);
         return;
     }
-    // a program runs only when the task's text names it; a name read from data is a document
-    const bool namedByTask = !file.isEmpty() && m_fileName->SQLText().contains(file);
+    // a program runs only when a literal of the task's text is its name; a name read from data is a document
+    const bool namedByTask = NamedByLiteral(m_fileName->SQLText(), file);
     if (m_runThread) {
         auto *thread = new TRunFileThread(this, m_operation, file, parameters, folder, namedByTask);
         m_threads.append(thread);

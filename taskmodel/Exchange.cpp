@@ -309,13 +309,15 @@ QString ExportTreeItem(int id, const QString &fileName, TDbSession *session, int
 // Domains hold folders a few levels deep; a hundred is far beyond any real tree.
 constexpr int kMaxExchangeDepth = 100;
 
-bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTask> &rows)
+bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTask> &rows, bool *counted)
 {
+    if (counted)
+        *counted = false;
     if (text.isEmpty())
         return false;
-    // a text past the limit is refused whole, wherever it came from
-    if (text.size() > MaxTextSize())
-        throw EConvertError(TextTooLargeText(QStringLiteral("файл обмена")));
+    // a file past its limit is refused whole, wherever it came from; each text in it is held to the text limit
+    if (text.size() > MaxExchangeFileSize())
+        throw EConvertError(ExchangeFileTooLargeText(QStringLiteral("файл обмена")));
     TTextScanner scanner(text);
     scanner.Raw = true;
     if (!scanner.FindText(QStringLiteral("[INFO]")))
@@ -363,6 +365,8 @@ bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTa
         row.Icon = number("LIST_ICON[", "]ICON_LIST", -1);
         row.Hide = number("LIST_HIDE[", "]HIDE_LIST", INT_MIN) != 0;
         row.Script = field("LIST_XML[", "]XML_LIST");
+        if (row.Script.size() > MaxTextSize())
+            throw EConvertError(TextTooLargeText(row.Name));
         rows.push_back(row);
     }
     // a tree deeper than any real one (folders nested thousands deep) would cost every later log-on
@@ -393,6 +397,8 @@ bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTa
             }
         }
     }
+    if (counted)
+        *counted = expected >= 0;
     if (expected >= 0 && int(rows.size()) != expected)
         throw EConvertError(QStringLiteral("Файл обмена повреждён: файл обрывается, в нём %1 строк из %2")
                                 .arg(rows.size())
@@ -538,10 +544,24 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
     };
     TFileInfo info;
     std::vector<TTreeTask> rows;
-    if (!ParseExchangeText(text, info, rows) || info.Version() != 1)
+    bool counted = false;
+    if (!ParseExchangeText(text, info, rows, &counted) || info.Version() != 1)
         return 0;
     if (rows.empty())
         return fail(QStringLiteral("Нельзя выполнить загрузку, т.к. в файле отсутствуют данные"));
+    // without its row count a file cut between two rows looks whole: loaded only when the person says so
+    if (!counted) {
+        const QString m = QStringLiteral("В файле <%1> нет метки конца (числа строк): он записан прежней версией "
+                                         "программы или обрезан, и строк в нём может быть меньше, чем выгружено (%2)")
+                              .arg(info.Name())
+                              .arg(rows.size());
+        if (!questions.ConfirmUnmarkedFile)
+            return fail(m + QStringLiteral(". Без подтверждения такой файл не загружается"));
+        if (!questions.ConfirmUnmarkedFile(m + QStringLiteral(".\nЗагрузить то, что в нём есть?"))) {
+            rep.Messages << m;
+            return 0;
+        }
+    }
     TDbSession *s = RequireSession(session);
     const bool admin = IsAllowed(s, QStringLiteral("admin_users"));
     if (!admin && !IsAllowed(s, QStringLiteral("modify_users")))

@@ -107,6 +107,9 @@ struct TImportQuestions {
     // The loading scripts of the imported file, shown before they run: true runs them. Without it
     // (the batch mode, whose operator named the file) they run.
     std::function<bool(const QString &scripts)> ConfirmScripts;
+    // A file without its row count (written before the count, or cut between two rows): true loads
+    // what it holds. Without it (the batch mode) such a file is refused.
+    std::function<bool(const QString &text)> ConfirmUnmarkedFile;
     // The program's "IS_DESIGN" switch: how new domain numbers are chosen.
     bool DesignMode = false;
 };
@@ -145,8 +148,10 @@ bool LoadImportedItem(const TTreeTask &entry, TDbSession *session, int domainId,
 QString LoadingScriptsText(const TTreeTask &entry);
 
 // The [LIST] blocks of an exchange text as rows (source kind 2), in file order; info receives the
-// [INFO] block. False when the text has no [INFO]; EConvertError for a damaged text (a field cut
-// short, a row type other than 1..3, a negative tag or id).
-bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTask> &rows);
+// [INFO] block, counted whether the file carries its row count (files written before it do not). False
+// when the text has no [INFO]; EConvertError for a damaged text (a field cut short, a row type other
+// than 1..3, a negative tag or id, fewer rows than its count), a text past MaxExchangeFileSize() or a
+// row's text past MaxTextSize().
+bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTask> &rows, bool *counted = nullptr);
 
 } // namespace kv

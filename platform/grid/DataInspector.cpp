@@ -228,7 +228,7 @@ void TDBDataInspectorEh::BeforeDestruction()
 std::function<void(const QString &)> &TDBDataInspectorEh::OpenUrlHook()
 {
     static std::function<void(const QString &)> hook = [](const QString &url) {
-        QDesktopServices::openUrl(QUrl::fromUserInput(url));
+        QDesktopServices::openUrl(QUrl(url));
     };
     return hook;
 }
@@ -788,8 +788,7 @@ void TDBDataInspectorEh::UpdateFieldsItem(TInspectorCollectionEh *collection)
         TInspectorItemEh *it = collection->Items(i);
         if (TField *f = it->Field()) {
             it->SetCaption(f->DisplayLabel());
-            if (!(it->AssignedValues() & TInspectorEnumsEh::cvReadOnly) && f->ReadOnly() != it->ReadOnly())
-                ; // the item reads the field's flag while it has none of its own
+            // an item without a read-only flag of its own reads the field's, so there is nothing to copy
             it->SetVisible(f->Visible());
         }
         UpdateFieldsItem(it->Items());

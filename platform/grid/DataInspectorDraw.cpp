@@ -240,7 +240,7 @@ void TDBDataInspectorEh::DrawDataCell(QPainter &p, int col, int row, const QRect
     p.setPen(Q(font.Color()));
     p.setBrush(Q(brush.Color()));
     const bool drawDefault = DoDrawDataCell(item, row == m_row, textRect.adjusted(0, 0, 0, -1));
-    if (drawDefault && bufRow >= 0 || (drawDefault && !item->Field())) {
+    if (drawDefault && (bufRow >= 0 || !item->Field())) {
         QString text = item->Field() ? item->DisplayText(bufRow) : item->EditText();
         DoCalcDataPaintText(item, text);
         QWidget *cc = item->CustomControl();

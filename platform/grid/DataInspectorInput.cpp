@@ -2,7 +2,9 @@
 #include "platform/grid/DataInspector.h"
 
 #include "platform/grid/DataInspectorEdit.h"
+#include "platform/core/Notifier.h"
 #include "platform/core/Variants.h"
+#include "platform/ui/Links.h"
 #include "platform/ui/ShortCuts.h"
 
 #include <QApplication>
@@ -696,9 +698,7 @@ void TDBDataInspectorEh::KeyDown(int &key, TShiftState shift)
                 setFocus();
                 m_currentCustomEdit->hide();
             }
-            m_dataLink->DataSet()->Next();
-            if (m_dataLink->DataSet()->Eof() && m_dataLink->ActiveRecord() + 1 >= m_dataLink->RecordCount())
-                ; // the last record: the move is done, nothing more
+            m_dataLink->DataSet()->Next(); // at the last record the move is done, nothing more
             key = 0;
         }
         break;
@@ -931,7 +931,12 @@ void TDBDataInspectorEh::MouseDown(QMouseEvent *e, bool dbl)
         const QRect link = CheckURLViewRect(QFontMetrics(item->Font()->ToQFont()), CellRect(col, row), url,
                                             item->Alignment(), item->Layout());
         if (link.contains(pos) && !url.isEmpty()) {
-            OpenUrlHook()(url);
+            // data names the link: a path or any other scheme is shown, never opened
+            const QString target = OpenableUrlOfText(url);
+            if (target.isEmpty())
+                NotifyInfo(url);
+            else
+                OpenUrlHook()(target);
             return;
         }
     }

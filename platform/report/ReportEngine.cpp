@@ -9,9 +9,8 @@
 
 namespace kv {
 
-namespace {
-
-const QString kTotalPagesMark = QStringLiteral("\x01TOTALPAGES\x01");
+// the engine's own record, named outside the unnamed namespace because the engine class is a friend of the report
+namespace frx {
 
 // A running total of one aggregate call in a footer text.
 struct TAggregate {
@@ -26,6 +25,14 @@ struct TAggregate {
     qint64 Count = 0;
     void Reset() { Sum = Min = Max = 0, Count = 0; }
 };
+
+} // namespace frx
+
+namespace {
+
+using frx::TAggregate;
+
+const QString kTotalPagesMark = QStringLiteral("\x01TOTALPAGES\x01");
 
 // DS."FIELD" or <DS."FIELD"> or DS.FIELD
 bool ParseFieldRef(QString t, QString &ds, QString &field)

@@ -27,7 +27,7 @@ struct TGroupBy {
     QString Field;
     kv::TLookupType Lookup = kv::ltNone;
     int Number = 0;
-    QString SQL;
+    QString SQL{};
     kv::TCreateFieldType Type = kv::cftString;
 };
 

@@ -2,6 +2,7 @@
 // (reopening the task, closing the session's tab) must not free the frame under the run: the run stops
 // first and the action follows once it has returned.
 #include "DemoWindowEnv.h"
+#include "../common/Waits.h"
 
 #include "analytics/AnalyticFrame.h"
 #include "analytics/SelectDialogs.h"
@@ -73,10 +74,7 @@ TEST_F(DemoFeaturesTest, AnAnalyticRunStopsBeforeItsFrameGoes)
         watch.stop();
         ASSERT_TRUE(acted) << "the run never let the window act";
         // the run has returned; the action follows
-        for (int i = 0; i < 40; ++i) {
-            QApplication::processEvents();
-            QThread::msleep(5);
-        }
+        kvtest::WaitUntil([&] { return running.isNull(); });
         EXPECT_TRUE(running.isNull()) << "the stopped run's frame is freed once the run returned";
         c.check(f, page);
         Free(f);

@@ -388,8 +388,9 @@ TEST_P(BatchTest, ScriptsAndImportsOnSqliteTakeTheAdministrator)
                                    : QStringLiteral("select count(*) from kv.user_roles where user_name = '%1' and "
                                                     "role_name = 'KV_ADMIN_ROLE'").arg(self);
     EXPECT_EQ(CountIn(SrcDb, rolesOf), 0);
-    if (!IsPg())
+    if (!IsPg()) {
         EXPECT_TRUE(run.Err.contains(QStringLiteral("только администратор"))) << run.Err.toStdString();
+    }
 
     const QString dom = Fill();
     const Outcome save = Kolvaren(Base(SrcDb) << QStringLiteral("save_id:") + dom << QStringLiteral("save_name:d.dkvn"), Dir.path());
@@ -452,20 +453,74 @@ TEST_P(BatchTest, ACutOrImpossibleExchangeFileImportsNothing)
     QByteArray badType = bytes, badTag = bytes;
     badType.replace("LIST_FTYPE[3]FTYPE_LIST", "LIST_FTYPE[9]FTYPE_LIST");
     badTag.replace("LIST_TAG_ID[2]TAG_ID_LIST", "LIST_TAG_ID[-2]TAG_ID_LIST");
-    const std::vector<Case> cases = {
-        {"cut.dkvn", bytes.left(lastXml + 20)}, // cut inside the last task's text
-        {"rows.dkvn", bytes.left(bytes.lastIndexOf("[LIST]"))}, // cut between two rows
-        {"type.dkvn", badType},
-        {"tag.dkvn", badTag},
+    // without the row count (a file of an earlier version, or one whose count was taken out) nothing tells a
+    // cut between two rows: the batch, which cannot ask, loads neither
+    const qsizetype count = bytes.indexOf("ROWS[");
+    ASSERT_GT(count, 0);
+    QByteArray uncounted = bytes;
+    uncounted.remove(count, bytes.indexOf('\n', count) + 1 - count);
+    const QString damaged = QStringLiteral("повреждён"), unmarked = QStringLiteral("нет метки конца");
+    const std::vector<std::pair<Case, QString>> cases = {
+        {{"cut.dkvn", bytes.left(lastXml + 20)}, damaged}, // cut inside the last task's text
+        {{"rows.dkvn", bytes.left(bytes.lastIndexOf("[LIST]"))}, damaged}, // cut between two rows
+        {{"type.dkvn", badType}, damaged},
+        {{"tag.dkvn", badTag}, damaged},
+        {{"uncut.dkvn", uncounted.left(uncounted.lastIndexOf("[LIST]"))}, unmarked},
+        {{"old.dkvn", uncounted}, unmarked},
     };
-    for (const Case &c : cases) {
+    for (const auto &[c, said] : cases) {
         SCOPED_TRACE(c.Name);
         ASSERT_NE(c.Bytes, bytes);
         WriteFile(QString::fromLatin1(c.Name), c.Bytes);
         const Outcome r = Kolvaren(Base(DstDb) << QStringLiteral("load_file:") + QString::fromLatin1(c.Name), Dir.path());
         EXPECT_EQ(r.Code, 1);
-        EXPECT_TRUE(r.Err.contains(QStringLiteral("повреждён"))) << r.Err.toStdString();
+        EXPECT_TRUE(r.Err.contains(said)) << r.Err.toStdString();
         EXPECT_EQ(CountIn(DstDb, QStringLiteral("select count(*) from kv.list")), 0);
+    }
+}
+
+// The text limit holds for each text of an exchange file, not for the file: a domain larger than the limit
+// loads back when each of its texts is within it; one text past it refuses the whole file, and the batch's
+// "maxtextmb:" sets the limit of its run.
+TEST_P(BatchTest, TheTextLimitHoldsForEachTextOfAnExchangeFile)
+{
+    const QString dom = Fill();
+    {
+        auto s = Logon(SrcDb);
+        for (int i = 0; i < 3; ++i) {
+            const QString folder = kv::InsertTreeNode(QStringLiteral("Большая %1").arg(i), 2, dom, s.get(), 20 + i, 10001, false);
+            kv::SaveTaskScript(folder, QString(600 * 1024, QLatin1Char('x')), false, s.get());
+        }
+        s->Commit();
+    }
+    ASSERT_EQ(Kolvaren(Base(SrcDb) << QStringLiteral("save_id:") + dom << QStringLiteral("save_name:wide.dkvn"), Dir.path()).Code, 0);
+    ASSERT_GT(QFileInfo(Dir.filePath(QStringLiteral("wide.dkvn"))).size(), 1 << 20);
+    const Outcome wide = Kolvaren(Base(DstDb) << QStringLiteral("maxtextmb:1") << QStringLiteral("load_file:wide.dkvn"), Dir.path());
+    EXPECT_EQ(wide.Code, 0) << wide.Err.toStdString();
+    EXPECT_EQ(CountIn(DstDb, QStringLiteral("select count(*) from kv.list where name like 'Большая%'")), 3);
+
+    // one folder's text past the run's limit: nothing of the file; a higher limit loads it
+    {
+        auto s = Logon(SrcDb);
+        const QString folder = kv::InsertTreeNode(QStringLiteral("Огромная"), 2, dom, s.get(), 30, 10001, false);
+        kv::SaveTaskScript(folder, QString(1536 * 1024, QLatin1Char('x')), false, s.get());
+        s->Commit();
+    }
+    ASSERT_EQ(Kolvaren(Base(SrcDb) << QStringLiteral("save_id:") + dom << QStringLiteral("save_name:huge.dkvn"), Dir.path()).Code, 0);
+    const QStringList before = Snapshot(DstDb);
+    const Outcome refused = Kolvaren(Base(DstDb) << QStringLiteral("MaxTextMB:1") << QStringLiteral("load_file:huge.dkvn"), Dir.path());
+    EXPECT_EQ(refused.Code, 1);
+    EXPECT_TRUE(refused.Err.contains(QStringLiteral("Текст <Огромная> больше 1 МБ"))) << refused.Err.toStdString();
+    EXPECT_EQ(Snapshot(DstDb), before);
+    const Outcome raised = Kolvaren(Base(DstDb) << QStringLiteral("maxtextmb:2") << QStringLiteral("load_file:huge.dkvn"), Dir.path());
+    EXPECT_EQ(raised.Code, 0) << raised.Err.toStdString();
+    EXPECT_EQ(CountIn(DstDb, QStringLiteral("select count(*) from kv.list where name = 'Огромная'")), 1);
+
+    // a limit that is no number of megabytes is refused before anything runs
+    for (const QString &bad : {QStringLiteral("maxtextmb:0"), QStringLiteral("maxtextmb:много"), QStringLiteral("maxtextmb:99999")}) {
+        const Outcome r = Kolvaren(Base(DstDb) << bad << QStringLiteral("load_file:huge.dkvn"), Dir.path());
+        EXPECT_EQ(r.Code, 2) << bad.toStdString();
+        EXPECT_TRUE(r.Err.contains(QStringLiteral("мегабайт"))) << r.Err.toStdString();
     }
 }
 

@@ -84,8 +84,9 @@ TEST_F(DemoAllTasksTest, EachTaskOpensWithRowsAndNoError)
         for (TDataSet *ds : page->Widget()->findChildren<TDataSet *>())
             if (ds->Active() && ds->RecordCount() > 0)
                 ++withRows;
-        if (dataSets > 0) // a task of forms and panels alone has no rows to show
+        if (dataSets > 0) // a task of forms and panels alone has no rows to show {
             EXPECT_GT(withRows, 0) << "no rows shown; empty: " << empty.join(u',').toStdString();
+        }
         EXPECT_TRUE(Shown.isEmpty()) << Shown.join(u'|').toStdString();
         QStringList boxes;
         for (const auto &b : Boxes)
@@ -136,8 +137,9 @@ TEST_F(DemoAllTasksTest, EachGridColumnFitsItsTitleAndValues)
                 EXPECT_GE(width, std::min(values + 6, g->FittedWidthBound())) << what << ": values are cut";
             }
         }
-        if (name == QStringLiteral("Карточка клиента"))
+        if (name == QStringLiteral("Карточка клиента")) {
             EXPECT_TRUE(page->Widget()->grab().save(kvtest::ScreenshotPath(QStringLiteral("demo-fitted-columns.png"))));
+        }
     });
     EXPECT_GE(columns, 50);
     EXPECT_GE(fitted, 6) << "the demo's fields without a width";

@@ -138,8 +138,9 @@ TEST_P(DemoCustomers, NameTypedIntoTheFilterNarrowsTheGrid)
         EXPECT_EQ(IdsOf(ds), c.ids);
         // the grid shows them: its first row is the first customer found
         EXPECT_EQ(grid->Model()->rowCount(), int(c.ids.size()));
-        if (!c.ids.isEmpty())
+        if (!c.ids.isEmpty()) {
             EXPECT_EQ(grid->Model()->index(0, 0).data().toInt(), c.ids.first());
+        }
     }
     filter->selectAll();
     QTest::keyClick(filter, Qt::Key_Backspace);

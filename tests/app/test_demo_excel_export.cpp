@@ -2,6 +2,7 @@
 // runs the task's export object, the workbook lands in the user's documents folder and goes to the
 // desktop's program; the file read back holds the nested group captions, the rows, the links and the footer.
 #include "test_workspace_env.h"
+#include "../common/Waits.h"
 
 #include "app/TaskPage.h"
 #include "controls/TaskButtons.h"
@@ -74,10 +75,7 @@ TEST_P(DemoExcelExport, TheButtonWritesTheWorkbookAndOpensIt)
     ASSERT_TRUE(button->Enabled());
     EXPECT_EQ(button->Caption(), QStringLiteral("Выгрузить в Excel"));
     button->Click();
-    for (int i = 0; i < 2000 && opened.Opened.isEmpty(); ++i) {
-        QApplication::processEvents();
-        QThread::msleep(5);
-    }
+    kvtest::WaitUntil([&] { return !opened.Opened.isEmpty(); });
     ASSERT_EQ(opened.Opened.size(), 1) << answers.Texts.join(u'|').toStdString();
     const QString file = opened.Opened.first().toLocalFile();
     EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(docs.path()).absoluteFilePath());

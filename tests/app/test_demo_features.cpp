@@ -4,6 +4,7 @@
 // back from the written file, and the button that branches, saves, packs, mails and opens the order list.
 // Screenshots go where the other demo screenshots go.
 #include "DemoWindowEnv.h"
+#include "../common/Waits.h"
 
 #include "platform/grid/DataInspectorEdit.h"
 #include "controls/TaskActions.h"
@@ -291,10 +292,7 @@ TEST_F(DemoFeaturesTest, GridExportsToASpreadsheetFromItsMenu)
     exportAction->Update();
     ASSERT_TRUE(exportAction->Enabled());
     exportAction->Execute();
-    for (int i = 0; i < 2000 && opened.Files.isEmpty(); ++i) {
-        QApplication::processEvents();
-        QThread::msleep(5);
-    }
+    kvtest::WaitUntil([&] { return !opened.Files.isEmpty(); });
     ASSERT_EQ(opened.Files.size(), 1) << Shown.join(u'|').toStdString();
     const kvtest::TXlsxRead r = kvtest::ReadXlsx(opened.Files.first());
     ASSERT_EQ(r.Sheets.size(), 1);
@@ -520,11 +518,8 @@ TEST_F(DemoFeaturesTest, ButtonBranchesSavesPacksMailsAndOpensTheOrderList)
         if (!list.isEmpty())
             dialogs.Then << list + QStringLiteral(".gz");
         button->click();
-        for (int i = 0; i < 2000 && (runFile->RunningThreads() > 0 || (!awaited.isEmpty() && !QFile::exists(awaited)));
-             ++i) {
-            QApplication::processEvents();
-            QThread::msleep(5);
-        }
+        kvtest::WaitUntil(
+            [&] { return runFile->RunningThreads() == 0 && (awaited.isEmpty() || QFile::exists(awaited)); });
         QApplication::processEvents();
         return dialogs.Seen.Shown;
     };

@@ -1,6 +1,7 @@
 // The main window on the demo database made as scripts/run.sh makes it (batch mode with the files of
 // demo/): the session tab shows the demo tree, a folder page opens, and a screenshot is not blank.
 #include "components/ControlBuilders.h"
+#include "../common/Waits.h"
 #include "MainWinTestEnv.h"
 #include "tests/runner/RunnerEnv.h"
 
@@ -410,9 +411,11 @@ TEST_F(DemoWindowTest, DemoTasksRunInTheirPages)
     ASSERT_NE(count, nullptr);
     EXPECT_TRUE(count->Active());
     EXPECT_GT(count->FieldByName(QStringLiteral("CNT"))->AsInteger(), 0);
-    if (page->Messages())
-        for (const TTaskLogEntry &e : page->Messages()->Items())
+    if (page->Messages()) {
+        for (const TTaskLogEntry &e : page->Messages()->Items()) {
             EXPECT_TRUE(IsTaskPlaceholder(page->LiveObject(e.ObjectID))) << e.Text.toStdString();
+        }
+    }
     const QString dir = kvtest::ScreenshotPath(QString());
     const QPixmap shot = f->grab();
     ASSERT_TRUE(shot.save(dir + QStringLiteral("demo-task.png")));
@@ -432,10 +435,7 @@ TEST_F(DemoWindowTest, DemoTasksRunInTheirPages)
         form->Close();
     });
     ws->TreeFrame->SelectNode(modal);
-    for (int i = 0; i < 200 && !formSeen; ++i) {
-        QApplication::processEvents();
-        QThread::msleep(5);
-    }
+    kvtest::WaitUntil([&] { return formSeen; });
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
     EXPECT_TRUE(formSeen);
@@ -821,10 +821,7 @@ TEST_F(DemoWindowTest, ACustomerNestsHisOrdersAndATaskErrorIsSentFromTheLog)
     ASSERT_TRUE(logShot.save(dir + QStringLiteral("demo-message-log.png")));
     EXPECT_TRUE(NonBlank(logShot.toImage()));
     log->SendMessageAction->Execute();
-    for (int i = 0; i < 1000 && page->Messages()->Sending(); ++i) {
-        QApplication::processEvents();
-        QThread::msleep(5);
-    }
+    kvtest::WaitUntil([&] { return !page->Messages()->Sending(); });
     EXPECT_EQ(page->Messages()->ListMessage()->Count(), 0) << "sent";
     EXPECT_EQ(QDir(peer.filePath(QStringLiteral("uploads/userfile"))).entryList(QDir::Files).size(), 1);
     ASSERT_FALSE(Boxes.empty());

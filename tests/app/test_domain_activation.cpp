@@ -267,8 +267,9 @@ TEST_P(DomainActivation, WebLinkOpensOnlyWebAddresses)
         urls.Opened.clear();
         ClickOn(link);
         EXPECT_EQ(urls.Texts(), expected.isEmpty() ? QStringList() : QStringList{expected}) << web.toStdString();
-        if (expected.isEmpty())
+        if (expected.isEmpty()) {
             EXPECT_TRUE(answers.Messages.contains(web)) << "a refused address is only shown";
+        }
     }
 }
 

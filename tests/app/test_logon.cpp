@@ -71,8 +71,9 @@ TEST(LogonScrambling, RoundTrips)
 {
     for (const QString &s : {QString(), QStringLiteral("a"), QStringLiteral("Пользователь/@db as SYSDBA")}) {
         EXPECT_EQ(LogonDecrypt(LogonEncrypt(s)), s);
-        if (!s.isEmpty())
+        if (!s.isEmpty()) {
             EXPECT_NE(LogonEncrypt(s), s);
+        }
     }
 }
 

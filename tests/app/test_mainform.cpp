@@ -359,8 +359,9 @@ TEST_F(MainFormTest, OptionsCaptionsFitTheirTextAtAnyFontSize)
             const QSize usual = dw->size();
             d->Font()->SetHeight(int(d->Font()->Height() * c.scale));
             QApplication::processEvents();
-            if (c.scale > 1)
+            if (c.scale > 1) {
                 EXPECT_GT(dw->height(), usual.height());
+            }
             int captions = 0;
             for (QWidget *c : dw->findChildren<QWidget *>()) {
                 if (!c->isVisibleTo(dw) || c->isWindow())
@@ -378,9 +379,10 @@ TEST_F(MainFormTest, OptionsCaptionsFitTheirTextAtAnyFontSize)
                     continue; // the inner parts of a spin box or combo box
                 EXPECT_TRUE(c->parentWidget()->rect().contains(c->geometry())) << name << " leaves its parent";
                 for (QWidget *other : c->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-                    if (other != c && other->isVisibleTo(dw) && !other->isWindow())
+                    if (other != c && other->isVisibleTo(dw) && !other->isWindow()) {
                         EXPECT_FALSE(c->geometry().intersects(other->geometry()))
                             << name << " overlaps " << other->objectName().toStdString();
+                    }
             }
             // the proxy, list and mail captions, the check boxes and radio buttons, OK and Cancel
             EXPECT_EQ(captions, 20);

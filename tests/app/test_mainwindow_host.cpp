@@ -358,8 +358,9 @@ TEST_F(MainWindowHostTest, CommandsWithoutWorkAreShownDisabled)
         EXPECT_FALSE(a->EffectiveEnabled());
         EXPECT_FALSE(a->Execute());
         for (TMenuItem *item : items)
-            if (item->Action() == a)
+            if (item->Action() == a) {
                 EXPECT_FALSE(item->Enabled()) << item->Caption().toStdString();
+            }
     }
     kv::Free(f);
     FreeModules();

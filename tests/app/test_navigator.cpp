@@ -35,8 +35,9 @@ TEST_P(Navigator, RowsByRightsAndHiddenRowsOnlyInDesignMode)
         TTaskSessionFrame *ws = Open(c.user.isEmpty() ? Admin.get() : LogOn(c.user));
         EXPECT_EQ(Names(ws->TreeFrame->Rows()), c.expected);
         EXPECT_EQ(ws->TreeFrame->TreeView->NodeCount(), int(c.expected.size()));
-        if (!c.user.isEmpty())
+        if (!c.user.isEmpty()) {
             EXPECT_EQ(ws->IsModify, c.user == QLatin1String("modify"));
+        }
     }
     // design mode (hidden rows shown) is the only way to see the hidden task
     TProgramHost designer(Admin.get()); // the designer's tree reads on the tab's session
@@ -122,10 +123,12 @@ TEST_P(Navigator, SelectionAndExpansionSurviveARestart)
     EXPECT_EQ(nav->SelectedRow().Name, "Заказы");
     EXPECT_TRUE(ws->PageOf(Ids[QStringLiteral("Заказы")].ID)) << "the restored node's page is open";
     for (TTreeNode *n = nav->TreeView->GetFirstNode(); n; n = n->GetNext()) {
-        if (n->Text() == QStringLiteral("Продажи"))
+        if (n->Text() == QStringLiteral("Продажи")) {
             EXPECT_TRUE(n->Expanded());
-        if (n->Text() == QStringLiteral("Справочники"))
+        }
+        if (n->Text() == QStringLiteral("Справочники")) {
             EXPECT_FALSE(n->Expanded());
+        }
     }
     // a remembered node that is gone selects the first node
     Close();

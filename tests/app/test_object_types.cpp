@@ -103,8 +103,9 @@ TEST_F(ObjectTypesTest, EveryListedPropertyIsPublishedByTheClass)
     }
     // every type with a live object has its class registered by some layer
     for (int type : ObjectTypeCodes())
-        if (!ObjectTypeClassName(type).isEmpty())
+        if (!ObjectTypeClassName(type).isEmpty()) {
             EXPECT_TRUE(ObjectTypeInfo(type)->ClassBuilt) << ObjectTypeName(type).toStdString();
+        }
     EXPECT_EQ(walked, ObjectTypeCount - 2) << "all but obtNone and obtImageList";
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Tests answer the program's own modal windows (message boxes, file dialogs, log-on forms) the way a
 // user would: the window is really shown, read and clicked. Nothing in the program is replaced.
+#include "ModalWatch.h"
 #include "platform/ui/Forms.h"
 
 #include <QAbstractButton>
@@ -32,8 +33,10 @@ protected:
             if (W *w = dynamic_cast<W *>(o); w && w->isWindow()) {
                 QPointer<W> p(w);
                 QTimer::singleShot(0, this, [this, p] {
-                    if (p && p->isVisible() && Fn)
+                    if (p && p->isVisible() && Fn) {
+                        p->setProperty(kAnsweredProperty, true);
                         Fn(p.data());
+                    }
                 });
             }
         return false;

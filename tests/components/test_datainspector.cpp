@@ -5,10 +5,14 @@
 #include "platform/core/Variants.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Fields.h"
+#include "platform/core/Notifier.h"
 #include "platform/ui/ShortCuts.h"
+
+#include "../common/UrlCatcher.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -330,6 +334,57 @@ TEST_F(InspectorTest, CheckBoxStatesAndTheSpaceKey)
     space = QLatin1Char(' ');
     grid->KeyPress(space);
     EXPECT_EQ(ds.FieldByName("FLAG")->AsString(), QStringLiteral("N"));
+}
+
+// Ctrl+click on a link cell opens only web, mail and ftp addresses from the data, as the URL label does; a
+// path, a file URL or any other scheme is shown, never handed to the desktop.
+TEST_F(InspectorTest, ALinkFromDataOpensOnlyWebMailAndFtp)
+{
+    Open(1);
+    auto *it = grid->Items()->Add();
+    it->SetDataField(QStringLiteral("NAME"));
+    it->VisibleOptions()->SetVisibleType(TVisibleEnums::vftURL);
+    grid->SetDataSource(&src);
+    ASSERT_EQ(it->GetBarType(), TInspectorEnumsEh::ctURLView);
+    kvtest::UrlCatcher opened;
+    QStringList shown;
+    const NotifierFn kept = SetNotifier([&](NotifyKind, const QString &, const QString &text) {
+        shown << text;
+        return true;
+    });
+    const struct {
+        QString data, opened;
+    } cases[] = {
+        {QStringLiteral("https://example.org/a"), QStringLiteral("https://example.org/a")},
+        {QStringLiteral("www.example.org"), QStringLiteral("http://www.example.org")},
+        {QStringLiteral("mailto:someone@example.org"), QStringLiteral("mailto:someone@example.org")},
+        {QStringLiteral("file:///etc/passwd"), QString()},
+        {QStringLiteral("/bin/sh"), QString()},
+        {QStringLiteral("../../bin/sh"), QString()},
+        {QStringLiteral("javascript:alert(1)"), QString()},
+        {QStringLiteral("smb://host/share"), QString()},
+    };
+    const int row = grid->GetRowByItem(it);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.data.toStdString());
+        ds.Edit();
+        ds.FieldByName("NAME")->SetAsString(c.data);
+        ds.Post();
+        opened.Opened.clear();
+        shown.clear();
+        const QRect cell = grid->CellRect(1, row);
+        ASSERT_TRUE(cell.isValid());
+        const QPoint on(cell.left() + 2 + QFontMetrics(it->Font()->ToQFont()).horizontalAdvance(c.data.left(2)), cell.center().y());
+        QTest::mouseClick(grid, Qt::LeftButton, Qt::ControlModifier, on);
+        if (c.opened.isEmpty()) {
+            EXPECT_TRUE(opened.Opened.isEmpty()) << opened.Texts().join(u'|').toStdString();
+            EXPECT_EQ(shown, QStringList{c.data});
+        } else {
+            EXPECT_EQ(opened.Texts(), QStringList{c.opened});
+            EXPECT_TRUE(shown.isEmpty());
+        }
+    }
+    SetNotifier(kept);
 }
 
 TEST_F(InspectorTest, UpDownStepping)

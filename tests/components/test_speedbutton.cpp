@@ -32,8 +32,9 @@ TEST(SpeedButton, LayoutOfImageCaptionAndArrow)
     };
     for (const Case &c : cases) {
         const TButtonGlyphLayout l = CalcButtonLayout(client, c.image, c.caption, c.layout, c.margin, c.spacing, c.arrow);
-        if (!c.image.isEmpty())
+        if (!c.image.isEmpty()) {
             EXPECT_EQ(l.ImagePos, c.imagePos) << int(c.layout) << " " << c.margin << " " << c.spacing;
+        }
         EXPECT_EQ(l.TextRect.topLeft(), c.textPos) << int(c.layout) << " " << c.margin << " " << c.spacing;
     }
 }

@@ -479,8 +479,9 @@ TEST_F(TaskActionsTest, ObjectAndIconListIdsAreKeptAlikeByEveryClass)
             ASSERT_TRUE(protocol && protocol->SetOID);
             protocol->SetOID(o, 77);
             EXPECT_EQ(c.oid(o), 77);
-            if (c.events)
+            if (c.events) {
                 EXPECT_EQ(c.events(o)->OID(), 77);
+            }
         }
         QStringList names;
         for (const TPropInfo &p : GetPropList(o))
@@ -492,10 +493,12 @@ TEST_F(TaskActionsTest, ObjectAndIconListIdsAreKeptAlikeByEveryClass)
         }
         ASSERT_GE(at, 0) << names.join(QLatin1Char(';')).toStdString();
         EXPECT_EQ(names.lastIndexOf(QStringLiteral("ImageListID")), at) << "published once";
-        if (c.before)
+        if (c.before) {
             EXPECT_EQ(names.value(at - 1).toStdString(), c.before) << names.join(QLatin1Char(';')).toStdString();
-        if (c.after)
+        }
+        if (c.after) {
             EXPECT_EQ(names.value(at + 1).toStdString(), c.after) << names.join(QLatin1Char(';')).toStdString();
+        }
         EXPECT_FALSE(ObjectToText(o).contains(QLatin1String("<ImageListID>")));
         SetPropValue(o, QStringLiteral("ImageListID"), 6);
         EXPECT_TRUE(ObjectToText(o).contains(QLatin1String("<ImageListID>6</ImageListID>")));

@@ -530,8 +530,9 @@ TEST_F(TaskEditorsTest, DateEditorValues)
         e->SetValue(c.value);
         const QVariant v = e->Value();
         EXPECT_EQ(IsNullOrUnassigned(v), !c.want.isValid()) << c.value.toString().toStdString();
-        if (c.want.isValid())
+        if (c.want.isValid()) {
             EXPECT_EQ(v.toDateTime(), c.want.toDateTime()) << c.value.toString().toStdString();
+        }
         EXPECT_EQ(e->text(), QString::fromUtf8(c.text)) << c.value.toString().toStdString();
     }
 }

@@ -134,8 +134,9 @@ TEST_P(TaskGridTest, TitleMarkersBecomeTheOrderOfTheServer)
         grid->ClickTitle(grid->FindColumn(s.column), s.add);
         EXPECT_EQ(ds->OrderText(), QString::fromUtf8(s.order));
         ASSERT_TRUE(ds->Active());
-        if (s.ids)
+        if (s.ids) {
             EXPECT_EQ(Ids().join(','), QString::fromLatin1(s.ids));
+        }
         // the new columns show the markers again
         TColumnEh *c = grid->FindColumn(s.column);
         EXPECT_NE(c->Title()->SortMarker, smNoneEh);

@@ -111,7 +111,7 @@ protected:
         bool Nested = false;
         bool Ok = true;
         // filled when shown
-        QString Caption, Prefilled;
+        QString Caption{}, Prefilled{};
         bool NestedShown = false;
         int Shown = 0;
     };

@@ -74,10 +74,11 @@ TEST_F(ChangePropFrameTest, TheDemoModifiedAreListedWithTheirTargetsAndPaths)
         const TTaskCollectionObject *row = Task->Objects()->GetItem(i);
         const bool excluded = row->ID() == 11 || row->TypeCode() == obtMemory || row->TypeCode() == obtSwitch ||
                               row->TypeCode() == obtSQLScript;
-        if (excluded)
+        if (excluded) {
             EXPECT_FALSE(Offers(Frame->ObjectComboBox, row->Caption() + QStringLiteral("  [")) ||
                          Entries(Frame->ObjectComboBox).contains(row->Caption()))
                 << row->Caption().toStdString();
+        }
     }
     EXPECT_FALSE(Offers(Frame->ObjectComboBox, QStringLiteral("Крупный клиент")));
     EXPECT_TRUE(Offers(Frame->ObjectComboBox, QStringLiteral("Обычный клиент"))) << "another change may be changed";

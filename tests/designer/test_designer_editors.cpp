@@ -264,8 +264,9 @@ TEST_F(DesignerEditorsTest, TaskPropertiesGetTheirEditors)
             continue;
         const TMPropertyEditorItem *item = Registration(owner, name);
         EXPECT_NE(item, nullptr);
-        if (item)
+        if (item) {
             EXPECT_EQ(EditorClassName(item->EditorClass), editor);
+        }
         ++checked;
     }
     EXPECT_EQ(checked + unpublished.size(), 125);

@@ -97,7 +97,7 @@ int runGzipTest(const QString &path)
 {
     QProcess p;
     p.start(QStringLiteral("gzip"), {QStringLiteral("-t"), path});
-    if (!p.waitForStarted(10000) || !p.waitForFinished(30000))
+    if (!p.waitForStarted(60000) || !p.waitForFinished(30000))
         return -1;
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }

@@ -82,10 +82,11 @@ TEST_F(SwitchFrameTest, TheDemoSwitchShowsItsChainAndTheEditorOfEachItem)
         const TTaskCollectionObject *row = Task->Objects()->GetItem(i);
         const bool callable = row->ID() != 10 && !ObjectFunctions(row->TypeCode()).isEmpty();
         withFunctions += callable;
-        if (!callable)
+        if (!callable) {
             EXPECT_FALSE(Offers(Frame->ObjectComboBox, row->Caption() + QStringLiteral("  [")) ||
                          offered.contains(row->Caption()))
                 << row->Caption().toStdString();
+        }
     }
     EXPECT_EQ(offered.size(), withFunctions + 1) << "labels and panels have nothing to call";
     EXPECT_FALSE(Enabled(Frame->AddGroupAction));

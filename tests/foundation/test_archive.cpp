@@ -290,7 +290,12 @@ TEST(Archive, XorStreamUsesTheKeyShiftedByOne)
     QBuffer a, b;
     a.open(QIODevice::ReadOnly);
     b.open(QIODevice::ReadWrite);
-    EXPECT_THROW(XorStream(a, b, QString()), Exception);
+    try {
+        XorStream(a, b, QString());
+        ADD_FAILURE() << "an empty key scrambled";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Пустой ключ скремблирования")) << "the scrambler's own word, not encryption";
+    }
 }
 
 TEST(Archive, AGzipBombStopsAtTheLimit)
@@ -320,8 +325,9 @@ TEST(Archive, ATextPastTheTextLimitIsRefusedPlainOrPacked)
     SetMaxTextSize(1 << 20);
     auto write = [&dir](const QString &name, const QByteArray &data, bool gz) {
         QByteArray bytes = data;
-        if (gz)
+        if (gz) {
             EXPECT_TRUE(GzipPack(data, name, bytes));
+        }
         QFile f(dir.filePath(name));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
@@ -342,8 +348,9 @@ TEST(Archive, ATextPastTheTextLimitIsRefusedPlainOrPacked)
     };
     for (const Case &c : cases) {
         const QString path = write(c.name, c.data, c.gz);
-        if (c.gz)
+        if (c.gz) {
             EXPECT_LT(QFileInfo(path).size(), 1 << 20) << c.name.toStdString();
+        }
         for (int via = 0; via < 2; ++via) {
             QString error;
             QByteArray got;
@@ -361,11 +368,12 @@ TEST(Archive, ATextPastTheTextLimitIsRefusedPlainOrPacked)
                 error = e.Message();
             }
             EXPECT_EQ(!error.isEmpty(), c.refused) << c.name.toStdString() << " " << via;
-            if (c.refused)
+            if (c.refused) {
                 EXPECT_EQ(error, QStringLiteral("Текст <%1> больше 1 МБ (настройка \"MaxTextMB\"): он не загружен")
                                      .arg(via == 0 ? path : c.name));
-            else if (!c.refused)
+            } else {
                 EXPECT_EQ(got, within) << c.name.toStdString();
+            }
         }
     }
     // a damaged archive is still told as damaged

@@ -161,8 +161,9 @@ TEST(PropPaths, SetPropFromTextByKind)
             continue;
         }
         EXPECT_TRUE(SetPropFromText(p, inst, name, QString::fromLatin1(c.text)));
-        if (*c.expected)
+        if (*c.expected) {
             EXPECT_EQ(GetPropText(inst, p), QString::fromLatin1(c.expected)) << c.path << " " << c.text;
+        }
     }
     // Sets are not set from text.
     EXPECT_EQ(l.Font()->Style(), TFontRec::TFontStyles());

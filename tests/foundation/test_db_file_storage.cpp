@@ -66,8 +66,9 @@ TEST_P(FileStorageTest, RoundTripsKeepBytesSizesAndBlocks)
         EXPECT_EQ(h.FieldAsInteger(3), 1000);
         EXPECT_EQ(h.FieldAsInteger(4), c.compress);
         const qint64 stored = h.FieldAsInteger(5);
-        if (c.compress == 0)
+        if (c.compress == 0) {
             EXPECT_EQ(stored, c.size);
+        }
         EXPECT_EQ(h.FieldAsString(6),
                   QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex()));
         const qint64 id = h.FieldAsInteger(0);

@@ -2,6 +2,7 @@
 // users' states past the program (PostgreSQL, with second roles of the test cluster), planting a
 // function in public, and task SQL on SQLite that reaches for other files.
 #include "test_db_env.h"
+#include "../common/Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,8 +183,9 @@ TEST_P(DbSecurity, SqliteTaskSqlReachesNoOtherFile)
         // the authorizer's refusal, in either of the engine's words
         EXPECT_TRUE(error.contains(QLatin1String("not authorized")) || error.contains(QLatin1String("authorization denied")))
             << error.toStdString();
-        if (!c.File.isEmpty())
+        if (!c.File.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(c.File));
+        }
     }
     EXPECT_TRUE(Runs(Admin.get(), QStringLiteral("vacuum"))) << "a plain vacuum writes no other file";
     EXPECT_GT(Count(QStringLiteral("select count(*) from kv.users")), 0) << "the kv schema stays attached";
@@ -239,8 +241,7 @@ TEST_P(DbSecurity, ACommitAfterALostConnectionFails)
     const qint64 pid = CountOn(s, QStringLiteral("select pg_backend_pid()"));
     kvtest::Exec(*Admin, QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
     Admin->Commit();
-    for (int i = 0; i < 50 && Count(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(pid)) > 0; ++i)
-        QThread::msleep(100);
+    kvtest::WaitUntil([&] { return Count(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(pid)) == 0; });
     // the client learns of the loss at its next statement, or at the commit itself
     try {
         kvtest::Exec(*s, QStringLiteral("select 1"));

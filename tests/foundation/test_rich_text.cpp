@@ -47,10 +47,12 @@ TEST(RichText, EveryKindOfDescriptionReadsAsItsText)
         doc.setPlainText(QStringLiteral("old text"));
         LoadRichText(&doc, c.data);
         EXPECT_EQ(doc.toPlainText(), c.text);
-        if (c.boldAt >= 0)
+        if (c.boldAt >= 0) {
             EXPECT_TRUE(BoldAt(doc, c.boldAt));
-        if (c.plainAt >= 0)
+        }
+        if (c.plainAt >= 0) {
             EXPECT_FALSE(BoldAt(doc, c.plainAt));
+        }
     }
 }
 

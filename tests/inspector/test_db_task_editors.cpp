@@ -133,8 +133,9 @@ TEST_P(TaskEditorsDb, LevelColumnsComeFromTheQueryDescriptionAndHostileTextsAreR
                 EXPECT_TRUE(numbers.contains(n)) << n.toStdString();
                 EXPECT_FALSE(strings.contains(n)) << n.toStdString();
             }
-            if (!c.all.isEmpty())
+            if (!c.all.isEmpty()) {
                 EXPECT_EQ(all.size(), c.all.size() + 1) << all.join('|').toStdString();
+            }
         }
     }
     // nothing the texts asked for happened

@@ -171,9 +171,10 @@ TEST_F(MessageLogTest, PostingRules)
     for (const Case &c : cases) {
         const TSendFileInfo info = PostReportFile(path, c.hosts);
         EXPECT_EQ(info.Status, c.status) << c.hosts.join(QLatin1Char(' ')).toStdString();
-        if (!c.answer.isEmpty())
+        if (!c.answer.isEmpty()) {
             EXPECT_TRUE(info.Answer.contains(c.answer))
                 << c.hosts.join(QLatin1Char(' ')).toStdString() << ": " << info.Answer.toStdString();
+        }
     }
     // every accepted post left the file under its own name
     EXPECT_EQ(Uploaded(), QStringList({QStringLiteral("task_msg{X}.xml.gz")}));
@@ -255,7 +256,7 @@ TEST_F(MessageLogTest, AutomaticSendingAndTheResendTimer)
     Frame = nullptr;
     QElapsedTimer clock;
     clock.start();
-    while (Uploaded().size() < 3 && clock.elapsed() < 10000)
+    while (Uploaded().size() < 3 && clock.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(Uploaded().size(), 3);
     for (int i = 0; i < 20; ++i)

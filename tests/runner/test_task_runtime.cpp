@@ -106,8 +106,9 @@ TEST_P(TaskRuntimeDb, DesignModeMakesAndPlacesTheObjectsAndNothingRuns)
     EXPECT_EQ(panel->Height(), 40);
     EXPECT_EQ(label->Parent(), panel);
     for (const auto &[id, entry] : Runtime->Objects())
-        if (id != 1)
+        if (id != 1) {
             EXPECT_EQ(AsComponent(entry.Object.data())->Owner(), Owner) << id;
+        }
     // nothing fired, opened, loaded or bound
     auto *goods = qobject_cast<TTaskDataSet *>(Runtime->LiveObject(3));
     auto *filter = dynamic_cast<TTaskFilter *>(Runtime->LiveObject(4));

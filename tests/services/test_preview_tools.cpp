@@ -194,8 +194,9 @@ TEST_P(PreviewToolsTest, TheSpreadsheetExportWritesTheRowsAsCells)
     for (const Case &c : cases) {
         double value = 0;
         EXPECT_EQ(TReportXlsxExport::NumberOf(QString::fromUtf8(c.text), value), c.number) << c.text;
-        if (c.number)
+        if (c.number) {
             EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+        }
     }
     // a folder that does not exist: refused, nothing written
     EXPECT_THROW(filter->Export(report.PreparedPages(), dir.filePath(QStringLiteral("нет/файл.xlsx"))), EReportError);

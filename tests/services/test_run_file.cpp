@@ -220,6 +220,16 @@ TEST_F(RunFileTest, ANameFromDataIsADocumentNeverAProgram)
         EXPECT_EQ(Frame->Messages[0].Text, QStringLiteral("файл <%1> не найден").arg(QFileInfo(name).fileName()));
         EXPECT_FALSE(QFile::exists(opened)) << name.toStdString();
     }
+    // a text that only holds the data's name somewhere (a comment, a longer literal) does not name it
+    ASSERT_TRUE(q.exec(QStringLiteral("update docs set name = 'record.sh'")));
+    for (const QString &sql : {QStringLiteral("select name from docs where name <> 'old record.sh' -- record.sh"),
+                               QStringLiteral("select name from docs /* 'record.sh' */")}) {
+        QFile::remove(opened);
+        o->FileName()->SetSQLText(sql);
+        o->CallFunction(QStringLiteral("Execute"), cancel);
+        EXPECT_FALSE(QFile::exists(out)) << sql.toStdString();
+        EXPECT_TRUE(QFile::exists(opened)) << sql.toStdString();
+    }
     // named by the task's text, the program runs
     o->FileName()->SetSQLText(Quoted(QStringLiteral("record.sh")));
     o->CallFunction(QStringLiteral("Execute"), cancel);

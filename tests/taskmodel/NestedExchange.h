@@ -15,7 +15,8 @@ inline QString NestedExchangeText(int rows, bool wide = false, int chain = 99)
     info.SetType(kv::TFileInfo::ctDomain);
     info.SetName(QStringLiteral("Глубокая"));
     info.SetTagID(40001);
-    QString text = QStringLiteral("[INFO]\nXML[") + info.SaveToText() + QStringLiteral("]XML\n");
+    // with its row count, as the program writes it
+    QString text = QStringLiteral("[INFO]\nXML[") + info.SaveToText() + QStringLiteral("]XML\nROWS[%1]ROWS\n").arg(rows);
     for (int i = 1; i <= rows; ++i)
         text += QStringLiteral("[LIST]\nLIST_ID[%1]ID_LIST\nLIST_FK_ID[%2]FK_ID_LIST\nLIST_FTYPE[%3]FTYPE_LIST\n"
                                "LIST_NAME[П%1]NAME_LIST\nLIST_TAG_ID[%4]TAG_ID_LIST\nLIST_SORT[%5]SORT_LIST\n"

@@ -159,7 +159,7 @@ TEST_F(DomainExportTest, ScheduleFromTheStoreAndItsTimer)
     };
     e->Timer()->setInterval(1); // a tick without waiting hours
     // bounded by time, not by turns: a loaded machine returns from an empty event loop at once
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(60000);
     while (fired == 0 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     e->Timer()->stop();

@@ -194,11 +194,13 @@ TEST_F(DomainsTest, FetchesFromPathsAndHttpsOnly)
         item->Text = QStringLiteral("left from before");
         d.FetchItems();
         EXPECT_EQ(item->Text == domain, c.loaded) << c.url.toStdString() << " " << item->Error.toStdString();
-        if (!c.loaded)
+        if (!c.loaded) {
             EXPECT_TRUE(item->Text.isEmpty()) << c.url.toStdString();
+        }
         EXPECT_EQ(item->Error.isEmpty(), c.error.isEmpty()) << c.url.toStdString() << " " << item->Error.toStdString();
-        if (c.error != QLatin1String("*"))
+        if (c.error != QLatin1String("*")) {
             EXPECT_TRUE(item->Error.contains(c.error)) << c.url.toStdString() << " " << item->Error.toStdString();
+        }
         EXPECT_EQ(item->IsRefusedAddress(), c.error == refusedPlain) << c.url.toStdString();
         EXPECT_EQ(d.HasLoadedItems(), c.error.isEmpty()) << c.url.toStdString();
         TTreeTaskMap rows;

@@ -418,24 +418,65 @@ TEST_P(ExchangeDbTest, PasswordsTravelUnderThePassphraseOrNotAtAll)
     EXPECT_EQ(CountOn(*Other, QStringLiteral("select count(*) from ex_log")), 1);
 }
 
-// An exchange text past the text limit, however it was read, is refused whole: nothing of it is imported.
-TEST_P(ExchangeDbTest, AnExchangeTextPastTheTextLimitImportsNothing)
+// The text limit holds for each text of an exchange file: one text past it refuses the whole file, nothing
+// of it imported; a file larger than the limit whose texts are each within it imports.
+TEST_P(ExchangeDbTest, ATextPastTheTextLimitImportsNothingAndALargeFileOfSmallTextsImports)
 {
     TImportQuestions q;
     const QString text = ExportBesideItsDomain(q);
     SetMaxTextSize(1 << 20);
-    const QString large = text + QString(1 << 20, QLatin1Char(' '));
+    const qsizetype end = text.lastIndexOf(QStringLiteral("]XML_LIST"));
+    ASSERT_GT(end, 0);
+    QString large = text;
+    large.insert(end, QString(1 << 20, QLatin1Char(' ')));
     kvtest::Answering answers;
     try {
         ImportTreeItem(large, false, Other.get(), 20001, nullptr, q);
         ADD_FAILURE() << "imported";
     } catch (const Exception &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Текст <файл обмена> больше 1 МБ (настройка \"MaxTextMB\"): он не загружен"));
+        EXPECT_EQ(e.Message(), QStringLiteral("Текст <T> больше 1 МБ (настройка \"MaxTextMB\"): он не загружен"));
     }
     EXPECT_EQ(CountOn(*Other, QStringLiteral("select count(*) from kv.list")), 1);
+    // the same bytes after the last row make the file as large, its texts small
+    EXPECT_NE(ImportTreeItem(text + QString(1 << 20, QLatin1Char(' ')), false, Other.get(), 20001, nullptr, q), 0);
     SetMaxTextSize(0);
-    // within the limit the same text imports
-    EXPECT_NE(ImportTreeItem(text, false, Other.get(), 20001, nullptr, q), 0);
+}
+
+// A file without its row count cannot show a cut between two rows: it loads only when the person at the window,
+// told it has no end mark, says so; without anyone to ask (the batch) it is refused. Nothing is imported otherwise.
+TEST_P(ExchangeDbTest, AFileWithoutItsRowCountLoadsOnlyWhenConfirmed)
+{
+    TImportQuestions q;
+    const QString text = ExportBesideItsDomain(q);
+    const qsizetype count = text.indexOf(QStringLiteral("ROWS["));
+    ASSERT_GT(count, 0);
+    QString uncounted = text;
+    uncounted.remove(count, text.indexOf(QLatin1Char('\n'), count) + 1 - count);
+    kvtest::Answering answers;
+    TImportReport refused;
+    EXPECT_EQ(ImportTreeItem(uncounted, false, Other.get(), 20001, &refused, q), 0);
+    ASSERT_EQ(refused.Messages.size(), 1);
+    EXPECT_TRUE(refused.Messages[0].contains(QStringLiteral("нет метки конца"))) << refused.Messages[0].toStdString();
+    QStringList asked;
+    q.ConfirmUnmarkedFile = [&](const QString &m) {
+        asked << m;
+        return false;
+    };
+    EXPECT_EQ(ImportTreeItem(uncounted, false, Other.get(), 20001, nullptr, q), 0);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("нет метки конца"))) << asked[0].toStdString();
+    EXPECT_EQ(CountOn(*Other, QStringLiteral("select count(*) from kv.list")), 1);
+    q.ConfirmUnmarkedFile = [&](const QString &) { return true; };
+    EXPECT_NE(ImportTreeItem(uncounted, false, Other.get(), 20001, nullptr, q), 0);
+    EXPECT_GT(CountOn(*Other, QStringLiteral("select count(*) from kv.list")), 1);
+    // a file that carries its count is not asked about
+    asked.clear();
+    q.ConfirmUnmarkedFile = [&](const QString &m) {
+        asked << m;
+        return false;
+    };
+    ImportTreeItem(text, false, Other.get(), 20001, nullptr, q);
+    EXPECT_TRUE(asked.isEmpty());
 }
 
 TEST_P(ExchangeDbTest, SilentImportIntoItsOwnDomainAndAgain)

@@ -693,8 +693,9 @@ TEST_P(TaskDataSetTest, MessagesObject)
         cancel = false;
         m.CallFunction("Execute", cancel);
         EXPECT_EQ(cancel, c.cancel) << c.sql.toStdString();
-        if (!c.event.isEmpty())
+        if (!c.event.isEmpty()) {
             EXPECT_TRUE(rec.events.contains(c.event)) << c.sql.toStdString();
+        }
     }
 }
 

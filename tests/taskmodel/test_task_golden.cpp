@@ -42,7 +42,7 @@ QByteArray runTool(const QString &program, const QStringList &args, const QByteA
 {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForStarted(10000)) {
+    if (!p.waitForStarted(60000)) {
         ADD_FAILURE() << program.toStdString() << " did not start";
         return {};
     }

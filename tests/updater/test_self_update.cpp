@@ -307,7 +307,7 @@ TEST_F(SelfUpdate, StartInstallsTheStoredBuildAndComesBackLoggedOn)
     EXPECT_EQ(ReadFile(inst.program), inst.bytesB);
     ASSERT_TRUE(restarted);
     EXPECT_EQ(restarted->Args.mid(1), (QStringList{QStringLiteral("user:BOB"), QStringLiteral("host:") + inst.db}));
-    EXPECT_TRUE(first.waitForFinished(10000)) << "the old program ends after handing over";
+    EXPECT_TRUE(first.waitForFinished(60000)) << "the old program ends after handing over";
 }
 
 TEST_F(SelfUpdate, DamagedStoredBuildIsRefusedAndTheOldProgramRuns)

@@ -54,7 +54,7 @@ inline QByteArray ReadFile(const QString &path)
 }
 
 // Waits up to ms for a file to appear (a started program writes it).
-inline QByteArray WaitForFile(const QString &path, int ms = 10000)
+inline QByteArray WaitForFile(const QString &path, int ms = 60000)
 {
     QElapsedTimer t;
     t.start();

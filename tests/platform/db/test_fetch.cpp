@@ -56,8 +56,9 @@ TEST_P(FetchTest, LargeQueryOpensAtOnceAndOtherStatementsRunWhileItIsHalfRead)
     ASSERT_FALSE(q.Eof());
     EXPECT_EQ(q.FieldAsInteger(0), 1);
     EXPECT_EQ(q.RowsProcessed(), 1);
-    if (IsPg())
+    if (IsPg()) {
         EXPECT_EQ(OpenServerCursors(), 1); // the rest waits on the server
+    }
     for (int i = 1; i < 1000; ++i)
         q.Next();
     EXPECT_EQ(q.FieldAsInteger(0), 1000);
@@ -78,21 +79,24 @@ TEST_P(FetchTest, LargeQueryOpensAtOnceAndOtherStatementsRunWhileItIsHalfRead)
     EXPECT_EQ(ReadToEnd(q, 1001), kFetchRows - 1000);
     EXPECT_EQ(q.RowsProcessed(), kFetchRows);
     EXPECT_FALSE(session->InTransaction());
-    if (IsPg())
+    if (IsPg()) {
         EXPECT_EQ(OpenServerCursors(), 0); // read to its end: closed on the server
+    }
 
     // running again or dropping a half-read query ends its server cursor
     q.Execute();
     q.Execute();
-    if (IsPg())
+    if (IsPg()) {
         EXPECT_EQ(OpenServerCursors(), 1);
+    }
     {
         TDbQuery dropped(session.get(), QStringLiteral("select n from big"));
         dropped.Execute();
     }
     q.Close();
-    if (IsPg())
+    if (IsPg()) {
         EXPECT_EQ(OpenServerCursors(), 0);
+    }
 }
 
 TEST_P(FetchTest, RowsReadInsideATransactionSurviveItsEnd)
@@ -197,8 +201,9 @@ TEST_P(FetchTest, AHalfReadResultKeepsNoStatementWaiting)
 
     q.Next();
     EXPECT_EQ(ReadToEnd(q, 501), kFetchRows - 500);
-    if (IsPg())
+    if (IsPg()) {
         EXPECT_EQ(OpenServerCursors(), 0);
+    }
 }
 
 // Plain selects that need the session's own connection on PostgreSQL (they write, or read what only
@@ -239,8 +244,9 @@ TEST_P(FetchTest, DataSetOpensWithTheFirstBlockAndReadsOnAfterOtherWork)
     EXPECT_FALSE(session->InTransaction());
     EXPECT_FALSE(ds.AllFetched());
     EXPECT_LT(ds.RecordCount(), kFetchRows);
-    if (IsPg())
+    if (IsPg()) {
         EXPECT_EQ(OpenServerCursors(), 1);
+    }
 
     TDbDataSet other;
     other.SetSession(session.get());

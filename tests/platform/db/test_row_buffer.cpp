@@ -87,8 +87,9 @@ void ExpectSameValue(const QVariant &got, const QVariant &want, const std::strin
             EXPECT_TRUE(std::isnan(a));
         else
             EXPECT_EQ(std::signbit(a), std::signbit(b));
-        if (!std::isnan(b))
+        if (!std::isnan(b)) {
             EXPECT_EQ(a, b);
+        }
         return;
     }
     if (want.typeId() == QMetaType::QDateTime && !want.isNull()) {
@@ -99,10 +100,12 @@ void ExpectSameValue(const QVariant &got, const QVariant &want, const std::strin
         return;
     }
     EXPECT_EQ(got, want);
-    if (want.typeId() == QMetaType::QString)
+    if (want.typeId() == QMetaType::QString) {
         EXPECT_EQ(got.toString().isNull(), want.toString().isNull());
-    if (want.typeId() == QMetaType::QByteArray)
+    }
+    if (want.typeId() == QMetaType::QByteArray) {
         EXPECT_EQ(got.toByteArray().isNull(), want.toByteArray().isNull());
+    }
 }
 
 std::string Where(int row, int column) { return "row " + std::to_string(row) + ", column " + std::to_string(column); }
@@ -149,8 +152,9 @@ TEST_P(RowBufferTest, ValuesReadBackAsFetched)
     for (; !ds.Eof(); ds.Next(), ++i) {
         SCOPED_TRACE(i);
         const Row &r = rows[size_t(i)];
-        if (!r.null)
+        if (!r.null) {
             EXPECT_EQ(txt->Value(), r.text);
+        }
         EXPECT_EQ(txt->IsNull(), r.null);
         EXPECT_EQ(txt->AsString(), r.null ? QString() : r.text.toString());
         EXPECT_EQ(txt->AsString().isNull(), r.null); // an empty text is no null

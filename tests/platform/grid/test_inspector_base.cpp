@@ -74,8 +74,9 @@ TEST(InspectorPopups, CalculatorEvaluatesItsText)
     for (const Case &c : cases) {
         double v = 0;
         EXPECT_EQ(EvaluateCalculatorText(QString::fromLatin1(c.text), v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
     }
     TPopupCalculatorEh calc;
     calc.SetValue(2.5);
