@@ -84,7 +84,8 @@ TEST_F(DemoAllTasksTest, EachTaskOpensWithRowsAndNoError)
         for (TDataSet *ds : page->Widget()->findChildren<TDataSet *>())
             if (ds->Active() && ds->RecordCount() > 0)
                 ++withRows;
-        if (dataSets > 0) // a task of forms and panels alone has no rows to show {
+        // a task of forms and panels alone has no rows to show
+        if (dataSets > 0) {
             EXPECT_GT(withRows, 0) << "no rows shown; empty: " << empty.join(u',').toStdString();
         }
         EXPECT_TRUE(Shown.isEmpty()) << Shown.join(u'|').toStdString();

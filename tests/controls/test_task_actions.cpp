@@ -631,9 +631,11 @@ TEST_F(TaskActionsTest, PageControlKeepsEveryListedTabPropertyThroughATaskText)
     // the defaults are not written (HotTrack, the base's, always is)
     auto *plain = Make<TTaskPageControl>(obtPageControl);
     const QString defaults = TaskObjectToText(plain, obtPageControl);
-    for (const auto &v : values)
-        if (qstrcmp(v.name, "HotTrack") != 0)
+    for (const auto &v : values) {
+        if (qstrcmp(v.name, "HotTrack") != 0) {
             EXPECT_FALSE(defaults.contains(QStringLiteral("<%1>").arg(QLatin1String(v.name)))) << v.name;
+        }
+    }
     EXPECT_FALSE(defaults.contains(QStringLiteral("<TabColors>")));
 }
 
