@@ -380,6 +380,7 @@ public:
         // what the listeners do may free the surface and this overlay with it
         QPointer<QWidget> self(this);
         const TMode was = mode;
+        const QRect dirty = RepaintRect();
         mode = None;
         lastAt = e->position().toPoint();
         switch (was) {
@@ -464,8 +465,7 @@ public:
             return;
         dragged.clear();
         dragRects.clear();
-        // the handles stood around the places the objects left, outside the dragged outlines
-        update();
+        update(dirty);
     }
 
     QList<QObject *> DraggedObjects() const
