@@ -25,7 +25,6 @@
 #include "taskmodel/Exchange.h"
 
 #include <QDir>
-#include <QFontMetrics>
 #include <QFileInfo>
 
 namespace kv {
@@ -247,7 +246,7 @@ void TTaskTreeFrame::CreateNode(int ftype)
             return; // the guard takes the new row back
     }
     guard.Commit();
-    TreeWritten(id);
+    Reload(id);
 }
 
 void TTaskTreeFrame::EditTask()
@@ -262,7 +261,7 @@ void TTaskTreeFrame::EditTask()
     if (!OnDesignTask(row, false))
         return;
     guard.Commit();
-    TreeWritten(row.ID);
+    Reload(row.ID);
 }
 
 void TTaskTreeFrame::CopyTask()
@@ -290,7 +289,7 @@ void TTaskTreeFrame::CopyTask()
             return;
     }
     guard.Commit();
-    TreeWritten(id);
+    Reload(id);
 }
 
 void TTaskTreeFrame::DeleteNode()
@@ -337,7 +336,7 @@ void TTaskTreeFrame::DeleteNode()
     };
     remove(row);
     guard.Commit();
-    TreeWritten(before);
+    Reload(before);
 }
 
 void TTaskTreeFrame::RenameNode()
@@ -350,7 +349,7 @@ void TTaskTreeFrame::RenameNode()
     if (!RenameRowDialog(this, Host->Session(), QStringLiteral("kv.list"), QStringLiteral("NAME"), id))
         return;
     guard.Commit();
-    TreeWritten(id);
+    Reload(id);
 }
 
 void TTaskTreeFrame::HideNode()
@@ -366,7 +365,7 @@ void TTaskTreeFrame::HideNode()
     DesignRun(session, QStringLiteral("update kv.list set hide = :HIDE where id = :ID"),
         {{QStringLiteral("HIDE"), hidden == 0 ? 1 : 0}, {QStringLiteral("ID"), id.toLongLong()}});
     guard.Commit();
-    TreeWritten(id);
+    Reload(id);
 }
 
 void TTaskTreeFrame::MoveNode(int direction)
@@ -381,7 +380,7 @@ void TTaskTreeFrame::MoveNode(int direction)
                      QStringLiteral("and nvl(fk_id,0) = %1").arg(row.FK_ID.toLongLong()), direction))
         return;
     guard.Commit();
-    TreeWritten(row.ID);
+    Reload(row.ID);
 }
 
 void TTaskTreeFrame::ChooseIcon()
@@ -399,7 +398,7 @@ void TTaskTreeFrame::ChooseIcon()
     DesignRun(session, QStringLiteral("update kv.list set icon_index = :ICON_INDEX where id = :ID"),
         {{QStringLiteral("ICON_INDEX"), index}, {QStringLiteral("ID"), id.toLongLong()}});
     guard.Commit();
-    TreeWritten(id);
+    Reload(id);
 }
 
 void TTaskTreeFrame::ToggleSwitch(TAction *action, const QString &ident)
@@ -426,16 +425,13 @@ void TTaskTreeFrame::SearchNode(bool byTag)
     TOwned<TCreateDialog> d{new TCreateDialog(this, QStringLiteral("Поиск"),
                                               byTag ? QStringLiteral("SearchTAGDialog") : QStringLiteral("SearchIDDialog"))};
     d->Label->SetCaption(byTag ? QStringLiteral("Введите TAG_ID задачи") : QStringLiteral("Введите ID задачи"));
-    // the label holds its whole text at the dialog's font; the edit follows it
-    const int labelWidth = QFontMetrics(d->Label->font()).horizontalAdvance(d->Label->Caption()) + 4;
-    d->Label->SetWidth(labelWidth);
-    d->Edit->SetLeft(d->Label->Left() + labelWidth + 8);
+    d->Label->SetWidth(byTag ? 130 : 100);
+    d->Edit->SetLeft(byTag ? 140 : 110);
     d->Edit->SetWidth(byTag ? 140 : 170);
     d->Edit->SetType(TBaseEdit::intUnsigned);
     d->CheckBox->SetCaption(QStringLiteral("Открыть найденную задачу"));
-    d->CheckBox->SetLeft(std::max(290, d->Edit->Left() + d->Edit->Width() + 10));
+    d->CheckBox->SetLeft(290);
     d->CheckBox->SetWidth(170);
-    d->SetClientWidth(std::max(d->ClientWidth(), d->CheckBox->Left() + d->CheckBox->Width() + 8));
     if (!d->Execute(true))
         return;
     const QString wanted = QString::number(d->Edit->Text().toLongLong());
@@ -487,7 +483,7 @@ void TTaskTreeFrame::LoadFromFile()
     const int id = ImportTreeItem(TStrings::DecodeFileText(data->data(), dlg.FileName()), true, Host->Session(), 0, nullptr,
                                   InteractiveImportQuestions(*Host, dlg.FileName()));
     if (id != 0)
-        TreeWritten(QString::number(id));
+        Reload(QString::number(id));
 }
 
 } // namespace kv
