@@ -14,9 +14,7 @@
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
 
-#include <QPointer>
 #include <QSet>
-#include <QTimer>
 #include <typeinfo>
 
 namespace kvtest {
@@ -231,13 +229,6 @@ protected:
                         break;
                 }
                 d->OKButton->Click();
-                // the editors of task options (registered by the program, and by earlier tests of this process)
-                // refuse an item without its required attributes: such a dialog is left as a user leaves it
-                QPointer<TMDialog> refused(d);
-                QTimer::singleShot(0, d, [refused] {
-                    if (refused && refused->isVisible() && refused->CancelButton)
-                        refused->CancelButton->Click();
-                });
             });
             Inspector->SetItemIndex(index);
             Key(Qt::Key_Return, Qt::ControlModifier);
@@ -371,9 +362,8 @@ TEST_F(EveryClass, AParentSwitchSetInTheInspectorLeavesTheOwnValueOutOfTheText)
             if (row >= 0 && ownRow >= 0 && Inspector->GetItem(row)->Editor->GetPropInfo().IsWritable()) {
                 ++tried;
                 // the own value first, so that the switch has something to leave out
-                if (own == QLatin1String("Color")) {
+                if (own == QLatin1String("Color"))
                     EXPECT_TRUE(Inspector->SetValue(ownRow, QStringLiteral("clYellow")));
-                }
                 EXPECT_TRUE(Inspector->SetValue(Row(parent), QStringLiteral("True")));
                 // every other choice of the object's own made afterwards keeps the switch
                 for (int i = 0; i < Inspector->Count(); ++i) {
