@@ -115,7 +115,8 @@ void TTaskTreeFrame::CreateDesignCommands()
     AddMenuItem(iconMenu, IConAction);
     DesignToolBar->AddToolButton(ListIconAction, iconMenu, tbsDropDown);
 
-    LeftToolBar = CreateSideToolBar(this, QStringLiteral("LeftToolBar"), this, alLeft);
+    LeftToolBar = SetupControl(new TMToolBar(this), QStringLiteral("LeftToolBar"), this, alLeft);
+    LeftToolBar->SetImages(GetImageList(16));
     for (TAction *a : {CopyAction, SaveToFileAction, LoadFromFileAction, DownMoveAction, UpMoveAction})
         LeftToolBar->AddToolButton(a, nullptr, tbsButton);
 }

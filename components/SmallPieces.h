@@ -78,7 +78,6 @@ public:
     void RememberName(const QString &name);
 
 private:
-    void FitCaptions();
     int m_storeKind = 0;
     QString m_key;
     QStringListModel *m_mru;

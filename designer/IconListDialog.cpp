@@ -133,7 +133,8 @@ TTaskImageListDialog::TTaskImageListDialog(TComponent *owner) : TPropertiesDialo
     LeftPanel->SetRealTimeDrag(true);
     LeftPanel->SetSaveIni(true);
     LeftPanel->Load(Width(), Height());
-    ListToolBar = CreateSideToolBar(this, QStringLiteral("ListToolBar"), LeftPanel, alLeft);
+    ListToolBar = SetupControl(new TMToolBar(this), QStringLiteral("ListToolBar"), LeftPanel, alLeft);
+    ListToolBar->SetImages(GetImageList(16));
     for (TAction *a : {AddListAction, DeleteListAction, SaveListAction, OpenListAction})
         ListToolBar->AddToolButton(a, nullptr, tbsButton);
     List = SetupControl(new TListBox(this), QStringLiteral("List"), LeftPanel, alClient);

@@ -718,7 +718,8 @@ bool TLinksDialog::Execute(const QStringList &ids, const TTaskCollectionObjects 
 {
     if (ids.isEmpty() || !objects)
         return true;
-    auto *bar = CreateSideToolBar(this, QStringLiteral("RightToolBar"), this, alRight);
+    auto *bar = SetupControl(new TMToolBar(this), QStringLiteral("RightToolBar"), this, alRight);
+    bar->SetImages(GetImageList(16));
     bar->AddToolButton(LocateAction, nullptr, tbsButton);
     ListView = CreateListView(this, QStringLiteral("ListView"), true);
     ListView->SetSmallImages(GetImageList(16));

@@ -86,7 +86,8 @@ TPrivilegeListDialog::TPrivilegeListDialog(TComponent *owner) : TMDialog(owner)
     SetBorderStyle(bsToolWindow);
     SetClientWidth(300);
     SetClientHeight(400);
-    ButtonToolBar = CreateSideToolBar(this, QStringLiteral("ButtonToolBar"), this, alRight);
+    ButtonToolBar = SetupControl(new TMToolBar(this), QStringLiteral("ButtonToolBar"), this, alRight);
+    ButtonToolBar->SetImages(GetImageList(16));
     const auto update = [this](QObject *) {
         AllUnCheckedAction->SetEnabled(CheckListBox->Count() > 0);
         AllCheckedAction->SetEnabled(CheckListBox->Count() > 0);

@@ -62,7 +62,8 @@ TStatusBarButtonDialog::TStatusBarButtonDialog(TComponent *owner) : TMDialog(own
 
 void TStatusBarButtonDialog::BuildControls(TTask *task)
 {
-    ButtonToolBar = CreateSideToolBar(this, QStringLiteral("ButtonToolBar"), this, alRight);
+    ButtonToolBar = SetupControl(new TMToolBar(this), QStringLiteral("ButtonToolBar"), this, alRight);
+    ButtonToolBar->SetImages(GetImageList(16));
     for (TAction *a : {DefaultAction, UpMoveAction, DownMoveAction, DeleteAction})
         ButtonToolBar->AddToolButton(a, nullptr, tbsButton);
 

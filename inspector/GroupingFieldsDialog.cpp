@@ -70,7 +70,8 @@ bool TGroupingFieldsDialog::Execute(TGroupingItems *items, TTask *task)
     // a tool bar puts each new button first
     for (TAction *a : {RenameAction, DeleteAction, AddFieldAction, AddFolderAction})
         bar->AddToolButton(a, nullptr, tbsButton);
-    auto *left = CreateSideToolBar(m_dialog, QStringLiteral("LeftToolBar"), m_dialog, alLeft);
+    auto *left = SetupControl(new TMToolBar(m_dialog), QStringLiteral("LeftToolBar"), m_dialog, alLeft);
+    left->SetImages(GetImageList(16));
     for (TAction *a : {DownMoveAction, UpMoveAction})
         left->AddToolButton(a, nullptr, tbsButton);
     m_tree = SetupControl(new TBaseTreeView(m_dialog), QStringLiteral("TreeView"), m_dialog, alClient);
