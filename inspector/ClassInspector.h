@@ -138,8 +138,7 @@ public:
     TStringList *ReadOnlyList() const { return m_readOnly.get(); }
 
     // Geometry of the rows.
-    // Where the names end, as shown: the wanted position kept inside the width.
-    int SplitterPos() const;
+    int SplitterPos() const { return m_splitter; }
     void SetSplitterPos(int x);
     int DefaultRowHeight() const { return m_defaultRowHeight; }
     int GetRowHeight(int index) const;
@@ -181,9 +180,6 @@ private:
         int depth;
     };
     void BuildRows();
-    // Lays the rows out again when a value's lines changed a row's height.
-    void RefitRows();
-    int MeasureRowHeight(int index) const;
     void ResizeStep();
     void AdjustControls();
     void DrawOneLine(QPainter &p, int index, bool selected);
@@ -214,8 +210,7 @@ private:
     TTask *m_task = nullptr;
     int m_itemIndex = -1;
     QString m_selectedName;
-    int m_splitter = 0;     // where the user put the splitter; 0: none
-    int m_namesWidth = 0;   // what the rows' longest name takes
+    int m_splitter = 0;
     int m_defaultRowHeight = 0;
     std::unique_ptr<TStringList> m_readOnly;
     QString m_saveKey;
