@@ -1,8 +1,6 @@
 // The frame builds and wires the run-time controls: buttons of actions on their tool bar in the
 // order of the objects, and the commands of actions, tab sheets and timers.
 #include "RunnerEnv.h"
-
-#include "../common/Waits.h"
 #include "platform/ui/ActnList.h"
 #include <QElapsedTimer>
 #include <QApplication>
@@ -167,15 +165,21 @@ TEST_F(RunnerTest, ActionsInAContainerStayInTheirListThroughTheTimer)
     auto *pages = qobject_cast<TTaskPageControl *>(Frame->LiveObject(6));
     auto *hidden = qobject_cast<TTaskButton *>(Frame->LiveObject(9));
     ASSERT_TRUE(button && action && pages && hidden) << LogTexts().join("|").toStdString();
+    const auto ticks = [] {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 200)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
     TActionList *list = Frame->FrameActions();
     ASSERT_NE(list, nullptr);
     Frame->show();
-    kvtest::WaitUntil([&] { return button->ButtonAction()->ActionList() == list && action->ActionList() == list; });
+    ticks();
     EXPECT_EQ(button->ButtonAction()->ActionList(), list);
     EXPECT_EQ(action->ActionList(), list);
     EXPECT_EQ(hidden->ButtonAction()->ActionList(), nullptr) << "its sheet is not shown";
     pages->SetActivePageIndex(1);
-    kvtest::WaitUntil([&] { return hidden->ButtonAction()->ActionList() == list; });
+    ticks();
     EXPECT_EQ(hidden->ButtonAction()->ActionList(), list);
     EXPECT_EQ(button->ButtonAction()->ActionList(), list);
     EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
