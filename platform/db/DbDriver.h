@@ -12,6 +12,8 @@
 
 namespace kv {
 
+class TDbSession;
+
 struct TDbBind {
     enum Kind { Null, Integer, Float, Text, Bytes, DateTime, List };
     Kind kind = Null;
@@ -105,6 +107,10 @@ public:
     virtual bool InTransaction() const = 0;
     // The server connection is gone (PostgreSQL); a file never is.
     virtual bool Lost() const { return false; }
+    // Statements stop with an error once the limit is up: SQLite asks expired(context) as they run,
+    // PostgreSQL gets a statement_timeout of the milliseconds local to the open transaction (which it needs).
+    virtual void BeginTimeLimit(int milliseconds, int (*expired)(void *), void *context) = 0;
+    virtual void EndTimeLimit() {}
 
     // Cursors made on this connection; released before the connection closes.
     void Register(TDbCursor *c) { m_cursors.insert(c); }
@@ -122,6 +128,15 @@ protected:
 private:
     std::set<TDbCursor *> m_cursors;
 };
+
+// Each engine's side of a session's log-on, beside its driver: opens the session's database under its
+// connection name, hands the connection to `connection` as soon as there is one (what follows runs
+// statements on the session), checks the user and readies the engine. Errors escape; the session closes.
+void LogOnSqlite(TDbSession &session, std::unique_ptr<TDbConnection> &connection);
+void LogOnPostgres(TDbSession &session, std::unique_ptr<TDbConnection> &connection);
+// The logged-on user's new password: SQLite's kv.users row, PostgreSQL's role.
+void SetSqlitePassword(TDbSession &session, const QString &newPassword);
+void SetPostgresPassword(TDbSession &session, const QString &newPassword);
 
 // A null bind of the variable type (otInteger, otDate, ...): typed where the server needs the type, a text's
 // or an undeclared one's left to the server.

@@ -306,6 +306,13 @@ public:
         return t == PQTRANS_INTRANS || t == PQTRANS_INERROR || t == PQTRANS_ACTIVE;
     }
     bool Lost() const override { return PQstatus(m_conn) != CONNECTION_OK; }
+    void BeginTimeLimit(int milliseconds, int (*)(void *), void *) override
+    {
+        if (!InTransaction())
+            throw EDbError(900, QStringLiteral("A time limit on PostgreSQL needs an open transaction"));
+        // as a function: a "set" statement would also be made a setting of the session's reading connection
+        Exec(QStringLiteral("select set_config('statement_timeout', '%1', true)").arg(qMax(1, milliseconds)));
+    }
 
     // Sends what waits and then the commands in one round trip; answers a result per command (the
     // caller clears them: an error, or PGRES_PIPELINE_ABORTED for those after a failed one).

@@ -588,6 +588,12 @@ public:
         }
     }
     bool InTransaction() const override { return sqlite3_get_autocommit(m_db) == 0; }
+    void BeginTimeLimit(int, int (*expired)(void *), void *context) override
+    {
+        // every thousand steps of the engine's program: cheap, and a tenth of a second at worst
+        sqlite3_progress_handler(m_db, 1000, expired, context);
+    }
+    void EndTimeLimit() override { sqlite3_progress_handler(m_db, 0, nullptr, nullptr); }
 
 private:
     sqlite3 *m_db;

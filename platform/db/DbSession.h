@@ -27,7 +27,6 @@ class TDbTimeLimit;
 
 class TDbSession : public QObject {
     Q_OBJECT
-    friend class TDbTimeLimit;
     Q_PROPERTY(QString LogonUsername READ LogonUsername WRITE SetLogonUsername)
     Q_PROPERTY(QString LogonPassword READ LogonPassword WRITE SetLogonPassword STORED false)
     Q_PROPERTY(QString LogonDatabase READ LogonDatabase WRITE SetLogonDatabase)
@@ -92,8 +91,6 @@ protected:
     virtual void DoAfterLogon() {}
 
 private:
-    void OpenSqlite();
-    void OpenPostgres();
     void RunOnce(TDbCursor &cursor, const std::vector<TDbBind> &binds, TStatementKind kind, bool textForUnknown);
     void CloseConnection();
 
@@ -101,11 +98,8 @@ private:
     QString m_connectionName;
     TDbEngine m_engine = TDbEngine::None;
     std::unique_ptr<TDbConnection> m_connection;
-    struct SqliteUser;
-    std::unique_ptr<SqliteUser> m_sqliteUser; // user data of the registered functions
     mutable QMutex m_dataSetsLock;
     QList<QPointer<QObject>> m_dataSets;
-    void *m_handle = nullptr; // sqlite3* or PGconn* of the open connection
     quint64 m_generation = 0;
 };
 
@@ -125,7 +119,7 @@ private:
     static int Progress(void *self);
     TDbSession &m_session;
     QDeadlineTimer m_deadline;
-    void *m_sqlite = nullptr;
+    quint64 m_generation = 0; // of the session's log-on the limit was set on
 };
 
 } // namespace kv

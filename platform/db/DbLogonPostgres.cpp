@@ -1,0 +1,83 @@
+#include "platform/db/DbDriver.h"
+#include "platform/db/DbSession.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QUrl>
+#include <cstring>
+#include <libpq-fe.h>
+
+// PostgreSQL's side of a session's log-on: the server keeps the users and their passwords (roles).
+
+namespace kv {
+
+void LogOnPostgres(TDbSession &session, std::unique_ptr<TDbConnection> &connection)
+{
+    const QString database = session.LogonDatabase();
+    const QString userName = session.LogonUsername().trimmed();
+    const QUrl url(database.trimmed());
+    const QString name = url.path().mid(1);
+    if (url.host().isEmpty() || name.isEmpty())
+        throw EDbError(12154, QStringLiteral("Unknown database: %1").arg(database));
+    // an empty password (one that could not be unsealed, say) would let libpq fall back to
+    // ~/.pgpass or to the server's trust rules: never a log-on without the password asked for
+    if (session.LogonPassword().isEmpty())
+        throw EDbError(1017, QStringLiteral("Не указан пароль пользователя %1: подключение без пароля не выполняется")
+                                 .arg(userName));
+    PGconn *handle = nullptr;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), session.ConnectionName());
+        db.setHostName(url.host());
+        db.setPort(url.port(5432));
+        db.setDatabaseName(name);
+        // user names are case-insensitive here as on Oracle: roles are the folded (lower-case) names
+        db.setUserName(userName.toLower());
+        db.setPassword(session.LogonPassword());
+        db.setConnectOptions(QStringLiteral("connect_timeout=15"));
+        if (!db.open()) {
+            const QString text = db.lastError().databaseText().trimmed();
+            const int code = text.contains(QLatin1String("password authentication failed")) ||
+                                     text.contains(QLatin1String("does not exist"))
+                                 ? 1017
+                                 : 12541;
+            throw EDbError(code, text.isEmpty() ? db.lastError().text() : text);
+        }
+        handle = *static_cast<PGconn *const *>(db.driver()->handle().constData());
+    }
+    connection = TDbConnection::CreatePostgres(handle);
+    connection->Exec(QStringLiteral("set client_encoding to 'UTF8'"));
+    connection->Exec(QStringLiteral("set datestyle to 'ISO, YMD'"));
+    connection->Exec(QStringLiteral("set standard_conforming_strings to on"));
+    // kv first: a function another user puts into public (an ndic of his) never stands in for the
+    // program's own; then app, the company's tables that administrators make (scripts/pg-prepare.sh),
+    // so tasks name them without the schema. pg_catalog, not named, is searched before all of them;
+    // a missing schema is skipped (a database without kv creates new objects in public)
+    connection->Exec(QStringLiteral("set search_path = kv, app, public"));
+}
+
+void SetPostgresPassword(TDbSession &session, const QString &newPassword)
+{
+    PGconn *conn = nullptr;
+    {
+        const QSqlDatabase db = QSqlDatabase::database(session.ConnectionName(), false);
+        conn = *static_cast<PGconn *const *>(db.driver()->handle().constData());
+    }
+    auto who = session.Connection()->Prepare(QStringLiteral("select current_user"));
+    who->Execute({}, false);
+    const QByteArray role = who->Value(0).toString().toUtf8();
+    // the server gets a salted verifier, never the password in clear
+    char *verifier = PQencryptPasswordConn(conn, newPassword.toUtf8().constData(), role.constData(), nullptr);
+    if (!verifier)
+        throw EDbError(20000, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    char *ident = PQescapeIdentifier(conn, role.constData(), size_t(role.size()));
+    char *literal = PQescapeLiteral(conn, verifier, strlen(verifier));
+    const QString sql = QStringLiteral("alter role %1 password %2").arg(QString::fromUtf8(ident), QString::fromUtf8(literal));
+    PQfreemem(verifier);
+    PQfreemem(ident);
+    PQfreemem(literal);
+    auto alter = session.Connection()->Prepare(sql);
+    session.Run(*alter, {}, TDbSession::TStatementKind::Query);
+}
+
+} // namespace kv
