@@ -1,6 +1,8 @@
 // The frame builds and wires the run-time controls: buttons of actions on their tool bar in the
 // order of the objects, and the commands of actions, tab sheets and timers.
 #include "RunnerEnv.h"
+
+#include "../common/Waits.h"
 #include "platform/ui/ActnList.h"
 #include <QElapsedTimer>
 #include <QApplication>
@@ -174,11 +176,16 @@ TEST_F(RunnerTest, ActionsInAContainerStayInTheirListThroughTheTimer)
     TActionList *list = Frame->FrameActions();
     ASSERT_NE(list, nullptr);
     Frame->show();
+    // only the timer takes the hidden button out, and it looks at every button in the same turn: once the
+    // hidden one is out, the others have been judged too; a few more turns show they stay
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return hidden->ButtonAction()->ActionList() == nullptr; }))
+        << "its sheet is not shown";
     ticks();
     EXPECT_EQ(button->ButtonAction()->ActionList(), list);
     EXPECT_EQ(action->ActionList(), list);
     EXPECT_EQ(hidden->ButtonAction()->ActionList(), nullptr) << "its sheet is not shown";
     pages->SetActivePageIndex(1);
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return hidden->ButtonAction()->ActionList() == list; }));
     ticks();
     EXPECT_EQ(hidden->ButtonAction()->ActionList(), list);
     EXPECT_EQ(button->ButtonAction()->ActionList(), list);
