@@ -380,7 +380,6 @@ public:
         // what the listeners do may free the surface and this overlay with it
         QPointer<QWidget> self(this);
         const TMode was = mode;
-        const QRect dirty = RepaintRect();
         mode = None;
         lastAt = e->position().toPoint();
         switch (was) {
@@ -465,7 +464,8 @@ public:
             return;
         dragged.clear();
         dragRects.clear();
-        update(dirty);
+        // the handles stood around the places the objects left, outside the dragged outlines
+        update();
     }
 
     QList<QObject *> DraggedObjects() const

@@ -68,6 +68,42 @@ bool CanMoveNode(const TTreeNode *target, const TTreeNode *moved)
     return CanDropOnNode(target, GetNodeType(moved));
 }
 
+TTreeNode *NearestHolder(TTreeNode *start, int type, bool &found)
+{
+    found = true;
+    for (TTreeNode *n = start; n; n = n->Parent()) {
+        if (CanDropOnNode(n, type))
+            return n;
+        for (TTreeNode *c = n->GetFirstChild(); c; c = c->GetNextSibling())
+            if (GetNodeType(c) == obtContainer && CanDropOnNode(c, type))
+                return c;
+    }
+    found = CanPlaceObject(0, type);
+    return nullptr;
+}
+
+QString PlacementAdvice(int type)
+{
+    const TObjectTypeInfo *d = ObjectTypeInfo(type);
+    if (!d || d->PalettePage.isEmpty())
+        return QString();
+    QStringList places;
+    for (int parent : d->Parents) {
+        QString place;
+        if (parent == 0)
+            place = QStringLiteral("верхний уровень задачи");
+        else if (parent == obtRoot)
+            place = QStringLiteral("главная форма");
+        else if (parent == obtContainer)
+            place = QStringLiteral("«Данные» формы");
+        else if (const TObjectTypeInfo *p = ObjectTypeInfo(parent); p && !p->PaletteCaption.isEmpty())
+            place = QStringLiteral("«%1»").arg(p->PaletteCaption);
+        if (!place.isEmpty() && !places.contains(place))
+            places << place;
+    }
+    return QStringLiteral("«%1» ставится в: %2").arg(d->PaletteCaption, places.join(QStringLiteral(", ")));
+}
+
 void RegisterPaletteClasses()
 {
     static bool done = false;
@@ -138,6 +174,16 @@ TPaletteTab::TPaletteTab(TComponent *owner) : TPageControl(owner)
             DesignerManager()->SetDroppingType(button->Down() ? button->Tag() : 0);
             // the manager may have refused or kept the type: the buttons show what it holds
             FollowManager(DesignerManager()->DroppingType());
+        };
+        // dragged onto the designer's object tree, the button chooses its type for that drop
+        button->SetDragMode(dmAutomatic);
+        button->OnStartDrag = [this, button](QObject *) {
+            DesignerManager()->SetDroppingType(button->Tag());
+            FollowManager(DesignerManager()->DroppingType());
+        };
+        button->OnEndDrag = [](QObject *, QObject *target, int, int) {
+            if (!target)
+                DesignerManager()->Reset();
         };
         m_buttons << button;
     }

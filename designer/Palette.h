@@ -31,6 +31,12 @@ bool CanDropOnNode(const TTreeNode *target, int type);
 // Whether the moved node may go under the target: never onto itself or a node below it, else as an object of
 // its type may be dropped there.
 bool CanMoveNode(const TTreeNode *target, const TTreeNode *moved);
+// The nearest node that may hold an object of the type, from the node a user pointed at: the node itself, its
+// data container ("Данные"), then the same up its parents; the top level (null) last. found is false when no
+// place fits.
+TTreeNode *NearestHolder(TTreeNode *start, int type, bool &found);
+// Where an object of the type may stand, for the user ("«Датасет» ставится в: ..."); empty for no type.
+QString PlacementAdvice(int type);
 
 // Gives every palette class its page and picture in the class registry, once per process: later calls
 // (another designer window) register nothing again.
@@ -56,7 +62,8 @@ TDesignerManager *DesignerManager();
 
 // The palette control: one page per palette page, each a tool bar of grouped check buttons showing the
 // type's picture with its caption as hint. Pressing a button chooses its type for dropping, pressing it
-// again chooses none; the buttons follow the manager, so a reset raises them in every palette.
+// again chooses none; a button dragged away chooses its type for the drop (none when nothing took it); the
+// buttons follow the manager, so a reset raises them in every palette.
 class TPaletteTab : public TPageControl {
     Q_OBJECT
 public:

@@ -32,6 +32,9 @@
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskHost.h"
 
+#include <QRegularExpression>
+#include <QTimer>
+
 namespace kv {
 
 namespace {
@@ -206,6 +209,17 @@ void TTaskDesignerDialog::BuildWindow()
     TreeView->OnChange = [this](QObject *, TTreeNode *node) { TreeViewChange(node); };
     WireTreeView();
 
+    StatusLine = SetupControl(new TStatusBar(this), QStringLiteral("StatusLine"), this, alBottom);
+    StatusLine->SetSimplePanel(true);
+    // a class chosen on the palette: what to do with it and where it may stand
+    connect(DesignerManager(), &TDesignerManager::DroppingChanged, this, [this](int type) {
+        if (type != 0)
+            ShowStatus(QStringLiteral("%1. Щёлкните узел дерева объектов или место на форме, куда его поставить")
+                           .arg(PlacementAdvice(type)));
+        else
+            ShowStatus(QString());
+    });
+
     CenterPanel = SetupControl(new TPanel(this), QStringLiteral("CenterPanel"), this, alClient);
     CenterPanel->SetCaption(QString());
     CenterPanel->SetBevelOuter(bvNone);
@@ -215,6 +229,12 @@ void TTaskDesignerDialog::BuildWindow()
     ObjectLabel->Font()->SetColor(clNavy);
     ObjectLabel->SetCaption(QString());
     ObjectLabel->SetHeight(20);
+}
+
+void TTaskDesignerDialog::ShowStatus(const QString &text)
+{
+    if (StatusLine)
+        StatusLine->SetSimpleText(text);
 }
 
 void TTaskDesignerDialog::AddDataContainer(int parentId)
@@ -333,6 +353,7 @@ void TTaskDesignerDialog::TreeViewChange(TTreeNode *node)
         BuildCentre(editorRoot);
     }
     ShowObjectCaption(row);
+    ShowPlacementOf(row);
     InspectRow(row, editorRoot);
 }
 
@@ -364,6 +385,17 @@ void TTaskDesignerDialog::BuildCentre(TTaskCollectionObject *editorRoot)
         group->OnModified = [this](TTaskDesignerGroup *sender, bool refresh) { GroupModified(sender, refresh); };
         FillTreeLevel(group->TreeObject, nullptr, editorRoot->ID());
         group->TreeObject->FullExpand();
+        // a click in the group's centre with a palette class chosen places it in the group, or under the
+        // group's node clicked
+        auto place = [this, group](TMouseButton button, int x, int y) {
+            if (button != mbLeft || DesignerManager()->DroppingType() == 0)
+                return;
+            const TTaskCollectionObject *row = NodeRow(x < 0 ? nullptr : group->TreeObject->GetNodeAt(x, y));
+            const int id = row ? row->ID() : EditorRootID;
+            QTimer::singleShot(0, this, [this, id] { PlaceChosenObject(NodeOfID(id)); });
+        };
+        group->TreeObject->OnMouseUp = [place](QObject *, TMouseButton b, TShiftState, int x, int y) { place(b, x, y); };
+        group->OnMouseUp = [place](QObject *, TMouseButton b, TShiftState, int, int) { place(b, -1, -1); };
         EditorFrame = group;
         return;
     }
@@ -378,8 +410,9 @@ void TTaskDesignerDialog::InspectRow(TTaskCollectionObject *row, TTaskCollection
         const QString shown = IsDesignedType(row->TypeCode()) ? ObjectPropertyList(row->TypeCode()) : QStringLiteral("Caption");
         ObjectMap.clear();
         InspectedObject = group->ShowObject(row);
+        // mapped with the text it was loaded with: leaving it unedited writes nothing back
         if (InspectedObject)
-            ObjectMap.emplace(InspectedObject, row);
+            MapObject(InspectedObject, row);
         ClassInspector->Load(InspectedObject, shown, QString());
         return;
     }
@@ -407,7 +440,7 @@ void TTaskDesignerDialog::InspectRow(TTaskCollectionObject *row, TTaskCollection
         live = CreateTaskObject(this, nullptr, row, TTaskEventSink(), Task);
         if (live) {
             m_looseObjects.push_back(live);
-            ObjectMap.emplace(live, row);
+            MapObject(live, row);
         }
     }
     InspectedObject = live;

@@ -37,6 +37,7 @@ class TTask;
 class TTaskCollectionObject;
 class TTaskCollectionObjects;
 class TTaskDesignerGroup;
+class TStatusBar;
 class TTreeNode;
 class TTreeView;
 class TWinControl;
@@ -122,6 +123,9 @@ public:
     TBaseTreeView *TreeView = nullptr;
     TPanel *CenterPanel = nullptr;
     TLabel3D *ObjectLabel = nullptr;
+    // What the palette class chosen is for and where it may stand, or why a gesture placed nothing.
+    TStatusBar *StatusLine = nullptr;
+    void ShowStatus(const QString &text);
     // The centre editor: a TTaskDesignerGroup or the design surface's frame; null for none.
     TMFrame *EditorFrame = nullptr;
     QPointer<QObject> InspectedObject;
@@ -148,6 +152,13 @@ public:
     void RenameObject(TTreeNode *node, const QString &text);
     // A palette class dropped on the node (none: the top level) with that caption (null: asked); the new ID.
     int DropPaletteObject(TTreeNode *target, int type, const QString &name = QString());
+    // A click or drop with a palette class chosen: the class goes under the nearest node from the one pointed at
+    // that may hold it (none pointed at: the top level); when none may, the status line says where such an
+    // object stands. The new ID, 0 for none.
+    int PlaceChosenObject(TTreeNode *pointed);
+    TTreeNode *NodeOfID(int id) const;
+    // The status line's note on the selected row: said when the row stands where its type may not.
+    void ShowPlacementOf(const TTaskCollectionObject *row);
     // A node dragged onto another: choice 0 moves, 1 copies, -1 asks.
     bool DropTreeNode(TTreeNode *target, TTreeNode *dragged, int choice = -1);
     // The row goes under another parent, noted among the task's changes.

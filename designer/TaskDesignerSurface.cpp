@@ -22,6 +22,7 @@
 #include "platform/ui/WindowLock.h"
 #include "runner/TaskRuntime.h"
 #include "taskmodel/ObjectFactory.h"
+#include "taskmodel/ObjectTypes.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
 
@@ -427,13 +428,35 @@ void TTaskDesignerDialog::DesignDragOver(QObject *, QObject *source, int, int, T
         accept = target != obtToolBar && target != obtStatusBar && CanPlaceObject(target, moved->TypeCode());
         return;
     }
-    accept = CanDropOnSurface(target, DesignerManager()->DroppingType());
+    const int type = DesignerManager()->DroppingType();
+    accept = CanDropOnSurface(target, type);
+    if (!accept && type != 0 && !ObjectTypeInfo(type)->Control) {
+        // an object without a face goes into the form's data (DesignDragInsert)
+        bool found = false;
+        NearestHolder(NodeOfID(EditorRootID), type, found);
+        accept = found;
+    }
 }
 
 void TTaskDesignerDialog::DesignDragInsert(QObject *, QObject *component, bool &accept)
 {
     TTaskCollectionObject *row = MappedRow(component);
-    accept = CanDropOnSurface(row ? row->TypeCode() : 0, DesignerManager()->DroppingType());
+    const int type = DesignerManager()->DroppingType();
+    accept = CanDropOnSurface(row ? row->TypeCode() : 0, type);
+    if (accept || type == 0)
+        return;
+    // an object without a face goes where the tree would put it for a click on the form: its data
+    bool found = false;
+    NearestHolder(NodeOfID(EditorRootID), type, found);
+    if (found && !ObjectTypeInfo(type)->Control) {
+        // once the surface's click is over: the placement rebuilds the centre, the surface with it
+        QTimer::singleShot(0, this, [this, type] {
+            if (DesignerManager()->DroppingType() == type)
+                PlaceChosenObject(NodeOfID(EditorRootID));
+        });
+        return;
+    }
+    ShowStatus(QStringLiteral("Здесь не ставится. %1").arg(PlacementAdvice(type)));
 }
 
 void TTaskDesignerDialog::CanModifyComponent(QObject *, QObject *component, bool &accept, int kind)

@@ -96,6 +96,48 @@ void TTaskDesignerDialog::WireTreeView()
         accept = TreeDragOver(source, x, y);
     };
     TreeView->OnDragDrop = [this](QObject *, QObject *source, int x, int y) { TreeDragDrop(source, x, y); };
+    // with a palette class chosen, a click on a node places it there or as near as the class may stand
+    TreeView->OnMouseUp = [this](QObject *, TMouseButton button, TShiftState, int x, int y) {
+        if (button == mbLeft && DesignerManager()->DroppingType() != 0)
+            PlaceChosenObject(TreeView->GetNodeAt(x, y));
+    };
+}
+
+TTreeNode *TTaskDesignerDialog::NodeOfID(int id) const
+{
+    for (TTreeNode *n = TreeView->GetFirstNode(); n; n = n->GetNext())
+        if (const TTaskCollectionObject *row = NodeRow(n); row && row->ID() == id)
+            return n;
+    return nullptr;
+}
+
+int TTaskDesignerDialog::PlaceChosenObject(TTreeNode *pointed)
+{
+    const int type = DesignerManager()->DroppingType();
+    if (type == 0)
+        return 0;
+    bool found = false;
+    TTreeNode *holder = NearestHolder(pointed, type, found);
+    if (!found) {
+        ShowStatus(QStringLiteral("Здесь не ставится. %1").arg(PlacementAdvice(type)));
+        return 0;
+    }
+    return DropPaletteObject(holder, type);
+}
+
+void TTaskDesignerDialog::ShowPlacementOf(const TTaskCollectionObject *row)
+{
+    if (!row || DesignerManager()->DroppingType() != 0)
+        return;
+    const TTaskCollectionObject *parent = Task->Objects()->FindByID(row->FK_ID());
+    const int parentType = parent ? parent->TypeCode() : 0;
+    if (isFixedObject(row) || CanPlaceObject(parentType, row->TypeCode()) || PlacementAdvice(row->TypeCode()).isEmpty()) {
+        ShowStatus(QString());
+        return;
+    }
+    ShowStatus(QStringLiteral("«%1» стоит там, где объект этого типа не ставится. %2. Перетащите его узел в дереве "
+                              "на такое место, чтобы открыть его редактор")
+                   .arg(row->Caption(), PlacementAdvice(row->TypeCode())));
 }
 
 TTreeNode *TTaskDesignerDialog::DropTarget(int x, int y, bool &inside) const
@@ -116,7 +158,10 @@ bool TTaskDesignerDialog::TreeDragOver(QObject *source, int x, int y)
         return false;
     if (source != TreeView) {
         const int type = DesignerManager()->DroppingType();
-        return type != 0 && CanDropOnNode(target, type);
+        bool found = false;
+        if (type != 0)
+            NearestHolder(TreeView->GetNodeAt(x, y), type, found);
+        return found;
     }
     return TreeView->Selected() && CanMoveNode(target, TreeView->Selected());
 }
@@ -126,7 +171,7 @@ void TTaskDesignerDialog::TreeDragDrop(QObject *source, int x, int y)
     bool inside = false;
     TTreeNode *target = DropTarget(x, y, inside);
     if (source != TreeView)
-        DropPaletteObject(target, DesignerManager()->DroppingType());
+        PlaceChosenObject(TreeView->GetNodeAt(x, y));
     else if (TreeView->Selected())
         DropTreeNode(target, TreeView->Selected());
 }

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSet>
 #include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
@@ -357,14 +358,36 @@ void TCustomForm::SetModalResult(int v)
     }
 }
 
+namespace {
+// The windows whose close is being decided (their CloseQuery may ask).
+QSet<const TCustomForm *> &ClosesInQuestion()
+{
+    static QSet<const TCustomForm *> forms;
+    return forms;
+}
+} // namespace
+
 void TCustomForm::CheckModal()
 {
-    if (!m_modalLoop || m_modalResult == 0)
+    if (!m_modalLoop || m_modalResult == 0 || ClosesInQuestion().contains(this))
         return;
-    if (!CloseQuery()) {
+    // a request that comes while the close is being asked about (a close box, a second click) is part of it:
+    // asking again from inside the question would stack questions without end
+    const int result = m_modalResult;
+    bool allowed = false;
+    {
+        struct TChecking {
+            const TCustomForm *form;
+            ~TChecking() { ClosesInQuestion().remove(form); }
+        } checking{this};
+        ClosesInQuestion().insert(this);
+        allowed = CloseQuery();
+    }
+    if (!allowed) {
         m_modalResult = 0;
         return;
     }
+    m_modalResult = result;
     TCloseAction action = caHide;
     if (OnClose)
         OnClose(Widget(), action);

@@ -232,7 +232,7 @@ TEST_P(Workspace, TaskPageRunsTheTask)
     std::vector<int> ids;
     for (const auto &[id, entry] : page->Objects())
         ids.push_back(id);
-    EXPECT_EQ(ids, (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 20, 21, 22, 23, 24, 25, 26, 30}));
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 20, 21, 22, 23, 24, 25, 26, 30}));
     // the order lines follow the order they stand under, on the tab's session
     auto *orders = qobject_cast<TTaskDataSet *>(page->LiveObject(3));
     auto *lines = qobject_cast<TTaskDataSet *>(page->LiveObject(5));

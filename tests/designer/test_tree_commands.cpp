@@ -102,7 +102,7 @@ TEST_P(TreeCommands, MovesDeletesAndRenamesChangeTheRowsAndLeaveNotes)
          [](TTaskDesignerDialog *d) {
              for (int id : {20, 21, 22, 23, 24, 25, 26})
                  EXPECT_EQ(d->Task->Objects()->FindByID(id), nullptr) << id;
-             EXPECT_EQ(selectedId(d), 3);
+             EXPECT_EQ(selectedId(d), 2); // the previous sibling: the root's "Данные"
          },
          {}},
         {"a delete answered No keeps everything",
@@ -162,7 +162,7 @@ TEST_P(TreeCommands, MovesDeletesAndRenamesChangeTheRowsAndLeaveNotes)
              EXPECT_FALSE(d->DropTreeNode(nodeOf(d, 20), nodeOf(d, 21), 0));
          },
          [](TTaskDesignerDialog *d) {
-             EXPECT_EQ(d->Task->Objects()->FindByID(3)->FK_ID(), 1);
+             EXPECT_EQ(d->Task->Objects()->FindByID(3)->FK_ID(), 2);
              EXPECT_EQ(d->Task->Objects()->FindByID(21)->FK_ID(), 20);
          },
          {}},

@@ -92,6 +92,40 @@ TEST(Forms, CloseQueryRefusalResetsModalResult)
     EXPECT_EQ(asked, 2);
 }
 
+// The close question open, the window's close box pressed again (as a window system without a manager may
+// deliver it): the question is not asked again from inside itself, and the refused close leaves the window
+// taking input.
+TEST(Forms, ACloseRequestedWhileTheCloseQuestionIsOpenAsksOnce)
+{
+    Dialog d;
+    int asked = 0;
+    bool allow = false;
+    d.form->OnCloseQuery = [&](QObject *, bool &can) {
+        ++asked;
+        can = allow || Application()->MessageBox(QStringLiteral("Закрыть окно?"), QString(), MB_OKCANCEL) == IDOK;
+    };
+    kvtest::TMessageBoxAnswerer boxes;
+    boxes.Answer = [&](const QString &) {
+        QCloseEvent again;
+        QApplication::sendEvent(d.form->Widget(), &again);
+        QApplication::processEvents();
+        return IDCANCEL;
+    };
+    d.Later([&] {
+        d.cancel->Click();
+        // long after the refusal: nothing asks again, and the window still takes a click
+        QTimer::singleShot(300, d.form->Widget(), [&] {
+            EXPECT_EQ(asked, 1);
+            EXPECT_EQ(boxes.Boxes.size(), 1u);
+            EXPECT_TRUE(d.form->IsModal());
+            EXPECT_EQ(d.form->ModalResult(), 0);
+            allow = true;
+            d.ok->Click();
+        });
+    });
+    EXPECT_EQ(d.form->ShowModal(), mrOk);
+}
+
 TEST(Forms, EscapeAndEnterPressTheCancelAndDefaultButtons)
 {
     struct Case {
