@@ -11,6 +11,8 @@
 #include "controls/TaskGrid.h"
 #include "controls/TaskInspector.h"
 #include "platform/ui/ActnList.h"
+#include "runner/OpenCascade.h"
+#include "runner/TaskBinder.h"
 #include "runner/TaskRuntime.h"
 #include "taskmodel/Fields.h"
 #include "taskmodel/Task.h"
@@ -77,19 +79,19 @@ template <class T> void WireFilterCallbacks(int type)
         QPointer<TTaskRuntime> self(runtime);
         filter->OnValueChanged = [self](QObject *sender) {
             if (self)
-                self->OnFilterChanged(sender);
+                self->Cascade().OnFilterChanged(sender);
         };
         filter->OnApply = [self](QObject *sender) {
             if (self)
-                self->OnFilterApply(sender);
+                self->Cascade().OnFilterApply(sender);
         };
         filter->OnExpression = [self](QObject *sender, TTaskSQLEdit *edit, QString &value) {
             if (self)
-                self->EvaluateSQLExpression(sender, edit, value);
+                self->Binder().EvaluateSQLExpression(sender, edit, value);
         };
         filter->OnCustomSQLBind = [self](TFilterCustomSQLEdit *edit, TDbQuery *query) {
             if (self)
-                self->BindCustomSQL(edit, query);
+                self->Binder().BindCustomSQL(edit, query);
         };
         filter->OnDefaultChanged = runtime->DefaultsCallback();
     });
@@ -100,7 +102,7 @@ template <class T> void WireFilterCallbacks(int type)
 bool WaitsForItsGroup(TTaskRuntime *runtime, TTaskFilterComboBox *combo, int id)
 {
     return combo->GetCustomBindCount() != 0 &&
-           runtime->BindsObjectOfGroup(combo, combo->CustomSQLText()->Binds(), runtime->Objects().at(id).GroupID);
+           runtime->Cascade().BindsObjectOfGroup(combo, combo->CustomSQLText()->Binds(), runtime->Objects().at(id).GroupID);
 }
 
 // The first loading of a filter, then of the filters whose list SQL takes its value.
@@ -114,7 +116,7 @@ template <class T> void WireFilterLoading(int type)
             if (WaitsForItsGroup(runtime, filter, row->ID()))
                 return;
         filter->Load(false);
-        runtime->RefreshDependentFilters(row->ID(), false);
+        runtime->Cascade().RefreshDependentFilters(row->ID(), false);
     });
 }
 
@@ -131,19 +133,19 @@ void WireFilterTree()
         QPointer<TTaskFilterTreeView> sender(tree);
         tree->Wired = true;
         tree->OnCustomSQLBind = [self](TFilterCustomSQLEdit *edit, TDbQuery *query) {
-            return self ? self->BindCustomSQL(edit, query) : 0;
+            return self ? self->Binder().BindCustomSQL(edit, query) : 0;
         };
         tree->OnValueChanged = [self](QObject *o) {
             if (self)
-                self->OnFilterChanged(o);
+                self->Cascade().OnFilterChanged(o);
         };
         tree->OnApply = [self](QObject *o) {
             if (self)
-                self->OnFilterApply(o);
+                self->Cascade().OnFilterApply(o);
         };
         tree->SetOnGetValue([self, sender](TRunConditionItems *, TRunConditionItem *item, bool &pass) {
             if (self)
-                self->GetConditionValue(sender, item, pass);
+                self->Binder().GetConditionValue(sender, item, pass);
         });
     });
     // first loading: a tree whose lists bind another object of its group loads when that object reloads
@@ -159,13 +161,13 @@ void WireFilterTree()
             const int group = runtime->Objects().at(row->ID()).GroupID;
             bool waits = false;
             for (int i = 0; i < tree->Items()->Count(); ++i)
-                waits = runtime->BindsObjectOfGroup(tree, tree->Items()->GetItem(i)->TreeOptions()->CustomSQLText()->Binds(),
+                waits = runtime->Cascade().BindsObjectOfGroup(tree, tree->Items()->GetItem(i)->TreeOptions()->CustomSQLText()->Binds(),
                                                   group) || waits;
             if (waits)
                 return;
         }
         tree->Load(false);
-        runtime->RefreshDependentFilters(row->ID(), false);
+        runtime->Cascade().RefreshDependentFilters(row->ID(), false);
     });
 }
 

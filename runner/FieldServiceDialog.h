@@ -5,7 +5,7 @@
 // A left panel keeps named states of the field tree per data set, mode and user (TFieldsStorage).
 #include "components/BaseForms.h"
 #include "foundation/TaskTree.h"
-#include "runner/TaskMainFrame.h"
+#include "runner/TaskRuntime.h"
 
 #include <map>
 

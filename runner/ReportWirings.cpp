@@ -1,5 +1,6 @@
 #include "runner/ReportWirings.h"
 
+#include "runner/TaskBinder.h"
 #include "runner/TaskMainFrame.h"
 #include "services/ReportTree.h"
 #include "services/TaskPreviewReport.h"
@@ -43,7 +44,7 @@ void RegisterReportWirings()
         QPointer<TTaskReport> sender(report);
         report->SetOnGetValue([self, sender](TRunConditionItems *, TRunConditionItem *item, bool &pass) {
             if (self)
-                self->GetConditionValue(sender, item, pass);
+                self->Binder().GetConditionValue(sender, item, pass);
         });
         report->OnFilterLines = [self] { return self ? AppliedFilterLines(self) : QStringList(); };
     });

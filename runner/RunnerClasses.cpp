@@ -4,6 +4,7 @@
 #include "components/ControlHelpers.h"
 #include "controls/MessageDialog.h"
 #include "runner/NestingControl.h"
+#include "runner/OpenCascade.h"
 #include "runner/ReportWirings.h"
 #include "runner/TaskRuntime.h"
 #include "services/FileObjects.h"
@@ -46,7 +47,7 @@ void RegisterRunnerClasses()
     // an analytic view: bound to its data set and prepared once the objects of its group are built
     RegisterGroupWiring(3, obtAnalytic, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *, QObject *object) {
         if (auto *view = qobject_cast<TTaskAnalytic *>(object))
-            runtime->BindAnalyticView(view);
+            runtime->Cascade().BindAnalyticView(view);
     });
 
     // a task inside a task: placed as a control, told the hosting task's row, filled in the third pass

@@ -2,6 +2,9 @@
 // the object table and the commands of the objects' events.
 #include "runner/TaskRuntime.h"
 
+#include "runner/OpenCascade.h"
+#include "runner/TaskBinder.h"
+
 #include "components/ControlBuilders.h"
 #include "components/ControlHelpers.h"
 #include "components/SmallPieces.h"
@@ -71,7 +74,8 @@ const TRunnerTypePart *RunnerPart(int type)
 // ---- TTaskRuntime ----
 
 TTaskRuntime::TTaskRuntime(THost *host, TRuntimeFrame *frame, QObject *parent)
-    : QObject(parent), m_host(host), m_frame(frame)
+    : QObject(parent), m_host(host), m_frame(frame), m_binder(std::make_unique<TTaskBinder>(*this)),
+      m_cascade(std::make_unique<TOpenCascade>(*this))
 {
 }
 
@@ -90,7 +94,7 @@ void TTaskRuntime::Clear()
     m_surface = nullptr;
     m_dataSources.clear();
     m_objects.clear();
-    m_graph = TGraph();
+    m_cascade->MakeGraph();
     if (m_reportDataSets)
         delete m_reportDataSets.data();
 }
@@ -370,7 +374,7 @@ void TTaskRuntime::WireObject(QObject *parent, TTaskCollectionObject *row, QObje
     default:
         break;
     }
-    WireBinds(row, object);
+    m_binder->WireBinds(row, object);
     if (const TRunnerTypePart *part = RunnerPart(type); part && part->Wiring)
         part->Wiring(this, parent, row, object);
 }
@@ -385,7 +389,7 @@ void TTaskRuntime::WireGroup(TComponent *owner, TComponent *parent, int groupId)
         m_groupHeight = form->Height();
     }
     BuildObjects(owner, parent, groupId, groupId);
-    MakeGraph();
+    m_cascade->MakeGraph();
 
     // passes 1 to 3 over the group's objects, each after the objects of the group it reads: sessions of data
     // sets and scripts, then what other layers registered for their types
@@ -463,13 +467,9 @@ void TTaskRuntime::ForgetGroup(int id)
             m_dataSources.erase(ds);
         m_objects.erase(key);
     }
-    MakeGraph();
+    m_cascade->MakeGraph();
 }
 
-namespace {
-
-// The IDs of the objects an object reads through its published records: binds (lists, start values, levels)
-// and run conditions; events call objects, they do not read them.
 void CollectReadObjects(const QObject *object, QSet<int> &ids, int depth)
 {
     if (!object || depth > 8 || qobject_cast<const TTaskEvents *>(object))
@@ -487,8 +487,6 @@ void CollectReadObjects(const QObject *object, QSet<int> &ids, int depth)
         if (prop.Kind() == tkClass)
             CollectReadObjects(GetObjectProp(object, prop), ids, depth + 1);
 }
-
-} // namespace
 
 QList<int> TTaskRuntime::WiringOrder(int groupId) const
 {
@@ -532,51 +530,6 @@ QList<int> TTaskRuntime::WiringOrder(int groupId) const
     for (int id : ids)
         place(id);
     return order;
-}
-
-void TTaskRuntime::MakeGraph()
-{
-    m_graph = TGraph();
-    for (const auto &[id, entry] : m_objects) {
-        if (!entry.Object || IsTaskPlaceholder(entry.Object))
-            continue;
-        const int type = entry.Row->TypeCode();
-        if (type == obtFilterComboBox || type == obtFilterTreeView) {
-            auto *filter = dynamic_cast<TDependentFilter *>(entry.Object.data());
-            if (!filter) {
-                m_graph.WrongFilters << id;
-                continue;
-            }
-            QSet<int> found;
-            CollectReadObjects(entry.Object, found, 0);
-            QList<int> sources(found.cbegin(), found.cend());
-            std::sort(sources.begin(), sources.end());
-            for (int source : sources)
-                if (filter->DependsOn(source)) {
-                    m_graph.Filters[source] << id;
-                    if (type == obtFilterComboBox)
-                        m_graph.Combos[source] << id;
-                }
-        } else if (type == obtDataSet) {
-            auto *ds = qobject_cast<TTaskDataSet *>(entry.Object.data());
-            if (!ds) {
-                m_graph.WrongDataSets << id;
-                continue;
-            }
-            TTaskDataSetBinds *binds = ds->Binds();
-            QSet<int> bound;
-            for (int i = 0; i < binds->Count(); ++i)
-                if (const int source = binds->GetItem(i)->ObjectID(); source != 0 && !bound.contains(source)) {
-                    bound.insert(source);
-                    m_graph.DataSets[source] << id;
-                }
-        } else if (type == obtAnalytic) {
-            if (auto *analytic = qobject_cast<TTaskAnalytic *>(entry.Object.data()))
-                m_graph.Views.try_emplace(analytic->DataSetID(), id);
-        } else if (type == obtDBGrid) {
-            m_graph.Grids << id;
-        }
-    }
 }
 
 // ---- look-ups ----

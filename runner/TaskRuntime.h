@@ -13,6 +13,7 @@
 #include <QVariant>
 #include <functional>
 #include <map>
+#include <memory>
 
 class QIODevice;
 
@@ -31,8 +32,10 @@ class TFilterCustomSQLEdit;
 class TPopupMenu;
 class TPropMeanings;
 class TRunConditionItem;
+class TOpenCascade;
 class TTask;
 class TTaskAnalytic;
+class TTaskBinder;
 class TTaskChangeProp;
 class TTaskCollection;
 class TTaskCollectionObject;
@@ -70,9 +73,9 @@ struct TRunnerTypePart {
 // The runner's part of a type; null when nothing was registered for it.
 const TRunnerTypePart *RunnerPart(int type);
 
-// A set's value with the members numbered by bits (texts of integers) added, or removed when deduct;
-// members above 31 are ignored; a text that is no integer raises EConvertError.
-qint64 ApplySetBits(qint64 current, const QStringList &bits, bool deduct);
+// The IDs of the objects an object reads through its published records: binds (lists, start values, levels)
+// and run conditions; events call objects, they do not read them.
+void CollectReadObjects(const QObject *object, QSet<int> &ids, int depth = 0);
 
 // What the window around a runtime gives it.
 class TRuntimeFrame {
@@ -175,82 +178,19 @@ public:
     void SaveObjectDefaults(QObject *object, int objectId, int writeBack);
     std::function<void(QObject *, int, int)> DefaultsCallback();
 
-    // Binds and expressions (TaskBinds.cpp): values of other objects for SQL texts and conditions.
-    // Declares the value of a memory, free edit or single-value filter; false for other objects.
-    bool DeclareObjectVariable(QObject *object, const QString &name, TDbQuery *query);
-    QVariant GetObjectValue(QObject *sender, int objectId);
-    void BindDataSet(TTaskDataSet *dataSet);
-    void BindScriptInput(QObject *sender, TDbQuery *query, TBaseBindItem *item);
-    void BindScriptOutput(QObject *sender, TDbQuery *query, TBaseBindItem *item);
-    // The binds of a filter's list SQL owned by ownerId; the number of binds.
-    int BindCustomSQL(const TTaskCollection *binds, int ownerId, TDbQuery *query);
-    int BindCustomSQL(TFilterCustomSQLEdit *edit, TDbQuery *query);
-    // The value of an SQL expression with its binds as text; an error is shown and leaves result as it was.
-    void EvaluateSQLExpression(QObject *sender, const QString &sqlText, const TTaskCollection *binds, int ownerId,
-                               QString &result);
-    void EvaluateSQLExpression(QObject *sender, TTaskSQLEdit *edit, QString &result);
-    bool CheckDataSetField(const QString &caller, TTaskDataSet *dataSet, const QString &fieldName,
-                           const TTaskCollectionObject *row);
-    void GetConditionValue(QObject *sender, TRunConditionItem *item, bool &done);
-    // Enables the action of a task action or button by its run conditions; none leave it as it is.
-    void UpdateRunEnabled(QObject *sender);
-    void ReadObjectData(QObject *sender, int objectId, QIODevice &stream);
-    void WriteObjectData(QObject *sender, int objectId, QIODevice &stream);
-    void GetActiveDataSet(QObject *sender, int objectId, TTaskDataSet *&dataSet);
-    // Applies the changes of a change-of-properties object in order; an error is shown, sets cancel and stops.
-    void ApplyPropChanges(TTaskChangeProp *sender, bool &cancel);
-    // The bind, value and open callbacks of one built object.
-    void WireBinds(TTaskCollectionObject *row, QObject *object);
-
-    // Data-set opening and filter cascades (TaskOpening.cpp).
-    void OpenDataSet(TTaskDataSet *dataSet);
-    void OpenOrExecute(TTaskDataSet *dataSet);
-    void OnFilterChanged(QObject *sender);
-    void OnFilterApply(QObject *sender);
-    void RefreshDependentFilters(int objectId, bool refresh);
-    // Whether a bind of the list names another object of the group (the filter then loads when that object
-    // reloads its dependants); a bind naming no row is reported and counts as none.
-    bool BindsObjectOfGroup(QObject *sender, const TTaskCollection *binds, int groupId);
-    void CollectDependentDataSets(QList<int> &ids, int objectId);
-    // The first analytic view (in ID order) bound to the data set, or null.
-    TTaskAnalytic *FindAnalytic(TTaskDataSet *dataSet) const;
-    // The bind values of the view's data set, set before each of its queries.
-    void BindAnalyticDataSet(TTaskAnalytic *analytic);
-    // A view whose DataSetID names a live data set gets the runtime's hooks and is prepared.
-    void BindAnalyticView(TTaskAnalytic *analytic);
-    // The live data set the view's DataSetID names; a row whose object was not made is reported; null also
-    // for no row or another class.
-    TTaskDataSet *AnalyticDataSet(TTaskAnalytic *analytic);
+    // The binder (values of other objects for SQL texts, conditions, scripts, property changes) and the open
+    // cascade (data sets opened, filters reloaded after whom they read), both working over the object table.
+    TTaskBinder &Binder() const { return *m_binder; }
+    TOpenCascade &Cascade() const { return *m_cascade; }
+    // Whether the live object is of the class its row's type registered (a type without one: any).
+    static bool IsOfRowClass(const TTaskCollectionObject *row, const QObject *object);
 
 private:
     void EnterObject(int id, int groupId, TTaskCollectionObject *row, QObject *object);
     void WireSession(TTaskCollectionObject *row, QObject *object);
     void Dispatch(QObject *sender, int objectId, bool &cancel, const QString &function);
-    // Whether the live object is of the class its row's type registered (a type without one: any).
-    static bool IsOfRowClass(const TTaskCollectionObject *row, const QObject *object);
     void CommandForm(TTaskCollectionObject *row, bool &cancel, const QString &function);
     void CommandModule(TTaskCollectionObject *row, const QString &function);
-    // The row and live object of a bound ID: 0 no row, 1 a row without object, 2 both.
-    int ResolveBound(int objectId, TTaskCollectionObject *&row, QObject *&object) const;
-    // Declares one bind from its object (script, messages, expression, custom SQL); false: nothing declared.
-    bool DeclareBind(QObject *sender, TDbQuery *query, const TBaseBindItem *item, int ownerId, bool &wrongClass,
-                     bool treeCollections = true);
-    void RefreshDependents(int objectId, bool refresh, QSet<int> &visited);
-    QString MeaningText(QObject *sender, const TPropMeanings *meanings);
-    void CollectDependents(QList<int> &ids, int objectId, QSet<int> &visited);
-    // The graph of filters, data sets and views over the whole table, made again when a group is wired or
-    // forgotten: who reloads or re-opens after whom, and which view runs a data set.
-    void MakeGraph();
-
-    struct TGraph {
-        std::map<int, QList<int>> Filters;  // object → combo boxes and tree filters whose list binds it
-        std::map<int, QList<int>> Combos;   // object → combo boxes among them
-        std::map<int, QList<int>> DataSets; // object → data sets bound to it
-        std::map<int, int> Views;           // data set → its first analytic view
-        QList<int> Grids;                   // the task grids (their title filters go into the data set)
-        QList<int> WrongFilters;            // filter rows whose object is of another class
-        QList<int> WrongDataSets;           // data-set rows whose object is of another class
-    };
 
     THost *m_host;
     TRuntimeFrame *m_frame;
@@ -263,7 +203,8 @@ private:
     int m_groupWidth = 0, m_groupHeight = 0;
     std::map<int, TCrtObject> m_objects;
     std::map<TTaskDataSet *, TDataSource *> m_dataSources;
-    TGraph m_graph;
+    std::unique_ptr<TTaskBinder> m_binder;
+    std::unique_ptr<TOpenCascade> m_cascade;
     bool m_clearing = false;
     QPointer<TDataSetItems> m_reportDataSets;
 };

@@ -16,6 +16,7 @@
 #include "taskmodel/TaskMemory.h"
 #include "foundation/Serializer.h"
 #include "tests/common/ModalAnswers.h"
+#include "runner/OpenCascade.h"
 
 using namespace kv;
 using namespace kvtest;
@@ -115,8 +116,8 @@ TEST_P(AnalyticViewDb, TheViewRunsInsteadOfOpeningItsDataSetAndFiltersItByTheSel
     auto *view = Live<TTaskAnalytic>(5);
     auto *ds = Live<TTaskDataSet>(3);
     ASSERT_TRUE(view && ds);
-    EXPECT_EQ(Frame->Runtime()->FindAnalytic(ds), view) << "the first view in ID order";
-    EXPECT_EQ(Frame->Runtime()->FindAnalytic(Live<TTaskDataSet>(7)), nullptr);
+    EXPECT_EQ(Frame->Runtime()->Cascade().FindAnalytic(ds), view) << "the first view in ID order";
+    EXPECT_EQ(Frame->Runtime()->Cascade().FindAnalytic(Live<TTaskDataSet>(7)), nullptr);
     EXPECT_EQ(view->BoundDataSet(), ds);
     EXPECT_EQ(Tree(view), QStringList({QStringLiteral("По видам"), QStringLiteral("По наименованиям")}));
     TTaskAnalyticFrame *frame = view->CurrentFrame();
@@ -133,7 +134,7 @@ TEST_P(AnalyticViewDb, TheViewRunsInsteadOfOpeningItsDataSetAndFiltersItByTheSel
 
     // an applied filter the data set binds runs the view again
     Live<TTaskMemory>(2)->SetValue(1);
-    Frame->Runtime()->OnFilterApply(Live<TTaskMemory>(2));
+    Frame->Runtime()->Cascade().OnFilterApply(Live<TTaskMemory>(2));
     EXPECT_EQ(Results(frame), QStringList({QStringLiteral("1=1")}));
     EXPECT_EQ(Ids(ds), QList<int>({1}));
 
@@ -158,7 +159,7 @@ TEST_P(AnalyticViewDb, AViewOfADataSetNotMadeIsReportedAndRunsNothing)
     EXPECT_NE(view->Placeholder(), nullptr) << "never prepared";
     const auto notMade = [&] { return LogTexts().filter(QStringLiteral("который не создан")).size(); };
     EXPECT_EQ(notMade(), 1) << LogTexts().join(u'|').toStdString();
-    Frame->Runtime()->BindAnalyticDataSet(view);
+    Frame->Runtime()->Cascade().BindAnalyticDataSet(view);
     EXPECT_EQ(notMade(), 2);
     Command(11, "Execute");
     EXPECT_TRUE(LogTexts().contains(QStringLiteral("У датасета [ID = 9] отсутствует SQL запрос ")))

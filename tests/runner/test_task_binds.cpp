@@ -23,6 +23,8 @@
 #include "taskmodel/TaskSqlScript.h"
 #include "tests/foundation/test_db_env.h"
 #include "tests/taskmodel/TestTaskHost.h"
+#include "runner/OpenCascade.h"
+#include "runner/TaskBinder.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -141,7 +143,7 @@ TEST_P(TaskBindsDb, CustomListSqlDeclaresWhatItCanWithoutFallback)
     }
     edit.SetOID(1);
     TDbQuery q(Admin.get(), edit.SQLText());
-    EXPECT_EQ(Frame->Runtime()->BindCustomSQL(&edit, &q), 6);
+    EXPECT_EQ(Frame->Runtime()->Binder().BindCustomSQL(&edit, &q), 6);
     // found values are declared with their types; the missing object and field are only reported
     EXPECT_EQ(q.VariableCount(), 3);
     EXPECT_EQ(q.GetVariable(QStringLiteral("K")).toInt(), 2);
@@ -166,11 +168,11 @@ TEST_P(TaskBindsDb, FreeEditsAreValueObjects)
     ASSERT_TRUE(name && number);
     name->SetValue(QStringLiteral("гайка"));
     number->SetValue(3);
-    EXPECT_EQ(Frame->Runtime()->GetObjectValue(Frame->Root(), 2).toString(), QStringLiteral("гайка"));
-    EXPECT_EQ(Frame->Runtime()->GetObjectValue(Frame->Root(), 3).toInt(), 3);
+    EXPECT_EQ(Frame->Runtime()->Binder().GetObjectValue(Frame->Root(), 2).toString(), QStringLiteral("гайка"));
+    EXPECT_EQ(Frame->Runtime()->Binder().GetObjectValue(Frame->Root(), 3).toInt(), 3);
     TDbQuery q(Admin.get(), QStringLiteral("select id from bind_goods where name = :N or id = :K"));
-    EXPECT_TRUE(Frame->Runtime()->DeclareObjectVariable(name, QStringLiteral("N"), &q));
-    EXPECT_TRUE(Frame->Runtime()->DeclareObjectVariable(number, QStringLiteral("K"), &q));
+    EXPECT_TRUE(Frame->Runtime()->Binder().DeclareObjectVariable(name, QStringLiteral("N"), &q));
+    EXPECT_TRUE(Frame->Runtime()->Binder().DeclareObjectVariable(number, QStringLiteral("K"), &q));
     q.Execute();
     QList<int> ids;
     for (; !q.Eof(); q.Next())
@@ -222,7 +224,7 @@ TEST_P(TaskBindsDb, ExpressionsAreTheEnginesFormAndSeveralRowsAreAnError)
         SCOPED_TRACE(c.sql.toStdString());
         QString result = QStringLiteral("было");
         const int before = Frame->Messages() ? Frame->Messages()->Count() : 0;
-        Frame->Runtime()->EvaluateSQLExpression(Frame->Root(), c.sql, &binds, 1, result);
+        Frame->Runtime()->Binder().EvaluateSQLExpression(Frame->Root(), c.sql, &binds, 1, result);
         if (c.expected.startsWith(u'!')) {
             EXPECT_EQ(result, QStringLiteral("было"));
             ASSERT_EQ(Frame->Messages() ? Frame->Messages()->Count() : 0, before + 1);
@@ -296,9 +298,9 @@ TEST_P(TaskBindsDb, ConditionValuesActionMarkersAndAppliedFiltersOpenEachDepende
     auto *d4 = Live<TTaskDataSet>(4);
     memory->SetValue(2);
     QList<int> ids;
-    Frame->Runtime()->CollectDependentDataSets(ids, 2);
+    Frame->Runtime()->Cascade().CollectDependentDataSets(ids, 2);
     EXPECT_EQ(ids, QList<int>({3, 4}));
-    Frame->Runtime()->OnFilterApply(memory);
+    Frame->Runtime()->Cascade().OnFilterApply(memory);
     EXPECT_EQ(Ids(d3), QList<int>({2, 3}));
     EXPECT_EQ(Ids(d4), QList<int>({2}));
     EXPECT_FALSE(Live<TTaskDataSet>(5)->Active());
@@ -308,30 +310,30 @@ TEST_P(TaskBindsDb, ConditionValuesActionMarkersAndAppliedFiltersOpenEachDepende
     TRunConditionItem *item = conditions.Add();
     bool done = false;
     item->SetObjectID(2);
-    Frame->Runtime()->GetConditionValue(Frame->Root(), item, done);
+    Frame->Runtime()->Binder().GetConditionValue(Frame->Root(), item, done);
     EXPECT_EQ(item->Value().toInt(), 2);
     item->SetObjectID(3);
     item->SetValueName(QStringLiteral("NAME"));
     d3->First();
-    Frame->Runtime()->GetConditionValue(Frame->Root(), item, done);
+    Frame->Runtime()->Binder().GetConditionValue(Frame->Root(), item, done);
     EXPECT_EQ(item->Value().toString(), QStringLiteral("гайка"));
     item->SetValueName(QStringLiteral("[ACTION_Insert]"));
-    Frame->Runtime()->GetConditionValue(Frame->Root(), item, done);
+    Frame->Runtime()->Binder().GetConditionValue(Frame->Root(), item, done);
     EXPECT_EQ(done, d3->IsFunctionEnabled(QStringLiteral("Insert")));
     item->SetValueName(QStringLiteral("[ACTION_Post]"));
-    Frame->Runtime()->GetConditionValue(Frame->Root(), item, done);
+    Frame->Runtime()->Binder().GetConditionValue(Frame->Root(), item, done);
     EXPECT_FALSE(done);
     d3->Close();
     item->SetValueName(QStringLiteral("NAME"));
-    Frame->Runtime()->GetConditionValue(Frame->Root(), item, done);
+    Frame->Runtime()->Binder().GetConditionValue(Frame->Root(), item, done);
     EXPECT_FALSE(item->Value().isValid());
     TTaskDataSet *active = nullptr;
-    Frame->Runtime()->GetActiveDataSet(Frame->Root(), 3, active);
+    Frame->Runtime()->Binder().GetActiveDataSet(Frame->Root(), 3, active);
     EXPECT_EQ(active, nullptr);
-    Frame->Runtime()->GetActiveDataSet(Frame->Root(), 4, active);
+    Frame->Runtime()->Binder().GetActiveDataSet(Frame->Root(), 4, active);
     EXPECT_EQ(active, d4);
     item->SetObjectID(77);
-    Frame->Runtime()->GetConditionValue(Frame->Root(), item, done);
+    Frame->Runtime()->Binder().GetConditionValue(Frame->Root(), item, done);
     EXPECT_EQ(LogTexts().last(), QStringLiteral("[Проба] (ID = 1):  Вызов отсутствующего объекта [ID = 77]"));
 }
 
@@ -344,18 +346,18 @@ TEST_P(TaskBindsDb, ObjectDataGoesThroughMemoryStreams)
     in.setData(bytes);
     in.open(QIODevice::ReadOnly);
     in.seek(2);
-    Frame->Runtime()->WriteObjectData(Frame->Root(), 2, in);
+    Frame->Runtime()->Binder().WriteObjectData(Frame->Root(), 2, in);
     EXPECT_EQ(Live<TTaskMemory>(2)->Data(), bytes);
     QBuffer out;
     out.open(QIODevice::ReadWrite);
-    Frame->Runtime()->ReadObjectData(Frame->Root(), 2, out);
+    Frame->Runtime()->Binder().ReadObjectData(Frame->Root(), 2, out);
     EXPECT_EQ(out.pos(), 0);
     EXPECT_EQ(out.data(), bytes);
     // another type leaves the stream as it is, positioned at its start
     QBuffer other;
     other.open(QIODevice::ReadWrite);
     other.write("abc");
-    Frame->Runtime()->ReadObjectData(Frame->Root(), 3, other);
+    Frame->Runtime()->Binder().ReadObjectData(Frame->Root(), 3, other);
     EXPECT_EQ(other.pos(), 0);
     EXPECT_EQ(other.data(), QByteArray("abc"));
 }
@@ -370,8 +372,8 @@ TEST_P(TaskBindsDb, TheDataOfAMemoryObjectNotBuiltIsReported)
     ASSERT_EQ(Frame->LiveObject(11), nullptr);
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
-    Frame->Runtime()->ReadObjectData(Frame->Root(), 11, buffer);
-    Frame->Runtime()->WriteObjectData(Frame->Root(), 11, buffer);
+    Frame->Runtime()->Binder().ReadObjectData(Frame->Root(), 11, buffer);
+    Frame->Runtime()->Binder().WriteObjectData(Frame->Root(), 11, buffer);
     const QString said = QStringLiteral("[Проба] (ID = 1):  Попытка вызвать объект <[Вложение] (ID = 11)>, который не создан");
     EXPECT_EQ(LogTexts(), QStringList({said, said}));
 }
@@ -412,7 +414,7 @@ TEST_P(TaskBindsDb, AnArchiverPacksAndUnpacksMemoryDataThroughTheFrame)
     n->SetName(QStringLiteral("N"));
     edit.SetOID(4);
     QString value;
-    Frame->Runtime()->EvaluateSQLExpression(Frame->LiveObject(4), &edit, value);
+    Frame->Runtime()->Binder().EvaluateSQLExpression(Frame->LiveObject(4), &edit, value);
     EXPECT_EQ(value, QStringLiteral("архив: данные.txt"));
 }
 
@@ -488,7 +490,7 @@ TEST_P(TaskBindsDb, PropertyChangesFollowPathsSetBitsAndStopAtTheFirstError)
     add(3, "Height", pmtConstant, pvtAssign, {QStringLiteral("высокая")});
     add(3, "Caption", pmtConstant, pvtAssign, {QStringLiteral("после ошибки")});
     bool failed = false;
-    Frame->Runtime()->ApplyPropChanges(change, failed);
+    Frame->Runtime()->Binder().ApplyPropChanges(change, failed);
     EXPECT_TRUE(failed);
     EXPECT_EQ(panel->Height(), 77);
     EXPECT_EQ(panel->Caption(), Admin->LogonUsername());

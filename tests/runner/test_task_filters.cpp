@@ -11,6 +11,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTypes.h"
 #include "platform/ui/Graphics.h"
+#include "runner/OpenCascade.h"
 
 #include <QDate>
 #include <QLineEdit>
@@ -424,7 +425,7 @@ TEST_P(TaskFiltersDb, AChoiceReloadsTheDependentFilterAndReopensEachDataSetOnce)
     EXPECT_TRUE(goods->DependsOn(2));
     EXPECT_EQ(Names(goods), QStringList({"Все", "болт", "гайка", "шайба"}));
     QList<int> ids;
-    Frame->Runtime()->CollectDependentDataSets(ids, 2);
+    Frame->Runtime()->Cascade().CollectDependentDataSets(ids, 2);
     EXPECT_EQ(ids, QList<int>({4, 5}));
 
     int opens4 = 0, opens5 = 0;

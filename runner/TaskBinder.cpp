@@ -1,5 +1,9 @@
-// Binds and expressions of the task frame: the values of other objects, found by ID in the object table,
-// reach SQL texts only as typed bind variables; run conditions read them; scripts write results back.
+// Binds and expressions of the task's runtime: the values of other objects, found by ID in the object table,
+// reach SQL texts only as typed bind variables; run conditions read them; scripts write results back; the
+// change-of-properties object writes them into properties.
+#include "runner/TaskBinder.h"
+
+#include "runner/OpenCascade.h"
 #include "runner/TaskRuntime.h"
 
 #include "controls/MessageDialog.h"
@@ -18,6 +22,9 @@
 #include "foundation/PkgUtl.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Variants.h"
+#include "foundation/PropPaths.h"
+#include "platform/core/Published.h"
+#include "platform/db/Fields.h"
 #include "services/ObjectComponents.h"
 #include "services/FileObjects.h"
 #include "services/RunFile.h"
@@ -150,7 +157,7 @@ void WireRunConditions(const QPointer<TTaskRuntime> &self, QObject *owner, TTask
     running->RunEnabled()->SetOnGetValue(
         [self, sender = QPointer<QObject>(owner)](TRunConditionItems *, TRunConditionItem *item, bool &pass) {
             if (self)
-                self->GetConditionValue(sender, item, pass);
+                self->Binder().GetConditionValue(sender, item, pass);
         });
 }
 
@@ -159,7 +166,7 @@ template <class T> void WireButtonRunning(const QPointer<TTaskRuntime> &self, T 
     WireRunConditions(self, button, button->Running());
     button->OnUpdateAction = [self, sender = QPointer<T>(button)](QObject *) {
         if (self && sender)
-            self->UpdateRunEnabled(sender);
+            self->Binder().UpdateRunEnabled(sender);
     };
 }
 
@@ -209,34 +216,34 @@ QString GuardScalarSubqueries(const QString &expression, TDbEngine engine)
 
 } // namespace
 
-int TTaskRuntime::ResolveBound(int objectId, TTaskCollectionObject *&row, QObject *&object) const
+int TTaskBinder::ResolveBound(int objectId, TTaskCollectionObject *&row, QObject *&object) const
 {
-    row = m_task ? m_task->Objects()->FindByID(objectId) : nullptr;
+    row = m_runtime.Task() ? m_runtime.Task()->Objects()->FindByID(objectId) : nullptr;
     object = nullptr;
     if (!row)
         return 0;
-    object = LiveObject(objectId);
+    object = m_runtime.LiveObject(objectId);
     if (object && IsTaskPlaceholder(object))
         object = nullptr;
     return object ? 2 : 1;
 }
 
-bool TTaskRuntime::DeclareObjectVariable(QObject *object, const QString &name, TDbQuery *query)
+bool TTaskBinder::DeclareObjectVariable(QObject *object, const QString &name, TDbQuery *query)
 {
     auto *value = dynamic_cast<ITaskValue *>(object);
     return value && query && value->DeclareObjectValue(query, name);
 }
 
-QVariant TTaskRuntime::GetObjectValue(QObject *sender, int objectId)
+QVariant TTaskBinder::GetObjectValue(QObject *sender, int objectId)
 {
-    QObject *object = LiveObject(objectId);
+    QObject *object = m_runtime.LiveObject(objectId);
     if (!object || IsTaskPlaceholder(object)) {
-        ReportMissingObject(sender, objectId);
+        m_runtime.ReportMissingObject(sender, objectId);
         return QVariant();
     }
-    TTaskCollectionObject *row = m_objects.at(objectId).Row;
-    if (!IsOfRowClass(row, object)) {
-        ReportWrongClass(row);
+    TTaskCollectionObject *row = m_runtime.Objects().at(objectId).Row;
+    if (!m_runtime.IsOfRowClass(row, object)) {
+        m_runtime.ReportWrongClass(row);
         return QVariant();
     }
     // memories, free edits and single-value filters have a value; other objects give none
@@ -244,28 +251,28 @@ QVariant TTaskRuntime::GetObjectValue(QObject *sender, int objectId)
     return value ? value->ObjectValue() : QVariant();
 }
 
-void TTaskRuntime::BindDataSet(TTaskDataSet *dataSet)
+void TTaskBinder::BindDataSet(TTaskDataSet *dataSet)
 {
-    if (!dataSet || !m_task)
+    if (!dataSet || !m_runtime.Task())
         return;
     TTaskDataSetBinds *binds = dataSet->Binds();
     for (int i = 0; i < binds->Count(); ++i) {
         TTaskDataSetBind *bind = binds->GetItem(i);
         if (bind->ObjectID() == 0)
             continue;
-        TTaskCollectionObject *row = m_task->Objects()->FindByID(bind->ObjectID());
+        TTaskCollectionObject *row = m_runtime.Task()->Objects()->FindByID(bind->ObjectID());
         if (!row) {
-            ReportMissingObject(dataSet, bind->ObjectID());
+            m_runtime.ReportMissingObject(dataSet, bind->ObjectID());
             continue;
         }
         if (row->TypeCode() == obtFilterTreeView) {
             // a level's choice is one collection variable, whatever its size
-            QObject *object = LiveObject(row->ID());
+            QObject *object = m_runtime.LiveObject(row->ID());
             auto *tree = qobject_cast<TTaskFilterTreeView *>(object);
             if (!object || IsTaskPlaceholder(object))
-                ReportMissingObject(dataSet, row->ID());
+                m_runtime.ReportMissingObject(dataSet, row->ID());
             else if (!tree)
-                ReportWrongClass(row);
+                m_runtime.ReportWrongClass(row);
             if (const QVariantList *elements = tree ? tree->GetOracleObject(bind->ObjectName()) : nullptr) {
                 const int index = dataSet->VariableIndex(bind->Name());
                 if (index < 0 || dataSet->VariableType(index) != otObject)
@@ -288,7 +295,7 @@ void TTaskRuntime::BindDataSet(TTaskDataSet *dataSet)
     }
 }
 
-bool TTaskRuntime::DeclareBind(QObject *sender, TDbQuery *query, const TBaseBindItem *item, int ownerId,
+bool TTaskBinder::DeclareBind(QObject *sender, TDbQuery *query, const TBaseBindItem *item, int ownerId,
                                  bool &wrongClass, bool treeCollections)
 {
     wrongClass = false;
@@ -296,10 +303,10 @@ bool TTaskRuntime::DeclareBind(QObject *sender, TDbQuery *query, const TBaseBind
     QObject *object = nullptr;
     switch (ResolveBound(item->ObjectID(), row, object)) {
     case 0:
-        ReportMissingObject(sender, item->ObjectID());
+        m_runtime.ReportMissingObject(sender, item->ObjectID());
         return false;
     case 1:
-        ReportNotCreated(sender, row);
+        m_runtime.ReportNotCreated(sender, row);
         return false;
     default:
         break;
@@ -308,11 +315,11 @@ bool TTaskRuntime::DeclareBind(QObject *sender, TDbQuery *query, const TBaseBind
     case obtDataSet: {
         auto *ds = qobject_cast<TTaskDataSet *>(object);
         if (!ds) {
-            ReportWrongClass(row);
+            m_runtime.ReportWrongClass(row);
             wrongClass = true;
             return false;
         }
-        const QString caller = m_task->Objects()->GetObjectText(ownerId);
+        const QString caller = m_runtime.Task()->Objects()->GetObjectText(ownerId);
         if (!CheckDataSetField(caller, ds, item->ObjectName(), row))
             return false;
         return ds->DeclareFieldVariable(query, item->ObjectName(), item->Name());
@@ -320,7 +327,7 @@ bool TTaskRuntime::DeclareBind(QObject *sender, TDbQuery *query, const TBaseBind
     case obtRoot: {
         auto *root = qobject_cast<TTaskRoot *>(object);
         if (!root) {
-            ReportWrongClass(row);
+            m_runtime.ReportWrongClass(row);
             wrongClass = true;
             return false;
         }
@@ -330,7 +337,7 @@ bool TTaskRuntime::DeclareBind(QObject *sender, TDbQuery *query, const TBaseBind
         if (treeCollections) {
             auto *tree = qobject_cast<TTaskFilterTreeView *>(object);
             if (!tree) {
-                ReportWrongClass(row);
+                m_runtime.ReportWrongClass(row);
                 wrongClass = true;
                 return false;
             }
@@ -338,8 +345,8 @@ bool TTaskRuntime::DeclareBind(QObject *sender, TDbQuery *query, const TBaseBind
         }
         return DeclareObjectVariable(object, item->Name(), query);
     default:
-        if (!IsOfRowClass(row, object)) {
-            ReportWrongClass(row);
+        if (!m_runtime.IsOfRowClass(row, object)) {
+            m_runtime.ReportWrongClass(row);
             wrongClass = true;
             return false;
         }
@@ -347,30 +354,30 @@ bool TTaskRuntime::DeclareBind(QObject *sender, TDbQuery *query, const TBaseBind
     }
 }
 
-void TTaskRuntime::BindScriptInput(QObject *sender, TDbQuery *query, TBaseBindItem *item)
+void TTaskBinder::BindScriptInput(QObject *sender, TDbQuery *query, TBaseBindItem *item)
 {
     if (!query || !item || (!qobject_cast<TTaskSQLScriptBind *>(item) && !qobject_cast<TTaskMessagesBind *>(item)))
         return;
-    if (item->ObjectID() == 0 || !m_task)
+    if (item->ObjectID() == 0 || !m_runtime.Task())
         return;
     bool wrongClass = false;
     if (!DeclareBind(sender, query, item, item->OID(), wrongClass) && !wrongClass)
         query->DeclareVariable(item->Name(), otString); // the string fallback: the variable is null
 }
 
-void TTaskRuntime::BindScriptOutput(QObject *sender, TDbQuery *query, TBaseBindItem *item)
+void TTaskBinder::BindScriptOutput(QObject *sender, TDbQuery *query, TBaseBindItem *item)
 {
     auto *bind = qobject_cast<TTaskSQLScriptBind *>(item);
-    if (!bind || !query || bind->ObjectID() == 0 || !m_task)
+    if (!bind || !query || bind->ObjectID() == 0 || !m_runtime.Task())
         return;
     TTaskCollectionObject *row = nullptr;
     QObject *object = nullptr;
     switch (ResolveBound(bind->ObjectID(), row, object)) {
     case 0:
-        ReportMissingObject(sender, bind->ObjectID());
+        m_runtime.ReportMissingObject(sender, bind->ObjectID());
         return;
     case 1:
-        ReportNotCreated(sender, row);
+        m_runtime.ReportNotCreated(sender, row);
         return;
     default:
         break;
@@ -384,30 +391,30 @@ void TTaskRuntime::BindScriptOutput(QObject *sender, TDbQuery *query, TBaseBindI
             if (index >= 0 && !IsNullOrEmpty(value))
                 tree->SetValue(bind->ObjectName(), CollectionElements(value));
         } else {
-            ReportWrongClass(row);
+            m_runtime.ReportWrongClass(row);
         }
         return;
     case obtDataSet:
         if (auto *ds = qobject_cast<TTaskDataSet *>(object))
             ds->SetFieldValue(bind->ObjectName(), value);
         else
-            ReportWrongClass(row);
+            m_runtime.ReportWrongClass(row);
         return;
     default:
         // a value object takes it (a blob or clob memory whole); other objects take none
-        if (!IsOfRowClass(row, object))
-            ReportWrongClass(row);
+        if (!m_runtime.IsOfRowClass(row, object))
+            m_runtime.ReportWrongClass(row);
         else if (auto *taking = dynamic_cast<ITaskValue *>(object))
             taking->TakeObjectValue(value);
         return;
     }
 }
 
-int TTaskRuntime::BindCustomSQL(const TTaskCollection *binds, int ownerId, TDbQuery *query)
+int TTaskBinder::BindCustomSQL(const TTaskCollection *binds, int ownerId, TDbQuery *query)
 {
-    if (!binds || !query || !m_task)
+    if (!binds || !query || !m_runtime.Task())
         return 0;
-    QObject *sender = LiveObject(ownerId);
+    QObject *sender = m_runtime.LiveObject(ownerId);
     for (int i = 0; i < binds->Count(); ++i) {
         auto *item = qobject_cast<TBaseBindItem *>(binds->Items(i));
         if (!item || item->ObjectID() == 0)
@@ -418,24 +425,24 @@ int TTaskRuntime::BindCustomSQL(const TTaskCollection *binds, int ownerId, TDbQu
     return binds->Count();
 }
 
-int TTaskRuntime::BindCustomSQL(TFilterCustomSQLEdit *edit, TDbQuery *query)
+int TTaskBinder::BindCustomSQL(TFilterCustomSQLEdit *edit, TDbQuery *query)
 {
     return edit ? BindCustomSQL(edit->Binds(), edit->OID(), query) : 0;
 }
 
-void TTaskRuntime::EvaluateSQLExpression(QObject *sender, const QString &sqlText, const TTaskCollection *binds,
+void TTaskBinder::EvaluateSQLExpression(QObject *sender, const QString &sqlText, const TTaskCollection *binds,
                                            int ownerId, QString &result)
 {
-    if (!m_task)
+    if (!m_runtime.Task())
         return;
     // the engine's form of "select (...) from dual": a query stands as it is, an expression is selected
     const QString stripped = StripOuterParentheses(sqlText);
     const QString text =
         IsQueryText(stripped)
             ? stripped
-            : QStringLiteral("select (\n%1\n)").arg(GuardScalarSubqueries(sqlText, SqlEngineOf(Host()->Session())));
+            : QStringLiteral("select (\n%1\n)").arg(GuardScalarSubqueries(sqlText, SqlEngineOf(m_runtime.Host()->Session())));
     try {
-        TDbQuery q(Host()->Session(), text);
+        TDbQuery q(m_runtime.Host()->Session(), text);
         for (int i = 0; binds && i < binds->Count(); ++i) {
             auto *item = qobject_cast<TBaseBindItem *>(binds->Items(i));
             if (!item || item->ObjectID() == 0)
@@ -460,17 +467,17 @@ void TTaskRuntime::EvaluateSQLExpression(QObject *sender, const QString &sqlText
     } catch (const EAbort &) {
         throw;
     } catch (const std::exception &e) {
-        AddMessage(ownerId, QString::fromUtf8(e.what()), msgError, sqlText);
+        m_runtime.AddMessage(ownerId, QString::fromUtf8(e.what()), msgError, sqlText);
     }
 }
 
-void TTaskRuntime::EvaluateSQLExpression(QObject *sender, TTaskSQLEdit *edit, QString &result)
+void TTaskBinder::EvaluateSQLExpression(QObject *sender, TTaskSQLEdit *edit, QString &result)
 {
     if (edit)
         EvaluateSQLExpression(sender, edit->SQLText(), edit->Binds(), edit->OID(), result);
 }
 
-bool TTaskRuntime::CheckDataSetField(const QString &caller, TTaskDataSet *dataSet, const QString &fieldName,
+bool TTaskBinder::CheckDataSetField(const QString &caller, TTaskDataSet *dataSet, const QString &fieldName,
                                        const TTaskCollectionObject *row)
 {
     if (!dataSet)
@@ -479,36 +486,36 @@ bool TTaskRuntime::CheckDataSetField(const QString &caller, TTaskDataSet *dataSe
     if (dataSet->Active()) {
         if (fieldName.isEmpty() || dataSet->FindField(fieldName))
             return true;
-        AddMessage(id,
+        m_runtime.AddMessage(id,
                    QStringLiteral("%1:  Попытка вызвать отсутствующее поле <%2> из датасета <%3>")
-                       .arg(caller, fieldName, m_task ? m_task->Objects()->GetObjectText(id) : QString()),
+                       .arg(caller, fieldName, m_runtime.Task() ? m_runtime.Task()->Objects()->GetObjectText(id) : QString()),
                    msgError, dataSet->GetSQLWithValues(QString()));
         return false;
     }
-    AddMessage(id,
+    m_runtime.AddMessage(id,
                QStringLiteral("%1:  Попытка вызвать закрытый датасет <%2>")
                    .arg(caller, row ? row->GetDisplayText() : dataSet->Name()),
                msgError, dataSet->GetSQLWithValues(QString()));
     return false;
 }
 
-void TTaskRuntime::GetConditionValue(QObject *sender, TRunConditionItem *item, bool &done)
+void TTaskBinder::GetConditionValue(QObject *sender, TRunConditionItem *item, bool &done)
 {
-    if (!item || !m_task)
+    if (!item || !m_runtime.Task())
         return;
-    QObject *object = LiveObject(item->ObjectID());
+    QObject *object = m_runtime.LiveObject(item->ObjectID());
     if (!object || IsTaskPlaceholder(object)) {
-        ReportMissingObject(sender, item->ObjectID());
+        m_runtime.ReportMissingObject(sender, item->ObjectID());
         return;
     }
-    TTaskCollectionObject *row = m_objects.at(item->ObjectID()).Row;
+    TTaskCollectionObject *row = m_runtime.Objects().at(item->ObjectID()).Row;
     if (row->TypeCode() != obtDataSet) {
         item->SetValue(GetObjectValue(sender, item->ObjectID()));
         return;
     }
     auto *ds = qobject_cast<TTaskDataSet *>(object);
     if (!ds) {
-        ReportWrongClass(row);
+        m_runtime.ReportWrongClass(row);
         return;
     }
     if (!ds->Active()) {
@@ -527,7 +534,7 @@ void TTaskRuntime::GetConditionValue(QObject *sender, TRunConditionItem *item, b
         item->SetValue(field->IsNull() ? QVariant() : field->AsVariant());
 }
 
-void TTaskRuntime::UpdateRunEnabled(QObject *sender)
+void TTaskBinder::UpdateRunEnabled(QObject *sender)
 {
     TTaskRunning *running = nullptr;
     TAction *action = nullptr;
@@ -546,56 +553,56 @@ void TTaskRuntime::UpdateRunEnabled(QObject *sender)
     action->SetEnabled(running->RunEnabled()->Evaluate(0));
 }
 
-void TTaskRuntime::ReadObjectData(QObject *sender, int objectId, QIODevice &stream)
+void TTaskBinder::ReadObjectData(QObject *sender, int objectId, QIODevice &stream)
 {
     TTaskCollectionObject *row = nullptr;
     QObject *object = nullptr;
-    if (objectId != 0 && m_task) {
+    if (objectId != 0 && m_runtime.Task()) {
         const int found = ResolveBound(objectId, row, object);
         if (found == 1) {
-            ReportNotCreated(sender, row);
+            m_runtime.ReportNotCreated(sender, row);
         } else if (found == 2 && row->TypeCode() == obtMemory) {
             if (auto *memory = qobject_cast<TTaskMemory *>(object))
                 memory->SaveToLocator(stream);
             else
-                ReportWrongClass(row);
+                m_runtime.ReportWrongClass(row);
         }
     }
     stream.seek(0);
 }
 
-void TTaskRuntime::WriteObjectData(QObject *sender, int objectId, QIODevice &stream)
+void TTaskBinder::WriteObjectData(QObject *sender, int objectId, QIODevice &stream)
 {
-    if (objectId == 0 || !m_task)
+    if (objectId == 0 || !m_runtime.Task())
         return;
     TTaskCollectionObject *row = nullptr;
     QObject *object = nullptr;
     const int found = ResolveBound(objectId, row, object);
     if (found == 1) {
-        ReportNotCreated(sender, row);
+        m_runtime.ReportNotCreated(sender, row);
     } else if (found == 2 && row->TypeCode() == obtMemory) {
         if (auto *memory = qobject_cast<TTaskMemory *>(object)) {
             stream.seek(0);
             memory->LoadFromStream(stream);
         } else {
-            ReportWrongClass(row);
+            m_runtime.ReportWrongClass(row);
         }
     }
 }
 
-void TTaskRuntime::GetActiveDataSet(QObject *sender, int objectId, TTaskDataSet *&dataSet)
+void TTaskBinder::GetActiveDataSet(QObject *sender, int objectId, TTaskDataSet *&dataSet)
 {
-    QObject *object = LiveObject(objectId);
+    QObject *object = m_runtime.LiveObject(objectId);
     if (!object || IsTaskPlaceholder(object)) {
-        ReportMissingObject(sender, objectId);
+        m_runtime.ReportMissingObject(sender, objectId);
         return;
     }
-    TTaskCollectionObject *row = m_objects.at(objectId).Row;
+    TTaskCollectionObject *row = m_runtime.Objects().at(objectId).Row;
     if (row->TypeCode() != obtDataSet)
         return;
     auto *ds = qobject_cast<TTaskDataSet *>(object);
     if (!ds) {
-        ReportWrongClass(row);
+        m_runtime.ReportWrongClass(row);
         return;
     }
     if (ds->Active())
@@ -609,37 +616,37 @@ template <class T> void WireDataClosures(T *object, const QPointer<TTaskRuntime>
 {
     object->OnGetData = [self](QObject *o, TObjectValue *reference, QBuffer &stream) {
         if (self)
-            self->ReadObjectData(o, reference ? reference->ObjectID() : 0, stream);
+            self->Binder().ReadObjectData(o, reference ? reference->ObjectID() : 0, stream);
     };
     object->OnSetData = [self](QObject *o, TObjectValue *reference, QBuffer &stream) {
         if (self)
-            self->WriteObjectData(o, reference ? reference->ObjectID() : 0, stream);
+            self->Binder().WriteObjectData(o, reference ? reference->ObjectID() : 0, stream);
     };
 }
 
 } // namespace
 
-void TTaskRuntime::WireBinds(TTaskCollectionObject *row, QObject *object)
+void TTaskBinder::WireBinds(TTaskCollectionObject *row, QObject *object)
 {
-    QPointer<TTaskRuntime> self(this);
+    QPointer<TTaskRuntime> self(&m_runtime);
     const TBindHandler bindIn = [self](QObject *o, TDbQuery *q, TBaseBindItem *b) {
         if (self)
-            self->BindScriptInput(o, q, b);
+            self->Binder().BindScriptInput(o, q, b);
     };
     const std::function<void(TTaskDataSet *)> reopen = [self](TTaskDataSet *d) {
         if (self)
-            self->OpenDataSet(d);
+            self->Cascade().OpenDataSet(d);
     };
     const TGetSQLValueEvent sqlValue = [self](QObject *o, TTaskSQLEdit *edit, QString &value) {
         if (self)
-            self->EvaluateSQLExpression(o, edit, value);
+            self->Binder().EvaluateSQLExpression(o, edit, value);
     };
     switch (row->TypeCode()) {
     case obtDataSet:
         if (auto *ds = qobject_cast<TTaskDataSet *>(object))
             ds->SetOnOpen([self](TTaskDataSet *d) {
                 if (self)
-                    self->OpenOrExecute(d);
+                    self->Cascade().OpenOrExecute(d);
             });
         return;
     case obtDBGrid:
@@ -655,7 +662,7 @@ void TTaskRuntime::WireBinds(TTaskCollectionObject *row, QObject *object)
             script->OnBindIn = bindIn;
             script->OnBindOut = [self](QObject *o, TDbQuery *q, TBaseBindItem *b) {
                 if (self)
-                    self->BindScriptOutput(o, q, b);
+                    self->Binder().BindScriptOutput(o, q, b);
             };
         }
         return;
@@ -691,13 +698,13 @@ void TTaskRuntime::WireBinds(TTaskCollectionObject *row, QObject *object)
             excel->OnGetDataSet = [self](QObject *o, int id, TDataSet *&dataSet) {
                 TTaskDataSet *ds = nullptr;
                 if (self)
-                    self->GetActiveDataSet(o, id, ds);
+                    self->Binder().GetActiveDataSet(o, id, ds);
                 dataSet = ds;
             };
             excel->SetOnGetValue([self, sender = QPointer<TTaskExcel>(excel)](TRunConditionItems *,
                                                                               TRunConditionItem *item, bool &pass) {
                 if (self)
-                    self->GetConditionValue(sender, item, pass);
+                    self->Binder().GetConditionValue(sender, item, pass);
             });
         }
         return;
@@ -709,7 +716,7 @@ void TTaskRuntime::WireBinds(TTaskCollectionObject *row, QObject *object)
         if (auto *change = qobject_cast<TTaskChangeProp *>(object))
             change->OnApply = [self](TTaskChangeProp *sender, bool &cancel) {
                 if (self)
-                    self->ApplyPropChanges(sender, cancel);
+                    self->Binder().ApplyPropChanges(sender, cancel);
             };
         return;
     case obtSwitch:
@@ -717,7 +724,7 @@ void TTaskRuntime::WireBinds(TTaskCollectionObject *row, QObject *object)
             QPointer<TTaskSwitch> sender(sw);
             sw->SetOnGetValue([self, sender](TRunConditionItems *, TRunConditionItem *item, bool &pass) {
                 if (self)
-                    self->GetConditionValue(sender, item, pass);
+                    self->Binder().GetConditionValue(sender, item, pass);
             });
         }
         return;
@@ -726,7 +733,7 @@ void TTaskRuntime::WireBinds(TTaskCollectionObject *row, QObject *object)
             WireRunConditions(self, action, action->Running());
             action->OnUpdate = [self, sender = QPointer<TTaskAction>(action)](QObject *) {
                 if (self && sender)
-                    self->UpdateRunEnabled(sender);
+                    self->Binder().UpdateRunEnabled(sender);
             };
         }
         return;
@@ -742,11 +749,111 @@ void TTaskRuntime::WireBinds(TTaskCollectionObject *row, QObject *object)
         if (auto *memory = qobject_cast<TTaskMemory *>(object))
             memory->OnChange = [self](TTaskMemory *m) {
                 if (self)
-                    self->OnFilterChanged(m);
+                    self->Cascade().OnFilterChanged(m);
             };
         return;
     default:
         return;
+    }
+}
+
+// ---- the change-of-properties object ----
+
+qint64 ApplySetBits(qint64 current, const QStringList &bits, bool deduct)
+{
+    quint32 value = quint32(current);
+    for (const QString &text : bits) {
+        bool ok = false;
+        const int bit = text.trimmed().toInt(&ok);
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        if (bit < 0 || bit > 31)
+            continue; // a set holds 32 members at most
+        if (deduct)
+            value &= ~(quint32(1) << bit);
+        else
+            value |= quint32(1) << bit;
+    }
+    return qint64(value);
+}
+
+QString TTaskBinder::MeaningText(QObject *sender, const TPropMeanings *meanings)
+{
+    TTaskCollectionObject *row = nullptr;
+    QObject *object = nullptr;
+    switch (ResolveBound(meanings->ObjectID(), row, object)) {
+    case 0:
+        return QString();
+    case 1:
+        m_runtime.ReportNotCreated(sender, row);
+        return QString();
+    default:
+        break;
+    }
+    if (auto *root = qobject_cast<TTaskRoot *>(object)) {
+        QVariant v;
+        root->GetValue(meanings->ObjectName(), v);
+        return VarToStr(v);
+    }
+    if (auto *ds = qobject_cast<TTaskDataSet *>(object)) {
+        if (!ds->Active())
+            return QString();
+        TField *f = ds->FindField(meanings->ObjectName());
+        return f && !f->IsNull() ? f->AsString() : QString();
+    }
+    return VarToStr(GetObjectValue(sender, meanings->ObjectID()));
+}
+
+void TTaskBinder::ApplyPropChanges(TTaskChangeProp *sender, bool &cancel)
+{
+    if (!sender || !m_runtime.Task())
+        return;
+    TChangePropItems *items = sender->Items();
+    for (int i = 0; i < items->Count(); ++i) {
+        TChangePropItem *item = items->GetItem(i);
+        if (item->ObjectID() == 0 || item->PropName().isEmpty())
+            continue;
+        try {
+            // an item that cannot be applied stops the list as an error does: what follows may rely on it
+            TTaskCollectionObject *row = nullptr;
+            QObject *target = nullptr;
+            const int found = ResolveBound(item->ObjectID(), row, target);
+            if (found != 2) {
+                if (found == 0)
+                    m_runtime.ReportMissingObject(sender, item->ObjectID());
+                else
+                    m_runtime.ReportNotCreated(sender, row);
+                cancel = true;
+                return;
+            }
+            QObject *instance = nullptr;
+            QString name;
+            const TPropInfo prop = FindPropPath(target, item->PropName(), &instance, &name);
+            if (!prop || !instance)
+                throw Exception(QStringLiteral("%1:  у объекта нет свойства <%2>").arg(row->GetDisplayText(), item->PropName()));
+            const TPropMeanings *meanings = item->Meanings();
+            if (meanings->MeaningType() == pmtObject) {
+                SetPropFromText(prop, instance, name, MeaningText(sender, meanings));
+                continue;
+            }
+            const TMeaningItems *values = meanings->Values();
+            if (values->Count() == 0)
+                continue;
+            if (prop.Kind() == tkSet) {
+                QStringList bits;
+                for (int k = 0; k < values->Count(); ++k)
+                    bits << values->GetItem(k)->Value();
+                SetOrdProp(instance, prop, ApplySetBits(GetOrdProp(instance, prop), bits, meanings->ValueType() == pvtDeduct));
+            } else {
+                SetPropFromText(prop, instance, name, values->GetItem(0)->Value());
+            }
+        } catch (const EAbort &) {
+            throw;
+        } catch (const std::exception &e) {
+            m_runtime.AddMessage(sender->OID(), QString::fromUtf8(e.what()), msgError, QString());
+            cancel = true;
+            return;
+        }
     }
 }
 

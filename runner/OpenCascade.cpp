@@ -1,6 +1,9 @@
 // Opening the task's data sets: the stored SQL, the conditions of the controls shown on them, the binds,
 // one retry without a remembered order that no longer fits; and the cascades from a changed or applied
 // filter to the filters and data sets that depend on it.
+#include "runner/OpenCascade.h"
+
+#include "runner/TaskBinder.h"
 #include "runner/TaskRuntime.h"
 
 #include "controls/MessageDialog.h"
@@ -31,9 +34,9 @@ bool IsColumnError(const EDbError &e) { return e.ErrorCode() == 904 || e.ErrorCo
 
 } // namespace
 
-void TTaskRuntime::OpenDataSet(TTaskDataSet *dataSet)
+void TOpenCascade::OpenDataSet(TTaskDataSet *dataSet)
 {
-    if (!dataSet || !m_task)
+    if (!dataSet || !m_runtime.Task())
         return;
     const int id = dataSet->OID();
     // the rows behind the selected result of an analytic view bound to it, else its stored SQL
@@ -45,7 +48,7 @@ void TTaskRuntime::OpenDataSet(TTaskDataSet *dataSet)
         dataSet->Close();
         // the title filters of every grid showing the data set, in ID order
         for (int gridId : m_graph.Grids) {
-            auto *grid = qobject_cast<TTaskDBGrid *>(LiveObject(gridId));
+            auto *grid = qobject_cast<TTaskDBGrid *>(m_runtime.LiveObject(gridId));
             if (!grid || grid->TaskDataSet() != dataSet)
                 continue;
             const QString condition = grid->GetFilterSQL();
@@ -55,11 +58,11 @@ void TTaskRuntime::OpenDataSet(TTaskDataSet *dataSet)
                 dataSet->SetSQL(sql);
             }
         }
-        BindDataSet(dataSet);
+        m_runtime.Binder().BindDataSet(dataSet);
     };
     prepare();
     if (dataSet->SQLText().trimmed().isEmpty()) {
-        AddMessage(id, QStringLiteral("Попытка вызвать датасет [ID = %1] без SQL запроса").arg(id), msgError,
+        m_runtime.AddMessage(id, QStringLiteral("Попытка вызвать датасет [ID = %1] без SQL запроса").arg(id), msgError,
                    dataSet->GetSQLWithValues(QString()));
         return;
     }
@@ -71,9 +74,9 @@ void TTaskRuntime::OpenDataSet(TTaskDataSet *dataSet)
             const bool columnError = IsColumnError(e);
             // an ordinary user's column error is first retried without the remembered order; when the retry
             // fails too he is told, so a grid never stays closed without a word
-            if (CanModifyUsers(*Host()) || !columnError || attempt > 0) {
+            if (CanModifyUsers(*m_runtime.Host()) || !columnError || attempt > 0) {
                 ++attempt;
-                AddMessage(id, QStringLiteral("Попытка открыть датасет [ID = %1] %2").arg(id).arg(e.Message()),
+                m_runtime.AddMessage(id, QStringLiteral("Попытка открыть датасет [ID = %1] %2").arg(id).arg(e.Message()),
                            msgError, dataSet->GetSQLWithValues(QString()));
             }
             if (!columnError)
@@ -86,7 +89,7 @@ void TTaskRuntime::OpenDataSet(TTaskDataSet *dataSet)
     }
 }
 
-void TTaskRuntime::OpenOrExecute(TTaskDataSet *dataSet)
+void TOpenCascade::OpenOrExecute(TTaskDataSet *dataSet)
 {
     // a data set under an analytic view is refreshed by running the view, which opens it itself
     if (TTaskAnalytic *analytic = FindAnalytic(dataSet))
@@ -95,55 +98,55 @@ void TTaskRuntime::OpenOrExecute(TTaskDataSet *dataSet)
         OpenDataSet(dataSet);
 }
 
-TTaskAnalytic *TTaskRuntime::FindAnalytic(TTaskDataSet *dataSet) const
+TTaskAnalytic *TOpenCascade::FindAnalytic(TTaskDataSet *dataSet) const
 {
     // a data set without a row is bound to nothing (a view's DataSetID 0 names no data set)
-    TTaskCollectionObject *row = FindObjectRow(dataSet);
+    TTaskCollectionObject *row = m_runtime.FindObjectRow(dataSet);
     if (!row)
         return nullptr;
     auto it = m_graph.Views.find(row->ID());
-    return it == m_graph.Views.end() ? nullptr : qobject_cast<TTaskAnalytic *>(LiveObject(it->second));
+    return it == m_graph.Views.end() ? nullptr : qobject_cast<TTaskAnalytic *>(m_runtime.LiveObject(it->second));
 }
 
-TTaskDataSet *TTaskRuntime::AnalyticDataSet(TTaskAnalytic *analytic)
+TTaskDataSet *TOpenCascade::AnalyticDataSet(TTaskAnalytic *analytic)
 {
     TTaskCollectionObject *row =
-        analytic && m_task && analytic->DataSetID() != 0 ? m_task->Objects()->FindByID(analytic->DataSetID()) : nullptr;
+        analytic && m_runtime.Task() && analytic->DataSetID() != 0 ? m_runtime.Task()->Objects()->FindByID(analytic->DataSetID()) : nullptr;
     if (!row)
         return nullptr;
-    QObject *object = LiveObject(row->ID());
+    QObject *object = m_runtime.LiveObject(row->ID());
     if (!object || IsTaskPlaceholder(object)) {
-        ReportNotCreated(analytic, row);
+        m_runtime.ReportNotCreated(analytic, row);
         return nullptr;
     }
     return qobject_cast<TTaskDataSet *>(object);
 }
 
-void TTaskRuntime::BindAnalyticDataSet(TTaskAnalytic *analytic)
+void TOpenCascade::BindAnalyticDataSet(TTaskAnalytic *analytic)
 {
     if (TTaskDataSet *ds = AnalyticDataSet(analytic))
-        BindDataSet(ds);
+        m_runtime.Binder().BindDataSet(ds);
 }
 
-void TTaskRuntime::BindAnalyticView(TTaskAnalytic *analytic)
+void TOpenCascade::BindAnalyticView(TTaskAnalytic *analytic)
 {
     TTaskDataSet *ds = AnalyticDataSet(analytic);
     if (!ds)
         return;
-    QPointer<TTaskRuntime> self(this);
+    QPointer<TTaskRuntime> self(&m_runtime);
     analytic->OnOpenDataSet = [self](TTaskDataSet *d) {
         if (self)
-            self->OpenDataSet(d);
+            self->Cascade().OpenDataSet(d);
     };
     analytic->OnBindDataSet = [self](TTaskAnalytic *view) {
         if (self)
-            self->BindAnalyticDataSet(view);
+            self->Cascade().BindAnalyticDataSet(view);
     };
     analytic->OnGetSQLValue = [self](QObject *sender, TTaskSQLEdit *edit, QString &value) {
         if (self)
-            self->EvaluateSQLExpression(sender, edit, value);
+            self->Binder().EvaluateSQLExpression(sender, edit, value);
     };
-    analytic->OnDefaultChanged = DefaultsCallback();
+    analytic->OnDefaultChanged = m_runtime.DefaultsCallback();
     // the analytics' run conditions read the task's objects as every other condition does
     QPointer<TTaskAnalytic> sender(analytic);
     TAnalyticItems *items = analytic->AnalyticItems();
@@ -151,46 +154,46 @@ void TTaskRuntime::BindAnalyticView(TTaskAnalytic *analytic)
         if (TBaseAnalytic *a = items->GetItem(i)->Analytic())
             a->Condition()->SetOnGetValue([self, sender](TRunConditionItems *, TRunConditionItem *item, bool &pass) {
                 if (self)
-                    self->GetConditionValue(sender, item, pass);
+                    self->Binder().GetConditionValue(sender, item, pass);
             });
     analytic->Prepare(ds);
 }
 
-void TTaskRuntime::OnFilterChanged(QObject *sender)
+void TOpenCascade::OnFilterChanged(QObject *sender)
 {
-    if (TTaskCollectionObject *row = FindObjectRow(sender))
+    if (TTaskCollectionObject *row = m_runtime.FindObjectRow(sender))
         RefreshDependentFilters(row->ID(), true);
 }
 
-void TTaskRuntime::OnFilterApply(QObject *sender)
+void TOpenCascade::OnFilterApply(QObject *sender)
 {
-    TTaskCollectionObject *row = FindObjectRow(sender);
+    TTaskCollectionObject *row = m_runtime.FindObjectRow(sender);
     if (!row)
         return;
     QList<int> ids;
     CollectDependentDataSets(ids, row->ID());
     for (int id : ids) {
-        QObject *object = LiveObject(id);
+        QObject *object = m_runtime.LiveObject(id);
         if (!object || IsTaskPlaceholder(object))
             continue;
         if (auto *ds = qobject_cast<TTaskDataSet *>(object))
             OpenOrExecute(ds); // an analytic view runs instead
         else
-            ReportWrongClass(m_objects.at(id).Row);
+            m_runtime.ReportWrongClass(m_runtime.Objects().at(id).Row);
     }
 }
 
-void TTaskRuntime::RefreshDependentFilters(int objectId, bool refresh)
+void TOpenCascade::RefreshDependentFilters(int objectId, bool refresh)
 {
     QSet<int> visited{objectId};
     RefreshDependents(objectId, refresh, visited);
 }
 
-void TTaskRuntime::RefreshDependents(int objectId, bool refresh, QSet<int> &visited)
+void TOpenCascade::RefreshDependents(int objectId, bool refresh, QSet<int> &visited)
 {
     for (int id : m_graph.WrongFilters)
-        if (auto it = m_objects.find(id); it != m_objects.end())
-            ReportWrongClass(it->second.Row);
+        if (auto it = m_runtime.Objects().find(id); it != m_runtime.Objects().end())
+            m_runtime.ReportWrongClass(it->second.Row);
     auto dependents = m_graph.Filters.find(objectId);
     if (dependents == m_graph.Filters.end())
         return;
@@ -200,7 +203,7 @@ void TTaskRuntime::RefreshDependents(int objectId, bool refresh, QSet<int> &visi
         // a circle of filters stops at the first filter seen again
         if (visited.contains(id))
             continue;
-        auto *filter = dynamic_cast<TDependentFilter *>(LiveObject(id));
+        auto *filter = dynamic_cast<TDependentFilter *>(m_runtime.LiveObject(id));
         if (!filter)
             continue;
         visited.insert(id);
@@ -209,34 +212,34 @@ void TTaskRuntime::RefreshDependents(int objectId, bool refresh, QSet<int> &visi
     }
 }
 
-bool TTaskRuntime::BindsObjectOfGroup(QObject *sender, const TTaskCollection *binds, int groupId)
+bool TOpenCascade::BindsObjectOfGroup(QObject *sender, const TTaskCollection *binds, int groupId)
 {
     bool found = false;
     for (int i = 0; binds && i < binds->Count(); ++i) {
         auto *item = qobject_cast<TBaseBindItem *>(binds->Items(i));
         if (!item || item->ObjectID() == 0)
             continue;
-        if (!m_task || !m_task->Objects()->FindByID(item->ObjectID())) {
-            ReportMissingObject(sender, item->ObjectID());
+        if (!m_runtime.Task() || !m_runtime.Task()->Objects()->FindByID(item->ObjectID())) {
+            m_runtime.ReportMissingObject(sender, item->ObjectID());
             continue;
         }
-        auto it = m_objects.find(item->ObjectID());
-        found = found || (it != m_objects.end() && it->second.GroupID == groupId);
+        auto it = m_runtime.Objects().find(item->ObjectID());
+        found = found || (it != m_runtime.Objects().end() && it->second.GroupID == groupId);
     }
     return found;
 }
 
-void TTaskRuntime::CollectDependentDataSets(QList<int> &ids, int objectId)
+void TOpenCascade::CollectDependentDataSets(QList<int> &ids, int objectId)
 {
     QSet<int> visited{objectId};
     CollectDependents(ids, objectId, visited);
 }
 
-void TTaskRuntime::CollectDependents(QList<int> &ids, int objectId, QSet<int> &visited)
+void TOpenCascade::CollectDependents(QList<int> &ids, int objectId, QSet<int> &visited)
 {
     for (int id : m_graph.WrongDataSets)
-        if (auto it = m_objects.find(id); it != m_objects.end())
-            ReportWrongClass(it->second.Row);
+        if (auto it = m_runtime.Objects().find(id); it != m_runtime.Objects().end())
+            m_runtime.ReportWrongClass(it->second.Row);
     if (auto it = m_graph.DataSets.find(objectId); it != m_graph.DataSets.end())
         for (int id : it->second)
             if (!ids.contains(id))
@@ -250,6 +253,51 @@ void TTaskRuntime::CollectDependents(QList<int> &ids, int objectId, QSet<int> &v
             continue;
         visited.insert(id);
         CollectDependents(ids, id, visited);
+    }
+}
+
+void TOpenCascade::MakeGraph()
+{
+    m_graph = TGraph();
+    for (const auto &[id, entry] : m_runtime.Objects()) {
+        if (!entry.Object || IsTaskPlaceholder(entry.Object))
+            continue;
+        const int type = entry.Row->TypeCode();
+        if (type == obtFilterComboBox || type == obtFilterTreeView) {
+            auto *filter = dynamic_cast<TDependentFilter *>(entry.Object.data());
+            if (!filter) {
+                m_graph.WrongFilters << id;
+                continue;
+            }
+            QSet<int> found;
+            CollectReadObjects(entry.Object, found);
+            QList<int> sources(found.cbegin(), found.cend());
+            std::sort(sources.begin(), sources.end());
+            for (int source : sources)
+                if (filter->DependsOn(source)) {
+                    m_graph.Filters[source] << id;
+                    if (type == obtFilterComboBox)
+                        m_graph.Combos[source] << id;
+                }
+        } else if (type == obtDataSet) {
+            auto *ds = qobject_cast<TTaskDataSet *>(entry.Object.data());
+            if (!ds) {
+                m_graph.WrongDataSets << id;
+                continue;
+            }
+            TTaskDataSetBinds *binds = ds->Binds();
+            QSet<int> bound;
+            for (int i = 0; i < binds->Count(); ++i)
+                if (const int source = binds->GetItem(i)->ObjectID(); source != 0 && !bound.contains(source)) {
+                    bound.insert(source);
+                    m_graph.DataSets[source] << id;
+                }
+        } else if (type == obtAnalytic) {
+            if (auto *analytic = qobject_cast<TTaskAnalytic *>(entry.Object.data()))
+                m_graph.Views.try_emplace(analytic->DataSetID(), id);
+        } else if (type == obtDBGrid) {
+            m_graph.Grids << id;
+        }
     }
 }
 
