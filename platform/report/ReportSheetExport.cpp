@@ -88,6 +88,28 @@ QString StyleIdOf(std::map<QString, QString> &ids, QString &styles, const TPrepa
     return id;
 }
 
+// The rows of the sheet in order, each between `open` and `close`, its cells (by column) handed to
+// `cell` with their style's id (a new look adds its style through `make`) and the first column of
+// the row not yet written.
+template <class Make, class Cell>
+QString SheetRows(const TSheetLayout &sheet, std::map<QString, QString> &ids, QString &styles, const QString &prefix,
+                  Make make, QLatin1String open, QLatin1String close, Cell cell)
+{
+    QString table;
+    size_t k = 0;
+    for (int row = 0; row < sheet.RowCount; ++row) {
+        table += open;
+        int next = 0;
+        for (; k < sheet.Cells.size() && sheet.Cells[k].Row == row; ++k) {
+            const TSheetCell &c = sheet.Cells[k];
+            table += cell(c, StyleIdOf(ids, styles, *c.Item, prefix, make), next);
+            next = c.LastColumn + 1;
+        }
+        table += close;
+    }
+    return table;
+}
+
 // ---- Excel XML spreadsheet (2003) ----
 
 class TExcelXmlExport : public TfrxCustomExportFilter {
@@ -139,23 +161,16 @@ public:
         };
         for (double w : sheet.ColumnWidths)
             table += QStringLiteral("<Column ss:Width=\"%1\"/>\n").arg(std::max(1.0, w * 0.75));
-        size_t k = 0;
-        for (int row = 0; row < sheet.RowCount; ++row) {
-            table += QStringLiteral("<Row>");
-            for (; k < sheet.Cells.size() && sheet.Cells[k].Row == row; ++k) {
-                const TSheetCell &c = sheet.Cells[k];
-                const QString style = StyleIdOf(ids, styles, *c.Item, QStringLiteral("s"), make);
-                table += QStringLiteral("<Cell ss:Index=\"%1\" ss:StyleID=\"%2\"").arg(c.Column + 1).arg(style);
-                if (c.LastColumn > c.Column)
-                    table += QStringLiteral(" ss:MergeAcross=\"%1\"").arg(c.LastColumn - c.Column);
-                if (c.IsNumber)
-                    table += QStringLiteral("><Data ss:Type=\"Number\">%1</Data></Cell>").arg(c.Number, 0, 'g', 17);
-                else
-                    table += QStringLiteral("><Data ss:Type=\"String\">%1</Data></Cell>")
-                                 .arg(Xml(c.Text).replace(u'\n', QStringLiteral("&#10;")));
-            }
-            table += QStringLiteral("</Row>\n");
-        }
+        table += SheetRows(sheet, ids, styles, QStringLiteral("s"), make, QLatin1String("<Row>"), QLatin1String("</Row>\n"),
+                           [](const TSheetCell &c, const QString &style, int) {
+                               QString cell = QStringLiteral("<Cell ss:Index=\"%1\" ss:StyleID=\"%2\"").arg(c.Column + 1).arg(style);
+                               if (c.LastColumn > c.Column)
+                                   cell += QStringLiteral(" ss:MergeAcross=\"%1\"").arg(c.LastColumn - c.Column);
+                               if (c.IsNumber)
+                                   return cell + QStringLiteral("><Data ss:Type=\"Number\">%1</Data></Cell>").arg(c.Number, 0, 'g', 17);
+                               return cell + QStringLiteral("><Data ss:Type=\"String\">%1</Data></Cell>")
+                                                 .arg(Xml(c.Text).replace(u'\n', QStringLiteral("&#10;")));
+                           });
         const QString out =
             QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
                            "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
@@ -227,33 +242,27 @@ public:
                           .arg(std::max(1.0, sheet.ColumnWidths[c]) / 96.0);
             columns += QStringLiteral("<table:table-column table:style-name=\"co%1\"/>\n").arg(c + 1);
         }
-        size_t k = 0;
-        for (int row = 0; row < sheet.RowCount; ++row) {
-            table += QStringLiteral("<table:table-row>");
-            int next = 0; // the first column not yet written
-            for (; k < sheet.Cells.size() && sheet.Cells[k].Row == row; ++k) {
-                const TSheetCell &c = sheet.Cells[k];
-                if (c.Column > next)
-                    table += QStringLiteral("<table:table-cell table:number-columns-repeated=\"%1\"/>").arg(c.Column - next);
-                const QString style = StyleIdOf(ids, styles, *c.Item, QStringLiteral("ce"), make);
-                table += QStringLiteral("<table:table-cell table:style-name=\"%1\"").arg(style);
-                const int span = c.LastColumn - c.Column + 1;
-                if (span > 1)
-                    table += QStringLiteral(" table:number-columns-spanned=\"%1\" table:number-rows-spanned=\"1\"").arg(span);
-                if (c.IsNumber)
-                    table += QStringLiteral(" office:value-type=\"float\" office:value=\"%1\"").arg(c.Number, 0, 'g', 17);
-                else
-                    table += QStringLiteral(" office:value-type=\"string\"");
-                table += QLatin1Char('>');
-                for (const QString &line : c.Text.split(u'\n'))
-                    table += QStringLiteral("<text:p>%1</text:p>").arg(Xml(line));
-                table += QStringLiteral("</table:table-cell>");
-                for (int i = 1; i < span; ++i)
-                    table += QStringLiteral("<table:covered-table-cell/>");
-                next = c.LastColumn + 1;
-            }
-            table += QStringLiteral("</table:table-row>\n");
-        }
+        table = SheetRows(sheet, ids, styles, QStringLiteral("ce"), make, QLatin1String("<table:table-row>"),
+                          QLatin1String("</table:table-row>\n"), [](const TSheetCell &c, const QString &style, int next) {
+                              QString cell;
+                              if (c.Column > next)
+                                  cell += QStringLiteral("<table:table-cell table:number-columns-repeated=\"%1\"/>").arg(c.Column - next);
+                              cell += QStringLiteral("<table:table-cell table:style-name=\"%1\"").arg(style);
+                              const int span = c.LastColumn - c.Column + 1;
+                              if (span > 1)
+                                  cell += QStringLiteral(" table:number-columns-spanned=\"%1\" table:number-rows-spanned=\"1\"").arg(span);
+                              if (c.IsNumber)
+                                  cell += QStringLiteral(" office:value-type=\"float\" office:value=\"%1\"").arg(c.Number, 0, 'g', 17);
+                              else
+                                  cell += QStringLiteral(" office:value-type=\"string\"");
+                              cell += QLatin1Char('>');
+                              for (const QString &line : c.Text.split(u'\n'))
+                                  cell += QStringLiteral("<text:p>%1</text:p>").arg(Xml(line));
+                              cell += QStringLiteral("</table:table-cell>");
+                              for (int i = 1; i < span; ++i)
+                                  cell += QStringLiteral("<table:covered-table-cell/>");
+                              return cell;
+                          });
         if (sheet.RowCount == 0)
             table += QStringLiteral("<table:table-row><table:table-cell/></table:table-row>\n");
         const QString content =
