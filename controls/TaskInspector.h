@@ -1,8 +1,8 @@
 #pragma once
-// The data inspector of a task (object type 23): the current record of one task data set as rows in
-// folders. The task decides the rows and folders (BaseItems); each row takes its display settings
-// from the data set's field description; the caption width, the open folders and the heights of
-// resizable rows are remembered per user.
+// The task's data inspector control (object type 23), built on the grid pack's record inspector
+// (platform/grid/DataInspector.h): the current record of one task data set as rows in folders. The task decides the
+// rows and folders (BaseItems); each row takes its display settings from the data set's field description; the caption
+// width, the open folders and the heights of resizable rows are remembered per user.
 #include "platform/grid/DataInspector.h"
 #include "controls/TaskGeometry.h"
 #include "taskmodel/TaskBases.h"

@@ -1,9 +1,9 @@
 #pragma once
-// TClassInspector: the property inspector of the whole program. It lists the published properties of one
-// object, or the common properties of several, as rows of name and value; values are typed into an in-place
-// editor, picked from a drop-down list or edited in an editor's dialog; nested objects and sets expand. The
-// designer and every dialog that edits an object's properties place one; owners hear of each change through
-// OnModify and name read-only properties through OnPropReadOnly.
+// TClassInspector: the property inspector of the whole program (not the grid pack's record inspector nor the task's
+// data inspector control). It lists the published properties of one object, or the common properties of several, as
+// rows of name and value; values are typed into an in-place editor, picked from a drop-down list or edited in an
+// editor's dialog; nested objects and sets expand. The designer and every dialog that edits an object's properties
+// place one; owners hear of each change through OnModify and name read-only properties through OnPropReadOnly.
 #include "inspector/PropertyEditor.h"
 #include "platform/core/Colors.h"
 #include "platform/ui/Controls.h"

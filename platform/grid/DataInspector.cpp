@@ -1,10 +1,14 @@
-// The data inspector's rows and items over its data link: properties, layout of rows, the data link's reactions.
+// The record inspector's rows and items over its data link: properties, layout of rows, the data link's reactions,
+// the hooks; its painting and input are handed on to its painter and input helper.
 #include "platform/grid/DataInspector.h"
 
 #include "platform/grid/DataInspectorEdit.h"
+#include "platform/grid/DataInspectorInput.h"
+#include "platform/grid/DataInspectorPainter.h"
 #include "platform/core/Variants.h"
 
 #include <QDesktopServices>
+#include <QPainter>
 #include <QLocale>
 #include <QUrl>
 
@@ -147,7 +151,7 @@ void TMDBDataInspectorDataLink::UpdateData()
 // ---- construction --------------------------------------------------------------------------------
 
 TDBDataInspectorEh::TDBDataInspectorEh(TComponent *owner)
-    : TControlT<QFrame>(owner), m_dataLink(std::make_unique<TMDBDataInspectorDataLink>(this)),
+    : TControlT<QFrame>(owner), m_input(std::make_unique<TDataInspectorInput>(*this)), m_dataLink(std::make_unique<TMDBDataInspectorDataLink>(this)),
       m_items(new TInspectorCollectionEh(this, nullptr, this)), m_indicatorRow(new TMInspectorIndicatorRow(this)),
       m_buttonOptions(new TMInspectorButtonOptions(this)), m_itemDefValues(new TMDBItemDefValues(this, this)),
       m_captionFont(new TFont(this))
@@ -1053,5 +1057,173 @@ bool TDBDataInspectorEh::AllowedOperationUpdate() const
         return false;
     return true;
 }
+
+
+// ---- hooks, size and scroll bar ------------------------------------------------------------------
+
+void TDBDataInspectorEh::DoCalcCellColors(TField *field, bool focused, bool highlight, TFont *font, TBrush *brush)
+{
+    if (OnCalcCellColors && field)
+        OnCalcCellColors(this, field, focused, highlight, font, brush);
+}
+
+void TDBDataInspectorEh::DoUpdateItem(TInspectorItemEh *item)
+{
+    if (OnUpdateItem)
+        OnUpdateItem(this, item);
+}
+
+void TDBDataInspectorEh::DoDestroyItem(TInspectorItemEh *item)
+{
+    if (OnDestroyItem)
+        OnDestroyItem(this, item);
+}
+
+void TDBDataInspectorEh::DoItemChanged(TInspectorItemEh *item, const QString &newValue)
+{
+    if (OnItemChanged)
+        OnItemChanged(this, item, newValue);
+}
+
+void TDBDataInspectorEh::DoFieldChanged(TField *field)
+{
+    if (OnFieldChanged)
+        OnFieldChanged(this, field);
+}
+
+bool TDBDataInspectorEh::DoDrawDataCell(TInspectorItemEh *item, bool selected, const QRect &r)
+{
+    bool def = true;
+    if (OnDrawDataCell)
+        OnDrawDataCell(this, item, selected, r, def);
+    return def;
+}
+
+bool TDBDataInspectorEh::DoDrawCaptionCell(TInspectorItemEh *item, bool selected, const QRect &r, QRect &captionRect)
+{
+    bool def = true;
+    if (OnDrawCaptionCell)
+        OnDrawCaptionCell(this, item, selected, r, captionRect, def);
+    return def;
+}
+
+void TDBDataInspectorEh::DoCalcDataPaintText(TInspectorItemEh *item, QString &text)
+{
+    if (OnCalcDataPaintText)
+        OnCalcDataPaintText(this, item, text);
+}
+
+void TDBDataInspectorEh::DoExpand(TInspectorItemEh *item)
+{
+    bool allow = true;
+    if (OnCanExpand)
+        OnCanExpand(this, item, allow);
+    if (!allow)
+        return;
+    item->SetExpanded(true);
+    if (OnExpanded)
+        OnExpanded(this, item);
+}
+
+void TDBDataInspectorEh::DoCollapse(TInspectorItemEh *item)
+{
+    bool allow = true;
+    if (OnCanCollapse)
+        OnCanCollapse(this, item, allow);
+    if (!allow)
+        return;
+    item->SetExpanded(false);
+    if (OnCollapsed)
+        OnCollapsed(this, item);
+}
+
+void TDBDataInspectorEh::resizeEvent(QResizeEvent *e)
+{
+    TControlT<QFrame>::resizeEvent(e);
+    LayoutScrollBars();
+    UpdateDataColumnWidth();
+    SyncRowScrollBar();
+}
+
+void TDBDataInspectorEh::UpdateScrollBar()
+{
+    TDataSet *ds = m_dataLink->DataSet();
+    if (!(m_scrollBars == ui::ssHorizontal || m_scrollBars == ui::ssBoth) || !m_dataLink->Active() || !ds)
+        return;
+    int min, max, page, pos;
+    if (ds->IsSequenced()) {
+        min = 1;
+        page = std::max(1, VisibleRowCount());
+        max = ds->RecordCount() + page - 1;
+        pos = ds->State() == dsInsert ? m_hBar->value() : ds->RecNo();
+    } else {
+        min = 0;
+        page = 0;
+        max = 4;
+        pos = ds->Bof() ? 0 : ds->Eof() ? 4 : 2;
+    }
+    if (max - min <= 1) {
+        min = 1;
+        max = 1001;
+        page = 1000;
+    }
+    QSignalBlocker block(m_hBar);
+    m_hBar->setRange(min, std::max(min, max - page + 1));
+    m_hBar->setPageStep(page);
+    m_hBar->setValue(pos);
+}
+
+void TDBDataInspectorEh::InvalidateRowCol(int row, int col)
+{
+    QRect r = col < 0 ? QRect(0, CellRect(0, row).top(), width(), RowHeights(row)) : CellRect(col, row);
+    if (r.isNull())
+        return;
+    update(r.adjusted(-1, -2, 1, 1));
+}
+
+// ---- painting and input, handed on --------------------------------------------------------------
+
+void TDBDataInspectorEh::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    TDataInspectorPainter(*this).Paint(p);
+}
+
+QString TDBDataInspectorEh::GetEditText(int col, int row) { return m_input->GetEditText(col, row); }
+void TDBDataInspectorEh::SetEditText(int col, int row, const QString &text) { m_input->SetEditText(col, row, text); }
+int TDBDataInspectorEh::GetEditLimit() const { return m_input->GetEditLimit(); }
+QString TDBDataInspectorEh::GetEditMask(int col, int row) const { return m_input->GetEditMask(col, row); }
+bool TDBDataInspectorEh::CanEditAcceptKey(QChar key) const { return m_input->CanEditAcceptKey(key); }
+bool TDBDataInspectorEh::CanEditModify() { return m_input->CanEditModify(); }
+bool TDBDataInspectorEh::CanEditModifyText() { return m_input->CanEditModifyText(); }
+void TDBDataInspectorEh::UpdateData() { m_input->UpdateData(); }
+void TDBDataInspectorEh::FlushContents() { m_input->FlushContents(); }
+bool TDBDataInspectorEh::SelectCell(int col, int row) { return m_input->SelectCell(col, row); }
+void TDBDataInspectorEh::SetFocusCell(int col, int row) { m_input->SetFocusCell(col, row); }
+bool TDBDataInspectorEh::UseDefaultEditor() const { return m_input->UseDefaultEditor(); }
+QWidget *TDBDataInspectorEh::GetActiveEdit() const { return m_input->GetActiveEdit(); }
+bool TDBDataInspectorEh::AcquireFocus() { return m_input->AcquireFocus(); }
+void TDBDataInspectorEh::UpdateCustomEdit() { m_input->UpdateCustomEdit(); }
+void TDBDataInspectorEh::InitCustomEdit(QWidget *control, TInspectorItemEh *item) { m_input->InitCustomEdit(control, item); }
+bool TDBDataInspectorEh::EditorShowing() const { return m_input->EditorShowing(); }
+void TDBDataInspectorEh::ShowEditor() { m_input->ShowEditor(); }
+void TDBDataInspectorEh::HideEditor() { m_input->HideEditor(); }
+void TDBDataInspectorEh::InvalidateEditor() { m_input->InvalidateEditor(); }
+void TDBDataInspectorEh::EditButtonClick() { m_input->EditButtonClick(); }
+void TDBDataInspectorEh::ValEditButtonClick(QObject *sender, bool &handled) { m_input->ValEditButtonClick(sender, handled); }
+TEditButtonEh *TDBDataInspectorEh::AddButton(TInspectorItemEh *item, int tag) { return m_input->AddButton(item, tag); }
+void TDBDataInspectorEh::KeyDown(int &key, TShiftState shift) { m_input->KeyDown(key, shift); }
+void TDBDataInspectorEh::KeyPress(QChar &key) { m_input->KeyPress(key); }
+bool TDBDataInspectorEh::event(QEvent *e) { return m_input->event(e); }
+bool TDBDataInspectorEh::eventFilter(QObject *watched, QEvent *e) { return m_input->eventFilter(watched, e); }
+void TDBDataInspectorEh::DoEnter() { m_input->DoEnter(); }
+void TDBDataInspectorEh::DoExit() { m_input->DoExit(); }
+QString TDBDataInspectorEh::CellHintText(int col, int row) const { return m_input->CellHintText(col, row); }
+QPoint TDBDataInspectorEh::ButtonPt(const QRect &r, const TInspectorItemEh *item) const { return m_input->ButtonPt(r, item); }
+void TDBDataInspectorEh::mousePressEvent(QMouseEvent *e) { m_input->mousePressEvent(e); }
+void TDBDataInspectorEh::mouseDoubleClickEvent(QMouseEvent *e) { m_input->mouseDoubleClickEvent(e); }
+void TDBDataInspectorEh::mouseMoveEvent(QMouseEvent *e) { m_input->mouseMoveEvent(e); }
+void TDBDataInspectorEh::mouseReleaseEvent(QMouseEvent *e) { m_input->mouseReleaseEvent(e); }
+void TDBDataInspectorEh::wheelEvent(QWheelEvent *e) { m_input->wheelEvent(e); }
 
 } // namespace kv

@@ -1,8 +1,10 @@
 #pragma once
-// The data inspector: a vertical grid showing the current record (or DataColumns consecutive
-// records) of a data set as rows of captioned values, the rows a tree of items that fold like
-// folders, values edited in place. Values are read through the data set's row reader
-// (TDataSet::Cell / DisplayText / Text of the data link's buffered rows), never by moving it.
+// The grid pack's record inspector (not the property inspector of inspector/, nor the task's control built on
+// this one in controls/TaskInspector.h): a vertical grid showing the current record (or DataColumns consecutive
+// records) of a data set as rows of captioned values, the rows a tree of items that fold like folders, values
+// edited in place. Values are read through the data set's row reader (TDataSet::Cell / DisplayText / Text of the
+// data link's buffered rows), never by moving it. Its painting is TDataInspectorPainter's, its keys, mouse and
+// in-place editing TDataInspectorInput's; the inspector keeps the interface and hands them on.
 #include "platform/grid/DataInspectorItems.h"
 #include "platform/grid/InspectorDraw.h"
 #include "platform/ui/ControlProps.h"
@@ -14,6 +16,7 @@ namespace kv {
 
 class TDBDataInspectorEditEh;
 class TDBDataInspectorEh;
+class TDataInspectorInput;
 
 class TInspectorOptionsEh : public QObject {
     Q_OBJECT
@@ -402,24 +405,17 @@ protected:
 
 private:
     friend class TDBDataInspectorEditEh;
-    void MouseDown(QMouseEvent *e, bool dbl);
-    void DrawCell(QPainter &p, int col, int row, const QRect &r, bool focusedRow);
-    void DrawDataCell(QPainter &p, int col, int row, const QRect &r, TInspectorItemEh *item, bool focusedRow);
-    void DrawCaptionCell(QPainter &p, int row, const QRect &r, TInspectorItemEh *item, bool focusedRow);
-    void DisplayIndicatorCell(QPainter &p, int col, const QRect &r);
-    void PaintLines(QPainter &p, const QRect &r, TInspectorItemEh *item);
-    void PaintRowLines(QPainter &p);
+    friend class TDataInspectorInput;
+    friend class TDataInspectorPainter;
     void MoveColRow(int col, int row);
     void LayoutScrollBars();
     void SyncRowScrollBar();
-    void TabTo(bool forward);
-    void CheckBoxToggle();
-    int RecordColumns() const;
     TColor FixedLineColor() const { return m_flat ? clGray : clBlack; }
     void ComputeMinRowHeight();
     int CaptionColumnWidth() const;
-    int IndicatorImage() const;
 
+    // made first and gone last: what the other members do while they go may still reach the input
+    std::unique_ptr<TDataInspectorInput> m_input;
     std::unique_ptr<TMDBDataInspectorDataLink> m_dataLink;
     TInspectorCollectionEh *m_items;
     TMInspectorIndicatorRow *m_indicatorRow;

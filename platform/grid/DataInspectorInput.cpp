@@ -1,6 +1,8 @@
-// The data inspector's keyboard, mouse and in-place editing: edit texts, the current cell, the editor and hooks.
-#include "platform/grid/DataInspector.h"
+// The data inspector's input: edit texts, the current cell, the in-place editor and custom controls, the keyboard
+// and the mouse (sizing of the caption column and of rows included).
+#include "platform/grid/DataInspectorInput.h"
 
+#include "platform/grid/DataInspector.h"
 #include "platform/grid/DataInspectorEdit.h"
 #include "platform/core/Notifier.h"
 #include "platform/core/Variants.h"
@@ -13,18 +15,18 @@
 
 namespace kv {
 
-// ---- edit text -----------------------------------------------------------------------------------
+// ---- edit text ------------------------------------------------------------------------------------------------------
 
-QString TDBDataInspectorEh::GetEditText(int col, int row)
+QString TDataInspectorInput::GetEditText(int col, int row)
 {
     QString text;
-    if (!m_dataLink->Active()) {
-        m_editText.clear();
+    if (!m_view.m_dataLink->Active()) {
+        m_view.m_editText.clear();
         return text;
     }
-    TInspectorItemEh *item = GetItemByRow(row);
+    TInspectorItemEh *item = m_view.GetItemByRow(row);
     if (!item) {
-        m_editText.clear();
+        m_view.m_editText.clear();
         return text;
     }
     TField *f = item->Field();
@@ -44,7 +46,7 @@ QString TDBDataInspectorEh::GetEditText(int col, int row)
             text = ds->Text(r, f);
         }
         if (!f->Lookup() || f->KeyFields().isEmpty()) {
-            m_editKeyValue = kv::Null();
+            m_view.m_editKeyValue = kv::Null();
         } else {
             QVariantList keys;
             for (TField *k : InspectorKeyFields(f))
@@ -54,74 +56,74 @@ QString TDBDataInspectorEh::GetEditText(int col, int row)
             TDataSet *lookup = f->LookupDataSet();
             const bool notFound = lookup && VarIsMissing(lookup->Lookup(f->LookupKeyFields(), key, f->LookupResultField()));
             if (special->Visible() && (VarSameValue(key, special->Value()) || (special->ShowIfNotInKeyList() && notFound))) {
-                m_editKeyValue = special->Value();
+                m_view.m_editKeyValue = special->Value();
                 text = special->CellsText();
             } else {
-                m_editKeyValue = key;
+                m_view.m_editKeyValue = key;
             }
         }
     } else {
         text = item->EditText();
     }
-    m_editText = text;
+    m_view.m_editText = text;
     return text;
 }
 
-void TDBDataInspectorEh::SetEditText(int col, int row, const QString &text)
+void TDataInspectorInput::SetEditText(int col, int row, const QString &text)
 {
-    if (m_skipUpdateEditText)
+    if (m_view.m_skipUpdateEditText)
         return;
-    if (TInspectorItemEh *item = GetItemByRow(row))
+    if (TInspectorItemEh *item = m_view.GetItemByRow(row))
         item->SetEditText(text);
-    m_editText = text;
+    m_view.m_editText = text;
 }
 
-int TDBDataInspectorEh::GetEditLimit() const
+int TDataInspectorInput::GetEditLimit() const
 {
-    TField *f = GetField();
+    TField *f = m_view.GetField();
     // A row that shows list texts or lookup names edits those texts, not the stored value: the
     // stored field's size does not limit them.
-    TInspectorItemEh *item = GetActiveItem();
+    TInspectorItemEh *item = m_view.GetActiveItem();
     if (item && (item->KeyList()->Count() > 0 || (f && f->Lookup())))
         return 0;
     return f && (f->DataType() == ftString || f->DataType() == ftWideString || f->DataType() == ftFixedChar) ? f->Size() : 0;
 }
 
-QString TDBDataInspectorEh::GetEditMask(int col, int row) const
+QString TDataInspectorInput::GetEditMask(int col, int row) const
 {
     QString mask;
-    TInspectorItemEh *item = GetItemByRow(row);
-    if (m_dataLink->Active() && item && item->Field())
+    TInspectorItemEh *item = m_view.GetItemByRow(row);
+    if (m_view.m_dataLink->Active() && item && item->Field())
         mask = item->Field()->EditMask();
-    if (OnGetEditMask)
-        OnGetEditMask(const_cast<TDBDataInspectorEh *>(this), col, row, mask);
+    if (m_view.OnGetEditMask)
+        m_view.OnGetEditMask(&m_view, col, row, mask);
     return mask;
 }
 
-bool TDBDataInspectorEh::CanEditAcceptKey(QChar key) const
+bool TDataInspectorInput::CanEditAcceptKey(QChar key) const
 {
-    TField *f = GetField();
+    TField *f = m_view.GetField();
     if (!f)
-        return !m_dataLink->Active() ? !m_editor->isReadOnly() : true;
-    if (!m_dataLink->Active())
-        return !m_editor->isReadOnly();
-    TInspectorItemEh *item = GetActiveItem();
-    const bool acceptable = !m_editor->isReadOnly();
+        return !m_view.m_dataLink->Active() ? !m_view.m_editor->isReadOnly() : true;
+    if (!m_view.m_dataLink->Active())
+        return !m_view.m_editor->isReadOnly();
+    TInspectorItemEh *item = m_view.GetActiveItem();
+    const bool acceptable = !m_view.m_editor->isReadOnly();
     if (item && item->KeyList()->Count() > 0)
         return acceptable;
     return acceptable && f->IsValidChar(key);
 }
 
-bool TDBDataInspectorEh::CanEditModify()
+bool TDataInspectorInput::CanEditModify()
 {
-    TInspectorItemEh *item = GetActiveItem();
-    TDataSet *ds = m_dataLink->DataSet();
+    TInspectorItemEh *item = m_view.GetActiveItem();
+    TDataSet *ds = m_view.m_dataLink->DataSet();
     if (!ds)
-        return !m_readOnly && item && !item->ReadOnly() && RowCount() > 0;
-    if (ds->IsEmpty() && ds->State() == dsBrowse && !(m_options & TInspectorOptionsEh::ovAllowInsert))
+        return !m_view.m_readOnly && item && !item->ReadOnly() && m_view.RowCount() > 0;
+    if (ds->IsEmpty() && ds->State() == dsBrowse && !(m_view.m_options & TInspectorOptionsEh::ovAllowInsert))
         return false;
-    bool allowed = !m_readOnly && m_dataLink->Active() && !m_dataLink->ReadOnly() && RowCount() > 0 && item &&
-                   !item->ReadOnly() && (m_allowedOperations & TInspectorEnumsEh::alopUpdateEh);
+    bool allowed = !m_view.m_readOnly && m_view.m_dataLink->Active() && !m_view.m_dataLink->ReadOnly() && m_view.RowCount() > 0 && item &&
+                   !item->ReadOnly() && (m_view.m_allowedOperations & TInspectorEnumsEh::alopUpdateEh);
     if (allowed && item->Field())
         allowed = item->Field()->CanModify() || !item->Field()->ReadOnly();
     // a data set that cannot be changed answers no instead of raising from Edit
@@ -130,28 +132,28 @@ bool TDBDataInspectorEh::CanEditModify()
     if (!allowed)
         return false;
     TDataLink *link = item->DataLink();
-    if (link == m_dataLink.get()) {
-        m_dataLink->Edit();
-        const bool ok = m_dataLink->Editing();
+    if (link == m_view.m_dataLink.get()) {
+        m_view.m_dataLink->Edit();
+        const bool ok = m_view.m_dataLink->Editing();
         if (ok)
-            m_dataLink->MarkModified();
+            m_view.m_dataLink->MarkModified();
         return ok;
     }
     link->Edit();
     const bool ok = link->Editing();
     if (ok) {
         link->Modified();
-        m_dataLink->MarkModified();
+        m_view.m_dataLink->MarkModified();
     }
     return ok;
 }
 
-bool TDBDataInspectorEh::CanEditModifyText()
+bool TDataInspectorInput::CanEditModifyText()
 {
-    TInspectorItemEh *item = GetActiveItem();
+    TInspectorItemEh *item = m_view.GetActiveItem();
     bool result = false;
     TField *f = item ? item->Field() : nullptr;
-    if (m_readOnly || !m_dataLink->Active() || m_dataLink->ReadOnly() || !item || item->ReadOnly() || !f)
+    if (m_view.m_readOnly || !m_view.m_dataLink->Active() || m_view.m_dataLink->ReadOnly() || !item || item->ReadOnly() || !f)
         return result;
     const bool canModify = f->Lookup() ? InspectorKeysCanModify(f) : f->CanModify();
     if (!canModify)
@@ -160,20 +162,20 @@ bool TDBDataInspectorEh::CanEditModifyText()
         return result;
     if (!item->CanModify(false))
         return result;
-    m_dataLink->Edit();
-    result = m_dataLink->Editing();
+    m_view.m_dataLink->Edit();
+    result = m_view.m_dataLink->Editing();
     if (result)
-        m_dataLink->MarkModified();
+        m_view.m_dataLink->MarkModified();
     return result;
 }
 
-void TDBDataInspectorEh::UpdateData()
+void TDataInspectorInput::UpdateData()
 {
-    TInspectorItemEh *item = GetActiveItem();
+    TInspectorItemEh *item = m_view.GetActiveItem();
     if (!item)
         return;
     TField *f = item->Field();
-    const QString text = m_editText;
+    const QString text = m_view.m_editText;
     if (!f) {
         item->SetEditText(text);
         item->UpdateDataValues(text, text, true);
@@ -190,8 +192,8 @@ void TDBDataInspectorEh::UpdateData()
         bool recheck = false;
         if (item->OnNotInList && inPick(text) < 0)
             item->OnNotInList(item, text, recheck);
-        else if (OnNotInList && inPick(text) < 0)
-            OnNotInList(this, item, text, recheck);
+        else if (m_view.OnNotInList && inPick(text) < 0)
+            m_view.OnNotInList(&m_view, item, text, recheck);
         item->UpdateDataValues(text, text, true);
         return;
     }
@@ -202,20 +204,20 @@ void TDBDataInspectorEh::UpdateData()
         };
         int i = inPick(text);
         if (i >= 0 && i < item->KeyList()->Count()) {
-            m_editKeyValue = item->KeyList()->Strings(i);
+            m_view.m_editKeyValue = item->KeyList()->Strings(i);
         } else if (i < 0) {
-            m_editKeyValue = kv::Null();
+            m_view.m_editKeyValue = kv::Null();
             bool recheck = false;
             if (item->OnNotInList && !text.isEmpty()) {
                 item->OnNotInList(item, text, recheck);
                 if (recheck)
-                    m_editKeyValue = keyOf(text);
-            } else if (OnNotInList && !text.isEmpty()) {
-                OnNotInList(this, item, text, recheck);
-                m_editKeyValue = recheck ? keyOf(text) : kv::Null();
+                    m_view.m_editKeyValue = keyOf(text);
+            } else if (m_view.OnNotInList && !text.isEmpty()) {
+                m_view.OnNotInList(&m_view, item, text, recheck);
+                m_view.m_editKeyValue = recheck ? keyOf(text) : kv::Null();
             }
         }
-        item->UpdateDataValues(text, m_editKeyValue, false);
+        item->UpdateDataValues(text, m_view.m_editKeyValue, false);
         return;
     }
     if (f->Lookup() && !f->KeyFields().isEmpty()) {
@@ -237,128 +239,128 @@ void TDBDataInspectorEh::UpdateData()
                 }
             return kv::Null();
         };
-        if (VarIsMissing(m_editKeyValue) && !text.isEmpty()) {
+        if (VarIsMissing(m_view.m_editKeyValue) && !text.isEmpty()) {
             QVariant key = findKey(text);
             if (VarIsMissing(key)) {
                 bool recheck = false;
                 if (item->OnNotInList)
                     item->OnNotInList(item, text, recheck);
-                else if (OnNotInList)
-                    OnNotInList(this, item, text, recheck);
+                else if (m_view.OnNotInList)
+                    m_view.OnNotInList(&m_view, item, text, recheck);
                 if (recheck)
                     key = findKey(text);
             }
-            m_editKeyValue = key;
+            m_view.m_editKeyValue = key;
         }
         if (InspectorKeysCanModify(f)) {
             f->DataSet()->Edit();
-            item->UpdateDataValues(text, m_editKeyValue, false);
+            item->UpdateDataValues(text, m_view.m_editKeyValue, false);
         }
         return;
     }
     item->UpdateDataValues(text, text, true);
 }
 
-void TDBDataInspectorEh::FlushContents()
+void TDataInspectorInput::FlushContents()
 {
-    TInspectorItemEh *item = GetActiveItem();
+    TInspectorItemEh *item = m_view.GetActiveItem();
     if (item) {
-        if (m_currentCustomEdit && m_currentCustomEdit->isVisible()) {
-            if (auto *le = qobject_cast<QLineEdit *>(m_currentCustomEdit.data())) {
+        if (m_view.m_currentCustomEdit && m_view.m_currentCustomEdit->isVisible()) {
+            if (auto *le = qobject_cast<QLineEdit *>(m_view.m_currentCustomEdit.data())) {
                 item->SetEditText(le->text());
                 if (le->isModified())
                     item->DoItemTextChanged();
             }
-        } else if (m_editor && m_editor->isModified()) {
-            if (DataSource() && (m_options & TInspectorOptionsEh::ovCancelOnExit) && m_dataLink->IsModified()) {
-                if (TDataSet *ds = m_dataLink->DataSet())
+        } else if (m_view.m_editor && m_view.m_editor->isModified()) {
+            if (m_view.DataSource() && (m_view.m_options & TInspectorOptionsEh::ovCancelOnExit) && m_view.m_dataLink->IsModified()) {
+                if (TDataSet *ds = m_view.m_dataLink->DataSet())
                     ds->Cancel();
             }
             item->DoItemTextChanged();
-            m_editor->setModified(false);
+            m_view.m_editor->setModified(false);
         }
     }
-    m_dataLink->UpdateRecord();
+    m_view.m_dataLink->UpdateRecord();
 }
 
-// ---- current cell --------------------------------------------------------------------------------
+// ---- current cell ---------------------------------------------------------------------------------------------------
 
-bool TDBDataInspectorEh::SelectCell(int col, int row)
+bool TDataInspectorInput::SelectCell(int col, int row)
 {
     bool can = true;
-    TInspectorItemEh *item = GetItemByRow(row);
-    if (OnBeforeSelectCell)
-        OnBeforeSelectCell(this, item, can);
+    TInspectorItemEh *item = m_view.GetItemByRow(row);
+    if (m_view.OnBeforeSelectCell)
+        m_view.OnBeforeSelectCell(&m_view, item, can);
     if (!can || col == 0)
         return false;
-    if (item && m_dataLink->Active())
+    if (item && m_view.m_dataLink->Active())
         item->SetEditText(GetEditText(1, row));
-    InvalidateRow(m_row);
-    InvalidateRow(row);
+    m_view.InvalidateRow(m_view.m_row);
+    m_view.InvalidateRow(row);
     return true;
 }
 
-void TDBDataInspectorEh::SetFocusCell(int col, int row)
+void TDataInspectorInput::SetFocusCell(int col, int row)
 {
-    if (col == m_col && row == m_row) {
-        if (m_currentCustomEdit && m_currentCustomEdit->isVisible())
-            m_currentCustomEdit->hide();
+    if (col == m_view.m_col && row == m_view.m_row) {
+        if (m_view.m_currentCustomEdit && m_view.m_currentCustomEdit->isVisible())
+            m_view.m_currentCustomEdit->hide();
         UpdateCustomEdit();
-        if (m_currentCustomEdit) {
-            m_currentCustomEdit->show();
-            if (m_focused)
-                m_currentCustomEdit->setFocus();
+        if (m_view.m_currentCustomEdit) {
+            m_view.m_currentCustomEdit->show();
+            if (m_view.m_focused)
+                m_view.m_currentCustomEdit->setFocus();
         }
         return;
     }
-    if (m_indicatorRow->Enabled() && row <= 0)
-        row = m_row;
-    if (col != m_col || row != m_row) {
-        m_customControlKeyMode = false;
-        m_dataLink->UpdateRecord();
+    if (m_view.m_indicatorRow->Enabled() && row <= 0)
+        row = m_view.m_row;
+    if (col != m_view.m_col || row != m_view.m_row) {
+        m_view.m_customControlKeyMode = false;
+        m_view.m_dataLink->UpdateRecord();
     }
-    if (m_editor->isModified()) {
-        TInspectorItemEh *old = GetItemByRow(m_row);
+    if (m_view.m_editor->isModified()) {
+        TInspectorItemEh *old = m_view.GetItemByRow(m_view.m_row);
         if (old) {
-            if (m_editor->text() != old->EditText())
-                old->SetEditText(m_editor->text());
+            if (m_view.m_editor->text() != old->EditText())
+                old->SetEditText(m_view.m_editor->text());
             old->DoItemTextChanged();
         }
-        m_editor->setModified(false);
+        m_view.m_editor->setModified(false);
     }
-    if (col >= ColCount())
-        col = ColCount() - 1;
-    if (row >= RowCount())
-        row = RowCount() - 1;
+    if (col >= m_view.ColCount())
+        col = m_view.ColCount() - 1;
+    if (row >= m_view.RowCount())
+        row = m_view.RowCount() - 1;
     if (col < 1 || row < 0)
         return;
-    const int oldTop = m_topRow;
-    MoveColRow(col, row);
-    if (m_topRow != oldTop && m_fixedDataRows > 0 && m_topRow < m_fixedRows)
-        SetTopRow(oldTop);
-    if (m_currentCustomEdit && (m_currentCustomEditRow != m_row || m_currentCustomEditCol != m_col)) {
-        m_currentCustomEdit->hide();
-        m_currentCustomEdit = nullptr;
+    const int oldTop = m_view.m_topRow;
+    m_view.MoveColRow(col, row);
+    if (m_view.m_topRow != oldTop && m_view.m_fixedDataRows > 0 && m_view.m_topRow < m_view.m_fixedRows)
+        m_view.SetTopRow(oldTop);
+    if (m_view.m_currentCustomEdit && (m_view.m_currentCustomEditRow != m_view.m_row || m_view.m_currentCustomEditCol != m_view.m_col)) {
+        m_view.m_currentCustomEdit->hide();
+        m_view.m_currentCustomEdit = nullptr;
     }
-    if (UseDefaultEditor() && m_focused) {
-        m_skipSetFocus = true;
+    if (UseDefaultEditor() && m_view.m_focused) {
+        m_view.m_skipSetFocus = true;
         ShowEditor();
-        m_skipSetFocus = false;
+        m_view.m_skipSetFocus = false;
     } else {
         HideEditor();
     }
-    update();
+    m_view.update();
     UpdateCustomEdit();
-    if (m_currentCustomEdit) {
-        m_currentCustomEdit->show();
-        if (m_focused)
-            m_currentCustomEdit->setFocus();
+    if (m_view.m_currentCustomEdit) {
+        m_view.m_currentCustomEdit->show();
+        if (m_view.m_focused)
+            m_view.m_currentCustomEdit->setFocus();
     }
 }
 
-bool TDBDataInspectorEh::UseDefaultEditor() const
+bool TDataInspectorInput::UseDefaultEditor() const
 {
-    TInspectorItemEh *item = GetActiveItem();
+    TInspectorItemEh *item = m_view.GetActiveItem();
     if (!item || item->DisableDefaultEditor() || item->CustomControl())
         return false;
     const TColumnEhType bar = item->GetBarType();
@@ -372,55 +374,55 @@ bool TDBDataInspectorEh::UseDefaultEditor() const
     return true;
 }
 
-QWidget *TDBDataInspectorEh::GetActiveEdit() const
+QWidget *TDataInspectorInput::GetActiveEdit() const
 {
-    if (m_currentCustomEdit)
-        return m_currentCustomEdit;
-    TInspectorItemEh *item = GetActiveItem();
+    if (m_view.m_currentCustomEdit)
+        return m_view.m_currentCustomEdit;
+    TInspectorItemEh *item = m_view.GetActiveItem();
     if (!item || item->DisableDefaultEditor() || !item->Enabled())
         return nullptr;
-    return m_editor;
+    return m_view.m_editor;
 }
 
-bool TDBDataInspectorEh::AcquireFocus()
+bool TDataInspectorInput::AcquireFocus()
 {
-    if (!isEnabled() || !isVisible())
+    if (!m_view.isEnabled() || !m_view.isVisible())
         return true;
-    if (!hasFocus() && !(m_editor && m_editor->hasFocus()))
-        setFocus();
+    if (!m_view.hasFocus() && !(m_view.m_editor && m_view.m_editor->hasFocus()))
+        m_view.setFocus();
     return true;
 }
 
-void TDBDataInspectorEh::UpdateCustomEdit()
+void TDataInspectorInput::UpdateCustomEdit()
 {
-    TInspectorItemEh *item = GetActiveItem();
+    TInspectorItemEh *item = m_view.GetActiveItem();
     if (!item)
         return;
-    if (m_focused || isAncestorOf(QApplication::focusWidget())) {
+    if (m_view.m_focused || m_view.isAncestorOf(QApplication::focusWidget())) {
         QWidget *control = item->CustomControl();
         bool allow = control != nullptr;
-        DoCalcCustomEdit(item, control, allow);
+        m_view.DoCalcCustomEdit(item, control, allow);
         if (allow && control) {
-            control->setGeometry(ControlRect(m_col, m_row));
+            control->setGeometry(m_view.ControlRect(m_view.m_col, m_view.m_row));
             InitCustomEdit(control, item);
-            if (m_currentCustomEdit != control) {
-                m_currentCustomEditRow = m_row;
-                m_currentCustomEditCol = m_col;
+            if (m_view.m_currentCustomEdit != control) {
+                m_view.m_currentCustomEditRow = m_view.m_row;
+                m_view.m_currentCustomEditCol = m_view.m_col;
             }
-            m_currentCustomEdit = control;
+            m_view.m_currentCustomEdit = control;
         }
     }
-    if (m_currentCustomEdit)
-        m_currentCustomEdit->setEnabled(item->Enabled());
+    if (m_view.m_currentCustomEdit)
+        m_view.m_currentCustomEdit->setEnabled(item->Enabled());
 }
 
-void TDBDataInspectorEh::InitCustomEdit(QWidget *control, TInspectorItemEh *item)
+void TDataInspectorInput::InitCustomEdit(QWidget *control, TInspectorItemEh *item)
 {
-    if (control->parentWidget() != this)
-        control->setParent(this);
-    control->installEventFilter(this);
+    if (control->parentWidget() != &m_view)
+        control->setParent(&m_view);
+    control->installEventFilter(&m_view);
     for (QWidget *child : control->findChildren<QWidget *>())
-        child->installEventFilter(this);
+        child->installEventFilter(&m_view);
     const QMetaObject *mo = control->metaObject();
     const int dsIndex = mo->indexOfProperty("DataSource");
     const int dfIndex = mo->indexOfProperty("DataField");
@@ -437,57 +439,57 @@ void TDBDataInspectorEh::InitCustomEdit(QWidget *control, TInspectorItemEh *item
     }
 }
 
-bool TDBDataInspectorEh::EditorShowing() const { return m_editor && m_editor->isVisible(); }
+bool TDataInspectorInput::EditorShowing() const { return m_view.m_editor && m_view.m_editor->isVisible(); }
 
-void TDBDataInspectorEh::ShowEditor()
+void TDataInspectorInput::ShowEditor()
 {
-    if (!m_editor || !GetActiveItem() || m_col < 1)
+    if (!m_view.m_editor || !m_view.GetActiveItem() || m_view.m_col < 1)
         return;
-    const QRect r = ControlRect(m_col, m_row);
+    const QRect r = m_view.ControlRect(m_view.m_col, m_view.m_row);
     if (r.isNull()) {
-        m_editor->hide();
+        m_view.m_editor->hide();
         return;
     }
-    m_editor->setGeometry(r);
-    m_editor->UpdateContents();
-    m_editor->show();
-    if (!m_skipSetFocus && m_focused)
-        m_editor->setFocus();
+    m_view.m_editor->setGeometry(r);
+    m_view.m_editor->UpdateContents();
+    m_view.m_editor->show();
+    if (!m_view.m_skipSetFocus && m_view.m_focused)
+        m_view.m_editor->setFocus();
 }
 
-void TDBDataInspectorEh::HideEditor()
+void TDataInspectorInput::HideEditor()
 {
-    if (!m_editor || !m_editor->isVisible())
+    if (!m_view.m_editor || !m_view.m_editor->isVisible())
         return;
-    if (m_editor->ListVisible())
-        m_editor->CloseUp(false);
-    const bool hadFocus = m_editor->hasFocus();
-    m_editor->hide();
+    if (m_view.m_editor->ListVisible())
+        m_view.m_editor->CloseUp(false);
+    const bool hadFocus = m_view.m_editor->hasFocus();
+    m_view.m_editor->hide();
     if (hadFocus)
-        setFocus();
+        m_view.setFocus();
 }
 
-void TDBDataInspectorEh::InvalidateEditor()
+void TDataInspectorInput::InvalidateEditor()
 {
-    if (m_editor && m_editor->isVisible())
-        m_editor->UpdateContents();
+    if (m_view.m_editor && m_view.m_editor->isVisible())
+        m_view.m_editor->UpdateContents();
 }
 
-void TDBDataInspectorEh::EditButtonClick()
+void TDataInspectorInput::EditButtonClick()
 {
-    if (OnEditButtonClick)
-        OnEditButtonClick(this);
+    if (m_view.OnEditButtonClick)
+        m_view.OnEditButtonClick(&m_view);
 }
 
-void TDBDataInspectorEh::ValEditButtonClick(QObject *sender, bool &handled)
+void TDataInspectorInput::ValEditButtonClick(QObject *sender, bool &handled)
 {
     auto *b = qobject_cast<TEditButtonEh *>(sender);
-    TInspectorItemEh *item = GetActiveItem();
+    TInspectorItemEh *item = m_view.GetActiveItem();
     if (b && item)
-        DoValEditButtonClick(this, item, b);
+        m_view.DoValEditButtonClick(&m_view, item, b);
 }
 
-TEditButtonEh *TDBDataInspectorEh::AddButton(TInspectorItemEh *item, int tag)
+TEditButtonEh *TDataInspectorInput::AddButton(TInspectorItemEh *item, int tag)
 {
     TEditButtonEh *b = item->EditButtons()->Add();
     b->SetStyle(TInspectorEnumsEh::ebsEllipsisEh);
@@ -496,95 +498,17 @@ TEditButtonEh *TDBDataInspectorEh::AddButton(TInspectorItemEh *item, int tag)
     return b;
 }
 
-// ---- hooks ---------------------------------------------------------------------------------------
+// ---- keyboard -------------------------------------------------------------------------------------------------------
 
-void TDBDataInspectorEh::DoCalcCellColors(TField *field, bool focused, bool highlight, TFont *font, TBrush *brush)
+void TDataInspectorInput::TabTo(bool forward)
 {
-    if (OnCalcCellColors && field)
-        OnCalcCellColors(this, field, focused, highlight, font, brush);
-}
-
-void TDBDataInspectorEh::DoUpdateItem(TInspectorItemEh *item)
-{
-    if (OnUpdateItem)
-        OnUpdateItem(this, item);
-}
-
-void TDBDataInspectorEh::DoDestroyItem(TInspectorItemEh *item)
-{
-    if (OnDestroyItem)
-        OnDestroyItem(this, item);
-}
-
-void TDBDataInspectorEh::DoItemChanged(TInspectorItemEh *item, const QString &newValue)
-{
-    if (OnItemChanged)
-        OnItemChanged(this, item, newValue);
-}
-
-void TDBDataInspectorEh::DoFieldChanged(TField *field)
-{
-    if (OnFieldChanged)
-        OnFieldChanged(this, field);
-}
-
-bool TDBDataInspectorEh::DoDrawDataCell(TInspectorItemEh *item, bool selected, const QRect &r)
-{
-    bool def = true;
-    if (OnDrawDataCell)
-        OnDrawDataCell(this, item, selected, r, def);
-    return def;
-}
-
-bool TDBDataInspectorEh::DoDrawCaptionCell(TInspectorItemEh *item, bool selected, const QRect &r, QRect &captionRect)
-{
-    bool def = true;
-    if (OnDrawCaptionCell)
-        OnDrawCaptionCell(this, item, selected, r, captionRect, def);
-    return def;
-}
-
-void TDBDataInspectorEh::DoCalcDataPaintText(TInspectorItemEh *item, QString &text)
-{
-    if (OnCalcDataPaintText)
-        OnCalcDataPaintText(this, item, text);
-}
-
-void TDBDataInspectorEh::DoExpand(TInspectorItemEh *item)
-{
-    bool allow = true;
-    if (OnCanExpand)
-        OnCanExpand(this, item, allow);
-    if (!allow)
-        return;
-    item->SetExpanded(true);
-    if (OnExpanded)
-        OnExpanded(this, item);
-}
-
-void TDBDataInspectorEh::DoCollapse(TInspectorItemEh *item)
-{
-    bool allow = true;
-    if (OnCanCollapse)
-        OnCanCollapse(this, item, allow);
-    if (!allow)
-        return;
-    item->SetExpanded(false);
-    if (OnCollapsed)
-        OnCollapsed(this, item);
-}
-
-// ---- keyboard ------------------------------------------------------------------------------------
-
-void TDBDataInspectorEh::TabTo(bool forward)
-{
-    TInspectorItemEh *item = GetActiveItem();
+    TInspectorItemEh *item = m_view.GetActiveItem();
     const bool visibleOnly = true;
-    const bool expandedOnly = m_options & TInspectorOptionsEh::ovTabToVisibleOnly;
+    const bool expandedOnly = m_view.m_options & TInspectorOptionsEh::ovTabToVisibleOnly;
     TInspectorItemEh *next = item;
     for (;;) {
         if (!next)
-            next = forward ? GetFirstChild(true) : nullptr;
+            next = forward ? m_view.GetFirstChild(true) : nullptr;
         else
             next = forward ? next->GetNext(visibleOnly, expandedOnly) : next->GetPrior(visibleOnly, expandedOnly);
         if (!next)
@@ -593,61 +517,61 @@ void TDBDataInspectorEh::TabTo(bool forward)
             break;
     }
     if (next) {
-        SetActiveItem(next);
+        m_view.SetActiveItem(next);
         return;
     }
-    focusNextPrevChild(forward);
+    m_view.focusNextPrevChild(forward);
 }
 
-void TDBDataInspectorEh::CheckBoxToggle()
+void TDataInspectorInput::CheckBoxToggle()
 {
-    TInspectorItemEh *item = GetActiveItem();
+    TInspectorItemEh *item = m_view.GetActiveItem();
     if (!item || item->GetBarType() != TInspectorEnumsEh::ctCheckboxes)
         return;
     TField *f = item->Field();
-    if (m_readOnly || !f || f->ReadOnly() || !m_dataLink->Active() || m_dataLink->ReadOnly() || !AllowedOperationUpdate())
+    if (m_view.m_readOnly || !f || f->ReadOnly() || !m_view.m_dataLink->Active() || m_view.m_dataLink->ReadOnly() || !m_view.AllowedOperationUpdate())
         return;
-    m_dataLink->Edit();
+    m_view.m_dataLink->Edit();
     item->SetCheckboxState(item->CheckboxState() == ui::cbChecked ? ui::cbUnchecked : ui::cbChecked);
 }
 
-void TDBDataInspectorEh::KeyDown(int &key, TShiftState shift)
+void TDataInspectorInput::KeyDown(int &key, TShiftState shift)
 {
-    TWinControl::KeyDown(key, shift); // OnKeyDown first
+    m_view.TWinControl::KeyDown(key, shift); // OnKeyDown first
     if (!key)
         return;
-    TInspectorItemEh *item = GetActiveItem();
-    if (m_currentCustomEdit && m_currentCustomEdit->isVisible() && item && item->Resizeable() && key != vkTab) {
+    TInspectorItemEh *item = m_view.GetActiveItem();
+    if (m_view.m_currentCustomEdit && m_view.m_currentCustomEdit->isVisible() && item && item->Resizeable() && key != vkTab) {
         const QKeySequence seq = ShortCutToKeySequence(ShortCut(key));
         QKeyEvent ev(QEvent::KeyPress, seq.isEmpty() ? 0 : int(seq[0].key()), Qt::NoModifier);
-        QApplication::sendEvent(m_currentCustomEdit, &ev);
+        QApplication::sendEvent(m_view.m_currentCustomEdit, &ev);
         return;
     }
-    if ((m_options & TInspectorOptionsEh::ovEnterToTab) && key == vkReturn)
+    if ((m_view.m_options & TInspectorOptionsEh::ovEnterToTab) && key == vkReturn)
         key = vkTab;
-    if (item && m_editor && m_editor->MRUListDroppedDown()) {
-        m_editor->MRUListCloseUp(true);
+    if (item && m_view.m_editor && m_view.m_editor->MRUListDroppedDown()) {
+        m_view.m_editor->MRUListCloseUp(true);
         return;
     }
     const bool ctrl = shift & ssCtrl;
-    const int firstItemRow = m_indicatorRow->Enabled() ? 1 : 0;
-    if (ctrl || m_dataColumns == 1) {
+    const int firstItemRow = m_view.m_indicatorRow->Enabled() ? 1 : 0;
+    if (ctrl || m_view.m_dataColumns == 1) {
         if (key == vkEnd && ctrl) {
-            SetFocusCell(m_col, RowCount() - 1);
+            SetFocusCell(m_view.m_col, m_view.RowCount() - 1);
             key = 0;
             return;
         }
         if (key == vkHome && ctrl) {
-            SetFocusCell(m_col, firstItemRow);
+            SetFocusCell(m_view.m_col, firstItemRow);
             key = 0;
             return;
         }
         if ((key == vkLeft || key == vkRight) && item && item->HaveItems() && (item->ReadOnly() || ctrl)) {
             if (key == vkLeft)
-                DoCollapse(item);
+                m_view.DoCollapse(item);
             else
-                DoExpand(item);
-            DoExpandCollapsed(item);
+                m_view.DoExpand(item);
+            m_view.DoExpandCollapsed(item);
             key = 0;
             return;
         }
@@ -655,75 +579,75 @@ void TDBDataInspectorEh::KeyDown(int &key, TShiftState shift)
     switch (key) {
     case vkTab:
         if (!ctrl) {
-            if (m_editor->ListVisible() && item && item->CanModify(false))
-                m_editor->CloseUp(true);
+            if (m_view.m_editor->ListVisible() && item && item->CanModify(false))
+                m_view.m_editor->CloseUp(true);
             else
                 TabTo(!(shift & ssShift));
             key = 0;
         }
         break;
     case vkReturn:
-        if (auto *le = qobject_cast<QLineEdit *>(m_currentCustomEdit.data()))
+        if (auto *le = qobject_cast<QLineEdit *>(m_view.m_currentCustomEdit.data()))
             le->selectAll();
         break;
     case vkEscape:
-        m_dataLink->ResetLink();
-        if (m_dataLink->DataSet() && m_dataLink->DataSet()->State() != dsBrowse && !m_dataLink->DataSet()->Modified())
-            m_dataLink->DataSet()->Cancel();
-        if (m_editor->isVisible())
-            m_editor->selectAll();
+        m_view.m_dataLink->ResetLink();
+        if (m_view.m_dataLink->DataSet() && m_view.m_dataLink->DataSet()->State() != dsBrowse && !m_view.m_dataLink->DataSet()->Modified())
+            m_view.m_dataLink->DataSet()->Cancel();
+        if (m_view.m_editor->isVisible())
+            m_view.m_editor->selectAll();
         key = 0;
         break;
     case vkPrior:
-        SetFocusCell(m_col, std::max(firstItemRow + m_fixedDataRows, m_row - GetPageHeight()));
+        SetFocusCell(m_view.m_col, std::max(firstItemRow + m_view.m_fixedDataRows, m_view.m_row - m_view.GetPageHeight()));
         key = 0;
         break;
     case vkNext:
-        SetFocusCell(m_col, std::min(RowCount() - 1, m_row + GetPageHeight()));
+        SetFocusCell(m_view.m_col, std::min(m_view.RowCount() - 1, m_view.m_row + m_view.GetPageHeight()));
         key = 0;
         break;
     case vkLeft:
-        if (ColCount() >= 3 && m_dataLink->Active() && !m_dataLink->DataSet()->Bof()) {
-            if (m_currentCustomEdit && m_currentCustomEdit->isVisible()) {
-                setFocus();
-                m_currentCustomEdit->hide();
+        if (m_view.ColCount() >= 3 && m_view.m_dataLink->Active() && !m_view.m_dataLink->DataSet()->Bof()) {
+            if (m_view.m_currentCustomEdit && m_view.m_currentCustomEdit->isVisible()) {
+                m_view.setFocus();
+                m_view.m_currentCustomEdit->hide();
             }
-            m_dataLink->DataSet()->Prior();
+            m_view.m_dataLink->DataSet()->Prior();
             key = 0;
         }
         break;
     case vkRight:
-        if (ColCount() >= 3 && m_dataLink->Active() && !m_dataLink->DataSet()->Eof()) {
-            if (m_currentCustomEdit && m_currentCustomEdit->isVisible()) {
-                setFocus();
-                m_currentCustomEdit->hide();
+        if (m_view.ColCount() >= 3 && m_view.m_dataLink->Active() && !m_view.m_dataLink->DataSet()->Eof()) {
+            if (m_view.m_currentCustomEdit && m_view.m_currentCustomEdit->isVisible()) {
+                m_view.setFocus();
+                m_view.m_currentCustomEdit->hide();
             }
-            m_dataLink->DataSet()->Next(); // at the last record the move is done, nothing more
+            m_view.m_dataLink->DataSet()->Next(); // at the last record the move is done, nothing more
             key = 0;
         }
         break;
     case vkUp:
-        if (m_row - 1 >= firstItemRow)
-            SetFocusCell(m_col, m_row - 1);
+        if (m_view.m_row - 1 >= firstItemRow)
+            SetFocusCell(m_view.m_col, m_view.m_row - 1);
         key = 0;
         break;
     case vkDown:
-        if (m_row + 1 < RowCount())
-            SetFocusCell(m_col, m_row + 1);
+        if (m_view.m_row + 1 < m_view.RowCount())
+            SetFocusCell(m_view.m_col, m_view.m_row + 1);
         key = 0;
         break;
     default:
         break;
     }
-    if (m_currentCustomEdit && m_currentCustomEdit->isVisible())
-        m_currentCustomEdit->setFocus();
+    if (m_view.m_currentCustomEdit && m_view.m_currentCustomEdit->isVisible())
+        m_view.m_currentCustomEdit->setFocus();
 }
 
-void TDBDataInspectorEh::KeyPress(QChar &key)
+void TDataInspectorInput::KeyPress(QChar &key)
 {
-    TInspectorItemEh *item = GetActiveItem();
+    TInspectorItemEh *item = m_view.GetActiveItem();
     if (key == QLatin1Char(' ') && item && item->GetBarType() == TInspectorEnumsEh::ctCheckboxes) {
-        TWinControl::KeyPress(key);
+        m_view.TWinControl::KeyPress(key);
         CheckBoxToggle();
         key = QChar();
         return;
@@ -731,60 +655,60 @@ void TDBDataInspectorEh::KeyPress(QChar &key)
     key = QChar(); // other characters reach the grid no further
 }
 
-bool TDBDataInspectorEh::event(QEvent *e)
+bool TDataInspectorInput::event(QEvent *e)
 {
-    if (e->type() == QEvent::KeyPress && m_forwardingKey)
+    if (e->type() == QEvent::KeyPress && m_view.m_forwardingKey)
         return true; // a key the item's own control keeps, passed up unused: not the grid's
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
-        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && !(m_options & TInspectorOptionsEh::ovTabExits) &&
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && !(m_view.m_options & TInspectorOptionsEh::ovTabExits) &&
             !(k->modifiers() & Qt::ControlModifier)) {
             int key = vkTab;
             TShiftState shift = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier) ? TShiftState(ssShift)
                                                                                                       : TShiftState();
-            SafeCall([&] { KeyDown(key, shift); });
+            SafeCall([&] { m_view.KeyDown(key, shift); });
             return true;
         }
     }
     if (e->type() == QEvent::ToolTip) {
         auto *h = static_cast<QHelpEvent *>(e);
         int c, r;
-        MouseToCell(h->pos().x(), h->pos().y(), c, r);
+        m_view.MouseToCell(h->pos().x(), h->pos().y(), c, r);
         const QString text = CellHintText(c, r);
         if (text.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(h->globalPos(), text, this, CellRect(c, r));
+            QToolTip::showText(h->globalPos(), text, &m_view, m_view.CellRect(c, r));
         return true;
     }
-    return TControlT<QFrame>::event(e);
+    return m_view.TControlT<QFrame>::event(e);
 }
 
-bool TDBDataInspectorEh::eventFilter(QObject *watched, QEvent *e)
+bool TDataInspectorInput::eventFilter(QObject *watched, QEvent *e)
 {
-    if (e->type() != QEvent::KeyPress || !m_currentCustomEdit || !watched->isWidgetType())
-        return TControlT<QFrame>::eventFilter(watched, e);
+    if (e->type() != QEvent::KeyPress || !m_view.m_currentCustomEdit || !watched->isWidgetType())
+        return m_view.TControlT<QFrame>::eventFilter(watched, e);
     auto *w = static_cast<QWidget *>(watched);
-    if (w != m_currentCustomEdit && !m_currentCustomEdit->isAncestorOf(w))
-        return TControlT<QFrame>::eventFilter(watched, e);
+    if (w != m_view.m_currentCustomEdit && !m_view.m_currentCustomEdit->isAncestorOf(w))
+        return m_view.TControlT<QFrame>::eventFilter(watched, e);
     auto *k = static_cast<QKeyEvent *>(e);
     const Qt::KeyboardModifiers mods = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
     const int qtKey = k->key();
     auto route = [&](int vk, TShiftState shift) {
         int key = vk;
-        SafeCall([&] { KeyDown(key, shift); });
+        SafeCall([&] { m_view.KeyDown(key, shift); });
         return true;
     };
     if (qtKey == Qt::Key_F2 && !mods) {
-        m_customControlKeyMode = !m_customControlKeyMode;
+        m_view.m_customControlKeyMode = !m_view.m_customControlKeyMode;
         return false;
     }
     if ((qtKey == Qt::Key_Tab || qtKey == Qt::Key_Backtab) && !mods)
         return route(vkTab, qtKey == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier) ? TShiftState(ssShift)
                                                                                              : TShiftState());
-    if ((qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) && !mods && (m_options & TInspectorOptionsEh::ovEnterToTab))
+    if ((qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) && !mods && (m_view.m_options & TInspectorOptionsEh::ovEnterToTab))
         return route(vkTab, {});
-    if (m_forwardingKey)
+    if (m_view.m_forwardingKey)
         return false;
     const int vk = VirtualKeyFromQt(qtKey);
     const bool nav = vk == vkPrior || vk == vkNext || vk == vkUp || vk == vkDown || vk == vkLeft || vk == vkRight;
@@ -794,74 +718,74 @@ bool TDBDataInspectorEh::eventFilter(QObject *watched, QEvent *e)
         return route(vk, {});
     if (mods)
         return false;
-    if (m_customControlKeyMode) {
+    if (m_view.m_customControlKeyMode) {
         // The control keeps the key: deliver it there, and not to the grid when it goes unused.
-        if (m_forwardingKey)
+        if (m_view.m_forwardingKey)
             return false;
-        m_forwardingKey = true;
+        m_view.m_forwardingKey = true;
         QCoreApplication::sendEvent(w, e);
-        m_forwardingKey = false;
+        m_view.m_forwardingKey = false;
         return true;
     }
     if (vk == vkLeft || vk == vkRight) {
         if (auto *le = qobject_cast<QLineEdit *>(w)) {
             const bool all = le->hasSelectedText() && le->selectedText() == le->text();
             const bool atEdge = vk == vkLeft ? le->cursorPosition() == 0 : le->cursorPosition() == le->text().size();
-            if (ColCount() < 3 || !(atEdge || all))
+            if (m_view.ColCount() < 3 || !(atEdge || all))
                 return false;
         }
     }
     return route(vk, {});
 }
 
-void TDBDataInspectorEh::DoEnter()
+void TDataInspectorInput::DoEnter()
 {
-    TControlT<QFrame>::DoEnter();
-    m_focused = true;
-    if (m_tabStyle == TInspectorOptionsEh::itsResetActiveItem)
-        m_row = m_indicatorRow->Enabled() ? 1 : 0;
+    m_view.TControlT<QFrame>::DoEnter();
+    m_view.m_focused = true;
+    if (m_view.m_tabStyle == TInspectorOptionsEh::itsResetActiveItem)
+        m_view.m_row = m_view.m_indicatorRow->Enabled() ? 1 : 0;
     if (UseDefaultEditor())
         ShowEditor();
-    update();
+    m_view.update();
 }
 
-void TDBDataInspectorEh::DoExit()
+void TDataInspectorInput::DoExit()
 {
     try {
         FlushContents();
     } catch (...) {
-        setFocus();
+        m_view.setFocus();
         throw;
     }
-    if (m_currentCustomEdit) {
-        m_currentCustomEdit->hide();
-        m_currentCustomEdit = nullptr;
+    if (m_view.m_currentCustomEdit) {
+        m_view.m_currentCustomEdit->hide();
+        m_view.m_currentCustomEdit = nullptr;
     }
-    TControlT<QFrame>::DoExit();
-    m_focused = false;
-    update();
+    m_view.TControlT<QFrame>::DoExit();
+    m_view.m_focused = false;
+    m_view.update();
 }
 
-QString TDBDataInspectorEh::CellHintText(int col, int row) const
+QString TDataInspectorInput::CellHintText(int col, int row) const
 {
-    TInspectorItemEh *item = GetItemByRow(row);
+    TInspectorItemEh *item = m_view.GetItemByRow(row);
     if (!item || item->GetBarType() == TInspectorEnumsEh::ctGanttView)
         return {};
     if (col == 0) {
-        if (!(m_options & TInspectorOptionsEh::ovShowCaptionHints))
+        if (!(m_view.m_options & TInspectorOptionsEh::ovShowCaptionHints))
             return {};
         QString hint = item->TitleHint();
         bool use = true;
-        const_cast<TDBDataInspectorEh *>(this)->DoSetCaptionHint(item->Field(), hint, use);
+        m_view.DoSetCaptionHint(item->Field(), hint, use);
         if (use && !hint.isEmpty())
             return GetShortHint(hint);
-        const QFontMetrics fm(m_captionFont->ToQFont());
-        const QRect cap = CellRect(0, row).adjusted((item->Level() + 1) * m_captionIndent, 1, 0, 0);
+        const QFontMetrics fm(m_view.m_captionFont->ToQFont());
+        const QRect cap = m_view.CellRect(0, row).adjusted((item->Level() + 1) * m_view.m_captionIndent, 1, 0, 0);
         return fm.horizontalAdvance(item->Caption()) >= cap.width() - 1 ? item->Caption() : QString();
     }
-    if (!(m_options & TInspectorOptionsEh::ovShowCellHints) || (col == m_col && row == m_row && EditorShowing()))
+    if (!(m_view.m_options & TInspectorOptionsEh::ovShowCellHints) || (col == m_view.m_col && row == m_view.m_row && EditorShowing()))
         return {};
-    const int r = RecordRowOfColumn(col);
+    const int r = m_view.RecordRowOfColumn(col);
     QString text;
     TField *f = item->Field();
     if (!f)
@@ -877,25 +801,25 @@ QString TDBDataInspectorEh::CellHintText(int col, int row) const
     if (item->GetBarType() == TInspectorEnumsEh::ctURLView)
         return text + QStringLiteral("\rНажмите Ctrl и щелкните ссылку");
     const QFontMetrics fm(item->Font()->ToQFont());
-    const QRect cell = CellRect(col, row);
+    const QRect cell = m_view.CellRect(col, row);
     const int width = cell.width() - (item->AlwaysShowEditButton() ? item->EditButtonsWidth() : 0);
     if (fm.horizontalAdvance(text) >= width - 1 || fm.height() > cell.height() || text.contains(QLatin1Char('\n')))
         return text;
     return {};
 }
 
-// ---- mouse ---------------------------------------------------------------------------------------
+// ---- mouse ----------------------------------------------------------------------------------------------------------
 
-QPoint TDBDataInspectorEh::ButtonPt(const QRect &r, const TInspectorItemEh *item) const
+QPoint TDataInspectorInput::ButtonPt(const QRect &r, const TInspectorItemEh *item) const
 {
-    const int x = r.left() + item->Level() * m_captionIndent + m_captionIndent / 2 + 1;
-    const int textH = QFontMetrics(m_captionFont->ToQFont()).height() + 2;
+    const int x = r.left() + item->Level() * m_view.m_captionIndent + m_view.m_captionIndent / 2 + 1;
+    const int textH = QFontMetrics(m_view.m_captionFont->ToQFont()).height() + 2;
     int y;
-    if (m_options & TInspectorOptionsEh::ovCenterCaptionVert) {
+    if (m_view.m_options & TInspectorOptionsEh::ovCenterCaptionVert) {
         y = r.top() + std::max(textH / 2, (r.height() - 2) / 2);
     } else {
         int a = textH;
-        const QPixmap &g = item->Expanded() ? m_buttonOptions->CollapseGlyph : m_buttonOptions->ExpandGlyph;
+        const QPixmap &g = item->Expanded() ? m_view.m_buttonOptions->CollapseGlyph : m_view.m_buttonOptions->ExpandGlyph;
         if (!g.isNull())
             a = std::max(a, g.height());
         y = r.top() + a / 2;
@@ -903,32 +827,32 @@ QPoint TDBDataInspectorEh::ButtonPt(const QRect &r, const TInspectorItemEh *item
     return {x, y};
 }
 
-void TDBDataInspectorEh::mousePressEvent(QMouseEvent *e)
+void TDataInspectorInput::mousePressEvent(QMouseEvent *e)
 {
     SafeCall([&] { MouseDown(e, false); });
 }
 
-void TDBDataInspectorEh::mouseDoubleClickEvent(QMouseEvent *e)
+void TDataInspectorInput::mouseDoubleClickEvent(QMouseEvent *e)
 {
     SafeCall([&] { MouseDown(e, true); });
 }
 
-void TDBDataInspectorEh::MouseDown(QMouseEvent *e, bool dbl)
+void TDataInspectorInput::MouseDown(QMouseEvent *e, bool dbl)
 {
     const QPoint pos = e->position().toPoint();
     int col, row;
-    MouseToCell(pos.x(), pos.y(), col, row);
-    if (!(hasFocus() && col == 0 && row == m_row))
+    m_view.MouseToCell(pos.x(), pos.y(), col, row);
+    if (!(m_view.hasFocus() && col == 0 && row == m_view.m_row))
         AcquireFocus();
-    if (!m_focused)
-        DoEnter();
-    TInspectorItemEh *item = GetItemByRow(row);
+    if (!m_view.m_focused)
+        m_view.DoEnter();
+    TInspectorItemEh *item = m_view.GetItemByRow(row);
     if ((col < 0 && row < 0) || dbl)
-        m_dataLink->UpdateRecord();
+        m_view.m_dataLink->UpdateRecord();
     // A link opened with Ctrl.
     if (col >= 1 && item && item->GetBarType() == TInspectorEnumsEh::ctURLView && (e->modifiers() & Qt::ControlModifier)) {
-        const QString url = item->DisplayText(RecordRowOfColumn(col));
-        const QRect link = CheckURLViewRect(QFontMetrics(item->Font()->ToQFont()), CellRect(col, row), url,
+        const QString url = item->DisplayText(m_view.RecordRowOfColumn(col));
+        const QRect link = CheckURLViewRect(QFontMetrics(item->Font()->ToQFont()), m_view.CellRect(col, row), url,
                                             item->Alignment(), item->Layout());
         if (link.contains(pos) && !url.isEmpty()) {
             // data names the link: a path or any other scheme is shown, never opened
@@ -936,134 +860,134 @@ void TDBDataInspectorEh::MouseDown(QMouseEvent *e, bool dbl)
             if (target.isEmpty())
                 NotifyInfo(url);
             else
-                OpenUrlHook()(target);
+                m_view.OpenUrlHook()(target);
             return;
         }
     }
     // The tree button, or a double click on a folder's caption.
     if (col == 0 && item && item->HaveItems() &&
         ((std::abs(pos.x() - item->ButtonPoint.x()) <= 4 && std::abs(pos.y() - item->ButtonPoint.y()) < 5) || dbl)) {
-        SetFocusCell(m_col, row);
+        SetFocusCell(m_view.m_col, row);
         if (item->Expanded())
-            DoCollapse(item);
+            m_view.DoCollapse(item);
         else
-            DoExpand(item);
-        DoExpandCollapsed(item);
+            m_view.DoExpand(item);
+        m_view.DoExpandCollapsed(item);
         return;
     }
     // Sizing the caption column or a row.
-    const QRect client = GridClientRect();
-    const int edge = client.left() + ColWidths(0);
-    if ((m_options & TInspectorOptionsEh::ovColumnResize) && std::abs(pos.x() - edge) <= 3) {
-        m_dataLink->UpdateRecord();
-        m_sizing = 1;
-        m_sizingPos = pos.x();
-        m_sizingOfs = edge - pos.x();
+    const QRect client = m_view.GridClientRect();
+    const int edge = client.left() + m_view.ColWidths(0);
+    if ((m_view.m_options & TInspectorOptionsEh::ovColumnResize) && std::abs(pos.x() - edge) <= 3) {
+        m_view.m_dataLink->UpdateRecord();
+        m_view.m_sizing = 1;
+        m_view.m_sizingPos = pos.x();
+        m_view.m_sizingOfs = edge - pos.x();
         return;
     }
-    if ((m_options & TInspectorOptionsEh::ovRowResize) && col == 0 && row >= 0) {
-        const QRect cell = CellRect(0, row);
+    if ((m_view.m_options & TInspectorOptionsEh::ovRowResize) && col == 0 && row >= 0) {
+        const QRect cell = m_view.CellRect(0, row);
         if (std::abs(pos.y() - (cell.bottom() + 1)) <= 2 && (!item || item->Resizeable())) {
-            m_dataLink->UpdateRecord();
-            m_sizing = 2;
-            m_sizingIndex = row;
-            m_sizingPos = pos.y();
+            m_view.m_dataLink->UpdateRecord();
+            m_view.m_sizing = 2;
+            m_view.m_sizingIndex = row;
+            m_view.m_sizingPos = pos.y();
             return;
         }
     }
-    TControl::WidgetMouse(e);
-    if (row < 0 || (m_indicatorRow->Enabled() && row == 0))
+    m_view.TControl::WidgetMouse(e);
+    if (row < 0 || (m_view.m_indicatorRow->Enabled() && row == 0))
         return;
     if (col >= 1) {
-        if (col == m_col) {
-            SetFocusCell(std::min(col, ColCount() - 1), row);
-        } else if (m_dataLink->Active()) {
-            if (m_currentCustomEdit && m_currentCustomEdit->isVisible())
-                m_currentCustomEdit->hide();
-            m_newMouseRow = row;
+        if (col == m_view.m_col) {
+            SetFocusCell(std::min(col, m_view.ColCount() - 1), row);
+        } else if (m_view.m_dataLink->Active()) {
+            if (m_view.m_currentCustomEdit && m_view.m_currentCustomEdit->isVisible())
+                m_view.m_currentCustomEdit->hide();
+            m_view.m_newMouseRow = row;
             try {
-                m_dataLink->DataSet()->MoveBy(col - m_col);
+                m_view.m_dataLink->DataSet()->MoveBy(col - m_view.m_col);
             } catch (...) {
-                m_newMouseRow = -1;
+                m_view.m_newMouseRow = -1;
                 throw;
             }
-            m_newMouseRow = -1;
+            m_view.m_newMouseRow = -1;
         }
     } else if (col == 0) {
-        SetFocusCell(m_col, row);
+        SetFocusCell(m_view.m_col, row);
     }
 }
 
-void TDBDataInspectorEh::mouseMoveEvent(QMouseEvent *e)
+void TDataInspectorInput::mouseMoveEvent(QMouseEvent *e)
 {
     const QPoint pos = e->position().toPoint();
-    if (m_sizing == 1) {
-        const int w = pos.x() + m_sizingOfs - GridClientRect().left();
+    if (m_view.m_sizing == 1) {
+        const int w = pos.x() + m_view.m_sizingOfs - m_view.GridClientRect().left();
         if (w > 1) {
-            const int limited = std::max(10, std::min(w, GridClientRect().width() - 20));
-            if (limited != m_captionWidth)
-                SetCaptionWidth(limited);
+            const int limited = std::max(10, std::min(w, m_view.GridClientRect().width() - 20));
+            if (limited != m_view.m_captionWidth)
+                m_view.SetCaptionWidth(limited);
         }
-        m_sizingPos = pos.x();
+        m_view.m_sizingPos = pos.x();
         return;
     }
-    if (m_sizing == 2) {
-        m_sizingPos = pos.y();
-        update();
+    if (m_view.m_sizing == 2) {
+        m_view.m_sizingPos = pos.y();
+        m_view.update();
         return;
     }
     int col, row;
-    MouseToCell(pos.x(), pos.y(), col, row);
-    TInspectorItemEh *item = GetItemByRow(row);
-    m_isURLCursor = false;
+    m_view.MouseToCell(pos.x(), pos.y(), col, row);
+    TInspectorItemEh *item = m_view.GetItemByRow(row);
+    m_view.m_isURLCursor = false;
     Qt::CursorShape shape = Qt::ArrowCursor;
-    const int edge = GridClientRect().left() + ColWidths(0);
-    if ((m_options & TInspectorOptionsEh::ovColumnResize) && std::abs(pos.x() - edge) <= 3)
+    const int edge = m_view.GridClientRect().left() + m_view.ColWidths(0);
+    if ((m_view.m_options & TInspectorOptionsEh::ovColumnResize) && std::abs(pos.x() - edge) <= 3)
         shape = Qt::SplitHCursor;
     else if (col >= 1 && item && item->GetBarType() == TInspectorEnumsEh::ctURLView &&
              (e->modifiers() & Qt::ControlModifier)) {
-        const QRect link = CheckURLViewRect(QFontMetrics(item->Font()->ToQFont()), CellRect(col, row),
-                                            item->DisplayText(RecordRowOfColumn(col)), item->Alignment(), item->Layout());
+        const QRect link = CheckURLViewRect(QFontMetrics(item->Font()->ToQFont()), m_view.CellRect(col, row),
+                                            item->DisplayText(m_view.RecordRowOfColumn(col)), item->Alignment(), item->Layout());
         if (link.contains(pos)) {
-            m_isURLCursor = true;
+            m_view.m_isURLCursor = true;
             shape = Qt::PointingHandCursor;
         }
     }
-    setCursor(shape);
-    TControlT<QFrame>::mouseMoveEvent(e);
+    m_view.setCursor(shape);
+    m_view.TControlT<QFrame>::mouseMoveEvent(e);
 }
 
-void TDBDataInspectorEh::mouseReleaseEvent(QMouseEvent *e)
+void TDataInspectorInput::mouseReleaseEvent(QMouseEvent *e)
 {
     const QPoint pos = e->position().toPoint();
-    if (m_sizing == 1) {
-        const int w = pos.x() + m_sizingOfs - GridClientRect().left();
+    if (m_view.m_sizing == 1) {
+        const int w = pos.x() + m_view.m_sizingOfs - m_view.GridClientRect().left();
         if (w > 1)
-            SetCaptionWidth(w);
-        m_sizing = 0;
-        TControlT<QFrame>::mouseReleaseEvent(e);
+            m_view.SetCaptionWidth(w);
+        m_view.m_sizing = 0;
+        m_view.TControlT<QFrame>::mouseReleaseEvent(e);
         return;
     }
-    if (m_sizing == 2) {
-        const QRect cell = CellRect(0, m_sizingIndex);
-        const int h = std::max(m_minRowHeight, pos.y() - cell.top());
-        SetRowHeights(m_sizingIndex, h);
-        if (TInspectorItemEh *item = GetItemByRow(m_sizingIndex)) {
+    if (m_view.m_sizing == 2) {
+        const QRect cell = m_view.CellRect(0, m_view.m_sizingIndex);
+        const int h = std::max(m_view.m_minRowHeight, pos.y() - cell.top());
+        m_view.SetRowHeights(m_view.m_sizingIndex, h);
+        if (TInspectorItemEh *item = m_view.GetItemByRow(m_view.m_sizingIndex)) {
             item->SetCellHeight(h);
-            if (OnCellHeight)
-                OnCellHeight(this, item);
+            if (m_view.OnCellHeight)
+                m_view.OnCellHeight(&m_view, item);
         }
-        m_sizing = 0;
+        m_view.m_sizing = 0;
         return;
     }
-    TControlT<QFrame>::mouseReleaseEvent(e);
+    m_view.TControlT<QFrame>::mouseReleaseEvent(e);
     int col, row;
-    MouseToCell(pos.x(), pos.y(), col, row);
-    TInspectorItemEh *item = GetActiveItem();
+    m_view.MouseToCell(pos.x(), pos.y(), col, row);
+    TInspectorItemEh *item = m_view.GetActiveItem();
     if (e->button() != Qt::LeftButton || !item || item->GetBarType() != TInspectorEnumsEh::ctCheckboxes || col < 1 ||
-        row != m_row)
+        row != m_view.m_row)
         return;
-    const QRect cell = CellRect(col, row);
+    const QRect cell = m_view.CellRect(col, row);
     const QSize box = DefaultCheckBoxSize();
     QRect boxRect(0, 0, box.width(), box.height());
     boxRect.moveCenter(QPoint(cell.left() + 2 + box.width() / 2, cell.center().y()));
@@ -1075,58 +999,14 @@ void TDBDataInspectorEh::mouseReleaseEvent(QMouseEvent *e)
         CheckBoxToggle();
 }
 
-void TDBDataInspectorEh::wheelEvent(QWheelEvent *e)
+void TDataInspectorInput::wheelEvent(QWheelEvent *e)
 {
-    if (m_editor && m_editor->ListVisible() && m_editor->ActiveList()) {
-        QApplication::sendEvent(m_editor->ActiveList(), e);
+    if (m_view.m_editor && m_view.m_editor->ListVisible() && m_view.m_editor->ActiveList()) {
+        QApplication::sendEvent(m_view.m_editor->ActiveList(), e);
         return;
     }
-    SetTopRow(m_topRow + (e->angleDelta().y() < 0 ? 1 : -1));
+    m_view.SetTopRow(m_view.m_topRow + (e->angleDelta().y() < 0 ? 1 : -1));
     e->accept();
-}
-
-void TDBDataInspectorEh::resizeEvent(QResizeEvent *e)
-{
-    TControlT<QFrame>::resizeEvent(e);
-    LayoutScrollBars();
-    UpdateDataColumnWidth();
-    SyncRowScrollBar();
-}
-
-void TDBDataInspectorEh::UpdateScrollBar()
-{
-    TDataSet *ds = m_dataLink->DataSet();
-    if (!(m_scrollBars == ui::ssHorizontal || m_scrollBars == ui::ssBoth) || !m_dataLink->Active() || !ds)
-        return;
-    int min, max, page, pos;
-    if (ds->IsSequenced()) {
-        min = 1;
-        page = std::max(1, VisibleRowCount());
-        max = ds->RecordCount() + page - 1;
-        pos = ds->State() == dsInsert ? m_hBar->value() : ds->RecNo();
-    } else {
-        min = 0;
-        page = 0;
-        max = 4;
-        pos = ds->Bof() ? 0 : ds->Eof() ? 4 : 2;
-    }
-    if (max - min <= 1) {
-        min = 1;
-        max = 1001;
-        page = 1000;
-    }
-    QSignalBlocker block(m_hBar);
-    m_hBar->setRange(min, std::max(min, max - page + 1));
-    m_hBar->setPageStep(page);
-    m_hBar->setValue(pos);
-}
-
-void TDBDataInspectorEh::InvalidateRowCol(int row, int col)
-{
-    QRect r = col < 0 ? QRect(0, CellRect(0, row).top(), width(), RowHeights(row)) : CellRect(col, row);
-    if (r.isNull())
-        return;
-    update(r.adjusted(-1, -2, 1, 1));
 }
 
 } // namespace kv

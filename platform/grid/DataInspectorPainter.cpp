@@ -1,6 +1,7 @@
 // The data inspector's painting: rows, lines, caption and data cells, the indicator.
-#include "platform/grid/DataInspector.h"
+#include "platform/grid/DataInspectorPainter.h"
 
+#include "platform/grid/DataInspector.h"
 #include "platform/grid/DataInspectorEdit.h"
 #include "platform/core/Variants.h"
 #include "platform/ui/Gradient.h"
@@ -35,67 +36,64 @@ void DottedHLine(QPainter &p, TColor c, int x1, int x2, int y)
 
 } // namespace
 
-// ---- painting ------------------------------------------------------------------------------------
-
-int TDBDataInspectorEh::RecordColumns() const
+int TDataInspectorPainter::RecordColumns() const
 {
-    if (m_dataLink->Active() && ColCount() >= 3)
-        return std::max(1, std::min(ColCount(), m_dataLink->RecordCount() + 1));
-    return ColCount();
+    if (m_view.m_dataLink->Active() && m_view.ColCount() >= 3)
+        return std::max(1, std::min(m_view.ColCount(), m_view.m_dataLink->RecordCount() + 1));
+    return m_view.ColCount();
 }
 
-int TDBDataInspectorEh::IndicatorImage() const
+int TDataInspectorPainter::IndicatorImage() const
 {
-    TDataSet *ds = m_dataLink->DataSet();
+    TDataSet *ds = m_view.m_dataLink->DataSet();
     if (!ds)
         return 0;
     return ds->State() == dsEdit ? 1 : ds->State() == dsInsert ? 2 : 0;
 }
 
-void TDBDataInspectorEh::paintEvent(QPaintEvent *)
+void TDataInspectorPainter::Paint(QPainter &p)
 {
-    QPainter p(this);
-    const QRect client = GridClientRect();
+    const QRect client = m_view.GridClientRect();
     p.setClipRect(client);
-    if (OnBeforePaint)
-        OnBeforePaint(this);
-    UpdateRowCount();
-    if (!hasFocus() && !isAncestorOf(QApplication::focusWidget()) && m_editor && m_editor->isVisible() && !m_focused)
-        m_editor->hide();
-    const TColor back = Color() == clNone ? clWindow : Color();
-    const TColor caption = m_captionColor == clNone ? clWindow : m_captionColor;
-    p.fillRect(QRect(client.left() + ColWidths(0), client.top(), client.width() - ColWidths(0), client.height()), Q(back));
-    p.fillRect(QRect(client.left(), client.top(), ColWidths(0), client.height()), Q(caption));
-    const bool focusedRowBand = m_focused && (m_options & TInspectorOptionsEh::ovHighlightActiveRow);
+    if (m_view.OnBeforePaint)
+        m_view.OnBeforePaint(&m_view);
+    m_view.UpdateRowCount();
+    if (!m_view.hasFocus() && !m_view.isAncestorOf(QApplication::focusWidget()) && m_view.m_editor && m_view.m_editor->isVisible() && !m_view.m_focused)
+        m_view.m_editor->hide();
+    const TColor back = m_view.Color() == clNone ? clWindow : m_view.Color();
+    const TColor caption = m_view.m_captionColor == clNone ? clWindow : m_view.m_captionColor;
+    p.fillRect(QRect(client.left() + m_view.ColWidths(0), client.top(), client.width() - m_view.ColWidths(0), client.height()), Q(back));
+    p.fillRect(QRect(client.left(), client.top(), m_view.ColWidths(0), client.height()), Q(caption));
+    const bool focusedRowBand = m_view.m_focused && (m_view.m_options & TInspectorOptionsEh::ovHighlightActiveRow);
     auto drawRow = [&](int r) {
-        for (int c = 0; c < ColCount(); ++c) {
-            const QRect cell = CellRect(c, r);
+        for (int c = 0; c < m_view.ColCount(); ++c) {
+            const QRect cell = m_view.CellRect(c, r);
             if (cell.isNull() || cell.width() <= 0)
                 continue;
-            DrawCell(p, c, r, cell, m_focused && r == m_row);
+            DrawCell(p, c, r, cell, m_view.m_focused && r == m_view.m_row);
         }
     };
-    for (int r = 0; r < m_fixedRows && r < RowCount(); ++r)
+    for (int r = 0; r < m_view.m_fixedRows && r < m_view.RowCount(); ++r)
         drawRow(r);
     int y = client.top();
-    for (int r = 0; r < m_fixedRows && r < RowCount(); ++r)
-        y += m_rowHeights[size_t(r)];
-    for (int r = m_topRow; r < RowCount() && y <= client.bottom(); ++r) {
+    for (int r = 0; r < m_view.m_fixedRows && r < m_view.RowCount(); ++r)
+        y += m_view.m_rowHeights[size_t(r)];
+    for (int r = m_view.m_topRow; r < m_view.RowCount() && y <= client.bottom(); ++r) {
         drawRow(r);
-        y += m_rowHeights[size_t(r)];
+        y += m_view.m_rowHeights[size_t(r)];
     }
-    if ((m_options & TInspectorOptionsEh::ovFillNonCellArea) && y <= client.bottom())
+    if ((m_view.m_options & TInspectorOptionsEh::ovFillNonCellArea) && y <= client.bottom())
         p.fillRect(QRect(client.left(), y, client.width(), client.bottom() - y + 1), Q(caption));
     PaintRowLines(p);
     // Frame of the current cell and the band of the current row.
-    if (GetActiveItem()) {
-        const QRect cur = CellRect(m_col, m_row);
+    if (m_view.GetActiveItem()) {
+        const QRect cur = m_view.CellRect(m_view.m_col, m_view.m_row);
         if (!cur.isNull()) {
             p.setPen(Q(clWindowFrame));
             p.setBrush(Qt::NoBrush);
             p.drawRect(cur.adjusted(0, 0, 0, -1));
             if (focusedRowBand) {
-                const int right = CellRect(ColCount() - 1, m_row).right();
+                const int right = m_view.CellRect(m_view.ColCount() - 1, m_view.m_row).right();
                 DrawHLine(p, clBtnShadow, client.left(), right, cur.top() - 2);
                 DrawHLine(p, clBlack, client.left(), right, cur.top() - 1);
                 DrawHLine(p, clSilver, client.left(), right - 1, cur.bottom());
@@ -103,8 +101,8 @@ void TDBDataInspectorEh::paintEvent(QPaintEvent *)
             }
         }
     }
-    if ((m_options & TInspectorOptionsEh::ovActiveRecord3DLines) && ColCount() > 2) {
-        const QRect top = CellRect(m_col, m_fixedRows < RowCount() ? m_topRow : 0);
+    if ((m_view.m_options & TInspectorOptionsEh::ovActiveRecord3DLines) && m_view.ColCount() > 2) {
+        const QRect top = m_view.CellRect(m_view.m_col, m_view.m_fixedRows < m_view.RowCount() ? m_view.m_topRow : 0);
         if (!top.isNull()) {
             DrawVLine(p, clBtnShadow, top.left() - 1, client.top(), y);
             DrawVLine(p, clBlack, top.left(), client.top(), y);
@@ -112,26 +110,26 @@ void TDBDataInspectorEh::paintEvent(QPaintEvent *)
             DrawVLine(p, clWhite, top.right(), client.top(), y);
         }
     }
-    if (m_sizing == 2) {
+    if (m_view.m_sizing == 2) {
         p.setPen(QPen(Qt::black, 1, Qt::DotLine));
-        p.drawLine(client.left(), m_sizingPos, client.right(), m_sizingPos);
+        p.drawLine(client.left(), m_view.m_sizingPos, client.right(), m_view.m_sizingPos);
     }
-    TInspectorItemEh *active = GetActiveItem();
-    if (active != m_lastActiveItem) {
-        m_lastActiveItem = active;
-        if (OnAfterSelectCell)
-            OnAfterSelectCell(this, active);
+    TInspectorItemEh *active = m_view.GetActiveItem();
+    if (active != m_view.m_lastActiveItem) {
+        m_view.m_lastActiveItem = active;
+        if (m_view.OnAfterSelectCell)
+            m_view.OnAfterSelectCell(&m_view, active);
     }
 }
 
-void TDBDataInspectorEh::PaintRowLines(QPainter &p)
+void TDataInspectorPainter::PaintRowLines(QPainter &p)
 {
-    const QRect client = GridClientRect();
-    const int w0 = ColWidths(0);
+    const QRect client = m_view.GridClientRect();
+    const int w0 = m_view.ColWidths(0);
     const int right = client.left() + [&] {
         int s = 0;
-        for (int c = 0; c < std::min(ColCount(), RecordColumns()); ++c)
-            s += ColWidths(c);
+        for (int c = 0; c < std::min(m_view.ColCount(), RecordColumns()); ++c)
+            s += m_view.ColWidths(c);
         return s;
     }();
     auto lineAt = [&](int y, bool bandRow) {
@@ -141,7 +139,7 @@ void TDBDataInspectorEh::PaintRowLines(QPainter &p)
                 break;
             case TInspectorOptionsEh::ovDottedLine:
                 if (!bandRow)
-                    DottedHLine(p, m_dottedLineColor, x1, x2, y - 1);
+                    DottedHLine(p, m_view.m_dottedLineColor, x1, x2, y - 1);
                 break;
             case TInspectorOptionsEh::ovLight3DLine:
                 DrawHLine(p, clBtnShadow, x1, x2 - 1, y - 1);
@@ -149,7 +147,7 @@ void TDBDataInspectorEh::PaintRowLines(QPainter &p)
                     DrawHLine(p, clBtnHighlight, x1, x2, y);
                 break;
             case TInspectorOptionsEh::ovDark3DLine:
-                DrawHLine(p, FixedLineColor(), x1, x2 - 1, y - 1);
+                DrawHLine(p, m_view.FixedLineColor(), x1, x2 - 1, y - 1);
                 if (!bandRow)
                     DrawHLine(p, clBtnHighlight, x1, x2, y);
                 break;
@@ -160,59 +158,59 @@ void TDBDataInspectorEh::PaintRowLines(QPainter &p)
                 break;
             }
         };
-        styled(m_lineStyleCaption, client.left(), client.left() + w0);
-        styled(m_lineStyleData, client.left() + w0, right);
+        styled(m_view.m_lineStyleCaption, client.left(), client.left() + w0);
+        styled(m_view.m_lineStyleData, client.left() + w0, right);
     };
     int y = client.top();
-    if (m_indicatorRow->Enabled() && RowCount() > 0) {
-        y += m_rowHeights[0];
+    if (m_view.m_indicatorRow->Enabled() && m_view.RowCount() > 0) {
+        y += m_view.m_rowHeights[0];
         DrawHLine(p, clBlack, client.left(), right, y - 2);
     }
-    for (int r = (m_indicatorRow->Enabled() ? 1 : 0); r < m_fixedRows && r < RowCount(); ++r) {
-        y += m_rowHeights[size_t(r)];
+    for (int r = (m_view.m_indicatorRow->Enabled() ? 1 : 0); r < m_view.m_fixedRows && r < m_view.RowCount(); ++r) {
+        y += m_view.m_rowHeights[size_t(r)];
         lineAt(y, false);
     }
-    for (int r = m_topRow; r < RowCount() && y <= client.bottom(); ++r) {
-        y += m_rowHeights[size_t(r)];
-        lineAt(y, m_focused && (m_options & TInspectorOptionsEh::ovHighlightActiveRow) && r == m_row);
+    for (int r = m_view.m_topRow; r < m_view.RowCount() && y <= client.bottom(); ++r) {
+        y += m_view.m_rowHeights[size_t(r)];
+        lineAt(y, m_view.m_focused && (m_view.m_options & TInspectorOptionsEh::ovHighlightActiveRow) && r == m_view.m_row);
     }
     // Vertical lines of the data columns.
     int x = client.left() + w0;
-    for (int c = 1; c < ColCount(); ++c) {
-        if (!((m_options & TInspectorOptionsEh::ovHideVertFixedLines) && (m_options & TInspectorOptionsEh::ovHideVertDataLines))) {
-            const bool full = !(m_options & TInspectorOptionsEh::ovHideVertDataLines) || (c == 1 && m_dataColumns > 1);
-            const int bottom = full && c <= RecordColumns() ? y : (m_indicatorRow->Enabled() ? RowHeights(0) : 0);
-            if (m_lineStyleData == TInspectorOptionsEh::ovDottedLine) {
-                p.setPen(Q(m_dottedLineColor));
+    for (int c = 1; c < m_view.ColCount(); ++c) {
+        if (!((m_view.m_options & TInspectorOptionsEh::ovHideVertFixedLines) && (m_view.m_options & TInspectorOptionsEh::ovHideVertDataLines))) {
+            const bool full = !(m_view.m_options & TInspectorOptionsEh::ovHideVertDataLines) || (c == 1 && m_view.m_dataColumns > 1);
+            const int bottom = full && c <= RecordColumns() ? y : (m_view.m_indicatorRow->Enabled() ? m_view.RowHeights(0) : 0);
+            if (m_view.m_lineStyleData == TInspectorOptionsEh::ovDottedLine) {
+                p.setPen(Q(m_view.m_dottedLineColor));
                 for (int yy = client.top() + 1; yy < bottom; yy += 2)
                     p.drawPoint(x - 1, yy);
             } else {
-                DrawVLine(p, FixedLineColor(), x - 1, client.top(), bottom);
-                if (m_lineStyleData != TInspectorOptionsEh::ovButtonLine)
+                DrawVLine(p, m_view.FixedLineColor(), x - 1, client.top(), bottom);
+                if (m_view.m_lineStyleData != TInspectorOptionsEh::ovButtonLine)
                     DrawVLine(p, clBtnHighlight, x, client.top(), bottom);
             }
         }
-        x += ColWidths(c);
+        x += m_view.ColWidths(c);
     }
 }
 
-void TDBDataInspectorEh::DrawCell(QPainter &p, int col, int row, const QRect &r, bool focusedRow)
+void TDataInspectorPainter::DrawCell(QPainter &p, int col, int row, const QRect &r, bool focusedRow)
 {
-    if (m_indicatorRow->Enabled() && row == 0) {
-        p.setFont(m_captionFont->ToQFont());
-        p.fillRect(r.adjusted(1, -1, -1, 0), Q(m_indicatorRow->Color()));
-        if (m_gradient)
-            FillGradient(&p, r, clWhite, m_indicatorRow->Color(), TGradientColor::gdHorizontalEnd);
+    if (m_view.m_indicatorRow->Enabled() && row == 0) {
+        p.setFont(m_view.m_captionFont->ToQFont());
+        p.fillRect(r.adjusted(1, -1, -1, 0), Q(m_view.m_indicatorRow->Color()));
+        if (m_view.m_gradient)
+            FillGradient(&p, r, clWhite, m_view.m_indicatorRow->Color(), TGradientColor::gdHorizontalEnd);
         DisplayIndicatorCell(p, col, r);
         return;
     }
-    TInspectorItemEh *item = GetItemByRow(row);
+    TInspectorItemEh *item = m_view.GetItemByRow(row);
     if (!item)
         return;
     if (col >= 1) {
-        const int records = m_dataLink->Active() ? m_dataLink->RecordCount() : 0;
-        if ((col > 1 || ColCount() >= 3) && m_dataLink->Active() && (col - 1 >= records)) {
-            p.fillRect(r.adjusted(-1, 0, -1, 0), Q(Color()));
+        const int records = m_view.m_dataLink->Active() ? m_view.m_dataLink->RecordCount() : 0;
+        if ((col > 1 || m_view.ColCount() >= 3) && m_view.m_dataLink->Active() && (col - 1 >= records)) {
+            p.fillRect(r.adjusted(-1, 0, -1, 0), Q(m_view.Color()));
             return;
         }
         DrawDataCell(p, col, row, r, item, focusedRow);
@@ -221,11 +219,11 @@ void TDBDataInspectorEh::DrawCell(QPainter &p, int col, int row, const QRect &r,
     }
 }
 
-void TDBDataInspectorEh::DrawDataCell(QPainter &p, int col, int row, const QRect &cellRect, TInspectorItemEh *item,
+void TDataInspectorPainter::DrawDataCell(QPainter &p, int col, int row, const QRect &cellRect, TInspectorItemEh *item,
                                       bool focusedRow)
 {
-    const int bufRow = RecordRowOfColumn(col);
-    item->ActiveRecord = col == ActiveRecordColumn();
+    const int bufRow = m_view.RecordRowOfColumn(col);
+    item->ActiveRecord = col == m_view.ActiveRecordColumn();
     TFont font;
     font.Assign(item->Font());
     TBrush brush;
@@ -233,21 +231,21 @@ void TDBDataInspectorEh::DrawDataCell(QPainter &p, int col, int row, const QRect
     QRect textRect = cellRect;
     if (item->AlwaysShowEditButton())
         textRect.setRight(textRect.right() - item->EditButtonsWidth() - 1);
-    DoCalcCellColors(item->Field(), focusedRow, row == m_row, &font, &brush);
+    m_view.DoCalcCellColors(item->Field(), focusedRow, row == m_view.m_row, &font, &brush);
     p.save();
     p.fillRect(textRect, Q(brush.Color()));
     p.setFont(font.ToQFont());
     p.setPen(Q(font.Color()));
     p.setBrush(Q(brush.Color()));
-    const bool drawDefault = DoDrawDataCell(item, row == m_row, textRect.adjusted(0, 0, 0, -1));
+    const bool drawDefault = m_view.DoDrawDataCell(item, row == m_view.m_row, textRect.adjusted(0, 0, 0, -1));
     if (drawDefault && (bufRow >= 0 || !item->Field())) {
         QString text = item->Field() ? item->DisplayText(bufRow) : item->EditText();
-        DoCalcDataPaintText(item, text);
+        m_view.DoCalcDataPaintText(item, text);
         QWidget *cc = item->CustomControl();
         const TColumnEhType bar = item->GetBarType();
-        if (cc && !(cc == m_currentCustomEdit && cc->isVisible() && row == m_row && col == m_col)) {
-            InitCustomEdit(cc, item);
-            const QRect cr = ControlRect(col, row);
+        if (cc && !(cc == m_view.m_currentCustomEdit && cc->isVisible() && row == m_view.m_row && col == m_view.m_col)) {
+            m_view.InitCustomEdit(cc, item);
+            const QRect cr = m_view.ControlRect(col, row);
             cc->resize(cr.size());
             const QPixmap shot = cc->grab();
             p.drawPixmap(cr.topLeft(), shot);
@@ -284,7 +282,7 @@ void TDBDataInspectorEh::DrawDataCell(QPainter &p, int col, int row, const QRect
                 x = textRect.left();
             const QRect b(x, textRect.top() + (textRect.height() - box.height()) / 2, box.width(), box.height());
             PaintButtonControlEh(&p, b.intersected(textRect), brush.Color(), TInspectorEnumsEh::bcsCheckboxEh, false,
-                                 m_flat, false, true, item->CheckboxState(bufRow));
+                                 m_view.m_flat, false, true, item->CheckboxState(bufRow));
         } else if (bar == TInspectorEnumsEh::ctProgressView) {
             TField *f = item->Field();
             TDataSet *ds = f->DataSet();
@@ -309,7 +307,7 @@ void TDBDataInspectorEh::DrawDataCell(QPainter &p, int col, int row, const QRect
             TGanttChartEh chart;
             TField *f = item->Field();
             const QVariant value = f->IsBlob() ? QVariant(f->DataSet()->Text(bufRow, f)) : f->DataSet()->Cell(bufRow, f);
-            DoGanttValues(value, &chart);
+            m_view.DoGanttValues(value, &chart);
             if (chart.HasValues())
                 DrawGanttView(&p, textRect, &chart, item->VisibleOptions()->GanttOptions());
             else
@@ -322,23 +320,23 @@ void TDBDataInspectorEh::DrawDataCell(QPainter &p, int col, int row, const QRect
     }
     // Edit buttons shown on every row.
     if (item->AlwaysShowEditButton()) {
-        const int bw = m_flat ? FlatButtonWidth() + 1 : 16;
+        const int bw = m_view.m_flat ? FlatButtonWidth() + 1 : 16;
         int x = textRect.right() + 1;
         if (item->EditButtonsWidth() > 0 && item->ButtonStyle() != TInspectorEnumsEh::cbsNone) {
             const TDrawButtonControlStyleEh st = item->ButtonStyle() == TInspectorEnumsEh::cbsEllipsis ? TInspectorEnumsEh::bcsEllipsisEh
                                                  : item->ButtonStyle() == TInspectorEnumsEh::cbsUpDown ? TInspectorEnumsEh::bcsUpDownEh
                                                                                                        : TInspectorEnumsEh::bcsDropDownEh;
             PaintButtonControlEh(&p, QRect(x, cellRect.top(), bw, cellRect.height() - 1), brush.Color(), st, false,
-                                 m_flat, false, item->DataLink() && item->DataLink()->Active(), ui::cbUnchecked);
+                                 m_view.m_flat, false, item->DataLink() && item->DataLink()->Active(), ui::cbUnchecked);
             x += bw;
         }
         for (int i = 0; i < item->EditButtons()->Count(); ++i) {
             TEditButtonEh *b = item->EditButtons()->Items(i);
             if (!b->Visible())
                 continue;
-            const int w = b->Width() > 0 ? b->Width() + (m_flat ? 1 : 0) : bw;
+            const int w = b->Width() > 0 ? b->Width() + (m_view.m_flat ? 1 : 0) : bw;
             PaintButtonControlEh(&p, QRect(x, cellRect.top(), w, cellRect.height() - 1).intersected(cellRect),
-                                 brush.Color(), DrawStyleOfEditButton(b->Style()), false, m_flat, false,
+                                 brush.Color(), DrawStyleOfEditButton(b->Style()), false, m_view.m_flat, false,
                                  item->DataLink() && item->DataLink()->Active(), ui::cbUnchecked);
             x += w;
         }
@@ -346,31 +344,31 @@ void TDBDataInspectorEh::DrawDataCell(QPainter &p, int col, int row, const QRect
     p.restore();
 }
 
-void TDBDataInspectorEh::DrawCaptionCell(QPainter &p, int row, const QRect &r, TInspectorItemEh *item, bool focusedRow)
+void TDataInspectorPainter::DrawCaptionCell(QPainter &p, int row, const QRect &r, TInspectorItemEh *item, bool focusedRow)
 {
     p.save();
     TCanvas canvas(&p);
-    canvas.Font()->Assign(m_captionFont);
-    canvas.Brush()->SetColor(m_captionColor);
-    DoDrawCaptionColor(item, row == m_row, &canvas);
+    canvas.Font()->Assign(m_view.m_captionFont);
+    canvas.Brush()->SetColor(m_view.m_captionColor);
+    m_view.DoDrawCaptionColor(item, row == m_view.m_row, &canvas);
     p.fillRect(r, Q(canvas.Brush()->Color()));
-    if (m_gradient)
+    if (m_view.m_gradient)
         FillGradient(&p, r, clWhite, canvas.Brush()->Color(), TGradientColor::gdHorizontalEnd);
-    QRect capRect(r.left() + (item->Level() + 1) * m_captionIndent, r.top() + 1, r.width() - (item->Level() + 1) * m_captionIndent, r.height() - 1);
+    QRect capRect(r.left() + (item->Level() + 1) * m_view.m_captionIndent, r.top() + 1, r.width() - (item->Level() + 1) * m_view.m_captionIndent, r.height() - 1);
     const QFont font = canvas.Font()->ToQFont();
     p.setFont(font);
     p.setPen(Q(canvas.Font()->Color()));
     const int h = QFontMetrics(font).height();
     QRect textRect = capRect;
-    if (m_options & TInspectorOptionsEh::ovCenterCaptionVert)
+    if (m_view.m_options & TInspectorOptionsEh::ovCenterCaptionVert)
         textRect.setTop(std::max(capRect.top(), r.top() + (r.height() - h - 2) / 2));
-    const bool def = DoDrawCaptionCell(item, row == m_row, r.adjusted(0, 0, -1, 0), textRect);
+    const bool def = m_view.DoDrawCaptionCell(item, row == m_view.m_row, r.adjusted(0, 0, -1, 0), textRect);
     if (def) {
         WriteTextEh(&p, textRect, false, 0, 0, item->Caption(), ui::taLeftJustify, ui::tlTop, false, true, 0, 0);
-        item->ButtonPoint = ButtonPt(r, item);
+        item->ButtonPoint = m_view.ButtonPt(r, item);
         if (item->HaveVisibleItem()) {
             const QPoint c = item->ButtonPoint;
-            const QPixmap &glyph = item->Expanded() ? m_buttonOptions->CollapseGlyph : m_buttonOptions->ExpandGlyph;
+            const QPixmap &glyph = item->Expanded() ? m_view.m_buttonOptions->CollapseGlyph : m_view.m_buttonOptions->ExpandGlyph;
             if (!glyph.isNull()) {
                 const QPixmap g = glyph.height() > r.height() - 1 ? glyph.scaledToHeight(r.height() - 1) : glyph;
                 p.drawPixmap(c.x() - g.width() / 2, c.y() - g.height() / 2, g);
@@ -389,42 +387,42 @@ void TDBDataInspectorEh::DrawCaptionCell(QPainter &p, int row, const QRect &r, T
     p.restore();
 }
 
-void TDBDataInspectorEh::PaintLines(QPainter &p, const QRect &r, TInspectorItemEh *item)
+void TDataInspectorPainter::PaintLines(QPainter &p, const QRect &r, TInspectorItemEh *item)
 {
-    if (!(m_options & TInspectorOptionsEh::ovShowTreeLines))
+    if (!(m_view.m_options & TInspectorOptionsEh::ovShowTreeLines))
         return;
-    p.setPen(QPen(Q(m_treeLineColor), 2));
-    const QPoint b = ButtonPt(r, item);
+    p.setPen(QPen(Q(m_view.m_treeLineColor), 2));
+    const QPoint b = m_view.ButtonPt(r, item);
     if (item->Expanded() && item->HaveVisibleItem())
         p.drawLine(b.x() - 1, b.y() + 7, b.x() - 1, r.bottom());
     for (TInspectorItemEh *it = item; it && it->ParentItem(); it = it->ParentItem()) {
-        const int x = ButtonPt(r, it->ParentItem()).x() - 1;
+        const int x = m_view.ButtonPt(r, it->ParentItem()).x() - 1;
         if (it->GetNextSibling(true))
             p.drawLine(x, r.top(), x, r.bottom());
         else if (it == item)
             p.drawLine(x, r.top(), x, b.y());
     }
     if (item->ParentItem()) {
-        const int x = ButtonPt(r, item->ParentItem()).x() - 1;
-        const int end = item->HaveVisibleItem() ? b.x() - 8 : r.left() + (item->Level() + 1) * m_captionIndent - 2;
+        const int x = m_view.ButtonPt(r, item->ParentItem()).x() - 1;
+        const int end = item->HaveVisibleItem() ? b.x() - 8 : r.left() + (item->Level() + 1) * m_view.m_captionIndent - 2;
         p.drawLine(x, b.y(), end, b.y());
     }
 }
 
-void TDBDataInspectorEh::DisplayIndicatorCell(QPainter &p, int col, const QRect &r)
+void TDataInspectorPainter::DisplayIndicatorCell(QPainter &p, int col, const QRect &r)
 {
     bool def = true;
-    if (OnDrawIndicatorCell)
-        OnDrawIndicatorCell(this, col, r, def);
+    if (m_view.OnDrawIndicatorCell)
+        m_view.OnDrawIndicatorCell(&m_view, col, r, def);
     if (!def)
         return;
-    if (col == 0 && !m_indicatorRow->Caption().isEmpty()) {
-        const QRect t(r.left() + (m_indicatorRow->TextAlignment() == ui::taLeftJustify ? m_captionIndent : 0), r.top() + 1,
+    if (col == 0 && !m_view.m_indicatorRow->Caption().isEmpty()) {
+        const QRect t(r.left() + (m_view.m_indicatorRow->TextAlignment() == ui::taLeftJustify ? m_view.m_captionIndent : 0), r.top() + 1,
                       r.width(), r.height() - 1);
-        WriteTextEh(&p, t, false, 0, 0, m_indicatorRow->Caption(), m_indicatorRow->TextAlignment(), ui::tlTop, false,
+        WriteTextEh(&p, t, false, 0, 0, m_view.m_indicatorRow->Caption(), m_view.m_indicatorRow->TextAlignment(), ui::tlTop, false,
                     false, 0, 0);
     }
-    if (m_dataLink->Active() && col == ActiveRecordColumn()) {
+    if (m_view.m_dataLink->Active() && col == m_view.ActiveRecordColumn()) {
         p.save();
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(Qt::black));
