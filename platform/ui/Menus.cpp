@@ -113,9 +113,11 @@ void TMenuItem::BuildInto(QMenu *menu, TCustomImageList *images)
 {
     menu->clear();
     for (TMenuItem *item : m_items) {
+        // every action's state is computed now, as the menu shows: one made with the menu has not
+        // met an idle update yet
         if (item->m_action)
             SafeCall([item] {
-                if (auto *a = dynamic_cast<TCustomAction *>(item->m_action); a && a->ActionList())
+                if (auto *a = dynamic_cast<TCustomAction *>(item->m_action); a && !a->IsDesigning())
                     a->Update();
                 item->ActionChanged();
             });

@@ -70,6 +70,7 @@
 #include <QSet>
 #include <QThread>
 #include <QPointer>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
@@ -282,6 +283,48 @@ TEST_F(DemoWindowTest, FrameMenuSqlViewAndHistoryOnADemoTask)
     ASSERT_NE(page->Task(), nullptr);
     EXPECT_EQ(page->Task()->Options()->Version(), importedVersion + 2);
     EXPECT_EQ(page->Task()->Options()->Comment(), importedComment);
+    kv::Free(f);
+    FreeModules();
+}
+
+// The first right-click on a freshly opened task page shows "Дизайнер задачи" enabled for a user who may
+// change tasks: the states of the menu's commands are worked out as it shows, not at the next idle turn.
+TEST_F(DemoWindowTest, TheFirstRightClickOnAFreshPageOffersTheDesigner)
+{
+    QString db;
+    TMainForm *f = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDemo(db, f));
+    f->resize(1100, 700);
+    QApplication::processEvents();
+    TTaskSessionFrame *ws = FirstWorkspace(f);
+    ASSERT_NE(ws, nullptr);
+    const QString orders = NodeNamed(ws, QStringLiteral("Заказы"));
+    ASSERT_FALSE(orders.isEmpty());
+    ws->TreeFrame->SelectNode(orders);
+    auto *page = dynamic_cast<TTaskPage *>(ws->PageOf(orders));
+    ASSERT_NE(page, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(page->Widget()->isVisible());
+    // a right click in the middle of the page, as the window system delivers it
+    QWidget *window = f->Widget()->window();
+    const QPoint at = page->Widget()->mapTo(window, page->Widget()->rect().center());
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    QMenu *menu = nullptr;
+    for (int i = 0; i < 200 && !menu; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    }
+    ASSERT_NE(menu, nullptr) << "no menu at the right click";
+    QAction *designer = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->text().startsWith(QStringLiteral("Дизайнер задачи")))
+            designer = a;
+    QStringList shown;
+    for (QAction *a : menu->actions())
+        shown << a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)"));
+    ASSERT_NE(designer, nullptr) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(designer->isEnabled()) << shown.join(u'|').toStdString();
+    menu->hide();
     kv::Free(f);
     FreeModules();
 }
