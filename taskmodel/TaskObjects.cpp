@@ -115,7 +115,25 @@ QString TTaskCollectionObject::GetCaptionText() const
 
 QString TTaskCollectionObject::GetRowText() const
 {
-    return QStringLiteral("[ROW]\n") + GetIDText() + GetFKIDText() + GetXMLText() + GetTypeText() + GetCaptionText();
+    // GetIDText() + ... + GetCaptionText() written into one string: a save writes every row of the task,
+    // and the texts of each line made apart cost more than the row itself
+    QString type = ObjectTypeName(m_type);
+    if (type.isEmpty())
+        type = QString::number(m_type);
+    QString out;
+    out.reserve(64 + m_xml.size() + type.size() + m_caption.size());
+    out += QLatin1String("[ROW]\nID[");
+    out += QString::number(m_id);
+    out += QLatin1String("]ID\nFK_ID[");
+    out += QString::number(m_fkId);
+    out += QLatin1String("]FK_ID\nXML[");
+    out += m_xml;
+    out += QLatin1String("]XML\nTYPE[");
+    out += type;
+    out += QLatin1String("]TYPE\nCAPTION[");
+    out += m_caption;
+    out += QLatin1String("]CAPTION\n");
+    return out;
 }
 
 // ---- collection
