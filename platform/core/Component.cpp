@@ -23,7 +23,6 @@ TComponent::~TComponent()
     if (m_owner) {
         m_owner->m_components.removeOne(this);
         m_owner->ForgetName(this);
-        ++m_owner->m_componentChanges;
         m_owner = nullptr;
     }
 }
@@ -112,7 +111,6 @@ void TComponent::InsertComponent(TComponent *component)
     m_components.append(component);
     if (!component->m_name.isEmpty())
         m_names.insert(component->m_name.toLower(), component);
-    ++m_componentChanges;
     component->m_owner = this;
     if (IsDesigning())
         component->SetDesigning(true);
@@ -126,7 +124,6 @@ void TComponent::RemoveComponent(TComponent *component)
     Notification(component, opRemove);
     m_components.removeOne(component);
     ForgetName(component);
-    ++m_componentChanges;
     component->m_owner = nullptr;
 }
 
@@ -150,16 +147,10 @@ void TComponent::RemoveFreeNotification(TComponent *component)
 
 void TComponent::Notification(TComponent *component, TOperation operation)
 {
+    // Only the owner and those linked by FreeNotification hear of a component: telling every sibling
+    // made each insert and each removal cost the owner's whole list (a surface of n objects n squared).
     if (operation == opRemove && component)
         m_freeNotifies.removeAll(component);
-    // Copy: a handler may free components of this owner. Only then is each one looked for in the list
-    // again (a search per component per notification made every insert cost the square of the owner's
-    // components).
-    const QList<TComponent *> owned = m_components;
-    const int changes = m_componentChanges;
-    for (TComponent *c : owned)
-        if (c != component && (m_componentChanges == changes || m_components.contains(c)))
-            c->Notification(component, operation);
 }
 
 void TComponent::SetDesigning(bool value, bool setChildren)
@@ -221,10 +212,11 @@ void TComponent::DestroyComponents()
         }
         c->Destroying();
         c->AnnounceRemoval();
-        // The component may have left the list while being told about (a handler freed it).
-        if (m_components.removeOne(c)) {
+        // The component may have left the list while being told about (a handler freed it). Still
+        // last, it goes without a search of the list.
+        const bool stillLast = !m_components.isEmpty() && m_components.last() == c;
+        if (stillLast ? (m_components.removeLast(), true) : m_components.removeOne(c)) {
             ForgetName(c);
-            ++m_componentChanges;
             c->m_owner = nullptr;
             delete c;
         }

@@ -88,9 +88,9 @@ public:
     void FreeNotification(TComponent *component);
     void RemoveFreeNotification(TComponent *component);
 
-    // opInsert when a component joins this owner; opRemove when a component this one owns or asked
-    // about is being freed. The default forwards to every owned component (so siblings hear about
-    // each other); overrides clear their references and call the base.
+    // opInsert when a component joins this owner; opRemove when a component this one owns or is linked
+    // to by FreeNotification is being freed. Siblings are not told: whoever keeps a pointer to another
+    // component links it by FreeNotification. Overrides clear their references and call the base.
     // A removed component may already be partly destroyed: compare the pointer, don't call it.
     virtual void Notification(TComponent *component, TOperation operation);
 

@@ -483,7 +483,7 @@ void TListView::SetItemCount(int count)
 
 void TListView::SetSmallImages(TCustomImageList *l)
 {
-    if (m_smallImages)
+    if (m_smallImages && m_smallImages != m_largeImages)
         m_smallImages->RemoveFreeNotification(this);
     m_smallImages = l;
     if (l)
@@ -493,7 +493,7 @@ void TListView::SetSmallImages(TCustomImageList *l)
 
 void TListView::SetLargeImages(TCustomImageList *l)
 {
-    if (m_largeImages)
+    if (m_largeImages && m_largeImages != m_smallImages)
         m_largeImages->RemoveFreeNotification(this);
     m_largeImages = l;
     if (l)
@@ -1363,7 +1363,7 @@ void TToolButton::SetDown(bool v)
 
 void TToolButton::SetDropdownMenu(TPopupMenu *m)
 {
-    if (m_dropdownMenu)
+    if (m_dropdownMenu && m_dropdownMenu != PopupMenu())
         m_dropdownMenu->RemoveFreeNotification(this);
     m_dropdownMenu = m;
     if (m)

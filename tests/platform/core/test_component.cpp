@@ -59,11 +59,16 @@ TEST(Component, FreeNotificationClearsReferencesBothWays)
     Free(other);
     EXPECT_EQ(grid->ref, nullptr);
 
-    // Siblings hear about each other through the owner.
+    // A sibling is told only when linked: an owner of many does not tell each of them of every other.
     auto *source = new TProbe(owner);
+    auto *bystander = new TProbe(owner);
     grid->ref = source;
+    bystander->ref = source;
+    grid->FreeNotification(source);
     Free(source);
     EXPECT_EQ(grid->ref, nullptr);
+    EXPECT_EQ(bystander->ref, source);
+    bystander->ref = nullptr;
 
     // The notifying side going first leaves no dangling entry.
     auto *x = new TProbe(nullptr);
