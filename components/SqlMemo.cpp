@@ -312,8 +312,17 @@ void TSQLMemo::SetFontColor(TColor c)
 void TSQLMemo::SetDataSource(TDataSource *ds)
 {
     m_dataSource = ds;
+    if (ds)
+        ds->FreeNotification(this); // kept for the data-aware editor a later memo type makes
     if (auto *db = dynamic_cast<TDBSynMemo *>(m_memo))
         db->SetDataSource(ds);
+}
+
+void TSQLMemo::Notification(TComponent *component, TOperation operation)
+{
+    if (operation == opRemove && component && component == static_cast<TComponent *>(m_dataSource))
+        m_dataSource = nullptr;
+    TControlT<QWidget>::Notification(component, operation);
 }
 
 void TSQLMemo::SetDataField(const QString &f)

@@ -102,6 +102,7 @@ public:
     void SetMemoType(TMemoType t);
     TDataSource *DataSource() const { return m_dataSource; }
     void SetDataSource(TDataSource *ds);
+    void Notification(TComponent *component, TOperation operation) override;
     QString DataField() const { return m_dataField; }
     void SetDataField(const QString &f);
     bool Editing() const { return m_editing; }

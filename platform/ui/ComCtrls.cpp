@@ -910,7 +910,7 @@ void TTreeView::SetSelected(TTreeNode *node)
 
 void TTreeView::SetImages(TCustomImageList *l)
 {
-    if (m_images)
+    if (m_images && m_images != m_stateImages)
         m_images->RemoveFreeNotification(this);
     m_images = l;
     if (l) {
@@ -918,6 +918,15 @@ void TTreeView::SetImages(TCustomImageList *l)
         setIconSize(QSize(l->Width(), l->Height()));
     }
     RefreshImages();
+}
+
+void TTreeView::SetStateImages(TCustomImageList *l)
+{
+    if (m_stateImages && m_stateImages != m_images)
+        m_stateImages->RemoveFreeNotification(this);
+    m_stateImages = l;
+    if (l)
+        l->FreeNotification(this);
 }
 
 void TTreeView::RefreshImages()

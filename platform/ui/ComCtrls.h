@@ -306,7 +306,7 @@ public:
     TCustomImageList *Images() const { return m_images; }
     void SetImages(TCustomImageList *l);
     TCustomImageList *StateImages() const { return m_stateImages; }
-    void SetStateImages(TCustomImageList *l) { m_stateImages = l; }
+    void SetStateImages(TCustomImageList *l);
     void RefreshImages();
 
     TBorderStyle BorderStyle() const { return frameShape() == QFrame::NoFrame ? bsNone : bsSingle; }

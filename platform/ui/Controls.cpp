@@ -458,8 +458,8 @@ void TControl::SetPopupMenu(TPopupMenu *m)
 {
     if (m_popupMenu == m)
         return;
-    if (m_popupMenu)
-        m_popupMenu->RemoveFreeNotification(this);
+    // The old menu stays linked: a tool button may hold it as its drop-down menu as well, and a link
+    // to a menu no longer held only brings a notice that changes nothing.
     m_popupMenu = m;
     if (m)
         m->FreeNotification(this);

@@ -225,6 +225,8 @@ void TCustomForm::SetActiveControl(TWinControl *c)
 void TCustomForm::SetMenu(TMainMenu *m)
 {
     m_menu = m;
+    if (m)
+        m->FreeNotification(this);
     // Top-level windows only; the bar sits above the client area as a child of the window.
     auto *bar = Widget()->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
     if (!m) {
@@ -239,6 +241,17 @@ void TCustomForm::SetMenu(TMainMenu *m)
     bar->show();
     LayoutClient();
     ClientResized();
+}
+
+void TCustomForm::Notification(TComponent *component, TOperation operation)
+{
+    if (operation == opRemove && component && component == static_cast<TComponent *>(m_menu)) {
+        m_menu = nullptr;
+        // the bar shows the freed menu's items: it goes with it, unless the window goes too
+        if (!IsDestroying())
+            SetMenu(nullptr);
+    }
+    TControlT<QWidget>::Notification(component, operation);
 }
 
 void TCustomForm::CaptionChanged()

@@ -77,6 +77,7 @@ public:
     void SetActiveControl(TWinControl *c);
     TMainMenu *Menu() const { return m_menu; }
     void SetMenu(TMainMenu *m);
+    void Notification(TComponent *component, TOperation operation) override;
 
     // ---- showing and closing ----
     int ShowModal();

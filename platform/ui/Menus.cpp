@@ -190,6 +190,20 @@ TPopupMenu::TPopupMenu(TComponent *owner) : TMenu(owner) {}
 
 TPopupMenu::~TPopupMenu() = default;
 
+void TPopupMenu::SetPopupComponent(TComponent *c)
+{
+    m_popupComponent = c;
+    if (c)
+        c->FreeNotification(this);
+}
+
+void TPopupMenu::Notification(TComponent *component, TOperation operation)
+{
+    if (operation == opRemove && component == m_popupComponent)
+        m_popupComponent = nullptr;
+    TMenu::Notification(component, operation);
+}
+
 QMenu *TPopupMenu::Prepare()
 {
     if (OnPopup)

@@ -133,7 +133,7 @@ public:
     void SetTrackButton(TTrackButton v) { m_trackButton = v; }
 
     TComponent *PopupComponent() const { return m_popupComponent; }
-    void SetPopupComponent(TComponent *c) { m_popupComponent = c; }
+    void SetPopupComponent(TComponent *c);
 
     TNotifyEvent OnPopup;
 
@@ -142,6 +142,7 @@ public:
     // OnPopup and rendering without showing (what Popup shows).
     QMenu *Prepare();
     QMenu *QtMenu() const { return m_menu.get(); }
+    void Notification(TComponent *component, TOperation operation) override;
 
 private:
     TPopupAlignment m_alignment = paLeft;

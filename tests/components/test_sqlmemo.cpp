@@ -2,6 +2,7 @@
 #include "components/SqlMemo.h"
 #include "components/ToolBar.h"
 #include "Sandbox.h"
+#include "platform/db/DataSource.h"
 #include "platform/ui/Forms.h"
 
 #include <Qsci/qscilexersql.h>
@@ -180,4 +181,20 @@ TEST_F(SqlMemoTest, EditingBarAndRememberedToggles)
     ASSERT_GE(row.size(), 4);
     EXPECT_EQ(static_cast<TToolButton *>(row[0])->Action()->Name(), QStringLiteral("SearchAction"));
     EXPECT_EQ(static_cast<TToolButton *>(row[3])->Action()->Name(), QStringLiteral("ReplaceAction"));
+}
+
+TEST_F(SqlMemoTest, AFreedDataSourceIsNotHandedToALaterEditor)
+{
+    TSQLMemo *m = MakeMemo();
+    auto *module = Create<TDataModule>(nullptr);
+    auto *ds = new TDataSource(module);
+    m->SetMemoType(TSQLMemo::etDBMemo);
+    m->SetDataSource(ds);
+    Free(ds);
+    EXPECT_EQ(m->DataSource(), nullptr);
+    m->SetMemoType(TSQLMemo::etMemo);
+    m->SetMemoType(TSQLMemo::etDBMemo); // the new data-aware editor gets no source
+    ASSERT_NE(m->Memo(), nullptr);
+    EXPECT_EQ(m->Memo()->Name(), QStringLiteral("DBMemo"));
+    Free(module);
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
 
 #include "tests/common/ModalAnswers.h"
 #include <QTemporaryDir>
@@ -15,8 +16,10 @@
 #include <QTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include "platform/ui/ImgList.h"
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 using namespace kv;
@@ -472,4 +475,92 @@ TEST(Canvas, MeasuresWrappedTextAndClipboardRoundTrips)
     EXPECT_EQ(Clipboard()->AsText(), "a\tb");
     Clipboard()->Clear();
     EXPECT_FALSE(Clipboard()->HasText());
+}
+
+// Whoever holds another component hears of its removal by their link alone (siblings are not told
+// of each other), also when it holds that component in two roles and gives up one of them.
+TEST_F(Bar, AHeldComponentFreedLeavesNoReferenceBehind)
+{
+    auto *tv = Place(new TTreeView(form.get()), "Tree", form.get(), alClient);
+    auto *lv = Place(new TListView(form.get()), "List", form.get(), alClient);
+    TToolButton *b = Button("B");
+    auto *other = new TImageList(form.get());
+    auto *otherMenu = new TPopupMenu(form.get());
+    struct Case {
+        const char *what;
+        std::function<TComponent *()> link; // links the held component in two roles, gives up one
+        std::function<bool()> cleared;
+    };
+    TImageList *list = nullptr;
+    TPopupMenu *menu = nullptr;
+    const Case cases[] = {
+        {"tree view's state images",
+         [&] {
+             list = new TImageList(form.get());
+             tv->SetImages(list);
+             tv->SetStateImages(list);
+             tv->SetImages(other);
+             return list;
+         },
+         [&] { return tv->StateImages() == nullptr && tv->Images() == other; }},
+        {"tree view's images",
+         [&] {
+             list = new TImageList(form.get());
+             tv->SetStateImages(list);
+             tv->SetImages(list);
+             tv->SetStateImages(nullptr);
+             return list;
+         },
+         [&] { return tv->Images() == nullptr && tv->StateImages() == nullptr; }},
+        {"list view's large images",
+         [&] {
+             list = new TImageList(form.get());
+             lv->SetSmallImages(list);
+             lv->SetLargeImages(list);
+             lv->SetSmallImages(other);
+             return list;
+         },
+         [&] { return lv->LargeImages() == nullptr && lv->SmallImages() == other; }},
+        {"tool button's drop-down menu",
+         [&] {
+             menu = new TPopupMenu(form.get());
+             b->SetDropdownMenu(menu);
+             b->SetPopupMenu(menu);
+             b->SetPopupMenu(otherMenu);
+             return menu;
+         },
+         [&] { return b->DropdownMenu() == nullptr && b->PopupMenu() == otherMenu; }},
+        {"tool button's popup menu",
+         [&] {
+             menu = new TPopupMenu(form.get());
+             b->SetPopupMenu(menu);
+             b->SetDropdownMenu(menu);
+             b->SetDropdownMenu(nullptr);
+             return menu;
+         },
+         [&] { return b->PopupMenu() == nullptr && b->DropdownMenu() == nullptr; }},
+        {"popup menu's component",
+         [&] {
+             auto *panel = Place(new TPanel(form.get()), "Panel", form.get(), alNone);
+             otherMenu->SetPopupComponent(panel);
+             return panel;
+         },
+         [&] { return otherMenu->PopupComponent() == nullptr; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Free(c.link());
+        EXPECT_TRUE(c.cleared());
+    }
+
+    // A form's main menu from elsewhere (a data module's): freed, it leaves the form without a bar.
+    std::unique_ptr<TDataModule> module(Create<TDataModule>(nullptr));
+    auto *mainMenu = new TMainMenu(module.get());
+    mainMenu->Items()->AddNew("Файл");
+    form->SetMenu(mainMenu);
+    ASSERT_NE(form->Widget()->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly), nullptr);
+    Free(mainMenu);
+    EXPECT_EQ(form->Menu(), nullptr);
+    EXPECT_EQ(form->Widget()->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly), nullptr);
+    form->Widget()->grab(); // lays out and paints without the menu
 }
