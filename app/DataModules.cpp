@@ -163,8 +163,7 @@ static void FillImageList(TCustomImageList *list, int first)
             list->Add(CheckBoxPicture(size, i == 27));
             continue;
         }
-        const QString theme = ThemeNameAt(i);
-        list->AddThemeIcon(theme.isEmpty() ? QStringLiteral("kv-image-%1").arg(i) : theme, QString::number(i % 10));
+        list->AddThemeIcon(ThemeNameAt(i), QString::number(i % 10));
     }
 }
 

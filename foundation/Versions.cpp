@@ -6,6 +6,13 @@
 #include <QFile>
 #include <QStringList>
 
+// The bounds of the running program's version block section, named by the linker; null in a program
+// linked without a block.
+extern "C" {
+extern const char __start_kv_version[] __attribute__((weak));
+extern const char __stop_kv_version[] __attribute__((weak));
+}
+
 namespace kv {
 
 namespace {
@@ -64,6 +71,10 @@ struct BuildStamp {
 const QByteArray &RunningVersionData()
 {
     static const QByteArray data = [] {
+        // in memory already: searching the file for it cost a read of the whole executable
+        if (__start_kv_version && __stop_kv_version > __start_kv_version)
+            return TMVersions::FindVersionData(
+                QByteArray::fromRawData(__start_kv_version, __stop_kv_version - __start_kv_version));
         QFile file(QCoreApplication::applicationFilePath());
         return file.open(QIODevice::ReadOnly) ? BlockDataOf(file) : QByteArray();
     }();

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QHash>
 #include <QImageReader>
 #include <QPainter>
 #include <QStandardPaths>
@@ -83,6 +84,11 @@ int TCustomImageList::AddIconData(const QByteArray &bytes)
 
 QPixmap DrawFallbackIcon(int size, const QString &text)
 {
+    // The program's lists draw hundreds of stand-ins from a few texts at start-up: each one once.
+    static QHash<QPair<int, QString>, QPixmap> drawn;
+    const QPair<int, QString> key(size, text);
+    if (auto it = drawn.constFind(key); it != drawn.constEnd())
+        return *it;
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -102,6 +108,8 @@ QPixmap DrawFallbackIcon(int size, const QString &text)
         p.setPen(Qt::white);
         p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, letter);
     }
+    p.end();
+    drawn.insert(key, pm);
     return pm;
 }
 
@@ -125,11 +133,13 @@ void UseIconThemes()
 
 int TCustomImageList::AddThemeIcon(const QString &themeName, const QString &fallbackText)
 {
-    UseIconThemes();
-    const QIcon icon = QIcon::fromTheme(themeName);
     QPixmap pm;
-    if (!icon.isNull())
-        pm = icon.pixmap(m_width, m_height);
+    if (!themeName.isEmpty()) { // no name: no theme holds it, the stand-in without a search
+        UseIconThemes();
+        const QIcon icon = QIcon::fromTheme(themeName);
+        if (!icon.isNull())
+            pm = icon.pixmap(m_width, m_height);
+    }
     const bool drawn = pm.isNull();
     if (drawn)
         pm = DrawFallbackIcon(std::min(m_width, m_height), fallbackText.isEmpty() ? themeName : fallbackText);

@@ -37,7 +37,7 @@ public:
     // Icon file bytes (ICO, PNG, BMP...); -1 when they are no picture.
     int AddIconData(const QByteArray &bytes);
     // The theme picture of that name, else a drawn stand-in (a tinted square with the first letter
-    // of fallbackText, or of the name). Themes: the desktop's, then Tango (installed with the
+    // of fallbackText, or of the name; no name draws it without looking in the themes). Themes: the desktop's, then Tango (installed with the
     // program), so that pictures show without a desktop session too.
     int AddThemeIcon(const QString &themeName, const QString &fallbackText = QString());
     // True when the picture at index is a drawn stand-in, not a picture of a theme or a file.
