@@ -3,6 +3,9 @@
 #include "foundation/TextScanner.h"
 #include "platform/core/SysUtils.h"
 
+#include <QVarLengthArray>
+#include <algorithm>
+
 namespace kv {
 
 namespace {
@@ -239,13 +242,24 @@ void TSerializer::ReadProperties(QObject *object, const QString &text)
         return;
     // Every closing tag of the text by name, found in one pass: searching the rest of the text for the
     // closing tag of each opening tag costs the square of the text when the tags are left open.
-    QHash<QStringView, std::vector<qsizetype>> closing;
+    // Kept in one array sorted by name, then place: an object of a few properties makes no table of
+    // its own (a design surface reads thousands of them).
+    struct TClosing {
+        QStringView name;
+        qsizetype at;
+    };
+    const auto before = [](const TClosing &a, const TClosing &b) {
+        const int c = a.name.compare(b.name);
+        return c < 0 || (c == 0 && a.at < b.at);
+    };
+    QVarLengthArray<TClosing, 64> closing;
     const QStringView all(text);
     for (qsizetype i = all.indexOf(u"</"); i >= 0; i = all.indexOf(u"</", i + 2)) {
         const qsizetype gt = all.mid(i + 2, 256).indexOf(u'>'); // tag names are short
         if (gt >= 0)
-            closing[all.mid(i + 2, gt)].push_back(i);
+            closing.append({all.mid(i + 2, gt), i});
     }
+    std::sort(closing.begin(), closing.end(), before);
     TTextScanner scanner(text);
     scanner.Raw = true;
     const QChar *end = scanner.Begin + text.size();
@@ -259,12 +273,12 @@ void TSerializer::ReadProperties(QObject *object, const QString &text)
         const qsizetype from = scanner.Offset();
         QString value;
         bool closed = false;
-        if (const auto found = closing.constFind(QStringView(name)); found != closing.constEnd())
-            if (const auto at = std::lower_bound(found->begin(), found->end(), from); at != found->end()) {
-                value = text.mid(from, *at - from);
-                scanner.SetPos(int(*at + name.size() + 3));
-                closed = true;
-            }
+        if (const auto at = std::lower_bound(closing.cbegin(), closing.cend(), TClosing{QStringView(name), from}, before);
+            at != closing.cend() && at->name == QStringView(name)) {
+            value = text.mid(from, at->at - from);
+            scanner.SetPos(int(at->at + name.size() + 3));
+            closed = true;
+        }
         if (m_exclude->IndexOf(name) >= 0)
             continue;
         const TPropInfo prop = GetPropInfo(object, name);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <algorithm>
 
 namespace kv {
 
@@ -829,6 +830,10 @@ void TWinControl::Realign(TControl *aligning)
 
 void TWinControl::AlignControls(TControl *aligning)
 {
+    // Only aligned children are placed: a parent of none (a design surface, a panel of placed
+    // controls) is done without a layout of all its children at each one added.
+    if (std::none_of(m_controls.cbegin(), m_controls.cend(), [](const TControl *c) { return c->Align() != alNone; }))
+        return;
     std::vector<TLayoutItem> items;
     items.reserve(m_controls.size());
     int idx = -1;
