@@ -66,7 +66,10 @@ TTaskDesignerDialog::TTaskDesignerDialog(TComponent *owner, THost *host)
                             QString::fromUtf8(hint));
     };
     CreateTreeCommands();
-    UpdateXMLAction = action("UpdateXMLAction", "Обновить XML", "Обновить XML", 70, [this](QObject *) { UpdateXML(); });
+    UpdateXMLAction = action("UpdateXMLAction", "Обновить XML", "Обновить XML", 70, [this](QObject *) {
+        TakeInspectorEdit();
+        UpdateXML();
+    });
 
     RegisterDesignerEditors();
     AddProperties(TaskDesignerCaptions());
@@ -327,7 +330,10 @@ void TTaskDesignerDialog::SaveSelectedObject(int objectId)
 
 void TTaskDesignerDialog::TreeViewChanging(TTreeNode *, bool &allowChange)
 {
-    if (TreeEventsEnabled && EditorRootID != 0)
+    if (!TreeEventsEnabled)
+        return;
+    TakeInspectorEdit();
+    if (EditorRootID != 0)
         allowChange = ValidateEditor();
 }
 
@@ -335,6 +341,7 @@ void TTaskDesignerDialog::TreeViewChange(TTreeNode *node)
 {
     if (!TreeView->GetFirstNode() || !TreeEventsEnabled)
         return;
+    TakeInspectorEdit();
     TWait wait;
     TBusy quiet(TreeEventsEnabled, false);
     InspectedObject = nullptr;
@@ -528,6 +535,8 @@ void TTaskDesignerDialog::GroupModified(TTaskDesignerGroup *, bool refreshInspec
 
 void TTaskDesignerDialog::InspectorModify(QObject *) { StoreEditedXML(); }
 
+bool TTaskDesignerDialog::TakeInspectorEdit() { return !ClassInspector || ClassInspector->CommitEdit(); }
+
 // ---- closing and saving --------------------------------------------------------------------------------
 
 void TTaskDesignerDialog::Resizing(TWindowState state)
@@ -547,6 +556,10 @@ QString TTaskDesignerDialog::TaskText() const { return Task->SaveToText(true); }
 
 bool TTaskDesignerDialog::CloseQuery()
 {
+    // a value left typed in the inspector counts as a change, for the save and for the question alike; a
+    // refused one keeps the window open for the save, the user having been told why
+    if (!TakeInspectorEdit() && ModalResult() == mrOk)
+        return false;
     if (ModalResult() != mrOk) {
         if (!Modified)
             return TDesignerDialog::CloseQuery();

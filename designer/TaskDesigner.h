@@ -94,6 +94,10 @@ public:
     void ShowObjectCaption(const TTaskCollectionObject *row);
     void GroupModified(TTaskDesignerGroup *sender, bool refreshInspector);
     void InspectorModify(QObject *sender);
+    // The value typed into an inspector row and not yet taken goes to its object, as Enter would send it;
+    // called before the inspected object is left (another selection, a command, a save or a close). False
+    // when the row refused it (the user has been told, the row shows its value again).
+    bool TakeInspectorEdit();
     // The text of the task as the save writes it (stamped with the saver and the comment).
     QString TaskText() const;
     // Writes the task as the new current version under a savepoint of the session's transaction and

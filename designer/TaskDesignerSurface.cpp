@@ -351,6 +351,8 @@ void TTaskDesignerDialog::DesignAfterDelete(QObject *)
 
 void TTaskDesignerDialog::DesignAfterSelect(QObject *)
 {
+    // the objects selected before are still there: what was typed for them is theirs
+    TakeInspectorEdit();
     TDesignFrame *frame = Surface();
     if (!frame || !TreeEventsEnabled || ObjectMap.empty())
         return;

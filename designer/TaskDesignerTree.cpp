@@ -55,7 +55,12 @@ void TTaskDesignerDialog::CreateTreeCommands()
     auto action = [this](const char *name, const char *caption, const char *hint, int image, TNotifyEvent update,
                          std::function<void()> run) {
         return CreateAction(this, QLatin1String(name), QString::fromUtf8(caption), std::move(update),
-                            [run](QObject *) { run(); }, image, QString::fromUtf8(hint));
+                            [this, run](QObject *) {
+                                // a command acts on the object as the user sees it, typed value included
+                                TakeInspectorEdit();
+                                run();
+                            },
+                            image, QString::fromUtf8(hint));
     };
     UpMoveAction = action("UpMoveAction", "Переместить вверх", "Переместить вверх", 3,
                           [this](QObject *) { MoveActionUpdate(); }, [this] { MoveObject(true); });

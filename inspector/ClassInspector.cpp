@@ -27,6 +27,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kv {
 
 TItemTranslateHook &ItemTranslateHook()
@@ -392,12 +394,18 @@ void TClassInspector::Load(QObject *object, const QString &shown, const QString 
 
 void TClassInspector::Load(const std::vector<TListObjects> &objects)
 {
+    // what was typed and not yet taken goes to the objects being left
+    CommitEdit();
+    ++m_loads;
     if (m_listForm)
         m_listForm->hide();
     m_memoItem = nullptr;
     m_list.reset();
     m_rows.clear();
     m_lastObject = nullptr;
+    m_objects.clear();
+    for (const TListObjects &o : objects)
+        m_objects.emplace_back(o.Object);
     m_shownErrors.clear();
     if (!objects.empty()) {
         m_list = CreatePropertyList(objects);
@@ -525,8 +533,7 @@ void TClassInspector::SetItemIndex(int index)
     m_memo->setVisible(Count() > 0);
     if (Count() == 0)
         return;
-    if (m_itemIndex >= 0 && m_memo->document()->isModified())
-        SetValue(m_itemIndex, m_memo->toPlainText());
+    SaveValue();
     m_itemIndex = index;
     if (index != -1 && GetItem(index))
         m_selectedName = GetName(index);
@@ -542,8 +549,11 @@ bool TClassInspector::SetValue(int index, const QString &text)
         editor->SetValue(text);
         for (qsizetype i = 0; i < editor->Instances.size(); ++i)
             ForgetUnfitStoredText(editor->Instances[i], editor->PropInfos[i].Name());
+        const quint64 loads = m_loads;
         DoPropReadOnly();
         DoModify();
+        if (m_loads != loads)
+            return true; // the owner loaded other rows: the editor is gone
     } catch (...) {
         ShowErrorOnce(std::current_exception());
         m_pb->update();
@@ -558,10 +568,39 @@ bool TClassInspector::SetValue(int index, const QString &text)
     return true;
 }
 
-void TClassInspector::SaveValue()
+bool TClassInspector::ObjectsAlive() const
 {
-    if (m_itemIndex >= 0 && m_memo->document()->isModified())
-        SetValue(m_itemIndex, m_memo->toPlainText());
+    return std::all_of(m_objects.begin(), m_objects.end(), [](const QPointer<QObject> &o) { return !o.isNull(); });
+}
+
+bool TClassInspector::SaveValue()
+{
+    if (!GetItem(m_itemIndex) || !m_memo->document()->isModified())
+        return true;
+    // objects their owner has already freed take nothing
+    if (!ObjectsAlive()) {
+        m_memo->document()->setModified(false);
+        return true;
+    }
+    const QString text = m_memo->toPlainText();
+    // taken once: a reload from the change notice finds nothing left to take
+    m_memo->document()->setModified(false);
+    if (SetValue(m_itemIndex, text))
+        return true;
+    m_memo->document()->setModified(true);
+    return false;
+}
+
+bool TClassInspector::CommitEdit()
+{
+    if (SaveValue())
+        return true;
+    m_memo->setPlainText(SafeDisplayText(EditorOf(m_itemIndex)));
+    m_memo->document()->setModified(false);
+    m_memoOriginal = m_memo->toPlainText();
+    m_memo->selectAll();
+    m_pb->update();
+    return false;
 }
 
 void TClassInspector::Refresh()
@@ -934,6 +973,13 @@ void TClassInspector::PBMouseDown(QMouseEvent *e)
     if (item && x > m_splitter && x < m_splitter + 15 && dynamic_cast<TMBooleanProperty *>(item->Editor.get())) {
         if (IsPropReadOnly(item))
             return;
+        // the row being typed into is left first, as a click on any other row leaves it
+        if (item != GetItem(m_itemIndex)) {
+            const quint64 loads = m_loads;
+            SaveValue();
+            if (m_loads != loads)
+                return; // the owner loaded other rows meanwhile
+        }
         try {
             item->Editor->Edit();
             for (qsizetype k = 0; k < item->Editor->Instances.size(); ++k)

@@ -130,7 +130,12 @@ public:
     QString SelectedName() const { return m_selectedName; }
     // Sets a row's value from text; what the editor refuses is shown once and the value stays. True when set.
     bool SetValue(int index, const QString &text);
-    void SaveValue();
+    // Takes the text typed into the row, as Enter does (true when nothing waits or it was taken); a refused
+    // text stays in the editor for the user to mend.
+    bool SaveValue();
+    // Takes the typed text as the user leaves the row (another object, a reload, a save): a refused text is
+    // told as Enter tells it and given up, the row showing its value again.
+    bool CommitEdit();
     void Refresh();
     // Expands or collapses a row with nested rows and remembers it.
     void SetExpanded(int index, bool expanded);
@@ -201,11 +206,14 @@ private:
     void StoreExpand(const TMPropertyItem *item);
     void StoreHeight(const TMPropertyItem *item);
     TMPropertyEditor *EditorOf(int index) const;
+    bool ObjectsAlive() const;
 
     std::unique_ptr<TMPropertyList> m_list;
     std::vector<TRow> m_rows;
     std::vector<int> m_tops; // m_tops[i]: the top of row i; one more entry: the height of all rows
     QPointer<QObject> m_lastObject;
+    std::vector<QPointer<QObject>> m_objects; // the inspected objects, gone when their owner frees them
+    quint64 m_loads = 0;                      // counts the loads: an owner may reload from a change notice
     QPointer<QObject> m_control;
     TTask *m_task = nullptr;
     int m_itemIndex = -1;

@@ -339,5 +339,40 @@ TEST_F(InspectorTest, FileFilterTableKeepsEveryPairAndRefusesTheBar)
     EXPECT_FALSE(Messages.isEmpty());
 }
 
+// Text typed into a row and left there: loading other objects gives it to the object it was typed for first, as
+// Enter would (once, with the change told); letters in a number are refused with the message and the old value
+// stays; an object freed under the inspector takes nothing and breaks nothing.
+TEST_F(InspectorTest, TextLeftTypedGoesToItsObjectBeforeTheInspectorLoadsAnother)
+{
+    auto *first = new TPanel(Form);
+    auto *second = new TPanel(Form);
+    int modified = 0;
+    Inspector->OnModify = [&](QObject *) { ++modified; };
+    Inspector->Load(first);
+    Inspector->SetItemIndex(Row(QStringLiteral("Tag")));
+    Type(QStringLiteral("42"));
+    Inspector->Load(second);
+    EXPECT_EQ(first->Tag(), 42);
+    EXPECT_EQ(second->Tag(), 0);
+    EXPECT_EQ(modified, 1);
+    EXPECT_EQ(Inspector->GetValue(Row(QStringLiteral("Tag"))), QStringLiteral("0"));
+
+    Inspector->SetItemIndex(Row(QStringLiteral("Tag")));
+    Type(QStringLiteral("abc"));
+    Inspector->Load(first);
+    QApplication::processEvents();
+    EXPECT_EQ(second->Tag(), 0);
+    EXPECT_EQ(modified, 1);
+    ASSERT_EQ(Messages.size(), 1);
+    EXPECT_TRUE(Messages[0].contains(QStringLiteral("не подходит свойству Tag")));
+
+    Inspector->SetItemIndex(Row(QStringLiteral("Tag")));
+    Type(QStringLiteral("7"));
+    Free(first);
+    Inspector->Load(second);
+    EXPECT_EQ(modified, 1);
+    EXPECT_EQ(Inspector->GetValue(Row(QStringLiteral("Tag"))), QStringLiteral("0"));
+}
+
 } // namespace
 } // namespace kvtest
