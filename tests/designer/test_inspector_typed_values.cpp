@@ -1,10 +1,11 @@
 // A value typed into a row of the task designer's inspector and left there without Enter, by the user's hands on
 // the real window, both engines: whatever he clicks next (another object in the tree, the form, another row,
-// "Сохранить"), the object takes the value as Enter would give it, the window counts the change and the saved
-// text carries it. A number the row refuses is told and the old value stays.
+// "Сохранить", "Отмена"), the object takes the value as Enter would give it, the window counts the change and the
+// saved text carries it. A number the row refuses is told and the old value stays.
 #include "Gestures.h"
 #include "TaskDesignerEnv.h"
 
+#include "components/ToolBar.h"
 #include "designer/DesignFrame.h"
 #include "designer/FormDesigner.h"
 #include "taskmodel/Task.h"
@@ -27,6 +28,7 @@ enum class TNext {
     FormSurface,    // another control on the form's surface
     AnotherRow,     // another row of the inspector
     AnotherCheckBox, // the check box of another row
+    Command,        // a command of the tree's tool bar ("Обновить XML")
     Save,           // "Сохранить"
 };
 
@@ -38,6 +40,7 @@ const char *NextName(TNext next)
     case TNext::FormSurface: return "the form";
     case TNext::AnotherRow: return "another row";
     case TNext::AnotherCheckBox: return "another row's check box";
+    case TNext::Command: return "Обновить XML";
     case TNext::Save: return "Сохранить";
     }
     return "";
@@ -157,6 +160,16 @@ protected:
             ClickAt(d->ClassInspector->PaintBox(), at);
             break;
         }
+        case TNext::Command: {
+            TToolButton *button = nullptr;
+            for (int i = 0; i < d->LeftToolBar->ButtonCount(); ++i)
+                if (d->LeftToolBar->Buttons(i)->Action() == d->UpdateXMLAction)
+                    button = d->LeftToolBar->Buttons(i);
+            ASSERT_NE(button, nullptr);
+            ASSERT_TRUE(button->isVisible());
+            ClickButton(button->Widget());
+            break;
+        }
         case TNext::Save: ClickButton(d->OKButton->Widget()); break;
         }
     }
@@ -183,7 +196,7 @@ TEST_P(InspectorTypedValues, AValueTypedAndLeftIsTakenWhereverTheUserClicksNext)
     int n = 0;
     for (const TTypedRow &row : TypedRows())
         for (TNext next : {TNext::NodeAlongside, TNext::NodeElsewhere, TNext::FormSurface, TNext::AnotherRow,
-                           TNext::AnotherCheckBox, TNext::Save}) {
+                           TNext::AnotherCheckBox, TNext::Command, TNext::Save}) {
             if ((next == TNext::FormSurface && !row.onForm) || (next == TNext::AnotherCheckBox && !row.checkRow))
                 continue;
             SCOPED_TRACE(std::string(row.kind) + ", then " + NextName(next));
@@ -261,6 +274,28 @@ TEST_P(InspectorTypedValues, ARefusedNumberIsToldAndTheOldValueStays)
         EXPECT_EQ(LeftOpen, 1) << "nothing changed: the user closes it himself";
         EXPECT_EQ(StoredXML(id, row.object), before);
     }
+}
+
+// A value left typed counts as a change when the user closes: "Отмена" asks whether to close without saving,
+// and the user who stays finds the value there and saves it.
+TEST_P(InspectorTypedValues, AValueLeftTypedMakesTheCloseAskFirst)
+{
+    const TTypedRow &row = TypedRows()[1];
+    const QString id = NewTask(QStringLiteral("Заказы"));
+    const int result = Open(id, [&](TTaskDesignerDialog *d) {
+        ClickNode(d->TreeView, NodeOf(d, row.object));
+        ASSERT_TRUE(TypeInspectorValue(d->ClassInspector, QString::fromLatin1(row.path), row.typed));
+        Host.Answers << mrCancel;
+        ClickButton(d->CancelButton->Widget());
+        ASSERT_EQ(Host.Boxes.size(), 1);
+        EXPECT_EQ(Host.Boxes[0].Text, QStringLiteral("Закрыть окно без сохранения изменений ?"));
+        EXPECT_TRUE(d->IsModal());
+        EXPECT_EQ(d->ClassInspector->GetValue(d->ClassInspector->IndexOfPath(QString::fromLatin1(row.path))), row.typed);
+        ClickButton(d->OKButton->Widget());
+    });
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(LeftOpen, 0);
+    EXPECT_TRUE(StoredXML(id, row.object).contains(row.written));
 }
 
 KV_DB_TEST_ENGINES(InspectorTypedValues);
