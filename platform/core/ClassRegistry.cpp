@@ -1,5 +1,6 @@
 #include "platform/core/ClassRegistry.h"
 
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <memory>
@@ -13,14 +14,10 @@ struct TRegistry {
     QMutex lock;
     // Entries are never removed, so pointers handed out stay valid.
     std::vector<std::unique_ptr<TRegisteredClass>> classes;
+    // By case-folded name: a task's build looks up a class for each of its objects.
+    QHash<QString, TRegisteredClass *> byName;
 
-    TRegisteredClass *find(const QString &name)
-    {
-        for (auto &c : classes)
-            if (c->Name.compare(name, Qt::CaseInsensitive) == 0)
-                return c.get();
-        return nullptr;
-    }
+    TRegisteredClass *find(const QString &name) const { return byName.value(name.toCaseFolded()); }
 };
 
 TRegistry &registry()
@@ -48,6 +45,7 @@ void RegisterClass(const QMetaObject *mo, TClassMaker maker)
     entry->Name = name;
     entry->MetaObject = mo;
     entry->Maker = std::move(maker);
+    r.byName.insert(name.toCaseFolded(), entry.get());
     r.classes.push_back(std::move(entry));
 }
 

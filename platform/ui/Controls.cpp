@@ -65,7 +65,13 @@ TControl::TControl(QWidget *self, TComponent *owner)
         FontChanged();
     };
     m_widget->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void TControl::TakeFirstFont()
+{
+    m_takingFirstFont = true;
     m_widget->setFont(m_font->ToQFont());
+    m_takingFirstFont = false;
 }
 
 TControl::~TControl()
@@ -365,12 +371,29 @@ void TControl::ParentColorChanged()
     m_applyingParent = false;
 }
 
+void SetPaletteColor(QWidget *widget, const QColor &color, std::initializer_list<QPalette::ColorRole> roles)
+{
+    const QPalette &now = widget->palette();
+    const auto held = [&](QPalette::ColorRole role) {
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            if (!now.isBrushSet(group, role) || now.color(group, role) != color)
+                return false;
+        return true;
+    };
+    if (std::all_of(roles.begin(), roles.end(), held))
+        return;
+    QPalette pal = now;
+    for (const auto role : roles)
+        pal.setColor(role, color);
+    widget->setPalette(pal);
+}
+
 void TControl::ColorChanged()
 {
-    QPalette pal = m_widget->palette();
-    pal.setColor(ColorRole(), ColorToQColor(m_color));
-    m_widget->setPalette(pal);
-    m_widget->setAutoFillBackground(FillsBackground() && m_color != clNone);
+    SetPaletteColor(m_widget, ColorToQColor(m_color), {ColorRole()});
+    // asked only on a change: setting it, even to false, gives the widget its block of extra data
+    if (const bool fill = FillsBackground() && m_color != clNone; m_widget->autoFillBackground() != fill)
+        m_widget->setAutoFillBackground(fill);
     m_widget->update();
 }
 
@@ -400,12 +423,7 @@ void TControl::ParentFontChanged()
 void TControl::FontChanged()
 {
     m_widget->setFont(m_font->ToQFont());
-    QPalette pal = m_widget->palette();
-    const QColor fc = ColorToQColor(m_font->Color());
-    pal.setColor(QPalette::WindowText, fc);
-    pal.setColor(QPalette::Text, fc);
-    pal.setColor(QPalette::ButtonText, fc);
-    m_widget->setPalette(pal);
+    SetPaletteColor(m_widget, ColorToQColor(m_font->Color()), {QPalette::WindowText, QPalette::Text, QPalette::ButtonText});
     if (m_canvas)
         m_canvas->Font()->Assign(m_font.get());
     if (m_autoSize)

@@ -27,12 +27,25 @@
 #include <QResizeEvent>
 #include <QWidget>
 #include <exception>
+#include <initializer_list>
 #include <memory>
+
+class QComboBox;
 
 namespace kv {
 
 class TWinControl;
 class TPopupMenu;
+
+// Widget classes that hand each font on to a drop-down list and build the list for it. A list made
+// later takes the widget's font of itself, so the first font goes without it (a fresh combo box has
+// no list, no size hint and no edit to update yet).
+template <class W> inline constexpr bool kListTakesFontLater = false;
+template <> inline constexpr bool kListTakesFontLater<QComboBox> = true;
+
+// Gives the widget's palette the colour in the roles, in every colour group. A palette that holds it
+// already is left alone: each set resolves the palette again and tells the widget's whole tree.
+void SetPaletteColor(QWidget *widget, const QColor &color, std::initializer_list<QPalette::ColorRole> roles);
 class TBasicAction;
 class TActionLink;
 
@@ -254,6 +267,9 @@ protected:
     void InitColor(TColor c, bool parentColor);
     // Whether the widget is a top-level window (forms without parent).
     virtual bool IsTopLevel() const { return false; }
+    // The font the widget starts with, given once its class's event handlers are in place.
+    void TakeFirstFont();
+    bool TakingFirstFont() const { return m_takingFirstFont; }
 
     bool m_inSetBounds = false;
 
@@ -280,6 +296,7 @@ private:
     std::unique_ptr<TFont> m_font;
     bool m_parentFont = true;
     bool m_applyingParent = false;
+    bool m_takingFirstFont = false;
     QString m_hint;
     bool m_showHint = false;
     bool m_parentShowHint = true;
@@ -387,9 +404,21 @@ template <class F> void SafeCall(F &&f)
 template <class W, class Base = TWinControl>
 class TControlT : public W, public Base {
 public:
-    explicit TControlT(TComponent *owner) : W(nullptr), Base(static_cast<QWidget *>(this), owner) {}
+    explicit TControlT(TComponent *owner) : W(nullptr), Base(static_cast<QWidget *>(this), owner)
+    {
+        this->TakeFirstFont();
+    }
 
 protected:
+    void changeEvent(QEvent *e) override
+    {
+        if constexpr (kListTakesFontLater<W>)
+            if (e->type() == QEvent::FontChange && this->TakingFirstFont()) {
+                QWidget::changeEvent(e);
+                return;
+            }
+        W::changeEvent(e);
+    }
     void resizeEvent(QResizeEvent *e) override
     {
         W::resizeEvent(e);

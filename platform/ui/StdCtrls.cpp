@@ -1248,9 +1248,7 @@ void TComboBox::ColorChanged()
 {
     TControlT<QComboBox>::ColorChanged();
     // a list without an edit is drawn as a button: its ground is the button's colour
-    QPalette pal = palette();
-    pal.setColor(QPalette::Button, ColorToQColor(Color()));
-    setPalette(pal);
+    SetPaletteColor(this, ColorToQColor(Color()), {QPalette::Button});
 }
 
 void TComboBox::paintEvent(QPaintEvent *e)

@@ -5,6 +5,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontInfo>
 #include <QMouseEvent>
@@ -200,6 +201,48 @@ TEST_F(FormFixture, ParentColorFontAndShowHintAreInherited)
     l->SetHint("Label");
     EXPECT_TRUE(l->ShowHint());
     EXPECT_EQ(l->Widget()->toolTip(), "Label");
+}
+
+// What the widgets draw with: the palette role of each control's colour, handed down from the parent or
+// its own, and a combo box's drop-down list in the box's font, the first one and a later one.
+TEST_F(FormFixture, WidgetsDrawInTheirControlsColoursAndFonts)
+{
+    TPanel *p = Panel("P", alClient);
+    auto *inherits = new TLabel(form.get());
+    Place(inherits, "Inherits", p, alNone);
+    auto *own = new TLabel(form.get());
+    Place(own, "Own", p, alNone);
+    own->SetColor(clBtnFace);
+    const auto window = [](TControl *c) { return c->Widget()->palette().color(QPalette::Window); };
+    const struct {
+        TColor panel;
+        TColor inherited;
+    } steps[] = {{clRed, clRed}, {clBtnFace, clBtnFace}, {clYellow, clYellow}};
+    for (const auto &step : steps) {
+        p->SetColor(step.panel);
+        EXPECT_EQ(window(p), ColorToQColor(step.panel));
+        EXPECT_EQ(window(inherits), ColorToQColor(step.inherited));
+        EXPECT_EQ(window(own), ColorToQColor(clBtnFace)) << "a colour of its own does not follow the parent's";
+    }
+    own->SetColor(clLime);
+    EXPECT_EQ(window(own), ColorToQColor(clLime));
+
+    auto *combo = new TComboBox(form.get());
+    Place(combo, "Combo", p, alNone);
+    combo->Items()->SetCommaText("a,b,c");
+    const auto pixels = [](const QFont &f) { return QFontInfo(f).pixelSize(); };
+    EXPECT_EQ(pixels(combo->view()->font()), pixels(combo->font()));
+    EXPECT_EQ(combo->view()->font().family(), combo->font().family());
+    p->Font()->SetSize(20);
+    EXPECT_EQ(combo->Font()->Size(), 20);
+    EXPECT_EQ(pixels(combo->font()), pixels(p->Widget()->font()));
+    EXPECT_EQ(pixels(combo->view()->font()), pixels(combo->font()));
+    // a box whose list is first made after its font changed
+    auto *later = new TComboBox(form.get());
+    Place(later, "Later", p, alNone);
+    later->Items()->SetCommaText("a,b,c");
+    EXPECT_EQ(pixels(later->font()), pixels(p->Widget()->font()));
+    EXPECT_EQ(pixels(later->view()->font()), pixels(later->font()));
 }
 
 TEST(Font, SizeAndHeightAndQFont)
