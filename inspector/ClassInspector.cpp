@@ -325,7 +325,8 @@ TClassInspector::TClassInspector(TComponent *owner)
 
     m_defaultRowHeight = QFontMetrics(font()).height() + 3;
     m_box->verticalScrollBar()->setSingleStep(m_defaultRowHeight);
-    m_splitter = std::max(60, width() / 2);
+    // no position of its own yet: as wide as the names need, inside whatever width the inspector gets
+    m_splitter = 0;
     setContextMenuPolicy(Qt::DefaultContextMenu);
     RegisterStandardEditors();
 }
@@ -376,6 +377,18 @@ void TClassInspector::BeforeDestruction()
     if (auto save = OpenSettings())
         save->WriteInteger(QStringLiteral("SplitterPos"), m_splitter);
     TControlT<QWidget>::BeforeDestruction();
+}
+
+int TClassInspector::SplitterPos() const
+{
+    // the wanted position (a drag, a remembered one) kept inside what is seen now: names and values
+    // both keep room however narrow the inspector is placed or sized
+    const int width = m_pb->width();
+    if (width <= 0)
+        return std::max(m_splitter, 0);
+    const int most = std::max(width - std::max(width / 3, 60), width / 2);
+    const int least = std::min(30, most);
+    return std::clamp(m_splitter > 0 ? m_splitter : m_namesWidth > 0 ? m_namesWidth : width / 2, least, most);
 }
 
 void TClassInspector::SetSplitterPos(int x)
@@ -473,7 +486,27 @@ void TClassInspector::BuildRows()
     }
     m_tops.assign(m_rows.size() + 1, 0);
     for (size_t i = 0; i < m_rows.size(); ++i)
-        m_tops[i + 1] = m_tops[i] + GetRowHeight(int(i));
+        m_tops[i + 1] = m_tops[i] + MeasureRowHeight(int(i));
+    // what the longest name takes at its level (in bold, as some names are drawn): the splitter's place until
+    // the user gives it one
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const int d = DpiShift(this);
+    m_namesWidth = 0;
+    for (const TRow &row : m_rows) {
+        QString name = row.item->Editor->GetName();
+        DoItemTranslate(InstanceClass(row.item->Editor.get()), name);
+        m_namesWidth = std::max(m_namesWidth, row.depth * (d + 12) + 2 * d + 26 + fm.horizontalAdvance(name));
+    }
+}
+
+void TClassInspector::RefitRows()
+{
+    const std::vector<int> before = m_tops;
+    BuildRows();
+    if (m_tops != before)
+        ResizeStep();
 }
 
 TMPropertyItem *TClassInspector::GetItem(int index) const
@@ -564,6 +597,7 @@ bool TClassInspector::SetValue(int index, const QString &text)
         m_memo->document()->setModified(false);
         m_memoOriginal = m_memo->toPlainText();
     }
+    RefitRows();
     m_pb->update();
     return true;
 }
@@ -717,12 +751,30 @@ void TClassInspector::StoreHeight(const TMPropertyItem *item)
 
 int TClassInspector::GetRowHeight(int index) const
 {
+    // as the rows were laid out (a value's lines count once per layout)
+    if (index >= 0 && size_t(index) + 1 < m_tops.size())
+        return m_tops[size_t(index) + 1] - m_tops[size_t(index)];
+    return MeasureRowHeight(index);
+}
+
+int TClassInspector::MeasureRowHeight(int index) const
+{
     TMPropertyItem *item = GetItem(index);
     if (!item)
         return 0;
     const TEditorAttributes a = item->Editor->GetAttributes();
-    if (a & eaResizableRow)
-        return item->Height;
+    if (a & eaResizableRow) {
+        if (item->Height > 0)
+            return item->Height;
+        // until the user sizes it, the row is as tall as its value's lines, four at most
+        QString text;
+        try {
+            text = item->Editor->DisplayText();
+        } catch (...) {
+        }
+        const int lines = std::min(int(text.count(QLatin1Char('\n'))) + 1, 4);
+        return lines == 1 ? m_defaultRowHeight : lines * QFontMetrics(font()).height() + 12;
+    }
     if (!(a & eaOwnerDraw))
         return m_defaultRowHeight;
     TCustomImageList *images = item->Editor->GetImages();
@@ -798,7 +850,7 @@ void TClassInspector::AdjustControls()
     pal.setColor(QPalette::Base, ro ? ColorToQColor(m_colorReadOnly) : QColor(Qt::white));
     pal.setColor(QPalette::Text, editor->ShowsUnfit() ? QColor(Qt::red) : QColor(Qt::black));
     m_memo->setPalette(pal);
-    int left = EditOffset(m_itemIndex) + m_splitter + 2;
+    int left = EditOffset(m_itemIndex) + SplitterPos() + 2;
     int width = m_pb->width() - left;
     const int top = GetHeightOnIndex(m_itemIndex);
     const int h = GetRowHeight(m_itemIndex);
@@ -847,7 +899,7 @@ void TClassInspector::DrawOneLine(QPainter &p, int i, bool selected)
 {
     TMPropertyItem *item = GetItem(i);
     TMPropertyEditor *editor = item->Editor.get();
-    const int top = GetHeightOnIndex(i), h = GetRowHeight(i), s = m_splitter, W = m_pb->width();
+    const int top = GetHeightOnIndex(i), h = GetRowHeight(i), s = SplitterPos(), W = m_pb->width();
     const int d = DpiShift(this);
     const TEditorAttributes a = editor->GetAttributes();
     QString name = editor->GetName();
@@ -875,7 +927,8 @@ void TClassInspector::DrawOneLine(QPainter &p, int i, bool selected)
         p.setPen(Qt::blue);
         p.drawLine(s - 1, top, s - 1, top + h - 1);
     }
-    if (a & eaResizableRow) {
+    // the grip of a row that holds several lines; a one-line row is sized by the same drag without it
+    if ((a & eaResizableRow) && h > m_defaultRowHeight) {
         p.setPen(Qt::blue);
         p.drawLine(s / 2 - s / 4, top + h - 1, s / 2 + s / 4, top + h - 1);
     }
@@ -970,7 +1023,7 @@ void TClassInspector::PBMouseDown(QMouseEvent *e)
     }
     const int i = GetIndexOnHeight(y + 2);
     TMPropertyItem *item = GetItem(i);
-    if (item && x > m_splitter && x < m_splitter + 15 && dynamic_cast<TMBooleanProperty *>(item->Editor.get())) {
+    if (item && x > SplitterPos() && x < SplitterPos() + 15 && dynamic_cast<TMBooleanProperty *>(item->Editor.get())) {
         if (IsPropReadOnly(item))
             return;
         // the row being typed into is left first, as a click on any other row leaves it
@@ -1020,7 +1073,7 @@ void TClassInspector::PBMouseUp(QMouseEvent *)
 void TClassInspector::PBMouseMove(QMouseEvent *e)
 {
     const int x = int(e->position().x()), y = int(e->position().y());
-    const int s = m_splitter;
+    const int s = SplitterPos();
     if (m_drag == dsSplitter) {
         if (x > 30 && x < m_pb->width() - 30) {
             m_splitter = x;
@@ -1221,6 +1274,7 @@ void TClassInspector::EditBtnClick()
         return;
     for (qsizetype k = 0; k < item->Editor->Instances.size(); ++k)
         ForgetUnfitStoredText(item->Editor->Instances[k], item->Editor->PropInfos[k].Name());
+    RefitRows();
     DoPropReadOnly();
     SetItemIndex(m_itemIndex);
     DoModify();
@@ -1242,7 +1296,7 @@ void TClassInspector::ComboBtnClick()
     m_listForm->OnPick = [this] { SafeCall([this] { LBClick(); }); };
     m_listForm->OnDeactivate = [this] { m_listClosed.start(); };
     try {
-        m_listForm->ShowList(item, m_memo, EditOffset(m_itemIndex), m_pb->width() - m_splitter, m_countItem);
+        m_listForm->ShowList(item, m_memo, EditOffset(m_itemIndex), m_pb->width() - SplitterPos(), m_countItem);
     } catch (...) {
         m_noRows = false;
         ShowErrorOnce(std::current_exception());

@@ -143,7 +143,8 @@ public:
     TStringList *ReadOnlyList() const { return m_readOnly.get(); }
 
     // Geometry of the rows.
-    int SplitterPos() const { return m_splitter; }
+    // Where the names end, as shown: the wanted position kept inside the width.
+    int SplitterPos() const;
     void SetSplitterPos(int x);
     int DefaultRowHeight() const { return m_defaultRowHeight; }
     int GetRowHeight(int index) const;
@@ -185,6 +186,9 @@ private:
         int depth;
     };
     void BuildRows();
+    // Lays the rows out again when a value's lines changed a row's height.
+    void RefitRows();
+    int MeasureRowHeight(int index) const;
     void ResizeStep();
     void AdjustControls();
     void DrawOneLine(QPainter &p, int index, bool selected);
@@ -218,7 +222,8 @@ private:
     TTask *m_task = nullptr;
     int m_itemIndex = -1;
     QString m_selectedName;
-    int m_splitter = 0;
+    int m_splitter = 0;     // where the user put the splitter; 0: none
+    int m_namesWidth = 0;   // what the rows' longest name takes
     int m_defaultRowHeight = 0;
     std::unique_ptr<TStringList> m_readOnly;
     QString m_saveKey;

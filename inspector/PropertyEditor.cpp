@@ -255,12 +255,6 @@ QString JoinPath(const TMPropertyList *list, const QString &name)
 }
 } // namespace
 
-int DefaultResizableHeight()
-{
-    static const int h = QFontMetrics(QGuiApplication::font()).height() * 4 + 12;
-    return h;
-}
-
 void TMPropertyList::Build(const QString &shown, const QString &hidden)
 {
     if (!Instance)
@@ -279,7 +273,6 @@ void TMPropertyList::Build(const QString &shown, const QString &hidden)
         if (!ShownNames->IsEmpty() && ShownNames->IndexOf(name) < 0)
             continue;
         TMPropertyItem *item = AddItem();
-        item->Height = DefaultResizableHeight();
         TEditorClass def = nullptr;
         switch (kind) {
         case tkInteger:

@@ -107,6 +107,7 @@ public:
     std::unique_ptr<TMPropertyEditor> Editor;
     bool Expanded = false;
     std::unique_ptr<TMPropertyList> SubList;
+    // A resizable row's height as the user sized it; 0: as tall as its value's lines.
     int Height = 0;
     TMPropertyList *Owner = nullptr;
     void SetHeight(int height) { Height = height; }
@@ -165,8 +166,5 @@ void RegisterHiddenProperties(const QMetaObject *cls, const QString &names);
 // Multi-object rows. Rows are paired by property name at every level, never by position.
 void IntersectPropertyList(TMPropertyList *target, TMPropertyList *other);
 void MergePropertyList(TMPropertyList *target, TMPropertyList *source);
-
-// The row height of a resizable row before the user sizes it.
-int DefaultResizableHeight();
 
 } // namespace kv

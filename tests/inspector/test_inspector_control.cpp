@@ -13,6 +13,8 @@
 
 #include "platform/ui/ComCtrls.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTableWidget>
 
 namespace kvtest {
@@ -197,8 +199,11 @@ TEST_F(InspectorTest, SplitterIsRememberedAndNothingIsWithoutSettings)
     kv::Free(Form);
     Form = kv::Create<kv::TForm>(nullptr);
     Form->SetName(QStringLiteral("InspectorForm"));
+    Form->SetBounds(50, 50, 420, 600);
     Inspector = kv::SetupControl(new kv::TClassInspector(Form), QStringLiteral("Inspector"), Form, kv::alClient);
     Inspector->Load();
+    Form->Show();
+    QApplication::processEvents();
     EXPECT_EQ(Inspector->SplitterPos(), 150);
     // without settings every load starts collapsed
     Inspector->SetSaveIni(false);
@@ -207,6 +212,66 @@ TEST_F(InspectorTest, SplitterIsRememberedAndNothingIsWithoutSettings)
     Inspector->SetExpanded(Row(QStringLiteral("Font")), true);
     Inspector->Load(memo);
     EXPECT_LT(Row(QStringLiteral("Font.Color")), 0);
+}
+
+// The values keep their column however the splitter was placed or remembered and however narrow the inspector
+// is sized; rows of lists are as tall as their lines until the user sizes them, a one-line row without the grip.
+TEST_F(InspectorTest, ValuesKeepTheirColumnAndRowsAreAsTallAsTheirLines)
+{
+    auto *memo = new TMemo(Form);
+    Inspector->Load(memo);
+    const auto valueColumn = [this] { return Inspector->PaintBox()->width() - Inspector->SplitterPos(); };
+    // no position of its own: the names as wide as they need, the values keeping a third
+    const QFontMetrics fm(Inspector->font());
+    for (int i = 0; i < Inspector->Count(); ++i)
+        EXPECT_GT(Inspector->SplitterPos(), fm.horizontalAdvance(Inspector->GetName(i))) << Inspector->GetName(i).toStdString();
+    EXPECT_GE(valueColumn(), Inspector->PaintBox()->width() / 3);
+    struct Case {
+        int wanted, formWidth;
+    };
+    for (const Case &c : {Case{2000, 420}, Case{350, 420}, Case{350, 260}, Case{5, 420}}) {
+        SCOPED_TRACE(c.wanted);
+        SCOPED_TRACE(c.formWidth);
+        Form->SetWidth(c.formWidth);
+        Inspector->SetSplitterPos(c.wanted);
+        QApplication::processEvents();
+        const int width = Inspector->PaintBox()->width();
+        EXPECT_GE(valueColumn(), width / 3) << "values keep a third";
+        EXPECT_GE(Inspector->SplitterPos(), 30) << "names keep room";
+        // the in-place editor stands in the value column, inside the inspector
+        EXPECT_GE(Inspector->Memo()->geometry().left(), Inspector->SplitterPos());
+        EXPECT_LE(Inspector->Memo()->geometry().right(), width);
+    }
+    // a position inside the width is kept as it was set
+    Form->SetWidth(420);
+    Inspector->SetSplitterPos(150);
+    QApplication::processEvents();
+    EXPECT_EQ(Inspector->SplitterPos(), 150);
+
+    const int line = Inspector->DefaultRowHeight();
+    const int lines = Row(QStringLiteral("Lines"));
+    EXPECT_EQ(Inspector->GetRowHeight(lines), line) << "an empty list takes one line";
+    memo->Lines()->SetText(QStringLiteral("a\nb\nc"));
+    Inspector->Refresh();
+    EXPECT_GT(Inspector->GetRowHeight(lines), 2 * line) << "three lines shown";
+    memo->Lines()->SetText(QStringLiteral("1\n2\n3\n4\n5\n6\n7"));
+    Inspector->Refresh();
+    EXPECT_LT(Inspector->GetRowHeight(lines), 5 * line) << "four at most";
+    // the grip of a row is painted under a name only where the row holds several lines
+    auto *bar = new TStatusBar(Form);
+    bar->SetParent(Form);
+    Inspector->Load(bar);
+    const int panels = Row(QStringLiteral("Panels"));
+    ASSERT_GE(panels, 0);
+    EXPECT_EQ(Inspector->GetRowHeight(panels), line) << "a collection of no items is one line";
+    QImage shot(Inspector->PaintBox()->size(), QImage::Format_RGB32);
+    {
+        QPainter p(&shot);
+        Inspector->PaintRows(p, shot.rect());
+    }
+    const int bottom = Inspector->GetHeightOnIndex(panels) + line - 1;
+    const int s = Inspector->SplitterPos();
+    EXPECT_NE(shot.pixelColor(s / 2, bottom), QColor(Qt::blue)) << "no grip on a one-line row";
 }
 
 TEST_F(InspectorTest, RegistryPicksNamesOverTypesAndHides)
