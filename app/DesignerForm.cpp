@@ -5,6 +5,9 @@
 #include "app/ProgramHost.h"
 #include "app/TaskPage.h"
 #include "components/ControlBuilders.h"
+#include <QFontMetrics>
+#include <QStyle>
+#include <QTreeWidgetItemIterator>
 #include "components/SplitPanels.h"
 #include "components/ToolBar.h"
 #include "components/TreeViews.h"
@@ -83,6 +86,27 @@ void TTaskDesignerFrame::Build()
     TreeFrame->OnTreeChange = [this](QObject *, const TTreeTask &node, TTreeChangeType type) { TreeChange(node, int(type)); };
     TreeFrame->OnDesignTask = [this](const TTreeTask &row, bool isNew) { return DesignTask(row, isNew); };
     TreeFrame->Load(QString(), true);
+    // the navigator's pane never narrower than its command column and a name of a task at the third level:
+    // a drag of its bar stops there instead of folding the tree away
+    const QFontMetrics fm(TreeFrame->font());
+    const int column = TreeFrame->LeftToolBar ? TreeFrame->LeftToolBar->Width() : 0;
+    const int edges = TreePanel->SizeBarWidth() + 6;
+    TreePanel->Constraints()->SetMinWidth(column + edges + 3 * 20 + 24 + fm.horizontalAdvance(QStringLiteral("Заказы клиента")));
+    // and at first as wide as its names (with their IDs when those are shown) at their levels, opened or not,
+    // up to half the window
+    if (TTreeView *tree = TreeFrame->TreeView) {
+        int names = 0;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            int depth = 1;
+            for (QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent())
+                ++depth;
+            names = std::max(names, depth * tree->indentation() + tree->iconSize().width() + 4 +
+                                        fm.horizontalAdvance((*it)->text(0)) + 8);
+        }
+        const int wanted = column + edges + names + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        if (wanted > TreePanel->Width())
+            TreePanel->SetWidth(std::min(wanted, std::max(Width(), 600) / 2));
+    }
 }
 
 bool TTaskDesignerFrame::DesignTask(const TTreeTask &row, bool isNew)

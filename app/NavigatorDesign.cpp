@@ -115,8 +115,7 @@ void TTaskTreeFrame::CreateDesignCommands()
     AddMenuItem(iconMenu, IConAction);
     DesignToolBar->AddToolButton(ListIconAction, iconMenu, tbsDropDown);
 
-    LeftToolBar = SetupControl(new TMToolBar(this), QStringLiteral("LeftToolBar"), this, alLeft);
-    LeftToolBar->SetImages(GetImageList(16));
+    LeftToolBar = CreateSideToolBar(this, QStringLiteral("LeftToolBar"), this, alLeft);
     for (TAction *a : {CopyAction, SaveToFileAction, LoadFromFileAction, DownMoveAction, UpMoveAction})
         LeftToolBar->AddToolButton(a, nullptr, tbsButton);
 }

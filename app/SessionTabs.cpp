@@ -623,7 +623,8 @@ void TTaskLoadToolBar::ApplyImageSize()
     const int h = large ? 39 : 23;
     SetHeight(h);
     ToolBar->SetWidth(large ? 180 : 114);
-    ToolBar->SetButtonHeight(h - 1);
+    // the bar's edges stand inside the strip's height: the buttons fill what is left
+    ToolBar->SetButtonHeight(h - 4);
     ToolBar->SetButtonWidth(h);
     if (TabSessionControl) {
         QFont f = TabSessionControl->font();

@@ -104,10 +104,29 @@ bool TCreateDialog::Execute(bool showNestedBox)
     CheckBox->SetVisible(showNestedBox);
     if (!showNestedBox)
         Edit->SetWidth(357);
+    FitCaptions();
     const bool ok = ShowModal() == mrOk;
     if (ok)
         RememberName(Edit->Text());
     return ok;
+}
+
+void TCreateDialog::FitCaptions()
+{
+    // the texts callers give the label and the check box are measured in the dialog's font: each control
+    // as wide as its text, the edit and the box pushed right as far as that takes, the dialog wider if needed
+    const int gap = 8;
+    Label->SetWidth(std::max(Label->Width(), Label->sizeHint().width()));
+    Edit->SetLeft(std::max(Edit->Left(), Label->Left() + Label->Width() + gap));
+    int right = Edit->Left() + Edit->Width();
+    if (CheckBox->Visible()) {
+        CheckBox->SetLeft(std::max(CheckBox->Left(), right + gap + 2));
+        CheckBox->SetWidth(std::max(CheckBox->Width(), CheckBox->sizeHint().width()));
+        CheckBox->SetHeight(std::max(CheckBox->Height(), CheckBox->sizeHint().height()));
+        right = CheckBox->Left() + CheckBox->Width();
+    }
+    if (right + gap > ClientWidth())
+        SetClientWidth(right + gap);
 }
 
 bool TCreateDialog::CloseQuery()

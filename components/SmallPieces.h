@@ -78,6 +78,7 @@ public:
     void RememberName(const QString &name);
 
 private:
+    void FitCaptions();
     int m_storeKind = 0;
     QString m_key;
     QStringListModel *m_mru;

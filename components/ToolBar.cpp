@@ -1,5 +1,7 @@
 #include "components/ToolBar.h"
 
+#include "components/ControlBuilders.h"
+
 namespace kv {
 
 TMToolBar::TMToolBar(TComponent *owner) : TToolBar(owner)
@@ -72,6 +74,15 @@ TEdit *TMToolBar::AddEdit(int width)
     e->SetWidth(width);
     e->SetParent(this);
     return e;
+}
+
+TMToolBar *CreateSideToolBar(TComponent *owner, const QString &name, TWinControl *parent, TAlign align)
+{
+    auto *bar = SetupControl(new TMToolBar(owner), name, parent, align);
+    bar->SetImages(GetImageList(16));
+    // a row of buttons at a side would be cut by the bar's width: the buttons stand in a column
+    bar->SetVertical(align == alLeft || align == alRight);
+    return bar;
 }
 
 TLabel *AddToolBarLabel(TMToolBar *bar, const QString &text)

@@ -22,6 +22,10 @@ public:
     TEdit *AddEdit(int width);
 };
 
+// A bar standing at the left or right edge of the parent: its buttons one under another, the bar as
+// wide as the widest of them needs (pictures of the shared 16-pixel list).
+TMToolBar *CreateSideToolBar(TComponent *owner, const QString &name, TWinControl *parent, TAlign align);
+
 // The tool bar's label " %s: " in 8-point black, centred; nothing for an empty text.
 TLabel *AddToolBarLabel(TMToolBar *bar, const QString &text);
 // A 2-pixel divider and then a live splitter, 5 wide, bevelled, enabled as given.

@@ -62,7 +62,7 @@ void TTaskInspectorFieldsDialog::Prepare(TInspectorItems *items, const TTask *ta
         m_built = true;
         TreePanel = SetupControl(new TMNetScapePanel(this), QStringLiteral("TreePanel"), this, alLeft);
         TreePanel->SetWidth(250);
-        auto *treeBar = SetupControl(new TMToolBar(TreePanel), QStringLiteral("ToolBar"), TreePanel, alLeft);
+        auto *treeBar = CreateSideToolBar(TreePanel, QStringLiteral("ToolBar"), TreePanel, alLeft);
         treeBar->AddToolButton(DownMoveAction, nullptr, tbsButton);
         treeBar->AddToolButton(UpMoveAction, nullptr, tbsButton);
         TreeFrame = SetupControl(new TBaseTreeView(this), QStringLiteral("TreeFrame"), TreePanel, alClient);
@@ -72,7 +72,7 @@ void TTaskInspectorFieldsDialog::Prepare(TInspectorItems *items, const TTask *ta
         FieldListView->SetCheckboxes(true);
         FieldListView->AddColumn(QStringLiteral("Тип поля"), 50);
         FieldListView->Load();
-        auto *listBar = SetupControl(new TMToolBar(panel), QStringLiteral("ToolBar"), panel, alLeft);
+        auto *listBar = CreateSideToolBar(panel, QStringLiteral("ToolBar"), panel, alLeft);
         for (TAction *a : {AllUnCheckAction, AllCheckAction, DeleteAction, AddFieldAction, AddFolderAction})
             listBar->AddToolButton(a, nullptr, tbsButton);
     }

@@ -113,9 +113,7 @@ QObject *TDesignChangePropFrame::Load(TTaskCollectionObject *row)
         DoModified(false);
         ShowMeaningFrame(change);
     };
-    LeftToolBar = SetupControl(new TMToolBar(this), QStringLiteral("LeftToolBar"), this, alLeft);
-    LeftToolBar->SetImages(GetImageList(16));
-    LeftToolBar->SetVertical(true);
+    LeftToolBar = CreateSideToolBar(this, QStringLiteral("LeftToolBar"), this, alLeft);
     for (TAction *a : {UpMoveAction, DownMoveAction, AddAction, DeleteAction})
         LeftToolBar->AddToolButton(a, nullptr, tbsButton);
     ItemListView = CreateListView(this, QStringLiteral("ItemListView"), true);

@@ -196,8 +196,7 @@ TValueFrame::TValueFrame(TComponent *owner) : TConditionValueFrame(owner)
                                      ConditionValuesOf(m_condition->ConditionType()) == TConditionValues::List);
         },
         [this](QObject *) { DeleteValue(); }, 1, QStringLiteral("Удалить из списка"));
-    ToolBar = SetupControl(new TMToolBar(this), QStringLiteral("ToolBar"), this, alRight);
-    ToolBar->SetImages(GetImageList(16));
+    ToolBar = CreateSideToolBar(this, QStringLiteral("ToolBar"), this, alRight);
     ToolBar->AddToolButton(AddAction, nullptr, tbsButton);
     ToolBar->AddToolButton(DeleteAction, nullptr, tbsButton);
     ListValue = SetupControl(new TListBox(this), QStringLiteral("ListValue"), this, alClient);

@@ -370,10 +370,8 @@ void TDesignDataSetFrame::BuildControls()
     FieldInspector->Load();
 
     SQLPanel = split(QStringLiteral("SQLPanel"), alBottom);
-    auto *sqlBar = SetupControl(new TMToolBar(this), QStringLiteral("SQLToolBar"), SQLPanel, alLeft);
-    sqlBar->SetImages(GetImageList(16));
+    auto *sqlBar = CreateSideToolBar(this, QStringLiteral("SQLToolBar"), SQLPanel, alLeft);
     sqlBar->SetShowCaptions(false); // pictures only, the texts are hints
-    sqlBar->SetVertical(true);
     auto *hints = new TPopupMenu(this);
     hints->SetName(QStringLiteral("HintPopupMenu"));
     AddMenuItem(hints, AddHintFilterAction);
@@ -397,11 +395,9 @@ void TDesignDataSetFrame::BuildControls()
     });
     FieldListView->Load();
 
-    auto *leftBar = SetupControl(new TMToolBar(this), QStringLiteral("LeftToolBar"), this, alLeft);
-    leftBar->SetImages(GetImageList(16));
+    auto *leftBar = CreateSideToolBar(this, QStringLiteral("LeftToolBar"), this, alLeft);
     leftBar->SetShowCaptions(false);
     // its buttons stand in a column, the bar as wide as they need
-    leftBar->SetVertical(true);
     for (TAction *a : {CopyFieldAction, AddAttrFieldAction, CreateBindAction, AllDeleteAction, DeleteAction, RenameAction,
                        DownMoveAction, UpMoveAction})
         leftBar->AddToolButton(a, nullptr, tbsButton);
@@ -548,8 +544,7 @@ void TDesignDataSetFrame::AddFields()
                                   [this](QObject *) { AddFieldsListView->CheckAll(true); }, 28, QStringLiteral("Выделить все"));
     auto *uncheckAll = CreateAction(dialog.get(), QStringLiteral("AllUnCheckAction"), QString(), {},
                                     [this](QObject *) { AddFieldsListView->CheckAll(false); }, 29, QStringLiteral("Снять выделение"));
-    auto *bar = SetupControl(new TMToolBar(dialog.get()), QStringLiteral("ToolBar"), dialog.get(), alRight);
-    bar->SetImages(GetImageList(16));
+    auto *bar = CreateSideToolBar(dialog.get(), QStringLiteral("ToolBar"), dialog.get(), alRight);
     bar->AddToolButton(uncheckAll, nullptr, tbsButton);
     bar->AddToolButton(checkAll, nullptr, tbsButton);
     AddFieldsListView = CreateListView(dialog.get(), QStringLiteral("ListView"), true);

@@ -133,8 +133,7 @@ TTaskImageListDialog::TTaskImageListDialog(TComponent *owner) : TPropertiesDialo
     LeftPanel->SetRealTimeDrag(true);
     LeftPanel->SetSaveIni(true);
     LeftPanel->Load(Width(), Height());
-    ListToolBar = SetupControl(new TMToolBar(this), QStringLiteral("ListToolBar"), LeftPanel, alLeft);
-    ListToolBar->SetImages(GetImageList(16));
+    ListToolBar = CreateSideToolBar(this, QStringLiteral("ListToolBar"), LeftPanel, alLeft);
     for (TAction *a : {AddListAction, DeleteListAction, SaveListAction, OpenListAction})
         ListToolBar->AddToolButton(a, nullptr, tbsButton);
     List = SetupControl(new TListBox(this), QStringLiteral("List"), LeftPanel, alClient);

@@ -718,8 +718,7 @@ bool TLinksDialog::Execute(const QStringList &ids, const TTaskCollectionObjects 
 {
     if (ids.isEmpty() || !objects)
         return true;
-    auto *bar = SetupControl(new TMToolBar(this), QStringLiteral("RightToolBar"), this, alRight);
-    bar->SetImages(GetImageList(16));
+    auto *bar = CreateSideToolBar(this, QStringLiteral("RightToolBar"), this, alRight);
     bar->AddToolButton(LocateAction, nullptr, tbsButton);
     ListView = CreateListView(this, QStringLiteral("ListView"), true);
     ListView->SetSmallImages(GetImageList(16));

@@ -86,8 +86,7 @@ TPrivilegeListDialog::TPrivilegeListDialog(TComponent *owner) : TMDialog(owner)
     SetBorderStyle(bsToolWindow);
     SetClientWidth(300);
     SetClientHeight(400);
-    ButtonToolBar = SetupControl(new TMToolBar(this), QStringLiteral("ButtonToolBar"), this, alRight);
-    ButtonToolBar->SetImages(GetImageList(16));
+    ButtonToolBar = CreateSideToolBar(this, QStringLiteral("ButtonToolBar"), this, alRight);
     const auto update = [this](QObject *) {
         AllUnCheckedAction->SetEnabled(CheckListBox->Count() > 0);
         AllCheckedAction->SetEnabled(CheckListBox->Count() > 0);

@@ -46,8 +46,7 @@ QObject *TDesignBindsFrame::Load(TTaskCollectionObject *row)
 {
     TakeObject(CreateObject(row));
     TMNetScapePanel *bindPanel = AddFramePanel(this, QStringLiteral("BindPanel"), alRight);
-    auto *leftBar = SetupControl(new TMToolBar(this), QStringLiteral("LeftToolBar"), this, alLeft);
-    leftBar->SetImages(GetImageList(16));
+    auto *leftBar = CreateSideToolBar(this, QStringLiteral("LeftToolBar"), this, alLeft);
     leftBar->SetShowCaptions(false); // pictures only, the texts are hints
     // a button added later stands above the earlier ones
     for (TAction *a : {DeleteAction, AddAction, DownMoveAction, UpMoveAction})

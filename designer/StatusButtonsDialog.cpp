@@ -62,8 +62,7 @@ TStatusBarButtonDialog::TStatusBarButtonDialog(TComponent *owner) : TMDialog(own
 
 void TStatusBarButtonDialog::BuildControls(TTask *task)
 {
-    ButtonToolBar = SetupControl(new TMToolBar(this), QStringLiteral("ButtonToolBar"), this, alRight);
-    ButtonToolBar->SetImages(GetImageList(16));
+    ButtonToolBar = CreateSideToolBar(this, QStringLiteral("ButtonToolBar"), this, alRight);
     for (TAction *a : {DefaultAction, UpMoveAction, DownMoveAction, DeleteAction})
         ButtonToolBar->AddToolButton(a, nullptr, tbsButton);
 

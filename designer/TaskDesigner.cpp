@@ -45,6 +45,19 @@ void RunDesignerStatement(TDbSession *session, const QString &sql)
     q.GetQuery()->Execute();
 }
 
+// The object's text with the width and height its row stores (none where the row stores none).
+QString WithStoredSize(QString text, const QString &stored)
+{
+    for (const QString tag : {QStringLiteral("Width"), QStringLiteral("Height")}) {
+        const QRegularExpression element(QStringLiteral("[ \\t]*<%1>[^<]*</%1>\\n?").arg(tag));
+        const QRegularExpressionMatch kept = element.match(stored);
+        const QRegularExpressionMatch shown = element.match(text);
+        if (shown.hasMatch())
+            text.replace(shown.capturedStart(), shown.capturedLength(), kept.hasMatch() ? kept.captured() : QString());
+    }
+    return text;
+}
+
 } // namespace
 
 TTaskDesignerDialog::TTaskDesignerDialog(TComponent *owner, THost *host)
@@ -174,16 +187,14 @@ void TTaskDesignerDialog::BuildWindow()
     for (TAction *a : {SearchNameAction, SearchIDAction, SearchSQLAction})
         AddMenuItem(SearchMenu, a);
 
-    LeftToolBar = SetupControl(new TMToolBar(this), QStringLiteral("LeftToolBar"), this, alLeft);
-    LeftToolBar->SetImages(GetImageList(16));
-    // one button a row: the commands stand in a column beside the tree
-    LeftToolBar->SetWidth(26);
-    for (TAction *a : {UpMoveAction, DownMoveAction, DeleteAction})
+    LeftToolBar = CreateSideToolBar(this, QStringLiteral("LeftToolBar"), this, alLeft);
+    // a button added later stands above the earlier ones: added from the bottom up
+    for (TAction *a : {UpdateXMLAction, LinkAction, ImagesAction, OptionsAction, LoadObjectFromFileAction,
+                       SaveObjectToFileAction, CopyObjectAction})
         LeftToolBar->AddToolButton(a, nullptr, tbsButton);
     TToolButton *search = LeftToolBar->AddToolButton(QStringLiteral("Поиск объекта по ..."), 120, SearchMenu, tbsDropDown);
     search->SetHint(QStringLiteral("Поиск объекта по ..."));
-    for (TAction *a : {CopyObjectAction, SaveObjectToFileAction, LoadObjectFromFileAction, OptionsAction, ImagesAction,
-                       LinkAction, UpdateXMLAction})
+    for (TAction *a : {DeleteAction, DownMoveAction, UpMoveAction})
         LeftToolBar->AddToolButton(a, nullptr, tbsButton);
 
     TreePanel = SetupControl(new TMNetScapePanel(this), QStringLiteral("TreePanel"), this, alLeft);
@@ -211,6 +222,23 @@ void TTaskDesignerDialog::BuildWindow()
     TreeView->OnChanging = [this](QObject *, TTreeNode *node, bool &allow) { TreeViewChanging(node, allow); };
     TreeView->OnChange = [this](QObject *, TTreeNode *node) { TreeViewChange(node); };
     WireTreeView();
+    // the column's commands under the right button too, the searches in their own submenu
+    TreePopupMenu = new TPopupMenu(this);
+    TreePopupMenu->SetName(QStringLiteral("TreePopupMenu"));
+    TreePopupMenu->SetImages(GetImageList(16));
+    for (TAction *a : {UpMoveAction, DownMoveAction, DeleteAction})
+        AddMenuItem(TreePopupMenu, a);
+    TMenuItem *searches = AddPopupMenuItem(TreePopupMenu, QStringLiteral("Поиск объекта по ..."), 0);
+    searches->SetImageIndex(120);
+    for (TAction *a : {SearchNameAction, SearchIDAction, SearchSQLAction})
+        AddSubMenuItem(searches, a);
+    AddMenuItem(TreePopupMenu, nullptr);
+    for (TAction *a : {CopyObjectAction, SaveObjectToFileAction, LoadObjectFromFileAction})
+        AddMenuItem(TreePopupMenu, a);
+    AddMenuItem(TreePopupMenu, nullptr);
+    for (TAction *a : {OptionsAction, ImagesAction, LinkAction, UpdateXMLAction})
+        AddMenuItem(TreePopupMenu, a);
+    TreeView->SetPopupMenu(TreePopupMenu);
 
     StatusLine = SetupControl(new TStatusBar(this), QStringLiteral("StatusLine"), this, alBottom);
     StatusLine->SetSimplePanel(true);
@@ -487,7 +515,17 @@ void TTaskDesignerDialog::StoreObjectXML(QObject *object, TTaskCollectionObject 
         return;
     if (!IsDesignedType(row->TypeCode()))
         return;
-    const QString text = TaskObjectToText(object, row->TypeCode());
+    QString text = TaskObjectToText(object, row->TypeCode());
+    if (row->TypeCode() == obtRoot) {
+        // the root fills the surface as it fills the task's page when it runs: its size here is the window's,
+        // and a drag of a pane's bar is no change of the task
+        text = WithStoredSize(text, row->XML());
+        if (text == row->XML())
+            return;
+        if (auto built = m_builtText.find(object);
+            built != m_builtText.end() && WithStoredSize(built->second, row->XML()) == text)
+            return;
+    }
     if (UnchangedOnSurface(object, text))
         return;
     row->SetXML(text);

@@ -121,6 +121,8 @@ public:
     TLabel *ModifiedLabel = nullptr;
     TMToolBar *LeftToolBar = nullptr;
     TPopupMenu *SearchMenu = nullptr;
+    // The tree's right-button menu: the commands of the tool bar.
+    TPopupMenu *TreePopupMenu = nullptr;
     TMNetScapePanel *TreePanel = nullptr;
     TMNetScapePanel *InspectorPanel = nullptr;
     TClassInspector *ClassInspector = nullptr;

@@ -148,7 +148,7 @@ bool TMCollectionProperty::Edit()
     CopyAction = CreateAction(dialog.get(), QStringLiteral("CopyAction"), QStringLiteral("Копировать"), {},
                               [this](QObject *) { SafeCall([this] { Copy(); }); }, -1, QStringLiteral("Копировать"));
 
-    auto *bar = SetupControl(new TMToolBar(dialog.get()), QStringLiteral("ToolBar"), dialog.get(), alRight);
+    auto *bar = CreateSideToolBar(dialog.get(), QStringLiteral("ToolBar"), dialog.get(), alRight);
     bar->SetShowCaptions(true);
     bar->SetList(true);
     // a button added later stands above the earlier ones

@@ -125,8 +125,7 @@ bool TListBoxFieldsDialog::Execute(QString &value, const TStrings *available, co
     };
     DestListBox = SetupControl(new TListBox(dialog.get()), QStringLiteral("DestListBox"), dialog.get(), alLeft);
     auto *right = SetupControl(new TFlatPanel(dialog.get()), QStringLiteral("RightPanel"), dialog.get(), alClient);
-    auto *bar = SetupControl(new TMToolBar(dialog.get()), QStringLiteral("ToolBar"), right, alLeft);
-    bar->SetImages(GetImageList(16));
+    auto *bar = CreateSideToolBar(dialog.get(), QStringLiteral("ToolBar"), right, alLeft);
     for (TAction *a : {DownAction, UpAction, AddDelAction})
         bar->AddToolButton(a, nullptr, tbsButton);
     SourceListBox = SetupControl(new TListBox(dialog.get()), QStringLiteral("SourceListBox"), right, alClient);

@@ -70,8 +70,7 @@ bool TGroupingFieldsDialog::Execute(TGroupingItems *items, TTask *task)
     // a tool bar puts each new button first
     for (TAction *a : {RenameAction, DeleteAction, AddFieldAction, AddFolderAction})
         bar->AddToolButton(a, nullptr, tbsButton);
-    auto *left = SetupControl(new TMToolBar(m_dialog), QStringLiteral("LeftToolBar"), m_dialog, alLeft);
-    left->SetImages(GetImageList(16));
+    auto *left = CreateSideToolBar(m_dialog, QStringLiteral("LeftToolBar"), m_dialog, alLeft);
     for (TAction *a : {DownMoveAction, UpMoveAction})
         left->AddToolButton(a, nullptr, tbsButton);
     m_tree = SetupControl(new TBaseTreeView(m_dialog), QStringLiteral("TreeView"), m_dialog, alClient);

@@ -70,8 +70,7 @@ void TItemListDialog::Build(TCollection *items, const QString &panelName, const 
     Panel->SetWidth(panelWidth);
     Panel->SetSaveIni(true);
     Panel->Load(0, 0);
-    ToolBar = SetupControl(new TMToolBar(Dialog), QStringLiteral("ToolBar"), Panel, alRight);
-    ToolBar->SetImages(GetImageList(16));
+    ToolBar = CreateSideToolBar(Dialog, QStringLiteral("ToolBar"), Panel, alRight);
     // a tool bar puts each new button first
     if (moves)
         for (TAction *a : {MoveDownAction, MoveUpAction})

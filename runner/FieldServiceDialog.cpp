@@ -154,9 +154,7 @@ TFieldServiceDialog::TFieldServiceDialog(TComponent *owner) : TMDialog(owner)
     };
 
     ClientPanel = SetupControl(new TFlatPanel(this), QStringLiteral("ClientPanel"), this, alClient);
-    RightToolBar = SetupControl(new TMToolBar(this), QStringLiteral("RightToolBar"), ClientPanel, alRight);
-    RightToolBar->SetImages(GetImageList(16));
-    RightToolBar->SetVertical(true);
+    RightToolBar = CreateSideToolBar(this, QStringLiteral("RightToolBar"), ClientPanel, alRight);
     for (TAction *a : {LastAction, NextAction, PriorAction, FirstAction, UnCheckAllAction, CheckAllAction})
         RightToolBar->AddToolButton(a, nullptr, tbsButton);
     TreeView = SetupControl(new TBaseTreeView(this), QStringLiteral("TreeView"), ClientPanel, alClient);

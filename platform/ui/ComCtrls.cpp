@@ -1572,7 +1572,8 @@ QSize TToolBar::ButtonExtent(TToolButton *b) const
     const bool text = b->toolButtonStyle() != Qt::ToolButtonIconOnly && !b->text().isEmpty();
     if (m_vertical)
         return {std::max(m_buttonWidth, hint.width()), std::max(m_buttonHeight, hint.height())};
-    return {text ? std::max(m_buttonWidth, hint.width()) : m_buttonWidth, m_buttonHeight};
+    return {text ? std::max(m_buttonWidth, hint.width()) : m_buttonWidth,
+            text ? std::max(m_buttonHeight, hint.height()) : m_buttonHeight};
 }
 
 bool TToolBar::event(QEvent *e)

@@ -3,9 +3,14 @@
 // guards (another designer's save in between, a failing save, a save without a change).
 #include "TaskDesignerEnv.h"
 #include "DesignerAnswers.h"
+#include "SideToolBars.h"
 
 #include "components/BaseControls.h"
 #include "components/Label3D.h"
+#include "components/SplitPanels.h"
+#include "components/ToolBar.h"
+#include "platform/ui/ActnList.h"
+#include "platform/ui/Menus.h"
 #include "foundation/OracleQuery.h"
 #include "components/TreeViews.h"
 #include "designer/ChangeCommentDialog.h"
@@ -19,11 +24,14 @@
 #include "taskmodel/Task.h"
 #include "tests/common/ModalAnswers.h"
 
+#include <QTest>
+
 using namespace kv;
 using kvtest::TaskDesignerTest;
 using kvtest::TCommentAnswer;
 using kvtest::TTestHost;
 using kvtest::Exec;
+using kvtest::ExpectSideBarsShowTheirButtonsWhole;
 
 namespace {
 
@@ -249,6 +257,69 @@ TEST_P(TaskDesigner, ASaveWithoutAChangeWritesNoVersion)
     EXPECT_EQ(answer.Shown, 0) << "nothing to describe";
     EXPECT_EQ(CurrentText(), before);
     EXPECT_EQ(HistoryRows(), 0);
+}
+
+// What the window shows beside the tree: the command column whole (every command reachable), the same commands
+// under the right button, and a drag of the tree pane's bar is no change of the task however wide the root
+// stands on the surface.
+TEST_P(TaskDesigner, TheCommandsStandWholeAndADragOfThePanesBarIsNoChange)
+{
+    const QString before = CurrentText();
+    TTaskDesignerDialog *d = Designer(TaskID);
+    d->Show();
+    QApplication::processEvents();
+    EXPECT_EQ(ExpectSideBarsShowTheirButtonsWhole(d->Widget()), 1);
+    ASSERT_EQ(d->LeftToolBar->Align(), alLeft);
+    int commands = 0;
+    for (int i = 0; i < d->LeftToolBar->ButtonCount(); ++i)
+        if (TToolButton *b = d->LeftToolBar->Buttons(i); b->Style() != tbsSeparator && b->Style() != tbsDivider) {
+            ++commands;
+            EXPECT_LE(b->geometry().bottom(), d->LeftToolBar->height()) << b->Hint().toStdString();
+        }
+    EXPECT_EQ(commands, 11);
+    // from the top as the commands go: the moves first, "Обновить XML" last
+    EXPECT_EQ(d->LeftToolBar->RowOrder().first()->Action(), d->UpMoveAction);
+    EXPECT_EQ(d->LeftToolBar->RowOrder().last()->Action(), d->UpdateXMLAction);
+    EXPECT_LT(d->LeftToolBar->RowOrder().first()->Top(), d->LeftToolBar->RowOrder().last()->Top());
+    // the tree's own menu holds the same commands
+    ASSERT_EQ(d->TreeView->PopupMenu(), d->TreePopupMenu);
+    QStringList menu;
+    std::function<void(TMenuItem *)> walk = [&](TMenuItem *item) {
+        for (int i = 0; i < item->Count(); ++i) {
+            if (TBasicAction *a = item->Items(i)->Action())
+                menu << a->Name();
+            walk(item->Items(i));
+        }
+    };
+    walk(d->TreePopupMenu->Items());
+    for (TAction *a : {d->UpMoveAction, d->DownMoveAction, d->DeleteAction, d->SearchNameAction, d->SearchIDAction,
+                       d->SearchSQLAction, d->CopyObjectAction, d->SaveObjectToFileAction, d->LoadObjectFromFileAction,
+                       d->OptionsAction, d->ImagesAction, d->LinkAction, d->UpdateXMLAction})
+        EXPECT_TRUE(menu.contains(a->Name())) << a->Name().toStdString();
+
+    // the root on the surface, then the tree pane's bar dragged by the mouse both ways
+    d->TreeView->SetSelected(NodeOf(d, 1));
+    QApplication::processEvents();
+    const QString root = d->Task->Objects()->FindByID(1)->XML();
+    const int width = d->TreePanel->Width();
+    const QPoint bar = d->TreePanel->GetSizeBarRect().center();
+    for (const int by : {120, -60}) {
+        QTest::mousePress(d->TreePanel, Qt::LeftButton, {}, bar);
+        QTest::mouseMove(d->TreePanel, bar + QPoint(by / 2, 0));
+        QTest::mouseMove(d->TreePanel, bar + QPoint(by, 0));
+        QTest::mouseRelease(d->TreePanel, Qt::LeftButton, {}, bar + QPoint(by, 0));
+        QApplication::processEvents();
+    }
+    EXPECT_NE(d->TreePanel->Width(), width) << "the drag moved the bar";
+    d->StoreEditedXML();
+    EXPECT_EQ(d->Task->Objects()->FindByID(1)->XML(), root);
+    EXPECT_EQ(d->Task->GetChangeCount(), 0);
+    d->Widget()->hide();
+    TCommentAnswer answer;
+    kvtest::TDesignerAnswerer click(answer, true, [this] { Host.Answers << mrOk; });
+    EXPECT_EQ(d->ShowModal(), mrOk);
+    EXPECT_EQ(answer.Shown, 0) << "nothing to describe";
+    EXPECT_EQ(CurrentText(), before);
 }
 
 // Two designer windows, the first closed while the second stays open: the second goes on editing its own task

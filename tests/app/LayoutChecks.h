@@ -1,0 +1,212 @@
+#pragma once
+// What a person sees wrong in a window at the size it has: a button cut by its bar or window or lying over
+// another control, a caption longer than its control (the font's own metrics), an inspector without room
+// for values, a pane narrower than its content (a tree cutting its names). One line per fault, naming the
+// control; the user's own task (a design surface, a running task page) is not the program's layout.
+#include "components/SpeedButton.h"
+#include "components/SplitPanels.h"
+#include "inspector/ClassInspector.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStringList>
+#include <QWidget>
+
+namespace kvtest {
+
+namespace layout {
+
+inline QString Describe(const QWidget *w)
+{
+    QString text;
+    if (auto *b = qobject_cast<const QAbstractButton *>(w))
+        text = b->text().isEmpty() ? b->toolTip() : b->text();
+    else if (auto *l = qobject_cast<const QLabel *>(w))
+        text = l->text();
+    QString path;
+    for (const QWidget *p = w; p && !p->isWindow(); p = p->parentWidget())
+        if (!p->objectName().isEmpty()) {
+            path = p->objectName() + (path.isEmpty() ? QString() : QStringLiteral("/") + path);
+            if (path.count(QLatin1Char('/')) >= 2)
+                break;
+        }
+    return QStringLiteral("%1 %2 \"%3\"").arg(QLatin1String(w->metaObject()->className()), path, text);
+}
+
+// The task's own controls: what a user placed, not how the program lays itself out.
+inline bool InUserContent(const QWidget *w, const QWidget *window)
+{
+    for (const QWidget *p = w; p && p != window; p = p->parentWidget())
+        if (p->inherits("kv::TDesignFrame") || p->inherits("kv::TTaskMainFrame"))
+            return true;
+    return false;
+}
+
+// The part of the window where the widget can be seen: its parents' rectangles one inside another (a scrolled
+// area shows a part of its content on purpose, so the walk ends at a viewport), in window coordinates.
+inline QRect SeenArea(const QWidget *w, const QWidget *window)
+{
+    QRect area = window->rect();
+    for (const QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
+        if (qobject_cast<const QAbstractScrollArea *>(p->parentWidget()))
+            return area;
+        area &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+    }
+    return area;
+}
+
+inline bool IsButton(const QWidget *w)
+{
+    if (auto *t = dynamic_cast<const kv::TToolButton *>(w))
+        return t->Style() != kv::tbsSeparator && t->Style() != kv::tbsDivider;
+    return dynamic_cast<const kv::TButton *>(w) || dynamic_cast<const kv::TMSpeedButton *>(w) ||
+           dynamic_cast<const kv::TCheckBox *>(w) || dynamic_cast<const kv::TRadioButton *>(w);
+}
+
+// What a button must not lie over: the controls a person clicks or reads.
+inline bool IsControl(const QWidget *w)
+{
+    return IsButton(w) || dynamic_cast<const kv::TCustomEdit *>(w) || dynamic_cast<const kv::TComboBox *>(w) ||
+           dynamic_cast<const kv::TCustomListBox *>(w) || dynamic_cast<const kv::TTreeView *>(w) ||
+           dynamic_cast<const kv::TListView *>(w) || dynamic_cast<const kv::TMemo *>(w) ||
+           dynamic_cast<const kv::TLabel *>(w);
+}
+
+// The width a caption needs in its control's font, or 0 when the control shows no caption of its own.
+inline QSize CaptionNeed(const QWidget *w)
+{
+    if (auto *l = dynamic_cast<const kv::TLabel *>(w)) {
+        if (l->text().isEmpty() || l->wordWrap())
+            return {};
+        return l->sizeHint();
+    }
+    if (auto *t = dynamic_cast<const kv::TToolButton *>(w)) {
+        if (t->text().isEmpty() || t->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            return {};
+        return t->sizeHint();
+    }
+    if (auto *b = dynamic_cast<const kv::TButton *>(w)) {
+        // the text and the button's frame (a style's least width of a dialog button is no caption's need)
+        if (b->text().isEmpty())
+            return {};
+        const QFontMetrics fm(b->font());
+        return {fm.horizontalAdvance(QString(b->text()).remove(QLatin1Char('&'))) + 8, fm.height() + 2};
+    }
+    if (dynamic_cast<const kv::TCheckBox *>(w) || dynamic_cast<const kv::TRadioButton *>(w)) {
+        auto *b = static_cast<const QAbstractButton *>(w);
+        if (b->text().isEmpty())
+            return {};
+        return b->sizeHint();
+    }
+    return {};
+}
+
+// The least room a tree needs: every node shown whole (indent, picture, text and the item's margins).
+inline int TreeFaults(const QTreeWidget *tree, QStringList &faults)
+{
+    const QFontMetrics fm(tree->font());
+    const int room = tree->viewport()->width();
+    int worst = 0;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(tree)); *it; ++it) {
+        QTreeWidgetItem *item = *it;
+        const QRect r = tree->visualItemRect(item);
+        if (r.isEmpty())
+            continue; // under a collapsed node
+        const int picture = item->icon(0).isNull() ? 0 : tree->iconSize().width() + 4;
+        const int need = std::max(r.left(), 0) + picture + fm.horizontalAdvance(item->text(0)) + 8;
+        if (need > room && need - room > worst) {
+            worst = need - room;
+            faults << QStringLiteral("tree %1 cuts \"%2\": needs %3, has %4")
+                          .arg(tree->objectName(), item->text(0))
+                          .arg(need)
+                          .arg(room);
+        }
+    }
+    return worst;
+}
+
+} // namespace layout
+
+inline QStringList LayoutFaults(QWidget *window)
+{
+    using namespace layout;
+    QStringList faults;
+    const QList<QWidget *> all = window->findChildren<QWidget *>();
+    for (QWidget *w : all) {
+        if (w->isWindow() || !w->isVisibleTo(window) || w->width() <= 0 || w->height() <= 0 || InUserContent(w, window))
+            continue;
+        const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (IsButton(w)) {
+            if (!SeenArea(w, window).contains(inWindow))
+                faults << QStringLiteral("%1 is cut: at %2,%3 %4x%5, seen %6,%7 %8x%9")
+                              .arg(Describe(w))
+                              .arg(inWindow.x())
+                              .arg(inWindow.y())
+                              .arg(inWindow.width())
+                              .arg(inWindow.height())
+                              .arg(SeenArea(w, window).x())
+                              .arg(SeenArea(w, window).y())
+                              .arg(SeenArea(w, window).width())
+                              .arg(SeenArea(w, window).height());
+            for (QObject *o : w->parentWidget()->children()) {
+                auto *other = qobject_cast<QWidget *>(o);
+                if (!other || other == w || other->isWindow() || !other->isVisibleTo(window) || !IsControl(other) ||
+                    other->size().isEmpty())
+                    continue;
+                // a pair of buttons is told once
+                if (IsButton(other) && other < w)
+                    continue;
+                if (w->geometry().intersects(other->geometry()))
+                    faults << QStringLiteral("%1 lies over %2").arg(Describe(w), Describe(other));
+            }
+        }
+        const QSize need = CaptionNeed(w);
+        if (need.isValid() && (need.width() > w->width() || need.height() > w->height()))
+            faults << QStringLiteral("%1 cuts its caption: needs %2x%3, has %4x%5")
+                          .arg(Describe(w))
+                          .arg(need.width())
+                          .arg(need.height())
+                          .arg(w->width())
+                          .arg(w->height());
+        if (auto *inspector = dynamic_cast<kv::TClassInspector *>(w); inspector && inspector->Count() > 0) {
+            const int width = inspector->PaintBox()->width();
+            const int values = width - inspector->SplitterPos();
+            if (values < std::max(40, width / 4) || inspector->SplitterPos() < 30)
+                faults << QStringLiteral("inspector %1 shows names %2 and values %3 wide")
+                              .arg(inspector->objectName())
+                              .arg(inspector->SplitterPos())
+                              .arg(values);
+        }
+        if (auto *tree = dynamic_cast<kv::TTreeView *>(w))
+            TreeFaults(tree, faults);
+        if (auto *pane = dynamic_cast<kv::TNetScapeSplit *>(w)) {
+            // a pane holds at least what stands in it: its side bars and the least of its client control
+            const bool across = pane->Align() == kv::alLeft || pane->Align() == kv::alRight;
+            int need = 0, side = 0;
+            for (QObject *o : pane->children()) {
+                auto *c = qobject_cast<QWidget *>(o);
+                kv::TControl *control = kv::TControl::FromWidget(c);
+                if (!c || !control || !c->isVisibleTo(window))
+                    continue;
+                const kv::TAlign a = control->Align();
+                if (across && (a == kv::alLeft || a == kv::alRight))
+                    side += c->width();
+                else if (!across && (a == kv::alTop || a == kv::alBottom))
+                    side += c->height();
+                else if (a == kv::alClient)
+                    need = std::max(need, across ? c->minimumSizeHint().width() : c->minimumSizeHint().height());
+            }
+            const int has = across ? pane->width() : pane->height();
+            if (has < side + need)
+                faults << QStringLiteral("pane %1 is %2 wide for %3").arg(pane->objectName()).arg(has).arg(side + need);
+        }
+    }
+    return faults;
+}
+
+} // namespace kvtest

@@ -1,0 +1,199 @@
+// What a person sees in every window of the program at its opening size, on the demo database: the main
+// window and its dialogs, the designers' window with its navigator's design commands and its rights panel,
+// the task designer over demo tasks of every kind (the window as it opens, then each kind of object
+// selected, so that each centre editor and frame shows, with the inspector's dialogs of each kind of object
+// and the designer's own commands), all checked by one rule (LayoutChecks.h).
+#include "DemoWindowEnv.h"
+#include "LayoutChecks.h"
+
+#include "app/DesignerForm.h"
+#include "app/Navigator.h"
+#include "components/TreeViews.h"
+#include "designer/TaskDesigner.h"
+#include "inspector/ClassInspector.h"
+#include "inspector/PropertyEditor.h"
+#include "platform/ui/ActnList.h"
+#include "platform/ui/Forms.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskObjects.h"
+#include "tests/common/ModalAnswers.h"
+
+#include <QDialog>
+#include <QSet>
+
+using namespace kv;
+
+namespace {
+
+class EveryWindowLayout : public DemoFeaturesTest {
+protected:
+    // Checks the window as it is now; the faults go with its name.
+    void Check(const QString &name, QWidget *window)
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        ++Checked;
+        for (const QString &fault : kvtest::LayoutFaults(window))
+            Faults << name + QStringLiteral(": ") + fault;
+    }
+
+    // Runs the command; the modal window it opens is checked, handed to inside, and closed as Esc would.
+    // Whether a window opened.
+    bool CheckModal(const QString &name, const std::function<void()> &command,
+                    const std::function<void(QWidget *)> &inside = {})
+    {
+        QWidget *before = QApplication::activeModalWidget();
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *shown = QApplication::activeModalWidget();
+            if (seen || !shown || shown == before || !shown->isVisible())
+                return;
+            seen = true;
+            poll.stop();
+            Check(name, shown);
+            // one picture of each kind of window
+            const QString kind = QString::fromLatin1(shown->metaObject()->className()).remove(QStringLiteral("kv::"));
+            if (!ShotKinds.contains(kind) && !inside) {
+                ShotKinds.insert(kind);
+                Shoot(shown, QStringLiteral("layout-dialog-%1.png").arg(kind));
+            }
+            if (inside)
+                inside(shown);
+            Close(shown);
+        });
+        poll.start();
+        command();
+        poll.stop();
+        QApplication::processEvents();
+        return seen;
+    }
+
+    static void Shoot(QWidget *window, const QString &file)
+    {
+        QApplication::processEvents();
+        EXPECT_TRUE(window->grab().save(ScreenshotPath(file)));
+    }
+
+    static void Close(QWidget *shown)
+    {
+        if (auto *form = dynamic_cast<TCustomForm *>(TControl::FromWidget(shown)))
+            form->SetModalResult(mrCancel);
+        else if (auto *dialog = qobject_cast<QDialog *>(shown))
+            dialog->reject();
+        else
+            shown->close();
+    }
+
+    const TTreeTask *Row(TTaskTreeFrame *nav, const QString &name)
+    {
+        for (const auto &[k, r] : nav->Rows())
+            if (r.Name == name)
+                return &r;
+        return nullptr;
+    }
+
+    // The task designer as it opens, then one object of each kind not seen yet selected (its editor in the
+    // centre), with the dialogs of its inspector rows, then the designer's own commands.
+    void WalkDesigner(const QString &task, QWidget *window)
+    {
+        auto *d = dynamic_cast<TTaskDesignerDialog *>(TControl::FromWidget(window));
+        ASSERT_NE(d, nullptr) << task.toStdString();
+        const QString name = QStringLiteral("task designer of \"%1\"").arg(task);
+        // the panes open as they were left, whatever task was opened before
+        OpeningPanes << QSize(d->TreePanel->Width(), d->InspectorPanel->Height());
+        Shoot(window, QStringLiteral("layout-task-designer-%1.png").arg(OpeningPanes.size()));
+        QList<TTreeNode *> nodes;
+        for (TTreeNode *n = d->TreeView->GetFirstNode(); n; n = n->GetNext())
+            nodes << n;
+        for (TTreeNode *n : nodes) {
+            TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(n);
+            if (!row || TypesSeen.contains(row->TypeCode()))
+                continue;
+            TypesSeen.insert(row->TypeCode());
+            d->TreeView->SetSelected(n);
+            const QString object = QStringLiteral("%1, \"%2\" (type %3)").arg(name, row->Caption()).arg(row->TypeCode());
+            Check(object, window);
+            TClassInspector *inspector = d->ClassInspector;
+            for (int i = 0; i < inspector->Count(); ++i) {
+                if (inspector->GetOffset(i) != 0 || !(inspector->GetType(i) & eaDialog) ||
+                    inspector->IsPropReadOnly(inspector->GetItem(i)))
+                    continue;
+                const QString row = inspector->GetName(i);
+                inspector->SetItemIndex(i);
+                CheckModal(object + QStringLiteral(", dialog of ") + row, [inspector] { inspector->EditBtnClick(); });
+                if (inspector->Count() <= i)
+                    break;
+            }
+        }
+        for (TAction *a : {d->SearchNameAction, d->SearchIDAction, d->SearchSQLAction, d->OptionsAction, d->ImagesAction,
+                           d->LinkAction}) {
+            a->Update();
+            if (a->Enabled())
+                CheckModal(name + QStringLiteral(", ") + a->Caption(), [a] { a->Execute(); });
+        }
+    }
+
+    QStringList Faults;
+    QList<QSize> OpeningPanes;
+    int Checked = 0;
+    QSet<int> TypesSeen;
+    QSet<QString> ShotKinds;
+};
+
+TEST_F(EveryWindowLayout, EveryButtonCaptionInspectorAndPaneIsWholeAtTheOpeningSize)
+{
+    kvtest::TMessageBoxAnswerer boxes; // a question while a window closes is answered "no"
+    boxes.Answer = [](const QString &) { return IDNO; };
+    QString db;
+    TMainForm *main = nullptr;
+    OpenDemo(db, main);
+    ASSERT_NE(main, nullptr);
+    Check(QStringLiteral("main window"), main->Widget());
+    Shoot(main->Widget(), QStringLiteral("layout-main-window.png"));
+    for (TAction *a : {main->OptionsAction, main->DomainsAction, main->AboutAction})
+        EXPECT_TRUE(CheckModal(a->Caption(), [a] { a->Execute(); })) << a->Name().toStdString();
+
+    TDesignerForm *designers = main->OpenDesigner();
+    ASSERT_NE(designers, nullptr);
+    designers->Show();
+    TTaskDesignerFrame *frame = designers->DesignerFrame;
+    TTaskTreeFrame *nav = frame->TreeFrame;
+    const TTreeTask *orders = Row(nav, QStringLiteral("Заказы клиента"));
+    ASSERT_NE(orders, nullptr);
+    nav->SelectNode(orders->ID);
+    Check(QStringLiteral("designers' window"), designers->Widget());
+    Shoot(designers->Widget(), QStringLiteral("layout-designers-window.png"));
+
+    // the navigator's design commands with a folder chosen (a nested folder may be asked for), then a task
+    nav->SelectNode(Row(nav, QStringLiteral("Продажи"))->ID);
+    for (TAction *a : {nav->CreateDomainAction, nav->CreateFolderAction, nav->CreateTaskAction, nav->RenameAction,
+                       nav->SearchIDAction, nav->SearchTAGAction, nav->ListIconAction})
+        EXPECT_TRUE(CheckModal(QStringLiteral("navigator: ") + a->Name(), [a] { a->Execute(); })) << a->Name().toStdString();
+    nav->SelectNode(orders->ID);
+    for (TAction *a : {frame->AddUserAction, frame->AddRoleAction})
+        EXPECT_TRUE(CheckModal(QStringLiteral("rights: ") + a->Caption(), [a] { a->Execute(); })) << a->Name().toStdString();
+
+    // the task designer over tasks whose objects cover every centre editor and frame of the demo
+    for (const QString task : {QStringLiteral("Заказы"), QStringLiteral("Модальная форма"), QStringLiteral("Панели и формы"),
+                               QStringLiteral("Клиенты и их заказы"), QStringLiteral("Действия и редакторы"),
+                               QStringLiteral("Выгрузка в Excel"), QStringLiteral("Кнопки и файлы"),
+                               QStringLiteral("Аналитика заказов"), QStringLiteral("Карточка клиента")}) {
+        const TTreeTask *row = Row(nav, task);
+        ASSERT_NE(row, nullptr) << task.toStdString();
+        nav->SelectNode(row->ID);
+        EXPECT_TRUE(CheckModal(QStringLiteral("task designer of \"%1\" as it opens").arg(task),
+                               [nav] { nav->EditAction->Execute(); },
+                               [this, task](QWidget *w) { WalkDesigner(task, w); }))
+            << task.toStdString();
+    }
+    for (const QSize &panes : OpeningPanes)
+        EXPECT_EQ(panes, OpeningPanes.value(0)) << "tree pane and inspector as every task opened";
+    EXPECT_GT(TypesSeen.size(), 40);
+    EXPECT_GT(Checked, 100);
+    EXPECT_TRUE(Faults.isEmpty()) << Faults.size() << " faults:\n" << Faults.join(QLatin1Char('\n')).toStdString();
+    designers->Close();
+}
+
+} // namespace
