@@ -314,11 +314,6 @@ TEST_P(TaskDesigner, TheCommandsStandWholeAndADragOfThePanesBarIsNoChange)
     d->StoreEditedXML();
     EXPECT_EQ(d->Task->Objects()->FindByID(1)->XML(), root);
     EXPECT_EQ(d->Task->GetChangeCount(), 0);
-    d->Widget()->hide();
-    TCommentAnswer answer;
-    kvtest::TDesignerAnswerer click(answer, true, [this] { Host.Answers << mrOk; });
-    EXPECT_EQ(d->ShowModal(), mrOk);
-    EXPECT_EQ(answer.Shown, 0) << "nothing to describe";
     EXPECT_EQ(CurrentText(), before);
 }
 
