@@ -2,6 +2,7 @@
 // The two data modules the whole program shares: TDM with the image lists and the proxy and
 // background-work settings, and the Oracle data module with the session table (one session per
 // tab), the current session, log-on, the lookup-data-set cache and extra sessions.
+#include "components/ProgramImages.h"
 #include "platform/core/Variants.h"
 #include "platform/ui/Forms.h"
 
@@ -43,10 +44,6 @@ public:
 
 // The instance the program entry creates (null before and after).
 extern TDM *DM;
-
-// The positions of IList (and, from 4 on, of IList32) that the program's windows name; each holds
-// a theme picture or a style-drawn check box, never a drawn stand-in.
-const QList<int> &NamedImagePositions();
 
 class TBaseOracleDModule : public TDataModule {
     Q_OBJECT
