@@ -438,6 +438,11 @@ void TDesignDataSetFrame::FillFieldList(int index)
         return;
     for (int i = 0; i < DataSet->BaseFields()->Count(); ++i)
         UpdateFieldItem(FieldListView->AddItem(), DataSet->BaseFields()->GetItem(i));
+    // a field's name is read whole: its column widens to the longest (never narrowed below the kept width)
+    const int kept = FieldListView->columnWidth(0);
+    FieldListView->resizeColumnToContents(0);
+    if (FieldListView->columnWidth(0) < kept)
+        FieldListView->setColumnWidth(0, kept);
     if (FieldListView->ItemCount() > 0)
         FieldListView->SetSelected(FieldListView->Items(qBound(0, index, FieldListView->ItemCount() - 1)));
 }

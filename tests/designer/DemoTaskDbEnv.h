@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <memory>
 
 namespace kvtest {
 
@@ -46,6 +47,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         RegisterDesignerClasses();
+        m_pictures = std::make_unique<TProgramPictures>();
         SeedDemoTables(Admin.get(), IsPg());
         TaskHost.SessionUsed = Admin.get();
         Task = new kv::TTask(nullptr, &TaskHost);
@@ -60,6 +62,7 @@ protected:
         Frames.clear();
         delete Task;
         Task = nullptr;
+        m_pictures.reset();
         DbTest::TearDown();
         qputenv("XDG_CONFIG_HOME", m_oldConfig);
     }
@@ -95,6 +98,7 @@ protected:
 private:
     QTemporaryDir m_config;
     QByteArray m_oldConfig;
+    std::unique_ptr<TProgramPictures> m_pictures;
 };
 
 } // namespace kvtest

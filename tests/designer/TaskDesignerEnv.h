@@ -8,8 +8,6 @@
 #include "DesignerAnswers.h"
 #include "DesignerEnv.h"
 
-#include "components/ControlBuilders.h"
-#include "components/ProgramImages.h"
 #include "components/TreeViews.h"
 #include "designer/DesignerGroup.h"
 #include "designer/TaskDesigner.h"
@@ -18,7 +16,6 @@
 #include "foundation/TaskScripts.h"
 #include "foundation/TaskTree.h"
 #include "platform/core/Component.h"
-#include "platform/ui/ImgList.h"
 
 #include <QTemporaryDir>
 #include <memory>
@@ -36,9 +33,7 @@ protected:
         // the window's palette places the classes once per process: all of them are there first, as in the program
         RegisterDesignerClasses();
         // the program's pictures: a command column shows them, not its captions
-        m_images = std::make_unique<kv::TImageList>(nullptr, 16);
-        kv::FillProgramImageList(m_images.get(), 0);
-        kv::RegisterSharedImageLists(m_images.get(), nullptr);
+        m_pictures = std::make_unique<TProgramPictures>();
         if (IsSkipped())
             return;
         DomainID = kv::InsertTreeNode(QStringLiteral("Область"), 1, QString(), Admin.get(), 20001, 0, true);
@@ -53,8 +48,7 @@ protected:
             if (*it)
                 kv::Free(it->data());
         m_designers.clear();
-        kv::RegisterSharedImageLists(nullptr, nullptr);
-        m_images.reset();
+        m_pictures.reset();
         DbTest::TearDown();
     }
     // A designer window on the host's session with the task loaded, not yet shown.
@@ -116,7 +110,7 @@ protected:
 
 private:
     QTemporaryDir m_config;
-    std::unique_ptr<kv::TImageList> m_images;
+    std::unique_ptr<TProgramPictures> m_pictures;
     QList<QPointer<kv::TTaskDesignerDialog>> m_designers;
 };
 

@@ -146,6 +146,10 @@ TEST_P(DataSetFrameTest, RegisteredAndLoadedWithTheOrders)
     // the field list sits left of the inspector and above the SQL panel
     EXPECT_LT(frame->FieldListView->geometry().right(), frame->FieldInspector->parentWidget()->geometry().left());
     EXPECT_LT(frame->FieldListView->geometry().bottom(), frame->SQLPanel->geometry().top());
+    // the longest name is read whole beside its picture, with the margins of a list item
+    const QFontMetrics fm(frame->FieldListView->font());
+    EXPECT_GE(frame->FieldListView->columnWidth(0),
+              fm.horizontalAdvance(QStringLiteral("ORDER_DATE")) + frame->FieldListView->iconSize().width() + 12);
 }
 
 TEST_P(DataSetFrameTest, TheOrdersQueryIsProbedWithItsBinds)
