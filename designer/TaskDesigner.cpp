@@ -48,7 +48,7 @@ void RunDesignerStatement(TDbSession *session, const QString &sql)
 // The object's text with the width and height its row stores (none where the row stores none).
 QString WithStoredSize(QString text, const QString &stored)
 {
-    for (const QString tag : {QStringLiteral("Width"), QStringLiteral("Height")}) {
+    for (const QString &tag : {QStringLiteral("Width"), QStringLiteral("Height")}) {
         const QRegularExpression element(QStringLiteral("[ \\t]*<%1>[^<]*</%1>\\n?").arg(tag));
         const QRegularExpressionMatch kept = element.match(stored);
         const QRegularExpressionMatch shown = element.match(text);

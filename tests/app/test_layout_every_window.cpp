@@ -176,7 +176,7 @@ TEST_F(EveryWindowLayout, EveryButtonCaptionInspectorAndPaneIsWholeAtTheOpeningS
         EXPECT_TRUE(CheckModal(QStringLiteral("rights: ") + a->Caption(), [a] { a->Execute(); })) << a->Name().toStdString();
 
     // the task designer over tasks whose objects cover every centre editor and frame of the demo
-    for (const QString task : {QStringLiteral("Заказы"), QStringLiteral("Модальная форма"), QStringLiteral("Панели и формы"),
+    for (const QString &task : {QStringLiteral("Заказы"), QStringLiteral("Модальная форма"), QStringLiteral("Панели и формы"),
                                QStringLiteral("Клиенты и их заказы"), QStringLiteral("Действия и редакторы"),
                                QStringLiteral("Выгрузка в Excel"), QStringLiteral("Кнопки и файлы"),
                                QStringLiteral("Аналитика заказов"), QStringLiteral("Карточка клиента")}) {
