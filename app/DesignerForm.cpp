@@ -6,8 +6,6 @@
 #include "app/TaskPage.h"
 #include "components/ControlBuilders.h"
 #include <QFontMetrics>
-#include <QStyle>
-#include <QTreeWidgetItemIterator>
 #include "components/SplitPanels.h"
 #include "components/ToolBar.h"
 #include "components/TreeViews.h"
@@ -95,15 +93,7 @@ void TTaskDesignerFrame::Build()
     // and at first as wide as its names (with their IDs when those are shown) at their levels, opened or not,
     // up to half the window
     if (TTreeView *tree = TreeFrame->TreeView) {
-        int names = 0;
-        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-            int depth = 1;
-            for (QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent())
-                ++depth;
-            names = std::max(names, depth * tree->indentation() + tree->iconSize().width() + 4 +
-                                        fm.horizontalAdvance((*it)->text(0)) + 8);
-        }
-        const int wanted = column + edges + names + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const int wanted = column + edges + TreeNamesWidth(tree);
         if (wanted > TreePanel->Width())
             TreePanel->SetWidth(std::min(wanted, std::max(Width(), 600) / 2));
     }

@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <QTreeWidgetItemIterator>
+#include <QStyle>
+#include <algorithm>
 
 namespace kv {
 
@@ -126,6 +129,20 @@ void TObjectComboBox::paintEvent(QPaintEvent *)
     Canvas()->SetPainter(&painter);
     SafeCall([&] { DrawItem(index, field, state); });
     Canvas()->SetPainter(nullptr);
+}
+
+int TreeNamesWidth(const TTreeView *tree)
+{
+    const QFontMetrics fm(tree->font());
+    int names = 0;
+    for (QTreeWidgetItemIterator it(const_cast<TTreeView *>(tree)); *it; ++it) {
+        int depth = 1;
+        for (QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent())
+            ++depth;
+        names = std::max(names, depth * tree->indentation() + tree->iconSize().width() + 4 +
+                                    fm.horizontalAdvance((*it)->text(0)) + 8);
+    }
+    return names + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 }
 
 } // namespace kv

@@ -36,6 +36,10 @@ private:
     int m_ticks = 0;
 };
 
+// The width a tree needs to show every name whole at its level, opened or not, with its picture and a
+// vertical scroll bar.
+int TreeNamesWidth(const TTreeView *tree);
+
 // Owner-drawn combo box of task objects: item 0 is "none", every other item carries a task
 // object ID as its object and is drawn with the designer's icon of the object's type.
 class TObjectComboBox : public TComboBox {

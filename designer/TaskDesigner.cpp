@@ -156,6 +156,10 @@ bool TTaskDesignerDialog::LoadTask(const QString &id, bool isNew)
         }
     }
     FillTree();
+    // the tree at first as wide as its names, up to two fifths of the window
+    const int wanted = TreeNamesWidth(TreeView) + TreePanel->SizeBarWidth() + 6;
+    if (wanted > TreePanel->Width())
+        TreePanel->SetWidth(std::min(wanted, std::max(Width(), 600) * 2 / 5));
     int selected = 0;
     if (SaveKind() != stNone) {
         TSave save(this, SaveKind(), SettingsKey());
