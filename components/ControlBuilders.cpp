@@ -10,6 +10,7 @@
 #include "platform/ui/StdCtrls.h"
 
 #include <QEvent>
+#include <QRadioButton>
 #include <QHelpEvent>
 #include <QIODevice>
 #include <QPointer>
@@ -272,6 +273,17 @@ void DrawImageAndText(TCanvas *canvas, const QRect &rect, const QString &text, i
         QRect r = rect.translated(18, 2);
         canvas->DrawText(text, r, dtSingleLine | dtEndEllipsis | dtNoPrefix);
     }
+}
+
+int RadioGroupFitWidth(const TRadioGroup *group, int least)
+{
+    int widest = 0;
+    for (int i = 0; i < group->Items()->Count(); ++i)
+        if (QRadioButton *b = group->Buttons(i))
+            widest = std::max(widest, b->sizeHint().width());
+    // each column's button stands 6 pixels in; the frame around them as the group has it now
+    const int frame = group->Width() - group->AlignRect().width();
+    return std::max(least, frame + std::max(group->Columns(), 1) * (widest + 6));
 }
 
 } // namespace kv

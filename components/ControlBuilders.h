@@ -13,6 +13,7 @@
 class QIODevice;
 
 namespace kv {
+class TRadioGroup;
 
 class TCanvas;
 class TComboBox;
@@ -94,5 +95,8 @@ TMenuItem *AddSubMenuItemTagged(TMenuItem *parent, const QString &caption, int t
 // Fills the rectangle, draws the image of the 16-pixel list at (left + 1, top) and the text on one
 // line with an end ellipsis 18 pixels right and 2 down; nothing without the shared list.
 void DrawImageAndText(TCanvas *canvas, const QRect &rect, const QString &text, int imageIndex);
+
+// The width at which the radio group shows every caption whole in its columns, at least `least`.
+int RadioGroupFitWidth(const TRadioGroup *group, int least);
 
 } // namespace kv

@@ -94,6 +94,15 @@ TLogicTreeSide BuildLogicTreeSide(TWinControl *frame, const QList<TAction *> &ad
     side.Tree = SetupControl(new TBaseTreeView(frame), QStringLiteral("TreeView"), side.Panel, alClient);
     side.Tree->SetWidth(350);
     side.Tree->SetReadOnly(true);
+    // nested in a narrow place (a switch's condition in the designer's centre), the tree leaves the condition's
+    // editors their room
+    auto fit = [panel = side.Panel, frame](QObject *) {
+        const int most = std::max(panel->Constraints()->MinWidth(), frame->Width() / 3);
+        if (frame->Width() > 0 && panel->Width() > most)
+            panel->SetWidth(most);
+    };
+    frame->OnResize = fit;
+    fit(nullptr);
     return side;
 }
 
@@ -193,6 +202,7 @@ void TRunConditionFrame::LoadConditions(TRunConditionItems *list, bool addFirst)
                                 QStringLiteral("Меньше"), QStringLiteral("Меньше или равно"),
                                 QStringLiteral("Любое вхождение")})
         ConditionType->Items()->Add(text);
+    ConditionType->SetWidth(RadioGroupFitWidth(ConditionType, 130));
     m_loading = true;
     ConditionType->SetItemIndex(0);
     m_loading = false;

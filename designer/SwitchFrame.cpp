@@ -231,6 +231,7 @@ void TDesignSwitchFrame::TreeChange(TTreeNode *node)
         OperationGroup->SetColumns(3);
         for (const QString &text : {QStringLiteral("ЕСЛИ"), QStringLiteral("ИНАЧЕ ЕСЛИ"), QStringLiteral("ИНАЧЕ")})
             OperationGroup->Items()->Add(text);
+        OperationGroup->SetWidth(RadioGroupFitWidth(OperationGroup, 300));
         const TTaskSwitchItem *prev = SwitchNodeItem(node->GetPrevSibling());
         const TTaskSwitchItem *next = SwitchNodeItem(node->GetNextSibling());
         const bool enabled = item->Operation() != otNone && prev;

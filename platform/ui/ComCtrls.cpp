@@ -745,6 +745,9 @@ TTreeView::TTreeView(TComponent *owner) : TControlT<QTreeWidget>(owner)
     SetBounds(0, 0, 121, 97);
     setHeaderHidden(true);
     setColumnCount(1);
+    // a name wider than the tree scrolls sideways instead of losing its end
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     setItemDelegate(new TreeDrawDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     QObject::connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *cur, QTreeWidgetItem *prev) {

@@ -422,7 +422,8 @@ protected:
     void resizeEvent(QResizeEvent *e) override
     {
         W::resizeEvent(e);
-        kv::SafeCall([&] { this->WidgetResized(e->size()); });
+        // a scroll area hands its viewport's resize here too: the control's size is the widget's own
+        kv::SafeCall([&] { this->WidgetResized(this->size()); });
     }
     void moveEvent(QMoveEvent *e) override
     {

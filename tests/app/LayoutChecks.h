@@ -1,4 +1,7 @@
 #pragma once
+#include <QScrollBar>
+#include <QRadioButton>
+#include <QHeaderView>
 // What a person sees wrong in a window at the size it has: a button cut by its bar or window or lying over
 // another control, a caption longer than its control (the font's own metrics), an inspector without room
 // for values, a pane narrower than its content (a tree cutting its names). One line per fault, naming the
@@ -97,10 +100,15 @@ inline QSize CaptionNeed(const QWidget *w)
         const QFontMetrics fm(b->font());
         return {fm.horizontalAdvance(QString(b->text()).remove(QLatin1Char('&'))) + 8, fm.height() + 2};
     }
-    if (dynamic_cast<const kv::TCheckBox *>(w) || dynamic_cast<const kv::TRadioButton *>(w)) {
+    // a radio group's own buttons are plain Qt buttons
+    if (dynamic_cast<const kv::TCheckBox *>(w) || dynamic_cast<const kv::TRadioButton *>(w) ||
+        qobject_cast<const QRadioButton *>(w)) {
         auto *b = static_cast<const QAbstractButton *>(w);
         if (b->text().isEmpty())
             return {};
+        // a group shares its height among its buttons: only the caption's width tells a cut
+        if (!dynamic_cast<const kv::TRadioButton *>(w) && !dynamic_cast<const kv::TCheckBox *>(w))
+            return {b->sizeHint().width(), 0};
         return b->sizeHint();
     }
     return {};
@@ -110,6 +118,10 @@ inline QSize CaptionNeed(const QWidget *w)
 inline int TreeFaults(const QTreeWidget *tree, QStringList &faults)
 {
     const QFontMetrics fm(tree->font());
+    // a tree whose column holds its widest name scrolls sideways to it: nothing is cut
+    if (tree->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+        tree->header()->sectionResizeMode(0) == QHeaderView::ResizeToContents)
+        return 0;
     const int room = tree->viewport()->width();
     int worst = 0;
     for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(tree)); *it; ++it) {

@@ -3,6 +3,7 @@
 #include "PrintHelpers.h"
 #include "platform/core/Published.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include <QAbstractItemView>
@@ -62,6 +63,35 @@ TEST_F(FormFixture, PlacedControlsAlignInTheClassLibraryOrder)
     form->SetBounds(0, 0, 500, 400);
     EXPECT_EQ(client->BoundsRect(), QRect(40, 45, 410, 330));
     EXPECT_EQ(right->Left(), 450);
+}
+
+// A scroll area hears its viewport's resizes as its own: a tree, memo or list filling a panel kept shrinking to its
+// viewport's size each time its window showed, leaving an empty strip beside and under it.
+TEST_F(FormFixture, ScrollingControlsKeepTheirAlignedPlaceWhenShownAndResized)
+{
+    TPanel *side = Panel("Side", alLeft, 200);
+    TPanel *bottom = Panel("Bottom", alBottom, 80, side);
+    std::vector<TWinControl *> fillers;
+    auto *tree = Place(new TTreeView(form.get()), "Tree", side, alClient);
+    for (int i = 0; i < 60; ++i)
+        tree->AddChild(nullptr, QStringLiteral("Узел с длинным названием номер %1").arg(i));
+    fillers.push_back(tree);
+    fillers.push_back(Place(new TMemo(form.get()), "Memo", bottom, alClient));
+    fillers.push_back(Place(new TListBox(form.get()), "List", form.get(), alClient));
+    for (int round = 0; round < 3; ++round) {
+        form->Show();
+        QApplication::processEvents();
+        for (TWinControl *c : fillers) {
+            SCOPED_TRACE(c->Name().toStdString() + " round " + std::to_string(round));
+            // where the parent's alignment puts it, in the stored bounds and on the screen
+            const QRect shown = c->BoundsRect();
+            c->Parent()->Realign();
+            EXPECT_EQ(shown, c->BoundsRect());
+            EXPECT_EQ(c->Widget()->geometry(), c->BoundsRect());
+        }
+        form->Hide();
+        form->SetBounds(0, 0, 400 + 60 * round, 300 + 40 * round);
+    }
 }
 
 TEST_F(FormFixture, LeftZeroInsertedGoesFirstAndPlacedAfterSiblingsGoesLast)
