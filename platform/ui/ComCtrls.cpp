@@ -738,6 +738,18 @@ private:
 };
 } // namespace
 
+void TTreeView::updateGeometries()
+{
+    if (!m_fittingColumn && columnCount() == 1) {
+        m_fittingColumn = true;
+        const int wanted = std::max(viewport()->width(), sizeHintForColumn(0));
+        if (header()->sectionSize(0) != wanted)
+            header()->resizeSection(0, wanted);
+        m_fittingColumn = false;
+    }
+    QTreeWidget::updateGeometries();
+}
+
 TTreeView::TTreeView(TComponent *owner) : TControlT<QTreeWidget>(owner)
 {
     InitColor(clWindow, false);
@@ -745,9 +757,9 @@ TTreeView::TTreeView(TComponent *owner) : TControlT<QTreeWidget>(owner)
     SetBounds(0, 0, 121, 97);
     setHeaderHidden(true);
     setColumnCount(1);
-    // a name wider than the tree scrolls sideways instead of losing its end
+    // a name wider than the tree scrolls sideways instead of losing its end (the column is fitted once the rows
+    // are laid out: a header sized to its contents would measure rows in the middle of an expand)
     header()->setStretchLastSection(false);
-    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     setItemDelegate(new TreeDrawDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     QObject::connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *cur, QTreeWidgetItem *prev) {

@@ -342,9 +342,12 @@ protected:
     QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
     // A tree that drags its nodes itself keeps its selection while the mouse drags.
     void mouseMoveEvent(QMouseEvent *e) override;
+    // The column as wide as the widest shown name, at least the view: a longer name scrolls sideways.
+    void updateGeometries() override;
 
 private:
     TTreeNode *NewNode(const QString &text, void *data);
+    bool m_fittingColumn = false;
     TCustomImageList *m_images = nullptr;
     TCustomImageList *m_stateImages = nullptr;
     bool m_hideSelection = true;

@@ -119,8 +119,11 @@ inline int TreeFaults(const QTreeWidget *tree, QStringList &faults)
 {
     const QFontMetrics fm(tree->font());
     // a tree whose column holds its widest name scrolls sideways to it: nothing is cut
+    struct Column : QTreeWidget {
+        using QTreeWidget::sizeHintForColumn;
+    };
     if (tree->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
-        tree->header()->sectionResizeMode(0) == QHeaderView::ResizeToContents)
+        tree->columnWidth(0) >= static_cast<const Column *>(tree)->sizeHintForColumn(0))
         return 0;
     const int room = tree->viewport()->width();
     int worst = 0;
