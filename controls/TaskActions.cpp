@@ -1,8 +1,11 @@
 #include "controls/TaskActions.h"
+#include "platform/core/Colors.h"
 
 #include "foundation/Host.h"
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/TaskObjects.h"
+
+#include <QTabBar>
 
 namespace kv {
 
@@ -147,10 +150,69 @@ void TTaskToolBar::ArrangeObjects()
 
 // ---- page control ----
 
-TTaskPageControl::TTaskPageControl(TComponent *owner) : TMPageControl(owner)
+TTaskPageControl::TTaskPageControl(TComponent *owner)
+    : TMPageControl(owner), m_tabColors(new TRzTabColors(Widget())), m_textColors(new TRzTextColors(Widget()))
 {
     SetParentColor(false);
+    SetColor(clBtnFace);
     SetHotTrack(true);
+    m_tabColors->OnChange = [this] { ApplyTabLook(); };
+    m_textColors->OnChange = [this] { ApplyTabLook(); };
+    ApplyTabLook();
+}
+
+QString TTaskPageControl::TabStyleSheet() const
+{
+    const bool vertical = m_tabOrientation == rz::toLeft || m_tabOrientation == rz::toRight;
+    auto css = [](TColor c) { return ColorToQColor(c).name(); };
+    // only what keeps Qt's own tab drawing (sizes, fonts, caption colours) unless coloured tabs are asked
+    QString tab, selected, hover, disabled;
+    if (m_tabHeight > 0)
+        tab += QStringLiteral("%1: %2px;").arg(vertical ? QStringLiteral("width") : QStringLiteral("height")).arg(m_tabHeight);
+    if (m_tabWidth > 0)
+        tab += QStringLiteral("%1: %2px;").arg(vertical ? QStringLiteral("height") : QStringLiteral("width")).arg(m_tabWidth);
+    if (m_textColors->Unselected() != clBtnText)
+        tab += QStringLiteral("color: %1;").arg(css(m_textColors->Unselected()));
+    if (m_textColors->Selected() != clBtnText)
+        selected += QStringLiteral("color: %1;").arg(css(m_textColors->Selected()));
+    if (m_textColors->Disabled() != clGrayText)
+        disabled += QStringLiteral("color: %1;").arg(css(m_textColors->Disabled()));
+    if (m_boldCurrentTab) // Qt sizes the current tab at this font, so its bold caption stays whole
+        selected += QStringLiteral("font-weight: bold;");
+    if (HotTrack()) {
+        const TColor hot = m_hotTrackColorSource == rz::htcsTabColor ? m_tabColors->HighlightBar() : m_hotTrackColor;
+        hover += QStringLiteral("color: %1;").arg(css(hot));
+    }
+    if (m_useColoredTabs) {
+        static const char *edge[] = {"top", "bottom", "left", "right"};
+        tab += QStringLiteral("background: %1; border: 1px solid %2; padding: 4px 8px;")
+                   .arg(css(m_tabColors->Unselected()), css(m_flatColor));
+        selected += QStringLiteral("background: %1; border-%2: 3px solid %3;")
+                        .arg(css(Color()), QLatin1String(edge[m_tabOrientation]), css(m_tabColors->HighlightBar()));
+    }
+    QString sheet;
+    const struct {
+        const char *state;
+        const QString &rule;
+    } rules[] = {{"", tab}, {":selected", selected}, {":hover", hover}, {":disabled", disabled}};
+    for (const auto &r : rules)
+        if (!r.rule.isEmpty())
+            sheet += QStringLiteral("QTabBar::tab%1 { %2 }\n").arg(QLatin1String(r.state), r.rule);
+    return sheet;
+}
+
+void TTaskPageControl::ApplyTabLook()
+{
+    static const QTabWidget::TabPosition positions[] = {QTabWidget::North, QTabWidget::South, QTabWidget::West,
+                                                        QTabWidget::East};
+    setTabPosition(positions[m_tabOrientation]);
+    // Qt's triangular tab is the nearest to the cut ones; the default single slant keeps the usual tab
+    const bool cut = m_tabStyle == rz::tsDoubleSlant || m_tabStyle == rz::tsBackSlant || m_tabStyle == rz::tsCutCorner;
+    setTabShape(cut ? QTabWidget::Triangular : QTabWidget::Rounded);
+    tabBar()->setLayoutDirection(m_tabSequence == rz::tsReverse ? Qt::RightToLeft : Qt::LeftToRight);
+    const QString sheet = TabStyleSheet();
+    if (tabBar()->styleSheet() != sheet)
+        tabBar()->setStyleSheet(sheet);
 }
 
 TTaskTabSheet::TTaskTabSheet(TComponent *owner) : TTabSheet(owner), m_events(new TTaskEvents(this)) {}

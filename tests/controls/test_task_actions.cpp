@@ -16,11 +16,15 @@
 #include "taskmodel/ObjectTypes.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
+#include "tests/common/Screenshots.h"
 #include "tests/taskmodel/TestTaskHost.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QTabBar>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -477,8 +481,9 @@ TEST_F(TaskActionsTest, ObjectAndIconListIdsAreKeptAlikeByEveryClass)
             ASSERT_TRUE(protocol && protocol->SetOID);
             protocol->SetOID(o, 77);
             EXPECT_EQ(c.oid(o), 77);
-            if (c.events)
+            if (c.events) {
                 EXPECT_EQ(c.events(o)->OID(), 77);
+            }
         }
         QStringList names;
         for (const TPropInfo &p : GetPropList(o))
@@ -490,10 +495,12 @@ TEST_F(TaskActionsTest, ObjectAndIconListIdsAreKeptAlikeByEveryClass)
         }
         ASSERT_GE(at, 0) << names.join(QLatin1Char(';')).toStdString();
         EXPECT_EQ(names.lastIndexOf(QStringLiteral("ImageListID")), at) << "published once";
-        if (c.before)
+        if (c.before) {
             EXPECT_EQ(names.value(at - 1).toStdString(), c.before) << names.join(QLatin1Char(';')).toStdString();
-        if (c.after)
+        }
+        if (c.after) {
             EXPECT_EQ(names.value(at + 1).toStdString(), c.after) << names.join(QLatin1Char(';')).toStdString();
+        }
         EXPECT_FALSE(ObjectToText(o).contains(QLatin1String("<ImageListID>")));
         SetPropValue(o, QStringLiteral("ImageListID"), 6);
         EXPECT_TRUE(ObjectToText(o).contains(QLatin1String("<ImageListID>6</ImageListID>")));
@@ -561,5 +568,195 @@ TEST_F(TaskActionsTest, ShortCutsWorkOnlyOnTheShownPage)
         press();
         ASSERT_EQ(m_fired.size(), 1u);
         EXPECT_EQ(m_fired[0].ObjectId, 10 + shown);
+    }
+}
+
+// Every tab property the designer lists for the page control is read from a task text, kept and written
+// back as it stood; what the stored list names but the page control does not hold is only this list's
+// business, so a name missing from the class fails here.
+TEST_F(TaskActionsTest, PageControlKeepsEveryListedTabPropertyThroughATaskText)
+{
+    const struct {
+        const char *name, *value;
+    } values[] = {
+        {"AlignTab", "True"}, {"BoldCurrentTab", "False"}, {"Color", "65535"}, {"FlatColor", "255"},
+        {"HotTrack", "False"}, {"HotTrackColor", "16711680"}, {"HotTrackColorType", "htctComplement"},
+        {"HotTrackColorSource", "htcsTabColor"}, {"HotTrackStyle", "htsText"}, {"ShowCardFrame", "False"},
+        {"ImageAlignment", "taRightJustify"}, {"ImageAlignmentVertical", "taAlignBottom"}, {"ImageMargin", "9"},
+        {"ImagePosition", "ipTop"}, {"ShowFullFrame", "False"}, {"ShowMenuButton", "True"}, {"UseGradients", "False"},
+        {"TabHints", "True"}, {"Transparent", "True"}, {"TabOrientation", "toLeft"}, {"TabSequence", "tsReverse"},
+        {"TabStyle", "tsRoundCorners"}, {"TabHeight", "28"}, {"TabWidth", "90"}, {"TextAlignment", "taLeftJustify"},
+        {"TextAlignmentVertical", "taAlignTop"}, {"TextOrientation", "orVertical"}, {"UseColoredTabs", "True"},
+        {"ParentCtl3D", "False"},
+    };
+    const struct {
+        const char *record, *name, *value;
+    } records[] = {
+        {"TabColors", "HighlightBar", "32768"}, {"TabColors", "Shadow", "8421504"}, {"TabColors", "Unselected", "12632256"},
+        {"TextColors", "Disabled", "8421376"}, {"TextColors", "Selected", "128"}, {"TextColors", "Unselected", "8388608"},
+    };
+    QString text = QStringLiteral("<TTaskPageControl>");
+    for (const auto &v : values)
+        text += QStringLiteral("\n\t<%1>%2</%1>").arg(QLatin1String(v.name), QLatin1String(v.value));
+    for (const char *record : {"TabColors", "TextColors"}) {
+        text += QStringLiteral("\n\t<%1>").arg(QLatin1String(record));
+        for (const auto &r : records)
+            if (qstrcmp(r.record, record) == 0)
+                text += QStringLiteral("\n\t\t<%1>%2</%1>").arg(QLatin1String(r.name), QLatin1String(r.value));
+        text += QStringLiteral("\n\t</%1>").arg(QLatin1String(record));
+    }
+    text += QStringLiteral("\n</TTaskPageControl>");
+
+    TTaskCollectionObject *row = Row(40, obtPageControl, text);
+    auto *pc = dynamic_cast<TTaskPageControl *>(CreateTaskObject(m_form, m_form, row, TTaskEventSink(), nullptr));
+    ASSERT_NE(pc, nullptr);
+    const QString written = TaskObjectToText(pc, obtPageControl);
+    for (const auto &v : values)
+        EXPECT_TRUE(written.contains(QStringLiteral("\n\t<%1>%2</%1>").arg(QLatin1String(v.name), QLatin1String(v.value))))
+            << v.name << "\n" << written.toStdString();
+    for (const auto &r : records)
+        EXPECT_TRUE(written.contains(QStringLiteral("\n\t\t<%1>%2</%1>").arg(QLatin1String(r.name), QLatin1String(r.value))))
+            << r.record << "." << r.name << "\n" << written.toStdString();
+    // a second object read from what was written writes the same text
+    auto *again = dynamic_cast<TTaskPageControl *>(
+        CreateTaskObject(m_form, m_form, Row(41, obtPageControl, written), TTaskEventSink(), nullptr));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(TaskObjectToText(again, obtPageControl).toStdString(), written.toStdString());
+
+    // every name of the designer's list for the page control is one the class publishes
+    QStringList missing;
+    for (const QString &name : ObjectTypeInfo(obtPageControl)->Class.Properties.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!IsPublishedProp(pc, name))
+            missing << name;
+    EXPECT_EQ(missing.join(QLatin1Char(';')).toStdString(), "");
+
+    // the defaults are not written (HotTrack, the base's, always is)
+    auto *plain = Make<TTaskPageControl>(obtPageControl);
+    const QString defaults = TaskObjectToText(plain, obtPageControl);
+    for (const auto &v : values) {
+        if (qstrcmp(v.name, "HotTrack") != 0) {
+            EXPECT_FALSE(defaults.contains(QStringLiteral("<%1>").arg(QLatin1String(v.name)))) << v.name;
+        }
+    }
+    EXPECT_FALSE(defaults.contains(QStringLiteral("<TabColors>")));
+}
+
+// What Qt's tab widget can show of the tab look shows at run time: the bar on the side the orientation
+// names, the cut shapes, the asked height and the reversed order.
+TEST_F(TaskActionsTest, PageControlShowsTabPositionStyleHeightAndOrder)
+{
+    auto *pc = Make<TTaskPageControl>(obtPageControl);
+    pc->SetParent(m_form);
+    pc->SetBounds(0, 0, 400, 300);
+    for (const char *caption : {"Первая", "Вторая"}) {
+        auto *s = Make<TTaskTabSheet>(obtTabPage);
+        s->SetPageControl(pc);
+        s->SetCaption(QString::fromUtf8(caption));
+    }
+    m_form->Show();
+    QCoreApplication::processEvents();
+    QTabBar *bar = pc->tabBar();
+    auto page = [&] { return QRect(pc->currentWidget()->mapTo(pc, QPoint()), pc->currentWidget()->size()); };
+    auto barRect = [&] { return QRect(bar->mapTo(pc, QPoint()), bar->size()); };
+
+    const struct {
+        rz::TRzTabOrientation orientation;
+        std::function<bool(const QRect &bar, const QRect &page)> placed;
+        QTabBar::Shape rounded, triangular;
+    } sides[] = {
+        {rz::toTop, [](const QRect &b, const QRect &p) { return b.bottom() <= p.top(); }, QTabBar::RoundedNorth, QTabBar::TriangularNorth},
+        {rz::toBottom, [](const QRect &b, const QRect &p) { return b.top() >= p.bottom(); }, QTabBar::RoundedSouth, QTabBar::TriangularSouth},
+        {rz::toLeft, [](const QRect &b, const QRect &p) { return b.right() <= p.left(); }, QTabBar::RoundedWest, QTabBar::TriangularWest},
+        {rz::toRight, [](const QRect &b, const QRect &p) { return b.left() >= p.right(); }, QTabBar::RoundedEast, QTabBar::TriangularEast},
+    };
+    for (const auto &side : sides) {
+        SCOPED_TRACE(int(side.orientation));
+        pc->SetTabOrientation(side.orientation);
+        pc->SetTabStyle(rz::tsSingleSlant);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(side.placed(barRect(), page())) << "bar " << barRect().x() << "," << barRect().y() << " "
+                                                    << barRect().width() << "x" << barRect().height();
+        EXPECT_EQ(bar->shape(), side.rounded);
+        for (rz::TRzTabStyle style : {rz::tsDoubleSlant, rz::tsBackSlant, rz::tsCutCorner}) {
+            pc->SetTabStyle(style);
+            EXPECT_EQ(bar->shape(), side.triangular) << int(style);
+        }
+        for (rz::TRzTabStyle style : {rz::tsRoundCorners, rz::tsSquareCorners}) {
+            pc->SetTabStyle(style);
+            EXPECT_EQ(bar->shape(), side.rounded) << int(style);
+        }
+    }
+
+    pc->SetTabOrientation(rz::toTop);
+    pc->SetTabStyle(rz::tsSingleSlant);
+    QCoreApplication::processEvents();
+    const int natural = bar->tabRect(0).height();
+    const int tall = natural + QFontMetrics(bar->font()).height() * 2;
+    pc->SetTabHeight(tall);
+    QCoreApplication::processEvents();
+    EXPECT_GE(bar->tabRect(0).height(), tall);
+    EXPECT_LE(bar->tabRect(0).height(), tall + 8);
+    EXPECT_LE(barRect().bottom(), page().top());
+
+    EXPECT_LT(bar->tabRect(0).left(), bar->tabRect(1).left());
+    pc->SetTabSequence(rz::tsReverse);
+    QCoreApplication::processEvents();
+    EXPECT_GT(bar->tabRect(0).left(), bar->tabRect(1).left()) << "the first tab stands rightmost";
+}
+
+// The current tab's caption is bold and every caption stands whole: each tab is wide enough for its
+// caption at the font it is drawn with (bold for the current one), whichever tab is current and on
+// whichever side the tabs stand. Turned off, every caption is sized at the control's own font.
+TEST_F(TaskActionsTest, PageControlTabsHoldTheirWholeCaptionsWithTheCurrentOneBold)
+{
+    auto *pc = Make<TTaskPageControl>(obtPageControl);
+    pc->SetParent(m_form);
+    m_form->SetBounds(0, 0, 760, 560);
+    pc->SetBounds(0, 0, 740, 520);
+    const QStringList captions = {QStringLiteral("Заказы"), QStringLiteral("Покупатели и их адреса"),
+                                  QStringLiteral("Итоги по месяцам"), QStringLiteral("Ш")};
+    for (const QString &caption : captions) {
+        auto *s = Make<TTaskTabSheet>(obtTabPage);
+        s->SetPageControl(pc);
+        s->SetCaption(caption);
+    }
+    m_form->Show();
+    QCoreApplication::processEvents();
+    QTabBar *bar = pc->tabBar();
+    ASSERT_EQ(bar->count(), captions.size());
+    const int hspace = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+    QFont boldFont = pc->font();
+    boldFont.setBold(true);
+    const QFontMetrics boldFm(boldFont), plainFm(pc->font());
+    ASSERT_GT(boldFm.horizontalAdvance(captions[1]), plainFm.horizontalAdvance(captions[1])) << "the font has a bold face";
+
+    const struct {
+        rz::TRzTabOrientation side;
+        bool bold;
+        const char *shot;
+    } looks[] = {{rz::toTop, true, "page-control-bold-tab.png"},
+                 {rz::toLeft, true, "page-control-bold-tab-left.png"},
+                 {rz::toTop, false, nullptr}};
+    for (const auto &look : looks) {
+        SCOPED_TRACE(testing::Message() << "side " << int(look.side) << " bold " << look.bold);
+        pc->SetTabOrientation(look.side);
+        pc->SetBoldCurrentTab(look.bold);
+        for (int current = 0; current < captions.size(); ++current) {
+            SCOPED_TRACE(current);
+            pc->SetActivePageIndex(current);
+            QCoreApplication::processEvents();
+            for (int i = 0; i < captions.size(); ++i) {
+                const QFontMetrics &fm = look.bold && i == current ? boldFm : plainFm;
+                const QRect r = bar->tabRect(i);
+                EXPECT_GE(look.side == rz::toTop ? r.width() : r.height(), fm.horizontalAdvance(captions[i]) + hspace)
+                    << captions[i].toStdString() << (i == current ? " (current)" : "");
+                EXPECT_TRUE(bar->rect().contains(r)) << captions[i].toStdString();
+            }
+        }
+        if (look.shot) {
+            pc->SetActivePageIndex(1);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(m_form->grab().save(kvtest::ScreenshotPath(QString::fromLatin1(look.shot))));
+        }
     }
 }

@@ -19,6 +19,8 @@
 #include "tests/common/ModalAnswers.h"
 #include "tests/common/Screenshots.h"
 
+#include <QFontMetrics>
+#include <QStyle>
 #include <QTabBar>
 
 using namespace kv;
@@ -417,6 +419,57 @@ TEST_P(SurfaceDesigner, APageShownByItsTabTakesWhatIsPlacedOnIt)
     ClickMouse(Overlay(), tabAt(0));
     EXPECT_EQ(control->ActivePage(), CtlOf(first->ID()));
     EXPECT_FALSE(CtlOf(button->ID())->Widget()->isVisible());
+}
+
+// The tab look set in the inspector shows on the surface at once: the bar goes to the side the orientation
+// names and takes the cut shape, and the row keeps the new values.
+TEST_P(SurfaceDesigner, ThePageControlShowsTheTabSideAndStyleSetInTheInspector)
+{
+    Open();
+    TTaskCollectionObject *pages =
+        Drop(obtPageControl, QRect(At(4).topLeft() + QPoint(40, 40), QSize(320, 200)), QStringLiteral("Страницы"));
+    ASSERT_NE(pages, nullptr);
+    auto *control = dynamic_cast<TTaskPageControl *>(CtlOf(pages->ID()));
+    ASSERT_NE(control, nullptr);
+    const QRect area = At(pages->ID());
+    ASSERT_NE(Drop(obtTabPage, area.center(), QStringLiteral("Первая")), nullptr);
+    ASSERT_NE(Drop(obtTabPage, QPoint(area.right() - 24, area.top() + 8), QStringLiteral("Вторая страница")), nullptr);
+    ASSERT_EQ(control->PageCount(), 2);
+    control->SetActivePageIndex(0);
+    QTabBar *bar = control->tabBar();
+    const auto tabAt = [&](int i) { return bar->tabRect(i).center() + bar->mapTo(D->Surface()->Surface->ClientWidget(), QPoint()); };
+    ClickMouse(Overlay(), tabAt(0));
+    ASSERT_EQ(TTaskDesignerDialog::NodeRow(D->TreeView->Selected()), pages);
+
+    const auto set = [&](const char *name, const char *value) {
+        const int at = D->ClassInspector->IndexOfPath(QString::fromLatin1(name));
+        ASSERT_GE(at, 0) << name;
+        ASSERT_TRUE(D->ClassInspector->SetValue(at, QString::fromLatin1(value))) << name;
+        QApplication::processEvents();
+    };
+    auto barRect = [&] { return QRect(bar->mapTo(control->Widget(), QPoint()), bar->size()); };
+    auto page = [&] { return QRect(control->currentWidget()->mapTo(control->Widget(), QPoint()), control->currentWidget()->size()); };
+    EXPECT_LE(barRect().bottom(), page().top());
+
+    set("TabOrientation", "toBottom");
+    EXPECT_GE(barRect().top(), page().bottom()) << "the tabs stand under the page";
+    set("TabStyle", "tsDoubleSlant");
+    EXPECT_EQ(bar->shape(), QTabBar::TriangularSouth);
+    set("TabOrientation", "toLeft");
+    EXPECT_LE(barRect().right(), page().left()) << "the tabs stand left of the page";
+    EXPECT_EQ(bar->shape(), QTabBar::TriangularWest);
+    EXPECT_TRUE(pages->XML().contains(QStringLiteral("<TabOrientation>toLeft</TabOrientation>"))) << pages->XML().toStdString();
+    EXPECT_TRUE(pages->XML().contains(QStringLiteral("<TabStyle>tsDoubleSlant</TabStyle>")));
+    EXPECT_EQ(pages->XML(), TaskObjectToText(control, obtPageControl));
+    // every caption whole: the current one at the bold font, the other at the control's own
+    QFont boldFont = control->font();
+    boldFont.setBold(true);
+    const int hspace = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+    for (int i = 0; i < bar->count(); ++i) {
+        const QFontMetrics fm(i == bar->currentIndex() ? boldFont : control->font());
+        EXPECT_GE(bar->tabRect(i).height(), fm.horizontalAdvance(bar->tabText(i)) + hspace) << i;
+    }
+    EXPECT_TRUE(D->Surface()->grab().save(ScreenshotPath(QStringLiteral("designer-page-tabs-left-%1.png").arg(QString::fromStdString(GetParam())))));
 }
 
 KV_DB_TEST_ENGINES(SurfaceDesigner);
