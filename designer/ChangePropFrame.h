@@ -1,7 +1,7 @@
 #pragma once
 // The editor of a change-of-properties object in the designer's centre: its ordered list of changes, each
 // a target object, one of its property paths and where the new value comes from.
-#include "designer/DesignFrames.h"
+#include "designer/BaseDesignFrame.h"
 
 namespace kv {
 

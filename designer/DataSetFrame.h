@@ -5,7 +5,7 @@
 // field with their filter condition. The dialog asks the name, type and caption of a new attribute
 // field or of a copy.
 #include "components/BaseForms.h"
-#include "designer/DesignFrames.h"
+#include "designer/BaseDesignFrame.h"
 #include "platform/db/DbTypes.h"
 #include "taskmodel/SqlProbe.h"
 

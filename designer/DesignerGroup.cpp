@@ -1,7 +1,8 @@
 #include "designer/DesignerGroup.h"
 
 #include "components/TreeViews.h"
-#include "designer/DesignFrames.h"
+#include "designer/BaseDesignFrame.h"
+#include "designer/DesignFrameRegistry.h"
 #include "platform/ui/WindowLock.h"
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/TaskObjects.h"

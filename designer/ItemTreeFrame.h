@@ -3,7 +3,7 @@
 // Excel sheets, analytics): the tree filled in collection order, the selected item in an inspector,
 // renaming in place, moving among siblings, re-parenting by drag and drop, deleting with its
 // descendants after one question (two when the node has children).
-#include "designer/DesignFrames.h"
+#include "designer/BaseDesignFrame.h"
 
 namespace kv {
 

@@ -2,7 +2,7 @@
 // The editor frames of an SQL script and of a messages object in the designer's centre: the object's SQL
 // in an SQL memo, its bind variables in a list (name, for a script the direction, the object and the value
 // each is bound to) with an inspector. The two are one design; the messages' binds have no direction.
-#include "designer/DesignFrames.h"
+#include "designer/BaseDesignFrame.h"
 #include "taskmodel/TaskMessages.h"
 #include "taskmodel/TaskSqlScript.h"
 

@@ -2,7 +2,7 @@
 // The editor of a switch object in the designer's centre: its items as a tree of groups, IF / ELSE IF /
 // ELSE conditions and called objects, with the editor of the selected item beside it (the run-condition
 // tree of a condition, the object and function of a call).
-#include "designer/DesignFrames.h"
+#include "designer/BaseDesignFrame.h"
 
 namespace kv {
 

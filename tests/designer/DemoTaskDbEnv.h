@@ -9,7 +9,8 @@
 #include "../taskmodel/TestTaskHost.h"
 #include "DesignerEnv.h"
 
-#include "designer/DesignFrames.h"
+#include "designer/BaseDesignFrame.h"
+#include "designer/DesignFrameRegistry.h"
 #include "platform/db/DbScript.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"

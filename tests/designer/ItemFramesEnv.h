@@ -6,6 +6,7 @@
 
 #include "components/SmallPieces.h"
 #include "components/TreeViews.h"
+#include "designer/DesignFrameRegistry.h"
 #include "designer/ItemTreeFrame.h"
 #include "platform/core/Collection.h"
 #include "runner/RunnerClasses.h"

@@ -5,7 +5,8 @@
 #include "tests/inspector/TaskEditorsEnv.h"
 
 #include "components/TreeViews.h"
-#include "designer/DesignFrames.h"
+#include "designer/BaseDesignFrame.h"
+#include "designer/DesignFrameRegistry.h"
 #include "taskmodel/ObjectFactory.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/StdCtrls.h"

@@ -1,4 +1,5 @@
-#include "designer/DesignFrames.h"
+#include "designer/BaseDesignFrame.h"
+#include "designer/DesignFrameRegistry.h"
 #include "taskmodel/TaskEnums.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,8 @@
 #include "ItemFramesEnv.h"
 #include "SideToolBars.h"
 
-#include "designer/DesignFrames.h"
+#include "designer/BaseDesignFrame.h"
+#include "designer/DesignFrameRegistry.h"
 
 namespace kvtest {
 

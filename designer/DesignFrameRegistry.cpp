@@ -1,4 +1,4 @@
-#include "designer/DesignFrames.h"
+#include "designer/DesignFrameRegistry.h"
 
 #include "designer/AnalyticFrame.h"
 #include "designer/ChangePropFrame.h"
@@ -8,34 +8,11 @@
 #include "designer/SqlScriptFrames.h"
 #include "designer/SwitchFrame.h"
 
-#include "foundation/Host.h"
-#include "taskmodel/ObjectFactory.h"
-#include "taskmodel/Task.h"
-#include "taskmodel/TaskObjects.h"
+#include "taskmodel/TaskEnums.h"
 
 #include <QHash>
 
 namespace kv {
-
-TBaseDesignFrame::TBaseDesignFrame(TComponent *owner) : TMFrame(owner) {}
-
-void TBaseDesignFrame::DoModified(bool refreshInspector)
-{
-    if (OnModified)
-        OnModified(this, refreshInspector);
-}
-
-TDbSession *TBaseDesignFrame::Session() const
-{
-    THost *host = Task ? Task->Host() : HostOf(this);
-    return host ? host->Session() : nullptr;
-}
-
-QObject *TBaseDesignFrame::CreateObject(const TTaskCollectionObject *row)
-{
-    // No sink: nothing of a designed object may run.
-    return CreateTaskObject(this, nullptr, row, TTaskEventSink(), Task);
-}
 
 namespace {
 struct TFrameEntry {

@@ -1,7 +1,6 @@
 #pragma once
-// The editor frames of the task designer's centre: the base every frame derives from, and the list of
-// frames by object type. The designer group asks the list for the frame of a row's type; a type with
-// no frame is shown in the inspector alone.
+// The base every editor frame of the task designer's centre derives from; which frame edits which
+// object type is kept apart, in DesignFrameRegistry.h.
 #include "components/BaseForms.h"
 
 #include <functional>
@@ -37,16 +36,5 @@ public:
     // The designer window was resized.
     virtual void DesignerResized() {}
 };
-
-using TDesignFrameMaker = std::function<TBaseDesignFrame *(TComponent *owner)>;
-
-// One frame class per object type, with the component name the frame gets.
-void RegisterDesignFrame(int type, const QString &name, TDesignFrameMaker maker);
-bool HasDesignFrame(int type);
-// A new frame of the type's class, named, or null when the type has none.
-TBaseDesignFrame *CreateDesignFrame(int type, TComponent *owner);
-
-// Registers the frames this library builds (once per process).
-void RegisterDesignFrames();
 
 } // namespace kv
