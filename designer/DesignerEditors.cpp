@@ -5,6 +5,7 @@
 #include "designer/RunConditionDialog.h"
 #include "inspector/GenericEditors.h"
 #include "inspector/OptionEditors.h"
+#include "inspector/TaskEditorRegistry.h"
 #include "inspector/TaskEditors.h"
 #include "platform/ui/Graphics.h"
 #include "services/TaskExcel.h"

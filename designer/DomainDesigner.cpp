@@ -8,6 +8,7 @@
 #include "platform/core/ErrorLog.h"
 #include "inspector/ClassInspector.h"
 #include "inspector/PropertyEditor.h"
+#include "inspector/TaskEditorRegistry.h"
 #include "inspector/TaskEditors.h"
 #include "platform/db/DbSession.h"
 #include "taskmodel/Domain.h"

@@ -217,11 +217,4 @@ public:
 // Registers the editor for a property of a class (and its descendants), with the property's own type.
 void RegisterClassEditor(const QMetaObject *cls, const char *name, TEditorClass editor);
 
-// The task designer's registrations (made once per process, as the designer's construction makes them).
-void RegisterTaskEditors();
-// The domain designer's: the caption statement of a domain.
-void RegisterDomainEditors();
-// The task options dialog's: the Script of any collection item.
-void RegisterTaskOptionsEditors();
-
 } // namespace kv

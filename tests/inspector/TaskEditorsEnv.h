@@ -4,6 +4,7 @@
 #include "InspectorEnv.h"
 
 #include "../common/ModalAnswers.h"
+#include "inspector/TaskEditorRegistry.h"
 #include "inspector/TaskEditors.h"
 #include "components/BaseForms.h"
 #include "platform/ui/StdCtrls.h"
