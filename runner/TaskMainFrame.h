@@ -103,7 +103,7 @@ public:
 
     std::function<void(QObject *sender, int code, const QString &key)> OnTaskChange;
 
-    // Default settings (TaskDefaults.cpp).
+    // Default settings.
     // Writes the object's DefaultOptions (a data set: its listed properties) into its row; with
     // writeBack the task text is stored at once.
     void SaveObjectDefaults(QObject *object, int objectId, int writeBack) override;
@@ -113,7 +113,7 @@ public:
     void RestoreDefaults();
     void RestoreGroupDefaults(int parentId, int width, int height);
 
-    // The frame's commands (TaskFrameCommands.cpp).
+    // The frame's commands.
     TAction *TaskEditAction = nullptr;
     TAction *TaskDeleteAction = nullptr;
     TAction *ShowSQLAction = nullptr;
@@ -149,7 +149,7 @@ public:
     // Shows the legend of a data set ("Legend").
     void ShowLegend(TTaskDataSet *dataSet);
 
-    // Version files (TaskVersionFiles.cpp).
+    // Version files.
     void CheckUpdate();
     // The answer of the version check of the task (the task's version closure).
     void VersionChecked(TTask *task);
