@@ -1,10 +1,8 @@
-// Columns of the tabular report: the set, its checks, group headings from "A|B" captions and the
-// aggregates per group value.
+// Columns of the tabular report: the set, group headings from "A|B" captions and the aggregates per group
+// value; the report itself checks and orders them (MXReport.cpp).
 #include "analytics/MXReport.h"
 #include "components/ControlHelpers.h"
 #include "foundation/DataSetGuards.h"
-#include "foundation/SqlHelpers.h"
-#include "foundation/TextScanner.h"
 #include "foundation/Values.h"
 #include "platform/core/Notifier.h"
 #include "platform/core/SysUtils.h"
@@ -57,7 +55,6 @@ bool IsNumericField(const TField *f)
         return false;
     }
 }
-
 
 // ---- group sums ----
 
@@ -157,163 +154,6 @@ QString FormatGroupValue(const TfrField &c, const QVariant &key)
 QVariant GroupValueText(const TfrField &column, TField *groupField)
 {
     return FormatGroupValue(column, groupField ? groupField->Value() : QVariant());
-}
-
-// ---- the checks ----
-
-bool TMXReport::CheckFields(TDataSet *ds, TfrFields &cs, TfrFieldList &list)
-{
-    bool fatal = false;
-    auto error = [](const QString &text) { NotifyError(text); };
-    TfrFieldList work;
-    for (const auto &owned : cs.Items()) {
-        TfrField *c = owned.get();
-        if (c->IsSeparator()) {
-            c->HideEmpty = false;
-            if (c->Aggregate != 0)
-                error(QStringLiteral("Агрегация по разделителю невозможно"));
-            if (c->Parent)
-                error(QStringLiteral("Нельзя включить разделитель в группу"));
-            if (cs.Unique()) {
-                error(QStringLiteral("Нельзя вставить 'сепаратор' в уникальный набор полей"));
-                fatal = true;
-            }
-        } else if (c->IsGroup()) {
-            const QString text = c->LinesText() + QLatin1Char('\n');
-            if (c->MaxChars != 0)
-                error(QStringLiteral("Ограничение по ширине не может быть применено к родительскому полю '%1'").arg(text));
-            if (c->Aggregate != 0)
-                error(QStringLiteral("Агрегация по родительскому полю '%1' невозможно").arg(text));
-            if (cs.Unique())
-                error(QStringLiteral("Группировка в уникальном наборе полей невозможна"));
-        }
-        work.push_back(c);
-        bool children = false;
-        for (const auto &o : cs.Items())
-            children = children || o->Parent == c;
-        if (c->IsSeparator() && children) {
-            error(QStringLiteral("Разделитель не может иметь дочерних полей"));
-            fatal = true;
-        } else if (c->IsBound() && children) {
-            error(QStringLiteral("Поле '%1' не может иметь дочерних полей").arg(c->Field->FieldName()));
-            fatal = true;
-        } else if (c->IsGroup() && !children) {
-            error(QStringLiteral("Элемент '%1' должен иметь дочерние поля").arg(c->LinesText() + QLatin1Char('\n')));
-        }
-    }
-    // A column shown whatever its data shows everything below it.
-    std::function<void(TfrField *)> showBelow = [&](TfrField *p) {
-        for (const auto &o : cs.Items())
-            if (o->Parent == p && o.get() != p) {
-                o->HideEmpty = false;
-                showBelow(o.get());
-            }
-    };
-    for (const auto &o : cs.Items())
-        if (!o->HideEmpty)
-            showBelow(o.get());
-    TfrFieldList hiding;
-    for (const auto &o : cs.Items())
-        if (o->IsBound() && o->HideEmpty)
-            hiding.push_back(o.get());
-    if (!hiding.empty()) {
-        for (const auto &o : cs.Items())
-            o->HasData = false;
-        if (ds && !IsEmptyDataSet(ds)) {
-            auto before = std::exchange(ds->BeforeScroll, nullptr);
-            auto after = std::exchange(ds->AfterScroll, nullptr);
-            {
-                TMBookmark mark(ds);
-                size_t left = hiding.size();
-                for (ds->First(); !ds->Eof() && left > 0; ds->Next())
-                    for (TfrField *c : hiding)
-                        if (!c->HasData && !c->Field->IsNull()) {
-                            c->HasData = true;
-                            --left;
-                        }
-            }
-            ds->BeforeScroll = std::move(before);
-            ds->AfterScroll = std::move(after);
-        }
-        std::function<bool(TfrField *)> shows = [&](TfrField *g) {
-            for (const auto &o : cs.Items())
-                if (o->Parent == g && (!o->HideEmpty || o->HasData || (o->IsGroup() && shows(o.get()))))
-                    return true;
-            return false;
-        };
-        for (const auto &o : cs.Items())
-            if (o->IsGroup() && o->HideEmpty)
-                o->HasData = shows(o.get());
-        TfrFieldList kept;
-        for (TfrField *c : work)
-            if (!c->HideEmpty || c->HasData)
-                kept.push_back(c);
-        work = kept;
-    }
-    if (cs.Unique()) {
-        std::stable_sort(work.begin(), work.end(), [&](TfrField *a, TfrField *b) {
-            const bool fa = a->IsBound(), fb = b->IsBound();
-            if (fa != fb)
-                return fa;
-            if (fa && ds)
-                return a->Field->Index() < b->Field->Index();
-            return a->Order < b->Order;
-        });
-    } else {
-        // Separators only between columns, and one at most.
-        int firstBound = -1, lastBound = -1;
-        for (int i = 0; i < int(work.size()); ++i)
-            if (work[size_t(i)]->IsBound()) {
-                if (firstBound < 0)
-                    firstBound = i;
-                lastBound = i;
-            }
-        TfrFieldList tidy;
-        for (int i = 0; i < int(work.size()); ++i) {
-            TfrField *c = work[size_t(i)];
-            if (c->IsSeparator() && (firstBound < 0 || i < firstBound || i > lastBound))
-                continue;
-            if (c->IsSeparator() && !tidy.empty() && tidy.back()->IsSeparator())
-                continue;
-            tidy.push_back(c);
-        }
-        work = tidy;
-    }
-    list = work;
-    return !fatal;
-}
-
-void TMXReport::BuildHeaderTree(TfrField *column, TfrFields &cs, QHash<QString, TfrField *> &groups)
-{
-    const QString text = CaptionText(*column);
-    TfrField *head = column->Parent;
-    QString prefix;
-    for (TfrField *p = column->Parent; p; p = p->Parent)
-        prefix = p->LinesText() + QLatin1Char('|') + prefix;
-    TTextScanner scanner(text);
-    int found = 0, previous = 0, last = -1;
-    while (scanner.FindText(QStringLiteral("|"))) {
-        const int p = scanner.Offset(); // just after the "|"
-        const QString key = prefix + text.left(p);
-        auto it = groups.find(key);
-        if (it == groups.end()) {
-            TfrField *g = cs.Insert(TfrField(text.mid(previous, p - 1 - previous)));
-            g->Parent = head;
-            head = g;
-            groups.insert(key, g);
-        } else {
-            head = it.value();
-        }
-        previous = p;
-        last = p;
-        ++found;
-    }
-    if (found > 0 && head) {
-        column->Parent = head;
-        const QString tail = text.mid(last);
-        if (!tail.isEmpty())
-            column->Caption = tail;
-    }
 }
 
 } // namespace kv
