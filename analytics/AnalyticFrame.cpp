@@ -1,7 +1,5 @@
 #include "analytics/AnalyticFrame.h"
 
-#include <QTimer>
-
 #include "analytics/AnalyticChart.h"
 #include "analytics/AnalyticDataSet.h"
 #include "analytics/SelectDialogs.h"
@@ -17,11 +15,21 @@
 #include "foundation/PkgUtl.h"
 #include "foundation/Serializer.h"
 #include "foundation/SqlHelpers.h"
+#include "platform/core/Cursors.h"
 #include "platform/core/Strings.h"
+#include "platform/core/SysUtils.h"
+#include "platform/core/Variants.h"
+#include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/DbDialect.h"
+#include "platform/db/DbSession.h"
+#include "platform/grid/GridColumns.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 
 #include <QKeyEvent>
+#include <QTimer>
 
 namespace kv {
 
@@ -81,101 +89,6 @@ QString GroupCaptionOf(TAnalyticType kind)
 }
 
 } // namespace
-
-// ---- TAnalyticParam ----
-
-TAnalyticParam::TAnalyticParam(TComponent *owner)
-    : TControlT<QWidget>(owner), m_options(std::make_unique<TOptions>())
-{
-    SetVisible(false);
-}
-
-TAnalyticParam::~TAnalyticParam() = default;
-
-template <class T> void TAnalyticParam::Store(T &field, const T &value)
-{
-    if (field == value)
-        return;
-    field = value;
-    if (OnChange)
-        OnChange(this);
-}
-
-void TAnalyticParam::SetDiagramType(TDiagramType v)
-{
-    Store(m_diagramType, v);
-}
-
-void TAnalyticParam::SetSeriesType(TSeriesType v)
-{
-    Store(m_seriesType, v);
-}
-
-void TAnalyticParam::SetCheckFields(const QString &v)
-{
-    Store(m_checkFields, v);
-}
-
-void TAnalyticParam::SetAllValue(bool v)
-{
-    Store(m_allValue, v);
-}
-
-void TAnalyticParam::SetXValue(bool v)
-{
-    Store(m_xValue, v);
-}
-
-void TAnalyticParam::SetMDI(bool v)
-{
-    Store(m_mdi, v);
-}
-
-void TAnalyticParam::SetAxisStart(int v)
-{
-    Store(m_axisStart, v);
-}
-
-void TAnalyticParam::SetAxisEndMargin(int v)
-{
-    Store(m_axisEndMargin, v);
-}
-
-void TAnalyticParam::SetGroupingField(const QString &v)
-{
-    Store(m_groupingField, v);
-}
-
-void TAnalyticParam::SetChartLegendAlign(int v)
-{
-    Store(m_chartLegendAlign, v);
-}
-
-void TAnalyticParam::SetChartMarks(bool v)
-{
-    Store(m_chartMarks, v);
-}
-
-int TAnalyticParam::CaptureFields(TDataSet *dataSet)
-{
-    return m_options->Fields()->FromDataSet(dataSet);
-}
-
-QString TAnalyticParam::OptionsText() const
-{
-    QString text = ObjectToText(m_options.get(), QStringLiteral("Fields"));
-    text.remove(QLatin1Char('\r'));
-    text.remove(QLatin1Char('\t'));
-    text.remove(QLatin1Char('\n'));
-    return text;
-}
-
-// ---- TButtonsStepCountEdit ----
-
-void TButtonsStepCountEdit::keyPressEvent(QKeyEvent *e)
-{
-    e->accept();
-}
 
 // ---- TTaskAnalyticFrame: construction ----
 
@@ -839,6 +752,474 @@ bool WaitForAnalyticRuns(QWidget *widget, QObject *context, std::function<void()
     if (running)
         QTimer::singleShot(50, context, [again = std::move(again)] { SafeCall(again); });
     return running;
+}
+
+
+// The frame's display commands (charted fields, diagram method, series type, X values, several
+// diagrams, all values, filter box, legend) and its run/stop, marks, sub-analytic, layout, footer,
+// visibility and default-layout commands.
+
+namespace {
+
+bool SeveralFieldsDiagram(TDiagramType type)
+{
+    return type == dtHistogram || type == dtCumulative;
+}
+
+QString KindWord(TAnalyticType kind)
+{
+    switch (kind) {
+    case atGrouping:
+        return QStringLiteral("группировки");
+    case atDynamic:
+        return QStringLiteral("динамики");
+    default:
+        return QStringLiteral("состояния");
+    }
+}
+
+// Checks the executed action of a group and unchecks the others; false when it is none of them.
+template <class T> bool CheckOnlyExecuted(const std::vector<std::pair<TAction *, T>> &actions, QObject *sender, T &chosen)
+{
+    bool found = false;
+    for (const auto &[action, type] : actions) {
+        action->SetChecked(action == sender);
+        if (action == sender) {
+            chosen = type;
+            found = true;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TAnalyticSeries *TTaskAnalyticFrame::SeriesOfAction(QObject *action)
+{
+    for (TAnalyticSeries &entry : FFieldSeries)
+        if (entry.Action == action)
+            return &entry;
+    return nullptr;
+}
+
+TAction *TTaskAnalyticFrame::CheckedDiagramAction() const
+{
+    for (const auto &[action, type] : FDiagramActions)
+        if (action->Checked())
+            return action;
+    return nullptr;
+}
+
+TAction *TTaskAnalyticFrame::CheckedSeriesAction() const
+{
+    for (const auto &[action, type] : FSeriesActions)
+        if (action->Checked())
+            return action;
+    return nullptr;
+}
+
+int TTaskAnalyticFrame::ApplyCheckFields()
+{
+    QStringList names;
+    for (const QString &name : FParam->CheckFields().split(QLatin1Char(',')))
+        names << name.trimmed();
+    int count = 0;
+    for (TAnalyticSeries &entry : FFieldSeries) {
+        const bool checked = names.contains(entry.Field->FieldName(), Qt::CaseInsensitive);
+        entry.Action->SetChecked(checked);
+        if (checked)
+            ++count;
+    }
+    return count;
+}
+
+// ---- display commands ----
+
+void TTaskAnalyticFrame::FieldActionExecute(QObject *sender)
+{
+    TAnalyticSeries *executed = SeriesOfAction(sender);
+    if (!executed)
+        return;
+    QStringList names;
+    if (FAnalyticType != atGrouping || SeveralFieldsDiagram(FParam->DiagramType())) {
+        executed->Action->SetChecked(!executed->Action->Checked());
+        for (const TAnalyticSeries &entry : FFieldSeries)
+            if (entry.Action->Checked())
+                names << entry.Field->FieldName();
+        if (names.isEmpty()) {
+            // The last charted field stays charted.
+            executed->Action->SetChecked(true);
+            names << executed->Field->FieldName();
+        }
+    } else {
+        for (TAnalyticSeries &entry : FFieldSeries)
+            entry.Action->SetChecked(&entry == executed);
+        names << executed->Field->FieldName();
+    }
+    FParam->SetCheckFields(names.join(QLatin1Char(',')));
+    FillResults();
+}
+
+void TTaskAnalyticFrame::DiagramActionExecute(QObject *sender)
+{
+    TDiagramType chosen = dtHistogram;
+    if (!CheckOnlyExecuted(FDiagramActions, sender, chosen))
+        return;
+    FParam->SetDiagramType(chosen);
+    if (FillResults())
+        BuildSelectionFilter();
+}
+
+void TTaskAnalyticFrame::DiagramActionUpdate(QObject *sender)
+{
+    for (const auto &[action, type] : FDiagramActions)
+        if (action == sender) {
+            action->SetEnabled(FCheckedCount == 1 || (FCheckedCount > 1 && SeveralFieldsDiagram(type)));
+            return;
+        }
+}
+
+void TTaskAnalyticFrame::SeriesActionExecute(QObject *sender)
+{
+    TSeriesType chosen = stBar;
+    if (!CheckOnlyExecuted(FSeriesActions, sender, chosen))
+        return;
+    FParam->SetSeriesType(chosen);
+    FillResults();
+}
+
+void TTaskAnalyticFrame::XValueActionExecute(QObject *)
+{
+    FParam->SetXValue(!FParam->XValue());
+    FillResults();
+}
+
+void TTaskAnalyticFrame::XValueActionUpdate(QObject *)
+{
+    const bool on = FParam->XValue();
+    XValueAction->SetHint(QStringLiteral("Вывести %1%2 на оси X")
+                              .arg(on ? QStringLiteral("данные") : QStringLiteral("№ "),
+                                   on ? QString() : KindWord(FAnalyticType)));
+    XValueAction->SetImageIndex(on ? 41 : 42);
+    if (FDiagramButton)
+        if (TAction *checked = CheckedDiagramAction(); checked && FDiagramButton->ImageIndex() != checked->ImageIndex())
+            FDiagramButton->SetImageIndex(checked->ImageIndex());
+}
+
+void TTaskAnalyticFrame::MDIActionExecute(QObject *)
+{
+    FParam->SetMDI(!FParam->MDI());
+    if (FillResults())
+        BuildSelectionFilter();
+}
+
+void TTaskAnalyticFrame::MDIActionUpdate(QObject *)
+{
+    const bool on = FParam->MDI();
+    MDIAction->SetHint(QStringLiteral("Вывести %1")
+                           .arg(on ? QStringLiteral("на одной диаграмме") : QStringLiteral("на нескольких диаграммах")));
+    MDIAction->SetImageIndex(on ? 132 : 193);
+    MDIAction->SetEnabled(FCheckedCount > 1 && FParam->SeriesType() != stPie);
+}
+
+void TTaskAnalyticFrame::AllValueActionExecute(QObject *)
+{
+    FParam->SetAllValue(!FParam->AllValue());
+    if (FillResults())
+        BuildSelectionFilter();
+}
+
+void TTaskAnalyticFrame::AllValueActionUpdate(QObject *)
+{
+    bool pareto = false;
+    if (TAction *checked = CheckedDiagramAction())
+        for (const auto &[action, type] : FDiagramActions)
+            if (action == checked)
+                pareto = type == dtParetoAsc || type == dtParetoDesc;
+    AllValueAction->SetEnabled(pareto);
+    const bool on = FParam->AllValue();
+    AllValueAction->SetHint(QStringLiteral("Вывести %1% данных").arg(on ? 80 : 100));
+    AllValueAction->SetImageIndex(on ? 125 : 124);
+    if (FSeriesButton)
+        if (TAction *checked = CheckedSeriesAction())
+            FSeriesButton->SetImageIndex(checked->ImageIndex());
+}
+
+void TTaskAnalyticFrame::InfoFilterActionExecute(QObject *)
+{
+    InfoFilterAction->SetChecked(!InfoFilterAction->Checked());
+    if (Chart)
+        Chart->Shape()->SetActive(InfoFilterAction->Checked() && !FValues->Grouping()->GetText(false).isEmpty());
+}
+
+void TTaskAnalyticFrame::LegendItemClick(QObject *sender)
+{
+    auto *clicked = qobject_cast<TMenuItem *>(sender);
+    if (!clicked || !FLegendItems.contains(clicked))
+        return;
+    for (TMenuItem *item : FLegendItems)
+        item->SetChecked(item == clicked);
+    FParam->SetChartLegendAlign(clicked->Tag());
+    ApplyLegend();
+}
+
+// ---- frame commands ----
+
+void TTaskAnalyticFrame::ActiveActionExecute(QObject *)
+{
+    if (FRunning) {
+        FStopRequested = true;
+        return;
+    }
+    if (OnExecute)
+        OnExecute(this);
+}
+
+void TTaskAnalyticFrame::ActiveActionUpdate(QObject *)
+{
+    ActiveAction->SetCaption(FRunning ? QStringLiteral("Остановить выполнение запроса")
+                                      : QStringLiteral("Выполнить запрос"));
+}
+
+void TTaskAnalyticFrame::ChartMarksActionExecute(QObject *)
+{
+    ChartMarksAction->SetChecked(!ChartMarksAction->Checked());
+    const bool on = ChartMarksAction->Checked();
+    FParam->SetChartMarks(on);
+    for (const TAnalyticSeries &entry : FFieldSeries)
+        if (entry.Series)
+            entry.Series->Marks()->SetVisible(on);
+}
+
+void TTaskAnalyticFrame::SubAnalyticActionExecute(QObject *sender)
+{
+    auto *action = qobject_cast<TAction *>(sender);
+    if (action && OnSubAnalytic)
+        OnSubAnalytic(this, action->Tag());
+}
+
+void TTaskAnalyticFrame::PanelResize(QObject *)
+{
+    if (OnPanelResize)
+        OnPanelResize(this);
+}
+
+void TTaskAnalyticFrame::ResultLayoutChanged(QObject *sender)
+{
+    auto *dataSet = qobject_cast<TAnalyticDataSet *>(sender);
+    if (!dataSet)
+        return;
+    FParam->CaptureFields(dataSet);
+    if (OnParamChanged)
+        OnParamChanged(FParam);
+}
+
+void TTaskAnalyticFrame::GridColumnCreated(QObject *, TColumnEh *column)
+{
+    if (!column)
+        return;
+    TAnalyticFields *fields = AnalyticFields();
+    if (TAnalyticField *field = fields ? fields->FindByKey(column->FieldName()) : nullptr)
+        column->Footer()->ValueType = field->FooterValueType();
+}
+
+void TTaskAnalyticFrame::SetVisible(bool v)
+{
+    if (v == Visible())
+        return;
+    TMFrame::SetVisible(v);
+    TBaseAnalytic *analytic = CurrentItem() ? CurrentItem()->Analytic() : nullptr;
+    if (analytic)
+        FireTaskEvent(this, analytic->Events(), v ? etShow : etHide, FEventSink);
+}
+
+void TTaskAnalyticFrame::SaveDefaultOptions(bool flag)
+{
+    if (FItem)
+        FItem->DefaultOptions()->Fields()->FromDataSet(MemoryDSet);
+    if (OnSaveDefaultOptions)
+        OnSaveDefaultOptions(this, FObjectID, flag);
+}
+
+void TTaskAnalyticFrame::RestoreDefaultOptions()
+{
+    if (FItem)
+        ApplyFieldOptions(FItem->DefaultOptions()->Fields());
+    if (OnRestoreDefaultOptions)
+        OnRestoreDefaultOptions(this);
+}
+
+void TTaskAnalyticFrame::SaveDefaultActionExecute(QObject *)
+{
+    SaveDefaultOptions(true);
+}
+
+void TTaskAnalyticFrame::RestoreDefaultActionExecute(QObject *)
+{
+    RestoreDefaultOptions();
+}
+
+
+// The selection filter of an analytic frame: the SQL that selects the rows of the bound data set behind
+// the current result row, with the row's conditions kept as the frame's own run values.
+
+namespace {
+
+TDbSession *SessionOf(const TTaskAnalyticFrame *frame)
+{
+    THost *host = HostOf(frame);
+    return host ? host->Session() : nullptr;
+}
+
+// A date constant of the frame's database (the engines' own form, seconds kept).
+QString DateConstant(const TTaskAnalyticFrame *frame, TDateTime value)
+{
+    const TDbSession *session = SessionOf(frame);
+    return TDbDialect::For(session ? session->Engine() : TDbEngine::None).DateLiteral(DateTimeToQDateTime(value));
+}
+
+TDateTime VariantDate(const QVariant &value)
+{
+    if (IsNullOrUnassigned(value))
+        return 0;
+    if (value.typeId() == QMetaType::QDateTime)
+        return QDateTimeToDateTime(value.toDateTime());
+    if (value.typeId() == QMetaType::QDate)
+        return QDateToDateTime(value.toDate());
+    return value.toDouble();
+}
+
+TDateTime EditValue(TDBDateTimeEditEh *edit) { return edit ? VariantDate(edit->Value()) : 0; }
+
+// Collects the literals or codes of several groups and the null test of the empty ones.
+struct TGroupConditions {
+    QStringList Literals;
+    QString NullTest;
+    bool Missing = false; // a name without a code: it matches no row
+
+    QString Condition(const QString &column) const
+    {
+        TStringList lines;
+        BuildInConditions(&lines, Literals, column);
+        QString in = lines.ToStringList().join(u'\n');
+        if (in.isEmpty() && Missing)
+            in = QStringLiteral("1 = 2");
+        if (!in.isEmpty() && !NullTest.isEmpty())
+            return SQLOr(in, NullTest);
+        return in.isEmpty() ? NullTest : in;
+    }
+};
+
+// The codes of a lookup name; a name without a code (NamesToCodes says so) adds none.
+void AddCodes(TTaskAnalyticFrame *frame, const TGroupingItem *item, const QString &name, TGroupConditions &out)
+{
+    const std::unique_ptr<TStringList> codes =
+        NamesToCodes(SessionOf(frame), int(item->LookupType()), name, item->LookupNum(),
+                     LookupSourceToSQL(item->LookupSQLText(), QStringLiteral("name")), QStringLiteral("NAME"));
+    for (int i = 0; i < codes->Count(); ++i) {
+        if (codes->Get(i).compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+            out.Missing = true;
+        else
+            out.Literals << codes->Get(i);
+    }
+}
+
+QString GroupingCondition(TTaskAnalyticFrame *frame, TField *indexField, TField *groupField)
+{
+    const TGroupingItem *item = frame->FGroupingItem;
+    if (!item)
+        return {};
+    const QString column = item->FieldName();
+    const bool lookup = item->LookupType() != ltNone;
+    if (frame->IsMarkedRow(indexField, gmtNoData))
+        return SQLIsNull(column);
+    if (frame->IsMarkedRow(indexField, gmtOther)) {
+        TGroupConditions groups;
+        for (int i = 0; i < frame->FOtherGroups->Count(); ++i) {
+            const QString text = frame->FOtherGroups->Get(i);
+            if (text.isEmpty())
+                groups.NullTest = SQLIsNull(column);
+            else if (lookup)
+                AddCodes(frame, item, text, groups);
+            else
+                groups.Literals << ValueToSQL(int(item->FieldType()), text);
+        }
+        return groups.Condition(column);
+    }
+    if (lookup) {
+        TGroupConditions groups;
+        AddCodes(frame, item, groupField->AsString(), groups);
+        return groups.Condition(column);
+    }
+    if (!groupField->IsNull()) {
+        const QString literal = ValueToSQL(int(item->FieldType()), groupField->AsString());
+        return literal.isEmpty() ? SQLIsNull(column) : SQLEquals(column, literal);
+    }
+    return {};
+}
+
+void SetDateParam(TAnalyticValues *values, const TAnalyticDateField *dates, TDateTime one, TDateTime two)
+{
+    TResultDate *param = values->DateParam();
+    param->SetCaption(dates->Caption());
+    param->SetFieldOne(dates->FieldOne()->Field());
+    param->SetValueOne(DateTimeToStr(one));
+    param->SetFieldTwo(dates->FieldTwo()->Field());
+    param->SetValueTwo(DateTimeToStr(two));
+}
+
+} // namespace
+
+void TTaskAnalyticFrame::BuildSelectionFilter()
+{
+    if (TApplication *app = Application())
+        app->ProcessMessages();
+    TField *groupField = MemoryDSet ? MemoryDSet->FindField(QStringLiteral("FIELD_GROUP")) : nullptr;
+    TField *indexField = MemoryDSet ? MemoryDSet->FindField(QStringLiteral("FIELD_INDEX")) : nullptr;
+    FValues->ClearValues(false);
+    if (FSourceSQL.isEmpty())
+        return;
+    FSelectionSQL = QStringLiteral("select * from (\n%1\n)").arg(FSourceSQL);
+    const TStepAnalyticType step = FValues->StepParam()->Type();
+    if (!MemoryDSet || !MemoryDSet->Active() || MemoryDSet->IsEmpty() || !indexField || indexField->IsNull()) {
+        FSelectionSQL = QStringLiteral("%1 where 1 = 2").arg(FSelectionSQL);
+    } else if (FAnalyticType == atGrouping) {
+        const QString condition = GroupingCondition(this, indexField, groupField);
+        if (!condition.isEmpty()) {
+            FValues->Grouping()->Add(FGroupingItem->FieldName(), FGroupingItem->Caption(), false, groupField->AsString(),
+                                     condition);
+            TAnalyticDateFields *dateFields = AnalyticDateFields();
+            const TDateTime one = EditValue(DateOne);
+            const TDateTime two = EditValue(DateTwo);
+            // an empty date editor leaves the rows unrestricted by date
+            if (dateFields && dateFields->CountEnabled() > 0 && FDateField && one != 0 && two != 0) {
+                SetDateParam(FValues.get(), FDateField, one, two);
+                const QString fieldOne = FDateField->FieldOne()->Field();
+                const QString fieldTwo = FDateField->FieldTwo()->Field();
+                FValues->Date()->AddOrNarrow(
+                    FDateField->Caption(),
+                    QStringLiteral("%1 >= %2 and %3 < %4")
+                        .arg(fieldOne, DateConstant(this, one), fieldTwo, DateConstant(this, two + 1)),
+                    false, fieldOne, one, fieldTwo, VariantDate(NextPeriodBound(two, step)));
+            }
+            FSelectionSQL = QStringLiteral("%1 where %2").arg(FSelectionSQL, FValues->GetSQLCondition(true));
+        }
+    } else if (FAnalyticType == atDynamic && FDateField) {
+        const TDateList &bucket = FDateLists[int(indexField->AsInteger())];
+        const TDateTime begin = VariantDate(bucket.DateBegin);
+        const TDateTime end = VariantDate(bucket.DateEnd);
+        const TDateTime bound = VariantDate(NextPeriodBound(end, step));
+        SetDateParam(FValues.get(), FDateField, begin, end);
+        const QString fieldOne = FDateField->FieldOne()->Field();
+        FValues->Date()->AddOrNarrow(
+            FDateField->Caption(),
+            QStringLiteral("%1 >= %2 and %1 < %3").arg(fieldOne, DateConstant(this, begin), DateConstant(this, bound)),
+            false, fieldOne, begin, FDateField->FieldTwo()->Field(), bound);
+        FSelectionSQL = QStringLiteral("%1 where %2").arg(FSelectionSQL, FValues->GetSQLCondition(true));
+    }
+    TWait wait(crSQLWait);
+    if (OnSelectionChanged)
+        OnSelectionChanged(this);
 }
 
 } // namespace kv
