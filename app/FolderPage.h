@@ -1,7 +1,7 @@
 #pragma once
 // The page of a folder node: a caption with the folder's id and name and its direct children as
 // icons; a double click asks the workspace (kind 0) to open the child.
-#include "app/PageFactory.h"
+#include "app/WorkspacePage.h"
 #include "components/BaseForms.h"
 
 namespace kv {

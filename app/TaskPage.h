@@ -1,7 +1,7 @@
 #pragma once
 // The page of a task node: the task runner's frame, opened with the node, the domain of the
 // workspace and the session's modify right. The workspace finds it through the page registry.
-#include "app/PageFactory.h"
+#include "app/WorkspacePage.h"
 #include "runner/TaskMainFrame.h"
 
 namespace kv {
