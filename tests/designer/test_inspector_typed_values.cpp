@@ -211,10 +211,11 @@ TEST_P(InspectorTypedValues, AValueTypedAndLeftIsTakenWhereverTheUserClicksNext)
                 if (next == TNext::Save)
                     return;
                 EXPECT_TRUE(RowOf(d, row.object)->XML().contains(row.written)) << RowOf(d, row.object)->XML().toStdString();
-                if (next == TNext::AnotherCheckBox)
+                if (next == TNext::AnotherCheckBox) {
                     EXPECT_TRUE(RowOf(d, row.object)->XML().contains(
                         QStringLiteral("<%1>True</%1>").arg(QString::fromLatin1(row.checkRow))))
                         << "the click ticked the box too";
+                }
                 EXPECT_TRUE(d->Modified);
                 EXPECT_TRUE(d->ModifiedLabel->Caption().startsWith(QStringLiteral("Внесены изменения")))
                     << d->ModifiedLabel->Caption().toStdString();
