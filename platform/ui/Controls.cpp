@@ -470,7 +470,9 @@ void TControl::ParentShowHintChanged()
 
 void TControl::ApplyHint()
 {
-    m_widget->setToolTip(m_showHint ? GetShortHint(m_hint) : QString());
+    // the same text again would still give the widget its block of extra data and a change event
+    if (const QString tip = m_showHint ? GetShortHint(m_hint) : QString(); tip != m_widget->toolTip())
+        m_widget->setToolTip(tip);
 }
 
 void TControl::SetPopupMenu(TPopupMenu *m)
@@ -814,8 +816,11 @@ void TWinControl::InsertControl(TControl *c)
 {
     m_controls.append(c);
     if (auto *w = dynamic_cast<TWinControl *>(c)) {
+        // The list's order is in the focus chain already: the new last one goes after the one before it
+        // (the whole list again at each one added cost a parent of n controls n squared moves).
+        if (!m_tabList.isEmpty())
+            QWidget::setTabOrder(m_tabList.last()->Widget(), w->Widget());
         m_tabList.append(w);
-        ApplyTabOrder();
     }
     ControlsChanged();
 }

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QMouseEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -495,6 +496,41 @@ TEST_F(FormFixture, ResizeEventsAndTabOrder)
     EXPECT_EQ(e2->TabOrder(), 2);
     auto *loose = new TEdit(form.get());
     EXPECT_EQ(loose->TabOrder(), -1);
+}
+
+// Tab walks the controls of a parent in the order they were placed, then in the order set.
+TEST_F(FormFixture, TabWalksTheControlsInTheirTabOrder)
+{
+    TPanel *p = Panel("P", alClient);
+    QList<TWinControl *> placed;
+    for (int i = 0; i < 9; ++i) {
+        TWinControl *c = i % 3 == 1 ? static_cast<TWinControl *>(new TComboBox(form.get()))
+                         : i % 3 == 2 ? static_cast<TWinControl *>(new TButton(form.get()))
+                                      : static_cast<TWinControl *>(new TEdit(form.get()));
+        c->SetBounds(4, 4 + i * 24, 120, 22);
+        placed << Place(c, QStringLiteral("C%1").arg(i), p, alNone);
+    }
+    form->Show();
+    form->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+    const auto walk = [&](TWinControl *from) {
+        from->SetFocus();
+        QList<TWinControl *> seen;
+        for (int i = 0; i < placed.size(); ++i) {
+            seen << from;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            const auto at = std::find_if(placed.cbegin(), placed.cend(),
+                                         [](TWinControl *c) { return c->Widget() == QApplication::focusWidget(); });
+            if (at == placed.cend())
+                break;
+            from = *at;
+        }
+        return seen;
+    };
+    EXPECT_EQ(walk(placed.first()), placed);
+    placed.last()->SetTabOrder(0);
+    placed.move(placed.size() - 1, 0);
+    EXPECT_EQ(walk(placed.first()), placed);
 }
 
 TEST_F(FormFixture, MouseClicksAndAutoSizedPanels)
