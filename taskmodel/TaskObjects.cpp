@@ -86,7 +86,7 @@ QString TTaskCollectionObject::GetClassName() const
 {
     if (m_xml.isEmpty())
         return QStringLiteral("Object_%1").arg(m_id);
-    return QStringLiteral("%1_%2").arg(firstTagName(m_xml)).arg(m_id);
+    return firstTagName(m_xml) + QLatin1Char('_') + QString::number(m_id);
 }
 
 QString TTaskCollectionObject::GetDisplayText() const

@@ -171,18 +171,33 @@ bool IsQtClass(const QMetaObject *mo)
     return name[0] == 'Q' && !strstr(name, "::") ? true : qstrncmp(name, "Qt", 2) == 0;
 }
 
-const TPropList &GetPropList(const QMetaObject *mo)
+namespace {
+
+// A class's published properties and, by case-folded name, the first of them with each name.
+struct TClassProps {
+    TPropList list;
+    QHash<QString, qsizetype> byName;
+};
+
+const TClassProps &ClassProps(const QMetaObject *mo)
 {
     static QMutex lock;
-    static QHash<const QMetaObject *, std::shared_ptr<TPropList>> cache;
+    static QHash<const QMetaObject *, std::shared_ptr<TClassProps>> cache;
     QMutexLocker locker(&lock);
     auto it = cache.constFind(mo);
     if (it != cache.constEnd())
         return **it;
-    auto list = std::make_shared<TPropList>(TPropListBuilder::Build(mo));
-    cache.insert(mo, list);
-    return *list;
+    auto props = std::make_shared<TClassProps>();
+    props->list = TPropListBuilder::Build(mo);
+    for (qsizetype i = props->list.size() - 1; i >= 0; --i) // backwards: the first of a name stays
+        props->byName.insert(props->list.at(i).Name().toCaseFolded(), i);
+    cache.insert(mo, props);
+    return *props;
 }
+
+} // namespace
+
+const TPropList &GetPropList(const QMetaObject *mo) { return ClassProps(mo).list; }
 
 const TPropList &GetPropList(const QObject *obj)
 {
@@ -203,10 +218,10 @@ TPropInfo GetPropInfo(const QMetaObject *mo, const QString &name)
 {
     if (!mo)
         return TPropInfo();
-    for (const TPropInfo &p : GetPropList(mo))
-        if (p.Name().compare(name, Qt::CaseInsensitive) == 0)
-            return p;
-    return TPropInfo();
+    // every object read looks up each of its properties: a table, not a walk of the list
+    const TClassProps &props = ClassProps(mo);
+    const auto it = props.byName.constFind(name.toCaseFolded());
+    return it == props.byName.constEnd() ? TPropInfo() : props.list.at(*it);
 }
 
 TPropInfo GetPropInfo(const QObject *obj, const QString &name) { return obj ? GetPropInfo(obj->metaObject(), name) : TPropInfo(); }

@@ -1,6 +1,8 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/OwnerDrawDelegate.h"
 
+#include <QAbstractItemView>
+#include <QLineEdit>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStylePainter>
@@ -54,7 +56,11 @@ TComboBox::TComboBox(TComponent *owner) : TControlT<QComboBox>(owner), m_items(n
 {
     InitColor(clWindow, false);
     SetTabStop(true);
-    setEditable(true);
+    // What setEditable(true) does, without building the drop-down list: under the Fusion style it
+    // makes the list at once (half of a box's making and freeing). Made when first needed, the list
+    // takes the box's state, font and colours of itself.
+    setLineEdit(new QLineEdit(this));
+    adjustSize();
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(8);
     SetBounds(0, 0, 145, 21);
@@ -83,6 +89,8 @@ void TComboBox::SetStyle(TComboBoxStyle v)
     setEditable(v == csDropDown || v == csSimple);
     if (isEditable())
         setInsertPolicy(QComboBox::NoInsert);
+    else // Qt makes a list for a box without an edit with no scroll bar (arrows scroll it); this box's keep theirs
+        view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     if (v == csOwnerDrawFixed || v == csOwnerDrawVariable)
         view()->setItemDelegate(new OwnerDrawDelegate(
             this,

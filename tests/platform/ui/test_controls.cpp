@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -614,4 +615,47 @@ TEST_F(FormFixture, DragAndDropBetweenControls)
     send(QEvent::MouseMove, refuse);
     send(QEvent::MouseButtonRelease, refuse);
     EXPECT_EQ(events, QStringList({"end none"}));
+}
+
+// A combo box, edited or a list only, shows its colour in its edit, completes what is typed, opens its
+// list with a scroll bar beside more items than it shows, and takes the choice made there.
+TEST_F(FormFixture, ComboBoxListsOpenCompleteAndTakeAChoiceInEitherStyle)
+{
+    form->Show();
+    form->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+    for (const TComboBoxStyle style : {csDropDown, csDropDownList}) {
+        SCOPED_TRACE(int(style));
+        auto *combo = new TComboBox(form.get());
+        combo->SetBounds(4, 4, 160, 22);
+        Place(combo, style == csDropDown ? "Edited" : "Listed", form.get(), alNone);
+        combo->SetStyle(style);
+        combo->SetDropDownCount(8);
+        for (int i = 0; i < 100; ++i)
+            combo->Items()->Add(QStringLiteral("item %1").arg(i, 2, 10, QLatin1Char('0')));
+        combo->SetColor(clYellow);
+        if (style == csDropDown) {
+            EXPECT_EQ(combo->lineEdit()->palette().color(QPalette::Base), ColorToQColor(clYellow));
+        }
+        int changes = 0;
+        combo->OnChange = [&](QObject *) { ++changes; };
+        combo->SetFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return combo->hasFocus(); }, 5000));
+
+        if (style == csDropDown) {
+            QTest::keyClicks(QApplication::focusWidget(), "ITEM 2");
+            EXPECT_EQ(combo->Text().compare("item 20", Qt::CaseInsensitive), 0) << combo->Text().toStdString();
+            changes = 0;
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }, 5000));
+        EXPECT_TRUE(combo->view()->verticalScrollBar()->isVisible()) << "100 items: more than the list shows";
+        QTest::keyClick(combo->view(), Qt::Key_End);
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !combo->view()->isVisible(); }, 5000));
+        EXPECT_EQ(combo->Text(), "item 99");
+        EXPECT_EQ(combo->ItemIndex(), 99);
+        EXPECT_GE(changes, 1);
+        Free(combo);
+    }
 }
