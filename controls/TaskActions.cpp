@@ -3,6 +3,7 @@
 
 #include "foundation/Host.h"
 #include "taskmodel/ObjectFactory.h"
+#include "taskmodel/ObjectTypes.h"
 #include "taskmodel/TaskObjects.h"
 
 #include <QTabBar>
@@ -95,9 +96,7 @@ void TTaskToolBar::ArrangeObjects()
         TTaskCollectionObject *row = m_objects[i].Row;
         QObject *object = m_objects[i].Control;
         const int type = row ? row->TypeCode() : -1;
-        const bool isFilter = type == obtFilterComboBox || type == obtFilterDateTime || type == obtFilterMonthYear ||
-                              type == obtFilterEdit || type == obtFilterCheckBox;
-        if (isFilter) {
+        if (ObjectTypeHas(type, &TObjectTypeInfo::Filter)) {
             auto *control = dynamic_cast<TWinControl *>(object);
             auto *filter = dynamic_cast<TToolBarFilter *>(object);
             if (!control || !filter) {

@@ -5,6 +5,7 @@
 #include "designer/DesignFrameRegistry.h"
 #include "platform/ui/WindowLock.h"
 #include "taskmodel/ObjectFactory.h"
+#include "taskmodel/ObjectTypes.h"
 #include "taskmodel/TaskObjects.h"
 
 namespace kv {
@@ -41,7 +42,8 @@ QObject *TTaskDesignerGroup::ShowObject(TTaskCollectionObject *row)
     if (!row)
         return nullptr;
     const int type = row->TypeCode();
-    TreeObject->SetVisible(type == obtModule || type == obtContainer || type == obtGroup);
+    // a group of objects shows them in its tree; a group root without objects (an analytic) its frame alone
+    TreeObject->SetVisible(ObjectTypeHas(type, &TObjectTypeInfo::GroupRoot) && ObjectTypeHas(type, &TObjectTypeInfo::Container));
     if (TBaseDesignFrame *frame = CreateDesignFrame(type, this)) {
         SetupControl(frame, frame->Name(), this, alClient);
         frame->Task = Task;

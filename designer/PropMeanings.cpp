@@ -15,6 +15,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "taskmodel/Fields.h"
 #include "taskmodel/ObjectFactory.h"
+#include "taskmodel/ObjectTypes.h"
 #include "taskmodel/RunConditions.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskChangeProp.h"
@@ -38,11 +39,6 @@ QString GetEnumCaption(const QString &elementName)
 namespace {
 const QString kNoEntry = QStringLiteral("(None)");
 
-bool IsMeaningSource(int type)
-{
-    return type == obtRoot || type == obtDataSet || (type >= obtFilterComboBox && type <= obtFilterEdit) ||
-           type == obtMemory || type == obtEdit;
-}
 QString BeforeDash(const QString &entry)
 {
     const qsizetype at = entry.indexOf(QLatin1String(" - "));
@@ -132,7 +128,7 @@ void TPropMeaningFrame::LoadMeanings(TTaskCollectionObject *row, const QString &
     const bool set = IsSet();
     FillTaskObjectBox(
         ObjectComboBox, Task,
-        [set](const TTaskCollectionObject *r) { return !set && IsMeaningSource(r->TypeCode()); },
+        [set](const TTaskCollectionObject *r) { return !set && ObjectTypeHas(r->TypeCode(), &TObjectTypeInfo::ValueSource); },
         meanings->ObjectID());
     const bool fromObject = meanings->MeaningType() == pmtObject && !set;
     ObjectComboBox->SetEnabled(fromObject);

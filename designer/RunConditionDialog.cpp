@@ -14,6 +14,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "taskmodel/Fields.h"
 #include "taskmodel/ObjectFactory.h"
+#include "taskmodel/ObjectTypes.h"
 #include "taskmodel/RunConditions.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskDataSet.h"
@@ -38,11 +39,6 @@ const QList<TValueConditionType> &OfferedConditionTypes()
 namespace {
 const QString kNoneEntry = QStringLiteral("(None)");
 
-bool IsConditionSubject(int type)
-{
-    return type == obtDataSet || (type >= obtFilterComboBox && type <= obtFilterTreeView) || type == obtMemory ||
-           type == obtEdit;
-}
 // The part of a pick-list entry before " - " (the field name of "NAME - Label").
 QString EntryName(const QString &entry)
 {
@@ -355,7 +351,7 @@ void TRunConditionFrame::TreeChange(TTreeNode *node)
     OperationGroup->SetEnabled(item->OperationType() != otNone);
     OperationGroup->SetItemIndex(item->OperationType() == otAnd ? 0 : item->OperationType() == otOr ? 1 : -1);
     FillTaskObjectBox(ObjectComboBox, Task,
-                      [](const TTaskCollectionObject *row) { return IsConditionSubject(row->TypeCode()); },
+                      [](const TTaskCollectionObject *row) { return ObjectTypeHas(row->TypeCode(), &TObjectTypeInfo::ConditionSubject); },
                       item->Group() ? 0 : item->ObjectID());
     ObjectComboBox->SetEnabled(!item->Group());
     FillValueList(item);

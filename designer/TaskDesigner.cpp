@@ -417,7 +417,7 @@ void TTaskDesignerDialog::BuildCentre(TTaskCollectionObject *editorRoot)
         Free(old);
     }
     const int type = editorRoot->TypeCode();
-    if (type == obtModule || type == obtContainer || type == obtGroup || type == obtAnalytic) {
+    if (ObjectTypeHas(type, &TObjectTypeInfo::GroupRoot)) {
         auto *group = new TTaskDesignerGroup(this);
         group->Task = Task;
         SetupControl(group, QStringLiteral("TaskGroup"), CenterPanel, alClient);
@@ -443,8 +443,7 @@ void TTaskDesignerDialog::BuildCentre(TTaskCollectionObject *editorRoot)
 
 void TTaskDesignerDialog::InspectRow(TTaskCollectionObject *row, TTaskCollectionObject *editorRoot)
 {
-    const int rootType = editorRoot->TypeCode();
-    const bool groupRoot = rootType == obtModule || rootType == obtContainer || rootType == obtGroup || rootType == obtAnalytic;
+    const bool groupRoot = ObjectTypeHas(editorRoot->TypeCode(), &TObjectTypeInfo::GroupRoot);
     if (TTaskDesignerGroup *group = Group(); group && groupRoot) {
         const QString shown = IsDesignedType(row->TypeCode()) ? ObjectPropertyList(row->TypeCode()) : QStringLiteral("Caption");
         ObjectMap.clear();

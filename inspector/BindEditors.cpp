@@ -40,15 +40,6 @@ namespace kv {
 
 namespace {
 
-// The object types whose value can feed a bind variable.
-const QSet<int> &FeedingTypes()
-{
-    static const QSet<int> types{obtRoot,           obtDataSet,       obtFilterComboBox, obtFilterDateTime,
-                                 obtFilterMonthYear, obtFilterCheckBox, obtFilterEdit,     obtFilterTreeView,
-                                 obtMemory,          obtEdit};
-    return types;
-}
-
 QList<TBaseBindItem *> BindsOf(const QList<QObject *> &instances)
 {
     QList<TBaseBindItem *> binds;
@@ -148,7 +139,7 @@ void TBindObjectProperty::GetValues()
     auto *bind = qobject_cast<TBaseBindItem *>(GetInstance());
     const int owner = bind && !OffersOwner() ? bind->OID() : 0;
     AddObjects([owner](const TTaskCollectionObject *row) {
-        return FeedingTypes().contains(row->TypeCode()) && !(owner && row->ID() == owner);
+        return ObjectTypeHas(row->TypeCode(), &TObjectTypeInfo::BindSource) && !(owner && row->ID() == owner);
     }, 248, 231);
 }
 

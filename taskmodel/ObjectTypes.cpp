@@ -20,8 +20,10 @@ int valueByName(const QMetaEnum &e, const QString &name)
     return -1;
 }
 
-// What every type has, by type code: class, construction legend (c control, n named, f filter control,
-// i object ID, s event sink; "-" no object) and palette entry (page, caption, picture).
+// What every type has, by type code: class, legend and palette entry (page, caption, picture). The legend:
+// how the factory makes it (c control, n named, f filter control, i object ID, s event sink; "-" no object),
+// what other objects read of it (b a bind's variable, v a changed property's value, w a run condition's
+// test, m a member its binds name) and g: the designer edits it as a group of objects.
 struct TTypeRow {
     const char *ClassName;
     const char *Legend;
@@ -37,67 +39,67 @@ const char *const pgDataControls = "DB компоненты";
 const char *const pgSystem = "Системные компоненты";
 
 const TTypeRow kTypes[ObjectTypeCount] = {
-    {"", "-", nullptr, nullptr, -1},                                                           // obtNone
-    {"TTaskRoot", "ci", nullptr, nullptr, -1},                                                 // obtRoot
-    {"TTaskForm", "cis", pgComponents, "Диалог", 162},                                         // obtForm
-    {"TTaskModule", "cis", pgComponents, "Группа данных", 232},                                // obtModule
-    {"TTaskContainer", "ci", nullptr, nullptr, -1},                                            // obtContainer
-    {"TTaskGroup", "c", pgComponents, "Группа данных", 19},                                    // obtGroup
-    {"TTaskFrame", "c", nullptr, nullptr, -1},                                                 // obtFrame
-    {"TNestingControl", "ci", pgComponents, "Вложение", 228},                                  // obtNesting
-    {"TTaskPanel", "c", pgComponents, "Панель", 185},                                          // obtPanel
-    {"TTaskSizePanel", "ci", pgComponents, "Панель", 48},                                      // obtSizePanel
-    {"TTaskLabel", "c", pgComponents, "Надпись", 164},                                         // obtLabel
-    {"TTaskLabel3D", "c", pgComponents, "Надпись 3D", 164},                                    // obtLabel3D
-    {"TTaskGroupBox", "c", pgComponents, "Группа", 221},                                       // obtGroupBox
-    {"TTaskBevel", "c", pgComponents, "Окантовка", 180},                                       // obtBevel
-    {"TTaskAction", "nis", pgControl, "Управление", 90},                                       // obtAction
-    {"TTaskToolBar", "c", pgControl, "Панель кнопок", 85},                                     // obtToolBar
-    {"TTaskToolSeparator", "c", pgControl, "Разделитель", 109},                                // obtToolSeparator
-    {"TTaskSession", "nis", pgData, "Сессия (подключение к БД)", 108},                         // obtSession
-    {"TTaskDataSet", "nis", pgData, "Датасет", 89},                                            // obtDataSet
-    {"TTaskSQLScript", "nis", pgData, "PL/SQL скрипт", 103},                                   // obtSQLScript
-    {"TTaskPageControl", "ci", pgComponents, "Панель закладок", 105},                          // obtPageControl
-    {"TTaskTabSheet", "nis", pgComponents, "Закладка", 106},                                   // obtTabPage
-    {"TTaskDBGrid", "cis", pgDataControls, "Таблица", 87},                                     // obtDBGrid
-    {"TTaskDBInspector", "cis", pgDataControls, "Инспектор", 88},                              // obtDBInspector
-    {"TTaskDBTreeView", "cis", pgDataControls, "Древовидный список", 84},                      // obtDBTreeView
-    {"TTaskStatusBar", "c", pgControl, "Статус строка", 83},                                   // obtStatusBar
-    {"TTaskMessages", "nis", pgData, "Сообщение", 251},                                        // obtMessages
-    {"TTaskTimer", "nis", pgSystem, "Таймер", 234},                                            // obtTimer
-    {"TTaskDBImage", "ci", pgDataControls, "Отображение картинок", 116},                       // obtDBImage
-    {"TTaskDBEdit", "ci", pgDataControls, "Ввод данных", 215},                                 // obtDBEdit
-    {"TTaskDBMemo", "ci", pgDataControls, "Ввод (Многострочные данные)", 224},                 // obtDBMemo
-    {"TTaskDBDateTime", "ci", pgDataControls, "Ввод (Дата)", 219},                             // obtDBDateTime
-    {"TTaskDBNumber", "ci", pgDataControls, "Ввод (Число)", 220},                              // obtDBNumber
-    {"TTaskDBCheckBox", "ci", pgDataControls, "Ввод (Чекбокс)", 218},                          // obtDBCheckBox
-    {"TTaskDBLookup", "ci", pgDataControls, "Ввод (Справочник)", 217},                         // obtDBLookup
-    {"TTaskDBWebBrowser", "ci", pgDataControls, "Отображение Web", 288},                       // obtDBWebBrowser
-    {"TTaskFilterComboBox", "fis", pgControl, "Фильтр (Список)", 235},                         // obtFilterComboBox
-    {"TTaskFilterDateTime", "fis", pgControl, "Фильтр (Дата, Время)", 236},                    // obtFilterDateTime
-    {"TTaskFilterMonthYear", "fis", pgControl, "Фильтр (Месяц, Год)", 238},                    // obtFilterMonthYear
-    {"TTaskFilterCheckBox", "fis", pgControl, "Фильтр (Чекбокс)", 237},                        // obtFilterCheckBox
-    {"TTaskFilterEdit", "fis", pgControl, "Фильтр (Ввод)", 239},                               // obtFilterEdit
-    {"TTaskFilterTreeView", "cis", pgControl, "Фильтр (Древовидный список)", 287},             // obtFilterTreeView
-    {"TTaskAnalytic", "cis", pgComponents, "Аналитика", 104},                                  // obtAnalytic
-    {"TTaskMemory", "nis", pgSystem, "Ячейка памяти", 191},                                    // obtMemory
-    {"TTaskButton", "cis", pgControl, "Кнопка", 163},                                          // obtButton
-    {"TTaskSpeedButton", "cis", pgControl, "Кнопка", 222},                                     // obtSpeedButton
-    {"TTaskSwitch", "nis", pgData, "Условный переключатель", 250},                             // obtSwitch
-    {"TTaskReport", "nis", pgData, "Печать", 107},                                             // obtReport
-    {"TTaskPreviewReport", "cis", pgData, "Предварительный просмотр", 13},                     // obtPreviewReport
-    {"TTaskEdit", "ci", pgComponents, "Ввод текста", 175},                                     // obtEdit
-    {"TTaskChangeProp", "nis", pgData, "Изменение свойств объекта", 194},                      // obtChangeProp
-    {"", "-", nullptr, nullptr, -1}, // obtImageList: icon lists live in the task options
-    {"TTaskArchiver", "nis", pgSystem, "Архиватор", 276},                                      // obtArchiver
-    {"TTaskEncryptor", "nis", pgSystem, "Скремблер", 277},                                      // obtEncryptor
-    {"TTaskSaveDialog", "nis", pgSystem, "Диалог - сохранить файл", 279},                      // obtSaveDialog
-    {"TTaskOpenDialog", "nis", pgSystem, "Диалог - открыть файл", 278},                        // obtOpenDialog
-    {"TTaskSendMail", "nis", pgSystem, "Отправить письмо", 270},                               // obtSendMail
-    {"TTaskExcel", "nis", pgData, "Excel", 280},                                               // obtExcel
-    {"TTaskPopupMenu", "ni", pgControl, "Меню", 159},                                          // obtPopupMenu
-    {"TTaskRunFile", "nis", pgSystem, "Запустить файл", 128},                                  // obtRunFile
-    {"TTaskFiles", "nis", pgSystem, "Управление файлами", 130},                                // obtFiles
+    {"", "-", nullptr, nullptr, -1},                                                  // obtNone
+    {"TTaskRoot", "cibvm", nullptr, nullptr, -1},                                     // obtRoot
+    {"TTaskForm", "cis", pgComponents, "Диалог", 162},                                // obtForm
+    {"TTaskModule", "cisg", pgComponents, "Группа данных", 232},                      // obtModule
+    {"TTaskContainer", "cig", nullptr, nullptr, -1},                                  // obtContainer
+    {"TTaskGroup", "cg", pgComponents, "Группа данных", 19},                          // obtGroup
+    {"TTaskFrame", "c", nullptr, nullptr, -1},                                        // obtFrame
+    {"TNestingControl", "ci", pgComponents, "Вложение", 228},                         // obtNesting
+    {"TTaskPanel", "c", pgComponents, "Панель", 185},                                 // obtPanel
+    {"TTaskSizePanel", "ci", pgComponents, "Панель", 48},                             // obtSizePanel
+    {"TTaskLabel", "c", pgComponents, "Надпись", 164},                                // obtLabel
+    {"TTaskLabel3D", "c", pgComponents, "Надпись 3D", 164},                           // obtLabel3D
+    {"TTaskGroupBox", "c", pgComponents, "Группа", 221},                              // obtGroupBox
+    {"TTaskBevel", "c", pgComponents, "Окантовка", 180},                              // obtBevel
+    {"TTaskAction", "nis", pgControl, "Управление", 90},                              // obtAction
+    {"TTaskToolBar", "c", pgControl, "Панель кнопок", 85},                            // obtToolBar
+    {"TTaskToolSeparator", "c", pgControl, "Разделитель", 109},                       // obtToolSeparator
+    {"TTaskSession", "nis", pgData, "Сессия (подключение к БД)", 108},                // obtSession
+    {"TTaskDataSet", "nisbvwm", pgData, "Датасет", 89},                               // obtDataSet
+    {"TTaskSQLScript", "nis", pgData, "PL/SQL скрипт", 103},                          // obtSQLScript
+    {"TTaskPageControl", "ci", pgComponents, "Панель закладок", 105},                 // obtPageControl
+    {"TTaskTabSheet", "nis", pgComponents, "Закладка", 106},                          // obtTabPage
+    {"TTaskDBGrid", "cis", pgDataControls, "Таблица", 87},                            // obtDBGrid
+    {"TTaskDBInspector", "cis", pgDataControls, "Инспектор", 88},                     // obtDBInspector
+    {"TTaskDBTreeView", "cis", pgDataControls, "Древовидный список", 84},             // obtDBTreeView
+    {"TTaskStatusBar", "c", pgControl, "Статус строка", 83},                          // obtStatusBar
+    {"TTaskMessages", "nis", pgData, "Сообщение", 251},                               // obtMessages
+    {"TTaskTimer", "nis", pgSystem, "Таймер", 234},                                   // obtTimer
+    {"TTaskDBImage", "ci", pgDataControls, "Отображение картинок", 116},              // obtDBImage
+    {"TTaskDBEdit", "ci", pgDataControls, "Ввод данных", 215},                        // obtDBEdit
+    {"TTaskDBMemo", "ci", pgDataControls, "Ввод (Многострочные данные)", 224},        // obtDBMemo
+    {"TTaskDBDateTime", "ci", pgDataControls, "Ввод (Дата)", 219},                    // obtDBDateTime
+    {"TTaskDBNumber", "ci", pgDataControls, "Ввод (Число)", 220},                     // obtDBNumber
+    {"TTaskDBCheckBox", "ci", pgDataControls, "Ввод (Чекбокс)", 218},                 // obtDBCheckBox
+    {"TTaskDBLookup", "ci", pgDataControls, "Ввод (Справочник)", 217},                // obtDBLookup
+    {"TTaskDBWebBrowser", "ci", pgDataControls, "Отображение Web", 288},              // obtDBWebBrowser
+    {"TTaskFilterComboBox", "fisbvw", pgControl, "Фильтр (Список)", 235},             // obtFilterComboBox
+    {"TTaskFilterDateTime", "fisbvw", pgControl, "Фильтр (Дата, Время)", 236},        // obtFilterDateTime
+    {"TTaskFilterMonthYear", "fisbvw", pgControl, "Фильтр (Месяц, Год)", 238},        // obtFilterMonthYear
+    {"TTaskFilterCheckBox", "fisbvw", pgControl, "Фильтр (Чекбокс)", 237},            // obtFilterCheckBox
+    {"TTaskFilterEdit", "fisbvw", pgControl, "Фильтр (Ввод)", 239},                   // obtFilterEdit
+    {"TTaskFilterTreeView", "cisbwm", pgControl, "Фильтр (Древовидный список)", 287}, // obtFilterTreeView
+    {"TTaskAnalytic", "cisg", pgComponents, "Аналитика", 104},                        // obtAnalytic
+    {"TTaskMemory", "nisbvw", pgSystem, "Ячейка памяти", 191},                        // obtMemory
+    {"TTaskButton", "cis", pgControl, "Кнопка", 163},                                 // obtButton
+    {"TTaskSpeedButton", "cis", pgControl, "Кнопка", 222},                            // obtSpeedButton
+    {"TTaskSwitch", "nis", pgData, "Условный переключатель", 250},                    // obtSwitch
+    {"TTaskReport", "nis", pgData, "Печать", 107},                                    // obtReport
+    {"TTaskPreviewReport", "cis", pgData, "Предварительный просмотр", 13},            // obtPreviewReport
+    {"TTaskEdit", "cibvw", pgComponents, "Ввод текста", 175},                         // obtEdit
+    {"TTaskChangeProp", "nis", pgData, "Изменение свойств объекта", 194},             // obtChangeProp
+    {"", "-", nullptr, nullptr, -1},                                                  // obtImageList: icon lists live in the task options
+    {"TTaskArchiver", "nis", pgSystem, "Архиватор", 276},                             // obtArchiver
+    {"TTaskEncryptor", "nis", pgSystem, "Скремблер", 277},                            // obtEncryptor
+    {"TTaskSaveDialog", "nis", pgSystem, "Диалог - сохранить файл", 279},             // obtSaveDialog
+    {"TTaskOpenDialog", "nis", pgSystem, "Диалог - открыть файл", 278},               // obtOpenDialog
+    {"TTaskSendMail", "nis", pgSystem, "Отправить письмо", 270},                      // obtSendMail
+    {"TTaskExcel", "nis", pgData, "Excel", 280},                                      // obtExcel
+    {"TTaskPopupMenu", "ni", pgControl, "Меню", 159},                                 // obtPopupMenu
+    {"TTaskRunFile", "nis", pgSystem, "Запустить файл", 128},                         // obtRunFile
+    {"TTaskFiles", "nis", pgSystem, "Управление файлами", 130},                       // obtFiles
 };
 
 QStringList FunctionsOf(int type)
@@ -182,6 +184,11 @@ std::vector<TObjectTypeInfo> &Descriptors()
             d.Filter = legend.contains(QLatin1Char('f'));
             d.TakesID = legend.contains(QLatin1Char('i'));
             d.TakesSink = legend.contains(QLatin1Char('s'));
+            d.BindSource = legend.contains(QLatin1Char('b'));
+            d.ValueSource = legend.contains(QLatin1Char('v'));
+            d.ConditionSubject = legend.contains(QLatin1Char('w'));
+            d.NamedMembers = legend.contains(QLatin1Char('m'));
+            d.GroupRoot = legend.contains(QLatin1Char('g'));
             d.Functions = FunctionsOf(type);
             if (row.Page) {
                 d.PalettePage = QString::fromUtf8(row.Page);
@@ -228,6 +235,12 @@ void RegisterObjectClass(int type, TObjectClassHooks hooks)
     TObjectTypeInfo &d = EditObjectType(type);
     d.Class = std::move(hooks);
     d.ClassBuilt = true;
+}
+
+bool ObjectTypeHas(int type, bool TObjectTypeInfo::*flag)
+{
+    const TObjectTypeInfo *d = ObjectTypeInfo(type);
+    return d && d->*flag;
 }
 
 QList<int> ObjectTypeCodes()

@@ -57,6 +57,15 @@ public:
     bool Filter = false;
     bool TakesID = false;
     bool TakesSink = false;
+    // What other objects read of it: a bind's variable, the value a property change sets, what a run condition
+    // tests. Each such object has a value (ITaskValue) or members its binds name (NamedMembers).
+    bool BindSource = false;
+    bool ValueSource = false;
+    bool ConditionSubject = false;
+    // Its binds name one of its members (a root's value, a data set's field, a tree filter's level).
+    bool NamedMembers = false;
+    // The designer edits it as a group of objects, not on a design surface.
+    bool GroupRoot = false;
     // The function words it answers to, in their fixed order.
     QStringList Functions;
     // Its palette entry: page, caption, picture in the program's 16-pixel list; no page: not on the palette.
@@ -96,6 +105,9 @@ const TObjectTypeInfo *ObjectTypeInfo(int type);
 TObjectTypeInfo &EditObjectType(int type);
 // The class's part of a type, from the layer that builds the class (replacing the previous one).
 void RegisterObjectClass(int type, TObjectClassHooks hooks);
+// Whether the type's descriptor has the flag (ObjectTypeHas(type, &TObjectTypeInfo::ValueSource)); false
+// outside the enumeration.
+bool ObjectTypeHas(int type, bool TObjectTypeInfo::*flag);
 // Every type code, in order.
 QList<int> ObjectTypeCodes();
 

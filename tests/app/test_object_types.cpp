@@ -1,6 +1,7 @@
 // The one descriptor of every object type as the program registers its layers: each listed property is
 // one the class publishes, the palette and the placement rule, the defaults lists and the runner's part.
 #include "app/Startup.h"
+#include "controls/TaskActions.h"
 #include "foundation/Serializer.h"
 #include "platform/core/Published.h"
 #include "platform/ui/Forms.h"
@@ -190,5 +191,44 @@ TEST_F(ObjectTypesTest, TheRunnerKeepsItsPartInTheDescriptorAndTheObjectsAnswerF
         EXPECT_TRUE(dynamic_cast<ITaskValue *>(CreateTaskObject(type, owner))) << ObjectTypeName(type).toStdString();
     for (int type : {obtDBGrid, obtDBInspector, obtSizePanel, obtFilterComboBox, obtAnalytic})
         EXPECT_TRUE(dynamic_cast<ITaskDefaults *>(CreateTaskObject(type, owner))) << ObjectTypeName(type).toStdString();
+    Free(owner);
+}
+
+TEST_F(ObjectTypesTest, WhatOtherObjectsReadOfATypeItsClassAnswers)
+{
+    // the designer offers a type to binds, property changes and run conditions by its flags; the runtime then
+    // asks the live object for a value or a member, so each flag must stand on what the class answers
+    auto *owner = Create<TForm>(nullptr);
+    int sources = 0;
+    for (int type : ObjectTypeCodes()) {
+        const TObjectTypeInfo *info = ObjectTypeInfo(type);
+        SCOPED_TRACE(ObjectTypeName(type).toStdString());
+        if (!info->ClassBuilt) {
+            EXPECT_FALSE(info->BindSource || info->ValueSource || info->ConditionSubject || info->NamedMembers ||
+                         info->GroupRoot || info->Filter);
+            continue;
+        }
+        QObject *object = CreateTaskObject(type, owner);
+        const bool value = dynamic_cast<ITaskValue *>(object) != nullptr;
+        EXPECT_EQ(info->BindSource, value || info->NamedMembers);
+        EXPECT_FALSE(value && info->NamedMembers) << "one object is read one way";
+        if (value) {
+            EXPECT_TRUE(info->ValueSource);
+            EXPECT_TRUE(info->ConditionSubject);
+        }
+        if (info->ValueSource || info->ConditionSubject)
+            EXPECT_TRUE(info->BindSource);
+        // a filter stands on a tool bar as the bar lays its filters out
+        EXPECT_EQ(info->Filter, dynamic_cast<TToolBarFilter *>(object) != nullptr);
+        if (info->Filter)
+            EXPECT_TRUE(CanPlaceObject(obtToolBar, type));
+        // a group's objects are edited in its tree, so none of them is one a form's surface would show
+        if (info->GroupRoot)
+            for (int child : ObjectTypeCodes())
+                if (CanPlaceObject(type, child))
+                    EXPECT_FALSE(CanPlaceObject(obtForm, child)) << ObjectTypeName(child).toStdString();
+        sources += info->BindSource;
+    }
+    EXPECT_EQ(sources, 10);
     Free(owner);
 }
