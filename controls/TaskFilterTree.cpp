@@ -6,6 +6,7 @@
 #include "foundation/Guards.h"
 #include "foundation/Host.h"
 #include "foundation/Save.h"
+#include "foundation/Values.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Variants.h"
@@ -15,6 +16,7 @@
 #include "platform/db/SqlTokens.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Menus.h"
+#include "taskmodel/TaskEnums.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -673,6 +675,20 @@ bool TTaskFilterTreeView::DeclareVariable(TDbQuery *query, const QString &levelN
         query->SetComplexVariable(variableName, *elements);
     }
     return true;
+}
+
+QList<TTaskMember> TTaskFilterTreeView::BindMembers() const
+{
+    QList<TTaskMember> out;
+    for (int i = 0; i < m_items->Count(); ++i)
+        out.append({m_items->GetItem(i)->Name(), QString(), int(cftObject), 54, false});
+    return out;
+}
+
+void TTaskFilterTreeView::TakeMemberValue(const QString &member, const QVariant &value)
+{
+    if (!VarIsNullOrEmpty(value))
+        SetValue(member, CollectionElements(value));
 }
 
 void TTaskFilterTreeView::SetValue(const QString &levelName, const QVariantList &elements)

@@ -160,7 +160,7 @@ private:
     TTaskFilterTreeView *m_filter;
 };
 
-class TTaskFilterTreeView : public TMFrame, public TDependentFilter, public ITaskObject {
+class TTaskFilterTreeView : public TMFrame, public TDependentFilter, public ITaskObject, public ITaskMembers {
     Q_OBJECT
     KV_P_Constraints KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
@@ -213,6 +213,15 @@ public:
     // A collection made by a script as the level's choice (single selection: the first node of any level
     // holding one of its elements).
     void SetValue(const QString &levelName, const QVariantList &elements);
+    // Its levels as the members its binds name: each level's choice is one collection.
+    QList<TTaskMember> BindMembers() const override;
+    bool DeclareMemberVariable(TDbQuery *query, const QString &member, const QString &name) override
+    {
+        return DeclareVariable(query, member, name);
+    }
+    // A collection a script gives back becomes the level's choice; no value leaves the choice.
+    void TakeMemberValue(const QString &member, const QVariant &value) override;
+    bool MembersAreCollections() const override { return true; }
     void CallFunction(const QString &function, bool &cancel) override;
     void SetOnGetValue(TConditionValueEvent callback);
 

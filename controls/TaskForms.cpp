@@ -132,6 +132,16 @@ bool TTaskRoot::DeclareVariable(TDbQuery *query, const QString &itemName, const 
     return true;
 }
 
+QList<TTaskMember> TTaskRoot::BindMembers() const
+{
+    QList<TTaskMember> out;
+    for (int i = 0; i < m_rootItems->Count(); ++i) {
+        const TTaskRootItem *item = m_rootItems->GetItem(i);
+        out.append({item->Value(), QString(), int(item->Type()), item->ImageIndex(), false});
+    }
+    return out;
+}
+
 TStringList *TTaskRoot::GetItemList() const
 {
     auto *list = new TStringList;

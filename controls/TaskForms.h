@@ -83,7 +83,7 @@ public:
 };
 
 // The root object of every task: its events and the log-on values of the program's current session.
-class TTaskRoot : public TBaseFrame, public ITaskObject {
+class TTaskRoot : public TBaseFrame, public ITaskObject, public ITaskMembers {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
 public:
@@ -103,6 +103,14 @@ public:
     void GetValue(const QString &name, QVariant &value) const;
     // Declares the variable as a string set to the item's value; false without a current session.
     bool DeclareVariable(TDbQuery *query, const QString &itemName, const QString &variableName) const;
+    // Its log-on values as the members its binds name.
+    QList<TTaskMember> BindMembers() const override;
+    bool DeclareMemberVariable(TDbQuery *query, const QString &member, const QString &name) override
+    {
+        return DeclareVariable(query, member, name);
+    }
+    // The log-on values are the session's: a script does not change them.
+    void TakeMemberValue(const QString &, const QVariant &) override {}
     // One line per root variable, its image index as the line's object (the caller frees the list).
     TStringList *GetItemList() const;
     // Fires one of the root's events; true when a handler cancelled.

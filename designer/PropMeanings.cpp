@@ -177,29 +177,21 @@ void TPropMeaningFrame::FillValueList()
     TTask *task = Task;
     TTaskCollectionObject *row = task ? task->Objects()->FindByID(m_meanings->ObjectID()) : nullptr;
     bool offersValues = false;
-    if (row && (row->TypeCode() == obtRoot || row->TypeCode() == obtDataSet)) {
+    if (row && ObjectTypeHas(row->TypeCode(), &TObjectTypeInfo::NamedMembers)) {
         TLiveTaskObject live(row, task);
-        if (auto *root = qobject_cast<TTaskRoot *>(live.Object); root && row->TypeCode() == obtRoot) {
-            offersValues = true;
-            for (int i = 0; i < root->RootItems()->Count(); ++i)
-                ValueComboBox->Items()->Add(root->RootItems()->GetItem(i)->Value());
-        } else if (auto *ds = qobject_cast<TTaskDataSet *>(live.Object); ds && row->TypeCode() == obtDataSet) {
+        if (auto *members = dynamic_cast<ITaskMembers *>(live.Object)) {
             offersValues = true;
             const bool stringProp = m_prop && IsStringKind(m_prop.Kind());
             const bool color = m_prop && m_prop.IsColor();
             const bool numberProp = m_prop && !color &&
                                     (m_prop.Kind() == tkInteger || m_prop.Kind() == tkInt64 ||
                                      m_prop.Kind() == tkEnumeration || m_prop.Kind() == tkFloat);
-            for (int i = 0; i < ds->BaseFields()->Count(); ++i) {
-                const TTaskField *f = ds->BaseFields()->GetItem(i);
-                if (f->Disable())
-                    continue;
-                const bool fits = ((f->FieldType() == cftInteger || f->FieldType() == cftFloat) && numberProp) ||
-                                  (f->FieldType() == cftString && (stringProp || color));
-                if (fits)
-                    ValueComboBox->Items()->Add(f->DisplayLabel().isEmpty()
-                                                    ? f->FieldName()
-                                                    : QStringLiteral("%1 - %2").arg(f->FieldName(), f->DisplayLabel()));
+            // members of the property's kind: numbers for numbers, texts for texts and colours
+            for (const TTaskMember &m : members->BindMembers()) {
+                const bool fits = ((m.Type == cftInteger || m.Type == cftFloat) && numberProp) ||
+                                  (m.Type == cftString && (stringProp || color));
+                if (fits && !m.Disabled)
+                    ValueComboBox->Items()->Add(m.Label.isEmpty() ? m.Name : QStringLiteral("%1 - %2").arg(m.Name, m.Label));
             }
         } else {
             ShowObjectTypeError(row);
@@ -229,7 +221,7 @@ void TPropMeaningFrame::ApplyMeaningType()
     }
     TTask *task = Task;
     const TTaskCollectionObject *row = task ? task->Objects()->FindByID(m_meanings->ObjectID()) : nullptr;
-    const bool valuesOn = fromObject && (!row || row->TypeCode() == obtDataSet || row->TypeCode() == obtRoot);
+    const bool valuesOn = fromObject && (!row || ObjectTypeHas(row->TypeCode(), &TObjectTypeInfo::NamedMembers));
     ValueComboBox->SetEnabled(valuesOn);
     if (!valuesOn) {
         ValueComboBox->SetItemIndex(0);

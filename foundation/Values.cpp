@@ -1,11 +1,66 @@
 #include "foundation/Values.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
 namespace kv {
+
+QVariantList CollectionElements(const QVariant &value)
+{
+    QVariantList list = value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList{value};
+    if (list.size() != 1 || list[0].typeId() != QMetaType::QString)
+        return list;
+    const QString text = list[0].toString().trimmed();
+    if (text.startsWith(u'[') && text.endsWith(u']')) {
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+        if (!doc.isArray())
+            return list;
+        QVariantList out;
+        for (const QJsonValue &v : doc.array()) {
+            if (v.isDouble() && v.toDouble() == double(qint64(v.toDouble())))
+                out << qint64(v.toDouble());
+            else
+                out << (v.isNull() ? QVariant() : v.toVariant());
+        }
+        return out;
+    }
+    if (text.startsWith(u'{') && text.endsWith(u'}')) {
+        QVariantList out;
+        const QString body = text.mid(1, text.size() - 2);
+        QString item;
+        bool quoted = false, wasQuoted = false;
+        auto flush = [&] {
+            if (!wasQuoted && item.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+                out << QVariant();
+            else if (bool ok = false; !wasQuoted && (item.toLongLong(&ok), ok))
+                out << item.toLongLong();
+            else
+                out << item;
+            item.clear();
+            wasQuoted = false;
+        };
+        for (int i = 0; i < body.size(); ++i) {
+            const QChar c = body[i];
+            if (quoted && c == u'\\' && i + 1 < body.size())
+                item += body[++i];
+            else if (c == u'"')
+                quoted = !quoted, wasQuoted = true;
+            else if (c == u',' && !quoted)
+                flush();
+            else
+                item += c;
+        }
+        if (!body.isEmpty())
+            flush();
+        return out;
+    }
+    return list;
+}
 
 double RoundTo(double value, int digits)
 {

@@ -14,6 +14,10 @@ enum TValueConditionType {
     vctLessOrEqually, vctContains, vctNotContains, vctSelValue, vctLike
 };
 
+// The elements of a collection a script gives back: a list as it is; a JSON array (SQLite's json_group_array)
+// or an array literal (PostgreSQL's array_agg) read element by element; any other value is one element.
+QVariantList CollectionElements(const QVariant &value);
+
 // Null or unassigned; an empty string is a value.
 bool VarIsNullOrEmpty(const QVariant &value);
 

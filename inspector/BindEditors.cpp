@@ -67,27 +67,18 @@ const TBindObjectCache::TEntry &TBindObjectCache::Get(int id)
         entry.Type = row->TypeCode();
         entry.Caption = row->Caption();
         entry.PickCaption = task->Objects()->GetObjectCaption(id);
-        if (entry.Type == obtDataSet || entry.Type == obtRoot) {
+        entry.Members = ObjectTypeHas(entry.Type, &TObjectTypeInfo::NamedMembers);
+        if (entry.Members) {
             TLiveTaskObject live(row, task);
             ++m_built;
-            if (entry.Type == obtDataSet) {
-                if (auto *ds = qobject_cast<TTaskDataSet *>(live.Object)) {
-                    TTaskFields *fields = ds->BaseFields();
-                    for (int i = 0; i < fields->Count(); ++i) {
-                        const TTaskField *f = fields->GetItem(i);
-                        const QString key = f->FieldName().toUpper();
-                        entry.Labels.insert(key, f->DisplayLabel().isEmpty()
-                                                     ? f->FieldName()
-                                                     : QStringLiteral("%1 (%2)").arg(f->FieldName(), f->DisplayLabel()));
-                        entry.Images.insert(key, f->GetImageIndex());
-                    }
-                } else {
-                    ShowObjectTypeError(row);
+            if (auto *members = dynamic_cast<ITaskMembers *>(live.Object)) {
+                for (const TTaskMember &m : members->BindMembers()) {
+                    const QString key = m.Name.toUpper();
+                    entry.Labels.insert(key, m.Label.isEmpty() ? m.Name : QStringLiteral("%1 (%2)").arg(m.Name, m.Label));
+                    entry.Images.insert(key, m.ImageIndex);
                 }
-            } else if (auto *root = qobject_cast<TTaskRoot *>(live.Object)) {
-                TTaskRootItems *items = root->RootItems();
-                for (int i = 0; i < items->Count(); ++i)
-                    entry.Images.insert(items->GetItem(i)->Value().toUpper(), items->GetItem(i)->ImageIndex());
+            } else {
+                ShowObjectTypeError(row);
             }
         }
     }
@@ -99,7 +90,7 @@ int TBindObjectCache::RowImage(int id, const QString &objectName)
     const TEntry &e = Get(id);
     int image = -1;
     if (e.Found) {
-        if (e.Type == obtDataSet || e.Type == obtRoot)
+        if (e.Members)
             image = e.Images.value(objectName.toUpper(), -1);
         else
             image = ObjectTypeImage(e.Type);
@@ -160,26 +151,17 @@ void TBindObjectProperty::SetValue(const QString &text)
     TTask *task = Task;
     QString chosen;
     int type = -1; // -1: the type stays
-    if (row && (row->TypeCode() == obtRoot || row->TypeCode() == obtDataSet || row->TypeCode() == obtFilterTreeView)) {
+    if (row && ObjectTypeHas(row->TypeCode(), &TObjectTypeInfo::NamedMembers)) {
+        // each kind of member is chosen in its own list
         TLiveTaskObject live(row, task);
-        if (row->TypeCode() == obtRoot) {
-            auto *root = qobject_cast<TTaskRoot *>(live.Object);
-            if (!root) {
-                ShowObjectTypeError(row);
-                return;
-            }
+        if (auto *root = qobject_cast<TTaskRoot *>(live.Object)) {
             TOwned<TListViewRootDialog> dialog;
             dialog->SetCaption(QStringLiteral("Список значений (%1)").arg(text));
             if (!dialog->Execute(root->RootItems()))
                 return;
             chosen = dialog->GetSelectedValue();
             type = chosen.isEmpty() ? int(cftNone) : dialog->GetSelectedType();
-        } else if (row->TypeCode() == obtDataSet) {
-            auto *ds = qobject_cast<TTaskDataSet *>(live.Object);
-            if (!ds) {
-                ShowObjectTypeError(row);
-                return;
-            }
+        } else if (auto *ds = qobject_cast<TTaskDataSet *>(live.Object)) {
             if (ds->BaseFields()->Count() > 0) {
                 TOwned<TListViewFieldsDialog> dialog;
                 dialog->SetCaption(QStringLiteral("Список полей (%1)").arg(text));
@@ -189,18 +171,16 @@ void TBindObjectProperty::SetValue(const QString &text)
                 if (!chosen.isEmpty())
                     type = dialog->GetSelectedFieldType();
             }
-        } else {
-            auto *tree = qobject_cast<TTaskFilterTreeView *>(live.Object);
-            if (!tree) {
-                ShowObjectTypeError(row);
-                return;
-            }
+        } else if (auto *tree = qobject_cast<TTaskFilterTreeView *>(live.Object)) {
             TOwned<TListViewFilterDialog> dialog;
             dialog->SetCaption(QStringLiteral("Список фильтров (%1)").arg(text));
             if (!dialog->Execute(tree->Items()))
                 return;
             chosen = dialog->GetSelectedName();
             type = cftObject;
+        } else {
+            ShowObjectTypeError(row);
+            return;
         }
     }
     // the chosen object, its value and the type reach every inspected bind
@@ -225,40 +205,18 @@ void TBindObjectNameProperty::GetValues()
     AddValue(kNone, nullptr, 248);
     auto *bind = qobject_cast<TBaseBindItem *>(GetInstance());
     TTaskCollectionObject *row = bind ? TaskObjectRow(Task, bind->ObjectID()) : nullptr;
-    if (!row)
+    if (!row || !ObjectTypeHas(row->TypeCode(), &TObjectTypeInfo::NamedMembers))
         return;
     void *entry = reinterpret_cast<void *>(qintptr(-1));
     TLiveTaskObject live(row, Task);
-    switch (row->TypeCode()) {
-    case obtRoot:
-        if (auto *root = qobject_cast<TTaskRoot *>(live.Object)) {
-            TTaskRootItems *items = root->RootItems();
-            for (int i = 0; i < items->Count(); ++i)
-                AddValue(items->GetItem(i)->Value(), entry, items->GetItem(i)->ImageIndex());
-        } else {
-            ShowObjectTypeError(row);
-        }
-        break;
-    case obtDataSet:
-        if (auto *ds = qobject_cast<TTaskDataSet *>(live.Object)) {
-            TTaskFields *fields = ds->BaseFields();
-            for (int i = 0; i < fields->Count(); ++i)
-                if (!fields->GetItem(i)->Disable())
-                    AddValue(fields->GetItem(i)->FieldName(), entry, fields->GetItem(i)->GetImageIndex());
-        } else {
-            ShowObjectTypeError(row);
-        }
-        break;
-    case obtFilterTreeView:
-        if (auto *tree = qobject_cast<TTaskFilterTreeView *>(live.Object)) {
-            for (int i = 0; i < tree->Items()->Count(); ++i)
-                AddValue(tree->Items()->GetItem(i)->Name(), entry, 54);
-        } else {
-            ShowObjectTypeError(row);
-        }
-        break;
-    default: break;
+    auto *members = dynamic_cast<ITaskMembers *>(live.Object);
+    if (!members) {
+        ShowObjectTypeError(row);
+        return;
     }
+    for (const TTaskMember &m : members->BindMembers())
+        if (!m.Disabled)
+            AddValue(m.Name, entry, m.ImageIndex);
 }
 
 QString TBindObjectNameProperty::GetValue()
@@ -287,16 +245,15 @@ void TBindObjectNameProperty::SetValue(const QString &text)
     for (TBaseBindItem *b : binds) {
         auto *db = qobject_cast<TTaskDataSetBind *>(b);
         TTaskCollectionObject *row = db ? TaskObjectRow(Task, db->ObjectID()) : nullptr;
-        if (!row || (row->TypeCode() != obtRoot && row->TypeCode() != obtDataSet))
+        if (!row || !ObjectTypeHas(row->TypeCode(), &TObjectTypeInfo::NamedMembers))
             continue;
         TLiveTaskObject live(row, Task);
-        if (auto *root = qobject_cast<TTaskRoot *>(live.Object)) {
-            if (const TTaskRootItem *item = root->RootItems()->Find(value))
-                db->SetType(item->Type());
-        } else if (auto *ds = qobject_cast<TTaskDataSet *>(live.Object)) {
-            if (const TTaskField *field = ds->BaseFields()->FindByName(value))
-                db->SetType(field->FieldType());
-        }
+        if (auto *members = dynamic_cast<ITaskMembers *>(live.Object))
+            for (const TTaskMember &m : members->BindMembers())
+                if (m.Name.compare(value, Qt::CaseInsensitive) == 0) {
+                    db->SetType(TCreateFieldType(m.Type));
+                    break;
+                }
     }
 }
 
@@ -447,12 +404,12 @@ bool ExecuteSQLEditDialog(TTask *task, QObject *edit, const QList<QObject *> &ot
         QStringList sub;
         if (!e.Found)
             sub = QStringList{kNone, kNone};
-        else if (e.Type == obtDataSet) {
+        else if (e.Members) {
             sub << e.Caption;
             if (e.Labels.contains(bind->ObjectName().toUpper()))
                 sub << e.Labels.value(bind->ObjectName().toUpper());
         } else
-            sub = QStringList{e.Caption, e.Type == obtRoot ? bind->ObjectName() : kNone};
+            sub = QStringList{e.Caption, kNone};
         row->SetSubItems(sub);
         row->SetImageIndex(cache.RowImage(bind->ObjectID(), bind->ObjectName()));
     };

@@ -25,6 +25,8 @@ public:
         int Type = 0;
         QString Caption;
         QString PickCaption;
+        // its binds name a member: upper-cased name -> "FIELD (label)" (the name alone without a label), picture
+        bool Members = false;
         QHash<QString, QString> Labels; // upper-cased name -> "FIELD (label)"
         QHash<QString, int> Images;     // upper-cased name -> icon
     };

@@ -20,6 +20,7 @@
 #include "controls/TaskInspector.h"
 #include "controls/TaskSqlEdit.h"
 #include "foundation/PkgUtl.h"
+#include "foundation/Values.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Variants.h"
 #include "foundation/PropPaths.h"
@@ -48,8 +49,6 @@
 #include "taskmodel/TaskInterfaces.h"
 
 #include <QBuffer>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 
 namespace kv {
@@ -95,60 +94,6 @@ bool IsQueryText(const QString &stripped)
 {
     static const QRegularExpression word(QStringLiteral("^(select|with)\\b"), QRegularExpression::CaseInsensitiveOption);
     return word.match(stripped).hasMatch();
-}
-
-// The elements of a collection a script gives back: a list as it is; a JSON array (SQLite's json_group_array)
-// or an array literal (PostgreSQL's array_agg) read element by element; any other value is one element.
-QVariantList CollectionElements(const QVariant &value)
-{
-    QVariantList list = value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList{value};
-    if (list.size() != 1 || list[0].typeId() != QMetaType::QString)
-        return list;
-    const QString text = list[0].toString().trimmed();
-    if (text.startsWith(u'[') && text.endsWith(u']')) {
-        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-        if (!doc.isArray())
-            return list;
-        QVariantList out;
-        for (const QJsonValue &v : doc.array()) {
-            if (v.isDouble() && v.toDouble() == double(qint64(v.toDouble())))
-                out << qint64(v.toDouble());
-            else
-                out << (v.isNull() ? QVariant() : v.toVariant());
-        }
-        return out;
-    }
-    if (text.startsWith(u'{') && text.endsWith(u'}')) {
-        QVariantList out;
-        const QString body = text.mid(1, text.size() - 2);
-        QString item;
-        bool quoted = false, wasQuoted = false;
-        auto flush = [&] {
-            if (!wasQuoted && item.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
-                out << QVariant();
-            else if (bool ok = false; !wasQuoted && (item.toLongLong(&ok), ok))
-                out << item.toLongLong();
-            else
-                out << item;
-            item.clear();
-            wasQuoted = false;
-        };
-        for (int i = 0; i < body.size(); ++i) {
-            const QChar c = body[i];
-            if (quoted && c == u'\\' && i + 1 < body.size())
-                item += body[++i];
-            else if (c == u'"')
-                quoted = !quoted, wasQuoted = true;
-            else if (c == u',' && !quoted)
-                flush();
-            else
-                item += c;
-        }
-        if (!body.isEmpty())
-            flush();
-        return out;
-    }
-    return list;
 }
 
 // The run conditions of an action or a button read their values through the frame.
@@ -265,26 +210,15 @@ void TTaskBinder::BindDataSet(TTaskDataSet *dataSet)
             m_runtime.ReportMissingObject(dataSet, bind->ObjectID());
             continue;
         }
-        if (row->TypeCode() == obtFilterTreeView) {
-            // a level's choice is one collection variable, whatever its size
-            QObject *object = m_runtime.LiveObject(row->ID());
-            auto *tree = qobject_cast<TTaskFilterTreeView *>(object);
-            if (!object || IsTaskPlaceholder(object))
-                m_runtime.ReportMissingObject(dataSet, row->ID());
-            else if (!tree)
-                m_runtime.ReportWrongClass(row);
-            if (const QVariantList *elements = tree ? tree->GetOracleObject(bind->ObjectName()) : nullptr) {
+        // a level's choice is one collection variable, whatever its size; a level without one is null
+        if (auto *tree = qobject_cast<TTaskFilterTreeView *>(m_runtime.LiveObject(row->ID())))
+            if (const QVariantList *elements = tree->GetOracleObject(bind->ObjectName())) {
                 const int index = dataSet->VariableIndex(bind->Name());
                 if (index < 0 || dataSet->VariableType(index) != otObject)
                     dataSet->DeclareVariable(bind->Name(), otObject);
                 dataSet->SetComplexVariable(bind->Name(), *elements);
                 continue;
             }
-            if (dataSet->VariableIndex(bind->Name()) < 0)
-                dataSet->DeclareBind(bind);
-            dataSet->SetVariable(bind->Name(), DbNull());
-            continue;
-        }
         const QVariant value = GetObjectValue(dataSet, bind->ObjectID());
         // an optional condition costs nothing when its filter has a value
         if (!IsNullOrEmpty(value))
@@ -311,47 +245,21 @@ bool TTaskBinder::DeclareBind(QObject *sender, TDbQuery *query, const TBaseBindI
     default:
         break;
     }
-    switch (row->TypeCode()) {
-    case obtDataSet: {
-        auto *ds = qobject_cast<TTaskDataSet *>(object);
-        if (!ds) {
-            m_runtime.ReportWrongClass(row);
-            wrongClass = true;
-            return false;
-        }
-        const QString caller = m_runtime.Task()->Objects()->GetObjectText(ownerId);
-        if (!CheckDataSetField(caller, ds, item->ObjectName(), row))
-            return false;
-        return ds->DeclareFieldVariable(query, item->ObjectName(), item->Name());
+    if (!m_runtime.IsOfRowClass(row, object)) {
+        m_runtime.ReportWrongClass(row);
+        wrongClass = true;
+        return false;
     }
-    case obtRoot: {
-        auto *root = qobject_cast<TTaskRoot *>(object);
-        if (!root) {
-            m_runtime.ReportWrongClass(row);
-            wrongClass = true;
-            return false;
-        }
-        return root->DeclareVariable(query, item->ObjectName(), item->Name());
-    }
-    case obtFilterTreeView:
-        if (treeCollections) {
-            auto *tree = qobject_cast<TTaskFilterTreeView *>(object);
-            if (!tree) {
-                m_runtime.ReportWrongClass(row);
-                wrongClass = true;
-                return false;
-            }
-            return tree->DeclareVariable(query, item->ObjectName(), item->Name());
-        }
+    auto *members = dynamic_cast<ITaskMembers *>(object);
+    if (!members)
         return DeclareObjectVariable(object, item->Name(), query);
-    default:
-        if (!m_runtime.IsOfRowClass(row, object)) {
-            m_runtime.ReportWrongClass(row);
-            wrongClass = true;
+    if (members->MembersAreCollections() && !treeCollections)
+        return false;
+    // a field is read from the current record: a closed data set or a missing field is told
+    if (auto *ds = qobject_cast<TTaskDataSet *>(object))
+        if (!CheckDataSetField(m_runtime.Task()->Objects()->GetObjectText(ownerId), ds, item->ObjectName(), row))
             return false;
-        }
-        return DeclareObjectVariable(object, item->Name(), query);
-    }
+    return members->DeclareMemberVariable(query, item->ObjectName(), item->Name());
 }
 
 void TTaskBinder::BindScriptInput(QObject *sender, TDbQuery *query, TBaseBindItem *item)
@@ -384,30 +292,13 @@ void TTaskBinder::BindScriptOutput(QObject *sender, TDbQuery *query, TBaseBindIt
     }
     const int index = query->VariableIndex(bind->Name());
     const QVariant value = index < 0 ? QVariant() : query->GetVariable(index);
-    switch (row->TypeCode()) {
-    case obtFilterTreeView:
-        // a collection made by the script becomes the level's choice
-        if (auto *tree = qobject_cast<TTaskFilterTreeView *>(object)) {
-            if (index >= 0 && !IsNullOrEmpty(value))
-                tree->SetValue(bind->ObjectName(), CollectionElements(value));
-        } else {
-            m_runtime.ReportWrongClass(row);
-        }
-        return;
-    case obtDataSet:
-        if (auto *ds = qobject_cast<TTaskDataSet *>(object))
-            ds->SetFieldValue(bind->ObjectName(), value);
-        else
-            m_runtime.ReportWrongClass(row);
-        return;
-    default:
-        // a value object takes it (a blob or clob memory whole); other objects take none
-        if (!m_runtime.IsOfRowClass(row, object))
-            m_runtime.ReportWrongClass(row);
-        else if (auto *taking = dynamic_cast<ITaskValue *>(object))
-            taking->TakeObjectValue(value);
-        return;
-    }
+    // the member a bind names takes it, or a value object (a blob or clob memory whole); other objects none
+    if (!m_runtime.IsOfRowClass(row, object))
+        m_runtime.ReportWrongClass(row);
+    else if (auto *members = dynamic_cast<ITaskMembers *>(object))
+        members->TakeMemberValue(bind->ObjectName(), value);
+    else if (auto *taking = dynamic_cast<ITaskValue *>(object))
+        taking->TakeObjectValue(value);
 }
 
 int TTaskBinder::BindCustomSQL(const TTaskCollection *binds, int ownerId, TDbQuery *query)

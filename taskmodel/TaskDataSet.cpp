@@ -700,6 +700,16 @@ bool TTaskDataSet::IsFunctionEnabled(const QString &fn) const
     return false;
 }
 
+QList<TTaskMember> TTaskDataSet::BindMembers() const
+{
+    QList<TTaskMember> out;
+    for (int i = 0; i < m_baseFields->Count(); ++i) {
+        const TTaskField *f = m_baseFields->GetItem(i);
+        out.append({f->FieldName(), f->DisplayLabel(), int(f->FieldType()), f->GetImageIndex(), f->Disable()});
+    }
+    return out;
+}
+
 void TTaskDataSet::SetFieldValue(const QString &fieldName, const QVariant &value)
 {
     if (State() == dsBrowse) {

@@ -23,7 +23,7 @@ class TTaskDataSet;
 using TTaskDataSetOpen = std::function<void(TTaskDataSet *dataSet)>;
 using TTaskSaveLayout = std::function<void(TTaskDataSet *dataSet, int objectId, int mode)>;
 
-class TTaskDataSet : public TBaseOracleDataSet, public ITaskObject {
+class TTaskDataSet : public TBaseOracleDataSet, public ITaskObject, public ITaskMembers {
     Q_OBJECT
     Q_PROPERTY(bool SaveIni READ SaveIni WRITE SetSaveIni)
     Q_PROPERTY(QString SQLText READ SQLText WRITE SetSQLText)
@@ -120,6 +120,13 @@ public:
     void CallFunction(const QString &function, bool &cancel) override;
     bool IsFunctionEnabled(const QString &function) const override;
     void SetFieldValue(const QString &fieldName, const QVariant &value);
+    // Its fields as the members its binds name.
+    QList<TTaskMember> BindMembers() const override;
+    bool DeclareMemberVariable(TDbQuery *query, const QString &member, const QString &name) override
+    {
+        return DeclareFieldVariable(query, member, name);
+    }
+    void TakeMemberValue(const QString &member, const QVariant &value) override { SetFieldValue(member, value); }
     void UpdateLookupText(TField *field);
     // A lookup's key field is made read-only with the data set's fields; a control that edits it through
     // the lookup's list opens it while the text field may change and the data set can be changed.

@@ -2,6 +2,7 @@
 // What the task runtime asks of a live task object, whatever its type. Each class answers for itself, so the
 // runtime reaches it by a cast and a call instead of a switch on the row's type; a class that is not of its
 // row's type (ObjectTypeClass) is reported before anything is asked.
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -34,6 +35,33 @@ public:
     virtual bool DeclareObjectValue(TDbQuery *query, const QString &name) = 0;
     // A value a script gives back.
     virtual void TakeObjectValue(const QVariant &value) = 0;
+};
+
+// A member a bind names: a root's value, a data set's field, a tree filter's level.
+struct TTaskMember {
+    QString Name;
+    // A field's label; empty for other members.
+    QString Label;
+    // The kind of its variable (TCreateFieldType); a tree level's choice is a collection (cftObject).
+    int Type = 0;
+    int ImageIndex = -1;
+    // A data set's disabled field: known by its name, never offered.
+    bool Disabled = false;
+};
+
+// A task object whose binds name one of its members (the root, data sets, tree filters) instead of taking
+// its one value.
+class ITaskMembers {
+public:
+    virtual ~ITaskMembers() = default;
+    // Its members, in their order.
+    virtual QList<TTaskMember> BindMembers() const = 0;
+    // Declares the variable on the query with the member's kind and value; false: nothing declared.
+    virtual bool DeclareMemberVariable(TDbQuery *query, const QString &member, const QString &name) = 0;
+    // A value a script gives back for the member.
+    virtual void TakeMemberValue(const QString &member, const QVariant &value) = 0;
+    // Whether its members are collections, which only statements that take collections declare.
+    virtual bool MembersAreCollections() const { return false; }
 };
 
 // A task object whose look a designer may keep as every user's default (grids, inspectors, size panels,

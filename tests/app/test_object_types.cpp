@@ -210,6 +210,7 @@ TEST_F(ObjectTypesTest, WhatOtherObjectsReadOfATypeItsClassAnswers)
         }
         QObject *object = CreateTaskObject(type, owner);
         const bool value = dynamic_cast<ITaskValue *>(object) != nullptr;
+        EXPECT_EQ(info->NamedMembers, dynamic_cast<ITaskMembers *>(object) != nullptr);
         EXPECT_EQ(info->BindSource, value || info->NamedMembers);
         EXPECT_FALSE(value && info->NamedMembers) << "one object is read one way";
         if (value) {
