@@ -670,4 +670,17 @@ QString TTaskFilter::ShownValue() const
     return QString();
 }
 
+TTaskValueKind TTaskFilterComboBox::ValueKind() const
+{
+    switch (m_type) {
+    case TTaskFilterEnums::fltInteger: return TTaskValueKind::Integer;
+    case TTaskFilterEnums::fltYear:
+    case TTaskFilterEnums::fltMonthNum:
+    case TTaskFilterEnums::fltNumber: return TTaskValueKind::Float;
+    case TTaskFilterEnums::fltMonthName:
+    case TTaskFilterEnums::fltString: return TTaskValueKind::String;
+    default: return TTaskValueKind::None;
+    }
+}
+
 } // namespace kv

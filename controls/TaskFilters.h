@@ -236,6 +236,8 @@ public:
     void Load(bool refresh) override;
     QVariant GetValue() override;
     void SetValue(const QVariant &value) override;
+    // By its filter type: a number, a month's name or a text; a date list offers no comparison.
+    TTaskValueKind ValueKind() const override;
     bool DeclareVariable(TDbQuery *query, const QString &name) override;
     bool DependsOn(int objectId) const override;
     // "Refresh" reloads, keeping the value.

@@ -407,4 +407,14 @@ void TTaskFilterEdit::BeforeDestruction()
     TDBEditEh::BeforeDestruction();
 }
 
+TTaskValueKind TTaskFilterEdit::ValueKind() const
+{
+    switch (m_type) {
+    case TTaskFilterEnums::fltInteger: return TTaskValueKind::Integer;
+    case TTaskFilterEnums::fltNumber: return TTaskValueKind::Float;
+    case TTaskFilterEnums::fltString: return TTaskValueKind::String;
+    default: return TTaskValueKind::None;
+    }
+}
+
 } // namespace kv

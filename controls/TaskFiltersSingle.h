@@ -61,6 +61,7 @@ public:
     // An incomplete date reports "Ошибка в формате даты!" (even while switched off) and gives Null.
     QVariant GetValue() override;
     void SetValue(const QVariant &value) override;
+    TTaskValueKind ValueKind() const override { return TTaskValueKind::Date; }
     bool DeclareVariable(TDbQuery *query, const QString &name) override;
 
     // The user closed the calendar or switched the box.
@@ -107,6 +108,7 @@ public:
     void Load(bool refresh) override;
     QVariant GetValue() override;
     void SetValue(const QVariant &value) override;
+    TTaskValueKind ValueKind() const override { return TTaskValueKind::Date; }
     bool DeclareVariable(TDbQuery *query, const QString &name) override;
     QString ShownValue() const override { return DisplayText(); }
     void KeyPress(QChar &key) override;
@@ -144,6 +146,8 @@ public:
     // 1 checked, 0 not.
     QVariant GetValue() override;
     void SetValue(const QVariant &value) override;
+    // on or off: compared only as equal or not
+    TTaskValueKind ValueKind() const override { return TTaskValueKind::YesNo; }
     bool DeclareVariable(TDbQuery *query, const QString &name) override;
     void Click() override;
 
@@ -176,6 +180,8 @@ public:
     void Load(bool refresh) override;
     QVariant GetValue() override;
     void SetValue(const QVariant &value) override;
+    // By its filter type: a whole number, a number or a text.
+    TTaskValueKind ValueKind() const override;
     bool DeclareVariable(TDbQuery *query, const QString &name) override;
 
     void KeyPress(QChar &key) override;

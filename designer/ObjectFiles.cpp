@@ -148,12 +148,11 @@ QString rowName(const TTaskCollectionObject *row)
     return QStringLiteral("\"%1\" (ID %2)").arg(row->Caption()).arg(row->ID());
 }
 
-// Whether the designer places objects of the type at all: a palette entry, or the data container that it
-// adds itself under a form or the root.
+// Whether the designer places objects of the type at all: a palette entry, or one it adds itself.
 bool isPlacedType(int type)
 {
     const TObjectTypeInfo *info = ObjectTypeInfo(type);
-    return info && !info->ClassName.isEmpty() && (!info->PalettePage.isEmpty() || type == obtContainer);
+    return info && !info->ClassName.isEmpty() && (!info->PalettePage.isEmpty() || !info->AddedUnder.isEmpty());
 }
 
 // The rows under each parent ID, in list order.
@@ -249,9 +248,8 @@ void CollectObjectRows(const TTaskCollectionObjects *objects, int id, TTaskColle
 
 bool CanPlaceInObjectFile(int parentType, int childType)
 {
-    if (childType == obtContainer)
-        return parentType == obtRoot || parentType == obtForm;
-    return CanPlaceObject(parentType, childType);
+    const TObjectTypeInfo *child = ObjectTypeInfo(childType);
+    return CanPlaceObject(parentType, childType) || (child && child->AddedUnder.contains(parentType));
 }
 
 bool CheckObjectText(const QString &xml, const QString &className, QString *error)

@@ -75,7 +75,8 @@ TTreeNode *NearestHolder(TTreeNode *start, int type, bool &found)
         if (CanDropOnNode(n, type))
             return n;
         for (TTreeNode *c = n->GetFirstChild(); c; c = c->GetNextSibling())
-            if (GetNodeType(c) == obtContainer && CanDropOnNode(c, type))
+            if (const TObjectTypeInfo *held = ObjectTypeInfo(GetNodeType(c));
+                held && !held->AddedUnder.isEmpty() && CanDropOnNode(c, type))
                 return c;
     }
     found = CanPlaceObject(0, type);

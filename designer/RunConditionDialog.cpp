@@ -18,6 +18,7 @@
 #include "taskmodel/RunConditions.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskDataSet.h"
+#include "taskmodel/TaskInterfaces.h"
 #include "taskmodel/TaskObjects.h"
 
 #include <QAbstractButton>
@@ -370,7 +371,7 @@ void TRunConditionFrame::FillValueList(TRunConditionItem *item)
     TTask *task = Task;
     TTaskCollectionObject *row = task ? task->Objects()->FindByID(item->ObjectID()) : nullptr;
     bool dataSet = false;
-    if (row && row->TypeCode() == obtDataSet) {
+    if (row && ObjectTypeHas(row->TypeCode(), &TObjectTypeInfo::ConditionNamesMember)) {
         TLiveTaskObject live(row, task);
         if (auto *ds = qobject_cast<TTaskDataSet *>(live.Object)) {
             dataSet = true;
@@ -435,10 +436,9 @@ void TRunConditionFrame::ShowValueFrame(TRunConditionItem *item, bool radioRule)
         setButtons([](TValueConditionType) { return false; });
         return;
     }
-    const int type = row->TypeCode();
+    const bool namesMember = ObjectTypeHas(row->TypeCode(), &TObjectTypeInfo::ConditionNamesMember);
     if (radioRule) {
-        const bool allOff =
-            type == obtDataSet && (item->Group() || ValueBoxAtNone() || HasActionMarker(item->ValueName()));
+        const bool allOff = namesMember && (item->Group() || ValueBoxAtNone() || HasActionMarker(item->ValueName()));
         setButtons([allOff](TValueConditionType) { return !allOff; });
     }
     static const QSet<TValueConditionType> comparisons = {vctMore, vctLess, vctMoreOrEqually, vctLessOrEqually};
@@ -456,7 +456,7 @@ void TRunConditionFrame::ShowValueFrame(TRunConditionItem *item, bool radioRule)
 
     TLiveTaskObject live(row, task);
     QObject *object = live.Object;
-    if (type == obtDataSet) {
+    if (namesMember) {
         auto *ds = qobject_cast<TTaskDataSet *>(object);
         if (!ds) {
             ShowObjectTypeError(row);
@@ -479,42 +479,17 @@ void TRunConditionFrame::ShowValueFrame(TRunConditionItem *item, bool radioRule)
         } else if (HasActionMarker(item->ValueName())) {
             kind = Kind::Action;
         }
-    } else if (object) {
-        const int sub = object->property("Type").toInt();
-        switch (type) {
-        case obtMemory:
-            switch (object->property("VarType").toInt()) {
-            case mmtString: asString(); break;
-            case mmtFloat: asNumber(cftFloat); break;
-            case mmtInteger: asNumber(cftInteger); break;
-            case mmtDate: asDate(); break;
-            default: break;
-            }
-            break;
-        case obtFilterComboBox:
-            if (sub == TTaskFilterEnums::fltInteger)
-                asNumber(cftInteger);
-            else if (sub == TTaskFilterEnums::fltYear || sub == TTaskFilterEnums::fltMonthNum ||
-                     sub == TTaskFilterEnums::fltNumber)
-                asNumber(cftFloat);
-            else if (sub == TTaskFilterEnums::fltMonthName || sub == TTaskFilterEnums::fltString)
-                asString();
-            break;
-        case obtFilterDateTime:
-        case obtFilterMonthYear: asDate(); break;
-        case obtFilterCheckBox:
+    } else if (auto *value = dynamic_cast<ITaskValue *>(object)) {
+        switch (value->ValueKind()) {
+        case TTaskValueKind::String: asString(); break;
+        case TTaskValueKind::Integer: asNumber(cftInteger); break;
+        case TTaskValueKind::Float: asNumber(cftFloat); break;
+        case TTaskValueKind::Date: asDate(); break;
+        case TTaskValueKind::YesNo:
             kind = Kind::Number, numberKind = cftInteger;
             off = {vctIsNull, vctIsNotNull, vctMore, vctLess, vctMoreOrEqually, vctLessOrEqually, vctLike};
             break;
-        case obtFilterEdit:
-            if (sub == TTaskFilterEnums::fltInteger)
-                asNumber(cftInteger);
-            else if (sub == TTaskFilterEnums::fltNumber)
-                asNumber(cftFloat);
-            else if (sub == TTaskFilterEnums::fltString)
-                asString();
-            break;
-        default: break;
+        case TTaskValueKind::None: break;
         }
     }
 

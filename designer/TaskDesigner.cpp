@@ -296,11 +296,8 @@ TTaskCollectionObject *TTaskDesignerDialog::NodeRow(const TTreeNode *node)
 
 int TTaskDesignerDialog::ObjectImageIndex(int type)
 {
-    if (type == obtRoot)
-        return 231;
-    if (type == obtContainer)
-        return 17;
-    return ObjectTypeImage(type);
+    const TObjectTypeInfo *info = ObjectTypeInfo(type);
+    return info ? info->ImageIndex : -1;
 }
 
 bool TTaskDesignerDialog::IsDesignedType(int type)

@@ -158,6 +158,10 @@ public:
     void RenameObject(TTreeNode *node, const QString &text);
     // A palette class dropped on the node (none: the top level) with that caption (null: asked); the new ID.
     int DropPaletteObject(TTreeNode *target, int type, const QString &name = QString());
+    // The row of a new object from the palette, dropped on the tree or on a surface, under the parent (0: the
+    // top level), with what the designer adds under it itself and, for a status bar, the buttons the user
+    // chooses first (null when they are cancelled).
+    TTaskCollectionObject *AddObjectRow(int type, int parentId, const QString &caption);
     // A click or drop with a palette class chosen: the class goes under the nearest node from the one pointed at
     // that may hold it (none pointed at: the top level); when none may, the status line says where such an
     // object stands. The new ID, 0 for none.

@@ -222,32 +222,17 @@ void TTaskDesignerDialog::DesignModified(QObject *, QObject *component, TModifie
             accept = false;
             return;
         }
-        const int id = Task->Objects()->GetNextID();
-        if (type == obtStatusBar) {
-            // the status bar's buttons are chosen first; their action rows stand under the new ID
-            auto *buttons = new TStatusBarButtonDialog(this);
-            struct TFreeButtonsDialog {
-                TStatusBarButtonDialog *d;
-                ~TFreeButtonsDialog() { Free(d); }
-            } freeButtons{buttons};
-            if (!buttons->Execute(Task, id)) {
-                accept = false;
-                return;
-            }
+        TTaskCollectionObject *row = AddObjectRow(type, container->ID(), name);
+        if (!row) {
+            accept = false;
+            return;
         }
+        const int id = row->ID();
         if (component->metaObject()->indexOfProperty("Caption") >= 0)
             component->setProperty("Caption", name);
-        TTaskCollectionObject *row = Task->Objects()->Add();
-        row->SetID(id);
-        row->SetCaption(name);
-        row->SetType(TObjectType(type));
-        row->SetFK_ID(container->ID());
         row->SetXML(TaskObjectToText(component, type));
         if (TComponent *c = AsComponent(component))
             c->SetName(row->GetClassName());
-        if (type == obtForm)
-            AddDataContainer(id);
-        EditorRootID = 0;
         FillTree();
         MapObject(component, row);
         ShowObjectCaption(row);
@@ -406,7 +391,7 @@ bool TTaskDesignerDialog::CanDropOnSurface(int targetType, int tag) const
 {
     if (targetType == 0 || tag == 0 || ObjectTypeClassName(tag).isEmpty())
         return false;
-    if ((targetType == obtToolBar || targetType == obtStatusBar) && (tag == obtAction || tag == obtToolSeparator))
+    if (ObjectTypeHas(targetType, &TObjectTypeInfo::LaysOutItsObjects) && !ObjectTypeHas(tag, &TObjectTypeInfo::Filter))
         return false;
     return CanPlaceObject(targetType, tag);
 }
@@ -427,7 +412,7 @@ void TTaskDesignerDialog::DesignDragOver(QObject *, QObject *source, int, int, T
     // a control of the task dragged into another container, or the palette's class
     if (TTaskCollectionObject *moved = MappedRow(SurfaceObject(source))) {
         // a bar lays its own objects out: the object tree puts them there
-        accept = target != obtToolBar && target != obtStatusBar && CanPlaceObject(target, moved->TypeCode());
+        accept = !ObjectTypeHas(target, &TObjectTypeInfo::LaysOutItsObjects) && CanPlaceObject(target, moved->TypeCode());
         return;
     }
     const int type = DesignerManager()->DroppingType();

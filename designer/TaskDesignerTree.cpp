@@ -36,9 +36,11 @@ namespace kv {
 
 namespace {
 
+// The root and the objects the designer adds itself: placed by no one, so neither moved, renamed nor deleted.
 bool isFixedObject(const TTaskCollectionObject *row)
 {
-    return row && (row->TypeCode() == obtRoot || row->TypeCode() == obtContainer);
+    const TObjectTypeInfo *info = row ? ObjectTypeInfo(row->TypeCode()) : nullptr;
+    return info && info->Made && info->Parents.isEmpty();
 }
 
 QString objectFileFilter()
@@ -280,22 +282,11 @@ int TTaskDesignerDialog::DropPaletteObject(TTreeNode *target, int type, const QS
             return 0;
         caption = dialog.Edit->Text();
     }
-    const int targetId = NodeRow(target) ? NodeRow(target)->ID() : 0;
-    const int id = Task->Objects()->GetNextID();
-    if (type == obtStatusBar) {
-        TStatusBarButtonDialog buttons(nullptr);
-        buttons.OnCancelled = [] { DesignerManager()->Reset(); };
-        if (!buttons.Execute(Task, id))
-            return 0;
-    }
-    EditorRootID = 0;
-    TTaskCollectionObject *row = Task->Objects()->Add();
-    row->SetID(id);
-    row->SetFK_ID(targetId);
-    row->SetCaption(caption);
-    row->SetTypeCode(type);
-    if (type == obtForm)
-        AddDataContainer(id);
+    TTaskCollectionObject *row = AddObjectRow(type, NodeRow(target) ? NodeRow(target)->ID() : 0, caption);
+    if (!row)
+        return 0;
+    const int id = row->ID();
+    const int targetId = row->FK_ID();
     TComponent *parent = nullptr;
     if (auto *live = dynamic_cast<TComponent *>(FindComponentByID(targetId)))
         parent = live;
@@ -321,6 +312,31 @@ int TTaskDesignerDialog::DropPaletteObject(TTreeNode *target, int type, const QS
     FillTree();
     SelectObject(id);
     return id;
+}
+
+TTaskCollectionObject *TTaskDesignerDialog::AddObjectRow(int type, int parentId, const QString &caption)
+{
+    const int id = Task->Objects()->GetNextID();
+    if (type == obtStatusBar) {
+        // the status bar's buttons are chosen first; their action rows stand under the new ID
+        auto *buttons = new TStatusBarButtonDialog(this);
+        struct TFreeButtonsDialog {
+            TStatusBarButtonDialog *d;
+            ~TFreeButtonsDialog() { Free(d); }
+        } freeButtons{buttons};
+        buttons->OnCancelled = [] { DesignerManager()->Reset(); };
+        if (!buttons->Execute(Task, id))
+            return nullptr;
+    }
+    EditorRootID = 0;
+    TTaskCollectionObject *row = Task->Objects()->Add();
+    row->SetID(id);
+    row->SetFK_ID(parentId);
+    row->SetCaption(caption);
+    row->SetTypeCode(type);
+    if (ObjectTypeInfo(obtContainer)->AddedUnder.contains(type))
+        AddDataContainer(id);
+    return row;
 }
 
 void TTaskDesignerDialog::MoveRowUnder(TTaskCollectionObject *row, int parentId)

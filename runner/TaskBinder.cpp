@@ -400,7 +400,7 @@ void TTaskBinder::GetConditionValue(QObject *sender, TRunConditionItem *item, bo
         return;
     }
     TTaskCollectionObject *row = m_runtime.Objects().at(item->ObjectID()).Row;
-    if (row->TypeCode() != obtDataSet) {
+    if (!ObjectTypeHas(row->TypeCode(), &TObjectTypeInfo::ConditionNamesMember)) {
         item->SetValue(GetObjectValue(sender, item->ObjectID()));
         return;
     }

@@ -23,7 +23,8 @@ int valueByName(const QMetaEnum &e, const QString &name)
 // What every type has, by type code: class, legend and palette entry (page, caption, picture). The legend:
 // how the factory makes it (c control, n named, f filter control, i object ID, s event sink; "-" no object),
 // what other objects read of it (b a bind's variable, v a changed property's value, w a run condition's
-// test, m a member its binds name) and g: the designer edits it as a group of objects.
+// test, m a member its binds name, r a member its run conditions name), g: the designer edits it as a group of objects, l: a bar that lays
+// its objects out.
 struct TTypeRow {
     const char *ClassName;
     const char *Legend;
@@ -40,10 +41,10 @@ const char *const pgSystem = "Системные компоненты";
 
 const TTypeRow kTypes[ObjectTypeCount] = {
     {"", "-", nullptr, nullptr, -1},                                                  // obtNone
-    {"TTaskRoot", "cibvm", nullptr, nullptr, -1},                                     // obtRoot
+    {"TTaskRoot", "cibvm", nullptr, nullptr, 231},                                    // obtRoot
     {"TTaskForm", "cis", pgComponents, "Диалог", 162},                                // obtForm
     {"TTaskModule", "cisg", pgComponents, "Группа данных", 232},                      // obtModule
-    {"TTaskContainer", "cig", nullptr, nullptr, -1},                                  // obtContainer
+    {"TTaskContainer", "cig", nullptr, nullptr, 17},                                  // obtContainer
     {"TTaskGroup", "cg", pgComponents, "Группа данных", 19},                          // obtGroup
     {"TTaskFrame", "c", nullptr, nullptr, -1},                                        // obtFrame
     {"TNestingControl", "ci", pgComponents, "Вложение", 228},                         // obtNesting
@@ -54,17 +55,17 @@ const TTypeRow kTypes[ObjectTypeCount] = {
     {"TTaskGroupBox", "c", pgComponents, "Группа", 221},                              // obtGroupBox
     {"TTaskBevel", "c", pgComponents, "Окантовка", 180},                              // obtBevel
     {"TTaskAction", "nis", pgControl, "Управление", 90},                              // obtAction
-    {"TTaskToolBar", "c", pgControl, "Панель кнопок", 85},                            // obtToolBar
+    {"TTaskToolBar", "cl", pgControl, "Панель кнопок", 85},                           // obtToolBar
     {"TTaskToolSeparator", "c", pgControl, "Разделитель", 109},                       // obtToolSeparator
     {"TTaskSession", "nis", pgData, "Сессия (подключение к БД)", 108},                // obtSession
-    {"TTaskDataSet", "nisbvwm", pgData, "Датасет", 89},                               // obtDataSet
+    {"TTaskDataSet", "nisbvwmr", pgData, "Датасет", 89},                               // obtDataSet
     {"TTaskSQLScript", "nis", pgData, "PL/SQL скрипт", 103},                          // obtSQLScript
     {"TTaskPageControl", "ci", pgComponents, "Панель закладок", 105},                 // obtPageControl
     {"TTaskTabSheet", "nis", pgComponents, "Закладка", 106},                          // obtTabPage
     {"TTaskDBGrid", "cis", pgDataControls, "Таблица", 87},                            // obtDBGrid
     {"TTaskDBInspector", "cis", pgDataControls, "Инспектор", 88},                     // obtDBInspector
     {"TTaskDBTreeView", "cis", pgDataControls, "Древовидный список", 84},             // obtDBTreeView
-    {"TTaskStatusBar", "c", pgControl, "Статус строка", 83},                          // obtStatusBar
+    {"TTaskStatusBar", "cl", pgControl, "Статус строка", 83},                         // obtStatusBar
     {"TTaskMessages", "nis", pgData, "Сообщение", 251},                               // obtMessages
     {"TTaskTimer", "nis", pgSystem, "Таймер", 234},                                   // obtTimer
     {"TTaskDBImage", "ci", pgDataControls, "Отображение картинок", 116},              // obtDBImage
@@ -188,14 +189,18 @@ std::vector<TObjectTypeInfo> &Descriptors()
             d.ValueSource = legend.contains(QLatin1Char('v'));
             d.ConditionSubject = legend.contains(QLatin1Char('w'));
             d.NamedMembers = legend.contains(QLatin1Char('m'));
+            d.ConditionNamesMember = legend.contains(QLatin1Char('r'));
             d.GroupRoot = legend.contains(QLatin1Char('g'));
+            d.LaysOutItsObjects = legend.contains(QLatin1Char('l'));
             d.Functions = FunctionsOf(type);
             if (row.Page) {
                 d.PalettePage = QString::fromUtf8(row.Page);
                 d.PaletteCaption = QString::fromUtf8(row.Caption);
-                d.ImageIndex = row.Image;
             }
+            d.ImageIndex = row.Image;
             d.Parents = ParentsOf(type);
+            if (type == obtContainer)
+                d.AddedUnder = {obtRoot, obtForm};
         }
         for (int type = 0; type < ObjectTypeCount; ++type)
             for (int parent : out[type].Parents)

@@ -64,11 +64,18 @@ public:
     bool ConditionSubject = false;
     // Its binds name one of its members (a root's value, a data set's field, a tree filter's level).
     bool NamedMembers = false;
+    // A run condition on it names one of its members (a data set's field or a command's state) instead of
+    // comparing its one value.
+    bool ConditionNamesMember = false;
     // The designer edits it as a group of objects, not on a design surface.
     bool GroupRoot = false;
+    // A bar that lays its objects out itself (tool bar, status bar): on a design surface only filters are
+    // dropped onto it, its other objects come through the object tree.
+    bool LaysOutItsObjects = false;
     // The function words it answers to, in their fixed order.
     QStringList Functions;
-    // Its palette entry: page, caption, picture in the program's 16-pixel list; no page: not on the palette.
+    // Its palette entry: page, caption, picture in the program's 16-pixel list; no page: not on the palette
+    // (the root and the data container keep a picture for the designer's tree).
     QString PalettePage;
     QString PaletteCaption;
     int ImageIndex = -1;
@@ -76,6 +83,9 @@ public:
     bool Container = false;
     // The parent types it may be placed under (0: the top level).
     QList<int> Parents;
+    // The parent types under which the designer adds one itself with each new object (the data container
+    // of the root and of a form); such a type is never placed by hand.
+    QList<int> AddedUnder;
 
     // Registered by the layer that builds the class; until then the factory makes a stand-in.
     bool ClassBuilt = false;

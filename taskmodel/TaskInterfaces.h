@@ -24,6 +24,9 @@ public:
     }
 };
 
+// What a run condition compares an object's value as; None: the object offers no comparison.
+enum class TTaskValueKind { None, String, Integer, Float, Date, YesNo };
+
 // A task object with one value that binds, conditions and scripts read and write: memories, free edits, the
 // single-value filters.
 class ITaskValue {
@@ -35,6 +38,8 @@ public:
     virtual bool DeclareObjectValue(TDbQuery *query, const QString &name) = 0;
     // A value a script gives back.
     virtual void TakeObjectValue(const QVariant &value) = 0;
+    // What a run condition compares the value as.
+    virtual TTaskValueKind ValueKind() const { return TTaskValueKind::None; }
 };
 
 // A member a bind names: a root's value, a data set's field, a tree filter's level.

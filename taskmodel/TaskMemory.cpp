@@ -33,6 +33,17 @@ bool TTaskMemory::SetValue(const QVariant &value)
     return Assign([&] { m_value = value; });
 }
 
+TTaskValueKind TTaskMemory::ValueKind() const
+{
+    switch (m_type) {
+    case mmtString: return TTaskValueKind::String;
+    case mmtFloat: return TTaskValueKind::Float;
+    case mmtInteger: return TTaskValueKind::Integer;
+    case mmtDate: return TTaskValueKind::Date;
+    default: return TTaskValueKind::None;
+    }
+}
+
 void TTaskMemory::TakeObjectValue(const QVariant &value)
 {
     if (m_type != mmtBlob && m_type != mmtClob) {

@@ -51,6 +51,8 @@ public:
     // A script's value: blob and clob memories take it whole as their data (a value of another type its text),
     // the others as it is.
     void TakeObjectValue(const QVariant &value) override;
+    // Its variable's type; a blob or clob is not compared.
+    TTaskValueKind ValueKind() const override;
 
 private:
     bool Fire(TEventType kind) { return FireTaskEvent(this, m_events, kind, m_sink); }

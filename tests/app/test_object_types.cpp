@@ -228,6 +228,20 @@ TEST_F(ObjectTypesTest, WhatOtherObjectsReadOfATypeItsClassAnswers)
             for (int child : ObjectTypeCodes())
                 if (CanPlaceObject(type, child))
                     EXPECT_FALSE(CanPlaceObject(obtForm, child)) << ObjectTypeName(child).toStdString();
+        // a run condition naming a member asks the object whether a command may run
+        if (info->ConditionNamesMember) {
+            EXPECT_TRUE(info->NamedMembers && info->ConditionSubject);
+            EXPECT_TRUE(dynamic_cast<ITaskObject *>(object));
+        }
+        // what the designer adds itself is placed by no one, and a bar laying its objects out holds some
+        if (!info->AddedUnder.isEmpty()) {
+            EXPECT_TRUE(info->Parents.isEmpty());
+            EXPECT_TRUE(info->PalettePage.isEmpty());
+            for (int parent : info->AddedUnder)
+                EXPECT_TRUE(ObjectTypeInfo(parent)->Container) << ObjectTypeName(parent).toStdString();
+        }
+        if (info->LaysOutItsObjects)
+            EXPECT_TRUE(info->Container);
         sources += info->BindSource;
     }
     EXPECT_EQ(sources, 10);
