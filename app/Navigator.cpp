@@ -109,6 +109,15 @@ void TTaskTreeFrame::Load(const QString &startId, bool designMode)
     }
     LoadRows();
     m_loaded = true;
+    if (!m_treeFollowed) {
+        // a change of the tree made elsewhere on this session (the designers' window) shows here too
+        m_treeFollowed = true;
+        connect(TTaskTreeChanges::Instance(), &TTaskTreeChanges::Changed, this,
+                [this](QObject *session, const QObject *origin) {
+                    if (origin != this && Host && session == Host->Session())
+                        FollowTreeChange();
+                });
+    }
     if (!designMode && !m_domainsWatched) {
         // domain files are fetched in the background: their rows join when they arrive
         m_domainsWatched = true;
@@ -344,17 +353,60 @@ void TTaskTreeFrame::DrawNode(TTreeNode *node, TOwnerDrawState state, bool &defa
         OnCustomDrawItemEvent(this, TreeView->Canvas(), state, defaultDraw, *row);
 }
 
+namespace {
+// The navigator is not painted while its rows are read again and its view rebuilt.
+struct TNavigatorUpdatesOff {
+    explicit TNavigatorUpdatesOff(QWidget *w) : W(w) { W->setUpdatesEnabled(false); }
+    ~TNavigatorUpdatesOff() { W->setUpdatesEnabled(true); }
+    QWidget *W;
+};
+} // namespace
+
 void TTaskTreeFrame::Reload(const QString &id)
 {
-    setUpdatesEnabled(false);
-    struct TUnlock {
-        QWidget *w;
-        ~TUnlock() { w->setUpdatesEnabled(true); }
-    } unlock{this};
+    TNavigatorUpdatesOff off(this);
     LoadRows();
     if (TreeView)
         BuildTree();
     SelectNode(id);
+}
+
+void TTaskTreeFrame::TreeWritten(const QString &id)
+{
+    Reload(id);
+    if (Host)
+        TTaskTreeChanges::Announce(Host->Session(), this);
+}
+
+void TTaskTreeFrame::FollowTreeChange()
+{
+    if (!m_loaded)
+        return;
+    const QString id = m_selected.ID;
+    {
+        TNavigatorUpdatesOff updates(this);
+        LoadRows();
+        const TTreeTask *row = RowOfId(id);
+        if (row) {
+            TBusy off(m_eventsEnabled, false);
+            if (TreeView) {
+                BuildTree();
+                for (TTreeNode *n = TreeView->GetFirstNode(); n; n = n->GetNext())
+                    if (RowOf(DataKey(n->Data())) == row) {
+                        TreeView->SetSelected(n);
+                        break;
+                    }
+            } else if (ListView) {
+                ShowList(row->FType == 1 || row->FType == 2 ? row->ID : row->FK_ID);
+            }
+            m_selected = *row;
+            m_selectedDomain = GetDomain(row->ID);
+            if (m_designMode)
+                UpdateDesignActions();
+            return;
+        }
+    }
+    Reload(id); // the selected row has gone: the first one is chosen and shown
 }
 
 void TTaskTreeFrame::SelectNode(const QString &id)

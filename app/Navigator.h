@@ -52,6 +52,9 @@ public:
 
     void Load(const QString &startId, bool designMode);
     void Reload(const QString &id);
+    // Reads the rows again after another window changed the tree of this session: the selection
+    // stays, and its page is left alone, unless its row has gone.
+    void FollowTreeChange();
     void SelectNode(const QString &id);
     TTreeTask GetDomain(const QString &id) const;
     void RepaintView();
@@ -146,6 +149,10 @@ private:
     bool m_building = false;
     bool m_loaded = false;
     bool m_domainsWatched = false; // joined to the arrival of the domain files
+    bool m_treeFollowed = false;    // joined to the changes of the task tree
+    // Reload after a design command committed a change of the tree: this navigator shows it, every
+    // other one on the session follows.
+    void TreeWritten(const QString &id);
     TTreeTask m_selected;
     TTreeTask m_selectedDomain;
     TListShowType m_listShowType = lstTree;

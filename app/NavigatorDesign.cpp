@@ -246,7 +246,7 @@ void TTaskTreeFrame::CreateNode(int ftype)
             return; // the guard takes the new row back
     }
     guard.Commit();
-    Reload(id);
+    TreeWritten(id);
 }
 
 void TTaskTreeFrame::EditTask()
@@ -261,7 +261,7 @@ void TTaskTreeFrame::EditTask()
     if (!OnDesignTask(row, false))
         return;
     guard.Commit();
-    Reload(row.ID);
+    TreeWritten(row.ID);
 }
 
 void TTaskTreeFrame::CopyTask()
@@ -289,7 +289,7 @@ void TTaskTreeFrame::CopyTask()
             return;
     }
     guard.Commit();
-    Reload(id);
+    TreeWritten(id);
 }
 
 void TTaskTreeFrame::DeleteNode()
@@ -336,7 +336,7 @@ void TTaskTreeFrame::DeleteNode()
     };
     remove(row);
     guard.Commit();
-    Reload(before);
+    TreeWritten(before);
 }
 
 void TTaskTreeFrame::RenameNode()
@@ -349,7 +349,7 @@ void TTaskTreeFrame::RenameNode()
     if (!RenameRowDialog(this, Host->Session(), QStringLiteral("kv.list"), QStringLiteral("NAME"), id))
         return;
     guard.Commit();
-    Reload(id);
+    TreeWritten(id);
 }
 
 void TTaskTreeFrame::HideNode()
@@ -365,7 +365,7 @@ void TTaskTreeFrame::HideNode()
     DesignRun(session, QStringLiteral("update kv.list set hide = :HIDE where id = :ID"),
         {{QStringLiteral("HIDE"), hidden == 0 ? 1 : 0}, {QStringLiteral("ID"), id.toLongLong()}});
     guard.Commit();
-    Reload(id);
+    TreeWritten(id);
 }
 
 void TTaskTreeFrame::MoveNode(int direction)
@@ -380,7 +380,7 @@ void TTaskTreeFrame::MoveNode(int direction)
                      QStringLiteral("and nvl(fk_id,0) = %1").arg(row.FK_ID.toLongLong()), direction))
         return;
     guard.Commit();
-    Reload(row.ID);
+    TreeWritten(row.ID);
 }
 
 void TTaskTreeFrame::ChooseIcon()
@@ -398,7 +398,7 @@ void TTaskTreeFrame::ChooseIcon()
     DesignRun(session, QStringLiteral("update kv.list set icon_index = :ICON_INDEX where id = :ID"),
         {{QStringLiteral("ICON_INDEX"), index}, {QStringLiteral("ID"), id.toLongLong()}});
     guard.Commit();
-    Reload(id);
+    TreeWritten(id);
 }
 
 void TTaskTreeFrame::ToggleSwitch(TAction *action, const QString &ident)
@@ -483,7 +483,7 @@ void TTaskTreeFrame::LoadFromFile()
     const int id = ImportTreeItem(TStrings::DecodeFileText(data->data(), dlg.FileName()), true, Host->Session(), 0, nullptr,
                                   InteractiveImportQuestions(*Host, dlg.FileName()));
     if (id != 0)
-        Reload(QString::number(id));
+        TreeWritten(QString::number(id));
 }
 
 } // namespace kv

@@ -414,4 +414,16 @@ void LoadTaskTree(const THost &host, TTreeTaskMap &map, int &key, const QString 
     }
 }
 
+TTaskTreeChanges *TTaskTreeChanges::Instance()
+{
+    static TTaskTreeChanges changes;
+    return &changes;
+}
+
+void TTaskTreeChanges::Announce(QObject *session, const QObject *origin)
+{
+    if (session)
+        emit Instance()->Changed(session, origin);
+}
+
 } // namespace kv

@@ -3,6 +3,7 @@
 // rows, deletion, reordering and the load of a (sub)tree with the user's rights applied. Statements
 // run on the session given (or the host's) and never commit. Table and column
 // names are taken only from an allow list; every value is bound.
+#include <QObject>
 #include <QString>
 #include <map>
 
@@ -76,6 +77,19 @@ bool SwapSortNum(TDbSession *session, int value, const QString &table, const QSt
 // Rows are read on the host's session; nothing is loaded when the host reports no kv schema.
 void LoadTaskTree(const THost &host, TTreeTaskMap &map, int &key, const QString &startId, bool privilege,
                   const QString &excludeId, bool hide, bool icon);
+
+// The one place that tells a change of kv.list: whoever commits one on a session announces it, and
+// every navigator on that session reads its rows again (the main window's follows the designers' window).
+class TTaskTreeChanges : public QObject {
+    Q_OBJECT
+public:
+    static TTaskTreeChanges *Instance();
+    // origin: the object that made the change and has shown it already (null: none).
+    static void Announce(QObject *session, const QObject *origin = nullptr);
+
+signals:
+    void Changed(QObject *session, const QObject *origin);
+};
 
 // Allow list of the tree statements: the canonical table or column name, or empty when not allowed.
 QString AllowedTreeTable(const QString &table);

@@ -5,6 +5,7 @@
 #include "app/DesignerForm.h"
 #include "app/Navigator.h"
 #include "components/SmallPieces.h"
+#include "components/ToolBar.h"
 #include "designer/PrivilegeDialog.h"
 #include "platform/db/DbQuery.h"
 #include "platform/ui/ActnList.h"
@@ -16,6 +17,9 @@
 #include "tests/foundation/NotifyCapture.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QTest>
 #include <QTimer>
 
 using namespace kv;
@@ -71,6 +75,15 @@ protected:
         for (const auto &[k, r] : nav->Rows())
             if (r.Name == name)
                 return &r;
+        return nullptr;
+    }
+    // The design bar's button of the action, as the user sees it.
+    static TToolButton *ButtonOf(TTaskTreeFrame *nav, TAction *action)
+    {
+        for (TMToolBar *bar : {nav->DesignToolBar, nav->LeftToolBar})
+            for (int i = 0; bar && i < bar->ButtonCount(); ++i)
+                if (bar->Buttons(i)->Action() == action)
+                    return bar->Buttons(i);
         return nullptr;
     }
     TDesignerForm *Form = nullptr;
@@ -209,6 +222,82 @@ TEST_P(DesignerWindow, CreateRenameHideMoveAndDeleteWithItsRights)
     EXPECT_FALSE(nav->SelectedRow().ID.isEmpty()) << "the node before the deleted one is selected";
 }
 
+// A folder made with the designers' window's button shows at once in the main window's navigator on
+// the same session, which keeps its own selection and page; a deleted one goes from it the same way.
+TEST_P(DesignerWindow, TheMainWindowsNavigatorFollowsTheDesignersWindow)
+{
+    kvtest::TMessageBoxAnswerer boxes; // Yes to the question of the delete; no other box may show
+    TTaskSessionFrame *ws = Open(Admin.get());
+    ws->show();
+    const TTreeTask orders = Ids[QStringLiteral("Заказы")];
+    ws->TreeFrame->SelectNode(orders.ID);
+    TControl *page = ws->PageOf(orders.ID);
+    ASSERT_NE(page, nullptr);
+    auto shows = [](TTaskTreeFrame *tree, const QString &name) {
+        for (TTreeNode *n = tree->TreeView->GetFirstNode(); n; n = n->GetNext())
+            if (n->Text() == name)
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(shows(ws->TreeFrame, QStringLiteral("Склад")));
+
+    TTaskTreeFrame *nav = OpenDesigner(Admin.get());
+    Form->show();
+    nav->SelectNode(DomainID);
+    // "Создать" ▾ "Папку", the name typed into the dialog that opens
+    TToolButton *create = nullptr;
+    for (int i = 0; i < nav->DesignToolBar->ButtonCount(); ++i)
+        if (nav->DesignToolBar->Buttons(i)->Caption() == QStringLiteral("Создать"))
+            create = nav->DesignToolBar->Buttons(i);
+    ASSERT_NE(create, nullptr);
+    ASSERT_TRUE(create->isVisible() && create->isEnabled());
+    kvtest::TShownWatcher<TCreateDialog> named([](TCreateDialog *d) { TypeAndOk(d, QStringLiteral("Склад")); });
+    QStringList offered;
+    QTimer menuWatch;
+    menuWatch.setInterval(10);
+    QObject::connect(&menuWatch, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        menuWatch.stop();
+        for (QAction *a : menu->actions())
+            offered << a->text();
+        for (QAction *a : menu->actions())
+            if (a->text() == nav->CreateFolderAction->Caption()) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                return;
+            }
+        menu->close();
+    });
+    menuWatch.start();
+    QTest::mouseClick(create, Qt::LeftButton, {}, QPoint(create->width() - 4, create->height() / 2)); // its arrow
+    menuWatch.stop();
+    EXPECT_TRUE(offered.contains(QStringLiteral("Папку"))) << offered.join(u'|').toStdString();
+    ASSERT_NE(Row(nav, QStringLiteral("Склад")), nullptr);
+
+    EXPECT_TRUE(shows(ws->TreeFrame, QStringLiteral("Склад"))) << "the main window's navigator follows";
+    const TTreeTask *made = Row(ws->TreeFrame, QStringLiteral("Склад"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->FK_ID, DomainID);
+    EXPECT_EQ(ws->TreeFrame->SelectedRow().ID, orders.ID) << "its selection stays";
+    EXPECT_EQ(ws->PageOf(orders.ID), page) << "and its page";
+
+    // deleted in the designers' window, the folder goes from the main window's navigator too
+    nav->SelectNode(Row(nav, QStringLiteral("Склад"))->ID);
+    TToolButton *remove = ButtonOf(nav, nav->DeleteAction);
+    ASSERT_NE(remove, nullptr);
+    ASSERT_TRUE(remove->isVisible() && remove->isEnabled());
+    QTest::mouseClick(remove, Qt::LeftButton);
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_TRUE(boxes.Boxes[0].text.startsWith(QStringLiteral("Удалить папку"))) << boxes.Boxes[0].text.toStdString();
+    EXPECT_EQ(Row(nav, QStringLiteral("Склад")), nullptr);
+    EXPECT_FALSE(shows(ws->TreeFrame, QStringLiteral("Склад")));
+    EXPECT_EQ(ws->TreeFrame->SelectedRow().ID, orders.ID);
+    Free(Form);
+    Form = nullptr;
+    Close();
+}
+
 TEST_P(DesignerWindow, CopySearchAndExchangeFiles)
 {
     TTaskTreeFrame *nav = OpenDesigner(Admin.get());
@@ -237,6 +326,13 @@ TEST_P(DesignerWindow, CopySearchAndExchangeFiles)
         EXPECT_EQ(d->Name(), QStringLiteral("SearchTAGDialog"));
         EXPECT_EQ(d->Label->Caption(), QStringLiteral("Введите TAG_ID задачи"));
         EXPECT_TRUE(d->CheckBox->Visible());
+        // every letter of the label is shown: its width holds the text at its font, the edit starts
+        // after it, and the check box after the edit, inside the window
+        const QFontMetrics fm(d->Label->font());
+        EXPECT_GE(d->Label->Width(), fm.horizontalAdvance(d->Label->Caption()));
+        EXPECT_GE(d->Edit->Left(), d->Label->Left() + fm.horizontalAdvance(d->Label->Caption()));
+        EXPECT_GE(d->CheckBox->Left(), d->Edit->Left() + d->Edit->Width());
+        EXPECT_LE(d->CheckBox->Left() + d->CheckBox->Width(), d->ClientWidth());
         TypeAndOk(d, QString::number(orders.TagID));
     });
     nav->SearchTAGAction->Execute();
@@ -252,6 +348,30 @@ TEST_P(DesignerWindow, CopySearchAndExchangeFiles)
         EXPECT_TRUE(answer.Seen.Saving);
     }
     EXPECT_TRUE(QFileInfo(file).size() > 0);
+
+    // saved as an archive under a bare name, the file carries both extensions, and the load dialog
+    // lists it under a filter of its own
+    const QString bare = dir.filePath(QStringLiteral("Заказы архив"));
+    {
+        kvtest::TFileDialogAnswerer answer(bare, 2);
+        nav->SaveToFileAction->Execute();
+        ASSERT_EQ(answer.Seen.Shown, 1);
+    }
+    const QString packed = bare + QStringLiteral(".tkvn.gz");
+    EXPECT_TRUE(QFileInfo(packed).size() > 0) << QDir(dir.path()).entryList(QDir::Files).join(u'|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(bare + QStringLiteral(".gz")));
+    {
+        kvtest::TFileDialogAnswerer answer{QString()}; // seen, then cancelled
+        nav->LoadFromFileAction->Execute();
+        ASSERT_EQ(answer.Seen.Shown, 1);
+        QStringList listing;
+        for (const QString &filter : answer.Seen.NameFilters) {
+            const QString masks = filter.mid(filter.lastIndexOf(u'(') + 1).chopped(1);
+            if (QDir::match(masks.split(u' '), QFileInfo(packed).fileName()) && !masks.contains(QStringLiteral("*.*")))
+                listing << filter;
+        }
+        EXPECT_FALSE(listing.isEmpty()) << answer.Seen.NameFilters.join(u'|').toStdString();
+    }
 }
 
 TEST_P(DesignerWindow, PrivilegePanelGrantsUsersOfThisDatabaseAndRevokes)
