@@ -36,6 +36,10 @@ protected:
                     if (p && p->isVisible() && Fn) {
                         p->setProperty(kAnsweredProperty, true);
                         Fn(p.data());
+                        // an answer that left its window open (a refused OK, a button not found) hands it
+                        // back to the watch, which names it instead of the test hanging on it
+                        if (p)
+                            p->setProperty(kAnsweredProperty, QVariant());
                     }
                 });
             }

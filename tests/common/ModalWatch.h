@@ -1,7 +1,8 @@
 #pragma once
 // A modal window that no test answers fails the running test once it has waited the limit, naming the
 // window, and is closed, so that the test goes on instead of waiting for the run's time-out. Windows a
-// TShownWatcher (ModalAnswers.h) has handed to its answer are left to it.
+// TShownWatcher (ModalAnswers.h) has handed to its answer are left to it while the answer runs;
+// one still open after its answer is watched again.
 namespace kvtest {
 
 inline constexpr int kUnansweredModalMs = 30000;

@@ -7,6 +7,7 @@
 #include "inspector/CollectionEditor.h"
 #include "inspector/GenericEditors.h"
 #include "inspector/StoredValues.h"
+#include "inspector/TaskEditorRegistry.h"
 #include "platform/core/Collection.h"
 #include "platform/core/SysUtils.h"
 #include "platform/ui/ActnList.h"
@@ -14,7 +15,9 @@
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
 
+#include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <typeinfo>
 
 namespace kvtest {
@@ -108,6 +111,14 @@ Kind KindOf(TMPropertyEditor *e, int depth)
 
 class EveryClass : public InspectorTest {
 protected:
+    void SetUp() override
+    {
+        InspectorTest::SetUp();
+        // the editors the designer's inspector has, whichever tests ran before in this process
+        RegisterTaskEditors();
+        RegisterDomainEditors();
+        RegisterTaskOptionsEditors();
+    }
     TPanel *Panel = nullptr;
     // Edits the row at index through its editor; the path whose text is compared afterwards, or empty when
     // the object would not take the value.
@@ -229,6 +240,13 @@ protected:
                         break;
                 }
                 d->OKButton->Click();
+                // a collection whose items have required values refuses one with only this value, as it tells
+                // the user: the dialog is cancelled then, and another row of the kind is tried
+                QPointer<TMDialog> open(d);
+                QTimer::singleShot(0, [open] {
+                    if (open && open->isVisible() && open->ModalResult() == 0 && open->CancelButton)
+                        open->CancelButton->Click();
+                });
             });
             Inspector->SetItemIndex(index);
             Key(Qt::Key_Return, Qt::ControlModifier);
@@ -362,8 +380,9 @@ TEST_F(EveryClass, AParentSwitchSetInTheInspectorLeavesTheOwnValueOutOfTheText)
             if (row >= 0 && ownRow >= 0 && Inspector->GetItem(row)->Editor->GetPropInfo().IsWritable()) {
                 ++tried;
                 // the own value first, so that the switch has something to leave out
-                if (own == QLatin1String("Color"))
+                if (own == QLatin1String("Color")) {
                     EXPECT_TRUE(Inspector->SetValue(ownRow, QStringLiteral("clYellow")));
+                }
                 EXPECT_TRUE(Inspector->SetValue(Row(parent), QStringLiteral("True")));
                 // every other choice of the object's own made afterwards keeps the switch
                 for (int i = 0; i < Inspector->Count(); ++i) {
