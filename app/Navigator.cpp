@@ -121,7 +121,14 @@ void TTaskTreeFrame::Load(const QString &startId, bool designMode)
     if (!designMode && !m_domainsWatched) {
         // domain files are fetched in the background: their rows join when they arrive
         m_domainsWatched = true;
-        connect(GetDomains(), &TDomains::Fetched, this, [this] { Reload(SelectedRow().ID); });
+        connect(GetDomains(), &TDomains::Fetched, this, [this] {
+            // a navigator whose session has logged off reads nothing, and one that fails keeps no other
+            // navigator from the rows that came
+            const TDbSession *s = Host ? Host->Session() : nullptr;
+            if (s && !s->Connected())
+                return;
+            SafeCall([this] { Reload(SelectedRow().ID); });
+        });
     }
     ShowWhyEmpty();
     TSave save(this, m_saveType, m_saveKey);

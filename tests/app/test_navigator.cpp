@@ -210,6 +210,20 @@ TEST_P(Navigator, DomainFilesFetchedWhileTheWindowRuns)
         ~TTrust() { old.isEmpty() ? qunsetenv("SSL_CERT_FILE") : qputenv("SSL_CERT_FILE", old); }
     } trust;
     qputenv("SSL_CERT_FILE", cert.toUtf8());
+    // first, the navigator of a tab whose session has logged off: it keeps the window's navigator, which
+    // follows it, from nothing that comes
+    TDbSession *gone = LogOn(QStringLiteral("modify"));
+    TProgramHost goneHost(gone);
+    goneHost.SetSchemaUserID(1);
+    auto *goneNav = new TTaskTreeFrame(nullptr);
+    goneNav->Host = &goneHost;
+    goneNav->SetName(QStringLiteral("LoggedOffTree"));
+    goneNav->Load(QString(), false);
+    gone->LogOff();
+    struct TFreeNav {
+        TTaskTreeFrame *nav;
+        ~TFreeNav() { Free(nav); }
+    } freeNav{goneNav};
     TTaskSessionFrame *ws = Open(Admin.get());
     auto fileRows = [ws] {
         int n = 0;
