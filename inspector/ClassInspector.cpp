@@ -1311,6 +1311,8 @@ void TClassInspector::LBClick()
     if (!m_listForm)
         return;
     const QString text = m_listForm->GetSelectedText();
+    // closed by a pick, not by a press on the list button: the next press on the button opens a list again
+    m_listForm->OnDeactivate = nullptr;
     m_listForm->hide();
     m_memo->setFocus();
     m_memo->setPlainText(text);

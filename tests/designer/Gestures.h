@@ -16,18 +16,23 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabBar>
+#include <QTimer>
 #include <QTest>
 
 namespace kvtest {
 
-// Events run until the condition holds (true) or the time is up (false).
+// Events run until the condition holds (true) or the time is up (false). Between them the program goes idle as
+// it does while the user looks (its actions take their states then); a tick wakes the wait.
 inline bool WaitFor(const std::function<bool()> &done, int ms = 10000)
 {
     QDeadlineTimer deadline(ms);
+    QTimer tick;
+    tick.start(20);
     while (!done()) {
         if (deadline.hasExpired())
             return false;
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -1,0 +1,546 @@
+// A newcomer's first task, made with the mouse and the keyboard alone in the real windows, both engines: in the
+// designers' window a folder and a task in it; in the task designer a grid drawn on the form, a data set placed by
+// the palette, its query typed, its columns taken and captioned, a bind made from the city, a string filter on a
+// tool bar feeding it, the grid bound in the inspector, the form's open event opening the data set, a button whose
+// press refreshes it; saved with a comment and run from the designers' navigator, where the filter narrows the
+// rows; opened again, a control moved, a column added, saved keeping the previous version, run again, and its
+// history listing both versions. A screenshot of each step goes beside the test program.
+#include "test_workspace_env.h"
+
+#include "app/DataModules.h"
+#include "app/DesignerForm.h"
+#include "app/TaskPage.h"
+#include "components/BaseForms.h"
+#include "components/SmallPieces.h"
+#include "components/SpeedButton.h"
+#include "components/SqlMemo.h"
+#include "components/TreeViews.h"
+#include "controls/TaskFiltersSingle.h"
+#include "controls/TaskGrid.h"
+#include "designer/ChangeCommentDialog.h"
+#include "designer/DataSetFrame.h"
+#include "designer/DesignFrame.h"
+#include "designer/DesignerGroup.h"
+#include "designer/FormDesigner.h"
+#include "designer/TaskDesigner.h"
+#include "platform/db/DataSetModel.h"
+#include "taskmodel/TaskDataSet.h"
+#include "runner/TaskHistory.h"
+#include "taskmodel/Task.h"
+#include "tests/common/Screenshots.h"
+#include "tests/designer/Gestures.h"
+
+#include <QContextMenuEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QToolButton>
+
+using namespace kv;
+
+namespace kvtest {
+
+namespace {
+
+// The tool button of a bar inside the widget that runs the action.
+TToolButton *ButtonOf(QWidget *in, TBasicAction *action)
+{
+    for (TToolButton *b : in->findChildren<TToolButton *>())
+        if (b->Action() == action && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+TToolButton *ButtonCaptioned(QWidget *in, const QString &text)
+{
+    for (TToolButton *b : in->findChildren<TToolButton *>())
+        if ((b->text() == text || b->toolTip() == text) && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+// Clicks the item of the menu that pops up next (a drop-down button's, a right click's) once it shows.
+class TMenuPick {
+public:
+    explicit TMenuPick(QString text) : Text(std::move(text))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || Picked)
+                return;
+            for (QAction *a : menu->actions())
+                if (a->text().remove(u'&') == Text) {
+                    Picked = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+                    return;
+                }
+            for (QAction *a : menu->actions())
+                Seen << a->text();
+        });
+        m_timer.start(20);
+    }
+    QString Text;
+    QStringList Seen;
+    bool Picked = false;
+
+private:
+    QTimer m_timer;
+};
+
+// The arrow of a drop-down button pressed and the item of its menu clicked.
+bool PickFromButtonMenu(QToolButton *button, const QString &item)
+{
+    TMenuPick pick(item);
+    ClickAt(button, QPoint(button->width() - 4, button->height() / 2));
+    WaitFor([&] { return pick.Picked; }, 5000);
+    return pick.Picked;
+}
+
+// The dialog named so, answered by fn once it is the modal window.
+class TModalNamed {
+public:
+    TModalNamed(QString name, std::function<void(TCustomForm *)> fn) : Name(std::move(name)), Fn(std::move(fn))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *form = dynamic_cast<TCustomForm *>(TControl::FromWidget(QApplication::activeModalWidget()));
+            if (!form || form->Name() != Name || form->ModalResult() != 0 || form == m_last)
+                return;
+            m_last = form;
+            ++Shown;
+            Fn(form);
+        });
+        m_timer.start(20);
+    }
+    QString Name;
+    std::function<void(TCustomForm *)> Fn;
+    int Shown = 0;
+
+private:
+    QTimer m_timer;
+    QPointer<TCustomForm> m_last;
+};
+
+// The value of an inspector row picked from its drop-down list by the item's text.
+bool PickInspectorValue(TClassInspector *inspector, const QString &path, const QString &item)
+{
+    const QPoint at = InspectorValuePoint(inspector, path);
+    if (at.x() < 0) {
+        ADD_FAILURE() << "no row " << path.toStdString();
+        return false;
+    }
+    ClickAt(inspector->PaintBox(), at);
+    QToolButton *button = inspector->EditBtn();
+    if (!button || !button->isVisible()) {
+        ADD_FAILURE() << "no drop-down button on " << path.toStdString();
+        return false;
+    }
+    ClickButton(button);
+    if (!WaitFor([&] { return inspector->ListForm() && inspector->ListForm()->isVisible(); }, 5000)) {
+        ADD_FAILURE() << "no list of " << path.toStdString();
+        return false;
+    }
+    QListWidget *list = inspector->ListForm()->ListBox;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().contains(item)) {
+            list->scrollToItem(list->item(i));
+            ClickAt(list->viewport(), list->visualItemRect(list->item(i)).center());
+            QApplication::processEvents();
+            return true;
+        }
+    QStringList seen;
+    for (int i = 0; i < list->count(); ++i)
+        seen << list->item(i)->text();
+    ADD_FAILURE() << path.toStdString() << ": no " << item.toStdString() << " in " << seen.join(u'|').toStdString();
+    return false;
+}
+
+// The texts of a grid's column, top to bottom.
+QStringList ColumnTexts(TTaskDBGrid *grid, const QString &header)
+{
+    QStringList out;
+    int column = -1;
+    for (int c = 0; c < grid->Model()->columnCount(); ++c)
+        if (grid->Model()->headerData(c, Qt::Horizontal).toString() == header)
+            column = c;
+    for (int r = 0; column >= 0 && r < grid->Model()->rowCount(); ++r)
+        out << grid->Model()->index(r, column).data().toString();
+    return out;
+}
+
+// The navigator's node of a name (its text may add the IDs).
+TTreeNode *NavNode(TTreeView *tree, const QString &name)
+{
+    for (TTreeNode *n = tree->GetFirstNode(); n; n = n->GetNext())
+        if (n->Text() == name || n->Text().startsWith(name + QStringLiteral(" - [")))
+            return n;
+    return nullptr;
+}
+
+TTaskCollectionObject *RowNamed(TTaskDesignerDialog *d, const QString &caption)
+{
+    for (int i = 0; i < d->Task->Objects()->Count(); ++i)
+        if (d->Task->Objects()->GetItem(i)->Caption() == caption)
+            return d->Task->Objects()->GetItem(i);
+    return nullptr;
+}
+
+// An event added to the selected object's "События" in their list: "Добавить", then its kind, the object it
+// works on and (when told) that object's function picked from their drop-down lists; OK. The dialog is handed to
+// seen before OK.
+bool AddEvent(TTaskDesignerDialog *d, const QString &kind, const QString &object, const QString &function,
+              const std::function<void(TMDialog *)> &seen = {})
+{
+    int answered = 0;
+    bool picked = false;
+    TShownWatcher<TMDialog> dialogs([&](TMDialog *dialog) {
+        auto *inspector = dialog->findChild<TClassInspector *>();
+        TToolButton *add = ButtonCaptioned(dialog, QStringLiteral("Добавить"));
+        if (answered || !inspector || !add)
+            return;
+        ++answered;
+        ClickButton(add);
+        picked = PickInspectorValue(inspector, QStringLiteral("Type"), kind) &&
+                 PickInspectorValue(inspector, QStringLiteral("ObjectID"), object) &&
+                 (function.isEmpty() || PickInspectorValue(inspector, QStringLiteral("Function"), function));
+        if (seen)
+            seen(dialog);
+        ClickButton(dialog->OKButton->Widget());
+    });
+    const QPoint at = InspectorValuePoint(d->ClassInspector, QStringLiteral("Events"));
+    if (at.x() < 0)
+        return false;
+    ClickAt(d->ClassInspector->PaintBox(), at);
+    if (!d->ClassInspector->EditBtn()->isVisible())
+        return false;
+    ClickButton(d->ClassInspector->EditBtn());
+    return WaitFor([&] { return answered == 1 && QApplication::activeModalWidget() == d->Widget(); }) && picked;
+}
+
+// A field of the data set's frame selected in its list by a click.
+TListItem *ClickField(TDesignDataSetFrame *frame, const QString &name)
+{
+    for (int i = 0; i < frame->FieldListView->ItemCount(); ++i)
+        if (TListItem *item = frame->FieldListView->Items(i); item->Caption() == name) {
+            ClickAt(frame->FieldListView->viewport(), frame->FieldListView->visualItemRect(item).center());
+            return item;
+        }
+    return nullptr;
+}
+
+// The caption a field shows to the users, typed into its "Наименование поля" (a field without one stays hidden
+// at run time).
+bool LabelField(TDesignDataSetFrame *frame, const QString &name, const QString &label)
+{
+    return ClickField(frame, name) && TypeInspectorValue(frame->FieldInspector, QStringLiteral("DisplayLabel"), label, true);
+}
+
+// The text of the task a page runs, object by object, for a failure to show.
+std::string TaskText(TTaskPage *page)
+{
+    std::string out;
+    for (int i = 0; page && page->Task() && i < page->Task()->Objects()->Count(); ++i)
+        out += "\n" + page->Task()->Objects()->GetItem(i)->XML().toStdString();
+    return out;
+}
+
+// The change comment typed, the keep box ticked when told, OK pressed.
+class TCommentTyped {
+public:
+    TCommentTyped()
+        : m_watch([this](TCommentDialog *d) {
+              ++Shown;
+              TypeOver(d->Memo->Widget(), Text);
+              if (Keep != d->CheckBox->Checked())
+                  ClickButton(d->CheckBox->Widget());
+              KeptBox = d->CheckBox->Checked();
+              ClickButton(d->OKButton->Widget());
+          })
+    {
+    }
+    QString Text;
+    bool Keep = false, KeptBox = false;
+    int Shown = 0;
+
+private:
+    TShownWatcher<TCommentDialog> m_watch;
+};
+
+} // namespace
+
+class FirstTaskByGestures : public WorkspaceTest {
+protected:
+    void TearDown() override
+    {
+        if (Form)
+            Free(Form);
+        Form = nullptr;
+        if (Dm)
+            Free(Dm);
+        Dm = nullptr;
+        WorkspaceTest::TearDown();
+    }
+    void Shoot(QWidget *w, const QString &step)
+    {
+        QApplication::processEvents();
+        EXPECT_TRUE(w->grab().save(ScreenshotPath(
+            QStringLiteral("first-task-%1-%2.png").arg(step, QString::fromStdString(GetParam())))));
+    }
+    TDesignerForm *Form = nullptr;
+    TDM *Dm = nullptr; // the program's pictures, shared by its windows
+};
+
+TEST_P(FirstTaskByGestures, MadeSavedRunChangedAndItsHistoryShown)
+{
+    TMessageBoxAnswerer boxes; // none is expected: each is reported at the end
+    boxes.Answer = [](const QString &) { return IDNO; };
+    Dm = Create<TDM>(nullptr);
+    Form = new TDesignerForm(nullptr);
+    Form->Prepare(Admin.get(), 1);
+    Form->SetBounds(0, 0, 1400, 900);
+    Form->Show();
+    QApplication::processEvents();
+    TTaskTreeFrame *nav = Form->DesignerFrame->TreeFrame;
+    TTreeView *tree = nav->TreeView;
+
+    // a folder in the domain
+    ClickNode(tree, NavNode(tree, QStringLiteral("Демонстрация")));
+    QToolButton *create = ButtonCaptioned(nav, QStringLiteral("Создать"));
+    ASSERT_NE(create, nullptr);
+    {
+        TNameAnswers names({QStringLiteral("Мои задачи")});
+        ASSERT_TRUE(PickFromButtonMenu(create, QStringLiteral("Папку")));
+        ASSERT_TRUE(WaitFor([&] { return NavNode(tree, QStringLiteral("Мои задачи")) != nullptr; }));
+    }
+    Shoot(Form->Widget(), QStringLiteral("1-folder"));
+
+    // a task in it, designed in the task designer that opens on it
+    std::function<void(TTaskDesignerDialog *)> work;
+    bool worked = false;
+    TShownWatcher<TTaskDesignerDialog> designers([&](TTaskDesignerDialog *d) {
+        d->SetBounds(10, 10, 1400, 900);
+        d->Widget()->activateWindow();
+        QApplication::processEvents();
+        if (work)
+            work(d);
+        worked = true;
+        ClickButton(d->OKButton->Widget()); // "Сохранить"
+    });
+    TCommentTyped comment;
+    work = [&](TTaskDesignerDialog *d) {
+        TNameAnswers names({QStringLiteral("Клиенты"), QStringLiteral("Клиенты города"), QStringLiteral("Фильтры"),
+                            QStringLiteral("Город"), QStringLiteral("Обновить")});
+        TTreeView *objects = d->TreeView;
+        TTreeNode *form = NodeNamed(objects, QStringLiteral("Главная форма"));
+        ASSERT_NE(form, nullptr);
+        ClickNode(objects, form);
+        ASSERT_NE(d->Surface(), nullptr);
+        Shoot(d->Widget(), QStringLiteral("2-new-task"));
+
+        // a grid drawn on the form
+        ChoosePaletteClass(d->PaletteTab, obtDBGrid);
+        QWidget *overlay = d->Surface()->Designer->Overlay();
+        DragTo(overlay, QPoint(16, 60), overlay, QPoint(overlay->width() * 2 / 3, overlay->height() - 30));
+        ASSERT_TRUE(WaitFor([&] { return RowNamed(d, QStringLiteral("Клиенты")) != nullptr; }));
+        Shoot(d->Widget(), QStringLiteral("3-grid"));
+
+        // a data set: the palette's class clicked onto the form's node goes into its data, and its frame opens
+        ChoosePaletteClass(d->PaletteTab, obtDataSet);
+        ClickNode(objects, NodeNamed(objects, QStringLiteral("Главная форма")));
+        ASSERT_TRUE(WaitFor([&] { return RowNamed(d, QStringLiteral("Клиенты города")) != nullptr; }));
+        ASSERT_TRUE(WaitFor([&] { return d->Group() && dynamic_cast<TDesignDataSetFrame *>(d->Group()->Frame); }));
+        auto *frame = dynamic_cast<TDesignDataSetFrame *>(d->Group()->Frame);
+        TypeText(frame->SQLMemo->Memo(), QStringLiteral("select c.id, c.name, kv.ndic(c.city_id) as city\n"
+                                                        "from demo_customers c\norder by c.id"));
+        {
+            TModalNamed fields(QStringLiteral("AddFieldsDialog"),
+                               [](TCustomForm *f) { ClickButton(static_cast<TMDialog *>(f)->OKButton->Widget()); });
+            TToolButton *add = ButtonOf(frame, frame->AddFieldsAction);
+            ASSERT_NE(add, nullptr);
+            ClickButton(add);
+            ASSERT_TRUE(WaitFor([&] { return frame->FieldListView->ItemCount() == 3; }));
+        }
+        // the captions the grid shows (the key stays a hidden service field)
+        ASSERT_TRUE(LabelField(frame, QStringLiteral("NAME"), QStringLiteral("Клиент")));
+        ASSERT_TRUE(LabelField(frame, QStringLiteral("CITY"), QStringLiteral("Город")));
+        // the city's bind: its field selected, the bind button pressed
+        ASSERT_NE(ClickField(frame, QStringLiteral("CITY")), nullptr);
+        TToolButton *bind = ButtonOf(frame, frame->CreateBindAction);
+        ASSERT_NE(bind, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return bind->isEnabled(); }));
+        ClickButton(bind);
+        EXPECT_TRUE(frame->SQLMemo->Text().contains(QStringLiteral(":CITY"))) << frame->SQLMemo->Text().toStdString();
+        Shoot(d->Widget(), QStringLiteral("4-data-set"));
+
+        // a tool bar on the form and a filter on it
+        ChoosePaletteClass(d->PaletteTab, obtToolBar);
+        ClickNode(objects, NodeNamed(objects, QStringLiteral("Главная форма")));
+        ASSERT_TRUE(WaitFor([&] { return RowNamed(d, QStringLiteral("Фильтры")) != nullptr; }));
+        ChoosePaletteClass(d->PaletteTab, obtFilterEdit);
+        ClickNode(objects, NodeNamed(objects, QStringLiteral("Фильтры")));
+        ASSERT_TRUE(WaitFor([&] { return RowNamed(d, QStringLiteral("Город")) != nullptr; }));
+        // it takes typed text once its kind is a string
+        ClickNode(objects, NodeNamed(objects, QStringLiteral("Город")));
+        ASSERT_TRUE(PickInspectorValue(d->ClassInspector, QStringLiteral("Type"), QStringLiteral("fltString")));
+
+        // the bind fed by the filter: the data set's binds in their list, the object picked for CITY
+        ClickNode(objects, NodeNamed(objects, QStringLiteral("Клиенты города")));
+        {
+            int answered = 0;
+            TShownWatcher<TMDialog> list([&](TMDialog *dialog) {
+                auto *inspector = dialog->findChild<TClassInspector *>();
+                if (!inspector || answered)
+                    return;
+                ++answered;
+                EXPECT_TRUE(PickInspectorValue(inspector, QStringLiteral("ObjectID"), QStringLiteral("Город")));
+                Shoot(dialog->Widget(), QStringLiteral("5-bind"));
+                ClickButton(dialog->OKButton->Widget());
+            });
+            const QPoint at = InspectorValuePoint(d->ClassInspector, QStringLiteral("Binds"));
+            ASSERT_GE(at.x(), 0);
+            ClickAt(d->ClassInspector->PaintBox(), at);
+            ASSERT_TRUE(d->ClassInspector->EditBtn()->isVisible());
+            ClickButton(d->ClassInspector->EditBtn());
+            ASSERT_TRUE(WaitFor([&] { return answered == 1 && QApplication::activeModalWidget() == d->Widget(); }));
+        }
+        EXPECT_TRUE(RowNamed(d, QStringLiteral("Клиенты города"))->XML().contains(
+            QStringLiteral("<ObjectID>%1</ObjectID>").arg(RowNamed(d, QStringLiteral("Город"))->ID())))
+            << RowNamed(d, QStringLiteral("Клиенты города"))->XML().toStdString();
+
+        // the grid bound to the data set in the inspector
+        ClickNode(objects, NodeNamed(objects, QStringLiteral("Клиенты")));
+        ASSERT_TRUE(PickInspectorValue(d->ClassInspector, QStringLiteral("DataSetID"), QStringLiteral("Клиенты города")));
+        ClickNode(objects, NodeNamed(objects, QStringLiteral("Главная форма")));
+        EXPECT_TRUE(RowNamed(d, QStringLiteral("Клиенты"))->XML().contains(
+            QStringLiteral("<DataSetID>%1</DataSetID>").arg(RowNamed(d, QStringLiteral("Клиенты города"))->ID())))
+            << RowNamed(d, QStringLiteral("Клиенты"))->XML().toStdString();
+
+        // the data set opened with the task: the form's event "etOpen" runs its "Open"
+        ClickNode(objects, NodeNamed(objects, QStringLiteral("Главная форма")));
+        ASSERT_TRUE(AddEvent(d, QStringLiteral("etOpen"), QStringLiteral("Клиенты города"), QString(),
+                             [&](TMDialog *dialog) { Shoot(dialog->Widget(), QStringLiteral("6-open-event")); }));
+        EXPECT_TRUE(RowNamed(d, QStringLiteral("Главная форма"))->XML().contains(QStringLiteral("<Function>Open</Function>")))
+            << RowNamed(d, QStringLiteral("Главная форма"))->XML().toStdString();
+
+        // a button clicked onto the form beside the grid
+        ASSERT_NE(d->Surface(), nullptr);
+        overlay = d->Surface()->Designer->Overlay();
+        ChoosePaletteClass(d->PaletteTab, obtButton);
+        ClickAt(overlay, QPoint(overlay->width() - 120, overlay->height() / 2));
+        ASSERT_TRUE(WaitFor([&] { return RowNamed(d, QStringLiteral("Обновить")) != nullptr; }));
+        // its press re-reads the rows
+        ClickNode(objects, NodeNamed(objects, QStringLiteral("Обновить")));
+        ASSERT_TRUE(AddEvent(d, QStringLiteral("etExecute"), QStringLiteral("Клиенты города"), QStringLiteral("Refresh")));
+        EXPECT_TRUE(RowNamed(d, QStringLiteral("Обновить"))->XML().contains(QStringLiteral("<Function>Refresh</Function>")))
+            << RowNamed(d, QStringLiteral("Обновить"))->XML().toStdString();
+        Shoot(d->Widget(), QStringLiteral("7-form"));
+        comment.Text = QStringLiteral("Клиенты по городу");
+    };
+    ASSERT_TRUE(WaitFor([&] { return NavNode(tree, QStringLiteral("Мои задачи")) != nullptr; }));
+    ClickNode(tree, NavNode(tree, QStringLiteral("Мои задачи")));
+    {
+        TNameAnswers names({QStringLiteral("Клиенты по городу")});
+        ASSERT_TRUE(PickFromButtonMenu(create, QStringLiteral("Задачу")));
+        ASSERT_TRUE(WaitFor([&] { return worked && NavNode(tree, QStringLiteral("Клиенты по городу")) != nullptr; }));
+    }
+    EXPECT_EQ(comment.Shown, 1);
+
+    // run from the navigator: the rows, then the filter narrows them to one city
+    TToolButton *run = ButtonOf(nav, nav->RunAction);
+    ASSERT_NE(run, nullptr);
+    ClickButton(run);
+    ClickNode(tree, NavNode(tree, QStringLiteral("Клиенты по городу")));
+    TTaskPage *page = nullptr;
+    TTaskDBGrid *grid = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        page = Form->DesignerFrame->TaskFrame();
+        grid = page ? page->findChild<TTaskDBGrid *>() : nullptr;
+        return grid && grid->Model()->rowCount() > 20;
+    })) << TaskText(page);
+    Shoot(Form->Widget(), QStringLiteral("8-run"));
+    auto *filter = page->findChild<TTaskFilterEdit *>();
+    ASSERT_NE(filter, nullptr);
+    TypeText(filter, QStringLiteral("Казань\n"));
+    ASSERT_TRUE(WaitFor([&] {
+        const QStringList cities = ColumnTexts(grid, QStringLiteral("Город"));
+        return !cities.isEmpty() && cities.count(QStringLiteral("Казань")) == cities.size();
+    })) << ColumnTexts(grid, QStringLiteral("Город")).join(u',').toStdString() << TaskText(page);
+    Shoot(Form->Widget(), QStringLiteral("9-filtered"));
+
+    // opened again: the button moved on the form, a column added, saved keeping the previous version
+    worked = false;
+    work = [&](TTaskDesignerDialog *d) {
+        TTreeView *objects = d->TreeView;
+        ClickNode(objects, NodeNamed(objects, QStringLiteral("Главная форма")));
+        ASSERT_NE(d->Surface(), nullptr);
+        TTaskCollectionObject *buttonRow = RowNamed(d, QStringLiteral("Обновить"));
+        ASSERT_NE(buttonRow, nullptr);
+        QObject *button = nullptr;
+        for (const auto &[object, row] : d->ObjectMap)
+            if (row == buttonRow)
+                button = object;
+        ASSERT_NE(button, nullptr);
+        const QString before = buttonRow->XML();
+        QWidget *overlay = d->Surface()->Designer->Overlay();
+        const QRect at = d->Surface()->Designer->ComponentRect(button);
+        DragTo(overlay, at.center(), overlay, at.center() + QPoint(0, 48));
+        EXPECT_NE(buttonRow->XML(), before) << "the move is written into the button's row";
+
+        ClickNode(objects, NodeNamed(objects, QStringLiteral("Клиенты города")));
+        ASSERT_TRUE(WaitFor([&] { return d->Group() && dynamic_cast<TDesignDataSetFrame *>(d->Group()->Frame); }));
+        auto *frame = dynamic_cast<TDesignDataSetFrame *>(d->Group()->Frame);
+        QWidget *memo = frame->SQLMemo->Memo();
+        memo->setFocus();
+        QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(memo, Qt::Key_End);
+        SendKeys(memo, QStringLiteral(", c.phone"));
+        {
+            TModalNamed fields(QStringLiteral("AddFieldsDialog"),
+                               [](TCustomForm *f) { ClickButton(static_cast<TMDialog *>(f)->OKButton->Widget()); });
+            ClickButton(ButtonOf(frame, frame->AddFieldsAction));
+            ASSERT_TRUE(WaitFor([&] { return frame->FieldListView->ItemCount() == 4; }));
+        }
+        ASSERT_TRUE(LabelField(frame, QStringLiteral("PHONE"), QStringLiteral("Телефон")));
+        Shoot(d->Widget(), QStringLiteral("10-column"));
+        comment.Text = QStringLiteral("Телефон клиента");
+        comment.Keep = true;
+    };
+    ClickButton(ButtonOf(nav, nav->EditAction));
+    ASSERT_TRUE(WaitFor([&] { return worked; }));
+    EXPECT_EQ(comment.Shown, 2);
+    EXPECT_TRUE(comment.KeptBox);
+
+    // run again: the new column shows, and the page's menu lists both versions in the history
+    ClickNode(tree, NavNode(tree, QStringLiteral("Мои задачи")));
+    ClickNode(tree, NavNode(tree, QStringLiteral("Клиенты по городу")));
+    ASSERT_TRUE(WaitFor([&] {
+        page = Form->DesignerFrame->TaskFrame();
+        grid = page ? page->findChild<TTaskDBGrid *>() : nullptr;
+        return grid && !ColumnTexts(grid, QStringLiteral("Телефон")).isEmpty();
+    }));
+    Shoot(Form->Widget(), QStringLiteral("11-run-again"));
+    int versions = 0;
+    QString last;
+    TShownWatcher<THistoryDialog> history([&](THistoryDialog *h) {
+        versions = h->ListBox->Count();
+        last = versions > 0 ? h->ListBox->Items()->Strings(versions - 1) : QString();
+        Shoot(h->Widget(), QStringLiteral("12-history"));
+        ClickButton(h->OKButton->Widget());
+    });
+    {
+        TMenuPick pick(QStringLiteral("История изменений (2)"));
+        QWidget *target = grid->parentWidget();
+        const QPoint local(4, 4);
+        QContextMenuEvent e(QContextMenuEvent::Mouse, local, target->mapToGlobal(local));
+        QApplication::sendEvent(target, &e);
+        ASSERT_TRUE(WaitFor([&] { return pick.Picked; }, 5000)) << pick.Seen.join(u'|').toStdString();
+    }
+    ASSERT_TRUE(WaitFor([&] { return versions > 0; }));
+    EXPECT_EQ(versions, 2) << "the kept version and the current one";
+    EXPECT_EQ(last, QStringLiteral("Текущая версия"));
+
+    for (const TBoxCall &b : boxes.Boxes)
+        ADD_FAILURE() << b.text.toStdString();
+}
+
+KV_DB_TEST_ENGINES(FirstTaskByGestures);
+
+} // namespace kvtest
