@@ -1,6 +1,7 @@
 // The demo's customers found in the real main window as a newcomer finds them: a name typed into the filter
 // of "Клиенты" and a region clicked in the tree of "Карточка клиента", each leaving the grid with the
 // customers it names and no message; the window is kept as the screenshots the README and the guide show.
+#include "GridTexts.h"
 #include "DemoWindowEnv.h"
 
 #include "controls/TaskDBTree.h"
@@ -15,6 +16,7 @@
 #include <QTest>
 
 using namespace kv;
+using kvtest::ColumnTexts;
 using kvtest::NonBlank;
 
 namespace {
@@ -25,18 +27,6 @@ void Settle()
         QApplication::processEvents();
 }
 
-// The grid's rows as the user reads them: the text of one column, top to bottom.
-QStringList ColumnTexts(TTaskDBGrid *grid, const QString &field)
-{
-    QStringList out;
-    int column = -1;
-    for (int c = 0; c < grid->Model()->columnCount(); ++c)
-        if (grid->Model()->headerData(c, Qt::Horizontal).toString() == field)
-            column = c;
-    for (int r = 0; column >= 0 && r < grid->Model()->rowCount(); ++r)
-        out << grid->Model()->index(r, column).data().toString();
-    return out;
-}
 
 } // namespace
 

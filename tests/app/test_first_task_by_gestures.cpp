@@ -5,6 +5,7 @@
 // press refreshes it; saved with a comment and run from the designers' navigator, where the filter narrows the
 // rows; opened again, a control moved, a column added, saved keeping the previous version, run again, and its
 // history listing both versions. A screenshot of each step goes beside the test program.
+#include "GridTexts.h"
 #include "test_workspace_env.h"
 
 #include "app/DataModules.h"
@@ -153,18 +154,6 @@ bool PickInspectorValue(TClassInspector *inspector, const QString &path, const Q
     return false;
 }
 
-// The texts of a grid's column, top to bottom.
-QStringList ColumnTexts(TTaskDBGrid *grid, const QString &header)
-{
-    QStringList out;
-    int column = -1;
-    for (int c = 0; c < grid->Model()->columnCount(); ++c)
-        if (grid->Model()->headerData(c, Qt::Horizontal).toString() == header)
-            column = c;
-    for (int r = 0; column >= 0 && r < grid->Model()->rowCount(); ++r)
-        out << grid->Model()->index(r, column).data().toString();
-    return out;
-}
 
 // The navigator's node of a name (its text may add the IDs).
 TTreeNode *NavNode(TTreeView *tree, const QString &name)

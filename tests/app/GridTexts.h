@@ -1,0 +1,23 @@
+#pragma once
+// What a task's grid shows, read as the user reads it.
+#include "controls/TaskGrid.h"
+#include "platform/db/DataSetModel.h"
+
+#include <QStringList>
+
+namespace kvtest {
+
+// The texts of the column under that title, top to bottom (none when no column has the title).
+inline QStringList ColumnTexts(kv::TTaskDBGrid *grid, const QString &title)
+{
+    QStringList out;
+    int column = -1;
+    for (int c = 0; c < grid->Model()->columnCount(); ++c)
+        if (grid->Model()->headerData(c, Qt::Horizontal).toString() == title)
+            column = c;
+    for (int r = 0; column >= 0 && r < grid->Model()->rowCount(); ++r)
+        out << grid->Model()->index(r, column).data().toString();
+    return out;
+}
+
+} // namespace kvtest
