@@ -72,7 +72,7 @@ const QByteArray &RunningVersionData()
 {
     static const QByteArray data = [] {
         // in memory already: searching the file for it cost a read of the whole executable
-        if (__start_kv_version && __stop_kv_version > __start_kv_version)
+        if (+__start_kv_version && +__stop_kv_version > +__start_kv_version)
             return TMVersions::FindVersionData(
                 QByteArray::fromRawData(__start_kv_version, __stop_kv_version - __start_kv_version));
         QFile file(QCoreApplication::applicationFilePath());

@@ -217,17 +217,22 @@ TEST_F(ObjectTypesTest, WhatOtherObjectsReadOfATypeItsClassAnswers)
             EXPECT_TRUE(info->ValueSource);
             EXPECT_TRUE(info->ConditionSubject);
         }
-        if (info->ValueSource || info->ConditionSubject)
+        if (info->ValueSource || info->ConditionSubject) {
             EXPECT_TRUE(info->BindSource);
+        }
         // a filter stands on a tool bar as the bar lays its filters out
         EXPECT_EQ(info->Filter, dynamic_cast<TToolBarFilter *>(object) != nullptr);
-        if (info->Filter)
+        if (info->Filter) {
             EXPECT_TRUE(CanPlaceObject(obtToolBar, type));
+        }
         // a group's objects are edited in its tree, so none of them is one a form's surface would show
-        if (info->GroupRoot)
-            for (int child : ObjectTypeCodes())
-                if (CanPlaceObject(type, child))
+        if (info->GroupRoot) {
+            for (int child : ObjectTypeCodes()) {
+                if (CanPlaceObject(type, child)) {
                     EXPECT_FALSE(CanPlaceObject(obtForm, child)) << ObjectTypeName(child).toStdString();
+                }
+            }
+        }
         // a run condition naming a member asks the object whether a command may run
         if (info->ConditionNamesMember) {
             EXPECT_TRUE(info->NamedMembers && info->ConditionSubject);
@@ -240,8 +245,9 @@ TEST_F(ObjectTypesTest, WhatOtherObjectsReadOfATypeItsClassAnswers)
             for (int parent : info->AddedUnder)
                 EXPECT_TRUE(ObjectTypeInfo(parent)->Container) << ObjectTypeName(parent).toStdString();
         }
-        if (info->LaysOutItsObjects)
+        if (info->LaysOutItsObjects) {
             EXPECT_TRUE(info->Container);
+        }
         sources += info->BindSource;
     }
     EXPECT_EQ(sources, 10);
