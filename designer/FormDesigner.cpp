@@ -92,6 +92,25 @@ bool IsDesignInputEvent(QEvent::Type t)
     }
 }
 
+// A control clicked onto a sibling that fills the rest of its container would lie over it wherever the form
+// shows, its rows under the control at run time: it takes the nearer of the container's top and bottom edges
+// instead, and the filling sibling gives it room. A control drawn to a size stands where it was drawn.
+void TakeEdgeBesideFilling(TWinControl *container, TControl *placed, const QPoint &at)
+{
+    if (placed->Align() != alNone)
+        return;
+    for (int i = 0; i < container->ControlCount(); ++i) {
+        TControl *other = container->Controls(i);
+        if (other == placed || other->Align() != alClient || !other->Widget()->isVisibleTo(container->Widget()))
+            continue;
+        const QRect r = other->BoundsRect();
+        if (!r.contains(at))
+            continue;
+        placed->SetAlign(at.y() - r.top() <= r.bottom() - at.y() ? alTop : alBottom);
+        return;
+    }
+}
+
 } // namespace
 
 // ---- TComponentIcon ----
@@ -1100,6 +1119,8 @@ QObject *TzFormDesigner::InsertComponent(const QString &className, TWinControl *
         ctl->SetBounds(left, top, w, h);
         ctl->SetParent(container);
         ctl->Widget()->show();
+        if (bounds.width() < GridSize && bounds.height() < GridSize)
+            TakeEdgeBesideFilling(container, ctl, at);
     }
     c->SetDesigning(true, true);
     UpdateDesigned();

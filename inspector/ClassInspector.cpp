@@ -494,11 +494,9 @@ void TClassInspector::BuildRows()
     const QFontMetrics fm(bold);
     const int d = DpiShift(this);
     m_namesWidth = 0;
-    for (const TRow &row : m_rows) {
-        QString name = row.item->Editor->GetName();
-        DoItemTranslate(InstanceClass(row.item->Editor.get()), name);
-        m_namesWidth = std::max(m_namesWidth, row.depth * (d + 12) + 2 * d + 26 + fm.horizontalAdvance(name));
-    }
+    m_cutNames.clear();
+    for (int i = 0; i < Count(); ++i)
+        m_namesWidth = std::max(m_namesWidth, GetOffset(i) * (d + 12) + 2 * d + 26 + fm.horizontalAdvance(ShownName(i)));
 }
 
 void TClassInspector::RefitRows()
@@ -525,6 +523,15 @@ QString TClassInspector::GetName(int index) const
 {
     TMPropertyEditor *e = EditorOf(index);
     return e ? e->GetName() : QString();
+}
+QString TClassInspector::ShownName(int index)
+{
+    TMPropertyEditor *e = EditorOf(index);
+    if (!e)
+        return QString();
+    QString name = e->GetName();
+    DoItemTranslate(InstanceClass(e), name);
+    return name;
 }
 QString TClassInspector::GetValue(int index) const
 {
@@ -902,9 +909,8 @@ void TClassInspector::DrawOneLine(QPainter &p, int i, bool selected)
     const int top = GetHeightOnIndex(i), h = GetRowHeight(i), s = SplitterPos(), W = m_pb->width();
     const int d = DpiShift(this);
     const TEditorAttributes a = editor->GetAttributes();
-    QString name = editor->GetName();
-    const QString propName = name;
-    DoItemTranslate(InstanceClass(editor), name);
+    const QString propName = editor->GetName();
+    QString name = ShownName(i);
     int nameIndent = d + 13;
     if (item->SubList) {
         nameIndent = d + 1;
@@ -994,10 +1000,17 @@ void TClassInspector::DrawProperty(QPainter &p, const QRect &rect, int index, co
     int textTop = y;
     if (textHeight < rect.bottom() - y)
         textTop = y + (rect.bottom() - y - textHeight) / 2;
-    const QRect r(QPoint(x, textTop), QPoint(rect.right(), rect.bottom()));
-    p.drawText(r, Qt::AlignLeft | Qt::AlignTop, p.fontMetrics().elidedText(name, Qt::ElideRight, std::max(r.width(), 0)));
+    // the comment's mark keeps its place at the cell's right: the name stops before it
+    const bool commented = !GetComment(item).isEmpty();
+    const QRect r(QPoint(x, textTop), QPoint(rect.right() - (commented ? 16 : 0), rect.bottom()));
+    const QString shown = p.fontMetrics().elidedText(name, Qt::ElideRight, std::max(r.width(), 0));
+    if (shown != name)
+        m_cutNames.insert(index);
+    else
+        m_cutNames.remove(index);
+    p.drawText(r, Qt::AlignLeft | Qt::AlignTop, shown);
     p.restore();
-    if (!GetComment(item).isEmpty()) {
+    if (commented) {
         p.setPen(Qt::blue);
         p.drawText(QRect(rect.right() - 15, y, 12, 12), Qt::AlignCenter, QStringLiteral("?"));
     }
@@ -1117,17 +1130,14 @@ void TClassInspector::PBMouseMove(QMouseEvent *e)
         return;
     }
     m_pb->setCursor(Qt::ArrowCursor);
-    if (x > 12 && i != m_itemIndex) {
-        QString text;
-        int room;
-        if (x > s - 4) {
-            text = SafeDisplayText(item->Editor.get());
-            room = m_pb->width() - s - EditOffset(i);
-        } else {
-            text = item->Editor->GetName();
-            DoItemTranslate(InstanceClass(item->Editor.get()), text);
-            room = s - (GetOffset(i) * 12 + 12);
-        }
+    // a name the row cut, the selected row's too, shows whole beside it
+    if (x < s - 4 && NameCut(i)) {
+        QToolTip::showText(m_pb->mapToGlobal(QPoint(GetOffset(i) * 12 + 12, top)), ShownName(i), m_pb);
+        return;
+    }
+    if (x > s - 4 && i != m_itemIndex) {
+        const QString text = SafeDisplayText(item->Editor.get());
+        const int room = m_pb->width() - s - EditOffset(i);
         const QFontMetrics fm(font());
         const QStringList lines = text.split(QLatin1Char('\n'));
         int widest = 0;

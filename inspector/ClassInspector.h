@@ -119,6 +119,10 @@ public:
     TMPropertyItem *GetItem(int index) const;
     int GetOffset(int index) const;
     QString GetName(int index) const;
+    // The row's name as the user reads it (translated by the owner's hook).
+    QString ShownName(int index);
+    // Whether the row's name was drawn cut at its last paint; a cut name shows whole in a tool tip.
+    bool NameCut(int index) const { return m_cutNames.contains(index); }
     QString GetValue(int index) const;
     TEditorAttributes GetType(int index) const;
     QString GetComment(TMPropertyItem *item);
@@ -240,6 +244,7 @@ private:
     QElapsedTimer m_listClosed;
     bool m_listJustClosed = false;
     QSet<QString> m_shownErrors;
+    QSet<int> m_cutNames; // rows whose names the last paint cut
     QStringList m_pendingErrors;
 
     QScrollArea *m_box = nullptr;

@@ -4,8 +4,9 @@
 #include <QHeaderView>
 // What a person sees wrong in a window at the size it has: a button cut by its bar or window or lying over
 // another control, a caption longer than its control (the font's own metrics), an inspector without room
-// for values, a pane narrower than its content (a tree cutting its names). One line per fault, naming the
-// control; the user's own task (a design surface, a running task page) is not the program's layout.
+// for values or with a cut name the user cannot read whole, a pane narrower than its content (a tree cutting
+// its names). One line per fault, naming the control; the user's own task (a design surface, a running task
+// page) is not the program's layout.
 #include "components/SpeedButton.h"
 #include "components/SplitPanels.h"
 #include "inspector/ClassInspector.h"
@@ -13,6 +14,9 @@
 #include "platform/ui/StdCtrls.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <QAbstractScrollArea>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -145,6 +149,40 @@ inline int TreeFaults(const QTreeWidget *tree, QStringList &faults)
     return worst;
 }
 
+// Every name of the inspector's rows in sight either stands whole in its column or shows whole in a tool tip
+// where the user points at it. A name is surely cut when even in the regular font, at the least indent, it
+// is wider than its column (less the comment's mark).
+inline void InspectorNameFaults(kv::TClassInspector *inspector, QStringList &faults)
+{
+    QWidget *box = inspector->PaintBox();
+    const QRect seen = box->visibleRegion().boundingRect();
+    const QFontMetrics fm(inspector->font());
+    const int column = inspector->SplitterPos();
+    for (int i = 0; i < inspector->Count(); ++i) {
+        const int top = inspector->GetHeightOnIndex(i), h = inspector->GetRowHeight(i);
+        if (top + h / 2 < seen.top() || top + h / 2 > seen.bottom())
+            continue;
+        const QString name = inspector->ShownName(i);
+        const bool commented = !inspector->GetComment(inspector->GetItem(i)).isEmpty();
+        const bool cut = fm.horizontalAdvance(name) + inspector->GetOffset(i) * 12 + 13 > column - (commented ? 16 : 0);
+        // the tip of the row before gone at once (hideText leaves it a moment)
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel"))
+                w->hide();
+        const QPoint at(std::min(inspector->GetOffset(i) * 12 + 20, column - 24), top + h / 2);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(box->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(box, &move);
+        const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+        if ((cut && tip != name) || (!tip.isEmpty() && tip != name))
+            faults << QStringLiteral("inspector %1 cuts \"%2\" (column %3) and shows \"%4\" where it is pointed at")
+                          .arg(inspector->objectName(), name)
+                          .arg(column)
+                          .arg(tip);
+    }
+    QToolTip::hideText();
+}
+
 } // namespace layout
 
 inline QStringList LayoutFaults(QWidget *window)
@@ -196,6 +234,7 @@ inline QStringList LayoutFaults(QWidget *window)
                               .arg(inspector->objectName())
                               .arg(inspector->SplitterPos())
                               .arg(values);
+            InspectorNameFaults(inspector, faults);
         }
         if (auto *tree = dynamic_cast<kv::TTreeView *>(w))
             TreeFaults(tree, faults);

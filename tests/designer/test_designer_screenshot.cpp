@@ -62,14 +62,14 @@ TEST_P(DesignedBySight, AButtonPlacedOnTheSurfaceRunsWhereItWasPut)
     EXPECT_GE(orders.width(), tree.width());
     EXPECT_TRUE(d->grab().save(ScreenshotPath(QStringLiteral("designer-orders.png"))));
 
-    // the palette's button, a click on the orders, a name
+    // the palette's button drawn to a size on the orders, a name (a button drawn stands where it was drawn)
     QTest::mouseClick(d->findChild<TPaletteTab *>()->ButtonOf(obtButton), Qt::LeftButton);
     const int id = d->Task->Objects()->GetNextID();
     TShownWatcher<TCreateDialog> name([](TCreateDialog *dialog) {
         dialog->Edit->SetText(QStringLiteral("Кнопка"));
         dialog->OKButton->Click();
     });
-    ClickMouse(surface->Overlay(), orders.topLeft() + QPoint(200, 100));
+    DragMouse(surface->Overlay(), orders.topLeft() + QPoint(200, 100), orders.topLeft() + QPoint(328, 124));
     auto *button = qobject_cast<TTaskButton *>(live(id));
     ASSERT_NE(button, nullptr);
     DragMouse(surface->Overlay(), at(id).center(), at(id).center() + QPoint(64, 40));

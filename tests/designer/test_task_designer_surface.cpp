@@ -406,7 +406,8 @@ TEST_P(SurfaceDesigner, APageShownByItsTabTakesWhatIsPlacedOnIt)
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->FK_ID(), second->ID());
     // a button of the first panel of the form dragged onto the shown page
-    TTaskCollectionObject *outside = Drop(obtButton, area.bottomRight() + QPoint(24, 24), QStringLiteral("Снаружи"));
+    TTaskCollectionObject *outside =
+        Drop(obtButton, QRect(area.bottomRight() + QPoint(24, 24), QSize(96, 24)), QStringLiteral("Снаружи"));
     ASSERT_NE(outside, nullptr);
     ASSERT_EQ(outside->FK_ID(), 1);
     DragMouse(Overlay(), At(outside->ID()).topLeft() + QPoint(4, 4), page.topLeft() + QPoint(16 + 4, 64 + 4));
