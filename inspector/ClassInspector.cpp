@@ -496,7 +496,8 @@ void TClassInspector::BuildRows()
     m_namesWidth = 0;
     m_cutNames.clear();
     for (int i = 0; i < Count(); ++i)
-        m_namesWidth = std::max(m_namesWidth, GetOffset(i) * (d + 12) + 2 * d + 26 + fm.horizontalAdvance(ShownName(i)));
+        m_namesWidth =
+            std::max(m_namesWidth, GetOffset(i) * (d + 12) + 2 * d + 26 + fm.horizontalAdvance(ShownName(i)));
 }
 
 void TClassInspector::RefitRows()

@@ -118,8 +118,8 @@ TEST_P(SurfaceByHand, AButtonClickedOntoAFormAGridFillsStandsBesideTheGrid)
     ASSERT_TRUE(WaitFor([&] { return grid->isVisible() && button->isVisible(); }));
     runner->grab().save(Shot(QStringLiteral("run-button-beside-grid")));
     EXPECT_FALSE(RectIn(grid, runner).intersects(RectIn(button, runner)))
-        << "running: grid " << RectIn(grid, runner).x() << "," << RectIn(grid, runner).y() << " " << grid->width() << "x"
-        << grid->height() << ", button " << RectIn(button, runner).x() << "," << RectIn(button, runner).y();
+        << "running: grid " << RectIn(grid, runner).x() << "," << RectIn(grid, runner).y() << " " << grid->width()
+        << "x" << grid->height() << ", button " << RectIn(button, runner).x() << "," << RectIn(button, runner).y();
     EXPECT_GT(grid->width(), 200);
     EXPECT_GT(grid->height(), 200);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
@@ -237,35 +237,53 @@ TEST_P(SurfaceByHand, EveryDemoTasksFormStandsWholeOnTheSurface)
         Admin->Commit();
         TTaskDesignerDialog *d = Designer(id);
         d->Show();
-        ClickNode(d->TreeView, NodeOf(d, 1));
-        ASSERT_NE(d->Surface(), nullptr) << name.toStdString();
-        QApplication::processEvents();
-        QWidget *root = d->DesignRoot->Widget();
-        const QRect seen = RectIn(d->Surface()->Surface->viewport(), d);
-        if (!seen.contains(RectIn(root, d)))
-            faults << QStringLiteral("%1: the form %2x%3 is not seen whole on a surface %4x%5")
-                          .arg(name)
-                          .arg(root->width())
-                          .arg(root->height())
-                          .arg(seen.width())
-                          .arg(seen.height());
-        for (const auto &[object, row] : d->ObjectMap) {
-            auto *w = qobject_cast<QWidget *>(object);
-            if (!w || w == root || !w->isVisibleTo(root) || !root->isAncestorOf(w))
-                continue;
-            const QRect r = RectIn(w, root);
-            if (auto *b = qobject_cast<QAbstractButton *>(w); b && !b->text().isEmpty() &&
-                                                             QFontMetrics(b->font()).horizontalAdvance(b->text()) + 8 > b->width())
-                faults << QStringLiteral("%1: \"%2\" cuts its caption").arg(name, row->Caption());
-            if (!root->rect().contains(r))
-                faults << QStringLiteral("%1: \"%2\" at %3,%4 %5x%6 runs past the form %7x%8")
-                              .arg(name, row->Caption())
-                              .arg(r.x())
-                              .arg(r.y())
-                              .arg(r.width())
-                              .arg(r.height())
+        QList<int> forms;
+        for (int i = 0; i < d->Task->Objects()->Count(); ++i)
+            if (const int type = d->Task->Objects()->GetItem(i)->TypeCode(); type == obtRoot || type == obtForm)
+                forms << d->Task->Objects()->GetItem(i)->ID();
+        for (const int form : forms) {
+            ClickNode(d->TreeView, NodeOf(d, form));
+            ASSERT_NE(d->Surface(), nullptr) << name.toStdString();
+            QApplication::processEvents();
+            QWidget *root = d->DesignRoot->Widget();
+            const QString where =
+                form == 1 ? name : name + QStringLiteral(" / ") + d->Task->Objects()->FindByID(form)->Caption();
+            const QRect seen = RectIn(d->Surface()->Surface->viewport(), d);
+            if (form == 1 && !seen.contains(RectIn(root, d)))
+                faults << QStringLiteral("%1: the form %2x%3 is not seen whole on a surface %4x%5")
+                              .arg(where)
                               .arg(root->width())
-                              .arg(root->height());
+                              .arg(root->height())
+                              .arg(seen.width())
+                              .arg(seen.height());
+            for (const auto &[object, row] : d->ObjectMap) {
+                auto *w = qobject_cast<QWidget *>(object);
+                if (!w || w == root || !w->isVisibleTo(root) || !root->isAncestorOf(w))
+                    continue;
+                const QRect r = RectIn(w, root);
+                auto *b = qobject_cast<QAbstractButton *>(w);
+                if (b && !b->text().isEmpty() && QFontMetrics(b->font()).horizontalAdvance(b->text()) + 8 > b->width())
+                    faults << QStringLiteral("%1: \"%2\" cuts its caption").arg(where, row->Caption());
+                if (!root->rect().contains(r))
+                    faults << QStringLiteral("%1: \"%2\" at %3,%4 %5x%6 runs past the form %7x%8")
+                                  .arg(where, row->Caption())
+                                  .arg(r.x())
+                                  .arg(r.y())
+                                  .arg(r.width())
+                                  .arg(r.height())
+                                  .arg(root->width())
+                                  .arg(root->height());
+            }
+            // the pictures of the objects without a face lie over nothing the form shows
+            for (auto *icon : root->findChildren<TComponentIcon *>()) {
+                if (!icon->isVisible())
+                    continue;
+                for (const auto &[object, row] : d->ObjectMap)
+                    if (auto *w = qobject_cast<QWidget *>(object); w && w != root && w->isVisible() &&
+                                                                    root->isAncestorOf(w) && !w->isAncestorOf(icon) &&
+                                                                    RectIn(icon, root).intersects(RectIn(w, root)))
+                        faults << QStringLiteral("%1: a picture lies over \"%2\"").arg(where, row->Caption());
+            }
         }
         if (name == QStringLiteral("Кнопки и файлы"))
             d->grab().save(Shot(QStringLiteral("surface-buttons-and-files")));
