@@ -309,7 +309,8 @@ bool TDataSetBindsProperty::Edit()
     copy.SetOID(original->OID());
     CopyCollection(original, &copy);
     TBindObjectCache cache(Task);
-    TItemListDialog dialog(QStringLiteral("DataSetBindsDialog"), QStringLiteral("Список Bind переменных"), 700, 300);
+    // wide enough for the row names and an object's pick caption ("Город  [Главная форма -> Фильтры]") whole
+    TItemListDialog dialog(QStringLiteral("DataSetBindsDialog"), QStringLiteral("Список Bind переменных"), 960, 300);
     dialog.Task = Task;
     dialog.FillRow = [&cache](TCollectionItem *item, TListItem *row) {
         auto *bind = static_cast<TTaskDataSetBind *>(item);
@@ -331,8 +332,8 @@ bool TDataSetBindsProperty::Edit()
             }
         return true;
     };
-    dialog.Build(&copy, QStringLiteral("BindPanel"), QStringLiteral("BindInspector"), QStringLiteral("BindListView"), 280,
-                 {{QStringLiteral("Наименование"), 100}, {QStringLiteral("Тип"), 90}, {QStringLiteral("Объект данных"), 200}},
+    dialog.Build(&copy, QStringLiteral("BindPanel"), QStringLiteral("BindInspector"), QStringLiteral("BindListView"), 480,
+                 {{QStringLiteral("Наименование"), 100}, {QStringLiteral("Тип"), 90}, {QStringLiteral("Объект данных"), 260}},
                  {QStringLiteral("Добавить переменную"), QStringLiteral("Удалить переменную")}, true);
     if (!dialog.Run() || !dialog.Modified)
         return false;

@@ -127,12 +127,13 @@ bool TMCollectionProperty::Edit()
     dialog->SetBorderStyle(bsSizeToolWin);
     dialog->SetPosition(poScreenCenter);
     dialog->SetHeight(500);
-    dialog->SetWidth(700);
+    // wide enough for an object's pick caption ("Клиенты  [Главная форма -> Данные]") beside the row names
+    dialog->SetWidth(820);
     dialog->SetCaption(QStringLiteral("Редактор коллекций"));
     dialog->Load();
 
     auto *left = SetupControl(new TMNetScapePanel(dialog.get()), QStringLiteral("LeftPanel"), dialog.get(), alLeft);
-    left->SetWidth(330);
+    left->SetWidth(450);
     left->SetSaveIni(true);
     left->Load(0, 0);
 
