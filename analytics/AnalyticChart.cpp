@@ -18,6 +18,7 @@
 #include <QtCharts/QPieSeries>
 #include <QtCharts/QPieSlice>
 #include <QtCharts/QScatterSeries>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -89,6 +90,7 @@ TChartAxis::TChartAxis(TAnalyticChart *chart, TPlace place, bool horizontal)
     if (place == apBottom) {
         auto *axis = new QCategoryAxis;
         axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        axis->setLabelsVisible(false); // the chart draws them (LayoutBottomAxis)
         m_axis = axis;
         qc->addAxis(axis, Qt::AlignBottom);
     } else {
@@ -121,21 +123,27 @@ void TChartAxis::SetVisible(bool v)
 void TChartAxis::SetTitle(const QString &v)
 {
     m_title = v;
-    if (m_axis)
+    if (m_place == apBottom)
+        m_chart->LayoutBottomAxis();
+    else if (m_axis)
         m_axis->setTitleText(v);
 }
 
 void TChartAxis::SetLabelsAngle(int v)
 {
     m_labelsAngle = v;
-    if (m_axis)
+    if (m_place == apBottom)
+        m_chart->LayoutBottomAxis();
+    else if (m_axis)
         m_axis->setLabelsAngle(-v); // counter-clockwise as the class library turns texts
 }
 
 void TChartAxis::SetLabels(bool v)
 {
     m_labels = v;
-    if (m_axis)
+    if (m_place == apBottom)
+        m_chart->LayoutBottomAxis();
+    else if (m_axis)
         m_axis->setLabelsVisible(v);
 }
 
@@ -558,6 +566,15 @@ void TChartSeries::PlaceItems()
     }
     if (!m_marks->Visible())
         return;
+    // marks are not drawn over each other: one that would cover a mark already there (of this series or
+    // one before it) is left out, as when bars are narrower than their values
+    std::vector<QRectF> taken;
+    for (const TChartSeries *s : std::as_const(m_chart->m_series)) {
+        if (s == this)
+            break;
+        for (const QGraphicsSimpleTextItem *item : s->m_markItems)
+            taken.push_back(QRectF(item->pos(), item->boundingRect().size()));
+    }
     for (size_t i = 0; i < m_points.size(); ++i) {
         if (i >= m_qtIndex.size() || m_qtIndex[i] < 0 || int(i) % m_marks->DrawEvery() != 0)
             continue;
@@ -572,6 +589,12 @@ void TChartSeries::PlaceItems()
         else if (m_marks->TextAlignment() == taRightJustify)
             x = at.x() - box.width();
         item->setPos(x, at.y() - box.height() - 2);
+        const QRectF place(item->pos(), box.size());
+        if (std::any_of(taken.begin(), taken.end(), [&](const QRectF &r) { return r.intersects(place.adjusted(-2, 0, 2, 0)); })) {
+            delete item;
+            continue;
+        }
+        taken.push_back(place);
         m_markItems.push_back(item);
     }
 }
@@ -690,6 +713,7 @@ TAnalyticChart::TAnalyticChart(TComponent *owner) : TBaseChart(owner)
             s->PlaceItems();
         if (m_shape->Active())
             LayoutShape();
+        LayoutBottomAxis();
     });
     // the chart's own mouse handling runs after the box's
     chart->viewport()->installEventFilter(this);
@@ -1029,6 +1053,7 @@ void TAnalyticChart::UpdateAxes()
     m_bottom->m_shownMin = lo;
     m_bottom->m_shownMax = hi;
     bottom->setVisible(m_bottom->m_visible && anyX);
+    LayoutBottomAxis();
 
     QList<TChartAxis *> vertical{m_left, m_right};
     vertical << m_customAxes;
@@ -1124,6 +1149,85 @@ void TAnalyticChart::UpdateLegend()
             first = false;
         }
     }
+}
+
+void TAnalyticChart::LayoutBottomAxis()
+{
+    if (!m_bottom || m_layingBottom)
+        return;
+    m_layingBottom = true;
+    QChart *qc = Chart()->QtChart();
+    auto *axis = static_cast<QCategoryAxis *>(m_bottom->m_axis);
+    const bool shown = axis->isVisible();
+    QStringList texts;
+    std::vector<double> xs;
+    if (shown && m_bottom->m_labels)
+        for (const QString &label : axis->categoriesLabels()) {
+            texts << QString(label).remove(QChar(0x200B)); // the marks that kept repeated labels apart
+            xs.push_back(axis->endValue(label));
+        }
+    const QFont labelFont = axis->labelsFont(), titleFont = axis->titleFont();
+    const QFontMetricsF lfm(labelFont), tfm(titleFont);
+    const bool turned = m_bottom->m_labelsAngle % 180 != 0;
+    constexpr int gap = 4;
+    // the room under the plot: the longest label (turned: its width), at most half the chart's height
+    qreal extent = 0;
+    for (const QString &text : std::as_const(texts))
+        extent = std::max(extent, std::ceil(turned ? lfm.horizontalAdvance(text) : lfm.height()));
+    extent = std::min(extent, std::max(lfm.height(), std::floor(qc->size().height() / 2)));
+    const QString title = shown ? m_bottom->m_title : QString();
+    const int wanted = int(std::ceil((texts.isEmpty() ? 0 : extent + gap) + (title.isEmpty() ? 0 : tfm.height() + gap))) + gap;
+    QMargins margins = qc->margins();
+    if (margins.bottom() != wanted) {
+        margins.setBottom(wanted);
+        qc->setMargins(margins);
+        if (QGraphicsLayout *layout = qc->layout())
+            layout->activate();
+    }
+
+    while (m_bottomLabels.size() > size_t(texts.size())) {
+        delete m_bottomLabels.back();
+        m_bottomLabels.pop_back();
+    }
+    while (m_bottomLabels.size() < size_t(texts.size()))
+        m_bottomLabels.push_back(new QGraphicsSimpleTextItem(qc));
+    const QRectF plot = qc->plotArea();
+    const double lo = m_bottom->m_shownMin, span = m_bottom->m_shownMax - m_bottom->m_shownMin;
+    const double top = plot.bottom() + gap;
+    double lastEnd = -std::numeric_limits<double>::infinity();
+    for (int i = 0; i < texts.size(); ++i) {
+        QGraphicsSimpleTextItem *item = m_bottomLabels[size_t(i)];
+        item->setFont(labelFont);
+        item->setBrush(axis->labelsBrush());
+        item->setText(turned ? lfm.elidedText(texts[i], Qt::ElideRight, extent) : texts[i]);
+        const QRectF box = item->boundingRect();
+        const double x = span > 0 ? plot.left() + (xs[size_t(i)] - lo) / span * plot.width() : plot.center().x();
+        // a turned label reads upwards and ends at the axis
+        const double width = turned ? box.height() : box.width();
+        item->setRotation(turned ? -90 : 0);
+        item->setPos(x - width / 2, turned ? top + box.width() : top);
+        // a label that would run into the one before (narrow bars) is left out
+        const bool fits = x - width / 2 >= lastEnd + 2;
+        item->setVisible(fits);
+        if (fits)
+            lastEnd = x + width / 2;
+    }
+
+    if (title.isEmpty()) {
+        delete m_bottomTitle;
+        m_bottomTitle = nullptr;
+    } else {
+        if (!m_bottomTitle)
+            m_bottomTitle = new QGraphicsSimpleTextItem(qc);
+        m_bottomTitle->setFont(titleFont);
+        m_bottomTitle->setBrush(axis->titleBrush());
+        m_bottomTitle->setText(tfm.elidedText(title, Qt::ElideRight, qc->size().width() - 2 * gap));
+        const QRectF box = m_bottomTitle->boundingRect();
+        const double x = std::clamp(plot.center().x() - box.width() / 2, double(gap),
+                                    std::max(double(gap), qc->size().width() - gap - box.width()));
+        m_bottomTitle->setPos(x, top + (texts.isEmpty() ? 0 : extent + gap));
+    }
+    m_layingBottom = false;
 }
 
 } // namespace kv

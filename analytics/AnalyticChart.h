@@ -356,6 +356,9 @@ public:
     QImage PaintToImage();
     // Lays out axes and series now (they otherwise follow each change at once).
     void Refresh();
+    // The bottom axis' label and title items as drawn (hidden ones did not fit beside their neighbour).
+    const std::vector<QGraphicsSimpleTextItem *> &BottomLabelItems() const { return m_bottomLabels; }
+    QGraphicsSimpleTextItem *BottomTitleItem() const { return m_bottomTitle; }
 
     // A click on a point of a series: series, point index, button, modifiers, x, y (view pixels).
     std::function<void(TChartSeries *, int, Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnClickSeries;
@@ -380,6 +383,8 @@ private:
     void ClickPoint(const QPoint &at);
     TColor NextAutoColor();
     QStringList FormatBoxText(const QStringList &raw) const;
+    // Draws the bottom axis' labels and title under the plot, with the room they need.
+    void LayoutBottomAxis();
 
     TChartShape *m_shape;
     QGraphicsRectItem *m_barLayer = nullptr;
@@ -397,6 +402,11 @@ private:
     TColor m_backColor = clWhite;
     int m_autoColorIndex = 0;
     bool m_updateScheduled = false;
+    // the bottom axis' labels (one per X value; a label that would overlap the one before is hidden)
+    // and title, drawn by the chart: the Qt axis cuts long labels to a fixed share of the height
+    std::vector<QGraphicsSimpleTextItem *> m_bottomLabels;
+    QGraphicsSimpleTextItem *m_bottomTitle = nullptr;
+    bool m_layingBottom = false;
     Qt::MouseButton m_lastButton = Qt::LeftButton;
     Qt::KeyboardModifiers m_lastModifiers;
     QPoint m_lastPos;

@@ -208,6 +208,11 @@ void TTaskAnalyticFrame::BuildControls(TAnalyticType kind, TAnalyticItem *baseIt
     if (kind == atGrouping || kind == atDynamic)
         for (const auto &[action, type] : FDiagramActions)
             action->SetChecked(type == FParam->DiagramType());
+    // the bar's pictures come from the update handlers (the method and series buttons show the checked
+    // choice's): run them now, as a button without a picture shows its long caption and widens the whole
+    // bar until the first idle pass
+    for (TAction *action : {XValueAction, MDIAction, AllValueAction})
+        action->Update();
 
     if (kind == atGrouping) {
         if (!FParam->GroupingField().isEmpty())

@@ -4,6 +4,8 @@
 #include "analytics/AnalyticChart.h"
 
 #include <QApplication>
+#include <QDate>
+#include <QGraphicsSimpleTextItem>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QtCharts/QBarSet>
@@ -495,4 +497,86 @@ TEST(AnalyticChart, PaintsIntoAPicture)
     EXPECT_EQ(image.size() / image.devicePixelRatio(), c.chart.Chart()->size());
     EXPECT_EQ(QColor(image.pixel(2, 2)), QColor(Qt::white));
     EXPECT_EQ(c.chart.BackColor(), clYellow);
+}
+
+// Long X labels (periods) show whole under the plot, reading upwards; the axis title shows whole under
+// them; labels and value marks of bars narrower than their texts are left out rather than drawn over
+// each other, the first ones standing.
+TEST(AnalyticChart, BottomLabelsAndMarksShowWholeOrNotAtAll)
+{
+    struct Case {
+        const char *name;
+        int width, height, bars;
+    };
+    const Case cases[] = {
+        {"twelve months in a short chart", 500, 330, 12},
+        {"sixty bars narrower than a label's height", 420, 360, 60},
+    };
+    const QString title = QStringLiteral("Гистограмма: Дата заказа");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownChart shown(c.width, c.height);
+        TAnalyticChart &chart = shown.chart;
+        TChartSeries *bars = chart.AddSeries(skBar);
+        bars->Marks()->SetVisible(true);
+        QStringList texts;
+        for (int i = 1; i <= c.bars; ++i) {
+            const QDate from = QDate(2025, 1, 1).addDays(31 * (i - 1));
+            texts << QStringLiteral("%1 - %2").arg(from.toString(QStringLiteral("dd.MM.yyyy")),
+                                                   from.addDays(30).toString(QStringLiteral("dd.MM.yyyy")));
+            bars->AddXY(i, 30, texts.back());
+        }
+        chart.BottomAxis()->SetTitle(title);
+        chart.Refresh();
+        QApplication::processEvents();
+
+        const QRectF plot = chart.Chart()->QtChart()->plotArea();
+        const QRectF whole(QPointF(0, 0), chart.Chart()->QtChart()->size());
+        const auto &labels = chart.BottomLabelItems();
+        ASSERT_EQ(int(labels.size()), c.bars);
+        const QFontMetricsF lfm(labels.front()->font());
+        std::vector<QRectF> drawn;
+        for (int i = 0; i < c.bars; ++i) {
+            const QGraphicsSimpleTextItem *label = labels[size_t(i)];
+            if (!label->isVisible())
+                continue;
+            EXPECT_EQ(label->text(), texts[i]) << "a label shows whole";
+            const QRectF at = label->mapRectToParent(label->boundingRect());
+            EXPECT_GE(at.height(), lfm.horizontalAdvance(texts[i]) - 0.5) << "turned, reading upwards";
+            EXPECT_GE(at.top(), plot.bottom()) << "under the plot";
+            EXPECT_TRUE(whole.contains(at)) << "inside the chart";
+            for (const QRectF &other : drawn)
+                EXPECT_FALSE(at.intersects(other)) << "labels are not drawn over each other";
+            drawn.push_back(at);
+        }
+        EXPECT_TRUE(labels.front()->isVisible());
+        if (c.bars == 12) {
+            EXPECT_EQ(int(drawn.size()), 12) << "twelve months have room for every label";
+        } else {
+            EXPECT_LT(int(drawn.size()), c.bars);
+        }
+
+        const QGraphicsSimpleTextItem *axisTitle = chart.BottomTitleItem();
+        ASSERT_NE(axisTitle, nullptr);
+        EXPECT_EQ(axisTitle->text(), title);
+        const QRectF titleAt = axisTitle->mapRectToParent(axisTitle->boundingRect());
+        EXPECT_GE(titleAt.width(), QFontMetricsF(axisTitle->font()).horizontalAdvance(title) - 0.5);
+        EXPECT_TRUE(whole.contains(titleAt));
+        for (const QRectF &label : drawn)
+            EXPECT_LE(label.bottom(), titleAt.top()) << "the title stands under the labels";
+
+        std::vector<QRectF> marks;
+        for (QGraphicsItem *item : chart.Chart()->QtChart()->childItems())
+            if (auto *mark = dynamic_cast<QGraphicsSimpleTextItem *>(item);
+                mark && mark->isVisible() && mark->text() == QStringLiteral("30")) {
+                const QRectF at = mark->mapRectToParent(mark->boundingRect());
+                for (const QRectF &other : marks)
+                    EXPECT_FALSE(at.intersects(other)) << "marks are not drawn over each other";
+                marks.push_back(at);
+            }
+        EXPECT_FALSE(marks.empty());
+        if (c.bars == 60) {
+            EXPECT_LT(int(marks.size()), c.bars);
+        }
+    }
 }

@@ -3,6 +3,7 @@
 // and a click on a city in the results leaves exactly that city's orders in the task's grid.
 #include "DemoWindowEnv.h"
 
+#include "analytics/AnalyticChart.h"
 #include "analytics/AnalyticDataSet.h"
 #include "analytics/AnalyticFrame.h"
 #include "analytics/AnalyticModel.h"
@@ -17,6 +18,7 @@
 #include "tests/common/ModalAnswers.h"
 #include "tests/common/Screenshots.h"
 
+#include <QGraphicsSimpleTextItem>
 #include <QMenu>
 #include <QStyle>
 #include <QStyleOptionToolButton>
@@ -168,6 +170,22 @@ TEST_F(DemoFeaturesTest, OrdersAnalyticsGroupByCityAndFilterTheGrid)
     ASSERT_TRUE(months->MemoryDSet->Active()) << Shown.join(u'|').toStdString();
     EXPECT_GT(months->MemoryDSet->RecordCount(), 0);
     EXPECT_EQ(steps.size(), 1);
+    // the months' bar shows the pictures from the start (the method button the checked method's), so it
+    // stays as narrow as a bar of pictures
+    EXPECT_EQ(ButtonsWithoutPicture(months->ChartToolBar), QStringList());
+    EXPECT_LE(months->ChartToolBar->Width(), 3 * byCity->ChartToolBar->Width() / 2);
+    // the periods under the months' bars show whole, and so does the axis title
+    QApplication::processEvents();
+    QStringList periods;
+    for (months->MemoryDSet->First(); !months->MemoryDSet->Eof(); months->MemoryDSet->Next())
+        periods << months->MemoryDSet->FieldByName(QStringLiteral("FIELD_GROUP"))->AsString();
+    QStringList drawn;
+    for (const QGraphicsSimpleTextItem *label : months->Chart->BottomLabelItems())
+        if (label->isVisible())
+            drawn << label->text();
+    EXPECT_EQ(drawn, periods);
+    ASSERT_NE(months->Chart->BottomTitleItem(), nullptr);
+    EXPECT_EQ(months->Chart->BottomTitleItem()->text(), months->Chart->BottomAxis()->Title());
     const QString drill = ScreenshotPath(QStringLiteral("demo-analytics-drill-down.png"));
     ASSERT_TRUE(f->grab().save(drill));
 
