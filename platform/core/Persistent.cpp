@@ -1,7 +1,7 @@
 #include "platform/core/Persistent.h"
 
 #include "platform/core/Exceptions.h"
-#include "platform/core/Published.h"
+#include "platform/core/ClassInfo.h"
 
 namespace kv {
 

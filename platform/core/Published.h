@@ -18,6 +18,7 @@
 // char -> tkChar; QChar -> tkWChar; bool and Q_ENUM -> tkEnumeration; double/float (TDateTime)
 // -> tkFloat; QString -> tkUString; QByteArray -> tkLString; Q_FLAG -> tkSet; pointers to QObject
 // classes (TStrings*, TCollection*, TFont*) -> tkClass; QVariant -> tkVariant.
+#include "platform/core/ClassInfo.h"
 #include "platform/core/Exceptions.h"
 
 #include <QList>
@@ -107,14 +108,6 @@ private:
 };
 
 using TPropList = QList<TPropInfo>;
-
-// Stored class name: the class's own "kv.ClassName" marker, else the C++ name without namespace.
-QString ClassName(const QMetaObject *mo);
-QString ClassName(const QObject *obj);
-// Whether mo is cls or derives from it.
-bool InheritsFrom(const QMetaObject *mo, const QMetaObject *cls);
-// Whether the class is one of Qt's own (its properties are not published).
-bool IsQtClass(const QMetaObject *mo);
 
 // Published properties in declaration order, inherited first (cached per class).
 const TPropList &GetPropList(const QMetaObject *mo);
