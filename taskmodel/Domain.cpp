@@ -9,7 +9,6 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "taskmodel/Task.h"
-#include "taskmodel/Domains.h"
 #include "taskmodel/VersionCheck.h"
 
 namespace kv {
