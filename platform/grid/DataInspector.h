@@ -414,8 +414,13 @@ private:
     void ComputeMinRowHeight();
     int CaptionColumnWidth() const;
 
+    // The input helper is made and freed in its own unit, so this one needs only its name.
+    struct TInputDeleter {
+        void operator()(TDataInspectorInput *input) const;
+    };
+    static std::unique_ptr<TDataInspectorInput, TInputDeleter> MakeInput(TDBDataInspectorEh &inspector);
     // made first and gone last: what the other members do while they go may still reach the input
-    std::unique_ptr<TDataInspectorInput> m_input;
+    std::unique_ptr<TDataInspectorInput, TInputDeleter> m_input;
     std::unique_ptr<TMDBDataInspectorDataLink> m_dataLink;
     TInspectorCollectionEh *m_items;
     TMInspectorIndicatorRow *m_indicatorRow;

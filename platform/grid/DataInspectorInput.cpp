@@ -1009,4 +1009,50 @@ void TDataInspectorInput::wheelEvent(QWheelEvent *e)
     e->accept();
 }
 
+// ---- the inspector's input, handed on ------------------------------------------------------------
+
+void TDBDataInspectorEh::TInputDeleter::operator()(TDataInspectorInput *input) const { delete input; }
+
+std::unique_ptr<TDataInspectorInput, TDBDataInspectorEh::TInputDeleter> TDBDataInspectorEh::MakeInput(TDBDataInspectorEh &inspector)
+{
+    return std::unique_ptr<TDataInspectorInput, TInputDeleter>(new TDataInspectorInput(inspector));
+}
+
+QString TDBDataInspectorEh::GetEditText(int col, int row) { return m_input->GetEditText(col, row); }
+void TDBDataInspectorEh::SetEditText(int col, int row, const QString &text) { m_input->SetEditText(col, row, text); }
+int TDBDataInspectorEh::GetEditLimit() const { return m_input->GetEditLimit(); }
+QString TDBDataInspectorEh::GetEditMask(int col, int row) const { return m_input->GetEditMask(col, row); }
+bool TDBDataInspectorEh::CanEditAcceptKey(QChar key) const { return m_input->CanEditAcceptKey(key); }
+bool TDBDataInspectorEh::CanEditModify() { return m_input->CanEditModify(); }
+bool TDBDataInspectorEh::CanEditModifyText() { return m_input->CanEditModifyText(); }
+void TDBDataInspectorEh::UpdateData() { m_input->UpdateData(); }
+void TDBDataInspectorEh::FlushContents() { m_input->FlushContents(); }
+bool TDBDataInspectorEh::SelectCell(int col, int row) { return m_input->SelectCell(col, row); }
+void TDBDataInspectorEh::SetFocusCell(int col, int row) { m_input->SetFocusCell(col, row); }
+bool TDBDataInspectorEh::UseDefaultEditor() const { return m_input->UseDefaultEditor(); }
+QWidget *TDBDataInspectorEh::GetActiveEdit() const { return m_input->GetActiveEdit(); }
+bool TDBDataInspectorEh::AcquireFocus() { return m_input->AcquireFocus(); }
+void TDBDataInspectorEh::UpdateCustomEdit() { m_input->UpdateCustomEdit(); }
+void TDBDataInspectorEh::InitCustomEdit(QWidget *control, TInspectorItemEh *item) { m_input->InitCustomEdit(control, item); }
+bool TDBDataInspectorEh::EditorShowing() const { return m_input->EditorShowing(); }
+void TDBDataInspectorEh::ShowEditor() { m_input->ShowEditor(); }
+void TDBDataInspectorEh::HideEditor() { m_input->HideEditor(); }
+void TDBDataInspectorEh::InvalidateEditor() { m_input->InvalidateEditor(); }
+void TDBDataInspectorEh::EditButtonClick() { m_input->EditButtonClick(); }
+void TDBDataInspectorEh::ValEditButtonClick(QObject *sender, bool &handled) { m_input->ValEditButtonClick(sender, handled); }
+TEditButtonEh *TDBDataInspectorEh::AddButton(TInspectorItemEh *item, int tag) { return m_input->AddButton(item, tag); }
+void TDBDataInspectorEh::KeyDown(int &key, TShiftState shift) { m_input->KeyDown(key, shift); }
+void TDBDataInspectorEh::KeyPress(QChar &key) { m_input->KeyPress(key); }
+bool TDBDataInspectorEh::event(QEvent *e) { return m_input->event(e); }
+bool TDBDataInspectorEh::eventFilter(QObject *watched, QEvent *e) { return m_input->eventFilter(watched, e); }
+void TDBDataInspectorEh::DoEnter() { m_input->DoEnter(); }
+void TDBDataInspectorEh::DoExit() { m_input->DoExit(); }
+QString TDBDataInspectorEh::CellHintText(int col, int row) const { return m_input->CellHintText(col, row); }
+QPoint TDBDataInspectorEh::ButtonPt(const QRect &r, const TInspectorItemEh *item) const { return m_input->ButtonPt(r, item); }
+void TDBDataInspectorEh::mousePressEvent(QMouseEvent *e) { m_input->mousePressEvent(e); }
+void TDBDataInspectorEh::mouseDoubleClickEvent(QMouseEvent *e) { m_input->mouseDoubleClickEvent(e); }
+void TDBDataInspectorEh::mouseMoveEvent(QMouseEvent *e) { m_input->mouseMoveEvent(e); }
+void TDBDataInspectorEh::mouseReleaseEvent(QMouseEvent *e) { m_input->mouseReleaseEvent(e); }
+void TDBDataInspectorEh::wheelEvent(QWheelEvent *e) { m_input->wheelEvent(e); }
+
 } // namespace kv

@@ -446,4 +446,11 @@ void TDataInspectorPainter::DisplayIndicatorCell(QPainter &p, int col, const QRe
     }
 }
 
+// The inspector paints through a painter made for each paint event.
+void TDBDataInspectorEh::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    TDataInspectorPainter(*this).Paint(p);
+}
+
 } // namespace kv
