@@ -13,7 +13,7 @@
 #include "platform/core/Variants.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/DbQuery.h"
-#include "platform/db/SqlTokens.h"
+#include "platform/db/DbSession.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/ShortCuts.h"
 #include "taskmodel/LookupInsert.h"

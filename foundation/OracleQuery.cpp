@@ -2,6 +2,7 @@
 
 #include "platform/core/Notifier.h"
 #include "platform/core/SysUtils.h"
+#include "platform/db/DbSession.h"
 #include "platform/db/SqlTokens.h"
 
 namespace kv {

@@ -2,7 +2,7 @@
 
 #include "foundation/OracleQuery.h"
 #include "platform/core/Exceptions.h"
-#include "platform/db/SqlTokens.h"
+#include "platform/db/DbSession.h"
 #include "taskmodel/TaskDataSet.h"
 
 namespace kv {

@@ -6,7 +6,7 @@
 #include "foundation/OracleQuery.h"
 #include "foundation/SqlHelpers.h"
 #include "foundation/Values.h"
-#include "platform/db/SqlTokens.h"
+#include "platform/db/DbSession.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/Variants.h"

@@ -6,7 +6,7 @@
 #include "foundation/Save.h"
 #include "foundation/SqlHelpers.h"
 #include "platform/core/Variants.h"
-#include "platform/db/SqlTokens.h"
+#include "platform/db/DbSession.h"
 #include "taskmodel/TaskDataSet.h"
 #include "foundation/Host.h"
 

@@ -345,4 +345,6 @@ int TDbTimeLimit::Progress(void *self)
     return static_cast<TDbTimeLimit *>(self)->Expired() ? 1 : 0;
 }
 
+TDbEngine SqlEngineOf(const TDbSession *session) { return session ? session->Engine() : TDbEngine::None; }
+
 } // namespace kv

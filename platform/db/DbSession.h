@@ -122,4 +122,7 @@ private:
     quint64 m_generation = 0; // of the session's log-on the limit was set on
 };
 
+// The engine whose rules read a text meant for the session (None without one: the rules both share).
+TDbEngine SqlEngineOf(const TDbSession *session);
+
 } // namespace kv

@@ -1,7 +1,5 @@
 #include "platform/db/SqlTokens.h"
 
-#include "platform/db/DbSession.h"
-
 namespace kv {
 namespace {
 
@@ -198,7 +196,5 @@ private:
 } // namespace
 
 std::vector<TSqlToken> TokenizeSql(const QString &sql, TDbEngine engine) { return Tokenizer(sql, engine).Run(); }
-
-TDbEngine SqlEngineOf(const TDbSession *session) { return session ? session->Engine() : TDbEngine::None; }
 
 } // namespace kv

@@ -49,8 +49,4 @@ struct TSqlToken {
 // Every token of the text in order; blanks between them are not tokens.
 std::vector<TSqlToken> TokenizeSql(const QString &sql, TDbEngine engine);
 
-class TDbSession;
-// The engine whose rules read a text meant for the session (None without one: the rules both share).
-TDbEngine SqlEngineOf(const TDbSession *session);
-
 } // namespace kv
