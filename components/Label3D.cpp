@@ -42,7 +42,7 @@ TLabel3D::TLabel3D(TComponent *owner)
     m_gradient->OnChange = [this] { Invalidate(); };
 }
 
-void TLabel3D::AdjustSize()
+void TLabel3D::DoAdjustSize()
 {
     if (!AutoSize() || m_inSetBounds)
         return;

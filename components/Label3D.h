@@ -97,7 +97,7 @@ protected:
 
 public:
     // Auto size: the extent of the caption in the label's font.
-    void AdjustSize() override;
+    void DoAdjustSize() override;
 
 private:
     TGradientColor *m_gradient;

@@ -2,6 +2,7 @@
 
 #include "foundation/Host.h"
 #include "foundation/Serializer.h"
+#include "platform/ui/Controls.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
 
@@ -26,6 +27,22 @@ void NameObject(QObject *object, const QString &name)
         object->setObjectName(name);
 }
 
+// A control measures itself once, when it stands on its parent with its properties read.
+struct TSizingHeld {
+    TControl *control = nullptr;
+    void Hold(QObject *object)
+    {
+        control = dynamic_cast<TControl *>(object);
+        if (control)
+            control->HoldSizing();
+    }
+    ~TSizingHeld()
+    {
+        if (control)
+            control->ReleaseSizing();
+    }
+};
+
 } // namespace
 
 void SetTaskPlaceholderMaker(TTaskPlaceholderMaker maker) { PlaceholderMaker() = std::move(maker); }
@@ -48,6 +65,7 @@ QObject *CreateTaskObject(TComponent *owner, TComponent *parent, const TTaskColl
     const QString name = row->GetClassName();
 
     QObject *object = nullptr;
+    TSizingHeld sizing;
     if (type == obtToolSeparator) {
         // only a tool bar makes separators: it creates the button for the row
         if (!protocol || !protocol->Place || !parent || (protocol->AcceptsParent && !protocol->AcceptsParent(parent)))
@@ -65,6 +83,8 @@ QObject *CreateTaskObject(TComponent *owner, TComponent *parent, const TTaskColl
         protocol = nullptr;
     } else {
         object = cls->Maker(owner);
+        if (placed)
+            sizing.Hold(object);
         // controls are placed on their parent; a filter's class decides (a tool bar takes it in its list)
         if ((placed || info->Filter) && protocol->Place)
             protocol->Place(object, name, parent);

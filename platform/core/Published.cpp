@@ -133,10 +133,12 @@ bool TPropInfo::IsCollection() const
 
 namespace {
 
-// A class's published properties and, by case-folded name, the first of them with each name.
+// A class's published properties and, by case-folded name, the first of them with each name; by the
+// name as written too (what a reading meets), so that most look-ups fold no case.
 struct TClassProps {
     TPropList list;
     QHash<QString, qsizetype> byName;
+    QHash<QString, qsizetype> byWrittenName;
 };
 
 const TClassProps &ClassProps(const QMetaObject *mo)
@@ -151,6 +153,9 @@ const TClassProps &ClassProps(const QMetaObject *mo)
     props->list = TPropListBuilder::Build(mo);
     for (qsizetype i = props->list.size() - 1; i >= 0; --i) // backwards: the first of a name stays
         props->byName.insert(props->list.at(i).Name().toCaseFolded(), i);
+    for (qsizetype i = 0; i < props->list.size(); ++i)
+        if (const qsizetype first = props->byName.value(props->list.at(i).Name().toCaseFolded()); first == i)
+            props->byWrittenName.insert(props->list.at(i).Name(), i);
     cache.insert(mo, props);
     return *props;
 }
@@ -180,6 +185,8 @@ TPropInfo GetPropInfo(const QMetaObject *mo, const QString &name)
         return TPropInfo();
     // every object read looks up each of its properties: a table, not a walk of the list
     const TClassProps &props = ClassProps(mo);
+    if (const auto written = props.byWrittenName.constFind(name); written != props.byWrittenName.constEnd())
+        return props.list.at(*written);
     const auto it = props.byName.constFind(name.toCaseFolded());
     return it == props.byName.constEnd() ? TPropInfo() : props.list.at(*it);
 }

@@ -660,7 +660,7 @@ public:
     void Arrange();
     // Aligned children stand in the row too, as a tool bar keeps them.
     void AlignControls(TControl *) override { Arrange(); }
-    void AdjustSize() override;
+    void DoAdjustSize() override;
     QRect AlignRect() const override;
     void Notification(TComponent *component, TOperation operation) override;
     void ChildBoundsChanged(TControl *child) override;

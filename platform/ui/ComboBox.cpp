@@ -142,6 +142,8 @@ void TComboBox::SetItems(TStrings *s)
 void TComboBox::ColorChanged()
 {
     TControlT<QComboBox>::ColorChanged();
+    if (PaletteWaits())
+        return;
     // a list without an edit is drawn as a button: its ground is the button's colour
     SetPaletteColor(this, ColorToQColor(Color()), {QPalette::Button});
 }

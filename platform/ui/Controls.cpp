@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <algorithm>
+#include <utility>
 
 namespace kv {
 
@@ -277,6 +278,21 @@ void TControl::ApplyConstraints()
         m_parent->Realign(this);
 }
 
+void TControl::AdjustSize()
+{
+    if (m_sizingHeld > 0) {
+        m_sizeOwed = true;
+        return;
+    }
+    DoAdjustSize();
+}
+
+void TControl::ReleaseSizing()
+{
+    if (m_sizingHeld > 0 && --m_sizingHeld == 0 && std::exchange(m_sizeOwed, false))
+        DoAdjustSize();
+}
+
 void TControl::SetAutoSize(bool v)
 {
     if (m_autoSize == v)
@@ -388,8 +404,40 @@ void SetPaletteColor(QWidget *widget, const QColor &color, std::initializer_list
     widget->setPalette(pal);
 }
 
+bool TControl::PaletteWaits() const
+{
+    return !m_paletteFree && !m_widget->parentWidget() && !IsTopLevel();
+}
+
+void TControl::PayOwedPalette(bool polishing)
+{
+    // a widget polished without a parent is about to be shown or measured on its own
+    if (polishing)
+        m_paletteFree = true;
+    if (!(m_colorOwed || m_fontColorOwed) || PaletteWaits())
+        return;
+    const bool font = std::exchange(m_fontColorOwed, false);
+    if (std::exchange(m_colorOwed, false))
+        ColorChanged();
+    if (font)
+        ApplyFontColor();
+}
+
+void TControl::ApplyFontColor()
+{
+    if (PaletteWaits()) {
+        m_fontColorOwed = true;
+        return;
+    }
+    SetPaletteColor(m_widget, ColorToQColor(m_font->Color()), {QPalette::WindowText, QPalette::Text, QPalette::ButtonText});
+}
+
 void TControl::ColorChanged()
 {
+    if (PaletteWaits()) {
+        m_colorOwed = true;
+        return;
+    }
     SetPaletteColor(m_widget, ColorToQColor(m_color), {ColorRole()});
     // asked only on a change: setting it, even to false, gives the widget its block of extra data
     if (const bool fill = FillsBackground() && m_color != clNone; m_widget->autoFillBackground() != fill)
@@ -423,7 +471,7 @@ void TControl::ParentFontChanged()
 void TControl::FontChanged()
 {
     m_widget->setFont(m_font->ToQFont());
-    SetPaletteColor(m_widget, ColorToQColor(m_font->Color()), {QPalette::WindowText, QPalette::Text, QPalette::ButtonText});
+    ApplyFontColor();
     if (m_canvas)
         m_canvas->Font()->Assign(m_font.get());
     if (m_autoSize)

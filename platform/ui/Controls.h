@@ -121,8 +121,12 @@ public:
     void SetConstraints(TSizeConstraints *c);
     bool AutoSize() const { return m_autoSize; }
     virtual void SetAutoSize(bool v);
-    // Re-measures an auto-sized control (labels, tool bars); no-op by default.
-    virtual void AdjustSize() {}
+    // Re-measures an auto-sized control (labels, tool bars); while sizing is held, once at the release.
+    void AdjustSize();
+    // Held while a control is placed and its properties read: a label set a caption, a parent and a
+    // font in turn is measured once, not at each.
+    void HoldSizing() { ++m_sizingHeld; }
+    void ReleaseSizing();
 
     // ---- visibility and state (own flags, not Qt's effective state) ----
     bool Visible() const { return m_visible; }
@@ -248,6 +252,8 @@ protected:
     void SetCaptionFromName(bool v) { m_captionFromName = v; }
     // Hooks for the concrete classes.
     virtual void CaptionChanged() {}
+    // The measuring itself; no-op by default.
+    virtual void DoAdjustSize() {}
     virtual QString GetText() const { return m_caption; }
     virtual void SetTextValue(const QString &v) { SetCaption(v); }
     virtual void ColorChanged();
@@ -270,6 +276,12 @@ protected:
     // The font the widget starts with, given once its class's event handlers are in place.
     void TakeFirstFont();
     bool TakingFirstFont() const { return m_takingFirstFont; }
+    // A control made apart from a window (no parent widget, not a window itself) sets its colours when
+    // it is placed: a palette of its own would be resolved against the parent's again and set again
+    // to the parent's colour.
+    bool PaletteWaits() const;
+    void PayOwedPalette(bool polishing);
+    void ApplyFontColor();
 
     bool m_inSetBounds = false;
 
@@ -297,6 +309,11 @@ private:
     bool m_parentFont = true;
     bool m_applyingParent = false;
     bool m_takingFirstFont = false;
+    bool m_colorOwed = false;
+    bool m_fontColorOwed = false;
+    bool m_paletteFree = false;
+    int m_sizingHeld = 0;
+    bool m_sizeOwed = false;
     QString m_hint;
     bool m_showHint = false;
     bool m_parentShowHint = true;
@@ -410,6 +427,12 @@ public:
     }
 
 protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::ParentChange || e->type() == QEvent::Polish)
+            this->PayOwedPalette(e->type() == QEvent::Polish);
+        return W::event(e);
+    }
     void changeEvent(QEvent *e) override
     {
         if constexpr (kListTakesFontLater<W>)

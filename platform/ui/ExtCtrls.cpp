@@ -173,7 +173,7 @@ void TImage::SetTransparent(bool v)
     Invalidate();
 }
 
-void TImage::AdjustSize()
+void TImage::DoAdjustSize()
 {
     if (!m_picture->Empty() && Align() == alNone)
         SetBounds(Left(), Top(), m_picture->Width(), m_picture->Height());

@@ -84,7 +84,7 @@ public:
     void SetTransparent(bool v);
     // Where the picture is drawn inside the control.
     QRect DestRect() const;
-    void AdjustSize() override;
+    void DoAdjustSize() override;
 
 protected:
     void Paint() override;

@@ -88,7 +88,7 @@ QRect TCustomPanel::AlignRect() const
     return QRect(r.topLeft(), QSize(std::max(r.width(), 0), std::max(r.height(), 0)));
 }
 
-void TCustomPanel::AdjustSize()
+void TCustomPanel::DoAdjustSize()
 {
     // Size to the children: the extent of the visible ones plus the border.
     int right = 0, bottom = 0;

@@ -185,7 +185,7 @@ int TLabel::MeasureWrappedHeight(int width) const
     return c.DrawText(text(), r, dtWordBreak | dtCalcRect | dtNoPrefix);
 }
 
-void TLabel::AdjustSize()
+void TLabel::DoAdjustSize()
 {
     if (!AutoSize() || m_inSetBounds)
         return;

@@ -86,7 +86,7 @@ public:
     bool IsParentBackgroundStored() const { return !m_parentBackground; }
 
     QRect AlignRect() const override;
-    void AdjustSize() override;
+    void DoAdjustSize() override;
 
     void ChildBoundsChanged(TControl *) override
     {
@@ -203,7 +203,7 @@ public:
     void SetWordWrap(bool v);
 
     // Auto size: the caption's extent (word-wrapped: the height at the current width).
-    void AdjustSize() override;
+    void DoAdjustSize() override;
     // Height of the caption drawn with word breaks into the given width.
     int MeasureWrappedHeight(int width) const;
 

@@ -298,7 +298,7 @@ void TToolBar::Arrange()
         AdjustSize();
 }
 
-void TToolBar::AdjustSize()
+void TToolBar::DoAdjustSize()
 {
     if (m_arranging)
         return;

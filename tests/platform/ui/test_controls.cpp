@@ -443,6 +443,60 @@ TEST_F(FormFixture, ListBoxAndRadioGroupItems)
     EXPECT_EQ(rgClicks, 1);
 }
 
+// Colours given before a control stands anywhere reach its widget wherever it goes: onto a coloured
+// parent (its own colour or, following the parent, the parent's), into a plain widget, or shown as a
+// window of its own.
+TEST_F(FormFixture, ColoursGivenBeforePlacingReachTheWidget)
+{
+    TPanel *p = Panel("P", alClient);
+    p->SetColor(clRed);
+    const auto role = [](TControl *c, QPalette::ColorRole r) { return c->Widget()->palette().color(r); };
+    const struct {
+        const char *where;
+        bool parentColor;
+        TColor window;
+    } cases[] = {{"parent", false, clYellow}, {"parent", true, clRed}, {"plain", false, clYellow}, {"window", false, clYellow}};
+    QWidget plain;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.where) + (c.parentColor ? " following the parent" : ""));
+        auto *l = new TLabel(form.get());
+        l->SetColor(clYellow);
+        l->Font()->SetColor(clBlue);
+        if (c.parentColor)
+            l->SetParentColor(true);
+        if (std::string(c.where) == "parent")
+            l->SetParent(p);
+        else if (std::string(c.where) == "plain")
+            l->Widget()->setParent(&plain);
+        else
+            l->Widget()->show();
+        EXPECT_EQ(role(l, QPalette::Window), ColorToQColor(c.window));
+        EXPECT_EQ(role(l, QPalette::WindowText), ColorToQColor(clBlue));
+        l->Widget()->hide();
+        delete l;
+    }
+}
+
+// A label given a caption and a font while its sizing is held is measured once, at the release, to
+// the size it would have had measured at each step.
+TEST_F(FormFixture, HeldSizingMeasuresOnceAtTheRelease)
+{
+    auto *direct = new TLabel(form.get());
+    Place(direct, "Direct", form.get(), alNone);
+    direct->Font()->SetSize(18);
+    direct->SetCaption("Надпись надолго");
+    auto *held = new TLabel(form.get());
+    held->HoldSizing();
+    Place(held, "Held", form.get(), alNone);
+    const QSize before = held->BoundsRect().size();
+    held->Font()->SetSize(18);
+    held->SetCaption("Надпись надолго");
+    EXPECT_EQ(held->BoundsRect().size(), before);
+    held->ReleaseSizing();
+    EXPECT_EQ(held->BoundsRect().size(), direct->BoundsRect().size());
+    EXPECT_GT(held->Width(), before.width());
+}
+
 TEST_F(FormFixture, LabelMeasuresItsCaption)
 {
     auto *l = new TLabel(form.get());
