@@ -7,6 +7,7 @@
 
 namespace kv {
 
+class TClassInspector;
 class TDbSession;
 class TTask;
 class TTaskCollectionObject;
@@ -35,6 +36,11 @@ public:
     virtual bool Check() { return true; }
     // The designer window was resized.
     virtual void DesignerResized() {}
+
+protected:
+    // Widens the frame's side pane the inspector stands in until the names of its rows stand whole, up to two
+    // thirds of the frame: what stands beside it keeps a third. A pane already wider stays as it is.
+    void FitPaneToInspector(TClassInspector *inspector);
 };
 
 } // namespace kv

@@ -466,6 +466,7 @@ void TDesignDataSetFrame::ShowField()
         if (field)
             hidden += field->Type() == tftStatic ? QStringLiteral(";AttrOptions") : QStringLiteral(";InternalCalc");
         FieldInspector->Load(field, QString(), hidden);
+        FitPaneToInspector(FieldInspector);
     } catch (...) {
         m_ready = true;
         throw;
@@ -730,6 +731,8 @@ bool TDesignDataSetFrame::Check()
 
 void TDesignDataSetFrame::DesignerResized()
 {
+    if (FieldInspector)
+        FitPaneToInspector(FieldInspector);
     if (SQLPanel && SQLPanel->Height() >= Height() - 20)
         SQLPanel->SetHeight(Height() - 20);
 }

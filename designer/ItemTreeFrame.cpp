@@ -160,6 +160,7 @@ void TItemTreeFrame::TreeChange(TTreeNode *node)
         return;
     m_current = item;
     m_inspector->Load(item, QString(), HiddenProperties(item));
+    FitPaneToInspector(m_inspector);
     ItemShown(item);
 }
 

@@ -56,6 +56,19 @@ int GetNodeType(const TTreeNode *node)
     return row ? row->TypeCode() : 0;
 }
 
+QStringList ShownPropertyNames(int type)
+{
+    const TObjectTypeInfo *d = ObjectTypeInfo(type);
+    const TRegisteredClass *cls = d && d->ClassBuilt ? FindClass(d->ClassName) : nullptr;
+    QStringList names;
+    if (!cls || !cls->MetaObject)
+        return names;
+    for (const QString &name : d->Class.Properties.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (cls->MetaObject->indexOfProperty(name.trimmed().toLatin1().constData()) >= 0)
+            names << name.trimmed();
+    return names;
+}
+
 bool CanDropOnNode(const TTreeNode *target, int type) { return CanPlaceObject(GetNodeType(target), type); }
 
 bool CanMoveNode(const TTreeNode *target, const TTreeNode *moved)

@@ -22,6 +22,8 @@ int PaletteTypeOfClass(const QString &className);
 // The property list the designer shows and writes for objects of a type (the class's stored list; the
 // root's and the container's too, which are not on the palette); empty for a type without a class.
 QString ClassPropertyList(int type);
+// The properties of that list the type's class has, in list order: the rows an inspector opens with.
+QStringList ShownPropertyNames(int type);
 
 // The object tree of the designer: each node's Data is the row of the object it stands for.
 // The type of a node's object; 0 for no node or a node without a row.

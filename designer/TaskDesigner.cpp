@@ -6,12 +6,14 @@
 #include "components/SplitPanels.h"
 #include "components/ToolBar.h"
 #include "components/TreeViews.h"
+#include "controls/TaskGrid.h"
 #include "designer/CaptionTables.h"
 #include "designer/ChangeCommentDialog.h"
 #include "designer/DesignFrame.h"
 #include "designer/DesignerEditors.h"
 #include "designer/DesignerGroup.h"
 #include "designer/Palette.h"
+#include "designer/SurfaceGridColumns.h"
 #include "foundation/Guards.h"
 #include "foundation/OracleQuery.h"
 #include "foundation/PkgUtl.h"
@@ -156,10 +158,22 @@ bool TTaskDesignerDialog::LoadTask(const QString &id, bool isNew)
         }
     }
     FillTree();
-    // the tree at first as wide as its names, up to two fifths of the window
-    const int wanted = TreeNamesWidth(TreeView) + TreePanel->SizeBarWidth() + 6;
+    // the pane at first as wide as the tree's names and the inspector's longest row name of any kind of object
+    // need (the same for every task), up to 45 % of the window: the surface beside it scrolls
+    int names = 0;
+    for (int type : ObjectTypeCodes()) {
+        if (!IsDesignedType(type))
+            continue;
+        const QString cls = ObjectTypeInfo(type)->ClassName;
+        for (QString name : ShownPropertyNames(type)) {
+            ItemTranslate(ClassInspector, cls, name);
+            names = std::max(names, ClassInspector->NameColumnWidth(name));
+        }
+    }
+    const int wanted =
+        std::max(TreeNamesWidth(TreeView), ClassInspector->WidthForNames(names)) + TreePanel->SizeBarWidth() + 6;
     if (wanted > TreePanel->Width())
-        TreePanel->SetWidth(std::min(wanted, std::max(Width(), 600) * 2 / 5));
+        TreePanel->SetWidth(std::min(wanted, std::max(Width(), 600) * 45 / 100));
     int selected = 0;
     if (SaveKind() != stNone) {
         TSave save(this, SaveKind(), SettingsKey());
@@ -571,7 +585,14 @@ void TTaskDesignerDialog::GroupModified(TTaskDesignerGroup *, bool refreshInspec
         ClassInspector->Refresh();
 }
 
-void TTaskDesignerDialog::InspectorModify(QObject *) { StoreEditedXML(); }
+void TTaskDesignerDialog::InspectorModify(QObject *)
+{
+    StoreEditedXML();
+    // a grid bound to another data set, or listing other fields, shows its columns anew
+    if (Surface())
+        if (auto *grid = qobject_cast<TTaskDBGrid *>(InspectedObject))
+            ShowBoundColumns(grid, Task);
+}
 
 bool TTaskDesignerDialog::TakeInspectorEdit() { return !ClassInspector || ClassInspector->CommitEdit(); }
 

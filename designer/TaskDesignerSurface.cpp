@@ -10,9 +10,11 @@
 #include "controls/TaskBars.h"
 #include "controls/TaskFilters.h"
 #include "controls/TaskFiltersSingle.h"
+#include "controls/TaskGrid.h"
 #include "designer/DesignFrame.h"
 #include "designer/Palette.h"
 #include "designer/StatusButtonsDialog.h"
+#include "designer/SurfaceGridColumns.h"
 #include "foundation/Guards.h"
 #include "foundation/Host.h"
 #include "inspector/ClassInspector.h"
@@ -72,18 +74,24 @@ void TTaskDesignerDialog::BuildDesignSurface(TTaskCollectionObject *editorRoot)
     m_builtText.clear();
     if (!DesignRoot)
         return;
-    // the root fills the task's page when it runs, and the surface here
-    if (editorRoot->TypeCode() == obtRoot)
+    // the root fills the task's page when it runs, and the surface here; below its stored size the surface
+    // scrolls rather than squeezes it
+    if (editorRoot->TypeCode() == obtRoot) {
+        frame->Surface->SetLeastClientSize(DesignRoot->Widget()->size());
         DesignRoot->SetAlign(alClient);
+    }
     MapObject(DesignRoot->Widget(), editorRoot);
     {
         TLockWindowUpdate lock(DesignRoot->Widget());
         CreateChildren(DesignRoot, editorRoot->ID());
     }
-    for (const auto &[object, row] : ObjectMap)
+    for (const auto &[object, row] : ObjectMap) {
         if (row->TypeCode() == obtToolBar)
             if (auto *bar = qobject_cast<TTaskToolBar *>(object))
                 bar->ArrangeObjects();
+        if (auto *grid = qobject_cast<TTaskDBGrid *>(object))
+            ShowBoundColumns(grid, Task);
+    }
     frame->Activate(DesignRoot);
     // what each object looks like once laid out on the surface: written back only when it changes from this
     for (const auto &[object, row] : ObjectMap)

@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -487,17 +488,27 @@ void TClassInspector::BuildRows()
     m_tops.assign(m_rows.size() + 1, 0);
     for (size_t i = 0; i < m_rows.size(); ++i)
         m_tops[i + 1] = m_tops[i] + MeasureRowHeight(int(i));
-    // what the longest name takes at its level (in bold, as some names are drawn): the splitter's place until
-    // the user gives it one
-    QFont bold = font();
-    bold.setBold(true);
-    const QFontMetrics fm(bold);
-    const int d = DpiShift(this);
+    // what the longest name takes at its level: the splitter's place until the user gives it one
     m_namesWidth = 0;
     m_cutNames.clear();
     for (int i = 0; i < Count(); ++i)
-        m_namesWidth =
-            std::max(m_namesWidth, GetOffset(i) * (d + 12) + 2 * d + 26 + fm.horizontalAdvance(ShownName(i)));
+        m_namesWidth = std::max(m_namesWidth, NameColumnWidth(ShownName(i), GetOffset(i)));
+}
+
+int TClassInspector::NameColumnWidth(const QString &name, int depth) const
+{
+    QFont bold = font();
+    bold.setBold(true);
+    const int d = DpiShift(this);
+    return depth * (d + 12) + 2 * d + 32 + QFontMetrics(bold).horizontalAdvance(name);
+}
+
+int TClassInspector::WidthForNames(int namesWidth) const
+{
+    // the values keep at least a third of the rows' width (SplitterPos) and room for a set or a class name
+    const int values = std::max({namesWidth / 2 + 2, QFontMetrics(font()).averageCharWidth() * 22, 60});
+    return namesWidth + values + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_box) +
+           2 * m_box->frameWidth();
 }
 
 void TClassInspector::RefitRows()

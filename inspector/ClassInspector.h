@@ -149,6 +149,12 @@ public:
     // Geometry of the rows.
     // Where the names end, as shown: the wanted position kept inside the width.
     int SplitterPos() const;
+    // The name column a row's name (as the user reads it) needs at that depth: bold, as some names are drawn.
+    int NameColumnWidth(const QString &name, int depth = 0) const;
+    // How wide the inspector must be to show a name column that wide whole beside a value column of its own.
+    int WidthForNames(int namesWidth) const;
+    // How wide the inspector must be to show the names of the rows it lists now whole.
+    int WantedWidth() const { return WidthForNames(m_namesWidth); }
     void SetSplitterPos(int x);
     int DefaultRowHeight() const { return m_defaultRowHeight; }
     int GetRowHeight(int index) const;

@@ -27,7 +27,7 @@ QRect TScrollBox::AlignRect() const { return QRect(QPoint(0, 0), m_client->size(
 
 void TScrollBox::UpdateScrollRange()
 {
-    int right = 0, bottom = 0;
+    int right = std::max(m_least.width(), 0), bottom = std::max(m_least.height(), 0);
     for (TControl *c : ControlList())
         if (c->Visible() && c->Align() == alNone) {
             right = std::max(right, c->Left() + c->Width());
@@ -40,6 +40,12 @@ void TScrollBox::UpdateScrollRange()
         m_client->resize(want);
         ClientResized();
     }
+}
+
+void TScrollBox::SetLeastClientSize(QSize size)
+{
+    m_least = size;
+    UpdateScrollRange();
 }
 
 void TScrollBox::BoundsChanged(bool sizeChanged)

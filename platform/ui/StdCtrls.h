@@ -326,6 +326,9 @@ public:
     QScrollBar *HorzScrollBar() const { return horizontalScrollBar(); }
     // Resizes the scrolled area to the viewport and the children's extent.
     void UpdateScrollRange();
+    // The least size of the scrolled area, whatever the viewport (not stored): what fills the box scrolls
+    // rather than shrinks below it.
+    void SetLeastClientSize(QSize size);
 
 protected:
     void BoundsChanged(bool sizeChanged) override;
@@ -335,6 +338,7 @@ protected:
 private:
     QWidget *m_client;
     TBorderStyle m_borderStyle = bsSingle;
+    QSize m_least;
 };
 
 // ---- buttons ----

@@ -267,20 +267,26 @@ void TToolBar::Arrange()
     int column = area.top() + m_indent;
     // a bar standing at a side gives its buttons one width, the widest one's
     const int columnWidth = m_vertical ? ColumnWidth() : 0;
+    // a row that runs out of the bar's width goes on in a row below, as far down as its tallest item
+    int rowTop = area.top(), rowHeight = m_buttonHeight;
     for (TControl *c : m_order) {
         if (!c->Visible())
             continue;
         auto *b = dynamic_cast<TToolButton *>(c);
         int w = c->Width(), h = c->Height();
-        int y = area.top();
         if (b) {
             const QSize extent = ButtonExtent(b);
             w = extent.width();
             h = extent.height();
-        } else {
-            // Other controls are centred in the button row.
-            y = area.top() + std::max(0, (m_buttonHeight - h) / 2);
         }
+        if (!m_vertical && x + w > area.right() + 1 && x > area.left() + m_indent) {
+            x = area.left() + m_indent;
+            rowTop += rowHeight;
+            rowHeight = m_buttonHeight;
+        }
+        rowHeight = std::max(rowHeight, h);
+        // other controls are centred in the button row
+        const int y = b ? rowTop : rowTop + std::max(0, (m_buttonHeight - h) / 2);
         if (m_vertical) {
             if (b && (b->Style() == tbsSeparator || b->Style() == tbsDivider))
                 std::swap(w, h);
@@ -302,10 +308,12 @@ void TToolBar::DoAdjustSize()
 {
     if (m_arranging)
         return;
+    // down to the lowest item of the last row
     int h = m_buttonHeight;
+    const int top = AlignRect().top();
     for (TControl *c : m_order)
         if (c->Visible())
-            h = std::max(h, c->Height());
+            h = std::max(h, c->Top() - top + c->Height());
     if (m_vertical) {
         SetWidth(ColumnWidth() + ((m_edgeBorders & ebLeft) ? 2 : 0) + ((m_edgeBorders & ebRight) ? 2 : 0));
         return;

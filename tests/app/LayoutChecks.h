@@ -9,6 +9,7 @@
 // page) is not the program's layout.
 #include "components/SpeedButton.h"
 #include "components/SplitPanels.h"
+#include "designer/BaseDesignFrame.h"
 #include "inspector/ClassInspector.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
@@ -149,9 +150,10 @@ inline int TreeFaults(const QTreeWidget *tree, QStringList &faults)
     return worst;
 }
 
-// Every name of the inspector's rows in sight either stands whole in its column or shows whole in a tool tip
-// where the user points at it. A name is surely cut when even in the regular font, at the least indent, it
-// is wider than its column (less the comment's mark).
+// Every name of the inspector's rows in sight stands whole in its column unless the most its pane may take
+// (45 % of the window, two thirds of a designer's frame) could not show it beside a value column; such a name shows whole in a tool tip where the user points. A name is
+// surely cut when even in the regular font, at the least indent, it is wider than its column (less the
+// comment's mark), or when the inspector's last paint cut it.
 inline void InspectorNameFaults(kv::TClassInspector *inspector, QStringList &faults)
 {
     QWidget *box = inspector->PaintBox();
@@ -164,7 +166,7 @@ inline void InspectorNameFaults(kv::TClassInspector *inspector, QStringList &fau
             continue;
         const QString name = inspector->ShownName(i);
         const bool commented = !inspector->GetComment(inspector->GetItem(i)).isEmpty();
-        const bool cut = fm.horizontalAdvance(name) + inspector->GetOffset(i) * 12 + 13 > column - (commented ? 16 : 0);
+        bool cut = fm.horizontalAdvance(name) + inspector->GetOffset(i) * 12 + 13 > column - (commented ? 16 : 0);
         // the tip of the row before gone at once (hideText leaves it a moment)
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->inherits("QTipLabel"))
@@ -174,11 +176,22 @@ inline void InspectorNameFaults(kv::TClassInspector *inspector, QStringList &fau
                          Qt::NoModifier);
         QApplication::sendEvent(box, &move);
         const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
-        if ((cut && tip != name) || (!tip.isEmpty() && tip != name))
-            faults << QStringLiteral("inspector %1 cuts \"%2\" (column %3) and shows \"%4\" where it is pointed at")
-                          .arg(inspector->objectName(), name)
-                          .arg(column)
-                          .arg(tip);
+        // a name the inspector could show whole within the bound its pane keeps is whole: 45 % of the window,
+        // two thirds of a designer's frame (a third stays for what stands beside it); the pane's bar aside
+        const int need = inspector->NameColumnWidth(name, inspector->GetOffset(i));
+        int bound = inspector->window()->width() * 45 / 100;
+        for (QWidget *w = inspector->parentWidget(); w; w = w->parentWidget())
+            if (dynamic_cast<kv::TBaseDesignFrame *>(kv::TControl::FromWidget(w))) {
+                bound = w->width() * 2 / 3;
+                break;
+            }
+        const bool fits = inspector->WidthForNames(need) + 12 <= bound;
+        cut = cut || inspector->NameCut(i);
+        if (cut && fits)
+            faults << QStringLiteral("inspector %1 cuts \"%2\" in a column %3 wide").arg(inspector->objectName(), name).arg(column);
+        else if ((cut && tip != name) || (!tip.isEmpty() && tip != name))
+            faults << QStringLiteral("inspector %1 shows \"%2\" where \"%3\" is pointed at")
+                          .arg(inspector->objectName(), tip, name);
     }
     QToolTip::hideText();
 }

@@ -397,6 +397,19 @@ TEST_P(FirstTaskByGestures, MadeSavedRunChangedAndItsHistoryShown)
         // the grid bound to the data set in the inspector
         ClickNode(objects, NodeNamed(objects, QStringLiteral("Клиенты")));
         ASSERT_TRUE(PickInspectorValue(d->ClassInspector, QStringLiteral("DataSetID"), QStringLiteral("Клиенты города")));
+        // the grid on the surface shows the columns the data set's captioned fields give it, the key ID hidden
+        {
+            ASSERT_NE(d->Surface(), nullptr);
+            TTaskDBGrid *shown = nullptr;
+            for (TTaskDBGrid *g : d->Surface()->Widget()->findChildren<TTaskDBGrid *>())
+                if (g->OID() == RowNamed(d, QStringLiteral("Клиенты"))->ID())
+                    shown = g;
+            ASSERT_NE(shown, nullptr);
+            EXPECT_TRUE(WaitFor([&] {
+                return kvtest::ColumnTitles(shown) == QStringList({QStringLiteral("Клиент"), QStringLiteral("Город")});
+            })) << kvtest::ColumnTitles(shown).join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(shown->horizontalHeader()->isVisible());
+        }
         ClickNode(objects, NodeNamed(objects, QStringLiteral("Главная форма")));
         EXPECT_TRUE(RowNamed(d, QStringLiteral("Клиенты"))->XML().contains(
             QStringLiteral("<DataSetID>%1</DataSetID>").arg(RowNamed(d, QStringLiteral("Клиенты города"))->ID())))

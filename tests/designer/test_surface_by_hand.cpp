@@ -16,6 +16,7 @@
 #include "taskmodel/TaskObjects.h"
 
 #include <QScreen>
+#include <QScrollBar>
 #include <QWindow>
 
 namespace kvtest {
@@ -129,7 +130,7 @@ TEST_P(SurfaceByHand, AButtonClickedOntoAFormAGridFillsStandsBesideTheGrid)
     Free(domain);
 }
 
-// "Кнопки и файлы": the total's label in the bottom panel clicked and dragged to the right. The window shows what
+// "Кнопки и файлы": the total's label in the bottom panel clicked and dragged aside. The window shows what
 // it would paint now: where the label's handles stood nothing of them is left, and they stand around the label
 // at its new place.
 TEST_P(SurfaceByHand, ADraggedControlLeavesNoHandlesBehind)
@@ -141,6 +142,8 @@ TEST_P(SurfaceByHand, ADraggedControlLeavesNoHandlesBehind)
     Admin->Commit();
     const int labelId = 6;
     TTaskDesignerDialog *d = Designer(id);
+    // wide enough for the whole form beside the panes: the label's handles all in sight
+    d->SetWidth(1400);
     d->Show();
     ClickNode(d->TreeView, NodeOf(d, 1));
     ASSERT_NE(d->Surface(), nullptr);
@@ -167,11 +170,18 @@ TEST_P(SurfaceByHand, ADraggedControlLeavesNoHandlesBehind)
     };
     ASSERT_EQ(handlesAround(shown(), before), 4) << "handles around the selected label";
 
-    DragTo(overlay, start, overlay, start + QPoint(before.width() + 40, 0));
+    // to the right where the surface shows room for it, else to the left
+    const QRect seen = RectIn(d->Surface()->Surface->viewport(), d);
+    const int step = before.width() + 40;
+    const bool right = before.right() + step < seen.right();
+    DragTo(overlay, start, overlay, start + QPoint(right ? step : -step, 0));
     ASSERT_TRUE(WaitFor([&] { return RectIn(label, d) != before; }));
     const QRect after = RectIn(label, d);
     EXPECT_LE(std::abs(after.top() - before.top()), d->Surface()->Designer->GridSize);
-    EXPECT_GE(after.left(), before.right() + 10);
+    if (right)
+        EXPECT_GE(after.left(), before.right() + 10);
+    else
+        EXPECT_LE(after.right(), before.left() - 10);
     const QImage screen = shown(), fresh = painted();
     screen.save(Shot(QStringLiteral("surface-after-drag")));
     EXPECT_EQ(handlesAround(screen, after), 4) << "handles around the label where it stands now";
@@ -205,9 +215,9 @@ TEST_P(SurfaceByHand, ADraggedControlLeavesNoHandlesBehind)
                                  << stale.height();
 }
 
-// Every demo task opened in the designer at its opening size: the main form stands whole on the surface, every
-// control on it lies inside the form, where a person sees it, and a button's caption fits it. ("Заказы" is
-// left out: its tool bar of filters needs about 800 px, a window wider than the designer opens at.)
+// Every demo task opened in the designer at its opening size: the main form stands whole on the surface (the
+// surface scrolls to a form larger than it), every control on it lies inside the form, where a person sees it
+// (a tool bar's filters too, in rows where one is not enough), and a button's caption fits it.
 TEST_P(SurfaceByHand, EveryDemoTasksFormStandsWholeOnTheSurface)
 {
     RegisterRunnerClasses();
@@ -215,6 +225,7 @@ TEST_P(SurfaceByHand, EveryDemoTasksFormStandsWholeOnTheSurface)
         {QStringLiteral("demo.dkvn"), QStringLiteral("Города")},
         {QStringLiteral("demo.dkvn"), QStringLiteral("Состояния заказов")},
         {QStringLiteral("demo.dkvn"), QStringLiteral("Клиенты")},
+        {QStringLiteral("demo.dkvn"), QStringLiteral("Заказы")},
         {QStringLiteral("demo.dkvn"), QStringLiteral("Строки заказов")},
         {QStringLiteral("demo.dkvn"), QStringLiteral("Панели и формы")},
         {QStringLiteral("demo.dkvn"), QStringLiteral("Модальная форма")},
@@ -248,9 +259,15 @@ TEST_P(SurfaceByHand, EveryDemoTasksFormStandsWholeOnTheSurface)
             QWidget *root = d->DesignRoot->Widget();
             const QString where =
                 form == 1 ? name : name + QStringLiteral(" / ") + d->Task->Objects()->FindByID(form)->Caption();
-            const QRect seen = RectIn(d->Surface()->Surface->viewport(), d);
-            if (form == 1 && !seen.contains(RectIn(root, d)))
-                faults << QStringLiteral("%1: the form %2x%3 is not seen whole on a surface %4x%5")
+            // the main form stands in the surface's scrolled area, its scroll bars shown where it is larger
+            TDesignSurface *surface = d->Surface()->Surface;
+            const QRect seen = RectIn(surface->viewport(), d);
+            QWidget *client = surface->ClientWidget();
+            const bool reached = client->rect().contains(RectIn(root, client)) &&
+                                 (root->width() <= seen.width() || surface->HorzScrollBar()->isVisible()) &&
+                                 (root->height() <= seen.height() || surface->VertScrollBar()->isVisible());
+            if (form == 1 && !reached)
+                faults << QStringLiteral("%1: the form %2x%3 is not reached whole on a surface %4x%5")
                               .arg(where)
                               .arg(root->width())
                               .arg(root->height())
