@@ -604,8 +604,9 @@ private:
     bool m_wrap = false;
 };
 
-// Children sit in one row, left to right in the bar's own order; a control inserted with Left at
-// or before an existing one's goes in front of it (Left 0: first).
+// Children sit in a row, left to right in the bar's own order, going on in a row below where the bar's
+// width ends; a control inserted with Left at or before an existing one's goes in front of it (Left 0:
+// first).
 class TToolBar : public TControlT<QWidget> {
     Q_OBJECT
     KV_CONTROL_HEAD
