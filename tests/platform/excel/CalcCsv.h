@@ -75,9 +75,17 @@ struct TCalcCsv {
 
 // Comma separated, quoted text, UTF-8 (filter options 44,34,76). inputFilter names Calc's import
 // filter for files Calc would otherwise hand to a module it lacks (RTF: "Rich Text Format (StarCalc)").
-inline TCalcCsv ConvertWithCalc(const QString &fileName, int timeoutMs = 300000, const QString &inputFilter = QString())
+// Several files go through one start of the program: a start costs seconds of processor time, a file
+// little more. The files' base names must differ (one CSV each in one folder).
+inline QList<TCalcCsv> ConvertAllWithCalc(const QStringList &fileNames, int timeoutMs = 300000,
+                                          const QString &inputFilter = QString())
 {
-    TCalcCsv r;
+    QList<TCalcCsv> all(fileNames.size());
+    auto fail = [&all](const QString &error) {
+        for (TCalcCsv &r : all)
+            r.Error = error;
+        return all;
+    };
     QTemporaryDir work;
     const QString home = work.filePath(QStringLiteral("home")), out = work.filePath(QStringLiteral("out"));
     QDir().mkpath(home);
@@ -95,23 +103,30 @@ inline TCalcCsv ConvertWithCalc(const QString &fileName, int timeoutMs = 300000,
     if (!inputFilter.isEmpty())
         args << QStringLiteral("--infilter=") + inputFilter;
     args << QStringLiteral("--convert-to") << QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76")
-         << QStringLiteral("--outdir") << out << fileName;
+         << QStringLiteral("--outdir") << out << fileNames;
     p.start(CalcProgram(), args);
     const bool finished = p.waitForFinished(timeoutMs);
     const QString log = QString::fromLocal8Bit(p.readAll());
     if (!finished) {
         p.kill();
         p.waitForFinished();
-        r.Error = QStringLiteral("LibreOffice did not finish: ") + log;
-        return r;
+        return fail(QStringLiteral("LibreOffice did not finish: ") + log);
     }
-    QFile csv(QDir(out).filePath(QFileInfo(fileName).completeBaseName() + QStringLiteral(".csv")));
-    if (p.exitCode() != 0 || !csv.open(QIODevice::ReadOnly)) {
-        r.Error = QStringLiteral("LibreOffice wrote no CSV (exit %1): %2").arg(p.exitCode()).arg(log);
-        return r;
+    if (p.exitCode() != 0)
+        return fail(QStringLiteral("LibreOffice failed (exit %1): %2").arg(p.exitCode()).arg(log));
+    for (qsizetype i = 0; i < fileNames.size(); ++i) {
+        QFile csv(QDir(out).filePath(QFileInfo(fileNames.at(i)).completeBaseName() + QStringLiteral(".csv")));
+        if (!csv.open(QIODevice::ReadOnly))
+            all[i].Error = QStringLiteral("LibreOffice wrote no CSV of %1: %2").arg(fileNames.at(i), log);
+        else
+            all[i].Rows = ParseCsv(QString::fromUtf8(csv.readAll()));
     }
-    r.Rows = ParseCsv(QString::fromUtf8(csv.readAll()));
-    return r;
+    return all;
+}
+
+inline TCalcCsv ConvertWithCalc(const QString &fileName, int timeoutMs = 300000, const QString &inputFilter = QString())
+{
+    return ConvertAllWithCalc({fileName}, timeoutMs, inputFilter).constFirst();
 }
 
 } // namespace kvtest

@@ -382,25 +382,31 @@ TEST(ReportExport, RtfExcelXmlAndOdsReadBackByCalc)
     TListReport t(12, 4);
     ASSERT_TRUE(t.report.PrepareReport());
     QTemporaryDir dir;
+    // files read with the same import filter share one start of Calc
     const struct {
-        const char *filter, *file, *calcFilter;
-    } cases[] = {
-        {"TfrxRTFExport", "r.rtf", "Rich Text Format (StarCalc)"},
-        {"TfrxXMLExport", "r.xml", ""},
-        {"TfrxODSExport", "r.ods", ""},
+        const char *calcFilter;
+        QList<std::pair<const char *, const char *>> exports; // filter, file
+    } runs[] = {
+        {"Rich Text Format (StarCalc)", {{"TfrxRTFExport", "r.rtf"}}},
+        {"", {{"TfrxXMLExport", "r.xml"}, {"TfrxODSExport", "r.ods"}}},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.filter);
-        const QString file = dir.filePath(QString::fromLatin1(c.file));
-        TfrxCustomExportFilter *f = FindExportFilter(QString::fromLatin1(c.filter));
-        ASSERT_NE(f, nullptr);
-        f->Export(t.report.PreparedPages(), file);
-        const TCalcCsv csv = ConvertWithCalc(file, 300000, QString::fromLatin1(c.calcFilter));
-        ASSERT_TRUE(csv.Error.isEmpty()) << csv.Error.toStdString();
-        const QStringList lines = SheetLines(csv);
-        for (const char *line : {"Список заказов", "Группа: Покупатель 1", "Номер;Сумма;Примечание", "2;20;к1", "12;120;к11",
-                                 "Итого по Покупатель 1: 100", "Всего: 780, заказов 12"})
-            EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line << "\n" << lines.join(QLatin1Char('\n')).toStdString();
+    for (const auto &run : runs) {
+        QStringList files;
+        for (const auto &[filter, file] : run.exports) {
+            files << dir.filePath(QString::fromLatin1(file));
+            TfrxCustomExportFilter *f = FindExportFilter(QString::fromLatin1(filter));
+            ASSERT_NE(f, nullptr) << filter;
+            f->Export(t.report.PreparedPages(), files.constLast());
+        }
+        const QList<TCalcCsv> sheets = ConvertAllWithCalc(files, 300000, QString::fromLatin1(run.calcFilter));
+        for (qsizetype i = 0; i < sheets.size(); ++i) {
+            SCOPED_TRACE(run.exports.at(i).first);
+            ASSERT_TRUE(sheets.at(i).Error.isEmpty()) << sheets.at(i).Error.toStdString();
+            const QStringList lines = SheetLines(sheets.at(i));
+            for (const char *line : {"Список заказов", "Группа: Покупатель 1", "Номер;Сумма;Примечание", "2;20;к1", "12;120;к11",
+                                     "Итого по Покупатель 1: 100", "Всего: 780, заказов 12"})
+                EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line << "\n" << lines.join(QLatin1Char('\n')).toStdString();
+        }
     }
 }
 
