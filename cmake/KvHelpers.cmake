@@ -14,6 +14,12 @@ function(kv_fast_build target)
   if(KV_TESTS)
     target_compile_definitions(${target} PRIVATE KV_PCH_TESTS)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${KV_UNITY} UNITY_BUILD_BATCH_SIZE ${KV_TEST_BATCH})
+    if(KV_UNITY)
+      # a fixture in a file's anonymous namespace is right; in a batch the file is an included one, which GCC
+      # takes for a header
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   else()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ${KV_UNITY} UNITY_BUILD_BATCH_SIZE 16)
   endif()

@@ -9,6 +9,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/common/ModalAnswers.h"
+#include "tests/foundation/test_db_env.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,8 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace kvtest {
-
-inline bool PgConfigured() { return !qEnvironmentVariableIsEmpty("KV_TEST_PG_PORT"); }
 
 inline QString PgDatabaseUrl()
 {

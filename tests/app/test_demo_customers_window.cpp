@@ -21,7 +21,7 @@ using kvtest::NonBlank;
 
 namespace {
 
-void Settle()
+void SettleWindow()
 {
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
@@ -52,7 +52,7 @@ TEST_F(DemoFeaturesTest, CustomersAreFoundByNameAndByRegionInTheMainWindow)
                         Qt::NoModifier, QString(c));
         QApplication::sendEvent(filter, &press);
     }
-    Settle();
+    SettleWindow();
     QStringList names;
     for (int i : {12, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129})
         names << QStringLiteral("Клиент %1").arg(i);
@@ -75,7 +75,7 @@ TEST_F(DemoFeaturesTest, CustomersAreFoundByNameAndByRegionInTheMainWindow)
     ASSERT_NE(kazan, nullptr);
     EXPECT_EQ(kazan->text(0), QStringLiteral("Казань"));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(kazan).center());
-    Settle();
+    SettleWindow();
     const QStringList cities = ColumnTexts(cards, QStringLiteral("Город"));
     EXPECT_EQ(cities.size(), 100);
     EXPECT_EQ(cities.count(QStringLiteral("Казань")), cities.size()) << cities.join(u',').toStdString();

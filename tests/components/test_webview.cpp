@@ -30,7 +30,7 @@ QByteArray Cp1251(const QString &text)
     return enc.encode(text);
 }
 
-QByteArray ReadFile(const QString &name)
+QByteArray ReadSaved(const QString &name)
 {
     QFile f(name);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -288,7 +288,7 @@ TEST_F(WebViewTest, EditorPartsViewsAndFiles)
         kvtest::TFileDialogAnswerer answer(File(c.chosen));
         d->SaveAction->Execute();
         EXPECT_EQ(answer.Seen.NameFilters, QStringList{QStringLiteral("Формат (*.html)")});
-        EXPECT_EQ(ReadFile(File(c.written)), QStringLiteral("<p>раз</p><p>two</p>").toUtf8()) << c.written.toStdString();
+        EXPECT_EQ(ReadSaved(File(c.written)), QStringLiteral("<p>раз</p><p>two</p>").toUtf8()) << c.written.toStdString();
     }
     // Loading reads the system code page and refreshes the view.
     {
@@ -347,7 +347,7 @@ TEST_F(WebViewTest, ShowWritesPrivateTemporaryPagesThatGoWithTheEditor)
         w->ShowAction->Execute();
         const QString page = w->TempFiles().last();
         perms = QFile::permissions(page);
-        content = ReadFile(page);
+        content = ReadSaved(page);
         w->SetModalResult(mrCancel);
     });
     EXPECT_EQ(perms & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther), QFile::Permissions());

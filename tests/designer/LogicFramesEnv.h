@@ -15,13 +15,8 @@
 #include <QAbstractButton>
 #include <QRadioButton>
 #include <QKeyEvent>
+#include "tests/common/QtPrinters.h"
 
-// Readable texts in failure messages (found by argument lookup for Qt's own types).
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList &list, std::ostream *os)
-{
-    *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
-}
 
 namespace kvtest {
 

@@ -22,7 +22,7 @@ using namespace kv;
 
 namespace {
 
-QString dataPath(const char *name) { return QStringLiteral(KV_TEST_DATA_DIR "/") + QLatin1String(name); }
+QString listDataPath(const char *name) { return QStringLiteral(KV_TEST_DATA_DIR "/") + QLatin1String(name); }
 
 QStringList lines(TTaskImageListDialog *d)
 {
@@ -63,7 +63,7 @@ TEST_F(IconListDialog, DeletingListsSelectsTheLineThatTookTheirPlace)
     TTask task;
     TImageListItems *lists = task.Options()->ImageListItems();
     lists->AddList(QStringLiteral("Пустой"), 16, 16);
-    ASSERT_TRUE(lists->AddList(QStringLiteral("С иконкой"), 16, 16)->AddIconFile(dataPath("red16.ico"), -1));
+    ASSERT_TRUE(lists->AddList(QStringLiteral("С иконкой"), 16, 16)->AddIconFile(listDataPath("red16.ico"), -1));
     lists->AddList(QStringLiteral("Последний"), 24, 16);
     kvtest::TMessageBoxAnswerer boxes;
     runWindow(&task, [&](TTaskImageListDialog *d) {
@@ -136,7 +136,7 @@ TEST_F(IconListDialog, ListsGoToLibraryFilesAndComeBackWhole)
         }
         EXPECT_EQ(lists->Count(), 1);
         {
-            kvtest::TFileDialogAnswerer files(dataPath("icons.ikvn"));
+            kvtest::TFileDialogAnswerer files(listDataPath("icons.ikvn"));
             d->LoadList();
         }
         EXPECT_EQ(lists->Count(), 2);
@@ -157,7 +157,7 @@ TEST_F(IconListDialog, IconsOfAnotherSizeAreRefused)
         return true;
     });
     runWindow(&task, [&](TTaskImageListDialog *d) {
-        kvtest::TFileDialogAnswerer files(dataPath("red16.ico"));
+        kvtest::TFileDialogAnswerer files(listDataPath("red16.ico"));
         d->LoadIcon(-1);
     });
     SetNotifier(previous);
@@ -169,18 +169,18 @@ TEST_F(IconListDialog, IconsOfAnotherSizeAreRefused)
         d->List->SetItemIndex(1);
         d->SelectList();
         {
-            kvtest::TFileDialogAnswerer files(dataPath("red16.ico"));
+            kvtest::TFileDialogAnswerer files(listDataPath("red16.ico"));
             d->LoadIcon(-1);
         }
         {
-            kvtest::TFileDialogAnswerer files(dataPath("blue16.ico"));
+            kvtest::TFileDialogAnswerer files(listDataPath("blue16.ico"));
             d->LoadIcon(-1);
         }
         EXPECT_EQ(d->ItemListView->ItemCount(), 2);
         // replacing keeps the position; the first icon is selected afterwards
         d->ItemListView->SetSelected(d->ItemListView->Items(1));
         {
-            kvtest::TFileDialogAnswerer files(dataPath("red16.ico"));
+            kvtest::TFileDialogAnswerer files(listDataPath("red16.ico"));
             d->LoadIcon(d->SelectedIcon());
         }
         EXPECT_EQ(d->SelectedIcon(), 0);

@@ -254,10 +254,10 @@ private:
     QTemporaryDir m_dir;
 };
 
-inline std::string EngineName(const ::testing::TestParamInfo<std::string> &info) { return info.param; }
+inline std::string EngineParamName(const ::testing::TestParamInfo<std::string> &info) { return info.param; }
 
 } // namespace kvtest
 
 #define KV_DB_TEST_ENGINES(Suite) \
     INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(std::string("sqlite"), std::string("pg")), \
-                             kvtest::EngineName)
+                             kvtest::EngineParamName)

@@ -20,6 +20,7 @@
 #include "services/TaskExcel.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskDataSet.h"
+#include "tests/common/QtPrinters.h"
 #include "tests/common/SpreadsheetProgram.h"
 #include "tests/common/UrlCatcher.h"
 #include "tests/components/Modal.h"
@@ -34,10 +35,6 @@
 
 using namespace kv;
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '[' << l.join(u'|').toStdString() << ']'; }
-QT_END_NAMESPACE
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "TaskDbEnv.h"
 
 #include "components/SmallPieces.h"
+#include "tests/common/QtPrinters.h"
 #include "components/SqlMemo.h"
 #include "components/TreeViews.h"
 #include "controls/TaskBars.h"
@@ -41,8 +42,6 @@
 
 using namespace kv;
 
-// Texts in failure messages as text.
-static void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

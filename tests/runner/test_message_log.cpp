@@ -27,7 +27,7 @@ using namespace kv;
 
 namespace {
 
-const QString RootRow = QStringLiteral("[ROW]\nID[1]ID\nFK_ID[0]FK_ID\nXML[<TTaskRoot>\n</TTaskRoot>]XML\n"
+const QString LogRootRow = QStringLiteral("[ROW]\nID[1]ID\nFK_ID[0]FK_ID\nXML[<TTaskRoot>\n</TTaskRoot>]XML\n"
                                        "TYPE[obtRoot]TYPE\nCAPTION[]CAPTION\n");
 const QString GridRow = QStringLiteral("[ROW]\nID[5]ID\nFK_ID[1]FK_ID\nXML[<TTaskPanel>\n</TTaskPanel>]XML\n"
                                        "TYPE[obtPanel]TYPE\nCAPTION[Панель заказов]CAPTION\n");
@@ -69,7 +69,7 @@ protected:
     // Opens the task and makes its log with one message.
     TSendMessages *OpenWithLog()
     {
-        Open(RootRow + GridRow);
+        Open(LogRootRow + GridRow);
         Frame->Task()->SetTagID(42);
         Frame->Task()->Options()->SetVersion(3);
         Frame->LogMessage(5, QStringLiteral("Ошибка <a> & \"b\""), msgError, QStringLiteral("select 1 > 0"));
@@ -231,7 +231,7 @@ TEST_F(MessageLogTest, AutomaticSendingAndTheResendTimer)
 {
     KV_START_SERVER(http, QStringLiteral("http"), dir.path());
     SetAutoSendMessage(true);
-    Open(RootRow + GridRow);
+    Open(LogRootRow + GridRow);
     AddSendAddress(http.Http(QStringLiteral("fail")));
     Frame->LogMessage(5, QStringLiteral("первое"), msgError, QString());
     TSendMessages *log = Frame->Messages();

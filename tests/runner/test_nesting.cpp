@@ -22,7 +22,7 @@ using namespace kv;
 
 namespace {
 
-QString TaskText(const QString &rows)
+QString NestedTaskText(const QString &rows)
 {
     return QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n\t<Version>1</Version>\n</TTaskOptions>]XML\n") + rows;
 }
@@ -54,15 +54,15 @@ protected:
         HostId = InsertTreeNode(QStringLiteral("Главная"), 3, DomainId, s, 9, 5001, false);
         const QString other = InsertTreeNode(QStringLiteral("Чужой"), 1, QString(), s, 5002, 0, true);
         OtherId = InsertTreeNode(QStringLiteral("Чужая"), 3, other, s, 8, 5002, false);
-        InsertTaskScript(NestedId, TaskText(kvtest::RootRow + Goods), s);
-        InsertTaskScript(OtherId, TaskText(kvtest::RootRow), s);
+        InsertTaskScript(NestedId, NestedTaskText(kvtest::RootRow + Goods), s);
+        InsertTaskScript(OtherId, NestedTaskText(kvtest::RootRow), s);
         Admin->Commit();
         Domain->TreeRow.TagID = 5001;
         Domain->TreeRow.ID = DomainId;
     }
     TNestingControl *OpenHost(int listTagId, int dataSetId = 3)
     {
-        SaveTaskScript(HostId, TaskText(kvtest::RootRow + Goods + Nesting(listTagId, dataSetId)), false, Admin.get());
+        SaveTaskScript(HostId, NestedTaskText(kvtest::RootRow + Goods + Nesting(listTagId, dataSetId)), false, Admin.get());
         Admin->Commit();
         TTreeTask node;
         node.Source = 1;
@@ -124,7 +124,7 @@ TEST_P(NestingDb, ATaskNestingItselfIsRefused)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.how);
         answers.Texts.clear();
-        SaveTaskScript(NestedId, TaskText(kvtest::RootRow + Goods + (c.nestedNests ? Nesting(c.nestedNests) : QString())),
+        SaveTaskScript(NestedId, NestedTaskText(kvtest::RootRow + Goods + (c.nestedNests ? Nesting(c.nestedNests) : QString())),
                        false, Admin.get());
         Admin->Commit();
         TNestingControl *c0 = OpenHost(c.hostNests);
@@ -167,7 +167,7 @@ TEST_P(NestingDb, NestedFolderReopensTheTaskChosenLast)
 {
     MakeTree();
     const QString second = InsertTreeNode(QStringLiteral("Вторая"), 3, FolderId, Admin.get(), 10, 5001, false);
-    InsertTaskScript(second, TaskText(kvtest::RootRow), Admin.get());
+    InsertTaskScript(second, NestedTaskText(kvtest::RootRow), Admin.get());
     Admin->Commit();
     TNestingControl *c = OpenHost(7);
     ASSERT_NE(c, nullptr);
@@ -232,8 +232,8 @@ protected:
 // A task of a fetched domain file nests rows of the same file only.
 TEST_F(NestingFiles, LookUpInDomainFiles)
 {
-    const QString nestedText = TaskText(kvtest::RootRow + kvtest::Row(2, 1, "obtPanel", QStringLiteral("<TTaskPanel>\n</TTaskPanel>")));
-    const QString hostText = TaskText(kvtest::RootRow + Nesting(8, 0)); // no master: the file's task has no data set
+    const QString nestedText = NestedTaskText(kvtest::RootRow + kvtest::Row(2, 1, "obtPanel", QStringLiteral("<TTaskPanel>\n</TTaskPanel>")));
+    const QString hostText = NestedTaskText(kvtest::RootRow + Nesting(8, 0)); // no master: the file's task has no data set
     TDomains list;
     for (const QString &path :
          {Write(QStringLiteral("a.dkvn"), DomainFile(QStringLiteral("Склад"), 6001,

@@ -36,7 +36,7 @@ QString Element(const char *name, const QString &value)
 }
 
 // CustomSQLText or DefaultSQLText with its binds.
-QString SqlEdit(const char *name, const QString &sql, const QString &binds = QString())
+QString FilterSqlEdit(const char *name, const QString &sql, const QString &binds = QString())
 {
     return QStringLiteral("\t<%1>\n\t\t<SQLText>%2</SQLText>\n\t\t<Binds>\n%3\t\t</Binds>\n\t</%1>\n")
         .arg(QLatin1String(name), sql, binds);
@@ -134,16 +134,16 @@ TEST_P(TaskFiltersDb, EachTypeBuildsItsListAndConvertsItsValue)
     Open(RootRow + Row(2, 1, "obtFilterComboBox", Combo("fltYear")) +
          Row(3, 1, "obtFilterComboBox", Combo("fltMonthName")) +
          Row(4, 1, "obtFilterComboBox",
-             Combo("fltCons", Element("DicNum", QStringLiteral("701")) + SqlEdit("CustomSQLText", QStringLiteral("9005, 9003,9009")) +
+             Combo("fltCons", Element("DicNum", QStringLiteral("701")) + FilterSqlEdit("CustomSQLText", QStringLiteral("9005, 9003,9009")) +
                                   Element("SortType", QStringLiteral("fstNameList")))) +
          Row(5, 1, "obtFilterComboBox", Combo("fltCons", Element("DicNum", QStringLiteral("701")))) +
          Row(6, 1, "obtFilterComboBox",
              Combo("fltDics", Element("DicNum", QStringLiteral("702")) + Element("NameType", QStringLiteral("fntCodeName")))) +
          Row(7, 1, "obtFilterComboBox",
-             Combo("fltString", SqlEdit("CustomSQLText", QStringLiteral("select name from (select 0 as o, null as name union all select 1, name from bind_goods) t order by o, name")))) +
-         Row(8, 1, "obtFilterComboBox", Combo("fltInteger", SqlEdit("CustomSQLText", QStringLiteral("10,Все,20")))) +
+             Combo("fltString", FilterSqlEdit("CustomSQLText", QStringLiteral("select name from (select 0 as o, null as name union all select 1, name from bind_goods) t order by o, name")))) +
+         Row(8, 1, "obtFilterComboBox", Combo("fltInteger", FilterSqlEdit("CustomSQLText", QStringLiteral("10,Все,20")))) +
          Row(9, 1, "obtFilterComboBox",
-             Combo("fltInteger", SqlEdit("CustomSQLText", QStringLiteral("select id, name from bind_goods order by id")) +
+             Combo("fltInteger", FilterSqlEdit("CustomSQLText", QStringLiteral("select id, name from bind_goods order by id")) +
                                      Element("VisibleEmptyValue", QStringLiteral("false")))));
     auto *year = Live<TTaskFilterComboBox>(2);
     auto *month = Live<TTaskFilterComboBox>(3);
@@ -369,13 +369,13 @@ TEST_P(TaskFiltersDb, StartValuesWidthsAndAFilterThatCannotLoad)
     const QString bar = QStringLiteral("<TTaskToolBar>\n</TTaskToolBar>");
     Open(RootRow + Row(2, 1, "obtFilterComboBox",
                        Combo("fltDics", Element("DicNum", QStringLiteral("702")) +
-                                            SqlEdit("DefaultSQLText", QStringLiteral("select max(id) from kv.dics where dic = 702")))) +
+                                            FilterSqlEdit("DefaultSQLText", QStringLiteral("select max(id) from kv.dics where dic = 702")))) +
          Row(3, 1, "obtToolBar", bar) +
          Row(4, 3, "obtFilterComboBox", Combo("fltMonthNum", Element("Width", QStringLiteral("30")))) +
          Row(5, 3, "obtFilterComboBox", Combo("fltMonthNum", Element("Width", QStringLiteral("100")))) +
          Row(6, 3, "obtFilterComboBox", Combo("fltYear", Element("Caption", QStringLiteral("Год")))) +
          Row(7, 1, "obtFilterComboBox",
-             Combo("fltInteger", SqlEdit("CustomSQLText", QStringLiteral("select id from bind_goods where kind = :K"),
+             Combo("fltInteger", FilterSqlEdit("CustomSQLText", QStringLiteral("select id from bind_goods where kind = :K"),
                                          CustomBind(0, "K")))));
     auto *start = Live<TTaskFilterComboBox>(2);
     auto *narrow = Live<TTaskFilterComboBox>(4);
@@ -404,9 +404,9 @@ TEST_P(TaskFiltersDb, AChoiceReloadsTheDependentFilterAndReopensEachDataSetOnce)
 {
     kvtest::DialogAnswerer answers;
     // 2: the kind; 3: the goods of that kind (its list binds 2); 4 binds both, 5 only the goods
-    Open(RootRow + Row(2, 1, "obtFilterComboBox", Combo("fltInteger", SqlEdit("CustomSQLText", QStringLiteral("1,2")))) +
+    Open(RootRow + Row(2, 1, "obtFilterComboBox", Combo("fltInteger", FilterSqlEdit("CustomSQLText", QStringLiteral("1,2")))) +
          Row(3, 1, "obtFilterComboBox",
-             Combo("fltInteger", SqlEdit("CustomSQLText",
+             Combo("fltInteger", FilterSqlEdit("CustomSQLText",
                                          QStringLiteral("select id, name from bind_goods where (kind = :K or :K is null) order by id"),
                                          CustomBind(2, "K")))) +
          Row(4, 1, "obtDataSet",
@@ -467,17 +467,17 @@ TEST_P(TaskFiltersDb, AFilterAddedLaterLoadsBeforeTheFiltersThatReadIt)
     // 2 starts from the start value of 9, added later to the task; 3 lists what 9 allows; 4 stands alone
     Open(RootRow +
          Row(2, 1, "obtFilterComboBox",
-             Combo("fltInteger", SqlEdit("CustomSQLText", QStringLiteral("1,2,3")) +
-                                     SqlEdit("DefaultSQLText", QStringLiteral("select :V"),
+             Combo("fltInteger", FilterSqlEdit("CustomSQLText", QStringLiteral("1,2,3")) +
+                                     FilterSqlEdit("DefaultSQLText", QStringLiteral("select :V"),
                                              Bind("TTaskSQLEditBind", 9, QString(), QStringLiteral("V"))))) +
          Row(3, 1, "obtFilterComboBox",
-             Combo("fltInteger", SqlEdit("CustomSQLText",
+             Combo("fltInteger", FilterSqlEdit("CustomSQLText",
                                          QStringLiteral("select id, name from bind_goods where kind = :K order by id"),
                                          CustomBind(9, "K")))) +
-         Row(4, 1, "obtFilterComboBox", Combo("fltInteger", SqlEdit("CustomSQLText", QStringLiteral("1,2")))) +
+         Row(4, 1, "obtFilterComboBox", Combo("fltInteger", FilterSqlEdit("CustomSQLText", QStringLiteral("1,2")))) +
          Row(9, 1, "obtFilterEdit",
              Single("TTaskFilterEdit", Element("Type", QStringLiteral("fltInteger")) +
-                                           SqlEdit("DefaultSQLText", QStringLiteral("select 2")))));
+                                           FilterSqlEdit("DefaultSQLText", QStringLiteral("select 2")))));
     auto *start = Live<TTaskFilterComboBox>(2);
     auto *list = Live<TTaskFilterComboBox>(3);
     auto *edit = Live<TTaskFilterEdit>(9);
@@ -499,13 +499,13 @@ TEST_P(TaskFiltersDb, DateFiltersStartFromTheirDefaultAndSwitchOffWithTheirBox)
     Open(RootRow +
          Row(2, 1, "obtFilterDateTime",
              Single("TTaskFilterDateTime", Element("Left", QStringLiteral("10")) + Element("Width", QStringLiteral("100")) +
-                                               SqlEdit("DefaultSQLText", QStringLiteral("select '15.03.2024'")))) +
+                                               FilterSqlEdit("DefaultSQLText", QStringLiteral("select '15.03.2024'")))) +
          Row(3, 1, "obtFilterDateTime",
              Single("TTaskFilterDateTime", Element("Type", QStringLiteral("fltTime")) +
                                                Element("VisibleCheckBox", QStringLiteral("false")))) +
          Row(4, 1, "obtFilterMonthYear",
              Single("TTaskFilterMonthYear", Element("VisibleCheckBox", QStringLiteral("false")) +
-                                                SqlEdit("DefaultSQLText", QStringLiteral("select '2024-03-15'")))) +
+                                                FilterSqlEdit("DefaultSQLText", QStringLiteral("select '2024-03-15'")))) +
          Row(5, 1, "obtFilterMonthYear", Single("TTaskFilterMonthYear")));
     auto *date = Live<TTaskFilterDateTime>(2);
     auto *time = Live<TTaskFilterDateTime>(3);
@@ -584,12 +584,12 @@ TEST_P(TaskFiltersDb, CheckBoxAndEditFiltersReopenTheirDataAndReloadADependentLi
     Open(RootRow +
          Row(2, 1, "obtFilterCheckBox",
              Single("TTaskFilterCheckBox", Element("Caption", QStringLiteral("Крепёж")) +
-                                               SqlEdit("DefaultSQLText", QStringLiteral("select 1")))) +
+                                               FilterSqlEdit("DefaultSQLText", QStringLiteral("select 1")))) +
          Row(3, 1, "obtToolBar", bar) +
          Row(4, 3, "obtFilterEdit",
              Single("TTaskFilterEdit", Element("Type", QStringLiteral("fltInteger")) + Element("Caption", QStringLiteral("Код")))) +
          Row(5, 1, "obtFilterComboBox",
-             Combo("fltInteger", SqlEdit("CustomSQLText", QStringLiteral("select id, name from bind_goods where kind = :C + 1 order by id"),
+             Combo("fltInteger", FilterSqlEdit("CustomSQLText", QStringLiteral("select id, name from bind_goods where kind = :C + 1 order by id"),
                                          CustomBind(2, "C")))) +
          Row(6, 1, "obtDataSet",
              DataSet(QStringLiteral("select id from bind_goods where kind = :C + 1 and (id = :E or :E is null) order by id"),

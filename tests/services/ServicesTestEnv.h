@@ -9,11 +9,7 @@
 #include "taskmodel/TaskEvents.h"
 #include "tests/controls/ControlsTestEnv.h"
 
-#include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
+#include "tests/common/QtPrinters.h"
 
 namespace kv::test {
 

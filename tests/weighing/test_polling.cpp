@@ -50,7 +50,7 @@ struct Bench {
     }
 };
 
-QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+QByteArray Hex(const char *hex) { return QByteArray::fromHex(hex); }
 
 } // namespace
 
@@ -72,14 +72,14 @@ TEST(WeighingPolling, Type1IdentifiesPollsAndCountsMisses)
 {
     Bench b(1);
     ASSERT_TRUE(b.cycle->Begin());
-    EXPECT_EQ(b.sent, std::vector<QByteArray>{H("FF212049B703")});
+    EXPECT_EQ(b.sent, std::vector<QByteArray>{Hex("FF212049B703")});
     EXPECT_TRUE(b.r.InitPending);
     EXPECT_EQ(b.pauses, (std::vector<int>{100, 500}));
 
     // not identified: no connection shown, the request repeated every second
     b.cycle->Cycle();
     EXPECT_EQ(b.shown.back().first, kNoConnection);
-    EXPECT_EQ(b.sent.back(), H("FF212049B703"));
+    EXPECT_EQ(b.sent.back(), Hex("FF212049B703"));
     EXPECT_EQ(b.now, 600 + 1000 + 100);
 
     // identified: polls every 400 ms; an answer is taken
@@ -87,7 +87,7 @@ TEST(WeighingPolling, Type1IdentifiesPollsAndCountsMisses)
     b.device = [&] { b.Answer(12.34, true); };
     b.cycle->Cycle();
     EXPECT_FALSE(b.r.InitPending);
-    EXPECT_EQ(b.sent.back(), H("FF21203FC103"));
+    EXPECT_EQ(b.sent.back(), Hex("FF21203FC103"));
     EXPECT_EQ(b.pauses.back(), 400);
     EXPECT_DOUBLE_EQ(b.shown.back().first, 12.34);
     EXPECT_EQ(b.logs.back(), 12);
@@ -95,7 +95,7 @@ TEST(WeighingPolling, Type1IdentifiesPollsAndCountsMisses)
     // a zero request rides on the next poll
     b.zero = true;
     b.cycle->Cycle();
-    EXPECT_EQ(b.sent.back(), H("FF21204B41F403"));
+    EXPECT_EQ(b.sent.back(), Hex("FF21204B41F403"));
     EXPECT_FALSE(b.zero);
 
     // silent device: three misses keep the weight, the fourth shows no connection
@@ -137,7 +137,7 @@ TEST(WeighingPolling, RhythmAndMissOfTheSimpleTypes)
         int pause;
         QByteArray poll;
     };
-    const Case cases[] = {{3, 200, H("FF01C3E3FFFF")}, {4, 1000, {}}, {5, 500, H("01")}, {6, 200, H("10")},
+    const Case cases[] = {{3, 200, Hex("FF01C3E3FFFF")}, {4, 1000, {}}, {5, 500, Hex("01")}, {6, 200, Hex("10")},
                           {7, 1000, {}},                {11, 200, {}}, {18, 200, {}}};
     for (const Case &c : cases) {
         Bench b(c.type);
@@ -170,7 +170,7 @@ TEST(WeighingPolling, MidlMissCounters)
     }
     t10.cycle->Cycle();
     EXPECT_EQ(t10.shown.back().first, kNoConnection);
-    EXPECT_EQ(t10.sent.front(), H("0A"));
+    EXPECT_EQ(t10.sent.front(), Hex("0A"));
 
     // type 12 that never answers: waiting from the start, no connection from the 21st cycle
     Bench t12(12);
@@ -186,7 +186,7 @@ TEST(WeighingPolling, MidlMissCounters)
     Bench z(12);
     z.zero = true;
     z.cycle->Cycle();
-    EXPECT_EQ(z.sent.back(), H("0D"));
+    EXPECT_EQ(z.sent.back(), Hex("0D"));
     EXPECT_EQ(z.logs.back(), 15);
     EXPECT_TRUE(z.shown.empty());
 }

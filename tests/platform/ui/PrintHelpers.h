@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QString>
 #include <ostream>
+#include "tests/common/QtPrinters.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QRect &r, std::ostream *os)
@@ -11,7 +12,6 @@ inline void PrintTo(const QRect &r, std::ostream *os)
     *os << "QRect(" << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << ")";
 }
 inline void PrintTo(const QSize &s, std::ostream *os) { *os << s.width() << "x" << s.height(); }
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 QT_END_NAMESPACE
 
 // Name, alignment, then parent: the order in which windows built in code place their controls.
