@@ -5,7 +5,7 @@
 #include "app/ProgramHost.h"
 #include "app/Rights.h"
 #include "app/UpdateThreads.h"
-#include "app/Workspace.h"
+#include "app/WorkspaceSite.h"
 #include "components/BaseForms.h"
 #include "components/ControlBuilders.h"
 #include "components/ControlHelpers.h"
@@ -60,7 +60,7 @@ TTaskDomainFrame::TTaskDomainFrame(TComponent *owner) : TTaskFolderFrame(owner),
     DomainEditAction = CreateAction(
         this, QStringLiteral("DomainEditAction"), QStringLiteral("Дизайнер настроек области"),
         [this](QObject *) {
-            auto *ws = dynamic_cast<TTaskSessionFrame *>(Owner());
+            auto *ws = dynamic_cast<TWorkspaceSite *>(Owner());
             DomainEditAction->SetEnabled(m_designer && m_domain && Node().FromDatabase() && ws &&
                                          UserCanModify(*ws->Host(), false));
         },
@@ -116,7 +116,7 @@ void TTaskDomainFrame::Load(const TTreeTask &node, TDomain *domain, const TTreeT
         ToolBar->SetAutoSize(true);
         ToolBar->SetImages(GetImageList(16));
         ToolBar->SetParent(BottomPanel);
-        auto *ws = dynamic_cast<TTaskSessionFrame *>(Owner());
+        auto *ws = dynamic_cast<TWorkspaceSite *>(Owner());
         if (ws && UserCanModify(*ws->Host(), true))
             ToolBar->AddToolButton(SaveTaskAction, nullptr, tbsButton);
         if (m_designer)
@@ -386,8 +386,8 @@ void TTaskDomainFrame::LoadFinished(const TLoadVersionInfo &info)
 
 void TTaskDomainFrame::RequestVersionCheck()
 {
-    auto *ws = dynamic_cast<TTaskSessionFrame *>(Owner());
-    if (ws && ws->AutoCheckVersion && LoadEdit)
+    auto *ws = dynamic_cast<TWorkspaceSite *>(Owner());
+    if (ws && ws->ChecksVersionOnActivation() && LoadEdit)
         BeginCheck();
     if (OnPageChange && m_domain)
         OnPageChange(this, 1, m_domain->GetKey());
@@ -529,7 +529,7 @@ void TTaskDomainFrame::ShowSummary()
 int TTaskDomainFrame::SaveAllTasks(const QString &folder)
 {
     TDbSession *session = nullptr;
-    if (auto *ws = dynamic_cast<TTaskSessionFrame *>(Owner()))
+    if (auto *ws = dynamic_cast<TWorkspaceSite *>(Owner()))
         session = ws->Session();
     TSplash splash(QStringLiteral("Сохранение задач"));
     splash.AllowCancel();
@@ -595,7 +595,7 @@ int TTaskDomainFrame::LoadTaskFile(const QString &fileName) { return ImportFile(
 int TTaskDomainFrame::ImportFile(const QString &fileName, int targetDomainTagId)
 {
     TDbSession *session = nullptr;
-    if (auto *ws = dynamic_cast<TTaskSessionFrame *>(Owner()))
+    if (auto *ws = dynamic_cast<TWorkspaceSite *>(Owner()))
         session = ws->Session();
     auto buffer = LoadArchiveFile(fileName, MaxExchangeFileSize());
     if (!buffer)
@@ -641,7 +641,7 @@ void TTaskDomainFrame::SaveTasksWithDialog()
 
 TControl *MakeDomainPage(const TPageRequest &r)
 {
-    auto *page = new TTaskDomainFrame(r.Workspace);
+    auto *page = new TTaskDomainFrame(r.Owner);
     page->SetName(r.Name);
     page->Load(r.Node, r.Domain, *r.Rows, r.IsModify);
     return page;
@@ -649,7 +649,7 @@ TControl *MakeDomainPage(const TPageRequest &r)
 
 void TTaskDomainFrame::EditDomain()
 {
-    auto *ws = dynamic_cast<TTaskSessionFrame *>(Owner());
+    auto *ws = dynamic_cast<TWorkspaceSite *>(Owner());
     if (!ws || !m_domain || !Node().FromDatabase())
         return;
     TDomainDesignerDialog dialog(this, ws->Host());

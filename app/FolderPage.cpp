@@ -1,7 +1,6 @@
 #include "app/FolderPage.h"
 
 #include "app/Navigator.h"
-#include "app/Workspace.h"
 #include "components/ControlBuilders.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Graphics.h"
@@ -64,7 +63,7 @@ void TTaskFolderFrame::OpenSelected()
 
 TControl *MakeFolderPage(const TPageRequest &r)
 {
-    auto *page = new TTaskFolderFrame(r.Workspace);
+    auto *page = new TTaskFolderFrame(r.Owner);
     page->SetName(r.Name);
     page->Load(r.Node, *r.Rows);
     return page;

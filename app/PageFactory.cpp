@@ -3,7 +3,6 @@
 #include "app/DomainPage.h"
 #include "app/FolderPage.h"
 #include "app/TaskPage.h"
-#include "app/Workspace.h"
 
 #include <map>
 

@@ -2,7 +2,7 @@
 
 #include "app/ProgramHost.h"
 #include "app/UnsavedWork.h"
-#include "app/Workspace.h"
+#include "app/WorkspaceSite.h"
 #include "designer/TaskDesigner.h"
 #include "platform/db/DbSession.h"
 #include "platform/core/Exceptions.h"
@@ -87,7 +87,7 @@ void TTaskPage::ReopenTask()
 
 TControl *MakeTaskPage(const TPageRequest &r)
 {
-    auto *page = new TTaskPage(r.Workspace, r.Workspace->Host());
+    auto *page = new TTaskPage(r.Owner, r.Site->Host());
     page->SetName(r.Name);
     page->Open(r.Node, r.Domain, r.IsModify);
     return page;

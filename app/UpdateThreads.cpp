@@ -3,7 +3,6 @@
 #include "app/DataModules.h"
 #include "app/ImportQuestions.h"
 #include "app/ProgramHost.h"
-#include "app/Workspace.h"
 #include "components/BaseForms.h"
 #include "components/ControlBuilders.h"
 #include "components/SpeedButton.h"
@@ -90,9 +89,9 @@ std::vector<TUpdateAddress> ProgramUpdateAddresses()
 
 // ---- program version ----------------------------------------------------------------------------
 
-TProjectVersionThread::TProjectVersionThread(TTaskSessionFrame *workspace, const QString &currentVersion,
+TProjectVersionThread::TProjectVersionThread(QObject *receiver, TResult onResult, const QString &currentVersion,
                                              std::vector<TUpdateAddress> addresses)
-    : Workspace(workspace)
+    : Receiver(receiver), OnResult(std::move(onResult))
 {
     CurrentVersion = currentVersion;
     VersionDisplay = currentVersion;
@@ -101,8 +100,8 @@ TProjectVersionThread::TProjectVersionThread(TTaskSessionFrame *workspace, const
 
 void TProjectVersionThread::SyncResult()
 {
-    if (Workspace)
-        Workspace->SetProgramVersionInfo(Result);
+    if (Receiver && OnResult)
+        OnResult(Result);
 }
 
 // ---- program download -----------------------------------------------------------------------------

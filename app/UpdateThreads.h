@@ -15,7 +15,6 @@ namespace kv {
 
 class TDomain;
 class TTask;
-class TTaskSessionFrame;
 
 // The folder new program builds are downloaded to: private to the user (mode 0700), kept between
 // runs so that a finished download is not repeated.
@@ -28,9 +27,12 @@ std::vector<TUpdateAddress> ProgramUpdateAddresses();
 class TProjectVersionThread : public TBaseVersionThread {
     Q_OBJECT
 public:
-    TProjectVersionThread(TTaskSessionFrame *workspace, const QString &currentVersion,
+    using TResult = std::function<void(const TCheckVersionInfo &info)>;
+    // receiver: the workspace the check is for; onResult gets the result while the receiver lives.
+    TProjectVersionThread(QObject *receiver, TResult onResult, const QString &currentVersion,
                           std::vector<TUpdateAddress> addresses);
-    QPointer<TTaskSessionFrame> Workspace;
+    QPointer<QObject> Receiver;
+    TResult OnResult;
 
 protected:
     void SyncResult() override;

@@ -1,7 +1,7 @@
 #include "app/VersionPanel.h"
 
 #include "app/UpdateThreads.h"
-#include "app/Workspace.h"
+#include "app/WorkspaceSite.h"
 #include "components/ControlBuilders.h"
 #include "components/SpeedButton.h"
 #include "platform/core/Notifier.h"
@@ -86,7 +86,7 @@ void TVersionPanel::LoadUpdate()
         },
         m_domainTagId, ProgressBar);
     // the update goes into the database of the workspace that shows the strip
-    if (auto *ws = dynamic_cast<TTaskSessionFrame *>(Owner()))
+    if (auto *ws = dynamic_cast<TWorkspaceSite *>(Owner()))
         thread->Session = ws->Session();
     thread->Start();
 }

@@ -178,7 +178,8 @@ void TTaskSessionFrame::TreeChange(QObject *, const TTreeTask &node, TTreeChange
         return;
     }
     TPageRequest request;
-    request.Workspace = this;
+    request.Owner = this;
+    request.Site = this;
     request.Node = node;
     request.Rows = &TreeFrame->Rows();
     request.IsModify = IsModify;
@@ -454,7 +455,8 @@ void TTaskSessionFrame::CheckProgramVersion()
         return;
     }
     m_programCheckRunning = true;
-    auto *thread = new TProjectVersionThread(this, versions.FileVersion, std::move(addresses));
+    auto *thread = new TProjectVersionThread(this, [this](const TCheckVersionInfo &info) { SetProgramVersionInfo(info); },
+                                             versions.FileVersion, std::move(addresses));
     thread->start(QThread::LowPriority);
 }
 

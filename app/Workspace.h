@@ -6,6 +6,7 @@
 // attached, and its disconnect scripts run when the workspace goes.
 #include "app/Navigator.h"
 #include "app/ProgramHost.h"
+#include "app/WorkspaceSite.h"
 #include "components/BaseForms.h"
 #include "taskmodel/CheckVersionInfo.h"
 
@@ -24,7 +25,7 @@ class TTask;
 class TVersionPanel;
 struct TBackupResult;
 
-class TTaskSessionFrame : public TMFrame {
+class TTaskSessionFrame : public TMFrame, public TWorkspaceSite {
     Q_OBJECT
 public:
     struct TListFrame {
@@ -39,8 +40,8 @@ public:
     ~TTaskSessionFrame() override;
     void BeforeDestruction() override;
 
-    TDbSession *Session() const { return m_session; }
-    TProgramHost *Host() const { return m_host.get(); }
+    TDbSession *Session() const override { return m_session; }
+    TProgramHost *Host() const override { return m_host.get(); }
     int SessionNumber() const { return m_sessionNumber; }
 
     TMNetScapePanel *TreePanel = nullptr;
@@ -57,6 +58,7 @@ public:
     bool IsAdmin = false;
     // The program option that starts version checks of domains on their activation.
     bool AutoCheckVersion = false;
+    bool ChecksVersionOnActivation() const override { return AutoCheckVersion; }
 
     std::function<void(TTaskSessionFrame *sender, TDomain *domain)> OnDomainChange;
     std::function<void(TDomain *sender)> OnDomainVersion;

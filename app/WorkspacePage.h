@@ -9,14 +9,16 @@
 
 namespace kv {
 
+class TComponent;
 class TDomain;
 class TTask;
-class TTaskSessionFrame;
+class TWorkspaceSite;
 
-// What a page maker gets: the workspace (owner and parent of the page), the node, the domain of
-// the node (null when none is active), the navigator's rows and the modify right.
+// What a page maker gets: the workspace (owner and parent of the page, and what the page asks of it), the
+// node, the domain of the node (null when none is active), the navigator's rows and the modify right.
 struct TPageRequest {
-    TTaskSessionFrame *Workspace = nullptr;
+    TComponent *Owner = nullptr;
+    TWorkspaceSite *Site = nullptr;
     TTreeTask Node;
     TDomain *Domain = nullptr;
     const TTreeTaskMap *Rows = nullptr;

@@ -3,6 +3,7 @@
 #include "components/Remembering.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
 
 #include "platform/core/Component.h"
 #include "platform/core/Strings.h"

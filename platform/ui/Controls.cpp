@@ -1,7 +1,6 @@
 #include "platform/ui/Controls.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/ActnList.h"
-#include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ShortCuts.h"
 
@@ -776,13 +775,21 @@ bool TControl::WidgetMouse(QMouseEvent *e)
     return false;
 }
 
+namespace {
+std::function<void(const QString &)> &ControlHintSink()
+{
+    static std::function<void(const QString &)> sink;
+    return sink;
+}
+} // namespace
+
+void SetControlHintSink(std::function<void(const QString &hint)> sink) { ControlHintSink() = std::move(sink); }
+
 void TControl::WidgetEnterLeave(bool enter)
 {
     // The long part of the hint of the control under the mouse is the application's hint.
-    if (enter && !m_hint.isEmpty())
-        Application()->SetHint(GetLongHint(m_hint));
-    else if (!enter && !m_hint.isEmpty())
-        Application()->SetHint(QString());
+    if (const auto &sink = ControlHintSink(); sink && !m_hint.isEmpty())
+        sink(enter ? GetLongHint(m_hint) : QString());
     if (enter && OnMouseEnter)
         OnMouseEnter(m_widget);
     else if (!enter && OnMouseLeave)
@@ -1121,19 +1128,6 @@ bool TWinControl::WidgetKey(QKeyEvent *e, bool press)
 }
 
 // ---- helpers ----
-
-TCustomForm *GetParentForm(const TControl *control)
-{
-    for (const TControl *c = control; c; c = c->Parent())
-        if (auto *f = dynamic_cast<const TCustomForm *>(c))
-            if (!f->Parent())
-                return const_cast<TCustomForm *>(f);
-    // an embedded form counts when nothing above it is a form
-    for (const TControl *c = control; c; c = c->Parent())
-        if (auto *f = dynamic_cast<const TCustomForm *>(c))
-            return const_cast<TCustomForm *>(f);
-    return nullptr;
-}
 
 namespace {
 struct CursorName {

@@ -27,6 +27,7 @@
 #include <QResizeEvent>
 #include <QWidget>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -558,10 +559,6 @@ template <class T> T *SetupControl(T *control, const QString &name, TWinControl 
     return control;
 }
 
-// The form that contains a control (walking parents), or null.
-class TCustomForm;
-TCustomForm *GetParentForm(const TControl *control);
-
 // Qt cursor of a class-library cursor identifier; names for the inspector.
 Qt::CursorShape CursorShape(TCursor c);
 QString CursorToString(TCursor c);
@@ -571,5 +568,8 @@ QStringList CursorIdents();
 // Short part of a hint ("short|long"), and the long part (the whole hint without "|").
 QString GetShortHint(const QString &hint);
 QString GetLongHint(const QString &hint);
+// Where the long hint of the control under the mouse goes: the application's hint, set by the forms' unit that
+// owns the application, so that the base controls need not know it.
+void SetControlHintSink(std::function<void(const QString &hint)> sink);
 
 } // namespace kv

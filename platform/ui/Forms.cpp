@@ -634,6 +634,12 @@ TApplication::TApplication() : QObject(nullptr), TComponent(this, nullptr) {}
 
 TApplication::~TApplication() = default;
 
+namespace {
+// The long hint of the control under the mouse is the application's hint.
+const bool kControlHintsToApplication =
+    (SetControlHintSink([](const QString &hint) { Application()->SetHint(hint); }), true);
+} // namespace
+
 TApplication *Application()
 {
     static TApplication *app = nullptr;
@@ -879,6 +885,19 @@ void InstallMessageBoxNotifier()
         const int r = Application()->MessageBox(text, caption, flags);
         return kind != NotifyKind::Question || r == IDYES;
     });
+}
+
+TCustomForm *GetParentForm(const TControl *control)
+{
+    for (const TControl *c = control; c; c = c->Parent())
+        if (auto *f = dynamic_cast<const TCustomForm *>(c))
+            if (!f->Parent())
+                return const_cast<TCustomForm *>(f);
+    // an embedded form counts when nothing above it is a form
+    for (const TControl *c = control; c; c = c->Parent())
+        if (auto *f = dynamic_cast<const TCustomForm *>(c))
+            return const_cast<TCustomForm *>(f);
+    return nullptr;
 }
 
 } // namespace kv

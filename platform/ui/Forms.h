@@ -318,4 +318,7 @@ private:
 // Message-box notifier for the program: kv::Notify shows a box (questions as Yes/No).
 void InstallMessageBoxNotifier();
 
+// The form that contains a control (walking parents), or null.
+TCustomForm *GetParentForm(const TControl *control);
+
 } // namespace kv

@@ -402,7 +402,7 @@ TEST_P(DomainActivation, TaskUpdateChecksAndTheUpdateStrip)
 {
     std::vector<TCountingTaskPage *> made;
     TPageMaker old = RegisterPageMaker(3, [&](const TPageRequest &r) -> TControl * {
-        auto *p = new TCountingTaskPage(r.Workspace, r.Workspace->Host());
+        auto *p = new TCountingTaskPage(r.Owner, r.Site->Host());
         p->SetName(r.Name);
         p->Open(r.Node, r.Domain, r.IsModify);
         made.push_back(p);

@@ -253,7 +253,7 @@ TEST_P(Workspace, TaskPageRunsTheTask)
     int made = 0;
     TPageMaker old = RegisterPageMaker(3, [&](const TPageRequest &r) -> TControl * {
         ++made;
-        auto *p = new TTaskFolderFrame(r.Workspace);
+        auto *p = new TTaskFolderFrame(r.Owner);
         p->SetName(r.Name);
         return p;
     });

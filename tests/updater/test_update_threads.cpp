@@ -251,7 +251,7 @@ TEST_F(UpdateThreads, ProgramVersionCheckReadsTheSources)
                           Case{QStringLiteral("1.0.0.9"), server.Http(QString()), 3},
                           Case{QStringLiteral("1.0.0.8"), server.Http(QStringLiteral("redirect")), 2},
                           Case{QStringLiteral("1.0.0.8"), server.Http(QStringLiteral("status/404")), 1}}) {
-        TProjectVersionThread thread(nullptr, c.current, {{c.host, QStringLiteral("version.xml")}});
+        TProjectVersionThread thread(nullptr, {}, c.current, {{c.host, QStringLiteral("version.xml")}});
         thread.Check();
         EXPECT_EQ(thread.Result.Status, c.status) << c.host.toStdString() << " " << thread.Result.Message.toStdString();
         if (c.status == 2) {
