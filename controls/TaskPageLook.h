@@ -31,15 +31,31 @@ Q_ENUM_NS(TOrientation)
 
 } // namespace rz
 
+// A colour record that tells its owner of every change (the page control repaints).
+class TRzNotifyingColors : public TPersistent {
+    Q_OBJECT
+public:
+    using TPersistent::TPersistent;
+    std::function<void()> OnChange;
+
+protected:
+    void Set(TColor &field, TColor v)
+    {
+        field = v;
+        if (OnChange)
+            OnChange();
+    }
+};
+
 // Colours of the tabs: the bar over the active tab and the two ends of the tab gradient.
-class TRzTabColors : public TPersistent {
+class TRzTabColors : public TRzNotifyingColors {
     Q_OBJECT
     Q_PROPERTY(kv::TColor HighlightBar READ HighlightBar WRITE SetHighlightBar)
     Q_PROPERTY(kv::TColor Shadow READ Shadow WRITE SetShadow)
     Q_PROPERTY(kv::TColor Unselected READ Unselected WRITE SetUnselected)
 public:
     static constexpr TColor DefaultHighlightBar = TColor(0x3CC7FF);
-    explicit TRzTabColors(QObject *parent = nullptr) : TPersistent(parent) {}
+    explicit TRzTabColors(QObject *parent = nullptr) : TRzNotifyingColors(parent) {}
     TColor HighlightBar() const { return m_highlightBar; }
     void SetHighlightBar(TColor v) { Set(m_highlightBar, v); }
     TColor Shadow() const { return m_shadow; }
@@ -49,28 +65,21 @@ public:
     Q_INVOKABLE bool IsHighlightBarStored() const { return m_highlightBar != DefaultHighlightBar; }
     Q_INVOKABLE bool IsShadowStored() const { return m_shadow != clBtnShadow; }
     Q_INVOKABLE bool IsUnselectedStored() const { return m_unselected != clBtnFace; }
-    std::function<void()> OnChange;
 
 private:
-    void Set(TColor &field, TColor v)
-    {
-        field = v;
-        if (OnChange)
-            OnChange();
-    }
     TColor m_highlightBar = DefaultHighlightBar;
     TColor m_shadow = clBtnShadow;
     TColor m_unselected = clBtnFace;
 };
 
 // Colours of the tab captions.
-class TRzTextColors : public TPersistent {
+class TRzTextColors : public TRzNotifyingColors {
     Q_OBJECT
     Q_PROPERTY(kv::TColor Disabled READ Disabled WRITE SetDisabled)
     Q_PROPERTY(kv::TColor Selected READ Selected WRITE SetSelected)
     Q_PROPERTY(kv::TColor Unselected READ Unselected WRITE SetUnselected)
 public:
-    explicit TRzTextColors(QObject *parent = nullptr) : TPersistent(parent) {}
+    explicit TRzTextColors(QObject *parent = nullptr) : TRzNotifyingColors(parent) {}
     TColor Disabled() const { return m_disabled; }
     void SetDisabled(TColor v) { Set(m_disabled, v); }
     TColor Selected() const { return m_selected; }
@@ -80,15 +89,8 @@ public:
     Q_INVOKABLE bool IsDisabledStored() const { return m_disabled != clGrayText; }
     Q_INVOKABLE bool IsSelectedStored() const { return m_selected != clBtnText; }
     Q_INVOKABLE bool IsUnselectedStored() const { return m_unselected != clBtnText; }
-    std::function<void()> OnChange;
 
 private:
-    void Set(TColor &field, TColor v)
-    {
-        field = v;
-        if (OnChange)
-            OnChange();
-    }
     TColor m_disabled = clGrayText;
     TColor m_selected = clBtnText;
     TColor m_unselected = clBtnText;

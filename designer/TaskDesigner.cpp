@@ -14,6 +14,8 @@
 #include "designer/DesignerGroup.h"
 #include "designer/Palette.h"
 #include "designer/SurfaceGridColumns.h"
+#include "designer/TaskDesignerSurface.h"
+#include "designer/TaskDesignerTree.h"
 #include "foundation/Guards.h"
 #include "foundation/OracleQuery.h"
 #include "foundation/PkgUtl.h"
@@ -80,7 +82,8 @@ TTaskDesignerDialog::TTaskDesignerDialog(TComponent *owner, THost *host)
         return CreateAction(this, QLatin1String(name), QString::fromUtf8(caption), nullptr, std::move(run), image,
                             QString::fromUtf8(hint));
     };
-    CreateTreeCommands();
+    TreeSide = std::make_unique<TTaskDesignerTree>(*this);
+    SurfaceSide = std::make_unique<TTaskDesignerSurface>(*this);
     UpdateXMLAction = action("UpdateXMLAction", "Обновить XML", "Обновить XML", 70, [this](QObject *) {
         TakeInspectorEdit();
         UpdateXML();
@@ -102,6 +105,8 @@ TTaskDesignerDialog::~TTaskDesignerDialog()
 TDbSession *TTaskDesignerDialog::Session() const { return m_host ? m_host->Session() : nullptr; }
 
 TTaskDesignerGroup *TTaskDesignerDialog::Group() const { return qobject_cast<TTaskDesignerGroup *>(EditorFrame); }
+
+TDesignFrame *TTaskDesignerDialog::Surface() const { return qobject_cast<TDesignFrame *>(EditorFrame); }
 
 QString TTaskDesignerDialog::SettingsKey() const { return GetSaveKey(const_cast<TTaskDesignerDialog *>(this)); }
 
@@ -185,6 +190,7 @@ bool TTaskDesignerDialog::LoadTask(const QString &id, bool isNew)
 
 void TTaskDesignerDialog::BuildWindow()
 {
+    const TTaskDesignerTree &tree = *TreeSide;
     PaletteTab = SetupControl(new TPaletteTab(this), QStringLiteral("PaletteTab"), this, alTop);
     PaletteTab->SetHeight(60);
 
@@ -202,17 +208,17 @@ void TTaskDesignerDialog::BuildWindow()
     SearchMenu = new TPopupMenu(this);
     SearchMenu->SetName(QStringLiteral("SearchMenu"));
     SearchMenu->SetImages(GetImageList(16));
-    for (TAction *a : {SearchNameAction, SearchIDAction, SearchSQLAction})
+    for (TAction *a : {tree.SearchNameAction, tree.SearchIDAction, tree.SearchSQLAction})
         AddMenuItem(SearchMenu, a);
 
     LeftToolBar = CreateSideToolBar(this, QStringLiteral("LeftToolBar"), this, alLeft);
     // a button added later stands above the earlier ones: added from the bottom up
-    for (TAction *a : {UpdateXMLAction, LinkAction, ImagesAction, OptionsAction, LoadObjectFromFileAction,
-                       SaveObjectToFileAction, CopyObjectAction})
+    for (TAction *a : {UpdateXMLAction, tree.LinkAction, tree.ImagesAction, tree.OptionsAction,
+                       tree.LoadObjectFromFileAction, tree.SaveObjectToFileAction, tree.CopyObjectAction})
         LeftToolBar->AddToolButton(a, nullptr, tbsButton);
     TToolButton *search = LeftToolBar->AddToolButton(QStringLiteral("Поиск объекта по ..."), 120, SearchMenu, tbsDropDown);
     search->SetHint(QStringLiteral("Поиск объекта по ..."));
-    for (TAction *a : {DeleteAction, DownMoveAction, UpMoveAction})
+    for (TAction *a : {tree.DeleteAction, tree.DownMoveAction, tree.UpMoveAction})
         LeftToolBar->AddToolButton(a, nullptr, tbsButton);
 
     TreePanel = SetupControl(new TMNetScapePanel(this), QStringLiteral("TreePanel"), this, alLeft);
@@ -239,22 +245,22 @@ void TTaskDesignerDialog::BuildWindow()
     TreeView->SetDragScroll(true);
     TreeView->OnChanging = [this](QObject *, TTreeNode *node, bool &allow) { TreeViewChanging(node, allow); };
     TreeView->OnChange = [this](QObject *, TTreeNode *node) { TreeViewChange(node); };
-    WireTreeView();
+    TreeSide->WireTreeView();
     // the column's commands under the right button too, the searches in their own submenu
     TreePopupMenu = new TPopupMenu(this);
     TreePopupMenu->SetName(QStringLiteral("TreePopupMenu"));
     TreePopupMenu->SetImages(GetImageList(16));
-    for (TAction *a : {UpMoveAction, DownMoveAction, DeleteAction})
+    for (TAction *a : {tree.UpMoveAction, tree.DownMoveAction, tree.DeleteAction})
         AddMenuItem(TreePopupMenu, a);
     TMenuItem *searches = AddPopupMenuItem(TreePopupMenu, QStringLiteral("Поиск объекта по ..."), 0);
     searches->SetImageIndex(120);
-    for (TAction *a : {SearchNameAction, SearchIDAction, SearchSQLAction})
+    for (TAction *a : {tree.SearchNameAction, tree.SearchIDAction, tree.SearchSQLAction})
         AddSubMenuItem(searches, a);
     AddMenuItem(TreePopupMenu, nullptr);
-    for (TAction *a : {CopyObjectAction, SaveObjectToFileAction, LoadObjectFromFileAction})
+    for (TAction *a : {tree.CopyObjectAction, tree.SaveObjectToFileAction, tree.LoadObjectFromFileAction})
         AddMenuItem(TreePopupMenu, a);
     AddMenuItem(TreePopupMenu, nullptr);
-    for (TAction *a : {OptionsAction, ImagesAction, LinkAction, UpdateXMLAction})
+    for (TAction *a : {tree.OptionsAction, tree.ImagesAction, tree.LinkAction, UpdateXMLAction})
         AddMenuItem(TreePopupMenu, a);
     TreeView->SetPopupMenu(TreePopupMenu);
 
@@ -403,7 +409,7 @@ void TTaskDesignerDialog::TreeViewChange(TTreeNode *node)
         BuildCentre(editorRoot);
     }
     ShowObjectCaption(row);
-    ShowPlacementOf(row);
+    TreeSide->ShowPlacementOf(row);
     InspectRow(row, editorRoot);
 }
 
@@ -442,14 +448,14 @@ void TTaskDesignerDialog::BuildCentre(TTaskCollectionObject *editorRoot)
                 return;
             const TTaskCollectionObject *row = NodeRow(x < 0 ? nullptr : group->TreeObject->GetNodeAt(x, y));
             const int id = row ? row->ID() : EditorRootID;
-            QTimer::singleShot(0, this, [this, id] { PlaceChosenObject(NodeOfID(id)); });
+            QTimer::singleShot(0, this, [this, id] { TreeSide->PlaceChosenObject(TreeSide->NodeOfID(id)); });
         };
         group->TreeObject->OnMouseUp = [place](QObject *, TMouseButton b, TShiftState, int x, int y) { place(b, x, y); };
         group->OnMouseUp = [place](QObject *, TMouseButton b, TShiftState, int, int) { place(b, -1, -1); };
         EditorFrame = group;
         return;
     }
-    BuildDesignSurface(editorRoot);
+    SurfaceSide->BuildDesignSurface(editorRoot);
 }
 
 void TTaskDesignerDialog::InspectRow(TTaskCollectionObject *row, TTaskCollectionObject *editorRoot)
@@ -461,7 +467,7 @@ void TTaskDesignerDialog::InspectRow(TTaskCollectionObject *row, TTaskCollection
         InspectedObject = group->ShowObject(row);
         // mapped with the text it was loaded with: leaving it unedited writes nothing back
         if (InspectedObject)
-            MapObject(InspectedObject, row);
+            SurfaceSide->MapObject(InspectedObject, row);
         ClassInspector->Load(InspectedObject, shown, QString());
         return;
     }
@@ -475,7 +481,7 @@ void TTaskDesignerDialog::InspectRow(TTaskCollectionObject *row, TTaskCollection
             }
         InspectedObject = shown;
         ClassInspector->Load(shown, shown ? ObjectPropertyList(row->TypeCode()) : QString(), QString());
-        surface->Designer->SelectComponent(shown ? GetTaskObject(shown) : nullptr);
+        surface->Designer->SelectComponent(shown ? SurfaceSide->GetTaskObject(shown) : nullptr);
         return;
     }
     // the row's object made off-screen, for the inspector alone
@@ -489,7 +495,7 @@ void TTaskDesignerDialog::InspectRow(TTaskCollectionObject *row, TTaskCollection
         live = CreateTaskObject(this, nullptr, row, TTaskEventSink(), Task);
         if (live) {
             m_looseObjects.push_back(live);
-            MapObject(live, row);
+            SurfaceSide->MapObject(live, row);
         }
     }
     InspectedObject = live;
@@ -536,11 +542,10 @@ void TTaskDesignerDialog::StoreObjectXML(QObject *object, TTaskCollectionObject 
         text = WithStoredSize(text, row->XML());
         if (text == row->XML())
             return;
-        if (auto built = m_builtText.find(object);
-            built != m_builtText.end() && WithStoredSize(built->second, row->XML()) == text)
+        if (const QString *built = SurfaceSide->BuiltText(object); built && WithStoredSize(*built, row->XML()) == text)
             return;
     }
-    if (UnchangedOnSurface(object, text))
+    if (SurfaceSide->UnchangedOnSurface(object, text))
         return;
     row->SetXML(text);
 }

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QPointer>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace kv {
@@ -37,6 +38,8 @@ class TTask;
 class TTaskCollectionObject;
 class TTaskCollectionObjects;
 class TTaskDesignerGroup;
+class TTaskDesignerSurface;
+class TTaskDesignerTree;
 class TStatusBar;
 class TTreeNode;
 class TTreeView;
@@ -109,11 +112,8 @@ public:
     // Whatever the window owns asks its questions and finds its session through this host.
     THost *Host() const override { return m_host; }
 
-    // The designer commands, in the order of the tool bar.
-    TAction *UpMoveAction = nullptr, *DownMoveAction = nullptr, *DeleteAction = nullptr;
-    TAction *SearchNameAction = nullptr, *SearchIDAction = nullptr, *SearchSQLAction = nullptr;
-    TAction *CopyObjectAction = nullptr, *SaveObjectToFileAction = nullptr, *LoadObjectFromFileAction = nullptr;
-    TAction *OptionsAction = nullptr, *ImagesAction = nullptr, *LinkAction = nullptr, *UpdateXMLAction = nullptr;
+    // The command that writes every object back (the tree's commands stand in TreeSide).
+    TAction *UpdateXMLAction = nullptr;
 
     QString TaskID;
     TTask *Task = nullptr;
@@ -145,82 +145,18 @@ public:
     // The group editor in the centre, or null.
     TTaskDesignerGroup *Group() const;
 
-    // ---- object tree commands (TaskDesignerTree.cpp) ----
-    // The tree's commands (moves, delete, searches, copies, object files, options, icon lists, links), made
-    // with the window; the tree's rename and drag handlers, once the tree is built.
-    void CreateTreeCommands();
-    void WireTreeView();
-    void MoveActionUpdate();
-    void MoveObject(bool up);
-    void DeleteActionUpdate();
-    void DeleteObject();
-    static bool CanRenameNode(const TTreeNode *node);
-    void RenameObject(TTreeNode *node, const QString &text);
-    // A palette class dropped on the node (none: the top level) with that caption (null: asked); the new ID.
-    int DropPaletteObject(TTreeNode *target, int type, const QString &name = QString());
-    // The row of a new object from the palette, dropped on the tree or on a surface, under the parent (0: the
-    // top level), with what the designer adds under it itself and, for a status bar, the buttons the user
-    // chooses first (null when they are cancelled).
-    TTaskCollectionObject *AddObjectRow(int type, int parentId, const QString &caption);
-    // A click or drop with a palette class chosen: the class goes under the nearest node from the one pointed at
-    // that may hold it (none pointed at: the top level); when none may, the status line says where such an
-    // object stands. The new ID, 0 for none.
-    int PlaceChosenObject(TTreeNode *pointed);
-    TTreeNode *NodeOfID(int id) const;
-    // The status line's note on the selected row: said when the row stands where its type may not.
-    void ShowPlacementOf(const TTaskCollectionObject *row);
-    // A node dragged onto another: choice 0 moves, 1 copies, -1 asks.
-    bool DropTreeNode(TTreeNode *target, TTreeNode *dragged, int choice = -1);
-    // The row goes under another parent, noted among the task's changes.
-    void MoveRowUnder(TTaskCollectionObject *row, int parentId);
-    TTreeNode *DropTarget(int x, int y, bool &inside) const;
-    bool TreeDragOver(QObject *source, int x, int y);
-    void TreeDragDrop(QObject *source, int x, int y);
-    // The searches; a text given is searched without asking.
-    void SearchByName(const QString &text = QString());
-    void SearchByID(const QString &text = QString());
-    void SearchBySQL(const QString &text = QString());
-    void AddResultRow(TMListView *list, const TTaskCollectionObject *row, const QString &name, const QString &attribute);
-    void ShowResults(TMDialog *window, TMListView *list);
-    QObject *FindComponentByID(int id) const;
-    // Inserts a gathered or loaded list under the parent (checked whole first); the first new ID.
-    int InsertObjects(int parentId, TTaskCollectionObjects *list, bool fromFile);
-    void CopyObjectUpdate();
-    void CopyObject();
-    void SaveObjectToFile();
-    void LoadObjectFromFile();
-    // Reads, confirms and inserts an object file (target -1: asked); the first new ID, 0 for none.
-    int LoadObjectsFrom(const QString &fileName, int target = -1);
-    void LinkUpdate();
-    void ShowLinks();
-    void ShowOptions();
-    void ShowImageLists();
-
-    // ---- design surface (TaskDesignerSurface.cpp) ----
     // The design frame in the centre, or null.
     TDesignFrame *Surface() const;
-    // Builds the surface of a form, the root or a frame in the centre with its live objects.
-    void BuildDesignSurface(TTaskCollectionObject *editorRoot);
-    void CreateChildren(TComponent *parent, int parentId);
-    // The surface component that stands for a task object: an action's tool or status button, a button's
-    // or menu item's action, else the object itself.
-    QObject *GetTaskObject(QObject *component) const;
-    // The name dialog of an object placed from the palette; false when cancelled.
-    bool AskNewObjectName(int type, QString &name);
-    void DesignModified(QObject *sender, QObject *component, TModifiedType kind, bool &accept);
-    void DesignAfterDelete(QObject *sender);
-    void DesignAfterSelect(QObject *sender);
-    void DesignDragOver(QObject *sender, QObject *source, int x, int y, TDragState state, bool &accept);
-    void DesignDragInsert(QObject *sender, QObject *component, bool &accept);
-    void CanModifyComponent(QObject *sender, QObject *component, bool &accept, int kind);
-    void GetComponentHint(QObject *sender, QObject *component, QString &hint, bool &showHint);
-    void GetComponentName(QObject *sender, QObject *component, QString &name);
+    // The object tree's commands and the surface's side of the window.
+    std::unique_ptr<TTaskDesignerTree> TreeSide;
+    std::unique_ptr<TTaskDesignerSurface> SurfaceSide;
+
+    QString SettingsKey() const;
 
 private:
     void BuildWindow();
     void BuildCentre(TTaskCollectionObject *editorRoot);
     void InspectRow(TTaskCollectionObject *row, TTaskCollectionObject *editorRoot);
-    QString SettingsKey() const;
     void RefuseLostUpdate(const TTextSaver &saver);
 
     THost *m_host = nullptr;
@@ -229,22 +165,6 @@ private:
     // Objects made off-screen for the inspector while no surface shows the editor root.
     std::vector<QObject *> m_looseObjects;
     void FreeLooseObjects();
-    // The surface's part of the map: a pair leaves with its object; rows deleted on the surface take their
-    // pairs along, and their objects are freed once the surface has deleted what it selected.
-    void MapObject(QObject *object, TTaskCollectionObject *row);
-    TTaskCollectionObject *MappedRow(QObject *component) const;
-    QObject *SurfaceObject(QObject *component) const;
-    void ForgetRows(int id);
-    bool CanDropOnSurface(int targetType, int type) const;
-    // The row of a surface control takes the parent the control now stands in; true when it changed.
-    bool FollowSurfaceParent(QObject *component, TTaskCollectionObject *row);
-    bool SurfaceEntry(QObject *component, QString &caption, QString &display, QString &className) const;
-    // Whether a surface object's text is still the one it was built with (its row then keeps its own text).
-    bool UnchangedOnSurface(QObject *object, const QString &text);
-    std::vector<QPointer<QObject>> m_surfaceOrphans;
-    std::map<QObject *, QString> m_builtText;
-    // The context of the surface's connections: declared last, it goes first, before the maps they change.
-    QObject m_surfaceContext;
 };
 
 } // namespace kv

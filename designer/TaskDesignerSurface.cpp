@@ -1,7 +1,7 @@
-// The task designer's side of the design surface: the live objects of a form, the root or a frame built on
-// it from their rows, and what the window does with everything the surface reports. Every change of the
-// task is made here, on the rows and in ObjectMap; the surface only shows and reports.
+#include "designer/TaskDesignerSurface.h"
+
 #include "designer/TaskDesigner.h"
+#include "designer/TaskDesignerTree.h"
 
 #include "components/ControlHelpers.h"
 #include "components/SmallPieces.h"
@@ -47,72 +47,70 @@ bool IsToolBarFilter(QObject *c)
 
 } // namespace
 
-TDesignFrame *TTaskDesignerDialog::Surface() const { return qobject_cast<TDesignFrame *>(EditorFrame); }
+TTaskDesignerSurface::TTaskDesignerSurface(TTaskDesignerDialog &dialog) : D(dialog) {}
 
-void TTaskDesignerDialog::BuildDesignSurface(TTaskCollectionObject *editorRoot)
+void TTaskDesignerSurface::BuildDesignSurface(TTaskCollectionObject *editorRoot)
 {
-    auto *frame = Create<TDesignFrame>(this);
-    frame->Task = Task;
-    SetupControl(frame, QStringLiteral("DesignFrame"), CenterPanel, alClient);
-    frame->OnModified = [this](QObject *s, QObject *o, TModifiedType k, bool &a) { DesignModified(s, o, k, a); };
-    frame->OnAfterDelete = [this](QObject *s) { DesignAfterDelete(s); };
-    frame->OnAfterSelect = [this](QObject *s) { DesignAfterSelect(s); };
-    frame->OnDragOver = [this](QObject *s, QObject *src, int x, int y, TDragState st, bool &a) {
-        DesignDragOver(s, src, x, y, st, a);
-    };
-    frame->OnDragInsert = [this](QObject *s, QObject *c, bool &a) { DesignDragInsert(s, c, a); };
-    frame->OnCanModify = [this](QObject *s, QObject *c, bool &a, int k) { CanModifyComponent(s, c, a, k); };
-    frame->OnGetComponentHint = [this](QObject *s, QObject *c, QString &h, bool &sh) { GetComponentHint(s, c, h, sh); };
-    frame->OnGetComponentName = [this](QObject *s, QObject *c, QString &n) { GetComponentName(s, c, n); };
+    auto *frame = Create<TDesignFrame>(&D);
+    frame->Task = D.Task;
+    SetupControl(frame, QStringLiteral("DesignFrame"), D.CenterPanel, alClient);
+    frame->OnModified = [this](QObject *, QObject *o, TModifiedType k, bool &a) { DesignModified(o, k, a); };
+    frame->OnAfterDelete = [this](QObject *) { DesignAfterDelete(); };
+    frame->OnAfterSelect = [this](QObject *) { DesignAfterSelect(); };
+    frame->OnDragOver = [this](QObject *, QObject *src, int, int, TDragState, bool &a) { DesignDragOver(src, a); };
+    frame->OnDragInsert = [this](QObject *, QObject *c, bool &a) { DesignDragInsert(c, a); };
+    frame->OnCanModify = [this](QObject *, QObject *c, bool &a, int k) { CanModifyComponent(c, a, k); };
+    frame->OnGetComponentHint = [this](QObject *, QObject *c, QString &h, bool &) { GetComponentHint(c, h); };
+    frame->OnGetComponentName = [this](QObject *, QObject *c, QString &n) { GetComponentName(c, n); };
     // the class chosen on the palette is what a click on the surface inserts
     frame->Designer->InsertClass = [] { return ObjectTypeClassName(DesignerManager()->DroppingType()); };
     frame->Designer->InsertDone = [] { DesignerManager()->Reset(); };
-    EditorFrame = frame;
+    D.EditorFrame = frame;
 
-    DesignRoot = frame->CreateObject(editorRoot);
-    ObjectMap.clear();
+    D.DesignRoot = frame->CreateObject(editorRoot);
+    D.ObjectMap.clear();
     m_builtText.clear();
-    if (!DesignRoot)
+    if (!D.DesignRoot)
         return;
     // the root fills the task's page when it runs, and the surface here; below its stored size the surface
     // scrolls rather than squeezes it
     if (editorRoot->TypeCode() == obtRoot) {
-        frame->Surface->SetLeastClientSize(DesignRoot->Widget()->size());
-        DesignRoot->SetAlign(alClient);
+        frame->Surface->SetLeastClientSize(D.DesignRoot->Widget()->size());
+        D.DesignRoot->SetAlign(alClient);
     }
-    MapObject(DesignRoot->Widget(), editorRoot);
+    MapObject(D.DesignRoot->Widget(), editorRoot);
     {
-        TLockWindowUpdate lock(DesignRoot->Widget());
-        CreateChildren(DesignRoot, editorRoot->ID());
+        TLockWindowUpdate lock(D.DesignRoot->Widget());
+        CreateChildren(D.DesignRoot, editorRoot->ID());
     }
-    for (const auto &[object, row] : ObjectMap) {
+    for (const auto &[object, row] : D.ObjectMap) {
         if (row->TypeCode() == obtToolBar)
             if (auto *bar = qobject_cast<TTaskToolBar *>(object))
                 bar->ArrangeObjects();
         if (auto *grid = qobject_cast<TTaskDBGrid *>(object))
-            ShowBoundColumns(grid, Task);
+            ShowBoundColumns(grid, D.Task);
     }
-    frame->Activate(DesignRoot);
+    frame->Activate(D.DesignRoot);
     // what each object looks like once laid out on the surface: written back only when it changes from this
-    for (const auto &[object, row] : ObjectMap)
-        if (IsDesignedType(row->TypeCode()))
+    for (const auto &[object, row] : D.ObjectMap)
+        if (D.IsDesignedType(row->TypeCode()))
             m_builtText[object] = TaskObjectToText(object, row->TypeCode());
 }
 
-void TTaskDesignerDialog::CreateChildren(TComponent *parent, int parentId)
+void TTaskDesignerSurface::CreateChildren(TComponent *parent, int parentId)
 {
     // the runtime's design mode on the designed root: the objects made and placed from their rows, each owned
     // by the root, with no sink, nothing wired, fired or opened
-    DesignRoot->SetDesigning(true);
-    TTaskRuntime runtime(HostOf(this));
-    runtime.SetTask(Task);
-    runtime.Build(DesignRoot, parent, parentId);
+    D.DesignRoot->SetDesigning(true);
+    TTaskRuntime runtime(HostOf(&D));
+    runtime.SetTask(D.Task);
+    runtime.Build(D.DesignRoot, parent, parentId);
     for (const auto &[id, entry] : runtime.Objects())
         if (entry.Object)
             MapObject(entry.Object, entry.Row);
 }
 
-QObject *TTaskDesignerDialog::GetTaskObject(QObject *component) const
+QObject *TTaskDesignerSurface::GetTaskObject(QObject *component) const
 {
     if (auto *action = qobject_cast<TTaskAction *>(component))
         return action->ClientCount() > 0 ? action->Control() : nullptr;
@@ -125,20 +123,26 @@ QObject *TTaskDesignerDialog::GetTaskObject(QObject *component) const
     return component;
 }
 
-void TTaskDesignerDialog::MapObject(QObject *object, TTaskCollectionObject *row)
+void TTaskDesignerSurface::MapObject(QObject *object, TTaskCollectionObject *row)
 {
-    ObjectMap[object] = row;
-    if (IsDesignedType(row->TypeCode()))
+    D.ObjectMap[object] = row;
+    if (D.IsDesignedType(row->TypeCode()))
         m_builtText[object] = TaskObjectToText(object, row->TypeCode());
     // a pair never outlives its object
-    connect(object, &QObject::destroyed, &m_surfaceContext, [this, object, row] {
-        if (auto it = ObjectMap.find(object); it != ObjectMap.end() && it->second == row)
-            ObjectMap.erase(it);
+    QObject::connect(object, &QObject::destroyed, &m_surfaceContext, [this, object, row] {
+        if (auto it = D.ObjectMap.find(object); it != D.ObjectMap.end() && it->second == row)
+            D.ObjectMap.erase(it);
         m_builtText.erase(object);
     });
 }
 
-bool TTaskDesignerDialog::UnchangedOnSurface(QObject *object, const QString &text)
+const QString *TTaskDesignerSurface::BuiltText(QObject *object) const
+{
+    auto it = m_builtText.find(object);
+    return it == m_builtText.end() ? nullptr : &it->second;
+}
+
+bool TTaskDesignerSurface::UnchangedOnSurface(QObject *object, const QString &text)
 {
     // an object nobody changed keeps its row's own text, whatever form that text has; once written, its row
     // follows it
@@ -151,13 +155,13 @@ bool TTaskDesignerDialog::UnchangedOnSurface(QObject *object, const QString &tex
     return false;
 }
 
-TTaskCollectionObject *TTaskDesignerDialog::MappedRow(QObject *component) const
+TTaskCollectionObject *TTaskDesignerSurface::MappedRow(QObject *component) const
 {
-    auto it = ObjectMap.find(component);
-    return it == ObjectMap.end() ? nullptr : it->second;
+    auto it = D.ObjectMap.find(component);
+    return it == D.ObjectMap.end() ? nullptr : it->second;
 }
 
-QObject *TTaskDesignerDialog::SurfaceObject(QObject *component) const
+QObject *TTaskDesignerSurface::SurfaceObject(QObject *component) const
 {
     // a tool or status button, or a menu item, stands for its action
     if (qobject_cast<TTaskToolButton *>(component) || qobject_cast<TTaskStatusButton *>(component) ||
@@ -167,10 +171,10 @@ QObject *TTaskDesignerDialog::SurfaceObject(QObject *component) const
     return component;
 }
 
-bool TTaskDesignerDialog::AskNewObjectName(int type, QString &name)
+bool TTaskDesignerSurface::AskNewObjectName(int type, QString &name)
 {
     const TObjectTypeInfo *info = ObjectTypeInfo(type);
-    auto *d = new TCreateDialog(this, QStringLiteral("Наименование объекта"), QStringLiteral("CreateNameObject"));
+    auto *d = new TCreateDialog(&D, QStringLiteral("Наименование объекта"), QStringLiteral("CreateNameObject"));
     struct TFreeNameDialog {
         TCreateDialog *d;
         ~TFreeNameDialog() { Free(d); }
@@ -184,32 +188,32 @@ bool TTaskDesignerDialog::AskNewObjectName(int type, QString &name)
     return true;
 }
 
-void TTaskDesignerDialog::ForgetRows(int id)
+void TTaskDesignerSurface::ForgetRows(int id)
 {
     // every row of the subtree: their pairs go, and their live objects are freed once the surface is done
-    TTaskCollectionObjects *rows = Task->Objects();
+    TTaskCollectionObjects *rows = D.Task->Objects();
     QSet<const TTaskCollectionObject *> gone;
     if (TTaskCollectionObject *row = rows->FindByID(id))
         gone.insert(row);
     rows->CollectChildren(id);
     for (TTaskCollectionObject *row : rows->WorkList())
         gone.insert(row);
-    for (auto it = ObjectMap.begin(); it != ObjectMap.end();) {
+    for (auto it = D.ObjectMap.begin(); it != D.ObjectMap.end();) {
         if (gone.contains(it->second)) {
             m_surfaceOrphans.push_back(it->first);
-            it = ObjectMap.erase(it);
+            it = D.ObjectMap.erase(it);
         } else
             ++it;
     }
-    if (InspectedObject && !ObjectMap.count(InspectedObject)) {
-        InspectedObject = nullptr;
-        ClassInspector->Load(nullptr);
+    if (D.InspectedObject && !D.ObjectMap.count(D.InspectedObject)) {
+        D.InspectedObject = nullptr;
+        D.ClassInspector->Load(nullptr);
     }
 }
 
-void TTaskDesignerDialog::DesignModified(QObject *, QObject *component, TModifiedType kind, bool &accept)
+void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind, bool &accept)
 {
-    TDesignFrame *frame = Surface();
+    TDesignFrame *frame = D.Surface();
     if (!frame)
         return;
     TzFormDesigner *d = frame->Designer;
@@ -230,7 +234,7 @@ void TTaskDesignerDialog::DesignModified(QObject *, QObject *component, TModifie
             accept = false;
             return;
         }
-        TTaskCollectionObject *row = AddObjectRow(type, container->ID(), name);
+        TTaskCollectionObject *row = D.TreeSide->AddObjectRow(type, container->ID(), name);
         if (!row) {
             accept = false;
             return;
@@ -241,14 +245,14 @@ void TTaskDesignerDialog::DesignModified(QObject *, QObject *component, TModifie
         row->SetXML(TaskObjectToText(component, type));
         if (TComponent *c = AsComponent(component))
             c->SetName(row->GetClassName());
-        FillTree();
+        D.FillTree();
         MapObject(component, row);
-        ShowObjectCaption(row);
-        TBusy quiet(TreeEventsEnabled, false);
-        SelectObject(id);
-        SaveSelectedObject(id);
-        InspectedObject = component;
-        ClassInspector->Load(component, ObjectPropertyList(type), QString());
+        D.ShowObjectCaption(row);
+        TBusy quiet(D.TreeEventsEnabled, false);
+        D.SelectObject(id);
+        D.SaveSelectedObject(id);
+        D.InspectedObject = component;
+        D.ClassInspector->Load(component, D.ObjectPropertyList(type), QString());
         return;
     }
     case mtDelete: {
@@ -257,20 +261,20 @@ void TTaskDesignerDialog::DesignModified(QObject *, QObject *component, TModifie
             selected << d->GetSel(i);
         if (selected.size() == 1) {
             TTaskCollectionObject *row = MappedRow(SurfaceObject(selected.first()));
-            if (!row || !Task->Objects()->FindByID(row->ID()))
+            if (!row || !D.Task->Objects()->FindByID(row->ID()))
                 return;
-            if (HostMessageBox(Host(), QStringLiteral("Удалить объект <%1>").arg(row->Caption()), QString(),
+            if (HostMessageBox(D.Host(), QStringLiteral("Удалить объект <%1>").arg(row->Caption()), QString(),
                                TBoxIcon::Question, TBoxButtons::YesNo) != mrYes) {
                 accept = false;
                 return;
             }
             const int id = row->ID();
             ForgetRows(id);
-            Task->Objects()->DeleteObject(id);
+            D.Task->Objects()->DeleteObject(id);
             return;
         }
         if (selected.size() > 1) {
-            if (HostMessageBox(Host(), QStringLiteral("Удалить выделенные объекты"), QString(), TBoxIcon::Question,
+            if (HostMessageBox(D.Host(), QStringLiteral("Удалить выделенные объекты"), QString(), TBoxIcon::Question,
                                TBoxButtons::YesNo) != mrYes) {
                 accept = false;
                 return;
@@ -280,9 +284,9 @@ void TTaskDesignerDialog::DesignModified(QObject *, QObject *component, TModifie
                 if (TTaskCollectionObject *row = MappedRow(SurfaceObject(c)))
                     ids << row->ID();
             for (int id : ids)
-                if (Task->Objects()->FindByID(id)) {
+                if (D.Task->Objects()->FindByID(id)) {
                     ForgetRows(id);
-                    Task->Objects()->DeleteObject(id);
+                    D.Task->Objects()->DeleteObject(id);
                 }
         }
         return;
@@ -299,32 +303,32 @@ void TTaskDesignerDialog::DesignModified(QObject *, QObject *component, TModifie
                             moved = true;
                             first = row->ID();
                         }
-                        StoreObjectXML(c, row);
+                        D.StoreObjectXML(c, row);
                     }
             if (moved) {
-                FillTree();
-                TBusy quiet(TreeEventsEnabled, false);
-                SelectObject(first);
+                D.FillTree();
+                TBusy quiet(D.TreeEventsEnabled, false);
+                D.SelectObject(first);
             }
-        } else if (DesignRoot) {
-            if (TTaskCollectionObject *row = MappedRow(DesignRoot->Widget()))
-                StoreObjectXML(DesignRoot->Widget(), row);
+        } else if (D.DesignRoot) {
+            if (TTaskCollectionObject *row = MappedRow(D.DesignRoot->Widget()))
+                D.StoreObjectXML(D.DesignRoot->Widget(), row);
         }
-        UpdateXML();
-        ClassInspector->Refresh();
+        D.UpdateXML();
+        D.ClassInspector->Refresh();
         return;
     }
     case mtDouble:
         if (TTaskCollectionObject *row = MappedRow(component); row && row->TypeCode() == obtAnalytic) {
-            EditorRootID = 0;
+            D.EditorRootID = 0;
             // the centre is rebuilt once the surface's double click is over: the surface goes with it
-            QTimer::singleShot(0, this, [this] { TreeViewChange(TreeView->Selected()); });
+            QTimer::singleShot(0, &D, [this] { D.TreeViewChange(D.TreeView->Selected()); });
         }
         return;
     }
 }
 
-void TTaskDesignerDialog::DesignAfterDelete(QObject *)
+void TTaskDesignerSurface::DesignAfterDelete()
 {
     // what the surface did not free with the selection (objects of removed rows elsewhere on it)
     std::vector<QPointer<QObject>> orphans;
@@ -335,19 +339,19 @@ void TTaskDesignerDialog::DesignAfterDelete(QObject *)
                 Free(c);
     // the editor root is selected again; the surface stays (it is not rebuilt under its own event, also not
     // after an insertion asked for a rebuild at the next selection)
-    const TTaskCollectionObject *root = DesignRoot ? MappedRow(DesignRoot->Widget()) : nullptr;
-    const int rootId = EditorRootID ? EditorRootID : root ? root->ID() : 0;
-    FillTree();
-    TBusy quiet(TreeEventsEnabled, false);
-    SelectObject(rootId);
+    const TTaskCollectionObject *root = D.DesignRoot ? MappedRow(D.DesignRoot->Widget()) : nullptr;
+    const int rootId = D.EditorRootID ? D.EditorRootID : root ? root->ID() : 0;
+    D.FillTree();
+    TBusy quiet(D.TreeEventsEnabled, false);
+    D.SelectObject(rootId);
 }
 
-void TTaskDesignerDialog::DesignAfterSelect(QObject *)
+void TTaskDesignerSurface::DesignAfterSelect()
 {
     // the objects selected before are still there: what was typed for them is theirs
-    TakeInspectorEdit();
-    TDesignFrame *frame = Surface();
-    if (!frame || !TreeEventsEnabled || ObjectMap.empty())
+    D.TakeInspectorEdit();
+    TDesignFrame *frame = D.Surface();
+    if (!frame || !D.TreeEventsEnabled || D.ObjectMap.empty())
         return;
     TzFormDesigner *d = frame->Designer;
     std::vector<TListObjects> list;
@@ -360,27 +364,27 @@ void TTaskDesignerDialog::DesignAfterSelect(QObject *)
                 continue;
             if (!current)
                 current = row;
-            if (row->TypeCode() != obtRoot && IsDesignedType(row->TypeCode()))
-                list.push_back({c, ObjectPropertyList(row->TypeCode()), QString()});
+            if (row->TypeCode() != obtRoot && D.IsDesignedType(row->TypeCode()))
+                list.push_back({c, D.ObjectPropertyList(row->TypeCode()), QString()});
         }
-    } else if (DesignRoot) {
-        if (TTaskCollectionObject *row = MappedRow(DesignRoot->Widget())) {
+    } else if (D.DesignRoot) {
+        if (TTaskCollectionObject *row = MappedRow(D.DesignRoot->Widget())) {
             current = row;
-            if (row->TypeCode() == obtRoot || IsDesignedType(row->TypeCode()))
-                list.push_back({DesignRoot->Widget(), ObjectPropertyList(row->TypeCode()), QString()});
+            if (row->TypeCode() == obtRoot || D.IsDesignedType(row->TypeCode()))
+                list.push_back({D.DesignRoot->Widget(), D.ObjectPropertyList(row->TypeCode()), QString()});
         }
     }
     if (!current)
         return;
-    ShowObjectCaption(current);
-    TBusy quiet(TreeEventsEnabled, false);
-    SelectObject(current->ID());
-    SaveSelectedObject(current->ID());
-    InspectedObject = list.empty() ? nullptr : list.front().Object;
-    ClassInspector->Load(list);
+    D.ShowObjectCaption(current);
+    TBusy quiet(D.TreeEventsEnabled, false);
+    D.SelectObject(current->ID());
+    D.SaveSelectedObject(current->ID());
+    D.InspectedObject = list.empty() ? nullptr : list.front().Object;
+    D.ClassInspector->Load(list);
 }
 
-bool TTaskDesignerDialog::FollowSurfaceParent(QObject *component, TTaskCollectionObject *row)
+bool TTaskDesignerSurface::FollowSurfaceParent(QObject *component, TTaskCollectionObject *row)
 {
     auto *control = dynamic_cast<TControl *>(AsComponent(component));
     if (!control || row->TypeCode() == obtRoot)
@@ -389,13 +393,13 @@ bool TTaskDesignerDialog::FollowSurfaceParent(QObject *component, TTaskCollectio
         if (TTaskCollectionObject *parent = MappedRow(p->Widget())) {
             if (parent->ID() == row->FK_ID())
                 return false;
-            MoveRowUnder(row, parent->ID());
+            D.TreeSide->MoveRowUnder(row, parent->ID());
             return true;
         }
     return false;
 }
 
-bool TTaskDesignerDialog::CanDropOnSurface(int targetType, int tag) const
+bool TTaskDesignerSurface::CanDropOnSurface(int targetType, int tag) const
 {
     if (targetType == 0 || tag == 0 || ObjectTypeClassName(tag).isEmpty())
         return false;
@@ -404,18 +408,18 @@ bool TTaskDesignerDialog::CanDropOnSurface(int targetType, int tag) const
     return CanPlaceObject(targetType, tag);
 }
 
-void TTaskDesignerDialog::DesignDragOver(QObject *, QObject *source, int, int, TDragState, bool &accept)
+void TTaskDesignerSurface::DesignDragOver(QObject *source, bool &accept)
 {
     accept = false;
-    TDesignFrame *frame = Surface();
+    TDesignFrame *frame = D.Surface();
     if (!frame)
         return;
     int target = 0;
     QObject *under = frame->Designer->ControlAtMouse();
     if (under && frame->Designer->Target() && under != frame->Designer->Target()->Widget())
         target = SurfaceTypeOf(under);
-    else if (DesignRoot)
-        if (TTaskCollectionObject *row = MappedRow(DesignRoot->Widget()))
+    else if (D.DesignRoot)
+        if (TTaskCollectionObject *row = MappedRow(D.DesignRoot->Widget()))
             target = row->TypeCode();
     // a control of the task dragged into another container, or the palette's class
     if (TTaskCollectionObject *moved = MappedRow(SurfaceObject(source))) {
@@ -428,12 +432,12 @@ void TTaskDesignerDialog::DesignDragOver(QObject *, QObject *source, int, int, T
     if (!accept && type != 0 && !ObjectTypeInfo(type)->Control) {
         // an object without a face goes into the form's data (DesignDragInsert)
         bool found = false;
-        NearestHolder(NodeOfID(EditorRootID), type, found);
+        NearestHolder(D.TreeSide->NodeOfID(D.EditorRootID), type, found);
         accept = found;
     }
 }
 
-void TTaskDesignerDialog::DesignDragInsert(QObject *, QObject *component, bool &accept)
+void TTaskDesignerSurface::DesignDragInsert(QObject *component, bool &accept)
 {
     TTaskCollectionObject *row = MappedRow(component);
     const int type = DesignerManager()->DroppingType();
@@ -442,19 +446,19 @@ void TTaskDesignerDialog::DesignDragInsert(QObject *, QObject *component, bool &
         return;
     // an object without a face goes where the tree would put it for a click on the form: its data
     bool found = false;
-    NearestHolder(NodeOfID(EditorRootID), type, found);
+    NearestHolder(D.TreeSide->NodeOfID(D.EditorRootID), type, found);
     if (found && !ObjectTypeInfo(type)->Control) {
         // once the surface's click is over: the placement rebuilds the centre, the surface with it
-        QTimer::singleShot(0, this, [this, type] {
+        QTimer::singleShot(0, &D, [this, type] {
             if (DesignerManager()->DroppingType() == type)
-                PlaceChosenObject(NodeOfID(EditorRootID));
+                D.TreeSide->PlaceChosenObject(D.TreeSide->NodeOfID(D.EditorRootID));
         });
         return;
     }
-    ShowStatus(QStringLiteral("Здесь не ставится. %1").arg(PlacementAdvice(type)));
+    D.ShowStatus(QStringLiteral("Здесь не ставится. %1").arg(PlacementAdvice(type)));
 }
 
-void TTaskDesignerDialog::CanModifyComponent(QObject *, QObject *component, bool &accept, int kind)
+void TTaskDesignerSurface::CanModifyComponent(QObject *component, bool &accept, int kind)
 {
     if (kind == 0 || kind == 1)
         if (qobject_cast<TTaskStatusButton *>(component) || qobject_cast<TTaskToolButton *>(component) ||
@@ -466,7 +470,7 @@ void TTaskDesignerDialog::CanModifyComponent(QObject *, QObject *component, bool
 }
 
 // The row and palette entry of what a surface component stands for; false when the designer does not know it.
-bool TTaskDesignerDialog::SurfaceEntry(QObject *component, QString &caption, QString &display, QString &className) const
+bool TTaskDesignerSurface::SurfaceEntry(QObject *component, QString &caption, QString &display, QString &className) const
 {
     // an icon stands for its non-visual object, which has no other face on the surface
     auto *icon = qobject_cast<TComponentIcon *>(component);
@@ -481,7 +485,7 @@ bool TTaskDesignerDialog::SurfaceEntry(QObject *component, QString &caption, QSt
     return true;
 }
 
-void TTaskDesignerDialog::GetComponentHint(QObject *, QObject *component, QString &hint, bool &)
+void TTaskDesignerSurface::GetComponentHint(QObject *component, QString &hint)
 {
     QString caption, display, className;
     if (!SurfaceEntry(component, caption, display, className))
@@ -494,7 +498,7 @@ void TTaskDesignerDialog::GetComponentHint(QObject *, QObject *component, QStrin
     }
 }
 
-void TTaskDesignerDialog::GetComponentName(QObject *, QObject *component, QString &name)
+void TTaskDesignerSurface::GetComponentName(QObject *component, QString &name)
 {
     QString caption, display, className;
     if (SurfaceEntry(component, caption, display, className))

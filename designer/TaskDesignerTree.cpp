@@ -1,6 +1,5 @@
-// The object tree's commands of the task designer: moving, deleting and renaming objects, new objects
-// dropped from the palette, objects dragged onto others (moved or copied), searches by name, ID and SQL
-// text, copies, object files, the list of referring objects, the task options and icon lists.
+#include "designer/TaskDesignerTree.h"
+
 #include "designer/TaskDesigner.h"
 
 #include "components/CodeDialogs.h"
@@ -52,14 +51,15 @@ QString objectFileFilter()
 
 // ---- the commands and the tree's handlers
 
-void TTaskDesignerDialog::CreateTreeCommands()
+TTaskDesignerTree::TTaskDesignerTree(TTaskDesignerDialog &dialog)
+    : D(dialog)
 {
     auto action = [this](const char *name, const char *caption, const char *hint, int image, TNotifyEvent update,
                          std::function<void()> run) {
-        return CreateAction(this, QLatin1String(name), QString::fromUtf8(caption), std::move(update),
+        return CreateAction(&D, QLatin1String(name), QString::fromUtf8(caption), std::move(update),
                             [this, run](QObject *) {
                                 // a command acts on the object as the user sees it, typed value included
-                                TakeInspectorEdit();
+                                D.TakeInspectorEdit();
                                 run();
                             },
                             image, QString::fromUtf8(hint));
@@ -89,36 +89,36 @@ void TTaskDesignerDialog::CreateTreeCommands()
                         [this](QObject *) { LinkUpdate(); }, [this] { ShowLinks(); });
 }
 
-void TTaskDesignerDialog::WireTreeView()
+void TTaskDesignerTree::WireTreeView()
 {
-    TreeView->SetReadOnly(false);
-    TreeView->OnEdited = [this](QObject *, TTreeNode *node, QString &text) {
+    D.TreeView->SetReadOnly(false);
+    D.TreeView->OnEdited = [this](QObject *, TTreeNode *node, QString &text) {
         if (!CanRenameNode(node)) {
             text = node->Text();
             return;
         }
         RenameObject(node, text);
     };
-    TreeView->OnDragOver = [this](QObject *, QObject *source, int x, int y, TDragState, bool &accept) {
+    D.TreeView->OnDragOver = [this](QObject *, QObject *source, int x, int y, TDragState, bool &accept) {
         accept = TreeDragOver(source, x, y);
     };
-    TreeView->OnDragDrop = [this](QObject *, QObject *source, int x, int y) { TreeDragDrop(source, x, y); };
+    D.TreeView->OnDragDrop = [this](QObject *, QObject *source, int x, int y) { TreeDragDrop(source, x, y); };
     // with a palette class chosen, a click on a node places it there or as near as the class may stand
-    TreeView->OnMouseUp = [this](QObject *, TMouseButton button, TShiftState, int x, int y) {
+    D.TreeView->OnMouseUp = [this](QObject *, TMouseButton button, TShiftState, int x, int y) {
         if (button == mbLeft && DesignerManager()->DroppingType() != 0)
-            PlaceChosenObject(TreeView->GetNodeAt(x, y));
+            PlaceChosenObject(D.TreeView->GetNodeAt(x, y));
     };
 }
 
-TTreeNode *TTaskDesignerDialog::NodeOfID(int id) const
+TTreeNode *TTaskDesignerTree::NodeOfID(int id) const
 {
-    for (TTreeNode *n = TreeView->GetFirstNode(); n; n = n->GetNext())
-        if (const TTaskCollectionObject *row = NodeRow(n); row && row->ID() == id)
+    for (TTreeNode *n = D.TreeView->GetFirstNode(); n; n = n->GetNext())
+        if (const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(n); row && row->ID() == id)
             return n;
     return nullptr;
 }
 
-int TTaskDesignerDialog::PlaceChosenObject(TTreeNode *pointed)
+int TTaskDesignerTree::PlaceChosenObject(TTreeNode *pointed)
 {
     const int type = DesignerManager()->DroppingType();
     if (type == 0)
@@ -126,138 +126,138 @@ int TTaskDesignerDialog::PlaceChosenObject(TTreeNode *pointed)
     bool found = false;
     TTreeNode *holder = NearestHolder(pointed, type, found);
     if (!found) {
-        ShowStatus(QStringLiteral("Здесь не ставится. %1").arg(PlacementAdvice(type)));
+        D.ShowStatus(QStringLiteral("Здесь не ставится. %1").arg(PlacementAdvice(type)));
         return 0;
     }
     return DropPaletteObject(holder, type);
 }
 
-void TTaskDesignerDialog::ShowPlacementOf(const TTaskCollectionObject *row)
+void TTaskDesignerTree::ShowPlacementOf(const TTaskCollectionObject *row)
 {
     if (!row || DesignerManager()->DroppingType() != 0)
         return;
-    const TTaskCollectionObject *parent = Task->Objects()->FindByID(row->FK_ID());
+    const TTaskCollectionObject *parent = D.Task->Objects()->FindByID(row->FK_ID());
     const int parentType = parent ? parent->TypeCode() : 0;
     if (isFixedObject(row) || CanPlaceObject(parentType, row->TypeCode()) || PlacementAdvice(row->TypeCode()).isEmpty()) {
-        ShowStatus(QString());
+        D.ShowStatus(QString());
         return;
     }
-    ShowStatus(QStringLiteral("«%1» стоит там, где объект этого типа не ставится. %2. Перетащите его узел в дереве "
+    D.ShowStatus(QStringLiteral("«%1» стоит там, где объект этого типа не ставится. %2. Перетащите его узел в дереве "
                               "на такое место, чтобы открыть его редактор")
                    .arg(row->Caption(), PlacementAdvice(row->TypeCode())));
 }
 
-TTreeNode *TTaskDesignerDialog::DropTarget(int x, int y, bool &inside) const
+TTreeNode *TTaskDesignerTree::DropTarget(int x, int y, bool &inside) const
 {
-    const THitTests hit = TreeView->GetHitTestInfoAt(x, y);
+    const THitTests hit = D.TreeView->GetHitTestInfoAt(x, y);
     inside = (hit & (htOnItem | htOnRight | htBelow | htNowhere)) != 0;
     // right of an item's text counts as the top level
     if (hit & htOnRight)
         return nullptr;
-    return TreeView->GetNodeAt(x, y);
+    return D.TreeView->GetNodeAt(x, y);
 }
 
-bool TTaskDesignerDialog::TreeDragOver(QObject *source, int x, int y)
+bool TTaskDesignerTree::TreeDragOver(QObject *source, int x, int y)
 {
     bool inside = false;
     TTreeNode *target = DropTarget(x, y, inside);
     if (!inside)
         return false;
-    if (source != TreeView) {
+    if (source != D.TreeView) {
         const int type = DesignerManager()->DroppingType();
         bool found = false;
         if (type != 0)
-            NearestHolder(TreeView->GetNodeAt(x, y), type, found);
+            NearestHolder(D.TreeView->GetNodeAt(x, y), type, found);
         return found;
     }
-    return TreeView->Selected() && CanMoveNode(target, TreeView->Selected());
+    return D.TreeView->Selected() && CanMoveNode(target, D.TreeView->Selected());
 }
 
-void TTaskDesignerDialog::TreeDragDrop(QObject *source, int x, int y)
+void TTaskDesignerTree::TreeDragDrop(QObject *source, int x, int y)
 {
     bool inside = false;
     TTreeNode *target = DropTarget(x, y, inside);
-    if (source != TreeView)
-        PlaceChosenObject(TreeView->GetNodeAt(x, y));
-    else if (TreeView->Selected())
-        DropTreeNode(target, TreeView->Selected());
+    if (source != D.TreeView)
+        PlaceChosenObject(D.TreeView->GetNodeAt(x, y));
+    else if (D.TreeView->Selected())
+        DropTreeNode(target, D.TreeView->Selected());
 }
 
 // ---- move, delete, rename
 
-void TTaskDesignerDialog::MoveActionUpdate()
+void TTaskDesignerTree::MoveActionUpdate()
 {
-    TTreeNode *node = TreeView ? TreeView->Selected() : nullptr;
-    const TTaskCollectionObject *row = NodeRow(node);
+    TTreeNode *node = D.TreeView ? D.TreeView->Selected() : nullptr;
+    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(node);
     const bool movable = node && row && !isFixedObject(row);
     TTreeNode *prev = movable ? node->GetPrevSibling() : nullptr;
-    UpMoveAction->SetEnabled(prev && !isFixedObject(NodeRow(prev)));
+    UpMoveAction->SetEnabled(prev && !isFixedObject(TTaskDesignerDialog::NodeRow(prev)));
     DownMoveAction->SetEnabled(movable && node->GetNextSibling());
 }
 
-void TTaskDesignerDialog::MoveObject(bool up)
+void TTaskDesignerTree::MoveObject(bool up)
 {
-    TTreeNode *node = TreeView->Selected();
-    TTaskCollectionObject *row = NodeRow(node);
+    TTreeNode *node = D.TreeView->Selected();
+    TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(node);
     if (!row)
         return;
     TTreeNode *sibling = up ? node->GetPrevSibling() : node->GetNextSibling();
-    if (TTaskCollectionObject *other = NodeRow(sibling)) {
-        const bool events = TreeEventsEnabled;
-        TreeEventsEnabled = false;
+    if (TTaskCollectionObject *other = TTaskDesignerDialog::NodeRow(sibling)) {
+        const bool events = D.TreeEventsEnabled;
+        D.TreeEventsEnabled = false;
         // the sibling's row takes the moved row's place; the rows between shift by one
         other->SetIndex(row->Index());
         if (up)
-            MoveTreeNodeUp(TreeView);
+            MoveTreeNodeUp(D.TreeView);
         else
-            MoveTreeNodeDown(TreeView);
-        TreeEventsEnabled = events;
+            MoveTreeNodeDown(D.TreeView);
+        D.TreeEventsEnabled = events;
     }
-    Task->Options()->AddChange(QStringLiteral("%1 -  [%2] (ID: %3) <перемещен>")
+    D.Task->Options()->AddChange(QStringLiteral("%1 -  [%2] (ID: %3) <перемещен>")
                                    .arg(ObjectTypeName(row->TypeCode()), row->Caption())
                                    .arg(row->ID()));
 }
 
-void TTaskDesignerDialog::DeleteActionUpdate()
+void TTaskDesignerTree::DeleteActionUpdate()
 {
-    const TTaskCollectionObject *row = NodeRow(TreeView ? TreeView->Selected() : nullptr);
+    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(D.TreeView ? D.TreeView->Selected() : nullptr);
     DeleteAction->SetEnabled(row && !isFixedObject(row));
 }
 
-void TTaskDesignerDialog::DeleteObject()
+void TTaskDesignerTree::DeleteObject()
 {
-    TTreeNode *node = TreeView->Selected();
-    TTaskCollectionObject *row = NodeRow(node);
+    TTreeNode *node = D.TreeView->Selected();
+    TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(node);
     if (!row || isFixedObject(row))
         return;
     if (Application()->MessageBox(QStringLiteral("Удалить объект <%1>").arg(node->Text()), QString(),
                                   MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     int next = row->ID();
-    if (const TTaskCollectionObject *prev = NodeRow(node->GetPrevSibling()))
+    if (const TTaskCollectionObject *prev = TTaskDesignerDialog::NodeRow(node->GetPrevSibling()))
         next = prev->ID();
-    else if (const TTaskCollectionObject *parent = NodeRow(node->Parent()))
+    else if (const TTaskCollectionObject *parent = TTaskDesignerDialog::NodeRow(node->Parent()))
         next = parent->ID();
-    Task->Objects()->DeleteObject(row->ID());
-    EditorRootID = 0;
-    FillTree();
-    SelectObject(next);
+    D.Task->Objects()->DeleteObject(row->ID());
+    D.EditorRootID = 0;
+    D.FillTree();
+    D.SelectObject(next);
 }
 
-bool TTaskDesignerDialog::CanRenameNode(const TTreeNode *node)
+bool TTaskDesignerTree::CanRenameNode(const TTreeNode *node)
 {
-    const TTaskCollectionObject *row = NodeRow(node);
+    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(node);
     return row && !isFixedObject(row);
 }
 
-void TTaskDesignerDialog::RenameObject(TTreeNode *node, const QString &text)
+void TTaskDesignerTree::RenameObject(TTreeNode *node, const QString &text)
 {
-    TTaskCollectionObject *row = NodeRow(node);
+    TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(node);
     if (!row || !CanRenameNode(node) || text == row->Caption())
         return;
     const QString old = row->Caption();
     row->SetCaption(text);
-    Task->Options()->AddChange(QStringLiteral("%1 -  [%2] (ID: %3) Caption: %4 -> %5 <переименован>")
+    D.Task->Options()->AddChange(QStringLiteral("%1 -  [%2] (ID: %3) Caption: %4 -> %5 <переименован>")
                                    .arg(ObjectTypeName(row->TypeCode()), text)
                                    .arg(row->ID())
                                    .arg(old, text));
@@ -265,24 +265,24 @@ void TTaskDesignerDialog::RenameObject(TTreeNode *node, const QString &text)
 
 // ---- new objects from the palette, objects dragged onto others
 
-int TTaskDesignerDialog::DropPaletteObject(TTreeNode *target, int type, const QString &name)
+int TTaskDesignerTree::DropPaletteObject(TTreeNode *target, int type, const QString &name)
 {
     const TObjectTypeInfo *info = ObjectTypeInfo(type);
     if (!info || info->PalettePage.isEmpty() || !CanDropOnNode(target, type)) {
-        FillTree();
-        SelectObject(0);
+        D.FillTree();
+        D.SelectObject(0);
         return 0;
     }
     QString caption = name;
     if (caption.isNull()) {
-        TCreateDialog dialog(this, QStringLiteral("Наименование объекта"), QStringLiteral("CreateNameObject"));
+        TCreateDialog dialog(&D, QStringLiteral("Наименование объекта"), QStringLiteral("CreateNameObject"));
         dialog.Label->SetCaption(QStringLiteral("Наименование:"));
         dialog.Edit->SetText(info->PaletteCaption);
         if (!dialog.Execute(false))
             return 0;
         caption = dialog.Edit->Text();
     }
-    TTaskCollectionObject *row = AddObjectRow(type, NodeRow(target) ? NodeRow(target)->ID() : 0, caption);
+    TTaskCollectionObject *row = AddObjectRow(type, TTaskDesignerDialog::NodeRow(target) ? TTaskDesignerDialog::NodeRow(target)->ID() : 0, caption);
     if (!row)
         return 0;
     const int id = row->ID();
@@ -292,7 +292,7 @@ int TTaskDesignerDialog::DropPaletteObject(TTreeNode *target, int type, const QS
         parent = live;
     QObject *object = nullptr;
     try {
-        object = CreateTaskObject(this, parent ? parent : this, row, TTaskEventSink(), Task);
+        object = CreateTaskObject(&D, parent ? parent : static_cast<TComponent *>(&D), row, TTaskEventSink(), D.Task);
     } catch (const Exception &) {
         object = nullptr; // the row keeps an empty text
     }
@@ -305,72 +305,72 @@ int TTaskDesignerDialog::DropPaletteObject(TTreeNode *target, int type, const QS
             TTaskSwitchItem *group = sw->Items()->Add(0, sitGroup, otNone);
             sw->Items()->Add(group->ID(), sitCondition, otIf);
         }
-        row->SetXML(ObjectToText(object, ObjectPropertyList(type)));
+        row->SetXML(ObjectToText(object, D.ObjectPropertyList(type)));
         delete object;
     }
     DesignerManager()->Reset();
-    FillTree();
-    SelectObject(id);
+    D.FillTree();
+    D.SelectObject(id);
     return id;
 }
 
-TTaskCollectionObject *TTaskDesignerDialog::AddObjectRow(int type, int parentId, const QString &caption)
+TTaskCollectionObject *TTaskDesignerTree::AddObjectRow(int type, int parentId, const QString &caption)
 {
-    const int id = Task->Objects()->GetNextID();
+    const int id = D.Task->Objects()->GetNextID();
     if (type == obtStatusBar) {
         // the status bar's buttons are chosen first; their action rows stand under the new ID
-        auto *buttons = new TStatusBarButtonDialog(this);
+        auto *buttons = new TStatusBarButtonDialog(&D);
         struct TFreeButtonsDialog {
             TStatusBarButtonDialog *d;
             ~TFreeButtonsDialog() { Free(d); }
         } freeButtons{buttons};
         buttons->OnCancelled = [] { DesignerManager()->Reset(); };
-        if (!buttons->Execute(Task, id))
+        if (!buttons->Execute(D.Task, id))
             return nullptr;
     }
-    EditorRootID = 0;
-    TTaskCollectionObject *row = Task->Objects()->Add();
+    D.EditorRootID = 0;
+    TTaskCollectionObject *row = D.Task->Objects()->Add();
     row->SetID(id);
     row->SetFK_ID(parentId);
     row->SetCaption(caption);
     row->SetTypeCode(type);
     if (ObjectTypeInfo(obtContainer)->AddedUnder.contains(type))
-        AddDataContainer(id);
+        D.AddDataContainer(id);
     return row;
 }
 
-void TTaskDesignerDialog::MoveRowUnder(TTaskCollectionObject *row, int parentId)
+void TTaskDesignerTree::MoveRowUnder(TTaskCollectionObject *row, int parentId)
 {
     const int old = row->FK_ID();
     row->SetFK_ID(parentId);
-    Task->Options()->AddChange(QStringLiteral("%1 -  [%2] (ID: %3) FK_ID: %4 -> %5 <перенесен>")
+    D.Task->Options()->AddChange(QStringLiteral("%1 -  [%2] (ID: %3) FK_ID: %4 -> %5 <перенесен>")
                                    .arg(ObjectTypeName(row->TypeCode()), row->Caption())
                                    .arg(row->ID())
                                    .arg(old)
                                    .arg(parentId));
 }
 
-bool TTaskDesignerDialog::DropTreeNode(TTreeNode *target, TTreeNode *dragged, int choice)
+bool TTaskDesignerTree::DropTreeNode(TTreeNode *target, TTreeNode *dragged, int choice)
 {
-    TTaskCollectionObject *row = NodeRow(dragged);
-    const int targetId = NodeRow(target) ? NodeRow(target)->ID() : 0;
+    TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(dragged);
+    const int targetId = TTaskDesignerDialog::NodeRow(target) ? TTaskDesignerDialog::NodeRow(target)->ID() : 0;
     if (!row || row->FK_ID() == targetId || !CanMoveNode(target, dragged))
         return false;
     if (choice < 0) {
-        TDragDropDialog dialog(this);
+        TDragDropDialog dialog(&D);
         if (!dialog.Execute(row->Caption()))
             return false;
         choice = dialog.Group->ItemIndex();
     }
     if (choice == 1) {
         TTaskCollectionObjects list;
-        CollectObjectRows(Task->Objects(), row->ID(), &list);
+        CollectObjectRows(D.Task->Objects(), row->ID(), &list);
         return InsertObjects(targetId, &list, false) != 0;
     }
-    EditorRootID = 0;
+    D.EditorRootID = 0;
     MoveRowUnder(row, targetId);
-    FillTree();
-    SelectObject(row->ID());
+    D.FillTree();
+    D.SelectObject(row->ID());
     return true;
 }
 
@@ -400,20 +400,20 @@ TMDialog *resultWindow(TComponent *owner, const QString &name, int width, const 
 
 } // namespace
 
-void TTaskDesignerDialog::AddResultRow(TMListView *list, const TTaskCollectionObject *row, const QString &name,
+void TTaskDesignerTree::AddResultRow(TMListView *list, const TTaskCollectionObject *row, const QString &name,
                                        const QString &attribute)
 {
     TListItem *item = list->AddItem(QString::number(row->ID()));
     item->SetData(reinterpret_cast<void *>(qintptr(row->ID())));
-    item->SetImageIndex(ObjectImageIndex(row->TypeCode()));
+    item->SetImageIndex(TTaskDesignerDialog::ObjectImageIndex(row->TypeCode()));
     item->SetSubItems(attribute.isNull() ? QStringList{name} : QStringList{name, attribute});
 }
 
-void TTaskDesignerDialog::ShowResults(TMDialog *window, TMListView *list)
+void TTaskDesignerTree::ShowResults(TMDialog *window, TMListView *list)
 {
     list->OnDblClick = [this, window, list](QObject *) {
         if (TListItem *item = list->Selected()) {
-            SelectObject(int(reinterpret_cast<qintptr>(item->Data())));
+            D.SelectObject(int(reinterpret_cast<qintptr>(item->Data())));
             window->SetModalResult(mrCancel);
         }
     };
@@ -421,13 +421,13 @@ void TTaskDesignerDialog::ShowResults(TMDialog *window, TMListView *list)
         list->SetSelected(list->Items(0));
     if (window->ShowModal() == mrOk)
         if (TListItem *item = list->Selected())
-            SelectObject(int(reinterpret_cast<qintptr>(item->Data())));
+            D.SelectObject(int(reinterpret_cast<qintptr>(item->Data())));
 }
 
-void TTaskDesignerDialog::SearchByName(const QString &given)
+void TTaskDesignerTree::SearchByName(const QString &given)
 {
     QString text = given;
-    TCreateDialog input(this, QStringLiteral("Поиск объекта по наименованию"), QStringLiteral("SearchDialog_NAME"));
+    TCreateDialog input(&D, QStringLiteral("Поиск объекта по наименованию"), QStringLiteral("SearchDialog_NAME"));
     if (text.isNull()) {
         input.Label->SetCaption(QStringLiteral("Наименование:"));
         if (!input.Execute(false))
@@ -439,10 +439,10 @@ void TTaskDesignerDialog::SearchByName(const QString &given)
                                     {{QStringLiteral("ID объекта"), 70}, {QStringLiteral("Наименование объекта"), 500}},
                                     list);
     const QString wanted = text.toUpper();
-    for (int i = 0; i < Task->Objects()->Count(); ++i) {
-        const TTaskCollectionObject *row = Task->Objects()->GetItem(i);
+    for (int i = 0; i < D.Task->Objects()->Count(); ++i) {
+        const TTaskCollectionObject *row = D.Task->Objects()->GetItem(i);
         if (row->Caption().toUpper().contains(wanted))
-            AddResultRow(list, row, Task->Objects()->GetPathText(row->ID(), QString()), QString());
+            AddResultRow(list, row, D.Task->Objects()->GetPathText(row->ID(), QString()), QString());
     }
     if (list->ItemCount() == 0) {
         Application()->MessageBox(QStringLiteral("По наименованию <%1> объекты не найдены").arg(text),
@@ -452,11 +452,11 @@ void TTaskDesignerDialog::SearchByName(const QString &given)
     ShowResults(window, list);
 }
 
-void TTaskDesignerDialog::SearchByID(const QString &given)
+void TTaskDesignerTree::SearchByID(const QString &given)
 {
     QString text = given;
     if (text.isNull()) {
-        TCreateDialog input(this, QStringLiteral("Поиск объекта по идентификатору (ID)"), QStringLiteral("SearchDialog_ID"));
+        TCreateDialog input(&D, QStringLiteral("Поиск объекта по идентификатору (ID)"), QStringLiteral("SearchDialog_ID"));
         input.Label->SetCaption(QStringLiteral("Идентификатор:"));
         input.Edit->SetType(TBaseEdit::intUnsigned);
         if (!input.Execute(false))
@@ -467,15 +467,15 @@ void TTaskDesignerDialog::SearchByID(const QString &given)
     const int id = text.trimmed().toInt(&ok);
     if (!ok)
         throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    if (!SelectObject(id))
+    if (!D.SelectObject(id))
         Application()->MessageBox(QStringLiteral("Объект с идентификатором (ID) <%1> не найден").arg(id),
                                   QStringLiteral("ВНИМАНИЕ!"), MB_OK | MB_ICONINFORMATION);
 }
 
-void TTaskDesignerDialog::SearchBySQL(const QString &given)
+void TTaskDesignerTree::SearchBySQL(const QString &given)
 {
     QString text = given;
-    TCreateDialog input(this, QStringLiteral("Поиск объекта по SQL тексту"), QStringLiteral("SearchDialog_SQL"));
+    TCreateDialog input(&D, QStringLiteral("Поиск объекта по SQL тексту"), QStringLiteral("SearchDialog_SQL"));
     if (text.isNull()) {
         input.Label->SetCaption(QStringLiteral("SQL текст:"));
         if (!input.Execute(false))
@@ -490,16 +490,16 @@ void TTaskDesignerDialog::SearchBySQL(const QString &given)
                                     list);
     const QString wanted = text.toUpper();
     auto has = [&wanted](const QString &sql) { return sql.toUpper().contains(wanted); };
-    for (int i = 0; i < Task->Objects()->Count(); ++i) {
-        TTaskCollectionObject *row = Task->Objects()->GetItem(i);
+    for (int i = 0; i < D.Task->Objects()->Count(); ++i) {
+        TTaskCollectionObject *row = D.Task->Objects()->GetItem(i);
         const int type = row->TypeCode();
         if (type != obtDataSet && type != obtSQLScript && type != obtMessages)
             continue;
-        std::unique_ptr<QObject> object(CreateTaskObject(this, nullptr, row, TTaskEventSink(), Task));
+        std::unique_ptr<QObject> object(CreateTaskObject(&D, nullptr, row, TTaskEventSink(), D.Task));
         if (type == obtDataSet) {
             auto *ds = qobject_cast<TTaskDataSet *>(object.get());
             if (!ds) {
-                ShowObjectTypeError(row, Host());
+                ShowObjectTypeError(row, D.Host());
                 continue;
             }
             if (has(ds->SQLText()))
@@ -525,7 +525,7 @@ void TTaskDesignerDialog::SearchBySQL(const QString &given)
             if (has(messages->SQLText()))
                 AddResultRow(list, row, row->Caption(), QStringLiteral("SQL скрипт"));
         } else {
-            ShowObjectTypeError(row, Host());
+            ShowObjectTypeError(row, D.Host());
         }
     }
     if (list->ItemCount() == 0) {
@@ -538,51 +538,51 @@ void TTaskDesignerDialog::SearchBySQL(const QString &given)
 
 // ---- copies and object files
 
-QObject *TTaskDesignerDialog::FindComponentByID(int id) const
+QObject *TTaskDesignerTree::FindComponentByID(int id) const
 {
-    for (const auto &[component, row] : ObjectMap)
+    for (const auto &[component, row] : D.ObjectMap)
         if (row && row->ID() == id)
             return component;
     return nullptr;
 }
 
-int TTaskDesignerDialog::InsertObjects(int parentId, TTaskCollectionObjects *list, bool fromFile)
+int TTaskDesignerTree::InsertObjects(int parentId, TTaskCollectionObjects *list, bool fromFile)
 {
     if (!list || list->Count() == 0)
         return 0;
-    const int first = InsertObjectRows(Task->Objects(), parentId, list, fromFile);
-    EditorRootID = 0;
-    FillTree();
-    SelectObject(first);
+    const int first = InsertObjectRows(D.Task->Objects(), parentId, list, fromFile);
+    D.EditorRootID = 0;
+    D.FillTree();
+    D.SelectObject(first);
     return first;
 }
 
-void TTaskDesignerDialog::CopyObjectUpdate()
+void TTaskDesignerTree::CopyObjectUpdate()
 {
-    const TTaskCollectionObject *row = NodeRow(TreeView ? TreeView->Selected() : nullptr);
+    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(D.TreeView ? D.TreeView->Selected() : nullptr);
     const bool enabled = row && !isFixedObject(row);
     CopyObjectAction->SetEnabled(enabled);
     SaveObjectToFileAction->SetEnabled(enabled);
 }
 
-void TTaskDesignerDialog::CopyObject()
+void TTaskDesignerTree::CopyObject()
 {
-    const TTaskCollectionObject *row = NodeRow(TreeView->Selected());
+    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(D.TreeView->Selected());
     if (!row || isFixedObject(row))
         return;
     TTaskCollectionObjects list;
-    CollectObjectRows(Task->Objects(), row->ID(), &list);
+    CollectObjectRows(D.Task->Objects(), row->ID(), &list);
     InsertObjects(row->FK_ID(), &list, false);
 }
 
-void TTaskDesignerDialog::SaveObjectToFile()
+void TTaskDesignerTree::SaveObjectToFile()
 {
-    const TTreeNode *node = TreeView->Selected();
-    const TTaskCollectionObject *row = NodeRow(node);
+    const TTreeNode *node = D.TreeView->Selected();
+    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(node);
     if (!row)
         return;
-    TSave save(this, SaveKind(), SettingsKey());
-    TSaveDialog dialog(this);
+    TSave save(&D, D.SaveKind(), D.SettingsKey());
+    TSaveDialog dialog(&D);
     dialog.SetFilter(objectFileFilter());
     dialog.SetOptions(dialog.Options() | ofOverwritePrompt);
     dialog.SetDefaultExt(QStringLiteral("okvn"));
@@ -597,15 +597,15 @@ void TTaskDesignerDialog::SaveObjectToFile()
         fileName += ArchiveFileExt;
     save.WriteString(QStringLiteral("PathSaveObject"), QFileInfo(fileName).absolutePath() + QDir::separator());
     TTaskCollectionObjects list;
-    CollectObjectRows(Task->Objects(), row->ID(), &list);
+    CollectObjectRows(D.Task->Objects(), row->ID(), &list);
     if (list.Count() > 0)
         WriteObjectFile(fileName, &list, pack);
 }
 
-void TTaskDesignerDialog::LoadObjectFromFile()
+void TTaskDesignerTree::LoadObjectFromFile()
 {
-    TSave save(this, SaveKind(), SettingsKey());
-    TOpenDialog dialog(this);
+    TSave save(&D, D.SaveKind(), D.SettingsKey());
+    TOpenDialog dialog(&D);
     dialog.SetFilter(AddAllFilesFilter(objectFileFilter()));
     dialog.SetInitialDir(save.ReadString(QStringLiteral("PathLoadObject"), QDir::currentPath()));
     if (!dialog.Execute())
@@ -614,7 +614,7 @@ void TTaskDesignerDialog::LoadObjectFromFile()
     LoadObjectsFrom(dialog.FileName());
 }
 
-int TTaskDesignerDialog::LoadObjectsFrom(const QString &fileName, int target)
+int TTaskDesignerTree::LoadObjectsFrom(const QString &fileName, int target)
 {
     TTaskCollectionObjects list;
     try {
@@ -631,14 +631,14 @@ int TTaskDesignerDialog::LoadObjectsFrom(const QString &fileName, int target)
             return 0;
     }
     if (target < 0) {
-        TLoadObjectDialog places(this);
+        TLoadObjectDialog places(&D);
         TTreeNode *top = places.TreeFrame->AddChild(nullptr, QStringLiteral("Корневой уровень"));
         top->SetImageIndex(-1);
         top->SetSelectedIndex(-1);
-        FillTreeLevel(places.TreeFrame, nullptr, 0);
+        D.FillTreeLevel(places.TreeFrame, nullptr, 0);
         places.OnChange = [](TTreeView *tree, int type, bool &allow) {
             TTreeNode *node = tree->Selected();
-            allow = NodeRow(node) ? CanDropOnNode(node, type) : CanPlaceObject(0, type);
+            allow = TTaskDesignerDialog::NodeRow(node) ? CanDropOnNode(node, type) : CanPlaceObject(0, type);
         };
         target = places.Execute(list.GetItem(0)->TypeCode());
         if (target < 0)
@@ -652,32 +652,32 @@ int TTaskDesignerDialog::LoadObjectsFrom(const QString &fileName, int target)
     }
 }
 
-void TTaskDesignerDialog::LinkUpdate()
+void TTaskDesignerTree::LinkUpdate()
 {
-    const TTaskCollectionObject *row = NodeRow(TreeView ? TreeView->Selected() : nullptr);
-    LinkAction->SetEnabled(row && Task && !Task->Objects()->FindReferences(row->ID()).isEmpty());
+    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(D.TreeView ? D.TreeView->Selected() : nullptr);
+    LinkAction->SetEnabled(row && D.Task && !D.Task->Objects()->FindReferences(row->ID()).isEmpty());
 }
 
-void TTaskDesignerDialog::ShowLinks()
+void TTaskDesignerTree::ShowLinks()
 {
-    const TTaskCollectionObject *row = NodeRow(TreeView->Selected());
+    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(D.TreeView->Selected());
     if (!row)
         return;
     TLinksDialog dialog(nullptr);
-    dialog.OnLocate = [this](QObject *, int id) { SelectObject(id); };
-    dialog.Execute(Task->Objects()->FindReferences(row->ID()), Task->Objects());
+    dialog.OnLocate = [this](QObject *, int id) { D.SelectObject(id); };
+    dialog.Execute(D.Task->Objects()->FindReferences(row->ID()), D.Task->Objects());
 }
 
-void TTaskDesignerDialog::ShowOptions()
+void TTaskDesignerTree::ShowOptions()
 {
     TTaskOptionsDialog dialog(nullptr);
-    dialog.Execute(Task);
+    dialog.Execute(D.Task);
 }
 
-void TTaskDesignerDialog::ShowImageLists()
+void TTaskDesignerTree::ShowImageLists()
 {
     TTaskImageListDialog dialog(nullptr);
-    dialog.Execute(Task->Options()->ImageListItems());
+    dialog.Execute(D.Task->Options()->ImageListItems());
 }
 
 } // namespace kv

@@ -10,6 +10,7 @@
 #include "app/Navigator.h"
 #include "components/TreeViews.h"
 #include "designer/TaskDesigner.h"
+#include "designer/TaskDesignerTree.h"
 #include "inspector/ClassInspector.h"
 #include "inspector/PropertyEditor.h"
 #include "platform/ui/ActnList.h"
@@ -127,8 +128,8 @@ protected:
                     break;
             }
         }
-        for (TAction *a : {d->SearchNameAction, d->SearchIDAction, d->SearchSQLAction, d->OptionsAction, d->ImagesAction,
-                           d->LinkAction}) {
+        for (TAction *a : {d->TreeSide->SearchNameAction, d->TreeSide->SearchIDAction, d->TreeSide->SearchSQLAction, d->TreeSide->OptionsAction, d->TreeSide->ImagesAction,
+                           d->TreeSide->LinkAction}) {
             a->Update();
             if (a->Enabled())
                 CheckModal(name + QStringLiteral(", ") + a->Caption(), [a] { a->Execute(); });

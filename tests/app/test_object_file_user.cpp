@@ -68,15 +68,15 @@ TEST_P(ObjectFileAsUser, TheCitiesGridGoesToAnotherTaskThroughAnObjectFileAndRun
         // the source: a new form takes the grid and, in its data container, the data set; the form opens
         // the data set when it shows (its event, set in the inspector)
         TTaskDesignerDialog *d = Designer(cities);
-        const int form = d->DropPaletteObject(nullptr, obtForm, QStringLiteral("Справочник городов"));
+        const int form = d->TreeSide->DropPaletteObject(nullptr, obtForm, QStringLiteral("Справочник городов"));
         ASSERT_GT(form, 0);
         TTaskCollectionObject *container = nullptr;
         for (int i = 0; i < d->Task->Objects()->Count(); ++i)
             if (d->Task->Objects()->GetItem(i)->FK_ID() == form)
                 container = d->Task->Objects()->GetItem(i);
         ASSERT_NE(container, nullptr);
-        ASSERT_TRUE(d->DropTreeNode(nodeWithId(d, container->ID()), nodeWithId(d, 3), 0));
-        ASSERT_TRUE(d->DropTreeNode(nodeWithId(d, form), nodeWithId(d, 4), 0));
+        ASSERT_TRUE(d->TreeSide->DropTreeNode(nodeWithId(d, container->ID()), nodeWithId(d, 3), 0));
+        ASSERT_TRUE(d->TreeSide->DropTreeNode(nodeWithId(d, form), nodeWithId(d, 4), 0));
         TTaskCollectionObject *formRow = d->Task->Objects()->FindByID(form);
         QString xml = formRow->XML();
         xml.replace(QStringLiteral("</TTaskForm>"),
@@ -85,7 +85,7 @@ TEST_P(ObjectFileAsUser, TheCitiesGridGoesToAnotherTaskThroughAnObjectFileAndRun
         formRow->SetXML(xml);
         d->SelectObject(form);
         TFileDialogAnswerer answer(file, 1);
-        d->SaveObjectToFile();
+        d->TreeSide->SaveObjectToFile();
     }
     ASSERT_TRUE(QFile::exists(file));
 
@@ -105,7 +105,7 @@ TEST_P(ObjectFileAsUser, TheCitiesGridGoesToAnotherTaskThroughAnObjectFileAndRun
             p->TreeFrame->SetSelected(p->TreeFrame->GetFirstNode()); // "Корневой уровень"
             p->OKButton->Click();
         });
-        form = d->LoadObjectsFrom(file);
+        form = d->TreeSide->LoadObjectsFrom(file);
         EXPECT_TRUE(boxes.Boxes.empty());
         EXPECT_TRUE(listed.contains(QStringLiteral("SQLText:\nselect id, name from kv.dics"))) << listed.toStdString();
     }
@@ -207,7 +207,7 @@ TEST_P(ObjectFileAsUser, FilesThatLoadOtherThanTheyShowAreRefused)
             asked = true;
             w->CancelButton->Click();
         });
-        EXPECT_EQ(d->LoadObjectsFrom(path, 0), 0) << c.what;
+        EXPECT_EQ(d->TreeSide->LoadObjectsFrom(path, 0), 0) << c.what;
         ASSERT_EQ(boxes.Boxes.size(), 1u) << c.what;
         EXPECT_TRUE(boxes.Boxes[0].text.contains(c.reason)) << c.what << ": " << boxes.Boxes[0].text.toStdString();
         EXPECT_LT(boxes.Boxes[0].text.size(), 2000) << c.what;

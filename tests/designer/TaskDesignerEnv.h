@@ -11,6 +11,8 @@
 #include "components/TreeViews.h"
 #include "designer/DesignerGroup.h"
 #include "designer/TaskDesigner.h"
+#include "designer/TaskDesignerSurface.h"
+#include "designer/TaskDesignerTree.h"
 #include "platform/ui/ComCtrls.h"
 #include "foundation/Save.h"
 #include "foundation/TaskScripts.h"

@@ -142,7 +142,7 @@ TEST_P(TaskDesigner, TwoWindowsOnTwoTasksEachOfferTheirOwnObjects)
             EXPECT_EQ(first->ClassInspector->Task(), first->Task);
             o->OKButton->Click();
         });
-        second->OptionsAction->Execute();
+        second->TreeSide->OptionsAction->Execute();
     }
     EXPECT_EQ(optionsShown, 1);
     EXPECT_EQ(offered(first), ownFirst);
@@ -278,7 +278,7 @@ TEST_P(TaskDesigner, TheCommandsStandWholeAndADragOfThePanesBarIsNoChange)
         }
     EXPECT_EQ(commands, 11);
     // from the top as the commands go: the moves first, "Обновить XML" last
-    EXPECT_EQ(d->LeftToolBar->RowOrder().first()->Action(), d->UpMoveAction);
+    EXPECT_EQ(d->LeftToolBar->RowOrder().first()->Action(), d->TreeSide->UpMoveAction);
     EXPECT_EQ(d->LeftToolBar->RowOrder().last()->Action(), d->UpdateXMLAction);
     EXPECT_LT(d->LeftToolBar->RowOrder().first()->Top(), d->LeftToolBar->RowOrder().last()->Top());
     // the tree's own menu holds the same commands
@@ -292,9 +292,9 @@ TEST_P(TaskDesigner, TheCommandsStandWholeAndADragOfThePanesBarIsNoChange)
         }
     };
     walk(d->TreePopupMenu->Items());
-    for (TAction *a : {d->UpMoveAction, d->DownMoveAction, d->DeleteAction, d->SearchNameAction, d->SearchIDAction,
-                       d->SearchSQLAction, d->CopyObjectAction, d->SaveObjectToFileAction, d->LoadObjectFromFileAction,
-                       d->OptionsAction, d->ImagesAction, d->LinkAction, d->UpdateXMLAction})
+    for (TAction *a : {d->TreeSide->UpMoveAction, d->TreeSide->DownMoveAction, d->TreeSide->DeleteAction, d->TreeSide->SearchNameAction, d->TreeSide->SearchIDAction,
+                       d->TreeSide->SearchSQLAction, d->TreeSide->CopyObjectAction, d->TreeSide->SaveObjectToFileAction, d->TreeSide->LoadObjectFromFileAction,
+                       d->TreeSide->OptionsAction, d->TreeSide->ImagesAction, d->TreeSide->LinkAction, d->UpdateXMLAction})
         EXPECT_TRUE(menu.contains(a->Name())) << a->Name().toStdString();
 
     // the root on the surface, then the tree pane's bar dragged by the mouse both ways

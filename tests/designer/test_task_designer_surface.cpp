@@ -239,7 +239,7 @@ TEST_P(SurfaceDesigner, ToolBarButtonsAndFiltersKeepTheirPlaces)
 {
     Open();
     QObject *action = LiveOf(21);
-    QObject *button = D->GetTaskObject(action);
+    QObject *button = D->SurfaceSide->GetTaskObject(action);
     ASSERT_TRUE(qobject_cast<TTaskToolButton *>(button));
     auto *tool = dynamic_cast<TControl *>(AsComponent(button));
     const QRect before = tool->BoundsRect();

@@ -61,9 +61,9 @@ TEST_P(TreeCommands, MovesDeletesAndRenamesChangeTheRowsAndLeaveNotes)
         {"a filter moved up passes its previous sibling",
          [](TTaskDesignerDialog *d) {
              d->SelectObject(25);
-             d->MoveActionUpdate();
-             EXPECT_TRUE(d->UpMoveAction->Enabled());
-             d->MoveObject(true);
+             d->TreeSide->MoveActionUpdate();
+             EXPECT_TRUE(d->TreeSide->UpMoveAction->Enabled());
+             d->TreeSide->MoveObject(true);
          },
          [](TTaskDesignerDialog *d) {
              EXPECT_EQ(childrenOf(d, 20), (QList<int>{21, 22, 23, 25, 24, 26}));
@@ -73,19 +73,19 @@ TEST_P(TreeCommands, MovesDeletesAndRenamesChangeTheRowsAndLeaveNotes)
         {"the first child moved up stays, with its note",
          [](TTaskDesignerDialog *d) {
              d->SelectObject(21);
-             d->MoveActionUpdate();
-             EXPECT_FALSE(d->UpMoveAction->Enabled());
-             d->MoveObject(true);
-             d->MoveObject(true); // the same note once
+             d->TreeSide->MoveActionUpdate();
+             EXPECT_FALSE(d->TreeSide->UpMoveAction->Enabled());
+             d->TreeSide->MoveObject(true);
+             d->TreeSide->MoveObject(true); // the same note once
          },
          [](TTaskDesignerDialog *d) { EXPECT_EQ(childrenOf(d, 20), (QList<int>{21, 22, 23, 24, 25, 26})); },
          {"obtAction -  [Печать] (ID: 21) <перемещен>"}},
         {"the last child moved down stays",
          [](TTaskDesignerDialog *d) {
              d->SelectObject(26);
-             d->MoveActionUpdate();
-             EXPECT_FALSE(d->DownMoveAction->Enabled());
-             d->MoveObject(false);
+             d->TreeSide->MoveActionUpdate();
+             EXPECT_FALSE(d->TreeSide->DownMoveAction->Enabled());
+             d->TreeSide->MoveObject(false);
          },
          [](TTaskDesignerDialog *d) { EXPECT_EQ(childrenOf(d, 20), (QList<int>{21, 22, 23, 24, 25, 26})); },
          {"obtFilterDateTime -  [Заказы с] (ID: 26) <перемещен>"}},
@@ -93,9 +93,9 @@ TEST_P(TreeCommands, MovesDeletesAndRenamesChangeTheRowsAndLeaveNotes)
          [](TTaskDesignerDialog *d) {
              TMessageBoxAnswerer boxes;
              d->SelectObject(20);
-             d->DeleteActionUpdate();
-             EXPECT_TRUE(d->DeleteAction->Enabled());
-             d->DeleteObject();
+             d->TreeSide->DeleteActionUpdate();
+             EXPECT_TRUE(d->TreeSide->DeleteAction->Enabled());
+             d->TreeSide->DeleteObject();
              ASSERT_EQ(boxes.Boxes.size(), 1u);
              EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("Удалить объект <Фильтры и печать>"));
          },
@@ -110,19 +110,19 @@ TEST_P(TreeCommands, MovesDeletesAndRenamesChangeTheRowsAndLeaveNotes)
              TMessageBoxAnswerer boxes;
              boxes.Answer = [](const QString &) { return IDNO; };
              d->SelectObject(20);
-             d->DeleteObject();
+             d->TreeSide->DeleteObject();
          },
          [](TTaskDesignerDialog *d) { EXPECT_EQ(childrenOf(d, 20).size(), 6); },
          {}},
         {"the root can be neither moved, deleted nor renamed",
          [](TTaskDesignerDialog *d) {
              d->SelectObject(1);
-             d->MoveActionUpdate();
-             d->DeleteActionUpdate();
-             EXPECT_FALSE(d->UpMoveAction->Enabled());
-             EXPECT_FALSE(d->DownMoveAction->Enabled());
-             EXPECT_FALSE(d->DeleteAction->Enabled());
-             EXPECT_FALSE(TTaskDesignerDialog::CanRenameNode(d->TreeView->Selected()));
+             d->TreeSide->MoveActionUpdate();
+             d->TreeSide->DeleteActionUpdate();
+             EXPECT_FALSE(d->TreeSide->UpMoveAction->Enabled());
+             EXPECT_FALSE(d->TreeSide->DownMoveAction->Enabled());
+             EXPECT_FALSE(d->TreeSide->DeleteAction->Enabled());
+             EXPECT_FALSE(TTaskDesignerTree::CanRenameNode(d->TreeView->Selected()));
          },
          [](TTaskDesignerDialog *d) { EXPECT_EQ(d->Task->Objects()->FindByID(1)->Caption(), QStringLiteral("Заказы")); },
          {}},
@@ -138,7 +138,7 @@ TEST_P(TreeCommands, MovesDeletesAndRenamesChangeTheRowsAndLeaveNotes)
          {"obtDBGrid -  [Все заказы] (ID: 4) Caption: Заказы -> Все заказы <переименован>"}},
         {"a filter dragged onto the form moves there",
          [](TTaskDesignerDialog *d) {
-             EXPECT_TRUE(d->DropTreeNode(nodeOf(d, 9), nodeOf(d, 24), 0));
+             EXPECT_TRUE(d->TreeSide->DropTreeNode(nodeOf(d, 9), nodeOf(d, 24), 0));
          },
          [](TTaskDesignerDialog *d) {
              EXPECT_EQ(d->Task->Objects()->FindByID(24)->FK_ID(), 9);
@@ -147,7 +147,7 @@ TEST_P(TreeCommands, MovesDeletesAndRenamesChangeTheRowsAndLeaveNotes)
          {"obtFilterMonthYear -  [Месяц] (ID: 24) FK_ID: 20 -> 9 <перенесен>"}},
         {"a detail data set dragged and copied onto another data set",
          [](TTaskDesignerDialog *d) {
-             EXPECT_TRUE(d->DropTreeNode(nodeOf(d, 7), nodeOf(d, 5), 1));
+             EXPECT_TRUE(d->TreeSide->DropTreeNode(nodeOf(d, 7), nodeOf(d, 5), 1));
          },
          [](TTaskDesignerDialog *d) {
              EXPECT_EQ(childrenOf(d, 7), QList<int>{31});
@@ -158,8 +158,8 @@ TEST_P(TreeCommands, MovesDeletesAndRenamesChangeTheRowsAndLeaveNotes)
         {"a data set dropped on its own detail and a node on its parent do nothing",
          [](TTaskDesignerDialog *d) {
              EXPECT_FALSE(CanMoveNode(nodeOf(d, 5), nodeOf(d, 3)));
-             EXPECT_FALSE(d->DropTreeNode(nodeOf(d, 5), nodeOf(d, 3), 0));
-             EXPECT_FALSE(d->DropTreeNode(nodeOf(d, 20), nodeOf(d, 21), 0));
+             EXPECT_FALSE(d->TreeSide->DropTreeNode(nodeOf(d, 5), nodeOf(d, 3), 0));
+             EXPECT_FALSE(d->TreeSide->DropTreeNode(nodeOf(d, 20), nodeOf(d, 21), 0));
          },
          [](TTaskDesignerDialog *d) {
              EXPECT_EQ(d->Task->Objects()->FindByID(3)->FK_ID(), 2);
@@ -185,10 +185,10 @@ TEST_P(TreeCommands, PaletteDropsMakeRowsWhereThePlacementRuleAllows)
     TTaskDesignerDialog *d = Designer(TaskID);
     const int next = d->Task->Objects()->GetNextID(); // 31
     // a data set may not stand under a report: nothing is made
-    EXPECT_EQ(d->DropPaletteObject(nodeOf(d, 8), obtDataSet, QStringLiteral("Лишний")), 0);
+    EXPECT_EQ(d->TreeSide->DropPaletteObject(nodeOf(d, 8), obtDataSet, QStringLiteral("Лишний")), 0);
     EXPECT_EQ(d->Task->Objects()->GetNextID(), next);
     // a form at the top level comes with its data container
-    const int form = d->DropPaletteObject(nullptr, obtForm, QStringLiteral("Карточка"));
+    const int form = d->TreeSide->DropPaletteObject(nullptr, obtForm, QStringLiteral("Карточка"));
     ASSERT_EQ(form, next);
     EXPECT_EQ(d->Task->Objects()->FindByID(form)->FK_ID(), 0);
     ASSERT_EQ(childrenOf(d, form).size(), 1);
@@ -197,18 +197,18 @@ TEST_P(TreeCommands, PaletteDropsMakeRowsWhereThePlacementRuleAllows)
     EXPECT_EQ(selectedId(d), form);
     // a data set into the form's container, its text of its class
     const int container = childrenOf(d, form)[0];
-    const int ds = d->DropPaletteObject(nodeOf(d, container), obtDataSet, QStringLiteral("Клиенты"));
+    const int ds = d->TreeSide->DropPaletteObject(nodeOf(d, container), obtDataSet, QStringLiteral("Клиенты"));
     ASSERT_GT(ds, 0);
     EXPECT_TRUE(d->Task->Objects()->FindByID(ds)->XML().startsWith(QStringLiteral("<TTaskDataSet>")));
     // a status bar: cancelled buttons cancel the bar; OK brings the bar and its eight buttons
     {
         TShownWatcher<TStatusBarButtonDialog> cancel([](TStatusBarButtonDialog *s) { s->CancelButton->Click(); });
-        EXPECT_EQ(d->DropPaletteObject(nodeOf(d, form), obtStatusBar, QStringLiteral("Строка")), 0);
+        EXPECT_EQ(d->TreeSide->DropPaletteObject(nodeOf(d, form), obtStatusBar, QStringLiteral("Строка")), 0);
     }
     const int beforeBar = d->Task->Objects()->Count();
     {
         TShownWatcher<TStatusBarButtonDialog> ok([](TStatusBarButtonDialog *s) { s->OKButton->Click(); });
-        const int bar = d->DropPaletteObject(nodeOf(d, form), obtStatusBar, QStringLiteral("Строка"));
+        const int bar = d->TreeSide->DropPaletteObject(nodeOf(d, form), obtStatusBar, QStringLiteral("Строка"));
         ASSERT_GT(bar, 0);
         EXPECT_EQ(d->Task->Objects()->FindByID(bar)->TypeCode(), obtStatusBar);
         EXPECT_EQ(childrenOf(d, bar).size(), 7); // "Отменить" stands under "Сохранить"
@@ -220,10 +220,10 @@ TEST_P(TreeCommands, SearchesFindByNameIdAndSqlText)
 {
     TTaskDesignerDialog *d = Designer(TaskID);
     TMessageBoxAnswerer boxes;
-    d->SearchByID(QStringLiteral("99"));
+    d->TreeSide->SearchByID(QStringLiteral("99"));
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("Объект с идентификатором (ID) <99> не найден"));
-    d->SearchByID(QStringLiteral("26"));
+    d->TreeSide->SearchByID(QStringLiteral("26"));
     EXPECT_EQ(selectedId(d), 26);
     // four letters from the middle of a caption, any case; the result window's first row is taken
     QStringList found;
@@ -236,7 +236,7 @@ TEST_P(TreeCommands, SearchesFindByNameIdAndSqlText)
                 found << list->Items(i)->Caption();
             w->OKButton->Click();
         });
-        d->SearchByName(QStringLiteral("еЧаТ"));
+        d->TreeSide->SearchByName(QStringLiteral("еЧаТ"));
     }
     EXPECT_EQ(found, (QStringList{"20", "21", "22", "8", "9"}));
     EXPECT_EQ(selectedId(d), 20);
@@ -250,12 +250,12 @@ TEST_P(TreeCommands, SearchesFindByNameIdAndSqlText)
                 attributes << list->Items(i)->Caption() + u' ' + list->Items(i)->SubItems().value(1);
             w->CancelButton->Click();
         });
-        d->SearchBySQL(QStringLiteral("demo_order_lines"));
+        d->TreeSide->SearchBySQL(QStringLiteral("demo_order_lines"));
     }
     EXPECT_FALSE(attributes.isEmpty());
     EXPECT_TRUE(attributes.contains(QStringLiteral("5 SQL запрос")));
     boxes.Boxes.clear();
-    d->SearchBySQL(QStringLiteral("no such text anywhere"));
+    d->TreeSide->SearchBySQL(QStringLiteral("no such text anywhere"));
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("SQL текст <no such text anywhere> в объектах не найден"));
 }
@@ -268,10 +268,10 @@ TEST_P(TreeCommands, ObjectFilesGoFromOneTaskIntoAnotherThroughTheWindow)
         TTaskDesignerDialog d1(nullptr, &Host);
         ASSERT_TRUE(d1.LoadTask(TaskID, false));
         d1.SelectObject(3);
-        d1.CopyObjectUpdate();
-        EXPECT_TRUE(d1.SaveObjectToFileAction->Enabled());
+        d1.TreeSide->CopyObjectUpdate();
+        EXPECT_TRUE(d1.TreeSide->SaveObjectToFileAction->Enabled());
         TFileDialogAnswerer answer(file, 2);
-        d1.SaveObjectToFile();
+        d1.TreeSide->SaveObjectToFile();
     }
     ASSERT_TRUE(QFile::exists(file));
     TTaskDesignerDialog *d = Designer(TaskID);
@@ -284,19 +284,19 @@ TEST_P(TreeCommands, ObjectFilesGoFromOneTaskIntoAnotherThroughTheWindow)
             listed = c->Memo->Text();
             c->OKButton->Click();
         });
-        EXPECT_EQ(d->LoadObjectsFrom(file, 1), 0);
+        EXPECT_EQ(d->TreeSide->LoadObjectsFrom(file, 1), 0);
         EXPECT_TRUE(listed.contains(QStringLiteral("SQLText"))) << listed.toStdString();
         ASSERT_EQ(boxes.Boxes.size(), 1u);
         EXPECT_TRUE(boxes.Boxes[0].text.contains(QStringLiteral("нельзя поместить"))) << boxes.Boxes[0].text.toStdString();
     }
     EXPECT_EQ(d->Task->Objects()->Count(), count);
     // a data module at the top level takes it; the detail's link to its master is the copy's
-    const int module = d->DropPaletteObject(nullptr, obtModule, QStringLiteral("Модуль"));
+    const int module = d->TreeSide->DropPaletteObject(nullptr, obtModule, QStringLiteral("Модуль"));
     ASSERT_GT(module, 0);
     int first = 0;
     {
         TShownWatcher<TObjectCommandsDialog> confirm([](TObjectCommandsDialog *c) { c->OKButton->Click(); });
-        first = d->LoadObjectsFrom(file, module);
+        first = d->TreeSide->LoadObjectsFrom(file, module);
     }
     ASSERT_EQ(first, module + 1);
     EXPECT_EQ(d->Task->Objects()->FindByID(first)->FK_ID(), module);
@@ -306,7 +306,7 @@ TEST_P(TreeCommands, ObjectFilesGoFromOneTaskIntoAnotherThroughTheWindow)
     {
         TShownWatcher<TObjectCommandsDialog> decline([](TObjectCommandsDialog *c) { c->CancelButton->Click(); });
         const int before = d->Task->Objects()->Count();
-        EXPECT_EQ(d->LoadObjectsFrom(file, module), 0);
+        EXPECT_EQ(d->TreeSide->LoadObjectsFrom(file, module), 0);
         EXPECT_EQ(d->Task->Objects()->Count(), before);
     }
 }

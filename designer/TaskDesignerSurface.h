@@ -1,0 +1,67 @@
+#pragma once
+// The task designer's side of the design surface: the live objects of a form, the root or a frame built on
+// it from their rows, and what the window does with everything the surface reports. Every change of the
+// task is made here, on the rows and in the window's ObjectMap; the surface only shows and reports. Owned by
+// the window.
+#include "designer/FormDesigner.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <map>
+#include <vector>
+
+namespace kv {
+
+class TComponent;
+class TTaskCollectionObject;
+class TTaskDesignerDialog;
+
+class TTaskDesignerSurface {
+public:
+    explicit TTaskDesignerSurface(TTaskDesignerDialog &dialog);
+    TTaskDesignerSurface(const TTaskDesignerSurface &) = delete;
+    TTaskDesignerSurface &operator=(const TTaskDesignerSurface &) = delete;
+
+    // Builds the surface of a form, the root or a frame in the window's centre with its live objects.
+    void BuildDesignSurface(TTaskCollectionObject *editorRoot);
+    // The surface component that stands for a task object: an action's tool or status button, a button's
+    // or menu item's action, else the object itself.
+    QObject *GetTaskObject(QObject *component) const;
+    // A live object paired with its row in the window's map: a pair leaves with its object; rows deleted on
+    // the surface take their pairs along, and their objects are freed once the surface has deleted what it
+    // selected.
+    void MapObject(QObject *object, TTaskCollectionObject *row);
+    // The text a designed object was built or mapped with (null: none kept, or it has been written since).
+    const QString *BuiltText(QObject *object) const;
+    // Whether a surface object's text is still the one it was built with (its row then keeps its own text).
+    bool UnchangedOnSurface(QObject *object, const QString &text);
+
+private:
+    void CreateChildren(TComponent *parent, int parentId);
+    // The name dialog of an object placed from the palette; false when cancelled.
+    bool AskNewObjectName(int type, QString &name);
+    void DesignModified(QObject *component, TModifiedType kind, bool &accept);
+    void DesignAfterDelete();
+    void DesignAfterSelect();
+    void DesignDragOver(QObject *source, bool &accept);
+    void DesignDragInsert(QObject *component, bool &accept);
+    void CanModifyComponent(QObject *component, bool &accept, int kind);
+    void GetComponentHint(QObject *component, QString &hint);
+    void GetComponentName(QObject *component, QString &name);
+    TTaskCollectionObject *MappedRow(QObject *component) const;
+    QObject *SurfaceObject(QObject *component) const;
+    void ForgetRows(int id);
+    bool CanDropOnSurface(int targetType, int type) const;
+    // The row of a surface control takes the parent the control now stands in; true when it changed.
+    bool FollowSurfaceParent(QObject *component, TTaskCollectionObject *row);
+    bool SurfaceEntry(QObject *component, QString &caption, QString &display, QString &className) const;
+
+    TTaskDesignerDialog &D;
+    std::vector<QPointer<QObject>> m_surfaceOrphans;
+    std::map<QObject *, QString> m_builtText;
+    // The context of the surface's connections: declared last, it goes first, before the maps they change.
+    QObject m_surfaceContext;
+};
+
+} // namespace kv

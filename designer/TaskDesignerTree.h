@@ -1,0 +1,86 @@
+#pragma once
+// The task designer's object tree commands: moving, deleting and renaming objects, new objects dropped from
+// the palette, objects dragged onto others (moved or copied), searches by name, ID and SQL text, copies,
+// object files, the list of referring objects, the task options and icon lists. Owned by the window, whose
+// tree, rows and centre it works on.
+#include <QString>
+
+class QObject;
+
+namespace kv {
+
+class TAction;
+class TMDialog;
+class TMListView;
+class TTaskCollectionObject;
+class TTaskCollectionObjects;
+class TTaskDesignerDialog;
+class TTreeNode;
+
+class TTaskDesignerTree {
+public:
+    // Makes the commands, owned by the window.
+    explicit TTaskDesignerTree(TTaskDesignerDialog &dialog);
+    TTaskDesignerTree(const TTaskDesignerTree &) = delete;
+    TTaskDesignerTree &operator=(const TTaskDesignerTree &) = delete;
+
+    // The commands, in the order of the tool bar.
+    TAction *UpMoveAction = nullptr, *DownMoveAction = nullptr, *DeleteAction = nullptr;
+    TAction *SearchNameAction = nullptr, *SearchIDAction = nullptr, *SearchSQLAction = nullptr;
+    TAction *CopyObjectAction = nullptr, *SaveObjectToFileAction = nullptr, *LoadObjectFromFileAction = nullptr;
+    TAction *OptionsAction = nullptr, *ImagesAction = nullptr, *LinkAction = nullptr;
+
+    // The tree's rename and drag handlers, once the window's tree is built.
+    void WireTreeView();
+    void MoveActionUpdate();
+    void MoveObject(bool up);
+    void DeleteActionUpdate();
+    void DeleteObject();
+    static bool CanRenameNode(const TTreeNode *node);
+    void RenameObject(TTreeNode *node, const QString &text);
+    // A palette class dropped on the node (none: the top level) with that caption (null: asked); the new ID.
+    int DropPaletteObject(TTreeNode *target, int type, const QString &name = QString());
+    // The row of a new object from the palette, dropped on the tree or on a surface, under the parent (0: the
+    // top level), with what the designer adds under it itself and, for a status bar, the buttons the user
+    // chooses first (null when they are cancelled).
+    TTaskCollectionObject *AddObjectRow(int type, int parentId, const QString &caption);
+    // A click or drop with a palette class chosen: the class goes under the nearest node from the one pointed at
+    // that may hold it (none pointed at: the top level); when none may, the status line says where such an
+    // object stands. The new ID, 0 for none.
+    int PlaceChosenObject(TTreeNode *pointed);
+    TTreeNode *NodeOfID(int id) const;
+    // The status line's note on the selected row: said when the row stands where its type may not.
+    void ShowPlacementOf(const TTaskCollectionObject *row);
+    // A node dragged onto another: choice 0 moves, 1 copies, -1 asks.
+    bool DropTreeNode(TTreeNode *target, TTreeNode *dragged, int choice = -1);
+    // The row goes under another parent, noted among the task's changes.
+    void MoveRowUnder(TTaskCollectionObject *row, int parentId);
+    // The searches; a text given is searched without asking.
+    void SearchByName(const QString &text = QString());
+    void SearchByID(const QString &text = QString());
+    void SearchBySQL(const QString &text = QString());
+    // Inserts a gathered or loaded list under the parent (checked whole first); the first new ID.
+    int InsertObjects(int parentId, TTaskCollectionObjects *list, bool fromFile);
+    void CopyObjectUpdate();
+    void CopyObject();
+    void SaveObjectToFile();
+    void LoadObjectFromFile();
+    // Reads, confirms and inserts an object file (target -1: asked); the first new ID, 0 for none.
+    int LoadObjectsFrom(const QString &fileName, int target = -1);
+    void LinkUpdate();
+    void ShowLinks();
+    void ShowOptions();
+    void ShowImageLists();
+
+private:
+    TTreeNode *DropTarget(int x, int y, bool &inside) const;
+    bool TreeDragOver(QObject *source, int x, int y);
+    void TreeDragDrop(QObject *source, int x, int y);
+    void AddResultRow(TMListView *list, const TTaskCollectionObject *row, const QString &name, const QString &attribute);
+    void ShowResults(TMDialog *window, TMListView *list);
+    QObject *FindComponentByID(int id) const;
+
+    TTaskDesignerDialog &D;
+};
+
+} // namespace kv
