@@ -982,6 +982,18 @@ void TDBGridEh::OptimizeAllColsWidth()
 
 int TDBGridEh::FittedWidthBound() const { return 40 * fontMetrics().averageCharWidth() + 10; }
 
+int TDBGridEh::TitleFittedWidth(const TColumnEh *column) const
+{
+    // bold as a filtered column's title, with room for the sort mark
+    QFont titleFont = m_header->font();
+    titleFont.setBold(true);
+    const QFontMetrics tfm(titleFont);
+    int title = 0;
+    for (const QString &line : column->Title()->Caption.split(QLatin1Char('|')).last().split(QLatin1Char('\n')))
+        title = std::max(title, tfm.horizontalAdvance(line) + 24);
+    return title;
+}
+
 int TDBGridEh::FittedColumnWidth(const TColumnEh *column, int first, int last, int bound) const
 {
     TDataSet *ds = DataSet();
@@ -989,12 +1001,7 @@ int TDBGridEh::FittedColumnWidth(const TColumnEh *column, int first, int last, i
     QFont cellFont = font();
     cellFont.setBold(true);
     const QFontMetrics fm(cellFont);
-    QFont titleFont = m_header->font();
-    titleFont.setBold(true);
-    const QFontMetrics tfm(titleFont);
-    int title = 0;
-    for (const QString &line : column->Title()->Caption.split(QLatin1Char('|')).last().split(QLatin1Char('\n')))
-        title = std::max(title, tfm.horizontalAdvance(line) + 24);
+    const int title = TitleFittedWidth(column);
     int values = 0;
     if (ds && column->Field())
         for (int r = std::max(0, first); r <= last && r < ds->BufferedRows(); ++r)
@@ -1102,7 +1109,12 @@ int TDBGridEh::DefaultColumnWidth(const TColumnEh *column) const
         const int rows = ds && ds->Active() ? std::min(ds->BufferedRows(), 200) : 0;
         return std::max(30, FittedColumnWidth(column, 0, rows - 1, FittedWidthBound()));
     }
-    return std::max(30, (f ? f->DisplayWidth() : 10) * fontMetrics().averageCharWidth() + 8);
+    // a width in characters counts digits of the bold current row (wider than the average letter), and
+    // never leaves the title cut
+    QFont bold = font();
+    bold.setBold(true);
+    const int chars = (f ? f->DisplayWidth() : 10) * QFontMetrics(bold).horizontalAdvance(QLatin1Char('0')) + 8;
+    return std::max({30, chars, TitleFittedWidth(column)});
 }
 
 bool TDBGridEh::InRowPanel() const { return m_rowPanel->Active() && !m_columns.isEmpty(); }

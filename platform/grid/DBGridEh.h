@@ -239,6 +239,8 @@ private:
     int DefaultColumnWidth(const TColumnEh *column) const;
     // The title (with room for the sort marker) and the display texts of rows first..last, at most bound.
     int FittedColumnWidth(const TColumnEh *column, int first, int last, int bound) const;
+    // The width that shows a column's title whole.
+    int TitleFittedWidth(const TColumnEh *column) const;
     // Moves the current cell of a record in the row panel by step columns in reading order.
     void StepRowPanelColumn(int step);
     void ApplyRowHeight();

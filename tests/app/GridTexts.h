@@ -1,10 +1,13 @@
 #pragma once
-// What a task's grid shows, read as the user reads it.
+// What a task's grid or a tree shows, read as the user reads it.
 #include "controls/TaskGrid.h"
 #include "platform/db/DataSetModel.h"
+#include "platform/grid/GridParts.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QStringList>
+#include <QTreeWidget>
 
 namespace kvtest {
 
@@ -30,6 +33,46 @@ inline QStringList ColumnTitles(kv::TTaskDBGrid *grid)
         const int c = header->logicalIndex(v);
         if (!header->isSectionHidden(c) && header->sectionSize(c) > 0)
             out << grid->Model()->headerData(c, Qt::Horizontal).toString();
+    }
+    return out;
+}
+
+// The columns whose title or current row (both may be drawn bold) is wider than the column shows them:
+// "title: text" for each.
+inline QStringList CutCells(kv::TDBGridEh *grid)
+{
+    QStringList out;
+    kv::TDataSet *ds = grid->DataSet();
+    QFont cells = grid->font(), titles = grid->TitleHeader()->font();
+    cells.setBold(true);
+    titles.setBold(true);
+    const QFontMetrics cellMetrics(cells), titleMetrics(titles);
+    for (kv::TColumnEh *c : grid->Columns()) {
+        if (!c->Field() || grid->isColumnHidden(c->Index()))
+            continue;
+        const int room = grid->columnWidth(c->Index()) - 6;
+        const QString title = c->Title()->Caption.split(QLatin1Char('|')).last();
+        if (titleMetrics.horizontalAdvance(title) > room)
+            out << title + QStringLiteral(": title");
+        const QString text = ds && ds->Active() ? ds->DisplayText(ds->CurrentRow(), c->Field()) : QString();
+        if (cellMetrics.horizontalAdvance(text) > room)
+            out << title + QStringLiteral(": ") + text;
+    }
+    return out;
+}
+
+// The open items of a tree whose text (after its indent and picture) runs past the tree's visible width.
+inline QStringList CutTreeItems(QTreeWidget *tree)
+{
+    QStringList out;
+    const QFontMetrics fm(tree->font());
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const QRect at = tree->visualItemRect(*it);
+        if (at.isEmpty())
+            continue;
+        const int picture = (*it)->icon(0).isNull() ? 0 : tree->iconSize().width() + 4;
+        if (at.left() + picture + fm.horizontalAdvance((*it)->text(0)) + 4 > tree->viewport()->width())
+            out << (*it)->text(0);
     }
     return out;
 }

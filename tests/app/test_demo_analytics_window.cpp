@@ -2,6 +2,7 @@
 // navigator, it asks for the grouping field, shows the orders by city with the pictures of its tool bars,
 // and a click on a city in the results leaves exactly that city's orders in the task's grid.
 #include "DemoWindowEnv.h"
+#include "GridTexts.h"
 
 #include "analytics/AnalyticChart.h"
 #include "analytics/AnalyticDataSet.h"
@@ -186,6 +187,8 @@ TEST_F(DemoFeaturesTest, OrdersAnalyticsGroupByCityAndFilterTheGrid)
     EXPECT_EQ(drawn, periods);
     ASSERT_NE(months->Chart->BottomTitleItem(), nullptr);
     EXPECT_EQ(months->Chart->BottomTitleItem()->text(), months->Chart->BottomAxis()->Title());
+    // and so do the results' titles and the bold current period in the stored column widths
+    EXPECT_EQ(kvtest::CutCells(months->Grid).join(u'|').toStdString(), "");
     const QString drill = ScreenshotPath(QStringLiteral("demo-analytics-drill-down.png"));
     ASSERT_TRUE(f->grab().save(drill));
 

@@ -2,6 +2,7 @@
 // runs the task's export object, the workbook lands in the user's documents folder and goes to the
 // desktop's program; the file read back holds the nested group captions, the rows, the links and the footer.
 #include "test_workspace_env.h"
+#include "GridTexts.h"
 #include "../common/Waits.h"
 
 #include "app/TaskPage.h"
@@ -67,6 +68,9 @@ TEST_P(DemoExcelExport, TheButtonWritesTheWorkbookAndOpensIt)
         << answers.Texts.join(u'|').toStdString();
     ASSERT_TRUE(ds->Active()) << answers.Texts.join(u'|').toStdString();
     ASSERT_TRUE(ds->Locate(QStringLiteral("ID"), 7));
+    QApplication::processEvents();
+    // every title and the bold current row show whole in the task's own column widths
+    EXPECT_EQ(kvtest::CutCells(grid).join(u'|').toStdString(), "");
 
     const QString png = kvtest::ScreenshotPath(QStringLiteral("demo-excel-export-%1.png").arg(QString::fromStdString(GetParam())));
     ASSERT_TRUE(ws->grab().save(png));

@@ -654,11 +654,26 @@ TEST_P(GridTest, ColumnsWithoutAWidthFitTheirTitleAndFirstRows)
     EXPECT_GT(width("NAME"), cells.horizontalAdvance(QStringLiteral("item 9")) + 6);
     EXPECT_EQ(width("NOTE"), bound) << "one long text takes no more than the bound";
 
-    // a width the field is given holds, however wide the values are
-    ds.FieldByName(QStringLiteral("NOTE"))->SetDisplayWidth(6);
-    QApplication::processEvents();
-    EXPECT_LT(width("NOTE"), bound / 2);
-    EXPECT_EQ(width("NOTE"), 6 * grid->fontMetrics().averageCharWidth() + 8);
+    // a width the field is given holds, however wide the values are; it is counted in characters of the
+    // bold current row and never cuts the title
+    QFont boldCells = grid->font(), boldTitles = grid->TitleHeader()->font();
+    boldCells.setBold(true);
+    boldTitles.setBold(true);
+    struct Case {
+        const char *field;
+        int chars;
+    };
+    for (const Case &c : {Case{"NOTE", 6}, Case{"NAME", 1}, Case{"QTY", 12}}) {
+        SCOPED_TRACE(c.field);
+        ds.FieldByName(QLatin1String(c.field))->SetDisplayWidth(c.chars);
+        QApplication::processEvents();
+        EXPECT_LT(width(c.field), bound / 2);
+        EXPECT_GE(width(c.field), QFontMetrics(boldCells).horizontalAdvance(QString(c.chars, u'0')) + 6)
+            << "the bold digits of the stored width are cut";
+        EXPECT_GE(width(c.field), QFontMetrics(boldTitles).horizontalAdvance(QLatin1String(c.field)) + 6)
+            << "the title is cut";
+    }
+    EXPECT_LT(width("NAME"), width("QTY"));
 }
 
 } // namespace kvtest
