@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -509,6 +510,33 @@ int TClassInspector::WidthForNames(int namesWidth) const
     const int values = std::max({namesWidth / 2 + 2, QFontMetrics(font()).averageCharWidth() * 22, 60});
     return namesWidth + values + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_box) +
            2 * m_box->frameWidth();
+}
+
+int TClassInspector::WidthForNamesAndValues() const
+{
+    const QFontMetrics fm(font());
+    const int editorExtras = 2 * (DpiShift(this) + 16) + 8; // picture, drop button, margins
+    int values = 0;
+    for (int i = 0; i < Count(); ++i)
+        values = std::max(values, fm.horizontalAdvance(GetValue(i)) + editorExtras);
+    const int names = WantedWidth();
+    return std::max(names, m_namesWidth + values + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_box) +
+                               2 * m_box->frameWidth());
+}
+
+void FitInspectorPane(TClassInspector *inspector, TControl *pane, TControl *dialog)
+{
+    const int extra = inspector->WidthForNamesAndValues() - inspector->Width();
+    if (extra <= 0)
+        return;
+    // the dialog grows as far as the screen allows; the rest the pane takes from its neighbours, which keep a third
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const int room = screen ? std::max(screen->availableGeometry().width() - dialog->Width(), 0) : extra;
+    const int grow = std::min(extra, room);
+    dialog->SetWidth(dialog->Width() + grow);
+    const int others = dialog->Width() - pane->Width();
+    const int taken = std::clamp(extra - grow, 0, std::max(others - dialog->Width() / 3, 0));
+    pane->SetWidth(pane->Width() + grow + taken);
 }
 
 void TClassInspector::RefitRows()

@@ -155,6 +155,9 @@ public:
     int WidthForNames(int namesWidth) const;
     // How wide the inspector must be to show the names of the rows it lists now whole.
     int WantedWidth() const { return WidthForNames(m_namesWidth); }
+    // How wide the inspector must be to show its rows' names and their values whole, also while a value is being
+    // picked (the editor adds a picture and a drop button beside the text).
+    int WidthForNamesAndValues() const;
     void SetSplitterPos(int x);
     int DefaultRowHeight() const { return m_defaultRowHeight; }
     int GetRowHeight(int index) const;
@@ -263,5 +266,9 @@ private:
     QString m_memoOriginal;
     const TMPropertyItem *m_memoItem = nullptr; // the row whose value the in-place editor holds
 };
+
+// A dialog whose pane holds an inspector grows, and the pane with it, until the inspector shows its rows' names and
+// values whole (as far as the screen allows): an object's pick caption is longer than any stored size foresees.
+void FitInspectorPane(TClassInspector *inspector, TControl *pane, TControl *dialog);
 
 } // namespace kv

@@ -162,15 +162,18 @@ bool TMCollectionProperty::Edit()
 
     Inspector = SetupControl(new TClassInspector(dialog.get()), QStringLiteral("ClassInspector"), left, alClient);
     Inspector->SetTask(Task); // the items name objects of the same task as the row
-    Inspector->OnModify = [this](QObject *) {
+    Inspector->OnModify = [this, left, shown = dialog.get()](QObject *) {
         ItemModified(List->Items(), ItemIndex);
         Modified = true;
+        // a picked object's caption may be longer than any value shown at the opening
+        FitInspectorPane(Inspector, left, shown);
     };
     Inspector->OnPropReadOnly = [this](QObject *, TStringList *names) { GetReadOnlyProperties(Inspector, names); };
     Inspector->Load();
     SetupInspector(Inspector);
 
     FillList(Collection && Collection->Count() > 0 ? 0 : -1);
+    FitInspectorPane(Inspector, left, dialog.get());
     UpdateActions();
     const int result = dialog->ShowModal();
     Inspector = nullptr;

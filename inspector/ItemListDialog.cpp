@@ -83,6 +83,8 @@ void TItemListDialog::Build(TCollection *items, const QString &panelName, const 
         Modified = true;
         if (Current >= 0 && Current < List->ItemCount() && Current < Items->Count())
             FillRow(Items->Items(Current), List->Items(Current));
+        // a picked object's caption may be longer than any value shown at the opening
+        FitInspectorPane(Inspector, Panel, Dialog);
     };
     Inspector->OnPropReadOnly = [this](QObject *, TStringList *names) {
         if (!ReadOnly || Current < 0 || Current >= Items->Count())
@@ -107,6 +109,7 @@ bool TItemListDialog::Run()
 {
     FillList(0);
     Inspect();
+    FitInspectorPane(Inspector, Panel, Dialog);
     UpdateActions();
     const bool ok = Dialog->ShowModal() == mrOk;
     Inspector->Load(nullptr);

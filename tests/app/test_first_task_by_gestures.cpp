@@ -31,6 +31,7 @@
 #include "tests/common/Screenshots.h"
 #include "tests/designer/Gestures.h"
 
+#include <QPlainTextEdit>
 #include <QContextMenuEvent>
 #include <QListWidget>
 #include <QMenu>
@@ -273,6 +274,14 @@ protected:
         EXPECT_TRUE(w->grab().save(ScreenshotPath(
             QStringLiteral("first-task-%1-%2.png").arg(step, QString::fromStdString(GetParam())))));
     }
+    // The row being edited shows its whole value, an object's pick caption too, as the user reads on.
+    static void ExpectEditorWhole(TClassInspector *inspector)
+    {
+        const QPlainTextEdit *memo = inspector->Memo();
+        ASSERT_TRUE(memo && memo->isVisible());
+        EXPECT_LE(QFontMetrics(memo->font()).horizontalAdvance(memo->toPlainText()), memo->viewport()->width())
+            << memo->toPlainText().toStdString();
+    }
     TDesignerForm *Form = nullptr;
     TDM *Dm = nullptr; // the program's pictures, shared by its windows
 };
@@ -380,6 +389,7 @@ TEST_P(FirstTaskByGestures, MadeSavedRunChangedAndItsHistoryShown)
                     return;
                 ++answered;
                 EXPECT_TRUE(PickInspectorValue(inspector, QStringLiteral("ObjectID"), QStringLiteral("Город")));
+                ExpectEditorWhole(inspector);
                 Shoot(dialog->Widget(), QStringLiteral("5-bind"));
                 ClickButton(dialog->OKButton->Widget());
             });
@@ -418,7 +428,11 @@ TEST_P(FirstTaskByGestures, MadeSavedRunChangedAndItsHistoryShown)
         // the data set opened with the task: the form's event "etOpen" runs its "Open"
         ClickNode(objects, NodeNamed(objects, QStringLiteral("Главная форма")));
         ASSERT_TRUE(AddEvent(d, QStringLiteral("etOpen"), QStringLiteral("Клиенты города"), QString(),
-                             [&](TMDialog *dialog) { Shoot(dialog->Widget(), QStringLiteral("6-open-event")); }));
+                             [&](TMDialog *dialog) {
+                                 if (auto *inspector = dialog->findChild<TClassInspector *>())
+                                     ExpectEditorWhole(inspector);
+                                 Shoot(dialog->Widget(), QStringLiteral("6-open-event"));
+                             }));
         EXPECT_TRUE(RowNamed(d, QStringLiteral("Главная форма"))->XML().contains(QStringLiteral("<Function>Open</Function>")))
             << RowNamed(d, QStringLiteral("Главная форма"))->XML().toStdString();
 
