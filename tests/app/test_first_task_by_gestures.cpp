@@ -447,6 +447,8 @@ TEST_P(FirstTaskByGestures, MadeSavedRunChangedAndItsHistoryShown)
         ASSERT_TRUE(AddEvent(d, QStringLiteral("etExecute"), QStringLiteral("Клиенты города"), QStringLiteral("Refresh")));
         EXPECT_TRUE(RowNamed(d, QStringLiteral("Обновить"))->XML().contains(QStringLiteral("<Function>Refresh</Function>")))
             << RowNamed(d, QStringLiteral("Обновить"))->XML().toStdString();
+        // the whole form as the user left it: the grid chosen again shows its data set's columns on the surface
+        ClickNode(objects, NodeNamed(objects, QStringLiteral("Клиенты")));
         Shoot(d->Widget(), QStringLiteral("7-form"));
         comment.Text = QStringLiteral("Клиенты по городу");
     };
