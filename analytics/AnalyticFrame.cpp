@@ -2,6 +2,8 @@
 
 #include "analytics/AnalyticChart.h"
 #include "analytics/AnalyticDataSet.h"
+#include "analytics/AnalyticQuery.h"
+#include "analytics/AnalyticResults.h"
 #include "analytics/SelectDialogs.h"
 #include "components/ControlBuilders.h"
 #include "components/ControlHelpers.h"
@@ -93,7 +95,8 @@ QString GroupCaptionOf(TAnalyticType kind)
 // ---- TTaskAnalyticFrame: construction ----
 
 TTaskAnalyticFrame::TTaskAnalyticFrame(TComponent *owner)
-    : TMFrame(owner), FValues(std::make_unique<TAnalyticValues>()), FOtherGroups(std::make_unique<TStringList>())
+    : TMFrame(owner), FValues(std::make_unique<TAnalyticValues>()), FOtherGroups(std::make_unique<TStringList>()),
+      QuerySide(std::make_unique<TAnalyticQuery>(*this)), ResultsSide(std::make_unique<TAnalyticResults>(*this))
 {
     auto handler = [this](void (TTaskAnalyticFrame::*method)(QObject *)) -> TNotifyEvent {
         return [this, method](QObject *sender) { (this->*method)(sender); };
@@ -125,6 +128,24 @@ TTaskAnalyticFrame::TTaskAnalyticFrame(TComponent *owner)
 }
 
 TTaskAnalyticFrame::~TTaskAnalyticFrame() = default;
+
+void TTaskAnalyticFrame::ExecuteQuery() { QuerySide->Execute(); }
+
+QDateTime TTaskAnalyticFrame::DefaultDate(TAnalyticDate *source) { return QuerySide->DefaultDate(source); }
+
+bool TTaskAnalyticFrame::FillResults() { return ResultsSide->FillResults(); }
+
+void TTaskAnalyticFrame::ApplyFieldOptions(TOptionsFields *fields) { ResultsSide->ApplyFieldOptions(fields); }
+
+void TTaskAnalyticFrame::PrintActionUpdate()
+{
+    const bool enabled = MemoryDSet && MemoryDSet->Active() && !MemoryDSet->IsEmpty();
+    if (PrintAction)
+        PrintAction->SetEnabled(enabled);
+    if (FSubAnalyticButton)
+        FSubAnalyticButton->SetEnabled(enabled);
+}
+
 
 TAnalyticFields *TTaskAnalyticFrame::AnalyticFields() const
 {
@@ -1136,9 +1157,9 @@ QString GroupingCondition(TTaskAnalyticFrame *frame, TField *indexField, TField 
         return {};
     const QString column = item->FieldName();
     const bool lookup = item->LookupType() != ltNone;
-    if (frame->IsMarkedRow(indexField, gmtNoData))
+    if (frame->ResultsSide->IsMarkedRow(indexField, gmtNoData))
         return SQLIsNull(column);
-    if (frame->IsMarkedRow(indexField, gmtOther)) {
+    if (frame->ResultsSide->IsMarkedRow(indexField, gmtOther)) {
         TGroupConditions groups;
         for (int i = 0; i < frame->FOtherGroups->Count(); ++i) {
             const QString text = frame->FOtherGroups->Get(i);

@@ -1,8 +1,9 @@
 #pragma once
 // The frame of one analytic of an analytic view: its tool bars and editors, the raw and displayed
-// result sets with their grid, the chart and its menus; the run, the processing of the results, the
-// selection filter of the current result row and the print of the results. Also the user's display
-// options of one analytic item (TAnalyticParam), shared by every frame of that item.
+// result sets with their grid, the chart and its menus, and the selection filter of the current result
+// row. The run (TAnalyticQuery) and the processing of the results (TAnalyticResults) are helpers it owns;
+// a print (TAnalyticPrint) is made for each print. Also the user's display options of one analytic item
+// (TAnalyticParam), shared by every frame of that item.
 #include "analytics/AnalyticModel.h"
 #include "analytics/AnalyticValues.h"
 #include "components/BaseForms.h"
@@ -25,6 +26,8 @@ namespace kv {
 class TAnalyticChart;
 class TAnalyticDataSet;
 class TAnalyticDBGrid;
+class TAnalyticQuery;
+class TAnalyticResults;
 class TChartAxis;
 class TChartSeries;
 class TBaseTreeView;
@@ -36,7 +39,6 @@ class TDBDateTimeEditEh;
 class TDbQuery;
 class TField;
 class TFlatPanel;
-class TfrxComponent;
 class TMenuItem;
 class TMNetScapePanel;
 class TMToolBar;
@@ -136,9 +138,6 @@ struct TAnalyticSeries {
     TAction *Action = nullptr; // checked: the field is charted
 };
 
-// Marks of displayed result rows.
-enum TGrpMiscellanyType { gmtNone, gmtOther, gmtNoData };
-
 class TTaskAnalyticFrame : public TMFrame {
     Q_OBJECT
 public:
@@ -148,8 +147,6 @@ public:
         QVariant DateEnd = 0;
         QString Caption;
     };
-    // Field name -> running value of one pass over the buckets.
-    using TAccumulator = std::map<QString, QVariant>;
 
     explicit TTaskAnalyticFrame(TComponent *owner = nullptr);
     ~TTaskAnalyticFrame() override;
@@ -180,7 +177,6 @@ public:
     std::vector<std::pair<TAction *, TDiagramType>> FDiagramActions;
     std::vector<std::pair<TAction *, TSeriesType>> FSeriesActions;
     QList<TMenuItem *> FLegendItems;
-    std::map<int, TGrpMiscellanyType> FRowMarks;
     std::map<int, TDateList> FDateLists;
     std::unique_ptr<TStringList> FOtherGroups;
     TChartSeries *FPercentSeries = nullptr;
@@ -227,6 +223,10 @@ public:
     // ---- print references: the orientation buttons while the print dialog lives ----
     TToolButton *PortraitButton = nullptr;
     TToolButton *LandscapeButton = nullptr;
+
+    // ---- helpers: the run and the processing of its results ----
+    std::unique_ptr<TAnalyticQuery> QuerySide;
+    std::unique_ptr<TAnalyticResults> ResultsSide;
 
     // ---- hooks of the owner; each may be unset and is then skipped ----
     std::function<void(TDbQuery *query)> OnQuery;
@@ -296,32 +296,18 @@ public:
     void ChartClickSeries(TChartSeries *series, int pointIndex, Qt::MouseButton button,
                           Qt::KeyboardModifiers shift, int x, int y);
 
-    // ---- run ----
+    // ---- run and results (QuerySide, ResultsSide) ----
     void ExecuteQuery();
     QDateTime DefaultDate(TAnalyticDate *source);
-
-    // ---- result processing ----
     bool FillResults();
-    void ResetChart();
-    void BuildSeries();
-    void AppendDisplayRow();
-    void AddBucketPoints(TAccumulator &accumulator, int bucket);
     void ApplyFieldOptions(TOptionsFields *fields);
-    void SetChartTitles(const QString &title);
-    bool IsDiagramType(TDiagramType type) const;
-    bool IsMarkedRow(TField *field, TGrpMiscellanyType mark) const;
-    QString BucketLabel(int bucket) const;
 
     // ---- selection filter ----
     void BuildSelectionFilter();
 
-    // ---- print ----
+    // ---- print (a TAnalyticPrint for each print) ----
     void Print();
     void PrintActionUpdate();
-    void PrintListClickCheck(QObject *sender);
-    void PortraitButtonClick(QObject *sender);
-    void LandscapeButtonClick(QObject *sender);
-    void PrintBeforePrint(TfrxComponent *component);
 
 private:
     void BuildToolBar();

@@ -1,6 +1,5 @@
-// The print of an analytic frame: the dialog of columns and page orientation, the tabular report of the
-// displayed results on a built-in template with the chart above the table, and the filter lines of the
-// report's title.
+#include "analytics/AnalyticPrint.h"
+
 #include "analytics/AnalyticChart.h"
 #include "analytics/AnalyticDataSet.h"
 #include "analytics/AnalyticFrame.h"
@@ -65,16 +64,7 @@ private:
 
 } // namespace
 
-void TTaskAnalyticFrame::PrintActionUpdate()
-{
-    const bool enabled = MemoryDSet && MemoryDSet->Active() && !MemoryDSet->IsEmpty();
-    if (PrintAction)
-        PrintAction->SetEnabled(enabled);
-    if (FSubAnalyticButton)
-        FSubAnalyticButton->SetEnabled(enabled);
-}
-
-void TTaskAnalyticFrame::PrintListClickCheck(QObject *sender)
+void TAnalyticPrint::ListClickCheck(QObject *sender)
 {
     auto *list = dynamic_cast<TMCheckListBox *>(sender);
     auto *dialog = list ? dynamic_cast<TMDialog *>(list->Owner()) : nullptr;
@@ -82,31 +72,31 @@ void TTaskAnalyticFrame::PrintListClickCheck(QObject *sender)
         dialog->OKButton->SetEnabled(list->CountChecked() > 0);
 }
 
-void TTaskAnalyticFrame::PortraitButtonClick(QObject *)
+void TAnalyticPrint::PortraitButtonClick()
 {
-    if (PortraitButton)
-        PortraitButton->SetDown(true);
-    if (LandscapeButton)
-        LandscapeButton->SetDown(false);
+    if (m_frame.PortraitButton)
+        m_frame.PortraitButton->SetDown(true);
+    if (m_frame.LandscapeButton)
+        m_frame.LandscapeButton->SetDown(false);
 }
 
-void TTaskAnalyticFrame::LandscapeButtonClick(QObject *)
+void TAnalyticPrint::LandscapeButtonClick()
 {
-    if (LandscapeButton)
-        LandscapeButton->SetDown(true);
-    if (PortraitButton)
-        PortraitButton->SetDown(false);
+    if (m_frame.LandscapeButton)
+        m_frame.LandscapeButton->SetDown(true);
+    if (m_frame.PortraitButton)
+        m_frame.PortraitButton->SetDown(false);
 }
 
-void TTaskAnalyticFrame::Print()
+void TAnalyticPrint::Run()
 {
-    if (!MemoryDSet)
+    if (!m_frame.MemoryDSet)
         return;
-    TBusy filling(FFilling, true);
-    auto *dialog = Create<TMDialog>(this);
+    TBusy filling(m_frame.FFilling, true);
+    auto *dialog = Create<TMDialog>(&m_frame);
     const auto freeDialog = qScopeGuard([this, dialog] {
-        PortraitButton = nullptr;
-        LandscapeButton = nullptr;
+        m_frame.PortraitButton = nullptr;
+        m_frame.LandscapeButton = nullptr;
         Free(dialog);
     });
     dialog->SetName(QStringLiteral("AnalyticPrintListFields"));
@@ -117,29 +107,29 @@ void TTaskAnalyticFrame::Print()
         dialog->CancelButton->SetVisible(false);
     auto *bar = SetupControl(new TMToolBar(dialog), QStringLiteral("ToolBar"), dialog, alTop);
     bar->SetImages(GetImageList(16));
-    LandscapeButton = bar->AddToolButton(QStringLiteral("Альбомная ориентация"), 31, nullptr, tbsCheck);
-    PortraitButton = bar->AddToolButton(QStringLiteral("Портретная ориентация"), 12, nullptr, tbsCheck);
-    LandscapeButton->OnClick = [this](QObject *sender) { LandscapeButtonClick(sender); };
-    PortraitButton->OnClick = [this](QObject *sender) { PortraitButtonClick(sender); };
-    PortraitButton->SetDown(true);
+    m_frame.LandscapeButton = bar->AddToolButton(QStringLiteral("Альбомная ориентация"), 31, nullptr, tbsCheck);
+    m_frame.PortraitButton = bar->AddToolButton(QStringLiteral("Портретная ориентация"), 12, nullptr, tbsCheck);
+    m_frame.LandscapeButton->OnClick = [this](QObject *) { LandscapeButtonClick(); };
+    m_frame.PortraitButton->OnClick = [this](QObject *) { PortraitButtonClick(); };
+    m_frame.PortraitButton->SetDown(true);
     auto *list = SetupControl(new TMCheckListBox(dialog), QStringLiteral("ListBox_%1").arg(2), dialog, alClient);
-    for (TField *field : MemoryDSet->FieldList())
+    for (TField *field : m_frame.MemoryDSet->FieldList())
         if (field->Visible() && field->Tag() != kServiceFieldTag)
             list->Items()->AddObject(field->DisplayLabel(), field);
     for (int i = 0; i < list->Items()->Count(); ++i)
         list->SetChecked(i, true);
-    list->OnClickCheck = [this](QObject *sender) { PrintListClickCheck(sender); };
+    list->OnClickCheck = [this](QObject *sender) { ListClickCheck(sender); };
     if (dialog->ShowModal() != mrOk)
         return;
 
-    const bool portrait = PortraitButton->Down();
+    const bool portrait = m_frame.PortraitButton->Down();
     std::unique_ptr<TTaskDModule> module(Create<TTaskDModule>(nullptr));
     auto *report = Create<TMXReport>(nullptr);
     report->LoadFromText(QString::fromUtf8(module->GetTemplate(portrait ? 0 : 1)));
     module.reset();
     TfrFields columns;
     QHash<QString, TfrField *> groups;
-    TAnalyticFields *analyticFields = AnalyticFields();
+    TAnalyticFields *analyticFields = m_frame.AnalyticFields();
     for (int i = 0; i < list->Items()->Count(); ++i) {
         if (!list->Checked(i))
             continue;
@@ -153,7 +143,7 @@ void TTaskAnalyticFrame::Print()
             column.Aggregate = FooterAggregate(analytic->FooterValueType());
         TMXReport::BuildHeaderTree(columns.Insert(column), columns, groups);
     }
-    report->BuildBands(MemoryDSet, columns, QStringLiteral("MasterHeader1"), QStringLiteral("MasterData1"),
+    report->BuildBands(m_frame.MemoryDSet, columns, QStringLiteral("MasterHeader1"), QStringLiteral("MasterData1"),
                        QStringLiteral("MasterFooter1"), 12);
     if (TfrxComponent *title = report->FindReportObject(QStringLiteral("ReportTitle1"))) {
         title->Height += 400;
@@ -165,11 +155,11 @@ void TTaskAnalyticFrame::Print()
         picture->Height = 300;
         title->Add(std::move(picture));
         TfrVariableValue chart;
-        chart.Chart = Chart;
+        chart.Chart = m_frame.Chart;
         chart.ShowTitle = false;
         report->SetVariable(QStringLiteral("Picture"), chart);
     }
-    report->OnBeforePrint = [this](TfrxComponent *component) { PrintBeforePrint(component); };
+    report->OnBeforePrint = [this](TfrxComponent *component) { BeforePrint(component); };
     report->Show();
     // the report lives until its preview is closed, as the preview of the report library holds the caller
     if (QPointer<TfrxPreviewForm> preview = report->PreviewForm(); preview && preview->isVisible()) {
@@ -184,22 +174,22 @@ void TTaskAnalyticFrame::Print()
     Free(report);
 }
 
-void TTaskAnalyticFrame::PrintBeforePrint(TfrxComponent *component)
+void TAnalyticPrint::BeforePrint(TfrxComponent *component)
 {
     if (!IsFilterValueMemo(component))
         return;
     auto *memo = static_cast<TfrxMemoView *>(component);
     QStringList lines;
-    const TAnalyticDateFields *dateFields = AnalyticDateFields();
-    const bool dated = FAnalyticType == atDynamic || FAnalyticType == atState ||
-                       (FAnalyticType == atGrouping && dateFields && dateFields->CountEnabled() > 0);
-    TGroupingValues *grouping = FValues->Grouping();
-    if (dated && FDateField) {
-        const QVariant one = DateOne ? DateOne->Value() : QVariant();
-        const QVariant two = DateTwo ? DateTwo->Value() : QVariant();
+    const TAnalyticDateFields *dateFields = m_frame.AnalyticDateFields();
+    const bool dated = m_frame.FAnalyticType == atDynamic || m_frame.FAnalyticType == atState ||
+                       (m_frame.FAnalyticType == atGrouping && dateFields && dateFields->CountEnabled() > 0);
+    TGroupingValues *grouping = m_frame.FValues->Grouping();
+    if (dated && m_frame.FDateField) {
+        const QVariant one = m_frame.DateOne ? m_frame.DateOne->Value() : QVariant();
+        const QVariant two = m_frame.DateTwo ? m_frame.DateTwo->Value() : QVariant();
         const QString line = one == two
-            ? QStringLiteral("%1%2%3").arg(FDateField->Caption(), QStringLiteral(": "), EditText(DateOne))
-            : QStringLiteral("%1: %2 - %3").arg(FDateField->Caption(), EditText(DateOne), EditText(DateTwo));
+            ? QStringLiteral("%1%2%3").arg(m_frame.FDateField->Caption(), QStringLiteral(": "), EditText(m_frame.DateOne))
+            : QStringLiteral("%1: %2 - %3").arg(m_frame.FDateField->Caption(), EditText(m_frame.DateOne), EditText(m_frame.DateTwo));
         bool shown = false;
         for (int i = 0; i < grouping->Count(); ++i)
             shown = shown || grouping->GetItem(i)->GetText() == line;
@@ -211,5 +201,7 @@ void TTaskAnalyticFrame::PrintBeforePrint(TfrxComponent *component)
             lines << grouping->GetItem(i)->GetText();
     ShowFilterLines(memo, lines);
 }
+
+void TTaskAnalyticFrame::Print() { TAnalyticPrint(*this).Run(); }
 
 } // namespace kv

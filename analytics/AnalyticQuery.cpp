@@ -149,152 +149,154 @@ bool HasMessageIntake(const TComponent *component)
     return false;
 }
 
+} // namespace
+
 // A failed statement goes to the task's message log with the statement and its values; outside a task
 // frame to the host, which keeps it as well.
-void ReportQueryError(TTaskAnalyticFrame *frame, const TDbQuery &query, const std::exception &error)
+void TAnalyticQuery::ReportQueryError(const TDbQuery &query, const std::exception &error)
 {
     const QString text = QString::fromUtf8(error.what());
     const QString details = GetSQLWithValues(query);
-    if (HasMessageIntake(frame))
-        ShowTaskMessage(frame, frame->FObjectID, text, tmkError, details);
+    if (HasMessageIntake(&m_frame))
+        ShowTaskMessage(&m_frame, m_frame.FObjectID, text, tmkError, details);
     else
-        HostTaskMessage(HostOf(frame), frame, frame->FObjectID, text, tmkError, details);
+        HostTaskMessage(HostOf(&m_frame), &m_frame, m_frame.FObjectID, text, tmkError, details);
 }
 
 // The value columns of the current query row into the current raw row; a null reads as 0.
-void ReadResultFields(TTaskAnalyticFrame *frame, const TDbQuery &query)
+void TAnalyticQuery::ReadResultFields(const TDbQuery &query)
 {
-    for (const TAnalyticSeries &entry : frame->FFieldSeries) {
+    for (const TAnalyticSeries &entry : m_frame.FFieldSeries) {
         const int column = query.FieldIndex(entry.Field->FieldName());
         if (column >= 0)
             entry.Field->SetAsFloat(query.FieldIsNull(column) ? 0.0 : query.FieldAsFloat(column));
     }
 }
 
-void AppendBucketRow(TTaskAnalyticFrame *frame, const TDbQuery &query, int bucket)
+void TAnalyticQuery::AppendBucketRow(const TDbQuery &query, int bucket)
 {
-    TAnalyticDataSet *raw = frame->BaseMemoryDSet;
+    TAnalyticDataSet *raw = m_frame.BaseMemoryDSet;
     raw->Append();
-    frame->FIndexField->SetAsInteger(bucket);
-    frame->FGroupField->SetAsString(frame->FDateLists[bucket].Caption);
+    m_frame.FIndexField->SetAsInteger(bucket);
+    m_frame.FGroupField->SetAsString(m_frame.FDateLists[bucket].Caption);
     if (!query.Eof())
-        ReadResultFields(frame, query);
+        ReadResultFields(query);
     raw->Post();
 }
 
 // One bucket query: its row into both result sets and onto the chart; false after a failure (logged).
-bool RunBucket(TTaskAnalyticFrame *frame, TDbQuery &query, int bucket, TTaskAnalyticFrame::TAccumulator &accumulator)
+bool TAnalyticQuery::RunBucket(TDbQuery &query, int bucket, TAnalyticAccumulator &accumulator)
 {
     try {
         query.Execute();
     } catch (const std::exception &e) {
-        ReportQueryError(frame, query, e);
+        ReportQueryError(query, e);
         return false;
     }
-    AppendBucketRow(frame, query, bucket);
-    frame->AppendDisplayRow();
-    frame->AddBucketPoints(accumulator, bucket);
+    AppendBucketRow(query, bucket);
+    m_frame.ResultsSide->AppendDisplayRow();
+    m_frame.ResultsSide->AddBucketPoints(accumulator, bucket);
     PumpMessages();
     return true;
 }
 
-TAnalyticAggregates AggregatesOf(const TTaskAnalyticFrame *frame)
+TAnalyticAggregates TAnalyticQuery::Aggregates() const
 {
     TAnalyticAggregates lists;
-    for (const TAnalyticSeries &entry : frame->FFieldSeries)
+    for (const TAnalyticSeries &entry : m_frame.FFieldSeries)
         lists.Add(entry.AnalyticField->SQLText(), entry.Field->FieldName());
     return lists;
 }
 
 // ---- grouping run --------------------------------------------------------------------------------
 
-void RunGrouping(TTaskAnalyticFrame *frame, TDbQuery &query, QString condition)
+void TAnalyticQuery::RunGrouping(TDbQuery &query, QString condition)
 {
-    TGroupingItem *item = frame->FGroupingItem;
-    const TAnalyticAggregates lists = AggregatesOf(frame);
+    TGroupingItem *item = m_frame.FGroupingItem;
+    const TAnalyticAggregates lists = Aggregates();
     if (!condition.isEmpty())
         condition = QStringLiteral(" where %1").arg(condition);
     const QString expression =
         GroupingExpression(item->FieldName(), int(item->LookupType()), item->LookupNum(), item->LookupSQLText());
-    if (TAnalyticDateField *dates = frame->FDateField) {
+    if (TAnalyticDateField *dates = m_frame.FDateField) {
         const QString test = QStringLiteral("%1 >= :D1 and %2 < :D2").arg(dates->FieldOne()->Field(), dates->FieldTwo()->Field());
         condition = condition.isEmpty() ? QStringLiteral(" where %1").arg(test) : condition + QStringLiteral(" and ") + test;
-        const QDateTime first = EditDate(frame->DateOne);
-        const QDateTime last = EditDate(frame->DateTwo);
+        const QDateTime first = EditDate(m_frame.DateOne);
+        const QDateTime last = EditDate(m_frame.DateTwo);
         query.DeclareVariable(QStringLiteral("D1"), otDate);
         query.SetVariable(QStringLiteral("D1"), first.isValid() ? QVariant(first) : Null());
         query.DeclareVariable(QStringLiteral("D2"), otDate);
         query.SetVariable(QStringLiteral("D2"), last.isValid() ? QVariant(last.addDays(1)) : Null());
     }
     query.SetSQL(GroupingQuerySQL(expression, item->FieldName(), lists.Grouping, query.SQL(), condition));
-    TAnalyticDataSet *raw = frame->BaseMemoryDSet;
+    TAnalyticDataSet *raw = m_frame.BaseMemoryDSet;
     raw->Open();
     try {
         query.Execute();
         for (int row = 1; !query.Eof(); ++row, query.Next()) {
             raw->Append();
-            frame->FIndexField->SetAsInteger(row);
+            m_frame.FIndexField->SetAsInteger(row);
             if (query.FieldIsNull(0))
-                frame->FGroupField->Clear();
+                m_frame.FGroupField->Clear();
             else
-                frame->FGroupField->SetAsString(query.FieldAsString(0));
-            ReadResultFields(frame, query);
+                m_frame.FGroupField->SetAsString(query.FieldAsString(0));
+            ReadResultFields(query);
             raw->Post();
         }
     } catch (const std::exception &e) {
         if (raw->State() != dsBrowse)
             raw->Cancel();
-        ReportQueryError(frame, query, e);
+        ReportQueryError(query, e);
         return;
     }
-    frame->FillResults();
-    frame->BuildSelectionFilter();
-    FireTaskEvent(frame, ItemEvents(frame), etAfterExecute, frame->FEventSink);
+    m_frame.ResultsSide->FillResults();
+    m_frame.BuildSelectionFilter();
+    FireTaskEvent(&m_frame, ItemEvents(&m_frame), etAfterExecute, m_frame.FEventSink);
 }
 
 // ---- dynamic and state runs ----------------------------------------------------------------------
 
-bool CheckPeriodRun(TTaskAnalyticFrame *frame)
+bool TAnalyticQuery::CheckPeriodRun()
 {
-    TAnalyticDateFields *dateFields = frame->AnalyticDateFields();
+    TAnalyticDateFields *dateFields = m_frame.AnalyticDateFields();
     if (!dateFields || dateFields->CountEnabled() == 0) {
-        Notice(frame, QStringLiteral("В дизайнере не введены данные по датам"));
+        Notice(&m_frame, QStringLiteral("В дизайнере не введены данные по датам"));
         return false;
     }
-    if (!frame->FDateField) {
-        Notice(frame, QStringLiteral("Не удалось определить выбранную дату"));
+    if (!m_frame.FDateField) {
+        Notice(&m_frame, QStringLiteral("Не удалось определить выбранную дату"));
         return false;
     }
-    if (!EditDate(frame->DateOne).isValid()) {
-        Notice(frame, QStringLiteral("Отсутствует начальная дата"));
+    if (!EditDate(m_frame.DateOne).isValid()) {
+        Notice(&m_frame, QStringLiteral("Отсутствует начальная дата"));
         return false;
     }
-    if (!EditDate(frame->DateTwo).isValid()) {
-        Notice(frame, QStringLiteral("Отсутствует конечная дата"));
+    if (!EditDate(m_frame.DateTwo).isValid()) {
+        Notice(&m_frame, QStringLiteral("Отсутствует конечная дата"));
         return false;
     }
     return true;
 }
 
-void MakeBuckets(TTaskAnalyticFrame *frame, TStepAnalyticType step, int count)
+void TAnalyticQuery::MakeBuckets(TStepAnalyticType step, int count)
 {
-    const bool state = frame->FAnalyticType == atState;
-    const QDateTime first = EditDate(frame->DateOne);
-    const QDateTime last = EditDate(frame->DateTwo);
+    const bool state = m_frame.FAnalyticType == atState;
+    const QDateTime first = EditDate(m_frame.DateOne);
+    const QDateTime last = EditDate(m_frame.DateTwo);
     const QDateTime end = state ? last.addDays(1) : last;
     const QString endText = DateText(end);
     QDateTime current = first;
     int bucket = 0;
-    while (current.isValid() && !frame->FStopRequested && (current < end || DateText(current) == endText)) {
-        frame->FDateLists[++bucket].DateBegin = current;
+    while (current.isValid() && !m_frame.FStopRequested && (current < end || DateText(current) == endText)) {
+        m_frame.FDateLists[++bucket].DateBegin = current;
         current = AdvanceMoment(current, step, count);
         PumpMessages();
     }
-    for (auto it = frame->FDateLists.begin(); it != frame->FDateLists.end() && !frame->FStopRequested; ++it) {
+    for (auto it = m_frame.FDateLists.begin(); it != m_frame.FDateLists.end() && !m_frame.FStopRequested; ++it) {
         TTaskAnalyticFrame::TDateList &list = it->second;
         const auto next = std::next(it);
         const QDateTime begin = list.DateBegin.toDateTime();
-        const QDateTime finish = next != frame->FDateLists.end() ? PreviousMoment(next->second.DateBegin.toDateTime(), step) : last;
+        const QDateTime finish = next != m_frame.FDateLists.end() ? PreviousMoment(next->second.DateBegin.toDateTime(), step) : last;
         list.DateEnd = finish;
         if (!state) {
             list.Caption = DateText(begin);
@@ -308,22 +310,22 @@ void MakeBuckets(TTaskAnalyticFrame *frame, TStepAnalyticType step, int count)
 }
 
 // false: the run ends at once (no title, selection filter or event).
-bool RunDynamicQueries(TTaskAnalyticFrame *frame, TDbQuery &query, const QString &baseSelect, const QString &condition,
-                       TStepAnalyticType step)
+bool TAnalyticQuery::RunDynamicQueries(TDbQuery &query, const QString &baseSelect, const QString &condition,
+                                       TStepAnalyticType step)
 {
-    const QString fieldOne = frame->FDateField->FieldOne()->Field();
+    const QString fieldOne = m_frame.FDateField->FieldOne()->Field();
     query.SetSQL(DynamicQuerySQL(baseSelect, condition, fieldOne));
     query.DeclareVariable(QStringLiteral("D1"), otDate);
     query.DeclareVariable(QStringLiteral("D2"), otDate);
-    TTaskAnalyticFrame::TAccumulator accumulator;
-    for (const auto &[bucket, list] : frame->FDateLists) {
-        if (frame->FStopRequested)
+    TAnalyticAccumulator accumulator;
+    for (const auto &[bucket, list] : m_frame.FDateLists) {
+        if (m_frame.FStopRequested)
             break;
         QElapsedTimer clock;
         clock.start();
         query.SetVariable(QStringLiteral("D1"), list.DateBegin);
         query.SetVariable(QStringLiteral("D2"), NextPeriodBound(QDateTimeToDateTime(list.DateEnd.toDateTime()), step));
-        if (!RunBucket(frame, query, bucket, accumulator))
+        if (!RunBucket(query, bucket, accumulator))
             break;
         // a very fast server must not keep the window from its messages
         if (clock.elapsed() < 10)
@@ -332,136 +334,134 @@ bool RunDynamicQueries(TTaskAnalyticFrame *frame, TDbQuery &query, const QString
     return true;
 }
 
-bool RunStateQueries(TTaskAnalyticFrame *frame, TDbQuery &query, const QString &baseSelect, const QString &condition,
-                     const TAnalyticAggregates &lists)
+bool TAnalyticQuery::RunStateQueries(TDbQuery &query, const QString &baseSelect, const QString &condition,
+                                     const TAnalyticAggregates &lists)
 {
-    const QString fieldOne = frame->FDateField->FieldOne()->Field();
-    const QString fieldTwo = frame->FDateField->FieldTwo()->Field();
+    const QString fieldOne = m_frame.FDateField->FieldOne()->Field();
+    const QString fieldTwo = m_frame.FDateField->FieldTwo()->Field();
     query.SetSQL(StateFirstQuerySQL(baseSelect, condition, fieldOne, fieldTwo));
     query.DeclareVariable(QStringLiteral("D1"), otDate);
-    query.SetVariable(QStringLiteral("D1"), frame->FDateLists[1].DateBegin);
-    TTaskAnalyticFrame::TAccumulator accumulator;
+    query.SetVariable(QStringLiteral("D1"), m_frame.FDateLists[1].DateBegin);
+    TAnalyticAccumulator accumulator;
     // without the rows in force at the start the changes mean nothing: the run ends
-    if (!RunBucket(frame, query, 1, accumulator))
+    if (!RunBucket(query, 1, accumulator))
         return false;
 
-    query.SetSQL(StateChangeQuerySQL(lists, frame->FSourceSQL, condition, fieldOne, fieldTwo));
+    query.SetSQL(StateChangeQuerySQL(lists, m_frame.FSourceSQL, condition, fieldOne, fieldTwo));
     query.DeclareVariable(QStringLiteral("D2"), otDate);
-    for (auto it = frame->FDateLists.begin(); it != frame->FDateLists.end(); ++it) {
+    for (auto it = m_frame.FDateLists.begin(); it != m_frame.FDateLists.end(); ++it) {
         const int bucket = it->first;
         if (bucket == 1)
             continue;
-        if (frame->FStopRequested)
+        if (m_frame.FStopRequested)
             break;
-        query.SetVariable(QStringLiteral("D1"), frame->FDateLists[bucket - 1].DateBegin);
+        query.SetVariable(QStringLiteral("D1"), m_frame.FDateLists[bucket - 1].DateBegin);
         query.SetVariable(QStringLiteral("D2"), it->second.DateBegin);
-        if (!RunBucket(frame, query, bucket, accumulator))
+        if (!RunBucket(query, bucket, accumulator))
             break;
     }
     return true;
 }
 
-void RunPeriods(TTaskAnalyticFrame *frame, TDbQuery &query, QString condition)
+void TAnalyticQuery::RunPeriods(TDbQuery &query, QString condition)
 {
-    if (!CheckPeriodRun(frame))
+    if (!CheckPeriodRun())
         return;
-    const int count = frame->StepCountEdit ? frame->StepCountEdit->Value() : 1;
+    const int count = m_frame.StepCountEdit ? m_frame.StepCountEdit->Value() : 1;
     TStepAnalyticType step = satDay;
-    if (frame->StepTypeEdit && frame->StepTypeEdit->Items()->Count() > 0)
-        step = ComboStepType(frame->StepTypeEdit, frame->StepTypeEdit->ItemIndex());
+    if (m_frame.StepTypeEdit && m_frame.StepTypeEdit->Items()->Count() > 0)
+        step = ComboStepType(m_frame.StepTypeEdit, m_frame.StepTypeEdit->ItemIndex());
 
     bool finish = false;
     {
-        if (frame->ActiveAction) {
-            frame->ActiveAction->SetImageIndex(119);
-            frame->ActiveAction->SetCaption(QStringLiteral("Остановить выполнение запроса"));
+        if (m_frame.ActiveAction) {
+            m_frame.ActiveAction->SetImageIndex(119);
+            m_frame.ActiveAction->SetCaption(QStringLiteral("Остановить выполнение запроса"));
         }
-        if (frame->Grid)
-            frame->Grid->SetFooterRowCount(0);
-        const auto finishing = qScopeGuard([frame] {
-            if (frame->Grid)
-                frame->Grid->SetFooterRowCount(1);
-            if (frame->ActiveAction) {
-                frame->ActiveAction->SetImageIndex(128);
-                frame->ActiveAction->SetCaption(QStringLiteral("Выполнить запрос"));
+        if (m_frame.Grid)
+            m_frame.Grid->SetFooterRowCount(0);
+        const auto finishing = qScopeGuard([this] {
+            if (m_frame.Grid)
+                m_frame.Grid->SetFooterRowCount(1);
+            if (m_frame.ActiveAction) {
+                m_frame.ActiveAction->SetImageIndex(128);
+                m_frame.ActiveAction->SetCaption(QStringLiteral("Выполнить запрос"));
             }
-            frame->FStopRequested = false;
+            m_frame.FStopRequested = false;
         });
-        frame->FSelectedPoint = -1;
-        frame->FSelectedIndex = 0;
-        frame->FDateLists.clear();
-        MakeBuckets(frame, step, count);
-        if (frame->MemoryDSet)
-            frame->MemoryDSet->Close();
-        frame->ResetChart();
-        frame->BuildSeries();
+        m_frame.FSelectedPoint = -1;
+        m_frame.FSelectedIndex = 0;
+        m_frame.FDateLists.clear();
+        MakeBuckets(step, count);
+        if (m_frame.MemoryDSet)
+            m_frame.MemoryDSet->Close();
+        m_frame.ResultsSide->ResetChart();
+        m_frame.ResultsSide->BuildSeries();
 
-        TAnalyticAggregates lists = AggregatesOf(frame);
+        TAnalyticAggregates lists = Aggregates();
         lists.Finish();
         if (!condition.isEmpty())
             condition = QStringLiteral("%1 and ").arg(condition);
         query.SetSQL(BaseSelectSQL(lists.Plus, query.SQL()));
         const QString baseSelect = query.SQL();
-        frame->BaseMemoryDSet->Open();
+        m_frame.BaseMemoryDSet->Open();
         {
-            TBusy filling(frame->FFilling, true);
-            frame->MemoryDSet->Open();
+            TBusy filling(m_frame.FFilling, true);
+            m_frame.MemoryDSet->Open();
         }
-        finish = frame->FAnalyticType == atState ? RunStateQueries(frame, query, baseSelect, condition, lists)
-                                                  : RunDynamicQueries(frame, query, baseSelect, condition, step);
+        finish = m_frame.FAnalyticType == atState ? RunStateQueries(query, baseSelect, condition, lists)
+                                                  : RunDynamicQueries(query, baseSelect, condition, step);
     }
     if (!finish)
         return;
-    const QString caption = frame->FDateField->Caption();
-    const QString title = frame->FParam && frame->FParam->XValue()
-        ? QStringLiteral("%1 (№ %2)").arg(caption, frame->FAnalyticType == atState ? QStringLiteral("состояния") : QStringLiteral("динамики"))
+    const QString caption = m_frame.FDateField->Caption();
+    const QString title = m_frame.FParam && m_frame.FParam->XValue()
+        ? QStringLiteral("%1 (№ %2)").arg(caption, m_frame.FAnalyticType == atState ? QStringLiteral("состояния") : QStringLiteral("динамики"))
         : caption;
-    frame->SetChartTitles(title);
+    m_frame.ResultsSide->SetChartTitles(title);
     {
-        TBusy filling(frame->FFilling, true);
-        frame->MemoryDSet->First();
-        if (frame->FSelectedIndex != 0)
-            frame->MemoryDSet->Locate(QStringLiteral("FIELD_INDEX"), frame->FSelectedIndex);
-        frame->SyncChartToRow();
+        TBusy filling(m_frame.FFilling, true);
+        m_frame.MemoryDSet->First();
+        if (m_frame.FSelectedIndex != 0)
+            m_frame.MemoryDSet->Locate(QStringLiteral("FIELD_INDEX"), m_frame.FSelectedIndex);
+        m_frame.SyncChartToRow();
     }
-    frame->BuildSelectionFilter();
-    FireTaskEvent(frame, ItemEvents(frame), etAfterExecute, frame->FEventSink);
+    m_frame.BuildSelectionFilter();
+    FireTaskEvent(&m_frame, ItemEvents(&m_frame), etAfterExecute, m_frame.FEventSink);
 }
-
-} // namespace
 
 // ---- the run -------------------------------------------------------------------------------------
 
-void TTaskAnalyticFrame::ExecuteQuery()
+void TAnalyticQuery::Execute()
 {
-    if (FRunning) {
-        Notice(this, QStringLiteral("Для обновления необходимо завершить запрос"));
+    if (m_frame.FRunning) {
+        Notice(&m_frame, QStringLiteral("Для обновления необходимо завершить запрос"));
         return;
     }
-    FStopRequested = false;
-    TBusy running(FRunning, true);
-    if (BaseMemoryDSet)
-        BaseMemoryDSet->Close();
-    if (FireTaskEvent(this, ItemEvents(this), etBeforeExecute, FEventSink))
+    m_frame.FStopRequested = false;
+    TBusy running(m_frame.FRunning, true);
+    if (m_frame.BaseMemoryDSet)
+        m_frame.BaseMemoryDSet->Close();
+    if (FireTaskEvent(&m_frame, ItemEvents(&m_frame), etBeforeExecute, m_frame.FEventSink))
         return;
-    FPointColors.clear();
+    m_frame.FPointColors.clear();
     PumpMessages();
-    THost *host = HostOf(this);
-    TOQuery query(FSourceSQL, host ? host->Session() : nullptr);
-    if (OnQuery)
-        OnQuery(query.GetQuery());
-    const QString condition = FValues->GetSQLCondition(false);
-    if (FAnalyticType == atGrouping) {
-        if (BaseMemoryDSet && ChooseGroupingItem() && FGroupingItem)
-            RunGrouping(this, *query.GetQuery(), condition);
+    THost *host = HostOf(&m_frame);
+    TOQuery query(m_frame.FSourceSQL, host ? host->Session() : nullptr);
+    if (m_frame.OnQuery)
+        m_frame.OnQuery(query.GetQuery());
+    const QString condition = m_frame.FValues->GetSQLCondition(false);
+    if (m_frame.FAnalyticType == atGrouping) {
+        if (m_frame.BaseMemoryDSet && m_frame.ChooseGroupingItem() && m_frame.FGroupingItem)
+            RunGrouping(*query.GetQuery(), condition);
         else
-            FireTaskEvent(this, ItemEvents(this), etAfterExecute, FEventSink);
-    } else if (BaseMemoryDSet && MemoryDSet) {
-        RunPeriods(this, *query.GetQuery(), condition);
+            FireTaskEvent(&m_frame, ItemEvents(&m_frame), etAfterExecute, m_frame.FEventSink);
+    } else if (m_frame.BaseMemoryDSet && m_frame.MemoryDSet) {
+        RunPeriods(*query.GetQuery(), condition);
     }
 }
 
-QDateTime TTaskAnalyticFrame::DefaultDate(TAnalyticDate *source)
+QDateTime TAnalyticQuery::DefaultDate(TAnalyticDate *source)
 {
     if (!source || source->Field().isEmpty()) {
         QDateTime now = QDateTime::currentDateTime();
@@ -469,8 +469,8 @@ QDateTime TTaskAnalyticFrame::DefaultDate(TAnalyticDate *source)
         return now;
     }
     QString text;
-    if (OnDefaultDate)
-        OnDefaultDate(this, source, text);
+    if (m_frame.OnDefaultDate)
+        m_frame.OnDefaultDate(&m_frame, source, text);
     return DateTimeToQDateTime(StrToDateTime(text));
 }
 

@@ -1,6 +1,5 @@
-// The processing of an analytic frame's raw results into the displayed result set and the chart: sorting,
-// the Pareto head with its rest row, the null group, running sums, the percent line, the series and axes
-// of the charted fields and the points of the time buckets.
+#include "analytics/AnalyticResults.h"
+
 #include "analytics/AnalyticChart.h"
 #include "analytics/AnalyticDataSet.h"
 #include "analytics/AnalyticFrame.h"
@@ -50,7 +49,7 @@ void ApplyScale(TChartAxis *axis, const TChartScaled *scaled)
 }
 
 // The value of a point: the field's value, or the running sum of a cumulative diagram.
-const QVariant &Accumulate(TTaskAnalyticFrame::TAccumulator &accumulator, const TField *field, bool cumulative)
+const QVariant &Accumulate(TAnalyticAccumulator &accumulator, const TField *field, bool cumulative)
 {
     QVariant &value = accumulator[field->FieldName()];
     if (cumulative && !IsNullOrUnassigned(value))
@@ -67,80 +66,80 @@ struct TRawRow {
 
 } // namespace
 
-bool TTaskAnalyticFrame::IsDiagramType(TDiagramType type) const { return FParam && FParam->DiagramType() == type; }
+bool TAnalyticResults::IsDiagramType(TDiagramType type) const { return m_frame.FParam && m_frame.FParam->DiagramType() == type; }
 
-bool TTaskAnalyticFrame::IsMarkedRow(TField *field, TGrpMiscellanyType mark) const
+bool TAnalyticResults::IsMarkedRow(TField *field, TGrpMiscellanyType mark) const
 {
     if (!field || field->IsNull())
         return false;
-    const auto it = FRowMarks.find(int(field->AsInteger()));
-    return it != FRowMarks.end() && it->second == mark;
+    const auto it = m_rowMarks.find(int(field->AsInteger()));
+    return it != m_rowMarks.end() && it->second == mark;
 }
 
-QString TTaskAnalyticFrame::BucketLabel(int bucket) const
+QString TAnalyticResults::BucketLabel(int bucket) const
 {
-    if (FParam && FParam->XValue())
+    if (m_frame.FParam && m_frame.FParam->XValue())
         return QString::number(bucket);
-    const auto it = FDateLists.find(bucket);
-    return it == FDateLists.end() ? QString() : it->second.Caption;
+    const auto it = m_frame.FDateLists.find(bucket);
+    return it == m_frame.FDateLists.end() ? QString() : it->second.Caption;
 }
 
-void TTaskAnalyticFrame::ResetChart()
+void TAnalyticResults::ResetChart()
 {
-    if (!Chart)
+    if (!m_frame.Chart)
         return;
-    TChartAxis *left = Chart->LeftAxis();
+    TChartAxis *left = m_frame.Chart->LeftAxis();
     left->SetTitle(QString());
     left->SetTitleAngle(90);
     left->SetAutomatic(true);
-    Chart->RightAxis()->SetTitle(QString());
-    Chart->RightAxis()->SetAutomatic(true);
-    for (TAnalyticSeries &entry : FFieldSeries) {
+    m_frame.Chart->RightAxis()->SetTitle(QString());
+    m_frame.Chart->RightAxis()->SetAutomatic(true);
+    for (TAnalyticSeries &entry : m_frame.FFieldSeries) {
         delete entry.Series;
         entry.Series = nullptr;
         if (entry.Axis == left) {
             entry.Axis = nullptr;
-            left->SetStartPosition(FParam->AxisStart());
-            left->SetEndPosition(100 - FParam->AxisEndMargin());
+            left->SetStartPosition(m_frame.FParam->AxisStart());
+            left->SetEndPosition(100 - m_frame.FParam->AxisEndMargin());
         } else if (entry.Axis) {
-            Chart->FreeCustomAxis(entry.Axis);
+            m_frame.Chart->FreeCustomAxis(entry.Axis);
             entry.Axis = nullptr;
         }
     }
-    delete FPercentSeries;
-    FPercentSeries = nullptr;
+    delete m_frame.FPercentSeries;
+    m_frame.FPercentSeries = nullptr;
     // colours kept for a highlighted point belong to series that are gone now
-    FPointColors.clear();
+    m_frame.FPointColors.clear();
 }
 
-void TTaskAnalyticFrame::BuildSeries()
+void TAnalyticResults::BuildSeries()
 {
-    if (!Chart)
+    if (!m_frame.Chart)
         return;
-    FCheckedCount = ApplyCheckFields();
-    TBaseAnalytic *analytic = AnalyticOf(this);
+    m_frame.FCheckedCount = m_frame.ApplyCheckFields();
+    TBaseAnalytic *analytic = AnalyticOf(&m_frame);
     TChartOptions *options = analytic ? analytic->ChartOptions() : nullptr;
-    const bool mdi = FParam->MDI();
-    const TSeriesType seriesType = FParam->SeriesType();
-    const bool grouping = FAnalyticType == atGrouping;
+    const bool mdi = m_frame.FParam->MDI();
+    const TSeriesType seriesType = m_frame.FParam->SeriesType();
+    const bool grouping = m_frame.FAnalyticType == atGrouping;
     QString axisCaption;
     int band = 0;
-    for (TAnalyticSeries &entry : FFieldSeries) {
+    for (TAnalyticSeries &entry : m_frame.FFieldSeries) {
         if (!entry.Action || !entry.Action->Checked())
             continue;
-        const QString label = DisplayLabelOf(this, entry);
+        const QString label = DisplayLabelOf(&m_frame, entry);
         bool othersHadAxes = false;
         if (mdi && !entry.Axis) {
             int withAxes = 0;
-            for (const TAnalyticSeries &other : FFieldSeries)
+            for (const TAnalyticSeries &other : m_frame.FFieldSeries)
                 if (other.Series && other.Axis)
                     ++withAxes;
             othersHadAxes = withAxes > 0;
             if (!othersHadAxes) {
-                entry.Axis = Chart->LeftAxis();
+                entry.Axis = m_frame.Chart->LeftAxis();
             } else {
-                entry.Axis = Chart->CreateCustomAxis();
-                entry.Axis->TitleFont()->Assign(Chart->LeftAxis()->TitleFont());
+                entry.Axis = m_frame.Chart->CreateCustomAxis();
+                entry.Axis->TitleFont()->Assign(m_frame.Chart->LeftAxis()->TitleFont());
                 entry.Axis->SetDateTimeFormat(QString());
                 entry.Axis->SetLabels(true);
                 entry.Axis->SetLabelsSize(50);
@@ -154,14 +153,14 @@ void TTaskAnalyticFrame::BuildSeries()
                 kind = chart::skPie;
             else if (grouping && seriesType == stPoint)
                 kind = chart::skPoint;
-            entry.Series = Chart->AddSeries(kind);
+            entry.Series = m_frame.Chart->AddSeries(kind);
             if (kind == chart::skPie) {
-                Chart->SetTitleVisible(true);
-                Chart->SetTitleText(label);
-                Chart->SetTitleFontColor(clBlack);
+                m_frame.Chart->SetTitleVisible(true);
+                m_frame.Chart->SetTitleText(label);
+                m_frame.Chart->SetTitleFontColor(clBlack);
             }
             TSeriesMarks *marks = entry.Series->Marks();
-            marks->SetVisible(FParam->ChartMarks());
+            marks->SetVisible(m_frame.FParam->ChartMarks());
             if (options) {
                 marks->SetStyle(chart::TSeriesMarksStyle(int(options->Marks()->Style())));
                 marks->SetDrawEvery(options->Marks()->DrawEvery());
@@ -172,7 +171,7 @@ void TTaskAnalyticFrame::BuildSeries()
         TChartSeries *series = entry.Series;
         if (series->Kind() == chart::skBar) {
             series->SetSideMargins(false);
-            if ((mdi || FCheckedCount == 1) && FDateLists.size() > 1)
+            if ((mdi || m_frame.FCheckedCount == 1) && m_frame.FDateLists.size() > 1)
                 series->SetBarWidthPercent(100);
         }
         if (mdi) {
@@ -184,48 +183,48 @@ void TTaskAnalyticFrame::BuildSeries()
         } else {
             axisCaption = JoinWithSeparator(axisCaption, label, QStringLiteral("; "));
             if (options)
-                ApplyScale(Chart->LeftAxis(), options->ScaledLeft());
+                ApplyScale(m_frame.Chart->LeftAxis(), options->ScaledLeft());
         }
         series->SetTitle(label);
-        if (FCheckedCount > 1 && seriesType != stPie)
+        if (m_frame.FCheckedCount > 1 && seriesType != stPie)
             series->SetSeriesColor(AutomaticUnlessSet(entry.AnalyticField->Color()));
         else
             series->SetSeriesColor(seriesType == stPie ? clDefault : kSingleColor);
         if (!grouping)
-            for (const auto &[bucket, list] : FDateLists)
+            for (const auto &[bucket, list] : m_frame.FDateLists)
                 series->AddNullXY(bucket, BucketLabel(bucket), clNone);
         // a dynamic or state analytic without buckets shows nothing
-        series->SetActive(grouping || !FDateLists.empty());
+        series->SetActive(grouping || !m_frame.FDateLists.empty());
         if (entry.Axis) {
             entry.Axis->SetVisible(true);
-            entry.Axis->SetStartPosition(FParam->AxisStart() + band);
-            band += (100 - FParam->AxisEndMargin()) / std::max(1, FCheckedCount);
+            entry.Axis->SetStartPosition(m_frame.FParam->AxisStart() + band);
+            band += (100 - m_frame.FParam->AxisEndMargin()) / std::max(1, m_frame.FCheckedCount);
             entry.Axis->SetEndPosition(band);
             ApplyScale(entry.Axis, entry.AnalyticField->ChartScaled());
         }
     }
     if (!mdi)
-        Chart->LeftAxis()->SetTitle(axisCaption);
+        m_frame.Chart->LeftAxis()->SetTitle(axisCaption);
 }
 
-void TTaskAnalyticFrame::AppendDisplayRow()
+void TAnalyticResults::AppendDisplayRow()
 {
-    TBusy filling(FFilling, true);
-    TMDisableControls off(MemoryDSet);
-    MemoryDSet->Append();
-    for (TField *source : BaseMemoryDSet->FieldList())
-        if (TField *target = MemoryDSet->FindField(source->FieldName()))
+    TBusy filling(m_frame.FFilling, true);
+    TMDisableControls off(m_frame.MemoryDSet);
+    m_frame.MemoryDSet->Append();
+    for (TField *source : m_frame.BaseMemoryDSet->FieldList())
+        if (TField *target = m_frame.MemoryDSet->FindField(source->FieldName()))
             target->SetValue(source->Value());
-    MemoryDSet->Post();
+    m_frame.MemoryDSet->Post();
 }
 
-void TTaskAnalyticFrame::AddBucketPoints(TAccumulator &accumulator, int bucket)
+void TAnalyticResults::AddBucketPoints(TAnalyticAccumulator &accumulator, int bucket)
 {
     const bool cumulative = IsDiagramType(dtCumulative);
-    for (const TAnalyticSeries &entry : FFieldSeries) {
+    for (const TAnalyticSeries &entry : m_frame.FFieldSeries) {
         if (!entry.Series)
             continue;
-        TField *field = BaseMemoryDSet->FindField(entry.Field->FieldName());
+        TField *field = m_frame.BaseMemoryDSet->FindField(entry.Field->FieldName());
         if (!field)
             continue;
         const QVariant &value = Accumulate(accumulator, field, cumulative);
@@ -238,84 +237,84 @@ void TTaskAnalyticFrame::AddBucketPoints(TAccumulator &accumulator, int bucket)
     }
 }
 
-void TTaskAnalyticFrame::ApplyFieldOptions(TOptionsFields *fields)
+void TAnalyticResults::ApplyFieldOptions(TOptionsFields *fields)
 {
-    if (!fields || !MemoryDSet)
+    if (!fields || !m_frame.MemoryDSet)
         return;
     for (int i = 0; i < fields->Count(); ++i) {
         const TOptionsField *option = fields->GetItem(i);
-        TField *field = option->Name().isEmpty() ? nullptr : MemoryDSet->FindField(option->Name());
+        TField *field = option->Name().isEmpty() ? nullptr : m_frame.MemoryDSet->FindField(option->Name());
         if (!field)
             continue;
-        field->SetIndex(std::min(i, MemoryDSet->FieldCount() - 1));
+        field->SetIndex(std::min(i, m_frame.MemoryDSet->FieldCount() - 1));
         field->SetDisplayWidth(option->Width());
         field->SetVisible(option->Visible());
     }
 }
 
-void TTaskAnalyticFrame::SetChartTitles(const QString &title)
+void TAnalyticResults::SetChartTitles(const QString &title)
 {
-    if (!Chart)
+    if (!m_frame.Chart)
         return;
     QString diagram = QStringLiteral("Гистограмма");
     if (IsDiagramType(dtCumulative))
         diagram = QStringLiteral("Накопительная");
     else if (IsDiagramType(dtParetoAsc) || IsDiagramType(dtParetoDesc))
         diagram = QStringLiteral("Парето");
-    Chart->BottomAxis()->SetTitle(QStringLiteral("%1: %2").arg(diagram, title));
-    Chart->BottomAxis()->SetLabelsAngle(FParam->XValue() ? 0 : 90);
-    const QString text = FValues->Grouping()->GetText(false);
-    Chart->Shape()->SetText(text.isEmpty() ? QStringList() : text.split(u'\n'));
-    Chart->Shape()->SetActive(InfoFilterAction && InfoFilterAction->Checked() && !text.isEmpty());
-    Chart->LayoutShape();
+    m_frame.Chart->BottomAxis()->SetTitle(QStringLiteral("%1: %2").arg(diagram, title));
+    m_frame.Chart->BottomAxis()->SetLabelsAngle(m_frame.FParam->XValue() ? 0 : 90);
+    const QString text = m_frame.FValues->Grouping()->GetText(false);
+    m_frame.Chart->Shape()->SetText(text.isEmpty() ? QStringList() : text.split(u'\n'));
+    m_frame.Chart->Shape()->SetActive(m_frame.InfoFilterAction && m_frame.InfoFilterAction->Checked() && !text.isEmpty());
+    m_frame.Chart->LayoutShape();
 }
 
-bool TTaskAnalyticFrame::FillResults()
+bool TAnalyticResults::FillResults()
 {
     ResetChart();
     BuildSeries();
-    TBusy filling(FFilling, true);
-    FSelectedPoint = -1;
-    FSelectedIndex = 0;
-    FOtherGroups->Clear();
-    FRowMarks.clear();
+    TBusy filling(m_frame.FFilling, true);
+    m_frame.FSelectedPoint = -1;
+    m_frame.FSelectedIndex = 0;
+    m_frame.FOtherGroups->Clear();
+    m_rowMarks.clear();
     QVariant remembered;
-    if (MemoryDSet->Active() && !MemoryDSet->IsEmpty())
-        if (TField *index = MemoryDSet->FindField(kIndexName))
+    if (m_frame.MemoryDSet->Active() && !m_frame.MemoryDSet->IsEmpty())
+        if (TField *index = m_frame.MemoryDSet->FindField(kIndexName))
             remembered = index->Value();
-    MemoryDSet->Close();
-    if (!BaseMemoryDSet->Active() || BaseMemoryDSet->IsEmpty())
+    m_frame.MemoryDSet->Close();
+    if (!m_frame.BaseMemoryDSet->Active() || m_frame.BaseMemoryDSet->IsEmpty())
         return false;
-    MemoryDSet->Open();
-    TMDisableControls off(MemoryDSet);
-    const QList<TField *> &rawFields = BaseMemoryDSet->FieldList();
-    TField *shownIndex = MemoryDSet->FieldByName(kIndexName);
-    TField *shownGroup = MemoryDSet->FieldByName(kGroupName);
+    m_frame.MemoryDSet->Open();
+    TMDisableControls off(m_frame.MemoryDSet);
+    const QList<TField *> &rawFields = m_frame.BaseMemoryDSet->FieldList();
+    TField *shownIndex = m_frame.MemoryDSet->FieldByName(kIndexName);
+    TField *shownGroup = m_frame.MemoryDSet->FieldByName(kGroupName);
     QString title;
 
-    if (FAnalyticType == atGrouping) {
-        const TDiagramType diagram = FParam->DiagramType();
+    if (m_frame.FAnalyticType == atGrouping) {
+        const TDiagramType diagram = m_frame.FParam->DiagramType();
         const bool pareto = diagram == dtParetoAsc || diagram == dtParetoDesc;
         TField *valueField = nullptr;
         if (pareto) {
-            valueField = BaseMemoryDSet->FindField(FParam->CheckFields());
+            valueField = m_frame.BaseMemoryDSet->FindField(m_frame.FParam->CheckFields());
             if (!valueField)
                 return false;
         }
         if (diagram == dtParetoAsc)
-            BaseMemoryDSet->SortOnFields(valueField->FieldName(), true, true);
+            m_frame.BaseMemoryDSet->SortOnFields(valueField->FieldName(), true, true);
         else if (diagram == dtParetoDesc)
-            BaseMemoryDSet->SortOnFields(valueField->FieldName(), true, false);
+            m_frame.BaseMemoryDSet->SortOnFields(valueField->FieldName(), true, false);
         else
-            BaseMemoryDSet->SortOnFields(kIndexName, true, false);
+            m_frame.BaseMemoryDSet->SortOnFields(kIndexName, true, false);
 
         std::vector<TRawRow> rows;
         const int valueColumn = valueField ? int(rawFields.indexOf(valueField)) : -1;
-        const int groupColumn = int(rawFields.indexOf(FGroupField));
+        const int groupColumn = int(rawFields.indexOf(m_frame.FGroupField));
         double total = 0;
         {
-            TMDisableControls rawOff(BaseMemoryDSet);
-            for (BaseMemoryDSet->First(); !BaseMemoryDSet->Eof(); BaseMemoryDSet->Next()) {
+            TMDisableControls rawOff(m_frame.BaseMemoryDSet);
+            for (m_frame.BaseMemoryDSet->First(); !m_frame.BaseMemoryDSet->Eof(); m_frame.BaseMemoryDSet->Next()) {
                 TRawRow row;
                 for (TField *field : rawFields)
                     row.Values.push_back(field->Value());
@@ -332,7 +331,7 @@ bool TTaskAnalyticFrame::FillResults()
             for (int step = 0; step < count; ++step) {
                 const TRawRow &row = rows[diagram == dtParetoAsc ? step : count - 1 - step];
                 ++head;
-                if (FParam->AllValue())
+                if (m_frame.FParam->AllValue())
                     continue;
                 running += VarToFloatDef(row.Values[valueColumn]);
                 if (total != 0 && RoundTo(running / total * 100, 0) >= 80)
@@ -341,29 +340,29 @@ bool TTaskAnalyticFrame::FillResults()
         }
 
         auto copyRow = [&](const TRawRow &row, int displayIndex) {
-            MemoryDSet->Append();
+            m_frame.MemoryDSet->Append();
             for (int i = 0; i < rawFields.size(); ++i) {
                 const QString &name = rawFields[i]->FieldName();
                 if (name == kGroupName || name == kIndexName)
                     continue;
-                if (TField *target = MemoryDSet->FindField(name))
+                if (TField *target = m_frame.MemoryDSet->FindField(name))
                     target->SetValue(row.Values[i]);
             }
             if (IsNullOrUnassigned(row.Values[groupColumn])) {
                 shownGroup->SetAsString(NoDataCaption);
-                FRowMarks[displayIndex] = gmtNoData;
+                m_rowMarks[displayIndex] = gmtNoData;
             } else {
                 shownGroup->SetValue(row.Values[groupColumn]);
             }
             shownIndex->SetAsInteger(displayIndex);
-            MemoryDSet->Post();
+            m_frame.MemoryDSet->Post();
         };
         std::map<QString, double> restSums;
         int restIndex = 0;
         bool folded = false;
         auto foldRow = [&](const TRawRow &row) {
             folded = true;
-            FOtherGroups->Add(IsNullOrUnassigned(row.Values[groupColumn]) ? QString() : row.Values[groupColumn].toString());
+            m_frame.FOtherGroups->Add(IsNullOrUnassigned(row.Values[groupColumn]) ? QString() : row.Values[groupColumn].toString());
             for (int i = 0; i < rawFields.size(); ++i) {
                 TField *field = rawFields[i];
                 if (field->FieldName() == kIndexName || field->FieldName() == kGroupName)
@@ -374,14 +373,14 @@ bool TTaskAnalyticFrame::FillResults()
             }
         };
         auto appendRest = [&]() {
-            MemoryDSet->Append();
+            m_frame.MemoryDSet->Append();
             shownGroup->SetAsString(ParetoRestCaption);
             for (const auto &[name, sum] : restSums)
-                if (TField *target = MemoryDSet->FindField(name))
+                if (TField *target = m_frame.MemoryDSet->FindField(name))
                     target->SetAsString(FloatToStr(RoundTo(sum, 2)));
             shownIndex->SetAsInteger(restIndex);
-            FRowMarks[restIndex] = gmtOther;
-            MemoryDSet->Post();
+            m_rowMarks[restIndex] = gmtOther;
+            m_frame.MemoryDSet->Post();
         };
 
         if (diagram == dtParetoAsc) {
@@ -398,7 +397,7 @@ bool TTaskAnalyticFrame::FillResults()
                 foldRow(rows[i]);
             if (folded)
                 appendRest();
-            const int start = folded && !FParam->AllValue() ? 2 : 1;
+            const int start = folded && !m_frame.FParam->AllValue() ? 2 : 1;
             for (int i = count - head; i < count; ++i)
                 copyRow(rows[i], start + i - (count - head));
         } else {
@@ -406,34 +405,34 @@ bool TTaskAnalyticFrame::FillResults()
                 copyRow(rows[i], i + 1);
         }
 
-        if (pareto && FParam->SeriesType() != stPie && Chart) {
-            FPercentSeries = Chart->AddSeries(chart::skLine);
-            FPercentSeries->SetVertAxis(Chart->RightAxis());
-            FPercentSeries->Marks()->SetStyle(chart::smsPercent);
-            FPercentSeries->SetLineWidth(2);
-            FPercentSeries->SetPointerVisible(true);
-            FPercentSeries->SetPointerSize(2);
-            FPercentSeries->SetPointerBrushColor(clWhite);
-            FPercentSeries->SetInflateMargins(true);
-            FPercentSeries->SetTitle(QStringLiteral("%"));
-            TChartAxis *right = Chart->RightAxis();
+        if (pareto && m_frame.FParam->SeriesType() != stPie && m_frame.Chart) {
+            m_frame.FPercentSeries = m_frame.Chart->AddSeries(chart::skLine);
+            m_frame.FPercentSeries->SetVertAxis(m_frame.Chart->RightAxis());
+            m_frame.FPercentSeries->Marks()->SetStyle(chart::smsPercent);
+            m_frame.FPercentSeries->SetLineWidth(2);
+            m_frame.FPercentSeries->SetPointerVisible(true);
+            m_frame.FPercentSeries->SetPointerSize(2);
+            m_frame.FPercentSeries->SetPointerBrushColor(clWhite);
+            m_frame.FPercentSeries->SetInflateMargins(true);
+            m_frame.FPercentSeries->SetTitle(QStringLiteral("%"));
+            TChartAxis *right = m_frame.Chart->RightAxis();
             right->SetAutomatic(false);
             right->SetMinMax(right->Minimum(), 103);
             right->SetGridVisible(false);
         }
 
         const bool cumulative = diagram == dtCumulative;
-        const bool singleColour = FCheckedCount < 2 || FParam->SeriesType() == stPie;
-        TAccumulator accumulator;
+        const bool singleColour = m_frame.FCheckedCount < 2 || m_frame.FParam->SeriesType() == stPie;
+        TAnalyticAccumulator accumulator;
         double running = 0;
-        TField *percentField = pareto ? MemoryDSet->FindField(FParam->CheckFields()) : nullptr;
-        for (MemoryDSet->First(); !MemoryDSet->Eof(); MemoryDSet->Next()) {
+        TField *percentField = pareto ? m_frame.MemoryDSet->FindField(m_frame.FParam->CheckFields()) : nullptr;
+        for (m_frame.MemoryDSet->First(); !m_frame.MemoryDSet->Eof(); m_frame.MemoryDSet->Next()) {
             const int x = int(shownIndex->AsInteger());
-            const QString label = FParam->XValue() ? shownIndex->AsString() : shownGroup->AsString();
-            for (const TAnalyticSeries &entry : FFieldSeries) {
+            const QString label = m_frame.FParam->XValue() ? shownIndex->AsString() : shownGroup->AsString();
+            for (const TAnalyticSeries &entry : m_frame.FFieldSeries) {
                 if (!entry.Series)
                     continue;
-                TField *field = MemoryDSet->FindField(entry.Field->FieldName());
+                TField *field = m_frame.MemoryDSet->FindField(entry.Field->FieldName());
                 if (!field)
                     continue;
                 const QVariant &value = Accumulate(accumulator, field, cumulative);
@@ -444,43 +443,43 @@ bool TTaskAnalyticFrame::FillResults()
                     else if (IsMarkedRow(shownIndex, gmtNoData))
                         colour = kNoDataColor;
                     else
-                        colour = FParam->SeriesType() == stPie ? clDefault : kSingleColor;
+                        colour = m_frame.FParam->SeriesType() == stPie ? clDefault : kSingleColor;
                 }
                 if (IsNullOrUnassigned(value))
                     entry.Series->AddNullXY(x, label, colour);
                 else
                     entry.Series->AddXY(x, VarToFloatDef(value), label, colour);
             }
-            if (FPercentSeries) {
+            if (m_frame.FPercentSeries) {
                 running += percentField ? VarToFloatDef(percentField->Value()) : 0.0;
                 const double percent = total != 0 ? RoundTo(running / total * 100, 0) : 0.0;
-                FPercentSeries->AddXY(x, percent, QString(), clBlack);
+                m_frame.FPercentSeries->AddXY(x, percent, QString(), clBlack);
             }
         }
-        const QString caption = FGroupingItem ? FGroupingItem->Caption() : QString();
-        title = FParam->XValue() ? QStringLiteral("%1 (№ группировки)").arg(caption) : caption;
+        const QString caption = m_frame.FGroupingItem ? m_frame.FGroupingItem->Caption() : QString();
+        title = m_frame.FParam->XValue() ? QStringLiteral("%1 (№ группировки)").arg(caption) : caption;
     } else {
-        TAccumulator accumulator;
-        TMDisableControls rawOff(BaseMemoryDSet);
-        for (BaseMemoryDSet->First(); !BaseMemoryDSet->Eof(); BaseMemoryDSet->Next()) {
-            MemoryDSet->Append();
+        TAnalyticAccumulator accumulator;
+        TMDisableControls rawOff(m_frame.BaseMemoryDSet);
+        for (m_frame.BaseMemoryDSet->First(); !m_frame.BaseMemoryDSet->Eof(); m_frame.BaseMemoryDSet->Next()) {
+            m_frame.MemoryDSet->Append();
             for (TField *source : rawFields)
-                if (TField *target = MemoryDSet->FindField(source->FieldName()))
+                if (TField *target = m_frame.MemoryDSet->FindField(source->FieldName()))
                     target->SetValue(source->Value());
-            MemoryDSet->Post();
-            AddBucketPoints(accumulator, int(FIndexField->AsInteger()));
+            m_frame.MemoryDSet->Post();
+            AddBucketPoints(accumulator, int(m_frame.FIndexField->AsInteger()));
         }
-        const QString caption = FDateField ? FDateField->Caption() : QString();
-        title = FParam->XValue()
-            ? QStringLiteral("%1 (№ %2)").arg(caption, FAnalyticType == atState ? QStringLiteral("состояния") : QStringLiteral("динамики"))
+        const QString caption = m_frame.FDateField ? m_frame.FDateField->Caption() : QString();
+        title = m_frame.FParam->XValue()
+            ? QStringLiteral("%1 (№ %2)").arg(caption, m_frame.FAnalyticType == atState ? QStringLiteral("состояния") : QStringLiteral("динамики"))
             : caption;
     }
 
-    MemoryDSet->First();
+    m_frame.MemoryDSet->First();
     if (!IsNullOrUnassigned(remembered))
-        MemoryDSet->Locate(kIndexName, remembered);
+        m_frame.MemoryDSet->Locate(kIndexName, remembered);
     SetChartTitles(title);
-    SyncChartToRow();
+    m_frame.SyncChartToRow();
     return true;
 }
 
