@@ -250,6 +250,7 @@ void TTaskAnalytic::BuildTree()
     };
     add(0, nullptr);
     m_treeView->FullExpand();
+    m_treePanel->WidenToTree(m_treeView);
 }
 
 TTreeNode *TTaskAnalytic::NodeOfKey(int key) const
@@ -633,6 +634,7 @@ void TTaskAnalytic::Resize()
         return;
     m_sizesPending = false;
     ApplySizes();
+    m_treePanel->WidenToTree(m_treeView);
     SpreadSizes(nullptr);
 }
 

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
+#include <QTreeView>
 #include <cmath>
 
 namespace kv {
@@ -586,6 +588,19 @@ QSize TMNetScapePanel::SizeToKeep() const
         return s;
     }
     return QSize(Width(), Height());
+}
+
+void TMNetScapePanel::WidenToTree(QTreeView *tree, double share)
+{
+    if (!tree || !HandlesWidth() || HotSpotClosed() || !Parent())
+        return;
+    // what the panel shows besides the tree's items: its own edges and the tree's frame and scroll bar
+    const int chrome = (tree->width() > 0 ? Width() - tree->width() : 0) + 2 * tree->frameWidth() +
+                       (tree->verticalScrollBar()->isVisible() ? tree->verticalScrollBar()->sizeHint().width() : 0);
+    const int need = chrome + static_cast<const QAbstractItemView *>(tree)->sizeHintForColumn(0) + 4;
+    const int limit = int(Parent()->Width() * share);
+    if (need > Width())
+        SetWidth(std::max(Width(), std::min(need, limit)));
 }
 
 void TMNetScapePanel::Load(int pw, int ph)

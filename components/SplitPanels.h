@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+class QTreeView;
+
 namespace kv {
 
 class TDragLineOverlay;
@@ -173,6 +175,9 @@ public:
 
     void Load(int parentWidth, int parentHeight);
     void Save();
+    // Widens a side panel so the tree on it shows its widest open item whole, up to that share of the
+    // parent's width: a stored or default width narrower than the texts would cut them. Never narrows.
+    void WidenToTree(QTreeView *tree, double share = 0.4);
     virtual void SaveDefaultOptions(int parentWidth, int parentHeight);
     virtual void RestoreDefaultOptions(int parentWidth, int parentHeight);
 

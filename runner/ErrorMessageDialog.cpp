@@ -101,6 +101,8 @@ void TErrorMessageDialog::Prepare(TSendMessages *log, TTask *task)
         m_details << (m->Detailed().isEmpty() ? m->Message()
                                                : m->Message() + QStringLiteral("\n\n") + m->Detailed());
     }
+    // widths restored from an earlier session, or the first ones, may be narrower than a date with its time
+    ListView->WidenColumnsToContent(40 * ListView->fontMetrics().averageCharWidth());
     if (ListView->ItemCount() > 0)
         ListView->SetSelected(ListView->Items(0));
 }

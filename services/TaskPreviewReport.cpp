@@ -90,6 +90,7 @@ void TTaskPreviewReport::Show(TTaskReport *report)
         };
         m_frame = frame;
         frame->Load(own->TreeItems());
+        panel->WidenToTree(frame->TreeView());
         templateId = frame->GetTemplateID();
     }
     own->ShowTemplate(m_items.data(), templateId);

@@ -89,6 +89,9 @@ public:
     int AddColumn(const QString &caption, int width, TAlignment alignment = taLeftJustify);
     void SetColumnWidth(int index, int width);
     int ColumnWidth(int index) const;
+    // Widens each column narrower than its title or widest item (with its picture) to show them whole, a
+    // column at most to bound pixels; restored widths do not cut the texts. Never narrows.
+    void WidenColumnsToContent(int bound);
     void ClearColumns();
 
     // Items (in display order, groups not counted).

@@ -198,6 +198,15 @@ int TListView::ColumnWidth(int index) const
     return columnWidth(index);
 }
 
+void TListView::WidenColumnsToContent(int bound)
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const int need = std::max(sizeHintForColumn(i), header()->sectionSizeHint(i));
+        if (columnWidth(i) < need)
+            SetColumnWidth(i, std::max(columnWidth(i), std::min(need, bound)));
+    }
+}
+
 void TListView::ClearColumns()
 {
     m_columns.clear();

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QStringList>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace kvtest {
 
@@ -61,20 +62,33 @@ inline QStringList CutCells(kv::TDBGridEh *grid)
     return out;
 }
 
-// The open items of a tree whose text (after its indent and picture) runs past the tree's visible width.
+// Where an open item's text ends (after its indent and picture) in the tree's viewport; -1 for an item not shown.
+inline int TreeItemTextEnd(QTreeWidget *tree, QTreeWidgetItem *item)
+{
+    const QRect at = tree->visualItemRect(item);
+    if (at.isEmpty())
+        return -1;
+    const int picture = item->icon(0).isNull() ? 0 : tree->iconSize().width() + 4;
+    return at.left() + picture + QFontMetrics(tree->font()).horizontalAdvance(item->text(0)) + 4;
+}
+
+// The open items of a tree whose text runs past the tree's visible width.
 inline QStringList CutTreeItems(QTreeWidget *tree)
 {
     QStringList out;
-    const QFontMetrics fm(tree->font());
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        const QRect at = tree->visualItemRect(*it);
-        if (at.isEmpty())
-            continue;
-        const int picture = (*it)->icon(0).isNull() ? 0 : tree->iconSize().width() + 4;
-        if (at.left() + picture + fm.horizontalAdvance((*it)->text(0)) + 4 > tree->viewport()->width())
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (TreeItemTextEnd(tree, *it) > tree->viewport()->width())
             out << (*it)->text(0);
-    }
     return out;
+}
+
+// The room left of the tree's visible width after its widest open text.
+inline int TreeRoomAfterTexts(QTreeWidget *tree)
+{
+    int end = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        end = std::max(end, TreeItemTextEnd(tree, *it));
+    return tree->viewport()->width() - end;
 }
 
 } // namespace kvtest

@@ -112,9 +112,19 @@ TEST_F(DemoFeaturesTest, OrdersAnalyticsGroupByCityAndFilterTheGrid)
     ASSERT_TRUE(byCity->MemoryDSet->Active()) << Shown.join(u'|').toStdString();
     EXPECT_EQ(byCity->MemoryDSet->RecordCount(), 5) << "one row per city";
 
-    // the panels take the demo's proportions of the view as the page laid it out (a fifth for the tree,
-    // three tenths for the right panel)
-    EXPECT_NEAR(view->TreePanel()->Width(), view->Width() / 5, 2);
+    // the panels take the demo's proportions of the view as the page laid it out: three tenths for the right
+    // panel, a fifth for the tree, or as much more as its names need (a few letters of room, at most two fifths)
+    const auto treeTakesItsRoom = [&] {
+        const int width = view->TreePanel()->Width();
+        EXPECT_GE(width, view->Width() / 5 - 2);
+        EXPECT_LE(width, view->Width() * 2 / 5);
+        EXPECT_EQ(kvtest::CutTreeItems(view->TreeView()).join(u'|').toStdString(), "");
+        if (width > view->Width() / 5 + 2) {
+            EXPECT_LE(kvtest::TreeRoomAfterTexts(view->TreeView()),
+                      3 * view->TreeView()->fontMetrics().averageCharWidth());
+        }
+    };
+    treeTakesItsRoom();
     EXPECT_NEAR(byCity->RightPanel->Width(), view->Width() * 3 / 10, 2);
 
     // the tool bars show the program's pictures
@@ -187,6 +197,8 @@ TEST_F(DemoFeaturesTest, OrdersAnalyticsGroupByCityAndFilterTheGrid)
     EXPECT_EQ(drawn, periods);
     ASSERT_NE(months->Chart->BottomTitleItem(), nullptr);
     EXPECT_EQ(months->Chart->BottomTitleItem()->text(), months->Chart->BottomAxis()->Title());
+    // the analytics' tree shows the opened months' name whole under the cities' one
+    treeTakesItsRoom();
     // and so do the results' titles and the bold current period in the stored column widths
     EXPECT_EQ(kvtest::CutCells(months->Grid).join(u'|').toStdString(), "");
     const QString drill = ScreenshotPath(QStringLiteral("demo-analytics-drill-down.png"));

@@ -2,6 +2,7 @@
 // demo/): the session tab shows the demo tree, a folder page opens, and a screenshot is not blank.
 #include "components/ControlBuilders.h"
 #include "../common/Waits.h"
+#include "GridTexts.h"
 #include "MainWinTestEnv.h"
 #include "tests/runner/RunnerEnv.h"
 
@@ -641,6 +642,10 @@ TEST_F(DemoWindowTest, PrintButtonsShowThePreviewOfTheOrders)
         auto *preview = qobject_cast<TTaskPreviewReport *>(page->LiveObject(10));
         ASSERT_NE(preview, nullptr);
         tree = preview->TreeFrame() != nullptr;
+        // the templates' tree shows its names whole, whatever width its panel had
+        if (tree) {
+            EXPECT_EQ(kvtest::CutTreeItems(preview->TreeFrame()->TreeView()).join(u'|').toStdString(), "");
+        }
         pages = preview->PreviewControl() ? preview->PreviewControl()->PageCount() : 0;
         const QPixmap formShot = form->Widget()->grab();
         EXPECT_TRUE(formShot.save(dir + QStringLiteral("demo-order-print-form.png")));
@@ -812,11 +817,19 @@ TEST_F(DemoWindowTest, ACustomerNestsHisOrdersAndATaskErrorIsSentFromTheLog)
     TSendURLItem *address = page->Domain()->Options()->SendingOptions()->URLItems()->Add();
     address->SetHost(http.Http(QStringLiteral("ok")));
     auto *log = Create<TErrorMessageDialog>(nullptr);
+    log->ListView->SetColumnWidth(0, 50); // as a narrow width kept from an earlier session
     log->Prepare(page->Messages(), page->Task());
     log->Show();
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
     ASSERT_EQ(log->ListView->ItemCount(), 1);
+    // the date with its time and the object show whole after the message's picture
+    for (int column : {0, 1}) {
+        const QString text = log->ListView->Items(0)->text(column);
+        const int picture = column == 0 ? log->ListView->iconSize().width() + 4 : 0;
+        EXPECT_GE(log->ListView->columnWidth(column),
+                  picture + log->ListView->fontMetrics().horizontalAdvance(text) + 8) << text.toStdString();
+    }
     const QPixmap logShot = log->Widget()->grab();
     ASSERT_TRUE(logShot.save(dir + QStringLiteral("demo-message-log.png")));
     EXPECT_TRUE(NonBlank(logShot.toImage()));
