@@ -25,6 +25,8 @@
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskObjects.h"
 
+#include <utility>
+
 namespace kv {
 
 namespace {
@@ -172,6 +174,24 @@ void TOpenCascade::OnFilterApply(QObject *sender)
         return;
     QList<int> ids;
     CollectDependentDataSets(ids, row->ID());
+    if (m_holding > 0) {
+        for (int id : ids)
+            if (!m_held.contains(id))
+                m_held << id;
+        return;
+    }
+    OpenDependentDataSets(ids);
+}
+
+void TOpenCascade::ReleaseOpens()
+{
+    if (m_holding == 0 || --m_holding > 0)
+        return;
+    OpenDependentDataSets(std::exchange(m_held, {}));
+}
+
+void TOpenCascade::OpenDependentDataSets(const QList<int> &ids)
+{
     for (int id : ids) {
         QObject *object = m_runtime.LiveObject(id);
         if (!object || IsTaskPlaceholder(object))

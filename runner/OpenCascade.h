@@ -25,6 +25,10 @@ public:
     void OpenOrExecute(TTaskDataSet *dataSet);
     void OnFilterChanged(QObject *sender);
     void OnFilterApply(QObject *sender);
+    // While a group's filters load, the data sets an applied filter opens wait until the last of them has
+    // loaded: a data set may bind a filter that loads after the one that opens it. Calls nest.
+    void HoldOpens() { ++m_holding; }
+    void ReleaseOpens();
     void RefreshDependentFilters(int objectId, bool refresh);
     // Whether a bind of the list names another object of the group (the filter then loads when that object
     // reloads its dependants); a bind naming no row is reported and counts as none.
@@ -46,6 +50,7 @@ public:
 private:
     void RefreshDependents(int objectId, bool refresh, QSet<int> &visited);
     void CollectDependents(QList<int> &ids, int objectId, QSet<int> &visited);
+    void OpenDependentDataSets(const QList<int> &ids);
 
     struct TGraph {
         std::map<int, QList<int>> Filters;  // object → combo boxes and tree filters whose list binds it
@@ -59,6 +64,8 @@ private:
 
     TTaskRuntime &m_runtime;
     TGraph m_graph;
+    int m_holding = 0;
+    QList<int> m_held; // data sets to open once the opens are released, in the order asked
 };
 
 } // namespace kv

@@ -38,6 +38,7 @@
 #include "taskmodel/TaskSession.h"
 #include "taskmodel/TaskSqlScript.h"
 
+#include <QScopeGuard>
 #include <memory>
 
 namespace kv {
@@ -394,7 +395,14 @@ void TTaskRuntime::WireGroup(TComponent *owner, TComponent *parent, int groupId)
     // passes 1 to 3 over the group's objects, each after the objects of the group it reads: sessions of data
     // sets and scripts, then what other layers registered for their types
     const QList<int> ids = WiringOrder(groupId);
-    for (int pass = 1; pass <= 3; ++pass)
+    for (int pass = 1; pass <= 3; ++pass) {
+        // filters load in pass 2; a data set one of them opens waits for the rest
+        if (pass == 2)
+            m_cascade->HoldOpens();
+        auto release = qScopeGuard([this, pass] {
+            if (pass == 2)
+                m_cascade->ReleaseOpens();
+        });
         for (int id : ids) {
             auto it = m_objects.find(id);
             if (it == m_objects.end() || !it->second.Object || IsTaskPlaceholder(it->second.Object))
@@ -423,6 +431,7 @@ void TTaskRuntime::WireGroup(TComponent *owner, TComponent *parent, int groupId)
                            QString::fromUtf8(e.what()));
             }
         }
+    }
 }
 
 void TTaskRuntime::WireSession(TTaskCollectionObject *row, QObject *object)

@@ -323,6 +323,29 @@ TEST_P(FilterTreeDb, ALevelShownByAFilterAddedLaterAsksItOnlyOnceItHasLoaded)
     EXPECT_TRUE(LogTexts().isEmpty()) << LogTexts().join(u'\n').toStdString();
 }
 
+// The tree opens the orders as it loads; they also bind a date filter the user added later (a higher ID, so it
+// loads after the tree): they open once that filter has loaded, with its value.
+TEST_P(FilterTreeDb, TheDataSetATreeOpensAsItLoadsWaitsForAFilterThatLoadsAfterIt)
+{
+    kvtest::DialogAnswerer answers;
+    Open(RootRow + Row(2, 1, "obtFilterTreeView", Tree(CityLevel, true), QStringLiteral("Города")) +
+         Row(3, 1, "obtDataSet",
+             DataSet(QStringLiteral("select id from tree_orders where city_id = any(:CITIES) or :DAY is not null order by id"),
+                     Bind("TTaskDataSetBind", 2, QStringLiteral("CITY"), QStringLiteral("CITIES")) +
+                         Bind("TTaskDataSetBind", 9, QString(), QStringLiteral("DAY"),
+                              QStringLiteral("\t\t\t<Type>cftDate</Type>\n")))) +
+         Row(9, 1, "obtFilterDateTime",
+             QStringLiteral("<TTaskFilterDateTime>\n\t<VisibleCheckBox>false</VisibleCheckBox>\n\t<DefaultSQLText>\n"
+                            "\t\t<SQLText>'15.03.2024'</SQLText>\n\t\t<Binds>\n\t\t</Binds>\n\t</DefaultSQLText>\n"
+                            "</TTaskFilterDateTime>")));
+    auto *orders = Live<TTaskDataSet>(3);
+    ASSERT_TRUE(orders);
+    EXPECT_TRUE(orders->Active());
+    EXPECT_EQ(Ids(orders), QList<int>({10, 11, 12, 13, 14})) << "the day is set";
+    EXPECT_TRUE(LogTexts().isEmpty()) << LogTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join(u'|').toStdString();
+}
+
 TEST_P(FilterTreeDb, ALevelWithoutItsKeyColumnIsLeftOutWithOneBox)
 {
     kvtest::DialogAnswerer answers;
