@@ -43,15 +43,6 @@ namespace kvtest {
 
 namespace {
 
-// The tool button of a bar inside the widget that runs the action.
-TToolButton *ButtonOf(QWidget *in, TBasicAction *action)
-{
-    for (TToolButton *b : in->findChildren<TToolButton *>())
-        if (b->Action() == action && b->isVisible())
-            return b;
-    return nullptr;
-}
-
 TToolButton *ButtonCaptioned(QWidget *in, const QString &text)
 {
     for (TToolButton *b : in->findChildren<TToolButton *>())
@@ -95,64 +86,6 @@ bool PickFromButtonMenu(QToolButton *button, const QString &item)
     ClickAt(button, QPoint(button->width() - 4, button->height() / 2));
     WaitFor([&] { return pick.Picked; }, 5000);
     return pick.Picked;
-}
-
-// The dialog named so, answered by fn once it is the modal window.
-class TModalNamed {
-public:
-    TModalNamed(QString name, std::function<void(TCustomForm *)> fn) : Name(std::move(name)), Fn(std::move(fn))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *form = dynamic_cast<TCustomForm *>(TControl::FromWidget(QApplication::activeModalWidget()));
-            if (!form || form->Name() != Name || form->ModalResult() != 0 || form == m_last)
-                return;
-            m_last = form;
-            ++Shown;
-            Fn(form);
-        });
-        m_timer.start(20);
-    }
-    QString Name;
-    std::function<void(TCustomForm *)> Fn;
-    int Shown = 0;
-
-private:
-    QTimer m_timer;
-    QPointer<TCustomForm> m_last;
-};
-
-// The value of an inspector row picked from its drop-down list by the item's text.
-bool PickInspectorValue(TClassInspector *inspector, const QString &path, const QString &item)
-{
-    const QPoint at = InspectorValuePoint(inspector, path);
-    if (at.x() < 0) {
-        ADD_FAILURE() << "no row " << path.toStdString();
-        return false;
-    }
-    ClickAt(inspector->PaintBox(), at);
-    QToolButton *button = inspector->EditBtn();
-    if (!button || !button->isVisible()) {
-        ADD_FAILURE() << "no drop-down button on " << path.toStdString();
-        return false;
-    }
-    ClickButton(button);
-    if (!WaitFor([&] { return inspector->ListForm() && inspector->ListForm()->isVisible(); }, 5000)) {
-        ADD_FAILURE() << "no list of " << path.toStdString();
-        return false;
-    }
-    QListWidget *list = inspector->ListForm()->ListBox;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->text().contains(item)) {
-            list->scrollToItem(list->item(i));
-            ClickAt(list->viewport(), list->visualItemRect(list->item(i)).center());
-            QApplication::processEvents();
-            return true;
-        }
-    QStringList seen;
-    for (int i = 0; i < list->count(); ++i)
-        seen << list->item(i)->text();
-    ADD_FAILURE() << path.toStdString() << ": no " << item.toStdString() << " in " << seen.join(u'|').toStdString();
-    return false;
 }
 
 
@@ -205,22 +138,11 @@ bool AddEvent(TTaskDesignerDialog *d, const QString &kind, const QString &object
     return WaitFor([&] { return answered == 1 && QApplication::activeModalWidget() == d->Widget(); }) && picked;
 }
 
-// A field of the data set's frame selected in its list by a click.
-TListItem *ClickField(TDesignDataSetFrame *frame, const QString &name)
-{
-    for (int i = 0; i < frame->FieldListView->ItemCount(); ++i)
-        if (TListItem *item = frame->FieldListView->Items(i); item->Caption() == name) {
-            ClickAt(frame->FieldListView->viewport(), frame->FieldListView->visualItemRect(item).center());
-            return item;
-        }
-    return nullptr;
-}
-
 // The caption a field shows to the users, typed into its "Наименование поля" (a field without one stays hidden
 // at run time).
 bool LabelField(TDesignDataSetFrame *frame, const QString &name, const QString &label)
 {
-    return ClickField(frame, name) && TypeInspectorValue(frame->FieldInspector, QStringLiteral("DisplayLabel"), label, true);
+    return ClickListItem(frame->FieldListView, name) && TypeInspectorValue(frame->FieldInspector, QStringLiteral("DisplayLabel"), label, true);
 }
 
 // The text of the task a page runs, object by object, for a failure to show.
@@ -360,7 +282,7 @@ TEST_P(FirstTaskByGestures, MadeSavedRunChangedAndItsHistoryShown)
         ASSERT_TRUE(LabelField(frame, QStringLiteral("NAME"), QStringLiteral("Клиент")));
         ASSERT_TRUE(LabelField(frame, QStringLiteral("CITY"), QStringLiteral("Город")));
         // the city's bind: its field selected, the bind button pressed
-        ASSERT_NE(ClickField(frame, QStringLiteral("CITY")), nullptr);
+        ASSERT_NE(ClickListItem(frame->FieldListView, QStringLiteral("CITY")), nullptr);
         TToolButton *bind = ButtonOf(frame, frame->CreateBindAction);
         ASSERT_NE(bind, nullptr);
         ASSERT_TRUE(WaitFor([&] { return bind->isEnabled(); }));

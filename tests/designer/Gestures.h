@@ -2,10 +2,13 @@
 // The user's hands at the designer: mouse clicks and drags and typed keys sent to the real widgets of the
 // program's windows, where the user would point (a tree node's row, a palette button on its page, an
 // inspector row's value), and the name dialog answered by typing.
+#include "components/Remembering.h"
 #include "components/SmallPieces.h"
 #include "designer/Palette.h"
 #include "inspector/ClassInspector.h"
+#include "platform/ui/ActnList.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "taskmodel/ObjectTypes.h"
 #include "tests/common/ModalAnswers.h"
@@ -14,8 +17,11 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTimer>
 #include <QTest>
 
@@ -147,6 +153,52 @@ inline void TypeOver(QWidget *w, const QString &text)
 
 inline void ClickButton(QWidget *button) { ClickAt(button, button->rect().center()); }
 
+// The visible tool button of a bar inside the widget that runs the action.
+inline kv::TToolButton *ButtonOf(QWidget *in, kv::TBasicAction *action)
+{
+    for (kv::TToolButton *b : in->findChildren<kv::TToolButton *>())
+        if (b->Action() == action && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+// A row of a list view selected by a click on it, found by its caption; null for no such row.
+inline kv::TListItem *ClickListItem(kv::TMListView *list, const QString &caption)
+{
+    for (int i = 0; i < list->ItemCount(); ++i)
+        if (kv::TListItem *item = list->Items(i); item->Caption() == caption) {
+            list->scrollToItem(item);
+            ClickAt(list->viewport(), list->visualItemRect(item).center());
+            return item;
+        }
+    return nullptr;
+}
+
+// The form named so, handed to fn once it is the modal window (a dialog the program builds and names itself,
+// not a class of its own). Shown counts the times.
+class TModalNamed {
+public:
+    TModalNamed(QString name, std::function<void(kv::TCustomForm *)> fn) : Name(std::move(name)), Fn(std::move(fn))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *form = dynamic_cast<kv::TCustomForm *>(kv::TControl::FromWidget(QApplication::activeModalWidget()));
+            if (!form || form->Name() != Name || form->ModalResult() != 0 || form == m_last)
+                return;
+            m_last = form;
+            ++Shown;
+            Fn(form);
+        });
+        m_timer.start(20);
+    }
+    QString Name;
+    std::function<void(kv::TCustomForm *)> Fn;
+    int Shown = 0;
+
+private:
+    QTimer m_timer;
+    QPointer<kv::TCustomForm> m_last;
+};
+
 // Answers the next name dialogs (TCreateDialog) by typing the names over the proposed text and pressing OK; an
 // empty name presses Cancel. What each dialog showed is kept. Once its names are used up it leaves further
 // dialogs to the answers made inside (nested windows).
@@ -202,6 +254,40 @@ inline bool TypeInspectorValue(kv::TClassInspector *inspector, const QString &pa
         QTest::keyClick(memo, Qt::Key_Return);
     QApplication::processEvents();
     return true;
+}
+
+// The value of an inspector row picked from its drop-down list by the item's text.
+inline bool PickInspectorValue(kv::TClassInspector *inspector, const QString &path, const QString &item)
+{
+    const QPoint at = InspectorValuePoint(inspector, path);
+    if (at.x() < 0) {
+        ADD_FAILURE() << "no row " << path.toStdString();
+        return false;
+    }
+    ClickAt(inspector->PaintBox(), at);
+    QToolButton *button = inspector->EditBtn();
+    if (!button || !button->isVisible()) {
+        ADD_FAILURE() << "no drop-down button on " << path.toStdString();
+        return false;
+    }
+    ClickButton(button);
+    if (!WaitFor([&] { return inspector->ListForm() && inspector->ListForm()->isVisible(); }, 5000)) {
+        ADD_FAILURE() << "no list of " << path.toStdString();
+        return false;
+    }
+    QListWidget *list = inspector->ListForm()->ListBox;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().contains(item)) {
+            list->scrollToItem(list->item(i));
+            ClickAt(list->viewport(), list->visualItemRect(list->item(i)).center());
+            QApplication::processEvents();
+            return true;
+        }
+    QStringList seen;
+    for (int i = 0; i < list->count(); ++i)
+        seen << list->item(i)->text();
+    ADD_FAILURE() << path.toStdString() << ": no " << item.toStdString() << " in " << seen.join(u'|').toStdString();
+    return false;
 }
 
 } // namespace kvtest

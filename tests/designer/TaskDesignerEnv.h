@@ -7,6 +7,7 @@
 #include "tests/inspector/TaskEditorsEnv.h"
 #include "DesignerAnswers.h"
 #include "DesignerEnv.h"
+#include "tests/common/Screenshots.h"
 
 #include "components/TreeViews.h"
 #include "designer/DesignerGroup.h"
@@ -104,6 +105,20 @@ protected:
         const bool saved = d->ShowModal() == kv::mrOk;
         EXPECT_EQ(answer.Shown, 1);
         return saved && answer.Shown == 1;
+    }
+    // The row of the name the user typed (the last with that caption), or null.
+    static kv::TTaskCollectionObject *Named(kv::TTaskDesignerDialog *d, const QString &caption)
+    {
+        kv::TTaskCollectionObject *found = nullptr;
+        for (int i = 0; i < d->Task->Objects()->Count(); ++i)
+            if (d->Task->Objects()->GetItem(i)->Caption() == caption)
+                found = d->Task->Objects()->GetItem(i);
+        return found;
+    }
+    // Where a picture of the engine's run goes.
+    QString Shot(const QString &name) const
+    {
+        return ScreenshotPath(QStringLiteral("%1-%2.png").arg(name, QString::fromStdString(GetParam())));
     }
     QString CurrentText(kv::TDbSession *s = nullptr) { return kv::LoadTaskScript(TaskID, s ? s : Admin.get()); }
     qint64 HistoryRows() { return Count(QStringLiteral("select count(*) from kv.script where date_history is not null and list_id = ") + TaskID); }

@@ -33,15 +33,6 @@ protected:
         return d;
     }
     TTaskCollectionObject *RowOf(TTaskDesignerDialog *d, int id) { return d->Task->Objects()->FindByID(id); }
-    // The new row of the name typed (the last with that caption).
-    TTaskCollectionObject *Named(TTaskDesignerDialog *d, const QString &caption)
-    {
-        TTaskCollectionObject *found = nullptr;
-        for (int i = 0; i < d->Task->Objects()->Count(); ++i)
-            if (d->Task->Objects()->GetItem(i)->Caption() == caption)
-                found = d->Task->Objects()->GetItem(i);
-        return found;
-    }
     int SelectedID(TTaskDesignerDialog *d)
     {
         const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(d->TreeView->Selected());

@@ -27,17 +27,6 @@ namespace {
 
 class SurfaceByHand : public TaskDesignerTest {
 protected:
-    QString Shot(const QString &name) const
-    {
-        return ScreenshotPath(QStringLiteral("%1-%2.png").arg(name, QString::fromStdString(GetParam())));
-    }
-    static TTaskCollectionObject *Named(TTaskDesignerDialog *d, const QString &caption)
-    {
-        for (int i = 0; i < d->Task->Objects()->Count(); ++i)
-            if (d->Task->Objects()->GetItem(i)->Caption() == caption)
-                return d->Task->Objects()->GetItem(i);
-        return nullptr;
-    }
     // The live object of a row on the designer's surface.
     static QWidget *OnSurface(TTaskDesignerDialog *d, int id)
     {
