@@ -96,6 +96,9 @@ TChartAxis::TChartAxis(TAnalyticChart *chart, TPlace place, bool horizontal)
     } else {
         auto *axis = new QCategoryAxis; // labels only where the axis has its band
         axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        // the values are short: the chart spaces them (ValueMarksThatFit) rather than Qt turning a
+        // number with less than its share of the height into "..."
+        axis->setTruncateLabels(false);
         m_axis = axis;
         qc->addAxis(m_axis, place == apRight ? Qt::AlignRight : Qt::AlignLeft);
         if (place == apRight)
@@ -682,6 +685,12 @@ TAnalyticChart::TAnalyticChart(TComponent *owner) : TBaseChart(owner)
     QChart *qc = chart->QtChart();
     qc->setAnimationOptions(QChart::NoAnimation);
     qc->legend()->setVisible(true);
+    // the plot keeps the height a short chart has (the labels under it take their room): only a few pixels
+    // over the legend or the plot, and a legend as high as its line
+    QMargins around = qc->margins();
+    around.setTop(4);
+    qc->setMargins(around);
+    qc->legend()->setContentsMargins(0, 0, 0, 0);
     chart->setFrameShape(QFrame::NoFrame); // no outer bevel
     m_left = new TChartAxis(this, TChartAxis::apLeft, false);
     m_right = new TChartAxis(this, TChartAxis::apRight, false);
@@ -714,6 +723,11 @@ TAnalyticChart::TAnalyticChart(TComponent *owner) : TBaseChart(owner)
         if (m_shape->Active())
             LayoutShape();
         LayoutBottomAxis();
+        if (!m_fittingMarks && ValueMarksThatFit() != m_valueMarks) {
+            m_fittingMarks = true;
+            UpdateAxes();
+            m_fittingMarks = false;
+        }
     });
     // the chart's own mouse handling runs after the box's
     chart->viewport()->installEventFilter(this);
@@ -1055,6 +1069,7 @@ void TAnalyticChart::UpdateAxes()
     bottom->setVisible(m_bottom->m_visible && anyX);
     LayoutBottomAxis();
 
+    m_valueMarks = ValueMarksThatFit();
     QList<TChartAxis *> vertical{m_left, m_right};
     vertical << m_customAxes;
     for (TChartAxis *axis : std::as_const(vertical)) {
@@ -1100,7 +1115,8 @@ void TAnalyticChart::UpdateAxes()
         auto *qaxis = static_cast<QCategoryAxis *>(axis->m_axis);
         for (const QString &label : qaxis->categoriesLabels())
             qaxis->remove(label);
-        const double step = NiceStep((bandHigh - bandLow) / 5);
+        const double marks = std::clamp(m_valueMarks * (end > start ? end - start : 1.0), 1.0, 5.0);
+        const double step = NiceStep((bandHigh - bandLow) / marks);
         qaxis->setStartValue(low - (high - low) * 1e-6);
         const double first = std::ceil(bandLow / step - 1e-9) * step;
         for (int k = 0; k <= 50; ++k) { // a step below the values' precision ends here too
@@ -1149,6 +1165,15 @@ void TAnalyticChart::UpdateLegend()
             first = false;
         }
     }
+}
+
+int TAnalyticChart::ValueMarksThatFit() const
+{
+    // how many steps of a line and a half the plot's height holds: an axis takes five over its band, or
+    // fewer where they would not fit
+    const double height = Chart()->QtChart()->plotArea().height();
+    const double line = QFontMetricsF(m_left->m_axis->labelsFont()).height() * 1.5;
+    return height > 0 ? std::clamp(int(height / line), 1, 20) : 20;
 }
 
 void TAnalyticChart::LayoutBottomAxis()

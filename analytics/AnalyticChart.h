@@ -385,6 +385,7 @@ private:
     QStringList FormatBoxText(const QStringList &raw) const;
     // Draws the bottom axis' labels and title under the plot, with the room they need.
     void LayoutBottomAxis();
+    int ValueMarksThatFit() const;
 
     TChartShape *m_shape;
     QGraphicsRectItem *m_barLayer = nullptr;
@@ -407,6 +408,8 @@ private:
     std::vector<QGraphicsSimpleTextItem *> m_bottomLabels;
     QGraphicsSimpleTextItem *m_bottomTitle = nullptr;
     bool m_layingBottom = false;
+    int m_valueMarks = 20; // steps of a line and a half the plot's height holds (ValueMarksThatFit)
+    bool m_fittingMarks = false;
     Qt::MouseButton m_lastButton = Qt::LeftButton;
     Qt::KeyboardModifiers m_lastModifiers;
     QPoint m_lastPos;

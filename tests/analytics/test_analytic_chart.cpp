@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QtCharts/QBarSet>
@@ -578,5 +580,61 @@ TEST(AnalyticChart, BottomLabelsAndMarksShowWholeOrNotAtAll)
         if (c.bars == 60) {
             EXPECT_LT(int(marks.size()), c.bars);
         }
+    }
+}
+
+// The value axis of a chart whose plot is short (long turned periods under it, the legend over it) shows
+// its numbers and title whole, each number clear of the next, rather than "..." in their place.
+TEST(AnalyticChart, ValueMarksShowWholeInAShortPlot)
+{
+    struct Case {
+        const char *name;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"a tall chart", 500, 600},
+        {"the months of one city beside the tree", 440, 310},
+        {"a wider window", 520, 330},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownChart shown(c.width, c.height);
+        TAnalyticChart &chart = shown.chart;
+        chart.SetLegendAlignment(chart::laTop);
+        TChartSeries *bars = chart.AddSeries(skBar);
+        bars->SetTitle(QStringLiteral("Заказов"));
+        bars->Marks()->SetVisible(true);
+        for (int i = 1; i <= 12; ++i) {
+            const QDate from(2025, i, 1);
+            bars->AddXY(i, 30 + i % 5 * 3, QStringLiteral("%1 - %2").arg(from.toString(QStringLiteral("dd.MM.yyyy")),
+                                                 from.addMonths(1).addDays(-1).toString(QStringLiteral("dd.MM.yyyy"))));
+        }
+        chart.LeftAxis()->SetTitle(QStringLiteral("Заказов"));
+        chart.BottomAxis()->SetTitle(QStringLiteral("Гистограмма: Дата заказа"));
+        chart.Refresh();
+        QApplication::processEvents();
+
+        const QStringList values = static_cast<QCategoryAxis *>(chart.LeftAxis()->QtAxis())->categoriesLabels();
+        EXPECT_GE(values.size(), 2) << "zero and a value above it at least";
+        QStringList shownTexts;
+        std::vector<QRectF> numbers;
+        for (QGraphicsItem *item : chart.Chart()->scene()->items()) {
+            auto *text = dynamic_cast<QGraphicsTextItem *>(item);
+            if (!text || !text->isVisible() || text->toPlainText().isEmpty())
+                continue;
+            shownTexts << text->toPlainText();
+            if (values.contains(text->toPlainText())) {
+                const QFontMetricsF fm(text->font());
+                const QRectF at = text->sceneBoundingRect();
+                const QRectF line(at.center() - QPointF(0, fm.height() / 2), QSizeF(at.width(), fm.height()));
+                for (const QRectF &other : numbers)
+                    EXPECT_FALSE(line.intersects(other)) << "numbers are not drawn over each other";
+                numbers.push_back(line);
+            }
+        }
+        for (const QString &text : std::as_const(shownTexts))
+            EXPECT_FALSE(text.contains(QStringLiteral("..."))) << text.toStdString();
+        EXPECT_TRUE(shownTexts.contains(QStringLiteral("Заказов"))) << shownTexts.join(u'|').toStdString();
+        EXPECT_EQ(int(numbers.size()), int(values.size())) << shownTexts.join(u'|').toStdString();
     }
 }
