@@ -24,13 +24,7 @@ namespace kv {
 namespace {
 const QString kNothing = QStringLiteral("(None)");
 
-// Objects whose properties a change may not set: holders of other objects, scripts and the logic objects.
-bool IsChangeTarget(int type)
-{
-    static const QSet<int> excluded = {obtModule,    obtContainer, obtToolBar, obtToolSeparator, obtSQLScript,
-                                       obtStatusBar, obtMessages,  obtMemory,  obtSwitch};
-    return !excluded.contains(type);
-}
+bool IsChangeTarget(int type) { return ObjectTypeHas(type, &TObjectTypeInfo::PropertyTarget); }
 const TObjectTypeInfo *PaletteEntry(int type)
 {
     const TObjectTypeInfo *info = ObjectTypeInfo(type);
@@ -171,7 +165,7 @@ void TDesignChangePropFrame::UpdateListItem(int index, TChangePropItem *change)
         if (const TObjectTypeInfo *entry = PaletteEntry(target->TypeCode()))
             row->SetImageIndex(entry->ImageIndex);
         else if (target->TypeCode() == obtRoot)
-            row->SetImageIndex(231);
+            row->SetImageIndex(ObjectTypeInfo(obtRoot)->ImageIndex);
     } else {
         row->SetCaption(kNothing);
         row->SetSubItems({kNothing});

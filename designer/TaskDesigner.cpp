@@ -399,7 +399,7 @@ void TTaskDesignerDialog::TreeViewChange(TTreeNode *node)
         return;
     SaveSelectedObject(row->ID());
     TTaskCollectionObjects *rows = Task->Objects();
-    TTaskCollectionObject *editorRoot = rows->FindAncestorOfType(row->ID(), {obtContainer, obtGroup, obtAnalytic});
+    TTaskCollectionObject *editorRoot = rows->FindAncestorOfType(row->ID(), ObjectTypesWith(&TObjectTypeInfo::GroupRoot));
     if (!editorRoot)
         editorRoot = rows->FindTopObject(row->ID());
     if (!editorRoot)

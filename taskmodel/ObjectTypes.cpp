@@ -23,8 +23,8 @@ int valueByName(const QMetaEnum &e, const QString &name)
 // What every type has, by type code: class, legend and palette entry (page, caption, picture). The legend:
 // how the factory makes it (c control, n named, f filter control, i object ID, s event sink; "-" no object),
 // what other objects read of it (b a bind's variable, v a changed property's value, w a run condition's
-// test, m a member its binds name, r a member its run conditions name), g: the designer edits it as a group of objects, l: a bar that lays
-// its objects out.
+// test, m a member its binds name, r a member its run conditions name, t properties a change may set), g: the
+// designer edits it as a group of objects, l: a bar that lays its objects out.
 struct TTypeRow {
     const char *ClassName;
     const char *Legend;
@@ -41,66 +41,66 @@ const char *const pgSystem = "Системные компоненты";
 
 const TTypeRow kTypes[ObjectTypeCount] = {
     {"", "-", nullptr, nullptr, -1},                                                  // obtNone
-    {"TTaskRoot", "cibvm", nullptr, nullptr, 231},                                    // obtRoot
-    {"TTaskForm", "cis", pgComponents, "Диалог", 162},                                // obtForm
+    {"TTaskRoot", "cibvmt", nullptr, nullptr, 231},                                   // obtRoot
+    {"TTaskForm", "cist", pgComponents, "Диалог", 162},                               // obtForm
     {"TTaskModule", "cisg", pgComponents, "Группа данных", 232},                      // obtModule
     {"TTaskContainer", "cig", nullptr, nullptr, 17},                                  // obtContainer
-    {"TTaskGroup", "cg", pgComponents, "Группа данных", 19},                          // obtGroup
-    {"TTaskFrame", "c", nullptr, nullptr, -1},                                        // obtFrame
-    {"TNestingControl", "ci", pgComponents, "Вложение", 228},                         // obtNesting
-    {"TTaskPanel", "c", pgComponents, "Панель", 185},                                 // obtPanel
-    {"TTaskSizePanel", "ci", pgComponents, "Панель", 48},                             // obtSizePanel
-    {"TTaskLabel", "c", pgComponents, "Надпись", 164},                                // obtLabel
-    {"TTaskLabel3D", "c", pgComponents, "Надпись 3D", 164},                           // obtLabel3D
-    {"TTaskGroupBox", "c", pgComponents, "Группа", 221},                              // obtGroupBox
-    {"TTaskBevel", "c", pgComponents, "Окантовка", 180},                              // obtBevel
-    {"TTaskAction", "nis", pgControl, "Управление", 90},                              // obtAction
+    {"TTaskGroup", "cgt", pgComponents, "Группа данных", 19},                         // obtGroup
+    {"TTaskFrame", "ct", nullptr, nullptr, -1},                                       // obtFrame
+    {"TNestingControl", "cit", pgComponents, "Вложение", 228},                        // obtNesting
+    {"TTaskPanel", "ct", pgComponents, "Панель", 185},                                // obtPanel
+    {"TTaskSizePanel", "cit", pgComponents, "Панель", 48},                            // obtSizePanel
+    {"TTaskLabel", "ct", pgComponents, "Надпись", 164},                               // obtLabel
+    {"TTaskLabel3D", "ct", pgComponents, "Надпись 3D", 164},                          // obtLabel3D
+    {"TTaskGroupBox", "ct", pgComponents, "Группа", 221},                             // obtGroupBox
+    {"TTaskBevel", "ct", pgComponents, "Окантовка", 180},                             // obtBevel
+    {"TTaskAction", "nist", pgControl, "Управление", 90},                             // obtAction
     {"TTaskToolBar", "cl", pgControl, "Панель кнопок", 85},                           // obtToolBar
     {"TTaskToolSeparator", "c", pgControl, "Разделитель", 109},                       // obtToolSeparator
-    {"TTaskSession", "nis", pgData, "Сессия (подключение к БД)", 108},                // obtSession
-    {"TTaskDataSet", "nisbvwmr", pgData, "Датасет", 89},                               // obtDataSet
+    {"TTaskSession", "nist", pgData, "Сессия (подключение к БД)", 108},               // obtSession
+    {"TTaskDataSet", "nisbvwmrt", pgData, "Датасет", 89},                              // obtDataSet
     {"TTaskSQLScript", "nis", pgData, "PL/SQL скрипт", 103},                          // obtSQLScript
-    {"TTaskPageControl", "ci", pgComponents, "Панель закладок", 105},                 // obtPageControl
-    {"TTaskTabSheet", "nis", pgComponents, "Закладка", 106},                          // obtTabPage
-    {"TTaskDBGrid", "cis", pgDataControls, "Таблица", 87},                            // obtDBGrid
-    {"TTaskDBInspector", "cis", pgDataControls, "Инспектор", 88},                     // obtDBInspector
-    {"TTaskDBTreeView", "cis", pgDataControls, "Древовидный список", 84},             // obtDBTreeView
+    {"TTaskPageControl", "cit", pgComponents, "Панель закладок", 105},                // obtPageControl
+    {"TTaskTabSheet", "nist", pgComponents, "Закладка", 106},                         // obtTabPage
+    {"TTaskDBGrid", "cist", pgDataControls, "Таблица", 87},                           // obtDBGrid
+    {"TTaskDBInspector", "cist", pgDataControls, "Инспектор", 88},                    // obtDBInspector
+    {"TTaskDBTreeView", "cist", pgDataControls, "Древовидный список", 84},            // obtDBTreeView
     {"TTaskStatusBar", "cl", pgControl, "Статус строка", 83},                         // obtStatusBar
     {"TTaskMessages", "nis", pgData, "Сообщение", 251},                               // obtMessages
-    {"TTaskTimer", "nis", pgSystem, "Таймер", 234},                                   // obtTimer
-    {"TTaskDBImage", "ci", pgDataControls, "Отображение картинок", 116},              // obtDBImage
-    {"TTaskDBEdit", "ci", pgDataControls, "Ввод данных", 215},                        // obtDBEdit
-    {"TTaskDBMemo", "ci", pgDataControls, "Ввод (Многострочные данные)", 224},        // obtDBMemo
-    {"TTaskDBDateTime", "ci", pgDataControls, "Ввод (Дата)", 219},                    // obtDBDateTime
-    {"TTaskDBNumber", "ci", pgDataControls, "Ввод (Число)", 220},                     // obtDBNumber
-    {"TTaskDBCheckBox", "ci", pgDataControls, "Ввод (Чекбокс)", 218},                 // obtDBCheckBox
-    {"TTaskDBLookup", "ci", pgDataControls, "Ввод (Справочник)", 217},                // obtDBLookup
-    {"TTaskDBWebBrowser", "ci", pgDataControls, "Отображение Web", 288},              // obtDBWebBrowser
-    {"TTaskFilterComboBox", "fisbvw", pgControl, "Фильтр (Список)", 235},             // obtFilterComboBox
-    {"TTaskFilterDateTime", "fisbvw", pgControl, "Фильтр (Дата, Время)", 236},        // obtFilterDateTime
-    {"TTaskFilterMonthYear", "fisbvw", pgControl, "Фильтр (Месяц, Год)", 238},        // obtFilterMonthYear
-    {"TTaskFilterCheckBox", "fisbvw", pgControl, "Фильтр (Чекбокс)", 237},            // obtFilterCheckBox
-    {"TTaskFilterEdit", "fisbvw", pgControl, "Фильтр (Ввод)", 239},                   // obtFilterEdit
-    {"TTaskFilterTreeView", "cisbwm", pgControl, "Фильтр (Древовидный список)", 287}, // obtFilterTreeView
-    {"TTaskAnalytic", "cisg", pgComponents, "Аналитика", 104},                        // obtAnalytic
+    {"TTaskTimer", "nist", pgSystem, "Таймер", 234},                                  // obtTimer
+    {"TTaskDBImage", "cit", pgDataControls, "Отображение картинок", 116},             // obtDBImage
+    {"TTaskDBEdit", "cit", pgDataControls, "Ввод данных", 215},                       // obtDBEdit
+    {"TTaskDBMemo", "cit", pgDataControls, "Ввод (Многострочные данные)", 224},       // obtDBMemo
+    {"TTaskDBDateTime", "cit", pgDataControls, "Ввод (Дата)", 219},                   // obtDBDateTime
+    {"TTaskDBNumber", "cit", pgDataControls, "Ввод (Число)", 220},                    // obtDBNumber
+    {"TTaskDBCheckBox", "cit", pgDataControls, "Ввод (Чекбокс)", 218},                // obtDBCheckBox
+    {"TTaskDBLookup", "cit", pgDataControls, "Ввод (Справочник)", 217},               // obtDBLookup
+    {"TTaskDBWebBrowser", "cit", pgDataControls, "Отображение Web", 288},             // obtDBWebBrowser
+    {"TTaskFilterComboBox", "fisbvwt", pgControl, "Фильтр (Список)", 235},            // obtFilterComboBox
+    {"TTaskFilterDateTime", "fisbvwt", pgControl, "Фильтр (Дата, Время)", 236},       // obtFilterDateTime
+    {"TTaskFilterMonthYear", "fisbvwt", pgControl, "Фильтр (Месяц, Год)", 238},       // obtFilterMonthYear
+    {"TTaskFilterCheckBox", "fisbvwt", pgControl, "Фильтр (Чекбокс)", 237},           // obtFilterCheckBox
+    {"TTaskFilterEdit", "fisbvwt", pgControl, "Фильтр (Ввод)", 239},                  // obtFilterEdit
+    {"TTaskFilterTreeView", "cisbwmt", pgControl, "Фильтр (Древовидный список)", 287}, // obtFilterTreeView
+    {"TTaskAnalytic", "cisgt", pgComponents, "Аналитика", 104},                       // obtAnalytic
     {"TTaskMemory", "nisbvw", pgSystem, "Ячейка памяти", 191},                        // obtMemory
-    {"TTaskButton", "cis", pgControl, "Кнопка", 163},                                 // obtButton
-    {"TTaskSpeedButton", "cis", pgControl, "Кнопка", 222},                            // obtSpeedButton
+    {"TTaskButton", "cist", pgControl, "Кнопка", 163},                                // obtButton
+    {"TTaskSpeedButton", "cist", pgControl, "Кнопка", 222},                           // obtSpeedButton
     {"TTaskSwitch", "nis", pgData, "Условный переключатель", 250},                    // obtSwitch
-    {"TTaskReport", "nis", pgData, "Печать", 107},                                    // obtReport
-    {"TTaskPreviewReport", "cis", pgData, "Предварительный просмотр", 13},            // obtPreviewReport
-    {"TTaskEdit", "cibvw", pgComponents, "Ввод текста", 175},                         // obtEdit
-    {"TTaskChangeProp", "nis", pgData, "Изменение свойств объекта", 194},             // obtChangeProp
+    {"TTaskReport", "nist", pgData, "Печать", 107},                                   // obtReport
+    {"TTaskPreviewReport", "cist", pgData, "Предварительный просмотр", 13},           // obtPreviewReport
+    {"TTaskEdit", "cibvwt", pgComponents, "Ввод текста", 175},                        // obtEdit
+    {"TTaskChangeProp", "nist", pgData, "Изменение свойств объекта", 194},            // obtChangeProp
     {"", "-", nullptr, nullptr, -1},                                                  // obtImageList: icon lists live in the task options
-    {"TTaskArchiver", "nis", pgSystem, "Архиватор", 276},                             // obtArchiver
-    {"TTaskEncryptor", "nis", pgSystem, "Скремблер", 277},                            // obtEncryptor
-    {"TTaskSaveDialog", "nis", pgSystem, "Диалог - сохранить файл", 279},             // obtSaveDialog
-    {"TTaskOpenDialog", "nis", pgSystem, "Диалог - открыть файл", 278},               // obtOpenDialog
-    {"TTaskSendMail", "nis", pgSystem, "Отправить письмо", 270},                      // obtSendMail
-    {"TTaskExcel", "nis", pgData, "Excel", 280},                                      // obtExcel
-    {"TTaskPopupMenu", "ni", pgControl, "Меню", 159},                                 // obtPopupMenu
-    {"TTaskRunFile", "nis", pgSystem, "Запустить файл", 128},                         // obtRunFile
-    {"TTaskFiles", "nis", pgSystem, "Управление файлами", 130},                       // obtFiles
+    {"TTaskArchiver", "nist", pgSystem, "Архиватор", 276},                            // obtArchiver
+    {"TTaskEncryptor", "nist", pgSystem, "Скремблер", 277},                           // obtEncryptor
+    {"TTaskSaveDialog", "nist", pgSystem, "Диалог - сохранить файл", 279},            // obtSaveDialog
+    {"TTaskOpenDialog", "nist", pgSystem, "Диалог - открыть файл", 278},              // obtOpenDialog
+    {"TTaskSendMail", "nist", pgSystem, "Отправить письмо", 270},                     // obtSendMail
+    {"TTaskExcel", "nist", pgData, "Excel", 280},                                     // obtExcel
+    {"TTaskPopupMenu", "nit", pgControl, "Меню", 159},                                // obtPopupMenu
+    {"TTaskRunFile", "nist", pgSystem, "Запустить файл", 128},                        // obtRunFile
+    {"TTaskFiles", "nist", pgSystem, "Управление файлами", 130},                      // obtFiles
 };
 
 QStringList FunctionsOf(int type)
@@ -188,6 +188,7 @@ std::vector<TObjectTypeInfo> &Descriptors()
             d.BindSource = legend.contains(QLatin1Char('b'));
             d.ValueSource = legend.contains(QLatin1Char('v'));
             d.ConditionSubject = legend.contains(QLatin1Char('w'));
+            d.PropertyTarget = legend.contains(QLatin1Char('t'));
             d.NamedMembers = legend.contains(QLatin1Char('m'));
             d.ConditionNamesMember = legend.contains(QLatin1Char('r'));
             d.GroupRoot = legend.contains(QLatin1Char('g'));
@@ -246,6 +247,15 @@ bool ObjectTypeHas(int type, bool TObjectTypeInfo::*flag)
 {
     const TObjectTypeInfo *d = ObjectTypeInfo(type);
     return d && d->*flag;
+}
+
+QSet<int> ObjectTypesWith(bool TObjectTypeInfo::*flag)
+{
+    QSet<int> out;
+    for (int type = 0; type < ObjectTypeCount; ++type)
+        if (ObjectTypeHas(type, flag))
+            out << type;
+    return out;
 }
 
 QList<int> ObjectTypeCodes()

@@ -9,6 +9,7 @@
 #include "taskmodel/TaskEvents.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -62,6 +63,8 @@ public:
     bool BindSource = false;
     bool ValueSource = false;
     bool ConditionSubject = false;
+    // A property change may set its properties: not a holder of other objects, a script or a logic object.
+    bool PropertyTarget = false;
     // Its binds name one of its members (a root's value, a data set's field, a tree filter's level).
     bool NamedMembers = false;
     // A run condition on it names one of its members (a data set's field or a command's state) instead of
@@ -120,6 +123,8 @@ void RegisterObjectClass(int type, TObjectClassHooks hooks);
 bool ObjectTypeHas(int type, bool TObjectTypeInfo::*flag);
 // Every type code, in order.
 QList<int> ObjectTypeCodes();
+// The type codes whose descriptor has the flag.
+QSet<int> ObjectTypesWith(bool TObjectTypeInfo::*flag);
 
 // The picture of a type in the program's 16-pixel list: its palette entry's; -1 for a type not on the
 // palette and codes outside the enumeration.

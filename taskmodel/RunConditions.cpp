@@ -1,6 +1,7 @@
 #include "taskmodel/RunConditions.h"
 
 #include "taskmodel/ConditionText.h"
+#include "taskmodel/ObjectTypes.h"
 #include "taskmodel/Task.h"
 
 #include "foundation/Values.h"
@@ -54,7 +55,7 @@ QString TRunConditionItem::GetConditionText(const TTask *task)
     const TTaskCollectionObject *row = task ? task->Objects()->FindByID(m_objectId) : nullptr;
     if (!row)
         SetSubjectText(none + QStringLiteral(" -> ") + none);
-    else if (row->TypeCode() == obtDataSet)
+    else if (ObjectTypeHas(row->TypeCode(), &TObjectTypeInfo::ConditionNamesMember))
         SetSubjectText(row->Caption() + QStringLiteral(" -> ") + (m_valueName.isEmpty() ? none : m_valueName));
     else
         SetSubjectText(row->Caption());

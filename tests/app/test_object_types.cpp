@@ -248,6 +248,11 @@ TEST_F(ObjectTypesTest, WhatOtherObjectsReadOfATypeItsClassAnswers)
         if (info->LaysOutItsObjects) {
             EXPECT_TRUE(info->Container);
         }
+        // a property change sets what an object shows or does, never a holder the designer adds or a bar's layout
+        if (info->PropertyTarget) {
+            EXPECT_TRUE(info->AddedUnder.isEmpty());
+            EXPECT_FALSE(info->LaysOutItsObjects);
+        }
         sources += info->BindSource;
     }
     EXPECT_EQ(sources, 10);
