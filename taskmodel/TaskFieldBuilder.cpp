@@ -16,9 +16,22 @@
 namespace kv {
 
 namespace {
-} // namespace
+// The column's type as the query told it; an expression the engine could not judge (no row yet) takes the
+// designer's type, or stays text when the designer gave none.
+TFieldType DefinedType(const TFieldDef *def, TCreateFieldType kind)
+{
+    if (def->DataType != ftUnknown)
+        return def->DataType;
+    switch (kind) {
+    case cftInteger: return ftInteger;
+    case cftFloat:
+    case cftCurrency: return ftFloat;
+    case cftDate: return ftDateTime;
+    case cftBlob: return ftBlob;
+    default: return ftString;
+    }
+}
 
-namespace {
 TCreateFieldType CreateTypeOf(const TField *f) { return TCreateFieldType(GetCreateFieldType(f->DataType())); }
 QString TypeName(TCreateFieldType t)
 {
@@ -75,10 +88,11 @@ TField *TTaskFieldBuilder::CreateFieldByDef(const QString &fieldName, TCreateFie
         return nullptr;
     }
     TField *f = nullptr;
+    const TFieldType type = DefinedType(def, kind);
     if (kind == cftCurrency) {
         f = CreateFieldOfType(ftCurrency, &m_ds);
     } else {
-        switch (def->DataType) {
+        switch (type) {
         case ftSmallint:
         case ftInteger:
         case ftLargeint:
@@ -88,7 +102,7 @@ TField *TTaskFieldBuilder::CreateFieldByDef(const QString &fieldName, TCreateFie
         case ftDateTime:
         case ftDate:
         case ftMemo:
-        case ftWideMemo: f = CreateFieldOfType(def->DataType, &m_ds); break;
+        case ftWideMemo: f = CreateFieldOfType(type, &m_ds); break;
         case ftBlob:
         case ftOraBlob:
         case ftOraClob: f = CreateFieldOfType(ftBlob, &m_ds); break;
@@ -132,8 +146,9 @@ TField *TTaskFieldBuilder::CreateTaskField(TTaskField *d)
             }
             if (!def)
                 return nullptr;
-            const bool isInt = def->DataType == ftInteger || def->DataType == ftSmallint || def->DataType == ftLargeint;
-            if (!isInt && def->DataType != ftFloat)
+            const TFieldType type = DefinedType(def, d->FieldType());
+            const bool isInt = type == ftInteger || type == ftSmallint || type == ftLargeint;
+            if (!isInt && type != ftFloat)
                 return nullptr;
             keyOrPlain = CreateFieldByDef(name, d->FieldType(), QString());
             text = CreateFieldOfType(ftString, &m_ds);
@@ -162,7 +177,7 @@ TField *TTaskFieldBuilder::CreateTaskField(TTaskField *d)
                 lookup->SetVariable(vars->Get(i), DbNull());
             }
             lookup->Open();
-            switch (def->DataType) {
+            switch (DefinedType(def, d->FieldType())) {
             case ftSmallint:
             case ftInteger:
             case ftLargeint:

@@ -360,14 +360,14 @@ void TDbDataSet::ColumnsOfQuery(TDbQuery &q, std::vector<TColumn> &columns) cons
     for (int i = 0; i < q.FieldCount(); ++i) {
         TColumn c;
         c.Name = q.FieldName(i);
-        c.DataType = FieldTypeOf(q.FieldType(i));
+        c.DataType = q.FieldTypeKnown(i) ? FieldTypeOf(q.FieldType(i)) : ftUnknown;
         // SQLite keeps dates as text: a column without a declared date type still holds them
         if (sqlite && c.DataType == ftString && !q.Eof() && !q.FieldIsNull(i)) {
             const QVariant v = q.Field(i);
             if (v.typeId() == QMetaType::QString && IsoDate().match(v.toString()).hasMatch())
                 c.DataType = ftDateTime;
         }
-        if (c.DataType == ftString)
+        if (c.DataType == ftString || c.DataType == ftUnknown)
             c.Size = 255;
         columns.push_back(c);
     }
@@ -402,7 +402,8 @@ void TDbDataSet::InternalOpen(std::vector<TColumn> &columns)
     // keep the types of the field definitions asked for before the open
     if (FieldDefs().Updated() && FieldDefs().Count() == int(columns.size()))
         for (size_t i = 0; i < columns.size(); ++i)
-            if (columns[i].DataType == ftString && FieldDefs().Items(int(i)).DataType != ftString)
+            if ((columns[i].DataType == ftString || columns[i].DataType == ftUnknown) &&
+                FieldDefs().Items(int(i)).DataType != ftString && FieldDefs().Items(int(i)).DataType != ftUnknown)
                 columns[i].DataType = FieldDefs().Items(int(i)).DataType;
     ResolveIdentity();
 }

@@ -21,6 +21,7 @@ public:
     int ColumnCount() const override { return m_prepared.ColumnCount(); }
     QString ColumnName(int column) const override { return m_prepared.ColumnName(column); }
     int ColumnType(int column) const override { return m_prepared.ColumnType(column); }
+    bool ColumnTypeKnown(int column) const override { return m_prepared.ColumnTypeKnown(column); }
     bool Eof() const override { return true; }
     void Next() override {}
     bool IsNull(int) const override { return true; }

@@ -57,6 +57,9 @@ public:
     virtual int ColumnCount() const = 0;
     virtual QString ColumnName(int column) const = 0; // upper-case
     virtual int ColumnType(int column) const = 0;     // TDbVarType
+    // false while the engine cannot tell the column's type yet (no row to judge an untyped expression from):
+    // ColumnType then answers otString
+    virtual bool ColumnTypeKnown(int) const { return true; }
     virtual bool Eof() const = 0;
     virtual void Next() = 0;
     virtual bool IsNull(int column) const = 0;

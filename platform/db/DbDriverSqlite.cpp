@@ -315,6 +315,9 @@ public:
             return otString;
         if (m_types[c] < 0) {
             int t = m_decl[c];
+            // no row to judge an undeclared column from: not remembered, the first row decides
+            if (t == 0 && m_eof)
+                return otString;
             if (t == 0) {
                 const QVariant v = Value(c);
                 switch (v.typeId()) {
@@ -328,6 +331,10 @@ public:
             m_types[c] = t;
         }
         return m_types[c];
+    }
+    bool ColumnTypeKnown(int c) const override
+    {
+        return c < 0 || c >= m_columns || m_decl[c] != 0 || m_types[c] >= 0 || !m_eof;
     }
     bool Eof() const override { return m_eof; }
     void Next() override

@@ -503,6 +503,12 @@ int TDbQuery::FieldType(int index) const
     return m_cursor->ColumnType(index);
 }
 
+bool TDbQuery::FieldTypeKnown(int index) const
+{
+    CheckOpen();
+    return m_cursor->ColumnTypeKnown(index);
+}
+
 int TDbQuery::FieldIndex(const QString &name) const
 {
     if (!m_open || !m_cursor)

@@ -68,6 +68,7 @@ public:
     int FieldCount() const;
     QString FieldName(int index) const; // upper-case
     int FieldType(int index) const;     // otInteger, otFloat, otString, otDate, otBLOB
+    bool FieldTypeKnown(int index) const; // false: no row yet to judge an untyped expression from
     int FieldIndex(const QString &name) const; // case-insensitive, -1 when absent
     QVariant Field(int index) const;           // null reads as Unassigned
     QVariant Field(const QString &name) const; // unknown name raises EDbError

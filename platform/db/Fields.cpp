@@ -610,7 +610,7 @@ TField *CreateFieldOfType(TFieldType type, TComponent *owner)
 
 TField *TFieldDef::CreateField(TComponent *owner, TDataSet *dataSet) const
 {
-    TField *f = CreateFieldOfType(DataType, owner);
+    TField *f = CreateFieldOfType(DataType == ftUnknown ? ftString : DataType, owner);
     f->SetFieldName(Name);
     if (Size > 0)
         f->SetSize(Size);

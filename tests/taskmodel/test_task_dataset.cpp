@@ -549,6 +549,57 @@ TEST_P(TaskDataSetTest, DefaultsAndCarriedValues)
     ds->Cancel();
 }
 
+// Calculated columns of a query with no rows take the designer's types without a warning; rows then read
+// into them, and a type that truly differs still warns once rows tell it.
+TEST_P(TaskDataSetTest, CalculatedColumnsOfAnEmptyResultTakeTheDesignersType)
+{
+    const QString warning = QStringLiteral("по запросу определился тип поля");
+    auto ds = Make("select id, amount * 2 as twice, coalesce(amount, 0) + 0.5 as half_up from tds_t where grp = :G order by id");
+    ds->DeclareVariable("G", otInteger);
+    ds->BaseFields()->AddField("ID", cftInteger, ltNone)->SetDisplayLabel("Id");
+    for (const char *name : {"TWICE", "HALF_UP"}) {
+        TTaskField *f = ds->BaseFields()->AddField(name, cftFloat, ltNone);
+        f->SetDisplayLabel(name);
+        f->SetDisplayFormat("0.00");
+    }
+    ds->SetVariable("G", 99);
+    ds->Open();
+    EXPECT_EQ(ds->RecordCount(), 0);
+    EXPECT_TRUE(hooks.messages.filter(warning).isEmpty()) << hooks.messages.join(u'\n').toStdString();
+    for (const char *name : {"TWICE", "HALF_UP"}) {
+        ASSERT_TRUE(ds->FieldByName(name)) << name;
+        EXPECT_EQ(ds->FieldByName(name)->DataType(), ftFloat) << name;
+    }
+    // another value brings rows: they read as numbers, and the refresh keeps them so
+    ds->SetVariable("G", 3);
+    for (bool refresh : {false, true}) {
+        SCOPED_TRACE(refresh ? "refresh" : "reopen");
+        if (refresh) {
+            ds->Refresh();
+        } else {
+            ds->Close();
+            ds->Open();
+        }
+        ASSERT_EQ(ds->RecordCount(), 2);
+        ds->First();
+        EXPECT_DOUBLE_EQ(ds->FieldByName("TWICE")->AsFloat(), 2.0);
+        EXPECT_DOUBLE_EQ(ds->FieldByName("HALF_UP")->AsFloat(), 1.5);
+        EXPECT_EQ(ds->FieldByName("TWICE")->DisplayText(), "2,00");
+        ds->Next();
+        EXPECT_TRUE(ds->FieldByName("TWICE")->IsNull());
+        EXPECT_DOUBLE_EQ(ds->FieldByName("HALF_UP")->AsFloat(), 0.5);
+    }
+    EXPECT_TRUE(hooks.messages.filter(warning).isEmpty()) << hooks.messages.join(u'\n').toStdString();
+    // a text column the designer calls a number warns when rows show it
+    auto wrong = Make("select id, name || '!' as shout from tds_t where grp = 3 order by id");
+    wrong->BaseFields()->AddField("ID", cftInteger, ltNone)->SetDisplayLabel("Id");
+    wrong->BaseFields()->AddField("SHOUT", cftFloat, ltNone)->SetDisplayLabel("Shout");
+    wrong->Open();
+    const QStringList warned = hooks.messages.filter(warning);
+    ASSERT_EQ(warned.size(), 1) << hooks.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(warned[0].contains("SHOUT")) << warned[0].toStdString();
+}
+
 TEST_P(TaskDataSetTest, ServerAndLocalAggregates)
 {
     // amount holds 1, null, 4: nulls are skipped by avg, min and max on both sides; a local count

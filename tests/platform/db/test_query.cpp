@@ -84,6 +84,41 @@ TEST_P(EngineDbTest, FieldTypesAndAccessByName)
     EXPECT_TRUE(q.Eof());
 }
 
+// An expression's type on SQLite comes from its values: with no row it is not known, and an empty run
+// leaves nothing behind for the next run of the same query.
+TEST_P(EngineDbTest, ExpressionTypeWithoutRowsIsJudgedByTheNextRun)
+{
+    Exec(QStringLiteral("create table t (id integer, amount double precision)"));
+    Exec(QStringLiteral("insert into t values (1, 2.5)"));
+    TDbQuery q(session.get(), QStringLiteral("select id, amount * 2 as twice, sum(amount) over () as total from t where id = :ID"));
+    q.DeclareVariable(QStringLiteral("ID"), otInteger);
+    for (const int id : {7, 1}) {
+        SCOPED_TRACE(id);
+        q.SetVariable(QStringLiteral("ID"), id);
+        q.Execute();
+        EXPECT_TRUE(q.FieldTypeKnown(0));
+        EXPECT_EQ(q.FieldType(0), otInteger);
+        if (id == 1) {
+            ASSERT_FALSE(q.Eof());
+            for (int c : {1, 2}) {
+                EXPECT_TRUE(q.FieldTypeKnown(c)) << c;
+                EXPECT_EQ(q.FieldType(c), otFloat) << c;
+            }
+            EXPECT_DOUBLE_EQ(q.FieldAsFloat(1), 5.0);
+            EXPECT_DOUBLE_EQ(q.FieldAsFloat(2), 2.5);
+        } else {
+            EXPECT_TRUE(q.Eof());
+            // the server knows its types; SQLite has no row to tell
+            for (int c : {1, 2}) {
+                EXPECT_EQ(q.FieldTypeKnown(c), IsPg()) << c;
+                if (IsPg())
+                    EXPECT_EQ(q.FieldType(c), otFloat) << c;
+            }
+        }
+    }
+    session->Rollback();
+}
+
 TEST_P(EngineDbTest, OutputVariablesTakeTheFirstRowOfTheLastRowSet)
 {
     Exec(QStringLiteral("create table t (id integer primary key, name varchar(20))"));
