@@ -329,11 +329,20 @@ TEST_F(DesignerDialogsTest, SaveEndsWithOkCancelWithCancelAndTheDerivedDesignerM
         TMSpeedButton *button = QString::fromLatin1(c.button) == QLatin1String("OKButton") ? d->OKButton : d->CancelButton;
         int asked = 0;
         d->OnCloseQuery = [&asked](QObject *, bool &canClose) { canClose = ++asked > 1; };
-        QTimer::singleShot(0, [button] { QTest::mouseClick(button, Qt::LeftButton); });
-        // the first click is refused by the window: it stays; the second closes it
-        QTimer::singleShot(50, [d, button] {
+        // clicked once the window is shown and its modal loop runs, however long the showing takes: the first
+        // click is refused by the window, which stays; the second, once the refusal was asked, closes it
+        QTimer second;
+        second.setInterval(10);
+        QObject::connect(&second, &QTimer::timeout, [&] {
+            if (asked < 1)
+                return;
+            second.stop();
             EXPECT_TRUE(d->isVisible());
             QTest::mouseClick(button, Qt::LeftButton);
+        });
+        kvtest::TShownWatcher<TDesignerDialog> clicks([button, &second](TDesignerDialog *) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            second.start();
         });
         EXPECT_EQ(d->ShowModal(), c.result) << c.button;
         EXPECT_GE(asked, 2);

@@ -3,6 +3,7 @@
 // as CSV: what a real spreadsheet program shows, formulas calculated by it. Each run has its own profile
 // and home folder, so tests running side by side never share (or lock) a user installation.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -105,17 +106,45 @@ inline QList<TCalcCsv> ConvertAllWithCalc(const QStringList &fileNames, int time
     args << QStringLiteral("--convert-to") << QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76")
          << QStringLiteral("--outdir") << out << fileNames;
     p.start(CalcProgram(), args);
-    const bool finished = p.waitForFinished(timeoutMs);
+    // On a busy machine the program now and then writes every file and then never quits: done is when it
+    // quits, or when every CSV has stood unchanged for a while after it was written.
+    const auto csvOf = [&out](const QString &fileName) {
+        return QDir(out).filePath(QFileInfo(fileName).completeBaseName() + QStringLiteral(".csv"));
+    };
+    const auto writtenSizes = [&] {
+        QList<qint64> sizes;
+        for (const QString &f : fileNames) {
+            const QFileInfo csv(csvOf(f));
+            if (!csv.exists())
+                return QList<qint64>();
+            sizes << csv.size();
+        }
+        return sizes;
+    };
+    QElapsedTimer waited, still;
+    waited.start();
+    QList<qint64> lastSizes;
+    bool finished = false, written = false;
+    while (!(finished = p.waitForFinished(1000)) && waited.elapsed() < timeoutMs) {
+        const QList<qint64> sizes = writtenSizes();
+        if (sizes.isEmpty() || sizes != lastSizes) {
+            lastSizes = sizes;
+            still.start();
+        } else if (still.elapsed() >= 15000) {
+            written = true;
+            break;
+        }
+    }
     const QString log = QString::fromLocal8Bit(p.readAll());
     if (!finished) {
         p.kill();
         p.waitForFinished();
-        return fail(QStringLiteral("LibreOffice did not finish: ") + log);
-    }
-    if (p.exitCode() != 0)
+        if (!written)
+            return fail(QStringLiteral("LibreOffice did not finish: ") + log);
+    } else if (p.exitCode() != 0)
         return fail(QStringLiteral("LibreOffice failed (exit %1): %2").arg(p.exitCode()).arg(log));
     for (qsizetype i = 0; i < fileNames.size(); ++i) {
-        QFile csv(QDir(out).filePath(QFileInfo(fileNames.at(i)).completeBaseName() + QStringLiteral(".csv")));
+        QFile csv(csvOf(fileNames.at(i)));
         if (!csv.open(QIODevice::ReadOnly))
             all[i].Error = QStringLiteral("LibreOffice wrote no CSV of %1: %2").arg(fileNames.at(i), log);
         else
