@@ -269,17 +269,26 @@ void TToolBar::Arrange()
     const int columnWidth = m_vertical ? ColumnWidth() : 0;
     // a row that runs out of the bar's width goes on in a row below, as far down as its tallest item
     int rowTop = area.top(), rowHeight = m_buttonHeight;
-    for (TControl *c : m_order) {
+    const auto extentOf = [this](TControl *c) {
+        auto *b = dynamic_cast<TToolButton *>(c);
+        return b ? ButtonExtent(b) : QSize(c->Width(), c->Height());
+    };
+    for (qsizetype i = 0; i < m_order.size(); ++i) {
+        TControl *c = m_order[i];
         if (!c->Visible())
             continue;
         auto *b = dynamic_cast<TToolButton *>(c);
-        int w = c->Width(), h = c->Height();
-        if (b) {
-            const QSize extent = ButtonExtent(b);
-            w = extent.width();
-            h = extent.height();
-        }
-        if (!m_vertical && x + w > area.right() + 1 && x > area.left() + m_indent) {
+        const QSize extent = extentOf(c);
+        int w = extent.width(), h = extent.height();
+        // a label names the item after it: the two go to the row below together
+        int kept = w;
+        if (dynamic_cast<TLabel *>(c))
+            for (qsizetype j = i + 1; j < m_order.size(); ++j)
+                if (m_order[j]->Visible()) {
+                    kept += extentOf(m_order[j]).width();
+                    break;
+                }
+        if (!m_vertical && x + kept > area.right() + 1 && x > area.left() + m_indent) {
             x = area.left() + m_indent;
             rowTop += rowHeight;
             rowHeight = m_buttonHeight;

@@ -87,6 +87,38 @@ TEST_F(Bar, ControlsInsertedWithLeftZeroGoFirst)
     EXPECT_EQ(load->Left(), 6 + 23);
 }
 
+TEST_F(Bar, ItemsWrapIntoRowsAndALabelGoesDownWithTheItemItNames)
+{
+    // " по: " [date]: a label left at the end of a row would name the row below's first item
+    const auto atEnd = [&](TControl *c, int width) {
+        c->SetLeft(1000);
+        c->SetWidth(width);
+        c->SetParent(bar);
+    };
+    auto *first = new TEdit(form.get());
+    atEnd(first, 300);
+    auto *label = new TLabel(form.get());
+    label->SetAutoSize(false);
+    label->SetCaption(QStringLiteral(" по: "));
+    atEnd(label, 40);
+    auto *second = new TEdit(form.get());
+    atEnd(second, 120);
+    bar->SetAutoSize(true);
+    bar->Arrange();
+    ASSERT_LE(first->Left() + first->Width() + label->Width(), bar->ClientWidth()) << "the label alone fits the first row";
+    EXPECT_GT(second->Top(), first->Top()) << "the second edit wraps";
+    EXPECT_GT(label->Top() + label->Height(), first->Top() + first->Height()) << "its label with it";
+    EXPECT_EQ(second->Left(), label->Left() + label->Width());
+    EXPECT_GE(bar->Height(), second->Top() + second->Height()) << "the bar grows to its last row";
+
+    // where the row holds both, they stay in it
+    first->SetWidth(200);
+    bar->Arrange();
+    EXPECT_EQ(label->Left(), first->Left() + first->Width());
+    EXPECT_EQ(second->Left(), label->Left() + label->Width());
+    EXPECT_LT(second->Top(), first->Top() + first->Height());
+}
+
 TEST_F(Bar, SplitterOnABarResizesTheControlBeforeIt)
 {
     auto *edit = new TEdit(form.get());
