@@ -1,26 +1,33 @@
+# The compile flags of a test program; the shared precompiled header is made with the same ones.
+function(kv_test_flags target)
+  target_compile_definitions(${target} PRIVATE KV_PCH_TESTS)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+  if(KV_UNITY)
+    # a fixture in a file's anonymous namespace is right; in a batch the file is an included one, which GCC
+    # takes for a header
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # kv_fast_build(<target> [TESTS]): how a target is kept quick to build. Its common headers are precompiled once
 # (cmake/KvPrecompiled.h); a library compiles its sources in batches (unity build, KV_UNITY) so that the Qt headers
 # are parsed once per batch, not once per file. Names private to one source file (anonymous namespaces, statics) must
 # therefore be unique within their folder. Test programs are compiled with less optimisation: they are built on every
-# CI run and mostly wait on the database and the widgets.
+# CI run and mostly wait on the database and the widgets; they share one precompiled header (kv_test_pch).
 function(kv_fast_build target)
   cmake_parse_arguments(KV "TESTS" "" "" ${ARGN})
   get_target_property(srcs ${target} SOURCES)
   list(FILTER srcs INCLUDE REGEX "\\.cpp$")
   list(LENGTH srcs count)
-  if(count GREATER 2) # for one or two files the header compiles longer than it saves
-    target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/KvPrecompiled.h)
-  endif()
   if(KV_TESTS)
-    target_compile_definitions(${target} PRIVATE KV_PCH_TESTS)
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+    # every test program is compiled with the same flags: one header compiled for all of them
+    target_precompile_headers(${target} REUSE_FROM kv_test_pch)
+    kv_test_flags(${target})
     set_target_properties(${target} PROPERTIES UNITY_BUILD ${KV_UNITY} UNITY_BUILD_BATCH_SIZE ${KV_TEST_BATCH})
-    if(KV_UNITY)
-      # a fixture in a file's anonymous namespace is right; in a batch the file is an included one, which GCC
-      # takes for a header
-      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-    endif()
   else()
+    if(count GREATER 2) # for one or two files the header compiles longer than it saves
+      target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/KvPrecompiled.h)
+    endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ${KV_UNITY} UNITY_BUILD_BATCH_SIZE 16)
   endif()
 endfunction()
@@ -55,9 +62,19 @@ function(kv_test name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
 endfunction()
 
+if(KV_BUILD_TESTS AND NOT TARGET kv_test_pch)
+  # the header the test programs share, compiled once with every module a test program may use
+  add_library(kv_test_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/KvTestPch.cpp)
+  target_link_libraries(kv_test_pch PRIVATE Qt6::Widgets Qt6::Sql GTest::gtest GTest::gmock)
+  target_precompile_headers(kv_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/KvPrecompiled.h)
+  kv_test_flags(kv_test_pch)
+endif()
+
 if(KV_BUILD_TESTS AND NOT TARGET kv_test_main)
   add_library(kv_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/common/main.cpp)
-  target_link_libraries(kv_test_main PUBLIC Qt6::Widgets GTest::gtest)
+  # every test program sees the modules the shared header was made with (a module's macro the header reads and
+  # the program lacks would make the compiler refuse the header)
+  target_link_libraries(kv_test_main PUBLIC Qt6::Widgets Qt6::Sql GTest::gtest GTest::gmock)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/KvVersion.cmake)
