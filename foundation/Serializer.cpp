@@ -346,10 +346,17 @@ void TSerializer::ReadProperty(QObject *object, const QString &value, const TPro
     case tkSet: SetPropValue(object, prop, QLatin1Char('[') + value + QLatin1Char(']')); return;
     case tkEnumeration: {
         if (!value.isEmpty() && value != QLatin1String("true") && value != QLatin1String("false")) {
-            const QStringList names = prop.IsBoolean() ? QStringList{QStringLiteral("False"), QStringLiteral("True")}
-                                                       : GetEnumNames(prop.Enumerator());
             // Names must match exactly (with regard to case); an unknown name leaves the value.
-            if (!names.contains(value))
+            const auto named = [&] {
+                if (prop.IsBoolean())
+                    return value == QLatin1String("False") || value == QLatin1String("True");
+                const QMetaEnum e = prop.Enumerator();
+                for (int i = 0; i < e.keyCount(); ++i)
+                    if (value == QLatin1String(e.key(i)))
+                        return true;
+                return false;
+            };
+            if (!named())
                 return;
         }
         SetPropValue(object, prop, value);
@@ -386,7 +393,7 @@ QString ObjectToText(QObject *object, const QString &names, int level)
 void ObjectFromText(QObject *object, const QString &text)
 {
     TSerializer s;
-    s.Exclude()->SetCommaText(QStringLiteral("TaskID"));
+    s.Exclude()->Add(QStringLiteral("TaskID"));
     s.ReadObject(object, text);
 }
 

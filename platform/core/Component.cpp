@@ -31,7 +31,7 @@ void TComponent::ForgetName(TComponent *component)
 {
     if (component->m_name.isEmpty())
         return;
-    auto it = m_names.find(component->m_name.toLower());
+    auto it = m_names.find(TNameKey{component->m_name});
     if (it != m_names.end() && it.value() == component)
         m_names.erase(it);
 }
@@ -77,7 +77,7 @@ void TComponent::SetName(const QString &name)
         m_owner->ForgetName(this);
     m_name = name;
     if (m_owner && !name.isEmpty())
-        m_owner->m_names.insert(name.toLower(), this);
+        m_owner->m_names.insert(TNameKey{name}, this);
     m_self->setObjectName(name);
 }
 
@@ -94,7 +94,7 @@ TComponent *TComponent::FindComponent(const QString &name) const
 {
     if (name.isEmpty())
         return nullptr;
-    return m_names.value(name.toLower());
+    return m_names.value(TNameKey{name});
 }
 
 void TComponent::InsertComponent(TComponent *component)
@@ -110,7 +110,7 @@ void TComponent::InsertComponent(TComponent *component)
         component->m_owner->RemoveComponent(component);
     m_components.append(component);
     if (!component->m_name.isEmpty())
-        m_names.insert(component->m_name.toLower(), component);
+        m_names.insert(TNameKey{component->m_name}, component);
     component->m_owner = this;
     if (IsDesigning())
         component->SetDesigning(true);

@@ -32,6 +32,24 @@ namespace kv {
 
 enum TOperation { opInsert, opRemove };
 
+// A component name as a key that ignores case, hashed and compared as it stands (no folded copy).
+struct TNameKey {
+    QString name;
+    friend bool operator==(const TNameKey &a, const TNameKey &b) noexcept
+    {
+        return a.name.compare(b.name, Qt::CaseInsensitive) == 0;
+    }
+    friend size_t qHash(const TNameKey &key, size_t seed = 0) noexcept
+    {
+        size_t h = seed ^ size_t(key.name.size());
+        for (const QChar ch : key.name) {
+            const char16_t u = ch.unicode();
+            h = h * 31 + (u < 0x80 ? (u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u) : ch.toCaseFolded().unicode());
+        }
+        return h;
+    }
+};
+
 enum TComponentStateFlag {
     csLoading = 0x1,
     csReading = 0x2,
@@ -140,8 +158,8 @@ private:
     QString m_name;
     int m_tag = 0;
     QList<TComponent *> m_components;
-    // the owned components by name in lower case (names are Latin): a look-up by name is no walk of the list
-    QHash<QString, TComponent *> m_names;
+    // the owned components by name, whatever its case: a look-up by name is no walk of the list
+    QHash<TNameKey, TComponent *> m_names;
     int m_componentChanges = 0; // counts inserts and removals: a notification sees whether its list changed
     QList<TComponent *> m_freeNotifies;
     TComponentState m_state;

@@ -2,7 +2,10 @@
 #include "platform/ui/OwnerDrawDelegate.h"
 
 #include <QAbstractItemView>
+#include <QCompleter>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStylePainter>
@@ -10,6 +13,58 @@
 namespace kv {
 
 // ---- TComboBox ----
+
+namespace {
+
+// Given to every box's edit until it is first focused or typed in: with a completer there already,
+// Qt makes none of its own when the edit is set (a completer and its proxy model were a third of a
+// box's making). It has no model and completes nothing.
+QCompleter *CompleterNotNeededYet()
+{
+    static QPointer<QCompleter> shared;
+    if (!shared)
+        shared = new QCompleter(QCoreApplication::instance());
+    return shared;
+}
+
+// The box's edit: its own completer, the one Qt gives an editable box, is made on first use.
+class TComboEdit : public QLineEdit {
+public:
+    explicit TComboEdit(QComboBox *box) : QLineEdit(box), m_box(box) { setCompleter(CompleterNotNeededYet()); }
+
+    void TakeOwnCompleter()
+    {
+        if (completer() != CompleterNotNeededYet())
+            return;
+        auto *own = new QCompleter(m_box->model(), this);
+        own->setCaseSensitivity(Qt::CaseInsensitive);
+        own->setCompletionMode(QCompleter::InlineCompletion);
+        own->setCompletionColumn(m_box->modelColumn());
+        own->setCompletionPrefix(text());
+        m_box->setCompleter(own);
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::FocusIn:
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+            TakeOwnCompleter();
+            break;
+        default:
+            break;
+        }
+        return QLineEdit::event(e);
+    }
+
+private:
+    QComboBox *m_box;
+};
+
+} // namespace
 
 QString TComboBoxStrings::Get(int index) const
 {
@@ -59,7 +114,7 @@ TComboBox::TComboBox(TComponent *owner) : TControlT<QComboBox>(owner), m_items(n
     // What setEditable(true) does, without building the drop-down list: under the Fusion style it
     // makes the list at once (half of a box's making and freeing). Made when first needed, the list
     // takes the box's state, font and colours of itself.
-    setLineEdit(new QLineEdit(this));
+    setLineEdit(new TComboEdit(this));
     adjustSize();
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(8);
@@ -70,6 +125,14 @@ TComboBox::TComboBox(TComponent *owner) : TControlT<QComboBox>(owner), m_items(n
         if (!m_silent && lineEdit() && lineEdit()->hasFocus() && lineEdit()->isModified())
             SafeCall([this] { Change(); });
     });
+}
+
+void TComboBox::setModel(QAbstractItemModel *model)
+{
+    // Qt hands a new model to the edit's completer: it must be the box's own by then
+    if (auto *edit = dynamic_cast<TComboEdit *>(lineEdit()))
+        edit->TakeOwnCompleter();
+    TControlT<QComboBox>::setModel(model);
 }
 
 void TComboBox::UserActivated(int index)

@@ -104,6 +104,9 @@ void TControl::SetParent(TWinControl *parent)
         m_parent->RemoveControl(this);
     m_parent = parent;
     if (parent) {
+        // the colour owed until now is paid on Qt's parent change: the parent's, if followed
+        if (m_parentColor)
+            m_color = parent->Color();
         m_widget->setParent(parent->ClientWidget());
         m_widget->setWindowFlags(Qt::Widget);
         parent->InsertControl(this);
@@ -288,7 +291,11 @@ void TControl::AdjustSize()
 
 void TControl::ReleaseSizing()
 {
-    if (m_sizingHeld > 0 && --m_sizingHeld == 0 && std::exchange(m_sizeOwed, false))
+    if (m_sizingHeld == 0 || --m_sizingHeld > 0)
+        return;
+    if (std::exchange(m_captionOwed, false))
+        CaptionChanged();
+    if (std::exchange(m_sizeOwed, false))
         DoAdjustSize();
 }
 
@@ -318,10 +325,16 @@ void TControl::SetVisible(bool v)
 
 void TControl::ApplyVisible()
 {
-    if (m_parent)
+    if (m_parent) {
+        // Under a parent not shown yet a widget not hidden is shown with the parent: shown now, it
+        // would be polished now (a design surface of thousands of controls is built before it shows).
+        const QWidget *parent = m_widget->parentWidget();
+        if (m_visible && !m_widget->isHidden() && parent && !parent->isVisible())
+            return;
         m_widget->setVisible(m_visible);
-    else if (IsTopLevel())
+    } else if (IsTopLevel()) {
         m_widget->setVisible(m_visible);
+    }
 }
 
 void TControl::SetEnabled(bool v)
@@ -338,7 +351,10 @@ void TControl::SetCaption(const QString &v)
     if (m_caption == v)
         return;
     m_caption = v;
-    CaptionChanged();
+    if (m_sizingHeld > 0)
+        m_captionOwed = true;
+    else
+        CaptionChanged();
     if (m_autoSize)
         AdjustSize();
 }
@@ -386,21 +402,43 @@ void TControl::ParentColorChanged()
     m_applyingParent = false;
 }
 
+namespace {
+
+constexpr QPalette::ColorGroup kColorGroups[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
+
+bool PaletteGives(const QPalette &pal, QPalette::ColorRole role, const QColor &color)
+{
+    return std::all_of(std::begin(kColorGroups), std::end(kColorGroups), [&](auto group) { return pal.color(group, role) == color; });
+}
+
+} // namespace
+
 void SetPaletteColor(QWidget *widget, const QColor &color, std::initializer_list<QPalette::ColorRole> roles)
 {
     const QPalette &now = widget->palette();
     const auto held = [&](QPalette::ColorRole role) {
-        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            if (!now.isBrushSet(group, role) || now.color(group, role) != color)
+        for (const auto group : kColorGroups)
+            if (!now.isBrushSet(group, role))
                 return false;
-        return true;
+        return PaletteGives(now, role, color);
     };
     if (std::all_of(roles.begin(), roles.end(), held))
         return;
-    QPalette pal = now;
-    for (const auto role : roles)
-        pal.setColor(role, color);
-    widget->setPalette(pal);
+    // Siblings on one parent start with the same palette: the last one made from it is given again
+    // instead of a fresh copy with new brushes.
+    static struct {
+        QPalette from, made;
+        QColor color;
+        QList<QPalette::ColorRole> roles;
+    } last;
+    if (last.color != color || !std::equal(roles.begin(), roles.end(), last.roles.cbegin(), last.roles.cend()) ||
+        now.resolveMask() != last.from.resolveMask() || now != last.from) {
+        QPalette pal = now;
+        for (const auto role : roles)
+            pal.setColor(role, color);
+        last = {now, pal, color, QList<QPalette::ColorRole>(roles)};
+    }
+    widget->setPalette(last.made);
 }
 
 bool TControl::PaletteWaits() const
@@ -437,7 +475,14 @@ void TControl::ColorChanged()
         m_colorOwed = true;
         return;
     }
-    SetPaletteColor(m_widget, ColorToQColor(m_color), {ColorRole()});
+    const QColor color = ColorToQColor(m_color);
+    // Following the parent's colour, which the parent's palette already gives in every state: left
+    // unset, the widget keeps following it as Qt hands the parent's palette down.
+    const QPalette &now = m_widget->palette();
+    const bool inherited = m_parentColor && PaletteGives(now, ColorRole(), color) &&
+        std::none_of(std::begin(kColorGroups), std::end(kColorGroups), [&](auto group) { return now.isBrushSet(group, ColorRole()); });
+    if (!inherited)
+        SetPaletteColor(m_widget, color, {ColorRole()});
     // asked only on a change: setting it, even to false, gives the widget its block of extra data
     if (const bool fill = FillsBackground() && m_color != clNone; m_widget->autoFillBackground() != fill)
         m_widget->setAutoFillBackground(fill);

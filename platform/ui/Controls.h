@@ -125,7 +125,8 @@ public:
     // Re-measures an auto-sized control (labels, tool bars); while sizing is held, once at the release.
     void AdjustSize();
     // Held while a control is placed and its properties read: a label set a caption, a parent and a
-    // font in turn is measured once, not at each.
+    // font in turn is measured once, not at each, and a caption copied from the name and then read
+    // reaches the widget once.
     void HoldSizing() { ++m_sizingHeld; }
     void ReleaseSizing();
 
@@ -315,6 +316,7 @@ private:
     bool m_paletteFree = false;
     int m_sizingHeld = 0;
     bool m_sizeOwed = false;
+    bool m_captionOwed = false;
     QString m_hint;
     bool m_showHint = false;
     bool m_parentShowHint = true;

@@ -747,6 +747,7 @@ public:
     virtual void DrawItem(int index, const QRect &rect, TOwnerDrawState state);
     void showPopup() override;
     void hidePopup() override;
+    void setModel(QAbstractItemModel *model) override;
 
 protected:
     QString GetText() const override { return currentText(); }

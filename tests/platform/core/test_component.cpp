@@ -42,6 +42,19 @@ TEST(Component, OwnerFreesOwnedInCreationOrderListAndNamesAreChecked)
     EXPECT_EQ(owner->ComponentCount(), 2);
     EXPECT_THROW(owner->Components(5), EListError);
 
+    // a name is found and taken whatever its case; renamed or freed, the old one is free again
+    a->SetName(QStringLiteral("a"));
+    EXPECT_EQ(owner->FindComponent(QStringLiteral("A")), a);
+    a->SetName(QStringLiteral("Renamed"));
+    EXPECT_EQ(owner->FindComponent(QStringLiteral("a")), nullptr);
+    EXPECT_EQ(owner->FindComponent(QStringLiteral("RENAMED")), a);
+    auto *taken = Create<TProbe>(owner);
+    EXPECT_THROW(taken->SetName(QStringLiteral("renameD")), EComponentError);
+    taken->SetName(QStringLiteral("Taken"));
+    Free(taken);
+    EXPECT_EQ(owner->FindComponent(QStringLiteral("taken")), nullptr);
+    a->SetName(QStringLiteral("A"));
+
     Free(owner);
     // BeforeDestruction while whole, then destructors, newest first.
     EXPECT_EQ(log.filter(QStringLiteral("before")), (QStringList{QStringLiteral("before B_2"), QStringLiteral("before A")}));

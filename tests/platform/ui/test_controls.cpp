@@ -495,6 +495,24 @@ TEST_F(FormFixture, HeldSizingMeasuresOnceAtTheRelease)
     held->ReleaseSizing();
     EXPECT_EQ(held->BoundsRect().size(), direct->BoundsRect().size());
     EXPECT_GT(held->Width(), before.width());
+    EXPECT_EQ(held->text(), "Надпись надолго");
+
+    // named while held, the caption follows the name; one given after it is what the widget shows
+    const struct {
+        const char *caption;
+        QString shown;
+    } buttons[] = {{"Кнопка", "Кнопка"}, {nullptr, "Named"}};
+    for (const auto &b : buttons) {
+        auto *button = new TButton(form.get());
+        button->HoldSizing();
+        Place(button, "Named", form.get(), alNone);
+        if (b.caption)
+            button->SetCaption(QString::fromUtf8(b.caption));
+        button->ReleaseSizing();
+        EXPECT_EQ(button->text(), b.shown);
+        EXPECT_EQ(button->Caption(), b.shown);
+        Free(button);
+    }
 }
 
 TEST_F(FormFixture, LabelMeasuresItsCaption)
@@ -669,6 +687,45 @@ TEST_F(FormFixture, DragAndDropBetweenControls)
     send(QEvent::MouseMove, refuse);
     send(QEvent::MouseButtonRelease, refuse);
     EXPECT_EQ(events, QStringList({"end none"}));
+}
+
+// Edited boxes side by side, clicked into and typed in by turns, each complete from their own items,
+// without regard to case, items added before or after the box was first used.
+TEST_F(FormFixture, EditedBoxesCompleteEachFromTheirOwnItems)
+{
+    form->Show();
+    form->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+    const struct {
+        const char *name;
+        QStringList items;
+    } boxes[] = {{"Years", {"2019", "2020", "2024"}}, {"Months", {"april", "august", "march"}}, {"Kinds", {}}};
+    QList<TComboBox *> combos;
+    int top = 4;
+    for (const auto &b : boxes) {
+        auto *combo = new TComboBox(form.get());
+        combo->SetBounds(4, top, 160, 22);
+        top += 30;
+        Place(combo, b.name, form.get(), alNone);
+        for (const QString &item : b.items)
+            combo->Items()->Add(item);
+        combos << combo;
+    }
+    const auto type = [](TComboBox *combo, const QString &text) {
+        QTest::mouseClick(combo->lineEdit(), Qt::LeftButton, {}, QPoint(10, combo->lineEdit()->height() / 2));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return combo->hasFocus(); }, 5000)) << combo->Name().toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier); // over what was typed before
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        return combo->Text();
+    };
+    EXPECT_EQ(type(combos[1], "AUG").toLower(), "august") << "the typed part keeps its case";
+    EXPECT_EQ(type(combos[0], "202"), "2020");
+    EXPECT_EQ(type(combos[2], "lo"), "lo") << "nothing to complete from";
+    combos[2]->Items()->Add("list");
+    combos[2]->Items()->Add("lookup");
+    EXPECT_EQ(type(combos[2], "lo"), "lookup");
+    EXPECT_EQ(type(combos[1], "ma"), "march");
+    EXPECT_EQ(type(combos[0], "2024"), "2024");
 }
 
 // A combo box, edited or a list only, shows its colour in its edit, completes what is typed, opens its
