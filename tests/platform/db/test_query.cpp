@@ -111,8 +111,9 @@ TEST_P(EngineDbTest, ExpressionTypeWithoutRowsIsJudgedByTheNextRun)
             // the server knows its types; SQLite has no row to tell
             for (int c : {1, 2}) {
                 EXPECT_EQ(q.FieldTypeKnown(c), IsPg()) << c;
-                if (IsPg())
+                if (IsPg()) {
                     EXPECT_EQ(q.FieldType(c), otFloat) << c;
+                }
             }
         }
     }
