@@ -6,6 +6,7 @@
 // rows; opened again, a control moved, a column added, saved keeping the previous version, run again, and its
 // history listing both versions. A screenshot of each step goes beside the test program.
 #include "GridTexts.h"
+#include "NavigatorGestures.h"
 #include "test_workspace_env.h"
 
 #include "app/DataModules.h"
@@ -42,69 +43,6 @@ using namespace kv;
 namespace kvtest {
 
 namespace {
-
-TToolButton *ButtonCaptioned(QWidget *in, const QString &text)
-{
-    for (TToolButton *b : in->findChildren<TToolButton *>())
-        if ((b->text() == text || b->toolTip() == text) && b->isVisible())
-            return b;
-    return nullptr;
-}
-
-// Clicks the item of the menu that pops up next (a drop-down button's, a right click's) once it shows.
-class TMenuPick {
-public:
-    explicit TMenuPick(QString text) : Text(std::move(text))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu || Picked)
-                return;
-            for (QAction *a : menu->actions())
-                if (a->text().remove(u'&') == Text) {
-                    Picked = true;
-                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
-                    return;
-                }
-            for (QAction *a : menu->actions())
-                Seen << a->text();
-        });
-        m_timer.start(20);
-    }
-    QString Text;
-    QStringList Seen;
-    bool Picked = false;
-
-private:
-    QTimer m_timer;
-};
-
-// The arrow of a drop-down button pressed and the item of its menu clicked.
-bool PickFromButtonMenu(QToolButton *button, const QString &item)
-{
-    TMenuPick pick(item);
-    ClickAt(button, QPoint(button->width() - 4, button->height() / 2));
-    WaitFor([&] { return pick.Picked; }, 5000);
-    return pick.Picked;
-}
-
-
-// The navigator's node of a name (its text may add the IDs).
-TTreeNode *NavNode(TTreeView *tree, const QString &name)
-{
-    for (TTreeNode *n = tree->GetFirstNode(); n; n = n->GetNext())
-        if (n->Text() == name || n->Text().startsWith(name + QStringLiteral(" - [")))
-            return n;
-    return nullptr;
-}
-
-TTaskCollectionObject *RowNamed(TTaskDesignerDialog *d, const QString &caption)
-{
-    for (int i = 0; i < d->Task->Objects()->Count(); ++i)
-        if (d->Task->Objects()->GetItem(i)->Caption() == caption)
-            return d->Task->Objects()->GetItem(i);
-    return nullptr;
-}
 
 // An event added to the selected object's "События" in their list: "Добавить", then its kind, the object it
 // works on and (when told) that object's function picked from their drop-down lists; OK. The dialog is handed to
@@ -145,51 +83,10 @@ bool LabelField(TDesignDataSetFrame *frame, const QString &name, const QString &
     return ClickListItem(frame->FieldListView, name) && TypeInspectorValue(frame->FieldInspector, QStringLiteral("DisplayLabel"), label, true);
 }
 
-// The text of the task a page runs, object by object, for a failure to show.
-std::string TaskText(TTaskPage *page)
-{
-    std::string out;
-    for (int i = 0; page && page->Task() && i < page->Task()->Objects()->Count(); ++i)
-        out += "\n" + page->Task()->Objects()->GetItem(i)->XML().toStdString();
-    return out;
-}
-
-// The change comment typed, the keep box ticked when told, OK pressed.
-class TCommentTyped {
-public:
-    TCommentTyped()
-        : m_watch([this](TCommentDialog *d) {
-              ++Shown;
-              TypeOver(d->Memo->Widget(), Text);
-              if (Keep != d->CheckBox->Checked())
-                  ClickButton(d->CheckBox->Widget());
-              KeptBox = d->CheckBox->Checked();
-              ClickButton(d->OKButton->Widget());
-          })
-    {
-    }
-    QString Text;
-    bool Keep = false, KeptBox = false;
-    int Shown = 0;
-
-private:
-    TShownWatcher<TCommentDialog> m_watch;
-};
-
 } // namespace
 
-class FirstTaskByGestures : public WorkspaceTest {
+class FirstTaskByGestures : public DesignersWindowTest {
 protected:
-    void TearDown() override
-    {
-        if (Form)
-            Free(Form);
-        Form = nullptr;
-        if (Dm)
-            Free(Dm);
-        Dm = nullptr;
-        WorkspaceTest::TearDown();
-    }
     void Shoot(QWidget *w, const QString &step)
     {
         QApplication::processEvents();
@@ -204,21 +101,13 @@ protected:
         EXPECT_LE(QFontMetrics(memo->font()).horizontalAdvance(memo->toPlainText()), memo->viewport()->width())
             << memo->toPlainText().toStdString();
     }
-    TDesignerForm *Form = nullptr;
-    TDM *Dm = nullptr; // the program's pictures, shared by its windows
 };
 
 TEST_P(FirstTaskByGestures, MadeSavedRunChangedAndItsHistoryShown)
 {
     TMessageBoxAnswerer boxes; // none is expected: each is reported at the end
     boxes.Answer = [](const QString &) { return IDNO; };
-    Dm = Create<TDM>(nullptr);
-    Form = new TDesignerForm(nullptr);
-    Form->Prepare(Admin.get(), 1);
-    Form->SetBounds(0, 0, 1400, 900);
-    Form->Show();
-    QApplication::processEvents();
-    TTaskTreeFrame *nav = Form->DesignerFrame->TreeFrame;
+    TTaskTreeFrame *nav = OpenDesignersWindow();
     TTreeView *tree = nav->TreeView;
 
     // a folder in the domain
