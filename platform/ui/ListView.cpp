@@ -2,6 +2,8 @@
 #include "platform/core/Exceptions.h"
 
 #include <QHeaderView>
+#include <QStyle>
+#include <QTimer>
 
 namespace kv {
 
@@ -87,7 +89,54 @@ public:
             if (TListItem *li = item(i))
                 emit owner->itemEntered(li, 0);
         });
+        // captions change: the cells follow their words
+        QAbstractItemModel *m = model();
+        connect(m, &QAbstractItemModel::rowsInserted, this, &TListIconView::FitCellsLater);
+        connect(m, &QAbstractItemModel::dataChanged, this, &TListIconView::FitCellsLater);
+        connect(m, &QAbstractItemModel::modelReset, this, &TListIconView::FitCellsLater);
     }
+
+    // The cell of the large pictures, or an empty size for rows of small ones. A caption wraps between its
+    // words under its picture: a cell is as wide as the widest word of the captions needs (the usual width
+    // in a wide font would cut a common name to "…"), from the size given up to twice its width.
+    void SetCells(QSize base)
+    {
+        m_baseCell = base;
+        FitCells();
+    }
+
+private:
+    void FitCellsLater()
+    {
+        if (m_fitPending || !m_baseCell.isValid())
+            return;
+        m_fitPending = true;
+        QTimer::singleShot(0, this, [this] { FitCells(); });
+    }
+    void FitCells()
+    {
+        m_fitPending = false;
+        if (!m_baseCell.isValid()) {
+            setGridSize(QSize());
+            return;
+        }
+        const QFontMetrics fm(font());
+        // the delegate's text margins on both sides
+        const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+        const int most = 2 * m_baseCell.width();
+        int width = m_baseCell.width();
+        for (int row = 0, rows = model()->rowCount(rootIndex()); row < rows && width < most; ++row) {
+            const QString caption = model()->index(row, modelColumn(), rootIndex()).data(Qt::DisplayRole).toString();
+            for (const QStringView word : QStringView(caption).split(u' ', Qt::SkipEmptyParts))
+                width = std::max(width, fm.horizontalAdvance(word.toString()) + margins);
+        }
+        const QSize cell(std::min(width, most), m_baseCell.height());
+        if (gridSize() != cell)
+            setGridSize(cell);
+    }
+
+    QSize m_baseCell;
+    bool m_fitPending = false;
 
 protected:
     void mousePressEvent(QMouseEvent *e) override
@@ -358,12 +407,9 @@ void TListView::UpdateIconView()
     v->setMovement(QListView::Static);
     v->setWordWrap(large);
     v->setSpacing(large ? 0 : 2);
-    if (large) {
-        const int line = fontMetrics().height();
-        v->setGridSize(QSize(std::max(iconSize.width() + 16, 76), iconSize.height() + 2 * line + 10));
-    } else {
-        v->setGridSize(QSize());
-    }
+    const int line = fontMetrics().height();
+    static_cast<TListIconView *>(v)->SetCells(large ? QSize(std::max(iconSize.width() + 16, 76), iconSize.height() + 2 * line + 10)
+                                                    : QSize());
     v->setSelectionMode(selectionMode());
     v->setMouseTracking(m_hotTrack);
     v->setFocusPolicy(focusPolicy());

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QStyle>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -181,4 +182,49 @@ TEST(ListViewStyles, NarrowingTheControlRewrapsTheIcons)
     EXPECT_GT(rowsOf(), wide);
     for (int i = 0; i < lv->ItemCount(); ++i)
         EXPECT_LE(lv->ItemRect(lv->Items(i)).right(), lv->width()) << i;
+}
+
+// Under a large picture a caption wraps between its words; a word as long as a folder's usual name is shown
+// whole in the program's font, not cut to "…".
+TEST(ListViewStyles, LargeIconCaptionsShowTheirWordsWhole)
+{
+    std::unique_ptr<TForm> form(Create<TForm>(nullptr));
+    form->SetBounds(0, 0, 600, 300);
+    TImageList large(form.get(), 32);
+    large.AddThemeIcon(QString(), QStringLiteral("folder"));
+    auto *lv = Place(new TListView(form.get()), "List", form.get(), alClient);
+    lv->SetLargeImages(&large);
+    lv->SetViewStyle(vsIcon);
+    const QStringList captions = {QStringLiteral("Справочники"), QStringLiteral("Продажи"), QStringLiteral("Панели и формы"),
+                                  QStringLiteral("Документооборот")};
+    for (const QString &caption : captions)
+        lv->AddItem(caption)->SetImageIndex(0);
+    form->Show();
+    QApplication::processEvents();
+    const QFontMetrics fm(lv->font());
+    // the item's text margins on both sides (as the view's delegate leaves them)
+    const int margins = 2 * (lv->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lv) + 1);
+    const auto expectWhole = [&] {
+        for (int i = 0; i < lv->ItemCount(); ++i) {
+            const QString caption = lv->Items(i)->Caption();
+            const QRect at = lv->ItemRect(lv->Items(i));
+            int widest = 0;
+            for (const QString &word : caption.split(u' '))
+                widest = std::max(widest, fm.horizontalAdvance(word));
+            EXPECT_LE(widest + margins, at.width()) << caption.toStdString() << " in " << at.width()
+                                                    << " px, average letter " << fm.averageCharWidth();
+        }
+    };
+    expectWhole();
+    const int cell = lv->ItemRect(lv->Items(0)).width();
+    // a longer name added later widens every cell
+    lv->AddItem(QStringLiteral("Взаиморасчёты с контрагентами"))->SetImageIndex(0);
+    QApplication::processEvents();
+    expectWhole();
+    EXPECT_GE(lv->ItemRect(lv->Items(0)).width(), cell);
+    // a word longer than twice the usual cell is cut rather than leave a row of one
+    lv->AddItem(QString(60, u'Ж'))->SetImageIndex(0);
+    QApplication::processEvents();
+    EXPECT_LE(lv->ItemRect(lv->Items(0)).width(), 2 * 76);
+    EXPECT_LE(lv->ItemRect(lv->Items(lv->ItemCount() - 1)).right(), lv->width());
 }
