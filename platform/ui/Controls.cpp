@@ -944,10 +944,26 @@ void TWinControl::EnableAlign()
 
 void TWinControl::Realign(TControl *aligning)
 {
-    if (m_alignDisabled > 0 || m_aligning || IsDestroying())
+    if (m_alignDisabled > 0 || IsDestroying())
         return;
+    if (m_aligning) {
+        // A child changed its own size while it was placed (a tool bar that rewraps to the new width): the
+        // others were placed around its old size, so the pass is done again around the new one.
+        m_realignAgain = true;
+        m_realignBy = aligning;
+        return;
+    }
     m_aligning = true;
-    AlignControls(aligning);
+    // a few passes settle it; a child that keeps changing at each is left as the last pass placed it
+    for (int pass = 0; pass < 4; ++pass) {
+        m_realignAgain = false;
+        AlignControls(aligning);
+        if (!m_realignAgain)
+            break;
+        aligning = m_realignBy;
+    }
+    m_realignAgain = false;
+    m_realignBy = nullptr;
     m_aligning = false;
 }
 

@@ -406,6 +406,8 @@ private:
     QSize m_lastClientSize;
     int m_alignDisabled = 0;
     bool m_aligning = false;
+    TControl *m_realignBy = nullptr; // a child that changed its size while placed: another pass follows
+    bool m_realignAgain = false;
     bool m_tabStop = false;
 };
 

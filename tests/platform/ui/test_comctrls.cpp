@@ -119,6 +119,29 @@ TEST_F(Bar, ItemsWrapIntoRowsAndALabelGoesDownWithTheItemItNames)
     EXPECT_LT(second->Top(), first->Top() + first->Height());
 }
 
+// A bar that rewraps as its parent places it (narrower: more rows; wider: fewer) changes its own height in the
+// middle of that placement: what is aligned under it follows the new height, with no gap and no overlap.
+TEST_F(Bar, WhatIsAlignedUnderABarFollowsItsRowsAsTheWindowIsResized)
+{
+    for (int i = 0; i < 4; ++i) {
+        auto *edit = new TEdit(form.get());
+        edit->SetLeft(1000);
+        edit->SetWidth(120);
+        edit->SetParent(bar);
+    }
+    bar->SetAutoSize(true);
+    auto *rest = Place(new TPanel(form.get()), "Rest", form.get(), alClient);
+    form->Show();
+    for (const int width : {300, 700, 200, 700}) {
+        SCOPED_TRACE(width);
+        form->SetWidth(width);
+        QApplication::processEvents();
+        EXPECT_EQ(rest->Top(), bar->Top() + bar->Height()) << bar->Height() << " high bar";
+        EXPECT_EQ(rest->Top() + rest->Height(), form->ClientHeight());
+    }
+    EXPECT_LE(bar->Height(), bar->ButtonHeight() + 8) << "one row when wide";
+}
+
 TEST_F(Bar, SplitterOnABarResizesTheControlBeforeIt)
 {
     auto *edit = new TEdit(form.get());
