@@ -31,10 +31,12 @@ inline QByteArray Signed(const QByteArray &build)
     return kv::SignBuild(build, kv::ReadSigningKeyFile(QStringLiteral(KV_SIGNING_SECRET), nullptr));
 }
 
-// A program that writes "<tag>" and then each argument on a line to args.txt beside itself, signed.
+// A program that writes "<tag>" and then each argument on a line to args.txt beside itself, signed. The lines go
+// to another name first: a reader waiting for the file sees all of them or none.
 inline QByteArray ScriptBuild(const QString &tag, const QString &version, const QString &product = QStringLiteral("Kolvaren"))
 {
-    QByteArray s = "#!/bin/sh\n{ echo '" + tag.toUtf8() + "'; for a in \"$@\"; do echo \"$a\"; done; } > \"$(dirname \"$0\")/args.txt\"\nexit 0\n";
+    QByteArray s = "#!/bin/sh\nd=\"$(dirname \"$0\")\"\n{ echo '" + tag.toUtf8() +
+                   "'; for a in \"$@\"; do echo \"$a\"; done; } > \"$d/args.part\" && mv \"$d/args.part\" \"$d/args.txt\"\nexit 0\n";
     return Signed(s + VersionBlock(version, product));
 }
 
