@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QStyle>
 #include <QTimer>
+#include <cmath>
 
 namespace kv {
 
@@ -120,15 +121,15 @@ private:
             setGridSize(QSize());
             return;
         }
-        const QFontMetrics fm(font());
-        // the delegate's text margins on both sides
-        const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+        const QFontMetricsF fm(font());
+        // the delegate's text margins on both sides, and a pixel each: its text layout may round a word up
+        const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 2);
         const int most = 2 * m_baseCell.width();
         int width = m_baseCell.width();
         for (int row = 0, rows = model()->rowCount(rootIndex()); row < rows && width < most; ++row) {
             const QString caption = model()->index(row, modelColumn(), rootIndex()).data(Qt::DisplayRole).toString();
             for (const QStringView word : QStringView(caption).split(u' ', Qt::SkipEmptyParts))
-                width = std::max(width, fm.horizontalAdvance(word.toString()) + margins);
+                width = std::max(width, int(std::ceil(fm.horizontalAdvance(word.toString()))) + margins);
         }
         const QSize cell(std::min(width, most), m_baseCell.height());
         if (gridSize() != cell)
