@@ -514,6 +514,8 @@ TEST_F(DemoWindowTest, TheOrdersFollowTheCitiesCheckedInTheTree)
     auto *bar = qobject_cast<TTaskToolBar *>(page->LiveObject(20));
     ASSERT_NE(bar, nullptr);
     EXPECT_LE(bar->Height(), bar->ButtonHeight() + 8) << "buttons, captions, boxes and filters in one row";
+    // the tree starts right under the bar, whatever rows the bar had while the page was being laid out
+    EXPECT_EQ(tree->Top(), bar->Top() + bar->Height());
     const QString dir = kvtest::ScreenshotPath(QString());
     ASSERT_TRUE(f->grab().save(dir + QStringLiteral("demo-filter-tree.png")));
     EXPECT_TRUE(NonBlank(QImage(dir + QStringLiteral("demo-filter-tree.png"))));
