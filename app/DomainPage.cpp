@@ -189,29 +189,37 @@ void TTaskDomainFrame::BuildPanels()
         PlaceAfterSiblings(ClientPanel, ExpGroupBox);
         ExpGroupBox->SetCaption(QStringLiteral("Резервное копирование данных"));
         ExpGroupBox->SetHeight(45);
+        // the row runs from left to right: a caption as wide as its text needs in the program's font, at least
+        // its designed width, and each control after the one before with the designed gap
+        int x = 10;
+        const auto place = [&x](TControl *c, int top, int width, int height, int gap) {
+            c->SetBounds(x, top, width, height);
+            x += width + gap;
+        };
+        const auto captionWidth = [](TLabel *l, int designed) { return std::max(designed, l->sizeHint().width() + 4); };
         auto *pl = SetupControl(new TLabel(ClientPanel), QStringLiteral("PeriodLabel"), ExpGroupBox, alNone);
         pl->SetCaption(QStringLiteral("Хранить (дней):"));
-        pl->SetBounds(10, 22, 80, 13);
+        place(pl, 22, captionWidth(pl, 80), 13, 0);
         PeriodEdit = SetupControl(new TDomainNumberEdit(ClientPanel), QStringLiteral("PeriodEdit"), ExpGroupBox, alNone);
         PeriodEdit->setRange(0, 365);
-        PeriodEdit->SetBounds(90, 20, 40, 19);
+        place(PeriodEdit, 20, 40, 19, 10);
         PeriodEdit->SetHint(QStringLiteral("Указывается период хранения резервных копий в папке, от 1 до 365 дней.\nПри "
                                            "0 - резервные копии будут храниться постоянно"));
         PeriodEdit->SetShowHint(true);
         auto *il = SetupControl(new TLabel(ClientPanel), QStringLiteral("IntervalLabel"), ExpGroupBox, alNone);
         il->SetCaption(QStringLiteral("Автосохранение (час):"));
-        il->SetBounds(140, 22, 115, 13);
+        place(il, 22, captionWidth(il, 115), 13, 0);
         IntervalEdit = SetupControl(new TDomainNumberEdit(ClientPanel), QStringLiteral("IntervalEdit"), ExpGroupBox, alNone);
         IntervalEdit->setRange(0, 23);
-        IntervalEdit->SetBounds(255, 20, 35, 19);
+        place(IntervalEdit, 20, 35, 19, 10);
         IntervalEdit->SetHint(QStringLiteral("Указывается интервал запуска автосохранния, от 1 до 23 часов. При 0 - "
                                              "автосохранение отключено"));
         IntervalEdit->SetShowHint(true);
         PathEdit = SetupControl(new TEdit(ClientPanel), QStringLiteral("PathEdit"), ExpGroupBox, alNone);
         PathEdit->SetReadOnly(true);
-        PathEdit->SetBounds(300, 20, 200, 19);
+        place(PathEdit, 20, 200, 19, 2);
         PathButton = SetupControl(new TButton(ClientPanel), QStringLiteral("PathButton"), ExpGroupBox, alNone);
-        PathButton->SetBounds(502, 20, 25, 19);
+        place(PathButton, 20, 25, 19, 20);
         PathButton->SetCaption(QStringLiteral("..."));
         PathButton->SetHint(QStringLiteral("Выбрать папку, в которой будут храниться резервные копии.\nПри отсутствии "
                                            "выбранной папки, резервные копии будут сохраняться в папку, из которой "
@@ -225,7 +233,7 @@ void TTaskDomainFrame::BuildPanels()
         ExpButton->SetCaption(QStringLiteral("Сохранить"));
         ExpButton->SetHint(QStringLiteral("Сохранить резервную копию"));
         ExpButton->SetShowHint(true);
-        ExpButton->SetBounds(547, 20, 90, 19);
+        place(ExpButton, 20, 90, 19, 0);
         ExpButton->OnClick = [this](QObject *) {
             if (OnBackup)
                 OnBackup(m_domain, false);
@@ -467,7 +475,8 @@ void TTaskDomainFrame::ChooseBackupFolder()
 void TTaskDomainFrame::Layout()
 {
     if (PathEdit && PathButton && ExpButton) {
-        const int w = std::max(60, Width() - PathButton->Width() - ExpButton->Width() - 330);
+        // the path takes what its captions and the buttons leave of the row
+        const int w = std::max(60, Width() - PathEdit->Left() - PathButton->Width() - ExpButton->Width() - 30);
         PathEdit->SetWidth(w);
         PathButton->SetLeft(PathEdit->Left() + w + 2);
         ExpButton->SetLeft(PathEdit->Left() + w + PathButton->Width() + 20);

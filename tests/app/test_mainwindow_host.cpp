@@ -2,6 +2,7 @@
 // database, and the strip answers the workspaces' events (domain caption and hint, an update
 // found, a backup schedule changed in another tab of the same database); the rights of the menu
 // follow the active tab; the server time comes through the engine's dialect.
+#include "LayoutChecks.h"
 #include "MainWinTestEnv.h"
 
 #include "app/Batch.h"
@@ -206,6 +207,8 @@ TEST_F(MainWindowHostTest, TabsAnswerTheWorkspacesAndRightsFollowTheActiveTab)
     const QString png = kvtest::ScreenshotPath(QStringLiteral("main-window-demo.png"));
     ASSERT_TRUE(f->grab().save(png));
     EXPECT_TRUE(kvtest::NonBlank(QImage(png)));
+    // the domain's page with its backup row: every caption whole, no button over another control
+    EXPECT_EQ(kvtest::LayoutFaults(f).join(u'\n').toStdString(), "");
 
     // commands outside an action list: updated while idle, their keys taken by the main menu
     strip->ReLoadAction->Execute();
