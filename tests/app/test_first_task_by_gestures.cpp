@@ -66,13 +66,8 @@ bool AddEvent(TTaskDesignerDialog *d, const QString &kind, const QString &object
             seen(dialog);
         ClickButton(dialog->OKButton->Widget());
     });
-    const QPoint at = InspectorValuePoint(d->ClassInspector, QStringLiteral("Events"));
-    if (at.x() < 0)
+    if (!PressInspectorRowButton(d->ClassInspector, QStringLiteral("Events")))
         return false;
-    ClickAt(d->ClassInspector->PaintBox(), at);
-    if (!d->ClassInspector->EditBtn()->isVisible())
-        return false;
-    ClickButton(d->ClassInspector->EditBtn());
     return WaitFor([&] { return answered == 1 && QApplication::activeModalWidget() == d->Widget(); }) && picked;
 }
 
@@ -204,11 +199,7 @@ TEST_P(FirstTaskByGestures, MadeSavedRunChangedAndItsHistoryShown)
                 Shoot(dialog->Widget(), QStringLiteral("5-bind"));
                 ClickButton(dialog->OKButton->Widget());
             });
-            const QPoint at = InspectorValuePoint(d->ClassInspector, QStringLiteral("Binds"));
-            ASSERT_GE(at.x(), 0);
-            ClickAt(d->ClassInspector->PaintBox(), at);
-            ASSERT_TRUE(d->ClassInspector->EditBtn()->isVisible());
-            ClickButton(d->ClassInspector->EditBtn());
+            ASSERT_TRUE(PressInspectorRowButton(d->ClassInspector, QStringLiteral("Binds")));
             ASSERT_TRUE(WaitFor([&] { return answered == 1 && QApplication::activeModalWidget() == d->Widget(); }));
         }
         EXPECT_TRUE(RowNamed(d, QStringLiteral("Клиенты города"))->XML().contains(

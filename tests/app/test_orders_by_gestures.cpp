@@ -97,11 +97,7 @@ TEST_P(OrdersByGestures, AFieldAndADateBindAddedInTheFrameFilterTheRunningOrders
                     TypeText(memo->Memo(), QStringLiteral("'02.01.2025'"));
                     ClickButton(static_cast<TMDialog *>(f)->OKButton->Widget());
                 });
-                const QPoint value = InspectorValuePoint(d->ClassInspector, QStringLiteral("DefaultSQLText"));
-                ASSERT_GE(value.x(), 0);
-                ClickAt(d->ClassInspector->PaintBox(), value);
-                ASSERT_TRUE(d->ClassInspector->EditBtn()->isVisible());
-                ClickButton(d->ClassInspector->EditBtn());
+                ASSERT_TRUE(PressInspectorRowButton(d->ClassInspector, QStringLiteral("DefaultSQLText")));
                 ASSERT_TRUE(WaitFor([&] { return editor.Shown == 1 && QApplication::activeModalWidget() == d->Widget(); }));
             }
             ClickNode(d->TreeView, NodeOfID(d, toolBarId));
@@ -167,11 +163,7 @@ TEST_P(OrdersByGestures, AFieldAndADateBindAddedInTheFrameFilterTheRunningOrders
                     EXPECT_TRUE(PickInspectorValue(inspector, QStringLiteral("ObjectID"), QStringLiteral("Дата заказа")));
                     ClickButton(dialog->OKButton->Widget());
                 });
-                const QPoint row = InspectorValuePoint(d->ClassInspector, QStringLiteral("Binds"));
-                ASSERT_GE(row.x(), 0);
-                ClickAt(d->ClassInspector->PaintBox(), row);
-                ASSERT_TRUE(d->ClassInspector->EditBtn()->isVisible());
-                ClickButton(d->ClassInspector->EditBtn());
+                ASSERT_TRUE(PressInspectorRowButton(d->ClassInspector, QStringLiteral("Binds")));
                 ASSERT_TRUE(WaitFor([&] { return answered == 1 && QApplication::activeModalWidget() == d->Widget(); }));
             }
             // another object clicked: the window keeps the edited orders in their row

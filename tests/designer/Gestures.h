@@ -256,8 +256,9 @@ inline bool TypeInspectorValue(kv::TClassInspector *inspector, const QString &pa
     return true;
 }
 
-// The value of an inspector row picked from its drop-down list by the item's text.
-inline bool PickInspectorValue(kv::TClassInspector *inspector, const QString &path, const QString &item)
+// The button of an inspector row pressed: the row's value clicked, then the button it shows there (its list's
+// arrow or its editor's "..."). False, with the reason, when the row or its button is not there.
+inline bool PressInspectorRowButton(kv::TClassInspector *inspector, const QString &path)
 {
     const QPoint at = InspectorValuePoint(inspector, path);
     if (at.x() < 0) {
@@ -267,10 +268,18 @@ inline bool PickInspectorValue(kv::TClassInspector *inspector, const QString &pa
     ClickAt(inspector->PaintBox(), at);
     QToolButton *button = inspector->EditBtn();
     if (!button || !button->isVisible()) {
-        ADD_FAILURE() << "no drop-down button on " << path.toStdString();
+        ADD_FAILURE() << "no button on " << path.toStdString();
         return false;
     }
     ClickButton(button);
+    return true;
+}
+
+// The value of an inspector row picked from its drop-down list by the item's text.
+inline bool PickInspectorValue(kv::TClassInspector *inspector, const QString &path, const QString &item)
+{
+    if (!PressInspectorRowButton(inspector, path))
+        return false;
     if (!WaitFor([&] { return inspector->ListForm() && inspector->ListForm()->isVisible(); }, 5000)) {
         ADD_FAILURE() << "no list of " << path.toStdString();
         return false;
