@@ -20,7 +20,11 @@ TDesignedTask::TDesignedTask(TTask *task, QObject *parent) : QObject(parent), m_
 
 TTaskCollectionObject *TDesignedTask::Selected() const { return m_selected ? m_task->Objects()->FindByID(m_selected) : nullptr; }
 
-void TDesignedTask::Select(int id) { m_selected = id; }
+void TDesignedTask::Select(int id)
+{
+    Leave(false);
+    m_selected = id;
+}
 
 bool TDesignedTask::Leave(bool leaving) { return !WriteBack || WriteBack(leaving); }
 

@@ -25,8 +25,8 @@ public:
     // left typed in the inspector is taken. Unset: nothing to write.
     std::function<bool(bool leaving)> WriteBack;
 
-    // The object selected in the window (0: none). Selecting writes nothing: leaving an editor is the tree's
-    // selection change, which checks it.
+    // The object selected in the window (0: none). Selecting takes the value left typed in the inspector; the
+    // editor being left is checked by the tree's selection change itself.
     int SelectedID() const { return m_selected; }
     TTaskCollectionObject *Selected() const;
     void Select(int id);
