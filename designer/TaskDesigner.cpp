@@ -13,6 +13,7 @@
 #include "designer/DesignFrame.h"
 #include "designer/DesignerEditors.h"
 #include "designer/DesignerGroup.h"
+#include "designer/OpenedGrids.h"
 #include "designer/Palette.h"
 #include "designer/SurfaceGridColumns.h"
 #include "designer/TaskDesignerSurface.h"
@@ -636,6 +637,8 @@ bool TTaskDesignerDialog::CloseQuery()
     // a save without a change writes no version
     if (!Modified)
         return TDesignerDialog::CloseQuery();
+    if (!AskSaveWithUnopenedGrids(m_host, Task))
+        return false;
     QString comment = Task->GetChangesText();
     bool keepPrevious = false;
     {
