@@ -83,9 +83,14 @@ protected:
         for (TClassInspector *inspector : window->findChildren<TClassInspector *>()) {
             if (!inspector->isVisible())
                 continue;
+            // a window's own settings nest their rows (a log-on's password under its options): each opened
+            for (int i = 0; Depth == 1 && i < inspector->Count(); ++i)
+                if ((inspector->GetType(i) & eaSubProperties) && !inspector->GetItem(i)->Expanded &&
+                    !dynamic_cast<TTaskDesignerDialog *>(TControl::FromWidget(window)))
+                    inspector->SetExpanded(i, true);
             for (int i = 0; i < inspector->Count(); ++i) {
-                if (inspector->GetOffset(i) != 0 || !(inspector->GetType(i) & eaDialog) ||
-                    inspector->IsPropReadOnly(inspector->GetItem(i)))
+                if (!(inspector->GetType(i) & eaDialog) || inspector->IsPropReadOnly(inspector->GetItem(i)) ||
+                    (inspector->GetOffset(i) != 0 && !(inspector->GetType(i) & eaReadOnlyText)))
                     continue;
                 inspector->SetItemIndex(i);
                 CheckModal(name + QStringLiteral(", dialog of ") + inspector->GetName(i),
