@@ -204,10 +204,10 @@ QByteArray SaveTaskScriptChecked(const QString &listId, const QString &text, con
                                  TDbSession *session, const QString &what)
 {
     TDbSession &s = SessionOf(session);
-    if (!s.InTransaction())
-        s.StartTransaction();
     const QString busy = QStringLiteral("%1 сейчас сохраняет другой пользователь: повторите, когда он закончит").arg(what);
     {
+        // the transaction is begun by the first lock statement: SQLite's begin waits for another
+        // writer, and a wait that ends without the lock is told as here
         // holds the current text's row until the commit: a second save waits here, then sees this one
         // (the kv.list row stays free for the work a task has pending on it)
         TOQuery lock(QStringLiteral("update kv.script set list_id = list_id where list_id = :ID and date_history is null"), &s);

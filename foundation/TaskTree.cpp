@@ -223,7 +223,9 @@ void DeleteTreeRow(THost &host, const QString &table, const QString &id)
     const QString t = RequireTable(table);
     TOQuery q(QStringLiteral("delete from %1 where id = :ID").arg(t), host.Session());
     q.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(id));
-    q.GetQuery()->Execute();
+    // a row another user holds (a child row he inserted and has not saved locks its parent) is waited
+    // for within the lock time-out, not without end
+    RunRowWrite(*q.GetQuery(), t, IdOf(id));
 }
 
 bool DeleteRowConfirmed(THost &host, const QString &name, const QString &table, const QString &id)
@@ -251,7 +253,7 @@ void WriteTreeRowText(TDbSession *session, const QString &table, const QString &
     TOQuery q(QStringLiteral("update %1 set %2 = :NAME where id = :ID").arg(t, RequireColumn(t, column)), session);
     q.DeclareAndSet(QStringLiteral("NAME"), otString, value);
     q.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(id));
-    q.GetQuery()->Execute();
+    RunRowWrite(*q.GetQuery(), t, IdOf(id));
 }
 
 bool SwapSortNum(TDbSession *session, int value, const QString &table, const QString &column, const QString &condition,
@@ -283,7 +285,9 @@ bool SwapSortNum(TDbSession *session, int value, const QString &table, const QSt
     for (const auto &[to, from] : steps) {
         update.GetQuery()->SetVariable(QStringLiteral("TO"), to);
         update.GetQuery()->SetVariable(QStringLiteral("FROM"), from);
-        update.GetQuery()->Execute();
+        RunLockStatement(*update.GetQuery(),
+                         QStringLiteral("Строки %1 сейчас держит другой пользователь: повторите, когда он сохранит или "
+                                        "отменит свою работу").arg(t));
     }
     return true;
 }

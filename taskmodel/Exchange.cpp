@@ -351,6 +351,7 @@ bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTa
         ++at;
     if (QStringView(text).mid(at).startsWith(u"ROWS["))
         expected = number("ROWS[", "]ROWS", 0);
+    qsizetype whole = scanner.Offset(); // where the last whole row (or the header) ends
     while (scanner.FindText(QStringLiteral("[LIST]"))) {
         TTreeTask row;
         row.Source = 2;
@@ -368,7 +369,13 @@ bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTa
         if (row.Script.size() > MaxTextSize())
             throw EConvertError(TextTooLargeText(row.Name));
         rows.push_back(row);
+        whole = scanner.Offset();
     }
+    // without the count only the end tells a whole file: after the last row's end marker nothing but
+    // blanks may follow (a file cut inside a row's first marker would otherwise load without that row)
+    if (expected < 0 && !QStringView(text).mid(whole).trimmed().isEmpty())
+        throw EConvertError(QStringLiteral("Файл обмена повреждён: файл обрывается посреди строки %1")
+                                .arg(rows.size() + 1));
     // a tree deeper than any real one (folders nested thousands deep) would cost every later log-on
     // a walk over every ancestor of every row: such a file is refused, as is a parent cycle
     {
@@ -549,15 +556,16 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
         return 0;
     if (rows.empty())
         return fail(QStringLiteral("Нельзя выполнить загрузку, т.к. в файле отсутствуют данные"));
-    // without its row count a file cut between two rows looks whole: loaded only when the person says so
+    // without its row count a file cut between two rows looks whole: the person at the window is asked
     if (!counted) {
         const QString m = QStringLiteral("В файле <%1> нет метки конца (числа строк): он записан прежней версией "
-                                         "программы или обрезан, и строк в нём может быть меньше, чем выгружено (%2)")
+                                         "программы или другой программой;\nобрезанный между строками, он не отличим от целого (строк: %2)")
                               .arg(info.Name())
                               .arg(rows.size());
-        if (!questions.ConfirmUnmarkedFile)
-            return fail(m + QStringLiteral(". Без подтверждения такой файл не загружается"));
-        if (!questions.ConfirmUnmarkedFile(m + QStringLiteral(".\nЗагрузить то, что в нём есть?"))) {
+        // unattended (the batch) such a file loads as it always did when it ends whole: the caller logs it
+        rep.Uncounted = true;
+        if (questions.ConfirmUnmarkedFile &&
+            !questions.ConfirmUnmarkedFile(m + QStringLiteral(".\nЗагрузить то, что в нём есть?"))) {
             rep.Messages << m;
             return 0;
         }

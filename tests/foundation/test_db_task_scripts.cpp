@@ -59,6 +59,29 @@ TEST_P(TaskScriptsTest, TheFirstSaveMakesTheCurrentRowAndAnEqualTextWritesNothin
     EXPECT_EQ(Rows().size(), 1u);
 }
 
+// A checked save while another user's save of the same text is still open waits at most the lock time-out and
+// then says what is busy in the same words on both engines (SQLite's one writer holds the whole file).
+TEST_P(TaskScriptsTest, ACheckedSaveThatWaitsForAnotherWriterEndsWithTheSameMessageOnBothEngines)
+{
+    SaveTaskScript(task, QStringLiteral("text 1"), true, Admin.get());
+    Admin->Commit();
+    CreateUser(QStringLiteral("second"), {QStringLiteral("KV_MODIFY_ROLE")});
+    TDbSession *other = LogOn(QStringLiteral("second"));
+    SaveTaskScriptChecked(task, QStringLiteral("text 2"), StoredTaskScript(task, other), true, other,
+                          QStringLiteral("Задачу <t>"));
+    ASSERT_TRUE(other->InTransaction());
+    const QByteArray read = StoredTaskScript(task, Admin.get());
+    Admin->Rollback();
+    try {
+        CommitTaskScript(task, QStringLiteral("text 3"), read, *Admin, QStringLiteral("Задачу <t>"));
+        ADD_FAILURE() << "saved beside an open save";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Задачу <t> сейчас сохраняет другой пользователь: повторите, когда он закончит"));
+    }
+    other->Commit();
+    EXPECT_EQ(LoadTaskScript(task, Admin.get()), QStringLiteral("text 2"));
+}
+
 TEST_P(TaskScriptsTest, AChangedTextKeepsTheOldOneWithTheServersTime)
 {
     SaveTaskScript(task, QStringLiteral("v1"), true, Admin.get());
