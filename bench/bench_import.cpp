@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <ctime>
 #include <vector>
 
@@ -80,12 +81,13 @@ double RawSqliteInsert(benchmark::State &state, int rows, bool wide, bool timed)
 }
 
 // On SQLite each import is followed by the raw insert of the same rows, untimed: x_raw is the import's
-// processor time over the raw one's, both measured in the same run.
+// least processor time over the raw one's least, both measured in the same runs (a loaded machine
+// slows single runs of either at random).
 void Import(benchmark::State &state, bool pg, bool wide)
 {
     const int rows = int(state.range(0));
     const QString text = kvtest::NestedExchangeText(rows, wide);
-    double importCpu = 0, rawCpu = 0;
+    double leastImport = 0, leastRaw = 0;
     for (auto _ : state) {
         state.PauseTiming();
         kvbench::TExchangeDb db;
@@ -95,21 +97,22 @@ void Import(benchmark::State &state, bool pg, bool wide)
         const double cpu0 = ThreadCpuMs();
         if (kv::ImportTreeItem(text, false, db.session.get()) == 0)
             state.SkipWithError("nothing imported");
-        importCpu += ThreadCpuMs() - cpu0;
+        const double cpu = ThreadCpuMs() - cpu0;
+        leastImport = leastImport > 0 ? std::min(leastImport, cpu) : cpu;
         state.PauseTiming();
         db.session.reset();
         if (!pg) {
             const double raw = RawSqliteInsert(state, rows, wide, false);
             if (raw < 0)
                 return;
-            rawCpu += raw;
+            leastRaw = leastRaw > 0 ? std::min(leastRaw, raw) : raw;
         }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * rows);
-    state.counters["us_per_row"] = importCpu * 1e3 / (double(state.iterations()) * rows);
-    if (rawCpu > 0)
-        state.counters["x_raw"] = importCpu / rawCpu;
+    state.counters["us_per_row"] = leastImport * 1e3 / rows;
+    if (leastRaw > 0)
+        state.counters["x_raw"] = leastImport / leastRaw;
 }
 
 // The raw counterpart alone, timed: the floor an import cannot go under.
@@ -128,8 +131,9 @@ void RawSqliteInsert(benchmark::State &state)
 } // namespace
 
 BENCHMARK(RawSqliteInsert)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(Import, Sqlite_Nested, false, false)->Arg(2000)->Arg(8000)->Arg(32000)->Arg(320000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(Import, Sqlite_Wide, false, true)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Import, Sqlite_Nested, false, false)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Import, Sqlite_Nested, false, false)->Arg(320000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Import, Sqlite_Wide, false, true)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(Import, Postgres_Nested, true, false)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Import, Postgres_Wide, true, true)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -2,7 +2,8 @@
 // text read and parsed, the object tree, the palette, the first object in the inspector, the first
 // paint) and saving it after one caption changed (stamp, text, lost-update check, write and commit),
 // each beside its raw counterpart: the widgets built and painted bare, the text joined and committed, run
-// after each open and save too (x_bare, x_raw: the processor time of the open or save over its own).
+// after each open and save too (x_bare, x_raw: the least processor time of the open or save over the least
+// of its counterpart, in the same runs: a loaded machine slows single runs of either at random).
 #include "BenchMain.h"
 #include "bench/BenchSqlite.h"
 #include "app/ProgramHost.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -136,8 +138,8 @@ QWidget *BareBuildAndPaint(int objects)
     return window;
 }
 
-// Each open is followed by the bare build of the same size, untimed: x_bare is the open's processor time
-// over the bare build's, both measured in the same run.
+// Each open is followed by the bare build of the same size, untimed: x_bare is the open's least processor
+// time over the bare build's least, both measured in the same runs.
 void BM_OpenTask(benchmark::State &state)
 {
     Db &db = Database();
@@ -153,13 +155,15 @@ void BM_OpenTask(benchmark::State &state)
         d->LoadTask(taskId, false);
         QPixmap shot = d->Widget()->grab();
         benchmark::DoNotOptimize(shot);
-        openCpu += ThreadCpuMs() - cpu0;
+        const double opened = ThreadCpuMs() - cpu0;
+        openCpu = openCpu > 0 ? std::min(openCpu, opened) : opened;
         objects = d->Task->Objects()->Count();
         state.PauseTiming();
         kv::Free(d);
         const double cpu1 = ThreadCpuMs();
         QWidget *bare = BareBuildAndPaint(int(state.range(0)));
-        bareCpu += ThreadCpuMs() - cpu1;
+        const double bareRun = ThreadCpuMs() - cpu1;
+        bareCpu = bareCpu > 0 ? std::min(bareCpu, bareRun) : bareRun;
         delete bare;
         state.ResumeTiming();
     }
@@ -179,7 +183,7 @@ void BM_SaveTaskAfterACaptionChanged(benchmark::State &state)
     auto *d = new kv::TTaskDesignerDialog(nullptr, &host);
     d->LoadTask(taskId, false);
     kv::TTaskCollectionObject *row = d->Task->Objects()->FindByID(FirstActionId(objects));
-    // the raw counterpart after each save, untimed: x_raw is the save's processor time over its own
+    // the raw counterpart after each save, untimed: x_raw is the save's least processor time over its least
     const QString rawId = db.Task(objects, true);
     QStringList rows = TaskText(objects).split(QStringLiteral("[ROW]"));
     int n = 0;
@@ -190,11 +194,13 @@ void BM_SaveTaskAfterACaptionChanged(benchmark::State &state)
         state.ResumeTiming();
         const double cpu0 = ThreadCpuMs();
         d->SaveTask(QStringLiteral("Подпись команды"), false);
-        saveCpu += ThreadCpuMs() - cpu0;
+        const double save = ThreadCpuMs() - cpu0;
+        saveCpu = saveCpu > 0 ? std::min(saveCpu, save) : save;
         state.PauseTiming();
         const double cpu1 = ThreadCpuMs();
         JoinAndCommit(db, rawId, rows, n);
-        rawCpu += ThreadCpuMs() - cpu1;
+        const double raw = ThreadCpuMs() - cpu1;
+        rawCpu = rawCpu > 0 ? std::min(rawCpu, raw) : raw;
         state.ResumeTiming();
     }
     if (rawCpu > 0)
