@@ -320,8 +320,9 @@ int TTaskDesignerDialog::ObjectImageIndex(int type)
 
 bool TTaskDesignerDialog::IsDesignedType(int type)
 {
+    // asked for every object of a task: the palette lists each type that names a page, so the type says it
     const TObjectTypeInfo *info = ObjectTypeInfo(type);
-    return info && info->ClassBuilt && (type == obtRoot || PaletteTypes().contains(type));
+    return info && info->ClassBuilt && (type == obtRoot || !info->PalettePage.isEmpty());
 }
 
 QString TTaskDesignerDialog::ObjectPropertyList(int type) { return IsDesignedType(type) ? ClassPropertyList(type) : QString(); }

@@ -368,7 +368,7 @@ bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTa
         row.Script = field("LIST_XML[", "]XML_LIST");
         if (row.Script.size() > MaxTextSize())
             throw EConvertError(TextTooLargeText(row.Name));
-        rows.push_back(row);
+        rows.push_back(std::move(row));
         whole = scanner.Offset();
     }
     // without the count only the end tells a whole file: after the last row's end marker nothing but
@@ -601,8 +601,9 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
 
     TImportEntries entries;
     int key = 0;
-    for (const TTreeTask &r : rows)
-        entries.emplace(++key, r);
+    for (TTreeTask &r : rows)
+        entries.emplace(++key, std::move(r));
+    rows.clear();
 
     std::vector<Loading> loadings;
     int domainTagId = 0;
@@ -616,11 +617,13 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
                                    "загрузка закончится"));
     ListIndex index(s);
     QHash<QString, QString> imported; // file id -> database id
+    imported.reserve(qsizetype(entries.size()));
 
+    TTreeNodeInserter inserter(s); // one insert prepared for all the rows
     auto insertEntry = [&](TTreeTask &e, int domTag) {
         const QString parent = imported.value(e.FK_ID);
-        e.Extra = InsertTreeNode(e.Name, e.FType, parent, s, e.TagID, domTag, questions.DesignMode, e.SortNum, e.Icon,
-                                 e.Hide);
+        e.Extra = inserter.Insert(e.Name, e.FType, parent, e.TagID, domTag, questions.DesignMode, e.SortNum, e.Icon,
+                                  e.Hide);
         index.Add(e.Extra, parent, e.FType, e.TagID, e.Name);
     };
     auto lookUp = [&](TTreeTask &e, int domTag) {
