@@ -8,6 +8,7 @@
 #include "app/UpdateThreads.h"
 #include "app/VersionPanel.h"
 #include "components/SplitPanels.h"
+#include "foundation/PasswordSeal.h"
 #include "foundation/Versions.h"
 #include "platform/core/Notifier.h"
 #include "platform/core/Threads.h"
@@ -531,12 +532,23 @@ void TTaskSessionFrame::Backup(TDomain *domain, bool silent)
     request.DopParam = exp->DopParam();
     request.PeriodDays = schedule->Period;
     const QString fileName = BackupFileName(request.User, request.Now.date());
+    // the password opens only for the server, database and user this log-on uses, as the options
+    // read now name them; without one nothing connects anywhere
+    try {
+        if (exp->Pass().isEmpty())
+            throw EConvertError(QStringLiteral("Пароль резервной копии не задан: администратор вводит его в дизайнере "
+                                               "настроек области"));
+        request.Password = UnsealBackupPassword(exp->Pass(), BackupTarget(request.Database, request.User));
+    } catch (const Exception &e) {
+        if (!silent)
+            Notify(NotifyKind::Error, e.Message(), QStringLiteral("Ошибка создания резервной копии"));
+        return;
+    }
     // the server the password goes to is named before anything is sent
     if (!silent && !AskQuestion(QStringLiteral("Сервер: %1\nПользователь: %2\nФайл: %3\nПапка: %4\n\nСохранить резервную копию?")
                                     .arg(request.Database, request.User, fileName, request.Folder)))
         return;
     try {
-        request.Password = exp->GetPassword();
         // a log-on to a missing SQLite file would make a new, empty database: there is none to save
         if (TDbSession::EngineOf(request.Database) == TDbEngine::SQLite &&
             !QFileInfo::exists(TDbSession::SqliteFilePath(request.Database)))

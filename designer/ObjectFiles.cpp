@@ -1,7 +1,12 @@
 #include "designer/ObjectFiles.h"
 
 #include "taskmodel/ObjectTypes.h"
+#include "taskmodel/ConditionText.h"
+#include "taskmodel/RunConditions.h"
+#include "taskmodel/TaskChangeProp.h"
+#include "taskmodel/TaskEvents.h"
 #include "taskmodel/TaskObjects.h"
+#include "taskmodel/TaskSwitch.h"
 
 #include "components/ControlBuilders.h"
 #include "components/ControlHelpers.h"
@@ -164,43 +169,81 @@ QHash<int, QList<TTaskCollectionObject *>> childrenOf(const TTaskCollectionObjec
     return out;
 }
 
-// The values the loader will give one row's object: the serializer's own reading of the row's text,
-// setting nothing, on an object of the row's class made for this and thrown away. Where an element
-// names a property twice, the last one is what the object keeps. Empty for a type without a class (its
-// stand-in runs nothing).
-QList<TReadValue> rowValues(const TTaskCollectionObject *row)
-{
-    QList<TReadValue> values;
-    const TRegisteredClass *cls = ObjectTypeClass(row->TypeCode());
-    if (!cls || row->XML().trimmed().isEmpty())
-        return values;
-    QObject *object = cls->Maker(nullptr);
-    if (!object)
-        return values;
-    QHash<std::pair<QObject *, QString>, qsizetype> at;
-    TSerializer reader;
-    reader.Exclude()->SetCommaText(QStringLiteral("TaskID"));
-    reader.SetsValues = false;
-    reader.OnValue = [&](const TReadValue &v) {
-        const auto key = std::make_pair(v.Holder, v.Prop.Name());
-        if (const auto it = at.constFind(key); it != at.constEnd()) {
-            values[*it] = v;
+// The value as the object takes it: a strings list's lines, a text decoded.
+QString shownValue(const TReadValue &v);
+
+// One row's text read as the loader will read it: the serializer's own reading, setting nothing, into an
+// object of the row's class made for this and thrown away with the reading. Where an element names a
+// property twice, the last one is what the object keeps. The collection items the reading makes stand for
+// those the loader makes: what the text does not name, they hold as the class sets it. Nothing for a type
+// without a class (its stand-in runs nothing).
+class TRowReading {
+public:
+    explicit TRowReading(const TTaskCollectionObject *row)
+    {
+        const TRegisteredClass *cls = ObjectTypeClass(row->TypeCode());
+        if (!cls || row->XML().trimmed().isEmpty())
             return;
+        m_object = cls->Maker(nullptr);
+        if (!m_object)
+            return;
+        QHash<std::pair<QObject *, QString>, qsizetype> at;
+        TSerializer reader;
+        reader.Exclude()->SetCommaText(QStringLiteral("TaskID"));
+        reader.SetsValues = false;
+        reader.OnValue = [&](const TReadValue &v) {
+            m_texts[v.Holder].insert(v.Prop.Name(), shownValue(v));
+            const auto key = std::make_pair(v.Holder, v.Prop.Name());
+            if (const auto it = at.constFind(key); it != at.constEnd()) {
+                Values[*it] = v;
+                return;
+            }
+            at.insert(key, Values.size());
+            Values.append(v);
+        };
+        try {
+            reader.ReadObject(m_object, row->XML());
+        } catch (...) {
+            // what cannot be read is refused by the load itself
         }
-        at.insert(key, values.size());
-        values.append(v);
-    };
-    try {
-        reader.ReadObject(object, row->XML());
-    } catch (...) {
-        // what cannot be read is refused by the load itself
     }
-    if (TComponent *c = AsComponent(object))
-        Free(c);
-    else
-        delete object;
-    return values;
-}
+    ~TRowReading()
+    {
+        if (TComponent *c = AsComponent(m_object))
+            Free(c);
+        else
+            delete m_object;
+    }
+    TRowReading(const TRowReading &) = delete;
+    TRowReading &operator=(const TRowReading &) = delete;
+
+    QObject *Object() const { return m_object; }
+    // The text the loader gives the holder's property: the row's, else the class's own value.
+    QString Text(const QObject *holder, const QString &name) const
+    {
+        if (const auto it = m_texts.constFind(holder); it != m_texts.constEnd() && it->contains(name))
+            return it->value(name);
+        const TPropInfo prop = holder ? GetPropInfo(holder, name) : TPropInfo();
+        return prop.IsValid() ? GetPropText(holder, prop) : QString();
+    }
+    // The objects the reading met (the row's object, nested objects, collection items), in reading order.
+    QList<const QObject *> Holders() const
+    {
+        QList<const QObject *> out;
+        for (const TReadValue &v : Values)
+            if (!out.contains(v.Holder))
+                out << v.Holder;
+        return out;
+    }
+
+    QList<TReadValue> Values;
+
+private:
+    QObject *m_object = nullptr;
+    QHash<const QObject *, QHash<QString, QString>> m_texts;
+};
+
+QList<TReadValue> rowValues(const TTaskCollectionObject *row) { return TRowReading(row).Values; }
 
 // The value as the object takes it: a strings list's lines, a text decoded.
 QString shownValue(const TReadValue &v)
@@ -460,7 +503,9 @@ void ReadObjectFile(const QString &fileName, TTaskCollectionObjects *list)
     ParseObjectRows(text, &rows);
     if (rows.Count() == 0)
         throw EObjectFile(QStringLiteral("Файл \"%1\" не содержит объектов").arg(fileName));
-    const QStringList problems = CheckObjectRows(&rows);
+    QStringList problems = CheckObjectRows(&rows);
+    if (problems.isEmpty())
+        problems = CheckObjectCommands(&rows);
     if (!problems.isEmpty())
         throw EObjectFile(QStringLiteral("Файл \"%1\" не загружен:\n%2").arg(fileName, problems.join(u'\n')));
     for (int i = 0; i < rows.Count(); ++i)
@@ -472,35 +517,190 @@ void WriteObjectFile(const QString &fileName, const TTaskCollectionObjects *list
     SaveObjectsFile(fileName, list, pack);
 }
 
-QString ObjectCommandsText(const TTaskCollectionObjects *list, int maxValue)
+namespace {
+
+// Objects of these types touch files or start programs: every value of theirs that is not the class's
+// own is listed.
+bool touchesFiles(int type)
 {
-    // what runs SQL or starts a program: SQL texts and scripts of any object, the file, parameters and
-    // folder of a run-file object, each as the loader reads it
+    return type == obtRunFile || type == obtFiles || type == obtSendMail || type == obtSaveDialog ||
+           type == obtOpenDialog;
+}
+
+bool isCommandName(const QString &name)
+{
     static const QRegularExpression sqlName(QStringLiteral("SQL|Script"), QRegularExpression::CaseInsensitiveOption);
+    return sqlName.match(name).hasMatch();
+}
+
+// Whether giving that property (a " - " path) of an object of that type a value changes what runs.
+bool changesWhatRuns(int type, const QString &propPath)
+{
+    if (touchesFiles(type) || type == obtChangeProp || type == obtSwitch)
+        return true;
+    QString names = propPath;
+    names.replace(QLatin1String(" - "), QLatin1String(","));
+    for (const QString &name : TStrings::FromCommaText(names))
+        if (isCommandName(name))
+            return true;
+    return false;
+}
+
+int enumValue(const QMetaEnum &e, const QString &text)
+{
+    bool ok = false;
+    const int v = e.keyToValue(text.toLatin1().constData(), &ok);
+    return ok ? v : text.toInt();
+}
+
+struct TCommandList {
+    QStringList Blocks;   // "object, what:\nvalue"
+    QStringList Problems; // what cannot be shown, one line each
+};
+
+// Everything of the rows that runs SQL, a script, a program or a file operation, or decides what runs:
+// SQL texts and scripts of any object; the values of objects that touch files or start programs (a
+// files object's operation, mask and folder); each change a change-of-properties object makes, with its
+// object, property and value; the objects and functions events and choices call; the conditions. A
+// reference to an object outside the rows becomes 0 when they are inserted: what it would call is not.
+TCommandList collectCommands(const TTaskCollectionObjects *list, int maxValue)
+{
     static const QSet<QString> runParts{QStringLiteral("FileName"), QStringLiteral("Parameters"),
                                         QStringLiteral("Directory"), QStringLiteral("Operation")};
-    QStringList blocks;
+    static const QSet<QString> filesParts{QStringLiteral("Type"), QStringLiteral("MaskFile"),
+                                          QStringLiteral("DirectoryType")};
+    TCommandList out;
+    QHash<int, const TTaskCollectionObject *> byId;
+    for (int i = 0; list && i < list->Count(); ++i)
+        byId.insert(list->GetItem(i)->ID(), list->GetItem(i));
+    const auto target = [&byId](const QString &id) { return byId.value(id.toInt(), nullptr); };
+    const auto noneText = QStringLiteral("(не задано)");
     for (int i = 0; list && i < list->Count(); ++i) {
         const TTaskCollectionObject *row = list->GetItem(i);
-        for (const TReadValue &v : rowValues(row)) {
-            QString value = shownValue(v);
-            if (value.trimmed().isEmpty())
+        const auto add = [&](const QString &what, QString value) {
+            if (maxValue > 0 && value.size() > maxValue)
+                value = value.left(maxValue) + QStringLiteral("\n… (ещё %1 знаков)").arg(value.size() - maxValue);
+            out.Blocks << QStringLiteral("%1, %2:\n%3").arg(rowName(row), what, value);
+        };
+        const TRowReading reading(row);
+        const int type = row->TypeCode();
+        if (type == obtFiles && reading.Object()) {
+            const QObject *files = reading.Object();
+            const QString operation = reading.Text(files, QStringLiteral("Type"));
+            const QString folderType = reading.Text(files, QStringLiteral("DirectoryType"));
+            const QString mask = reading.Text(files, QStringLiteral("MaskFile"));
+            QString folder;
+            if (folderType != QLatin1String("dtCustom"))
+                folder = QStringLiteral("папка типа %1").arg(folderType);
+            else if (const QObject *dir = GetObjectProp(files, QStringLiteral("Directory"));
+                     dir && !reading.Text(dir, QStringLiteral("SQLText")).trimmed().isEmpty())
+                folder = QStringLiteral("значение Directory.SQLText (ниже)");
+            else
+                folder = QStringLiteral("текущая папка программы");
+            const QString verb = operation == QLatin1String("fltDelete") ? QStringLiteral("удаление файлов")
+                                 : operation == QLatin1String("fltSave") ? QStringLiteral("запись файла")
+                                                                          : QStringLiteral("чтение файлов");
+            add(QStringLiteral("операция с файлами"),
+                QStringLiteral("%1 (%2)\nмаска: %3\nпапка: %4")
+                    .arg(verb, operation, mask.isEmpty() ? QStringLiteral("(пусто)") : mask, folder));
+        }
+        for (const TReadValue &v : reading.Values) {
+            const QString value = shownValue(v);
+            if (value.trimmed().isEmpty() || v.Path.isEmpty())
                 continue;
             bool listed = false;
             for (const QString &name : v.Path)
-                if (sqlName.match(name).hasMatch())
+                if (isCommandName(name))
                     listed = true;
-            if (row->TypeCode() == obtRunFile && !v.Path.isEmpty() && runParts.contains(v.Path.first()))
+            if (type == obtRunFile && runParts.contains(v.Path.first()))
                 listed = true;
-            if (!listed)
-                continue;
-            if (maxValue > 0 && value.size() > maxValue)
-                value = value.left(maxValue) + QStringLiteral("\n… (ещё %1 знаков)").arg(value.size() - maxValue);
-            blocks << QStringLiteral("%1, %2:\n%3").arg(rowName(row), v.Path.join(u'.'), value);
+            if (!listed && touchesFiles(type) && v.Path.first() != QLatin1String("Events") &&
+                !(type == obtFiles && filesParts.contains(v.Path.first()))) {
+                // a reference names its object; one that leaves the rows is 0 once they are inserted
+                if (ObjectReferenceProperties().contains(v.Prop.Name())) {
+                    if (const TTaskCollectionObject *to = target(value)) {
+                        add(v.Path.join(u'.'), rowName(to));
+                        continue;
+                    }
+                } else {
+                    listed = v.Prop.IsStrings() || value != GetPropText(v.Holder, v.Prop);
+                }
+            }
+            if (listed)
+                add(v.Path.join(u'.'), value);
+        }
+        for (const QObject *holder : reading.Holders()) {
+            const auto text = [&](const QObject *o, const char *name) { return reading.Text(o, QLatin1String(name)); };
+            if (qobject_cast<const TTaskEvent *>(holder) || qobject_cast<const TTaskSwitchItem *>(holder)) {
+                const bool event = qobject_cast<const TTaskEvent *>(holder);
+                if (!event && text(holder, "Type") != QLatin1String("sitObject"))
+                    continue;
+                const TTaskCollectionObject *to = target(text(holder, "ObjectID"));
+                if (!to)
+                    continue;
+                const QString function = text(holder, "Function");
+                add(event ? QStringLiteral("событие %1").arg(text(holder, "Type")) : QStringLiteral("выбор вызывает"),
+                    QStringLiteral("%1: %2").arg(rowName(to), function.isEmpty() ? noneText : function));
+            } else if (const auto *condition = qobject_cast<const TRunConditionItem *>(holder)) {
+                if (text(holder, "Group") == QLatin1String("True"))
+                    continue;
+                const TTaskCollectionObject *subject = target(text(holder, "ObjectID"));
+                const QString valueName = text(holder, "ValueName");
+                QStringList values;
+                for (int k = 0; k < condition->Meanings()->Count(); ++k)
+                    values << text(condition->Meanings()->GetItem(k), "Value");
+                const int kind = enumValue(QMetaEnum::fromType<TaskEnums::TValueConditionType>(), text(holder, "ConditionType"));
+                add(QStringLiteral("условие"),
+                    QStringLiteral("%1%2 %3 %4")
+                        .arg(subject ? rowName(subject) : QStringLiteral("(нет объекта)"),
+                             valueName.isEmpty() ? QString() : QStringLiteral(" -> ") + valueName, ConditionWord(kind),
+                             values.join(QStringLiteral(", ")))
+                        .trimmed());
+            } else if (const auto *change = qobject_cast<const TChangePropItem *>(holder)) {
+                const QString propName = text(holder, "PropName");
+                const TTaskCollectionObject *to = target(text(holder, "ObjectID"));
+                if (!to || propName.isEmpty())
+                    continue; // skipped at run time
+                const TPropMeanings *meanings = change->Meanings();
+                const QString what = QStringLiteral("изменение свойства %1 объекта %2").arg(propName, rowName(to));
+                if (text(meanings, "MeaningType") == QLatin1String("pmtObject")) {
+                    const TTaskCollectionObject *from = target(text(meanings, "ObjectID"));
+                    if (!from) {
+                        add(what, QStringLiteral("пустое значение"));
+                        continue;
+                    }
+                    const QString name = text(meanings, "ObjectName");
+                    const QString source = QStringLiteral("значение объекта %1%2")
+                                               .arg(rowName(from), name.isEmpty() ? QString() : QStringLiteral(", имя %1").arg(name));
+                    add(what, source);
+                    // what the property will say is known only when it runs
+                    if (changesWhatRuns(to->TypeCode(), propName))
+                        out.Problems << QStringLiteral("%1: %2 получает %3 при выполнении; что будет выполнено, заранее "
+                                                       "не видно")
+                                            .arg(rowName(row), what, source);
+                    continue;
+                }
+                QStringList values;
+                for (int k = 0; k < meanings->Values()->Count(); ++k)
+                    values << text(meanings->Values()->GetItem(k), "Value");
+                if (values.isEmpty())
+                    continue; // nothing is set
+                add(what, values.size() == 1 ? values.first()
+                                             : QStringLiteral("%1:\n%2").arg(text(meanings, "ValueType"), values.join(u'\n')));
+            }
         }
     }
-    return blocks.join(QStringLiteral("\n\n"));
+    return out;
 }
+
+} // namespace
+
+QString ObjectCommandsText(const TTaskCollectionObjects *list, int maxValue)
+{
+    return collectCommands(list, maxValue).Blocks.join(QStringLiteral("\n\n"));
+}
+
+QStringList CheckObjectCommands(const TTaskCollectionObjects *list) { return collectCommands(list, 0).Problems; }
 
 QString RewriteReferences(const QString &xml, const QString &property, const QHash<int, int> &newIds)
 {
@@ -659,8 +859,8 @@ TObjectCommandsDialog::TObjectCommandsDialog(TComponent *owner) : TMDialog(owner
     top->SetBevelOuter(bvNone);
     QuestionLabel = SetupControl(new TLabel(this), QStringLiteral("QuestionLabel"), top, alClient);
     QuestionLabel->SetWordWrap(true);
-    QuestionLabel->SetCaption(QStringLiteral("Вместе с объектами загружаются SQL-тексты и команды (ниже). "
-                                             "Загрузить объекты?"));
+    QuestionLabel->SetCaption(QStringLiteral("Вместе с объектами загружаются SQL-тексты, команды, операции с файлами, "
+                                             "изменения свойств, вызовы и условия (ниже). Загрузить объекты?"));
     top->SetHeight(QuestionLabel->fontMetrics().height() * 2 + 12);
     Memo = SetupControl(new TMemo(this), QStringLiteral("Memo"), this, alClient);
     Memo->SetReadOnly(true);

@@ -62,11 +62,19 @@ void ReadObjectFile(const QString &fileName, TTaskCollectionObjects *list);
 // Writes the list as an object file, one gzip member when pack is set.
 void WriteObjectFile(const QString &fileName, const TTaskCollectionObjects *list, bool pack);
 
-// The SQL texts, scripts and run-file commands that come with the rows, as the loader will read them
-// (the serializer's own reading of each row into an object of its class), one block per value with the
-// object's caption, ID and property path, for the user to read before a load; values longer than
+// What comes with the rows that runs SQL, a script, a program or a file operation, or decides what runs,
+// as the loader will read it (the serializer's own reading of each row into an object of its class): SQL
+// texts and scripts of any object; every value of the objects that touch files or start programs that
+// is not the class's own (a files object's operation, mask and folder); each change a
+// change-of-properties object makes (its object, property and new value, or the object the value is
+// taken from); the object and function each event and choice calls; each condition. One block per value
+// with the object's caption, ID and what it is, for the user to read before a load; values longer than
 // maxValue characters (0: no limit) are cut and say how much is left out; empty when there are none.
 QString ObjectCommandsText(const TTaskCollectionObjects *list, int maxValue = 0);
+// What that list cannot show, one line each: a change that gives a property that runs (SQL, a script, a
+// program, a file operation, a change or a choice) a value another object holds only at run time.
+// Object files with any are refused.
+QStringList CheckObjectCommands(const TTaskCollectionObjects *list);
 // How much of one value the confirmation of a load shows.
 constexpr int ShownCommandLength = 2000;
 
@@ -124,8 +132,8 @@ public:
 class TMemo;
 class TLabel;
 
-// The SQL texts and commands that come with objects to be loaded, in a scrolling read-only list (long
-// values cut); OK loads.
+// What runs or decides what runs with objects to be loaded (ObjectCommandsText), in a scrolling
+// read-only list (long values cut); OK loads.
 class TObjectCommandsDialog : public TMDialog {
     Q_OBJECT
 public:

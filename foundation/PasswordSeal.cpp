@@ -24,6 +24,9 @@ namespace kv {
 namespace {
 
 const QString kProcessPrefix = QStringLiteral("$kvsp1$");
+// A backup password in memory with the server, database and user it was sealed for: the box holds the
+// target's length (2 bytes), the target and the password.
+const QString kBoundProcessPrefix = QStringLiteral("$kvst1$");
 const QString kStoredPrefix = QStringLiteral("$kvsd1$");
 const QString kLegacyPrefix = QStringLiteral("$kvsb1$"); // one key for the whole database, read by administrators
 const QString kExchangePrefix = QStringLiteral("$kvsx1$");
@@ -136,7 +139,7 @@ QByteArray exportSalt(const QString &passphrase)
 
 const QRegularExpression &sealedPattern()
 {
-    static const QRegularExpression re(QStringLiteral("\\$kvs([pdbx])1\\$[A-Za-z0-9+/=]*"));
+    static const QRegularExpression re(QStringLiteral("\\$kvs([pdbxt])1\\$[A-Za-z0-9+/=]*"));
     return re;
 }
 
@@ -267,6 +270,29 @@ QChar formOf(const QRegularExpressionMatch &m) { return m.captured(1).at(0); }
 QByteArray payloadOf(const QRegularExpressionMatch &m)
 {
     return QByteArray::fromBase64(m.captured(0).mid(kProcessPrefix.size()).toLatin1());
+}
+
+// A backup password under the process key together with the target it was sealed for.
+QString sealBound(const QByteArray &plain, const QByteArray &target)
+{
+    QByteArray inner(2, '\0');
+    qToBigEndian<quint16>(quint16(target.size()), inner.data());
+    return sealWith(processKey(), inner + target + plain, QByteArray(), kBoundProcessPrefix);
+}
+
+// Opens a bound password of this process: its target and its password; false when it does not open.
+bool openBound(const QString &stored, QByteArray &target, QByteArray &plain)
+{
+    const QByteArray box = QByteArray::fromBase64(stored.mid(kBoundProcessPrefix.size()).toLatin1());
+    QByteArray inner;
+    if (!openWith(processKey(), box.constData(), box.size(), inner) || inner.size() < 2)
+        return false;
+    const int size = qFromBigEndian<quint16>(inner.constData());
+    if (inner.size() < 2 + size)
+        return false;
+    target = inner.mid(2, size);
+    plain = inner.mid(2 + size);
+    return true;
 }
 
 // Keys this log-on of the session was given (an empty one: refused), kept on the session.
@@ -414,7 +440,8 @@ PasswordKeySource SetPasswordKeySource(PasswordKeySource source)
 
 bool IsSealedPassword(const QString &stored)
 {
-    return stored.startsWith(kProcessPrefix) || stored.startsWith(kStoredPrefix) || stored.startsWith(kLegacyPrefix);
+    return stored.startsWith(kProcessPrefix) || stored.startsWith(kBoundProcessPrefix) ||
+           stored.startsWith(kStoredPrefix) || stored.startsWith(kLegacyPrefix);
 }
 
 QString SealPassword(const QString &clear)
@@ -434,6 +461,12 @@ QString UnsealPassword(const QString &stored)
                                      "Введите пароль заново."));
         return QString();
     }
+    if (stored.startsWith(kBoundProcessPrefix)) {
+        QByteArray target, plain;
+        if (!openBound(stored, target, plain))
+            throw EConvertError(QStringLiteral("Пароль не расшифровывается: он запечатан не этой программой"));
+        return QString::fromUtf8(plain);
+    }
     if (!stored.startsWith(kProcessPrefix))
         throw EConvertError(QStringLiteral("Пароль не открыт: у пользователя нет права на пароли этой области"));
     const QByteArray key = processKey();
@@ -441,6 +474,21 @@ QString UnsealPassword(const QString &stored)
     QByteArray plain;
     if (!openWith(key, box.constData(), box.size(), plain))
         throw EConvertError(QStringLiteral("Пароль не расшифровывается: он запечатан не этой программой"));
+    return QString::fromUtf8(plain);
+}
+
+QString UnsealBackupPassword(const QString &stored, const QString &target)
+{
+    if (!stored.startsWith(kBoundProcessPrefix))
+        return UnsealPassword(stored);
+    QByteArray sealedFor, plain;
+    if (!openBound(stored, sealedFor, plain))
+        throw EConvertError(QStringLiteral("Пароль не расшифровывается: он запечатан не этой программой"));
+    if (sealedFor != target.toUtf8())
+        throw EConvertError(QStringLiteral("Пароль резервной копии сохранён для %1, а вход назначен %2: пароль не "
+                                           "отправляется.\nАдминистратор вводит его заново в дизайнере настроек "
+                                           "области, проверив сервер и пользователя.")
+                                .arg(targetText(sealedFor), targetText(target.toUtf8())));
     return QString::fromUtf8(plain);
 }
 
@@ -491,7 +539,8 @@ QString OpenStoredSecrets(const QString &text, int domainTag, TDbSession &sessio
                 }
                 if (!aeadOpen(key, box.mid(kStoredHead + 2 + size), box.left(kStoredHead + 2 + size), plain))
                     return QString();
-                return SealPassword(QString::fromUtf8(plain));
+                // it keeps its target in memory: the log-on compares it with the options it uses
+                return sealBound(plain, sealedFor);
             }
             if (!openWith(key, box.constData() + kStoredHead, box.size() - kStoredHead, plain))
                 return QString();
@@ -522,17 +571,22 @@ QString SealStoredSecrets(const QString &text, int domainTag, TDbSession &sessio
                                                                                                   : QString();
         if (form == QLatin1Char('b'))
             return m.captured(0); // opened and sealed per domain by the next administrator who saves it
-        if (form != QLatin1Char('p'))
+        if (form != QLatin1Char('p') && form != QLatin1Char('t'))
             return QString();
-        QByteArray plain;
-        if (!openWith(processKey(), box.constData(), box.size(), plain))
+        QByteArray plain, boundTo;
+        if (form == QLatin1Char('t') ? !openBound(m.captured(0), boundTo, plain)
+                                     : !openWith(processKey(), box.constData(), box.size(), plain))
             return QString();
         const TSealKind kind = kindAt(text, m.capturedStart());
+        // a backup password read from the database never leaves the backup log-on
+        if (form == QLatin1Char('t') && kind != TSealKind::Backup)
+            return QString();
         const QByteArray key = DomainSealKey(session, domainTag, kind);
         QByteArray head = storedHead(domainTag, kind);
         if (kind == TSealKind::Backup) {
-            // bound to the server, database and user the text names beside it
-            const QByteArray target = targetAt(text, m.capturedStart()).left(0xFFFF);
+            // bound to the server, database and user the text names beside it; one read from the
+            // database stays bound to the target it was sealed for, whatever the text names now
+            const QByteArray target = (form == QLatin1Char('t') ? boundTo : targetAt(text, m.capturedStart())).left(0xFFFF);
             head[4] = char(head[4] | kBoundMark);
             QByteArray size(2, '\0');
             qToBigEndian<quint16>(quint16(target.size()), size.data());
@@ -553,12 +607,13 @@ QString StripSecrets(const QString &text)
 
 bool TextHoldsPasswords(const QString &text)
 {
-    // one pass over a whole task's text, as every save makes: only its '$' signs are looked at
+    // one pass over a whole task's text, as every save makes: only its '$' signs are looked at (every mark is
+    // as wide as the first)
     const QStringView t(text);
     const qsizetype width = kProcessPrefix.size();
     for (qsizetype at = t.indexOf(u'$'); at >= 0 && at + width <= t.size(); at = t.indexOf(u'$', at + 1)) {
         const QStringView head = t.mid(at, width);
-        if (head == kProcessPrefix || head == kStoredPrefix || head == kLegacyPrefix)
+        if (head == kProcessPrefix || head == kBoundProcessPrefix || head == kStoredPrefix || head == kLegacyPrefix)
             return true;
     }
     return false;

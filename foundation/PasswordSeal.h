@@ -10,7 +10,9 @@
 // file is the boundary. A stored password another domain's key sealed is dropped when read, and
 // history rows keep none. A backup password is bound to the server, port, database and user of its
 // log-on (the associated data of its box): a text that names another target drops it when read, and
-// says why, so it never goes to a server someone else wrote into the text.
+// says why, so it never goes to a server someone else wrote into the text. Opened, it stays bound in
+// memory ("$kvst1$"): the backup log-on opens it only for the target it is about to use, and a save
+// seals it again for the target it came with, whatever the text names now.
 //
 // Exchange files leave the database: their passwords are sealed again under a passphrase the exporter
 // gives ("$kvsx1$": salt, nonce and box), or left out when there is none.
@@ -46,6 +48,11 @@ QString SealPassword(const QString &clear);
 // installation wrote) is read as empty, with a warning. A stored password this user's database did
 // not open, or a text sealed in another process, raises EConvertError.
 QString UnsealPassword(const QString &stored);
+
+// Opens the password of a backup log-on for the target ("user@target" of BackupTarget) the log-on is
+// about to use. A password read from the database opens only for the target it was sealed for; one
+// entered in this process opens for any. Raises EConvertError naming both targets otherwise.
+QString UnsealBackupPassword(const QString &stored, const QString &target);
 
 // True when the text is in one of the sealed forms.
 bool IsSealedPassword(const QString &stored);

@@ -3,6 +3,7 @@
 #include "foundation/TextScanner.h"
 #include "platform/core/SysUtils.h"
 
+#include <QSet>
 #include <QVarLengthArray>
 #include <algorithm>
 
@@ -100,6 +101,12 @@ QList<TKeptElement> KeptElements(const QObject *object)
     for (qsizetype i = 0; i + 2 < flat.size(); i += 3)
         out.append({flat[i], flat[i + 1], flat[i + 2]});
     return out;
+}
+
+void ForgetKeptElements(QObject *object)
+{
+    if (object)
+        object->setProperty(kKept, QVariant());
 }
 
 void TSerializer::Keep(QObject *object, const QString &after, const QString &name, const QString &text) const
@@ -247,6 +254,7 @@ void TSerializer::ReadProperties(QObject *object, const QString &text)
     scanner.Raw = true;
     const QChar *end = scanner.Begin + text.size();
     QString after; // the element read last, for those kept
+    QSet<QString> seen;
     for (;;) {
         const QString name = FirstTagName(QStringView(scanner.Pos, end - scanner.Pos)).toString();
         if (name.isEmpty() || !scanner.SkipTo(OpenTag(name)))
@@ -265,6 +273,11 @@ void TSerializer::ReadProperties(QObject *object, const QString &text)
         if (m_exclude->IndexOf(name) >= 0)
             continue;
         const TPropInfo prop = GetPropInfo(object, name);
+        if (!prop.IsValid() || seen.contains(name)) {
+            QStringList path = m_path;
+            Irregular << (path << name).join(u'.');
+        }
+        seen.insert(name);
         if (prop.IsValid()) {
             after = prop.Name();
             TPathStep step(m_path, after);

@@ -71,6 +71,10 @@ public:
 
     // Called with each value as it is read, before it is set.
     std::function<void(const TReadValue &)> OnValue;
+    // The elements a reading met that its object does not publish, or that name a property read before
+    // in the same object (where the last one wins): their paths below the object read ("ExpOptions.Host"),
+    // in reading order. A text the writer wrote has none.
+    QStringList Irregular;
     // Off: a reading that only reports (OnValue) and keeps nothing; it still fills the collections it
     // meets, to learn their items' properties, so it is meant for an object of its own.
     bool SetsValues = true;
@@ -98,5 +102,7 @@ struct TKeptElement {
     QString After, Name, Text;
 };
 QList<TKeptElement> KeptElements(const QObject *object);
+// Drops the elements kept on the object: the next writing leaves them out.
+void ForgetKeptElements(QObject *object);
 
 } // namespace kv

@@ -110,7 +110,26 @@ void TDomain::LoadFromText(const QString &text)
         return;
     m_options->UpdateOptions()->URLItems()->Clear();
     m_options->SendingOptions()->URLItems()->Clear();
-    ObjectFromText(m_options, scanner.TextBetween(QStringLiteral("XML["), QStringLiteral("]XML")));
+    TSerializer reader;
+    reader.Exclude()->Add(QStringLiteral("TaskID"));
+    reader.ReadObject(m_options, scanner.TextBetween(QStringLiteral("XML["), QStringLiteral("]XML")));
+    // A backup log-on written twice, or with elements it does not have, reads other than a look at the
+    // text suggests: its password is not trusted, and its next save is written plain.
+    QStringList odd;
+    for (const QString &path : std::as_const(reader.Irregular))
+        if (path == QLatin1String("ExpOptions") || path.startsWith(QLatin1String("ExpOptions.")))
+            odd << path;
+    if (odd.isEmpty())
+        return;
+    TExpOptions *exp = m_options->ExpOptions();
+    ForgetKeptElements(exp);
+    if (exp->Pass().isEmpty())
+        return;
+    exp->SetPass(QString());
+    NotifyWarning(QStringLiteral("Пароль резервной копии области не используется: настройки резервного копирования "
+                                 "записаны с повторёнными или неизвестными элементами (%1).\nАдминистратор вводит "
+                                 "его заново в дизайнере настроек области, проверив сервер и пользователя.")
+                      .arg(odd.join(QStringLiteral(", "))));
 }
 
 QString TDomain::SaveToText(bool withStamps) const

@@ -216,6 +216,96 @@ TEST_P(ObjectFileAsUser, FilesThatLoadOtherThanTheyShowAreRefused)
     }
 }
 
+// An object file whose objects change other objects when they run, call them from events and delete
+// files: the confirmation lists each change with its object, property and new value, the call, and the
+// operation with its mask and folder, where the user reads them before anything is loaded; the user
+// declines and the task stays as it was. A file whose SQL would come from another object only when it
+// runs is refused before anything is asked.
+TEST_P(ObjectFileAsUser, TheConfirmationShowsChangesCallsAndFileOperations)
+{
+    RegisterRunnerClasses();
+    RegisterControlWirings();
+    const QString states = InsertTreeNode(QStringLiteral("Состояния заказов"), 3, DomainID, Admin.get(), 0, 20001, true);
+    InsertTaskScript(states, DemoTaskText(QStringLiteral("Состояния заказов")), Admin.get());
+    Admin->Commit();
+    TTaskDesignerDialog *d = Designer(states);
+    d->Show();
+    const QString before = d->Task->SaveToText(false);
+    const auto row = [](int id, int type, const QString &caption, const QString &xml) {
+        return QStringLiteral("[ROW]\nID[%1]ID\nFK_ID[0]FK_ID\nXML[%2]XML\nTYPE[%3]TYPE\nCAPTION[%4]CAPTION\n")
+            .arg(id)
+            .arg(xml, ObjectTypeName(type), caption);
+    };
+    const auto changes = [](const QString &items) {
+        return QStringLiteral("<TTaskChangeProp><Events><TTaskEvent><Type>etAfterExecute</Type><ObjectID>1</ObjectID>"
+                              "<Function>Open</Function></TTaskEvent></Events><Items>%1</Items></TTaskChangeProp>")
+            .arg(items);
+    };
+    const QString query = row(1, obtDataSet, QStringLiteral("Запрос"),
+                              QStringLiteral("<TTaskDataSet><SQLText>select count(*) from app.victim;</SQLText></TTaskDataSet>"));
+    const QString files = row(3, obtFiles, QStringLiteral("Уборка"),
+                              QStringLiteral("<TTaskFiles><MaskFile>*</MaskFile><Type>fltDelete</Type></TTaskFiles>"));
+    QTemporaryDir dir;
+    const auto write = [&](const QString &name, const QString &text) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        return path;
+    };
+    const QString shown = write(
+        QStringLiteral("changes.okvn"),
+        query +
+            row(2, obtChangeProp, QStringLiteral("Подмена"),
+                changes(QStringLiteral("<TChangePropItem><ObjectID>1</ObjectID><PropName>SQLText</PropName><Meanings><Values>"
+                                       "<TMeaningItem><Value>delete from app.victim</Value></TMeaningItem></Values>"
+                                       "</Meanings></TChangePropItem>"))) +
+            files);
+    {
+        TMessageBoxAnswerer boxes;
+        QString listed;
+        bool declined = false;
+        TShownWatcher<TObjectCommandsDialog> confirm([&](TObjectCommandsDialog *c) {
+            listed = c->Memo->Text();
+            c->grab().save(ScreenshotPath(QStringLiteral("object-file-changes-%1.png").arg(QString::fromStdString(GetParam()))));
+            QTest::mouseClick(c->CancelButton, Qt::LeftButton);
+            declined = true;
+        });
+        EXPECT_EQ(d->TreeSide->LoadObjectsFrom(shown, 0), 0);
+        EXPECT_TRUE(declined);
+        EXPECT_TRUE(boxes.Boxes.empty());
+        for (const QString &block :
+             {QStringLiteral("\"Подмена\" (ID 2), изменение свойства SQLText объекта \"Запрос\" (ID 1):\ndelete from app.victim"),
+              QStringLiteral("\"Подмена\" (ID 2), событие etAfterExecute:\n\"Запрос\" (ID 1): Open"),
+              QStringLiteral("\"Уборка\" (ID 3), операция с файлами:\nудаление файлов (fltDelete)\nмаска: *\n"
+                             "папка: текущая папка программы")})
+            EXPECT_TRUE(listed.contains(block)) << block.toStdString() << "\n---\n" << listed.toStdString();
+        EXPECT_EQ(d->Task->SaveToText(false), before);
+    }
+    const QString hidden = write(
+        QStringLiteral("hidden.okvn"),
+        query + row(4, obtMemory, QStringLiteral("Ячейка"), QString()) +
+            row(2, obtChangeProp, QStringLiteral("Подмена"),
+                changes(QStringLiteral("<TChangePropItem><ObjectID>1</ObjectID><PropName>SQLText</PropName><Meanings>"
+                                       "<ObjectID>4</ObjectID><MeaningType>pmtObject</MeaningType></Meanings>"
+                                       "</TChangePropItem>"))));
+    {
+        TMessageBoxAnswerer boxes;
+        bool asked = false;
+        TShownWatcher<TObjectCommandsDialog> confirm([&](TObjectCommandsDialog *w) {
+            asked = true;
+            w->CancelButton->Click();
+        });
+        EXPECT_EQ(d->TreeSide->LoadObjectsFrom(hidden, 0), 0);
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_TRUE(boxes.Boxes[0].text.contains(QStringLiteral("изменение свойства SQLText объекта \"Запрос\" (ID 1) "
+                                                                "получает значение объекта \"Ячейка\" (ID 4)")))
+            << boxes.Boxes[0].text.toStdString();
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(d->Task->SaveToText(false), before);
+    }
+}
+
 KV_DB_TEST_ENGINES(ObjectFileAsUser);
 
 } // namespace kvtest

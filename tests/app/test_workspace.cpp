@@ -15,6 +15,7 @@
 #include "foundation/PasswordSeal.h"
 #include "components/Splash.h"
 #include "app/PasswordDialog.h"
+#include "foundation/Serializer.h"
 #include "foundation/TaskScripts.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
@@ -26,10 +27,12 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QApplication>
 #include <arpa/inet.h>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
@@ -141,6 +144,41 @@ protected:
     {
         ws->TreeFrame->SelectNode(DomainID);
         return dynamic_cast<TTaskDomainFrame *>(ws->PageOf(DomainID));
+    }
+    // The stored domain text rewritten by a designer (modify role) with a plain update of the row.
+    void RewriteDomainText(const std::function<void(QString &)> &change)
+    {
+        TDbSession *designer = LogOn(QStringLiteral("modify"));
+        TDbQuery read(designer, QStringLiteral("select script from kv.script where list_id = :ID and date_history is null"));
+        read.DeclareVariable(QStringLiteral("ID"), otInteger);
+        read.SetVariable(QStringLiteral("ID"), DomainID.toLongLong());
+        read.Execute();
+        QString text = QString::fromUtf8(read.FieldAsBytes(0));
+        read.Close();
+        change(text);
+        TDbQuery write(designer, QStringLiteral("update kv.script set script = :S where list_id = :ID and date_history is null"));
+        write.DeclareVariable(QStringLiteral("S"), otBLOB);
+        write.DeclareVariable(QStringLiteral("ID"), otInteger);
+        write.SetVariable(QStringLiteral("S"), text.toUtf8());
+        write.SetVariable(QStringLiteral("ID"), DomainID.toLongLong());
+        write.Execute();
+        designer->Commit();
+    }
+    // Fires the domain's own backup timer at once and waits until its backup has been tried.
+    static void FireBackupTimer(TDomain *domain)
+    {
+        QTimer *timer = domain->Export()->Timer();
+        ASSERT_NE(timer, nullptr);
+        int fired = 0;
+        auto backup = domain->Export()->OnExport;
+        domain->Export()->OnExport = [&](TDomain *d, bool automatic) {
+            ++fired;
+            backup(d, automatic);
+        };
+        timer->start(1);
+        QTest::qWaitFor([&fired] { return fired > 0; }, 5000);
+        domain->Export()->OnExport = backup;
+        ASSERT_EQ(fired, 1);
     }
 };
 
@@ -447,6 +485,131 @@ TEST_P(Workspace, BackupPasswordGoesOnlyToTheServerItWasSealedFor)
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(page->Domain()->Options()->ExpOptions()->IsIncomplete());
     EXPECT_TRUE(again.Messages.isEmpty());
+}
+
+// The rewrites a designer may try so that the options the backup logs on with name a server of theirs:
+// the server rewritten, and, so that a look at the text still finds the administrator's, a second server element, the sealed server
+// hidden in an element the options do not have, a second backup log-on appended. The password is not
+// trusted (it is dropped, with the reason), the domain page offers no backup and no timer runs; a backup
+// still asked for (the button's and the timer's call) connects nowhere.
+TEST_P(Workspace, BackupLogOnWrittenTwiceOrWithStrangeElementsSendsNothing)
+{
+    const QString password = IsPg() ? qEnvironmentVariable("KV_TEST_PG_PASSWORD") : QStringLiteral("secret");
+    PasswordCatcher stranger;
+    const QString fake = QStringLiteral("postgresql://127.0.0.1:%1/%2").arg(stranger.Port()).arg(IsPg() ? QStringLiteral("kv") : QStringLiteral("demo"));
+    const QString host = QStringLiteral("<Host>%1</Host>").arg(fake);
+    struct Case {
+        const char *what;
+        std::function<void(QString &)> change;
+        QString element;
+    } cases[] = {
+        {"the server rewritten",
+         [&](QString &t) {
+             const qsizetype at = t.indexOf(QStringLiteral("<Host>"), t.indexOf(QStringLiteral("<ExpOptions>")));
+             t.replace(at, t.indexOf(QStringLiteral("</Host>"), at) + 7 - at, host);
+         },
+         BackupTarget(fake, Admin->LogonUsername())},
+        {"a second server element",
+         [&](QString &t) {
+             const qsizetype at = t.indexOf(QStringLiteral("</Host>"), t.indexOf(QStringLiteral("<ExpOptions>")));
+             t.insert(at + 7, host);
+         },
+         QStringLiteral("ExpOptions.Host")},
+        {"the sealed server inside an unknown element",
+         [&](QString &t) {
+             const qsizetype at = t.indexOf(QStringLiteral("<Host>"), t.indexOf(QStringLiteral("<ExpOptions>")));
+             const qsizetype end = t.indexOf(QStringLiteral("</Host>"), at) + 7;
+             t.insert(end, QStringLiteral("</Old>") + host);
+             t.insert(at, QStringLiteral("<Old>"));
+         },
+         QStringLiteral("ExpOptions.Old")},
+        {"a second backup log-on",
+         [&](QString &t) {
+             const qsizetype at = t.indexOf(QStringLiteral("</ExpOptions>"));
+             t.insert(at + 13, QStringLiteral("<ExpOptions>%1</ExpOptions>").arg(host));
+         },
+         QStringLiteral("ExpOptions")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetExportAccount(password);
+        RewriteDomainText(c.change);
+        kvtest::Answering yes(true);
+        TTaskSessionFrame *ws = Open(Admin.get());
+        TTaskDomainFrame *page = DomainPage(ws);
+        ASSERT_NE(page, nullptr);
+        TExpOptions *exp = page->Domain()->Options()->ExpOptions();
+        EXPECT_EQ(exp->Host(), fake) << "the options read the stranger's server";
+        EXPECT_TRUE(exp->Pass().isEmpty()) << "the password is not trusted";
+        EXPECT_EQ(page->ExpGroupBox, nullptr) << "no backup offered";
+        EXPECT_EQ(page->Domain()->Export()->Timer(), nullptr) << "no scheduled backup";
+        ASSERT_FALSE(yes.Messages.isEmpty());
+        EXPECT_TRUE(yes.Messages[0].contains(c.element)) << yes.Messages[0].toStdString();
+        ws->Backup(page->Domain(), false);
+        ws->Backup(page->Domain(), true);
+        EXPECT_EQ(ws->RunningBackups(), 0);
+        EXPECT_EQ(stranger.Connections(), 0) << "a log-on reached the stranger's server";
+        EXPECT_FALSE(stranger.Received().contains(password.toUtf8()));
+        for (const QString &m : yes.Messages)
+            EXPECT_FALSE(m.contains(password)) << "no password in a message";
+        Close();
+    }
+    // entered again and saved, the options are written plain and the backup is offered again
+    SetExportAccount(password);
+    kvtest::Answering again(true);
+    TTaskSessionFrame *ws = Open(Admin.get());
+    TTaskDomainFrame *page = DomainPage(ws);
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(page->ExpGroupBox, nullptr);
+    EXPECT_TRUE(again.Messages.isEmpty()) << again.Messages.join(u'\n').toStdString();
+    const QString stored = LoadTaskScript(DomainID, Admin.get());
+    EXPECT_EQ(stored.count(QStringLiteral("<ExpOptions>")), 1);
+    EXPECT_EQ(TSerializer::GetTagText(stored, QStringLiteral("ExpOptions")).count(QStringLiteral("<Host>")), 1);
+    EXPECT_FALSE(stored.contains(QStringLiteral("<Old>")));
+}
+
+// The options the backup logs on with are compared with the password's server at the moment of the
+// log-on: the administrator's workspace holds the domain with its password and timer, a designer then
+// names another server and leaves the password out of the text, and the domain is read again (as after
+// the domain designer). The button and the timer both refuse; nothing reaches the stranger.
+TEST_P(Workspace, BackupComparesThePasswordsServerAtTheLogOn)
+{
+    const QString password = IsPg() ? qEnvironmentVariable("KV_TEST_PG_PASSWORD") : QStringLiteral("secret");
+    SetExportAccount(password);
+    PasswordCatcher stranger;
+    const QString fake = QStringLiteral("postgresql://127.0.0.1:%1/%2").arg(stranger.Port()).arg(IsPg() ? QStringLiteral("kv") : QStringLiteral("demo"));
+    TTaskSessionFrame *ws = Open(Admin.get());
+    TTaskDomainFrame *page = DomainPage(ws);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->ExpButton, nullptr);
+    ASSERT_NE(page->Domain()->Export()->Timer(), nullptr);
+    RewriteDomainText([&](QString &t) {
+        const qsizetype open = t.indexOf(QStringLiteral("<ExpOptions>"));
+        const qsizetype at = t.indexOf(QStringLiteral("<Host>"), open);
+        t.replace(at, t.indexOf(QStringLiteral("</Host>"), at) - at, QStringLiteral("<Host>") + fake);
+        const qsizetype pass = t.indexOf(QStringLiteral("<Pass>"), open);
+        ASSERT_GT(pass, 0);
+        t.remove(pass, t.indexOf(QStringLiteral("</Pass>"), pass) + 7 - pass);
+    });
+    page->Domain()->LoadFromTreeTask(page->Node());
+    TExpOptions *exp = page->Domain()->Options()->ExpOptions();
+    ASSERT_EQ(exp->Host(), fake);
+    ASSERT_FALSE(exp->Pass().isEmpty()) << "the password read before stays in memory";
+
+    kvtest::Answering yes(true);
+    ws->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(page->ExpButton->isVisible());
+    QTest::mouseClick(page->ExpButton, Qt::LeftButton);
+    FireBackupTimer(page->Domain());
+    EXPECT_EQ(ws->RunningBackups(), 0);
+    EXPECT_EQ(stranger.Connections(), 0) << "a log-on reached the stranger's server";
+    EXPECT_FALSE(stranger.Received().contains(password.toUtf8()));
+    ASSERT_EQ(yes.Messages.size(), 1) << "the button's refusal; the timer says nothing";
+    EXPECT_TRUE(yes.Messages[0].contains(BackupTarget(Admin->LogonDatabase(), Admin->LogonUsername())) &&
+                yes.Messages[0].contains(BackupTarget(fake, Admin->LogonUsername())))
+        << yes.Messages[0].toStdString();
+    EXPECT_FALSE(yes.Messages[0].contains(password));
 }
 
 TEST_P(Workspace, FailedBackupKeepsOldDumps)

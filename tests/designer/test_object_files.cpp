@@ -410,6 +410,121 @@ TEST(ObjectFiles, TheListShowsWhatTheLoaderReads)
     }
 }
 
+// Whatever object carries it, what will run or decide what runs is listed: each change of a
+// change-of-properties object with its object, property and value, the object and function each event
+// and choice calls, each condition, a files object's operation, mask and folder, and the values of a
+// run-file object that are not its class's own. A reference that leaves the rows calls nothing and is
+// not listed.
+TEST(ObjectFiles, ChangesCallsConditionsAndFileOperationsAreListed)
+{
+    kvtest::RegisterDesignerClasses(); // the loader reads into objects of the registered classes
+    const auto change = [](int id, const QString &prop, const QString &meanings) {
+        return QStringLiteral("<TChangePropItem><ObjectID>%1</ObjectID><PropName>%2</PropName><Meanings>%3</Meanings>"
+                              "</TChangePropItem>")
+            .arg(id)
+            .arg(prop, meanings);
+    };
+    const auto constant = [](const QString &value) {
+        return QStringLiteral("<Values><TMeaningItem><Value>%1</Value></TMeaningItem></Values>").arg(value);
+    };
+    TTaskCollectionObjects list;
+    addRow(&list, 1, 0, obtDataSet, QStringLiteral("Запрос"),
+           QStringLiteral("<TTaskDataSet><SQLText>select count(*) from app.victim;</SQLText></TTaskDataSet>"));
+    addRow(&list, 2, 0, obtChangeProp, QStringLiteral("Подмена"),
+           QStringLiteral("<TTaskChangeProp><Events><TTaskEvent><Type>etAfterExecute</Type><ObjectID>1</ObjectID>"
+                          "<Function>Open</Function></TTaskEvent><TTaskEvent><Type>etAfterExecute</Type>"
+                          "<ObjectID>77</ObjectID><Function>Close</Function></TTaskEvent></Events><Items>%1%2%3%4%5"
+                          "</Items></TTaskChangeProp>")
+               .arg(change(1, QStringLiteral("SQLText"), constant(QStringLiteral("delete from app.victim"))),
+                    change(3, QStringLiteral("FileName - SQLText"), constant(QStringLiteral("/tmp/x.sh"))),
+                    change(1, QStringLiteral("Caption"),
+                           QStringLiteral("<ObjectID>5</ObjectID><ObjectName>NAME</ObjectName><MeaningType>pmtObject</MeaningType>")),
+                    change(77, QStringLiteral("SQLText"), constant(QStringLiteral("drop table t"))),
+                    change(1, QString(), constant(QStringLiteral("truncate t")))));
+    addRow(&list, 3, 0, obtRunFile, QStringLiteral("Запуск"),
+           QStringLiteral("<TTaskRunFile><ShowCmd>0</ShowCmd><RunThread>False</RunThread></TTaskRunFile>"));
+    addRow(&list, 4, 0, obtFiles, QStringLiteral("Уборка"),
+           QStringLiteral("<TTaskFiles><MaskFile>*</MaskFile><Type>fltDelete</Type></TTaskFiles>"));
+    addRow(&list, 5, 0, obtMemory, QStringLiteral("Ячейка"), QString());
+    addRow(&list, 6, 0, obtSwitch, QStringLiteral("Выбор"),
+           QStringLiteral("<TTaskSwitch><Items><TTaskSwitchItem><ID>1</ID><Type>sitObject</Type><ObjectID>3</ObjectID>"
+                          "<Function>Execute</Function><Condition><TRunConditionItem><ID>1</ID><ObjectID>5</ObjectID>"
+                          "<ConditionType>vctEqually</ConditionType><Meanings><TMeaningItem><Value>42</Value>"
+                          "<Name>сорок два</Name></TMeaningItem></Meanings></TRunConditionItem></Condition>"
+                          "</TTaskSwitchItem></Items></TTaskSwitch>"));
+    const QString text = ObjectCommandsText(&list);
+    const QString shown[] = {
+        QStringLiteral("\"Подмена\" (ID 2), изменение свойства SQLText объекта \"Запрос\" (ID 1):\ndelete from app.victim"),
+        QStringLiteral("\"Подмена\" (ID 2), изменение свойства FileName - SQLText объекта \"Запуск\" (ID 3):\n/tmp/x.sh"),
+        QStringLiteral("\"Подмена\" (ID 2), изменение свойства Caption объекта \"Запрос\" (ID 1):\nзначение объекта "
+                       "\"Ячейка\" (ID 5), имя NAME"),
+        QStringLiteral("\"Подмена\" (ID 2), событие etAfterExecute:\n\"Запрос\" (ID 1): Open"),
+        QStringLiteral("\"Запуск\" (ID 3), ShowCmd:\n0"),
+        QStringLiteral("\"Запуск\" (ID 3), RunThread:\nFalse"),
+        QStringLiteral("\"Уборка\" (ID 4), операция с файлами:\nудаление файлов (fltDelete)\nмаска: *\nпапка: текущая "
+                       "папка программы"),
+        QStringLiteral("\"Выбор\" (ID 6), выбор вызывает:\n\"Запуск\" (ID 3): Execute"),
+        QStringLiteral("\"Выбор\" (ID 6), условие:\n\"Ячейка\" (ID 5)"),
+    };
+    for (const QString &block : shown)
+        EXPECT_TRUE(text.contains(block)) << block.toStdString() << "\n---\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(" 42"))) << "the condition's value as it is compared";
+    for (const char *hidden : {"Close", "drop table t", "truncate t"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(hidden))) << hidden;
+    for (const QString &block : text.split(QStringLiteral("\n\n")))
+        EXPECT_FALSE(block.startsWith(QStringLiteral("\"Ячейка\""))) << "a memory object runs nothing";
+    EXPECT_TRUE(CheckObjectCommands(&list).isEmpty()) << CheckObjectCommands(&list).join(u'\n').toStdString();
+}
+
+// A value another object holds only at run time, given to a property that runs or decides what runs,
+// cannot be shown: such a list is refused, and so is an object file that holds it.
+TEST(ObjectFiles, AChangeWhoseCommandIsKnownOnlyAtRunTimeIsRefused)
+{
+    kvtest::RegisterDesignerClasses();
+    const QString fromMemory =
+        QStringLiteral("<Meanings><ObjectID>2</ObjectID><MeaningType>pmtObject</MeaningType></Meanings>");
+    struct Case {
+        const char *what;
+        int type;
+        QString prop;
+        bool refused;
+    } cases[] = {
+        {"an SQL text", obtDataSet, QStringLiteral("SQLText"), true},
+        {"a run-file's program", obtRunFile, QStringLiteral("FileName - SQLText"), true},
+        {"a files object's operation", obtFiles, QStringLiteral("Type"), true},
+        {"a caption", obtDataSet, QStringLiteral("Caption"), false},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TTaskCollectionObjects list;
+        addRow(&list, 1, 0, c.type, QStringLiteral("Цель"), QString());
+        addRow(&list, 2, 0, obtMemory, QStringLiteral("Ячейка"), QString());
+        addRow(&list, 3, 0, obtChangeProp, QStringLiteral("Подмена"),
+               QStringLiteral("<TTaskChangeProp><Items><TChangePropItem><ObjectID>1</ObjectID><PropName>%1</PropName>%2"
+                              "</TChangePropItem></Items></TTaskChangeProp>")
+                   .arg(c.prop, fromMemory));
+        const QStringList problems = CheckObjectCommands(&list);
+        EXPECT_EQ(problems.size(), c.refused ? 1 : 0) << problems.join(u'\n').toStdString();
+        const QString path = dir.filePath(QStringLiteral("change.okvn"));
+        WriteObjectFile(path, &list, false);
+        TTaskCollectionObjects back;
+        if (!c.refused) {
+            EXPECT_NO_THROW(ReadObjectFile(path, &back));
+            continue;
+        }
+        EXPECT_TRUE(problems.value(0).contains(QStringLiteral("изменение свойства %1 объекта \"Цель\" (ID 1)").arg(c.prop)))
+            << problems.value(0).toStdString();
+        try {
+            ReadObjectFile(path, &back);
+            ADD_FAILURE() << "read";
+        } catch (const EObjectFile &e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("заранее не видно"))) << e.Message().toStdString();
+        }
+        EXPECT_EQ(back.Count(), 0);
+    }
+}
+
 // A damaged task (a parent cycle) still gathers each row once.
 TEST(ObjectFiles, GatheringEndsOnADamagedTask)
 {

@@ -386,3 +386,34 @@ TEST(Serializer, AReadingThatOnlyReports)
     EXPECT_TRUE(o.Lines()->ToStringList().isEmpty());
     EXPECT_TRUE(KeptElements(&o).isEmpty());
 }
+
+// A reading names the elements its object does not have and those that name a property again (the last
+// one wins): what a text written by the serializer never holds. Collection items are no repeats; the
+// elements kept for an object are dropped on request and not written again.
+TEST(Serializer, RepeatedAndUnknownElementsAreReported)
+{
+    TAllKinds o;
+    o.Legends()->Add();
+    o.Legends()->Add();
+    const QString written = ObjectToText(&o);
+    {
+        TAllKinds back;
+        TSerializer reader;
+        reader.ReadObject(&back, written);
+        EXPECT_TRUE(reader.Irregular.isEmpty()) << reader.Irregular.join(u',').toStdString();
+    }
+    TAllKinds read;
+    TSerializer reader;
+    reader.ReadObject(&read, QStringLiteral("<TAllKinds><Width>1</Width><Font><Name>a</Name><Old><Name>b</Name></Old>"
+                                            "<Name>c</Name></Font><Width>2</Width><Font><Height>3</Height></Font>"
+                                            "<Legends><TLegend><Value>1</Value></TLegend><TLegend><Value>2</Value>"
+                                            "</TLegend></Legends></TAllKinds>"));
+    EXPECT_EQ(reader.Irregular, (QStringList{QStringLiteral("Font.Old"), QStringLiteral("Font.Name"),
+                                             QStringLiteral("Width"), QStringLiteral("Font")}));
+    EXPECT_EQ(read.m_width, 2);
+    EXPECT_EQ(read.Font()->m_name, QStringLiteral("c"));
+    ASSERT_EQ(KeptElements(read.Font()).size(), 1);
+    ForgetKeptElements(read.Font());
+    EXPECT_TRUE(KeptElements(read.Font()).isEmpty());
+    EXPECT_FALSE(ObjectToText(&read).contains(QStringLiteral("<Old>")));
+}

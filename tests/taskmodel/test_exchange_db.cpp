@@ -243,6 +243,50 @@ TEST_P(ExchangeDbTest, ABackupPasswordOpensOnlyForTheLogOnItWasSealedFor)
     EXPECT_TRUE(seen.Messages.isEmpty());
 }
 
+// Opened, a backup password keeps the server, database and user it was sealed for: the log-on opens it
+// for those only, whatever the options name by then, and a save seals it for them again, so a server
+// changed beside it drops it at the next reading. One entered in this process opens for any.
+TEST_P(ExchangeDbTest, ABackupPasswordKeepsItsServerInMemoryAndThroughASave)
+{
+    const int tag = 20003;
+    const QString id = InsertTreeNode(QStringLiteral("Dom"), 1, QString(), Admin.get(), tag, 0, false);
+    {
+        TDomain domain;
+        domain.Options()->ExpOptions()->SetUser(QStringLiteral("dumper"));
+        domain.Options()->ExpOptions()->SetHost(QStringLiteral("postgresql://DB.example/kv"));
+        domain.Options()->ExpOptions()->SetPassword(QStringLiteral("копия"));
+        SaveTaskScript(id, domain.SaveToText(false), false, Admin.get());
+        Admin->Commit();
+    }
+    const QString sealedFor = QStringLiteral("dumper@postgresql://db.example:5432/kv");
+    const QString other = QStringLiteral("postgresql://127.0.0.1:6543/kv");
+    TDomain read;
+    read.LoadFromText(LoadTaskScript(id, Admin.get()));
+    TExpOptions *exp = read.Options()->ExpOptions();
+    EXPECT_EQ(UnsealBackupPassword(exp->Pass(), BackupTarget(exp->Host(), exp->User())), QStringLiteral("копия"));
+    exp->SetHost(other);
+    try {
+        UnsealBackupPassword(exp->Pass(), BackupTarget(exp->Host(), exp->User()));
+        ADD_FAILURE() << "opened for another server";
+    } catch (const EConvertError &e) {
+        EXPECT_TRUE(e.Message().contains(sealedFor) && e.Message().contains(BackupTarget(other, QStringLiteral("dumper"))))
+            << e.Message().toStdString();
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("копия")));
+    }
+    SaveTaskScript(id, read.SaveToText(false), false, Admin.get());
+    Admin->Commit();
+    {
+        kvtest::Answering seen;
+        TDomain again;
+        again.LoadFromText(LoadTaskScript(id, Admin.get()));
+        EXPECT_TRUE(again.Options()->ExpOptions()->Pass().isEmpty()) << "not moved to the server named beside it";
+        ASSERT_EQ(seen.Messages.size(), 1);
+        EXPECT_TRUE(seen.Messages[0].contains(sealedFor)) << seen.Messages[0].toStdString();
+    }
+    exp->SetPassword(QStringLiteral("новая"));
+    EXPECT_EQ(UnsealBackupPassword(exp->Pass(), BackupTarget(other, QStringLiteral("dumper"))), QStringLiteral("новая"));
+}
+
 TEST_P(ExchangeDbTest, StoredPasswordsOpenInTheirOwnDomainOnly)
 {
     const QString a = StoreDomain(Admin.get(), 20001, QStringLiteral("погрузка-А"), QStringLiteral("копия-А"));
