@@ -124,8 +124,6 @@ struct TMXVariable {
 };
 
 QString CaptionText(const TfrField &column);
-// Number fields (integers, floats, currency, BCD) are measured, summed and printed as numbers.
-bool IsNumericField(const TField *field);
 // Texts of numbers in the report: plain (Russian decimal comma) and currency.
 QString NumberText(double value);
 QString CurrencyText(double value);

@@ -38,24 +38,6 @@ QString CurrencyText(double value)
 
 QString NumberText(double value) { return FloatToStr(value); }
 
-bool IsNumericField(const TField *f)
-{
-    switch (f->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftFMTBcd:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // ---- group sums ----
 
 TfrGroupSum *TfrGroupSums::Find(const QVariant &key)

@@ -63,24 +63,14 @@ TImageFrame::TImageFrame(TComponent *owner) : TMFrame(owner)
     m_image->SetProportional(true);
     m_image->SetStretch(true);
 
-    // Actions outside a list get no idle update; the frame keeps its own list.
-    m_actions = new TActionList(this);
-    LoadAction = CreateAction(this, QStringLiteral("LoadAction"), QString(), nullptr,
-                              [this](QObject *) { LoadFromFile(); }, 20, QStringLiteral("Загрузить файл"));
-    SaveAction = CreateAction(this, QStringLiteral("SaveAction"), QString(), [this](QObject *) { ActionsUpdate(); },
-                              [this](QObject *) { SaveToFile(); }, 18, QStringLiteral("Сохранить файл"));
-    DeleteAction = CreateAction(this, QStringLiteral("DeleteAction"), QString(), nullptr,
-                                [this](QObject *) { Clear(); }, 10, QStringLiteral("Удалить"));
-    for (TAction *a : {LoadAction, SaveAction, DeleteAction})
-        a->SetActionList(m_actions);
-
-    m_toolBar = new TMToolBar(this);
-    SetupControl(m_toolBar, QStringLiteral("ToolBar"), this, alTop);
-    m_toolBar->SetImages(GetImageList(16));
-    m_toolBar->AddToolButton(nullptr, nullptr, tbsSeparator);
-    m_toolBar->AddToolButton(DeleteAction, nullptr, tbsButton);
-    m_toolBar->AddToolButton(SaveAction, nullptr, tbsButton);
-    m_toolBar->AddToolButton(LoadAction, nullptr, tbsButton);
+    const TFileCommands c = CreateFileCommands(
+        this, [this](QObject *) { LoadFromFile(); }, [this](QObject *) { SaveToFile(); },
+        [this](QObject *) { Clear(); }, [this](QObject *) { ActionsUpdate(); });
+    m_actions = c.List;
+    LoadAction = c.Load;
+    SaveAction = c.Save;
+    DeleteAction = c.Delete;
+    m_toolBar = c.Bar;
     ActionsUpdate();
 }
 

@@ -111,4 +111,33 @@ TSplitter *AddToolBarSplitter(TMToolBar *bar, bool enabled)
     return s;
 }
 
+TFileCommands CreateFileCommands(TWinControl *owner, TNotifyEvent onLoad, TNotifyEvent onSave, TNotifyEvent onDelete,
+                                 TNotifyEvent onUpdate, std::initializer_list<TAction *> leading)
+{
+    TFileCommands c;
+    c.List = new TActionList(owner);
+    c.Load = CreateAction(owner, QStringLiteral("LoadAction"), QString(), nullptr, std::move(onLoad), 20,
+                          QStringLiteral("Загрузить файл"));
+    c.Save = CreateAction(owner, QStringLiteral("SaveAction"), QString(), std::move(onUpdate), std::move(onSave), 18,
+                          QStringLiteral("Сохранить файл"));
+    c.Delete = CreateAction(owner, QStringLiteral("DeleteAction"), QString(), nullptr, std::move(onDelete), 10,
+                            QStringLiteral("Удалить"));
+    for (TAction *a : {c.Load, c.Save, c.Delete})
+        a->SetActionList(c.List);
+    for (TAction *a : leading)
+        a->SetActionList(c.List);
+
+    c.Bar = new TMToolBar(owner);
+    SetupControl(c.Bar, QStringLiteral("ToolBar"), owner, alTop);
+    c.Bar->SetImages(GetImageList(16));
+    for (TAction *a : leading) {
+        c.Bar->AddToolButton(nullptr, nullptr, tbsSeparator);
+        c.Bar->AddToolButton(a, nullptr, tbsButton);
+    }
+    c.Bar->AddToolButton(nullptr, nullptr, tbsSeparator);
+    for (TAction *a : {c.Delete, c.Save, c.Load})
+        c.Bar->AddToolButton(a, nullptr, tbsButton);
+    return c;
+}
+
 } // namespace kv

@@ -4,6 +4,8 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <initializer_list>
+
 namespace kv {
 
 class TMToolBar : public TToolBar {
@@ -25,6 +27,17 @@ public:
 // A bar standing at the left or right edge of the parent: its buttons one under another, the bar as
 // wide as the widest of them needs (pictures of the shared 16-pixel list).
 TMToolBar *CreateSideToolBar(TComponent *owner, const QString &name, TWinControl *parent, TAlign align);
+
+// The commands of a view of one file's content ("Загрузить файл", "Сохранить файл", "Удалить") in a list of the
+// owner's own (actions outside a list get no idle update), and the tool bar at the owner's top: a separator, each
+// leading action after a separator of its own, then delete, save and load.
+struct TFileCommands {
+    TActionList *List = nullptr;
+    TAction *Load = nullptr, *Save = nullptr, *Delete = nullptr;
+    TMToolBar *Bar = nullptr;
+};
+TFileCommands CreateFileCommands(TWinControl *owner, TNotifyEvent onLoad, TNotifyEvent onSave, TNotifyEvent onDelete,
+                                 TNotifyEvent onUpdate, std::initializer_list<TAction *> leading = {});
 
 // The tool bar's label " %s: " in 8-point black, centred; nothing for an empty text.
 TLabel *AddToolBarLabel(TMToolBar *bar, const QString &text);

@@ -308,28 +308,16 @@ TWebDialog::TWebDialog(TComponent *owner) : TMDialog(owner)
     Viewer->SetParent(BPanel);
     Viewer->OnClick = [this](QObject *) { ShowView(); };
 
-    // Actions outside a list get no idle update; the dialog keeps its own list.
-    m_actions = new TActionList(this);
-    LoadAction = CreateAction(this, QStringLiteral("LoadAction"), QString(), nullptr,
-                              [this](QObject *) { LoadFromFile(); }, 20, QStringLiteral("Загрузить файл"));
-    SaveAction = CreateAction(this, QStringLiteral("SaveAction"), QString(), [this](QObject *) { ActionsUpdate(); },
-                              [this](QObject *) { SaveToFile(); }, 18, QStringLiteral("Сохранить файл"));
-    DeleteAction = CreateAction(this, QStringLiteral("DeleteAction"), QString(), nullptr,
-                                [this](QObject *) { SetText(QString()); }, 10, QStringLiteral("Удалить"));
     ShowAction = CreateAction(this, QStringLiteral("ShowAction"), QString(), nullptr,
                               [this](QObject *) { ShowInBrowser(); }, 13, QStringLiteral("Показать"));
-    for (TAction *a : {LoadAction, SaveAction, DeleteAction, ShowAction})
-        a->SetActionList(m_actions);
-
-    ToolBar = new TMToolBar(this);
-    SetupControl(ToolBar, QStringLiteral("ToolBar"), this, alTop);
-    ToolBar->SetImages(GetImageList(16));
-    ToolBar->AddToolButton(nullptr, nullptr, tbsSeparator);
-    ToolBar->AddToolButton(ShowAction, nullptr, tbsButton);
-    ToolBar->AddToolButton(nullptr, nullptr, tbsSeparator);
-    ToolBar->AddToolButton(DeleteAction, nullptr, tbsButton);
-    ToolBar->AddToolButton(SaveAction, nullptr, tbsButton);
-    ToolBar->AddToolButton(LoadAction, nullptr, tbsButton);
+    const TFileCommands c = CreateFileCommands(
+        this, [this](QObject *) { LoadFromFile(); }, [this](QObject *) { SaveToFile(); },
+        [this](QObject *) { SetText(QString()); }, [this](QObject *) { ActionsUpdate(); }, {ShowAction});
+    m_actions = c.List;
+    LoadAction = c.Load;
+    SaveAction = c.Save;
+    DeleteAction = c.Delete;
+    ToolBar = c.Bar;
     ActionsUpdate();
 }
 

@@ -527,6 +527,12 @@ void TDesignDataSetFrame::AddFields()
     std::vector<TSqlProbeColumn> columns;
     if (!DataSet || !CheckSQL(&columns))
         return;
+    // the checked query is the data set's from now on: its variables are offered to its binds and links
+    if (const QString text = SQLMemo ? SQLMemo->Text().trimmed() : DataSet->SQLText().trimmed();
+        text != DataSet->SQLText().trimmed()) {
+        DataSet->SetSQLText(text);
+        DoModified(false);
+    }
     std::vector<TSqlProbeColumn> offered;
     for (const TSqlProbeColumn &c : columns) {
         // the probe's names are upper case; descriptions may be written otherwise

@@ -159,6 +159,23 @@ TDesignSurface::TDesignSurface(TComponent *owner) : TScrollBox(owner)
     SetColor(clAppWorkSpace);
 }
 
+bool TDesignSurface::DragOver(TControl *source, int x, int y, TDragState state)
+{
+    if (m_designer && m_designer->AcceptsDropAt(ClientWidget()->mapFrom(Widget(), QPoint(x, y))))
+        return true;
+    return TScrollBox::DragOver(source, x, y, state);
+}
+
+void TDesignSurface::DragDrop(TControl *source, int x, int y)
+{
+    const QPoint at = ClientWidget()->mapFrom(Widget(), QPoint(x, y));
+    if (m_designer && m_designer->AcceptsDropAt(at)) {
+        m_designer->InsertDroppedAt(at);
+        return;
+    }
+    TScrollBox::DragDrop(source, x, y);
+}
+
 // ---- the overlay: mouse, keys, painting ----
 
 class TDesignerOverlay : public QWidget {
@@ -904,6 +921,22 @@ TWinControl *TzFormDesigner::ContainerAt(const QPoint &p, const QList<QObject *>
         if (TWinControl *c = DesignWinOf(w); c && AcceptsControls(c))
             return c;
     return Target();
+}
+
+bool TzFormDesigner::AcceptsDropAt(const QPoint &p) const
+{
+    if (!m_active || !InsertClass || InsertClass().isEmpty())
+        return false;
+    return ComponentAt(p) != nullptr;
+}
+
+QObject *TzFormDesigner::InsertDroppedAt(const QPoint &p)
+{
+    if (!AcceptsDropAt(p) || !m_overlay)
+        return nullptr;
+    TWinControl *container = m_overlay->ContainerOf(ComponentAt(p));
+    m_underMouse = DesignWidgetOf(container);
+    return InsertComponent(InsertClass(), container, QRect(p, QSize()));
 }
 
 bool TzFormDesigner::CanDropInto(QObject *component, TWinControl *container, const QPoint &p)

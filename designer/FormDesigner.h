@@ -41,6 +41,9 @@ public:
     bool ShowRuler() const { return m_showRuler; }
     void SetShowRuler(bool v) { m_showRuler = v; }
     TzFormDesigner *Designer() const { return m_designer; }
+    // A class dragged from the palette: taken where a click with it chosen would insert it.
+    bool DragOver(TControl *source, int x, int y, TDragState state) override;
+    void DragDrop(TControl *source, int x, int y) override;
 
 private:
     friend class TzFormDesigner;
@@ -123,6 +126,12 @@ public:
     // Makes a component of the class at the point (client coordinates of the surface) inside the
     // container and asks the listeners whether it stays; the new component, or null when refused.
     QObject *InsertComponent(const QString &className, TWinControl *container, const QRect &bounds);
+    // Whether a class chosen elsewhere (a palette button dragged) may be dropped at the point of the surface's
+    // client area: on the root, while a class is chosen.
+    bool AcceptsDropAt(const QPoint &p) const;
+    // The chosen class dropped there, inserted into the container under the point as a click there inserts it;
+    // the new component, or null.
+    QObject *InsertDroppedAt(const QPoint &p);
 
     // ---- commands (what the mouse and the keys do) ----
     // Asks, then deletes the selected components; false when refused or nothing is selected.

@@ -9,9 +9,11 @@
 #include "controls/TaskGrid.h"
 #include "designer/CaptionTables.h"
 #include "designer/ChangeCommentDialog.h"
+#include "designer/DesignedTask.h"
 #include "designer/DesignFrame.h"
 #include "designer/DesignerEditors.h"
 #include "designer/DesignerGroup.h"
+#include "designer/OpenedGrids.h"
 #include "designer/Palette.h"
 #include "designer/SurfaceGridColumns.h"
 #include "designer/TaskDesignerSurface.h"
@@ -77,6 +79,15 @@ TTaskDesignerDialog::TTaskDesignerDialog(TComponent *owner, THost *host)
     TaskID = QStringLiteral("0");
     Task = new TTask(this, dynamic_cast<TTaskHost *>(m_host));
     connect(Task, &TTask::Changed, this, [this](QObject *) { TaskChanged(); });
+    Designed = std::make_unique<TDesignedTask>(Task);
+    // before the task changes, the open editor writes back what it holds; a centre about to go checks it first
+    Designed->WriteBack = [this](bool leaving) {
+        TakeInspectorEdit();
+        return !leaving || ValidateEditor();
+    };
+    connect(Designed.get(), &TDesignedTask::CentreLeft, this, [this] { EditorRootID = 0; });
+    connect(Designed.get(), &TDesignedTask::SelectedChanged, this,
+            [this](TTaskCollectionObject *row) { ShowObjectCaption(row); });
 
     auto action = [this](const char *name, const char *caption, const char *hint, int image, TNotifyEvent run) {
         return CreateAction(this, QLatin1String(name), QString::fromUtf8(caption), nullptr, std::move(run), image,
@@ -292,20 +303,7 @@ void TTaskDesignerDialog::ShowStatus(const QString &text)
         StatusLine->SetSimpleText(text);
 }
 
-void TTaskDesignerDialog::AddDataContainer(int parentId)
-{
-    TTaskCollectionObjects *rows = Task->Objects();
-    const int id = rows->GetNextID();
-    TTaskCollectionObject *row = rows->Add();
-    row->SetID(id);
-    row->SetFK_ID(parentId);
-    row->SetType(obtContainer);
-    row->SetCaption(QStringLiteral("Данные"));
-    if (QObject *live = CreateTaskObject(nullptr, nullptr, row, TTaskEventSink(), Task)) {
-        row->SetXML(ObjectToText(live, QStringLiteral("????")));
-        FreeLiveObject(live);
-    }
-}
+void TTaskDesignerDialog::AddDataContainer(int parentId) { Designed->AddDataContainer(parentId); }
 
 // ---- the object tree --------------------------------------------------------------------------------
 
@@ -371,6 +369,7 @@ bool TTaskDesignerDialog::SelectObject(int objectId)
 
 void TTaskDesignerDialog::SaveSelectedObject(int objectId)
 {
+    Designed->Select(objectId);
     if (SaveKind() == stNone)
         return;
     TSave save(this, SaveKind(), SettingsKey());
@@ -638,6 +637,8 @@ bool TTaskDesignerDialog::CloseQuery()
     // a save without a change writes no version
     if (!Modified)
         return TDesignerDialog::CloseQuery();
+    if (!AskSaveWithUnopenedGrids(m_host, Task))
+        return false;
     QString comment = Task->GetChangesText();
     bool keepPrevious = false;
     {

@@ -22,6 +22,7 @@ class TAction;
 class TBaseTreeView;
 class TDesignFrame;
 class TClassInspector;
+class TDesignedTask;
 class TDbSession;
 class THost;
 class TLabel;
@@ -117,6 +118,8 @@ public:
 
     QString TaskID;
     TTask *Task = nullptr;
+    // The owner of the task's changes: every placement, removal, move and rename goes through it.
+    std::unique_ptr<TDesignedTask> Designed;
     TPaletteTab *PaletteTab = nullptr;
     TLabel *ModifiedLabel = nullptr;
     TMToolBar *LeftToolBar = nullptr;

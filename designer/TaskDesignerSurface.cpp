@@ -1,6 +1,7 @@
 #include "designer/TaskDesignerSurface.h"
 
 #include "designer/TaskDesigner.h"
+#include "designer/DesignedTask.h"
 #include "designer/TaskDesignerTree.h"
 
 #include "components/ControlHelpers.h"
@@ -231,15 +232,17 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
             accept = false;
             return;
         }
-        TTaskCollectionObject *row = D.TreeSide->AddObjectRow(type, container->ID(), name);
+        TTaskCollectionObject *row =
+            D.TreeSide->AddObjectRow(type, container->ID(), name, [component, name, type](TTaskCollectionObject *) {
+                if (component->metaObject()->indexOfProperty("Caption") >= 0)
+                    component->setProperty("Caption", name);
+                return TaskObjectToText(component, type);
+            });
         if (!row) {
             accept = false;
             return;
         }
         const int id = row->ID();
-        if (component->metaObject()->indexOfProperty("Caption") >= 0)
-            component->setProperty("Caption", name);
-        row->SetXML(TaskObjectToText(component, type));
         if (TComponent *c = AsComponent(component))
             c->SetName(row->GetClassName());
         D.FillTree();
@@ -267,7 +270,7 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
             }
             const int id = row->ID();
             ForgetRows(id);
-            D.Task->Objects()->DeleteObject(id);
+            D.Designed->Remove(id, false);
             return;
         }
         if (selected.size() > 1) {
@@ -283,7 +286,7 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
             for (int id : ids)
                 if (D.Task->Objects()->FindByID(id)) {
                     ForgetRows(id);
-                    D.Task->Objects()->DeleteObject(id);
+                    D.Designed->Remove(id, false);
                 }
         }
         return;
@@ -390,8 +393,7 @@ bool TTaskDesignerSurface::FollowSurfaceParent(QObject *component, TTaskCollecti
         if (TTaskCollectionObject *parent = MappedRow(p->Widget())) {
             if (parent->ID() == row->FK_ID())
                 return false;
-            D.TreeSide->MoveRowUnder(row, parent->ID());
-            return true;
+            return D.Designed->Move(row, parent->ID(), false);
         }
     return false;
 }

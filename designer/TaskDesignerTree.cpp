@@ -1,6 +1,7 @@
 #include "designer/TaskDesignerTree.h"
 
 #include "designer/TaskDesigner.h"
+#include "designer/DesignedTask.h"
 
 #include "components/CodeDialogs.h"
 #include "components/ControlBuilders.h"
@@ -202,20 +203,16 @@ void TTaskDesignerTree::MoveObject(bool up)
     if (!row)
         return;
     TTreeNode *sibling = up ? node->GetPrevSibling() : node->GetNextSibling();
-    if (TTaskCollectionObject *other = TTaskDesignerDialog::NodeRow(sibling)) {
-        const bool events = D.TreeEventsEnabled;
-        D.TreeEventsEnabled = false;
-        // the sibling's row takes the moved row's place; the rows between shift by one
-        other->SetIndex(row->Index());
-        if (up)
-            MoveTreeNodeUp(D.TreeView);
-        else
-            MoveTreeNodeDown(D.TreeView);
-        D.TreeEventsEnabled = events;
-    }
-    D.Task->Options()->AddChange(QStringLiteral("%1 -  [%2] (ID: %3) <перемещен>")
-                                   .arg(ObjectTypeName(row->TypeCode()), row->Caption())
-                                   .arg(row->ID()));
+    TTaskCollectionObject *other = TTaskDesignerDialog::NodeRow(sibling);
+    if (!D.Designed->MoveAmongSiblings(row, other) || !other)
+        return;
+    const bool events = D.TreeEventsEnabled;
+    D.TreeEventsEnabled = false;
+    if (up)
+        MoveTreeNodeUp(D.TreeView);
+    else
+        MoveTreeNodeDown(D.TreeView);
+    D.TreeEventsEnabled = events;
 }
 
 void TTaskDesignerTree::DeleteActionUpdate()
@@ -238,8 +235,8 @@ void TTaskDesignerTree::DeleteObject()
         next = prev->ID();
     else if (const TTaskCollectionObject *parent = TTaskDesignerDialog::NodeRow(node->Parent()))
         next = parent->ID();
-    D.Task->Objects()->DeleteObject(row->ID());
-    D.EditorRootID = 0;
+    if (!D.Designed->Remove(row->ID()))
+        return;
     D.FillTree();
     D.SelectObject(next);
 }
@@ -255,12 +252,7 @@ void TTaskDesignerTree::RenameObject(TTreeNode *node, const QString &text)
     TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(node);
     if (!row || !CanRenameNode(node) || text == row->Caption())
         return;
-    const QString old = row->Caption();
-    row->SetCaption(text);
-    D.Task->Options()->AddChange(QStringLiteral("%1 -  [%2] (ID: %3) Caption: %4 -> %5 <переименован>")
-                                   .arg(ObjectTypeName(row->TypeCode()), text)
-                                   .arg(row->ID())
-                                   .arg(old, text));
+    D.Designed->Rename(row, text);
 }
 
 // ---- new objects from the palette, objects dragged onto others
@@ -278,25 +270,26 @@ int TTaskDesignerTree::DropPaletteObject(TTreeNode *target, int type, const QStr
         TCreateDialog dialog(&D, QStringLiteral("Наименование объекта"), QStringLiteral("CreateNameObject"));
         dialog.Label->SetCaption(QStringLiteral("Наименование:"));
         dialog.Edit->SetText(info->PaletteCaption);
-        if (!dialog.Execute(false))
+        if (!dialog.Execute(false)) {
+            // the class is chosen for one placement, made or not
+            DesignerManager()->Reset();
             return 0;
+        }
         caption = dialog.Edit->Text();
     }
-    TTaskCollectionObject *row = AddObjectRow(type, TTaskDesignerDialog::NodeRow(target) ? TTaskDesignerDialog::NodeRow(target)->ID() : 0, caption);
-    if (!row)
-        return 0;
-    const int id = row->ID();
-    const int targetId = row->FK_ID();
-    TComponent *parent = nullptr;
-    if (auto *live = dynamic_cast<TComponent *>(FindComponentByID(targetId)))
-        parent = live;
-    QObject *object = nullptr;
-    try {
-        object = CreateTaskObject(&D, parent ? parent : static_cast<TComponent *>(&D), row, TTaskEventSink(), D.Task);
-    } catch (const Exception &) {
-        object = nullptr; // the row keeps an empty text
-    }
-    if (object) {
+    const int parentId = TTaskDesignerDialog::NodeRow(target) ? TTaskDesignerDialog::NodeRow(target)->ID() : 0;
+    TTaskCollectionObject *row = AddObjectRow(type, parentId, caption, [this, caption, type](TTaskCollectionObject *made) {
+        TComponent *parent = nullptr;
+        if (auto *live = dynamic_cast<TComponent *>(FindComponentByID(made->FK_ID())))
+            parent = live;
+        QObject *object = nullptr;
+        try {
+            object = CreateTaskObject(&D, parent ? parent : static_cast<TComponent *>(&D), made, TTaskEventSink(), D.Task);
+        } catch (const Exception &) {
+            object = nullptr; // the row keeps an empty text
+        }
+        if (!object)
+            return QString();
         if (object->metaObject()->indexOfProperty("Caption") >= 0)
             object->setProperty("Caption", caption);
         if (auto *change = qobject_cast<TTaskChangeProp *>(object))
@@ -305,19 +298,25 @@ int TTaskDesignerTree::DropPaletteObject(TTreeNode *target, int type, const QStr
             TTaskSwitchItem *group = sw->Items()->Add(0, sitGroup, otNone);
             sw->Items()->Add(group->ID(), sitCondition, otIf);
         }
-        row->SetXML(ObjectToText(object, D.ObjectPropertyList(type)));
+        const QString text = ObjectToText(object, D.ObjectPropertyList(type));
         delete object;
-    }
+        return text;
+    });
     DesignerManager()->Reset();
+    if (!row)
+        return 0;
+    const int id = row->ID();
     D.FillTree();
     D.SelectObject(id);
     return id;
 }
 
-TTaskCollectionObject *TTaskDesignerTree::AddObjectRow(int type, int parentId, const QString &caption)
+TTaskCollectionObject *TTaskDesignerTree::AddObjectRow(int type, int parentId, const QString &caption,
+                                                      const std::function<QString(TTaskCollectionObject *)> &text)
 {
-    const int id = D.Task->Objects()->GetNextID();
-    if (type == obtStatusBar) {
+    auto prepare = [this, type](int id) {
+        if (type != obtStatusBar)
+            return true;
         // the status bar's buttons are chosen first; their action rows stand under the new ID
         auto *buttons = new TStatusBarButtonDialog(&D);
         struct TFreeButtonsDialog {
@@ -325,29 +324,9 @@ TTaskCollectionObject *TTaskDesignerTree::AddObjectRow(int type, int parentId, c
             ~TFreeButtonsDialog() { Free(d); }
         } freeButtons{buttons};
         buttons->OnCancelled = [] { DesignerManager()->Reset(); };
-        if (!buttons->Execute(D.Task, id))
-            return nullptr;
-    }
-    D.EditorRootID = 0;
-    TTaskCollectionObject *row = D.Task->Objects()->Add();
-    row->SetID(id);
-    row->SetFK_ID(parentId);
-    row->SetCaption(caption);
-    row->SetTypeCode(type);
-    if (ObjectTypeInfo(obtContainer)->AddedUnder.contains(type))
-        D.AddDataContainer(id);
-    return row;
-}
-
-void TTaskDesignerTree::MoveRowUnder(TTaskCollectionObject *row, int parentId)
-{
-    const int old = row->FK_ID();
-    row->SetFK_ID(parentId);
-    D.Task->Options()->AddChange(QStringLiteral("%1 -  [%2] (ID: %3) FK_ID: %4 -> %5 <перенесен>")
-                                   .arg(ObjectTypeName(row->TypeCode()), row->Caption())
-                                   .arg(row->ID())
-                                   .arg(old)
-                                   .arg(parentId));
+        return buttons->Execute(D.Task, id);
+    };
+    return D.Designed->Place(type, parentId, caption, text, prepare);
 }
 
 bool TTaskDesignerTree::DropTreeNode(TTreeNode *target, TTreeNode *dragged, int choice)
@@ -367,8 +346,8 @@ bool TTaskDesignerTree::DropTreeNode(TTreeNode *target, TTreeNode *dragged, int 
         CollectObjectRows(D.Task->Objects(), row->ID(), &list);
         return InsertObjects(targetId, &list, false) != 0;
     }
-    D.EditorRootID = 0;
-    MoveRowUnder(row, targetId);
+    if (!D.Designed->Move(row, targetId))
+        return false;
     D.FillTree();
     D.SelectObject(row->ID());
     return true;
@@ -550,8 +529,9 @@ int TTaskDesignerTree::InsertObjects(int parentId, TTaskCollectionObjects *list,
 {
     if (!list || list->Count() == 0)
         return 0;
-    const int first = InsertObjectRows(D.Task->Objects(), parentId, list, fromFile);
-    D.EditorRootID = 0;
+    const int first = D.Designed->PlaceRows([&] { return InsertObjectRows(D.Task->Objects(), parentId, list, fromFile); });
+    if (first == 0)
+        return 0;
     D.FillTree();
     D.SelectObject(first);
     return first;

@@ -4,6 +4,7 @@
 // object files, the list of referring objects, the task options and icon lists. Owned by the window, whose
 // tree, rows and centre it works on.
 #include <QString>
+#include <functional>
 
 class QObject;
 
@@ -43,7 +44,9 @@ public:
     // The row of a new object from the palette, dropped on the tree or on a surface, under the parent (0: the
     // top level), with what the designer adds under it itself and, for a status bar, the buttons the user
     // chooses first (null when they are cancelled).
-    TTaskCollectionObject *AddObjectRow(int type, int parentId, const QString &caption);
+    // text makes its stored text once the row stands. Null when the open editor keeps the user.
+    TTaskCollectionObject *AddObjectRow(int type, int parentId, const QString &caption,
+                                        const std::function<QString(TTaskCollectionObject *row)> &text);
     // A click or drop with a palette class chosen: the class goes under the nearest node from the one pointed at
     // that may hold it (none pointed at: the top level); when none may, the status line says where such an
     // object stands. The new ID, 0 for none.
@@ -53,8 +56,6 @@ public:
     void ShowPlacementOf(const TTaskCollectionObject *row);
     // A node dragged onto another: choice 0 moves, 1 copies, -1 asks.
     bool DropTreeNode(TTreeNode *target, TTreeNode *dragged, int choice = -1);
-    // The row goes under another parent, noted among the task's changes.
-    void MoveRowUnder(TTaskCollectionObject *row, int parentId);
     // The searches; a text given is searched without asking.
     void SearchByName(const QString &text = QString());
     void SearchByID(const QString &text = QString());

@@ -9,24 +9,8 @@ namespace kv {
 namespace {
 bool IsPathKind(TTypeKind k)
 {
-    switch (k) {
-    case tkInteger:
-    case tkEnumeration:
-    case tkFloat:
-    case tkString:
-    case tkLString:
-    case tkWString:
-    case tkUString:
-    case tkSet:
-    case tkClass:
-    case tkVariant:
-    case tkArray:
-    case tkRecord:
-    case tkInterface:
-    case tkInt64:
-    case tkDynArray: return true;
-    default: return false;
-    }
+    return IsPlainValueKind(k) || k == tkArray || k == tkRecord || k == tkInterface || k == tkInt64 ||
+           k == tkDynArray;
 }
 } // namespace
 

@@ -44,24 +44,7 @@ QStringView FirstTagName(QStringView text)
 }
 
 
-bool IsWrittenKind(TTypeKind k)
-{
-    switch (k) {
-    case tkInteger:
-    case tkChar:
-    case tkEnumeration:
-    case tkFloat:
-    case tkString:
-    case tkLString:
-    case tkWString:
-    case tkUString:
-    case tkSet:
-    case tkClass:
-    case tkWChar:
-    case tkVariant: return true;
-    default: return false;
-    }
-}
+bool IsWrittenKind(TTypeKind k) { return IsPlainValueKind(k) || k == tkChar || k == tkWChar; }
 } // namespace
 
 TSerializer::TSerializer() : m_include(std::make_unique<TStringList>()), m_exclude(std::make_unique<TStringList>()) {}

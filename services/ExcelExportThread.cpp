@@ -70,17 +70,6 @@ constexpr int SheetImage = 202;
 constexpr int LineImage = 54;
 constexpr int UrlKind = 5;
 
-bool IsIntegerType(TFieldType t)
-{
-    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftLargeint || t == ftAutoInc;
-}
-
-bool IsFloatType(TFieldType t)
-{
-    return t == ftFloat || t == ftCurrency || t == ftBCD || t == ftFMTBcd;
-}
-
-
 // A number in the text of a variable footer: the file keeps it as a number, as the program's cell did.
 bool FooterNumber(const QString &text, double &value)
 {

@@ -431,6 +431,13 @@ bool TFrameReader::Ksk8Starts() const
     return m_held.size() >= 12 && m_held[0] == '\x02' && m_held[11] == '\x03';
 }
 
+bool TFrameReader::SkipToFrame(bool (TFrameReader::*starts)() const, qsizetype least)
+{
+    while (!(this->*starts)() && m_held.size() > least)
+        m_held.remove(0, 1);
+    return m_held.size() > least;
+}
+
 void TFrameReader::ApplyRule()
 {
     const int n = m_held.size();
@@ -465,9 +472,7 @@ void TFrameReader::ApplyRule()
         }
         if (n <= 30)
             return;
-        while (!Type1StartsFrame() && m_held.size() > 30)
-            m_held.remove(0, 1);
-        if (m_held.size() == 30) {
+        if (!SkipToFrame(&TFrameReader::Type1StartsFrame, 30)) {
             Log(3);
             Discard();
             return;
@@ -507,9 +512,7 @@ void TFrameReader::ApplyRule()
         }
         if (n <= 40)
             return;
-        while (!CasStarts() && m_held.size() > 21)
-            m_held.remove(0, 1);
-        if (m_held.size() == 21) {
+        if (!SkipToFrame(&TFrameReader::CasStarts, 21)) {
             Log(22);
             Discard();
             return;
@@ -599,8 +602,7 @@ void TFrameReader::ApplyRule()
         if (n <= 24)
             return;
         // the frame start is the frame itself: STX first and ETX twelfth
-        while (!Ksk8Starts() && m_held.size() > 12)
-            m_held.remove(0, 1);
+        SkipToFrame(&TFrameReader::Ksk8Starts, 12);
         if (!Ksk8Starts()) {
             Log(42);
             Discard();

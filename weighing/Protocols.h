@@ -100,6 +100,9 @@ private:
     bool Type1StartsFrame() const;
     bool CasStarts() const;
     bool Ksk8Starts() const;
+    // Drops held bytes before the first frame start while more than `least` remain; false when no start came
+    // before only `least` were left.
+    bool SkipToFrame(bool (TFrameReader::*starts)() const, qsizetype least);
 
     TProtocolSettings m_s;
     TSharedResults &m_r;

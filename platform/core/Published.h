@@ -59,6 +59,14 @@ enum TTypeKind {
 
 // The string kinds (short, long, wide, Unicode).
 inline bool IsStringKind(TTypeKind k) { return k == tkString || k == tkLString || k == tkWString || k == tkUString; }
+// The kinds whose value is kept as one text: numbers, enumerations, strings, sets, objects by reference and
+// variants. The serializer also writes characters, property paths also reach into arrays, records and
+// interfaces; each adds its own to this core.
+inline bool IsPlainValueKind(TTypeKind k)
+{
+    return k == tkInteger || k == tkEnumeration || k == tkFloat || IsStringKind(k) || k == tkSet || k == tkClass ||
+           k == tkVariant;
+}
 
 // Type information of a property: equal types compare equal.
 using TTypeInfo = QMetaType;

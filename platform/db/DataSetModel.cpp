@@ -176,16 +176,9 @@ QVariant TDataSetTableModel::data(const QModelIndex &index, int role) const
         }
     }
     if (role == Qt::TextAlignmentRole) {
-        switch (f->DataType()) {
-        case ftSmallint:
-        case ftInteger:
-        case ftWord:
-        case ftLargeint:
-        case ftFloat:
-        case ftCurrency:
-        case ftBCD: return QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
-        default: return {};
-        }
+        if (IsNumericType(f->DataType()))
+            return QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
+        return {};
     }
     return {};
 }

@@ -570,6 +570,8 @@ QString TMemoField::DefaultText(const QVariant &v, bool) const
     return text;
 }
 
+bool IsNumericField(const TField *field) { return field && IsNumericType(field->DataType()); }
+
 TField *CreateFieldOfType(TFieldType type, TComponent *owner)
 {
     switch (type) {

@@ -304,6 +304,16 @@ public:
 // A field of the class that suits the type (owner given, not attached to a data set).
 TField *CreateFieldOfType(TFieldType type, TComponent *owner);
 
+// Whole numbers, numbers with a fraction, and either: what is aligned, summed and typed as a number.
+inline bool IsIntegerType(TFieldType t)
+{
+    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftLargeint || t == ftAutoInc;
+}
+inline bool IsFloatType(TFieldType t) { return t == ftFloat || t == ftCurrency || t == ftBCD || t == ftFMTBcd; }
+inline bool IsNumericType(TFieldType t) { return IsIntegerType(t) || IsFloatType(t); }
+// A number field (none is not one).
+bool IsNumericField(const TField *field);
+
 // ---- field definitions ---------------------------------------------------------------------------
 
 class TFieldDef {

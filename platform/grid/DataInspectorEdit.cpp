@@ -16,25 +16,6 @@ namespace kv {
 
 namespace {
 
-bool IsNumericField(const TField *f)
-{
-    if (!f)
-        return false;
-    switch (f->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftLargeint:
-    case ftAutoInc:
-        return true;
-    default:
-        return false;
-    }
-}
-
 
 // The first row of a data set's result field that starts with the text (no case); -1 when none.
 int LocatePrefix(TDataSet *ds, const QString &resultField, const QString &text, bool whole)

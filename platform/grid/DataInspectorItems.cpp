@@ -13,12 +13,6 @@ namespace {
 
 bool IsBlobType(TFieldType t) { return t == ftBlob || t == ftOraBlob || t == ftOraClob || t == ftWideMemo; }
 
-bool IsNumericType(TFieldType t)
-{
-    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftFloat || t == ftCurrency || t == ftBCD ||
-           t == ftLargeint || t == ftAutoInc;
-}
-
 int FindText(const TStrings *list, const QString &text, Qt::CaseSensitivity cs = Qt::CaseSensitive)
 {
     for (int i = 0; i < list->Count(); ++i)

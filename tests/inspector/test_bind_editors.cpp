@@ -112,6 +112,31 @@ TEST_F(BindEditorsTest, DataSetBindsRowAndDialogApplyOnOkAndRefuseANamelessBind)
     EXPECT_EQ(added->OID(), 7);
 }
 
+// "Добавить переменную" names the new bind after the first variable of the data set's query that has no bind
+// yet, typed like the data set's field of that name; once every variable has one, the bind waits for the
+// object chosen for it to name it.
+TEST_F(BindEditorsTest, ANewBindTakesTheNameOfAVariableOfTheQueryWithoutOne)
+{
+    QObject *lines = Live(5); // "Строки заказа": select ... where l.order_id = :ID, its field ID an integer
+    BindsOf(lines)->Clear();
+    Inspector->Load(lines);
+    const QStringList shown = WithDialogs([&] { EditRow(Inspector, QStringLiteral("Binds")); },
+                                          {{QStringLiteral("DataSetBindsDialog"), [&](TMDialog *d) {
+                                                ActionOf(d, "AddAction")->Execute();
+                                                EXPECT_EQ(RowsOf(d), QStringList{QStringLiteral("ID|cftInteger|(None)")});
+                                                ActionOf(d, "AddAction")->Execute();
+                                                EXPECT_EQ(RowsOf(d).value(1), QStringLiteral("(None)|cftFloat|(None)"))
+                                                    << "no variable is left for it";
+                                                ActionOf(d, "DeleteAction")->Execute();
+                                                d->OKButton->Click();
+                                            }}});
+    EXPECT_EQ(shown, QStringList{QStringLiteral("DataSetBindsDialog")});
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'|').toStdString();
+    ASSERT_EQ(BindsOf(lines)->Count(), 1);
+    EXPECT_EQ(BindsOf(lines)->GetItem(0)->Name(), QStringLiteral("ID"));
+    EXPECT_EQ(BindsOf(lines)->GetItem(0)->Type(), cftInteger);
+}
+
 TEST_F(BindEditorsTest, DeletingEveryBindClearsTheDetailFields)
 {
     OpenTask(QStringLiteral("Заказы клиента"), QStringLiteral("demo.dkvn"));
