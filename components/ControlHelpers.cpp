@@ -163,9 +163,9 @@ void CenterChildren(TWinControl *control, int flags)
         return;
     QList<TControl *> group;
     int minLeft = INT_MAX, maxRight = INT_MIN, minTop = INT_MAX, maxBottom = INT_MIN;
-    for (TComponent *c : control->ComponentList()) {
-        auto *ctl = dynamic_cast<TControl *>(c);
-        if (!ctl || ctl->Align() != alNone)
+    // the controls it owns that stand on it; designed, the root owns them all and it centres what stands on it
+    for (TControl *ctl : control->ControlList()) {
+        if (ctl->Align() != alNone || (ctl->Owner() != control && !control->IsDesigning()))
             continue;
         group << ctl;
         minLeft = std::min(minLeft, ctl->Left());

@@ -96,8 +96,8 @@ void EnterAsTab(TControl *control, int &key);
 // False when a parent up to (not including) the top window is hidden; else the control's own flag.
 bool IsVisibleOnMainForm(const TControl *control);
 
-// Centres the owned, non-aligned controls of a control as a group: bit 1 horizontally, bit 2
-// vertically.
+// Centres the owned, non-aligned controls standing on a control as a group (designed: all that stand on
+// it): bit 1 horizontally, bit 2 vertically.
 void CenterChildren(TWinControl *control, int flags);
 
 // The 2 × 2 dot of the ellipsis glyph at (x, 3).

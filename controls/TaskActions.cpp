@@ -131,6 +131,9 @@ void TTaskToolBar::ArrangeObjects()
                     filter->SetFilterCheckBox(box);
                 }
             }
+            // designed, nothing loads it: it stands at the width it runs with
+            if (IsDesigning())
+                filter->ShowBarStartWidth();
             tabbed.prepend(control);
             AddToolBarLabel(this, filter->FilterCaption());
             continue;

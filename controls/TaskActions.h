@@ -79,6 +79,9 @@ public:
     virtual bool VisibleCheckBox() const { return false; }
     // The bar's on/off box for the filter, or null when it has none.
     virtual void SetFilterCheckBox(TMCheckBox * /*box*/) {}
+    // Takes the width its first load starts it at on the bar, before a user's remembered one: what a design
+    // surface shows.
+    virtual void ShowBarStartWidth() {}
     // Where the filter reports a change of its stored defaults: (sender, object ID, argument).
     std::function<void(QObject *sender, int objectId, int arg)> OnDefaultChanged;
 };

@@ -114,11 +114,27 @@ void TTaskFilter::RestoreBarWidth(TSave &save, TWinControl *control, int startWi
 {
     if (m_widthRestored || !control || !dynamic_cast<TMToolBar *>(control->Parent()))
         return;
-    int start = defaultWidth != 0 ? defaultWidth : startWidth;
-    if (start < control->Width())
-        start = control->Width();
-    control->SetWidth(save.ReadInteger(QStringLiteral("Width"), start));
+    control->SetWidth(save.ReadInteger(QStringLiteral("Width"), BarStartWidth(control, startWidth, defaultWidth)));
     m_widthRestored = true;
+}
+
+int TTaskFilter::BarStartWidth(const TControl *control, int startWidth, int defaultWidth)
+{
+    const int start = defaultWidth != 0 ? defaultWidth : startWidth;
+    return std::max(start, control->Width());
+}
+
+int TTaskFilter::TypeStartWidth() const
+{
+    auto *control = dynamic_cast<TControl *>(m_component);
+    return control ? control->Width() : 0;
+}
+
+void TTaskFilter::ShowBarStartWidth()
+{
+    auto *control = dynamic_cast<TControl *>(m_component);
+    if (control && m_defaults)
+        control->SetWidth(BarStartWidth(control, TypeStartWidth(), m_defaults->Width));
 }
 
 void TTaskFilter::EvaluateDefault(TTaskSQLEdit *edit, QString &value)
@@ -317,6 +333,8 @@ void TTaskFilterComboBox::SetItemsFromKeys()
         Items()->Add(n);
 }
 
+int TTaskFilterComboBox::TypeStartWidth() const { return StartWidthOf(m_type); }
+
 void TTaskFilterComboBox::Load(bool refresh)
 {
     using E = TTaskFilterEnums;
@@ -334,7 +352,7 @@ void TTaskFilterComboBox::Load(bool refresh)
     ComputeSaveKey();
     std::unique_ptr<TSave> save = OpenSave();
     if (!refresh)
-        RestoreBarWidth(*save, this, StartWidthOf(m_type), m_defaults->Width);
+        RestoreBarWidth(*save, this, TypeStartWidth(), m_defaults->Width);
     SetText(QString());
     const QString custom = m_customSql->SQLText();
     m_customIsQuery = custom.toUpper().contains(QLatin1String("SELECT"));

@@ -137,6 +137,7 @@ public:
     // The combo box, date and edit filters: the current width becomes the designer's default, or comes back.
     void SaveDefaultOptions(int arg);
     void RestoreDefaultOptions();
+    void ShowBarStartWidth() override;
 
 protected:
     // defaults: the default-width record of the classes that have one.
@@ -166,6 +167,9 @@ protected:
     // On a tool bar, the first load takes the remembered width (start: by type or the current width,
     // replaced by the designer's default width, never narrower than now).
     void RestoreBarWidth(TSave &save, TWinControl *control, int startWidth, int defaultWidth);
+    static int BarStartWidth(const TControl *control, int startWidth, int defaultWidth);
+    // The start width by type; the current width unless a class has one.
+    virtual int TypeStartWidth() const;
     // The value of DefaultSQLText as text (unchanged when there is none).
     void EvaluateDefault(TTaskSQLEdit *edit, QString &value);
     // The session the filter's lists are read from: the one of the task's host.
@@ -257,6 +261,9 @@ public:
     void KeyPress(QChar &key) override;
     void Change() override;
     void Click() override;
+
+protected:
+    int TypeStartWidth() const override;
 
 private:
     // Entries of a query (custom or built-in); false when it stopped for undeclared binds.

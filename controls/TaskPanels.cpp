@@ -47,7 +47,16 @@ void TTaskPanel::SetBevelKind(TBevelKind v)
 void TTaskPanel::BoundsChanged(bool sizeChanged)
 {
     TCustomPanel::BoundsChanged(sizeChanged);
-    if (sizeChanged && m_loaded && m_movingTypes)
+    if (sizeChanged && (m_loaded || IsDesigning()) && m_movingTypes)
+        CenterChildren(this, int(m_movingTypes));
+}
+
+void TTaskPanel::WidgetShowHide(bool shown)
+{
+    TCustomPanel::WidgetShowHide(shown);
+    // shown once its children stand on it (a page after its load, a design surface after its build), and
+    // again after every resize: the same block centred wherever the form shows
+    if (shown && (m_loaded || IsDesigning()) && m_movingTypes)
         CenterChildren(this, int(m_movingTypes));
 }
 
@@ -102,7 +111,14 @@ void TTaskSizePanel::SaveDefaultOptions(int width, int height)
 void TTaskSizePanel::BoundsChanged(bool sizeChanged)
 {
     TMNetScapePanel::BoundsChanged(sizeChanged);
-    if (sizeChanged && m_loaded && m_movingTypes)
+    if (sizeChanged && (m_loaded || IsDesigning()) && m_movingTypes)
+        CenterChildren(this, int(m_movingTypes));
+}
+
+void TTaskSizePanel::WidgetShowHide(bool shown)
+{
+    TMNetScapePanel::WidgetShowHide(shown);
+    if (shown && (m_loaded || IsDesigning()) && m_movingTypes)
         CenterChildren(this, int(m_movingTypes));
 }
 

@@ -88,6 +88,7 @@ public:
 
 protected:
     void BoundsChanged(bool sizeChanged) override;
+    void WidgetShowHide(bool shown) override;
     void Paint() override;
 
 private:
@@ -132,6 +133,7 @@ public:
 
 protected:
     void BoundsChanged(bool sizeChanged) override;
+    void WidgetShowHide(bool shown) override;
 
 private:
     bool m_loaded = false;

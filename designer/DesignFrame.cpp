@@ -1,7 +1,10 @@
 #include "designer/DesignFrame.h"
 
+#include "runner/TaskMainFrame.h"
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/TaskObjects.h"
+
+#include <QApplication>
 
 namespace kv {
 
@@ -78,5 +81,48 @@ void TDesignFrame::Activate(TWinControl *component)
 }
 
 TWinControl *TDesignFrame::GetActiveContainer() const { return Designer->ActiveContainer(); }
+
+QSize TDesignFrame::RunningPageSize() const
+{
+    const auto pageSize = [](const TTaskMainFrame *page) {
+        const TWinControl *panel = page->ClassPanel();
+        return panel ? panel->AlignRect().size() : QSize();
+    };
+    // opened from a task's page
+    for (TComponent *o = Owner(); o; o = o->Owner())
+        if (auto *page = dynamic_cast<TTaskMainFrame *>(o); page && page->Node().ID == TaskKey)
+            return pageSize(page);
+    if (TaskKey.isEmpty())
+        return {};
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        for (auto *page : top->findChildren<TTaskMainFrame *>())
+            if (page->isVisible() && page->Node().ID == TaskKey)
+                if (const QSize s = pageSize(page); !s.isEmpty())
+                    return s;
+    }
+    return {};
+}
+
+void TDesignFrame::PlaceRoot(TWinControl *root, bool mainForm)
+{
+    if (!root)
+        return;
+    // hidden while its objects are made and placed, it shows them placed as a page shows them after its load
+    root->SetVisible(false);
+    if (!mainForm)
+        return;
+    const QSize run = RunningPageSize();
+    if (run.isEmpty()) {
+        // no page runs it: the form fills the surface, and the surface scrolls below the form's own size
+        Surface->SetLeastClientSize(root->Widget()->size());
+        root->SetAlign(alClient);
+        return;
+    }
+    root->SetAlign(alNone);
+    root->SetBounds(0, 0, run.width(), run.height());
+    Surface->SetLeastClientSize(run);
+}
 
 } // namespace kv

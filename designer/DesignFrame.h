@@ -19,6 +19,8 @@ public:
     TDesignSurface *Surface = nullptr;
     // The task whose rows the frame builds; the objects are made without an event sink.
     TTask *Task = nullptr;
+    // The task's key (its node's ID): a page running it gives the size its main form runs at.
+    QString TaskKey;
 
     // The designer's events, passed on unchanged; the three permission queries as one with their kind:
     // 0 move, 1 resize, 2 select.
@@ -38,6 +40,14 @@ public:
     void Activate(TWinControl *component);
     // The container of a component being inserted: the designer's active pane, else the designed root.
     TWinControl *GetActiveContainer() const;
+
+    // The client size of a page running the designed task: the page the designer was opened from, else a shown
+    // page of the same task; empty when none runs.
+    QSize RunningPageSize() const;
+    // Places the designed root on the surface. A task's main form stands at the client size of the page it runs
+    // in, so that the same placing puts every control where it will run; without a running page it fills the
+    // surface. Below the form's size the surface scrolls.
+    void PlaceRoot(TWinControl *root, bool mainForm);
 };
 
 } // namespace kv

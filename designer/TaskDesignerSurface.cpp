@@ -54,6 +54,7 @@ void TTaskDesignerSurface::BuildDesignSurface(TTaskCollectionObject *editorRoot)
 {
     auto *frame = Create<TDesignFrame>(&D);
     frame->Task = D.Task;
+    frame->TaskKey = D.TaskID;
     SetupControl(frame, QStringLiteral("DesignFrame"), D.CenterPanel, alClient);
     frame->OnModified = [this](QObject *, QObject *o, TModifiedType k, bool &a) { DesignModified(o, k, a); };
     frame->OnAfterDelete = [this](QObject *) { DesignAfterDelete(); };
@@ -73,12 +74,8 @@ void TTaskDesignerSurface::BuildDesignSurface(TTaskCollectionObject *editorRoot)
     m_builtText.clear();
     if (!D.DesignRoot)
         return;
-    // the root fills the task's page when it runs, and the surface here; below its stored size the surface
-    // scrolls rather than squeezes it
-    if (editorRoot->TypeCode() == obtRoot) {
-        frame->Surface->SetLeastClientSize(D.DesignRoot->Widget()->size());
-        D.DesignRoot->SetAlign(alClient);
-    }
+    // the root fills the task's page when it runs: the surface shows it at that page's size
+    frame->PlaceRoot(D.DesignRoot, editorRoot->TypeCode() == obtRoot);
     MapObject(D.DesignRoot->Widget(), editorRoot, false);
     {
         TLockWindowUpdate lock(D.DesignRoot->Widget());
