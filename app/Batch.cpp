@@ -372,6 +372,12 @@ int RunBatch(const QStringList &args, FILE *err)
                         return report({ExitFailed, QStringLiteral("файл \"%1\" не загружен%2")
                                                        .arg(f, rep.Messages.isEmpty() ? QStringLiteral(": это не файл обмена")
                                                                                       : QString())});
+                    if (rep.Uncounted)
+                        Print(err, QStringLiteral("kolvaren: файл \"%1\" загружен (ID = %2) без числа строк (нет строки "
+                                                  "ROWS[n]ROWS): он записан прежней версией или другой программой, "
+                                                  "обрыв между строками в нём не виден\n")
+                                       .arg(f)
+                                       .arg(id));
                     if (!rep.Succeeded()) {
                         Print(err, QStringLiteral("kolvaren: файл \"%1\" загружен (ID = %2), но скрипты загрузки "
                                                   "выполнены с ошибками: %3\n")

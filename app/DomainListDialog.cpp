@@ -71,10 +71,10 @@ TEditDomainDialog::TEditDomainDialog(TComponent *owner) : TMDialog(owner)
     EditURL->SetText(QString());
     const QString extText = QStringLiteral("Наименование области указывается с расширением %1 или %2%3").arg(kDomainExt, kDomainExt, kGzExt);
     EditURL->SetHint(QStringLiteral("Указывается расположения области.\n") + extText +
-                     QStringLiteral("\nПример:\n"
-                                    "  http://domains.example.org/kolvaren/sklad.dkvn;\n"
-                                    "  http://domains.example.org:8080/kolvaren/sklad.dkvn;\n"
-                                    "  ftp://user:password@ftp.example.org:21/kolvaren/sklad.dkvn;\n"
+                     QStringLiteral("\nАдрес http:// или ftp:// не загружается: только https:// или путь к файлу."
+                                    "\nПример:\n"
+                                    "  https://domains.example.org/kolvaren/sklad.dkvn;\n"
+                                    "  https://domains.example.org:8443/kolvaren/sklad.dkvn;\n"
                                     "  /srv/kolvaren/domains/sklad.dkvn;\n"
                                     "  sklad.dkvn;"));
     EditURL->SetShowHint(true);

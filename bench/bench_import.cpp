@@ -3,7 +3,8 @@
 // variables name a server. The time per row stays the same as n grows (the import is linear in the
 // rows, whatever the tree's shape), and PostgreSQL stays within a few times SQLite. Beside them the
 // raw counterpart: the same rows inserted into the same kv.list by one prepared SQLite statement
-// (no parsing of the file, no look-ups, no sort numbers found), the floor an import cannot go under.
+// (no parsing of the file, no look-ups, no sort numbers found), the floor an import cannot go under, run
+// after each SQLite import too (x_raw: the import's processor time over its own).
 #include "bench/BenchExchange.h"
 #include "taskmodel/Exchange.h"
 #include "tests/taskmodel/NestedExchange.h"
@@ -12,72 +13,116 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
 namespace {
 
+// Processor time of this thread, in milliseconds: project and raw counterpart measured alike on a loaded
+// machine.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The rows of NestedExchangeText (nested chains of 99 folders under the domain, or every folder under
+// it) put by hand into the kv.list of a new database; its processor time in ms (-1 after an error).
+double RawSqliteInsert(benchmark::State &state, int rows, bool wide, bool timed)
+{
+    kvbench::TExchangeDb db;
+    if (!db.Open(state, false))
+        return -1;
+    const QString database = db.session->LogonDatabase();
+    db.session.reset();
+    sqlite3 *h = nullptr;
+    sqlite3_open(database.toUtf8().constData(), &h);
+    sqlite3_exec(h, QStringLiteral("attach database '%1' as kv").arg(kv::TDbSession::SqliteKvFilePath(database)).toUtf8().constData(),
+                 nullptr, nullptr, nullptr);
+    if (timed)
+        state.ResumeTiming();
+    const double cpu0 = ThreadCpuMs();
+    sqlite3_exec(h, "begin immediate", nullptr, nullptr, nullptr);
+    sqlite3_stmt *ins = nullptr;
+    sqlite3_prepare_v2(h,
+                       "insert into kv.list (fk_id, tag_id, name, ftype, icon_index, hide, sort_num) "
+                       "values (?1, ?2, ?3, ?4, -1, 0, ?5) returning id",
+                       -1, &ins, nullptr);
+    std::vector<qint64> ids(rows + 1, 0);
+    bool ok = true;
+    for (int i = 1; i <= rows; ++i) {
+        const int parent = i == 1 ? 0 : wide || (i - 2) % 99 == 0 ? 1 : i - 1;
+        if (parent)
+            sqlite3_bind_int64(ins, 1, ids[parent]);
+        else
+            sqlite3_bind_null(ins, 1);
+        sqlite3_bind_int(ins, 2, i == 1 ? 40001 : i);
+        const QByteArray name = QStringLiteral("П%1").arg(i).toUtf8();
+        sqlite3_bind_text(ins, 3, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(ins, 4, i == 1 ? 1 : 2);
+        sqlite3_bind_int(ins, 5, wide && i > 1 ? i - 1 : 1);
+        if (sqlite3_step(ins) != SQLITE_ROW) {
+            state.SkipWithError(sqlite3_errmsg(h));
+            ok = false;
+            break;
+        }
+        ids[i] = sqlite3_column_int64(ins, 0);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
+    const double cpu = ThreadCpuMs() - cpu0;
+    if (timed)
+        state.PauseTiming();
+    sqlite3_close(h);
+    return ok ? cpu : -1;
+}
+
+// On SQLite each import is followed by the raw insert of the same rows, untimed: x_raw is the import's
+// least processor time over the raw one's least, both measured in the same runs (a loaded machine
+// slows single runs of either at random).
 void Import(benchmark::State &state, bool pg, bool wide)
 {
     const int rows = int(state.range(0));
     const QString text = kvtest::NestedExchangeText(rows, wide);
+    double leastImport = 0, leastRaw = 0;
     for (auto _ : state) {
         state.PauseTiming();
         kvbench::TExchangeDb db;
         if (!db.Open(state, pg))
             return;
         state.ResumeTiming();
+        const double cpu0 = ThreadCpuMs();
         if (kv::ImportTreeItem(text, false, db.session.get()) == 0)
             state.SkipWithError("nothing imported");
+        const double cpu = ThreadCpuMs() - cpu0;
+        leastImport = leastImport > 0 ? std::min(leastImport, cpu) : cpu;
         state.PauseTiming();
         db.session.reset();
+        if (!pg) {
+            const double raw = RawSqliteInsert(state, rows, wide, false);
+            if (raw < 0)
+                return;
+            leastRaw = leastRaw > 0 ? std::min(leastRaw, raw) : raw;
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["us_per_row"] = leastImport * 1e3 / rows;
+    if (leastRaw > 0)
+        state.counters["x_raw"] = leastImport / leastRaw;
 }
 
-// The rows of NestedExchangeText (nested chains of 99 folders under the domain) put in by hand.
+// The raw counterpart alone, timed: the floor an import cannot go under.
 void RawSqliteInsert(benchmark::State &state)
 {
     const int rows = int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        kvbench::TExchangeDb db;
-        if (!db.Open(state, false))
+        if (RawSqliteInsert(state, rows, false, true) < 0)
             return;
-        const QString database = db.session->LogonDatabase();
-        db.session.reset();
-        sqlite3 *h = nullptr;
-        sqlite3_open(database.toUtf8().constData(), &h);
-        sqlite3_exec(h, QStringLiteral("attach database '%1' as kv").arg(kv::TDbSession::SqliteKvFilePath(database)).toUtf8().constData(),
-                     nullptr, nullptr, nullptr);
-        state.ResumeTiming();
-        sqlite3_exec(h, "begin immediate", nullptr, nullptr, nullptr);
-        sqlite3_stmt *ins = nullptr;
-        sqlite3_prepare_v2(h,
-                           "insert into kv.list (fk_id, tag_id, name, ftype, icon_index, hide, sort_num) "
-                           "values (?1, ?2, ?3, ?4, -1, 0, ?5) returning id",
-                           -1, &ins, nullptr);
-        std::vector<qint64> ids(rows + 1, 0);
-        for (int i = 1; i <= rows; ++i) {
-            const int parent = i == 1 ? 0 : (i - 2) % 99 == 0 ? 1 : i - 1;
-            if (parent)
-                sqlite3_bind_int64(ins, 1, ids[parent]);
-            else
-                sqlite3_bind_null(ins, 1);
-            sqlite3_bind_int(ins, 2, i == 1 ? 40001 : i);
-            const QByteArray name = QStringLiteral("П%1").arg(i).toUtf8();
-            sqlite3_bind_text(ins, 3, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int(ins, 4, i == 1 ? 1 : 2);
-            sqlite3_bind_int(ins, 5, 1);
-            if (sqlite3_step(ins) != SQLITE_ROW) {
-                state.SkipWithError(sqlite3_errmsg(h));
-                break;
-            }
-            ids[i] = sqlite3_column_int64(ins, 0);
-            sqlite3_reset(ins);
-        }
-        sqlite3_finalize(ins);
-        sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
-        state.PauseTiming();
-        sqlite3_close(h);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * rows);
@@ -86,8 +131,9 @@ void RawSqliteInsert(benchmark::State &state)
 } // namespace
 
 BENCHMARK(RawSqliteInsert)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(Import, Sqlite_Nested, false, false)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(Import, Sqlite_Wide, false, true)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Import, Sqlite_Nested, false, false)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Import, Sqlite_Nested, false, false)->Arg(320000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Import, Sqlite_Wide, false, true)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(Import, Postgres_Nested, true, false)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Import, Postgres_Wide, true, true)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -1,7 +1,9 @@
 // The task designer on tasks of 1,000 to 5,000 objects stored in an SQLite database: opening one (the
 // text read and parsed, the object tree, the palette, the first object in the inspector, the first
 // paint) and saving it after one caption changed (stamp, text, lost-update check, write and commit),
-// each beside its raw counterpart: the widgets built and painted bare, the text joined and committed.
+// each beside its raw counterpart: the widgets built and painted bare, the text joined and committed, run
+// after each open and save too (x_bare, x_raw: the least processor time of the open or save over the least
+// of its counterpart, in the same runs: a loaded machine slows single runs of either at random).
 #include "BenchMain.h"
 #include "bench/BenchSqlite.h"
 #include "app/ProgramHost.h"
@@ -21,6 +23,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <map>
 #include <memory>
 
@@ -89,6 +93,53 @@ Db &Database()
     return *g_db;
 }
 
+// Processor time of this thread, in milliseconds: the project's figure and its raw counterpart measured
+// alike, in the same run, on a loaded machine.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The raw counterpart of a save: the task's rows joined into one text, written over the stored one by
+// one update and committed (no stamp, no check, no object turned into text).
+void JoinAndCommit(Db &db, const QString &taskId, QStringList &rows, int n)
+{
+    rows[1] = QStringLiteral("\nID[1]ID\nFK_ID[0]FK_ID\nXML[<TTaskRoot>\n\t<Tag>%1</Tag>\n</TTaskRoot>]XML\nTYPE[obtRoot]TYPE\n").arg(n);
+    const QString text = rows.join(QStringLiteral("[ROW]"));
+    kv::TDbQuery q(&db.session, QStringLiteral("update kv.script set script = :SCRIPT where list_id = :ID and date_history is null"));
+    q.DeclareVariable(QStringLiteral("SCRIPT"), kv::otBLOB);
+    q.DeclareVariable(QStringLiteral("ID"), kv::otInteger);
+    q.SetVariable(QStringLiteral("SCRIPT"), text.toUtf8());
+    q.SetVariable(QStringLiteral("ID"), taskId.toLongLong());
+    q.Execute();
+    db.session.Commit();
+}
+
+// The raw counterpart of an open: the widgets a task of n objects shows (a window, a frame per panel,
+// a label per label object) made, placed, captioned and painted; returned to be freed untimed.
+QWidget *BareBuildAndPaint(int objects)
+{
+    auto *window = new QWidget;
+    window->resize(1200, 800);
+    int id = 3 + DataSets(objects) + objects / 10;
+    for (int p = 0; p < objects / 50; ++p) {
+        auto *panel = new QFrame(window);
+        panel->setGeometry(0, p * 60, 900, 60);
+        ++id;
+        for (int l = 0; l < 34; ++l, ++id) {
+            auto *label = new QLabel(QStringLiteral("Надпись %1").arg(id), panel);
+            label->move(l * 10, 0);
+        }
+    }
+    QPixmap shot = window->grab();
+    benchmark::DoNotOptimize(shot);
+    return window;
+}
+
+// Each open is followed by the bare build of the same size, untimed: x_bare is the open's least processor
+// time over the bare build's least, both measured in the same runs.
 void BM_OpenTask(benchmark::State &state)
 {
     Db &db = Database();
@@ -96,18 +147,29 @@ void BM_OpenTask(benchmark::State &state)
     kv::TProgramHost host(&db.session);
     host.SetSchemaUserID(1);
     int objects = 0;
+    double openCpu = 0, bareCpu = 0;
     for (auto _ : state) {
+        const double cpu0 = ThreadCpuMs();
         auto *d = new kv::TTaskDesignerDialog(nullptr, &host);
         d->resize(1200, 800);
         d->LoadTask(taskId, false);
         QPixmap shot = d->Widget()->grab();
         benchmark::DoNotOptimize(shot);
+        const double opened = ThreadCpuMs() - cpu0;
+        openCpu = openCpu > 0 ? std::min(openCpu, opened) : opened;
         objects = d->Task->Objects()->Count();
         state.PauseTiming();
         kv::Free(d);
+        const double cpu1 = ThreadCpuMs();
+        QWidget *bare = BareBuildAndPaint(int(state.range(0)));
+        const double bareRun = ThreadCpuMs() - cpu1;
+        bareCpu = bareCpu > 0 ? std::min(bareCpu, bareRun) : bareRun;
+        delete bare;
         state.ResumeTiming();
     }
     state.counters["objects"] = objects;
+    if (bareCpu > 0)
+        state.counters["x_bare"] = openCpu / bareCpu;
 }
 BENCHMARK(BM_OpenTask)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
@@ -121,19 +183,33 @@ void BM_SaveTaskAfterACaptionChanged(benchmark::State &state)
     auto *d = new kv::TTaskDesignerDialog(nullptr, &host);
     d->LoadTask(taskId, false);
     kv::TTaskCollectionObject *row = d->Task->Objects()->FindByID(FirstActionId(objects));
+    // the raw counterpart after each save, untimed: x_raw is the save's least processor time over its least
+    const QString rawId = db.Task(objects, true);
+    QStringList rows = TaskText(objects).split(QStringLiteral("[ROW]"));
     int n = 0;
+    double saveCpu = 0, rawCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         row->SetXML(QStringLiteral("<TTaskAction>\n\t<Caption>Команда %1</Caption>\n</TTaskAction>").arg(++n));
         state.ResumeTiming();
+        const double cpu0 = ThreadCpuMs();
         d->SaveTask(QStringLiteral("Подпись команды"), false);
+        const double save = ThreadCpuMs() - cpu0;
+        saveCpu = saveCpu > 0 ? std::min(saveCpu, save) : save;
+        state.PauseTiming();
+        const double cpu1 = ThreadCpuMs();
+        JoinAndCommit(db, rawId, rows, n);
+        const double raw = ThreadCpuMs() - cpu1;
+        rawCpu = rawCpu > 0 ? std::min(rawCpu, raw) : raw;
+        state.ResumeTiming();
     }
+    if (rawCpu > 0)
+        state.counters["x_raw"] = saveCpu / rawCpu;
     kv::Free(d);
 }
-BENCHMARK(BM_SaveTaskAfterACaptionChanged)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveTaskAfterACaptionChanged)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-// The raw counterpart of a save: the task's rows joined into one text, written over the stored one by
-// one update and committed (no stamp, no check, no object turned into text).
+// The raw counterparts alone, timed.
 void BM_JoinAndCommit(benchmark::State &state)
 {
     Db &db = Database();
@@ -141,42 +217,16 @@ void BM_JoinAndCommit(benchmark::State &state)
     const QString taskId = db.Task(objects, true); // a save would see this text as another's
     QStringList rows = TaskText(objects).split(QStringLiteral("[ROW]"));
     int n = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        rows[1] = QStringLiteral("\nID[1]ID\nFK_ID[0]FK_ID\nXML[<TTaskRoot>\n\t<Tag>%1</Tag>\n</TTaskRoot>]XML\nTYPE[obtRoot]TYPE\n").arg(++n);
-        state.ResumeTiming();
-        const QString text = rows.join(QStringLiteral("[ROW]"));
-        kv::TDbQuery q(&db.session, QStringLiteral("update kv.script set script = :SCRIPT where list_id = :ID and date_history is null"));
-        q.DeclareVariable(QStringLiteral("SCRIPT"), kv::otBLOB);
-        q.DeclareVariable(QStringLiteral("ID"), kv::otInteger);
-        q.SetVariable(QStringLiteral("SCRIPT"), text.toUtf8());
-        q.SetVariable(QStringLiteral("ID"), taskId.toLongLong());
-        q.Execute();
-        db.session.Commit();
-    }
+    for (auto _ : state)
+        JoinAndCommit(db, taskId, rows, ++n);
 }
-BENCHMARK(BM_JoinAndCommit)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JoinAndCommit)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-// The raw counterpart of an open: the widgets a task of n objects shows (a window, a frame per panel,
-// a label per label object) made, placed, captioned and painted, then freed.
 void BM_BareBuildAndPaint(benchmark::State &state)
 {
     const int objects = int(state.range(0));
     for (auto _ : state) {
-        auto *window = new QWidget;
-        window->resize(1200, 800);
-        int id = 3 + DataSets(objects) + objects / 10;
-        for (int p = 0; p < objects / 50; ++p) {
-            auto *panel = new QFrame(window);
-            panel->setGeometry(0, p * 60, 900, 60);
-            ++id;
-            for (int l = 0; l < 34; ++l, ++id) {
-                auto *label = new QLabel(QStringLiteral("Надпись %1").arg(id), panel);
-                label->move(l * 10, 0);
-            }
-        }
-        QPixmap shot = window->grab();
-        benchmark::DoNotOptimize(shot);
+        QWidget *window = BareBuildAndPaint(objects);
         state.PauseTiming();
         delete window;
         state.ResumeTiming();

@@ -78,3 +78,19 @@ if(KV_BUILD_TESTS AND NOT TARGET kv_test_main)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/KvVersion.cmake)
+
+# kv_link_into_programs(<dir> <object library>): links the object library into every program defined in <dir> and
+# the folders under it.
+function(kv_link_into_programs dir lib)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_link_libraries(${t} PRIVATE ${lib})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(d IN LISTS subdirs)
+    kv_link_into_programs(${d} ${lib})
+  endforeach()
+endfunction()

@@ -3,7 +3,35 @@
 #include "foundation/Save.h"
 #include "platform/core/Notifier.h"
 
+#include <QFocusEvent>
+#include <QPointer>
+
 namespace kv {
+
+namespace {
+class TPopupFocusKeepsText : public QObject {
+public:
+    explicit TPopupFocusKeepsText(TCustomEdit *edit) : QObject(edit), m_edit(edit) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (watched == m_edit && e->type() == QEvent::FocusIn &&
+            static_cast<QFocusEvent *>(e)->reason() == Qt::PopupFocusReason && m_edit->AutoSelect()) {
+            m_edit->SetAutoSelect(false);
+            QPointer<TCustomEdit> edit(m_edit);
+            QMetaObject::invokeMethod(this, [edit] {
+                if (edit)
+                    edit->SetAutoSelect(true);
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    TCustomEdit *m_edit;
+};
+} // namespace
 
 TCheckBoxDialog::TCheckBoxDialog(TComponent *owner) : TMDialog(owner)
 {
@@ -48,14 +76,16 @@ TCreateDialog::TCreateDialog(TComponent *owner, const QString &caption, const QS
     auto *completer = new QCompleter(m_mru, this);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     Edit->setCompleter(completer);
-    // First letter upper-cased while typing.
-    QObject::connect(Edit, &QLineEdit::textEdited, this, [this](const QString &t) {
-        if (UpperFirst && !t.isEmpty() && t.at(0).isLower()) {
-            const int pos = Edit->cursorPosition();
-            Edit->setText(t.at(0).toUpper() + t.mid(1));
-            Edit->setCursorPosition(pos);
-        }
-    });
+    // The first letter is upper-cased as it is typed, in the key itself: setting the text afterwards
+    // would fight the completer over the text and the cursor.
+    Edit->OnKeyPress = [this](QObject *, QChar &key) {
+        const int at = Edit->hasSelectedText() ? Edit->selectionStart() : Edit->cursorPosition();
+        if (UpperFirst && at == 0 && key.isLower())
+            key = key.toUpper();
+    };
+    // The completer's list closing gives the focus back to the edit; selecting the text then (as on
+    // entering the edit) would make the next key replace all that was typed.
+    Edit->installEventFilter(new TPopupFocusKeepsText(Edit));
 
     CheckBox = new TCheckBox(this);
     CheckBox->SetName(QStringLiteral("CheckBox"));

@@ -6,8 +6,10 @@ namespace kv {
 
 TChart::TChart(TComponent *owner) : TControlT<TChartViewWidget>(owner), m_chart(new QChart)
 {
-    // The view owns the chart from here on.
+    // The view owns the chart from here on; the one it made for itself is handed back, not freed.
+    QChart *made = chart();
     setChart(m_chart);
+    delete made;
     setRenderHint(QPainter::Antialiasing);
     InitColor(clWhite, false);
     m_chart->setBackgroundRoundness(0);

@@ -171,6 +171,8 @@ void TTaskInspectorFieldsDialog::FillList()
         li->SetData(f);
         li->SetChecked(false);
     }
+    // names and types are read whole
+    FieldListView->WidenColumnsToContent(40 * FieldListView->fontMetrics().averageCharWidth());
 }
 
 TInspectorItem *TTaskInspectorFieldsDialog::AddFolderItem(const QString &name, bool nested)

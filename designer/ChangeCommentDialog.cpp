@@ -1,6 +1,7 @@
 #include "designer/ChangeCommentDialog.h"
 
 #include "components/BaseControls.h"
+#include "platform/ui/ShortCuts.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace kv {
@@ -43,6 +44,17 @@ TCommentDialog::TCommentDialog(TComponent *owner) : TMDialog(owner)
 
     Memo = SetupControl(new TMemo(this), QStringLiteral("Memo"), this, alClient);
     Memo->SetScrollBars(ssBoth);
+    // Enter belongs to the memo's lines: Ctrl+Enter confirms from the keyboard
+    Memo->OnKeyDown = [this](QObject *, int &key, TShiftState shift) {
+        if (key == vkReturn && (shift & ssCtrl) && OKButton && OKButton->Enabled()) {
+            key = 0;
+            OKButton->Click();
+        }
+    };
+    if (OKButton) {
+        OKButton->SetHint(QStringLiteral("Сохранить задачу с этим описанием изменений (Ctrl+Enter)"));
+        OKButton->SetShowHint(true);
+    }
 }
 
 void TCommentDialog::ArrangeControls()

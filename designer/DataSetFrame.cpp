@@ -503,7 +503,7 @@ void TDesignDataSetFrame::FieldInspectorModify()
     DoModified(false);
 }
 
-bool TDesignDataSetFrame::CheckSQL(std::vector<TSqlProbeColumn> *columns)
+bool TDesignDataSetFrame::CheckSQL(std::vector<TSqlProbeColumn> *columns, const QString &yesDoes)
 {
     const QString sql = SQLMemo ? SQLMemo->Text().trimmed() : QString();
     if (sql.isEmpty())
@@ -518,15 +518,24 @@ bool TDesignDataSetFrame::CheckSQL(std::vector<TSqlProbeColumn> *columns)
     } catch (const EAbort &) {
         throw;
     } catch (const Exception &e) {
-        return AskYes(QStringLiteral("%1\nПродолжить?").arg(e.Message()));
+        // the engine's own words may be English: the first line tells what failed and what "Да" does
+        return AskYes(QStringLiteral("Запрос набора данных не прошёл проверку. «Да» — %1, «Нет» — вернуться к правке "
+                                     "запроса.\n%2\nПродолжить?")
+                          .arg(yesDoes, e.Message()));
     }
 }
 
 void TDesignDataSetFrame::AddFields()
 {
     std::vector<TSqlProbeColumn> columns;
-    if (!DataSet || !CheckSQL(&columns))
+    if (!DataSet || !CheckSQL(&columns, QStringLiteral("оставить поля без новых")))
         return;
+    // the checked query is the data set's from now on: its variables are offered to its binds and links
+    if (const QString text = SQLMemo ? SQLMemo->Text().trimmed() : DataSet->SQLText().trimmed();
+        text != DataSet->SQLText().trimmed()) {
+        DataSet->SetSQLText(text);
+        DoModified(false);
+    }
     std::vector<TSqlProbeColumn> offered;
     for (const TSqlProbeColumn &c : columns) {
         // the probe's names are upper case; descriptions may be written otherwise

@@ -81,9 +81,11 @@ public:
     TClassInspector *FieldInspector = nullptr;
     int CurrentIndex() const { return m_current; }
 
-    // Tests the memo's query by the probe; on a failure asks whether to go on. columns (when given) gets
-    // the query's columns. True for an empty memo, a passed test, or "go on".
-    bool CheckSQL(std::vector<TSqlProbeColumn> *columns = nullptr);
+    // Tests the memo's query by the probe; on a failure asks whether to go on, the question saying what
+    // failed and what going on does (yesDoes, in the user's words). columns (when given) gets the query's
+    // columns. True for an empty memo, a passed test, or "go on".
+    bool CheckSQL(std::vector<TSqlProbeColumn> *columns = nullptr,
+                  const QString &yesDoes = QStringLiteral("принять текст запроса как есть"));
     void AddFields();
     void AddAttrField();
     void CopyField();

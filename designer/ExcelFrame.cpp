@@ -61,6 +61,11 @@ bool TCreatePageDialog::Execute()
         }
     }
     ListDataSet->SetItemIndex(items->Count() == 2 ? 1 : 0);
+    // both captions whole, both fields from the same left edge
+    const int labels = std::max({Label->Width(), Label->sizeHint().width(), LabelDataSet->sizeHint().width()});
+    Label->SetWidth(labels);
+    LabelDataSet->SetWidth(labels);
+    ListDataSet->SetLeft(std::max(ListDataSet->Left(), LabelDataSet->Left() + labels + 8));
     return TCreateDialog::Execute(false);
 }
 
@@ -186,8 +191,10 @@ void TDesignExcelFrame::ItemShown(TCollectionItem *item)
     m_label->SetCaption(QString());
     m_fieldList->ClearItems();
     TTaskDataSet *dataSet = GetDataSet(m_shownDataSetId);
-    if (!dataSet)
+    if (!dataSet) {
+        m_fieldList->WidenColumnsToContent(40 * m_fieldList->fontMetrics().averageCharWidth());
         return;
+    }
     // the sheet's caption, whichever item of it was selected first
     m_label->SetCaption(QStringLiteral("Данные:  %1").arg(top->Caption()));
     const QMetaEnum types = QMetaEnum::fromType<TCreateFieldType>();
@@ -198,6 +205,8 @@ void TDesignExcelFrame::ItemShown(TCollectionItem *item)
         row->SetSubItems({field->DisplayLabel(), QString::fromLatin1(types.valueToKey(field->FieldType()))});
         row->SetChecked(false);
     }
+    // names and types are read whole
+    m_fieldList->WidenColumnsToContent(40 * m_fieldList->fontMetrics().averageCharWidth());
 }
 
 void TDesignExcelFrame::UpdateActions()

@@ -53,6 +53,17 @@ TAddImageListDialog::TAddImageListDialog(TComponent *owner) : TMDialog(owner)
     EditWidth = edit(QStringLiteral("EditWidth"), 345, 35, TBaseEdit::intInt, QStringLiteral("16"));
     LabelHeight = label(QStringLiteral("LabelHeight"), QStringLiteral("Высота"), 385, 40);
     EditHeight = edit(QStringLiteral("EditHeight"), 430, 35, TBaseEdit::intInt, QStringLiteral("16"));
+    // each caption as wide as its text in the dialog's font, its edit after it, the dialog wider if needed
+    int x = 8;
+    for (const auto &[l, e] : {std::pair<TLabel *, TBaseEdit *>{LabelName, EditName}, {LabelWidth, EditWidth},
+                               {LabelHeight, EditHeight}}) {
+        l->SetLeft(x);
+        l->SetWidth(std::max(l->Width(), l->sizeHint().width()));
+        e->SetLeft(std::max(e->Left(), l->Left() + l->Width() + 5));
+        x = e->Left() + e->Width() + 5;
+    }
+    if (x + 3 > ClientWidth())
+        SetClientWidth(x + 3);
     SetActiveControl(EditName);
 }
 

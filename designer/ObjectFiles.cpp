@@ -736,6 +736,8 @@ bool TLinksDialog::Execute(const QStringList &ids, const TTaskCollectionObjects 
         item->SetImageIndex(ObjectTypeImage(row->TypeCode()));
         item->SetSubItems({QString::number(id), top->Caption()});
     }
+    // an object's caption is read whole
+    ListView->WidenColumnsToContent(40 * ListView->fontMetrics().averageCharWidth());
     SetActiveControl(ListView);
     return ShowModal() == mrOk;
 }

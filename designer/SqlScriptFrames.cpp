@@ -131,10 +131,14 @@ void TDesignBindsFrame::FillBindList(int index)
 {
     BindListView->ClearItems();
     TTaskCollection *binds = Binds();
-    if (!binds)
+    if (!binds) {
+        BindListView->WidenColumnsToContent(40 * BindListView->fontMetrics().averageCharWidth());
         return;
+    }
     for (int i = 0; i < binds->Count(); ++i)
         UpdateBindItem(BindListView->AddItem(), BindAt(i));
+    // a bind's name and its object are read whole
+    BindListView->WidenColumnsToContent(40 * BindListView->fontMetrics().averageCharWidth());
     if (BindListView->ItemCount() > 0)
         BindListView->SetSelected(BindListView->Items(qBound(0, index, BindListView->ItemCount() - 1)));
 }

@@ -13,6 +13,7 @@
 #include "designer/DesignFrame.h"
 #include "designer/DesignerEditors.h"
 #include "designer/DesignerGroup.h"
+#include "designer/OpenedGrids.h"
 #include "designer/Palette.h"
 #include "designer/SurfaceGridColumns.h"
 #include "designer/TaskDesignerSurface.h"
@@ -319,8 +320,9 @@ int TTaskDesignerDialog::ObjectImageIndex(int type)
 
 bool TTaskDesignerDialog::IsDesignedType(int type)
 {
+    // asked for every object of a task: the palette lists each type that names a page, so the type says it
     const TObjectTypeInfo *info = ObjectTypeInfo(type);
-    return info && info->ClassBuilt && (type == obtRoot || PaletteTypes().contains(type));
+    return info && info->ClassBuilt && (type == obtRoot || !info->PalettePage.isEmpty());
 }
 
 QString TTaskDesignerDialog::ObjectPropertyList(int type) { return IsDesignedType(type) ? ClassPropertyList(type) : QString(); }
@@ -636,6 +638,8 @@ bool TTaskDesignerDialog::CloseQuery()
     // a save without a change writes no version
     if (!Modified)
         return TDesignerDialog::CloseQuery();
+    if (!AskSaveWithUnopenedGrids(m_host, Task))
+        return false;
     QString comment = Task->GetChangesText();
     bool keepPrevious = false;
     {

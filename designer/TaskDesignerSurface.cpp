@@ -79,7 +79,7 @@ void TTaskDesignerSurface::BuildDesignSurface(TTaskCollectionObject *editorRoot)
         frame->Surface->SetLeastClientSize(D.DesignRoot->Widget()->size());
         D.DesignRoot->SetAlign(alClient);
     }
-    MapObject(D.DesignRoot->Widget(), editorRoot);
+    MapObject(D.DesignRoot->Widget(), editorRoot, false);
     {
         TLockWindowUpdate lock(D.DesignRoot->Widget());
         CreateChildren(D.DesignRoot, editorRoot->ID());
@@ -108,7 +108,7 @@ void TTaskDesignerSurface::CreateChildren(TComponent *parent, int parentId)
     runtime.Build(D.DesignRoot, parent, parentId);
     for (const auto &[id, entry] : runtime.Objects())
         if (entry.Object)
-            MapObject(entry.Object, entry.Row);
+            MapObject(entry.Object, entry.Row, false);
 }
 
 QObject *TTaskDesignerSurface::GetTaskObject(QObject *component) const
@@ -124,10 +124,10 @@ QObject *TTaskDesignerSurface::GetTaskObject(QObject *component) const
     return component;
 }
 
-void TTaskDesignerSurface::MapObject(QObject *object, TTaskCollectionObject *row)
+void TTaskDesignerSurface::MapObject(QObject *object, TTaskCollectionObject *row, bool withText)
 {
     D.ObjectMap[object] = row;
-    if (D.IsDesignedType(row->TypeCode()))
+    if (withText && D.IsDesignedType(row->TypeCode()))
         m_builtText[object] = TaskObjectToText(object, row->TypeCode());
     // a pair never outlives its object
     QObject::connect(object, &QObject::destroyed, &m_surfaceContext, [this, object, row] {

@@ -31,7 +31,8 @@ public:
     // A live object paired with its row in the window's map: a pair leaves with its object; rows deleted on
     // the surface take their pairs along, and their objects are freed once the surface has deleted what it
     // selected.
-    void MapObject(QObject *object, TTaskCollectionObject *row);
+    // withText: its text kept as it stands now (the open takes every object's text once, after laying out).
+    void MapObject(QObject *object, TTaskCollectionObject *row, bool withText = true);
     // The text a designed object was built or mapped with (null: none kept, or it has been written since).
     const QString *BuiltText(QObject *object) const;
     // Whether a surface object's text is still the one it was built with (its row then keeps its own text).

@@ -553,7 +553,15 @@ QString StripSecrets(const QString &text)
 
 bool TextHoldsPasswords(const QString &text)
 {
-    return text.contains(kProcessPrefix) || text.contains(kStoredPrefix) || text.contains(kLegacyPrefix);
+    // one pass over a whole task's text, as every save makes: only its '$' signs are looked at
+    const QStringView t(text);
+    const qsizetype width = kProcessPrefix.size();
+    for (qsizetype at = t.indexOf(u'$'); at >= 0 && at + width <= t.size(); at = t.indexOf(u'$', at + 1)) {
+        const QStringView head = t.mid(at, width);
+        if (head == kProcessPrefix || head == kStoredPrefix || head == kLegacyPrefix)
+            return true;
+    }
+    return false;
 }
 
 bool TextHoldsExchangePasswords(const QString &text) { return text.contains(kExchangePrefix); }

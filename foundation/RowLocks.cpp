@@ -3,6 +3,8 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 
+#include <QStringList>
+
 namespace kv {
 
 namespace {
@@ -80,6 +82,71 @@ void RunLockStatement(TDbQuery &q, const QString &busy)
     BeginWaiting(*s, busy);
     TLockTimeout limit(*s);
     Waiting(busy, [&q] { q.Execute(); });
+}
+
+namespace {
+
+// The user whose open transaction holds the row: the row's xmax is the transaction that last wrote or
+// locked it (a child row's insert locks its parent's key), or a group of them.
+QString RowHolder(TDbSession &s, const QString &table, qint64 id)
+{
+    const QString xmax = QStringLiteral("(select r.xmax from %1 r where r.id = :ID)").arg(table);
+    const QString sqls[] = {
+        QStringLiteral("select a.usename from pg_locks l join pg_stat_activity a on a.pid = l.pid\n"
+                       "where l.locktype = 'transactionid' and l.granted and l.pid <> pg_backend_pid()\n"
+                       "and l.transactionid::text = %1::text order by 1")
+            .arg(xmax),
+        QStringLiteral("select a.usename from pg_get_multixact_members(%1) m\n"
+                       "join pg_locks l on l.locktype = 'transactionid' and l.granted and l.transactionid = m.xid\n"
+                       "join pg_stat_activity a on a.pid = l.pid where l.pid <> pg_backend_pid() order by 1")
+            .arg(xmax),
+    };
+    for (const QString &sql : sqls) {
+        try {
+            TDbQuery q(&s, sql);
+            q.DeclareVariable(QStringLiteral("ID"), otInteger);
+            q.SetVariable(QStringLiteral("ID"), id);
+            q.Execute();
+            QStringList names;
+            for (; !q.Eof(); q.Next())
+                if (!names.contains(q.FieldAsString(0)))
+                    names << q.FieldAsString(0);
+            if (!names.isEmpty())
+                return names.join(QStringLiteral(", "));
+        } catch (const EDbError &) {
+            // not a group of transactions, or gone meanwhile: the next way, else no name
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+void RunRowWrite(TDbQuery &q, const QString &table, qint64 id)
+{
+    TDbSession *s = q.Session();
+    if (!s)
+        throw EDbError(3114, QStringLiteral("Not connected to the database"));
+    const QString row = QStringLiteral("Строку %1 (ID = %2)").arg(table).arg(id);
+    const QString later = QStringLiteral(": повторите, когда он сохранит или отменит свою работу");
+    if (s->Engine() != TDbEngine::PostgreSQL) {
+        RunLockStatement(q, QStringLiteral("%1 сейчас не изменить: в базу данных пишет другой пользователь%2").arg(row, later));
+        return;
+    }
+    BeginWaiting(*s, QString());
+    TLockTimeout limit(*s);
+    try {
+        q.Execute();
+    } catch (const EDbError &e) {
+        if (!IsLockBusy(e))
+            throw;
+        const QString who = RowHolder(*s, table, id);
+        throw EDbError(e.ErrorCode(),
+                       who.isEmpty() ? QStringLiteral("%1 сейчас держит другой пользователь%2").arg(row, later)
+                                     : QStringLiteral("%1 сейчас держит пользователь %2 (его изменения не сохранены)%3")
+                                           .arg(row, who, later),
+                       e.SQL(), e.SqlState());
+    }
 }
 
 void TakeProgramLock(TDbSession &session, const QString &name, const QString &busy)

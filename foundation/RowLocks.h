@@ -15,6 +15,11 @@ constexpr int kLockWaitMs = 10000;
 // lock still held then raises EDbError with `busy` as its message.
 void RunLockStatement(TDbQuery &q, const QString &busy);
 
+// Runs a statement that writes the row `id` of `table` (a dictionary, constant or tree row), waiting as
+// RunLockStatement does. A row still held then raises EDbError that names who holds it (PostgreSQL:
+// the user whose open transaction wrote, deleted or refers to it; SQLite: another user's write).
+void RunRowWrite(TDbQuery &q, const QString &table, qint64 id);
+
 // Takes the program's lock `name` (a row of kv.locks on PostgreSQL, which only the kv roles that
 // change tasks may lock; SQLite: the database's one write lock) until the transaction ends, opening
 // the transaction when none is; waits as RunLockStatement does.

@@ -78,15 +78,20 @@ QString LoadStoredText(const QString &listId, TDbSession *session, TDateTime his
     return TaskText(q.GetQuery()->FieldAsBytes(0), listId);
 }
 
-void InsertStoredText(const QString &listId, const QString &text, TDbSession *session, TDateTime historyDate)
+void InsertStoredBytes(const QString &listId, const QByteArray &bytes, TDbSession *session, TDateTime historyDate)
 {
     TOQuery q(QStringLiteral("insert into kv.script (list_id, script, date_history)\n"
                              "values (:LIST_ID, :SCRIPT, :DATE_HISTORY)"),
               session);
     q.DeclareAndSet(QStringLiteral("LIST_ID"), otInteger, ScriptIdOf(listId));
-    q.DeclareAndSet(QStringLiteral("SCRIPT"), otBLOB, SystemBytes(text));
+    q.DeclareAndSet(QStringLiteral("SCRIPT"), otBLOB, bytes);
     q.DeclareAndSet(QStringLiteral("DATE_HISTORY"), otDate, historyDate); // 0 binds null
     q.GetQuery()->Execute();
+}
+
+void InsertStoredText(const QString &listId, const QString &text, TDbSession *session, TDateTime historyDate)
+{
+    InsertStoredBytes(listId, SystemBytes(text), session, historyDate);
 }
 
 // The text to store in the row: passwords under its domain's keys; a history row keeps none.
@@ -97,6 +102,40 @@ QString StoredForm(const QString &listId, const QString &text, TDbSession *sessi
     if (!TextHoldsPasswords(text))
         return text;
     return SealStoredSecrets(text, DomainTagOf(listId, session), SessionOf(session));
+}
+
+// Makes the text current over `current`, the bytes of the current version read in this transaction
+// (empty: none), and returns the bytes now stored. A save of a large task spends on whole-text passes:
+// the text is put in its stored form, scanned and encoded once, compared by its bytes, and the replaced
+// version decoded only for its history row or where its bytes are no plain UTF-8 (an older row, equal
+// to the text in another encoding, is left as it is).
+QByteArray StoreCurrentText(const QString &listId, const QString &text, bool keepHistory, TDbSession *session,
+                            const QByteArray &current)
+{
+    const QString stored = StoredForm(listId, text, session, 0);
+    const QByteArray bytes = SystemBytes(stored);
+    if (current.isEmpty()) {
+        InsertStoredBytes(listId, bytes, session, 0);
+        return bytes;
+    }
+    if (bytes == current)
+        return current;
+    QString old;
+    const bool plain = !current.startsWith("\xEF\xBB\xBF") && QByteArrayView(current).isValidUtf8();
+    if (keepHistory || !plain) {
+        old = TaskText(current, listId);
+        if (old == stored)
+            return current;
+    }
+    TOQuery q(QStringLiteral("update kv.script\nset script = :SCRIPT\nwhere list_id = :ID and date_history is null"),
+              session);
+    q.DeclareAndSet(QStringLiteral("SCRIPT"), otBLOB, bytes);
+    q.DeclareAndSet(QStringLiteral("ID"), otInteger, ScriptIdOf(listId));
+    q.GetQuery()->Execute();
+    // the replaced version keeps no password: it is never run again as it stands
+    if (keepHistory)
+        InsertStoredText(listId, StripSecrets(old), session, GetServerDateTime(q.GetSession()));
+    return bytes;
 }
 
 } // namespace
@@ -158,22 +197,7 @@ void SaveTaskScript(const QString &listId, const QString &text, bool keepHistory
 {
     if (listId.trimmed().isEmpty() || text.isEmpty())
         return;
-    const QString stored = StoredForm(listId, text, session, 0);
-    const QString old = LoadStoredText(listId, session, 0);
-    if (old.isEmpty()) {
-        InsertStoredText(listId, stored, session, 0);
-        return;
-    }
-    if (old == stored)
-        return;
-    TOQuery q(QStringLiteral("update kv.script\nset script = :SCRIPT\nwhere list_id = :ID and date_history is null"),
-              session);
-    q.DeclareAndSet(QStringLiteral("SCRIPT"), otBLOB, SystemBytes(stored));
-    q.DeclareAndSet(QStringLiteral("ID"), otInteger, ScriptIdOf(listId));
-    q.GetQuery()->Execute();
-    // the replaced version keeps no password: it is never run again as it stands
-    if (keepHistory)
-        InsertStoredText(listId, StripSecrets(old), session, GetServerDateTime(q.GetSession()));
+    StoreCurrentText(listId, text, keepHistory, session, StoredTaskScript(listId, session));
 }
 
 TTextSaver TextSaverOf(const QByteArray &stored)
@@ -204,10 +228,10 @@ QByteArray SaveTaskScriptChecked(const QString &listId, const QString &text, con
                                  TDbSession *session, const QString &what)
 {
     TDbSession &s = SessionOf(session);
-    if (!s.InTransaction())
-        s.StartTransaction();
     const QString busy = QStringLiteral("%1 сейчас сохраняет другой пользователь: повторите, когда он закончит").arg(what);
     {
+        // the transaction is begun by the first lock statement: SQLite's begin waits for another
+        // writer, and a wait that ends without the lock is told as here
         // holds the current text's row until the commit: a second save waits here, then sees this one
         // (the kv.list row stays free for the work a task has pending on it)
         TOQuery lock(QStringLiteral("update kv.script set list_id = list_id where list_id = :ID and date_history is null"), &s);
@@ -223,8 +247,9 @@ QByteArray SaveTaskScriptChecked(const QString &listId, const QString &text, con
     const QByteArray stored = StoredTaskScript(listId, &s);
     if (stored != read)
         throw ETextSavedMeanwhile(what, TextSaverOf(stored));
-    SaveTaskScript(listId, text, keepHistory, &s);
-    return StoredTaskScript(listId, &s);
+    if (listId.trimmed().isEmpty() || text.isEmpty())
+        return stored;
+    return StoreCurrentText(listId, text, keepHistory, &s, stored);
 }
 
 QByteArray CommitTaskScript(const QString &listId, const QString &text, const QByteArray &read, const TDbSession &like,

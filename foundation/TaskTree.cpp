@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace kv {
@@ -165,51 +166,83 @@ void LockTreeNumbers(TDbSession *session, int domainTagId)
 }
 } // namespace
 
+namespace {
+
+// The number a new node takes when none is given (see InsertTreeNode).
+int ChooseTreeTag(int ftype, TDbSession *session, int domainTagId, bool designMode)
+{
+    LockTreeNumbers(session, ftype == 1 ? 0 : domainTagId);
+    const int base = ftype == 1 && !designMode ? 9999 : 0;
+    QString sql;
+    if (ftype == 1) {
+        sql = QStringLiteral("select coalesce(max(l.tag_id), :TAG_ID) + 1 from kv.list l\n"
+                             "where l.tag_id > :TAG_ID and l.ftype = 1");
+    } else {
+        // the folders and tasks below the domain
+        sql = QStringLiteral("with recursive sub(id) as (\n"
+                             "  select d.id from kv.list d where d.ftype = 1 and d.tag_id = :DOMAIN_TAG_ID\n"
+                             "  union\n"
+                             "  select c.id from kv.list c join sub s on c.fk_id = s.id)\n"
+                             "select coalesce(max(l.tag_id), :TAG_ID) + 1 from kv.list l\n"
+                             "where l.tag_id > :TAG_ID\n"
+                             "and l.ftype <> 1 and l.id in (select id from sub)");
+    }
+    TOQuery q(sql, session);
+    q.DeclareAndSet(QStringLiteral("TAG_ID"), otInteger, base);
+    if (ftype != 1)
+        q.DeclareAndSet(QStringLiteral("DOMAIN_TAG_ID"), otInteger, domainTagId);
+    q.GetQuery()->Execute();
+    return int(q.GetQuery()->FieldAsInteger(0));
+}
+
+// The variables of the insert, in the order they are declared and set.
+enum TInsertVariable { ivFkId, ivTagId, ivName, ivFType, ivSortNum, ivIcon, ivHide };
+
+} // namespace
+
+TTreeNodeInserter::TTreeNodeInserter(TDbSession *session) : m_session(session) {}
+
+TTreeNodeInserter::~TTreeNodeInserter() = default;
+
+QString TTreeNodeInserter::Insert(const QString &name, int ftype, const QString &parentId, int tagId, int domainTagId,
+                                  bool designMode, int sortNum, int iconIndex, bool hide)
+{
+    if (tagId == 0)
+        tagId = ChooseTreeTag(ftype, m_session, domainTagId, designMode);
+    // the sort number found in the insert itself: one statement per row
+    const bool top = IdOf(parentId) == 0;
+    std::unique_ptr<TOQuery> &insert = m_insert[top ? 1 : 0];
+    if (!insert) {
+        insert = std::make_unique<TOQuery>(
+            QStringLiteral("insert into kv.list (fk_id, tag_id, name, ftype, icon_index, hide, sort_num)\n"
+                           "values (case when :FK_ID = 0 then null else :FK_ID end, :TAG_ID, :NAME, :FTYPE, :ICON, "
+                           ":HIDE,\ncase when :SORT_NUM > 0 and not exists (select 1 from kv.list s where %1 and "
+                           "s.sort_num = :SORT_NUM)\nthen :SORT_NUM else %2 end) returning id into :ID")
+                .arg(Siblings(top), NextSortNumSql(top)),
+            m_session);
+        TDbQuery &q = *insert->GetQuery();
+        static const char *const names[] = {"FK_ID", "TAG_ID", "NAME", "FTYPE", "SORT_NUM", "ICON", "HIDE"};
+        for (int v = ivFkId; v <= ivHide; ++v)
+            q.DeclareVariable(QLatin1String(names[v]), v == ivName ? otString : otInteger);
+        q.DeclareVariable(QStringLiteral("ID"), otInteger);
+    }
+    TDbQuery &q = *insert->GetQuery();
+    q.SetVariable(ivFkId, IdOf(parentId));
+    q.SetVariable(ivTagId, tagId);
+    q.SetVariable(ivName, name);
+    q.SetVariable(ivFType, ftype);
+    q.SetVariable(ivSortNum, sortNum);
+    q.SetVariable(ivIcon, iconIndex);
+    q.SetVariable(ivHide, hide ? 1 : 0);
+    q.Execute();
+    return QString::number(q.GetVariableAsInteger(QStringLiteral("ID")));
+}
+
 QString InsertTreeNode(const QString &name, int ftype, const QString &parentId, TDbSession *session, int tagId,
                        int domainTagId, bool designMode, int sortNum, int iconIndex, bool hide)
 {
-    if (tagId == 0) {
-        LockTreeNumbers(session, ftype == 1 ? 0 : domainTagId);
-        const int base = ftype == 1 && !designMode ? 9999 : 0;
-        QString sql;
-        if (ftype == 1) {
-            sql = QStringLiteral("select coalesce(max(l.tag_id), :TAG_ID) + 1 from kv.list l\n"
-                                 "where l.tag_id > :TAG_ID and l.ftype = 1");
-        } else {
-            // the folders and tasks below the domain
-            sql = QStringLiteral("with recursive sub(id) as (\n"
-                                 "  select d.id from kv.list d where d.ftype = 1 and d.tag_id = :DOMAIN_TAG_ID\n"
-                                 "  union\n"
-                                 "  select c.id from kv.list c join sub s on c.fk_id = s.id)\n"
-                                 "select coalesce(max(l.tag_id), :TAG_ID) + 1 from kv.list l\n"
-                                 "where l.tag_id > :TAG_ID\n"
-                                 "and l.ftype <> 1 and l.id in (select id from sub)");
-        }
-        TOQuery q(sql, session);
-        q.DeclareAndSet(QStringLiteral("TAG_ID"), otInteger, base);
-        if (ftype != 1)
-            q.DeclareAndSet(QStringLiteral("DOMAIN_TAG_ID"), otInteger, domainTagId);
-        q.GetQuery()->Execute();
-        tagId = int(q.GetQuery()->FieldAsInteger(0));
-    }
-    // the sort number found in the insert itself: one statement per row
-    const bool top = IdOf(parentId) == 0;
-    TOQuery q(QStringLiteral("insert into kv.list (fk_id, tag_id, name, ftype, icon_index, hide, sort_num)\n"
-                             "values (case when :FK_ID = 0 then null else :FK_ID end, :TAG_ID, :NAME, :FTYPE, :ICON, "
-                             ":HIDE,\ncase when :SORT_NUM > 0 and not exists (select 1 from kv.list s where %1 and "
-                             "s.sort_num = :SORT_NUM)\nthen :SORT_NUM else %2 end) returning id into :ID")
-                  .arg(Siblings(top), NextSortNumSql(top)),
-              session);
-    q.DeclareAndSet(QStringLiteral("FK_ID"), otInteger, IdOf(parentId));
-    q.DeclareAndSet(QStringLiteral("TAG_ID"), otInteger, tagId);
-    q.DeclareAndSet(QStringLiteral("NAME"), otString, name);
-    q.DeclareAndSet(QStringLiteral("FTYPE"), otInteger, ftype);
-    q.DeclareAndSet(QStringLiteral("SORT_NUM"), otInteger, sortNum);
-    q.DeclareAndSet(QStringLiteral("ICON"), otInteger, iconIndex);
-    q.DeclareAndSet(QStringLiteral("HIDE"), otInteger, hide ? 1 : 0);
-    q.GetQuery()->DeclareVariable(QStringLiteral("ID"), otInteger);
-    q.GetQuery()->Execute();
-    return QString::number(q.GetQuery()->GetVariableAsInteger(QStringLiteral("ID")));
+    return TTreeNodeInserter(session).Insert(name, ftype, parentId, tagId, domainTagId, designMode, sortNum, iconIndex,
+                                             hide);
 }
 
 bool ConfirmRowDelete(THost &host, const QString &name)
@@ -223,7 +256,9 @@ void DeleteTreeRow(THost &host, const QString &table, const QString &id)
     const QString t = RequireTable(table);
     TOQuery q(QStringLiteral("delete from %1 where id = :ID").arg(t), host.Session());
     q.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(id));
-    q.GetQuery()->Execute();
+    // a row another user holds (a child row he inserted and has not saved locks its parent) is waited
+    // for within the lock time-out, not without end
+    RunRowWrite(*q.GetQuery(), t, IdOf(id));
 }
 
 bool DeleteRowConfirmed(THost &host, const QString &name, const QString &table, const QString &id)
@@ -251,7 +286,7 @@ void WriteTreeRowText(TDbSession *session, const QString &table, const QString &
     TOQuery q(QStringLiteral("update %1 set %2 = :NAME where id = :ID").arg(t, RequireColumn(t, column)), session);
     q.DeclareAndSet(QStringLiteral("NAME"), otString, value);
     q.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(id));
-    q.GetQuery()->Execute();
+    RunRowWrite(*q.GetQuery(), t, IdOf(id));
 }
 
 bool SwapSortNum(TDbSession *session, int value, const QString &table, const QString &column, const QString &condition,
@@ -283,7 +318,9 @@ bool SwapSortNum(TDbSession *session, int value, const QString &table, const QSt
     for (const auto &[to, from] : steps) {
         update.GetQuery()->SetVariable(QStringLiteral("TO"), to);
         update.GetQuery()->SetVariable(QStringLiteral("FROM"), from);
-        update.GetQuery()->Execute();
+        RunLockStatement(*update.GetQuery(),
+                         QStringLiteral("Строки %1 сейчас держит другой пользователь: повторите, когда он сохранит или "
+                                        "отменит свою работу").arg(t));
     }
     return true;
 }

@@ -6,11 +6,13 @@
 #include <QObject>
 #include <QString>
 #include <map>
+#include <memory>
 
 namespace kv {
 
 class TDbSession;
 class THost;
+class TOQuery;
 
 struct TTreeTask {
     int Source = 0; // 0 empty, 1 the table kv.list, 2 an exchange or domain file
@@ -51,6 +53,22 @@ QString NextTreeSortNum(const QString &parentId, TDbSession *session);
 // while another session holds that one the insert is refused with EDbError (nothing waits on it).
 QString InsertTreeNode(const QString &name, int ftype, const QString &parentId, TDbSession *session, int tagId,
                        int domainTagId, bool designMode, int sortNum = 0, int iconIndex = -1, bool hide = false);
+
+// The same inserts for many rows (an import): each statement is prepared once and run again with the
+// values of the next row. On the session given (null: the program's current one), as long as it lives.
+class TTreeNodeInserter {
+public:
+    explicit TTreeNodeInserter(TDbSession *session);
+    ~TTreeNodeInserter();
+    TTreeNodeInserter(const TTreeNodeInserter &) = delete;
+    TTreeNodeInserter &operator=(const TTreeNodeInserter &) = delete;
+    QString Insert(const QString &name, int ftype, const QString &parentId, int tagId, int domainTagId, bool designMode,
+                   int sortNum = 0, int iconIndex = -1, bool hide = false);
+
+private:
+    TDbSession *m_session;
+    std::unique_ptr<TOQuery> m_insert[2]; // under a parent; at the top
+};
 
 // Asks "Удалить <name> ?" in the host's box (No as default) and on yes deletes the row on the
 // host's session (and, by the schema, the rows below it).

@@ -323,6 +323,22 @@ bool TDataSetBindsProperty::Edit()
         const QString name = static_cast<TTaskDataSetBind *>(item)->Name();
         return name.isEmpty() || AskBindQuestion(QStringLiteral("Удалить <%1> ?").arg(name));
     };
+    // a new bind takes the name of the first variable of the query that has none yet; without one it stays
+    // nameless until the object chosen for it proposes a name
+    auto *dataSet = qobject_cast<TTaskDataSet *>(GetInstance());
+    dialog.InitNew = [&](TCollectionItem *item) {
+        const QStringList free = VariablesWithoutBind(dataSet ? dataSet->SQLText() : QString(), &copy, Task);
+        if (free.isEmpty())
+            return;
+        auto *bind = static_cast<TTaskDataSetBind *>(item);
+        bind->SetName(free.first());
+        // a field of the same name tells the type; otherwise the bind's own default stays
+        for (int i = 0; i < dataSet->BaseFields()->Count(); ++i)
+            if (const TTaskField *f = dataSet->BaseFields()->GetItem(i); f->FieldName().compare(bind->Name(), Qt::CaseInsensitive) == 0) {
+                bind->SetType(f->FieldType());
+                break;
+            }
+    };
     dialog.CanClose = [&copy] {
         for (int i = 0; i < copy.Count(); ++i)
             if (copy.GetItem(i)->Name().isEmpty()) {
@@ -346,6 +362,20 @@ bool TDataSetBindsProperty::Edit()
 }
 
 // ---- SQL with its own binds ---------------------------------------------------------------------------
+
+QStringList VariablesWithoutBind(const QString &sql, const TCollection *binds, const TTask *task)
+{
+    TDbSession *session = task && task->Host() ? task->Host()->Session() : nullptr;
+    const std::unique_ptr<TStringList> names =
+        GetSQLVariables(sql.trimmed(), session ? session->Engine() : TDbEngine::PostgreSQL, false);
+    QStringList out;
+    for (int i = 0; i < names->Count(); ++i) {
+        const QString name = names->Get(i).toUpper();
+        if (!out.contains(name) && !(binds && BindNameExists(binds, name)))
+            out << name;
+    }
+    return out;
+}
 
 QString CheckSQLBinds(const QString &sql, const TCollection *binds, const TTask *task)
 {

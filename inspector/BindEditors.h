@@ -121,6 +121,10 @@ bool ExecuteSQLEditDialog(TTask *task, QObject *edit, const QList<QObject *> &ot
 // dialect of the task's session (PostgreSQL's without one).
 QString CheckSQLBinds(const QString &sql, const TCollection *binds, const TTask *task);
 
+// The variables an SQL text names that no bind of the list names yet: upper-cased, each once, in the order of
+// the text (read in the dialect of the task's session).
+QStringList VariablesWithoutBind(const QString &sql, const TCollection *binds, const TTask *task);
+
 void RegisterBindEditors();
 
 } // namespace kv

@@ -529,9 +529,11 @@ void FitInspectorPane(TClassInspector *inspector, TControl *pane, TControl *dial
     const int extra = inspector->WidthForNamesAndValues() - inspector->Width();
     if (extra <= 0)
         return;
-    // the dialog grows as far as the screen allows; the rest the pane takes from its neighbours, which keep a third
+    // before it is shown the dialog grows as far as the screen allows; once shown it keeps its size and place
+    // (its OK button stays under the pointer). The rest the pane takes from its neighbours, which keep a third.
     QScreen *screen = QGuiApplication::primaryScreen();
-    const int room = screen ? std::max(screen->availableGeometry().width() - dialog->Width(), 0) : extra;
+    const bool shown = dialog->Widget() && dialog->Widget()->isVisible();
+    const int room = shown ? 0 : screen ? std::max(screen->availableGeometry().width() - dialog->Width(), 0) : extra;
     const int grow = std::min(extra, room);
     dialog->SetWidth(dialog->Width() + grow);
     const int others = dialog->Width() - pane->Width();

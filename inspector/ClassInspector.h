@@ -269,6 +269,7 @@ private:
 
 // A dialog whose pane holds an inspector grows, and the pane with it, until the inspector shows its rows' names and
 // values whole (as far as the screen allows): an object's pick caption is longer than any stored size foresees.
+// A dialog already shown keeps its size and place: only the pane widens, into its neighbours.
 void FitInspectorPane(TClassInspector *inspector, TControl *pane, TControl *dialog);
 
 } // namespace kv

@@ -12,6 +12,7 @@
 #include "controls/TaskFilters.h"
 #include "controls/TaskFiltersSingle.h"
 #include "controls/TaskGrid.h"
+#include "inspector/BindEditors.h"
 #include "inspector/TaskEditors.h"
 #include "platform/core/Notifier.h"
 #include "platform/grid/GridColumns.h"
@@ -312,6 +313,11 @@ bool TDetailFieldsDataSetProperty::Edit()
         const TTaskDataSetBind *bind = ds->Binds()->GetItem(i);
         names.AddObjectInt(bind->Name(), BindTypeImage(bind->Type()));
     }
+    // under a master, a variable of the query without a bind is filled from the master all the same
+    const TTaskCollectionObject *owner = Task ? Task->Objects()->FindParent(ds->OID()) : nullptr;
+    if (owner && owner->TypeCode() == obtDataSet)
+        for (const QString &name : VariablesWithoutBind(ds->SQLText(), ds->Binds(), Task))
+            names.AddObjectInt(name, BindTypeImage(cftNone));
     if (names.Count() == 0) {
         Warn(QStringLiteral("У данного датасета отсутствуют bind-переменные"));
         return false;

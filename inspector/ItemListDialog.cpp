@@ -83,6 +83,7 @@ void TItemListDialog::Build(TCollection *items, const QString &panelName, const 
         Modified = true;
         if (Current >= 0 && Current < List->ItemCount() && Current < Items->Count())
             FillRow(Items->Items(Current), List->Items(Current));
+        FitColumns();
         // a picked object's caption may be longer than any value shown at the opening
         FitInspectorPane(Inspector, Panel, Dialog);
     };
@@ -125,7 +126,14 @@ void TItemListDialog::FillList(int select)
         FillRow(Items->Items(i), List->AddItem());
     if (List->ItemCount() > 0)
         List->SetSelected(List->Items(qBound(0, select, List->ItemCount() - 1)));
+    FitColumns();
     m_reload = reload;
+}
+
+void TItemListDialog::FitColumns()
+{
+    // a name or an object's caption is read whole; a column grows no wider than 40 average letters
+    List->WidenColumnsToContent(40 * List->fontMetrics().averageCharWidth());
 }
 
 void TItemListDialog::Inspect()

@@ -74,6 +74,8 @@ public:
     QStringList RowTexts(int index) const;
 
 private:
+    // Each column as wide as its title and texts need (never narrower).
+    void FitColumns();
     bool m_reload = true;
 };
 

@@ -57,13 +57,17 @@ int TMPropertyEditor::GetIndent() { return Indent + 2; }
 
 void TMPropertyEditor::DrawListItem(QPainter &painter, const QString &text, const QRect &rect, bool selected)
 {
+    // the grey pen is for the frames derived editors draw; an entry's text is in the text's colour, grey
+    // would tell a choice that cannot be made
+    const QColor textColour = selected ? QGuiApplication::palette().highlightedText().color() : QColor(Qt::black);
     painter.setPen(Qt::gray);
     if (ValueImages->Count() > 0) {
+        painter.setPen(textColour);
         DrawValueText(painter, rect, 3, text);
         return;
     }
     const int x = text == QLatin1String("(None)") ? 3 : Indent;
-    painter.setPen(selected ? QGuiApplication::palette().highlightedText().color() : Qt::black);
+    painter.setPen(textColour);
     painter.drawText(QRect(rect.left() + x + 4, rect.top() + 1, rect.width() - x - 4, rect.height() - 1),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
 }

@@ -1,5 +1,6 @@
 #include "inspector/PropertyEditor.h"
 #include "inspector/TaskEditors.h"
+#include "inspector/ClassInspector.h"
 
 #include "analytics/AnalyticModel.h"
 #include "components/BaseControls.h"
@@ -335,7 +336,13 @@ bool TCryptStringProperty::Edit()
     dialog->SetName(QStringLiteral("PasswordDialog"));
     dialog->SetTag(1111);
     dialog->SetBorderStyle(bsDialog);
-    dialog->SetCaption(GetName());
+    // the row's name as the inspector shows it; a bare property name is no title for the user
+    QString title = GetName();
+    if (ItemTranslateHook() && GetInstance())
+        ItemTranslateHook()(nullptr, ClassName(GetInstance()), title);
+    if (title == GetName())
+        title = GetName() == QLatin1String("Key") ? QStringLiteral("Ключ шифрования") : QStringLiteral("Пароль");
+    dialog->SetCaption(title);
     dialog->SetClientHeight(80);
     dialog->SetClientWidth(320);
     auto *edit = SetupControl(new TEdit(dialog.get()), QStringLiteral("PasswordEdit"), dialog.get(), alTop);

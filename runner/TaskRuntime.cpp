@@ -48,6 +48,47 @@ namespace {
 // The class text of a row: its recorded class name before the first "_".
 QString RuntimeClassText(const TTaskCollectionObject *row) { return row->GetClassName().section(QLatin1Char('_'), 0, 0); }
 
+// A detail opens when its master does: the runtime's own open, so its binds and its grids' title filters
+// count as in any other open. Later moves of the master are followed by the data set itself.
+class TDetailOpener : public TDataSource {
+public:
+    TDetailOpener(TComponent *owner, TTaskRuntime *runtime, TTaskDataSet *detail, TTaskDataSet *master)
+        : TDataSource(owner), m_link(runtime, detail)
+    {
+        m_link.SetDataSource(this);
+        SetDataSet(master);
+    }
+
+private:
+    class TLink : public TDataLink {
+    public:
+        TLink(TTaskRuntime *runtime, TTaskDataSet *detail) : m_runtime(runtime), m_detail(detail) {}
+        void ActiveChanged() override
+        {
+            if (!Active() || !m_runtime || !m_detail || m_detail->Active() || m_opening)
+                return;
+            m_opening = true;
+            const auto done = qScopeGuard([this] { m_opening = false; });
+            const int id = m_detail->OID();
+            try {
+                m_runtime->Cascade().OpenDataSet(m_detail);
+            } catch (const EAbort &) {
+                // a handler of the detail's own events stopped it
+            } catch (const Exception &e) {
+                // the master stays open; the detail's failure is told like any other open's
+                m_runtime->AddMessage(id, QStringLiteral("Попытка открыть датасет [ID = %1] %2").arg(id).arg(e.Message()),
+                                      msgError, QString());
+            }
+        }
+
+    private:
+        QPointer<TTaskRuntime> m_runtime;
+        QPointer<TTaskDataSet> m_detail;
+        bool m_opening = false;
+    };
+    TLink m_link;
+};
+
 } // namespace
 
 void RegisterObjectWiring(int type, TObjectWiring wiring)
@@ -364,8 +405,10 @@ void TTaskRuntime::WireObject(QObject *parent, TTaskCollectionObject *row, QObje
         // a data set under another data set follows it; else a nested task's master link
         TTaskCollectionObject *parentRow = m_task->Objects()->FindByID(row->FK_ID());
         if (parentRow && parentRow->TypeCode() == obtDataSet) {
-            if (auto *master = qobject_cast<TTaskDataSet *>(LiveObject(parentRow->ID())))
+            if (auto *master = qobject_cast<TTaskDataSet *>(LiveObject(parentRow->ID()))) {
                 ds->SetMaster(master);
+                new TDetailOpener(AsComponent(parent) ? AsComponent(parent) : m_surface, this, ds, master);
+            }
         } else if (m_master && !ds->DetailFields().isEmpty()) {
             ds->SetMaster(m_master);
             ds->SetMasterFields(m_masterFields);

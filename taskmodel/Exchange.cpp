@@ -351,6 +351,7 @@ bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTa
         ++at;
     if (QStringView(text).mid(at).startsWith(u"ROWS["))
         expected = number("ROWS[", "]ROWS", 0);
+    qsizetype whole = scanner.Offset(); // where the last whole row (or the header) ends
     while (scanner.FindText(QStringLiteral("[LIST]"))) {
         TTreeTask row;
         row.Source = 2;
@@ -367,8 +368,14 @@ bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTa
         row.Script = field("LIST_XML[", "]XML_LIST");
         if (row.Script.size() > MaxTextSize())
             throw EConvertError(TextTooLargeText(row.Name));
-        rows.push_back(row);
+        rows.push_back(std::move(row));
+        whole = scanner.Offset();
     }
+    // without the count only the end tells a whole file: after the last row's end marker nothing but
+    // blanks may follow (a file cut inside a row's first marker would otherwise load without that row)
+    if (expected < 0 && !QStringView(text).mid(whole).trimmed().isEmpty())
+        throw EConvertError(QStringLiteral("Файл обмена повреждён: файл обрывается посреди строки %1")
+                                .arg(rows.size() + 1));
     // a tree deeper than any real one (folders nested thousands deep) would cost every later log-on
     // a walk over every ancestor of every row: such a file is refused, as is a parent cycle
     {
@@ -549,15 +556,16 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
         return 0;
     if (rows.empty())
         return fail(QStringLiteral("Нельзя выполнить загрузку, т.к. в файле отсутствуют данные"));
-    // without its row count a file cut between two rows looks whole: loaded only when the person says so
+    // without its row count a file cut between two rows looks whole: the person at the window is asked
     if (!counted) {
         const QString m = QStringLiteral("В файле <%1> нет метки конца (числа строк): он записан прежней версией "
-                                         "программы или обрезан, и строк в нём может быть меньше, чем выгружено (%2)")
+                                         "программы или другой программой;\nобрезанный между строками, он не отличим от целого (строк: %2)")
                               .arg(info.Name())
                               .arg(rows.size());
-        if (!questions.ConfirmUnmarkedFile)
-            return fail(m + QStringLiteral(". Без подтверждения такой файл не загружается"));
-        if (!questions.ConfirmUnmarkedFile(m + QStringLiteral(".\nЗагрузить то, что в нём есть?"))) {
+        // unattended (the batch) such a file loads as it always did when it ends whole: the caller logs it
+        rep.Uncounted = true;
+        if (questions.ConfirmUnmarkedFile &&
+            !questions.ConfirmUnmarkedFile(m + QStringLiteral(".\nЗагрузить то, что в нём есть?"))) {
             rep.Messages << m;
             return 0;
         }
@@ -593,8 +601,9 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
 
     TImportEntries entries;
     int key = 0;
-    for (const TTreeTask &r : rows)
-        entries.emplace(++key, r);
+    for (TTreeTask &r : rows)
+        entries.emplace(++key, std::move(r));
+    rows.clear();
 
     std::vector<Loading> loadings;
     int domainTagId = 0;
@@ -608,11 +617,13 @@ int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targe
                                    "загрузка закончится"));
     ListIndex index(s);
     QHash<QString, QString> imported; // file id -> database id
+    imported.reserve(qsizetype(entries.size()));
 
+    TTreeNodeInserter inserter(s); // one insert prepared for all the rows
     auto insertEntry = [&](TTreeTask &e, int domTag) {
         const QString parent = imported.value(e.FK_ID);
-        e.Extra = InsertTreeNode(e.Name, e.FType, parent, s, e.TagID, domTag, questions.DesignMode, e.SortNum, e.Icon,
-                                 e.Hide);
+        e.Extra = inserter.Insert(e.Name, e.FType, parent, e.TagID, domTag, questions.DesignMode, e.SortNum, e.Icon,
+                                  e.Hide);
         index.Add(e.Extra, parent, e.FType, e.TagID, e.Name);
     };
     auto lookUp = [&](TTreeTask &e, int domTag) {

@@ -92,6 +92,7 @@ struct TImportReport {
     TExchangePasswords Passwords; // log-ons that arrived with and without their password
     int SkippedRights = 0;
     int FailedScripts = 0;
+    bool Uncounted = false; // the file carried no row count (written before it, or by another program)
     bool Succeeded() const { return FailedScripts == 0; }
 };
 
@@ -107,8 +108,9 @@ struct TImportQuestions {
     // The loading scripts of the imported file, shown before they run: true runs them. Without it
     // (the batch mode, whose operator named the file) they run.
     std::function<bool(const QString &scripts)> ConfirmScripts;
-    // A file without its row count (written before the count, or cut between two rows): true loads
-    // what it holds. Without it (the batch mode) such a file is refused.
+    // A file without its row count (written before the count, or by another program) that ends whole:
+    // true loads what it holds. Without it (the batch mode) such a file loads and the report says so;
+    // one that ends inside a row is refused either way.
     std::function<bool(const QString &text)> ConfirmUnmarkedFile;
     // The program's "IS_DESIGN" switch: how new domain numbers are chosen.
     bool DesignMode = false;
@@ -150,8 +152,8 @@ QString LoadingScriptsText(const TTreeTask &entry);
 // The [LIST] blocks of an exchange text as rows (source kind 2), in file order; info receives the
 // [INFO] block, counted whether the file carries its row count (files written before it do not). False
 // when the text has no [INFO]; EConvertError for a damaged text (a field cut short, a row type other
-// than 1..3, a negative tag or id, fewer rows than its count), a text past MaxExchangeFileSize() or a
-// row's text past MaxTextSize().
+// than 1..3, a negative tag or id, fewer rows than its count, without a count anything but blanks after
+// the last row), a text past MaxExchangeFileSize() or a row's text past MaxTextSize().
 bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTask> &rows, bool *counted = nullptr);
 
 } // namespace kv

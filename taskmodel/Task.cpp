@@ -89,8 +89,15 @@ QString TTask::HeaderText(bool stamp) const
 QString TTask::SaveToText(bool stamp) const
 {
     QString text = QStringLiteral("[HEADER]\nXML[") + HeaderText(stamp) + QStringLiteral("]XML\n");
+    // room for every row at once: a large task's text is not copied again as it grows
+    qsizetype size = text.size();
+    for (int i = 0; i < m_objects->Count(); ++i) {
+        const TTaskCollectionObject *row = m_objects->GetItem(i);
+        size += 128 + row->XML().size() + row->Caption().size(); // the row's marks, numbers and type
+    }
+    text.reserve(size);
     for (int i = 0; i < m_objects->Count(); ++i)
-        text += m_objects->GetItem(i)->GetRowText();
+        m_objects->GetItem(i)->AppendRowText(text);
     return text;
 }
 

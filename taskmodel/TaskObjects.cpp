@@ -115,13 +115,17 @@ QString TTaskCollectionObject::GetCaptionText() const
 
 QString TTaskCollectionObject::GetRowText() const
 {
-    // GetIDText() + ... + GetCaptionText() written into one string: a save writes every row of the task,
-    // and the texts of each line made apart cost more than the row itself
-    QString type = ObjectTypeName(m_type);
-    if (type.isEmpty())
-        type = QString::number(m_type);
     QString out;
-    out.reserve(64 + m_xml.size() + type.size() + m_caption.size());
+    out.reserve(128 + m_xml.size() + m_caption.size());
+    AppendRowText(out);
+    return out;
+}
+
+void TTaskCollectionObject::AppendRowText(QString &out) const
+{
+    // GetIDText() + ... + GetCaptionText() written straight into the task's text: a save writes every row of
+    // the task, and the texts of each line or row made apart cost more than the row itself
+    const QString type = ObjectTypeName(m_type);
     out += QLatin1String("[ROW]\nID[");
     out += QString::number(m_id);
     out += QLatin1String("]ID\nFK_ID[");
@@ -129,11 +133,10 @@ QString TTaskCollectionObject::GetRowText() const
     out += QLatin1String("]FK_ID\nXML[");
     out += m_xml;
     out += QLatin1String("]XML\nTYPE[");
-    out += type;
+    out += type.isEmpty() ? QString::number(m_type) : type;
     out += QLatin1String("]TYPE\nCAPTION[");
     out += m_caption;
     out += QLatin1String("]CAPTION\n");
-    return out;
 }
 
 // ---- collection

@@ -65,6 +65,7 @@ public:
     QString GetCaptionText() const;
     // "[ROW]\n" and the five row lines.
     QString GetRowText() const;
+    void AppendRowText(QString &out) const; // the same, appended to out
 
 private:
     class TTaskCollectionObjects *Rows() const;

@@ -36,7 +36,12 @@ TZUnpacked ZUnpack(const QByteArray &packed, TZFormat format, qint64 maxSize)
     return ZUnpack(packed.constData(), packed.size(), format, maxSize);
 }
 
-TZUnpacked ZUnpack(const char *packed, qsizetype size, TZFormat format, qint64 maxSize)
+namespace {
+
+// Inflates the stream at the start of packed; sink receives the data chunk by chunk and returns false
+// to stop (then the result is TooLong). The result's Data is left empty.
+template <typename Sink>
+TZUnpacked Inflate(const char *packed, qsizetype size, TZFormat format, Sink sink)
 {
     TZUnpacked r;
     z_stream zs{};
@@ -52,8 +57,7 @@ TZUnpacked ZUnpack(const char *packed, qsizetype size, TZFormat format, qint64 m
         zs.next_out = reinterpret_cast<Bytef *>(chunk);
         zs.avail_out = sizeof(chunk);
         rc = inflate(&zs, Z_NO_FLUSH);
-        r.Data.append(chunk, qsizetype(sizeof(chunk) - zs.avail_out));
-        if (maxSize >= 0 && r.Data.size() > maxSize) {
+        if (!sink(chunk, qsizetype(sizeof(chunk) - zs.avail_out))) {
             r.Status = TZUnpacked::TooLong;
             inflateEnd(&zs);
             return r;
@@ -68,6 +72,38 @@ TZUnpacked ZUnpack(const char *packed, qsizetype size, TZFormat format, qint64 m
         r.Status = TZUnpacked::Truncated; // the input ended inside the stream
     else
         r.Status = TZUnpacked::Damaged;
+    return r;
+}
+
+} // namespace
+
+TZUnpacked ZUnpack(const char *packed, qsizetype size, TZFormat format, qint64 maxSize)
+{
+    if (maxSize < 0) {
+        QByteArray data;
+        TZUnpacked r = Inflate(packed, size, format, [&data](const char *chunk, qsizetype n) {
+            data.append(chunk, n);
+            return true;
+        });
+        r.Data = std::move(data);
+        return r;
+    }
+    // a small input may unpack to gigabytes: counted first, chunk by chunk, holding none of it, so that
+    // one past the limit costs no memory; then unpacked into a buffer of exactly its size
+    qint64 total = 0;
+    TZUnpacked counted = Inflate(packed, size, format, [&total, maxSize](const char *, qsizetype n) {
+        total += n;
+        return total <= maxSize;
+    });
+    if (counted.Status != TZUnpacked::Ok)
+        return counted;
+    QByteArray data;
+    data.reserve(qsizetype(total));
+    TZUnpacked r = Inflate(packed, size, format, [&data](const char *chunk, qsizetype n) {
+        data.append(chunk, n);
+        return true;
+    });
+    r.Data = std::move(data);
     return r;
 }
 

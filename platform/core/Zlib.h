@@ -21,7 +21,9 @@ struct TZUnpacked {
 };
 
 // Unpacks the one stream at the start of packed (bytes after it are left alone). With maxSize >= 0
-// the unpacking stops with TooLong as soon as the data would be longer than maxSize.
+// the stream is first counted without being kept: one longer than maxSize gives TooLong at the limit
+// having held no more than a chunk of it; within it the data is unpacked into one buffer of its size.
+// Only Ok carries Data.
 TZUnpacked ZUnpack(const QByteArray &packed, TZFormat format, qint64 maxSize = -1);
 TZUnpacked ZUnpack(const char *packed, qsizetype size, TZFormat format, qint64 maxSize = -1);
 

@@ -121,6 +121,53 @@ QString RewriteReturningInto(const QString &sql)
     return sql.left(m.capturedStart()) + QStringLiteral("returning ") + items.join(QStringLiteral(", "));
 }
 
+// What Prepare makes of a source text without substitutions on one engine: the engine's text, the bind
+// names by position and the statement's kind. Kept per thread, as many as a task's statements: a
+// statement made anew for every row of a long run (an import inserts one row per statement object)
+// is scanned and rewritten once.
+struct TEngineText {
+    QString Sql;
+    QStringList Params;
+    int Kind = 0;
+};
+
+class TEngineTexts {
+public:
+    const TEngineText *Find(TDbEngine engine, const QString &sql) const
+    {
+        const auto it = m_byText[Slot(engine)].constFind(sql);
+        return it == m_byText[Slot(engine)].constEnd() ? nullptr : &it.value();
+    }
+    void Keep(TDbEngine engine, const QString &sql, TEngineText text)
+    {
+        if (sql.size() > kLongest)
+            return;
+        QHash<QString, TEngineText> &texts = m_byText[Slot(engine)];
+        if (texts.size() >= kMost)
+            texts.clear(); // a run of ever new texts (built with their values in) starts over
+        texts.insert(sql, std::move(text));
+    }
+
+private:
+    static constexpr qsizetype kMost = 512;
+    static constexpr qsizetype kLongest = 16384;
+    static int Slot(TDbEngine engine) { return engine == TDbEngine::PostgreSQL ? 1 : 0; }
+    QHash<QString, TEngineText> m_byText[2];
+};
+
+TEngineTexts &EngineTexts()
+{
+    thread_local TEngineTexts texts;
+    return texts;
+}
+
+int StatementKindOf(const QString &sql, TDbEngine engine)
+{
+    return IsTransactionControl(sql, engine)        ? int(TDbSession::TStatementKind::TransactionControl)
+           : IsDataChangingStatement(sql, engine) ? int(TDbSession::TStatementKind::DataChange)
+                                                  : int(TDbSession::TStatementKind::Query);
+}
+
 QString RussianFloat(double v)
 {
     QString s = QString::number(v, 'g', 15);
@@ -359,6 +406,15 @@ void TDbQuery::Prepare()
         m_cursorSession == m_session && m_cursorGeneration == m_session->Generation())
         return;
     m_preparedSql = QString();
+    const TDbEngine engine = m_session->Engine();
+    if (!substitutes)
+        if (const TEngineText *kept = EngineTexts().Find(engine, m_sql)) {
+            m_kindSql = m_sql;
+            m_kindEngine = engine;
+            m_kind = kept->Kind;
+            UseEngineText(kept->Sql, kept->Params, false);
+            return;
+        }
     // the text the engine gets: returning-into as returning-as, :NAME as positional parameters,
     // &NAME as literals, package names of the dialect
     QString text = RewriteReturningInto(m_sql);
@@ -391,18 +447,28 @@ void TDbQuery::Prepare()
     }
     out += QStringView(text).mid(last);
     out = dialect.RewriteStatement(out);
+    if (!substitutes) {
+        m_kindSql = m_sql;
+        m_kindEngine = engine;
+        m_kind = StatementKindOf(m_sql, engine);
+        EngineTexts().Keep(engine, m_sql, {out, params, m_kind});
+    }
+    UseEngineText(out, params, substitutes);
+}
 
+void TDbQuery::UseEngineText(const QString &engineSql, const QStringList &params, bool substitutes)
+{
     const bool reuse = m_cursor && m_cursor->Attached() && m_cursorSession == m_session &&
-                       m_cursorGeneration == m_session->Generation() && out == m_engineSql;
+                       m_cursorGeneration == m_session->Generation() && engineSql == m_engineSql;
     if (reuse) {
         m_preparedSql = substitutes ? QString() : m_sql;
         return;
     }
     m_cursor.reset();
-    m_engineSql = out;
+    m_engineSql = engineSql;
     m_params = params;
     try {
-        m_cursor = m_session->Connection()->Prepare(out);
+        m_cursor = m_session->Connection()->Prepare(engineSql);
     } catch (const EDbError &e) {
         m_engineSql.clear();
         throw EDbError(e.ErrorCode(), e.Message(), m_sql, e.SqlState());
@@ -432,9 +498,7 @@ void TDbQuery::Execute()
         try {
             if (m_kindSql.isNull() || m_kindSql != m_sql || m_kindEngine != m_session->Engine()) {
                 m_kindEngine = m_session->Engine();
-                m_kind = IsTransactionControl(m_sql, m_kindEngine) ? int(TDbSession::TStatementKind::TransactionControl)
-                         : IsDataChangingStatement(m_sql, m_kindEngine) ? int(TDbSession::TStatementKind::DataChange)
-                                                                        : int(TDbSession::TStatementKind::Query);
+                m_kind = StatementKindOf(m_sql, m_kindEngine);
                 m_kindSql = m_sql;
             }
             m_session->Run(*m_cursor, binds, TDbSession::TStatementKind(m_kind));

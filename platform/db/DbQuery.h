@@ -106,6 +106,7 @@ private:
     int RequireVariable(const QString &name) const;
     int RequireField(const QString &name) const;
     void Prepare();
+    void UseEngineText(const QString &engineSql, const QStringList &params, bool substitutes);
     void CheckOpen() const;
 
     QPointer<TDbSession> m_session;

@@ -345,11 +345,15 @@ const std::vector<TfrxCustomExportFilter *> &ExportFilters() { return Filters();
 
 void RegisterExportFilter(TfrxCustomExportFilter *filter)
 {
+    // kept to the end of the program; a second one of a class is dropped
+    static std::vector<std::unique_ptr<TfrxCustomExportFilter>> registered;
+    std::unique_ptr<TfrxCustomExportFilter> kept(filter);
     auto &list = Filters();
     for (auto *f : list)
         if (f->ClassName() == filter->ClassName())
             return;
     list.push_back(filter);
+    registered.push_back(std::move(kept));
 }
 
 TfrxCustomExportFilter *FindExportFilter(const QString &className)

@@ -30,14 +30,21 @@ void WriteSheetFile(const QString &fileName, const QByteArray &bytes)
         throw EReportError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, error));
 }
 
-// Text for XML: escaped, and without the control characters XML 1.0 cannot hold.
+// Text for XML: escaped, and without what XML 1.0 cannot hold (a reader refuses the whole file over
+// one of them): control characters, U+FFFE and U+FFFF, and halves of surrogate pairs on their own.
 QString Xml(const QString &text)
 {
     QString t;
     t.reserve(text.size());
-    for (QChar c : text)
-        if (c.unicode() >= 0x20 || c == u'\n' || c == u'\t')
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             t += c;
+            t += text[++i];
+        } else if ((c.unicode() >= 0x20 || c == u'\n' || c == u'\t') && !c.isSurrogate() && c.unicode() < 0xFFFE) {
+            t += c;
+        }
+    }
     return t.toHtmlEscaped();
 }
 

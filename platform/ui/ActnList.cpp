@@ -232,7 +232,9 @@ void InstallHooks()
     if (installed || !qApp)
         return;
     installed = true;
-    qApp->installEventFilter(new ShortCutFilter);
+    auto *filter = new ShortCutFilter;
+    filter->setParent(qApp); // it goes with the application
+    qApp->installEventFilter(filter);
     if (auto *d = QAbstractEventDispatcher::instance(qApp->thread()))
         QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, qApp, [] { TActionList::UpdateAllActions(); });
 }

@@ -210,6 +210,7 @@ using THitTests = unsigned;
 class TTreeNode : public QTreeWidgetItem {
 public:
     TTreeNode() : QTreeWidgetItem(UserType + 2) {}
+    ~TTreeNode() override;
     QString Text() const { return text(0); }
     void SetText(const QString &t) { setText(0, t); }
     void *Data() const { return m_data; }

@@ -177,7 +177,7 @@ TFontDialog::TFontDialog(TComponent *owner) : TNonVisualComponent(owner), m_font
 bool TFontDialog::Execute()
 {
     bool ok = false;
-    const QFont f = QFontDialog::getFont(&ok, m_font->ToQFont());
+    const QFont f = QFontDialog::getFont(&ok, m_font->ToQFont(), QApplication::activeWindow(), QStringLiteral("Шрифт"));
     if (ok)
         m_font->AssignQFont(f);
     return ok;

@@ -1,4 +1,6 @@
 #include "platform/ui/Forms.h"
+
+#include <utility>
 #include "platform/core/Notifier.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -15,6 +17,7 @@
 #include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
+#include <utility>
 
 #include <algorithm>
 
@@ -646,7 +649,8 @@ TApplication *Application()
     if (!app) {
         app = new TApplication;
         if (qApp)
-            QObject::connect(qApp, &QObject::destroyed, [] { app = nullptr; });
+            // it goes with the Qt application whose life it shares (a later one gets a new one)
+            QObject::connect(qApp, &QObject::destroyed, [] { delete std::exchange(app, nullptr); });
     }
     return app;
 }

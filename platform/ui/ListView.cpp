@@ -220,6 +220,11 @@ TListView::TListView(TComponent *owner) : TControlT<QTreeWidget>(owner)
 
 TListView::~TListView()
 {
+    // a group taken out of the view (group view off) is no item of the tree: the tree would not free it
+    for (QTreeWidgetItem *g : std::as_const(m_groups))
+        if (!g->treeWidget())
+            delete g;
+    m_groups.clear();
     // the icon view shares the model and selection: it goes while they are whole
     setFocusProxy(nullptr);
     delete m_iconView;

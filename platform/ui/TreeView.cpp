@@ -134,6 +134,16 @@ TTreeView *TTreeNode::TreeView() const { return dynamic_cast<TTreeView *>(TContr
 
 void TTreeNode::Delete() { delete this; }
 
+TTreeNode::~TTreeNode()
+{
+    // out of the tree while the node is whole: the view names it as the previous current item on the way
+    // (a node freed with its parent has left the tree already)
+    if (QTreeWidgetItem *p = parent())
+        p->removeChild(this);
+    else if (QTreeWidget *tw = treeWidget())
+        tw->takeTopLevelItem(tw->indexOfTopLevelItem(this));
+}
+
 // ---- TTreeView ----
 
 namespace {

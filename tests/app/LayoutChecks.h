@@ -16,12 +16,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QAbstractScrollArea>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QTreeView>
 #include <QStringList>
 #include <QWidget>
 
@@ -196,12 +199,72 @@ inline void InspectorNameFaults(kv::TClassInspector *inspector, QStringList &fau
     QToolTip::hideText();
 }
 
+
+// A list's or a multi-column tree's columns: each title and each cell in sight shown whole, as the view itself
+// measures them (the width it gives a column fitted to its content); a cut one ends in "…".
+inline void ColumnFaults(const QTreeView *view, QStringList &faults)
+{
+    const auto *list = dynamic_cast<const kv::TListView *>(view);
+    if (list && list->IconLayout())
+        return;
+    const QHeaderView *header = view->header();
+    const int columns = view->model() ? view->model()->columnCount() : 0;
+    // a one-column tree scrolls sideways to its names (TreeFaults tells the cut ones)
+    if (!list && columns < 2)
+        return;
+    const auto *items = static_cast<const QAbstractItemView *>(view);
+    for (int c = 0; c < columns; ++c) {
+        if (view->isColumnHidden(c) || view->columnWidth(c) <= 0)
+            continue;
+        const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
+        const int has = view->columnWidth(c);
+        if (!view->isHeaderHidden() && !title.isEmpty() && header->sectionSizeHint(c) > has)
+            faults << QStringLiteral("%1 cuts the title \"%2\": needs %3, has %4")
+                          .arg(Describe(view), title)
+                          .arg(header->sectionSizeHint(c))
+                          .arg(has);
+        const int need = items->sizeHintForColumn(c);
+        if (need > has) {
+            // the widest text in sight names the fault
+            QString widest;
+            const QFontMetrics fm(view->font());
+            for (QModelIndex i = view->indexAt(QPoint(1, 1)); i.isValid(); i = view->indexBelow(i)) {
+                const QRect r = view->visualRect(i);
+                if (r.top() > view->viewport()->height())
+                    break;
+                const QString text = i.siblingAtColumn(c).data().toString();
+                if (fm.horizontalAdvance(text) > fm.horizontalAdvance(widest))
+                    widest = text;
+            }
+            faults << QStringLiteral("%1 cuts \"%2\" in the column \"%3\": needs %4, has %5")
+                          .arg(Describe(view), widest, title)
+                          .arg(need)
+                          .arg(has);
+        }
+    }
+}
+
+// Words the user reads in the program's own language: a window title or an inspector row name of Latin letters
+// alone is a name from the code, not for the user.
+inline bool NotForTheUser(const QString &text)
+{
+    static const QRegularExpression latinOnly(QStringLiteral("^[A-Za-z_][A-Za-z0-9_ .]*$"));
+    static const QStringList common = {QStringLiteral("SQL"), QStringLiteral("ID"), QStringLiteral("Excel"),
+                                       QStringLiteral("Email"), QStringLiteral("E-mail"), QStringLiteral("URL")};
+    return latinOnly.match(text).hasMatch() && !common.contains(text);
+}
+
 } // namespace layout
 
 inline QStringList LayoutFaults(QWidget *window)
 {
     using namespace layout;
     QStringList faults;
+    // a window without a title of its own shows the program's name
+    const QString title = window->windowTitle().trimmed();
+    if (title != QGuiApplication::applicationDisplayName() && title != QCoreApplication::applicationName() &&
+        NotForTheUser(title))
+        faults << QStringLiteral("the window's title \"%1\" is not in the user's words").arg(window->windowTitle());
     const QList<QWidget *> all = window->findChildren<QWidget *>();
     for (QWidget *w : all) {
         if (w->isWindow() || !w->isVisibleTo(window) || w->width() <= 0 || w->height() <= 0 || InUserContent(w, window))
@@ -248,7 +311,13 @@ inline QStringList LayoutFaults(QWidget *window)
                               .arg(inspector->SplitterPos())
                               .arg(values);
             InspectorNameFaults(inspector, faults);
+            for (int i = 0; i < inspector->Count(); ++i)
+                if (NotForTheUser(inspector->ShownName(i)))
+                    faults << QStringLiteral("inspector %1 names a row \"%2\", not in the user's words")
+                                  .arg(inspector->objectName(), inspector->ShownName(i));
         }
+        if (auto *view = qobject_cast<QTreeView *>(w); view && (dynamic_cast<kv::TListView *>(w) || dynamic_cast<kv::TTreeView *>(w)))
+            ColumnFaults(view, faults);
         if (auto *tree = dynamic_cast<kv::TTreeView *>(w))
             TreeFaults(tree, faults);
         if (auto *pane = dynamic_cast<kv::TNetScapeSplit *>(w)) {

@@ -453,20 +453,19 @@ TEST_P(BatchTest, ACutOrImpossibleExchangeFileImportsNothing)
     QByteArray badType = bytes, badTag = bytes;
     badType.replace("LIST_FTYPE[3]FTYPE_LIST", "LIST_FTYPE[9]FTYPE_LIST");
     badTag.replace("LIST_TAG_ID[2]TAG_ID_LIST", "LIST_TAG_ID[-2]TAG_ID_LIST");
-    // without the row count (a file of an earlier version, or one whose count was taken out) nothing tells a
-    // cut between two rows: the batch, which cannot ask, loads neither
+    // without the row count (a file of an earlier version, or one whose count was taken out) a file that ends
+    // inside a row is still refused whole
     const qsizetype count = bytes.indexOf("ROWS[");
     ASSERT_GT(count, 0);
     QByteArray uncounted = bytes;
     uncounted.remove(count, bytes.indexOf('\n', count) + 1 - count);
-    const QString damaged = QStringLiteral("повреждён"), unmarked = QStringLiteral("нет метки конца");
+    const QString damaged = QStringLiteral("повреждён");
     const std::vector<std::pair<Case, QString>> cases = {
         {{"cut.dkvn", bytes.left(lastXml + 20)}, damaged}, // cut inside the last task's text
         {{"rows.dkvn", bytes.left(bytes.lastIndexOf("[LIST]"))}, damaged}, // cut between two rows
         {{"type.dkvn", badType}, damaged},
         {{"tag.dkvn", badTag}, damaged},
-        {{"uncut.dkvn", uncounted.left(uncounted.lastIndexOf("[LIST]"))}, unmarked},
-        {{"old.dkvn", uncounted}, unmarked},
+        {{"uncut.dkvn", uncounted.left(uncounted.lastIndexOf("LIST_XML[") + 20)}, damaged},
     };
     for (const auto &[c, said] : cases) {
         SCOPED_TRACE(c.Name);
@@ -477,6 +476,72 @@ TEST_P(BatchTest, ACutOrImpossibleExchangeFileImportsNothing)
         EXPECT_TRUE(r.Err.contains(said)) << r.Err.toStdString();
         EXPECT_EQ(CountIn(DstDb, QStringLiteral("select count(*) from kv.list")), 0);
     }
+}
+
+// A file another installation wrote as exchange files always were, without a row count: it loads unattended when it
+// ends whole (its last row closed), and the batch log says it carried no count; cut inside a row (in a field, or
+// in the marker that opens the next row) nothing of it loads. Windows line ends are a whole file's too.
+TEST_P(BatchTest, AFileWithoutARowCountLoadsWhenItEndsWholeAndNotWhenItEndsInsideARow)
+{
+    const QByteArray rows[] = {
+        "[LIST]\nLIST_ID[7]ID_LIST\nLIST_FK_ID[0]FK_ID_LIST\nLIST_FTYPE[1]FTYPE_LIST\nLIST_NAME[Чужая]NAME_LIST\n"
+        "LIST_TAG_ID[10500]TAG_ID_LIST\nLIST_SORT[1]SORT_LIST\nLIST_ICON[228]ICON_LIST\nLIST_HIDE[0]HIDE_LIST\n"
+        "LIST_XML[]XML_LIST\n",
+        "[LIST]\nLIST_ID[8]ID_LIST\nLIST_FK_ID[7]FK_ID_LIST\nLIST_FTYPE[2]FTYPE_LIST\nLIST_NAME[Первая]NAME_LIST\n"
+        "LIST_TAG_ID[1]TAG_ID_LIST\nLIST_SORT[1]SORT_LIST\nLIST_ICON[19]ICON_LIST\nLIST_HIDE[0]HIDE_LIST\n"
+        "LIST_XML[заметки папки]XML_LIST\n",
+        "[LIST]\nLIST_ID[9]ID_LIST\nLIST_FK_ID[7]FK_ID_LIST\nLIST_FTYPE[2]FTYPE_LIST\nLIST_NAME[Вторая]NAME_LIST\n"
+        "LIST_TAG_ID[2]TAG_ID_LIST\nLIST_SORT[2]SORT_LIST\nLIST_ICON[19]ICON_LIST\nLIST_HIDE[1]HIDE_LIST\n"
+        "LIST_XML[]XML_LIST\n",
+    };
+    const QByteArray info = "[INFO]\nXML[<TFileInfo>\n\t<Version>1</Version>\n\t<Type>ctDomain</Type>\n\t<Name>Чужая</Name>\n"
+                            "\t<TagID>10500</TagID>\n\t<IconIndex>-1</IconIndex>\n</TFileInfo>]XML\n";
+    const QByteArray whole = info + rows[0] + rows[1] + rows[2];
+    QByteArray windows = whole;
+    windows.replace("\n", "\r\n");
+    const qsizetype last = whole.lastIndexOf("[LIST]");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        int rows; // loaded, 0: refused
+    } cases[] = {
+        {"name.dkvn", whole.left(whole.lastIndexOf("LIST_NAME[") + 14), 0}, // inside the last row's name
+        {"marker.dkvn", whole.left(last + 3), 0},                           // inside the marker of the last row
+        {"xml.dkvn", whole.left(whole.size() - 5), 0},                      // inside the last end marker
+        {"whole.dkvn", whole, 3},
+        {"windows.dkvn", windows, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(QString::fromLatin1(c.name), c.bytes);
+        const Outcome r = Kolvaren(Base(DstDb) << QStringLiteral("load_file:") + QString::fromLatin1(c.name), Dir.path());
+        if (c.rows == 0) {
+            EXPECT_EQ(r.Code, 1);
+            EXPECT_TRUE(r.Err.contains(QStringLiteral("повреждён"))) << r.Err.toStdString();
+            EXPECT_EQ(CountIn(DstDb, QStringLiteral("select count(*) from kv.list")), 0);
+            continue;
+        }
+        EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+        EXPECT_TRUE(r.Err.contains(QStringLiteral("загружен (ID = ")) && r.Err.contains(QStringLiteral("без числа строк")))
+            << r.Err.toStdString();
+        EXPECT_EQ(CountIn(DstDb, QStringLiteral("select count(*) from kv.list")), c.rows);
+        EXPECT_EQ(CountIn(DstDb, QStringLiteral("select count(*) from kv.list where ftype = 2 and hide = 1 and name = 'Вторая'")), 1);
+    }
+    // the program's own file with its count taken out loads as well
+    const QString dom = Fill();
+    ASSERT_EQ(Kolvaren(Base(SrcDb) << QStringLiteral("save_id:") + dom << QStringLiteral("save_name:own.dkvn"), Dir.path()).Code, 0);
+    QFile f(Dir.filePath(QStringLiteral("own.dkvn")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray own = f.readAll();
+    f.close();
+    const qsizetype count = own.indexOf("ROWS[");
+    ASSERT_GT(count, 0);
+    own.remove(count, own.indexOf('\n', count) + 1 - count);
+    WriteFile(QStringLiteral("own-old.dkvn"), own);
+    const Outcome r = Kolvaren(Base(DstDb) << QStringLiteral("load_file:own-old.dkvn"), Dir.path());
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("без числа строк"))) << r.Err.toStdString();
+    EXPECT_GT(CountIn(DstDb, QStringLiteral("select count(*) from kv.list")), 3);
 }
 
 // The text limit holds for each text of an exchange file, not for the file: a domain larger than the limit

@@ -417,4 +417,30 @@ TEST_P(DesignerWindow, PrivilegePanelGrantsUsersOfThisDatabaseAndRevokes)
     EXPECT_EQ(frame->TreeView->NodeCount(), 0);
 }
 
+// Granting takes the modify right: a user without it finds both grant commands disabled, and run anyway (a disabled
+// button is not a right) they show no list and grant nothing.
+TEST_P(DesignerWindow, GrantingARightTakesTheModifyRightEvenRunDisabled)
+{
+    OpenDesigner(LogOn(QStringLiteral("plain")))->SelectNode(Ids[QStringLiteral("Заказы")].ID);
+    TTaskDesignerFrame *frame = Form->DesignerFrame;
+    const int before = CountRows(QStringLiteral("select count(*) from kv.privilege"));
+    int lists = 0;
+    kvtest::TMessageBoxAnswerer boxes; // what a grant refused by the database would say
+    kvtest::TShownWatcher<TPrivilegeListDialog> shown([&](TPrivilegeListDialog *d) {
+        ++lists;
+        for (int i = 0; i < d->CheckListBox->Count(); ++i)
+            d->CheckListBox->SetChecked(i, true);
+        d->OKButton->Click();
+    });
+    for (TAction *a : {frame->AddUserAction, frame->AddRoleAction}) {
+        SCOPED_TRACE(a->Name().toStdString());
+        EXPECT_FALSE(a->Enabled());
+        a->OnExecute(a);
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(frame->AddPrivileges(ptUser));
+    EXPECT_EQ(lists, 0) << "a list of names was offered";
+    EXPECT_EQ(CountRows(QStringLiteral("select count(*) from kv.privilege")), before);
+}
+
 KV_DB_TEST_ENGINES(DesignerWindow);

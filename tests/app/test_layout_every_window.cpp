@@ -62,6 +62,8 @@ protected:
             }
             if (inside)
                 inside(shown);
+            else
+                WalkInspectors(name, shown);
             Close(shown);
         });
         poll.start();
@@ -69,6 +71,52 @@ protected:
         poll.stop();
         QApplication::processEvents();
         return seen;
+    }
+
+    // The dialogs of every inspector of a window: each row that opens one, its own inspectors' in turn (two
+    // windows deep: no window of the program nests further).
+    void WalkInspectors(const QString &name, QWidget *window)
+    {
+        if (Depth >= 2)
+            return;
+        ++Depth;
+        for (TClassInspector *inspector : window->findChildren<TClassInspector *>()) {
+            if (!inspector->isVisible())
+                continue;
+            // a window's own settings nest their rows (a log-on's password under its options): each opened
+            for (int i = 0; Depth == 1 && i < inspector->Count(); ++i)
+                if ((inspector->GetType(i) & eaSubProperties) && !inspector->GetItem(i)->Expanded &&
+                    !dynamic_cast<TTaskDesignerDialog *>(TControl::FromWidget(window)))
+                    inspector->SetExpanded(i, true);
+            for (int i = 0; i < inspector->Count(); ++i) {
+                if (!(inspector->GetType(i) & eaDialog) || inspector->IsPropReadOnly(inspector->GetItem(i)) ||
+                    (inspector->GetOffset(i) != 0 && !(inspector->GetType(i) & eaReadOnlyText)))
+                    continue;
+                inspector->SetItemIndex(i);
+                CheckModal(name + QStringLiteral(", dialog of ") + inspector->GetName(i),
+                           [inspector] { inspector->EditBtnClick(); });
+                if (inspector->Count() <= i)
+                    break;
+            }
+        }
+        --Depth;
+    }
+
+    // The action of that name on a window's part the user sees (an editor frame of the centre, a dialog).
+    static TAction *ShownAction(QWidget *window, const QString &actionName)
+    {
+        QList<QWidget *> parts{window};
+        parts += window->findChildren<QWidget *>();
+        for (QWidget *w : parts) {
+            TControl *part = TControl::FromWidget(w);
+            if (!part || part->Widget() != w || !w->isVisible())
+                continue;
+            if (auto *a = dynamic_cast<TAction *>(part->FindComponent(actionName))) {
+                a->Update();
+                return a->Enabled() ? a : nullptr;
+            }
+        }
+        return nullptr;
     }
 
     static void Shoot(QWidget *window, const QString &file)
@@ -116,6 +164,10 @@ protected:
             d->TreeView->SetSelected(n);
             const QString object = QStringLiteral("%1, \"%2\" (type %3)").arg(name, row->Caption()).arg(row->TypeCode());
             Check(object, window);
+            // the centre editor's own commands that ask in a window of their own
+            for (const QString &command : {QStringLiteral("AddPageAction")})
+                if (TAction *a = ShownAction(window, command))
+                    CheckModal(object + QStringLiteral(", ") + a->Hint(), [a] { a->Execute(); });
             TClassInspector *inspector = d->ClassInspector;
             for (int i = 0; i < inspector->Count(); ++i) {
                 if (inspector->GetOffset(i) != 0 || !(inspector->GetType(i) & eaDialog) ||
@@ -131,14 +183,25 @@ protected:
         for (TAction *a : {d->TreeSide->SearchNameAction, d->TreeSide->SearchIDAction, d->TreeSide->SearchSQLAction, d->TreeSide->OptionsAction, d->TreeSide->ImagesAction,
                            d->TreeSide->LinkAction}) {
             a->Update();
-            if (a->Enabled())
-                CheckModal(name + QStringLiteral(", ") + a->Caption(), [a] { a->Execute(); });
+            if (!a->Enabled())
+                continue;
+            const QString command = name + QStringLiteral(", ") + a->Caption();
+            if (a != d->TreeSide->ImagesAction) {
+                CheckModal(command, [a] { a->Execute(); });
+                continue;
+            }
+            // the icon lists' window, with its own question for a new list
+            CheckModal(command, [a] { a->Execute(); }, [this, command](QWidget *w) {
+                if (TAction *add = ShownAction(w, QStringLiteral("AddListAction")))
+                    CheckModal(command + QStringLiteral(", ") + add->Hint(), [add] { add->Execute(); });
+            });
         }
     }
 
     QStringList Faults;
     QList<QSize> OpeningPanes;
     int Checked = 0;
+    int Depth = 0;
     QSet<int> TypesSeen;
     QSet<QString> ShotKinds;
 };

@@ -478,6 +478,18 @@ TEST_F(MainFormTest, LocationChecks)
         {QStringLiteral("/srv/a.zip"), false},
         {QStringLiteral("a.dkvn"), true},
     };
+    // the location's hint gives examples only of what is fetched: https addresses and paths
+    {
+        std::unique_ptr<TEditDomainDialog> e(kv::Create<TEditDomainDialog>(nullptr));
+        const QString hint = e->EditURL->Hint();
+        EXPECT_TRUE(hint.contains(QStringLiteral("https://"))) << hint.toStdString();
+        for (const QString &line : hint.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QStringLiteral("  "))) {
+                EXPECT_FALSE(line.contains(QStringLiteral("http://")) || line.contains(QStringLiteral("ftp://")))
+                    << "an example that is not fetched: " << line.toStdString();
+            }
+        }
+    }
     for (const Case &c : cases) {
         std::unique_ptr<TEditDomainDialog> e(kv::Create<TEditDomainDialog>(nullptr));
         e->EditURL->SetText(c.url);

@@ -2,6 +2,7 @@
 #include "NotifyCapture.h"
 #include "Sandbox.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QTimer>
 
@@ -42,6 +43,68 @@ TEST_F(DialogsTest, CreateDialogRefusesAnEmptyNameAndRemembersNamesPerDialog)
     other->Execute(true);
     EXPECT_TRUE(other->MRUList().isEmpty());
     Free(other);
+}
+
+// Key by key as a keyboard delivers them: to the completer's open list when it is shown, else to the focus.
+static void TypeKeys(const QString &text)
+{
+    for (const QChar c : text) {
+        QWidget *to = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+        ASSERT_NE(to, nullptr);
+        const QChar upper = c.toUpper();
+        const Qt::Key key = c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key(upper.unicode());
+        QTest::sendKeyEvent(QTest::Press, to, key, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, to, key, QString(c), Qt::NoModifier);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+}
+
+TEST_F(DialogsTest, CreateDialogKeepsWhatIsTypedWhateverTheRememberedNamesOffer)
+{
+    // names remembered from earlier work, each the start of what is typed next
+    const QStringList remembered = {QStringLiteral("Клиенты"), QStringLiteral("Акты"), QStringLiteral("Zeta")};
+    for (const QString &name : remembered) {
+        auto *d = new TCreateDialog(nullptr, QStringLiteral("Наименование объекта"), QStringLiteral("NameDialog"));
+        QTimer::singleShot(0, [d, name] {
+            d->Edit->SetText(name);
+            d->OKButton->Click();
+        });
+        ASSERT_TRUE(d->Execute(false));
+        Free(d);
+    }
+    const struct {
+        const char *typed, *kept;
+    } cases[] = {
+        {"клиенты города", "Клиенты города"},
+        {"АН1", "АН1"},
+        {"zqw", "Zqw"},
+        {"кл", "Кл"},
+    };
+    for (const auto &c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        auto *d = new TCreateDialog(nullptr, QStringLiteral("Наименование объекта"), QStringLiteral("NameDialog"));
+        QString shown;
+        bool offered = false;
+        QTimer::singleShot(0, [d, typed, &shown, &offered] {
+            QApplication::processEvents();
+            d->Edit->setFocus(Qt::OtherFocusReason);
+            QApplication::processEvents();
+            for (const QChar ch : typed) {
+                TypeKeys(QString(ch));
+                offered = offered || QApplication::activePopupWidget();
+            }
+            shown = d->Edit->Text();
+            if (QWidget *list = QApplication::activePopupWidget())
+                QTest::keyClick(list, Qt::Key_Escape);
+            d->OKButton->Click();
+        });
+        EXPECT_TRUE(d->Execute(false)) << c.typed;
+        EXPECT_TRUE(offered) << c.typed << ": the remembered names were not offered";
+        EXPECT_EQ(shown, QString::fromUtf8(c.kept)) << c.typed;
+        EXPECT_EQ(d->Edit->Text(), QString::fromUtf8(c.kept)) << c.typed;
+        Free(d);
+    }
 }
 
 TEST_F(DialogsTest, CheckBoxDialogAndSmallPieces)

@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QStyle>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -639,6 +640,54 @@ TEST_F(TaskActionsTest, PageControlKeepsEveryListedTabPropertyThroughATaskText)
         }
     }
     EXPECT_FALSE(defaults.contains(QStringLiteral("<TabColors>")));
+}
+
+// The caption colours the task sets are the colours the user sees once he points at the tabs: the current tab's
+// caption in its colour, the other captions not, and the tab under the mouse in the hot-track colour.
+TEST_F(TaskActionsTest, PageControlColoursTheCurrentCaptionAndTheTabUnderTheMouse)
+{
+    auto *pc = Make<TTaskPageControl>(obtPageControl);
+    pc->SetParent(m_form);
+    pc->SetBounds(0, 0, 500, 300);
+    for (const char *caption : {"Первая", "Вторая", "Третья"}) {
+        auto *s = Make<TTaskTabSheet>(obtTabPage);
+        s->SetPageControl(pc);
+        s->SetCaption(QString::fromUtf8(caption));
+    }
+    pc->TextColors()->SetSelected(clRed);
+    pc->SetHotTrackColorSource(rz::htcsHotTrackColorProp);
+    pc->SetHotTrackColor(clBlue);
+    m_form->Show();
+    QCoreApplication::processEvents();
+    QTabBar *bar = pc->tabBar();
+    // pixels of the tab's caption leaning clearly to the colour (a glyph is blended with the tab's face)
+    auto near = [&](int tab, QColor target) {
+        QCoreApplication::processEvents();
+        const QImage img = bar->grab().toImage();
+        const QRect r = bar->tabRect(tab).intersected(img.rect());
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                const int r = c.red(), g = c.green(), b = c.blue();
+                n += target == QColor(Qt::red) ? r - std::max(g, b) > 60 : b - std::max(r, g) > 60;
+            }
+        return n;
+    };
+    ASSERT_EQ(bar->currentIndex(), 0);
+    // the pointer onto the third tab, then onto the second
+    QTest::mouseMove(bar, bar->tabRect(2).center());
+    EXPECT_GE(near(0, Qt::red), 5) << "the current caption in its colour";
+    EXPECT_EQ(near(1, Qt::red), 0);
+    EXPECT_GE(near(2, Qt::blue), 5) << "the tab under the mouse in the hot-track colour";
+    EXPECT_EQ(near(1, Qt::blue), 0);
+    QTest::mouseMove(bar, bar->tabRect(1).center());
+    EXPECT_GE(near(1, Qt::blue), 5);
+    EXPECT_EQ(near(2, Qt::blue), 0) << "the tab the mouse left";
+    EXPECT_GE(near(0, Qt::red), 5);
+    if (HasFailure()) {
+        EXPECT_TRUE(bar->grab().save(kvtest::ScreenshotPath(QStringLiteral("page_control_colours.png"))));
+    }
 }
 
 // What Qt's tab widget can show of the tab look shows at run time: the bar on the side the orientation

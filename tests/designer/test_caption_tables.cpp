@@ -73,15 +73,18 @@ protected:
 TEST_F(CaptionTablesTest, TheTableHoldsTheKnownCountsWithoutARepeatedKey)
 {
     const QList<TCaptionEntry> &all = TaskDesignerCaptionEntries();
-    EXPECT_EQ(CountOf(all), (TCounts{519, 69, 102, 64, 27, 20, 7, 154}));
+    EXPECT_EQ(CountOf(all), (TCounts{527, 69, 104, 64, 27, 20, 7, 154}));
     // the general keys, fields, data sets and data controls first; then filters to Excel, all class keys
     EXPECT_EQ(CountOf(all.mid(0, 316)), (TCounts{316, 68, 45, 39, 14, 11, 3, 74}));
-    EXPECT_EQ(CountOf(all.mid(316)), (TCounts{203, 1, 57, 25, 13, 9, 4, 80}));
+    EXPECT_EQ(CountOf(all.mid(316)), (TCounts{211, 1, 60, 25, 13, 9, 4, 80}));
     EXPECT_EQ(all.first().Key, QStringLiteral("Align"));
     EXPECT_EQ(all[315].Key, QStringLiteral("TTaskDBWebBrowser::EditPanel"));
     EXPECT_EQ(all[316].Key, QStringLiteral("TTaskFilterComboBox::Type"));
-    // after them the rows the program shows beyond the original table: an analytic field's SQL, a font's quality
+    // after them the rows the program shows beyond the original table: an analytic field's and a grouping
+    // analytic's SQL, a filter tree's options, a line's shape, the tabs' alignment, the file operations' rows,
+    // a font's quality
     EXPECT_EQ(all[517].Key, QStringLiteral("TAnalyticField::SQLText"));
+    EXPECT_EQ(all[518].Key, QStringLiteral("TGroupingAnalytic::SQLText"));
     EXPECT_EQ(all.last().Key, QStringLiteral("Quality"));
     QSet<QString> keys;
     for (const TCaptionEntry &e : all) {
@@ -90,7 +93,7 @@ TEST_F(CaptionTablesTest, TheTableHoldsTheKnownCountsWithoutARepeatedKey)
         EXPECT_FALSE(e.Caption.isEmpty()) << e.Key.toStdString();
         EXPECT_FALSE(e.Hint.contains(QLatin1Char('\r'))) << e.Key.toStdString();
     }
-    EXPECT_EQ(TaskDesignerCaptions().size(), 519);
+    EXPECT_EQ(TaskDesignerCaptions().size(), 527);
 }
 
 TEST_F(CaptionTablesTest, TheResourceIsReadOnceAndSharedByEveryWindow)

@@ -223,6 +223,10 @@ TEST_P(DataSetFrameTest, CheckTestsTheQueryAndAsksOnAFailure)
         EXPECT_EQ(frame->Check(), c.result) << c.sql;
         ASSERT_EQ(boxes.Boxes.size(), 1u) << c.sql;
         EXPECT_TRUE(boxes.Boxes[0].text.endsWith(QStringLiteral("\nПродолжить?"))) << c.sql;
+        // before the engine's words, in Russian: what failed and what "Да" does
+        EXPECT_TRUE(boxes.Boxes[0].text.startsWith(
+            QStringLiteral("Запрос набора данных не прошёл проверку. «Да» — принять текст запроса как есть")))
+            << boxes.Boxes[0].text.toStdString();
         EXPECT_TRUE(boxes.Boxes[0].text.contains(QString::fromUtf8(c.message))) << boxes.Boxes[0].text.toStdString();
         EXPECT_EQ(frame->DataSet->SQLText(), c.result ? QString::fromUtf8(c.sql) : stored) << c.sql;
     }

@@ -2,6 +2,7 @@
 // hooks while its window lives (the newest window answers, windows leave by identity), and the designers'
 // bottom panel with its save and cancel buttons.
 #include "designer/DesignerDialogs.h"
+#include "designer/ChangeCommentDialog.h"
 
 #include "../common/ModalAnswers.h"
 #include "components/SpeedButton.h"
@@ -348,6 +349,30 @@ TEST_F(DesignerDialogsTest, SaveEndsWithOkCancelWithCancelAndTheDerivedDesignerM
         EXPECT_GE(asked, 2);
         Free(d);
     }
+}
+
+// The description of the changes is written in a multi-line memo, where Enter starts a new line: Ctrl+Enter
+// confirms it from the keyboard, and the OK button says so.
+TEST_F(DesignerDialogsTest, TheChangeDescriptionIsConfirmedWithCtrlEnter)
+{
+    auto *d = new TCommentDialog(nullptr);
+    EXPECT_TRUE(d->OKButton->Hint().contains(QStringLiteral("Ctrl+Enter"))) << d->OKButton->Hint().toStdString();
+    bool seenBefore = true;
+    QTimer::singleShot(0, [d, &seenBefore] {
+        QApplication::processEvents();
+        QWidget *memo = d->Memo->Widget();
+        memo->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(memo, Qt::Key_Return); // a new line, the window stays
+        QTest::keyClicks(memo, QStringLiteral("fixed"));
+        seenBefore = d->Widget()->isVisible();
+        QTest::keyClick(memo, Qt::Key_Return, Qt::ControlModifier);
+    });
+    QString text = QStringLiteral("Button1");
+    EXPECT_TRUE(d->Execute(QStringLiteral("Заказы"), text));
+    EXPECT_TRUE(seenBefore);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Button1\nfixed"))) << text.toStdString();
+    Free(d);
 }
 
 } // namespace kv

@@ -188,7 +188,7 @@ TEST_P(DesignerGestures, SelectingObjectsOneAfterAnotherChangesNothing)
     // the test's host gives the task no session of its own, so the data set frames cannot test their SQL and ask
     // whether to go on (the program's host has one); anything else is a fault
     for (const TBoxCall &b : boxes.Boxes)
-        if (!b.text.startsWith(QStringLiteral("Not connected to the database")))
+        if (!b.text.contains(QStringLiteral("\nNot connected to the database\nПродолжить?")))
             ADD_FAILURE() << b.text.toStdString();
     EXPECT_TRUE(Host.Boxes.isEmpty()) << Host.BoxTexts().join(u'|').toStdString();
 }

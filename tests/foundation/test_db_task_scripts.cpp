@@ -59,6 +59,29 @@ TEST_P(TaskScriptsTest, TheFirstSaveMakesTheCurrentRowAndAnEqualTextWritesNothin
     EXPECT_EQ(Rows().size(), 1u);
 }
 
+// A checked save while another user's save of the same text is still open waits at most the lock time-out and
+// then says what is busy in the same words on both engines (SQLite's one writer holds the whole file).
+TEST_P(TaskScriptsTest, ACheckedSaveThatWaitsForAnotherWriterEndsWithTheSameMessageOnBothEngines)
+{
+    SaveTaskScript(task, QStringLiteral("text 1"), true, Admin.get());
+    Admin->Commit();
+    CreateUser(QStringLiteral("second"), {QStringLiteral("KV_MODIFY_ROLE")});
+    TDbSession *other = LogOn(QStringLiteral("second"));
+    SaveTaskScriptChecked(task, QStringLiteral("text 2"), StoredTaskScript(task, other), true, other,
+                          QStringLiteral("Задачу <t>"));
+    ASSERT_TRUE(other->InTransaction());
+    const QByteArray read = StoredTaskScript(task, Admin.get());
+    Admin->Rollback();
+    try {
+        CommitTaskScript(task, QStringLiteral("text 3"), read, *Admin, QStringLiteral("Задачу <t>"));
+        ADD_FAILURE() << "saved beside an open save";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Задачу <t> сейчас сохраняет другой пользователь: повторите, когда он закончит"));
+    }
+    other->Commit();
+    EXPECT_EQ(LoadTaskScript(task, Admin.get()), QStringLiteral("text 2"));
+}
+
 TEST_P(TaskScriptsTest, AChangedTextKeepsTheOldOneWithTheServersTime)
 {
     SaveTaskScript(task, QStringLiteral("v1"), true, Admin.get());
@@ -107,6 +130,47 @@ TEST_P(TaskScriptsTest, TextsKeepEveryCharacterAndOlderBytesAreRead)
     q.SetVariable(QStringLiteral("ID"), task.toLongLong());
     q.Execute();
     EXPECT_EQ(LoadTaskScript(task, Admin.get()), QStringLiteral("Старый текст"));
+}
+
+// A current row in older bytes (a Windows installation's code page, UTF-8 behind a byte order mark): a save
+// of the same text leaves it as it is, a changed one keeps it decoded as the dated version; a checked save
+// answers with exactly the bytes stored, what the next one compares with.
+TEST_P(TaskScriptsTest, OlderBytesOfTheSameTextAreLeftAndAChangedTextKeepsThemDecoded)
+{
+    const QString text = QStringLiteral("Старый текст");
+    QStringEncoder cp1251("windows-1251");
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"windows-1251", cp1251.encode(text)},
+        {"UTF-8 with a byte order mark", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
+    };
+    for (const auto &[name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        TDbQuery clear(Admin.get(), QStringLiteral("delete from kv.script where list_id = :ID"));
+        clear.DeclareVariable(QStringLiteral("ID"), otInteger);
+        clear.SetVariable(QStringLiteral("ID"), task.toLongLong());
+        clear.Execute();
+        TDbQuery q(Admin.get(), QStringLiteral("insert into kv.script (list_id, script) values (:ID, :S)"));
+        q.DeclareVariable(QStringLiteral("S"), otBLOB);
+        q.DeclareVariable(QStringLiteral("ID"), otInteger);
+        q.SetVariable(QStringLiteral("S"), bytes);
+        q.SetVariable(QStringLiteral("ID"), task.toLongLong());
+        q.Execute();
+        Admin->Commit();
+
+        EXPECT_EQ(SaveTaskScriptChecked(task, text, bytes, true, Admin.get(), QStringLiteral("Задачу <t>")), bytes);
+        EXPECT_EQ(StoredTaskScript(task, Admin.get()), bytes);
+        EXPECT_EQ(Rows().size(), 1u);
+
+        const QByteArray saved =
+            SaveTaskScriptChecked(task, QStringLiteral("Новый текст"), bytes, true, Admin.get(), QStringLiteral("Задачу <t>"));
+        EXPECT_EQ(saved, StoredTaskScript(task, Admin.get()));
+        EXPECT_EQ(saved, QStringLiteral("Новый текст").toUtf8());
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_FALSE(rows[1].current);
+        EXPECT_EQ(rows[1].text, text); // the dated version in UTF-8, as every row is written
+        Admin->Commit();
+    }
 }
 
 TEST_P(TaskScriptsTest, UserStatesAreKeyedByDomainTaskObjectAndUser)

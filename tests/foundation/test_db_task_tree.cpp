@@ -130,17 +130,31 @@ TEST_P(TaskTreeTest, ARoleOutsideTheKvRolesHoldsNoLockOfTheProgram)
     CreateUser(QStringLiteral("reader"), {}); // a user of the program who changes no task
     Admin->Commit();
     auto stranger = kvtest::LogOnAs(outsider, QStringLiteral("pw"), Admin->LogonDatabase());
+    TDbSession *reader = LogOn(QStringLiteral("reader"));
+    // a lock one of them were wrongly given ends the other's wait at once instead of holding the test
+    for (TDbSession *s : {stranger.get(), reader})
+        kvtest::Exec(*s, QStringLiteral("select set_config('lock_timeout', '1000', false)"));
     stranger->StartTransaction();
     for (const char *sql : {"select pg_advisory_xact_lock(27510, 10000)", "select pg_advisory_xact_lock(27510, 0)",
                             "select pg_advisory_xact_lock(1802914125)"})
         kvtest::Exec(*stranger, QLatin1String(sql));
-    for (TDbSession *s : {stranger.get(), LogOn(QStringLiteral("reader"))}) {
+    for (TDbSession *s : {stranger.get(), reader}) {
         for (const char *sql : {"select name from kv.locks for update", "insert into kv.locks (name) values ('import')",
                                 "lock table kv.locks in exclusive mode"}) {
             if (!s->InTransaction())
                 s->StartTransaction();
-            EXPECT_THROW(kvtest::Exec(*s, QLatin1String(sql)), EDbError) << sql;
+            try {
+                kvtest::Exec(*s, QLatin1String(sql));
+                ADD_FAILURE() << "allowed: " << sql;
+            } catch (const EDbError &e) {
+                EXPECT_EQ(e.SqlState(), QStringLiteral("42501")) << sql << ": " << e.Message().toStdString();
+            }
         }
+    }
+    // whatever was wrongly taken is let go: the program's work below must not wait on it
+    if (HasFailure()) {
+        stranger->Rollback();
+        reader->Rollback();
     }
     // meanwhile the program numbers new nodes and domains as ever
     QElapsedTimer clock;
@@ -175,6 +189,75 @@ TEST_P(TaskTreeTest, AProgramLockHeldElsewhereIsWaitedForWithinALimit)
     // free again: taken at once
     EXPECT_NO_THROW(TakeProgramLock(*other, QStringLiteral("import"), QString()));
     other->Rollback();
+}
+
+// Once the lock's row exists (every lock after its first use) the row itself is what holds a second session: the
+// first session's hold on it is waited for, within the limit, and refused with its message.
+TEST_P(TaskTreeTest, AProgramLockWhoseRowIsThereIsHeldByOneSessionAtATime)
+{
+    CreateUser(QStringLiteral("second"), {QStringLiteral("KV_MODIFY_ROLE")});
+    Admin->Commit();
+    TakeProgramLock(*Admin, QStringLiteral("import"), QString());
+    Admin->Commit(); // the row made and the lock let go
+    if (IsPg()) {
+        EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.locks where name = 'import'")), 1);
+    }
+    TDbSession *other = LogOn(QStringLiteral("second"));
+    TakeProgramLock(*Admin, QStringLiteral("import"), QStringLiteral("занято"));
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        TakeProgramLock(*other, QStringLiteral("import"), QStringLiteral("Другой пользователь сейчас загружает файл"));
+        ADD_FAILURE() << "two sessions held one lock (the second got in after " << clock.elapsed() << " ms)";
+    } catch (const EDbError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Другой пользователь сейчас загружает файл"));
+    }
+    EXPECT_GE(clock.elapsed(), kLockWaitMs - 1000) << "it waited";
+    other->Rollback();
+    Admin->Commit();
+    EXPECT_NO_THROW(TakeProgramLock(*other, QStringLiteral("import"), QString()));
+    other->Rollback();
+}
+
+// A plain user's unsaved child row of a dictionary row holds that row: the modify user's delete of it waits at most
+// the lock time-out and says who holds it (SQLite: that another user writes), instead of waiting without end.
+TEST_P(TaskTreeTest, ADictionaryRowAnotherUserHoldsIsWaitedForWithinALimitAndHeNamed)
+{
+    CreateUser(QStringLiteral("plain"), {});
+    CreateUser(QStringLiteral("modifier"), {QStringLiteral("KV_MODIFY_ROLE")});
+    kvtest::Exec(*Admin, QStringLiteral("insert into kv.dics (id, dic, is_grp, name, old) values (880001, 5, 1, 'Группа', 0)"));
+    Admin->Commit();
+    TDbSession *plain = LogOn(QStringLiteral("plain"));
+    TDbSession *modifier = LogOn(QStringLiteral("modifier"));
+    if (IsPg()) // a wait without end ends the test here, as a failure
+        kvtest::Exec(*modifier, QStringLiteral("select set_config('statement_timeout', '%1', false)").arg(3 * kLockWaitMs));
+    kvtest::Exec(*plain, QStringLiteral("insert into kv.dics (dic, fk_id, is_grp, name, old) values (5, 880001, 0, 'Новый', 0)"));
+    ASSERT_TRUE(plain->InTransaction());
+    UseAsCurrent(modifier);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        DeleteTreeRow(Host, QStringLiteral("kv.dics"), QStringLiteral("880001"));
+        ADD_FAILURE() << "deleted under another user's open row";
+    } catch (const EDbError &e) {
+        const QString said = e.Message();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Строку kv.dics (ID = 880001) сейчас"))) << said.toStdString();
+        if (IsPg()) {
+            EXPECT_TRUE(said.contains(UserName(QStringLiteral("plain")), Qt::CaseInsensitive)) << said.toStdString();
+        } else {
+            EXPECT_TRUE(said.contains(QStringLiteral("другой пользователь"))) << said.toStdString();
+        }
+    }
+    EXPECT_LT(clock.elapsed(), 2 * kLockWaitMs) << "given up at the lock time-out";
+    modifier->Rollback();
+    plain->Commit();
+    // free again: the delete goes through at once, the child row with it
+    clock.restart();
+    DeleteTreeRow(Host, QStringLiteral("kv.dics"), QStringLiteral("880001"));
+    modifier->Commit();
+    EXPECT_LT(clock.elapsed(), kLockWaitMs);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.dics where id = 880001 or fk_id = 880001")), 0);
+    UseAsCurrent(Admin.get());
 }
 
 TEST_P(TaskTreeTest, SortNumbersCountAmongSiblings)

@@ -112,6 +112,74 @@ TEST_F(BindEditorsTest, DataSetBindsRowAndDialogApplyOnOkAndRefuseANamelessBind)
     EXPECT_EQ(added->OID(), 7);
 }
 
+// "Добавить переменную" names the new bind after the first variable of the data set's query that has no bind
+// yet, typed like the data set's field of that name; once every variable has one, the bind waits for the
+// object chosen for it to name it.
+TEST_F(BindEditorsTest, ANewBindTakesTheNameOfAVariableOfTheQueryWithoutOne)
+{
+    QObject *lines = Live(5); // "Строки заказа": select ... where l.order_id = :ID, its field ID an integer
+    BindsOf(lines)->Clear();
+    Inspector->Load(lines);
+    const QStringList shown = WithDialogs([&] { EditRow(Inspector, QStringLiteral("Binds")); },
+                                          {{QStringLiteral("DataSetBindsDialog"), [&](TMDialog *d) {
+                                                ActionOf(d, "AddAction")->Execute();
+                                                EXPECT_EQ(RowsOf(d), QStringList{QStringLiteral("ID|cftInteger|(None)")});
+                                                ActionOf(d, "AddAction")->Execute();
+                                                EXPECT_EQ(RowsOf(d).value(1), QStringLiteral("(None)|cftFloat|(None)"))
+                                                    << "no variable is left for it";
+                                                ActionOf(d, "DeleteAction")->Execute();
+                                                d->OKButton->Click();
+                                            }}});
+    EXPECT_EQ(shown, QStringList{QStringLiteral("DataSetBindsDialog")});
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'|').toStdString();
+    ASSERT_EQ(BindsOf(lines)->Count(), 1);
+    EXPECT_EQ(BindsOf(lines)->GetItem(0)->Name(), QStringLiteral("ID"));
+    EXPECT_EQ(BindsOf(lines)->GetItem(0)->Type(), cftInteger);
+}
+
+// A chosen object's caption may need a wider value column than the opening size gave: the pane widens into
+// the list beside it while the window keeps its size and place, so OK stays under the pointer.
+TEST_F(BindEditorsTest, ChoosingAnObjectKeepsTheDialogsSizeAndPlace)
+{
+    // a data set named at length, as users name them
+    Task->Objects()->FindByID(3)->SetCaption(QStringLiteral("Заказы покупателей по городам и месяцам с оплатой"));
+    const QString chosen = Task->Objects()->GetObjectCaption(3);
+    Inspector->Load(Live(7));
+    QRect before, after;
+    QPoint okBefore, okAfter;
+    int paneBefore = 0, paneAfter = 0;
+    WithDialogs([&] { EditRow(Inspector, QStringLiteral("Binds")); },
+                {{QStringLiteral("DataSetBindsDialog"),
+                  [&](TMDialog *d) {
+                      // made narrower by hand, leaving the screen room to grow into
+                      d->Widget()->resize(640, d->Widget()->height());
+                      QApplication::processEvents();
+                      auto *pane = dynamic_cast<TControl *>(d->FindComponent(QStringLiteral("BindPanel")));
+                      ASSERT_NE(pane, nullptr);
+                      before = d->Widget()->frameGeometry();
+                      okBefore = d->OKButton->Widget()->mapToGlobal(QPoint(0, 0));
+                      paneBefore = pane->Width();
+                      ActionOf(d, "AddAction")->Execute();
+                      TClassInspector *inspector = BindInspector(d);
+                      PickIn(inspector, QStringLiteral("ObjectID"), chosen);
+                      QApplication::processEvents();
+                      after = d->Widget()->frameGeometry();
+                      okAfter = d->OKButton->Widget()->mapToGlobal(QPoint(0, 0));
+                      paneAfter = pane->Width();
+                      d->CancelButton->Click();
+                  }},
+                 {QStringLiteral("ListViewFieldsDialog"), [&](TMDialog *d) {
+                      auto *chooser = dynamic_cast<TListViewDialog *>(d);
+                      ASSERT_NE(chooser, nullptr);
+                      chooser->ListView->SetSelected(chooser->ListView->Items(0));
+                      d->OKButton->Click();
+                  }}});
+    EXPECT_EQ(after, before) << chosen.toStdString();
+    EXPECT_EQ(okAfter, okBefore);
+    // the list beside keeps its third; the pane takes no more than that
+    EXPECT_GE(paneAfter, paneBefore);
+}
+
 TEST_F(BindEditorsTest, DeletingEveryBindClearsTheDetailFields)
 {
     OpenTask(QStringLiteral("Заказы клиента"), QStringLiteral("demo.dkvn"));

@@ -8,6 +8,9 @@
 #include "taskmodel/ObjectTypes.h"
 #include "taskmodel/TaskEvents.h"
 
+#include <QImage>
+#include <QListWidget>
+
 namespace kvtest {
 namespace {
 
@@ -151,6 +154,38 @@ TEST_F(EventEditorsTest, ChoosingAnObjectForSeveralEventsSetsEachOnesFunction)
         EXPECT_EQ(e->ObjectID(), 0);
         EXPECT_TRUE(e->Function().isEmpty());
     }
+}
+
+// Every object the list offers can be picked: each is written in the text's colour, none greyed as a choice
+// that cannot be made.
+TEST_F(EventEditorsTest, TheObjectListDrawsEveryEntryAsOneThatCanBePicked)
+{
+    QObject *print = Live(21);
+    Inspector->Load(EventsOf(print)->GetItem(0));
+    Inspector->SetItemIndex(Inspector->IndexOfPath(QStringLiteral("ObjectID")));
+    KeyTo(Inspector->Memo(), Qt::Key_Down, Qt::AltModifier);
+    TListBoxForm *list = Inspector->ListForm();
+    ASSERT_TRUE(list && list->isVisible());
+    QListWidget *box = list->ListBox;
+    ASSERT_GT(box->count(), 3);
+    QApplication::processEvents();
+    const QImage image = box->viewport()->grab().toImage();
+    int rows = 0;
+    for (int i = 0; i < box->count(); ++i) {
+        QListWidgetItem *item = box->item(i);
+        const QRect r = box->visualItemRect(item);
+        if (item->isSelected() || r.bottom() >= image.height() || r.isEmpty())
+            continue;
+        // the darkest pixel right of the picture: the entry's text
+        int darkest = 255;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left() + 22; x < std::min(r.right(), image.width()); ++x)
+                darkest = std::min(darkest, qGray(image.pixel(x, y)));
+        EXPECT_LT(darkest, 60) << item->text().toStdString() << " is drawn grey";
+        ++rows;
+    }
+    EXPECT_GT(rows, 2);
+    KeyTo(box, Qt::Key_Escape);
 }
 
 } // namespace

@@ -223,6 +223,37 @@ TEST_F(FieldEditorsTest, DetailFieldsAreTheBindVariablesAndMasterFieldsNeedAMast
     EXPECT_EQ(Messages, QStringList{QStringLiteral("У данного датасета отсутствует ведущий датасет")});
 }
 
+// A data set placed under another one is linked by the variables of its query, whether they have binds yet or
+// not: the variable only named in the query is offered beside the bound ones, and taken.
+TEST_F(FieldEditorsTest, DetailFieldsUnderAMasterOfferTheVariablesOfTheQuery)
+{
+    auto *lines = qobject_cast<TTaskDataSet *>(Live(5)); // "Строки заказа" under "Заказы": l.order_id = :ID
+    ASSERT_NE(lines, nullptr);
+    struct Case {
+        bool bound;
+        QString icon; // the variable's picture: its bind's type, or none
+    };
+    for (const Case &c : {Case{true, QStringLiteral("bind")}, Case{false, QStringLiteral("query")}}) {
+        SCOPED_TRACE(c.icon.toStdString());
+        if (!c.bound)
+            lines->Binds()->Clear();
+        lines->SetDetailFields(QString());
+        Messages.clear();
+        Inspector->Load(lines);
+        EXPECT_EQ(EditList(Inspector, Row(QStringLiteral("DetailFields")), [](TMDialog *d) {
+            auto *dest = dynamic_cast<TListBox *>(d->FindComponent(QStringLiteral("DestListBox")));
+            auto *source = dynamic_cast<TListBox *>(d->FindComponent(QStringLiteral("SourceListBox")));
+            ASSERT_TRUE(dest && source);
+            EXPECT_EQ(Items(source), QStringList{QStringLiteral("ID")});
+            DoubleClick(source, 0);
+            EXPECT_EQ(Items(dest), QStringList{QStringLiteral("ID")});
+            d->OKButton->Click();
+        }), 1);
+        EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'|').toStdString();
+        EXPECT_EQ(lines->DetailFields(), QStringLiteral("ID"));
+    }
+}
+
 TEST_F(FieldEditorsTest, FieldDescriptionsTakeTheirKindsAndASizeFromOneTo4000)
 {
     std::unique_ptr<TTaskField> field(new TTaskField);

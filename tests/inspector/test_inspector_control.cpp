@@ -16,6 +16,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QTableWidget>
+#include <QTest>
+#include <QToolTip>
 
 namespace kvtest {
 namespace {
@@ -272,6 +274,39 @@ TEST_F(InspectorTest, ValuesKeepTheirColumnAndRowsAreAsTallAsTheirLines)
     const int bottom = Inspector->GetHeightOnIndex(panels) + line - 1;
     const int s = Inspector->SplitterPos();
     EXPECT_NE(shot.pixelColor(s / 2, bottom), QColor(Qt::blue)) << "no grip on a one-line row";
+}
+
+// A value its row cuts shows whole in a tool tip where the user points at it; a value that fits, and the selected
+// row (its editor shows the value), show none.
+TEST_F(InspectorTest, AValueCutInItsRowShowsWholeInAToolTipWhereThePointerRests)
+{
+    auto *panel = new TPanel(Form);
+    const QString hint = QStringLiteral("Подсказка, которая заметно длиннее столбца значений этого инспектора");
+    panel->SetHint(hint);
+    panel->SetTag(5);
+    Inspector->Load(panel);
+    Inspector->SetItemIndex(Row(QStringLiteral("Tag")));
+    QApplication::processEvents();
+    QWidget *box = Inspector->PaintBox();
+    const int s = Inspector->SplitterPos();
+    ASSERT_LT(box->width() - s, QFontMetrics(Inspector->font()).horizontalAdvance(hint)) << "the value is cut";
+    auto tipAt = [&](int row) {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel"))
+                w->hide();
+        const int top = Inspector->GetHeightOnIndex(row), h = Inspector->GetRowHeight(row);
+        QTest::mouseMove(box, QPoint(s + 30, top + h / 2));
+        QApplication::processEvents();
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const int hintRow = Row(QStringLiteral("Hint"));
+    ASSERT_GE(hintRow, 0);
+    EXPECT_EQ(tipAt(hintRow), hint);
+    EXPECT_EQ(tipAt(Row(QStringLiteral("Visible"))), QString()) << "a value that fits";
+    Inspector->SetItemIndex(hintRow);
+    QApplication::processEvents();
+    EXPECT_EQ(tipAt(hintRow), QString()) << "the selected row's editor shows it";
+    QToolTip::hideText();
 }
 
 TEST_F(InspectorTest, RegistryPicksNamesOverTypesAndHides)

@@ -442,9 +442,10 @@ TEST_P(ExchangeDbTest, ATextPastTheTextLimitImportsNothingAndALargeFileOfSmallTe
     SetMaxTextSize(0);
 }
 
-// A file without its row count cannot show a cut between two rows: it loads only when the person at the window,
-// told it has no end mark, says so; without anyone to ask (the batch) it is refused. Nothing is imported otherwise.
-TEST_P(ExchangeDbTest, AFileWithoutItsRowCountLoadsOnlyWhenConfirmed)
+// A file without its row count cannot show a cut between two rows: the person at the window, told it has no end
+// mark, is asked first, and nothing is imported when he declines; without anyone to ask (the batch) it loads when
+// it ends whole and the report says it carried no count. One that ends inside a row is refused either way.
+TEST_P(ExchangeDbTest, AFileWithoutItsRowCountIsAskedAboutAtTheWindowAndLoadsUnattended)
 {
     TImportQuestions q;
     const QString text = ExportBesideItsDomain(q);
@@ -453,10 +454,6 @@ TEST_P(ExchangeDbTest, AFileWithoutItsRowCountLoadsOnlyWhenConfirmed)
     QString uncounted = text;
     uncounted.remove(count, text.indexOf(QLatin1Char('\n'), count) + 1 - count);
     kvtest::Answering answers;
-    TImportReport refused;
-    EXPECT_EQ(ImportTreeItem(uncounted, false, Other.get(), 20001, &refused, q), 0);
-    ASSERT_EQ(refused.Messages.size(), 1);
-    EXPECT_TRUE(refused.Messages[0].contains(QStringLiteral("нет метки конца"))) << refused.Messages[0].toStdString();
     QStringList asked;
     q.ConfirmUnmarkedFile = [&](const QString &m) {
         asked << m;
@@ -466,17 +463,31 @@ TEST_P(ExchangeDbTest, AFileWithoutItsRowCountLoadsOnlyWhenConfirmed)
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].contains(QStringLiteral("нет метки конца"))) << asked[0].toStdString();
     EXPECT_EQ(CountOn(*Other, QStringLiteral("select count(*) from kv.list")), 1);
+    // cut inside the last row: refused before anyone is asked
+    asked.clear();
+    const QString cut = uncounted.left(uncounted.lastIndexOf(QStringLiteral("[LIST]")) + 3);
+    EXPECT_THROW(ImportTreeItem(cut, false, Other.get(), 20001, nullptr, q), EConvertError);
+    EXPECT_TRUE(asked.isEmpty());
     q.ConfirmUnmarkedFile = [&](const QString &) { return true; };
-    EXPECT_NE(ImportTreeItem(uncounted, false, Other.get(), 20001, nullptr, q), 0);
+    const int id = ImportTreeItem(uncounted, false, Other.get(), 20001, nullptr, q);
+    EXPECT_NE(id, 0);
     EXPECT_GT(CountOn(*Other, QStringLiteral("select count(*) from kv.list")), 1);
+    // unattended: loaded, and the report tells
+    TImportReport unattended;
+    q.ConfirmUnmarkedFile = nullptr;
+    EXPECT_EQ(ImportTreeItem(uncounted, false, Other.get(), 20001, &unattended, q), id);
+    EXPECT_TRUE(unattended.Uncounted);
+    EXPECT_THROW(ImportTreeItem(cut, false, Other.get(), 20001, nullptr, q), EConvertError);
     // a file that carries its count is not asked about
     asked.clear();
     q.ConfirmUnmarkedFile = [&](const QString &m) {
         asked << m;
         return false;
     };
-    ImportTreeItem(text, false, Other.get(), 20001, nullptr, q);
+    TImportReport counted;
+    ImportTreeItem(text, false, Other.get(), 20001, &counted, q);
     EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(counted.Uncounted);
 }
 
 TEST_P(ExchangeDbTest, SilentImportIntoItsOwnDomainAndAgain)

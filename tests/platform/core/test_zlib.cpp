@@ -1,8 +1,12 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Zlib.h"
 
+#include <QFile>
 #include <QRandomGenerator>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
 using namespace kv;
 
@@ -17,7 +21,81 @@ QByteArray Bytes(int size, quint32 seed, bool random)
     return b;
 }
 
+// A bare deflate stream of size zero bytes, made a megabyte at a time (a small stream of a large text).
+QByteArray RawZeros(qint64 size)
+{
+    z_stream zs{};
+    EXPECT_EQ(deflateInit2(&zs, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    const QByteArray chunk(1 << 20, '\0');
+    QByteArray out;
+    char buf[65536];
+    for (qint64 done = 0; done < size; done += chunk.size()) {
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(chunk.constData()));
+        zs.avail_in = uInt(chunk.size());
+        const int flush = done + chunk.size() >= size ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            zs.next_out = reinterpret_cast<Bytef *>(buf);
+            zs.avail_out = sizeof(buf);
+            deflate(&zs, flush);
+            out.append(buf, qsizetype(sizeof(buf) - zs.avail_out));
+        } while (zs.avail_out == 0);
+    }
+    deflateEnd(&zs);
+    return out;
+}
+
+// The process's address space now, in bytes.
+qint64 AddressSpace()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
+// In a child process: the stream unpacked against a 64 MB limit with 48 MB of address space left; exits 0 when it
+// is refused as too long with nothing held.
+[[noreturn]] void UnpackWithinTheAddressSpaceLeft(const QByteArray &packed)
+{
+    const qint64 now = AddressSpace();
+    const rlim_t most = rlim_t(now + (qint64(48) << 20));
+    const rlimit limit{most, most};
+    if (now == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+        std::_Exit(2);
+    const TZUnpacked r = ZUnpack(packed, TZFormat::Raw, qint64(64) << 20);
+    std::_Exit(r.Status == TZUnpacked::TooLong && r.Data.isEmpty() ? 0 : 1);
+}
+
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// A small stream that unpacks past the limit is refused having held none of its text: with the address space
+// the process has now and 48 MB more, a 256 MB stream of zeros against a 64 MB limit ends as too long.
+TEST(Zlib, AStreamPastTheLimitIsRefusedWithoutHoldingItsText)
+{
+#ifdef KV_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer's shadow memory cannot live under an address-space limit";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QByteArray packed = RawZeros(qint64(256) << 20);
+    ASSERT_LT(packed.size(), 2 << 20);
+    EXPECT_EXIT(UnpackWithinTheAddressSpaceLeft(packed), ::testing::ExitedWithCode(0), "");
+    // within the limit the text comes whole
+    const TZUnpacked whole = ZUnpack(RawZeros(qint64(3) << 20), TZFormat::Raw, qint64(3) << 20);
+    ASSERT_EQ(whole.Status, TZUnpacked::Ok);
+    EXPECT_EQ(whole.Data, QByteArray(3 << 20, '\0'));
+#endif
+}
 
 TEST(Zlib, RoundTripsInBothFormatsAndReportsWhatWentWrong)
 {

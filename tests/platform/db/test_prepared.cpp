@@ -242,6 +242,44 @@ TEST_P(PreparedTest, ManyStatementsAndDroppedOnesGiveTheirValues)
     EXPECT_EQ(Committed(QStringLiteral("select count(*) from pt where id = 8")), 1);
 }
 
+// A statement made anew by a query object of its own each time (as one insert per row of an import
+// is) binds, returns and counts as a data change every time as the first one did; a substitution still
+// takes each query's own value.
+TEST_P(PreparedTest, TheSameTextInNewQueriesRunsAsTheFirstDid)
+{
+    const QString text = QStringLiteral("insert into pt (id, name) values (:ID, :NAME) returning id into :NEW_ID");
+    QString engineText;
+    for (int id = 30; id < 33; ++id) {
+        SCOPED_TRACE(id);
+        TDbQuery q(session.get(), text);
+        q.DeclareVariable(QStringLiteral("ID"), otInteger);
+        q.DeclareVariable(QStringLiteral("NAME"), otString);
+        q.DeclareVariable(QStringLiteral("NEW_ID"), otInteger);
+        q.SetVariable(QStringLiteral("ID"), id);
+        q.SetVariable(QStringLiteral("NAME"), QStringLiteral("row %1").arg(id));
+        q.Execute();
+        EXPECT_EQ(q.GetVariableAsInteger(QStringLiteral("NEW_ID")), id);
+        EXPECT_EQ(q.BoundNames(), QStringList({QStringLiteral("ID"), QStringLiteral("NAME")}));
+        if (engineText.isEmpty())
+            engineText = q.EngineSQL();
+        EXPECT_EQ(q.EngineSQL(), engineText);
+        EXPECT_TRUE(session->InTransaction()); // each one a data change that opens or joins the transaction
+    }
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from pt where id >= 30")).toLongLong(), 3);
+    session->Rollback();
+    EXPECT_EQ(Committed(QStringLiteral("select count(*) from pt where id >= 30")), 0);
+
+    const QString substituted = QStringLiteral("select name from pt where id = &K");
+    for (const auto &[k, name] : {std::pair(1, "one"), std::pair(2, "two")}) {
+        TDbQuery q(session.get(), substituted);
+        q.DeclareVariable(QStringLiteral("K"), otSubst);
+        q.SetVariable(QStringLiteral("K"), k);
+        q.Execute();
+        EXPECT_EQ(q.FieldAsString(0), QLatin1String(name));
+        EXPECT_TRUE(q.EngineSQL().contains(QString::number(k)));
+    }
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, PreparedTest, ::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), EngineName);

@@ -153,6 +153,50 @@ inline QList<TCalcCsv> ConvertAllWithCalc(const QStringList &fileNames, int time
     return all;
 }
 
+// Has Calc open each file and save it as an Excel workbook (.xlsx) in outDir, the cells where Calc placed them and
+// of the type it gave them; empty when done, else what went wrong.
+inline QString ConvertAllToXlsxWithCalc(const QStringList &fileNames, const QString &outDir, int timeoutMs = 300000)
+{
+    QTemporaryDir work;
+    const QString home = work.filePath(QStringLiteral("home"));
+    QDir().mkpath(home);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(CalcProgram(), QStringList{QStringLiteral("-env:UserInstallation=") +
+                                           QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
+                                       QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                                       QStringLiteral("--nolockcheck"), QStringLiteral("--convert-to"),
+                                       QStringLiteral("xlsx:Calc MS Excel 2007 XML"), QStringLiteral("--outdir"), outDir}
+                               << fileNames);
+    const auto written = [&] {
+        for (const QString &f : fileNames)
+            if (!QFileInfo::exists(QDir(outDir).filePath(QFileInfo(f).completeBaseName() + QStringLiteral(".xlsx"))))
+                return false;
+        return true;
+    };
+    // as with the CSV: done when it quits, or when every file has stood written for a while
+    QElapsedTimer waited, still;
+    waited.start();
+    bool finished = false;
+    while (!(finished = p.waitForFinished(1000)) && waited.elapsed() < timeoutMs) {
+        if (!written())
+            still.start();
+        else if (still.isValid() && still.elapsed() >= 15000)
+            break;
+    }
+    const QString log = QString::fromLocal8Bit(p.readAll());
+    if (!finished) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return written() ? QString() : QStringLiteral("LibreOffice wrote no workbook: ") + log;
+}
+
 inline TCalcCsv ConvertWithCalc(const QString &fileName, int timeoutMs = 300000, const QString &inputFilter = QString())
 {
     return ConvertAllWithCalc({fileName}, timeoutMs, inputFilter).constFirst();

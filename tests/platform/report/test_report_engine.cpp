@@ -6,6 +6,7 @@
 #include "platform/report/ReportExport.h"
 #include "platform/report/ReportMailExport.h"
 #include "tests/platform/excel/CalcCsv.h"
+#include "tests/platform/excel/XlsxRead.h"
 #include "tests/platform/mail/SmtpPeer.h"
 
 #include <QDir>
@@ -410,6 +411,92 @@ TEST(ReportExport, RtfExcelXmlAndOdsReadBackByCalc)
     }
 }
 
+// Both spreadsheet files read back by Calc cell by cell: each cell of the sheet layout in its own row and column,
+// a number as a number and a text as a text. A value holding what XML cannot carry (U+FFFE, U+FFFF, half a
+// surrogate pair) loses only those characters; a whole pair (an emoji) stays.
+TEST(ReportExport, SpreadsheetFilesReadBackCellByCellWithTypeAndColumn)
+{
+    TListReport t(12, 4);
+    TField *note = t.ds->FieldByName(QStringLiteral("NOTE"));
+    ASSERT_NE(note, nullptr);
+    t.ds->First();
+    t.ds->Next();
+    t.ds->Edit();
+    note->SetAsString(QStringLiteral("a") + QChar(0xFFFE) + QStringLiteral("b") + QChar(0xFFFF) + QChar(0xD800) +
+                      QStringLiteral("c") + QChar(0xDC00) + QStringLiteral("d\U0001F600"));
+    t.ds->Post();
+    t.ds->First();
+    // the data set keeps no half pair: the title's own text brings one
+    auto *title = dynamic_cast<TfrxMemoView *>(t.report.FindObject(QStringLiteral("Title")));
+    ASSERT_NE(title, nullptr);
+    title->SetText(QStringLiteral("Список") + QChar(0xDC00) + QStringLiteral(" заказов") + QChar(0xD83D));
+    ASSERT_TRUE(t.report.PrepareReport());
+    const TSheetLayout sheet = SheetLayoutOf(t.report.PreparedPages());
+    ASSERT_GT(sheet.Cells.size(), 20u);
+    QTemporaryDir dir;
+    const QStringList files{dir.filePath(QStringLiteral("excel.xml")), dir.filePath(QStringLiteral("calc.ods"))};
+    FindExportFilter(QStringLiteral("TfrxXMLExport"))->Export(t.report.PreparedPages(), files[0]);
+    FindExportFilter(QStringLiteral("TfrxODSExport"))->Export(t.report.PreparedPages(), files[1]);
+    const QString out = dir.filePath(QStringLiteral("back"));
+    QDir().mkpath(out);
+    const QString error = ConvertAllToXlsxWithCalc(files, out);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    auto clean = [](QString s) {
+        s.remove(QChar(0xFFFE)).remove(QChar(0xFFFF));
+        QString kept;
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+                kept += s[i];
+                kept += s[++i];
+            } else if (!s[i].isSurrogate())
+                kept += s[i];
+        }
+        return kept;
+    };
+    auto address = [](int row, int column) {
+        QString letters;
+        for (int c = column + 1; c > 0; c = (c - 1) / 26)
+            letters.prepend(QChar(u'A' + (c - 1) % 26));
+        return letters + QString::number(row + 1);
+    };
+    for (const QString &file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const TXlsxRead read = ReadXlsx(QDir(out).filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".xlsx")));
+        ASSERT_TRUE(read.Error.isEmpty()) << read.Error.toStdString();
+        ASSERT_FALSE(read.Sheets.isEmpty());
+        const QJsonObject s = read.Sheet(0);
+        int numbers = 0, odd = 0, halves = 0;
+        for (const TSheetCell &c : sheet.Cells) {
+            const QString at = address(c.Row, c.Column);
+            const QJsonValue v = TXlsxRead::Value(s, at);
+            SCOPED_TRACE(testing::Message() << at.toStdString() << ": " << c.Text.toStdString());
+            if (c.IsNumber) {
+                ++numbers;
+                EXPECT_TRUE(v.isDouble()) << "not a number: " << QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).toStdString();
+                EXPECT_DOUBLE_EQ(v.toDouble(), c.Number);
+            } else {
+                EXPECT_TRUE(v.isString()) << QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).toStdString();
+                EXPECT_EQ(v.toString(), clean(c.Text));
+            }
+            if (c.Text.contains(QChar(0xFFFE))) {
+                ++odd;
+                EXPECT_TRUE(v.toString().startsWith(QStringLiteral("ab")) && v.toString().endsWith(QStringLiteral("d\U0001F600")))
+                    << v.toString().toStdString();
+            }
+            if (c.Text.contains(QChar(0xDC00))) {
+                ++halves;
+                EXPECT_EQ(v.toString(), QStringLiteral("Список заказов"));
+            }
+            // the columns the cell spans after its first stand empty
+            for (int k = c.Column + 1; k <= c.LastColumn; ++k)
+                EXPECT_TRUE(TXlsxRead::Value(s, address(c.Row, k)).isNull()) << k + 1;
+        }
+        EXPECT_GT(numbers, 20);
+        EXPECT_EQ(odd, 1);
+        EXPECT_EQ(halves, 1);
+    }
+}
+
 // Qt writes BMP and reads GIF; the GIF writer is ours. Every picture reads back pixel for pixel.
 TEST(ReportExport, BmpAndGifPicturesReadBackByQt)
 {
@@ -455,6 +542,129 @@ TEST(ReportExport, BmpAndGifPicturesReadBackByQt)
         ASSERT_FALSE(back.isNull());
         EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), img.convertToFormat(QImage::Format_RGB32));
     }
+}
+
+namespace {
+
+// A strict reader of the one image of a GIF written by GifBytes: the colour indices as LZW codes of the widths the
+// format prescribes, the end code read at the width in force after the last entry, and nothing but padding after
+// it. widenedAtEnd tells whether the last data code itself widened the codes.
+struct TGifRead {
+    QString Error;
+    std::vector<int> Indices;
+    bool WidenedAtEnd = false;
+};
+
+TGifRead ReadGifStrictly(const QByteArray &gif)
+{
+    TGifRead r;
+    const auto *b = reinterpret_cast<const uchar *>(gif.constData());
+    if (gif.size() < 13 || !gif.startsWith("GIF89a"))
+        return {QStringLiteral("no header")};
+    qsizetype p = 13 + ((b[10] & 0x80) ? 3 * (1 << ((b[10] & 7) + 1)) : 0);
+    if (p + 11 > gif.size() || b[p] != ',')
+        return {QStringLiteral("no image descriptor")};
+    const int w = b[p + 5] | b[p + 6] << 8, h = b[p + 7] | b[p + 8] << 8;
+    p += 10;
+    const int minCodeSize = b[p++];
+    QByteArray data;
+    while (p < gif.size() && b[p] != 0) {
+        const int n = b[p];
+        data.append(gif.constData() + p + 1, n);
+        p += n + 1;
+    }
+    if (p + 2 != gif.size() || b[p + 1] != ';')
+        return {QStringLiteral("blocks do not end the file")};
+    const int clear = 1 << minCodeSize, end = clear + 1;
+    qint64 bit = 0;
+    auto read = [&](int size) {
+        int code = 0;
+        for (int i = 0; i < size; ++i, ++bit) {
+            if (bit / 8 >= data.size())
+                return -1;
+            code |= ((uchar(data[bit / 8]) >> (bit % 8)) & 1) << i;
+        }
+        return code;
+    };
+    std::vector<std::vector<int>> dict;
+    auto reset = [&] {
+        dict.assign(size_t(end + 1), {});
+        for (int i = 0; i < clear; ++i)
+            dict[size_t(i)] = {i};
+    };
+    reset();
+    int codeSize = minCodeSize + 1, prev = -1;
+    bool widened = false;
+    for (;;) {
+        const int code = read(codeSize);
+        if (code < 0)
+            return {QStringLiteral("the data ends without an end code")};
+        if (code == clear) {
+            reset();
+            codeSize = minCodeSize + 1;
+            prev = -1;
+            widened = false;
+            continue;
+        }
+        if (code == end)
+            break;
+        std::vector<int> entry;
+        if (code < int(dict.size()) && (code < clear || code > end)) {
+            entry = dict[size_t(code)];
+        } else if (code == int(dict.size()) && prev >= 0) {
+            entry = dict[size_t(prev)];
+            entry.push_back(entry.front());
+        } else {
+            return {QStringLiteral("code %1 out of the table (%2 entries, width %3)").arg(code).arg(dict.size()).arg(codeSize)};
+        }
+        widened = false;
+        if (prev >= 0 && dict.size() < 4096) {
+            std::vector<int> added = dict[size_t(prev)];
+            added.push_back(entry.front());
+            dict.push_back(added);
+            if (int(dict.size()) == (1 << codeSize) && codeSize < 12) {
+                ++codeSize;
+                widened = true;
+            }
+        }
+        r.Indices.insert(r.Indices.end(), entry.begin(), entry.end());
+        prev = code;
+    }
+    // a reader that finds no end code where it belongs reads on into garbage
+    if ((data.size() * 8 - bit) >= 8)
+        return {QStringLiteral("%1 bits after the end code").arg(data.size() * 8 - bit)};
+    if (int(r.Indices.size()) != w * h)
+        return {QStringLiteral("%1 pixels for %2").arg(r.Indices.size()).arg(w * h)};
+    r.WidenedAtEnd = widened;
+    return r;
+}
+
+} // namespace
+
+// Every picture's codes are read back strictly, its end code at the width the last entry brings: among pictures
+// one to a few hundred pixels long some end exactly where the codes widen.
+TEST(ReportExport, GifCodesWidenWhereTheFormatSaysEvenAtTheLastCode)
+{
+    QRandomGenerator random(67);
+    int endedOnAWidening = 0;
+    for (int colours : {2, 4, 16}) {
+        for (int w = 1; w <= 400; ++w) {
+            SCOPED_TRACE(testing::Message() << w << " pixels in " << colours << " colours");
+            QImage img(w, 1, QImage::Format_Indexed8);
+            QList<QRgb> table;
+            for (int i = 0; i < colours; ++i)
+                table << qRgb(i * 61 % 256, i * 23 % 256, 255 - i * 9);
+            img.setColorTable(table);
+            for (int x = 0; x < w; ++x)
+                img.setPixel(x, 0, int(random.bounded(colours)));
+            const TGifRead back = ReadGifStrictly(GifBytes(img));
+            ASSERT_TRUE(back.Error.isEmpty()) << back.Error.toStdString();
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(table.at(back.Indices[size_t(x)]), table.at(img.pixelIndex(x, 0))) << x;
+            endedOnAWidening += back.WidenedAtEnd ? 1 : 0;
+        }
+    }
+    EXPECT_GT(endedOnAWidening, 0) << "no picture ended where the codes widen";
 }
 
 // "Send by e-mail": the report in the chosen format goes as the attachment through the program's SMTP.

@@ -1,0 +1,159 @@
+#include "designer/OpenedGrids.h"
+
+#include "foundation/Host.h"
+#include "platform/ui/UiTypes.h"
+#include "taskmodel/ObjectTypes.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskObjects.h"
+
+#include <QHash>
+#include <QSet>
+#include <QXmlStreamReader>
+#include <functional>
+
+namespace kv {
+
+namespace {
+
+// The whole text of an element's child elements by name (the reader stands on the element's start).
+QHash<QString, QString> ChildTexts(QXmlStreamReader &xml)
+{
+    QHash<QString, QString> out;
+    int depth = 0;
+    QString name;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (depth == 1)
+                name = xml.name().toString();
+        } else if (token == QXmlStreamReader::Characters && depth == 1) {
+            out[name] += xml.text().toString();
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == 0)
+                break;
+            --depth;
+        }
+    }
+    return out;
+}
+
+// What one row's text says: the objects its events open, the objects its binds read, and its own values.
+struct TRowFacts {
+    QSet<int> Opens;
+    QList<int> BindObjects;
+    QHash<QString, QString> Values; // top-level properties
+};
+
+TRowFacts ReadRow(const QString &text)
+{
+    TRowFacts facts;
+    QXmlStreamReader xml(text);
+    int depth = 0;
+    QString top;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            const QString name = xml.name().toString();
+            if (name == QLatin1String("TTaskEvent")) {
+                const QHash<QString, QString> item = ChildTexts(xml);
+                --depth;
+                const QString function = item.value(QStringLiteral("Function")).trimmed();
+                if (function == QLatin1String("Open") || function == QLatin1String("ReOpen"))
+                    facts.Opens.insert(item.value(QStringLiteral("ObjectID")).trimmed().toInt());
+            } else if (name == QLatin1String("TTaskDataSetBind")) {
+                const QHash<QString, QString> item = ChildTexts(xml);
+                --depth;
+                facts.BindObjects << item.value(QStringLiteral("ObjectID")).trimmed().toInt();
+            } else if (depth == 2) {
+                top = name;
+            }
+        } else if (token == QXmlStreamReader::Characters && depth == 2 && !top.isEmpty()) {
+            facts.Values[top] += xml.text().toString();
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            if (depth < 2)
+                top.clear();
+        }
+    }
+    return facts;
+}
+
+bool IsFilter(int type) { return type >= obtFilterComboBox && type <= obtFilterTreeView; }
+
+} // namespace
+
+std::vector<TUnopenedGrid> GridsOpenedByNothing(const TTask *task)
+{
+    std::vector<TUnopenedGrid> out;
+    if (!task || !task->Objects())
+        return out;
+    const TTaskCollectionObjects *rows = task->Objects();
+    QHash<int, TRowFacts> facts;
+    QSet<int> opened; // by an event, a filter or an analytic view
+    for (int i = 0; i < rows->Count(); ++i) {
+        const TTaskCollectionObject *row = rows->GetItem(i);
+        TRowFacts f = ReadRow(row->XML());
+        opened.unite(f.Opens);
+        if (row->TypeCode() == obtAnalytic)
+            opened.insert(f.Values.value(QStringLiteral("DataSetID")).trimmed().toInt());
+        facts.insert(row->ID(), std::move(f));
+    }
+    for (int i = 0; i < rows->Count(); ++i) {
+        const TTaskCollectionObject *row = rows->GetItem(i);
+        if (row->TypeCode() != obtDataSet)
+            continue;
+        // a filter's apply reopens every data set that binds it
+        for (int id : facts.value(row->ID()).BindObjects)
+            if (const TTaskCollectionObject *bound = rows->FindByID(id); bound && IsFilter(bound->TypeCode()))
+                opened.insert(row->ID());
+    }
+    // a detail opens with its master; one with detail fields outside a master follows a hosting task's
+    std::function<bool(int, QSet<int> &)> isOpened = [&](int id, QSet<int> &seen) {
+        if (opened.contains(id))
+            return true;
+        if (seen.contains(id))
+            return false;
+        seen.insert(id);
+        const TTaskCollectionObject *row = rows->FindByID(id);
+        if (!row)
+            return false;
+        const TTaskCollectionObject *parent = rows->FindByID(row->FK_ID());
+        if (parent && parent->TypeCode() == obtDataSet)
+            return isOpened(parent->ID(), seen);
+        return !facts.value(id).Values.value(QStringLiteral("DetailFields")).trimmed().isEmpty();
+    };
+    for (int i = 0; i < rows->Count(); ++i) {
+        const TTaskCollectionObject *row = rows->GetItem(i);
+        if (row->TypeCode() != obtDBGrid)
+            continue;
+        const int dataSetId = facts.value(row->ID()).Values.value(QStringLiteral("DataSetID")).trimmed().toInt();
+        const TTaskCollectionObject *dataSet = dataSetId ? rows->FindByID(dataSetId) : nullptr;
+        if (!dataSet || dataSet->TypeCode() != obtDataSet)
+            continue;
+        QSet<int> seen;
+        if (!isOpened(dataSetId, seen))
+            out.push_back({row->ID(), row->Caption(), dataSetId, dataSet->Caption()});
+    }
+    return out;
+}
+
+bool AskSaveWithUnopenedGrids(THost *host, const TTask *task)
+{
+    const std::vector<TUnopenedGrid> grids = GridsOpenedByNothing(task);
+    if (grids.empty())
+        return true;
+    QStringList lines;
+    for (const TUnopenedGrid &g : grids)
+        lines << QStringLiteral("Таблица <%1>: датасет <%2>").arg(g.Grid, g.DataSet);
+    const QString text =
+        QStringLiteral("При запуске задачи эти таблицы останутся пустыми, без заголовков колонок:\n%1\n\n"
+                       "Их датасеты не открывает ни событие (функция Open), ни фильтр, ни ведущий датасет. "
+                       "Добавьте, например, главной форме событие etOpen с функцией Open датасета.\n\n"
+                       "Сохранить задачу так?")
+            .arg(lines.join(u'\n'));
+    return HostMessageBox(host, text, QStringLiteral("ВНИМАНИЕ!"), TBoxIcon::Warning, TBoxButtons::YesNo, mrYes) == mrYes;
+}
+
+} // namespace kv

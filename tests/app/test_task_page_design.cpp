@@ -1,0 +1,122 @@
+// A task changed from its own page, as a user does it in the main window on the demo database: the task chosen in
+// the navigator, a right click on its page, "Дизайнер задачи", a button moved on the form, "Сохранить", a comment,
+// OK. The menu that started it belongs to the task's surface, which the new version replaces: the program stays up
+// and the page runs the new version with the button where it was put.
+#include "DemoWindowEnv.h"
+#include "NavigatorGestures.h"
+
+#include "app/WorkspaceHost.h"
+#include "components/TreeViews.h"
+#include "controls/TaskButtons.h"
+#include "designer/DesignFrame.h"
+#include "designer/FormDesigner.h"
+#include "designer/TaskDesigner.h"
+#include "taskmodel/Task.h"
+
+#include <QMenu>
+
+using namespace kv;
+
+namespace kvtest {
+
+class TaskPageDesign : public DemoFeaturesTest {};
+
+TEST_F(TaskPageDesign, SavedFromThePageMenuTheTaskComesBackChanged)
+{
+    QString db;
+    TMainForm *f = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDemo(db, f));
+    f->resize(1200, 800);
+    QApplication::processEvents();
+    auto *host = dynamic_cast<TWorkspaceHost *>(f->SessionStrip->Workspace(0));
+    TTaskSessionFrame *ws = host ? host->Frame() : nullptr;
+    ASSERT_NE(ws, nullptr);
+
+    // the task chosen by a click in the navigator
+    const QString name = QStringLiteral("Действия и редакторы");
+    TTreeView *tree = ws->TreeFrame->TreeView;
+    TTreeNode *node = NavNode(tree, name);
+    ASSERT_NE(node, nullptr);
+    ClickNode(tree, node);
+    QString id;
+    for (const auto &[key, row] : ws->TreeFrame->Rows())
+        if (row.Name == name)
+            id = row.ID;
+    TTaskPage *page = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (page = dynamic_cast<TTaskPage *>(ws->PageOf(id))) && page->Task(); }));
+    ASSERT_TRUE(WaitFor([&] { return page->Widget()->isVisible(); }));
+    const int version = page->Task()->Options()->Version();
+
+    // in the task designer: a button of the task moved to the right, "Сохранить"
+    int buttonId = 0;
+    QRect before;
+    bool designed = false;
+    TShownWatcher<TTaskDesignerDialog> designer([&](TTaskDesignerDialog *d) {
+        d->SetBounds(10, 10, 1300, 850);
+        d->Widget()->activateWindow();
+        QApplication::processEvents();
+        TTaskCollectionObject *buttonRow = nullptr;
+        QObject *button = nullptr;
+        for (const auto &[object, row] : d->ObjectMap)
+            if (row->TypeCode() == obtButton && dynamic_cast<TTaskButton *>(object)) {
+                buttonRow = row;
+                button = object;
+                break;
+            }
+        ASSERT_NE(buttonRow, nullptr) << "the task has a button";
+        buttonId = buttonRow->ID();
+        if (auto *running = qobject_cast<QWidget *>(page->LiveObject(buttonId)))
+            before = running->geometry();
+        TTaskCollectionObject *top = d->Task->Objects()->FindTopObject(buttonId);
+        ASSERT_NE(top, nullptr);
+        TTreeNode *formNode = NodeNamed(d->TreeView, top->Caption());
+        ASSERT_NE(formNode, nullptr) << top->Caption().toStdString();
+        ClickNode(d->TreeView, formNode);
+        ASSERT_TRUE(WaitFor([&] { return d->Surface() != nullptr; }));
+        QWidget *overlay = d->Surface()->Designer->Overlay();
+        const QRect at = d->Surface()->Designer->ComponentRect(button);
+        ASSERT_FALSE(at.isEmpty());
+        const QString xml = buttonRow->XML();
+        DragTo(overlay, at.center(), overlay, at.center() + QPoint(48, 0));
+        EXPECT_NE(buttonRow->XML(), xml) << "the move is written into the button's row";
+        designed = true;
+        ClickButton(d->OKButton->Widget()); // "Сохранить"
+    });
+    TCommentTyped comment;
+    comment.Text = QStringLiteral("Кнопка ниже");
+
+    // a right click on the page and a click on the menu's "Дизайнер задачи", both as the window system delivers
+    // them: the menu's own mouse event runs the designer and what follows the save
+    QWidget *window = f->Widget()->window();
+    const QPoint at = page->Widget()->mapTo(window, page->Widget()->rect().center());
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; }, 5000));
+    QAction *item = nullptr;
+    QStringList seen;
+    for (QAction *a : menu->actions()) {
+        seen << a->text();
+        if (a->text().remove(u'&') == QStringLiteral("Дизайнер задачи"))
+            item = a;
+    }
+    ASSERT_NE(item, nullptr) << seen.join(u'|').toStdString();
+    ASSERT_TRUE(item->isEnabled());
+    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+    ASSERT_TRUE(WaitFor([&] { return designed && comment.Shown == 1; }, 60000));
+
+    // the page runs the new version, the button where the designer put it
+    ASSERT_TRUE(WaitFor([&] { return page->Task() && page->Task()->Options()->Version() == version + 1; }))
+        << TaskText(page);
+    ASSERT_TRUE(WaitFor([&] { return qobject_cast<QWidget *>(page->LiveObject(buttonId)) != nullptr; }));
+    auto *moved = qobject_cast<QWidget *>(page->LiveObject(buttonId));
+    ASSERT_TRUE(before.isValid());
+    EXPECT_GT(moved->x(), before.x()) << "the button stands further right than before";
+    EXPECT_TRUE(page->Widget()->isVisible());
+    EXPECT_TRUE(f->Widget()->isVisible()) << "the main window is still up";
+    for (const TBoxCall &b : Boxes)
+        ADD_FAILURE() << "a message showed: " << b.text.toStdString();
+    kv::Free(f);
+    FreeModules();
+}
+
+} // namespace kvtest

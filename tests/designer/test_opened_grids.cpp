@@ -1,0 +1,169 @@
+// The designer's look before a save for grids whose data set nothing opens when the task runs: what opens a
+// data set (an event's Open or ReOpen, a filter it binds, an analytic view, a master that opens), and the
+// question of the save on both engines, answered either way.
+#include "TaskDesignerEnv.h"
+#include "DesignerAnswers.h"
+
+#include "designer/OpenedGrids.h"
+#include "inspector/ClassInspector.h"
+#include "taskmodel/Task.h"
+
+using namespace kv;
+using kvtest::TaskDesignerTest;
+using kvtest::TCommentAnswer;
+
+namespace {
+
+QString Row(int id, int fk, const char *type, const QString &xml, const QString &caption)
+{
+    return QStringLiteral("[ROW]\nID[%1]ID\nFK_ID[%2]FK_ID\nXML[%3]XML\nTYPE[%4]TYPE\nCAPTION[%5]CAPTION\n")
+        .arg(id)
+        .arg(fk)
+        .arg(xml, QString::fromLatin1(type), caption);
+}
+
+QString Event(const char *type, int objectId, const char *function)
+{
+    return QStringLiteral("\t<Events>\n\t\t<TTaskEvent>\n\t\t\t<Type>%1</Type>\n\t\t\t<ObjectID>%2</ObjectID>\n"
+                          "\t\t\t<Function>%3</Function>\n\t\t</TTaskEvent>\n\t</Events>\n")
+        .arg(QLatin1String(type))
+        .arg(objectId)
+        .arg(QLatin1String(function));
+}
+
+QString DataSet(const QString &inner = QString())
+{
+    return QStringLiteral("<TTaskDataSet>\n\t<SQLText>select 1 as id</SQLText>\n%1</TTaskDataSet>").arg(inner);
+}
+
+QString BindTo(int objectId)
+{
+    return QStringLiteral("\t<Binds>\n\t\t<TTaskDataSetBind>\n\t\t\t<ObjectID>%1</ObjectID>\n\t\t\t<Name>V</Name>\n"
+                          "\t\t</TTaskDataSetBind>\n\t</Binds>\n")
+        .arg(objectId);
+}
+
+QString Grid(int dataSetId)
+{
+    return QStringLiteral("<TTaskDBGrid>\n\t<DataSetID>%1</DataSetID>\n</TTaskDBGrid>").arg(dataSetId);
+}
+
+QString TaskText(const QString &rootInner, const QString &rows)
+{
+    return QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n\t<Version>1</Version>\n</TTaskOptions>]XML\n") +
+           Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n%1</TTaskRoot>").arg(rootInner), QStringLiteral("Проба")) +
+           Row(2, 1, "obtContainer", QStringLiteral("<TTaskContainer>\n</TTaskContainer>"), QStringLiteral("Данные")) + rows;
+}
+
+QStringList Unopened(const QString &text)
+{
+    auto *task = Create<TTask>(nullptr);
+    task->LoadFromText(text);
+    QStringList out;
+    for (const TUnopenedGrid &g : GridsOpenedByNothing(task))
+        out << QStringLiteral("%1:%2").arg(g.Grid, g.DataSet);
+    Free(task);
+    return out;
+}
+
+} // namespace
+
+TEST(OpenedGrids, AGridIsToldOnlyWhenNothingOpensItsDataSet)
+{
+    struct Case {
+        const char *what;
+        QString rootInner, rows;
+        QStringList unopened;
+    };
+    const QString grid = Row(10, 1, "obtDBGrid", Grid(3), QStringLiteral("Таблица"));
+    const QList<Case> cases = {
+        {"nothing opens it", QString(), Row(3, 2, "obtDataSet", DataSet(), QStringLiteral("Данные А")) + grid,
+         {QStringLiteral("Таблица:Данные А")}},
+        {"the form's open event", Event("etOpen", 3, "Open"), Row(3, 2, "obtDataSet", DataSet(), QStringLiteral("Данные А")) + grid, {}},
+        {"a button's ReOpen",
+         QString(),
+         Row(3, 2, "obtDataSet", DataSet(), QStringLiteral("Данные А")) + grid +
+             Row(11, 1, "obtButton", QStringLiteral("<TTaskButton>\n%1</TTaskButton>").arg(Event("etExecute", 3, "ReOpen")), QStringLiteral("Кнопка")),
+         {}},
+        {"an event that only refreshes it",
+         QString(),
+         Row(3, 2, "obtDataSet", DataSet(), QStringLiteral("Данные А")) + grid +
+             Row(11, 1, "obtButton", QStringLiteral("<TTaskButton>\n%1</TTaskButton>").arg(Event("etExecute", 3, "Refresh")), QStringLiteral("Кнопка")),
+         {QStringLiteral("Таблица:Данные А")}},
+        {"a filter it binds",
+         QString(),
+         Row(3, 2, "obtDataSet", DataSet(BindTo(12)), QStringLiteral("Данные А")) + grid +
+             Row(12, 1, "obtFilterEdit", QStringLiteral("<TTaskFilterEdit>\n</TTaskFilterEdit>"), QStringLiteral("Город")),
+         {}},
+        {"a memory it binds",
+         QString(),
+         Row(3, 2, "obtDataSet", DataSet(BindTo(12)), QStringLiteral("Данные А")) + grid +
+             Row(12, 1, "obtMemory", QStringLiteral("<TTaskMemory>\n</TTaskMemory>"), QStringLiteral("Память")),
+         {QStringLiteral("Таблица:Данные А")}},
+        {"an analytic view on it",
+         QString(),
+         Row(3, 2, "obtDataSet", DataSet(), QStringLiteral("Данные А")) + grid +
+             Row(13, 2, "obtAnalytic", QStringLiteral("<TTaskAnalytic>\n\t<DataSetID>3</DataSetID>\n</TTaskAnalytic>"), QStringLiteral("Анализ")),
+         {}},
+        {"a detail of an opened master",
+         Event("etOpen", 3, "Open"),
+         Row(3, 2, "obtDataSet", DataSet(), QStringLiteral("Данные А")) +
+             Row(4, 3, "obtDataSet", DataSet(), QStringLiteral("Детали")) + Row(10, 1, "obtDBGrid", Grid(4), QStringLiteral("Таблица")),
+         {}},
+        {"a detail of a master nothing opens, and the master",
+         QString(),
+         Row(3, 2, "obtDataSet", DataSet(), QStringLiteral("Данные А")) +
+             Row(4, 3, "obtDataSet", DataSet(), QStringLiteral("Детали")) + Row(10, 1, "obtDBGrid", Grid(3), QStringLiteral("Таблица")) +
+             Row(11, 1, "obtDBGrid", Grid(4), QStringLiteral("Детальная таблица")),
+         {QStringLiteral("Таблица:Данные А"), QStringLiteral("Детальная таблица:Детали")}},
+        {"a grid without a data set", QString(), Row(10, 1, "obtDBGrid", Grid(0), QStringLiteral("Таблица")), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Unopened(TaskText(c.rootInner, c.rows)), c.unopened);
+    }
+}
+
+class OpenedGridsSave : public TaskDesignerTest {};
+
+// A changed task whose grid nothing fills: the save names the grid and its data set and asks; No keeps the
+// window open with nothing written, Yes saves.
+TEST_P(OpenedGridsSave, TheSaveNamesTheGridAndAsks)
+{
+    const QString id = InsertTreeNode(QStringLiteral("Пустая таблица"), 3, DomainID, Admin.get(), 0, 20001, true);
+    InsertTaskScript(id, TaskText(QString(), Row(3, 2, "obtDataSet", DataSet(), QStringLiteral("Покупатели")) +
+                                                  Row(10, 1, "obtDBGrid", Grid(3), QStringLiteral("Таблица покупателей"))),
+                     Admin.get());
+    Admin->Commit();
+    const QString before = LoadTaskScript(id, Admin.get());
+    struct Case {
+        int answer;
+        bool saved;
+    };
+    for (const Case &c : {Case{mrNo, false}, Case{mrYes, true}}) {
+        SCOPED_TRACE(c.saved ? "Yes" : "No");
+        TTaskDesignerDialog *d = Designer(id);
+        d->TreeView->SetSelected(NodeOf(d, 10));
+        int row = -1;
+        for (int i = 0; i < d->ClassInspector->Count(); ++i)
+            if (d->ClassInspector->GetName(i) == QStringLiteral("Height"))
+                row = i;
+        ASSERT_GE(row, 0);
+        ASSERT_TRUE(d->ClassInspector->SetValue(row, QStringLiteral("150")));
+        Host.Boxes.clear();
+        Host.Answers = {c.answer};
+        TCommentAnswer answer;
+        answer.Text = QStringLiteral("Высота таблицы");
+        kvtest::TDesignerAnswerer click(answer, true, [this] { Host.Answers << mrOk; });
+        EXPECT_EQ(d->ShowModal(), c.saved ? mrOk : mrCancel);
+        ASSERT_GE(Host.Boxes.size(), 1);
+        const QString text = Host.Boxes[0].Text;
+        EXPECT_TRUE(text.contains(QStringLiteral("Таблица <Таблица покупателей>: датасет <Покупатели>"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("etOpen"))) << "it says how to open it";
+        EXPECT_EQ(Host.Boxes[0].Buttons, TBoxButtons::YesNo);
+        EXPECT_EQ(answer.Shown, c.saved ? 1 : 0);
+        EXPECT_EQ(LoadTaskScript(id, Admin.get()) != before, c.saved);
+    }
+}
+
+KV_DB_TEST_ENGINES(OpenedGridsSave);
