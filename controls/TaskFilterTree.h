@@ -222,6 +222,7 @@ public:
     // A collection a script gives back becomes the level's choice; no value leaves the choice.
     void TakeMemberValue(const QString &member, const QVariant &value) override;
     bool MembersAreCollections() const override { return true; }
+    const QVariantList *MemberCollection(const QString &member) override { return GetOracleObject(member); }
     void CallFunction(const QString &function, bool &cancel) override;
     void SetOnGetValue(TConditionValueEvent callback);
 

@@ -22,12 +22,10 @@
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/ObjectTypes.h"
 #include "taskmodel/Task.h"
-#include "taskmodel/TaskChangeProp.h"
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskMessages.h"
 #include "taskmodel/TaskObjects.h"
 #include "taskmodel/TaskSqlScript.h"
-#include "taskmodel/TaskSwitch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -292,12 +290,8 @@ int TTaskDesignerTree::DropPaletteObject(TTreeNode *target, int type, const QStr
             return QString();
         if (object->metaObject()->indexOfProperty("Caption") >= 0)
             object->setProperty("Caption", caption);
-        if (auto *change = qobject_cast<TTaskChangeProp *>(object))
-            change->Items()->Add();
-        if (auto *sw = qobject_cast<TTaskSwitch *>(object)) {
-            TTaskSwitchItem *group = sw->Items()->Add(0, sitGroup, otNone);
-            sw->Items()->Add(group->ID(), sitCondition, otIf);
-        }
+        if (const TObjectTypeInfo *made = ObjectTypeInfo(type); made && made->Class.FirstItems)
+            made->Class.FirstItems(object);
         const QString text = ObjectToText(object, D.ObjectPropertyList(type));
         delete object;
         return text;

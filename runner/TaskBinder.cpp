@@ -161,16 +161,37 @@ QString GuardScalarSubqueries(const QString &expression, TDbEngine engine)
 
 } // namespace
 
-int TTaskBinder::ResolveBound(int objectId, TTaskCollectionObject *&row, QObject *&object) const
+TTaskBinder::TBound TTaskBinder::Resolve(QObject *sender, int objectId, TBoundUse use, int onlyType,
+                                         const QMetaObject *as)
 {
-    row = m_runtime.Task() ? m_runtime.Task()->Objects()->FindByID(objectId) : nullptr;
-    object = nullptr;
-    if (!row)
-        return 0;
-    object = m_runtime.LiveObject(objectId);
+    TBound bound;
+    bound.Row = m_runtime.Task() ? m_runtime.Task()->Objects()->FindByID(objectId) : nullptr;
+    QObject *object = bound.Row ? m_runtime.LiveObject(objectId) : nullptr;
     if (object && IsTaskPlaceholder(object))
         object = nullptr;
-    return object ? 2 : 1;
+    if (!object) {
+        if (use == TBoundUse::Value || (!bound.Row && use == TBoundUse::Call))
+            m_runtime.ReportMissingObject(sender, objectId);
+        else if (bound.Row)
+            m_runtime.ReportNotCreated(sender, bound.Row);
+        return bound;
+    }
+    if (onlyType != obtNone && bound.Row->TypeCode() != onlyType)
+        return bound;
+    if (!m_runtime.IsOfRowClass(bound.Row, object) || (as && !object->metaObject()->inherits(as))) {
+        m_runtime.ReportWrongClass(bound.Row);
+        bound.WrongClass = true;
+        return bound;
+    }
+    bound.Object = object;
+    return bound;
+}
+
+QVariant TTaskBinder::ValueOf(QObject *object)
+{
+    // memories, free edits and single-value filters have a value; other objects give none
+    auto *value = dynamic_cast<ITaskValue *>(object);
+    return value ? value->ObjectValue() : QVariant();
 }
 
 bool TTaskBinder::DeclareObjectVariable(QObject *object, const QString &name, TDbQuery *query)
@@ -181,19 +202,7 @@ bool TTaskBinder::DeclareObjectVariable(QObject *object, const QString &name, TD
 
 QVariant TTaskBinder::GetObjectValue(QObject *sender, int objectId)
 {
-    QObject *object = m_runtime.LiveObject(objectId);
-    if (!object || IsTaskPlaceholder(object)) {
-        m_runtime.ReportMissingObject(sender, objectId);
-        return QVariant();
-    }
-    TTaskCollectionObject *row = m_runtime.Objects().at(objectId).Row;
-    if (!m_runtime.IsOfRowClass(row, object)) {
-        m_runtime.ReportWrongClass(row);
-        return QVariant();
-    }
-    // memories, free edits and single-value filters have a value; other objects give none
-    auto *value = dynamic_cast<ITaskValue *>(object);
-    return value ? value->ObjectValue() : QVariant();
+    return ValueOf(Resolve(sender, objectId, TBoundUse::Value).Object);
 }
 
 void TTaskBinder::BindDataSet(TTaskDataSet *dataSet)
@@ -205,21 +214,21 @@ void TTaskBinder::BindDataSet(TTaskDataSet *dataSet)
         TTaskDataSetBind *bind = binds->GetItem(i);
         if (bind->ObjectID() == 0)
             continue;
-        TTaskCollectionObject *row = m_runtime.Task()->Objects()->FindByID(bind->ObjectID());
-        if (!row) {
-            m_runtime.ReportMissingObject(dataSet, bind->ObjectID());
+        const TBound bound = Resolve(dataSet, bind->ObjectID(), TBoundUse::Value);
+        if (!bound.Row)
             continue;
-        }
-        // a level's choice is one collection variable, whatever its size; a level without one is null
-        if (auto *tree = qobject_cast<TTaskFilterTreeView *>(m_runtime.LiveObject(row->ID())))
-            if (const QVariantList *elements = tree->GetOracleObject(bind->ObjectName())) {
+        // a collection member (a tree filter's level) is one collection variable, whatever its size; a
+        // member without one is null
+        auto *members = dynamic_cast<ITaskMembers *>(bound.Object);
+        if (members && members->MembersAreCollections())
+            if (const QVariantList *elements = members->MemberCollection(bind->ObjectName())) {
                 const int index = dataSet->VariableIndex(bind->Name());
                 if (index < 0 || dataSet->VariableType(index) != otObject)
                     dataSet->DeclareVariable(bind->Name(), otObject);
                 dataSet->SetComplexVariable(bind->Name(), *elements);
                 continue;
             }
-        const QVariant value = GetObjectValue(dataSet, bind->ObjectID());
+        const QVariant value = ValueOf(bound.Object);
         // an optional condition costs nothing when its filter has a value
         if (!IsNullOrEmpty(value))
             dataSet->RemoveNullCondition(bind->Name());
@@ -232,24 +241,11 @@ void TTaskBinder::BindDataSet(TTaskDataSet *dataSet)
 bool TTaskBinder::DeclareBind(QObject *sender, TDbQuery *query, const TBaseBindItem *item, int ownerId,
                                  bool &wrongClass, bool treeCollections)
 {
-    wrongClass = false;
-    TTaskCollectionObject *row = nullptr;
-    QObject *object = nullptr;
-    switch (ResolveBound(item->ObjectID(), row, object)) {
-    case 0:
-        m_runtime.ReportMissingObject(sender, item->ObjectID());
+    const TBound bound = Resolve(sender, item->ObjectID(), TBoundUse::Call);
+    wrongClass = bound.WrongClass;
+    QObject *object = bound.Object;
+    if (!object)
         return false;
-    case 1:
-        m_runtime.ReportNotCreated(sender, row);
-        return false;
-    default:
-        break;
-    }
-    if (!m_runtime.IsOfRowClass(row, object)) {
-        m_runtime.ReportWrongClass(row);
-        wrongClass = true;
-        return false;
-    }
     auto *members = dynamic_cast<ITaskMembers *>(object);
     if (!members)
         return DeclareObjectVariable(object, item->Name(), query);
@@ -257,7 +253,7 @@ bool TTaskBinder::DeclareBind(QObject *sender, TDbQuery *query, const TBaseBindI
         return false;
     // a field is read from the current record: a closed data set or a missing field is told
     if (auto *ds = qobject_cast<TTaskDataSet *>(object))
-        if (!CheckDataSetField(m_runtime.Task()->Objects()->GetObjectText(ownerId), ds, item->ObjectName(), row))
+        if (!CheckDataSetField(m_runtime.Task()->Objects()->GetObjectText(ownerId), ds, item->ObjectName(), bound.Row))
             return false;
     return members->DeclareMemberVariable(query, item->ObjectName(), item->Name());
 }
@@ -278,24 +274,13 @@ void TTaskBinder::BindScriptOutput(QObject *sender, TDbQuery *query, TBaseBindIt
     auto *bind = qobject_cast<TTaskSQLScriptBind *>(item);
     if (!bind || !query || bind->ObjectID() == 0 || !m_runtime.Task())
         return;
-    TTaskCollectionObject *row = nullptr;
-    QObject *object = nullptr;
-    switch (ResolveBound(bind->ObjectID(), row, object)) {
-    case 0:
-        m_runtime.ReportMissingObject(sender, bind->ObjectID());
+    QObject *object = Resolve(sender, bind->ObjectID(), TBoundUse::Call).Object;
+    if (!object)
         return;
-    case 1:
-        m_runtime.ReportNotCreated(sender, row);
-        return;
-    default:
-        break;
-    }
     const int index = query->VariableIndex(bind->Name());
     const QVariant value = index < 0 ? QVariant() : query->GetVariable(index);
     // the member a bind names takes it, or a value object (a blob or clob memory whole); other objects none
-    if (!m_runtime.IsOfRowClass(row, object))
-        m_runtime.ReportWrongClass(row);
-    else if (auto *members = dynamic_cast<ITaskMembers *>(object))
+    if (auto *members = dynamic_cast<ITaskMembers *>(object))
         members->TakeMemberValue(bind->ObjectName(), value);
     else if (auto *taking = dynamic_cast<ITaskValue *>(object))
         taking->TakeObjectValue(value);
@@ -394,21 +379,18 @@ void TTaskBinder::GetConditionValue(QObject *sender, TRunConditionItem *item, bo
 {
     if (!item || !m_runtime.Task())
         return;
-    QObject *object = m_runtime.LiveObject(item->ObjectID());
-    if (!object || IsTaskPlaceholder(object)) {
-        m_runtime.ReportMissingObject(sender, item->ObjectID());
+    // a run condition naming a member reads a data set's field or command state
+    const TTaskCollectionObject *row = m_runtime.Task()->Objects()->FindByID(item->ObjectID());
+    const bool byMember = row && ObjectTypeHas(row->TypeCode(), &TObjectTypeInfo::ConditionNamesMember);
+    const TBound bound = Resolve(sender, item->ObjectID(), TBoundUse::Value, obtNone,
+                                 byMember ? &TTaskDataSet::staticMetaObject : nullptr);
+    if (!bound.Object)
+        return;
+    if (!byMember) {
+        item->SetValue(ValueOf(bound.Object));
         return;
     }
-    TTaskCollectionObject *row = m_runtime.Objects().at(item->ObjectID()).Row;
-    if (!ObjectTypeHas(row->TypeCode(), &TObjectTypeInfo::ConditionNamesMember)) {
-        item->SetValue(GetObjectValue(sender, item->ObjectID()));
-        return;
-    }
-    auto *ds = qobject_cast<TTaskDataSet *>(object);
-    if (!ds) {
-        m_runtime.ReportWrongClass(row);
-        return;
-    }
+    auto *ds = static_cast<TTaskDataSet *>(bound.Object);
     if (!ds->Active()) {
         item->SetValue(QVariant());
         return;
@@ -446,19 +428,9 @@ void TTaskBinder::UpdateRunEnabled(QObject *sender)
 
 void TTaskBinder::ReadObjectData(QObject *sender, int objectId, QIODevice &stream)
 {
-    TTaskCollectionObject *row = nullptr;
-    QObject *object = nullptr;
-    if (objectId != 0 && m_runtime.Task()) {
-        const int found = ResolveBound(objectId, row, object);
-        if (found == 1) {
-            m_runtime.ReportNotCreated(sender, row);
-        } else if (found == 2 && row->TypeCode() == obtMemory) {
-            if (auto *memory = qobject_cast<TTaskMemory *>(object))
-                memory->SaveToLocator(stream);
-            else
-                m_runtime.ReportWrongClass(row);
-        }
-    }
+    if (objectId != 0 && m_runtime.Task())
+        if (QObject *object = Resolve(sender, objectId, TBoundUse::Quiet, obtMemory, &TTaskMemory::staticMetaObject).Object)
+            static_cast<TTaskMemory *>(object)->SaveToLocator(stream);
     stream.seek(0);
 }
 
@@ -466,37 +438,17 @@ void TTaskBinder::WriteObjectData(QObject *sender, int objectId, QIODevice &stre
 {
     if (objectId == 0 || !m_runtime.Task())
         return;
-    TTaskCollectionObject *row = nullptr;
-    QObject *object = nullptr;
-    const int found = ResolveBound(objectId, row, object);
-    if (found == 1) {
-        m_runtime.ReportNotCreated(sender, row);
-    } else if (found == 2 && row->TypeCode() == obtMemory) {
-        if (auto *memory = qobject_cast<TTaskMemory *>(object)) {
-            stream.seek(0);
-            memory->LoadFromStream(stream);
-        } else {
-            m_runtime.ReportWrongClass(row);
-        }
+    if (QObject *object = Resolve(sender, objectId, TBoundUse::Quiet, obtMemory, &TTaskMemory::staticMetaObject).Object) {
+        stream.seek(0);
+        static_cast<TTaskMemory *>(object)->LoadFromStream(stream);
     }
 }
 
 void TTaskBinder::GetActiveDataSet(QObject *sender, int objectId, TTaskDataSet *&dataSet)
 {
-    QObject *object = m_runtime.LiveObject(objectId);
-    if (!object || IsTaskPlaceholder(object)) {
-        m_runtime.ReportMissingObject(sender, objectId);
-        return;
-    }
-    TTaskCollectionObject *row = m_runtime.Objects().at(objectId).Row;
-    if (row->TypeCode() != obtDataSet)
-        return;
-    auto *ds = qobject_cast<TTaskDataSet *>(object);
-    if (!ds) {
-        m_runtime.ReportWrongClass(row);
-        return;
-    }
-    if (ds->Active())
+    auto *ds = static_cast<TTaskDataSet *>(
+        Resolve(sender, objectId, TBoundUse::Value, obtDataSet, &TTaskDataSet::staticMetaObject).Object);
+    if (ds && ds->Active())
         dataSet = ds;
 }
 
@@ -670,17 +622,9 @@ qint64 ApplySetBits(qint64 current, const QStringList &bits, bool deduct)
 
 QString TTaskBinder::MeaningText(QObject *sender, const TPropMeanings *meanings)
 {
-    TTaskCollectionObject *row = nullptr;
-    QObject *object = nullptr;
-    switch (ResolveBound(meanings->ObjectID(), row, object)) {
-    case 0:
+    QObject *object = Resolve(sender, meanings->ObjectID(), TBoundUse::Quiet).Object;
+    if (!object)
         return QString();
-    case 1:
-        m_runtime.ReportNotCreated(sender, row);
-        return QString();
-    default:
-        break;
-    }
     if (auto *root = qobject_cast<TTaskRoot *>(object)) {
         QVariant v;
         root->GetValue(meanings->ObjectName(), v);
@@ -692,7 +636,7 @@ QString TTaskBinder::MeaningText(QObject *sender, const TPropMeanings *meanings)
         TField *f = ds->FindField(meanings->ObjectName());
         return f && !f->IsNull() ? f->AsString() : QString();
     }
-    return VarToStr(GetObjectValue(sender, meanings->ObjectID()));
+    return VarToStr(ValueOf(object));
 }
 
 void TTaskBinder::ApplyPropChanges(TTaskChangeProp *sender, bool &cancel)
@@ -706,17 +650,13 @@ void TTaskBinder::ApplyPropChanges(TTaskChangeProp *sender, bool &cancel)
             continue;
         try {
             // an item that cannot be applied stops the list as an error does: what follows may rely on it
-            TTaskCollectionObject *row = nullptr;
-            QObject *target = nullptr;
-            const int found = ResolveBound(item->ObjectID(), row, target);
-            if (found != 2) {
-                if (found == 0)
-                    m_runtime.ReportMissingObject(sender, item->ObjectID());
-                else
-                    m_runtime.ReportNotCreated(sender, row);
+            const TBound bound = Resolve(sender, item->ObjectID(), TBoundUse::Call);
+            QObject *target = bound.Object;
+            if (!target) {
                 cancel = true;
                 return;
             }
+            const TTaskCollectionObject *row = bound.Row;
             QObject *instance = nullptr;
             QString name;
             const TPropInfo prop = FindPropPath(target, item->PropName(), &instance, &name);

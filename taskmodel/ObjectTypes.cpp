@@ -3,6 +3,8 @@
 #include "platform/core/Exceptions.h"
 
 #include <QMetaEnum>
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace kv {
@@ -39,7 +41,7 @@ const char *const pgData = "Данные";
 const char *const pgDataControls = "DB компоненты";
 const char *const pgSystem = "Системные компоненты";
 
-const TTypeRow kTypes[ObjectTypeCount] = {
+const TTypeRow kTypes[] = {
     {"", "-", nullptr, nullptr, -1},                                                  // obtNone
     {"TTaskRoot", "cibvmt", nullptr, nullptr, 231},                                   // obtRoot
     {"TTaskForm", "cist", pgComponents, "Диалог", 162},                               // obtForm
@@ -102,6 +104,10 @@ const TTypeRow kTypes[ObjectTypeCount] = {
     {"TTaskRunFile", "nist", pgSystem, "Запустить файл", 128},                        // obtRunFile
     {"TTaskFiles", "nist", pgSystem, "Управление файлами", 130},                      // obtFiles
 };
+
+// A row per type: a missing or extra row would shift every type after it.
+static_assert(std::size(kTypes) == ObjectTypeCount, "one type row per object type");
+static_assert(obtFiles + 1 == ObjectTypeCount, "ObjectTypeCount counts every object type");
 
 QStringList FunctionsOf(int type)
 {
@@ -177,22 +183,9 @@ std::vector<TObjectTypeInfo> &Descriptors()
         for (int type = 0; type < ObjectTypeCount; ++type) {
             TObjectTypeInfo &d = out[type];
             const TTypeRow &row = kTypes[type];
-            const QString legend = QString::fromLatin1(row.Legend);
             d.Type = type;
             d.ClassName = QString::fromLatin1(row.ClassName);
-            d.Made = legend != QLatin1String("-");
-            d.Control = legend.contains(QLatin1Char('c'));
-            d.Filter = legend.contains(QLatin1Char('f'));
-            d.TakesID = legend.contains(QLatin1Char('i'));
-            d.TakesSink = legend.contains(QLatin1Char('s'));
-            d.BindSource = legend.contains(QLatin1Char('b'));
-            d.ValueSource = legend.contains(QLatin1Char('v'));
-            d.ConditionSubject = legend.contains(QLatin1Char('w'));
-            d.PropertyTarget = legend.contains(QLatin1Char('t'));
-            d.NamedMembers = legend.contains(QLatin1Char('m'));
-            d.ConditionNamesMember = legend.contains(QLatin1Char('r'));
-            d.GroupRoot = legend.contains(QLatin1Char('g'));
-            d.LaysOutItsObjects = legend.contains(QLatin1Char('l'));
+            ApplyObjectTypeLegend(d, QString::fromLatin1(row.Legend));
             d.Functions = FunctionsOf(type);
             if (row.Page) {
                 d.PalettePage = QString::fromUtf8(row.Page);
@@ -213,6 +206,36 @@ std::vector<TObjectTypeInfo> &Descriptors()
 }
 
 } // namespace
+
+void ApplyObjectTypeLegend(TObjectTypeInfo &info, const QString &legend)
+{
+    static const std::pair<char, bool TObjectTypeInfo::*> letters[] = {
+        {'c', &TObjectTypeInfo::Control},          {'f', &TObjectTypeInfo::Filter},
+        {'i', &TObjectTypeInfo::TakesID},          {'s', &TObjectTypeInfo::TakesSink},
+        {'b', &TObjectTypeInfo::BindSource},       {'v', &TObjectTypeInfo::ValueSource},
+        {'w', &TObjectTypeInfo::ConditionSubject}, {'t', &TObjectTypeInfo::PropertyTarget},
+        {'m', &TObjectTypeInfo::NamedMembers},     {'r', &TObjectTypeInfo::ConditionNamesMember},
+        {'g', &TObjectTypeInfo::GroupRoot},        {'l', &TObjectTypeInfo::LaysOutItsObjects},
+        {'n', nullptr}, // a named object: made, not a control
+    };
+    info.Made = legend != QLatin1String("-");
+    for (const auto &[letter, flag] : letters)
+        if (flag)
+            info.*flag = false;
+    if (!info.Made)
+        return;
+    for (const QChar c : legend) {
+        auto it = std::find_if(std::begin(letters), std::end(letters),
+                               [c](const auto &l) { return c == QLatin1Char(l.first); });
+        if (it == std::end(letters))
+            throw EListError(QStringLiteral("Object type %1: unknown legend letter '%2' in \"%3\"")
+                                 .arg(info.Type)
+                                 .arg(c)
+                                 .arg(legend));
+        if (it->second)
+            info.*(it->second) = true;
+    }
+}
 
 QString ObjectTypeName(int type)
 {

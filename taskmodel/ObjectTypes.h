@@ -37,6 +37,9 @@ struct TObjectClassHooks {
     // After the properties are read: images, check boxes, inner controls.
     std::function<void(QObject *object, const TTaskCollectionObject &row, TComponent *parent, TTask *task)> AfterRead;
     // Whether the object may be made under that parent (unset: any); a tool separator only under a tool bar.
+    // What an object placed in the designer starts with (a property change its first item, a switch its
+    // first group with one condition); unset: nothing.
+    std::function<void(QObject *object)> FirstItems;
     std::function<bool(TComponent *parent)> AcceptsParent;
     // The one stored property list (";"-separated): what the designer shows and writes into the row's
     // text, and what the defaults of a type that keeps them are written with. Empty: every stored
@@ -111,6 +114,10 @@ public:
 private:
     std::map<std::type_index, std::shared_ptr<void>> m_parts;
 };
+
+// Sets the flags a type's legend letters stand for (see ObjectTypes.cpp); an unknown letter is an
+// EListError, so a mistyped table fails at start-up instead of leaving a flag unset.
+void ApplyObjectTypeLegend(TObjectTypeInfo &info, const QString &legend);
 
 // The descriptor of a type code; null outside the enumeration.
 const TObjectTypeInfo *ObjectTypeInfo(int type);

@@ -67,6 +67,9 @@ public:
     virtual void TakeMemberValue(const QString &member, const QVariant &value) = 0;
     // Whether its members are collections, which only statements that take collections declare.
     virtual bool MembersAreCollections() const { return false; }
+    // The elements of a collection member; null for a member without one (and for members that are no
+    // collections).
+    virtual const QVariantList *MemberCollection(const QString &) { return nullptr; }
 };
 
 // A task object whose look a designer may keep as every user's default (grids, inspectors, size panels,

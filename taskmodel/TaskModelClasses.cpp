@@ -33,8 +33,21 @@ void RegisterTaskModelClasses()
     RegisterObjectClass(obtMessages, NamedObjectHooks<TTaskMessages>("SQLText;SessionID;Events;Binds;TypeBindName;"
                                                                      "MessageBindName;TitleBindName"));
     RegisterObjectClass(obtMemory, NamedObjectHooks<TTaskMemory>("VarType;Events"));
-    RegisterObjectClass(obtSwitch, NamedObjectHooks<TTaskSwitch>("Events;Items;ExecuteType"));
-    RegisterObjectClass(obtChangeProp, NamedObjectHooks<TTaskChangeProp>("Events;Items"));
+    // a placed switch starts with one group holding one condition, a property change with one item
+    TObjectClassHooks taskSwitch = NamedObjectHooks<TTaskSwitch>("Events;Items;ExecuteType");
+    taskSwitch.FirstItems = [](QObject *object) {
+        if (auto *sw = qobject_cast<TTaskSwitch *>(object)) {
+            TTaskSwitchItem *group = sw->Items()->Add(0, sitGroup, otNone);
+            sw->Items()->Add(group->ID(), sitCondition, otIf);
+        }
+    };
+    RegisterObjectClass(obtSwitch, taskSwitch);
+    TObjectClassHooks changeProp = NamedObjectHooks<TTaskChangeProp>("Events;Items");
+    changeProp.FirstItems = [](QObject *object) {
+        if (auto *change = qobject_cast<TTaskChangeProp *>(object))
+            change->Items()->Add();
+    };
+    RegisterObjectClass(obtChangeProp, changeProp);
 }
 
 } // namespace kv

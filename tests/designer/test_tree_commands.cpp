@@ -9,11 +9,15 @@
 #include "designer/Palette.h"
 #include "designer/StatusButtonsDialog.h"
 #include "platform/ui/StdCtrls.h"
+#include "taskmodel/ObjectFactory.h"
 #include "taskmodel/ObjectTypes.h"
+#include "taskmodel/TaskChangeProp.h"
+#include "taskmodel/TaskSwitch.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
 
 #include <QTemporaryDir>
+#include <memory>
 
 namespace kvtest {
 
@@ -214,6 +218,32 @@ TEST_P(TreeCommands, PaletteDropsMakeRowsWhereThePlacementRuleAllows)
         EXPECT_EQ(childrenOf(d, bar).size(), 7); // "Отменить" stands under "Сохранить"
     }
     EXPECT_EQ(d->Task->Objects()->Count(), beforeBar + 9);
+}
+
+TEST_P(TreeCommands, APlacedSwitchAndPropertyChangeStartWithTheirFirstItems)
+{
+    TTaskDesignerDialog *d = Designer(TaskID);
+    const int form = d->TreeSide->DropPaletteObject(nullptr, obtForm, QStringLiteral("Карточка"));
+    ASSERT_GT(form, 0);
+    const int container = childrenOf(d, form)[0];
+    const int sw = d->TreeSide->DropPaletteObject(nodeOf(d, container), obtSwitch, QStringLiteral("Выбор"));
+    const int change = d->TreeSide->DropPaletteObject(nodeOf(d, container), obtChangeProp, QStringLiteral("Смена"));
+    ASSERT_GT(sw, 0);
+    ASSERT_GT(change, 0);
+    // what the rows keep is read back as the runner would make the objects
+    std::unique_ptr<QObject> madeSwitch(
+        CreateTaskObject(nullptr, nullptr, d->Task->Objects()->FindByID(sw), TTaskEventSink(), d->Task));
+    auto *switchObject = qobject_cast<TTaskSwitch *>(madeSwitch.get());
+    ASSERT_TRUE(switchObject);
+    ASSERT_EQ(switchObject->Items()->Count(), 2);
+    EXPECT_EQ(switchObject->Items()->GetItem(0)->Type(), sitGroup);
+    EXPECT_EQ(switchObject->Items()->GetItem(1)->Type(), sitCondition);
+    EXPECT_EQ(switchObject->Items()->GetItem(1)->Operation(), otIf);
+    std::unique_ptr<QObject> madeChange(
+        CreateTaskObject(nullptr, nullptr, d->Task->Objects()->FindByID(change), TTaskEventSink(), d->Task));
+    auto *changeObject = qobject_cast<TTaskChangeProp *>(madeChange.get());
+    ASSERT_TRUE(changeObject);
+    EXPECT_EQ(changeObject->Items()->Count(), 1);
 }
 
 TEST_P(TreeCommands, SearchesFindByNameIdAndSqlText)

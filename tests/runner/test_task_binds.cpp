@@ -27,6 +27,7 @@
 #include "runner/TaskBinder.h"
 
 #include <QBuffer>
+#include <functional>
 #include <QTemporaryDir>
 
 using namespace kv;
@@ -119,6 +120,53 @@ TEST_P(TaskBindsDb, ScriptBindsWithTheirFallbacksAndResultsBackIntoObjects)
     ASSERT_EQ(closed.size(), 3) << closed.join(u'\n').toStdString();
     EXPECT_EQ(closed[0], QStringLiteral("<Скрипт> [ID = 20]:  Попытка вызвать закрытый датасет <[] (ID = 10)>"));
     EXPECT_TRUE(Live<TTaskMemory>(4)->GetValue().isNull() || Live<TTaskMemory>(4)->GetValue().toString().isEmpty());
+}
+
+// An object that is not of its row's class is told once, whichever way it is reached, and gives nothing.
+TEST_P(TaskBindsDb, AnObjectOfAnotherClassThanItsRowIsToldOnceAndGivesNothing)
+{
+    kvtest::DialogAnswerer answers;
+    Open(RootRow + Row(2, 1, "obtMemory", Memory("mmtInteger")) +
+         Row(3, 1, "obtDataSet", DataSet(QStringLiteral("select :K as K from bind_goods where id = 1"),
+                                         Bind("TTaskDataSetBind", 2, QString(), QStringLiteral("K"),
+                                              QStringLiteral("\t\t\t<Type>cftInteger</Type>\n")))));
+    ASSERT_TRUE(Live<TTaskMemory>(2));
+    Live<TTaskMemory>(2)->SetValue(5);
+    // the row now names a free edit while its live object is still the memory
+    Frame->Runtime()->Task()->Objects()->FindByID(2)->SetTypeCode(obtEdit);
+    TTaskBinder &binder = Frame->Runtime()->Binder();
+    struct Case {
+        const char *way;
+        std::function<void()> reach;
+    };
+    TFilterCustomSQLEdit edit;
+    edit.SetOID(1);
+    TFilterCustomSQLBind *bind = edit.Binds()->Add();
+    bind->SetObjectID(2);
+    bind->SetName(QStringLiteral("K"));
+    TDbQuery q(Admin.get(), QStringLiteral("select :K as K"));
+    const QList<Case> cases = {
+        {"value", [&] { EXPECT_FALSE(binder.GetObjectValue(Frame->Root(), 2).isValid()); }},
+        {"list SQL bind", [&] {
+             EXPECT_EQ(binder.BindCustomSQL(&edit, &q), 1);
+             EXPECT_LT(q.VariableIndex(QStringLiteral("K")), 0);
+         }},
+        {"data set bind", [&] {
+             Command(3, "Open");
+             auto *ds = Live<TTaskDataSet>(3);
+             ASSERT_TRUE(ds && ds->Active());
+             EXPECT_TRUE(ds->FieldByName(QStringLiteral("K"))->IsNull());
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.way);
+        const int before = LogTexts().size();
+        c.reach();
+        const QStringList log = LogTexts().mid(before);
+        ASSERT_EQ(log.size(), 1) << log.join(u'\n').toStdString();
+        EXPECT_TRUE(log[0].startsWith(QStringLiteral("Ошибка приобразования к <"))) << log[0].toStdString();
+        EXPECT_TRUE(log[0].endsWith(QStringLiteral("[ID = 2]"))) << log[0].toStdString();
+    }
 }
 
 TEST_P(TaskBindsDb, CustomListSqlDeclaresWhatItCanWithoutFallback)

@@ -1,6 +1,9 @@
 #include "taskmodel/ExcelNames.h"
 #include "taskmodel/ObjectTypes.h"
 #include "taskmodel/TaskModelClasses.h"
+#include "taskmodel/TaskChangeProp.h"
+#include "taskmodel/TaskSwitch.h"
+#include "platform/core/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -97,4 +100,59 @@ TEST(ObjectTypes, ClassNamesLeadToRegisteredClasses)
         // Published properties are reachable through the class the registry made.
         EXPECT_FALSE(GetPropList(obj).isEmpty()) << type;
     }
+}
+
+TEST(ObjectTypes, LegendLettersSetTheirFlagsAndAnUnknownLetterFails)
+{
+    struct Case {
+        const char *legend;
+        bool made, control, filter, bindSource, namedMembers, conditionNamesMember;
+    };
+    for (const Case &c : {Case{"-", false, false, false, false, false, false},
+                          Case{"cisbwmt", true, true, false, true, true, false},
+                          Case{"fisbvwt", true, false, true, true, false, false},
+                          Case{"nisbvwmrt", true, false, false, true, true, true}}) {
+        SCOPED_TRACE(c.legend);
+        TObjectTypeInfo info;
+        info.Filter = true; // a flag the legend lacks is cleared
+        ApplyObjectTypeLegend(info, QString::fromLatin1(c.legend));
+        EXPECT_EQ(info.Made, c.made);
+        EXPECT_EQ(info.Control, c.control);
+        EXPECT_EQ(info.Filter, c.filter);
+        EXPECT_EQ(info.BindSource, c.bindSource);
+        EXPECT_EQ(info.NamedMembers, c.namedMembers);
+        EXPECT_EQ(info.ConditionNamesMember, c.conditionNamesMember);
+    }
+    // a mistyped letter stops the table from being built rather than leaving a capability unset
+    TObjectTypeInfo info;
+    info.Type = obtDataSet;
+    EXPECT_THROW(ApplyObjectTypeLegend(info, QStringLiteral("nisbvwmrtx")), EListError);
+    EXPECT_THROW(ApplyObjectTypeLegend(info, QStringLiteral("CI")), EListError);
+    // the real table passes
+    for (int type = 0; type < ObjectTypeCount; ++type)
+        ASSERT_NE(ObjectTypeInfo(type), nullptr) << type;
+    EXPECT_TRUE(ObjectTypeHas(obtFilterTreeView, &TObjectTypeInfo::NamedMembers));
+    EXPECT_TRUE(ObjectTypeHas(obtDataSet, &TObjectTypeInfo::ConditionNamesMember));
+}
+
+TEST(ObjectTypes, ASwitchAndAPropertyChangeStartWithTheirFirstItems)
+{
+    RegisterTaskModelClasses();
+    TNonVisualComponent owner;
+    for (int type = 0; type < ObjectTypeCount; ++type) {
+        const TObjectTypeInfo *info = ObjectTypeInfo(type);
+        const bool starts = type == obtSwitch || type == obtChangeProp;
+        EXPECT_EQ(bool(info->Class.FirstItems), starts) << ObjectTypeName(type).toStdString();
+    }
+    QObject *sw = CreateTaskObject(obtSwitch, &owner); // the owner frees both
+    ObjectTypeInfo(obtSwitch)->Class.FirstItems(sw);
+    TTaskSwitchItems *items = qobject_cast<TTaskSwitch *>(sw)->Items();
+    ASSERT_EQ(items->Count(), 2);
+    EXPECT_EQ(items->GetItem(0)->Type(), sitGroup);
+    EXPECT_EQ(items->GetItem(1)->Type(), sitCondition);
+    EXPECT_EQ(items->GetItem(1)->Operation(), otIf);
+    EXPECT_EQ(items->GetItem(1)->FK_ID(), items->GetItem(0)->ID());
+    QObject *change = CreateTaskObject(obtChangeProp, &owner);
+    ObjectTypeInfo(obtChangeProp)->Class.FirstItems(change);
+    EXPECT_EQ(qobject_cast<TTaskChangeProp *>(change)->Items()->Count(), 1);
 }
