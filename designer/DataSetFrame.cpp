@@ -530,11 +530,13 @@ void TDesignDataSetFrame::AddFields()
     std::vector<TSqlProbeColumn> columns;
     if (!DataSet || !CheckSQL(&columns, QStringLiteral("оставить поля без новых")))
         return;
-    // the checked query is the data set's from now on: its variables are offered to its binds and links
+    // the checked query is the data set's from now on: its variables are offered to its binds and links; the
+    // change is told once, with the fields added after it
+    bool changed = false;
     if (const QString text = SQLMemo ? SQLMemo->Text().trimmed() : DataSet->SQLText().trimmed();
         text != DataSet->SQLText().trimmed()) {
         DataSet->SetSQLText(text);
-        DoModified(false);
+        changed = true;
     }
     std::vector<TSqlProbeColumn> offered;
     for (const TSqlProbeColumn &c : columns) {
@@ -545,8 +547,11 @@ void TDesignDataSetFrame::AddFields()
         if (!described)
             offered.push_back(c);
     }
-    if (offered.empty())
+    if (offered.empty()) {
+        if (changed)
+            DoModified(false);
         return;
+    }
     std::unique_ptr<TMDialog> dialog(new TMDialog(this));
     dialog->SetTag(1111);
     dialog->SetBorderStyle(bsSizeToolWin);
@@ -591,9 +596,11 @@ void TDesignDataSetFrame::AddFields()
         if (added > 0) {
             FillFieldList(DataSet->BaseFields()->Count() - 1);
             ShowField();
-            DoModified(false);
+            changed = true;
         }
     }
+    if (changed)
+        DoModified(false);
     AddFieldsListView = nullptr;
 }
 

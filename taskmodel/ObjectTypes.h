@@ -37,9 +37,6 @@ struct TObjectClassHooks {
     // After the properties are read: images, check boxes, inner controls.
     std::function<void(QObject *object, const TTaskCollectionObject &row, TComponent *parent, TTask *task)> AfterRead;
     // Whether the object may be made under that parent (unset: any); a tool separator only under a tool bar.
-    // What an object placed in the designer starts with (a property change its first item, a switch its
-    // first group with one condition); unset: nothing.
-    std::function<void(QObject *object)> FirstItems;
     std::function<bool(TComponent *parent)> AcceptsParent;
     // The one stored property list (";"-separated): what the designer shows and writes into the row's
     // text, and what the defaults of a type that keeps them are written with. Empty: every stored
@@ -47,6 +44,9 @@ struct TObjectClassHooks {
     QString Properties;
     // The type's defaults (DefaultOptions, a data set's listed properties) are written into its row.
     bool KeepsDefaults = false;
+    // What an object placed in the designer starts with (a property change its first item, a switch its
+    // first group with one condition); unset: nothing.
+    std::function<void(QObject *object)> FirstItems;
 };
 
 class TObjectTypeInfo {

@@ -63,6 +63,16 @@ protected:
         EXPECT_TRUE(d->LoadTask(id, isNew));
         return d;
     }
+    // The designer on the task, shown as the user sees it.
+    kv::TTaskDesignerDialog *Shown(const QString &id)
+    {
+        kv::TTaskDesignerDialog *d = Designer(id);
+        d->SetBounds(20, 20, 1400, 900);
+        d->Show();
+        QApplication::processEvents();
+        return d;
+    }
+    kv::TTaskCollectionObject *RowOf(kv::TTaskDesignerDialog *d, int id) { return d->Task->Objects()->FindByID(id); }
     kv::TTreeNode *NodeOf(kv::TTaskDesignerDialog *d, int id)
     {
         for (kv::TTreeNode *n = d->TreeView->GetFirstNode(); n; n = n->GetNext())

@@ -23,16 +23,6 @@ namespace {
 
 class DesignerGestures : public TaskDesignerTest {
 protected:
-    // The designer on the task, shown as the user sees it.
-    TTaskDesignerDialog *Shown(const QString &id)
-    {
-        TTaskDesignerDialog *d = Designer(id);
-        d->SetBounds(20, 20, 1400, 900);
-        d->Show();
-        QApplication::processEvents();
-        return d;
-    }
-    TTaskCollectionObject *RowOf(TTaskDesignerDialog *d, int id) { return d->Task->Objects()->FindByID(id); }
     int SelectedID(TTaskDesignerDialog *d)
     {
         const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(d->TreeView->Selected());

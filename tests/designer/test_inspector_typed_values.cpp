@@ -119,7 +119,6 @@ protected:
             ClickButton(p->CancelButton->Widget());
         });
     }
-    TTaskCollectionObject *RowOf(TTaskDesignerDialog *d, int id) { return d->Task->Objects()->FindByID(id); }
     QObject *OnForm(TTaskDesignerDialog *d, int id)
     {
         for (const auto &[object, row] : d->ObjectMap)

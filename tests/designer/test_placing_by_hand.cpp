@@ -25,15 +25,6 @@ namespace {
 
 class PlacingByHand : public TaskDesignerTest {
 protected:
-    TTaskDesignerDialog *Shown(const QString &id)
-    {
-        TTaskDesignerDialog *d = Designer(id);
-        d->SetBounds(20, 20, 1400, 900);
-        d->Show();
-        QApplication::processEvents();
-        return d;
-    }
-    TTaskCollectionObject *RowOf(TTaskDesignerDialog *d, int id) { return d->Task->Objects()->FindByID(id); }
     // The data set's frame in the centre, its memo with a line typed at its end.
     void TypeIntoSql(TTaskDesignerDialog *d, int dataSet, const QString &line)
     {

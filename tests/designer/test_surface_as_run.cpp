@@ -29,7 +29,11 @@ using namespace kv;
 namespace {
 
 // Where a widget stands in another's coordinates.
-QRect PlaceIn(const QWidget *w, const QWidget *in) { return QRect(w->mapTo(in, QPoint(0, 0)), w->size()); }
+// The widget's place in another's coordinates; the other need not hold it (a control standing over a grid).
+QRect PlaceIn(const QWidget *w, const QWidget *in)
+{
+    return QRect(w->mapToGlobal(QPoint(0, 0)) - in->mapToGlobal(QPoint(0, 0)), w->size());
+}
 
 QString RectText(const QRect &r)
 {
@@ -115,24 +119,7 @@ private:
 // on the surface where it stands on the page, with the same size, and none shows on one and not on the other.
 TEST_P(SurfaceAsRun, EveryControlOfEveryDemoFormStandsOnTheSurfaceWhereItRuns)
 {
-    const QList<QPair<QString, QString>> tasks = {
-        {QStringLiteral("demo.dkvn"), QStringLiteral("Города")},
-        {QStringLiteral("demo.dkvn"), QStringLiteral("Состояния заказов")},
-        {QStringLiteral("demo.dkvn"), QStringLiteral("Клиенты")},
-        {QStringLiteral("demo.dkvn"), QStringLiteral("Заказы")},
-        {QStringLiteral("demo.dkvn"), QStringLiteral("Строки заказов")},
-        {QStringLiteral("demo.dkvn"), QStringLiteral("Панели и формы")},
-        {QStringLiteral("demo.dkvn"), QStringLiteral("Модальная форма")},
-        {QStringLiteral("demo.dkvn"), QStringLiteral("Настройка полей")},
-        {QStringLiteral("demo.dkvn"), QStringLiteral("Заказы клиента")},
-        {QStringLiteral("demo.dkvn"), QStringLiteral("Клиенты и их заказы")},
-        {QStringLiteral("features.dkvn"), QStringLiteral("Миллион строк")},
-        {QStringLiteral("features.dkvn"), QStringLiteral("Карточка клиента")},
-        {QStringLiteral("features.dkvn"), QStringLiteral("Действия и редакторы")},
-        {QStringLiteral("features.dkvn"), QStringLiteral("Выгрузка в Excel")},
-        {QStringLiteral("features.dkvn"), QStringLiteral("Кнопки и файлы")},
-        {QStringLiteral("features.dkvn"), QStringLiteral("Аналитика заказов")},
-    };
+    const QList<QPair<QString, QString>> tasks = DemoTasksWithForms();
     QStringList ids;
     for (const auto &[file, name] : tasks) {
         const QString text = DemoTaskText(name, file);

@@ -210,24 +210,7 @@ TEST_P(SurfaceByHand, ADraggedControlLeavesNoHandlesBehind)
 TEST_P(SurfaceByHand, EveryDemoTasksFormStandsWholeOnTheSurface)
 {
     RegisterRunnerClasses();
-    const QList<QPair<QString, QString>> tasks = {
-        {QStringLiteral("demo.dkvn"), QStringLiteral("Города")},
-        {QStringLiteral("demo.dkvn"), QStringLiteral("Состояния заказов")},
-        {QStringLiteral("demo.dkvn"), QStringLiteral("Клиенты")},
-        {QStringLiteral("demo.dkvn"), QStringLiteral("Заказы")},
-        {QStringLiteral("demo.dkvn"), QStringLiteral("Строки заказов")},
-        {QStringLiteral("demo.dkvn"), QStringLiteral("Панели и формы")},
-        {QStringLiteral("demo.dkvn"), QStringLiteral("Модальная форма")},
-        {QStringLiteral("demo.dkvn"), QStringLiteral("Настройка полей")},
-        {QStringLiteral("demo.dkvn"), QStringLiteral("Заказы клиента")},
-        {QStringLiteral("demo.dkvn"), QStringLiteral("Клиенты и их заказы")},
-        {QStringLiteral("features.dkvn"), QStringLiteral("Миллион строк")},
-        {QStringLiteral("features.dkvn"), QStringLiteral("Карточка клиента")},
-        {QStringLiteral("features.dkvn"), QStringLiteral("Действия и редакторы")},
-        {QStringLiteral("features.dkvn"), QStringLiteral("Выгрузка в Excel")},
-        {QStringLiteral("features.dkvn"), QStringLiteral("Кнопки и файлы")},
-        {QStringLiteral("features.dkvn"), QStringLiteral("Аналитика заказов")},
-    };
+    const QList<QPair<QString, QString>> tasks = DemoTasksWithForms();
     QStringList faults;
     for (const auto &[file, name] : tasks) {
         const QString text = DemoTaskText(name, file);

@@ -15,7 +15,9 @@
 
 #include <QFile>
 #include <QMap>
+#include <QList>
 #include <QListWidget>
+#include <QPair>
 
 namespace kvtest {
 
@@ -34,6 +36,29 @@ inline QString DemoTaskText(const QString &name, const QString &domainFile = QSt
     const qsizetype end = all.indexOf(QStringLiteral("]XML_LIST"), begin);
     return at < 0 ? QString() : all.mid(begin, end - begin);
 }
+// Every demo task that shows a form, each with the demo domain file that carries it.
+inline QList<QPair<QString, QString>> DemoTasksWithForms()
+{
+    return {
+        {QStringLiteral("demo.dkvn"), QStringLiteral("Города")},
+        {QStringLiteral("demo.dkvn"), QStringLiteral("Состояния заказов")},
+        {QStringLiteral("demo.dkvn"), QStringLiteral("Клиенты")},
+        {QStringLiteral("demo.dkvn"), QStringLiteral("Заказы")},
+        {QStringLiteral("demo.dkvn"), QStringLiteral("Строки заказов")},
+        {QStringLiteral("demo.dkvn"), QStringLiteral("Панели и формы")},
+        {QStringLiteral("demo.dkvn"), QStringLiteral("Модальная форма")},
+        {QStringLiteral("demo.dkvn"), QStringLiteral("Настройка полей")},
+        {QStringLiteral("demo.dkvn"), QStringLiteral("Заказы клиента")},
+        {QStringLiteral("demo.dkvn"), QStringLiteral("Клиенты и их заказы")},
+        {QStringLiteral("features.dkvn"), QStringLiteral("Миллион строк")},
+        {QStringLiteral("features.dkvn"), QStringLiteral("Карточка клиента")},
+        {QStringLiteral("features.dkvn"), QStringLiteral("Действия и редакторы")},
+        {QStringLiteral("features.dkvn"), QStringLiteral("Выгрузка в Excel")},
+        {QStringLiteral("features.dkvn"), QStringLiteral("Кнопки и файлы")},
+        {QStringLiteral("features.dkvn"), QStringLiteral("Аналитика заказов")},
+    };
+}
+
 class TaskEditorsTest : public InspectorTest {
 protected:
     void SetUp() override
