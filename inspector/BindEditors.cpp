@@ -503,13 +503,13 @@ bool TSQLEditProperty::Edit()
 
 void RegisterBindEditors()
 {
+    // a filter's default value is an SQL text
+    static QSet<int> typesDone;
+    RegisterTypeEditors(typesDone, "DefaultSQLText", [](const TObjectTypeInfo &info) {
+        return info.Filter ? EditorClassOf<TSQLEditProperty> : TEditorClass();
+    });
     static bool done = false;
-    if (done)
-        return;
-    done = true;
-    const auto reg = [](const QMetaObject *cls, TEditorClass editor, const char *name) {
-        RegisterClassEditor(cls, name, editor);
-    };
+    RegisterClassEditorsOnce(done, [](TClassEditorReg reg) {
     reg(&TTaskDataSet::staticMetaObject, EditorClassOf<TDataSetBindsProperty>, "Binds");
     reg(&TTaskDataSetBind::staticMetaObject, EditorClassOf<TDataSetBindObjectProperty>, "ObjectID");
     reg(&TTaskDataSetBind::staticMetaObject, EditorClassOf<TDataSetBindObjectNameProperty>, "ObjectName");
@@ -521,11 +521,7 @@ void RegisterBindEditors()
     }
     reg(&TFilterCustomSQLBind::staticMetaObject, EditorClassOf<TTaskFilterObjectProperty>, "ObjectID");
     reg(&TFilterCustomSQLBind::staticMetaObject, EditorClassOf<TTaskFilterObjectNameProperty>, "ObjectName");
-    for (const QMetaObject *cls :
-         {&TTaskFilterComboBox::staticMetaObject, &TTaskFilterDateTime::staticMetaObject,
-          &TTaskFilterMonthYear::staticMetaObject, &TTaskFilterCheckBox::staticMetaObject,
-          &TTaskFilterEdit::staticMetaObject, &TAnalyticDate::staticMetaObject})
-        reg(cls, EditorClassOf<TSQLEditProperty>, "DefaultSQLText");
+    reg(&TAnalyticDate::staticMetaObject, EditorClassOf<TSQLEditProperty>, "DefaultSQLText");
     for (const QMetaObject *cls :
          {&TTaskOpenDialog::staticMetaObject, &TTaskSaveDialog::staticMetaObject, &TTaskFiles::staticMetaObject,
           &TTaskRunFile::staticMetaObject})
@@ -536,6 +532,7 @@ void RegisterBindEditors()
         reg(&TTaskSendMail::staticMetaObject, EditorClassOf<TSQLEditProperty>, name);
     reg(&TTaskFilterComboBox::staticMetaObject, EditorClassOf<TFilterCustomSQLProperty>, "CustomSQLText");
     reg(&TTreeOptions::staticMetaObject, EditorClassOf<TFilterCustomSQLProperty>, "CustomSQLText");
+    });
 }
 
 } // namespace kv

@@ -863,12 +863,7 @@ void RegisterOptionEditors()
         RegisterClassEditor(nesting->MetaObject, "MasterFields", EditorClassOf<TMasterFieldsNestingProperty>);
     }
     static bool done = false;
-    if (done)
-        return;
-    done = true;
-    const auto reg = [](const QMetaObject *cls, TEditorClass editor, const char *name) {
-        RegisterClassEditor(cls, name, editor);
-    };
+    RegisterClassEditorsOnce(done, [](TClassEditorReg reg) {
     reg(&TTaskDataSet::staticMetaObject, EditorClassOf<TDataSetLegendsProperty>, "Legends");
     reg(&TLegendCompareOptions::staticMetaObject, EditorClassOf<TLegendFieldNameProperty>, "FieldName");
     reg(&TTaskLegend::staticMetaObject, EditorClassOf<TLegendFieldsProperty>, "ListFields");
@@ -902,21 +897,18 @@ void RegisterOptionEditors()
     reg(&TTreeOptions::staticMetaObject, EditorClassOf<TStrFieldFromSQLProperty>, "DisplayFieldName");
     reg(&TTreeOptions::staticMetaObject, EditorClassOf<TNumFieldFromSQLProperty>, "ImageFieldName");
     reg(&TTreeOptions::staticMetaObject, EditorClassOf<TNumFieldFromSQLProperty>, "ExpandFieldName");
+    });
 }
 
 void RegisterTaskOptionCollectionEditors()
 {
     static bool done = false;
-    if (done)
-        return;
-    done = true;
-    const auto reg = [](const QMetaObject *cls, TEditorClass editor, const char *name) {
-        RegisterClassEditor(cls, name, editor);
-    };
-    reg(&TUpdateOptions::staticMetaObject, EditorClassOf<TUpdateURLProperty>, "URLItems");
-    reg(&TSendingOptions::staticMetaObject, EditorClassOf<TSendURLProperty>, "URLItems");
-    reg(&TLoadingOptions::staticMetaObject, EditorClassOf<TLoadingScriptsProperty>, "SQLScripts");
-    reg(&TExpOptions::staticMetaObject, EditorClassOf<TAliasListProperty>, "Host");
+    RegisterClassEditorsOnce(done, [](TClassEditorReg reg) {
+        reg(&TUpdateOptions::staticMetaObject, EditorClassOf<TUpdateURLProperty>, "URLItems");
+        reg(&TSendingOptions::staticMetaObject, EditorClassOf<TSendURLProperty>, "URLItems");
+        reg(&TLoadingOptions::staticMetaObject, EditorClassOf<TLoadingScriptsProperty>, "SQLScripts");
+        reg(&TExpOptions::staticMetaObject, EditorClassOf<TAliasListProperty>, "Host");
+    });
 }
 
 } // namespace kv
