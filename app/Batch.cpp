@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace kv {
@@ -223,76 +224,107 @@ bool IsHelpRequest(const QStringList &args) { return ParseCommandLine(args).Help
 
 bool IsBatchRequest(const QStringList &args) { return ParseCommandLine(args).Batch; }
 
-int RunBatch(const QStringList &args, FILE *err)
+namespace {
+
+int Report(FILE *err, const Fail &f)
 {
-    // errors of the steps below reach standard error, never a window
-    const NotifierFn previous = SetNotifier([err](NotifyKind kind, const QString &, const QString &text) {
-        Print(err, text + QLatin1Char('\n'));
-        return kind != NotifyKind::Question; // a batch answers no question with yes
-    });
-    struct Restore {
-        NotifierFn fn;
-        ~Restore() { SetNotifier(fn); }
-    } restore{previous};
+    Print(err, QStringLiteral("kolvaren: %1\n").arg(f.Message));
+    return f.Code;
+}
 
-    auto report = [err](const Fail &f) {
-        Print(err, QStringLiteral("kolvaren: %1\n").arg(f.Message));
-        return f.Code;
-    };
+// While a run lasts, errors of its steps reach standard error, never a window.
+class TNotesToStream {
+public:
+    explicit TNotesToStream(FILE *err)
+        : m_previous(SetNotifier([err](NotifyKind kind, const QString &, const QString &text) {
+              Print(err, text + QLatin1Char('\n'));
+              return kind != NotifyKind::Question; // a batch answers no question with yes
+          }))
+    {
+    }
+    ~TNotesToStream() { SetNotifier(m_previous); }
+    TNotesToStream(const TNotesToStream &) = delete;
+    TNotesToStream &operator=(const TNotesToStream &) = delete;
 
-    // 1. the log-on arguments and every step argument are checked before anything runs
+private:
+    NotifierFn m_previous;
+};
+
+// The text limit of this run: a domain of large tasks is loaded by raising it here.
+class TRunTextLimit {
+public:
+    explicit TRunTextLimit(const QStringList &args)
+    {
+        if (const QString *limit = FirstWith(args, QStringLiteral("MAXTEXTMB:")))
+            SetMaxTextSize(qint64(ValueOf(*limit, QStringLiteral("MAXTEXTMB:")).trimmed().toInt()) << 20);
+    }
+    ~TRunTextLimit() { SetMaxTextSize(m_was); }
+    TRunTextLimit(const TRunTextLimit &) = delete;
+    TRunTextLimit &operator=(const TRunTextLimit &) = delete;
+
+private:
+    qint64 m_was = MaxTextSize();
+};
+
+std::optional<Fail> CheckLogOnArguments(const QStringList &args)
+{
     static const char *logonKeys[] = {"USER:", "PASS:", "HOST:"};
     for (int i = 1; i <= 3; ++i) {
         const QString key = QLatin1String(logonKeys[i - 1]);
         if (i >= args.size() || !args[i].toUpper().startsWith(key))
-            return report({ExitBadArgs, QStringLiteral("аргумент %1 должен начинаться с \"%2\": %3")
-                                            .arg(i)
-                                            .arg(key.toLower(), i < args.size() ? (i == 2 ? QStringLiteral("***") : Shown(args[i]))
-                                                                                : QStringLiteral("(нет)"))});
+            return Fail{ExitBadArgs, QStringLiteral("аргумент %1 должен начинаться с \"%2\": %3")
+                                         .arg(i)
+                                         .arg(key.toLower(), i < args.size() ? (i == 2 ? QStringLiteral("***") : Shown(args[i]))
+                                                                             : QStringLiteral("(нет)"))};
     }
-    for (int i = 4; i < args.size(); ++i) {
-        const QString &a = args[i];
-        const QString step = BatchStepKey(a);
-        if (step == QLatin1String("SAVE_ID:")) {
-            const QString v = ValueOf(a, step).trimmed();
-            if (v.isEmpty())
-                return report({ExitBadArgs, QStringLiteral("не указан ID в аргументе \"%1\"").arg(Shown(a))});
-            bool ok = false;
-            v.toInt(&ok);
-            if (!ok)
-                return report({ExitBadArgs, QStringLiteral("ID \"%1\" не является целым числом (аргумент \"%2\")").arg(v, a)});
-        } else if (step == QLatin1String("RUN_SCRIPT:") || step == QLatin1String("LOAD_FILE:")) {
-            const QStringList files = step == QLatin1String("RUN_SCRIPT:") ? ScriptFiles(ValueOf(a, step))
-                                                                          : LoadFiles(ValueOf(a, step));
-            if (files.isEmpty())
-                return report({ExitBadArgs, QStringLiteral("не указан файл в аргументе \"%1\"").arg(a)});
-            for (const QString &f : files) {
-                QFileInfo fi(f);
-                if (!fi.isFile() || !fi.isReadable())
-                    return report({ExitBadArgs, QStringLiteral("файл \"%1\" не найден или не читается (аргумент \"%2\")").arg(f, a)});
-            }
-        } else if (Carries(a, QStringLiteral("MAXTEXTMB:"))) {
-            bool ok = false;
-            const int mb = ValueOf(a, QStringLiteral("MAXTEXTMB:")).trimmed().toInt(&ok);
-            if (!ok || mb < 1 || mb > kMaxTextMBCeiling)
-                return report({ExitBadArgs, QStringLiteral("размер текста в аргументе \"%1\" должен быть целым числом "
-                                                           "мегабайт от 1 до %2").arg(a).arg(kMaxTextMBCeiling)});
-        } else if (!Carries(a, QStringLiteral("CONNECT_AS:")) && !Carries(a, QStringLiteral("SAVE_NAME:")) &&
-                   !Carries(a, QStringLiteral("SAVE_COMPRESS:"))) {
-            return report({ExitBadArgs, QStringLiteral("неизвестный аргумент \"%1\"").arg(Shown(a))});
+    return std::nullopt;
+}
+
+std::optional<Fail> CheckStepArgument(const QString &a)
+{
+    const QString step = BatchStepKey(a);
+    if (step == QLatin1String("SAVE_ID:")) {
+        const QString v = ValueOf(a, step).trimmed();
+        if (v.isEmpty())
+            return Fail{ExitBadArgs, QStringLiteral("не указан ID в аргументе \"%1\"").arg(Shown(a))};
+        bool ok = false;
+        v.toInt(&ok);
+        if (!ok)
+            return Fail{ExitBadArgs, QStringLiteral("ID \"%1\" не является целым числом (аргумент \"%2\")").arg(v, a)};
+    } else if (step == QLatin1String("RUN_SCRIPT:") || step == QLatin1String("LOAD_FILE:")) {
+        const QStringList files = step == QLatin1String("RUN_SCRIPT:") ? ScriptFiles(ValueOf(a, step))
+                                                                      : LoadFiles(ValueOf(a, step));
+        if (files.isEmpty())
+            return Fail{ExitBadArgs, QStringLiteral("не указан файл в аргументе \"%1\"").arg(a)};
+        for (const QString &f : files) {
+            QFileInfo fi(f);
+            if (!fi.isFile() || !fi.isReadable())
+                return Fail{ExitBadArgs, QStringLiteral("файл \"%1\" не найден или не читается (аргумент \"%2\")").arg(f, a)};
         }
+    } else if (Carries(a, QStringLiteral("MAXTEXTMB:"))) {
+        bool ok = false;
+        const int mb = ValueOf(a, QStringLiteral("MAXTEXTMB:")).trimmed().toInt(&ok);
+        if (!ok || mb < 1 || mb > kMaxTextMBCeiling)
+            return Fail{ExitBadArgs, QStringLiteral("размер текста в аргументе \"%1\" должен быть целым числом "
+                                                    "мегабайт от 1 до %2").arg(a).arg(kMaxTextMBCeiling)};
+    } else if (!Carries(a, QStringLiteral("CONNECT_AS:")) && !Carries(a, QStringLiteral("SAVE_NAME:")) &&
+               !Carries(a, QStringLiteral("SAVE_COMPRESS:"))) {
+        return Fail{ExitBadArgs, QStringLiteral("неизвестный аргумент \"%1\"").arg(Shown(a))};
     }
+    return std::nullopt;
+}
 
-    // the text limit of this run: a domain of large tasks is loaded by raising it here
-    struct KeepTextLimit {
-        qint64 was = MaxTextSize();
-        ~KeepTextLimit() { SetMaxTextSize(was); }
-    } keepTextLimit;
-    if (const QString *limit = FirstWith(args, QStringLiteral("MAXTEXTMB:")))
-        SetMaxTextSize(qint64(ValueOf(*limit, QStringLiteral("MAXTEXTMB:")).trimmed().toInt()) << 20);
+// Every step argument is checked before anything runs.
+std::optional<Fail> CheckStepArguments(const QStringList &args)
+{
+    for (int i = 4; i < args.size(); ++i)
+        if (auto f = CheckStepArgument(args[i]))
+            return f;
+    return std::nullopt;
+}
 
-    // 2. the batch session
-    TDbSession session;
+std::optional<Fail> LogOnBatchSession(TDbSession &session, const QStringList &args)
+{
     session.SetLogonUsername(ValueOf(args[1], QStringLiteral("USER:")).toUpper());
     session.SetLogonPassword(ValueOf(args[2], QStringLiteral("PASS:")));
     session.SetLogonDatabase(ValueOf(args[3], QStringLiteral("HOST:")));
@@ -308,114 +340,180 @@ int RunBatch(const QStringList &args, FILE *err)
     try {
         session.LogOn();
     } catch (const Exception &e) {
-        return report({ExitFailed, QStringLiteral("не удалось подключиться к \"%1\" пользователем %2: %3")
-                                       .arg(session.LogonDatabase(), session.LogonUsername(), e.Message())});
+        return Fail{ExitFailed, QStringLiteral("не удалось подключиться к \"%1\" пользователем %2: %3")
+                                    .arg(session.LogonDatabase(), session.LogonUsername(), e.Message())};
     }
     if (!KvSchemaExists(session))
-        return report({ExitFailed, QStringLiteral("в базе данных \"%1\" нет схемы kv").arg(session.LogonDatabase())});
+        return Fail{ExitFailed, QStringLiteral("в базе данных \"%1\" нет схемы kv").arg(session.LogonDatabase())};
+    return std::nullopt;
+}
 
-    // 3. the steps, in order; an error ends the run. The run ends as a clean log-off does: what
-    // succeeded is committed (after each step, so that a later failure cannot undo it), a failed
-    // statement changed nothing.
-    const bool sqlite = session.Engine() == TDbEngine::SQLite;
-    const bool admin = HasRight(session, "admin_users");
-    int code = ExitOk;
-    auto commit = [&](const QString &a) -> int {
-        try {
-            session.Commit();
-        } catch (const Exception &e) {
-            return report({ExitFailed, QStringLiteral("аргумент \"%1\": изменения не сохранены: %2").arg(Shown(a), e.Message())});
+// The steps, in order; an error ends the run. The run ends as a clean log-off does: what succeeded is
+// committed (after each step, so that a later failure cannot undo it), a failed statement changed nothing.
+class TBatchSteps {
+public:
+    TBatchSteps(TDbSession &session, const QStringList &args, FILE *err)
+        : m_session(session), m_args(args), m_err(err), m_admin(HasRight(session, "admin_users"))
+    {
+    }
+
+    int Run()
+    {
+        for (int i = 4; i < m_args.size(); ++i) {
+            const QString &a = m_args[i];
+            if (auto f = RunStep(a))
+                return Report(m_err, *f);
+            if (!CommitStep(a))
+                return ExitFailed;
         }
-        return ExitOk;
-    };
-    for (int i = 4; i < args.size(); ++i) {
-        const QString &a = args[i];
+        return m_code;
+    }
+
+private:
+    // A step that fails says so; one that raises has what it did committed first.
+    std::optional<Fail> RunStep(const QString &a)
+    {
         const QString step = BatchStepKey(a);
         // a SQLite file keeps its users in plain tables: only its administrators change it by batch
-        if (sqlite && !admin && (step == QLatin1String("RUN_SCRIPT:") || step == QLatin1String("LOAD_FILE:")))
-            return report({ExitFailed, QStringLiteral("аргумент \"%1\": скрипты и загрузку файлов в базу SQLite "
-                                                      "выполняет только администратор").arg(Shown(a))});
+        if (m_session.Engine() == TDbEngine::SQLite && !m_admin &&
+            (step == QLatin1String("RUN_SCRIPT:") || step == QLatin1String("LOAD_FILE:")))
+            return Fail{ExitFailed, QStringLiteral("аргумент \"%1\": скрипты и загрузку файлов в базу SQLite "
+                                                   "выполняет только администратор").arg(Shown(a))};
         try {
-            if (step == QLatin1String("RUN_SCRIPT:")) {
-                for (const QString &f : ScriptFiles(ValueOf(a, step))) {
-                    TLogOracleScript script;
-                    script.SetSession(&session);
-                    script.RunFile(f);
-                    if (!script.ErrorText().isEmpty()) {
-                        Print(err, QStringLiteral("kolvaren: в скрипте \"%1\" есть ошибки, см. \"%2\"\n")
-                                       .arg(f, TLogOracleScript::LogPath(f)));
-                        code = ExitFailed;
-                    }
-                }
-            } else if (step == QLatin1String("LOAD_FILE:")) {
-                for (const QString &f : LoadFiles(ValueOf(a, step))) {
-                    if (IsProgramBuild(f)) {
-                        if (!admin)
-                            return report({ExitFailed, QStringLiteral("файл \"%1\": сборку программы сохраняет в базе "
-                                                                      "данных только администратор").arg(f)});
-                        TOCommit guard(&session);
-                        TOracleFileStorage storage(&session, 1, 500000);
-                        if (storage.UploadFile(f) != 1)
-                            return report({ExitFailed, QStringLiteral("файл \"%1\" не сохранён в базе данных").arg(f)});
-                        guard.Commit();
-                        continue;
-                    }
-                    const auto stream = LoadArchiveFile(f, MaxExchangeFileSize());
-                    if (!stream)
-                        return report({ExitFailed, QStringLiteral("файл \"%1\" не распакован").arg(f)});
-                    const QString text = TStrings::DecodeFileText(stream->data(), f);
-                    TImportReport rep;
-                    TImportQuestions questions;
-                    questions.AskPassphrase = [] { return qEnvironmentVariable("KV_EXCHANGE_PASSPHRASE"); };
-                    const int id = ImportTreeItem(text, false, &session, 0, &rep, questions);
-                    if (id == 0)
-                        return report({ExitFailed, QStringLiteral("файл \"%1\" не загружен%2")
-                                                       .arg(f, rep.Messages.isEmpty() ? QStringLiteral(": это не файл обмена")
-                                                                                      : QString())});
-                    if (rep.Uncounted)
-                        Print(err, QStringLiteral("kolvaren: файл \"%1\" загружен (ID = %2) без числа строк (нет строки "
-                                                  "ROWS[n]ROWS): он записан прежней версией или другой программой, "
-                                                  "обрыв между строками в нём не виден\n")
-                                       .arg(f)
-                                       .arg(id));
-                    if (!rep.Succeeded()) {
-                        Print(err, QStringLiteral("kolvaren: файл \"%1\" загружен (ID = %2), но скрипты загрузки "
-                                                  "выполнены с ошибками: %3\n")
-                                       .arg(f)
-                                       .arg(id)
-                                       .arg(rep.FailedScripts));
-                        code = ExitFailed;
-                    }
-                    if (rep.SkippedRights > 0)
-                        code = ExitFailed;
-                }
-            } else if (step == QLatin1String("SAVE_ID:")) {
-                const QString *nameArg = FirstWith(args, QStringLiteral("SAVE_NAME:"));
-                const QString *packArg = FirstWith(args, QStringLiteral("SAVE_COMPRESS:"));
-                const QString name = nameArg ? ValueOf(*nameArg, QStringLiteral("SAVE_NAME:")) : QString();
-                const bool pack = packArg && ValueOf(*packArg, QStringLiteral("SAVE_COMPRESS:")) == QLatin1String("1");
-                const int id = ValueOf(a, step).trimmed().toInt();
-                TExportSecrets secrets;
-                secrets.AskPassphrase = [] { return qEnvironmentVariable("KV_EXCHANGE_PASSPHRASE"); };
-                const QString written = ExportTreeItem(id, name, &session, pack ? 1 : 0, &secrets);
-                if (written.isEmpty())
-                    return report({ExitFailed, QStringLiteral("нет записи kv.list с ID = %1").arg(id)});
-                if (!secrets.Passwords.Without.isEmpty())
-                    Print(err, QStringLiteral("kolvaren: файл \"%1\" записан без паролей входов (задайте "
-                                              "KV_EXCHANGE_PASSPHRASE):\n%2\n")
-                                   .arg(written, secrets.Passwords.Without.join(QLatin1Char('\n'))));
-            }
+            if (step == QLatin1String("RUN_SCRIPT:"))
+                RunScripts(ValueOf(a, step));
+            else if (step == QLatin1String("LOAD_FILE:"))
+                return LoadListedFiles(ValueOf(a, step));
+            else if (step == QLatin1String("SAVE_ID:"))
+                return SaveTreeItem(ValueOf(a, step).trimmed().toInt());
         } catch (const Exception &e) {
-            commit(a);
-            return report({ExitFailed, QStringLiteral("аргумент \"%1\": %2").arg(Shown(a), e.Message())});
+            CommitStep(a);
+            return Fail{ExitFailed, QStringLiteral("аргумент \"%1\": %2").arg(Shown(a), e.Message())};
         } catch (const std::exception &e) {
-            commit(a);
-            return report({ExitFailed, QStringLiteral("аргумент \"%1\": %2").arg(Shown(a), QString::fromUtf8(e.what()))});
+            CommitStep(a);
+            return Fail{ExitFailed, QStringLiteral("аргумент \"%1\": %2").arg(Shown(a), QString::fromUtf8(e.what()))};
         }
-        if (commit(a) != ExitOk)
-            return ExitFailed;
+        return std::nullopt;
     }
-    return code;
+
+    bool CommitStep(const QString &a)
+    {
+        try {
+            m_session.Commit();
+        } catch (const Exception &e) {
+            Report(m_err, {ExitFailed, QStringLiteral("аргумент \"%1\": изменения не сохранены: %2").arg(Shown(a), e.Message())});
+            return false;
+        }
+        return true;
+    }
+
+    // A script with errors fails the run but not the steps after it; its errors go to its log.
+    void RunScripts(const QString &value)
+    {
+        for (const QString &f : ScriptFiles(value)) {
+            TLogOracleScript script;
+            script.SetSession(&m_session);
+            script.RunFile(f);
+            if (!script.ErrorText().isEmpty()) {
+                Print(m_err, QStringLiteral("kolvaren: в скрипте \"%1\" есть ошибки, см. \"%2\"\n")
+                                 .arg(f, TLogOracleScript::LogPath(f)));
+                m_code = ExitFailed;
+            }
+        }
+    }
+
+    std::optional<Fail> LoadListedFiles(const QString &value)
+    {
+        for (const QString &f : LoadFiles(value))
+            if (auto fail = IsProgramBuild(f) ? StoreProgramBuild(f) : ImportFile(f))
+                return fail;
+        return std::nullopt;
+    }
+
+    std::optional<Fail> StoreProgramBuild(const QString &f)
+    {
+        if (!m_admin)
+            return Fail{ExitFailed, QStringLiteral("файл \"%1\": сборку программы сохраняет в базе данных только "
+                                                   "администратор").arg(f)};
+        TOCommit guard(&m_session);
+        TOracleFileStorage storage(&m_session, 1, 500000);
+        if (storage.UploadFile(f) != 1)
+            return Fail{ExitFailed, QStringLiteral("файл \"%1\" не сохранён в базе данных").arg(f)};
+        guard.Commit();
+        return std::nullopt;
+    }
+
+    std::optional<Fail> ImportFile(const QString &f)
+    {
+        const auto stream = LoadArchiveFile(f, MaxExchangeFileSize());
+        if (!stream)
+            return Fail{ExitFailed, QStringLiteral("файл \"%1\" не распакован").arg(f)};
+        const QString text = TStrings::DecodeFileText(stream->data(), f);
+        TImportReport rep;
+        TImportQuestions questions;
+        questions.AskPassphrase = [] { return qEnvironmentVariable("KV_EXCHANGE_PASSPHRASE"); };
+        const int id = ImportTreeItem(text, false, &m_session, 0, &rep, questions);
+        if (id == 0)
+            return Fail{ExitFailed, QStringLiteral("файл \"%1\" не загружен%2")
+                                        .arg(f, rep.Messages.isEmpty() ? QStringLiteral(": это не файл обмена") : QString())};
+        if (rep.Uncounted)
+            Print(m_err, QStringLiteral("kolvaren: файл \"%1\" загружен (ID = %2) без числа строк (нет строки "
+                                        "ROWS[n]ROWS): он записан прежней версией или другой программой, "
+                                        "обрыв между строками в нём не виден\n")
+                             .arg(f)
+                             .arg(id));
+        if (!rep.Succeeded()) {
+            Print(m_err, QStringLiteral("kolvaren: файл \"%1\" загружен (ID = %2), но скрипты загрузки "
+                                        "выполнены с ошибками: %3\n")
+                             .arg(f)
+                             .arg(id)
+                             .arg(rep.FailedScripts));
+            m_code = ExitFailed;
+        }
+        if (rep.SkippedRights > 0)
+            m_code = ExitFailed;
+        return std::nullopt;
+    }
+
+    std::optional<Fail> SaveTreeItem(int id)
+    {
+        const QString *nameArg = FirstWith(m_args, QStringLiteral("SAVE_NAME:"));
+        const QString *packArg = FirstWith(m_args, QStringLiteral("SAVE_COMPRESS:"));
+        const QString name = nameArg ? ValueOf(*nameArg, QStringLiteral("SAVE_NAME:")) : QString();
+        const bool pack = packArg && ValueOf(*packArg, QStringLiteral("SAVE_COMPRESS:")) == QLatin1String("1");
+        TExportSecrets secrets;
+        secrets.AskPassphrase = [] { return qEnvironmentVariable("KV_EXCHANGE_PASSPHRASE"); };
+        const QString written = ExportTreeItem(id, name, &m_session, pack ? 1 : 0, &secrets);
+        if (written.isEmpty())
+            return Fail{ExitFailed, QStringLiteral("нет записи kv.list с ID = %1").arg(id)};
+        if (!secrets.Passwords.Without.isEmpty())
+            Print(m_err, QStringLiteral("kolvaren: файл \"%1\" записан без паролей входов (задайте "
+                                        "KV_EXCHANGE_PASSPHRASE):\n%2\n")
+                             .arg(written, secrets.Passwords.Without.join(QLatin1Char('\n'))));
+        return std::nullopt;
+    }
+
+    TDbSession &m_session;
+    const QStringList &m_args;
+    FILE *m_err;
+    const bool m_admin;
+    int m_code = ExitOk;
+};
+
+} // namespace
+
+int RunBatch(const QStringList &args, FILE *err)
+{
+    const TNotesToStream notes(err);
+    if (auto f = CheckLogOnArguments(args))
+        return Report(err, *f);
+    if (auto f = CheckStepArguments(args))
+        return Report(err, *f);
+    const TRunTextLimit textLimit(args);
+    TDbSession session;
+    if (auto f = LogOnBatchSession(session, args))
+        return Report(err, *f);
+    return TBatchSteps(session, args, err).Run();
 }
 
 int RunCommandLine(const QStringList &args, FILE *out, FILE *err) { return RunCommandLine(ParseCommandLine(args), out, err); }

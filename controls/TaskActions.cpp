@@ -178,6 +178,7 @@ QString TTaskPageControl::TabStyleSheet() const
         disabled += QStringLiteral("color: %1;").arg(css(m_textColors->Disabled()));
     if (m_boldCurrentTab) // Qt sizes the current tab at this font, so its bold caption stays whole
         selected += QStringLiteral("font-weight: bold;");
+    // the hot-track colour marks the other tabs under the mouse: the current caption keeps its own colour
     if (HotTrack()) {
         const TColor hot = m_hotTrackColorSource == rz::htcsTabColor ? m_tabColors->HighlightBar() : m_hotTrackColor;
         hover += QStringLiteral("color: %1;").arg(css(hot));
@@ -193,7 +194,7 @@ QString TTaskPageControl::TabStyleSheet() const
     const struct {
         const char *state;
         const QString &rule;
-    } rules[] = {{"", tab}, {":selected", selected}, {":hover", hover}, {":disabled", disabled}};
+    } rules[] = {{"", tab}, {":selected", selected}, {":hover:!selected", hover}, {":disabled", disabled}};
     for (const auto &r : rules)
         if (!r.rule.isEmpty())
             sheet += QStringLiteral("QTabBar::tab%1 { %2 }\n").arg(QLatin1String(r.state), r.rule);

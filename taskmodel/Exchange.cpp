@@ -19,6 +19,7 @@
 #include <climits>
 #include <QHash>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -537,248 +538,356 @@ struct Loading {
     int DomainId;
 };
 
+// One import of an exchange text, step by step: what the file holds, whether whoever imports may load it,
+// the rows written under the import lock, the rights the file carries, then its loading scripts.
+class TImportRun {
+public:
+    TImportRun(bool ask, TDbSession *session, int targetDomainTagId, TImportReport &report,
+               const TImportQuestions &questions)
+        : m_ask(ask), m_session(session), m_targetDomainTagId(targetDomainTagId), m_report(report),
+          m_questions(questions)
+    {
+    }
+    TDbSession *Session() const { return m_session; }
+    bool Written() const { return !m_resultId.isEmpty(); }
+
+    // The rows of the file, numbered in file order; false when it is no exchange file or holds no rows.
+    bool ReadFile(const QString &text)
+    {
+        std::vector<TTreeTask> rows;
+        if (!ParseExchangeText(text, m_info, rows, &m_counted) || m_info.Version() != 1)
+            return false;
+        if (rows.empty())
+            return Fail(QStringLiteral("Нельзя выполнить загрузку, т.к. в файле отсутствуют данные"));
+        int key = 0;
+        for (TTreeTask &r : rows)
+            m_entries.emplace(++key, std::move(r));
+        return true;
+    }
+
+    // Without its row count a file cut between two rows looks whole: the person at the window is asked.
+    bool ConfirmUnmarkedFile()
+    {
+        if (m_counted)
+            return true;
+        const QString m = QStringLiteral("В файле <%1> нет метки конца (числа строк): он записан прежней версией "
+                                         "программы или другой программой;\nобрезанный между строками, он не отличим от целого (строк: %2)")
+                              .arg(m_info.Name())
+                              .arg(m_entries.size());
+        // unattended (the batch) such a file loads as it always did when it ends whole: the caller logs it
+        m_report.Uncounted = true;
+        if (m_questions.ConfirmUnmarkedFile &&
+            !m_questions.ConfirmUnmarkedFile(m + QStringLiteral(".\nЗагрузить то, что в нём есть?"))) {
+            m_report.Messages << m;
+            return false;
+        }
+        return true;
+    }
+
+    bool MayImport()
+    {
+        m_session = RequireSession(m_session);
+        m_admin = IsAllowed(m_session, QStringLiteral("admin_users"));
+        if (!m_admin && !IsAllowed(m_session, QStringLiteral("modify_users")))
+            return Fail(QStringLiteral("Нет права на изменение задач: загрузка файла <%1> не выполнена").arg(m_info.Name()));
+        if (!m_admin && m_session->Engine() == TDbEngine::SQLite)
+            return Fail(QStringLiteral("Загрузку файлов в базу SQLite выполняет только администратор: файл <%1> не загружен")
+                            .arg(m_info.Name()));
+        return true;
+    }
+
+    // Passwords of the file: opened with the exporter's passphrase and sealed under this database's key.
+    void OpenFilePasswords()
+    {
+        bool carries = false, foreign = false;
+        for (const auto &[k, e] : m_entries) {
+            carries = carries || TextHoldsExchangePasswords(e.Script);
+            foreign = foreign || TextHoldsPasswords(e.Script);
+        }
+        const QString passphrase = carries && m_questions.AskPassphrase ? m_questions.AskPassphrase() : QString();
+        if (carries || foreign)
+            for (auto &[k, e] : m_entries)
+                e.Script = OpenTextFromExchange(e.Script, passphrase, e.Name, m_report.Passwords);
+        if (!m_report.Passwords.Without.isEmpty()) {
+            const QString m = QStringLiteral("Входы из файла <%1> загружаются без паролей (%2):\n%3")
+                                  .arg(m_info.Name(),
+                                       carries && !passphrase.isEmpty() ? QStringLiteral("парольная фраза их не открывает")
+                                                                        : QStringLiteral("нет парольной фразы"),
+                                       m_report.Passwords.Without.join(QLatin1Char('\n')));
+            m_report.Messages << m;
+            NotifyWarning(m);
+        }
+    }
+
+    // One import at a time per database: two imports of one new domain would both insert it (SQLite: the write
+    // transaction begun now; PostgreSQL: a lock until the transaction ends). The tree is read once it is held.
+    void LockAndReadTree()
+    {
+        m_session->StartTransaction();
+        TakeProgramLock(*m_session, QStringLiteral("import"),
+                        QStringLiteral("Другой пользователь сейчас загружает файл в эту базу данных: повторите, когда "
+                                       "загрузка закончится"));
+        m_index.emplace(m_session);
+        m_imported.reserve(qsizetype(m_entries.size()));
+        m_inserter.emplace(m_session); // one insert prepared for all the rows
+    }
+
+    bool WriteRows()
+    {
+        if (m_info.Type() != TFileInfo::ctDomain)
+            return WriteTaskRows();
+        WriteDomainRows();
+        return true;
+    }
+
+    void AddFileRights()
+    {
+        if (m_admin) {
+            MergeRights(m_session, m_info, m_domainTagId);
+            return;
+        }
+        if (m_info.Privileges()->Count() == 0)
+            return;
+        m_report.SkippedRights = m_info.Privileges()->Count();
+        const QString m = QStringLiteral("Права из файла <%1> не добавлены (%2): их добавляет только администратор")
+                              .arg(m_info.Name())
+                              .arg(m_report.SkippedRights);
+        m_report.Messages << m;
+        NotifyWarning(m);
+    }
+
+    // Loading scripts run on sessions of their own, after the import is in the database, and only once whoever
+    // imports has seen them; nothing escapes here, so the caller always learns the committed result.
+    int RunConfirmedLoadingScripts()
+    {
+        QString scripts;
+        try {
+            for (const Loading &l : m_loadings)
+                scripts += LoadingScriptsText(l.Entry);
+        } catch (const std::exception &) {
+            scripts.clear(); // an unreadable text: LoadImportedItem reports it
+        }
+        if (!scripts.isEmpty() && m_questions.ConfirmScripts && !m_questions.ConfirmScripts(scripts)) {
+            const QString m = QStringLiteral("Скрипты загрузки файла <%1> не выполнены: их не подтвердили").arg(m_info.Name());
+            m_report.Messages << m;
+            NotifyWarning(m);
+            return m_resultId.toInt();
+        }
+        for (const Loading &l : m_loadings)
+            if (!LoadImportedItem(l.Entry, m_session, l.DomainId, &m_report))
+                ++m_report.FailedScripts;
+        return m_resultId.toInt();
+    }
+
+private:
+    bool Fail(const QString &message)
+    {
+        m_report.Messages << message;
+        NotifyError(message);
+        return false;
+    }
+
+    void InsertEntry(TTreeTask &e, int domainTagId)
+    {
+        const QString parent = m_imported.value(e.FK_ID);
+        e.Extra = m_inserter->Insert(e.Name, e.FType, parent, e.TagID, domainTagId, m_questions.DesignMode, e.SortNum,
+                                     e.Icon, e.Hide);
+        m_index->Add(e.Extra, parent, e.FType, e.TagID, e.Name);
+    }
+
+    Found LookUp(const TTreeTask &e, int domainTagId)
+    {
+        const Found f = m_index->LookUp(e.FType, e.TagID, domainTagId);
+        if (f.Ok())
+            m_imported.insert(e.ID, f.Id);
+        return f;
+    }
+
+    // A domain file: each row updates its row of the domain or is inserted under its parent.
+    void WriteDomainRows()
+    {
+        for (auto &[k, e] : m_entries) {
+            if (e.FType == 1)
+                m_domainTagId = e.TagID;
+            const Found f = LookUp(e, m_domainTagId);
+            if (f.Ok())
+                e.Extra = f.Id;
+            else
+                InsertEntry(e, m_domainTagId);
+            m_imported.insert(e.ID, e.Extra);
+            if (e.FType == 1)
+                m_resultId = e.Extra;
+            if (e.FType == 1 || e.FType == 3)
+                m_loadings.push_back({e, m_resultId.toInt()});
+            if (f.Ok())
+                UpdateTreeItem(e.Extra, e.Script, e.Name, m_session, e.Hide, e.Icon);
+            else if (!e.Script.isEmpty()) // a new row (the insert wrote the rest of it) has no text to read first
+                InsertTaskScript(e.Extra, e.Script, m_session);
+        }
+    }
+
+    // A task file: the task replaces its namesake, goes where the person chooses, or comes with its folders.
+    bool WriteTaskRows()
+    {
+        TTreeTask *task = FindFileTask();
+        if (!task)
+            return Fail(QStringLiteral("Нельзя выполнить загрузку, т.к. в файле отсутствуют данные"));
+        if (!m_ask && m_targetDomainTagId != m_domainTagId)
+            return Fail(QStringLiteral("Загружаемая задача <%1> не предназначена для данной области").arg(task->Name));
+        const Found f = m_index->LookUp(3, task->TagID, m_domainTagId);
+        if (m_ask)
+            return PlaceAskedTask(*task, f);
+        if (f.Ok()) {
+            ReplaceTask(*task, f);
+            return true;
+        }
+        return InsertTaskWithItsFolders();
+    }
+
+    // The file's task, and the domain it was exported from.
+    TTreeTask *FindFileTask()
+    {
+        TTreeTask *task = nullptr;
+        for (auto &[k, e] : m_entries) {
+            if (e.FType == 1) {
+                m_domainTagId = e.TagID;
+                m_domainName = e.Name;
+            }
+            if (e.FType == 3 && e.TagID == m_info.TagID())
+                task = &e;
+        }
+        return task;
+    }
+
+    // An existing task is replaced or loaded elsewhere as the person answers; a new one goes where he chooses.
+    bool PlaceAskedTask(const TTreeTask &task, const Found &existing)
+    {
+        int answer = 2;
+        if (existing.Ok()) {
+            if (!m_questions.AskReplace)
+                return false;
+            answer = m_questions.AskReplace(
+                QStringLiteral("Задача <%1> (TAG_ID = %2), уже существует в области <%3> (TAG_ID = %4). Выберите:\n"
+                               "Да - загрузить и заменить существующую;\nНет - загрузить в другую область;\n"
+                               "Отмена - отменить загрузку;")
+                    .arg(existing.Name)
+                    .arg(m_info.TagID())
+                    .arg(existing.DomainName)
+                    .arg(m_domainTagId));
+        } else {
+            m_domainTagId = 0;
+        }
+        if (answer == 0)
+            return false;
+        if (answer == 1) {
+            ReplaceTask(task, existing);
+            return true;
+        }
+        return InsertTaskIntoChosenFolder(task);
+    }
+
+    void ReplaceTask(const TTreeTask &task, const Found &existing)
+    {
+        m_resultId = existing.Id;
+        m_loadings.push_back({task, existing.DomainId.toInt()});
+        UpdateTreeItem(m_resultId, task.Script, task.Name, m_session, task.Hide, task.Icon);
+    }
+
+    bool InsertTaskIntoChosenFolder(const TTreeTask &task)
+    {
+        const QString folder = m_questions.ChooseFolder ? m_questions.ChooseFolder(m_domainTagId) : QString();
+        if (folder.isEmpty())
+            return false;
+        const qint64 domainId = DomainRowOf(folder);
+        if (domainId == 0)
+            return false;
+        // the rights of the file go to the chosen domain
+        m_domainTagId = m_index->Rows().at(domainId).TagId;
+        m_resultId = InsertTreeNode(task.Name, 3, folder, m_session, task.TagID, m_domainTagId, m_questions.DesignMode);
+        m_loadings.push_back({task, int(domainId)});
+        UpdateTreeItem(m_resultId, task.Script, task.Name, m_session, task.Hide, task.Icon);
+        return true;
+    }
+
+    // The domain row at or above a row of the tree; 0 when there is none or the row is not in the tree.
+    qint64 DomainRowOf(const QString &id) const
+    {
+        const auto &list = m_index->Rows();
+        if (!list.count(id.toLongLong()))
+            return 0;
+        qint64 up = id.toLongLong();
+        for (int g = 0; g < 10000 && list.count(up); ++g) {
+            if (list.at(up).FType == 1)
+                return up;
+            up = list.at(up).FkId;
+        }
+        return 0;
+    }
+
+    // The task with the folders above it, into its domain already in the database.
+    bool InsertTaskWithItsFolders()
+    {
+        int domainId = 0;
+        for (auto &[k, e] : m_entries) {
+            const Found g = LookUp(e, m_domainTagId);
+            if (e.FType == 1) {
+                if (!g.Ok())
+                    return Fail(QStringLiteral("Нельзя загрузить задачу т.к. отсутствует область <%1>").arg(m_domainName));
+                e.Extra = g.Id;
+                domainId = g.DomainId.toInt();
+                continue;
+            }
+            if (g.Ok())
+                e.Extra = g.Id;
+            else
+                InsertEntry(e, m_domainTagId);
+            m_imported.insert(e.ID, e.Extra);
+            if (e.FType == 3 && e.TagID == m_info.TagID()) {
+                m_resultId = e.Extra;
+                m_loadings.push_back({e, domainId});
+            }
+            UpdateTreeItem(e.Extra, e.Script, e.Name, m_session, e.Hide, e.Icon);
+        }
+        return true;
+    }
+
+    const bool m_ask;
+    TDbSession *m_session;
+    const int m_targetDomainTagId;
+    TImportReport &m_report;
+    const TImportQuestions &m_questions;
+    TFileInfo m_info;
+    bool m_counted = false;
+    bool m_admin = false;
+    TImportEntries m_entries;
+    std::optional<ListIndex> m_index;
+    std::optional<TTreeNodeInserter> m_inserter;
+    QHash<QString, QString> m_imported; // file id -> database id
+    std::vector<Loading> m_loadings;
+    int m_domainTagId = 0;
+    QString m_domainName;
+    QString m_resultId;
+};
+
 } // namespace
 
 int ImportTreeItem(const QString &text, bool ask, TDbSession *session, int targetDomainTagId, TImportReport *report,
                    const TImportQuestions &questions)
 {
     TImportReport localReport;
-    TImportReport &rep = report ? *report : localReport;
-    auto fail = [&rep](const QString &message) {
-        rep.Messages << message;
-        NotifyError(message);
+    TImportRun run(ask, session, targetDomainTagId, report ? *report : localReport, questions);
+    if (!run.ReadFile(text) || !run.ConfirmUnmarkedFile() || !run.MayImport())
         return 0;
-    };
-    TFileInfo info;
-    std::vector<TTreeTask> rows;
-    bool counted = false;
-    if (!ParseExchangeText(text, info, rows, &counted) || info.Version() != 1)
+    run.OpenFilePasswords();
+    TOCommit guard(run.Session());
+    run.LockAndReadTree();
+    if (!run.WriteRows())
         return 0;
-    if (rows.empty())
-        return fail(QStringLiteral("Нельзя выполнить загрузку, т.к. в файле отсутствуют данные"));
-    // without its row count a file cut between two rows looks whole: the person at the window is asked
-    if (!counted) {
-        const QString m = QStringLiteral("В файле <%1> нет метки конца (числа строк): он записан прежней версией "
-                                         "программы или другой программой;\nобрезанный между строками, он не отличим от целого (строк: %2)")
-                              .arg(info.Name())
-                              .arg(rows.size());
-        // unattended (the batch) such a file loads as it always did when it ends whole: the caller logs it
-        rep.Uncounted = true;
-        if (questions.ConfirmUnmarkedFile &&
-            !questions.ConfirmUnmarkedFile(m + QStringLiteral(".\nЗагрузить то, что в нём есть?"))) {
-            rep.Messages << m;
-            return 0;
-        }
-    }
-    TDbSession *s = RequireSession(session);
-    const bool admin = IsAllowed(s, QStringLiteral("admin_users"));
-    if (!admin && !IsAllowed(s, QStringLiteral("modify_users")))
-        return fail(QStringLiteral("Нет права на изменение задач: загрузка файла <%1> не выполнена").arg(info.Name()));
-    if (!admin && s->Engine() == TDbEngine::SQLite)
-        return fail(QStringLiteral("Загрузку файлов в базу SQLite выполняет только администратор: файл <%1> не загружен")
-                        .arg(info.Name()));
-    // passwords of the file: opened with the exporter's passphrase and sealed under this database's key
-    {
-        bool carries = false, foreign = false;
-        for (const TTreeTask &r : rows) {
-            carries = carries || TextHoldsExchangePasswords(r.Script);
-            foreign = foreign || TextHoldsPasswords(r.Script);
-        }
-        const QString passphrase = carries && questions.AskPassphrase ? questions.AskPassphrase() : QString();
-        if (carries || foreign)
-            for (TTreeTask &r : rows)
-                r.Script = OpenTextFromExchange(r.Script, passphrase, r.Name, rep.Passwords);
-        if (!rep.Passwords.Without.isEmpty()) {
-            const QString m = QStringLiteral("Входы из файла <%1> загружаются без паролей (%2):\n%3")
-                                  .arg(info.Name(),
-                                       carries && !passphrase.isEmpty() ? QStringLiteral("парольная фраза их не открывает")
-                                                                        : QStringLiteral("нет парольной фразы"),
-                                       rep.Passwords.Without.join(QLatin1Char('\n')));
-            rep.Messages << m;
-            NotifyWarning(m);
-        }
-    }
-
-    TImportEntries entries;
-    int key = 0;
-    for (TTreeTask &r : rows)
-        entries.emplace(++key, std::move(r));
-    rows.clear();
-
-    std::vector<Loading> loadings;
-    int domainTagId = 0;
-    QString resultId;
-    TOCommit guard(s);
-    // one import at a time per database: two imports of one new domain would both insert it
-    // (SQLite: the write transaction begun now; PostgreSQL: a lock until the transaction ends)
-    s->StartTransaction();
-    TakeProgramLock(*s, QStringLiteral("import"),
-                    QStringLiteral("Другой пользователь сейчас загружает файл в эту базу данных: повторите, когда "
-                                   "загрузка закончится"));
-    ListIndex index(s);
-    QHash<QString, QString> imported; // file id -> database id
-    imported.reserve(qsizetype(entries.size()));
-
-    TTreeNodeInserter inserter(s); // one insert prepared for all the rows
-    auto insertEntry = [&](TTreeTask &e, int domTag) {
-        const QString parent = imported.value(e.FK_ID);
-        e.Extra = inserter.Insert(e.Name, e.FType, parent, e.TagID, domTag, questions.DesignMode, e.SortNum, e.Icon,
-                                  e.Hide);
-        index.Add(e.Extra, parent, e.FType, e.TagID, e.Name);
-    };
-    auto lookUp = [&](TTreeTask &e, int domTag) {
-        const Found f = index.LookUp(e.FType, e.TagID, domTag);
-        if (f.Ok())
-            imported.insert(e.ID, f.Id);
-        return f;
-    };
-
-    if (info.Type() == TFileInfo::ctDomain) {
-        for (auto &[k, e] : entries) {
-            if (e.FType == 1)
-                domainTagId = e.TagID;
-            const Found f = lookUp(e, domainTagId);
-            if (f.Ok())
-                e.Extra = f.Id;
-            else
-                insertEntry(e, domainTagId);
-            imported.insert(e.ID, e.Extra);
-            if (e.FType == 1)
-                resultId = e.Extra;
-            if (e.FType == 1 || e.FType == 3)
-                loadings.push_back({e, resultId.toInt()});
-            if (f.Ok())
-                UpdateTreeItem(e.Extra, e.Script, e.Name, s, e.Hide, e.Icon);
-            else if (!e.Script.isEmpty()) // a new row (the insert wrote the rest of it) has no text to read first
-                InsertTaskScript(e.Extra, e.Script, s);
-        }
-    } else {
-        TTreeTask *taskEntry = nullptr;
-        QString domainName;
-        for (auto &[k, e] : entries) {
-            if (e.FType == 1) {
-                domainTagId = e.TagID;
-                domainName = e.Name;
-            }
-            if (e.FType == 3 && e.TagID == info.TagID())
-                taskEntry = &e;
-        }
-        if (!taskEntry)
-            return fail(QStringLiteral("Нельзя выполнить загрузку, т.к. в файле отсутствуют данные"));
-        if (!ask && targetDomainTagId != domainTagId)
-            return fail(QStringLiteral("Загружаемая задача <%1> не предназначена для данной области").arg(taskEntry->Name));
-        const Found f = index.LookUp(3, taskEntry->TagID, domainTagId);
-        if (ask) {
-            int answer = 2;
-            if (f.Ok()) {
-                if (!questions.AskReplace)
-                    return 0;
-                answer = questions.AskReplace(
-                    QStringLiteral("Задача <%1> (TAG_ID = %2), уже существует в области <%3> (TAG_ID = %4). Выберите:\n"
-                                   "Да - загрузить и заменить существующую;\nНет - загрузить в другую область;\n"
-                                   "Отмена - отменить загрузку;")
-                        .arg(f.Name)
-                        .arg(info.TagID())
-                        .arg(f.DomainName)
-                        .arg(domainTagId));
-            } else {
-                domainTagId = 0;
-            }
-            if (answer == 0)
-                return 0;
-            if (answer == 1) {
-                resultId = f.Id;
-                loadings.push_back({*taskEntry, f.DomainId.toInt()});
-                UpdateTreeItem(resultId, taskEntry->Script, taskEntry->Name, s, taskEntry->Hide, taskEntry->Icon);
-            } else {
-                const QString folder = questions.ChooseFolder ? questions.ChooseFolder(domainTagId) : QString();
-                if (folder.isEmpty())
-                    return 0;
-                const auto &list = index.Rows();
-                auto it = list.find(folder.toLongLong());
-                if (it == list.end())
-                    return 0;
-                qint64 up = it->first;
-                qint64 domainId = 0;
-                for (int g = 0; g < 10000 && list.count(up); ++g) {
-                    if (list.at(up).FType == 1) {
-                        domainId = up;
-                        break;
-                    }
-                    up = list.at(up).FkId;
-                }
-                if (domainId == 0)
-                    return 0;
-                // the rights of the file go to the chosen domain
-                domainTagId = list.at(domainId).TagId;
-                resultId = InsertTreeNode(taskEntry->Name, 3, folder, s, taskEntry->TagID, domainTagId,
-                                          questions.DesignMode);
-                loadings.push_back({*taskEntry, int(domainId)});
-                UpdateTreeItem(resultId, taskEntry->Script, taskEntry->Name, s, taskEntry->Hide, taskEntry->Icon);
-            }
-        } else if (f.Ok()) {
-            resultId = f.Id;
-            loadings.push_back({*taskEntry, f.DomainId.toInt()});
-            UpdateTreeItem(resultId, taskEntry->Script, taskEntry->Name, s, taskEntry->Hide, taskEntry->Icon);
-        } else {
-            int domainId = 0;
-            for (auto &[k, e] : entries) {
-                const Found g = lookUp(e, domainTagId);
-                if (e.FType == 1) {
-                    if (!g.Ok())
-                        return fail(QStringLiteral("Нельзя загрузить задачу т.к. отсутствует область <%1>").arg(domainName));
-                    e.Extra = g.Id;
-                    domainId = g.DomainId.toInt();
-                    continue;
-                }
-                if (g.Ok())
-                    e.Extra = g.Id;
-                else
-                    insertEntry(e, domainTagId);
-                imported.insert(e.ID, e.Extra);
-                if (e.FType == 3 && e.TagID == info.TagID()) {
-                    resultId = e.Extra;
-                    loadings.push_back({e, domainId});
-                }
-                UpdateTreeItem(e.Extra, e.Script, e.Name, s, e.Hide, e.Icon);
-            }
-        }
-    }
-
-    if (admin)
-        MergeRights(s, info, domainTagId);
-    else if (info.Privileges()->Count() > 0) {
-        rep.SkippedRights = info.Privileges()->Count();
-        const QString m = QStringLiteral("Права из файла <%1> не добавлены (%2): их добавляет только администратор")
-                              .arg(info.Name())
-                              .arg(rep.SkippedRights);
-        rep.Messages << m;
-        NotifyWarning(m);
-    }
-    if (resultId.isEmpty())
+    run.AddFileRights();
+    if (!run.Written())
         return 0;
     guard.Commit();
-
-    // loading scripts run on sessions of their own, after the import is in the database, and only
-    // once whoever imports has seen them; from here on nothing escapes, so the caller always learns
-    // the committed result
-    QString scripts;
-    try {
-        for (const Loading &l : loadings)
-            scripts += LoadingScriptsText(l.Entry);
-    } catch (const std::exception &) {
-        scripts.clear(); // an unreadable text: LoadImportedItem reports it
-    }
-    if (!scripts.isEmpty() && questions.ConfirmScripts && !questions.ConfirmScripts(scripts)) {
-        const QString m = QStringLiteral("Скрипты загрузки файла <%1> не выполнены: их не подтвердили").arg(info.Name());
-        rep.Messages << m;
-        NotifyWarning(m);
-        return resultId.toInt();
-    }
-    for (const Loading &l : loadings)
-        if (!LoadImportedItem(l.Entry, s, l.DomainId, &rep))
-            ++rep.FailedScripts;
-    return resultId.toInt();
+    return run.RunConfirmedLoadingScripts();
 }
 
 QString LoadingScriptsText(const TTreeTask &entry)

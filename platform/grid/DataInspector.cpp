@@ -896,8 +896,8 @@ void TDBDataInspectorEh::UpdateDataColumnWidth()
             m_colWidths[size_t(c)] = each;
         m_colWidths[0] = clientW - each * m_dataColumns;
     }
-    if (m_currentCustomEdit)
-        m_currentCustomEdit->setGeometry(ControlRect(m_col, m_row));
+    if (QWidget *custom = CurrentCustomEdit())
+        custom->setGeometry(ControlRect(m_col, m_row));
     if (m_editor && m_editor->isVisible())
         m_editor->setGeometry(ControlRect(m_col, m_row).adjusted(0, 0, 0, 0));
 }
@@ -935,7 +935,7 @@ void TDBDataInspectorEh::LinkActive(bool active)
     DoLinkActive(active);
     if (m_destroying)
         return;
-    m_currentCustomEdit = nullptr;
+    ForgetCustomEdit();
     if (DataSource() && DataSource()->DataSet() && active) {
         DoCreateItem(m_items);
         UpdateItemExpanded(m_items);
@@ -963,7 +963,7 @@ int TDBDataInspectorEh::RecordRowOfColumn(int col) const
 void TDBDataInspectorEh::DataChanged()
 {
     if (m_dataLink->Active() && m_focused)
-        SetFocusCell(ActiveRecordColumn(), m_newMouseRow >= 0 ? m_newMouseRow : m_row);
+        SetFocusCell(ActiveRecordColumn(), MouseChosenRow() >= 0 ? MouseChosenRow() : m_row);
     UpdateScrollBar();
     UpdateActive();
     TInspectorItemEh *item = GetActiveItem();
@@ -985,15 +985,13 @@ void TDBDataInspectorEh::UpdateActive()
 void TDBDataInspectorEh::Scroll(int distance)
 {
     if (m_dataLink->Active())
-        SetFocusCell(ActiveRecordColumn(), m_newMouseRow >= 0 ? m_newMouseRow : m_row);
+        SetFocusCell(ActiveRecordColumn(), MouseChosenRow() >= 0 ? MouseChosenRow() : m_row);
     UpdateScrollBar();
     UpdateActive();
     update();
     TInspectorItemEh *item = GetActiveItem();
     if ((item && item->DataSource() == DataSource()) || ChildDataChanged) {
-        m_skipSetFocus = true;
-        InvalidateEditor();
-        m_skipSetFocus = false;
+        InvalidateEditorKeepingFocus();
     }
 }
 

@@ -4,7 +4,8 @@
 // records) of a data set as rows of captioned values, the rows a tree of items that fold like folders, values
 // edited in place. Values are read through the data set's row reader (TDataSet::Cell / DisplayText / Text of the
 // data link's buffered rows), never by moving it. Its painting is TDataInspectorPainter's, its keys, mouse and
-// in-place editing TDataInspectorInput's; the inspector keeps the interface and hands them on.
+// in-place editing TDataInspectorInput's; the inspector keeps the interface and hands them on. Both reach it
+// through its public members only.
 #include "platform/grid/DataInspectorItems.h"
 #include "platform/grid/InspectorDraw.h"
 #include "platform/ui/ControlProps.h"
@@ -251,6 +252,9 @@ public:
     int GetPageHeight() const { return std::max(1, VisibleRowCount()); }
     QRect GridClientRect() const;  // without the scroll bars
     QRect ControlRect(int col, int row) const;
+    // Makes the cell current when SelectCell lets it, and scrolls it into view.
+    void MoveColRow(int col, int row);
+    TColor FixedLineColor() const { return m_flat ? clGray : clBlack; }
 
     // ---- rows and items ----
     int GetRowByItem(const TInspectorItemEh *item) const;
@@ -315,7 +319,7 @@ public:
     void ValEditButtonClick(QObject *sender, bool &handled);
     TEditButtonEh *AddButton(TInspectorItemEh *item, int tag);
     bool FocusedGrid() const { return m_focused; }
-    QWidget *CurrentCustomEdit() const { return m_currentCustomEdit; }
+    QWidget *CurrentCustomEdit() const;
     void InvalidateRow(int row) { InvalidateRowCol(row, -1); }
     void InvalidateRowCol(int row, int col);
     int ActiveRecordColumn() const;
@@ -404,14 +408,13 @@ protected:
     void ColorChanged() override;
 
 private:
-    friend class TDBDataInspectorEditEh;
-    friend class TDataInspectorInput;
-    friend class TDataInspectorPainter;
-    void MoveColRow(int col, int row);
     void LayoutScrollBars();
     void SyncRowScrollBar();
-    TColor FixedLineColor() const { return m_flat ? clGray : clBlack; }
     void ComputeMinRowHeight();
+    // What the input helper keeps, reached beside it (its unit defines these).
+    void ForgetCustomEdit();
+    int MouseChosenRow() const;
+    void InvalidateEditorKeepingFocus();
     int CaptionColumnWidth() const;
 
     // The input helper is made and freed in its own unit, so this one needs only its name.
@@ -465,22 +468,9 @@ private:
     bool m_invalidateInEndUpdate = false;
     bool m_destroying = false;
     bool m_focused = false;
-    bool m_skipSetFocus = false;
-    bool m_skipUpdateEditText = false;
-    bool m_customControlKeyMode = false;
-    bool m_forwardingKey = false;
-    bool m_isURLCursor = false;
-    int m_newMouseRow = -1;
     QString m_editText;
     QVariant m_editKeyValue;
-    QPointer<QWidget> m_currentCustomEdit;
-    int m_currentCustomEditRow = -1, m_currentCustomEditCol = -1;
-    TInspectorItemEh *m_lastActiveItem = nullptr;
-    // Column or row sizing with the mouse: 1 column, 2 row.
-    int m_sizing = 0;
-    int m_sizingIndex = -1;
-    int m_sizingPos = 0;
-    int m_sizingOfs = 0;
+    TInspectorItemEh *m_lastActiveItem = nullptr; // the active item of the last paint
 };
 
 } // namespace kv

@@ -20,13 +20,13 @@ namespace kv {
 QString TDataInspectorInput::GetEditText(int col, int row)
 {
     QString text;
-    if (!m_view.m_dataLink->Active()) {
-        m_view.m_editText.clear();
+    if (!m_view.DataLink()->Active()) {
+        m_view.SetEditTextValue(QString());
         return text;
     }
     TInspectorItemEh *item = m_view.GetItemByRow(row);
     if (!item) {
-        m_view.m_editText.clear();
+        m_view.SetEditTextValue(QString());
         return text;
     }
     TField *f = item->Field();
@@ -46,7 +46,7 @@ QString TDataInspectorInput::GetEditText(int col, int row)
             text = ds->Text(r, f);
         }
         if (!f->Lookup() || f->KeyFields().isEmpty()) {
-            m_view.m_editKeyValue = kv::Null();
+            m_view.SetEditKeyValue(kv::Null());
         } else {
             QVariantList keys;
             for (TField *k : InspectorKeyFields(f))
@@ -56,26 +56,26 @@ QString TDataInspectorInput::GetEditText(int col, int row)
             TDataSet *lookup = f->LookupDataSet();
             const bool notFound = lookup && VarIsMissing(lookup->Lookup(f->LookupKeyFields(), key, f->LookupResultField()));
             if (special->Visible() && (VarSameValue(key, special->Value()) || (special->ShowIfNotInKeyList() && notFound))) {
-                m_view.m_editKeyValue = special->Value();
+                m_view.SetEditKeyValue(special->Value());
                 text = special->CellsText();
             } else {
-                m_view.m_editKeyValue = key;
+                m_view.SetEditKeyValue(key);
             }
         }
     } else {
         text = item->EditText();
     }
-    m_view.m_editText = text;
+    m_view.SetEditTextValue(text);
     return text;
 }
 
 void TDataInspectorInput::SetEditText(int col, int row, const QString &text)
 {
-    if (m_view.m_skipUpdateEditText)
+    if (m_skipUpdateEditText)
         return;
     if (TInspectorItemEh *item = m_view.GetItemByRow(row))
         item->SetEditText(text);
-    m_view.m_editText = text;
+    m_view.SetEditTextValue(text);
 }
 
 int TDataInspectorInput::GetEditLimit() const
@@ -93,7 +93,7 @@ QString TDataInspectorInput::GetEditMask(int col, int row) const
 {
     QString mask;
     TInspectorItemEh *item = m_view.GetItemByRow(row);
-    if (m_view.m_dataLink->Active() && item && item->Field())
+    if (m_view.DataLink()->Active() && item && item->Field())
         mask = item->Field()->EditMask();
     if (m_view.OnGetEditMask)
         m_view.OnGetEditMask(&m_view, col, row, mask);
@@ -104,11 +104,11 @@ bool TDataInspectorInput::CanEditAcceptKey(QChar key) const
 {
     TField *f = m_view.GetField();
     if (!f)
-        return !m_view.m_dataLink->Active() ? !m_view.m_editor->isReadOnly() : true;
-    if (!m_view.m_dataLink->Active())
-        return !m_view.m_editor->isReadOnly();
+        return !m_view.DataLink()->Active() ? !m_view.InplaceEditor()->isReadOnly() : true;
+    if (!m_view.DataLink()->Active())
+        return !m_view.InplaceEditor()->isReadOnly();
     TInspectorItemEh *item = m_view.GetActiveItem();
-    const bool acceptable = !m_view.m_editor->isReadOnly();
+    const bool acceptable = !m_view.InplaceEditor()->isReadOnly();
     if (item && item->KeyList()->Count() > 0)
         return acceptable;
     return acceptable && f->IsValidChar(key);
@@ -117,13 +117,13 @@ bool TDataInspectorInput::CanEditAcceptKey(QChar key) const
 bool TDataInspectorInput::CanEditModify()
 {
     TInspectorItemEh *item = m_view.GetActiveItem();
-    TDataSet *ds = m_view.m_dataLink->DataSet();
+    TDataSet *ds = m_view.DataLink()->DataSet();
     if (!ds)
-        return !m_view.m_readOnly && item && !item->ReadOnly() && m_view.RowCount() > 0;
-    if (ds->IsEmpty() && ds->State() == dsBrowse && !(m_view.m_options & TInspectorOptionsEh::ovAllowInsert))
+        return !m_view.ReadOnly() && item && !item->ReadOnly() && m_view.RowCount() > 0;
+    if (ds->IsEmpty() && ds->State() == dsBrowse && !(m_view.Options() & TInspectorOptionsEh::ovAllowInsert))
         return false;
-    bool allowed = !m_view.m_readOnly && m_view.m_dataLink->Active() && !m_view.m_dataLink->ReadOnly() && m_view.RowCount() > 0 && item &&
-                   !item->ReadOnly() && (m_view.m_allowedOperations & TInspectorEnumsEh::alopUpdateEh);
+    bool allowed = !m_view.ReadOnly() && m_view.DataLink()->Active() && !m_view.DataLink()->ReadOnly() && m_view.RowCount() > 0 && item &&
+                   !item->ReadOnly() && (m_view.AllowedOperations() & TInspectorEnumsEh::alopUpdateEh);
     if (allowed && item->Field())
         allowed = item->Field()->CanModify() || !item->Field()->ReadOnly();
     // a data set that cannot be changed answers no instead of raising from Edit
@@ -132,18 +132,18 @@ bool TDataInspectorInput::CanEditModify()
     if (!allowed)
         return false;
     TDataLink *link = item->DataLink();
-    if (link == m_view.m_dataLink.get()) {
-        m_view.m_dataLink->Edit();
-        const bool ok = m_view.m_dataLink->Editing();
+    if (link == m_view.DataLink()) {
+        m_view.DataLink()->Edit();
+        const bool ok = m_view.DataLink()->Editing();
         if (ok)
-            m_view.m_dataLink->MarkModified();
+            m_view.DataLink()->MarkModified();
         return ok;
     }
     link->Edit();
     const bool ok = link->Editing();
     if (ok) {
         link->Modified();
-        m_view.m_dataLink->MarkModified();
+        m_view.DataLink()->MarkModified();
     }
     return ok;
 }
@@ -153,7 +153,7 @@ bool TDataInspectorInput::CanEditModifyText()
     TInspectorItemEh *item = m_view.GetActiveItem();
     bool result = false;
     TField *f = item ? item->Field() : nullptr;
-    if (m_view.m_readOnly || !m_view.m_dataLink->Active() || m_view.m_dataLink->ReadOnly() || !item || item->ReadOnly() || !f)
+    if (m_view.ReadOnly() || !m_view.DataLink()->Active() || m_view.DataLink()->ReadOnly() || !item || item->ReadOnly() || !f)
         return result;
     const bool canModify = f->Lookup() ? InspectorKeysCanModify(f) : f->CanModify();
     if (!canModify)
@@ -162,10 +162,10 @@ bool TDataInspectorInput::CanEditModifyText()
         return result;
     if (!item->CanModify(false))
         return result;
-    m_view.m_dataLink->Edit();
-    result = m_view.m_dataLink->Editing();
+    m_view.DataLink()->Edit();
+    result = m_view.DataLink()->Editing();
     if (result)
-        m_view.m_dataLink->MarkModified();
+        m_view.DataLink()->MarkModified();
     return result;
 }
 
@@ -175,7 +175,7 @@ void TDataInspectorInput::UpdateData()
     if (!item)
         return;
     TField *f = item->Field();
-    const QString text = m_view.m_editText;
+    const QString text = m_view.EditTextValue();
     if (!f) {
         item->SetEditText(text);
         item->UpdateDataValues(text, text, true);
@@ -204,20 +204,20 @@ void TDataInspectorInput::UpdateData()
         };
         int i = inPick(text);
         if (i >= 0 && i < item->KeyList()->Count()) {
-            m_view.m_editKeyValue = item->KeyList()->Strings(i);
+            m_view.SetEditKeyValue(item->KeyList()->Strings(i));
         } else if (i < 0) {
-            m_view.m_editKeyValue = kv::Null();
+            m_view.SetEditKeyValue(kv::Null());
             bool recheck = false;
             if (item->OnNotInList && !text.isEmpty()) {
                 item->OnNotInList(item, text, recheck);
                 if (recheck)
-                    m_view.m_editKeyValue = keyOf(text);
+                    m_view.SetEditKeyValue(keyOf(text));
             } else if (m_view.OnNotInList && !text.isEmpty()) {
                 m_view.OnNotInList(&m_view, item, text, recheck);
-                m_view.m_editKeyValue = recheck ? keyOf(text) : kv::Null();
+                m_view.SetEditKeyValue(recheck ? keyOf(text) : kv::Null());
             }
         }
-        item->UpdateDataValues(text, m_view.m_editKeyValue, false);
+        item->UpdateDataValues(text, m_view.EditKeyValue(), false);
         return;
     }
     if (f->Lookup() && !f->KeyFields().isEmpty()) {
@@ -239,7 +239,7 @@ void TDataInspectorInput::UpdateData()
                 }
             return kv::Null();
         };
-        if (VarIsMissing(m_view.m_editKeyValue) && !text.isEmpty()) {
+        if (VarIsMissing(m_view.EditKeyValue()) && !text.isEmpty()) {
             QVariant key = findKey(text);
             if (VarIsMissing(key)) {
                 bool recheck = false;
@@ -250,11 +250,11 @@ void TDataInspectorInput::UpdateData()
                 if (recheck)
                     key = findKey(text);
             }
-            m_view.m_editKeyValue = key;
+            m_view.SetEditKeyValue(key);
         }
         if (InspectorKeysCanModify(f)) {
             f->DataSet()->Edit();
-            item->UpdateDataValues(text, m_view.m_editKeyValue, false);
+            item->UpdateDataValues(text, m_view.EditKeyValue(), false);
         }
         return;
     }
@@ -265,22 +265,22 @@ void TDataInspectorInput::FlushContents()
 {
     TInspectorItemEh *item = m_view.GetActiveItem();
     if (item) {
-        if (m_view.m_currentCustomEdit && m_view.m_currentCustomEdit->isVisible()) {
-            if (auto *le = qobject_cast<QLineEdit *>(m_view.m_currentCustomEdit.data())) {
+        if (m_currentCustomEdit && m_currentCustomEdit->isVisible()) {
+            if (auto *le = qobject_cast<QLineEdit *>(m_currentCustomEdit.data())) {
                 item->SetEditText(le->text());
                 if (le->isModified())
                     item->DoItemTextChanged();
             }
-        } else if (m_view.m_editor && m_view.m_editor->isModified()) {
-            if (m_view.DataSource() && (m_view.m_options & TInspectorOptionsEh::ovCancelOnExit) && m_view.m_dataLink->IsModified()) {
-                if (TDataSet *ds = m_view.m_dataLink->DataSet())
+        } else if (m_view.InplaceEditor() && m_view.InplaceEditor()->isModified()) {
+            if (m_view.DataSource() && (m_view.Options() & TInspectorOptionsEh::ovCancelOnExit) && m_view.DataLink()->IsModified()) {
+                if (TDataSet *ds = m_view.DataLink()->DataSet())
                     ds->Cancel();
             }
             item->DoItemTextChanged();
-            m_view.m_editor->setModified(false);
+            m_view.InplaceEditor()->setModified(false);
         }
     }
-    m_view.m_dataLink->UpdateRecord();
+    m_view.DataLink()->UpdateRecord();
 }
 
 // ---- current cell ---------------------------------------------------------------------------------------------------
@@ -293,40 +293,40 @@ bool TDataInspectorInput::SelectCell(int col, int row)
         m_view.OnBeforeSelectCell(&m_view, item, can);
     if (!can || col == 0)
         return false;
-    if (item && m_view.m_dataLink->Active())
+    if (item && m_view.DataLink()->Active())
         item->SetEditText(GetEditText(1, row));
-    m_view.InvalidateRow(m_view.m_row);
+    m_view.InvalidateRow(m_view.Row());
     m_view.InvalidateRow(row);
     return true;
 }
 
 void TDataInspectorInput::SetFocusCell(int col, int row)
 {
-    if (col == m_view.m_col && row == m_view.m_row) {
-        if (m_view.m_currentCustomEdit && m_view.m_currentCustomEdit->isVisible())
-            m_view.m_currentCustomEdit->hide();
+    if (col == m_view.Col() && row == m_view.Row()) {
+        if (m_currentCustomEdit && m_currentCustomEdit->isVisible())
+            m_currentCustomEdit->hide();
         UpdateCustomEdit();
-        if (m_view.m_currentCustomEdit) {
-            m_view.m_currentCustomEdit->show();
-            if (m_view.m_focused)
-                m_view.m_currentCustomEdit->setFocus();
+        if (m_currentCustomEdit) {
+            m_currentCustomEdit->show();
+            if (m_view.FocusedGrid())
+                m_currentCustomEdit->setFocus();
         }
         return;
     }
-    if (m_view.m_indicatorRow->Enabled() && row <= 0)
-        row = m_view.m_row;
-    if (col != m_view.m_col || row != m_view.m_row) {
-        m_view.m_customControlKeyMode = false;
-        m_view.m_dataLink->UpdateRecord();
+    if (m_view.IndicatorRow()->Enabled() && row <= 0)
+        row = m_view.Row();
+    if (col != m_view.Col() || row != m_view.Row()) {
+        m_customControlKeyMode = false;
+        m_view.DataLink()->UpdateRecord();
     }
-    if (m_view.m_editor->isModified()) {
-        TInspectorItemEh *old = m_view.GetItemByRow(m_view.m_row);
+    if (m_view.InplaceEditor()->isModified()) {
+        TInspectorItemEh *old = m_view.GetItemByRow(m_view.Row());
         if (old) {
-            if (m_view.m_editor->text() != old->EditText())
-                old->SetEditText(m_view.m_editor->text());
+            if (m_view.InplaceEditor()->text() != old->EditText())
+                old->SetEditText(m_view.InplaceEditor()->text());
             old->DoItemTextChanged();
         }
-        m_view.m_editor->setModified(false);
+        m_view.InplaceEditor()->setModified(false);
     }
     if (col >= m_view.ColCount())
         col = m_view.ColCount() - 1;
@@ -334,27 +334,27 @@ void TDataInspectorInput::SetFocusCell(int col, int row)
         row = m_view.RowCount() - 1;
     if (col < 1 || row < 0)
         return;
-    const int oldTop = m_view.m_topRow;
+    const int oldTop = m_view.TopRow();
     m_view.MoveColRow(col, row);
-    if (m_view.m_topRow != oldTop && m_view.m_fixedDataRows > 0 && m_view.m_topRow < m_view.m_fixedRows)
+    if (m_view.TopRow() != oldTop && m_view.FixedDataRows() > 0 && m_view.TopRow() < m_view.FixedRows())
         m_view.SetTopRow(oldTop);
-    if (m_view.m_currentCustomEdit && (m_view.m_currentCustomEditRow != m_view.m_row || m_view.m_currentCustomEditCol != m_view.m_col)) {
-        m_view.m_currentCustomEdit->hide();
-        m_view.m_currentCustomEdit = nullptr;
+    if (m_currentCustomEdit && (m_currentCustomEditRow != m_view.Row() || m_currentCustomEditCol != m_view.Col())) {
+        m_currentCustomEdit->hide();
+        m_currentCustomEdit = nullptr;
     }
-    if (UseDefaultEditor() && m_view.m_focused) {
-        m_view.m_skipSetFocus = true;
+    if (UseDefaultEditor() && m_view.FocusedGrid()) {
+        m_skipSetFocus = true;
         ShowEditor();
-        m_view.m_skipSetFocus = false;
+        m_skipSetFocus = false;
     } else {
         HideEditor();
     }
     m_view.update();
     UpdateCustomEdit();
-    if (m_view.m_currentCustomEdit) {
-        m_view.m_currentCustomEdit->show();
-        if (m_view.m_focused)
-            m_view.m_currentCustomEdit->setFocus();
+    if (m_currentCustomEdit) {
+        m_currentCustomEdit->show();
+        if (m_view.FocusedGrid())
+            m_currentCustomEdit->setFocus();
     }
 }
 
@@ -376,19 +376,19 @@ bool TDataInspectorInput::UseDefaultEditor() const
 
 QWidget *TDataInspectorInput::GetActiveEdit() const
 {
-    if (m_view.m_currentCustomEdit)
-        return m_view.m_currentCustomEdit;
+    if (m_currentCustomEdit)
+        return m_currentCustomEdit;
     TInspectorItemEh *item = m_view.GetActiveItem();
     if (!item || item->DisableDefaultEditor() || !item->Enabled())
         return nullptr;
-    return m_view.m_editor;
+    return m_view.InplaceEditor();
 }
 
 bool TDataInspectorInput::AcquireFocus()
 {
     if (!m_view.isEnabled() || !m_view.isVisible())
         return true;
-    if (!m_view.hasFocus() && !(m_view.m_editor && m_view.m_editor->hasFocus()))
+    if (!m_view.hasFocus() && !(m_view.InplaceEditor() && m_view.InplaceEditor()->hasFocus()))
         m_view.setFocus();
     return true;
 }
@@ -398,22 +398,22 @@ void TDataInspectorInput::UpdateCustomEdit()
     TInspectorItemEh *item = m_view.GetActiveItem();
     if (!item)
         return;
-    if (m_view.m_focused || m_view.isAncestorOf(QApplication::focusWidget())) {
+    if (m_view.FocusedGrid() || m_view.isAncestorOf(QApplication::focusWidget())) {
         QWidget *control = item->CustomControl();
         bool allow = control != nullptr;
         m_view.DoCalcCustomEdit(item, control, allow);
         if (allow && control) {
-            control->setGeometry(m_view.ControlRect(m_view.m_col, m_view.m_row));
+            control->setGeometry(m_view.ControlRect(m_view.Col(), m_view.Row()));
             InitCustomEdit(control, item);
-            if (m_view.m_currentCustomEdit != control) {
-                m_view.m_currentCustomEditRow = m_view.m_row;
-                m_view.m_currentCustomEditCol = m_view.m_col;
+            if (m_currentCustomEdit != control) {
+                m_currentCustomEditRow = m_view.Row();
+                m_currentCustomEditCol = m_view.Col();
             }
-            m_view.m_currentCustomEdit = control;
+            m_currentCustomEdit = control;
         }
     }
-    if (m_view.m_currentCustomEdit)
-        m_view.m_currentCustomEdit->setEnabled(item->Enabled());
+    if (m_currentCustomEdit)
+        m_currentCustomEdit->setEnabled(item->Enabled());
 }
 
 void TDataInspectorInput::InitCustomEdit(QWidget *control, TInspectorItemEh *item)
@@ -439,40 +439,47 @@ void TDataInspectorInput::InitCustomEdit(QWidget *control, TInspectorItemEh *ite
     }
 }
 
-bool TDataInspectorInput::EditorShowing() const { return m_view.m_editor && m_view.m_editor->isVisible(); }
+bool TDataInspectorInput::EditorShowing() const { return m_view.InplaceEditor() && m_view.InplaceEditor()->isVisible(); }
 
 void TDataInspectorInput::ShowEditor()
 {
-    if (!m_view.m_editor || !m_view.GetActiveItem() || m_view.m_col < 1)
+    if (!m_view.InplaceEditor() || !m_view.GetActiveItem() || m_view.Col() < 1)
         return;
-    const QRect r = m_view.ControlRect(m_view.m_col, m_view.m_row);
+    const QRect r = m_view.ControlRect(m_view.Col(), m_view.Row());
     if (r.isNull()) {
-        m_view.m_editor->hide();
+        m_view.InplaceEditor()->hide();
         return;
     }
-    m_view.m_editor->setGeometry(r);
-    m_view.m_editor->UpdateContents();
-    m_view.m_editor->show();
-    if (!m_view.m_skipSetFocus && m_view.m_focused)
-        m_view.m_editor->setFocus();
+    m_view.InplaceEditor()->setGeometry(r);
+    m_view.InplaceEditor()->UpdateContents();
+    m_view.InplaceEditor()->show();
+    if (!m_skipSetFocus && m_view.FocusedGrid())
+        m_view.InplaceEditor()->setFocus();
 }
 
 void TDataInspectorInput::HideEditor()
 {
-    if (!m_view.m_editor || !m_view.m_editor->isVisible())
+    if (!m_view.InplaceEditor() || !m_view.InplaceEditor()->isVisible())
         return;
-    if (m_view.m_editor->ListVisible())
-        m_view.m_editor->CloseUp(false);
-    const bool hadFocus = m_view.m_editor->hasFocus();
-    m_view.m_editor->hide();
+    if (m_view.InplaceEditor()->ListVisible())
+        m_view.InplaceEditor()->CloseUp(false);
+    const bool hadFocus = m_view.InplaceEditor()->hasFocus();
+    m_view.InplaceEditor()->hide();
     if (hadFocus)
         m_view.setFocus();
 }
 
 void TDataInspectorInput::InvalidateEditor()
 {
-    if (m_view.m_editor && m_view.m_editor->isVisible())
-        m_view.m_editor->UpdateContents();
+    if (m_view.InplaceEditor() && m_view.InplaceEditor()->isVisible())
+        m_view.InplaceEditor()->UpdateContents();
+}
+
+void TDataInspectorInput::InvalidateEditorKeepingFocus()
+{
+    m_skipSetFocus = true;
+    InvalidateEditor();
+    m_skipSetFocus = false;
 }
 
 void TDataInspectorInput::EditButtonClick()
@@ -504,7 +511,7 @@ void TDataInspectorInput::TabTo(bool forward)
 {
     TInspectorItemEh *item = m_view.GetActiveItem();
     const bool visibleOnly = true;
-    const bool expandedOnly = m_view.m_options & TInspectorOptionsEh::ovTabToVisibleOnly;
+    const bool expandedOnly = m_view.Options() & TInspectorOptionsEh::ovTabToVisibleOnly;
     TInspectorItemEh *next = item;
     for (;;) {
         if (!next)
@@ -520,7 +527,7 @@ void TDataInspectorInput::TabTo(bool forward)
         m_view.SetActiveItem(next);
         return;
     }
-    m_view.focusNextPrevChild(forward);
+    m_leave(forward);
 }
 
 void TDataInspectorInput::CheckBoxToggle()
@@ -529,9 +536,9 @@ void TDataInspectorInput::CheckBoxToggle()
     if (!item || item->GetBarType() != TInspectorEnumsEh::ctCheckboxes)
         return;
     TField *f = item->Field();
-    if (m_view.m_readOnly || !f || f->ReadOnly() || !m_view.m_dataLink->Active() || m_view.m_dataLink->ReadOnly() || !m_view.AllowedOperationUpdate())
+    if (m_view.ReadOnly() || !f || f->ReadOnly() || !m_view.DataLink()->Active() || m_view.DataLink()->ReadOnly() || !m_view.AllowedOperationUpdate())
         return;
-    m_view.m_dataLink->Edit();
+    m_view.DataLink()->Edit();
     item->SetCheckboxState(item->CheckboxState() == ui::cbChecked ? ui::cbUnchecked : ui::cbChecked);
 }
 
@@ -541,28 +548,28 @@ void TDataInspectorInput::KeyDown(int &key, TShiftState shift)
     if (!key)
         return;
     TInspectorItemEh *item = m_view.GetActiveItem();
-    if (m_view.m_currentCustomEdit && m_view.m_currentCustomEdit->isVisible() && item && item->Resizeable() && key != vkTab) {
+    if (m_currentCustomEdit && m_currentCustomEdit->isVisible() && item && item->Resizeable() && key != vkTab) {
         const QKeySequence seq = ShortCutToKeySequence(ShortCut(key));
         QKeyEvent ev(QEvent::KeyPress, seq.isEmpty() ? 0 : int(seq[0].key()), Qt::NoModifier);
-        QApplication::sendEvent(m_view.m_currentCustomEdit, &ev);
+        QApplication::sendEvent(m_currentCustomEdit, &ev);
         return;
     }
-    if ((m_view.m_options & TInspectorOptionsEh::ovEnterToTab) && key == vkReturn)
+    if ((m_view.Options() & TInspectorOptionsEh::ovEnterToTab) && key == vkReturn)
         key = vkTab;
-    if (item && m_view.m_editor && m_view.m_editor->MRUListDroppedDown()) {
-        m_view.m_editor->MRUListCloseUp(true);
+    if (item && m_view.InplaceEditor() && m_view.InplaceEditor()->MRUListDroppedDown()) {
+        m_view.InplaceEditor()->MRUListCloseUp(true);
         return;
     }
     const bool ctrl = shift & ssCtrl;
-    const int firstItemRow = m_view.m_indicatorRow->Enabled() ? 1 : 0;
-    if (ctrl || m_view.m_dataColumns == 1) {
+    const int firstItemRow = m_view.IndicatorRow()->Enabled() ? 1 : 0;
+    if (ctrl || m_view.DataColumns() == 1) {
         if (key == vkEnd && ctrl) {
-            SetFocusCell(m_view.m_col, m_view.RowCount() - 1);
+            SetFocusCell(m_view.Col(), m_view.RowCount() - 1);
             key = 0;
             return;
         }
         if (key == vkHome && ctrl) {
-            SetFocusCell(m_view.m_col, firstItemRow);
+            SetFocusCell(m_view.Col(), firstItemRow);
             key = 0;
             return;
         }
@@ -579,68 +586,68 @@ void TDataInspectorInput::KeyDown(int &key, TShiftState shift)
     switch (key) {
     case vkTab:
         if (!ctrl) {
-            if (m_view.m_editor->ListVisible() && item && item->CanModify(false))
-                m_view.m_editor->CloseUp(true);
+            if (m_view.InplaceEditor()->ListVisible() && item && item->CanModify(false))
+                m_view.InplaceEditor()->CloseUp(true);
             else
                 TabTo(!(shift & ssShift));
             key = 0;
         }
         break;
     case vkReturn:
-        if (auto *le = qobject_cast<QLineEdit *>(m_view.m_currentCustomEdit.data()))
+        if (auto *le = qobject_cast<QLineEdit *>(m_currentCustomEdit.data()))
             le->selectAll();
         break;
     case vkEscape:
-        m_view.m_dataLink->ResetLink();
-        if (m_view.m_dataLink->DataSet() && m_view.m_dataLink->DataSet()->State() != dsBrowse && !m_view.m_dataLink->DataSet()->Modified())
-            m_view.m_dataLink->DataSet()->Cancel();
-        if (m_view.m_editor->isVisible())
-            m_view.m_editor->selectAll();
+        m_view.DataLink()->ResetLink();
+        if (m_view.DataLink()->DataSet() && m_view.DataLink()->DataSet()->State() != dsBrowse && !m_view.DataLink()->DataSet()->Modified())
+            m_view.DataLink()->DataSet()->Cancel();
+        if (m_view.InplaceEditor()->isVisible())
+            m_view.InplaceEditor()->selectAll();
         key = 0;
         break;
     case vkPrior:
-        SetFocusCell(m_view.m_col, std::max(firstItemRow + m_view.m_fixedDataRows, m_view.m_row - m_view.GetPageHeight()));
+        SetFocusCell(m_view.Col(), std::max(firstItemRow + m_view.FixedDataRows(), m_view.Row() - m_view.GetPageHeight()));
         key = 0;
         break;
     case vkNext:
-        SetFocusCell(m_view.m_col, std::min(m_view.RowCount() - 1, m_view.m_row + m_view.GetPageHeight()));
+        SetFocusCell(m_view.Col(), std::min(m_view.RowCount() - 1, m_view.Row() + m_view.GetPageHeight()));
         key = 0;
         break;
     case vkLeft:
-        if (m_view.ColCount() >= 3 && m_view.m_dataLink->Active() && !m_view.m_dataLink->DataSet()->Bof()) {
-            if (m_view.m_currentCustomEdit && m_view.m_currentCustomEdit->isVisible()) {
+        if (m_view.ColCount() >= 3 && m_view.DataLink()->Active() && !m_view.DataLink()->DataSet()->Bof()) {
+            if (m_currentCustomEdit && m_currentCustomEdit->isVisible()) {
                 m_view.setFocus();
-                m_view.m_currentCustomEdit->hide();
+                m_currentCustomEdit->hide();
             }
-            m_view.m_dataLink->DataSet()->Prior();
+            m_view.DataLink()->DataSet()->Prior();
             key = 0;
         }
         break;
     case vkRight:
-        if (m_view.ColCount() >= 3 && m_view.m_dataLink->Active() && !m_view.m_dataLink->DataSet()->Eof()) {
-            if (m_view.m_currentCustomEdit && m_view.m_currentCustomEdit->isVisible()) {
+        if (m_view.ColCount() >= 3 && m_view.DataLink()->Active() && !m_view.DataLink()->DataSet()->Eof()) {
+            if (m_currentCustomEdit && m_currentCustomEdit->isVisible()) {
                 m_view.setFocus();
-                m_view.m_currentCustomEdit->hide();
+                m_currentCustomEdit->hide();
             }
-            m_view.m_dataLink->DataSet()->Next(); // at the last record the move is done, nothing more
+            m_view.DataLink()->DataSet()->Next(); // at the last record the move is done, nothing more
             key = 0;
         }
         break;
     case vkUp:
-        if (m_view.m_row - 1 >= firstItemRow)
-            SetFocusCell(m_view.m_col, m_view.m_row - 1);
+        if (m_view.Row() - 1 >= firstItemRow)
+            SetFocusCell(m_view.Col(), m_view.Row() - 1);
         key = 0;
         break;
     case vkDown:
-        if (m_view.m_row + 1 < m_view.RowCount())
-            SetFocusCell(m_view.m_col, m_view.m_row + 1);
+        if (m_view.Row() + 1 < m_view.RowCount())
+            SetFocusCell(m_view.Col(), m_view.Row() + 1);
         key = 0;
         break;
     default:
         break;
     }
-    if (m_view.m_currentCustomEdit && m_view.m_currentCustomEdit->isVisible())
-        m_view.m_currentCustomEdit->setFocus();
+    if (m_currentCustomEdit && m_currentCustomEdit->isVisible())
+        m_currentCustomEdit->setFocus();
 }
 
 void TDataInspectorInput::KeyPress(QChar &key)
@@ -655,13 +662,13 @@ void TDataInspectorInput::KeyPress(QChar &key)
     key = QChar(); // other characters reach the grid no further
 }
 
-bool TDataInspectorInput::event(QEvent *e)
+bool TDataInspectorInput::event(QEvent *e, const std::function<bool(QEvent *)> &inherited)
 {
-    if (e->type() == QEvent::KeyPress && m_view.m_forwardingKey)
+    if (e->type() == QEvent::KeyPress && m_forwardingKey)
         return true; // a key the item's own control keeps, passed up unused: not the grid's
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
-        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && !(m_view.m_options & TInspectorOptionsEh::ovTabExits) &&
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && !(m_view.Options() & TInspectorOptionsEh::ovTabExits) &&
             !(k->modifiers() & Qt::ControlModifier)) {
             int key = vkTab;
             TShiftState shift = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier) ? TShiftState(ssShift)
@@ -681,16 +688,17 @@ bool TDataInspectorInput::event(QEvent *e)
             QToolTip::showText(h->globalPos(), text, &m_view, m_view.CellRect(c, r));
         return true;
     }
-    return m_view.TControlT<QFrame>::event(e);
+    return inherited(e);
 }
 
-bool TDataInspectorInput::eventFilter(QObject *watched, QEvent *e)
+bool TDataInspectorInput::eventFilter(QObject *watched, QEvent *e,
+                                      const std::function<bool(QObject *, QEvent *)> &inherited)
 {
-    if (e->type() != QEvent::KeyPress || !m_view.m_currentCustomEdit || !watched->isWidgetType())
-        return m_view.TControlT<QFrame>::eventFilter(watched, e);
+    if (e->type() != QEvent::KeyPress || !m_currentCustomEdit || !watched->isWidgetType())
+        return inherited(watched, e);
     auto *w = static_cast<QWidget *>(watched);
-    if (w != m_view.m_currentCustomEdit && !m_view.m_currentCustomEdit->isAncestorOf(w))
-        return m_view.TControlT<QFrame>::eventFilter(watched, e);
+    if (w != m_currentCustomEdit && !m_currentCustomEdit->isAncestorOf(w))
+        return inherited(watched, e);
     auto *k = static_cast<QKeyEvent *>(e);
     const Qt::KeyboardModifiers mods = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
     const int qtKey = k->key();
@@ -700,15 +708,15 @@ bool TDataInspectorInput::eventFilter(QObject *watched, QEvent *e)
         return true;
     };
     if (qtKey == Qt::Key_F2 && !mods) {
-        m_view.m_customControlKeyMode = !m_view.m_customControlKeyMode;
+        m_customControlKeyMode = !m_customControlKeyMode;
         return false;
     }
     if ((qtKey == Qt::Key_Tab || qtKey == Qt::Key_Backtab) && !mods)
         return route(vkTab, qtKey == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier) ? TShiftState(ssShift)
                                                                                              : TShiftState());
-    if ((qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) && !mods && (m_view.m_options & TInspectorOptionsEh::ovEnterToTab))
+    if ((qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) && !mods && (m_view.Options() & TInspectorOptionsEh::ovEnterToTab))
         return route(vkTab, {});
-    if (m_view.m_forwardingKey)
+    if (m_forwardingKey)
         return false;
     const int vk = VirtualKeyFromQt(qtKey);
     const bool nav = vk == vkPrior || vk == vkNext || vk == vkUp || vk == vkDown || vk == vkLeft || vk == vkRight;
@@ -718,13 +726,13 @@ bool TDataInspectorInput::eventFilter(QObject *watched, QEvent *e)
         return route(vk, {});
     if (mods)
         return false;
-    if (m_view.m_customControlKeyMode) {
+    if (m_customControlKeyMode) {
         // The control keeps the key: deliver it there, and not to the grid when it goes unused.
-        if (m_view.m_forwardingKey)
+        if (m_forwardingKey)
             return false;
-        m_view.m_forwardingKey = true;
+        m_forwardingKey = true;
         QCoreApplication::sendEvent(w, e);
-        m_view.m_forwardingKey = false;
+        m_forwardingKey = false;
         return true;
     }
     if (vk == vkLeft || vk == vkRight) {
@@ -740,10 +748,6 @@ bool TDataInspectorInput::eventFilter(QObject *watched, QEvent *e)
 
 void TDataInspectorInput::DoEnter()
 {
-    m_view.TControlT<QFrame>::DoEnter();
-    m_view.m_focused = true;
-    if (m_view.m_tabStyle == TInspectorOptionsEh::itsResetActiveItem)
-        m_view.m_row = m_view.m_indicatorRow->Enabled() ? 1 : 0;
     if (UseDefaultEditor())
         ShowEditor();
     m_view.update();
@@ -757,13 +761,10 @@ void TDataInspectorInput::DoExit()
         m_view.setFocus();
         throw;
     }
-    if (m_view.m_currentCustomEdit) {
-        m_view.m_currentCustomEdit->hide();
-        m_view.m_currentCustomEdit = nullptr;
+    if (m_currentCustomEdit) {
+        m_currentCustomEdit->hide();
+        m_currentCustomEdit = nullptr;
     }
-    m_view.TControlT<QFrame>::DoExit();
-    m_view.m_focused = false;
-    m_view.update();
 }
 
 QString TDataInspectorInput::CellHintText(int col, int row) const
@@ -772,18 +773,18 @@ QString TDataInspectorInput::CellHintText(int col, int row) const
     if (!item || item->GetBarType() == TInspectorEnumsEh::ctGanttView)
         return {};
     if (col == 0) {
-        if (!(m_view.m_options & TInspectorOptionsEh::ovShowCaptionHints))
+        if (!(m_view.Options() & TInspectorOptionsEh::ovShowCaptionHints))
             return {};
         QString hint = item->TitleHint();
         bool use = true;
         m_view.DoSetCaptionHint(item->Field(), hint, use);
         if (use && !hint.isEmpty())
             return GetShortHint(hint);
-        const QFontMetrics fm(m_view.m_captionFont->ToQFont());
-        const QRect cap = m_view.CellRect(0, row).adjusted((item->Level() + 1) * m_view.m_captionIndent, 1, 0, 0);
+        const QFontMetrics fm(m_view.CaptionFont()->ToQFont());
+        const QRect cap = m_view.CellRect(0, row).adjusted((item->Level() + 1) * m_view.CaptionIndent(), 1, 0, 0);
         return fm.horizontalAdvance(item->Caption()) >= cap.width() - 1 ? item->Caption() : QString();
     }
-    if (!(m_view.m_options & TInspectorOptionsEh::ovShowCellHints) || (col == m_view.m_col && row == m_view.m_row && EditorShowing()))
+    if (!(m_view.Options() & TInspectorOptionsEh::ovShowCellHints) || (col == m_view.Col() && row == m_view.Row() && EditorShowing()))
         return {};
     const int r = m_view.RecordRowOfColumn(col);
     QString text;
@@ -812,14 +813,14 @@ QString TDataInspectorInput::CellHintText(int col, int row) const
 
 QPoint TDataInspectorInput::ButtonPt(const QRect &r, const TInspectorItemEh *item) const
 {
-    const int x = r.left() + item->Level() * m_view.m_captionIndent + m_view.m_captionIndent / 2 + 1;
-    const int textH = QFontMetrics(m_view.m_captionFont->ToQFont()).height() + 2;
+    const int x = r.left() + item->Level() * m_view.CaptionIndent() + m_view.CaptionIndent() / 2 + 1;
+    const int textH = QFontMetrics(m_view.CaptionFont()->ToQFont()).height() + 2;
     int y;
-    if (m_view.m_options & TInspectorOptionsEh::ovCenterCaptionVert) {
+    if (m_view.Options() & TInspectorOptionsEh::ovCenterCaptionVert) {
         y = r.top() + std::max(textH / 2, (r.height() - 2) / 2);
     } else {
         int a = textH;
-        const QPixmap &g = item->Expanded() ? m_view.m_buttonOptions->CollapseGlyph : m_view.m_buttonOptions->ExpandGlyph;
+        const QPixmap &g = item->Expanded() ? m_view.ButtonOptions()->CollapseGlyph : m_view.ButtonOptions()->ExpandGlyph;
         if (!g.isNull())
             a = std::max(a, g.height());
         y = r.top() + a / 2;
@@ -842,13 +843,13 @@ void TDataInspectorInput::MouseDown(QMouseEvent *e, bool dbl)
     const QPoint pos = e->position().toPoint();
     int col, row;
     m_view.MouseToCell(pos.x(), pos.y(), col, row);
-    if (!(m_view.hasFocus() && col == 0 && row == m_view.m_row))
+    if (!(m_view.hasFocus() && col == 0 && row == m_view.Row()))
         AcquireFocus();
-    if (!m_view.m_focused)
+    if (!m_view.FocusedGrid())
         m_view.DoEnter();
     TInspectorItemEh *item = m_view.GetItemByRow(row);
     if ((col < 0 && row < 0) || dbl)
-        m_view.m_dataLink->UpdateRecord();
+        m_view.DataLink()->UpdateRecord();
     // A link opened with Ctrl.
     if (col >= 1 && item && item->GetBarType() == TInspectorEnumsEh::ctURLView && (e->modifiers() & Qt::ControlModifier)) {
         const QString url = item->DisplayText(m_view.RecordRowOfColumn(col));
@@ -867,7 +868,7 @@ void TDataInspectorInput::MouseDown(QMouseEvent *e, bool dbl)
     // The tree button, or a double click on a folder's caption.
     if (col == 0 && item && item->HaveItems() &&
         ((std::abs(pos.x() - item->ButtonPoint.x()) <= 4 && std::abs(pos.y() - item->ButtonPoint.y()) < 5) || dbl)) {
-        SetFocusCell(m_view.m_col, row);
+        SetFocusCell(m_view.Col(), row);
         if (item->Expanded())
             m_view.DoCollapse(item);
         else
@@ -878,114 +879,114 @@ void TDataInspectorInput::MouseDown(QMouseEvent *e, bool dbl)
     // Sizing the caption column or a row.
     const QRect client = m_view.GridClientRect();
     const int edge = client.left() + m_view.ColWidths(0);
-    if ((m_view.m_options & TInspectorOptionsEh::ovColumnResize) && std::abs(pos.x() - edge) <= 3) {
-        m_view.m_dataLink->UpdateRecord();
-        m_view.m_sizing = 1;
-        m_view.m_sizingPos = pos.x();
-        m_view.m_sizingOfs = edge - pos.x();
+    if ((m_view.Options() & TInspectorOptionsEh::ovColumnResize) && std::abs(pos.x() - edge) <= 3) {
+        m_view.DataLink()->UpdateRecord();
+        m_sizing = 1;
+        m_sizingPos = pos.x();
+        m_sizingOfs = edge - pos.x();
         return;
     }
-    if ((m_view.m_options & TInspectorOptionsEh::ovRowResize) && col == 0 && row >= 0) {
+    if ((m_view.Options() & TInspectorOptionsEh::ovRowResize) && col == 0 && row >= 0) {
         const QRect cell = m_view.CellRect(0, row);
         if (std::abs(pos.y() - (cell.bottom() + 1)) <= 2 && (!item || item->Resizeable())) {
-            m_view.m_dataLink->UpdateRecord();
-            m_view.m_sizing = 2;
-            m_view.m_sizingIndex = row;
-            m_view.m_sizingPos = pos.y();
+            m_view.DataLink()->UpdateRecord();
+            m_sizing = 2;
+            m_sizingIndex = row;
+            m_sizingPos = pos.y();
             return;
         }
     }
     m_view.TControl::WidgetMouse(e);
-    if (row < 0 || (m_view.m_indicatorRow->Enabled() && row == 0))
+    if (row < 0 || (m_view.IndicatorRow()->Enabled() && row == 0))
         return;
     if (col >= 1) {
-        if (col == m_view.m_col) {
+        if (col == m_view.Col()) {
             SetFocusCell(std::min(col, m_view.ColCount() - 1), row);
-        } else if (m_view.m_dataLink->Active()) {
-            if (m_view.m_currentCustomEdit && m_view.m_currentCustomEdit->isVisible())
-                m_view.m_currentCustomEdit->hide();
-            m_view.m_newMouseRow = row;
+        } else if (m_view.DataLink()->Active()) {
+            if (m_currentCustomEdit && m_currentCustomEdit->isVisible())
+                m_currentCustomEdit->hide();
+            m_newMouseRow = row;
             try {
-                m_view.m_dataLink->DataSet()->MoveBy(col - m_view.m_col);
+                m_view.DataLink()->DataSet()->MoveBy(col - m_view.Col());
             } catch (...) {
-                m_view.m_newMouseRow = -1;
+                m_newMouseRow = -1;
                 throw;
             }
-            m_view.m_newMouseRow = -1;
+            m_newMouseRow = -1;
         }
     } else if (col == 0) {
-        SetFocusCell(m_view.m_col, row);
+        SetFocusCell(m_view.Col(), row);
     }
 }
 
-void TDataInspectorInput::mouseMoveEvent(QMouseEvent *e)
+void TDataInspectorInput::mouseMoveEvent(QMouseEvent *e, const std::function<void()> &inherited)
 {
     const QPoint pos = e->position().toPoint();
-    if (m_view.m_sizing == 1) {
-        const int w = pos.x() + m_view.m_sizingOfs - m_view.GridClientRect().left();
+    if (m_sizing == 1) {
+        const int w = pos.x() + m_sizingOfs - m_view.GridClientRect().left();
         if (w > 1) {
             const int limited = std::max(10, std::min(w, m_view.GridClientRect().width() - 20));
-            if (limited != m_view.m_captionWidth)
+            if (limited != m_view.CaptionWidth())
                 m_view.SetCaptionWidth(limited);
         }
-        m_view.m_sizingPos = pos.x();
+        m_sizingPos = pos.x();
         return;
     }
-    if (m_view.m_sizing == 2) {
-        m_view.m_sizingPos = pos.y();
+    if (m_sizing == 2) {
+        m_sizingPos = pos.y();
         m_view.update();
         return;
     }
     int col, row;
     m_view.MouseToCell(pos.x(), pos.y(), col, row);
     TInspectorItemEh *item = m_view.GetItemByRow(row);
-    m_view.m_isURLCursor = false;
+    m_isURLCursor = false;
     Qt::CursorShape shape = Qt::ArrowCursor;
     const int edge = m_view.GridClientRect().left() + m_view.ColWidths(0);
-    if ((m_view.m_options & TInspectorOptionsEh::ovColumnResize) && std::abs(pos.x() - edge) <= 3)
+    if ((m_view.Options() & TInspectorOptionsEh::ovColumnResize) && std::abs(pos.x() - edge) <= 3)
         shape = Qt::SplitHCursor;
     else if (col >= 1 && item && item->GetBarType() == TInspectorEnumsEh::ctURLView &&
              (e->modifiers() & Qt::ControlModifier)) {
         const QRect link = CheckURLViewRect(QFontMetrics(item->Font()->ToQFont()), m_view.CellRect(col, row),
                                             item->DisplayText(m_view.RecordRowOfColumn(col)), item->Alignment(), item->Layout());
         if (link.contains(pos)) {
-            m_view.m_isURLCursor = true;
+            m_isURLCursor = true;
             shape = Qt::PointingHandCursor;
         }
     }
     m_view.setCursor(shape);
-    m_view.TControlT<QFrame>::mouseMoveEvent(e);
+    inherited();
 }
 
-void TDataInspectorInput::mouseReleaseEvent(QMouseEvent *e)
+void TDataInspectorInput::mouseReleaseEvent(QMouseEvent *e, const std::function<void()> &inherited)
 {
     const QPoint pos = e->position().toPoint();
-    if (m_view.m_sizing == 1) {
-        const int w = pos.x() + m_view.m_sizingOfs - m_view.GridClientRect().left();
+    if (m_sizing == 1) {
+        const int w = pos.x() + m_sizingOfs - m_view.GridClientRect().left();
         if (w > 1)
             m_view.SetCaptionWidth(w);
-        m_view.m_sizing = 0;
-        m_view.TControlT<QFrame>::mouseReleaseEvent(e);
+        m_sizing = 0;
+        inherited();
         return;
     }
-    if (m_view.m_sizing == 2) {
-        const QRect cell = m_view.CellRect(0, m_view.m_sizingIndex);
-        const int h = std::max(m_view.m_minRowHeight, pos.y() - cell.top());
-        m_view.SetRowHeights(m_view.m_sizingIndex, h);
-        if (TInspectorItemEh *item = m_view.GetItemByRow(m_view.m_sizingIndex)) {
+    if (m_sizing == 2) {
+        const QRect cell = m_view.CellRect(0, m_sizingIndex);
+        const int h = std::max(m_view.MinRowHeight(), pos.y() - cell.top());
+        m_view.SetRowHeights(m_sizingIndex, h);
+        if (TInspectorItemEh *item = m_view.GetItemByRow(m_sizingIndex)) {
             item->SetCellHeight(h);
             if (m_view.OnCellHeight)
                 m_view.OnCellHeight(&m_view, item);
         }
-        m_view.m_sizing = 0;
+        m_sizing = 0;
         return;
     }
-    m_view.TControlT<QFrame>::mouseReleaseEvent(e);
+    inherited();
     int col, row;
     m_view.MouseToCell(pos.x(), pos.y(), col, row);
     TInspectorItemEh *item = m_view.GetActiveItem();
     if (e->button() != Qt::LeftButton || !item || item->GetBarType() != TInspectorEnumsEh::ctCheckboxes || col < 1 ||
-        row != m_view.m_row)
+        row != m_view.Row())
         return;
     const QRect cell = m_view.CellRect(col, row);
     const QSize box = DefaultCheckBoxSize();
@@ -1001,11 +1002,11 @@ void TDataInspectorInput::mouseReleaseEvent(QMouseEvent *e)
 
 void TDataInspectorInput::wheelEvent(QWheelEvent *e)
 {
-    if (m_view.m_editor && m_view.m_editor->ListVisible() && m_view.m_editor->ActiveList()) {
-        QApplication::sendEvent(m_view.m_editor->ActiveList(), e);
+    if (m_view.InplaceEditor() && m_view.InplaceEditor()->ListVisible() && m_view.InplaceEditor()->ActiveList()) {
+        QApplication::sendEvent(m_view.InplaceEditor()->ActiveList(), e);
         return;
     }
-    m_view.SetTopRow(m_view.m_topRow + (e->angleDelta().y() < 0 ? 1 : -1));
+    m_view.SetTopRow(m_view.TopRow() + (e->angleDelta().y() < 0 ? 1 : -1));
     e->accept();
 }
 
@@ -1015,7 +1016,9 @@ void TDBDataInspectorEh::TInputDeleter::operator()(TDataInspectorInput *input) c
 
 std::unique_ptr<TDataInspectorInput, TDBDataInspectorEh::TInputDeleter> TDBDataInspectorEh::MakeInput(TDBDataInspectorEh &inspector)
 {
-    return std::unique_ptr<TDataInspectorInput, TInputDeleter>(new TDataInspectorInput(inspector));
+    // the focus leaves the way Qt's tab chain takes it from the control
+    return std::unique_ptr<TDataInspectorInput, TInputDeleter>(
+        new TDataInspectorInput(inspector, [&inspector](bool forward) { inspector.focusNextPrevChild(forward); }));
 }
 
 QString TDBDataInspectorEh::GetEditText(int col, int row) { return m_input->GetEditText(col, row); }
@@ -1038,21 +1041,50 @@ bool TDBDataInspectorEh::EditorShowing() const { return m_input->EditorShowing()
 void TDBDataInspectorEh::ShowEditor() { m_input->ShowEditor(); }
 void TDBDataInspectorEh::HideEditor() { m_input->HideEditor(); }
 void TDBDataInspectorEh::InvalidateEditor() { m_input->InvalidateEditor(); }
+QWidget *TDBDataInspectorEh::CurrentCustomEdit() const { return m_input->CurrentCustomEdit(); }
+void TDBDataInspectorEh::ForgetCustomEdit() { m_input->ForgetCustomEdit(); }
+int TDBDataInspectorEh::MouseChosenRow() const { return m_input->NewMouseRow(); }
+void TDBDataInspectorEh::InvalidateEditorKeepingFocus() { m_input->InvalidateEditorKeepingFocus(); }
 void TDBDataInspectorEh::EditButtonClick() { m_input->EditButtonClick(); }
 void TDBDataInspectorEh::ValEditButtonClick(QObject *sender, bool &handled) { m_input->ValEditButtonClick(sender, handled); }
 TEditButtonEh *TDBDataInspectorEh::AddButton(TInspectorItemEh *item, int tag) { return m_input->AddButton(item, tag); }
 void TDBDataInspectorEh::KeyDown(int &key, TShiftState shift) { m_input->KeyDown(key, shift); }
 void TDBDataInspectorEh::KeyPress(QChar &key) { m_input->KeyPress(key); }
-bool TDBDataInspectorEh::event(QEvent *e) { return m_input->event(e); }
-bool TDBDataInspectorEh::eventFilter(QObject *watched, QEvent *e) { return m_input->eventFilter(watched, e); }
-void TDBDataInspectorEh::DoEnter() { m_input->DoEnter(); }
-void TDBDataInspectorEh::DoExit() { m_input->DoExit(); }
+bool TDBDataInspectorEh::event(QEvent *e)
+{
+    return m_input->event(e, [this](QEvent *ev) { return TControlT<QFrame>::event(ev); });
+}
+bool TDBDataInspectorEh::eventFilter(QObject *watched, QEvent *e)
+{
+    return m_input->eventFilter(watched, e, [this](QObject *w, QEvent *ev) { return TControlT<QFrame>::eventFilter(w, ev); });
+}
+void TDBDataInspectorEh::DoEnter()
+{
+    TControlT<QFrame>::DoEnter();
+    m_focused = true;
+    if (m_tabStyle == TInspectorOptionsEh::itsResetActiveItem)
+        m_row = m_indicatorRow->Enabled() ? 1 : 0;
+    m_input->DoEnter();
+}
+void TDBDataInspectorEh::DoExit()
+{
+    m_input->DoExit();
+    TControlT<QFrame>::DoExit();
+    m_focused = false;
+    update();
+}
 QString TDBDataInspectorEh::CellHintText(int col, int row) const { return m_input->CellHintText(col, row); }
 QPoint TDBDataInspectorEh::ButtonPt(const QRect &r, const TInspectorItemEh *item) const { return m_input->ButtonPt(r, item); }
 void TDBDataInspectorEh::mousePressEvent(QMouseEvent *e) { m_input->mousePressEvent(e); }
 void TDBDataInspectorEh::mouseDoubleClickEvent(QMouseEvent *e) { m_input->mouseDoubleClickEvent(e); }
-void TDBDataInspectorEh::mouseMoveEvent(QMouseEvent *e) { m_input->mouseMoveEvent(e); }
-void TDBDataInspectorEh::mouseReleaseEvent(QMouseEvent *e) { m_input->mouseReleaseEvent(e); }
+void TDBDataInspectorEh::mouseMoveEvent(QMouseEvent *e)
+{
+    m_input->mouseMoveEvent(e, [this, e] { TControlT<QFrame>::mouseMoveEvent(e); });
+}
+void TDBDataInspectorEh::mouseReleaseEvent(QMouseEvent *e)
+{
+    m_input->mouseReleaseEvent(e, [this, e] { TControlT<QFrame>::mouseReleaseEvent(e); });
+}
 void TDBDataInspectorEh::wheelEvent(QWheelEvent *e) { m_input->wheelEvent(e); }
 
 } // namespace kv

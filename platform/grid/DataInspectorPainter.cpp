@@ -3,6 +3,7 @@
 
 #include "platform/grid/DataInspector.h"
 #include "platform/grid/DataInspectorEdit.h"
+#include "platform/grid/DataInspectorInput.h"
 #include "platform/core/Variants.h"
 #include "platform/ui/Gradient.h"
 
@@ -38,14 +39,14 @@ void DottedHLine(QPainter &p, TColor c, int x1, int x2, int y)
 
 int TDataInspectorPainter::RecordColumns() const
 {
-    if (m_view.m_dataLink->Active() && m_view.ColCount() >= 3)
-        return std::max(1, std::min(m_view.ColCount(), m_view.m_dataLink->RecordCount() + 1));
+    if (m_view.DataLink()->Active() && m_view.ColCount() >= 3)
+        return std::max(1, std::min(m_view.ColCount(), m_view.DataLink()->RecordCount() + 1));
     return m_view.ColCount();
 }
 
 int TDataInspectorPainter::IndicatorImage() const
 {
-    TDataSet *ds = m_view.m_dataLink->DataSet();
+    TDataSet *ds = m_view.DataLink()->DataSet();
     if (!ds)
         return 0;
     return ds->State() == dsEdit ? 1 : ds->State() == dsInsert ? 2 : 0;
@@ -58,42 +59,42 @@ void TDataInspectorPainter::Paint(QPainter &p)
     if (m_view.OnBeforePaint)
         m_view.OnBeforePaint(&m_view);
     m_view.UpdateRowCount();
-    if (!m_view.hasFocus() && !m_view.isAncestorOf(QApplication::focusWidget()) && m_view.m_editor && m_view.m_editor->isVisible() && !m_view.m_focused)
-        m_view.m_editor->hide();
+    if (!m_view.hasFocus() && !m_view.isAncestorOf(QApplication::focusWidget()) && m_view.InplaceEditor() && m_view.InplaceEditor()->isVisible() && !m_view.FocusedGrid())
+        m_view.InplaceEditor()->hide();
     const TColor back = m_view.Color() == clNone ? clWindow : m_view.Color();
-    const TColor caption = m_view.m_captionColor == clNone ? clWindow : m_view.m_captionColor;
+    const TColor caption = m_view.CaptionColor() == clNone ? clWindow : m_view.CaptionColor();
     p.fillRect(QRect(client.left() + m_view.ColWidths(0), client.top(), client.width() - m_view.ColWidths(0), client.height()), Q(back));
     p.fillRect(QRect(client.left(), client.top(), m_view.ColWidths(0), client.height()), Q(caption));
-    const bool focusedRowBand = m_view.m_focused && (m_view.m_options & TInspectorOptionsEh::ovHighlightActiveRow);
+    const bool focusedRowBand = m_view.FocusedGrid() && (m_view.Options() & TInspectorOptionsEh::ovHighlightActiveRow);
     auto drawRow = [&](int r) {
         for (int c = 0; c < m_view.ColCount(); ++c) {
             const QRect cell = m_view.CellRect(c, r);
             if (cell.isNull() || cell.width() <= 0)
                 continue;
-            DrawCell(p, c, r, cell, m_view.m_focused && r == m_view.m_row);
+            DrawCell(p, c, r, cell, m_view.FocusedGrid() && r == m_view.Row());
         }
     };
-    for (int r = 0; r < m_view.m_fixedRows && r < m_view.RowCount(); ++r)
+    for (int r = 0; r < m_view.FixedRows() && r < m_view.RowCount(); ++r)
         drawRow(r);
     int y = client.top();
-    for (int r = 0; r < m_view.m_fixedRows && r < m_view.RowCount(); ++r)
-        y += m_view.m_rowHeights[size_t(r)];
-    for (int r = m_view.m_topRow; r < m_view.RowCount() && y <= client.bottom(); ++r) {
+    for (int r = 0; r < m_view.FixedRows() && r < m_view.RowCount(); ++r)
+        y += m_view.RowHeights(r);
+    for (int r = m_view.TopRow(); r < m_view.RowCount() && y <= client.bottom(); ++r) {
         drawRow(r);
-        y += m_view.m_rowHeights[size_t(r)];
+        y += m_view.RowHeights(r);
     }
-    if ((m_view.m_options & TInspectorOptionsEh::ovFillNonCellArea) && y <= client.bottom())
+    if ((m_view.Options() & TInspectorOptionsEh::ovFillNonCellArea) && y <= client.bottom())
         p.fillRect(QRect(client.left(), y, client.width(), client.bottom() - y + 1), Q(caption));
     PaintRowLines(p);
     // Frame of the current cell and the band of the current row.
     if (m_view.GetActiveItem()) {
-        const QRect cur = m_view.CellRect(m_view.m_col, m_view.m_row);
+        const QRect cur = m_view.CellRect(m_view.Col(), m_view.Row());
         if (!cur.isNull()) {
             p.setPen(Q(clWindowFrame));
             p.setBrush(Qt::NoBrush);
             p.drawRect(cur.adjusted(0, 0, 0, -1));
             if (focusedRowBand) {
-                const int right = m_view.CellRect(m_view.ColCount() - 1, m_view.m_row).right();
+                const int right = m_view.CellRect(m_view.ColCount() - 1, m_view.Row()).right();
                 DrawHLine(p, clBtnShadow, client.left(), right, cur.top() - 2);
                 DrawHLine(p, clBlack, client.left(), right, cur.top() - 1);
                 DrawHLine(p, clSilver, client.left(), right - 1, cur.bottom());
@@ -101,8 +102,8 @@ void TDataInspectorPainter::Paint(QPainter &p)
             }
         }
     }
-    if ((m_view.m_options & TInspectorOptionsEh::ovActiveRecord3DLines) && m_view.ColCount() > 2) {
-        const QRect top = m_view.CellRect(m_view.m_col, m_view.m_fixedRows < m_view.RowCount() ? m_view.m_topRow : 0);
+    if ((m_view.Options() & TInspectorOptionsEh::ovActiveRecord3DLines) && m_view.ColCount() > 2) {
+        const QRect top = m_view.CellRect(m_view.Col(), m_view.FixedRows() < m_view.RowCount() ? m_view.TopRow() : 0);
         if (!top.isNull()) {
             DrawVLine(p, clBtnShadow, top.left() - 1, client.top(), y);
             DrawVLine(p, clBlack, top.left(), client.top(), y);
@@ -110,15 +111,9 @@ void TDataInspectorPainter::Paint(QPainter &p)
             DrawVLine(p, clWhite, top.right(), client.top(), y);
         }
     }
-    if (m_view.m_sizing == 2) {
+    if (const std::optional<int> line = m_input.RowSizingLine()) {
         p.setPen(QPen(Qt::black, 1, Qt::DotLine));
-        p.drawLine(client.left(), m_view.m_sizingPos, client.right(), m_view.m_sizingPos);
-    }
-    TInspectorItemEh *active = m_view.GetActiveItem();
-    if (active != m_view.m_lastActiveItem) {
-        m_view.m_lastActiveItem = active;
-        if (m_view.OnAfterSelectCell)
-            m_view.OnAfterSelectCell(&m_view, active);
+        p.drawLine(client.left(), *line, client.right(), *line);
     }
 }
 
@@ -139,7 +134,7 @@ void TDataInspectorPainter::PaintRowLines(QPainter &p)
                 break;
             case TInspectorOptionsEh::ovDottedLine:
                 if (!bandRow)
-                    DottedHLine(p, m_view.m_dottedLineColor, x1, x2, y - 1);
+                    DottedHLine(p, m_view.DottedLineColor(), x1, x2, y - 1);
                 break;
             case TInspectorOptionsEh::ovLight3DLine:
                 DrawHLine(p, clBtnShadow, x1, x2 - 1, y - 1);
@@ -158,35 +153,35 @@ void TDataInspectorPainter::PaintRowLines(QPainter &p)
                 break;
             }
         };
-        styled(m_view.m_lineStyleCaption, client.left(), client.left() + w0);
-        styled(m_view.m_lineStyleData, client.left() + w0, right);
+        styled(m_view.LineStyleCaption(), client.left(), client.left() + w0);
+        styled(m_view.LineStyleData(), client.left() + w0, right);
     };
     int y = client.top();
-    if (m_view.m_indicatorRow->Enabled() && m_view.RowCount() > 0) {
-        y += m_view.m_rowHeights[0];
+    if (m_view.IndicatorRow()->Enabled() && m_view.RowCount() > 0) {
+        y += m_view.RowHeights(0);
         DrawHLine(p, clBlack, client.left(), right, y - 2);
     }
-    for (int r = (m_view.m_indicatorRow->Enabled() ? 1 : 0); r < m_view.m_fixedRows && r < m_view.RowCount(); ++r) {
-        y += m_view.m_rowHeights[size_t(r)];
+    for (int r = (m_view.IndicatorRow()->Enabled() ? 1 : 0); r < m_view.FixedRows() && r < m_view.RowCount(); ++r) {
+        y += m_view.RowHeights(r);
         lineAt(y, false);
     }
-    for (int r = m_view.m_topRow; r < m_view.RowCount() && y <= client.bottom(); ++r) {
-        y += m_view.m_rowHeights[size_t(r)];
-        lineAt(y, m_view.m_focused && (m_view.m_options & TInspectorOptionsEh::ovHighlightActiveRow) && r == m_view.m_row);
+    for (int r = m_view.TopRow(); r < m_view.RowCount() && y <= client.bottom(); ++r) {
+        y += m_view.RowHeights(r);
+        lineAt(y, m_view.FocusedGrid() && (m_view.Options() & TInspectorOptionsEh::ovHighlightActiveRow) && r == m_view.Row());
     }
     // Vertical lines of the data columns.
     int x = client.left() + w0;
     for (int c = 1; c < m_view.ColCount(); ++c) {
-        if (!((m_view.m_options & TInspectorOptionsEh::ovHideVertFixedLines) && (m_view.m_options & TInspectorOptionsEh::ovHideVertDataLines))) {
-            const bool full = !(m_view.m_options & TInspectorOptionsEh::ovHideVertDataLines) || (c == 1 && m_view.m_dataColumns > 1);
-            const int bottom = full && c <= RecordColumns() ? y : (m_view.m_indicatorRow->Enabled() ? m_view.RowHeights(0) : 0);
-            if (m_view.m_lineStyleData == TInspectorOptionsEh::ovDottedLine) {
-                p.setPen(Q(m_view.m_dottedLineColor));
+        if (!((m_view.Options() & TInspectorOptionsEh::ovHideVertFixedLines) && (m_view.Options() & TInspectorOptionsEh::ovHideVertDataLines))) {
+            const bool full = !(m_view.Options() & TInspectorOptionsEh::ovHideVertDataLines) || (c == 1 && m_view.DataColumns() > 1);
+            const int bottom = full && c <= RecordColumns() ? y : (m_view.IndicatorRow()->Enabled() ? m_view.RowHeights(0) : 0);
+            if (m_view.LineStyleData() == TInspectorOptionsEh::ovDottedLine) {
+                p.setPen(Q(m_view.DottedLineColor()));
                 for (int yy = client.top() + 1; yy < bottom; yy += 2)
                     p.drawPoint(x - 1, yy);
             } else {
                 DrawVLine(p, m_view.FixedLineColor(), x - 1, client.top(), bottom);
-                if (m_view.m_lineStyleData != TInspectorOptionsEh::ovButtonLine)
+                if (m_view.LineStyleData() != TInspectorOptionsEh::ovButtonLine)
                     DrawVLine(p, clBtnHighlight, x, client.top(), bottom);
             }
         }
@@ -196,11 +191,11 @@ void TDataInspectorPainter::PaintRowLines(QPainter &p)
 
 void TDataInspectorPainter::DrawCell(QPainter &p, int col, int row, const QRect &r, bool focusedRow)
 {
-    if (m_view.m_indicatorRow->Enabled() && row == 0) {
-        p.setFont(m_view.m_captionFont->ToQFont());
-        p.fillRect(r.adjusted(1, -1, -1, 0), Q(m_view.m_indicatorRow->Color()));
-        if (m_view.m_gradient)
-            FillGradient(&p, r, clWhite, m_view.m_indicatorRow->Color(), TGradientColor::gdHorizontalEnd);
+    if (m_view.IndicatorRow()->Enabled() && row == 0) {
+        p.setFont(m_view.CaptionFont()->ToQFont());
+        p.fillRect(r.adjusted(1, -1, -1, 0), Q(m_view.IndicatorRow()->Color()));
+        if (m_view.Gradient())
+            FillGradient(&p, r, clWhite, m_view.IndicatorRow()->Color(), TGradientColor::gdHorizontalEnd);
         DisplayIndicatorCell(p, col, r);
         return;
     }
@@ -208,8 +203,8 @@ void TDataInspectorPainter::DrawCell(QPainter &p, int col, int row, const QRect 
     if (!item)
         return;
     if (col >= 1) {
-        const int records = m_view.m_dataLink->Active() ? m_view.m_dataLink->RecordCount() : 0;
-        if ((col > 1 || m_view.ColCount() >= 3) && m_view.m_dataLink->Active() && (col - 1 >= records)) {
+        const int records = m_view.DataLink()->Active() ? m_view.DataLink()->RecordCount() : 0;
+        if ((col > 1 || m_view.ColCount() >= 3) && m_view.DataLink()->Active() && (col - 1 >= records)) {
             p.fillRect(r.adjusted(-1, 0, -1, 0), Q(m_view.Color()));
             return;
         }
@@ -231,19 +226,19 @@ void TDataInspectorPainter::DrawDataCell(QPainter &p, int col, int row, const QR
     QRect textRect = cellRect;
     if (item->AlwaysShowEditButton())
         textRect.setRight(textRect.right() - item->EditButtonsWidth() - 1);
-    m_view.DoCalcCellColors(item->Field(), focusedRow, row == m_view.m_row, &font, &brush);
+    m_view.DoCalcCellColors(item->Field(), focusedRow, row == m_view.Row(), &font, &brush);
     p.save();
     p.fillRect(textRect, Q(brush.Color()));
     p.setFont(font.ToQFont());
     p.setPen(Q(font.Color()));
     p.setBrush(Q(brush.Color()));
-    const bool drawDefault = m_view.DoDrawDataCell(item, row == m_view.m_row, textRect.adjusted(0, 0, 0, -1));
+    const bool drawDefault = m_view.DoDrawDataCell(item, row == m_view.Row(), textRect.adjusted(0, 0, 0, -1));
     if (drawDefault && (bufRow >= 0 || !item->Field())) {
         QString text = item->Field() ? item->DisplayText(bufRow) : item->EditText();
         m_view.DoCalcDataPaintText(item, text);
         QWidget *cc = item->CustomControl();
         const TColumnEhType bar = item->GetBarType();
-        if (cc && !(cc == m_view.m_currentCustomEdit && cc->isVisible() && row == m_view.m_row && col == m_view.m_col)) {
+        if (cc && !(cc == m_input.CurrentCustomEdit() && cc->isVisible() && row == m_view.Row() && col == m_view.Col())) {
             m_view.InitCustomEdit(cc, item);
             const QRect cr = m_view.ControlRect(col, row);
             cc->resize(cr.size());
@@ -282,7 +277,7 @@ void TDataInspectorPainter::DrawDataCell(QPainter &p, int col, int row, const QR
                 x = textRect.left();
             const QRect b(x, textRect.top() + (textRect.height() - box.height()) / 2, box.width(), box.height());
             PaintButtonControlEh(&p, b.intersected(textRect), brush.Color(), TInspectorEnumsEh::bcsCheckboxEh, false,
-                                 m_view.m_flat, false, true, item->CheckboxState(bufRow));
+                                 m_view.Flat(), false, true, item->CheckboxState(bufRow));
         } else if (bar == TInspectorEnumsEh::ctProgressView) {
             TField *f = item->Field();
             TDataSet *ds = f->DataSet();
@@ -320,23 +315,23 @@ void TDataInspectorPainter::DrawDataCell(QPainter &p, int col, int row, const QR
     }
     // Edit buttons shown on every row.
     if (item->AlwaysShowEditButton()) {
-        const int bw = m_view.m_flat ? FlatButtonWidth() + 1 : 16;
+        const int bw = m_view.Flat() ? FlatButtonWidth() + 1 : 16;
         int x = textRect.right() + 1;
         if (item->EditButtonsWidth() > 0 && item->ButtonStyle() != TInspectorEnumsEh::cbsNone) {
             const TDrawButtonControlStyleEh st = item->ButtonStyle() == TInspectorEnumsEh::cbsEllipsis ? TInspectorEnumsEh::bcsEllipsisEh
                                                  : item->ButtonStyle() == TInspectorEnumsEh::cbsUpDown ? TInspectorEnumsEh::bcsUpDownEh
                                                                                                        : TInspectorEnumsEh::bcsDropDownEh;
             PaintButtonControlEh(&p, QRect(x, cellRect.top(), bw, cellRect.height() - 1), brush.Color(), st, false,
-                                 m_view.m_flat, false, item->DataLink() && item->DataLink()->Active(), ui::cbUnchecked);
+                                 m_view.Flat(), false, item->DataLink() && item->DataLink()->Active(), ui::cbUnchecked);
             x += bw;
         }
         for (int i = 0; i < item->EditButtons()->Count(); ++i) {
             TEditButtonEh *b = item->EditButtons()->Items(i);
             if (!b->Visible())
                 continue;
-            const int w = b->Width() > 0 ? b->Width() + (m_view.m_flat ? 1 : 0) : bw;
+            const int w = b->Width() > 0 ? b->Width() + (m_view.Flat() ? 1 : 0) : bw;
             PaintButtonControlEh(&p, QRect(x, cellRect.top(), w, cellRect.height() - 1).intersected(cellRect),
-                                 brush.Color(), DrawStyleOfEditButton(b->Style()), false, m_view.m_flat, false,
+                                 brush.Color(), DrawStyleOfEditButton(b->Style()), false, m_view.Flat(), false,
                                  item->DataLink() && item->DataLink()->Active(), ui::cbUnchecked);
             x += w;
         }
@@ -348,27 +343,27 @@ void TDataInspectorPainter::DrawCaptionCell(QPainter &p, int row, const QRect &r
 {
     p.save();
     TCanvas canvas(&p);
-    canvas.Font()->Assign(m_view.m_captionFont);
-    canvas.Brush()->SetColor(m_view.m_captionColor);
-    m_view.DoDrawCaptionColor(item, row == m_view.m_row, &canvas);
+    canvas.Font()->Assign(m_view.CaptionFont());
+    canvas.Brush()->SetColor(m_view.CaptionColor());
+    m_view.DoDrawCaptionColor(item, row == m_view.Row(), &canvas);
     p.fillRect(r, Q(canvas.Brush()->Color()));
-    if (m_view.m_gradient)
+    if (m_view.Gradient())
         FillGradient(&p, r, clWhite, canvas.Brush()->Color(), TGradientColor::gdHorizontalEnd);
-    QRect capRect(r.left() + (item->Level() + 1) * m_view.m_captionIndent, r.top() + 1, r.width() - (item->Level() + 1) * m_view.m_captionIndent, r.height() - 1);
+    QRect capRect(r.left() + (item->Level() + 1) * m_view.CaptionIndent(), r.top() + 1, r.width() - (item->Level() + 1) * m_view.CaptionIndent(), r.height() - 1);
     const QFont font = canvas.Font()->ToQFont();
     p.setFont(font);
     p.setPen(Q(canvas.Font()->Color()));
     const int h = QFontMetrics(font).height();
     QRect textRect = capRect;
-    if (m_view.m_options & TInspectorOptionsEh::ovCenterCaptionVert)
+    if (m_view.Options() & TInspectorOptionsEh::ovCenterCaptionVert)
         textRect.setTop(std::max(capRect.top(), r.top() + (r.height() - h - 2) / 2));
-    const bool def = m_view.DoDrawCaptionCell(item, row == m_view.m_row, r.adjusted(0, 0, -1, 0), textRect);
+    const bool def = m_view.DoDrawCaptionCell(item, row == m_view.Row(), r.adjusted(0, 0, -1, 0), textRect);
     if (def) {
         WriteTextEh(&p, textRect, false, 0, 0, item->Caption(), ui::taLeftJustify, ui::tlTop, false, true, 0, 0);
         item->ButtonPoint = m_view.ButtonPt(r, item);
         if (item->HaveVisibleItem()) {
             const QPoint c = item->ButtonPoint;
-            const QPixmap &glyph = item->Expanded() ? m_view.m_buttonOptions->CollapseGlyph : m_view.m_buttonOptions->ExpandGlyph;
+            const QPixmap &glyph = item->Expanded() ? m_view.ButtonOptions()->CollapseGlyph : m_view.ButtonOptions()->ExpandGlyph;
             if (!glyph.isNull()) {
                 const QPixmap g = glyph.height() > r.height() - 1 ? glyph.scaledToHeight(r.height() - 1) : glyph;
                 p.drawPixmap(c.x() - g.width() / 2, c.y() - g.height() / 2, g);
@@ -389,9 +384,9 @@ void TDataInspectorPainter::DrawCaptionCell(QPainter &p, int row, const QRect &r
 
 void TDataInspectorPainter::PaintLines(QPainter &p, const QRect &r, TInspectorItemEh *item)
 {
-    if (!(m_view.m_options & TInspectorOptionsEh::ovShowTreeLines))
+    if (!(m_view.Options() & TInspectorOptionsEh::ovShowTreeLines))
         return;
-    p.setPen(QPen(Q(m_view.m_treeLineColor), 2));
+    p.setPen(QPen(Q(m_view.TreeLineColor()), 2));
     const QPoint b = m_view.ButtonPt(r, item);
     if (item->Expanded() && item->HaveVisibleItem())
         p.drawLine(b.x() - 1, b.y() + 7, b.x() - 1, r.bottom());
@@ -404,7 +399,7 @@ void TDataInspectorPainter::PaintLines(QPainter &p, const QRect &r, TInspectorIt
     }
     if (item->ParentItem()) {
         const int x = m_view.ButtonPt(r, item->ParentItem()).x() - 1;
-        const int end = item->HaveVisibleItem() ? b.x() - 8 : r.left() + (item->Level() + 1) * m_view.m_captionIndent - 2;
+        const int end = item->HaveVisibleItem() ? b.x() - 8 : r.left() + (item->Level() + 1) * m_view.CaptionIndent() - 2;
         p.drawLine(x, b.y(), end, b.y());
     }
 }
@@ -416,13 +411,13 @@ void TDataInspectorPainter::DisplayIndicatorCell(QPainter &p, int col, const QRe
         m_view.OnDrawIndicatorCell(&m_view, col, r, def);
     if (!def)
         return;
-    if (col == 0 && !m_view.m_indicatorRow->Caption().isEmpty()) {
-        const QRect t(r.left() + (m_view.m_indicatorRow->TextAlignment() == ui::taLeftJustify ? m_view.m_captionIndent : 0), r.top() + 1,
+    if (col == 0 && !m_view.IndicatorRow()->Caption().isEmpty()) {
+        const QRect t(r.left() + (m_view.IndicatorRow()->TextAlignment() == ui::taLeftJustify ? m_view.CaptionIndent() : 0), r.top() + 1,
                       r.width(), r.height() - 1);
-        WriteTextEh(&p, t, false, 0, 0, m_view.m_indicatorRow->Caption(), m_view.m_indicatorRow->TextAlignment(), ui::tlTop, false,
+        WriteTextEh(&p, t, false, 0, 0, m_view.IndicatorRow()->Caption(), m_view.IndicatorRow()->TextAlignment(), ui::tlTop, false,
                     false, 0, 0);
     }
-    if (m_view.m_dataLink->Active() && col == m_view.ActiveRecordColumn()) {
+    if (m_view.DataLink()->Active() && col == m_view.ActiveRecordColumn()) {
         p.save();
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(Qt::black));
@@ -450,7 +445,14 @@ void TDataInspectorPainter::DisplayIndicatorCell(QPainter &p, int col, const QRe
 void TDBDataInspectorEh::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    TDataInspectorPainter(*this).Paint(p);
+    TDataInspectorPainter(*this, *m_input).Paint(p);
+    // a new current item is told once it has been painted
+    TInspectorItemEh *active = GetActiveItem();
+    if (active != m_lastActiveItem) {
+        m_lastActiveItem = active;
+        if (OnAfterSelectCell)
+            OnAfterSelectCell(this, active);
+    }
 }
 
 } // namespace kv

@@ -8,11 +8,15 @@ class QPainter;
 namespace kv {
 
 class TDBDataInspectorEh;
+class TDataInspectorInput;
 class TInspectorItemEh;
 
 class TDataInspectorPainter {
 public:
-    explicit TDataInspectorPainter(TDBDataInspectorEh &inspector) : m_view(inspector) {}
+    TDataInspectorPainter(TDBDataInspectorEh &inspector, const TDataInspectorInput &input)
+        : m_view(inspector), m_input(input)
+    {
+    }
     void Paint(QPainter &p);
 
 private:
@@ -28,6 +32,7 @@ private:
     void DisplayIndicatorCell(QPainter &p, int col, const QRect &r);
 
     TDBDataInspectorEh &m_view;
+    const TDataInspectorInput &m_input;
 };
 
 } // namespace kv

@@ -32,7 +32,32 @@ using namespace kv;
 
 namespace {
 
-using ObjectFileAsUser = TaskDesignerTest;
+class ObjectFileAsUser : public TaskDesignerTest {
+protected:
+    void SetUp() override
+    {
+        TaskDesignerTest::SetUp();
+        // the runner's classes, as the program has them
+        RegisterRunnerClasses();
+        RegisterControlWirings();
+    }
+    // A demo task stored beside the fixture's task; its kv.list ID.
+    QString StoreDemoTask(const QString &name)
+    {
+        const QString id = InsertTreeNode(name, 3, DomainID, Admin.get(), 0, 20001, true);
+        InsertTaskScript(id, DemoTaskText(name), Admin.get());
+        return id;
+    }
+    // The demo task "Состояния заказов" stored and open in a designer window the user sees.
+    TTaskDesignerDialog *ShownStatesTask()
+    {
+        const QString states = StoreDemoTask(QStringLiteral("Состояния заказов"));
+        Admin->Commit();
+        TTaskDesignerDialog *d = Designer(states);
+        d->Show();
+        return d;
+    }
+};
 
 TTreeNode *nodeWithId(TTaskDesignerDialog *d, int id)
 {
@@ -53,13 +78,9 @@ int referenceIn(const QString &xml, const QString &property)
 
 TEST_P(ObjectFileAsUser, TheCitiesGridGoesToAnotherTaskThroughAnObjectFileAndRunsThere)
 {
-    RegisterRunnerClasses();
-    RegisterControlWirings();
     Exec(*Admin, QStringLiteral("insert into kv.dics (dic, name) values (1, 'Казань'), (1, 'Самара'), (1, 'Томск')"));
-    const QString cities = InsertTreeNode(QStringLiteral("Города"), 3, DomainID, Admin.get(), 0, 20001, true);
-    InsertTaskScript(cities, DemoTaskText(QStringLiteral("Города")), Admin.get());
-    const QString states = InsertTreeNode(QStringLiteral("Состояния заказов"), 3, DomainID, Admin.get(), 0, 20001, true);
-    InsertTaskScript(states, DemoTaskText(QStringLiteral("Состояния заказов")), Admin.get());
+    const QString cities = StoreDemoTask(QStringLiteral("Города"));
+    const QString states = StoreDemoTask(QStringLiteral("Состояния заказов"));
     Admin->Commit();
 
     QTemporaryDir dir;
@@ -163,13 +184,7 @@ TEST_P(ObjectFileAsUser, TheCitiesGridGoesToAnotherTaskThroughAnObjectFileAndRun
 // asked or loaded, and the task stays as it was.
 TEST_P(ObjectFileAsUser, FilesThatLoadOtherThanTheyShowAreRefused)
 {
-    RegisterRunnerClasses();
-    RegisterControlWirings();
-    const QString states = InsertTreeNode(QStringLiteral("Состояния заказов"), 3, DomainID, Admin.get(), 0, 20001, true);
-    InsertTaskScript(states, DemoTaskText(QStringLiteral("Состояния заказов")), Admin.get());
-    Admin->Commit();
-    TTaskDesignerDialog *d = Designer(states);
-    d->Show();
+    TTaskDesignerDialog *d = ShownStatesTask();
     const QString before = d->Task->SaveToText(false);
 
     const auto row = [](int type, const QString &xml) {
@@ -223,13 +238,7 @@ TEST_P(ObjectFileAsUser, FilesThatLoadOtherThanTheyShowAreRefused)
 // runs is refused before anything is asked.
 TEST_P(ObjectFileAsUser, TheConfirmationShowsChangesCallsAndFileOperations)
 {
-    RegisterRunnerClasses();
-    RegisterControlWirings();
-    const QString states = InsertTreeNode(QStringLiteral("Состояния заказов"), 3, DomainID, Admin.get(), 0, 20001, true);
-    InsertTaskScript(states, DemoTaskText(QStringLiteral("Состояния заказов")), Admin.get());
-    Admin->Commit();
-    TTaskDesignerDialog *d = Designer(states);
-    d->Show();
+    TTaskDesignerDialog *d = ShownStatesTask();
     const QString before = d->Task->SaveToText(false);
     const auto row = [](int id, int type, const QString &caption, const QString &xml) {
         return QStringLiteral("[ROW]\nID[%1]ID\nFK_ID[0]FK_ID\nXML[%2]XML\nTYPE[%3]TYPE\nCAPTION[%4]CAPTION\n")

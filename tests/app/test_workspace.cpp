@@ -436,25 +436,12 @@ TEST_P(Workspace, BackupPasswordGoesOnlyToTheServerItWasSealedFor)
     }
     PasswordCatcher stranger;
     const QString fake = QStringLiteral("postgresql://127.0.0.1:%1/%2").arg(stranger.Port()).arg(IsPg() ? QStringLiteral("kv") : QStringLiteral("demo"));
-    TDbSession *designer = LogOn(QStringLiteral("modify"));
-    {
-        TDbQuery read(designer, QStringLiteral("select script from kv.script where list_id = :ID and date_history is null"));
-        read.DeclareVariable(QStringLiteral("ID"), otInteger);
-        read.SetVariable(QStringLiteral("ID"), DomainID.toLongLong());
-        read.Execute();
-        QString text = QString::fromUtf8(read.FieldAsBytes(0));
-        read.Close();
+    RewriteDomainText([&](QString &text) {
         const qsizetype at = text.indexOf(QStringLiteral("<Host>"), text.indexOf(QStringLiteral("<ExpOptions>")));
         ASSERT_GE(at, 0);
         text.replace(at, text.indexOf(QStringLiteral("</Host>"), at) - at, QStringLiteral("<Host>") + fake);
-        TDbQuery write(designer, QStringLiteral("update kv.script set script = :S where list_id = :ID and date_history is null"));
-        write.DeclareVariable(QStringLiteral("S"), otBLOB);
-        write.DeclareVariable(QStringLiteral("ID"), otInteger);
-        write.SetVariable(QStringLiteral("S"), text.toUtf8());
-        write.SetVariable(QStringLiteral("ID"), DomainID.toLongLong());
-        write.Execute();
-        designer->Commit();
-    }
+    });
+    ASSERT_FALSE(HasFatalFailure()) << "the domain text names its backup server";
     kvtest::Answering yes(true);
     TTaskSessionFrame *ws = Open(Admin.get());
     TTaskDomainFrame *page = DomainPage(ws);

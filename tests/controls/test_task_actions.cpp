@@ -79,6 +79,24 @@ protected:
         e->SetObjectID(target);
         e->SetFunction(function);
     }
+    // A page control of three tabs on the shown form: the current caption red, the hot-track colour blue.
+    TTaskPageControl *ColouredPageControl()
+    {
+        auto *pc = Make<TTaskPageControl>(obtPageControl);
+        pc->SetParent(m_form);
+        pc->SetBounds(0, 0, 500, 300);
+        for (const char *caption : {"Первая", "Вторая", "Третья"}) {
+            auto *s = Make<TTaskTabSheet>(obtTabPage);
+            s->SetPageControl(pc);
+            s->SetCaption(QString::fromUtf8(caption));
+        }
+        pc->TextColors()->SetSelected(clRed);
+        pc->SetHotTrackColorSource(rz::htcsHotTrackColorProp);
+        pc->SetHotTrackColor(clBlue);
+        m_form->Show();
+        QCoreApplication::processEvents();
+        return pc;
+    }
     QStringList FiredFunctions() const
     {
         QStringList out;
@@ -642,38 +660,55 @@ TEST_F(TaskActionsTest, PageControlKeepsEveryListedTabPropertyThroughATaskText)
     EXPECT_FALSE(defaults.contains(QStringLiteral("<TabColors>")));
 }
 
+namespace {
+// Pixels of the tab's caption leaning clearly to red or to blue (a glyph is blended with the tab's face).
+int CaptionPixels(QTabBar *bar, int tab, Qt::GlobalColor target)
+{
+    QCoreApplication::processEvents();
+    const QImage img = bar->grab().toImage();
+    const QRect r = bar->tabRect(tab).intersected(img.rect());
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            const int red = c.red(), g = c.green(), b = c.blue();
+            n += target == Qt::red ? red - std::max(g, b) > 60 : b - std::max(red, g) > 60;
+        }
+    return n;
+}
+} // namespace
+
+// The current tab's caption shows in its colour as soon as the page control shows, wherever the mouse stands: on
+// the current tab itself (the hot-track colour marks the other tabs) or away from the tabs; so does the caption of a
+// tab made current by the keyboard, and the other captions keep theirs.
+TEST_F(TaskActionsTest, PageControlColoursTheCurrentCaptionAtOnce)
+{
+    TTaskPageControl *pc = ColouredPageControl();
+    QTabBar *bar = pc->tabBar();
+    ASSERT_EQ(bar->currentIndex(), 0);
+    QTest::mouseMove(bar, bar->tabRect(0).center());
+    EXPECT_GE(CaptionPixels(bar, 0, Qt::red), 5) << "the current caption in its colour under the mouse";
+    EXPECT_EQ(CaptionPixels(bar, 0, Qt::blue), 0) << "the current tab is not hot-tracked";
+    QTest::mouseMove(pc, QPoint(pc->width() / 2, pc->height() / 2));
+    EXPECT_GE(CaptionPixels(bar, 0, Qt::red), 5) << "the current caption in its colour, the mouse on the page";
+    EXPECT_EQ(CaptionPixels(bar, 1, Qt::red), 0);
+    EXPECT_EQ(CaptionPixels(bar, 2, Qt::red), 0);
+    pc->SelectNextPage(true);
+    ASSERT_EQ(bar->currentIndex(), 1);
+    EXPECT_GE(CaptionPixels(bar, 1, Qt::red), 5) << "the new current caption";
+    EXPECT_EQ(CaptionPixels(bar, 0, Qt::red), 0) << "the caption that was current";
+    if (HasFailure()) {
+        EXPECT_TRUE(bar->grab().save(kvtest::ScreenshotPath(QStringLiteral("page_control_current_caption.png"))));
+    }
+}
+
 // The caption colours the task sets are the colours the user sees once he points at the tabs: the current tab's
 // caption in its colour, the other captions not, and the tab under the mouse in the hot-track colour.
 TEST_F(TaskActionsTest, PageControlColoursTheCurrentCaptionAndTheTabUnderTheMouse)
 {
-    auto *pc = Make<TTaskPageControl>(obtPageControl);
-    pc->SetParent(m_form);
-    pc->SetBounds(0, 0, 500, 300);
-    for (const char *caption : {"Первая", "Вторая", "Третья"}) {
-        auto *s = Make<TTaskTabSheet>(obtTabPage);
-        s->SetPageControl(pc);
-        s->SetCaption(QString::fromUtf8(caption));
-    }
-    pc->TextColors()->SetSelected(clRed);
-    pc->SetHotTrackColorSource(rz::htcsHotTrackColorProp);
-    pc->SetHotTrackColor(clBlue);
-    m_form->Show();
-    QCoreApplication::processEvents();
+    TTaskPageControl *pc = ColouredPageControl();
     QTabBar *bar = pc->tabBar();
-    // pixels of the tab's caption leaning clearly to the colour (a glyph is blended with the tab's face)
-    auto near = [&](int tab, QColor target) {
-        QCoreApplication::processEvents();
-        const QImage img = bar->grab().toImage();
-        const QRect r = bar->tabRect(tab).intersected(img.rect());
-        int n = 0;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x) {
-                const QColor c = img.pixelColor(x, y);
-                const int r = c.red(), g = c.green(), b = c.blue();
-                n += target == QColor(Qt::red) ? r - std::max(g, b) > 60 : b - std::max(r, g) > 60;
-            }
-        return n;
-    };
+    const auto near = [bar](int tab, Qt::GlobalColor target) { return CaptionPixels(bar, tab, target); };
     ASSERT_EQ(bar->currentIndex(), 0);
     // the pointer onto the third tab, then onto the second
     QTest::mouseMove(bar, bar->tabRect(2).center());

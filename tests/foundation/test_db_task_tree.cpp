@@ -24,6 +24,23 @@ protected:
         return q.GetQuery()->FieldAsInteger(0);
     }
     int TagOf(const QString &id) { return int(Value(QStringLiteral("select tag_id from kv.list where id = ") + id)); }
+    // Admin takes the program lock "import"; the other session's try at it waits about the lock's limit and is
+    // refused with its message. How long it waited, in ms.
+    qint64 ImportLockRefusedWhileAdminHoldsIt(TDbSession *other)
+    {
+        TakeProgramLock(*Admin, QStringLiteral("import"), QStringLiteral("занято"));
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            TakeProgramLock(*other, QStringLiteral("import"), QStringLiteral("Другой пользователь сейчас загружает файл"));
+            ADD_FAILURE() << "two sessions held one lock (the second got in after " << clock.elapsed() << " ms)";
+        } catch (const EDbError &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Другой пользователь сейчас загружает файл"));
+        }
+        const qint64 waited = clock.elapsed();
+        EXPECT_GE(waited, kLockWaitMs - 1000) << "it waited";
+        return waited;
+    }
     int SortOf(const QString &id) { return int(Value(QStringLiteral("select sort_num from kv.list where id = ") + id)); }
 };
 
@@ -173,17 +190,8 @@ TEST_P(TaskTreeTest, AProgramLockHeldElsewhereIsWaitedForWithinALimit)
     CreateUser(QStringLiteral("second"), {QStringLiteral("KV_MODIFY_ROLE")});
     Admin->Commit();
     TDbSession *other = LogOn(QStringLiteral("second"));
-    TakeProgramLock(*Admin, QStringLiteral("import"), QStringLiteral("занято"));
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        TakeProgramLock(*other, QStringLiteral("import"), QStringLiteral("Другой пользователь сейчас загружает файл"));
-        ADD_FAILURE() << "two sessions held one lock";
-    } catch (const EDbError &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Другой пользователь сейчас загружает файл"));
-    }
-    EXPECT_GE(clock.elapsed(), kLockWaitMs - 1000) << "it waited";
-    EXPECT_LT(clock.elapsed(), kLockWaitMs * 3) << "and gave up";
+    const qint64 waited = ImportLockRefusedWhileAdminHoldsIt(other);
+    EXPECT_LT(waited, kLockWaitMs * 3) << "and gave up";
     other->Rollback();
     Admin->Commit();
     // free again: taken at once
@@ -203,16 +211,7 @@ TEST_P(TaskTreeTest, AProgramLockWhoseRowIsThereIsHeldByOneSessionAtATime)
         EXPECT_EQ(Value(QStringLiteral("select count(*) from kv.locks where name = 'import'")), 1);
     }
     TDbSession *other = LogOn(QStringLiteral("second"));
-    TakeProgramLock(*Admin, QStringLiteral("import"), QStringLiteral("занято"));
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        TakeProgramLock(*other, QStringLiteral("import"), QStringLiteral("Другой пользователь сейчас загружает файл"));
-        ADD_FAILURE() << "two sessions held one lock (the second got in after " << clock.elapsed() << " ms)";
-    } catch (const EDbError &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Другой пользователь сейчас загружает файл"));
-    }
-    EXPECT_GE(clock.elapsed(), kLockWaitMs - 1000) << "it waited";
+    ImportLockRefusedWhileAdminHoldsIt(other);
     other->Rollback();
     Admin->Commit();
     EXPECT_NO_THROW(TakeProgramLock(*other, QStringLiteral("import"), QString()));

@@ -537,6 +537,8 @@ TEST_P(FrameCommandsDb, SavesOfAnOpenTaskNeverOverwriteADesignersNewerVersion)
     Frame->SaveDefaultAction->Execute();
     EXPECT_EQ(StoredText(id), newer) << "the newer version stays";
     EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.script where list_id = %1").arg(id)), versions);
+    // the refusal is told in the task's message log, which the first message makes
+    ASSERT_NE(Frame->Messages(), nullptr) << "nothing was told";
     const QList<TTaskLogEntry> log = Frame->Messages()->Items();
     ASSERT_FALSE(log.isEmpty());
     EXPECT_TRUE(log.last().Text.contains(saver.Who) && log.last().Text.contains(saver.When)) << log.last().Text.toStdString();

@@ -21,6 +21,22 @@ inline QString CalcProgram()
     return p.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("soffice")) : p;
 }
 
+// Sets the process up to run Calc with a home and a profile of its own inside work, without a display, its output
+// merged; the arguments that start Calc so, the conversion's to follow.
+inline QStringList CalcOnItsOwn(QProcess &p, const QTemporaryDir &work)
+{
+    const QString home = work.filePath(QStringLiteral("home"));
+    QDir().mkpath(home);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    return {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
+            QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nolockcheck")};
+}
+
 // RFC 4180 lines: quoted fields may hold separators, doubled quotes and line breaks.
 inline QList<QStringList> ParseCsv(const QString &text)
 {
@@ -88,19 +104,10 @@ inline QList<TCalcCsv> ConvertAllWithCalc(const QStringList &fileNames, int time
         return all;
     };
     QTemporaryDir work;
-    const QString home = work.filePath(QStringLiteral("home")), out = work.filePath(QStringLiteral("out"));
-    QDir().mkpath(home);
+    const QString out = work.filePath(QStringLiteral("out"));
     QDir().mkpath(out);
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList args{QStringLiteral("-env:UserInstallation=") +
-                         QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
-                     QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nolockcheck")};
+    QStringList args = CalcOnItsOwn(p, work);
     if (!inputFilter.isEmpty())
         args << QStringLiteral("--infilter=") + inputFilter;
     args << QStringLiteral("--convert-to") << QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76")
@@ -158,21 +165,10 @@ inline QList<TCalcCsv> ConvertAllWithCalc(const QStringList &fileNames, int time
 inline QString ConvertAllToXlsxWithCalc(const QStringList &fileNames, const QString &outDir, int timeoutMs = 300000)
 {
     QTemporaryDir work;
-    const QString home = work.filePath(QStringLiteral("home"));
-    QDir().mkpath(home);
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(CalcProgram(), QStringList{QStringLiteral("-env:UserInstallation=") +
-                                           QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
-                                       QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                                       QStringLiteral("--nolockcheck"), QStringLiteral("--convert-to"),
-                                       QStringLiteral("xlsx:Calc MS Excel 2007 XML"), QStringLiteral("--outdir"), outDir}
-                               << fileNames);
+    p.start(CalcProgram(), CalcOnItsOwn(p, work)
+                               << QStringLiteral("--convert-to") << QStringLiteral("xlsx:Calc MS Excel 2007 XML")
+                               << QStringLiteral("--outdir") << outDir << fileNames);
     const auto written = [&] {
         for (const QString &f : fileNames)
             if (!QFileInfo::exists(QDir(outDir).filePath(QFileInfo(f).completeBaseName() + QStringLiteral(".xlsx"))))
