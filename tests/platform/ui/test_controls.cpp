@@ -235,6 +235,51 @@ TEST_F(FormFixture, ParentColorFontAndShowHintAreInherited)
     EXPECT_EQ(l->Widget()->toolTip(), "Label");
 }
 
+// Controls whose font and limits were never asked for: they show the default font or their parent's,
+// follow the parent's changes, and take limits and fonts given later.
+TEST_F(FormFixture, FontAndLimitsNeverAskedForFollowAndTakeLaterValues)
+{
+    TPanel *p = Panel("P", alClient);
+    auto *e = new TEdit(form.get());
+    Place(e, "E", p, alNone);
+    auto *l = new TLabel(form.get());
+    Place(l, "L", p, alNone);
+    EXPECT_EQ(e->FontValues().Name(), "MS Sans Serif");
+    EXPECT_EQ(e->FontValues().Height(), -11);
+    EXPECT_EQ(e->Widget()->font().pixelSize(), 11);
+    const int defaultHeight = l->Height();
+
+    p->Font()->SetHeight(-20);
+    p->Font()->SetColor(clRed);
+    EXPECT_TRUE(e->ParentFont());
+    EXPECT_EQ(e->FontValues().Height(), -20);
+    EXPECT_EQ(e->Widget()->font().pixelSize(), 20);
+    EXPECT_EQ(e->Widget()->palette().color(QPalette::Text), ColorToQColor(clRed));
+    EXPECT_GT(l->Height(), defaultHeight); // the label measured itself in the parent's font
+
+    // a font equal to the default given to a control that follows the default changes nothing
+    auto *other = new TEdit(form.get());
+    Place(other, "Other", form.get(), alNone);
+    TFont plain;
+    other->SetFont(&plain);
+    EXPECT_TRUE(other->ParentFont());
+    plain.SetStyle(TFontStyles(fsBold));
+    other->SetFont(&plain);
+    EXPECT_FALSE(other->ParentFont());
+    EXPECT_TRUE(other->Widget()->font().bold());
+
+    EXPECT_FALSE(e->IsConstraintsStored());
+    e->SetBounds(0, 0, 200, 21);
+    EXPECT_EQ(e->Width(), 200);
+    TSizeConstraints narrow;
+    narrow.SetMaxWidth(50);
+    e->SetConstraints(&narrow);
+    EXPECT_TRUE(e->IsConstraintsStored());
+    EXPECT_EQ(e->Width(), 50);
+    e->SetWidth(300);
+    EXPECT_EQ(e->Width(), 50);
+}
+
 // What the widgets draw with: the palette role of each control's colour, handed down from the parent or
 // its own, and a combo box's drop-down list in the box's font, the first one and a later one.
 TEST_F(FormFixture, WidgetsDrawInTheirControlsColoursAndFonts)
