@@ -53,6 +53,18 @@ void TSizeConstraints::Assign(TPersistent *source)
     TPersistent::Assign(source);
 }
 
+// ---- TBornOn ----
+
+namespace {
+thread_local QWidget *t_bornOn = nullptr;
+}
+
+TBornOn::TBornOn(QWidget *parent) : m_previous(std::exchange(t_bornOn, parent)) {}
+
+TBornOn::~TBornOn() { t_bornOn = m_previous; }
+
+QWidget *TBornOn::Take() { return std::exchange(t_bornOn, nullptr); }
+
 // ---- TControl ----
 
 namespace {

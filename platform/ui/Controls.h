@@ -429,11 +429,27 @@ template <class F> void SafeCall(F &&f)
     }
 }
 
+// While one lives, the next control made on this thread is born a child of the widget it is about to be
+// placed on: a widget made without a parent is a window at first, given a window's extra data and then
+// moved under its parent. The control still joins its parent through SetParent.
+class TBornOn {
+public:
+    explicit TBornOn(QWidget *parent);
+    ~TBornOn();
+    TBornOn(const TBornOn &) = delete;
+    TBornOn &operator=(const TBornOn &) = delete;
+    // The widget the next control is born under (once), or null.
+    static QWidget *Take();
+
+private:
+    QWidget *m_previous;
+};
+
 // Widget side: W's events forwarded to the control.
 template <class W, class Base = TWinControl>
 class TControlT : public W, public Base {
 public:
-    explicit TControlT(TComponent *owner) : W(nullptr), Base(static_cast<QWidget *>(this), owner)
+    explicit TControlT(TComponent *owner) : W(TBornOn::Take()), Base(static_cast<QWidget *>(this), owner)
     {
         this->TakeFirstFont();
     }

@@ -280,6 +280,40 @@ TEST_F(FormFixture, FontAndLimitsNeverAskedForFollowAndTakeLaterValues)
     EXPECT_EQ(e->Width(), 50);
 }
 
+// A control born on the widget it is placed on next: never a window, one control per scope, and once
+// placed it is its parent's like one made apart and placed.
+TEST_F(FormFixture, AControlBornOnItsParentIsPlacedLikeOneMadeApart)
+{
+    TPanel *p = Panel("P", alClient);
+    p->SetColor(clYellow);
+    p->Font()->SetHeight(-18);
+    TEdit *born = nullptr;
+    TEdit *apart = nullptr;
+    {
+        TBornOn on(p->ClientWidget());
+        born = new TEdit(form.get());
+        apart = new TEdit(form.get());
+    }
+    EXPECT_EQ(born->Widget()->parentWidget(), p->ClientWidget());
+    EXPECT_FALSE(born->Widget()->isWindow());
+    EXPECT_EQ(apart->Widget()->parentWidget(), nullptr);
+    EXPECT_EQ(born->Parent(), nullptr);
+    EXPECT_EQ(TBornOn::Take(), nullptr);
+
+    Place(born, "Born", p, alNone);
+    Place(apart, "Apart", p, alNone);
+    form->Show();
+    for (TEdit *e : {born, apart}) {
+        SCOPED_TRACE(e->Name().toStdString());
+        EXPECT_EQ(e->Parent(), p);
+        EXPECT_TRUE(p->ContainsControl(e));
+        EXPECT_TRUE(e->Widget()->isVisible());
+        EXPECT_EQ(e->Widget()->font().pixelSize(), 18);
+    }
+    for (const auto role : {QPalette::Base, QPalette::Window, QPalette::Text})
+        EXPECT_EQ(born->Widget()->palette().color(role), apart->Widget()->palette().color(role)) << int(role);
+}
+
 // What the widgets draw with: the palette role of each control's colour, handed down from the parent or
 // its own, and a combo box's drop-down list in the box's font, the first one and a later one.
 TEST_F(FormFixture, WidgetsDrawInTheirControlsColoursAndFonts)
