@@ -285,13 +285,24 @@ inline bool PickInspectorValue(kv::TClassInspector *inspector, const QString &pa
         return false;
     }
     QListWidget *list = inspector->ListForm()->ListBox;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->text().contains(item)) {
-            list->scrollToItem(list->item(i));
-            ClickAt(list->viewport(), list->visualItemRect(list->item(i)).center());
-            QApplication::processEvents();
-            return true;
+    // the entry named exactly so (an object's entry adds its place: "Name  [Form -> Owner]"), else the first
+    // that names it
+    QListWidgetItem *entry = nullptr;
+    for (int i = 0; i < list->count(); ++i) {
+        const QString text = list->item(i)->text();
+        if (text == item || text.startsWith(item + QStringLiteral("  ["))) {
+            entry = list->item(i);
+            break;
         }
+        if (!entry && text.contains(item))
+            entry = list->item(i);
+    }
+    if (entry) {
+        list->scrollToItem(entry);
+        ClickAt(list->viewport(), list->visualItemRect(entry).center());
+        QApplication::processEvents();
+        return true;
+    }
     QStringList seen;
     for (int i = 0; i < list->count(); ++i)
         seen << list->item(i)->text();
