@@ -24,6 +24,10 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <ctime>
 
 namespace {
 
@@ -138,8 +142,70 @@ QString DesignTaskText(int objects)
     return QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n\t<Version>1</Version>\n</TTaskOptions>]XML\n") + rows;
 }
 
+// Processor time of this thread, in milliseconds: the build and its bare counterpart measured alike, in
+// the same run, on a loaded machine.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The allocator's bytes in use, after it gave back what it could.
+double HeapInUse()
+{
+    malloc_trim(0);
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd);
+}
+
+// The raw counterpart: the same number of plain Qt widgets of the same kinds (a frame per panel, a
+// combo box, labels, edits, buttons, group boxes; bare QObjects for the data sets and memories) made,
+// placed and captioned under one window, then freed with it; its processor time. With heap given, the
+// allocator first gives back what it can (as before the build it is set beside) and heap receives the
+// bytes the widgets hold while made; the weighing is not timed.
+double BareWidgetsAndQObjects(int objects, double *heap = nullptr)
+{
+    const double before = heap ? HeapInUse() : 0;
+    const double cpu0 = ThreadCpuMs();
+    auto *window = new QWidget;
+    window->resize(1200, 840);
+    int made = 1;
+    for (int p = 0; made < objects; ++p) {
+        auto *panel = new QFrame(window);
+        panel->setObjectName(QStringLiteral("Panel%1").arg(p));
+        panel->setGeometry((p % 8) * 150, (p / 8) * 1010, 140, 1000);
+        auto *filter = new QComboBox(panel);
+        filter->move(4, 4);
+        made += 2;
+        for (int c = 1; c < 49 && made < objects; ++c, ++made) {
+            QObject *o = nullptr;
+            switch (c % 7) {
+            case 0: o = new QLabel(QStringLiteral("Надпись %1").arg(made), panel); break;
+            case 1:
+            case 2: o = new QLineEdit(panel); break;
+            case 3: o = new QPushButton(QStringLiteral("Кнопка"), panel); break;
+            case 4: o = new QGroupBox(panel); break;
+            default: o = new QObject(window); break;
+            }
+            o->setObjectName(QStringLiteral("Object%1").arg(made));
+            if (auto *w = qobject_cast<QWidget *>(o))
+                w->setGeometry(4, 4 + c * 20, 130, 18);
+        }
+    }
+    double cpu = ThreadCpuMs() - cpu0;
+    if (heap)
+        *heap = HeapInUse() - before;
+    const double cpu1 = ThreadCpuMs();
+    delete window;
+    return cpu + ThreadCpuMs() - cpu1;
+}
+
 // The task runtime builds the task on a design surface and the surface is freed again (both timed):
-// each object made, placed and named, nothing wired or opened.
+// each object made, placed and named, nothing wired or opened. Each run is followed, untimed, by the
+// bare build of the same size: x_bare is the least processor time of the build and free over the least
+// of the bare one's, first_x_bare the same of the process's first runs; kb_per_object and
+// bare_kb_per_object the fresh memory each object holds while built, in the first runs.
 void BM_BuildAndFreeTaskInDesignMode(benchmark::State &state)
 {
     static Db db;
@@ -147,7 +213,12 @@ void BM_BuildAndFreeTaskInDesignMode(benchmark::State &state)
     auto *task = kv::Create<kv::TTask>(nullptr);
     task->LoadFromText(DesignTaskText(int(state.range(0))));
     size_t objects = 0;
+    double least = 0, leastBare = 0, first = 0, firstBare = 0, heap = 0, bareHeap = 0;
     for (auto _ : state) {
+        const bool firstRun = first == 0;
+        double weighing = 0; // the heap weighed inside the build is not the build's time
+        const double heap0 = firstRun ? HeapInUse() : 0;
+        const double cpu0 = ThreadCpuMs();
         auto *surface = kv::Create<kv::TForm>(nullptr);
         surface->SetDesigning(true);
         {
@@ -155,49 +226,43 @@ void BM_BuildAndFreeTaskInDesignMode(benchmark::State &state)
             runtime.CreateRoot(task, surface);
             runtime.BuildRoot();
             objects = runtime.Objects().size();
+            if (firstRun) {
+                const double cpu1 = ThreadCpuMs();
+                heap = HeapInUse() - heap0;
+                weighing = ThreadCpuMs() - cpu1;
+            }
             runtime.Clear();
         }
         kv::Free(surface);
+        const double cpu = ThreadCpuMs() - cpu0 - weighing;
+        least = least > 0 ? std::min(least, cpu) : cpu;
+        state.PauseTiming();
+        // the bare build of the first run starts from a heap given back too, as the build did
+        const double bareCpu = BareWidgetsAndQObjects(int(state.range(0)), firstRun ? &bareHeap : nullptr);
+        if (firstRun) {
+            first = cpu;
+            firstBare = bareCpu;
+        }
+        leastBare = leastBare > 0 ? std::min(leastBare, bareCpu) : bareCpu;
+        state.ResumeTiming();
     }
     state.counters["objects"] = double(objects);
+    if (leastBare > 0 && firstBare > 0 && objects > 0) {
+        state.counters["x_bare"] = least / leastBare;
+        state.counters["first_x_bare"] = first / firstBare;
+        state.counters["kb_per_object"] = heap / 1024.0 / double(objects);
+        state.counters["bare_kb_per_object"] = bareHeap / 1024.0 / double(objects);
+    }
     kv::Free(task);
 }
 BENCHMARK(BM_BuildAndFreeTaskInDesignMode)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// The raw counterpart: the same number of plain Qt widgets of the same kinds (a frame per panel, a
-// combo box, labels, edits, buttons, group boxes; bare QObjects for the data sets and memories) made,
-// placed and captioned under one window, then freed with it.
+// The raw counterpart alone, timed: made and freed.
 void BM_BareWidgetsAndQObjectsMadeAndFreed(benchmark::State &state)
 {
     const int objects = int(state.range(0));
-    for (auto _ : state) {
-        auto *window = new QWidget;
-        window->resize(1200, 840);
-        int made = 1;
-        for (int p = 0; made < objects; ++p) {
-            auto *panel = new QFrame(window);
-            panel->setObjectName(QStringLiteral("Panel%1").arg(p));
-            panel->setGeometry((p % 8) * 150, (p / 8) * 1010, 140, 1000);
-            auto *filter = new QComboBox(panel);
-            filter->move(4, 4);
-            made += 2;
-            for (int c = 1; c < 49 && made < objects; ++c, ++made) {
-                QObject *o = nullptr;
-                switch (c % 7) {
-                case 0: o = new QLabel(QStringLiteral("Надпись %1").arg(made), panel); break;
-                case 1:
-                case 2: o = new QLineEdit(panel); break;
-                case 3: o = new QPushButton(QStringLiteral("Кнопка"), panel); break;
-                case 4: o = new QGroupBox(panel); break;
-                default: o = new QObject(window); break;
-                }
-                o->setObjectName(QStringLiteral("Object%1").arg(made));
-                if (auto *w = qobject_cast<QWidget *>(o))
-                    w->setGeometry(4, 4 + c * 20, 130, 18);
-            }
-        }
-        delete window;
-    }
+    for (auto _ : state)
+        BareWidgetsAndQObjects(objects);
 }
 BENCHMARK(BM_BareWidgetsAndQObjectsMadeAndFreed)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 

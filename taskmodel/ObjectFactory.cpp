@@ -82,7 +82,12 @@ QObject *CreateTaskObject(TComponent *owner, TComponent *parent, const TTaskColl
         object->setProperty(kPlaceholderMark, ObjectTypeClassName(type));
         protocol = nullptr;
     } else {
-        object = cls->Maker(owner);
+        {
+            // a control is born on the parent it is placed on next, not as a window moved there
+            auto *on = placed && protocol->Place ? dynamic_cast<TWinControl *>(parent) : nullptr;
+            TBornOn born(on ? on->ClientWidget() : nullptr);
+            object = cls->Maker(owner);
+        }
         if (placed)
             sizing.Hold(object);
         // controls are placed on their parent; a filter's class decides (a tool bar takes it in its list)

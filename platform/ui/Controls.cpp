@@ -53,24 +53,78 @@ void TSizeConstraints::Assign(TPersistent *source)
     TPersistent::Assign(source);
 }
 
+// ---- TBornOn ----
+
+namespace {
+thread_local QWidget *t_bornOn = nullptr;
+}
+
+TBornOn::TBornOn(QWidget *parent) : m_previous(std::exchange(t_bornOn, parent)) {}
+
+TBornOn::~TBornOn() { t_bornOn = m_previous; }
+
+QWidget *TBornOn::Take() { return std::exchange(t_bornOn, nullptr); }
+
 // ---- TControl ----
 
-TControl::TControl(QWidget *self, TComponent *owner)
-    : TComponent(self, owner), m_widget(self), m_constraints(new TSizeConstraints), m_font(new TFont)
+namespace {
+
+// The values of a font not made yet; never handed out to be changed.
+const TFont &DefaultFont()
 {
-    m_constraints->OnChange = [this] { ApplyConstraints(); };
-    m_font->OnChange = [this](TFont *) {
-        if (!m_applyingParent)
-            m_parentFont = false;
-        FontChanged();
-    };
+    static const TFont font;
+    return font;
+}
+
+const TSizeLimits kNoLimits;
+
+} // namespace
+
+TControl::TControl(QWidget *self, TComponent *owner) : TComponent(self, owner), m_widget(self)
+{
     m_widget->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+TSizeConstraints *TControl::Constraints() const
+{
+    if (!m_constraints) {
+        m_constraints = std::make_unique<TSizeConstraints>();
+        auto *self = const_cast<TControl *>(this);
+        m_constraints->OnChange = [self] { self->ApplyConstraints(); };
+    }
+    return m_constraints.get();
+}
+
+const TSizeLimits &TControl::Limits() const { return m_constraints ? m_constraints->Limits() : kNoLimits; }
+
+TFont *TControl::Font() const
+{
+    if (!m_font) {
+        m_font = std::make_unique<TFont>();
+        auto *self = const_cast<TControl *>(this);
+        m_font->OnChange = [self](TFont *) {
+            if (!self->m_applyingParent)
+                self->m_parentFont = false;
+            self->FontChanged();
+        };
+    }
+    return m_font.get();
+}
+
+const TFont &TControl::FontValues() const { return m_font ? *m_font : DefaultFont(); }
+
+QFont TControl::FontQFont() const
+{
+    if (m_font)
+        return m_font->ToQFont();
+    static const QFont font = DefaultFont().ToQFont();
+    return font;
 }
 
 void TControl::TakeFirstFont()
 {
     m_takingFirstFont = true;
-    m_widget->setFont(m_font->ToQFont());
+    m_widget->setFont(FontQFont());
     m_takingFirstFont = false;
 }
 
@@ -82,8 +136,10 @@ TControl::~TControl()
     if (m_parent)
         m_parent->RemoveControl(this);
     m_parent = nullptr;
-    m_font->OnChange = nullptr;
-    m_constraints->OnChange = nullptr;
+    if (m_font)
+        m_font->OnChange = nullptr;
+    if (m_constraints)
+        m_constraints->OnChange = nullptr;
 }
 
 TControl *TControl::FromWidget(const QObject *w)
@@ -155,13 +211,13 @@ void TControl::SetBounds(int left, int top, int width, int height)
         w = Width();
         h = Height();
     }
-    const TSizeLimits &lim = m_constraints->Limits();
+    const TSizeLimits &lim = Limits();
     SetBoundsCore(QRect(left, top, lim.ClampWidth(w), lim.ClampHeight(h)), false);
 }
 
 void TControl::SetBoundsFromParent(const QRect &r)
 {
-    const TSizeLimits &lim = m_constraints->Limits();
+    const TSizeLimits &lim = Limits();
     SetBoundsCore(QRect(r.x(), r.y(), lim.ClampWidth(r.width()), lim.ClampHeight(r.height())), true);
 }
 
@@ -233,7 +289,7 @@ TLayoutItem TControl::LayoutItem() const
     it.Anchors = m_anchors;
     it.Visible = m_visible;
     it.Bounds = m_bounds;
-    it.Limits = m_constraints->Limits();
+    it.Limits = Limits();
     it.AnchorBounds = m_anchorBounds;
     it.AnchorParentSize = m_anchorParentSize;
     it.HasAnchorRule = m_hasAnchorRule;
@@ -264,12 +320,12 @@ void TControl::SetAnchors(TAnchors a)
 void TControl::SetConstraints(TSizeConstraints *c)
 {
     if (c && c != m_constraints.get())
-        m_constraints->Assign(c);
+        Constraints()->Assign(c);
 }
 
 void TControl::ApplyConstraints()
 {
-    const TSizeLimits &lim = m_constraints->Limits();
+    const TSizeLimits &lim = Limits();
     if (IsTopLevel()) {
         m_widget->setMinimumSize(lim.MinWidth, lim.MinHeight);
         m_widget->setMaximumSize(lim.MaxWidth > 0 ? lim.MaxWidth : QWIDGETSIZE_MAX,
@@ -466,7 +522,7 @@ void TControl::ApplyFontColor()
         m_fontColorOwed = true;
         return;
     }
-    SetPaletteColor(m_widget, ColorToQColor(m_font->Color()), {QPalette::WindowText, QPalette::Text, QPalette::ButtonText});
+    SetPaletteColor(m_widget, ColorToQColor(FontValues().Color()), {QPalette::WindowText, QPalette::Text, QPalette::ButtonText});
 }
 
 void TControl::ColorChanged()
@@ -491,8 +547,9 @@ void TControl::ColorChanged()
 
 void TControl::SetFont(TFont *f)
 {
-    if (f && f != m_font.get())
-        m_font->Assign(f);
+    // the default values given to a font not made yet change nothing
+    if (f && f != m_font.get() && (m_font || !f->Equals(DefaultFont())))
+        Font()->Assign(f);
 }
 
 void TControl::SetParentFont(bool v)
@@ -507,17 +564,20 @@ void TControl::ParentFontChanged()
 {
     if (!m_parentFont || !m_parent)
         return;
+    const TFont &from = m_parent->FontValues();
+    if (!m_font && from.Equals(DefaultFont()))
+        return; // both show the default font
     m_applyingParent = true;
-    m_font->Assign(m_parent->Font());
+    Font()->CopyFrom(from);
     m_applyingParent = false;
 }
 
 void TControl::FontChanged()
 {
-    m_widget->setFont(m_font->ToQFont());
+    m_widget->setFont(FontQFont());
     ApplyFontColor();
     if (m_canvas)
-        m_canvas->Font()->Assign(m_font.get());
+        m_canvas->Font()->CopyFrom(FontValues());
     if (m_autoSize)
         AdjustSize();
 }
@@ -596,7 +656,7 @@ TCanvas *TControl::Canvas()
 {
     if (!m_canvas) {
         m_canvas.reset(new TCanvas);
-        m_canvas->Font()->Assign(m_font.get());
+        m_canvas->Font()->CopyFrom(FontValues());
         m_canvas->Brush()->SetColor(m_color);
     }
     return m_canvas.get();
@@ -860,7 +920,7 @@ void TControl::WidgetPaint(QPaintEvent *, const std::function<void()> &inherited
     QPainter p(m_widget);
     TCanvas *c = Canvas();
     c->SetPainter(&p);
-    c->Font()->Assign(m_font.get());
+    c->Font()->CopyFrom(FontValues());
     c->Brush()->SetColor(m_color);
     c->Brush()->SetStyle(bsSolid);
     try {

@@ -118,7 +118,8 @@ public:
     void SetAlign(TAlign a);
     TAnchors Anchors() const { return m_anchors; }
     void SetAnchors(TAnchors a);
-    TSizeConstraints *Constraints() const { return m_constraints.get(); }
+    // Made when first asked for: most controls never have limits.
+    TSizeConstraints *Constraints() const;
     void SetConstraints(TSizeConstraints *c);
     bool AutoSize() const { return m_autoSize; }
     virtual void SetAutoSize(bool v);
@@ -147,8 +148,13 @@ public:
     void SetColor(TColor c);
     bool ParentColor() const { return m_parentColor; }
     void SetParentColor(bool v);
-    TFont *Font() const { return m_font.get(); }
+    // Made when first asked for: until then the control shows the class library's default font, as most
+    // controls, following their parent's, always do.
+    TFont *Font() const;
     void SetFont(TFont *f);
+    // The font's values and its Qt font, read without making it.
+    const TFont &FontValues() const;
+    QFont FontQFont() const;
     bool ParentFont() const { return m_parentFont; }
     void SetParentFont(bool v);
     QString Hint() const { return m_hint; }
@@ -220,7 +226,7 @@ public:
     bool IsEnabledStored() const { return !m_enabled && !m_action; }
     bool IsCaptionStored() const { return !m_action; }
     bool IsHintStored() const { return !m_action; }
-    bool IsConstraintsStored() const { return m_constraints->HasLimits(); }
+    bool IsConstraintsStored() const { return m_constraints && m_constraints->HasLimits(); }
 
     void SetName(const QString &name) override;
     void Notification(TComponent *component, TOperation operation) override;
@@ -291,13 +297,14 @@ private:
     void SetBoundsCore(const QRect &r, bool fromParent);
     void ApplyConstraints();
     void ApplyCursor();
+    const TSizeLimits &Limits() const;
 
     QWidget *m_widget;
     TWinControl *m_parent = nullptr;
     QRect m_bounds;
     TAlign m_align = alNone;
     TAnchors m_anchors = TAnchors(akLeft) | akTop;
-    std::unique_ptr<TSizeConstraints> m_constraints;
+    mutable std::unique_ptr<TSizeConstraints> m_constraints;
     QRect m_anchorBounds;
     QSize m_anchorParentSize;
     bool m_hasAnchorRule = false;
@@ -307,7 +314,7 @@ private:
     QString m_caption;
     TColor m_color = clWindow;
     bool m_parentColor = true;
-    std::unique_ptr<TFont> m_font;
+    mutable std::unique_ptr<TFont> m_font;
     bool m_parentFont = true;
     bool m_applyingParent = false;
     bool m_takingFirstFont = false;
@@ -422,11 +429,27 @@ template <class F> void SafeCall(F &&f)
     }
 }
 
+// While one lives, the next control made on this thread is born a child of the widget it is about to be
+// placed on: a widget made without a parent is a window at first, given a window's extra data and then
+// moved under its parent. The control still joins its parent through SetParent.
+class TBornOn {
+public:
+    explicit TBornOn(QWidget *parent);
+    ~TBornOn();
+    TBornOn(const TBornOn &) = delete;
+    TBornOn &operator=(const TBornOn &) = delete;
+    // The widget the next control is born under (once), or null.
+    static QWidget *Take();
+
+private:
+    QWidget *m_previous;
+};
+
 // Widget side: W's events forwarded to the control.
 template <class W, class Base = TWinControl>
 class TControlT : public W, public Base {
 public:
-    explicit TControlT(TComponent *owner) : W(nullptr), Base(static_cast<QWidget *>(this), owner)
+    explicit TControlT(TComponent *owner) : W(TBornOn::Take()), Base(static_cast<QWidget *>(this), owner)
     {
         this->TakeFirstFont();
     }

@@ -76,20 +76,25 @@ bool TFont::Equals(const TFont &o) const
 void TFont::Assign(TPersistent *source)
 {
     if (auto *f = qobject_cast<TFont *>(source)) {
-        if (Equals(*f))
-            return;
-        m_charset = f->m_charset;
-        m_color = f->m_color;
-        m_height = f->m_height;
-        m_name = f->m_name;
-        m_orientation = f->m_orientation;
-        m_pitch = f->m_pitch;
-        m_style = f->m_style;
-        m_quality = f->m_quality;
-        DoChanged();
+        CopyFrom(*f);
         return;
     }
     TPersistent::Assign(source);
+}
+
+void TFont::CopyFrom(const TFont &f)
+{
+    if (Equals(f))
+        return;
+    m_charset = f.m_charset;
+    m_color = f.m_color;
+    m_height = f.m_height;
+    m_name = f.m_name;
+    m_orientation = f.m_orientation;
+    m_pitch = f.m_pitch;
+    m_style = f.m_style;
+    m_quality = f.m_quality;
+    DoChanged();
 }
 
 QFont TFont::ToQFont() const

@@ -52,6 +52,8 @@ public:
     void SetQuality(TFontQuality v);
 
     void Assign(TPersistent *source) override;
+    // Assign from a font that stays as it is; one change notice when anything differs.
+    void CopyFrom(const TFont &source);
     bool Equals(const TFont &other) const;
 
     QFont ToQFont() const;

@@ -145,8 +145,8 @@ void TCustomPanel::Paint()
     int flags = Qt::AlignVCenter | Qt::TextSingleLine;
     flags |= m_alignment == taLeftJustify ? Qt::AlignLeft : m_alignment == taRightJustify ? Qt::AlignRight
                                                                                           : Qt::AlignHCenter;
-    p.setFont(Font()->ToQFont());
-    p.setPen(Enabled() ? ColorToQColor(Font()->Color()) : QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+    p.setFont(FontQFont());
+    p.setPen(Enabled() ? ColorToQColor(FontValues().Color()) : QApplication::palette().color(QPalette::Disabled, QPalette::Text));
     p.drawText(r, flags, Caption());
 }
 

@@ -105,7 +105,7 @@ void TRadioGroup::SetColumns(int v)
 
 QRect TRadioGroup::AlignRect() const
 {
-    const int top = QFontMetrics(Font()->ToQFont()).height();
+    const int top = QFontMetrics(FontQFont()).height();
     return ClientRect().adjusted(2, top + 2, -2, -2);
 }
 

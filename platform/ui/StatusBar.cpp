@@ -113,12 +113,12 @@ void TStatusBar::Paint()
 {
     QPainter &p = *Canvas()->Painter();
     p.fillRect(ClientRect(), ColorToQColor(Color()));
-    p.setFont(Font()->ToQFont());
+    p.setFont(FontQFont());
     const QPalette pal = QApplication::palette();
     auto drawText = [&](const QRect &r, const QString &t, TAlignment a) {
         const int flags = Qt::AlignVCenter | Qt::TextSingleLine |
                           (a == taRightJustify ? Qt::AlignRight : a == taCenter ? Qt::AlignHCenter : Qt::AlignLeft);
-        p.setPen(ColorToQColor(Font()->Color()));
+        p.setPen(ColorToQColor(FontValues().Color()));
         p.drawText(r.adjusted(3, 0, -3, 0), flags, t);
     };
     if (m_simplePanel) {

@@ -180,7 +180,7 @@ void TLabel::CaptionChanged()
 int TLabel::MeasureWrappedHeight(int width) const
 {
     TCanvas c;
-    c.Font()->Assign(Font());
+    c.Font()->CopyFrom(FontValues());
     QRect r(0, 0, std::max(width, 1), 0);
     return c.DrawText(text(), r, dtWordBreak | dtCalcRect | dtNoPrefix);
 }
@@ -189,7 +189,7 @@ void TLabel::DoAdjustSize()
 {
     if (!AutoSize() || m_inSetBounds)
         return;
-    const QFontMetrics fm(Font()->ToQFont());
+    const QFontMetrics fm(FontQFont());
     const QString t = text();
     if (m_wordWrap) {
         SetBounds(Left(), Top(), Width(), MeasureWrappedHeight(Width()));
@@ -220,7 +220,7 @@ TGroupBox::TGroupBox(TComponent *owner) : TControlT<QGroupBox>(owner)
 
 QRect TGroupBox::AlignRect() const
 {
-    const int top = QFontMetrics(Font()->ToQFont()).height();
+    const int top = QFontMetrics(FontQFont()).height();
     const int inset = m_ctl3D ? 2 : 1;
     QRect r = ClientRect().adjusted(inset, top + inset, -inset, -inset);
     return QRect(r.topLeft(), QSize(std::max(r.width(), 0), std::max(r.height(), 0)));

@@ -235,6 +235,85 @@ TEST_F(FormFixture, ParentColorFontAndShowHintAreInherited)
     EXPECT_EQ(l->Widget()->toolTip(), "Label");
 }
 
+// Controls whose font and limits were never asked for: they show the default font or their parent's,
+// follow the parent's changes, and take limits and fonts given later.
+TEST_F(FormFixture, FontAndLimitsNeverAskedForFollowAndTakeLaterValues)
+{
+    TPanel *p = Panel("P", alClient);
+    auto *e = new TEdit(form.get());
+    Place(e, "E", p, alNone);
+    auto *l = new TLabel(form.get());
+    Place(l, "L", p, alNone);
+    EXPECT_EQ(e->FontValues().Name(), "MS Sans Serif");
+    EXPECT_EQ(e->FontValues().Height(), -11);
+    EXPECT_EQ(e->Widget()->font().pixelSize(), 11);
+    const int defaultHeight = l->Height();
+
+    p->Font()->SetHeight(-20);
+    p->Font()->SetColor(clRed);
+    EXPECT_TRUE(e->ParentFont());
+    EXPECT_EQ(e->FontValues().Height(), -20);
+    EXPECT_EQ(e->Widget()->font().pixelSize(), 20);
+    EXPECT_EQ(e->Widget()->palette().color(QPalette::Text), ColorToQColor(clRed));
+    EXPECT_GT(l->Height(), defaultHeight); // the label measured itself in the parent's font
+
+    // a font equal to the default given to a control that follows the default changes nothing
+    auto *other = new TEdit(form.get());
+    Place(other, "Other", form.get(), alNone);
+    TFont plain;
+    other->SetFont(&plain);
+    EXPECT_TRUE(other->ParentFont());
+    plain.SetStyle(TFontStyles(fsBold));
+    other->SetFont(&plain);
+    EXPECT_FALSE(other->ParentFont());
+    EXPECT_TRUE(other->Widget()->font().bold());
+
+    EXPECT_FALSE(e->IsConstraintsStored());
+    e->SetBounds(0, 0, 200, 21);
+    EXPECT_EQ(e->Width(), 200);
+    TSizeConstraints narrow;
+    narrow.SetMaxWidth(50);
+    e->SetConstraints(&narrow);
+    EXPECT_TRUE(e->IsConstraintsStored());
+    EXPECT_EQ(e->Width(), 50);
+    e->SetWidth(300);
+    EXPECT_EQ(e->Width(), 50);
+}
+
+// A control born on the widget it is placed on next: never a window, one control per scope, and once
+// placed it is its parent's like one made apart and placed.
+TEST_F(FormFixture, AControlBornOnItsParentIsPlacedLikeOneMadeApart)
+{
+    TPanel *p = Panel("P", alClient);
+    p->SetColor(clYellow);
+    p->Font()->SetHeight(-18);
+    TEdit *born = nullptr;
+    TEdit *apart = nullptr;
+    {
+        TBornOn on(p->ClientWidget());
+        born = new TEdit(form.get());
+        apart = new TEdit(form.get());
+    }
+    EXPECT_EQ(born->Widget()->parentWidget(), p->ClientWidget());
+    EXPECT_FALSE(born->Widget()->isWindow());
+    EXPECT_EQ(apart->Widget()->parentWidget(), nullptr);
+    EXPECT_EQ(born->Parent(), nullptr);
+    EXPECT_EQ(TBornOn::Take(), nullptr);
+
+    Place(born, "Born", p, alNone);
+    Place(apart, "Apart", p, alNone);
+    form->Show();
+    for (TEdit *e : {born, apart}) {
+        SCOPED_TRACE(e->Name().toStdString());
+        EXPECT_EQ(e->Parent(), p);
+        EXPECT_TRUE(p->ContainsControl(e));
+        EXPECT_TRUE(e->Widget()->isVisible());
+        EXPECT_EQ(e->Widget()->font().pixelSize(), 18);
+    }
+    for (const auto role : {QPalette::Base, QPalette::Window, QPalette::Text})
+        EXPECT_EQ(born->Widget()->palette().color(role), apart->Widget()->palette().color(role)) << int(role);
+}
+
 // What the widgets draw with: the palette role of each control's colour, handed down from the parent or
 // its own, and a combo box's drop-down list in the box's font, the first one and a later one.
 TEST_F(FormFixture, WidgetsDrawInTheirControlsColoursAndFonts)
