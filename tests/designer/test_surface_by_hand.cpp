@@ -204,6 +204,62 @@ TEST_P(SurfaceByHand, ADraggedControlLeavesNoHandlesBehind)
                                  << stale.height();
 }
 
+// "Модальная форма": its dialog form is smaller than the surface showing it. A button clicked onto the empty
+// surface to the right of the form, and one below it, each stands inside the form, whole, where a person sees it.
+TEST_P(SurfaceByHand, AClickBesideASmallerFormPlacesInsideTheForm)
+{
+    RegisterRunnerClasses();
+    const QString name = QStringLiteral("Модальная форма");
+    const QString id = InsertTreeNode(name, 3, DomainID, Admin.get(), 0, 20001, true);
+    InsertTaskScript(id, DemoTaskText(name), Admin.get());
+    Admin->Commit();
+    TTaskDesignerDialog *d = Designer(id);
+    d->SetBounds(10, 10, 1880, 1040);
+    d->Show();
+    QApplication::processEvents();
+    int formId = 0;
+    for (int i = 0; i < d->Task->Objects()->Count() && !formId; ++i)
+        if (d->Task->Objects()->GetItem(i)->TypeCode() == obtForm)
+            formId = d->Task->Objects()->GetItem(i)->ID();
+    ASSERT_NE(formId, 0);
+    ClickNode(d->TreeView, NodeOf(d, formId));
+    ASSERT_NE(d->Surface(), nullptr);
+    TzFormDesigner *designer = d->Surface()->Designer;
+    QWidget *overlay = designer->Overlay();
+    QWidget *form = d->DesignRoot->Widget();
+    const QRect formRect = designer->ComponentRect(form);
+    struct TCase {
+        QString name;
+        QPoint at;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("Справа"), QPoint(formRect.right() + 60, formRect.top() + 40)},
+        {QStringLiteral("Снизу"), QPoint(formRect.left() + 40, formRect.bottom() + 60)},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ASSERT_TRUE(overlay->rect().contains(c.at)) << "the surface shows room beside the form";
+        ASSERT_FALSE(formRect.contains(c.at));
+        const QString name = c.name;
+        ChoosePaletteClass(d->PaletteTab, obtButton);
+        {
+            TNameAnswers names({name});
+            ClickAt(overlay, c.at);
+            ASSERT_TRUE(WaitFor([&] { return Named(d, name) != nullptr; }));
+        }
+        TTaskCollectionObject *row = Named(d, name);
+        EXPECT_EQ(row->FK_ID(), formId) << "on the form";
+        QApplication::processEvents();
+        QWidget *button = OnSurface(d, row->ID());
+        ASSERT_NE(button, nullptr);
+        const QRect inForm = RectIn(button, form);
+        EXPECT_TRUE(form->rect().contains(inForm))
+            << "button at " << inForm.x() << "," << inForm.y() << " " << inForm.width() << "x" << inForm.height()
+            << " on a form of " << form->width() << "x" << form->height();
+    }
+    d->grab().save(Shot(QStringLiteral("surface-buttons-clicked-beside-form")));
+}
+
 // Every demo task opened in the designer at its opening size: the main form stands whole on the surface (the
 // surface scrolls to a form larger than it), every control on it lies inside the form, where a person sees it
 // (a tool bar's filters too, in rows where one is not enough), and a button's caption fits it.
