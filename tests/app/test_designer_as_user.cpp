@@ -130,7 +130,7 @@ TEST_F(DesignerAsUserTest, AFolderAndATaskAreMadeGrantedDesignedSavedRunAndTheir
         kvtest::TDesignerAnswerer designer(created, true, {});
         int objects = 0;
         designer.Work = [&](TTaskDesignerDialog *d) {
-            objects = d->Task->Objects()->Count();
+            objects = d->Task()->Objects()->Count();
             Shoot(d->Widget(), QStringLiteral("designer-new-task.png"));
         };
         AnswerNextForm<TCreateDialog>([](TCreateDialog *d) {
@@ -169,9 +169,9 @@ TEST_F(DesignerAsUserTest, AFolderAndATaskAreMadeGrantedDesignedSavedRunAndTheir
     secondHost.SetSchemaUserID(1);
     auto recolour = [](TTaskDesignerDialog *d, const QString &colour) {
         d->SelectObject(1);
-        const int row = InspectorRow(d->ClassInspector, QStringLiteral("Color"));
+        const int row = InspectorRow(d->ClassInspector(), QStringLiteral("Color"));
         ASSERT_GE(row, 0);
-        ASSERT_TRUE(d->ClassInspector->SetValue(row, colour));
+        ASSERT_TRUE(d->ClassInspector()->SetValue(row, colour));
     };
     {
         kvtest::TMessageBoxAnswerer boxes;
