@@ -10,6 +10,13 @@
 
 namespace kv {
 
+namespace {
+// An item's command may free the very menu it was picked from (a task page reopened from its own menu frees
+// the old surface and its popup menu). Qt goes on working on that menu once the command returns, so a menu
+// freed while a command runs goes only after the event that ran it.
+int g_itemCommands = 0;
+} // namespace
+
 // ---- TMenuItem ----
 
 TMenuItem::TMenuItem(TComponent *owner) : QObject(nullptr), TComponent(this, owner) {}
@@ -153,8 +160,11 @@ void TMenuItem::BuildInto(QMenu *menu, TCustomImageList *images)
             qa->setIcon(images->GetIcon(item->m_imageIndex));
         QPointer<TMenuItem> guard(item);
         QObject::connect(qa, &QAction::triggered, qa, [guard] {
-            if (guard)
-                SafeCall([&] { guard->Click(); });
+            if (!guard)
+                return;
+            ++g_itemCommands;
+            SafeCall([&] { guard->Click(); });
+            --g_itemCommands;
         });
     }
 }
@@ -188,7 +198,13 @@ void TMenu::Notification(TComponent *component, TOperation operation)
 
 TPopupMenu::TPopupMenu(TComponent *owner) : TMenu(owner) {}
 
-TPopupMenu::~TPopupMenu() = default;
+TPopupMenu::~TPopupMenu()
+{
+    if (m_menu && g_itemCommands > 0) {
+        m_menu->hide();
+        m_menu.release()->deleteLater();
+    }
+}
 
 void TPopupMenu::SetPopupComponent(TComponent *c)
 {

@@ -101,8 +101,15 @@ TEST_F(TaskPageDesign, SavedFromThePageMenuTheTaskComesBackChanged)
     }
     ASSERT_NE(item, nullptr) << seen.join(u'|').toStdString();
     ASSERT_TRUE(item->isEnabled());
+    // the reopened task makes a new surface and menu; the old menu is still inside its click when the command
+    // returns: its item lives to tell the next listener it was triggered only if the menu was not freed under it
+    const QPointer<QMenu> picked(menu);
+    bool menuFinished = false;
+    QObject::connect(item, &QAction::triggered, [&] { menuFinished = true; });
     QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
     ASSERT_TRUE(WaitFor([&] { return designed && comment.Shown == 1; }, 60000));
+    EXPECT_TRUE(menuFinished) << "the menu was freed inside its own click";
+    EXPECT_TRUE(WaitFor([&] { return picked.isNull(); })) << "the old menu goes once its click is over";
 
     // the page runs the new version, the button where the designer put it
     ASSERT_TRUE(WaitFor([&] { return page->Task() && page->Task()->Options()->Version() == version + 1; }))
