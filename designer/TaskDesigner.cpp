@@ -36,6 +36,7 @@
 #include "taskmodel/ObjectTypes.h"
 #include "taskmodel/RunConditions.h"
 #include "taskmodel/Task.h"
+#include "taskmodel/TaskObjects.h"
 #include "taskmodel/TaskHost.h"
 
 #include <QRegularExpression>
@@ -79,6 +80,19 @@ TTaskDesignerDialog::TTaskDesignerDialog(TComponent *owner, THost *host)
     m_taskID = QStringLiteral("0");
     m_task = new TTask(this, dynamic_cast<TTaskHost *>(m_host));
     connect(m_task, &TTask::Changed, this, [this](QObject *) { TaskChanged(); });
+    // the tree follows the rows; a removed row's node goes at once, while the row is still whole
+    TTaskCollectionObjects *rows = m_task->Objects();
+    connect(rows, &TTaskCollectionObjects::RowAdded, this, [this] { RowsChanged(); });
+    connect(rows, &TTaskCollectionObjects::RowMoved, this, [this] { RowsChanged(); });
+    connect(rows, &TTaskCollectionObjects::RowRemoved, this, [this](TTaskCollectionObject *row) {
+        if (m_treeView)
+            for (TTreeNode *n = m_treeView->GetFirstNode(); n; n = n->GetNext())
+                if (NodeRow(n) == row) {
+                    WithoutTreeEvents([n] { delete n; });
+                    break;
+                }
+        RowsChanged();
+    });
     m_designed = std::make_unique<TDesignedTask>(m_task);
     // before the task changes, the open editor writes back what it holds; a centre about to go checks it first
     m_designed->WriteBack = [this](bool leaving) {
@@ -106,6 +120,8 @@ TTaskDesignerDialog::TTaskDesignerDialog(TComponent *owner, THost *host)
 
 TTaskDesignerDialog::~TTaskDesignerDialog()
 {
+    // the task's rows go with the window's children: the tree, gone first, follows them no longer
+    m_task->Objects()->disconnect(this);
     m_objectMap.clear();
     m_inspectedObject = nullptr;
     if (m_classInspector)
@@ -384,24 +400,52 @@ void TTaskDesignerDialog::FillTreeLevel(TTreeView *tree, TTreeNode *parentNode, 
     }
 }
 
+void TTaskDesignerDialog::RowsChanged()
+{
+    m_treeStale = true;
+    if (m_refillPosted)
+        return;
+    m_refillPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refillPosted = false;
+        if (!m_treeStale || !m_treeView)
+            return;
+        // a change no selection followed: the tree shows the rows and keeps the selected object
+        const int selected = m_designed->SelectedID();
+        FillTree();
+        WithoutTreeEvents([&] {
+            for (TTreeNode *n = m_treeView->GetFirstNode(); n; n = n->GetNext())
+                if (TTaskCollectionObject *row = NodeRow(n); row && row->ID() == selected) {
+                    m_treeView->SetSelected(n);
+                    break;
+                }
+        });
+    });
+}
+
 void TTaskDesignerDialog::FillTree()
 {
-    TBusy quiet(m_treeEventsEnabled, false);
-    m_treeView->ClearNodes();
-    FillTreeLevel(m_treeView, nullptr, 0);
-    if (m_task->Objects()->Count() == 0 && m_editorFrame) {
-        TMFrame *old = m_editorFrame;
-        m_editorFrame = nullptr;
-        m_objectMap.clear();
-        m_inspectedObject = nullptr;
-        m_classInspector->Load(nullptr);
-        Free(old);
-        m_editorRootID = 0;
-    }
+    m_treeStale = false;
+    // the events stay as the caller had them: a fill inside a quiet selection leaves it quiet
+    WithoutTreeEvents([this] {
+        m_treeView->ClearNodes();
+        FillTreeLevel(m_treeView, nullptr, 0);
+        if (m_task->Objects()->Count() == 0 && m_editorFrame) {
+            TMFrame *old = m_editorFrame;
+            m_editorFrame = nullptr;
+            m_objectMap.clear();
+            m_inspectedObject = nullptr;
+            m_classInspector->Load(nullptr);
+            Free(old);
+            m_editorRootID = 0;
+        }
+    });
 }
 
 bool TTaskDesignerDialog::SelectObject(int objectId)
 {
+    if (m_treeStale)
+        FillTree();
     if (objectId != 0)
         for (TTreeNode *n = m_treeView->GetFirstNode(); n; n = n->GetNext())
             if (TTaskCollectionObject *row = NodeRow(n); row && row->ID() == objectId) {

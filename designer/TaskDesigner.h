@@ -69,6 +69,8 @@ public:
     // ---- the object tree and the centre ----
     void FillTree();
     void FillTreeLevel(TTreeView *tree, TTreeNode *parentNode, int parentId);
+    // Selects the object's node (none or 0: the first); the tree follows the rows added, removed and moved
+    // since it was filled first.
     bool SelectObject(int objectId);
     void SaveSelectedObject(int objectId);
     // Adds the data container "Данные" under the object (a new task's main form, a new form).
@@ -207,6 +209,11 @@ private:
     std::map<QObject *, TTaskCollectionObject *> m_objectMap;
     std::unique_ptr<TTaskDesignerTree> m_treeSide;
     std::unique_ptr<TTaskDesignerSurface> m_surfaceSide;
+    // The task's rows came, went or moved since the tree was filled: it is filled again before a selection,
+    // or once the events in hand are done.
+    void RowsChanged();
+    bool m_treeStale = false;
+    bool m_refillPosted = false;
     THost *m_host = nullptr;
     // The current version as stored when the task was opened (empty: none).
     QByteArray m_openedScript;

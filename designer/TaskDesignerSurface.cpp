@@ -238,7 +238,6 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
         const int id = row->ID();
         if (TComponent *c = AsComponent(component))
             c->SetName(row->GetClassName());
-        D.FillTree();
         MapObject(component, row);
         D.ShowObjectCaption(row);
         D.WithoutTreeEvents([&] {
@@ -300,7 +299,6 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
                         D.StoreObjectXML(c, row);
                     }
             if (moved) {
-                D.FillTree();
                 D.WithoutTreeEvents([&] { D.SelectObject(first); });
             }
         } else if (D.DesignRoot()) {
@@ -334,7 +332,6 @@ void TTaskDesignerSurface::DesignAfterDelete()
     // after an insertion asked for a rebuild at the next selection)
     const TTaskCollectionObject *root = D.DesignRoot() ? MappedRow(D.DesignRoot()->Widget()) : nullptr;
     const int rootId = D.EditorRootID() ? D.EditorRootID() : root ? root->ID() : 0;
-    D.FillTree();
     D.WithoutTreeEvents([&] { D.SelectObject(rootId); });
 }
 

@@ -234,7 +234,6 @@ void TTaskDesignerTree::DeleteObject()
         next = parent->ID();
     if (!D.Designed()->Remove(row->ID()))
         return;
-    D.FillTree();
     D.SelectObject(next);
 }
 
@@ -299,7 +298,6 @@ int TTaskDesignerTree::DropPaletteObject(TTreeNode *target, int type, const QStr
     if (!row)
         return 0;
     const int id = row->ID();
-    D.FillTree();
     D.SelectObject(id);
     return id;
 }
@@ -341,7 +339,6 @@ bool TTaskDesignerTree::DropTreeNode(TTreeNode *target, TTreeNode *dragged, int 
     }
     if (!D.Designed()->Move(row, targetId))
         return false;
-    D.FillTree();
     D.SelectObject(row->ID());
     return true;
 }
@@ -525,7 +522,6 @@ int TTaskDesignerTree::InsertObjects(int parentId, TTaskCollectionObjects *list,
     const int first = D.Designed()->PlaceRows([&] { return InsertObjectRows(D.Task()->Objects(), parentId, list, fromFile); });
     if (first == 0)
         return 0;
-    D.FillTree();
     D.SelectObject(first);
     return first;
 }

@@ -1,10 +1,12 @@
 // The object tree's commands on the demo task "Заказы" in the designer window, on both engines: what each
 // does to the task's rows (order, parents, captions, new rows, change notes), object files written and read
 // through the window, and what is refused.
+#include "Gestures.h"
 #include "TaskDesignerEnv.h"
 
 #include "../common/ModalAnswers.h"
 #include "components/SmallPieces.h"
+#include "designer/DesignedTask.h"
 #include "designer/ObjectFiles.h"
 #include "designer/Palette.h"
 #include "designer/StatusButtonsDialog.h"
@@ -182,6 +184,35 @@ TEST_P(TreeCommands, MovesDeletesAndRenamesChangeTheRowsAndLeaveNotes)
             notes.removeOne(n);
         EXPECT_EQ(notes, c.notes);
     }
+}
+
+// The tree follows the task's rows as they come, go and move through the task's owner, with no selection after
+// them: the new object's node under its parent, the moved one under its new parent, the removed one gone, the
+// selected object still selected.
+TEST_P(TreeCommands, TheTreeFollowsTheRowsPlacedMovedAndRemoved)
+{
+    TTaskDesignerDialog *d = Shown(TaskID);
+    ClickNode(d->TreeView(), nodeOf(d, 1));
+    ASSERT_EQ(selectedId(d), 1);
+    TTaskCollectionObject *placed = d->Designed()->Place(obtReport, 2, QStringLiteral("Печать по городам"));
+    ASSERT_NE(placed, nullptr);
+    const int placedId = placed->ID();
+    ASSERT_TRUE(d->Designed()->Move(d->Task()->Objects()->FindByID(7), 3, false));
+    ASSERT_TRUE(d->Designed()->Remove(8, false));
+    auto parentOf = [d](int id) {
+        TTreeNode *n = nodeOf(d, id);
+        const TTaskCollectionObject *row = n && n->Parent() ? TTaskDesignerDialog::NodeRow(n->Parent()) : nullptr;
+        return row ? row->ID() : 0;
+    };
+    EXPECT_TRUE(WaitFor([&] { return nodeOf(d, placedId) && parentOf(placedId) == 2 && parentOf(7) == 3; }))
+        << "placed under " << parentOf(placedId) << ", moved under " << parentOf(7);
+    EXPECT_EQ(nodeOf(d, 8), nullptr);
+    EXPECT_EQ(nodeOf(d, placedId)->Text(), QStringLiteral("Печать по городам"));
+    EXPECT_EQ(selectedId(d), 1);
+    int nodes = 0;
+    for (TTreeNode *n = d->TreeView()->GetFirstNode(); n; n = n->GetNext())
+        ++nodes;
+    EXPECT_EQ(nodes, d->Task()->Objects()->Count()) << "one node a row";
 }
 
 TEST_P(TreeCommands, PaletteDropsMakeRowsWhereThePlacementRuleAllows)
