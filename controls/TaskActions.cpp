@@ -95,41 +95,38 @@ void TTaskToolBar::ArrangeObjects()
     for (int i = int(m_objects.size()) - 1; i >= 0; --i) {
         TTaskCollectionObject *row = m_objects[i].Row;
         QObject *object = m_objects[i].Control;
-        const int type = row ? row->TypeCode() : -1;
-        if (ObjectTypeHas(type, &TObjectTypeInfo::Filter)) {
+        const TObjectTypeInfo *info = ObjectTypeInfo(row ? row->TypeCode() : -1);
+        if (info && info->Filter) {
             auto *control = dynamic_cast<TWinControl *>(object);
             auto *filter = dynamic_cast<TToolBarFilter *>(object);
-            if (!control || !filter) {
+            if (!control || !filter || !info->BarLayout) {
                 ShowObjectTypeError(row, HostOf(static_cast<TComponent *>(this)));
                 continue;
             }
-            if (type == obtFilterCheckBox) {
-                // A check box cannot be resized: its splitter stays disabled.
-                AddToolBarSplitter(this, false);
-                control->SetLeft(0);
-                control->SetParent(this);
-                control->SetWidth(15);
-            } else {
-                AddToolBarSplitter(this, true);
-                control->SetLeft(0);
-                control->SetParent(this);
+            const TFilterBarLayout &layout = *info->BarLayout;
+            // an unsized filter's splitter stays disabled
+            AddToolBarSplitter(this, layout.Sized);
+            control->SetLeft(0);
+            control->SetParent(this);
+            if (layout.Sized)
                 control->SetAlign(alLeft);
-                if (type != obtFilterMonthYear)
-                    filter->OnDefaultChanged = [this](QObject *sender, int, int) {
-                        if (OnDefaultChanged)
-                            OnDefaultChanged(sender);
-                    };
-                if (type == obtFilterDateTime || type == obtFilterMonthYear) {
-                    TMCheckBox *box = nullptr;
-                    if (filter->VisibleCheckBox()) {
-                        box = new TMCheckBox(this);
-                        box->SetName(control->Name() + QStringLiteral("_CheckBox"));
-                        box->SetParent(this);
-                        box->SetWidth(15);
-                        box->SetHint(QString::fromUtf8("Вкл/Выкл фильтр (%1)").arg(filter->FilterCaption()));
-                    }
-                    filter->SetFilterCheckBox(box);
+            else
+                control->SetWidth(layout.FixedWidth);
+            if (layout.TellsDefault)
+                filter->OnDefaultChanged = [this](QObject *sender, int, int) {
+                    if (OnDefaultChanged)
+                        OnDefaultChanged(sender);
+                };
+            if (layout.SwitchBox) {
+                TMCheckBox *box = nullptr;
+                if (filter->VisibleCheckBox()) {
+                    box = new TMCheckBox(this);
+                    box->SetName(control->Name() + QStringLiteral("_CheckBox"));
+                    box->SetParent(this);
+                    box->SetWidth(15);
+                    box->SetHint(QString::fromUtf8("Вкл/Выкл фильтр (%1)").arg(filter->FilterCaption()));
                 }
+                filter->SetFilterCheckBox(box);
             }
             // designed, nothing loads it: it stands at the width it runs with
             if (IsDesigning())

@@ -39,12 +39,7 @@ namespace {
 // The palette type of a live object's class; 0 off the palette.
 int SurfaceTypeOf(QObject *object) { return object ? PaletteTypeOfClass(kv::ClassName(object)) : 0; }
 
-bool IsToolBarFilter(QObject *c)
-{
-    return qobject_cast<TTaskFilterComboBox *>(c) || qobject_cast<TTaskFilterDateTime *>(c) ||
-           qobject_cast<TTaskFilterMonthYear *>(c) || qobject_cast<TTaskFilterCheckBox *>(c) ||
-           qobject_cast<TTaskFilterEdit *>(c);
-}
+bool IsToolBarFilter(QObject *c) { return ObjectTypeHas(SurfaceTypeOf(c), &TObjectTypeInfo::Filter); }
 
 } // namespace
 

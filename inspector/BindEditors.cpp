@@ -503,39 +503,36 @@ bool TSQLEditProperty::Edit()
 
 void RegisterBindEditors()
 {
+    // a filter's default value is an SQL text
+    static QSet<int> typesDone;
+    RegisterTypeEditors(typesDone, "DefaultSQLText", [](const TObjectTypeInfo &info) {
+        return info.Filter ? EditorClassOf<TSQLEditProperty> : TEditorClass();
+    });
     static bool done = false;
-    if (done)
-        return;
-    done = true;
-    const auto reg = [](const QMetaObject *cls, TEditorClass editor, const char *name) {
-        RegisterClassEditor(cls, name, editor);
-    };
-    reg(&TTaskDataSet::staticMetaObject, EditorClassOf<TDataSetBindsProperty>, "Binds");
-    reg(&TTaskDataSetBind::staticMetaObject, EditorClassOf<TDataSetBindObjectProperty>, "ObjectID");
-    reg(&TTaskDataSetBind::staticMetaObject, EditorClassOf<TDataSetBindObjectNameProperty>, "ObjectName");
-    reg(&TTaskDataSetBind::staticMetaObject, EditorClassOf<TDataSetBindsTypeProperty>, "Type");
-    for (const QMetaObject *cls :
-         {&TTaskSQLScriptBind::staticMetaObject, &TTaskMessagesBind::staticMetaObject, &TTaskSQLEditBind::staticMetaObject}) {
-        reg(cls, EditorClassOf<TBindObjectProperty>, "ObjectID");
-        reg(cls, EditorClassOf<TBindObjectNameProperty>, "ObjectName");
-    }
-    reg(&TFilterCustomSQLBind::staticMetaObject, EditorClassOf<TTaskFilterObjectProperty>, "ObjectID");
-    reg(&TFilterCustomSQLBind::staticMetaObject, EditorClassOf<TTaskFilterObjectNameProperty>, "ObjectName");
-    for (const QMetaObject *cls :
-         {&TTaskFilterComboBox::staticMetaObject, &TTaskFilterDateTime::staticMetaObject,
-          &TTaskFilterMonthYear::staticMetaObject, &TTaskFilterCheckBox::staticMetaObject,
-          &TTaskFilterEdit::staticMetaObject, &TAnalyticDate::staticMetaObject})
-        reg(cls, EditorClassOf<TSQLEditProperty>, "DefaultSQLText");
-    for (const QMetaObject *cls :
-         {&TTaskOpenDialog::staticMetaObject, &TTaskSaveDialog::staticMetaObject, &TTaskFiles::staticMetaObject,
-          &TTaskRunFile::staticMetaObject})
-        reg(cls, EditorClassOf<TSQLEditProperty>, "Directory");
-    reg(&TTaskRunFile::staticMetaObject, EditorClassOf<TSQLEditProperty>, "FileName");
-    reg(&TTaskRunFile::staticMetaObject, EditorClassOf<TSQLEditProperty>, "Parameters");
-    for (const char *name : {"SubjectSQL", "NoteTextSQL", "OriginatorSQL", "RecipsSQL", "RecipsCopySQL", "RecipsHideSQL"})
-        reg(&TTaskSendMail::staticMetaObject, EditorClassOf<TSQLEditProperty>, name);
-    reg(&TTaskFilterComboBox::staticMetaObject, EditorClassOf<TFilterCustomSQLProperty>, "CustomSQLText");
-    reg(&TTreeOptions::staticMetaObject, EditorClassOf<TFilterCustomSQLProperty>, "CustomSQLText");
+    RegisterClassEditorsOnce(done, [](TClassEditorReg reg) {
+        reg(&TTaskDataSet::staticMetaObject, EditorClassOf<TDataSetBindsProperty>, "Binds");
+        reg(&TTaskDataSetBind::staticMetaObject, EditorClassOf<TDataSetBindObjectProperty>, "ObjectID");
+        reg(&TTaskDataSetBind::staticMetaObject, EditorClassOf<TDataSetBindObjectNameProperty>, "ObjectName");
+        reg(&TTaskDataSetBind::staticMetaObject, EditorClassOf<TDataSetBindsTypeProperty>, "Type");
+        for (const QMetaObject *cls :
+             {&TTaskSQLScriptBind::staticMetaObject, &TTaskMessagesBind::staticMetaObject, &TTaskSQLEditBind::staticMetaObject}) {
+            reg(cls, EditorClassOf<TBindObjectProperty>, "ObjectID");
+            reg(cls, EditorClassOf<TBindObjectNameProperty>, "ObjectName");
+        }
+        reg(&TFilterCustomSQLBind::staticMetaObject, EditorClassOf<TTaskFilterObjectProperty>, "ObjectID");
+        reg(&TFilterCustomSQLBind::staticMetaObject, EditorClassOf<TTaskFilterObjectNameProperty>, "ObjectName");
+        reg(&TAnalyticDate::staticMetaObject, EditorClassOf<TSQLEditProperty>, "DefaultSQLText");
+        for (const QMetaObject *cls :
+             {&TTaskOpenDialog::staticMetaObject, &TTaskSaveDialog::staticMetaObject, &TTaskFiles::staticMetaObject,
+              &TTaskRunFile::staticMetaObject})
+            reg(cls, EditorClassOf<TSQLEditProperty>, "Directory");
+        reg(&TTaskRunFile::staticMetaObject, EditorClassOf<TSQLEditProperty>, "FileName");
+        reg(&TTaskRunFile::staticMetaObject, EditorClassOf<TSQLEditProperty>, "Parameters");
+        for (const char *name : {"SubjectSQL", "NoteTextSQL", "OriginatorSQL", "RecipsSQL", "RecipsCopySQL", "RecipsHideSQL"})
+            reg(&TTaskSendMail::staticMetaObject, EditorClassOf<TSQLEditProperty>, name);
+        reg(&TTaskFilterComboBox::staticMetaObject, EditorClassOf<TFilterCustomSQLProperty>, "CustomSQLText");
+        reg(&TTreeOptions::staticMetaObject, EditorClassOf<TFilterCustomSQLProperty>, "CustomSQLText");
+    });
 }
 
 } // namespace kv

@@ -10,68 +10,11 @@
 
 namespace kv {
 
-bool ClassIsOrDerives(const QObject *object, const char *className)
-{
-    for (const QMetaObject *m = object ? object->metaObject() : nullptr; m; m = m->superClass()) {
-        QByteArray name(m->className());
-        if (const qsizetype colon = name.lastIndexOf("::"); colon >= 0)
-            name = name.mid(colon + 2);
-        if (name == className)
-            return true;
-    }
-    return false;
-}
-
 QStringList FiredEventNames(const QObject *owner)
 {
-    struct TRow {
-        QList<const char *> classes;
-        QList<const char *> kinds;
-    };
-    static const QList<TRow> table = {
-        {{"TTaskField"}, {"etChange"}},
-        {{"TTaskRoot"},
-         {"etCreate", "etDestroy", "etBeforeLoad", "etAfterLoad", "etOpen", "etRefresh", "etShow", "etHide",
-          "etAfterCommit", "etAfterRollback"}},
-        {{"TTaskForm"},
-         {"etCreate", "etBeforeLoad", "etAfterLoad", "etShow", "etBeforeClose", "etCloseOK", "etCloseCancel",
-          "etDestroyOK", "etDestroyCancel", "etBeforeDestroy", "etAfterDestroy"}},
-        {{"TTaskModule"}, {"etCreate", "etAfterLoad", "etBeforeDestroy", "etAfterDestroy"}},
-        {{"TTaskSession"}, {"etBeforeLogon", "etAfterLogon", "etAfterCommit", "etAfterRollback"}},
-        {{"TTaskTabSheet"}, {"etBeforeActive", "etActive", "etDeactive"}},
-        {{"TTaskDBGrid"}, {"etDblClick", "etEnter", "etExit"}},
-        {{"TTaskDataSet"},
-         {"etBeforeInsert", "etAfterInsert", "etBeforeEdit", "etBeforePost", "etAfterPost", "etBeforeDelete",
-          "etAfterDelete", "etBeforeOpen", "etAfterOpen", "etBeforeClose", "etAfterClose", "etBeforeScroll",
-          "etAfterScroll", "etBeforeCancel", "etAfterCancel", "etBeforeLoop", "etAfterLoop", "etLoopRow"}},
-        {{"TTaskAction", "TTaskButton", "TTaskSpeedButton"}, {"etBeforeExecute", "etExecute"}},
-        {{"TTaskSQLScript"}, {"etBeforeExecute", "etAfterExecute", "etExecute", "etException"}},
-        {{"TTaskMessages"},
-         {"etBeforeExecute", "etAfterExecute", "etExecute", "etException", "etError", "etWarning", "etInformation",
-          "etYes", "etNo", "etOK", "etCancel"}},
-        {{"TTaskTimer"}, {"etBeforeActive", "etActive", "etDeactive", "etTimer"}},
-        {{"TTaskFilterComboBox", "TTaskFilterDateTime", "TTaskFilterMonthYear", "TTaskFilterCheckBox",
-          "TTaskFilterEdit", "TTaskFilterTreeView"},
-         {"etChange", "etAfterLoad", "etAfterUpdate"}},
-        {{"TTaskMemory"}, {"etBeforeAssign", "etAfterAssign"}},
-        {{"TTaskSwitch", "TTaskAnalytic", "TTaskChangeProp"}, {"etBeforeExecute", "etAfterExecute"}},
-        {{"TTaskReport"}, {"etBeforeShow", "etAfterShow"}},
-        {{"TReportTreeItem"}, {"etBeforeShow", "etAfterShow", "etClickPrintBtn"}},
-        {{"TBaseAnalytic"}, {"etBeforeExecute", "etAfterExecute", "etShow", "etHide"}},
-        {{"TTaskPreviewReport"}, {"etBeforeShow", "etAfterShow"}},
-        {{"TTaskArchiver", "TTaskEncryptor", "TTaskRunFile"}, {"etBeforeExecute", "etAfterExecute", "etException"}},
-        {{"TTaskSaveDialog", "TTaskSendMail"}, {"etBeforeExecute", "etAfterExecute", "etCancel", "etException"}},
-        {{"TTaskOpenDialog"}, {"etBeforeExecute", "etAfterExecute", "etExecute", "etCancel", "etException"}},
-        {{"TTaskExcel"}, {"etBeforeExecute", "etAfterExecute", "etError", "etCancel", "etException"}},
-    };
     QStringList names{QStringLiteral("etNone")};
-    for (const TRow &row : table)
-        for (const char *cls : row.classes)
-            if (ClassIsOrDerives(owner, cls)) {
-                for (const char *kind : row.kinds)
-                    names << QString::fromLatin1(kind);
-                return names;
-            }
+    for (const TEventType kind : FiredEventKinds(owner))
+        names << EventTypeName(kind);
     return names;
 }
 

@@ -35,11 +35,9 @@ public:
     QString GetValue() override;
 };
 
-// The event kinds an object of that class fires, etNone first (a class outside the table: etNone alone).
+// The event kinds the object fires as its type says (FiredEventKinds), etNone first; an object that fires
+// none: etNone alone.
 QStringList FiredEventNames(const QObject *owner);
-
-// Whether the object's class, or one it derives from, has that name (without namespace).
-bool ClassIsOrDerives(const QObject *object, const char *className);
 
 void RegisterEventEditors();
 

@@ -449,6 +449,21 @@ void TLookupFieldNameDataSetProperty::GetValues()
 
 void RegisterFieldEditors()
 {
+    // a data control's field, offered by the kinds it shows
+    static QSet<int> typesDone;
+    RegisterTypeEditors(typesDone, "DataField", [](const TObjectTypeInfo &info) -> TEditorClass {
+        switch (info.DataField) {
+        case TDataFieldUse::Picture: return EditorClassOf<TImageFieldNameDataSetProperty>;
+        case TDataFieldUse::Text: return EditorClassOf<TEditFieldNameDataSetProperty>;
+        case TDataFieldUse::Memo: return EditorClassOf<TMemoFieldNameDataSetProperty>;
+        case TDataFieldUse::Date: return EditorClassOf<TDateTimeFieldNameDataSetProperty>;
+        case TDataFieldUse::Number: return EditorClassOf<TNumberFieldNameDataSetProperty>;
+        case TDataFieldUse::Page: return EditorClassOf<TWebBrowserFieldNameDataSetProperty>;
+        case TDataFieldUse::Lookup: return EditorClassOf<TLookupFieldNameDataSetProperty>;
+        case TDataFieldUse::None: break;
+        }
+        return nullptr;
+    });
     static bool done = false;
     if (done)
         return;
@@ -475,19 +490,11 @@ void RegisterFieldEditors()
         EditorClassOf<TFilterDateTimeTypeProperty>, "Type");
     reg(typeOf(&TTaskFilterEdit::staticMetaObject), &TTaskFilterEdit::staticMetaObject,
         EditorClassOf<TFilterEditTypeProperty>, "Type");
-    reg(text, &TTaskDBImage::staticMetaObject, EditorClassOf<TImageFieldNameDataSetProperty>, "DataField");
-    reg(text, &TTaskDBEdit::staticMetaObject, EditorClassOf<TEditFieldNameDataSetProperty>, "DataField");
-    reg(text, &TTaskDBMemo::staticMetaObject, EditorClassOf<TMemoFieldNameDataSetProperty>, "DataField");
-    reg(text, &TTaskDBDateTime::staticMetaObject, EditorClassOf<TDateTimeFieldNameDataSetProperty>, "DataField");
-    reg(text, &TTaskDBNumber::staticMetaObject, EditorClassOf<TNumberFieldNameDataSetProperty>, "DataField");
-    reg(text, &TTaskDBCheckBox::staticMetaObject, EditorClassOf<TNumberFieldNameDataSetProperty>, "DataField");
     reg(text, &TTaskDBTreeView::staticMetaObject, EditorClassOf<TNumberFieldNameDataSetProperty>, "ImageIndexField");
     reg(text, &TTaskDBTreeView::staticMetaObject, EditorClassOf<TNumberFieldNameDataSetProperty>, "SelectedIndexField");
     for (const char *name : {"KeyField", "ParentField", "ListField"})
         reg(text, &TTaskDBTreeView::staticMetaObject, EditorClassOf<TFieldNameDataSetProperty>, name);
     reg(text, &TTaskAnalytic::staticMetaObject, EditorClassOf<TFieldNameDataSetProperty>, "FieldLocate");
-    reg(text, &TTaskDBWebBrowser::staticMetaObject, EditorClassOf<TWebBrowserFieldNameDataSetProperty>, "DataField");
-    reg(text, &TTaskDBLookup::staticMetaObject, EditorClassOf<TLookupFieldNameDataSetProperty>, "DataField");
 }
 
 } // namespace kv

@@ -863,60 +863,52 @@ void RegisterOptionEditors()
         RegisterClassEditor(nesting->MetaObject, "MasterFields", EditorClassOf<TMasterFieldsNestingProperty>);
     }
     static bool done = false;
-    if (done)
-        return;
-    done = true;
-    const auto reg = [](const QMetaObject *cls, TEditorClass editor, const char *name) {
-        RegisterClassEditor(cls, name, editor);
-    };
-    reg(&TTaskDataSet::staticMetaObject, EditorClassOf<TDataSetLegendsProperty>, "Legends");
-    reg(&TLegendCompareOptions::staticMetaObject, EditorClassOf<TLegendFieldNameProperty>, "FieldName");
-    reg(&TTaskLegend::staticMetaObject, EditorClassOf<TLegendFieldsProperty>, "ListFields");
-    reg(&TTaskLegend::staticMetaObject, EditorClassOf<TLegendTypeProperty>, "Type");
-    reg(&TBaseAnalytic::staticMetaObject, EditorClassOf<TAnalyticFieldsProperty>, "Fields");
-    for (const QMetaObject *cls : {&TGroupingAnalytic::staticMetaObject, &TDynamicAnalytic::staticMetaObject,
-                                   &TStateAnalytic::staticMetaObject})
-        reg(cls, EditorClassOf<TAnalyticDateFieldsProperty>, "DateFields");
-    reg(&TSubAnalyticOptions::staticMetaObject, EditorClassOf<TSubAnalyticItemsProperty>, "SubItems");
-    reg(&TSubAnalyticItem::staticMetaObject, EditorClassOf<TSubAnalyticProperty>, "AnalyticID");
-    reg(&TTaskFilterTreeView::staticMetaObject, EditorClassOf<TFilterTreeViewItemsProperty>, "Items");
-    reg(&TTaskRunning::staticMetaObject, EditorClassOf<TRunConditionProperty>, "RunEnabled");
-    if (GetPropTypeInfo(&TTaskRunning::staticMetaObject, QStringLiteral("RunVisible")).isValid())
-        reg(&TTaskRunning::staticMetaObject, EditorClassOf<TRunConditionProperty>, "RunVisible");
-    for (const QMetaObject *cls : {&TReportTreeItem::staticMetaObject, &TBaseAnalytic::staticMetaObject,
-                                   &TExcelTreeItem::staticMetaObject, &TFilterTreeItem::staticMetaObject})
-        reg(cls, EditorClassOf<TRunConditionProperty>, "Condition");
-    reg(&TGroupingAnalytic::staticMetaObject, EditorClassOf<TGroupingItemsProperty>, "GroupingItems");
-    reg(&TTaskDBInspector::staticMetaObject, EditorClassOf<TDBInspectorItemsProperty>, "BaseItems");
-    reg(&TProgressOptionsEh::staticMetaObject, EditorClassOf<TNumberFieldProgressProperty>, "ColorField");
-    reg(&TProgressOptionsEh::staticMetaObject, EditorClassOf<TNumberFieldProgressProperty>, "MaxField");
-    reg(&TProgressOptionsEh::staticMetaObject, EditorClassOf<TStringFieldProgressProperty>, "TextField");
-    reg(&TProgressGradientColor::staticMetaObject, EditorClassOf<TNumberFieldGradientProperty>, "StartColorField");
-    reg(&TProgressGradientColor::staticMetaObject, EditorClassOf<TNumberFieldGradientProperty>, "StopColorField");
-    reg(&TAnalyticDate::staticMetaObject, EditorClassOf<TAnalyticDateFieldProperty>, "Field");
-    reg(&TTaskOpenDialog::staticMetaObject, EditorClassOf<TFiltersDialogProperty>, "Filter");
-    reg(&TTaskSaveDialog::staticMetaObject, EditorClassOf<TFiltersDialogProperty>, "Filter");
-    reg(&TExpOptions::staticMetaObject, EditorClassOf<TAliasListProperty>, "Host");
-    for (const char *name : {"KeyFieldName", "ParentFieldName", "ValueFieldName"})
-        reg(&TTreeOptions::staticMetaObject, EditorClassOf<TAllFieldFromSQLProperty>, name);
-    reg(&TTreeOptions::staticMetaObject, EditorClassOf<TStrFieldFromSQLProperty>, "DisplayFieldName");
-    reg(&TTreeOptions::staticMetaObject, EditorClassOf<TNumFieldFromSQLProperty>, "ImageFieldName");
-    reg(&TTreeOptions::staticMetaObject, EditorClassOf<TNumFieldFromSQLProperty>, "ExpandFieldName");
+    RegisterClassEditorsOnce(done, [](TClassEditorReg reg) {
+        reg(&TTaskDataSet::staticMetaObject, EditorClassOf<TDataSetLegendsProperty>, "Legends");
+        reg(&TLegendCompareOptions::staticMetaObject, EditorClassOf<TLegendFieldNameProperty>, "FieldName");
+        reg(&TTaskLegend::staticMetaObject, EditorClassOf<TLegendFieldsProperty>, "ListFields");
+        reg(&TTaskLegend::staticMetaObject, EditorClassOf<TLegendTypeProperty>, "Type");
+        reg(&TBaseAnalytic::staticMetaObject, EditorClassOf<TAnalyticFieldsProperty>, "Fields");
+        for (const QMetaObject *cls : {&TGroupingAnalytic::staticMetaObject, &TDynamicAnalytic::staticMetaObject,
+                                       &TStateAnalytic::staticMetaObject})
+            reg(cls, EditorClassOf<TAnalyticDateFieldsProperty>, "DateFields");
+        reg(&TSubAnalyticOptions::staticMetaObject, EditorClassOf<TSubAnalyticItemsProperty>, "SubItems");
+        reg(&TSubAnalyticItem::staticMetaObject, EditorClassOf<TSubAnalyticProperty>, "AnalyticID");
+        reg(&TTaskFilterTreeView::staticMetaObject, EditorClassOf<TFilterTreeViewItemsProperty>, "Items");
+        reg(&TTaskRunning::staticMetaObject, EditorClassOf<TRunConditionProperty>, "RunEnabled");
+        if (GetPropTypeInfo(&TTaskRunning::staticMetaObject, QStringLiteral("RunVisible")).isValid())
+            reg(&TTaskRunning::staticMetaObject, EditorClassOf<TRunConditionProperty>, "RunVisible");
+        for (const QMetaObject *cls : {&TReportTreeItem::staticMetaObject, &TBaseAnalytic::staticMetaObject,
+                                       &TExcelTreeItem::staticMetaObject, &TFilterTreeItem::staticMetaObject})
+            reg(cls, EditorClassOf<TRunConditionProperty>, "Condition");
+        reg(&TGroupingAnalytic::staticMetaObject, EditorClassOf<TGroupingItemsProperty>, "GroupingItems");
+        reg(&TTaskDBInspector::staticMetaObject, EditorClassOf<TDBInspectorItemsProperty>, "BaseItems");
+        reg(&TProgressOptionsEh::staticMetaObject, EditorClassOf<TNumberFieldProgressProperty>, "ColorField");
+        reg(&TProgressOptionsEh::staticMetaObject, EditorClassOf<TNumberFieldProgressProperty>, "MaxField");
+        reg(&TProgressOptionsEh::staticMetaObject, EditorClassOf<TStringFieldProgressProperty>, "TextField");
+        reg(&TProgressGradientColor::staticMetaObject, EditorClassOf<TNumberFieldGradientProperty>, "StartColorField");
+        reg(&TProgressGradientColor::staticMetaObject, EditorClassOf<TNumberFieldGradientProperty>, "StopColorField");
+        reg(&TAnalyticDate::staticMetaObject, EditorClassOf<TAnalyticDateFieldProperty>, "Field");
+        reg(&TTaskOpenDialog::staticMetaObject, EditorClassOf<TFiltersDialogProperty>, "Filter");
+        reg(&TTaskSaveDialog::staticMetaObject, EditorClassOf<TFiltersDialogProperty>, "Filter");
+        reg(&TExpOptions::staticMetaObject, EditorClassOf<TAliasListProperty>, "Host");
+        for (const char *name : {"KeyFieldName", "ParentFieldName", "ValueFieldName"})
+            reg(&TTreeOptions::staticMetaObject, EditorClassOf<TAllFieldFromSQLProperty>, name);
+        reg(&TTreeOptions::staticMetaObject, EditorClassOf<TStrFieldFromSQLProperty>, "DisplayFieldName");
+        reg(&TTreeOptions::staticMetaObject, EditorClassOf<TNumFieldFromSQLProperty>, "ImageFieldName");
+        reg(&TTreeOptions::staticMetaObject, EditorClassOf<TNumFieldFromSQLProperty>, "ExpandFieldName");
+    });
 }
 
 void RegisterTaskOptionCollectionEditors()
 {
     static bool done = false;
-    if (done)
-        return;
-    done = true;
-    const auto reg = [](const QMetaObject *cls, TEditorClass editor, const char *name) {
-        RegisterClassEditor(cls, name, editor);
-    };
-    reg(&TUpdateOptions::staticMetaObject, EditorClassOf<TUpdateURLProperty>, "URLItems");
-    reg(&TSendingOptions::staticMetaObject, EditorClassOf<TSendURLProperty>, "URLItems");
-    reg(&TLoadingOptions::staticMetaObject, EditorClassOf<TLoadingScriptsProperty>, "SQLScripts");
-    reg(&TExpOptions::staticMetaObject, EditorClassOf<TAliasListProperty>, "Host");
+    RegisterClassEditorsOnce(done, [](TClassEditorReg reg) {
+        reg(&TUpdateOptions::staticMetaObject, EditorClassOf<TUpdateURLProperty>, "URLItems");
+        reg(&TSendingOptions::staticMetaObject, EditorClassOf<TSendURLProperty>, "URLItems");
+        reg(&TLoadingOptions::staticMetaObject, EditorClassOf<TLoadingScriptsProperty>, "SQLScripts");
+        reg(&TExpOptions::staticMetaObject, EditorClassOf<TAliasListProperty>, "Host");
+    });
 }
 
 } // namespace kv

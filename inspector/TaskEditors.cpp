@@ -443,4 +443,29 @@ void RegisterClassEditor(const QMetaObject *cls, const char *name, TEditorClass 
     GetPropertyEditors()->Register(GetPropTypeInfo(cls, prop), cls, editor, prop);
 }
 
+void RegisterClassEditorsOnce(bool &done, const std::function<void(TClassEditorReg reg)> &body)
+{
+    if (done)
+        return;
+    done = true;
+    body([](const QMetaObject *cls, TEditorClass editor, const char *name) { RegisterClassEditor(cls, name, editor); });
+}
+
+void RegisterTypeEditors(QSet<int> &done, const char *name, const std::function<TEditorClass(const TObjectTypeInfo &)> &editorOf)
+{
+    for (int type : ObjectTypeCodes()) {
+        if (done.contains(type))
+            continue;
+        const TEditorClass editor = editorOf(*ObjectTypeInfo(type));
+        if (!editor) {
+            done.insert(type);
+            continue;
+        }
+        if (const TRegisteredClass *cls = ObjectTypeClass(type); cls && cls->MetaObject) {
+            RegisterClassEditor(cls->MetaObject, name, editor);
+            done.insert(type);
+        }
+    }
+}
+
 } // namespace kv

@@ -6,10 +6,12 @@
 #include "inspector/GenericEditors.h"
 #include "platform/core/Component.h"
 
+#include <QSet>
 #include <functional>
 
 namespace kv {
 
+class TObjectTypeInfo;
 class TTask;
 class TTaskCollectionObject;
 
@@ -216,5 +218,14 @@ public:
 
 // Registers the editor for a property of a class (and its descendants), with the property's own type.
 void RegisterClassEditor(const QMetaObject *cls, const char *name, TEditorClass editor);
+
+// A window's class editors are registered once per process (repeating them would change no look-up): the
+// body registers each through reg, as RegisterClassEditor does.
+using TClassEditorReg = void (*)(const QMetaObject *cls, TEditorClass editor, const char *name);
+void RegisterClassEditorsOnce(bool &done, const std::function<void(TClassEditorReg reg)> &body);
+
+// Registers the editor of a property for every object type editorOf gives one (null: none), on the class the
+// type's layer registered; a type whose class is not registered yet gets it on a later call.
+void RegisterTypeEditors(QSet<int> &done, const char *name, const std::function<TEditorClass(const TObjectTypeInfo &)> &editorOf);
 
 } // namespace kv

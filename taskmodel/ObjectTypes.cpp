@@ -145,6 +145,106 @@ QStringList FunctionsOf(int type)
     }
 }
 
+// The event kinds a type's objects fire, in the order the inspector offers them.
+QList<TEventType> EventsOf(int type)
+{
+    switch (type) {
+    case obtRoot:
+        return {etCreate, etDestroy, etBeforeLoad, etAfterLoad, etOpen, etRefresh, etShow, etHide, etAfterCommit,
+                etAfterRollback};
+    case obtForm:
+        return {etCreate,      etBeforeLoad,    etAfterLoad,    etShow,           etBeforeClose,  etCloseOK,
+                etCloseCancel, etDestroyOK,     etDestroyCancel, etBeforeDestroy, etAfterDestroy};
+    case obtModule:
+        return {etCreate, etAfterLoad, etBeforeDestroy, etAfterDestroy};
+    case obtSession:
+        return {etBeforeLogon, etAfterLogon, etAfterCommit, etAfterRollback};
+    case obtTabPage:
+        return {etBeforeActive, etActive, etDeactive};
+    case obtDBGrid:
+        return {etDblClick, etEnter, etExit};
+    case obtDataSet:
+        return {etBeforeInsert, etAfterInsert, etBeforeEdit,  etBeforePost,   etAfterPost,   etBeforeDelete,
+                etAfterDelete,  etBeforeOpen,  etAfterOpen,   etBeforeClose,  etAfterClose,  etBeforeScroll,
+                etAfterScroll,  etBeforeCancel, etAfterCancel, etBeforeLoop,  etAfterLoop,   etLoopRow};
+    case obtAction: case obtButton: case obtSpeedButton:
+        return {etBeforeExecute, etExecute};
+    case obtSQLScript:
+        return {etBeforeExecute, etAfterExecute, etExecute, etException};
+    case obtMessages:
+        return {etBeforeExecute, etAfterExecute, etExecute, etException, etError, etWarning, etInformation,
+                etYes,           etNo,           etOK,      etCancel};
+    case obtTimer:
+        return {etBeforeActive, etActive, etDeactive, etTimer};
+    case obtFilterComboBox: case obtFilterDateTime: case obtFilterMonthYear: case obtFilterCheckBox:
+    case obtFilterEdit: case obtFilterTreeView:
+        return {etChange, etAfterLoad, etAfterUpdate};
+    case obtMemory:
+        return {etBeforeAssign, etAfterAssign};
+    case obtSwitch: case obtAnalytic: case obtChangeProp:
+        return {etBeforeExecute, etAfterExecute};
+    case obtReport: case obtPreviewReport:
+        return {etBeforeShow, etAfterShow};
+    case obtArchiver: case obtEncryptor: case obtRunFile:
+        return {etBeforeExecute, etAfterExecute, etException};
+    case obtSaveDialog: case obtSendMail:
+        return {etBeforeExecute, etAfterExecute, etCancel, etException};
+    case obtOpenDialog:
+        return {etBeforeExecute, etAfterExecute, etExecute, etCancel, etException};
+    case obtExcel:
+        return {etBeforeExecute, etAfterExecute, etError, etCancel, etException};
+    default:
+        return {};
+    }
+}
+
+// The records with events that are no object type, by class: what their owner's inspector offers.
+struct TItemEvents {
+    const char *ClassName;
+    QList<TEventType> Events;
+};
+const QList<TItemEvents> &ItemEvents()
+{
+    static const QList<TItemEvents> items = {
+        {"TTaskField", {etChange}},
+        {"TReportTreeItem", {etBeforeShow, etAfterShow, etClickPrintBtn}},
+        {"TBaseAnalytic", {etBeforeExecute, etAfterExecute, etShow, etHide}},
+    };
+    return items;
+}
+
+// How each filter stands on a tool bar: a check box keeps its width and tells nothing, the date filters can
+// be switched off by a check box of their own, and the month one has no default to tell.
+std::optional<TFilterBarLayout> BarLayoutOf(int type)
+{
+    switch (type) {
+    case obtFilterComboBox: case obtFilterEdit:
+        return TFilterBarLayout{true, 0, true, false};
+    case obtFilterDateTime:
+        return TFilterBarLayout{true, 0, true, true};
+    case obtFilterMonthYear:
+        return TFilterBarLayout{true, 0, false, true};
+    case obtFilterCheckBox:
+        return TFilterBarLayout{false, 15, false, false};
+    default:
+        return std::nullopt;
+    }
+}
+
+TDataFieldUse DataFieldOf(int type)
+{
+    switch (type) {
+    case obtDBImage: return TDataFieldUse::Picture;
+    case obtDBEdit: return TDataFieldUse::Text;
+    case obtDBMemo: return TDataFieldUse::Memo;
+    case obtDBDateTime: return TDataFieldUse::Date;
+    case obtDBNumber: case obtDBCheckBox: return TDataFieldUse::Number;
+    case obtDBWebBrowser: return TDataFieldUse::Page;
+    case obtDBLookup: return TDataFieldUse::Lookup;
+    default: return TDataFieldUse::None;
+    }
+}
+
 // The placement rule: visual objects under a root, form, frame, panel, size panel, group box or tab sheet;
 // non-visual ones under a module, container or group; forms, modules and frames at the top only; the root
 // and containers never by hand.
@@ -187,6 +287,9 @@ std::vector<TObjectTypeInfo> &Descriptors()
             d.ClassName = QString::fromLatin1(row.ClassName);
             ApplyObjectTypeLegend(d, QString::fromLatin1(row.Legend));
             d.Functions = FunctionsOf(type);
+            d.Events = EventsOf(type);
+            d.BarLayout = BarLayoutOf(type);
+            d.DataField = DataFieldOf(type);
             if (row.Page) {
                 d.PalettePage = QString::fromUtf8(row.Page);
                 d.PaletteCaption = QString::fromUtf8(row.Caption);
@@ -325,6 +428,20 @@ QStringList ObjectFunctions(int type)
 {
     const TObjectTypeInfo *d = ObjectTypeInfo(type);
     return d ? d->Functions : QStringList();
+}
+
+QList<TEventType> FiredEventKinds(const QObject *owner)
+{
+    for (const QMetaObject *m = owner ? owner->metaObject() : nullptr; m; m = m->superClass()) {
+        const QString name = QString::fromLatin1(m->className()).section(QStringLiteral("::"), -1);
+        for (const TObjectTypeInfo &d : Descriptors())
+            if (!d.Events.isEmpty() && d.ClassName == name)
+                return d.Events;
+        for (const TItemEvents &item : ItemEvents())
+            if (name == QLatin1String(item.ClassName))
+                return item.Events;
+    }
+    return {};
 }
 
 QString EventTypeName(int type)

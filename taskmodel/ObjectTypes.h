@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <typeindex>
 
 namespace kv {
@@ -49,6 +50,19 @@ struct TObjectClassHooks {
     std::function<void(QObject *object)> FirstItems;
 };
 
+// How a filter stands on a tool bar: behind a splitter that sizes it (unsized: at its fixed width), telling
+// the bar when its default value changes, with a check box before it that switches it on and off.
+struct TFilterBarLayout {
+    bool Sized = true;
+    int FixedWidth = 0;
+    bool TellsDefault = false;
+    bool SwitchBox = false;
+};
+
+// What a data control's DataField names: a field of the data set of the kinds the control shows (a picture,
+// a line of text, several lines, a date, a number, a page) or a field with a lookup list.
+enum class TDataFieldUse { None, Picture, Text, Memo, Date, Number, Page, Lookup };
+
 class TObjectTypeInfo {
 public:
     int Type = obtNone;
@@ -80,6 +94,12 @@ public:
     bool LaysOutItsObjects = false;
     // The function words it answers to, in their fixed order.
     QStringList Functions;
+    // The event kinds its objects fire, in their fixed order; empty: its class has no events.
+    QList<TEventType> Events;
+    // A filter's place on a tool bar; set for every filter type.
+    std::optional<TFilterBarLayout> BarLayout;
+    // What its DataField names; None: it has no such property.
+    TDataFieldUse DataField = TDataFieldUse::None;
     // Its palette entry: page, caption, picture in the program's 16-pixel list; no page: not on the palette
     // (the root and the data container keep a picture for the designer's tree).
     QString PalettePage;
@@ -176,6 +196,11 @@ inline void GetObjectFunctions(int type, QStringList *list)
     if (list)
         list->append(ObjectFunctions(type));
 }
+
+// The event kinds an object with events fires: those of its type, or of a record with events that is no
+// object type (a data set's field, a report's tree item, an analytic view), found from its class up through
+// its ancestors; empty for any other object.
+QList<TEventType> FiredEventKinds(const QObject *owner);
 
 // Value name of an event kind ("etAfterPost"); empty outside the enumeration.
 QString EventTypeName(int type);

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyle>
 
 namespace kv {
 
@@ -36,7 +37,14 @@ void TToolButton::SetDropdownMenu(TPopupMenu *m)
     m_dropdownMenu = m;
     if (m)
         m->FreeNotification(this);
-    setPopupMode(m && m_style == tbsDropDown ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
+    const QToolButton::ToolButtonPopupMode mode =
+        m && m_style == tbsDropDown ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup;
+    if (mode != popupMode()) {
+        setPopupMode(mode);
+        // the arrow changes the button's width in its row
+        if (TToolBar *bar = ToolBar())
+            bar->Arrange();
+    }
     // Qt's button shows a menu of its own; it takes the popup menu's items as they are when it opens
     // (the popup menu's OnPopup fills them then)
     if (!m) {
@@ -231,6 +239,13 @@ QSize TToolBar::ButtonExtent(TToolButton *b) const
     const bool text = b->toolButtonStyle() != Qt::ToolButtonIconOnly && !b->text().isEmpty();
     if (m_vertical)
         return {std::max(m_buttonWidth, hint.width()), std::max(m_buttonHeight, hint.height())};
+    // a drop-down button's arrow comes beside the button, not out of it: squeezed into the usual width, the
+    // arrow would take the middle of the button and a click there would open the menu instead of the command
+    if (b->popupMode() == QToolButton::MenuButtonPopup) {
+        const int arrow = b->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, b);
+        return {std::max(text ? hint.width() : 0, m_buttonWidth + arrow),
+                text ? std::max(m_buttonHeight, hint.height()) : m_buttonHeight};
+    }
     return {text ? std::max(m_buttonWidth, hint.width()) : m_buttonWidth,
             text ? std::max(m_buttonHeight, hint.height()) : m_buttonHeight};
 }

@@ -2,6 +2,11 @@
 // one the class publishes, the palette and the placement rule, the defaults lists and the runner's part.
 #include "app/Startup.h"
 #include "controls/TaskActions.h"
+#include "inspector/BindEditors.h"
+#include "inspector/ClassInspector.h"
+#include "inspector/FieldEditors.h"
+#include "inspector/TaskEditorRegistry.h"
+#include "inspector/TaskEditors.h"
 #include "foundation/Serializer.h"
 #include "platform/core/Published.h"
 #include "platform/ui/Forms.h"
@@ -9,7 +14,11 @@
 #include "runner/TaskMainFrame.h"
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/ObjectTypes.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskEvents.h"
 #include "taskmodel/TaskInterfaces.h"
+#include "taskmodel/TaskObjects.h"
+#include "tests/taskmodel/TestTaskHost.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -257,4 +266,115 @@ TEST_F(ObjectTypesTest, WhatOtherObjectsReadOfATypeItsClassAnswers)
     }
     EXPECT_EQ(sources, 10);
     Free(owner);
+}
+
+TEST_F(ObjectTypesTest, TheInspectorAsksEachTypeForItsEventsAndEditors)
+{
+    // a type is added in one place per layer: a class with events, a filter or a data control whose
+    // descriptor lacks what the inspector and the tool bar ask of it fails here, and so does the reverse
+    RegisterTaskEditors();
+    auto *form = Create<TForm>(nullptr);
+    auto *inspector = SetupControl(new TClassInspector(form), QStringLiteral("Inspector"), form, alClient);
+    const auto row = [inspector](const QString &path) { return inspector->IndexOfPath(path); };
+    const auto editorAt = [inspector](int index) { return inspector->GetItem(index)->Editor.get(); };
+    int withEvents = 0;
+    for (int type : ObjectTypeCodes()) {
+        const TObjectTypeInfo *info = ObjectTypeInfo(type);
+        SCOPED_TRACE(ObjectTypeName(type).toStdString());
+        if (!info->ClassBuilt) {
+            EXPECT_TRUE(info->Events.isEmpty() && !info->BarLayout && info->DataField == TDataFieldUse::None);
+            continue;
+        }
+        QObject *object = CreateTaskObject(type, form);
+        inspector->Load(object);
+        auto *events = object->metaObject()->indexOfProperty("Events") >= 0
+                           ? qobject_cast<TTaskEvents *>(GetObjectProp(object, "Events"))
+                           : nullptr;
+        // these classes keep an event list whose row offers etNone alone, as it always has
+        const bool noKinds = type == obtDBInspector || type == obtDBTreeView || type == obtFiles;
+        EXPECT_EQ(events != nullptr, !info->Events.isEmpty() || noKinds) << "the class has events when its type lists them";
+        EXPECT_EQ(row(QStringLiteral("Events")) >= 0, events != nullptr);
+        if (noKinds) {
+            EXPECT_TRUE(info->Events.isEmpty());
+        }
+        if (events) {
+            withEvents += !info->Events.isEmpty();
+            // a new event of the object offers the type's kinds, in their order
+            TCollectionItem *event = events->Add();
+            inspector->Load(event);
+            const int kind = row(QStringLiteral("Type"));
+            ASSERT_GE(kind, 0);
+            TMPropertyEditor *editor = editorAt(kind);
+            editor->GetValues();
+            QStringList offered, listed{QStringLiteral("etNone")};
+            for (int i = 0; i < editor->Values->Count(); ++i)
+                offered << editor->Values->Get(i);
+            for (TEventType e : info->Events)
+                listed << EventTypeName(e);
+            EXPECT_EQ(offered, listed);
+            inspector->Load(object);
+        }
+        // a filter: placed on a tool bar the way its layout says, its default SQL in the SQL editor
+        EXPECT_EQ(info->BarLayout.has_value(), info->Filter);
+        if (info->Filter) {
+            const int sql = row(QStringLiteral("DefaultSQLText"));
+            ASSERT_GE(sql, 0);
+            EXPECT_TRUE(dynamic_cast<TSQLEditProperty *>(editorAt(sql)));
+        }
+        // a data control: its DataField offers the data set's fields it can show (a filter's DataField is
+        // a name of its own, typed in)
+        const int field = row(QStringLiteral("DataField"));
+        if (info->DataField != TDataFieldUse::None) {
+            ASSERT_GE(field, 0);
+        }
+        if (field >= 0) {
+            TMPropertyEditor *editor = editorAt(field);
+            EXPECT_EQ(dynamic_cast<TCustomFieldNameProperty *>(editor) ||
+                          dynamic_cast<TLookupFieldNameDataSetProperty *>(editor),
+                      info->DataField != TDataFieldUse::None);
+        }
+    }
+    EXPECT_EQ(withEvents, 32);
+    Free(form);
+}
+
+TEST_F(ObjectTypesTest, ATaskToolBarLaysOutEveryFilterTypeAsItsDescriptorSays)
+{
+    auto *form = Create<TForm>(nullptr);
+    kvtest::TTestTaskHost host;
+    auto *task = new TTask(nullptr, &host);
+    auto *bar = static_cast<TTaskToolBar *>(CreateTaskObject(obtToolBar, task));
+    bar->SetParent(form);
+    QList<std::pair<int, TWinControl *>> placed;
+    int id = 0;
+    for (int type : ObjectTypeCodes()) {
+        if (!ObjectTypeHas(type, &TObjectTypeInfo::Filter))
+            continue;
+        TTaskCollectionObject *r = task->Objects()->Add();
+        r->SetID(++id);
+        r->SetType(TObjectType(type));
+        QObject *object = CreateTaskObject(type, task);
+        auto *control = dynamic_cast<TWinControl *>(object);
+        ASSERT_NE(control, nullptr) << ObjectTypeName(type).toStdString();
+        control->SetName(QStringLiteral("Filter%1").arg(id));
+        bar->AddObject(r, object);
+        placed.append({type, control});
+    }
+    ASSERT_EQ(placed.size(), 5);
+    bar->ArrangeObjects();
+    EXPECT_TRUE(host.Boxes.isEmpty()) << host.Boxes.value(0).Text.toStdString();
+    for (const auto &[type, control] : placed) {
+        SCOPED_TRACE(ObjectTypeName(type).toStdString());
+        ASSERT_TRUE(ObjectTypeInfo(type)->BarLayout);
+        const TFilterBarLayout &layout = *ObjectTypeInfo(type)->BarLayout;
+        EXPECT_EQ(control->Parent(), bar);
+        if (layout.Sized) {
+            EXPECT_EQ(control->Align(), alLeft);
+        } else {
+            EXPECT_EQ(control->Width(), layout.FixedWidth);
+        }
+        EXPECT_EQ(bool(dynamic_cast<TToolBarFilter *>(control)->OnDefaultChanged), layout.TellsDefault);
+    }
+    delete task;
+    Free(form);
 }

@@ -291,6 +291,9 @@ TEST_F(InspectorTest, AValueCutInItsRowShowsWholeInAToolTipWhereThePointerRests)
     const int s = Inspector->SplitterPos();
     ASSERT_LT(box->width() - s, QFontMetrics(Inspector->font()).horizontalAdvance(hint)) << "the value is cut";
     auto tipAt = [&](int row) {
+        // the pointer comes from elsewhere: a move to where it already rests tells the inspector nothing
+        QTest::mouseMove(box, QPoint(1, 1));
+        QApplication::processEvents();
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->inherits("QTipLabel"))
                 w->hide();
@@ -306,6 +309,14 @@ TEST_F(InspectorTest, AValueCutInItsRowShowsWholeInAToolTipWhereThePointerRests)
     Inspector->SetItemIndex(hintRow);
     QApplication::processEvents();
     EXPECT_EQ(tipAt(hintRow), QString()) << "the selected row's editor shows it";
+    // short lines, each narrower than the column, are cut by a row one line high
+    const QString lines = QStringLiteral("Первая\nВторая\nТретья");
+    panel->SetHint(lines);
+    Inspector->Load(panel);
+    Inspector->SetItemIndex(Row(QStringLiteral("Tag")));
+    QApplication::processEvents();
+    ASSERT_LT(Inspector->GetRowHeight(hintRow), 2 * QFontMetrics(Inspector->font()).height()) << "one line high";
+    EXPECT_EQ(tipAt(hintRow), lines);
     QToolTip::hideText();
 }
 

@@ -14,6 +14,8 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
+#include <QTest>
+#include <QToolButton>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -219,6 +221,46 @@ TEST_F(Bar, ToolButtonsFollowActionsAndGroups)
     c2->Click();
     EXPECT_FALSE(c1->Down());
     EXPECT_TRUE(c2->Down());
+}
+
+// The arrow of a drop-down button stands beside its picture: a click on the middle runs the command, a click on
+// the arrow opens the menu (squeezed into the usual width, the arrow took the middle).
+TEST_F(Bar, ADropDownButtonRunsItsCommandFromTheMiddleAndOpensItsMenuFromTheArrow)
+{
+    form->Show();
+    int runs = 0;
+    TAction *a = NewAction(form.get(), "A", "", nullptr, [&](QObject *) { ++runs; }, 3, "Hint");
+    TToolButton *plain = Button("Plain");
+    TToolButton *drop = Button("Drop", 1000, tbsDropDown);
+    auto *menu = new TPopupMenu(form.get());
+    auto *item = new TMenuItem(menu);
+    item->SetCaption("Item");
+    menu->Items()->Add(item);
+    drop->SetAction(a);
+    drop->SetDropdownMenu(menu);
+    QApplication::processEvents();
+    ASSERT_EQ(drop->popupMode(), QToolButton::MenuButtonPopup);
+    EXPECT_GT(drop->width(), plain->width()) << "the arrow comes beside the picture";
+    EXPECT_GE(drop->x(), plain->x() + plain->width()) << "the next button moves to make room";
+
+    // a menu that opens is told and closed, so that its loop ends
+    auto pressAt = [&](QPoint at) {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            if (auto *m = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                shown = true;
+                m->close();
+            }
+        });
+        QTest::mousePress(drop, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(drop, Qt::LeftButton, Qt::NoModifier, at);
+        QApplication::processEvents();
+        return shown;
+    };
+    EXPECT_FALSE(pressAt(drop->rect().center())) << "the middle of the button opened the menu";
+    EXPECT_EQ(runs, 1) << "the middle of the button runs its command";
+    EXPECT_TRUE(pressAt(QPoint(drop->width() - 3, drop->height() / 2))) << "the arrow opens the menu";
+    EXPECT_EQ(runs, 1);
 }
 
 TEST(StatusBar, PanelsAndImages)
