@@ -157,7 +157,7 @@ void BM_OpenTask(benchmark::State &state)
         benchmark::DoNotOptimize(shot);
         const double opened = ThreadCpuMs() - cpu0;
         openCpu = openCpu > 0 ? std::min(openCpu, opened) : opened;
-        objects = d->Task->Objects()->Count();
+        objects = d->Task()->Objects()->Count();
         state.PauseTiming();
         kv::Free(d);
         const double cpu1 = ThreadCpuMs();
@@ -182,7 +182,7 @@ void BM_SaveTaskAfterACaptionChanged(benchmark::State &state)
     host.SetSchemaUserID(1);
     auto *d = new kv::TTaskDesignerDialog(nullptr, &host);
     d->LoadTask(taskId, false);
-    kv::TTaskCollectionObject *row = d->Task->Objects()->FindByID(FirstActionId(objects));
+    kv::TTaskCollectionObject *row = d->Task()->Objects()->FindByID(FirstActionId(objects));
     // the raw counterpart after each save, untimed: x_raw is the save's least processor time over its least
     const QString rawId = db.Task(objects, true);
     QStringList rows = TaskText(objects).split(QStringLiteral("[ROW]"));

@@ -111,6 +111,19 @@ void TakeEdgeBesideFilling(TWinControl *container, TControl *placed, const QPoin
     }
 }
 
+// The place of a control of that size nearest to the one asked for that lies inside the client area, on the grid:
+// a click on the empty surface beside a smaller form puts the control at the form's nearest edge, in sight.
+QPoint KeptInside(const QPoint &at, const QSize &size, const QSize &client, int grid)
+{
+    auto fit = [grid](int v, int extent, int room) {
+        const int most = std::max(0, room - extent);
+        if (v > most)
+            v = grid > 1 ? most / grid * grid : most;
+        return std::max(0, v);
+    };
+    return {fit(at.x(), size.width(), client.width()), fit(at.y(), size.height(), client.height())};
+}
+
 } // namespace
 
 // ---- TComponentIcon ----
@@ -1145,10 +1158,11 @@ QObject *TzFormDesigner::InsertComponent(const QString &className, TWinControl *
     }
     QPointer<QObject> guard(made);
     if (auto *ctl = dynamic_cast<TControl *>(c)) {
-        const QPoint at = PlaceIn(container, bounds.topLeft());
-        const int left = at.x(), top = at.y();
         const int w = bounds.width() >= GridSize ? SnapTo(bounds.width(), GridSize) : ctl->Width();
         const int h = bounds.height() >= GridSize ? SnapTo(bounds.height(), GridSize) : ctl->Height();
+        const QPoint at = KeptInside(PlaceIn(container, bounds.topLeft()), QSize(w, h),
+                                     container->ClientWidget()->size(), GridSize);
+        const int left = at.x(), top = at.y();
         ctl->SetBounds(left, top, w, h);
         ctl->SetParent(container);
         ctl->Widget()->show();
@@ -1158,7 +1172,8 @@ QObject *TzFormDesigner::InsertComponent(const QString &className, TWinControl *
     c->SetDesigning(true, true);
     UpdateDesigned();
     if (TComponentIcon *icon = IconOf(made)) {
-        const QPoint at = Target()->ClientWidget()->mapFrom(m_surface->ClientWidget(), bounds.topLeft());
+        const QPoint at = KeptInside(Target()->ClientWidget()->mapFrom(m_surface->ClientWidget(), bounds.topLeft()),
+                                     QSize(icon->Width(), icon->Height()), Target()->ClientWidget()->size(), 1);
         icon->SetBounds(at.x(), at.y(), icon->Width(), icon->Height());
     }
     bool keep = true;

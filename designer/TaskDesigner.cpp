@@ -36,6 +36,7 @@
 #include "taskmodel/ObjectTypes.h"
 #include "taskmodel/RunConditions.h"
 #include "taskmodel/Task.h"
+#include "taskmodel/TaskObjects.h"
 #include "taskmodel/TaskHost.h"
 
 #include <QRegularExpression>
@@ -76,26 +77,39 @@ TTaskDesignerDialog::TTaskDesignerDialog(TComponent *owner, THost *host)
     // the size a window opened for the first time takes; later its remembered placement
     SetClientWidth(1000);
     SetClientHeight(700);
-    TaskID = QStringLiteral("0");
-    Task = new TTask(this, dynamic_cast<TTaskHost *>(m_host));
-    connect(Task, &TTask::Changed, this, [this](QObject *) { TaskChanged(); });
-    Designed = std::make_unique<TDesignedTask>(Task);
+    m_taskID = QStringLiteral("0");
+    m_task = new TTask(this, dynamic_cast<TTaskHost *>(m_host));
+    connect(m_task, &TTask::Changed, this, [this](QObject *) { TaskChanged(); });
+    // the tree follows the rows; a removed row's node goes at once, while the row is still whole
+    TTaskCollectionObjects *rows = m_task->Objects();
+    connect(rows, &TTaskCollectionObjects::RowAdded, this, [this] { RowsChanged(); });
+    connect(rows, &TTaskCollectionObjects::RowMoved, this, [this] { RowsChanged(); });
+    connect(rows, &TTaskCollectionObjects::RowRemoved, this, [this](TTaskCollectionObject *row) {
+        if (m_treeView)
+            for (TTreeNode *n = m_treeView->GetFirstNode(); n; n = n->GetNext())
+                if (NodeRow(n) == row) {
+                    WithoutTreeEvents([n] { delete n; });
+                    break;
+                }
+        RowsChanged();
+    });
+    m_designed = std::make_unique<TDesignedTask>(m_task);
     // before the task changes, the open editor writes back what it holds; a centre about to go checks it first
-    Designed->WriteBack = [this](bool leaving) {
+    m_designed->WriteBack = [this](bool leaving) {
         TakeInspectorEdit();
         return !leaving || ValidateEditor();
     };
-    connect(Designed.get(), &TDesignedTask::CentreLeft, this, [this] { EditorRootID = 0; });
-    connect(Designed.get(), &TDesignedTask::SelectedChanged, this,
+    connect(m_designed.get(), &TDesignedTask::CentreLeft, this, [this] { m_editorRootID = 0; });
+    connect(m_designed.get(), &TDesignedTask::SelectedChanged, this,
             [this](TTaskCollectionObject *row) { ShowObjectCaption(row); });
 
     auto action = [this](const char *name, const char *caption, const char *hint, int image, TNotifyEvent run) {
         return CreateAction(this, QLatin1String(name), QString::fromUtf8(caption), nullptr, std::move(run), image,
                             QString::fromUtf8(hint));
     };
-    TreeSide = std::make_unique<TTaskDesignerTree>(*this);
-    SurfaceSide = std::make_unique<TTaskDesignerSurface>(*this);
-    UpdateXMLAction = action("UpdateXMLAction", "Обновить XML", "Обновить XML", 70, [this](QObject *) {
+    m_treeSide = std::make_unique<TTaskDesignerTree>(*this);
+    m_surfaceSide = std::make_unique<TTaskDesignerSurface>(*this);
+    m_updateXMLAction = action("UpdateXMLAction", "Обновить XML", "Обновить XML", 70, [this](QObject *) {
         TakeInspectorEdit();
         UpdateXML();
     });
@@ -106,18 +120,64 @@ TTaskDesignerDialog::TTaskDesignerDialog(TComponent *owner, THost *host)
 
 TTaskDesignerDialog::~TTaskDesignerDialog()
 {
-    ObjectMap.clear();
-    InspectedObject = nullptr;
-    if (ClassInspector)
-        ClassInspector->Load(nullptr);
+    // the task's rows go with the window's children: the tree, gone first, follows them no longer
+    m_task->Objects()->disconnect(this);
+    m_objectMap.clear();
+    m_inspectedObject = nullptr;
+    if (m_classInspector)
+        m_classInspector->Load(nullptr);
     FreeLooseObjects();
 }
 
 TDbSession *TTaskDesignerDialog::Session() const { return m_host ? m_host->Session() : nullptr; }
 
-TTaskDesignerGroup *TTaskDesignerDialog::Group() const { return qobject_cast<TTaskDesignerGroup *>(EditorFrame); }
+TTaskDesignerGroup *TTaskDesignerDialog::Group() const { return qobject_cast<TTaskDesignerGroup *>(m_editorFrame); }
 
-TDesignFrame *TTaskDesignerDialog::Surface() const { return qobject_cast<TDesignFrame *>(EditorFrame); }
+TDesignFrame *TTaskDesignerDialog::Surface() const { return qobject_cast<TDesignFrame *>(m_editorFrame); }
+
+void TTaskDesignerDialog::SurfaceBuilt(TMFrame *frame)
+{
+    m_editorFrame = frame;
+    m_designRoot = nullptr;
+    m_objectMap.clear();
+}
+
+void TTaskDesignerDialog::RootBuilt(TWinControl *root) { m_designRoot = root; }
+
+void TTaskDesignerDialog::MapObject(QObject *object, TTaskCollectionObject *row) { m_objectMap[object] = row; }
+
+void TTaskDesignerDialog::UnmapObject(QObject *object, const TTaskCollectionObject *row)
+{
+    if (auto it = m_objectMap.find(object); it != m_objectMap.end() && it->second == row)
+        m_objectMap.erase(it);
+}
+
+std::vector<QObject *> TTaskDesignerDialog::UnmapRows(const QSet<const TTaskCollectionObject *> &rows)
+{
+    std::vector<QObject *> out;
+    for (auto it = m_objectMap.begin(); it != m_objectMap.end();) {
+        if (rows.contains(it->second)) {
+            out.push_back(it->first);
+            it = m_objectMap.erase(it);
+        } else
+            ++it;
+    }
+    return out;
+}
+
+void TTaskDesignerDialog::InspectorShows(QObject *object) { m_inspectedObject = object; }
+
+void TTaskDesignerDialog::WithoutTreeEvents(const std::function<void()> &fn)
+{
+    const bool was = m_treeEventsEnabled;
+    m_treeEventsEnabled = false;
+    struct TRestore {
+        bool &flag;
+        bool value;
+        ~TRestore() { flag = value; }
+    } restore{m_treeEventsEnabled, was};
+    fn();
+}
 
 QString TTaskDesignerDialog::SettingsKey() const { return GetSaveKey(const_cast<TTaskDesignerDialog *>(this)); }
 
@@ -139,7 +199,7 @@ bool TTaskDesignerDialog::LoadTask(const QString &id, bool isNew)
                        TBoxIcon::Warning, TBoxButtons::Ok);
         return false;
     }
-    TaskID = id;
+    m_taskID = id;
     TOQuery q(QStringLiteral("select l.name, l.tag_id\nfrom kv.list l\nwhere l.id = :ID and l.ftype = 3"), session);
     q.DeclareAndSet(QStringLiteral("ID"), otInteger, StrToInt64(id.trimmed()));
     q.GetQuery()->Execute();
@@ -148,26 +208,26 @@ bool TTaskDesignerDialog::LoadTask(const QString &id, bool isNew)
                        TBoxIcon::Warning, TBoxButtons::Ok);
         return false;
     }
-    Task->SetListID(TaskID);
-    Task->SetTaskName(q.GetQuery()->FieldAsString(0));
-    Task->SetTagID(int(q.GetQuery()->FieldAsInteger(1)));
+    m_task->SetListID(m_taskID);
+    m_task->SetTaskName(q.GetQuery()->FieldAsString(0));
+    m_task->SetTagID(int(q.GetQuery()->FieldAsInteger(1)));
     q.GetQuery()->Close();
-    m_openedScript = StoredTaskScript(TaskID, session);
-    Task->LoadFromText(LoadTaskScript(TaskID, session));
+    m_openedScript = StoredTaskScript(m_taskID, session);
+    m_task->LoadFromText(LoadTaskScript(m_taskID, session));
     SetCaption(QStringLiteral(" %1 - %2  [ID: %3] [TAG_ID: %4]")
-                   .arg(Caption(), Task->TaskName(), TaskID)
-                   .arg(Task->TagID()));
+                   .arg(Caption(), m_task->TaskName(), m_taskID)
+                   .arg(m_task->TagID()));
 
     BuildWindow();
     RegisterPaletteClasses();
 
     if (isNew) {
-        TTaskCollectionObject *root = Task->Objects()->Add();
+        TTaskCollectionObject *root = m_task->Objects()->Add();
         root->SetID(1);
         root->SetFK_ID(0);
         root->SetType(obtRoot);
         root->SetCaption(QStringLiteral("Главная форма"));
-        if (QObject *live = CreateTaskObject(nullptr, nullptr, root, TTaskEventSink(), Task)) {
+        if (QObject *live = CreateTaskObject(nullptr, nullptr, root, TTaskEventSink(), m_task)) {
             root->SetXML(ObjectToText(live, ClassPropertyList(obtRoot)));
             AddDataContainer(1);
             FreeLiveObject(live);
@@ -182,18 +242,18 @@ bool TTaskDesignerDialog::LoadTask(const QString &id, bool isNew)
             continue;
         const QString cls = ObjectTypeInfo(type)->ClassName;
         for (QString name : ShownPropertyNames(type)) {
-            ItemTranslate(ClassInspector, cls, name);
-            names = std::max(names, ClassInspector->NameColumnWidth(name));
+            ItemTranslate(m_classInspector, cls, name);
+            names = std::max(names, m_classInspector->NameColumnWidth(name));
         }
     }
     const int wanted =
-        std::max(TreeNamesWidth(TreeView), ClassInspector->WidthForNames(names)) + TreePanel->SizeBarWidth() + 6;
-    if (wanted > TreePanel->Width())
-        TreePanel->SetWidth(std::min(wanted, std::max(Width(), 600) * 45 / 100));
+        std::max(TreeNamesWidth(m_treeView), m_classInspector->WidthForNames(names)) + m_treePanel->SizeBarWidth() + 6;
+    if (wanted > m_treePanel->Width())
+        m_treePanel->SetWidth(std::min(wanted, std::max(Width(), 600) * 45 / 100));
     int selected = 0;
     if (SaveKind() != stNone) {
         TSave save(this, SaveKind(), SettingsKey());
-        selected = save.ReadInteger(QStringLiteral("SelectedObject_%1").arg(TaskID), 0);
+        selected = save.ReadInteger(QStringLiteral("SelectedObject_%1").arg(m_taskID), 0);
     }
     SelectObject(selected);
     return true;
@@ -201,43 +261,43 @@ bool TTaskDesignerDialog::LoadTask(const QString &id, bool isNew)
 
 void TTaskDesignerDialog::BuildWindow()
 {
-    const TTaskDesignerTree &tree = *TreeSide;
-    PaletteTab = SetupControl(new TPaletteTab(this), QStringLiteral("PaletteTab"), this, alTop);
-    PaletteTab->SetHeight(60);
+    const TTaskDesignerTree &tree = *m_treeSide;
+    m_paletteTab = SetupControl(new TPaletteTab(this), QStringLiteral("PaletteTab"), this, alTop);
+    m_paletteTab->SetHeight(60);
 
-    ModifiedLabel = new TLabel(this);
-    ModifiedLabel->SetName(QStringLiteral("ModifiedLabel"));
-    ModifiedLabel->SetParent(PaletteTab);
-    ModifiedLabel->SetAutoSize(false);
-    ModifiedLabel->SetAlignment(taCenter);
-    ModifiedLabel->SetLayout(tlCenter);
-    ModifiedLabel->SetBounds(Width() - 160, 2, 150, 16);
-    ModifiedLabel->SetTransparent(false);
-    ModifiedLabel->SetCaption(QString());
-    ModifiedLabel->SetShowHint(true);
+    m_modifiedLabel = new TLabel(this);
+    m_modifiedLabel->SetName(QStringLiteral("ModifiedLabel"));
+    m_modifiedLabel->SetParent(m_paletteTab);
+    m_modifiedLabel->SetAutoSize(false);
+    m_modifiedLabel->SetAlignment(taCenter);
+    m_modifiedLabel->SetLayout(tlCenter);
+    m_modifiedLabel->SetBounds(Width() - 160, 2, 150, 16);
+    m_modifiedLabel->SetTransparent(false);
+    m_modifiedLabel->SetCaption(QString());
+    m_modifiedLabel->SetShowHint(true);
 
-    SearchMenu = new TPopupMenu(this);
-    SearchMenu->SetName(QStringLiteral("SearchMenu"));
-    SearchMenu->SetImages(GetImageList(16));
+    m_searchMenu = new TPopupMenu(this);
+    m_searchMenu->SetName(QStringLiteral("SearchMenu"));
+    m_searchMenu->SetImages(GetImageList(16));
     for (TAction *a : {tree.SearchNameAction, tree.SearchIDAction, tree.SearchSQLAction})
-        AddMenuItem(SearchMenu, a);
+        AddMenuItem(m_searchMenu, a);
 
-    LeftToolBar = CreateSideToolBar(this, QStringLiteral("LeftToolBar"), this, alLeft);
+    m_leftToolBar = CreateSideToolBar(this, QStringLiteral("LeftToolBar"), this, alLeft);
     // a button added later stands above the earlier ones: added from the bottom up
-    for (TAction *a : {UpdateXMLAction, tree.LinkAction, tree.ImagesAction, tree.OptionsAction,
+    for (TAction *a : {m_updateXMLAction, tree.LinkAction, tree.ImagesAction, tree.OptionsAction,
                        tree.LoadObjectFromFileAction, tree.SaveObjectToFileAction, tree.CopyObjectAction})
-        LeftToolBar->AddToolButton(a, nullptr, tbsButton);
-    TToolButton *search = LeftToolBar->AddToolButton(QStringLiteral("Поиск объекта по ..."), 120, SearchMenu, tbsDropDown);
+        m_leftToolBar->AddToolButton(a, nullptr, tbsButton);
+    TToolButton *search = m_leftToolBar->AddToolButton(QStringLiteral("Поиск объекта по ..."), 120, m_searchMenu, tbsDropDown);
     search->SetHint(QStringLiteral("Поиск объекта по ..."));
     for (TAction *a : {tree.DeleteAction, tree.DownMoveAction, tree.UpMoveAction})
-        LeftToolBar->AddToolButton(a, nullptr, tbsButton);
+        m_leftToolBar->AddToolButton(a, nullptr, tbsButton);
 
-    TreePanel = SetupControl(new TMNetScapePanel(this), QStringLiteral("TreePanel"), this, alLeft);
-    PlaceAfterSiblings(this, TreePanel);
-    TreePanel->SetWidth(300);
-    InspectorPanel = SetupControl(new TMNetScapePanel(this), QStringLiteral("InspectorPanel"), TreePanel, alBottom);
-    InspectorPanel->SetHeight(300);
-    for (TMNetScapePanel *panel : {TreePanel, InspectorPanel}) {
+    m_treePanel = SetupControl(new TMNetScapePanel(this), QStringLiteral("TreePanel"), this, alLeft);
+    PlaceAfterSiblings(this, m_treePanel);
+    m_treePanel->SetWidth(300);
+    m_inspectorPanel = SetupControl(new TMNetScapePanel(this), QStringLiteral("InspectorPanel"), m_treePanel, alBottom);
+    m_inspectorPanel->SetHeight(300);
+    for (TMNetScapePanel *panel : {m_treePanel, m_inspectorPanel}) {
         panel->SetHotSpotVisible(false);
         panel->SetRealTimeDrag(true);
         panel->SetSaveIni(true);
@@ -245,38 +305,38 @@ void TTaskDesignerDialog::BuildWindow()
         panel->Load(Width(), Height());
     }
 
-    ClassInspector = SetupControl(new TClassInspector(this), QStringLiteral("ClassInspector"), InspectorPanel, alClient);
-    ClassInspector->SetTask(Task); // its editors offer this window's objects, whatever other designer is open
-    ClassInspector->OnModify = [this](QObject *sender) { InspectorModify(sender); };
-    ClassInspector->Load();
+    m_classInspector = SetupControl(new TClassInspector(this), QStringLiteral("ClassInspector"), m_inspectorPanel, alClient);
+    m_classInspector->SetTask(m_task); // its editors offer this window's objects, whatever other designer is open
+    m_classInspector->OnModify = [this](QObject *sender) { InspectorModify(sender); };
+    m_classInspector->Load();
 
-    TreeView = SetupControl(new TBaseTreeView(this), QStringLiteral("TreeView"), TreePanel, alClient);
-    TreeView->SetImages(GetImageList(16));
-    TreeView->SetDragMode(dmAutomatic);
-    TreeView->SetDragScroll(true);
-    TreeView->OnChanging = [this](QObject *, TTreeNode *node, bool &allow) { TreeViewChanging(node, allow); };
-    TreeView->OnChange = [this](QObject *, TTreeNode *node) { TreeViewChange(node); };
-    TreeSide->WireTreeView();
+    m_treeView = SetupControl(new TBaseTreeView(this), QStringLiteral("TreeView"), m_treePanel, alClient);
+    m_treeView->SetImages(GetImageList(16));
+    m_treeView->SetDragMode(dmAutomatic);
+    m_treeView->SetDragScroll(true);
+    m_treeView->OnChanging = [this](QObject *, TTreeNode *node, bool &allow) { TreeViewChanging(node, allow); };
+    m_treeView->OnChange = [this](QObject *, TTreeNode *node) { TreeViewChange(node); };
+    m_treeSide->WireTreeView();
     // the column's commands under the right button too, the searches in their own submenu
-    TreePopupMenu = new TPopupMenu(this);
-    TreePopupMenu->SetName(QStringLiteral("TreePopupMenu"));
-    TreePopupMenu->SetImages(GetImageList(16));
+    m_treePopupMenu = new TPopupMenu(this);
+    m_treePopupMenu->SetName(QStringLiteral("TreePopupMenu"));
+    m_treePopupMenu->SetImages(GetImageList(16));
     for (TAction *a : {tree.UpMoveAction, tree.DownMoveAction, tree.DeleteAction})
-        AddMenuItem(TreePopupMenu, a);
-    TMenuItem *searches = AddPopupMenuItem(TreePopupMenu, QStringLiteral("Поиск объекта по ..."), 0);
+        AddMenuItem(m_treePopupMenu, a);
+    TMenuItem *searches = AddPopupMenuItem(m_treePopupMenu, QStringLiteral("Поиск объекта по ..."), 0);
     searches->SetImageIndex(120);
     for (TAction *a : {tree.SearchNameAction, tree.SearchIDAction, tree.SearchSQLAction})
         AddSubMenuItem(searches, a);
-    AddMenuItem(TreePopupMenu, nullptr);
+    AddMenuItem(m_treePopupMenu, nullptr);
     for (TAction *a : {tree.CopyObjectAction, tree.SaveObjectToFileAction, tree.LoadObjectFromFileAction})
-        AddMenuItem(TreePopupMenu, a);
-    AddMenuItem(TreePopupMenu, nullptr);
-    for (TAction *a : {tree.OptionsAction, tree.ImagesAction, tree.LinkAction, UpdateXMLAction})
-        AddMenuItem(TreePopupMenu, a);
-    TreeView->SetPopupMenu(TreePopupMenu);
+        AddMenuItem(m_treePopupMenu, a);
+    AddMenuItem(m_treePopupMenu, nullptr);
+    for (TAction *a : {tree.OptionsAction, tree.ImagesAction, tree.LinkAction, m_updateXMLAction})
+        AddMenuItem(m_treePopupMenu, a);
+    m_treeView->SetPopupMenu(m_treePopupMenu);
 
-    StatusLine = SetupControl(new TStatusBar(this), QStringLiteral("StatusLine"), this, alBottom);
-    StatusLine->SetSimplePanel(true);
+    m_statusLine = SetupControl(new TStatusBar(this), QStringLiteral("StatusLine"), this, alBottom);
+    m_statusLine->SetSimplePanel(true);
     // a class chosen on the palette: what to do with it and where it may stand
     connect(DesignerManager(), &TDesignerManager::DroppingChanged, this, [this](int type) {
         if (type != 0)
@@ -286,24 +346,24 @@ void TTaskDesignerDialog::BuildWindow()
             ShowStatus(QString());
     });
 
-    CenterPanel = SetupControl(new TPanel(this), QStringLiteral("CenterPanel"), this, alClient);
-    CenterPanel->SetCaption(QString());
-    CenterPanel->SetBevelOuter(bvNone);
-    ObjectLabel = SetupControl(new TLabel3D(this), QStringLiteral("ObjectLabel"), CenterPanel, alTop);
-    ObjectLabel->SetTransparent(false);
-    ObjectLabel->Font()->SetStyle(TFontStyles(fsBold));
-    ObjectLabel->Font()->SetColor(clNavy);
-    ObjectLabel->SetCaption(QString());
-    ObjectLabel->SetHeight(20);
+    m_centerPanel = SetupControl(new TPanel(this), QStringLiteral("CenterPanel"), this, alClient);
+    m_centerPanel->SetCaption(QString());
+    m_centerPanel->SetBevelOuter(bvNone);
+    m_objectLabel = SetupControl(new TLabel3D(this), QStringLiteral("ObjectLabel"), m_centerPanel, alTop);
+    m_objectLabel->SetTransparent(false);
+    m_objectLabel->Font()->SetStyle(TFontStyles(fsBold));
+    m_objectLabel->Font()->SetColor(clNavy);
+    m_objectLabel->SetCaption(QString());
+    m_objectLabel->SetHeight(20);
 }
 
 void TTaskDesignerDialog::ShowStatus(const QString &text)
 {
-    if (StatusLine)
-        StatusLine->SetSimpleText(text);
+    if (m_statusLine)
+        m_statusLine->SetSimpleText(text);
 }
 
-void TTaskDesignerDialog::AddDataContainer(int parentId) { Designed->AddDataContainer(parentId); }
+void TTaskDesignerDialog::AddDataContainer(int parentId) { m_designed->AddDataContainer(parentId); }
 
 // ---- the object tree --------------------------------------------------------------------------------
 
@@ -329,7 +389,7 @@ QString TTaskDesignerDialog::ObjectPropertyList(int type) { return IsDesignedTyp
 
 void TTaskDesignerDialog::FillTreeLevel(TTreeView *tree, TTreeNode *parentNode, int parentId)
 {
-    const TObjectTreeIndex &index = Task->Objects()->Tree();
+    const TObjectTreeIndex &index = m_task->Objects()->Tree();
     const QList<TTaskCollectionObject *> rows = parentId == 0 ? index.Top : index.Children.value(parentId);
     for (TTaskCollectionObject *row : rows) {
         TTreeNode *node = tree->AddChild(parentNode, row->Caption(), row);
@@ -340,76 +400,104 @@ void TTaskDesignerDialog::FillTreeLevel(TTreeView *tree, TTreeNode *parentNode, 
     }
 }
 
+void TTaskDesignerDialog::RowsChanged()
+{
+    m_treeStale = true;
+    if (m_refillPosted)
+        return;
+    m_refillPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refillPosted = false;
+        if (!m_treeStale || !m_treeView)
+            return;
+        // a change no selection followed: the tree shows the rows and keeps the selected object
+        const int selected = m_designed->SelectedID();
+        FillTree();
+        WithoutTreeEvents([&] {
+            for (TTreeNode *n = m_treeView->GetFirstNode(); n; n = n->GetNext())
+                if (TTaskCollectionObject *row = NodeRow(n); row && row->ID() == selected) {
+                    m_treeView->SetSelected(n);
+                    break;
+                }
+        });
+    });
+}
+
 void TTaskDesignerDialog::FillTree()
 {
-    TBusy quiet(TreeEventsEnabled, false);
-    TreeView->ClearNodes();
-    FillTreeLevel(TreeView, nullptr, 0);
-    if (Task->Objects()->Count() == 0 && EditorFrame) {
-        TMFrame *old = EditorFrame;
-        EditorFrame = nullptr;
-        ObjectMap.clear();
-        InspectedObject = nullptr;
-        ClassInspector->Load(nullptr);
-        Free(old);
-        EditorRootID = 0;
-    }
+    m_treeStale = false;
+    // the events stay as the caller had them: a fill inside a quiet selection leaves it quiet
+    WithoutTreeEvents([this] {
+        m_treeView->ClearNodes();
+        FillTreeLevel(m_treeView, nullptr, 0);
+        if (m_task->Objects()->Count() == 0 && m_editorFrame) {
+            TMFrame *old = m_editorFrame;
+            m_editorFrame = nullptr;
+            m_objectMap.clear();
+            m_inspectedObject = nullptr;
+            m_classInspector->Load(nullptr);
+            Free(old);
+            m_editorRootID = 0;
+        }
+    });
 }
 
 bool TTaskDesignerDialog::SelectObject(int objectId)
 {
+    if (m_treeStale)
+        FillTree();
     if (objectId != 0)
-        for (TTreeNode *n = TreeView->GetFirstNode(); n; n = n->GetNext())
+        for (TTreeNode *n = m_treeView->GetFirstNode(); n; n = n->GetNext())
             if (TTaskCollectionObject *row = NodeRow(n); row && row->ID() == objectId) {
-                TreeView->SetSelected(n);
+                m_treeView->SetSelected(n);
                 return true;
             }
-    TreeView->SetSelected(TreeView->GetFirstNode());
+    m_treeView->SetSelected(m_treeView->GetFirstNode());
     return false;
 }
 
 void TTaskDesignerDialog::SaveSelectedObject(int objectId)
 {
-    Designed->Select(objectId);
+    m_designed->Select(objectId);
     if (SaveKind() == stNone)
         return;
     TSave save(this, SaveKind(), SettingsKey());
-    save.WriteInteger(QStringLiteral("SelectedObject_%1").arg(TaskID), objectId);
+    save.WriteInteger(QStringLiteral("SelectedObject_%1").arg(m_taskID), objectId);
 }
 
 void TTaskDesignerDialog::TreeViewChanging(TTreeNode *, bool &allowChange)
 {
-    if (!TreeEventsEnabled)
+    if (!m_treeEventsEnabled)
         return;
     TakeInspectorEdit();
-    if (EditorRootID != 0)
+    if (m_editorRootID != 0)
         allowChange = ValidateEditor();
 }
 
 void TTaskDesignerDialog::TreeViewChange(TTreeNode *node)
 {
-    if (!TreeView->GetFirstNode() || !TreeEventsEnabled)
+    if (!m_treeView->GetFirstNode() || !m_treeEventsEnabled)
         return;
     TakeInspectorEdit();
     TWait wait;
-    TBusy quiet(TreeEventsEnabled, false);
-    InspectedObject = nullptr;
+    TBusy quiet(m_treeEventsEnabled, false);
+    m_inspectedObject = nullptr;
     TTaskCollectionObject *row = NodeRow(node);
     if (!row)
         return;
     SaveSelectedObject(row->ID());
-    TTaskCollectionObjects *rows = Task->Objects();
+    TTaskCollectionObjects *rows = m_task->Objects();
     TTaskCollectionObject *editorRoot = rows->FindAncestorOfType(row->ID(), ObjectTypesWith(&TObjectTypeInfo::GroupRoot));
     if (!editorRoot)
         editorRoot = rows->FindTopObject(row->ID());
     if (!editorRoot)
         editorRoot = row;
-    if (editorRoot->ID() != EditorRootID) {
-        EditorRootID = editorRoot->ID();
+    if (editorRoot->ID() != m_editorRootID) {
+        m_editorRootID = editorRoot->ID();
         BuildCentre(editorRoot);
     }
     ShowObjectCaption(row);
-    TreeSide->ShowPlacementOf(row);
+    m_treeSide->ShowPlacementOf(row);
     InspectRow(row, editorRoot);
 }
 
@@ -423,21 +511,21 @@ void TTaskDesignerDialog::FreeLooseObjects()
 
 void TTaskDesignerDialog::BuildCentre(TTaskCollectionObject *editorRoot)
 {
-    ObjectMap.clear();
-    InspectedObject = nullptr;
-    ClassInspector->Load(nullptr);
-    DesignRoot = nullptr;
+    m_objectMap.clear();
+    m_inspectedObject = nullptr;
+    m_classInspector->Load(nullptr);
+    m_designRoot = nullptr;
     FreeLooseObjects();
-    if (EditorFrame) {
-        TMFrame *old = EditorFrame;
-        EditorFrame = nullptr;
+    if (m_editorFrame) {
+        TMFrame *old = m_editorFrame;
+        m_editorFrame = nullptr;
         Free(old);
     }
     const int type = editorRoot->TypeCode();
     if (ObjectTypeHas(type, &TObjectTypeInfo::GroupRoot)) {
         auto *group = new TTaskDesignerGroup(this);
-        group->Task = Task;
-        SetupControl(group, QStringLiteral("TaskGroup"), CenterPanel, alClient);
+        group->Task = m_task;
+        SetupControl(group, QStringLiteral("TaskGroup"), m_centerPanel, alClient);
         group->OnModified = [this](TTaskDesignerGroup *sender, bool refresh) { GroupModified(sender, refresh); };
         FillTreeLevel(group->TreeObject, nullptr, editorRoot->ID());
         group->TreeObject->FullExpand();
@@ -447,15 +535,15 @@ void TTaskDesignerDialog::BuildCentre(TTaskCollectionObject *editorRoot)
             if (button != mbLeft || DesignerManager()->DroppingType() == 0)
                 return;
             const TTaskCollectionObject *row = NodeRow(x < 0 ? nullptr : group->TreeObject->GetNodeAt(x, y));
-            const int id = row ? row->ID() : EditorRootID;
-            QTimer::singleShot(0, this, [this, id] { TreeSide->PlaceChosenObject(TreeSide->NodeOfID(id)); });
+            const int id = row ? row->ID() : m_editorRootID;
+            QTimer::singleShot(0, this, [this, id] { m_treeSide->PlaceChosenObject(m_treeSide->NodeOfID(id)); });
         };
         group->TreeObject->OnMouseUp = [place](QObject *, TMouseButton b, TShiftState, int x, int y) { place(b, x, y); };
         group->OnMouseUp = [place](QObject *, TMouseButton b, TShiftState, int, int) { place(b, -1, -1); };
-        EditorFrame = group;
+        m_editorFrame = group;
         return;
     }
-    SurfaceSide->BuildDesignSurface(editorRoot);
+    m_surfaceSide->BuildDesignSurface(editorRoot);
 }
 
 void TTaskDesignerDialog::InspectRow(TTaskCollectionObject *row, TTaskCollectionObject *editorRoot)
@@ -463,43 +551,43 @@ void TTaskDesignerDialog::InspectRow(TTaskCollectionObject *row, TTaskCollection
     const bool groupRoot = ObjectTypeHas(editorRoot->TypeCode(), &TObjectTypeInfo::GroupRoot);
     if (TTaskDesignerGroup *group = Group(); group && groupRoot) {
         const QString shown = IsDesignedType(row->TypeCode()) ? ObjectPropertyList(row->TypeCode()) : QStringLiteral("Caption");
-        ObjectMap.clear();
-        InspectedObject = group->ShowObject(row);
+        m_objectMap.clear();
+        m_inspectedObject = group->ShowObject(row);
         // mapped with the text it was loaded with: leaving it unedited writes nothing back
-        if (InspectedObject)
-            SurfaceSide->MapObject(InspectedObject, row);
-        ClassInspector->Load(InspectedObject, shown, QString());
+        if (m_inspectedObject)
+            m_surfaceSide->MapObject(m_inspectedObject, row);
+        m_classInspector->Load(m_inspectedObject, shown, QString());
         return;
     }
     if (TDesignFrame *surface = Surface()) {
         // the surface's own object of the row; a row it built none for leaves the inspector empty
         QObject *shown = nullptr;
-        for (const auto &[object, mapped] : ObjectMap)
+        for (const auto &[object, mapped] : m_objectMap)
             if (mapped == row) {
                 shown = object;
                 break;
             }
-        InspectedObject = shown;
-        ClassInspector->Load(shown, shown ? ObjectPropertyList(row->TypeCode()) : QString(), QString());
-        surface->Designer->SelectComponent(shown ? SurfaceSide->GetTaskObject(shown) : nullptr);
+        m_inspectedObject = shown;
+        m_classInspector->Load(shown, shown ? ObjectPropertyList(row->TypeCode()) : QString(), QString());
+        surface->Designer->SelectComponent(shown ? m_surfaceSide->GetTaskObject(shown) : nullptr);
         return;
     }
     // the row's object made off-screen, for the inspector alone
     QObject *live = nullptr;
-    for (const auto &[object, mapped] : ObjectMap)
+    for (const auto &[object, mapped] : m_objectMap)
         if (mapped == row) {
             live = object;
             break;
         }
     if (!live) {
-        live = CreateTaskObject(this, nullptr, row, TTaskEventSink(), Task);
+        live = CreateTaskObject(this, nullptr, row, TTaskEventSink(), m_task);
         if (live) {
             m_looseObjects.push_back(live);
-            SurfaceSide->MapObject(live, row);
+            m_surfaceSide->MapObject(live, row);
         }
     }
-    InspectedObject = live;
-    ClassInspector->Load(live, ObjectPropertyList(row->TypeCode()), QString());
+    m_inspectedObject = live;
+    m_classInspector->Load(live, ObjectPropertyList(row->TypeCode()), QString());
 }
 
 // ---- changes -----------------------------------------------------------------------------------------
@@ -508,15 +596,15 @@ void TTaskDesignerDialog::TaskChanged() { ShowModified(); }
 
 void TTaskDesignerDialog::ShowModified()
 {
-    if (!ModifiedLabel)
+    if (!m_modifiedLabel)
         return;
     if (!Modified) {
         Modified = true;
-        ModifiedLabel->SetColor(clRed);
-        ModifiedLabel->Font()->SetColor(clYellow);
+        m_modifiedLabel->SetColor(clRed);
+        m_modifiedLabel->Font()->SetColor(clYellow);
     }
-    ModifiedLabel->SetCaption(QStringLiteral("Внесены изменения (%1)").arg(Task->GetChangeCount()));
-    ModifiedLabel->SetHint(Task->GetChangesText());
+    m_modifiedLabel->SetCaption(QStringLiteral("Внесены изменения (%1)").arg(m_task->GetChangeCount()));
+    m_modifiedLabel->SetHint(m_task->GetChangesText());
 }
 
 bool TTaskDesignerDialog::ValidateEditor()
@@ -542,10 +630,10 @@ void TTaskDesignerDialog::StoreObjectXML(QObject *object, TTaskCollectionObject 
         text = WithStoredSize(text, row->XML());
         if (text == row->XML())
             return;
-        if (const QString *built = SurfaceSide->BuiltText(object); built && WithStoredSize(*built, row->XML()) == text)
+        if (const QString *built = m_surfaceSide->BuiltText(object); built && WithStoredSize(*built, row->XML()) == text)
             return;
     }
-    if (SurfaceSide->UnchangedOnSurface(object, text))
+    if (m_surfaceSide->UnchangedOnSurface(object, text))
         return;
     row->SetXML(text);
 }
@@ -555,39 +643,39 @@ void TTaskDesignerDialog::StoreEditedXML()
     if (TTaskDesignerGroup *group = Group()) {
         if (!group->Object)
             return;
-        if (auto it = ObjectMap.find(group->Object); it != ObjectMap.end())
+        if (auto it = m_objectMap.find(group->Object); it != m_objectMap.end())
             StoreObjectXML(it->first, it->second);
         return;
     }
-    if (InspectedObject)
-        if (auto it = ObjectMap.find(InspectedObject); it != ObjectMap.end())
+    if (m_inspectedObject)
+        if (auto it = m_objectMap.find(m_inspectedObject); it != m_objectMap.end())
             StoreObjectXML(it->first, it->second);
     UpdateXML();
 }
 
 void TTaskDesignerDialog::UpdateXML()
 {
-    for (const auto &[object, row] : ObjectMap)
+    for (const auto &[object, row] : m_objectMap)
         if (row->TypeCode() != obtRoot)
             StoreObjectXML(object, row);
 }
 
 void TTaskDesignerDialog::ShowObjectCaption(const TTaskCollectionObject *row)
 {
-    if (!row || !ObjectLabel)
+    if (!row || !m_objectLabel)
         return;
     QString text = row->Caption();
     const QString cls = row->GetClassName();
     if (text != cls)
         text = QStringLiteral("%1  (%2)").arg(text, cls);
-    ObjectLabel->SetCaption(QStringLiteral("%1   [ID: %2]").arg(text).arg(row->ID()));
+    m_objectLabel->SetCaption(QStringLiteral("%1   [ID: %2]").arg(text).arg(row->ID()));
 }
 
 void TTaskDesignerDialog::GroupModified(TTaskDesignerGroup *, bool refreshInspector)
 {
     StoreEditedXML();
     if (refreshInspector)
-        ClassInspector->Refresh();
+        m_classInspector->Refresh();
 }
 
 void TTaskDesignerDialog::InspectorModify(QObject *)
@@ -595,28 +683,28 @@ void TTaskDesignerDialog::InspectorModify(QObject *)
     StoreEditedXML();
     // a grid bound to another data set, or listing other fields, shows its columns anew
     if (Surface())
-        if (auto *grid = qobject_cast<TTaskDBGrid *>(InspectedObject))
-            ShowBoundColumns(grid, Task);
+        if (auto *grid = qobject_cast<TTaskDBGrid *>(m_inspectedObject))
+            ShowBoundColumns(grid, m_task);
 }
 
-bool TTaskDesignerDialog::TakeInspectorEdit() { return !ClassInspector || ClassInspector->CommitEdit(); }
+bool TTaskDesignerDialog::TakeInspectorEdit() { return !m_classInspector || m_classInspector->CommitEdit(); }
 
 // ---- closing and saving --------------------------------------------------------------------------------
 
 void TTaskDesignerDialog::Resizing(TWindowState state)
 {
-    if (ModifiedLabel)
-        ModifiedLabel->SetLeft(Width() - ModifiedLabel->Width() - 10);
-    if (TreePanel && TreePanel->Width() >= Width() - 50)
-        TreePanel->SetWidth(Width() - 50);
-    if (TreePanel && InspectorPanel && InspectorPanel->Height() >= TreePanel->Height() - 20)
-        InspectorPanel->SetHeight(TreePanel->Height() - 20);
+    if (m_modifiedLabel)
+        m_modifiedLabel->SetLeft(Width() - m_modifiedLabel->Width() - 10);
+    if (m_treePanel && m_treePanel->Width() >= Width() - 50)
+        m_treePanel->SetWidth(Width() - 50);
+    if (m_treePanel && m_inspectorPanel && m_inspectorPanel->Height() >= m_treePanel->Height() - 20)
+        m_inspectorPanel->SetHeight(m_treePanel->Height() - 20);
     if (TTaskDesignerGroup *group = Group())
         group->DesignerResized();
     TDesignerDialog::Resizing(state);
 }
 
-QString TTaskDesignerDialog::TaskText() const { return Task->SaveToText(true); }
+QString TTaskDesignerDialog::TaskText() const { return m_task->SaveToText(true); }
 
 bool TTaskDesignerDialog::CloseQuery()
 {
@@ -638,13 +726,13 @@ bool TTaskDesignerDialog::CloseQuery()
     // a save without a change writes no version
     if (!Modified)
         return TDesignerDialog::CloseQuery();
-    if (!AskSaveWithUnopenedGrids(m_host, Task))
+    if (!AskSaveWithUnopenedGrids(m_host, m_task))
         return false;
-    QString comment = Task->GetChangesText();
+    QString comment = m_task->GetChangesText();
     bool keepPrevious = false;
     {
         auto *dialog = new TCommentDialog(this);
-        const bool ok = dialog->Execute(QStringLiteral("%1  [ID: %2] [TAG_ID: %3]").arg(Task->TaskName(), TaskID).arg(Task->TagID()),
+        const bool ok = dialog->Execute(QStringLiteral("%1  [ID: %2] [TAG_ID: %3]").arg(m_task->TaskName(), m_taskID).arg(m_task->TagID()),
                                         comment);
         keepPrevious = dialog->KeepPreviousVersion();
         Free(dialog);
@@ -668,7 +756,7 @@ void TTaskDesignerDialog::RefuseLostUpdate(const TTextSaver &saver)
     HostMessageBox(m_host,
                    QStringLiteral("Задачу <%1> уже сохранил другой дизайнер: %2, %3.\nИзменения не сохранены: закройте окно "
                                   "без сохранения и откройте задачу снова.")
-                       .arg(Task->TaskName(), saver.Who.isEmpty() ? QStringLiteral("неизвестный пользователь") : saver.Who,
+                       .arg(m_task->TaskName(), saver.Who.isEmpty() ? QStringLiteral("неизвестный пользователь") : saver.Who,
                             saver.When.isEmpty() ? QStringLiteral("время неизвестно") : saver.When),
                    QStringLiteral("ВНИМАНИЕ!"), TBoxIcon::Warning, TBoxButtons::Ok);
     throw EAbort();
@@ -680,7 +768,7 @@ void TTaskDesignerDialog::SaveTask(const QString &comment, bool keepPrevious)
     if (!m_host || !session || !CanModifyUsers(*m_host))
         throw EDbError(1031, QStringLiteral("Нет права на изменение задач"));
     // the stamp is the task's only until the save succeeds
-    TTaskOptions *options = Task->Options();
+    TTaskOptions *options = m_task->Options();
     const int version = options->Version();
     const QString host = options->Host(), dbUser = options->DBUser(), osUser = options->OSUser(),
                   dateTime = options->DateTime(), ip = options->IP(), appVersion = options->APPVersion(),
@@ -695,8 +783,8 @@ void TTaskDesignerDialog::SaveTask(const QString &comment, bool keepPrevious)
         options->UpdateStamp(comment, session);
         QByteArray saved;
         try {
-            saved = SaveTaskScriptChecked(TaskID, TaskText(), m_openedScript, keepPrevious, session,
-                                          QStringLiteral("Задачу <%1>").arg(Task->TaskName()));
+            saved = SaveTaskScriptChecked(m_taskID, TaskText(), m_openedScript, keepPrevious, session,
+                                          QStringLiteral("Задачу <%1>").arg(m_task->TaskName()));
         } catch (const ETextSavedMeanwhile &e) {
             RefuseLostUpdate(e.Saver);
         }

@@ -12,6 +12,8 @@
 
 #include <QByteArray>
 #include <QPointer>
+#include <QSet>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -67,6 +69,8 @@ public:
     // ---- the object tree and the centre ----
     void FillTree();
     void FillTreeLevel(TTreeView *tree, TTreeNode *parentNode, int parentId);
+    // Selects the object's node (none or 0: the first); the tree follows the rows added, removed and moved
+    // since it was filled first.
     bool SelectObject(int objectId);
     void SaveSelectedObject(int objectId);
     // Adds the data container "Данные" under the object (a new task's main form, a new form).
@@ -113,48 +117,67 @@ public:
     // Whatever the window owns asks its questions and finds its session through this host.
     THost *Host() const override { return m_host; }
 
+    // ---- what the window holds, read-only: the window is the one owner of it; its tree, surface and
+    // inspector ask here and follow the signals of the task's owner (Designed) ----
     // The command that writes every object back (the tree's commands stand in TreeSide).
-    TAction *UpdateXMLAction = nullptr;
-
-    QString TaskID;
-    TTask *Task = nullptr;
+    TAction *UpdateXMLAction() const { return m_updateXMLAction; }
+    const QString &TaskID() const { return m_taskID; }
+    TTask *Task() const { return m_task; }
     // The owner of the task's changes: every placement, removal, move and rename goes through it.
-    std::unique_ptr<TDesignedTask> Designed;
-    TPaletteTab *PaletteTab = nullptr;
-    TLabel *ModifiedLabel = nullptr;
-    TMToolBar *LeftToolBar = nullptr;
-    TPopupMenu *SearchMenu = nullptr;
+    TDesignedTask *Designed() const { return m_designed.get(); }
+    TPaletteTab *PaletteTab() const { return m_paletteTab; }
+    TLabel *ModifiedLabel() const { return m_modifiedLabel; }
+    TMToolBar *LeftToolBar() const { return m_leftToolBar; }
+    TPopupMenu *SearchMenu() const { return m_searchMenu; }
     // The tree's right-button menu: the commands of the tool bar.
-    TPopupMenu *TreePopupMenu = nullptr;
-    TMNetScapePanel *TreePanel = nullptr;
-    TMNetScapePanel *InspectorPanel = nullptr;
-    TClassInspector *ClassInspector = nullptr;
-    TBaseTreeView *TreeView = nullptr;
-    TPanel *CenterPanel = nullptr;
-    TLabel3D *ObjectLabel = nullptr;
+    TPopupMenu *TreePopupMenu() const { return m_treePopupMenu; }
+    TMNetScapePanel *TreePanel() const { return m_treePanel; }
+    TMNetScapePanel *InspectorPanel() const { return m_inspectorPanel; }
+    TClassInspector *ClassInspector() const { return m_classInspector; }
+    TBaseTreeView *TreeView() const { return m_treeView; }
+    TPanel *CenterPanel() const { return m_centerPanel; }
+    TLabel3D *ObjectLabel() const { return m_objectLabel; }
     // What the palette class chosen is for and where it may stand, or why a gesture placed nothing.
-    TStatusBar *StatusLine = nullptr;
+    TStatusBar *StatusLine() const { return m_statusLine; }
     void ShowStatus(const QString &text);
     // The centre editor: a TTaskDesignerGroup or the design surface's frame; null for none.
-    TMFrame *EditorFrame = nullptr;
-    QPointer<QObject> InspectedObject;
-    bool TreeEventsEnabled = true;
+    TMFrame *EditorFrame() const { return m_editorFrame; }
+    // The live object the inspector shows (null: none).
+    QObject *InspectedObject() const { return m_inspectedObject.data(); }
+    // False while the window itself changes the tree's selection: the tree's events then do nothing.
+    bool TreeEventsEnabled() const { return m_treeEventsEnabled; }
     // The live root built on the design surface.
-    TWinControl *DesignRoot = nullptr;
+    TWinControl *DesignRoot() const { return m_designRoot; }
     // ID of the object whose editor the centre shows; 0 rebuilds the centre at the next selection.
-    int EditorRootID = 0;
+    int EditorRootID() const { return m_editorRootID; }
     // The live objects the centre built, each with the row it stands for.
-    std::map<QObject *, TTaskCollectionObject *> ObjectMap;
+    const std::map<QObject *, TTaskCollectionObject *> &ObjectMap() const { return m_objectMap; }
     // The group editor in the centre, or null.
     TTaskDesignerGroup *Group() const;
 
     // The design frame in the centre, or null.
     TDesignFrame *Surface() const;
     // The object tree's commands and the surface's side of the window.
-    std::unique_ptr<TTaskDesignerTree> TreeSide;
-    std::unique_ptr<TTaskDesignerSurface> SurfaceSide;
+    TTaskDesignerTree *TreeSide() const { return m_treeSide.get(); }
+    TTaskDesignerSurface *SurfaceSide() const { return m_surfaceSide.get(); }
 
     QString SettingsKey() const;
+
+    // ---- what the window's own sides tell it ----
+    // The surface side built its frame in the centre, and then the live root on it (null: none).
+    void SurfaceBuilt(TMFrame *frame);
+    void RootBuilt(TWinControl *root);
+    // A live object stands for the row (the surface's or the group's); a pair leaves with its object.
+    void MapObject(QObject *object, TTaskCollectionObject *row);
+    void UnmapObject(QObject *object, const TTaskCollectionObject *row);
+    // The live objects of rows that are gone leave the map; those objects, for the surface to free.
+    std::vector<QObject *> UnmapRows(const QSet<const TTaskCollectionObject *> &rows);
+    // The object the inspector now shows (the caller loads the inspector).
+    void InspectorShows(QObject *object);
+    // The centre no longer stands for the rows: it is rebuilt at the next selection.
+    void LeaveCentre() { m_editorRootID = 0; }
+    // fn runs with the tree's events off: the selection it changes builds nothing.
+    void WithoutTreeEvents(const std::function<void()> &fn);
 
 private:
     void BuildWindow();
@@ -162,6 +185,35 @@ private:
     void InspectRow(TTaskCollectionObject *row, TTaskCollectionObject *editorRoot);
     void RefuseLostUpdate(const TTextSaver &saver);
 
+    TAction *m_updateXMLAction = nullptr;
+    QString m_taskID;
+    TTask *m_task = nullptr;
+    std::unique_ptr<TDesignedTask> m_designed;
+    TPaletteTab *m_paletteTab = nullptr;
+    TLabel *m_modifiedLabel = nullptr;
+    TMToolBar *m_leftToolBar = nullptr;
+    TPopupMenu *m_searchMenu = nullptr;
+    TPopupMenu *m_treePopupMenu = nullptr;
+    TMNetScapePanel *m_treePanel = nullptr;
+    TMNetScapePanel *m_inspectorPanel = nullptr;
+    TClassInspector *m_classInspector = nullptr;
+    TBaseTreeView *m_treeView = nullptr;
+    TPanel *m_centerPanel = nullptr;
+    TLabel3D *m_objectLabel = nullptr;
+    TStatusBar *m_statusLine = nullptr;
+    TMFrame *m_editorFrame = nullptr;
+    QPointer<QObject> m_inspectedObject;
+    bool m_treeEventsEnabled = true;
+    TWinControl *m_designRoot = nullptr;
+    int m_editorRootID = 0;
+    std::map<QObject *, TTaskCollectionObject *> m_objectMap;
+    std::unique_ptr<TTaskDesignerTree> m_treeSide;
+    std::unique_ptr<TTaskDesignerSurface> m_surfaceSide;
+    // The task's rows came, went or moved since the tree was filled: it is filled again before a selection,
+    // or once the events in hand are done.
+    void RowsChanged();
+    bool m_treeStale = false;
+    bool m_refillPosted = false;
     THost *m_host = nullptr;
     // The current version as stored when the task was opened (empty: none).
     QByteArray m_openedScript;

@@ -48,9 +48,9 @@ TTaskDesignerSurface::TTaskDesignerSurface(TTaskDesignerDialog &dialog) : D(dial
 void TTaskDesignerSurface::BuildDesignSurface(TTaskCollectionObject *editorRoot)
 {
     auto *frame = Create<TDesignFrame>(&D);
-    frame->Task = D.Task;
-    frame->TaskKey = D.TaskID;
-    SetupControl(frame, QStringLiteral("DesignFrame"), D.CenterPanel, alClient);
+    frame->Task = D.Task();
+    frame->TaskKey = D.TaskID();
+    SetupControl(frame, QStringLiteral("DesignFrame"), D.CenterPanel(), alClient);
     frame->OnModified = [this](QObject *, QObject *o, TModifiedType k, bool &a) { DesignModified(o, k, a); };
     frame->OnAfterDelete = [this](QObject *) { DesignAfterDelete(); };
     frame->OnAfterSelect = [this](QObject *) { DesignAfterSelect(); };
@@ -62,30 +62,29 @@ void TTaskDesignerSurface::BuildDesignSurface(TTaskCollectionObject *editorRoot)
     // the class chosen on the palette is what a click on the surface inserts
     frame->Designer->InsertClass = [] { return ObjectTypeClassName(DesignerManager()->DroppingType()); };
     frame->Designer->InsertDone = [] { DesignerManager()->Reset(); };
-    D.EditorFrame = frame;
+    D.SurfaceBuilt(frame);
 
-    D.DesignRoot = frame->CreateObject(editorRoot);
-    D.ObjectMap.clear();
+    D.RootBuilt(frame->CreateObject(editorRoot));
     m_builtText.clear();
-    if (!D.DesignRoot)
+    if (!D.DesignRoot())
         return;
     // the root fills the task's page when it runs: the surface shows it at that page's size
-    frame->PlaceRoot(D.DesignRoot, editorRoot->TypeCode() == obtRoot);
-    MapObject(D.DesignRoot->Widget(), editorRoot, false);
+    frame->PlaceRoot(D.DesignRoot(), editorRoot->TypeCode() == obtRoot);
+    MapObject(D.DesignRoot()->Widget(), editorRoot, false);
     {
-        TLockWindowUpdate lock(D.DesignRoot->Widget());
-        CreateChildren(D.DesignRoot, editorRoot->ID());
+        TLockWindowUpdate lock(D.DesignRoot()->Widget());
+        CreateChildren(D.DesignRoot(), editorRoot->ID());
     }
-    for (const auto &[object, row] : D.ObjectMap) {
+    for (const auto &[object, row] : D.ObjectMap()) {
         if (row->TypeCode() == obtToolBar)
             if (auto *bar = qobject_cast<TTaskToolBar *>(object))
                 bar->ArrangeObjects();
         if (auto *grid = qobject_cast<TTaskDBGrid *>(object))
-            ShowBoundColumns(grid, D.Task);
+            ShowBoundColumns(grid, D.Task());
     }
-    frame->Activate(D.DesignRoot);
+    frame->Activate(D.DesignRoot());
     // what each object looks like once laid out on the surface: written back only when it changes from this
-    for (const auto &[object, row] : D.ObjectMap)
+    for (const auto &[object, row] : D.ObjectMap())
         if (D.IsDesignedType(row->TypeCode()))
             m_builtText[object] = TaskObjectToText(object, row->TypeCode());
 }
@@ -94,10 +93,10 @@ void TTaskDesignerSurface::CreateChildren(TComponent *parent, int parentId)
 {
     // the runtime's design mode on the designed root: the objects made and placed from their rows, each owned
     // by the root, with no sink, nothing wired, fired or opened
-    D.DesignRoot->SetDesigning(true);
+    D.DesignRoot()->SetDesigning(true);
     TTaskRuntime runtime(HostOf(&D));
-    runtime.SetTask(D.Task);
-    runtime.Build(D.DesignRoot, parent, parentId);
+    runtime.SetTask(D.Task());
+    runtime.Build(D.DesignRoot(), parent, parentId);
     for (const auto &[id, entry] : runtime.Objects())
         if (entry.Object)
             MapObject(entry.Object, entry.Row, false);
@@ -118,13 +117,12 @@ QObject *TTaskDesignerSurface::GetTaskObject(QObject *component) const
 
 void TTaskDesignerSurface::MapObject(QObject *object, TTaskCollectionObject *row, bool withText)
 {
-    D.ObjectMap[object] = row;
+    D.MapObject(object, row);
     if (withText && D.IsDesignedType(row->TypeCode()))
         m_builtText[object] = TaskObjectToText(object, row->TypeCode());
     // a pair never outlives its object
     QObject::connect(object, &QObject::destroyed, &m_surfaceContext, [this, object, row] {
-        if (auto it = D.ObjectMap.find(object); it != D.ObjectMap.end() && it->second == row)
-            D.ObjectMap.erase(it);
+        D.UnmapObject(object, row);
         m_builtText.erase(object);
     });
 }
@@ -150,8 +148,8 @@ bool TTaskDesignerSurface::UnchangedOnSurface(QObject *object, const QString &te
 
 TTaskCollectionObject *TTaskDesignerSurface::MappedRow(QObject *component) const
 {
-    auto it = D.ObjectMap.find(component);
-    return it == D.ObjectMap.end() ? nullptr : it->second;
+    auto it = D.ObjectMap().find(component);
+    return it == D.ObjectMap().end() ? nullptr : it->second;
 }
 
 QObject *TTaskDesignerSurface::SurfaceObject(QObject *component) const
@@ -184,23 +182,18 @@ bool TTaskDesignerSurface::AskNewObjectName(int type, QString &name)
 void TTaskDesignerSurface::ForgetRows(int id)
 {
     // every row of the subtree: their pairs go, and their live objects are freed once the surface is done
-    TTaskCollectionObjects *rows = D.Task->Objects();
+    TTaskCollectionObjects *rows = D.Task()->Objects();
     QSet<const TTaskCollectionObject *> gone;
     if (TTaskCollectionObject *row = rows->FindByID(id))
         gone.insert(row);
     rows->CollectChildren(id);
     for (TTaskCollectionObject *row : rows->WorkList())
         gone.insert(row);
-    for (auto it = D.ObjectMap.begin(); it != D.ObjectMap.end();) {
-        if (gone.contains(it->second)) {
-            m_surfaceOrphans.push_back(it->first);
-            it = D.ObjectMap.erase(it);
-        } else
-            ++it;
-    }
-    if (D.InspectedObject && !D.ObjectMap.count(D.InspectedObject)) {
-        D.InspectedObject = nullptr;
-        D.ClassInspector->Load(nullptr);
+    for (QObject *object : D.UnmapRows(gone))
+        m_surfaceOrphans.push_back(object);
+    if (D.InspectedObject() && !D.ObjectMap().count(D.InspectedObject())) {
+        D.InspectorShows(nullptr);
+        D.ClassInspector()->Load(nullptr);
     }
 }
 
@@ -228,7 +221,7 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
             return;
         }
         TTaskCollectionObject *row =
-            D.TreeSide->AddObjectRow(type, container->ID(), name, [component, name, type](TTaskCollectionObject *) {
+            D.TreeSide()->AddObjectRow(type, container->ID(), name, [component, name, type](TTaskCollectionObject *) {
                 if (component->metaObject()->indexOfProperty("Caption") >= 0)
                     component->setProperty("Caption", name);
                 return TaskObjectToText(component, type);
@@ -240,14 +233,14 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
         const int id = row->ID();
         if (TComponent *c = AsComponent(component))
             c->SetName(row->GetClassName());
-        D.FillTree();
         MapObject(component, row);
         D.ShowObjectCaption(row);
-        TBusy quiet(D.TreeEventsEnabled, false);
-        D.SelectObject(id);
-        D.SaveSelectedObject(id);
-        D.InspectedObject = component;
-        D.ClassInspector->Load(component, D.ObjectPropertyList(type), QString());
+        D.WithoutTreeEvents([&] {
+            D.SelectObject(id);
+            D.SaveSelectedObject(id);
+            D.InspectorShows(component);
+            D.ClassInspector()->Load(component, D.ObjectPropertyList(type), QString());
+        });
         return;
     }
     case mtDelete: {
@@ -256,7 +249,7 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
             selected << d->GetSel(i);
         if (selected.size() == 1) {
             TTaskCollectionObject *row = MappedRow(SurfaceObject(selected.first()));
-            if (!row || !D.Task->Objects()->FindByID(row->ID()))
+            if (!row || !D.Task()->Objects()->FindByID(row->ID()))
                 return;
             if (HostMessageBox(D.Host(), QStringLiteral("Удалить объект <%1>").arg(row->Caption()), QString(),
                                TBoxIcon::Question, TBoxButtons::YesNo) != mrYes) {
@@ -265,7 +258,7 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
             }
             const int id = row->ID();
             ForgetRows(id);
-            D.Designed->Remove(id, false);
+            D.Designed()->Remove(id, false);
             return;
         }
         if (selected.size() > 1) {
@@ -279,9 +272,9 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
                 if (TTaskCollectionObject *row = MappedRow(SurfaceObject(c)))
                     ids << row->ID();
             for (int id : ids)
-                if (D.Task->Objects()->FindByID(id)) {
+                if (D.Task()->Objects()->FindByID(id)) {
                     ForgetRows(id);
-                    D.Designed->Remove(id, false);
+                    D.Designed()->Remove(id, false);
                 }
         }
         return;
@@ -301,23 +294,21 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
                         D.StoreObjectXML(c, row);
                     }
             if (moved) {
-                D.FillTree();
-                TBusy quiet(D.TreeEventsEnabled, false);
-                D.SelectObject(first);
+                D.WithoutTreeEvents([&] { D.SelectObject(first); });
             }
-        } else if (D.DesignRoot) {
-            if (TTaskCollectionObject *row = MappedRow(D.DesignRoot->Widget()))
-                D.StoreObjectXML(D.DesignRoot->Widget(), row);
+        } else if (D.DesignRoot()) {
+            if (TTaskCollectionObject *row = MappedRow(D.DesignRoot()->Widget()))
+                D.StoreObjectXML(D.DesignRoot()->Widget(), row);
         }
         D.UpdateXML();
-        D.ClassInspector->Refresh();
+        D.ClassInspector()->Refresh();
         return;
     }
     case mtDouble:
         if (TTaskCollectionObject *row = MappedRow(component); row && row->TypeCode() == obtAnalytic) {
-            D.EditorRootID = 0;
+            D.LeaveCentre();
             // the centre is rebuilt once the surface's double click is over: the surface goes with it
-            QTimer::singleShot(0, &D, [this] { D.TreeViewChange(D.TreeView->Selected()); });
+            QTimer::singleShot(0, &D, [this] { D.TreeViewChange(D.TreeView()->Selected()); });
         }
         return;
     }
@@ -334,11 +325,9 @@ void TTaskDesignerSurface::DesignAfterDelete()
                 Free(c);
     // the editor root is selected again; the surface stays (it is not rebuilt under its own event, also not
     // after an insertion asked for a rebuild at the next selection)
-    const TTaskCollectionObject *root = D.DesignRoot ? MappedRow(D.DesignRoot->Widget()) : nullptr;
-    const int rootId = D.EditorRootID ? D.EditorRootID : root ? root->ID() : 0;
-    D.FillTree();
-    TBusy quiet(D.TreeEventsEnabled, false);
-    D.SelectObject(rootId);
+    const TTaskCollectionObject *root = D.DesignRoot() ? MappedRow(D.DesignRoot()->Widget()) : nullptr;
+    const int rootId = D.EditorRootID() ? D.EditorRootID() : root ? root->ID() : 0;
+    D.WithoutTreeEvents([&] { D.SelectObject(rootId); });
 }
 
 void TTaskDesignerSurface::DesignAfterSelect()
@@ -346,7 +335,7 @@ void TTaskDesignerSurface::DesignAfterSelect()
     // the objects selected before are still there: what was typed for them is theirs
     D.TakeInspectorEdit();
     TDesignFrame *frame = D.Surface();
-    if (!frame || !D.TreeEventsEnabled || D.ObjectMap.empty())
+    if (!frame || !D.TreeEventsEnabled() || D.ObjectMap().empty())
         return;
     TzFormDesigner *d = frame->Designer;
     std::vector<TListObjects> list;
@@ -362,21 +351,22 @@ void TTaskDesignerSurface::DesignAfterSelect()
             if (row->TypeCode() != obtRoot && D.IsDesignedType(row->TypeCode()))
                 list.push_back({c, D.ObjectPropertyList(row->TypeCode()), QString()});
         }
-    } else if (D.DesignRoot) {
-        if (TTaskCollectionObject *row = MappedRow(D.DesignRoot->Widget())) {
+    } else if (D.DesignRoot()) {
+        if (TTaskCollectionObject *row = MappedRow(D.DesignRoot()->Widget())) {
             current = row;
             if (row->TypeCode() == obtRoot || D.IsDesignedType(row->TypeCode()))
-                list.push_back({D.DesignRoot->Widget(), D.ObjectPropertyList(row->TypeCode()), QString()});
+                list.push_back({D.DesignRoot()->Widget(), D.ObjectPropertyList(row->TypeCode()), QString()});
         }
     }
     if (!current)
         return;
     D.ShowObjectCaption(current);
-    TBusy quiet(D.TreeEventsEnabled, false);
-    D.SelectObject(current->ID());
-    D.SaveSelectedObject(current->ID());
-    D.InspectedObject = list.empty() ? nullptr : list.front().Object;
-    D.ClassInspector->Load(list);
+    D.WithoutTreeEvents([&] {
+        D.SelectObject(current->ID());
+        D.SaveSelectedObject(current->ID());
+        D.InspectorShows(list.empty() ? nullptr : list.front().Object);
+        D.ClassInspector()->Load(list);
+    });
 }
 
 bool TTaskDesignerSurface::FollowSurfaceParent(QObject *component, TTaskCollectionObject *row)
@@ -388,7 +378,7 @@ bool TTaskDesignerSurface::FollowSurfaceParent(QObject *component, TTaskCollecti
         if (TTaskCollectionObject *parent = MappedRow(p->Widget())) {
             if (parent->ID() == row->FK_ID())
                 return false;
-            return D.Designed->Move(row, parent->ID(), false);
+            return D.Designed()->Move(row, parent->ID(), false);
         }
     return false;
 }
@@ -412,8 +402,8 @@ void TTaskDesignerSurface::DesignDragOver(QObject *source, bool &accept)
     QObject *under = frame->Designer->ControlAtMouse();
     if (under && frame->Designer->Target() && under != frame->Designer->Target()->Widget())
         target = SurfaceTypeOf(under);
-    else if (D.DesignRoot)
-        if (TTaskCollectionObject *row = MappedRow(D.DesignRoot->Widget()))
+    else if (D.DesignRoot())
+        if (TTaskCollectionObject *row = MappedRow(D.DesignRoot()->Widget()))
             target = row->TypeCode();
     // a control of the task dragged into another container, or the palette's class
     if (TTaskCollectionObject *moved = MappedRow(SurfaceObject(source))) {
@@ -426,7 +416,7 @@ void TTaskDesignerSurface::DesignDragOver(QObject *source, bool &accept)
     if (!accept && type != 0 && !ObjectTypeInfo(type)->Control) {
         // an object without a face goes into the form's data (DesignDragInsert)
         bool found = false;
-        NearestHolder(D.TreeSide->NodeOfID(D.EditorRootID), type, found);
+        NearestHolder(D.TreeSide()->NodeOfID(D.EditorRootID()), type, found);
         accept = found;
     }
 }
@@ -440,12 +430,12 @@ void TTaskDesignerSurface::DesignDragInsert(QObject *component, bool &accept)
         return;
     // an object without a face goes where the tree would put it for a click on the form: its data
     bool found = false;
-    NearestHolder(D.TreeSide->NodeOfID(D.EditorRootID), type, found);
+    NearestHolder(D.TreeSide()->NodeOfID(D.EditorRootID()), type, found);
     if (found && !ObjectTypeInfo(type)->Control) {
         // once the surface's click is over: the placement rebuilds the centre, the surface with it
         QTimer::singleShot(0, &D, [this, type] {
             if (DesignerManager()->DroppingType() == type)
-                D.TreeSide->PlaceChosenObject(D.TreeSide->NodeOfID(D.EditorRootID));
+                D.TreeSide()->PlaceChosenObject(D.TreeSide()->NodeOfID(D.EditorRootID()));
         });
         return;
     }

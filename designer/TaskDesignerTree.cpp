@@ -90,28 +90,28 @@ TTaskDesignerTree::TTaskDesignerTree(TTaskDesignerDialog &dialog)
 
 void TTaskDesignerTree::WireTreeView()
 {
-    D.TreeView->SetReadOnly(false);
-    D.TreeView->OnEdited = [this](QObject *, TTreeNode *node, QString &text) {
+    D.TreeView()->SetReadOnly(false);
+    D.TreeView()->OnEdited = [this](QObject *, TTreeNode *node, QString &text) {
         if (!CanRenameNode(node)) {
             text = node->Text();
             return;
         }
         RenameObject(node, text);
     };
-    D.TreeView->OnDragOver = [this](QObject *, QObject *source, int x, int y, TDragState, bool &accept) {
+    D.TreeView()->OnDragOver = [this](QObject *, QObject *source, int x, int y, TDragState, bool &accept) {
         accept = TreeDragOver(source, x, y);
     };
-    D.TreeView->OnDragDrop = [this](QObject *, QObject *source, int x, int y) { TreeDragDrop(source, x, y); };
+    D.TreeView()->OnDragDrop = [this](QObject *, QObject *source, int x, int y) { TreeDragDrop(source, x, y); };
     // with a palette class chosen, a click on a node places it there or as near as the class may stand
-    D.TreeView->OnMouseUp = [this](QObject *, TMouseButton button, TShiftState, int x, int y) {
+    D.TreeView()->OnMouseUp = [this](QObject *, TMouseButton button, TShiftState, int x, int y) {
         if (button == mbLeft && DesignerManager()->DroppingType() != 0)
-            PlaceChosenObject(D.TreeView->GetNodeAt(x, y));
+            PlaceChosenObject(D.TreeView()->GetNodeAt(x, y));
     };
 }
 
 TTreeNode *TTaskDesignerTree::NodeOfID(int id) const
 {
-    for (TTreeNode *n = D.TreeView->GetFirstNode(); n; n = n->GetNext())
+    for (TTreeNode *n = D.TreeView()->GetFirstNode(); n; n = n->GetNext())
         if (const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(n); row && row->ID() == id)
             return n;
     return nullptr;
@@ -135,7 +135,7 @@ void TTaskDesignerTree::ShowPlacementOf(const TTaskCollectionObject *row)
 {
     if (!row || DesignerManager()->DroppingType() != 0)
         return;
-    const TTaskCollectionObject *parent = D.Task->Objects()->FindByID(row->FK_ID());
+    const TTaskCollectionObject *parent = D.Task()->Objects()->FindByID(row->FK_ID());
     const int parentType = parent ? parent->TypeCode() : 0;
     if (isFixedObject(row) || CanPlaceObject(parentType, row->TypeCode()) || PlacementAdvice(row->TypeCode()).isEmpty()) {
         D.ShowStatus(QString());
@@ -148,12 +148,12 @@ void TTaskDesignerTree::ShowPlacementOf(const TTaskCollectionObject *row)
 
 TTreeNode *TTaskDesignerTree::DropTarget(int x, int y, bool &inside) const
 {
-    const THitTests hit = D.TreeView->GetHitTestInfoAt(x, y);
+    const THitTests hit = D.TreeView()->GetHitTestInfoAt(x, y);
     inside = (hit & (htOnItem | htOnRight | htBelow | htNowhere)) != 0;
     // right of an item's text counts as the top level
     if (hit & htOnRight)
         return nullptr;
-    return D.TreeView->GetNodeAt(x, y);
+    return D.TreeView()->GetNodeAt(x, y);
 }
 
 bool TTaskDesignerTree::TreeDragOver(QObject *source, int x, int y)
@@ -162,31 +162,31 @@ bool TTaskDesignerTree::TreeDragOver(QObject *source, int x, int y)
     TTreeNode *target = DropTarget(x, y, inside);
     if (!inside)
         return false;
-    if (source != D.TreeView) {
+    if (source != D.TreeView()) {
         const int type = DesignerManager()->DroppingType();
         bool found = false;
         if (type != 0)
-            NearestHolder(D.TreeView->GetNodeAt(x, y), type, found);
+            NearestHolder(D.TreeView()->GetNodeAt(x, y), type, found);
         return found;
     }
-    return D.TreeView->Selected() && CanMoveNode(target, D.TreeView->Selected());
+    return D.TreeView()->Selected() && CanMoveNode(target, D.TreeView()->Selected());
 }
 
 void TTaskDesignerTree::TreeDragDrop(QObject *source, int x, int y)
 {
     bool inside = false;
     TTreeNode *target = DropTarget(x, y, inside);
-    if (source != D.TreeView)
-        PlaceChosenObject(D.TreeView->GetNodeAt(x, y));
-    else if (D.TreeView->Selected())
-        DropTreeNode(target, D.TreeView->Selected());
+    if (source != D.TreeView())
+        PlaceChosenObject(D.TreeView()->GetNodeAt(x, y));
+    else if (D.TreeView()->Selected())
+        DropTreeNode(target, D.TreeView()->Selected());
 }
 
 // ---- move, delete, rename
 
 void TTaskDesignerTree::MoveActionUpdate()
 {
-    TTreeNode *node = D.TreeView ? D.TreeView->Selected() : nullptr;
+    TTreeNode *node = D.TreeView() ? D.TreeView()->Selected() : nullptr;
     const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(node);
     const bool movable = node && row && !isFixedObject(row);
     TTreeNode *prev = movable ? node->GetPrevSibling() : nullptr;
@@ -196,32 +196,31 @@ void TTaskDesignerTree::MoveActionUpdate()
 
 void TTaskDesignerTree::MoveObject(bool up)
 {
-    TTreeNode *node = D.TreeView->Selected();
+    TTreeNode *node = D.TreeView()->Selected();
     TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(node);
     if (!row)
         return;
     TTreeNode *sibling = up ? node->GetPrevSibling() : node->GetNextSibling();
     TTaskCollectionObject *other = TTaskDesignerDialog::NodeRow(sibling);
-    if (!D.Designed->MoveAmongSiblings(row, other) || !other)
+    if (!D.Designed()->MoveAmongSiblings(row, other) || !other)
         return;
-    const bool events = D.TreeEventsEnabled;
-    D.TreeEventsEnabled = false;
-    if (up)
-        MoveTreeNodeUp(D.TreeView);
-    else
-        MoveTreeNodeDown(D.TreeView);
-    D.TreeEventsEnabled = events;
+    D.WithoutTreeEvents([&] {
+        if (up)
+            MoveTreeNodeUp(D.TreeView());
+        else
+            MoveTreeNodeDown(D.TreeView());
+    });
 }
 
 void TTaskDesignerTree::DeleteActionUpdate()
 {
-    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(D.TreeView ? D.TreeView->Selected() : nullptr);
+    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(D.TreeView() ? D.TreeView()->Selected() : nullptr);
     DeleteAction->SetEnabled(row && !isFixedObject(row));
 }
 
 void TTaskDesignerTree::DeleteObject()
 {
-    TTreeNode *node = D.TreeView->Selected();
+    TTreeNode *node = D.TreeView()->Selected();
     TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(node);
     if (!row || isFixedObject(row))
         return;
@@ -233,9 +232,8 @@ void TTaskDesignerTree::DeleteObject()
         next = prev->ID();
     else if (const TTaskCollectionObject *parent = TTaskDesignerDialog::NodeRow(node->Parent()))
         next = parent->ID();
-    if (!D.Designed->Remove(row->ID()))
+    if (!D.Designed()->Remove(row->ID()))
         return;
-    D.FillTree();
     D.SelectObject(next);
 }
 
@@ -250,7 +248,7 @@ void TTaskDesignerTree::RenameObject(TTreeNode *node, const QString &text)
     TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(node);
     if (!row || !CanRenameNode(node) || text == row->Caption())
         return;
-    D.Designed->Rename(row, text);
+    D.Designed()->Rename(row, text);
 }
 
 // ---- new objects from the palette, objects dragged onto others
@@ -282,7 +280,7 @@ int TTaskDesignerTree::DropPaletteObject(TTreeNode *target, int type, const QStr
             parent = live;
         QObject *object = nullptr;
         try {
-            object = CreateTaskObject(&D, parent ? parent : static_cast<TComponent *>(&D), made, TTaskEventSink(), D.Task);
+            object = CreateTaskObject(&D, parent ? parent : static_cast<TComponent *>(&D), made, TTaskEventSink(), D.Task());
         } catch (const Exception &) {
             object = nullptr; // the row keeps an empty text
         }
@@ -300,7 +298,6 @@ int TTaskDesignerTree::DropPaletteObject(TTreeNode *target, int type, const QStr
     if (!row)
         return 0;
     const int id = row->ID();
-    D.FillTree();
     D.SelectObject(id);
     return id;
 }
@@ -318,9 +315,9 @@ TTaskCollectionObject *TTaskDesignerTree::AddObjectRow(int type, int parentId, c
             ~TFreeButtonsDialog() { Free(d); }
         } freeButtons{buttons};
         buttons->OnCancelled = [] { DesignerManager()->Reset(); };
-        return buttons->Execute(D.Task, id);
+        return buttons->Execute(D.Task(), id);
     };
-    return D.Designed->Place(type, parentId, caption, text, prepare);
+    return D.Designed()->Place(type, parentId, caption, text, prepare);
 }
 
 bool TTaskDesignerTree::DropTreeNode(TTreeNode *target, TTreeNode *dragged, int choice)
@@ -337,12 +334,11 @@ bool TTaskDesignerTree::DropTreeNode(TTreeNode *target, TTreeNode *dragged, int 
     }
     if (choice == 1) {
         TTaskCollectionObjects list;
-        CollectObjectRows(D.Task->Objects(), row->ID(), &list);
+        CollectObjectRows(D.Task()->Objects(), row->ID(), &list);
         return InsertObjects(targetId, &list, false) != 0;
     }
-    if (!D.Designed->Move(row, targetId))
+    if (!D.Designed()->Move(row, targetId))
         return false;
-    D.FillTree();
     D.SelectObject(row->ID());
     return true;
 }
@@ -412,10 +408,10 @@ void TTaskDesignerTree::SearchByName(const QString &given)
                                     {{QStringLiteral("ID объекта"), 70}, {QStringLiteral("Наименование объекта"), 500}},
                                     list);
     const QString wanted = text.toUpper();
-    for (int i = 0; i < D.Task->Objects()->Count(); ++i) {
-        const TTaskCollectionObject *row = D.Task->Objects()->GetItem(i);
+    for (int i = 0; i < D.Task()->Objects()->Count(); ++i) {
+        const TTaskCollectionObject *row = D.Task()->Objects()->GetItem(i);
         if (row->Caption().toUpper().contains(wanted))
-            AddResultRow(list, row, D.Task->Objects()->GetPathText(row->ID(), QString()), QString());
+            AddResultRow(list, row, D.Task()->Objects()->GetPathText(row->ID(), QString()), QString());
     }
     if (list->ItemCount() == 0) {
         Application()->MessageBox(QStringLiteral("По наименованию <%1> объекты не найдены").arg(text),
@@ -463,12 +459,12 @@ void TTaskDesignerTree::SearchBySQL(const QString &given)
                                     list);
     const QString wanted = text.toUpper();
     auto has = [&wanted](const QString &sql) { return sql.toUpper().contains(wanted); };
-    for (int i = 0; i < D.Task->Objects()->Count(); ++i) {
-        TTaskCollectionObject *row = D.Task->Objects()->GetItem(i);
+    for (int i = 0; i < D.Task()->Objects()->Count(); ++i) {
+        TTaskCollectionObject *row = D.Task()->Objects()->GetItem(i);
         const int type = row->TypeCode();
         if (type != obtDataSet && type != obtSQLScript && type != obtMessages)
             continue;
-        std::unique_ptr<QObject> object(CreateTaskObject(&D, nullptr, row, TTaskEventSink(), D.Task));
+        std::unique_ptr<QObject> object(CreateTaskObject(&D, nullptr, row, TTaskEventSink(), D.Task()));
         if (type == obtDataSet) {
             auto *ds = qobject_cast<TTaskDataSet *>(object.get());
             if (!ds) {
@@ -513,7 +509,7 @@ void TTaskDesignerTree::SearchBySQL(const QString &given)
 
 QObject *TTaskDesignerTree::FindComponentByID(int id) const
 {
-    for (const auto &[component, row] : D.ObjectMap)
+    for (const auto &[component, row] : D.ObjectMap())
         if (row && row->ID() == id)
             return component;
     return nullptr;
@@ -523,17 +519,16 @@ int TTaskDesignerTree::InsertObjects(int parentId, TTaskCollectionObjects *list,
 {
     if (!list || list->Count() == 0)
         return 0;
-    const int first = D.Designed->PlaceRows([&] { return InsertObjectRows(D.Task->Objects(), parentId, list, fromFile); });
+    const int first = D.Designed()->PlaceRows([&] { return InsertObjectRows(D.Task()->Objects(), parentId, list, fromFile); });
     if (first == 0)
         return 0;
-    D.FillTree();
     D.SelectObject(first);
     return first;
 }
 
 void TTaskDesignerTree::CopyObjectUpdate()
 {
-    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(D.TreeView ? D.TreeView->Selected() : nullptr);
+    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(D.TreeView() ? D.TreeView()->Selected() : nullptr);
     const bool enabled = row && !isFixedObject(row);
     CopyObjectAction->SetEnabled(enabled);
     SaveObjectToFileAction->SetEnabled(enabled);
@@ -541,17 +536,17 @@ void TTaskDesignerTree::CopyObjectUpdate()
 
 void TTaskDesignerTree::CopyObject()
 {
-    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(D.TreeView->Selected());
+    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(D.TreeView()->Selected());
     if (!row || isFixedObject(row))
         return;
     TTaskCollectionObjects list;
-    CollectObjectRows(D.Task->Objects(), row->ID(), &list);
+    CollectObjectRows(D.Task()->Objects(), row->ID(), &list);
     InsertObjects(row->FK_ID(), &list, false);
 }
 
 void TTaskDesignerTree::SaveObjectToFile()
 {
-    const TTreeNode *node = D.TreeView->Selected();
+    const TTreeNode *node = D.TreeView()->Selected();
     const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(node);
     if (!row)
         return;
@@ -571,7 +566,7 @@ void TTaskDesignerTree::SaveObjectToFile()
         fileName += ArchiveFileExt;
     save.WriteString(QStringLiteral("PathSaveObject"), QFileInfo(fileName).absolutePath() + QDir::separator());
     TTaskCollectionObjects list;
-    CollectObjectRows(D.Task->Objects(), row->ID(), &list);
+    CollectObjectRows(D.Task()->Objects(), row->ID(), &list);
     if (list.Count() > 0)
         WriteObjectFile(fileName, &list, pack);
 }
@@ -628,30 +623,30 @@ int TTaskDesignerTree::LoadObjectsFrom(const QString &fileName, int target)
 
 void TTaskDesignerTree::LinkUpdate()
 {
-    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(D.TreeView ? D.TreeView->Selected() : nullptr);
-    LinkAction->SetEnabled(row && D.Task && !D.Task->Objects()->FindReferences(row->ID()).isEmpty());
+    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(D.TreeView() ? D.TreeView()->Selected() : nullptr);
+    LinkAction->SetEnabled(row && D.Task() && !D.Task()->Objects()->FindReferences(row->ID()).isEmpty());
 }
 
 void TTaskDesignerTree::ShowLinks()
 {
-    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(D.TreeView->Selected());
+    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(D.TreeView()->Selected());
     if (!row)
         return;
     TLinksDialog dialog(nullptr);
     dialog.OnLocate = [this](QObject *, int id) { D.SelectObject(id); };
-    dialog.Execute(D.Task->Objects()->FindReferences(row->ID()), D.Task->Objects());
+    dialog.Execute(D.Task()->Objects()->FindReferences(row->ID()), D.Task()->Objects());
 }
 
 void TTaskDesignerTree::ShowOptions()
 {
     TTaskOptionsDialog dialog(nullptr);
-    dialog.Execute(D.Task);
+    dialog.Execute(D.Task());
 }
 
 void TTaskDesignerTree::ShowImageLists()
 {
     TTaskImageListDialog dialog(nullptr);
-    dialog.Execute(D.Task->Options()->ImageListItems());
+    dialog.Execute(D.Task()->Options()->ImageListItems());
 }
 
 } // namespace kv

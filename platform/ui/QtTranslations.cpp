@@ -7,6 +7,25 @@
 
 namespace kv {
 
+namespace {
+
+// What Qt's Russian catalogue leaves in English where the program's own windows speak Russian: the "OK" of the
+// dialogs Qt draws itself (the font dialog's, a message box's), "ОК" as on the program's own buttons.
+class TQtTextsLeftInEnglish : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        if (source && qstrcmp(source, "OK") == 0 && context &&
+            (qstrcmp(context, "QPlatformTheme") == 0 || qstrcmp(context, "QDialogButtonBox") == 0))
+            return QStringLiteral("ОК");
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
 bool InstallQtTranslations()
 {
     static bool installed = false;
@@ -20,6 +39,8 @@ bool InstallQtTranslations()
         return false;
     }
     QCoreApplication::installTranslator(qt);
+    // installed last, asked first
+    QCoreApplication::installTranslator(new TQtTextsLeftInEnglish(QCoreApplication::instance()));
     installed = true;
     return true;
 }

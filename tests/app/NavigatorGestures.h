@@ -76,9 +76,9 @@ inline kv::TTreeNode *NavNode(kv::TTreeView *tree, const QString &name)
 // The first row of the task captioned so, or null.
 inline kv::TTaskCollectionObject *RowNamed(kv::TTaskDesignerDialog *d, const QString &caption)
 {
-    for (int i = 0; i < d->Task->Objects()->Count(); ++i)
-        if (d->Task->Objects()->GetItem(i)->Caption() == caption)
-            return d->Task->Objects()->GetItem(i);
+    for (int i = 0; i < d->Task()->Objects()->Count(); ++i)
+        if (d->Task()->Objects()->GetItem(i)->Caption() == caption)
+            return d->Task()->Objects()->GetItem(i);
     return nullptr;
 }
 

@@ -78,7 +78,7 @@ bool ChooseListFields(TTaskDesignerDialog *d, const QString &path, const QString
         }
         ClickButton(dialog->OKButton->Widget());
     });
-    if (!PressInspectorRowButton(d->ClassInspector, path))
+    if (!PressInspectorRowButton(d->ClassInspector(), path))
         return false;
     return WaitFor([&] { return shown == 1 && QApplication::activeModalWidget() == d->Widget(); }) && all;
 }
@@ -99,7 +99,7 @@ bool AddEvent(TTaskDesignerDialog *d, const QString &kind, const QString &object
                  PickInspectorValue(inspector, QStringLiteral("ObjectID"), object);
         ClickButton(dialog->OKButton->Widget());
     });
-    if (!PressInspectorRowButton(d->ClassInspector, QStringLiteral("Events")))
+    if (!PressInspectorRowButton(d->ClassInspector(), QStringLiteral("Events")))
         return false;
     return WaitFor([&] { return answered == 1 && QApplication::activeModalWidget() == d->Widget(); }) && picked;
 }
@@ -132,7 +132,7 @@ bool AddFields(TDesignDataSetFrame *frame, int count)
 // The live object the designer's surface shows for a row.
 QObject *SurfaceObject(TTaskDesignerDialog *d, const TTaskCollectionObject *row)
 {
-    for (const auto &[object, mapped] : d->ObjectMap)
+    for (const auto &[object, mapped] : d->ObjectMap())
         if (mapped == row)
             return object;
     return nullptr;
@@ -227,29 +227,29 @@ TEST_P(CustomerOrdersByGestures, MadeRunAndChangedFromThePageWithTheOrdersFollow
         typedNames = {masterGridName, detailGridName, masterName, detailName, QStringLiteral("Фильтры"),
                       QStringLiteral("Город"), QStringLiteral("Печать"), templateName};
         TNameAnswers names(typedNames);
-        TTreeView *objects = d->TreeView;
+        TTreeView *objects = d->TreeView();
         ClickNode(objects, NodeNamed(objects, QStringLiteral("Главная форма")));
         ASSERT_NE(d->Surface(), nullptr);
 
         // two grids drawn on the form, one above the other
         QWidget *overlay = d->Surface()->Designer->Overlay();
         const int half = overlay->height() / 2;
-        ChoosePaletteClass(d->PaletteTab, obtDBGrid);
+        ChoosePaletteClass(d->PaletteTab(), obtDBGrid);
         DragTo(overlay, QPoint(16, 60), overlay, QPoint(overlay->width() * 2 / 3, half - 16));
         ASSERT_TRUE(WaitFor([&] { return RowNamed(d, masterGridName) != nullptr; }));
-        ChoosePaletteClass(d->PaletteTab, obtDBGrid);
+        ChoosePaletteClass(d->PaletteTab(), obtDBGrid);
         DragTo(overlay, QPoint(16, half + 8), overlay, QPoint(overlay->width() * 2 / 3, overlay->height() - 40));
         ASSERT_TRUE(WaitFor([&] { return RowNamed(d, detailGridName) != nullptr; }));
 
         // the master, its query being typed when the detail is placed under it
-        ChoosePaletteClass(d->PaletteTab, obtDataSet);
+        ChoosePaletteClass(d->PaletteTab(), obtDataSet);
         ClickNode(objects, NodeNamed(objects, QStringLiteral("Главная форма")));
         ASSERT_TRUE(WaitFor([&] { return RowNamed(d, masterName) != nullptr; }));
         TDesignDataSetFrame *frame = DataSetFrameOf(d);
         ASSERT_NE(frame, nullptr);
         const QString masterSql = QStringLiteral("select c.id, c.name, kv.ndic(c.city_id) as city\nfrom demo_customers c\norder by c.id");
         TypeText(frame->SQLMemo->Memo(), masterSql);
-        ChoosePaletteClass(d->PaletteTab, obtDataSet);
+        ChoosePaletteClass(d->PaletteTab(), obtDataSet);
         ClickNode(objects, NodeNamed(objects, masterName));
         ASSERT_TRUE(WaitFor([&] { return RowNamed(d, detailName) != nullptr; }));
         masterId = RowNamed(d, masterName)->ID();
@@ -297,14 +297,14 @@ TEST_P(CustomerOrdersByGestures, MadeRunAndChangedFromThePageWithTheOrdersFollow
         }
 
         // a tool bar with a string filter, feeding the master's bind
-        ChoosePaletteClass(d->PaletteTab, obtToolBar);
+        ChoosePaletteClass(d->PaletteTab(), obtToolBar);
         ClickNode(objects, NodeNamed(objects, QStringLiteral("Главная форма")));
         ASSERT_TRUE(WaitFor([&] { return RowNamed(d, QStringLiteral("Фильтры")) != nullptr; }));
-        ChoosePaletteClass(d->PaletteTab, obtFilterEdit);
+        ChoosePaletteClass(d->PaletteTab(), obtFilterEdit);
         ClickNode(objects, NodeNamed(objects, QStringLiteral("Фильтры")));
         ASSERT_TRUE(WaitFor([&] { return RowNamed(d, QStringLiteral("Город")) != nullptr; }));
         ClickNode(objects, NodeNamed(objects, QStringLiteral("Город")));
-        ASSERT_TRUE(PickInspectorValue(d->ClassInspector, QStringLiteral("Type"), QStringLiteral("fltString")));
+        ASSERT_TRUE(PickInspectorValue(d->ClassInspector(), QStringLiteral("Type"), QStringLiteral("fltString")));
         ClickNode(objects, NodeNamed(objects, masterName));
         {
             int answered = 0;
@@ -316,15 +316,15 @@ TEST_P(CustomerOrdersByGestures, MadeRunAndChangedFromThePageWithTheOrdersFollow
                 EXPECT_TRUE(PickInspectorValue(inspector, QStringLiteral("ObjectID"), QStringLiteral("Город")));
                 ClickButton(dialog->OKButton->Widget());
             });
-            ASSERT_TRUE(PressInspectorRowButton(d->ClassInspector, QStringLiteral("Binds")));
+            ASSERT_TRUE(PressInspectorRowButton(d->ClassInspector(), QStringLiteral("Binds")));
             ASSERT_TRUE(WaitFor([&] { return answered == 1 && QApplication::activeModalWidget() == d->Widget(); }));
         }
 
         // each grid on its data set
         ClickNode(objects, NodeNamed(objects, masterGridName));
-        ASSERT_TRUE(PickInspectorValue(d->ClassInspector, QStringLiteral("DataSetID"), masterName));
+        ASSERT_TRUE(PickInspectorValue(d->ClassInspector(), QStringLiteral("DataSetID"), masterName));
         ClickNode(objects, NodeNamed(objects, detailGridName));
-        ASSERT_TRUE(PickInspectorValue(d->ClassInspector, QStringLiteral("DataSetID"), detailName));
+        ASSERT_TRUE(PickInspectorValue(d->ClassInspector(), QStringLiteral("DataSetID"), detailName));
         for (const auto &[grid, set] : {std::pair{masterGridName, masterId}, std::pair{detailGridName, detailId}})
             EXPECT_TRUE(RowNamed(d, grid)->XML().contains(QStringLiteral("<DataSetID>%1</DataSetID>").arg(set)))
                 << grid.toStdString() << " " << RowNamed(d, grid)->XML().toStdString();
@@ -334,7 +334,7 @@ TEST_P(CustomerOrdersByGestures, MadeRunAndChangedFromThePageWithTheOrdersFollow
         ASSERT_TRUE(AddEvent(d, QStringLiteral("etOpen"), masterName));
 
         // a report with a template of its own
-        ChoosePaletteClass(d->PaletteTab, obtReport);
+        ChoosePaletteClass(d->PaletteTab(), obtReport);
         ClickNode(objects, NodeNamed(objects, QStringLiteral("Главная форма")));
         ASSERT_TRUE(WaitFor([&] { return RowNamed(d, QStringLiteral("Печать")) != nullptr; }));
         TDesignReportFrame *report = nullptr;
@@ -406,7 +406,7 @@ TEST_P(CustomerOrdersByGestures, MadeRunAndChangedFromThePageWithTheOrdersFollow
     worked = false;
     QPoint movedTo;
     work = [&](TTaskDesignerDialog *d) {
-        TTreeView *objects = d->TreeView;
+        TTreeView *objects = d->TreeView();
         ClickNode(objects, NodeNamed(objects, QStringLiteral("Главная форма")));
         ASSERT_NE(d->Surface(), nullptr);
         TTaskCollectionObject *gridRow = RowNamed(d, detailGridName);

@@ -6,6 +6,11 @@
 #include "DemoWindowEnv.h"
 
 #include "app/DesignerForm.h"
+#include "app/DomainPage.h"
+#include "app/MainForm.h"
+#include "app/SessionTabs.h"
+#include "app/Workspace.h"
+#include "app/WorkspaceHost.h"
 #include "app/ProgramHost.h"
 #include "app/Navigator.h"
 #include "components/Remembering.h"
@@ -23,7 +28,9 @@
 #include "taskmodel/Task.h"
 #include "tests/common/ModalAnswers.h"
 #include "tests/designer/DesignerAnswers.h"
+#include "tests/designer/Gestures.h"
 
+#include <QMenu>
 #include <QPixmap>
 #include <sodium.h>
 
@@ -123,7 +130,7 @@ TEST_F(DesignerAsUserTest, AFolderAndATaskAreMadeGrantedDesignedSavedRunAndTheir
         kvtest::TDesignerAnswerer designer(created, true, {});
         int objects = 0;
         designer.Work = [&](TTaskDesignerDialog *d) {
-            objects = d->Task->Objects()->Count();
+            objects = d->Task()->Objects()->Count();
             Shoot(d->Widget(), QStringLiteral("designer-new-task.png"));
         };
         AnswerNextForm<TCreateDialog>([](TCreateDialog *d) {
@@ -162,9 +169,9 @@ TEST_F(DesignerAsUserTest, AFolderAndATaskAreMadeGrantedDesignedSavedRunAndTheir
     secondHost.SetSchemaUserID(1);
     auto recolour = [](TTaskDesignerDialog *d, const QString &colour) {
         d->SelectObject(1);
-        const int row = InspectorRow(d->ClassInspector, QStringLiteral("Color"));
+        const int row = InspectorRow(d->ClassInspector(), QStringLiteral("Color"));
         ASSERT_GE(row, 0);
-        ASSERT_TRUE(d->ClassInspector->SetValue(row, colour));
+        ASSERT_TRUE(d->ClassInspector()->SetValue(row, colour));
     };
     {
         kvtest::TMessageBoxAnswerer boxes;
@@ -227,4 +234,90 @@ TEST_F(DesignerAsUserTest, AFolderAndATaskAreMadeGrantedDesignedSavedRunAndTheir
     EXPECT_EQ(versions, 2);
 
     Free(designers);
+}
+
+// The domain's page in the main window shows a folder made in the designers' navigator at once: the domain
+// clicked in the main window, then in "Дизайнер задач" the domain clicked, "Создать папку" pressed on the
+// navigator's bar and the name typed; the large icons of the domain's page show the folder without a restart.
+TEST_F(DesignerAsUserTest, ANewFolderShowsAmongTheDomainsLargeIconsAtOnce)
+{
+    QString db;
+    TMainForm *main = nullptr;
+    OpenDemo(db, main);
+    ASSERT_NE(main, nullptr);
+    main->resize(1100, 700);
+    auto *host = dynamic_cast<TWorkspaceHost *>(main->SessionStrip->Workspace(0));
+    ASSERT_NE(host, nullptr);
+    TTaskSessionFrame *ws = host->Frame();
+    ASSERT_NE(ws, nullptr);
+    // the node's text holds its ID where a navigator shows them
+    auto domainNode = [](TTaskTreeFrame *nav) -> TTreeNode * {
+        for (TTreeNode *n = nav->TreeView->GetFirstNode(); n; n = n->GetNext())
+            if (n->Text().startsWith(QStringLiteral("Демонстрация")))
+                return n;
+        return nullptr;
+    };
+    auto captions = [](TTaskDomainFrame *page) {
+        QStringList out;
+        for (int i = 0; i < page->ListView->ItemCount(); ++i)
+            out << page->ListView->Items(i)->Caption();
+        return out;
+    };
+    TTreeNode *domain = domainNode(ws->TreeFrame);
+    ASSERT_NE(domain, nullptr);
+    kvtest::ClickNode(ws->TreeFrame->TreeView, domain);
+    TTaskDomainFrame *page = nullptr;
+    ASSERT_TRUE(kvtest::WaitFor([&] {
+        for (TTaskDomainFrame *p : ws->findChildren<TTaskDomainFrame *>())
+            if (p->isVisible())
+                page = p;
+        return page != nullptr;
+    }));
+    ASSERT_FALSE(captions(page).contains(QStringLiteral("Склад")));
+
+    TDesignerForm *designers = main->OpenDesigner();
+    ASSERT_NE(designers, nullptr);
+    designers->resize(1200, 760);
+    designers->Show();
+    QApplication::processEvents();
+    TTaskTreeFrame *nav = designers->DesignerFrame->TreeFrame;
+    ASSERT_NE(domainNode(nav), nullptr);
+    kvtest::ClickNode(nav->TreeView, domainNode(nav));
+    // "Создать" ▾ "Папку", the name typed into the dialog that opens
+    TToolButton *create = nullptr;
+    for (int i = 0; i < nav->DesignToolBar->ButtonCount(); ++i)
+        if (nav->DesignToolBar->Buttons(i)->Caption() == QStringLiteral("Создать"))
+            create = nav->DesignToolBar->Buttons(i);
+    ASSERT_NE(create, nullptr);
+    bool answered = false;
+    kvtest::TShownWatcher<TCreateDialog> named([&](TCreateDialog *d) {
+        kvtest::TypeOver(d->Edit->Widget(), QStringLiteral("Склад"));
+        kvtest::ClickButton(d->OKButton->Widget());
+        answered = true;
+    });
+    QTimer menuWatch;
+    menuWatch.setInterval(10);
+    QObject::connect(&menuWatch, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        menuWatch.stop();
+        for (QAction *a : menu->actions())
+            if (a->text() == nav->CreateFolderAction->Caption()) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                return;
+            }
+        menu->close();
+    });
+    menuWatch.start();
+    QTest::mouseClick(create, Qt::LeftButton, {}, QPoint(create->width() - 4, create->height() / 2)); // its arrow
+    menuWatch.stop();
+    ASSERT_TRUE(answered);
+    ASSERT_NE(Row(nav, QStringLiteral("Склад")), nullptr);
+    designers->Close();
+
+    EXPECT_TRUE(kvtest::WaitFor([&] { return captions(page).contains(QStringLiteral("Склад")); }, 3000))
+        << captions(page).join(u',').toStdString();
+    EXPECT_TRUE(page->isVisible());
+    Shoot(main, QStringLiteral("domain-page-new-folder.png"));
 }

@@ -66,7 +66,7 @@ bool AddEvent(TTaskDesignerDialog *d, const QString &kind, const QString &object
             seen(dialog);
         ClickButton(dialog->OKButton->Widget());
     });
-    if (!PressInspectorRowButton(d->ClassInspector, QStringLiteral("Events")))
+    if (!PressInspectorRowButton(d->ClassInspector(), QStringLiteral("Events")))
         return false;
     return WaitFor([&] { return answered == 1 && QApplication::activeModalWidget() == d->Widget(); }) && picked;
 }
@@ -132,7 +132,7 @@ TEST_P(FirstTaskByGestures, MadeSavedRunChangedAndItsHistoryShown)
     work = [&](TTaskDesignerDialog *d) {
         TNameAnswers names({QStringLiteral("Клиенты"), QStringLiteral("Клиенты города"), QStringLiteral("Фильтры"),
                             QStringLiteral("Город"), QStringLiteral("Обновить")});
-        TTreeView *objects = d->TreeView;
+        TTreeView *objects = d->TreeView();
         TTreeNode *form = NodeNamed(objects, QStringLiteral("Главная форма"));
         ASSERT_NE(form, nullptr);
         ClickNode(objects, form);
@@ -140,14 +140,14 @@ TEST_P(FirstTaskByGestures, MadeSavedRunChangedAndItsHistoryShown)
         Shoot(d->Widget(), QStringLiteral("2-new-task"));
 
         // a grid drawn on the form
-        ChoosePaletteClass(d->PaletteTab, obtDBGrid);
+        ChoosePaletteClass(d->PaletteTab(), obtDBGrid);
         QWidget *overlay = d->Surface()->Designer->Overlay();
         DragTo(overlay, QPoint(16, 60), overlay, QPoint(overlay->width() * 2 / 3, overlay->height() - 30));
         ASSERT_TRUE(WaitFor([&] { return RowNamed(d, QStringLiteral("Клиенты")) != nullptr; }));
         Shoot(d->Widget(), QStringLiteral("3-grid"));
 
         // a data set: the palette's class clicked onto the form's node goes into its data, and its frame opens
-        ChoosePaletteClass(d->PaletteTab, obtDataSet);
+        ChoosePaletteClass(d->PaletteTab(), obtDataSet);
         ClickNode(objects, NodeNamed(objects, QStringLiteral("Главная форма")));
         ASSERT_TRUE(WaitFor([&] { return RowNamed(d, QStringLiteral("Клиенты города")) != nullptr; }));
         ASSERT_TRUE(WaitFor([&] { return d->Group() && dynamic_cast<TDesignDataSetFrame *>(d->Group()->Frame); }));
@@ -175,15 +175,15 @@ TEST_P(FirstTaskByGestures, MadeSavedRunChangedAndItsHistoryShown)
         Shoot(d->Widget(), QStringLiteral("4-data-set"));
 
         // a tool bar on the form and a filter on it
-        ChoosePaletteClass(d->PaletteTab, obtToolBar);
+        ChoosePaletteClass(d->PaletteTab(), obtToolBar);
         ClickNode(objects, NodeNamed(objects, QStringLiteral("Главная форма")));
         ASSERT_TRUE(WaitFor([&] { return RowNamed(d, QStringLiteral("Фильтры")) != nullptr; }));
-        ChoosePaletteClass(d->PaletteTab, obtFilterEdit);
+        ChoosePaletteClass(d->PaletteTab(), obtFilterEdit);
         ClickNode(objects, NodeNamed(objects, QStringLiteral("Фильтры")));
         ASSERT_TRUE(WaitFor([&] { return RowNamed(d, QStringLiteral("Город")) != nullptr; }));
         // it takes typed text once its kind is a string
         ClickNode(objects, NodeNamed(objects, QStringLiteral("Город")));
-        ASSERT_TRUE(PickInspectorValue(d->ClassInspector, QStringLiteral("Type"), QStringLiteral("fltString")));
+        ASSERT_TRUE(PickInspectorValue(d->ClassInspector(), QStringLiteral("Type"), QStringLiteral("fltString")));
 
         // the bind fed by the filter: the data set's binds in their list, the object picked for CITY
         ClickNode(objects, NodeNamed(objects, QStringLiteral("Клиенты города")));
@@ -199,7 +199,7 @@ TEST_P(FirstTaskByGestures, MadeSavedRunChangedAndItsHistoryShown)
                 Shoot(dialog->Widget(), QStringLiteral("5-bind"));
                 ClickButton(dialog->OKButton->Widget());
             });
-            ASSERT_TRUE(PressInspectorRowButton(d->ClassInspector, QStringLiteral("Binds")));
+            ASSERT_TRUE(PressInspectorRowButton(d->ClassInspector(), QStringLiteral("Binds")));
             ASSERT_TRUE(WaitFor([&] { return answered == 1 && QApplication::activeModalWidget() == d->Widget(); }));
         }
         EXPECT_TRUE(RowNamed(d, QStringLiteral("Клиенты города"))->XML().contains(
@@ -208,7 +208,7 @@ TEST_P(FirstTaskByGestures, MadeSavedRunChangedAndItsHistoryShown)
 
         // the grid bound to the data set in the inspector
         ClickNode(objects, NodeNamed(objects, QStringLiteral("Клиенты")));
-        ASSERT_TRUE(PickInspectorValue(d->ClassInspector, QStringLiteral("DataSetID"), QStringLiteral("Клиенты города")));
+        ASSERT_TRUE(PickInspectorValue(d->ClassInspector(), QStringLiteral("DataSetID"), QStringLiteral("Клиенты города")));
         // the grid on the surface shows the columns the data set's captioned fields give it, the key ID hidden
         {
             ASSERT_NE(d->Surface(), nullptr);
@@ -241,7 +241,7 @@ TEST_P(FirstTaskByGestures, MadeSavedRunChangedAndItsHistoryShown)
         // a button clicked onto the form beside the grid
         ASSERT_NE(d->Surface(), nullptr);
         overlay = d->Surface()->Designer->Overlay();
-        ChoosePaletteClass(d->PaletteTab, obtButton);
+        ChoosePaletteClass(d->PaletteTab(), obtButton);
         ClickAt(overlay, QPoint(overlay->width() - 120, overlay->height() / 2));
         ASSERT_TRUE(WaitFor([&] { return RowNamed(d, QStringLiteral("Обновить")) != nullptr; }));
         // its press re-reads the rows
@@ -288,13 +288,13 @@ TEST_P(FirstTaskByGestures, MadeSavedRunChangedAndItsHistoryShown)
     // opened again: the button moved on the form, a column added, saved keeping the previous version
     worked = false;
     work = [&](TTaskDesignerDialog *d) {
-        TTreeView *objects = d->TreeView;
+        TTreeView *objects = d->TreeView();
         ClickNode(objects, NodeNamed(objects, QStringLiteral("Главная форма")));
         ASSERT_NE(d->Surface(), nullptr);
         TTaskCollectionObject *buttonRow = RowNamed(d, QStringLiteral("Обновить"));
         ASSERT_NE(buttonRow, nullptr);
         QObject *button = nullptr;
-        for (const auto &[object, row] : d->ObjectMap)
+        for (const auto &[object, row] : d->ObjectMap())
             if (row == buttonRow)
                 button = object;
         ASSERT_NE(button, nullptr);

@@ -122,8 +122,8 @@ TEST_P(KeptPropertiesAsUser, EveryListedNameKeepsItsStoredValueThroughTheDesigne
             continue; // the tree shows one top level at a time
         QApplication::processEvents();
         for (const char *path : {"Top", "Left", "Caption"}) {
-            const int index = d->ClassInspector->IndexOfPath(QString::fromLatin1(path));
-            if (index >= 0 && d->ClassInspector->SetValue(index, path == QByteArray("Caption") ? QStringLiteral("Новое") : QStringLiteral("16"))) {
+            const int index = d->ClassInspector()->IndexOfPath(QString::fromLatin1(path));
+            if (index >= 0 && d->ClassInspector()->SetValue(index, path == QByteArray("Caption") ? QStringLiteral("Новое") : QStringLiteral("16"))) {
                 ++changed;
                 break;
             }

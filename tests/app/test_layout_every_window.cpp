@@ -151,24 +151,24 @@ protected:
         ASSERT_NE(d, nullptr) << task.toStdString();
         const QString name = QStringLiteral("task designer of \"%1\"").arg(task);
         // the panes open as they were left, whatever task was opened before
-        OpeningPanes << QSize(d->TreePanel->Width(), d->InspectorPanel->Height());
+        OpeningPanes << QSize(d->TreePanel()->Width(), d->InspectorPanel()->Height());
         Shoot(window, QStringLiteral("layout-task-designer-%1.png").arg(OpeningPanes.size()));
         QList<TTreeNode *> nodes;
-        for (TTreeNode *n = d->TreeView->GetFirstNode(); n; n = n->GetNext())
+        for (TTreeNode *n = d->TreeView()->GetFirstNode(); n; n = n->GetNext())
             nodes << n;
         for (TTreeNode *n : nodes) {
             TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(n);
             if (!row || TypesSeen.contains(row->TypeCode()))
                 continue;
             TypesSeen.insert(row->TypeCode());
-            d->TreeView->SetSelected(n);
+            d->TreeView()->SetSelected(n);
             const QString object = QStringLiteral("%1, \"%2\" (type %3)").arg(name, row->Caption()).arg(row->TypeCode());
             Check(object, window);
             // the centre editor's own commands that ask in a window of their own
             for (const QString &command : {QStringLiteral("AddPageAction")})
                 if (TAction *a = ShownAction(window, command))
                     CheckModal(object + QStringLiteral(", ") + a->Hint(), [a] { a->Execute(); });
-            TClassInspector *inspector = d->ClassInspector;
+            TClassInspector *inspector = d->ClassInspector();
             for (int i = 0; i < inspector->Count(); ++i) {
                 if (inspector->GetOffset(i) != 0 || !(inspector->GetType(i) & eaDialog) ||
                     inspector->IsPropReadOnly(inspector->GetItem(i)))
@@ -180,13 +180,13 @@ protected:
                     break;
             }
         }
-        for (TAction *a : {d->TreeSide->SearchNameAction, d->TreeSide->SearchIDAction, d->TreeSide->SearchSQLAction, d->TreeSide->OptionsAction, d->TreeSide->ImagesAction,
-                           d->TreeSide->LinkAction}) {
+        for (TAction *a : {d->TreeSide()->SearchNameAction, d->TreeSide()->SearchIDAction, d->TreeSide()->SearchSQLAction, d->TreeSide()->OptionsAction, d->TreeSide()->ImagesAction,
+                           d->TreeSide()->LinkAction}) {
             a->Update();
             if (!a->Enabled())
                 continue;
             const QString command = name + QStringLiteral(", ") + a->Caption();
-            if (a != d->TreeSide->ImagesAction) {
+            if (a != d->TreeSide()->ImagesAction) {
                 CheckModal(command, [a] { a->Execute(); });
                 continue;
             }

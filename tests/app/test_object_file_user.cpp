@@ -61,7 +61,7 @@ protected:
 
 TTreeNode *nodeWithId(TTaskDesignerDialog *d, int id)
 {
-    for (TTreeNode *n = d->TreeView->GetFirstNode(); n; n = n->GetNext())
+    for (TTreeNode *n = d->TreeView()->GetFirstNode(); n; n = n->GetNext())
         if (const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(n); row && row->ID() == id)
             return n;
     return nullptr;
@@ -89,16 +89,16 @@ TEST_P(ObjectFileAsUser, TheCitiesGridGoesToAnotherTaskThroughAnObjectFileAndRun
         // the source: a new form takes the grid and, in its data container, the data set; the form opens
         // the data set when it shows (its event, set in the inspector)
         TTaskDesignerDialog *d = Designer(cities);
-        const int form = d->TreeSide->DropPaletteObject(nullptr, obtForm, QStringLiteral("Справочник городов"));
+        const int form = d->TreeSide()->DropPaletteObject(nullptr, obtForm, QStringLiteral("Справочник городов"));
         ASSERT_GT(form, 0);
         TTaskCollectionObject *container = nullptr;
-        for (int i = 0; i < d->Task->Objects()->Count(); ++i)
-            if (d->Task->Objects()->GetItem(i)->FK_ID() == form)
-                container = d->Task->Objects()->GetItem(i);
+        for (int i = 0; i < d->Task()->Objects()->Count(); ++i)
+            if (d->Task()->Objects()->GetItem(i)->FK_ID() == form)
+                container = d->Task()->Objects()->GetItem(i);
         ASSERT_NE(container, nullptr);
-        ASSERT_TRUE(d->TreeSide->DropTreeNode(nodeWithId(d, container->ID()), nodeWithId(d, 3), 0));
-        ASSERT_TRUE(d->TreeSide->DropTreeNode(nodeWithId(d, form), nodeWithId(d, 4), 0));
-        TTaskCollectionObject *formRow = d->Task->Objects()->FindByID(form);
+        ASSERT_TRUE(d->TreeSide()->DropTreeNode(nodeWithId(d, container->ID()), nodeWithId(d, 3), 0));
+        ASSERT_TRUE(d->TreeSide()->DropTreeNode(nodeWithId(d, form), nodeWithId(d, 4), 0));
+        TTaskCollectionObject *formRow = d->Task()->Objects()->FindByID(form);
         QString xml = formRow->XML();
         xml.replace(QStringLiteral("</TTaskForm>"),
                     QStringLiteral("\t<Events>\n\t\t<TTaskEvent>\n\t\t\t<Type>etShow</Type>\n\t\t\t<ObjectID>3</ObjectID>\n"
@@ -106,7 +106,7 @@ TEST_P(ObjectFileAsUser, TheCitiesGridGoesToAnotherTaskThroughAnObjectFileAndRun
         formRow->SetXML(xml);
         d->SelectObject(form);
         TFileDialogAnswerer answer(file, 1);
-        d->TreeSide->SaveObjectToFile();
+        d->TreeSide()->SaveObjectToFile();
     }
     ASSERT_TRUE(QFile::exists(file));
 
@@ -126,12 +126,12 @@ TEST_P(ObjectFileAsUser, TheCitiesGridGoesToAnotherTaskThroughAnObjectFileAndRun
             p->TreeFrame->SetSelected(p->TreeFrame->GetFirstNode()); // "Корневой уровень"
             p->OKButton->Click();
         });
-        form = d->TreeSide->LoadObjectsFrom(file);
+        form = d->TreeSide()->LoadObjectsFrom(file);
         EXPECT_TRUE(boxes.Boxes.empty());
         EXPECT_TRUE(listed.contains(QStringLiteral("SQLText:\nselect id, name from kv.dics"))) << listed.toStdString();
     }
     ASSERT_EQ(form, 5);
-    const TTaskCollectionObjects *rows = d->Task->Objects();
+    const TTaskCollectionObjects *rows = d->Task()->Objects();
     // form 5 with its rows as they stood under it: the grid 6, the container 7 with the data set 8; the
     // grid's data set and the form's open event point at the copy
     EXPECT_EQ(rows->FindByID(6)->TypeCode(), obtDBGrid);
@@ -150,7 +150,7 @@ TEST_P(ObjectFileAsUser, TheCitiesGridGoesToAnotherTaskThroughAnObjectFileAndRun
     node.ID = states;
     node.FType = 3;
     node.Name = QStringLiteral("Состояния заказов");
-    node.Script = d->Task->SaveToText(false);
+    node.Script = d->Task()->SaveToText(false);
     TTestTaskHost host(Admin.get(), 0);
     TDomain *domain = Create<TDomain>(nullptr);
     TTaskMainFrame *frame = Create<TTaskMainFrame>(nullptr, &host);
@@ -185,7 +185,7 @@ TEST_P(ObjectFileAsUser, TheCitiesGridGoesToAnotherTaskThroughAnObjectFileAndRun
 TEST_P(ObjectFileAsUser, FilesThatLoadOtherThanTheyShowAreRefused)
 {
     TTaskDesignerDialog *d = ShownStatesTask();
-    const QString before = d->Task->SaveToText(false);
+    const QString before = d->Task()->SaveToText(false);
 
     const auto row = [](int type, const QString &xml) {
         return QStringLiteral("[ROW]\nID[1]ID\nFK_ID[0]FK_ID\nXML[%1]XML\nTYPE[%2]TYPE\nCAPTION[Объект]CAPTION\n")
@@ -222,12 +222,12 @@ TEST_P(ObjectFileAsUser, FilesThatLoadOtherThanTheyShowAreRefused)
             asked = true;
             w->CancelButton->Click();
         });
-        EXPECT_EQ(d->TreeSide->LoadObjectsFrom(path, 0), 0) << c.what;
+        EXPECT_EQ(d->TreeSide()->LoadObjectsFrom(path, 0), 0) << c.what;
         ASSERT_EQ(boxes.Boxes.size(), 1u) << c.what;
         EXPECT_TRUE(boxes.Boxes[0].text.contains(c.reason)) << c.what << ": " << boxes.Boxes[0].text.toStdString();
         EXPECT_LT(boxes.Boxes[0].text.size(), 2000) << c.what;
         EXPECT_FALSE(asked) << c.what;
-        EXPECT_EQ(d->Task->SaveToText(false), before) << c.what;
+        EXPECT_EQ(d->Task()->SaveToText(false), before) << c.what;
     }
 }
 
@@ -239,7 +239,7 @@ TEST_P(ObjectFileAsUser, FilesThatLoadOtherThanTheyShowAreRefused)
 TEST_P(ObjectFileAsUser, TheConfirmationShowsChangesCallsAndFileOperations)
 {
     TTaskDesignerDialog *d = ShownStatesTask();
-    const QString before = d->Task->SaveToText(false);
+    const QString before = d->Task()->SaveToText(false);
     const auto row = [](int id, int type, const QString &caption, const QString &xml) {
         return QStringLiteral("[ROW]\nID[%1]ID\nFK_ID[0]FK_ID\nXML[%2]XML\nTYPE[%3]TYPE\nCAPTION[%4]CAPTION\n")
             .arg(id)
@@ -280,7 +280,7 @@ TEST_P(ObjectFileAsUser, TheConfirmationShowsChangesCallsAndFileOperations)
             QTest::mouseClick(c->CancelButton, Qt::LeftButton);
             declined = true;
         });
-        EXPECT_EQ(d->TreeSide->LoadObjectsFrom(shown, 0), 0);
+        EXPECT_EQ(d->TreeSide()->LoadObjectsFrom(shown, 0), 0);
         EXPECT_TRUE(declined);
         EXPECT_TRUE(boxes.Boxes.empty());
         for (const QString &block :
@@ -289,7 +289,7 @@ TEST_P(ObjectFileAsUser, TheConfirmationShowsChangesCallsAndFileOperations)
               QStringLiteral("\"Уборка\" (ID 3), операция с файлами:\nудаление файлов (fltDelete)\nмаска: *\n"
                              "папка: текущая папка программы")})
             EXPECT_TRUE(listed.contains(block)) << block.toStdString() << "\n---\n" << listed.toStdString();
-        EXPECT_EQ(d->Task->SaveToText(false), before);
+        EXPECT_EQ(d->Task()->SaveToText(false), before);
     }
     const QString hidden = write(
         QStringLiteral("hidden.okvn"),
@@ -305,13 +305,13 @@ TEST_P(ObjectFileAsUser, TheConfirmationShowsChangesCallsAndFileOperations)
             asked = true;
             w->CancelButton->Click();
         });
-        EXPECT_EQ(d->TreeSide->LoadObjectsFrom(hidden, 0), 0);
+        EXPECT_EQ(d->TreeSide()->LoadObjectsFrom(hidden, 0), 0);
         ASSERT_EQ(boxes.Boxes.size(), 1u);
         EXPECT_TRUE(boxes.Boxes[0].text.contains(QStringLiteral("изменение свойства SQLText объекта \"Запрос\" (ID 1) "
                                                                 "получает значение объекта \"Ячейка\" (ID 4)")))
             << boxes.Boxes[0].text.toStdString();
         EXPECT_FALSE(asked);
-        EXPECT_EQ(d->Task->SaveToText(false), before);
+        EXPECT_EQ(d->Task()->SaveToText(false), before);
     }
 }
 

@@ -28,7 +28,7 @@ namespace {
 // The designer's tree node of the object with that ID, or null.
 TTreeNode *NodeOfID(TTaskDesignerDialog *d, int id)
 {
-    for (TTreeNode *n = d->TreeView->GetFirstNode(); n; n = n->GetNext())
+    for (TTreeNode *n = d->TreeView()->GetFirstNode(); n; n = n->GetNext())
         if (TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(n); row && row->ID() == id)
             return n;
     return nullptr;
@@ -37,7 +37,7 @@ TTreeNode *NodeOfID(TTaskDesignerDialog *d, int id)
 // The changes the window counts in its label ("Внесены изменения (N)"), 0 for none.
 int CountedChanges(TTaskDesignerDialog *d)
 {
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\((\\d+)\\)")).match(d->ModifiedLabel->Caption());
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\((\\d+)\\)")).match(d->ModifiedLabel()->Caption());
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
@@ -74,10 +74,10 @@ TEST_P(OrdersByGestures, AFieldAndADateBindAddedInTheFrameFilterTheRunningOrders
         QApplication::processEvents();
         [&] {
             // the date filter, clicked from the palette onto the orders' tool bar
-            ChoosePaletteClass(d->PaletteTab, obtFilterDateTime);
+            ChoosePaletteClass(d->PaletteTab(), obtFilterDateTime);
             {
                 TNameAnswers names({QStringLiteral("Дата заказа")});
-                ClickNode(d->TreeView, NodeOfID(d, toolBarId));
+                ClickNode(d->TreeView(), NodeOfID(d, toolBarId));
                 ASSERT_TRUE(WaitFor([&] { return RowNamed(d, QStringLiteral("Дата заказа")) != nullptr; }));
             }
             TTaskCollectionObject *filter = RowNamed(d, QStringLiteral("Дата заказа"));
@@ -85,10 +85,10 @@ TEST_P(OrdersByGestures, AFieldAndADateBindAddedInTheFrameFilterTheRunningOrders
             ASSERT_EQ(filter->FK_ID(), toolBarId);
             filterId = filter->ID();
             // it filters always: no check box to tick at run time
-            ClickNode(d->TreeView, NodeOfID(d, filterId));
-            const QPoint box = InspectorValuePoint(d->ClassInspector, QStringLiteral("VisibleCheckBox"));
+            ClickNode(d->TreeView(), NodeOfID(d, filterId));
+            const QPoint box = InspectorValuePoint(d->ClassInspector(), QStringLiteral("VisibleCheckBox"));
             ASSERT_GE(box.x(), 0);
-            ClickAt(d->ClassInspector->PaintBox(), box);
+            ClickAt(d->ClassInspector()->PaintBox(), box);
             // and starts from a day: its default typed in the SQL editor the row's button opens
             {
                 TModalNamed editor(QStringLiteral("SQLEditDialog"), [](TCustomForm *f) {
@@ -97,16 +97,16 @@ TEST_P(OrdersByGestures, AFieldAndADateBindAddedInTheFrameFilterTheRunningOrders
                     TypeText(memo->Memo(), QStringLiteral("'02.01.2025'"));
                     ClickButton(static_cast<TMDialog *>(f)->OKButton->Widget());
                 });
-                ASSERT_TRUE(PressInspectorRowButton(d->ClassInspector, QStringLiteral("DefaultSQLText")));
+                ASSERT_TRUE(PressInspectorRowButton(d->ClassInspector(), QStringLiteral("DefaultSQLText")));
                 ASSERT_TRUE(WaitFor([&] { return editor.Shown == 1 && QApplication::activeModalWidget() == d->Widget(); }));
             }
-            ClickNode(d->TreeView, NodeOfID(d, toolBarId));
+            ClickNode(d->TreeView(), NodeOfID(d, toolBarId));
             EXPECT_TRUE(filter->XML().contains(QStringLiteral("<VisibleCheckBox>false</VisibleCheckBox>"), Qt::CaseInsensitive))
                 << filter->XML().toStdString();
             EXPECT_TRUE(filter->XML().contains(QStringLiteral("<SQLText>'02.01.2025'</SQLText>"))) << filter->XML().toStdString();
 
             // the orders picked in the tree: their frame
-            ClickNode(d->TreeView, NodeOfID(d, ordersId));
+            ClickNode(d->TreeView(), NodeOfID(d, ordersId));
             ASSERT_TRUE(WaitFor([&] { return d->Group() && dynamic_cast<TDesignDataSetFrame *>(d->Group()->Frame); }));
             auto *frame = dynamic_cast<TDesignDataSetFrame *>(d->Group()->Frame);
             ASSERT_NE(frame->DataSet, nullptr);
@@ -163,12 +163,12 @@ TEST_P(OrdersByGestures, AFieldAndADateBindAddedInTheFrameFilterTheRunningOrders
                     EXPECT_TRUE(PickInspectorValue(inspector, QStringLiteral("ObjectID"), QStringLiteral("Дата заказа")));
                     ClickButton(dialog->OKButton->Widget());
                 });
-                ASSERT_TRUE(PressInspectorRowButton(d->ClassInspector, QStringLiteral("Binds")));
+                ASSERT_TRUE(PressInspectorRowButton(d->ClassInspector(), QStringLiteral("Binds")));
                 ASSERT_TRUE(WaitFor([&] { return answered == 1 && QApplication::activeModalWidget() == d->Widget(); }));
             }
             // another object clicked: the window keeps the edited orders in their row
-            ClickNode(d->TreeView, NodeOfID(d, toolBarId));
-            const QString written = d->Task->Objects()->FindByID(ordersId)->XML();
+            ClickNode(d->TreeView(), NodeOfID(d, toolBarId));
+            const QString written = d->Task()->Objects()->FindByID(ordersId)->XML();
             EXPECT_TRUE(written.contains(QStringLiteral("c.name as customer, c.phone,"))) << written.toStdString();
             EXPECT_TRUE(written.contains(QStringLiteral("<Name>ORDER_DATE</Name>"))) << written.toStdString();
             EXPECT_TRUE(d->Modified);

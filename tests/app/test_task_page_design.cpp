@@ -57,7 +57,7 @@ TEST_F(TaskPageDesign, SavedFromThePageMenuTheTaskComesBackChanged)
         QApplication::processEvents();
         TTaskCollectionObject *buttonRow = nullptr;
         QObject *button = nullptr;
-        for (const auto &[object, row] : d->ObjectMap)
+        for (const auto &[object, row] : d->ObjectMap())
             if (row->TypeCode() == obtButton && dynamic_cast<TTaskButton *>(object)) {
                 buttonRow = row;
                 button = object;
@@ -67,11 +67,11 @@ TEST_F(TaskPageDesign, SavedFromThePageMenuTheTaskComesBackChanged)
         buttonId = buttonRow->ID();
         if (auto *running = qobject_cast<QWidget *>(page->LiveObject(buttonId)))
             before = running->geometry();
-        TTaskCollectionObject *top = d->Task->Objects()->FindTopObject(buttonId);
+        TTaskCollectionObject *top = d->Task()->Objects()->FindTopObject(buttonId);
         ASSERT_NE(top, nullptr);
-        TTreeNode *formNode = NodeNamed(d->TreeView, top->Caption());
+        TTreeNode *formNode = NodeNamed(d->TreeView(), top->Caption());
         ASSERT_NE(formNode, nullptr) << top->Caption().toStdString();
-        ClickNode(d->TreeView, formNode);
+        ClickNode(d->TreeView(), formNode);
         ASSERT_TRUE(WaitFor([&] { return d->Surface() != nullptr; }));
         QWidget *overlay = d->Surface()->Designer->Overlay();
         const QRect at = d->Surface()->Designer->ComponentRect(button);

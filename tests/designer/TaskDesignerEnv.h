@@ -72,10 +72,10 @@ protected:
         QApplication::processEvents();
         return d;
     }
-    kv::TTaskCollectionObject *RowOf(kv::TTaskDesignerDialog *d, int id) { return d->Task->Objects()->FindByID(id); }
+    kv::TTaskCollectionObject *RowOf(kv::TTaskDesignerDialog *d, int id) { return d->Task()->Objects()->FindByID(id); }
     kv::TTreeNode *NodeOf(kv::TTaskDesignerDialog *d, int id)
     {
-        for (kv::TTreeNode *n = d->TreeView->GetFirstNode(); n; n = n->GetNext())
+        for (kv::TTreeNode *n = d->TreeView()->GetFirstNode(); n; n = n->GetNext())
             if (kv::TTaskCollectionObject *row = kv::TTaskDesignerDialog::NodeRow(n); row && row->ID() == id)
                 return n;
         return nullptr;
@@ -83,7 +83,7 @@ protected:
     // The first row of the type, in collection order.
     kv::TTaskCollectionObject *FirstOfType(kv::TTaskDesignerDialog *d, int type)
     {
-        kv::TTaskCollectionObjects *rows = d->Task->Objects();
+        kv::TTaskCollectionObjects *rows = d->Task()->Objects();
         for (int i = 0; i < rows->Count(); ++i)
             if (rows->GetItem(i)->TypeCode() == type)
                 return rows->GetItem(i);
@@ -95,7 +95,7 @@ protected:
     {
         d->AddDataContainer(1);
         kv::TTaskCollectionObject *container = FirstOfType(d, kv::obtContainer);
-        kv::TTaskCollectionObject *row = d->Task->Objects()->FindByID(id);
+        kv::TTaskCollectionObject *row = d->Task()->Objects()->FindByID(id);
         EXPECT_TRUE(container && row) << id;
         if (!container || !row)
             return nullptr;
@@ -103,7 +103,7 @@ protected:
         d->FillTree();
         kv::TTreeNode *node = NodeOf(d, id);
         EXPECT_NE(node, nullptr) << id;
-        d->TreeView->SetSelected(node);
+        d->TreeView()->SetSelected(node);
         return d->Group() ? d->Group()->Frame : nullptr;
     }
     // The user saves the window with that change comment; true when it closed saved, asked once.
@@ -120,9 +120,9 @@ protected:
     static kv::TTaskCollectionObject *Named(kv::TTaskDesignerDialog *d, const QString &caption)
     {
         kv::TTaskCollectionObject *found = nullptr;
-        for (int i = 0; i < d->Task->Objects()->Count(); ++i)
-            if (d->Task->Objects()->GetItem(i)->Caption() == caption)
-                found = d->Task->Objects()->GetItem(i);
+        for (int i = 0; i < d->Task()->Objects()->Count(); ++i)
+            if (d->Task()->Objects()->GetItem(i)->Caption() == caption)
+                found = d->Task()->Objects()->GetItem(i);
         return found;
     }
     // Where a picture of the engine's run goes.

@@ -25,10 +25,10 @@ class DesignerGestures : public TaskDesignerTest {
 protected:
     int SelectedID(TTaskDesignerDialog *d)
     {
-        const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(d->TreeView->Selected());
+        const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(d->TreeView()->Selected());
         return row ? row->ID() : 0;
     }
-    QString Status(TTaskDesignerDialog *d) { return d->StatusLine->SimpleText(); }
+    QString Status(TTaskDesignerDialog *d) { return d->StatusLine()->SimpleText(); }
 };
 
 } // namespace
@@ -42,12 +42,12 @@ TEST_P(DesignerGestures, APaletteClassGoesWhereTheUserPointsOrAsNearAsItMayStand
     const int data = 2; // "Данные" of the demo's root
     ASSERT_EQ(RowOf(d, data)->TypeCode(), obtContainer);
 
-    ChoosePaletteClass(d->PaletteTab, obtDataSet);
+    ChoosePaletteClass(d->PaletteTab(), obtDataSet);
     EXPECT_EQ(DesignerManager()->DroppingType(), obtDataSet);
     EXPECT_TRUE(Status(d).contains(QStringLiteral("«Датасет» ставится в:"))) << Status(d).toStdString();
     {
         TNameAnswers names({QStringLiteral("Клиенты города")});
-        ClickNode(d->TreeView, NodeOf(d, 1));
+        ClickNode(d->TreeView(), NodeOf(d, 1));
         ASSERT_TRUE(WaitFor([&] { return Named(d, QStringLiteral("Клиенты города")) != nullptr; }));
         EXPECT_EQ(names.Proposed, QStringList{QStringLiteral("Датасет")});
     }
@@ -58,36 +58,36 @@ TEST_P(DesignerGestures, APaletteClassGoesWhereTheUserPointsOrAsNearAsItMayStand
     ASSERT_NE(d->Group(), nullptr);
     EXPECT_NE(dynamic_cast<TDesignDataSetFrame *>(d->Group()->Frame), nullptr) << "the new data set in its frame";
     EXPECT_EQ(DesignerManager()->DroppingType(), 0);
-    EXPECT_FALSE(d->PaletteTab->ButtonOf(obtDataSet)->Down());
+    EXPECT_FALSE(d->PaletteTab()->ButtonOf(obtDataSet)->Down());
     d->Widget()->grab().save(ScreenshotPath(QStringLiteral("designer-data-set-placed-%1.png").arg(QString::fromStdString(GetParam()))));
 
     // a tab sheet stands only in a page control: nothing is made, and the user is told where it goes
-    const int count = d->Task->Objects()->Count();
-    ChoosePaletteClass(d->PaletteTab, obtTabPage);
-    ClickNode(d->TreeView, NodeOf(d, 1));
-    EXPECT_EQ(d->Task->Objects()->Count(), count);
+    const int count = d->Task()->Objects()->Count();
+    ChoosePaletteClass(d->PaletteTab(), obtTabPage);
+    ClickNode(d->TreeView(), NodeOf(d, 1));
+    EXPECT_EQ(d->Task()->Objects()->Count(), count);
     EXPECT_TRUE(Status(d).contains(QStringLiteral("Здесь не ставится"))) << Status(d).toStdString();
     EXPECT_TRUE(Status(d).contains(ObjectTypeInfo(obtPageControl)->PaletteCaption)) << Status(d).toStdString();
     d->Widget()->grab().save(ScreenshotPath(QStringLiteral("designer-placement-refused-%1.png").arg(QString::fromStdString(GetParam()))));
-    ChoosePaletteClass(d->PaletteTab, obtTabPage); // pressed again: none chosen
+    ChoosePaletteClass(d->PaletteTab(), obtTabPage); // pressed again: none chosen
     EXPECT_EQ(DesignerManager()->DroppingType(), 0);
 
     // a timer dragged from the palette onto the report: the report holds none, its data does
     {
         TNameAnswers names({QStringLiteral("Часы")});
-        TToolButton *timer = ShowPaletteButton(d->PaletteTab, obtTimer);
+        TToolButton *timer = ShowPaletteButton(d->PaletteTab(), obtTimer);
         ASSERT_NE(timer, nullptr);
-        DragTo(timer->Widget(), timer->Widget()->rect().center(), d->TreeView->viewport(),
-               NodePoint(d->TreeView, NodeOf(d, 8)));
+        DragTo(timer->Widget(), timer->Widget()->rect().center(), d->TreeView()->viewport(),
+               NodePoint(d->TreeView(), NodeOf(d, 8)));
         ASSERT_TRUE(WaitFor([&] { return Named(d, QStringLiteral("Часы")) != nullptr; }));
     }
     EXPECT_EQ(Named(d, QStringLiteral("Часы"))->FK_ID(), data);
     EXPECT_EQ(Named(d, QStringLiteral("Часы"))->TypeCode(), obtTimer);
 
     // the data's group in the centre: a script clicked into it
-    ClickNode(d->TreeView, NodeOf(d, data));
+    ClickNode(d->TreeView(), NodeOf(d, data));
     ASSERT_NE(d->Group(), nullptr);
-    ChoosePaletteClass(d->PaletteTab, obtSQLScript);
+    ChoosePaletteClass(d->PaletteTab(), obtSQLScript);
     {
         TNameAnswers names({QStringLiteral("Пересчёт")});
         QWidget *centre = d->Group()->TreeObject->viewport();
@@ -97,10 +97,10 @@ TEST_P(DesignerGestures, APaletteClassGoesWhereTheUserPointsOrAsNearAsItMayStand
     EXPECT_EQ(Named(d, QStringLiteral("Пересчёт"))->FK_ID(), data);
 
     // the form on the surface: a data set clicked onto it goes into its data
-    ClickNode(d->TreeView, NodeOf(d, 4));
+    ClickNode(d->TreeView(), NodeOf(d, 4));
     TDesignFrame *surface = d->Surface();
     ASSERT_NE(surface, nullptr);
-    ChoosePaletteClass(d->PaletteTab, obtDataSet);
+    ChoosePaletteClass(d->PaletteTab(), obtDataSet);
     {
         TNameAnswers names({QStringLiteral("Ещё данные")});
         QWidget *overlay = surface->Designer->Overlay();
@@ -123,7 +123,7 @@ TEST_P(DesignerGestures, AnObjectWhereItsTypeMayNotStandIsNamedAndTheTreesDragMo
     ASSERT_NE(RowOf(d, 3), nullptr);
     ASSERT_EQ(RowOf(d, 3)->FK_ID(), 1);
 
-    ClickNode(d->TreeView, NodeOf(d, 3));
+    ClickNode(d->TreeView(), NodeOf(d, 3));
     EXPECT_TRUE(Status(d).contains(QStringLiteral("«Заказы» стоит там, где объект этого типа не ставится")))
         << Status(d).toStdString();
     EXPECT_EQ(d->Group(), nullptr) << "the surface of the root stays";
@@ -132,8 +132,8 @@ TEST_P(DesignerGestures, AnObjectWhereItsTypeMayNotStandIsNamedAndTheTreesDragMo
         dialog->Group->SetItemIndex(0);
         ClickButton(dialog->OKButton->Widget());
     });
-    DragTo(d->TreeView->viewport(), NodePoint(d->TreeView, NodeOf(d, 3)), d->TreeView->viewport(),
-           NodePoint(d->TreeView, NodeOf(d, 2)));
+    DragTo(d->TreeView()->viewport(), NodePoint(d->TreeView(), NodeOf(d, 3)), d->TreeView()->viewport(),
+           NodePoint(d->TreeView(), NodeOf(d, 2)));
     ASSERT_TRUE(WaitFor([&] { return RowOf(d, 3)->FK_ID() == 2; }));
     EXPECT_EQ(SelectedID(d), 3);
     ASSERT_NE(d->Group(), nullptr);
@@ -159,20 +159,20 @@ TEST_P(DesignerGestures, SelectingObjectsOneAfterAnotherChangesNothing)
         Admin->Commit();
         TTaskDesignerDialog *d = Shown(id);
         QList<TTreeNode *> nodes;
-        for (TTreeNode *n = d->TreeView->GetFirstNode(); n; n = n->GetNext())
+        for (TTreeNode *n = d->TreeView()->GetFirstNode(); n; n = n->GetNext())
             nodes << n;
         for (int pass = 0; pass < 2; ++pass)
             for (int i = 0; i < int(nodes.size()); ++i) {
                 TTreeNode *n = nullptr;
-                for (TTreeNode *x = d->TreeView->GetFirstNode(); x; x = x->GetNext())
+                for (TTreeNode *x = d->TreeView()->GetFirstNode(); x; x = x->GetNext())
                     if (TTaskDesignerDialog::NodeRow(x) == TTaskDesignerDialog::NodeRow(nodes[i]))
                         n = x;
                 ASSERT_NE(n, nullptr);
-                ClickNode(d->TreeView, n);
+                ClickNode(d->TreeView(), n);
                 EXPECT_FALSE(d->Modified) << "after " << n->Text().toStdString() << ": "
-                                          << d->ModifiedLabel->Caption().toStdString();
+                                          << d->ModifiedLabel()->Caption().toStdString();
             }
-        EXPECT_TRUE(d->ModifiedLabel->Caption().isEmpty()) << d->ModifiedLabel->Caption().toStdString();
+        EXPECT_TRUE(d->ModifiedLabel()->Caption().isEmpty()) << d->ModifiedLabel()->Caption().toStdString();
         d->Hide();
     }
     // the test's host gives the task no session of its own, so the data set frames cannot test their SQL and ask
@@ -191,7 +191,7 @@ TEST_P(DesignerGestures, TypedSqlSurvivesAClickElsewhere)
     TMessageBoxAnswerer boxes;
     boxes.Answer = [](const QString &) { return IDYES; };
     TTaskDesignerDialog *d = Shown(TaskID);
-    ClickNode(d->TreeView, NodeOf(d, 7));
+    ClickNode(d->TreeView(), NodeOf(d, 7));
     ASSERT_NE(d->Group(), nullptr);
     auto *frame = dynamic_cast<TDesignDataSetFrame *>(d->Group()->Frame);
     ASSERT_NE(frame, nullptr);
@@ -202,12 +202,12 @@ TEST_P(DesignerGestures, TypedSqlSurvivesAClickElsewhere)
     ASSERT_TRUE(frame->SQLMemo->Text().endsWith(QStringLiteral("-- набрано вручную")));
 
     // the grid selected on the surface: the data set's row keeps the typed text
-    ClickNode(d->TreeView, NodeOf(d, 4));
+    ClickNode(d->TreeView(), NodeOf(d, 4));
     EXPECT_TRUE(RowOf(d, 7)->XML().contains(QStringLiteral("-- набрано вручную"))) << RowOf(d, 7)->XML().toStdString();
     EXPECT_TRUE(d->Modified);
 
     // selected again, the frame shows what was typed
-    ClickNode(d->TreeView, NodeOf(d, 7));
+    ClickNode(d->TreeView(), NodeOf(d, 7));
     frame = dynamic_cast<TDesignDataSetFrame *>(d->Group()->Frame);
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->SQLMemo->Text().endsWith(QStringLiteral("-- набрано вручную")));

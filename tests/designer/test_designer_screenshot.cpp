@@ -46,7 +46,7 @@ TEST_P(DesignedBySight, AButtonPlacedOnTheSurfaceRunsWhereItWasPut)
     ASSERT_NE(d->Surface(), nullptr);
     TzFormDesigner *surface = d->Surface()->Designer;
     auto live = [&](int id) -> QObject * {
-        for (const auto &[object, row] : d->ObjectMap)
+        for (const auto &[object, row] : d->ObjectMap())
             if (row->ID() == id)
                 return object;
         return nullptr;
@@ -64,7 +64,7 @@ TEST_P(DesignedBySight, AButtonPlacedOnTheSurfaceRunsWhereItWasPut)
 
     // the palette's button drawn to a size on the orders, a name (a button drawn stands where it was drawn)
     QTest::mouseClick(d->findChild<TPaletteTab *>()->ButtonOf(obtButton), Qt::LeftButton);
-    const int id = d->Task->Objects()->GetNextID();
+    const int id = d->Task()->Objects()->GetNextID();
     TShownWatcher<TCreateDialog> name([](TCreateDialog *dialog) {
         dialog->Edit->SetText(QStringLiteral("Кнопка"));
         dialog->OKButton->Click();
@@ -74,13 +74,13 @@ TEST_P(DesignedBySight, AButtonPlacedOnTheSurfaceRunsWhereItWasPut)
     ASSERT_NE(button, nullptr);
     DragMouse(surface->Overlay(), at(id).center(), at(id).center() + QPoint(64, 40));
     const int caption = [&] {
-        for (int i = 0; i < d->ClassInspector->Count(); ++i)
-            if (d->ClassInspector->GetName(i) == QStringLiteral("Caption"))
+        for (int i = 0; i < d->ClassInspector()->Count(); ++i)
+            if (d->ClassInspector()->GetName(i) == QStringLiteral("Caption"))
                 return i;
         return -1;
     }();
     ASSERT_GE(caption, 0);
-    ASSERT_TRUE(d->ClassInspector->SetValue(caption, QStringLiteral("Обновить заказы")));
+    ASSERT_TRUE(d->ClassInspector()->SetValue(caption, QStringLiteral("Обновить заказы")));
     const QRect placed = button->BoundsRect();
     QApplication::processEvents();
     EXPECT_TRUE(d->grab().save(ScreenshotPath(QStringLiteral("designer-orders-button.png"))));

@@ -121,7 +121,7 @@ protected:
     }
     QObject *OnForm(TTaskDesignerDialog *d, int id)
     {
-        for (const auto &[object, row] : d->ObjectMap)
+        for (const auto &[object, row] : d->ObjectMap())
             if (row->ID() == id)
                 return object;
         return nullptr;
@@ -140,8 +140,8 @@ protected:
     void ClickNext(TTaskDesignerDialog *d, const TTypedRow &row, TNext next)
     {
         switch (next) {
-        case TNext::NodeAlongside: ClickNode(d->TreeView, NodeOf(d, row.alongside)); break;
-        case TNext::NodeElsewhere: ClickNode(d->TreeView, NodeOf(d, row.elsewhere)); break;
+        case TNext::NodeAlongside: ClickNode(d->TreeView(), NodeOf(d, row.alongside)); break;
+        case TNext::NodeElsewhere: ClickNode(d->TreeView(), NodeOf(d, row.elsewhere)); break;
         case TNext::FormSurface: {
             TDesignFrame *surface = d->Surface();
             ASSERT_NE(surface, nullptr);
@@ -154,16 +154,16 @@ protected:
         case TNext::AnotherCheckBox: {
             const char *other = next == TNext::AnotherRow ? row.otherRow : row.checkRow;
             // a row's value begins with its check box, where a boolean row has one
-            const QPoint at = InspectorValuePoint(d->ClassInspector, QString::fromLatin1(other));
+            const QPoint at = InspectorValuePoint(d->ClassInspector(), QString::fromLatin1(other));
             ASSERT_GE(at.x(), 0) << other;
-            ClickAt(d->ClassInspector->PaintBox(), at);
+            ClickAt(d->ClassInspector()->PaintBox(), at);
             break;
         }
         case TNext::Command: {
             TToolButton *button = nullptr;
-            for (int i = 0; i < d->LeftToolBar->ButtonCount(); ++i)
-                if (d->LeftToolBar->Buttons(i)->Action() == d->UpdateXMLAction)
-                    button = d->LeftToolBar->Buttons(i);
+            for (int i = 0; i < d->LeftToolBar()->ButtonCount(); ++i)
+                if (d->LeftToolBar()->Buttons(i)->Action() == d->UpdateXMLAction())
+                    button = d->LeftToolBar()->Buttons(i);
             ASSERT_NE(button, nullptr);
             ASSERT_TRUE(button->isVisible());
             ClickButton(button->Widget());
@@ -175,7 +175,7 @@ protected:
     // Whether the designer selected that object now.
     static bool Selected(TTaskDesignerDialog *d, int id)
     {
-        const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(d->TreeView->Selected());
+        const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(d->TreeView()->Selected());
         return row && row->ID() == id;
     }
 
@@ -202,9 +202,9 @@ TEST_P(InspectorTypedValues, AValueTypedAndLeftIsTakenWhereverTheUserClicksNext)
             const QString id = NewTask(QStringLiteral("Заказы %1").arg(++n));
             ASSERT_FALSE(StoredXML(id, row.object).contains(row.written));
             const int result = Open(id, [&](TTaskDesignerDialog *d) {
-                ClickNode(d->TreeView, NodeOf(d, row.object));
+                ClickNode(d->TreeView(), NodeOf(d, row.object));
                 ASSERT_TRUE(Selected(d, row.object));
-                ASSERT_TRUE(TypeInspectorValue(d->ClassInspector, QString::fromLatin1(row.path), row.typed));
+                ASSERT_TRUE(TypeInspectorValue(d->ClassInspector(), QString::fromLatin1(row.path), row.typed));
                 ASSERT_FALSE(d->Modified) << "typed, not yet taken";
                 ClickNext(d, row, next);
                 if (next == TNext::Save)
@@ -216,13 +216,13 @@ TEST_P(InspectorTypedValues, AValueTypedAndLeftIsTakenWhereverTheUserClicksNext)
                         << "the click ticked the box too";
                 }
                 EXPECT_TRUE(d->Modified);
-                EXPECT_TRUE(d->ModifiedLabel->Caption().startsWith(QStringLiteral("Внесены изменения")))
-                    << d->ModifiedLabel->Caption().toStdString();
+                EXPECT_TRUE(d->ModifiedLabel()->Caption().startsWith(QStringLiteral("Внесены изменения")))
+                    << d->ModifiedLabel()->Caption().toStdString();
                 // the object selected again shows what was typed
-                ClickNode(d->TreeView, NodeOf(d, row.object));
-                const int at = d->ClassInspector->IndexOfPath(QString::fromLatin1(row.path));
+                ClickNode(d->TreeView(), NodeOf(d, row.object));
+                const int at = d->ClassInspector()->IndexOfPath(QString::fromLatin1(row.path));
                 ASSERT_GE(at, 0);
-                EXPECT_EQ(d->ClassInspector->GetValue(at), row.typed);
+                EXPECT_EQ(d->ClassInspector()->GetValue(at), row.typed);
                 ClickButton(d->OKButton->Widget());
             });
             EXPECT_EQ(result, mrOk);
@@ -250,22 +250,22 @@ TEST_P(InspectorTypedValues, ARefusedNumberIsToldAndTheOldValueStays)
         QString shown;
         LeftOpen = 0;
         Open(id, [&](TTaskDesignerDialog *d) {
-            ClickNode(d->TreeView, NodeOf(d, row.object));
+            ClickNode(d->TreeView(), NodeOf(d, row.object));
             const QString xml = RowOf(d, row.object)->XML();
-            ASSERT_TRUE(TypeInspectorValue(d->ClassInspector, QString::fromLatin1(row.path), QStringLiteral("два")));
+            ASSERT_TRUE(TypeInspectorValue(d->ClassInspector(), QString::fromLatin1(row.path), QStringLiteral("два")));
             ClickNext(d, row, next);
             ASSERT_TRUE(WaitFor([&] { return !told.messages.isEmpty(); }));
             EXPECT_EQ(RowOf(d, row.object)->XML(), xml);
-            EXPECT_FALSE(d->Modified) << d->ModifiedLabel->Caption().toStdString();
+            EXPECT_FALSE(d->Modified) << d->ModifiedLabel()->Caption().toStdString();
             if (next == TNext::Save) {
                 // the window stays, the row showing the value kept
                 EXPECT_TRUE(d->IsModal());
                 EXPECT_TRUE(d->Widget()->isVisible());
-                shown = d->ClassInspector->Memo()->toPlainText();
+                shown = d->ClassInspector()->Memo()->toPlainText();
                 return;
             }
-            ClickNode(d->TreeView, NodeOf(d, row.object));
-            shown = d->ClassInspector->GetValue(d->ClassInspector->IndexOfPath(QString::fromLatin1(row.path)));
+            ClickNode(d->TreeView(), NodeOf(d, row.object));
+            shown = d->ClassInspector()->GetValue(d->ClassInspector()->IndexOfPath(QString::fromLatin1(row.path)));
         });
         ASSERT_EQ(told.messages.size(), 1) << told.messages.join(u'|').toStdString();
         EXPECT_TRUE(told.messages[0].contains(QStringLiteral("не подходит свойству FrozenCols")))
@@ -283,14 +283,14 @@ TEST_P(InspectorTypedValues, AValueLeftTypedMakesTheCloseAskFirst)
     const TTypedRow &row = TypedRows()[1];
     const QString id = NewTask(QStringLiteral("Заказы"));
     const int result = Open(id, [&](TTaskDesignerDialog *d) {
-        ClickNode(d->TreeView, NodeOf(d, row.object));
-        ASSERT_TRUE(TypeInspectorValue(d->ClassInspector, QString::fromLatin1(row.path), row.typed));
+        ClickNode(d->TreeView(), NodeOf(d, row.object));
+        ASSERT_TRUE(TypeInspectorValue(d->ClassInspector(), QString::fromLatin1(row.path), row.typed));
         Host.Answers << mrCancel;
         ClickButton(d->CancelButton->Widget());
         ASSERT_EQ(Host.Boxes.size(), 1);
         EXPECT_EQ(Host.Boxes[0].Text, QStringLiteral("Закрыть окно без сохранения изменений ?"));
         EXPECT_TRUE(d->IsModal());
-        EXPECT_EQ(d->ClassInspector->GetValue(d->ClassInspector->IndexOfPath(QString::fromLatin1(row.path))), row.typed);
+        EXPECT_EQ(d->ClassInspector()->GetValue(d->ClassInspector()->IndexOfPath(QString::fromLatin1(row.path))), row.typed);
         ClickButton(d->OKButton->Widget());
     });
     EXPECT_EQ(result, mrOk);

@@ -143,13 +143,13 @@ TEST_P(OpenedGridsSave, TheSaveNamesTheGridAndAsks)
     for (const Case &c : {Case{mrNo, false}, Case{mrYes, true}}) {
         SCOPED_TRACE(c.saved ? "Yes" : "No");
         TTaskDesignerDialog *d = Designer(id);
-        d->TreeView->SetSelected(NodeOf(d, 10));
+        d->TreeView()->SetSelected(NodeOf(d, 10));
         int row = -1;
-        for (int i = 0; i < d->ClassInspector->Count(); ++i)
-            if (d->ClassInspector->GetName(i) == QStringLiteral("Height"))
+        for (int i = 0; i < d->ClassInspector()->Count(); ++i)
+            if (d->ClassInspector()->GetName(i) == QStringLiteral("Height"))
                 row = i;
         ASSERT_GE(row, 0);
-        ASSERT_TRUE(d->ClassInspector->SetValue(row, QStringLiteral("150")));
+        ASSERT_TRUE(d->ClassInspector()->SetValue(row, QStringLiteral("150")));
         Host.Boxes.clear();
         Host.Answers = {c.answer};
         TCommentAnswer answer;

@@ -28,7 +28,7 @@ protected:
     // The data set's frame in the centre, its memo with a line typed at its end.
     void TypeIntoSql(TTaskDesignerDialog *d, int dataSet, const QString &line)
     {
-        ClickNode(d->TreeView, NodeOf(d, dataSet));
+        ClickNode(d->TreeView(), NodeOf(d, dataSet));
         ASSERT_NE(d->Group(), nullptr);
         auto *frame = dynamic_cast<TDesignDataSetFrame *>(d->Group()->Frame);
         ASSERT_NE(frame, nullptr);
@@ -49,7 +49,7 @@ protected:
     // The palette button of the type dragged onto a point of a widget of the window.
     void DragPaletteButton(TTaskDesignerDialog *d, int type, QWidget *onto, const QPoint &at)
     {
-        TToolButton *button = ShowPaletteButton(d->PaletteTab, type);
+        TToolButton *button = ShowPaletteButton(d->PaletteTab(), type);
         ASSERT_NE(button, nullptr) << type;
         DragTo(button->Widget(), button->Widget()->rect().center(), onto, at);
     }
@@ -78,19 +78,19 @@ TEST_P(PlacingByHand, TypedSqlOutlivesAPlacement)
         {
             TNameAnswers names({placed});
             if (c.drag) {
-                DragPaletteButton(d, c.type, d->TreeView->viewport(), NodePoint(d->TreeView, NodeOf(d, 3)));
+                DragPaletteButton(d, c.type, d->TreeView()->viewport(), NodePoint(d->TreeView(), NodeOf(d, 3)));
             } else {
-                ChoosePaletteClass(d->PaletteTab, c.type);
-                ClickNode(d->TreeView, NodeOf(d, 3));
+                ChoosePaletteClass(d->PaletteTab(), c.type);
+                ClickNode(d->TreeView(), NodeOf(d, 3));
             }
             ASSERT_TRUE(WaitFor([&] { return Named(d, placed) != nullptr; }));
         }
         EXPECT_TRUE(RowOf(d, 3)->XML().contains(typed)) << RowOf(d, 3)->XML().toStdString();
-        EXPECT_TRUE(d->Task->Objects()->Changes().count(3)) << "the data set's SQL among the changes";
-        EXPECT_TRUE(d->ModifiedLabel->Hint().contains(QStringLiteral("Заказы"))) << d->ModifiedLabel->Hint().toStdString();
+        EXPECT_TRUE(d->Task()->Objects()->Changes().count(3)) << "the data set's SQL among the changes";
+        EXPECT_TRUE(d->ModifiedLabel()->Hint().contains(QStringLiteral("Заказы"))) << d->ModifiedLabel()->Hint().toStdString();
 
         // selected again, its frame shows what was typed
-        ClickNode(d->TreeView, NodeOf(d, 3));
+        ClickNode(d->TreeView(), NodeOf(d, 3));
         auto *frame = d->Group() ? dynamic_cast<TDesignDataSetFrame *>(d->Group()->Frame) : nullptr;
         ASSERT_NE(frame, nullptr);
         EXPECT_TRUE(frame->SQLMemo->Text().endsWith(typed)) << frame->SQLMemo->Text().toStdString();
@@ -116,15 +116,15 @@ TEST_P(PlacingByHand, EveryPlacedObjectIsAChangeTheSaveWritesAndTheCancelAsksAbo
             const int boxesBefore = int(Host.Boxes.size());
             Host.Answers << mrOk; // the cancel's question, if asked, is confirmed
             TShownWatcher<TTaskDesignerDialog> user([&](TTaskDesignerDialog *w) {
-                ChoosePaletteClass(w->PaletteTab, type);
+                ChoosePaletteClass(w->PaletteTab(), type);
                 {
                     TNameAnswers names({name});
-                    ClickNode(w->TreeView, NodeOf(w, 2));
+                    ClickNode(w->TreeView(), NodeOf(w, 2));
                     EXPECT_TRUE(WaitFor([&] { return Named(w, name) != nullptr; }));
                 }
                 EXPECT_TRUE(w->Modified);
-                EXPECT_EQ(w->ModifiedLabel->Caption(), QStringLiteral("Внесены изменения (1)"));
-                EXPECT_TRUE(w->ModifiedLabel->Hint().contains(name)) << w->ModifiedLabel->Hint().toStdString();
+                EXPECT_EQ(w->ModifiedLabel()->Caption(), QStringLiteral("Внесены изменения (1)"));
+                EXPECT_TRUE(w->ModifiedLabel()->Hint().contains(name)) << w->ModifiedLabel()->Hint().toStdString();
                 ClickButton((save ? w->OKButton : w->CancelButton)->Widget());
             });
             const bool saved = d->ShowModal() == mrOk;
@@ -152,24 +152,24 @@ TEST_P(PlacingByHand, EveryPlacedObjectIsAChangeTheSaveWritesAndTheCancelAsksAbo
 TEST_P(PlacingByHand, ACancelledNameLeavesNoClassChosen)
 {
     TTaskDesignerDialog *d = Shown(TaskID);
-    const int count = d->Task->Objects()->Count();
-    ChoosePaletteClass(d->PaletteTab, obtReport);
+    const int count = d->Task()->Objects()->Count();
+    ChoosePaletteClass(d->PaletteTab(), obtReport);
     {
         TNameAnswers names({QString()});
-        ClickNode(d->TreeView, NodeOf(d, 2));
+        ClickNode(d->TreeView(), NodeOf(d, 2));
         ASSERT_TRUE(WaitFor([&] { return names.Names.isEmpty(); }));
         EXPECT_EQ(names.Captions, QStringList{QStringLiteral("Наименование объекта")});
     }
-    EXPECT_EQ(d->Task->Objects()->Count(), count);
+    EXPECT_EQ(d->Task()->Objects()->Count(), count);
     EXPECT_EQ(DesignerManager()->DroppingType(), 0);
-    EXPECT_FALSE(d->PaletteTab->ButtonOf(obtReport)->Down());
+    EXPECT_FALSE(d->PaletteTab()->ButtonOf(obtReport)->Down());
 
     TNameAnswers later({QStringLiteral("не спрошено")});
-    ClickNode(d->TreeView, NodeOf(d, 8));
+    ClickNode(d->TreeView(), NodeOf(d, 8));
     QApplication::processEvents();
     EXPECT_TRUE(later.Captions.isEmpty()) << "no name asked for a plain click";
-    EXPECT_EQ(TTaskDesignerDialog::NodeRow(d->TreeView->Selected())->ID(), 8);
-    EXPECT_EQ(d->Task->Objects()->Count(), count);
+    EXPECT_EQ(TTaskDesignerDialog::NodeRow(d->TreeView()->Selected())->ID(), 8);
+    EXPECT_EQ(d->Task()->Objects()->Count(), count);
     EXPECT_FALSE(d->Modified);
 }
 
@@ -179,7 +179,7 @@ TEST_P(PlacingByHand, ACancelledNameLeavesNoClassChosen)
 TEST_P(PlacingByHand, APaletteButtonDraggedOntoTheFormPlacesOrSaysWhere)
 {
     TTaskDesignerDialog *d = Shown(TaskID);
-    ClickNode(d->TreeView, NodeOf(d, 4));
+    ClickNode(d->TreeView(), NodeOf(d, 4));
     TDesignFrame *surface = d->Surface();
     ASSERT_NE(surface, nullptr);
     QWidget *overlay = surface->Designer->Overlay();
@@ -196,27 +196,27 @@ TEST_P(PlacingByHand, APaletteButtonDraggedOntoTheFormPlacesOrSaysWhere)
 
     // the tool bar's place on the surface, away from its filters
     QObject *bar = nullptr;
-    for (const auto &[object, row] : d->ObjectMap)
+    for (const auto &[object, row] : d->ObjectMap())
         if (row->ID() == 20)
             bar = object;
     ASSERT_NE(bar, nullptr);
     const QRect barRect = surface->Designer->ComponentRect(bar);
     ASSERT_FALSE(barRect.isEmpty());
-    const int count = d->Task->Objects()->Count();
+    const int count = d->Task()->Objects()->Count();
     TNameAnswers none({QStringLiteral("не спрошено")});
     const QPoint onBar = OnScreen(overlay, QPoint(barRect.right() - 4, barRect.center().y()));
     ASSERT_TRUE(barRect.contains(onBar));
     DragPaletteButton(d, obtButton, overlay, onBar);
     QApplication::processEvents();
     EXPECT_TRUE(none.Captions.isEmpty()) << "nothing to name";
-    EXPECT_EQ(d->Task->Objects()->Count(), count);
-    const QString status = d->StatusLine->SimpleText();
+    EXPECT_EQ(d->Task()->Objects()->Count(), count);
+    const QString status = d->StatusLine()->SimpleText();
     EXPECT_TRUE(status.contains(QStringLiteral("Здесь не ставится"))) << status.toStdString();
     EXPECT_TRUE(status.contains(ObjectTypeInfo(obtButton)->PaletteCaption)) << status.toStdString();
     d->Widget()->grab().save(Shot(QStringLiteral("designer-button-dragged-onto-tool-bar")));
     // the class stays chosen, as after a refused click; pressed again, none is
     EXPECT_EQ(DesignerManager()->DroppingType(), obtButton);
-    ChoosePaletteClass(d->PaletteTab, obtButton);
+    ChoosePaletteClass(d->PaletteTab(), obtButton);
     EXPECT_EQ(DesignerManager()->DroppingType(), 0);
 }
 
@@ -224,15 +224,15 @@ TEST_P(PlacingByHand, APaletteButtonDraggedOntoTheFormPlacesOrSaysWhere)
 TEST_P(PlacingByHand, TheTitleFollowsARename)
 {
     TTaskDesignerDialog *d = Shown(TaskID);
-    ClickNode(d->TreeView, NodeOf(d, 6));
-    ASSERT_TRUE(d->ObjectLabel->Caption().startsWith(QStringLiteral("Строки  ("))) << d->ObjectLabel->Caption().toStdString();
-    QTest::keyClick(d->TreeView, Qt::Key_F2);
-    auto *editor = d->TreeView->viewport()->findChild<QLineEdit *>();
+    ClickNode(d->TreeView(), NodeOf(d, 6));
+    ASSERT_TRUE(d->ObjectLabel()->Caption().startsWith(QStringLiteral("Строки  ("))) << d->ObjectLabel()->Caption().toStdString();
+    QTest::keyClick(d->TreeView(), Qt::Key_F2);
+    auto *editor = d->TreeView()->viewport()->findChild<QLineEdit *>();
     ASSERT_NE(editor, nullptr);
     TypeOver(editor, QStringLiteral("Строки заказа\n"));
     ASSERT_TRUE(WaitFor([&] { return RowOf(d, 6)->Caption() == QStringLiteral("Строки заказа"); }));
-    EXPECT_TRUE(d->ObjectLabel->Caption().startsWith(QStringLiteral("Строки заказа  ("))) << d->ObjectLabel->Caption().toStdString();
-    EXPECT_TRUE(d->ObjectLabel->Caption().endsWith(QStringLiteral("[ID: 6]"))) << d->ObjectLabel->Caption().toStdString();
+    EXPECT_TRUE(d->ObjectLabel()->Caption().startsWith(QStringLiteral("Строки заказа  ("))) << d->ObjectLabel()->Caption().toStdString();
+    EXPECT_TRUE(d->ObjectLabel()->Caption().endsWith(QStringLiteral("[ID: 6]"))) << d->ObjectLabel()->Caption().toStdString();
     EXPECT_TRUE(d->Modified);
 }
 

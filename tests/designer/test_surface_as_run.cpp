@@ -79,8 +79,8 @@ protected:
     static std::map<int, QRect> SurfacePlaces(TTaskDesignerDialog *d)
     {
         std::map<int, QRect> out;
-        QWidget *form = d->DesignRoot->Widget();
-        for (const auto &[object, row] : d->ObjectMap)
+        QWidget *form = d->DesignRoot()->Widget();
+        for (const auto &[object, row] : d->ObjectMap())
             if (auto *w = qobject_cast<QWidget *>(object); w && w != form && form->isAncestorOf(w) && w->isVisibleTo(form))
                 out[row->ID()] = PlaceIn(w, form);
         return out;
@@ -157,17 +157,17 @@ TEST_P(SurfaceAsRun, EveryControlOfEveryDemoFormStandsOnTheSurfaceWhereItRuns)
             const QSize form = page->ClassPanel()->Widget()->size();
             TTaskDesignerDialog *d = DesignFromPage(page, ids[i]);
             d->Show();
-            ClickNode(d->TreeView, NodeOf(d, 1));
+            ClickNode(d->TreeView(), NodeOf(d, 1));
             ASSERT_NE(d->Surface(), nullptr) << where.toStdString();
             QApplication::processEvents();
-            if (d->DesignRoot->Widget()->size() != form)
+            if (d->DesignRoot()->Widget()->size() != form)
                 faults << QStringLiteral("%1: the form is %2x%3 on the surface")
                               .arg(where)
-                              .arg(d->DesignRoot->Widget()->width())
-                              .arg(d->DesignRoot->Widget()->height());
+                              .arg(d->DesignRoot()->Widget()->width())
+                              .arg(d->DesignRoot()->Widget()->height());
             const std::map<int, QRect> surface = SurfacePlaces(d);
             for (const auto &[id, r] : run) {
-                const TTaskCollectionObject *row = d->Task->Objects()->FindByID(id);
+                const TTaskCollectionObject *row = d->Task()->Objects()->FindByID(id);
                 const QString caption = row ? row->Caption() : QString::number(id);
                 auto it = surface.find(id);
                 if (it == surface.end())
@@ -180,7 +180,7 @@ TEST_P(SurfaceAsRun, EveryControlOfEveryDemoFormStandsOnTheSurfaceWhereItRuns)
             }
             for (const auto &[id, r] : surface)
                 if (!run.count(id)) {
-                    const TTaskCollectionObject *row = d->Task->Objects()->FindByID(id);
+                    const TTaskCollectionObject *row = d->Task()->Objects()->FindByID(id);
                     faults << QStringLiteral("%1: \"%2\" shows on the surface at %3 but not on the page")
                                   .arg(where, row ? row->Caption() : QString::number(id), RectText(r));
                 }
@@ -218,12 +218,12 @@ TEST_P(SurfaceAsRun, AButtonClickedUnderTheLinesCoversNoGridRowWhenTheTaskRuns)
     TDesignerAnswerer save(comment, true, {});
     QRect onSurface, onSurfaceLines;
     save.Work = [&](TTaskDesignerDialog *d) {
-        ClickNode(d->TreeView, NodeOf(d, 1));
+        ClickNode(d->TreeView(), NodeOf(d, 1));
         ASSERT_NE(d->Surface(), nullptr);
         QWidget *overlay = d->Surface()->Designer->Overlay();
-        QWidget *form = d->DesignRoot->Widget();
+        QWidget *form = d->DesignRoot()->Widget();
         QWidget *lines = nullptr;
-        for (const auto &[object, row] : d->ObjectMap)
+        for (const auto &[object, row] : d->ObjectMap())
             if (row->ID() == linesGrid)
                 lines = qobject_cast<QWidget *>(object);
         ASSERT_NE(lines, nullptr);
@@ -235,7 +235,7 @@ TEST_P(SurfaceAsRun, AButtonClickedUnderTheLinesCoversNoGridRowWhenTheTaskRuns)
             surface->viewport()->mapFrom(d, lines->mapTo(d, QPoint(40, linesEnd + 12)))));
         // the lines grid's empty part, right under where an order's lines end
         const QPoint at = overlay->mapFrom(d, lines->mapTo(d, QPoint(40, linesEnd + 12)));
-        ChoosePaletteClass(d->PaletteTab, obtButton);
+        ChoosePaletteClass(d->PaletteTab(), obtButton);
         {
             TNameAnswers names({QStringLiteral("Кнопка")});
             QTest::mouseClick(overlay, Qt::LeftButton, Qt::NoModifier, at);
@@ -243,7 +243,7 @@ TEST_P(SurfaceAsRun, AButtonClickedUnderTheLinesCoversNoGridRowWhenTheTaskRuns)
         }
         QApplication::processEvents();
         const int id = Named(d, QStringLiteral("Кнопка"))->ID();
-        for (const auto &[object, row] : d->ObjectMap)
+        for (const auto &[object, row] : d->ObjectMap())
             if (row->ID() == id)
                 if (auto *w = qobject_cast<QWidget *>(object)) {
                     onSurface = PlaceIn(w, form);

@@ -30,7 +30,7 @@ protected:
     // The live object of a row on the designer's surface.
     static QWidget *OnSurface(TTaskDesignerDialog *d, int id)
     {
-        for (const auto &[object, row] : d->ObjectMap)
+        for (const auto &[object, row] : d->ObjectMap())
             if (row->ID() == id)
                 return qobject_cast<QWidget *>(object);
         return nullptr;
@@ -59,10 +59,10 @@ TEST_P(SurfaceByHand, AButtonClickedOntoAFormAGridFillsStandsBesideTheGrid)
     TDesignerAnswerer save(comment, true, {});
     int buttonId = 0;
     save.Work = [&](TTaskDesignerDialog *d) {
-        ClickNode(d->TreeView, NodeOf(d, 1));
+        ClickNode(d->TreeView(), NodeOf(d, 1));
         ASSERT_NE(d->Surface(), nullptr);
         QWidget *overlay = d->Surface()->Designer->Overlay();
-        ChoosePaletteClass(d->PaletteTab, obtButton);
+        ChoosePaletteClass(d->PaletteTab(), obtButton);
         {
             TNameAnswers names({QStringLiteral("Обновить")});
             ClickAt(overlay, QPoint(80, 80));
@@ -134,7 +134,7 @@ TEST_P(SurfaceByHand, ADraggedControlLeavesNoHandlesBehind)
     // wide enough for the whole form beside the panes: the label's handles all in sight
     d->SetWidth(1400);
     d->Show();
-    ClickNode(d->TreeView, NodeOf(d, 1));
+    ClickNode(d->TreeView(), NodeOf(d, 1));
     ASSERT_NE(d->Surface(), nullptr);
     QWidget *overlay = d->Surface()->Designer->Overlay();
     QWidget *label = OnSurface(d, labelId);
@@ -204,6 +204,62 @@ TEST_P(SurfaceByHand, ADraggedControlLeavesNoHandlesBehind)
                                  << stale.height();
 }
 
+// "Модальная форма": its dialog form is smaller than the surface showing it. A button clicked onto the empty
+// surface to the right of the form, and one below it, each stands inside the form, whole, where a person sees it.
+TEST_P(SurfaceByHand, AClickBesideASmallerFormPlacesInsideTheForm)
+{
+    RegisterRunnerClasses();
+    const QString name = QStringLiteral("Модальная форма");
+    const QString id = InsertTreeNode(name, 3, DomainID, Admin.get(), 0, 20001, true);
+    InsertTaskScript(id, DemoTaskText(name), Admin.get());
+    Admin->Commit();
+    TTaskDesignerDialog *d = Designer(id);
+    d->SetBounds(10, 10, 1880, 1040);
+    d->Show();
+    QApplication::processEvents();
+    int formId = 0;
+    for (int i = 0; i < d->Task()->Objects()->Count() && !formId; ++i)
+        if (d->Task()->Objects()->GetItem(i)->TypeCode() == obtForm)
+            formId = d->Task()->Objects()->GetItem(i)->ID();
+    ASSERT_NE(formId, 0);
+    ClickNode(d->TreeView(), NodeOf(d, formId));
+    ASSERT_NE(d->Surface(), nullptr);
+    TzFormDesigner *designer = d->Surface()->Designer;
+    QWidget *overlay = designer->Overlay();
+    QWidget *form = d->DesignRoot()->Widget();
+    const QRect formRect = designer->ComponentRect(form);
+    struct TCase {
+        QString name;
+        QPoint at;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("Справа"), QPoint(formRect.right() + 60, formRect.top() + 40)},
+        {QStringLiteral("Снизу"), QPoint(formRect.left() + 40, formRect.bottom() + 60)},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ASSERT_TRUE(overlay->rect().contains(c.at)) << "the surface shows room beside the form";
+        ASSERT_FALSE(formRect.contains(c.at));
+        const QString name = c.name;
+        ChoosePaletteClass(d->PaletteTab(), obtButton);
+        {
+            TNameAnswers names({name});
+            ClickAt(overlay, c.at);
+            ASSERT_TRUE(WaitFor([&] { return Named(d, name) != nullptr; }));
+        }
+        TTaskCollectionObject *row = Named(d, name);
+        EXPECT_EQ(row->FK_ID(), formId) << "on the form";
+        QApplication::processEvents();
+        QWidget *button = OnSurface(d, row->ID());
+        ASSERT_NE(button, nullptr);
+        const QRect inForm = RectIn(button, form);
+        EXPECT_TRUE(form->rect().contains(inForm))
+            << "button at " << inForm.x() << "," << inForm.y() << " " << inForm.width() << "x" << inForm.height()
+            << " on a form of " << form->width() << "x" << form->height();
+    }
+    d->grab().save(Shot(QStringLiteral("surface-buttons-clicked-beside-form")));
+}
+
 // Every demo task opened in the designer at its opening size: the main form stands whole on the surface (the
 // surface scrolls to a form larger than it), every control on it lies inside the form, where a person sees it
 // (a tool bar's filters too, in rows where one is not enough), and a button's caption fits it.
@@ -221,16 +277,16 @@ TEST_P(SurfaceByHand, EveryDemoTasksFormStandsWholeOnTheSurface)
         TTaskDesignerDialog *d = Designer(id);
         d->Show();
         QList<int> forms;
-        for (int i = 0; i < d->Task->Objects()->Count(); ++i)
-            if (const int type = d->Task->Objects()->GetItem(i)->TypeCode(); type == obtRoot || type == obtForm)
-                forms << d->Task->Objects()->GetItem(i)->ID();
+        for (int i = 0; i < d->Task()->Objects()->Count(); ++i)
+            if (const int type = d->Task()->Objects()->GetItem(i)->TypeCode(); type == obtRoot || type == obtForm)
+                forms << d->Task()->Objects()->GetItem(i)->ID();
         for (const int form : forms) {
-            ClickNode(d->TreeView, NodeOf(d, form));
+            ClickNode(d->TreeView(), NodeOf(d, form));
             ASSERT_NE(d->Surface(), nullptr) << name.toStdString();
             QApplication::processEvents();
-            QWidget *root = d->DesignRoot->Widget();
+            QWidget *root = d->DesignRoot()->Widget();
             const QString where =
-                form == 1 ? name : name + QStringLiteral(" / ") + d->Task->Objects()->FindByID(form)->Caption();
+                form == 1 ? name : name + QStringLiteral(" / ") + d->Task()->Objects()->FindByID(form)->Caption();
             // the main form stands in the surface's scrolled area, its scroll bars shown where it is larger
             TDesignSurface *surface = d->Surface()->Surface;
             const QRect seen = RectIn(surface->viewport(), d);
@@ -245,7 +301,7 @@ TEST_P(SurfaceByHand, EveryDemoTasksFormStandsWholeOnTheSurface)
                               .arg(root->height())
                               .arg(seen.width())
                               .arg(seen.height());
-            for (const auto &[object, row] : d->ObjectMap) {
+            for (const auto &[object, row] : d->ObjectMap()) {
                 auto *w = qobject_cast<QWidget *>(object);
                 if (!w || w == root || !w->isVisibleTo(root) || !root->isAncestorOf(w))
                     continue;
@@ -267,7 +323,7 @@ TEST_P(SurfaceByHand, EveryDemoTasksFormStandsWholeOnTheSurface)
             for (auto *icon : root->findChildren<TComponentIcon *>()) {
                 if (!icon->isVisible())
                     continue;
-                for (const auto &[object, row] : d->ObjectMap)
+                for (const auto &[object, row] : d->ObjectMap())
                     if (auto *w = qobject_cast<QWidget *>(object); w && w != root && w->isVisible() &&
                                                                     root->isAncestorOf(w) && !w->isAncestorOf(icon) &&
                                                                     RectIn(icon, root).intersects(RectIn(w, root)))

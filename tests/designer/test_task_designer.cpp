@@ -50,38 +50,38 @@ class TaskDesigner : public TaskDesignerTest {};
 TEST_P(TaskDesigner, OpensTheTaskWithItsTreeTheRootInTheInspectorOnTheWindowsTask)
 {
     TTaskDesignerDialog *d = Designer(TaskID);
-    EXPECT_EQ(d->Caption(), QStringLiteral(" Дизайнер задачи - Заказы  [ID: %1] [TAG_ID: %2]").arg(TaskID).arg(d->Task->TagID()));
-    EXPECT_EQ(d->ClassInspector->Task(), d->Task) << "the task editors read the window's own task";
-    EXPECT_EQ(d->TreeView->NodeCount(), d->Task->Objects()->Count());
+    EXPECT_EQ(d->Caption(), QStringLiteral(" Дизайнер задачи - Заказы  [ID: %1] [TAG_ID: %2]").arg(TaskID).arg(d->Task()->TagID()));
+    EXPECT_EQ(d->ClassInspector()->Task(), d->Task()) << "the task editors read the window's own task";
+    EXPECT_EQ(d->TreeView()->NodeCount(), d->Task()->Objects()->Count());
     // the tree follows the rows' parents: the tool bar's action under the tool bar
     TTreeNode *action = NodeOf(d, 21);
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->Text(), QStringLiteral("Печать"));
     EXPECT_EQ(TTaskDesignerDialog::NodeRow(action->Parent())->ID(), 20);
-    EXPECT_EQ(d->TreeView->GetFirstNode()->ImageIndex(), 231) << "the root's picture";
+    EXPECT_EQ(d->TreeView()->GetFirstNode()->ImageIndex(), 231) << "the root's picture";
     // nothing remembered: the first node, the root, is selected and inspected
-    ASSERT_NE(d->TreeView->Selected(), nullptr);
-    EXPECT_EQ(TTaskDesignerDialog::NodeRow(d->TreeView->Selected())->ID(), 1);
-    EXPECT_EQ(d->EditorRootID, 1);
+    ASSERT_NE(d->TreeView()->Selected(), nullptr);
+    EXPECT_EQ(TTaskDesignerDialog::NodeRow(d->TreeView()->Selected())->ID(), 1);
+    EXPECT_EQ(d->EditorRootID(), 1);
     // the root on the design surface in the centre, its live object inspected; the palette's five pages above
-    auto *frame = qobject_cast<TDesignFrame *>(d->EditorFrame);
+    auto *frame = qobject_cast<TDesignFrame *>(d->EditorFrame());
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->Name(), QStringLiteral("DesignFrame"));
-    ASSERT_NE(d->DesignRoot, nullptr);
-    EXPECT_EQ(d->ObjectMap.at(d->DesignRoot->Self())->ID(), 1);
-    EXPECT_EQ(d->InspectedObject, d->DesignRoot->Self());
-    EXPECT_EQ(d->PaletteTab->PageCount(), 5);
-    EXPECT_GE(RowIndex(d->ClassInspector, QStringLiteral("Width")), 0);
-    EXPECT_EQ(d->ObjectLabel->Caption(), QStringLiteral("Заказы  (%1)   [ID: 1]").arg(d->Task->Objects()->FindByID(1)->GetClassName()));
+    ASSERT_NE(d->DesignRoot(), nullptr);
+    EXPECT_EQ(d->ObjectMap().at(d->DesignRoot()->Self())->ID(), 1);
+    EXPECT_EQ(d->InspectedObject(), d->DesignRoot()->Self());
+    EXPECT_EQ(d->PaletteTab()->PageCount(), 5);
+    EXPECT_GE(RowIndex(d->ClassInspector(), QStringLiteral("Width")), 0);
+    EXPECT_EQ(d->ObjectLabel()->Caption(), QStringLiteral("Заказы  (%1)   [ID: 1]").arg(d->Task()->Objects()->FindByID(1)->GetClassName()));
     EXPECT_FALSE(d->Modified) << "opening changes nothing";
-    EXPECT_EQ(d->ModifiedLabel->Caption(), QString());
+    EXPECT_EQ(d->ModifiedLabel()->Caption(), QString());
 
     // the selection is remembered per task and taken at the next opening
-    d->TreeView->SetSelected(action);
-    EXPECT_EQ(d->ObjectLabel->Caption().section(QStringLiteral("   "), 1), QStringLiteral("[ID: 21]"));
+    d->TreeView()->SetSelected(action);
+    EXPECT_EQ(d->ObjectLabel()->Caption().section(QStringLiteral("   "), 1), QStringLiteral("[ID: 21]"));
     Free(d);
     TTaskDesignerDialog *again = Designer(TaskID);
-    EXPECT_EQ(TTaskDesignerDialog::NodeRow(again->TreeView->Selected())->ID(), 21);
+    EXPECT_EQ(TTaskDesignerDialog::NodeRow(again->TreeView()->Selected())->ID(), 21);
 }
 
 // Two designer windows open at once, each on its own task: the grid of each offers the data sets of its own
@@ -93,7 +93,7 @@ TEST_P(TaskDesigner, TwoWindowsOnTwoTasksEachOfferTheirOwnObjects)
     Admin->Commit();
     TTaskDesignerDialog *first = Designer(TaskID);
     TTaskDesignerDialog *second = Designer(otherID);
-    ASSERT_NE(first->Task, second->Task);
+    ASSERT_NE(first->Task(), second->Task());
 
     // what the inspector's drop-down of the grid's data set lists, as (ID, text) pairs
     const auto offered = [this](TTaskDesignerDialog *d) {
@@ -102,12 +102,12 @@ TEST_P(TaskDesigner, TwoWindowsOnTwoTasksEachOfferTheirOwnObjects)
         EXPECT_NE(grid, nullptr);
         if (!grid)
             return entries;
-        d->TreeView->SetSelected(NodeOf(d, grid->ID()));
-        const int row = d->ClassInspector->IndexOfPath(QStringLiteral("DataSetID"));
+        d->TreeView()->SetSelected(NodeOf(d, grid->ID()));
+        const int row = d->ClassInspector()->IndexOfPath(QStringLiteral("DataSetID"));
         EXPECT_GE(row, 0);
         if (row < 0)
             return entries;
-        TMPropertyEditor *editor = d->ClassInspector->GetItem(row)->Editor.get();
+        TMPropertyEditor *editor = d->ClassInspector()->GetItem(row)->Editor.get();
         editor->GetValues();
         for (int i = 0; i < editor->Values->Count(); ++i)
             entries.append({int(editor->Values->ObjectInt(i)), editor->Values->Get(i)});
@@ -126,8 +126,8 @@ TEST_P(TaskDesigner, TwoWindowsOnTwoTasksEachOfferTheirOwnObjects)
         std::sort(entries.begin(), entries.end());
         return entries;
     };
-    const auto ownFirst = dataSetsOf(first->Task);
-    const auto ownSecond = dataSetsOf(second->Task);
+    const auto ownFirst = dataSetsOf(first->Task());
+    const auto ownSecond = dataSetsOf(second->Task());
     ASSERT_NE(ownFirst, ownSecond) << "the two tasks must differ for the test to tell them apart";
     EXPECT_EQ(offered(first), ownFirst) << "the window opened first";
     EXPECT_EQ(offered(second), ownSecond);
@@ -138,11 +138,11 @@ TEST_P(TaskDesigner, TwoWindowsOnTwoTasksEachOfferTheirOwnObjects)
     {
         kvtest::TShownWatcher<TTaskOptionsDialog> watch([&](TTaskOptionsDialog *o) {
             ++optionsShown;
-            EXPECT_EQ(o->ClassInspector->Task(), second->Task);
-            EXPECT_EQ(first->ClassInspector->Task(), first->Task);
+            EXPECT_EQ(o->ClassInspector->Task(), second->Task());
+            EXPECT_EQ(first->ClassInspector()->Task(), first->Task());
             o->OKButton->Click();
         });
-        second->TreeSide->OptionsAction->Execute();
+        second->TreeSide()->OptionsAction->Execute();
     }
     EXPECT_EQ(optionsShown, 1);
     EXPECT_EQ(offered(first), ownFirst);
@@ -152,7 +152,7 @@ TEST_P(TaskDesigner, ANewTaskStartsWithItsMainFormAndDataAndIsChanged)
 {
     const QString id = InsertTreeNode(QStringLiteral("Новая"), 3, DomainID, Admin.get(), 0, 20001, true);
     TTaskDesignerDialog *d = Designer(id, true);
-    TTaskCollectionObjects *rows = d->Task->Objects();
+    TTaskCollectionObjects *rows = d->Task()->Objects();
     ASSERT_EQ(rows->Count(), 2);
     EXPECT_EQ(rows->GetItem(0)->ID(), 1);
     EXPECT_EQ(rows->GetItem(0)->TypeCode(), int(obtRoot));
@@ -163,16 +163,16 @@ TEST_P(TaskDesigner, ANewTaskStartsWithItsMainFormAndDataAndIsChanged)
     EXPECT_EQ(rows->GetItem(1)->TypeCode(), int(obtContainer));
     EXPECT_EQ(rows->GetItem(1)->Caption(), QStringLiteral("Данные"));
     EXPECT_TRUE(d->Modified) << "the main form's text is a change";
-    EXPECT_TRUE(d->ModifiedLabel->Caption().startsWith(QStringLiteral("Внесены изменения (")));
+    EXPECT_TRUE(d->ModifiedLabel()->Caption().startsWith(QStringLiteral("Внесены изменения (")));
 
     // the container's objects are edited in the group: its tree shown, the container in the inspector
-    d->TreeView->SetSelected(NodeOf(d, 2));
+    d->TreeView()->SetSelected(NodeOf(d, 2));
     auto *group = d->Group();
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->Name(), QStringLiteral("TaskGroup"));
     EXPECT_TRUE(group->TreeObject->Visible());
-    EXPECT_EQ(d->EditorRootID, 2);
-    d->TreeView->SetSelected(NodeOf(d, 1));
+    EXPECT_EQ(d->EditorRootID(), 2);
+    d->TreeView()->SetSelected(NodeOf(d, 1));
     EXPECT_EQ(d->Group(), nullptr) << "the root is not edited in a group";
     Admin->Rollback();
 }
@@ -181,16 +181,16 @@ TEST_P(TaskDesigner, ACaptionEditedInTheInspectorIsSavedWithACommentKeepingThePr
 {
     const QString before = CurrentText();
     TTaskDesignerDialog *d = Designer(TaskID);
-    const int version = d->Task->Options()->Version();
-    d->TreeView->SetSelected(NodeOf(d, 21));
-    const int row = RowIndex(d->ClassInspector, QStringLiteral("Caption"));
+    const int version = d->Task()->Options()->Version();
+    d->TreeView()->SetSelected(NodeOf(d, 21));
+    const int row = RowIndex(d->ClassInspector(), QStringLiteral("Caption"));
     ASSERT_GE(row, 0);
-    EXPECT_EQ(d->ClassInspector->GetValue(row), QStringLiteral("Печать"));
-    ASSERT_TRUE(d->ClassInspector->SetValue(row, QStringLiteral("Печать заказов")));
-    EXPECT_TRUE(d->Task->Objects()->FindByID(21)->XML().contains(QStringLiteral("Печать заказов")))
+    EXPECT_EQ(d->ClassInspector()->GetValue(row), QStringLiteral("Печать"));
+    ASSERT_TRUE(d->ClassInspector()->SetValue(row, QStringLiteral("Печать заказов")));
+    EXPECT_TRUE(d->Task()->Objects()->FindByID(21)->XML().contains(QStringLiteral("Печать заказов")))
         << "the inspector's edit is written into the row";
-    EXPECT_EQ(d->ModifiedLabel->Caption(), QStringLiteral("Внесены изменения (1)")) << d->Task->Objects()->GetChangesText().toStdString();
-    EXPECT_FALSE(d->ModifiedLabel->Hint().isEmpty());
+    EXPECT_EQ(d->ModifiedLabel()->Caption(), QStringLiteral("Внесены изменения (1)")) << d->Task()->Objects()->GetChangesText().toStdString();
+    EXPECT_FALSE(d->ModifiedLabel()->Hint().isEmpty());
 
     TCommentAnswer answer;
     answer.Text = QStringLiteral("Подпись кнопки печати");
@@ -222,8 +222,8 @@ TEST_P(TaskDesigner, CancelAsksAndUndoesOnlyTheDesignersWork)
     const QString folder = InsertTreeNode(QStringLiteral("Папка"), 2, DomainID, Admin.get(), 0, 20001, true);
     const QString before = CurrentText();
     TTaskDesignerDialog *d = Designer(TaskID);
-    d->TreeView->SetSelected(NodeOf(d, 21));
-    ASSERT_TRUE(d->ClassInspector->SetValue(RowIndex(d->ClassInspector, QStringLiteral("Caption")), QStringLiteral("Другое")));
+    d->TreeView()->SetSelected(NodeOf(d, 21));
+    ASSERT_TRUE(d->ClassInspector()->SetValue(RowIndex(d->ClassInspector(), QStringLiteral("Caption")), QStringLiteral("Другое")));
     struct Case {
         int answer;
         bool closes;
@@ -269,20 +269,20 @@ TEST_P(TaskDesigner, TheCommandsStandWholeAndADragOfThePanesBarIsNoChange)
     d->Show();
     QApplication::processEvents();
     EXPECT_EQ(ExpectSideBarsShowTheirButtonsWhole(d->Widget()), 1);
-    ASSERT_EQ(d->LeftToolBar->Align(), alLeft);
+    ASSERT_EQ(d->LeftToolBar()->Align(), alLeft);
     int commands = 0;
-    for (int i = 0; i < d->LeftToolBar->ButtonCount(); ++i)
-        if (TToolButton *b = d->LeftToolBar->Buttons(i); b->Style() != tbsSeparator && b->Style() != tbsDivider) {
+    for (int i = 0; i < d->LeftToolBar()->ButtonCount(); ++i)
+        if (TToolButton *b = d->LeftToolBar()->Buttons(i); b->Style() != tbsSeparator && b->Style() != tbsDivider) {
             ++commands;
-            EXPECT_LE(b->geometry().bottom(), d->LeftToolBar->height()) << b->Hint().toStdString();
+            EXPECT_LE(b->geometry().bottom(), d->LeftToolBar()->height()) << b->Hint().toStdString();
         }
     EXPECT_EQ(commands, 11);
     // from the top as the commands go: the moves first, "Обновить XML" last
-    EXPECT_EQ(d->LeftToolBar->RowOrder().first()->Action(), d->TreeSide->UpMoveAction);
-    EXPECT_EQ(d->LeftToolBar->RowOrder().last()->Action(), d->UpdateXMLAction);
-    EXPECT_LT(d->LeftToolBar->RowOrder().first()->Top(), d->LeftToolBar->RowOrder().last()->Top());
+    EXPECT_EQ(d->LeftToolBar()->RowOrder().first()->Action(), d->TreeSide()->UpMoveAction);
+    EXPECT_EQ(d->LeftToolBar()->RowOrder().last()->Action(), d->UpdateXMLAction());
+    EXPECT_LT(d->LeftToolBar()->RowOrder().first()->Top(), d->LeftToolBar()->RowOrder().last()->Top());
     // the tree's own menu holds the same commands
-    ASSERT_EQ(d->TreeView->PopupMenu(), d->TreePopupMenu);
+    ASSERT_EQ(d->TreeView()->PopupMenu(), d->TreePopupMenu());
     QStringList menu;
     std::function<void(TMenuItem *)> walk = [&](TMenuItem *item) {
         for (int i = 0; i < item->Count(); ++i) {
@@ -291,29 +291,29 @@ TEST_P(TaskDesigner, TheCommandsStandWholeAndADragOfThePanesBarIsNoChange)
             walk(item->Items(i));
         }
     };
-    walk(d->TreePopupMenu->Items());
-    for (TAction *a : {d->TreeSide->UpMoveAction, d->TreeSide->DownMoveAction, d->TreeSide->DeleteAction, d->TreeSide->SearchNameAction, d->TreeSide->SearchIDAction,
-                       d->TreeSide->SearchSQLAction, d->TreeSide->CopyObjectAction, d->TreeSide->SaveObjectToFileAction, d->TreeSide->LoadObjectFromFileAction,
-                       d->TreeSide->OptionsAction, d->TreeSide->ImagesAction, d->TreeSide->LinkAction, d->UpdateXMLAction})
+    walk(d->TreePopupMenu()->Items());
+    for (TAction *a : {d->TreeSide()->UpMoveAction, d->TreeSide()->DownMoveAction, d->TreeSide()->DeleteAction, d->TreeSide()->SearchNameAction, d->TreeSide()->SearchIDAction,
+                       d->TreeSide()->SearchSQLAction, d->TreeSide()->CopyObjectAction, d->TreeSide()->SaveObjectToFileAction, d->TreeSide()->LoadObjectFromFileAction,
+                       d->TreeSide()->OptionsAction, d->TreeSide()->ImagesAction, d->TreeSide()->LinkAction, d->UpdateXMLAction()})
         EXPECT_TRUE(menu.contains(a->Name())) << a->Name().toStdString();
 
     // the root on the surface, then the tree pane's bar dragged by the mouse both ways
-    d->TreeView->SetSelected(NodeOf(d, 1));
+    d->TreeView()->SetSelected(NodeOf(d, 1));
     QApplication::processEvents();
-    const QString root = d->Task->Objects()->FindByID(1)->XML();
-    const int width = d->TreePanel->Width();
-    const QPoint bar = d->TreePanel->GetSizeBarRect().center();
+    const QString root = d->Task()->Objects()->FindByID(1)->XML();
+    const int width = d->TreePanel()->Width();
+    const QPoint bar = d->TreePanel()->GetSizeBarRect().center();
     for (const int by : {120, -60}) {
-        QTest::mousePress(d->TreePanel, Qt::LeftButton, {}, bar);
-        QTest::mouseMove(d->TreePanel, bar + QPoint(by / 2, 0));
-        QTest::mouseMove(d->TreePanel, bar + QPoint(by, 0));
-        QTest::mouseRelease(d->TreePanel, Qt::LeftButton, {}, bar + QPoint(by, 0));
+        QTest::mousePress(d->TreePanel(), Qt::LeftButton, {}, bar);
+        QTest::mouseMove(d->TreePanel(), bar + QPoint(by / 2, 0));
+        QTest::mouseMove(d->TreePanel(), bar + QPoint(by, 0));
+        QTest::mouseRelease(d->TreePanel(), Qt::LeftButton, {}, bar + QPoint(by, 0));
         QApplication::processEvents();
     }
-    EXPECT_NE(d->TreePanel->Width(), width) << "the drag moved the bar";
+    EXPECT_NE(d->TreePanel()->Width(), width) << "the drag moved the bar";
     d->StoreEditedXML();
-    EXPECT_EQ(d->Task->Objects()->FindByID(1)->XML(), root);
-    EXPECT_EQ(d->Task->GetChangeCount(), 0);
+    EXPECT_EQ(d->Task()->Objects()->FindByID(1)->XML(), root);
+    EXPECT_EQ(d->Task()->GetChangeCount(), 0);
     EXPECT_EQ(CurrentText(), before);
 }
 
@@ -327,11 +327,11 @@ TEST_P(TaskDesigner, ASecondWindowWorksOnAfterTheFirstCloses)
     second->Show();
     QApplication::processEvents();
     Free(first);
-    second->TreeView->SetSelected(NodeOf(second, 21));
-    ASSERT_TRUE(second->ClassInspector->SetValue(RowIndex(second->ClassInspector, QStringLiteral("Caption")),
+    second->TreeView()->SetSelected(NodeOf(second, 21));
+    ASSERT_TRUE(second->ClassInspector()->SetValue(RowIndex(second->ClassInspector(), QStringLiteral("Caption")),
                                                  QStringLiteral("Печать счёта")));
-    second->ClassInspector->repaint();
-    EXPECT_TRUE(second->Task->Objects()->FindByID(21)->XML().contains(QStringLiteral("Печать счёта")));
+    second->ClassInspector()->repaint();
+    EXPECT_TRUE(second->Task()->Objects()->FindByID(21)->XML().contains(QStringLiteral("Печать счёта")));
 }
 
 TEST_P(TaskDesigner, AnotherDesignersSaveInBetweenIsRefusedNamingWhoAndWhen)
@@ -342,8 +342,8 @@ TEST_P(TaskDesigner, AnotherDesignersSaveInBetweenIsRefusedNamingWhoAndWhen)
     TTaskDesignerDialog *first = Designer(TaskID);
     TTaskDesignerDialog *second = Designer(TaskID, false, &otherHost);
     for (auto [d, caption] : {std::pair{first, QStringLiteral("Первый")}, std::pair{second, QStringLiteral("Второй")}}) {
-        d->TreeView->SetSelected(NodeOf(d, 21));
-        ASSERT_TRUE(d->ClassInspector->SetValue(RowIndex(d->ClassInspector, QStringLiteral("Caption")), caption));
+        d->TreeView()->SetSelected(NodeOf(d, 21));
+        ASSERT_TRUE(d->ClassInspector()->SetValue(RowIndex(d->ClassInspector(), QStringLiteral("Caption")), caption));
     }
     TCommentAnswer answer;
     {
@@ -352,7 +352,7 @@ TEST_P(TaskDesigner, AnotherDesignersSaveInBetweenIsRefusedNamingWhoAndWhen)
     }
     const QString saved = CurrentText();
     ASSERT_TRUE(saved.contains(QStringLiteral("Второй")));
-    const int version = first->Task->Options()->Version();
+    const int version = first->Task()->Options()->Version();
     {
         kvtest::TDesignerAnswerer click(answer, true, [this] { Host.Answers << mrOk; });
         EXPECT_EQ(first->ShowModal(), mrCancel);
@@ -365,7 +365,7 @@ TEST_P(TaskDesigner, AnotherDesignersSaveInBetweenIsRefusedNamingWhoAndWhen)
     EXPECT_TRUE(Host.Boxes[0].Text.contains(stored->Options()->DateTime())) << "and when";
     Free(stored);
     EXPECT_EQ(CurrentText(), saved) << "nothing overwritten";
-    EXPECT_EQ(first->Task->Options()->Version(), version) << "the refused save left the version";
+    EXPECT_EQ(first->Task()->Options()->Version(), version) << "the refused save left the version";
     EXPECT_FALSE(Admin->InTransaction());
 }
 
@@ -384,9 +384,9 @@ TEST_P(TaskDesigner, AFailedSaveLeavesTheVersionAndTheDatabaseAsTheyWere)
     Admin->Commit();
     const QString before = CurrentText();
     TTaskDesignerDialog *d = Designer(TaskID);
-    const int version = d->Task->Options()->Version();
-    d->TreeView->SetSelected(NodeOf(d, 21));
-    ASSERT_TRUE(d->ClassInspector->SetValue(RowIndex(d->ClassInspector, QStringLiteral("Caption")), QStringLiteral("Иначе")));
+    const int version = d->Task()->Options()->Version();
+    d->TreeView()->SetSelected(NodeOf(d, 21));
+    ASSERT_TRUE(d->ClassInspector()->SetValue(RowIndex(d->ClassInspector(), QStringLiteral("Caption")), QStringLiteral("Иначе")));
     TCommentAnswer answer;
     {
         kvtest::TDesignerAnswerer click(answer, true, [this] { Host.Answers << mrOk; });
@@ -395,7 +395,7 @@ TEST_P(TaskDesigner, AFailedSaveLeavesTheVersionAndTheDatabaseAsTheyWere)
     EXPECT_EQ(answer.LeftOpen, 1) << "the failed save keeps the window open";
     ASSERT_EQ(Host.Boxes.size(), 2);
     EXPECT_TRUE(Host.Boxes[0].Text.contains(QStringLiteral("task texts are frozen")));
-    EXPECT_EQ(d->Task->Options()->Version(), version);
+    EXPECT_EQ(d->Task()->Options()->Version(), version);
     EXPECT_EQ(CurrentText(), before);
     EXPECT_FALSE(Admin->InTransaction());
 
@@ -423,7 +423,7 @@ TEST_P(TaskDesigner, AUserWithoutTheModifyRightCannotOpenIt)
     auto *d = new TTaskDesignerDialog(nullptr, &plainHost);
     EXPECT_FALSE(d->LoadTask(TaskID, false));
     EXPECT_EQ(plainHost.BoxTexts(), QStringList{QStringLiteral("Нет права на изменение задач")});
-    EXPECT_EQ(d->Task->Objects()->Count(), 0);
+    EXPECT_EQ(d->Task()->Objects()->Count(), 0);
     Free(d);
 }
 

@@ -47,7 +47,7 @@ protected:
     QWidget *Overlay() { return Surface()->Overlay(); }
     QObject *LiveOf(int id)
     {
-        for (const auto &[object, row] : D->ObjectMap)
+        for (const auto &[object, row] : D->ObjectMap())
             if (row->ID() == id)
                 return object;
         return nullptr;
@@ -66,7 +66,7 @@ protected:
             return nullptr;
         QTest::mouseClick(palette->ButtonOf(type), Qt::LeftButton);
         EXPECT_EQ(DesignerManager()->DroppingType(), type);
-        const int next = D->Task->Objects()->GetNextID();
+        const int next = D->Task()->Objects()->GetNextID();
         int asked = 0;
         TShownWatcher<TCreateDialog> answer([&](TCreateDialog *d) {
             ++asked;
@@ -79,7 +79,7 @@ protected:
             DragMouse(Overlay(), area.topLeft(), area.bottomRight());
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(DesignerManager()->DroppingType(), 0) << "the drop resets the palette";
-        return D->Task->Objects()->FindByID(next);
+        return D->Task()->Objects()->FindByID(next);
     }
     // A panel placed over the orders with two buttons placed into it.
     void PanelWithTwoButtons(TTaskCollectionObject *&panel, TTaskCollectionObject *&one, TTaskCollectionObject *&two)
@@ -93,19 +93,19 @@ protected:
     }
     bool RowExists(const TTaskCollectionObject *row)
     {
-        for (int i = 0; i < D->Task->Objects()->Count(); ++i)
-            if (D->Task->Objects()->GetItem(i) == row)
+        for (int i = 0; i < D->Task()->Objects()->Count(); ++i)
+            if (D->Task()->Objects()->GetItem(i) == row)
                 return true;
         return false;
     }
     // Every pair stands for a row of the task and a component the surface shows.
     void ExpectMapWhole()
     {
-        for (const auto &[object, row] : D->ObjectMap) {
+        for (const auto &[object, row] : D->ObjectMap()) {
             EXPECT_TRUE(RowExists(row));
             EXPECT_TRUE(Surface()->IsDesigned(object) || D->Surface()->Surface->ClientWidget()->isAncestorOf(
                                                               qobject_cast<QWidget *>(object)) ||
-                        AsComponent(object)->Owner() == static_cast<TComponent *>(D->DesignRoot));
+                        AsComponent(object)->Owner() == static_cast<TComponent *>(D->DesignRoot()));
         }
     }
     TTaskDesignerDialog *D = nullptr;
@@ -136,8 +136,8 @@ TEST_P(SurfaceDesigner, PlacesFromThePaletteMovesAndSizesIntoTheRows)
     EXPECT_EQ(live->Caption(), QStringLiteral("Пересчитать"));
     EXPECT_EQ(button->XML(), TaskObjectToText(live, obtButton));
     EXPECT_TRUE(button->XML().contains(QStringLiteral("Пересчитать")));
-    EXPECT_EQ(TTaskDesignerDialog::NodeRow(D->TreeView->Selected()), button) << "the tree shows the new object";
-    EXPECT_EQ(D->InspectedObject, live);
+    EXPECT_EQ(TTaskDesignerDialog::NodeRow(D->TreeView()->Selected()), button) << "the tree shows the new object";
+    EXPECT_EQ(D->InspectedObject(), live);
 
     // moved by the mouse, on the grid, then a pixel by Ctrl and an arrow
     const QRect b = At(live);
@@ -171,12 +171,12 @@ TEST_P(SurfaceDesigner, ABandSelectsTwoControlsWhoseCommonFontIsChangedTogether)
     DragMouse(Overlay(), QPoint(a.left() - 6, a.top() - 6), QPoint(std::max(a.right(), b.right()) + 6, b.bottom() + 6),
               Qt::ControlModifier);
     ASSERT_EQ(Surface()->GetSelCount(), 2);
-    int size = D->ClassInspector->IndexOfPath(QStringLiteral("Font"));
+    int size = D->ClassInspector()->IndexOfPath(QStringLiteral("Font"));
     ASSERT_GE(size, 0) << "the font is common to both";
-    D->ClassInspector->SetExpanded(size, true);
-    size = D->ClassInspector->IndexOfPath(QStringLiteral("Font.Size"));
+    D->ClassInspector()->SetExpanded(size, true);
+    size = D->ClassInspector()->IndexOfPath(QStringLiteral("Font.Size"));
     ASSERT_GE(size, 0);
-    ASSERT_TRUE(D->ClassInspector->SetValue(size, QStringLiteral("14")));
+    ASSERT_TRUE(D->ClassInspector()->SetValue(size, QStringLiteral("14")));
     for (TTaskCollectionObject *row : {one, two}) {
         auto *live = qobject_cast<TTaskButton *>(LiveOf(row->ID()));
         ASSERT_NE(live, nullptr);
@@ -194,7 +194,7 @@ TEST_P(SurfaceDesigner, DeletingAPanelTakesItsChildrenRowsAndPairsAlong)
     PanelWithTwoButtons(panel, one, two);
     ASSERT_TRUE(panel && one && two);
     const int panelId = panel->ID(), oneId = one->ID(), twoId = two->ID();
-    const int rows = D->Task->Objects()->Count();
+    const int rows = D->Task()->Objects()->Count();
 
     ClickMouse(Overlay(), At(panelId).bottomRight() - QPoint(6, 6));
     ASSERT_EQ(Surface()->GetSel(0), LiveOf(panelId));
@@ -203,18 +203,18 @@ TEST_P(SurfaceDesigner, DeletingAPanelTakesItsChildrenRowsAndPairsAlong)
     ASSERT_EQ(Host.Boxes.size(), 1);
     EXPECT_EQ(Host.Boxes[0].Text, QStringLiteral("Удалить объект <Панель>"));
     EXPECT_EQ(Host.Boxes[0].Buttons, TBoxButtons::YesNo);
-    EXPECT_EQ(D->Task->Objects()->Count(), rows);
+    EXPECT_EQ(D->Task()->Objects()->Count(), rows);
     EXPECT_NE(LiveOf(oneId), nullptr);
 
     Host.Answers = {mrYes};
     QTest::keyClick(Overlay(), Qt::Key_Delete);
-    EXPECT_EQ(D->Task->Objects()->Count(), rows - 3);
+    EXPECT_EQ(D->Task()->Objects()->Count(), rows - 3);
     for (int id : {panelId, oneId, twoId}) {
-        EXPECT_EQ(D->Task->Objects()->FindByID(id), nullptr) << id;
+        EXPECT_EQ(D->Task()->Objects()->FindByID(id), nullptr) << id;
         EXPECT_EQ(LiveOf(id), nullptr) << id;
     }
     ExpectMapWhole();
-    EXPECT_EQ(TTaskDesignerDialog::NodeRow(D->TreeView->Selected())->ID(), 1) << "the editor root is selected";
+    EXPECT_EQ(TTaskDesignerDialog::NodeRow(D->TreeView()->Selected())->ID(), 1) << "the editor root is selected";
     // the surface goes on working on what is left
     DragMouse(Overlay(), At(4).center(), At(4).center());
     ExpectMapWhole();
@@ -228,8 +228,8 @@ TEST_P(SurfaceDesigner, DeletingAPanelTakesItsChildrenRowsAndPairsAlong)
     QTest::keyClick(Overlay(), Qt::Key_Delete);
     ASSERT_EQ(Host.Boxes.size(), 1);
     EXPECT_EQ(Host.Boxes[0].Text, QStringLiteral("Удалить выделенные объекты"));
-    EXPECT_EQ(D->Task->Objects()->FindByID(4), nullptr);
-    EXPECT_EQ(D->Task->Objects()->FindByID(6), nullptr);
+    EXPECT_EQ(D->Task()->Objects()->FindByID(4), nullptr);
+    EXPECT_EQ(D->Task()->Objects()->FindByID(6), nullptr);
     ExpectMapWhole();
 }
 
@@ -239,7 +239,7 @@ TEST_P(SurfaceDesigner, ToolBarButtonsAndFiltersKeepTheirPlaces)
 {
     Open();
     QObject *action = LiveOf(21);
-    QObject *button = D->SurfaceSide->GetTaskObject(action);
+    QObject *button = D->SurfaceSide()->GetTaskObject(action);
     ASSERT_TRUE(qobject_cast<TTaskToolButton *>(button));
     auto *tool = dynamic_cast<TControl *>(AsComponent(button));
     const QRect before = tool->BoundsRect();
@@ -248,8 +248,8 @@ TEST_P(SurfaceDesigner, ToolBarButtonsAndFiltersKeepTheirPlaces)
     QTest::keyClick(Overlay(), Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(tool->BoundsRect(), before);
     EXPECT_EQ(Surface()->GetSel(0), button);
-    EXPECT_EQ(TTaskDesignerDialog::NodeRow(D->TreeView->Selected())->ID(), 21) << "the button stands for its action";
-    EXPECT_EQ(D->InspectedObject, action);
+    EXPECT_EQ(TTaskDesignerDialog::NodeRow(D->TreeView()->Selected())->ID(), 21) << "the button stands for its action";
+    EXPECT_EQ(D->InspectedObject(), action);
 
     auto *filter = CtlOf(25);
     ASSERT_NE(filter, nullptr);
@@ -260,13 +260,13 @@ TEST_P(SurfaceDesigner, ToolBarButtonsAndFiltersKeepTheirPlaces)
     QTest::keyClick(Overlay(), Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(filter->Width(), f.width() + 1) << "a filter on a tool bar is sized";
 
-    const int rows = D->Task->Objects()->Count();
+    const int rows = D->Task()->Objects()->Count();
     for (int type : {int(obtAction), int(obtToolSeparator)}) {
         QTest::mouseClick(D->findChild<TPaletteTab *>()->ButtonOf(type), Qt::LeftButton);
         SendMouse(Overlay(), QEvent::MouseMove, At(20).topLeft() + QPoint(300, 6), Qt::NoButton);
         EXPECT_EQ(Overlay()->cursor().shape(), Qt::ForbiddenCursor) << type;
         ClickMouse(Overlay(), At(20).topLeft() + QPoint(300, 6));
-        EXPECT_EQ(D->Task->Objects()->Count(), rows) << type;
+        EXPECT_EQ(D->Task()->Objects()->Count(), rows) << type;
         DesignerManager()->Reset();
     }
     // a button may go onto the root, not onto the tool bar
@@ -284,8 +284,8 @@ TEST_P(SurfaceDesigner, AnInsertWithoutAKnownContainerIsRefused)
     TTaskCollectionObject *panel = Drop(obtPanel, QRect(At(4).topLeft() + QPoint(40, 40), QSize(240, 160)), QStringLiteral("Панель"));
     ASSERT_NE(panel, nullptr);
     QObject *live = LiveOf(panel->ID());
-    D->ObjectMap.erase(live);
-    const int rows = D->Task->Objects()->Count();
+    D->UnmapObject(live, D->ObjectMap().at(live));
+    const int rows = D->Task()->Objects()->Count();
     const int children = dynamic_cast<TWinControl *>(AsComponent(live))->ControlCount();
     int asked = 0;
     TShownWatcher<TCreateDialog> answer([&](TCreateDialog *d) {
@@ -295,7 +295,7 @@ TEST_P(SurfaceDesigner, AnInsertWithoutAKnownContainerIsRefused)
     QTest::mouseClick(D->findChild<TPaletteTab *>()->ButtonOf(obtButton), Qt::LeftButton);
     ClickMouse(Overlay(), At(live).topLeft() + QPoint(16, 16));
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(D->Task->Objects()->Count(), rows);
+    EXPECT_EQ(D->Task()->Objects()->Count(), rows);
     EXPECT_EQ(dynamic_cast<TWinControl *>(AsComponent(live))->ControlCount(), children);
 }
 
@@ -310,7 +310,7 @@ TEST_P(SurfaceDesigner, ACancelledDesignerLeavesTheRowsAsTheyWere)
     ClickMouse(Overlay(), At(6).center());
     Host.Answers = {mrYes};
     QTest::keyClick(Overlay(), Qt::Key_Delete);
-    ASSERT_EQ(D->Task->Objects()->FindByID(6), nullptr);
+    ASSERT_EQ(D->Task()->Objects()->FindByID(6), nullptr);
     D->Hide();
     Host.Answers = {mrOk};
     TCommentAnswer none;
@@ -321,9 +321,9 @@ TEST_P(SurfaceDesigner, ACancelledDesignerLeavesTheRowsAsTheyWere)
     TTaskDesignerDialog *again = Designer(TaskID);
     auto *stored = Create<TTask>(nullptr);
     stored->LoadFromText(before);
-    ASSERT_EQ(again->Task->Objects()->Count(), stored->Objects()->Count());
+    ASSERT_EQ(again->Task()->Objects()->Count(), stored->Objects()->Count());
     for (int i = 0; i < stored->Objects()->Count(); ++i)
-        EXPECT_EQ(again->Task->Objects()->GetItem(i)->GetRowText(), stored->Objects()->GetItem(i)->GetRowText());
+        EXPECT_EQ(again->Task()->Objects()->GetItem(i)->GetRowText(), stored->Objects()->GetItem(i)->GetRowText());
     Free(stored);
     // designer windows close in the reverse order of opening
     Free(again);
@@ -356,8 +356,8 @@ TEST_P(SurfaceDesigner, AButtonDraggedIntoAnotherPanelTakesItsRowAlong)
     kv::TTreeNode *node = NodeOf(D, one->ID());
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(TTaskDesignerDialog::NodeRow(node->Parent()), other) << "the tree shows it under the new panel";
-    EXPECT_EQ(TTaskDesignerDialog::NodeRow(D->TreeView->Selected()), one);
-    EXPECT_TRUE(D->Task->Options()->GetChangesText().contains(QStringLiteral("<перенесен>")));
+    EXPECT_EQ(TTaskDesignerDialog::NodeRow(D->TreeView()->Selected()), one);
+    EXPECT_TRUE(D->Task()->Options()->GetChangesText().contains(QStringLiteral("<перенесен>")));
     EXPECT_EQ(two->FK_ID(), panel->ID()) << "the other button stays";
     ExpectMapWhole();
     QApplication::processEvents();
@@ -399,7 +399,7 @@ TEST_P(SurfaceDesigner, APageShownByItsTabTakesWhatIsPlacedOnIt)
     const auto tabAt = [&](int i) { return bar->tabRect(i).center() + bar->mapTo(D->Surface()->Surface->ClientWidget(), QPoint()); };
     ClickMouse(Overlay(), tabAt(1));
     EXPECT_EQ(control->ActivePage(), CtlOf(second->ID()));
-    EXPECT_EQ(TTaskDesignerDialog::NodeRow(D->TreeView->Selected()), pages) << "the page control is selected";
+    EXPECT_EQ(TTaskDesignerDialog::NodeRow(D->TreeView()->Selected()), pages) << "the page control is selected";
 
     const QRect page = At(second->ID());
     TTaskCollectionObject *button = Drop(obtButton, page.topLeft() + QPoint(16, 16), QStringLiteral("На второй"));
@@ -440,12 +440,12 @@ TEST_P(SurfaceDesigner, ThePageControlShowsTheTabSideAndStyleSetInTheInspector)
     QTabBar *bar = control->tabBar();
     const auto tabAt = [&](int i) { return bar->tabRect(i).center() + bar->mapTo(D->Surface()->Surface->ClientWidget(), QPoint()); };
     ClickMouse(Overlay(), tabAt(0));
-    ASSERT_EQ(TTaskDesignerDialog::NodeRow(D->TreeView->Selected()), pages);
+    ASSERT_EQ(TTaskDesignerDialog::NodeRow(D->TreeView()->Selected()), pages);
 
     const auto set = [&](const char *name, const char *value) {
-        const int at = D->ClassInspector->IndexOfPath(QString::fromLatin1(name));
+        const int at = D->ClassInspector()->IndexOfPath(QString::fromLatin1(name));
         ASSERT_GE(at, 0) << name;
-        ASSERT_TRUE(D->ClassInspector->SetValue(at, QString::fromLatin1(value))) << name;
+        ASSERT_TRUE(D->ClassInspector()->SetValue(at, QString::fromLatin1(value))) << name;
         QApplication::processEvents();
     };
     auto barRect = [&] { return QRect(bar->mapTo(control->Widget(), QPoint()), bar->size()); };

@@ -1,10 +1,12 @@
 // The object tree's commands on the demo task "Заказы" in the designer window, on both engines: what each
 // does to the task's rows (order, parents, captions, new rows, change notes), object files written and read
 // through the window, and what is refused.
+#include "Gestures.h"
 #include "TaskDesignerEnv.h"
 
 #include "../common/ModalAnswers.h"
 #include "components/SmallPieces.h"
+#include "designer/DesignedTask.h"
 #include "designer/ObjectFiles.h"
 #include "designer/Palette.h"
 #include "designer/StatusButtonsDialog.h"
@@ -31,15 +33,15 @@ using TreeCommands = TaskDesignerTest;
 QList<int> childrenOf(TTaskDesignerDialog *d, int parent)
 {
     QList<int> out;
-    for (int i = 0; i < d->Task->Objects()->Count(); ++i)
-        if (d->Task->Objects()->GetItem(i)->FK_ID() == parent)
-            out << d->Task->Objects()->GetItem(i)->ID();
+    for (int i = 0; i < d->Task()->Objects()->Count(); ++i)
+        if (d->Task()->Objects()->GetItem(i)->FK_ID() == parent)
+            out << d->Task()->Objects()->GetItem(i)->ID();
     return out;
 }
 
 TTreeNode *nodeOf(TTaskDesignerDialog *d, int id)
 {
-    for (TTreeNode *n = d->TreeView->GetFirstNode(); n; n = n->GetNext())
+    for (TTreeNode *n = d->TreeView()->GetFirstNode(); n; n = n->GetNext())
         if (const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(n); row && row->ID() == id)
             return n;
     return nullptr;
@@ -47,7 +49,7 @@ TTreeNode *nodeOf(TTaskDesignerDialog *d, int id)
 
 int selectedId(TTaskDesignerDialog *d)
 {
-    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(d->TreeView->Selected());
+    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(d->TreeView()->Selected());
     return row ? row->ID() : 0;
 }
 
@@ -65,9 +67,9 @@ TEST_P(TreeCommands, MovesDeletesAndRenamesChangeTheRowsAndLeaveNotes)
         {"a filter moved up passes its previous sibling",
          [](TTaskDesignerDialog *d) {
              d->SelectObject(25);
-             d->TreeSide->MoveActionUpdate();
-             EXPECT_TRUE(d->TreeSide->UpMoveAction->Enabled());
-             d->TreeSide->MoveObject(true);
+             d->TreeSide()->MoveActionUpdate();
+             EXPECT_TRUE(d->TreeSide()->UpMoveAction->Enabled());
+             d->TreeSide()->MoveObject(true);
          },
          [](TTaskDesignerDialog *d) {
              EXPECT_EQ(childrenOf(d, 20), (QList<int>{21, 22, 23, 25, 24, 26}));
@@ -77,19 +79,19 @@ TEST_P(TreeCommands, MovesDeletesAndRenamesChangeTheRowsAndLeaveNotes)
         {"the first child moved up stays, with its note",
          [](TTaskDesignerDialog *d) {
              d->SelectObject(21);
-             d->TreeSide->MoveActionUpdate();
-             EXPECT_FALSE(d->TreeSide->UpMoveAction->Enabled());
-             d->TreeSide->MoveObject(true);
-             d->TreeSide->MoveObject(true); // the same note once
+             d->TreeSide()->MoveActionUpdate();
+             EXPECT_FALSE(d->TreeSide()->UpMoveAction->Enabled());
+             d->TreeSide()->MoveObject(true);
+             d->TreeSide()->MoveObject(true); // the same note once
          },
          [](TTaskDesignerDialog *d) { EXPECT_EQ(childrenOf(d, 20), (QList<int>{21, 22, 23, 24, 25, 26})); },
          {"obtAction -  [Печать] (ID: 21) <перемещен>"}},
         {"the last child moved down stays",
          [](TTaskDesignerDialog *d) {
              d->SelectObject(26);
-             d->TreeSide->MoveActionUpdate();
-             EXPECT_FALSE(d->TreeSide->DownMoveAction->Enabled());
-             d->TreeSide->MoveObject(false);
+             d->TreeSide()->MoveActionUpdate();
+             EXPECT_FALSE(d->TreeSide()->DownMoveAction->Enabled());
+             d->TreeSide()->MoveObject(false);
          },
          [](TTaskDesignerDialog *d) { EXPECT_EQ(childrenOf(d, 20), (QList<int>{21, 22, 23, 24, 25, 26})); },
          {"obtFilterDateTime -  [Заказы с] (ID: 26) <перемещен>"}},
@@ -97,15 +99,15 @@ TEST_P(TreeCommands, MovesDeletesAndRenamesChangeTheRowsAndLeaveNotes)
          [](TTaskDesignerDialog *d) {
              TMessageBoxAnswerer boxes;
              d->SelectObject(20);
-             d->TreeSide->DeleteActionUpdate();
-             EXPECT_TRUE(d->TreeSide->DeleteAction->Enabled());
-             d->TreeSide->DeleteObject();
+             d->TreeSide()->DeleteActionUpdate();
+             EXPECT_TRUE(d->TreeSide()->DeleteAction->Enabled());
+             d->TreeSide()->DeleteObject();
              ASSERT_EQ(boxes.Boxes.size(), 1u);
              EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("Удалить объект <Фильтры и печать>"));
          },
          [](TTaskDesignerDialog *d) {
              for (int id : {20, 21, 22, 23, 24, 25, 26})
-                 EXPECT_EQ(d->Task->Objects()->FindByID(id), nullptr) << id;
+                 EXPECT_EQ(d->Task()->Objects()->FindByID(id), nullptr) << id;
              EXPECT_EQ(selectedId(d), 2); // the previous sibling: the root's "Данные"
          },
          {}},
@@ -114,125 +116,154 @@ TEST_P(TreeCommands, MovesDeletesAndRenamesChangeTheRowsAndLeaveNotes)
              TMessageBoxAnswerer boxes;
              boxes.Answer = [](const QString &) { return IDNO; };
              d->SelectObject(20);
-             d->TreeSide->DeleteObject();
+             d->TreeSide()->DeleteObject();
          },
          [](TTaskDesignerDialog *d) { EXPECT_EQ(childrenOf(d, 20).size(), 6); },
          {}},
         {"the root can be neither moved, deleted nor renamed",
          [](TTaskDesignerDialog *d) {
              d->SelectObject(1);
-             d->TreeSide->MoveActionUpdate();
-             d->TreeSide->DeleteActionUpdate();
-             EXPECT_FALSE(d->TreeSide->UpMoveAction->Enabled());
-             EXPECT_FALSE(d->TreeSide->DownMoveAction->Enabled());
-             EXPECT_FALSE(d->TreeSide->DeleteAction->Enabled());
-             EXPECT_FALSE(TTaskDesignerTree::CanRenameNode(d->TreeView->Selected()));
+             d->TreeSide()->MoveActionUpdate();
+             d->TreeSide()->DeleteActionUpdate();
+             EXPECT_FALSE(d->TreeSide()->UpMoveAction->Enabled());
+             EXPECT_FALSE(d->TreeSide()->DownMoveAction->Enabled());
+             EXPECT_FALSE(d->TreeSide()->DeleteAction->Enabled());
+             EXPECT_FALSE(TTaskDesignerTree::CanRenameNode(d->TreeView()->Selected()));
          },
-         [](TTaskDesignerDialog *d) { EXPECT_EQ(d->Task->Objects()->FindByID(1)->Caption(), QStringLiteral("Заказы")); },
+         [](TTaskDesignerDialog *d) { EXPECT_EQ(d->Task()->Objects()->FindByID(1)->Caption(), QStringLiteral("Заказы")); },
          {}},
         {"a rename in place changes the caption only",
          [](TTaskDesignerDialog *d) {
              QString text = QStringLiteral("Все заказы");
-             d->TreeView->OnEdited(d->TreeView, nodeOf(d, 4), text);
+             d->TreeView()->OnEdited(d->TreeView(), nodeOf(d, 4), text);
          },
          [](TTaskDesignerDialog *d) {
-             EXPECT_EQ(d->Task->Objects()->FindByID(4)->Caption(), QStringLiteral("Все заказы"));
-             EXPECT_FALSE(d->Task->Objects()->FindByID(4)->XML().contains(QStringLiteral("Все заказы")));
+             EXPECT_EQ(d->Task()->Objects()->FindByID(4)->Caption(), QStringLiteral("Все заказы"));
+             EXPECT_FALSE(d->Task()->Objects()->FindByID(4)->XML().contains(QStringLiteral("Все заказы")));
          },
          {"obtDBGrid -  [Все заказы] (ID: 4) Caption: Заказы -> Все заказы <переименован>"}},
         {"a filter dragged onto the form moves there",
          [](TTaskDesignerDialog *d) {
-             EXPECT_TRUE(d->TreeSide->DropTreeNode(nodeOf(d, 9), nodeOf(d, 24), 0));
+             EXPECT_TRUE(d->TreeSide()->DropTreeNode(nodeOf(d, 9), nodeOf(d, 24), 0));
          },
          [](TTaskDesignerDialog *d) {
-             EXPECT_EQ(d->Task->Objects()->FindByID(24)->FK_ID(), 9);
+             EXPECT_EQ(d->Task()->Objects()->FindByID(24)->FK_ID(), 9);
              EXPECT_EQ(selectedId(d), 24);
          },
          {"obtFilterMonthYear -  [Месяц] (ID: 24) FK_ID: 20 -> 9 <перенесен>"}},
         {"a detail data set dragged and copied onto another data set",
          [](TTaskDesignerDialog *d) {
-             EXPECT_TRUE(d->TreeSide->DropTreeNode(nodeOf(d, 7), nodeOf(d, 5), 1));
+             EXPECT_TRUE(d->TreeSide()->DropTreeNode(nodeOf(d, 7), nodeOf(d, 5), 1));
          },
          [](TTaskDesignerDialog *d) {
              EXPECT_EQ(childrenOf(d, 7), QList<int>{31});
-             EXPECT_EQ(d->Task->Objects()->FindByID(5)->FK_ID(), 3);
-             EXPECT_TRUE(d->Task->Objects()->FindByID(31)->Caption().startsWith(QStringLiteral("Строки заказа (")));
+             EXPECT_EQ(d->Task()->Objects()->FindByID(5)->FK_ID(), 3);
+             EXPECT_TRUE(d->Task()->Objects()->FindByID(31)->Caption().startsWith(QStringLiteral("Строки заказа (")));
          },
          {}},
         {"a data set dropped on its own detail and a node on its parent do nothing",
          [](TTaskDesignerDialog *d) {
              EXPECT_FALSE(CanMoveNode(nodeOf(d, 5), nodeOf(d, 3)));
-             EXPECT_FALSE(d->TreeSide->DropTreeNode(nodeOf(d, 5), nodeOf(d, 3), 0));
-             EXPECT_FALSE(d->TreeSide->DropTreeNode(nodeOf(d, 20), nodeOf(d, 21), 0));
+             EXPECT_FALSE(d->TreeSide()->DropTreeNode(nodeOf(d, 5), nodeOf(d, 3), 0));
+             EXPECT_FALSE(d->TreeSide()->DropTreeNode(nodeOf(d, 20), nodeOf(d, 21), 0));
          },
          [](TTaskDesignerDialog *d) {
-             EXPECT_EQ(d->Task->Objects()->FindByID(3)->FK_ID(), 2);
-             EXPECT_EQ(d->Task->Objects()->FindByID(21)->FK_ID(), 20);
+             EXPECT_EQ(d->Task()->Objects()->FindByID(3)->FK_ID(), 2);
+             EXPECT_EQ(d->Task()->Objects()->FindByID(21)->FK_ID(), 20);
          },
          {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TTaskDesignerDialog *d = Designer(TaskID);
-        const QString before = d->Task->Options()->GetChangesText();
+        const QString before = d->Task()->Options()->GetChangesText();
         c.act(d);
         c.check(d);
-        QStringList notes = d->Task->Options()->GetChangesText().split(u'\n', Qt::SkipEmptyParts);
+        QStringList notes = d->Task()->Options()->GetChangesText().split(u'\n', Qt::SkipEmptyParts);
         for (const QString &n : before.split(u'\n', Qt::SkipEmptyParts))
             notes.removeOne(n);
         EXPECT_EQ(notes, c.notes);
     }
 }
 
+// The tree follows the task's rows as they come, go and move through the task's owner, with no selection after
+// them: the new object's node under its parent, the moved one under its new parent, the removed one gone, the
+// selected object still selected.
+TEST_P(TreeCommands, TheTreeFollowsTheRowsPlacedMovedAndRemoved)
+{
+    TTaskDesignerDialog *d = Shown(TaskID);
+    ClickNode(d->TreeView(), nodeOf(d, 1));
+    ASSERT_EQ(selectedId(d), 1);
+    TTaskCollectionObject *placed = d->Designed()->Place(obtReport, 2, QStringLiteral("Печать по городам"));
+    ASSERT_NE(placed, nullptr);
+    const int placedId = placed->ID();
+    ASSERT_TRUE(d->Designed()->Move(d->Task()->Objects()->FindByID(7), 3, false));
+    ASSERT_TRUE(d->Designed()->Remove(8, false));
+    auto parentOf = [d](int id) {
+        TTreeNode *n = nodeOf(d, id);
+        const TTaskCollectionObject *row = n && n->Parent() ? TTaskDesignerDialog::NodeRow(n->Parent()) : nullptr;
+        return row ? row->ID() : 0;
+    };
+    EXPECT_TRUE(WaitFor([&] { return nodeOf(d, placedId) && parentOf(placedId) == 2 && parentOf(7) == 3; }))
+        << "placed under " << parentOf(placedId) << ", moved under " << parentOf(7);
+    EXPECT_EQ(nodeOf(d, 8), nullptr);
+    EXPECT_EQ(nodeOf(d, placedId)->Text(), QStringLiteral("Печать по городам"));
+    EXPECT_EQ(selectedId(d), 1);
+    int nodes = 0;
+    for (TTreeNode *n = d->TreeView()->GetFirstNode(); n; n = n->GetNext())
+        ++nodes;
+    EXPECT_EQ(nodes, d->Task()->Objects()->Count()) << "one node a row";
+}
+
 TEST_P(TreeCommands, PaletteDropsMakeRowsWhereThePlacementRuleAllows)
 {
     TTaskDesignerDialog *d = Designer(TaskID);
-    const int next = d->Task->Objects()->GetNextID(); // 31
+    const int next = d->Task()->Objects()->GetNextID(); // 31
     // a data set may not stand under a report: nothing is made
-    EXPECT_EQ(d->TreeSide->DropPaletteObject(nodeOf(d, 8), obtDataSet, QStringLiteral("Лишний")), 0);
-    EXPECT_EQ(d->Task->Objects()->GetNextID(), next);
+    EXPECT_EQ(d->TreeSide()->DropPaletteObject(nodeOf(d, 8), obtDataSet, QStringLiteral("Лишний")), 0);
+    EXPECT_EQ(d->Task()->Objects()->GetNextID(), next);
     // a form at the top level comes with its data container
-    const int form = d->TreeSide->DropPaletteObject(nullptr, obtForm, QStringLiteral("Карточка"));
+    const int form = d->TreeSide()->DropPaletteObject(nullptr, obtForm, QStringLiteral("Карточка"));
     ASSERT_EQ(form, next);
-    EXPECT_EQ(d->Task->Objects()->FindByID(form)->FK_ID(), 0);
+    EXPECT_EQ(d->Task()->Objects()->FindByID(form)->FK_ID(), 0);
     ASSERT_EQ(childrenOf(d, form).size(), 1);
-    EXPECT_EQ(d->Task->Objects()->FindByID(childrenOf(d, form)[0])->TypeCode(), obtContainer);
-    EXPECT_EQ(d->Task->Objects()->FindByID(childrenOf(d, form)[0])->Caption(), QStringLiteral("Данные"));
+    EXPECT_EQ(d->Task()->Objects()->FindByID(childrenOf(d, form)[0])->TypeCode(), obtContainer);
+    EXPECT_EQ(d->Task()->Objects()->FindByID(childrenOf(d, form)[0])->Caption(), QStringLiteral("Данные"));
     EXPECT_EQ(selectedId(d), form);
     // a data set into the form's container, its text of its class
     const int container = childrenOf(d, form)[0];
-    const int ds = d->TreeSide->DropPaletteObject(nodeOf(d, container), obtDataSet, QStringLiteral("Клиенты"));
+    const int ds = d->TreeSide()->DropPaletteObject(nodeOf(d, container), obtDataSet, QStringLiteral("Клиенты"));
     ASSERT_GT(ds, 0);
-    EXPECT_TRUE(d->Task->Objects()->FindByID(ds)->XML().startsWith(QStringLiteral("<TTaskDataSet>")));
+    EXPECT_TRUE(d->Task()->Objects()->FindByID(ds)->XML().startsWith(QStringLiteral("<TTaskDataSet>")));
     // a status bar: cancelled buttons cancel the bar; OK brings the bar and its eight buttons
     {
         TShownWatcher<TStatusBarButtonDialog> cancel([](TStatusBarButtonDialog *s) { s->CancelButton->Click(); });
-        EXPECT_EQ(d->TreeSide->DropPaletteObject(nodeOf(d, form), obtStatusBar, QStringLiteral("Строка")), 0);
+        EXPECT_EQ(d->TreeSide()->DropPaletteObject(nodeOf(d, form), obtStatusBar, QStringLiteral("Строка")), 0);
     }
-    const int beforeBar = d->Task->Objects()->Count();
+    const int beforeBar = d->Task()->Objects()->Count();
     {
         TShownWatcher<TStatusBarButtonDialog> ok([](TStatusBarButtonDialog *s) { s->OKButton->Click(); });
-        const int bar = d->TreeSide->DropPaletteObject(nodeOf(d, form), obtStatusBar, QStringLiteral("Строка"));
+        const int bar = d->TreeSide()->DropPaletteObject(nodeOf(d, form), obtStatusBar, QStringLiteral("Строка"));
         ASSERT_GT(bar, 0);
-        EXPECT_EQ(d->Task->Objects()->FindByID(bar)->TypeCode(), obtStatusBar);
+        EXPECT_EQ(d->Task()->Objects()->FindByID(bar)->TypeCode(), obtStatusBar);
         EXPECT_EQ(childrenOf(d, bar).size(), 7); // "Отменить" stands under "Сохранить"
     }
-    EXPECT_EQ(d->Task->Objects()->Count(), beforeBar + 9);
+    EXPECT_EQ(d->Task()->Objects()->Count(), beforeBar + 9);
 }
 
 TEST_P(TreeCommands, APlacedSwitchAndPropertyChangeStartWithTheirFirstItems)
 {
     TTaskDesignerDialog *d = Designer(TaskID);
-    const int form = d->TreeSide->DropPaletteObject(nullptr, obtForm, QStringLiteral("Карточка"));
+    const int form = d->TreeSide()->DropPaletteObject(nullptr, obtForm, QStringLiteral("Карточка"));
     ASSERT_GT(form, 0);
     const int container = childrenOf(d, form)[0];
-    const int sw = d->TreeSide->DropPaletteObject(nodeOf(d, container), obtSwitch, QStringLiteral("Выбор"));
-    const int change = d->TreeSide->DropPaletteObject(nodeOf(d, container), obtChangeProp, QStringLiteral("Смена"));
+    const int sw = d->TreeSide()->DropPaletteObject(nodeOf(d, container), obtSwitch, QStringLiteral("Выбор"));
+    const int change = d->TreeSide()->DropPaletteObject(nodeOf(d, container), obtChangeProp, QStringLiteral("Смена"));
     ASSERT_GT(sw, 0);
     ASSERT_GT(change, 0);
     // what the rows keep is read back as the runner would make the objects
     std::unique_ptr<QObject> madeSwitch(
-        CreateTaskObject(nullptr, nullptr, d->Task->Objects()->FindByID(sw), TTaskEventSink(), d->Task));
+        CreateTaskObject(nullptr, nullptr, d->Task()->Objects()->FindByID(sw), TTaskEventSink(), d->Task()));
     auto *switchObject = qobject_cast<TTaskSwitch *>(madeSwitch.get());
     ASSERT_TRUE(switchObject);
     ASSERT_EQ(switchObject->Items()->Count(), 2);
@@ -240,7 +271,7 @@ TEST_P(TreeCommands, APlacedSwitchAndPropertyChangeStartWithTheirFirstItems)
     EXPECT_EQ(switchObject->Items()->GetItem(1)->Type(), sitCondition);
     EXPECT_EQ(switchObject->Items()->GetItem(1)->Operation(), otIf);
     std::unique_ptr<QObject> madeChange(
-        CreateTaskObject(nullptr, nullptr, d->Task->Objects()->FindByID(change), TTaskEventSink(), d->Task));
+        CreateTaskObject(nullptr, nullptr, d->Task()->Objects()->FindByID(change), TTaskEventSink(), d->Task()));
     auto *changeObject = qobject_cast<TTaskChangeProp *>(madeChange.get());
     ASSERT_TRUE(changeObject);
     EXPECT_EQ(changeObject->Items()->Count(), 1);
@@ -250,10 +281,10 @@ TEST_P(TreeCommands, SearchesFindByNameIdAndSqlText)
 {
     TTaskDesignerDialog *d = Designer(TaskID);
     TMessageBoxAnswerer boxes;
-    d->TreeSide->SearchByID(QStringLiteral("99"));
+    d->TreeSide()->SearchByID(QStringLiteral("99"));
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("Объект с идентификатором (ID) <99> не найден"));
-    d->TreeSide->SearchByID(QStringLiteral("26"));
+    d->TreeSide()->SearchByID(QStringLiteral("26"));
     EXPECT_EQ(selectedId(d), 26);
     // four letters from the middle of a caption, any case; the result window's first row is taken
     QStringList found;
@@ -266,7 +297,7 @@ TEST_P(TreeCommands, SearchesFindByNameIdAndSqlText)
                 found << list->Items(i)->Caption();
             w->OKButton->Click();
         });
-        d->TreeSide->SearchByName(QStringLiteral("еЧаТ"));
+        d->TreeSide()->SearchByName(QStringLiteral("еЧаТ"));
     }
     EXPECT_EQ(found, (QStringList{"20", "21", "22", "8", "9"}));
     EXPECT_EQ(selectedId(d), 20);
@@ -280,12 +311,12 @@ TEST_P(TreeCommands, SearchesFindByNameIdAndSqlText)
                 attributes << list->Items(i)->Caption() + u' ' + list->Items(i)->SubItems().value(1);
             w->CancelButton->Click();
         });
-        d->TreeSide->SearchBySQL(QStringLiteral("demo_order_lines"));
+        d->TreeSide()->SearchBySQL(QStringLiteral("demo_order_lines"));
     }
     EXPECT_FALSE(attributes.isEmpty());
     EXPECT_TRUE(attributes.contains(QStringLiteral("5 SQL запрос")));
     boxes.Boxes.clear();
-    d->TreeSide->SearchBySQL(QStringLiteral("no such text anywhere"));
+    d->TreeSide()->SearchBySQL(QStringLiteral("no such text anywhere"));
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("SQL текст <no such text anywhere> в объектах не найден"));
 }
@@ -298,15 +329,15 @@ TEST_P(TreeCommands, ObjectFilesGoFromOneTaskIntoAnotherThroughTheWindow)
         TTaskDesignerDialog d1(nullptr, &Host);
         ASSERT_TRUE(d1.LoadTask(TaskID, false));
         d1.SelectObject(3);
-        d1.TreeSide->CopyObjectUpdate();
-        EXPECT_TRUE(d1.TreeSide->SaveObjectToFileAction->Enabled());
+        d1.TreeSide()->CopyObjectUpdate();
+        EXPECT_TRUE(d1.TreeSide()->SaveObjectToFileAction->Enabled());
         TFileDialogAnswerer answer(file, 2);
-        d1.TreeSide->SaveObjectToFile();
+        d1.TreeSide()->SaveObjectToFile();
     }
     ASSERT_TRUE(QFile::exists(file));
     TTaskDesignerDialog *d = Designer(TaskID);
     // the data set may not stand on the root: refused with its reason, nothing inserted
-    const int count = d->Task->Objects()->Count();
+    const int count = d->Task()->Objects()->Count();
     {
         TMessageBoxAnswerer boxes; // the SQL texts are confirmed, the refusal read
         QString listed;
@@ -314,30 +345,30 @@ TEST_P(TreeCommands, ObjectFilesGoFromOneTaskIntoAnotherThroughTheWindow)
             listed = c->Memo->Text();
             c->OKButton->Click();
         });
-        EXPECT_EQ(d->TreeSide->LoadObjectsFrom(file, 1), 0);
+        EXPECT_EQ(d->TreeSide()->LoadObjectsFrom(file, 1), 0);
         EXPECT_TRUE(listed.contains(QStringLiteral("SQLText"))) << listed.toStdString();
         ASSERT_EQ(boxes.Boxes.size(), 1u);
         EXPECT_TRUE(boxes.Boxes[0].text.contains(QStringLiteral("нельзя поместить"))) << boxes.Boxes[0].text.toStdString();
     }
-    EXPECT_EQ(d->Task->Objects()->Count(), count);
+    EXPECT_EQ(d->Task()->Objects()->Count(), count);
     // a data module at the top level takes it; the detail's link to its master is the copy's
-    const int module = d->TreeSide->DropPaletteObject(nullptr, obtModule, QStringLiteral("Модуль"));
+    const int module = d->TreeSide()->DropPaletteObject(nullptr, obtModule, QStringLiteral("Модуль"));
     ASSERT_GT(module, 0);
     int first = 0;
     {
         TShownWatcher<TObjectCommandsDialog> confirm([](TObjectCommandsDialog *c) { c->OKButton->Click(); });
-        first = d->TreeSide->LoadObjectsFrom(file, module);
+        first = d->TreeSide()->LoadObjectsFrom(file, module);
     }
     ASSERT_EQ(first, module + 1);
-    EXPECT_EQ(d->Task->Objects()->FindByID(first)->FK_ID(), module);
-    EXPECT_EQ(d->Task->Objects()->FindByID(first + 1)->FK_ID(), first);
+    EXPECT_EQ(d->Task()->Objects()->FindByID(first)->FK_ID(), module);
+    EXPECT_EQ(d->Task()->Objects()->FindByID(first + 1)->FK_ID(), first);
     EXPECT_EQ(selectedId(d), first);
     // declining the SQL texts loads nothing
     {
         TShownWatcher<TObjectCommandsDialog> decline([](TObjectCommandsDialog *c) { c->CancelButton->Click(); });
-        const int before = d->Task->Objects()->Count();
-        EXPECT_EQ(d->TreeSide->LoadObjectsFrom(file, module), 0);
-        EXPECT_EQ(d->Task->Objects()->Count(), before);
+        const int before = d->Task()->Objects()->Count();
+        EXPECT_EQ(d->TreeSide()->LoadObjectsFrom(file, module), 0);
+        EXPECT_EQ(d->Task()->Objects()->Count(), before);
     }
 }
 

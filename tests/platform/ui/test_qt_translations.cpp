@@ -5,7 +5,12 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdio>
@@ -31,12 +36,33 @@ int CheckTexts()
     auto *buttons = dlg.findChild<QDialogButtonBox *>();
     if (!buttons || buttons->button(QDialogButtonBox::Cancel)->text().remove(u'&') != QStringLiteral("Отмена"))
         return 4;
+    // the font dialog Qt draws itself: every caption, box title and button in the user's words
+    QFontDialog font;
+    font.setOption(QFontDialog::DontUseNativeDialog);
+    QStringList english;
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
+    auto check = [&](const QString &text) {
+        const QString shown = QString(text).remove(u'&');
+        if (latin.match(shown).hasMatch())
+            english << shown;
+    };
+    for (QLabel *l : font.findChildren<QLabel *>())
+        if (!l->text().isEmpty() && !l->objectName().contains(QStringLiteral("sample"), Qt::CaseInsensitive))
+            check(l->text());
+    for (QGroupBox *g : font.findChildren<QGroupBox *>())
+        check(g->title());
+    for (QAbstractButton *b : font.findChildren<QAbstractButton *>())
+        check(b->text());
+    if (!english.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(english.join(u',')));
+        return 5;
+    }
     return 0;
 }
 
 } // namespace
 
-TEST(QtTranslations, MessageBoxAndFileDialogButtonsAreRussian)
+TEST(QtTranslations, MessageBoxFileAndFontDialogTextsAreRussian)
 {
     EXPECT_EXIT(std::exit(CheckTexts()), testing::ExitedWithCode(0), "");
 }
