@@ -176,7 +176,7 @@ protected:
             backup(d, automatic);
         };
         timer->start(1);
-        QTest::qWaitFor([&fired] { return fired > 0; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&fired] { return fired > 0; }, 5000));
         domain->Export()->OnExport = backup;
         ASSERT_EQ(fired, 1);
     }

@@ -551,7 +551,7 @@ namespace {
 // it. widenedAtEnd tells whether the last data code itself widened the codes.
 struct TGifRead {
     QString Error;
-    std::vector<int> Indices;
+    std::vector<int> Indices = {};
     bool WidenedAtEnd = false;
 };
 
