@@ -5,6 +5,7 @@
 #include "app/DataModules.h"
 #include "app/DesignerForm.h"
 #include "app/TaskPage.h"
+#include "components/SpeedButton.h"
 #include "components/TreeViews.h"
 #include "designer/ChangeCommentDialog.h"
 #include "designer/TaskDesigner.h"
@@ -112,6 +113,32 @@ public:
 private:
     TShownWatcher<kv::TCommentDialog> m_watch;
 };
+
+// The task designer each time it opens: set to a size, the test's Work done in it, then "Сохранить".
+class TDesignerSessions {
+public:
+    std::function<void(kv::TTaskDesignerDialog *)> Work;
+    bool Worked = false;
+
+private:
+    TShownWatcher<kv::TTaskDesignerDialog> m_watch{[this](kv::TTaskDesignerDialog *d) {
+        d->SetBounds(10, 10, 1400, 900);
+        d->Widget()->activateWindow();
+        QApplication::processEvents();
+        if (Work)
+            Work(d);
+        Worked = true;
+        ClickButton(d->OKButton->Widget()); // "Сохранить"
+    }};
+};
+
+// A folder made under the node chosen in the navigator, by its "Создать" button's "Папку" and the name typed.
+inline bool MakeFolder(QToolButton *create, kv::TTreeView *tree, const QString &name)
+{
+    TNameAnswers names({name});
+    return PickFromButtonMenu(create, QStringLiteral("Папку")) &&
+           WaitFor([&] { return NavNode(tree, name) != nullptr; });
+}
 
 // The designers' window of the program on the demo database, as an administrator opens it.
 class DesignersWindowTest : public WorkspaceTest {

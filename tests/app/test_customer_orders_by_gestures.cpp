@@ -8,6 +8,7 @@
 // where the surface showed it. Every name typed into a name dialog is kept as typed.
 #include "GridTexts.h"
 #include "NavigatorGestures.h"
+#include "TaskDesignerGestures.h"
 #include "test_workspace_env.h"
 
 #include "app/DesignerForm.h"
@@ -81,32 +82,6 @@ bool ChooseListFields(TTaskDesignerDialog *d, const QString &path, const QString
     if (!PressInspectorRowButton(d->ClassInspector(), path))
         return false;
     return WaitFor([&] { return shown == 1 && QApplication::activeModalWidget() == d->Widget(); }) && all;
-}
-
-// An event added to the selected object's "События": kind and object picked, OK.
-bool AddEvent(TTaskDesignerDialog *d, const QString &kind, const QString &object)
-{
-    int answered = 0;
-    bool picked = false;
-    TShownWatcher<TMDialog> dialogs([&](TMDialog *dialog) {
-        auto *inspector = dialog->findChild<TClassInspector *>();
-        TToolButton *add = ButtonCaptioned(dialog, QStringLiteral("Добавить"));
-        if (answered || !inspector || !add)
-            return;
-        ++answered;
-        ClickButton(add);
-        picked = PickInspectorValue(inspector, QStringLiteral("Type"), kind) &&
-                 PickInspectorValue(inspector, QStringLiteral("ObjectID"), object);
-        ClickButton(dialog->OKButton->Widget());
-    });
-    if (!PressInspectorRowButton(d->ClassInspector(), QStringLiteral("Events")))
-        return false;
-    return WaitFor([&] { return answered == 1 && QApplication::activeModalWidget() == d->Widget(); }) && picked;
-}
-
-bool LabelField(TDesignDataSetFrame *frame, const QString &name, const QString &label)
-{
-    return ClickListItem(frame->FieldListView, name) && TypeInspectorValue(frame->FieldInspector, QStringLiteral("DisplayLabel"), label, true);
 }
 
 // The data set frame the designer shows in its centre, once it does.
@@ -203,23 +178,11 @@ TEST_P(CustomerOrdersByGestures, MadeRunAndChangedFromThePageWithTheOrdersFollow
     ClickNode(tree, NavNode(tree, QStringLiteral("Демонстрация")));
     QToolButton *create = ButtonCaptioned(nav, QStringLiteral("Создать"));
     ASSERT_NE(create, nullptr);
-    {
-        TNameAnswers names({folderName});
-        ASSERT_TRUE(PickFromButtonMenu(create, QStringLiteral("Папку")));
-        ASSERT_TRUE(WaitFor([&] { return NavNode(tree, folderName) != nullptr; }));
-    }
+    ASSERT_TRUE(MakeFolder(create, tree, folderName));
 
-    std::function<void(TTaskDesignerDialog *)> work;
-    bool worked = false;
-    TShownWatcher<TTaskDesignerDialog> designers([&](TTaskDesignerDialog *d) {
-        d->SetBounds(10, 10, 1400, 900);
-        d->Widget()->activateWindow();
-        QApplication::processEvents();
-        if (work)
-            work(d);
-        worked = true;
-        ClickButton(d->OKButton->Widget()); // "Сохранить"
-    });
+    TDesignerSessions designers;
+    auto &work = designers.Work;
+    bool &worked = designers.Worked;
     TCommentTyped comment;
     int masterId = 0, detailId = 0;
     QStringList typedNames;

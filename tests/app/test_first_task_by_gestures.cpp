@@ -7,6 +7,7 @@
 // history listing both versions. A screenshot of each step goes beside the test program.
 #include "GridTexts.h"
 #include "NavigatorGestures.h"
+#include "TaskDesignerGestures.h"
 #include "test_workspace_env.h"
 
 #include "app/DataModules.h"
@@ -42,44 +43,6 @@ using namespace kv;
 
 namespace kvtest {
 
-namespace {
-
-// An event added to the selected object's "События" in their list: "Добавить", then its kind, the object it
-// works on and (when told) that object's function picked from their drop-down lists; OK. The dialog is handed to
-// seen before OK.
-bool AddEvent(TTaskDesignerDialog *d, const QString &kind, const QString &object, const QString &function,
-              const std::function<void(TMDialog *)> &seen = {})
-{
-    int answered = 0;
-    bool picked = false;
-    TShownWatcher<TMDialog> dialogs([&](TMDialog *dialog) {
-        auto *inspector = dialog->findChild<TClassInspector *>();
-        TToolButton *add = ButtonCaptioned(dialog, QStringLiteral("Добавить"));
-        if (answered || !inspector || !add)
-            return;
-        ++answered;
-        ClickButton(add);
-        picked = PickInspectorValue(inspector, QStringLiteral("Type"), kind) &&
-                 PickInspectorValue(inspector, QStringLiteral("ObjectID"), object) &&
-                 (function.isEmpty() || PickInspectorValue(inspector, QStringLiteral("Function"), function));
-        if (seen)
-            seen(dialog);
-        ClickButton(dialog->OKButton->Widget());
-    });
-    if (!PressInspectorRowButton(d->ClassInspector(), QStringLiteral("Events")))
-        return false;
-    return WaitFor([&] { return answered == 1 && QApplication::activeModalWidget() == d->Widget(); }) && picked;
-}
-
-// The caption a field shows to the users, typed into its "Наименование поля" (a field without one stays hidden
-// at run time).
-bool LabelField(TDesignDataSetFrame *frame, const QString &name, const QString &label)
-{
-    return ClickListItem(frame->FieldListView, name) && TypeInspectorValue(frame->FieldInspector, QStringLiteral("DisplayLabel"), label, true);
-}
-
-} // namespace
-
 class FirstTaskByGestures : public DesignersWindowTest {
 protected:
     void Shoot(QWidget *w, const QString &step)
@@ -109,25 +72,13 @@ TEST_P(FirstTaskByGestures, MadeSavedRunChangedAndItsHistoryShown)
     ClickNode(tree, NavNode(tree, QStringLiteral("Демонстрация")));
     QToolButton *create = ButtonCaptioned(nav, QStringLiteral("Создать"));
     ASSERT_NE(create, nullptr);
-    {
-        TNameAnswers names({QStringLiteral("Мои задачи")});
-        ASSERT_TRUE(PickFromButtonMenu(create, QStringLiteral("Папку")));
-        ASSERT_TRUE(WaitFor([&] { return NavNode(tree, QStringLiteral("Мои задачи")) != nullptr; }));
-    }
+    ASSERT_TRUE(MakeFolder(create, tree, QStringLiteral("Мои задачи")));
     Shoot(Form->Widget(), QStringLiteral("1-folder"));
 
     // a task in it, designed in the task designer that opens on it
-    std::function<void(TTaskDesignerDialog *)> work;
-    bool worked = false;
-    TShownWatcher<TTaskDesignerDialog> designers([&](TTaskDesignerDialog *d) {
-        d->SetBounds(10, 10, 1400, 900);
-        d->Widget()->activateWindow();
-        QApplication::processEvents();
-        if (work)
-            work(d);
-        worked = true;
-        ClickButton(d->OKButton->Widget()); // "Сохранить"
-    });
+    TDesignerSessions designers;
+    auto &work = designers.Work;
+    bool &worked = designers.Worked;
     TCommentTyped comment;
     work = [&](TTaskDesignerDialog *d) {
         TNameAnswers names({QStringLiteral("Клиенты"), QStringLiteral("Клиенты города"), QStringLiteral("Фильтры"),
