@@ -127,11 +127,9 @@ inline int TreeFaults(const QTreeWidget *tree, QStringList &faults)
 {
     const QFontMetrics fm(tree->font());
     // a tree whose column holds its widest name scrolls sideways to it: nothing is cut
-    struct Column : QTreeWidget {
-        using QTreeWidget::sizeHintForColumn;
-    };
-    if (tree->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
-        tree->columnWidth(0) >= static_cast<const Column *>(tree)->sizeHintForColumn(0))
+    // (the view's own hint, public on the item view, answered by the tree)
+    const QAbstractItemView *view = tree;
+    if (tree->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && tree->columnWidth(0) >= view->sizeHintForColumn(0))
         return 0;
     const int room = tree->viewport()->width();
     int worst = 0;
