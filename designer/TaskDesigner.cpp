@@ -568,6 +568,7 @@ void TTaskDesignerDialog::InspectRow(TTaskCollectionObject *row, TTaskCollection
                 break;
             }
         m_inspectedObject = shown;
+        m_surfaceSide->KeepTextsOf(shown);
         m_classInspector->Load(shown, shown ? ObjectPropertyList(row->TypeCode()) : QString(), QString());
         surface->Designer->SelectComponent(shown ? m_surfaceSide->GetTaskObject(shown) : nullptr);
         return;
@@ -650,13 +651,18 @@ void TTaskDesignerDialog::StoreEditedXML()
     if (m_inspectedObject)
         if (auto it = m_objectMap.find(m_inspectedObject); it != m_objectMap.end())
             StoreObjectXML(it->first, it->second);
-    UpdateXML();
+    // the inspector edits the surface's selection: those objects, and what stands inside them
+    if (Surface())
+        m_surfaceSide->StoreSelected();
 }
 
 void TTaskDesignerDialog::UpdateXML()
 {
+    // an object of the surface no gesture reached keeps its row's text (its place may differ from it only as
+    // the surface laid it out)
+    const bool surface = Surface() != nullptr;
     for (const auto &[object, row] : m_objectMap)
-        if (row->TypeCode() != obtRoot)
+        if (row->TypeCode() != obtRoot && (!surface || m_surfaceSide->BuiltText(object)))
             StoreObjectXML(object, row);
 }
 

@@ -94,7 +94,7 @@ public:
     bool ValidateEditor();
     // Writes the properties of the edited live objects back into their rows.
     void StoreEditedXML();
-    // Writes every object of ObjectMap back.
+    // Writes every object of ObjectMap back (on the surface: every one a gesture reached).
     void UpdateXML();
     // Writes one live object into its row with its type's list; nothing for a type off the palette
     // (the root excepted).

@@ -83,10 +83,9 @@ void TTaskDesignerSurface::BuildDesignSurface(TTaskCollectionObject *editorRoot)
             ShowBoundColumns(grid, D.Task());
     }
     frame->Activate(D.DesignRoot());
-    // what each object looks like once laid out on the surface: written back only when it changes from this
-    for (const auto &[object, row] : D.ObjectMap())
-        if (D.IsDesignedType(row->TypeCode()))
-            m_builtText[object] = TaskObjectToText(object, row->TypeCode());
+    // the root as laid out on the surface: written back only when it changes from this; the other objects keep
+    // theirs once a gesture may reach them
+    KeepText(D.DesignRoot()->Widget());
 }
 
 void TTaskDesignerSurface::CreateChildren(TComponent *parent, int parentId)
@@ -142,8 +141,64 @@ bool TTaskDesignerSurface::UnchangedOnSurface(QObject *object, const QString &te
         return false;
     if (it->second == text)
         return true;
-    m_builtText.erase(it);
+    it->second = text;
     return false;
+}
+
+void TTaskDesignerSurface::KeepText(QObject *object)
+{
+    if (!object || m_builtText.count(object))
+        return;
+    auto it = D.ObjectMap().find(object);
+    if (it != D.ObjectMap().end() && D.IsDesignedType(it->second->TypeCode()))
+        m_builtText.emplace(object, TaskObjectToText(object, it->second->TypeCode()));
+}
+
+std::vector<QObject *> TTaskDesignerSurface::ObjectsInside(QObject *object) const
+{
+    std::vector<QObject *> out;
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (!widget || (D.DesignRoot() && widget == D.DesignRoot()->Widget()))
+        return out;
+    for (const auto &[mapped, row] : D.ObjectMap())
+        if (auto *w = qobject_cast<QWidget *>(mapped); w && w != widget && widget->isAncestorOf(w))
+            out.push_back(mapped);
+    return out;
+}
+
+void TTaskDesignerSurface::KeepTextsOf(QObject *object)
+{
+    if (!object || !D.ObjectMap().count(object))
+        return;
+    KeepText(object);
+    for (QObject *inside : ObjectsInside(object))
+        KeepText(inside);
+}
+
+void TTaskDesignerSurface::StoreSelected()
+{
+    TDesignFrame *frame = D.Surface();
+    if (!frame)
+        return;
+    TzFormDesigner *d = frame->Designer;
+    std::vector<QObject *> objects;
+    for (int i = 0; i < d->GetSelCount(); ++i)
+        if (QObject *c = d->GetSel(i)) {
+            objects.push_back(c);
+            if (QObject *s = SurfaceObject(c); s != c)
+                objects.push_back(s);
+        }
+    if (objects.empty() && D.DesignRoot())
+        objects.push_back(D.DesignRoot()->Widget());
+    for (QObject *c : objects)
+        if (TTaskCollectionObject *row = MappedRow(c)) {
+            D.StoreObjectXML(c, row);
+            // what stands inside follows a container's new size or alignment; untouched, it keeps its text
+            for (QObject *inside : ObjectsInside(c))
+                if (m_builtText.count(inside))
+                    if (TTaskCollectionObject *r = MappedRow(inside))
+                        D.StoreObjectXML(inside, r);
+        }
 }
 
 TTaskCollectionObject *TTaskDesignerSurface::MappedRow(QObject *component) const
@@ -291,16 +346,14 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
                             moved = true;
                             first = row->ID();
                         }
-                        D.StoreObjectXML(c, row);
                     }
+            // only what the gesture moved or sized is written: the rest keep their rows' texts
+            StoreSelected();
             if (moved) {
                 D.WithoutTreeEvents([&] { D.SelectObject(first); });
             }
-        } else if (D.DesignRoot()) {
-            if (TTaskCollectionObject *row = MappedRow(D.DesignRoot()->Widget()))
-                D.StoreObjectXML(D.DesignRoot()->Widget(), row);
-        }
-        D.UpdateXML();
+        } else
+            StoreSelected();
         D.ClassInspector()->Refresh();
         return;
     }
@@ -335,9 +388,17 @@ void TTaskDesignerSurface::DesignAfterSelect()
     // the objects selected before are still there: what was typed for them is theirs
     D.TakeInspectorEdit();
     TDesignFrame *frame = D.Surface();
-    if (!frame || !D.TreeEventsEnabled() || D.ObjectMap().empty())
+    if (!frame)
         return;
     TzFormDesigner *d = frame->Designer;
+    // what a gesture may change next keeps its text as it stands before it
+    for (int i = 0; i < d->GetSelCount(); ++i)
+        if (QObject *c = d->GetSel(i)) {
+            KeepTextsOf(c);
+            KeepTextsOf(SurfaceObject(c));
+        }
+    if (!D.TreeEventsEnabled() || D.ObjectMap().empty())
+        return;
     std::vector<TListObjects> list;
     TTaskCollectionObject *current = nullptr;
     if (d->GetSelCount() > 0) {

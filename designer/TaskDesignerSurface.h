@@ -31,12 +31,21 @@ public:
     // A live object paired with its row in the window's map: a pair leaves with its object; rows deleted on
     // the surface take their pairs along, and their objects are freed once the surface has deleted what it
     // selected.
-    // withText: its text kept as it stands now (the open takes every object's text once, after laying out).
+    // withText: its text kept as it stands now (the surface's objects keep theirs once a gesture may reach them).
     void MapObject(QObject *object, TTaskCollectionObject *row, bool withText = true);
-    // The text a designed object was built or mapped with (null: none kept, or it has been written since).
+    // The text a designed object stood with before the user's gestures, or was last written with (null: none
+    // kept: no gesture reached it).
     const QString *BuiltText(QObject *object) const;
-    // Whether a surface object's text is still the one it was built with (its row then keeps its own text).
+    // Whether a surface object's text is still the one kept for it (its row then keeps its own text); a
+    // different one is kept from now on, as its row takes it.
     bool UnchangedOnSurface(QObject *object, const QString &text);
+    // A gesture may change the object next (it is selected or inspected): it and the objects standing inside it
+    // keep their texts as they are now, where none is kept yet. The open takes no object's text: a panel that
+    // centres its objects moves them once shown, which is no change of theirs.
+    void KeepTextsOf(QObject *object);
+    // Writes back what the surface's gesture changed: the selected objects (the designed root when none is)
+    // with the objects standing inside them; the rest keep their rows' texts.
+    void StoreSelected();
 
 private:
     void CreateChildren(TComponent *parent, int parentId);
@@ -57,6 +66,9 @@ private:
     // The row of a surface control takes the parent the control now stands in; true when it changed.
     bool FollowSurfaceParent(QObject *component, TTaskCollectionObject *row);
     bool SurfaceEntry(QObject *component, QString &caption, QString &display, QString &className) const;
+    // The mapped objects whose widgets stand inside the object's widget.
+    std::vector<QObject *> ObjectsInside(QObject *object) const;
+    void KeepText(QObject *object);
 
     TTaskDesignerDialog &D;
     std::vector<QPointer<QObject>> m_surfaceOrphans;
