@@ -47,6 +47,7 @@ void TTaskCollectionObject::SetID(int v)
     if (v == m_id)
         return;
     m_id = v;
+    m_rowText.clear();
     if (TTaskCollectionObjects *rows = Rows())
         rows->RowsChanged();
 }
@@ -56,6 +57,7 @@ void TTaskCollectionObject::SetFK_ID(int v)
     if (v == m_fkId)
         return;
     m_fkId = v;
+    m_rowText.clear();
     if (TTaskCollectionObjects *rows = Rows()) {
         rows->RowsChanged();
         emit rows->RowMoved(this);
@@ -67,6 +69,7 @@ void TTaskCollectionObject::SetCaption(const QString &v)
     if (v == m_caption)
         return;
     m_caption = v;
+    m_rowText.clear();
     if (TTaskCollectionObjects *rows = Rows())
         emit rows->RowTextChanged(this);
 }
@@ -76,6 +79,7 @@ void TTaskCollectionObject::SetXML(const QString &xml)
     if (xml == m_xml)
         return;
     m_xml = xml;
+    m_rowText.clear();
     if (TTaskCollectionObjects *rows = Rows()) {
         rows->ObjectChanged(this);
         emit rows->RowTextChanged(this);
@@ -123,8 +127,17 @@ QString TTaskCollectionObject::GetRowText() const
 
 void TTaskCollectionObject::AppendRowText(QString &out) const
 {
-    // GetIDText() + ... + GetCaptionText() written straight into the task's text: a save writes every row of
-    // the task, and the texts of each line or row made apart cost more than the row itself
+    if (m_rowText.isEmpty()) {
+        // GetIDText() + ... + GetCaptionText() written straight into one text: the texts of each line made
+        // apart cost more than the row itself
+        m_rowText.reserve(128 + m_xml.size() + m_caption.size());
+        MakeRowText(m_rowText);
+    }
+    out += m_rowText;
+}
+
+void TTaskCollectionObject::MakeRowText(QString &out) const
+{
     const QString type = ObjectTypeName(m_type);
     out += QLatin1String("[ROW]\nID[");
     out += QString::number(m_id);

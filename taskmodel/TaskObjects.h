@@ -47,8 +47,13 @@ public:
     void SetXML(const QString &xml);
     TObjectType Type() const { return TObjectType(m_type); }
     int TypeCode() const { return m_type; } // -1 after a TYPE name that is no value name
-    void SetType(TObjectType v) { m_type = v; }
-    void SetTypeCode(int v) { m_type = v; }
+    void SetType(TObjectType v) { SetTypeCode(v); }
+    void SetTypeCode(int v)
+    {
+        if (v != m_type)
+            m_rowText.clear();
+        m_type = v;
+    }
     QString Caption() const { return m_caption; }
     void SetCaption(const QString &v);
     int NEW_ID() const { return m_newId; }
@@ -65,16 +70,20 @@ public:
     QString GetCaptionText() const;
     // "[ROW]\n" and the five row lines.
     QString GetRowText() const;
-    void AppendRowText(QString &out) const; // the same, appended to out
+    // The same, appended to out: made once and kept until the row changes (a save writes every row of the task,
+    // and a large task's rows mostly stand as they were at the last save).
+    void AppendRowText(QString &out) const;
 
 private:
     class TTaskCollectionObjects *Rows() const;
+    void MakeRowText(QString &out) const;
     int m_id = 0;
     int m_fkId = 0;
     QString m_xml;
     int m_type = obtNone;
     QString m_caption;
     int m_newId = 0;
+    mutable QString m_rowText; // empty: made again at the next AppendRowText
 };
 
 // The rows as a tree, built in one pass: top-level rows (no parent, or a parent that is not there) and
