@@ -212,8 +212,9 @@ bool TTaskDesignerDialog::LoadTask(const QString &id, bool isNew)
     m_task->SetTaskName(q.GetQuery()->FieldAsString(0));
     m_task->SetTagID(int(q.GetQuery()->FieldAsInteger(1)));
     q.GetQuery()->Close();
+    // read once: the text shown is the one the save's check compares with
     m_openedScript = StoredTaskScript(m_taskID, session);
-    m_task->LoadFromText(LoadTaskScript(m_taskID, session));
+    m_task->LoadFromText(TaskScriptOf(m_openedScript, m_taskID, session));
     SetCaption(QStringLiteral(" %1 - %2  [ID: %3] [TAG_ID: %4]")
                    .arg(Caption(), m_task->TaskName(), m_taskID)
                    .arg(m_task->TagID()));

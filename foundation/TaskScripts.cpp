@@ -159,6 +159,16 @@ QByteArray StoredTaskScript(const QString &listId, TDbSession *session)
     return q.GetQuery()->Eof() ? QByteArray() : q.GetQuery()->FieldAsBytes(0);
 }
 
+QString TaskScriptOf(const QByteArray &stored, const QString &listId, TDbSession *session)
+{
+    if (stored.isEmpty())
+        return QString();
+    const QString text = TaskText(stored, listId);
+    if (!TextHoldsPasswords(text))
+        return text;
+    return OpenStoredSecrets(text, DomainTagOf(listId, session), SessionOf(session));
+}
+
 QHash<qint64, QString> LoadTaskScripts(const QList<qint64> &listIds, TDbSession *session)
 {
     QHash<qint64, QString> out;
@@ -233,16 +243,20 @@ QByteArray SaveTaskScriptChecked(const QString &listId, const QString &text, con
         // the transaction is begun by the first lock statement: SQLite's begin waits for another
         // writer, and a wait that ends without the lock is told as here
         // holds the current text's row until the commit: a second save waits here, then sees this one
-        // (the kv.list row stays free for the work a task has pending on it)
-        TOQuery lock(QStringLiteral("update kv.script set list_id = list_id where list_id = :ID and date_history is null"), &s);
-        lock.DeclareAndSet(QStringLiteral("ID"), otInteger, ScriptIdOf(listId));
-        RunLockStatement(*lock.GetQuery(), busy);
-        if (lock.GetQuery()->RowsProcessed() == 0) {
-            // no text yet: the first two saves meet at the tree row
-            TOQuery first(QStringLiteral("update kv.list set name = name where id = :ID"), &s);
-            first.DeclareAndSet(QStringLiteral("ID"), otInteger, ScriptIdOf(listId));
-            RunLockStatement(*first.GetQuery(), busy);
-        }
+        // (on PostgreSQL the kv.list row stays free for the work a task has pending on it)
+        const auto lockRow = [&](const QString &sql) {
+            TOQuery lock(sql, &s);
+            lock.DeclareAndSet(QStringLiteral("ID"), otInteger, ScriptIdOf(listId));
+            RunLockStatement(*lock.GetQuery(), busy);
+            return lock.GetQuery()->RowsProcessed() > 0;
+        };
+        const QString treeRow = QStringLiteral("update kv.list set name = name where id = :ID");
+        // SQLite locks the whole file at its first write: there the task's small tree row takes that lock, and
+        // the large text's row is not written once more for it
+        const bool sqlite = s.Dialect().Engine() == TDbEngine::SQLite;
+        if (!(sqlite && lockRow(treeRow)) &&
+            !lockRow(QStringLiteral("update kv.script set list_id = list_id where list_id = :ID and date_history is null")))
+            lockRow(treeRow); // no text yet: the first two saves meet at the tree row
     }
     const QByteArray stored = StoredTaskScript(listId, &s);
     if (stored != read)

@@ -25,6 +25,9 @@ QHash<qint64, QString> LoadTaskScripts(const QList<qint64> &listIds, TDbSession 
 // The current version's bytes exactly as stored (empty: none): what tells whether another save
 // replaced it since it was read.
 QByteArray StoredTaskScript(const QString &listId, TDbSession *session);
+// The text of those bytes as LoadTaskScript gives the current version: a reader that keeps the bytes for the
+// check reads them once.
+QString TaskScriptOf(const QByteArray &stored, const QString &listId, TDbSession *session);
 // One row; a history date of 0 stores the current version, its passwords sealed under the keys of the
 // row's domain; a dated version keeps none.
 void InsertTaskScript(const QString &listId, const QString &text, TDbSession *session,
