@@ -123,7 +123,7 @@ void TFieldEditorLink::SetTyping(bool on)
 
 // ---- line edit ----
 
-TDBEditEh::TDBEditEh(TComponent *owner) : TEdit(owner), TFieldEditorLink(this), m_mru(new TMRUListEh(this))
+TDBEditEh::TDBEditEh(TComponent *owner) : TEdit(owner), TFieldEditorLink(this)
 {
 
 }
@@ -180,7 +180,7 @@ void TDBEditEh::StoreValue()
 {
     if (TField *f = Field()) {
         f->SetText(text());
-        if (m_mru->Active()) {
+        if (m_mru && m_mru->Active()) {
             m_mru->Add(text());
             ShowHistory(this, m_mru);
         }

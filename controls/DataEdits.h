@@ -74,7 +74,15 @@ public:
 
     void SetDataSource(TDataSource *source) { BindLink(source); }
     void SetDataField(const QString &name) { SetLinkField(name); }
-    TMRUListEh *MRUList() const { return m_mru; }
+    // Made when first asked for: a list never asked for is empty and inactive.
+    TMRUListEh *MRUList() const
+    {
+        if (!m_mru)
+            m_mru = new TMRUListEh(const_cast<TDBEditEh *>(this));
+        return m_mru;
+    }
+    // The list if it was made, else null (nothing to save).
+    TMRUListEh *MadeMRUList() const { return m_mru; }
     bool Tooltips() const { return m_tooltips; }
     void SetTooltips(bool v) { m_tooltips = v; }
     // The first letter of the text is made upper case; the letter case otherwise stays as it is.
@@ -91,7 +99,7 @@ protected:
     void StoreValue() override;
 
 private:
-    TMRUListEh *m_mru;
+    mutable TMRUListEh *m_mru = nullptr;
     bool m_tooltips = false;
     bool m_upperFirst = false;
 };

@@ -21,9 +21,9 @@ void TTaskButtonT<Base>::MakeAction(const QString &name, int imageIndex, std::fu
 
 template <class Base> void TTaskButtonT<Base>::FireClick()
 {
-    if (FireTaskEvent(this, m_events, etBeforeExecute, m_sink))
+    if (FireTaskEvent(this, Events(), etBeforeExecute, m_sink))
         Abort();
-    FireTaskEvent(this, m_events, etExecute, m_sink);
+    FireTaskEvent(this, Events(), etExecute, m_sink);
 }
 
 template class TTaskButtonT<TButton>;

@@ -15,21 +15,36 @@ namespace kv {
 // What both buttons keep and do on their different control bases.
 template <class Base> class TTaskButtonT : public Base, public TTaskObjectID, public TTaskImageListID {
 public:
-    explicit TTaskButtonT(TComponent *owner)
-        : Base(owner), m_events(new TTaskEvents(this)), m_running(new TTaskRunning(this))
-    {
-    }
+    explicit TTaskButtonT(TComponent *owner) : Base(owner) {}
 
-    TTaskEvents *Events() const { return m_events; }
-    TTaskRunning *Running() const { return m_running; }
+    // Made when first asked for (by the task text that holds them, the runner or the designer): most
+    // buttons of a task being designed never are.
+    TTaskEvents *Events() const
+    {
+        if (!m_events) {
+            m_events = new TTaskEvents(const_cast<TTaskButtonT *>(this));
+            m_events->SetOID(OID());
+        }
+        return m_events;
+    }
+    TTaskRunning *Running() const
+    {
+        if (!m_running) {
+            m_running = new TTaskRunning(const_cast<TTaskButtonT *>(this));
+            m_running->SetOID(OID());
+        }
+        return m_running;
+    }
     TShortCut ShortCut() const { return m_shortCut; }
     void SetShortCut(TShortCut v) { m_shortCut = v; }
 
     void SetOID(int oid)
     {
         TTaskObjectID::SetOID(oid);
-        m_events->SetOID(oid);
-        m_running->SetOID(oid);
+        if (m_events)
+            m_events->SetOID(oid);
+        if (m_running)
+            m_running->SetOID(oid);
     }
     void SetCommandSink(TTaskEventSink sink) { m_sink = std::move(sink); }
     // Set by the runner: enables the action by the run conditions.
@@ -43,8 +58,8 @@ protected:
     void FireClick();
 
 private:
-    TTaskEvents *m_events;
-    TTaskRunning *m_running;
+    mutable TTaskEvents *m_events = nullptr;
+    mutable TTaskRunning *m_running = nullptr;
     TShortCut m_shortCut = 0;
     TTaskEventSink m_sink;
     TAction *m_action = nullptr;

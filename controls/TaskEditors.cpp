@@ -93,7 +93,7 @@ TTaskDBEdit::TTaskDBEdit(TComponent *owner) : TDBEditEh(owner)
     SetShowHint(true);
 }
 
-TTaskDBEdit::~TTaskDBEdit() { SaveEditHistory(MRUList(), m_saveType, m_saveKey, m_oid, DataField()); }
+TTaskDBEdit::~TTaskDBEdit() { SaveEditHistory(MadeMRUList(), m_saveType, m_saveKey, m_oid, DataField()); }
 
 void TTaskDBEdit::AssignDataSource(TDataSource *source)
 {
@@ -298,7 +298,7 @@ TTaskDBWebBrowser::TTaskDBWebBrowser(TComponent *owner) : TDBWebBrowser(owner) {
 
 // ---- free edit ----
 
-TTaskEdit::TTaskEdit(TComponent *owner) : TBaseEdit(owner), m_mru(new TMRUListEh(this)) {}
+TTaskEdit::TTaskEdit(TComponent *owner) : TBaseEdit(owner) {}
 
 TTaskEdit::~TTaskEdit() { SaveEditHistory(m_mru, m_saveType, m_saveKey, m_oid, QStringLiteral("MRUList")); }
 
@@ -315,7 +315,7 @@ void TTaskEdit::SetTaskCharCase(TCharCaseType v)
 void TTaskEdit::Load()
 {
     m_saveKey = GetSaveKey(this);
-    LoadEditHistory(m_mru, m_saveType, m_saveKey, m_oid, QStringLiteral("MRUList"));
+    LoadEditHistory(MRUList(), m_saveType, m_saveKey, m_oid, QStringLiteral("MRUList"));
     ShowHistory(this, m_mru);
     ClearText();
 }
@@ -389,7 +389,7 @@ void TTaskEdit::Change()
 
 void TTaskEdit::KeyPress(QChar &key)
 {
-    if (key == QChar(13) && m_mru->Active()) {
+    if (key == QChar(13) && m_mru && m_mru->Active()) {
         m_mru->Add(text());
         ShowHistory(this, m_mru);
     }

@@ -231,7 +231,13 @@ public:
     TCharCaseType TaskCharCase() const { return m_taskCharCase; }
     void SetTaskCharCase(TCharCaseType v);
     bool CharUpperFirst() const { return m_upperFirst; }
-    TMRUListEh *MRUList() const { return m_mru; }
+    // Made when first asked for: a list never asked for is empty and inactive.
+    TMRUListEh *MRUList() const
+    {
+        if (!m_mru)
+            m_mru = new TMRUListEh(const_cast<TTaskEdit *>(this));
+        return m_mru;
+    }
     const QString &SaveKey() const { return m_saveKey; }
 
     // Key, history, empty text.
@@ -253,7 +259,7 @@ private:
     int m_oid = 0;
     TCharCaseType m_taskCharCase = cctNormal;
     bool m_upperFirst = false;
-    TMRUListEh *m_mru;
+    mutable TMRUListEh *m_mru = nullptr;
     QString m_saveKey;
     int m_saveType = DefaultSaveType();
 };

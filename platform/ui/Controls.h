@@ -26,10 +26,13 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QWidget>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <tuple>
+#include <type_traits>
 
 class QComboBox;
 
@@ -77,7 +80,109 @@ private:
     TSizeLimits m_limits;
 };
 
-class TControl : public TComponent, public TActionClient {
+// A control's event handlers live in one block made when the first of them is set: most controls get none,
+// and seventeen empty std::function would be over half a kilobyte of every control. Each handler stays a
+// member (`c->OnClick = ...`, `if (OnClick)`, `OnClick(sender)`) that takes one byte: a slot that finds its
+// holder from its own place, Index bytes from the start of a holder laid out plainly (standard layout, the
+// slots first, checked where each holder is declared).
+// A slot is not copied (a copy would look for its holder in the wrong place): a handler is copied out with Get().
+template <class Holder, class F, std::size_t Index> class THandlerSlot;
+template <class T> inline constexpr bool kIsHandlerSlot = false;
+template <class H, class F, std::size_t I> inline constexpr bool kIsHandlerSlot<THandlerSlot<H, F, I>> = true;
+
+template <class Holder, class F, std::size_t Index> class THandlerSlot {
+public:
+    THandlerSlot() = default;
+    THandlerSlot(const THandlerSlot &) = delete;
+    THandlerSlot &operator=(const THandlerSlot &other) { return *this = F(other.Get()); }
+    template <class H, std::size_t I> THandlerSlot &operator=(const THandlerSlot<H, F, I> &other)
+    {
+        return *this = F(other.Get());
+    }
+    template <class G>
+        requires(!kIsHandlerSlot<std::remove_cvref_t<G>> && std::is_constructible_v<F, G &&>)
+    THandlerSlot &operator=(G &&g)
+    {
+        F value(std::forward<G>(g));
+        Holder &h = Owner();
+        // clearing a handler never set makes no block
+        if (value || h.m_handlers)
+            std::get<Index>(h.Handlers()) = std::move(value);
+        return *this;
+    }
+    explicit operator bool() const
+    {
+        const F *f = Find();
+        return f && *f;
+    }
+    operator const F &() const { return Get(); }
+    const F &Get() const
+    {
+        static const F none;
+        const F *f = Find();
+        return f ? *f : none;
+    }
+    template <class... A> decltype(auto) operator()(A &&...args) const { return Get()(std::forward<A>(args)...); }
+
+private:
+    Holder &Owner() { return *reinterpret_cast<Holder *>(reinterpret_cast<char *>(this) - Index); }
+    const Holder &Owner() const { return *reinterpret_cast<const Holder *>(reinterpret_cast<const char *>(this) - Index); }
+    const F *Find() const
+    {
+        const auto *block = Owner().m_handlers;
+        return block ? &std::get<Index>(*block) : nullptr;
+    }
+};
+
+// The handlers every control may have.
+struct TControlHandlers {
+    using TBlock = std::tuple<TNotifyEvent, TNotifyEvent, TNotifyEvent, TNotifyEvent, TNotifyEvent, TMouseEvent,
+                              TMouseEvent, TMouseMoveEvent, TDragOverEvent, TDragDropEvent, TNotifyEvent, TEndDragEvent>;
+    TControlHandlers() = default;
+    TControlHandlers(const TControlHandlers &) = delete;
+    TControlHandlers &operator=(const TControlHandlers &) = delete;
+    ~TControlHandlers() { delete m_handlers; }
+
+    THandlerSlot<TControlHandlers, TNotifyEvent, 0> OnClick;
+    THandlerSlot<TControlHandlers, TNotifyEvent, 1> OnDblClick;
+    THandlerSlot<TControlHandlers, TNotifyEvent, 2> OnResize;
+    THandlerSlot<TControlHandlers, TNotifyEvent, 3> OnMouseEnter;
+    THandlerSlot<TControlHandlers, TNotifyEvent, 4> OnMouseLeave;
+    THandlerSlot<TControlHandlers, TMouseEvent, 5> OnMouseDown;
+    THandlerSlot<TControlHandlers, TMouseEvent, 6> OnMouseUp;
+    THandlerSlot<TControlHandlers, TMouseMoveEvent, 7> OnMouseMove;
+    THandlerSlot<TControlHandlers, TDragOverEvent, 8> OnDragOver;
+    THandlerSlot<TControlHandlers, TDragDropEvent, 9> OnDragDrop;
+    THandlerSlot<TControlHandlers, TNotifyEvent, 10> OnStartDrag;
+    THandlerSlot<TControlHandlers, TEndDragEvent, 11> OnEndDrag;
+    // internal: the block, made by the first handler set
+    TBlock *m_handlers = nullptr;
+    TBlock &Handlers() { return m_handlers ? *m_handlers : *(m_handlers = new TBlock); }
+};
+static_assert(std::is_standard_layout_v<TControlHandlers> && offsetof(TControlHandlers, OnClick) == 0 &&
+              offsetof(TControlHandlers, OnMouseDown) == 5 && offsetof(TControlHandlers, OnEndDrag) == 11);
+
+// The handlers of the controls that take the focus and the keys.
+struct TWinControlHandlers {
+    using TBlock = std::tuple<TNotifyEvent, TNotifyEvent, TKeyEvent, TKeyEvent, TKeyPressEvent>;
+    TWinControlHandlers() = default;
+    TWinControlHandlers(const TWinControlHandlers &) = delete;
+    TWinControlHandlers &operator=(const TWinControlHandlers &) = delete;
+    ~TWinControlHandlers() { delete m_handlers; }
+
+    THandlerSlot<TWinControlHandlers, TNotifyEvent, 0> OnEnter;
+    THandlerSlot<TWinControlHandlers, TNotifyEvent, 1> OnExit;
+    THandlerSlot<TWinControlHandlers, TKeyEvent, 2> OnKeyDown;
+    THandlerSlot<TWinControlHandlers, TKeyEvent, 3> OnKeyUp;
+    THandlerSlot<TWinControlHandlers, TKeyPressEvent, 4> OnKeyPress;
+    // internal: the block, made by the first handler set
+    TBlock *m_handlers = nullptr;
+    TBlock &Handlers() { return m_handlers ? *m_handlers : *(m_handlers = new TBlock); }
+};
+static_assert(std::is_standard_layout_v<TWinControlHandlers> && offsetof(TWinControlHandlers, OnEnter) == 0 &&
+              offsetof(TWinControlHandlers, OnKeyPress) == 4);
+
+class TControl : public TComponent, public TActionClient, public TControlHandlers {
 public:
     TControl(QWidget *self, TComponent *owner);
     ~TControl() override;
@@ -176,10 +281,8 @@ public:
     // Copies the action's caption, hint, enabled, visible ... (called when the action changes).
     void ActionChanged() override;
 
-    // ---- events ----
-    TNotifyEvent OnClick, OnDblClick, OnResize, OnMouseEnter, OnMouseLeave;
-    TMouseEvent OnMouseDown, OnMouseUp;
-    TMouseMoveEvent OnMouseMove;
+    // ---- events: OnClick, OnDblClick, OnResize, OnMouseEnter, OnMouseLeave, OnMouseDown, OnMouseUp, OnMouseMove
+    // (TControlHandlers) ----
 
     // ---- dragging (inside the program, the class library's way) ----
     TDragMode DragMode() const { return m_dragMode; }
@@ -191,10 +294,7 @@ public:
     void EndDrag(bool drop);
     // The control under the mouse during a drag (the target being dragged over), or null.
     static TControl *DragTarget();
-    TDragOverEvent OnDragOver;
-    TDragDropEvent OnDragDrop;
-    TNotifyEvent OnStartDrag;
-    TEndDragEvent OnEndDrag;
+    // OnDragOver, OnDragDrop, OnStartDrag, OnEndDrag: TControlHandlers
     // Whether this control accepts source at (x, y); the default asks OnDragOver (no handler: no).
     virtual bool DragOver(TControl *source, int x, int y, TDragState state);
     virtual void DragDrop(TControl *source, int x, int y);
@@ -348,7 +448,7 @@ private:
     friend class TBasicAction;
 };
 
-class TWinControl : public TControl {
+class TWinControl : public TControl, public TWinControlHandlers {
 public:
     TWinControl(QWidget *self, TComponent *owner);
     ~TWinControl() override;
@@ -384,9 +484,7 @@ public:
     bool CanFocus() const;
     bool Focused() const;
 
-    TNotifyEvent OnEnter, OnExit;
-    TKeyEvent OnKeyDown, OnKeyUp;
-    TKeyPressEvent OnKeyPress;
+    // OnEnter, OnExit, OnKeyDown, OnKeyUp, OnKeyPress: TWinControlHandlers
 
     // Key handling: a key set to 0 by a handler is swallowed.
     virtual void KeyDown(int &key, TShiftState shift);

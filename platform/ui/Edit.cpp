@@ -10,16 +10,6 @@ TCustomEdit::TCustomEdit(TComponent *owner) : TControlT<QLineEdit>(owner)
     SetTabStop(true);
     SetBounds(0, 0, 121, 21);
     QObject::connect(this, &QLineEdit::textChanged, this, [this] { SafeCall([this] { Change(); }); });
-    QObject::connect(this, &QLineEdit::textEdited, this, [this](const QString &t) {
-        if (m_charCase == ecNormal)
-            return;
-        const QString c = m_charCase == ecUpperCase ? t.toUpper() : t.toLower();
-        if (c != t) {
-            const int pos = cursorPosition();
-            setText(c);
-            setCursorPosition(pos);
-        }
-    });
 }
 
 void TCustomEdit::SetMaxLength(int v)
@@ -37,6 +27,20 @@ void TCustomEdit::SetPasswordChar(QChar c)
 void TCustomEdit::SetCharCase(TEditCharCase v)
 {
     m_charCase = v;
+    // what the user types follows the case from the first edit given one (each connection costs memory)
+    if (v != ecNormal && !m_typingCased) {
+        m_typingCased = true;
+        QObject::connect(this, &QLineEdit::textEdited, this, [this](const QString &t) {
+            if (m_charCase == ecNormal)
+                return;
+            const QString c = m_charCase == ecUpperCase ? t.toUpper() : t.toLower();
+            if (c != t) {
+                const int pos = cursorPosition();
+                setText(c);
+                setCursorPosition(pos);
+            }
+        });
+    }
     if (v != ecNormal)
         SetTextValue(text());
 }

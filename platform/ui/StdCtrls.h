@@ -438,6 +438,7 @@ private:
     QChar m_passwordChar;
     TEditCharCase m_charCase = ecNormal;
     bool m_autoSelect = true;
+    bool m_typingCased = false;
 };
 
 #define KV_EDIT_PROPS                                                                                               \

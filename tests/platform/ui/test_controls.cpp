@@ -849,3 +849,49 @@ TEST_F(FormFixture, ComboBoxListsOpenCompleteAndTakeAChoiceInEitherStyle)
         Free(combo);
     }
 }
+
+// A control's handlers are made as one block when the first of them is set; reading, clearing and copying
+// them, and running them from real events, work as on plain members.
+TEST_F(FormFixture, HandlersAreKeptInOneBlockMadeWhenTheFirstIsSet)
+{
+    TPanel *panel = Panel("Panel", alNone, 40);
+    auto *edit = Place(new TEdit(form.get()), "Edit", form.get(), alNone);
+    for (TWinControl *c : {static_cast<TWinControl *>(panel), static_cast<TWinControl *>(edit)}) {
+        EXPECT_EQ(c->TControlHandlers::m_handlers, nullptr);
+        EXPECT_EQ(c->TWinControlHandlers::m_handlers, nullptr);
+        EXPECT_FALSE(c->OnClick);
+        EXPECT_FALSE(c->OnKeyDown);
+    }
+    panel->OnClick = nullptr;
+    EXPECT_EQ(panel->TControlHandlers::m_handlers, nullptr) << "clearing a handler never set makes no block";
+
+    QStringList calls;
+    panel->OnResize = [&](QObject *sender) { calls << QStringLiteral("resize %1").arg(sender == panel->Widget()); };
+    EXPECT_NE(panel->TControlHandlers::m_handlers, nullptr);
+    EXPECT_EQ(panel->TWinControlHandlers::m_handlers, nullptr) << "the key handlers wait for one of theirs";
+    EXPECT_TRUE(panel->OnResize);
+    EXPECT_FALSE(panel->OnClick);
+    panel->SetWidth(60);
+    EXPECT_EQ(calls, QStringList{QStringLiteral("resize 1")});
+
+    // copied from one control to another, and out
+    edit->OnDblClick = panel->OnResize;
+    const TNotifyEvent copied = panel->OnResize.Get();
+    calls.clear();
+    edit->OnDblClick(edit->Widget());
+    copied(panel->Widget());
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("resize 0"), QStringLiteral("resize 1")}));
+    panel->OnResize = nullptr;
+    EXPECT_FALSE(panel->OnResize);
+    EXPECT_TRUE(edit->OnDblClick) << "a copy stays when its source is cleared";
+
+    // a handler with reference parameters, run by real keys: "a" swallowed, "b" typed
+    edit->OnKeyDown = [](QObject *, int &key, TShiftState) {
+        if (key == Qt::Key_A)
+            key = 0;
+    };
+    EXPECT_NE(edit->TWinControlHandlers::m_handlers, nullptr);
+    QTest::keyClick(edit, Qt::Key_A);
+    QTest::keyClick(edit, Qt::Key_B);
+    EXPECT_EQ(edit->Text(), QStringLiteral("b"));
+}
