@@ -653,32 +653,9 @@ TControl *MakeDomainPage(const TPageRequest &r)
     auto *page = new TTaskDomainFrame(r.Owner);
     page->SetName(r.Name);
     page->Load(r.Node, r.Domain, *r.Rows, r.IsModify);
-    page->FollowRows(r.Rows);
-    // a folder or task made elsewhere on this session (the designers' window) joins the icons; queued, so the
-    // navigator has read the rows again first
-    QObject::connect(TTaskTreeChanges::Instance(), &TTaskTreeChanges::Changed, page,
-                     [page](QObject *session, const QObject *) {
-                         auto *ws = dynamic_cast<TWorkspaceSite *>(page->Owner());
-                         if (ws && session == ws->Session())
-                             page->RefreshPage();
-                     },
-                     Qt::QueuedConnection);
+    // the icons follow the navigator: a folder or task made in the designers' window joins them at once
+    page->FollowNavigator(r.Rows);
     return page;
-}
-
-void TTaskDomainFrame::RefreshPage()
-{
-    if (!m_source) {
-        Refresh();
-        return;
-    }
-    // the node too: a rename in the navigator shows in the caption
-    for (const auto &[key, row] : *m_source)
-        if (row.ID == m_node.ID) {
-            TTaskFolderFrame::Load(row, *m_source);
-            return;
-        }
-    TTaskFolderFrame::Load(m_node, *m_source);
 }
 
 void TTaskDomainFrame::EditDomain()

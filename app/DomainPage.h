@@ -56,11 +56,6 @@ public:
     void RequestVersionCheck();
     void ShowBackupSettings(TDomain *sender);
     Q_INVOKABLE QString GetDomainDisplayName() const;
-    // Shown again: the icons follow the navigator's rows as they stand now (a folder made since shows at once).
-    void RefreshPage() override;
-    // The navigator's rows the page shows again when it is shown again (they outlive the page: both belong to
-    // the workspace); null: the page's own copy.
-    void FollowRows(const TTreeTaskMap *rows) { m_source = rows; }
 
     // The commands behind the actions, without their dialogs (tests and the actions use them).
     // Writes task_<d>_<t>.tkvn, .tkvn.gz and .version for every task of the domain; the count written.
@@ -119,7 +114,6 @@ private:
     int ImportFile(const QString &fileName, int targetDomainTagId);
 
     TDomain *m_domain = nullptr;
-    const TTreeTaskMap *m_source = nullptr;
     QString m_downloaded;
     bool m_designer = false;
     int m_saveType;

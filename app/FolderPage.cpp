@@ -1,6 +1,7 @@
 #include "app/FolderPage.h"
 
 #include "app/Navigator.h"
+#include "app/WorkspaceSite.h"
 #include "components/ControlBuilders.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Graphics.h"
@@ -47,6 +48,36 @@ void TTaskFolderFrame::Load(const TTreeTask &node, const TTreeTaskMap &rows)
 
 void TTaskFolderFrame::Refresh() { Load(m_node, m_rows); }
 
+void TTaskFolderFrame::FollowNavigator(const TTreeTaskMap *rows)
+{
+    if (!rows || m_source)
+        return;
+    m_source = rows;
+    // queued: the navigator has read the rows again first
+    connect(TTaskTreeChanges::Instance(), &TTaskTreeChanges::Changed, this,
+            [this](QObject *session, const QObject *) {
+                auto *ws = dynamic_cast<TWorkspaceSite *>(Owner());
+                if (ws && session == ws->Session())
+                    RefreshPage();
+            },
+            Qt::QueuedConnection);
+}
+
+void TTaskFolderFrame::RefreshPage()
+{
+    if (!m_source) {
+        Refresh();
+        return;
+    }
+    // the node too: a rename in the navigator shows in the caption
+    for (const auto &[key, row] : *m_source)
+        if (row.ID == m_node.ID) {
+            TTaskFolderFrame::Load(row, *m_source);
+            return;
+        }
+    TTaskFolderFrame::Load(m_node, *m_source);
+}
+
 int TTaskFolderFrame::ItemKey(int index) const
 {
     return int(reinterpret_cast<quintptr>(ListView->Items(index)->Data()));
@@ -66,6 +97,7 @@ TControl *MakeFolderPage(const TPageRequest &r)
     auto *page = new TTaskFolderFrame(r.Owner);
     page->SetName(r.Name);
     page->Load(r.Node, *r.Rows);
+    page->FollowNavigator(r.Rows);
     return page;
 }
 

@@ -18,6 +18,10 @@ public:
     // Copies the node and the rows (unless the page's own map is passed) and fills the list.
     void Load(const TTreeTask &node, const TTreeTaskMap &rows);
     void Refresh();
+    // Follows the navigator's rows (they outlive the page: both belong to the workspace): a folder or task
+    // made, renamed or deleted elsewhere on the workspace's session (the designers' window) shows at once.
+    void FollowNavigator(const TTreeTaskMap *rows);
+    void RefreshPage() override;
     // The row key of each list item, in list order (what the list shows).
     int ItemKey(int index) const;
     void OpenSelected();
@@ -31,6 +35,7 @@ public:
 protected:
     TTreeTask m_node;
     TTreeTaskMap m_rows;
+    const TTreeTaskMap *m_source = nullptr; // the navigator's rows followed; null: the page's own copy
 };
 
 TControl *MakeFolderPage(const TPageRequest &request);

@@ -132,7 +132,7 @@ void RawSqliteInsert(benchmark::State &state)
 
 BENCHMARK(RawSqliteInsert)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Import, Sqlite_Nested, false, false)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(Import, Sqlite_Nested, false, false)->Arg(320000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Import, Sqlite_Nested, false, false)->Arg(320000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(Import, Sqlite_Wide, false, true)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(Import, Postgres_Nested, true, false)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Import, Postgres_Wide, true, true)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -80,8 +80,6 @@ TRowFacts ReadRow(const QString &text)
     return facts;
 }
 
-bool IsFilter(int type) { return type >= obtFilterComboBox && type <= obtFilterTreeView; }
-
 } // namespace
 
 std::vector<TUnopenedGrid> GridsOpenedByNothing(const TTask *task)
@@ -106,7 +104,8 @@ std::vector<TUnopenedGrid> GridsOpenedByNothing(const TTask *task)
             continue;
         // a filter's apply reopens every data set that binds it
         for (int id : facts.value(row->ID()).BindObjects)
-            if (const TTaskCollectionObject *bound = rows->FindByID(id); bound && IsFilter(bound->TypeCode()))
+            if (const TTaskCollectionObject *bound = rows->FindByID(id);
+                bound && ObjectTypeHas(bound->TypeCode(), &TObjectTypeInfo::ReopensBindingDataSets))
                 opened.insert(row->ID());
     }
     // a detail opens with its master; one with detail fields outside a master follows a hosting task's

@@ -207,12 +207,10 @@ TTreeNodeInserter::~TTreeNodeInserter() = default;
 QString TTreeNodeInserter::Insert(const QString &name, int ftype, const QString &parentId, int tagId, int domainTagId,
                                   bool designMode, int sortNum, int iconIndex, bool hide)
 {
-    if (tagId == 0)
-        tagId = ChooseTreeTag(ftype, m_session, domainTagId, designMode);
     // the sort number found in the insert itself: one statement per row
     const bool top = IdOf(parentId) == 0;
     std::unique_ptr<TOQuery> &insert = m_insert[top ? 1 : 0];
-    if (!insert) {
+    if (!insert)
         insert = std::make_unique<TOQuery>(
             QStringLiteral("insert into kv.list (fk_id, tag_id, name, ftype, icon_index, hide, sort_num)\n"
                            "values (case when :FK_ID = 0 then null else :FK_ID end, :TAG_ID, :NAME, :FTYPE, :ICON, "
@@ -220,13 +218,34 @@ QString TTreeNodeInserter::Insert(const QString &name, int ftype, const QString 
                            "s.sort_num = :SORT_NUM)\nthen :SORT_NUM else %2 end) returning id into :ID")
                 .arg(Siblings(top), NextSortNumSql(top)),
             m_session);
-        TDbQuery &q = *insert->GetQuery();
+    return Run(*insert, name, ftype, parentId, tagId, domainTagId, designMode, sortNum, iconIndex, hide);
+}
+
+QString TTreeNodeInserter::InsertNumbered(const QString &name, int ftype, const QString &parentId, int tagId,
+                                          int domainTagId, bool designMode, int sortNum, int iconIndex, bool hide)
+{
+    std::unique_ptr<TOQuery> &insert = m_insert[2];
+    if (!insert)
+        insert = std::make_unique<TOQuery>(
+            QStringLiteral("insert into kv.list (fk_id, tag_id, name, ftype, icon_index, hide, sort_num)\n"
+                           "values (case when :FK_ID = 0 then null else :FK_ID end, :TAG_ID, :NAME, :FTYPE, :ICON, "
+                           ":HIDE, :SORT_NUM) returning id into :ID"),
+            m_session);
+    return Run(*insert, name, ftype, parentId, tagId, domainTagId, designMode, sortNum, iconIndex, hide);
+}
+
+QString TTreeNodeInserter::Run(TOQuery &insert, const QString &name, int ftype, const QString &parentId, int tagId,
+                               int domainTagId, bool designMode, int sortNum, int iconIndex, bool hide)
+{
+    if (tagId == 0)
+        tagId = ChooseTreeTag(ftype, m_session, domainTagId, designMode);
+    TDbQuery &q = *insert.GetQuery();
+    if (q.VariableCount() == 0) {
         static const char *const names[] = {"FK_ID", "TAG_ID", "NAME", "FTYPE", "SORT_NUM", "ICON", "HIDE"};
         for (int v = ivFkId; v <= ivHide; ++v)
             q.DeclareVariable(QLatin1String(names[v]), v == ivName ? otString : otInteger);
         q.DeclareVariable(QStringLiteral("ID"), otInteger);
     }
-    TDbQuery &q = *insert->GetQuery();
     q.SetVariable(ivFkId, IdOf(parentId));
     q.SetVariable(ivTagId, tagId);
     q.SetVariable(ivName, name);
@@ -236,6 +255,27 @@ QString TTreeNodeInserter::Insert(const QString &name, int ftype, const QString 
     q.SetVariable(ivHide, hide ? 1 : 0);
     q.Execute();
     return QString::number(q.GetVariableAsInteger(QStringLiteral("ID")));
+}
+
+void TTreeSortNumbers::Made(qint64 id) { m_children.try_emplace(id); }
+
+int TTreeSortNumbers::Take(qint64 parentId, int sortNum)
+{
+    TChildren &c = m_children[parentId];
+    std::vector<int> &taken = c.Taken;
+    // the common case: a number past every sibling's, or none asked for
+    if (sortNum > c.Largest) {
+        taken.push_back(sortNum);
+        c.Largest = sortNum;
+        return sortNum;
+    }
+    auto at = std::lower_bound(taken.begin(), taken.end(), sortNum);
+    if (sortNum > 0 && (at == taken.end() || *at != sortNum)) {
+        taken.insert(at, sortNum);
+        return sortNum;
+    }
+    taken.push_back(++c.Largest);
+    return c.Largest;
 }
 
 QString InsertTreeNode(const QString &name, int ftype, const QString &parentId, TDbSession *session, int tagId,

@@ -7,6 +7,8 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace kv {
 
@@ -64,10 +66,38 @@ public:
     TTreeNodeInserter &operator=(const TTreeNodeInserter &) = delete;
     QString Insert(const QString &name, int ftype, const QString &parentId, int tagId, int domainTagId, bool designMode,
                    int sortNum = 0, int iconIndex = -1, bool hide = false);
+    // The same insert under a parent whose every child the caller knows, with the sort number it found among
+    // them (see TTreeSortNumbers): the statement looks no sibling up.
+    QString InsertNumbered(const QString &name, int ftype, const QString &parentId, int tagId, int domainTagId,
+                           bool designMode, int sortNum, int iconIndex = -1, bool hide = false);
 
 private:
+    QString Run(TOQuery &insert, const QString &name, int ftype, const QString &parentId, int tagId, int domainTagId,
+                bool designMode, int sortNum, int iconIndex, bool hide);
+
     TDbSession *m_session;
-    std::unique_ptr<TOQuery> m_insert[2]; // under a parent; at the top
+    std::unique_ptr<TOQuery> m_insert[3]; // under a parent; at the top; numbered by the caller
+};
+
+// The sort numbers of the children of rows made in one transaction, found as the insert finds them (the given
+// number while no sibling holds it, else one past the largest): nobody else can add a child under a row not
+// yet committed, so the children inserted since it was made are all it has. An import numbers the rows below
+// the rows it made so, without a look-up per row.
+class TTreeSortNumbers {
+public:
+    // The row was made in the transaction: it has no children yet.
+    void Made(qint64 id);
+    // Whether the row was made in the transaction (its children's numbers are known here).
+    bool Knows(qint64 parentId) const { return m_children.count(parentId) != 0; }
+    // The number a new child of a known row takes when sortNum is asked for; it is taken.
+    int Take(qint64 parentId, int sortNum);
+
+private:
+    struct TChildren {
+        int Largest = 0;
+        std::vector<int> Taken; // ascending
+    };
+    std::unordered_map<qint64, TChildren> m_children;
 };
 
 // Asks "Удалить <name> ?" in the host's box (No as default) and on yes deletes the row on the

@@ -353,11 +353,20 @@ bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTa
     if (QStringView(text).mid(at).startsWith(u"ROWS["))
         expected = number("ROWS[", "]ROWS", 0);
     qsizetype whole = scanner.Offset(); // where the last whole row (or the header) ends
+    // room for the rows the file announces, but never more than its text can hold (a row takes far more than
+    // a hundred characters): a made-up count reserves nothing it could not fill
+    if (expected > 0)
+        rows.reserve(rows.size() + size_t(std::min<qsizetype>(expected, text.size() / 100)));
+    // each row's ID and parent as numbers, for the depth check below
+    std::vector<std::pair<int, int>> links;
+    links.reserve(rows.capacity() - rows.size());
     while (scanner.FindText(QStringLiteral("[LIST]"))) {
         TTreeTask row;
         row.Source = 2;
-        row.ID = QString::number(number("LIST_ID[", "]ID_LIST", 0));
-        row.FK_ID = QString::number(number("LIST_FK_ID[", "]FK_ID_LIST", 0));
+        const int id = number("LIST_ID[", "]ID_LIST", 0);
+        const int parent = number("LIST_FK_ID[", "]FK_ID_LIST", 0);
+        row.ID = QString::number(id);
+        row.FK_ID = QString::number(parent);
         row.FType = number("LIST_FTYPE[", "]FTYPE_LIST", 1);
         if (row.FType > 3)
             throw EConvertError(QStringLiteral("Файл обмена повреждён: недопустимый тип строки %1").arg(row.FType));
@@ -370,6 +379,7 @@ bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTa
         if (row.Script.size() > MaxTextSize())
             throw EConvertError(TextTooLargeText(row.Name));
         rows.push_back(std::move(row));
+        links.emplace_back(id, parent);
         whole = scanner.Offset();
     }
     // without the count only the end tells a whole file: after the last row's end marker nothing but
@@ -380,26 +390,30 @@ bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTa
     // a tree deeper than any real one (folders nested thousands deep) would cost every later log-on
     // a walk over every ancestor of every row: such a file is refused, as is a parent cycle
     {
-        QHash<QString, QString> parentOf;
-        for (const TTreeTask &r : rows)
-            parentOf.insert(r.ID, r.FK_ID);
-        QHash<QString, int> depthOf;
+        std::unordered_map<int, int> parentOf;
+        parentOf.reserve(links.size());
+        for (const auto &[id, parent] : links)
+            parentOf[id] = parent; // of two rows with one ID the later one holds, as it always did
+        std::unordered_map<int, int> depthOf;
+        depthOf.reserve(links.size());
         const auto tooDeep = [] {
             return EConvertError(QStringLiteral("Файл обмена повреждён: вложенность строк больше %1 или цикл").arg(kMaxExchangeDepth));
         };
-        for (const TTreeTask &r : rows) {
-            QStringList chain;
-            QString at = r.ID;
+        std::vector<int> chain;
+        for (const auto &[id, parent] : links) {
+            chain.clear();
+            int at = id;
             int depth = 0;
-            while (parentOf.contains(at) && !depthOf.contains(at)) {
-                chain << at;
-                if (chain.size() > kMaxExchangeDepth)
+            for (auto up = parentOf.find(at); up != parentOf.end() && !depthOf.count(at); up = parentOf.find(at)) {
+                chain.push_back(at);
+                if (int(chain.size()) > kMaxExchangeDepth)
                     throw tooDeep();
-                at = parentOf.value(at);
+                at = up->second;
             }
-            depth = depthOf.value(at, 0);
-            for (qsizetype i = chain.size() - 1; i >= 0; --i) {
-                depthOf.insert(chain[i], ++depth);
+            const auto known = depthOf.find(at);
+            depth = known == depthOf.end() ? 0 : known->second;
+            for (auto i = chain.rbegin(); i != chain.rend(); ++i) {
+                depthOf.insert({*i, ++depth});
                 if (depth > kMaxExchangeDepth)
                     throw tooDeep();
             }
@@ -690,8 +704,15 @@ private:
     void InsertEntry(TTreeTask &e, int domainTagId)
     {
         const QString parent = m_imported.value(e.FK_ID);
-        e.Extra = m_inserter->Insert(e.Name, e.FType, parent, e.TagID, domainTagId, m_questions.DesignMode, e.SortNum,
-                                     e.Icon, e.Hide);
+        // under a row this import made the siblings are the ones it inserted: their numbers are known here
+        const qint64 parentId = parent.toLongLong();
+        if (parentId != 0 && m_numbers.Knows(parentId))
+            e.Extra = m_inserter->InsertNumbered(e.Name, e.FType, parent, e.TagID, domainTagId, m_questions.DesignMode,
+                                                 m_numbers.Take(parentId, e.SortNum), e.Icon, e.Hide);
+        else
+            e.Extra = m_inserter->Insert(e.Name, e.FType, parent, e.TagID, domainTagId, m_questions.DesignMode,
+                                         e.SortNum, e.Icon, e.Hide);
+        m_numbers.Made(e.Extra.toLongLong());
         m_index->Add(e.Extra, parent, e.FType, e.TagID, e.Name);
     }
 
@@ -862,6 +883,7 @@ private:
     TImportEntries m_entries;
     std::optional<ListIndex> m_index;
     std::optional<TTreeNodeInserter> m_inserter;
+    TTreeSortNumbers m_numbers; // of the children of the rows inserted (inside the import's transaction)
     QHash<QString, QString> m_imported; // file id -> database id
     std::vector<Loading> m_loadings;
     int m_domainTagId = 0;

@@ -25,8 +25,9 @@ int valueByName(const QMetaEnum &e, const QString &name)
 // What every type has, by type code: class, legend and palette entry (page, caption, picture). The legend:
 // how the factory makes it (c control, n named, f filter control, i object ID, s event sink; "-" no object),
 // what other objects read of it (b a bind's variable, v a changed property's value, w a run condition's
-// test, m a member its binds name, r a member its run conditions name, t properties a change may set), g: the
-// designer edits it as a group of objects, l: a bar that lays its objects out.
+// test, m a member its binds name, r a member its run conditions name, t properties a change may set, o applying
+// its value reopens the data sets that bind it), g: the designer edits it as a group of objects, l: a bar that
+// lays its objects out.
 struct TTypeRow {
     const char *ClassName;
     const char *Legend;
@@ -78,12 +79,12 @@ const TTypeRow kTypes[] = {
     {"TTaskDBCheckBox", "cit", pgDataControls, "Ввод (Чекбокс)", 218},                // obtDBCheckBox
     {"TTaskDBLookup", "cit", pgDataControls, "Ввод (Справочник)", 217},               // obtDBLookup
     {"TTaskDBWebBrowser", "cit", pgDataControls, "Отображение Web", 288},             // obtDBWebBrowser
-    {"TTaskFilterComboBox", "fisbvwt", pgControl, "Фильтр (Список)", 235},            // obtFilterComboBox
-    {"TTaskFilterDateTime", "fisbvwt", pgControl, "Фильтр (Дата, Время)", 236},       // obtFilterDateTime
-    {"TTaskFilterMonthYear", "fisbvwt", pgControl, "Фильтр (Месяц, Год)", 238},       // obtFilterMonthYear
-    {"TTaskFilterCheckBox", "fisbvwt", pgControl, "Фильтр (Чекбокс)", 237},           // obtFilterCheckBox
-    {"TTaskFilterEdit", "fisbvwt", pgControl, "Фильтр (Ввод)", 239},                  // obtFilterEdit
-    {"TTaskFilterTreeView", "cisbwmt", pgControl, "Фильтр (Древовидный список)", 287}, // obtFilterTreeView
+    {"TTaskFilterComboBox", "fisbvwto", pgControl, "Фильтр (Список)", 235},           // obtFilterComboBox
+    {"TTaskFilterDateTime", "fisbvwto", pgControl, "Фильтр (Дата, Время)", 236},      // obtFilterDateTime
+    {"TTaskFilterMonthYear", "fisbvwto", pgControl, "Фильтр (Месяц, Год)", 238},      // obtFilterMonthYear
+    {"TTaskFilterCheckBox", "fisbvwto", pgControl, "Фильтр (Чекбокс)", 237},          // obtFilterCheckBox
+    {"TTaskFilterEdit", "fisbvwto", pgControl, "Фильтр (Ввод)", 239},                 // obtFilterEdit
+    {"TTaskFilterTreeView", "cisbwmto", pgControl, "Фильтр (Древовидный список)", 287}, // obtFilterTreeView
     {"TTaskAnalytic", "cisgt", pgComponents, "Аналитика", 104},                       // obtAnalytic
     {"TTaskMemory", "nisbvw", pgSystem, "Ячейка памяти", 191},                        // obtMemory
     {"TTaskButton", "cist", pgControl, "Кнопка", 163},                                // obtButton
@@ -319,6 +320,7 @@ void ApplyObjectTypeLegend(TObjectTypeInfo &info, const QString &legend)
         {'w', &TObjectTypeInfo::ConditionSubject}, {'t', &TObjectTypeInfo::PropertyTarget},
         {'m', &TObjectTypeInfo::NamedMembers},     {'r', &TObjectTypeInfo::ConditionNamesMember},
         {'g', &TObjectTypeInfo::GroupRoot},        {'l', &TObjectTypeInfo::LaysOutItsObjects},
+        {'o', &TObjectTypeInfo::ReopensBindingDataSets},
         {'n', nullptr}, // a named object: made, not a control
     };
     info.Made = legend != QLatin1String("-");

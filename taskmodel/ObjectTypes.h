@@ -87,6 +87,8 @@ public:
     // A run condition on it names one of its members (a data set's field or a command's state) instead of
     // comparing its one value.
     bool ConditionNamesMember = false;
+    // Applying its value reopens every data set that binds it (the filters): such a bind opens the data set.
+    bool ReopensBindingDataSets = false;
     // The designer edits it as a group of objects, not on a design surface.
     bool GroupRoot = false;
     // A bar that lays its objects out itself (tool bar, status bar): on a design surface only filters are

@@ -4,9 +4,15 @@
 #include "TaskDesignerEnv.h"
 #include "DesignerAnswers.h"
 
+#include "controls/TaskFilterTree.h"
+#include "controls/TaskFilters.h"
 #include "designer/OpenedGrids.h"
 #include "inspector/ClassInspector.h"
+#include "platform/core/Component.h"
+#include "taskmodel/ObjectTypes.h"
 #include "taskmodel/Task.h"
+
+#include <QMetaEnum>
 
 using namespace kv;
 using kvtest::TaskDesignerTest;
@@ -122,6 +128,36 @@ TEST(OpenedGrids, AGridIsToldOnlyWhenNothingOpensItsDataSet)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Unopened(TaskText(c.rootInner, c.rows)), c.unopened);
     }
+}
+
+// Which bound objects open a data set is the descriptor's to say, for every type: a data set bound to an object
+// of the type is opened exactly when the type's applied value reopens what binds it, and that is exactly the
+// types whose class is a filter with a value the runner applies.
+TEST(OpenedGrids, ABoundObjectOpensTheDataSetExactlyWhenItsTypeReopensWhatBindsIt)
+{
+    kvtest::RegisterDesignerClasses();
+    const QMetaEnum types = QMetaEnum::fromType<TObjectType>();
+    TNonVisualComponent owner;
+    int reopening = 0;
+    for (int type : ObjectTypeCodes()) {
+        const TObjectTypeInfo *info = ObjectTypeInfo(type);
+        ASSERT_NE(info, nullptr);
+        if (info->ClassName.isEmpty())
+            continue;
+        SCOPED_TRACE(info->ClassName.toStdString());
+        const bool reopens = ObjectTypeHas(type, &TObjectTypeInfo::ReopensBindingDataSets);
+        reopening += reopens ? 1 : 0;
+        const QString bound =
+            Row(12, 1, types.valueToKey(type), QStringLiteral("<%1>\n</%1>").arg(info->ClassName), QStringLiteral("Связь"));
+        const QStringList unopened =
+            Unopened(TaskText(QString(), Row(3, 2, "obtDataSet", DataSet(BindTo(12)), QStringLiteral("Данные А")) +
+                                             Row(10, 1, "obtDBGrid", Grid(3), QStringLiteral("Таблица")) + bound));
+        EXPECT_EQ(unopened.isEmpty(), reopens);
+        QObject *object = CreateTaskObject(type, &owner);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(reopens, dynamic_cast<TTaskFilter *>(object) != nullptr || qobject_cast<TTaskFilterTreeView *>(object) != nullptr);
+    }
+    EXPECT_GT(reopening, 1) << "the bar filters and the tree filter";
 }
 
 class OpenedGridsSave : public TaskDesignerTest {};

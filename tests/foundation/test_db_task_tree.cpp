@@ -273,6 +273,35 @@ TEST_P(TaskTreeTest, SortNumbersCountAmongSiblings)
     EXPECT_EQ(NextTreeSortNum(f, Admin.get()), QStringLiteral("1"));
 }
 
+// Under a row made in the same transaction the sort numbers found outside the database (an import's) are the
+// ones the insert finds itself: the asked number while no sibling holds it, else one past the largest.
+TEST_P(TaskTreeTest, SortNumbersKnownBelowARowJustMadeAreTheOnesTheInsertFinds)
+{
+    const std::vector<std::vector<int>> cases = {
+        {1, 2, 3}, {1, 1, 1}, {5, 2, 3, 5, 4}, {0, 0, 2, -1, 2}, {3, 1, 2, 7, 6, 6, 0}, {2, 4, 1, 3, 1, 8},
+    };
+    for (const std::vector<int> &asked : cases) {
+        SCOPED_TRACE(::testing::PrintToString(asked));
+        const QString d = Add(QStringLiteral("d"), 1, QString(), 10000);
+        TTreeNodeInserter inserter(Admin.get());
+        TTreeSortNumbers numbers;
+        const QString byEngine = inserter.Insert(QStringLiteral("e"), 2, d, 1, 10000, false);
+        const QString known = inserter.Insert(QStringLiteral("k"), 2, d, 2, 10000, false);
+        numbers.Made(known.toLongLong());
+        ASSERT_TRUE(numbers.Knows(known.toLongLong()));
+        EXPECT_FALSE(numbers.Knows(byEngine.toLongLong()));
+        std::vector<int> engine, found;
+        for (size_t i = 0; i < asked.size(); ++i) {
+            const int tag = 10 + int(i);
+            engine.push_back(SortOf(inserter.Insert(QStringLiteral("c"), 3, byEngine, tag, 10000, false, asked[i])));
+            found.push_back(SortOf(inserter.InsertNumbered(QStringLiteral("c"), 3, known, tag, 10000, false,
+                                                           numbers.Take(known.toLongLong(), asked[i]))));
+        }
+        EXPECT_EQ(found, engine);
+        Admin->Rollback();
+    }
+}
+
 namespace {
 
 // Each (table, column, condition) is refused before any statement runs.
