@@ -30,7 +30,10 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace kv {
@@ -133,7 +136,13 @@ void TTaskAnalyticFrame::ExecuteQuery() { QuerySide->Execute(); }
 
 QDateTime TTaskAnalyticFrame::DefaultDate(TAnalyticDate *source) { return QuerySide->DefaultDate(source); }
 
-bool TTaskAnalyticFrame::FillResults() { return ResultsSide->FillResults(); }
+bool TTaskAnalyticFrame::FillResults()
+{
+    const bool filled = ResultsSide->FillResults();
+    if (filled)
+        FitResultPanels();
+    return filled;
+}
 
 void TTaskAnalyticFrame::ApplyFieldOptions(TOptionsFields *fields) { ResultsSide->ApplyFieldOptions(fields); }
 
@@ -1022,6 +1031,42 @@ void TTaskAnalyticFrame::SubAnalyticActionExecute(QObject *sender)
     auto *action = qobject_cast<TAction *>(sender);
     if (action && OnSubAnalytic)
         OnSubAnalytic(this, action->Tag());
+}
+
+void TTaskAnalyticFrame::FitResultPanels()
+{
+    if (!Grid || !RightPanel || Width() <= 0 || RightPanel->Width() <= 0 || !MemoryDSet || !MemoryDSet->Active())
+        return;
+    Grid->updateGeometry();
+    QApplication::sendPostedEvents(Grid->Widget());
+    // the columns past the grid's visible width, with the room a vertical scroll bar takes when one comes
+    const int columns = Grid->horizontalHeader()->length();
+    const int seen = Grid->viewport()->width();
+    if (columns > seen) {
+        const int bar = Grid->verticalScrollBar()->isVisible() ? 0 : Grid->verticalScrollBar()->sizeHint().width();
+        const int wanted = std::min(RightPanel->Width() + columns - seen + bar, Width() / 2);
+        if (wanted > RightPanel->Width())
+            RightPanel->SetWidth(wanted);
+    }
+    if (!GroupingGridPanel || !GroupingTreeView)
+        return;
+    QApplication::sendPostedEvents(Grid->Widget());
+    // every row of the results, but not more than the tree leaves: its nodes and a spare line
+    const int rows = MemoryDSet->RecordCount();
+    const int rowHeight = Grid->verticalHeader()->defaultSectionSize();
+    const int shownRows = Grid->viewport()->height() / std::max(1, rowHeight);
+    if (shownRows >= rows)
+        return;
+    int nodes = 0;
+    for (TTreeNode *n = GroupingTreeView->GetFirstNode(); n; n = n->GetNext())
+        ++nodes;
+    const QAbstractItemView *tree = GroupingTreeView;
+    const int line = std::max(tree->sizeHintForRow(0), GroupingTreeView->fontMetrics().height());
+    const int treeNeed = (nodes + 1) * line + 2 * GroupingTreeView->frameWidth();
+    const int room = RightPanel->Height() - treeNeed - GroupingGridPanel->SizeBarWidth();
+    const int wanted = std::min(GroupingGridPanel->Height() + (rows - shownRows) * rowHeight, room);
+    if (wanted > GroupingGridPanel->Height())
+        GroupingGridPanel->SetHeight(wanted);
 }
 
 void TTaskAnalyticFrame::PanelResize(QObject *)

@@ -636,6 +636,9 @@ void TTaskAnalytic::Resize()
     ApplySizes();
     m_treePanel->WidenToTree(m_treeView);
     SpreadSizes(nullptr);
+    // results filled before the view had its size get their room now
+    if (TTaskAnalyticFrame *frame = CurrentFrame())
+        frame->FitResultPanels();
 }
 
 void TTaskAnalytic::SpreadSizes(TTaskAnalyticFrame *except)
