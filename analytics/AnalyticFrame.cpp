@@ -26,6 +26,7 @@
 #include "platform/db/DbDialect.h"
 #include "platform/db/DbSession.h"
 #include "platform/grid/GridColumns.h"
+#include "platform/grid/GridParts.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
@@ -1039,6 +1040,26 @@ void TTaskAnalyticFrame::FitResultPanels()
         return;
     Grid->updateGeometry();
     QApplication::sendPostedEvents(Grid->Widget());
+    // a column wider than its title, texts and total (a stored width) first gives its slack back while the
+    // columns pass the grid's visible width
+    QFont boldCells = Grid->font(), boldTitles = Grid->TitleHeader()->font();
+    boldCells.setBold(true);
+    boldTitles.setBold(true);
+    const QFontMetrics cells(boldCells), titles(boldTitles);
+    for (TColumnEh *c : Grid->Columns()) {
+        const int overflow = Grid->horizontalHeader()->length() - Grid->viewport()->width();
+        if (overflow <= 0)
+            break;
+        if (!c->Field() || Grid->isColumnHidden(c->Index()))
+            continue;
+        int need = titles.horizontalAdvance(c->Title()->Caption.split(QLatin1Char('|')).last()) + 24;
+        for (int r = 0; r < MemoryDSet->BufferedRows(); ++r)
+            need = std::max(need, cells.horizontalAdvance(MemoryDSet->DisplayText(r, c->Field())) + 10);
+        need = std::max(need, cells.horizontalAdvance(Grid->FooterText(c)) + 10);
+        const int has = Grid->columnWidth(c->Index());
+        if (has > need)
+            Grid->setColumnWidth(c->Index(), std::max(need, has - overflow));
+    }
     // the columns past the grid's visible width, with the room a vertical scroll bar takes when one comes
     const int columns = Grid->horizontalHeader()->length();
     const int seen = Grid->viewport()->width();

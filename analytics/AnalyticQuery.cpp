@@ -426,6 +426,7 @@ void TAnalyticQuery::RunPeriods(TDbQuery &query, QString condition)
             m_frame.MemoryDSet->Locate(QStringLiteral("FIELD_INDEX"), m_frame.FSelectedIndex);
         m_frame.SyncChartToRow();
     }
+    m_frame.FitResultPanels();
     m_frame.BuildSelectionFilter();
     FireTaskEvent(&m_frame, ItemEvents(&m_frame), etAfterExecute, m_frame.FEventSink);
 }

@@ -350,6 +350,9 @@ void TTaskAnalytic::ShowFrame(TAnalyticList &entry, bool show)
             LocateValue(m_dataSet, entry.LocateField, entry.LocateValue);
     }
     frame->SetVisible(show);
+    // results filled while the frame was out of sight get their room once it shows
+    if (show)
+        frame->FitResultPanels();
 }
 
 TTaskAnalyticFrame *TTaskAnalytic::CreateFrame(int key, int kind, TAnalyticValues *values, TAnalyticParam *param,

@@ -221,6 +221,8 @@ TEST_F(DemoFeaturesTest, OrdersAnalyticsGroupByCityAndFilterTheGrid)
     treeTakesItsRoom();
     // and so do the results' titles and the bold current period in the stored column widths
     EXPECT_EQ(kvtest::CutCells(months->Grid).join(u'|').toStdString(), "");
+    // the months' results stand whole in the same right panel
+    resultsWhole(months);
     const QString drill = ScreenshotPath(QStringLiteral("demo-analytics-drill-down.png"));
     ASSERT_TRUE(f->grab().save(drill));
 
