@@ -42,8 +42,6 @@ public:
     void BuildColumnMenu(TDBGridEh *grid, TPopupMenu *&menu);
     // Click handler of every column item.
     void ToggleColumn(QObject *sender);
-    // The total the footer shows under the column.
-    QString FooterText(TColumnEh *column) { return GetFooterValue(0, column); }
 };
 
 } // namespace kv

@@ -326,10 +326,13 @@ void TTaskAnalyticFrame::BuildToolBar()
         bar.Flush();
         StepCountEdit = new TButtonsStepCountEdit(this);
         StepCountEdit->SetName(QStringLiteral("StepCountEdit"));
-        StepCountEdit->SetWidth(40);
         StepCountEdit->setAlignment(Qt::AlignCenter);
         StepCountEdit->setRange(1, 1000);
         StepCountEdit->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+        // the least the box measures for its largest count and its arrows, in the height of the bar's row
+        StepCountEdit->SetWidth(StepCountEdit->minimumSizeHint().width());
+        StepCountEdit->SetHeight(std::max(StepCountEdit->minimumSizeHint().height(),
+                                          std::min(StepCountEdit->sizeHint().height(), ToolBar->ButtonHeight())));
         StepCountEdit->SetAutoSelect(false);
         StepCountEdit->SetAlign(alLeft);
         StepCountEdit->SetParent(ToolBar);
@@ -365,6 +368,10 @@ void TTaskAnalyticFrame::SetInitialEditorValues(TAnalyticValues *values)
         (FAnalyticType == atDynamic || FAnalyticType == atState) ? FValues->StepParam()->Type() : satDay;
     SetDateEditKind(DateOne, kindStep);
     SetDateEditKind(DateTwo, kindStep);
+    // as wide as a date of the chosen kind and the calendar's button need, so that the bar's rows hold more
+    for (TDBDateTimeEditEh *edit : {DateOne, DateTwo})
+        edit->SetWidth(std::clamp(edit->sizeHint().width(), edit->Constraints()->MinWidth(),
+                                  edit->Constraints()->MaxWidth()));
     const bool hasRanges = dateFields && dateFields->CountEnabled() > 0;
     if (values) {
         // A range the calling frame never chose leaves the editors empty.
@@ -1055,7 +1062,7 @@ void TTaskAnalyticFrame::FitResultPanels()
         int need = titles.horizontalAdvance(c->Title()->Caption.split(QLatin1Char('|')).last()) + 24;
         for (int r = 0; r < MemoryDSet->BufferedRows(); ++r)
             need = std::max(need, cells.horizontalAdvance(MemoryDSet->DisplayText(r, c->Field())) + 10);
-        need = std::max(need, cells.horizontalAdvance(Grid->FooterText(c)) + 10);
+        need = std::max(need, cells.horizontalAdvance(Grid->FooterText(0, c)) + 10);
         const int has = Grid->columnWidth(c->Index());
         if (has > need)
             Grid->setColumnWidth(c->Index(), std::max(need, has - overflow));

@@ -223,6 +223,13 @@ TEST_F(DemoFeaturesTest, OrdersAnalyticsGroupByCityAndFilterTheGrid)
     EXPECT_EQ(kvtest::CutCells(months->Grid).join(u'|').toStdString(), "");
     // the months' results stand whole in the same right panel
     resultsWhole(months);
+    // the step count beside "Кол-во" shows its number and arrows whole, inside its bar
+    QAbstractSpinBox *stepCount = months->StepCountEdit;
+    ASSERT_NE(stepCount, nullptr);
+    EXPECT_TRUE(stepCount->isVisible());
+    EXPECT_GE(stepCount->width(), stepCount->minimumSizeHint().width());
+    EXPECT_GE(stepCount->height(), stepCount->minimumSizeHint().height());
+    EXPECT_TRUE(QRect(QPoint(0, 0), months->ToolBar->Widget()->size()).contains(stepCount->geometry()));
     const QString drill = ScreenshotPath(QStringLiteral("demo-analytics-drill-down.png"));
     ASSERT_TRUE(f->grab().save(drill));
 
