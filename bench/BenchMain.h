@@ -2,6 +2,8 @@
 // The main of a benchmark that needs the application object: offscreen unless told otherwise, the
 // settings in a folder of the run's own when asked, `before` once the application exists, `after`
 // (freeing what the cases kept) before the application goes.
+#include "BenchKept.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -25,6 +27,7 @@ inline int RunGuiBenchmarks(int argc, char **argv, bool ownSettings = false, con
     benchmark::RunSpecifiedBenchmarks();
     if (after)
         after();
+    FreeKept();
     benchmark::Shutdown();
     return 0;
 }

@@ -61,8 +61,7 @@ struct Db : kvbench::TSqliteBench {
 
 Db &Database()
 {
-    static Db db;
-    return db;
+    return kvbench::Kept<Db>();
 }
 
 long PeakRssKb()

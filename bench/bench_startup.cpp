@@ -128,7 +128,7 @@ double ProcessCpuMs()
 
 void BM_StartToLoggedOnMainWindow(benchmark::State &state)
 {
-    static kvbench::TSqliteBench db; // the file with its administrator
+    auto &db = kvbench::Kept<kvbench::TSqliteBench>(); // the file with its administrator
     const std::string host = "HOST:" + db.session.LogonDatabase().toStdString();
     // the one password check of the log-on, alone
     char hash[crypto_pwhash_STRBYTES];

@@ -1,5 +1,6 @@
 // A task data set of 100,000 rows on SQLite with a lookup column and totals: the open (first rows,
 // server totals included), the server totals alone and the totals over the fetched rows.
+#include "bench/BenchKept.h"
 #include "bench/BenchSqlite.h"
 #include "taskmodel/TaskDataSet.h"
 
@@ -43,8 +44,7 @@ struct Db : kvbench::TSqliteBench {
 
 Db &TheDb()
 {
-    static Db db;
-    return db;
+    return kvbench::Kept<Db>();
 }
 
 std::unique_ptr<kv::TTaskDataSet> Make(bool local)
@@ -101,6 +101,7 @@ int main(int argc, char **argv)
     TheDb(); // the fixture is built before any timing
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    kvbench::FreeKept();
     benchmark::Shutdown();
     return 0;
 }

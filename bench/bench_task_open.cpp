@@ -91,7 +91,7 @@ QString TaskText()
 
 void BM_OpenTaskOf100ObjectsToFirstPaint(benchmark::State &state)
 {
-    static Db db;
+    Db &db = kvbench::Kept<Db>();
     kv::TProgramHost host(&db.session);
     auto *domain = kv::Create<kv::TDomain>(nullptr);
     kv::TTreeTask node;
@@ -208,7 +208,7 @@ double BareWidgetsAndQObjects(int objects, double *heap = nullptr)
 // bare_kb_per_object the fresh memory each object holds while built, in the first runs.
 void BM_BuildAndFreeTaskInDesignMode(benchmark::State &state)
 {
-    static Db db;
+    Db &db = kvbench::Kept<Db>();
     kv::TProgramHost host(&db.session);
     auto *task = kv::Create<kv::TTask>(nullptr);
     task->LoadFromText(DesignTaskText(int(state.range(0))));

@@ -142,6 +142,20 @@ TControl::~TControl()
         m_constraints->OnChange = nullptr;
 }
 
+void TControl::BeginTeardown()
+{
+    if (m_tearingDown)
+        return;
+    m_tearingDown = true;
+    // Qt widgets emit signals while they are torn down; handlers must not run any more.
+    m_widget->blockSignals(true);
+    // in the order the component part would take, only sooner
+    Destroying();
+    AnnounceRemoval();
+    ReleaseControls();
+    DestroyComponents();
+}
+
 TControl *TControl::FromWidget(const QObject *w)
 {
     return dynamic_cast<TControl *>(const_cast<QObject *>(w));
@@ -940,8 +954,13 @@ TWinControl::~TWinControl()
 {
     if (Parent())
         Parent()->m_tabList.removeAll(this);
+    ReleaseControls();
+}
+
+void TWinControl::ReleaseControls()
+{
     // Children stay Qt children of the widget (Qt frees them with it) but must not call back.
-    for (TControl *c : m_controls)
+    for (TControl *c : std::as_const(m_controls))
         c->m_parent = nullptr;
     m_controls.clear();
     m_tabList.clear();

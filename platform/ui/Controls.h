@@ -290,6 +290,13 @@ protected:
     bool PaletteWaits() const;
     void PayOwedPalette(bool polishing);
     void ApplyFontColor();
+    // The widget's class begins to go: from here on the widget's events stay with the widget, and what
+    // the control owns goes now, while the control is whole (a child widget that goes tells its parents
+    // about the pointer and the focus; later the control part would already be gone).
+    void BeginTeardown();
+    bool TearingDown() const { return m_tearingDown; }
+    // The children no longer call back (the control goes; Qt frees the widgets of those it does not own).
+    virtual void ReleaseControls() {}
 
     bool m_inSetBounds = false;
 
@@ -334,6 +341,7 @@ private:
     bool m_captionFromName = false;
     TBasicAction *m_action = nullptr;
     bool m_mouseDownInside = false;
+    bool m_tearingDown = false;
     TDragMode m_dragMode = dmManual;
     void DragMouse(QMouseEvent *e);
     friend class TWinControl;
@@ -396,6 +404,7 @@ public:
     // Internal: children join and leave.
     void InsertControl(TControl *c);
     void RemoveControl(TControl *c);
+
     // The children's layout after this control's client area changed size.
     void ClientResized();
 
@@ -403,6 +412,7 @@ protected:
     void BoundsChanged(bool sizeChanged) override;
     void ColorChanged() override;
     void FontChanged() override;
+    void ReleaseControls() override;
     virtual void ControlsChanged() {}
     // Children of the tab list (windowed, in tab order).
     QList<TWinControl *> m_tabList;
@@ -453,11 +463,12 @@ public:
     {
         this->TakeFirstFont();
     }
+    ~TControlT() override { this->BeginTeardown(); }
 
 protected:
     bool event(QEvent *e) override
     {
-        if (e->type() == QEvent::ParentChange || e->type() == QEvent::Polish)
+        if ((e->type() == QEvent::ParentChange || e->type() == QEvent::Polish) && !this->TearingDown())
             this->PayOwedPalette(e->type() == QEvent::Polish);
         return W::event(e);
     }
@@ -474,63 +485,74 @@ protected:
     {
         W::resizeEvent(e);
         // a scroll area hands its viewport's resize here too: the control's size is the widget's own
-        kv::SafeCall([&] { this->WidgetResized(this->size()); });
+        if (!this->TearingDown())
+            kv::SafeCall([&] { this->WidgetResized(this->size()); });
     }
     void moveEvent(QMoveEvent *e) override
     {
         W::moveEvent(e);
-        this->WidgetMoved(e->pos());
+        if (!this->TearingDown())
+            this->WidgetMoved(e->pos());
     }
     void mousePressEvent(QMouseEvent *e) override
     {
         W::mousePressEvent(e);
         // Qt's default double-click handling comes through here as well: counted once, below.
-        if (e->type() == QEvent::MouseButtonPress)
+        if (e->type() == QEvent::MouseButtonPress && !this->TearingDown())
             kv::SafeCall([&] { this->WidgetMouse(e); });
     }
     void mouseReleaseEvent(QMouseEvent *e) override
     {
         QPointer<QWidget> guard(this);
         W::mouseReleaseEvent(e);
-        if (guard)
+        if (guard && !this->TearingDown())
             kv::SafeCall([&] { this->WidgetMouse(e); });
     }
     void mouseDoubleClickEvent(QMouseEvent *e) override
     {
         W::mouseDoubleClickEvent(e);
-        kv::SafeCall([&] { this->WidgetMouse(e); });
+        if (!this->TearingDown())
+            kv::SafeCall([&] { this->WidgetMouse(e); });
     }
     void mouseMoveEvent(QMouseEvent *e) override
     {
         W::mouseMoveEvent(e);
-        kv::SafeCall([&] { this->WidgetMouse(e); });
+        if (!this->TearingDown())
+            kv::SafeCall([&] { this->WidgetMouse(e); });
     }
     void enterEvent(QEnterEvent *e) override
     {
         W::enterEvent(e);
-        kv::SafeCall([&] { this->WidgetEnterLeave(true); });
+        if (!this->TearingDown())
+            kv::SafeCall([&] { this->WidgetEnterLeave(true); });
     }
     void leaveEvent(QEvent *e) override
     {
         W::leaveEvent(e);
-        kv::SafeCall([&] { this->WidgetEnterLeave(false); });
+        if (!this->TearingDown())
+            kv::SafeCall([&] { this->WidgetEnterLeave(false); });
     }
     void contextMenuEvent(QContextMenuEvent *e) override
     {
         bool done = false;
-        kv::SafeCall([&] { done = this->WidgetContextMenu(e); });
+        if (!this->TearingDown())
+            kv::SafeCall([&] { done = this->WidgetContextMenu(e); });
         if (!done)
             W::contextMenuEvent(e);
     }
     void paintEvent(QPaintEvent *e) override
     {
-        kv::SafeCall([&] { this->WidgetPaint(e, [this, e] { W::paintEvent(e); }); });
+        if (this->TearingDown())
+            W::paintEvent(e);
+        else
+            kv::SafeCall([&] { this->WidgetPaint(e, [this, e] { W::paintEvent(e); }); });
     }
     void keyPressEvent(QKeyEvent *e) override
     {
         bool done = false;
         QPointer<QWidget> guard(this);
-        kv::SafeCall([&] { done = this->WidgetKey(e, true); });
+        if (!this->TearingDown())
+            kv::SafeCall([&] { done = this->WidgetKey(e, true); });
         if (!done && guard)
             W::keyPressEvent(e);
     }
@@ -538,24 +560,28 @@ protected:
     {
         bool done = false;
         QPointer<QWidget> guard(this);
-        kv::SafeCall([&] { done = this->WidgetKey(e, false); });
+        if (!this->TearingDown())
+            kv::SafeCall([&] { done = this->WidgetKey(e, false); });
         if (!done && guard)
             W::keyReleaseEvent(e);
     }
     void focusInEvent(QFocusEvent *e) override
     {
         W::focusInEvent(e);
-        kv::SafeCall([&] { this->WidgetFocus(true); });
+        if (!this->TearingDown())
+            kv::SafeCall([&] { this->WidgetFocus(true); });
     }
     void focusOutEvent(QFocusEvent *e) override
     {
         W::focusOutEvent(e);
-        kv::SafeCall([&] { this->WidgetFocus(false); });
+        if (!this->TearingDown())
+            kv::SafeCall([&] { this->WidgetFocus(false); });
     }
     void closeEvent(QCloseEvent *e) override
     {
-        bool ok = false;
-        kv::SafeCall([&] { ok = this->WidgetClose(); });
+        bool ok = this->TearingDown();
+        if (!ok)
+            kv::SafeCall([&] { ok = this->WidgetClose(); });
         if (ok)
             W::closeEvent(e);
         else
@@ -564,12 +590,14 @@ protected:
     void showEvent(QShowEvent *e) override
     {
         W::showEvent(e);
-        kv::SafeCall([&] { this->WidgetShowHide(true); });
+        if (!this->TearingDown())
+            kv::SafeCall([&] { this->WidgetShowHide(true); });
     }
     void hideEvent(QHideEvent *e) override
     {
         W::hideEvent(e);
-        kv::SafeCall([&] { this->WidgetShowHide(false); });
+        if (!this->TearingDown())
+            kv::SafeCall([&] { this->WidgetShowHide(false); });
     }
 };
 

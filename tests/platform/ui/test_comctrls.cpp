@@ -661,3 +661,59 @@ TEST_F(Bar, AHeldComponentFreedLeavesNoReferenceBehind)
     EXPECT_EQ(form->Widget()->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly), nullptr);
     form->Widget()->grab(); // lays out and paints without the menu
 }
+
+// A tool bar freed while Qt still takes the pointer to rest on one of its buttons, the bar having moved away from
+// under it: the button's widget, going, tells its parents that the pointer left them. The buttons the bar owns go
+// with it, once its own class's part is gone: the bar's handlers must not run on what is left of it.
+TEST(FreedUnderThePointer, ABarsHandlersDoNotRunOnceItsFreeingIsUnderWay)
+{
+    struct Case {
+        const char *what;
+        bool withWindow; // else the bar alone is freed
+    };
+    const Case cases[] = {{"a tool bar freed by code", false}, {"a tool bar freed with its window", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto *form = Create<TForm>(nullptr);
+        form->SetBounds(100, 100, 400, 300);
+        auto *bar = Place(new TToolBar(form), "ToolBar", form, alTop);
+        QList<TToolButton *> buttons;
+        for (int i = 0; i < 3; ++i) {
+            auto *b = new TToolButton(bar);
+            b->SetName(QStringLiteral("B%1").arg(i));
+            b->SetCaption(QStringLiteral("Кнопка"));
+            b->SetParent(bar);
+            buttons << b;
+        }
+        // the bar frees its newest component first, before the buttons: from then on it is going
+        bool barGoing = false;
+        QObject::connect(new TNonVisualComponent(bar), &QObject::destroyed, [&] { barGoing = true; });
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+
+        QStringList late;
+        bar->OnMouseEnter = [&](QObject *) {
+            if (barGoing)
+                late << QStringLiteral("OnMouseEnter");
+        };
+        bar->OnMouseLeave = [&](QObject *) {
+            if (barGoing)
+                late << QStringLiteral("OnMouseLeave");
+        };
+        QTest::mouseMove(bar->Widget(), QPoint(2, 2));
+        QTest::mouseMove(buttons[1], buttons[1]->rect().center());
+        ASSERT_TRUE(buttons[1]->underMouse());
+        // the bar goes to the window's foot; Qt sends nothing for a move, the pointer stays on the window
+        bar->SetAlign(alBottom);
+        QApplication::processEvents();
+
+        if (c.withWindow) {
+            Free(form);
+        } else {
+            Free(bar);
+            QApplication::processEvents();
+            Free(form);
+        }
+        EXPECT_TRUE(late.isEmpty()) << late.join(QStringLiteral(", ")).toStdString();
+    }
+}
