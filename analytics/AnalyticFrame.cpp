@@ -26,11 +26,15 @@
 #include "platform/db/DbDialect.h"
 #include "platform/db/DbSession.h"
 #include "platform/grid/GridColumns.h"
+#include "platform/grid/GridParts.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace kv {
@@ -133,7 +137,13 @@ void TTaskAnalyticFrame::ExecuteQuery() { QuerySide->Execute(); }
 
 QDateTime TTaskAnalyticFrame::DefaultDate(TAnalyticDate *source) { return QuerySide->DefaultDate(source); }
 
-bool TTaskAnalyticFrame::FillResults() { return ResultsSide->FillResults(); }
+bool TTaskAnalyticFrame::FillResults()
+{
+    const bool filled = ResultsSide->FillResults();
+    if (filled)
+        FitResultPanels();
+    return filled;
+}
 
 void TTaskAnalyticFrame::ApplyFieldOptions(TOptionsFields *fields) { ResultsSide->ApplyFieldOptions(fields); }
 
@@ -316,10 +326,13 @@ void TTaskAnalyticFrame::BuildToolBar()
         bar.Flush();
         StepCountEdit = new TButtonsStepCountEdit(this);
         StepCountEdit->SetName(QStringLiteral("StepCountEdit"));
-        StepCountEdit->SetWidth(40);
         StepCountEdit->setAlignment(Qt::AlignCenter);
         StepCountEdit->setRange(1, 1000);
         StepCountEdit->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+        // the least the box measures for its largest count and its arrows, in the height of the bar's row
+        StepCountEdit->SetWidth(StepCountEdit->minimumSizeHint().width());
+        StepCountEdit->SetHeight(std::max(StepCountEdit->minimumSizeHint().height(),
+                                          std::min(StepCountEdit->sizeHint().height(), ToolBar->ButtonHeight())));
         StepCountEdit->SetAutoSelect(false);
         StepCountEdit->SetAlign(alLeft);
         StepCountEdit->SetParent(ToolBar);
@@ -355,6 +368,10 @@ void TTaskAnalyticFrame::SetInitialEditorValues(TAnalyticValues *values)
         (FAnalyticType == atDynamic || FAnalyticType == atState) ? FValues->StepParam()->Type() : satDay;
     SetDateEditKind(DateOne, kindStep);
     SetDateEditKind(DateTwo, kindStep);
+    // as wide as a date of the chosen kind and the calendar's button need, so that the bar's rows hold more
+    for (TDBDateTimeEditEh *edit : {DateOne, DateTwo})
+        edit->SetWidth(std::clamp(edit->sizeHint().width(), edit->Constraints()->MinWidth(),
+                                  edit->Constraints()->MaxWidth()));
     const bool hasRanges = dateFields && dateFields->CountEnabled() > 0;
     if (values) {
         // A range the calling frame never chose leaves the editors empty.
@@ -1022,6 +1039,62 @@ void TTaskAnalyticFrame::SubAnalyticActionExecute(QObject *sender)
     auto *action = qobject_cast<TAction *>(sender);
     if (action && OnSubAnalytic)
         OnSubAnalytic(this, action->Tag());
+}
+
+void TTaskAnalyticFrame::FitResultPanels()
+{
+    if (!Grid || !RightPanel || Width() <= 0 || RightPanel->Width() <= 0 || !MemoryDSet || !MemoryDSet->Active())
+        return;
+    Grid->updateGeometry();
+    QApplication::sendPostedEvents(Grid->Widget());
+    // a column wider than its title, texts and total (a stored width) first gives its slack back while the
+    // columns pass the grid's visible width
+    QFont boldCells = Grid->font(), boldTitles = Grid->TitleHeader()->font();
+    boldCells.setBold(true);
+    boldTitles.setBold(true);
+    const QFontMetrics cells(boldCells), titles(boldTitles);
+    for (TColumnEh *c : Grid->Columns()) {
+        const int overflow = Grid->horizontalHeader()->length() - Grid->viewport()->width();
+        if (overflow <= 0)
+            break;
+        if (!c->Field() || Grid->isColumnHidden(c->Index()))
+            continue;
+        int need = titles.horizontalAdvance(c->Title()->Caption.split(QLatin1Char('|')).last()) + 24;
+        for (int r = 0; r < MemoryDSet->BufferedRows(); ++r)
+            need = std::max(need, cells.horizontalAdvance(MemoryDSet->DisplayText(r, c->Field())) + 10);
+        need = std::max(need, cells.horizontalAdvance(Grid->FooterText(0, c)) + 10);
+        const int has = Grid->columnWidth(c->Index());
+        if (has > need)
+            Grid->setColumnWidth(c->Index(), std::max(need, has - overflow));
+    }
+    // the columns past the grid's visible width, with the room a vertical scroll bar takes when one comes
+    const int columns = Grid->horizontalHeader()->length();
+    const int seen = Grid->viewport()->width();
+    if (columns > seen) {
+        const int bar = Grid->verticalScrollBar()->isVisible() ? 0 : Grid->verticalScrollBar()->sizeHint().width();
+        const int wanted = std::min(RightPanel->Width() + columns - seen + bar, Width() / 2);
+        if (wanted > RightPanel->Width())
+            RightPanel->SetWidth(wanted);
+    }
+    if (!GroupingGridPanel || !GroupingTreeView)
+        return;
+    QApplication::sendPostedEvents(Grid->Widget());
+    // every row of the results, but not more than the tree leaves: its nodes and a spare line
+    const int rows = MemoryDSet->RecordCount();
+    const int rowHeight = Grid->verticalHeader()->defaultSectionSize();
+    const int shownRows = Grid->viewport()->height() / std::max(1, rowHeight);
+    if (shownRows >= rows)
+        return;
+    int nodes = 0;
+    for (TTreeNode *n = GroupingTreeView->GetFirstNode(); n; n = n->GetNext())
+        ++nodes;
+    const QAbstractItemView *tree = GroupingTreeView;
+    const int line = std::max(tree->sizeHintForRow(0), GroupingTreeView->fontMetrics().height());
+    const int treeNeed = (nodes + 1) * line + 2 * GroupingTreeView->frameWidth();
+    const int room = RightPanel->Height() - treeNeed - GroupingGridPanel->SizeBarWidth();
+    const int wanted = std::min(GroupingGridPanel->Height() + (rows - shownRows) * rowHeight, room);
+    if (wanted > GroupingGridPanel->Height())
+        GroupingGridPanel->SetHeight(wanted);
 }
 
 void TTaskAnalyticFrame::PanelResize(QObject *)

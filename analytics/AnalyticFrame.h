@@ -279,6 +279,9 @@ public:
     void ChartMarksActionExecute(QObject *sender);
     void SubAnalyticActionExecute(QObject *sender);
     void PanelResize(QObject *sender);
+    // Widens the right panel until the results' columns stand whole in the grid (up to half the frame) and
+    // heightens the grid's pane until its rows show (the grouping tree keeping its nodes); never narrows.
+    void FitResultPanels();
     void ResultLayoutChanged(QObject *sender);
     void GridColumnCreated(QObject *sender, TColumnEh *column);
     // Showing or hiding fires the analytic's etShow or etHide once per change.

@@ -249,7 +249,7 @@ void TAnalyticQuery::RunGrouping(TDbQuery &query, QString condition)
         ReportQueryError(query, e);
         return;
     }
-    m_frame.ResultsSide->FillResults();
+    m_frame.FillResults();
     m_frame.BuildSelectionFilter();
     FireTaskEvent(&m_frame, ItemEvents(&m_frame), etAfterExecute, m_frame.FEventSink);
 }
@@ -426,6 +426,7 @@ void TAnalyticQuery::RunPeriods(TDbQuery &query, QString condition)
             m_frame.MemoryDSet->Locate(QStringLiteral("FIELD_INDEX"), m_frame.FSelectedIndex);
         m_frame.SyncChartToRow();
     }
+    m_frame.FitResultPanels();
     m_frame.BuildSelectionFilter();
     FireTaskEvent(&m_frame, ItemEvents(&m_frame), etAfterExecute, m_frame.FEventSink);
 }

@@ -350,6 +350,9 @@ void TTaskAnalytic::ShowFrame(TAnalyticList &entry, bool show)
             LocateValue(m_dataSet, entry.LocateField, entry.LocateValue);
     }
     frame->SetVisible(show);
+    // results filled while the frame was out of sight get their room once it shows
+    if (show)
+        frame->FitResultPanels();
 }
 
 TTaskAnalyticFrame *TTaskAnalytic::CreateFrame(int key, int kind, TAnalyticValues *values, TAnalyticParam *param,
@@ -636,6 +639,9 @@ void TTaskAnalytic::Resize()
     ApplySizes();
     m_treePanel->WidenToTree(m_treeView);
     SpreadSizes(nullptr);
+    // results filled before the view had its size get their room now
+    if (TTaskAnalyticFrame *frame = CurrentFrame())
+        frame->FitResultPanels();
 }
 
 void TTaskAnalytic::SpreadSizes(TTaskAnalyticFrame *except)

@@ -1,9 +1,14 @@
 #include "designer/BaseDesignFrame.h"
+#include "components/SplitPanels.h"
 #include "foundation/Host.h"
 #include "inspector/ClassInspector.h"
+#include "platform/ui/ComCtrls.h"
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
 
 namespace kv {
 
@@ -38,8 +43,70 @@ void TBaseDesignFrame::FitPaneToInspector(TClassInspector *inspector)
     if (!pane || (pane->Align() != alLeft && pane->Align() != alRight))
         return;
     const int wanted = pane->Width() - inspector->Width() + inspector->WantedWidth();
+    // two thirds of the frame at most, and no more than a list beside it leaves (a third stays in any case)
+    int limit = Width() * 2 / 3;
+    if (m_list && ListHolder() && ListHolder() != pane) {
+        int others = 0;
+        for (TControl *c : ControlList())
+            if (c != pane && c->Visible() && (c->Align() == alLeft || c->Align() == alRight))
+                others += c->Width();
+        // what stands beside the list inside its holder (a tool bar) stays too
+        const int chrome = ListHolder() == m_list ? 0 : ListHolder()->Width() - m_list->Width();
+        limit = std::max(Width() / 3, std::min(limit, Width() - others - chrome - ListNeed()));
+    }
     if (wanted > pane->Width())
-        pane->SetWidth(std::max(pane->Width(), std::min(wanted, Width() * 2 / 3)));
+        pane->SetWidth(std::max(pane->Width(), std::min(wanted, limit)));
+}
+
+TControl *TBaseDesignFrame::ListHolder() const
+{
+    TControl *holder = m_list;
+    while (holder && holder->Parent() != this)
+        holder = holder->Parent();
+    return holder;
+}
+
+int TBaseDesignFrame::ListNeed() const
+{
+    if (!m_list)
+        return 0;
+    int columns = 0;
+    for (int i = 0; i < m_list->ColumnCount(); ++i)
+        if (!m_list->isColumnHidden(i))
+            columns += m_list->columnWidth(i);
+    const QScrollBar *bar = m_list->verticalScrollBar();
+    return columns + 2 * m_list->frameWidth() + (bar->isVisible() ? bar->width() : 0);
+}
+
+void TBaseDesignFrame::GiveListItsColumns(TListView *list)
+{
+    if (!list)
+        return;
+    m_list = list;
+    QTreeWidget *view = list;
+    const QAbstractItemView *items = view;
+    QList<int> need;
+    for (int i = 0; i < list->ColumnCount(); ++i) {
+        need << std::max(items->sizeHintForColumn(i), view->header()->sectionSizeHint(i));
+        if (view->columnWidth(i) < need.last())
+            list->SetColumnWidth(i, need.last());
+    }
+    for (int i = 0; i < list->ColumnCount() && ListNeed() > list->Width(); ++i)
+        if (view->columnWidth(i) > need[i])
+            list->SetColumnWidth(i, std::max(need[i], view->columnWidth(i) - (ListNeed() - list->Width())));
+    TControl *holder = ListHolder();
+    if (Width() <= 0 || !holder)
+        return;
+    for (TControl *c : ControlList()) {
+        const int lack = ListNeed() - list->Width();
+        if (lack <= 0)
+            break;
+        // only the split panes yield: a tool bar keeps its buttons
+        if (c == holder || !c->Visible() || (c->Align() != alLeft && c->Align() != alRight) ||
+            !dynamic_cast<TNetScapeSplit *>(c) || c->Width() <= Width() / 3)
+            continue;
+        c->SetWidth(std::max(Width() / 3, c->Width() - lack));
+    }
 }
 
 } // namespace kv

@@ -9,6 +9,7 @@ namespace kv {
 
 class TClassInspector;
 class TDbSession;
+class TListView;
 class TTask;
 class TTaskCollectionObject;
 
@@ -41,6 +42,18 @@ protected:
     // Widens the frame's side pane the inspector stands in until the names of its rows stand whole, up to two
     // thirds of the frame: what stands beside it keeps a third. A pane already wider stays as it is.
     void FitPaneToInspector(TClassInspector *inspector);
+    // The list filling the frame's middle shows its columns whole: a cut column widened to its title and texts,
+    // a wider one narrowed to them while the columns pass the list's width, then the frame's side panes
+    // narrowed by what the columns still lack, each down to a third of the frame. Remembered, so that an
+    // inspector's pane widens only into the room the list leaves.
+    void GiveListItsColumns(TListView *list);
+
+private:
+    // The width the remembered list needs to show its columns: their widths, its frame and scroll bar.
+    int ListNeed() const;
+    // The frame's own child the remembered list stands in (the list itself when it stands on the frame).
+    TControl *ListHolder() const;
+    TListView *m_list = nullptr;
 };
 
 } // namespace kv

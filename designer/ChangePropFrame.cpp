@@ -122,6 +122,7 @@ QObject *TDesignChangePropFrame::Load(TTaskCollectionObject *row)
     };
 
     FillList(0);
+    GiveListItsColumns(ItemListView);
     SelectItem();
     SizeBoxes();
     return m_object;

@@ -356,6 +356,7 @@ QObject *TDesignDataSetFrame::Load(TTaskCollectionObject *row)
     DataSet = qobject_cast<TTaskDataSet *>(CreateObject(row));
     BuildControls();
     FillFieldList(0);
+    GiveListItsColumns(FieldListView);
     ShowField();
     return DataSet;
 }
@@ -747,6 +748,7 @@ bool TDesignDataSetFrame::Check()
 
 void TDesignDataSetFrame::DesignerResized()
 {
+    GiveListItsColumns(FieldListView);
     if (FieldInspector)
         FitPaneToInspector(FieldInspector);
     if (SQLPanel && SQLPanel->Height() >= Height() - 20)

@@ -207,6 +207,7 @@ void TDesignExcelFrame::ItemShown(TCollectionItem *item)
     }
     // names and types are read whole
     m_fieldList->WidenColumnsToContent(40 * m_fieldList->fontMetrics().averageCharWidth());
+    GiveListItsColumns(m_fieldList);
 }
 
 void TDesignExcelFrame::UpdateActions()

@@ -139,6 +139,7 @@ void TDesignBindsFrame::FillBindList(int index)
         UpdateBindItem(BindListView->AddItem(), BindAt(i));
     // a bind's name and its object are read whole
     BindListView->WidenColumnsToContent(40 * BindListView->fontMetrics().averageCharWidth());
+    GiveListItsColumns(BindListView);
     if (BindListView->ItemCount() > 0)
         BindListView->SetSelected(BindListView->Items(qBound(0, index, BindListView->ItemCount() - 1)));
 }
@@ -240,6 +241,7 @@ bool TDesignBindsFrame::Check()
 
 void TDesignBindsFrame::DesignerResized()
 {
+    GiveListItsColumns(BindListView);
     if (SQLPanel && SQLPanel->Height() >= Height() - 20)
         SQLPanel->SetHeight(Height() - 20);
 }

@@ -14,6 +14,9 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace kv {
 
 namespace {
@@ -111,6 +114,7 @@ bool TItemListDialog::Run()
     FillList(0);
     Inspect();
     FitInspectorPane(Inspector, Panel, Dialog);
+    GrowToColumns();
     UpdateActions();
     const bool ok = Dialog->ShowModal() == mrOk;
     Inspector->Load(nullptr);
@@ -134,6 +138,28 @@ void TItemListDialog::FitColumns()
 {
     // a name or an object's caption is read whole; a column grows no wider than 40 average letters
     List->WidenColumnsToContent(40 * List->fontMetrics().averageCharWidth());
+}
+
+void TItemListDialog::GrowToColumns()
+{
+    // before it is shown the dialog grows until the list shows its columns whole, as far as the screen allows;
+    // what the screen cannot give the inspector's pane yields, down to a third of the dialog
+    if (Dialog->Widget()->isVisible())
+        return;
+    int need = 2 * List->frameWidth();
+    for (int i = 0; i < List->ColumnCount(); ++i)
+        need += List->ColumnWidth(i);
+    // the list takes what the pane leaves (its width is laid out only when the dialog shows)
+    int lack = need - (Dialog->ClientWidth() - Panel->Width());
+    if (lack <= 0)
+        return;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const int room = screen ? std::max(screen->availableGeometry().width() - Dialog->Width(), 0) : lack;
+    const int grow = std::min(lack, room);
+    Dialog->SetWidth(Dialog->Width() + grow);
+    lack -= grow;
+    if (lack > 0 && Panel->Width() > Dialog->Width() / 3)
+        Panel->SetWidth(std::max(Dialog->Width() / 3, Panel->Width() - lack));
 }
 
 void TItemListDialog::Inspect()

@@ -76,6 +76,8 @@ public:
 private:
     // Each column as wide as its title and texts need (never narrower).
     void FitColumns();
+    // Before it is shown: the dialog wider by what the list's columns lack, as far as the screen allows.
+    void GrowToColumns();
     bool m_reload = true;
 };
 

@@ -182,8 +182,33 @@ inline void InspectorNameFaults(kv::TClassInspector *inspector, QStringList &fau
         const int need = inspector->NameColumnWidth(name, inspector->GetOffset(i));
         int bound = inspector->window()->width() * 45 / 100;
         for (QWidget *w = inspector->parentWidget(); w; w = w->parentWidget())
-            if (dynamic_cast<kv::TBaseDesignFrame *>(kv::TControl::FromWidget(w))) {
+            if (auto *frame = dynamic_cast<kv::TBaseDesignFrame *>(kv::TControl::FromWidget(w))) {
                 bound = w->width() * 2 / 3;
+                // a list filling the frame's middle keeps the room its columns need (a third of the frame
+                // stays for the pane in any case)
+                const QWidget *pane = inspector;
+                while (pane->parentWidget() && pane->parentWidget() != w)
+                    pane = pane->parentWidget();
+                int others = 0, list = -1;
+                for (kv::TControl *c : frame->ControlList()) {
+                    if (!c->Visible() || c->Widget() == pane)
+                        continue;
+                    if (c->Align() == kv::alLeft || c->Align() == kv::alRight) {
+                        others += c->Width();
+                        continue;
+                    }
+                    auto *shown = dynamic_cast<kv::TListView *>(c);
+                    if (!shown && c->Align() == kv::alClient)
+                        shown = c->Widget()->findChild<kv::TListView *>();
+                    if (shown && c->Align() == kv::alClient) {
+                        // its columns, its frame and what stands beside it in its holder
+                        list = 2 * shown->frameWidth() + c->Width() - shown->width();
+                        for (int i = 0; i < shown->ColumnCount(); ++i)
+                            list += shown->columnWidth(i);
+                    }
+                }
+                if (list >= 0)
+                    bound = std::max(w->width() / 3, std::min(bound, w->width() - others - list));
                 break;
             }
         const bool fits = inspector->WidthForNames(need) + 12 <= bound;
@@ -222,6 +247,15 @@ inline void ColumnFaults(const QTreeView *view, QStringList &faults)
                           .arg(header->sectionSizeHint(c))
                           .arg(has);
         const int need = items->sizeHintForColumn(c);
+        // a column that starts in sight but whose title or texts run past the view's right edge is cut there
+        const int titleNeed = view->isHeaderHidden() || title.isEmpty() ? 0 : header->sectionSizeHint(c);
+        const int at = header->sectionViewportPosition(c);
+        if (at < view->viewport()->width() && at + std::min(has, std::max(need, titleNeed)) > view->viewport()->width())
+            faults << QStringLiteral("%1 shows the column \"%2\" past its width: from %3, needs %4, the view has %5")
+                          .arg(Describe(view), title)
+                          .arg(at)
+                          .arg(std::min(has, std::max(need, titleNeed)))
+                          .arg(view->viewport()->width());
         if (need > has) {
             // the widest text in sight names the fault
             QString widest;

@@ -23,6 +23,8 @@
 #include <QMenu>
 #include <QStyle>
 #include <QStyleOptionToolButton>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace kv;
@@ -125,8 +127,26 @@ TEST_F(DemoFeaturesTest, OrdersAnalyticsGroupByCityAndFilterTheGrid)
         }
     };
     treeTakesItsRoom();
-    EXPECT_NEAR(byCity->RightPanel->Width(), view->Width() * 3 / 10, 2);
+    // the right panel takes the demo's three tenths of the view, or as much more as the results' columns need
+    EXPECT_GE(byCity->RightPanel->Width(), view->Width() * 3 / 10 - 2);
+    if (byCity->RightPanel->Width() > view->Width() * 3 / 10 + 2) {
+        EXPECT_LE(byCity->Grid->viewport()->width() - byCity->Grid->horizontalHeader()->length(),
+                  byCity->Grid->verticalScrollBar()->sizeHint().width());
+    }
 
+    // the results show whole: every column within the grid's visible width, its titles and the current row
+    // uncut, and all five cities' rows (the grouping tree above keeps its two fields)
+    const auto resultsWhole = [](TTaskAnalyticFrame *frame) {
+        QTableView *results = frame->Grid;
+        EXPECT_LE(results->horizontalHeader()->length(), results->viewport()->width());
+        EXPECT_EQ(kvtest::CutCells(frame->Grid).join(u'|').toStdString(), "");
+        const int rows = frame->MemoryDSet->RecordCount();
+        EXPECT_GE(results->viewport()->height(), rows * results->verticalHeader()->defaultSectionSize());
+    };
+    resultsWhole(byCity);
+    EXPECT_EQ(kvtest::CutTreeItems(byCity->GroupingTreeView).join(u'|').toStdString(), "");
+    EXPECT_GE(byCity->GroupingTreeView->viewport()->height(),
+              2 * static_cast<const QAbstractItemView *>(byCity->GroupingTreeView)->sizeHintForRow(0));
     // the tool bars show the program's pictures
     EXPECT_EQ(ButtonsWithoutPicture(byCity->ChartToolBar), QStringList());
     EXPECT_EQ(ButtonsWithoutPicture(byCity->ToolBar), QStringList());
@@ -201,6 +221,15 @@ TEST_F(DemoFeaturesTest, OrdersAnalyticsGroupByCityAndFilterTheGrid)
     treeTakesItsRoom();
     // and so do the results' titles and the bold current period in the stored column widths
     EXPECT_EQ(kvtest::CutCells(months->Grid).join(u'|').toStdString(), "");
+    // the months' results stand whole in the same right panel
+    resultsWhole(months);
+    // the step count beside "Кол-во" shows its number and arrows whole, inside its bar
+    QAbstractSpinBox *stepCount = months->StepCountEdit;
+    ASSERT_NE(stepCount, nullptr);
+    EXPECT_TRUE(stepCount->isVisible());
+    EXPECT_GE(stepCount->width(), stepCount->minimumSizeHint().width());
+    EXPECT_GE(stepCount->height(), stepCount->minimumSizeHint().height());
+    EXPECT_TRUE(QRect(QPoint(0, 0), months->ToolBar->Widget()->size()).contains(stepCount->geometry()));
     const QString drill = ScreenshotPath(QStringLiteral("demo-analytics-drill-down.png"));
     ASSERT_TRUE(f->grab().save(drill));
 
