@@ -96,9 +96,11 @@ TEST_F(FolderPageFollowsTest, AFolderMadeATaskRenamedAndAFolderDeletedInTheDesig
         ASSERT_TRUE(kvtest::WaitFor([&] { return kvtest::NavNode(tree, QStringLiteral("Склад")) != nullptr; }));
         EXPECT_TRUE(inside);
     }
-    for (const auto &[k, r] : nav->Rows())
-        if (r.Name == QStringLiteral("Склад"))
+    for (const auto &[k, r] : nav->Rows()) {
+        if (r.Name == QStringLiteral("Склад")) {
             EXPECT_EQ(r.FK_ID, page->Node().ID) << "made under the folder of the page";
+        }
+    }
     EXPECT_TRUE(kvtest::WaitFor([&] { return Captions(page).contains(QStringLiteral("Склад")); }, 3000))
         << Captions(page).join(u',').toStdString();
 
