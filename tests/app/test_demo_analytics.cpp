@@ -151,6 +151,15 @@ TEST_P(DemoAnalytics, CitiesOfTheOrdersFilterTheGridAndOpenTheirMonths)
     const QString png = dir + QStringLiteral("demo-analytics-%1.png").arg(IsPg() ? QStringLiteral("pg") : QStringLiteral("sqlite"));
     frame->Widget()->show();
     QApplication::processEvents();
+    // the side bar, the chart with its own bar and the results stand side by side: none covers another
+    {
+        const QList<QWidget *> parts = byMonth->Widget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (QWidget *a : parts)
+            for (QWidget *b : parts)
+                if (a < b && a->isVisible() && b->isVisible() && a->geometry().intersects(b->geometry()))
+                    ADD_FAILURE() << a->objectName().toStdString() << " and " << b->objectName().toStdString()
+                                  << " overlap";
+    }
     ASSERT_TRUE(frame->Widget()->grab().save(png));
     EXPECT_TRUE(Drawn(QImage(png)));
     for (const QString &text : answers.Texts)
