@@ -41,6 +41,16 @@ protected:
         form = kv::Create<kv::TMainForm>(nullptr);
         form->Show();
     }
+    // The demo in a main window of 1100×700 and the workspace of its first session tab (null if it failed).
+    kv::TTaskSessionFrame *OpenDemoWorkspace(QString &db, kv::TMainForm *&form)
+    {
+        OpenDemo(db, form);
+        if (!form)
+            return nullptr;
+        form->resize(1100, 700);
+        auto *host = dynamic_cast<kv::TWorkspaceHost *>(form->SessionStrip->Workspace(0));
+        return host ? host->Frame() : nullptr;
+    }
     void TearDown() override
     {
         kv::SetWorkspaceFactory({});

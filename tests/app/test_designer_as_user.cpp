@@ -243,12 +243,7 @@ TEST_F(DesignerAsUserTest, ANewFolderShowsAmongTheDomainsLargeIconsAtOnce)
 {
     QString db;
     TMainForm *main = nullptr;
-    OpenDemo(db, main);
-    ASSERT_NE(main, nullptr);
-    main->resize(1100, 700);
-    auto *host = dynamic_cast<TWorkspaceHost *>(main->SessionStrip->Workspace(0));
-    ASSERT_NE(host, nullptr);
-    TTaskSessionFrame *ws = host->Frame();
+    TTaskSessionFrame *ws = OpenDemoWorkspace(db, main);
     ASSERT_NE(ws, nullptr);
     // the node's text holds its ID where a navigator shows them
     auto domainNode = [](TTaskTreeFrame *nav) -> TTreeNode * {

@@ -50,12 +50,7 @@ TEST_F(FolderPageFollowsTest, AFolderMadeATaskRenamedAndAFolderDeletedInTheDesig
 {
     QString db;
     TMainForm *main = nullptr;
-    OpenDemo(db, main);
-    ASSERT_NE(main, nullptr);
-    main->resize(1100, 700);
-    auto *host = dynamic_cast<TWorkspaceHost *>(main->SessionStrip->Workspace(0));
-    ASSERT_NE(host, nullptr);
-    TTaskSessionFrame *ws = host->Frame();
+    TTaskSessionFrame *ws = OpenDemoWorkspace(db, main);
     ASSERT_NE(ws, nullptr);
 
     // the folder "Справочники" chosen in the main window's navigator: its page shows its tasks
