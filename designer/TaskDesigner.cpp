@@ -39,7 +39,9 @@
 #include "taskmodel/TaskObjects.h"
 #include "taskmodel/TaskHost.h"
 
+#include <QGuiApplication>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 
 namespace kv {
@@ -74,9 +76,14 @@ TTaskDesignerDialog::TTaskDesignerDialog(TComponent *owner, THost *host)
     Constraints()->SetMinWidth(600);
     SetName(QStringLiteral("TaskDesignerDialog"));
     SetCaption(QStringLiteral("Дизайнер задачи"));
-    // the size a window opened for the first time takes; later its remembered placement
-    SetClientWidth(1000);
-    SetClientHeight(700);
+    // the size a window opened for the first time takes: most of a large screen, so that the centre's editors
+    // (a data set's fields beside their inspector, a script's binds) stand whole beside the tree; later its
+    // remembered placement
+    QSize opening(1000, 700);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        opening = opening.expandedTo(screen->availableGeometry().size() * 85 / 100);
+    SetClientWidth(opening.width());
+    SetClientHeight(opening.height());
     m_taskID = QStringLiteral("0");
     m_task = new TTask(this, dynamic_cast<TTaskHost *>(m_host));
     connect(m_task, &TTask::Changed, this, [this](QObject *) { TaskChanged(); });

@@ -20,6 +20,8 @@
 #include "tests/common/ModalAnswers.h"
 
 #include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSet>
 
 using namespace kv;
@@ -152,6 +154,7 @@ protected:
         const QString name = QStringLiteral("task designer of \"%1\"").arg(task);
         // the panes open as they were left, whatever task was opened before
         OpeningPanes << QSize(d->TreePanel()->Width(), d->InspectorPanel()->Height());
+        OpeningWidths << d->ClientWidth();
         Shoot(window, QStringLiteral("layout-task-designer-%1.png").arg(OpeningPanes.size()));
         QList<TTreeNode *> nodes;
         for (TTreeNode *n = d->TreeView()->GetFirstNode(); n; n = n->GetNext())
@@ -200,6 +203,7 @@ protected:
 
     QStringList Faults;
     QList<QSize> OpeningPanes;
+    QList<int> OpeningWidths; // the designer's client width as each task opened
     int Checked = 0;
     int Depth = 0;
     QSet<int> TypesSeen;
@@ -256,12 +260,18 @@ TEST_F(EveryWindowLayout, EveryButtonCaptionInspectorAndPaneIsWholeAtTheOpeningS
         EXPECT_EQ(panes, OpeningPanes.value(0)) << "tree pane and inspector as every task opened";
     EXPECT_GT(TypesSeen.size(), 40);
     EXPECT_GT(Checked, 100);
-    // Still open: the SQL script's frame cannot hold its bind list's four columns beside its inspector's pane
-    // (kept at a third of the frame) at the designer's opening width; its columns scroll sideways.
-    const QStringList open = Faults.filter(QStringLiteral("SQLScriptFrame/BindListView"));
-    for (const QString &fault : open)
-        Faults.removeOne(fault);
-    EXPECT_LE(open.size(), 1) << open.join(QLatin1Char('\n')).toStdString();
+    // The designer opens at most of a large screen; at its least size (1000 wide, on a small screen) the SQL
+    // script's frame cannot hold its bind list's four columns beside its inspector's pane (kept at a third of the
+    // frame) and those columns scroll sideways. On a large screen nothing of it is cut (the run on a 1600x1000
+    // screen, tests/app/CMakeLists.txt).
+    if (QGuiApplication::primaryScreen()->availableGeometry().width() * 85 / 100 > 1000)
+        EXPECT_GT(OpeningWidths.value(0), 1000) << "the designer opens at most of a large screen";
+    if (OpeningWidths.value(0) <= 1000) {
+        const QStringList open = Faults.filter(QStringLiteral("SQLScriptFrame/BindListView"));
+        for (const QString &fault : open)
+            Faults.removeOne(fault);
+        EXPECT_LE(open.size(), 1) << open.join(QLatin1Char('\n')).toStdString();
+    }
     EXPECT_TRUE(Faults.isEmpty()) << Faults.size() << " faults:\n" << Faults.join(QLatin1Char('\n')).toStdString();
     designers->Close();
 }
