@@ -20,6 +20,7 @@
 #include "tests/common/ModalAnswers.h"
 
 #include <QDialog>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSet>
@@ -121,6 +122,23 @@ protected:
         return nullptr;
     }
 
+    // Every row an inspector of the window shows is named in Russian: a row shown by its property's own name
+    // (no Cyrillic letter in it) has no caption in the designer's tables.
+    void CheckRowNamesAreRussian(const QString &name, QWidget *window)
+    {
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            auto *inspector = dynamic_cast<TClassInspector *>(TControl::FromWidget(w));
+            if (!inspector || !w->isVisible())
+                continue;
+            for (int i = 0; i < inspector->Count(); ++i) {
+                const QString row = inspector->ShownName(i);
+                if (!std::any_of(row.begin(), row.end(), [](QChar c) { return c.script() == QChar::Script_Cyrillic; }))
+                    Faults << QStringLiteral("%1: the inspector %2 shows the row \"%3\" by its property's name")
+                                  .arg(name, w->objectName(), row);
+            }
+        }
+    }
+
     static void Shoot(QWidget *window, const QString &file)
     {
         QApplication::processEvents();
@@ -167,6 +185,7 @@ protected:
             d->TreeView()->SetSelected(n);
             const QString object = QStringLiteral("%1, \"%2\" (type %3)").arg(name, row->Caption()).arg(row->TypeCode());
             Check(object, window);
+            CheckRowNamesAreRussian(object, window);
             // the centre editor's own commands that ask in a window of their own
             for (const QString &command : {QStringLiteral("AddPageAction")})
                 if (TAction *a = ShownAction(window, command))
@@ -264,8 +283,9 @@ TEST_F(EveryWindowLayout, EveryButtonCaptionInspectorAndPaneIsWholeAtTheOpeningS
     // script's frame cannot hold its bind list's four columns beside its inspector's pane (kept at a third of the
     // frame) and those columns scroll sideways. On a large screen nothing of it is cut (the run on a 1600x1000
     // screen, tests/app/CMakeLists.txt).
-    if (QGuiApplication::primaryScreen()->availableGeometry().width() * 85 / 100 > 1000)
+    if (QGuiApplication::primaryScreen()->availableGeometry().width() * 85 / 100 > 1000) {
         EXPECT_GT(OpeningWidths.value(0), 1000) << "the designer opens at most of a large screen";
+    }
     if (OpeningWidths.value(0) <= 1000) {
         const QStringList open = Faults.filter(QStringLiteral("SQLScriptFrame/BindListView"));
         for (const QString &fault : open)
