@@ -35,6 +35,9 @@ public:
     virtual QObject *Load(TTaskCollectionObject *row) = 0;
     // Commits pending edits into the live object; false keeps the user on the object.
     virtual bool Check() { return true; }
+    // Whether the frame holds text the user typed that its object does not have yet (Check would write it): a
+    // close without saving asks first.
+    virtual bool HoldsTypedText() const { return false; }
     // The designer window was resized.
     virtual void DesignerResized() {}
 

@@ -738,12 +738,16 @@ bool TDesignDataSetFrame::Check()
         FieldInspector->SaveValue();
     if (!CheckSQL())
         return false;
-    const QString text = SQLMemo ? SQLMemo->Text().trimmed() : QString();
-    if (DataSet && text != DataSet->SQLText().trimmed()) {
-        DataSet->SetSQLText(text);
+    if (HoldsTypedText()) {
+        DataSet->SetSQLText(SQLMemo->Text().trimmed());
         DoModified(false);
     }
     return true;
+}
+
+bool TDesignDataSetFrame::HoldsTypedText() const
+{
+    return isVisible() && SQLMemo && DataSet && SQLMemo->Text().trimmed() != DataSet->SQLText().trimmed();
 }
 
 void TDesignDataSetFrame::DesignerResized()

@@ -58,6 +58,7 @@ public:
 
     QObject *Load(TTaskCollectionObject *row) override;
     bool Check() override;
+    bool HoldsTypedText() const override;
     void DesignerResized() override;
 
     TAction *AddFieldsAction = nullptr;

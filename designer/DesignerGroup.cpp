@@ -59,6 +59,8 @@ QObject *TTaskDesignerGroup::ShowObject(TTaskCollectionObject *row)
 
 bool TTaskDesignerGroup::Check() { return Frame ? Frame->Check() : true; }
 
+bool TTaskDesignerGroup::HoldsTypedText() const { return Frame && Frame->HoldsTypedText(); }
+
 void TTaskDesignerGroup::DesignerResized()
 {
     if (Frame)

@@ -25,6 +25,8 @@ public:
     QObject *ShowObject(TTaskCollectionObject *row);
     // The shown frame's check of pending edits; true without a frame.
     bool Check();
+    // Whether the shown frame holds typed text its object does not have yet.
+    bool HoldsTypedText() const;
     // Tells the shown frame that the designer window was resized.
     void DesignerResized();
     // Every frame's change notification comes here and goes on to OnModified.

@@ -231,12 +231,16 @@ bool TDesignBindsFrame::Check()
         return true;
     if (BindInspector)
         BindInspector->SaveValue();
-    const QString text = SQLMemo ? SQLMemo->Text().trimmed() : QString();
-    if (Object() && text != SQLText().trimmed()) {
-        SetSQLText(text);
+    if (HoldsTypedText()) {
+        SetSQLText(SQLMemo->Text().trimmed());
         DoModified(false);
     }
     return true;
+}
+
+bool TDesignBindsFrame::HoldsTypedText() const
+{
+    return isVisible() && SQLMemo && Object() && SQLMemo->Text().trimmed() != SQLText().trimmed();
 }
 
 void TDesignBindsFrame::DesignerResized()

@@ -22,6 +22,7 @@ class TDesignBindsFrame : public TBaseDesignFrame {
 public:
     QObject *Load(TTaskCollectionObject *row) override;
     bool Check() override;
+    bool HoldsTypedText() const override;
     void DesignerResized() override;
 
     TAction *AddAction = nullptr;

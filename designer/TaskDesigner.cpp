@@ -727,7 +727,8 @@ bool TTaskDesignerDialog::CloseQuery()
     if (!TakeInspectorEdit() && ModalResult() == mrOk)
         return false;
     if (ModalResult() != mrOk) {
-        if (!Modified)
+        // text typed into the centre's editor (a query) and not yet written back is a change as well
+        if (!Modified && !(Group() && Group()->HoldsTypedText()))
             return TDesignerDialog::CloseQuery();
         // the designer has written nothing yet: the caller's own work is the caller's to settle
         if (HostMessageBox(m_host, QStringLiteral("Закрыть окно без сохранения изменений ?"), QStringLiteral("ВНИМАНИЕ!"),

@@ -98,6 +98,33 @@ TEST_P(PlacingByHand, TypedSqlOutlivesAPlacement)
     }
 }
 
+// Text typed into a data set's query and not yet written back is a change too: "Отмена" asks before it closes,
+// the user who stays finds the text where he typed it, and leaving then stores nothing of it.
+TEST_P(PlacingByHand, TypedSqlMakesTheCancelAskFirst)
+{
+    TTaskDesignerDialog *d = Designer(TaskID);
+    d->SetBounds(20, 20, 1400, 900);
+    const QString typed = QStringLiteral("-- набрано и не записано");
+    const int boxesBefore = int(Host.Boxes.size());
+    int asked = 0;
+    QString kept;
+    TShownWatcher<TTaskDesignerDialog> user([&](TTaskDesignerDialog *w) {
+        TypeIntoSql(w, 3, typed);
+        Host.Answers << mrCancel; // the user stays
+        ClickButton(w->CancelButton->Widget());
+        asked = int(Host.Boxes.size()) - boxesBefore;
+        if (auto *frame = w->Group() ? dynamic_cast<TDesignDataSetFrame *>(w->Group()->Frame) : nullptr)
+            kept = frame->SQLMemo->Text();
+        Host.Answers << mrOk; // now he leaves it
+        ClickButton(w->CancelButton->Widget());
+    });
+    EXPECT_EQ(d->ShowModal(), mrCancel);
+    ASSERT_EQ(asked, 1) << "the cancel asks";
+    EXPECT_EQ(Host.Boxes[boxesBefore].Text, QStringLiteral("Закрыть окно без сохранения изменений ?"));
+    EXPECT_TRUE(kept.endsWith(typed)) << kept.toStdString();
+    EXPECT_FALSE(CurrentText().contains(typed));
+}
+
 // A report, an Excel export and a session placed by a click on the data: each is a change; "Сохранить" asks for
 // the comment and stores the object, which the task read again holds; "Отмена" asks before it closes.
 TEST_P(PlacingByHand, EveryPlacedObjectIsAChangeTheSaveWritesAndTheCancelAsksAbout)
