@@ -107,18 +107,28 @@ void PlaceAfterSiblings(TComponent *owner, TControl *control)
 {
     if (!owner || !control)
         return;
-    const auto edge = [owner](bool horizontal) {
+    QList<TControl *> siblings;
+    for (TComponent *c : owner->ComponentList())
+        if (auto *ctl = dynamic_cast<TControl *>(c))
+            siblings << ctl;
+    PlaceAfterControls(siblings, control, owner);
+}
+
+void PlaceAfterControls(const QList<TControl *> &controls, TControl *control, const TComponent *owner)
+{
+    if (!control)
+        return;
+    const auto edge = [&controls](bool horizontal) {
         int best = 0;
-        for (TComponent *c : owner->ComponentList())
-            if (auto *ctl = dynamic_cast<TControl *>(c))
-                best = std::max(best, horizontal ? ctl->Left() + ctl->Width() : ctl->Top() + ctl->Height());
+        for (const TControl *c : controls)
+            best = std::max(best, horizontal ? c->Left() + c->Width() : c->Top() + c->Height());
         return best;
     };
     switch (control->Align()) {
     case alLeft: control->SetLeft(edge(true)); break;
     case alTop: control->SetTop(edge(false)); break;
     case alBottom:
-        if (auto *o = dynamic_cast<TControl *>(owner))
+        if (auto *o = dynamic_cast<const TControl *>(owner))
             control->SetTop(o->Height());
         break;
     default: break;

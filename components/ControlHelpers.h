@@ -88,6 +88,8 @@ template <class T> T *SetupComponent(T *component, const QString &name)
 
 // Places a control added to a docked row after the controls its owner already has.
 void PlaceAfterSiblings(TComponent *owner, TControl *control);
+// The same after the controls given (those standing beside it); a bottom-aligned one goes below the owner's height.
+void PlaceAfterControls(const QList<TControl *> &controls, TControl *control, const TComponent *owner);
 
 // Enter in a control of a form moves the focus on like Tab; the key is cleared.
 void EnterAsTab(TControl *control, QChar &key);

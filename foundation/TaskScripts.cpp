@@ -142,12 +142,21 @@ QByteArray StoreCurrentText(const QString &listId, const QString &text, bool kee
 
 TDateTime GetServerDateTime(TDbSession *session) { return QDateTimeToDateTime(SessionOf(session).ServerTime()); }
 
-QString LoadTaskScript(const QString &listId, TDbSession *session, TDateTime historyDate)
+namespace {
+
+// A stored text as the program works with it: its sealed passwords opened under its domain's keys.
+QString WithSecretsOpened(const QString &text, const QString &listId, TDbSession *session)
 {
-    const QString text = LoadStoredText(listId, session, historyDate);
     if (!TextHoldsPasswords(text))
         return text;
     return OpenStoredSecrets(text, DomainTagOf(listId, session), SessionOf(session));
+}
+
+} // namespace
+
+QString LoadTaskScript(const QString &listId, TDbSession *session, TDateTime historyDate)
+{
+    return WithSecretsOpened(LoadStoredText(listId, session, historyDate), listId, session);
 }
 
 QByteArray StoredTaskScript(const QString &listId, TDbSession *session)
@@ -161,12 +170,7 @@ QByteArray StoredTaskScript(const QString &listId, TDbSession *session)
 
 QString TaskScriptOf(const QByteArray &stored, const QString &listId, TDbSession *session)
 {
-    if (stored.isEmpty())
-        return QString();
-    const QString text = TaskText(stored, listId);
-    if (!TextHoldsPasswords(text))
-        return text;
-    return OpenStoredSecrets(text, DomainTagOf(listId, session), SessionOf(session));
+    return stored.isEmpty() ? QString() : WithSecretsOpened(TaskText(stored, listId), listId, session);
 }
 
 QHash<qint64, QString> LoadTaskScripts(const QList<qint64> &listIds, TDbSession *session)

@@ -302,30 +302,6 @@ void TTaskRuntime::BuildContainer(TComponent *owner, TComponent *parent, int par
     }
 }
 
-namespace {
-
-// PlaceAfterSiblings over the controls given; a bottom-aligned one goes below the owner's height.
-void PlaceAfterControls(const QList<TControl *> &controls, TControl *control, const TComponent *owner)
-{
-    const auto edge = [&controls](bool horizontal) {
-        int best = 0;
-        for (const TControl *c : controls)
-            best = std::max(best, horizontal ? c->Left() + c->Width() : c->Top() + c->Height());
-        return best;
-    };
-    switch (control->Align()) {
-    case alLeft: control->SetLeft(edge(true)); break;
-    case alTop: control->SetTop(edge(false)); break;
-    case alBottom:
-        if (auto *o = dynamic_cast<const TControl *>(owner))
-            control->SetTop(o->Height());
-        break;
-    default: break;
-    }
-}
-
-} // namespace
-
 void TTaskRuntime::BuildObjects(TComponent *owner, TComponent *parent, int parentId, int groupId)
 {
     // the document's tree, copied: building may add rows

@@ -4,6 +4,7 @@
 // what a failure shows of a running task.
 #include "app/DataModules.h"
 #include "app/DesignerForm.h"
+#include "app/MainForm.h"
 #include "app/TaskPage.h"
 #include "components/SpeedButton.h"
 #include "components/TreeViews.h"
@@ -63,6 +64,19 @@ inline bool PickFromButtonMenu(QToolButton *button, const QString &item)
     ClickAt(button, QPoint(button->width() - 4, button->height() / 2));
     WaitFor([&] { return pick.Picked; }, 5000);
     return pick.Picked;
+}
+
+// "Свойства → Дизайнер задач" of the main window: the designers' window, shown at the size the gestures are
+// written for (null: the program opened none).
+inline kv::TDesignerForm *ShowDesigners(kv::TTaskMainForm *main)
+{
+    kv::TDesignerForm *designers = main->OpenDesigner();
+    if (!designers)
+        return nullptr;
+    designers->resize(1200, 760);
+    designers->Show();
+    QApplication::processEvents();
+    return designers;
 }
 
 // The navigator's node of a name (its text may add the IDs).

@@ -4,6 +4,7 @@
 // keeping the previous version while a second designer's save in between is refused, the task run with the
 // change, and its history showing both versions. Screenshots of each step go beside the test program.
 #include "DemoWindowEnv.h"
+#include "NavigatorGestures.h"
 
 #include "app/DesignerForm.h"
 #include "app/DomainPage.h"
@@ -106,10 +107,8 @@ TEST_F(DesignerAsUserTest, AFolderAndATaskAreMadeGrantedDesignedSavedRunAndTheir
     AddModifier(session, QStringLiteral("SECOND"));
 
     // "Дизайнер задач" from the main window
-    TDesignerForm *designers = main->OpenDesigner();
+    TDesignerForm *designers = kvtest::ShowDesigners(main);
     ASSERT_NE(designers, nullptr);
-    designers->resize(1200, 760);
-    designers->Show();
     TTaskDesignerFrame *frame = designers->DesignerFrame;
     TTaskTreeFrame *nav = frame->TreeFrame;
     const TTreeTask *domain = Row(nav, QStringLiteral("Демонстрация"));
@@ -270,11 +269,8 @@ TEST_F(DesignerAsUserTest, ANewFolderShowsAmongTheDomainsLargeIconsAtOnce)
     }));
     ASSERT_FALSE(captions(page).contains(QStringLiteral("Склад")));
 
-    TDesignerForm *designers = main->OpenDesigner();
+    TDesignerForm *designers = kvtest::ShowDesigners(main);
     ASSERT_NE(designers, nullptr);
-    designers->resize(1200, 760);
-    designers->Show();
-    QApplication::processEvents();
     TTaskTreeFrame *nav = designers->DesignerFrame->TreeFrame;
     ASSERT_NE(domainNode(nav), nullptr);
     kvtest::ClickNode(nav->TreeView, domainNode(nav));

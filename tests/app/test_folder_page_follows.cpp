@@ -62,11 +62,8 @@ TEST_F(FolderPageFollowsTest, AFolderMadeATaskRenamedAndAFolderDeletedInTheDesig
     ASSERT_TRUE(Captions(page).contains(QStringLiteral("Города"))) << Captions(page).join(u',').toStdString();
     ASSERT_FALSE(Captions(page).contains(QStringLiteral("Склад")));
 
-    TDesignerForm *designers = main->OpenDesigner();
+    TDesignerForm *designers = kvtest::ShowDesigners(main);
     ASSERT_NE(designers, nullptr);
-    designers->resize(1200, 760);
-    designers->Show();
-    QApplication::processEvents();
     TTaskTreeFrame *nav = designers->DesignerFrame->TreeFrame;
     TTreeView *tree = nav->TreeView;
 

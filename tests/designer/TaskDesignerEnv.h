@@ -73,6 +73,16 @@ protected:
         return d;
     }
     kv::TTaskCollectionObject *RowOf(kv::TTaskDesignerDialog *d, int id) { return d->Task()->Objects()->FindByID(id); }
+    // The rectangle of a widget in another's coordinates.
+    static QRect RectIn(const QWidget *w, const QWidget *in) { return QRect(w->mapTo(in, QPoint(0, 0)), w->size()); }
+    // The live object of a row on the designer's surface.
+    static QWidget *OnSurface(kv::TTaskDesignerDialog *d, int id)
+    {
+        for (const auto &[object, row] : d->ObjectMap())
+            if (row->ID() == id)
+                return qobject_cast<QWidget *>(object);
+        return nullptr;
+    }
     kv::TTreeNode *NodeOf(kv::TTaskDesignerDialog *d, int id)
     {
         for (kv::TTreeNode *n = d->TreeView()->GetFirstNode(); n; n = n->GetNext())

@@ -25,20 +25,7 @@ using namespace kv;
 
 namespace {
 
-class SurfaceByHand : public TaskDesignerTest {
-protected:
-    // The live object of a row on the designer's surface.
-    static QWidget *OnSurface(TTaskDesignerDialog *d, int id)
-    {
-        for (const auto &[object, row] : d->ObjectMap())
-            if (row->ID() == id)
-                return qobject_cast<QWidget *>(object);
-        return nullptr;
-    }
-};
-
-// The rectangle of a widget in another's coordinates.
-QRect RectIn(const QWidget *w, const QWidget *in) { return QRect(w->mapTo(in, QPoint(0, 0)), w->size()); }
+class SurfaceByHand : public TaskDesignerTest {};
 
 } // namespace
 

@@ -16,14 +16,6 @@ namespace {
 
 class SurfaceChanges : public TaskDesignerTest {
 protected:
-    static QWidget *OnSurface(TTaskDesignerDialog *d, int id)
-    {
-        for (const auto &[object, row] : d->ObjectMap())
-            if (row->ID() == id)
-                return qobject_cast<QWidget *>(object);
-        return nullptr;
-    }
-    static QRect RectIn(const QWidget *w, const QWidget *in) { return QRect(w->mapTo(in, QPoint(0, 0)), w->size()); }
     static QString Row(int id, int fk, const char *type, const QString &xml, const QString &caption)
     {
         return QStringLiteral("[ROW]\nID[%1]ID\nFK_ID[%2]FK_ID\nXML[%3]XML\nTYPE[%4]TYPE\nCAPTION[%5]CAPTION\n")
