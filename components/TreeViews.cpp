@@ -5,12 +5,14 @@
 #include "platform/ui/Graphics.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QTreeWidgetItemIterator>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
 
 namespace kv {
 
@@ -131,16 +133,48 @@ void TObjectComboBox::paintEvent(QPaintEvent *)
     Canvas()->SetPainter(nullptr);
 }
 
+namespace {
+
+// A name of Latin, Greek or Cyrillic letters measured by its letters' own advances, each looked up once:
+// shaping thousands of names costs more than the rest of a large tree's fill. Without the pairs' kerning,
+// which narrows such text, the sum is the wider of the two; other scripts are shaped.
+class TNameWidths {
+public:
+    explicit TNameWidths(const QFont &font) : m_fm(font), m_exact(font) {}
+    int Of(const QString &name)
+    {
+        qreal w = 0;
+        for (const QChar ch : name) {
+            const char16_t u = ch.unicode();
+            if (u >= 0x0590 || ch.isMark())
+                return m_exact.horizontalAdvance(name);
+            auto it = m_advances.constFind(u);
+            if (it == m_advances.cend())
+                it = m_advances.insert(u, m_fm.horizontalAdvance(ch));
+            w += *it;
+        }
+        return int(std::ceil(w));
+    }
+
+private:
+    QFontMetricsF m_fm; // fractional: rounding each letter would lose up to half a pixel a letter
+    QFontMetrics m_exact;
+    QHash<char16_t, qreal> m_advances;
+};
+
+} // namespace
+
 int TreeNamesWidth(const TTreeView *tree)
 {
-    const QFontMetrics fm(tree->font());
+    TNameWidths widths(tree->font());
+    const int indent = tree->indentation();
+    const int icon = tree->iconSize().width();
     int names = 0;
     for (QTreeWidgetItemIterator it(const_cast<TTreeView *>(tree)); *it; ++it) {
         int depth = 1;
         for (QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent())
             ++depth;
-        names = std::max(names, depth * tree->indentation() + tree->iconSize().width() + 4 +
-                                    fm.horizontalAdvance((*it)->text(0)) + 8);
+        names = std::max(names, depth * indent + icon + 4 + widths.Of((*it)->text(0)) + 8);
     }
     return names + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 }

@@ -741,9 +741,10 @@ void TzFormDesigner::SetActive(bool v)
 
 void TzFormDesigner::MakeInert(QWidget *w)
 {
-    if (w == m_overlay.data() || w->property("kv.designInert").toBool())
+    if (w == m_overlay.data())
         return;
-    w->setProperty("kv.designInert", true);
+    // installed again it stays one filter (moved first): a walk over widgets already inert costs less than
+    // marking each one, which a large surface would pay for every widget
     w->installEventFilter(this);
     for (QObject *child : w->children())
         if (child->isWidgetType())

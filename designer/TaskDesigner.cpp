@@ -40,6 +40,7 @@
 #include "taskmodel/TaskHost.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
@@ -244,16 +245,23 @@ bool TTaskDesignerDialog::LoadTask(const QString &id, bool isNew)
     FillTree();
     // the pane at first as wide as the tree's names and the inspector's longest row name of any kind of object
     // need (the same for every task), up to 45 % of the window: the surface beside it scrolls
-    int names = 0;
-    for (int type : ObjectTypeCodes()) {
-        if (!IsDesignedType(type))
-            continue;
-        const QString cls = ObjectTypeInfo(type)->ClassName;
-        for (QString name : ShownPropertyNames(type)) {
-            ItemTranslate(m_classInspector, cls, name);
-            names = std::max(names, m_classInspector->NameColumnWidth(name));
+    // (measured once an inspector font: the kinds and their rows do not change while the program runs)
+    static QHash<QFont, int> namesOfFont;
+    auto known = namesOfFont.constFind(m_classInspector->font());
+    if (known == namesOfFont.cend()) {
+        int widest = 0;
+        for (int type : ObjectTypeCodes()) {
+            if (!IsDesignedType(type))
+                continue;
+            const QString cls = ObjectTypeInfo(type)->ClassName;
+            for (QString name : ShownPropertyNames(type)) {
+                ItemTranslate(m_classInspector, cls, name);
+                widest = std::max(widest, m_classInspector->NameColumnWidth(name));
+            }
         }
+        known = namesOfFont.insert(m_classInspector->font(), widest);
     }
+    const int names = *known;
     const int wanted =
         std::max(TreeNamesWidth(m_treeView), m_classInspector->WidthForNames(names)) + m_treePanel->SizeBarWidth() + 6;
     if (wanted > m_treePanel->Width())

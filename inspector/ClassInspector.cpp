@@ -52,6 +52,19 @@ TDrawPropertyHook &DrawPropertyHook()
 namespace {
 int DpiShift(const QWidget *w) { return w->logicalDpiX() >= 97 ? 2 : 0; }
 
+// Row names are the same few hundred captions in every inspector and every designer opened: each is
+// measured once a font. The store is emptied should it ever grow past what captions can fill.
+int BoldNameWidth(const QFont &bold, const QString &name)
+{
+    static QHash<QFont, QHash<QString, int>> widths;
+    QHash<QString, int> &ofFont = widths[bold];
+    if (auto it = ofFont.constFind(name); it != ofFont.cend())
+        return *it;
+    if (ofFont.size() > 20000)
+        ofFont.clear();
+    return *ofFont.insert(name, QFontMetrics(bold).horizontalAdvance(name));
+}
+
 QString InstanceClass(const TMPropertyEditor *editor)
 {
     return editor && editor->GetInstance() ? ClassName(editor->GetInstance()) : QString();
@@ -501,8 +514,9 @@ int TClassInspector::NameColumnWidth(const QString &name, int depth) const
     QFont bold = font();
     bold.setBold(true);
     const int d = DpiShift(this);
-    return depth * (d + 12) + 2 * d + 32 + QFontMetrics(bold).horizontalAdvance(name);
+    return depth * (d + 12) + 2 * d + 32 + BoldNameWidth(bold, name);
 }
+
 
 int TClassInspector::WidthForNames(int namesWidth) const
 {

@@ -1,7 +1,9 @@
 #include "taskmodel/ObjectTypes.h"
 
+#include "platform/core/Component.h"
 #include "platform/core/Exceptions.h"
 
+#include <QHash>
 #include <QMetaEnum>
 #include <algorithm>
 #include <iterator>
@@ -348,7 +350,18 @@ QString ObjectTypeName(int type)
     return key ? QString::fromLatin1(key) : QString();
 }
 
-int ObjectTypeByName(const QString &name) { return valueByName(objectTypeEnum(), name); }
+int ObjectTypeByName(const QString &name)
+{
+    // asked for every row of every task read: one look-up, not a walk over the type names
+    static const QHash<TNameKey, int> types = [] {
+        QHash<TNameKey, int> byName;
+        const QMetaEnum e = objectTypeEnum();
+        for (int i = 0; i < e.keyCount(); ++i)
+            byName.insert(TNameKey{QString::fromLatin1(e.key(i))}, e.value(i));
+        return byName;
+    }();
+    return types.value(TNameKey{name}, -1);
+}
 
 const TObjectTypeInfo *ObjectTypeInfo(int type)
 {

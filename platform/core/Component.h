@@ -46,6 +46,11 @@ struct TNameKey {
             const char16_t u = ch.unicode();
             h = h * 31 + (u < 0x80 ? (u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u) : ch.toCaseFolded().unicode());
         }
+        // QHash takes the low bits as they are: names that differ in their last digits would fill runs of
+        // neighbouring buckets and every insert would walk them
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
         return h;
     }
 };

@@ -187,7 +187,13 @@ QIcon TCustomImageList::GetIcon(int index) const
 {
     if (!HasImage(index))
         return QIcon();
-    return QIcon(m_images[index]);
+    // one icon a picture, shared by every node and button that shows it
+    if (m_icons.size() != m_images.size())
+        m_icons.resize(m_images.size());
+    QIcon &icon = m_icons[index];
+    if (icon.isNull())
+        icon = QIcon(m_images[index]);
+    return icon;
 }
 
 void TCustomImageList::Draw(TCanvas *canvas, int x, int y, int index, bool enabled) const
@@ -224,6 +230,7 @@ void TCustomImageList::Link(TCustomImageList *&held, TCustomImageList *list, TCo
 
 void TCustomImageList::DoChange()
 {
+    m_icons.clear();
     emit Changed();
     const auto links = m_links;
     for (const auto &l : links)

@@ -71,6 +71,7 @@ private:
     int m_width;
     int m_height;
     QList<QPixmap> m_images;
+    mutable QList<QIcon> m_icons; // made when first asked for; dropped at any change
     QList<bool> m_drawn;
     QList<QPair<QObject *, std::function<void()>>> m_links;
     int m_updating = 0;

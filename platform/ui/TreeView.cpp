@@ -130,7 +130,7 @@ void TTreeNode::MoveTo(TTreeNode *dest, TNodeAttachMode mode)
         tw->setCurrentItem(this);
 }
 
-TTreeView *TTreeNode::TreeView() const { return dynamic_cast<TTreeView *>(TControl::FromWidget(treeWidget())); }
+TTreeView *TTreeNode::TreeView() const { return dynamic_cast<TTreeView *>(treeWidget()); }
 
 void TTreeNode::Delete() { delete this; }
 
