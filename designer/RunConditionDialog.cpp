@@ -383,8 +383,8 @@ void TRunConditionFrame::FillValueList(TRunConditionItem *item)
                                                 ? f->FieldName()
                                                 : QStringLiteral("%1 - %2").arg(f->FieldName(), f->DisplayLabel()));
             }
-            for (int i = 0; i < ds->ActionMarkers().Count(); ++i)
-                ValueComboBox->Items()->Add(ds->ActionMarkers().Get(i));
+            for (const QString &marker : TTaskDataSet::ActionMarkers())
+                ValueComboBox->Items()->Add(marker);
         } else {
             ShowObjectTypeError(row);
         }

@@ -38,9 +38,18 @@ TTaskDataSet::TTaskDataSet(TComponent *owner, THost *host)
       m_baseFields(new TTaskFields(this)), m_events(new TTaskEvents(this)), m_legends(new TTaskLegends(this))
 {
     SetQueryAllRecords(false);
-    for (const char *name : {"Insert", "Append", "Post", "Cancel", "Delete", "Refresh", "Legend", "Export",
-                             "FieldsService"})
-        m_actionMarkers.Add(ActionMarker(QString::fromLatin1(name)));
+}
+
+const QStringList &TTaskDataSet::ActionMarkers()
+{
+    static const QStringList markers = [] {
+        QStringList list;
+        for (const char *name : {"Insert", "Append", "Post", "Cancel", "Delete", "Refresh", "Legend", "Export",
+                                 "FieldsService"})
+            list << ActionMarker(QString::fromLatin1(name));
+        return list;
+    }();
+    return markers;
 }
 
 TTaskDataSet::~TTaskDataSet() = default;

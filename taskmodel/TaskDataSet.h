@@ -107,7 +107,8 @@ public:
     void SetOrderText(const QString &orderText) { m_orderText = orderText; }
     // Field name per item of the current sort; object TOrderDirection.
     const TStringList &OrderFields() const { return m_orderFields; }
-    const TStringList &ActionMarkers() const { return m_actionMarkers; }
+    // The markers of the commands every data set offers, the same for all of them.
+    static const QStringList &ActionMarkers();
     bool CopyVariablesTo(TDbQuery *query);
     QVariant GetVariableValue(const QString &name) const;
     bool DeclareFieldVariable(TDbQuery *query, const QString &fieldName, const QString &variableName);
@@ -196,7 +197,6 @@ private:
     int m_saveType = DefaultSaveType();
     QString m_orderText;
     TStringList m_orderFields;
-    TStringList m_actionMarkers;
     QString m_keptSql;
     QString m_splicedText, m_unsplicedText; // the last splice, to undo it on a re-open
     QMap<QString, TTaskField *> m_attrFields;

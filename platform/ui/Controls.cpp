@@ -78,6 +78,18 @@ const TFont &DefaultFont()
 
 const TSizeLimits kNoLimits;
 
+constexpr QPalette::ColorGroup kColorGroups[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
+
+bool PaletteGives(const QPalette &pal, QPalette::ColorRole role, const QColor &color)
+{
+    return std::all_of(std::begin(kColorGroups), std::end(kColorGroups), [&](auto group) { return pal.color(group, role) == color; });
+}
+
+bool BrushSet(const QPalette &pal, QPalette::ColorRole role)
+{
+    return std::any_of(std::begin(kColorGroups), std::end(kColorGroups), [&](auto group) { return pal.isBrushSet(group, role); });
+}
+
 } // namespace
 
 TControl::TControl(QWidget *self, TComponent *owner) : TComponent(self, owner), m_widget(self)
@@ -123,9 +135,25 @@ QFont TControl::FontQFont() const
 
 void TControl::TakeFirstFont()
 {
+    // Born on a parent that shows the same font, the widget follows it as Qt hands fonts down and keeps
+    // no font of its own (each costs memory, and a design surface holds thousands); it is given its own
+    // before the two could part (KeepOwnFont).
+    if (const QWidget *p = m_widget->parentWidget(); p && !m_font && p->font() == FontQFont())
+        return;
+    PinFont();
+}
+
+void TControl::PinFont()
+{
     m_takingFirstFont = true;
     m_widget->setFont(FontQFont());
     m_takingFirstFont = false;
+}
+
+void TControl::KeepOwnFont()
+{
+    if (!m_widget->testAttribute(Qt::WA_SetFont) && m_widget->font() != FontQFont())
+        PinFont();
 }
 
 TControl::~TControl()
@@ -179,6 +207,10 @@ void TControl::SetParent(TWinControl *parent)
             m_color = parent->Color();
         m_widget->setParent(parent->ClientWidget());
         m_widget->setWindowFlags(Qt::Widget);
+        KeepOwnFont();
+        // a colour of its own that the old parent's palette gave is set where the new one differs
+        if (!m_parentColor && !PaletteWaits() && !BrushSet(m_widget->palette(), ColorRole()))
+            ColorChanged();
         parent->InsertControl(this);
         ApplyGeometry();
         ParentColorChanged();
@@ -189,6 +221,7 @@ void TControl::SetParent(TWinControl *parent)
         parent->Realign(this);
     } else {
         m_widget->setParent(nullptr);
+        KeepOwnFont();
         if (IsTopLevel()) {
             ApplyGeometry();
             ApplyVisible();
@@ -472,17 +505,6 @@ void TControl::ParentColorChanged()
     m_applyingParent = false;
 }
 
-namespace {
-
-constexpr QPalette::ColorGroup kColorGroups[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
-
-bool PaletteGives(const QPalette &pal, QPalette::ColorRole role, const QColor &color)
-{
-    return std::all_of(std::begin(kColorGroups), std::end(kColorGroups), [&](auto group) { return pal.color(group, role) == color; });
-}
-
-} // namespace
-
 void SetPaletteColor(QWidget *widget, const QColor &color, std::initializer_list<QPalette::ColorRole> roles)
 {
     const QPalette &now = widget->palette();
@@ -546,17 +568,35 @@ void TControl::ColorChanged()
         return;
     }
     const QColor color = ColorToQColor(m_color);
-    // Following the parent's colour, which the parent's palette already gives in every state: left
-    // unset, the widget keeps following it as Qt hands the parent's palette down.
+    // A colour the palette handed down already gives in every state (the parent's, or an edit's window
+    // colour the application's palette gives): left unset, the widget follows the palette as Qt hands it
+    // down, without a palette of its own (some 500 bytes, on each of thousands of designed controls).
+    // Should the hand-down change, a colour of the control's own is set first (KeepOwnColours).
     const QPalette &now = m_widget->palette();
-    const bool inherited = m_parentColor && PaletteGives(now, ColorRole(), color) &&
-        std::none_of(std::begin(kColorGroups), std::end(kColorGroups), [&](auto group) { return now.isBrushSet(group, ColorRole()); });
-    if (!inherited)
+    const bool inherited = PaletteGives(now, ColorRole(), color) && !BrushSet(now, ColorRole());
+    if (!inherited) {
+        KeepOwnColours(ColorRole());
         SetPaletteColor(m_widget, color, {ColorRole()});
+    }
     // asked only on a change: setting it, even to false, gives the widget its block of extra data
     if (const bool fill = FillsBackground() && m_color != clNone; m_widget->autoFillBackground() != fill)
         m_widget->setAutoFillBackground(fill);
     m_widget->update();
+}
+
+void TControl::KeepOwnColours(QPalette::ColorRole role)
+{
+    auto *w = dynamic_cast<TWinControl *>(this);
+    if (!w)
+        return;
+    for (TControl *c : w->ControlList()) {
+        if (c->PaletteWaits() || BrushSet(c->m_widget->palette(), role))
+            continue; // its own brush ends the hand-down below it
+        if (!c->m_parentColor && c->ColorRole() == role)
+            SetPaletteColor(c->m_widget, ColorToQColor(c->m_color), {role});
+        else
+            c->KeepOwnColours(role);
+    }
 }
 
 void TControl::SetFont(TFont *f)
@@ -588,6 +628,11 @@ void TControl::ParentFontChanged()
 
 void TControl::FontChanged()
 {
+    // children that follow this widget's font by Qt's hand-down keep the one they show
+    if (auto *w = dynamic_cast<TWinControl *>(this))
+        for (TControl *c : w->ControlList())
+            if (!c->m_widget->testAttribute(Qt::WA_SetFont))
+                c->PinFont();
     m_widget->setFont(FontQFont());
     ApplyFontColor();
     if (m_canvas)

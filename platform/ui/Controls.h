@@ -381,8 +381,16 @@ protected:
     void InitColor(TColor c, bool parentColor);
     // Whether the widget is a top-level window (forms without parent).
     virtual bool IsTopLevel() const { return false; }
-    // The font the widget starts with, given once its class's event handlers are in place.
+    // The font the widget starts with, given once its class's event handlers are in place (unless it
+    // follows its parent's widget, which shows the same).
     void TakeFirstFont();
+    // The control's font given to its widget as the widget's own.
+    void PinFont();
+    // A widget following its parent's font is given its own where the parent's differs (after a move).
+    void KeepOwnFont();
+    // Before this widget's palette changes role: the controls below it whose colour of their own in that
+    // role the hand-down gave are given it as their own.
+    void KeepOwnColours(QPalette::ColorRole role);
     bool TakingFirstFont() const { return m_takingFirstFont; }
     // A control made apart from a window (no parent widget, not a window itself) sets its colours when
     // it is placed: a palette of its own would be resolved against the parent's again and set again

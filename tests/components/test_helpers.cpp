@@ -1,7 +1,12 @@
 #include "components/ControlHelpers.h"
+#include "components/TreeViews.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
+
+#include <QStyle>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -87,4 +92,34 @@ TEST(ControlHelpers, DialogButtonsAlignIsProcessWide)
     SetDialogButtonsAlign(2);
     EXPECT_EQ(DialogButtonsAlign(), 2);
     SetDialogButtonsAlign(old);
+}
+
+// The tree pane's width holds every node's name as Qt draws it: names of letters summed by their
+// advances, kerned pairs among them, and a name of another script, the widest at each turn.
+TEST(ControlHelpers, TreeNamesWidthHoldsEveryNameAsDrawn)
+{
+    std::unique_ptr<TForm> form(Create<TForm>(nullptr));
+    auto *tree = new TTreeView(form.get());
+    tree->SetParent(form.get());
+    const QStringList names = {QStringLiteral("AVATAR WAVY Tyre"), QStringLiteral("Тут Ууу Гг ГА ТА"),
+                               QStringLiteral("ffi fl ﬁle"), QStringLiteral("Главная форма данных"),
+                               QStringLiteral("مرحبا بالعالم جميل جدا جدا"), QStringLiteral("Заказы клиента (детали)")};
+    const QFontMetrics fm(tree->font());
+    const auto exact = [&](const QString &name, int depth) {
+        return depth * tree->indentation() + tree->iconSize().width() + 4 + fm.horizontalAdvance(name) + 8 +
+               tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    };
+    TTreeNode *parent = nullptr;
+    int longest = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        longest = std::max(longest, int(names[i].size()));
+        SCOPED_TRACE(names[i].toStdString());
+        parent = tree->AddChild(parent, names[i], nullptr);
+        int need = 0;
+        for (int k = 0; k <= i; ++k)
+            need = std::max(need, exact(names[k], k + 1));
+        const int width = TreeNamesWidth(tree);
+        EXPECT_GE(width, need);
+        EXPECT_LE(width, need + longest) << "not much wider than the names";
+    }
 }

@@ -491,7 +491,7 @@ TEST_P(TaskDataSetTest, CommandWordsEnablingAndLoop)
     for (const E &e : {E{"Insert", true}, E{"Append", true}, E{"Post", false}, E{"Cancel", false}, E{"Delete", true},
                        E{"Refresh", true}, E{"Legend", true}, E{"Export", true}, E{"FieldsService", true}, E{"Open", false}})
         EXPECT_EQ(ds->IsFunctionEnabled(e.fn), e.enabled) << e.fn;
-    EXPECT_EQ(ds->ActionMarkers().Count(), 9);
+    EXPECT_EQ(ds->ActionMarkers().size(), 9);
 
     ds->CallFunction("Next", cancel);
     rec.cancelRowAt = 2;

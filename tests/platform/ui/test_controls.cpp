@@ -5,6 +5,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
 #include "platform/ui/StdCtrls.h"
 #include <QAbstractItemView>
 #include <QApplication>
@@ -894,4 +895,98 @@ TEST_F(FormFixture, HandlersAreKeptInOneBlockMadeWhenTheFirstIsSet)
     QTest::keyClick(edit, Qt::Key_A);
     QTest::keyClick(edit, Qt::Key_B);
     EXPECT_EQ(edit->Text(), QStringLiteral("b"));
+}
+
+// A control born on a parent that shows its font keeps none of its own and follows the parent's widget;
+// what it shows stays what its own font and ParentFont say when the parent's font changes, when it moves
+// to a parent of another font, and under a control between them that follows the parent.
+TEST_F(FormFixture, FontsHandedDownByTheWidgetsStayTheControlsOwn)
+{
+    TPanel *p = Panel("P", alClient);
+    TPanel *q = Panel("Q", alTop, 40, p);
+    const auto made = [&](TWinControl *parent, const char *name, bool parentFont) {
+        TLabel *l = nullptr;
+        {
+            TBornOn on(parent->ClientWidget());
+            l = new TLabel(form.get());
+        }
+        Place(l, name, parent, alNone);
+        l->SetParentFont(parentFont);
+        return l;
+    };
+    TLabel *follows = made(p, "Follows", true);
+    TLabel *own = made(p, "Own", false);
+    TLabel *below = made(q, "Below", false);
+    EXPECT_FALSE(own->Widget()->testAttribute(Qt::WA_SetFont)) << "no font of its own while it shows the parent's";
+    const auto px = [](TControl *c) { return c->Widget()->font().pixelSize(); };
+    EXPECT_EQ(px(own), 11);
+
+    p->Font()->SetHeight(-20);
+    EXPECT_EQ(px(p), 20);
+    EXPECT_EQ(px(follows), 20);
+    EXPECT_EQ(px(q), 20);
+    EXPECT_EQ(px(own), 11) << "its own font, not the parent's";
+    EXPECT_EQ(px(below), 11) << "its own font under a panel that follows the parent";
+
+    TPanel *big = Panel("Big", alBottom, 40);
+    big->Font()->SetHeight(-24);
+    TLabel *moved = made(form.get(), "Moved", false);
+    moved->SetParent(big);
+    EXPECT_EQ(px(moved), 11);
+    moved->SetParentFont(true);
+    EXPECT_EQ(px(moved), 24);
+}
+
+// The same for colours: a colour of the control's own that the palette handed down already gives is not
+// set on its widget, and stays when the parent's changes, under a panel that follows, and after a move.
+TEST_F(FormFixture, ColoursHandedDownByTheWidgetsStayTheControlsOwn)
+{
+    TPanel *p = Panel("P", alClient);
+    p->SetColor(clBtnFace);
+    TPanel *q = Panel("Q", alTop, 40, p);
+    q->SetParentColor(true);
+    const auto label = [&](TWinControl *parent, const char *name, TColor color) {
+        auto *l = new TLabel(form.get());
+        Place(l, name, parent, alNone);
+        l->SetColor(color);
+        return l;
+    };
+    TLabel *own = label(p, "Own", clBtnFace);
+    TLabel *below = label(q, "Below", clBtnFace);
+    EXPECT_FALSE(own->ParentColor());
+    EXPECT_FALSE(own->Widget()->testAttribute(Qt::WA_SetPalette)) << "no palette of its own while the parent's gives it";
+    const auto window = [](TControl *c) { return c->Widget()->palette().color(QPalette::Window); };
+
+    for (const TColor step : {clRed, clYellow, clBtnFace}) {
+        p->SetColor(step);
+        EXPECT_EQ(window(q), ColorToQColor(step));
+        EXPECT_EQ(window(own), ColorToQColor(clBtnFace));
+        EXPECT_EQ(window(below), ColorToQColor(clBtnFace));
+    }
+    TPanel *red = Panel("Red", alBottom, 40);
+    red->SetColor(clRed);
+    TLabel *moved = label(p, "Moved", clBtnFace);
+    moved->SetParent(red);
+    EXPECT_EQ(window(moved), ColorToQColor(clBtnFace));
+    moved->SetParentColor(true);
+    EXPECT_EQ(window(moved), ColorToQColor(clRed));
+}
+
+// A picture's icon is made once and shared; a picture replaced gives the new one.
+TEST(ImageList, IconsAreSharedUntilThePictureChanges)
+{
+    TImageList list(nullptr);
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    const int i = list.Add(red);
+    const QIcon first = list.GetIcon(i);
+    EXPECT_EQ(first.cacheKey(), list.GetIcon(i).cacheKey());
+    QPixmap blue(16, 16);
+    blue.fill(Qt::blue);
+    list.Replace(i, blue);
+    const QIcon replaced = list.GetIcon(i);
+    EXPECT_NE(replaced.cacheKey(), first.cacheKey());
+    EXPECT_EQ(replaced.pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::blue));
+    list.Delete(i);
+    EXPECT_TRUE(list.GetIcon(i).isNull());
 }
