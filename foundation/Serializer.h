@@ -16,6 +16,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringBuilder>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -23,8 +24,9 @@
 namespace kv {
 
 // "<name>" and "</name>" of the task text.
-inline QString OpenTag(const QString &name) { return u'<' + name + u'>'; }
-inline QString CloseTag(const QString &name) { return QStringLiteral("</") + name + u'>'; }
+// (made in one piece: every property of every object read asks for them)
+inline QString OpenTag(const QString &name) { return u'<' % name % u'>'; }
+inline QString CloseTag(const QString &name) { return u"</" % name % u'>'; }
 
 // One value a reading gives a property: the object that holds the property, the element names from
 // below the object's own tags down to the value (collection items by their class name), and the
