@@ -39,6 +39,18 @@ private:
     int m_oid = 0;
 };
 
+// A holder's collection made when first asked for, with the holder's OID: the many objects of a design
+// surface mostly hold none.
+template <class C, class Holder>
+C *MadeWhenAsked(C *&held, const Holder *holder)
+{
+    if (!held) {
+        held = new C(const_cast<Holder *>(holder));
+        held->SetOID(holder->OID());
+    }
+    return held;
+}
+
 // Base of the non-visual task objects.
 // A run-time object of a task; it speaks to the user through the host it was made with (none
 // given: its owner's).

@@ -34,8 +34,7 @@ int OracleTypeOfField(const TField *f)
 } // namespace
 
 TTaskDataSet::TTaskDataSet(TComponent *owner, THost *host)
-    : TBaseOracleDataSet(owner, host), m_binds(new TTaskDataSetBinds(this)),
-      m_baseFields(new TTaskFields(this)), m_events(new TTaskEvents(this)), m_legends(new TTaskLegends(this))
+    : TBaseOracleDataSet(owner, host)
 {
     SetQueryAllRecords(false);
 }
@@ -54,6 +53,11 @@ const QStringList &TTaskDataSet::ActionMarkers()
 
 TTaskDataSet::~TTaskDataSet() = default;
 
+TTaskDataSetBinds *TTaskDataSet::Binds() const { return MadeWhenAsked(m_binds, this); }
+TTaskFields *TTaskDataSet::BaseFields() const { return MadeWhenAsked(m_baseFields, this); }
+TTaskEvents *TTaskDataSet::Events() const { return MadeWhenAsked(m_events, this); }
+TTaskLegends *TTaskDataSet::Legends() const { return MadeWhenAsked(m_legends, this); }
+
 bool TTaskDataSet::IsRefreshOptionsStored() const
 {
     return RefreshOptions() != TRefreshOptions(roAfterInsert | roAfterUpdate | roAllFields);
@@ -62,10 +66,9 @@ bool TTaskDataSet::IsRefreshOptionsStored() const
 void TTaskDataSet::SetOID(int oid)
 {
     m_oid = oid;
-    m_binds->SetOID(oid);
-    m_baseFields->SetOID(oid);
-    m_events->SetOID(oid);
-    m_legends->SetOID(oid);
+    for (TTaskCollection *made : std::initializer_list<TTaskCollection *>{m_binds, m_baseFields, m_events, m_legends})
+        if (made)
+            made->SetOID(oid);
 }
 
 void TTaskDataSet::Message(const QString &text, int kind, const QString &details)
@@ -98,8 +101,8 @@ void TTaskDataSet::Prepare()
     if (TDbSession *s = Session(); s && !s->LogonUsername().isEmpty())
         m_saveKey += QLatin1Char('\\') + s->LogonUsername().toUpper();
     if (VariableCount() == 0)
-        for (int i = 0; i < m_binds->Count(); ++i)
-            DeclareBind(m_binds->GetItem(i));
+        for (int i = 0; i < Binds()->Count(); ++i)
+            DeclareBind(Binds()->GetItem(i));
 }
 
 void TTaskDataSet::DeclareBind(const TTaskDataSetBind *bind) { DeclareVariable(bind->Name(), bind->GetOracleType()); }
@@ -272,8 +275,8 @@ void TTaskDataSet::SpliceAttrFields()
         return;
     QString columns;
     QMap<QString, TTaskField *> found;
-    for (int i = 0; i < m_baseFields->Count(); ++i) {
-        TTaskField *d = m_baseFields->GetItem(i);
+    for (int i = 0; i < BaseFields()->Count(); ++i) {
+        TTaskField *d = BaseFields()->GetItem(i);
         if (d->Disable() || d->Type() != tftDynamic || !d->AttrOptions()->IsActive())
             continue;
         columns += d->AttrOptions()->GetSelectItem(d, false);
@@ -360,8 +363,8 @@ void TTaskDataSet::DoOnNewRecord()
 
 void TTaskDataSet::ApplyDefaults()
 {
-    for (int i = 0; i < m_baseFields->Count(); ++i) {
-        TTaskField *d = m_baseFields->GetItem(i);
+    for (int i = 0; i < BaseFields()->Count(); ++i) {
+        TTaskField *d = BaseFields()->GetItem(i);
         TField *f = FindField(d->FieldName());
         if (!f || d->DefaultSQLText().isEmpty())
             continue;
@@ -712,8 +715,8 @@ bool TTaskDataSet::IsFunctionEnabled(const QString &fn) const
 QList<TTaskMember> TTaskDataSet::BindMembers() const
 {
     QList<TTaskMember> out;
-    for (int i = 0; i < m_baseFields->Count(); ++i) {
-        const TTaskField *f = m_baseFields->GetItem(i);
+    for (int i = 0; i < BaseFields()->Count(); ++i) {
+        const TTaskField *f = BaseFields()->GetItem(i);
         out.append({f->FieldName(), f->DisplayLabel(), int(f->FieldType()), f->GetImageIndex(), f->Disable()});
     }
     return out;
@@ -762,7 +765,7 @@ void TTaskDataSet::AllowLookupKeyEditing(TField *key, TField *lookup)
 
 void TTaskDataSet::FieldChanged(TField *field)
 {
-    TTaskField *d = m_baseFields->FindByName(field->FieldName());
+    TTaskField *d = BaseFields()->FindByName(field->FieldName());
     if (!d)
         return;
     for (int i = 0; i < d->Events()->Count() && m_sink; ++i) {

@@ -53,10 +53,11 @@ public:
     void SetSaveIni(bool v) { m_saveIni = v; }
     QString SQLText() const { return SQL(); }
     void SetSQLText(const QString &text); // keeps the text and makes it the query
-    TTaskDataSetBinds *Binds() const { return m_binds; }
-    TTaskFields *BaseFields() const { return m_baseFields; }
-    TTaskEvents *Events() const { return m_events; }
-    TTaskLegends *Legends() const { return m_legends; }
+    // (each made when first asked for: the many data sets of a design surface mostly hold none)
+    TTaskDataSetBinds *Binds() const;
+    TTaskFields *BaseFields() const;
+    TTaskEvents *Events() const;
+    TTaskLegends *Legends() const;
     bool SaveBaseOrder() const { return m_saveBaseOrder; }
     void SetSaveBaseOrder(bool v) { m_saveBaseOrder = v; }
     bool SaveSort() const { return m_saveSort; }
@@ -186,10 +187,10 @@ private:
     bool m_saveIni = true, m_saveBaseOrder = false, m_saveSort = true, m_localAggregation = false;
     int m_sessionId = 0;
     int m_oid = 0;
-    TTaskDataSetBinds *m_binds;
-    TTaskFields *m_baseFields;
-    TTaskEvents *m_events;
-    TTaskLegends *m_legends;
+    mutable TTaskDataSetBinds *m_binds = nullptr;
+    mutable TTaskFields *m_baseFields = nullptr;
+    mutable TTaskEvents *m_events = nullptr;
+    mutable TTaskLegends *m_legends = nullptr;
     TTaskEventSink m_sink;
     TTaskDataSetOpen m_onOpen;
     TTaskSaveLayout m_onSaveLayout;

@@ -9,12 +9,13 @@
 
 namespace kv {
 
-TTaskMemory::TTaskMemory(TComponent *owner, THost *host) : TTaskComponent(owner, host), m_events(new TTaskEvents(this)) {}
+TTaskMemory::TTaskMemory(TComponent *owner, THost *host) : TTaskComponent(owner, host) {}
 
 void TTaskMemory::SetOID(int oid)
 {
     TTaskComponent::SetOID(oid);
-    m_events->SetOID(oid);
+    if (m_events)
+        m_events->SetOID(oid);
 }
 
 template <class Change>

@@ -23,7 +23,7 @@ public:
 
     TMemoryType VarType() const { return m_type; }
     void SetVarType(TMemoryType v) { m_type = v; }
-    TTaskEvents *Events() const { return m_events; }
+    TTaskEvents *Events() const { return MadeWhenAsked(m_events, this); }
 
     void SetOID(int oid) override;
     void SetSink(TTaskEventSink sink) { m_sink = std::move(sink); }
@@ -60,7 +60,7 @@ private:
     bool Assign(Change change);
 
     TMemoryType m_type = mmtNone;
-    TTaskEvents *m_events;
+    mutable TTaskEvents *m_events = nullptr;
     TTaskEventSink m_sink;
     QVariant m_value;
     QByteArray m_data;

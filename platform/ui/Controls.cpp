@@ -85,6 +85,13 @@ bool PaletteGives(const QPalette &pal, QPalette::ColorRole role, const QColor &c
     return std::all_of(std::begin(kColorGroups), std::end(kColorGroups), [&](auto group) { return pal.color(group, role) == color; });
 }
 
+// The states a widget draws in now: a disabled one in the disabled group too.
+bool GivesAsDrawn(const QWidget *w, const QPalette &pal, QPalette::ColorRole role, const QColor &color)
+{
+    return pal.color(QPalette::Active, role) == color && pal.color(QPalette::Inactive, role) == color &&
+           (w->isEnabled() || pal.color(QPalette::Disabled, role) == color);
+}
+
 bool BrushSet(const QPalette &pal, QPalette::ColorRole role)
 {
     return std::any_of(std::begin(kColorGroups), std::end(kColorGroups), [&](auto group) { return pal.isBrushSet(group, role); });
@@ -568,12 +575,13 @@ void TControl::ColorChanged()
         return;
     }
     const QColor color = ColorToQColor(m_color);
-    // A colour the palette handed down already gives in every state (the parent's, or an edit's window
-    // colour the application's palette gives): left unset, the widget follows the palette as Qt hands it
-    // down, without a palette of its own (some 500 bytes, on each of thousands of designed controls).
-    // Should the hand-down change, a colour of the control's own is set first (KeepOwnColours).
+    // A colour the palette handed down already gives in the states the widget draws in (the parent's, or
+    // an edit's window colour the application's palette gives): left unset, the widget follows the palette
+    // as Qt hands it down, without a palette of its own (some 500 bytes, on each of thousands of designed
+    // controls). Should the hand-down change, a colour of the control's own is set first (KeepOwnColours);
+    // should the widget be disabled, it is set then (KeepColourWhenDisabled).
     const QPalette &now = m_widget->palette();
-    const bool inherited = PaletteGives(now, ColorRole(), color) && !BrushSet(now, ColorRole());
+    const bool inherited = GivesAsDrawn(m_widget, now, ColorRole(), color) && !BrushSet(now, ColorRole());
     if (!inherited) {
         KeepOwnColours(ColorRole());
         SetPaletteColor(m_widget, color, {ColorRole()});
@@ -582,6 +590,16 @@ void TControl::ColorChanged()
     if (const bool fill = FillsBackground() && m_color != clNone; m_widget->autoFillBackground() != fill)
         m_widget->setAutoFillBackground(fill);
     m_widget->update();
+}
+
+void TControl::KeepColourWhenDisabled()
+{
+    if (m_widget->isEnabled() || PaletteWaits())
+        return;
+    const QPalette &now = m_widget->palette();
+    const QColor color = ColorToQColor(m_color);
+    if (!BrushSet(now, ColorRole()) && !PaletteGives(now, ColorRole(), color))
+        SetPaletteColor(m_widget, color, {ColorRole()});
 }
 
 void TControl::KeepOwnColours(QPalette::ColorRole role)

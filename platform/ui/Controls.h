@@ -391,6 +391,9 @@ protected:
     // Before this widget's palette changes role: the controls below it whose colour of their own in that
     // role the hand-down gave are given it as their own.
     void KeepOwnColours(QPalette::ColorRole role);
+    // A widget left following the palette handed down, now drawn disabled: given its colour where the disabled
+    // state of the handed-down palette differs.
+    void KeepColourWhenDisabled();
     bool TakingFirstFont() const { return m_takingFirstFont; }
     // A control made apart from a window (no parent widget, not a window itself) sets its colours when
     // it is placed: a palette of its own would be resolved against the parent's again and set again
@@ -580,6 +583,8 @@ protected:
     }
     void changeEvent(QEvent *e) override
     {
+        if (e->type() == QEvent::EnabledChange && !this->TearingDown())
+            this->KeepColourWhenDisabled();
         if constexpr (kListTakesFontLater<W>)
             if (e->type() == QEvent::FontChange && this->TakingFirstFont()) {
                 QWidget::changeEvent(e);

@@ -970,6 +970,21 @@ TEST_F(FormFixture, ColoursHandedDownByTheWidgetsStayTheControlsOwn)
     EXPECT_EQ(window(moved), ColorToQColor(clBtnFace));
     moved->SetParentColor(true);
     EXPECT_EQ(window(moved), ColorToQColor(clRed));
+
+    // an edit's window colour drawn disabled too, by itself or under a disabled panel
+    TPanel *box = Panel("Box", alBottom, 40);
+    auto *edit = new TEdit(form.get());
+    Place(edit, "Edit", box, alNone);
+    auto *other = new TEdit(form.get());
+    Place(other, "Other", box, alNone);
+    const auto base = [](TControl *c) { return c->Widget()->palette().color(QPalette::Disabled, QPalette::Base); };
+    const QColor white = ColorToQColor(clWindow);
+    EXPECT_EQ(edit->Widget()->palette().color(QPalette::Active, QPalette::Base), white);
+    edit->SetEnabled(false);
+    EXPECT_EQ(base(edit), white);
+    box->SetEnabled(false);
+    EXPECT_FALSE(other->Widget()->isEnabled());
+    EXPECT_EQ(base(other), white);
 }
 
 // A picture's icon is made once and shared; a picture replaced gives the new one.
