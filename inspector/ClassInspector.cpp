@@ -52,8 +52,8 @@ TDrawPropertyHook &DrawPropertyHook()
 namespace {
 int DpiShift(const QWidget *w) { return w->logicalDpiX() >= 97 ? 2 : 0; }
 
-// Row names are the same few hundred captions in every inspector and every designer opened: each is
-// measured once a font. The store is emptied should it ever grow past what captions can fill.
+// Row names repeat in every inspector and every designer opened: each is measured once per font (the
+// table is emptied should it ever grow large).
 int BoldNameWidth(const QFont &bold, const QString &name)
 {
     static QHash<QFont, QHash<QString, int>> widths;
@@ -516,7 +516,6 @@ int TClassInspector::NameColumnWidth(const QString &name, int depth) const
     const int d = DpiShift(this);
     return depth * (d + 12) + 2 * d + 32 + BoldNameWidth(bold, name);
 }
-
 
 int TClassInspector::WidthForNames(int namesWidth) const
 {

@@ -100,9 +100,11 @@ void TTaskDataSet::Prepare()
     // The layout belongs to the user logged on, not to whoever shares the desktop account.
     if (TDbSession *s = Session(); s && !s->LogonUsername().isEmpty())
         m_saveKey += QLatin1Char('\\') + s->LogonUsername().toUpper();
-    if (VariableCount() == 0)
-        for (int i = 0; i < Binds()->Count(); ++i)
-            DeclareBind(Binds()->GetItem(i));
+    if (VariableCount() == 0) {
+        const TTaskDataSetBinds *binds = Binds();
+        for (int i = 0; i < binds->Count(); ++i)
+            DeclareBind(binds->GetItem(i));
+    }
 }
 
 void TTaskDataSet::DeclareBind(const TTaskDataSetBind *bind) { DeclareVariable(bind->Name(), bind->GetOracleType()); }
@@ -275,8 +277,9 @@ void TTaskDataSet::SpliceAttrFields()
         return;
     QString columns;
     QMap<QString, TTaskField *> found;
-    for (int i = 0; i < BaseFields()->Count(); ++i) {
-        TTaskField *d = BaseFields()->GetItem(i);
+    const TTaskFields *fields = BaseFields();
+    for (int i = 0; i < fields->Count(); ++i) {
+        TTaskField *d = fields->GetItem(i);
         if (d->Disable() || d->Type() != tftDynamic || !d->AttrOptions()->IsActive())
             continue;
         columns += d->AttrOptions()->GetSelectItem(d, false);
@@ -363,8 +366,9 @@ void TTaskDataSet::DoOnNewRecord()
 
 void TTaskDataSet::ApplyDefaults()
 {
-    for (int i = 0; i < BaseFields()->Count(); ++i) {
-        TTaskField *d = BaseFields()->GetItem(i);
+    const TTaskFields *fields = BaseFields();
+    for (int i = 0; i < fields->Count(); ++i) {
+        TTaskField *d = fields->GetItem(i);
         TField *f = FindField(d->FieldName());
         if (!f || d->DefaultSQLText().isEmpty())
             continue;
@@ -715,8 +719,9 @@ bool TTaskDataSet::IsFunctionEnabled(const QString &fn) const
 QList<TTaskMember> TTaskDataSet::BindMembers() const
 {
     QList<TTaskMember> out;
-    for (int i = 0; i < BaseFields()->Count(); ++i) {
-        const TTaskField *f = BaseFields()->GetItem(i);
+    const TTaskFields *fields = BaseFields();
+    for (int i = 0; i < fields->Count(); ++i) {
+        const TTaskField *f = fields->GetItem(i);
         out.append({f->FieldName(), f->DisplayLabel(), int(f->FieldType()), f->GetImageIndex(), f->Disable()});
     }
     return out;

@@ -212,12 +212,15 @@ void TControl::SetParent(TWinControl *parent)
         // the colour owed until now is paid on Qt's parent change: the parent's, if followed
         if (m_parentColor)
             m_color = parent->Color();
+        const bool moved = m_widget->parentWidget() != parent->ClientWidget(); // not born on it
         m_widget->setParent(parent->ClientWidget());
         m_widget->setWindowFlags(Qt::Widget);
-        KeepOwnFont();
-        // a colour of its own that the old parent's palette gave is set where the new one differs
-        if (!m_parentColor && !PaletteWaits() && !BrushSet(m_widget->palette(), ColorRole()))
-            ColorChanged();
+        if (moved) {
+            KeepOwnFont();
+            // a colour of its own that the old parent's palette gave is set where the new one differs
+            if (!m_parentColor && !PaletteWaits() && !BrushSet(m_widget->palette(), ColorRole()))
+                ColorChanged();
+        }
         parent->InsertControl(this);
         ApplyGeometry();
         ParentColorChanged();
