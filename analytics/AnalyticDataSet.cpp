@@ -79,7 +79,7 @@ void TAnalyticDBGrid::ToggleColumn(QObject *sender)
     if (!item || !DataSource() || !ds)
         return;
     // the layout change must not reach the frame's row handling
-    TDataSetNotifyEvent afterScroll = ds->AfterScroll;
+    TDataSetNotifyEvent afterScroll = ds->AfterScroll.Get();
     ds->AfterScroll = nullptr;
     try {
         auto it = FColumnItems.find(item);

@@ -560,8 +560,7 @@ bool TMXReport::CheckFields(TDataSet *ds, TfrFields &cs, TfrFieldList &list)
         for (const auto &o : cs.Items())
             o->HasData = false;
         if (ds && !IsEmptyDataSet(ds)) {
-            auto before = std::exchange(ds->BeforeScroll, nullptr);
-            auto after = std::exchange(ds->AfterScroll, nullptr);
+            const TScrollHandlersHeld held(ds);
             {
                 TMBookmark mark(ds);
                 size_t left = hiding.size();
@@ -572,8 +571,6 @@ bool TMXReport::CheckFields(TDataSet *ds, TfrFields &cs, TfrFieldList &list)
                             --left;
                         }
             }
-            ds->BeforeScroll = std::move(before);
-            ds->AfterScroll = std::move(after);
         }
         std::function<bool(TfrField *)> shows = [&](TfrField *g) {
             for (const auto &o : cs.Items())

@@ -88,8 +88,7 @@ int TColumnLayout::MeasureColumns(TDataSet *ds, TfrFieldList &list, int m, TFiel
                 c->Width = c->MaxDataWidth * s / m + e;
         }
     } else if (ds && !IsEmptyDataSet(ds)) {
-        auto before = std::exchange(ds->BeforeScroll, nullptr);
-        auto after = std::exchange(ds->AfterScroll, nullptr);
+        const TScrollHandlersHeld held(ds); // kept until the bookmark has put the row back
         {
             TMBookmark mark(ds);
             for (ds->First(); !ds->Eof(); ds->Next()) {
@@ -154,8 +153,6 @@ int TColumnLayout::MeasureColumns(TDataSet *ds, TfrFieldList &list, int m, TFiel
                 }
             }
         }
-        ds->BeforeScroll = std::move(before);
-        ds->AfterScroll = std::move(after);
     }
     for (TfrField *c : list)
         c->DataWidth = 0;

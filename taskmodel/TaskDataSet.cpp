@@ -170,10 +170,13 @@ bool TTaskDataSet::SavedOrderFits(const QString &order)
 void TTaskDataSet::SetOrder(const QString &orderText)
 {
     TQueryTextProblems problems;
-    if (!orderText.isEmpty())
-        ParseOrderText(orderText, SqlEngineOf(Session()), &m_orderFields, true, ColumnAt(), problems);
-    else
-        m_orderFields.Clear();
+    if (!orderText.isEmpty()) {
+        if (!m_orderFields)
+            m_orderFields = std::make_unique<TStringList>();
+        ParseOrderText(orderText, SqlEngineOf(Session()), m_orderFields.get(), true, ColumnAt(), problems);
+    } else if (m_orderFields) {
+        m_orderFields->Clear();
+    }
     m_orderText = orderText;
     if (!orderText.isEmpty()) {
         const QString sql = ReplaceOrder(SQL(), orderText, SqlEngineOf(Session()), ColumnAt(), problems);
@@ -182,13 +185,19 @@ void TTaskDataSet::SetOrder(const QString &orderText)
     } else {
         Report(problems);
     }
-    for (int i = 0; i < m_orderFields.Count(); ++i) {
-        const QString norm = NormalizeOrderItem(m_orderFields.Get(i));
+    for (int i = 0; m_orderFields && i < m_orderFields->Count(); ++i) {
+        const QString norm = NormalizeOrderItem(m_orderFields->Get(i));
         TField *f = GetLookupField(norm);
         if (!f)
             f = FindField(norm);
-        m_orderFields.Put(i, f ? f->FieldName() : norm);
+        m_orderFields->Put(i, f ? f->FieldName() : norm);
     }
+}
+
+const TStringList &TTaskDataSet::OrderFields() const
+{
+    static const TStringList none;
+    return m_orderFields ? *m_orderFields : none;
 }
 
 void TTaskDataSet::BuildOrder()

@@ -5,6 +5,7 @@
 // handled by TaskQueryText.h, the totals by TTaskTotals, the fields and layout by TTaskFieldBuilder.
 #include "foundation/LookupDataSets.h"
 #include "foundation/Save.h"
+#include "platform/core/HandlerSlots.h"
 #include "platform/core/Strings.h"
 #include "taskmodel/Fields.h"
 #include "taskmodel/Legends.h"
@@ -23,7 +24,16 @@ class TTaskDataSet;
 using TTaskDataSetOpen = std::function<void(TTaskDataSet *dataSet)>;
 using TTaskSaveLayout = std::function<void(TTaskDataSet *dataSet, int objectId, int mode)>;
 
-class TTaskDataSet : public TBaseOracleDataSet, public ITaskObject, public ITaskMembers {
+// What the running task hands a data set, in one block made when the first is given (THandlerSlot): the
+// data sets of a design surface get none.
+struct TTaskDataSetHandlers {
+    THandlerSlot<TTaskDataSetHandlers, TTaskDataSetOpen, 0> m_onOpen;
+    THandlerSlot<TTaskDataSetHandlers, TTaskSaveLayout, 1> m_onSaveLayout;
+    THandlerBlock<TTaskDataSetOpen, TTaskSaveLayout> m_handlers;
+};
+static_assert(std::is_standard_layout_v<TTaskDataSetHandlers> && offsetof(TTaskDataSetHandlers, m_onSaveLayout) == 1);
+
+class TTaskDataSet : public TBaseOracleDataSet, public ITaskObject, public ITaskMembers, private TTaskDataSetHandlers {
     Q_OBJECT
     Q_PROPERTY(bool SaveIni READ SaveIni WRITE SetSaveIni)
     Q_PROPERTY(QString SQLText READ SQLText WRITE SetSQLText)
@@ -107,7 +117,7 @@ public:
     const QString &OrderText() const { return m_orderText; }
     void SetOrderText(const QString &orderText) { m_orderText = orderText; }
     // Field name per item of the current sort; object TOrderDirection.
-    const TStringList &OrderFields() const { return m_orderFields; }
+    const TStringList &OrderFields() const;
     // The markers of the commands every data set offers, the same for all of them.
     static const QStringList &ActionMarkers();
     bool CopyVariablesTo(TDbQuery *query);
@@ -192,12 +202,10 @@ private:
     mutable TTaskEvents *m_events = nullptr;
     mutable TTaskLegends *m_legends = nullptr;
     TTaskEventSink m_sink;
-    TTaskDataSetOpen m_onOpen;
-    TTaskSaveLayout m_onSaveLayout;
     QString m_saveKey;
     int m_saveType = DefaultSaveType();
     QString m_orderText;
-    TStringList m_orderFields;
+    std::unique_ptr<TStringList> m_orderFields; // made by the first order given
     QString m_keptSql;
     QString m_splicedText, m_unsplicedText; // the last splice, to undo it on a re-open
     QMap<QString, TTaskField *> m_attrFields;

@@ -2,6 +2,7 @@
 // The memory object of a task (object type 43): the task's variable. One value of a declared type for the
 // life of the opened task; data sets and scripts bind it, file objects carry their data through it.
 // Every assignment fires etBeforeAssign (which may cancel) and etAfterAssign and tells the runner.
+#include "platform/core/HandlerSlots.h"
 #include "taskmodel/TaskEvents.h"
 #include "taskmodel/TaskInterfaces.h"
 
@@ -14,7 +15,15 @@ namespace kv {
 
 class TDbQuery;
 
-class TTaskMemory : public TTaskComponent, public ITaskObject, public ITaskValue {
+class TTaskMemory;
+// A memory's change handler, in a block made when it is set (THandlerSlot): those of a design surface get none.
+struct TTaskMemoryHandlers {
+    THandlerSlot<TTaskMemoryHandlers, std::function<void(TTaskMemory *sender)>, 0> OnChange;
+    THandlerBlock<std::function<void(TTaskMemory *sender)>> m_handlers;
+};
+static_assert(std::is_standard_layout_v<TTaskMemoryHandlers> && offsetof(TTaskMemoryHandlers, OnChange) == 0);
+
+class TTaskMemory : public TTaskComponent, public ITaskObject, public ITaskValue, public TTaskMemoryHandlers {
     Q_OBJECT
     Q_PROPERTY(kv::TaskEnums::TMemoryType VarType READ VarType WRITE SetVarType)
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
@@ -28,7 +37,7 @@ public:
     void SetOID(int oid) override;
     void SetSink(TTaskEventSink sink) { m_sink = std::move(sink); }
     // Set by the runner: called after every assignment that went through.
-    std::function<void(TTaskMemory *sender)> OnChange;
+    // OnChange: TTaskMemoryHandlers
 
     // The scalar value (blob and clob memories keep their data apart, see Data()).
     QVariant GetValue() const { return m_value; }

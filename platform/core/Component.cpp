@@ -17,23 +17,45 @@ TComponent::~TComponent()
     m_state |= csDestroying;
     AnnounceRemoval();
     DestroyComponents();
-    for (TComponent *c : std::as_const(m_freeNotifies))
-        c->m_freeNotifies.removeAll(this);
-    m_freeNotifies.clear();
+    if (m_links) {
+        for (TComponent *c : std::as_const(m_links->freeNotifies))
+            c->Unlink(this);
+        m_links->freeNotifies.clear();
+    }
     if (m_owner) {
-        m_owner->m_components.removeOne(this);
+        if (m_owner->m_links)
+            m_owner->m_links->components.removeOne(this);
         m_owner->ForgetName(this);
         m_owner = nullptr;
     }
 }
 
+TComponent::TLinks &TComponent::Links()
+{
+    if (!m_links)
+        m_links = std::make_unique<TLinks>();
+    return *m_links;
+}
+
+const QList<TComponent *> &TComponent::ComponentList() const
+{
+    static const QList<TComponent *> none;
+    return m_links ? m_links->components : none;
+}
+
+void TComponent::Unlink(TComponent *from)
+{
+    if (m_links)
+        m_links->freeNotifies.removeAll(from);
+}
+
 void TComponent::ForgetName(TComponent *component)
 {
-    if (component->m_name.isEmpty())
+    if (component->m_name.isEmpty() || !m_links)
         return;
-    auto it = m_names.find(TNameKey{component->m_name});
-    if (it != m_names.end() && it.value() == component)
-        m_names.erase(it);
+    auto it = m_links->names.find(TNameKey{component->m_name});
+    if (it != m_links->names.end() && it.value() == component)
+        m_links->names.erase(it);
 }
 
 QString TComponent::ClassName() const { return kv::ClassName(m_self); }
@@ -77,24 +99,25 @@ void TComponent::SetName(const QString &name)
         m_owner->ForgetName(this);
     m_name = name;
     if (m_owner && !name.isEmpty())
-        m_owner->m_names.insert(TNameKey{name}, this);
+        m_owner->Links().names.insert(TNameKey{name}, this);
     m_self->setObjectName(name);
 }
 
 TComponent *TComponent::Components(int index) const
 {
-    if (index < 0 || index >= m_components.size())
+    const QList<TComponent *> &list = ComponentList();
+    if (index < 0 || index >= list.size())
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return m_components.at(index);
+    return list.at(index);
 }
 
-int TComponent::ComponentIndex() const { return m_owner ? int(m_owner->m_components.indexOf(this)) : -1; }
+int TComponent::ComponentIndex() const { return m_owner ? int(m_owner->ComponentList().indexOf(this)) : -1; }
 
 TComponent *TComponent::FindComponent(const QString &name) const
 {
-    if (name.isEmpty())
+    if (name.isEmpty() || !m_links)
         return nullptr;
-    return m_names.value(TNameKey{name});
+    return m_links->names.value(TNameKey{name});
 }
 
 void TComponent::InsertComponent(TComponent *component)
@@ -108,9 +131,10 @@ void TComponent::InsertComponent(TComponent *component)
     }
     if (component->m_owner)
         component->m_owner->RemoveComponent(component);
-    m_components.append(component);
+    TLinks &links = Links();
+    links.components.append(component);
     if (!component->m_name.isEmpty())
-        m_names.insert(TNameKey{component->m_name}, component);
+        links.names.insert(TNameKey{component->m_name}, component);
     component->m_owner = this;
     if (IsDesigning())
         component->SetDesigning(true);
@@ -122,7 +146,8 @@ void TComponent::RemoveComponent(TComponent *component)
     if (!component || component->m_owner != this)
         return;
     Notification(component, opRemove);
-    m_components.removeOne(component);
+    if (m_links)
+        m_links->components.removeOne(component);
     ForgetName(component);
     component->m_owner = nullptr;
 }
@@ -131,18 +156,20 @@ void TComponent::FreeNotification(TComponent *component)
 {
     if (!component || component == this)
         return;
-    if (!m_freeNotifies.contains(component))
-        m_freeNotifies.append(component);
-    if (!component->m_freeNotifies.contains(this))
-        component->m_freeNotifies.append(this);
+    QList<TComponent *> &mine = Links().freeNotifies;
+    if (!mine.contains(component))
+        mine.append(component);
+    QList<TComponent *> &theirs = component->Links().freeNotifies;
+    if (!theirs.contains(this))
+        theirs.append(this);
 }
 
 void TComponent::RemoveFreeNotification(TComponent *component)
 {
     if (!component)
         return;
-    m_freeNotifies.removeAll(component);
-    component->m_freeNotifies.removeAll(this);
+    Unlink(component);
+    component->Unlink(this);
 }
 
 void TComponent::Notification(TComponent *component, TOperation operation)
@@ -150,7 +177,7 @@ void TComponent::Notification(TComponent *component, TOperation operation)
     // Only the owner and those linked by FreeNotification hear of a component: telling every sibling
     // made each insert and each removal cost the owner's whole list (a surface of n objects n squared).
     if (operation == opRemove && component)
-        m_freeNotifies.removeAll(component);
+        Unlink(component);
 }
 
 void TComponent::SetDesigning(bool value, bool setChildren)
@@ -160,7 +187,7 @@ void TComponent::SetDesigning(bool value, bool setChildren)
     else
         m_state &= ~TComponentState(csDesigning);
     if (setChildren)
-        for (TComponent *c : std::as_const(m_components))
+        for (TComponent *c : ComponentList())
             c->SetDesigning(value, true);
 }
 
@@ -179,7 +206,7 @@ void TComponent::Destroying()
     if (m_state.testFlag(csDestroying))
         return;
     m_state |= csDestroying;
-    for (TComponent *c : std::as_const(m_components))
+    for (TComponent *c : ComponentList())
         c->Destroying();
 }
 
@@ -188,10 +215,9 @@ void TComponent::AnnounceRemoval()
     if (m_removalAnnounced)
         return;
     m_removalAnnounced = true;
-    const QList<TComponent *> notifies = m_freeNotifies;
-    m_freeNotifies.clear();
+    const QList<TComponent *> notifies = m_links ? std::exchange(m_links->freeNotifies, {}) : QList<TComponent *>();
     for (TComponent *c : notifies) {
-        c->m_freeNotifies.removeAll(this);
+        c->Unlink(this);
         c->Notification(this, opRemove);
     }
     if (m_owner)
@@ -200,8 +226,11 @@ void TComponent::AnnounceRemoval()
 
 void TComponent::DestroyComponents()
 {
-    while (!m_components.isEmpty()) {
-        TComponent *c = m_components.last();
+    if (!m_links)
+        return;
+    QList<TComponent *> &owned = m_links->components; // the links stay while this component lives
+    while (!owned.isEmpty()) {
+        TComponent *c = owned.last();
         try {
             if (!c->m_beforeDestructionDone) {
                 c->m_beforeDestructionDone = true;
@@ -214,8 +243,8 @@ void TComponent::DestroyComponents()
         c->AnnounceRemoval();
         // The component may have left the list while being told about (a handler freed it). Still
         // last, it goes without a search of the list.
-        const bool stillLast = !m_components.isEmpty() && m_components.last() == c;
-        if (stillLast ? (m_components.removeLast(), true) : m_components.removeOne(c)) {
+        const bool stillLast = !owned.isEmpty() && owned.last() == c;
+        if (stillLast ? (owned.removeLast(), true) : owned.removeOne(c)) {
             ForgetName(c);
             c->m_owner = nullptr;
             delete c;

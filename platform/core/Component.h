@@ -26,6 +26,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <utility>
 
 namespace kv {
@@ -93,9 +94,9 @@ public:
     void SetTag(int tag) { m_tag = tag; }
 
     // Owned components in creation order.
-    int ComponentCount() const { return int(m_components.size()); }
+    int ComponentCount() const { return m_links ? int(m_links->components.size()) : 0; }
     TComponent *Components(int index) const; // raises EListError when out of range
-    const QList<TComponent *> &ComponentList() const { return m_components; }
+    const QList<TComponent *> &ComponentList() const;
     int ComponentIndex() const; // position in the owner's list, -1 without owner
 
     // The owned component of that name (without regard to case), or null. Empty name: null.
@@ -158,15 +159,21 @@ private:
     void ValidateRename(const QString &newName) const;
     void ForgetName(TComponent *component);
 
+    // What only some components have, made when first needed: most own no component and are linked to none.
+    struct TLinks {
+        QList<TComponent *> components;
+        // the owned components by name, whatever its case: a look-up by name is no walk of the list
+        QHash<TNameKey, TComponent *> names;
+        QList<TComponent *> freeNotifies;
+    };
+    TLinks &Links();
+    void Unlink(TComponent *from); // drops `from` from this one's free notifications
+
     QObject *m_self = nullptr;
     TComponent *m_owner = nullptr;
     QString m_name;
+    std::unique_ptr<TLinks> m_links;
     int m_tag = 0;
-    QList<TComponent *> m_components;
-    // the owned components by name, whatever its case: a look-up by name is no walk of the list
-    QHash<TNameKey, TComponent *> m_names;
-    int m_componentChanges = 0; // counts inserts and removals: a notification sees whether its list changed
-    QList<TComponent *> m_freeNotifies;
     TComponentState m_state;
     bool m_removalAnnounced = false;
     bool m_beforeDestructionDone = false;

@@ -120,6 +120,19 @@ private:
 
 TDataSet::TDataSet(TComponent *owner) : QObject(nullptr), TComponent(this, owner), m_fieldDefs(this) {}
 
+TRowBuffer &TDataSet::Buffer()
+{
+    if (!m_buffer)
+        m_buffer = std::make_unique<TRowBuffer>();
+    return *m_buffer;
+}
+
+const TRowBuffer &TDataSet::Rows() const
+{
+    static const TRowBuffer none;
+    return m_buffer ? *m_buffer : none;
+}
+
 TDataSet::~TDataSet()
 {
     for (TDataSource *s : std::as_const(m_sources))
@@ -267,9 +280,9 @@ void TDataSet::OpenCursor()
     ++m_dataGeneration;
     m_allFetched = false;
     FetchMore();
-    m_cur = m_buffer.Count() > 0 ? 0 : -1;
+    m_cur = Buffer().Count() > 0 ? 0 : -1;
     m_bof = true;
-    m_eof = m_buffer.Count() == 0;
+    m_eof = Buffer().Count() == 0;
     AfterInternalOpen();
 }
 
@@ -314,12 +327,12 @@ void TDataSet::BindFields()
         default: f->m_column = -1; break;
         }
     }
-    m_buffer.SetStride(dataCols + calc);
+    Buffer().SetStride(dataCols + calc);
 }
 
 void TDataSet::ClearBuffers()
 {
-    m_buffer.Clear();
+    Buffer().Clear();
     m_cur = -1;
     m_readRow = -1;
     m_work.clear();
@@ -336,10 +349,10 @@ void TDataSet::ClearBuffers()
 void TDataSet::ReorderRows(const std::vector<int> &order)
 {
     CheckBrowseMode();
-    const quint64 serial = m_cur >= 0 && m_cur < m_buffer.Count() ? m_buffer.Serial(m_cur) : 0;
-    m_buffer.Permute(order);
+    const quint64 serial = m_cur >= 0 && m_cur < Buffer().Count() ? Buffer().Serial(m_cur) : 0;
+    Buffer().Permute(order);
     if (serial)
-        m_cur = m_buffer.RowOfSerial(serial);
+        m_cur = Buffer().RowOfSerial(serial);
     m_lookupIndex.clear();
     ++m_dataGeneration;
     DataEvent(deDataSetChange, 0);
@@ -401,30 +414,30 @@ void TDataSet::CheckBrowseMode()
 void TDataSet::AppendRow(std::vector<QVariant> &&values)
 {
     NewRow();
-    const size_t n = std::min(values.size(), size_t(m_buffer.Stride()));
+    const size_t n = std::min(values.size(), size_t(Buffer().Stride()));
     for (size_t i = 0; i < n; ++i)
-        m_buffer.Put(int(i), values[i]);
+        Buffer().Put(int(i), values[i]);
     CommitRow();
 }
 
 void TDataSet::CommitRow()
 {
-    m_buffer.Seal(); // RowIdentity reads it
+    Buffer().Seal(); // RowIdentity reads it
     quint64 serial = 0;
     if (!m_pendingIdentity.isEmpty()) {
-        auto it = m_pendingIdentity.find(RowIdentity(m_buffer.Count()));
+        auto it = m_pendingIdentity.find(RowIdentity(Buffer().Count()));
         if (it != m_pendingIdentity.end()) {
             serial = it.value();
             m_pendingIdentity.erase(it);
         }
-    } else if (size_t(m_buffer.Count()) < m_pendingSerials.size()) {
-        serial = m_pendingSerials[size_t(m_buffer.Count())];
+    } else if (size_t(Buffer().Count()) < m_pendingSerials.size()) {
+        serial = m_pendingSerials[size_t(Buffer().Count())];
     }
-    m_buffer.Commit(serial ? serial : m_nextSerial++);
-    if (m_buffer.Stride() > int(m_columns.size()) && OnCalcFields) {
+    Buffer().Commit(serial ? serial : m_nextSerial++);
+    if (Buffer().Stride() > int(m_columns.size()) && OnCalcFields) {
         const int keepRow = m_readRow;
         const TDataSetState keepState = m_state;
-        m_readRow = m_buffer.Count() - 1;
+        m_readRow = Buffer().Count() - 1;
         m_state = dsCalcFields;
         try {
             DoOnCalcFields();
@@ -440,11 +453,11 @@ void TDataSet::CommitRow()
 
 bool TDataSet::AppendFetchedRow(const TDbCell *cells, int count)
 {
-    if (!m_pendingIdentity.isEmpty() || (m_buffer.Stride() > int(m_columns.size()) && OnCalcFields))
+    if (!m_pendingIdentity.isEmpty() || (Buffer().Stride() > int(m_columns.size()) && OnCalcFields))
         return false;
-    const size_t at = size_t(m_buffer.Count());
+    const size_t at = size_t(Buffer().Count());
     const quint64 pending = at < m_pendingSerials.size() ? m_pendingSerials[at] : 0;
-    if (!m_buffer.AppendCells(cells, count, pending ? pending : m_nextSerial))
+    if (!Buffer().AppendCells(cells, count, pending ? pending : m_nextSerial))
         return false;
     if (!pending)
         ++m_nextSerial;
@@ -455,32 +468,32 @@ bool TDataSet::FetchMore()
 {
     if (m_allFetched || m_inFetch)
         return false;
-    const int before = m_buffer.Count();
+    const int before = Buffer().Count();
     m_inFetch = true;
     bool more = false;
     try {
         more = InternalFetch(-2); // the data set's block size
     } catch (...) {
         m_inFetch = false;
-        m_buffer.DropUncommitted(); // the row that failed half-way
+        Buffer().DropUncommitted(); // the row that failed half-way
         throw;
     }
     m_inFetch = false;
     if (!more) {
         m_allFetched = true;
-        m_buffer.Trim();
+        Buffer().Trim();
     }
-    if (m_buffer.Count() != before)
+    if (Buffer().Count() != before)
         ++m_dataGeneration;
-    return m_buffer.Count() > before;
+    return Buffer().Count() > before;
 }
 
 bool TDataSet::EnsureRow(int row)
 {
-    while (row >= m_buffer.Count() && !m_allFetched)
+    while (row >= Buffer().Count() && !m_allFetched)
         if (!FetchMore() && m_allFetched)
             break;
-    return row >= 0 && row < m_buffer.Count();
+    return row >= 0 && row < Buffer().Count();
 }
 
 void TDataSet::FetchAll()
@@ -491,12 +504,12 @@ void TDataSet::FetchAll()
 
 int TDataSet::RecordCount() const
 {
-    return Active() ? m_buffer.Count() : 0;
+    return Active() ? Rows().Count() : 0;
 }
 
 bool TDataSet::IsEmpty() const
 {
-    return !Active() || m_buffer.Count() == 0;
+    return !Active() || Rows().Count() == 0;
 }
 
 int TDataSet::RecNo() const
@@ -533,9 +546,9 @@ void TDataSet::First()
     CheckBrowseMode();
     DoBeforeScroll();
     const int old = m_cur;
-    m_cur = m_buffer.Count() > 0 ? 0 : -1;
+    m_cur = Buffer().Count() > 0 ? 0 : -1;
     m_bof = true;
-    m_eof = m_buffer.Count() == 0;
+    m_eof = Buffer().Count() == 0;
     if (old != m_cur)
         DataEvent(deDataSetScroll, m_cur - old);
     DoAfterScroll();
@@ -547,9 +560,9 @@ void TDataSet::Last()
     DoBeforeScroll();
     FetchAll();
     const int old = m_cur;
-    m_cur = m_buffer.Count() - 1;
+    m_cur = Buffer().Count() - 1;
     m_eof = true;
-    m_bof = m_buffer.Count() == 0;
+    m_bof = Buffer().Count() == 0;
     if (old != m_cur)
         DataEvent(deDataSetScroll, m_cur - old);
     DoAfterScroll();
@@ -564,7 +577,7 @@ int TDataSet::MoveBy(int distance)
     if (distance > 0 && !m_eof) {
         m_bof = false;
         while (moved < distance) {
-            if (m_cur + 1 >= m_buffer.Count() && !EnsureRow(m_cur + 1)) {
+            if (m_cur + 1 >= Buffer().Count() && !EnsureRow(m_cur + 1)) {
                 m_eof = true;
                 break;
             }
@@ -607,7 +620,7 @@ void TDataSet::Edit()
     CheckActive();
     if (!CanModify())
         Error(QStringLiteral("Cannot modify a read-only dataset"));
-    if (m_buffer.Count() == 0) {
+    if (Buffer().Count() == 0) {
         Insert();
         return;
     }
@@ -632,12 +645,12 @@ void TDataSet::Append()
 {
     CheckBrowseMode();
     FetchAll();
-    if (m_buffer.Count() > 0 && m_cur != m_buffer.Count() - 1) {
-        m_cur = m_buffer.Count() - 1;
+    if (Buffer().Count() > 0 && m_cur != Buffer().Count() - 1) {
+        m_cur = Buffer().Count() - 1;
         DataEvent(deDataSetScroll, 0);
     }
     // the new record goes after the last one
-    InsertRowAt(m_buffer.Count());
+    InsertRowAt(Buffer().Count());
 }
 
 void TDataSet::InsertRowAt(int at)
@@ -646,10 +659,10 @@ void TDataSet::InsertRowAt(int at)
         Error(QStringLiteral("Cannot modify a read-only dataset"));
     DoBeforeInsert();
     DoBeforeScroll();
-    m_buffer.Insert(at, m_nextSerial++);
+    Buffer().Insert(at, m_nextSerial++);
     m_insertRow = at;
     m_cur = at;
-    m_work.assign(size_t(m_buffer.Stride()), QVariant());
+    m_work.assign(size_t(Buffer().Stride()), QVariant());
     m_extra.assign(size_t(m_fields.size()), QVariant());
     m_extraSet.assign(size_t(m_fields.size()), 0);
     m_bof = m_eof = false;
@@ -658,9 +671,9 @@ void TDataSet::InsertRowAt(int at)
         DoOnNewRecord();
     } catch (...) {
         // the new record goes away again; links never saw it
-        m_buffer.Erase(at);
+        Buffer().Erase(at);
         m_insertRow = -1;
-        m_cur = std::min(at, m_buffer.Count() - 1);
+        m_cur = std::min(at, Buffer().Count() - 1);
         m_work.clear();
         SetState(dsBrowse);
         DataEvent(deDataSetChange, 0);
@@ -713,15 +726,15 @@ void TDataSet::PostRecord()
         old = RowValues(m_cur);
     }
     RunWithErrorEvent(this, OnPostError, [&] { InternalPost(inserting, values, old); }, [&] { values = m_work; });
-    values.resize(size_t(m_buffer.Stride()));
-    m_buffer.Store(m_cur, values);
+    values.resize(size_t(Buffer().Stride()));
+    Buffer().Store(m_cur, values);
     m_work.clear();
     m_extra.clear();
     m_extraSet.clear();
     m_insertRow = -1;
     m_modified = false;
     ++m_dataGeneration;
-    if (m_buffer.Stride() > int(m_columns.size()) && OnCalcFields) {
+    if (Buffer().Stride() > int(m_columns.size()) && OnCalcFields) {
         m_readRow = m_cur;
         m_state = dsCalcFields;
         try {
@@ -744,11 +757,11 @@ void TDataSet::Cancel()
     int removed = -1;
     if (m_state == dsInsert && m_insertRow >= 0) {
         const int at = removed = m_insertRow;
-        m_buffer.Erase(at);
-        if (m_cur >= m_buffer.Count())
-            m_cur = m_buffer.Count() - 1;
-        m_eof = m_buffer.Count() == 0;
-        m_bof = m_buffer.Count() == 0;
+        Buffer().Erase(at);
+        if (m_cur >= Buffer().Count())
+            m_cur = Buffer().Count() - 1;
+        m_eof = Buffer().Count() == 0;
+        m_bof = Buffer().Count() == 0;
     }
     m_insertRow = -1;
     m_work.clear();
@@ -770,7 +783,7 @@ void TDataSet::Delete()
         Cancel();
         return;
     }
-    if (m_buffer.Count() == 0)
+    if (Buffer().Count() == 0)
         Error(QStringLiteral("Cannot perform this operation on an empty dataset"));
     if (!CanModify())
         Error(QStringLiteral("Cannot modify a read-only dataset"));
@@ -779,15 +792,15 @@ void TDataSet::Delete()
     std::vector<QVariant> values = RowValues(m_cur);
     RunWithErrorEvent(this, OnDeleteError, [&] { InternalDelete(values); });
     const int at = m_cur;
-    m_buffer.Erase(at);
+    Buffer().Erase(at);
     ++m_dataGeneration;
-    if (m_cur >= m_buffer.Count()) {
+    if (m_cur >= Buffer().Count()) {
         EnsureRow(m_cur);
-        if (m_cur >= m_buffer.Count())
-            m_cur = m_buffer.Count() - 1;
+        if (m_cur >= Buffer().Count())
+            m_cur = Buffer().Count() - 1;
     }
-    m_eof = m_buffer.Count() == 0 || (m_allFetched && m_cur == m_buffer.Count() - 1 && at > m_cur);
-    m_bof = m_buffer.Count() == 0;
+    m_eof = Buffer().Count() == 0 || (m_allFetched && m_cur == Buffer().Count() - 1 && at > m_cur);
+    m_bof = Buffer().Count() == 0;
     m_work.clear();
     m_modified = false;
     if (m_state != dsBrowse)
@@ -806,19 +819,19 @@ void TDataSet::Refresh()
     // rows keep their bookmarks where they survive: by identity, or by position without one
     QHash<QByteArray, quint64> byIdentity;
     std::vector<quint64> oldSerials;
-    oldSerials.reserve(size_t(m_buffer.Count()));
-    for (int r = 0; r < m_buffer.Count(); ++r)
-        oldSerials.push_back(m_buffer.Serial(r));
+    oldSerials.reserve(size_t(Buffer().Count()));
+    for (int r = 0; r < Buffer().Count(); ++r)
+        oldSerials.push_back(Buffer().Serial(r));
     QByteArray curIdentity;
-    const quint64 curSerial = m_cur >= 0 ? m_buffer.Serial(m_cur) : 0;
+    const quint64 curSerial = m_cur >= 0 ? Buffer().Serial(m_cur) : 0;
     const int oldCur = m_cur;
     bool identified = false;
-    for (int r = 0; r < m_buffer.Count(); ++r) {
+    for (int r = 0; r < Buffer().Count(); ++r) {
         const QByteArray id = RowIdentity(r);
         if (id.isEmpty())
             break;
         identified = true;
-        byIdentity.insert(id, m_buffer.Serial(r));
+        byIdentity.insert(id, Buffer().Serial(r));
         if (r == m_cur)
             curIdentity = id;
     }
@@ -840,19 +853,19 @@ void TDataSet::Refresh()
     int target = -1;
     int checked = 0;
     for (;;) {
-        for (int r = checked; r < m_buffer.Count() && target < 0; ++r)
-            if (curSerial && m_buffer.Serial(r) == curSerial)
+        for (int r = checked; r < Buffer().Count() && target < 0; ++r)
+            if (curSerial && Buffer().Serial(r) == curSerial)
                 target = r;
-        checked = m_buffer.Count();
-        if (target >= 0 || m_allFetched || (!identified && m_buffer.Count() > oldCur))
+        checked = Buffer().Count();
+        if (target >= 0 || m_allFetched || (!identified && Buffer().Count() > oldCur))
             break;
         FetchMore();
     }
     if (target < 0)
-        target = std::min(std::max(oldCur, 0), m_buffer.Count() - 1);
-    m_cur = m_buffer.Count() > 0 ? target : -1;
+        target = std::min(std::max(oldCur, 0), Buffer().Count() - 1);
+    m_cur = Buffer().Count() > 0 ? target : -1;
     m_bof = m_cur <= 0;
-    m_eof = m_buffer.Count() == 0;
+    m_eof = Buffer().Count() == 0;
     (void)curIdentity;
     DataEvent(deDataSetChange, 0);
     DoAfterRefresh();
@@ -872,9 +885,9 @@ void TDataSet::ReQuery()
     m_nextSerial = 1;
     m_allFetched = false;
     FetchMore();
-    m_cur = m_buffer.Count() > 0 ? 0 : -1;
+    m_cur = Buffer().Count() > 0 ? 0 : -1;
     m_bof = true;
-    m_eof = m_buffer.Count() == 0;
+    m_eof = Buffer().Count() == 0;
     DataEvent(deDataSetChange, 0);
     DoAfterScroll();
     DoAfterReQuery();
@@ -888,14 +901,14 @@ void TDataSet::RefreshCurrentRow()
     const int row = m_cur;
     const bool found = InternalRefreshRow(values);
     if (found) {
-        values.resize(size_t(m_buffer.Stride()));
-        m_buffer.Store(m_cur, values);
+        values.resize(size_t(Buffer().Stride()));
+        Buffer().Store(m_cur, values);
     } else {
         // the row is gone on the server
-        m_buffer.Erase(m_cur);
-        if (m_cur >= m_buffer.Count())
-            m_cur = m_buffer.Count() - 1;
-        m_eof = m_buffer.Count() == 0;
+        Buffer().Erase(m_cur);
+        if (m_cur >= Buffer().Count())
+            m_cur = Buffer().Count() - 1;
+        m_eof = Buffer().Count() == 0;
     }
     ++m_dataGeneration;
     RowsChanged(found ? TRowsChange::rcChanged : TRowsChange::rcRemoved, row);
@@ -1006,11 +1019,11 @@ void TDataSet::MoveField(TField *field, int index)
 QVariant TDataSet::StoredAt(int row, const TField *field) const
 {
     const int col = field->m_column;
-    if (col < 0 || col >= m_buffer.Stride() || row < 0 || row >= m_buffer.Count())
+    if (col < 0 || col >= Rows().Stride() || row < 0 || row >= Rows().Count())
         return {};
     if (EditedRow(row))
         return m_work[size_t(col)];
-    return m_buffer.Value(row, col);
+    return Rows().Value(row, col);
 }
 
 QVariant TDataSet::RawAt(int row, const TField *field) const
@@ -1062,7 +1075,7 @@ QVariant TDataSet::FieldOldData(const TField *field) const
     const int col = field->m_column;
     if (col < 0 || m_cur < 0 || m_state == dsInsert)
         return {};
-    return m_buffer.Value(m_cur, col);
+    return Rows().Value(m_cur, col);
 }
 
 void TDataSet::SetFieldData(TField *field, const QVariant &value)
@@ -1070,7 +1083,7 @@ void TDataSet::SetFieldData(TField *field, const QVariant &value)
     if (m_state == dsCalcFields) {
         if (field->FieldKind() != fkCalculated)
             Error(QStringLiteral("Dataset not in edit or insert mode"));
-        m_buffer.Set(ReadOrCurrentRow(), field->m_column, value);
+        Buffer().Set(ReadOrCurrentRow(), field->m_column, value);
         return;
     }
     if (m_state != dsEdit && m_state != dsInsert)
@@ -1145,7 +1158,7 @@ TBookmark TDataSet::GetBookmark() const
         return {};
     TBookmark b;
     QDataStream s(&b, QIODevice::WriteOnly);
-    s << m_openGeneration << m_buffer.Serial(m_cur);
+    s << m_openGeneration << Rows().Serial(m_cur);
     return b;
 }
 
@@ -1158,14 +1171,14 @@ bool TDataSet::BookmarkValid(const TBookmark &bookmark) const
     s >> generation >> serial;
     if (generation != m_openGeneration)
         return false;
-    if (m_buffer.RowOfSerial(serial) >= 0)
+    if (Rows().RowOfSerial(serial) >= 0)
         return true;
     // a row not fetched again since a refresh may still come
     TDataSet *self = const_cast<TDataSet *>(this);
     while (!m_allFetched) {
-        const int before = m_buffer.Count();
+        const int before = Rows().Count();
         self->FetchMore();
-        if (m_buffer.RowOfSerial(serial, before) >= 0)
+        if (Rows().RowOfSerial(serial, before) >= 0)
             return true;
     }
     return false;
@@ -1179,7 +1192,7 @@ void TDataSet::GotoBookmark(const TBookmark &bookmark)
     QDataStream s(bookmark);
     quint64 generation = 0, serial = 0;
     s >> generation >> serial;
-    const int row = m_buffer.RowOfSerial(serial);
+    const int row = Buffer().RowOfSerial(serial);
     DoBeforeScroll();
     const int old = m_cur;
     m_cur = row;
@@ -1251,7 +1264,7 @@ bool TDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLoca
     if (values.size() != fields.size())
         Error(QStringLiteral("Wrong number of key values"));
     for (int row = 0;; ++row) {
-        if (row >= m_buffer.Count() && !EnsureRow(row))
+        if (row >= Buffer().Count() && !EnsureRow(row))
             return false;
         if (RowMatches(row, fields, values, options)) {
             MoveTo(row, true);
@@ -1278,13 +1291,13 @@ QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &keyValues, c
     auto it = m_lookupIndex.find(indexKey);
     if (it == m_lookupIndex.end()) {
         QHash<QString, int> index;
-        index.reserve(m_buffer.Count());
-        for (int r = 0; r < m_buffer.Count(); ++r) {
+        index.reserve(Buffer().Count());
+        for (int r = 0; r < Buffer().Count(); ++r) {
             if (r == m_insertRow)
                 continue;
             QString k;
             for (TField *f : keys)
-                k += KeyText(f->m_column >= 0 ? m_buffer.Value(r, f->m_column) : QVariant()) + QChar(0x1F);
+                k += KeyText(f->m_column >= 0 ? Buffer().Value(r, f->m_column) : QVariant()) + QChar(0x1F);
             if (!index.contains(k))
                 index.insert(k, r);
         }

@@ -2,6 +2,7 @@
 // The data set of the class library: buffered rows, states, navigation, edits, bookmarks, locate
 // and lookup, field list, data links. TDataSet on its own keeps rows in memory (posting stores the
 // record in the buffer); database data sets override the Internal* hooks to fetch and write rows.
+#include "platform/core/HandlerSlots.h"
 #include "platform/db/Fields.h"
 #include "platform/db/RowBuffer.h"
 
@@ -46,7 +47,38 @@ struct TRowsChange {
 using TDataSetNotifyEvent = std::function<void(TDataSet *)>;
 using TDataSetErrorEvent = std::function<void(TDataSet *, const Exception &, TDataAction &)>;
 
-class TDataSet : public QObject, public TComponent {
+// The handlers a data set may have, in one block made when the first of them is set (THandlerSlot): most
+// data sets get none, and twenty-three empty std::function would be over 700 bytes of every data set.
+struct TDataSetHandlers {
+    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 0> BeforeOpen;
+    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 1> AfterOpen;
+    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 2> BeforeClose;
+    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 3> AfterClose;
+    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 4> BeforeInsert;
+    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 5> AfterInsert;
+    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 6> BeforeEdit;
+    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 7> AfterEdit;
+    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 8> BeforePost;
+    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 9> AfterPost;
+    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 10> BeforeCancel;
+    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 11> AfterCancel;
+    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 12> BeforeDelete;
+    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 13> AfterDelete;
+    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 14> BeforeScroll;
+    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 15> AfterScroll;
+    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 16> BeforeRefresh;
+    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 17> AfterRefresh;
+    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 18> OnNewRecord;
+    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 19> OnCalcFields;
+    THandlerSlot<TDataSetHandlers, TDataSetErrorEvent, 20> OnPostError;
+    THandlerSlot<TDataSetHandlers, TDataSetErrorEvent, 21> OnDeleteError;
+    THandlerSlot<TDataSetHandlers, TDataSetErrorEvent, 22> OnEditError;
+    THandlerBlock<TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetErrorEvent, TDataSetErrorEvent, TDataSetErrorEvent> m_handlers;
+};
+static_assert(std::is_standard_layout_v<TDataSetHandlers> && offsetof(TDataSetHandlers, BeforeOpen) == 0 &&
+              offsetof(TDataSetHandlers, OnEditError) == 22);
+
+class TDataSet : public QObject, public TComponent, public TDataSetHandlers {
     Q_OBJECT
     Q_CLASSINFO("kv.ClassLibrary", "true")
     Q_PROPERTY(QString Name READ Name WRITE SetName STORED false)
@@ -134,11 +166,7 @@ public:
     // the bytes in the field when the stream is closed or destroyed.
     std::unique_ptr<QIODevice> CreateBlobStream(TField *field, TBlobStreamMode mode);
 
-    // ---- events --------------------------------------------------------------------------------
-    TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeInsert, AfterInsert,
-        BeforeEdit, AfterEdit, BeforePost, AfterPost, BeforeCancel, AfterCancel, BeforeDelete,
-        AfterDelete, BeforeScroll, AfterScroll, BeforeRefresh, AfterRefresh, OnNewRecord, OnCalcFields;
-    TDataSetErrorEvent OnPostError, OnDeleteError, OnEditError;
+    // ---- events: TDataSetHandlers ---------------------------------------------------------------
 
     // ---- used by fields, links and sources -----------------------------------------------------
     QVariant FieldData(const TField *field) const;
@@ -155,7 +183,7 @@ public:
     int ReadRow() const { return m_readRow; }
     void SetReadRow(int row) { m_readRow = row; }
     int CurrentRow() const { return m_cur; }
-    int BufferedRows() const { return m_buffer.Count(); }
+    int BufferedRows() const { return Rows().Count(); }
 
     // ---- row-addressed reading (grids, report bands, exports) ----------------------------------
     // A field of a buffered row as Value() gives it, without moving the current or read row and
@@ -227,17 +255,17 @@ protected:
     void AppendRow(std::vector<QVariant> &&values);
     // Fetch without variants: NewRow starts a new last row (ColumnCount() columns, all Unassigned),
     // the buffer's Put calls fill it in column order, CommitRow makes it a row of the buffer.
-    void NewRow() { m_buffer.BeginRow(); }
+    void NewRow() { Buffer().BeginRow(); }
     void CommitRow();
     // NewRow, the cells put and CommitRow at once where nothing needs the row in between (no
     // refresh matching rows, no calculated fields); false, nothing stored, otherwise.
     bool AppendFetchedRow(const TDbCell *cells, int count);
-    TRowBuffer &Buffer() { return m_buffer; }
-    int ColumnCount() const { return m_buffer.Stride(); }
+    TRowBuffer &Buffer(); // made when first asked for: a data set never opened holds none
+    int ColumnCount() const { return Rows().Stride(); }
     const std::vector<TColumn> &Columns() const { return m_columns; }
     // Stored values of a buffered row, one column, or all of them.
-    QVariant CellValue(int row, int column) const { return m_buffer.Value(row, column); }
-    std::vector<QVariant> RowValues(int row) const { return m_buffer.Values(row); }
+    QVariant CellValue(int row, int column) const { return Rows().Value(row, column); }
+    std::vector<QVariant> RowValues(int row) const { return Rows().Values(row); }
     // Runs the query again from its first row (detail following its master); bookmarks die.
     void ReQuery();
     void RefreshCurrentRow(); // InternalRefreshRow of the current record into the buffer
@@ -278,18 +306,19 @@ private:
     TFieldDefs m_fieldDefs;
     bool m_defaultFields = false;
     std::vector<TColumn> m_columns;
-    TRowBuffer m_buffer;
+    std::unique_ptr<TRowBuffer> m_buffer;
+    const TRowBuffer &Rows() const; // the buffer, or an empty one while none is made
     // The stored value a field reads; false when its value comes another way (closed, the record
     // being edited, lookup fields, no such row).
     Q_ALWAYS_INLINE bool StoredCell(const TField *field, TCell *out) const
     {
         const int col = field->m_column;
-        if (m_state == dsInactive || col < 0 || col >= m_buffer.Stride() || field->m_fieldKind == fkLookup)
+        if (m_state == dsInactive || !m_buffer || col < 0 || col >= m_buffer->Stride() || field->m_fieldKind == fkLookup)
             return false;
         const int row = ReadOrCurrentRow();
-        if (row < 0 || row >= m_buffer.Count() || EditedRow(row))
+        if (row < 0 || row >= m_buffer->Count() || EditedRow(row))
             return false;
-        *out = m_buffer.At(row, col);
+        *out = m_buffer->At(row, col);
         return true;
     }
     quint64 m_nextSerial = 1;
@@ -323,6 +352,27 @@ private:
     friend class TField;
     friend class TFieldDefs;
     friend class TDataLink;
+};
+
+// Takes a data set's scroll handlers away while bulk work walks its rows, and gives them back after.
+class TScrollHandlersHeld {
+public:
+    explicit TScrollHandlersHeld(TDataSet *ds) : m_ds(ds), m_before(ds->BeforeScroll.Get()), m_after(ds->AfterScroll.Get())
+    {
+        ds->BeforeScroll = nullptr;
+        ds->AfterScroll = nullptr;
+    }
+    ~TScrollHandlersHeld()
+    {
+        m_ds->BeforeScroll = std::move(m_before);
+        m_ds->AfterScroll = std::move(m_after);
+    }
+    TScrollHandlersHeld(const TScrollHandlersHeld &) = delete;
+    TScrollHandlersHeld &operator=(const TScrollHandlersHeld &) = delete;
+
+private:
+    TDataSet *m_ds;
+    TDataSetNotifyEvent m_before, m_after;
 };
 
 } // namespace kv

@@ -395,7 +395,8 @@ void TDbDataSet::InternalOpen(std::vector<TColumn> &columns)
     m_engine = s->Engine();
     if (Master())
         ApplyMasterValues();
-    m_writtenAhead.clear();
+    if (m_writing)
+        m_writing->writtenAhead.clear();
     m_query->Execute();
     DoAfterQuery();
     ColumnsOfQuery(*m_query, columns);
@@ -417,7 +418,7 @@ bool TDbDataSet::InternalFetch(int count)
     std::vector<TDbCell> cells(size_t(std::max(cols, 0)));
     TRowBuffer &buffer = Buffer();
     while (!m_query->Eof() && (count < 0 || n < count)) {
-        if (!m_writtenAhead.isEmpty() && m_writtenAhead.contains(QueryIdentity())) {
+        if (!Written().writtenAhead.isEmpty() && Written().writtenAhead.contains(QueryIdentity())) {
             m_query->Next(); // the data set holds this row already: it wrote it
             continue;
         }
@@ -448,7 +449,7 @@ bool TDbDataSet::InternalFetch(int count)
 QByteArray TDbDataSet::QueryIdentity() const
 {
     QString key;
-    for (int c : m_identityCols)
+    for (int c : Written().identityCols)
         key += IdentityText(m_query->Field(c)) + QChar(0x1F);
     return key.toUtf8();
 }
@@ -457,22 +458,32 @@ void TDbDataSet::NoteWrittenRow(const std::vector<QVariant> &values)
 {
     // A SQLite statement still stepping sees the connection's own writes: a row inserted, or moved by
     // its key, past the rows read so far would be met again. PostgreSQL reads a snapshot.
-    if (m_engine != TDbEngine::SQLite || AllFetched() || m_identityCols.empty())
+    if (m_engine != TDbEngine::SQLite || AllFetched() || Written().identityCols.empty())
         return;
     QString key;
-    for (int c : m_identityCols)
+    for (int c : Written().identityCols)
         key += IdentityText(values[size_t(c)]) + QChar(0x1F);
-    m_writtenAhead.insert(key.toUtf8());
+    Writing().writtenAhead.insert(key.toUtf8());
 }
 
 void TDbDataSet::InternalClose()
 {
-    m_writtenAhead.clear();
+    if (m_writing)
+        m_writing->writtenAhead.clear();
     DoFreeRecords();
     m_query->Close();
-    m_identityCols.clear();
-    m_identityNames.clear();
-    m_tableKnown = false;
+    if (m_writing) {
+        m_writing->identityCols.clear();
+        m_writing->identityNames.clear();
+        m_writing->tableKnown = false;
+    }
+}
+
+TDbDataSet::TWriting &TDbDataSet::Writing()
+{
+    if (!m_writing)
+        m_writing = std::make_unique<TWriting>();
+    return *m_writing;
 }
 
 int TDbDataSet::TotalRecordCount()
@@ -550,10 +561,11 @@ TDbDataSet::TableInfo TDbDataSet::ReadTableInfo(const QString &table) const
 
 void TDbDataSet::ResolveIdentity()
 {
-    m_identityCols.clear();
-    m_identityNames.clear();
-    m_rowIdIdentity = false;
-    m_tableKnown = false;
+    TWriting &w = Writing();
+    w.identityCols.clear();
+    w.identityNames.clear();
+    w.rowIdIdentity = false;
+    w.tableKnown = false;
     const QString table = EffectiveUpdatingTable();
     const std::vector<TColumn> &cols = Columns();
     auto colIndex = [&](const QString &name) {
@@ -564,37 +576,37 @@ void TDbDataSet::ResolveIdentity()
     };
     if (table.isEmpty())
         return;
-    m_table = ReadTableInfo(table);
-    if (m_table.table.isEmpty())
+    w.table = ReadTableInfo(table);
+    if (w.table.table.isEmpty())
         return;
-    m_tableKnown = true;
+    w.tableKnown = true;
     if (m_engine == TDbEngine::SQLite) {
         const int r = colIndex(QStringLiteral("ROWID"));
-        if (r >= 0 && !m_table.cols.contains(QStringLiteral("ROWID"))) {
-            m_identityCols.push_back(r);
-            m_identityNames << QStringLiteral("rowid");
-            m_rowIdIdentity = true;
+        if (r >= 0 && !w.table.cols.contains(QStringLiteral("ROWID"))) {
+            w.identityCols.push_back(r);
+            w.identityNames << QStringLiteral("rowid");
+            w.rowIdIdentity = true;
             return;
         }
     }
-    for (const QString &pk : std::as_const(m_table.pk)) {
+    for (const QString &pk : std::as_const(w.table.pk)) {
         const int c = colIndex(pk);
         if (c < 0) {
-            m_identityCols.clear();
-            m_identityNames.clear();
+            w.identityCols.clear();
+            w.identityNames.clear();
             return;
         }
-        m_identityCols.push_back(c);
-        m_identityNames << pk;
+        w.identityCols.push_back(c);
+        w.identityNames << pk;
     }
 }
 
 QByteArray TDbDataSet::RowIdentity(int row) const
 {
-    if (m_identityCols.empty())
+    if (Written().identityCols.empty())
         return {};
     QString key;
-    for (int c : m_identityCols) {
+    for (int c : Written().identityCols) {
         const QVariant v = CellValue(row, c);
         if (VarIsMissing(v))
             return {};
@@ -605,15 +617,15 @@ QByteArray TDbDataSet::RowIdentity(int row) const
 
 bool TDbDataSet::CanModify() const
 {
-    return TDataSet::CanModify() && Active() && m_tableKnown && !m_identityCols.empty();
+    return TDataSet::CanModify() && Active() && Written().tableKnown && !Written().identityCols.empty();
 }
 
 QString TDbDataSet::RowId() const
 {
-    if (!Active() || CurrentRow() < 0 || m_identityCols.empty())
+    if (!Active() || CurrentRow() < 0 || Written().identityCols.empty())
         return {};
     QStringList parts;
-    for (int c : m_identityCols)
+    for (int c : Written().identityCols)
         parts << IdentityText(CellValue(CurrentRow(), c));
     return parts.join(u',');
 }
@@ -621,12 +633,12 @@ QString TDbDataSet::RowId() const
 QString TDbDataSet::IdentityCondition(TDbQuery &q, const QVariant *values, const QString &prefix) const
 {
     QStringList conds;
-    for (size_t i = 0; i < m_identityCols.size(); ++i) {
+    for (size_t i = 0; i < Written().identityCols.size(); ++i) {
         const QString var = QStringLiteral("KV_K%1").arg(i);
-        const QVariant v = values[m_identityCols[i]];
+        const QVariant v = values[Written().identityCols[i]];
         q.DeclareVariable(var, VarTypeOfValue(v));
         q.SetVariable(var, v);
-        const QString name = m_rowIdIdentity ? m_identityNames[int(i)] : QuotedName(m_identityNames[int(i)]);
+        const QString name = Written().rowIdIdentity ? Written().identityNames[int(i)] : QuotedName(Written().identityNames[int(i)]);
         conds << QStringLiteral("%1%2 = :%3").arg(prefix, name, var);
     }
     return conds.join(QStringLiteral(" and "));
@@ -640,14 +652,14 @@ void TDbDataSet::CheckRow(const std::vector<QVariant> &values, bool lock)
     QStringList cols;
     QList<TField *> fields;
     for (TField *f : FieldList())
-        if (f->FieldKind() == fkData && f->Column() >= 0 && m_table.cols.contains(f->FieldName())) {
-            cols << QuotedName(m_table.cols.value(f->FieldName()));
+        if (f->FieldKind() == fkData && f->Column() >= 0 && Written().table.cols.contains(f->FieldName())) {
+            cols << QuotedName(Written().table.cols.value(f->FieldName()));
             fields << f;
         }
     if (cols.isEmpty())
         cols << QStringLiteral("1");
     TDbQuery q(s);
-    QString sql = QStringLiteral("select %1 from %2 where ").arg(cols.join(QStringLiteral(", ")), m_table.table);
+    QString sql = QStringLiteral("select %1 from %2 where ").arg(cols.join(QStringLiteral(", ")), Written().table.table);
     sql += IdentityCondition(q, values.data(), QString());
     if (m_engine == TDbEngine::PostgreSQL) {
         if (lock && !s->InTransaction())
@@ -690,15 +702,15 @@ void TDbDataSet::InternalPost(bool inserting, std::vector<QVariant> &values, con
     int k = 0;
     for (TField *f : FieldList()) {
         // calculated and lookup fields and columns of other tables never reach the table
-        if (f->FieldKind() != fkData || f->Column() < 0 || !m_table.cols.contains(f->FieldName()))
+        if (f->FieldKind() != fkData || f->Column() < 0 || !Written().table.cols.contains(f->FieldName()))
             continue;
-        if (m_rowIdIdentity && f->FieldName() == u"ROWID")
+        if (Written().rowIdIdentity && f->FieldName() == u"ROWID")
             continue;
         const QVariant &v = values[size_t(f->Column())];
         if (inserting ? VarIsMissing(v) : SameStored(f, v, old[size_t(f->Column())]))
             continue;
         const QString var = QStringLiteral("KV_P%1").arg(k++);
-        if (!VarIsMissing(v) && m_table.dates.contains(f->FieldName())
+        if (!VarIsMissing(v) && Written().table.dates.contains(f->FieldName())
             && (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)) {
             // the day alone, as the column's other values are written and as a PostgreSQL date keeps it
             q.DeclareVariable(var, otString);
@@ -708,28 +720,28 @@ void TDbDataSet::InternalPost(bool inserting, std::vector<QVariant> &values, con
             q.DeclareVariable(var, VarTypeOf(f));
             q.SetVariable(var, VarIsMissing(v) ? QVariant::fromValue(nullptr) : v);
         }
-        cols << QuotedName(m_table.cols.value(f->FieldName()));
+        cols << QuotedName(Written().table.cols.value(f->FieldName()));
         vars << QLatin1Char(':') + var;
     }
     if (inserting) {
         QStringList returning;
-        for (const QString &n : std::as_const(m_identityNames))
-            returning << (m_rowIdIdentity ? n : QuotedName(n));
-        QString sql = cols.isEmpty() ? QStringLiteral("insert into %1 default values").arg(m_table.table)
+        for (const QString &n : std::as_const(Written().identityNames))
+            returning << (Written().rowIdIdentity ? n : QuotedName(n));
+        QString sql = cols.isEmpty() ? QStringLiteral("insert into %1 default values").arg(Written().table.table)
                                      : QStringLiteral("insert into %1 (%2) values (%3)")
-                                           .arg(m_table.table, cols.join(QStringLiteral(", ")), vars.join(QStringLiteral(", ")));
+                                           .arg(Written().table.table, cols.join(QStringLiteral(", ")), vars.join(QStringLiteral(", ")));
         sql += QStringLiteral(" returning ") + returning.join(QStringLiteral(", "));
         q.SetSQL(sql);
         q.Execute();
         if (!q.Eof())
-            for (size_t i = 0; i < m_identityCols.size(); ++i)
-                values[size_t(m_identityCols[i])] = q.Field(int(i));
+            for (size_t i = 0; i < Written().identityCols.size(); ++i)
+                values[size_t(Written().identityCols[i])] = q.Field(int(i));
         q.Close();
     } else if (!cols.isEmpty()) {
         QStringList sets;
         for (int i = 0; i < cols.size(); ++i)
             sets << cols[i] + QStringLiteral(" = ") + vars[i];
-        QString sql = QStringLiteral("update %1 set %2 where ").arg(m_table.table, sets.join(QStringLiteral(", ")));
+        QString sql = QStringLiteral("update %1 set %2 where ").arg(Written().table.table, sets.join(QStringLiteral(", ")));
         sql += IdentityCondition(q, old.data(), QString());
         q.SetSQL(sql);
         q.Execute();
@@ -753,7 +765,7 @@ void TDbDataSet::InternalDelete(const std::vector<QVariant> &values)
     if (!CanModify())
         Error(QStringLiteral("Cannot modify a read-only dataset"));
     TDbQuery q(s);
-    const QString sql = QStringLiteral("delete from %1 where ").arg(m_table.table) + IdentityCondition(q, values.data(), QString());
+    const QString sql = QStringLiteral("delete from %1 where ").arg(Written().table.table) + IdentityCondition(q, values.data(), QString());
     q.SetSQL(sql);
     q.Execute();
     if (q.RowsProcessed() == 0)
@@ -763,7 +775,7 @@ void TDbDataSet::InternalDelete(const std::vector<QVariant> &values)
 
 bool TDbDataSet::InternalRefreshRow(std::vector<QVariant> &values)
 {
-    if (m_identityCols.empty())
+    if (Written().identityCols.empty())
         return true;
     TDbSession *s = RequireSession();
     TDbQuery q(s);

@@ -149,12 +149,22 @@ private:
     bool m_masterApplied = false;
     bool m_closedWithMaster = false; // reopened when the master opens again
     // identity and table of the open query
-    TableInfo m_table;
-    bool m_tableKnown = false;
-    std::vector<int> m_identityCols; // result columns that identify a row
-    QSet<QByteArray> m_writtenAhead;  // identities written while the result was half-read (SQLite)
-    QStringList m_identityNames;     // their names for statements (rowid or catalog names)
-    bool m_rowIdIdentity = false;
+    // What writing rows back needs, made when first resolved: most data sets are never opened to be written.
+    struct TWriting {
+        TableInfo table;
+        bool tableKnown = false;
+        std::vector<int> identityCols; // result columns that identify a row
+        QSet<QByteArray> writtenAhead;  // identities written while the result was half-read (SQLite)
+        QStringList identityNames;     // their names for statements (rowid or catalog names)
+        bool rowIdIdentity = false;
+    };
+    TWriting &Writing();
+    const TWriting &Written() const
+    {
+        static const TWriting none;
+        return m_writing ? *m_writing : none;
+    }
+    std::unique_ptr<TWriting> m_writing;
     TDbEngine m_engine = TDbEngine::None;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/ShortCuts.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
@@ -472,6 +473,18 @@ void TControl::SetCaption(const QString &v)
         AdjustSize();
 }
 
+// Qt makes an accessibility interface for a widget whose text is set, and keeps it until the widget goes,
+// whether or not an assistive tool ever asks (a few hundred bytes a captioned control on a surface of
+// thousands). While none listens it is let go; Qt makes it again when one asks. Only once a control: each
+// interface let go leaves Qt's watch on the widget's end behind.
+void TControl::LetGoOfFirstAccessible()
+{
+    if (std::exchange(m_accessibleLetGo, true) || QAccessible::isActive())
+        return;
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(Widget()))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
 void TControl::SetName(const QString &name)
 {
     const bool copy = m_captionFromName && !IsLoading() && m_caption == Name();
@@ -656,15 +669,23 @@ void TControl::FontChanged()
                 c->PinFont();
     m_widget->setFont(FontQFont());
     ApplyFontColor();
-    if (m_canvas)
-        m_canvas->Font()->CopyFrom(FontValues());
+    if (m_extras && m_extras->canvas)
+        m_extras->canvas->Font()->CopyFrom(FontValues());
     if (m_autoSize)
         AdjustSize();
 }
 
+TControl::TExtras &TControl::Extras()
+{
+    if (!m_extras)
+        m_extras = std::make_unique<TExtras>();
+    return *m_extras;
+}
+
 void TControl::SetHint(const QString &v)
 {
-    m_hint = v;
+    if (m_extras || !v.isEmpty())
+        Extras().hint = v;
     ApplyHint();
 }
 
@@ -703,17 +724,17 @@ void TControl::ParentShowHintChanged()
 void TControl::ApplyHint()
 {
     // the same text again would still give the widget its block of extra data and a change event
-    if (const QString tip = m_showHint ? GetShortHint(m_hint) : QString(); tip != m_widget->toolTip())
+    if (const QString tip = m_showHint ? GetShortHint(Hint()) : QString(); tip != m_widget->toolTip())
         m_widget->setToolTip(tip);
 }
 
 void TControl::SetPopupMenu(TPopupMenu *m)
 {
-    if (m_popupMenu == m)
+    if (PopupMenu() == m)
         return;
     // The old menu stays linked: a tool button may hold it as its drop-down menu as well, and a link
     // to a menu no longer held only brings a notice that changes nothing.
-    m_popupMenu = m;
+    Extras().popupMenu = m;
     if (m)
         m->FreeNotification(this);
 }
@@ -734,19 +755,24 @@ void TControl::ApplyCursor()
 
 TCanvas *TControl::Canvas()
 {
-    if (!m_canvas) {
-        m_canvas.reset(new TCanvas);
-        m_canvas->Font()->CopyFrom(FontValues());
-        m_canvas->Brush()->SetColor(m_color);
+    std::unique_ptr<TCanvas> &canvas = Extras().canvas;
+    if (!canvas) {
+        canvas.reset(new TCanvas);
+        canvas->Font()->CopyFrom(FontValues());
+        canvas->Brush()->SetColor(m_color);
     }
-    return m_canvas.get();
+    return canvas.get();
 }
 
-void TControl::SetAction(TBasicAction *a) { LinkAction(m_action, a, this); }
+void TControl::SetAction(TBasicAction *a)
+{
+    if (a || m_extras)
+        LinkAction(Extras().action, a, this);
+}
 
 void TControl::ActionChanged()
 {
-    auto *a = dynamic_cast<TCustomAction *>(m_action);
+    auto *a = dynamic_cast<TCustomAction *>(Action());
     if (!a)
         return;
     SetCaption(a->Caption());
@@ -757,11 +783,11 @@ void TControl::ActionChanged()
 
 void TControl::Notification(TComponent *component, TOperation operation)
 {
-    if (operation == opRemove) {
-        if (component == static_cast<TComponent *>(m_popupMenu))
-            m_popupMenu = nullptr;
-        if (component == static_cast<TComponent *>(m_action))
-            m_action = nullptr;
+    if (operation == opRemove && m_extras) {
+        if (component == static_cast<TComponent *>(m_extras->popupMenu))
+            m_extras->popupMenu = nullptr;
+        if (component == static_cast<TComponent *>(m_extras->action))
+            m_extras->action = nullptr;
     }
     TComponent::Notification(component, operation);
 }
@@ -770,8 +796,8 @@ void TControl::Click()
 {
     if (OnClick)
         OnClick(m_widget);
-    else if (m_action && !IsDesigning())
-        m_action->Execute();
+    else if (TBasicAction *a = Action(); a && !IsDesigning())
+        a->Execute();
 }
 
 void TControl::DblClick()
@@ -973,8 +999,8 @@ void SetControlHintSink(std::function<void(const QString &hint)> sink) { Control
 void TControl::WidgetEnterLeave(bool enter)
 {
     // The long part of the hint of the control under the mouse is the application's hint.
-    if (const auto &sink = ControlHintSink(); sink && !m_hint.isEmpty())
-        sink(enter ? GetLongHint(m_hint) : QString());
+    if (const auto &sink = ControlHintSink(); sink && !Hint().isEmpty())
+        sink(enter ? GetLongHint(Hint()) : QString());
     if (enter && OnMouseEnter)
         OnMouseEnter(m_widget);
     else if (!enter && OnMouseLeave)
@@ -1018,25 +1044,47 @@ TWinControl::TWinControl(QWidget *self, TComponent *owner) : TControl(self, owne
 
 TWinControl::~TWinControl()
 {
-    if (Parent())
-        Parent()->m_tabList.removeAll(this);
+    if (Parent() && Parent()->m_children)
+        Parent()->m_children->tabList.removeAll(this);
     ReleaseControls();
 }
 
 void TWinControl::ReleaseControls()
 {
+    if (!m_children)
+        return;
     // Children stay Qt children of the widget (Qt frees them with it) but must not call back.
-    for (TControl *c : std::as_const(m_controls))
+    for (TControl *c : std::as_const(m_children->controls))
         c->m_parent = nullptr;
-    m_controls.clear();
-    m_tabList.clear();
+    m_children->controls.clear();
+    m_children->tabList.clear();
+}
+
+TWinControl::TChildren &TWinControl::Children()
+{
+    if (!m_children)
+        m_children = std::make_unique<TChildren>();
+    return *m_children;
+}
+
+const QList<TControl *> &TWinControl::ControlList() const
+{
+    static const QList<TControl *> none;
+    return m_children ? m_children->controls : none;
+}
+
+const QList<TWinControl *> &TWinControl::TabList() const
+{
+    static const QList<TWinControl *> none;
+    return m_children ? m_children->tabList : none;
 }
 
 TControl *TWinControl::Controls(int index) const
 {
-    if (index < 0 || index >= m_controls.size())
+    const QList<TControl *> &controls = ControlList();
+    if (index < 0 || index >= controls.size())
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return m_controls[index];
+    return controls[index];
 }
 
 bool TWinControl::ContainsControl(const TControl *c) const
@@ -1059,13 +1107,14 @@ QRect TWinControl::AlignRect() const
 
 void TWinControl::InsertControl(TControl *c)
 {
-    m_controls.append(c);
+    TChildren &children = Children();
+    children.controls.append(c);
     if (auto *w = dynamic_cast<TWinControl *>(c)) {
         // The list's order is in the focus chain already: the new last one goes after the one before it
         // (the whole list again at each one added cost a parent of n controls n squared moves).
-        if (!m_tabList.isEmpty())
-            QWidget::setTabOrder(m_tabList.last()->Widget(), w->Widget());
-        m_tabList.append(w);
+        if (!children.tabList.isEmpty())
+            QWidget::setTabOrder(children.tabList.last()->Widget(), w->Widget());
+        children.tabList.append(w);
     }
     ControlsChanged();
 }
@@ -1073,9 +1122,11 @@ void TWinControl::InsertControl(TControl *c)
 void TWinControl::RemoveControl(TControl *c)
 {
     const bool aligned = c->Align() != alNone && c->Visible();
-    m_controls.removeAll(c);
-    if (auto *w = dynamic_cast<TWinControl *>(c))
-        m_tabList.removeAll(w);
+    if (m_children) {
+        m_children->controls.removeAll(c);
+        if (auto *w = dynamic_cast<TWinControl *>(c))
+            m_children->tabList.removeAll(w);
+    }
     if (!IsDestroying() && aligned)
         Realign();
     ControlsChanged();
@@ -1116,21 +1167,22 @@ void TWinControl::AlignControls(TControl *aligning)
 {
     // Only aligned children are placed: a parent of none (a design surface, a panel of placed
     // controls) is done without a layout of all its children at each one added.
-    if (std::none_of(m_controls.cbegin(), m_controls.cend(), [](const TControl *c) { return c->Align() != alNone; }))
+    const QList<TControl *> &live = ControlList();
+    if (std::none_of(live.cbegin(), live.cend(), [](const TControl *c) { return c->Align() != alNone; }))
         return;
     std::vector<TLayoutItem> items;
-    items.reserve(m_controls.size());
+    items.reserve(live.size());
     int idx = -1;
-    for (int i = 0; i < m_controls.size(); ++i) {
-        items.push_back(m_controls[i]->LayoutItem());
-        if (m_controls[i] == aligning)
+    for (int i = 0; i < live.size(); ++i) {
+        items.push_back(live[i]->LayoutItem());
+        if (live[i] == aligning)
             idx = i;
     }
     TAlignLayout::AlignControls(items, AlignRect(), idx);
     // Children may change the list while they are placed (handlers): work on a copy.
-    const QList<TControl *> controls = m_controls;
+    const QList<TControl *> controls = live;
     for (int i = 0; i < controls.size(); ++i)
-        if (items[i].Align != alNone && items[i].Visible && m_controls.contains(controls[i]))
+        if (items[i].Align != alNone && items[i].Visible && live.contains(controls[i]))
             controls[i]->SetBoundsFromParent(items[i].Bounds);
 }
 
@@ -1141,7 +1193,7 @@ void TWinControl::ClientResized()
         return;
     m_lastClientSize = cs;
     // Anchored children first, then the aligned ones share the new area.
-    const QList<TControl *> controls = m_controls;
+    const QList<TControl *> controls = ControlList();
     for (TControl *c : controls) {
         if (c->Align() != alNone)
             continue;
@@ -1162,20 +1214,20 @@ void TWinControl::BoundsChanged(bool sizeChanged)
 void TWinControl::ColorChanged()
 {
     TControl::ColorChanged();
-    for (TControl *c : m_controls)
+    for (TControl *c : ControlList())
         c->ParentColorChanged();
 }
 
 void TWinControl::FontChanged()
 {
     TControl::FontChanged();
-    for (TControl *c : m_controls)
+    for (TControl *c : ControlList())
         c->ParentFontChanged();
 }
 
 int TWinControl::TabOrder() const
 {
-    return Parent() ? int(Parent()->m_tabList.indexOf(const_cast<TWinControl *>(this))) : -1;
+    return Parent() ? int(Parent()->TabList().indexOf(const_cast<TWinControl *>(this))) : -1;
 }
 
 void TWinControl::SetTabOrder(int v)
@@ -1183,7 +1235,7 @@ void TWinControl::SetTabOrder(int v)
     TWinControl *p = Parent();
     if (!p)
         return;
-    QList<TWinControl *> &list = p->m_tabList;
+    QList<TWinControl *> &list = p->Children().tabList;
     const int cur = int(list.indexOf(this));
     if (cur < 0)
         return;
@@ -1198,7 +1250,7 @@ void TWinControl::SetTabOrder(int v)
 void TWinControl::ApplyTabOrder()
 {
     QWidget *prev = nullptr;
-    for (TWinControl *c : m_tabList) {
+    for (TWinControl *c : TabList()) {
         if (prev)
             QWidget::setTabOrder(prev, c->Widget());
         prev = c->Widget();

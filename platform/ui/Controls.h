@@ -12,6 +12,7 @@
 // KV_P_* macros of ControlProps.h, and the stored tests with KV_CONTROL_STORED_TESTS.
 #include "platform/core/Colors.h"
 #include "platform/core/Component.h"
+#include "platform/core/HandlerSlots.h"
 #include "platform/core/Persistent.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/AlignLayout.h"
@@ -80,69 +81,9 @@ private:
     TSizeLimits m_limits;
 };
 
-// A control's event handlers live in one block made when the first of them is set: most controls get none,
-// and seventeen empty std::function would be over half a kilobyte of every control. Each handler stays a
-// member (`c->OnClick = ...`, `if (OnClick)`, `OnClick(sender)`) that takes one byte: a slot that finds its
-// holder from its own place, Index bytes from the start of a holder laid out plainly (standard layout, the
-// slots first, checked where each holder is declared).
-// A slot is not copied (a copy would look for its holder in the wrong place): a handler is copied out with Get().
-template <class Holder, class F, std::size_t Index> class THandlerSlot;
-template <class T> inline constexpr bool kIsHandlerSlot = false;
-template <class H, class F, std::size_t I> inline constexpr bool kIsHandlerSlot<THandlerSlot<H, F, I>> = true;
-
-template <class Holder, class F, std::size_t Index> class THandlerSlot {
-public:
-    THandlerSlot() = default;
-    THandlerSlot(const THandlerSlot &) = delete;
-    THandlerSlot &operator=(const THandlerSlot &other) { return *this = F(other.Get()); }
-    template <class H, std::size_t I> THandlerSlot &operator=(const THandlerSlot<H, F, I> &other)
-    {
-        return *this = F(other.Get());
-    }
-    template <class G>
-        requires(!kIsHandlerSlot<std::remove_cvref_t<G>> && std::is_constructible_v<F, G &&>)
-    THandlerSlot &operator=(G &&g)
-    {
-        F value(std::forward<G>(g));
-        Holder &h = Owner();
-        // clearing a handler never set makes no block
-        if (value || h.m_handlers)
-            std::get<Index>(h.Handlers()) = std::move(value);
-        return *this;
-    }
-    explicit operator bool() const
-    {
-        const F *f = Find();
-        return f && *f;
-    }
-    operator const F &() const { return Get(); }
-    const F &Get() const
-    {
-        static const F none;
-        const F *f = Find();
-        return f ? *f : none;
-    }
-    template <class... A> decltype(auto) operator()(A &&...args) const { return Get()(std::forward<A>(args)...); }
-
-private:
-    Holder &Owner() { return *reinterpret_cast<Holder *>(reinterpret_cast<char *>(this) - Index); }
-    const Holder &Owner() const { return *reinterpret_cast<const Holder *>(reinterpret_cast<const char *>(this) - Index); }
-    const F *Find() const
-    {
-        const auto *block = Owner().m_handlers;
-        return block ? &std::get<Index>(*block) : nullptr;
-    }
-};
-
-// The handlers every control may have.
+// The handlers every control may have, in one block made when the first of them is set (THandlerSlot): most
+// controls get none, and seventeen empty std::function would be over half a kilobyte of every control.
 struct TControlHandlers {
-    using TBlock = std::tuple<TNotifyEvent, TNotifyEvent, TNotifyEvent, TNotifyEvent, TNotifyEvent, TMouseEvent,
-                              TMouseEvent, TMouseMoveEvent, TDragOverEvent, TDragDropEvent, TNotifyEvent, TEndDragEvent>;
-    TControlHandlers() = default;
-    TControlHandlers(const TControlHandlers &) = delete;
-    TControlHandlers &operator=(const TControlHandlers &) = delete;
-    ~TControlHandlers() { delete m_handlers; }
-
     THandlerSlot<TControlHandlers, TNotifyEvent, 0> OnClick;
     THandlerSlot<TControlHandlers, TNotifyEvent, 1> OnDblClick;
     THandlerSlot<TControlHandlers, TNotifyEvent, 2> OnResize;
@@ -155,29 +96,21 @@ struct TControlHandlers {
     THandlerSlot<TControlHandlers, TDragDropEvent, 9> OnDragDrop;
     THandlerSlot<TControlHandlers, TNotifyEvent, 10> OnStartDrag;
     THandlerSlot<TControlHandlers, TEndDragEvent, 11> OnEndDrag;
-    // internal: the block, made by the first handler set
-    TBlock *m_handlers = nullptr;
-    TBlock &Handlers() { return m_handlers ? *m_handlers : *(m_handlers = new TBlock); }
+    THandlerBlock<TNotifyEvent, TNotifyEvent, TNotifyEvent, TNotifyEvent, TNotifyEvent, TMouseEvent, TMouseEvent,
+                  TMouseMoveEvent, TDragOverEvent, TDragDropEvent, TNotifyEvent, TEndDragEvent>
+        m_handlers;
 };
 static_assert(std::is_standard_layout_v<TControlHandlers> && offsetof(TControlHandlers, OnClick) == 0 &&
               offsetof(TControlHandlers, OnMouseDown) == 5 && offsetof(TControlHandlers, OnEndDrag) == 11);
 
 // The handlers of the controls that take the focus and the keys.
 struct TWinControlHandlers {
-    using TBlock = std::tuple<TNotifyEvent, TNotifyEvent, TKeyEvent, TKeyEvent, TKeyPressEvent>;
-    TWinControlHandlers() = default;
-    TWinControlHandlers(const TWinControlHandlers &) = delete;
-    TWinControlHandlers &operator=(const TWinControlHandlers &) = delete;
-    ~TWinControlHandlers() { delete m_handlers; }
-
     THandlerSlot<TWinControlHandlers, TNotifyEvent, 0> OnEnter;
     THandlerSlot<TWinControlHandlers, TNotifyEvent, 1> OnExit;
     THandlerSlot<TWinControlHandlers, TKeyEvent, 2> OnKeyDown;
     THandlerSlot<TWinControlHandlers, TKeyEvent, 3> OnKeyUp;
     THandlerSlot<TWinControlHandlers, TKeyPressEvent, 4> OnKeyPress;
-    // internal: the block, made by the first handler set
-    TBlock *m_handlers = nullptr;
-    TBlock &Handlers() { return m_handlers ? *m_handlers : *(m_handlers = new TBlock); }
+    THandlerBlock<TNotifyEvent, TNotifyEvent, TKeyEvent, TKeyEvent, TKeyPressEvent> m_handlers;
 };
 static_assert(std::is_standard_layout_v<TWinControlHandlers> && offsetof(TWinControlHandlers, OnEnter) == 0 &&
               offsetof(TWinControlHandlers, OnKeyPress) == 4);
@@ -262,13 +195,13 @@ public:
     QFont FontQFont() const;
     bool ParentFont() const { return m_parentFont; }
     void SetParentFont(bool v);
-    QString Hint() const { return m_hint; }
+    QString Hint() const { return m_extras ? m_extras->hint : QString(); }
     void SetHint(const QString &v);
     bool ShowHint() const { return m_showHint; }
     void SetShowHint(bool v);
     bool ParentShowHint() const { return m_parentShowHint; }
     void SetParentShowHint(bool v);
-    TPopupMenu *PopupMenu() const { return m_popupMenu; }
+    TPopupMenu *PopupMenu() const { return m_extras ? m_extras->popupMenu : nullptr; }
     void SetPopupMenu(TPopupMenu *m);
     TCursor Cursor() const { return m_cursor; }
     void SetCursor(TCursor c);
@@ -276,7 +209,7 @@ public:
     TCanvas *Canvas();
 
     // ---- actions ----
-    TBasicAction *Action() const { return m_action; }
+    TBasicAction *Action() const { return m_extras ? m_extras->action : nullptr; }
     void SetAction(TBasicAction *a);
     // Copies the action's caption, hint, enabled, visible ... (called when the action changes).
     void ActionChanged() override;
@@ -322,10 +255,10 @@ public:
     bool IsParentFontStored() const { return !m_parentFont; }
     bool IsShowHintStored() const { return !m_parentShowHint; }
     bool IsParentShowHintStored() const { return !m_parentShowHint; }
-    bool IsVisibleStored() const { return !m_visible && !m_action; }
-    bool IsEnabledStored() const { return !m_enabled && !m_action; }
-    bool IsCaptionStored() const { return !m_action; }
-    bool IsHintStored() const { return !m_action; }
+    bool IsVisibleStored() const { return !m_visible && !Action(); }
+    bool IsEnabledStored() const { return !m_enabled && !Action(); }
+    bool IsCaptionStored() const { return !Action(); }
+    bool IsHintStored() const { return !Action(); }
     bool IsConstraintsStored() const { return m_constraints && m_constraints->HasLimits(); }
 
     void SetName(const QString &name) override;
@@ -360,6 +293,16 @@ protected:
     void SetCaptionFromName(bool v) { m_captionFromName = v; }
     // Hooks for the concrete classes.
     virtual void CaptionChanged() {}
+    // Gives the widget its own text (get, set: text and setText, title and setTitle); Qt then makes and keeps
+    // an accessibility interface for it, and the first one is let go (LetGoOfFirstAccessible).
+    template <class W> void GiveText(W *w, QString (W::*get)() const, void (W::*set)(const QString &), const QString &t)
+    {
+        const bool changed = (w->*get)() != t;
+        (w->*set)(t);
+        if (changed)
+            LetGoOfFirstAccessible();
+    }
+    void LetGoOfFirstAccessible();
     // The measuring itself; no-op by default.
     virtual void DoAdjustSize() {}
     virtual QString GetText() const { return m_caption; }
@@ -409,51 +352,61 @@ protected:
     // The children no longer call back (the control goes; Qt frees the widgets of those it does not own).
     virtual void ReleaseControls() {}
 
-    bool m_inSetBounds = false;
-
 private:
     void SetBoundsCore(const QRect &r, bool fromParent);
     void ApplyConstraints();
     void ApplyCursor();
     const TSizeLimits &Limits() const;
 
+    // the wide members first and the flags together: a surface holds thousands of controls
     QWidget *m_widget;
     TWinControl *m_parent = nullptr;
-    QRect m_bounds;
-    TAlign m_align = alNone;
-    TAnchors m_anchors = TAnchors(akLeft) | akTop;
     mutable std::unique_ptr<TSizeConstraints> m_constraints;
+    mutable std::unique_ptr<TFont> m_font;
+    // What few controls have, made when first given: most have no hint, menu or action and draw no canvas.
+    struct TExtras {
+        QString hint;
+        TPopupMenu *popupMenu = nullptr;
+        TBasicAction *action = nullptr;
+        std::unique_ptr<TCanvas> canvas;
+    };
+    TExtras &Extras();
+    std::unique_ptr<TExtras> m_extras;
+    QString m_caption;
+    QRect m_bounds;
     QRect m_anchorBounds;
     QSize m_anchorParentSize;
+    TAlign m_align = alNone;
+    TAnchors m_anchors = TAnchors(akLeft) | akTop;
+    TColor m_color = clWindow;
+    TCursor m_cursor = crDefault;
+    TDragMode m_dragMode = dmManual;
+    int m_sizingHeld = 0;
     bool m_hasAnchorRule = false;
     bool m_autoSize = false;
     bool m_visible = true;
     bool m_enabled = true;
-    QString m_caption;
-    TColor m_color = clWindow;
     bool m_parentColor = true;
-    mutable std::unique_ptr<TFont> m_font;
     bool m_parentFont = true;
     bool m_applyingParent = false;
     bool m_takingFirstFont = false;
     bool m_colorOwed = false;
     bool m_fontColorOwed = false;
     bool m_paletteFree = false;
-    int m_sizingHeld = 0;
     bool m_sizeOwed = false;
     bool m_captionOwed = false;
-    QString m_hint;
     bool m_showHint = false;
     bool m_parentShowHint = true;
-    TPopupMenu *m_popupMenu = nullptr;
-    TCursor m_cursor = crDefault;
-    std::unique_ptr<TCanvas> m_canvas;
     bool m_ownPaint = false;
     bool m_captionFromName = false;
-    TBasicAction *m_action = nullptr;
+    bool m_accessibleLetGo = false;
     bool m_mouseDownInside = false;
     bool m_tearingDown = false;
-    TDragMode m_dragMode = dmManual;
+
+protected:
+    bool m_inSetBounds = false;
+
+private:
     void DragMouse(QMouseEvent *e);
     friend class TWinControl;
     friend class TBasicAction;
@@ -467,9 +420,9 @@ public:
     bool IsWindowed() const override { return true; }
 
     // Parented children in insertion order.
-    int ControlCount() const { return int(m_controls.size()); }
+    int ControlCount() const { return int(ControlList().size()); }
     TControl *Controls(int index) const;
-    const QList<TControl *> &ControlList() const { return m_controls; }
+    const QList<TControl *> &ControlList() const;
     bool ContainsControl(const TControl *c) const;
 
     // Widget the children are placed on (the control itself unless it has an inner client area).
@@ -523,16 +476,21 @@ protected:
     void FontChanged() override;
     void ReleaseControls() override;
     virtual void ControlsChanged() {}
-    // Children of the tab list (windowed, in tab order).
-    QList<TWinControl *> m_tabList;
 
 private:
+    // The children, made by the first one placed: most windowed controls (edits, buttons) have none.
+    struct TChildren {
+        QList<TControl *> controls;
+        QList<TWinControl *> tabList; // the windowed ones, in tab order
+    };
+    TChildren &Children();
+    const QList<TWinControl *> &TabList() const;
     void ApplyTabOrder();
-    QList<TControl *> m_controls;
+    std::unique_ptr<TChildren> m_children;
+    TControl *m_realignBy = nullptr; // a child that changed its size while placed: another pass follows
     QSize m_lastClientSize;
     int m_alignDisabled = 0;
     bool m_aligning = false;
-    TControl *m_realignBy = nullptr; // a child that changed its size while placed: another pass follows
     bool m_realignAgain = false;
     bool m_tabStop = false;
 };

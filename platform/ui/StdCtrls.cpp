@@ -174,7 +174,7 @@ void TLabel::CaptionChanged()
     t.replace(QLatin1String("&&"), QString(QChar(0x1)));
     t.remove(QLatin1Char('&'));
     t.replace(QChar(0x1), QLatin1Char('&'));
-    setText(t);
+    GiveText<QLabel>(this, &QLabel::text, &QLabel::setText, t);
 }
 
 int TLabel::MeasureWrappedHeight(int width) const
@@ -226,7 +226,7 @@ QRect TGroupBox::AlignRect() const
     return QRect(r.topLeft(), QSize(std::max(r.width(), 0), std::max(r.height(), 0)));
 }
 
-void TGroupBox::CaptionChanged() { setTitle(Caption()); }
+void TGroupBox::CaptionChanged() { GiveText<QGroupBox>(this, &QGroupBox::title, &QGroupBox::setTitle, Caption()); }
 
 void TGroupBox::FontChanged()
 {

@@ -382,7 +382,7 @@ public:
     bool HandlesClickItself() const override { return true; }
 
 protected:
-    void CaptionChanged() override { setText(Caption()); }
+    void CaptionChanged() override { GiveText<QAbstractButton>(this, &QAbstractButton::text, &QAbstractButton::setText, Caption()); }
 
 private:
     void UpdateImage();
@@ -589,7 +589,7 @@ public:
     void ActionChanged() override;
 
 protected:
-    void CaptionChanged() override { setText(Caption()); }
+    void CaptionChanged() override { GiveText<QAbstractButton>(this, &QAbstractButton::text, &QAbstractButton::setText, Caption()); }
     bool FillsBackground() const override { return !ParentColor(); }
 
 private:
@@ -618,7 +618,7 @@ public:
     bool HandlesClickItself() const override { return true; }
 
 protected:
-    void CaptionChanged() override { setText(Caption()); }
+    void CaptionChanged() override { GiveText<QAbstractButton>(this, &QAbstractButton::text, &QAbstractButton::setText, Caption()); }
 
 private:
     TAlignment m_alignment = taRightJustify;
@@ -670,7 +670,7 @@ private:
     friend class TRadioGroupStrings;
     void ArrangeButtons();
     void ButtonClicked(QAbstractButton *b);
-    void CaptionChanged() override { setTitle(Caption()); }
+    void CaptionChanged() override { GiveText<QGroupBox>(this, &QGroupBox::title, &QGroupBox::setTitle, Caption()); }
     void BoundsChanged(bool sizeChanged) override;
 
     TRadioGroupStrings *m_items;

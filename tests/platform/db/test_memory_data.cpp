@@ -157,7 +157,7 @@ TEST(MemoryData, LocateAndAfterScroll)
     t.md.Next();
     EXPECT_EQ(scrolls, 3);
     // bulk work with the event taken away, as the result tables are refilled
-    auto saved = t.md.AfterScroll;
+    auto saved = t.md.AfterScroll.Get();
     t.md.AfterScroll = nullptr;
     t.md.Last();
     t.md.AfterScroll = saved;

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include "platform/ui/ImgList.h"
+#include <QTabBar>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -320,6 +321,20 @@ TEST(PageControl, SheetsShowAndHideAlsoByCode)
     EXPECT_EQ(pc->Pages(0), c);
     EXPECT_EQ(c->PageIndex(), 0);
     EXPECT_EQ(pc->ActivePage(), c);
+    // the bar keeps the pages' order and captions: a caption changed, a page added after a reorder
+    auto tabs = [&] {
+        QStringList texts;
+        for (int i = 0; i < pc->Widget()->findChild<QTabBar *>()->count(); ++i)
+            texts << pc->Widget()->findChild<QTabBar *>()->tabText(i);
+        return texts;
+    };
+    EXPECT_EQ(tabs(), QStringList({"C", "A", "B"}));
+    a->SetCaption("Первая");
+    TTabSheet *d = sheet("D");
+    EXPECT_EQ(tabs(), QStringList({"C", "Первая", "B", "D"}));
+    EXPECT_EQ(d->TabIndex(), 3);
+    EXPECT_EQ(pc->ActivePage(), c);
+    Free(d);
 
     // Controls aligned on a sheet fill the page.
     form->Show();

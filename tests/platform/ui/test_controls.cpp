@@ -8,6 +8,7 @@
 #include "platform/ui/ImgList.h"
 #include "platform/ui/StdCtrls.h"
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QMouseEvent>
@@ -610,6 +611,51 @@ TEST_F(FormFixture, LabelMeasuresItsCaption)
     EXPECT_EQ(l->Width(), 40);
 }
 
+namespace {
+// Counts the accessibility interfaces Qt makes for the widgets of one class (the factory makes none itself).
+int g_accessibleMade = 0;
+const char *g_accessibleClass = nullptr;
+QAccessibleInterface *CountingAccessibleFactory(const QString &key, QObject *)
+{
+    if (g_accessibleClass && key == QLatin1String(g_accessibleClass))
+        ++g_accessibleMade;
+    return nullptr;
+}
+} // namespace
+
+// Qt makes an interface for a captioned widget at once and keeps it; with no assistive tool listening
+// the first one is let go, and one made when asked keeps following the captions.
+TEST_F(FormFixture, CaptionedWidgetsKeepNoAccessibilityNobodyAskedFor)
+{
+    ASSERT_FALSE(QAccessible::isActive());
+    QAccessible::installFactory(CountingAccessibleFactory);
+    auto *l = new TLabel(form.get());
+    auto *b = new TButton(form.get());
+    auto *g = new TGroupBox(form.get());
+    struct Case {
+        TControl *control;
+        const char *qtClass;
+    } cases[] = {{l, "QLabel"}, {b, "QPushButton"}, {g, "QGroupBox"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.qtClass);
+        g_accessibleClass = c.qtClass;
+        g_accessibleMade = 0;
+        c.control->SetCaption(QStringLiteral("Первая"));
+        EXPECT_EQ(g_accessibleMade, 1) << "Qt makes one as the text is set";
+        QAccessibleInterface *asked = QAccessible::queryAccessibleInterface(c.control->Widget());
+        ASSERT_NE(asked, nullptr);
+        EXPECT_EQ(g_accessibleMade, 2) << "the first was let go: asked for, it is made again";
+        EXPECT_EQ(asked->text(QAccessible::Name), QStringLiteral("Первая"));
+        c.control->SetCaption(QStringLiteral("Вторая"));
+        QAccessibleInterface *again = QAccessible::queryAccessibleInterface(c.control->Widget());
+        EXPECT_EQ(g_accessibleMade, 2) << "only the first is let go";
+        EXPECT_EQ(again, asked);
+        EXPECT_EQ(again->text(QAccessible::Name), QStringLiteral("Вторая"));
+    }
+    g_accessibleClass = nullptr;
+    QAccessible::removeFactory(CountingAccessibleFactory);
+}
+
 TEST_F(FormFixture, SplitterResizesItsNeighbourWithinLimits)
 {
     TPanel *left = Panel("Left", alLeft, 100);
@@ -858,18 +904,18 @@ TEST_F(FormFixture, HandlersAreKeptInOneBlockMadeWhenTheFirstIsSet)
     TPanel *panel = Panel("Panel", alNone, 40);
     auto *edit = Place(new TEdit(form.get()), "Edit", form.get(), alNone);
     for (TWinControl *c : {static_cast<TWinControl *>(panel), static_cast<TWinControl *>(edit)}) {
-        EXPECT_EQ(c->TControlHandlers::m_handlers, nullptr);
-        EXPECT_EQ(c->TWinControlHandlers::m_handlers, nullptr);
+        EXPECT_EQ(c->TControlHandlers::m_handlers.Find(), nullptr);
+        EXPECT_EQ(c->TWinControlHandlers::m_handlers.Find(), nullptr);
         EXPECT_FALSE(c->OnClick);
         EXPECT_FALSE(c->OnKeyDown);
     }
     panel->OnClick = nullptr;
-    EXPECT_EQ(panel->TControlHandlers::m_handlers, nullptr) << "clearing a handler never set makes no block";
+    EXPECT_EQ(panel->TControlHandlers::m_handlers.Find(), nullptr) << "clearing a handler never set makes no block";
 
     QStringList calls;
     panel->OnResize = [&](QObject *sender) { calls << QStringLiteral("resize %1").arg(sender == panel->Widget()); };
-    EXPECT_NE(panel->TControlHandlers::m_handlers, nullptr);
-    EXPECT_EQ(panel->TWinControlHandlers::m_handlers, nullptr) << "the key handlers wait for one of theirs";
+    EXPECT_NE(panel->TControlHandlers::m_handlers.Find(), nullptr);
+    EXPECT_EQ(panel->TWinControlHandlers::m_handlers.Find(), nullptr) << "the key handlers wait for one of theirs";
     EXPECT_TRUE(panel->OnResize);
     EXPECT_FALSE(panel->OnClick);
     panel->SetWidth(60);
@@ -891,7 +937,7 @@ TEST_F(FormFixture, HandlersAreKeptInOneBlockMadeWhenTheFirstIsSet)
         if (key == Qt::Key_A)
             key = 0;
     };
-    EXPECT_NE(edit->TWinControlHandlers::m_handlers, nullptr);
+    EXPECT_NE(edit->TWinControlHandlers::m_handlers.Find(), nullptr);
     QTest::keyClick(edit, Qt::Key_A);
     QTest::keyClick(edit, Qt::Key_B);
     EXPECT_EQ(edit->Text(), QStringLiteral("b"));
