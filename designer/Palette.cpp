@@ -161,8 +161,8 @@ TPaletteTab::TPaletteTab(TComponent *owner) : TPageControl(owner)
     for (int i = 0; i < pages.size(); ++i) {
         auto *sheet = new TTabSheet(this);
         sheet->SetName(QStringLiteral("PalettePage_%1").arg(i));
+        sheet->SetCaption(pages[i]); // before it joins: the control lays its tabs out once for it
         sheet->SetPageControl(this);
-        sheet->SetCaption(pages[i]);
         auto *bar = SetupControl(new TToolBar(this), QStringLiteral("PaletteBar_%1").arg(i), sheet, alClient);
         bar->SetFlat(true);
         bar->SetShowHint(true);
