@@ -73,7 +73,13 @@ struct TDataSetHandlers {
     THandlerSlot<TDataSetHandlers, TDataSetErrorEvent, 20> OnPostError;
     THandlerSlot<TDataSetHandlers, TDataSetErrorEvent, 21> OnDeleteError;
     THandlerSlot<TDataSetHandlers, TDataSetErrorEvent, 22> OnEditError;
-    THandlerBlock<TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetErrorEvent, TDataSetErrorEvent, TDataSetErrorEvent> m_handlers;
+    THandlerBlock<TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent,
+                  TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent,
+                  TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent,
+                  TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent,
+                  TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent,
+                  TDataSetErrorEvent, TDataSetErrorEvent, TDataSetErrorEvent>
+        m_handlers;
 };
 static_assert(std::is_standard_layout_v<TDataSetHandlers> && offsetof(TDataSetHandlers, BeforeOpen) == 0 &&
               offsetof(TDataSetHandlers, OnEditError) == 22);
@@ -357,7 +363,8 @@ private:
 // Takes a data set's scroll handlers away while bulk work walks its rows, and gives them back after.
 class TScrollHandlersHeld {
 public:
-    explicit TScrollHandlersHeld(TDataSet *ds) : m_ds(ds), m_before(ds->BeforeScroll.Get()), m_after(ds->AfterScroll.Get())
+    explicit TScrollHandlersHeld(TDataSet *ds)
+        : m_ds(ds), m_before(ds->BeforeScroll.Get()), m_after(ds->AfterScroll.Get())
     {
         ds->BeforeScroll = nullptr;
         ds->AfterScroll = nullptr;
