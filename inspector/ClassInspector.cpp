@@ -52,8 +52,8 @@ TDrawPropertyHook &DrawPropertyHook()
 namespace {
 int DpiShift(const QWidget *w) { return w->logicalDpiX() >= 97 ? 2 : 0; }
 
-// Row names repeat in every inspector and every designer opened: each is measured once per font (the
-// table is emptied should it ever grow large).
+// Bold property names, measured once per font and kept: every inspector shows the same few hundred.
+// Past 20,000 names of one font the kept widths are dropped and measured anew.
 int BoldNameWidth(const QFont &bold, const QString &name)
 {
     static QHash<QFont, QHash<QString, int>> widths;

@@ -171,9 +171,7 @@ void TTaskDataSet::SetOrder(const QString &orderText)
 {
     TQueryTextProblems problems;
     if (!orderText.isEmpty()) {
-        if (!m_orderFields)
-            m_orderFields = std::make_unique<TStringList>();
-        ParseOrderText(orderText, SqlEngineOf(Session()), m_orderFields.get(), true, ColumnAt(), problems);
+        ParseOrderText(orderText, SqlEngineOf(Session()), &m_orderFields.Made(), true, ColumnAt(), problems);
     } else if (m_orderFields) {
         m_orderFields->Clear();
     }
@@ -192,12 +190,6 @@ void TTaskDataSet::SetOrder(const QString &orderText)
             f = FindField(norm);
         m_orderFields->Put(i, f ? f->FieldName() : norm);
     }
-}
-
-const TStringList &TTaskDataSet::OrderFields() const
-{
-    static const TStringList none;
-    return m_orderFields ? *m_orderFields : none;
 }
 
 void TTaskDataSet::BuildOrder()

@@ -117,7 +117,7 @@ public:
     const QString &OrderText() const { return m_orderText; }
     void SetOrderText(const QString &orderText) { m_orderText = orderText; }
     // Field name per item of the current sort; object TOrderDirection.
-    const TStringList &OrderFields() const;
+    const TStringList &OrderFields() const { return m_orderFields.OrEmpty(); }
     // The markers of the commands every data set offers, the same for all of them.
     static const QStringList &ActionMarkers();
     bool CopyVariablesTo(TDbQuery *query);
@@ -205,7 +205,7 @@ private:
     QString m_saveKey;
     int m_saveType = DefaultSaveType();
     QString m_orderText;
-    std::unique_ptr<TStringList> m_orderFields; // made by the first order given
+    TMadeWhenNeeded<TStringList> m_orderFields; // made by the first order given
     QString m_keptSql;
     QString m_splicedText, m_unsplicedText; // the last splice, to undo it on a re-open
     QMap<QString, TTaskField *> m_attrFields;

@@ -30,19 +30,6 @@ TComponent::~TComponent()
     }
 }
 
-TComponent::TLinks &TComponent::Links()
-{
-    if (!m_links)
-        m_links = std::make_unique<TLinks>();
-    return *m_links;
-}
-
-const QList<TComponent *> &TComponent::ComponentList() const
-{
-    static const QList<TComponent *> none;
-    return m_links ? m_links->components : none;
-}
-
 void TComponent::Unlink(TComponent *from)
 {
     if (m_links)

@@ -20,6 +20,7 @@
 //  - Destruction order: the derived destructors run first, then ~TComponent frees the owned
 //    components (newest first) and leaves the owner.
 #include "platform/core/Exceptions.h"
+#include "platform/core/MadeWhenNeeded.h"
 
 #include <QFlags>
 #include <QHash>
@@ -96,7 +97,7 @@ public:
     // Owned components in creation order.
     int ComponentCount() const { return m_links ? int(m_links->components.size()) : 0; }
     TComponent *Components(int index) const; // raises EListError when out of range
-    const QList<TComponent *> &ComponentList() const;
+    const QList<TComponent *> &ComponentList() const { return m_links.OrEmpty().components; }
     int ComponentIndex() const; // position in the owner's list, -1 without owner
 
     // The owned component of that name (without regard to case), or null. Empty name: null.
@@ -166,13 +167,13 @@ private:
         QHash<TNameKey, TComponent *> names;
         QList<TComponent *> freeNotifies;
     };
-    TLinks &Links();
+    TLinks &Links() { return m_links.Made(); }
     void Unlink(TComponent *from); // drops `from` from this one's free notifications
 
     QObject *m_self = nullptr;
     TComponent *m_owner = nullptr;
     QString m_name;
-    std::unique_ptr<TLinks> m_links;
+    TMadeWhenNeeded<TLinks> m_links;
     int m_tag = 0;
     TComponentState m_state;
     bool m_removalAnnounced = false;

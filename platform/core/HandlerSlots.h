@@ -1,6 +1,8 @@
 #pragma once
 // Event handler members that cost one byte each until one is set.
 
+#include "platform/core/MadeWhenNeeded.h"
+
 #include <cstddef>
 #include <functional>
 #include <tuple>
@@ -64,18 +66,6 @@ private:
 };
 
 // A holder's block of handlers (its member m_handlers, after the slots), made by the first handler set.
-template <class... F> class THandlerBlock {
-public:
-    using TBlock = std::tuple<F...>;
-    THandlerBlock() = default;
-    THandlerBlock(const THandlerBlock &) = delete;
-    THandlerBlock &operator=(const THandlerBlock &) = delete;
-    ~THandlerBlock() { delete m_block; }
-    const TBlock *Find() const { return m_block; }
-    TBlock &Made() { return m_block ? *m_block : *(m_block = new TBlock); }
-
-private:
-    TBlock *m_block = nullptr;
-};
+template <class... F> using THandlerBlock = TMadeWhenNeeded<std::tuple<F...>>;
 
 } // namespace kv

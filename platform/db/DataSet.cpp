@@ -120,19 +120,6 @@ private:
 
 TDataSet::TDataSet(TComponent *owner) : QObject(nullptr), TComponent(this, owner), m_fieldDefs(this) {}
 
-TRowBuffer &TDataSet::Buffer()
-{
-    if (!m_buffer)
-        m_buffer = std::make_unique<TRowBuffer>();
-    return *m_buffer;
-}
-
-const TRowBuffer &TDataSet::Rows() const
-{
-    static const TRowBuffer none;
-    return m_buffer ? *m_buffer : none;
-}
-
 TDataSet::~TDataSet()
 {
     for (TDataSource *s : std::as_const(m_sources))

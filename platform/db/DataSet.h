@@ -266,7 +266,7 @@ protected:
     // NewRow, the cells put and CommitRow at once where nothing needs the row in between (no
     // refresh matching rows, no calculated fields); false, nothing stored, otherwise.
     bool AppendFetchedRow(const TDbCell *cells, int count);
-    TRowBuffer &Buffer(); // made when first asked for: a data set never opened holds none
+    TRowBuffer &Buffer() { return m_buffer.Made(); } // a data set never opened holds none
     int ColumnCount() const { return Rows().Stride(); }
     const std::vector<TColumn> &Columns() const { return m_columns; }
     // Stored values of a buffered row, one column, or all of them.
@@ -312,8 +312,8 @@ private:
     TFieldDefs m_fieldDefs;
     bool m_defaultFields = false;
     std::vector<TColumn> m_columns;
-    std::unique_ptr<TRowBuffer> m_buffer;
-    const TRowBuffer &Rows() const; // the buffer, or an empty one while none is made
+    TMadeWhenNeeded<TRowBuffer> m_buffer;
+    const TRowBuffer &Rows() const { return m_buffer.OrEmpty(); }
     // The stored value a field reads; false when its value comes another way (closed, the record
     // being edited, lookup fields, no such row).
     Q_ALWAYS_INLINE bool StoredCell(const TField *field, TCell *out) const

@@ -479,12 +479,6 @@ void TDbDataSet::InternalClose()
     }
 }
 
-TDbDataSet::TWriting &TDbDataSet::Writing()
-{
-    if (!m_writing)
-        m_writing = std::make_unique<TWriting>();
-    return *m_writing;
-}
 
 int TDbDataSet::TotalRecordCount()
 {

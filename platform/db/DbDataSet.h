@@ -158,13 +158,9 @@ private:
         QStringList identityNames;     // their names for statements (rowid or catalog names)
         bool rowIdIdentity = false;
     };
-    TWriting &Writing();
-    const TWriting &Written() const
-    {
-        static const TWriting none;
-        return m_writing ? *m_writing : none;
-    }
-    std::unique_ptr<TWriting> m_writing;
+    TWriting &Writing() { return m_writing.Made(); }
+    const TWriting &Written() const { return m_writing.OrEmpty(); }
+    TMadeWhenNeeded<TWriting> m_writing;
     TDbEngine m_engine = TDbEngine::None;
 };
 

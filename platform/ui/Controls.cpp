@@ -693,13 +693,6 @@ void TControl::FontChanged()
         AdjustSize();
 }
 
-TControl::TExtras &TControl::Extras()
-{
-    if (!m_extras)
-        m_extras = std::make_unique<TExtras>();
-    return *m_extras;
-}
-
 void TControl::SetHint(const QString &v)
 {
     if (m_extras || !v.isEmpty())
@@ -1076,25 +1069,6 @@ void TWinControl::ReleaseControls()
         c->m_parent = nullptr;
     m_children->controls.clear();
     m_children->tabList.clear();
-}
-
-TWinControl::TChildren &TWinControl::Children()
-{
-    if (!m_children)
-        m_children = std::make_unique<TChildren>();
-    return *m_children;
-}
-
-const QList<TControl *> &TWinControl::ControlList() const
-{
-    static const QList<TControl *> none;
-    return m_children ? m_children->controls : none;
-}
-
-const QList<TWinControl *> &TWinControl::TabList() const
-{
-    static const QList<TWinControl *> none;
-    return m_children ? m_children->tabList : none;
 }
 
 TControl *TWinControl::Controls(int index) const

@@ -195,13 +195,13 @@ public:
     QFont FontQFont() const;
     bool ParentFont() const { return m_parentFont; }
     void SetParentFont(bool v);
-    QString Hint() const { return m_extras ? m_extras->hint : QString(); }
+    QString Hint() const { return m_extras.OrEmpty().hint; }
     void SetHint(const QString &v);
     bool ShowHint() const { return m_showHint; }
     void SetShowHint(bool v);
     bool ParentShowHint() const { return m_parentShowHint; }
     void SetParentShowHint(bool v);
-    TPopupMenu *PopupMenu() const { return m_extras ? m_extras->popupMenu : nullptr; }
+    TPopupMenu *PopupMenu() const { return m_extras.OrEmpty().popupMenu; }
     void SetPopupMenu(TPopupMenu *m);
     TCursor Cursor() const { return m_cursor; }
     void SetCursor(TCursor c);
@@ -209,7 +209,7 @@ public:
     TCanvas *Canvas();
 
     // ---- actions ----
-    TBasicAction *Action() const { return m_extras ? m_extras->action : nullptr; }
+    TBasicAction *Action() const { return m_extras.OrEmpty().action; }
     void SetAction(TBasicAction *a);
     // Copies the action's caption, hint, enabled, visible ... (called when the action changes).
     void ActionChanged() override;
@@ -370,8 +370,8 @@ private:
         TBasicAction *action = nullptr;
         std::unique_ptr<TCanvas> canvas;
     };
-    TExtras &Extras();
-    std::unique_ptr<TExtras> m_extras;
+    TExtras &Extras() { return m_extras.Made(); }
+    TMadeWhenNeeded<TExtras> m_extras;
     QString m_caption;
     QRect m_bounds;
     QRect m_anchorBounds;
@@ -422,7 +422,7 @@ public:
     // Parented children in insertion order.
     int ControlCount() const { return int(ControlList().size()); }
     TControl *Controls(int index) const;
-    const QList<TControl *> &ControlList() const;
+    const QList<TControl *> &ControlList() const { return m_children.OrEmpty().controls; }
     bool ContainsControl(const TControl *c) const;
 
     // Widget the children are placed on (the control itself unless it has an inner client area).
@@ -483,10 +483,10 @@ private:
         QList<TControl *> controls;
         QList<TWinControl *> tabList; // the windowed ones, in tab order
     };
-    TChildren &Children();
-    const QList<TWinControl *> &TabList() const;
+    TChildren &Children() { return m_children.Made(); }
+    const QList<TWinControl *> &TabList() const { return m_children.OrEmpty().tabList; }
     void ApplyTabOrder();
-    std::unique_ptr<TChildren> m_children;
+    TMadeWhenNeeded<TChildren> m_children;
     TControl *m_realignBy = nullptr; // a child that changed its size while placed: another pass follows
     QSize m_lastClientSize;
     int m_alignDisabled = 0;
