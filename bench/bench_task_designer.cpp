@@ -14,12 +14,15 @@
 #include "foundation/TaskTree.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
+#include "platform/core/Colors.h"
+#include "platform/ui/Graphics.h"
 #include "taskmodel/Task.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -117,25 +120,70 @@ void JoinAndCommit(Db &db, const QString &taskId, QStringList &rows, int n)
     db.session.Commit();
 }
 
-// The raw counterpart of an open: the widgets a task of n objects shows (a window, a frame per panel,
-// a label per label object) made, placed, captioned and painted; returned to be freed untimed.
-QWidget *BareBuildAndPaint(int objects)
+// The raw counterpart of an open: the widgets a task of n objects shows made, placed, captioned and
+// painted, bare: a window in the font and colour a task shows, a frame per panel, a label per label object sized to its
+// text's advance (as an autosized label is shown; measured the cheapest way, one metrics for all) and, beside them, the object tree with an item per object under its parent; returned to
+// be freed untimed. Without the tree and the sizing (surfaceOnly) it is the surface alone.
+QWidget *BareBuildAndPaint(int objects, bool surfaceOnly = false)
 {
     auto *window = new QWidget;
     window->resize(1200, 800);
+    if (!surfaceOnly) {
+        // the font and face colour a task shows unless told otherwise
+        window->setFont(kv::TFont().ToQFont());
+        QPalette face = window->palette();
+        face.setColor(QPalette::Window, kv::ColorToQColor(kv::clBtnFace));
+        window->setPalette(face);
+    }
+    QWidget *surface = window;
+    QTreeWidget *tree = nullptr;
+    QTreeWidgetItem *root = nullptr, *container = nullptr;
+    if (!surfaceOnly) {
+        tree = new QTreeWidget(window);
+        tree->setHeaderHidden(true);
+        tree->setGeometry(0, 0, 300, 800);
+        surface = new QWidget(window);
+        surface->setGeometry(300, 0, 900, 800);
+        // the items are joined before the tree takes them, as a tree of many items is best filled
+        root = new QTreeWidgetItem(QStringList(QStringLiteral("Главная форма")));
+        container = new QTreeWidgetItem(root, QStringList(QStringLiteral("Данные")));
+        for (int d = 0; d < DataSets(objects); ++d)
+            new QTreeWidgetItem(container, QStringList(QStringLiteral("Датасет %1").arg(d)));
+        for (int a = 0; a < objects / 10; ++a)
+            new QTreeWidgetItem(container, QStringList(QStringLiteral("Команда %1").arg(a)));
+    }
+    const QFontMetrics metrics(window->font()); // every label shows the window's font
     int id = 3 + DataSets(objects) + objects / 10;
     for (int p = 0; p < objects / 50; ++p) {
-        auto *panel = new QFrame(window);
+        auto *panel = new QFrame(surface);
         panel->setGeometry(0, p * 60, 900, 60);
+        QTreeWidgetItem *panelItem = tree ? new QTreeWidgetItem(root, QStringList(QStringLiteral("Панель %1").arg(p))) : nullptr;
         ++id;
         for (int l = 0; l < 34; ++l, ++id) {
-            auto *label = new QLabel(QStringLiteral("Надпись %1").arg(id), panel);
+            const QString caption = QStringLiteral("Надпись %1").arg(id);
+            auto *label = new QLabel(caption, panel);
             label->move(l * 10, 0);
+            if (panelItem) {
+                label->resize(metrics.horizontalAdvance(caption), metrics.height());
+                new QTreeWidgetItem(panelItem, QStringList(caption));
+            }
         }
+    }
+    if (tree) {
+        tree->addTopLevelItem(root);
+        root->setExpanded(true);
     }
     QPixmap shot = window->grab();
     benchmark::DoNotOptimize(shot);
     return window;
+}
+
+// What the event loop does between two windows the user opens: the events the last one posted (layout
+// and update requests, deferred deletions) are handled, not left to pile up for the next build.
+void SettleEvents()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Each open is followed by the bare build of the same size, untimed: x_bare is the open's least processor
@@ -147,7 +195,7 @@ void BM_OpenTask(benchmark::State &state)
     kv::TProgramHost host(&db.session);
     host.SetSchemaUserID(1);
     int objects = 0;
-    double openCpu = 0, bareCpu = 0;
+    double openCpu = 0, bareCpu = 0, surfaceCpu = 0;
     for (auto _ : state) {
         const double cpu0 = ThreadCpuMs();
         auto *d = new kv::TTaskDesignerDialog(nullptr, &host);
@@ -160,16 +208,28 @@ void BM_OpenTask(benchmark::State &state)
         objects = d->Task()->Objects()->Count();
         state.PauseTiming();
         kv::Free(d);
+        SettleEvents();
         const double cpu1 = ThreadCpuMs();
         QWidget *bare = BareBuildAndPaint(int(state.range(0)));
         const double bareRun = ThreadCpuMs() - cpu1;
         bareCpu = bareCpu > 0 ? std::min(bareCpu, bareRun) : bareRun;
         delete bare;
+        SettleEvents();
+        const double cpu2 = ThreadCpuMs();
+        bare = BareBuildAndPaint(int(state.range(0)), true);
+        const double surfaceRun = ThreadCpuMs() - cpu2;
+        surfaceCpu = surfaceCpu > 0 ? std::min(surfaceCpu, surfaceRun) : surfaceRun;
+        delete bare;
+        SettleEvents();
         state.ResumeTiming();
     }
     state.counters["objects"] = objects;
+    state.counters["open_ms"] = openCpu;
+    state.counters["bare_ms"] = bareCpu;
     if (bareCpu > 0)
         state.counters["x_bare"] = openCpu / bareCpu;
+    if (surfaceCpu > 0)
+        state.counters["x_surface"] = openCpu / surfaceCpu;
 }
 BENCHMARK(BM_OpenTask)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 

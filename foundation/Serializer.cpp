@@ -3,7 +3,6 @@
 #include "foundation/TextScanner.h"
 #include "platform/core/SysUtils.h"
 
-#include <QSet>
 #include <QVarLengthArray>
 #include <algorithm>
 
@@ -254,7 +253,7 @@ void TSerializer::ReadProperties(QObject *object, const QString &text)
     scanner.Raw = true;
     const QChar *end = scanner.Begin + text.size();
     QString after; // the element read last, for those kept
-    QSet<QString> seen;
+    QVarLengthArray<QString, 16> seen; // an object names a few properties: no table of its own
     for (;;) {
         const QString name = FirstTagName(QStringView(scanner.Pos, end - scanner.Pos)).toString();
         if (name.isEmpty() || !scanner.SkipTo(OpenTag(name)))
@@ -273,11 +272,12 @@ void TSerializer::ReadProperties(QObject *object, const QString &text)
         if (m_exclude->IndexOf(name) >= 0)
             continue;
         const TPropInfo prop = GetPropInfo(object, name);
-        if (!prop.IsValid() || seen.contains(name)) {
+        if (!prop.IsValid() || std::find(seen.cbegin(), seen.cend(), name) != seen.cend()) {
             QStringList path = m_path;
             Irregular << (path << name).join(u'.');
+        } else {
+            seen.append(name);
         }
-        seen.insert(name);
         if (prop.IsValid()) {
             after = prop.Name();
             TPathStep step(m_path, after);

@@ -330,7 +330,7 @@ void TTaskRuntime::BuildObjects(TComponent *owner, TComponent *parent, int paren
             continue;
         EnterObject(row->ID(), groupId, row, object);
         TComponent *childParent = parent;
-        if (auto *control = dynamic_cast<TWinControl *>(AsComponent(object))) {
+        if (auto *control = CachedCrossCast<TWinControl>(object)) {
             // a designed root owns everything: the siblings are those of the parent, and on the root itself those
             // standing beside the control (not every object of the task, which made each placing cost the whole task)
             if (design && parent && parent == owner && control->Parent())

@@ -32,7 +32,7 @@ struct TSizingHeld {
     TControl *control = nullptr;
     void Hold(QObject *object)
     {
-        control = dynamic_cast<TControl *>(object);
+        control = TControl::FromWidget(object);
         if (control)
             control->HoldSizing();
     }

@@ -19,6 +19,7 @@
 //    (children, names) still exists. A plain `delete` skips BeforeDestruction.
 //  - Destruction order: the derived destructors run first, then ~TComponent frees the owned
 //    components (newest first) and leaves the owner.
+#include "platform/core/CrossCast.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/MadeWhenNeeded.h"
 
@@ -194,8 +195,8 @@ public:
 };
 
 // The component of a QObject, or null when it is none.
-inline TComponent *AsComponent(QObject *obj) { return dynamic_cast<TComponent *>(obj); }
-inline const TComponent *AsComponent(const QObject *obj) { return dynamic_cast<const TComponent *>(obj); }
+inline TComponent *AsComponent(QObject *obj) { return CachedCrossCast<TComponent>(obj); }
+inline const TComponent *AsComponent(const QObject *obj) { return CachedCrossCast<TComponent>(obj); }
 
 // Frees a component: BeforeDestruction while the object is whole, removal notifications, delete.
 void Free(TComponent *component);

@@ -195,25 +195,7 @@ void TControl::BeginTeardown()
     DestroyComponents();
 }
 
-TControl *TControl::FromWidget(const QObject *w)
-{
-    if (!w)
-        return nullptr;
-    // The cast walks the class tree each time, and comes out the same for every object of one class: its
-    // result is kept per class (a class under construction or destruction is a class of its own here, as
-    // it is to the cast).
-    constexpr std::ptrdiff_t kNone = PTRDIFF_MIN;
-    thread_local QHash<const std::type_info *, std::ptrdiff_t> offsets;
-    const std::type_info *type = &typeid(*w);
-    auto it = offsets.constFind(type);
-    if (it == offsets.constEnd()) {
-        const TControl *c = dynamic_cast<const TControl *>(w);
-        it = offsets.insert(type, c ? reinterpret_cast<const char *>(c) - reinterpret_cast<const char *>(w) : kNone);
-    }
-    if (*it == kNone)
-        return nullptr;
-    return reinterpret_cast<TControl *>(const_cast<char *>(reinterpret_cast<const char *>(w)) + *it);
-}
+TControl *TControl::FromWidget(const QObject *w) { return CachedCrossCast<TControl>(w); }
 
 void TControl::SetParent(TWinControl *parent)
 {
