@@ -405,14 +405,20 @@ QString TTaskDesignerDialog::ObjectPropertyList(int type) { return IsDesignedTyp
 
 void TTaskDesignerDialog::FillTreeLevel(TTreeView *tree, TTreeNode *parentNode, int parentId)
 {
+    // Each branch is made off the tree and joins it whole: a node added under one on the tree has the
+    // tree's model and view told of it, and of its text and icon, one by one.
     const TObjectTreeIndex &index = m_task->Objects()->Tree();
     const QList<TTaskCollectionObject *> rows = parentId == 0 ? index.Top : index.Children.value(parentId);
     for (TTaskCollectionObject *row : rows) {
-        TTreeNode *node = tree->AddChild(parentNode, row->Caption(), row);
+        TTreeNode *node = tree->NewNode(row->Caption(), row);
         const int image = ObjectImageIndex(row->TypeCode());
-        node->SetImageIndex(image);
+        node->SetImageIndex(image, tree->Images());
         node->SetSelectedIndex(image);
         FillTreeLevel(tree, node, row->ID());
+        if (parentNode)
+            parentNode->addChild(node);
+        else
+            tree->addTopLevelItem(node);
     }
 }
 

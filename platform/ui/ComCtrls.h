@@ -217,6 +217,8 @@ public:
     void SetData(void *d) { m_data = d; }
     int ImageIndex() const { return m_imageIndex; }
     void SetImageIndex(int i);
+    // The same for a node not on a tree yet, from the images of the tree it is about to join.
+    void SetImageIndex(int i, const TCustomImageList *images);
     int SelectedIndex() const { return m_selectedIndex; }
     void SetSelectedIndex(int i) { m_selectedIndex = i; }
     int StateIndex() const { return m_stateIndex; }
@@ -292,6 +294,9 @@ public:
     TTreeNode *AddFirst(TTreeNode *sibling, const QString &text, void *data = nullptr);
     TTreeNode *AddChild(TTreeNode *parent, const QString &text, void *data = nullptr);
     TTreeNode *AddChildFirst(TTreeNode *parent, const QString &text, void *data = nullptr);
+    // A node of this tree's kind (editable unless the tree is read-only), not on it yet: a branch made off
+    // the tree joins it whole, where each node added under one on the tree has its model and view told.
+    TTreeNode *NewNode(const QString &text, void *data);
     TTreeNode *Insert(TTreeNode *sibling, const QString &text, void *data = nullptr);
     void ClearNodes();
     int NodeCount() const;
@@ -350,7 +355,6 @@ protected:
     void updateGeometries() override;
 
 private:
-    TTreeNode *NewNode(const QString &text, void *data);
     bool m_fittingColumn = false;
     TCustomImageList *m_images = nullptr;
     TCustomImageList *m_stateImages = nullptr;

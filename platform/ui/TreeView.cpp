@@ -12,9 +12,13 @@ namespace kv {
 
 void TTreeNode::SetImageIndex(int i)
 {
+    const TTreeView *tv = TreeView();
+    SetImageIndex(i, tv ? tv->Images() : nullptr);
+}
+
+void TTreeNode::SetImageIndex(int i, const TCustomImageList *images)
+{
     m_imageIndex = i;
-    TTreeView *tv = TreeView();
-    TCustomImageList *images = tv ? tv->Images() : nullptr;
     setIcon(0, images && images->HasImage(i) ? images->GetIcon(i) : QIcon());
 }
 
