@@ -52,8 +52,8 @@ TDrawPropertyHook &DrawPropertyHook()
 namespace {
 int DpiShift(const QWidget *w) { return w->logicalDpiX() >= 97 ? 2 : 0; }
 
-// Bold property names, measured once per font and kept: every inspector shows the same few hundred.
-// Past 20,000 names of one font the kept widths are dropped and measured anew.
+// The widths of bold row names, kept per font: every inspector shows the same few hundred names. Should a
+// font's table ever hold 20,000 of them, it is emptied and filled again.
 int BoldNameWidth(const QFont &bold, const QString &name)
 {
     static QHash<QFont, QHash<QString, int>> widths;

@@ -28,7 +28,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <memory>
 #include <utility>
 
 namespace kv {

@@ -479,7 +479,6 @@ void TDbDataSet::InternalClose()
     }
 }
 
-
 int TDbDataSet::TotalRecordCount()
 {
     CheckActive();

@@ -9,9 +9,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <algorithm>
-#include <climits>
-#include <cstdint>
-#include <typeinfo>
 #include <utility>
 
 namespace kv {

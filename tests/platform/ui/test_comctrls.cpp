@@ -380,6 +380,42 @@ TEST(TreeView, NodesWalkMoveAndVeto)
     EXPECT_EQ(tv->NodeCount(), 3);
 }
 
+// A branch made off the tree (NewNode) joins it whole with its texts, data and icons from the tree's images,
+// in the order made; an index the images lack gives no icon.
+TEST(TreeView, ABranchMadeOffTheTreeJoinsItWhole)
+{
+    std::unique_ptr<TForm> form(Create<TForm>(nullptr));
+    auto *tv = Place(new TTreeView(form.get()), "Tree", form.get(), alClient);
+    std::unique_ptr<TImageList> images(new TImageList(nullptr, 16));
+    QPixmap pm(16, 16);
+    pm.fill(Qt::red);
+    images->Add(pm);
+    tv->SetImages(images.get());
+    TTreeNode *top = tv->NewNode("top", reinterpret_cast<void *>(7));
+    top->SetImageIndex(0, tv->Images());
+    for (const char *name : {"x", "y"}) {
+        TTreeNode *child = tv->NewNode(name, nullptr);
+        child->SetImageIndex(5, tv->Images());
+        top->addChild(child);
+    }
+    EXPECT_EQ(tv->NodeCount(), 0) << "made off the tree";
+    tv->addTopLevelItem(top);
+    QStringList walk;
+    for (TTreeNode *n = tv->GetFirstNode(); n; n = n->GetNext())
+        walk << n->Text();
+    EXPECT_EQ(walk, QStringList({"top", "x", "y"}));
+    EXPECT_EQ(top->TreeView(), tv);
+    EXPECT_EQ(top->Data(), reinterpret_cast<void *>(7));
+    EXPECT_EQ(top->ImageIndex(), 0);
+    EXPECT_FALSE(top->icon(0).isNull());
+    EXPECT_EQ(top->Item(0)->ImageIndex(), 5);
+    EXPECT_TRUE(top->Item(0)->icon(0).isNull());
+    EXPECT_FALSE(top->flags() & Qt::ItemIsEditable) << "a read-only tree's nodes";
+    tv->SetReadOnly(false);
+    const std::unique_ptr<TTreeNode> loose(tv->NewNode("z", nullptr));
+    EXPECT_TRUE(loose->flags() & Qt::ItemIsEditable);
+}
+
 // Editing a node's text in place goes through OnEdited; the hit test tells icon, label, right of the
 // label and empty space apart; GetPrev walks display order backwards.
 TEST(TreeView, InPlaceEditHitTestAndPrevious)
