@@ -68,25 +68,24 @@ void TOpenCascade::OpenDataSet(TTaskDataSet *dataSet)
                    dataSet->GetSQLWithValues(QString()));
         return;
     }
-    for (int attempt = 0; attempt < 2;) {
+    // an ordinary user's column error is first retried without the remembered order; when the retry fails too
+    // he is told, so a grid never stays closed without a word; a designer is told at once
+    const bool retries = !CanModifyUsers(*m_runtime.Host());
+    for (bool retried = false;; retried = true) {
         try {
             dataSet->Open();
             return;
         } catch (const EDbError &e) {
             const bool columnError = IsColumnError(e);
-            // an ordinary user's column error is first retried without the remembered order; when the retry
-            // fails too he is told, so a grid never stays closed without a word
-            if (CanModifyUsers(*m_runtime.Host()) || !columnError || attempt > 0) {
-                ++attempt;
-                m_runtime.AddMessage(id, QStringLiteral("Попытка открыть датасет [ID = %1] %2").arg(id).arg(e.Message()),
-                           msgError, dataSet->GetSQLWithValues(QString()));
-            }
-            if (!columnError)
-                return;
-            dataSet->SetOrderText(QString());
-            ++attempt;
-            if (attempt < 2)
+            if (columnError)
+                dataSet->SetOrderText(QString());
+            if (columnError && retries && !retried) {
                 prepare();
+                continue;
+            }
+            m_runtime.AddMessage(id, QStringLiteral("Попытка открыть датасет [ID = %1] %2").arg(id).arg(e.Message()),
+                                 msgError, dataSet->GetSQLWithValues(QString()));
+            return;
         }
     }
 }
@@ -192,15 +191,12 @@ void TOpenCascade::ReleaseOpens()
 
 void TOpenCascade::OpenDependentDataSets(const QList<int> &ids)
 {
-    for (int id : ids) {
-        QObject *object = m_runtime.LiveObject(id);
-        if (!object || IsTaskPlaceholder(object))
-            continue;
-        if (auto *ds = qobject_cast<TTaskDataSet *>(object))
-            OpenOrExecute(ds); // an analytic view runs instead
-        else
-            m_runtime.ReportWrongClass(m_runtime.Objects().at(id).Row);
-    }
+    // nobody asked: one not made is passed over, one of another class is said
+    for (int id : ids)
+        if (QObject *ds = m_runtime.Resolve(nullptr, id, TTaskRuntime::TBoundUse::Quiet, obtNone,
+                                            &TTaskDataSet::staticMetaObject)
+                              .Object)
+            OpenOrExecute(static_cast<TTaskDataSet *>(ds)); // an analytic view runs instead
 }
 
 void TOpenCascade::RefreshDependentFilters(int objectId, bool refresh)

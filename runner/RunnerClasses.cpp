@@ -80,16 +80,14 @@ void RegisterRunnerClasses()
         // the master of the nested task: a data set of this task, or none; a wrong reference is said
         TTaskDataSet *master = nullptr;
         if (const int id = c->DataSetID(); id != 0 && runtime->Task()) {
-            TTaskCollectionObject *row = runtime->Task()->Objects()->FindByID(id);
-            if (!row)
-                runtime->ReportMissingObject(c, id);
-            else if (row->TypeCode() != obtDataSet)
+            const TTaskRuntime::TBound bound = runtime->Resolve(c, id, TTaskRuntime::TBoundUse::Call, obtDataSet,
+                                                                &TTaskDataSet::staticMetaObject);
+            if (bound.OtherType)
                 runtime->AddMessage(c->OID(),
                                   QStringLiteral("%1:  объект <%2> не является набором данных")
-                                      .arg(runtime->Task()->Objects()->GetObjectText(c->OID()), row->GetDisplayText()),
+                                      .arg(runtime->Task()->Objects()->GetObjectText(c->OID()), bound.Row->GetDisplayText()),
                                   msgError, QString());
-            else if (!(master = qobject_cast<TTaskDataSet *>(runtime->LiveObject(id))))
-                runtime->ReportNotCreated(c, row);
+            master = static_cast<TTaskDataSet *>(bound.Object);
         }
         c->CreateContent(runtime->Frame() ? runtime->Frame()->Domain() : nullptr, master);
     });

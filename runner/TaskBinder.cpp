@@ -53,6 +53,9 @@
 
 namespace kv {
 
+using TBoundUse = TTaskRuntime::TBoundUse;
+using TBound = TTaskRuntime::TBound;
+
 namespace {
 
 bool IsNullOrEmpty(const QVariant &v)
@@ -161,32 +164,6 @@ QString GuardScalarSubqueries(const QString &expression, TDbEngine engine)
 
 } // namespace
 
-TTaskBinder::TBound TTaskBinder::Resolve(QObject *sender, int objectId, TBoundUse use, int onlyType,
-                                         const QMetaObject *as)
-{
-    TBound bound;
-    bound.Row = m_runtime.Task() ? m_runtime.Task()->Objects()->FindByID(objectId) : nullptr;
-    QObject *object = bound.Row ? m_runtime.LiveObject(objectId) : nullptr;
-    if (object && IsTaskPlaceholder(object))
-        object = nullptr;
-    if (!object) {
-        if (use == TBoundUse::Value || (!bound.Row && use == TBoundUse::Call))
-            m_runtime.ReportMissingObject(sender, objectId);
-        else if (bound.Row)
-            m_runtime.ReportNotCreated(sender, bound.Row);
-        return bound;
-    }
-    if (onlyType != obtNone && bound.Row->TypeCode() != onlyType)
-        return bound;
-    if (!m_runtime.IsOfRowClass(bound.Row, object) || (as && !object->metaObject()->inherits(as))) {
-        m_runtime.ReportWrongClass(bound.Row);
-        bound.WrongClass = true;
-        return bound;
-    }
-    bound.Object = object;
-    return bound;
-}
-
 QVariant TTaskBinder::ValueOf(QObject *object)
 {
     // memories, free edits and single-value filters have a value; other objects give none
@@ -202,7 +179,7 @@ bool TTaskBinder::DeclareObjectVariable(QObject *object, const QString &name, TD
 
 QVariant TTaskBinder::GetObjectValue(QObject *sender, int objectId)
 {
-    return ValueOf(Resolve(sender, objectId, TBoundUse::Value).Object);
+    return ValueOf(m_runtime.Resolve(sender, objectId, TBoundUse::Value).Object);
 }
 
 void TTaskBinder::BindDataSet(TTaskDataSet *dataSet)
@@ -214,7 +191,7 @@ void TTaskBinder::BindDataSet(TTaskDataSet *dataSet)
         TTaskDataSetBind *bind = binds->GetItem(i);
         if (bind->ObjectID() == 0)
             continue;
-        const TBound bound = Resolve(dataSet, bind->ObjectID(), TBoundUse::Value);
+        const TBound bound = m_runtime.Resolve(dataSet, bind->ObjectID(), TBoundUse::Value);
         if (!bound.Row)
             continue;
         // a collection member (a tree filter's level) is one collection variable, whatever its size; a
@@ -241,7 +218,7 @@ void TTaskBinder::BindDataSet(TTaskDataSet *dataSet)
 bool TTaskBinder::DeclareBind(QObject *sender, TDbQuery *query, const TBaseBindItem *item, int ownerId,
                                  bool &wrongClass, bool treeCollections)
 {
-    const TBound bound = Resolve(sender, item->ObjectID(), TBoundUse::Call);
+    const TBound bound = m_runtime.Resolve(sender, item->ObjectID(), TBoundUse::Call);
     wrongClass = bound.WrongClass;
     QObject *object = bound.Object;
     if (!object)
@@ -274,7 +251,7 @@ void TTaskBinder::BindScriptOutput(QObject *sender, TDbQuery *query, TBaseBindIt
     auto *bind = qobject_cast<TTaskSQLScriptBind *>(item);
     if (!bind || !query || bind->ObjectID() == 0 || !m_runtime.Task())
         return;
-    QObject *object = Resolve(sender, bind->ObjectID(), TBoundUse::Call).Object;
+    QObject *object = m_runtime.Resolve(sender, bind->ObjectID(), TBoundUse::Call).Object;
     if (!object)
         return;
     const int index = query->VariableIndex(bind->Name());
@@ -382,7 +359,7 @@ void TTaskBinder::GetConditionValue(QObject *sender, TRunConditionItem *item, bo
     // a run condition naming a member reads a data set's field or command state
     const TTaskCollectionObject *row = m_runtime.Task()->Objects()->FindByID(item->ObjectID());
     const bool byMember = row && ObjectTypeHas(row->TypeCode(), &TObjectTypeInfo::ConditionNamesMember);
-    const TBound bound = Resolve(sender, item->ObjectID(), TBoundUse::Value, obtNone,
+    const TBound bound = m_runtime.Resolve(sender, item->ObjectID(), TBoundUse::Value, obtNone,
                                  byMember ? &TTaskDataSet::staticMetaObject : nullptr);
     if (!bound.Object)
         return;
@@ -429,7 +406,7 @@ void TTaskBinder::UpdateRunEnabled(QObject *sender)
 void TTaskBinder::ReadObjectData(QObject *sender, int objectId, QIODevice &stream)
 {
     if (objectId != 0 && m_runtime.Task())
-        if (QObject *object = Resolve(sender, objectId, TBoundUse::Quiet, obtMemory, &TTaskMemory::staticMetaObject).Object)
+        if (QObject *object = m_runtime.Resolve(sender, objectId, TBoundUse::Quiet, obtMemory, &TTaskMemory::staticMetaObject).Object)
             static_cast<TTaskMemory *>(object)->SaveToLocator(stream);
     stream.seek(0);
 }
@@ -438,7 +415,7 @@ void TTaskBinder::WriteObjectData(QObject *sender, int objectId, QIODevice &stre
 {
     if (objectId == 0 || !m_runtime.Task())
         return;
-    if (QObject *object = Resolve(sender, objectId, TBoundUse::Quiet, obtMemory, &TTaskMemory::staticMetaObject).Object) {
+    if (QObject *object = m_runtime.Resolve(sender, objectId, TBoundUse::Quiet, obtMemory, &TTaskMemory::staticMetaObject).Object) {
         stream.seek(0);
         static_cast<TTaskMemory *>(object)->LoadFromStream(stream);
     }
@@ -447,7 +424,7 @@ void TTaskBinder::WriteObjectData(QObject *sender, int objectId, QIODevice &stre
 void TTaskBinder::GetActiveDataSet(QObject *sender, int objectId, TTaskDataSet *&dataSet)
 {
     auto *ds = static_cast<TTaskDataSet *>(
-        Resolve(sender, objectId, TBoundUse::Value, obtDataSet, &TTaskDataSet::staticMetaObject).Object);
+        m_runtime.Resolve(sender, objectId, TBoundUse::Value, obtDataSet, &TTaskDataSet::staticMetaObject).Object);
     if (ds && ds->Active())
         dataSet = ds;
 }
@@ -622,7 +599,7 @@ qint64 ApplySetBits(qint64 current, const QStringList &bits, bool deduct)
 
 QString TTaskBinder::MeaningText(QObject *sender, const TPropMeanings *meanings)
 {
-    QObject *object = Resolve(sender, meanings->ObjectID(), TBoundUse::Quiet).Object;
+    QObject *object = m_runtime.Resolve(sender, meanings->ObjectID(), TBoundUse::Quiet).Object;
     if (!object)
         return QString();
     if (auto *root = qobject_cast<TTaskRoot *>(object)) {
@@ -650,7 +627,7 @@ void TTaskBinder::ApplyPropChanges(TTaskChangeProp *sender, bool &cancel)
             continue;
         try {
             // an item that cannot be applied stops the list as an error does: what follows may rely on it
-            const TBound bound = Resolve(sender, item->ObjectID(), TBoundUse::Call);
+            const TBound bound = m_runtime.Resolve(sender, item->ObjectID(), TBoundUse::Call);
             QObject *target = bound.Object;
             if (!target) {
                 cancel = true;

@@ -57,23 +57,6 @@ public:
     void WireBinds(TTaskCollectionObject *row, QObject *object);
 
 private:
-    // How a path tells a bound ID it cannot use.
-    enum class TBoundUse {
-        Value, // a value read: an ID without a live object is missing, with a row or without
-        Call,  // a call: no row is missing, a row without a live object was not made
-        Quiet, // a call that says nothing of an ID without a row (memory data, a meaning's object)
-    };
-    // A bound ID resolved: its row (null: no row) and its live object, set only when it is of the row's
-    // class (and of the class asked for).
-    struct TBound {
-        TTaskCollectionObject *Row = nullptr;
-        QObject *Object = nullptr;
-        bool WrongClass = false;
-    };
-    // The one way to a bound object: the row, the live object and its class, each failure told once. A row
-    // of another type than onlyType (0: any type) gives nothing and says nothing.
-    TBound Resolve(QObject *sender, int objectId, TBoundUse use, int onlyType = 0,
-                   const QMetaObject *as = nullptr);
     // The value of a resolved object: a value object's, none for others.
     static QVariant ValueOf(QObject *object);
     // Declares one bind from its object (script, messages, expression, custom SQL); false: nothing declared.

@@ -600,42 +600,53 @@ TTaskCollectionObject *TTaskRuntime::FindObjectRow(const QObject *object) const
     return nullptr;
 }
 
+TTaskRuntime::TBound TTaskRuntime::Resolve(QObject *sender, int objectId, TBoundUse use, int onlyType,
+                                           const QMetaObject *as)
+{
+    TBound bound;
+    bound.Row = m_task ? m_task->Objects()->FindByID(objectId) : nullptr;
+    if (bound.Row && onlyType != obtNone && bound.Row->TypeCode() != onlyType) {
+        bound.OtherType = true;
+        return bound;
+    }
+    QObject *object = bound.Row ? LiveObject(objectId) : nullptr;
+    if (object && IsTaskPlaceholder(object))
+        object = nullptr;
+    if (!object) {
+        if (use == TBoundUse::Value || (!bound.Row && use == TBoundUse::Call))
+            ReportMissingObject(sender, objectId);
+        else if (bound.Row)
+            ReportNotCreated(sender, bound.Row);
+        return bound;
+    }
+    if (!IsOfRowClass(bound.Row, object) || (as && !object->metaObject()->inherits(as))) {
+        ReportWrongClass(bound.Row);
+        bound.WrongClass = true;
+        return bound;
+    }
+    bound.Object = object;
+    return bound;
+}
+
 TDbSession *TTaskRuntime::GetTaskSession(QObject *sender, int sessionId)
 {
     TDbSession *current = m_host ? m_host->Session() : nullptr;
     if (sessionId == 0)
         return current;
-    auto it = m_objects.find(sessionId);
-    if (it == m_objects.end() || !it->second.Object) {
-        ReportMissingObject(sender, sessionId);
-        return current;
-    }
-    if (auto *session = qobject_cast<TTaskSession *>(it->second.Object.data()))
-        return session;
-    ReportWrongClass(it->second.Row);
-    return current;
+    QObject *session = Resolve(sender, sessionId, TBoundUse::Value, obtNone, &TTaskSession::staticMetaObject).Object;
+    return session ? static_cast<TTaskSession *>(session) : current;
 }
 
 TDataSource *TTaskRuntime::GetDataSource(QObject *sender, int dataSetId)
 {
-    if (dataSetId == 0 || !m_task)
+    if (dataSetId == 0)
         return nullptr;
-    TTaskCollectionObject *row = m_task->Objects()->FindByID(dataSetId);
-    if (!row || row->TypeCode() != obtDataSet)
+    const TBound bound = Resolve(sender, dataSetId, TBoundUse::Quiet, obtDataSet, &TTaskDataSet::staticMetaObject);
+    if (!bound.Object)
         return nullptr;
-    QObject *object = LiveObject(dataSetId);
-    if (!object) {
-        ReportMissingObject(sender, dataSetId);
-        return nullptr;
-    }
-    auto *ds = qobject_cast<TTaskDataSet *>(object);
-    if (!ds) {
-        ReportWrongClass(row);
-        return nullptr;
-    }
-    auto it = m_dataSources.find(ds);
+    auto it = m_dataSources.find(static_cast<TTaskDataSet *>(bound.Object));
     if (it == m_dataSources.end()) {
-        AddMessage(dataSetId, QStringLiteral("%1:  не найден DataSource").arg(row->GetDisplayText()), msgError,
+        AddMessage(dataSetId, QStringLiteral("%1:  не найден DataSource").arg(bound.Row->GetDisplayText()), msgError,
                    QString());
         return nullptr;
     }
@@ -644,21 +655,9 @@ TDataSource *TTaskRuntime::GetDataSource(QObject *sender, int dataSetId)
 
 QObject *TTaskRuntime::GetPopupMenu(QObject *sender, int popupMenuId)
 {
-    if (popupMenuId == 0 || !m_task)
+    if (popupMenuId == 0)
         return nullptr;
-    TTaskCollectionObject *row = m_task->Objects()->FindByID(popupMenuId);
-    if (!row || row->TypeCode() != obtPopupMenu)
-        return nullptr;
-    QObject *object = LiveObject(popupMenuId);
-    if (!object) {
-        ReportMissingObject(sender, popupMenuId);
-        return nullptr;
-    }
-    if (ObjectTypeClass(obtPopupMenu) && !object->inherits("kv::TTaskPopupMenu")) {
-        ReportWrongClass(row);
-        return nullptr;
-    }
-    return IsTaskPlaceholder(object) ? nullptr : object;
+    return Resolve(sender, popupMenuId, TBoundUse::Quiet, obtPopupMenu).Object;
 }
 
 bool TTaskRuntime::CheckNotCreated(int objectId)
@@ -745,17 +744,9 @@ void TTaskRuntime::Dispatch(QObject *sender, int objectId, bool &cancel, const Q
     default:
         break;
     }
-    QObject *object = LiveObject(objectId);
-    if (!object) {
-        ReportNotCreated(sender, row);
+    QObject *object = Resolve(sender, objectId, TBoundUse::Call).Object;
+    if (!object)
         return;
-    }
-    if (IsTaskPlaceholder(object))
-        return;
-    if (!IsOfRowClass(row, object)) {
-        ReportWrongClass(row);
-        return;
-    }
     // what only the window offers (a data set's legend and field service), then what a type's layer does
     // with a word itself (a report shown with the task's data sets), else the object answers for itself;
     // controls and panels take none

@@ -160,6 +160,25 @@ public:
     // The owner of the root's group (the window's class panel).
     TComponent *Surface() const { return m_surface; }
 
+    // How a path tells an ID it cannot use.
+    enum class TBoundUse {
+        Value, // a value read: an ID without a live object is missing, with a row or without
+        Call,  // a call: no row is missing, a row without a live object was not made
+        Quiet, // says nothing of an ID without a row (memory data, a meaning's object, a control's data source)
+    };
+    // An ID resolved: its row (null: no row) and its live object, set only when it is of the row's class (and
+    // of the class asked for).
+    struct TBound {
+        TTaskCollectionObject *Row = nullptr;
+        QObject *Object = nullptr;
+        bool WrongClass = false;
+        bool OtherType = false; // the row is of another type than the one asked for
+    };
+    // The one way from an ID to its live object: the row, the live object and its class, each failure told
+    // once. A row of another type than onlyType (0: any type) gives nothing and says nothing (OtherType set);
+    // a stand-in for a class no layer registered counts as not made.
+    TBound Resolve(QObject *sender, int objectId, TBoundUse use, int onlyType = 0, const QMetaObject *as = nullptr);
+
     // Look-ups of the wiring; sender: the object that asked.
     TDbSession *GetTaskSession(QObject *sender, int sessionId);
     TDataSource *GetDataSource(QObject *sender, int dataSetId);

@@ -169,6 +169,38 @@ TEST_P(TaskBindsDb, AnObjectOfAnotherClassThanItsRowIsToldOnceAndGivesNothing)
     }
 }
 
+// The runtime's own look-ups (a session, a control's data source, a pop-up menu, a command) find an object through
+// the same resolver as the binds: an object of another class than its row's is told once and gives nothing.
+TEST_P(TaskBindsDb, EveryLookUpOfTheRuntimeTellsAWrongClassOnce)
+{
+    kvtest::DialogAnswerer answers;
+    Open(RootRow + Row(2, 1, "obtMemory", Memory("mmtInteger")));
+    ASSERT_TRUE(Live<TTaskMemory>(2));
+    TTaskRuntime *runtime = Frame->Runtime();
+    struct Case {
+        const char *way;
+        TObjectType rowType;
+        std::function<void()> reach;
+    };
+    const QList<Case> cases = {
+        {"session", obtSession, [&] { EXPECT_EQ(runtime->GetTaskSession(Frame->Root(), 2), Admin.get()); }},
+        {"data source", obtDataSet, [&] { EXPECT_EQ(runtime->GetDataSource(Frame->Root(), 2), nullptr); }},
+        {"pop-up menu", obtPopupMenu, [&] { EXPECT_EQ(runtime->GetPopupMenu(Frame->Root(), 2), nullptr); }},
+        {"command", obtDataSet, [&] { Command(2, "Open"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.way);
+        // the row names another type while its live object is still the memory
+        runtime->Task()->Objects()->FindByID(2)->SetTypeCode(c.rowType);
+        const int before = LogTexts().size();
+        c.reach();
+        const QStringList log = LogTexts().mid(before);
+        ASSERT_EQ(log.size(), 1) << log.join(u'\n').toStdString();
+        EXPECT_TRUE(log[0].startsWith(QStringLiteral("Ошибка приобразования к <"))) << log[0].toStdString();
+        EXPECT_TRUE(log[0].endsWith(QStringLiteral("[ID = 2]"))) << log[0].toStdString();
+    }
+}
+
 TEST_P(TaskBindsDb, CustomListSqlDeclaresWhatItCanWithoutFallback)
 {
     kvtest::DialogAnswerer answers;
