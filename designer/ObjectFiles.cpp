@@ -1,5 +1,6 @@
 #include "designer/ObjectFiles.h"
 
+#include "taskmodel/ObjectFactory.h"
 #include "taskmodel/ObjectTypes.h"
 #include "taskmodel/ConditionText.h"
 #include "taskmodel/RunConditions.h"
@@ -71,7 +72,13 @@ bool scanObjectText(const QString &xml, const QString &className, QList<TObjectL
     };
     if (isWhite(xml))
         return true;
-    static const QSet<QString> references(ObjectReferenceProperties().cbegin(), ObjectReferenceProperties().cend());
+    // the serializer finds a property by its name in any case
+    static const QSet<QString> references = [] {
+        QSet<QString> out;
+        for (const QString &name : ObjectReferenceProperties())
+            out << name.toCaseFolded();
+        return out;
+    }();
     QStringList stack;
     QList<int> serials;
     int opened = 0;
@@ -102,7 +109,7 @@ bool scanObjectText(const QString &xml, const QString &className, QList<TObjectL
                 return fail(QStringLiteral("лишний закрывающий элемент </%1>").arg(name));
             if (valueFrom >= 0) {
                 const QString value = xml.mid(valueFrom, open - valueFrom);
-                if (references.contains(stack.last())) {
+                if (references.contains(stack.last().toCaseFolded())) {
                     bool ok = false;
                     value.toInt(&ok);
                     if (!ok)
@@ -136,15 +143,16 @@ bool scanObjectText(const QString &xml, const QString &className, QList<TObjectL
     return true;
 }
 
-// A copy of the row's type, caption and text under another ID and parent.
-TTaskCollectionObject *appendRowCopy(TTaskCollectionObjects *to, const TTaskCollectionObject *row, int id, int fk)
+// A copy of the row's type and caption with that text under another ID and parent.
+TTaskCollectionObject *appendRowCopy(TTaskCollectionObjects *to, const TTaskCollectionObject *row, int id, int fk,
+                                     const QString &xml)
 {
     TTaskCollectionObject *copy = to->Add();
     copy->SetID(id);
     copy->SetFK_ID(fk);
     copy->SetTypeCode(row->TypeCode());
     copy->SetCaption(row->Caption());
-    copy->SetXML(row->XML());
+    copy->SetXML(xml);
     return copy;
 }
 
@@ -172,6 +180,87 @@ QHash<int, QList<TTaskCollectionObject *>> childrenOf(const TTaskCollectionObjec
 // The value as the object takes it: a strings list's lines, a text decoded.
 QString shownValue(const TReadValue &v);
 
+// An object of a type's class made for a reading and thrown away with it; null for a type without a class.
+class TRowObject {
+public:
+    explicit TRowObject(int type)
+    {
+        if (const TRegisteredClass *cls = ObjectTypeClass(type))
+            m_object = cls->Maker(nullptr);
+    }
+    ~TRowObject()
+    {
+        if (TComponent *c = AsComponent(m_object))
+            Free(c);
+        else
+            delete m_object;
+    }
+    TRowObject(const TRowObject &) = delete;
+    TRowObject &operator=(const TRowObject &) = delete;
+    QObject *get() const { return m_object; }
+
+private:
+    QObject *m_object = nullptr;
+};
+
+// Every reference property of the object, its nested objects and their collection items takes the new ID of
+// the object it named, or 0 when that object is not among the new ones.
+void renumberObject(QObject *holder, const QHash<int, int> &newIds, int depth = 0)
+{
+    if (!holder || depth > MaxObjectTextDepth)
+        return;
+    for (const TPropInfo &prop : GetPropList(holder)) {
+        if (prop.Kind() == tkClass) {
+            QObject *child = GetObjectProp(holder, prop);
+            if (!child || qobject_cast<TStrings *>(child))
+                continue;
+            if (auto *collection = qobject_cast<TCollection *>(child)) {
+                for (TCollectionItem *item : collection->ItemList())
+                    renumberObject(item, newIds, depth + 1);
+            } else {
+                renumberObject(child, newIds, depth + 1);
+            }
+        } else if (prop.Kind() == tkInteger && prop.IsWritable() && ObjectReferenceProperties().contains(prop.Name())) {
+            SetOrdProp(holder, prop, newIds.value(int(GetOrdProp(holder, prop)), 0));
+        }
+    }
+}
+
+// A row's text as it is inserted: read into an object of its class by the serializer that loads it, the
+// references renumbered there (every reference property at any depth). The row keeps its own text, its
+// reference elements rewritten where they stand, when that text reads exactly as the renumbered object (the
+// two write the same whole text);
+// otherwise (a reference spelled in another case, wrapped, repeated) the row is that object written back, so
+// what was listed from the reading is what is inserted and run. What the class refuses, or an object that
+// does not read back as itself, is the reason in error. A type without a class keeps its text (its stand-in
+// reads nothing of it but its place), its references rewritten where they stand.
+QString writtenRow(int type, const QString &xml, const QHash<int, int> &newIds, QString *error)
+{
+    QString kept = xml;
+    for (const QString &property : ObjectReferenceProperties())
+        kept = RewriteReferences(kept, property, newIds);
+    const TRowObject object(type);
+    if (!object.get() || xml.trimmed().isEmpty())
+        return kept;
+    try {
+        ObjectFromText(object.get(), xml);
+        renumberObject(object.get(), newIds);
+        const QString meant = ObjectToText(object.get());
+        const TRowObject own(type);
+        ObjectFromText(own.get(), kept);
+        if (ObjectToText(own.get()) == meant)
+            return kept;
+        const TRowObject back(type);
+        ObjectFromText(back.get(), meant);
+        if (ObjectToText(back.get()) == meant)
+            return meant;
+        *error = QStringLiteral("текст объекта, записанный заново, читается иначе");
+    } catch (const Exception &e) {
+        *error = e.Message();
+    }
+    return QString();
+}
+
 // One row's text read as the loader will read it: the serializer's own reading, setting nothing, into an
 // object of the row's class made for this and thrown away with the reading. Where an element names a
 // property twice, the last one is what the object keeps. The collection items the reading makes stand for
@@ -180,11 +269,9 @@ QString shownValue(const TReadValue &v);
 class TRowReading {
 public:
     explicit TRowReading(const TTaskCollectionObject *row)
+        : m_made(row->XML().trimmed().isEmpty() ? int(obtNone) : row->TypeCode())
     {
-        const TRegisteredClass *cls = ObjectTypeClass(row->TypeCode());
-        if (!cls || row->XML().trimmed().isEmpty())
-            return;
-        m_object = cls->Maker(nullptr);
+        m_object = m_made.get();
         if (!m_object)
             return;
         QHash<std::pair<QObject *, QString>, qsizetype> at;
@@ -206,13 +293,6 @@ public:
         } catch (...) {
             // what cannot be read is refused by the load itself
         }
-    }
-    ~TRowReading()
-    {
-        if (TComponent *c = AsComponent(m_object))
-            Free(c);
-        else
-            delete m_object;
     }
     TRowReading(const TRowReading &) = delete;
     TRowReading &operator=(const TRowReading &) = delete;
@@ -239,6 +319,7 @@ public:
     QList<TReadValue> Values;
 
 private:
+    TRowObject m_made;
     QObject *m_object = nullptr;
     QHash<const QObject *, QHash<QString, QString>> m_texts;
 };
@@ -281,7 +362,7 @@ void CollectObjectRows(const TTaskCollectionObjects *objects, int id, TTaskColle
         if (taken.contains(row))
             continue;
         taken.insert(row);
-        appendRowCopy(list, row, row->ID(), isTop ? 0 : row->FK_ID());
+        appendRowCopy(list, row, row->ID(), isTop ? 0 : row->FK_ID(), row->XML());
         const QList<TTaskCollectionObject *> &kids = children.value(row->ID());
         for (qsizetype i = kids.size() - 1; i >= 0; --i)
             if (!taken.contains(kids[i]))
@@ -504,12 +585,24 @@ void ReadObjectFile(const QString &fileName, TTaskCollectionObjects *list)
     if (rows.Count() == 0)
         throw EObjectFile(QStringLiteral("Файл \"%1\" не содержит объектов").arg(fileName));
     QStringList problems = CheckObjectRows(&rows);
+    // each row read as the loader reads it, and renumbered as an insertion will (in place): what cannot be
+    // inserted is refused before anything is shown
+    QHash<int, int> sameIds;
+    for (int i = 0; i < rows.Count(); ++i)
+        sameIds.insert(rows.GetItem(i)->ID(), rows.GetItem(i)->ID());
+    for (int i = 0; problems.isEmpty() && i < rows.Count(); ++i) {
+        const TTaskCollectionObject *row = rows.GetItem(i);
+        QString why;
+        writtenRow(row->TypeCode(), row->XML(), sameIds, &why);
+        if (!why.isEmpty())
+            problems << QStringLiteral("%1: текст объекта не читается: %2").arg(rowName(row), why);
+    }
     if (problems.isEmpty())
         problems = CheckObjectCommands(&rows);
     if (!problems.isEmpty())
         throw EObjectFile(QStringLiteral("Файл \"%1\" не загружен:\n%2").arg(fileName, problems.join(u'\n')));
     for (int i = 0; i < rows.Count(); ++i)
-        appendRowCopy(list, rows.GetItem(i), rows.GetItem(i)->ID(), rows.GetItem(i)->FK_ID());
+        appendRowCopy(list, rows.GetItem(i), rows.GetItem(i)->ID(), rows.GetItem(i)->FK_ID(), rows.GetItem(i)->XML());
 }
 
 void WriteObjectFile(const QString &fileName, const TTaskCollectionObjects *list, bool pack)
@@ -519,13 +612,9 @@ void WriteObjectFile(const QString &fileName, const TTaskCollectionObjects *list
 
 namespace {
 
-// Objects of these types touch files or start programs: every value of theirs that is not the class's
-// own is listed.
-bool touchesFiles(int type)
-{
-    return type == obtRunFile || type == obtFiles || type == obtSendMail || type == obtSaveDialog ||
-           type == obtOpenDialog;
-}
+// Objects of these types touch files, send mail or start programs: every value of theirs that is not the
+// class's own is listed.
+bool touchesFiles(int type) { return ObjectTypeHas(type, &TObjectTypeInfo::TouchesFiles); }
 
 bool isCommandName(const QString &name)
 {
@@ -536,7 +625,7 @@ bool isCommandName(const QString &name)
 // Whether giving that property (a " - " path) of an object of that type a value changes what runs.
 bool changesWhatRuns(int type, const QString &propPath)
 {
-    if (touchesFiles(type) || type == obtChangeProp || type == obtSwitch)
+    if (ObjectTypeHas(type, &TObjectTypeInfo::ChangesWhatRuns))
         return true;
     QString names = propPath;
     names.replace(QLatin1String(" - "), QLatin1String(","));
@@ -565,8 +654,7 @@ struct TCommandList {
 // reference to an object outside the rows becomes 0 when they are inserted: what it would call is not.
 TCommandList collectCommands(const TTaskCollectionObjects *list, int maxValue)
 {
-    static const QSet<QString> runParts{QStringLiteral("FileName"), QStringLiteral("Parameters"),
-                                        QStringLiteral("Directory"), QStringLiteral("Operation")};
+    // a files operation is told in words from these
     static const QSet<QString> filesParts{QStringLiteral("Type"), QStringLiteral("MaskFile"),
                                           QStringLiteral("DirectoryType")};
     TCommandList out;
@@ -584,8 +672,11 @@ TCommandList collectCommands(const TTaskCollectionObjects *list, int maxValue)
         };
         const TRowReading reading(row);
         const int type = row->TypeCode();
-        if (type == obtFiles && reading.Object()) {
-            const QObject *files = reading.Object();
+        // a files operation: one that touches files by a mask
+        const QObject *files = touchesFiles(type) ? reading.Object() : nullptr;
+        if (files && !IsPublishedProp(files, QStringLiteral("MaskFile")))
+            files = nullptr;
+        if (files) {
             const QString operation = reading.Text(files, QStringLiteral("Type"));
             const QString folderType = reading.Text(files, QStringLiteral("DirectoryType"));
             const QString mask = reading.Text(files, QStringLiteral("MaskFile"));
@@ -612,10 +703,8 @@ TCommandList collectCommands(const TTaskCollectionObjects *list, int maxValue)
             for (const QString &name : v.Path)
                 if (isCommandName(name))
                     listed = true;
-            if (type == obtRunFile && runParts.contains(v.Path.first()))
-                listed = true;
             if (!listed && touchesFiles(type) && v.Path.first() != QLatin1String("Events") &&
-                !(type == obtFiles && filesParts.contains(v.Path.first()))) {
+                !(files && filesParts.contains(v.Path.first()))) {
                 // a reference names its object; one that leaves the rows is 0 once they are inserted
                 if (ObjectReferenceProperties().contains(v.Prop.Name())) {
                     if (const TTaskCollectionObject *to = target(value)) {
@@ -782,6 +871,7 @@ int InsertObjectRows(TTaskCollectionObjects *objects, int parentId, TTaskCollect
     // the list's tree depth first without recursion: each row, then its children, siblings in list order
     const QHash<int, QList<TTaskCollectionObject *>> children = childrenOf(list);
     QList<std::pair<TTaskCollectionObject *, int>> stack; // row, new parent ID
+    QList<std::pair<TTaskCollectionObject *, int>> order;
     const QList<TTaskCollectionObject *> tops = children.value(0);
     for (qsizetype i = tops.size() - 1; i >= 0; --i)
         stack.append({tops[i], parentId});
@@ -791,11 +881,28 @@ int InsertObjectRows(TTaskCollectionObjects *objects, int parentId, TTaskCollect
         if (row->NEW_ID() != 0)
             continue;
         row->SetNEW_ID(nextId++);
-        appendRowCopy(objects, row, row->NEW_ID(), newParent);
+        order.append({row, newParent});
         const QList<TTaskCollectionObject *> kids = children.value(row->ID());
         for (qsizetype i = kids.size() - 1; i >= 0; --i)
             stack.append({kids[i], row->NEW_ID()});
     }
+    // the rows inserted are their objects written back with the new references: nothing is inserted
+    // before every row has been read
+    const QHash<int, int> newIds = newIdsOf(list);
+    QStringList texts;
+    for (const auto &[row, newParent] : order) {
+        QString why;
+        texts << writtenRow(row->TypeCode(), row->XML(), newIds, &why);
+        if (!why.isEmpty())
+            problems << QStringLiteral("%1: текст объекта не читается: %2").arg(rowName(row), why);
+    }
+    if (!problems.isEmpty()) {
+        for (int i = 0; i < list->Count(); ++i)
+            list->GetItem(i)->SetNEW_ID(0);
+        throw EObjectFile(QStringLiteral("Объекты не вставлены:\n%1").arg(problems.join(u'\n')));
+    }
+    for (qsizetype i = 0; i < order.size(); ++i)
+        appendRowCopy(objects, order[i].first, order[i].first->NEW_ID(), order[i].second, texts[i]);
 
     if (TTaskCollectionObject *top = objects->FindByID(first)) {
         const QString base = QStringLiteral("%1 (%2)").arg(top->Caption(), date.toString(QStringLiteral("dd.MM.yyyy")));
@@ -810,10 +917,6 @@ int InsertObjectRows(TTaskCollectionObjects *objects, int parentId, TTaskCollect
             caption = QStringLiteral("%1 [%2]").arg(base).arg(n);
         top->SetCaption(caption);
     }
-    const QHash<int, int> newIds = newIdsOf(list);
-    for (int i = 0; i < list->Count(); ++i)
-        for (const QString &property : ObjectReferenceProperties())
-            remapWith(objects, list->GetItem(i), property, newIds);
     return first;
 }
 

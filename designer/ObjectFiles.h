@@ -2,7 +2,10 @@
 // Object files (".okvn", packed ".okvn.gz"): a subtree of a task's rows in the row format of the task
 // text, written by one task and read into any other. The rows of a copy or of a file are gathered into a
 // list of their own, checked whole, then inserted with fresh IDs; the references between the inserted
-// objects are rewritten to the new IDs and those that leave the inserted set become 0.
+// objects are rewritten to the new IDs and those that leave the inserted set become 0. Each row is read
+// into an object of its class by the serializer that loads it and renumbered there; a row inserted reads
+// exactly as that object, so what is checked, listed, renumbered and inserted is what will run, however the
+// file spelled it.
 #include "components/CodeDialogs.h"
 #include "platform/core/Exceptions.h"
 
@@ -57,7 +60,8 @@ bool CheckObjectText(const QString &xml, const QString &className, QString *erro
 // EObjectFile naming the block and the part that is missing or malformed.
 void ParseObjectRows(const QString &text, TTaskCollectionObjects *list);
 // Reads and checks an object file (unpacked when its name ends in ".gz"); the list holds its rows only
-// when nothing was wrong. EObjectFile with every problem; EFileError when the file cannot be read.
+// when nothing was wrong. Each row is read and renumbered (in place) as an insertion will do it, and a row
+// its class refuses is a problem. EObjectFile with every problem; EFileError when the file cannot be read.
 void ReadObjectFile(const QString &fileName, TTaskCollectionObjects *list);
 // Writes the list as an object file, one gzip member when pack is set.
 void WriteObjectFile(const QString &fileName, const TTaskCollectionObjects *list, bool pack);
@@ -85,10 +89,12 @@ QString RewriteReferences(const QString &xml, const QString &property, const QHa
 
 // Inserts the list under parentId (0: the top level) with new IDs after the task's largest, in the order
 // of the list's tree (each row, then its children); the first top row's caption gets the date, and a
-// number when another object already has that caption; references are rewritten. Each list row's NEW_ID
-// is its new ID. Returns the first new ID, 0 for an empty list. The list is checked first: a list with
-// problems (or whose top rows may not stand under the parent, when checkPlacement is set) raises
-// EObjectFile and inserts nothing.
+// number when another object already has that caption; references are renumbered in the row's object
+// (every reference property at any depth): the row keeps its text with its reference elements rewritten
+// where that reads exactly as the object, else the object written back whole is the row (a type without a
+// class keeps its text, its reference elements rewritten). Each list row's NEW_ID is its new ID. Returns the first new ID, 0 for an empty list. The list is checked first: a list with
+// problems (or whose top rows may not stand under the parent, when checkPlacement is set, or a row whose
+// text its class refuses) raises EObjectFile and inserts nothing.
 int InsertObjectRows(TTaskCollectionObjects *objects, int parentId, TTaskCollectionObjects *list,
                      bool checkPlacement, const QDate &date = QDate::currentDate());
 

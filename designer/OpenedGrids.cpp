@@ -94,7 +94,7 @@ std::vector<TUnopenedGrid> GridsOpenedByNothing(const TTask *task)
         const TTaskCollectionObject *row = rows->GetItem(i);
         TRowFacts f = ReadRow(row->XML());
         opened.unite(f.Opens);
-        if (row->TypeCode() == obtAnalytic)
+        if (ObjectTypeHas(row->TypeCode(), &TObjectTypeInfo::OpensItsDataSet))
             opened.insert(f.Values.value(QStringLiteral("DataSetID")).trimmed().toInt());
         facts.insert(row->ID(), std::move(f));
     }

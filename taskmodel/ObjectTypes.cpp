@@ -28,8 +28,9 @@ int valueByName(const QMetaEnum &e, const QString &name)
 // how the factory makes it (c control, n named, f filter control, i object ID, s event sink; "-" no object),
 // what other objects read of it (b a bind's variable, v a changed property's value, w a run condition's
 // test, m a member its binds name, r a member its run conditions name, t properties a change may set, o applying
-// its value reopens the data sets that bind it), g: the designer edits it as a group of objects, l: a bar that
-// lays its objects out.
+// its value reopens the data sets that bind it, a it opens the data set it names), what it runs (e writes files,
+// sends mail or starts programs, d any value given to it changes what runs), g: the designer edits it as a group
+// of objects, l: a bar that lays its objects out.
 struct TTypeRow {
     const char *ClassName;
     const char *Legend;
@@ -87,30 +88,29 @@ const TTypeRow kTypes[] = {
     {"TTaskFilterCheckBox", "fisbvwto", pgControl, "Фильтр (Чекбокс)", 237},          // obtFilterCheckBox
     {"TTaskFilterEdit", "fisbvwto", pgControl, "Фильтр (Ввод)", 239},                 // obtFilterEdit
     {"TTaskFilterTreeView", "cisbwmto", pgControl, "Фильтр (Древовидный список)", 287}, // obtFilterTreeView
-    {"TTaskAnalytic", "cisgt", pgComponents, "Аналитика", 104},                       // obtAnalytic
+    {"TTaskAnalytic", "cisgta", pgComponents, "Аналитика", 104},                       // obtAnalytic
     {"TTaskMemory", "nisbvw", pgSystem, "Ячейка памяти", 191},                        // obtMemory
     {"TTaskButton", "cist", pgControl, "Кнопка", 163},                                // obtButton
     {"TTaskSpeedButton", "cist", pgControl, "Кнопка", 222},                           // obtSpeedButton
-    {"TTaskSwitch", "nis", pgData, "Условный переключатель", 250},                    // obtSwitch
+    {"TTaskSwitch", "nisd", pgData, "Условный переключатель", 250},                    // obtSwitch
     {"TTaskReport", "nist", pgData, "Печать", 107},                                   // obtReport
     {"TTaskPreviewReport", "cist", pgData, "Предварительный просмотр", 13},           // obtPreviewReport
     {"TTaskEdit", "cibvwt", pgComponents, "Ввод текста", 175},                        // obtEdit
-    {"TTaskChangeProp", "nist", pgData, "Изменение свойств объекта", 194},            // obtChangeProp
+    {"TTaskChangeProp", "nistd", pgData, "Изменение свойств объекта", 194},            // obtChangeProp
     {"", "-", nullptr, nullptr, -1},                                                  // obtImageList: icon lists live in the task options
     {"TTaskArchiver", "nist", pgSystem, "Архиватор", 276},                            // obtArchiver
     {"TTaskEncryptor", "nist", pgSystem, "Скремблер", 277},                           // obtEncryptor
-    {"TTaskSaveDialog", "nist", pgSystem, "Диалог - сохранить файл", 279},            // obtSaveDialog
-    {"TTaskOpenDialog", "nist", pgSystem, "Диалог - открыть файл", 278},              // obtOpenDialog
-    {"TTaskSendMail", "nist", pgSystem, "Отправить письмо", 270},                     // obtSendMail
+    {"TTaskSaveDialog", "nisted", pgSystem, "Диалог - сохранить файл", 279},            // obtSaveDialog
+    {"TTaskOpenDialog", "nisted", pgSystem, "Диалог - открыть файл", 278},              // obtOpenDialog
+    {"TTaskSendMail", "nisted", pgSystem, "Отправить письмо", 270},                     // obtSendMail
     {"TTaskExcel", "nist", pgData, "Excel", 280},                                     // obtExcel
     {"TTaskPopupMenu", "nit", pgControl, "Меню", 159},                                // obtPopupMenu
-    {"TTaskRunFile", "nist", pgSystem, "Запустить файл", 128},                        // obtRunFile
-    {"TTaskFiles", "nist", pgSystem, "Управление файлами", 130},                      // obtFiles
+    {"TTaskRunFile", "nisted", pgSystem, "Запустить файл", 128},                        // obtRunFile
+    {"TTaskFiles", "nisted", pgSystem, "Управление файлами", 130},                      // obtFiles
 };
 
 // A row per type: a missing or extra row would shift every type after it.
 static_assert(std::size(kTypes) == ObjectTypeCount, "one type row per object type");
-static_assert(obtFiles + 1 == ObjectTypeCount, "ObjectTypeCount counts every object type");
 
 QStringList FunctionsOf(int type)
 {
@@ -322,7 +322,8 @@ void ApplyObjectTypeLegend(TObjectTypeInfo &info, const QString &legend)
         {'w', &TObjectTypeInfo::ConditionSubject}, {'t', &TObjectTypeInfo::PropertyTarget},
         {'m', &TObjectTypeInfo::NamedMembers},     {'r', &TObjectTypeInfo::ConditionNamesMember},
         {'g', &TObjectTypeInfo::GroupRoot},        {'l', &TObjectTypeInfo::LaysOutItsObjects},
-        {'o', &TObjectTypeInfo::ReopensBindingDataSets},
+        {'o', &TObjectTypeInfo::ReopensBindingDataSets}, {'a', &TObjectTypeInfo::OpensItsDataSet},
+        {'e', &TObjectTypeInfo::TouchesFiles},     {'d', &TObjectTypeInfo::ChangesWhatRuns},
         {'n', nullptr}, // a named object: made, not a control
     };
     info.Made = legend != QLatin1String("-");

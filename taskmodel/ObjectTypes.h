@@ -5,6 +5,7 @@
 // the class's part from its Register*Classes function, and a layer above may keep a part of its own in
 // the descriptor (Part<T>).
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/EnumCount.h"
 #include "taskmodel/TaskEnums.h"
 #include "taskmodel/TaskEvents.h"
 
@@ -21,6 +22,8 @@
 namespace kv {
 
 constexpr int ObjectTypeCount = 61;
+// a value added after the last one leaves the count behind
+static_assert(CountsEnumeration<TObjectType, ObjectTypeCount>(), "ObjectTypeCount counts every object type");
 
 class TTask;
 class TTaskCollectionObject;
@@ -89,6 +92,15 @@ public:
     bool ConditionNamesMember = false;
     // Applying its value reopens every data set that binds it (the filters): such a bind opens the data set.
     bool ReopensBindingDataSets = false;
+    // It opens the data set its DataSetID names (an analytic view): a grid showing that data set is not left
+    // empty.
+    bool OpensItsDataSet = false;
+    // It writes or removes files, sends mail or starts a program: before objects are loaded from a file, each
+    // of its values that is not its class's own is shown.
+    bool TouchesFiles = false;
+    // Any value given to one of its properties changes what runs (what it writes, starts or sets, what it
+    // calls): a property change may give it only a value that can be shown before a load.
+    bool ChangesWhatRuns = false;
     // The designer edits it as a group of objects, not on a design surface.
     bool GroupRoot = false;
     // A bar that lays its objects out itself (tool bar, status bar): on a design surface only filters are

@@ -27,11 +27,10 @@ using TTaskSaveLayout = std::function<void(TTaskDataSet *dataSet, int objectId, 
 // What the running task hands a data set, in one block made when the first is given (THandlerSlot): the
 // data sets of a design surface get none.
 struct TTaskDataSetHandlers {
-    THandlerSlot<TTaskDataSetHandlers, TTaskDataSetOpen, 0> m_onOpen;
-    THandlerSlot<TTaskDataSetHandlers, TTaskSaveLayout, 1> m_onSaveLayout;
-    THandlerBlock<TTaskDataSetOpen, TTaskSaveLayout> m_handlers;
+#define KV_TASK_DATA_SET_HANDLERS(X) X(TTaskDataSetOpen, m_onOpen) X(TTaskSaveLayout, m_onSaveLayout)
+    KV_HANDLER_SLOTS(TTaskDataSetHandlers, KV_TASK_DATA_SET_HANDLERS)
+#undef KV_TASK_DATA_SET_HANDLERS
 };
-static_assert(std::is_standard_layout_v<TTaskDataSetHandlers> && offsetof(TTaskDataSetHandlers, m_onSaveLayout) == 1);
 
 class TTaskDataSet : public TBaseOracleDataSet, public ITaskObject, public ITaskMembers, private TTaskDataSetHandlers {
     Q_OBJECT

@@ -17,11 +17,12 @@ class TDbQuery;
 
 class TTaskMemory;
 // A memory's change handler, in a block made when it is set (THandlerSlot): those of a design surface get none.
+using TTaskMemoryChange = std::function<void(TTaskMemory *sender)>;
 struct TTaskMemoryHandlers {
-    THandlerSlot<TTaskMemoryHandlers, std::function<void(TTaskMemory *sender)>, 0> OnChange;
-    THandlerBlock<std::function<void(TTaskMemory *sender)>> m_handlers;
+#define KV_TASK_MEMORY_HANDLERS(X) X(TTaskMemoryChange, OnChange)
+    KV_HANDLER_SLOTS(TTaskMemoryHandlers, KV_TASK_MEMORY_HANDLERS)
+#undef KV_TASK_MEMORY_HANDLERS
 };
-static_assert(std::is_standard_layout_v<TTaskMemoryHandlers> && offsetof(TTaskMemoryHandlers, OnChange) == 0);
 
 class TTaskMemory : public TTaskComponent, public ITaskObject, public ITaskValue, public TTaskMemoryHandlers {
     Q_OBJECT

@@ -15,7 +15,7 @@ namespace kv {
 // m_handlers, a tuple): most objects get none, and each empty std::function is 32 bytes. Each handler stays a
 // member (`c->OnClick = ...`, `if (OnClick)`, `OnClick(sender)`) that takes one byte: a slot that finds its
 // holder from its own place, Index bytes from the start of a holder laid out plainly (standard layout, the
-// slots first, checked where each holder is declared).
+// slots first, checked where each holder is declared: KV_HANDLER_SLOTS).
 // A slot is not copied (a copy would look for its holder in the wrong place): a handler is copied out with Get().
 template <class Holder, class F, std::size_t Index> class THandlerSlot;
 template <class T> inline constexpr bool kIsHandlerSlot = false;
@@ -65,7 +65,24 @@ private:
     }
 };
 
-// A holder's block of handlers (its member m_handlers, after the slots), made by the first handler set.
-template <class... F> using THandlerBlock = TMadeWhenNeeded<std::tuple<F...>>;
+// A holder's handlers from one list: LIST(X) names X(type, name) once for each handler. KV_HANDLER_SLOTS(Holder,
+// LIST), first in the holder, declares a slot per entry numbered by its place in the list, the block of the
+// listed types after them (m_handlers), and a compile-time check that the holder is laid out plainly and each
+// slot stands as many bytes from its start as its number says.
+#define KV_HANDLER_SLOTS(Holder, LIST)                                                                                 \
+    using THandlerHolderType = Holder;                                                                               \
+    enum : std::size_t { LIST(KV_HANDLER_SLOT_NUMBER_) };                                                            \
+    LIST(KV_HANDLER_SLOT_MEMBER_)                                                                                    \
+    ::kv::TMadeWhenNeeded<decltype(std::tuple_cat(std::tuple<>() LIST(KV_HANDLER_SLOT_TYPE_)))> m_handlers;         \
+    static void CheckHandlerSlots()                                                                                  \
+    {                                                                                                                \
+        static_assert(std::is_standard_layout_v<Holder>, "a handler holder is laid out plainly");                     \
+        LIST(KV_HANDLER_SLOT_PLACE_)                                                                                 \
+    }
+#define KV_HANDLER_SLOT_NUMBER_(F, Name) Name##SlotNumber,
+#define KV_HANDLER_SLOT_MEMBER_(F, Name) ::kv::THandlerSlot<THandlerHolderType, F, Name##SlotNumber> Name;
+#define KV_HANDLER_SLOT_TYPE_(F, Name) , std::tuple<F>()
+#define KV_HANDLER_SLOT_PLACE_(F, Name)                                                                              \
+    static_assert(offsetof(THandlerHolderType, Name) == Name##SlotNumber, "a handler slot stands at its number");
 
 } // namespace kv

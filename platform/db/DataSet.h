@@ -50,39 +50,33 @@ using TDataSetErrorEvent = std::function<void(TDataSet *, const Exception &, TDa
 // The handlers a data set may have, in one block made when the first of them is set (THandlerSlot): most
 // data sets get none, and twenty-three empty std::function would be over 700 bytes of every data set.
 struct TDataSetHandlers {
-    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 0> BeforeOpen;
-    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 1> AfterOpen;
-    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 2> BeforeClose;
-    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 3> AfterClose;
-    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 4> BeforeInsert;
-    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 5> AfterInsert;
-    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 6> BeforeEdit;
-    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 7> AfterEdit;
-    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 8> BeforePost;
-    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 9> AfterPost;
-    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 10> BeforeCancel;
-    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 11> AfterCancel;
-    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 12> BeforeDelete;
-    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 13> AfterDelete;
-    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 14> BeforeScroll;
-    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 15> AfterScroll;
-    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 16> BeforeRefresh;
-    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 17> AfterRefresh;
-    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 18> OnNewRecord;
-    THandlerSlot<TDataSetHandlers, TDataSetNotifyEvent, 19> OnCalcFields;
-    THandlerSlot<TDataSetHandlers, TDataSetErrorEvent, 20> OnPostError;
-    THandlerSlot<TDataSetHandlers, TDataSetErrorEvent, 21> OnDeleteError;
-    THandlerSlot<TDataSetHandlers, TDataSetErrorEvent, 22> OnEditError;
-    THandlerBlock<TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent,
-                  TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent,
-                  TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent,
-                  TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent,
-                  TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent, TDataSetNotifyEvent,
-                  TDataSetErrorEvent, TDataSetErrorEvent, TDataSetErrorEvent>
-        m_handlers;
+#define KV_DATA_SET_HANDLERS(X)                                                                                        \
+    X(TDataSetNotifyEvent, BeforeOpen)                                                                               \
+    X(TDataSetNotifyEvent, AfterOpen)                                                                                \
+    X(TDataSetNotifyEvent, BeforeClose)                                                                              \
+    X(TDataSetNotifyEvent, AfterClose)                                                                               \
+    X(TDataSetNotifyEvent, BeforeInsert)                                                                             \
+    X(TDataSetNotifyEvent, AfterInsert)                                                                              \
+    X(TDataSetNotifyEvent, BeforeEdit)                                                                               \
+    X(TDataSetNotifyEvent, AfterEdit)                                                                                \
+    X(TDataSetNotifyEvent, BeforePost)                                                                               \
+    X(TDataSetNotifyEvent, AfterPost)                                                                                \
+    X(TDataSetNotifyEvent, BeforeCancel)                                                                             \
+    X(TDataSetNotifyEvent, AfterCancel)                                                                              \
+    X(TDataSetNotifyEvent, BeforeDelete)                                                                             \
+    X(TDataSetNotifyEvent, AfterDelete)                                                                              \
+    X(TDataSetNotifyEvent, BeforeScroll)                                                                             \
+    X(TDataSetNotifyEvent, AfterScroll)                                                                              \
+    X(TDataSetNotifyEvent, BeforeRefresh)                                                                            \
+    X(TDataSetNotifyEvent, AfterRefresh)                                                                             \
+    X(TDataSetNotifyEvent, OnNewRecord)                                                                              \
+    X(TDataSetNotifyEvent, OnCalcFields)                                                                             \
+    X(TDataSetErrorEvent, OnPostError)                                                                               \
+    X(TDataSetErrorEvent, OnDeleteError)                                                                             \
+    X(TDataSetErrorEvent, OnEditError)
+    KV_HANDLER_SLOTS(TDataSetHandlers, KV_DATA_SET_HANDLERS)
+#undef KV_DATA_SET_HANDLERS
 };
-static_assert(std::is_standard_layout_v<TDataSetHandlers> && offsetof(TDataSetHandlers, BeforeOpen) == 0 &&
-              offsetof(TDataSetHandlers, OnEditError) == 22);
 
 class TDataSet : public QObject, public TComponent, public TDataSetHandlers {
     Q_OBJECT

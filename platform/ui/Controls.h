@@ -84,36 +84,34 @@ private:
 // The handlers every control may have, in one block made when the first of them is set (THandlerSlot): most
 // controls get none, and seventeen empty std::function would be over half a kilobyte of every control.
 struct TControlHandlers {
-    THandlerSlot<TControlHandlers, TNotifyEvent, 0> OnClick;
-    THandlerSlot<TControlHandlers, TNotifyEvent, 1> OnDblClick;
-    THandlerSlot<TControlHandlers, TNotifyEvent, 2> OnResize;
-    THandlerSlot<TControlHandlers, TNotifyEvent, 3> OnMouseEnter;
-    THandlerSlot<TControlHandlers, TNotifyEvent, 4> OnMouseLeave;
-    THandlerSlot<TControlHandlers, TMouseEvent, 5> OnMouseDown;
-    THandlerSlot<TControlHandlers, TMouseEvent, 6> OnMouseUp;
-    THandlerSlot<TControlHandlers, TMouseMoveEvent, 7> OnMouseMove;
-    THandlerSlot<TControlHandlers, TDragOverEvent, 8> OnDragOver;
-    THandlerSlot<TControlHandlers, TDragDropEvent, 9> OnDragDrop;
-    THandlerSlot<TControlHandlers, TNotifyEvent, 10> OnStartDrag;
-    THandlerSlot<TControlHandlers, TEndDragEvent, 11> OnEndDrag;
-    THandlerBlock<TNotifyEvent, TNotifyEvent, TNotifyEvent, TNotifyEvent, TNotifyEvent, TMouseEvent, TMouseEvent,
-                  TMouseMoveEvent, TDragOverEvent, TDragDropEvent, TNotifyEvent, TEndDragEvent>
-        m_handlers;
+#define KV_CONTROL_HANDLERS(X)                                                                                         \
+    X(TNotifyEvent, OnClick)                                                                                         \
+    X(TNotifyEvent, OnDblClick)                                                                                      \
+    X(TNotifyEvent, OnResize)                                                                                        \
+    X(TNotifyEvent, OnMouseEnter)                                                                                    \
+    X(TNotifyEvent, OnMouseLeave)                                                                                    \
+    X(TMouseEvent, OnMouseDown)                                                                                      \
+    X(TMouseEvent, OnMouseUp)                                                                                        \
+    X(TMouseMoveEvent, OnMouseMove)                                                                                  \
+    X(TDragOverEvent, OnDragOver)                                                                                    \
+    X(TDragDropEvent, OnDragDrop)                                                                                    \
+    X(TNotifyEvent, OnStartDrag)                                                                                     \
+    X(TEndDragEvent, OnEndDrag)
+    KV_HANDLER_SLOTS(TControlHandlers, KV_CONTROL_HANDLERS)
+#undef KV_CONTROL_HANDLERS
 };
-static_assert(std::is_standard_layout_v<TControlHandlers> && offsetof(TControlHandlers, OnClick) == 0 &&
-              offsetof(TControlHandlers, OnMouseDown) == 5 && offsetof(TControlHandlers, OnEndDrag) == 11);
 
 // The handlers of the controls that take the focus and the keys.
 struct TWinControlHandlers {
-    THandlerSlot<TWinControlHandlers, TNotifyEvent, 0> OnEnter;
-    THandlerSlot<TWinControlHandlers, TNotifyEvent, 1> OnExit;
-    THandlerSlot<TWinControlHandlers, TKeyEvent, 2> OnKeyDown;
-    THandlerSlot<TWinControlHandlers, TKeyEvent, 3> OnKeyUp;
-    THandlerSlot<TWinControlHandlers, TKeyPressEvent, 4> OnKeyPress;
-    THandlerBlock<TNotifyEvent, TNotifyEvent, TKeyEvent, TKeyEvent, TKeyPressEvent> m_handlers;
+#define KV_WIN_CONTROL_HANDLERS(X)                                                                                     \
+    X(TNotifyEvent, OnEnter)                                                                                         \
+    X(TNotifyEvent, OnExit)                                                                                          \
+    X(TKeyEvent, OnKeyDown)                                                                                          \
+    X(TKeyEvent, OnKeyUp)                                                                                            \
+    X(TKeyPressEvent, OnKeyPress)
+    KV_HANDLER_SLOTS(TWinControlHandlers, KV_WIN_CONTROL_HANDLERS)
+#undef KV_WIN_CONTROL_HANDLERS
 };
-static_assert(std::is_standard_layout_v<TWinControlHandlers> && offsetof(TWinControlHandlers, OnEnter) == 0 &&
-              offsetof(TWinControlHandlers, OnKeyPress) == 4);
 
 class TControl : public TComponent, public TActionClient, public TControlHandlers {
 public:

@@ -8,6 +8,7 @@
 #include "inspector/TaskEditorRegistry.h"
 #include "inspector/TaskEditors.h"
 #include "foundation/Serializer.h"
+#include "platform/core/Collection.h"
 #include "platform/core/Published.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
@@ -377,4 +378,47 @@ TEST_F(ObjectTypesTest, ATaskToolBarLaysOutEveryFilterTypeAsItsDescriptorSays)
     }
     delete task;
     Free(form);
+}
+
+TEST_F(ObjectTypesTest, WhatAnObjectFileShowsBeforeALoadIsTheDescriptorsForEveryType)
+{
+    // before objects are loaded from a file the designer shows every value of a type that touches files and
+    // refuses a change whose value is known only at run time for a type whose values change what runs: a class
+    // naming a place in the file system, files by mask, a program or mail recipients touches files, and one
+    // whose items call objects or set their properties changes what runs
+    static const QStringList fileNames{QStringLiteral("DirectoryType"), QStringLiteral("MaskFile"),
+                                       QStringLiteral("FileName"), QStringLiteral("RecipsSQL")};
+    auto *owner = Create<TForm>(nullptr);
+    QStringList touching;
+    for (int type : ObjectTypeCodes()) {
+        const TObjectTypeInfo *info = ObjectTypeInfo(type);
+        SCOPED_TRACE(ObjectTypeName(type).toStdString());
+        if (info->TouchesFiles) {
+            EXPECT_TRUE(info->ChangesWhatRuns);
+            touching << ObjectTypeName(type);
+        }
+        if (!info->ClassBuilt) {
+            EXPECT_FALSE(info->TouchesFiles || info->ChangesWhatRuns);
+            continue;
+        }
+        QObject *object = CreateTaskObject(type, owner);
+        bool names = false, calls = false;
+        for (const TPropInfo &prop : GetPropList(object)) {
+            names = names || fileNames.contains(prop.Name());
+            auto *items = prop.Kind() == tkClass && prop.Name() != QLatin1String("Events")
+                              ? qobject_cast<TCollection *>(GetObjectProp(object, prop))
+                              : nullptr;
+            if (!items)
+                continue;
+            TCollectionItem *item = items->Add();
+            calls = calls || (IsPublishedProp(item, QStringLiteral("ObjectID")) &&
+                              (IsPublishedProp(item, QStringLiteral("Function")) ||
+                               IsPublishedProp(item, QStringLiteral("PropName"))));
+            delete item;
+        }
+        EXPECT_EQ(info->TouchesFiles, names);
+        EXPECT_EQ(info->ChangesWhatRuns, names || calls);
+    }
+    EXPECT_EQ(touching.size(), 5) << touching.join(u' ').toStdString();
+    Free(owner);
 }

@@ -9,6 +9,9 @@
 #include "taskmodel/TaskObjects.h"
 
 #include "foundation/Archive.h"
+#include "foundation/Serializer.h"
+#include "platform/core/Component.h"
+#include "platform/core/Published.h"
 
 #include <QFile>
 #include <QProcess>
@@ -538,4 +541,232 @@ TEST(ObjectFiles, GatheringEndsOnADamagedTask)
     TTaskCollectionObjects self;
     CollectObjectRows(&rows, 3, &self);
     EXPECT_EQ(self.Count(), 1);
+}
+
+namespace {
+
+// The reference values of an object read as the loader reads it: every reference property of the object, its
+// nested objects and their collection items.
+void referencesOf(const QObject *holder, QList<int> &out)
+{
+    for (const TPropInfo &prop : GetPropList(holder)) {
+        if (prop.Kind() == tkClass) {
+            QObject *child = GetObjectProp(holder, prop);
+            if (!child || qobject_cast<TStrings *>(child))
+                continue;
+            if (auto *collection = qobject_cast<TCollection *>(child))
+                for (TCollectionItem *item : collection->ItemList())
+                    referencesOf(item, out);
+            else
+                referencesOf(child, out);
+        } else if (ObjectReferenceProperties().contains(prop.Name())) {
+            out << int(GetOrdProp(holder, prop));
+        }
+    }
+}
+
+QList<int> insertedReferences(const TTaskCollectionObject *row)
+{
+    QList<int> out;
+    const TRegisteredClass *cls = ObjectTypeClass(row->TypeCode());
+    if (!cls || row->XML().isEmpty())
+        return out;
+    QObject *object = cls->Maker(nullptr);
+    ObjectFromText(object, row->XML());
+    referencesOf(object, out);
+    if (TComponent *c = AsComponent(object))
+        Free(c);
+    else
+        delete object;
+    return out;
+}
+
+// One element of an object text written another way: the serializer finds names in any case, reads the first
+// closing tag, keeps unknown elements and takes the last of repeated ones.
+struct TSpelling {
+    const char *what;
+    QString (*write)(const QString &name, const QString &value);
+};
+
+const TSpelling kSpellings[] = {
+    {"as written", [](const QString &n, const QString &v) { return QStringLiteral("<%1>%2</%1>").arg(n, v); }},
+    {"lower case", [](const QString &n, const QString &v) { return QStringLiteral("<%1>%2</%1>").arg(n.toLower(), v); }},
+    {"upper case", [](const QString &n, const QString &v) { return QStringLiteral("<%1>%2</%1>").arg(n.toUpper(), v); }},
+    {"closed in another case",
+     [](const QString &n, const QString &v) { return QStringLiteral("<%1>%2</%3>").arg(n.toLower(), v, n); }},
+    {"blanks around the value", [](const QString &n, const QString &v) { return QStringLiteral("<%1> \t%2\n</%1>").arg(n, v); }},
+    {"blank inside the tag", [](const QString &n, const QString &v) { return QStringLiteral("<%1 >%2</%1 >").arg(n, v); }},
+    {"a character entity",
+     [](const QString &n, const QString &v) {
+         return QStringLiteral("<%1>&#%2;%3</%1>").arg(n).arg(v.at(0).unicode()).arg(v.mid(1));
+     }},
+    {"an ampersand entity", [](const QString &n, const QString &v) { return QStringLiteral("<%1>%2&amp;</%1>").arg(n, v); }},
+    {"CDATA", [](const QString &n, const QString &v) { return QStringLiteral("<%1><![CDATA[%2]]></%1>").arg(n, v); }},
+    {"repeated, a decoy first",
+     [](const QString &n, const QString &v) { return QStringLiteral("<%1>0</%1><%1>%2</%1>").arg(n, v); }},
+    {"repeated in another case, a decoy last",
+     [](const QString &n, const QString &v) { return QStringLiteral("<%1>%2</%1><%3>0</%3>").arg(n, v, n.toLower()); }},
+    {"nested in itself", [](const QString &n, const QString &v) { return QStringLiteral("<%1><%1>%2</%1></%1>").arg(n, v); }},
+    {"left open", [](const QString &n, const QString &v) { return QStringLiteral("<%1>%2").arg(n, v); }},
+    {"closed twice", [](const QString &n, const QString &v) { return QStringLiteral("<%1>%2</%1></%1>").arg(n, v); }},
+    {"in an unknown wrapper",
+     [](const QString &n, const QString &v) { return QStringLiteral("<Wrapper><%1>%2</%1></Wrapper>").arg(n, v); }},
+    {"in an unknown wrapper in another case",
+     [](const QString &n, const QString &v) { return QStringLiteral("<Wrapper><%1>%2</%1></Wrapper>").arg(n.toLower(), v); }},
+    {"behind a comment", [](const QString &n, const QString &v) { return QStringLiteral("<!-- <%1>0</%1> --><%1>%2</%1>").arg(n, v); }},
+    {"a line feed in the tag", [](const QString &n, const QString &v) { return QStringLiteral("<%1\n>%2</%1\n>").arg(n, v); }},
+};
+
+// A file of six rows under a group: a data set on a session, a change of properties with its event, a run-file
+// object, a files object; every property that names an object, a function, SQL, a program or a file, each in
+// its own element.
+struct TFileElement {
+    int row;
+    const char *name;
+    QString value; // as written in the base file
+    QString other; // a value that names something else: an object outside the file, another text
+};
+
+QString objectFileText(const QMap<int, QString> &xml)
+{
+    const auto row = [&](int id, int fk, const char *type, const char *caption) {
+        return QStringLiteral("[ROW]\nID[%1]ID\nFK_ID[%2]FK_ID\nXML[%3]XML\nTYPE[%4]TYPE\nCAPTION[%5]CAPTION\n")
+            .arg(id)
+            .arg(fk)
+            .arg(xml.value(id), QLatin1String(type), QString::fromUtf8(caption));
+    };
+    return row(1, 0, "obtGroup", "Группа") + row(2, 1, "obtDataSet", "Данные") + row(3, 1, "obtChangeProp", "Подмена") +
+           row(4, 1, "obtRunFile", "Запуск") + row(5, 1, "obtFiles", "Уборка") + row(6, 1, "obtSession", "Сессия");
+}
+
+QMap<int, QString> baseRows()
+{
+    return {
+        {2, QStringLiteral("<TTaskDataSet><SessionID>6</SessionID><SQLText>select 1</SQLText></TTaskDataSet>")},
+        {3, QStringLiteral("<TTaskChangeProp><Events><TTaskEvent><Type>etAfterExecute</Type><ObjectID>4</ObjectID>"
+                           "<Function>Execute</Function></TTaskEvent></Events><Items><TChangePropItem>"
+                           "<ObjectID>2</ObjectID><PropName>SQLText</PropName><Meanings><Values><TMeaningItem>"
+                           "<Value>select 2</Value></TMeaningItem></Values></Meanings></TChangePropItem></Items>"
+                           "</TTaskChangeProp>")},
+        {4, QStringLiteral("<TTaskRunFile><Operation>open</Operation><FileName><SQLText>notes.txt</SQLText></FileName>"
+                           "</TTaskRunFile>")},
+        {5, QStringLiteral("<TTaskFiles><MaskFile>*.tmp</MaskFile><Type>fltRead</Type></TTaskFiles>")},
+    };
+}
+
+// The task the files go into: its own rows 1 to 9, the data set 8 among them, whose SQL a change item naming 8
+// would rewrite if it kept that number.
+void fillTargetTask(TTask *task)
+{
+    TTaskCollectionObjects *o = task->Objects();
+    addRow(o, 1, 0, obtRoot, QStringLiteral("Главная форма"), QString());
+    addRow(o, 2, 1, obtContainer, QStringLiteral("Данные"), QString());
+    for (int id = 3; id <= 9; ++id)
+        addRow(o, id, 2, obtDataSet, QStringLiteral("Существующий %1").arg(id),
+               QStringLiteral("<TTaskDataSet><SQLText>select %1 from existing</SQLText></TTaskDataSet>").arg(id));
+}
+
+} // namespace
+
+// Whatever the spelling of an element that names an object, a function, SQL, a program or a file, the list the
+// user confirms is what the inserted rows do: a file is refused, or its rows as inserted (read as the loader
+// reads them) name no object of the task they went into, and what they run, listed the same way, is the list
+// that was shown.
+TEST(ObjectFiles, WhatIsInsertedIsWhatWasListedWhateverTheSpelling)
+{
+    kvtest::RegisterDesignerClasses();
+    const TFileElement elements[] = {
+        {2, "SessionID", QStringLiteral("6"), QStringLiteral("8")},
+        {2, "SQLText", QStringLiteral("select 1"), QStringLiteral("delete from existing")},
+        {3, "ObjectID", QStringLiteral("4"), QStringLiteral("8")},  // the event's
+        {3, "Function", QStringLiteral("Execute"), QStringLiteral("Open")},
+        {3, "PropName", QStringLiteral("SQLText"), QStringLiteral("FileName - SQLText")},
+        {3, "Value", QStringLiteral("select 2"), QStringLiteral("delete from existing")},
+        {4, "SQLText", QStringLiteral("notes.txt"), QStringLiteral("/tmp/x.sh")},
+        {4, "Operation", QStringLiteral("open"), QStringLiteral("print")},
+        {5, "MaskFile", QStringLiteral("*.tmp"), QStringLiteral("*")},
+        {5, "Type", QStringLiteral("fltRead"), QStringLiteral("fltDelete")},
+    };
+    QTemporaryDir dir;
+    int accepted = 0, refused = 0, files = 0;
+    for (const TFileElement &e : elements) {
+        for (const TSpelling &s : kSpellings) {
+            for (const QString &value : {e.value, e.other}) {
+                const QString trace = QStringLiteral("%1 of row %2, %3, value %4")
+                                          .arg(QLatin1String(e.name))
+                                          .arg(e.row)
+                                          .arg(QLatin1String(s.what), value);
+                SCOPED_TRACE(trace.toStdString());
+                QMap<int, QString> xml = baseRows();
+                const QString plain = QStringLiteral("<%1>%2</%1>").arg(QLatin1String(e.name), e.value);
+                ASSERT_TRUE(xml[e.row].contains(plain));
+                xml[e.row].replace(xml[e.row].indexOf(plain), plain.size(), s.write(QLatin1String(e.name), value));
+                const QString path = dir.filePath(QStringLiteral("f%1.okvn").arg(++files));
+                writeBytes(path, objectFileText(xml).toUtf8());
+
+                TTaskCollectionObjects list;
+                try {
+                    ReadObjectFile(path, &list);
+                } catch (const EObjectFile &) {
+                    ++refused;
+                    continue;
+                }
+                ++accepted;
+                const QString shown = ObjectCommandsText(&list);
+                // into a task of its own rows: nothing inserted names one of them
+                TTask task;
+                fillTargetTask(&task);
+                InsertObjectRows(task.Objects(), 2, &list, false);
+                for (int i = 9; i < task.Objects()->Count(); ++i) {
+                    const TTaskCollectionObject *row = task.Objects()->GetItem(i);
+                    for (int id : insertedReferences(row))
+                        EXPECT_TRUE(id == 0 || id > 9) << row->Caption().toStdString() << " names " << id;
+                }
+                EXPECT_EQ(task.Objects()->FindByID(8)->XML(),
+                          QStringLiteral("<TTaskDataSet><SQLText>select 8 from existing</SQLText></TTaskDataSet>"));
+                // into an empty task, where each row keeps its number: what the inserted rows run is the list shown
+                TTask empty;
+                TTaskCollectionObjects again;
+                ReadObjectFile(path, &again);
+                InsertObjectRows(empty.Objects(), 0, &again, false);
+                ASSERT_EQ(empty.Objects()->Count(), 6);
+                EXPECT_EQ(ObjectCommandsText(empty.Objects()), shown);
+                EXPECT_EQ(CheckObjectCommands(empty.Objects()), CheckObjectCommands(&list));
+            }
+        }
+    }
+    EXPECT_GT(accepted, 150);
+    EXPECT_GT(refused, 100);
+    std::cout << accepted << " files inserted, " << refused << " refused\n";
+}
+
+// The attack as it was shown: a change item whose reference is written "<objectid>", naming a data set of the
+// task the file goes into, with "delete" for its SQL, beside a data set of the file whose SQL is "select 1".
+TEST(ObjectFiles, AReferenceInAnotherCaseIsRenumberedLikeAnyOther)
+{
+    kvtest::RegisterDesignerClasses();
+    QMap<int, QString> xml = baseRows();
+    xml[3] = QStringLiteral("<TTaskChangeProp><Items><TChangePropItem><objectid>8</objectid><PropName>SQLText</PropName>"
+                            "<Meanings><Values><TMeaningItem><Value>delete from existing</Value></TMeaningItem></Values>"
+                            "</Meanings></TChangePropItem><TChangePropItem><objectid>2</objectid><PropName>SQLText"
+                            "</PropName><Meanings><Values><TMeaningItem><Value>select 3</Value></TMeaningItem></Values>"
+                            "</Meanings></TChangePropItem></Items></TTaskChangeProp>");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("attack.okvn"));
+    writeBytes(path, objectFileText(xml).toUtf8());
+    TTaskCollectionObjects list;
+    ReadObjectFile(path, &list);
+    const QString shown = ObjectCommandsText(&list);
+    EXPECT_TRUE(shown.contains(QStringLiteral("изменение свойства SQLText объекта \"Данные\" (ID 2):\nselect 3")))
+        << shown.toStdString();
+    TTask task;
+    fillTargetTask(&task);
+    const int first = InsertObjectRows(task.Objects(), 2, &list, false);
+    ASSERT_EQ(first, 10);
+    // the file's data set is 11 now, the change prop 12: its first item names nothing, its second the copy (each
+    // item's value names no object either)
+    const TTaskCollectionObject *change = task.Objects()->FindByID(12);
+    ASSERT_NE(change, nullptr);
+    EXPECT_EQ(insertedReferences(change), (QList<int>{0, 0, 11, 0}));
+    EXPECT_FALSE(change->XML().contains(QStringLiteral("objectid")));
 }

@@ -160,6 +160,33 @@ TEST(OpenedGrids, ABoundObjectOpensTheDataSetExactlyWhenItsTypeReopensWhatBindsI
     EXPECT_GT(reopening, 1) << "the bar filters and the tree filter";
 }
 
+// Which objects open the data set they name is the descriptor's to say, for every type: a grid's data set named
+// by an object of the type is opened exactly when the type opens the data set it names, and that is the analytic
+// view alone.
+TEST(OpenedGrids, AnObjectNamingADataSetOpensItExactlyWhenItsTypeSaysSo)
+{
+    kvtest::RegisterDesignerClasses();
+    const QMetaEnum types = QMetaEnum::fromType<TObjectType>();
+    QStringList opening;
+    for (int type : ObjectTypeCodes()) {
+        const TObjectTypeInfo *info = ObjectTypeInfo(type);
+        if (info->ClassName.isEmpty() || type == obtDBGrid)
+            continue;
+        SCOPED_TRACE(info->ClassName.toStdString());
+        const bool opens = ObjectTypeHas(type, &TObjectTypeInfo::OpensItsDataSet);
+        if (opens)
+            opening << info->ClassName;
+        const QString naming = Row(12, 1, types.valueToKey(type),
+                                   QStringLiteral("<%1>\n\t<DataSetID>3</DataSetID>\n</%1>").arg(info->ClassName),
+                                   QStringLiteral("Показ"));
+        const QStringList unopened =
+            Unopened(TaskText(QString(), Row(3, 2, "obtDataSet", DataSet(), QStringLiteral("Данные А")) +
+                                             Row(10, 1, "obtDBGrid", Grid(3), QStringLiteral("Таблица")) + naming));
+        EXPECT_EQ(unopened.isEmpty(), opens);
+    }
+    EXPECT_EQ(opening, QStringList{QStringLiteral("TTaskAnalytic")});
+}
+
 class OpenedGridsSave : public TaskDesignerTest {};
 
 // A changed task whose grid nothing fills: the save names the grid and its data set and asks; No keeps the
