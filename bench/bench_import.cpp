@@ -2,9 +2,11 @@
 // side under the domain, into an empty kv schema: SQLite always, PostgreSQL when the KV_TEST_PG_*
 // variables name a server. The time per row stays the same as n grows (the import is linear in the
 // rows, whatever the tree's shape), and PostgreSQL stays within a few times SQLite. Beside them the
-// raw counterpart: the same rows inserted into the same kv.list by one prepared SQLite statement
-// (no parsing of the file, no look-ups, no sort numbers found), the floor an import cannot go under, run
-// after each SQLite import too (x_raw: the import's processor time over its own).
+// raw counterpart: the same rows inserted into the same kv.list by one prepared plain SQLite insert, each
+// new ID taken from sqlite3_last_insert_rowid as a raw importer takes it (no parsing of the file, no
+// look-ups, no sort numbers found), the floor an import cannot go under, run after each SQLite import too
+// (x_raw: the import's processor time over its own). x_raw_returning keeps the earlier counterpart beside
+// it, the same insert with "returning id", which SQLite pays for with a temporary result on every row.
 #include "bench/BenchExchange.h"
 #include "taskmodel/Exchange.h"
 #include "tests/taskmodel/NestedExchange.h"
@@ -30,7 +32,7 @@ double ThreadCpuMs()
 
 // The rows of NestedExchangeText (nested chains of 99 folders under the domain, or every folder under
 // it) put by hand into the kv.list of a new database; its processor time in ms (-1 after an error).
-double RawSqliteInsert(benchmark::State &state, int rows, bool wide, bool timed)
+double RawSqliteInsert(benchmark::State &state, int rows, bool wide, bool timed, bool returning = false)
 {
     kvbench::TExchangeDb db;
     if (!db.Open(state, false))
@@ -46,10 +48,10 @@ double RawSqliteInsert(benchmark::State &state, int rows, bool wide, bool timed)
     const double cpu0 = ThreadCpuMs();
     sqlite3_exec(h, "begin immediate", nullptr, nullptr, nullptr);
     sqlite3_stmt *ins = nullptr;
-    sqlite3_prepare_v2(h,
-                       "insert into kv.list (fk_id, tag_id, name, ftype, icon_index, hide, sort_num) "
-                       "values (?1, ?2, ?3, ?4, -1, 0, ?5) returning id",
-                       -1, &ins, nullptr);
+    const QByteArray sql = QByteArrayLiteral("insert into kv.list (fk_id, tag_id, name, ftype, icon_index, hide, "
+                                             "sort_num) values (?1, ?2, ?3, ?4, -1, 0, ?5)") +
+                           (returning ? QByteArrayLiteral(" returning id") : QByteArray());
+    sqlite3_prepare_v2(h, sql.constData(), -1, &ins, nullptr);
     std::vector<qint64> ids(rows + 1, 0);
     bool ok = true;
     for (int i = 1; i <= rows; ++i) {
@@ -63,12 +65,12 @@ double RawSqliteInsert(benchmark::State &state, int rows, bool wide, bool timed)
         sqlite3_bind_text(ins, 3, name.constData(), int(name.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int(ins, 4, i == 1 ? 1 : 2);
         sqlite3_bind_int(ins, 5, wide && i > 1 ? i - 1 : 1);
-        if (sqlite3_step(ins) != SQLITE_ROW) {
+        if (sqlite3_step(ins) != (returning ? SQLITE_ROW : SQLITE_DONE)) {
             state.SkipWithError(sqlite3_errmsg(h));
             ok = false;
             break;
         }
-        ids[i] = sqlite3_column_int64(ins, 0);
+        ids[i] = returning ? sqlite3_column_int64(ins, 0) : sqlite3_last_insert_rowid(h);
         sqlite3_reset(ins);
     }
     sqlite3_finalize(ins);
@@ -87,7 +89,7 @@ void Import(benchmark::State &state, bool pg, bool wide)
 {
     const int rows = int(state.range(0));
     const QString text = kvtest::NestedExchangeText(rows, wide);
-    double leastImport = 0, leastRaw = 0;
+    double leastImport = 0, leastRaw = 0, leastReturning = 0;
     for (auto _ : state) {
         state.PauseTiming();
         kvbench::TExchangeDb db;
@@ -106,6 +108,10 @@ void Import(benchmark::State &state, bool pg, bool wide)
             if (raw < 0)
                 return;
             leastRaw = leastRaw > 0 ? std::min(leastRaw, raw) : raw;
+            const double returning = RawSqliteInsert(state, rows, wide, false, true);
+            if (returning < 0)
+                return;
+            leastReturning = leastReturning > 0 ? std::min(leastReturning, returning) : returning;
         }
         state.ResumeTiming();
     }
@@ -113,15 +119,17 @@ void Import(benchmark::State &state, bool pg, bool wide)
     state.counters["us_per_row"] = leastImport * 1e3 / rows;
     if (leastRaw > 0)
         state.counters["x_raw"] = leastImport / leastRaw;
+    if (leastReturning > 0)
+        state.counters["x_raw_returning"] = leastImport / leastReturning;
 }
 
-// The raw counterpart alone, timed: the floor an import cannot go under.
-void RawSqliteInsert(benchmark::State &state)
+// The raw counterpart alone, timed: the floor an import cannot go under (and the earlier one, with returning).
+void RawSqliteInsert(benchmark::State &state, bool returning)
 {
     const int rows = int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        if (RawSqliteInsert(state, rows, false, true) < 0)
+        if (RawSqliteInsert(state, rows, false, true, returning) < 0)
             return;
         state.ResumeTiming();
     }
@@ -130,10 +138,12 @@ void RawSqliteInsert(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(RawSqliteInsert)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(RawSqliteInsert, LastInsertRowId, false)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(RawSqliteInsert, Returning, true)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Import, Sqlite_Nested, false, false)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(Import, Sqlite_Nested, false, false)->Arg(320000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(Import, Sqlite_Wide, false, true)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Import, Sqlite_Wide, false, true)->Arg(320000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(Import, Postgres_Nested, true, false)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Import, Postgres_Wide, true, true)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

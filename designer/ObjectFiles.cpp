@@ -16,6 +16,7 @@
 #include "foundation/Archive.h"
 #include "platform/ui/StdCtrls.h"
 #include "foundation/Serializer.h"
+#include "foundation/TextScanner.h"
 #include "platform/core/Component.h"
 #include "platform/core/Strings.h"
 #include "platform/core/SysUtils.h"
@@ -533,6 +534,8 @@ void ParseObjectRows(const QString &text, TTaskCollectionObjects *list)
             if (end < 0)
                 fail(QStringLiteral("нет %1").arg(close));
             values[i] = text.mid(pos, end - pos);
+            if (i == 2 || i == 4) // the texts, as the task's own reader takes them
+                values[i] = UnescapeMarkedText(values[i]);
             pos = end + close.size();
         }
         bool okId = false, okFk = false;

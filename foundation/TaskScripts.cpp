@@ -4,6 +4,7 @@
 #include "foundation/PasswordSeal.h"
 #include "foundation/RowLocks.h"
 #include "foundation/Serializer.h"
+#include "foundation/TextScanner.h"
 #include "platform/core/ErrorLog.h"
 #include "platform/core/Strings.h"
 #include "platform/db/DbSession.h"
@@ -217,7 +218,7 @@ void SaveTaskScript(const QString &listId, const QString &text, bool keepHistory
 TTextSaver TextSaverOf(const QByteArray &stored)
 {
     const QString text = TStrings::DecodeFileText(stored, QString());
-    const QString header = text.left(text.indexOf(QLatin1String("]XML")));
+    const QString header = UnescapeMarkedText(text.left(text.indexOf(QLatin1String("]XML"))));
     auto value = [&header](const char *tag) {
         const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(tag)));
         return TSerializer::DecodeText(re.match(header).captured(1)).trimmed();

@@ -4,6 +4,7 @@
 #include "foundation/OracleQuery.h"
 #include "foundation/RowLocks.h"
 #include "platform/core/SysUtils.h"
+#include "platform/db/DbDriver.h"
 #include "platform/db/DbSession.h"
 
 #include <QHash>
@@ -202,6 +203,15 @@ enum TInsertVariable { ivFkId, ivTagId, ivName, ivFType, ivSortNum, ivIcon, ivHi
 
 TTreeNodeInserter::TTreeNodeInserter(TDbSession *session) : m_session(session) {}
 
+QString TTreeNodeInserter::ReturningId() const
+{
+    // SQLite keeps a returning clause's rows in a temporary result on every insert: the connection's last
+    // row ID says the same for nothing
+    qint64 id;
+    const TDbConnection *c = m_session && m_session->Connected() ? m_session->Connection() : nullptr;
+    return c && c->LastInsertRowId(&id) ? QString() : QStringLiteral(" returning id into :ID");
+}
+
 TTreeNodeInserter::~TTreeNodeInserter() = default;
 
 QString TTreeNodeInserter::Insert(const QString &name, int ftype, const QString &parentId, int tagId, int domainTagId,
@@ -215,8 +225,8 @@ QString TTreeNodeInserter::Insert(const QString &name, int ftype, const QString 
             QStringLiteral("insert into kv.list (fk_id, tag_id, name, ftype, icon_index, hide, sort_num)\n"
                            "values (case when :FK_ID = 0 then null else :FK_ID end, :TAG_ID, :NAME, :FTYPE, :ICON, "
                            ":HIDE,\ncase when :SORT_NUM > 0 and not exists (select 1 from kv.list s where %1 and "
-                           "s.sort_num = :SORT_NUM)\nthen :SORT_NUM else %2 end) returning id into :ID")
-                .arg(Siblings(top), NextSortNumSql(top)),
+                           "s.sort_num = :SORT_NUM)\nthen :SORT_NUM else %2 end)%3")
+                .arg(Siblings(top), NextSortNumSql(top), ReturningId()),
             m_session);
     return Run(*insert, name, ftype, parentId, tagId, domainTagId, designMode, sortNum, iconIndex, hide);
 }
@@ -229,7 +239,8 @@ QString TTreeNodeInserter::InsertNumbered(const QString &name, int ftype, const 
         insert = std::make_unique<TOQuery>(
             QStringLiteral("insert into kv.list (fk_id, tag_id, name, ftype, icon_index, hide, sort_num)\n"
                            "values (case when :FK_ID = 0 then null else :FK_ID end, :TAG_ID, :NAME, :FTYPE, :ICON, "
-                           ":HIDE, :SORT_NUM) returning id into :ID"),
+                           ":HIDE, :SORT_NUM)%1")
+                .arg(ReturningId()),
             m_session);
     return Run(*insert, name, ftype, parentId, tagId, domainTagId, designMode, sortNum, iconIndex, hide);
 }
@@ -244,7 +255,8 @@ QString TTreeNodeInserter::Run(TOQuery &insert, const QString &name, int ftype, 
         static const char *const names[] = {"FK_ID", "TAG_ID", "NAME", "FTYPE", "SORT_NUM", "ICON", "HIDE"};
         for (int v = ivFkId; v <= ivHide; ++v)
             q.DeclareVariable(QLatin1String(names[v]), v == ivName ? otString : otInteger);
-        q.DeclareVariable(QStringLiteral("ID"), otInteger);
+        if (q.SQL().endsWith(QLatin1String(":ID")))
+            q.DeclareVariable(QStringLiteral("ID"), otInteger);
     }
     q.SetVariable(ivFkId, IdOf(parentId));
     q.SetVariable(ivTagId, tagId);
@@ -254,7 +266,11 @@ QString TTreeNodeInserter::Run(TOQuery &insert, const QString &name, int ftype, 
     q.SetVariable(ivIcon, iconIndex);
     q.SetVariable(ivHide, hide ? 1 : 0);
     q.Execute();
-    return QString::number(q.GetVariableAsInteger(QStringLiteral("ID")));
+    if (q.VariableCount() > ivHide + 1)
+        return QString::number(q.GetVariableAsInteger(QStringLiteral("ID")));
+    qint64 id = 0;
+    m_session->Connection()->LastInsertRowId(&id);
+    return QString::number(id);
 }
 
 void TTreeSortNumbers::Made(qint64 id) { m_children.try_emplace(id); }

@@ -74,6 +74,8 @@ public:
 private:
     QString Run(TOQuery &insert, const QString &name, int ftype, const QString &parentId, int tagId, int domainTagId,
                 bool designMode, int sortNum, int iconIndex, bool hide);
+    // The clause that hands the new row's ID back, empty where the connection keeps it.
+    QString ReturningId() const;
 
     TDbSession *m_session;
     std::unique_ptr<TOQuery> m_insert[3]; // under a parent; at the top; numbered by the caller

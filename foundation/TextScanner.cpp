@@ -182,6 +182,59 @@ QString TTextScanner::TextBetween(const QString &open, const QString &close)
     return QString(start, at - start);
 }
 
+QString TTextScanner::ValueBetween(const QString &open, const QString &close)
+{
+    return UnescapeMarkedText(TextBetween(open, close));
+}
+
+namespace {
+// what an end marker's "]" is followed by
+bool StartsMarkerWord(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+} // namespace
+
+QString EscapeMarkedText(const QString &text)
+{
+    const QStringView v(text);
+    // the common text holds neither: handed back shared, not copied
+    qsizetype first = v.indexOf(QChar(MarkedTextEscape));
+    for (qsizetype at = v.indexOf(u']'); at >= 0 && (first < 0 || at < first); at = v.indexOf(u']', at + 1))
+        if (at + 1 < v.size() && StartsMarkerWord(v[at + 1])) {
+            first = at;
+            break;
+        }
+    if (first < 0)
+        return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    out += v.left(first);
+    for (qsizetype i = first; i < v.size(); ++i) {
+        const QChar c = v[i];
+        if (c == QChar(MarkedTextEscape))
+            out += c;
+        out += c;
+        if (c == u']' && i + 1 < v.size() && StartsMarkerWord(v[i + 1]))
+            out += QChar(MarkedTextEscape);
+    }
+    return out;
+}
+
+QString UnescapeMarkedText(const QString &text)
+{
+    const qsizetype first = text.indexOf(QChar(MarkedTextEscape));
+    if (first < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    out += QStringView(text).left(first);
+    for (qsizetype i = first; i < text.size(); ++i) {
+        // the escape stands for the character after it; one left alone at the end is kept
+        if (text[i] == QChar(MarkedTextEscape) && i + 1 < text.size())
+            ++i;
+        out += text[i];
+    }
+    return out;
+}
+
 void TTextScanner::Advance(int count)
 {
     if (count <= 0)

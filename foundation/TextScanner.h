@@ -34,6 +34,8 @@ public:
     bool IsKeyword(const QString &word);
     bool SkipTo(const QString &marker);
     QString TextBetween(const QString &open, const QString &close);
+    // TextBetween of a value written by EscapeMarkedText, the escape undone; null when a marker is missing.
+    QString ValueBetween(const QString &open, const QString &close);
     void Advance(int count);
     void SetPos(int offset);
     bool FindText(const QString &literal);
@@ -52,5 +54,13 @@ private:
     // Walks forward until match succeeds at the cursor; puts the cursor back when it never does.
     bool FindBy(bool (TTextScanner::*match)(const QString &), const QString &s);
 };
+
+// Texts written between markers ("XML[" ... "]XML", "LIST_NAME[" ... "]NAME_LIST"): every end marker is "]"
+// followed by a letter, so a value never holds one when each such "]" is followed by the data-link escape
+// U+0010, and the escape itself is doubled; the reader drops each escape and keeps the character after it.
+// Nobody types U+0010, so texts written before (which never hold it) read as they always did.
+constexpr char16_t MarkedTextEscape = 0x10;
+QString EscapeMarkedText(const QString &text);
+QString UnescapeMarkedText(const QString &text);
 
 } // namespace kv

@@ -112,7 +112,7 @@ void TDomain::LoadFromText(const QString &text)
     m_options->SendingOptions()->URLItems()->Clear();
     TSerializer reader;
     reader.Exclude()->Add(QStringLiteral("TaskID"));
-    reader.ReadObject(m_options, scanner.TextBetween(QStringLiteral("XML["), QStringLiteral("]XML")));
+    reader.ReadObject(m_options, scanner.ValueBetween(QStringLiteral("XML["), QStringLiteral("]XML")));
     // A backup log-on written twice, or with elements it does not have, reads other than a look at the
     // text suggests: its password is not trusted, and its next save is written plain.
     QStringList odd;
@@ -135,7 +135,7 @@ void TDomain::LoadFromText(const QString &text)
 QString TDomain::SaveToText(bool withStamps) const
 {
     const QString props = withStamps ? kDomainProps + kStampProps : kDomainProps;
-    return QStringLiteral("[HEADER]\n") + QStringLiteral("XML[") + ObjectToText(m_options, props, 0) +
+    return QStringLiteral("[HEADER]\n") + QStringLiteral("XML[") + EscapeMarkedText(ObjectToText(m_options, props, 0)) +
            QStringLiteral("]XML\n");
 }
 

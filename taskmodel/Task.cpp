@@ -70,7 +70,7 @@ void TTask::LoadFromText(const QString &text)
     {
         TrackingOff guard(m_objects);
         if (scanner.SkipTo(QStringLiteral("[HEADER]")))
-            ObjectFromText(m_options, scanner.TextBetween(QStringLiteral("XML["), QStringLiteral("]XML")));
+            ObjectFromText(m_options, scanner.ValueBetween(QStringLiteral("XML["), QStringLiteral("]XML")));
         while (!scanner.AtEnd()) {
             if (!scanner.SkipTo(QStringLiteral("[ROW]")))
                 break; // no further row anywhere ahead
@@ -88,7 +88,7 @@ QString TTask::HeaderText(bool stamp) const
 
 QString TTask::SaveToText(bool stamp) const
 {
-    QString text = QStringLiteral("[HEADER]\nXML[") + HeaderText(stamp) + QStringLiteral("]XML\n");
+    QString text = QStringLiteral("[HEADER]\nXML[") + EscapeMarkedText(HeaderText(stamp)) + QStringLiteral("]XML\n");
     // room for every row at once: a large task's text is not copied again as it grows
     qsizetype size = text.size();
     for (int i = 0; i < m_objects->Count(); ++i) {

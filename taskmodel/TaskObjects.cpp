@@ -100,7 +100,10 @@ QString TTaskCollectionObject::GetDisplayText() const
 
 QString TTaskCollectionObject::GetIDText() const { return QStringLiteral("ID[%1]ID\n").arg(m_id); }
 QString TTaskCollectionObject::GetFKIDText() const { return QStringLiteral("FK_ID[%1]FK_ID\n").arg(m_fkId); }
-QString TTaskCollectionObject::GetXMLText() const { return QStringLiteral("XML[") + m_xml + QStringLiteral("]XML\n"); }
+QString TTaskCollectionObject::GetXMLText() const
+{
+    return QStringLiteral("XML[") + EscapeMarkedText(m_xml) + QStringLiteral("]XML\n");
+}
 
 QString TTaskCollectionObject::GetTypeText() const
 {
@@ -114,7 +117,7 @@ QString TTaskCollectionObject::GetTypeText() const
 
 QString TTaskCollectionObject::GetCaptionText() const
 {
-    return QStringLiteral("CAPTION[") + m_caption + QStringLiteral("]CAPTION\n");
+    return QStringLiteral("CAPTION[") + EscapeMarkedText(m_caption) + QStringLiteral("]CAPTION\n");
 }
 
 QString TTaskCollectionObject::GetRowText() const
@@ -144,11 +147,11 @@ void TTaskCollectionObject::MakeRowText(QString &out) const
     out += QLatin1String("]ID\nFK_ID[");
     out += QString::number(m_fkId);
     out += QLatin1String("]FK_ID\nXML[");
-    out += m_xml;
+    out += EscapeMarkedText(m_xml);
     out += QLatin1String("]XML\nTYPE[");
     out += type.isEmpty() ? QString::number(m_type) : type;
     out += QLatin1String("]TYPE\nCAPTION[");
-    out += m_caption;
+    out += EscapeMarkedText(m_caption);
     out += QLatin1String("]CAPTION\n");
 }
 
@@ -216,9 +219,9 @@ TTaskCollectionObject *TTaskCollectionObjects::ReadRow(TTextScanner &scanner)
     TTaskCollectionObject *row = Add();
     row->SetID(strictInt(scanner.TextBetween(QStringLiteral("ID["), QStringLiteral("]ID"))));
     row->SetFK_ID(strictInt(scanner.TextBetween(QStringLiteral("FK_ID["), QStringLiteral("]FK_ID"))));
-    row->SetXML(scanner.TextBetween(QStringLiteral("XML["), QStringLiteral("]XML")));
+    row->SetXML(scanner.ValueBetween(QStringLiteral("XML["), QStringLiteral("]XML")));
     row->SetTypeCode(ObjectTypeByName(scanner.TextBetween(QStringLiteral("TYPE["), QStringLiteral("]TYPE"))));
-    row->SetCaption(scanner.TextBetween(QStringLiteral("CAPTION["), QStringLiteral("]CAPTION")));
+    row->SetCaption(scanner.ValueBetween(QStringLiteral("CAPTION["), QStringLiteral("]CAPTION")));
     return row;
 }
 

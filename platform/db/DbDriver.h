@@ -108,6 +108,9 @@ public:
     // engine may send it together with the next statement, in the same round trip.
     virtual void ExecWithNext(const QString &sql) { Exec(sql); }
     virtual bool InTransaction() const = 0;
+    // The row ID the last insert on this connection gave its row (SQLite), as a raw importer takes it
+    // instead of a returning clause; false where the engine keeps none.
+    virtual bool LastInsertRowId(qint64 *) const { return false; }
     // The server connection is gone (PostgreSQL); a file never is.
     virtual bool Lost() const { return false; }
     // Statements stop with an error once the limit is up: SQLite asks expired(context) as they run,

@@ -595,6 +595,11 @@ public:
         }
     }
     bool InTransaction() const override { return sqlite3_get_autocommit(m_db) == 0; }
+    bool LastInsertRowId(qint64 *id) const override
+    {
+        *id = sqlite3_last_insert_rowid(m_db);
+        return true;
+    }
     void BeginTimeLimit(int, int (*expired)(void *), void *context) override
     {
         // every thousand steps of the engine's program: cheap, and a tenth of a second at worst

@@ -314,6 +314,10 @@ QVariant TDbQuery::ConvertToType(const QVariant &v, int type)
 
 int TDbQuery::VariableIndex(const QString &name) const
 {
+    // the names a statement binds are kept normalized: found without making a new text
+    for (size_t i = 0; i < m_vars.size(); ++i)
+        if (m_vars[i].name == name)
+            return int(i);
     const QString n = NormalizeName(name);
     for (size_t i = 0; i < m_vars.size(); ++i)
         if (m_vars[i].name == n)

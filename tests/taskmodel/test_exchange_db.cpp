@@ -12,6 +12,7 @@
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskSession.h"
 #include "tests/foundation/test_db_env.h"
+#include "tests/taskmodel/MarkerTexts.h"
 
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -610,6 +611,108 @@ TEST_P(ExchangeDbTest, ReplaceOrChooseAFolderOfAnotherDomain)
     // cancel: nothing
     q.AskReplace = [](const QString &) { return 0; };
     EXPECT_EQ(ImportTreeItem(text, true, Admin.get(), 0, nullptr, q), 0);
+}
+
+// Every text a user may write spelling any marker of the task text or the exchange file, or the escape that
+// keeps them apart, comes back whole: saved and loaded (a task's captions, objects and options, a domain's
+// caption statement, a folder's note) and exported and imported with its domain (folder names and notes,
+// the task's rows inside its text, the domain's text); no row is lost, made up or moved.
+TEST_P(ExchangeDbTest, TextsSpellingMarkersComeBackWholeThroughSaveAndExchange)
+{
+    const std::vector<QString> texts = kvtest::MarkerTexts();
+    const QString all = texts.front() + texts.back() + texts[7];
+    const int n = int(texts.size());
+
+    const QString dom = InsertTreeNode(QStringLiteral("Область ]NAME_LIST"), 1, QString(), Admin.get(), 20001, 0, false);
+    TDomain domain;
+    domain.Options()->SetCaptionSQLText(all);
+    SaveTaskScript(dom, domain.SaveToText(false), false, Admin.get());
+    TTask task;
+    task.Options()->SetRegSaveName(all);
+    TSQLScriptItem *script = task.Options()->LoadingOptions()->SQLScripts()->Add();
+    script->SetScript(QStringLiteral("select 1 -- ]XML\n") + all);
+    script->SetEnabled(false); // kept, not run by the import
+    for (int i = 0; i < n; ++i) {
+        TTaskCollectionObject *row = task.Objects()->Add();
+        row->SetID(i + 1);
+        row->SetTypeCode(obtDataSet);
+        row->SetXML(QStringLiteral("<TTaskDataSet>\n\t<SQL>%1</SQL>\n</TTaskDataSet>").arg(texts[i]));
+        row->SetCaption(texts[n - 1 - i]);
+    }
+    const QString taskId = InsertTreeNode(texts.back(), 3, dom, Admin.get(), 5000, 20001, false);
+    SaveTaskScript(taskId, task.SaveToText(false), false, Admin.get());
+    std::vector<QString> folders;
+    for (int i = 0; i < n; ++i) {
+        folders.push_back(InsertTreeNode(texts[i], 2, dom, Admin.get(), i + 1, 20001, false));
+        SaveTaskScript(folders.back(), texts[n - 1 - i], false, Admin.get());
+    }
+    Admin->Commit();
+
+    const auto sameTask = [&](TDbSession &s, const QString &id) {
+        TTask back;
+        back.LoadFromText(LoadTaskScript(id, &s));
+        ASSERT_EQ(back.Objects()->Count(), n);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(back.Objects()->GetItem(i)->XML(), task.Objects()->GetItem(i)->XML()) << i;
+            EXPECT_EQ(back.Objects()->GetItem(i)->Caption(), task.Objects()->GetItem(i)->Caption()) << i;
+        }
+        EXPECT_EQ(back.Options()->RegSaveName(), all);
+        ASSERT_EQ(back.Options()->LoadingOptions()->SQLScripts()->Count(), 1);
+        EXPECT_EQ(back.Options()->LoadingOptions()->SQLScripts()->GetItem(0)->Script(), script->Script());
+        // the next save stores what was read
+        EXPECT_EQ(back.SaveToText(false), task.SaveToText(false));
+    };
+    const auto sameDomain = [&](TDbSession &s, const QString &id) {
+        TDomain back;
+        back.LoadFromText(LoadTaskScript(id, &s));
+        EXPECT_EQ(back.Options()->CaptionSQLText(), all);
+    };
+    // each folder: its name, its note, its place, as "name|note|parent's tag"
+    const auto tree = [&](TDbSession &s) {
+        TDbQuery q(&s, QStringLiteral("select l.tag_id, l.name, p.tag_id from kv.list l left join kv.list p on p.id = "
+                                      "l.fk_id where l.ftype = 2 order by l.tag_id"));
+        q.Execute();
+        std::vector<std::pair<QString, QString>> rows;
+        for (; !q.Eof(); q.Next())
+            rows.emplace_back(q.FieldAsString(0), q.FieldAsString(1) + u'|' + q.FieldAsString(2));
+        QStringList out;
+        for (const auto &[tag, rest] : rows) {
+            TDbQuery id(&s, QStringLiteral("select id from kv.list where ftype = 2 and tag_id = %1").arg(tag));
+            id.Execute();
+            out << rest + u'|' + LoadTaskScript(id.FieldAsString(0), &s);
+        }
+        return out;
+    };
+    QStringList expected;
+    for (int i = 0; i < n; ++i)
+        expected << texts[i] + QStringLiteral("|20001|") + texts[n - 1 - i];
+
+    // save -> load
+    sameTask(*Admin, taskId);
+    sameDomain(*Admin, dom);
+    EXPECT_EQ(tree(*Admin), expected);
+
+    // export -> import into another database
+    TExportSecrets secrets;
+    const QString text = Export(dom, QString(), secrets);
+    MakeOther();
+    TImportReport rep;
+    const int imported = ImportTreeItem(text, false, Other.get(), 0, &rep);
+    ASSERT_NE(imported, 0);
+    EXPECT_TRUE(rep.Succeeded());
+    EXPECT_EQ(CountOn(*Other, QStringLiteral("select count(*) from kv.list")), n + 2);
+    EXPECT_EQ(CountOn(*Other, QStringLiteral("select count(*) from kv.list where ftype = 3 and fk_id = %1").arg(imported)), 1);
+    {
+        TDbQuery q(Other.get(), QStringLiteral("select id, name from kv.list where ftype = 3"));
+        q.Execute();
+        EXPECT_EQ(q.FieldAsString(1), texts.back());
+        sameTask(*Other, q.FieldAsString(0));
+        TDbQuery d(Other.get(), QStringLiteral("select name from kv.list where ftype = 1"));
+        d.Execute();
+        EXPECT_EQ(d.FieldAsString(0), QStringLiteral("Область ]NAME_LIST"));
+    }
+    sameDomain(*Other, QString::number(imported));
+    EXPECT_EQ(tree(*Other), expected);
 }
 
 } // namespace

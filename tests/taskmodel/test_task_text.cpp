@@ -3,6 +3,7 @@
 #include "taskmodel/IconData.h"
 #include "taskmodel/Task.h"
 #include "test_icons.h"
+#include "MarkerTexts.h"
 
 #include "foundation/Serializer.h"
 #include "platform/core/Exceptions.h"
@@ -10,6 +11,7 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -102,6 +104,58 @@ QString fullTask(const QString &icon)
                "TYPE[obtDataSet]TYPE\n"
                "CAPTION[Заказы]CAPTION\n")
         .arg(icon);
+}
+
+// A caption, an object's text or a header option spelling any marker, or the escape itself, is written so
+// that no marker is formed and reads back whole; every other text is written exactly as before, so old
+// texts and the fixtures above read unchanged.
+TEST(TaskText, TextsSpellingMarkersReadBackWhole)
+{
+    const std::vector<QString> texts = kvtest::MarkerTexts();
+    const QRegularExpression endMarker(QStringLiteral("\\]\\w"), QRegularExpression::UseUnicodePropertiesOption);
+    for (const QString &t : texts) {
+        const QString written = EscapeMarkedText(t);
+        EXPECT_FALSE(written.contains(endMarker)) << t.toStdString();
+        EXPECT_EQ(UnescapeMarkedText(written), t) << t.toStdString();
+        if (!t.contains(QChar(MarkedTextEscape)) && !t.contains(endMarker)) {
+            EXPECT_EQ(written, t) << t.toStdString();
+        }
+    }
+    EXPECT_EQ(EscapeMarkedText(QStringLiteral("a[1] ] b]")), QStringLiteral("a[1] ] b]"));
+    EXPECT_TRUE(UnescapeMarkedText(QString()).isNull());
+
+    TTask task;
+    task.Options()->SetRegSaveName(texts.back() + texts.front());
+    TSQLScriptItem *script = task.Options()->LoadingOptions()->SQLScripts()->Add();
+    script->SetScript(QStringLiteral("-- ]XML\n") + texts[5]);
+    script->SetEnabled(false);
+    for (int i = 0; i < int(texts.size()); ++i) {
+        TTaskCollectionObject *row = task.Objects()->Add();
+        row->SetID(i + 1);
+        row->SetFK_ID(i / 7);
+        row->SetTypeCode(obtDataSet);
+        row->SetXML(QStringLiteral("<TTaskDataSet>\n\t<SQL>%1</SQL>\n</TTaskDataSet>").arg(texts[i]));
+        row->SetCaption(texts[texts.size() - 1 - i]);
+    }
+    const QString text = task.SaveToText(false);
+    TTask back;
+    back.LoadFromText(text);
+    ASSERT_EQ(back.Objects()->Count(), int(texts.size()));
+    for (int i = 0; i < int(texts.size()); ++i) {
+        const TTaskCollectionObject *a = task.Objects()->GetItem(i);
+        const TTaskCollectionObject *b = back.Objects()->GetItem(i);
+        EXPECT_EQ(b->ID(), a->ID());
+        EXPECT_EQ(b->FK_ID(), a->FK_ID());
+        EXPECT_EQ(b->TypeCode(), a->TypeCode());
+        EXPECT_EQ(b->XML(), a->XML()) << i;
+        EXPECT_EQ(b->Caption(), a->Caption()) << i;
+        EXPECT_EQ(b->GetXMLText() + b->GetCaptionText(), a->GetXMLText() + a->GetCaptionText());
+    }
+    EXPECT_EQ(back.Options()->RegSaveName(), task.Options()->RegSaveName());
+    ASSERT_EQ(back.Options()->LoadingOptions()->SQLScripts()->Count(), 1);
+    EXPECT_EQ(back.Options()->LoadingOptions()->SQLScripts()->GetItem(0)->Script(), script->Script());
+    // and the next save stores what was read, not a cut of it
+    EXPECT_EQ(back.SaveToText(false), text);
 }
 
 } // namespace
