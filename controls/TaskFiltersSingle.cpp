@@ -12,6 +12,7 @@
 #include "platform/ui/ShortCuts.h"
 
 #include <QCalendarWidget>
+#include <QLocale>
 #include <QDateTime>
 
 namespace kv {
@@ -64,10 +65,14 @@ TTaskFilterDateTime::TTaskFilterDateTime(TComponent *owner)
     SetWidth(90);
     Constraints()->SetMinWidth(80);
     // a date picked in the calendar is the user's choice; typing is not
-    if (QCalendarWidget *calendar = calendarWidget())
+    if (QCalendarWidget *calendar = calendarWidget()) {
+        // month and day names in the program's language, whatever the machine's locale (the popup is a window
+        // of its own: it takes no locale from the edit)
+        calendar->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
         QObject::connect(calendar, &QCalendarWidget::clicked, this, [this] {
             QMetaObject::invokeMethod(this, [this] { SafeCall([this] { DoCloseUp(); }); }, Qt::QueuedConnection);
         });
+    }
 }
 
 TTaskFilterDateTime::~TTaskFilterDateTime() = default;

@@ -3,6 +3,7 @@
 #include "foundation/Host.h"
 #include "inspector/ClassInspector.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/Forms.h"
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
@@ -14,10 +15,28 @@ namespace kv {
 
 TBaseDesignFrame::TBaseDesignFrame(TComponent *owner) : TMFrame(owner) {}
 
+TBaseDesignFrame::~TBaseDesignFrame()
+{
+    // what the frame said is about it: not left behind for the next object's editor
+    if (m_statusLine && !m_status.isEmpty() && m_statusLine->SimpleText() == m_status)
+        m_statusLine->SetSimpleText(QString());
+}
+
 void TBaseDesignFrame::DoModified(bool refreshInspector)
 {
     if (OnModified)
         OnModified(this, refreshInspector);
+}
+
+void TBaseDesignFrame::ShowStatus(const QString &text)
+{
+    if (!m_statusLine) {
+        TCustomForm *form = GetParentForm(this);
+        m_statusLine = form ? dynamic_cast<TStatusBar *>(form->FindComponent(QStringLiteral("StatusLine"))) : nullptr;
+    }
+    m_status = text;
+    if (m_statusLine)
+        m_statusLine->SetSimpleText(text);
 }
 
 TDbSession *TBaseDesignFrame::Session() const

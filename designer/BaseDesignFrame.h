@@ -3,6 +3,7 @@
 // object type is kept apart, in DesignFrameRegistry.h.
 #include "components/BaseForms.h"
 
+#include <QPointer>
 #include <functional>
 
 namespace kv {
@@ -10,6 +11,7 @@ namespace kv {
 class TClassInspector;
 class TDbSession;
 class TListView;
+class TStatusBar;
 class TTask;
 class TTaskCollectionObject;
 
@@ -17,6 +19,7 @@ class TBaseDesignFrame : public TMFrame {
     Q_OBJECT
 public:
     explicit TBaseDesignFrame(TComponent *owner = nullptr);
+    ~TBaseDesignFrame() override;
 
     // The frame's change notification (sender, whether the inspector must read the object again).
     std::function<void(TBaseDesignFrame *sender, bool refreshInspector)> OnModified;
@@ -40,6 +43,9 @@ public:
     virtual bool HoldsTypedText() const { return false; }
     // The designer window was resized.
     virtual void DesignerResized() {}
+    // Says a word in the status line of the window the frame stands in (the designer's), when it has one; the
+    // word leaves with the frame.
+    void ShowStatus(const QString &text);
 
 protected:
     // Widens the frame's side pane the inspector stands in until the names of its rows stand whole, up to two
@@ -57,6 +63,8 @@ private:
     // The frame's own child the remembered list stands in (the list itself when it stands on the frame).
     TControl *ListHolder() const;
     TListView *m_list = nullptr;
+    QPointer<TStatusBar> m_statusLine;
+    QString m_status;
 };
 
 } // namespace kv

@@ -121,6 +121,11 @@ QObject *TDesignExcelFrame::Load(TTaskCollectionObject *row)
     m_fieldList->SetCheckboxes(true);
     m_fieldList->AddColumn(QStringLiteral("Тип поля"), 50);
     m_fieldList->Load();
+    // a tick enables the add button at once, and the status line names it
+    connect(m_fieldList, &QTreeWidget::itemChanged, this, [this] {
+        UpdateActions();
+        SayWhatTicksDo();
+    });
     // a second "ToolBar" under the same owner would clash by name
     CreateToolBar(panel, QStringLiteral("FieldToolBar"), alLeft,
                   {AddPageAction, AddGroupAction, AddFieldAction, DeleteAction(), AllCheckAction, AllUnCheckAction});
@@ -185,14 +190,17 @@ void TDesignExcelFrame::ItemShown(TCollectionItem *item)
 {
     auto *excelItem = static_cast<TExcelTreeItem *>(item);
     const TExcelTreeItem *top = m_excel->TreeItems()->FindTopItem(excelItem->ID());
-    if (!top || !top->Page() || top->Page()->DataSetID() == m_shownDataSetId)
+    if (!top || !top->Page() || top->Page()->DataSetID() == m_shownDataSetId) {
+        SayWhatTicksDo();
         return;
+    }
     m_shownDataSetId = top->Page()->DataSetID();
     m_label->SetCaption(QString());
     m_fieldList->ClearItems();
     TTaskDataSet *dataSet = GetDataSet(m_shownDataSetId);
     if (!dataSet) {
         m_fieldList->WidenColumnsToContent(40 * m_fieldList->fontMetrics().averageCharWidth());
+        SayWhatTicksDo();
         return;
     }
     // the sheet's caption, whichever item of it was selected first
@@ -208,6 +216,29 @@ void TDesignExcelFrame::ItemShown(TCollectionItem *item)
     // names and types are read whole
     m_fieldList->WidenColumnsToContent(40 * m_fieldList->fontMetrics().averageCharWidth());
     GiveListItsColumns(m_fieldList);
+    SayWhatTicksDo();
+}
+
+void TDesignExcelFrame::SayWhatTicksDo()
+{
+    const TExcelTreeItem *current = Current();
+    const TExcelTreeItem *sheet = current ? m_excel->TreeItems()->FindTopItem(current->ID()) : nullptr;
+    if (!sheet || !m_fieldList || m_fieldList->ItemCount() == 0) {
+        ShowStatus(QString());
+        return;
+    }
+    int ticked = 0;
+    for (int i = 0; i < m_fieldList->ItemCount(); ++i)
+        ticked += m_fieldList->Items(i)->Checked() ? 1 : 0;
+    if (ticked == 0)
+        ShowStatus(QStringLiteral("Отметьте поля в списке и нажмите «Добавить поле»: отмеченные поля станут колонками "
+                                  "листа «%1»")
+                       .arg(sheet->Caption()));
+    else
+        ShowStatus(QStringLiteral("Отмечено полей: %1. Нажмите «Добавить поле», чтобы они стали колонками листа «%2»; "
+                                  "одна отметка колонки не добавляет")
+                       .arg(ticked)
+                       .arg(sheet->Caption()));
 }
 
 void TDesignExcelFrame::UpdateActions()

@@ -71,6 +71,9 @@ protected:
 
 private:
     TExcelTreeItem *Current() const;
+    // What the ticks of the field list are for, in the designer's status line: to tick, or how many are
+    // ticked and that "Добавить поле" makes them columns of the sheet.
+    void SayWhatTicksDo();
     TTaskExcel *m_excel = nullptr;
     QHash<int, TTaskDataSet *> m_dataSets;
     int m_shownDataSetId = 0;

@@ -1,6 +1,10 @@
 #include "designer/OpenedGrids.h"
 
+#include "designer/DesignerGroup.h"
 #include "foundation/Host.h"
+#include "services/ExcelModel.h"
+#include "services/TaskExcel.h"
+#include "taskmodel/ObjectFactory.h"
 #include "platform/ui/UiTypes.h"
 #include "taskmodel/ObjectTypes.h"
 #include "taskmodel/Task.h"
@@ -138,21 +142,81 @@ std::vector<TUnopenedGrid> GridsOpenedByNothing(const TTask *task)
     return out;
 }
 
+std::vector<TFieldlessSheet> ExcelSheetsWithoutFields(const TTask *task)
+{
+    std::vector<TFieldlessSheet> out;
+    if (!task || !task->Objects())
+        return out;
+    const TTaskCollectionObjects *rows = task->Objects();
+    for (int i = 0; i < rows->Count(); ++i) {
+        const TTaskCollectionObject *row = rows->GetItem(i);
+        if (row->TypeCode() != obtExcel)
+            continue;
+        // the tree as the export reads it: the object made from its row
+        QObject *made = CreateTaskObject(nullptr, nullptr, row, TTaskEventSink(), const_cast<TTask *>(task));
+        if (auto *excel = qobject_cast<TTaskExcel *>(made)) {
+            const TExcelTreeItems *items = excel->TreeItems();
+            auto enabledChain = [items](const TExcelTreeItem *item) {
+                for (int guard = 0; item && guard <= items->Count(); ++guard) {
+                    if (!item->Enabled())
+                        return false;
+                    if (item->FK_ID() == 0)
+                        return true;
+                    const TExcelTreeItem *parent = nullptr;
+                    for (int k = 0; k < items->Count() && !parent; ++k)
+                        if (items->GetItem(k)->ID() == item->FK_ID())
+                            parent = items->GetItem(k);
+                    item = parent;
+                }
+                return false;
+            };
+            for (int k = 0; k < items->Count(); ++k) {
+                const TExcelTreeItem *sheet = items->GetItem(k);
+                if (sheet->Type() != ettPage || sheet->FK_ID() != 0 || !sheet->Enabled())
+                    continue;
+                bool field = false;
+                for (int f = 0; f < items->Count() && !field; ++f) {
+                    const TExcelTreeItem *item = items->GetItem(f);
+                    const TExcelTreeItem *top = item->Type() == ettField ? items->FindTopItem(item->ID()) : nullptr;
+                    field = top == sheet && enabledChain(item);
+                }
+                if (!field)
+                    out.push_back({row->ID(), row->Caption(), sheet->Caption()});
+            }
+        }
+        FreeLiveObject(made);
+    }
+    return out;
+}
+
 bool AskSaveWithUnopenedGrids(THost *host, const TTask *task)
 {
     const std::vector<TUnopenedGrid> grids = GridsOpenedByNothing(task);
-    if (grids.empty())
+    const std::vector<TFieldlessSheet> sheets = ExcelSheetsWithoutFields(task);
+    if (grids.empty() && sheets.empty())
         return true;
-    QStringList lines;
-    for (const TUnopenedGrid &g : grids)
-        lines << QStringLiteral("Таблица <%1>: датасет <%2>").arg(g.Grid, g.DataSet);
-    const QString text =
-        QStringLiteral("При запуске задачи эти таблицы останутся пустыми, без заголовков колонок:\n%1\n\n"
-                       "Их датасеты не открывает ни событие (функция Open), ни фильтр, ни ведущий датасет. "
-                       "Добавьте, например, главной форме событие etOpen с функцией Open датасета.\n\n"
-                       "Сохранить задачу так?")
-            .arg(lines.join(u'\n'));
-    return HostMessageBox(host, text, QStringLiteral("ВНИМАНИЕ!"), TBoxIcon::Warning, TBoxButtons::YesNo, mrYes) == mrYes;
+    QStringList parts;
+    if (!grids.empty()) {
+        QStringList lines;
+        for (const TUnopenedGrid &g : grids)
+            lines << QStringLiteral("Таблица <%1>: датасет <%2>").arg(g.Grid, g.DataSet);
+        parts << QStringLiteral("При запуске задачи эти таблицы останутся пустыми, без заголовков колонок:\n%1\n\n"
+                                "Их датасеты не открывает ни событие (функция Open), ни фильтр, ни ведущий датасет. "
+                                "Добавьте, например, главной форме событие etOpen с функцией Open датасета.")
+                     .arg(lines.join(u'\n'));
+    }
+    if (!sheets.empty()) {
+        QStringList lines;
+        for (const TFieldlessSheet &s : sheets)
+            lines << QStringLiteral("Лист <%1>: выгрузка <%2>").arg(s.Sheet, s.Excel);
+        parts << QStringLiteral("На этих листах выгрузки в Excel нет ни одного поля, выгрузка их не запишет:\n%1\n\n"
+                                "Отмеченные в списке полей поля становятся колонками листа только после кнопки "
+                                "«Добавить поле».")
+                     .arg(lines.join(u'\n'));
+    }
+    parts << QStringLiteral("Сохранить задачу так?");
+    return HostMessageBox(host, parts.join(QStringLiteral("\n\n")), QStringLiteral("ВНИМАНИЕ!"), TBoxIcon::Warning,
+                          TBoxButtons::YesNo, mrYes) == mrYes;
 }
 
 } // namespace kv

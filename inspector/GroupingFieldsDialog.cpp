@@ -205,14 +205,24 @@ void TGroupingFieldsDialog::AddFields()
     if (!chooser->Execute(&fields, true))
         return;
     const int parent = nested && nested->Checked() ? m_current->ID() : 0;
+    // the ticked rows; without a tick, the rows the user selected are what was meant
+    bool ticked = false;
+    for (int i = 0; i < chooser->ListView->ItemCount() && !ticked; ++i)
+        ticked = chooser->ListView->Items(i)->Checked();
     TGroupingItem *last = nullptr;
     for (int i = 0; i < chooser->ListView->ItemCount(); ++i) {
         TListItem *row = chooser->ListView->Items(i);
-        const TTaskField *f = row->Checked() ? fields.FindByName(row->Caption()) : nullptr;
+        const bool chosen = ticked ? row->Checked() : row->isSelected();
+        const TTaskField *f = chosen ? fields.FindByName(row->Caption()) : nullptr;
         if (!f)
             continue;
         last = m_items->AddItem(parent, f->DisplayLabel(), false);
         last->SetFieldName(f->FieldName());
+    }
+    if (!last) {
+        NotifyInfo(QStringLiteral("Не отмечено ни одного поля: ничего не добавлено. Отметьте поля галочкой или "
+                                  "выделите их в списке"));
+        return;
     }
     Rebuild();
     SelectItem(last);

@@ -302,6 +302,13 @@ void TTaskExportThread::WriteSheet(TTaskExcelApplication &app, unsigned number, 
             refused = true;
             return;
         }
+        // a workbook without a column is no export, whatever the success would say
+        if (fields.empty()) {
+            Box(QStringLiteral("На листе <%1> нет полей, выгружать нечего: книга не создана").arg(item->Caption()),
+                QStringLiteral("Внимание"), TBoxIcon::Warning);
+            refused = true;
+            return;
+        }
         s.ShowHeader = page->ShowHeader();
         if (!s.ShowHeader)
             depth = 0;

@@ -91,7 +91,7 @@ protected:
             p.setPen(Qt::darkGray);
             p.setFont(QFont(QStringLiteral("Arial"), 8));
             p.drawText(QRectF(br.left() + 4, y - kCaption, br.width(), kCaption), Qt::AlignVCenter,
-                       QStringLiteral("%1: %2").arg(band->ClassName(), band->Name));
+                       TfrxDesigner::BandTitle(band));
             p.setPen(QPen(Qt::lightGray, 1, Qt::DashLine));
             p.drawRect(br);
             for (TfrxView *v : band->Views()) {
@@ -236,6 +236,17 @@ QString TfrxDesigner::UniqueName(const QString &base) const
         if (!m_report->FindObject(n))
             return n;
     }
+}
+
+QString TfrxDesigner::BandTitle(const TfrxBand *band)
+{
+    const QString cls = band->ClassName();
+    // a band the menu does not add (a child band, one of a class read from a file) is a band all the same
+    QString kind = cls == QLatin1String("TfrxChild") ? QStringLiteral("Дочерний бэнд") : QStringLiteral("Бэнд");
+    for (int i = 0; i < int(std::size(kBandClasses)); ++i)
+        if (cls == QLatin1String(kBandClasses[i]))
+            kind = QString::fromUtf8(kBandCaptions[i]);
+    return QStringLiteral("%1: %2").arg(kind, band->Name);
 }
 
 TfrxBand *TfrxDesigner::AddBand(const QString &className)

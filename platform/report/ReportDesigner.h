@@ -44,6 +44,8 @@ public:
     void Select(TfrxComponent *object);
     TfrxBand *SelectedBand() const;
     TfrxBand *AddBand(const QString &className);
+    // The caption strip of a band on the page: its kind in the user's words, then its name.
+    static QString BandTitle(const TfrxBand *band);
     TfrxView *AddObject(const QString &className); // into the selected band
     void DeleteSelected();
     void SetBounds(double left, double top, double width, double height);

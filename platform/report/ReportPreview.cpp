@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QBoxLayout>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -115,10 +116,21 @@ TfrxPreview::TfrxPreview(TComponent *owner) : TControlT<QWidget>(owner)
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
-    m_toolBar = new QToolBar(this);
+    auto *bars = new QWidget(this);
+    bars->setObjectName(QStringLiteral("ToolBars"));
+    m_bars = new QBoxLayout(QBoxLayout::LeftToRight, bars);
+    m_bars->setContentsMargins(0, 0, 0, 0);
+    m_bars->setSpacing(0);
+    m_toolBar = new QToolBar(bars);
     m_toolBar->setObjectName(QStringLiteral("ToolBar"));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    lay->addWidget(m_toolBar);
+    m_toolBar2 = new QToolBar(bars);
+    m_toolBar2->setObjectName(QStringLiteral("ToolBar2"));
+    m_toolBar2->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_bars->addWidget(m_toolBar);
+    m_bars->addWidget(m_toolBar2);
+    m_bars->addStretch(1);
+    lay->addWidget(bars);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("PageScroll"));
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -191,15 +203,15 @@ TfrxPreview::TfrxPreview(TComponent *owner) : TControlT<QWidget>(owner)
     m_findEdit->setMaximumWidth(160);
     connect(m_findEdit, &QLineEdit::returnPressed, this, [this] { Find(m_findEdit->text()); });
     connect(m_findEdit, &QLineEdit::textChanged, this, [this] { m_findFrom = 0; });
-    m_findActions << m_toolBar->addWidget(m_findEdit);
+    m_findActions << m_toolBar2->addWidget(m_findEdit);
 
-    m_outlineAction = m_toolBar->addAction(QStringLiteral("Оглавление"), this, [this](bool on) { SetOutlineVisible(on); });
+    m_outlineAction = m_toolBar2->addAction(QStringLiteral("Оглавление"), this, [this](bool on) { SetOutlineVisible(on); });
     m_outlineAction->setObjectName(QStringLiteral("OutlineB"));
     m_outlineAction->setCheckable(true);
-    m_pageSetup = m_toolBar->addAction(QStringLiteral("Параметры страницы"), this, [this] { SafeCall([this] { PageSetup(); }); });
+    m_pageSetup = m_toolBar2->addAction(QStringLiteral("Параметры страницы"), this, [this] { SafeCall([this] { PageSetup(); }); });
     m_pageSetup->setObjectName(QStringLiteral("PageSetupB"));
 
-    m_edit = m_toolBar->addAction(QStringLiteral("Правка"), this, [this](bool on) { SetEditMode(on); });
+    m_edit = m_toolBar2->addAction(QStringLiteral("Правка"), this, [this](bool on) { SetEditMode(on); });
     m_edit->setObjectName(QStringLiteral("EditB"));
     m_edit->setCheckable(true);
     m_editor = new QLineEdit(m_area);
@@ -210,7 +222,7 @@ TfrxPreview::TfrxPreview(TComponent *owner) : TControlT<QWidget>(owner)
         SetItemText(m_editing.first, m_editing.second, m_editor->text());
         m_editor->hide();
     });
-    m_cancel = m_toolBar->addAction(QStringLiteral("Отмена"), this, [this] {
+    m_cancel = m_toolBar2->addAction(QStringLiteral("Отмена"), this, [this] {
         if (m_report)
             m_report->Terminated = true;
     });
@@ -234,7 +246,10 @@ void TfrxPreview::SetButtons(int buttons)
     // lays itself out again.
     auto show = [this](QAction *a, bool on) {
         a->setVisible(on);
-        if (QWidget *w = m_toolBar->widgetForAction(a))
+        QWidget *w = m_toolBar->widgetForAction(a);
+        if (!w)
+            w = m_toolBar2->widgetForAction(a);
+        if (w)
             w->setVisible(on);
     };
     show(m_print, buttons & pbPrint);
@@ -250,6 +265,17 @@ void TfrxPreview::SetButtons(int buttons)
     show(m_edit, (buttons & pbEdit) && m_report && m_report->PreviewOptions.AllowEdit);
     if (!m_edit->isVisible())
         SetEditMode(false);
+    ArrangeBars();
+}
+
+QList<QAction *> TfrxPreview::ToolActions() const { return m_toolBar->actions() + m_toolBar2->actions(); }
+
+void TfrxPreview::ArrangeBars()
+{
+    const int need = m_toolBar->sizeHint().width() + m_toolBar2->sizeHint().width();
+    const QBoxLayout::Direction direction = need <= width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_bars->direction() != direction)
+        m_bars->setDirection(direction);
 }
 
 void TfrxPreview::SetEditMode(bool on)
@@ -601,6 +627,7 @@ void TfrxPreview::SetZoomMode(TfrxZoomMode mode)
 void TfrxPreview::Resize()
 {
     TControlT<QWidget>::Resize();
+    ArrangeBars();
     if (m_mode != zmDefault && m_area)
         ApplyZoom(false);
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QAction;
+class QBoxLayout;
 class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
@@ -95,7 +96,11 @@ public:
     int Buttons() const { return m_buttons; }
     void SetButtons(int buttons);
     void SetCancelEnabled(bool enabled);
+    // The bar of printing, export, zoom and pages, and the bar of search, outline, page set-up and editing: side
+    // by side when both fit, the second under the first when not, so that no button hides behind the bar's "»".
     QToolBar *ToolBar() const { return m_toolBar; }
+    QToolBar *ToolBar2() const { return m_toolBar2; }
+    QList<QAction *> ToolActions() const;
     QWidget *PageArea() const;
 
     // The outline of the prepared report beside the pages (hidden unless the report's preview options
@@ -120,9 +125,11 @@ private:
     void ExportClicked(TfrxCustomExportFilter *filter);
     void ScrolledTo(int value);
     void UpdateNavigation();
+    void ArrangeBars();
 
     QPointer<TfrxReport> m_report;
-    QToolBar *m_toolBar = nullptr;
+    QToolBar *m_toolBar = nullptr, *m_toolBar2 = nullptr;
+    QBoxLayout *m_bars = nullptr;
     QScrollArea *m_scroll = nullptr;
     QSplitter *m_split = nullptr;
     QTreeWidget *m_outline = nullptr;

@@ -24,6 +24,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QStringList>
 #include <QWidget>
@@ -352,6 +354,11 @@ inline QStringList LayoutFaults(QWidget *window)
             ColumnFaults(view, faults);
         if (auto *tree = dynamic_cast<kv::TTreeView *>(w))
             TreeFaults(tree, faults);
+        // a bar too narrow for its buttons hides the last of them behind its "»"
+        if (auto *bar = qobject_cast<QToolBar *>(w))
+            for (QToolButton *more : bar->findChildren<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly))
+                if (more->isVisibleTo(window))
+                    faults << QStringLiteral("%1 hides buttons behind its »").arg(Describe(w));
         if (auto *pane = dynamic_cast<kv::TNetScapeSplit *>(w)) {
             // a pane holds at least what stands in it: its side bars and the least of its client control
             const bool across = pane->Align() == kv::alLeft || pane->Align() == kv::alRight;

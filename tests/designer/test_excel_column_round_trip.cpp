@@ -3,6 +3,7 @@
 // comment, and the saved task's export writes that column into the workbook (read back with
 // openpyxl), on both engines; the designer window is pictured along the way.
 #include "DemoTaskDbEnv.h"
+#include "Gestures.h"
 #include "TaskDesignerEnv.h"
 
 #include "components/Remembering.h"
@@ -18,7 +19,9 @@
 #include "tests/common/UrlCatcher.h"
 #include "tests/platform/excel/XlsxRead.h"
 
+#include <QHeaderView>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTemporaryDir>
 
 namespace kvtest {
@@ -41,6 +44,12 @@ protected:
         Admin->Commit();
     }
 };
+
+// The caption of the frame's current item.
+QString ItemCaptionOf(const TDesignExcelFrame *frame)
+{
+    return frame->CurrentItem() ? TItemTreeFrame::ItemCaption(frame->CurrentItem()) : QString();
+}
 
 // Column letters and row of a cell address ("AB12").
 bool SplitAddress(const QString &address, QString &column, int &row)
@@ -166,6 +175,116 @@ TEST_P(ExcelColumnRoundTrip, AColumnTickedInTheDesignerIsWrittenByTheSavedTask)
     }
     EXPECT_TRUE(TXlsxRead::Value(s, last + QString::number(firstData + expected.size())).isNull())
         << "one row per customer";
+}
+
+// A sheet made in the frame whose fields are ticked but never added: the tick enables "Добавить поле" at once
+// and the status line names it; the save names the sheet without fields and asks (No keeps the designer open,
+// Yes saves), and the saved export refuses to write a workbook without a column.
+TEST_P(ExcelColumnRoundTrip, ATickNamesTheAddButtonAndASheetWithoutFieldsIsToldAtSaveAndRun)
+{
+    SeedDemoTables(Admin.get(), IsPg());
+    const QString before = CurrentText();
+    for (const int answer : {mrNo, mrYes}) {
+        SCOPED_TRACE(answer == mrYes ? "Yes" : "No");
+        TTaskDesignerDialog *d = Designer(TaskID);
+        auto *frame = dynamic_cast<TDesignExcelFrame *>(SelectInDataContainer(d, 7));
+        ASSERT_NE(frame, nullptr);
+        TMListView *list = frame->FieldListView();
+        TStatusBar *status = d->StatusLine();
+        QStringList said; // the status line after each step
+        int fieldsBefore = -1;
+        Host.Boxes.clear();
+        Host.Answers = {answer};
+        TCommentAnswer comment;
+        comment.Text = QStringLiteral("Пустой лист");
+        TDesignerAnswerer save(comment, true, [this] { Host.Answers << mrOk; });
+        save.Work = [&](TTaskDesignerDialog *) {
+            // a new sheet through the frame's button, named by typing
+            TShownWatcher<TCreatePageDialog> page([](TCreatePageDialog *p) {
+                TypeOver(p->Edit, QStringLiteral("Пустой лист"));
+                ClickButton(p->OKButton);
+            });
+            TToolButton *add = ButtonOf(frame, frame->AddPageAction);
+            ASSERT_NE(add, nullptr);
+            ClickButton(add);
+            ASSERT_TRUE(WaitFor([&] { return frame->CurrentItem() && ItemCaptionOf(frame) == QStringLiteral("Пустой лист"); }));
+            fieldsBefore = frame->Excel()->TreeItems()->Count();
+            said << status->SimpleText();
+            // a row ticked with the keyboard: the add button is on before any idle update, and named
+            ASSERT_GT(list->ItemCount(), 1);
+            // the row's name clicked (its first column, where its box stands), then Space
+            const QRect row = list->visualItemRect(list->Items(1));
+            ClickAt(list->viewport(), QPoint(list->header()->sectionViewportPosition(0) + list->columnWidth(0) - 6, row.center().y()));
+            ASSERT_TRUE(list->Items(1)->isSelected());
+            EXPECT_FALSE(frame->AddFieldAction->Enabled());
+            QTest::keyClick(list, Qt::Key_Space);
+            EXPECT_TRUE(list->Items(1)->Checked());
+            EXPECT_TRUE(frame->AddFieldAction->Enabled());
+            EXPECT_TRUE(ButtonOf(frame, frame->AddFieldAction)->isEnabled());
+            said << status->SimpleText();
+            QTest::keyClick(list, Qt::Key_Space);
+            EXPECT_FALSE(list->IsChecked());
+            said << status->SimpleText();
+            // "Выделить все" only ticks
+            ClickButton(ButtonOf(frame, frame->AllCheckAction));
+            said << status->SimpleText();
+            EXPECT_EQ(frame->Excel()->TreeItems()->Count(), fieldsBefore);
+            EXPECT_TRUE(d->grab().save(Shot(QStringLiteral("designer-excel-ticked"))));
+        };
+        EXPECT_EQ(d->ShowModal(), answer == mrYes ? mrOk : mrCancel);
+        ASSERT_EQ(said.size(), 4);
+        const QString untouched = QStringLiteral("Отметьте поля в списке и нажмите «Добавить поле»: отмеченные поля станут "
+                                                 "колонками листа «Пустой лист»");
+        EXPECT_EQ(said[0], untouched);
+        EXPECT_TRUE(said[1].startsWith(QStringLiteral("Отмечено полей: 1. Нажмите «Добавить поле»"))) << said[1].toStdString();
+        EXPECT_TRUE(said[1].contains(QStringLiteral("«Пустой лист»")));
+        EXPECT_EQ(said[2], untouched);
+        EXPECT_TRUE(said[3].startsWith(QStringLiteral("Отмечено полей: %1.").arg(list->ItemCount())))
+            << said[3].toStdString();
+        ASSERT_GE(Host.Boxes.size(), 1);
+        const QString text = Host.Boxes[0].Text;
+        EXPECT_TRUE(text.contains(QStringLiteral("Лист <Пустой лист>: выгрузка <"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("«Добавить поле»")));
+        EXPECT_FALSE(text.contains(QStringLiteral("Клиенты>"))) << "a sheet with fields is not named";
+        EXPECT_EQ(Host.Boxes[0].Buttons, TBoxButtons::YesNo);
+        EXPECT_EQ(comment.Shown, answer == mrYes ? 1 : 0);
+        EXPECT_EQ(CurrentText() != before, answer == mrYes);
+    }
+
+    // the saved export: the sheet without fields stops the run with a word, and no workbook is written
+    TTask stored(nullptr);
+    stored.LoadFromText(CurrentText());
+    TForm owner;
+    auto *customers = qobject_cast<TTaskDataSet *>(CreateTaskObject(obtDataSet, &owner));
+    auto *excel = qobject_cast<TTaskExcel *>(CreateTaskObject(obtExcel, &owner));
+    ASSERT_TRUE(customers && excel);
+    ObjectFromText(customers, stored.Objects()->FindByID(3)->XML());
+    ObjectFromText(excel, stored.Objects()->FindByID(7)->XML());
+    customers->SetSaveType(stNone);
+    customers->SetSession(Admin.get());
+    customers->Open();
+    excel->OnGetDataSet = [customers](QObject *, int id, TDataSet *&out) { out = id == 3 ? customers : nullptr; };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SetExcelExportFolder(dir.path());
+    UrlCatcher desktop;
+    kvtest::TMessageBoxAnswerer boxes;
+    QStringList told;
+    boxes.Answer = [&told](const QString &text) {
+        told << text;
+        return IDOK;
+    };
+    Host.Boxes.clear();
+    Host.Answers = {mrOk};
+    bool cancel = false;
+    excel->CallFunction(QStringLiteral("Execute"), cancel);
+    SetExcelExportFolder(QString());
+    EXPECT_EQ(excel->ExecuteResult, 1);
+    for (const auto &b : Host.Boxes)
+        told << b.Text;
+    EXPECT_EQ(told, QStringList({QStringLiteral("На листе <Пустой лист> нет полей, выгружать нечего: книга не создана")}));
+    EXPECT_TRUE(desktop.Opened.isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 KV_DB_TEST_ENGINES(ExcelColumnRoundTrip);

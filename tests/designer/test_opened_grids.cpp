@@ -9,6 +9,9 @@
 #include "designer/OpenedGrids.h"
 #include "inspector/ClassInspector.h"
 #include "platform/core/Component.h"
+#include "services/ExcelModel.h"
+#include "services/TaskExcel.h"
+#include "taskmodel/ObjectFactory.h"
 #include "taskmodel/ObjectTypes.h"
 #include "taskmodel/Task.h"
 
@@ -226,6 +229,60 @@ TEST_P(OpenedGridsSave, TheSaveNamesTheGridAndAsks)
         EXPECT_EQ(Host.Boxes[0].Buttons, TBoxButtons::YesNo);
         EXPECT_EQ(answer.Shown, c.saved ? 1 : 0);
         EXPECT_EQ(LoadTaskScript(id, Admin.get()) != before, c.saved);
+    }
+}
+
+// An Excel sheet is named when no enabled field stands under it along an enabled chain, read from the export's
+// row as the export reads it; an off sheet is not named, nor a sheet with a field however deep.
+TEST_P(OpenedGridsSave, AnExcelSheetWithoutAnEnabledFieldIsNamed)
+{
+    const auto field = [](TExcelTreeItems *items, int parent) {
+        TExcelTreeItem *f = items->Add(parent, ettField, QStringLiteral("Поле"));
+        f->Field()->SetFieldName(QStringLiteral("ID"));
+        return f;
+    };
+    const struct {
+        const char *how;
+        std::function<void(TExcelTreeItems *, TExcelTreeItem *)> build;
+        bool named;
+    } cases[] = {
+        {"a field", [&](TExcelTreeItems *i, TExcelTreeItem *s) { field(i, s->ID()); }, false},
+        {"a field in a group in a group",
+         [&](TExcelTreeItems *i, TExcelTreeItem *s) {
+             field(i, i->Add(i->Add(s->ID(), ettGroup, QStringLiteral("А"))->ID(), ettGroup, QStringLiteral("Б"))->ID());
+         },
+         false},
+        {"nothing", [](TExcelTreeItems *, TExcelTreeItem *) {}, true},
+        {"an empty group", [](TExcelTreeItems *i, TExcelTreeItem *s) { i->Add(s->ID(), ettGroup, QStringLiteral("А")); }, true},
+        {"its field off", [&](TExcelTreeItems *i, TExcelTreeItem *s) { field(i, s->ID())->SetEnabled(false); }, true},
+        {"its field's group off",
+         [&](TExcelTreeItems *i, TExcelTreeItem *s) {
+             TExcelTreeItem *g = i->Add(s->ID(), ettGroup, QStringLiteral("А"));
+             field(i, g->ID());
+             g->SetEnabled(false);
+         },
+         true},
+        {"a field of another sheet only",
+         [&](TExcelTreeItems *i, TExcelTreeItem *) { field(i, i->Add(0, ettPage, QStringLiteral("Другой"))->ID()); }, true},
+        {"the sheet off", [](TExcelTreeItems *, TExcelTreeItem *s) { s->SetEnabled(false); }, false},
+    };
+    TForm owner;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        auto *excel = qobject_cast<TTaskExcel *>(CreateTaskObject(obtExcel, &owner));
+        ASSERT_NE(excel, nullptr);
+        TExcelTreeItem *sheet = excel->TreeItems()->Add(0, ettPage, QStringLiteral("Лист"));
+        sheet->Page()->SetDataSetID(3);
+        c.build(excel->TreeItems(), sheet);
+        auto *task = Create<TTask>(nullptr);
+        task->LoadFromText(TaskText(QString(), Row(3, 2, "obtDataSet", DataSet(), QStringLiteral("Данные А")) +
+                                                   Row(7, 2, "obtExcel", TaskObjectToText(excel, obtExcel), QStringLiteral("Выгрузка"))));
+        QStringList named;
+        for (const TFieldlessSheet &f : ExcelSheetsWithoutFields(task))
+            named << QStringLiteral("%1:%2:%3").arg(f.ExcelID).arg(f.Excel, f.Sheet);
+        Free(task);
+        Free(excel);
+        EXPECT_EQ(named, c.named ? QStringList({QStringLiteral("7:Выгрузка:Лист")}) : QStringList());
     }
 }
 

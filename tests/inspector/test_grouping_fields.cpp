@@ -12,6 +12,9 @@
 #include "platform/ui/ActnList.h"
 #include "platform/ui/ComCtrls.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+
 namespace kvtest {
 namespace {
 
@@ -142,6 +145,60 @@ TEST_F(GroupingFieldsTest, EveryFieldPresentIsReportedAndCancelKeepsTheItems)
                   }}});
     EXPECT_EQ(Messages, (QStringList{QStringLiteral("У подключенного датасета отсутствуют поля"), QStringLiteral("Удалить <Город> ?")}));
     EXPECT_EQ(items->Count(), 5);
+}
+
+// In the chooser a row clicked but not ticked is what the user meant: OK adds it. With no row ticked or selected,
+// OK says that nothing was added.
+TEST_F(GroupingFieldsTest, ARowSelectedWithoutATickIsAddedAndNothingChosenIsTold)
+{
+    TGroupingItems *items = Grouping->GroupingItems();
+    const int before = items->Count();
+    const auto click = [](QWidget *w, const QPoint &at, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, keys);
+            QApplication::sendEvent(w, &e);
+        }
+        QApplication::processEvents();
+    };
+    TGroupingFieldsDialog dialog;
+    int chooser = 0;
+    WithDialogs([&] { dialog.Execute(items, Task); },
+                {{QStringLiteral("GroupingFieldsDialog"),
+                  [&](TMDialog *d) {
+                      dialog.AddFieldAction->Execute();
+                      dialog.AddFieldAction->Execute();
+                      d->OKButton->Click();
+                  }},
+                 {QStringLiteral("ListViewFieldsDialog"), [&](TMDialog *d) {
+                      auto *list = dynamic_cast<TListViewFieldsDialog *>(d)->ListView;
+                      if (chooser == 0) {
+                          TListItem *row = nullptr;
+                          for (int i = 0; i < list->ItemCount(); ++i)
+                              if (list->Items(i)->Caption() == QStringLiteral("AMOUNT"))
+                                  row = list->Items(i);
+                          ASSERT_NE(row, nullptr);
+                          // the row's text clicked, away from its box
+                          const QRect r = list->visualItemRect(row);
+                          click(list->viewport(), QPoint(r.right() - 4, r.center().y()));
+                          EXPECT_FALSE(row->Checked());
+                          EXPECT_TRUE(row->isSelected());
+                      } else {
+                          // the selection taken away by a Ctrl+click on it
+                          for (int i = 0; i < list->ItemCount(); ++i)
+                              if (list->Items(i)->isSelected())
+                                  click(list->viewport(), list->visualItemRect(list->Items(i)).center(), Qt::ControlModifier);
+                          for (int i = 0; i < list->ItemCount(); ++i)
+                              EXPECT_FALSE(list->Items(i)->isSelected() || list->Items(i)->Checked());
+                      }
+                      ++chooser;
+                      click(d->OKButton, d->OKButton->rect().center());
+                  }}});
+    EXPECT_EQ(chooser, 2);
+    ASSERT_EQ(items->Count(), before + 1);
+    EXPECT_EQ(items->GetItem(before)->FieldName(), QStringLiteral("AMOUNT"));
+    EXPECT_EQ(Messages, QStringList({QStringLiteral("Не отмечено ни одного поля: ничего не добавлено. Отметьте поля "
+                                                    "галочкой или выделите их в списке")}));
 }
 
 } // namespace

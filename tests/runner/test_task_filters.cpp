@@ -2,6 +2,7 @@
 // binds, the remembered settings, the start values and the cascade from one filter to the filters and data
 // sets that take its value.
 #include "TaskDbEnv.h"
+#include "tests/common/Screenshots.h"
 
 #include "components/Remembering.h"
 #include "controls/TaskFilters.h"
@@ -13,9 +14,13 @@
 #include "platform/ui/Graphics.h"
 #include "runner/OpenCascade.h"
 
+#include <QCalendarWidget>
 #include <QDate>
+#include <QTableView>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QApplication>
+#include <algorithm>
 #include <QKeyEvent>
 
 using namespace kv;
@@ -276,6 +281,60 @@ TEST_P(TaskFiltersDb, ARestrictingFilterOfEveryKindIsPaintedOnTheYellowGround)
     QApplication::processEvents();
     EXPECT_EQ(list->Color(), clWindow);
     EXPECT_EQ(infoShare(list), 0.0);
+    Frame->hide();
+}
+
+// The date filter's calendar, opened by a click on its arrow on an English machine, names its month and its
+// days in Russian and starts the week on Monday.
+TEST_P(TaskFiltersDb, TheDateFiltersCalendarSpeaksRussianOnAnyMachine)
+{
+    const QLocale machine;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    struct TRestore {
+        QLocale l;
+        ~TRestore() { QLocale::setDefault(l); }
+    } restore{machine};
+    kvtest::DialogAnswerer answers;
+    Open(RootRow + Row(2, 1, "obtFilterDateTime",
+                       Single("TTaskFilterDateTime", Element("VisibleCheckBox", QStringLiteral("false")) +
+                                                         Element("Width", QStringLiteral("120")))));
+    auto *date = Live<TTaskFilterDateTime>(2);
+    ASSERT_NE(date, nullptr) << LogTexts().join("|").toStdString();
+    Frame->resize(600, 400);
+    Frame->show();
+    QApplication::processEvents();
+    date->setDate(QDate(2026, 12, 16));
+    // the arrow at the edit's right end
+    const QPoint arrow(date->width() - 6, date->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(arrow), QPointF(date->mapToGlobal(arrow)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(date, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(arrow), QPointF(date->mapToGlobal(arrow)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(date, &release);
+    QApplication::processEvents();
+    QCalendarWidget *calendar = date->calendarWidget();
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_TRUE(calendar->isVisible()) << "the click on the arrow opens the calendar";
+    const auto cyrillic = [](const QString &t) {
+        return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return !c.isLetter() || c.script() == QChar::Script_Cyrillic; });
+    };
+    auto *month = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+    ASSERT_NE(month, nullptr);
+    EXPECT_TRUE(cyrillic(month->text())) << month->text().toStdString();
+    EXPECT_EQ(month->text().toLower(), QStringLiteral("декабрь"));
+    auto *days = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(days, nullptr);
+    QStringList names;
+    for (int column = 0; column < days->model()->columnCount(); ++column)
+        if (const QString name = days->model()->index(0, column).data().toString(); !name.isEmpty())
+            names << name;
+    ASSERT_EQ(names.size(), 7);
+    for (const QString &name : names)
+        EXPECT_TRUE(cyrillic(name)) << name.toStdString();
+    EXPECT_EQ(names.first().toLower(), QLocale(QLocale::Russian).dayName(1, QLocale::ShortFormat).toLower());
+    EXPECT_TRUE(calendar->window()->grab().save(kvtest::ScreenshotPath(QStringLiteral("date-filter-calendar.png"))));
+    calendar->window()->hide();
     Frame->hide();
 }
 

@@ -358,6 +358,54 @@ TEST_P(ExcelExportTest, RefusalAndFailureLeaveNoFile)
     EXPECT_EQ(hooks.Boxes.first().Caption, QStringLiteral("Ошибка"));
 }
 
+// A sheet that would have no column, however it comes to have none, stops the run with a word: no workbook is
+// written and nothing reports one saved. A sheet with a field beside it changes nothing.
+TEST_P(ExcelExportTest, ASheetWithoutFieldsWritesNoWorkbookAndSaysSo)
+{
+    auto ds = Open("select id, name from xl_t order by id");
+    ds->Open();
+    const struct {
+        const char *how;
+        std::function<void(TTaskExcel &, TExcelTreeItem *)> build;
+    } cases[] = {
+        {"nothing under the sheet", [](TTaskExcel &, TExcelTreeItem *) {}},
+        {"an empty group", [](TTaskExcel &e, TExcelTreeItem *s) { e.TreeItems()->Add(s->ID(), ettGroup, QStringLiteral("Г")); }},
+        {"its only field off",
+         [this](TTaskExcel &e, TExcelTreeItem *s) { AddField(e, s->ID(), QStringLiteral("Имя"), QStringLiteral("NAME"))->SetEnabled(false); }},
+        {"its field's group off",
+         [this](TTaskExcel &e, TExcelTreeItem *s) {
+             TExcelTreeItem *g = e.TreeItems()->Add(s->ID(), ettGroup, QStringLiteral("Г"));
+             AddField(e, g->ID(), QStringLiteral("Имя"), QStringLiteral("NAME"));
+             g->SetEnabled(false);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        events.clear();
+        hooks.Boxes.clear();
+        auto excel = MakeExcel();
+        TExcelTreeItem *full = excel->TreeItems()->Add(0, ettPage, QStringLiteral("Полный"));
+        full->Page()->DataSet = ds.get();
+        AddField(*excel, full->ID(), QStringLiteral("Имя"), QStringLiteral("NAME"));
+        TExcelTreeItem *empty = excel->TreeItems()->Add(0, ettPage, QStringLiteral("Пустой"));
+        empty->Page()->DataSet = ds.get();
+        c.build(*excel, empty);
+        bool cancel = false;
+        excel->CallFunction(QStringLiteral("Execute"), cancel);
+        EXPECT_EQ(excel->ExecuteResult, 1);
+        EXPECT_EQ(events, QStringList({"etBeforeExecute", "etError"}));
+        EXPECT_EQ(hooks.BoxTexts(), QStringList({"На листе <Пустой> нет полей, выгружать нечего: книга не создана"}));
+        EXPECT_EQ(Files(), QStringList());
+        EXPECT_TRUE(opened.Files.isEmpty());
+    }
+    // the grid's export of no field at all
+    hooks.Boxes.clear();
+    ExportDataSetToExcel(ds.get(), {nullptr});
+    EXPECT_EQ(hooks.BoxTexts(), QStringList({"На листе <Данные> нет полей, выгружать нечего: книга не создана"}));
+    EXPECT_EQ(Files(), QStringList());
+    EXPECT_TRUE(opened.Files.isEmpty());
+}
+
 TEST_P(ExcelExportTest, SheetStatesOffsetsAndSheetsWithoutData)
 {
     auto ds = Open("select id, name from xl_t order by id");

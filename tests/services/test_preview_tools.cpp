@@ -56,7 +56,7 @@ protected:
 
 QAction *ToolAction(TfrxPreview *preview, const char *name)
 {
-    for (QAction *a : preview->ToolBar()->actions())
+    for (QAction *a : preview->ToolActions())
         if (a->objectName() == QLatin1String(name))
             return a;
     return nullptr;

@@ -14,6 +14,10 @@
 #include "tests/common/Screenshots.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <algorithm>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -402,6 +406,72 @@ TEST_P(TaskReportTest, DesignerEditsAndTheQuestionDecides)
     }
     EXPECT_NE(orderForm->Template(), before);
     EXPECT_TRUE(orderForm->Template().contains(QStringLiteral("DataField=\"NOTE\"")));
+}
+
+// Every kind of band the designer's "Бэнд" menu adds, chosen there by clicks, is titled on the page in the user's
+// words with its name, and the title fits the band's width.
+TEST_P(TaskReportTest, TheDesignersBandTitlesAreRussianAndWhole)
+{
+    ASSERT_TRUE(report->ShowTemplate(&items, orderForm->ID()));
+    report->Report()->PreviewForm()->Close();
+    QStringList added, titles, faults;
+    Host.Answers = {mrNo};
+    const auto click = [](QWidget *w, const QPoint &at) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+        }
+    };
+    QTimer::singleShot(0, [&] {
+        auto *designer = dynamic_cast<TfrxDesigner *>(report->FindComponent(QStringLiteral("Designer")));
+        ASSERT_TRUE(designer);
+        QWidget *window = designer->Window()->Widget();
+        QToolButton *bands = nullptr;
+        for (QToolButton *b : window->findChildren<QToolButton *>())
+            if (b->text() == QStringLiteral("Бэнд") && b->isVisible())
+                bands = b;
+        ASSERT_TRUE(bands);
+        for (int i = 0;; ++i) {
+            bool more = false;
+            QTimer::singleShot(50, [&, i, click] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                if (!menu)
+                    return;
+                const QList<QAction *> actions = menu->actions();
+                more = i + 1 < actions.size();
+                if (i < actions.size()) {
+                    added << actions[i]->text();
+                    click(menu, menu->actionGeometry(actions[i]).center());
+                } else
+                    menu->close();
+            });
+            click(bands, bands->rect().center());
+            QApplication::processEvents();
+            if (!more)
+                break;
+        }
+        const QFont font(QStringLiteral("Arial"), 8);
+        const QFontMetrics fm(font);
+        for (TfrxBand *band : designer->Report()->Pages().at(0)->Bands()) {
+            const QString title = TfrxDesigner::BandTitle(band);
+            titles << title;
+            if (title.contains(QStringLiteral("Tfrx")) ||
+                !std::any_of(title.begin(), title.end(), [](QChar c) { return c.script() == QChar::Script_Cyrillic; }))
+                faults << QStringLiteral("not in the user's words: ") + title;
+            if (!title.endsWith(QStringLiteral(": ") + band->Name))
+                faults << QStringLiteral("without its name: ") + title;
+            if (fm.horizontalAdvance(title) + 4 > band->Width)
+                faults << QStringLiteral("wider than its band: ") + title;
+        }
+        EXPECT_TRUE(window->grab().save(ScreenshotPath(QStringLiteral("report-designer-bands.png"))));
+        designer->Window()->SetModalResult(mrCancel);
+    });
+    report->DesignTemplate(orderForm);
+    EXPECT_EQ(added.size(), 9) << added.join(u'|').toStdString();
+    for (const QString &kind : added)
+        EXPECT_EQ(titles.filter(kind + QStringLiteral(": ")).size() >= 1, true) << kind.toStdString();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
 KV_DB_TEST_ENGINES(TaskReportTest);

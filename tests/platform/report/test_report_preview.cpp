@@ -52,7 +52,7 @@ struct TPreviewed {
 
 bool ActionVisible(TfrxPreview *p, const char *name)
 {
-    for (QAction *a : p->ToolBar()->actions())
+    for (QAction *a : p->ToolActions())
         if (a->objectName() == QLatin1String(name))
             return a->isVisible();
     return false;
@@ -139,6 +139,41 @@ TEST(ReportPreview, ZoomModesNavigationAndFind)
     t.preview->SetZoomMode(zmPageWidth);
     const QImage shot = t.form.Widget()->grab().toImage();
     EXPECT_TRUE(shot.save(kvtest::ScreenshotPath(QStringLiteral("report-preview.png"))));
+}
+
+// Every button of the preview's bars stands in sight, whatever the preview's width: the bars share a row while
+// both fit, the second goes under the first when not, and no button hides behind a bar's "»".
+TEST(ReportPreview, EveryBarButtonStandsInSightAtAnyWidth)
+{
+    TPreviewed t;
+    t.report.PreviewOptions.AllowEdit = true;
+    t.report.ShowReport();
+    QToolBar *first = t.preview->ToolBar(), *second = t.preview->ToolBar2();
+    ASSERT_TRUE(first && second);
+    const int both = first->sizeHint().width() + second->sizeHint().width();
+    const int widest = std::max(first->sizeHint().width(), second->sizeHint().width());
+    for (const int width : {both + 40, both, both - 1, widest + 10, widest}) {
+        SCOPED_TRACE(width);
+        t.form.SetClientWidth(width);
+        t.form.SetClientHeight(600);
+        QApplication::processEvents();
+        ASSERT_EQ(t.preview->width(), width);
+        const bool oneRow = width >= both;
+        EXPECT_EQ(first->y() == second->y(), oneRow);
+        for (QToolBar *bar : {first, second}) {
+            for (QToolButton *more : bar->findChildren<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+                EXPECT_FALSE(more->isVisible()) << bar->objectName().toStdString() << " hides buttons behind its »";
+            for (QAction *a : bar->actions()) {
+                QWidget *w = bar->widgetForAction(a);
+                if (!a->isVisible() || !w)
+                    continue;
+                EXPECT_TRUE(w->isVisible()) << a->text().toStdString();
+                EXPECT_TRUE(QRect(QPoint(0, 0), t.preview->size()).contains(QRect(w->mapTo(t.preview, QPoint(0, 0)), w->size())))
+                    << a->text().toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(t.form.Widget()->grab().save(kvtest::ScreenshotPath(QStringLiteral("report-preview-narrow.png"))));
 }
 
 TEST(ReportPreview, ButtonSetAndOwnWindow)
