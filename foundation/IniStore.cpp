@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -198,9 +197,9 @@ void TMIni::WriteString(const QString &section, const QString &ident, const QStr
     const QFileInfo info(m_fileName);
     if (!QDir().mkpath(info.absolutePath()))
         throw EFileError(QStringLiteral("Не удалось создать папку \"%1\"").arg(info.absolutePath()));
-    QLockFile lock(m_fileName + QStringLiteral(".lock"));
-    lock.setStaleLockTime(30000);
-    if (!lock.tryLock(10000))
+    // a lock that needs nothing on disk; the file itself is replaced durably in one write
+    TFileLock lock(m_fileName + QStringLiteral(".lock"));
+    if (!lock.TryLock(10000))
         throw EFileError(QStringLiteral("Файл настроек \"%1\" занят другим процессом").arg(m_fileName));
     // Merge into what is on disk now, not into what this object read earlier.
     bool readable = true;

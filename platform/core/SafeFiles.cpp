@@ -2,11 +2,15 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <algorithm>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,16 +53,76 @@ bool Fail(QString *error, const QString &reason)
 
 bool Errno(QString *error) { return Fail(error, QString::fromLocal8Bit(std::strerror(errno))); }
 
-// The user's own folder: the whole file replaced through a temporary copy.
+bool WriteAll(int fd, const QByteArray &bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// The user's own folder: the whole file replaced through a temporary copy that reaches the disk before
+// the rename, and the rename made durable by syncing the folder: after a crash the file is the old one
+// or the new one, whole. One data sync and one folder sync per replace.
 bool ReplaceInOwnFolder(const QString &path, const QByteArray &bytes, QString *error, QFileDevice::Permissions permissions)
 {
-    QSaveFile f(path);
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly) || (permissions != QFileDevice::Permissions() && !f.setPermissions(permissions)) ||
-        f.write(bytes) != bytes.size() || !f.commit())
-        return Fail(error, f.errorString());
-    if (permissions != QFileDevice::Permissions() && !QFile::setPermissions(path, permissions))
-        return Fail(error, QStringLiteral("права файла не установлены"));
+    // a link of one's own is followed, as an editor does: its target is replaced
+    const QFileInfo info(path);
+    const QString finalPath = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
+    const QByteArray finalName = QFile::encodeName(finalPath);
+    const QByteArray folder = QFile::encodeName(QFileInfo(finalPath).absolutePath());
+    mode_t mode = ModeOf(permissions);
+    bool setMode = permissions != QFileDevice::Permissions();
+    struct stat old {};
+    if (!setMode && ::stat(finalName.constData(), &old) == 0) {
+        mode = old.st_mode & 07777; // a replaced file keeps its permissions
+        setMode = true;
+    }
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = finalName + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+        // created with the umask's permissions; no other user can reach the file while it is written
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, setMode ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            return Errno(error);
+    }
+    if (fd < 0)
+        return Errno(error);
+    const auto fail = [&] {
+        const bool r = Errno(error);
+        ::close(fd);
+        ::unlink(temp.constData());
+        return r;
+    };
+    if ((setMode && ::fchmod(fd, mode) != 0) || !WriteAll(fd, bytes) || ::fdatasync(fd) != 0)
+        return fail();
+    if (::close(fd) != 0) {
+        const bool r = Errno(error);
+        ::unlink(temp.constData());
+        return r;
+    }
+    if (::rename(temp.constData(), finalName.constData()) != 0) {
+        const bool r = Errno(error);
+        ::unlink(temp.constData());
+        return r;
+    }
+    // the new name is on disk only once the folder is
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return Errno(error);
+    const int synced = ::fsync(dir);
+    const int savedErrno = errno;
+    ::close(dir);
+    if (synced != 0) {
+        errno = savedErrno;
+        return Errno(error);
+    }
     return true;
 }
 
@@ -115,20 +179,69 @@ bool WriteFileNoLinks(const QString &path, const QByteArray &bytes, QString *err
         ::close(fd);
         return r;
     }
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const bool r = Errno(error);
-            ::close(fd);
-            return r;
-        }
-        done += n;
+    if (!WriteAll(fd, bytes)) {
+        const bool r = Errno(error);
+        ::close(fd);
+        return r;
     }
     if (::close(fd) != 0)
         return Errno(error);
     return true;
+}
+
+TFileLock::TFileLock(const QString &lockPath) : m_path(QFile::encodeName(lockPath)) {}
+
+TFileLock::~TFileLock() { Unlock(); }
+
+bool TFileLock::TryLock(int timeoutMs, QString *error)
+{
+    if (m_fd >= 0)
+        return true;
+    QElapsedTimer waited;
+    waited.start();
+    int pause = 1;
+    for (;;) {
+        // without blocking: a pipe or device planted under the name must not hold the caller
+        const int fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+        if (fd < 0)
+            return Errno(error);
+        struct stat held {};
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            ::close(fd);
+            return Fail(error, QStringLiteral("имя файла блокировки занято не файлом"));
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // the holder before may have removed the file after this one opened it: the lock counts
+            // only on the file that the name still gives
+            struct stat named {};
+            if (::stat(m_path.constData(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+                m_fd = fd;
+                return true;
+            }
+            ::close(fd);
+            continue;
+        }
+        const int err = errno;
+        ::close(fd);
+        if (err != EWOULDBLOCK && err != EINTR) {
+            errno = err;
+            return Errno(error);
+        }
+        if (waited.elapsed() >= timeoutMs)
+            return Fail(error, QStringLiteral("файл занят другим процессом"));
+        QThread::msleep(pause);
+        pause = std::min(pause * 2, 20);
+    }
+}
+
+void TFileLock::Unlock()
+{
+    if (m_fd < 0)
+        return;
+    // removed while still held, so that nobody takes a lock on a name about to disappear
+    ::unlink(m_path.constData());
+    ::close(m_fd);
+    m_fd = -1;
 }
 
 } // namespace kv

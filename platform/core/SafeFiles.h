@@ -17,4 +17,25 @@ bool IsOwnFolder(const QString &folder);
 bool WriteFileNoLinks(const QString &path, const QByteArray &bytes, QString *error,
                       QFileDevice::Permissions permissions = {});
 
+// An exclusive lock on a lock file, between processes and between threads (each lock opens the file
+// anew). The kernel's flock holds it: it ends with its holder, even one that crashed, so no stale lock
+// is left behind and nothing of it has to reach the disk. The holder removes the file on unlocking; a
+// waiter that took the lock on a removed file takes it again on the new one.
+class TFileLock {
+public:
+    explicit TFileLock(const QString &lockPath);
+    ~TFileLock();
+    TFileLock(const TFileLock &) = delete;
+    TFileLock &operator=(const TFileLock &) = delete;
+
+    // Waits up to timeoutMs for the lock; false when another holder kept it that long or the file
+    // could not be opened (the reason in error).
+    bool TryLock(int timeoutMs, QString *error = nullptr);
+    void Unlock();
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+};
+
 } // namespace kv

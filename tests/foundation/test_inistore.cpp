@@ -1,8 +1,11 @@
 #include "foundation/IniStore.h"
 #include "platform/core/Exceptions.h"
+#include "tests/common/Waits.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -182,13 +185,18 @@ TEST(IniStore, SettingsAreTheUsersAlone)
         qputenv("XDG_CONFIG_HOME", old);
 }
 
-// Run by the test below in child processes; does nothing on its own.
+// Run by the tests below in child processes; does nothing on its own.
 TEST(IniStore, ChildProcessWriter)
 {
     const QString file = qEnvironmentVariable("KV_INI_CHILD_FILE");
     if (file.isEmpty())
         GTEST_SKIP() << "only run as a child process";
     const QString section = qEnvironmentVariable("KV_INI_CHILD_SECTION");
+    if (qEnvironmentVariableIsSet("KV_INI_CHILD_FOREVER")) {
+        // large values, each of one letter throughout, until killed
+        for (int i = 0;; ++i)
+            TMIni(file).WriteString(section, QStringLiteral("v%1").arg(i % 3), QString(100000 + i % 7, QChar(u'a' + i % 26)));
+    }
     for (int i = 0; i < 25; ++i)
         TMIni(file).WriteInteger(section, QStringLiteral("k%1").arg(i), i);
 }
@@ -251,5 +259,45 @@ TEST(IniStore, AFileOfMixedEncodingsIsReadAsEmptyAndNeverOverwritten)
             EXPECT_THROW(ini.WriteString(QStringLiteral("Kolvaren"), QStringLiteral("Other"), QStringLiteral("1")), EFileError);
             EXPECT_EQ(ReadFileBytes(path), c.bytes);
         }
+    }
+}
+
+// A writer killed at any moment leaves the settings whole: each value is the old one or the new one,
+// never a part, and the next writer is not held by the lock the dead one had.
+TEST(IniStore, AWriterKilledMidWriteLeavesTheFileWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("s.ini");
+    TMIni(path).WriteString("Kept", "name", "before");
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KV_INI_CHILD_FILE", path);
+        env.insert("KV_INI_CHILD_SECTION", "Big");
+        env.insert("KV_INI_CHILD_FOREVER", "1");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=IniStore.ChildProcessWriter"});
+        ASSERT_TRUE(child.waitForStarted(60000));
+        // killed at a different point of its writes each round
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return QFileInfo(path).size() > 100000; }, 60000));
+        QThread::msleep(7 * round);
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(60000));
+        TMIni check(path);
+        EXPECT_EQ(check.ReadString("Kept", "name", ""), "before");
+        for (int v = 0; v < 3; ++v) {
+            const QString value = check.ReadString("Big", QStringLiteral("v%1").arg(v), "");
+            if (value.isEmpty())
+                continue;
+            EXPECT_GE(value.size(), 100000);
+            EXPECT_EQ(value.count(value.front()), value.size()) << "a value written in part";
+        }
+        QElapsedTimer next;
+        next.start();
+        TMIni(path).WriteString("Kept", "after", QString::number(round));
+        EXPECT_LT(next.elapsed(), 5000) << "the dead writer's lock held the next one";
+        EXPECT_EQ(TMIni(path).ReadString("Kept", "after", ""), QString::number(round));
     }
 }

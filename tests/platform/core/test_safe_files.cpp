@@ -113,4 +113,42 @@ TEST(SafeFiles, OnesOwnFolderReplacesTheFileWholeAndFollowsOnesOwnLinks)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// The lock between writers: a second holder waits until the first lets go, then takes it; nothing is
+// left on disk once nobody holds it, and a file left by a holder that died is no lock at all.
+TEST(SafeFiles, ALockWaitsForItsHolderAndLeavesNothingBehind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("settings.ini.lock"));
+    Put(path, "12345\nhost\n"); // what a crashed writer of an earlier version left
+    TFileLock first(path);
+    ASSERT_TRUE(first.TryLock(1000));
+    TFileLock second(path);
+    QString error;
+    EXPECT_FALSE(second.TryLock(50, &error));
+    EXPECT_FALSE(error.isEmpty());
+    first.Unlock();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(second.TryLock(1000));
+    EXPECT_TRUE(QFile::exists(path));
+    second.Unlock();
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// A replace leaves the file whole and nothing else in the folder, and keeps the permissions a replaced
+// file had.
+TEST(SafeFiles, AReplaceLeavesOnlyTheWholeFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    Put(path, "old");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    const QByteArray big(300000, 'x');
+    EXPECT_TRUE(WriteFileNoLinks(path, big, nullptr));
+    EXPECT_EQ(Read(path), big);
+    EXPECT_EQ(QFile::permissions(path) & 0x0777, QFileDevice::Permissions(0x0640));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("s.ini")});
+}
+
 } // namespace
