@@ -4,7 +4,7 @@
 Every backticked text of README.md and docs/*.md that reads as a path of this tree (its first folder is one of the
 tree's top folders) must name a file or folder that exists; a bare source file name (`X.cpp`, `X.h`) must exist in
 some folder; a backticked code name (`TClassName`, `Function`, `TClass::Member`, `Name()`) must be a word of some
-source, build or script file. Paths of build output, of the machine (`/dev/...`) and of a user's own files are not
+source, build or script file (Qt's own `Q…` names are Qt's). Paths of build output, of the machine (`/dev/...`) and of a user's own files are not
 the tree's and are left alone. Each pointer that leads nowhere is printed as "doc:line: `text`" and makes the exit
 status 1.
 
@@ -37,7 +37,8 @@ def tree(root):
 
 
 def looks_like_code(text):
-    return bool(re.search(r"[a-z][A-Z]|^T[A-Z]|::", text))
+    # Qt's own classes (QSaveFile, QHash::insert) are Qt's to keep
+    return bool(re.search(r"[a-z][A-Z]|^T[A-Z]|::", text)) and not re.match(r"Q[A-Z]", text)
 
 
 def main():
