@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryFile>
-#include <QUrl>
 
 namespace kv {
 
@@ -100,9 +99,17 @@ namespace {
 
 bool PgDump(const TBackupRequest &r, const QString &target, QString &error)
 {
-    const QUrl url(r.Database.trimmed());
-    if (url.scheme().compare(QLatin1String("postgresql"), Qt::CaseInsensitive) != 0 || url.path().size() < 2) {
+    // the tool logs on to the target the gate checked, every part of it given
+    const TLogonTarget to = TLogonTarget::Of(r.Database, r.User);
+    if (to.Engine != TDbEngine::PostgreSQL || !to.IsValid()) {
         error = QStringLiteral("Не PostgreSQL: %1").arg(r.Database);
+        return false;
+    }
+    QString password;
+    try {
+        password = OpenLogonGate(r.Password, to);
+    } catch (const Exception &e) {
+        error = e.Message();
         return false;
     }
     QStringList extra;
@@ -117,9 +124,11 @@ bool PgDump(const TBackupRequest &r, const QString &target, QString &error)
         v.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
         return QLatin1Char('\'') + v + QLatin1Char('\'');
     };
-    const int port = url.port(5432);
-    const QString conninfo = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
-                                 .arg(quoted(url.host()), QString::number(port), quoted(url.path().mid(1)), quoted(r.User));
+    const int port = to.Port;
+    QString conninfo = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
+                           .arg(quoted(to.Hosts.join(u',')), QString::number(port), quoted(to.Database), quoted(to.User));
+    if (!to.HostAddrs.isEmpty())
+        conninfo += QStringLiteral(" hostaddr=") + quoted(to.HostAddrs.join(u','));
     QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--file=") + target};
     args << extra << QStringLiteral("--dbname=") + conninfo;
     // the password in a private password file that names this server, port and user only
@@ -128,11 +137,11 @@ bool PgDump(const TBackupRequest &r, const QString &target, QString &error)
         v.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char(':'), QLatin1String("\\:"));
         return v;
     };
+    QString lines;
+    for (const QString &host : to.Hosts)
+        lines += QStringLiteral("%1:%2:*:%3:%4\n").arg(field(host), QString::number(port), field(to.User), field(password));
     if (!passFile.open() || !passFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        passFile.write(QStringLiteral("%1:%2:*:%3:%4\n")
-                           .arg(field(url.host()), QString::number(port), field(r.User), field(r.Password))
-                           .toUtf8()) < 0 ||
-        !passFile.flush()) {
+        passFile.write(lines.toUtf8()) < 0 || !passFile.flush()) {
         error = QStringLiteral("Файл паролей не записан: %1").arg(passFile.errorString());
         return false;
     }
@@ -188,7 +197,13 @@ TBackupResult RunBackup(const TBackupRequest &r)
     bool ok = false;
     switch (TDbSession::EngineOf(r.Database)) {
     case TDbEngine::SQLite:
-        ok = BackupSqliteDatabase(TDbSession::SqliteFilePath(r.Database), part, kvPart, result.Error);
+        try {
+            // no password goes to a file, but the account is the one it was released for
+            OpenLogonGate(r.Password, TLogonTarget::Of(r.Database, r.User));
+            ok = BackupSqliteDatabase(TDbSession::SqliteFilePath(r.Database), part, kvPart, result.Error);
+        } catch (const Exception &e) {
+            result.Error = e.Message();
+        }
         break;
     case TDbEngine::PostgreSQL:
         ok = PgDump(r, part, result.Error);

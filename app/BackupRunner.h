@@ -5,6 +5,8 @@
 // The password reaches pg_dump only through a private password file bound to the server and port;
 // extra options may not name the server, the user, the database or the file. Dumps are mode 0600. Old dumps of exactly that
 // user's pattern are removed only after a new dump was written successfully.
+#include "platform/db/DbLogonTarget.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -14,7 +16,7 @@ namespace kv {
 struct TBackupRequest {
     QString Database; // database text of the export account (SQLite file or postgresql:// address)
     QString User;
-    QString Password; // in clear only in memory
+    TLogonSecret Password; // the tool gets it only for the target it was released for
     QString DopParam; // further pg_dump options, split like a command line, never through a shell
     QString Folder;
     int PeriodDays = 0; // 0 keeps every old dump

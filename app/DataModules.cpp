@@ -151,9 +151,9 @@ bool TBaseOracleDModule::Logon(const QString &database, const QString &user, con
     }
     OracleLogon->Session = s;
     // a password the user asked to keep stands in for a missing one (the restart after an update)
-    if (s->LogonPassword().isEmpty() && !user.isEmpty() && !database.isEmpty())
+    if (!s->HasLogonPassword() && !user.isEmpty() && !database.isEmpty())
         s->SetLogonPassword(Keyring::Read(LogonKeyringKey(user, database)));
-    if (!s->LogonDatabase().isEmpty() && !s->LogonUsername().isEmpty() && !s->LogonPassword().isEmpty()) {
+    if (!s->LogonDatabase().isEmpty() && !s->LogonUsername().isEmpty() && s->HasLogonPassword()) {
         try {
             s->LogOn();
         } catch (const std::exception &e) {
@@ -174,7 +174,7 @@ bool TBaseOracleDModule::Relogon()
     TDbSession *s = GetSession();
     if (!s)
         return false;
-    const QString kept = s->LogonPassword();
+    const TLogonSecret kept = s->LogonSecret();
     s->SetLogonPassword(QString());
     OracleLogon->Session = s;
     if (OracleLogon->Execute()) {
@@ -183,7 +183,7 @@ bool TBaseOracleDModule::Relogon()
         SetSchema(s->LogonUsername());
         return s->Connected();
     }
-    s->SetLogonPassword(kept);
+    s->SetLogonSecret(kept);
     return false;
 }
 
@@ -260,11 +260,15 @@ TDbSession *TBaseOracleDModule::OpenSession(const QString &user, const QString &
     if (!user.isEmpty() && !password.isEmpty()) {
         s->SetLogonUsername(user);
         s->SetLogonPassword(password);
+        s->SetLogonDatabase(!database.isEmpty() ? database : current ? current->LogonDatabase() : QString());
     } else if (current) {
-        s->SetLogonUsername(current->LogonUsername());
-        s->SetLogonPassword(current->LogonPassword());
+        // the user's own log-on: its password stays released for his server and user
+        s->CopyLogonFrom(*current);
+        if (!database.isEmpty())
+            s->SetLogonDatabase(database);
+    } else {
+        s->SetLogonDatabase(database);
     }
-    s->SetLogonDatabase(!database.isEmpty() ? database : current ? current->LogonDatabase() : QString());
     try {
         s->SetConnected(connect);
     } catch (...) {

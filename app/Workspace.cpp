@@ -538,7 +538,9 @@ void TTaskSessionFrame::Backup(TDomain *domain, bool silent)
         if (exp->Pass().isEmpty())
             throw EConvertError(QStringLiteral("Пароль резервной копии не задан: администратор вводит его в дизайнере "
                                                "настроек области"));
-        request.Password = UnsealBackupPassword(exp->Pass(), BackupTarget(request.Database, request.User));
+        request.Password = exp->Secret();
+        // the backup box opens for its own server and user only: refused here before anything is sent
+        OpenLogonGate(request.Password, TLogonTarget::Of(request.Database, request.User));
     } catch (const Exception &e) {
         if (!silent)
             Notify(NotifyKind::Error, e.Message(), QStringLiteral("Ошибка создания резервной копии"));
@@ -556,8 +558,8 @@ void TTaskSessionFrame::Backup(TDomain *domain, bool silent)
         // proves the account before the tool is started
         TDbSession probe;
         probe.SetLogonUsername(request.User);
-        probe.SetLogonPassword(request.Password);
         probe.SetLogonDatabase(request.Database);
+        probe.SetLogonSecret(request.Password);
         probe.LogOn();
     } catch (const std::exception &e) {
         if (!silent)

@@ -116,7 +116,7 @@ void TTaskRoot::GetValue(const QString &name, QVariant &value) const
     if (name == QLatin1String("LogonUser"))
         value = session->LogonUsername();
     else if (name == QLatin1String("LogonPass"))
-        value = session->LogonPassword();
+        value = QVariant(); // a password goes to its server's log-on only, never into a task's SQL
     else if (name == QLatin1String("LogonHost"))
         value = session->LogonDatabase();
 }

@@ -5,11 +5,8 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/KvSchema.h"
-#include "foundation/Serializer.h"
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QUrl>
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
@@ -24,17 +21,21 @@ namespace kv {
 namespace {
 
 const QString kProcessPrefix = QStringLiteral("$kvsp1$");
-// A backup password in memory with the server, database and user it was sealed for: the box holds the
-// target's length (2 bytes), the target and the password.
+// A password read from a stored box of an older version that names no purpose (process key).
+const QString kUnboundStoredPrefix = QStringLiteral("$kvsu1$");
+// A log-on password in memory with its purpose and the database and user it was sealed for: the box
+// holds the purpose (1 byte), the target's length (2 bytes), the target ("user@database") and the password.
 const QString kBoundProcessPrefix = QStringLiteral("$kvst1$");
 const QString kStoredPrefix = QStringLiteral("$kvsd1$");
 const QString kLegacyPrefix = QStringLiteral("$kvsb1$"); // one key for the whole database, read by administrators
 const QString kExchangePrefix = QStringLiteral("$kvsx1$");
+// Inside an exchange box: a log-on password with its purpose and target follows (no password starts so).
+const QByteArray kExchangeBoundMark("\0kvst", 5);
 const char *const kKeysProperty = "kvSealKeys";
 const int kStoredHead = 5; // domain tag (4 bytes, big-endian) and kind
-// A backup password sealed for one server, port, database and user: the kind byte carries this mark,
-// the head is followed by the target's length (2 bytes) and text, and the box is an AEAD box whose
-// associated data are the head and the target.
+// A log-on password sealed for its purpose and one server, port, database and user: the kind byte is the
+// purpose with this mark, the head is followed by the target's length (2 bytes) and text, and the box is
+// an AEAD box whose associated data are the head and the target.
 const char kBoundMark = char(0x80);
 
 PasswordKeySource &keySource()
@@ -139,7 +140,7 @@ QByteArray exportSalt(const QString &passphrase)
 
 const QRegularExpression &sealedPattern()
 {
-    static const QRegularExpression re(QStringLiteral("\\$kvs([pdbxt])1\\$[A-Za-z0-9+/=]*"));
+    static const QRegularExpression re(QStringLiteral("\\$kvs([pdbxtu])1\\$[A-Za-z0-9+/=]*"));
     return re;
 }
 
@@ -152,39 +153,6 @@ QString logonUserBefore(const QString &text, qsizetype pos)
     for (auto it = user.globalMatch(head); it.hasNext();)
         found = it.next().captured(2);
     return found;
-}
-
-// A password inside the backup log-on of a domain (ExpOptions) is a backup password.
-TSealKind kindAt(const QString &text, qsizetype pos)
-{
-    const qsizetype open = text.lastIndexOf(QLatin1String("<ExpOptions>"), pos);
-    const qsizetype close = text.lastIndexOf(QLatin1String("</ExpOptions>"), pos);
-    return open >= 0 && open > close ? TSealKind::Backup : TSealKind::Task;
-}
-
-// The backup log-on around a password: its user and database as the text names them.
-struct TBackupLogonText {
-    QString User, Database;
-};
-
-TBackupLogonText backupLogonAt(const QString &text, qsizetype pos)
-{
-    const qsizetype open = text.lastIndexOf(QLatin1String("<ExpOptions>"), pos);
-    qsizetype close = text.indexOf(QLatin1String("</ExpOptions>"), pos);
-    if (close < 0)
-        close = text.size();
-    const QString element = text.mid(open, close - open);
-    auto value = [&element](const QString &tag) {
-        const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(tag));
-        return TSerializer::DecodeText(re.match(element).captured(1));
-    };
-    return {value(QStringLiteral("User")), value(QStringLiteral("Host"))};
-}
-
-QByteArray targetAt(const QString &text, qsizetype pos)
-{
-    const TBackupLogonText logon = backupLogonAt(text, pos);
-    return BackupTarget(logon.Database, logon.User).toUtf8();
 }
 
 // nonce + AEAD box of plain under key, bound to ad; the nonce follows from the key, ad and plain
@@ -272,27 +240,61 @@ QByteArray payloadOf(const QRegularExpressionMatch &m)
     return QByteArray::fromBase64(m.captured(0).mid(kProcessPrefix.size()).toLatin1());
 }
 
-// A backup password under the process key together with the target it was sealed for.
-QString sealBound(const QByteArray &plain, const QByteArray &target)
+// A log-on password under the process key together with its purpose and the target it was sealed for.
+QString sealBound(TSealPurpose purpose, const QByteArray &plain, const QByteArray &target)
 {
-    QByteArray inner(2, '\0');
-    qToBigEndian<quint16>(quint16(target.size()), inner.data());
+    QByteArray inner(3, '\0');
+    inner[0] = char(purpose);
+    qToBigEndian<quint16>(quint16(target.size()), inner.data() + 1);
     return sealWith(processKey(), inner + target + plain, QByteArray(), kBoundProcessPrefix);
 }
 
-// Opens a bound password of this process: its target and its password; false when it does not open.
-bool openBound(const QString &stored, QByteArray &target, QByteArray &plain)
+// Opens a bound password of this process: its purpose, target and password; false when it does not open.
+bool openBound(const QString &stored, TSealPurpose &purpose, QByteArray &target, QByteArray &plain)
 {
     const QByteArray box = QByteArray::fromBase64(stored.mid(kBoundProcessPrefix.size()).toLatin1());
     QByteArray inner;
-    if (!openWith(processKey(), box.constData(), box.size(), inner) || inner.size() < 2)
+    if (!openWith(processKey(), box.constData(), box.size(), inner) || inner.size() < 3)
         return false;
-    const int size = qFromBigEndian<quint16>(inner.constData());
-    if (inner.size() < 2 + size)
+    purpose = TSealPurpose(quint8(inner[0]));
+    const int size = qFromBigEndian<quint16>(inner.constData() + 1);
+    if (inner.size() < 3 + size)
         return false;
-    target = inner.mid(2, size);
-    plain = inner.mid(2 + size);
+    target = inner.mid(3, size);
+    plain = inner.mid(3 + size);
     return true;
+}
+
+// "user@database" of a bound box: the user, and the database text after the first '@' that starts one.
+void splitTarget(const QByteArray &target, QString &database, QString &user)
+{
+    const QString text = QString::fromUtf8(target);
+    for (qsizetype at = text.indexOf(u'@'); at >= 0; at = text.indexOf(u'@', at + 1)) {
+        const QString rest = text.mid(at + 1);
+        if (rest.isEmpty() || TDbSession::EngineOf(rest) != TDbEngine::None) {
+            user = text.left(at);
+            database = rest;
+            return;
+        }
+    }
+    user = text;
+    database.clear();
+}
+
+QString purposeText(TSealPurpose purpose)
+{
+    switch (purpose) {
+    case TSealPurpose::Backup: return QStringLiteral("резервной копии");
+    case TSealPurpose::TaskSession: return QStringLiteral("сеанса задачи");
+    case TSealPurpose::DomainLogon: return QStringLiteral("скриптов области");
+    default: return QStringLiteral("без назначения");
+    }
+}
+
+bool isLogonPurpose(TSealPurpose purpose)
+{
+    return purpose == TSealPurpose::Backup || purpose == TSealPurpose::TaskSession ||
+           purpose == TSealPurpose::DomainLogon;
 }
 
 // Keys this log-on of the session was given (an empty one: refused), kept on the session.
@@ -417,18 +419,64 @@ QByteArray DomainSealKey(TDbSession &session, int domainTag, TSealKind kind)
 
 QString BackupTarget(const QString &database, const QString &user)
 {
-    const QString d = database.trimmed();
-    QString where = d;
-    switch (TDbSession::EngineOf(d)) {
-    case TDbEngine::PostgreSQL: {
-        const QUrl url(d);
-        where = QStringLiteral("postgresql://%1:%2/%3").arg(url.host().toLower()).arg(url.port(5432)).arg(url.path().mid(1));
-        break;
+    return TLogonTarget::Of(database, user).Text();
+}
+
+QString SealLogonPassword(const TLogonSecret &secret, TSealPurpose purpose, const QString &database,
+                          const QString &user)
+{
+    if (secret.IsEmpty())
+        return QString();
+    // a bound secret keeps the target it was released for, as it was named
+    const TLogonTarget target = secret.IsBound() ? secret.Target() : TLogonTarget::Of(database, user);
+    const QString plain = OpenLogonGate(secret, target);
+    const QString named = target.NamedUser + u'@' + target.NamedDatabase;
+    return sealBound(purpose, plain.toUtf8(), named.toUtf8().left(0xFFFF));
+}
+
+QString BindEnteredPassword(const QString &stored, TSealPurpose purpose, const QString &database, const QString &user)
+{
+    if (!stored.startsWith(kProcessPrefix))
+        return stored;
+    try {
+        return SealLogonPassword(TLogonSecret::Given(UnsealPassword(stored)), purpose, database, user);
+    } catch (const Exception &) {
+        return QString();
     }
-    case TDbEngine::SQLite: where = QStringLiteral("sqlite:") + QDir::cleanPath(TDbSession::SqliteFilePath(d)); break;
-    default: break;
+}
+
+TLogonSecret OpenSealedLogon(const QString &stored, TSealPurpose purpose)
+{
+    if (stored.isEmpty())
+        return TLogonSecret();
+    if (stored.startsWith(kBoundProcessPrefix)) {
+        TSealPurpose sealedFor = TSealPurpose::None;
+        QByteArray target, plain;
+        if (!openBound(stored, sealedFor, target, plain))
+            throw EConvertError(QStringLiteral("Пароль не расшифровывается: он запечатан не этой программой"));
+        if (sealedFor != purpose)
+            throw EConvertError(QStringLiteral("Пароль сохранён для входа %1, а назначен входу %2: он здесь не "
+                                               "используется")
+                                    .arg(purposeText(sealedFor), purposeText(purpose)));
+        QString database, user;
+        splitTarget(target, database, user);
+        // not stored yet (a domain script's pair names no database): bound by the log-on that uses it
+        if (database.isEmpty())
+            return TLogonSecret::Given(QString::fromUtf8(plain));
+        return TLogonSecret::For(QString::fromUtf8(plain), TLogonTarget::Of(database, user));
     }
-    return user.trimmed().toLower() + QLatin1Char('@') + where;
+    if (stored.startsWith(kUnboundStoredPrefix) && purpose == TSealPurpose::Backup)
+        throw EConvertError(QStringLiteral("Пароль резервной копии сохранён прежней версией программы без привязки к "
+                                           "серверу: он не используется. Администратор вводит его заново в дизайнере "
+                                           "настроек области, проверив сервер и пользователя."));
+    const QByteArray box = QByteArray::fromBase64(stored.mid(kProcessPrefix.size()).toLatin1());
+    QByteArray plain;
+    if (stored.startsWith(kProcessPrefix) || stored.startsWith(kUnboundStoredPrefix)) {
+        if (!openWith(processKey(), box.constData(), box.size(), plain))
+            throw EConvertError(QStringLiteral("Пароль не расшифровывается: он запечатан не этой программой"));
+        return TLogonSecret::Given(QString::fromUtf8(plain));
+    }
+    return TLogonSecret::Given(UnsealPassword(stored)); // a foreign text: empty with its warning, or the refusal
 }
 
 PasswordKeySource SetPasswordKeySource(PasswordKeySource source)
@@ -441,7 +489,14 @@ PasswordKeySource SetPasswordKeySource(PasswordKeySource source)
 bool IsSealedPassword(const QString &stored)
 {
     return stored.startsWith(kProcessPrefix) || stored.startsWith(kBoundProcessPrefix) ||
-           stored.startsWith(kStoredPrefix) || stored.startsWith(kLegacyPrefix);
+           stored.startsWith(kUnboundStoredPrefix) || stored.startsWith(kStoredPrefix) ||
+           stored.startsWith(kLegacyPrefix);
+}
+
+bool IsOpenedPassword(const QString &stored)
+{
+    return stored.startsWith(kProcessPrefix) || stored.startsWith(kBoundProcessPrefix) ||
+           stored.startsWith(kUnboundStoredPrefix);
 }
 
 QString SealPassword(const QString &clear)
@@ -461,34 +516,15 @@ QString UnsealPassword(const QString &stored)
                                      "Введите пароль заново."));
         return QString();
     }
-    if (stored.startsWith(kBoundProcessPrefix)) {
-        QByteArray target, plain;
-        if (!openBound(stored, target, plain))
-            throw EConvertError(QStringLiteral("Пароль не расшифровывается: он запечатан не этой программой"));
-        return QString::fromUtf8(plain);
-    }
-    if (!stored.startsWith(kProcessPrefix))
+    if (stored.startsWith(kBoundProcessPrefix))
+        throw EConvertError(QStringLiteral("Пароль входа открывается только для своего входа"));
+    if (!stored.startsWith(kProcessPrefix) && !stored.startsWith(kUnboundStoredPrefix))
         throw EConvertError(QStringLiteral("Пароль не открыт: у пользователя нет права на пароли этой области"));
     const QByteArray key = processKey();
     const QByteArray box = QByteArray::fromBase64(stored.mid(kProcessPrefix.size()).toLatin1());
     QByteArray plain;
     if (!openWith(key, box.constData(), box.size(), plain))
         throw EConvertError(QStringLiteral("Пароль не расшифровывается: он запечатан не этой программой"));
-    return QString::fromUtf8(plain);
-}
-
-QString UnsealBackupPassword(const QString &stored, const QString &target)
-{
-    if (!stored.startsWith(kBoundProcessPrefix))
-        return UnsealPassword(stored);
-    QByteArray sealedFor, plain;
-    if (!openBound(stored, sealedFor, plain))
-        throw EConvertError(QStringLiteral("Пароль не расшифровывается: он запечатан не этой программой"));
-    if (sealedFor != target.toUtf8())
-        throw EConvertError(QStringLiteral("Пароль резервной копии сохранён для %1, а вход назначен %2: пароль не "
-                                           "отправляется.\nАдминистратор вводит его заново в дизайнере настроек "
-                                           "области, проверив сервер и пользователя.")
-                                .arg(targetText(sealedFor), targetText(target.toUtf8())));
     return QString::fromUtf8(plain);
 }
 
@@ -501,10 +537,10 @@ QString OpenStoredSecrets(const QString &text, int domainTag, TDbSession &sessio
     auto openUnbound = [&](const QRegularExpressionMatch &m) -> QString {
         if (releasedKey(session, domainTag, TSealKind::Backup).isEmpty())
             return m.captured(0);
-        warnBackupDropped(QStringLiteral("он сохранён прежней версией программы без привязки к серверу (%1)")
-                              .arg(targetText(targetAt(text, m.capturedStart()))));
+        warnBackupDropped(QStringLiteral("он сохранён прежней версией программы без привязки к серверу"));
         return QString();
     };
+    // What a box is and where it may go is in the box: the object that reads it asks for its own purpose.
     return replaceSealed(text, [&](const QRegularExpressionMatch &m) -> QString {
         const QChar form = formOf(m);
         const QByteArray box = payloadOf(m);
@@ -514,45 +550,48 @@ QString OpenStoredSecrets(const QString &text, int domainTag, TDbSession &sessio
                 return QString();
             const int tag = qFromBigEndian<qint32>(box.constData());
             const bool bound = box[4] & kBoundMark;
-            const auto kind = TSealKind(quint8(box[4] & ~kBoundMark));
-            // a password planted from another domain, or moved out of the backup log-on, is not used
-            if (tag != domainTag || kind != kindAt(text, m.capturedStart()))
+            const quint8 code = quint8(box[4] & ~kBoundMark);
+            if (tag != domainTag) // a password planted from another domain is not used
                 return QString();
-            if (kind == TSealKind::Backup && !bound)
-                return openUnbound(m);
-            if (kind != TSealKind::Backup && bound)
-                return QString();
-            const QByteArray key = releasedKey(session, domainTag, kind);
-            if (key.isEmpty())
-                return m.captured(0); // stays as stored: a save by this user keeps it
-            if (bound) {
-                // sent only to the server, database and user it was sealed for
-                const int size = box.size() > kStoredHead + 2 ? qFromBigEndian<quint16>(box.constData() + kStoredHead) : -1;
-                if (size < 0 || box.size() < kStoredHead + 2 + size)
+            if (!bound) {
+                if (code == quint8(TSealKind::Backup))
+                    return openUnbound(m);
+                if (code != quint8(TSealKind::Task))
                     return QString();
-                const QByteArray sealedFor = box.mid(kStoredHead + 2, size);
-                const QByteArray named = targetAt(text, m.capturedStart());
-                if (sealedFor != named) {
-                    warnBackupDropped(QStringLiteral("он сохранён для %1, а настройки области теперь называют %2")
-                                          .arg(targetText(sealedFor), targetText(named)));
+                const QByteArray key = releasedKey(session, domainTag, TSealKind::Task);
+                if (key.isEmpty())
+                    return m.captured(0); // stays as stored: a save by this user keeps it
+                if (!openWith(key, box.constData() + kStoredHead, box.size() - kStoredHead, plain))
                     return QString();
-                }
-                if (!aeadOpen(key, box.mid(kStoredHead + 2 + size), box.left(kStoredHead + 2 + size), plain))
-                    return QString();
-                // it keeps its target in memory: the log-on compares it with the options it uses
-                return sealBound(plain, sealedFor);
+                return sealWith(processKey(), plain, QByteArray(), kUnboundStoredPrefix);
             }
-            if (!openWith(key, box.constData() + kStoredHead, box.size() - kStoredHead, plain))
+            const auto purpose = TSealPurpose(code);
+            if (!isLogonPurpose(purpose))
                 return QString();
-            return SealPassword(QString::fromUtf8(plain));
+            const QByteArray key =
+                releasedKey(session, domainTag, purpose == TSealPurpose::Backup ? TSealKind::Backup : TSealKind::Task);
+            if (key.isEmpty())
+                return m.captured(0);
+            const int size = box.size() > kStoredHead + 2 ? qFromBigEndian<quint16>(box.constData() + kStoredHead) : -1;
+            if (size < 0 || box.size() < kStoredHead + 2 + size)
+                return QString();
+            const QByteArray sealedFor = box.mid(kStoredHead + 2, size);
+            if (!aeadOpen(key, box.mid(kStoredHead + 2 + size), box.left(kStoredHead + 2 + size), plain))
+                return QString();
+            // it keeps its purpose and target in memory: only its own log-on opens it, for that target (a
+            // domain script's, for the database it was read from)
+            if (purpose == TSealPurpose::DomainLogon) {
+                QString database, user;
+                splitTarget(sealedFor, database, user);
+                return sealBound(purpose, plain, (user + u'@' + session.LogonDatabase().trimmed()).toUtf8().left(0xFFFF));
+            }
+            return sealBound(purpose, plain, sealedFor);
         }
         if (form == QLatin1Char('b')) {
-            if (kindAt(text, m.capturedStart()) == TSealKind::Backup)
-                return openUnbound(m);
             const QByteArray key = legacyKey(session);
             if (key.isEmpty() || !openWith(key, box.constData(), box.size(), plain))
                 return m.captured(0);
-            return SealPassword(QString::fromUtf8(plain));
+            return sealWith(processKey(), plain, QByteArray(), kUnboundStoredPrefix);
         }
         return m.captured(0);
     });
@@ -571,30 +610,35 @@ QString SealStoredSecrets(const QString &text, int domainTag, TDbSession &sessio
                                                                                                   : QString();
         if (form == QLatin1Char('b'))
             return m.captured(0); // opened and sealed per domain by the next administrator who saves it
-        if (form != QLatin1Char('p') && form != QLatin1Char('t'))
-            return QString();
-        QByteArray plain, boundTo;
-        if (form == QLatin1Char('t') ? !openBound(m.captured(0), boundTo, plain)
-                                     : !openWith(processKey(), box.constData(), box.size(), plain))
-            return QString();
-        const TSealKind kind = kindAt(text, m.capturedStart());
-        // a backup password read from the database never leaves the backup log-on
-        if (form == QLatin1Char('t') && kind != TSealKind::Backup)
-            return QString();
-        const QByteArray key = DomainSealKey(session, domainTag, kind);
-        QByteArray head = storedHead(domainTag, kind);
-        if (kind == TSealKind::Backup) {
-            // bound to the server, database and user the text names beside it; one read from the
-            // database stays bound to the target it was sealed for, whatever the text names now
-            const QByteArray target = (form == QLatin1Char('t') ? boundTo : targetAt(text, m.capturedStart())).left(0xFFFF);
-            head[4] = char(head[4] | kBoundMark);
-            QByteArray size(2, '\0');
-            qToBigEndian<quint16>(quint16(target.size()), size.data());
-            head += size + target;
-            return kStoredPrefix + QString::fromLatin1((head + aeadBox(key, plain, head)).toBase64());
+        QByteArray plain;
+        if (form == QLatin1Char('p') || form == QLatin1Char('u')) {
+            // a secret without purpose (an encryptor's key, an older log-on password): the task key, unbound
+            if (!openWith(processKey(), box.constData(), box.size(), plain))
+                return QString();
+            const QByteArray key = DomainSealKey(session, domainTag, TSealKind::Task);
+            const QByteArray head = storedHead(domainTag, TSealKind::Task);
+            return kStoredPrefix + QString::fromLatin1((head + boxWith(key, plain, storedNonce(key, head, plain))).toBase64());
         }
-        const QByteArray sealed = head + boxWith(key, plain, storedNonce(key, head, plain));
-        return kStoredPrefix + QString::fromLatin1(sealed.toBase64());
+        if (form != QLatin1Char('t'))
+            return QString();
+        TSealPurpose purpose = TSealPurpose::None;
+        QByteArray target;
+        if (!openBound(m.captured(0), purpose, target, plain) || !isLogonPurpose(purpose))
+            return QString();
+        QString database, user;
+        splitTarget(target, database, user);
+        // a domain script's pair logs on to the database its domain is read from: the box names the user only
+        if (purpose == TSealPurpose::DomainLogon)
+            target = (user + u'@').toUtf8().left(0xFFFF);
+        const QByteArray key =
+            DomainSealKey(session, domainTag, purpose == TSealPurpose::Backup ? TSealKind::Backup : TSealKind::Task);
+        QByteArray head(kStoredHead, '\0');
+        qToBigEndian<qint32>(domainTag, head.data());
+        head[4] = char(quint8(purpose) | quint8(kBoundMark));
+        QByteArray size(2, '\0');
+        qToBigEndian<quint16>(quint16(target.size()), size.data());
+        head += size + target;
+        return kStoredPrefix + QString::fromLatin1((head + aeadBox(key, plain, head)).toBase64());
     });
 }
 
@@ -613,7 +657,8 @@ bool TextHoldsPasswords(const QString &text)
     const qsizetype width = kProcessPrefix.size();
     for (qsizetype at = t.indexOf(u'$'); at >= 0 && at + width <= t.size(); at = t.indexOf(u'$', at + 1)) {
         const QStringView head = t.mid(at, width);
-        if (head == kProcessPrefix || head == kBoundProcessPrefix || head == kStoredPrefix || head == kLegacyPrefix)
+        if (head == kProcessPrefix || head == kBoundProcessPrefix || head == kUnboundStoredPrefix ||
+            head == kStoredPrefix || head == kLegacyPrefix)
             return true;
     }
     return false;
@@ -630,17 +675,37 @@ QString SealTextForExchange(const QString &text, const QString &passphrase, cons
     return replaceReported(text, rowName, report, [&](const QRegularExpressionMatch &m) -> QString {
         if (formOf(m) == QLatin1Char('x') || passphrase.isEmpty())
             return QString();
-        QString clear;
-        try {
-            clear = UnsealPassword(m.captured(0));
-        } catch (const EConvertError &) {
-            return QString(); // a password this user did not open travels without it
+        QByteArray payload;
+        if (formOf(m) == QLatin1Char('t')) {
+            // a log-on password travels with its purpose and target
+            TSealPurpose purpose = TSealPurpose::None;
+            QByteArray target, plain;
+            if (!openBound(m.captured(0), purpose, target, plain) || plain.isEmpty())
+                return QString();
+            if (purpose == TSealPurpose::DomainLogon) { // it goes to the database that imports it
+                QString database, user;
+                splitTarget(target, database, user);
+                target = (user + u'@').toUtf8();
+            }
+            QByteArray head(kExchangeBoundMark);
+            head += char(purpose);
+            QByteArray size(2, '\0');
+            qToBigEndian<quint16>(quint16(target.size()), size.data());
+            payload = head + size + target + plain;
+        } else {
+            QString clear;
+            try {
+                clear = UnsealPassword(m.captured(0));
+            } catch (const EConvertError &) {
+                return QString(); // a password this user did not open travels without it
+            }
+            payload = clear.toUtf8();
         }
-        if (clear.isEmpty())
+        if (payload.isEmpty())
             return QString();
         const QByteArray salt = exportSalt(passphrase);
         ++report.Carried;
-        return sealWith(passphraseKey(passphrase, salt), clear.toUtf8(), salt, kExchangePrefix);
+        return sealWith(passphraseKey(passphrase, salt), payload, salt, kExchangePrefix);
     });
 }
 
@@ -661,6 +726,14 @@ QString OpenTextFromExchange(const QString &text, const QString &passphrase, con
                       plain))
             return QString();
         ++report.Carried;
+        if (plain.startsWith(kExchangeBoundMark) && plain.size() >= kExchangeBoundMark.size() + 3) {
+            const qsizetype at = kExchangeBoundMark.size();
+            const auto purpose = TSealPurpose(quint8(plain[at]));
+            const int size = qFromBigEndian<quint16>(plain.constData() + at + 1);
+            if (!isLogonPurpose(purpose) || plain.size() < at + 3 + size)
+                return QString();
+            return sealBound(purpose, plain.mid(at + 3 + size), plain.mid(at + 3, size));
+        }
         return SealPassword(QString::fromUtf8(plain));
     });
 }

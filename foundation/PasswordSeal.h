@@ -2,20 +2,26 @@
 // Passwords that task and domain texts carry (log-on pairs of scripts and backups, task sessions).
 //
 // In the program's memory they are sealed with libsodium's secretbox under a random key of the
-// process ("$kvsp1$"). In kv.script they are sealed under a key of their domain ("$kvsd1$": the
-// domain's tag and the kind of secret travel in the clear before nonce and box). The database
-// derives the domain keys from its own key (kv.seal_key) and releases them per domain: on
-// PostgreSQL a security-definer function gives the task key to the users with a right on that
-// domain and the backup key (the password inside ExpOptions) to administrators only; on SQLite the
-// file is the boundary. A stored password another domain's key sealed is dropped when read, and
-// history rows keep none. A backup password is bound to the server, port, database and user of its
-// log-on (the associated data of its box): a text that names another target drops it when read, and
-// says why, so it never goes to a server someone else wrote into the text. Opened, it stays bound in
-// memory ("$kvst1$"): the backup log-on opens it only for the target it is about to use, and a save
-// seals it again for the target it came with, whatever the text names now.
+// process ("$kvsp1$": entered in this process; "$kvsu1$": read from a stored box of an older version that
+// names no purpose). In kv.script they are sealed under a key of their domain ("$kvsd1$": the domain's
+// tag and the kind of secret travel in the clear before nonce and box). The database derives the domain
+// keys from its own key (kv.seal_key) and releases them per domain: on PostgreSQL a security-definer
+// function gives the task key to the users with a right on that domain and the backup key to
+// administrators only; on SQLite the file is the boundary. A stored password another domain's key
+// sealed is dropped when read, and history rows keep none.
+//
+// A log-on password is bound to what it is for (a backup's, a task session's, a domain script's log-on)
+// and to the database and user it was given for: both are the associated data of its box, so neither
+// can be changed without the box failing to open. Opened, it stays bound in memory ("$kvst1$"); the
+// object that holds it asks for its own purpose (OpenSealedLogon) and gets a password released for the
+// box's target only (DbLogonTarget.h), whatever its text or a running task names now. Where a text
+// holds which box is decided by the object the serializer builds from it, never by the characters
+// around the box.
 //
 // Exchange files leave the database: their passwords are sealed again under a passphrase the exporter
 // gives ("$kvsx1$": salt, nonce and box), or left out when there is none.
+#include "platform/db/DbLogonTarget.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -28,9 +34,24 @@ class TDbSession;
 // Which key of a domain seals a stored password.
 enum class TSealKind { Task = 0, Backup = 1 };
 
-// "user@target" a backup password is bound to: the user in lower case, a PostgreSQL address as
-// host:port/name, a SQLite file as its path.
+// What a log-on password is for; a backup's opens under the backup key, the others under the task key.
+enum class TSealPurpose { None = 0, Backup = 1, TaskSession = 2, DomainLogon = 3 };
+
+// "user@target" a log-on password is shown as: the target's normal form (TLogonTarget::Text).
 QString BackupTarget(const QString &database, const QString &user);
+
+// A log-on password sealed in memory for its purpose and for the database and user it is given for
+// (a bound secret keeps its own target; an empty database: the database the text is stored in, filled
+// in when it is stored). An empty secret gives an empty text.
+QString SealLogonPassword(const TLogonSecret &secret, TSealPurpose purpose, const QString &database,
+                          const QString &user);
+// A password entered in this process ("$kvsp1$") sealed as SealLogonPassword does; any other text as it is.
+QString BindEnteredPassword(const QString &stored, TSealPurpose purpose, const QString &database, const QString &user);
+// The password a sealed text holds for an object of that purpose: released for the target bound into
+// its box; one entered in this process, or read from an older box without purpose (never for a
+// backup), comes unbound and the object binds it to the target it names. Raises EConvertError for a
+// box of another purpose or one this user's database did not open.
+TLogonSecret OpenSealedLogon(const QString &stored, TSealPurpose purpose);
 
 // The key of the domain (its tag) for one kind. Raises EConvertError when the database releases it
 // not to this user.
@@ -44,23 +65,22 @@ PasswordKeySource SetPasswordKeySource(PasswordKeySource source);
 // fresh nonce: objects keep the text they sealed or read and write it again unchanged.
 QString SealPassword(const QString &clear);
 
-// Opens a password sealed in memory. A text without any seal prefix (the scrambled form a Windows
-// installation wrote) is read as empty, with a warning. A stored password this user's database did
-// not open, or a text sealed in another process, raises EConvertError.
+// Opens a secret sealed in memory that is no log-on password (an encryptor's key). A text without any
+// seal prefix (the scrambled form a Windows installation wrote) is read as empty, with a warning. A
+// log-on password bound to its purpose, a stored password this user's database did not open, or a text
+// sealed in another process, raises EConvertError.
 QString UnsealPassword(const QString &stored);
-
-// Opens the password of a backup log-on for the target ("user@target" of BackupTarget) the log-on is
-// about to use. A password read from the database opens only for the target it was sealed for; one
-// entered in this process opens for any. Raises EConvertError naming both targets otherwise.
-QString UnsealBackupPassword(const QString &stored, const QString &target);
 
 // True when the text is in one of the sealed forms.
 bool IsSealedPassword(const QString &stored);
+// True when the text is a password this process opened or sealed (not one stored for another user).
+bool IsOpenedPassword(const QString &stored);
 
 // ---- stored texts (kv.script)
 
-// A text as read from the row of the domain: passwords it may open go to the process key, those of
-// another domain or of the wrong kind are dropped, those this user may not open stay as stored.
+// A text as read from the row of the domain: passwords it may open go to the process key with their
+// purpose and target, those of another domain or whose box does not open are dropped, those this user
+// may not open stay as stored.
 QString OpenStoredSecrets(const QString &text, int domainTag, TDbSession &session);
 // A text to store in a row of the domain: passwords of the process go under the domain's keys, stored
 // ones of this domain stay, any other is dropped. Raises EConvertError for a password the user may not

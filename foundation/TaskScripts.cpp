@@ -275,9 +275,7 @@ QByteArray CommitTaskScript(const QString &listId, const QString &text, const QB
                             const QString &what)
 {
     TDbSession session;
-    session.SetLogonDatabase(like.LogonDatabase());
-    session.SetLogonUsername(like.LogonUsername());
-    session.SetLogonPassword(like.LogonPassword());
+    session.CopyLogonFrom(like);
     try {
         session.SetConnected(true);
         // the defaults are no new version: what they replace is the text that was read

@@ -69,9 +69,7 @@ void TFieldsStorage::Store(const QString &listId, const QString &objKey, const Q
         throw EDbError(3114, QStringLiteral("Нет подключения к базе данных"));
     // a session of its own: the states are committed at once, whatever the task's session holds open
     TDbSession own;
-    own.SetLogonUsername(session->LogonUsername());
-    own.SetLogonPassword(session->LogonPassword());
-    own.SetLogonDatabase(session->LogonDatabase());
+    own.CopyLogonFrom(*session);
     own.LogOn();
     try {
         if (m_values->Count() > 0)

@@ -119,9 +119,28 @@ void TDomain::LoadFromText(const QString &text)
     for (const QString &path : std::as_const(reader.Irregular))
         if (path == QLatin1String("ExpOptions") || path.startsWith(QLatin1String("ExpOptions.")))
             odd << path;
+    TExpOptions *exp = m_options->ExpOptions();
+    // the password the options hold as read: a backup's for the server, database and user they name, or none
+    if (odd.isEmpty() && IsOpenedPassword(exp->Pass())) {
+        QString why;
+        try {
+            const TLogonSecret secret = exp->Secret();
+            const TLogonTarget named = TLogonTarget::Of(exp->Host(), exp->User());
+            if (secret.IsBound() && secret.Target() != named)
+                why = QStringLiteral("он сохранён для %1, а настройки области теперь называют %2")
+                          .arg(secret.Target().Text(), named.Text());
+        } catch (const EConvertError &e) {
+            why = e.Message();
+        }
+        if (!why.isEmpty()) {
+            exp->SetPass(QString());
+            NotifyWarning(QStringLiteral("Пароль резервной копии области не используется: %1.\nАдминистратор вводит "
+                                         "его заново в дизайнере настроек области, проверив сервер и пользователя.")
+                              .arg(why));
+        }
+    }
     if (odd.isEmpty())
         return;
-    TExpOptions *exp = m_options->ExpOptions();
     ForgetKeptElements(exp);
     if (exp->Pass().isEmpty())
         return;

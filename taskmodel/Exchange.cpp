@@ -969,11 +969,21 @@ bool RunLoadingScripts(const TTreeTask &entry, TDbSession *s, int domainId, TImp
     TDomain domain;
     TTask task;
     TSQLScriptItems *list = nullptr;
-    QString baseUser, basePass;
+    QString baseUser;
+    TLogonSecret basePass;
+    // a pair whose password is not its own (another purpose's box) logs on without one, and says why
+    auto secretOf = [](const TLogonParam *p) {
+        try {
+            return p->Secret();
+        } catch (const EConvertError &e) {
+            NotifyWarning(e.Message());
+            return TLogonSecret();
+        }
+    };
     auto takeBase = [&](const TLogonParam *p) {
         if (p->IsGiven()) {
             baseUser = p->User();
-            basePass = p->GetPassword();
+            basePass = secretOf(p);
         }
     };
     if (entry.FType == 1) {
@@ -996,17 +1006,18 @@ bool RunLoadingScripts(const TTreeTask &entry, TDbSession *s, int domainId, TImp
             continue;
         QString error;
         QString details = item->Script();
-        QString user = baseUser, pass = basePass;
+        QString user = baseUser;
+        TLogonSecret pass = basePass;
         if (item->Logon()->IsGiven()) {
             user = item->Logon()->User();
-            pass = item->Logon()->GetPassword();
+            pass = secretOf(item->Logon());
         }
-        if (user.isEmpty() || pass.isEmpty()) {
+        if (user.isEmpty() || pass.IsEmpty()) {
             error = QStringLiteral("Отсутствуют данные для подключения к БД.");
         } else {
             TDbSession scriptSession;
             scriptSession.SetLogonUsername(user);
-            scriptSession.SetLogonPassword(pass);
+            scriptSession.SetLogonSecret(pass);
             scriptSession.SetLogonDatabase(s->LogonDatabase());
             try {
                 scriptSession.LogOn();
@@ -1029,7 +1040,7 @@ bool RunLoadingScripts(const TTreeTask &entry, TDbSession *s, int domainId, TImp
                     .arg(entry.TagID)
                     .arg(entry.FType)
                     .arg(entry.Name, user.isEmpty() ? QStringLiteral("отсутствует") : user,
-                         pass.isEmpty() ? QStringLiteral("отсутствует") : QStringLiteral("*********"), details);
+                         pass.IsEmpty() ? QStringLiteral("отсутствует") : QStringLiteral("*********"), details);
             if (report)
                 report->Messages << message;
             NotifyError(message);

@@ -36,9 +36,15 @@ TLogonParam::TLogonParam(QObject *parent) : TPersistent(parent) {}
 
 void TLogonParam::SetPassword(const QString &clear) { m_pass = SealPassword(clear); }
 
-QString TLogonParam::GetPassword() const { return UnsealPassword(m_pass); }
+QString TLogonParam::Pass() const { return BindEnteredPassword(m_pass, PassPurpose(), PassDatabase(), m_user); }
+
+TLogonSecret TLogonParam::Secret() const { return OpenSealedLogon(Pass(), PassPurpose()); }
+
+TSealPurpose TLogonParam::PassPurpose() const { return TSealPurpose::DomainLogon; }
 
 TExpOptions::TExpOptions(QObject *parent) : TLogonParam(parent) {}
+
+TSealPurpose TExpOptions::PassPurpose() const { return TSealPurpose::Backup; }
 
 TInfoOptions::TInfoOptions(QObject *parent) : TPersistent(parent) {}
 

@@ -1,6 +1,7 @@
 #pragma once
 // The small stored records that domain and task options are made of: who saved last, log-on pairs,
 // backup log-on, information addresses, update sources, message addresses and script lists.
+#include "foundation/PasswordSeal.h"
 #include "platform/core/Collection.h"
 #include "platform/core/Persistent.h"
 
@@ -61,8 +62,9 @@ public:
     explicit TUserInfo(TDbSession *session, QObject *parent = nullptr);
 };
 
-// A log-on pair. Pass is kept sealed (see PasswordSeal.h): SetPassword seals a clear password,
-// GetPassword opens it for the log-on.
+// A log-on pair of a domain's scripts. Pass is kept sealed (see PasswordSeal.h): SetPassword seals a
+// clear password; Pass gives one entered in this process bound to the pair's purpose and target, so a
+// save stores it so; Secret opens it for this pair's own log-on only.
 class TLogonParam : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(QString User READ User WRITE SetUser)
@@ -72,15 +74,22 @@ public:
 
     QString User() const { return m_user; }
     void SetUser(const QString &v) { m_user = v; }
-    QString Pass() const { return m_pass; }
+    QString Pass() const;
     void SetPass(const QString &v) { m_pass = v; }
     Q_INVOKABLE bool IsUserStored() const { return !m_user.isEmpty(); }
     Q_INVOKABLE bool IsPassStored() const { return !m_pass.isEmpty(); }
 
     void SetPassword(const QString &clear);
-    QString GetPassword() const;
+    // The password for this pair's log-on, released for its target (raises EConvertError for a box of
+    // another purpose).
+    TLogonSecret Secret() const;
     // A pair counts as given when both User and Pass are set.
     bool IsGiven() const { return !m_user.isEmpty() && !m_pass.isEmpty(); }
+
+protected:
+    // What the pair's password is for and the database it goes to (empty: the one its domain is stored in).
+    virtual TSealPurpose PassPurpose() const;
+    virtual QString PassDatabase() const { return QString(); }
 
 private:
     QString m_user, m_pass;
@@ -101,6 +110,10 @@ public:
     Q_INVOKABLE bool IsDopParamStored() const { return !m_dopParam.isEmpty(); }
 
     bool IsIncomplete() const { return m_host.isEmpty() || User().isEmpty() || Pass().isEmpty(); }
+
+protected:
+    TSealPurpose PassPurpose() const override;
+    QString PassDatabase() const override { return m_host; }
 
 private:
     QString m_host, m_dopParam;

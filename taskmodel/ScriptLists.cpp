@@ -62,11 +62,10 @@ QStringList TSQLScriptsOptions::RunScripts(THost &host, const TSQLScriptItems *l
                 const QString role = grantedRole(*current, logon->User());
                 if (role.isEmpty()) {
                     scriptSession.SetLogonUsername(logon->User());
-                    scriptSession.SetLogonPassword(logon->GetPassword());
+                    scriptSession.SetLogonSecret(logon->Secret());
                     scriptSession.LogOn();
                 } else {
-                    scriptSession.SetLogonUsername(current->LogonUsername());
-                    scriptSession.SetLogonPassword(current->LogonPassword());
+                    scriptSession.CopyLogonFrom(*current);
                     scriptSession.LogOn();
                     TDbQuery set(&scriptSession, QStringLiteral("select set_config('role', :R, false)"));
                     set.DeclareVariable(QStringLiteral("R"), otString);

@@ -21,7 +21,13 @@ void RegisterTaskModelClasses()
     RegisterClass<TTaskMemory>();
     RegisterClass<TTaskSwitch>();
     RegisterClass<TTaskChangeProp>();
-    RegisterObjectClass(obtSession, NamedObjectHooks<TTaskSession>("LogonDatabase;LogonPassword;LogonUsername;Events"));
+    TObjectClassHooks session = NamedObjectHooks<TTaskSession>("LogonDatabase;LogonPassword;LogonUsername;Events");
+    // a password that names no target is released for the one the task names as read, before anything runs
+    session.AfterRead = [](QObject *object, const TTaskCollectionObject &, TComponent *, TTask *) {
+        if (auto *s = qobject_cast<TTaskSession *>(object))
+            s->ReadingDone();
+    };
+    RegisterObjectClass(obtSession, session);
     TObjectClassHooks dataSet = NamedObjectHooks<TTaskDataSet>();
     // a data set keeps its layout (sort, base order, legends) as its defaults: written with its list
     dataSet.Properties = QStringLiteral("MasterFields;DetailFields;RefreshOptions;SQLText;Binds;CommitOnPost;"

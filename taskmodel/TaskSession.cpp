@@ -16,26 +16,46 @@ TTaskSession::~TTaskSession() = default;
 
 QString TTaskSession::SealedPassword() const
 {
-    // sealed once: the same password writes the same text, so saves do not differ by a fresh nonce
-    if (m_sealed.isEmpty() || m_sealedFor != LogonPassword()) {
-        m_sealed = SealPassword(LogonPassword());
-        m_sealedFor = LogonPassword();
+    // the same password writes the same text, so saves do not differ by a fresh nonce; an inherited
+    // log-on is the user's, not the task's
+    if (m_inherited || (LogonSecret() == m_storedSecret && (LogonSecret().IsBound() || m_storedTarget == LogonTarget())))
+        return m_stored;
+    try {
+        m_stored = SealLogonPassword(LogonSecret(), TSealPurpose::TaskSession, LogonDatabase(), LogonUsername());
+    } catch (const Exception &) {
+        m_stored.clear();
     }
-    return m_sealed;
+    m_storedSecret = LogonSecret();
+    m_storedTarget = LogonTarget();
+    return m_stored;
 }
 
 void TTaskSession::SetSealedPassword(const QString &stored)
 {
-    QString clear;
+    TLogonSecret secret;
     try {
-        clear = UnsealPassword(stored);
+        secret = OpenSealedLogon(stored, TSealPurpose::TaskSession);
     } catch (const EConvertError &e) {
         // the task still builds; its session asks for the password at log-on, and the text stays as read
         NotifyWarning(QStringLiteral("Пароль сеанса задачи не открыт: %1").arg(e.Message()));
     }
-    SetLogonPassword(clear);
-    m_sealed = IsSealedPassword(stored) ? stored : QString();
-    m_sealedFor = clear;
+    SetLogonSecret(secret);
+    m_stored = IsSealedPassword(stored) ? stored : QString();
+    m_storedSecret = secret;
+    m_storedTarget = LogonTarget();
+    m_inherited = false;
+}
+
+void TTaskSession::ReadingDone()
+{
+    TLogonSecret secret = LogonSecret();
+    if (secret.IsBound() || secret.IsEmpty())
+        return;
+    secret.Bind(LogonTarget());
+    const bool unchanged = LogonSecret() == m_storedSecret;
+    SetLogonSecret(secret);
+    if (unchanged)
+        m_storedSecret = secret;
 }
 
 void TTaskSession::SetOID(int oid)
@@ -64,10 +84,10 @@ void TTaskSession::CallFunction(const QString &function, bool &cancel)
         if (Connected())
             return;
         if (LogonDatabase().isEmpty()) {
+            // the user's log-on, released for his own server and user only
             if (TDbSession *current = m_host ? m_host->Session() : nullptr) {
-                SetLogonDatabase(current->LogonDatabase());
-                SetLogonUsername(current->LogonUsername());
-                SetLogonPassword(current->LogonPassword());
+                CopyLogonFrom(*current);
+                m_inherited = true;
             }
         }
         LogOn();

@@ -1,6 +1,9 @@
 #pragma once
 // A database session of a task (object type 17): logs on with its own values or, when it names no
-// database, with those of its host's session; fires its log-on and transaction events.
+// database, with those of its host's session; fires its log-on and transaction events. Its own password
+// is released for the target its sealed box names (or, from an older box, the target the task names
+// when it is read); one it inherits stays released for the user's own server and user. A task that
+// points the session elsewhere at run time logs on without either.
 #include "foundation/Host.h"
 #include "platform/db/DbSession.h"
 #include "taskmodel/TaskEvents.h"
@@ -27,6 +30,9 @@ public:
 
     QString SealedPassword() const;
     void SetSealedPassword(const QString &stored);
+    // The reading of the task ended: a password without a target of its own is released for the
+    // target the session names now.
+    void ReadingDone();
 
     TTaskEvents *Events() const { return m_events; }
     void SetOID(int oid);
@@ -46,7 +52,11 @@ private:
     TTaskEvents *m_events;
     int m_oid = 0;
     TTaskEventSink m_sink;
-    mutable QString m_sealed, m_sealedFor; // the stored text and the password it holds
+    // the text as read or last written, written again while the password and its target are the same
+    mutable QString m_stored;
+    mutable TLogonSecret m_storedSecret;
+    mutable TLogonTarget m_storedTarget;
+    bool m_inherited = false; // the host's log-on: never written into the task
 };
 
 } // namespace kv

@@ -13,6 +13,7 @@
 namespace kv {
 
 class TDbSession;
+struct TLogonTarget;
 
 struct TDbBind {
     enum Kind { Null, Integer, Float, Text, Bytes, DateTime, List };
@@ -138,8 +139,12 @@ private:
 // Each engine's side of a session's log-on, beside its driver: opens the session's database under its
 // connection name, hands the connection to `connection` as soon as there is one (what follows runs
 // statements on the session), checks the user and readies the engine. Errors escape; the session closes.
-void LogOnSqlite(TDbSession &session, std::unique_ptr<TDbConnection> &connection);
-void LogOnPostgres(TDbSession &session, std::unique_ptr<TDbConnection> &connection);
+// The target and the password come from the session's gate (TDbSession::LogOn): the driver connects to
+// that target and nowhere else.
+void LogOnSqlite(TDbSession &session, std::unique_ptr<TDbConnection> &connection, const TLogonTarget &target,
+                 const QString &password);
+void LogOnPostgres(TDbSession &session, std::unique_ptr<TDbConnection> &connection, const TLogonTarget &target,
+                   const QString &password);
 // The logged-on user's new password: SQLite's kv.users row, PostgreSQL's role.
 void SetSqlitePassword(TDbSession &session, const QString &newPassword);
 void SetPostgresPassword(TDbSession &session, const QString &newPassword);

@@ -1,10 +1,10 @@
 #include "platform/db/DbDriver.h"
+#include "platform/db/DbLogonTarget.h"
 #include "platform/db/DbSession.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QUrl>
 #include <cstring>
 #include <libpq-fe.h>
 
@@ -12,29 +12,31 @@
 
 namespace kv {
 
-void LogOnPostgres(TDbSession &session, std::unique_ptr<TDbConnection> &connection)
+void LogOnPostgres(TDbSession &session, std::unique_ptr<TDbConnection> &connection, const TLogonTarget &target,
+                   const QString &password)
 {
-    const QString database = session.LogonDatabase();
-    const QString userName = session.LogonUsername().trimmed();
-    const QUrl url(database.trimmed());
-    const QString name = url.path().mid(1);
-    if (url.host().isEmpty() || name.isEmpty())
-        throw EDbError(12154, QStringLiteral("Unknown database: %1").arg(database));
+    if (!target.IsValid())
+        throw EDbError(12154, QStringLiteral("Unknown database: %1").arg(session.LogonDatabase()));
     // an empty password (one that could not be unsealed, say) would let libpq fall back to
     // ~/.pgpass or to the server's trust rules: never a log-on without the password asked for
-    if (session.LogonPassword().isEmpty())
+    if (password.isEmpty())
         throw EDbError(1017, QStringLiteral("Не указан пароль пользователя %1: подключение без пароля не выполняется")
-                                 .arg(userName));
+                                 .arg(session.LogonUsername().trimmed()));
     PGconn *handle = nullptr;
     {
+        // every part of the target given, so that nothing libpq would fill in from the environment or a
+        // service file leads the connection anywhere the gate did not check
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), session.ConnectionName());
-        db.setHostName(url.host());
-        db.setPort(url.port(5432));
-        db.setDatabaseName(name);
+        db.setHostName(target.Hosts.join(u','));
+        db.setPort(target.Port);
+        db.setDatabaseName(target.Database);
         // user names are case-insensitive here as on Oracle: roles are the folded (lower-case) names
-        db.setUserName(userName.toLower());
-        db.setPassword(session.LogonPassword());
-        db.setConnectOptions(QStringLiteral("connect_timeout=15"));
+        db.setUserName(target.User);
+        db.setPassword(password);
+        QString options = QStringLiteral("connect_timeout=15");
+        if (!target.HostAddrs.isEmpty())
+            options += QStringLiteral(";hostaddr=") + target.HostAddrs.join(u',');
+        db.setConnectOptions(options);
         if (!db.open()) {
             const QString text = db.lastError().databaseText().trimmed();
             const int code = text.contains(QLatin1String("password authentication failed")) ||

@@ -258,7 +258,8 @@ void AddFunctions(sqlite3 *h, const QByteArray &user)
 
 } // namespace
 
-void LogOnSqlite(TDbSession &session, std::unique_ptr<TDbConnection> &connection)
+void LogOnSqlite(TDbSession &session, std::unique_ptr<TDbConnection> &connection, const TLogonTarget &,
+                 const QString &password)
 {
     const QString database = session.LogonDatabase();
     const QString path = TDbSession::SqliteFilePath(database);
@@ -307,7 +308,7 @@ void LogOnSqlite(TDbSession &session, std::unique_ptr<TDbConnection> &connection
         // a new file: the kv schema, and its creator as administrator
         accepted(true);
         CreateKvSchema(session);
-        const QString hash = HashPassword(session.LogonPassword());
+        const QString hash = HashPassword(password);
         session.StartTransaction();
         auto add = connection->Prepare(QStringLiteral("insert into kv.users (name, password_hash) values (?1, ?2)"));
         TDbBind n, p;
@@ -340,7 +341,7 @@ void LogOnSqlite(TDbSession &session, std::unique_ptr<TDbConnection> &connection
     n.kind = TDbBind::Text;
     n.s = user;
     find->Execute({n}, false);
-    if (find->Eof() || !VerifyPassword(find->Value(0).toString(), session.LogonPassword()))
+    if (find->Eof() || !VerifyPassword(find->Value(0).toString(), password))
         LogonRefused();
     find.reset();
     has.reset();

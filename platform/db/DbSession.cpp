@@ -84,6 +84,27 @@ QString TDbSession::SqliteKvFilePath(const QString &database)
     return dir + fi.completeBaseName() + QStringLiteral(".kv.") + suffix;
 }
 
+QString TDbSession::LogonPassword() const
+{
+    try {
+        TLogonSecret secret = m_secret;
+        const TLogonTarget target = LogonTarget();
+        secret.Bind(target);
+        return OpenLogonGate(secret, target);
+    } catch (const EDbError &) {
+        return QString();
+    }
+}
+
+void TDbSession::CopyLogonFrom(const TDbSession &other)
+{
+    TLogonSecret secret = other.m_secret;
+    secret.Bind(other.LogonTarget());
+    m_user = other.m_user;
+    m_database = other.m_database;
+    m_secret = secret;
+}
+
 void TDbSession::LogOn()
 {
     if (Connected())
@@ -91,10 +112,15 @@ void TDbSession::LogOn()
     DoBeforeLogon();
     m_engine = EngineOf(m_database);
     try {
+        // the gate: the target as the driver will reach it, decided after the log-on's own events, and
+        // the password only when it was released for exactly that target
+        const TLogonTarget target = LogonTarget();
+        m_secret.Bind(target);
+        const QString password = OpenLogonGate(m_secret, target);
         if (m_engine == TDbEngine::SQLite)
-            LogOnSqlite(*this, m_connection);
+            LogOnSqlite(*this, m_connection, target, password);
         else if (m_engine == TDbEngine::PostgreSQL)
-            LogOnPostgres(*this, m_connection);
+            LogOnPostgres(*this, m_connection, target, password);
         else
             throw EDbError(12154, QStringLiteral("Unknown database: %1").arg(m_database));
     } catch (...) {
@@ -283,7 +309,7 @@ void TDbSession::SetPassword(const QString &newPassword)
         SetPostgresPassword(*this, newPassword);
     if (!wasOpen)
         Commit();
-    m_password = newPassword;
+    m_secret = TLogonSecret::For(newPassword, LogonTarget());
 }
 
 void TDbSession::AttachDataSet(QObject *dataSet)

@@ -4,6 +4,7 @@
 // lasts until Commit or Rollback; on PostgreSQL every statement inside it runs under a savepoint,
 // so a failed statement loses only itself.
 #include "platform/db/DbDialect.h"
+#include "platform/db/DbLogonTarget.h"
 #include "platform/db/DbTypes.h"
 
 #include <QList>
@@ -37,8 +38,19 @@ public:
 
     const QString &LogonUsername() const { return m_user; }
     void SetLogonUsername(const QString &v) { m_user = v; }
-    const QString &LogonPassword() const { return m_password; }
-    void SetLogonPassword(const QString &v) { m_password = v; }
+    // The password only for the target the session names now (see DbLogonTarget.h); empty when it
+    // was released for another one.
+    QString LogonPassword() const;
+    // A password the program was given (dialog, command line): released for the first log-on's target.
+    void SetLogonPassword(const QString &v) { m_secret = TLogonSecret::Given(v); }
+    const TLogonSecret &LogonSecret() const { return m_secret; }
+    void SetLogonSecret(const TLogonSecret &secret) { m_secret = secret; }
+    bool HasLogonPassword() const { return !m_secret.IsEmpty(); }
+    // The target the session names now, in the normal form.
+    TLogonTarget LogonTarget() const { return TLogonTarget::Of(m_database, m_user); }
+    // The user, database and password of another session; the password stays released for the target
+    // it had there, so this session keeps it only while it names the same server and user.
+    void CopyLogonFrom(const TDbSession &other);
     const QString &LogonDatabase() const { return m_database; }
     void SetLogonDatabase(const QString &v) { m_database = v; }
     // Connection mode text (normal, SYSDBA, SYSOPER): kept, no meaning on these engines.
@@ -94,7 +106,8 @@ private:
     void RunOnce(TDbCursor &cursor, const std::vector<TDbBind> &binds, TStatementKind kind, bool textForUnknown);
     void CloseConnection();
 
-    QString m_user, m_password, m_database, m_connectAs;
+    QString m_user, m_database, m_connectAs;
+    TLogonSecret m_secret;
     QString m_connectionName;
     TDbEngine m_engine = TDbEngine::None;
     std::unique_ptr<TDbConnection> m_connection;

@@ -68,7 +68,7 @@ TEST_P(BackupFiles, DumpsAreTheOwnersAloneAndOptionsCannotRedirectThem)
     TBackupRequest r;
     r.Database = Admin->LogonDatabase();
     r.User = IsPg() ? qEnvironmentVariable("KV_TEST_PG_USER") : QStringLiteral("ADMIN");
-    r.Password = IsPg() ? qEnvironmentVariable("KV_TEST_PG_PASSWORD") : QStringLiteral("secret");
+    r.Password = TLogonSecret::Given(IsPg() ? qEnvironmentVariable("KV_TEST_PG_PASSWORD") : QStringLiteral("secret"));
     r.Folder = folder.path();
     if (IsPg()) {
         // the password would go to the server the option names: refused before pg_dump starts

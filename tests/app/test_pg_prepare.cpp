@@ -1,6 +1,7 @@
 // scripts/pg-prepare.sh against the test cluster: a new database with the kv schema, its roles, the
 // password key and the first administrator, twice (nothing changes); then a domain moves from a
 // SQLite file into it by the batch mode's export and import, its log-on password under a passphrase.
+#include "tests/taskmodel/PairPassword.h"
 #include "foundation/TaskScripts.h"
 #include "foundation/TaskTree.h"
 #include "platform/db/DbQuery.h"
@@ -163,7 +164,7 @@ TEST_F(PgPrepareTest, ADomainMovesFromSqliteByBatchExportAndImport)
     const QString id = QString::number(Value(*s, QStringLiteral("select id from kv.list where ftype = 1")));
     kv::TDomain moved;
     moved.LoadFromText(kv::LoadTaskScript(id, s.get()));
-    EXPECT_EQ(moved.Options()->LoadingOptions()->BaseLogon()->GetPassword(), QStringLiteral("погрузка"));
+    EXPECT_EQ(kvtest::PairPassword(*moved.Options()->LoadingOptions()->BaseLogon()), QStringLiteral("погрузка"));
 }
 
 } // namespace

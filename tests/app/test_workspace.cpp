@@ -1,5 +1,6 @@
 // The session workspace over the demo domain: the page cache, folder, domain and task pages, the
 // backup settings and backups, and saving every task of the domain.
+#include "tests/taskmodel/PairPassword.h"
 #include "test_workspace_env.h"
 
 #include "app/BackupRunner.h"
@@ -607,7 +608,7 @@ TEST_P(Workspace, FailedBackupKeepsOldDumps)
     TBackupRequest r;
     r.Database = IsPg() ? Admin->LogonDatabase() : QDir(folder.path()).filePath(QStringLiteral("missing/none.sqlite"));
     r.User = user;
-    r.Password = QStringLiteral("wrong-password");
+    r.Password = TLogonSecret::Given(QStringLiteral("wrong-password"));
     r.Folder = folder.path();
     r.PeriodDays = 1;
     const QString old = QDir(folder.path()).filePath(BackupFileName(user, QDate(2020, 1, 1)));
@@ -745,7 +746,7 @@ TEST_P(Workspace, SaveAllTasksAsksThePassphraseOnceShowsItsStepsAndStops)
     {
         TTask back;
         back.LoadFromText(LoadTaskScript(clients, Admin.get()));
-        EXPECT_EQ(back.Options()->LoadingOptions()->BaseLogon()->GetPassword(), QStringLiteral("погрузка"));
+        EXPECT_EQ(kvtest::PairPassword(*back.Options()->LoadingOptions()->BaseLogon()), QStringLiteral("погрузка"));
     }
 
     // "Прервать" during the run: the work stops before the remaining tasks

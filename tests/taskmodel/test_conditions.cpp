@@ -1,4 +1,5 @@
 // Run conditions, field descriptions, option records, icon lists and sealed passwords.
+#include "tests/taskmodel/PairPassword.h"
 #include "taskmodel/Fields.h"
 #include "taskmodel/IconData.h"
 #include "taskmodel/IconLists.h"
@@ -382,7 +383,7 @@ TEST(Passwords, SealedUnderTheInstallationKey)
     logon.SetUser("loader");
     logon.SetPassword("pw");
     EXPECT_TRUE(IsSealedPassword(logon.Pass()));
-    EXPECT_EQ(logon.GetPassword(), "pw");
+    EXPECT_EQ(kvtest::PairPassword(logon), "pw");
     EXPECT_TRUE(logon.IsGiven());
 
     key = QByteArray(32, 'x'); // another installation's key

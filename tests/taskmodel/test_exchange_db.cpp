@@ -1,6 +1,7 @@
 // Passwords sealed under the database's key, and exchange files between two databases: passwords
 // under the exporter's passphrase, the silent import into a task's own domain, replace and folder
 // choice, loading scripts and re-imports (SQLite and PostgreSQL).
+#include "tests/taskmodel/PairPassword.h"
 #include "foundation/Archive.h"
 #include "foundation/OracleQuery.h"
 #include "foundation/TaskScripts.h"
@@ -113,7 +114,7 @@ protected:
     {
         TTask task;
         task.LoadFromText(LoadTaskScript(id, &s));
-        return task.Options()->LoadingOptions()->BaseLogon()->GetPassword();
+        return kvtest::PairPassword(*task.Options()->LoadingOptions()->BaseLogon());
     }
 
     std::unique_ptr<TDbSession> Other;
@@ -152,7 +153,7 @@ std::pair<QString, QString> DomainPasswords(TDbSession &s, const QString &id)
     domain.LoadFromText(LoadTaskScript(id, &s));
     auto open = [](TLogonParam *p) {
         try {
-            return p->GetPassword();
+            return kvtest::PairPassword(*p);
         } catch (const EConvertError &) {
             return QStringLiteral("-");
         }
@@ -223,8 +224,8 @@ TEST_P(ExchangeDbTest, ABackupPasswordOpensOnlyForTheLogOnItWasSealedFor)
         kvtest::Answering seen;
         TDomain read;
         read.LoadFromText(OpenStoredSecrets(c.text, tag, *Admin));
-        EXPECT_EQ(read.Options()->ExpOptions()->GetPassword(), c.backup);
-        EXPECT_EQ(read.Options()->LoadingOptions()->BaseLogon()->GetPassword(), QStringLiteral("погрузка"));
+        EXPECT_EQ(kvtest::PairPassword(*read.Options()->ExpOptions()), c.backup);
+        EXPECT_EQ(kvtest::PairPassword(*read.Options()->LoadingOptions()->BaseLogon()), QStringLiteral("погрузка"));
         if (c.warning.isEmpty()) {
             EXPECT_TRUE(seen.Messages.isEmpty()) << seen.Messages.join('\n').toStdString();
         } else {
@@ -264,12 +265,12 @@ TEST_P(ExchangeDbTest, ABackupPasswordKeepsItsServerInMemoryAndThroughASave)
     TDomain read;
     read.LoadFromText(LoadTaskScript(id, Admin.get()));
     TExpOptions *exp = read.Options()->ExpOptions();
-    EXPECT_EQ(UnsealBackupPassword(exp->Pass(), BackupTarget(exp->Host(), exp->User())), QStringLiteral("копия"));
+    EXPECT_EQ(OpenLogonGate(exp->Secret(), TLogonTarget::Of(exp->Host(), exp->User())), QStringLiteral("копия"));
     exp->SetHost(other);
     try {
-        UnsealBackupPassword(exp->Pass(), BackupTarget(exp->Host(), exp->User()));
+        OpenLogonGate(exp->Secret(), TLogonTarget::Of(exp->Host(), exp->User()));
         ADD_FAILURE() << "opened for another server";
-    } catch (const EConvertError &e) {
+    } catch (const EDbError &e) {
         EXPECT_TRUE(e.Message().contains(sealedFor) && e.Message().contains(BackupTarget(other, QStringLiteral("dumper"))))
             << e.Message().toStdString();
         EXPECT_FALSE(e.Message().contains(QStringLiteral("копия")));
@@ -285,7 +286,7 @@ TEST_P(ExchangeDbTest, ABackupPasswordKeepsItsServerInMemoryAndThroughASave)
         EXPECT_TRUE(seen.Messages[0].contains(sealedFor)) << seen.Messages[0].toStdString();
     }
     exp->SetPassword(QStringLiteral("новая"));
-    EXPECT_EQ(UnsealBackupPassword(exp->Pass(), BackupTarget(other, QStringLiteral("dumper"))), QStringLiteral("новая"));
+    EXPECT_EQ(OpenLogonGate(exp->Secret(), TLogonTarget::Of(other, QStringLiteral("dumper"))), QStringLiteral("новая"));
 }
 
 TEST_P(ExchangeDbTest, StoredPasswordsOpenInTheirOwnDomainOnly)
@@ -321,7 +322,7 @@ TEST_P(ExchangeDbTest, StoredPasswordsOpenInTheirOwnDomainOnly)
     moved.replace(tokenAfter(QStringLiteral("<LoadingOptions>")), tokenAfter(QStringLiteral("<ExpOptions>")));
     TDomain movedDomain;
     movedDomain.LoadFromText(OpenStoredSecrets(moved, 20001, *Admin));
-    EXPECT_EQ(movedDomain.Options()->LoadingOptions()->BaseLogon()->GetPassword(), QString());
+    EXPECT_THROW(movedDomain.Options()->LoadingOptions()->BaseLogon()->Secret(), EConvertError);
 
     // a changed password leaves the old version without any
     TDomain changed;

@@ -1,0 +1,201 @@
+#include "platform/db/DbLogonTarget.h"
+
+#include "platform/db/DbSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QHostAddress>
+#include <QTextStream>
+#include <QUrl>
+
+namespace kv {
+
+namespace {
+
+// The values a libpq service file gives a service: first PGSERVICEFILE (or ~/.pg_service.conf), then
+// the system's pg_service.conf; the first file that has the service decides, as in libpq.
+QHash<QString, QString> serviceValues(const QString &service)
+{
+    QHash<QString, QString> values;
+    if (service.isEmpty())
+        return values;
+    QStringList files;
+    files << (qEnvironmentVariableIsSet("PGSERVICEFILE") ? qEnvironmentVariable("PGSERVICEFILE")
+                                                          : QDir::homePath() + QStringLiteral("/.pg_service.conf"));
+    const QString sysconf = qEnvironmentVariableIsSet("PGSYSCONFDIR") ? qEnvironmentVariable("PGSYSCONFDIR")
+                                                                       : QStringLiteral("/etc/postgresql-common");
+    files << sysconf + QStringLiteral("/pg_service.conf");
+    for (const QString &name : files) {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        QTextStream in(&file);
+        bool inService = false, found = false;
+        while (!in.atEnd()) {
+            const QString line = in.readLine().trimmed();
+            if (line.isEmpty() || line.startsWith(u'#'))
+                continue;
+            if (line.startsWith(u'[')) {
+                inService = line.endsWith(u']') && line.mid(1, line.size() - 2) == service;
+                found = found || inService;
+                continue;
+            }
+            const qsizetype eq = line.indexOf(u'=');
+            if (inService && eq > 0) {
+                const QString key = line.left(eq).trimmed();
+                if (!values.contains(key))
+                    values.insert(key, line.mid(eq + 1).trimmed());
+            }
+        }
+        if (found)
+            return values;
+    }
+    return values;
+}
+
+QStringList normalHosts(const QString &list)
+{
+    QStringList out;
+    for (const QString &host : list.split(u',', Qt::SkipEmptyParts))
+        out << NormalLogonHost(host);
+    return out;
+}
+
+QString sqlitePath(const QString &database)
+{
+    const QFileInfo file(TDbSession::SqliteFilePath(database));
+    if (file.exists())
+        return file.canonicalFilePath();
+    // a file not made yet: its folder's real path and its name
+    const QFileInfo folder(file.absolutePath());
+    const QString dir = folder.exists() ? folder.canonicalFilePath() : QDir::cleanPath(file.absolutePath());
+    return QDir::cleanPath(dir + u'/' + file.fileName());
+}
+
+} // namespace
+
+QString NormalLogonHost(const QString &host)
+{
+    QString h = host.trimmed();
+    if (h.startsWith(u'/'))
+        return QDir::cleanPath(h); // a socket folder
+    if (h.startsWith(u'[') && h.endsWith(u']'))
+        h = h.mid(1, h.size() - 2);
+    QHostAddress address;
+    if (address.setAddress(h)) {
+        bool mapped = false;
+        const quint32 v4 = address.toIPv4Address(&mapped);
+        if (mapped && address.protocol() == QAbstractSocket::IPv6Protocol)
+            return QHostAddress(v4).toString();
+        address.setScopeId(address.scopeId().toLower());
+        return address.toString().toLower();
+    }
+    while (h.endsWith(u'.'))
+        h.chop(1);
+    const QString ace = QString::fromLatin1(QUrl::toAce(h));
+    return (ace.isEmpty() ? h : ace).toLower();
+}
+
+TLogonTarget TLogonTarget::Of(const QString &database, const QString &user)
+{
+    TLogonTarget t;
+    t.Engine = TDbSession::EngineOf(database);
+    t.User = user.trimmed().toLower();
+    t.NamedDatabase = database.trimmed();
+    t.NamedUser = user.trimmed();
+    if (t.Engine == TDbEngine::SQLite) {
+        t.Database = sqlitePath(database);
+        return t;
+    }
+    if (t.Engine != TDbEngine::PostgreSQL)
+        return t;
+    const QUrl url(database.trimmed());
+    const QHash<QString, QString> service = serviceValues(qEnvironmentVariable("PGSERVICE"));
+    auto fallback = [&service](const char *key, const char *env) {
+        const QString given = service.value(QLatin1String(key));
+        return !given.isEmpty() ? given : qEnvironmentVariable(env);
+    };
+    t.Hosts = normalHosts(!url.host().isEmpty() ? url.host() : fallback("host", "PGHOST"));
+    // a hostaddr is where libpq connects whatever the host says: it comes from the service file or the
+    // environment only, never from the database text, and it is part of the target
+    t.HostAddrs = normalHosts(fallback("hostaddr", "PGHOSTADDR"));
+    bool portOk = false;
+    t.Port = url.port(-1);
+    if (t.Port < 0)
+        t.Port = fallback("port", "PGPORT").toInt(&portOk);
+    if (t.Port <= 0)
+        t.Port = 5432;
+    t.Database = url.path().mid(1);
+    return t;
+}
+
+bool TLogonTarget::IsValid() const
+{
+    if (Engine == TDbEngine::SQLite)
+        return !Database.isEmpty();
+    return Engine == TDbEngine::PostgreSQL && (!Hosts.isEmpty() || !HostAddrs.isEmpty()) && !Database.isEmpty();
+}
+
+QString TLogonTarget::Text() const
+{
+    switch (Engine) {
+    case TDbEngine::SQLite: return User + QStringLiteral("@sqlite:") + Database;
+    case TDbEngine::PostgreSQL: {
+        QString text = QStringLiteral("%1@postgresql://%2:%3/%4").arg(User, Hosts.join(u','), QString::number(Port), Database);
+        if (!HostAddrs.isEmpty())
+            text += QStringLiteral("?hostaddr=") + HostAddrs.join(u',');
+        return text;
+    }
+    default: return User + u'@';
+    }
+}
+
+bool TLogonTarget::operator==(const TLogonTarget &other) const
+{
+    return Engine == other.Engine && Hosts == other.Hosts && HostAddrs == other.HostAddrs && Port == other.Port &&
+           Database == other.Database && User == other.User;
+}
+
+TLogonSecret TLogonSecret::For(const QString &password, const TLogonTarget &target)
+{
+    TLogonSecret s;
+    s.m_password = password;
+    s.m_target = target;
+    s.m_bound = true;
+    return s;
+}
+
+TLogonSecret TLogonSecret::Given(const QString &password)
+{
+    TLogonSecret s;
+    s.m_password = password;
+    return s;
+}
+
+void TLogonSecret::Bind(const TLogonTarget &target)
+{
+    if (m_bound || m_password.isEmpty())
+        return;
+    m_target = target;
+    m_bound = true;
+}
+
+bool TLogonSecret::operator==(const TLogonSecret &other) const
+{
+    return m_password == other.m_password && m_bound == other.m_bound && (!m_bound || m_target == other.m_target);
+}
+
+QString OpenLogonGate(const TLogonSecret &secret, const TLogonTarget &to)
+{
+    if (secret.m_password.isEmpty())
+        return QString();
+    if (secret.m_bound && secret.m_target != to)
+        throw EDbError(1017, QStringLiteral("Пароль выдан для входа %1, а вход назначен %2: пароль туда не отправляется.\n"
+                                            "Войдите заново с паролем этого сервера и пользователя.")
+                                 .arg(secret.m_target.Text(), to.Text()));
+    return secret.m_password;
+}
+
+} // namespace kv
