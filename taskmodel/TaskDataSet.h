@@ -29,9 +29,11 @@ using TTaskSaveLayout = std::function<void(TTaskDataSet *dataSet, int objectId, 
 struct TTaskDataSetHandlers {
     THandlerSlot<TTaskDataSetHandlers, TTaskDataSetOpen, 0> m_onOpen;
     THandlerSlot<TTaskDataSetHandlers, TTaskSaveLayout, 1> m_onSaveLayout;
-    THandlerBlock<TTaskDataSetOpen, TTaskSaveLayout> m_handlers;
+    THandlerSlot<TTaskDataSetHandlers, TTaskDataSetOpen, 2> m_onBindValues;
+    THandlerBlock<TTaskDataSetOpen, TTaskSaveLayout, TTaskDataSetOpen> m_handlers;
 };
-static_assert(std::is_standard_layout_v<TTaskDataSetHandlers> && offsetof(TTaskDataSetHandlers, m_onSaveLayout) == 1);
+static_assert(std::is_standard_layout_v<TTaskDataSetHandlers> && offsetof(TTaskDataSetHandlers, m_onSaveLayout) == 1 &&
+              offsetof(TTaskDataSetHandlers, m_onBindValues) == 2);
 
 class TTaskDataSet : public TBaseOracleDataSet, public ITaskObject, public ITaskMembers, private TTaskDataSetHandlers {
     Q_OBJECT
@@ -96,6 +98,8 @@ public:
     void SetSink(TTaskEventSink sink) { m_sink = std::move(sink); }
     // The runner's open routine ("Open", "ReOpen").
     void SetOnOpen(TTaskDataSetOpen handler) { m_onOpen = std::move(handler); }
+    // The runner's binding: the variables take their objects' values before the rows are read again.
+    void SetOnBindValues(TTaskDataSetOpen handler) { m_onBindValues = std::move(handler); }
     // Called after the layout was copied into the descriptions.
     void SetOnSaveLayout(TTaskSaveLayout handler) { m_onSaveLayout = std::move(handler); }
     // Where the user's column layout and sort are kept (Prepare makes the key from the name and user).
@@ -173,6 +177,7 @@ protected:
     void DoAfterCancel() override;
     void DoAfterRefresh() override;
     void DoAfterQuery() override;
+    void DoBeforeReQuery() override;
     void DoAfterReQuery() override;
     void DoFreeRecords() override;
 
