@@ -9,7 +9,7 @@
 #include "app/OptionsDialog.h"
 #include "app/PasswordDialog.h"
 #include "app/Rights.h"
-#include "app/UnsavedWork.h"
+#include "runner/UnsavedWork.h"
 #include "app/UpdateThreads.h"
 #include "components/ControlBuilders.h"
 #include "components/ControlHelpers.h"

@@ -4,7 +4,7 @@
 #include "app/Navigator.h"
 #include "app/ImportQuestions.h"
 
-#include "app/UnsavedWork.h"
+#include "runner/UnsavedWork.h"
 #include "components/CodeDialogs.h"
 #include "components/ControlBuilders.h"
 #include "components/SmallPieces.h"

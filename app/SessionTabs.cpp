@@ -7,7 +7,7 @@
 #include "components/ControlBuilders.h"
 #include "components/ToolBar.h"
 #include "app/Rights.h"
-#include "app/UnsavedWork.h"
+#include "runner/UnsavedWork.h"
 #include "taskmodel/Domain.h"
 #include "platform/ui/ImgList.h"
 #include "foundation/Save.h"

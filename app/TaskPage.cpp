@@ -1,7 +1,7 @@
 #include "app/TaskPage.h"
 
 #include "app/ProgramHost.h"
-#include "app/UnsavedWork.h"
+#include "runner/UnsavedWork.h"
 #include "app/WorkspaceSite.h"
 #include "designer/TaskDesigner.h"
 #include "platform/db/DbSession.h"

@@ -4,7 +4,7 @@
 #include "app/BackupRunner.h"
 #include "app/DomainPage.h"
 #include "app/PageFactory.h"
-#include "app/UnsavedWork.h"
+#include "runner/UnsavedWork.h"
 #include "app/UpdateThreads.h"
 #include "app/VersionPanel.h"
 #include "components/SplitPanels.h"

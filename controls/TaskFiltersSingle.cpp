@@ -131,6 +131,8 @@ QVariant TTaskFilterDateTime::GetValue()
 {
     if (!CheckLoaded())
         return Null();
+    // what the edit shows, also a date typed a moment ago and not yet left
+    interpretText();
     const QVariant v = EditorValue();
     if (VarIsMissing(v) || (VarAsDateTime(v) == 0 && m_type != TTaskFilterEnums::fltTime)) {
         ShowTaskMessage(this, OID(), QStringLiteral("Ошибка в формате даты!"), msgError, QString());
@@ -162,6 +164,13 @@ void TTaskFilterDateTime::DoCloseUp()
 void TTaskFilterDateTime::KeyPress(QChar &key)
 {
     TDBDateTimeEditEh::KeyPress(key);
+    // Enter takes the date typed or stepped to, as closing the calendar does
+    if (key == QChar(13)) {
+        key = QChar(0);
+        interpretText();
+        DoCloseUp();
+        return;
+    }
     SetColor(VarIsMissing(EditorValue()) ? clRed : (SwitchedOn() ? clInfoBk : clWindow));
 }
 

@@ -64,7 +64,7 @@ public:
     TTaskValueKind ValueKind() const override { return TTaskValueKind::Date; }
     bool DeclareVariable(TDbQuery *query, const QString &name) override;
 
-    // The user closed the calendar or switched the box.
+    // The user closed the calendar, switched the box or pressed Enter.
     void DoCloseUp();
     void KeyPress(QChar &key) override;
 

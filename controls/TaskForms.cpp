@@ -197,6 +197,8 @@ bool TTaskForm::CloseQuery()
         return false;
     if (ModalResult() == mrCancel && Fire(etCloseCancel))
         return false;
+    if (OnCloseCheck && !OnCloseCheck(this))
+        return false;
     return TMForm::CloseQuery();
 }
 

@@ -156,6 +156,9 @@ public:
 
     TObjectNotify OnCreateObjects, OnLoadObjects, OnObjectDestroy;
     TDefaultChanged OnDefaultChanged;
+    // Asked last when the form is to close, however it closes: false keeps it open (the runner asks
+    // what becomes of the data typed into it).
+    std::function<bool(TTaskForm *form)> OnCloseCheck;
 
     // Builds and wires the form's objects through the hooks, then shows it modally (unless an event
     // cancelled); returns when the modal loop ends.

@@ -92,8 +92,9 @@ void TOpenCascade::OpenDataSet(TTaskDataSet *dataSet)
 
 void TOpenCascade::OpenOrExecute(TTaskDataSet *dataSet)
 {
-    // a data set under an analytic view is refreshed by running the view, which opens it itself
-    if (TTaskAnalytic *analytic = FindAnalytic(dataSet))
+    // a data set under an analytic view is refreshed by running the view, which opens it itself; a view
+    // without an analytic to show (none placed yet, none enabled) would leave it, and its grid, empty
+    if (TTaskAnalytic *analytic = FindAnalytic(dataSet); analytic && analytic->CurrentEntry())
         analytic->ExecuteCurrent();
     else
         OpenDataSet(dataSet);

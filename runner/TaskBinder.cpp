@@ -463,11 +463,16 @@ void TTaskBinder::WireBinds(TTaskCollectionObject *row, QObject *object)
     };
     switch (row->TypeCode()) {
     case obtDataSet:
-        if (auto *ds = qobject_cast<TTaskDataSet *>(object))
+        if (auto *ds = qobject_cast<TTaskDataSet *>(object)) {
             ds->SetOnOpen([self](TTaskDataSet *d) {
                 if (self)
                     self->Cascade().OpenOrExecute(d);
             });
+            ds->SetOnBindValues([self](TTaskDataSet *d) {
+                if (self)
+                    self->Binder().BindDataSet(d);
+            });
+        }
         return;
     case obtDBGrid:
         if (auto *grid = qobject_cast<TTaskDBGrid *>(object))

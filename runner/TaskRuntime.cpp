@@ -4,6 +4,7 @@
 
 #include "runner/OpenCascade.h"
 #include "runner/TaskBinder.h"
+#include "runner/UnsavedWork.h"
 
 #include "components/ControlBuilders.h"
 #include "components/ControlHelpers.h"
@@ -799,9 +800,21 @@ void TTaskRuntime::CommandForm(TTaskCollectionObject *row, bool &cancel, const Q
                 if (auto *f = qobject_cast<TTaskForm *>(sender); self && f)
                     self->BuildContainer(f, nullptr, f->OID());
             };
-            form->OnLoadObjects = [self](QObject *sender) {
-                if (auto *f = qobject_cast<TTaskForm *>(sender); self && f)
+            // a transaction the form's sessions hold before it opens belongs to the page, which asks about it
+            auto openBefore = std::make_shared<QList<TDbSession *>>();
+            form->OnLoadObjects = [self, openBefore](QObject *sender) {
+                if (auto *f = qobject_cast<TTaskForm *>(sender); self && f) {
                     self->WireGroup(f, f, f->OID());
+                    *openBefore = SessionsInTransaction(self->FormDataSets(f->OID()));
+                }
+            };
+            // whichever way the form closes, what was typed into it is saved, dropped, or the form stays
+            form->OnCloseCheck = [self, openBefore](TTaskForm *f) {
+                return !self ||
+                       SettleUnsavedWork(UnsavedWorkOf(self->FormDataSets(f->OID()), *openBefore),
+                                         QStringLiteral("Данные формы <%1> были изменены. Выберите:\nДа - сохранить и закрыть;\n"
+                                                        "Нет - отменить и закрыть;\nОтмена - не закрывать;")
+                                             .arg(f->Caption()));
             };
             form->OnObjectDestroy = [self](QObject *sender) {
                 if (auto *f = qobject_cast<TTaskForm *>(sender); self && f)
@@ -815,7 +828,11 @@ void TTaskRuntime::CommandForm(TTaskCollectionObject *row, bool &cancel, const Q
                     self->m_frame->BuildFramePopup(sender);
             };
             form->SetPopupMenu(popup);
+            QPointer<TTaskForm> alive(form);
             form->Open();
+            // the page went while the form was open: the form, its events and maybe this runtime with it
+            if (!alive || !self)
+                return;
             modalResult = form->ModalResult();
             if (modalResult == mrCancel)
                 cancel = true;
@@ -840,6 +857,30 @@ void TTaskRuntime::CommandForm(TTaskCollectionObject *row, bool &cancel, const Q
         form->Close();
         form->SetModalResult(mrCancel);
     }
+}
+
+QList<TDataSet *> TTaskRuntime::FormDataSets(int formId) const
+{
+    QList<TDataSet *> out;
+    const auto add = [&out](QObject *o) {
+        if (auto *ds = qobject_cast<TTaskDataSet *>(o); ds && !out.contains(ds))
+            out << ds;
+    };
+    if (!m_task)
+        return out;
+    for (const auto &[id, entry] : m_objects) {
+        // under the form at any depth (its container's group too)
+        const TTaskCollectionObject *row = entry.Row;
+        for (int guard = 0; row && row->ID() != formId && guard < 10000; ++guard)
+            row = row->FK_ID() ? m_task->Objects()->FindByID(row->FK_ID()) : nullptr;
+        if (!row || !entry.Object || entry.Object == LiveObject(formId))
+            continue;
+        add(entry.Object);
+        const QVariant shown = entry.Object->property("DataSetID");
+        if (shown.isValid() && shown.toInt() != 0)
+            add(LiveObject(shown.toInt()));
+    }
+    return out;
 }
 
 void TTaskRuntime::CommandModule(TTaskCollectionObject *row, const QString &function)

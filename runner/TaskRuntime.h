@@ -22,6 +22,7 @@ namespace kv {
 class TActionList;
 class TBaseBindItem;
 class TComponent;
+class TDataSet;
 class TDataSetItems;
 class TDataSource;
 class TDbQuery;
@@ -150,6 +151,8 @@ public:
     const std::map<TTaskDataSet *, TDataSource *> &DataSources() const { return m_dataSources; }
     QObject *LiveObject(int id) const;
     bool FindLiveObject(int objectId, QObject *&object) const;
+    // The data sets a form works on: those placed under it and those its controls show.
+    QList<TDataSet *> FormDataSets(int formId) const;
     TTaskCollectionObject *FindObjectRow(const QObject *object) const;
     // Group owner size handed to size panels.
     int GroupWidth() const { return m_groupWidth; }

@@ -613,6 +613,15 @@ void TTaskDataSet::DoAfterRefresh()
         m_totals.CalcLocal();
 }
 
+void TTaskDataSet::DoBeforeReQuery()
+{
+    TBaseOracleDataSet::DoBeforeReQuery();
+    // a detail following its master, or a refresh, reads with what the filters show now, not what they
+    // showed at the open
+    if (m_onBindValues)
+        m_onBindValues(this);
+}
+
 void TTaskDataSet::DoAfterReQuery()
 {
     TBaseOracleDataSet::DoAfterReQuery();

@@ -27,7 +27,8 @@ using TTaskSaveLayout = std::function<void(TTaskDataSet *dataSet, int objectId, 
 // What the running task hands a data set, in one block made when the first is given (THandlerSlot): the
 // data sets of a design surface get none.
 struct TTaskDataSetHandlers {
-#define KV_TASK_DATA_SET_HANDLERS(X) X(TTaskDataSetOpen, m_onOpen) X(TTaskSaveLayout, m_onSaveLayout)
+#define KV_TASK_DATA_SET_HANDLERS(X)                                                                                   \
+    X(TTaskDataSetOpen, m_onOpen) X(TTaskSaveLayout, m_onSaveLayout) X(TTaskDataSetOpen, m_onBindValues)
     KV_HANDLER_SLOTS(TTaskDataSetHandlers, KV_TASK_DATA_SET_HANDLERS)
 #undef KV_TASK_DATA_SET_HANDLERS
 };
@@ -95,6 +96,8 @@ public:
     void SetSink(TTaskEventSink sink) { m_sink = std::move(sink); }
     // The runner's open routine ("Open", "ReOpen").
     void SetOnOpen(TTaskDataSetOpen handler) { m_onOpen = std::move(handler); }
+    // The runner's binding: the variables take their objects' values before the rows are read again.
+    void SetOnBindValues(TTaskDataSetOpen handler) { m_onBindValues = std::move(handler); }
     // Called after the layout was copied into the descriptions.
     void SetOnSaveLayout(TTaskSaveLayout handler) { m_onSaveLayout = std::move(handler); }
     // Where the user's column layout and sort are kept (Prepare makes the key from the name and user).
@@ -172,6 +175,7 @@ protected:
     void DoAfterCancel() override;
     void DoAfterRefresh() override;
     void DoAfterQuery() override;
+    void DoBeforeReQuery() override;
     void DoAfterReQuery() override;
     void DoFreeRecords() override;
 

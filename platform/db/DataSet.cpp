@@ -803,6 +803,7 @@ void TDataSet::Refresh()
 {
     CheckBrowseMode();
     DoBeforeRefresh();
+    DoBeforeReQuery();
     // rows keep their bookmarks where they survive: by identity, or by position without one
     QHash<QByteArray, quint64> byIdentity;
     std::vector<quint64> oldSerials;
@@ -861,6 +862,7 @@ void TDataSet::Refresh()
 void TDataSet::ReQuery()
 {
     CheckBrowseMode();
+    DoBeforeReQuery();
     ClearBuffers();
     m_pendingIdentity.clear();
     m_pendingSerials.clear();

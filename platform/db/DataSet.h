@@ -247,6 +247,8 @@ protected:
     // Identity of a stored row (empty when rows have none); bookmarks follow it across refresh.
     virtual QByteArray RowIdentity(int /*row*/) const { return {}; }
     virtual void AfterInternalOpen() {}
+    // Before the rows are read again in place or refreshed: variables fed from elsewhere are taken anew.
+    virtual void DoBeforeReQuery() {}
     // After the rows were read again in place (a detail following its master): what an open computes
     // over the rows follows.
     virtual void DoAfterReQuery() {}

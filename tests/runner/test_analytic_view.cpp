@@ -10,6 +10,7 @@
 #include "analytics/SelectDialogs.h"
 #include "analytics/TaskAnalytic.h"
 #include "components/SplitPanels.h"
+#include "controls/TaskGrid.h"
 #include "components/TreeViews.h"
 #include "platform/db/MemoryData.h"
 #include "platform/ui/ActnList.h"
@@ -281,5 +282,48 @@ TEST_P(AnalyticViewDb, DefaultsOfTheViewGoIntoItsRowAndComeBack)
 }
 
 } // namespace
+
+// A view bound to the data set of a grid, with no analytic to show (none placed yet, or none enabled), leaves
+// the data set to open as any other: the running grid shows its rows and columns. With an analytic it runs.
+TEST_P(AnalyticViewDb, AGridBesideAViewWithoutAnalyticsShowsItsRows)
+{
+    const QString kind = GroupingField(1, "Вид", "KIND", "cftInteger");
+    QString disabled = Grouping(1, "По видам", kind.toUtf8().constData());
+    disabled.replace(QStringLiteral("\t\t\t<Analytic>\n"), QStringLiteral("\t\t\t<Analytic>\n\t\t\t\t<Enabled>false</Enabled>\n"));
+    const struct {
+        const char *name;
+        QString items;
+        QList<int> shown;
+    } cases[] = {
+        {"no analytic", QString(), {1, 2, 3}},
+        {"none enabled", disabled, {1, 2, 3}},
+        {"one to run: the rows of its first result", Grouping(1, "По видам", kind.toUtf8().constData()), {1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogAnswerer answers;
+        Free(Frame);
+        Frame = Create<TTaskMainFrame>(nullptr, TaskHost.get());
+        Open(Row(1, 0, "obtRoot",
+                 QStringLiteral("<TTaskRoot>\n\t<Events>\n\t\t<TTaskEvent>\n\t\t\t<Type>etOpen</Type>\n\t\t\t<ObjectID>3</ObjectID>\n"
+                                "\t\t\t<Function>Open</Function>\n\t\t</TTaskEvent>\n\t</Events>\n</TTaskRoot>"),
+                 QStringLiteral("Проба")) +
+             Row(3, 1, "obtDataSet", DataSet(QStringLiteral("select id, kind, name from bind_goods order by id"))) +
+             Row(4, 1, "obtDBGrid", QStringLiteral("<TTaskDBGrid>\n\t<Align>alClient</Align>\n\t<DataSetID>3</DataSetID>\n</TTaskDBGrid>")) +
+             Row(5, 1, "obtAnalytic", Analytic(3, c.items), QStringLiteral("Аналитика")));
+        auto *ds = Live<TTaskDataSet>(3);
+        auto *grid = Live<TTaskDBGrid>(4);
+        ASSERT_TRUE(ds && grid && Live<TTaskAnalytic>(5));
+        Frame->resize(700, 500);
+        Frame->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(ds->Active());
+        EXPECT_EQ(Ids(ds), c.shown);
+        EXPECT_EQ(grid->model()->rowCount(), c.shown.size());
+        EXPECT_GE(grid->model()->columnCount(), 3) << "the data set's columns";
+        EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join(u'|').toStdString();
+        Frame->hide();
+    }
+}
 
 KV_DB_TEST_ENGINES(AnalyticViewDb);

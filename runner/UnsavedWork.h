@@ -12,14 +12,19 @@ class TDataSet;
 class TDbSession;
 
 struct TUnsavedWork {
-    QList<TDbSession *> Sessions; // with an open transaction or an edited record
+    QList<TDbSession *> Sessions; // with an open transaction or an edited record: committed or rolled back
     QList<TDataSet *> Edited;
-    bool Any() const { return !Sessions.isEmpty(); }
+    bool Any() const { return !Sessions.isEmpty() || !Edited.isEmpty(); }
 };
 
 // The connected sessions given and every session object below the roots (task sessions of pages).
 QList<TDbSession *> SessionsBelow(const QList<TDbSession *> &sessions, const QList<QObject *> &roots);
 TUnsavedWork UnsavedWork(const QList<TDbSession *> &sessions);
+// The work of a window over those data sets (a task form): their records being edited, and the transactions
+// of their sessions other than those already open before it (which stay for the page's close to settle).
+TUnsavedWork UnsavedWorkOf(const QList<TDataSet *> &dataSets, const QList<TDbSession *> &openBefore);
+// The sessions of the data sets that hold a transaction now.
+QList<TDbSession *> SessionsInTransaction(const QList<TDataSet *> &dataSets);
 // Asks what becomes of the work: Yes posts and commits, No cancels and rolls back, Cancel keeps it.
 // True when the caller may close; question is the prompt with those three answers.
 bool SettleUnsavedWork(const TUnsavedWork &work, const QString &question);

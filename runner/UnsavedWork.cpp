@@ -1,6 +1,7 @@
-#include "app/UnsavedWork.h"
+#include "runner/UnsavedWork.h"
 
 #include "platform/db/DataSet.h"
+#include "platform/db/DbDataSet.h"
 #include "platform/db/DbSession.h"
 #include "platform/ui/Forms.h"
 
@@ -39,6 +40,42 @@ TUnsavedWork UnsavedWork(const QList<TDbSession *> &sessions)
             work.Sessions << session;
     }
     return work;
+}
+
+namespace {
+
+TDbSession *SessionOf(TDataSet *ds)
+{
+    auto *db = qobject_cast<TDbDataSet *>(ds);
+    TDbSession *s = db ? db->Session() : nullptr;
+    return s && s->Connected() ? s : nullptr;
+}
+
+} // namespace
+
+TUnsavedWork UnsavedWorkOf(const QList<TDataSet *> &dataSets, const QList<TDbSession *> &openBefore)
+{
+    TUnsavedWork work;
+    for (TDataSet *ds : dataSets) {
+        if (!ds || work.Edited.contains(ds))
+            continue;
+        const bool edited = ds->State() == dsEdit || ds->State() == dsInsert;
+        if (edited)
+            work.Edited << ds;
+        TDbSession *s = SessionOf(ds);
+        if (s && !openBefore.contains(s) && !work.Sessions.contains(s) && (edited || s->InTransaction()))
+            work.Sessions << s;
+    }
+    return work;
+}
+
+QList<TDbSession *> SessionsInTransaction(const QList<TDataSet *> &dataSets)
+{
+    QList<TDbSession *> out;
+    for (TDataSet *ds : dataSets)
+        if (TDbSession *s = ds ? SessionOf(ds) : nullptr; s && s->InTransaction() && !out.contains(s))
+            out << s;
+    return out;
 }
 
 bool SettleUnsavedWork(const TUnsavedWork &work, const QString &question)

@@ -1,0 +1,217 @@
+// A card form of a running task on real SQLite and PostgreSQL: a name typed into its data-aware edit is not
+// dropped when the form closes. Whichever way it closes (its buttons sending "CloseOK" or "CloseCancel", the
+// window's close box, Escape), the user is asked; "Отмена" keeps the form with the text typed, "Да" writes and
+// commits it, "Нет" drops it. Another session reads what the database holds.
+#include "TaskDbEnv.h"
+
+#include "controls/TaskButtons.h"
+#include "controls/TaskEditors.h"
+#include "controls/TaskGrid.h"
+#include "tests/common/ModalAnswers.h"
+
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTest>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+QString Event(const char *type, int objectId, const char *function)
+{
+    return QStringLiteral("\t<Events>\n\t\t<TTaskEvent>\n\t\t\t<Type>%1</Type>\n\t\t\t<ObjectID>%2</ObjectID>\n"
+                          "\t\t\t<Function>%3</Function>\n\t\t</TTaskEvent>\n\t</Events>\n")
+        .arg(QLatin1String(type))
+        .arg(objectId)
+        .arg(QLatin1String(function));
+}
+
+QString Button(const char *caption, int left, int top, const QString &events)
+{
+    return QStringLiteral("<TTaskButton>\n\t<Caption>%1</Caption>\n\t<Left>%2</Left>\n\t<Top>%3</Top>\n\t<Width>90</Width>\n"
+                          "\t<Height>24</Height>\n%4</TTaskButton>")
+        .arg(QString::fromUtf8(caption))
+        .arg(left)
+        .arg(top)
+        .arg(events);
+}
+
+// Types the text into the widget as key presses (letters outside ASCII have no key code of their own).
+void Type(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// The task form that runs its modal loop now, or null.
+TTaskForm *ModalForm()
+{
+    auto *form = dynamic_cast<TTaskForm *>(TControl::FromWidget(QApplication::activeModalWidget()));
+    return form && form->IsModal() && form->ModalResult() == 0 ? form : nullptr;
+}
+
+} // namespace
+
+class FormCloseDb : public TaskFrameDb {
+protected:
+    // The goods in a grid, "Карточка" opening the card of the current one: its name in an edit, "Закрыть"
+    // (CloseOK) and "Отмена" (CloseCancel).
+    void OpenCards()
+    {
+        Open(Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n") + Event("etOpen", 2, "Open") + QStringLiteral("</TTaskRoot>"),
+                 QStringLiteral("Товары")) +
+             Row(2, 1, "obtDataSet", DataSet(QStringLiteral("select id, kind, name from bind_goods order by id")), QStringLiteral("Товары")) +
+             Row(3, 1, "obtButton", Button("Карточка", 10, 10, Event("etExecute", 10, "Create"))) +
+             Row(4, 1, "obtDBGrid", QStringLiteral("<TTaskDBGrid>\n\t<Align>alBottom</Align>\n\t<Height>150</Height>\n"
+                                                   "\t<DataSetID>2</DataSetID>\n</TTaskDBGrid>")) +
+             Row(10, 0, "obtForm", QStringLiteral("<TTaskForm>\n\t<Left>100</Left>\n\t<Top>100</Top>\n\t<Width>320</Width>\n"
+                                                  "\t<Height>140</Height>\n</TTaskForm>"),
+                 QStringLiteral("Карточка")) +
+             Row(11, 10, "obtDBEdit", QStringLiteral("<TTaskDBEdit>\n\t<Left>10</Left>\n\t<Top>10</Top>\n\t<Width>200</Width>\n"
+                                                     "\t<DataSetID>2</DataSetID>\n\t<DataField>NAME</DataField>\n</TTaskDBEdit>"),
+                 QStringLiteral("Наименование")) +
+             Row(12, 10, "obtButton", Button("Закрыть", 10, 60, Event("etExecute", 10, "CloseOK"))) +
+             Row(13, 10, "obtButton", Button("Отмена", 110, 60, Event("etExecute", 10, "CloseCancel"))));
+    }
+    // The name of the first good as another session reads it: committed work only.
+    QString StoredName()
+    {
+        auto other = LogOnAs(Admin->LogonUsername(), Admin->LogonPassword(), Admin->LogonDatabase());
+        TDbQuery q(other.get(), QStringLiteral("select name from bind_goods where id = 1"));
+        q.Execute();
+        return q.FieldAsString(0);
+    }
+};
+
+// Each way of closing the card asks; the first answer "Отмена" keeps the form and its text, the second decides.
+TEST_P(FormCloseDb, ANameTypedIntoACardIsAskedAboutHoweverTheCardCloses)
+{
+    enum TRoute { CloseButton, CancelButton, CloseBox, Escape };
+    const struct Case {
+        const char *name;
+        TRoute route;
+        int answer;
+        const char *stored;
+    } cases[] = {
+        {"\"Закрыть\", saved", CloseButton, IDYES, "винт"},
+        {"\"Отмена\", saved", CancelButton, IDYES, "винт"},
+        {"close box, dropped", CloseBox, IDNO, "болт"},
+        {"Escape, saved", Escape, IDYES, "винт"},
+        {"\"Закрыть\", dropped", CloseButton, IDNO, "болт"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::Exec(*Admin, QStringLiteral("update bind_goods set name = 'болт' where id = 1"));
+        Admin->Commit();
+        Free(Frame);
+        Frame = Create<TTaskMainFrame>(nullptr, TaskHost.get());
+        DialogAnswerer told;
+        TMessageBoxAnswerer boxes;
+        int answer = IDCANCEL;
+        boxes.Answer = [&answer](const QString &) { return answer; };
+        OpenCards();
+        auto *goods = Live<TTaskDataSet>(2);
+        auto *card = Live<TTaskButton>(3);
+        ASSERT_TRUE(goods && goods->Active() && card) << LogTexts().join(u'|').toStdString();
+        Frame->resize(500, 300);
+        Frame->show();
+        Frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Frame->window()));
+
+        bool acted = false, stayed = false;
+        QString keptText;
+        const auto close = [&](TTaskForm *form, QWidget *typedInto) {
+            switch (c.route) {
+            case CloseButton:
+                QTest::mouseClick(qobject_cast<TTaskButton *>(Frame->LiveObject(12))->Widget(), Qt::LeftButton);
+                break;
+            case CancelButton:
+                QTest::mouseClick(qobject_cast<TTaskButton *>(Frame->LiveObject(13))->Widget(), Qt::LeftButton);
+                break;
+            case CloseBox:
+                form->Widget()->close(); // as the window manager's close reaches it
+                break;
+            case Escape:
+                QTest::keyClick(typedInto, Qt::Key_Escape);
+                break;
+            }
+        };
+        auto *timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [&, timer] {
+            TTaskForm *form = ModalForm();
+            if (!form || QApplication::activeModalWidget() != form->Widget())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            acted = true;
+            auto *name = qobject_cast<TTaskDBEdit *>(Frame->LiveObject(11));
+            ASSERT_NE(name, nullptr);
+            QTest::mouseClick(name, Qt::LeftButton);
+            name->selectAll();
+            Type(name, QStringLiteral("винт"));
+            // first "Отмена": the card stays with what was typed
+            close(form, name);
+            QPointer<QWidget> still(form->Widget());
+            QTest::qWaitFor([&] { return !boxes.Boxes.empty() || !still; }, 3000);
+            QApplication::processEvents();
+            stayed = still && ModalForm() == form;
+            if (!stayed)
+                return;
+            keptText = name->text();
+            answer = c.answer;
+            close(form, name);
+        });
+        timer->start();
+        QTest::mouseClick(card->Widget(), Qt::LeftButton);
+        QTest::qWaitFor([&] { return acted && !QApplication::activeModalWidget(); }, 10000);
+        ASSERT_TRUE(acted);
+        EXPECT_TRUE(stayed) << "\"Отмена\" keeps the card";
+        EXPECT_EQ(keptText, QStringLiteral("винт"));
+        EXPECT_EQ(boxes.Boxes.size(), 2u);
+        for (const TBoxCall &b : boxes.Boxes) {
+            EXPECT_TRUE(b.text.contains(QStringLiteral("были изменены"))) << b.text.toStdString();
+            EXPECT_EQ(b.flags & MB_YESNOCANCEL, MB_YESNOCANCEL);
+        }
+        EXPECT_EQ(Frame->LiveObject(10), nullptr) << "the card is closed";
+        EXPECT_EQ(goods->State(), dsBrowse);
+        EXPECT_EQ(goods->FieldByName(QStringLiteral("NAME"))->AsString(), QString::fromUtf8(c.stored));
+        EXPECT_EQ(StoredName(), QString::fromUtf8(c.stored));
+        EXPECT_FALSE(Admin->InTransaction());
+        EXPECT_TRUE(told.Texts.isEmpty()) << told.Texts.join(u'|').toStdString();
+        Frame->hide();
+    }
+}
+
+// Nothing typed, nothing asked: the card closes at once.
+TEST_P(FormCloseDb, ACardWithoutChangesClosesWithoutAQuestion)
+{
+    TMessageBoxAnswerer boxes;
+    OpenCards();
+    Frame->show();
+    bool acted = false;
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        if (!ModalForm())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        acted = true;
+        QTest::mouseClick(qobject_cast<TTaskButton *>(Frame->LiveObject(12))->Widget(), Qt::LeftButton);
+    });
+    timer->start();
+    QTest::mouseClick(Live<TTaskButton>(3)->Widget(), Qt::LeftButton);
+    QTest::qWaitFor([&] { return acted && !QApplication::activeModalWidget(); }, 10000);
+    EXPECT_TRUE(acted);
+    EXPECT_TRUE(boxes.Boxes.empty());
+    EXPECT_EQ(Frame->LiveObject(10), nullptr);
+    Frame->hide();
+}
+
+KV_DB_TEST_ENGINES(FormCloseDb);
