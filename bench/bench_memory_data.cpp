@@ -1,8 +1,12 @@
 // The memory table of the analytic results: filling row by row (texts converted into float fields)
-// and the in-place sort of the Pareto and histogram orders.
+// and the in-place sort of the Pareto and histogram orders. Beside each, its peer: what a raw program
+// does with the same rows, a vector of structs filled from the same texts and sorted by std::stable_sort.
 #include "platform/db/MemoryData.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -57,6 +61,48 @@ void BM_MemoryDataSort(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_MemoryDataSort)->Args({1000, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+
+struct RawRow {
+    int index;
+    QString group;
+    double value;
+};
+
+void RawFill(std::vector<RawRow> &rows, int count)
+{
+    rows.clear();
+    for (int i = 1; i <= count; ++i) {
+        QString text = QStringLiteral("%1,25").arg((i * 104729) % 1000);
+        text.replace(u',', u'.');
+        rows.push_back({i, QStringLiteral("Группа %1").arg((i * 7919) % count), text.toDouble()});
+    }
+}
+
+void BM_RawVectorFill(benchmark::State &state)
+{
+    std::vector<RawRow> rows;
+    for (auto _ : state)
+        RawFill(rows, int(state.range(0)));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RawVectorFill)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_RawVectorSort(benchmark::State &state)
+{
+    std::vector<RawRow> rows;
+    RawFill(rows, int(state.range(0)));
+    const bool byGroup = state.range(1) != 0;
+    bool descending = false;
+    for (auto _ : state) {
+        std::stable_sort(rows.begin(), rows.end(), [byGroup, descending](const RawRow &a, const RawRow &b) {
+            const int c = byGroup ? a.group.compare(b.group) : (a.value < b.value ? -1 : (b.value < a.value ? 1 : 0));
+            return descending ? c > 0 : c < 0;
+        });
+        descending = !descending;
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RawVectorSort)->Args({1000, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,187 +1,179 @@
-// Start-up to a logged-on main window, each run a process of its own (loader, libraries, class
-// registration, version block, data modules, the log-on with its one password hash, the main window
-// shown on its session): this executable started again as the program (main.cpp's steps, then
-// RunInteractive) with "USER: PASS: HOST:" of an SQLite database, ending as soon as the main window
-// shows its connected session. Beside it the raw counterpart, this executable started again as a
-// bare Qt main window shown and closed, and the one Argon2id check of the log-on timed alone. Wall
-// and processor time (user and system of the child) of each.
+// Start-up to the painted, logged-on main window, against its peer: what a user would start instead, a bare
+// Qt Widgets program of our own showing a main window (bench/startup/peer.cpp). Both are processes of their
+// own started from here, both timed from their start to the first paint of their main window, which each
+// reports (bench/startup/FirstPaint.h): the program as main.cpp starts it (bench/startup/program.cpp, linked
+// as kolvaren is) with "USER: PASS: HOST:" of an SQLite database, the peer bare. The log-on's one Argon2id
+// password check, which the peer has no reason to make, is timed alone here. Each round starts both, one
+// after the other, in alternating order; the aim is the program within 1.5 × the peer plus the check
+// (allowance) in 9 rounds of 10.
 #include "BenchMain.h"
 #include "bench/BenchSqlite.h"
-#include "app/Batch.h"
-#include "app/MainForm.h"
-#include "app/SessionTabs.h"
-#include "app/Startup.h"
-#include "platform/db/DbSession.h"
-#include "platform/ui/QtTranslations.h"
 
-#include <QApplication>
-#include <QMainWindow>
-#include <QMenuBar>
-#include <QStatusBar>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
+#include <string>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 extern char **environ;
 
 namespace {
 
-constexpr const char *kProgramMode = "--kv-start-as-program";
-constexpr const char *kBareMode = "--kv-start-as-bare-window";
-
-// Ends the loop once `ready` holds, looked at after each round of events.
-void QuitWhen(std::function<bool()> ready)
-{
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, qApp, [timer, ready] {
-        if (ready()) {
-            timer->stop();
-            QCoreApplication::quit();
-        }
-    });
-    timer->start();
-}
-
-// The main window is shown and its first tab's session is connected.
-bool LoggedOn()
-{
-    kv::TTaskMainForm *w = kv::MainWindow();
-    if (!w || !w->Widget()->isVisible())
-        return false;
-    auto *tabs = w->Widget()->findChild<kv::TTaskLoadToolBar *>();
-    if (!tabs || tabs->TabCount() == 0)
-        return false;
-    kv::TSessionWorkspace *ws = tabs->Workspace(tabs->TabSessionIndex(0));
-    return ws && ws->Session() && ws->Session()->Connected();
-}
-
-// What main.cpp does for the main window.
-int RunAsProgram(int argc, char **argv)
-{
-    QStringList args;
-    args << QString::fromLocal8Bit(argv[0]);
-    for (int i = 2; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    kv::RegisterProgramClasses();
-    args = kv::ResolvePasswords(args);
-    kv::HidePasswordsInArgv(argc, argv);
-    kv::SetProgramArguments(args);
-    QApplication app(argc, argv);
-    kv::InstallQtTranslations();
-    QuitWhen(LoggedOn);
-    return kv::RunInteractive();
-}
-
-int RunAsBareWindow(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.menuBar()->addMenu(QStringLiteral("Файл"));
-    w.statusBar()->showMessage(QStringLiteral("Готово"));
-    w.resize(1000, 700);
-    w.show();
-    QuitWhen([&w] { return w.isVisible(); });
-    return app.exec();
-}
-
 struct Run {
     double wallMs = 0;
     double cpuMs = 0;
-    int status = -1;
+    std::string error;
 };
 
-Run Start(const std::vector<std::string> &args)
+double MonotonicMs()
 {
-    std::vector<char *> argv;
-    std::string self = "/proc/self/exe";
-    argv.push_back(self.data());
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Starts the program with args and reads its report of the first paint (a minute at most).
+Run Start(const char *program, const std::vector<std::string> &args)
+{
+    Run r;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        r.error = "no pipe";
+        return r;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const int childFd = 3;
+    posix_spawn_file_actions_adddup2(&actions, fds[1], childFd);
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e)
+        if (std::strncmp(*e, "KV_BENCH_REPORT_FD=", 19) != 0)
+            env.emplace_back(*e);
+    env.push_back("KV_BENCH_REPORT_FD=" + std::to_string(childFd));
+    std::vector<char *> envp, argv;
+    for (std::string &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    argv.push_back(const_cast<char *>(program));
     for (const std::string &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
-    const auto t0 = std::chrono::steady_clock::now();
+    const double start = MonotonicMs();
     pid_t pid = 0;
-    Run r;
-    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
+        r.error = std::string("not started: ") + program;
         return r;
+    }
+    std::string line;
+    pollfd p{fds[0], POLLIN, 0};
+    char buf[128];
+    while (line.find('\n') == std::string::npos && ::poll(&p, 1, 60000) > 0) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        line.append(buf, size_t(n));
+    }
+    ::close(fds[0]);
+    long long paintedNs = 0, cpuUs = 0;
+    if (std::sscanf(line.c_str(), "%lld %lld", &paintedNs, &cpuUs) != 2) {
+        ::kill(pid, SIGKILL);
+        r.error = std::string("no first paint reported by ") + program;
+    }
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    r.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    r.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ::waitpid(pid, &status, 0);
+    r.wallMs = paintedNs / 1e6 - start;
+    r.cpuMs = cpuUs / 1e3;
     return r;
 }
 
-double ProcessCpuMs()
+double ThreadCpuMs()
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-void BM_StartToLoggedOnMainWindow(benchmark::State &state)
+void BM_StartToPaintedLoggedOnMainWindow(benchmark::State &state)
 {
     auto &db = kvbench::Kept<kvbench::TSqliteBench>(); // the file with its administrator
-    const std::string host = "HOST:" + db.session.LogonDatabase().toStdString();
-    // the one password check of the log-on, alone
+    const std::vector<std::string> programArgs = {"USER:bench", "PASS:bench",
+                                                  "HOST:" + db.session.LogonDatabase().toStdString(), "NOT_UPDATE"};
+    // the one password check of the log-on, alone, as the log-on makes it
     char hash[crypto_pwhash_STRBYTES];
     if (sodium_init() < 0 ||
         crypto_pwhash_str(hash, "bench", 5, crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
         state.SkipWithError("no password hash");
         return;
     }
-    Run program, bare;
-    double hashWall = 0, hashCpu = 0;
+    std::vector<double> programWall, programCpu, peerWall, peerCpu, hashWall, hashCpu;
+    int round = 0;
     for (auto _ : state) {
-        const Run p = Start({kProgramMode, "USER:bench", "PASS:bench", host, "NOT_UPDATE"});
-        const Run b = Start({kBareMode});
-        if (p.status != 0 || b.status != 0) {
-            state.SkipWithError(p.status != 0 ? "the program did not end cleanly" : "the bare window did not end cleanly");
+        Run program, peer;
+        // alternating which goes first, so that neither always finds the other's files in the cache
+        if (round++ % 2 == 0) {
+            program = Start(KV_STARTUP_PROGRAM, programArgs);
+            peer = Start(KV_STARTUP_PEER, {});
+        } else {
+            peer = Start(KV_STARTUP_PEER, {});
+            program = Start(KV_STARTUP_PROGRAM, programArgs);
+        }
+        if (!program.error.empty() || !peer.error.empty()) {
+            state.SkipWithError((program.error.empty() ? peer.error : program.error).c_str());
             return;
         }
-        const double cpu0 = ProcessCpuMs();
-        const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = ThreadCpuMs();
+        const double t0 = MonotonicMs();
         if (crypto_pwhash_str_verify(hash, "bench", 5) != 0) {
             state.SkipWithError("the password check failed");
             return;
         }
-        hashWall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        hashCpu += ProcessCpuMs() - cpu0;
-        program.wallMs += p.wallMs;
-        program.cpuMs += p.cpuMs;
-        bare.wallMs += b.wallMs;
-        bare.cpuMs += b.cpuMs;
-        state.SetIterationTime(p.wallMs / 1e3);
+        hashWall.push_back(MonotonicMs() - t0);
+        hashCpu.push_back(ThreadCpuMs() - cpu0);
+        programWall.push_back(program.wallMs);
+        programCpu.push_back(program.cpuMs);
+        peerWall.push_back(peer.wallMs);
+        peerCpu.push_back(peer.cpuMs);
+        state.SetIterationTime(program.wallMs / 1e3);
     }
-    const double n = double(state.iterations());
-    state.counters["program_wall_ms"] = program.wallMs / n;
-    state.counters["program_cpu_ms"] = program.cpuMs / n;
-    state.counters["bare_wall_ms"] = bare.wallMs / n;
-    state.counters["bare_cpu_ms"] = bare.cpuMs / n;
-    state.counters["hash_wall_ms"] = hashWall / n;
-    state.counters["hash_cpu_ms"] = hashCpu / n;
-    // the program without its one password hash against the bare window (the aim: at most 1.5)
-    state.counters["wall_less_hash_x_bare"] = (program.wallMs - hashWall) / bare.wallMs;
-    state.counters["cpu_less_hash_x_bare"] = (program.cpuMs - hashCpu) / bare.cpuMs;
-    state.counters["wall_x_bare"] = program.wallMs / bare.wallMs;
-    state.counters["cpu_x_bare"] = program.cpuMs / bare.cpuMs;
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    // the allowance of each round: 1.5 × that round's peer and that round's check
+    int wallWithin = 0, cpuWithin = 0;
+    for (size_t i = 0; i < programWall.size(); ++i) {
+        wallWithin += programWall[i] <= 1.5 * peerWall[i] + hashWall[i];
+        cpuWithin += programCpu[i] <= 1.5 * peerCpu[i] + hashCpu[i];
+    }
+    state.counters["program_wall_ms"] = median(programWall);
+    state.counters["program_cpu_ms"] = median(programCpu);
+    state.counters["peer_wall_ms"] = median(peerWall);
+    state.counters["peer_cpu_ms"] = median(peerCpu);
+    state.counters["hash_wall_ms"] = median(hashWall);
+    state.counters["hash_cpu_ms"] = median(hashCpu);
+    // the program over its allowance, by the medians (the aim: at most 1)
+    state.counters["wall_x_allowance"] = median(programWall) / (1.5 * median(peerWall) + median(hashWall));
+    state.counters["cpu_x_allowance"] = median(programCpu) / (1.5 * median(peerCpu) + median(hashCpu));
+    state.counters["rounds"] = double(programWall.size());
+    state.counters["rounds_within_wall"] = wallWithin;
+    state.counters["rounds_within_cpu"] = cpuWithin;
 }
-BENCHMARK(BM_StartToLoggedOnMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartToPaintedLoggedOnMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (argc > 1 && std::strcmp(argv[1], kProgramMode) == 0)
-        return RunAsProgram(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], kBareMode) == 0)
-        return RunAsBareWindow(argc, argv);
-    return kvbench::RunGuiBenchmarks(argc, argv, true);
-}
+int main(int argc, char **argv) { return kvbench::RunGuiBenchmarks(argc, argv, true); }

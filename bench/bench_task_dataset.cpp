@@ -1,5 +1,7 @@
 // A task data set of 100,000 rows on SQLite with a lookup column and totals: the open (first rows,
-// server totals included), the server totals alone and the totals over the fetched rows.
+// server totals included), the server totals alone and the totals over the fetched rows. Beside each, its
+// peer: what a raw program does through SQLite's own API on the same file (the first hundred rows with the
+// group's name joined and the sum in one more statement; the sum alone; the sum over rows held in memory).
 #include "bench/BenchKept.h"
 #include "bench/BenchSqlite.h"
 #include "taskmodel/TaskDataSet.h"
@@ -10,6 +12,9 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <vector>
 
 namespace {
 
@@ -92,6 +97,66 @@ void BM_LocalTotals(benchmark::State &state)
         ds->Totals().CalcLocal();
 }
 BENCHMARK(BM_LocalTotals)->Unit(benchmark::kMillisecond);
+
+// The same file opened by SQLite's own API.
+struct Raw {
+    sqlite3 *db = nullptr;
+    Raw() { sqlite3_open_v2(TheDb().session.LogonDatabase().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr); }
+    ~Raw() { sqlite3_close(db); }
+    double Sum() const
+    {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "select sum(amount) from bt", -1, &st, nullptr);
+        const double sum = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_double(st, 0) : 0;
+        sqlite3_finalize(st);
+        return sum;
+    }
+};
+
+void BM_RawFirstRowsWithTotals(benchmark::State &state)
+{
+    Raw raw;
+    for (auto _ : state) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(raw.db,
+                           "select t.id, t.grp, g.name, t.amount from bt t left join bg g on g.id = t.grp order by t.id",
+                           -1, &st, nullptr);
+        for (int i = 0; i < 100 && sqlite3_step(st) == SQLITE_ROW; ++i) {
+            benchmark::DoNotOptimize(sqlite3_column_int(st, 0));
+            benchmark::DoNotOptimize(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2))));
+            benchmark::DoNotOptimize(sqlite3_column_double(st, 3));
+        }
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(raw.Sum());
+    }
+}
+BENCHMARK(BM_RawFirstRowsWithTotals)->Unit(benchmark::kMillisecond);
+
+void BM_RawServerTotals(benchmark::State &state)
+{
+    Raw raw;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(raw.Sum());
+}
+BENCHMARK(BM_RawServerTotals)->Unit(benchmark::kMillisecond);
+
+void BM_RawLocalTotals(benchmark::State &state)
+{
+    Raw raw;
+    std::vector<double> amounts;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(raw.db, "select amount from bt order by id", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        amounts.push_back(sqlite3_column_double(st, 0));
+    sqlite3_finalize(st);
+    for (auto _ : state) {
+        double sum = 0;
+        for (double a : amounts)
+            sum += a;
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_RawLocalTotals)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

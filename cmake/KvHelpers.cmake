@@ -94,3 +94,16 @@ function(kv_link_into_programs dir lib)
     kv_link_into_programs(${d} ${lib})
   endforeach()
 endfunction()
+
+# kv_lazy_library(<target> <macro> <library file>): the target opens the library when first needed
+# (platform/core/LazyLibrary.h) instead of linking it; <macro> names its soname, read from the file.
+function(kv_lazy_library target macro file)
+  get_filename_component(real ${file} REALPATH)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${real} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+  string(REGEX MATCH "SONAME +([^ \n]+)" found "${dump}")
+  if(failed OR NOT found)
+    message(FATAL_ERROR "no soname found in ${real}")
+  endif()
+  target_compile_definitions(${target} PRIVATE ${macro}="${CMAKE_MATCH_1}")
+  target_link_libraries(${target} PUBLIC ${CMAKE_DL_LIBS})
+endfunction()

@@ -1,4 +1,6 @@
-set(KV_BENCH_LIBS kv_app sodium)
-# the program's block, so that the start-up finds one as the program does
-kv_version_block(${name} DESCRIPTION "Kolvaren, замер запуска")
+set(KV_BENCH_LIBS kv_platform_db Qt6::Widgets sodium)
+# the two programs it starts (bench/startup/)
+add_dependencies(${name} bench_startup_program bench_startup_peer)
+target_compile_definitions(${name} PRIVATE KV_STARTUP_PROGRAM="$<TARGET_FILE:bench_startup_program>"
+                                           KV_STARTUP_PEER="$<TARGET_FILE:bench_startup_peer>")
 set(KV_BENCH_SMOKE ".")

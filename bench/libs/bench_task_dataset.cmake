@@ -1,1 +1,1 @@
-set(KV_BENCH_LIBS kv_taskmodel)
+set(KV_BENCH_LIBS kv_taskmodel SQLite::SQLite3) # SQLite's own API: the peers

@@ -7,7 +7,7 @@
 #include <QSet>
 #include <charconv>
 #include <deque>
-#include <libpq-fe.h>
+#include "platform/db/PqCalls.h"
 
 namespace kv {
 namespace {
@@ -41,12 +41,12 @@ int PgErrorCode(const QString &state)
 {
     QString state, message;
     if (res) {
-        state = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
-        message = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
-        PQclear(res);
+        state = QString::fromLatin1(Pq().PQresultErrorField(res, PG_DIAG_SQLSTATE));
+        message = QString::fromUtf8(Pq().PQresultErrorMessage(res)).trimmed();
+        Pq().PQclear(res);
     }
     if (message.isEmpty())
-        message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        message = QString::fromUtf8(Pq().PQerrorMessage(conn)).trimmed();
     if (message.startsWith(QLatin1String("ERROR:")))
         message = message.mid(6).trimmed();
     throw EDbError(PgErrorCode(state), message, sql, state);
@@ -254,7 +254,7 @@ struct PgCommand {
 // altered, "deallocate all"): prepared again, the statement runs again.
 bool StalePrepared(PGresult *res)
 {
-    const char *state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+    const char *state = Pq().PQresultErrorField(res, PG_DIAG_SQLSTATE);
     return state && (qstrcmp(state, "0A000") == 0 || qstrcmp(state, "26000") == 0);
 }
 
@@ -272,7 +272,7 @@ public:
         ReleaseCursors();
         m_reader.reset();
         if (m_owned)
-            PQfinish(m_conn);
+            Pq().PQfinish(m_conn);
     }
     PGconn *Handle() const { return m_conn; }
     TDbEngine Engine() const override { return TDbEngine::PostgreSQL; }
@@ -281,10 +281,10 @@ public:
     {
         const QByteArray text = sql.toUtf8();
         PGresult *res = Run({PgCommand{text}}, sql).front();
-        const ExecStatusType st = PQresultStatus(res);
+        const ExecStatusType st = Pq().PQresultStatus(res);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
             ThrowResult(m_conn, res, sql);
-        PQclear(res);
+        Pq().PQclear(res);
         const QString first = FirstSqlKeyword(sql, TDbEngine::PostgreSQL);
         if (first == QLatin1String("set"))
             Remember(text);
@@ -302,10 +302,10 @@ public:
     void RolledBack() { ++m_rollbacks; }
     bool InTransaction() const override
     {
-        const PGTransactionStatusType t = PQtransactionStatus(m_conn);
+        const PGTransactionStatusType t = Pq().PQtransactionStatus(m_conn);
         return t == PQTRANS_INTRANS || t == PQTRANS_INERROR || t == PQTRANS_ACTIVE;
     }
-    bool Lost() const override { return PQstatus(m_conn) != CONNECTION_OK; }
+    bool Lost() const override { return Pq().PQstatus(m_conn) != CONNECTION_OK; }
     void BeginTimeLimit(int milliseconds, int (*)(void *), void *) override
     {
         if (!InTransaction())
@@ -324,7 +324,7 @@ public:
             waiting.swap(m_waiting);
             // inside a transaction a failing close (its cursor dropped by a rollback to a savepoint
             // of the task's own) must not take the transaction with it
-            const bool inTransaction = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+            const bool inTransaction = Pq().PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
             std::vector<PgCommand> before;
             std::vector<size_t> of; // the waiting statement of each command before
             for (size_t k = 0; k < waiting.size(); ++k) {
@@ -347,20 +347,20 @@ public:
                 // nothing to pipeline
                 const PgCommand &c = commands.front();
                 if (c.describe) {
-                    PGresult *parsed = PQprepare(m_conn, "", c.text.constData(), c.params, c.types);
+                    PGresult *parsed = Pq().PQprepare(m_conn, "", c.text.constData(), c.params, c.types);
                     if (!parsed)
                         ThrowResult(m_conn, nullptr, sql);
-                    if (PQresultStatus(parsed) != PGRES_COMMAND_OK)
+                    if (Pq().PQresultStatus(parsed) != PGRES_COMMAND_OK)
                         return {parsed};
-                    PQclear(parsed);
-                    PGresult *described = PQdescribePrepared(m_conn, "");
+                    Pq().PQclear(parsed);
+                    PGresult *described = Pq().PQdescribePrepared(m_conn, "");
                     if (!described)
                         ThrowResult(m_conn, nullptr, sql);
                     return {described};
                 }
-                PGresult *res = c.statement ? PQexecPrepared(m_conn, c.statement->name.constData(), c.params, c.values,
+                PGresult *res = c.statement ? Pq().PQexecPrepared(m_conn, c.statement->name.constData(), c.params, c.values,
                                                              c.lengths, c.formats, 0)
-                                            : PQexecParams(m_conn, c.text.constData(), c.params, c.types, c.values,
+                                            : Pq().PQexecParams(m_conn, c.text.constData(), c.params, c.types, c.values,
                                                            c.lengths, c.formats, 0);
                 if (!res)
                     ThrowResult(m_conn, nullptr, sql);
@@ -368,7 +368,7 @@ public:
                     Forget(c.statement);
                 return {res};
             }
-            if (!PQenterPipelineMode(m_conn))
+            if (!Pq().PQenterPipelineMode(m_conn))
                 ThrowResult(m_conn, nullptr, sql);
             bool sent = true;
             // outside a transaction what waits has a sync of its own: a failing close fails alone there.
@@ -379,13 +379,13 @@ public:
             for (size_t k = 0; k < before.size(); ++k)
                 sent = sent && Send(before[k], &preparingBefore[k]);
             if (ownSync)
-                sent = sent && PQpipelineSync(m_conn);
+                sent = sent && Pq().PQpipelineSync(m_conn);
             std::vector<char> preparing(commands.size(), 0);
             for (size_t k = 0; k < commands.size(); ++k)
                 sent = sent && Send(commands[k], &preparing[k]);
-            sent = sent && PQpipelineSync(m_conn);
+            sent = sent && Pq().PQpipelineSync(m_conn);
             if (!sent) {
-                const QString message = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+                const QString message = QString::fromUtf8(Pq().PQerrorMessage(m_conn)).trimmed();
                 Drain();
                 throw EDbError(3114, message, sql);
             }
@@ -393,23 +393,23 @@ public:
             size_t failedAt = 0;
             for (size_t k = 0; k < before.size(); ++k) {
                 PGresult *r = Answer(before[k], preparingBefore[k]);
-                if (!failedBefore && r && PQresultStatus(r) == PGRES_FATAL_ERROR) {
+                if (!failedBefore && r && Pq().PQresultStatus(r) == PGRES_FATAL_ERROR) {
                     failedBefore = r;
                     failedAt = of[k];
                 } else if (r) {
-                    PQclear(r);
+                    Pq().PQclear(r);
                 }
             }
             if (ownSync)
-                PQclear(Next()); // the sync
+                Pq().PQclear(Next()); // the sync
             std::vector<PGresult *> results;
             for (size_t k = 0; k < commands.size(); ++k)
                 results.push_back(Answer(commands[k], preparing[k]));
-            PQclear(Next()); // the sync
-            PQexitPipelineMode(m_conn);
+            Pq().PQclear(Next()); // the sync
+            Pq().PQexitPipelineMode(m_conn);
             for (PGresult *&r : results)
                 if (!r)
-                    r = PQmakeEmptyPGresult(m_conn, PGRES_FATAL_ERROR);
+                    r = Pq().PQmakeEmptyPGresult(m_conn, PGRES_FATAL_ERROR);
             for (size_t k = 0; k < commands.size(); ++k)
                 if (commands[k].statement && !preparing[k] && StalePrepared(results[k]))
                     Forget(commands[k].statement);
@@ -417,15 +417,15 @@ public:
             if (failedBefore)
                 m_waiting.insert(m_waiting.begin(), waiting.begin() + qsizetype(failedAt) + 1, waiting.end());
             if (!failedBefore || !inTransaction) {
-                PQclear(failedBefore); // outside a transaction a close fails alone (the cursor is gone already)
+                Pq().PQclear(failedBefore); // outside a transaction a close fails alone (the cursor is gone already)
                 return results;
             }
             for (PGresult *r : results)
-                PQclear(r);
+                Pq().PQclear(r);
             // the failed close's savepoint gives the transaction back; then the commands run again
-            PQclear(failedBefore);
-            PQclear(PQexec(m_conn, "rollback to savepoint kv_cursor_close"));
-            PQclear(PQexec(m_conn, "release savepoint kv_cursor_close"));
+            Pq().PQclear(failedBefore);
+            Pq().PQclear(Pq().PQexec(m_conn, "rollback to savepoint kv_cursor_close"));
+            Pq().PQclear(Pq().PQexec(m_conn, "release savepoint kv_cursor_close"));
         }
     }
 
@@ -434,14 +434,14 @@ public:
     void SendLater(const std::vector<QByteArray> &commands)
     {
         ReadLater();
-        if (!PQenterPipelineMode(m_conn))
+        if (!Pq().PQenterPipelineMode(m_conn))
             return;
         for (const QByteArray &c : commands) {
-            if (!PQsendQueryParams(m_conn, c.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+            if (!Pq().PQsendQueryParams(m_conn, c.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
                 break;
             ++m_unread;
         }
-        if (!PQpipelineSync(m_conn)) {
+        if (!Pq().PQpipelineSync(m_conn)) {
             Drain();
             m_unread = 0;
             return;
@@ -452,7 +452,7 @@ public:
     PGTransactionStatusType Status()
     {
         ReadLater();
-        return PQtransactionStatus(m_conn);
+        return Pq().PQtransactionStatus(m_conn);
     }
 
     // ---- the reading connection of a session (on the session's own connection) ----
@@ -571,38 +571,38 @@ private:
         if (!m_unread && !m_unreadSync)
             return;
         for (; m_unread > 0; --m_unread)
-            PQclear(Next());
+            Pq().PQclear(Next());
         if (m_unreadSync)
-            PQclear(Next());
+            Pq().PQclear(Next());
         m_unreadSync = false;
-        PQexitPipelineMode(m_conn);
+        Pq().PQexitPipelineMode(m_conn);
     }
     // Sends a command of a pipeline, prepared first where it is to be and is not yet.
     bool Send(const PgCommand &c, char *preparing)
     {
         if (c.describe) {
             *preparing = 1;
-            return PQsendPrepare(m_conn, "", c.text.constData(), c.params, c.types) && PQsendDescribePrepared(m_conn, "");
+            return Pq().PQsendPrepare(m_conn, "", c.text.constData(), c.params, c.types) && Pq().PQsendDescribePrepared(m_conn, "");
         }
         if (!c.statement)
-            return PQsendQueryParams(m_conn, c.text.constData(), c.params, c.types, c.values, c.lengths, c.formats, 0);
+            return Pq().PQsendQueryParams(m_conn, c.text.constData(), c.params, c.types, c.values, c.lengths, c.formats, 0);
         if (!c.statement->prepared) {
             *preparing = 1;
-            if (!PQsendPrepare(m_conn, c.statement->name.constData(), c.text.constData(), c.params, c.types))
+            if (!Pq().PQsendPrepare(m_conn, c.statement->name.constData(), c.text.constData(), c.params, c.types))
                 return false;
         }
-        return PQsendQueryPrepared(m_conn, c.statement->name.constData(), c.params, c.values, c.lengths, c.formats, 0);
+        return Pq().PQsendQueryPrepared(m_conn, c.statement->name.constData(), c.params, c.values, c.lengths, c.formats, 0);
     }
     // The answer to a command sent by Send: a failed preparation's error stands for its run.
     PGresult *Answer(const PgCommand &c, bool preparing)
     {
         if (preparing) {
             PGresult *parsed = Next();
-            if (!parsed || PQresultStatus(parsed) != PGRES_COMMAND_OK) {
-                PQclear(Next()); // its run, skipped
+            if (!parsed || Pq().PQresultStatus(parsed) != PGRES_COMMAND_OK) {
+                Pq().PQclear(Next()); // its run, skipped
                 return parsed;
             }
-            PQclear(parsed);
+            Pq().PQclear(parsed);
             if (c.statement)
                 c.statement->prepared = true;
         }
@@ -611,22 +611,22 @@ private:
     // The result of the next command of the pipeline (null: none), its end read.
     PGresult *Next()
     {
-        PGresult *first = PQgetResult(m_conn);
-        if (first && PQresultStatus(first) == PGRES_PIPELINE_SYNC)
+        PGresult *first = Pq().PQgetResult(m_conn);
+        if (first && Pq().PQresultStatus(first) == PGRES_PIPELINE_SYNC)
             return first;
-        while (PGresult *more = PQgetResult(m_conn))
-            PQclear(more);
+        while (PGresult *more = Pq().PQgetResult(m_conn))
+            Pq().PQclear(more);
         return first;
     }
     void Drain()
     {
-        while (PQisBusy(m_conn) || PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF) {
-            PGresult *r = PQgetResult(m_conn);
+        while (Pq().PQisBusy(m_conn) || Pq().PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF) {
+            PGresult *r = Pq().PQgetResult(m_conn);
             if (r) {
-                PQclear(r);
+                Pq().PQclear(r);
                 continue;
             }
-            if (PQexitPipelineMode(m_conn) || PQstatus(m_conn) != CONNECTION_OK)
+            if (Pq().PQexitPipelineMode(m_conn) || Pq().PQstatus(m_conn) != CONNECTION_OK)
                 break;
         }
     }
@@ -729,28 +729,28 @@ public:
             Connection().RolledBack(); // before it runs: a failing one may have dropped cursors too
         std::vector<PGresult *> results = Connection().Run(commands, m_sql);
         PGresult *res = results.front();
-        const ExecStatusType st = PQresultStatus(res);
+        const ExecStatusType st = Pq().PQresultStatus(res);
         if (m_held && st == PGRES_COMMAND_OK) {
-            PQclear(res);
+            Pq().PQclear(res);
             res = results.back();
-            if (PQresultStatus(res) != PGRES_TUPLES_OK)
+            if (Pq().PQresultStatus(res) != PGRES_TUPLES_OK)
                 ThrowResult(m_conn, res, m_sql); // the failed statement's savepoint takes the cursor with it
             m_open = true;
-            m_inTransaction = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+            m_inTransaction = Pq().PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
             m_rollbacks = Connection().Rollbacks();
             m_block = kFirstBlock;
-            Learn(PQntuples(res) < kFirstBlock, m_ownConnection);
+            Learn(Pq().PQntuples(res) < kFirstBlock, m_ownConnection);
             Fetched(res);
             SetResult(res);
         } else if (m_held) {
             if (results.size() > 1)
-                PQclear(results.back());
+                Pq().PQclear(results.back());
             ThrowResult(m_conn, res, m_sql);
         } else if (st == PGRES_TUPLES_OK) {
             SetResult(res);
         } else if (st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY) {
-            m_affected = QByteArray(PQcmdTuples(res)).toLongLong();
-            PQclear(res);
+            m_affected = QByteArray(Pq().PQcmdTuples(res)).toLongLong();
+            Pq().PQclear(res);
             if (m_setting && n == 0)
                 Connection().Remember(m_text);
             if (m_forgets)
@@ -769,7 +769,7 @@ public:
         PgCommand c{m_held ? m_query : m_text, int(types.size()), types.data()};
         c.describe = true;
         PGresult *res = Connection().Run({c}, m_sql).front();
-        if (PQresultStatus(res) != PGRES_COMMAND_OK)
+        if (Pq().PQresultStatus(res) != PGRES_COMMAND_OK)
             ThrowResult(m_conn, res, m_sql);
         SetResult(res); // the columns, no row
     }
@@ -805,17 +805,17 @@ public:
                 next = FetchBlock();
             }
             m_before += m_rows;
-            PQclear(m_res);
+            Pq().PQclear(m_res);
             m_res = next;
-            m_rows = PQntuples(next);
+            m_rows = Pq().PQntuples(next);
             m_row = 0;
         }
         // read to its end: the last block's rows go (a data set holding a small result would keep
         // them as long again as its own rows), its columns stay
         if (m_row >= m_rows && m_rows > 0 && m_ahead.empty() && !m_open) {
-            if (PGresult *empty = PQcopyResult(m_res, PG_COPYRES_ATTRS)) {
+            if (PGresult *empty = Pq().PQcopyResult(m_res, PG_COPYRES_ATTRS)) {
                 m_before += m_rows;
-                PQclear(m_res);
+                Pq().PQclear(m_res);
                 m_res = empty;
                 m_rows = m_row = 0;
             }
@@ -825,14 +825,14 @@ public:
     {
         if (Eof() || c < 0 || c >= m_columns)
             return true;
-        return PQgetisnull(m_res, m_row, c);
+        return Pq().PQgetisnull(m_res, m_row, c);
     }
     QVariant Value(int c) const override
     {
         if (IsNull(c))
             return {};
-        const char *p = PQgetvalue(m_res, m_row, c);
-        const int n = PQgetlength(m_res, m_row, c);
+        const char *p = Pq().PQgetvalue(m_res, m_row, c);
+        const int n = Pq().PQgetlength(m_res, m_row, c);
         switch (m_oids[c]) {
         case oidInt2: case oidInt4: case oidInt8: case oidOid: return QVariant(qlonglong(PgIntegerText(p)));
         case oidFloat4: case oidFloat8: case oidNumeric: return QVariant(PgFloatText(p));
@@ -845,9 +845,9 @@ public:
         }
         case oidBytea: {
             size_t len = 0;
-            unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(p), &len);
+            unsigned char *raw = Pq().PQunescapeBytea(reinterpret_cast<const unsigned char *>(p), &len);
             const QByteArray bytes(reinterpret_cast<const char *>(raw), qsizetype(len));
-            PQfreemem(raw);
+            Pq().PQfreemem(raw);
             return QVariant(bytes);
         }
         default: return QVariant(QString::fromUtf8(p, n));
@@ -860,7 +860,7 @@ public:
         const Oid t = m_oids[c];
         if (t != oidInt2 && t != oidInt4 && t != oidInt8)
             return false;
-        *out = PgIntegerText(PQgetvalue(m_res, m_row, c)); // a null's text is empty: 0
+        *out = PgIntegerText(Pq().PQgetvalue(m_res, m_row, c)); // a null's text is empty: 0
         return true;
     }
     bool FloatAt(int c, double *out) const override
@@ -870,16 +870,16 @@ public:
         const Oid t = m_oids[c];
         if (t != oidFloat4 && t != oidFloat8 && t != oidNumeric && t != oidInt2 && t != oidInt4 && t != oidInt8)
             return false;
-        *out = PgFloatText(PQgetvalue(m_res, m_row, c));
+        *out = PgFloatText(Pq().PQgetvalue(m_res, m_row, c));
         return true;
     }
     bool StringAt(int c, QString *out) const override
     {
         if (Eof() || c < 0 || c >= m_columns || ColumnType(c) != otString || m_oids[c] == oidBool)
             return false;
-        *out = PQgetisnull(m_res, m_row, c)
+        *out = Pq().PQgetisnull(m_res, m_row, c)
                    ? QString()
-                   : QString::fromUtf8(PQgetvalue(m_res, m_row, c), PQgetlength(m_res, m_row, c));
+                   : QString::fromUtf8(Pq().PQgetvalue(m_res, m_row, c), Pq().PQgetlength(m_res, m_row, c));
         return true;
     }
     void CellAt(int c, TDbCell *out) const override
@@ -918,8 +918,8 @@ private:
     // A value of the current row: its text ends with a zero byte, and an empty one may be a null.
     Q_ALWAYS_INLINE void ReadCell(int c, TDbCell *out) const
     {
-        const char *p = PQgetvalue(m_res, m_row, c);
-        if (*p == 0 && PQgetisnull(m_res, m_row, c)) {
+        const char *p = Pq().PQgetvalue(m_res, m_row, c);
+        if (*p == 0 && Pq().PQgetisnull(m_res, m_row, c)) {
             out->kind = TDbCell::Null;
             return;
         }
@@ -928,7 +928,7 @@ private:
         case TDbCell::Float: out->f = PgFloatText(p); break;
         case TDbCell::Utf8:
             out->text = p;
-            out->length = PQgetlength(m_res, m_row, c);
+            out->length = Pq().PQgetlength(m_res, m_row, c);
             break;
         default: break;
         }
@@ -963,16 +963,16 @@ private:
     void SetResult(PGresult *res)
     {
         m_res = res;
-        m_rows = PQntuples(res);
-        m_columns = PQnfields(res);
+        m_rows = Pq().PQntuples(res);
+        m_columns = Pq().PQnfields(res);
         m_row = 0;
         m_before = 0;
         m_names.clear();
         m_oids.assign(m_columns, 0);
         m_cells.assign(m_columns, TDbCell::Utf8);
         for (int c = 0; c < m_columns; ++c) {
-            m_names.append(QString::fromUtf8(PQfname(res, c)).toUpper());
-            m_oids[c] = PQftype(res, c);
+            m_names.append(QString::fromUtf8(Pq().PQfname(res, c)).toUpper());
+            m_oids[c] = Pq().PQftype(res, c);
             switch (m_oids[c]) {
             case oidInt2: case oidInt4: case oidInt8: case oidOid: m_cells[c] = TDbCell::Integer; break;
             case oidFloat4: case oidFloat8: case oidNumeric: m_cells[c] = TDbCell::Float; break;
@@ -996,7 +996,7 @@ private:
     bool ReadOnReader(const PgCommand &query)
     {
         PgConnection &main = Connection();
-        if (PQtransactionStatus(main.Handle()) != PQTRANS_IDLE)
+        if (Pq().PQtransactionStatus(main.Handle()) != PQTRANS_IDLE)
             return false;
         PgConnection *reader = main.Reader();
         if (!reader || !main.ReaderCurrent())
@@ -1019,13 +1019,13 @@ private:
         }
         PGresult *failed = nullptr;
         for (PGresult *&r : results)
-            if (!failed && PQresultStatus(r) == PGRES_FATAL_ERROR)
+            if (!failed && Pq().PQresultStatus(r) == PGRES_FATAL_ERROR)
                 std::swap(failed, r);
         PGresult *rows = results[2];
         results[2] = nullptr;
         for (PGresult *r : results)
             if (r)
-                PQclear(r);
+                Pq().PQclear(r);
         if (!failed) {
             m_on = reader;
             m_conn = reader->Handle();
@@ -1034,19 +1034,19 @@ private:
             m_inTransaction = false;
             main.ReaderCursorOpened();
             m_block = kFirstBlock;
-            Learn(PQntuples(rows) < kFirstBlock, false);
+            Learn(Pq().PQntuples(rows) < kFirstBlock, false);
             Fetched(rows);
             SetResult(rows);
             return true;
         }
-        PQclear(rows);
-        PQclear(PQexec(reader->Handle(), begins ? "rollback" : "rollback to savepoint kv_read; release savepoint kv_read"));
-        const QByteArray state = PQresultErrorField(failed, PG_DIAG_SQLSTATE);
+        Pq().PQclear(rows);
+        Pq().PQclear(Pq().PQexec(reader->Handle(), begins ? "rollback" : "rollback to savepoint kv_read; release savepoint kv_read"));
+        const QByteArray state = Pq().PQresultErrorField(failed, PG_DIAG_SQLSTATE);
         // 25006: it writes; 42P01, 42883, 55000: a temporary table or function, currval, what the
         // session's connection has of its own; 08, 57: the reading connection is in trouble
         if (state == "25006" || state == "42P01" || state == "42883" || state == "55000" || state.startsWith("08") ||
             state.startsWith("57")) {
-            PQclear(failed);
+            Pq().PQclear(failed);
             if (state == "25006")
                 main.Settle(); // what it writes may wait for what the reading connection holds
             if (!state.startsWith("08") && !state.startsWith("57"))
@@ -1089,7 +1089,7 @@ private:
         PgConnection &main = Connection();
         PgConnection *on = &main;
         bool guarded = false;
-        if (PQtransactionStatus(main.Handle()) == PQTRANS_IDLE && !m_ownConnection) {
+        if (Pq().PQtransactionStatus(main.Handle()) == PQTRANS_IDLE && !m_ownConnection) {
             PgConnection *reader = main.Reader();
             if (reader && main.ReaderCurrent()) {
                 on = reader;
@@ -1116,8 +1116,8 @@ private:
         PGresult *res = results[guarded ? 1 : 0];
         for (PGresult *r : results)
             if (r != res)
-                PQclear(r);
-        if (PQresultStatus(res) == PGRES_TUPLES_OK) {
+                Pq().PQclear(r);
+        if (Pq().PQresultStatus(res) == PGRES_TUPLES_OK) {
             m_on = on;
             m_conn = on->Handle();
             SetResult(res);
@@ -1126,11 +1126,11 @@ private:
             return true;
         }
         if (guarded)
-            PQclear(PQexec(on->Handle(), "rollback to savepoint kv_read; release savepoint kv_read"));
+            Pq().PQclear(Pq().PQexec(on->Handle(), "rollback to savepoint kv_read; release savepoint kv_read"));
         if (on != &main) {
-            const QByteArray state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+            const QByteArray state = Pq().PQresultErrorField(res, PG_DIAG_SQLSTATE);
             if (state == "25006" || state == "42P01" || state == "42883" || state == "55000") {
-                PQclear(res);
+                Pq().PQclear(res);
                 if (state == "25006")
                     main.Settle();
                 Learn(m_small, true);
@@ -1147,19 +1147,19 @@ private:
         const ExecStatusType want = rows ? PGRES_TUPLES_OK : PGRES_COMMAND_OK;
         if (m_on->Status() != PQTRANS_INTRANS) {
             PGresult *res = m_on->Run({PgCommand{command}}, m_sql).front();
-            if (PQresultStatus(res) != want)
+            if (Pq().PQresultStatus(res) != want)
                 ThrowResult(m_conn, res, m_sql);
             return res;
         }
         std::vector<PGresult *> results = m_on->Run(
             {PgCommand{"savepoint kv_cursor_step"}, PgCommand{command}, PgCommand{"release savepoint kv_cursor_step"}},
             m_sql);
-        PQclear(results[0]);
-        PQclear(results[2]);
+        Pq().PQclear(results[0]);
+        Pq().PQclear(results[2]);
         PGresult *result = results[1];
-        if (PQresultStatus(result) != want) {
-            PQclear(PQexec(m_conn, "rollback to savepoint kv_cursor_step"));
-            PQclear(PQexec(m_conn, "release savepoint kv_cursor_step"));
+        if (Pq().PQresultStatus(result) != want) {
+            Pq().PQclear(Pq().PQexec(m_conn, "rollback to savepoint kv_cursor_step"));
+            Pq().PQclear(Pq().PQexec(m_conn, "release savepoint kv_cursor_step"));
             ThrowResult(m_conn, result, m_sql);
         }
         return result;
@@ -1181,7 +1181,7 @@ private:
     // A block came: the last one closes the cursor, the next is larger.
     void Fetched(PGresult *block)
     {
-        if (PQntuples(block) < m_block)
+        if (Pq().PQntuples(block) < m_block)
             CloseOnServer();
         m_block = std::min(m_block * 4, kLargestBlock);
     }
@@ -1203,10 +1203,10 @@ private:
     {
         CloseOnServer();
         for (PGresult *r : m_ahead)
-            PQclear(r);
+            Pq().PQclear(r);
         m_ahead.clear();
         if (m_res)
-            PQclear(m_res);
+            Pq().PQclear(m_res);
         m_res = nullptr;
         m_rows = m_columns = m_row = 0;
         m_before = 0;
@@ -1255,7 +1255,7 @@ PgConnection *PgConnection::Reader()
     if (m_reader || m_noReader || m_owned)
         return m_reader.get();
     // the same server, database, user and password as this connection
-    PQconninfoOption *options = PQconninfo(m_conn);
+    PQconninfoOption *options = Pq().PQconninfo(m_conn);
     std::vector<const char *> keys, values;
     for (PQconninfoOption *o = options; o && o->keyword; ++o)
         if (o->val && *o->val) {
@@ -1264,15 +1264,15 @@ PgConnection *PgConnection::Reader()
         }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    PGconn *conn = PQconnectdbParams(keys.data(), values.data(), 0);
-    PQconninfoFree(options);
-    if (PQstatus(conn) != CONNECTION_OK) {
-        PQfinish(conn);
+    PGconn *conn = Pq().PQconnectdbParams(keys.data(), values.data(), 0);
+    Pq().PQconninfoFree(options);
+    if (Pq().PQstatus(conn) != CONNECTION_OK) {
+        Pq().PQfinish(conn);
         m_noReader = true;
         return nullptr;
     }
     // a statement that writes fails there, even one run without a transaction of its own
-    PQclear(PQexec(conn, "set default_transaction_read_only = on"));
+    Pq().PQclear(Pq().PQexec(conn, "set default_transaction_read_only = on"));
     m_reader = std::make_unique<PgConnection>(conn, true);
     return m_reader.get();
 }

@@ -6,7 +6,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <cstring>
-#include <libpq-fe.h>
+#include "platform/db/PqCalls.h"
 
 // PostgreSQL's side of a session's log-on: the server keeps the users and their passwords (roles).
 
@@ -69,15 +69,15 @@ void SetPostgresPassword(TDbSession &session, const QString &newPassword)
     who->Execute({}, false);
     const QByteArray role = who->Value(0).toString().toUtf8();
     // the server gets a salted verifier, never the password in clear
-    char *verifier = PQencryptPasswordConn(conn, newPassword.toUtf8().constData(), role.constData(), nullptr);
+    char *verifier = Pq().PQencryptPasswordConn(conn, newPassword.toUtf8().constData(), role.constData(), nullptr);
     if (!verifier)
-        throw EDbError(20000, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
-    char *ident = PQescapeIdentifier(conn, role.constData(), size_t(role.size()));
-    char *literal = PQescapeLiteral(conn, verifier, strlen(verifier));
+        throw EDbError(20000, QString::fromUtf8(Pq().PQerrorMessage(conn)).trimmed());
+    char *ident = Pq().PQescapeIdentifier(conn, role.constData(), size_t(role.size()));
+    char *literal = Pq().PQescapeLiteral(conn, verifier, strlen(verifier));
     const QString sql = QStringLiteral("alter role %1 password %2").arg(QString::fromUtf8(ident), QString::fromUtf8(literal));
-    PQfreemem(verifier);
-    PQfreemem(ident);
-    PQfreemem(literal);
+    Pq().PQfreemem(verifier);
+    Pq().PQfreemem(ident);
+    Pq().PQfreemem(literal);
     auto alter = session.Connection()->Prepare(sql);
     session.Run(*alter, {}, TDbSession::TStatementKind::Query);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/excel/ExcelTypes.h"
 #include "platform/excel/XlsxPatch.h"
+#include "platform/core/LazyLibrary.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,9 +14,58 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
 #include <xlsxwriter.h>
 
+// clang-format off
+#define KV_XLSX_CALLS(X) \
+    X(format_set_align) \
+    X(format_set_bg_color) \
+    X(format_set_bold) \
+    X(format_set_bottom) \
+    X(format_set_bottom_color) \
+    X(format_set_diag_border) \
+    X(format_set_diag_color) \
+    X(format_set_diag_type) \
+    X(format_set_font_color) \
+    X(format_set_font_name) \
+    X(format_set_font_size) \
+    X(format_set_font_strikeout) \
+    X(format_set_italic) \
+    X(format_set_left) \
+    X(format_set_left_color) \
+    X(format_set_num_format) \
+    X(format_set_pattern) \
+    X(format_set_right) \
+    X(format_set_right_color) \
+    X(format_set_text_wrap) \
+    X(format_set_top) \
+    X(format_set_top_color) \
+    X(format_set_underline) \
+    X(lxw_strerror) \
+    X(lxw_workbook_free) \
+    X(workbook_add_format) \
+    X(workbook_add_worksheet) \
+    X(workbook_close) \
+    X(workbook_new_opt) \
+    X(worksheet_activate) \
+    X(worksheet_hide) \
+    X(worksheet_merge_range) \
+    X(worksheet_set_column) \
+    X(worksheet_write_blank) \
+    X(worksheet_write_formula_num) \
+    X(worksheet_write_formula_str) \
+    X(worksheet_write_number) \
+    X(worksheet_write_string)
+// clang-format on
+
 namespace kv {
+
+namespace {
+// libxlsxwriter is opened by the first workbook written (see LazyLibrary.h)
+KV_LAZY_CALLS_TYPE(TXlsxCalls, KV_XLSX_CALLS)
+KV_LAZY_CALLS_GETTER(TXlsxCalls, Xlsx, KV_XLSX_CALLS, KV_LIBXLSXWRITER_SONAME)
+} // namespace
 
 namespace {
 
@@ -83,69 +133,69 @@ lxw_color_t LxwColor(TColor color)
 void ApplyFormat(lxw_format *f, const TXlsxFormat &x)
 {
     if (x.Bold.value_or(false))
-        format_set_bold(f);
+        Xlsx().format_set_bold(f);
     if (x.Italic.value_or(false))
-        format_set_italic(f);
+        Xlsx().format_set_italic(f);
     if (x.Underline.value_or(false))
-        format_set_underline(f, LXW_UNDERLINE_SINGLE);
+        Xlsx().format_set_underline(f, LXW_UNDERLINE_SINGLE);
     if (x.Strikethrough.value_or(false))
-        format_set_font_strikeout(f);
+        Xlsx().format_set_font_strikeout(f);
     if (x.FontColor)
-        format_set_font_color(f, LxwColor(*x.FontColor));
+        Xlsx().format_set_font_color(f, LxwColor(*x.FontColor));
     if (x.FontName && !x.FontName->isEmpty())
-        format_set_font_name(f, x.FontName->toUtf8().constData());
+        Xlsx().format_set_font_name(f, x.FontName->toUtf8().constData());
     if (x.FontSize && *x.FontSize > 0)
-        format_set_font_size(f, *x.FontSize);
+        Xlsx().format_set_font_size(f, *x.FontSize);
     if (x.InteriorColor && *x.InteriorColor != clNone) {
-        format_set_pattern(f, LXW_PATTERN_SOLID);
-        format_set_bg_color(f, LxwColor(*x.InteriorColor));
+        Xlsx().format_set_pattern(f, LXW_PATTERN_SOLID);
+        Xlsx().format_set_bg_color(f, LxwColor(*x.InteriorColor));
     }
     if (x.HorizontalAlignment) {
         const uint8_t a = LxwHAlign(*x.HorizontalAlignment);
         if (a != LXW_ALIGN_NONE)
-            format_set_align(f, a);
+            Xlsx().format_set_align(f, a);
     }
     if (x.VerticalAlignment) {
         const uint8_t a = LxwVAlign(*x.VerticalAlignment);
         if (a != LXW_ALIGN_NONE)
-            format_set_align(f, a);
+            Xlsx().format_set_align(f, a);
     }
     if (x.WrapText.value_or(false))
-        format_set_text_wrap(f);
+        Xlsx().format_set_text_wrap(f);
     if (x.NumberFormat && !x.NumberFormat->isEmpty())
-        format_set_num_format(f, x.NumberFormat->toUtf8().constData());
+        Xlsx().format_set_num_format(f, x.NumberFormat->toUtf8().constData());
 
     const TXlsxBorder *b = x.Borders;
     auto colour = [](const TXlsxBorder &border) { return border.Color && *border.Color != clNone; };
     if (uint8_t s = LxwBorder(b[xcbLeft])) {
-        format_set_left(f, s);
+        Xlsx().format_set_left(f, s);
         if (colour(b[xcbLeft]))
-            format_set_left_color(f, LxwColor(*b[xcbLeft].Color));
+            Xlsx().format_set_left_color(f, LxwColor(*b[xcbLeft].Color));
     }
     if (uint8_t s = LxwBorder(b[xcbTop])) {
-        format_set_top(f, s);
+        Xlsx().format_set_top(f, s);
         if (colour(b[xcbTop]))
-            format_set_top_color(f, LxwColor(*b[xcbTop].Color));
+            Xlsx().format_set_top_color(f, LxwColor(*b[xcbTop].Color));
     }
     if (uint8_t s = LxwBorder(b[xcbBottom])) {
-        format_set_bottom(f, s);
+        Xlsx().format_set_bottom(f, s);
         if (colour(b[xcbBottom]))
-            format_set_bottom_color(f, LxwColor(*b[xcbBottom].Color));
+            Xlsx().format_set_bottom_color(f, LxwColor(*b[xcbBottom].Color));
     }
     if (uint8_t s = LxwBorder(b[xcbRight])) {
-        format_set_right(f, s);
+        Xlsx().format_set_right(f, s);
         if (colour(b[xcbRight]))
-            format_set_right_color(f, LxwColor(*b[xcbRight].Color));
+            Xlsx().format_set_right_color(f, LxwColor(*b[xcbRight].Color));
     }
     const uint8_t down = LxwBorder(b[xcbDiagonalDown]), up = LxwBorder(b[xcbDiagonalUp]);
     if (down || up) {
         // one line style and colour for both diagonals in the file; the down line's when both are set
         const TXlsxBorder &d = down ? b[xcbDiagonalDown] : b[xcbDiagonalUp];
-        format_set_diag_type(f, down && up ? LXW_DIAGONAL_BORDER_UP_DOWN
+        Xlsx().format_set_diag_type(f, down && up ? LXW_DIAGONAL_BORDER_UP_DOWN
                                            : (down ? LXW_DIAGONAL_BORDER_DOWN : LXW_DIAGONAL_BORDER_UP));
-        format_set_diag_border(f, down ? down : up);
+        Xlsx().format_set_diag_border(f, down ? down : up);
         if (colour(d))
-            format_set_diag_color(f, LxwColor(*d.Color));
+            Xlsx().format_set_diag_color(f, LxwColor(*d.Color));
     }
 }
 
@@ -166,7 +216,7 @@ bool CanMeasure()
 
 QString ErrorText(lxw_error e)
 {
-    return QString::fromUtf8(lxw_strerror(e));
+    return QString::fromUtf8(Xlsx().lxw_strerror(e));
 }
 
 } // namespace
@@ -265,7 +315,7 @@ void TXlsxSheet::MeasureNumber(int column, double value, const TXlsxStyle *style
 void TXlsxSheet::WriteBlank(int row, int column, const TXlsxStyle *style)
 {
     if (style)
-        Check(worksheet_write_blank(m_sheet, lxw_row_t(row), lxw_col_t(column), Lxw(style)), row, column);
+        Check(Xlsx().worksheet_write_blank(m_sheet, lxw_row_t(row), lxw_col_t(column), Lxw(style)), row, column);
 }
 
 void TXlsxSheet::WriteNumber(int row, int column, double value, const TXlsxStyle *style)
@@ -274,7 +324,7 @@ void TXlsxSheet::WriteNumber(int row, int column, double value, const TXlsxStyle
         WriteString(row, column, QString::number(value), style);
         return;
     }
-    Check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value, Lxw(style)), row, column);
+    Check(Xlsx().worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value, Lxw(style)), row, column);
     MeasureNumber(column, value, style);
 }
 
@@ -285,14 +335,14 @@ void TXlsxSheet::WriteString(int row, int column, const QString &text, const TXl
         return;
     }
     const QString cut = text.size() > MaxTextLength ? text.left(MaxTextLength) : text;
-    Check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), cut.toUtf8().constData(), Lxw(style)),
+    Check(Xlsx().worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), cut.toUtf8().constData(), Lxw(style)),
           row, column);
     Measure(column, cut, style);
 }
 
 void TXlsxSheet::WriteFormula(int row, int column, const QString &formula, const TXlsxStyle *style, double result)
 {
-    Check(worksheet_write_formula_num(m_sheet, lxw_row_t(row), lxw_col_t(column), formula.toUtf8().constData(),
+    Check(Xlsx().worksheet_write_formula_num(m_sheet, lxw_row_t(row), lxw_col_t(column), formula.toUtf8().constData(),
                                       Lxw(style), std::isfinite(result) ? result : 0),
           row, column);
     MeasureNumber(column, result, style);
@@ -301,7 +351,7 @@ void TXlsxSheet::WriteFormula(int row, int column, const QString &formula, const
 void TXlsxSheet::WriteFormula(int row, int column, const QString &formula, const TXlsxStyle *style,
                               const QString &result)
 {
-    Check(worksheet_write_formula_str(m_sheet, lxw_row_t(row), lxw_col_t(column), formula.toUtf8().constData(),
+    Check(Xlsx().worksheet_write_formula_str(m_sheet, lxw_row_t(row), lxw_col_t(column), formula.toUtf8().constData(),
                                       Lxw(style), result.toUtf8().constData()),
           row, column);
     Measure(column, result, style);
@@ -340,7 +390,7 @@ void TXlsxSheet::Merge(int firstRow, int firstColumn, int lastRow, int lastColum
     }
     // the value goes in with the range: rows once left cannot be written again
     const QString text = value.isNull() ? QString() : value.toString();
-    Check(worksheet_merge_range(m_sheet, lxw_row_t(firstRow), lxw_col_t(firstColumn), lxw_row_t(lastRow),
+    Check(Xlsx().worksheet_merge_range(m_sheet, lxw_row_t(firstRow), lxw_col_t(firstColumn), lxw_row_t(lastRow),
                                 lxw_col_t(lastColumn), text.left(MaxTextLength).toUtf8().constData(), Lxw(style)),
           firstRow, firstColumn);
 }
@@ -379,7 +429,7 @@ void TXlsxSheet::SetVisible(int visibility)
 
 void TXlsxSheet::Activate()
 {
-    worksheet_activate(m_sheet);
+    Xlsx().worksheet_activate(m_sheet);
 }
 
 // ---- workbook ------------------------------------------------------------------------------------
@@ -397,10 +447,15 @@ TXlsxWorkbook::TXlsxWorkbook(const QString &fileName, bool constantMemory) : m_f
     part.close();
     m_tmpDir = QFile::encodeName(target.dir().absolutePath());
 
+    try {
+        Xlsx();
+    } catch (const Exception &e) {
+        throw EXlsxError(e.Message());
+    }
     lxw_workbook_options options = {};
     options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
     options.tmpdir = m_tmpDir.data();
-    m_book = workbook_new_opt(QFile::encodeName(m_partName).constData(), &options);
+    m_book = Xlsx().workbook_new_opt(QFile::encodeName(m_partName).constData(), &options);
     if (!m_book) {
         QFile::remove(m_partName);
         throw EXlsxError(QStringLiteral("Не удалось создать файл %1").arg(fileName));
@@ -446,7 +501,7 @@ TXlsxSheet *TXlsxWorkbook::AddSheet(const QString &name)
     if (!m_book)
         throw EXlsxError(QStringLiteral("Книга %1 уже закрыта").arg(m_fileName));
     const QString sheetName = SheetName(name);
-    lxw_worksheet *ws = workbook_add_worksheet(m_book, sheetName.toUtf8().constData());
+    lxw_worksheet *ws = Xlsx().workbook_add_worksheet(m_book, sheetName.toUtf8().constData());
     if (!ws)
         throw EXlsxError(QStringLiteral("Не удалось добавить лист <%1>").arg(sheetName));
     m_sheets.push_back(std::unique_ptr<TXlsxSheet>(new TXlsxSheet(this, ws, sheetName, int(m_sheets.size()))));
@@ -462,7 +517,7 @@ const TXlsxStyle *TXlsxWorkbook::Style(const TXlsxFormat &format)
         return s;
     auto style = std::make_unique<TXlsxStyle>();
     style->m_format = format;
-    style->m_lxw = workbook_add_format(m_book);
+    style->m_lxw = Xlsx().workbook_add_format(m_book);
     if (!style->m_lxw)
         throw EXlsxError(QStringLiteral("Не удалось создать формат ячеек"));
     ApplyFormat(style->m_lxw, format);
@@ -482,7 +537,7 @@ void TXlsxWorkbook::Close()
         for (size_t c = 0; c < s->m_columns.size(); ++c) {
             const TXlsxSheet::Column &col = s->m_columns[c];
             if (col.Style || col.Width >= 0)
-                worksheet_set_column(s->m_sheet, lxw_col_t(c), lxw_col_t(c),
+                Xlsx().worksheet_set_column(s->m_sheet, lxw_col_t(c), lxw_col_t(c),
                                      col.Width >= 0 ? col.Width : LXW_DEF_COL_WIDTH, Lxw(col.Style));
         }
         anyShown = anyShown || s->m_visible == xl::xlSheetVisible;
@@ -490,13 +545,13 @@ void TXlsxWorkbook::Close()
     // the file needs one shown sheet; hiding waits for the last one
     for (const auto &s : m_sheets)
         if (s->m_visible != xl::xlSheetVisible && anyShown) {
-            worksheet_hide(s->m_sheet);
+            Xlsx().worksheet_hide(s->m_sheet);
             if (s->m_visible == xl::xlSheetVeryHidden)
                 veryHidden << s->m_name;
         }
     if (m_sheets.empty())
-        workbook_add_worksheet(m_book, nullptr);
-    const lxw_error e = workbook_close(m_book);
+        Xlsx().workbook_add_worksheet(m_book, nullptr);
+    const lxw_error e = Xlsx().workbook_close(m_book);
     m_book = nullptr;
     try {
         if (e != LXW_NO_ERROR)
@@ -515,7 +570,7 @@ void TXlsxWorkbook::Close()
 void TXlsxWorkbook::Discard()
 {
     if (m_book) {
-        lxw_workbook_free(m_book);
+        Xlsx().lxw_workbook_free(m_book);
         m_book = nullptr;
     }
     QFile::remove(m_partName);

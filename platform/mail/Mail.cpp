@@ -193,31 +193,31 @@ int SendBySmtp(const QString &subject, const QString &body, const QString &sende
                                     server.Host.trimmed())
                                .arg(server.Port)
                                .toUtf8();
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    Curl().curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    Curl().curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     easy.SetConnectTimeout(30000);
     easy.SetProxy(TNetProxy{}); // mail goes to its server directly
     // a user name means a password goes over the line: then TLS is required, never only tried
     if (server.Security != msTls)
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(server.Security == msStartTls || !server.User.isEmpty()
+        Curl().curl_easy_setopt(curl, CURLOPT_USE_SSL, long(server.Security == msStartTls || !server.User.isEmpty()
                                                            ? CURLUSESSL_ALL
                                                            : CURLUSESSL_TRY));
     const QByteArray user = server.User.toUtf8(), password = server.Password.toUtf8();
     if (!server.User.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+        Curl().curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        Curl().curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
     }
     const QByteArray mailFrom = "<" + from.toUtf8() + ">";
-    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, mailFrom.constData());
+    Curl().curl_easy_setopt(curl, CURLOPT_MAIL_FROM, mailFrom.constData());
 
     std::vector<QByteArray> keep;
     curl_slist *rcpt = nullptr;
     for (const QStringList *list : {&r.to, &r.cc, &r.bcc})
         for (const QString &a : *list) {
             keep.push_back("<" + a.toUtf8() + ">");
-            rcpt = curl_slist_append(rcpt, keep.back().constData());
+            rcpt = Curl().curl_slist_append(rcpt, keep.back().constData());
         }
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
+    Curl().curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
 
     curl_slist *headers = nullptr;
     std::vector<QByteArray> headerTexts;
@@ -229,37 +229,37 @@ int SendBySmtp(const QString &subject, const QString &body, const QString &sende
         headerTexts.push_back(HeaderLine("Cc", r.cc.join(QStringLiteral(", "))));
     headerTexts.push_back(HeaderLine("Subject", subject));
     for (const QByteArray &h : headerTexts)
-        headers = curl_slist_append(headers, h.constData());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        headers = Curl().curl_slist_append(headers, h.constData());
+    Curl().curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
-    curl_mime *mime = curl_mime_init(curl);
-    curl_mimepart *part = curl_mime_addpart(mime);
+    curl_mime *mime = Curl().curl_mime_init(curl);
+    curl_mimepart *part = Curl().curl_mime_addpart(mime);
     const QByteArray text = body.toUtf8();
-    curl_mime_data(part, text.constData(), size_t(text.size()));
-    curl_mime_type(part, "text/plain; charset=UTF-8");
-    curl_mime_encoder(part, "quoted-printable");
+    Curl().curl_mime_data(part, text.constData(), size_t(text.size()));
+    Curl().curl_mime_type(part, "text/plain; charset=UTF-8");
+    Curl().curl_mime_encoder(part, "quoted-printable");
     for (const QString &f : files) {
-        part = curl_mime_addpart(mime);
+        part = Curl().curl_mime_addpart(mime);
         const QByteArray path = f.toUtf8();
         const QByteArray name = QFileInfo(f).fileName().toUtf8();
-        if (curl_mime_filedata(part, path.constData()) != CURLE_OK) {
-            curl_mime_free(mime);
-            curl_slist_free_all(headers);
-            curl_slist_free_all(rcpt);
+        if (Curl().curl_mime_filedata(part, path.constData()) != CURLE_OK) {
+            Curl().curl_mime_free(mime);
+            Curl().curl_slist_free_all(headers);
+            Curl().curl_slist_free_all(rcpt);
             return MAPI_E_ATTACHMENT_OPEN_FAILURE;
         }
-        curl_mime_filename(part, name.constData());
-        curl_mime_encoder(part, "base64");
+        Curl().curl_mime_filename(part, name.constData());
+        Curl().curl_mime_encoder(part, "base64");
     }
-    curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
+    Curl().curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
 
-    const CURLcode rc = curl_easy_perform(curl);
+    const CURLcode rc = Curl().curl_easy_perform(curl);
     long response = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
+    Curl().curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
 
-    curl_mime_free(mime);
-    curl_slist_free_all(headers);
-    curl_slist_free_all(rcpt);
+    Curl().curl_mime_free(mime);
+    Curl().curl_slist_free_all(headers);
+    Curl().curl_slist_free_all(rcpt);
     return MapCurlResult(rc, response);
 }
 

@@ -3,17 +3,46 @@
 // library initialised once, no signals, an error buffer, and the proxy (or none, also not from
 // the environment), and time-outs: a peer that does not answer or trickles its bytes never holds a
 // transfer longer than the connect and read time-outs.
+#include "platform/core/LazyLibrary.h"
+
 #include <QString>
 
 #include <curl/curl.h>
 
+// clang-format off
+#define KV_CURL_CALLS(X) \
+    X(curl_easy_cleanup) \
+    X(curl_easy_getinfo) \
+    X(curl_easy_init) \
+    X(curl_easy_perform) \
+    X(curl_easy_setopt) \
+    X(curl_easy_strerror) \
+    X(curl_global_init) \
+    X(curl_mime_addpart) \
+    X(curl_mime_data) \
+    X(curl_mime_encoder) \
+    X(curl_mime_filedata) \
+    X(curl_mime_filename) \
+    X(curl_mime_free) \
+    X(curl_mime_init) \
+    X(curl_mime_name) \
+    X(curl_mime_type) \
+    X(curl_slist_append) \
+    X(curl_slist_free_all)
+// clang-format on
+
 namespace kv {
+
+// The calls of libcurl, found at the first transfer (see LazyLibrary.h); raises EFileError when libcurl
+// or one of them is missing.
+KV_LAZY_CALLS_TYPE(TCurlCalls, KV_CURL_CALLS)
+const TCurlCalls &Curl();
 
 struct TNetProxy;
 
 class TCurlEasy {
 public:
-    TCurlEasy(); // Handle() is null when the library could not make one
+    TCurlEasy(); // Handle() is null when the library could not make one (ErrorText says why)
     ~TCurlEasy();
     TCurlEasy(const TCurlEasy &) = delete;
     TCurlEasy &operator=(const TCurlEasy &) = delete;

@@ -90,46 +90,46 @@ QByteArray TNetClient::Perform(const QString &url, bool head, qint64 *length, co
     TCurlEasy easy;
     CURL *curl = easy.Handle();
     if (!curl)
-        throw ENetError(ENetError::Other, 0, QStringLiteral("The transfer could not be set up"));
+        throw ENetError(ENetError::Other, 0, QStringLiteral("The transfer could not be set up: %1").arg(easy.ErrorText(CURLE_FAILED_INIT)));
 
     Transfer t;
     t.Client = this;
     const QByteArray u = parsed.toEncoded();
-    curl_easy_setopt(curl, CURLOPT_URL, u.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, HandleRedirects ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 15L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L); // passive
+    Curl().curl_easy_setopt(curl, CURLOPT_URL, u.constData());
+    Curl().curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+    Curl().curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, HandleRedirects ? 1L : 0L);
+    Curl().curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 15L);
+    Curl().curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+    Curl().curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    Curl().curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    Curl().curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+    Curl().curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    Curl().curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L); // passive
     if (head)
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        Curl().curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     // the form lives until the transfer is done; freed however it ends
-    std::unique_ptr<curl_mime, decltype(&curl_mime_free)> form(nullptr, curl_mime_free);
+    std::unique_ptr<curl_mime, decltype(&curl_mime_free)> form(nullptr, Curl().curl_mime_free);
     if (part) {
-        form.reset(curl_mime_init(curl));
-        curl_mimepart *p = curl_mime_addpart(form.get());
-        curl_mime_name(p, part->Field.constData());
-        curl_mime_filename(p, part->FileName.constData());
-        curl_mime_data(p, part->Data->constData(), size_t(part->Data->size()));
-        curl_easy_setopt(curl, CURLOPT_MIMEPOST, form.get());
+        form.reset(Curl().curl_mime_init(curl));
+        curl_mimepart *p = Curl().curl_mime_addpart(form.get());
+        Curl().curl_mime_name(p, part->Field.constData());
+        Curl().curl_mime_filename(p, part->FileName.constData());
+        Curl().curl_mime_data(p, part->Data->constData(), size_t(part->Data->size()));
+        Curl().curl_easy_setopt(curl, CURLOPT_MIMEPOST, form.get());
         // a redirected form is sent again as a form, never turned into a GET
-        curl_easy_setopt(curl, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL));
+        Curl().curl_easy_setopt(curl, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL));
     }
     easy.SetConnectTimeout(ConnectTimeout);
     easy.SetReadTimeout(ReadTimeout);
     easy.SetProxy(Proxy);
 
-    const CURLcode rc = curl_easy_perform(curl);
+    const CURLcode rc = Curl().curl_easy_perform(curl);
     long code = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    Curl().curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     m_responseCode = int(code);
     char *effective = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+    if (Curl().curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         m_effectiveUrl = QString::fromUtf8(effective);
     // the end-of-work event follows a begun transfer whatever its outcome (progress bars reset)
     if (t.Begun && OnWorkEnd) {
@@ -154,7 +154,7 @@ QByteArray TNetClient::Perform(const QString &url, bool head, qint64 *length, co
         throw ENetError(ENetError::Http, int(code), QStringLiteral("HTTP/1.1 %1").arg(code));
     if (length) {
         curl_off_t cl = -1;
-        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &cl);
+        Curl().curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &cl);
         *length = cl;
     }
     return t.Body;

@@ -1,0 +1,100 @@
+// The libraries a feature brings are loaded when the feature is first used, not at start: a process that
+// works on SQLite has loaded neither libpq, libcurl nor libxlsxwriter; each is there, and works, once its
+// feature runs (a PostgreSQL session, a transfer set up, a workbook written). Checked in a child process
+// of its own, whose libraries nothing else of the test run has touched.
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
+#include "platform/excel/XlsxWriter.h"
+#include "platform/net/CurlEasy.h"
+#include "tests/common/Waits.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool Loaded(const char *library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+TEST(LibrariesOnFirstUse, Child)
+{
+    if (qEnvironmentVariableIsEmpty("KV_LAZY_CHILD"))
+        GTEST_SKIP() << "only run as a child process";
+    QTemporaryDir dir;
+    kv::TDbSession sqlite;
+    sqlite.SetLogonDatabase(dir.filePath(QStringLiteral("a.sqlite")));
+    sqlite.SetLogonUsername(QStringLiteral("admin"));
+    sqlite.SetLogonPassword(QStringLiteral("secret"));
+    sqlite.LogOn();
+    kv::TDbQuery(&sqlite, QStringLiteral("create table t (id integer)")).Execute();
+
+    struct Feature {
+        const char *library;
+        std::function<void()> use;
+        bool runs;
+    };
+    const Feature features[] = {
+        {"/libpq.so",
+         [] {
+             kv::TDbSession pg;
+             pg.SetLogonDatabase(QStringLiteral("postgresql://%1:%2/%3")
+                                     .arg(qEnvironmentVariable("KV_TEST_PG_HOST"), qEnvironmentVariable("KV_TEST_PG_PORT"),
+                                          qEnvironmentVariable("KV_TEST_PG_DB")));
+             pg.SetLogonUsername(qEnvironmentVariable("KV_TEST_PG_USER"));
+             pg.SetLogonPassword(qEnvironmentVariable("KV_TEST_PG_PASSWORD"));
+             pg.LogOn();
+             kv::TDbQuery q(&pg, QStringLiteral("select 41 + 1"));
+             q.Execute();
+             EXPECT_EQ(q.Field(0).toInt(), 42);
+         },
+         !qEnvironmentVariableIsEmpty("KV_TEST_PG_HOST")},
+        {"/libcurl",
+         [] {
+             kv::TCurlEasy easy;
+             EXPECT_NE(easy.Handle(), nullptr) << easy.ErrorText(CURLE_FAILED_INIT).toStdString();
+         },
+         true},
+        {"/libxlsxwriter.so",
+         [&dir] {
+             const QString name = dir.filePath(QStringLiteral("a.xlsx"));
+             kv::TXlsxWorkbook book(name);
+             book.AddSheet(QStringLiteral("Лист"))->WriteString(0, 0, QStringLiteral("текст"), nullptr);
+             book.Close();
+             EXPECT_GT(QFileInfo(name).size(), 1000);
+         },
+         true},
+    };
+    for (const Feature &f : features)
+        EXPECT_FALSE(Loaded(f.library)) << f.library << " loaded before its feature ran";
+    for (const Feature &f : features) {
+        if (!f.runs)
+            continue;
+        SCOPED_TRACE(f.library);
+        f.use();
+        EXPECT_TRUE(Loaded(f.library));
+    }
+}
+
+TEST(LibrariesOnFirstUse, AreLoadedWhenTheirFeatureFirstRuns)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KV_LAZY_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=LibrariesOnFirstUse.Child")});
+    ASSERT_TRUE(child.waitForFinished(kvtest::kProcessStartMs * 2));
+    const QByteArray out = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+} // namespace
