@@ -320,25 +320,29 @@ void TTaskRuntime::BuildObjects(TComponent *owner, TComponent *parent, int paren
             continue;
         }
         QObject *object = nullptr;
-        try {
-            object = CreateTaskObject(owner, parent, row, Sink(), m_task);
-        } catch (const EAbort &) {
-        } catch (const std::exception &e) {
-            AddMessage(row->ID(), QStringLiteral("Объект %1 не создан").arg(row->GetDisplayText()), msgError,
-                       QString::fromUtf8(e.what()));
-        }
-        if (!object)
-            continue;
-        EnterObject(row->ID(), groupId, row, object);
         TComponent *childParent = parent;
-        if (auto *control = CachedCrossCast<TWinControl>(object)) {
-            // a designed root owns everything: the siblings are those of the parent, and on the root itself those
-            // standing beside the control (not every object of the task, which made each placing cost the whole task)
-            if (design && parent && parent == owner && control->Parent())
-                PlaceAfterControls(control->Parent()->ControlList(), control, owner);
-            else
-                PlaceAfterSiblings(design && parent ? parent : owner, control);
-            childParent = control;
+        {
+            // made, read and placed after its siblings, an aligned control is aligned once, not at each step
+            TPlacingHeld placing;
+            try {
+                object = CreateTaskObject(owner, parent, row, Sink(), m_task);
+            } catch (const EAbort &) {
+            } catch (const std::exception &e) {
+                AddMessage(row->ID(), QStringLiteral("Объект %1 не создан").arg(row->GetDisplayText()), msgError,
+                           QString::fromUtf8(e.what()));
+            }
+            if (!object)
+                continue;
+            EnterObject(row->ID(), groupId, row, object);
+            if (auto *control = CachedCrossCast<TWinControl>(object)) {
+                // a designed root owns everything: the siblings are those of the parent, and on the root itself those
+                // standing beside the control (not every object of the task, which made each placing cost the whole task)
+                if (design && parent && parent == owner && control->Parent())
+                    PlaceAfterControls(control->Parent()->ControlList(), control, owner);
+                else
+                    PlaceAfterSiblings(design && parent ? parent : owner, control);
+                childParent = control;
+            }
         }
         if (design) {
             // on a design surface every object belongs to the designed root and holds what stands under it

@@ -21,82 +21,104 @@ int TSizeLimits::ClampHeight(int h) const
     return std::max(h, 0);
 }
 
-namespace {
-
-// Whether c1 is placed before (further out than) c2 on the given side.
-bool InsertBefore(const QRect &c1, const QRect &c2, TAlign side)
+int TAlignLayout::SideEdge(const QRect &r, TAlign side)
 {
     switch (side) {
-    case alTop: return c1.top() < c2.top();
-    case alBottom: return c1.top() + c1.height() >= c2.top() + c2.height();
-    case alLeft: return c1.left() < c2.left();
-    case alRight: return c1.left() + c1.width() >= c2.left() + c2.width();
-    default: return false;
+    case alTop: return r.top();
+    case alBottom: return r.top() + r.height();
+    case alLeft: return r.left();
+    case alRight: return r.left() + r.width();
+    default: return 0;
     }
 }
 
-} // namespace
-
 std::vector<int> TAlignLayout::SideOrder(const std::vector<TLayoutItem> &items, TAlign side, int aligning)
 {
+    // The order of placing one at a time by position, outermost first, in n log n: a stable sort by the
+    // side's edge of the list as it would be taken in. Top and left: the aligning control, then the
+    // others in list order, so that a tie goes first to the aligning control, then to the earlier one.
+    // Bottom and right (larger edge outermost; a later one takes a tie's outer place): the others from
+    // the last back, then the aligning control innermost of its tie.
     std::vector<int> order;
     const int n = int(items.size());
-    if (aligning >= 0 && aligning < n && items[aligning].Visible && items[aligning].Align == side)
+    const auto member = [&](int i) { return items[i].Visible && items[i].Align == side; };
+    const bool hasAligning = aligning >= 0 && aligning < n && member(aligning);
+    const bool outward = side == alBottom || side == alRight;
+    if (hasAligning && !outward)
         order.push_back(aligning);
-    for (int i = 0; i < n; ++i) {
-        if (i == aligning || !items[i].Visible || items[i].Align != side)
-            continue;
-        size_t j = 0;
-        while (j < order.size() && !InsertBefore(items[i].Bounds, items[order[j]].Bounds, side))
-            ++j;
-        order.insert(order.begin() + j, i);
+    if (outward) {
+        for (int i = n - 1; i >= 0; --i)
+            if (i != aligning && member(i))
+                order.push_back(i);
+    } else {
+        for (int i = 0; i < n; ++i)
+            if (i != aligning && member(i))
+                order.push_back(i);
     }
+    if (hasAligning && outward)
+        order.push_back(aligning);
+    if (side == alClient || order.size() < 2)
+        return order;
+    std::vector<std::pair<int, int>> keyed; // edge and index, so that the sort reads no item again
+    keyed.reserve(order.size());
+    for (int i : order)
+        keyed.emplace_back(SideEdge(items[i].Bounds, side), i);
+    if (outward)
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    else
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (size_t k = 0; k < keyed.size(); ++k)
+        order[k] = keyed[k].second;
     return order;
+}
+
+TAlignArea::TAlignArea(const QRect &client)
+    : left(client.left()), top(client.top()), right(client.left() + client.width()), bottom(client.top() + client.height())
+{
+}
+
+QRect TAlignArea::Take(TAlign side, const TLayoutItem &it)
+{
+    const int freeW = std::max(right - left, 0), freeH = std::max(bottom - top, 0);
+    switch (side) {
+    case alTop: {
+        const int h = it.Limits.ClampHeight(it.Bounds.height());
+        const QRect r(left, top, it.Limits.ClampWidth(freeW), h);
+        top += h;
+        return r;
+    }
+    case alBottom: {
+        const int h = it.Limits.ClampHeight(it.Bounds.height());
+        bottom -= h;
+        return QRect(left, bottom, it.Limits.ClampWidth(freeW), h);
+    }
+    case alLeft: {
+        const int w = it.Limits.ClampWidth(it.Bounds.width());
+        const QRect r(left, top, w, it.Limits.ClampHeight(freeH));
+        left += w;
+        return r;
+    }
+    case alRight: {
+        const int w = it.Limits.ClampWidth(it.Bounds.width());
+        right -= w;
+        return QRect(right, top, w, it.Limits.ClampHeight(freeH));
+    }
+    default: return QRect(left, top, it.Limits.ClampWidth(freeW), it.Limits.ClampHeight(freeH));
+    }
+}
+
+int TAlignArea::Extent(TAlign side, const TLayoutItem &it)
+{
+    return side == alTop || side == alBottom ? it.Limits.ClampHeight(it.Bounds.height()) : it.Limits.ClampWidth(it.Bounds.width());
 }
 
 void TAlignLayout::AlignControls(std::vector<TLayoutItem> &items, const QRect &client, int aligning)
 {
     // Remaining free area as edges, so that it can shrink below zero size without Qt normalising it.
-    int left = client.left(), top = client.top();
-    int right = client.left() + client.width(), bottom = client.top() + client.height();
-
-    for (TAlign side : {alTop, alBottom, alLeft, alRight, alClient}) {
-        for (int i : SideOrder(items, side, aligning)) {
-            TLayoutItem &it = items[i];
-            const int freeW = std::max(right - left, 0), freeH = std::max(bottom - top, 0);
-            QRect r;
-            switch (side) {
-            case alTop: {
-                const int h = it.Limits.ClampHeight(it.Bounds.height());
-                r = QRect(left, top, it.Limits.ClampWidth(freeW), h);
-                top += h;
-                break;
-            }
-            case alBottom: {
-                const int h = it.Limits.ClampHeight(it.Bounds.height());
-                r = QRect(left, bottom - h, it.Limits.ClampWidth(freeW), h);
-                bottom -= h;
-                break;
-            }
-            case alLeft: {
-                const int w = it.Limits.ClampWidth(it.Bounds.width());
-                r = QRect(left, top, w, it.Limits.ClampHeight(freeH));
-                left += w;
-                break;
-            }
-            case alRight: {
-                const int w = it.Limits.ClampWidth(it.Bounds.width());
-                r = QRect(right - w, top, w, it.Limits.ClampHeight(freeH));
-                right -= w;
-                break;
-            }
-            default:
-                r = QRect(left, top, it.Limits.ClampWidth(freeW), it.Limits.ClampHeight(freeH));
-                break;
-            }
-            it.Bounds = r;
-        }
-    }
+    TAlignArea area(client);
+    for (TAlign side : {alTop, alBottom, alLeft, alRight, alClient})
+        for (int i : SideOrder(items, side, aligning))
+            items[i].Bounds = area.Take(side, items[i]);
 }
 
 void TAlignLayout::SetAnchorRule(TLayoutItem &item, const QSize &parent)

@@ -31,6 +31,18 @@ struct TLayoutItem {
     bool HasAnchorRule = false;
 };
 
+// The free area of a pass as edges (it may shrink below zero size without Qt normalising it); each aligned
+// item takes its place from it, side by side in the pass's order.
+struct TAlignArea {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    TAlignArea() = default;
+    explicit TAlignArea(const QRect &client);
+    // The item's bounds on the side, the area shrunk by them (client: the whole rest, the area kept).
+    QRect Take(TAlign side, const TLayoutItem &it);
+    // How much of the area the item takes on its side: its clamped height (top, bottom) or width.
+    static int Extent(TAlign side, const TLayoutItem &it);
+};
+
 class TAlignLayout {
 public:
     // Lays out the aligned visible items inside client: top, bottom, left, right, then client.
@@ -38,6 +50,9 @@ public:
     // control whose change triggered the pass and comes first among its side, so that it wins ties
     // against controls placed before (outermost for top/left). Items with alNone are not moved.
     static void AlignControls(std::vector<TLayoutItem> &items, const QRect &client, int aligning = -1);
+
+    // The edge a side orders by: top or left (growing inward), bottom or right edge (shrinking inward).
+    static int SideEdge(const QRect &r, TAlign side);
 
     // Order of the items of one side as the pass places them, outermost first.
     static std::vector<int> SideOrder(const std::vector<TLayoutItem> &items, TAlign side, int aligning);

@@ -278,6 +278,8 @@ public:
     // Anchor rule: the bounds relative to the parent's current client size.
     void UpdateAnchorRule();
     TLayoutItem LayoutItem() const;
+    // The parent aligns this control after it changed (at once, or at the release of its placing).
+    void AskAlign();
     void ParentColorChanged();
     void ParentFontChanged();
     void ParentShowHintChanged();
@@ -380,6 +382,10 @@ private:
     TCursor m_cursor = crDefault;
     TDragMode m_dragMode = dmManual;
     int m_sizingHeld = 0;
+    unsigned m_alignSerial = 0; // the parent's kept pass this control stands in, while it is that one
+    int m_heldAt = 0;           // held: the position it asked for on its side, before it took its place alone
+    bool m_placeHeld = false;   // placed under a TPlacingHeld: its parent aligns it at the release
+    bool m_alignOwed = false;
     bool m_hasAnchorRule = false;
     bool m_autoSize = false;
     bool m_visible = true;
@@ -408,6 +414,7 @@ private:
     void DragMouse(QMouseEvent *e);
     friend class TWinControl;
     friend class TBasicAction;
+    friend class TPlacingHeld;
 };
 
 class TWinControl : public TControl, public TWinControlHandlers {
@@ -436,6 +443,9 @@ public:
     void DisableAlign() { ++m_alignDisabled; }
     void EnableAlign();
     bool AlignDisabled() const { return m_alignDisabled > 0; }
+    // A held child asks to be aligned: it takes its place at either end of its side at once, alone, as a
+    // pass would put it there; anywhere else the pass runs. The release aligns it once more.
+    void HeldAlign(TControl *c);
 
     // Tab order among the windowed siblings; -1 without a parent.
     int TabOrder() const;
@@ -485,6 +495,26 @@ private:
     const QList<TWinControl *> &TabList() const { return m_children.OrEmpty().tabList; }
     void ApplyTabOrder();
     TMadeWhenNeeded<TChildren> m_children;
+    // The last pass of the alignment engine, kept: the sides' orders (top, bottom, left, right, outermost
+    // first), how much of the client area each takes, and the client-aligned children. A control that joins a
+    // side at its inner end is placed from it alone (with those of the later sides that share what is left),
+    // as the whole pass would place everything: a form of many aligned panels is built in linear time.
+    friend class TControl; // a child placed from outside the pass makes the kept one stale
+    struct TAlignKept {
+        QRect client;
+        QList<TControl *> sides[4];
+        int extent[4] = {};
+        QList<TControl *> clients;
+        bool zero = false; // an item that takes nothing of its side ties with the next one: the full pass decides
+    };
+    void AlignByEngine(TControl *aligning);
+    bool AlignOne(TControl *c, bool held);
+    TAlignArea KeptArea(int side, bool inner) const;
+    void ForgetKeptPass() { m_keptValid = false; }
+    std::unique_ptr<TAlignKept> m_kept;
+    unsigned m_keptSerial = 0;
+    bool m_keptValid = false;
+    bool m_placingChildren = false;
     TControl *m_realignBy = nullptr; // a child that changed its size while placed: another pass follows
     QSize m_lastClientSize;
     int m_alignDisabled = 0;
@@ -670,6 +700,25 @@ protected:
 
 // Windowless controls (labels, bevels, images, paint boxes) cannot parent further controls.
 template <class W> using TGraphicControlT = TControlT<W, TControl>;
+
+// Held while one object is made, placed, its properties read and its place after its siblings chosen:
+// the controls parented meanwhile are each aligned once more at the release, in turn. Until then each takes
+// its place alone, without moving the siblings a pass would move to and fro (a new top panel goes first
+// while its top is 0, then last when placed after its siblings), so that a form of n aligned panels is
+// built in linear time with the layout that aligning at every change gives.
+class TPlacingHeld {
+public:
+    TPlacingHeld();
+    ~TPlacingHeld();
+    TPlacingHeld(const TPlacingHeld &) = delete;
+    TPlacingHeld &operator=(const TPlacingHeld &) = delete;
+    static void Hold(TControl *c);
+    static void Forget(TControl *c);
+
+private:
+    TPlacingHeld *m_outer;
+    QList<TControl *> m_held;
+};
 
 // Places a control built in code: name, then alignment, then parent (the order the alignment
 // rules depend on). One generic function for every control class.

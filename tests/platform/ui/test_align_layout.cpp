@@ -2,6 +2,7 @@
 #include "platform/ui/AlignLayout.h"
 #include "PrintHelpers.h"
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace kv;
 
@@ -17,7 +18,52 @@ TLayoutItem Item(TAlign a, QRect r, bool visible = true, TSizeLimits lim = {})
     return it;
 }
 
+// The order of one side as placing the items one at a time by position gives: the aligning item
+// first, then each in list order before the first it stands before.
+std::vector<int> OneAtATimeOrder(const std::vector<TLayoutItem> &items, TAlign side, int aligning)
+{
+    const auto before = [side](const QRect &a, const QRect &b) {
+        switch (side) {
+        case alTop: return a.top() < b.top();
+        case alBottom: return a.top() + a.height() >= b.top() + b.height();
+        case alLeft: return a.left() < b.left();
+        case alRight: return a.left() + a.width() >= b.left() + b.width();
+        default: return false;
+        }
+    };
+    std::vector<int> order;
+    const int n = int(items.size());
+    if (aligning >= 0 && aligning < n && items[aligning].Visible && items[aligning].Align == side)
+        order.push_back(aligning);
+    for (int i = 0; i < n; ++i) {
+        if (i == aligning || !items[i].Visible || items[i].Align != side)
+            continue;
+        size_t j = 0;
+        while (j < order.size() && !before(items[i].Bounds, items[order[j]].Bounds))
+            ++j;
+        order.insert(order.begin() + j, i);
+    }
+    return order;
+}
+
 } // namespace
+
+TEST(AlignLayout, SideOrderIsTheOrderOfPlacingOneAtATime)
+{
+    // Every side, with ties (few distinct positions), empty sizes, hidden items and every aligning index.
+    std::mt19937 random(20261216);
+    const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<TLayoutItem> items;
+        const int n = 1 + pick(9);
+        for (int i = 0; i < n; ++i)
+            items.push_back(Item(TAlign(pick(6)), QRect(pick(4) * 10, pick(4) * 10, pick(3) * 10, pick(3) * 10), pick(5) != 0));
+        const int aligning = pick(n + 1) - 1;
+        for (TAlign side : {alTop, alBottom, alLeft, alRight, alClient})
+            ASSERT_EQ(TAlignLayout::SideOrder(items, side, aligning), OneAtATimeOrder(items, side, aligning))
+                << "round " << round << " side " << int(side) << " aligning " << aligning;
+    }
+}
 
 TEST(AlignLayout, PlacesSidesInOrderAndTiesGoToTheAligningControl)
 {

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 using namespace kv;
 
@@ -1050,4 +1051,146 @@ TEST(ImageList, IconsAreSharedUntilThePictureChanges)
     EXPECT_EQ(replaced.pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::blue));
     list.Delete(i);
     EXPECT_TRUE(list.GetIcon(i).isNull());
+}
+
+namespace {
+
+// One child as a task object's build makes it: born at a place of its own, parented unaligned, then its
+// alignment, size and visibility read, then put after its siblings (left, top, bottom), as the task runtime
+// does. model mirrors it on records, the whole engine run at each change, as placing one at a time did.
+struct BuildStep {
+    TAlign align;
+    int size;
+    bool visible;
+    bool after;
+};
+
+struct AlignModel {
+    QRect client;
+    std::vector<TLayoutItem> items;
+    void Pass(int aligning) { TAlignLayout::AlignControls(items, client, aligning); }
+    void Bounds(int i, QRect r)
+    {
+        if (r == items[i].Bounds)
+            return;
+        items[i].Bounds = r;
+        if (items[i].Align != alNone && items[i].Visible)
+            Pass(i);
+    }
+    void Build(const BuildStep &s, int parentHeight)
+    {
+        TLayoutItem it;
+        it.Bounds = QRect(3, 4, 17, 13);
+        items.push_back(it);
+        const int i = int(items.size()) - 1;
+        Pass(i);
+        items[i].Align = s.align;
+        Pass(i);
+        QRect r = items[i].Bounds;
+        if (s.align == alLeft || s.align == alRight || s.align == alClient)
+            r.setWidth(s.size);
+        else
+            r.setHeight(s.size);
+        Bounds(i, r);
+        if (!s.visible) {
+            items[i].Visible = false;
+            if (items[i].Align != alNone)
+                Pass(i);
+        }
+        if (!s.after)
+            return;
+        int right = 0, bottom = 0;
+        for (const TLayoutItem &o : items) {
+            right = std::max(right, o.Bounds.left() + o.Bounds.width());
+            bottom = std::max(bottom, o.Bounds.top() + o.Bounds.height());
+        }
+        r = items[i].Bounds;
+        if (s.align == alLeft)
+            r.moveLeft(right);
+        else if (s.align == alTop)
+            r.moveTop(bottom);
+        else if (s.align == alBottom)
+            r.moveTop(parentHeight);
+        Bounds(i, r);
+    }
+};
+
+TPanel *BuildChild(TComponent *owner, TWinControl *parent, const BuildStep &s, bool held)
+{
+    std::optional<TPlacingHeld> placing;
+    if (held)
+        placing.emplace();
+    auto *p = new TPanel(owner);
+    p->SetBounds(3, 4, 17, 13);
+    p->SetParent(parent);
+    p->SetAlign(s.align);
+    if (s.align == alLeft || s.align == alRight || s.align == alClient)
+        p->SetWidth(s.size);
+    else
+        p->SetHeight(s.size);
+    if (!s.visible)
+        p->Hide();
+    if (s.after) {
+        int right = 0, bottom = 0;
+        for (const TControl *c : parent->ControlList()) {
+            right = std::max(right, c->Left() + c->Width());
+            bottom = std::max(bottom, c->Top() + c->Height());
+        }
+        if (s.align == alLeft)
+            p->SetLeft(right);
+        else if (s.align == alTop)
+            p->SetTop(bottom);
+        else if (s.align == alBottom)
+            p->SetTop(parent->Height());
+    }
+    return p;
+}
+
+} // namespace
+
+TEST_F(FormFixture, AlignedChildrenBuiltHeldLieAsPlacedOneAtATime)
+{
+    // Three children after two standing ones, in every order of every alignment, with sizes that tie (0),
+    // a hidden one, with and without the place after the siblings; then the parent resized.
+    const std::vector<std::vector<int>> sizes = {{20, 35, 10}, {0, 25, 25}, {40, 0, 0}};
+    const std::vector<TAlign> aligns = {alNone, alTop, alBottom, alLeft, alRight, alClient};
+    int cases = 0;
+    for (TAlign a0 : aligns)
+        for (TAlign a1 : aligns)
+            for (TAlign a2 : aligns)
+                for (const auto &size : sizes)
+                    for (int hidden = -1; hidden < 3; hidden += 2)
+                        for (bool after : {true, false}) {
+                            const TAlign a[3] = {a0, a1, a2};
+                            std::vector<BuildStep> steps = {{alTop, 15, true, true}, {alLeft, 30, true, true}};
+                            for (int k = 0; k < 3; ++k)
+                                steps.push_back({a[k], size[k], k != hidden, after});
+                            for (bool held : {true, false}) {
+                                auto *parent = Place(new TPanel(form.get()), QString(), form.get(), alNone);
+                                parent->SetBounds(0, 0, 200, 120);
+                                AlignModel model{parent->AlignRect(), {}};
+                                std::vector<TPanel *> built;
+                                for (size_t k = 0; k < steps.size(); ++k) {
+                                    model.Build(steps[k], parent->Height());
+                                    built.push_back(BuildChild(form.get(), parent, steps[k], held && k >= 2));
+                                }
+                                const auto compare = [&](const char *when) {
+                                    for (size_t k = 0; k < built.size(); ++k)
+                                        ASSERT_EQ(built[k]->BoundsRect(), model.items[k].Bounds)
+                                            << when << ": child " << k << " of " << int(a0) << int(a1) << int(a2)
+                                            << " sizes " << size[0] << "," << size[1] << "," << size[2] << " hidden "
+                                            << hidden << " after " << after << " held " << held;
+                                };
+                                compare("built");
+                                parent->SetBounds(0, 0, 260, 90);
+                                model.client = parent->AlignRect();
+                                model.Pass(-1);
+                                compare("resized");
+                                for (TPanel *p : built)
+                                    delete p;
+                                delete parent;
+                                ++cases;
+                            }
+                        }
+    EXPECT_EQ(cases, 6 * 6 * 6 * 3 * 2 * 2 * 2);
 }
