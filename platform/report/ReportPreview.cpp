@@ -116,21 +116,16 @@ TfrxPreview::TfrxPreview(TComponent *owner) : TControlT<QWidget>(owner)
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
-    auto *bars = new QWidget(this);
-    bars->setObjectName(QStringLiteral("ToolBars"));
-    m_bars = new QBoxLayout(QBoxLayout::LeftToRight, bars);
-    m_bars->setContentsMargins(0, 0, 0, 0);
-    m_bars->setSpacing(0);
-    m_toolBar = new QToolBar(bars);
-    m_toolBar->setObjectName(QStringLiteral("ToolBar"));
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_toolBar2 = new QToolBar(bars);
-    m_toolBar2->setObjectName(QStringLiteral("ToolBar2"));
-    m_toolBar2->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_bars->addWidget(m_toolBar);
-    m_bars->addWidget(m_toolBar2);
-    m_bars->addStretch(1);
-    lay->addWidget(bars);
+    m_bars = new QWidget(this);
+    m_bars->setObjectName(QStringLiteral("ToolBars"));
+    for (const char *name : {"ToolBar", "PagesBar", "FindBar", "EditBar"}) {
+        auto *bar = new QToolBar(m_bars);
+        bar->setObjectName(QString::fromLatin1(name));
+        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        m_toolBars << bar;
+    }
+    QToolBar *printBar = m_toolBars[0], *pagesBar = m_toolBars[1], *findBar = m_toolBars[2], *editBar = m_toolBars[3];
+    lay->addWidget(m_bars);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("PageScroll"));
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -153,9 +148,9 @@ TfrxPreview::TfrxPreview(TComponent *owner) : TControlT<QWidget>(owner)
     m_split->setSizes({180, 600});
     lay->addWidget(m_split, 1);
 
-    m_print = m_toolBar->addAction(QStringLiteral("Печать"), this, [this] { Print(); });
+    m_print = printBar->addAction(QStringLiteral("Печать"), this, [this] { Print(); });
     m_print->setObjectName(QStringLiteral("PrintB"));
-    m_export = m_toolBar->addAction(QStringLiteral("Экспорт"));
+    m_export = printBar->addAction(QStringLiteral("Экспорт"));
     m_export->setObjectName(QStringLiteral("ExportB"));
     auto *menu = new QMenu(this);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
@@ -164,7 +159,7 @@ TfrxPreview::TfrxPreview(TComponent *owner) : TControlT<QWidget>(owner)
             menu->addAction(f->Description() + QStringLiteral("…"), this, [this, f] { ExportClicked(f); });
     });
     m_export->setMenu(menu);
-    if (auto *b = qobject_cast<QToolButton *>(m_toolBar->widgetForAction(m_export)))
+    if (auto *b = qobject_cast<QToolButton *>(printBar->widgetForAction(m_export)))
         b->setPopupMode(QToolButton::InstantPopup);
 
     m_zoomBox = new QComboBox(this);
@@ -181,18 +176,18 @@ TfrxPreview::TfrxPreview(TComponent *owner) : TControlT<QWidget>(owner)
         else
             SetZoomMode(TfrxZoomMode(-v));
     });
-    m_zoomActions << m_toolBar->addWidget(m_zoomBox);
+    m_zoomActions << printBar->addWidget(m_zoomBox);
 
-    m_navActions << m_toolBar->addAction(QStringLiteral("|<"), this, [this] { First(); });
-    m_navActions << m_toolBar->addAction(QStringLiteral("<"), this, [this] { Prior(); });
+    m_navActions << pagesBar->addAction(QStringLiteral("|<"), this, [this] { First(); });
+    m_navActions << pagesBar->addAction(QStringLiteral("<"), this, [this] { Prior(); });
     m_pageEdit = new QLineEdit(this);
     m_pageEdit->setObjectName(QStringLiteral("PageE"));
     m_pageEdit->setMaximumWidth(60);
     m_pageEdit->setValidator(new QIntValidator(1, 1000000, m_pageEdit));
     connect(m_pageEdit, &QLineEdit::returnPressed, this, [this] { SetPageNo(m_pageEdit->text().toInt()); });
-    m_navActions << m_toolBar->addWidget(m_pageEdit);
-    m_navActions << m_toolBar->addAction(QStringLiteral(">"), this, [this] { Next(); });
-    m_navActions << m_toolBar->addAction(QStringLiteral(">|"), this, [this] { Last(); });
+    m_navActions << pagesBar->addWidget(m_pageEdit);
+    m_navActions << pagesBar->addAction(QStringLiteral(">"), this, [this] { Next(); });
+    m_navActions << pagesBar->addAction(QStringLiteral(">|"), this, [this] { Last(); });
     const char *navNames[] = {"FirstB", "PriorB", "PageE", "NextB", "LastB"};
     for (int i = 0; i < m_navActions.size(); ++i)
         m_navActions[i]->setObjectName(QString::fromLatin1(navNames[i]));
@@ -203,15 +198,15 @@ TfrxPreview::TfrxPreview(TComponent *owner) : TControlT<QWidget>(owner)
     m_findEdit->setMaximumWidth(160);
     connect(m_findEdit, &QLineEdit::returnPressed, this, [this] { Find(m_findEdit->text()); });
     connect(m_findEdit, &QLineEdit::textChanged, this, [this] { m_findFrom = 0; });
-    m_findActions << m_toolBar2->addWidget(m_findEdit);
+    m_findActions << findBar->addWidget(m_findEdit);
 
-    m_outlineAction = m_toolBar2->addAction(QStringLiteral("Оглавление"), this, [this](bool on) { SetOutlineVisible(on); });
+    m_outlineAction = findBar->addAction(QStringLiteral("Оглавление"), this, [this](bool on) { SetOutlineVisible(on); });
     m_outlineAction->setObjectName(QStringLiteral("OutlineB"));
     m_outlineAction->setCheckable(true);
-    m_pageSetup = m_toolBar2->addAction(QStringLiteral("Параметры страницы"), this, [this] { SafeCall([this] { PageSetup(); }); });
+    m_pageSetup = editBar->addAction(QStringLiteral("Параметры страницы"), this, [this] { SafeCall([this] { PageSetup(); }); });
     m_pageSetup->setObjectName(QStringLiteral("PageSetupB"));
 
-    m_edit = m_toolBar2->addAction(QStringLiteral("Правка"), this, [this](bool on) { SetEditMode(on); });
+    m_edit = editBar->addAction(QStringLiteral("Правка"), this, [this](bool on) { SetEditMode(on); });
     m_edit->setObjectName(QStringLiteral("EditB"));
     m_edit->setCheckable(true);
     m_editor = new QLineEdit(m_area);
@@ -222,7 +217,7 @@ TfrxPreview::TfrxPreview(TComponent *owner) : TControlT<QWidget>(owner)
         SetItemText(m_editing.first, m_editing.second, m_editor->text());
         m_editor->hide();
     });
-    m_cancel = m_toolBar2->addAction(QStringLiteral("Отмена"), this, [this] {
+    m_cancel = editBar->addAction(QStringLiteral("Отмена"), this, [this] {
         if (m_report)
             m_report->Terminated = true;
     });
@@ -246,11 +241,9 @@ void TfrxPreview::SetButtons(int buttons)
     // lays itself out again.
     auto show = [this](QAction *a, bool on) {
         a->setVisible(on);
-        QWidget *w = m_toolBar->widgetForAction(a);
-        if (!w)
-            w = m_toolBar2->widgetForAction(a);
-        if (w)
-            w->setVisible(on);
+        for (QToolBar *bar : m_toolBars)
+            if (QWidget *w = bar->widgetForAction(a))
+                w->setVisible(on);
     };
     show(m_print, buttons & pbPrint);
     show(m_export, buttons & pbExport);
@@ -268,14 +261,36 @@ void TfrxPreview::SetButtons(int buttons)
     ArrangeBars();
 }
 
-QList<QAction *> TfrxPreview::ToolActions() const { return m_toolBar->actions() + m_toolBar2->actions(); }
+QList<QAction *> TfrxPreview::ToolActions() const
+{
+    QList<QAction *> all;
+    for (QToolBar *bar : m_toolBars)
+        all += bar->actions();
+    return all;
+}
 
 void TfrxPreview::ArrangeBars()
 {
-    const int need = m_toolBar->sizeHint().width() + m_toolBar2->sizeHint().width();
-    const QBoxLayout::Direction direction = need <= width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    if (m_bars->direction() != direction)
-        m_bars->setDirection(direction);
+    // a flow: each bar at its own width, a new row for a bar the row has no room for
+    int x = 0, y = 0, row = 0;
+    for (QToolBar *bar : m_toolBars) {
+        bool shown = false;
+        for (QAction *a : bar->actions())
+            shown = shown || a->isVisible();
+        bar->setVisible(shown);
+        if (!shown)
+            continue;
+        const QSize size = bar->sizeHint();
+        if (x > 0 && x + size.width() > width()) {
+            x = 0;
+            y += row;
+            row = 0;
+        }
+        bar->setGeometry(x, y, std::max(size.width(), 1), size.height());
+        x += size.width();
+        row = std::max(row, size.height());
+    }
+    m_bars->setFixedHeight(y + row);
 }
 
 void TfrxPreview::SetEditMode(bool on)

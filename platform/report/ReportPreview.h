@@ -9,7 +9,6 @@
 #include <QWidget>
 
 class QAction;
-class QBoxLayout;
 class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
@@ -96,10 +95,10 @@ public:
     int Buttons() const { return m_buttons; }
     void SetButtons(int buttons);
     void SetCancelEnabled(bool enabled);
-    // The bar of printing, export, zoom and pages, and the bar of search, outline, page set-up and editing: side
-    // by side when both fit, the second under the first when not, so that no button hides behind the bar's "»".
-    QToolBar *ToolBar() const { return m_toolBar; }
-    QToolBar *ToolBar2() const { return m_toolBar2; }
+    // The bars of printing and zoom, of pages, of search and outline, of page set-up and editing, in that order:
+    // in one row while they fit, the next row taking those that do not, so that no button hides behind a "»".
+    QToolBar *ToolBar() const { return m_toolBars.first(); }
+    const QList<QToolBar *> &ToolBars() const { return m_toolBars; }
     QList<QAction *> ToolActions() const;
     QWidget *PageArea() const;
 
@@ -128,8 +127,8 @@ private:
     void ArrangeBars();
 
     QPointer<TfrxReport> m_report;
-    QToolBar *m_toolBar = nullptr, *m_toolBar2 = nullptr;
-    QBoxLayout *m_bars = nullptr;
+    QList<QToolBar *> m_toolBars;
+    QWidget *m_bars = nullptr;
     QScrollArea *m_scroll = nullptr;
     QSplitter *m_split = nullptr;
     QTreeWidget *m_outline = nullptr;

@@ -350,11 +350,15 @@ TEST_P(TaskReportTest, EmbeddedPreviewObject)
     EXPECT_EQ(pr->OwnReport()->CurrentItem()->ID(), list->ID());
     EXPECT_EQ(pr->PreviewControl()->ZoomMode(), zmPageWidth);
     EXPECT_FALSE(pr->PreviewControl()->Buttons() & pbNavigator);
-    for (QAction *a : pr->PreviewControl()->ToolBar()->actions())
-        if (a->objectName() == QLatin1String("FirstB") || a->objectName() == QLatin1String("PageE")) {
-            EXPECT_FALSE(a->isVisible());
-            EXPECT_FALSE(pr->PreviewControl()->ToolBar()->widgetForAction(a)->isVisible());
-        }
+    int pageButtons = 0;
+    for (QToolBar *bar : pr->PreviewControl()->ToolBars())
+        for (QAction *a : bar->actions())
+            if (a->objectName() == QLatin1String("FirstB") || a->objectName() == QLatin1String("PageE")) {
+                ++pageButtons;
+                EXPECT_FALSE(a->isVisible());
+                EXPECT_FALSE(bar->widgetForAction(a)->isVisible());
+            }
+    EXPECT_EQ(pageButtons, 2);
     pr->TreeFrame()->TreeView()->SetSelected(pr->TreeFrame()->TreeView()->TopItem(1));
     EXPECT_EQ(pr->OwnReport()->CurrentItem()->ID(), orderForm->ID());
     EXPECT_TRUE(pr->PreviewControl()->isVisible());

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QPrinter>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -142,37 +143,47 @@ TEST(ReportPreview, ZoomModesNavigationAndFind)
 }
 
 // Every button of the preview's bars stands in sight, whatever the preview's width: the bars share a row while
-// both fit, the second goes under the first when not, and no button hides behind a bar's "»".
+// they fit, a bar without room goes to the next row, and no button hides behind a bar's "»".
 TEST(ReportPreview, EveryBarButtonStandsInSightAtAnyWidth)
 {
     TPreviewed t;
     t.report.PreviewOptions.AllowEdit = true;
     t.report.ShowReport();
-    QToolBar *first = t.preview->ToolBar(), *second = t.preview->ToolBar2();
-    ASSERT_TRUE(first && second);
-    const int both = first->sizeHint().width() + second->sizeHint().width();
-    const int widest = std::max(first->sizeHint().width(), second->sizeHint().width());
-    for (const int width : {both + 40, both, both - 1, widest + 10, widest}) {
+    const QList<QToolBar *> bars = t.preview->ToolBars();
+    ASSERT_EQ(bars.size(), 4);
+    int all = 0, widest = 0;
+    for (QToolBar *bar : bars) {
+        all += bar->sizeHint().width();
+        widest = std::max(widest, bar->sizeHint().width());
+    }
+    int seen = 0;
+    for (const int width : {all + 40, all, all - 1, (all + widest) / 2, widest + 10, widest}) {
         SCOPED_TRACE(width);
         t.form.SetClientWidth(width);
         t.form.SetClientHeight(600);
         QApplication::processEvents();
         ASSERT_EQ(t.preview->width(), width);
-        const bool oneRow = width >= both;
-        EXPECT_EQ(first->y() == second->y(), oneRow);
-        for (QToolBar *bar : {first, second}) {
+        QSet<int> rows;
+        for (QToolBar *bar : bars) {
+            rows << bar->mapTo(t.preview, QPoint(0, 0)).y();
             for (QToolButton *more : bar->findChildren<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
                 EXPECT_FALSE(more->isVisible()) << bar->objectName().toStdString() << " hides buttons behind its »";
             for (QAction *a : bar->actions()) {
                 QWidget *w = bar->widgetForAction(a);
                 if (!a->isVisible() || !w)
                     continue;
+                ++seen;
                 EXPECT_TRUE(w->isVisible()) << a->text().toStdString();
                 EXPECT_TRUE(QRect(QPoint(0, 0), t.preview->size()).contains(QRect(w->mapTo(t.preview, QPoint(0, 0)), w->size())))
                     << a->text().toStdString();
             }
         }
+        EXPECT_EQ(rows.size() == 1, width >= all);
+        // the pages stand under the bars
+        EXPECT_GE(t.preview->PageArea()->parentWidget()->mapTo(t.preview, QPoint(0, 0)).y(),
+                  bars.last()->mapTo(t.preview, QPoint(0, 0)).y() + bars.last()->height());
     }
+    EXPECT_GT(seen, 6 * 10);
     EXPECT_TRUE(t.form.Widget()->grab().save(kvtest::ScreenshotPath(QStringLiteral("report-preview-narrow.png"))));
 }
 
