@@ -1,9 +1,10 @@
 // The task designer on tasks of 1,000 to 5,000 objects stored in an SQLite database: opening one (the
 // text read and parsed, the object tree, the palette, the first object in the inspector, the first
 // paint) and saving it after one caption changed (stamp, text, lost-update check, write and commit),
-// each beside its raw counterpart: the widgets built and painted bare, the text joined and committed, run
-// after each open and save too (x_bare, x_raw: the least processor time of the open or save over the least
-// of its counterpart, in the same runs: a loaded machine slows single runs of either at random).
+// each beside its raw counterpart: the stored text fetched by a plain query and parsed and the widgets built
+// and painted bare (x_read_bare; x_bare sets the widgets alone beside it), the text joined and committed, run
+// after each open and save too (x_read_bare, x_raw: the least processor time of the open or save over the
+// least of its counterpart, in the same runs: a loaded machine slows single runs of either at random).
 #include "BenchMain.h"
 #include "bench/BenchSqlite.h"
 #include "app/ProgramHost.h"
@@ -24,7 +25,9 @@
 #include <QPixmap>
 #include <QTreeWidget>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <ctime>
@@ -120,6 +123,67 @@ void JoinAndCommit(Db &db, const QString &taskId, QStringList &rows, int n)
     db.session.Commit();
 }
 
+// One stored object as a raw program takes it from the task text: its fields and its XML's properties.
+struct RawObject {
+    int id = 0, fk = 0;
+    QString type, caption;
+    std::map<QString, QString> properties;
+};
+
+// What a raw program reads before it builds: the current text of the task fetched with a plain query on its
+// own connection, split into rows at the markers, each row's fields taken and its XML parsed by Qt's stream
+// reader (the properties of the object's element, nested elements kept by their names).
+struct RawReader {
+    sqlite3 *handle = nullptr;
+    explicit RawReader(Db &db)
+    {
+        const QString file = db.session.LogonDatabase();
+        sqlite3_open_v2(file.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(handle, QStringLiteral("attach database '%1' as kv").arg(kv::TDbSession::SqliteKvFilePath(file)).toUtf8().constData(),
+                     nullptr, nullptr, nullptr);
+    }
+    ~RawReader() { sqlite3_close(handle); }
+    static QString Field(const QString &row, const QString &name)
+    {
+        const QString open = name + QLatin1Char('['), close = QLatin1Char(']') + name;
+        const qsizetype from = row.indexOf(open);
+        if (from < 0)
+            return {};
+        const qsizetype start = from + open.size(), end = row.indexOf(close, start);
+        return end < 0 ? QString() : row.mid(start, end - start);
+    }
+    std::vector<RawObject> Read(const QString &taskId) const
+    {
+        sqlite3_stmt *q = nullptr;
+        sqlite3_prepare_v2(handle, "select script from kv.script where date_history is null and list_id = ?", -1, &q, nullptr);
+        sqlite3_bind_int64(q, 1, taskId.toLongLong());
+        QString text;
+        if (sqlite3_step(q) == SQLITE_ROW)
+            text = QString::fromUtf8(static_cast<const char *>(sqlite3_column_blob(q, 0)), sqlite3_column_bytes(q, 0));
+        sqlite3_finalize(q);
+        std::vector<RawObject> objects;
+        const QStringList rows = text.split(QStringLiteral("[ROW]"));
+        for (qsizetype r = 1; r < rows.size(); ++r) {
+            RawObject o;
+            o.id = Field(rows[r], QStringLiteral("ID")).toInt();
+            o.fk = Field(rows[r], QStringLiteral("FK_ID")).toInt();
+            o.type = Field(rows[r], QStringLiteral("TYPE"));
+            o.caption = Field(rows[r], QStringLiteral("CAPTION"));
+            QXmlStreamReader xml(Field(rows[r], QStringLiteral("XML")));
+            int depth = 0;
+            while (!xml.atEnd()) {
+                const auto token = xml.readNext();
+                if (token == QXmlStreamReader::StartElement && ++depth == 2)
+                    o.properties[xml.name().toString()] = xml.readElementText(QXmlStreamReader::IncludeChildElements), --depth;
+                else if (token == QXmlStreamReader::EndElement)
+                    --depth;
+            }
+            objects.push_back(std::move(o));
+        }
+        return objects;
+    }
+};
+
 // The raw counterpart of an open: the widgets a task of n objects shows made, placed, captioned and
 // painted, bare: a window in the font and colour a task shows, a frame per panel, a label per label object sized to its
 // text's advance (as an autosized label is shown; measured the cheapest way, one metrics for all) and, beside them, the object tree with an item per object under its parent; returned to
@@ -194,8 +258,9 @@ void BM_OpenTask(benchmark::State &state)
     const QString taskId = db.Task(int(state.range(0)));
     kv::TProgramHost host(&db.session);
     host.SetSchemaUserID(1);
+    const RawReader raw(db);
     int objects = 0;
-    double openCpu = 0, bareCpu = 0, surfaceCpu = 0;
+    double openCpu = 0, bareCpu = 0, readBareCpu = 0, surfaceCpu = 0;
     for (auto _ : state) {
         const double cpu0 = ThreadCpuMs();
         auto *d = new kv::TTaskDesignerDialog(nullptr, &host);
@@ -210,9 +275,14 @@ void BM_OpenTask(benchmark::State &state)
         kv::Free(d);
         SettleEvents();
         const double cpu1 = ThreadCpuMs();
+        const std::vector<RawObject> read = raw.Read(taskId);
+        benchmark::DoNotOptimize(read.data());
+        const double cpuBuilt = ThreadCpuMs();
         QWidget *bare = BareBuildAndPaint(int(state.range(0)));
-        const double bareRun = ThreadCpuMs() - cpu1;
+        const double built = ThreadCpuMs();
+        const double bareRun = built - cpuBuilt, readRun = built - cpu1;
         bareCpu = bareCpu > 0 ? std::min(bareCpu, bareRun) : bareRun;
+        readBareCpu = readBareCpu > 0 ? std::min(readBareCpu, readRun) : readRun;
         delete bare;
         SettleEvents();
         const double cpu2 = ThreadCpuMs();
@@ -226,8 +296,11 @@ void BM_OpenTask(benchmark::State &state)
     state.counters["objects"] = objects;
     state.counters["open_ms"] = openCpu;
     state.counters["bare_ms"] = bareCpu;
+    state.counters["read_bare_ms"] = readBareCpu;
     if (bareCpu > 0)
-        state.counters["x_bare"] = openCpu / bareCpu;
+        state.counters["x_bare"] = openCpu / bareCpu; // the widgets alone, the figure before the text was read too
+    if (readBareCpu > 0)
+        state.counters["x_read_bare"] = openCpu / readBareCpu;
     if (surfaceCpu > 0)
         state.counters["x_surface"] = openCpu / surfaceCpu;
 }

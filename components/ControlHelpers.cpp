@@ -105,7 +105,8 @@ bool HeightStoredForAlign(TAlign a) { return a == alNone || a == alTop || a == a
 
 void PlaceAfterSiblings(TComponent *owner, TControl *control)
 {
-    if (!owner || !control)
+    // only these move; an unaligned control (most of a task's) is not set beside every other one
+    if (!owner || !control || (control->Align() != alLeft && control->Align() != alTop && control->Align() != alBottom))
         return;
     QList<TControl *> siblings;
     for (TComponent *c : owner->ComponentList())
