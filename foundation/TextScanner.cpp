@@ -27,10 +27,24 @@ bool IsWordChar(QChar c)
 void TTextScanner::Init(const QChar *text)
 {
     static const QChar empty[1] = {QChar(0)};
-    Begin = Pos = text ? text : empty;
-    m_end = Begin;
-    while (!m_end->isNull())
-        ++m_end;
+    const QChar *end = text ? text : empty;
+    while (!end->isNull())
+        ++end;
+    Init(text ? text : empty, end);
+}
+
+void TTextScanner::Init(const QString &text)
+{
+    // the text ends at its first NUL, as a C string's would; found at the speed of a memory scan
+    const auto *begin = reinterpret_cast<const QChar *>(text.utf16());
+    const qsizetype nul = text.indexOf(QChar(0));
+    Init(begin, begin + (nul < 0 ? text.size() : nul));
+}
+
+void TTextScanner::Init(const QChar *text, const QChar *end)
+{
+    Begin = Pos = text;
+    m_end = end;
     SkipComments = true;
     SqlComments = false;
     Raw = false;
@@ -172,14 +186,20 @@ bool TTextScanner::SkipTo(const QString &marker)
 
 QString TTextScanner::TextBetween(const QString &open, const QString &close)
 {
+    const QStringView v = ViewBetween(open, close);
+    return v.isNull() ? QString() : v.toString();
+}
+
+QStringView TTextScanner::ViewBetween(const QString &open, const QString &close)
+{
     if (!SkipTo(open))
-        return QString();
+        return QStringView();
     const QChar *start = Pos;
     const QChar *at = FindExact(Pos, close);
     if (!at)
-        return QString();
+        return QStringView();
     Pos = at + close.size();
-    return QString(start, at - start);
+    return QStringView(start, at - start);
 }
 
 QString TTextScanner::ValueBetween(const QString &open, const QString &close)

@@ -21,7 +21,7 @@ public:
     TTextScanner(QString &&) = delete; // the text must outlive the scanner
 
     void Init(const QChar *text);
-    void Init(const QString &text) { Init(reinterpret_cast<const QChar *>(text.utf16())); }
+    void Init(const QString &text);
     void Init(QString &&) = delete;
 
     void SkipSpaces();
@@ -36,6 +36,8 @@ public:
     QString TextBetween(const QString &open, const QString &close);
     // TextBetween of a value written by EscapeMarkedText, the escape undone; null when a marker is missing.
     QString ValueBetween(const QString &open, const QString &close);
+    // TextBetween without a copy: the view into the text; a null view when a marker is missing.
+    QStringView ViewBetween(const QString &open, const QString &close);
     void Advance(int count);
     void SetPos(int offset);
     bool FindText(const QString &literal);
@@ -49,6 +51,7 @@ public:
 
 private:
     const QChar *m_end = nullptr; // the terminating NUL
+    void Init(const QChar *text, const QChar *end);
     bool StartsWithIC(const QChar *at, const QString &literal) const;
     const QChar *FindExact(const QChar *from, const QString &marker) const;
     // Walks forward until match succeeds at the cursor; puts the cursor back when it never does.

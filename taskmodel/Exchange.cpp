@@ -324,25 +324,29 @@ bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTa
     if (!scanner.FindText(QStringLiteral("[INFO]")))
         return false;
     // a field without its end marker is a cut file: nothing of it is imported
-    auto field = [&scanner](const char *open, const char *close) {
-        const QString v = scanner.ValueBetween(QLatin1String(open), QLatin1String(close));
+    const auto missing = [](const QString &open, const QString &close) {
+        return EConvertError(QStringLiteral("Файл обмена повреждён: нет поля %1...%2").arg(open, close));
+    };
+    auto field = [&](const QString &open, const QString &close) {
+        const QString v = scanner.ValueBetween(open, close);
         if (v.isNull())
-            throw EConvertError(QStringLiteral("Файл обмена повреждён: нет поля %1...%2").arg(QLatin1String(open),
-                                                                                               QLatin1String(close)));
+            throw missing(open, close);
         return v;
     };
-    auto number = [&field](const char *open, const char *close, int least) {
-        const QString v = field(open, close);
+    auto number = [&](const QString &open, const QString &close, int least) {
+        // read in place: a number needs no text of its own
+        const QStringView v = scanner.ViewBetween(open, close);
+        if (v.isNull())
+            throw missing(open, close);
         bool ok = false;
         const int n = v.trimmed().toInt(&ok);
         if (!ok)
             throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(v));
         if (n < least)
-            throw EConvertError(QStringLiteral("Файл обмена повреждён: недопустимое значение %1%2%3")
-                                    .arg(QLatin1String(open), v, QLatin1String(close)));
+            throw EConvertError(QStringLiteral("Файл обмена повреждён: недопустимое значение %1%2%3").arg(open, v, close));
         return n;
     };
-    ObjectFromText(&info, field("XML[", "]XML"));
+    ObjectFromText(&info, field(QStringLiteral("XML["), QStringLiteral("]XML")));
     if (info.TagID() < 0)
         throw EConvertError(QStringLiteral("Файл обмена повреждён: отрицательный TAG_ID %1").arg(info.TagID()));
     // files written before the row count have none
@@ -351,7 +355,7 @@ bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTa
     while (at < text.size() && text[at].isSpace())
         ++at;
     if (QStringView(text).mid(at).startsWith(u"ROWS["))
-        expected = number("ROWS[", "]ROWS", 0);
+        expected = number(QStringLiteral("ROWS["), QStringLiteral("]ROWS"), 0);
     qsizetype whole = scanner.Offset(); // where the last whole row (or the header) ends
     // room for the rows the file announces, but never more than its text can hold (a row takes far more than
     // a hundred characters): a made-up count reserves nothing it could not fill
@@ -363,19 +367,19 @@ bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTa
     while (scanner.FindText(QStringLiteral("[LIST]"))) {
         TTreeTask row;
         row.Source = 2;
-        const int id = number("LIST_ID[", "]ID_LIST", 0);
-        const int parent = number("LIST_FK_ID[", "]FK_ID_LIST", 0);
+        const int id = number(QStringLiteral("LIST_ID["), QStringLiteral("]ID_LIST"), 0);
+        const int parent = number(QStringLiteral("LIST_FK_ID["), QStringLiteral("]FK_ID_LIST"), 0);
         row.ID = QString::number(id);
         row.FK_ID = QString::number(parent);
-        row.FType = number("LIST_FTYPE[", "]FTYPE_LIST", 1);
+        row.FType = number(QStringLiteral("LIST_FTYPE["), QStringLiteral("]FTYPE_LIST"), 1);
         if (row.FType > 3)
             throw EConvertError(QStringLiteral("Файл обмена повреждён: недопустимый тип строки %1").arg(row.FType));
-        row.Name = field("LIST_NAME[", "]NAME_LIST");
-        row.TagID = number("LIST_TAG_ID[", "]TAG_ID_LIST", 0);
-        row.SortNum = number("LIST_SORT[", "]SORT_LIST", INT_MIN);
-        row.Icon = number("LIST_ICON[", "]ICON_LIST", -1);
-        row.Hide = number("LIST_HIDE[", "]HIDE_LIST", INT_MIN) != 0;
-        row.Script = field("LIST_XML[", "]XML_LIST");
+        row.Name = field(QStringLiteral("LIST_NAME["), QStringLiteral("]NAME_LIST"));
+        row.TagID = number(QStringLiteral("LIST_TAG_ID["), QStringLiteral("]TAG_ID_LIST"), 0);
+        row.SortNum = number(QStringLiteral("LIST_SORT["), QStringLiteral("]SORT_LIST"), INT_MIN);
+        row.Icon = number(QStringLiteral("LIST_ICON["), QStringLiteral("]ICON_LIST"), -1);
+        row.Hide = number(QStringLiteral("LIST_HIDE["), QStringLiteral("]HIDE_LIST"), INT_MIN) != 0;
+        row.Script = field(QStringLiteral("LIST_XML["), QStringLiteral("]XML_LIST"));
         if (row.Script.size() > MaxTextSize())
             throw EConvertError(TextTooLargeText(row.Name));
         rows.push_back(std::move(row));

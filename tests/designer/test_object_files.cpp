@@ -12,6 +12,7 @@
 #include "foundation/Serializer.h"
 #include "platform/core/Component.h"
 #include "platform/core/Published.h"
+#include "tests/taskmodel/MarkerTexts.h"
 
 #include <QFile>
 #include <QProcess>
@@ -769,4 +770,30 @@ TEST(ObjectFiles, AReferenceInAnotherCaseIsRenumberedLikeAnyOther)
     ASSERT_NE(change, nullptr);
     EXPECT_EQ(insertedReferences(change), (QList<int>{0, 0, 11, 0}));
     EXPECT_FALSE(change->XML().contains(QStringLiteral("objectid")));
+// A caption or object text spelling any marker of the file, or the escape, is written so that the file's
+// reader gives it back whole, and reads the rows there are.
+TEST(ObjectFiles, TextsSpellingMarkersReadBackWhole)
+{
+    const std::vector<QString> texts = kvtest::MarkerTexts();
+    TTaskCollectionObjects list;
+    list.SetTracking(false);
+    for (int i = 0; i < int(texts.size()); ++i) {
+        TTaskCollectionObject *row = list.Add();
+        row->SetID(i + 1);
+        row->SetTypeCode(obtLabel);
+        row->SetXML(QStringLiteral("<TTaskLabel>\n\t<Caption>%1</Caption>\n</TTaskLabel>").arg(texts[i]));
+        row->SetCaption(texts[texts.size() - 1 - i]);
+    }
+    QString text;
+    for (int i = 0; i < list.Count(); ++i)
+        text += list.GetItem(i)->GetRowText();
+    TTaskCollectionObjects back;
+    back.SetTracking(false);
+    ParseObjectRows(text, &back);
+    EXPECT_EQ(rowTexts(&back), rowTexts(&list));
+    ASSERT_EQ(back.Count(), list.Count());
+    for (int i = 0; i < list.Count(); ++i) {
+        EXPECT_EQ(back.GetItem(i)->XML(), list.GetItem(i)->XML()) << i;
+        EXPECT_EQ(back.GetItem(i)->Caption(), list.GetItem(i)->Caption()) << i;
+    }
 }

@@ -156,6 +156,16 @@ TEST(TaskText, TextsSpellingMarkersReadBackWhole)
     EXPECT_EQ(back.Options()->LoadingOptions()->SQLScripts()->GetItem(0)->Script(), script->Script());
     // and the next save stores what was read, not a cut of it
     EXPECT_EQ(back.SaveToText(false), text);
+    // an object file of the rows reads back the same
+    QString file;
+    for (int i = 0; i < task.Objects()->Count(); ++i)
+        file += task.Objects()->GetItem(i)->GetRowText();
+    TTaskCollectionObjects rows;
+    TTextScanner scanner(file);
+    ReadObjectRows(scanner, &rows);
+    ASSERT_EQ(rows.Count(), int(texts.size()));
+    for (int i = 0; i < rows.Count(); ++i)
+        EXPECT_EQ(rows.GetItem(i)->GetRowText(), task.Objects()->GetItem(i)->GetRowText()) << i;
 }
 
 } // namespace
