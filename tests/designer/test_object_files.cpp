@@ -770,6 +770,8 @@ TEST(ObjectFiles, AReferenceInAnotherCaseIsRenumberedLikeAnyOther)
     ASSERT_NE(change, nullptr);
     EXPECT_EQ(insertedReferences(change), (QList<int>{0, 0, 11, 0}));
     EXPECT_FALSE(change->XML().contains(QStringLiteral("objectid")));
+}
+
 // A caption or object text spelling any marker of the file, or the escape, is written so that the file's
 // reader gives it back whole, and reads the rows there are.
 TEST(ObjectFiles, TextsSpellingMarkersReadBackWhole)
