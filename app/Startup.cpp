@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/Batch.h"
 #include "app/DataModules.h"
 #include "app/MainForm.h"
 #include "app/WorkspaceHost.h"
@@ -8,6 +9,7 @@
 #include "components/ControlHelpers.h"
 #include "controls/ControlClasses.h"
 #include "runner/RunnerClasses.h"
+#include "foundation/CommandLine.h"
 #include "foundation/Save.h"
 #include "runner/ControlWirings.h"
 #include "foundation/Versions.h"
@@ -61,6 +63,17 @@ void InstallErrorPresenter()
         box.setDetailedText(details);
         box.exec();
     };
+}
+
+void TakeProgramArguments(int &argc, char **&argv)
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    RegisterProgramClasses();
+    args = ResolvePasswords(args);
+    HidePasswordsInArgv(argc, argv);
+    SetProgramArguments(args);
 }
 
 void RegisterProgramClasses()

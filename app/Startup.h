@@ -7,6 +7,11 @@ namespace kv {
 // that objects stored by class name can be made; repeated calls change nothing.
 void RegisterProgramClasses();
 
+// Takes the program's arguments as every start does: the classes registered (task texts and exchange files make
+// their objects by stored class name), passwords from the environment or standard input and out of the process
+// list, the rest kept as the program's command line.
+void TakeProgramArguments(int &argc, char **&argv);
+
 // Runs the window until it closes; needs a QApplication. Returns 0 unless something escaped.
 int RunInteractive();
 // Errors that escape a handler reach the user as a message box; a database error the user meets in daily

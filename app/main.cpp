@@ -11,15 +11,7 @@
 
 int main(int argc, char **argv)
 {
-    QStringList args;
-    for (int i = 0; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    // task texts and exchange files create their objects by stored class name
-    kv::RegisterProgramClasses();
-    // passwords from the environment or standard input, and out of the process list
-    args = kv::ResolvePasswords(args);
-    kv::HidePasswordsInArgv(argc, argv);
-    kv::SetProgramArguments(args);
+    kv::TakeProgramArguments(argc, argv);
     const kv::TCommandLine &line = kv::ProgramCommandLine();
     if (line.Help || line.Batch) {
         QCoreApplication app(argc, argv);

@@ -1,7 +1,6 @@
 // The program as main.cpp starts it for the main window (same libraries, same steps), timed by the start-up
 // benchmark to the first paint of its main window logged on to its session.
 #include "FirstPaint.h"
-#include "app/Batch.h"
 #include "app/MainForm.h"
 #include "app/SessionTabs.h"
 #include "app/Startup.h"
@@ -36,13 +35,7 @@ bool LoggedOn()
 
 int main(int argc, char **argv)
 {
-    QStringList args;
-    for (int i = 0; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    kv::RegisterProgramClasses();
-    args = kv::ResolvePasswords(args);
-    kv::HidePasswordsInArgv(argc, argv);
-    kv::SetProgramArguments(args);
+    kv::TakeProgramArguments(argc, argv);
     QApplication app(argc, argv);
     kv::InstallQtTranslations();
     kvbench::TFirstPaint probe(Window, LoggedOn);
