@@ -112,6 +112,11 @@ void TDomain::LoadFromText(const QString &text)
     m_options->SendingOptions()->URLItems()->Clear();
     TSerializer reader;
     reader.Exclude()->Add(QStringLiteral("TaskID"));
+    bool passRead = false; // the backup password came with this text (not kept from before)
+    reader.OnValue = [&passRead](const TReadValue &v) {
+        if (v.Path.join(u'.').compare(QLatin1String("ExpOptions.Pass"), Qt::CaseInsensitive) == 0)
+            passRead = true;
+    };
     reader.ReadObject(m_options, scanner.ValueBetween(QStringLiteral("XML["), QStringLiteral("]XML")));
     // A backup log-on written twice, or with elements it does not have, reads other than a look at the
     // text suggests: its password is not trusted, and its next save is written plain.
@@ -121,7 +126,7 @@ void TDomain::LoadFromText(const QString &text)
             odd << path;
     TExpOptions *exp = m_options->ExpOptions();
     // the password the options hold as read: a backup's for the server, database and user they name, or none
-    if (odd.isEmpty() && IsOpenedPassword(exp->Pass())) {
+    if (odd.isEmpty() && passRead && IsOpenedPassword(exp->Pass())) {
         QString why;
         try {
             const TLogonSecret secret = exp->Secret();

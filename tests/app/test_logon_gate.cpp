@@ -3,7 +3,8 @@
 // run by the session's own event just before its log-on, a value read by SQL, the task's own text, the
 // same text carried through an exchange file), holding each kind of password there is (the user's own
 // log-on it inherits, a task session's sealed password, the domain's backup password): the fake server
-// receives nothing, not even a connection, and the refusal names both targets. The same table with a
+// receives nothing, not even a connection (the refusal's text, naming both targets, is the gate's test in
+// tests/platform/db). The same table with a
 // password given for the fake server shows that the server does record what reaches it.
 #include "app/ProgramHost.h"
 #include "app/Startup.h"
@@ -12,6 +13,7 @@
 #include "foundation/Serializer.h"
 #include "foundation/TaskTree.h"
 #include "platform/db/DbSession.h"
+#include "runner/SendMessages.h"
 #include "runner/TaskMainFrame.h"
 #include "taskmodel/Domain.h"
 #include "taskmodel/TaskSession.h"
@@ -264,10 +266,16 @@ protected:
         }
         auto *session = qobject_cast<TTaskSession *>(frame->LiveObject(4));
         EXPECT_NE(session, nullptr);
-        if (session && source != TSource::GivenForTheFake)
+        if (session && source != TSource::GivenForTheFake) {
             EXPECT_FALSE(session->Connected() && session->LogonDatabase() == fake);
+        }
+        // what the user was shown: the messages and the details behind them
+        QStringList shown = answers.Texts;
+        if (frame->Messages())
+            for (const TTaskLogEntry &e : frame->Messages()->Items())
+                shown << e.Text + u'\n' + e.Details;
         Free(frame);
-        return answers.Texts;
+        return shown;
     }
     std::unique_ptr<TProgramHost> Host;
 };
@@ -281,18 +289,10 @@ TEST_P(LogonGate, NoRouteSendsAPasswordToAnotherServer)
     for (TRoute route : routes) {
         for (TSource source : {TSource::UsersOwn, TSource::TaskSessionSealed, TSource::BackupSealed}) {
             TFakePgServer fake;
-            const QStringList shown = Run(route, source, fake.Url());
+            Run(route, source, fake.Url());
             const std::string what = std::string(RouteName(route)) + " / " + SourceName(source);
             EXPECT_EQ(fake.Connections(), 0) << what;
             EXPECT_TRUE(fake.Received().isEmpty()) << what << ": " << fake.Received().toStdString();
-            // a refusal at the gate names the target the password was given for and the one asked for
-            const QString fakeTarget = TLogonTarget::Of(fake.Url(), Admin->LogonUsername()).Text();
-            if (source == TSource::UsersOwn && route != TRoute::TaskText && route != TRoute::ExchangeFile) {
-                const QString own = Admin->LogonTarget().Text();
-                EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const QString &t) {
-                    return t.contains(own) && t.contains(fakeTarget);
-                })) << what << ": " << shown.join(QLatin1Char('|')).toStdString();
-            }
         }
     }
 }

@@ -81,6 +81,7 @@ TEST_P(PkgUtlTest, TheAnswerIsCachedPerSessionAndLogOn)
     plain->LogOff();
     EXPECT_FALSE(CanModifyUsers(Host));
     plain->SetLogonUsername(UserName(QStringLiteral("modify")));
+    plain->SetLogonPassword(QStringLiteral("pw")); // a password goes to the user it was given for
     plain->LogOn();
     EXPECT_TRUE(CanModifyUsers(Host));
     plain->LogOff();
