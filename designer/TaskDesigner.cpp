@@ -856,58 +856,28 @@ bool TTaskDesignerDialog::SaveAsNewTask(const QString &comment)
     name.Edit->SetText(QStringLiteral("%1 (%2)").arg(m_task->TaskName(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
     if (!name.Execute(false))
         return false;
-    TTaskOptions *options = m_task->Options();
-    const int version = options->Version();
-    const QString host = options->Host(), dbUser = options->DBUser(), osUser = options->OSUser(),
-                  dateTime = options->DateTime(), ip = options->IP(), appVersion = options->APPVersion(),
-                  oldComment = options->Comment(), oldName = m_task->TaskName(), oldID = m_taskID;
-    const bool wasOpen = session->InTransaction();
-    if (!wasOpen)
-        session->StartTransaction();
-    bool marked = false;
+    const QString oldName = m_task->TaskName(), oldID = m_taskID;
     try {
-        RunDesignerStatement(session, QStringLiteral("savepoint kv_designer"));
-        marked = true;
-        const QString id = InsertTreeNode(name.Edit->Text(), 3, parent, session, 0, domainTag, m_host->DesignMode());
-        m_taskID = id;
-        m_task->SetListID(id);
-        m_task->SetTaskName(name.Edit->Text());
-        options->UpdateStamp(comment, session);
-        InsertTaskScript(id, TaskText(), session);
-        RunDesignerStatement(session, QStringLiteral("release savepoint kv_designer"));
-        session->Commit();
-        m_openedScript = StoredTaskScript(id, session);
-        TTaskTreeChanges::Announce(session);
-        return true;
+        SaveUnderSavepoint([&](TDbSession *in) {
+            const QString id = InsertTreeNode(name.Edit->Text(), 3, parent, in, 0, domainTag, m_host->DesignMode());
+            m_taskID = id;
+            m_task->SetListID(id);
+            m_task->SetTaskName(name.Edit->Text());
+            m_task->Options()->UpdateStamp(comment, in);
+            InsertTaskScript(id, TaskText(), in);
+        });
     } catch (...) {
         m_taskID = oldID;
         m_task->SetListID(oldID);
         m_task->SetTaskName(oldName);
-        options->SetVersion(version);
-        options->SetHost(host);
-        options->SetDBUser(dbUser);
-        options->SetOSUser(osUser);
-        options->SetDateTime(dateTime);
-        options->SetIP(ip);
-        options->SetAPPVersion(appVersion);
-        options->SetComment(oldComment);
-        try {
-            if (session->InTransaction()) {
-                if (!wasOpen)
-                    session->Rollback();
-                else if (marked) {
-                    RunDesignerStatement(session, QStringLiteral("rollback to savepoint kv_designer"));
-                    RunDesignerStatement(session, QStringLiteral("release savepoint kv_designer"));
-                }
-            }
-        } catch (...) {
-            LogCurrentException("designer: undoing a failed save as a new task");
-        }
         throw;
     }
+    m_openedScript = StoredTaskScript(m_taskID, session);
+    TTaskTreeChanges::Announce(session);
+    return true;
 }
 
-void TTaskDesignerDialog::SaveTask(const QString &comment, bool keepPrevious)
+void TTaskDesignerDialog::SaveUnderSavepoint(const std::function<void(TDbSession *)> &write)
 {
     TDbSession *session = Session();
     if (!m_host || !session || !CanModifyUsers(*m_host))
@@ -925,17 +895,9 @@ void TTaskDesignerDialog::SaveTask(const QString &comment, bool keepPrevious)
     try {
         RunDesignerStatement(session, QStringLiteral("savepoint kv_designer"));
         marked = true;
-        options->UpdateStamp(comment, session);
-        QByteArray saved;
-        try {
-            saved = SaveTaskScriptChecked(m_taskID, TaskText(), m_openedScript, keepPrevious, session,
-                                          QStringLiteral("Задачу <%1>").arg(m_task->TaskName()));
-        } catch (const ETextSavedMeanwhile &e) {
-            RefuseLostUpdate(e.Saver);
-        }
+        write(session);
         RunDesignerStatement(session, QStringLiteral("release savepoint kv_designer"));
         session->Commit();
-        m_openedScript = saved;
     } catch (...) {
         options->SetVersion(version);
         options->SetHost(host);
@@ -959,6 +921,21 @@ void TTaskDesignerDialog::SaveTask(const QString &comment, bool keepPrevious)
         }
         throw;
     }
+}
+
+void TTaskDesignerDialog::SaveTask(const QString &comment, bool keepPrevious)
+{
+    QByteArray saved;
+    SaveUnderSavepoint([&](TDbSession *session) {
+        m_task->Options()->UpdateStamp(comment, session);
+        try {
+            saved = SaveTaskScriptChecked(m_taskID, TaskText(), m_openedScript, keepPrevious, session,
+                                          QStringLiteral("Задачу <%1>").arg(m_task->TaskName()));
+        } catch (const ETextSavedMeanwhile &e) {
+            RefuseLostUpdate(e.Saver);
+        }
+    });
+    m_openedScript = saved;
 }
 
 } // namespace kv

@@ -193,6 +193,9 @@ private:
     // The task as it stands here saved as a new task beside the opened one (its name asked); false when the
     // name was cancelled. On failure the database and the stamp stay as they were.
     bool SaveAsNewTask(const QString &comment);
+    // write runs in the session's transaction under the savepoint kv_designer and is committed; on failure the
+    // database and the task's stamp are as they were, and the error goes on.
+    void SaveUnderSavepoint(const std::function<void(TDbSession *)> &write);
     QString m_refusal; // why the last save was refused (another designer saved first), empty otherwise
 
     TAction *m_updateXMLAction = nullptr;
