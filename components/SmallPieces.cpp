@@ -3,7 +3,11 @@
 #include "foundation/Save.h"
 #include "platform/core/Notifier.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QPointer>
 
 namespace kv {
@@ -30,6 +34,57 @@ protected:
 
 private:
     TCustomEdit *m_edit;
+};
+
+// The list of earlier names under the name's edit: Enter there is the user's Enter on the dialog (the name as
+// it stands, or the entry he moved to with the arrows), not a key the list keeps for itself; and the list opens
+// above the edit where below it would cover the dialog's buttons.
+class TNameListKeys : public QObject {
+public:
+    explicit TNameListKeys(TCreateDialog *dialog) : QObject(dialog), m_dialog(dialog) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        auto *popup = qobject_cast<QAbstractItemView *>(watched);
+        if (!popup)
+            return false;
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(e)->key();
+            if (key != Qt::Key_Return && key != Qt::Key_Enter)
+                return false;
+            const QModelIndex current = popup->currentIndex();
+            const bool chosen = current.isValid() && popup->selectionModel() && popup->selectionModel()->isSelected(current);
+            const QString entry = chosen ? current.data(Qt::DisplayRole).toString() : QString();
+            popup->hide();
+            if (chosen)
+                m_dialog->Edit->SetText(entry);
+            if (m_dialog->OKButton && m_dialog->OKButton->Enabled())
+                m_dialog->OKButton->Click();
+            return true;
+        }
+        if ((e->type() == QEvent::Show || e->type() == QEvent::Move || e->type() == QEvent::Resize) && !m_placing) {
+            QWidget *buttons = m_dialog->BPanel ? m_dialog->BPanel->Widget() : nullptr;
+            QWidget *edit = m_dialog->Edit->Widget();
+            if (!buttons || !buttons->isVisible())
+                return false;
+            const QRect panel(buttons->mapToGlobal(QPoint(0, 0)), buttons->size());
+            if (!popup->geometry().intersects(panel))
+                return false;
+            const int top = edit->mapToGlobal(QPoint(0, 0)).y() - popup->height();
+            const QScreen *screen = edit->screen();
+            if (screen && top < screen->availableGeometry().top())
+                return false;
+            m_placing = true;
+            popup->move(popup->x(), top);
+            m_placing = false;
+        }
+        return false;
+    }
+
+private:
+    TCreateDialog *m_dialog;
+    bool m_placing = false;
 };
 } // namespace
 
@@ -76,6 +131,7 @@ TCreateDialog::TCreateDialog(TComponent *owner, const QString &caption, const QS
     auto *completer = new QCompleter(m_mru, this);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     Edit->setCompleter(completer);
+    completer->popup()->installEventFilter(new TNameListKeys(this));
     // The first letter is upper-cased as it is typed, in the key itself: setting the text afterwards
     // would fight the completer over the text and the cursor.
     Edit->OnKeyPress = [this](QObject *, QChar &key) {

@@ -185,6 +185,9 @@ bool TDomainDesignerDialog::CloseQuery()
         }
         return TDesignerDialog::CloseQuery();
     }
+    // a value typed into the inspector and not yet entered is a change to ask about as well
+    if (ClassInspector)
+        ClassInspector->CommitEdit();
     if (!Modified)
         return TDesignerDialog::CloseQuery();
     if (Application()->MessageBox(QStringLiteral("Закрыть окно без сохранения изменений ?"), QStringLiteral("ВНИМАНИЕ!"),

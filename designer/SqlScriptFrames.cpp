@@ -8,6 +8,7 @@
 #include "components/ToolBar.h"
 #include "designer/DataSetFrame.h"
 #include "foundation/Guards.h"
+#include "inspector/BindEditors.h"
 #include "inspector/ClassInspector.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Forms.h"
@@ -171,7 +172,11 @@ void TDesignBindsFrame::AddBind()
     TTaskCollection *binds = Binds();
     if (!binds)
         return;
-    binds->Add(); // a script's new bind is an input, as the item starts
+    TCollectionItem *made = binds->Add(); // a script's new bind is an input, as the item starts
+    // named after the first variable the script uses that no bind names yet (as typed in the memo)
+    const QStringList free = VariablesWithoutBind(SQLMemo ? SQLMemo->Text() : SQLText(), binds, Task);
+    if (auto *bind = dynamic_cast<TBaseBindItem *>(made); bind && !free.isEmpty())
+        bind->SetName(free.first());
     FillBindList(binds->Count() - 1);
     ShowBind();
     DoModified(false);

@@ -3,6 +3,7 @@
 #include "components/ControlBuilders.h"
 #include "components/ControlHelpers.h"
 #include "components/Label3D.h"
+#include "components/SmallPieces.h"
 #include "components/SplitPanels.h"
 #include "components/ToolBar.h"
 #include "components/TreeViews.h"
@@ -15,6 +16,7 @@
 #include "designer/DesignerGroup.h"
 #include "designer/OpenedGrids.h"
 #include "designer/Palette.h"
+#include "designer/SavedMeanwhileDialog.h"
 #include "designer/SurfaceGridColumns.h"
 #include "designer/TaskDesignerSurface.h"
 #include "designer/TaskDesignerTree.h"
@@ -24,6 +26,7 @@
 #include "foundation/Save.h"
 #include "foundation/Serializer.h"
 #include "foundation/TaskScripts.h"
+#include "foundation/TaskTree.h"
 #include "inspector/ClassInspector.h"
 #include "platform/core/ErrorLog.h"
 #include "platform/core/Exceptions.h"
@@ -39,6 +42,7 @@
 #include "taskmodel/TaskObjects.h"
 #include "taskmodel/TaskHost.h"
 
+#include <QDate>
 #include <QGuiApplication>
 #include <QHash>
 #include <QRegularExpression>
@@ -118,8 +122,8 @@ TTaskDesignerDialog::TTaskDesignerDialog(TComponent *owner, THost *host)
     m_treeSide = std::make_unique<TTaskDesignerTree>(*this);
     m_surfaceSide = std::make_unique<TTaskDesignerSurface>(*this);
     m_updateXMLAction = action("UpdateXMLAction", "Обновить XML", "Обновить XML", 70, [this](QObject *) {
-        TakeInspectorEdit();
-        UpdateXML();
+        if (TakeTypedText())
+            UpdateXML();
     });
 
     RegisterDesignerEditors();
@@ -411,6 +415,9 @@ void TTaskDesignerDialog::FillTreeLevel(TTreeView *tree, TTreeNode *parentNode, 
     const QList<TTaskCollectionObject *> rows = parentId == 0 ? index.Top : index.Children.value(parentId);
     for (TTaskCollectionObject *row : rows) {
         TTreeNode *node = tree->NewNode(row->Caption(), row);
+        // no in-place edit opens where a name cannot change (the root, "Данные"): what was typed would go
+        if (!TTaskDesignerTree::CanRenameNode(node))
+            node->setFlags(node->flags() & ~Qt::ItemIsEditable);
         const int image = ObjectImageIndex(row->TypeCode());
         node->SetImageIndex(image, tree->Images());
         node->SetSelectedIndex(image);
@@ -717,6 +724,8 @@ void TTaskDesignerDialog::InspectorModify(QObject *)
 
 bool TTaskDesignerDialog::TakeInspectorEdit() { return !m_classInspector || m_classInspector->CommitEdit(); }
 
+bool TTaskDesignerDialog::TakeTypedText() { return TakeInspectorEdit() && ValidateEditor(); }
+
 // ---- closing and saving --------------------------------------------------------------------------------
 
 void TTaskDesignerDialog::Resizing(TWindowState state)
@@ -768,10 +777,12 @@ bool TTaskDesignerDialog::CloseQuery()
         if (!ok)
             return false;
     }
+    m_refusal.clear();
     try {
         SaveTask(comment, keepPrevious);
     } catch (const EAbort &) {
-        return false;
+        // another designer saved first: what this window holds is offered a place of its own
+        return !m_refusal.isEmpty() && KeepRefusedWork(comment) && TDesignerDialog::CloseQuery();
     } catch (const std::exception &e) {
         HostMessageBox(m_host, QStringLiteral("Задача не сохранена: %1").arg(QString::fromUtf8(e.what())),
                        QStringLiteral("ВНИМАНИЕ!"), TBoxIcon::Error, TBoxButtons::Ok);
@@ -782,16 +793,91 @@ bool TTaskDesignerDialog::CloseQuery()
 
 void TTaskDesignerDialog::RefuseLostUpdate(const TTextSaver &saver)
 {
-    HostMessageBox(m_host,
-                   QStringLiteral("Задачу <%1> уже сохранил другой дизайнер: %2, %3.\nИзменения не сохранены: закройте окно "
-                                  "без сохранения и откройте задачу снова.")
-                       .arg(m_task->TaskName(), saver.Who.isEmpty() ? QStringLiteral("неизвестный пользователь") : saver.Who,
-                            saver.When.isEmpty() ? QStringLiteral("время неизвестно") : saver.When),
-                   QStringLiteral("ВНИМАНИЕ!"), TBoxIcon::Warning, TBoxButtons::Ok);
+    // said once the save is undone (KeepRefusedWork), with what can still be done with the work
+    m_refusal = QStringLiteral("Задачу <%1> уже сохранил другой дизайнер: %2, %3.\nПоверх его версии изменения этого окна "
+                               "не записываются.")
+                    .arg(m_task->TaskName(), saver.Who.isEmpty() ? QStringLiteral("неизвестный пользователь") : saver.Who,
+                         saver.When.isEmpty() ? QStringLiteral("время неизвестно") : saver.When);
     throw EAbort();
 }
 
-void TTaskDesignerDialog::SaveTask(const QString &comment, bool keepPrevious)
+bool TTaskDesignerDialog::KeepRefusedWork(const QString &comment)
+{
+    for (;;) {
+        TSavedMeanwhileDialog offer(this);
+        if (!offer.Execute(m_refusal))
+            return false;
+        if (offer.Choice() == TSavedMeanwhileDialog::ObjectFile) {
+            // the window stays: the file is loaded into the saved task afterwards, or the user closes
+            m_treeSide->SaveObjectToFile();
+            return false;
+        }
+        try {
+            if (SaveAsNewTask(comment))
+                return true;
+        } catch (const EAbort &) {
+            return false;
+        } catch (const std::exception &e) {
+            HostMessageBox(m_host, QStringLiteral("Задача не сохранена: %1").arg(QString::fromUtf8(e.what())),
+                           QStringLiteral("ВНИМАНИЕ!"), TBoxIcon::Error, TBoxButtons::Ok);
+            return false;
+        }
+    }
+}
+
+bool TTaskDesignerDialog::SaveAsNewTask(const QString &comment)
+{
+    TDbSession *session = Session();
+    if (!m_host || !session || !CanModifyUsers(*m_host))
+        throw EDbError(1031, QStringLiteral("Нет права на изменение задач"));
+    // beside the task: under its parent, numbered in its domain
+    QString parent;
+    int domainTag = 0;
+    {
+        QString id = m_taskID;
+        for (int guard = 0; guard < 1000 && !id.isEmpty(); ++guard) {
+            TOQuery q(QStringLiteral("select fk_id, ftype, tag_id from kv.list where id = :ID"), session);
+            q.DeclareAndSet(QStringLiteral("ID"), otInteger, StrToInt64(id));
+            q.GetQuery()->Execute();
+            if (q.GetQuery()->Eof())
+                break;
+            const QString up = q.GetQuery()->FieldIsNull(0) ? QString() : q.GetQuery()->FieldAsString(0);
+            if (guard == 0)
+                parent = up;
+            if (q.GetQuery()->FieldAsInteger(1) == 1) {
+                domainTag = int(q.GetQuery()->FieldAsInteger(2));
+                break;
+            }
+            id = up;
+        }
+    }
+    TCreateDialog name(this, QStringLiteral("Сохранить как новую задачу"), QStringLiteral("CrtTaskDialog"));
+    name.UpperFirst = false;
+    name.Edit->SetText(QStringLiteral("%1 (%2)").arg(m_task->TaskName(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
+    if (!name.Execute(false))
+        return false;
+    const QString oldName = m_task->TaskName(), oldID = m_taskID;
+    try {
+        SaveUnderSavepoint([&](TDbSession *in) {
+            const QString id = InsertTreeNode(name.Edit->Text(), 3, parent, in, 0, domainTag, m_host->DesignMode());
+            m_taskID = id;
+            m_task->SetListID(id);
+            m_task->SetTaskName(name.Edit->Text());
+            m_task->Options()->UpdateStamp(comment, in);
+            InsertTaskScript(id, TaskText(), in);
+        });
+    } catch (...) {
+        m_taskID = oldID;
+        m_task->SetListID(oldID);
+        m_task->SetTaskName(oldName);
+        throw;
+    }
+    m_openedScript = StoredTaskScript(m_taskID, session);
+    TTaskTreeChanges::Announce(session);
+    return true;
+}
+
+void TTaskDesignerDialog::SaveUnderSavepoint(const std::function<void(TDbSession *)> &write)
 {
     TDbSession *session = Session();
     if (!m_host || !session || !CanModifyUsers(*m_host))
@@ -809,17 +895,9 @@ void TTaskDesignerDialog::SaveTask(const QString &comment, bool keepPrevious)
     try {
         RunDesignerStatement(session, QStringLiteral("savepoint kv_designer"));
         marked = true;
-        options->UpdateStamp(comment, session);
-        QByteArray saved;
-        try {
-            saved = SaveTaskScriptChecked(m_taskID, TaskText(), m_openedScript, keepPrevious, session,
-                                          QStringLiteral("Задачу <%1>").arg(m_task->TaskName()));
-        } catch (const ETextSavedMeanwhile &e) {
-            RefuseLostUpdate(e.Saver);
-        }
+        write(session);
         RunDesignerStatement(session, QStringLiteral("release savepoint kv_designer"));
         session->Commit();
-        m_openedScript = saved;
     } catch (...) {
         options->SetVersion(version);
         options->SetHost(host);
@@ -843,6 +921,21 @@ void TTaskDesignerDialog::SaveTask(const QString &comment, bool keepPrevious)
         }
         throw;
     }
+}
+
+void TTaskDesignerDialog::SaveTask(const QString &comment, bool keepPrevious)
+{
+    QByteArray saved;
+    SaveUnderSavepoint([&](TDbSession *session) {
+        m_task->Options()->UpdateStamp(comment, session);
+        try {
+            saved = SaveTaskScriptChecked(m_taskID, TaskText(), m_openedScript, keepPrevious, session,
+                                          QStringLiteral("Задачу <%1>").arg(m_task->TaskName()));
+        } catch (const ETextSavedMeanwhile &e) {
+            RefuseLostUpdate(e.Saver);
+        }
+    });
+    m_openedScript = saved;
 }
 
 } // namespace kv

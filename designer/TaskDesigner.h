@@ -106,6 +106,9 @@ public:
     // called before the inspected object is left (another selection, a command, a save or a close). False
     // when the row refused it (the user has been told, the row shows its value again).
     bool TakeInspectorEdit();
+    // The inspector's typed value and the centre editor's typed text (checked as leaving it would check it)
+    // written into the rows; false when either was refused (the user has been told).
+    bool TakeTypedText();
     // The text of the task as the save writes it (stamped with the saver and the comment).
     QString TaskText() const;
     // Writes the task as the new current version under a savepoint of the session's transaction and
@@ -184,6 +187,16 @@ private:
     void BuildCentre(TTaskCollectionObject *editorRoot);
     void InspectRow(TTaskCollectionObject *row, TTaskCollectionObject *editorRoot);
     void RefuseLostUpdate(const TTextSaver &saver);
+    // After a refused save: the offer to save the work as a new task or the selected object to a file; true
+    // when it was saved as a new task (the window then stands for that task).
+    bool KeepRefusedWork(const QString &comment);
+    // The task as it stands here saved as a new task beside the opened one (its name asked); false when the
+    // name was cancelled. On failure the database and the stamp stay as they were.
+    bool SaveAsNewTask(const QString &comment);
+    // write runs in the session's transaction under the savepoint kv_designer and is committed; on failure the
+    // database and the task's stamp are as they were, and the error goes on.
+    void SaveUnderSavepoint(const std::function<void(TDbSession *)> &write);
+    QString m_refusal; // why the last save was refused (another designer saved first), empty otherwise
 
     TAction *m_updateXMLAction = nullptr;
     QString m_taskID;

@@ -46,11 +46,12 @@ public:
     // Writes back what the surface's gesture changed: the selected objects (the designed root when none is)
     // with the objects standing inside them; the rest keep their rows' texts.
     void StoreSelected();
+    // The name dialog of an object placed from the palette, on the surface or in the tree: the name kept as
+    // typed; false when cancelled.
+    bool AskNewObjectName(int type, QString &name);
 
 private:
     void CreateChildren(TComponent *parent, int parentId);
-    // The name dialog of an object placed from the palette; false when cancelled.
-    bool AskNewObjectName(int type, QString &name);
     void DesignModified(QObject *component, TModifiedType kind, bool &accept);
     void DesignAfterDelete();
     void DesignAfterSelect();

@@ -14,6 +14,7 @@
 #include "designer/ObjectFiles.h"
 #include "designer/Palette.h"
 #include "designer/StatusButtonsDialog.h"
+#include "designer/TaskDesignerSurface.h"
 #include "foundation/Archive.h"
 #include "foundation/Save.h"
 #include "foundation/Serializer.h"
@@ -57,9 +58,11 @@ TTaskDesignerTree::TTaskDesignerTree(TTaskDesignerDialog &dialog)
                          std::function<void()> run) {
         return CreateAction(&D, QLatin1String(name), QString::fromUtf8(caption), std::move(update),
                             [this, run](QObject *) {
-                                // a command acts on the object as the user sees it, typed value included
-                                D.TakeInspectorEdit();
-                                run();
+                                // a command acts on the object as the user sees it: the value typed into the
+                                // inspector and the text typed into the editor (a query) first; a refused one
+                                // keeps the user where he typed, told why
+                                if (D.TakeTypedText())
+                                    run();
                             },
                             image, QString::fromUtf8(hint));
     };
@@ -124,6 +127,12 @@ int TTaskDesignerTree::PlaceChosenObject(TTreeNode *pointed)
         return 0;
     bool found = false;
     TTreeNode *holder = NearestHolder(pointed, type, found);
+    // a bar lays out its own objects: a control pointed onto one stands nowhere near it (its parent would take
+    // it at the top left corner, over what stands there), as on the surface
+    const int pointedType = pointed ? GetNodeType(pointed) : 0;
+    if (found && holder != pointed && ObjectTypeHas(pointedType, &TObjectTypeInfo::LaysOutItsObjects) &&
+        ObjectTypeHas(type, &TObjectTypeInfo::Control))
+        found = false;
     if (!found) {
         D.ShowStatus(QStringLiteral("Здесь не ставится. %1").arg(PlacementAdvice(type)));
         return 0;
@@ -262,16 +271,10 @@ int TTaskDesignerTree::DropPaletteObject(TTreeNode *target, int type, const QStr
         return 0;
     }
     QString caption = name;
-    if (caption.isNull()) {
-        TCreateDialog dialog(&D, QStringLiteral("Наименование объекта"), QStringLiteral("CreateNameObject"));
-        dialog.Label->SetCaption(QStringLiteral("Наименование:"));
-        dialog.Edit->SetText(info->PaletteCaption);
-        if (!dialog.Execute(false)) {
-            // the class is chosen for one placement, made or not
-            DesignerManager()->Reset();
-            return 0;
-        }
-        caption = dialog.Edit->Text();
+    if (caption.isNull() && !D.SurfaceSide()->AskNewObjectName(type, caption)) {
+        // the class is chosen for one placement, made or not
+        DesignerManager()->Reset();
+        return 0;
     }
     const int parentId = TTaskDesignerDialog::NodeRow(target) ? TTaskDesignerDialog::NodeRow(target)->ID() : 0;
     TTaskCollectionObject *row = AddObjectRow(type, parentId, caption, [this, caption, type](TTaskCollectionObject *made) {
@@ -397,6 +400,7 @@ void TTaskDesignerTree::SearchByName(const QString &given)
 {
     QString text = given;
     TCreateDialog input(&D, QStringLiteral("Поиск объекта по наименованию"), QStringLiteral("SearchDialog_NAME"));
+    input.UpperFirst = false;
     if (text.isNull()) {
         input.Label->SetCaption(QStringLiteral("Наименование:"));
         if (!input.Execute(false))
@@ -445,6 +449,7 @@ void TTaskDesignerTree::SearchBySQL(const QString &given)
 {
     QString text = given;
     TCreateDialog input(&D, QStringLiteral("Поиск объекта по SQL тексту"), QStringLiteral("SearchDialog_SQL"));
+    input.UpperFirst = false;
     if (text.isNull()) {
         input.Label->SetCaption(QStringLiteral("SQL текст:"));
         if (!input.Execute(false))

@@ -24,6 +24,7 @@
 #include "platform/core/Collection.h"
 #include "platform/core/Notifier.h"
 #include "platform/db/DbSession.h"
+#include "platform/db/SqlTokens.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
 #include "taskmodel/BindLists.h"
@@ -332,12 +333,14 @@ bool TDataSetBindsProperty::Edit()
             return;
         auto *bind = static_cast<TTaskDataSetBind *>(item);
         bind->SetName(free.first());
-        // a field of the same name tells the type; otherwise the bind's own default stays
-        for (int i = 0; i < dataSet->BaseFields()->Count(); ++i)
-            if (const TTaskField *f = dataSet->BaseFields()->GetItem(i); f->FieldName().compare(bind->Name(), Qt::CaseInsensitive) == 0) {
-                bind->SetType(f->FieldType());
-                break;
-            }
+        // where the query uses it tells the type (the column compared with it, a cast), else a field of the same
+        // name; otherwise the bind's own default stays
+        TCreateFieldType type = BindTypeFromUse(dataSet->SQLText(), bind->Name(), dataSet, Task);
+        for (int i = 0; i < dataSet->BaseFields()->Count() && type == cftNone; ++i)
+            if (const TTaskField *f = dataSet->BaseFields()->GetItem(i); f->FieldName().compare(bind->Name(), Qt::CaseInsensitive) == 0)
+                type = f->FieldType();
+        if (type != cftNone)
+            bind->SetType(type);
     };
     dialog.CanClose = [&copy] {
         for (int i = 0; i < copy.Count(); ++i)
@@ -375,6 +378,105 @@ QStringList VariablesWithoutBind(const QString &sql, const TCollection *binds, c
             out << name;
     }
     return out;
+}
+
+namespace {
+
+// The field type a cast's type name gives (cftNone for one it does not know).
+TCreateFieldType CastType(const QString &typeName)
+{
+    const QString t = typeName.toLower();
+    if (t == QLatin1String("date") || t.startsWith(QLatin1String("timestamp")) || t == QLatin1String("datetime") ||
+        t == QLatin1String("time"))
+        return cftDate;
+    if (t == QLatin1String("int") || t == QLatin1String("integer") || t == QLatin1String("bigint") ||
+        t == QLatin1String("smallint") || t == QLatin1String("int4") || t == QLatin1String("int8") ||
+        t == QLatin1String("int2"))
+        return cftInteger;
+    if (t == QLatin1String("numeric") || t == QLatin1String("decimal") || t == QLatin1String("real") ||
+        t == QLatin1String("float") || t == QLatin1String("double") || t == QLatin1String("float8") ||
+        t == QLatin1String("float4") || t == QLatin1String("number"))
+        return cftFloat;
+    if (t == QLatin1String("text") || t == QLatin1String("varchar") || t == QLatin1String("char") ||
+        t == QLatin1String("character") || t == QLatin1String("varchar2"))
+        return cftString;
+    return cftNone;
+}
+
+bool IsComparison(const QString &sql, const TSqlToken &t)
+{
+    if (t.Kind == TSqlTokenKind::Punct)
+        return t.IsPunct(sql, u'=') || t.IsPunct(sql, u'<') || t.IsPunct(sql, u'>') || t.IsPunct(sql, u'!');
+    return t.IsWord(sql, QLatin1String("like")) || t.IsWord(sql, QLatin1String("ilike")) ||
+           t.IsWord(sql, QLatin1String("between")) || t.IsWord(sql, QLatin1String("in"));
+}
+
+} // namespace
+
+TCreateFieldType BindTypeFromUse(const QString &sql, const QString &name, const TTaskDataSet *dataSet, const TTask *task)
+{
+    TDbSession *session = task && task->Host() ? task->Host()->Session() : nullptr;
+    std::vector<TSqlToken> all = TokenizeSql(sql, session ? session->Engine() : TDbEngine::PostgreSQL);
+    std::vector<TSqlToken> code;
+    for (const TSqlToken &t : all)
+        if (t.IsCode())
+            code.push_back(t);
+    auto fieldType = [&](const TSqlToken &column) {
+        if (!dataSet || (column.Kind != TSqlTokenKind::Word && column.Kind != TSqlTokenKind::QuotedName))
+            return cftNone;
+        QString columnName = column.Text(sql).toString();
+        if (column.Kind == TSqlTokenKind::QuotedName)
+            columnName = columnName.mid(1, columnName.size() - 2);
+        for (int i = 0; i < dataSet->BaseFields()->Count(); ++i)
+            if (const TTaskField *f = dataSet->BaseFields()->GetItem(i); f->FieldName().compare(columnName, Qt::CaseInsensitive) == 0)
+                return f->FieldType();
+        return cftNone;
+    };
+    const int n = int(code.size());
+    for (int i = 0; i < n; ++i) {
+        if (code[i].Kind != TSqlTokenKind::Parameter || code[i].Name(sql).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        // a cast of the variable: ":X::date", "cast(:X as date)"
+        if (i + 2 < n && code[i + 1].Text(sql) == QLatin1String("::") && code[i + 2].Kind == TSqlTokenKind::Word)
+            if (const TCreateFieldType t = CastType(code[i + 2].Text(sql).toString()); t != cftNone)
+                return t;
+        if (i >= 2 && i + 2 < n && code[i - 1].IsPunct(sql, u'(') && code[i - 2].IsWord(sql, QLatin1String("cast")) &&
+            code[i + 1].IsWord(sql, QLatin1String("as")) && code[i + 2].Kind == TSqlTokenKind::Word)
+            if (const TCreateFieldType t = CastType(code[i + 2].Text(sql).toString()); t != cftNone)
+                return t;
+        // a function of the type's name around it: "date(:X)"
+        if (i >= 2 && code[i - 1].IsPunct(sql, u'(') && code[i - 2].Kind == TSqlTokenKind::Word &&
+            !code[i - 2].IsWord(sql, QLatin1String("cast")))
+            if (const TCreateFieldType t = CastType(code[i - 2].Text(sql).toString()); t != cftNone)
+                return t;
+        // the column before the comparison ("col >= :X", "t.col = :X", "col between :A and :B", "col in (:X")
+        int j = i - 1;
+        if (j >= 0 && code[j].IsPunct(sql, u'(') && j >= 1 && code[j - 1].IsWord(sql, QLatin1String("in")))
+            --j;
+        if (j >= 2 && code[j].IsWord(sql, QLatin1String("and")) && code[j - 2].IsWord(sql, QLatin1String("between")))
+            j -= 2;
+        bool compared = false;
+        while (j >= 0 && IsComparison(sql, code[j])) {
+            compared = true;
+            --j;
+        }
+        if (compared && j >= 0)
+            if (const TCreateFieldType t = fieldType(code[j]); t != cftNone)
+                return t;
+        // the column after it (":X = col", ":X < t.col")
+        int k = i + 1;
+        compared = false;
+        while (k < n && IsComparison(sql, code[k])) {
+            compared = true;
+            ++k;
+        }
+        while (compared && k + 2 < n && code[k + 1].IsPunct(sql, u'.'))
+            k += 2;
+        if (compared && k < n)
+            if (const TCreateFieldType t = fieldType(code[k]); t != cftNone)
+                return t;
+    }
+    return cftNone;
 }
 
 QString CheckSQLBinds(const QString &sql, const TCollection *binds, const TTask *task)

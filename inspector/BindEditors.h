@@ -4,6 +4,7 @@
 // mail fields, filter defaults and filter lists) in the dialog that checks every variable has its bind.
 // The dialogs edit copies; OK applies them, Cancel and the close box change nothing.
 #include "inspector/TaskEditors.h"
+#include "taskmodel/TaskEnums.h"
 
 #include <QHash>
 
@@ -14,6 +15,7 @@ class TCollection;
 class TCollectionItem;
 class TListItem;
 class TTask;
+class TTaskDataSet;
 
 // The objects that bind rows name, each resolved once per dialog or list: the row's caption and type, its
 // pick-list caption, and the text and icon of the names it offers (a data set's fields, the root's values).
@@ -124,6 +126,11 @@ QString CheckSQLBinds(const QString &sql, const TCollection *binds, const TTask 
 // The variables an SQL text names that no bind of the list names yet: upper-cased, each once, in the order of
 // the text (read in the dialect of the task's session).
 QStringList VariablesWithoutBind(const QString &sql, const TCollection *binds, const TTask *task);
+
+// The type a variable takes from where the text uses it: a cast of it (":X::date", "cast(:X as date)") or the
+// column it is compared with ("o.order_date >= :X", ":X = id", "between :A and :B"), looked up among the
+// data set's fields. cftNone where no use tells it. Read in the dialect of the task's session.
+TCreateFieldType BindTypeFromUse(const QString &sql, const QString &name, const TTaskDataSet *dataSet, const TTask *task);
 
 void RegisterBindEditors();
 

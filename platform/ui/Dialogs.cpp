@@ -6,8 +6,10 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QLineEdit>
 #include <QMimeDatabase>
 #include <QRegularExpression>
+#include <functional>
 
 namespace kv {
 
@@ -106,6 +108,56 @@ QString FilterDefaultExt(const QString &filter, int index)
     return ext.contains(QLatin1Char('*')) || ext.contains(QLatin1Char('?')) ? QString() : ext;
 }
 
+namespace {
+
+// The masks of filter entry index (1-based); none for no such entry.
+QStringList FilterMasks(const QString &filter, int index)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    const int maskAt = (index - 1) * 2 + 1;
+    if (index < 1 || maskAt >= parts.size())
+        return {};
+    QStringList masks;
+    for (const QString &m : parts[maskAt].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        masks << m.trimmed();
+    return masks;
+}
+
+// Qt gives a saved name its default suffix only when the name has none: a name holding dots of its own
+// ("Панель (16.12.2026)") would go without it and no open dialog of that kind would list it. Here a name
+// that fits none of the chosen entry's masks gets the entry's extension before the dialog checks it (its
+// overwrite question then asks about the file that is written).
+class TSaveFileDialog : public QFileDialog {
+public:
+    std::function<QString()> Extension; // the extension of the chosen entry (empty: none added)
+    std::function<QStringList()> Masks; // the chosen entry's masks
+
+    void accept() override
+    {
+        QLineEdit *edit = acceptMode() == AcceptSave ? findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+        const QString typed = edit ? edit->text().trimmed() : QString();
+        const QString ext = Extension ? Extension() : QString();
+        if (!typed.isEmpty() && !ext.isEmpty() && !QFileInfo(directory().filePath(typed)).isDir()) {
+            const QString name = QFileInfo(typed).fileName();
+            bool fits = false;
+            for (const QString &mask : Masks ? Masks() : QStringList()) {
+                if (mask == QLatin1String("*") || mask == QLatin1String("*.*")) {
+                    fits = true;
+                    break;
+                }
+                const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(mask),
+                                            QRegularExpression::CaseInsensitiveOption);
+                fits = fits || re.match(name).hasMatch();
+            }
+            if (!fits)
+                edit->setText(typed + QLatin1Char('.') + ext);
+        }
+        QFileDialog::accept();
+    }
+};
+
+} // namespace
+
 TOpenDialog::TOpenDialog(TComponent *owner) : TNonVisualComponent(owner), m_files(new TStringList(this)) {}
 
 TOpenDialog::~TOpenDialog() = default;
@@ -117,7 +169,7 @@ bool TSaveDialog::Execute() { return DoExecute(true); }
 bool TOpenDialog::DoExecute(bool save)
 {
     m_files->Clear();
-    QFileDialog dlg;
+    TSaveFileDialog dlg;
     PrepareFileDialog(dlg);
     dlg.setWindowTitle(m_title);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -150,6 +202,8 @@ bool TOpenDialog::DoExecute(bool save)
             dlg.setDefaultSuffix(ext);
         }
     });
+    dlg.Extension = [&] { return defExt; };
+    dlg.Masks = [&] { return FilterMasks(m_filter, int(filters.indexOf(dlg.selectedNameFilter())) + 1); };
     if (dlg.exec() != QDialog::Accepted)
         return false;
     const QStringList chosen = dlg.selectedFiles();

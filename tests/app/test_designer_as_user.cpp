@@ -19,6 +19,7 @@
 #include "components/TreeViews.h"
 #include "controls/TaskForms.h"
 #include "designer/PrivilegeDialog.h"
+#include "designer/SavedMeanwhileDialog.h"
 #include "foundation/TaskScripts.h"
 #include "inspector/ClassInspector.h"
 #include "platform/db/DbQuery.h"
@@ -175,6 +176,12 @@ TEST_F(DesignerAsUserTest, AFolderAndATaskAreMadeGrantedDesignedSavedRunAndTheir
     {
         kvtest::TMessageBoxAnswerer boxes;
         boxes.Answer = [](const QString &) { return IDOK; };
+        // the refusal offers to keep the work: the user goes back to the window and closes it
+        QString refusal;
+        kvtest::TShownWatcher<TSavedMeanwhileDialog> back([&](TSavedMeanwhileDialog *o) {
+            refusal = o->MessageLabel->Caption();
+            o->CancelButton->Click();
+        });
         kvtest::TCommentAnswer refused;
         kvtest::TDesignerAnswerer designer(refused, true, {});
         designer.Work = [&](TTaskDesignerDialog *d) {
@@ -188,8 +195,7 @@ TEST_F(DesignerAsUserTest, AFolderAndATaskAreMadeGrantedDesignedSavedRunAndTheir
         nav->SelectNode(made.ID);
         nav->EditAction->Execute();
         EXPECT_EQ(refused.LeftOpen, 1) << "the refused save kept the window open";
-        ASSERT_GE(boxes.Boxes.size(), 1u);
-        EXPECT_TRUE(boxes.Boxes[0].text.contains(QStringLiteral("SECOND"))) << boxes.Boxes[0].text.toStdString();
+        EXPECT_TRUE(refusal.contains(QStringLiteral("SECOND"))) << refusal.toStdString();
         EXPECT_TRUE(LoadTaskScript(made.ID, session).contains(ColorText(clAqua))) << "nothing overwritten";
     }
 

@@ -73,17 +73,24 @@ TEST_F(DialogsTest, CreateDialogKeepsWhatIsTypedWhateverTheRememberedNamesOffer)
         ASSERT_TRUE(d->Execute(false));
         Free(d);
     }
+    // an object's name stays as typed (the designer's name dialog); a folder's starts with a capital
     const struct {
         const char *typed, *kept;
+        bool upperFirst;
     } cases[] = {
-        {"клиенты города", "Клиенты города"},
-        {"АН1", "АН1"},
-        {"zqw", "Zqw"},
-        {"кл", "Кл"},
+        {"клиенты города", "клиенты города", false},
+        {"АН1", "АН1", false},
+        {"zqw", "zqw", false},
+        {"кл", "кл", false},
+        {"клиенты города", "Клиенты города", true},
+        {"АН1", "АН1", true},
+        {"zqw", "Zqw", true},
+        {"кл", "Кл", true},
     };
     for (const auto &c : cases) {
         const QString typed = QString::fromUtf8(c.typed);
         auto *d = new TCreateDialog(nullptr, QStringLiteral("Наименование объекта"), QStringLiteral("NameDialog"));
+        d->UpperFirst = c.upperFirst;
         QString shown;
         bool offered = false;
         QTimer::singleShot(0, [d, typed, &shown, &offered] {
@@ -103,6 +110,63 @@ TEST_F(DialogsTest, CreateDialogKeepsWhatIsTypedWhateverTheRememberedNamesOffer)
         EXPECT_TRUE(offered) << c.typed << ": the remembered names were not offered";
         EXPECT_EQ(shown, QString::fromUtf8(c.kept)) << c.typed;
         EXPECT_EQ(d->Edit->Text(), QString::fromUtf8(c.kept)) << c.typed;
+        Free(d);
+    }
+}
+
+// The list of earlier names open under the edit: the first Enter is the dialog's (it closes with the name as
+// typed), and the list does not cover the dialog's buttons.
+TEST_F(DialogsTest, CreateDialogsListOfNamesTakesNoEnterAndCoversNoButton)
+{
+    for (const QString &name : {QStringLiteral("Клиенты"), QStringLiteral("Клиенты города"), QStringLiteral("Кладовая")}) {
+        auto *d = new TCreateDialog(nullptr, QStringLiteral("Наименование объекта"), QStringLiteral("EnterDialog"));
+        QTimer::singleShot(0, [d, name] {
+            d->Edit->SetText(name);
+            d->OKButton->Click();
+        });
+        ASSERT_TRUE(d->Execute(false));
+        Free(d);
+    }
+    const struct {
+        const char *name;
+        int downs; // arrow presses into the list before Enter
+        const char *kept;
+    } cases[] = {{"typed", 0, "Кл"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *d = new TCreateDialog(nullptr, QStringLiteral("Наименование объекта"), QStringLiteral("EnterDialog"));
+        d->SetBounds(300, 300, d->Width(), d->Height());
+        bool offered = false, covers = true, closed = false;
+        QString chosen;
+        QTimer::singleShot(0, [&, d] {
+            QApplication::processEvents();
+            d->Edit->setFocus(Qt::OtherFocusReason);
+            QApplication::processEvents();
+            for (const QChar ch : QStringLiteral("Кл"))
+                TypeKeys(QString(ch));
+            QWidget *list = QApplication::activePopupWidget();
+            offered = list != nullptr;
+            if (!list) {
+                d->CancelButton->Click();
+                return;
+            }
+            const QRect buttons(d->BPanel->Widget()->mapToGlobal(QPoint(0, 0)), d->BPanel->Widget()->size());
+            covers = list->geometry().intersects(buttons);
+            for (int i = 0; i < c.downs; ++i)
+                QTest::keyClick(list, Qt::Key_Down);
+            chosen = d->Edit->Text();
+            QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : list, Qt::Key_Return);
+            QApplication::processEvents();
+            closed = d->ModalResult() == mrOk || !d->isVisible();
+            if (!closed)
+                d->CancelButton->Click();
+        });
+        const bool ok = d->Execute(false);
+        EXPECT_TRUE(offered) << "the earlier names were offered";
+        EXPECT_FALSE(covers) << "the list covers the buttons";
+        EXPECT_TRUE(closed) << "the first Enter closes the dialog";
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(d->Edit->Text(), c.kept ? QString::fromUtf8(c.kept) : chosen);
         Free(d);
     }
 }

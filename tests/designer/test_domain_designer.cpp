@@ -4,6 +4,7 @@
 #include "designer/DomainDesigner.h"
 
 #include "../common/ModalAnswers.h"
+#include "Gestures.h"
 #include "../foundation/test_db_env.h"
 #include "../inspector/InspectorEnv.h"
 #include "../taskmodel/TestTaskHost.h"
@@ -137,6 +138,33 @@ TEST_P(DomainDesignerTest, PasswordsAreEnteredMaskedAndStaySealedThroughTheSave)
     again.LoadFromTreeTask(Row);
     EXPECT_EQ(again.Options()->Version(), 2);
     EXPECT_EQ(UnsealPassword(again.Options()->ExpOptions()->Pass()), QStringLiteral("тайна-15"));
+}
+
+// A value typed into a row and not yet entered is a change: "Отмена" clicked asks before the window closes, and
+// the user who stays finds it there.
+TEST_P(DomainDesignerTest, ACancelAsksWhileAValueIsTypedButNotEntered)
+{
+    kvtest::TMessageBoxAnswerer boxes;
+    int answers = 0;
+    boxes.Answer = [&](const QString &) { return ++answers == 1 ? IDCANCEL : IDOK; };
+    QString kept;
+    kvtest::TTestTaskHost tab(Admin.get());
+    kvtest::TShownWatcher<TDomainDesignerDialog> watch([&](TDomainDesignerDialog *d) {
+        d->SetBounds(20, 20, 900, 600);
+        ASSERT_TRUE(kvtest::TypeInspectorValue(d->ClassInspector, QStringLiteral("CaptionSQLText"),
+                                               QStringLiteral("select 'Склад' as name")));
+        kvtest::ClickButton(d->CancelButton->Widget());
+        kept = d->Domain()->Options()->CaptionSQLText();
+        kvtest::ClickButton(d->CancelButton->Widget());
+    });
+    TDomainDesignerDialog dialog(nullptr, &tab);
+    EXPECT_FALSE(dialog.OpenDomain(Row));
+    ASSERT_EQ(boxes.Boxes.size(), 2u) << "asked, stayed, asked again";
+    EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("Закрыть окно без сохранения изменений ?"));
+    EXPECT_EQ(kept, QStringLiteral("select 'Склад' as name"));
+    TDomain after(nullptr, &tab);
+    after.LoadFromTreeTask(Row);
+    EXPECT_NE(after.Options()->CaptionSQLText(), QStringLiteral("select 'Склад' as name"));
 }
 
 // Another designer saves the domain while its designer window is open: "Сохранить" there is refused

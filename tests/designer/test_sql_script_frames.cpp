@@ -2,6 +2,7 @@
 // shown with the object and the field they are bound to, added, moved and deleted, edited in the inspector,
 // and the memo's text reaching the object through Check.
 #include "DemoTaskDbEnv.h"
+#include "Gestures.h"
 
 #include "components/Remembering.h"
 #include "components/SqlMemo.h"
@@ -126,6 +127,27 @@ TEST_P(SqlScriptFramesTest, BindsAreAddedMovedAndDeleted)
     EXPECT_EQ(frame->Edited->Binds()->Count(), 4);
     EXPECT_EQ(frame->CurrentIndex(), 0);
     EXPECT_EQ(frame->BindListView->Selected()->Caption(), QStringLiteral("N"));
+}
+
+// "+" clicked after a variable was typed into the script: the new bind is named after it, the variable the
+// script uses and no bind names yet.
+TEST_P(SqlScriptFramesTest, APlusNamesTheNewBindAfterTheVariableTheScriptUses)
+{
+    auto *frame = ShowFrame<TDesignSQLScriptFrame>(kScript);
+    ASSERT_TRUE(frame);
+    QWidget *memo = frame->SQLMemo->Memo();
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    kvtest::TypeText(memo, QStringLiteral(" and name <> :new_name"));
+    TToolButton *plus = kvtest::ButtonOf(frame->Widget(), frame->AddAction);
+    ASSERT_NE(plus, nullptr);
+    kvtest::ClickButton(plus->Widget());
+    EXPECT_EQ(frame->CurrentIndex(), 4);
+    EXPECT_EQ(frame->Edited->Binds()->GetItem(4)->Name(), QStringLiteral("NEW_NAME"));
+    EXPECT_TRUE(Rows(frame->BindListView).value(4).startsWith(QStringLiteral("NEW_NAME | Вход"))) << Rows(frame->BindListView).value(4).toStdString();
+    // every variable has its bind now: the next one waits for its name
+    kvtest::ClickButton(plus->Widget());
+    EXPECT_EQ(frame->Edited->Binds()->GetItem(5)->Name(), QString());
 }
 
 TEST_P(SqlScriptFramesTest, TheInspectorEditsTheSelectedBind)

@@ -16,6 +16,7 @@
 #include "designer/ChangeCommentDialog.h"
 #include "designer/DesignFrame.h"
 #include "designer/Palette.h"
+#include "designer/SavedMeanwhileDialog.h"
 #include "designer/DesignerGroup.h"
 #include "designer/DomainDesigner.h"
 #include "inspector/ClassInspector.h"
@@ -353,16 +354,22 @@ TEST_P(TaskDesigner, AnotherDesignersSaveInBetweenIsRefusedNamingWhoAndWhen)
     const QString saved = CurrentText();
     ASSERT_TRUE(saved.contains(QStringLiteral("Второй")));
     const int version = first->Task()->Options()->Version();
+    // the refusal offers to keep the work; the user goes back to the window
+    QString refusal;
     {
+        kvtest::TShownWatcher<TSavedMeanwhileDialog> back([&](TSavedMeanwhileDialog *o) {
+            refusal = o->MessageLabel->Caption();
+            o->CancelButton->Click();
+        });
         kvtest::TDesignerAnswerer click(answer, true, [this] { Host.Answers << mrOk; });
         EXPECT_EQ(first->ShowModal(), mrCancel);
     }
     EXPECT_EQ(answer.LeftOpen, 1) << "the refused save keeps the window open";
-    ASSERT_EQ(Host.Boxes.size(), 2);
-    EXPECT_TRUE(Host.Boxes[0].Text.contains(UserName(QStringLiteral("second")), Qt::CaseInsensitive)) << Host.Boxes[0].Text.toStdString();
+    ASSERT_EQ(Host.Boxes.size(), 1) << "the close asked";
+    EXPECT_TRUE(refusal.contains(UserName(QStringLiteral("second")), Qt::CaseInsensitive)) << refusal.toStdString();
     auto *stored = Create<TTask>(nullptr);
     stored->LoadFromText(saved);
-    EXPECT_TRUE(Host.Boxes[0].Text.contains(stored->Options()->DateTime())) << "and when";
+    EXPECT_TRUE(refusal.contains(stored->Options()->DateTime())) << "and when";
     Free(stored);
     EXPECT_EQ(CurrentText(), saved) << "nothing overwritten";
     EXPECT_EQ(first->Task()->Options()->Version(), version) << "the refused save left the version";

@@ -148,9 +148,11 @@ TEST_P(TaskTreeTest, ARoleOutsideTheKvRolesHoldsNoLockOfTheProgram)
     Admin->Commit();
     auto stranger = kvtest::LogOnAs(outsider, QStringLiteral("pw"), Admin->LogonDatabase());
     TDbSession *reader = LogOn(QStringLiteral("reader"));
-    // a lock one of them were wrongly given ends the other's wait at once instead of holding the test
+    // a lock one of them were wrongly given ends the other's wait at once instead of holding the test: set on
+    // each session's own connection, where its statements wait ("set" is made there; a select of set_config
+    // outside a transaction would run on the reading connection)
     for (TDbSession *s : {stranger.get(), reader})
-        kvtest::Exec(*s, QStringLiteral("select set_config('lock_timeout', '1000', false)"));
+        kvtest::Exec(*s, QStringLiteral("set lock_timeout = 1000"));
     stranger->StartTransaction();
     for (const char *sql : {"select pg_advisory_xact_lock(27510, 10000)", "select pg_advisory_xact_lock(27510, 0)",
                             "select pg_advisory_xact_lock(1802914125)"})
@@ -228,8 +230,8 @@ TEST_P(TaskTreeTest, ADictionaryRowAnotherUserHoldsIsWaitedForWithinALimitAndHeN
     Admin->Commit();
     TDbSession *plain = LogOn(QStringLiteral("plain"));
     TDbSession *modifier = LogOn(QStringLiteral("modifier"));
-    if (IsPg()) // a wait without end ends the test here, as a failure
-        kvtest::Exec(*modifier, QStringLiteral("select set_config('statement_timeout', '%1', false)").arg(3 * kLockWaitMs));
+    if (IsPg()) // a wait without end ends the test here, as a failure: on the connection the delete runs on
+        kvtest::Exec(*modifier, QStringLiteral("set statement_timeout = %1").arg(3 * kLockWaitMs));
     kvtest::Exec(*plain, QStringLiteral("insert into kv.dics (dic, fk_id, is_grp, name, old) values (5, 880001, 0, 'Новый', 0)"));
     ASSERT_TRUE(plain->InTransaction());
     UseAsCurrent(modifier);

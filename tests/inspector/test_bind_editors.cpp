@@ -15,6 +15,8 @@
 #include "taskmodel/Fields.h"
 #include "taskmodel/TaskDataSet.h"
 
+#include <QTest>
+
 namespace kvtest {
 namespace {
 
@@ -135,6 +137,60 @@ TEST_F(BindEditorsTest, ANewBindTakesTheNameOfAVariableOfTheQueryWithoutOne)
     ASSERT_EQ(BindsOf(lines)->Count(), 1);
     EXPECT_EQ(BindsOf(lines)->GetItem(0)->Name(), QStringLiteral("ID"));
     EXPECT_EQ(BindsOf(lines)->GetItem(0)->Type(), cftInteger);
+}
+
+// "+" clicked in the bind list of "Заказы": each new bind is named after a variable without one and typed from
+// where the query uses it ("date(:MONTH)", "date(:DATE_FROM)" make dates), not the float every bind starts with.
+TEST_F(BindEditorsTest, ANewBindTakesItsTypeFromWhereTheQueryUsesIt)
+{
+    QObject *orders = Live(3);
+    BindsOf(orders)->Clear();
+    Inspector->Load(orders);
+    QStringList rows;
+    WithDialogs([&] { EditRow(Inspector, QStringLiteral("Binds")); },
+                {{QStringLiteral("DataSetBindsDialog"), [&](TMDialog *d) {
+                      TToolButton *plus = nullptr;
+                      for (TToolButton *b : d->Widget()->findChildren<TToolButton *>())
+                          if (b->Action() == ActionOf(d, "AddAction"))
+                              plus = b;
+                      ASSERT_NE(plus, nullptr);
+                      for (int i = 0; i < 4; ++i)
+                          QTest::mouseClick(plus->Widget(), Qt::LeftButton, {}, plus->Widget()->rect().center());
+                      rows = RowsOf(d);
+                      d->OKButton->Click();
+                  }}});
+    ASSERT_EQ(rows.size(), 4) << rows.join(u'|').toStdString();
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("CITIES|"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("MONTH|cftDate|"))) << rows[1].toStdString();
+    EXPECT_TRUE(rows[2].startsWith(QStringLiteral("PAYMENT|"))) << rows[2].toStdString();
+    EXPECT_TRUE(rows[3].startsWith(QStringLiteral("DATE_FROM|cftDate|"))) << rows[3].toStdString();
+}
+
+// The type from the use, read as the engine reads the text: a column compared either way, a cast in either
+// spelling, a function of the type's name; a use inside a comment or a literal tells nothing.
+TEST_F(BindEditorsTest, ABindsTypeFromUseReadsTheTextAsTheEngineDoes)
+{
+    auto *orders = qobject_cast<TTaskDataSet *>(Live(3)); // fields ID (integer), ORDER_DATE (date), CUSTOMER ...
+    ASSERT_NE(orders, nullptr);
+    const struct {
+        const char *sql;
+        TCreateFieldType type;
+    } cases[] = {
+        {"select 1 from t where o.order_date >= :X", cftDate},
+        {"select 1 from t where :X <= order_date", cftDate},
+        {"select 1 from t where ORDER_DATE between :A and :X", cftDate},
+        {"select 1 from t where id = :X", cftInteger},
+        {"select 1 from t where id in (:X)", cftInteger},
+        {"select 1 from t where :x::date is null", cftDate},
+        {"select 1 from t where cast(:X as integer) > 0", cftInteger},
+        {"select 1 from t where date(:X) is not null", cftDate},
+        {"select 1 from t where n = :X -- order_date >= :X", cftNone},
+        {"select 1 from t where n = :X and 'order_date = :X' <> ''", cftNone},
+        {"select 1 from t /* order_date = :X */ where 1 = 1", cftNone},
+        {"select 1 from t where unknown_col = :X", cftNone},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BindTypeFromUse(QString::fromUtf8(c.sql), QStringLiteral("X"), orders, Task), c.type) << c.sql;
 }
 
 // A chosen object's caption may need a wider value column than the opening size gave: the pane widens into

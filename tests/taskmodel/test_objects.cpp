@@ -8,6 +8,7 @@
 #include "foundation/TextScanner.h"
 
 #include <QFile>
+#include <QMetaProperty>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -172,6 +173,67 @@ TEST(Objects, ObjectFilesPlainAndPacked)
         EXPECT_EQ(again, expected);
         EXPECT_EQ(back.GetChangeCount(), 5); // recorded when their XML is set; the empty XML of row 3 changes nothing
     }
+}
+
+// The row text a save writes is kept until the row changes: every writable property of a row, set through its
+// setter or by its name (as a reader or the inspector sets it), leaves the kept text the text of the row as it
+// now stands; a value equal to the old one changes nothing.
+TEST(Objects, EverySetterOfARowRenewsItsSavedText)
+{
+    TTaskCollectionObjects rows;
+    TTaskCollectionObject *row = addRow(rows, 5, 1, obtPanel, "P", "<TTaskPanel>\n\t<Caption>x</Caption>\n</TTaskPanel>");
+    auto fresh = [row] {
+        return QStringLiteral("[ROW]\n") + row->GetIDText() + row->GetFKIDText() + row->GetXMLText() + row->GetTypeText() +
+               row->GetCaptionText();
+    };
+    const QMetaObject *meta = row->metaObject();
+    int walked = 0;
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty p = meta->property(i);
+        if (!p.isWritable())
+            continue;
+        ++walked;
+        for (int by = 0; by < 2; ++by) {
+            SCOPED_TRACE(std::string(p.name()) + (by ? " by name" : " by its setter"));
+            QString kept;
+            row->AppendRowText(kept); // the text kept before the change
+            const QVariant old = p.read(row);
+            QVariant next;
+            if (p.isEnumType())
+                next = QVariant::fromValue(old.toInt() == int(obtPanel) ? int(obtLabel) : int(obtPanel));
+            else if (old.typeId() == QMetaType::QString)
+                next = old.toString() + QStringLiteral("+");
+            else
+                next = old.toInt() + 1;
+            if (by == 1 || p.isEnumType()) {
+                ASSERT_TRUE(p.write(row, next));
+            } else if (p.name() == QByteArrayLiteral("ID")) {
+                row->SetID(next.toInt());
+            } else if (p.name() == QByteArrayLiteral("FK_ID")) {
+                row->SetFK_ID(next.toInt());
+            } else if (p.name() == QByteArrayLiteral("XML")) {
+                row->SetXML(next.toString());
+            } else if (p.name() == QByteArrayLiteral("Caption")) {
+                row->SetCaption(next.toString());
+            } else if (p.name() == QByteArrayLiteral("NEW_ID")) {
+                row->SetNEW_ID(next.toInt());
+            } else {
+                ADD_FAILURE() << "a writable property without its setter here: " << p.name();
+            }
+            EXPECT_EQ(row->GetRowText(), fresh());
+            // the same value again: the text stays
+            ASSERT_TRUE(p.write(row, p.read(row)));
+            EXPECT_EQ(row->GetRowText(), fresh());
+        }
+    }
+    EXPECT_GE(walked, 6) << "ID, FK_ID, XML, Type, Caption, NEW_ID";
+    // the type by its code, as a reader of an unknown TYPE sets it
+    QString kept;
+    row->AppendRowText(kept);
+    row->SetTypeCode(-1);
+    EXPECT_EQ(row->GetRowText(), fresh());
+    row->SetType(obtButton);
+    EXPECT_EQ(row->GetRowText(), fresh());
 }
 
 TEST(Objects, ReadRowsSkipsOtherText)
