@@ -195,25 +195,23 @@ bool AskSaveWithUnopenedGrids(THost *host, const TTask *task)
     const std::vector<TFieldlessSheet> sheets = ExcelSheetsWithoutFields(task);
     if (grids.empty() && sheets.empty())
         return true;
+    // each kind of finding a paragraph of its own: what the user will meet, its list, and what to do
     QStringList parts;
-    if (!grids.empty()) {
-        QStringList lines;
-        for (const TUnopenedGrid &g : grids)
-            lines << QStringLiteral("Таблица <%1>: датасет <%2>").arg(g.Grid, g.DataSet);
-        parts << QStringLiteral("При запуске задачи эти таблицы останутся пустыми, без заголовков колонок:\n%1\n\n"
-                                "Их датасеты не открывает ни событие (функция Open), ни фильтр, ни ведущий датасет. "
-                                "Добавьте, например, главной форме событие etOpen с функцией Open датасета.")
-                     .arg(lines.join(u'\n'));
-    }
-    if (!sheets.empty()) {
-        QStringList lines;
-        for (const TFieldlessSheet &s : sheets)
-            lines << QStringLiteral("Лист <%1>: выгрузка <%2>").arg(s.Sheet, s.Excel);
-        parts << QStringLiteral("На этих листах выгрузки в Excel нет ни одного поля, выгрузка их не запишет:\n%1\n\n"
-                                "Отмеченные в списке полей поля становятся колонками листа только после кнопки "
-                                "«Добавить поле».")
-                     .arg(lines.join(u'\n'));
-    }
+    auto addPart = [&parts](const QStringList &lines, const QString &text) {
+        if (!lines.isEmpty())
+            parts << text.arg(lines.join(u'\n'));
+    };
+    QStringList gridLines, sheetLines;
+    for (const TUnopenedGrid &g : grids)
+        gridLines << QStringLiteral("Таблица <%1>: датасет <%2>").arg(g.Grid, g.DataSet);
+    for (const TFieldlessSheet &s : sheets)
+        sheetLines << QStringLiteral("Лист <%1>: выгрузка <%2>").arg(s.Sheet, s.Excel);
+    addPart(gridLines, QStringLiteral("При запуске задачи эти таблицы останутся пустыми, без заголовков колонок:\n%1\n\n"
+                                      "Их датасеты не открывает ни событие (функция Open), ни фильтр, ни ведущий датасет. "
+                                      "Добавьте, например, главной форме событие etOpen с функцией Open датасета."));
+    addPart(sheetLines, QStringLiteral("На этих листах выгрузки в Excel нет ни одного поля, выгрузка их не запишет:\n%1\n\n"
+                                       "Отмеченные в списке полей поля становятся колонками листа только после кнопки "
+                                       "«Добавить поле»."));
     parts << QStringLiteral("Сохранить задачу так?");
     return HostMessageBox(host, parts.join(QStringLiteral("\n\n")), QStringLiteral("ВНИМАНИЕ!"), TBoxIcon::Warning,
                           TBoxButtons::YesNo, mrYes) == mrYes;

@@ -11,6 +11,7 @@
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskSession.h"
 #include "taskmodel/TaskSqlScript.h"
+#include "tests/common/TaskRows.h"
 #include "tests/foundation/test_db_env.h"
 #include "tests/runner/RunnerEnv.h"
 
@@ -46,10 +47,7 @@ protected:
     }
     static QString Row(int id, int fk, const char *type, const QString &xml)
     {
-        return QStringLiteral("[ROW]\nID[%1]ID\nFK_ID[%2]FK_ID\nXML[%3]XML\nTYPE[%4]TYPE\nCAPTION[Объект %1]CAPTION\n")
-            .arg(id)
-            .arg(fk)
-            .arg(xml, QString::fromLatin1(type));
+        return kvtest::TaskRow(id, fk, type, xml);
     }
     void Open(const QString &rows)
     {

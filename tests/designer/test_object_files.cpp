@@ -12,6 +12,7 @@
 #include "foundation/Serializer.h"
 #include "platform/core/Component.h"
 #include "platform/core/Published.h"
+#include "tests/common/TaskRows.h"
 #include "tests/taskmodel/MarkerTexts.h"
 
 #include <QFile>
@@ -245,10 +246,7 @@ TEST(ObjectFiles, HostileFilesAreRefusedWholeAndChangeNothing)
     kvtest::RegisterDesignerClasses(); // the loader reads into objects of the registered classes
     const QString good = QStringLiteral("[ROW]\nID[10]ID\nFK_ID[0]FK_ID\nXML[]XML\nTYPE[obtGroup]TYPE\nCAPTION[Группа]CAPTION\n");
     auto row = [](int id, int fk, const QString &type, const QString &xml = QString()) {
-        return QStringLiteral("[ROW]\nID[%1]ID\nFK_ID[%2]FK_ID\nXML[%3]XML\nTYPE[%4]TYPE\nCAPTION[Объект %1]CAPTION\n")
-            .arg(id)
-            .arg(fk)
-            .arg(xml, type);
+        return kvtest::TaskRow(id, fk, type.toLatin1().constData(), xml);
     };
     QString deep = QStringLiteral("<TTaskMemory>");
     for (int i = 0; i < 70; ++i)

@@ -13,6 +13,7 @@
 #include "services/ServiceClasses.h"
 #include "taskmodel/Domain.h"
 #include "taskmodel/TaskModelClasses.h"
+#include "tests/common/TaskRows.h"
 #include "tests/components/Sandbox.h"
 
 #include <QApplication>
@@ -89,10 +90,7 @@ protected:
     }
     static QString Row(int id, int fk, const char *type, const QString &xml, const QString &caption = QString())
     {
-        return QStringLiteral("[ROW]\nID[%1]ID\nFK_ID[%2]FK_ID\nXML[%3]XML\nTYPE[%4]TYPE\nCAPTION[%5]CAPTION\n")
-            .arg(id)
-            .arg(fk)
-            .arg(xml, QString::fromLatin1(type), caption);
+        return kvtest::TaskRow(id, fk, type, xml, caption.isNull() ? QStringLiteral("") : caption);
     }
     static QString Events(const QList<std::tuple<const char *, int, const char *>> &items)
     {

@@ -1,6 +1,7 @@
 #pragma once
 // A task frame on real SQLite and PostgreSQL: tasks made as task texts (rows written here), built by the
 // frame with the classes and wirings the program registers, over a small table of goods.
+#include "tests/common/TaskRows.h"
 #include "RunnerEnv.h"
 
 #include "controls/TaskForms.h"
@@ -20,10 +21,7 @@ using namespace kv;
 
 inline QString Row(int id, int fk, const char *type, const QString &xml, const QString &caption = QString())
 {
-    return QStringLiteral("[ROW]\nID[%1]ID\nFK_ID[%2]FK_ID\nXML[%3]XML\nTYPE[%4]TYPE\nCAPTION[%5]CAPTION\n")
-        .arg(id)
-        .arg(fk)
-        .arg(xml, QString::fromLatin1(type), caption);
+    return TaskRow(id, fk, type, xml, caption.isNull() ? QStringLiteral("") : caption);
 }
 
 inline QString Memory(const char *type) { return QStringLiteral("<TTaskMemory>\n\t<VarType>%1</VarType>\n</TTaskMemory>").arg(QLatin1String(type)); }

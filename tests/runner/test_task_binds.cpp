@@ -122,6 +122,18 @@ TEST_P(TaskBindsDb, ScriptBindsWithTheirFallbacksAndResultsBackIntoObjects)
     EXPECT_TRUE(Live<TTaskMemory>(4)->GetValue().isNull() || Live<TTaskMemory>(4)->GetValue().toString().isEmpty());
 }
 
+namespace {
+
+// What an object of another class than its row's gives: one report naming its ID.
+void ExpectOneWrongClassReport(const QStringList &log, int id)
+{
+    ASSERT_EQ(log.size(), 1) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("Ошибка приобразования к <"))) << log[0].toStdString();
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral("[ID = %1]").arg(id))) << log[0].toStdString();
+}
+
+} // namespace
+
 // An object that is not of its row's class is told once, whichever way it is reached, and gives nothing.
 TEST_P(TaskBindsDb, AnObjectOfAnotherClassThanItsRowIsToldOnceAndGivesNothing)
 {
@@ -162,10 +174,7 @@ TEST_P(TaskBindsDb, AnObjectOfAnotherClassThanItsRowIsToldOnceAndGivesNothing)
         SCOPED_TRACE(c.way);
         const int before = LogTexts().size();
         c.reach();
-        const QStringList log = LogTexts().mid(before);
-        ASSERT_EQ(log.size(), 1) << log.join(u'\n').toStdString();
-        EXPECT_TRUE(log[0].startsWith(QStringLiteral("Ошибка приобразования к <"))) << log[0].toStdString();
-        EXPECT_TRUE(log[0].endsWith(QStringLiteral("[ID = 2]"))) << log[0].toStdString();
+        ExpectOneWrongClassReport(LogTexts().mid(before), 2);
     }
 }
 
@@ -194,10 +203,7 @@ TEST_P(TaskBindsDb, EveryLookUpOfTheRuntimeTellsAWrongClassOnce)
         runtime->Task()->Objects()->FindByID(2)->SetTypeCode(c.rowType);
         const int before = LogTexts().size();
         c.reach();
-        const QStringList log = LogTexts().mid(before);
-        ASSERT_EQ(log.size(), 1) << log.join(u'\n').toStdString();
-        EXPECT_TRUE(log[0].startsWith(QStringLiteral("Ошибка приобразования к <"))) << log[0].toStdString();
-        EXPECT_TRUE(log[0].endsWith(QStringLiteral("[ID = 2]"))) << log[0].toStdString();
+        ExpectOneWrongClassReport(LogTexts().mid(before), 2);
     }
 }
 
