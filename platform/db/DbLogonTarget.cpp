@@ -1,6 +1,5 @@
 #include "platform/db/DbLogonTarget.h"
 
-#include "platform/db/DbSession.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +10,27 @@
 #include <QUrl>
 
 namespace kv {
+
+TDbEngine DatabaseEngineOf(const QString &database)
+{
+    const QString d = database.trimmed();
+    if (d.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+        d.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive))
+        return TDbEngine::PostgreSQL;
+    if (d.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) && d.size() > 7)
+        return TDbEngine::SQLite;
+    if (d.endsWith(QLatin1String(".sqlite"), Qt::CaseInsensitive) || d.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
+        return TDbEngine::SQLite;
+    return TDbEngine::None;
+}
+
+QString SqliteFileOf(const QString &database)
+{
+    QString d = database.trimmed();
+    if (d.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive))
+        d = d.mid(7);
+    return d;
+}
 
 namespace {
 
@@ -65,7 +85,7 @@ QStringList normalHosts(const QString &list)
 
 QString sqlitePath(const QString &database)
 {
-    const QFileInfo file(TDbSession::SqliteFilePath(database));
+    const QFileInfo file(SqliteFileOf(database));
     if (file.exists())
         return file.canonicalFilePath();
     // a file not made yet: its folder's real path and its name
@@ -101,7 +121,7 @@ QString NormalLogonHost(const QString &host)
 TLogonTarget TLogonTarget::Of(const QString &database, const QString &user)
 {
     TLogonTarget t;
-    t.Engine = TDbSession::EngineOf(database);
+    t.Engine = DatabaseEngineOf(database);
     t.User = user.trimmed().toLower();
     t.NamedDatabase = database.trimmed();
     t.NamedUser = user.trimmed();

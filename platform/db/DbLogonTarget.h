@@ -40,6 +40,11 @@ struct TLogonTarget {
 // literals canonical, socket folders clean paths.
 QString NormalLogonHost(const QString &host);
 
+// The engine a database text names (`*.sqlite`, `*.db`, `sqlite:PATH`, `postgresql://…`) and the file a SQLite one
+// names; the session reads its database text through these too.
+TDbEngine DatabaseEngineOf(const QString &database);
+QString SqliteFileOf(const QString &database);
+
 // A password and the target it was released for. Its text is reachable only through OpenLogonGate.
 class TLogonSecret {
 public:

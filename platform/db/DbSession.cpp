@@ -51,26 +51,9 @@ void TDbSession::SetConnected(bool on)
         LogOff();
 }
 
-TDbEngine TDbSession::EngineOf(const QString &database)
-{
-    const QString d = database.trimmed();
-    if (d.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
-        d.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive))
-        return TDbEngine::PostgreSQL;
-    if (d.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) && d.size() > 7)
-        return TDbEngine::SQLite;
-    if (d.endsWith(QLatin1String(".sqlite"), Qt::CaseInsensitive) || d.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
-        return TDbEngine::SQLite;
-    return TDbEngine::None;
-}
+TDbEngine TDbSession::EngineOf(const QString &database) { return DatabaseEngineOf(database); }
 
-QString TDbSession::SqliteFilePath(const QString &database)
-{
-    QString d = database.trimmed();
-    if (d.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive))
-        d = d.mid(7);
-    return d;
-}
+QString TDbSession::SqliteFilePath(const QString &database) { return SqliteFileOf(database); }
 
 QString TDbSession::SqliteKvFilePath(const QString &database)
 {

@@ -2,6 +2,7 @@
 // database, and the strip answers the workspaces' events (domain caption and hint, an update
 // found, a backup schedule changed in another tab of the same database); the rights of the menu
 // follow the active tab; the server time comes through the engine's dialect.
+#include "tests/taskmodel/PairPassword.h"
 #include "LayoutChecks.h"
 #include "MainWinTestEnv.h"
 
@@ -286,14 +287,14 @@ TEST_F(MainWindowHostTest, APasswordSavedInOneTabIsSealedWithItsDatabasesKeyWhil
     EXPECT_FALSE(stored.contains(QStringLiteral("копия-первой")));
     TDomain opened;
     opened.LoadFromText(OpenStoredSecrets(stored, tag, *s0));
-    EXPECT_EQ(UnsealPassword(opened.Options()->ExpOptions()->Pass()), QStringLiteral("копия-первой"));
+    EXPECT_EQ(kvtest::OwnPassword(*opened.Options()->ExpOptions()), QStringLiteral("копия-первой"));
     TDomain foreign;
     foreign.LoadFromText(OpenStoredSecrets(stored, tag, *s1));
     EXPECT_TRUE(foreign.Options()->ExpOptions()->Pass().isEmpty()) << "the second database's key opens nothing";
     // the second file keeps its own password under its own key
     TDomain other;
     other.LoadFromText(LoadTaskScript(DomainID, s1));
-    EXPECT_EQ(UnsealPassword(other.Options()->ExpOptions()->Pass()), QStringLiteral("pw"));
+    EXPECT_EQ(kvtest::OwnPassword(*other.Options()->ExpOptions()), QStringLiteral("pw"));
     kv::Free(f);
     FreeModules();
 }

@@ -1,6 +1,7 @@
 // The domain designer and the task options dialog as a designer person uses them: passwords entered masked
 // and kept sealed through the save, the stamped text written and committed on "Сохранить", a cancel with
 // changes asked and rolled back; the task options edited in place with one change note.
+#include "tests/taskmodel/PairPassword.h"
 #include "designer/DomainDesigner.h"
 
 #include "../common/ModalAnswers.h"
@@ -112,9 +113,9 @@ TEST_P(DomainDesignerTest, PasswordsAreEnteredMaskedAndStaySealedThroughTheSave)
     TDomain domain(nullptr, &tab);
     domain.LoadFromTreeTask(Row);
     EXPECT_EQ(domain.Options()->Version(), 1);
-    EXPECT_EQ(UnsealPassword(domain.Options()->ExpOptions()->Pass()), QStringLiteral("тайна-15"));
-    EXPECT_EQ(UnsealPassword(domain.Options()->ScriptsOptions()->BaseLogon()->Pass()), QStringLiteral("тайна-29"));
-    EXPECT_EQ(UnsealPassword(domain.Options()->LoadingOptions()->BaseLogon()->Pass()), QStringLiteral("тайна-29"));
+    EXPECT_EQ(kvtest::OwnPassword(*domain.Options()->ExpOptions()), QStringLiteral("тайна-15"));
+    EXPECT_EQ(kvtest::PairPassword(*domain.Options()->ScriptsOptions()->BaseLogon()), QStringLiteral("тайна-29"));
+    EXPECT_EQ(kvtest::PairPassword(*domain.Options()->LoadingOptions()->BaseLogon()), QStringLiteral("тайна-29"));
 
     // a cancel with changes asks; OK rolls back whatever the window did
     kvtest::TMessageBoxAnswerer boxes;
@@ -127,7 +128,7 @@ TEST_P(DomainDesignerTest, PasswordsAreEnteredMaskedAndStaySealedThroughTheSave)
         TDomain after(nullptr, &tab);
         after.LoadFromTreeTask(Row);
         EXPECT_EQ(after.Options()->Version(), 1);
-        EXPECT_EQ(UnsealPassword(after.Options()->ExpOptions()->Pass()), QStringLiteral("тайна-15"));
+        EXPECT_EQ(kvtest::OwnPassword(*after.Options()->ExpOptions()), QStringLiteral("тайна-15"));
     }
     // a cancel without changes asks nothing
     EXPECT_FALSE(Open([](TDomainDesignerDialog *) {}, false));
@@ -137,7 +138,7 @@ TEST_P(DomainDesignerTest, PasswordsAreEnteredMaskedAndStaySealedThroughTheSave)
     TDomain again(nullptr, &tab);
     again.LoadFromTreeTask(Row);
     EXPECT_EQ(again.Options()->Version(), 2);
-    EXPECT_EQ(UnsealPassword(again.Options()->ExpOptions()->Pass()), QStringLiteral("тайна-15"));
+    EXPECT_EQ(kvtest::OwnPassword(*again.Options()->ExpOptions()), QStringLiteral("тайна-15"));
 }
 
 // A value typed into a row and not yet entered is a change: "Отмена" clicked asks before the window closes, and
@@ -247,7 +248,7 @@ TEST_F(TaskOptionsDialogTest, OptionsAreChangedInPlaceWithOneChangeNote)
     TTaskOptionsDialog dialog(nullptr);
     dialog.Execute(&task);
     EXPECT_EQ(task.Options()->RegSaveName(), QStringLiteral("Склад"));
-    EXPECT_EQ(UnsealPassword(task.Options()->LoadingOptions()->BaseLogon()->Pass()), QStringLiteral("ключ"));
+    EXPECT_EQ(kvtest::PairPassword(*task.Options()->LoadingOptions()->BaseLogon()), QStringLiteral("ключ"));
     EXPECT_EQ(task.Options()->GetChangesText(), QStringLiteral("Настройка задачи"));
     EXPECT_EQ(task.Options()->GetChangeCount(), 1);
     EXPECT_EQ(notesSeen, QStringList{QStringLiteral("Настройка задачи")});

@@ -46,7 +46,7 @@ TEST_F(EventEditorsTest, EventsRowAndDialogOfAnActionApplyOnlyOnOk)
     ASSERT_NE(editor, nullptr);
     const QString dataSet = Task->Objects()->GetObjectCaption(3), own = Task->Objects()->GetObjectCaption(21);
     EXPECT_EQ(Inspector->GetValue(Row(QStringLiteral("Events"))),
-              QStringLiteral("etExecute - Заказы по покупателям (Open)\netExecute - Печать заказов (Show)"));
+              QStringLiteral("etExecute - Заказы по покупателям (ReOpen)\netExecute - Печать заказов (Show)"));
     for (const bool ok : {false, true}) {
         const QStringList shown = WithDialogs([&] { EditRow(Inspector, QStringLiteral("Events")); },
                                               {{QStringLiteral("EventsDialog"), [&](TMDialog *d) {
@@ -82,7 +82,7 @@ TEST_F(EventEditorsTest, EventsRowAndDialogOfAnActionApplyOnlyOnOk)
         EXPECT_EQ(shown, QStringList{QStringLiteral("EventsDialog")});
         const TTaskEvent *first = EventsOf(action)->GetItem(0);
         EXPECT_EQ(first->ObjectID(), ok ? 3 : 7);
-        EXPECT_EQ(first->Function(), ok ? ObjectFunctions(obtDataSet).last() : QStringLiteral("Open"));
+        EXPECT_EQ(first->Function(), ok ? ObjectFunctions(obtDataSet).last() : QStringLiteral("ReOpen"));
     }
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
 }
@@ -126,7 +126,7 @@ TEST_F(EventEditorsTest, EventOfADeletedObjectIsNamedByItsIdAndOffersNoFunction)
     EventsOf(action)->GetItem(1)->SetObjectID(99);
     Inspector->Load(action);
     EXPECT_EQ(Inspector->GetValue(Row(QStringLiteral("Events"))),
-              QStringLiteral("etExecute - Заказы по покупателям (Open)\netExecute - Нет объекта [99]"));
+              QStringLiteral("etExecute - Заказы по покупателям (ReOpen)\netExecute - Нет объекта [99]"));
     Inspector->Load(EventsOf(action)->GetItem(1));
     EXPECT_EQ(Inspector->GetValue(Row(QStringLiteral("ObjectID"))), QStringLiteral("Нет объекта [99]"));
     EXPECT_TRUE(ValuesAt(QStringLiteral("Function")).isEmpty());

@@ -1,5 +1,6 @@
 // Codes offered by name, fixed lists, task objects of one kind by caption and the non-negative offset, on
 // the objects of the demo task "Заказы" open in the designer's place.
+#include "tests/taskmodel/PairPassword.h"
 #include "TaskEditorsEnv.h"
 
 #include "analytics/AnalyticModel.h"
@@ -160,19 +161,23 @@ TEST_F(TaskEditorsTest, SecretsAreShownMaskedEnteredHiddenAndStoredSealed)
             edit->SetText(QStringLiteral("тайна'1"));
             d->OKButton->Click();
         }), 1);
+        // a backup's password opens for its own log-on only (its text is sealed anew at each read)
+        auto opened = [&c](QObject *o) {
+            const auto *backupOptions = qobject_cast<const TExpOptions *>(o);
+            return backupOptions ? kvtest::OwnPassword(*backupOptions) : UnsealPassword(GetStrProp(o, c.path));
+        };
         for (QObject *o : c.objects) {
             const QString stored = GetStrProp(o, c.path);
             EXPECT_NE(stored, QStringLiteral("тайна'1"));
             EXPECT_FALSE(stored.contains(QStringLiteral("тайна")));
-            EXPECT_EQ(UnsealPassword(stored), QStringLiteral("тайна'1")) << "every inspected object takes it";
+            EXPECT_EQ(opened(o), QStringLiteral("тайна'1")) << "every inspected object takes it";
         }
         EXPECT_EQ(Inspector->GetValue(row), QStringLiteral("******"));
-        const QString sealed = GetStrProp(c.objects.front(), c.path);
         EXPECT_EQ(EditSecret(Inspector, row, [](TMDialog *d, TEdit *edit) {
             edit->SetText(QStringLiteral("другая"));
             d->CancelButton->Click();
         }), 1);
-        EXPECT_EQ(GetStrProp(c.objects.front(), c.path), sealed) << "Cancel changes nothing";
+        EXPECT_EQ(opened(c.objects.front()), QStringLiteral("тайна'1")) << "Cancel changes nothing";
         EXPECT_EQ(EditSecret(Inspector, row, [](TMDialog *d, TEdit *) { d->OKButton->Click(); }), 1);
         for (QObject *o : c.objects)
             EXPECT_EQ(GetStrProp(o, c.path), QString()) << "an empty entry clears the secret";

@@ -11,4 +11,11 @@ inline QString PairPassword(const kv::TLogonParam &pair)
     return kv::OpenLogonGate(secret, secret.Target());
 }
 
+// The same for a backup's options: what their box opens to for the backup's own log-on.
+template <class T> QString OwnPassword(const T &holder)
+{
+    const kv::TLogonSecret secret = holder.Secret();
+    return kv::OpenLogonGate(secret, secret.Target());
+}
+
 } // namespace kvtest
