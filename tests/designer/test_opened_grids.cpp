@@ -4,6 +4,7 @@
 #include "TaskDesignerEnv.h"
 #include "DesignerAnswers.h"
 
+#include "tests/common/TaskRows.h"
 #include "controls/TaskFilterTree.h"
 #include "controls/TaskFilters.h"
 #include "designer/OpenedGrids.h"
@@ -25,20 +26,10 @@ namespace {
 
 QString Row(int id, int fk, const char *type, const QString &xml, const QString &caption)
 {
-    return QStringLiteral("[ROW]\nID[%1]ID\nFK_ID[%2]FK_ID\nXML[%3]XML\nTYPE[%4]TYPE\nCAPTION[%5]CAPTION\n")
-        .arg(id)
-        .arg(fk)
-        .arg(xml, QString::fromLatin1(type), caption);
+    return kvtest::TaskRow(id, fk, type, xml, caption);
 }
 
-QString Event(const char *type, int objectId, const char *function)
-{
-    return QStringLiteral("\t<Events>\n\t\t<TTaskEvent>\n\t\t\t<Type>%1</Type>\n\t\t\t<ObjectID>%2</ObjectID>\n"
-                          "\t\t\t<Function>%3</Function>\n\t\t</TTaskEvent>\n\t</Events>\n")
-        .arg(QLatin1String(type))
-        .arg(objectId)
-        .arg(QLatin1String(function));
-}
+QString Event(const char *type, int objectId, const char *function) { return kvtest::TaskEvent(type, objectId, function); }
 
 QString DataSet(const QString &inner = QString())
 {

@@ -7,6 +7,7 @@
 #include "controls/TaskButtons.h"
 #include "controls/TaskEditors.h"
 #include "controls/TaskGrid.h"
+#include "tests/common/TaskRows.h"
 #include "tests/common/ModalAnswers.h"
 
 #include <QKeyEvent>
@@ -18,14 +19,7 @@ using namespace kvtest;
 
 namespace {
 
-QString Event(const char *type, int objectId, const char *function)
-{
-    return QStringLiteral("\t<Events>\n\t\t<TTaskEvent>\n\t\t\t<Type>%1</Type>\n\t\t\t<ObjectID>%2</ObjectID>\n"
-                          "\t\t\t<Function>%3</Function>\n\t\t</TTaskEvent>\n\t</Events>\n")
-        .arg(QLatin1String(type))
-        .arg(objectId)
-        .arg(QLatin1String(function));
-}
+QString Event(const char *type, int objectId, const char *function) { return kvtest::TaskEvent(type, objectId, function); }
 
 QString Button(const char *caption, int left, int top, const QString &events)
 {
