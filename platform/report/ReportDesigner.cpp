@@ -41,6 +41,15 @@ public:
     static constexpr double kCaption = 14; // band caption strip above each band
 
     // Bands in order with their top on the sheet.
+    // A band as tall as it is, or as its lowest object reaches: an object below the band's edge would
+    // otherwise be drawn over the next band's title.
+    static double ShownHeight(TfrxBand *b)
+    {
+        double h = b->Height;
+        for (TfrxView *v : b->Views())
+            h = std::max(h, v->Top + v->Height);
+        return h;
+    }
     std::vector<std::pair<TfrxBand *, double>> Layout() const
     {
         std::vector<std::pair<TfrxBand *, double>> out;
@@ -53,7 +62,7 @@ public:
         for (TfrxBand *b : bands) {
             y += kCaption;
             out.push_back({b, y});
-            y += b->Height + 6;
+            y += ShownHeight(b) + 6;
         }
         return out;
     }
@@ -74,7 +83,7 @@ public:
         if (r) {
             right = r->Pages().at(0)->BodyWidth() + 20;
             for (auto &[band, y] : Layout())
-                bottom = std::max(bottom, y + band->Height + 20);
+                bottom = std::max(bottom, y + ShownHeight(band) + 20);
         }
         setMinimumSize(int(right), int(bottom));
         update();
