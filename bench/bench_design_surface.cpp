@@ -1,6 +1,9 @@
 // The design surface: a form of 200 controls opened on it (the live objects built from their rows, laid out,
-// made inert and painted), and one mouse move while a control is dragged (the outline drawn again).
+// made inert and painted), and one mouse move while a control is dragged (the outline drawn again). Beside
+// each the raw counterpart: the same 200 controls built as bare Qt widgets from the rows' XML read by Qt's
+// stream reader, shown and painted; a bare rubber band moved over them and the view painted again.
 #include "BenchMain.h"
+#include "bench/BenchRawTask.h"
 #include "analytics/AnalyticClasses.h"
 #include "components/ComponentClasses.h"
 #include "components/ControlHelpers.h"
@@ -16,7 +19,13 @@
 #include "taskmodel/TaskObjects.h"
 
 #include <QApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QRubberBand>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -149,6 +158,98 @@ void BM_MouseMoveWhileDragging(benchmark::State &state)
     Free(frame);
 }
 BENCHMARK(BM_MouseMoveWhileDragging)->Unit(benchmark::kMillisecond);
+
+// The rows as the raw counterpart takes them: the fields each stored row carries, its XML unread.
+std::vector<kvbench::TRawObject> StoredRows(const SurfaceStage &stage)
+{
+    std::vector<kvbench::TRawObject> rows;
+    for (int i = 0; i < stage.task->Objects()->Count(); ++i) {
+        const TTaskCollectionObject *row = stage.task->Objects()->GetItem(i);
+        kvbench::TRawObject o;
+        o.id = row->ID();
+        o.fk = row->FK_ID();
+        o.type = ObjectTypeClassName(row->Type());
+        o.caption = row->Caption();
+        o.xml = row->XML();
+        rows.push_back(std::move(o));
+    }
+    return rows;
+}
+
+// The raw counterpart of an open: each row's XML read by the stream reader, a bare widget of the same kind
+// made under its parent's, placed by the row's bounds and captioned; the surface shown and painted.
+QWidget *BareOpen(QWidget *window, const std::vector<kvbench::TRawObject> &rows)
+{
+    auto *surface = new QWidget(window);
+    surface->setGeometry(window->rect());
+    std::map<int, QWidget *> made{{1, surface}};
+    for (const kvbench::TRawObject &row : rows) {
+        if (row.id == 1)
+            continue;
+        const std::map<QString, QString> p = kvbench::RawProperties(row.xml);
+        QWidget *parent = made.at(row.fk);
+        QWidget *w = nullptr;
+        if (row.type == QLatin1String("TTaskPanel"))
+            w = new QFrame(parent);
+        else if (row.type == QLatin1String("TTaskButton"))
+            w = new QPushButton(row.caption, parent);
+        else if (row.type == QLatin1String("TTaskLabel"))
+            w = new QLabel(row.caption, parent);
+        else if (row.type == QLatin1String("TTaskGroupBox"))
+            w = new QGroupBox(row.caption, parent);
+        else
+            w = new QLineEdit(row.caption, parent);
+        const auto number = [&p](const char *name) {
+            const auto it = p.find(QLatin1String(name));
+            return it == p.end() ? 0 : it->second.toInt();
+        };
+        w->setGeometry(number("Left"), number("Top"), number("Width"), number("Height"));
+        made[row.id] = w;
+    }
+    surface->show();
+    QPixmap pm(surface->size());
+    surface->render(&pm);
+    benchmark::DoNotOptimize(pm);
+    return surface;
+}
+
+void BM_BareOpenFormOf200Controls(benchmark::State &state)
+{
+    SurfaceStage stage;
+    const std::vector<kvbench::TRawObject> rows = StoredRows(stage);
+    for (auto _ : state) {
+        QWidget *surface = BareOpen(stage.window->Widget(), rows);
+        state.PauseTiming();
+        delete surface;
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["controls"] = double(rows.size() - 1);
+}
+BENCHMARK(BM_BareOpenFormOf200Controls)->Unit(benchmark::kMillisecond);
+
+// The raw counterpart of a drag: a bare rubber band moved over the bare controls, the view painted again.
+void BM_BareRubberBandMove(benchmark::State &state)
+{
+    SurfaceStage stage;
+    QWidget *surface = BareOpen(stage.window->Widget(), StoredRows(stage));
+    QWidget *target = surface->childAt(QPoint(60, 30));
+    const QRect from = target ? QRect(target->mapTo(surface, QPoint()), target->size()) : QRect(40, 20, 200, 18);
+    auto *band = new QRubberBand(QRubberBand::Rectangle, surface);
+    band->setGeometry(from);
+    band->show();
+    QApplication::processEvents();
+    QPixmap screen(surface->size());
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        band->move(from.topLeft() + QPoint(step % 200, step % 120));
+        surface->render(&screen);
+    }
+    benchmark::DoNotOptimize(screen);
+    delete surface;
+}
+BENCHMARK(BM_BareRubberBandMove)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

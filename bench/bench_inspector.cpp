@@ -1,6 +1,9 @@
 // The property inspector: a data set of 60 field descriptions loaded and painted, the inspected object switched
-// between two such data sets, and the common properties of 50 selected controls.
+// between two such data sets, and the common properties of 50 selected controls. Beside each the raw
+// counterpart: a bare QTreeWidget of the same size filled with the same objects' properties read through
+// Qt's meta-object, and painted.
 #include "BenchMain.h"
+#include "bench/BenchBareInspector.h"
 #include "analytics/AnalyticClasses.h"
 #include "components/ComponentClasses.h"
 #include "controls/ControlClasses.h"
@@ -59,8 +62,21 @@ struct Stage {
         inspector->PaintBox()->render(&pm);
         benchmark::DoNotOptimize(pm);
     }
+    // The raw counterpart's tree, on a bare window of the inspector's size.
+    QTreeWidget *BareTree()
+    {
+        if (!bare) {
+            bare = std::make_unique<QWidget>();
+            bare->resize(420, 800);
+            kvbench::BareInspectorTree(bare.get())->resize(bare->size());
+            bare->show();
+            QApplication::processEvents();
+        }
+        return bare->findChild<QTreeWidget *>();
+    }
     TForm *form = nullptr;
     TClassInspector *inspector = nullptr;
+    std::unique_ptr<QWidget> bare;
 };
 
 std::unique_ptr<Stage> g_stage; // freed before the application goes
@@ -80,6 +96,7 @@ void BM_LoadAndPaintDataSetOf60Fields(benchmark::State &state)
         s.inspector->Load(ds);
         s.Paint();
     }
+    state.counters["rows"] = s.inspector->Count();
     s.inspector->Load(nullptr);
     Free(ds);
 }
@@ -102,14 +119,58 @@ void BM_SwitchBetweenTwoDataSets(benchmark::State &state)
 }
 BENCHMARK(BM_SwitchBetweenTwoDataSets)->Unit(benchmark::kMillisecond);
 
-void BM_CommonPropertiesOf50Controls(benchmark::State &state)
+void BM_BareTreeOfDataSetOf60Fields(benchmark::State &state)
 {
     Stage &s = TheStage();
+    TTaskDataSet *ds = s.DataSet(60);
+    QTreeWidget *tree = s.BareTree();
+    s.inspector->Load(ds); // the rows it shows, untimed: the peer shows the same
+    const QStringList names = kvbench::InspectorRowNames(*s.inspector);
+    s.inspector->Load(nullptr);
+    int rows = 0;
+    for (auto _ : state)
+        rows = kvbench::BareInspectAndPaint(tree, {ds}, nullptr, &names);
+    state.counters["rows"] = rows;
+    tree->clear();
+    Free(ds);
+}
+BENCHMARK(BM_BareTreeOfDataSetOf60Fields)->Unit(benchmark::kMillisecond);
+
+void BM_BareTreeSwitchBetweenTwoDataSets(benchmark::State &state)
+{
+    Stage &s = TheStage();
+    TTaskDataSet *a = s.DataSet(60);
+    TTaskDataSet *b = s.DataSet(60);
+    QTreeWidget *tree = s.BareTree();
+    s.inspector->Load(a);
+    const QStringList names = kvbench::InspectorRowNames(*s.inspector);
+    s.inspector->Load(nullptr);
+    bool first = true;
+    for (auto _ : state) {
+        kvbench::BareInspectAndPaint(tree, {first ? a : b}, nullptr, &names);
+        first = !first;
+    }
+    tree->clear();
+    Free(a);
+    Free(b);
+}
+BENCHMARK(BM_BareTreeSwitchBetweenTwoDataSets)->Unit(benchmark::kMillisecond);
+
+// Fifty controls of five kinds in turn, selected together.
+std::vector<TListObjects> FiftyControls(Stage &s)
+{
     const QStringList classes = {QStringLiteral("TTaskPanel"), QStringLiteral("TTaskLabel"), QStringLiteral("TTaskGroupBox"),
                                  QStringLiteral("TTaskDBEdit"), QStringLiteral("TTaskBevel")};
     std::vector<TListObjects> objects;
     for (int i = 0; i < 50; ++i)
         objects.push_back({CreateObject(classes[i % classes.size()], s.form), {}, {}});
+    return objects;
+}
+
+void BM_CommonPropertiesOf50Controls(benchmark::State &state)
+{
+    Stage &s = TheStage();
+    const std::vector<TListObjects> objects = FiftyControls(s);
     for (auto _ : state) {
         s.inspector->Load(objects);
         s.Paint();
@@ -120,6 +181,27 @@ void BM_CommonPropertiesOf50Controls(benchmark::State &state)
         Free(AsComponent(o.Object));
 }
 BENCHMARK(BM_CommonPropertiesOf50Controls)->Unit(benchmark::kMillisecond);
+
+void BM_BareTreeOfCommonPropertiesOf50Controls(benchmark::State &state)
+{
+    Stage &s = TheStage();
+    const std::vector<TListObjects> selected = FiftyControls(s);
+    std::vector<QObject *> objects;
+    for (const TListObjects &o : selected)
+        objects.push_back(o.Object);
+    QTreeWidget *tree = s.BareTree();
+    s.inspector->Load(selected);
+    const QStringList names = kvbench::InspectorRowNames(*s.inspector);
+    s.inspector->Load(nullptr);
+    int rows = 0;
+    for (auto _ : state)
+        rows = kvbench::BareInspectAndPaint(tree, objects, nullptr, &names);
+    state.counters["rows"] = rows;
+    tree->clear();
+    for (QObject *o : objects)
+        Free(AsComponent(o));
+}
+BENCHMARK(BM_BareTreeOfCommonPropertiesOf50Controls)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,8 +1,12 @@
 // Writing and reading a task-sized tagged text: 500 objects with a dozen properties each, a nested
-// font, a string list and a small collection.
+// font, a string list and a small collection; beside them the raw counterpart, the same values kept in
+// plain structs and written and read by Qt's XML stream writer and reader.
 #include "foundation/Serializer.h"
 #include "platform/core/Colors.h"
 
+#include <QMetaEnum>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -140,14 +144,221 @@ void BM_ObjectFromText500(benchmark::State &state)
 }
 BENCHMARK(BM_ObjectFromText500)->Unit(benchmark::kMillisecond);
 
+// The raw counterpart: what a program without published properties keeps and writes for the same objects,
+// the names of colours and alignments as a raw program spells them (a table of names).
+struct RawField {
+    QString fieldName, caption;
+    int width = 64;
+    bool visible = true;
+};
+
+struct RawObject {
+    int id = 0, parentId = 0, left = 0, top = 0, width = 0, height = 0;
+    QString caption;
+    int align = 0;
+    bool enabled = true;
+    double ratio = 0;
+    int color = kv::clBtnFace;
+    int fontColor = kv::clWindowText, fontHeight = -11;
+    QString fontName = QStringLiteral("MS Sans Serif");
+    QStringList sql;
+    std::vector<RawField> fields;
+};
+
+const QMetaEnum &AlignNames()
+{
+    static const QMetaEnum names = QMetaEnum::fromType<TBenchObject::TAlign>();
+    return names;
+}
+
+RawObject RawFilled(int i)
+{
+    TBenchObject o;
+    Fill(o, i);
+    RawObject r;
+    r.id = o.m_id;
+    r.parentId = o.m_parentId;
+    r.caption = o.m_caption;
+    r.align = o.m_align;
+    r.left = o.m_left;
+    r.top = o.m_top;
+    r.width = o.m_width;
+    r.height = o.m_height;
+    r.ratio = o.m_ratio;
+    r.fontHeight = o.Font()->m_height;
+    r.sql = {QStringLiteral("select id, name"), QStringLiteral("from t_%1").arg(i), QStringLiteral("where a > :A")};
+    for (int f = 0; f < 3; ++f)
+        r.fields.push_back({QStringLiteral("FIELD_%1").arg(f), QStringLiteral("Поле %1").arg(f)});
+    return r;
+}
+
+QString RawToText(const RawObject &o)
+{
+    QString text;
+    QXmlStreamWriter w(&text);
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(-1); // a tab a level, as the tagged text
+    const auto number = [&w](const char *name, qint64 v) { w.writeTextElement(QLatin1String(name), QString::number(v)); };
+    const auto flag = [&w](const char *name, bool v) {
+        w.writeTextElement(QLatin1String(name), v ? QStringLiteral("True") : QStringLiteral("False"));
+    };
+    w.writeStartElement(QStringLiteral("TBenchObject"));
+    number("ID", o.id);
+    number("ParentID", o.parentId);
+    w.writeTextElement(QStringLiteral("Caption"), o.caption);
+    w.writeTextElement(QStringLiteral("Align"), QLatin1String(AlignNames().valueToKey(o.align)));
+    number("Left", o.left);
+    number("Top", o.top);
+    number("Width", o.width);
+    number("Height", o.height);
+    flag("Enabled", o.enabled);
+    w.writeTextElement(QStringLiteral("Ratio"), QString::number(o.ratio, 'g', 15));
+    w.writeTextElement(QStringLiteral("Color"), kv::ColorToString(kv::TColor(o.color)));
+    w.writeStartElement(QStringLiteral("Font"));
+    w.writeTextElement(QStringLiteral("Color"), kv::ColorToString(kv::TColor(o.fontColor)));
+    number("Height", o.fontHeight);
+    w.writeTextElement(QStringLiteral("Name"), o.fontName);
+    w.writeEndElement();
+    w.writeTextElement(QStringLiteral("SQL"), o.sql.join(QLatin1Char('\n')));
+    w.writeStartElement(QStringLiteral("Fields"));
+    for (const RawField &f : o.fields) {
+        w.writeStartElement(QStringLiteral("TBenchField"));
+        w.writeTextElement(QStringLiteral("FieldName"), f.fieldName);
+        w.writeTextElement(QStringLiteral("Caption"), f.caption);
+        number("Width", f.width);
+        flag("Visible", f.visible);
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    w.writeEndElement();
+    return text;
+}
+
+void RawFieldFromXml(QXmlStreamReader &r, RawField &f)
+{
+    while (r.readNextStartElement()) {
+        const auto name = r.name();
+        const QString value = r.readElementText();
+        if (name == QLatin1String("FieldName"))
+            f.fieldName = value;
+        else if (name == QLatin1String("Caption"))
+            f.caption = value;
+        else if (name == QLatin1String("Width"))
+            f.width = value.toInt();
+        else if (name == QLatin1String("Visible"))
+            f.visible = value == QLatin1String("True");
+    }
+}
+
+void RawFromText(RawObject &o, const QString &text)
+{
+    QXmlStreamReader r(text);
+    if (!r.readNextStartElement())
+        return;
+    while (r.readNextStartElement()) {
+        const QString name = r.name().toString();
+        if (name == QLatin1String("Font")) {
+            while (r.readNextStartElement()) {
+                const auto sub = r.name();
+                const QString value = r.readElementText();
+                if (sub == QLatin1String("Color"))
+                    o.fontColor = kv::StringToColor(value);
+                else if (sub == QLatin1String("Height"))
+                    o.fontHeight = value.toInt();
+                else if (sub == QLatin1String("Name"))
+                    o.fontName = value;
+            }
+            continue;
+        }
+        if (name == QLatin1String("Fields")) {
+            o.fields.clear();
+            while (r.readNextStartElement()) {
+                RawField f;
+                RawFieldFromXml(r, f);
+                o.fields.push_back(std::move(f));
+            }
+            continue;
+        }
+        static const QStringList known = {QStringLiteral("ID"), QStringLiteral("ParentID"), QStringLiteral("Caption"),
+                                          QStringLiteral("Align"), QStringLiteral("Left"), QStringLiteral("Top"),
+                                          QStringLiteral("Width"), QStringLiteral("Height"), QStringLiteral("Enabled"),
+                                          QStringLiteral("Ratio"), QStringLiteral("Color"), QStringLiteral("SQL")};
+        if (!known.contains(name)) {
+            r.skipCurrentElement(); // an element it does not know is read past, whatever it holds
+            continue;
+        }
+        const QString value = r.readElementText();
+        if (name == QLatin1String("ID"))
+            o.id = value.toInt();
+        else if (name == QLatin1String("ParentID"))
+            o.parentId = value.toInt();
+        else if (name == QLatin1String("Caption"))
+            o.caption = value;
+        else if (name == QLatin1String("Align"))
+            o.align = AlignNames().keyToValue(value.toLatin1().constData());
+        else if (name == QLatin1String("Left"))
+            o.left = value.toInt();
+        else if (name == QLatin1String("Top"))
+            o.top = value.toInt();
+        else if (name == QLatin1String("Width"))
+            o.width = value.toInt();
+        else if (name == QLatin1String("Height"))
+            o.height = value.toInt();
+        else if (name == QLatin1String("Enabled"))
+            o.enabled = value == QLatin1String("True");
+        else if (name == QLatin1String("Ratio"))
+            o.ratio = value.toDouble();
+        else if (name == QLatin1String("Color"))
+            o.color = kv::StringToColor(value);
+        else if (name == QLatin1String("SQL"))
+            o.sql = value.split(QLatin1Char('\n'));
+    }
+}
+
+void BM_RawXmlWrite500(benchmark::State &state)
+{
+    std::vector<RawObject> objects;
+    for (int i = 0; i < 500; ++i)
+        objects.push_back(RawFilled(i));
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const RawObject &o : objects)
+            bytes += RawToText(o).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["chars"] = double(bytes);
+}
+BENCHMARK(BM_RawXmlWrite500)->Unit(benchmark::kMillisecond);
+
+void BM_RawXmlRead500(benchmark::State &state)
+{
+    QStringList texts;
+    for (int i = 0; i < 500; ++i)
+        texts << RawToText(RawFilled(i));
+    for (auto _ : state) {
+        for (const QString &text : texts) {
+            RawObject o;
+            RawFromText(o, text);
+            benchmark::DoNotOptimize(o.id);
+        }
+    }
+}
+BENCHMARK(BM_RawXmlRead500)->Unit(benchmark::kMillisecond);
+
 // A hostile text: 600 KB of tags left open. Each tag is read once; the time grows with the text, not
 // with its square (one search to the end per tag took a minute).
-void BM_ObjectFromUnclosedTags(benchmark::State &state)
+QString UnclosedTagsText()
 {
     QString text = QStringLiteral("<TBenchObject>");
     while (text.size() < 600 * 1024)
         text += QStringLiteral("<Note><Remark>"); // no closing tags, names the object does not have
-    text += QStringLiteral("</TBenchObject>");
+    return text + QStringLiteral("</TBenchObject>");
+}
+
+void BM_ObjectFromUnclosedTags(benchmark::State &state)
+{
+    const QString text = UnclosedTagsText();
     for (auto _ : state) {
         TBenchObject o;
         kv::ObjectFromText(&o, text);
@@ -155,6 +366,18 @@ void BM_ObjectFromUnclosedTags(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ObjectFromUnclosedTags)->Unit(benchmark::kMillisecond);
+
+// The same hostile text read by the raw counterpart, to the stream reader's error at its end.
+void BM_RawXmlReadUnclosedTags(benchmark::State &state)
+{
+    const QString text = UnclosedTagsText();
+    for (auto _ : state) {
+        RawObject o;
+        RawFromText(o, text);
+        benchmark::DoNotOptimize(o.caption);
+    }
+}
+BENCHMARK(BM_RawXmlReadUnclosedTags)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

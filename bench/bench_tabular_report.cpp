@@ -1,6 +1,9 @@
 // A 10,000-row, 8-column list laid out by the tabular report builder on the built-in portrait
 // template, prepared and written to PDF (the analytic view's printing path). KV_BENCH_ROWS sets
-// another row count; the counters give the pages, the time of each step and the peak memory.
+// another row count; the counters give the pages, the time of each step and the peak memory. Beside it the
+// raw counterpart: the same rows, held in a plain vector as the list holds them in its data set, drawn by a
+// QPainter on a QPdfWriter page by page (the two-level header on every page, cells framed and wrapped, the
+// sums of the number columns under the last row, the page number at the foot).
 #include "BenchMain.h"
 #include "analytics/MXReport.h"
 #include "platform/report/ReportExport.h"
@@ -8,6 +11,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -82,9 +88,77 @@ void BM_TabularReportToPdf(benchmark::State &state)
     state.counters["maxRSS_MB"] = double(u.ru_maxrss) / 1024.0;
 }
 
+struct RawRow {
+    QString texts[4];
+    double numbers[4];
+};
+
+void BM_RawPainterToPdf(benchmark::State &state)
+{
+    std::vector<RawRow> rows(static_cast<size_t>(Rows()));
+    for (int r = 0; r < Rows(); ++r)
+        for (int c = 0; c < 8; ++c)
+            if (c % 2)
+                rows[size_t(r)].numbers[c / 2] = r * 1.25 + c;
+            else
+                rows[size_t(r)].texts[c / 2] = QStringLiteral("Строка %1, поле %2").arg(r).arg(c);
+    QTemporaryDir dir;
+    int pages = 0;
+    const QLocale locale;
+    for (auto _ : state) {
+        QPdfWriter pdf(dir.filePath(QStringLiteral("raw.pdf")));
+        pdf.setResolution(96);
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter));
+        QPainter p(&pdf);
+        p.setFont(QFont(QStringLiteral("Arial"), 8));
+        const QRect page = p.viewport();
+        const int colWidth = page.width() / 8, rowHeight = 18, footer = 20;
+        const auto cell = [&](int col, int y, int h, const QString &text, int flags) {
+            const QRect box(page.left() + col * colWidth, y, colWidth, h);
+            p.drawRect(box);
+            p.drawText(box.adjusted(2, 1, -2, -1), flags | Qt::TextWordWrap, text);
+        };
+        const auto header = [&](int y) {
+            cell(0, y, rowHeight, QStringLiteral("Группа"), Qt::AlignCenter);
+            cell(0, y + rowHeight, rowHeight, QStringLiteral("Имя"), Qt::AlignCenter);
+            for (int c = 1; c < 8; ++c)
+                cell(c, y, 2 * rowHeight, QStringLiteral("Поле %1").arg(c), Qt::AlignCenter);
+            return y + 2 * rowHeight;
+        };
+        const auto foot = [&] {
+            p.drawText(QRect(page.left(), page.bottom() - footer, 200, footer), Qt::AlignLeft | Qt::AlignVCenter,
+                       QStringLiteral("Стр. %1").arg(pages));
+        };
+        double sums[4] = {0, 0, 0, 0};
+        pages = 1;
+        int y = header(page.top());
+        for (const RawRow &row : rows) {
+            if (y + rowHeight > page.bottom() - footer) {
+                foot();
+                pdf.newPage();
+                ++pages;
+                y = header(page.top());
+            }
+            for (int c = 0; c < 8; ++c)
+                if (c % 2) {
+                    sums[c / 2] += row.numbers[c / 2];
+                    cell(c, y, rowHeight, locale.toString(row.numbers[c / 2], 'f', 2), Qt::AlignRight | Qt::AlignVCenter);
+                } else {
+                    cell(c, y, rowHeight, row.texts[c / 2], Qt::AlignLeft | Qt::AlignVCenter);
+                }
+            y += rowHeight;
+        }
+        for (int c = 1; c < 8; c += 2)
+            cell(c, y, rowHeight, locale.toString(sums[c / 2], 'f', 2), Qt::AlignRight | Qt::AlignVCenter);
+        foot();
+    }
+    state.counters["pages"] = pages;
+}
+
 } // namespace
 
 BENCHMARK(BM_TabularReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RawPainterToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

@@ -6,6 +6,7 @@
 // after each open and save too (x_read_bare, x_raw: the least processor time of the open or save over the
 // least of its counterpart, in the same runs: a loaded machine slows single runs of either at random).
 #include "BenchMain.h"
+#include "bench/BenchRawTask.h"
 #include "bench/BenchSqlite.h"
 #include "app/ProgramHost.h"
 #include "app/Startup.h"
@@ -25,7 +26,6 @@
 #include <QPixmap>
 #include <QTreeWidget>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -123,13 +123,6 @@ void JoinAndCommit(Db &db, const QString &taskId, QStringList &rows, int n)
     db.session.Commit();
 }
 
-// One stored object as a raw program takes it from the task text: its fields and its XML's properties.
-struct RawObject {
-    int id = 0, fk = 0;
-    QString type, caption;
-    std::map<QString, QString> properties;
-};
-
 // What a raw program reads before it builds: the current text of the task fetched with a plain query on its
 // own connection, split into rows at the markers, each row's fields taken and its XML parsed by Qt's stream
 // reader (the properties of the object's element, nested elements kept by their names).
@@ -143,16 +136,7 @@ struct RawReader {
                      nullptr, nullptr, nullptr);
     }
     ~RawReader() { sqlite3_close(handle); }
-    static QString Field(const QString &row, const QString &name)
-    {
-        const QString open = name + QLatin1Char('['), close = QLatin1Char(']') + name;
-        const qsizetype from = row.indexOf(open);
-        if (from < 0)
-            return {};
-        const qsizetype start = from + open.size(), end = row.indexOf(close, start);
-        return end < 0 ? QString() : row.mid(start, end - start);
-    }
-    std::vector<RawObject> Read(const QString &taskId) const
+    std::vector<kvbench::TRawObject> Read(const QString &taskId) const
     {
         sqlite3_stmt *q = nullptr;
         sqlite3_prepare_v2(handle, "select script from kv.script where date_history is null and list_id = ?", -1, &q, nullptr);
@@ -161,26 +145,7 @@ struct RawReader {
         if (sqlite3_step(q) == SQLITE_ROW)
             text = QString::fromUtf8(static_cast<const char *>(sqlite3_column_blob(q, 0)), sqlite3_column_bytes(q, 0));
         sqlite3_finalize(q);
-        std::vector<RawObject> objects;
-        const QStringList rows = text.split(QStringLiteral("[ROW]"));
-        for (qsizetype r = 1; r < rows.size(); ++r) {
-            RawObject o;
-            o.id = Field(rows[r], QStringLiteral("ID")).toInt();
-            o.fk = Field(rows[r], QStringLiteral("FK_ID")).toInt();
-            o.type = Field(rows[r], QStringLiteral("TYPE"));
-            o.caption = Field(rows[r], QStringLiteral("CAPTION"));
-            QXmlStreamReader xml(Field(rows[r], QStringLiteral("XML")));
-            int depth = 0;
-            while (!xml.atEnd()) {
-                const auto token = xml.readNext();
-                if (token == QXmlStreamReader::StartElement && ++depth == 2)
-                    o.properties[xml.name().toString()] = xml.readElementText(QXmlStreamReader::IncludeChildElements), --depth;
-                else if (token == QXmlStreamReader::EndElement)
-                    --depth;
-            }
-            objects.push_back(std::move(o));
-        }
-        return objects;
+        return kvbench::RawTaskObjects(text, true);
     }
 };
 
@@ -275,7 +240,7 @@ void BM_OpenTask(benchmark::State &state)
         kv::Free(d);
         SettleEvents();
         const double cpu1 = ThreadCpuMs();
-        const std::vector<RawObject> read = raw.Read(taskId);
+        const std::vector<kvbench::TRawObject> read = raw.Read(taskId);
         benchmark::DoNotOptimize(read.data());
         const double cpuBuilt = ThreadCpuMs();
         QWidget *bare = BareBuildAndPaint(int(state.range(0)));

@@ -1,8 +1,11 @@
 // Opening a task of 100 objects (panels, labels, group boxes, data sets over SQLite that its open
 // event opens) in the task frame, from its text to the first paint of the page; and tasks of 1,000 to
 // 20,000 objects built by the task runtime in design mode and freed again, beside the same number of
-// bare Qt widgets and objects (the time per object stays the same as the task grows).
+// bare Qt widgets and objects (the time per object stays the same as the task grows). The open's raw
+// counterpart: the same text split into rows and each row's XML read by Qt's stream reader, the data sets'
+// first rows selected through SQLite's own API, the same widgets built bare, placed and painted.
 #include "BenchMain.h"
+#include "bench/BenchRawTask.h"
 #include "bench/BenchSqlite.h"
 #include "app/ProgramHost.h"
 #include "app/Startup.h"
@@ -25,6 +28,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <ctime>
@@ -113,6 +117,100 @@ void BM_OpenTaskOf100ObjectsToFirstPaint(benchmark::State &state)
     kv::Free(domain);
 }
 BENCHMARK(BM_OpenTaskOf100ObjectsToFirstPaint)->Unit(benchmark::kMillisecond);
+
+// The raw counterpart of the open: the rows read from the text, each data set's statement run on a
+// connection of its own through SQLite's API for the first rows a data set holds when it opens (25), and
+// the widgets built bare under the page: side panels from the left, group boxes filling them, panels from
+// the top, labels where their rows place them; the page painted. The page before is freed first, as the
+// frame frees the task it showed.
+struct RawOpen {
+    sqlite3 *handle = nullptr;
+    QWidget page;
+    QWidget *shown = nullptr;
+    explicit RawOpen(Db &db)
+    {
+        sqlite3_open_v2(db.session.LogonDatabase().toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+        page.resize(1000, 700);
+    }
+    ~RawOpen() { sqlite3_close(handle); }
+    struct Held {
+        std::vector<qint64> ids;
+        QStringList names;
+    };
+    Held Select(const QString &sql) const
+    {
+        Held rows;
+        sqlite3_stmt *q = nullptr;
+        sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &q, nullptr);
+        for (int n = 0; n < 25 && sqlite3_step(q) == SQLITE_ROW; ++n) {
+            rows.ids.push_back(sqlite3_column_int64(q, 0));
+            rows.names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, 1)), sqlite3_column_bytes(q, 1));
+        }
+        sqlite3_finalize(q);
+        return rows;
+    }
+    int Open(const QString &text)
+    {
+        delete shown;
+        const std::vector<kvbench::TRawObject> rows = kvbench::RawTaskObjects(text, true);
+        std::vector<Held> data;
+        auto *root = new QWidget(&page);
+        root->setGeometry(page.rect());
+        std::map<int, QWidget *> made{{1, root}};
+        std::map<QWidget *, int> left, top; // where the next side panel and top panel go in a parent
+        for (const kvbench::TRawObject &row : rows) {
+            const auto property = [&row](const char *name) {
+                const auto it = row.properties.find(QLatin1String(name));
+                return it == row.properties.end() ? QString() : it->second;
+            };
+            if (row.type == QLatin1String("obtDataSet")) {
+                data.push_back(Select(property("SQLText")));
+                continue;
+            }
+            const auto parentIt = made.find(row.fk);
+            if (row.id == 1 || parentIt == made.end())
+                continue;
+            QWidget *parent = parentIt->second;
+            QWidget *w = nullptr;
+            if (row.type == QLatin1String("obtSizePanel")) {
+                w = new QFrame(parent);
+                const int width = property("Width").toInt();
+                w->setGeometry(left[parent], 0, width, parent->height());
+                left[parent] += width;
+            } else if (row.type == QLatin1String("obtGroupBox")) {
+                w = new QGroupBox(property("Caption"), parent);
+                w->setGeometry(parent->rect());
+            } else if (row.type == QLatin1String("obtPanel")) {
+                w = new QFrame(parent);
+                const int height = property("Height").toInt();
+                w->setGeometry(0, top[parent], parent->width(), height);
+                top[parent] += height;
+            } else {
+                w = new QLabel(property("Caption"), parent);
+                w->move(property("Left").toInt(), property("Top").toInt());
+                w->adjustSize();
+            }
+            made[row.id] = w;
+        }
+        shown = root;
+        QPixmap shot = page.grab();
+        benchmark::DoNotOptimize(shot);
+        benchmark::DoNotOptimize(data.data());
+        return int(rows.size());
+    }
+};
+
+void BM_RawOpenTaskOf100ObjectsToFirstPaint(benchmark::State &state)
+{
+    Db &db = kvbench::Kept<Db>();
+    RawOpen raw(db);
+    const QString text = TaskText();
+    int objects = 0;
+    for (auto _ : state)
+        objects = raw.Open(text);
+    state.counters["objects"] = objects;
+}
+BENCHMARK(BM_RawOpenTaskOf100ObjectsToFirstPaint)->Unit(benchmark::kMillisecond);
 
 // 1 root, n/50 panels, under each a filter and 48 objects: labels, edits, data-aware edits, buttons,
 // group boxes, data sets and memories in turn.

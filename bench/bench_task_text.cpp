@@ -1,10 +1,16 @@
 // Reading and writing the text of a large task: 2,000 objects (forms, panels, grids, data sets with
 // fields and events, buttons) under a header with script, address and icon lists. The aim is under
-// 50 ms each way.
+// 50 ms each way. Beside them the raw counterpart: the same text split into rows by plain search, the
+// header read by Qt's XML stream reader, and joined and written back the same way.
+#include "bench/BenchRawTask.h"
 #include "taskmodel/ObjectTypes.h"
 #include "taskmodel/Task.h"
 
 #include <QGuiApplication>
+#include <QHash>
+#include <QMetaEnum>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -87,6 +93,141 @@ void BM_SaveTaskText(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SaveTaskText)->Unit(benchmark::kMillisecond);
+
+// The raw counterpart's task: the header as an element tree, the rows with their type codes.
+struct RawElement {
+    QString name, text;
+    std::vector<RawElement> children;
+};
+
+struct RawTask {
+    RawElement header;
+    std::vector<kvbench::TRawObject> rows;
+    std::vector<int> types;
+};
+
+// The type codes by their stored names, as a raw program keeps them in a table of its own.
+const QHash<QString, int> &TypeCodes()
+{
+    static const QHash<QString, int> codes = [] {
+        QHash<QString, int> made;
+        const QMetaEnum names = QMetaEnum::fromType<kv::TObjectType>();
+        for (int i = 0; i < names.keyCount(); ++i)
+            made.insert(QLatin1String(names.key(i)), names.value(i));
+        return made;
+    }();
+    return codes;
+}
+
+// The stored names by type code.
+const QStringList &TypeNames()
+{
+    static const QStringList names = [] {
+        QStringList made;
+        for (auto it = TypeCodes().cbegin(); it != TypeCodes().cend(); ++it) {
+            while (made.size() <= it.value())
+                made << QString();
+            made[it.value()] = it.key();
+        }
+        return made;
+    }();
+    return names;
+}
+
+void ReadElement(QXmlStreamReader &r, RawElement &e)
+{
+    e.name = r.name().toString();
+    while (!r.atEnd()) {
+        const auto token = r.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            e.children.emplace_back();
+            ReadElement(r, e.children.back());
+        } else if (token == QXmlStreamReader::Characters && !r.isWhitespace()) {
+            e.text += r.text();
+        } else if (token == QXmlStreamReader::EndElement) {
+            return;
+        }
+    }
+}
+
+void WriteElement(QXmlStreamWriter &w, const RawElement &e)
+{
+    if (e.children.empty()) {
+        w.writeTextElement(e.name, e.text);
+        return;
+    }
+    w.writeStartElement(e.name);
+    for (const RawElement &child : e.children)
+        WriteElement(w, child);
+    w.writeEndElement();
+}
+
+RawTask RawLoad(const QString &text)
+{
+    RawTask task;
+    const qsizetype open = text.indexOf(QStringLiteral("XML[")) + 4, close = text.indexOf(QStringLiteral("]XML"), open);
+    QXmlStreamReader r(text.mid(open, close - open));
+    if (r.readNextStartElement())
+        ReadElement(r, task.header);
+    task.rows = kvbench::RawTaskObjects(text, false);
+    task.types.reserve(task.rows.size());
+    const QHash<QString, int> &codes = TypeCodes();
+    for (const kvbench::TRawObject &row : task.rows)
+        task.types.push_back(codes.value(row.type));
+    return task;
+}
+
+QString RawSave(const RawTask &task)
+{
+    QString header;
+    QXmlStreamWriter w(&header);
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(-1);
+    WriteElement(w, task.header);
+    QString text;
+    qsizetype size = header.size() + 32;
+    for (const kvbench::TRawObject &row : task.rows)
+        size += 128 + row.xml.size() + row.caption.size();
+    text.reserve(size);
+    text += QStringLiteral("[HEADER]\nXML[") + header + QStringLiteral("]XML\n");
+    const QStringList &names = TypeNames();
+    for (size_t i = 0; i < task.rows.size(); ++i) {
+        const kvbench::TRawObject &row = task.rows[i];
+        text += QStringLiteral("[ROW]\nID[");
+        text += QString::number(row.id);
+        text += QStringLiteral("]ID\nFK_ID[");
+        text += QString::number(row.fk);
+        text += QStringLiteral("]FK_ID\nXML[");
+        text += row.xml;
+        text += QStringLiteral("]XML\nTYPE[");
+        text += names.value(task.types[i]);
+        text += QStringLiteral("]TYPE\nCAPTION[");
+        text += row.caption;
+        text += QStringLiteral("]CAPTION\n");
+    }
+    return text;
+}
+
+void BM_RawLoadTaskText(benchmark::State &state)
+{
+    const QString text = bigTaskText();
+    for (auto _ : state) {
+        const RawTask task = RawLoad(text);
+        benchmark::DoNotOptimize(task.rows.size());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * text.size() * 2);
+}
+BENCHMARK(BM_RawLoadTaskText)->Unit(benchmark::kMillisecond);
+
+void BM_RawSaveTaskText(benchmark::State &state)
+{
+    const RawTask task = RawLoad(bigTaskText());
+    for (auto _ : state) {
+        const QString text = RawSave(task);
+        benchmark::DoNotOptimize(text.size());
+    }
+}
+BENCHMARK(BM_RawSaveTaskText)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

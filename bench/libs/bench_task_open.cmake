@@ -1,2 +1,2 @@
-set(KV_BENCH_LIBS kv_app)
+set(KV_BENCH_LIBS kv_app SQLite::SQLite3)
 set(KV_BENCH_SMOKE "OpenTaskOf100|/1000$")
