@@ -62,6 +62,14 @@ struct Stage {
         inspector->PaintBox()->render(&pm);
         benchmark::DoNotOptimize(pm);
     }
+    // The names of the rows the inspector shows for the objects, taken untimed: the peer shows the same.
+    QStringList RowNames(const std::vector<TListObjects> &objects)
+    {
+        inspector->Load(objects);
+        const QStringList names = kvbench::InspectorRowNames(*inspector);
+        inspector->Load(nullptr);
+        return names;
+    }
     // The raw counterpart's tree, on a bare window of the inspector's size.
     QTreeWidget *BareTree()
     {
@@ -102,20 +110,31 @@ void BM_LoadAndPaintDataSetOf60Fields(benchmark::State &state)
 }
 BENCHMARK(BM_LoadAndPaintDataSetOf60Fields)->Unit(benchmark::kMillisecond);
 
-void BM_SwitchBetweenTwoDataSets(benchmark::State &state)
+// The inspected object switched between two data sets of 60 fields, each shown by show with the names of
+// the rows the inspector shows.
+template <class Show>
+void SwitchBetweenTwo(benchmark::State &state, Stage &s, Show show)
 {
-    Stage &s = TheStage();
     TTaskDataSet *a = s.DataSet(60);
     TTaskDataSet *b = s.DataSet(60);
+    const QStringList names = s.RowNames({{a, {}, {}}});
     bool first = true;
     for (auto _ : state) {
-        s.inspector->Load(first ? a : b);
-        s.Paint();
+        show(first ? a : b, names);
         first = !first;
     }
     s.inspector->Load(nullptr);
     Free(a);
     Free(b);
+}
+
+void BM_SwitchBetweenTwoDataSets(benchmark::State &state)
+{
+    Stage &s = TheStage();
+    SwitchBetweenTwo(state, s, [&s](TTaskDataSet *ds, const QStringList &) {
+        s.inspector->Load(ds);
+        s.Paint();
+    });
 }
 BENCHMARK(BM_SwitchBetweenTwoDataSets)->Unit(benchmark::kMillisecond);
 
@@ -124,9 +143,7 @@ void BM_BareTreeOfDataSetOf60Fields(benchmark::State &state)
     Stage &s = TheStage();
     TTaskDataSet *ds = s.DataSet(60);
     QTreeWidget *tree = s.BareTree();
-    s.inspector->Load(ds); // the rows it shows, untimed: the peer shows the same
-    const QStringList names = kvbench::InspectorRowNames(*s.inspector);
-    s.inspector->Load(nullptr);
+    const QStringList names = s.RowNames({{ds, {}, {}}});
     int rows = 0;
     for (auto _ : state)
         rows = kvbench::BareInspectAndPaint(tree, {ds}, nullptr, &names);
@@ -139,20 +156,11 @@ BENCHMARK(BM_BareTreeOfDataSetOf60Fields)->Unit(benchmark::kMillisecond);
 void BM_BareTreeSwitchBetweenTwoDataSets(benchmark::State &state)
 {
     Stage &s = TheStage();
-    TTaskDataSet *a = s.DataSet(60);
-    TTaskDataSet *b = s.DataSet(60);
     QTreeWidget *tree = s.BareTree();
-    s.inspector->Load(a);
-    const QStringList names = kvbench::InspectorRowNames(*s.inspector);
-    s.inspector->Load(nullptr);
-    bool first = true;
-    for (auto _ : state) {
-        kvbench::BareInspectAndPaint(tree, {first ? a : b}, nullptr, &names);
-        first = !first;
-    }
+    SwitchBetweenTwo(state, s, [tree](TTaskDataSet *ds, const QStringList &names) {
+        kvbench::BareInspectAndPaint(tree, {ds}, nullptr, &names);
+    });
     tree->clear();
-    Free(a);
-    Free(b);
 }
 BENCHMARK(BM_BareTreeSwitchBetweenTwoDataSets)->Unit(benchmark::kMillisecond);
 
@@ -190,9 +198,7 @@ void BM_BareTreeOfCommonPropertiesOf50Controls(benchmark::State &state)
     for (const TListObjects &o : selected)
         objects.push_back(o.Object);
     QTreeWidget *tree = s.BareTree();
-    s.inspector->Load(selected);
-    const QStringList names = kvbench::InspectorRowNames(*s.inspector);
-    s.inspector->Load(nullptr);
+    const QStringList names = s.RowNames(selected);
     int rows = 0;
     for (auto _ : state)
         rows = kvbench::BareInspectAndPaint(tree, objects, nullptr, &names);

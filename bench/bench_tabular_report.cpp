@@ -112,7 +112,8 @@ void BM_RawPainterToPdf(benchmark::State &state)
         QPainter p(&pdf);
         p.setFont(QFont(QStringLiteral("Arial"), 8));
         const QRect page = p.viewport();
-        const int colWidth = page.width() / 8, rowHeight = 18, footer = 20;
+        // rows as high as the list's own lines, so both print the same number of pages
+        const int colWidth = page.width() / 8, rowHeight = 15, footer = 20;
         const auto cell = [&](int col, int y, int h, const QString &text, int flags) {
             const QRect box(page.left() + col * colWidth, y, colWidth, h);
             p.drawRect(box);
