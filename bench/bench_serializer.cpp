@@ -4,6 +4,7 @@
 #include "foundation/Serializer.h"
 #include "platform/core/Colors.h"
 
+#include <QHash>
 #include <QMetaEnum>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -171,6 +172,25 @@ const QMetaEnum &AlignNames()
     return names;
 }
 
+// The colour names the objects use, both ways, as a raw program keeps them.
+const QHash<int, QString> &ColorNames()
+{
+    static const QHash<int, QString> names = {{kv::clBtnFace, QStringLiteral("clBtnFace")},
+                                              {kv::clWindowText, QStringLiteral("clWindowText")}};
+    return names;
+}
+
+int ColorNamed(const QString &name)
+{
+    static const QHash<QString, int> colors = [] {
+        QHash<QString, int> made;
+        for (auto it = ColorNames().cbegin(); it != ColorNames().cend(); ++it)
+            made.insert(it.value(), it.key());
+        return made;
+    }();
+    return colors.value(name, name.toInt());
+}
+
 RawObject RawFilled(int i)
 {
     TBenchObject o;
@@ -213,9 +233,9 @@ QString RawToText(const RawObject &o)
     number("Height", o.height);
     flag("Enabled", o.enabled);
     w.writeTextElement(QStringLiteral("Ratio"), QString::number(o.ratio, 'g', 15));
-    w.writeTextElement(QStringLiteral("Color"), kv::ColorToString(kv::TColor(o.color)));
+    w.writeTextElement(QStringLiteral("Color"), ColorNames().value(o.color));
     w.writeStartElement(QStringLiteral("Font"));
-    w.writeTextElement(QStringLiteral("Color"), kv::ColorToString(kv::TColor(o.fontColor)));
+    w.writeTextElement(QStringLiteral("Color"), ColorNames().value(o.fontColor));
     number("Height", o.fontHeight);
     w.writeTextElement(QStringLiteral("Name"), o.fontName);
     w.writeEndElement();
@@ -262,7 +282,7 @@ void RawFromText(RawObject &o, const QString &text)
                 const auto sub = r.name();
                 const QString value = r.readElementText();
                 if (sub == QLatin1String("Color"))
-                    o.fontColor = kv::StringToColor(value);
+                    o.fontColor = ColorNamed(value);
                 else if (sub == QLatin1String("Height"))
                     o.fontHeight = value.toInt();
                 else if (sub == QLatin1String("Name"))
@@ -309,7 +329,7 @@ void RawFromText(RawObject &o, const QString &text)
         else if (name == QLatin1String("Ratio"))
             o.ratio = value.toDouble();
         else if (name == QLatin1String("Color"))
-            o.color = kv::StringToColor(value);
+            o.color = ColorNamed(value);
         else if (name == QLatin1String("SQL"))
             o.sql = value.split(QLatin1Char('\n'));
     }
