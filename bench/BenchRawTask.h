@@ -15,6 +15,7 @@ namespace kvbench {
 struct TRawObject {
     int id = 0, fk = 0;
     QString type, caption, xml;
+    qsizetype from = 0, size = 0; // where the row's whole text stands in the text it was read from
     std::map<QString, QString> properties;
 };
 
@@ -56,6 +57,7 @@ inline std::vector<TRawObject> RawTaskObjects(const QString &text, bool parse)
                   typeOpen = QStringLiteral("TYPE["), typeClose = QStringLiteral("]TYPE"),
                   captionOpen = QStringLiteral("CAPTION["), captionClose = QStringLiteral("]CAPTION");
     while (at >= 0) {
+        const qsizetype rowStart = at;
         at += rowMark.size();
         TRawObject o;
         o.id = field(idOpen, idClose).toInt();
@@ -65,8 +67,10 @@ inline std::vector<TRawObject> RawTaskObjects(const QString &text, bool parse)
         o.caption = field(captionOpen, captionClose).toString();
         if (parse)
             o.properties = RawProperties(o.xml);
-        objects.push_back(std::move(o));
         at = text.indexOf(rowMark, at);
+        o.from = rowStart;
+        o.size = (at < 0 ? text.size() : at) - rowStart;
+        objects.push_back(std::move(o));
     }
     return objects;
 }

@@ -101,6 +101,8 @@ struct RawElement {
 };
 
 struct RawTask {
+    QString text;          // as read: the rows kept unchanged are written from it again
+    bool keepRows = true;  // false: every row written again from its fields
     RawElement header;
     std::vector<kvbench::TRawObject> rows;
     std::vector<int> types;
@@ -162,13 +164,15 @@ void WriteElement(QXmlStreamWriter &w, const RawElement &e)
     w.writeEndElement();
 }
 
-RawTask RawLoad(const QString &text)
+RawTask RawLoad(const QString &text, bool keepRowTexts = true)
 {
     RawTask task;
     const qsizetype open = text.indexOf(QStringLiteral("XML[")) + 4, close = text.indexOf(QStringLiteral("]XML"), open);
     QXmlStreamReader r(text.mid(open, close - open));
     if (r.readNextStartElement())
         ReadElement(r, task.header);
+    task.text = text;
+    task.keepRows = keepRowTexts;
     task.rows = kvbench::RawTaskObjects(text, false);
     task.types.reserve(task.rows.size());
     const QHash<QString, int> &codes = TypeCodes();
@@ -193,6 +197,10 @@ QString RawSave(const RawTask &task)
     const QStringList &names = TypeNames();
     for (size_t i = 0; i < task.rows.size(); ++i) {
         const kvbench::TRawObject &row = task.rows[i];
+        if (task.keepRows) { // a row unchanged since it was read is written as it was read
+            text += QStringView(task.text).sliced(row.from, row.size);
+            continue;
+        }
         text += QStringLiteral("[ROW]\nID[");
         text += QString::number(row.id);
         text += QStringLiteral("]ID\nFK_ID[");
@@ -219,15 +227,17 @@ void BM_RawLoadTaskText(benchmark::State &state)
 }
 BENCHMARK(BM_RawLoadTaskText)->Unit(benchmark::kMillisecond);
 
+// The rows kept as they were read (as the task keeps each row's text until it changes), or with none kept,
+// each row written again from its fields.
 void BM_RawSaveTaskText(benchmark::State &state)
 {
-    const RawTask task = RawLoad(bigTaskText());
+    const RawTask task = RawLoad(bigTaskText(), state.range(0) != 0);
     for (auto _ : state) {
         const QString text = RawSave(task);
         benchmark::DoNotOptimize(text.size());
     }
 }
-BENCHMARK(BM_RawSaveTaskText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSaveTaskText)->ArgName("rows_kept")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
