@@ -15,6 +15,7 @@
 #include "platform/db/DbQuery.h"
 #include "taskmodel/TaskDataSet.h"
 #include "tests/common/ModalAnswers.h"
+#include "tests/common/TaskCards.h"
 #include "tests/common/TaskRows.h"
 
 #include <QKeyEvent>
@@ -27,16 +28,6 @@ using namespace kvtest;
 
 namespace {
 
-QString Button(const char *caption, int left, int top, const QString &events)
-{
-    return QStringLiteral("<TTaskButton>\n\t<Caption>%1</Caption>\n\t<Left>%2</Left>\n\t<Top>%3</Top>\n\t<Width>90</Width>\n"
-                          "\t<Height>24</Height>\n%4</TTaskButton>")
-        .arg(QString::fromUtf8(caption))
-        .arg(left)
-        .arg(top)
-        .arg(events);
-}
-
 // The customers in a grid and "Карточка" opening the card of the current one: its name in an edit and "Закрыть".
 QString CardTask()
 {
@@ -47,7 +38,7 @@ QString CardTask()
                    QStringLiteral("<TTaskDataSet>\n\t<SQLText>select id, name from demo_customers order by id</SQLText>\n"
                                   "\t<Binds>\n\t</Binds>\n</TTaskDataSet>"),
                    QStringLiteral("Клиенты")) +
-           TaskRow(3, 1, "obtButton", Button("Карточка", 10, 10, TaskEvent("etExecute", 10, "Create"))) +
+           TaskRow(3, 1, "obtButton", CardButton("Карточка", 10, 10, TaskEvent("etExecute", 10, "Create"))) +
            TaskRow(4, 1, "obtDBGrid", QStringLiteral("<TTaskDBGrid>\n\t<Align>alBottom</Align>\n\t<Height>150</Height>\n"
                                                      "\t<DataSetID>2</DataSetID>\n</TTaskDBGrid>")) +
            TaskRow(10, 0, "obtForm", QStringLiteral("<TTaskForm>\n\t<Left>100</Left>\n\t<Top>100</Top>\n\t<Width>320</Width>\n"
@@ -56,25 +47,7 @@ QString CardTask()
            TaskRow(11, 10, "obtDBEdit", QStringLiteral("<TTaskDBEdit>\n\t<Left>10</Left>\n\t<Top>10</Top>\n\t<Width>200</Width>\n"
                                                        "\t<DataSetID>2</DataSetID>\n\t<DataField>NAME</DataField>\n</TTaskDBEdit>"),
                    QStringLiteral("Наименование")) +
-           TaskRow(12, 10, "obtButton", Button("Закрыть", 10, 60, TaskEvent("etExecute", 10, "CloseOK")));
-}
-
-// Types the text into the widget as key presses (letters outside ASCII have no key code of their own).
-void Type(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
-// The task form that runs its modal loop now, or null.
-TTaskForm *ModalForm()
-{
-    auto *form = dynamic_cast<TTaskForm *>(TControl::FromWidget(QApplication::activeModalWidget()));
-    return form && form->IsModal() && form->ModalResult() == 0 ? form : nullptr;
+           TaskRow(12, 10, "obtButton", CardButton("Закрыть", 10, 60, TaskEvent("etExecute", 10, "CloseOK")));
 }
 
 } // namespace
@@ -98,13 +71,11 @@ protected:
     }
     void TearDown() override
     {
-        if (Main)
-            kv::Free(Main);
+        // the window first, then the data modules, as the program ends
+        for (TComponent *c : std::initializer_list<TComponent *>{Main, Odm, Dm})
+            if (c)
+                kv::Free(c);
         Main = nullptr;
-        if (Odm)
-            kv::Free(Odm);
-        if (Dm)
-            kv::Free(Dm);
         Odm = nullptr;
         Dm = nullptr;
         SetWorkspaceFactory({});
@@ -193,27 +164,20 @@ TEST_P(ProgramEndsItself, ACardsTypedNameIsAskedAboutBeforeTheUpdateEndsTheProgr
         bool acted = false, stayed = false, askedAgain = false;
         QString keptText;
         std::vector<TBoxCall> firstEnd, secondEnd;
-        auto *timer = new QTimer;
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [&, timer] {
-            TTaskForm *form = ModalForm();
-            if (!form || QApplication::activeModalWidget() != form->Widget())
-                return;
-            timer->stop();
-            timer->deleteLater();
+        OnModalTaskForm([&](TTaskForm *form) {
             acted = true;
             auto *name = qobject_cast<TTaskDBEdit *>(page->LiveObject(11));
             ASSERT_NE(name, nullptr);
             QTest::mouseClick(name, Qt::LeftButton);
             name->selectAll();
-            Type(name, QStringLiteral("винт"));
+            TypeChars(name, QStringLiteral("винт"));
             // the new build is stored and its installation begins, as the download's end begins it
             TLoadVersionInfo loaded;
             loaded.Status = 2;
             Main->LoadFinished(loaded, QStringLiteral("9.9.9.9"));
             firstEnd = boxes.Boxes;
             boxes.Boxes.clear();
-            stayed = ModalForm() == form && !Application()->Terminated() && !Odm->Updating;
+            stayed = ModalTaskForm() == form && !Application()->Terminated() && !Odm->Updating;
             keptText = name->text();
             if (!stayed)
                 return;
@@ -226,7 +190,6 @@ TEST_P(ProgramEndsItself, ACardsTypedNameIsAskedAboutBeforeTheUpdateEndsTheProgr
             QTest::qWait(50);
             askedAgain = !boxes.Boxes.empty();
         });
-        timer->start();
         QTest::mouseClick(card->Widget(), Qt::LeftButton);
         QTest::qWaitFor([&] { return acted && !QApplication::activeModalWidget(); }, 20000);
         ASSERT_TRUE(acted);
