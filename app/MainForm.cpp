@@ -41,6 +41,8 @@ static TTaskMainForm *g_mainWindow = nullptr;
 
 TTaskMainForm *MainWindow() { return g_mainWindow; }
 
+static bool SettleWorkOf(TTaskMainForm *window);
+
 QString ProxyKeyringKey(const QString &user, const QString &server)
 {
     return QStringLiteral("proxy:%1@%2").arg(user, server);
@@ -304,6 +306,15 @@ bool TTaskMainForm::CloseQuery()
     // a running analytic stops first; the window closes once it has returned
     if (WaitForAnalyticRuns(Widget(), this, [this] { Close(); }))
         return false;
+    return SettleWorkOf(this);
+}
+
+bool SettleWorkBeforeProgramEnds() { return SettleWorkOf(g_mainWindow); }
+
+static bool SettleWorkOf(TTaskMainForm *window)
+{
+    if (!SettleOpenTaskForms())
+        return false;
     if (!OracleDModule)
         return true;
     // every session is looked at, the tabs' and the task pages' own: work behind another tab, and a
@@ -312,7 +323,7 @@ bool TTaskMainForm::CloseQuery()
     for (int index : OracleDModule->SessionIndexes())
         sessions << OracleDModule->GetSessionByIndex(index);
     return SettleUnsavedWork(
-        UnsavedWork(SessionsBelow(sessions, {Widget()})),
+        UnsavedWork(SessionsBelow(sessions, {window ? window->Widget() : nullptr})),
         QStringLiteral("Данные были изменены. Выберите:\nДа - сохранить и выйти;\nНет - отменить и выйти;\nОтмена - остаться в программе;"));
 }
 

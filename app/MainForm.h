@@ -107,6 +107,9 @@ public:
 
 // The main window while it exists (the settings-key hook is called with it).
 TTaskMainForm *MainWindow();
+// Before the program ends, by the user's close or on its own: the open task forms' own questions, then the work of
+// every session, the tabs' and their pages' own (saved, dropped, or kept); false when the user stays.
+bool SettleWorkBeforeProgramEnds();
 
 // Keyring key of the stored proxy password.
 QString ProxyKeyringKey(const QString &user, const QString &server);

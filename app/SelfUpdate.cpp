@@ -1,6 +1,7 @@
 #include "app/SelfUpdate.h"
 
 #include "app/DataModules.h"
+#include "app/MainForm.h"
 #include "components/LogonDialog.h"
 #include "components/Splash.h"
 #include "components/StorageProgress.h"
@@ -57,6 +58,19 @@ bool WritePrivateFile(const QString &path, const QByteArray &data, QString *erro
         return false;
     }
     return true;
+}
+
+// The program is about to end on its own: nothing typed or left uncommitted goes without the user's word, asked
+// as at his own close. When he stays, the update waits for the next start and he is told so.
+bool MayEndForUpdate(const QString &build)
+{
+    if (SettleWorkBeforeProgramEnds())
+        return true;
+    Notify(NotifyKind::Information,
+           QStringLiteral("Обновление Kolvaren до версии %1 отложено: в программе остались несохранённые данные.\n"
+                          "Обновление будет выполнено при следующем запуске программы.")
+               .arg(build));
+    return false;
 }
 
 } // namespace
@@ -199,6 +213,8 @@ bool TBaseOracleDModule::CheckUpdate(bool ask)
                                                  "необходимо наличие >= %2 mb свободного места")
                                       .arg(free)
                                       .arg(MinFreeMegabytes));
+        if (!MayEndForUpdate(stored))
+            return false;
         Updating = true;
         Application()->Terminate();
         return true;
@@ -210,6 +226,9 @@ bool TBaseOracleDModule::CheckUpdate(bool ask)
 
 bool TBaseOracleDModule::InstallStoredBuild(const QString &storedBuild)
 {
+    // asked before the download: "stay" costs the user nothing but the wait for the next start
+    if (!MayEndForUpdate(storedBuild))
+        return false;
     const QString program = QCoreApplication::applicationFilePath();
     const QString name = QFileInfo(program).fileName();
     const QString folder = QFileInfo(program).absolutePath();

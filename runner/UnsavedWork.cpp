@@ -1,9 +1,12 @@
 #include "runner/UnsavedWork.h"
 
+#include "controls/TaskForms.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbSession.h"
 #include "platform/ui/Forms.h"
+
+#include <QPointer>
 
 namespace kv {
 
@@ -104,6 +107,18 @@ bool SettleUnsavedWork(const TUnsavedWork &work, const QString &question)
         return true;
     }
     return false;
+}
+
+bool SettleOpenTaskForms()
+{
+    QList<QPointer<TTaskForm>> open;
+    for (int i = 0; i < Screen()->FormCount(); ++i)
+        if (auto *f = dynamic_cast<TTaskForm *>(Screen()->Forms(i)); f && f->IsModal())
+            open.prepend(f);
+    for (const QPointer<TTaskForm> &f : open)
+        if (f && f->OnCloseCheck && !f->OnCloseCheck(f))
+            return false;
+    return true;
 }
 
 bool SettleBeforeDesign(TDbSession *session)

@@ -28,6 +28,9 @@ QList<TDbSession *> SessionsInTransaction(const QList<TDataSet *> &dataSets);
 // Asks what becomes of the work: Yes posts and commits, No cancels and rolls back, Cancel keeps it.
 // True when the caller may close; question is the prompt with those three answers.
 bool SettleUnsavedWork(const TUnsavedWork &work, const QString &question);
+// Before the program ends on its own: the question of every task form still open, the top one first, through the
+// form's own close check; false as soon as the user stays in one.
+bool SettleOpenTaskForms();
 // Before the task designer opens on the session (its save commits the session's transaction): the
 // session's pending edits and uncommitted work saved or dropped as the user chooses; false: the user stays.
 bool SettleBeforeDesign(TDbSession *session);

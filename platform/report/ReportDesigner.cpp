@@ -66,6 +66,8 @@ public:
         }
         return out;
     }
+    // The strip above a band that carries its title.
+    static QRectF TitleStrip(TfrxBand *band, double y) { return QRectF(10 + band->Left, y - kCaption, band->Width, kCaption); }
     QRectF SheetRect(TfrxComponent *c) const
     {
         for (auto &[band, y] : Layout()) {
@@ -96,7 +98,7 @@ protected:
         p.fillRect(rect(), Qt::white);
         for (auto &[band, y] : Layout()) {
             const QRectF br(10 + band->Left, y, band->Width, band->Height);
-            p.fillRect(QRectF(br.left(), y - kCaption, br.width(), kCaption - 1), QColor(0xE0, 0xE8, 0xF0));
+            p.fillRect(TitleStrip(band, y).adjusted(0, 0, 0, -1), QColor(0xE0, 0xE8, 0xF0));
             p.setPen(Qt::darkGray);
             p.setFont(QFont(QStringLiteral("Arial"), 8));
             p.drawText(QRectF(br.left() + 4, y - kCaption, br.width(), kCaption), Qt::AlignVCenter,
@@ -193,6 +195,17 @@ private:
 };
 
 TfrxDesigner::TfrxDesigner(TComponent *owner) : QObject(nullptr), TComponent(this, owner) {}
+
+QRectF TfrxDesigner::ShownRect(TfrxComponent *object) const { return m_page && object ? m_page->SheetRect(object) : QRectF(); }
+
+QRectF TfrxDesigner::TitleRect(TfrxBand *band) const
+{
+    if (m_page)
+        for (auto &[b, y] : m_page->Layout())
+            if (b == band)
+                return TfrxDesignPage::TitleStrip(b, y);
+    return {};
+}
 
 TfrxDesigner::~TfrxDesigner()
 {

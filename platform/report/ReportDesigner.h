@@ -6,6 +6,7 @@
 #include "platform/ui/Forms.h"
 
 #include <QPointer>
+#include <QRectF>
 #include <QStringList>
 #include <functional>
 
@@ -58,6 +59,10 @@ public:
     void SetPicture(const QImage &image);
     bool Undo();
     bool CanUndo() const { return !m_undo.isEmpty(); }
+    // Where the page "DesignPage" shows an object or a band (its stored height) and a band's title strip, in the
+    // page's coordinates; empty while the window is not open.
+    QRectF ShownRect(TfrxComponent *object) const;
+    QRectF TitleRect(TfrxBand *band) const;
     // The data sets offered (names as shown) and the fields of one.
     QStringList DataSetNames() const;
     QStringList FieldNames(const QString &dataSet) const;

@@ -9,6 +9,7 @@
 #include "controls/TaskGrid.h"
 #include "tests/common/TaskRows.h"
 #include "tests/common/ModalAnswers.h"
+#include "tests/common/TaskCards.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -21,34 +22,6 @@ namespace {
 
 QString Event(const char *type, int objectId, const char *function) { return kvtest::TaskEvent(type, objectId, function); }
 
-QString Button(const char *caption, int left, int top, const QString &events)
-{
-    return QStringLiteral("<TTaskButton>\n\t<Caption>%1</Caption>\n\t<Left>%2</Left>\n\t<Top>%3</Top>\n\t<Width>90</Width>\n"
-                          "\t<Height>24</Height>\n%4</TTaskButton>")
-        .arg(QString::fromUtf8(caption))
-        .arg(left)
-        .arg(top)
-        .arg(events);
-}
-
-// Types the text into the widget as key presses (letters outside ASCII have no key code of their own).
-void Type(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
-// The task form that runs its modal loop now, or null.
-TTaskForm *ModalForm()
-{
-    auto *form = dynamic_cast<TTaskForm *>(TControl::FromWidget(QApplication::activeModalWidget()));
-    return form && form->IsModal() && form->ModalResult() == 0 ? form : nullptr;
-}
-
 } // namespace
 
 class FormCloseDb : public TaskFrameDb {
@@ -60,7 +33,7 @@ protected:
         Open(Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n") + Event("etOpen", 2, "Open") + QStringLiteral("</TTaskRoot>"),
                  QStringLiteral("Товары")) +
              Row(2, 1, "obtDataSet", DataSet(QStringLiteral("select id, kind, name from bind_goods order by id")), QStringLiteral("Товары")) +
-             Row(3, 1, "obtButton", Button("Карточка", 10, 10, Event("etExecute", 10, "Create"))) +
+             Row(3, 1, "obtButton", CardButton("Карточка", 10, 10, Event("etExecute", 10, "Create"))) +
              Row(4, 1, "obtDBGrid", QStringLiteral("<TTaskDBGrid>\n\t<Align>alBottom</Align>\n\t<Height>150</Height>\n"
                                                    "\t<DataSetID>2</DataSetID>\n</TTaskDBGrid>")) +
              Row(10, 0, "obtForm", QStringLiteral("<TTaskForm>\n\t<Left>100</Left>\n\t<Top>100</Top>\n\t<Width>320</Width>\n"
@@ -69,8 +42,8 @@ protected:
              Row(11, 10, "obtDBEdit", QStringLiteral("<TTaskDBEdit>\n\t<Left>10</Left>\n\t<Top>10</Top>\n\t<Width>200</Width>\n"
                                                      "\t<DataSetID>2</DataSetID>\n\t<DataField>NAME</DataField>\n</TTaskDBEdit>"),
                  QStringLiteral("Наименование")) +
-             Row(12, 10, "obtButton", Button("Закрыть", 10, 60, Event("etExecute", 10, "CloseOK"))) +
-             Row(13, 10, "obtButton", Button("Отмена", 110, 60, Event("etExecute", 10, "CloseCancel"))));
+             Row(12, 10, "obtButton", CardButton("Закрыть", 10, 60, Event("etExecute", 10, "CloseOK"))) +
+             Row(13, 10, "obtButton", CardButton("Отмена", 110, 60, Event("etExecute", 10, "CloseCancel"))));
     }
     // The name of the first good as another session reads it: committed work only.
     QString StoredName()
@@ -135,33 +108,25 @@ TEST_P(FormCloseDb, ANameTypedIntoACardIsAskedAboutHoweverTheCardCloses)
                 break;
             }
         };
-        auto *timer = new QTimer;
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [&, timer] {
-            TTaskForm *form = ModalForm();
-            if (!form || QApplication::activeModalWidget() != form->Widget())
-                return;
-            timer->stop();
-            timer->deleteLater();
+        OnModalTaskForm([&](TTaskForm *form) {
             acted = true;
             auto *name = qobject_cast<TTaskDBEdit *>(Frame->LiveObject(11));
             ASSERT_NE(name, nullptr);
             QTest::mouseClick(name, Qt::LeftButton);
             name->selectAll();
-            Type(name, QStringLiteral("винт"));
+            TypeChars(name, QStringLiteral("винт"));
             // first "Отмена": the card stays with what was typed
             close(form, name);
             QPointer<QWidget> still(form->Widget());
             QTest::qWaitFor([&] { return !boxes.Boxes.empty() || !still; }, 3000);
             QApplication::processEvents();
-            stayed = still && ModalForm() == form;
+            stayed = still && ModalTaskForm() == form;
             if (!stayed)
                 return;
             keptText = name->text();
             answer = c.answer;
             close(form, name);
         });
-        timer->start();
         QTest::mouseClick(card->Widget(), Qt::LeftButton);
         QTest::qWaitFor([&] { return acted && !QApplication::activeModalWidget(); }, 10000);
         ASSERT_TRUE(acted);
@@ -192,7 +157,7 @@ TEST_P(FormCloseDb, ACardWithoutChangesClosesWithoutAQuestion)
     auto *timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [&, timer] {
-        if (!ModalForm())
+        if (!ModalTaskForm())
             return;
         timer->stop();
         timer->deleteLater();

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
 
@@ -410,6 +411,115 @@ TEST_P(TaskReportTest, DesignerEditsAndTheQuestionDecides)
     }
     EXPECT_NE(orderForm->Template(), before);
     EXPECT_TRUE(orderForm->Template().contains(QStringLiteral("DataField=\"NOTE\"")));
+}
+
+// On the designer's page every object stands above the title of the band below its own, however far it reaches
+// past its band's stored height: in a template loaded so (the order form's text runs below its title band), and
+// after a text placed by the tool bar into a band chosen by a click on its title is stretched and another dragged
+// below the band's edge with the mouse.
+TEST_P(TaskReportTest, TheDesignersObjectsStayAboveTheNextBandsTitle)
+{
+    // the loaded template: the title band holds a text that reaches below the band's stored height
+    {
+        TfrxReport r;
+        r.LoadFromText(orderForm->Template());
+        auto *memo = dynamic_cast<TfrxMemoView *>(r.FindObject(QStringLiteral("Memo2")));
+        ASSERT_TRUE(memo);
+        auto *band = dynamic_cast<TfrxBand *>(memo->Parent());
+        ASSERT_TRUE(band);
+        band->Height = memo->Top + 10;
+        orderForm->SetTemplate(r.SaveToText());
+    }
+    ASSERT_TRUE(report->ShowTemplate(&items, orderForm->ID()));
+    report->Report()->PreviewForm()->Close();
+    Host.Answers = {mrNo};
+    QStringList faults, steps;
+    const auto send = [](QWidget *w, QEvent::Type type, const QPointF &at, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, QPointF(w->mapToGlobal(at.toPoint())), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    const auto clickAt = [&send](QWidget *w, const QPointF &at) {
+        send(w, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        send(w, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    };
+    const auto drag = [&send](QWidget *w, const QPointF &from, const QPointF &to) {
+        send(w, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        for (int i = 1; i <= 4; ++i)
+            send(w, QEvent::MouseMove, from + (to - from) * i / 4, Qt::LeftButton);
+        send(w, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    };
+    QTimer::singleShot(0, [&] {
+        auto *designer = dynamic_cast<TfrxDesigner *>(report->FindComponent(QStringLiteral("Designer")));
+        ASSERT_TRUE(designer);
+        QWidget *window = designer->Window()->Widget();
+        // closed however the steps end, so a fault fails at once
+        const auto close = qScopeGuard([designer] { designer->Window()->SetModalResult(mrCancel); });
+        auto *page = window->findChild<QWidget *>(QStringLiteral("DesignPage"));
+        ASSERT_TRUE(page);
+        // the bands as the page shows them, top down
+        const auto bands = [&] {
+            std::vector<TfrxBand *> out = designer->Report()->Pages().at(0)->Bands();
+            std::sort(out.begin(), out.end(),
+                      [&](TfrxBand *a, TfrxBand *b) { return designer->TitleRect(a).top() < designer->TitleRect(b).top(); });
+            return out;
+        };
+        const auto check = [&](const QString &step) {
+            steps << step;
+            const std::vector<TfrxBand *> shown = bands();
+            for (size_t i = 0; i + 1 < shown.size(); ++i) {
+                const QRectF nextTitle = designer->TitleRect(shown[i + 1]);
+                EXPECT_FALSE(nextTitle.isEmpty());
+                for (TfrxView *v : shown[i]->Views()) {
+                    const QRectF r = designer->ShownRect(v);
+                    if (!(r.bottom() < nextTitle.top()))
+                        faults << QStringLiteral("%1: %2 (bottom %3) over the title of %4 (top %5)")
+                                      .arg(step, v->Name)
+                                      .arg(r.bottom())
+                                      .arg(shown[i + 1]->Name)
+                                      .arg(nextTitle.top());
+                }
+            }
+        };
+        check(QStringLiteral("loaded"));
+
+        // a band chosen by a click on its title, a text placed into it from the tool bar
+        TfrxBand *header = bands().at(1);
+        clickAt(page, designer->TitleRect(header).center());
+        ASSERT_EQ(designer->Selected(), header);
+        QToolButton *text = nullptr;
+        for (QToolButton *b : window->findChildren<QToolButton *>())
+            if (b->text() == QStringLiteral("Текст") && b->isVisible())
+                text = b;
+        ASSERT_TRUE(text);
+        const auto place = [&]() -> TfrxView * {
+            const size_t before = header->Views().size();
+            clickAt(text, QPointF(text->rect().center()));
+            return header->Views().size() == before + 1 ? header->Views().back() : nullptr;
+        };
+        TfrxView *stretched = place();
+        ASSERT_TRUE(stretched);
+        check(QStringLiteral("placed"));
+
+        // stretched by its corner far below the band's edge
+        const QRectF r1 = designer->ShownRect(stretched);
+        drag(page, r1.bottomRight() - QPointF(1, 1), r1.bottomRight() + QPointF(0, header->Height + 40));
+        EXPECT_GT(stretched->Top + stretched->Height, header->Height) << "the corner was dragged";
+        check(QStringLiteral("stretched"));
+
+        // another placed into the same band (the stretched one is still chosen there) and dragged below its edge
+        TfrxView *moved = place();
+        ASSERT_TRUE(moved);
+        const QRectF r2 = designer->ShownRect(moved);
+        const QPointF grip = r2.center() - QPointF(r2.width() / 4, 0);
+        drag(page, grip, grip + QPointF(20, header->Height + 60));
+        EXPECT_GT(moved->Top, header->Height) << "the text was dragged";
+        check(QStringLiteral("moved"));
+
+        EXPECT_TRUE(window->grab().save(ScreenshotPath(QStringLiteral("report-designer-tall-objects.png"))));
+    });
+    report->DesignTemplate(orderForm);
+    EXPECT_EQ(steps, (QStringList{"loaded", "placed", "stretched", "moved"}));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
 // Every kind of band the designer's "Бэнд" menu adds, chosen there by clicks, is titled on the page in the user's

@@ -1,0 +1,60 @@
+#pragma once
+// A card form of a task as tests make and drive it: a button row, names typed key by key, the form that runs its
+// modal loop now.
+#include "controls/TaskForms.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+namespace kvtest {
+
+// A task button row's text at that place, firing the events given.
+inline QString CardButton(const char *caption, int left, int top, const QString &events)
+{
+    return QStringLiteral("<TTaskButton>\n\t<Caption>%1</Caption>\n\t<Left>%2</Left>\n\t<Top>%3</Top>\n\t<Width>90</Width>\n"
+                          "\t<Height>24</Height>\n%4</TTaskButton>")
+        .arg(QString::fromUtf8(caption))
+        .arg(left)
+        .arg(top)
+        .arg(events);
+}
+
+// Types the text into the widget as key presses (letters outside ASCII have no key code of their own).
+inline void TypeChars(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// The task form that runs its modal loop now, or null.
+inline kv::TTaskForm *ModalTaskForm()
+{
+    auto *form = dynamic_cast<kv::TTaskForm *>(kv::TControl::FromWidget(QApplication::activeModalWidget()));
+    return form && form->IsModal() && form->ModalResult() == 0 ? form : nullptr;
+}
+
+// Runs fn once, as soon as a task form runs its modal loop as the active window (looked for every 10 ms).
+inline void OnModalTaskForm(const std::function<void(kv::TTaskForm *form)> &fn)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [fn, timer] {
+        kv::TTaskForm *form = ModalTaskForm();
+        if (!form || QApplication::activeModalWidget() != form->Widget())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        fn(form);
+    });
+    timer->start();
+}
+
+} // namespace kvtest
