@@ -1,5 +1,6 @@
 #include "designer/BaseDesignFrame.h"
 #include "components/SplitPanels.h"
+#include "components/TreeViews.h"
 #include "foundation/Host.h"
 #include "inspector/ClassInspector.h"
 #include "platform/ui/ComCtrls.h"
@@ -8,10 +9,43 @@
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
 
+#include <QComboBox>
 #include <QHeaderView>
+#include <QStyleOptionComboBox>
 #include <QScrollBar>
 
 namespace kv {
+
+int ComboTextLack(const QWidget *area)
+{
+    int lack = 0;
+    for (const QComboBox *combo : area->findChildren<QComboBox *>()) {
+        if (!combo->isVisibleTo(area) || combo->currentText().isEmpty())
+            continue;
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo);
+        opt.editable = combo->isEditable();
+        opt.frame = combo->hasFrame();
+        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+        int need = combo->fontMetrics().horizontalAdvance(combo->currentText()) + 4;
+        if (qobject_cast<const TObjectComboBox *>(combo))
+            need += 22;
+        else if (!combo->itemIcon(combo->currentIndex()).isNull())
+            need += combo->iconSize().width() + 4;
+        lack = std::max(lack, need - field.width());
+    }
+    return lack;
+}
+
+void YieldToCombos(TControl *pane, const QWidget *area)
+{
+    if (!pane || !area)
+        return;
+    const int lack = ComboTextLack(area);
+    const int least = std::max(pane->Constraints()->MinWidth(), 0);
+    if (lack > 0 && pane->Width() > least)
+        pane->SetWidth(std::max(least, pane->Width() - lack));
+}
 
 TBaseDesignFrame::TBaseDesignFrame(TComponent *owner) : TMFrame(owner) {}
 
@@ -61,7 +95,15 @@ void TBaseDesignFrame::FitPaneToInspector(TClassInspector *inspector)
         pane = pane->Parent();
     if (!pane || (pane->Align() != alLeft && pane->Align() != alRight))
         return;
-    const int wanted = pane->Width() - inspector->Width() + inspector->WantedWidth();
+    const int limit = PaneLimit(pane);
+    const int aside = pane->Width() - inspector->Width(); // the pane's own bar
+    const int wanted = aside + inspector->WidthForNamesAndValues(limit - aside);
+    if (wanted > pane->Width())
+        pane->SetWidth(std::max(pane->Width(), std::min(wanted, limit)));
+}
+
+int TBaseDesignFrame::PaneLimit(const TControl *pane) const
+{
     // two thirds of the frame at most, and no more than a list beside it leaves (a third stays in any case)
     int limit = Width() * 2 / 3;
     if (m_list && ListHolder() && ListHolder() != pane) {
@@ -73,8 +115,16 @@ void TBaseDesignFrame::FitPaneToInspector(TClassInspector *inspector)
         const int chrome = ListHolder() == m_list ? 0 : ListHolder()->Width() - m_list->Width();
         limit = std::max(Width() / 3, std::min(limit, Width() - others - chrome - ListNeed()));
     }
-    if (wanted > pane->Width())
-        pane->SetWidth(std::max(pane->Width(), std::min(wanted, limit)));
+    return limit;
+}
+
+void TBaseDesignFrame::FitPaneToCombos(TControl *pane)
+{
+    if (!pane || !pane->Widget() || Width() <= 0)
+        return;
+    const int lack = ComboTextLack(pane->Widget());
+    if (lack > 0 && pane->Width() < PaneLimit(pane))
+        pane->SetWidth(std::min(pane->Width() + lack, PaneLimit(pane)));
 }
 
 TControl *TBaseDesignFrame::ListHolder() const

@@ -9,11 +9,19 @@
 namespace kv {
 
 class TClassInspector;
+class TControl;
 class TDbSession;
 class TListView;
 class TStatusBar;
 class TTask;
 class TTaskCollectionObject;
+
+// How much wider the combo boxes shown under the widget would have to be to show their current texts whole
+// (an object's box draws its picture before the text); 0 when every one does.
+int ComboTextLack(const QWidget *area);
+
+// Narrows the side pane by what the combo boxes under the area lack, down to its least width.
+void YieldToCombos(TControl *pane, const QWidget *area);
 
 class TBaseDesignFrame : public TMFrame {
     Q_OBJECT
@@ -48,9 +56,11 @@ public:
     void ShowStatus(const QString &text);
 
 protected:
-    // Widens the frame's side pane the inspector stands in until the names of its rows stand whole, up to two
-    // thirds of the frame: what stands beside it keeps a third. A pane already wider stays as it is.
+    // Widens the frame's side pane the inspector stands in until the names and values of its rows stand whole, up to
+    // two thirds of the frame: what stands beside it keeps a third. A pane already wider stays as it is.
     void FitPaneToInspector(TClassInspector *inspector);
+    // Widens the frame's side pane until the combo boxes in it show their texts whole, within the same bounds.
+    void FitPaneToCombos(TControl *pane);
     // The list filling the frame's middle shows its columns whole: a cut column widened to its title and texts,
     // a wider one narrowed to them while the columns pass the list's width, then the frame's side panes
     // narrowed by what the columns still lack, each down to a third of the frame. Remembered, so that an
@@ -62,6 +72,8 @@ private:
     int ListNeed() const;
     // The frame's own child the remembered list stands in (the list itself when it stands on the frame).
     TControl *ListHolder() const;
+    // The most a side pane may take: two thirds of the frame, less what a list beside it needs.
+    int PaneLimit(const TControl *pane) const;
     TListView *m_list = nullptr;
     QPointer<TStatusBar> m_statusLine;
     QString m_status;

@@ -125,6 +125,7 @@ QObject *TDesignChangePropFrame::Load(TTaskCollectionObject *row)
     GiveListItsColumns(ItemListView);
     SelectItem();
     SizeBoxes();
+    FitPaneToCombos(ItemPanel);
     return m_object;
 }
 

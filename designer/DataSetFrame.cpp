@@ -368,6 +368,7 @@ void TDesignDataSetFrame::BuildControls()
     FieldInspector = SetupControl(new TClassInspector(this), QStringLiteral("FieldInspector"), fieldPanel, alClient);
     FieldInspector->SetTask(Task);
     FieldInspector->OnModify = [this](QObject *) { SafeCall([this] { FieldInspectorModify(); }); };
+    FieldInspector->OnExpand = [this](QObject *) { FitPaneToInspector(FieldInspector); };
     FieldInspector->Load();
 
     SQLPanel = split(QStringLiteral("SQLPanel"), alBottom);

@@ -84,6 +84,7 @@ TClassInspector *TItemTreeFrame::CreateInspector(TWinControl *parent, const QStr
     m_inspector = SetupControl(new TClassInspector(this), name, parent, alClient);
     m_inspector->SetTask(Task);
     m_inspector->OnModify = [this](QObject *) { DoModified(false); };
+    m_inspector->OnExpand = [this](QObject *) { FitPaneToInspector(m_inspector); };
     m_inspector->Load();
     return m_inspector;
 }

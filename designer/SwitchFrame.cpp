@@ -252,6 +252,10 @@ void TDesignSwitchFrame::TreeChange(TTreeNode *node)
             UpdateNode(selected);
         };
         ConditionFrame->LoadConditions(item->Condition(), item->Condition()->Count() == 0 && !enabled);
+        // the condition's object boxes show their texts whole: the trees beside them yield, down to their least
+        ConditionFrame->Show();
+        YieldToCombos(TreePanel, ConditionFrame->Widget());
+        YieldToCombos(ConditionFrame->TreePanel, ConditionFrame->Widget());
     } else if (item->Type() == sitObject) {
         ObjectFrame = SetupControl(new TMFrame(this), QStringLiteral("ObjectFrame"), ClientPanel, alClient);
         auto *box = SetupControl(new TGroupBox(ObjectFrame), QStringLiteral("ObjectGroupBox"), ObjectFrame, alTop);

@@ -525,16 +525,21 @@ int TClassInspector::WidthForNames(int namesWidth) const
            2 * m_box->frameWidth();
 }
 
-int TClassInspector::WidthForNamesAndValues() const
+int TClassInspector::WidthForNamesAndValues(int most) const
 {
     const QFontMetrics fm(font());
     const int editorExtras = 2 * (DpiShift(this) + 16) + 8; // picture, drop button, margins
-    int values = 0;
-    for (int i = 0; i < Count(); ++i)
-        values = std::max(values, fm.horizontalAdvance(GetValue(i)) + editorExtras);
     const int names = WantedWidth();
-    return std::max(names, m_namesWidth + values + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_box) +
-                               2 * m_box->frameWidth());
+    const int chrome = m_namesWidth + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_box) + 2 * m_box->frameWidth();
+    int values = 0;
+    // each line the row has height for; one wider than the most shows in a tip
+    for (int i = 0; i < Count(); ++i) {
+        const QStringList lines = GetValue(i).split(QLatin1Char('\n')).mid(0, std::max(1, GetRowHeight(i) / fm.height()));
+        for (const QString &line : lines)
+            if (const int need = fm.horizontalAdvance(line) + editorExtras; chrome + need <= most)
+                values = std::max(values, need);
+    }
+    return std::max(names, chrome + values);
 }
 
 void FitInspectorPane(TClassInspector *inspector, TControl *pane, TControl *dialog)
@@ -753,6 +758,8 @@ void TClassInspector::SetExpanded(int index, bool expanded)
     StoreExpand(item);
     BuildRows();
     ResizeStep();
+    if (OnExpand)
+        OnExpand(this);
 }
 
 void TClassInspector::ToggleExpanded(int index)

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -106,6 +107,8 @@ public:
 
     TNotifyEvent OnModify;
     TPropReadOnlyEvent OnPropReadOnly;
+    // A row's nested rows shown or hidden: the owner may give the pane the room they need.
+    TNotifyEvent OnExpand;
 
     // Restores the splitter from the settings; owners call it once after placing the inspector.
     void Load();
@@ -156,8 +159,9 @@ public:
     // How wide the inspector must be to show the names of the rows it lists now whole.
     int WantedWidth() const { return WidthForNames(m_namesWidth); }
     // How wide the inspector must be to show its rows' names and their values whole, also while a value is being
-    // picked (the editor adds a picture and a drop button beside the text).
-    int WidthForNamesAndValues() const;
+    // picked (the editor adds a picture and a drop button beside the text); a value that would need more than the
+    // most is left out (it shows whole in a tip).
+    int WidthForNamesAndValues(int most = std::numeric_limits<int>::max()) const;
     void SetSplitterPos(int x);
     int DefaultRowHeight() const { return m_defaultRowHeight; }
     int GetRowHeight(int index) const;

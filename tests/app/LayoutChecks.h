@@ -9,6 +9,7 @@
 // page) is not the program's layout.
 #include "components/SpeedButton.h"
 #include "components/SplitPanels.h"
+#include "components/TreeViews.h"
 #include "designer/BaseDesignFrame.h"
 #include "inspector/ClassInspector.h"
 #include "platform/ui/ComCtrls.h"
@@ -23,6 +24,8 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QStyleOptionComboBox>
 #include <QRegularExpression>
 #include <QToolBar>
 #include <QToolButton>
@@ -153,6 +156,44 @@ inline int TreeFaults(const QTreeWidget *tree, QStringList &faults)
     return worst;
 }
 
+// The widest the inspector's pane may grow: 45 % of the window, two thirds of a designer's frame (a third stays
+// for what stands beside it), less the columns of a list filling the frame's middle; the pane's bar aside.
+inline int InspectorBound(kv::TClassInspector *inspector)
+{
+    int bound = inspector->window()->width() * 45 / 100;
+    for (QWidget *w = inspector->parentWidget(); w; w = w->parentWidget())
+        if (auto *frame = dynamic_cast<kv::TBaseDesignFrame *>(kv::TControl::FromWidget(w))) {
+            bound = w->width() * 2 / 3;
+            // a list filling the frame's middle keeps the room its columns need (a third of the frame
+            // stays for the pane in any case)
+            const QWidget *pane = inspector;
+            while (pane->parentWidget() && pane->parentWidget() != w)
+                pane = pane->parentWidget();
+            int others = 0, list = -1;
+            for (kv::TControl *c : frame->ControlList()) {
+                if (!c->Visible() || c->Widget() == pane)
+                    continue;
+                if (c->Align() == kv::alLeft || c->Align() == kv::alRight) {
+                    others += c->Width();
+                    continue;
+                }
+                auto *shown = dynamic_cast<kv::TListView *>(c);
+                if (!shown && c->Align() == kv::alClient)
+                    shown = c->Widget()->findChild<kv::TListView *>();
+                if (shown && c->Align() == kv::alClient) {
+                    // its columns, its frame and what stands beside it in its holder
+                    list = 2 * shown->frameWidth() + c->Width() - shown->width();
+                    for (int i = 0; i < shown->ColumnCount(); ++i)
+                        list += shown->columnWidth(i);
+                }
+            }
+            if (list >= 0)
+                bound = std::max(w->width() / 3, std::min(bound, w->width() - others - list));
+            break;
+        }
+    return bound;
+}
+
 // Every name of the inspector's rows in sight stands whole in its column unless the most its pane may take
 // (45 % of the window, two thirds of a designer's frame) could not show it beside a value column; such a name shows whole in a tool tip where the user points. A name is
 // surely cut when even in the regular font, at the least indent, it is wider than its column (less the
@@ -179,40 +220,9 @@ inline void InspectorNameFaults(kv::TClassInspector *inspector, QStringList &fau
                          Qt::NoModifier);
         QApplication::sendEvent(box, &move);
         const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
-        // a name the inspector could show whole within the bound its pane keeps is whole: 45 % of the window,
-        // two thirds of a designer's frame (a third stays for what stands beside it); the pane's bar aside
+        // a name the inspector could show whole within the bound its pane keeps is whole
         const int need = inspector->NameColumnWidth(name, inspector->GetOffset(i));
-        int bound = inspector->window()->width() * 45 / 100;
-        for (QWidget *w = inspector->parentWidget(); w; w = w->parentWidget())
-            if (auto *frame = dynamic_cast<kv::TBaseDesignFrame *>(kv::TControl::FromWidget(w))) {
-                bound = w->width() * 2 / 3;
-                // a list filling the frame's middle keeps the room its columns need (a third of the frame
-                // stays for the pane in any case)
-                const QWidget *pane = inspector;
-                while (pane->parentWidget() && pane->parentWidget() != w)
-                    pane = pane->parentWidget();
-                int others = 0, list = -1;
-                for (kv::TControl *c : frame->ControlList()) {
-                    if (!c->Visible() || c->Widget() == pane)
-                        continue;
-                    if (c->Align() == kv::alLeft || c->Align() == kv::alRight) {
-                        others += c->Width();
-                        continue;
-                    }
-                    auto *shown = dynamic_cast<kv::TListView *>(c);
-                    if (!shown && c->Align() == kv::alClient)
-                        shown = c->Widget()->findChild<kv::TListView *>();
-                    if (shown && c->Align() == kv::alClient) {
-                        // its columns, its frame and what stands beside it in its holder
-                        list = 2 * shown->frameWidth() + c->Width() - shown->width();
-                        for (int i = 0; i < shown->ColumnCount(); ++i)
-                            list += shown->columnWidth(i);
-                    }
-                }
-                if (list >= 0)
-                    bound = std::max(w->width() / 3, std::min(bound, w->width() - others - list));
-                break;
-            }
+        const int bound = InspectorBound(inspector);
         const bool fits = inspector->WidthForNames(need) + 12 <= bound;
         cut = cut || inspector->NameCut(i);
         if (cut && fits)
@@ -222,6 +232,92 @@ inline void InspectorNameFaults(kv::TClassInspector *inspector, QStringList &fau
                           .arg(inspector->objectName(), tip, name);
     }
     QToolTip::hideText();
+}
+
+
+// Every value of the inspector's rows in sight stands whole in its cell, as the row paints it (an owner-drawn value
+// after its picture, the selected row's in its editor beside the drop button), unless the pane could not show it
+// within the most it may take: such a value shows whole in a tool tip where the user points.
+inline void InspectorValueFaults(kv::TClassInspector *inspector, QStringList &faults)
+{
+    QWidget *box = inspector->PaintBox();
+    const QRect seen = box->visibleRegion().boundingRect();
+    const QFontMetrics fm(inspector->font());
+    const int column = inspector->SplitterPos();
+    int bound = InspectorBound(inspector);
+    // the task designer's own inspector keeps one width for every object it shows (sized by the names of all
+    // of them): a longer value shows in a tip there
+    if (inspector->window()->inherits("kv::TTaskDesignerDialog") && bound == inspector->window()->width() * 45 / 100)
+        bound = inspector->width();
+    QPlainTextEdit *memo = inspector->Memo();
+    for (int i = 0; i < inspector->Count(); ++i) {
+        const int top = inspector->GetHeightOnIndex(i), h = inspector->GetRowHeight(i);
+        if (top + h / 2 < seen.top() || top + h / 2 > seen.bottom())
+            continue;
+        const bool edited = i == inspector->ItemIndex() && memo->isVisibleTo(box);
+        const QString text = edited ? memo->toPlainText() : inspector->GetValue(i);
+        int room = box->width() - column - 1;
+        if (edited)
+            room = memo->viewport()->width() - 2 * int(memo->document()->documentMargin());
+        else if (inspector->GetType(i) & kv::eaOwnerDraw)
+            room -= std::max(h, inspector->EditOffset(i)) + 2;
+        // the lines the row has height for
+        const QStringList lines = text.split(QLatin1Char('\n')).mid(0, std::max(1, h / fm.height()));
+        int widest = 0;
+        QString widestLine;
+        for (const QString &line : lines)
+            if (fm.horizontalAdvance(line) > widest) {
+                widest = fm.horizontalAdvance(line);
+                widestLine = line;
+            }
+        if (widest <= room)
+            continue;
+        // as for the names: the pane's bar aside
+        if (inspector->width() + widest - room + 12 <= bound) {
+            faults << QStringLiteral("inspector %1 cuts the value \"%2\" of \"%3\": needs %4, has %5")
+                          .arg(inspector->objectName(), widestLine, inspector->ShownName(i))
+                          .arg(widest)
+                          .arg(room);
+            continue;
+        }
+        if (edited)
+            continue; // the editor scrolls to what is typed
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel"))
+                w->hide();
+        const QPoint at(column + 10, top + h / 2);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(box->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(box, &move);
+        const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+        if (!tip.contains(widestLine))
+            faults << QStringLiteral("inspector %1 cuts the value \"%2\" of \"%3\" and shows \"%4\" where it is pointed at")
+                          .arg(inspector->objectName(), widestLine, inspector->ShownName(i), tip);
+    }
+    QToolTip::hideText();
+}
+
+// A combo box's current text stands whole in its field (an object's box draws its picture before it).
+inline void ComboFaults(const kv::TComboBox *combo, QStringList &faults)
+{
+    const QString text = combo->currentText();
+    if (text.isEmpty())
+        return;
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    opt.editable = combo->isEditable();
+    opt.frame = combo->hasFrame();
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+    int need = combo->fontMetrics().horizontalAdvance(text) + 4;
+    if (dynamic_cast<const kv::TObjectComboBox *>(combo))
+        need += 22;
+    else if (!combo->itemIcon(combo->currentIndex()).isNull())
+        need += combo->iconSize().width() + 4;
+    if (need > field.width())
+        faults << QStringLiteral("%1 cuts its text \"%2\": needs %3, has %4")
+                      .arg(Describe(combo), text)
+                      .arg(need)
+                      .arg(field.width());
 }
 
 
@@ -345,11 +441,14 @@ inline QStringList LayoutFaults(QWidget *window)
                               .arg(inspector->SplitterPos())
                               .arg(values);
             InspectorNameFaults(inspector, faults);
+            InspectorValueFaults(inspector, faults);
             for (int i = 0; i < inspector->Count(); ++i)
                 if (NotForTheUser(inspector->ShownName(i)))
                     faults << QStringLiteral("inspector %1 names a row \"%2\", not in the user's words")
                                   .arg(inspector->objectName(), inspector->ShownName(i));
         }
+        if (auto *combo = dynamic_cast<kv::TComboBox *>(w))
+            ComboFaults(combo, faults);
         if (auto *view = qobject_cast<QTreeView *>(w); view && (dynamic_cast<kv::TListView *>(w) || dynamic_cast<kv::TTreeView *>(w)))
             ColumnFaults(view, faults);
         if (auto *tree = dynamic_cast<kv::TTreeView *>(w))

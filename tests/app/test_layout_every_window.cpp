@@ -8,6 +8,7 @@
 
 #include "app/DesignerForm.h"
 #include "app/Navigator.h"
+#include "components/SplitPanels.h"
 #include "components/TreeViews.h"
 #include "designer/TaskDesigner.h"
 #include "designer/TaskDesignerTree.h"
@@ -20,6 +21,8 @@
 #include "tests/common/ModalAnswers.h"
 
 #include <QDialog>
+#include <QRegularExpression>
+#include <QTest>
 #include <algorithm>
 #include <QGuiApplication>
 #include <QScreen>
@@ -56,7 +59,13 @@ protected:
                 return;
             seen = true;
             poll.stop();
+            const QStringList opened = Settled(shown);
             Check(name, shown);
+            QTest::qWait(100);
+            if (const QStringList later = Settled(shown); later != opened)
+                for (const QString &line : later)
+                    if (!opened.contains(line))
+                        Faults << QStringLiteral("%1: moves after it opens, to %2").arg(name, line);
             // one picture of each kind of window
             const QString kind = QString::fromLatin1(shown->metaObject()->className()).remove(QStringLiteral("kv::"));
             if (!ShotKinds.contains(kind) && !inside) {
@@ -139,6 +148,28 @@ protected:
         }
     }
 
+    // Where the window's panes and lists stand, and the widths of the lists' columns: one line each.
+    static QStringList Settled(QWidget *window)
+    {
+        QApplication::processEvents();
+        QStringList out{QStringLiteral("the window %1x%2").arg(window->width()).arg(window->height())};
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            if (!w->isVisible() || !(dynamic_cast<TNetScapeSplit *>(TControl::FromWidget(w)) || dynamic_cast<TListView *>(w)))
+                continue;
+            QString line = QStringLiteral("%1 at %2,%3 %4x%5")
+                               .arg(kvtest::layout::Describe(w))
+                               .arg(w->mapTo(window, QPoint(0, 0)).x())
+                               .arg(w->mapTo(window, QPoint(0, 0)).y())
+                               .arg(w->width())
+                               .arg(w->height());
+            if (auto *list = dynamic_cast<TListView *>(w))
+                for (int i = 0; i < list->ColumnCount(); ++i)
+                    line += QStringLiteral(" %1").arg(list->columnWidth(i));
+            out << line;
+        }
+        return out;
+    }
+
     static void Shoot(QWidget *window, const QString &file)
     {
         QApplication::processEvents();
@@ -184,8 +215,21 @@ protected:
             TypesSeen.insert(row->TypeCode());
             d->TreeView()->SetSelected(n);
             const QString object = QStringLiteral("%1, \"%2\" (type %3)").arg(name, row->Caption()).arg(row->TypeCode());
+            // the centre editor's own inspectors show their nested rows too (an analytic's settings)
+            for (TClassInspector *own : window->findChildren<TClassInspector *>())
+                for (int i = 0; own != d->ClassInspector() && own->isVisible() && i < own->Count(); ++i)
+                    if ((own->GetType(i) & eaSubProperties) && own->GetOffset(i) == 0 && !own->GetItem(i)->Expanded)
+                        own->SetExpanded(i, true);
+            const QStringList opened = Settled(window);
             Check(object, window);
             CheckRowNamesAreRussian(object, window);
+            Shoot(window, QStringLiteral("layout-object-type-%1.png").arg(row->TypeCode()));
+            // nothing the user sees moves once the object's editor has opened
+            QTest::qWait(150);
+            if (const QStringList later = Settled(window); later != opened)
+                for (const QString &line : later)
+                    if (!opened.contains(line))
+                        Faults << QStringLiteral("%1: moves after it opens, to %2").arg(object, line);
             // the centre editor's own commands that ask in a window of their own
             for (const QString &command : {QStringLiteral("AddPageAction")})
                 if (TAction *a = ShownAction(window, command))
@@ -291,6 +335,13 @@ TEST_F(EveryWindowLayout, EveryButtonCaptionInspectorAndPaneIsWholeAtTheOpeningS
         for (const QString &fault : open)
             Faults.removeOne(fault);
         EXPECT_LE(open.size(), 1) << open.join(QLatin1Char('\n')).toStdString();
+        // nor can the object boxes of a switch's condition and of a property change hold a long object caption
+        // beside their trees and lists there; on a large screen they do
+        const QStringList boxes = Faults.filter(QRegularExpression(QStringLiteral(
+            R"(\(type (46|50)\): kv::TObjectComboBox (TopPanel|ItemPanel)/ObjectGroupBox/ObjectComboBox)")));
+        for (const QString &fault : boxes)
+            Faults.removeOne(fault);
+        EXPECT_LE(boxes.size(), 3) << boxes.join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_TRUE(Faults.isEmpty()) << Faults.size() << " faults:\n" << Faults.join(QLatin1Char('\n')).toStdString();
     designers->Close();
