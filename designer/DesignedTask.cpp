@@ -88,7 +88,7 @@ int TDesignedTask::Holder(int type, int pointedId, TPointing pointing) const
     // corner, over what stands there
     const bool lays = ObjectTypeHas(pointedType, &TObjectTypeInfo::LaysOutItsObjects);
     int holder = -1;
-    if (pointing == OnSurface && info->Control) {
+    if (pointing == OnSurface) {
         if (pointedType != 0 && !(lays && !info->Filter) && CanPlaceObject(pointedType, type))
             holder = pointedId;
     } else {

@@ -44,8 +44,8 @@ public:
     bool CanMoveUnder(int id, int targetId) const;
     // Where a gesture pointing at an object (0: the top level) puts a new object of the type. From the tree:
     // the pointed object, its data container, then the same up its parents, the top level last; a bar that
-    // lays out its own objects takes no control pointed onto it. On the surface a control stands in the
-    // pointed object or nowhere (a bar takes filters only); an object without a face goes as from the tree.
+    // lays out its own objects takes no control pointed onto it. On the surface an object stands in the
+    // pointed object or nowhere (a bar takes filters only).
     // -1 when it may stand nowhere near: HolderFor tells the refusal (Refused), Holder only answers (a drag
     // passing over).
     enum TPointing { FromTree, OnSurface };

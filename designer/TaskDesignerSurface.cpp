@@ -254,11 +254,10 @@ bool TTaskDesignerSurface::SelectionStandsFor(const TTaskCollectionObject *row, 
     return true;
 }
 
-int TTaskDesignerSurface::PointedFor(int type, const TTaskCollectionObject *row) const
+bool TTaskDesignerSurface::GoesIntoTheData(int type) const
 {
-    if (ObjectTypeHas(type, &TObjectTypeInfo::Control))
-        return row ? row->ID() : 0;
-    return D.EditorRootID();
+    return !ObjectTypeHas(type, &TObjectTypeInfo::Control) &&
+           D.Designed()->Holder(type, D.EditorRootID(), TDesignedTask::FromTree) >= 0;
 }
 
 void TTaskDesignerSurface::ForgetRows(int id)
@@ -461,7 +460,8 @@ void TTaskDesignerSurface::DesignDragOver(QObject *source, bool &accept)
         return;
     }
     const int type = DesignerManager()->DroppingType();
-    accept = type != 0 && D.Designed()->Holder(type, PointedFor(type, pointed), TDesignedTask::OnSurface) >= 0;
+    accept = type != 0 && (D.Designed()->Holder(type, pointed ? pointed->ID() : 0, TDesignedTask::OnSurface) >= 0 ||
+                           GoesIntoTheData(type));
 }
 
 void TTaskDesignerSurface::DesignDragInsert(QObject *component, bool &accept)
@@ -470,13 +470,16 @@ void TTaskDesignerSurface::DesignDragInsert(QObject *component, bool &accept)
     const int type = DesignerManager()->DroppingType();
     if (type == 0)
         return;
-    // the owner's rule: a control in the component pointed at, an object without a face where the tree would
-    // put it for a click on the form (its data); refused, the owner says where it stands
-    const int holder = D.Designed()->HolderFor(type, PointedFor(type, MappedRow(component)), TDesignedTask::OnSurface);
-    if (holder < 0)
+    // the owner's rule: in the component pointed at, the surface making it (its row follows, mtInsert); an
+    // object without a face where the tree would put it for a click on the form (its data); refused, the
+    // owner says where it stands
+    const TTaskCollectionObject *row = MappedRow(component);
+    if (D.Designed()->Holder(type, row ? row->ID() : 0, TDesignedTask::OnSurface) >= 0) {
+        accept = true;
         return;
-    if (ObjectTypeHas(type, &TObjectTypeInfo::Control)) {
-        accept = true; // the surface makes the component; its row follows (mtInsert)
+    }
+    if (!GoesIntoTheData(type)) {
+        D.Designed()->Refuse(type);
         return;
     }
     // once the surface's click is over: the placement rebuilds the centre, the surface with it

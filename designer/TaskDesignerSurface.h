@@ -67,9 +67,9 @@ private:
     // The row the surface's selection stands for first (the designed root's when none is selected), with the
     // objects for the inspector.
     TTaskCollectionObject *SelectionRow(std::vector<TListObjects> &objects) const;
-    // The object a surface gesture with a new object of the type points at: a control's the component's
-    // own, anything else's the designed root (its data).
-    int PointedFor(int type, const TTaskCollectionObject *row) const;
+    // Whether an object without a face refused where it was pointed goes where the tree would put it for a
+    // click on the designed root (its data).
+    bool GoesIntoTheData(int type) const;
     // The row of a surface control takes the parent the control now stands in; true when it changed.
     bool FollowSurfaceParent(QObject *component, TTaskCollectionObject *row);
     bool SurfaceEntry(QObject *component, QString &caption, QString &display, QString &className) const;
