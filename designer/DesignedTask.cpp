@@ -1,6 +1,7 @@
 #include "designer/DesignedTask.h"
 
 #include "designer/DesignerGroup.h"
+#include "designer/Palette.h"
 #include "foundation/Serializer.h"
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/ObjectTypes.h"
@@ -24,6 +25,78 @@ void TDesignedTask::Select(int id)
 {
     Leave(false);
     m_selected = id;
+    emit SelectionChanged(id);
+}
+
+int TDesignedTask::TypeOf(int id) const
+{
+    const TTaskCollectionObject *row = id ? m_task->Objects()->FindByID(id) : nullptr;
+    return row ? row->TypeCode() : 0;
+}
+
+bool TDesignedTask::CanPlaceUnder(int parentId, int type) const { return CanPlaceObject(TypeOf(parentId), type); }
+
+bool TDesignedTask::CanMoveUnder(int id, int targetId) const
+{
+    TTaskCollectionObjects *rows = m_task->Objects();
+    const TTaskCollectionObject *moved = rows->FindByID(id);
+    if (!moved)
+        return false;
+    // up the target's parents: the moved object among them would stand under itself
+    int guard = rows->Count() + 1;
+    for (const TTaskCollectionObject *n = rows->FindByID(targetId); n && guard-- > 0; n = rows->FindByID(n->FK_ID()))
+        if (n->ID() == id)
+            return false;
+    return CanPlaceUnder(targetId, moved->TypeCode());
+}
+
+int TDesignedTask::NearestHolder(int type, int pointedId) const
+{
+    TTaskCollectionObjects *rows = m_task->Objects();
+    const TObjectTreeIndex &tree = rows->Tree();
+    int guard = rows->Count() + 1;
+    for (const TTaskCollectionObject *n = pointedId ? rows->FindByID(pointedId) : nullptr; n && guard-- > 0;
+         n = rows->FindByID(n->FK_ID())) {
+        if (CanPlaceObject(n->TypeCode(), type))
+            return n->ID();
+        // the data container the designer added under it
+        for (const TTaskCollectionObject *c : tree.Children.value(n->ID()))
+            if (const TObjectTypeInfo *held = ObjectTypeInfo(c->TypeCode());
+                held && !held->AddedUnder.isEmpty() && CanPlaceObject(c->TypeCode(), type))
+                return c->ID();
+    }
+    return CanPlaceObject(0, type) ? 0 : -1;
+}
+
+int TDesignedTask::HolderFor(int type, int pointedId, TPointing pointing)
+{
+    const int holder = Holder(type, pointedId, pointing);
+    if (holder < 0)
+        Refuse(type);
+    return holder;
+}
+
+void TDesignedTask::Refuse(int type) { emit Refused(QStringLiteral("Здесь не ставится. %1").arg(PlacementAdvice(type))); }
+
+int TDesignedTask::Holder(int type, int pointedId, TPointing pointing) const
+{
+    const TObjectTypeInfo *info = ObjectTypeInfo(type);
+    if (!info || info->PalettePage.isEmpty())
+        return -1;
+    const int pointedType = TypeOf(pointedId);
+    // a bar lays out its own objects: a control pointed onto one would stand at its parent's top left
+    // corner, over what stands there
+    const bool lays = ObjectTypeHas(pointedType, &TObjectTypeInfo::LaysOutItsObjects);
+    int holder = -1;
+    if (pointing == OnSurface) {
+        if (pointedType != 0 && !(lays && !info->Filter) && CanPlaceObject(pointedType, type))
+            holder = pointedId;
+    } else {
+        holder = NearestHolder(type, pointedId);
+        if (holder >= 0 && holder != pointedId && lays && info->Control)
+            holder = -1;
+    }
+    return holder;
 }
 
 bool TDesignedTask::Leave(bool leaving) { return !WriteBack || WriteBack(leaving); }
@@ -35,14 +108,17 @@ void TDesignedTask::Left(bool leaving)
 }
 
 TTaskCollectionObject *TDesignedTask::Place(int type, int parentId, const QString &caption,
-                                            const std::function<QString(TTaskCollectionObject *)> &text,
-                                            const std::function<bool(int)> &prepare)
+                                            const std::function<QString(TTaskCollectionObject *)> &text, bool leaving)
 {
-    if (!Leave(true))
+    if (!CanPlaceUnder(parentId, type)) {
+        Refuse(type);
+        return nullptr;
+    }
+    if (!Leave(leaving))
         return nullptr;
     TTaskCollectionObjects *rows = m_task->Objects();
     const int id = rows->GetNextID();
-    if (prepare && !prepare(id))
+    if (Prepare && !Prepare(type, id))
         return nullptr;
     TTaskCollectionObject *row = rows->Add();
     row->SetID(id);
@@ -55,8 +131,7 @@ TTaskCollectionObject *TDesignedTask::Place(int type, int parentId, const QStrin
         row->SetXML(text(row));
     // a new object is a change even when its class stores nothing but defaults (an empty text)
     rows->ObjectChanged(row);
-    Left(true);
-    emit Placed(row);
+    Left(leaving);
     return row;
 }
 

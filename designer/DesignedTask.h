@@ -25,19 +25,43 @@ public:
     // left typed in the inspector is taken. Unset: nothing to write.
     std::function<bool(bool leaving)> WriteBack;
 
-    // The object selected in the window (0: none). Selecting takes the value left typed in the inspector; the
-    // editor being left is checked by the tree's selection change itself.
+    // What a new object of the type needs before its row stands, with the ID it gets (a status bar's buttons
+    // chosen); false cancels the placement. Unset: nothing.
+    std::function<bool(int type, int id)> Prepare;
+
+    // The one object selected in the window (0: none): the tree's node, the surface's selection, the
+    // inspector and the remembered choice follow it (SelectionChanged). Selecting takes the value left typed
+    // in the inspector; the editor being left is checked by the tree's selection change itself.
     int SelectedID() const { return m_selected; }
     TTaskCollectionObject *Selected() const;
     void Select(int id);
 
-    // A new object of the type under the parent (0: the top level) with that caption, under the next free ID.
-    // prepare runs first with that ID (a status bar's buttons chosen; false: cancelled, nothing placed); text
-    // makes the stored text once the row stands (null: none). A form gets its data container. Null when the
-    // open editor keeps the user or prepare cancelled.
+    // The placement rule over the rows: whether an object of the type may stand under the parent (0 or an ID
+    // without a row: the top level).
+    bool CanPlaceUnder(int parentId, int type) const;
+    // Whether the object may go under the target: never under itself or an object below it, else as an object
+    // of its type may stand there.
+    bool CanMoveUnder(int id, int targetId) const;
+    // Where a gesture pointing at an object (0: the top level) puts a new object of the type. From the tree:
+    // the pointed object, its data container, then the same up its parents, the top level last; a bar that
+    // lays out its own objects takes no control pointed onto it. On the surface an object stands in the
+    // pointed object or nowhere (a bar takes filters only).
+    // -1 when it may stand nowhere near: HolderFor tells the refusal (Refused), Holder only answers (a drag
+    // passing over).
+    enum TPointing { FromTree, OnSurface };
+    int Holder(int type, int pointedId, TPointing pointing) const;
+    int HolderFor(int type, int pointedId, TPointing pointing);
+    // Tells that an object of the type does not stand where a gesture put it.
+    void Refuse(int type);
+
+    // A new object of the type under the parent (0: the top level) with that caption, under the next free ID,
+    // where the rule lets it stand (else refused and told). Prepare runs first with that ID; text makes the
+    // stored text once the row stands (null: none). A form gets its data container. Null when refused, when
+    // the open editor keeps the user or Prepare cancelled. leaving: the centre is rebuilt afterwards (the
+    // surface placing its own component keeps it).
     TTaskCollectionObject *Place(int type, int parentId, const QString &caption,
                                  const std::function<QString(TTaskCollectionObject *row)> &text = {},
-                                 const std::function<bool(int id)> &prepare = {});
+                                 bool leaving = true);
     // Rows inserted together (a copy, an object file): insert adds them and gives the first new ID.
     int PlaceRows(const std::function<int()> &insert);
     // The data container "Данные" under the object (a new task's main form, a new form).
@@ -53,7 +77,10 @@ public:
     bool Rename(TTaskCollectionObject *row, const QString &caption);
 
 signals:
-    void Placed(kv::TTaskCollectionObject *row);
+    // The selected object is another (or chosen again): the views show it.
+    void SelectionChanged(int id);
+    // A placement the rule refuses, with the status line's word on where such an object stands.
+    void Refused(const QString &why);
     // A change after which the centre's editor no longer stands for the rows: it is rebuilt at the next selection.
     void CentreLeft();
     // The selected object's row changed its caption or text: the title shows it anew.
@@ -62,6 +89,9 @@ signals:
 private:
     bool Leave(bool leaving);
     void Left(bool leaving);
+    int TypeOf(int id) const;
+    // The nearest object from the pointed one that may hold the type (0: the top level, -1: none).
+    int NearestHolder(int type, int pointedId) const;
     TTask *m_task = nullptr;
     int m_selected = 0;
 };

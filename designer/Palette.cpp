@@ -50,12 +50,6 @@ QString ClassPropertyList(int type)
     return d && d->ClassBuilt ? d->Class.Properties : QString();
 }
 
-int GetNodeType(const TTreeNode *node)
-{
-    const auto *row = node ? static_cast<const TTaskCollectionObject *>(node->Data()) : nullptr;
-    return row ? row->TypeCode() : 0;
-}
-
 QStringList ShownPropertyNames(int type)
 {
     const TObjectTypeInfo *d = ObjectTypeInfo(type);
@@ -67,33 +61,6 @@ QStringList ShownPropertyNames(int type)
         if (cls->MetaObject->indexOfProperty(name.trimmed().toLatin1().constData()) >= 0)
             names << name.trimmed();
     return names;
-}
-
-bool CanDropOnNode(const TTreeNode *target, int type) { return CanPlaceObject(GetNodeType(target), type); }
-
-bool CanMoveNode(const TTreeNode *target, const TTreeNode *moved)
-{
-    if (!moved)
-        return false;
-    for (const TTreeNode *n = target; n; n = n->Parent())
-        if (n == moved)
-            return false;
-    return CanDropOnNode(target, GetNodeType(moved));
-}
-
-TTreeNode *NearestHolder(TTreeNode *start, int type, bool &found)
-{
-    found = true;
-    for (TTreeNode *n = start; n; n = n->Parent()) {
-        if (CanDropOnNode(n, type))
-            return n;
-        for (TTreeNode *c = n->GetFirstChild(); c; c = c->GetNextSibling())
-            if (const TObjectTypeInfo *held = ObjectTypeInfo(GetNodeType(c));
-                held && !held->AddedUnder.isEmpty() && CanDropOnNode(c, type))
-                return c;
-    }
-    found = CanPlaceObject(0, type);
-    return nullptr;
 }
 
 QString PlacementAdvice(int type)

@@ -25,18 +25,6 @@ QString ClassPropertyList(int type);
 // The properties of that list the type's class has, in list order: the rows an inspector opens with.
 QStringList ShownPropertyNames(int type);
 
-// The object tree of the designer: each node's Data is the row of the object it stands for.
-// The type of a node's object; 0 for no node or a node without a row.
-int GetNodeType(const TTreeNode *node);
-// Whether an object of the type may be dropped on the target node (null: the top level).
-bool CanDropOnNode(const TTreeNode *target, int type);
-// Whether the moved node may go under the target: never onto itself or a node below it, else as an object of
-// its type may be dropped there.
-bool CanMoveNode(const TTreeNode *target, const TTreeNode *moved);
-// The nearest node that may hold an object of the type, from the node a user pointed at: the node itself, its
-// data container ("Данные"), then the same up its parents; the top level (null) last. found is false when no
-// place fits.
-TTreeNode *NearestHolder(TTreeNode *start, int type, bool &found);
 // Where an object of the type may stand, for the user ("«Датасет» ставится в: ..."); empty for no type.
 QString PlacementAdvice(int type);
 

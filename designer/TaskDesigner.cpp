@@ -17,6 +17,7 @@
 #include "designer/OpenedGrids.h"
 #include "designer/Palette.h"
 #include "designer/SavedMeanwhileDialog.h"
+#include "designer/StatusButtonsDialog.h"
 #include "designer/SurfaceGridColumns.h"
 #include "designer/TaskDesignerSurface.h"
 #include "designer/TaskDesignerTree.h"
@@ -111,7 +112,21 @@ TTaskDesignerDialog::TTaskDesignerDialog(TComponent *owner, THost *host)
         TakeInspectorEdit();
         return !leaving || ValidateEditor();
     };
+    // a status bar's buttons are chosen before it stands; their action rows go under its new ID
+    m_designed->Prepare = [this](int type, int id) {
+        if (type != obtStatusBar)
+            return true;
+        auto *buttons = new TStatusBarButtonDialog(this);
+        struct TFreeButtonsDialog {
+            TStatusBarButtonDialog *d;
+            ~TFreeButtonsDialog() { Free(d); }
+        } freeButtons{buttons};
+        buttons->OnCancelled = [] { DesignerManager()->Reset(); };
+        return buttons->Execute(m_task, id);
+    };
     connect(m_designed.get(), &TDesignedTask::CentreLeft, this, [this] { m_editorRootID = 0; });
+    connect(m_designed.get(), &TDesignedTask::SelectionChanged, this, [this](int id) { FollowSelection(id); });
+    connect(m_designed.get(), &TDesignedTask::Refused, this, [this](const QString &why) { ShowStatus(why); });
     connect(m_designed.get(), &TDesignedTask::SelectedChanged, this,
             [this](TTaskCollectionObject *row) { ShowObjectCaption(row); });
 
@@ -135,7 +150,6 @@ TTaskDesignerDialog::~TTaskDesignerDialog()
     // the task's rows go with the window's children: the tree, gone first, follows them no longer
     m_task->Objects()->disconnect(this);
     m_objectMap.clear();
-    m_inspectedObject = nullptr;
     if (m_classInspector)
         m_classInspector->Load(nullptr);
     FreeLooseObjects();
@@ -177,7 +191,26 @@ std::vector<QObject *> TTaskDesignerDialog::UnmapRows(const QSet<const TTaskColl
     return out;
 }
 
-void TTaskDesignerDialog::InspectorShows(QObject *object) { m_inspectedObject = object; }
+QObject *TTaskDesignerDialog::InspectedObject() const { return m_classInspector ? m_classInspector->Inspected() : nullptr; }
+
+bool TTaskDesignerDialog::AskNewObjectName(int type, QString &name)
+{
+    const TObjectTypeInfo *info = ObjectTypeInfo(type);
+    auto *d = new TCreateDialog(this, QStringLiteral("Наименование объекта"), QStringLiteral("CreateNameObject"));
+    struct TFreeNameDialog {
+        TCreateDialog *d;
+        ~TFreeNameDialog() { Free(d); }
+    } freeDialog{d};
+    d->Label->SetCaption(QStringLiteral("Наименование:"));
+    d->UpperFirst = false;
+    d->Edit->SetText(info ? info->PaletteCaption : QString());
+    if (!d->Execute(false))
+        return false;
+    name = d->Edit->Text();
+    return true;
+}
+
+int TTaskDesignerDialog::PlaceChosenObject(int pointedId) { return m_treeSide->PlaceChosenObject(pointedId); }
 
 void TTaskDesignerDialog::WithoutTreeEvents(const std::function<void()> &fn)
 {
@@ -387,26 +420,6 @@ void TTaskDesignerDialog::AddDataContainer(int parentId) { m_designed->AddDataCo
 
 // ---- the object tree --------------------------------------------------------------------------------
 
-TTaskCollectionObject *TTaskDesignerDialog::NodeRow(const TTreeNode *node)
-{
-    return node ? static_cast<TTaskCollectionObject *>(node->Data()) : nullptr;
-}
-
-int TTaskDesignerDialog::ObjectImageIndex(int type)
-{
-    const TObjectTypeInfo *info = ObjectTypeInfo(type);
-    return info ? info->ImageIndex : -1;
-}
-
-bool TTaskDesignerDialog::IsDesignedType(int type)
-{
-    // asked for every object of a task: the palette lists each type that names a page, so the type says it
-    const TObjectTypeInfo *info = ObjectTypeInfo(type);
-    return info && info->ClassBuilt && (type == obtRoot || !info->PalettePage.isEmpty());
-}
-
-QString TTaskDesignerDialog::ObjectPropertyList(int type) { return IsDesignedType(type) ? ClassPropertyList(type) : QString(); }
-
 void TTaskDesignerDialog::FillTreeLevel(TTreeView *tree, TTreeNode *parentNode, int parentId)
 {
     // Each branch is made off the tree and joins it whole: a node added under one on the tree has the
@@ -463,7 +476,6 @@ void TTaskDesignerDialog::FillTree()
             TMFrame *old = m_editorFrame;
             m_editorFrame = nullptr;
             m_objectMap.clear();
-            m_inspectedObject = nullptr;
             m_classInspector->Load(nullptr);
             Free(old);
             m_editorRootID = 0;
@@ -475,46 +487,43 @@ bool TTaskDesignerDialog::SelectObject(int objectId)
 {
     if (m_treeStale)
         FillTree();
-    if (objectId != 0)
-        for (TTreeNode *n = m_treeView->GetFirstNode(); n; n = n->GetNext())
-            if (TTaskCollectionObject *row = NodeRow(n); row && row->ID() == objectId) {
-                m_treeView->SetSelected(n);
-                return true;
-            }
-    m_treeView->SetSelected(m_treeView->GetFirstNode());
-    return false;
+    const bool found = objectId != 0 && m_task->Objects()->FindByID(objectId);
+    int id = objectId;
+    if (!found) {
+        const TTaskCollectionObject *first = NodeRow(m_treeView->GetFirstNode());
+        id = first ? first->ID() : 0;
+    }
+    // leaving a group editor checks it first, as a click on another node does
+    if (m_treeEventsEnabled && id != m_designed->SelectedID()) {
+        TakeInspectorEdit();
+        if (m_editorRootID != 0 && !ValidateEditor())
+            return false;
+    }
+    m_designed->Select(id);
+    return found;
 }
 
-void TTaskDesignerDialog::SaveSelectedObject(int objectId)
+void TTaskDesignerDialog::FollowSelection(int id)
 {
-    m_designed->Select(objectId);
-    if (SaveKind() == stNone)
+    if (!m_treeView)
         return;
-    TSave save(this, SaveKind(), SettingsKey());
-    save.WriteInteger(QStringLiteral("SelectedObject_%1").arg(m_taskID), objectId);
-}
-
-void TTaskDesignerDialog::TreeViewChanging(TTreeNode *, bool &allowChange)
-{
-    if (!m_treeEventsEnabled)
-        return;
-    TakeInspectorEdit();
-    if (m_editorRootID != 0)
-        allowChange = ValidateEditor();
-}
-
-void TTaskDesignerDialog::TreeViewChange(TTreeNode *node)
-{
-    if (!m_treeView->GetFirstNode() || !m_treeEventsEnabled)
-        return;
-    TakeInspectorEdit();
     TWait wait;
     TBusy quiet(m_treeEventsEnabled, false);
-    m_inspectedObject = nullptr;
-    TTaskCollectionObject *row = NodeRow(node);
+    if (m_treeStale)
+        FillTree();
+    TTaskCollectionObject *row = id ? m_task->Objects()->FindByID(id) : nullptr;
     if (!row)
         return;
-    SaveSelectedObject(row->ID());
+    for (TTreeNode *n = m_treeView->GetFirstNode(); n; n = n->GetNext())
+        if (NodeRow(n) == row) {
+            if (m_treeView->Selected() != n)
+                m_treeView->SetSelected(n);
+            break;
+        }
+    if (SaveKind() != stNone) {
+        TSave save(this, SaveKind(), SettingsKey());
+        save.WriteInteger(QStringLiteral("SelectedObject_%1").arg(m_taskID), id);
+    }
     TTaskCollectionObjects *rows = m_task->Objects();
     TTaskCollectionObject *editorRoot = rows->FindAncestorOfType(row->ID(), ObjectTypesWith(&TObjectTypeInfo::GroupRoot));
     if (!editorRoot)
@@ -530,6 +539,24 @@ void TTaskDesignerDialog::TreeViewChange(TTreeNode *node)
     InspectRow(row, editorRoot);
 }
 
+void TTaskDesignerDialog::TreeViewChanging(TTreeNode *, bool &allowChange)
+{
+    if (!m_treeEventsEnabled)
+        return;
+    TakeInspectorEdit();
+    if (m_editorRootID != 0)
+        allowChange = ValidateEditor();
+}
+
+void TTaskDesignerDialog::TreeViewChange(TTreeNode *node)
+{
+    if (!m_treeView->GetFirstNode() || !m_treeEventsEnabled)
+        return;
+    // the tree reports the user's choice; the owner selects, and the tree follows it with the rest
+    if (TTaskCollectionObject *row = NodeRow(node))
+        m_designed->Select(row->ID());
+}
+
 void TTaskDesignerDialog::FreeLooseObjects()
 {
     std::vector<QObject *> loose;
@@ -541,7 +568,6 @@ void TTaskDesignerDialog::FreeLooseObjects()
 void TTaskDesignerDialog::BuildCentre(TTaskCollectionObject *editorRoot)
 {
     m_objectMap.clear();
-    m_inspectedObject = nullptr;
     m_classInspector->Load(nullptr);
     m_designRoot = nullptr;
     FreeLooseObjects();
@@ -565,7 +591,7 @@ void TTaskDesignerDialog::BuildCentre(TTaskCollectionObject *editorRoot)
                 return;
             const TTaskCollectionObject *row = NodeRow(x < 0 ? nullptr : group->TreeObject->GetNodeAt(x, y));
             const int id = row ? row->ID() : m_editorRootID;
-            QTimer::singleShot(0, this, [this, id] { m_treeSide->PlaceChosenObject(m_treeSide->NodeOfID(id)); });
+            QTimer::singleShot(0, this, [this, id] { m_treeSide->PlaceChosenObject(id); });
         };
         group->TreeObject->OnMouseUp = [place](QObject *, TMouseButton b, TShiftState, int x, int y) { place(b, x, y); };
         group->OnMouseUp = [place](QObject *, TMouseButton b, TShiftState, int, int) { place(b, -1, -1); };
@@ -581,14 +607,21 @@ void TTaskDesignerDialog::InspectRow(TTaskCollectionObject *row, TTaskCollection
     if (TTaskDesignerGroup *group = Group(); group && groupRoot) {
         const QString shown = IsDesignedType(row->TypeCode()) ? ObjectPropertyList(row->TypeCode()) : QStringLiteral("Caption");
         m_objectMap.clear();
-        m_inspectedObject = group->ShowObject(row);
+        QObject *inspected = group->ShowObject(row);
         // mapped with the text it was loaded with: leaving it unedited writes nothing back
-        if (m_inspectedObject)
-            m_surfaceSide->MapObject(m_inspectedObject, row);
-        m_classInspector->Load(m_inspectedObject, shown, QString());
+        if (inspected)
+            m_surfaceSide->MapObject(inspected, row);
+        m_classInspector->Load(inspected, shown, QString());
         return;
     }
     if (TDesignFrame *surface = Surface()) {
+        // the surface's own selection already standing for the row (a click, a box drawn round several): the
+        // inspector shows that selection as it stands
+        std::vector<TListObjects> selection;
+        if (m_surfaceSide->SelectionStandsFor(row, selection)) {
+            m_classInspector->Load(selection);
+            return;
+        }
         // the surface's own object of the row; a row it built none for leaves the inspector empty
         QObject *shown = nullptr;
         for (const auto &[object, mapped] : m_objectMap)
@@ -596,7 +629,6 @@ void TTaskDesignerDialog::InspectRow(TTaskCollectionObject *row, TTaskCollection
                 shown = object;
                 break;
             }
-        m_inspectedObject = shown;
         m_surfaceSide->KeepTextsOf(shown);
         m_classInspector->Load(shown, shown ? ObjectPropertyList(row->TypeCode()) : QString(), QString());
         surface->Designer->SelectComponent(shown ? m_surfaceSide->GetTaskObject(shown) : nullptr);
@@ -616,7 +648,6 @@ void TTaskDesignerDialog::InspectRow(TTaskCollectionObject *row, TTaskCollection
             m_surfaceSide->MapObject(live, row);
         }
     }
-    m_inspectedObject = live;
     m_classInspector->Load(live, ObjectPropertyList(row->TypeCode()), QString());
 }
 
@@ -677,8 +708,8 @@ void TTaskDesignerDialog::StoreEditedXML()
             StoreObjectXML(it->first, it->second);
         return;
     }
-    if (m_inspectedObject)
-        if (auto it = m_objectMap.find(m_inspectedObject); it != m_objectMap.end())
+    if (QObject *inspected = InspectedObject())
+        if (auto it = m_objectMap.find(inspected); it != m_objectMap.end())
             StoreObjectXML(it->first, it->second);
     // the inspector edits the surface's selection: those objects, and what stands inside them
     if (Surface())
@@ -718,7 +749,7 @@ void TTaskDesignerDialog::InspectorModify(QObject *)
     StoreEditedXML();
     // a grid bound to another data set, or listing other fields, shows its columns anew
     if (Surface())
-        if (auto *grid = qobject_cast<TTaskDBGrid *>(m_inspectedObject))
+        if (auto *grid = qobject_cast<TTaskDBGrid *>(InspectedObject()))
             ShowBoundColumns(grid, m_task);
 }
 

@@ -6,6 +6,7 @@
 // comment; the designer's own writes run under a savepoint of the session's transaction and are
 // checked against a save of another designer in between.
 #include "designer/DesignerDialogs.h"
+#include "designer/DesignerWindow.h"
 #include "designer/FormDesigner.h"
 #include "foundation/Host.h"
 #include "foundation/TaskScripts.h"
@@ -48,7 +49,7 @@ class TTreeNode;
 class TTreeView;
 class TWinControl;
 
-class TTaskDesignerDialog : public TDesignerDialog, public THostHolder {
+class TTaskDesignerDialog : public TDesignerDialog, public THostHolder, public TDesignerWindow {
     Q_OBJECT
 public:
     // host: the session tab's host whose session the task is read from and saved to; none: the
@@ -67,25 +68,15 @@ public:
     bool CloseQuery() override;
 
     // ---- the object tree and the centre ----
-    void FillTree();
-    void FillTreeLevel(TTreeView *tree, TTreeNode *parentNode, int parentId);
-    // Selects the object's node (none or 0: the first); the tree follows the rows added, removed and moved
-    // since it was filled first.
-    bool SelectObject(int objectId);
-    void SaveSelectedObject(int objectId);
+    void FillTree() override;
+    void FillTreeLevel(TTreeView *tree, TTreeNode *parentNode, int parentId) override;
+    // Selects the object (none or 0: the first) through the owner: the tree, the centre, the inspector and
+    // the remembered choice follow its selection.
+    bool SelectObject(int objectId) override;
     // Adds the data container "Данные" under the object (a new task's main form, a new form).
     void AddDataContainer(int parentId);
     void TreeViewChange(TTreeNode *node);
     void TreeViewChanging(TTreeNode *node, bool &allowChange);
-    // The row a tree node stands for (null for none).
-    static TTaskCollectionObject *NodeRow(const TTreeNode *node);
-    // The picture of a row's type in trees and lists (-1 for none).
-    static int ObjectImageIndex(int type);
-    // Whether the designer shows and writes objects of the type: the root and the palette's types.
-    static bool IsDesignedType(int type);
-    // The properties the inspector shows and the designer writes for such a type (empty: every stored
-    // one); empty for any other type.
-    static QString ObjectPropertyList(int type);
 
     // ---- changes and saving ----
     void TaskChanged();
@@ -98,17 +89,17 @@ public:
     void UpdateXML();
     // Writes one live object into its row with its type's list; nothing for a type off the palette
     // (the root excepted).
-    void StoreObjectXML(QObject *object, TTaskCollectionObject *row);
-    void ShowObjectCaption(const TTaskCollectionObject *row);
+    void StoreObjectXML(QObject *object, TTaskCollectionObject *row) override;
+    void ShowObjectCaption(const TTaskCollectionObject *row) override;
     void GroupModified(TTaskDesignerGroup *sender, bool refreshInspector);
     void InspectorModify(QObject *sender);
     // The value typed into an inspector row and not yet taken goes to its object, as Enter would send it;
     // called before the inspected object is left (another selection, a command, a save or a close). False
     // when the row refused it (the user has been told, the row shows its value again).
-    bool TakeInspectorEdit();
+    bool TakeInspectorEdit() override;
     // The inspector's typed value and the centre editor's typed text (checked as leaving it would check it)
     // written into the rows; false when either was refused (the user has been told).
-    bool TakeTypedText();
+    bool TakeTypedText() override;
     // The text of the task as the save writes it (stamped with the saver and the comment).
     QString TaskText() const;
     // Writes the task as the new current version under a savepoint of the session's transaction and
@@ -119,15 +110,16 @@ public:
     TDbSession *Session() const;
     // Whatever the window owns asks its questions and finds its session through this host.
     THost *Host() const override { return m_host; }
+    TDesignerDialog &Window() override { return *this; }
 
     // ---- what the window holds, read-only: the window is the one owner of it; its tree, surface and
     // inspector ask here and follow the signals of the task's owner (Designed) ----
     // The command that writes every object back (the tree's commands stand in TreeSide).
     TAction *UpdateXMLAction() const { return m_updateXMLAction; }
-    const QString &TaskID() const { return m_taskID; }
-    TTask *Task() const { return m_task; }
+    const QString &TaskID() const override { return m_taskID; }
+    TTask *Task() const override { return m_task; }
     // The owner of the task's changes: every placement, removal, move and rename goes through it.
-    TDesignedTask *Designed() const { return m_designed.get(); }
+    TDesignedTask *Designed() const override { return m_designed.get(); }
     TPaletteTab *PaletteTab() const { return m_paletteTab; }
     TLabel *ModifiedLabel() const { return m_modifiedLabel; }
     TMToolBar *LeftToolBar() const { return m_leftToolBar; }
@@ -136,56 +128,60 @@ public:
     TPopupMenu *TreePopupMenu() const { return m_treePopupMenu; }
     TMNetScapePanel *TreePanel() const { return m_treePanel; }
     TMNetScapePanel *InspectorPanel() const { return m_inspectorPanel; }
-    TClassInspector *ClassInspector() const { return m_classInspector; }
-    TBaseTreeView *TreeView() const { return m_treeView; }
-    TPanel *CenterPanel() const { return m_centerPanel; }
+    TClassInspector *ClassInspector() const override { return m_classInspector; }
+    TBaseTreeView *TreeView() const override { return m_treeView; }
+    TPanel *CenterPanel() const override { return m_centerPanel; }
     TLabel3D *ObjectLabel() const { return m_objectLabel; }
     // What the palette class chosen is for and where it may stand, or why a gesture placed nothing.
     TStatusBar *StatusLine() const { return m_statusLine; }
-    void ShowStatus(const QString &text);
+    void ShowStatus(const QString &text) override;
     // The centre editor: a TTaskDesignerGroup or the design surface's frame; null for none.
     TMFrame *EditorFrame() const { return m_editorFrame; }
-    // The live object the inspector shows (null: none).
-    QObject *InspectedObject() const { return m_inspectedObject.data(); }
-    // False while the window itself changes the tree's selection: the tree's events then do nothing.
-    bool TreeEventsEnabled() const { return m_treeEventsEnabled; }
+    // The live object the inspector shows (null: none): the inspector's own, standing for the owner's
+    // selected object.
+    QObject *InspectedObject() const override;
+    // False while the window itself follows a selection: the tree's events then do nothing.
+    bool TreeEventsEnabled() const override { return m_treeEventsEnabled; }
     // The live root built on the design surface.
-    TWinControl *DesignRoot() const { return m_designRoot; }
+    TWinControl *DesignRoot() const override { return m_designRoot; }
     // ID of the object whose editor the centre shows; 0 rebuilds the centre at the next selection.
-    int EditorRootID() const { return m_editorRootID; }
+    int EditorRootID() const override { return m_editorRootID; }
     // The live objects the centre built, each with the row it stands for.
-    const std::map<QObject *, TTaskCollectionObject *> &ObjectMap() const { return m_objectMap; }
+    const std::map<QObject *, TTaskCollectionObject *> &ObjectMap() const override { return m_objectMap; }
     // The group editor in the centre, or null.
     TTaskDesignerGroup *Group() const;
 
     // The design frame in the centre, or null.
-    TDesignFrame *Surface() const;
+    TDesignFrame *Surface() const override;
     // The object tree's commands and the surface's side of the window.
     TTaskDesignerTree *TreeSide() const { return m_treeSide.get(); }
     TTaskDesignerSurface *SurfaceSide() const { return m_surfaceSide.get(); }
 
-    QString SettingsKey() const;
+    QString SettingsKey() const override;
 
     // ---- what the window's own sides tell it ----
     // The surface side built its frame in the centre, and then the live root on it (null: none).
-    void SurfaceBuilt(TMFrame *frame);
-    void RootBuilt(TWinControl *root);
+    void SurfaceBuilt(TMFrame *frame) override;
+    void RootBuilt(TWinControl *root) override;
     // A live object stands for the row (the surface's or the group's); a pair leaves with its object.
-    void MapObject(QObject *object, TTaskCollectionObject *row);
-    void UnmapObject(QObject *object, const TTaskCollectionObject *row);
+    void MapObject(QObject *object, TTaskCollectionObject *row) override;
+    void UnmapObject(QObject *object, const TTaskCollectionObject *row) override;
     // The live objects of rows that are gone leave the map; those objects, for the surface to free.
-    std::vector<QObject *> UnmapRows(const QSet<const TTaskCollectionObject *> &rows);
-    // The object the inspector now shows (the caller loads the inspector).
-    void InspectorShows(QObject *object);
+    std::vector<QObject *> UnmapRows(const QSet<const TTaskCollectionObject *> &rows) override;
     // The centre no longer stands for the rows: it is rebuilt at the next selection.
-    void LeaveCentre() { m_editorRootID = 0; }
+    void LeaveCentre() override { m_editorRootID = 0; }
     // fn runs with the tree's events off: the selection it changes builds nothing.
-    void WithoutTreeEvents(const std::function<void()> &fn);
+    void WithoutTreeEvents(const std::function<void()> &fn) override;
+    bool AskNewObjectName(int type, QString &name) override;
+    int PlaceChosenObject(int pointedId) override;
 
 private:
     void BuildWindow();
     void BuildCentre(TTaskCollectionObject *editorRoot);
     void InspectRow(TTaskCollectionObject *row, TTaskCollectionObject *editorRoot);
+    // The tree's node, the centre, the inspector, the title and the remembered choice follow the owner's
+    // selected object.
+    void FollowSelection(int id);
     void RefuseLostUpdate(const TTextSaver &saver);
     // After a refused save: the offer to save the work as a new task or the selected object to a file; true
     // when it was saved as a new task (the window then stands for that task).
@@ -215,7 +211,6 @@ private:
     TLabel3D *m_objectLabel = nullptr;
     TStatusBar *m_statusLine = nullptr;
     TMFrame *m_editorFrame = nullptr;
-    QPointer<QObject> m_inspectedObject;
     bool m_treeEventsEnabled = true;
     TWinControl *m_designRoot = nullptr;
     int m_editorRootID = 0;

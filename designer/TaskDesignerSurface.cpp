@@ -1,8 +1,8 @@
 #include "designer/TaskDesignerSurface.h"
 
-#include "designer/TaskDesigner.h"
 #include "designer/DesignedTask.h"
-#include "designer/TaskDesignerTree.h"
+#include "designer/DesignerDialogs.h"
+#include "designer/DesignerWindow.h"
 
 #include "components/ControlHelpers.h"
 #include "components/SmallPieces.h"
@@ -43,11 +43,11 @@ bool IsToolBarFilter(QObject *c) { return ObjectTypeHas(SurfaceTypeOf(c), &TObje
 
 } // namespace
 
-TTaskDesignerSurface::TTaskDesignerSurface(TTaskDesignerDialog &dialog) : D(dialog) {}
+TTaskDesignerSurface::TTaskDesignerSurface(TDesignerWindow &dialog) : D(dialog) {}
 
 void TTaskDesignerSurface::BuildDesignSurface(TTaskCollectionObject *editorRoot)
 {
-    auto *frame = Create<TDesignFrame>(&D);
+    auto *frame = Create<TDesignFrame>(&D.Window());
     frame->Task = D.Task();
     frame->TaskKey = D.TaskID();
     SetupControl(frame, QStringLiteral("DesignFrame"), D.CenterPanel(), alClient);
@@ -93,7 +93,7 @@ void TTaskDesignerSurface::CreateChildren(TComponent *parent, int parentId)
     // the runtime's design mode on the designed root: the objects made and placed from their rows, each owned
     // by the root, with no sink, nothing wired, fired or opened
     D.DesignRoot()->SetDesigning(true);
-    TTaskRuntime runtime(HostOf(&D));
+    TTaskRuntime runtime(HostOf(&D.Window()));
     runtime.SetTask(D.Task());
     runtime.Build(D.DesignRoot(), parent, parentId);
     for (const auto &[id, entry] : runtime.Objects())
@@ -217,21 +217,47 @@ QObject *TTaskDesignerSurface::SurfaceObject(QObject *component) const
     return component;
 }
 
-bool TTaskDesignerSurface::AskNewObjectName(int type, QString &name)
+TTaskCollectionObject *TTaskDesignerSurface::SelectionRow(std::vector<TListObjects> &objects) const
 {
-    const TObjectTypeInfo *info = ObjectTypeInfo(type);
-    auto *d = new TCreateDialog(&D, QStringLiteral("Наименование объекта"), QStringLiteral("CreateNameObject"));
-    struct TFreeNameDialog {
-        TCreateDialog *d;
-        ~TFreeNameDialog() { Free(d); }
-    } freeDialog{d};
-    d->Label->SetCaption(QStringLiteral("Наименование:"));
-    d->UpperFirst = false;
-    d->Edit->SetText(info ? info->PaletteCaption : QString());
-    if (!d->Execute(false))
+    TDesignFrame *frame = D.Surface();
+    if (!frame)
+        return nullptr;
+    TzFormDesigner *d = frame->Designer;
+    TTaskCollectionObject *current = nullptr;
+    if (d->GetSelCount() > 0) {
+        for (int i = 0; i < d->GetSelCount(); ++i) {
+            QObject *c = SurfaceObject(d->GetSel(i));
+            TTaskCollectionObject *row = MappedRow(c);
+            if (!row)
+                continue;
+            if (!current)
+                current = row;
+            if (row->TypeCode() != obtRoot && D.IsDesignedType(row->TypeCode()))
+                objects.push_back({c, D.ObjectPropertyList(row->TypeCode()), QString()});
+        }
+    } else if (D.DesignRoot()) {
+        if (TTaskCollectionObject *row = MappedRow(D.DesignRoot()->Widget())) {
+            current = row;
+            if (row->TypeCode() == obtRoot || D.IsDesignedType(row->TypeCode()))
+                objects.push_back({D.DesignRoot()->Widget(), D.ObjectPropertyList(row->TypeCode()), QString()});
+        }
+    }
+    return current;
+}
+
+bool TTaskDesignerSurface::SelectionStandsFor(const TTaskCollectionObject *row, std::vector<TListObjects> &objects) const
+{
+    std::vector<TListObjects> found;
+    if (!row || SelectionRow(found) != row)
         return false;
-    name = d->Edit->Text();
+    objects = std::move(found);
     return true;
+}
+
+bool TTaskDesignerSurface::GoesIntoTheData(int type) const
+{
+    return !ObjectTypeHas(type, &TObjectTypeInfo::Control) &&
+           D.Designed()->Holder(type, D.EditorRootID(), TDesignedTask::FromTree) >= 0;
 }
 
 void TTaskDesignerSurface::ForgetRows(int id)
@@ -246,10 +272,8 @@ void TTaskDesignerSurface::ForgetRows(int id)
         gone.insert(row);
     for (QObject *object : D.UnmapRows(gone))
         m_surfaceOrphans.push_back(object);
-    if (D.InspectedObject() && !D.ObjectMap().count(D.InspectedObject())) {
-        D.InspectorShows(nullptr);
+    if (D.InspectedObject() && !D.ObjectMap().count(D.InspectedObject()))
         D.ClassInspector()->Load(nullptr);
-    }
 }
 
 void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind, bool &accept)
@@ -271,31 +295,27 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
             return;
         }
         QString name;
-        if (!AskNewObjectName(type, name)) {
+        if (!D.AskNewObjectName(type, name)) {
             accept = false;
             return;
         }
-        TTaskCollectionObject *row =
-            D.TreeSide()->AddObjectRow(type, container->ID(), name, [component, name, type](TTaskCollectionObject *) {
+        // the surface keeps its centre: the new component stands on it already
+        TTaskCollectionObject *row = D.Designed()->Place(
+            type, container->ID(), name,
+            [component, name, type](TTaskCollectionObject *) {
                 if (component->metaObject()->indexOfProperty("Caption") >= 0)
                     component->setProperty("Caption", name);
                 return TaskObjectToText(component, type);
-            });
+            },
+            false);
         if (!row) {
             accept = false;
             return;
         }
-        const int id = row->ID();
         if (TComponent *c = AsComponent(component))
             c->SetName(row->GetClassName());
+        // selected by the surface once the insertion is done: the owner's selection follows it there
         MapObject(component, row);
-        D.ShowObjectCaption(row);
-        D.WithoutTreeEvents([&] {
-            D.SelectObject(id);
-            D.SaveSelectedObject(id);
-            D.InspectorShows(component);
-            D.ClassInspector()->Load(component, D.ObjectPropertyList(type), QString());
-        });
         return;
     }
     case mtDelete: {
@@ -349,9 +369,8 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
                     }
             // only what the gesture moved or sized is written: the rest keep their rows' texts
             StoreSelected();
-            if (moved) {
-                D.WithoutTreeEvents([&] { D.SelectObject(first); });
-            }
+            if (moved)
+                D.SelectObject(first);
         } else
             StoreSelected();
         D.ClassInspector()->Refresh();
@@ -361,7 +380,7 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
         if (TTaskCollectionObject *row = MappedRow(component); row && row->TypeCode() == obtAnalytic) {
             D.LeaveCentre();
             // the centre is rebuilt once the surface's double click is over: the surface goes with it
-            QTimer::singleShot(0, &D, [this] { D.TreeViewChange(D.TreeView()->Selected()); });
+            QTimer::singleShot(0, &D.Window(), [this] { D.Designed()->Select(D.Designed()->SelectedID()); });
         }
         return;
     }
@@ -380,7 +399,7 @@ void TTaskDesignerSurface::DesignAfterDelete()
     // after an insertion asked for a rebuild at the next selection)
     const TTaskCollectionObject *root = D.DesignRoot() ? MappedRow(D.DesignRoot()->Widget()) : nullptr;
     const int rootId = D.EditorRootID() ? D.EditorRootID() : root ? root->ID() : 0;
-    D.WithoutTreeEvents([&] { D.SelectObject(rootId); });
+    D.SelectObject(rootId);
 }
 
 void TTaskDesignerSurface::DesignAfterSelect()
@@ -399,35 +418,10 @@ void TTaskDesignerSurface::DesignAfterSelect()
         }
     if (!D.TreeEventsEnabled() || D.ObjectMap().empty())
         return;
+    // the user's choice on the surface: the owner selects its object, and the tree and the inspector follow
     std::vector<TListObjects> list;
-    TTaskCollectionObject *current = nullptr;
-    if (d->GetSelCount() > 0) {
-        for (int i = 0; i < d->GetSelCount(); ++i) {
-            QObject *c = SurfaceObject(d->GetSel(i));
-            TTaskCollectionObject *row = MappedRow(c);
-            if (!row)
-                continue;
-            if (!current)
-                current = row;
-            if (row->TypeCode() != obtRoot && D.IsDesignedType(row->TypeCode()))
-                list.push_back({c, D.ObjectPropertyList(row->TypeCode()), QString()});
-        }
-    } else if (D.DesignRoot()) {
-        if (TTaskCollectionObject *row = MappedRow(D.DesignRoot()->Widget())) {
-            current = row;
-            if (row->TypeCode() == obtRoot || D.IsDesignedType(row->TypeCode()))
-                list.push_back({D.DesignRoot()->Widget(), D.ObjectPropertyList(row->TypeCode()), QString()});
-        }
-    }
-    if (!current)
-        return;
-    D.ShowObjectCaption(current);
-    D.WithoutTreeEvents([&] {
-        D.SelectObject(current->ID());
-        D.SaveSelectedObject(current->ID());
-        D.InspectorShows(list.empty() ? nullptr : list.front().Object);
-        D.ClassInspector()->Load(list);
-    });
+    if (TTaskCollectionObject *current = SelectionRow(list))
+        D.Designed()->Select(current->ID());
 }
 
 bool TTaskDesignerSurface::FollowSurfaceParent(QObject *component, TTaskCollectionObject *row)
@@ -444,63 +438,55 @@ bool TTaskDesignerSurface::FollowSurfaceParent(QObject *component, TTaskCollecti
     return false;
 }
 
-bool TTaskDesignerSurface::CanDropOnSurface(int targetType, int tag) const
-{
-    if (targetType == 0 || tag == 0 || ObjectTypeClassName(tag).isEmpty())
-        return false;
-    if (ObjectTypeHas(targetType, &TObjectTypeInfo::LaysOutItsObjects) && !ObjectTypeHas(tag, &TObjectTypeInfo::Filter))
-        return false;
-    return CanPlaceObject(targetType, tag);
-}
-
 void TTaskDesignerSurface::DesignDragOver(QObject *source, bool &accept)
 {
     accept = false;
     TDesignFrame *frame = D.Surface();
     if (!frame)
         return;
-    int target = 0;
+    // the object under the mouse, else the designed root
+    TTaskCollectionObject *pointed = nullptr;
     QObject *under = frame->Designer->ControlAtMouse();
     if (under && frame->Designer->Target() && under != frame->Designer->Target()->Widget())
-        target = SurfaceTypeOf(under);
+        pointed = MappedRow(under);
     else if (D.DesignRoot())
-        if (TTaskCollectionObject *row = MappedRow(D.DesignRoot()->Widget()))
-            target = row->TypeCode();
+        pointed = MappedRow(D.DesignRoot()->Widget());
+    const int target = pointed ? pointed->TypeCode() : 0;
     // a control of the task dragged into another container, or the palette's class
     if (TTaskCollectionObject *moved = MappedRow(SurfaceObject(source))) {
         // a bar lays its own objects out: the object tree puts them there
-        accept = !ObjectTypeHas(target, &TObjectTypeInfo::LaysOutItsObjects) && CanPlaceObject(target, moved->TypeCode());
+        accept = !ObjectTypeHas(target, &TObjectTypeInfo::LaysOutItsObjects) &&
+                 D.Designed()->CanPlaceUnder(pointed ? pointed->ID() : 0, moved->TypeCode()) && pointed;
         return;
     }
     const int type = DesignerManager()->DroppingType();
-    accept = CanDropOnSurface(target, type);
-    if (!accept && type != 0 && !ObjectTypeInfo(type)->Control) {
-        // an object without a face goes into the form's data (DesignDragInsert)
-        bool found = false;
-        NearestHolder(D.TreeSide()->NodeOfID(D.EditorRootID()), type, found);
-        accept = found;
-    }
+    accept = type != 0 && (D.Designed()->Holder(type, pointed ? pointed->ID() : 0, TDesignedTask::OnSurface) >= 0 ||
+                           GoesIntoTheData(type));
 }
 
 void TTaskDesignerSurface::DesignDragInsert(QObject *component, bool &accept)
 {
-    TTaskCollectionObject *row = MappedRow(component);
+    accept = false;
     const int type = DesignerManager()->DroppingType();
-    accept = CanDropOnSurface(row ? row->TypeCode() : 0, type);
-    if (accept || type == 0)
+    if (type == 0)
         return;
-    // an object without a face goes where the tree would put it for a click on the form: its data
-    bool found = false;
-    NearestHolder(D.TreeSide()->NodeOfID(D.EditorRootID()), type, found);
-    if (found && !ObjectTypeInfo(type)->Control) {
-        // once the surface's click is over: the placement rebuilds the centre, the surface with it
-        QTimer::singleShot(0, &D, [this, type] {
-            if (DesignerManager()->DroppingType() == type)
-                D.TreeSide()->PlaceChosenObject(D.TreeSide()->NodeOfID(D.EditorRootID()));
-        });
+    // the owner's rule: in the component pointed at, the surface making it (its row follows, mtInsert); an
+    // object without a face where the tree would put it for a click on the form (its data); refused, the
+    // owner says where it stands
+    const TTaskCollectionObject *row = MappedRow(component);
+    if (D.Designed()->Holder(type, row ? row->ID() : 0, TDesignedTask::OnSurface) >= 0) {
+        accept = true;
         return;
     }
-    D.ShowStatus(QStringLiteral("Здесь не ставится. %1").arg(PlacementAdvice(type)));
+    if (!GoesIntoTheData(type)) {
+        D.Designed()->Refuse(type);
+        return;
+    }
+    // once the surface's click is over: the placement rebuilds the centre, the surface with it
+    QTimer::singleShot(0, &D.Window(), [this, type] {
+        if (DesignerManager()->DroppingType() == type)
+            D.PlaceChosenObject(D.EditorRootID());
+    });
 }
 
 void TTaskDesignerSurface::CanModifyComponent(QObject *component, bool &accept, int kind)

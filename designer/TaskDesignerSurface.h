@@ -15,11 +15,12 @@ namespace kv {
 
 class TComponent;
 class TTaskCollectionObject;
-class TTaskDesignerDialog;
+class TDesignerWindow;
+struct TListObjects;
 
 class TTaskDesignerSurface {
 public:
-    explicit TTaskDesignerSurface(TTaskDesignerDialog &dialog);
+    explicit TTaskDesignerSurface(TDesignerWindow &dialog);
     TTaskDesignerSurface(const TTaskDesignerSurface &) = delete;
     TTaskDesignerSurface &operator=(const TTaskDesignerSurface &) = delete;
 
@@ -46,9 +47,9 @@ public:
     // Writes back what the surface's gesture changed: the selected objects (the designed root when none is)
     // with the objects standing inside them; the rest keep their rows' texts.
     void StoreSelected();
-    // The name dialog of an object placed from the palette, on the surface or in the tree: the name kept as
-    // typed; false when cancelled.
-    bool AskNewObjectName(int type, QString &name);
+    // Whether the surface's selection (the designed root when none) stands for the row, its first object
+    // being the row's: then the objects for the inspector, in selection order, each with its class's list.
+    bool SelectionStandsFor(const TTaskCollectionObject *row, std::vector<TListObjects> &objects) const;
 
 private:
     void CreateChildren(TComponent *parent, int parentId);
@@ -63,7 +64,12 @@ private:
     TTaskCollectionObject *MappedRow(QObject *component) const;
     QObject *SurfaceObject(QObject *component) const;
     void ForgetRows(int id);
-    bool CanDropOnSurface(int targetType, int type) const;
+    // The row the surface's selection stands for first (the designed root's when none is selected), with the
+    // objects for the inspector.
+    TTaskCollectionObject *SelectionRow(std::vector<TListObjects> &objects) const;
+    // Whether an object without a face refused where it was pointed goes where the tree would put it for a
+    // click on the designed root (its data).
+    bool GoesIntoTheData(int type) const;
     // The row of a surface control takes the parent the control now stands in; true when it changed.
     bool FollowSurfaceParent(QObject *component, TTaskCollectionObject *row);
     bool SurfaceEntry(QObject *component, QString &caption, QString &display, QString &className) const;
@@ -71,7 +77,7 @@ private:
     std::vector<QObject *> ObjectsInside(QObject *object) const;
     void KeepText(QObject *object);
 
-    TTaskDesignerDialog &D;
+    TDesignerWindow &D;
     std::vector<QPointer<QObject>> m_surfaceOrphans;
     std::map<QObject *, QString> m_builtText;
     // The context of the surface's connections: declared last, it goes first, before the maps they change.

@@ -1,7 +1,8 @@
 #include "designer/TaskDesignerTree.h"
 
-#include "designer/TaskDesigner.h"
 #include "designer/DesignedTask.h"
+#include "designer/DesignerDialogs.h"
+#include "designer/DesignerWindow.h"
 
 #include "components/CodeDialogs.h"
 #include "components/ControlBuilders.h"
@@ -13,8 +14,6 @@
 #include "designer/IconListDialog.h"
 #include "designer/ObjectFiles.h"
 #include "designer/Palette.h"
-#include "designer/StatusButtonsDialog.h"
-#include "designer/TaskDesignerSurface.h"
 #include "foundation/Archive.h"
 #include "foundation/Save.h"
 #include "foundation/Serializer.h"
@@ -51,12 +50,12 @@ QString objectFileFilter()
 
 // ---- the commands and the tree's handlers
 
-TTaskDesignerTree::TTaskDesignerTree(TTaskDesignerDialog &dialog)
+TTaskDesignerTree::TTaskDesignerTree(TDesignerWindow &dialog)
     : D(dialog)
 {
     auto action = [this](const char *name, const char *caption, const char *hint, int image, TNotifyEvent update,
                          std::function<void()> run) {
-        return CreateAction(&D, QLatin1String(name), QString::fromUtf8(caption), std::move(update),
+        return CreateAction(&D.Window(), QLatin1String(name), QString::fromUtf8(caption), std::move(update),
                             [this, run](QObject *) {
                                 // a command acts on the object as the user sees it: the value typed into the
                                 // inspector and the text typed into the editor (a query) first; a refused one
@@ -108,45 +107,39 @@ void TTaskDesignerTree::WireTreeView()
     // with a palette class chosen, a click on a node places it there or as near as the class may stand
     D.TreeView()->OnMouseUp = [this](QObject *, TMouseButton button, TShiftState, int x, int y) {
         if (button == mbLeft && DesignerManager()->DroppingType() != 0)
-            PlaceChosenObject(D.TreeView()->GetNodeAt(x, y));
+            PlaceChosenObject(RowIDAt(x, y));
     };
 }
 
 TTreeNode *TTaskDesignerTree::NodeOfID(int id) const
 {
     for (TTreeNode *n = D.TreeView()->GetFirstNode(); n; n = n->GetNext())
-        if (const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(n); row && row->ID() == id)
+        if (const TTaskCollectionObject *row = TDesignerWindow::NodeRow(n); row && row->ID() == id)
             return n;
     return nullptr;
 }
 
-int TTaskDesignerTree::PlaceChosenObject(TTreeNode *pointed)
+int TTaskDesignerTree::RowIDAt(int x, int y) const
+{
+    const TTaskCollectionObject *row = TDesignerWindow::NodeRow(D.TreeView()->GetNodeAt(x, y));
+    return row ? row->ID() : 0;
+}
+
+int TTaskDesignerTree::PlaceChosenObject(int pointedId)
 {
     const int type = DesignerManager()->DroppingType();
     if (type == 0)
         return 0;
-    bool found = false;
-    TTreeNode *holder = NearestHolder(pointed, type, found);
-    // a bar lays out its own objects: a control pointed onto one stands nowhere near it (its parent would take
-    // it at the top left corner, over what stands there), as on the surface
-    const int pointedType = pointed ? GetNodeType(pointed) : 0;
-    if (found && holder != pointed && ObjectTypeHas(pointedType, &TObjectTypeInfo::LaysOutItsObjects) &&
-        ObjectTypeHas(type, &TObjectTypeInfo::Control))
-        found = false;
-    if (!found) {
-        D.ShowStatus(QStringLiteral("Здесь не ставится. %1").arg(PlacementAdvice(type)));
-        return 0;
-    }
-    return DropPaletteObject(holder, type);
+    const int holder = D.Designed()->HolderFor(type, pointedId, TDesignedTask::FromTree);
+    return holder < 0 ? 0 : PlaceUnder(holder, type, QString());
 }
 
 void TTaskDesignerTree::ShowPlacementOf(const TTaskCollectionObject *row)
 {
     if (!row || DesignerManager()->DroppingType() != 0)
         return;
-    const TTaskCollectionObject *parent = D.Task()->Objects()->FindByID(row->FK_ID());
-    const int parentType = parent ? parent->TypeCode() : 0;
-    if (isFixedObject(row) || CanPlaceObject(parentType, row->TypeCode()) || PlacementAdvice(row->TypeCode()).isEmpty()) {
+    if (isFixedObject(row) || D.Designed()->CanPlaceUnder(row->FK_ID(), row->TypeCode()) ||
+        PlacementAdvice(row->TypeCode()).isEmpty()) {
         D.ShowStatus(QString());
         return;
     }
@@ -171,14 +164,12 @@ bool TTaskDesignerTree::TreeDragOver(QObject *source, int x, int y)
     TTreeNode *target = DropTarget(x, y, inside);
     if (!inside)
         return false;
-    if (source != D.TreeView()) {
-        const int type = DesignerManager()->DroppingType();
-        bool found = false;
-        if (type != 0)
-            NearestHolder(D.TreeView()->GetNodeAt(x, y), type, found);
-        return found;
-    }
-    return D.TreeView()->Selected() && CanMoveNode(target, D.TreeView()->Selected());
+    // a palette class is taken anywhere in the tree: the drop places it or says where it stands, as a click does
+    if (source != D.TreeView())
+        return DesignerManager()->DroppingType() != 0;
+    const TTaskCollectionObject *moved = TDesignerWindow::NodeRow(D.TreeView()->Selected());
+    const TTaskCollectionObject *under = TDesignerWindow::NodeRow(target);
+    return moved && D.Designed()->CanMoveUnder(moved->ID(), under ? under->ID() : 0);
 }
 
 void TTaskDesignerTree::TreeDragDrop(QObject *source, int x, int y)
@@ -186,7 +177,7 @@ void TTaskDesignerTree::TreeDragDrop(QObject *source, int x, int y)
     bool inside = false;
     TTreeNode *target = DropTarget(x, y, inside);
     if (source != D.TreeView())
-        PlaceChosenObject(D.TreeView()->GetNodeAt(x, y));
+        PlaceChosenObject(RowIDAt(x, y));
     else if (D.TreeView()->Selected())
         DropTreeNode(target, D.TreeView()->Selected());
 }
@@ -196,21 +187,21 @@ void TTaskDesignerTree::TreeDragDrop(QObject *source, int x, int y)
 void TTaskDesignerTree::MoveActionUpdate()
 {
     TTreeNode *node = D.TreeView() ? D.TreeView()->Selected() : nullptr;
-    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(node);
+    const TTaskCollectionObject *row = TDesignerWindow::NodeRow(node);
     const bool movable = node && row && !isFixedObject(row);
     TTreeNode *prev = movable ? node->GetPrevSibling() : nullptr;
-    UpMoveAction->SetEnabled(prev && !isFixedObject(TTaskDesignerDialog::NodeRow(prev)));
+    UpMoveAction->SetEnabled(prev && !isFixedObject(TDesignerWindow::NodeRow(prev)));
     DownMoveAction->SetEnabled(movable && node->GetNextSibling());
 }
 
 void TTaskDesignerTree::MoveObject(bool up)
 {
     TTreeNode *node = D.TreeView()->Selected();
-    TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(node);
+    TTaskCollectionObject *row = TDesignerWindow::NodeRow(node);
     if (!row)
         return;
     TTreeNode *sibling = up ? node->GetPrevSibling() : node->GetNextSibling();
-    TTaskCollectionObject *other = TTaskDesignerDialog::NodeRow(sibling);
+    TTaskCollectionObject *other = TDesignerWindow::NodeRow(sibling);
     if (!D.Designed()->MoveAmongSiblings(row, other) || !other)
         return;
     D.WithoutTreeEvents([&] {
@@ -223,23 +214,23 @@ void TTaskDesignerTree::MoveObject(bool up)
 
 void TTaskDesignerTree::DeleteActionUpdate()
 {
-    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(D.TreeView() ? D.TreeView()->Selected() : nullptr);
+    const TTaskCollectionObject *row = TDesignerWindow::NodeRow(D.TreeView() ? D.TreeView()->Selected() : nullptr);
     DeleteAction->SetEnabled(row && !isFixedObject(row));
 }
 
 void TTaskDesignerTree::DeleteObject()
 {
     TTreeNode *node = D.TreeView()->Selected();
-    TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(node);
+    TTaskCollectionObject *row = TDesignerWindow::NodeRow(node);
     if (!row || isFixedObject(row))
         return;
     if (Application()->MessageBox(QStringLiteral("Удалить объект <%1>").arg(node->Text()), QString(),
                                   MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     int next = row->ID();
-    if (const TTaskCollectionObject *prev = TTaskDesignerDialog::NodeRow(node->GetPrevSibling()))
+    if (const TTaskCollectionObject *prev = TDesignerWindow::NodeRow(node->GetPrevSibling()))
         next = prev->ID();
-    else if (const TTaskCollectionObject *parent = TTaskDesignerDialog::NodeRow(node->Parent()))
+    else if (const TTaskCollectionObject *parent = TDesignerWindow::NodeRow(node->Parent()))
         next = parent->ID();
     if (!D.Designed()->Remove(row->ID()))
         return;
@@ -248,13 +239,13 @@ void TTaskDesignerTree::DeleteObject()
 
 bool TTaskDesignerTree::CanRenameNode(const TTreeNode *node)
 {
-    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(node);
+    const TTaskCollectionObject *row = TDesignerWindow::NodeRow(node);
     return row && !isFixedObject(row);
 }
 
 void TTaskDesignerTree::RenameObject(TTreeNode *node, const QString &text)
 {
-    TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(node);
+    TTaskCollectionObject *row = TDesignerWindow::NodeRow(node);
     if (!row || !CanRenameNode(node) || text == row->Caption())
         return;
     D.Designed()->Rename(row, text);
@@ -264,26 +255,33 @@ void TTaskDesignerTree::RenameObject(TTreeNode *node, const QString &text)
 
 int TTaskDesignerTree::DropPaletteObject(TTreeNode *target, int type, const QString &name)
 {
+    const TTaskCollectionObject *row = TDesignerWindow::NodeRow(target);
+    return PlaceUnder(row ? row->ID() : 0, type, name);
+}
+
+int TTaskDesignerTree::PlaceUnder(int parentId, int type, const QString &name)
+{
     const TObjectTypeInfo *info = ObjectTypeInfo(type);
-    if (!info || info->PalettePage.isEmpty() || !CanDropOnNode(target, type)) {
+    if (!info || info->PalettePage.isEmpty() || !D.Designed()->CanPlaceUnder(parentId, type)) {
         D.FillTree();
         D.SelectObject(0);
+        D.Designed()->Refuse(type);
         return 0;
     }
     QString caption = name;
-    if (caption.isNull() && !D.SurfaceSide()->AskNewObjectName(type, caption)) {
+    if (caption.isNull() && !D.AskNewObjectName(type, caption)) {
         // the class is chosen for one placement, made or not
         DesignerManager()->Reset();
         return 0;
     }
-    const int parentId = TTaskDesignerDialog::NodeRow(target) ? TTaskDesignerDialog::NodeRow(target)->ID() : 0;
-    TTaskCollectionObject *row = AddObjectRow(type, parentId, caption, [this, caption, type](TTaskCollectionObject *made) {
+    TTaskCollectionObject *row = D.Designed()->Place(type, parentId, caption, [this, caption, type](TTaskCollectionObject *made) {
         TComponent *parent = nullptr;
         if (auto *live = dynamic_cast<TComponent *>(FindComponentByID(made->FK_ID())))
             parent = live;
         QObject *object = nullptr;
         try {
-            object = CreateTaskObject(&D, parent ? parent : static_cast<TComponent *>(&D), made, TTaskEventSink(), D.Task());
+            object = CreateTaskObject(&D.Window(), parent ? parent : static_cast<TComponent *>(&D.Window()), made,
+                                      TTaskEventSink(), D.Task());
         } catch (const Exception &) {
             object = nullptr; // the row keeps an empty text
         }
@@ -305,32 +303,14 @@ int TTaskDesignerTree::DropPaletteObject(TTreeNode *target, int type, const QStr
     return id;
 }
 
-TTaskCollectionObject *TTaskDesignerTree::AddObjectRow(int type, int parentId, const QString &caption,
-                                                      const std::function<QString(TTaskCollectionObject *)> &text)
-{
-    auto prepare = [this, type](int id) {
-        if (type != obtStatusBar)
-            return true;
-        // the status bar's buttons are chosen first; their action rows stand under the new ID
-        auto *buttons = new TStatusBarButtonDialog(&D);
-        struct TFreeButtonsDialog {
-            TStatusBarButtonDialog *d;
-            ~TFreeButtonsDialog() { Free(d); }
-        } freeButtons{buttons};
-        buttons->OnCancelled = [] { DesignerManager()->Reset(); };
-        return buttons->Execute(D.Task(), id);
-    };
-    return D.Designed()->Place(type, parentId, caption, text, prepare);
-}
-
 bool TTaskDesignerTree::DropTreeNode(TTreeNode *target, TTreeNode *dragged, int choice)
 {
-    TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(dragged);
-    const int targetId = TTaskDesignerDialog::NodeRow(target) ? TTaskDesignerDialog::NodeRow(target)->ID() : 0;
-    if (!row || row->FK_ID() == targetId || !CanMoveNode(target, dragged))
+    TTaskCollectionObject *row = TDesignerWindow::NodeRow(dragged);
+    const int targetId = TDesignerWindow::NodeRow(target) ? TDesignerWindow::NodeRow(target)->ID() : 0;
+    if (!row || row->FK_ID() == targetId || !D.Designed()->CanMoveUnder(row->ID(), targetId))
         return false;
     if (choice < 0) {
-        TDragDropDialog dialog(&D);
+        TDragDropDialog dialog(&D.Window());
         if (!dialog.Execute(row->Caption()))
             return false;
         choice = dialog.Group->ItemIndex();
@@ -377,7 +357,7 @@ void TTaskDesignerTree::AddResultRow(TMListView *list, const TTaskCollectionObje
 {
     TListItem *item = list->AddItem(QString::number(row->ID()));
     item->SetData(reinterpret_cast<void *>(qintptr(row->ID())));
-    item->SetImageIndex(TTaskDesignerDialog::ObjectImageIndex(row->TypeCode()));
+    item->SetImageIndex(TDesignerWindow::ObjectImageIndex(row->TypeCode()));
     item->SetSubItems(attribute.isNull() ? QStringList{name} : QStringList{name, attribute});
 }
 
@@ -399,7 +379,7 @@ void TTaskDesignerTree::ShowResults(TMDialog *window, TMListView *list)
 void TTaskDesignerTree::SearchByName(const QString &given)
 {
     QString text = given;
-    TCreateDialog input(&D, QStringLiteral("Поиск объекта по наименованию"), QStringLiteral("SearchDialog_NAME"));
+    TCreateDialog input(&D.Window(), QStringLiteral("Поиск объекта по наименованию"), QStringLiteral("SearchDialog_NAME"));
     input.UpperFirst = false;
     if (text.isNull()) {
         input.Label->SetCaption(QStringLiteral("Наименование:"));
@@ -429,7 +409,7 @@ void TTaskDesignerTree::SearchByID(const QString &given)
 {
     QString text = given;
     if (text.isNull()) {
-        TCreateDialog input(&D, QStringLiteral("Поиск объекта по идентификатору (ID)"), QStringLiteral("SearchDialog_ID"));
+        TCreateDialog input(&D.Window(), QStringLiteral("Поиск объекта по идентификатору (ID)"), QStringLiteral("SearchDialog_ID"));
         input.Label->SetCaption(QStringLiteral("Идентификатор:"));
         input.Edit->SetType(TBaseEdit::intUnsigned);
         if (!input.Execute(false))
@@ -448,7 +428,7 @@ void TTaskDesignerTree::SearchByID(const QString &given)
 void TTaskDesignerTree::SearchBySQL(const QString &given)
 {
     QString text = given;
-    TCreateDialog input(&D, QStringLiteral("Поиск объекта по SQL тексту"), QStringLiteral("SearchDialog_SQL"));
+    TCreateDialog input(&D.Window(), QStringLiteral("Поиск объекта по SQL тексту"), QStringLiteral("SearchDialog_SQL"));
     input.UpperFirst = false;
     if (text.isNull()) {
         input.Label->SetCaption(QStringLiteral("SQL текст:"));
@@ -469,7 +449,7 @@ void TTaskDesignerTree::SearchBySQL(const QString &given)
         const int type = row->TypeCode();
         if (type != obtDataSet && type != obtSQLScript && type != obtMessages)
             continue;
-        std::unique_ptr<QObject> object(CreateTaskObject(&D, nullptr, row, TTaskEventSink(), D.Task()));
+        std::unique_ptr<QObject> object(CreateTaskObject(&D.Window(), nullptr, row, TTaskEventSink(), D.Task()));
         if (type == obtDataSet) {
             auto *ds = qobject_cast<TTaskDataSet *>(object.get());
             if (!ds) {
@@ -533,7 +513,7 @@ int TTaskDesignerTree::InsertObjects(int parentId, TTaskCollectionObjects *list,
 
 void TTaskDesignerTree::CopyObjectUpdate()
 {
-    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(D.TreeView() ? D.TreeView()->Selected() : nullptr);
+    const TTaskCollectionObject *row = TDesignerWindow::NodeRow(D.TreeView() ? D.TreeView()->Selected() : nullptr);
     const bool enabled = row && !isFixedObject(row);
     CopyObjectAction->SetEnabled(enabled);
     SaveObjectToFileAction->SetEnabled(enabled);
@@ -541,7 +521,7 @@ void TTaskDesignerTree::CopyObjectUpdate()
 
 void TTaskDesignerTree::CopyObject()
 {
-    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(D.TreeView()->Selected());
+    const TTaskCollectionObject *row = TDesignerWindow::NodeRow(D.TreeView()->Selected());
     if (!row || isFixedObject(row))
         return;
     TTaskCollectionObjects list;
@@ -552,11 +532,11 @@ void TTaskDesignerTree::CopyObject()
 void TTaskDesignerTree::SaveObjectToFile()
 {
     const TTreeNode *node = D.TreeView()->Selected();
-    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(node);
+    const TTaskCollectionObject *row = TDesignerWindow::NodeRow(node);
     if (!row)
         return;
-    TSave save(&D, D.SaveKind(), D.SettingsKey());
-    TSaveDialog dialog(&D);
+    TSave save(&D.Window(), D.Window().SaveKind(), D.SettingsKey());
+    TSaveDialog dialog(&D.Window());
     dialog.SetFilter(objectFileFilter());
     dialog.SetOptions(dialog.Options() | ofOverwritePrompt);
     dialog.SetDefaultExt(QStringLiteral("okvn"));
@@ -578,8 +558,8 @@ void TTaskDesignerTree::SaveObjectToFile()
 
 void TTaskDesignerTree::LoadObjectFromFile()
 {
-    TSave save(&D, D.SaveKind(), D.SettingsKey());
-    TOpenDialog dialog(&D);
+    TSave save(&D.Window(), D.Window().SaveKind(), D.SettingsKey());
+    TOpenDialog dialog(&D.Window());
     dialog.SetFilter(AddAllFilesFilter(objectFileFilter()));
     dialog.SetInitialDir(save.ReadString(QStringLiteral("PathLoadObject"), QDir::currentPath()));
     if (!dialog.Execute())
@@ -605,14 +585,14 @@ int TTaskDesignerTree::LoadObjectsFrom(const QString &fileName, int target)
             return 0;
     }
     if (target < 0) {
-        TLoadObjectDialog places(&D);
+        TLoadObjectDialog places(&D.Window());
         TTreeNode *top = places.TreeFrame->AddChild(nullptr, QStringLiteral("Корневой уровень"));
         top->SetImageIndex(-1);
         top->SetSelectedIndex(-1);
         D.FillTreeLevel(places.TreeFrame, nullptr, 0);
-        places.OnChange = [](TTreeView *tree, int type, bool &allow) {
-            TTreeNode *node = tree->Selected();
-            allow = TTaskDesignerDialog::NodeRow(node) ? CanDropOnNode(node, type) : CanPlaceObject(0, type);
+        places.OnChange = [this](TTreeView *tree, int type, bool &allow) {
+            const TTaskCollectionObject *row = TDesignerWindow::NodeRow(tree->Selected());
+            allow = D.Designed()->CanPlaceUnder(row ? row->ID() : 0, type);
         };
         target = places.Execute(list.GetItem(0)->TypeCode());
         if (target < 0)
@@ -628,13 +608,13 @@ int TTaskDesignerTree::LoadObjectsFrom(const QString &fileName, int target)
 
 void TTaskDesignerTree::LinkUpdate()
 {
-    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(D.TreeView() ? D.TreeView()->Selected() : nullptr);
+    const TTaskCollectionObject *row = TDesignerWindow::NodeRow(D.TreeView() ? D.TreeView()->Selected() : nullptr);
     LinkAction->SetEnabled(row && D.Task() && !D.Task()->Objects()->FindReferences(row->ID()).isEmpty());
 }
 
 void TTaskDesignerTree::ShowLinks()
 {
-    const TTaskCollectionObject *row = TTaskDesignerDialog::NodeRow(D.TreeView()->Selected());
+    const TTaskCollectionObject *row = TDesignerWindow::NodeRow(D.TreeView()->Selected());
     if (!row)
         return;
     TLinksDialog dialog(nullptr);

@@ -15,13 +15,13 @@ class TMDialog;
 class TMListView;
 class TTaskCollectionObject;
 class TTaskCollectionObjects;
-class TTaskDesignerDialog;
+class TDesignerWindow;
 class TTreeNode;
 
 class TTaskDesignerTree {
 public:
     // Makes the commands, owned by the window.
-    explicit TTaskDesignerTree(TTaskDesignerDialog &dialog);
+    explicit TTaskDesignerTree(TDesignerWindow &dialog);
     TTaskDesignerTree(const TTaskDesignerTree &) = delete;
     TTaskDesignerTree &operator=(const TTaskDesignerTree &) = delete;
 
@@ -41,16 +41,10 @@ public:
     void RenameObject(TTreeNode *node, const QString &text);
     // A palette class dropped on the node (none: the top level) with that caption (null: asked); the new ID.
     int DropPaletteObject(TTreeNode *target, int type, const QString &name = QString());
-    // The row of a new object from the palette, dropped on the tree or on a surface, under the parent (0: the
-    // top level), with what the designer adds under it itself and, for a status bar, the buttons the user
-    // chooses first (null when they are cancelled).
-    // text makes its stored text once the row stands. Null when the open editor keeps the user.
-    TTaskCollectionObject *AddObjectRow(int type, int parentId, const QString &caption,
-                                        const std::function<QString(TTaskCollectionObject *row)> &text);
-    // A click or drop with a palette class chosen: the class goes under the nearest node from the one pointed at
-    // that may hold it (none pointed at: the top level); when none may, the status line says where such an
-    // object stands. The new ID, 0 for none.
-    int PlaceChosenObject(TTreeNode *pointed);
+    // A click or drop with a palette class chosen, pointing at an object (0: the top level): the class goes
+    // where the owner's rule puts it; when nowhere near, the owner tells where such an object stands. The new
+    // ID, 0 for none.
+    int PlaceChosenObject(int pointedId);
     TTreeNode *NodeOfID(int id) const;
     // The status line's note on the selected row: said when the row stands where its type may not.
     void ShowPlacementOf(const TTaskCollectionObject *row);
@@ -80,8 +74,11 @@ private:
     void AddResultRow(TMListView *list, const TTaskCollectionObject *row, const QString &name, const QString &attribute);
     void ShowResults(TMDialog *window, TMListView *list);
     QObject *FindComponentByID(int id) const;
+    // The object of the node at a point of the tree (0: none, the top level).
+    int RowIDAt(int x, int y) const;
+    int PlaceUnder(int parentId, int type, const QString &name);
 
-    TTaskDesignerDialog &D;
+    TDesignerWindow &D;
 };
 
 } // namespace kv

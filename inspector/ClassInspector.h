@@ -114,6 +114,8 @@ public:
     void Load();
     void Load(const std::vector<TListObjects> &objects);
     void Load(QObject *object, const QString &shown = QString(), const QString &hidden = QString());
+    // The first object loaded, while it lives (null: none).
+    QObject *Inspected() const { return m_objects.empty() ? nullptr : m_objects.front().data(); }
     // The common rows of the objects (null for none).
     std::unique_ptr<TMPropertyList> CreatePropertyList(const std::vector<TListObjects> &objects) const;
 

@@ -10,6 +10,9 @@ usage: include-knots.py [--max N] [--known FILE] ROOT [FOLDER...]
 Without folders every folder under ROOT holding .h or .cpp files is scanned (build folders skipped).
 --known names knots still to be untied, one a line ("folder: A, B, C"): a knot whose units all stand in one
 such line is tolerated, so none may grow or appear; a line no longer needed is reported, to be taken out.
+The same file holds the order kept inside a folder, one a line ("folder: A, B below C"): none of the units
+on the left may reach the one on the right through the folder's includes (a side of a window that reached
+back into the window's own header again is reported, and makes the exit status 1).
 """
 import os
 import re
@@ -102,13 +105,13 @@ def source_folders(root):
 
 def main(argv):
     limit = 3
-    known = []
+    known, orders = [], []
     args = argv[1:]
     while len(args) >= 2 and args[0] in ("--max", "--known"):
         if args[0] == "--max":
             limit = int(args[1])
         else:
-            known = read_known(args[1])
+            known, orders = read_known(args[1])
         args = args[2:]
     if not args:
         print(__doc__, file=sys.stderr)
@@ -127,25 +130,51 @@ def main(argv):
                 continue
             found += 1
             print(f"{folder}: {len(group)} units include each other: {', '.join(group)}")
+    for folder, lower, upper in orders:
+        graph = units_of(root, folder) if folder in folders or os.path.isdir(os.path.join(root, folder)) else {}
+        if upper not in graph:
+            found += 1
+            print(f"{folder}: {upper} is gone, take its order line out")
+            continue
+        for unit in sorted(lower):
+            if unit in graph and upper in reach(graph, unit):
+                found += 1
+                print(f"{folder}: {unit} reaches {upper}, which stands above it")
     for i, (folder, units) in enumerate(known):
         if i not in used:
             print(f"known knot untied, take its line out: {folder}: {', '.join(sorted(units))}")
     if found:
         return 1
-    print(f"no new include knot of more than {limit} units in {len(folders)} folders ({len(used)} known)")
+    print(f"no new include knot of more than {limit} units in {len(folders)} folders ({len(used)} known, "
+          f"{len(orders)} orders kept)")
     return 0
 
 
+def reach(graph, start):
+    """The units a unit reaches through the includes, directly or through others."""
+    seen, work = set(), [start]
+    while work:
+        for nxt in graph.get(work.pop(), ()):
+            if nxt not in seen:
+                seen.add(nxt)
+                work.append(nxt)
+    return seen
+
+
 def read_known(path):
-    known = []
+    known, orders = [], []
     with open(path, encoding="utf-8") as f:
         for line in f:
             line = line.split("#", 1)[0].strip()
             if not line:
                 continue
             folder, units = line.split(":", 1)
+            if " below " in units:
+                lower, upper = units.split(" below ", 1)
+                orders.append((folder.strip(), {u.strip() for u in lower.split(",") if u.strip()}, upper.strip()))
+                continue
             known.append((folder.strip(), {u.strip() for u in units.split(",") if u.strip()}))
-    return known
+    return known, orders
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 // The designer's palette: five pages of buttons with each type's picture and caption from the object type
 // descriptors, the type chosen for dropping held until reset, and the placement rule the tree and the
 // surface decide with.
+#include "designer/DesignedTask.h"
 #include "designer/Palette.h"
 
 #include "components/ControlBuilders.h"
@@ -208,62 +209,56 @@ TEST(PlacementRule, ParentsByChildType)
             << ObjectTypeName(c.parent).toStdString() << " <- " << ObjectTypeName(c.child).toStdString();
 }
 
-// Dropping a new object on a node of the object tree and moving a node under another: the rule by the
-// nodes' object types, and never a node under itself or below itself.
-TEST_F(PaletteTest, TheObjectTreeDropsAndMovesByThePlacementRule)
+// A new object placed under another and an object moved under another: the rule over the rows' object types,
+// and never an object under itself or below itself.
+TEST_F(PaletteTest, TheOwnerPlacesAndMovesByThePlacementRule)
 {
     auto *task = Create<TTask>(nullptr);
-    auto *tree = SetupControl(new TTreeView(Form), QStringLiteral("Tree"), Form, alClient);
-    const auto node = [&](TTreeNode *parent, int id, int type) {
-        TTaskCollectionObject *row = task->Objects()->Add();
-        row->SetID(id);
-        row->SetType(TObjectType(type));
-        return tree->AddChild(parent, ObjectTypeName(type), row);
+    const auto row = [&](int parent, int id, int type) {
+        TTaskCollectionObject *r = task->Objects()->Add();
+        r->SetID(id);
+        r->SetFK_ID(parent);
+        r->SetType(TObjectType(type));
+        return id;
     };
-    TTreeNode *form = node(nullptr, 1, obtForm);
-    TTreeNode *panel = node(form, 2, obtPanel);
-    TTreeNode *inner = node(panel, 3, obtPanel);
-    TTreeNode *bar = node(form, 4, obtToolBar);
-    TTreeNode *module = node(nullptr, 5, obtModule);
-    TTreeNode *master = node(module, 6, obtDataSet);
-    TTreeNode *detail = node(master, 7, obtDataSet);
-    TTreeNode *bare = tree->AddChild(nullptr, QStringLiteral("no row"), nullptr);
-
-    EXPECT_EQ(GetNodeType(panel), int(obtPanel));
-    EXPECT_EQ(GetNodeType(nullptr), 0);
-    EXPECT_EQ(GetNodeType(bare), 0);
+    const int form = row(0, 1, obtForm);
+    const int panel = row(form, 2, obtPanel);
+    const int inner = row(panel, 3, obtPanel);
+    const int bar = row(form, 4, obtToolBar);
+    const int module = row(0, 5, obtModule);
+    const int master = row(module, 6, obtDataSet);
+    const int detail = row(master, 7, obtDataSet);
+    const int none = 99; // an ID without a row stands for the top level
+    TDesignedTask designed(task);
 
     struct Drop {
-        TTreeNode *target;
+        int target;
         int type;
         bool allowed;
     };
     const Drop drops[] = {
-        {nullptr, obtForm, true},   {form, obtForm, false},      {panel, obtLabel, true},
-        {bar, obtFilterEdit, true}, {bar, obtLabel, false},      {module, obtDataSet, true},
-        {master, obtDataSet, true}, {master, obtSQLScript, false}, {bare, obtLabel, false},
-        {nullptr, obtLabel, false}, {module, obtButton, false},
+        {0, obtForm, true},          {form, obtForm, false},      {panel, obtLabel, true},
+        {bar, obtFilterEdit, true},  {bar, obtLabel, false},      {module, obtDataSet, true},
+        {master, obtDataSet, true},  {master, obtSQLScript, false}, {none, obtLabel, false},
+        {0, obtLabel, false},        {module, obtButton, false},
     };
     for (const Drop &d : drops)
-        EXPECT_EQ(CanDropOnNode(d.target, d.type), d.allowed)
-            << (d.target ? d.target->text(0).toStdString() : "top") << " <- " << ObjectTypeName(d.type).toStdString();
+        EXPECT_EQ(designed.CanPlaceUnder(d.target, d.type), d.allowed)
+            << d.target << " <- " << ObjectTypeName(d.type).toStdString();
 
     struct Move {
-        TTreeNode *target, *moved;
+        int target, moved;
         bool allowed;
     };
     const Move moves[] = {
         {inner, panel, false},  // below itself
         {panel, panel, false},  // onto itself
-        {form, inner, true},    {bar, inner, false},  {nullptr, form, true},   {nullptr, panel, false},
+        {form, inner, true},    {bar, inner, false},  {0, form, true},   {0, panel, false},
         {module, detail, true}, {detail, master, false}, {master, detail, true}, {panel, detail, false},
-        {panel, nullptr, false},
+        {panel, none, false},
     };
     for (const Move &m : moves)
-        EXPECT_EQ(CanMoveNode(m.target, m.moved), m.allowed)
-            << (m.target ? m.target->text(0).toStdString() : "top") << " <- "
-            << (m.moved ? m.moved->text(0).toStdString() : "none");
-    Free(tree);
+        EXPECT_EQ(designed.CanMoveUnder(m.moved, m.target), m.allowed) << m.target << " <- " << m.moved;
     Free(task);
 }
 

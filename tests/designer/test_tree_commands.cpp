@@ -163,7 +163,7 @@ TEST_P(TreeCommands, MovesDeletesAndRenamesChangeTheRowsAndLeaveNotes)
          {}},
         {"a data set dropped on its own detail and a node on its parent do nothing",
          [](TTaskDesignerDialog *d) {
-             EXPECT_FALSE(CanMoveNode(nodeOf(d, 5), nodeOf(d, 3)));
+             EXPECT_FALSE(d->Designed()->CanMoveUnder(3, 5));
              EXPECT_FALSE(d->TreeSide()->DropTreeNode(nodeOf(d, 5), nodeOf(d, 3), 0));
              EXPECT_FALSE(d->TreeSide()->DropTreeNode(nodeOf(d, 20), nodeOf(d, 21), 0));
          },
