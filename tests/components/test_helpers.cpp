@@ -161,6 +161,7 @@ TEST(ControlHelpers, PlaceAfterSiblingsFindsThePlaceAWalkOfTheSiblingsFinds)
             const QList<TControl *> cs = live(controls);
             const QList<TControl *> os = live(owners);
             TControl *c = anyOf(cs);
+            const char *what = "a placing";
             switch (pick(12)) {
             case 0:
             case 1: { // a new control of one of the owners (or none), somewhere
@@ -176,28 +177,28 @@ TEST(ControlHelpers, PlaceAfterSiblingsFindsThePlaceAWalkOfTheSiblingsFinds)
                 controls << n->Widget();
                 if (auto *w = dynamic_cast<TWinControl *>(n); w && owner == form.get() && pick(4) == 0)
                     owners << w->Widget();
-                check("a new control");
+                what = "a new control";
                 break;
             }
             case 2:
                 if (c)
                     randomBounds(c);
-                check("a move");
+                what = "a move";
                 break;
             case 3:
                 if (c)
                     c->SetAlign(aligns[pick(6)]);
-                check("an alignment");
+                what = "an alignment";
                 break;
             case 4:
                 if (c)
                     c->SetVisible(!c->Visible());
-                check("a visibility");
+                what = "a visibility";
                 break;
             case 5:
                 if (c)
                     setParent(c);
-                check("a parent");
+                what = "a parent";
                 break;
             case 6:
                 if (c && !orphan(c)) { // handed to another owner
@@ -205,7 +206,7 @@ TEST(ControlHelpers, PlaceAfterSiblingsFindsThePlaceAWalkOfTheSiblingsFinds)
                     if (to != c && !to->OwnerChain().contains(c))
                         to->InsertComponent(c);
                 }
-                check("a new owner");
+                what = "a new owner";
                 break;
             case 7:
                 if (c && !orphan(c)) {
@@ -213,19 +214,19 @@ TEST(ControlHelpers, PlaceAfterSiblingsFindsThePlaceAWalkOfTheSiblingsFinds)
                         c->Owner()->RemoveComponent(c);
                     orphans << c->Widget();
                 }
-                check("a removal from its owner");
+                what = "a removal from its owner";
                 break;
             case 8:
                 if (c)
                     Free(c);
-                check("a control freed");
+                what = "a control freed";
                 break;
             case 9:
                 if (c) {
                     c->Constraints()->SetMinHeight(pick(3) * 20);
                     c->Constraints()->SetMaxWidth(pick(3) * 40);
                 }
-                check("constraints");
+                what = "constraints";
                 break;
             case 10: { // placed as a build places them, held and aligned at the release
                 TPlacingHeld held;
@@ -253,7 +254,7 @@ TEST(ControlHelpers, PlaceAfterSiblingsFindsThePlaceAWalkOfTheSiblingsFinds)
                 break;
             }
             }
-            check("a placing");
+            check(what);
             if (failed)
                 return;
         }
