@@ -103,37 +103,39 @@ bool HasSizeConstraints(const TSizeConstraints *c)
 bool WidthStoredForAlign(TAlign a) { return a == alNone || a == alLeft || a == alRight; }
 bool HeightStoredForAlign(TAlign a) { return a == alNone || a == alTop || a == alBottom; }
 
-void PlaceAfterSiblings(TComponent *owner, TControl *control)
+namespace {
+// Left- or top-aligned: after the far corner given; bottom-aligned: below the owner's height.
+void PlaceAfterCorner(const QPoint &corner, TControl *control, const TComponent *owner)
 {
-    // only these move; an unaligned control (most of a task's) is not set beside every other one
-    if (!owner || !control || (control->Align() != alLeft && control->Align() != alTop && control->Align() != alBottom))
-        return;
-    QList<TControl *> siblings;
-    for (TComponent *c : owner->ComponentList())
-        if (auto *ctl = dynamic_cast<TControl *>(c))
-            siblings << ctl;
-    PlaceAfterControls(siblings, control, owner);
-}
-
-void PlaceAfterControls(const QList<TControl *> &controls, TControl *control, const TComponent *owner)
-{
-    if (!control)
-        return;
-    const auto edge = [&controls](bool horizontal) {
-        int best = 0;
-        for (const TControl *c : controls)
-            best = std::max(best, horizontal ? c->Left() + c->Width() : c->Top() + c->Height());
-        return best;
-    };
     switch (control->Align()) {
-    case alLeft: control->SetLeft(edge(true)); break;
-    case alTop: control->SetTop(edge(false)); break;
+    case alLeft: control->SetLeft(corner.x()); break;
+    case alTop: control->SetTop(corner.y()); break;
     case alBottom:
         if (auto *o = dynamic_cast<const TControl *>(owner))
             control->SetTop(o->Height());
         break;
     default: break;
     }
+}
+} // namespace
+
+void PlaceAfterSiblings(TComponent *owner, TControl *control)
+{
+    // only these move; an unaligned control (most of a task's) is not set beside every other one
+    if (!owner || !control || (control->Align() != alLeft && control->Align() != alTop && control->Align() != alBottom))
+        return;
+    // the owner keeps the far corner of its controls: no walk of all of them at each one placed
+    PlaceAfterCorner(owner->OwnedCorner(), control, owner);
+}
+
+void PlaceAfterControls(const QList<TControl *> &controls, TControl *control, const TComponent *owner)
+{
+    if (!control || (control->Align() != alLeft && control->Align() != alTop && control->Align() != alBottom))
+        return;
+    QPoint corner;
+    for (const TControl *c : controls)
+        corner = QPoint(std::max(corner.x(), c->Left() + c->Width()), std::max(corner.y(), c->Top() + c->Height()));
+    PlaceAfterCorner(corner, control, owner);
 }
 
 void EnterAsTab(TControl *control, int &key)

@@ -3,6 +3,8 @@
 #include "platform/core/Notifier.h"
 #include "platform/core/Published.h"
 
+#include <algorithm>
+
 namespace kv {
 
 TComponent::TComponent(QObject *self, TComponent *owner) : m_self(self)
@@ -90,6 +92,24 @@ void TComponent::SetName(const QString &name)
     m_self->setObjectName(name);
 }
 
+QPoint TComponent::OwnedCorner() const
+{
+    const TLinks *links = m_links.Find();
+    if (!links)
+        return {};
+    TKeptCorner &kept = links->ownedCorner;
+    if (!kept.known) {
+        QPoint corner;
+        for (const TComponent *c : links->components) {
+            const QPoint far = c->FarCorner();
+            corner = QPoint(std::max(corner.x(), far.x()), std::max(corner.y(), far.y()));
+        }
+        kept.corner = corner;
+        kept.known = true;
+    }
+    return kept.corner;
+}
+
 TComponent *TComponent::Components(int index) const
 {
     const QList<TComponent *> &list = ComponentList();
@@ -120,6 +140,7 @@ void TComponent::InsertComponent(TComponent *component)
         component->m_owner->RemoveComponent(component);
     TLinks &links = Links();
     links.components.append(component);
+    links.ownedCorner.Moved({}, component->FarCorner()); // none while it is being made: it is no control yet
     if (!component->m_name.isEmpty())
         links.names.insert(TNameKey{component->m_name}, component);
     component->m_owner = this;
@@ -133,8 +154,10 @@ void TComponent::RemoveComponent(TComponent *component)
     if (!component || component->m_owner != this)
         return;
     Notification(component, opRemove);
-    if (m_links)
+    if (m_links) {
         m_links->components.removeOne(component);
+        m_links->ownedCorner.Moved(component->FarCorner(), {});
+    }
     ForgetName(component);
     component->m_owner = nullptr;
 }
@@ -232,6 +255,7 @@ void TComponent::DestroyComponents()
         // last, it goes without a search of the list.
         const bool stillLast = !owned.isEmpty() && owned.last() == c;
         if (stillLast ? (owned.removeLast(), true) : owned.removeOne(c)) {
+            m_links->ownedCorner.Moved(c->FarCorner(), {});
             ForgetName(c);
             c->m_owner = nullptr;
             delete c;

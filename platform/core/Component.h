@@ -27,6 +27,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <utility>
 
@@ -70,6 +71,30 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TComponentState)
 class TComponent;
 void Free(TComponent *component);
 
+// The far corner of a set of controls: their greatest right and bottom edges, 0 at least. Kept as they move,
+// join and leave, so that a control placed after the others reads it instead of walking all of them; when the
+// one at the corner moves inward it is counted again, once, when next asked.
+struct TKeptCorner {
+    QPoint corner;
+    bool known = false;
+    // One of the set moved its own far corner from one point to another (joining: from 0, 0; leaving: to it).
+    void Moved(QPoint from, QPoint to)
+    {
+        if (known)
+            known = Axis(corner.rx(), from.x(), to.x()) && Axis(corner.ry(), from.y(), to.y());
+    }
+
+private:
+    static bool Axis(int &best, int from, int to)
+    {
+        if (to >= best)
+            best = to;
+        else if (from >= best)
+            return false; // it held the corner and went inside it
+        return true;
+    }
+};
+
 class TComponent {
 public:
     TComponent(QObject *self, TComponent *owner);
@@ -93,6 +118,17 @@ public:
 
     int Tag() const { return m_tag; }
     void SetTag(int tag) { m_tag = tag; }
+
+    // The far corner of the controls it owns (TKeptCorner): where PlaceAfterSiblings sets a control after them.
+    QPoint OwnedCorner() const;
+    // An owned component moved its far corner.
+    void OwnedCornerMoved(QPoint from, QPoint to)
+    {
+        if (m_links)
+            m_links->ownedCorner.Moved(from, to);
+    }
+    // This one's far corner as its owner counts it: a control's right and bottom edges, none (0, 0) for others.
+    virtual QPoint FarCorner() const { return {}; }
 
     // Owned components in creation order.
     int ComponentCount() const { return m_links ? int(m_links->components.size()) : 0; }
@@ -166,6 +202,7 @@ private:
         // the owned components by name, whatever its case: a look-up by name is no walk of the list
         QHash<TNameKey, TComponent *> names;
         QList<TComponent *> freeNotifies;
+        mutable TKeptCorner ownedCorner;
     };
     TLinks &Links() { return m_links.Made(); }
     void Unlink(TComponent *from); // drops `from` from this one's free notifications

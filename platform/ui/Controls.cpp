@@ -175,6 +175,9 @@ TControl::~TControl()
     if (m_parent)
         m_parent->RemoveControl(this);
     m_parent = nullptr;
+    // from here on it counts as no control among its owner's
+    if (TComponent *owner = Owner())
+        owner->OwnedCornerMoved(FarCorner(), {});
     if (m_font)
         m_font->OnChange = nullptr;
     if (m_constraints)
@@ -291,7 +294,7 @@ void TControl::SetBoundsCore(const QRect &r, bool fromParent)
     if (fromParent && m_parent && !m_parent->m_placingChildren && m_alignSerial == m_parent->m_keptSerial)
         m_parent->ForgetKeptPass();
     const QSize oldSize = m_bounds.size();
-    m_bounds = r;
+    MoveBounds(r);
     ApplyGeometry();
     if (!fromParent) {
         UpdateAnchorRule();
@@ -332,7 +335,15 @@ void TControl::WidgetMoved(const QPoint &pos)
 {
     if (m_inSetBounds || !m_widget->isWindow() || !IsTopLevel())
         return;
-    m_bounds.moveTo(pos);
+    MoveBounds(QRect(pos, m_bounds.size()));
+}
+
+void TControl::MoveBounds(const QRect &r)
+{
+    const QPoint from = FarCorner();
+    m_bounds = r;
+    if (TComponent *owner = Owner())
+        owner->OwnedCornerMoved(from, FarCorner());
 }
 
 void TControl::UpdateAnchorRule()
@@ -371,9 +382,9 @@ TPlacingHeld::~TPlacingHeld()
             continue;
         // the pass sees the place it asked for, as it would have at the last change (its size is what it took)
         if (c->m_visible && (c->m_align == alTop || c->m_align == alBottom))
-            c->m_bounds.moveTop(c->m_heldAt);
+            c->MoveBounds(c->m_bounds.translated(0, c->m_heldAt - c->m_bounds.y()));
         else if (c->m_visible && (c->m_align == alLeft || c->m_align == alRight))
-            c->m_bounds.moveLeft(c->m_heldAt);
+            c->MoveBounds(c->m_bounds.translated(c->m_heldAt - c->m_bounds.x(), 0));
         try {
             c->m_parent->Realign(c);
             c->ApplyGeometry();

@@ -140,6 +140,7 @@ public:
     // One call for all four; the size is clamped by Constraints (and vetoed/adjusted by CanResize).
     virtual void SetBounds(int left, int top, int width, int height);
     QRect BoundsRect() const { return m_bounds; }
+    QPoint FarCorner() const override { return {m_bounds.x() + m_bounds.width(), m_bounds.y() + m_bounds.height()}; }
     // Client area: (0,0)-(ClientWidth,ClientHeight) inside the control's own border.
     virtual QRect ClientRect() const;
     int ClientWidth() const { return ClientRect().width(); }
@@ -412,6 +413,8 @@ protected:
 
 private:
     void DragMouse(QMouseEvent *e);
+    // Every change of the bounds comes here: the owner keeps the far corner of what it owns.
+    void MoveBounds(const QRect &r);
     friend class TWinControl;
     friend class TBasicAction;
     friend class TPlacingHeld;

@@ -5,8 +5,10 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QPointer>
 #include <QStyle>
 #include <memory>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,189 @@ TEST(ControlHelpers, PlaceAfterSiblingsAndComponentPath)
     EXPECT_EQ(d->Top(), 90);
     EXPECT_EQ(ComponentPath(c), QStringLiteral("Owner->Row"));
     EXPECT_EQ(ComponentPath(nullptr), QString());
+}
+
+namespace {
+
+// What PlaceAfterSiblings found by walking every control the owner owns, kept here as the reference.
+QPoint CornerByWalk(const TComponent *owner)
+{
+    int right = 0, bottom = 0;
+    for (TComponent *c : owner->ComponentList())
+        if (auto *ctl = dynamic_cast<TControl *>(c)) {
+            right = std::max(right, ctl->Left() + ctl->Width());
+            bottom = std::max(bottom, ctl->Top() + ctl->Height());
+        }
+    return {right, bottom};
+}
+
+} // namespace
+
+// Random sets of controls owned, parented, aligned, hidden, constrained, moved, placed (held or at once),
+// handed to other owners and freed: at every step the owner's kept corner is the walk's, and a control
+// placed after its siblings lands where the walk would put it.
+TEST(ControlHelpers, PlaceAfterSiblingsFindsThePlaceAWalkOfTheSiblingsFinds)
+{
+    std::mt19937 random(20261217);
+    const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    const TAlign aligns[] = {alNone, alTop, alBottom, alLeft, alRight, alClient};
+    int placedChecked = 0;
+    for (int round = 0; round < 2000; ++round) {
+        // freed as the program frees (kv::Free): a control may stand on one owned by the other form
+        std::unique_ptr<TForm, void (*)(TForm *)> form(Create<TForm>(nullptr), [](TForm *f) { Free(f); });
+        form->SetBounds(0, 0, 300 + pick(200), 200 + pick(200));
+        std::unique_ptr<TForm, void (*)(TForm *)> other(Create<TForm>(nullptr), [](TForm *f) { Free(f); });
+        // the owners watched: the form, another form, and panels the form owns that own controls in turn
+        QList<QPointer<QWidget>> owners{form->Widget(), other->Widget()};
+        QList<QPointer<QWidget>> controls;
+        QList<QPointer<QWidget>> orphans; // of no owner: freed at the end of the round
+        const auto live = [](const QList<QPointer<QWidget>> &list) {
+            QList<TControl *> out;
+            for (const QPointer<QWidget> &w : list)
+                if (w)
+                    if (TControl *c = TControl::FromWidget(w))
+                        out << c;
+            return out;
+        };
+        const auto anyOf = [&](const QList<TControl *> &list) { return list.isEmpty() ? nullptr : list[pick(int(list.size()))]; };
+        const auto parents = [&] {
+            QList<TWinControl *> out{form.get(), nullptr};
+            for (TControl *c : live(controls))
+                if (auto *w = dynamic_cast<TWinControl *>(c); w && pick(3) == 0)
+                    out << w;
+            return out;
+        };
+        const auto setParent = [&](TControl *c) {
+            const QList<TWinControl *> ps = parents();
+            TWinControl *p = ps[pick(int(ps.size()))];
+            if (p && (p == c || (dynamic_cast<TWinControl *>(c) && dynamic_cast<TWinControl *>(c)->ContainsControl(p))))
+                return;
+            c->SetParent(p);
+        };
+        const auto randomBounds = [&](TControl *c) { c->SetBounds(pick(300) - 20, pick(300) - 20, pick(120), pick(90)); };
+        bool failed = false;
+        const auto check = [&](const char *step) {
+            for (TControl *o : live(owners))
+                if (o->OwnedCorner() != CornerByWalk(o)) {
+                    ADD_FAILURE() << "round " << round << " after " << step << ": kept " << o->OwnedCorner().x() << ","
+                                  << o->OwnedCorner().y() << " walked " << CornerByWalk(o).x() << "," << CornerByWalk(o).y();
+                    failed = true;
+                }
+        };
+        const auto orphan = [&](TControl *c) { return orphans.contains(c->Widget()); };
+        const int steps = 5 + pick(40);
+        for (int step = 0; step < steps; ++step) {
+            const QList<TControl *> cs = live(controls);
+            const QList<TControl *> os = live(owners);
+            TControl *c = anyOf(cs);
+            const char *what = "a placing";
+            switch (pick(12)) {
+            case 0:
+            case 1: { // a new control of one of the owners (or none), somewhere
+                TComponent *owner = pick(8) == 0 ? nullptr : os[pick(int(os.size()))];
+                TControl *n = pick(2) ? static_cast<TControl *>(new TPanel(owner)) : new TLabel(owner);
+                if (!owner)
+                    orphans << n->Widget();
+                randomBounds(n);
+                n->SetAlign(aligns[pick(6)]);
+                if (pick(4) == 0)
+                    n->SetVisible(false);
+                setParent(n);
+                controls << n->Widget();
+                if (auto *w = dynamic_cast<TWinControl *>(n); w && owner == form.get() && pick(4) == 0)
+                    owners << w->Widget();
+                what = "a new control";
+                break;
+            }
+            case 2:
+                if (c)
+                    randomBounds(c);
+                what = "a move";
+                break;
+            case 3:
+                if (c)
+                    c->SetAlign(aligns[pick(6)]);
+                what = "an alignment";
+                break;
+            case 4:
+                if (c)
+                    c->SetVisible(!c->Visible());
+                what = "a visibility";
+                break;
+            case 5:
+                if (c)
+                    setParent(c);
+                what = "a parent";
+                break;
+            case 6:
+                if (c && !orphan(c)) { // handed to another owner
+                    TComponent *to = os[pick(int(os.size()))];
+                    if (to != c && !to->OwnerChain().contains(c))
+                        to->InsertComponent(c);
+                }
+                what = "a new owner";
+                break;
+            case 7:
+                if (c && !orphan(c)) {
+                    if (c->Owner())
+                        c->Owner()->RemoveComponent(c);
+                    orphans << c->Widget();
+                }
+                what = "a removal from its owner";
+                break;
+            case 8:
+                if (c)
+                    Free(c);
+                what = "a control freed";
+                break;
+            case 9:
+                if (c) {
+                    c->Constraints()->SetMinHeight(pick(3) * 20);
+                    c->Constraints()->SetMaxWidth(pick(3) * 40);
+                }
+                what = "constraints";
+                break;
+            case 10: { // placed as a build places them, held and aligned at the release
+                TPlacingHeld held;
+                for (int k = pick(4); k >= 0; --k)
+                    if (TControl *p = anyOf(cs); p && p->Owner())
+                        PlaceAfterSiblings(p->Owner(), p);
+                    else if (p)
+                        PlaceAfterSiblings(form.get(), p);
+                break;
+            }
+            default: { // a control of no parent placed after an owner's controls: the walk's place
+                TComponent *owner = os[pick(int(os.size()))];
+                auto *probe = new TPanel(pick(2) ? owner : nullptr);
+                probe->SetBounds(pick(50), pick(50), 1 + pick(60), 1 + pick(40));
+                probe->SetAlign(pick(2) ? alTop : alLeft);
+                const QPoint walk = CornerByWalk(owner);
+                PlaceAfterSiblings(owner, probe);
+                ASSERT_EQ(probe->Align() == alTop ? probe->Top() : probe->Left(), probe->Align() == alTop ? walk.y() : walk.x())
+                    << "round " << round << " step " << step;
+                ++placedChecked;
+                if (probe->Owner())
+                    controls << probe->Widget();
+                else
+                    Free(probe);
+                break;
+            }
+            }
+            check(what);
+            if (failed)
+                return;
+        }
+        // taken off their parents first: each is then freed once, by its owner or here
+        for (TControl *c : live(controls))
+            c->SetParent(nullptr);
+        for (const QPointer<QWidget> &w : std::as_const(orphans))
+            if (TControl *o = w ? TControl::FromWidget(w) : nullptr; o && !o->Owner())
+                Free(o);
+        other.reset();
+        check("the other form freed");
+        form.reset();
+    }
+    EXPECT_GT(placedChecked, 2000);
 }
 
 TEST(ControlHelpers, DialogButtonsAlignIsProcessWide)
