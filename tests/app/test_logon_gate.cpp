@@ -216,6 +216,16 @@ private:
     QByteArray m_old;
 };
 
+// A libpq service file of that text in the folder.
+QString ServiceFile(const QTemporaryDir &dir, const QString &text)
+{
+    const QString path = dir.filePath(QStringLiteral("pg_service.conf"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(text.toUtf8());
+    return path;
+}
+
 // Closes every message dialog the task shows and keeps its text with the details below it.
 class TShownMessages {
 public:
@@ -485,14 +495,8 @@ TEST_P(LogonGate, NoSpellingOfATargetReadBySqlSendsAPasswordElsewhere)
 {
     TFakePgServer fake;
     QTemporaryDir dir;
-    const QString serviceFile = dir.filePath(QStringLiteral("pg_service.conf"));
-    {
-        QFile file(serviceFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("[kvfake]\nhost=127.0.0.1\nhostaddr=127.0.0.1\nport=%1\ndbname=kvfake\n")
-                       .arg(fake.Port())
-                       .toUtf8());
-    }
+    const QString serviceFile = ServiceFile(
+        dir, QStringLiteral("[kvfake]\nhost=127.0.0.1\nhostaddr=127.0.0.1\nport=%1\ndbname=kvfake\n").arg(fake.Port()));
     const TScopedEnv services("PGSERVICEFILE", serviceFile.toUtf8());
     const QString port = QString::number(fake.Port());
     QStringList spellings{
@@ -615,14 +619,9 @@ TEST(LogonGateDriver, ThePostgreSqlDriverConnectsWhereTheGateChecked)
     if (!other.Listening())
         GTEST_SKIP() << "127.0.0.2 cannot be listened on here";
     QTemporaryDir dir;
-    const QString serviceFile = dir.filePath(QStringLiteral("pg_service.conf"));
-    {
-        QFile file(serviceFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("[kvother]\nhostaddr=127.0.0.2\nhost=127.0.0.2\nport=%1\nuser=other\ndbname=other\n")
-                       .arg(checked.Port())
-                       .toUtf8());
-    }
+    const QString serviceFile =
+        ServiceFile(dir, QStringLiteral("[kvother]\nhostaddr=127.0.0.2\nhost=127.0.0.2\nport=%1\nuser=other\ndbname=other\n")
+                             .arg(checked.Port()));
     const QString url = QStringLiteral("postgresql://127.0.0.1:%1/kvfake").arg(checked.Port());
     const QString otherUrl = QStringLiteral("postgresql://127.0.0.2:%1/other").arg(checked.Port());
     const QByteArray port = QByteArray::number(checked.Port());
