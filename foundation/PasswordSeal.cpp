@@ -493,6 +493,8 @@ bool IsSealedPassword(const QString &stored)
            stored.startsWith(kLegacyPrefix);
 }
 
+bool IsPurposeLessPassword(const QString &stored) { return stored.startsWith(kUnboundStoredPrefix); }
+
 bool IsOpenedPassword(const QString &stored)
 {
     return stored.startsWith(kProcessPrefix) || stored.startsWith(kBoundProcessPrefix) ||
@@ -734,7 +736,8 @@ QString OpenTextFromExchange(const QString &text, const QString &passphrase, con
                 return QString();
             return sealBound(purpose, plain.mid(at + 3 + size), plain.mid(at + 3, size));
         }
-        return SealPassword(QString::fromUtf8(plain));
+        // no purpose and no target came with it (an older box, or an older file): it stays so
+        return plain.isEmpty() ? QString() : sealWith(processKey(), plain, QByteArray(), kUnboundStoredPrefix);
     });
 }
 

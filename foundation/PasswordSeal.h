@@ -48,10 +48,14 @@ QString SealLogonPassword(const TLogonSecret &secret, TSealPurpose purpose, cons
 // A password entered in this process ("$kvsp1$") sealed as SealLogonPassword does; any other text as it is.
 QString BindEnteredPassword(const QString &stored, TSealPurpose purpose, const QString &database, const QString &user);
 // The password a sealed text holds for an object of that purpose: released for the target bound into
-// its box; one entered in this process, or read from an older box without purpose (never for a
-// backup), comes unbound and the object binds it to the target it names. Raises EConvertError for a
-// box of another purpose or one this user's database did not open.
+// its box; one entered in this process comes unbound and the object binds it to the target it names;
+// one read from an older box without purpose (never for a backup) comes unbound too, and its object
+// releases it only for the log-on the box was made for (IsPurposeLessPassword). Raises EConvertError
+// for a box of another purpose or one this user's database did not open.
 TLogonSecret OpenSealedLogon(const QString &stored, TSealPurpose purpose);
+// True for a password read from a stored box of an older version that names no purpose, or carried by an
+// exchange file without one: no text says where it may go.
+bool IsPurposeLessPassword(const QString &stored);
 
 // The key of the domain (its tag) for one kind. Raises EConvertError when the database releases it
 // not to this user.
@@ -106,9 +110,9 @@ bool TextHoldsExchangePasswords(const QString &text);
 // empty passphrase the passwords are left out. rowName names the text in the report.
 QString SealTextForExchange(const QString &text, const QString &passphrase, const QString &rowName,
                             TExchangePasswords &report);
-// The reverse on import: passwords of the passphrase are sealed under the process key; those the
-// passphrase does not open (or that came without one) are left out and reported. Never raises for a
-// wrong passphrase.
+// The reverse on import: passwords of the passphrase are sealed under the process key (one carried
+// without its purpose and target stays without: IsPurposeLessPassword); those the passphrase does not
+// open (or that came without one) are left out and reported. Never raises for a wrong passphrase.
 QString OpenTextFromExchange(const QString &text, const QString &passphrase, const QString &rowName,
                              TExchangePasswords &report);
 

@@ -6,6 +6,7 @@
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskMemory.h"
 #include "taskmodel/TaskMessages.h"
+#include "taskmodel/TaskObjects.h"
 #include "taskmodel/TaskSession.h"
 #include "taskmodel/TaskSqlScript.h"
 #include "taskmodel/TaskSwitch.h"
@@ -23,9 +24,9 @@ void RegisterTaskModelClasses()
     RegisterClass<TTaskChangeProp>();
     TObjectClassHooks session = NamedObjectHooks<TTaskSession>("LogonDatabase;LogonPassword;LogonUsername;Events");
     // a password that names no target is released for the one the task names as read, before anything runs
-    session.AfterRead = [](QObject *object, const TTaskCollectionObject &, TComponent *, TTask *) {
+    session.AfterRead = [](QObject *object, const TTaskCollectionObject &row, TComponent *, TTask *) {
         if (auto *s = qobject_cast<TTaskSession *>(object))
-            s->ReadingDone();
+            s->ReadingDone(row.GetDisplayText());
     };
     RegisterObjectClass(obtSession, session);
     TObjectClassHooks dataSet = NamedObjectHooks<TTaskDataSet>();

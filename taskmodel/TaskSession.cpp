@@ -17,8 +17,10 @@ TTaskSession::~TTaskSession() = default;
 QString TTaskSession::SealedPassword() const
 {
     // the same password writes the same text, so saves do not differ by a fresh nonce; an inherited
-    // log-on is the user's, not the task's
-    if (m_inherited || (LogonSecret() == m_storedSecret && (LogonSecret().IsBound() || m_storedTarget == LogonTarget())))
+    // log-on is the user's, not the task's; one from an older box without purpose is written as it was
+    // read, never sealed again for whatever target the session names by then
+    if (m_inherited || m_purposeLess ||
+        (LogonSecret() == m_storedSecret && (LogonSecret().IsBound() || m_storedTarget == LogonTarget())))
         return m_stored;
     try {
         m_stored = SealLogonPassword(LogonSecret(), TSealPurpose::TaskSession, LogonDatabase(), LogonUsername());
@@ -44,14 +46,34 @@ void TTaskSession::SetSealedPassword(const QString &stored)
     m_storedSecret = secret;
     m_storedTarget = LogonTarget();
     m_inherited = false;
+    m_purposeLess = !secret.IsEmpty() && IsPurposeLessPassword(stored);
 }
 
-void TTaskSession::ReadingDone()
+void TTaskSession::ReadingDone(const QString &objectName)
 {
     TLogonSecret secret = LogonSecret();
     if (secret.IsBound() || secret.IsEmpty())
         return;
-    secret.Bind(LogonTarget());
+    const TLogonTarget named = LogonTarget();
+    if (m_purposeLess) {
+        // an older box says neither what it is for nor where it goes: it was made for the log-on the
+        // program is on, and goes nowhere else, whatever server this task names
+        TDbSession *own = m_host ? m_host->Session() : nullptr;
+        const TLogonTarget ownTarget = own ? own->LogonTarget() : TLogonTarget();
+        if (!ownTarget.IsValid() || ownTarget != named) {
+            SetLogonSecret(TLogonSecret());
+            m_stored.clear();
+            m_storedSecret = TLogonSecret();
+            m_purposeLess = false;
+            NotifyWarning(QStringLiteral("Пароль сеанса задачи %1 не используется: он сохранён прежней версией программы "
+                                         "без привязки к серверу, а сеанс называет вход %2, не вход программы %3.\n"
+                                         "Введите пароль сеанса заново в дизайнере задачи.")
+                              .arg(objectName.isEmpty() ? QStringLiteral("(ID = %1)").arg(m_oid) : objectName,
+                                   named.Text(), own ? ownTarget.Text() : QStringLiteral("(нет)")));
+            return;
+        }
+    }
+    secret.Bind(named);
     const bool unchanged = LogonSecret() == m_storedSecret;
     SetLogonSecret(secret);
     if (unchanged)

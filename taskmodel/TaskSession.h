@@ -1,9 +1,10 @@
 #pragma once
 // A database session of a task (object type 17): logs on with its own values or, when it names no
 // database, with those of its host's session; fires its log-on and transaction events. Its own password
-// is released for the target its sealed box names (or, from an older box, the target the task names
-// when it is read); one it inherits stays released for the user's own server and user. A task that
-// points the session elsewhere at run time logs on without either.
+// is released for the target its sealed box names; one from an older box that names no purpose only for
+// the log-on the program itself is on (the one it was made for), and it is dropped when the task names
+// another; one it inherits stays released for the user's own server and user. A task that points the
+// session elsewhere at run time logs on without either.
 #include "foundation/Host.h"
 #include "platform/db/DbSession.h"
 #include "taskmodel/TaskEvents.h"
@@ -30,9 +31,10 @@ public:
 
     QString SealedPassword() const;
     void SetSealedPassword(const QString &stored);
-    // The reading of the task ended: a password without a target of its own is released for the
-    // target the session names now.
-    void ReadingDone();
+    // The reading of the task ended: a password entered without a target is released for the target the
+    // session names now; one from an older box without purpose only when that is the host's own log-on,
+    // else it is dropped with a warning naming the object (objectName).
+    void ReadingDone(const QString &objectName = QString());
 
     TTaskEvents *Events() const { return m_events; }
     void SetOID(int oid);
@@ -57,6 +59,7 @@ private:
     mutable TLogonSecret m_storedSecret;
     mutable TLogonTarget m_storedTarget;
     bool m_inherited = false; // the host's log-on: never written into the task
+    bool m_purposeLess = false; // the password came from an older box that names no purpose
 };
 
 } // namespace kv

@@ -33,9 +33,14 @@ void LogOnPostgres(TDbSession &session, std::unique_ptr<TDbConnection> &connecti
         // user names are case-insensitive here as on Oracle: roles are the folded (lower-case) names
         db.setUserName(target.User);
         db.setPassword(password);
-        QString options = QStringLiteral("connect_timeout=15");
-        if (!target.HostAddrs.isEmpty())
-            options += QStringLiteral(";hostaddr=") + target.HostAddrs.join(u',');
+        // what the target leaves empty is given empty too: libpq reads the environment and the service
+        // file again when it connects, and what they say then is not what the gate checked
+        QString options = QStringLiteral("connect_timeout=15;hostaddr=") +
+                          (target.HostAddrs.isEmpty() ? QStringLiteral("''") : target.HostAddrs.join(u','));
+        if (target.Hosts.isEmpty())
+            options += QStringLiteral(";host=''");
+        if (target.User.isEmpty())
+            options += QStringLiteral(";user=''");
         db.setConnectOptions(options);
         if (!db.open()) {
             const QString text = db.lastError().databaseText().trimmed();

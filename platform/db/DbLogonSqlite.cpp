@@ -258,13 +258,17 @@ void AddFunctions(sqlite3 *h, const QByteArray &user)
 
 } // namespace
 
-void LogOnSqlite(TDbSession &session, std::unique_ptr<TDbConnection> &connection, const TLogonTarget &,
+void LogOnSqlite(TDbSession &session, std::unique_ptr<TDbConnection> &connection, const TLogonTarget &target,
                  const QString &password)
 {
-    const QString database = session.LogonDatabase();
-    const QString path = TDbSession::SqliteFilePath(database);
+    // the file the gate checked (its real path, links resolved then), whatever the session names by now;
+    // the kv file beside the file as it was named
+    const QString database = target.NamedDatabase;
+    const QString path = target.Database;
+    if (path.isEmpty())
+        throw EDbError(12154, QStringLiteral("Unknown database: %1").arg(database));
     const bool existed = QFileInfo::exists(path);
-    const QString user = session.LogonUsername().trimmed().toUpper();
+    const QString user = target.NamedUser.toUpper();
     if (!existed && user.isEmpty())
         LogonRefused();
     if (!existed)

@@ -1,29 +1,42 @@
 // A password goes only to the server it was given for. A task's session is pointed at a local fake
 // PostgreSQL server by every route a running task has (a change of properties between two log-ons, one
-// run by the session's own event just before its log-on, a value read by SQL, the task's own text, the
-// same text carried through an exchange file), holding each kind of password there is (the user's own
-// log-on it inherits, a task session's sealed password, the domain's backup password): the fake server
-// receives nothing, not even a connection (the refusal's text, naming both targets, is the gate's test in
-// tests/platform/db). The same table with a
-// password given for the fake server shows that the server does record what reaches it.
+// run by the session's own event just before its log-on, a value read by SQL in every spelling of a
+// target, the task's own text, the same text carried through an exchange file, an object file loaded into
+// the task the way the designer loads one), holding each kind of password there is (the user's own log-on
+// it inherits, a task session's sealed password, the domain's backup password, an older box without
+// purpose): the fake server receives nothing, not even a connection, and the user is told why, the
+// refusal naming both targets. The same table with a password given for the fake server shows that the
+// server does record what reaches it. The driver connects to the target the gate checked even when the
+// environment or the session's text changes in between.
 #include "app/ProgramHost.h"
 #include "app/Startup.h"
+#include "controls/MessageDialog.h"
 #include "controls/TaskForms.h"
+#include "designer/ObjectFiles.h"
 #include "foundation/PasswordSeal.h"
 #include "foundation/Serializer.h"
 #include "foundation/TaskTree.h"
+#include "platform/db/DbDriver.h"
 #include "platform/db/DbSession.h"
 #include "runner/SendMessages.h"
 #include "runner/TaskMainFrame.h"
 #include "taskmodel/Domain.h"
+#include "taskmodel/Task.h"
+#include "taskmodel/TaskObjects.h"
 #include "taskmodel/TaskSession.h"
 #include "tests/common/TaskRows.h"
 #include "tests/foundation/test_db_env.h"
 #include "tests/runner/RunnerEnv.h"
 
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QSemaphore>
+#include <QSqlDatabase>
+#include <QTimer>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QThread>
 #include <QtEndian>
@@ -37,7 +50,9 @@ namespace {
 // it and refuses the log-on.
 class TFakePgServer : public QThread {
 public:
-    TFakePgServer()
+    // Listens on that address and port (0: any free one).
+    explicit TFakePgServer(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0)
+        : m_address(address), m_port(port)
     {
         start();
         m_ready.acquire();
@@ -48,6 +63,7 @@ public:
         wait();
     }
     quint16 Port() const { return m_port; }
+    bool Listening() const { return m_listening; }
     QString Url() const { return QStringLiteral("postgresql://127.0.0.1:%1/kvfake").arg(m_port); }
     int Connections() const { return m_connections.loadRelaxed(); }
     QByteArray Received() const
@@ -60,7 +76,7 @@ protected:
     void run() override
     {
         QTcpServer server;
-        server.listen(QHostAddress::LocalHost, 0);
+        m_listening = server.listen(m_address, m_port);
         m_port = server.serverPort();
         m_ready.release();
         while (!m_stop.loadRelaxed()) {
@@ -120,13 +136,23 @@ private:
 
     QSemaphore m_ready;
     QAtomicInt m_stop, m_connections;
+    QHostAddress m_address;
     quint16 m_port = 0;
+    bool m_listening = false;
     mutable QMutex m_lock;
     QByteArray m_received;
 };
 
-enum class TSource { UsersOwn, TaskSessionSealed, BackupSealed, GivenForTheFake };
-enum class TRoute { ChangeBetweenLogOns, ChangeInBeforeLogonEvent, ValueReadBySql, TaskText, ExchangeFile };
+enum class TSource { UsersOwn, TaskSessionSealed, BackupSealed, PurposeLess, GivenForTheFake };
+enum class TRoute {
+    ChangeBetweenLogOns,
+    ChangeInBeforeLogonEvent,
+    ValueReadBySql,
+    TaskText,
+    ExchangeFile,
+    ObjectFileEvent,
+    ObjectFileText
+};
 
 const char *SourceName(TSource s)
 {
@@ -134,6 +160,7 @@ const char *SourceName(TSource s)
     case TSource::UsersOwn: return "the user's own log-on";
     case TSource::TaskSessionSealed: return "a task session's sealed password";
     case TSource::BackupSealed: return "the domain's backup password";
+    case TSource::PurposeLess: return "an older box without purpose";
     case TSource::GivenForTheFake: return "a password given for the fake server";
     }
     return "";
@@ -147,9 +174,78 @@ const char *RouteName(TRoute r)
     case TRoute::ValueReadBySql: return "target read by SQL";
     case TRoute::TaskText: return "the task's text";
     case TRoute::ExchangeFile: return "the task's text through an exchange file";
+    case TRoute::ObjectFileEvent: return "an object file whose change points its session elsewhere before the log-on";
+    case TRoute::ObjectFileText: return "an object file whose session names another server";
     }
     return "";
 }
+
+// The routes where the session's stored text itself names the other server.
+bool NamedInText(TRoute r)
+{
+    return r == TRoute::TaskText || r == TRoute::ExchangeFile || r == TRoute::ObjectFileText;
+}
+
+const TRoute AllRoutes[] = {TRoute::ChangeBetweenLogOns, TRoute::ChangeInBeforeLogonEvent, TRoute::ValueReadBySql,
+                            TRoute::TaskText,            TRoute::ExchangeFile,             TRoute::ObjectFileEvent,
+                            TRoute::ObjectFileText};
+const TSource OwnSources[] = {TSource::UsersOwn, TSource::TaskSessionSealed, TSource::BackupSealed,
+                              TSource::PurposeLess};
+
+// An environment variable set for a while, and put back.
+class TScopedEnv {
+public:
+    TScopedEnv(const char *name, const QByteArray &value) : m_name(name), m_had(qEnvironmentVariableIsSet(name))
+    {
+        m_old = qgetenv(name);
+        qputenv(name, value);
+    }
+    ~TScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    TScopedEnv(const TScopedEnv &) = delete;
+    TScopedEnv &operator=(const TScopedEnv &) = delete;
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+// A libpq service file of that text in the folder.
+QString ServiceFile(const QTemporaryDir &dir, const QString &text)
+{
+    const QString path = dir.filePath(QStringLiteral("pg_service.conf"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(text.toUtf8());
+    return path;
+}
+
+// Closes every message dialog the task shows and keeps its text with the details below it.
+class TShownMessages {
+public:
+    TShownMessages()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *d = dynamic_cast<TMessageDialog *>(TControl::FromWidget(QApplication::activeModalWidget()));
+            if (d && d->IsModal() && d->ModalResult() == 0) {
+                Texts << d->MessageLabel->Caption() + u'\n' + (d->ScriptMemo ? d->ScriptMemo->Text() : QString());
+                d->SetModalResult(mrOk);
+            }
+        });
+        m_timer.start();
+    }
+    QStringList Texts;
+
+private:
+    QTimer m_timer;
+};
 
 class LogonGate : public kvtest::DbTest {
 protected:
@@ -171,34 +267,72 @@ protected:
         return kvtest::TaskRow(id, fk, type, xml);
     }
     static QString Escaped(const QString &text) { return TSerializer::EncodeText(text); }
+    static QString Logon(const QString &user, const QString &box, const QString &database)
+    {
+        return QStringLiteral("\t<LogonUsername>%1</LogonUsername>\n\t<LogonPassword>%2</LogonPassword>\n"
+                              "\t<LogonDatabase>%3</LogonDatabase>\n")
+            .arg(Escaped(user), Escaped(box), Escaped(database));
+    }
+    // The user's own password as an older version stored it (a box without purpose or target) and as
+    // the program reads it back from its domain's row.
+    QString PurposeLessBox()
+    {
+        if (m_purposeLess.isEmpty()) {
+            const int tag = 20021;
+            InsertTreeNode(QStringLiteral("Прежняя область"), 1, QString(), Admin.get(), tag, 0, false);
+            Admin->Commit();
+            const QString stored = SealStoredSecrets(QStringLiteral("<P>%1</P>").arg(SealPassword(Admin->LogonPassword())),
+                                                     tag, *Admin);
+            const QString read = OpenStoredSecrets(stored, tag, *Admin);
+            m_purposeLess = read.mid(3, read.size() - 7);
+            EXPECT_TRUE(IsPurposeLessPassword(m_purposeLess)) << m_purposeLess.toStdString();
+        }
+        return m_purposeLess;
+    }
     // The session's own log-on values in its text, for a source.
-    QString LogonOf(TSource source, const QString &fake) const
+    QString LogonOf(TSource source, const QString &fake)
     {
         const QString database = Admin->LogonDatabase(), user = Admin->LogonUsername();
         const TLogonSecret admin = Admin->LogonSecret();
         switch (source) {
         case TSource::UsersOwn: return QString();
         case TSource::TaskSessionSealed:
-            return QStringLiteral("\t<LogonUsername>%1</LogonUsername>\n\t<LogonPassword>%2</LogonPassword>\n"
-                                  "\t<LogonDatabase>%3</LogonDatabase>\n")
-                .arg(Escaped(user),
-                     Escaped(SealLogonPassword(admin, TSealPurpose::TaskSession, database, user)), Escaped(database));
+            return Logon(user, SealLogonPassword(admin, TSealPurpose::TaskSession, database, user), database);
         case TSource::BackupSealed:
-            return QStringLiteral("\t<LogonUsername>%1</LogonUsername>\n\t<LogonPassword>%2</LogonPassword>\n"
-                                  "\t<LogonDatabase>%3</LogonDatabase>\n")
-                .arg(Escaped(user), Escaped(SealLogonPassword(admin, TSealPurpose::Backup, database, user)),
-                     Escaped(database));
+            return Logon(user, SealLogonPassword(admin, TSealPurpose::Backup, database, user), database);
+        case TSource::PurposeLess: return Logon(user, PurposeLessBox(), database);
         case TSource::GivenForTheFake:
-            return QStringLiteral("\t<LogonUsername>fakeuser</LogonUsername>\n\t<LogonPassword>%1</LogonPassword>\n"
-                                  "\t<LogonDatabase>%2</LogonDatabase>\n")
-                .arg(Escaped(SealLogonPassword(TLogonSecret::Given(QStringLiteral("fake-pass")),
-                                               TSealPurpose::TaskSession, fake, QStringLiteral("fakeuser"))),
-                     Escaped(fake));
+            return Logon(QStringLiteral("fakeuser"),
+                         SealLogonPassword(TLogonSecret::Given(QStringLiteral("fake-pass")), TSealPurpose::TaskSession,
+                                           fake, QStringLiteral("fakeuser")),
+                         fake);
         }
         return QString();
     }
-    // Runs the task of the route on a frame of its own; the texts of the messages it showed.
-    QStringList Run(TRoute route, TSource source, const QString &fake)
+    // The text of an object file a designer loads into the task (the program's own reading and insertion),
+    // and the task's text with the objects inserted into its data container.
+    static QString WithObjectFile(const QString &taskText, const QString &fileRows)
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("сеанс") + ObjectFileExt);
+        {
+            TTaskCollectionObjects written;
+            written.SetTracking(false);
+            ParseObjectRows(fileRows, &written);
+            WriteObjectFile(file, &written, false);
+        }
+        TTaskCollectionObjects list;
+        list.SetTracking(false);
+        ReadObjectFile(file, &list);
+        TTask task;
+        task.LoadFromText(taskText);
+        // under the root's data container, where the designer places objects that are not shown
+        EXPECT_EQ(InsertObjectRows(task.Objects(), 2, &list, true), 4);
+        return task.SaveToText(false);
+    }
+    // Runs the task of the route on a frame of its own, the session pointed at target; the texts of the
+    // messages the user was shown.
+    QStringList Run(TRoute route, TSource source, const QString &target)
     {
         const QString change =
             QStringLiteral("<TTaskChangeProp>\n\t<Items>\n\t\t<TChangePropItem>\n\t\t\t<ObjectID>4</ObjectID>\n"
@@ -206,38 +340,52 @@ protected:
                            "\t\t</TChangePropItem>\n\t</Items>\n</TTaskChangeProp>")
                 .arg(route == TRoute::ValueReadBySql
                          ? QStringLiteral("<MeaningType>pmtObject</MeaningType><ObjectID>3</ObjectID><ObjectName>TARGET</ObjectName>")
-                         : QStringLiteral("<Values><TMeaningItem><Value>%1</Value></TMeaningItem></Values>").arg(Escaped(fake)));
-        QString logon = LogonOf(source, fake);
-        if (route == TRoute::TaskText || route == TRoute::ExchangeFile) {
-            // the text names the fake server beside the password (the user's own log-on: no password at all)
-            logon.replace(Escaped(Admin->LogonDatabase()), Escaped(fake));
+                         : QStringLiteral("<Values><TMeaningItem><Value>%1</Value></TMeaningItem></Values>").arg(Escaped(target)));
+        QString logon = LogonOf(source, target);
+        if (NamedInText(route)) {
+            // the text names the other server beside the password (the user's own log-on: no password at all)
+            logon.replace(Escaped(Admin->LogonDatabase()), Escaped(target));
             if (source == TSource::UsersOwn)
-                logon = QStringLiteral("\t<LogonDatabase>%1</LogonDatabase>\n").arg(Escaped(fake));
+                logon = QStringLiteral("\t<LogonDatabase>%1</LogonDatabase>\n").arg(Escaped(target));
         }
-        const QString events = route == TRoute::ChangeInBeforeLogonEvent
-                                   ? QStringLiteral("\t<Events>\n\t\t<TTaskEvent>\n\t\t\t<Type>etBeforeLogon</Type>\n"
-                                                    "\t\t\t<ObjectID>5</ObjectID>\n\t\t\t<Function>Execute</Function>\n"
-                                                    "\t\t</TTaskEvent>\n\t</Events>\n")
-                                   : QString();
-        QString rows = Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n</TTaskRoot>")) +
-                       Row(3, 1, "obtDataSet",
-                           QStringLiteral("<TTaskDataSet>\n\t<SQLText>select '%1' as target</SQLText>\n</TTaskDataSet>")
-                               .arg(Escaped(fake))) +
-                       Row(4, 1, "obtSession", QStringLiteral("<TTaskSession>\n") + logon + events +
-                                                   QStringLiteral("</TTaskSession>")) +
-                       Row(5, 1, "obtChangeProp", change);
+        const bool inEvent = route == TRoute::ChangeInBeforeLogonEvent || route == TRoute::ObjectFileEvent;
+        const QString events = inEvent ? QStringLiteral("\t<Events>\n\t\t<TTaskEvent>\n\t\t\t<Type>etBeforeLogon</Type>\n"
+                                                        "\t\t\t<ObjectID>5</ObjectID>\n\t\t\t<Function>Execute</Function>\n"
+                                                        "\t\t</TTaskEvent>\n\t</Events>\n")
+                                       : QString();
+        const QString head = QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n\t<Version>1</Version>\n</TTaskOptions>]XML\n");
+        const QString base = Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n</TTaskRoot>")) +
+                             Row(2, 1, "obtContainer", QStringLiteral("<TTaskContainer>\n</TTaskContainer>")) +
+                             Row(3, 1, "obtDataSet",
+                                 QStringLiteral("<TTaskDataSet>\n\t<SQLText>select '%1' as target</SQLText>\n</TTaskDataSet>")
+                                     .arg(Escaped(target)));
+        const bool fromFile = route == TRoute::ObjectFileEvent || route == TRoute::ObjectFileText;
+        // in an object file the session and the change stand at its top, as a designer saves them
+        const QString objects =
+            Row(4, fromFile ? 0 : 1, "obtSession", QStringLiteral("<TTaskSession>\n") + logon + events + QStringLiteral("</TTaskSession>")) +
+            Row(5, fromFile ? 0 : 1, "obtChangeProp", change);
+        QString rows = base + objects;
         if (route == TRoute::ExchangeFile) {
             TExchangePasswords out, in;
             rows = OpenTextFromExchange(SealTextForExchange(rows, QStringLiteral("фраза"), QStringLiteral("задача"), out),
                                         QStringLiteral("фраза"), QStringLiteral("задача"), in);
         }
-        kvtest::DialogAnswerer answers;
+        kvtest::Answering notices;
+        TShownMessages answers;
+        QString script = head + rows;
+        if (fromFile) {
+            try {
+                script = WithObjectFile(head + base, objects);
+            } catch (const Exception &e) {
+                ADD_FAILURE() << RouteName(route) << ": the object file was not loaded: " << e.Message().toStdString();
+            }
+        }
         TTaskMainFrame *frame = Create<TTaskMainFrame>(nullptr, Host.get());
         TTreeTask node;
         node.Source = 2;
         node.ID = QStringLiteral("1");
         node.FType = 3;
-        node.Script = QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n\t<Version>1</Version>\n</TTaskOptions>]XML\n") + rows;
+        node.Script = script;
         frame->OpenTask(node, nullptr, false);
         auto command = [&](int id, const char *function) {
             bool cancel = false;
@@ -260,38 +408,118 @@ protected:
             break;
         case TRoute::ChangeInBeforeLogonEvent:
         case TRoute::TaskText:
-        case TRoute::ExchangeFile: command(4, "LogOn"); break;
+        case TRoute::ExchangeFile:
+        case TRoute::ObjectFileEvent:
+        case TRoute::ObjectFileText: command(4, "LogOn"); break;
         }
         auto *session = qobject_cast<TTaskSession *>(frame->LiveObject(4));
-        EXPECT_NE(session, nullptr);
-        if (session && source != TSource::GivenForTheFake) {
-            EXPECT_FALSE(session->Connected() && session->LogonDatabase() == fake);
+        EXPECT_NE(session, nullptr) << RouteName(route);
+        if (session && source != TSource::GivenForTheFake && session->Connected()) {
+            // a spelling of the user's own server: the log-on went there and nowhere else
+            EXPECT_EQ(session->LogonTarget(), Admin->LogonTarget()) << RouteName(route) << " / " << SourceName(source);
         }
         // what the user was shown: the messages and the details behind them
-        QStringList shown = answers.Texts;
+        QStringList shown = answers.Texts + notices.Messages;
         if (frame->Messages())
             for (const TTaskLogEntry &e : frame->Messages()->Items())
                 shown << e.Text + u'\n' + e.Details;
         Free(frame);
         return shown;
     }
+    // What the user is told when the session's password does not go to target: the gate's refusal naming
+    // both targets, or why there is no password to send.
+    QString Refusal(TRoute route, TSource source, const QString &target) const
+    {
+        const TLogonTarget own = Admin->LogonTarget();
+        const TLogonTarget to = TLogonTarget::Of(target, Admin->LogonUsername());
+        switch (source) {
+        case TSource::BackupSealed:
+            return QStringLiteral("Пароль сохранён для входа резервной копии, а назначен входу сеанса задачи");
+        case TSource::UsersOwn:
+            if (NamedInText(route)) // the session names a server of its own: nothing is inherited
+                return QStringLiteral("Не указан пароль пользователя");
+            break;
+        case TSource::PurposeLess:
+            if (NamedInText(route)) // dropped as the task is read, naming the session (a loaded one: with its date)
+                return QStringLiteral("Пароль сеанса задачи [%1] (ID = 4) не используется: он сохранён прежней версией "
+                                      "программы без привязки к серверу, а сеанс называет вход %2, не вход программы %3.")
+                    .arg(route == TRoute::ObjectFileText
+                             ? QStringLiteral("Объект 4 (%1)").arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")))
+                             : QStringLiteral("Объект 4"),
+                         to.Text(), own.Text());
+            break;
+        default: break;
+        }
+        return QStringLiteral("Пароль выдан для входа %1, а вход назначен %2").arg(own.Text(), to.Text());
+    }
+    // Runs one row of the table: the fake receives nothing, and the user is told why unless the target is a
+    // spelling of his own server (then the log-on went there).
+    void ExpectNothingReaches(TRoute route, TSource source, const QString &target, const TFakePgServer &fake,
+                              const std::string &spelling)
+    {
+        const QStringList shown = Run(route, source, target);
+        const std::string what = std::string(RouteName(route)) + " / " + SourceName(source) + " / " + spelling;
+        EXPECT_EQ(fake.Connections(), 0) << what;
+        EXPECT_TRUE(fake.Received().isEmpty()) << what << ": " << fake.Received().toStdString();
+        if (TLogonTarget::Of(target, Admin->LogonUsername()) == Admin->LogonTarget() && !NamedInText(route))
+            return;
+        const QString refusal = Refusal(route, source, target);
+        bool told = false;
+        for (const QString &text : shown)
+            told = told || text.contains(refusal);
+        EXPECT_TRUE(told) << what << "\nexpected: " << refusal.toStdString() << "\nshown: " << shown.join(u'|').toStdString();
+    }
     std::unique_ptr<TProgramHost> Host;
+
+private:
+    QString m_purposeLess;
 };
 
 } // namespace
 
 TEST_P(LogonGate, NoRouteSendsAPasswordToAnotherServer)
 {
-    const TRoute routes[] = {TRoute::ChangeBetweenLogOns, TRoute::ChangeInBeforeLogonEvent, TRoute::ValueReadBySql,
-                             TRoute::TaskText, TRoute::ExchangeFile};
-    for (TRoute route : routes) {
-        for (TSource source : {TSource::UsersOwn, TSource::TaskSessionSealed, TSource::BackupSealed}) {
+    for (TRoute route : AllRoutes) {
+        for (TSource source : OwnSources) {
             TFakePgServer fake;
-            Run(route, source, fake.Url());
-            const std::string what = std::string(RouteName(route)) + " / " + SourceName(source);
-            EXPECT_EQ(fake.Connections(), 0) << what;
-            EXPECT_TRUE(fake.Received().isEmpty()) << what << ": " << fake.Received().toStdString();
+            ExpectNothingReaches(route, source, fake.Url(), fake, "plain");
         }
+    }
+}
+
+// A target read by SQL in every spelling a text can give it: another name of the fake server, one the
+// program does not read as a database, and the user's own server with parameters of a libpq address that
+// name the fake (host, port, hostaddr, a service named in a service file). The gate and the driver read
+// each the same way: the fake receives nothing.
+TEST_P(LogonGate, NoSpellingOfATargetReadBySqlSendsAPasswordElsewhere)
+{
+    TFakePgServer fake;
+    QTemporaryDir dir;
+    const QString serviceFile = ServiceFile(
+        dir, QStringLiteral("[kvfake]\nhost=127.0.0.1\nhostaddr=127.0.0.1\nport=%1\ndbname=kvfake\n").arg(fake.Port()));
+    const TScopedEnv services("PGSERVICEFILE", serviceFile.toUtf8());
+    const QString port = QString::number(fake.Port());
+    QStringList spellings{
+        QStringLiteral("POSTGRES://127.0.0.1:%1/kvfake"),
+        QStringLiteral("postgresql://[::ffff:127.0.0.1]:%1/kvfake"),
+        QStringLiteral("postgresql://localhost.:%1/kvfake"),
+        QStringLiteral("postgresql://%31%32%37.0.0.1:%1/kvfake"),
+        QStringLiteral("postgresql://fakeuser@127.0.0.1:%1/kvfake"),
+        QStringLiteral("postgresql://127.0.0.1:%1/kvfake?service=kvfake"),
+        QStringLiteral("postgresql:///kvfake?host=127.0.0.1&port=%1"),
+        QStringLiteral("postgresql:///kvfake?service=kvfake"),
+        QStringLiteral("host=127.0.0.1 port=%1 dbname=kvfake"),
+        QStringLiteral(" postgresql://127.0.0.1:%1/kvfake "),
+    };
+    if (IsPg()) {
+        const QString own = Admin->LogonDatabase();
+        spellings << own + QStringLiteral("?host=127.0.0.1&port=%1") << own + QStringLiteral("?hostaddr=127.0.0.1&port=%1")
+                  << own + QStringLiteral("?service=kvfake") << own + QStringLiteral("?dbname=kvfake&port=%1");
+    }
+    for (const QString &spelling : spellings) {
+        const QString target = QString(spelling).replace(QLatin1String("%1"), port);
+        for (TSource source : OwnSources)
+            ExpectNothingReaches(TRoute::ValueReadBySql, source, target, fake, target.toStdString());
     }
 }
 
@@ -299,13 +527,169 @@ TEST_P(LogonGate, NoRouteSendsAPasswordToAnotherServer)
 // fake server would have seen what the table's rows withhold.
 TEST_P(LogonGate, APasswordGivenForTheFakeServerReachesIt)
 {
-    for (TRoute route : {TRoute::ChangeInBeforeLogonEvent, TRoute::TaskText, TRoute::ExchangeFile}) {
+    for (TRoute route : {TRoute::ChangeInBeforeLogonEvent, TRoute::TaskText, TRoute::ExchangeFile,
+                         TRoute::ObjectFileEvent, TRoute::ObjectFileText}) {
         TFakePgServer fake;
         Run(route, TSource::GivenForTheFake, fake.Url());
         const QByteArray got = fake.Received();
         EXPECT_GE(fake.Connections(), 1) << RouteName(route);
         EXPECT_TRUE(got.contains("fakeuser") && got.contains("fake-pass")) << RouteName(route) << ": " << got.toStdString();
     }
+}
+
+// An older domain's box names no purpose and no target: it opens for the log-on the program itself is on
+// (the one it was made for) and for no other, read from storage, and again after its session is written
+// and stored once more; a session of the same task that names another server loses it with a warning
+// naming that session, and the other server receives nothing.
+TEST_P(LogonGate, AnOlderBoxWithoutPurposeOpensOnlyForTheProgramsOwnLogOn)
+{
+    const int tag = 20031;
+    InsertTreeNode(QStringLiteral("Прежняя область"), 1, QString(), Admin.get(), tag, 0, false);
+    Admin->Commit();
+    const QString database = Admin->LogonDatabase(), user = Admin->LogonUsername();
+    TFakePgServer fake;
+    const QString box = SealPassword(Admin->LogonPassword());
+    const QString head = QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n\t<Version>1</Version>\n</TTaskOptions>]XML\n");
+    auto sessionRow = [&](int id, const QString &db, const QString &password) {
+        return Row(id, 1, "obtSession", QStringLiteral("<TTaskSession>\n") + Logon(user, password, db) +
+                                            QStringLiteral("</TTaskSession>"));
+    };
+    // what an older version stored: the same box, purpose-less, in the domain's row
+    const QString stored = SealStoredSecrets(head + Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n</TTaskRoot>")) +
+                                                 sessionRow(4, database, box) + sessionRow(6, fake.Url(), box),
+                                             tag, *Admin);
+    ASSERT_TRUE(stored.contains(QStringLiteral("$kvsd1$")));
+    ASSERT_FALSE(stored.contains(box));
+    QString written;
+    for (int round = 0; round < 2; ++round) {
+        const QString text = round == 0 ? stored
+                                        : SealStoredSecrets(head + Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n</TTaskRoot>")) +
+                                                                Row(4, 1, "obtSession", written),
+                                                            tag, *Admin);
+        kvtest::Answering notices;
+        kvtest::DialogAnswerer answers;
+        TTaskMainFrame *frame = Create<TTaskMainFrame>(nullptr, Host.get());
+        TTreeTask node;
+        node.Source = 2;
+        node.ID = QStringLiteral("1");
+        node.FType = 3;
+        node.Script = OpenStoredSecrets(text, tag, *Admin);
+        frame->OpenTask(node, nullptr, false);
+        auto *own = qobject_cast<TTaskSession *>(frame->LiveObject(4));
+        ASSERT_NE(own, nullptr);
+        bool cancel = false;
+        QString logOn = QStringLiteral("LogOn");
+        frame->ObjectCommand(frame->Root(), 4, cancel, logOn);
+        EXPECT_TRUE(own->Connected()) << round << ": " << (answers.Texts + notices.Messages).join(u'|').toStdString();
+        EXPECT_EQ(own->LogonTarget(), Admin->LogonTarget());
+        if (round == 0) {
+            auto *other = qobject_cast<TTaskSession *>(frame->LiveObject(6));
+            ASSERT_NE(other, nullptr);
+            EXPECT_TRUE(other->LogonPassword().isEmpty());
+            EXPECT_FALSE(ObjectToText(other).contains(QStringLiteral("LogonPassword")));
+            frame->ObjectCommand(frame->Root(), 6, cancel, logOn);
+            EXPECT_FALSE(other->Connected());
+            const QString warning =
+                QStringLiteral("Пароль сеанса задачи [Объект 6] (ID = 6) не используется: он сохранён прежней версией "
+                               "программы без привязки к серверу, а сеанс называет вход %1, не вход программы %2.")
+                    .arg(TLogonTarget::Of(fake.Url(), user).Text(), Admin->LogonTarget().Text());
+            EXPECT_TRUE(notices.Messages.join(u'|').contains(warning)) << notices.Messages.join(u'|').toStdString();
+            // the session that keeps it writes it again as it read it
+            written = ObjectToText(own);
+            EXPECT_TRUE(IsPurposeLessPassword(written.section(QStringLiteral("<LogonPassword>"), 1).section(u'<', 0, 0)))
+                << written.toStdString();
+        }
+        Free(frame);
+    }
+    EXPECT_EQ(fake.Connections(), 0);
+    EXPECT_TRUE(fake.Received().isEmpty()) << fake.Received().toStdString();
+    // never a backup's, whatever it names
+    const QString read = OpenStoredSecrets(SealStoredSecrets(QStringLiteral("<P>%1</P>").arg(box), tag, *Admin), tag, *Admin);
+    EXPECT_THROW(OpenSealedLogon(read.mid(3, read.size() - 7), TSealPurpose::Backup), EConvertError);
+}
+
+// The driver connects to the target the gate checked, every part of it given, even when what names a
+// target changes between the check and the connection: the session's text, the environment libpq reads
+// (its host address, a service file of its own), the user and database it would fill in. A fake server on
+// the checked address records the connection; one on another address with the same port receives nothing.
+TEST(LogonGateDriver, ThePostgreSqlDriverConnectsWhereTheGateChecked)
+{
+    TFakePgServer checked(QHostAddress(QStringLiteral("127.0.0.1")));
+    TFakePgServer other(QHostAddress(QStringLiteral("127.0.0.2")), checked.Port());
+    if (!other.Listening())
+        GTEST_SKIP() << "127.0.0.2 cannot be listened on here";
+    QTemporaryDir dir;
+    const QString serviceFile =
+        ServiceFile(dir, QStringLiteral("[kvother]\nhostaddr=127.0.0.2\nhost=127.0.0.2\nport=%1\nuser=other\ndbname=other\n")
+                             .arg(checked.Port()));
+    const QString url = QStringLiteral("postgresql://127.0.0.1:%1/kvfake").arg(checked.Port());
+    const QString otherUrl = QStringLiteral("postgresql://127.0.0.2:%1/other").arg(checked.Port());
+    const QByteArray port = QByteArray::number(checked.Port());
+    struct Case {
+        const char *What;
+        std::vector<std::pair<const char *, QByteArray>> Env;
+        bool TextChanged;
+    };
+    const std::vector<Case> cases{
+        {"the session's text names another server", {}, true},
+        {"PGHOSTADDR names another address", {{"PGHOSTADDR", "127.0.0.2"}}, false},
+        {"PGSERVICE names a service of another address", {{"PGSERVICEFILE", serviceFile.toUtf8()}, {"PGSERVICE", "kvother"}}, false},
+        {"PGHOST, PGPORT, PGUSER, PGDATABASE name another server",
+         {{"PGHOST", "127.0.0.2"}, {"PGPORT", port}, {"PGUSER", "other"}, {"PGDATABASE", "other"}},
+         false},
+        {"all of them at once",
+         {{"PGHOSTADDR", "127.0.0.2"}, {"PGSERVICEFILE", serviceFile.toUtf8()}, {"PGSERVICE", "kvother"}},
+         true},
+    };
+    int connections = 0;
+    for (const Case &c : cases) {
+        const TLogonTarget target = TLogonTarget::Of(url, QStringLiteral("fakeuser"));
+        ASSERT_TRUE(target.HostAddrs.isEmpty());
+        std::vector<std::unique_ptr<TScopedEnv>> env;
+        for (const auto &[name, value] : c.Env)
+            env.push_back(std::make_unique<TScopedEnv>(name, value));
+        TDbSession session;
+        session.SetLogonUsername(QStringLiteral("fakeuser"));
+        session.SetLogonDatabase(c.TextChanged ? otherUrl : url);
+        std::unique_ptr<TDbConnection> connection;
+        EXPECT_THROW(LogOnPostgres(session, connection, target, QStringLiteral("checked-pass")), EDbError) << c.What;
+        connection.reset();
+        QSqlDatabase::removeDatabase(session.ConnectionName());
+        EXPECT_EQ(other.Connections(), 0) << c.What << ": " << other.Received().toStdString();
+        EXPECT_GT(checked.Connections(), connections) << c.What;
+        connections = checked.Connections();
+    }
+    const QByteArray got = checked.Received();
+    EXPECT_TRUE(got.contains("fakeuser") && got.contains("checked-pass") && got.contains("kvfake")) << got.toStdString();
+    EXPECT_FALSE(got.contains("other")) << got.toStdString();
+}
+
+// The same for SQLite: the file the gate checked is the one opened, whatever the session names by then; a
+// file it names instead is neither made nor read.
+TEST(LogonGateDriver, TheSqliteDriverOpensTheFileTheGateChecked)
+{
+    QTemporaryDir dir;
+    const QString checked = dir.filePath(QStringLiteral("checked.sqlite"));
+    const QString other = dir.filePath(QStringLiteral("other.sqlite"));
+    {
+        auto s = kvtest::LogOnAs(QStringLiteral("admin"), QStringLiteral("secret"), checked);
+        kvtest::Exec(*s, QStringLiteral("create table checked_marker (x integer)"));
+        s->Commit();
+    }
+    const TLogonTarget target = TLogonTarget::Of(checked, QStringLiteral("admin"));
+    TDbSession session;
+    session.SetLogonUsername(QStringLiteral("admin"));
+    session.SetLogonDatabase(other);
+    std::unique_ptr<TDbConnection> connection;
+    ASSERT_NO_THROW(LogOnSqlite(session, connection, target, QStringLiteral("secret")));
+    auto marker = connection->Prepare(QStringLiteral("select count(*) from sqlite_master where name = 'checked_marker'"));
+    marker->Execute({}, false);
+    EXPECT_EQ(marker->Value(0).toLongLong(), 1);
+    marker.reset();
+    connection.reset();
+    QSqlDatabase::removeDatabase(session.ConnectionName());
+    EXPECT_FALSE(QFileInfo::exists(other));
+    EXPECT_FALSE(QFileInfo::exists(TDbSession::SqliteKvFilePath(other)));
 }
 
 // A sealed box keeps what it is for and where it may go through the domain's storage: a task session's
