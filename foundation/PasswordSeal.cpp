@@ -198,11 +198,6 @@ void warnBackupDropped(const QString &why)
                       .arg(why));
 }
 
-QString targetText(const QByteArray &target)
-{
-    return target.isEmpty() || target == "@" ? QStringLiteral("(не указан)") : QString::fromUtf8(target);
-}
-
 // Every sealed password of the text replaced by fn(match); one pass over the text.
 template <typename Fn>
 QString replaceSealed(const QString &text, Fn fn)
