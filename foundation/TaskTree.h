@@ -70,10 +70,16 @@ public:
     // them (see TTreeSortNumbers): the statement looks no sibling up.
     QString InsertNumbered(const QString &name, int ftype, const QString &parentId, int tagId, int domainTagId,
                            bool designMode, int sortNum, int iconIndex = -1, bool hide = false);
+    // The same two by number (parent 0: at the top), the new row's ID as a number: an import's many rows
+    // spell no ID as text.
+    qint64 InsertRow(const QString &name, int ftype, qint64 parentId, int tagId, int domainTagId, bool designMode,
+                     int sortNum, int iconIndex, bool hide);
+    qint64 InsertNumberedRow(const QString &name, int ftype, qint64 parentId, int tagId, int domainTagId,
+                             bool designMode, int sortNum, int iconIndex, bool hide);
 
 private:
-    QString Run(TOQuery &insert, const QString &name, int ftype, const QString &parentId, int tagId, int domainTagId,
-                bool designMode, int sortNum, int iconIndex, bool hide);
+    qint64 Run(TOQuery &insert, const QString &name, int ftype, qint64 parentId, int tagId, int domainTagId,
+               bool designMode, int sortNum, int iconIndex, bool hide);
     // The clause that hands the new row's ID back, empty where the connection keeps it.
     QString ReturningId() const;
 
