@@ -286,12 +286,15 @@ qint64 TTreeNodeInserter::Run(TOQuery &insert, const QString &name, int ftype, q
     return id;
 }
 
-void TTreeSortNumbers::Made(qint64 id) { m_children.try_emplace(id); }
+void TTreeSortNumbers::Made(qint64 id)
+{
+    m_children[id]; // an entry of its own, none replaced
+}
 
 int TTreeSortNumbers::Take(qint64 parentId, int sortNum)
 {
     TChildren &c = m_children[parentId];
-    std::vector<int> &taken = c.Taken;
+    QVarLengthArray<int, 2> &taken = c.Taken;
     // the common case: a number past every sibling's, or none asked for
     if (sortNum > c.Largest) {
         taken.push_back(sortNum);

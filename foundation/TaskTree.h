@@ -3,8 +3,10 @@
 // rows, deletion, reordering and the load of a (sub)tree with the user's rights applied. Statements
 // run on the session given (or the host's) and never commit. Table and column
 // names are taken only from an allow list; every value is bound.
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QVarLengthArray>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -96,16 +98,16 @@ public:
     // The row was made in the transaction: it has no children yet.
     void Made(qint64 id);
     // Whether the row was made in the transaction (its children's numbers are known here).
-    bool Knows(qint64 parentId) const { return m_children.count(parentId) != 0; }
+    bool Knows(qint64 parentId) const { return m_children.contains(parentId); }
     // The number a new child of a known row takes when sortNum is asked for; it is taken.
     int Take(qint64 parentId, int sortNum);
 
 private:
     struct TChildren {
         int Largest = 0;
-        std::vector<int> Taken; // ascending
+        QVarLengthArray<int, 2> Taken; // ascending; a row's first children need no memory of their own
     };
-    std::unordered_map<qint64, TChildren> m_children;
+    QHash<qint64, TChildren> m_children; // its entries in blocks: no allocation per row
 };
 
 // Asks "Удалить <name> ?" in the host's box (No as default) and on yes deletes the row on the

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <QHash>
+#include <QVarLengthArray>
 #include <map>
 #include <optional>
 #include <set>
@@ -540,7 +541,7 @@ public:
     explicit ListIndex(TDbSession *s) : m_rows(ReadList(s)), m_domains(m_rows)
     {
         for (const auto &[id, r] : m_rows)
-            m_byTypeTag[{r.FType, r.TagId}].insert(id);
+            m_byTypeTag[TypeTag(r.FType, r.TagId)].push_back(id); // the map is in id order
     }
     const std::map<qint64, ListRow> &Rows() const { return m_rows; }
     void Add(qint64 id, qint64 parentId, int ftype, int tagId, const QString &name)
@@ -552,15 +553,17 @@ public:
         r.TagId = tagId;
         r.Name = name;
         m_rows[r.Id] = r;
-        m_byTypeTag[{ftype, tagId}].insert(r.Id);
+        // a new row's ID is mostly past every other
+        QVarLengthArray<qint64, 1> &ids = m_byTypeTag[TypeTag(ftype, tagId)];
+        ids.insert(std::upper_bound(ids.begin(), ids.end(), r.Id), r.Id);
     }
     // A row of the type and tag inside the domain of domainTagId (the first by id).
     Found LookUp(int ftype, int tagId, int domainTagId)
     {
-        auto it = m_byTypeTag.find({ftype, tagId});
-        if (it == m_byTypeTag.end())
+        auto it = m_byTypeTag.constFind(TypeTag(ftype, tagId));
+        if (it == m_byTypeTag.cend())
             return {};
-        for (qint64 id : it->second) {
+        for (qint64 id : *it) {
             const qint64 dom = m_domains.DomainOf(id);
             auto d = m_rows.find(dom);
             if (d != m_rows.end() && d->second.TagId == domainTagId)
@@ -572,7 +575,9 @@ public:
 private:
     std::map<qint64, ListRow> m_rows;
     DomainWalk m_domains; // over m_rows
-    std::map<std::pair<int, int>, std::set<qint64>> m_byTypeTag;
+    static quint64 TypeTag(int ftype, int tagId) { return quint64(quint32(ftype)) << 32 | quint32(tagId); }
+    // the rows of a type and tag, ascending; in blocks, with one row's ID inside its entry
+    QHash<quint64, QVarLengthArray<qint64, 1>> m_byTypeTag;
 };
 
 void MergeRights(TDbSession *s, const TFileInfo &info, int domainTagId)
@@ -689,7 +694,7 @@ public:
                         QStringLiteral("Другой пользователь сейчас загружает файл в эту базу данных: повторите, когда "
                                        "загрузка закончится"));
         m_index.emplace(m_session);
-        m_imported.reserve(m_entries.size());
+        m_imported.reserve(qsizetype(m_entries.size()));
         m_inserter.emplace(m_session); // one insert prepared for all the rows
     }
 
@@ -752,8 +757,7 @@ private:
     // 0: none.
     qint64 ImportedId(int id) const
     {
-        const auto at = m_imported.find(id);
-        return at == m_imported.end() ? 0 : at->second;
+        return m_imported.value(id);
     }
 
     void InsertEntry(TFileRow &e, int domainTagId)
@@ -775,7 +779,7 @@ private:
     {
         const Found f = m_index->LookUp(e.FType, e.TagID, domainTagId);
         if (f.Ok())
-            m_imported.insert_or_assign(e.Id, f.Id.toLongLong());
+            m_imported.insert(e.Id, f.Id.toLongLong());
         return f;
     }
 
@@ -790,7 +794,7 @@ private:
                 e.NewId = f.Id.toLongLong();
             else
                 InsertEntry(e, m_domainTagId);
-            m_imported.insert_or_assign(e.Id, e.NewId);
+            m_imported.insert(e.Id, e.NewId);
             if (e.FType == 1)
                 m_resultId = QString::number(e.NewId);
             if (e.FType == 1 || e.FType == 3)
@@ -917,7 +921,7 @@ private:
                 e.NewId = g.Id.toLongLong();
             else
                 InsertEntry(e, m_domainTagId);
-            m_imported.insert_or_assign(e.Id, e.NewId);
+            m_imported.insert(e.Id, e.NewId);
             const QString newId = QString::number(e.NewId);
             if (e.FType == 3 && e.TagID == m_info.TagID()) {
                 m_resultId = newId;
@@ -940,7 +944,7 @@ private:
     std::optional<ListIndex> m_index;
     std::optional<TTreeNodeInserter> m_inserter;
     TTreeSortNumbers m_numbers; // of the children of the rows inserted (inside the import's transaction)
-    std::unordered_map<int, qint64> m_imported; // file id -> database id
+    QHash<int, qint64> m_imported; // file id -> database id; in blocks, no allocation per row
     std::vector<Loading> m_loadings;
     int m_domainTagId = 0;
     QString m_domainName;

@@ -184,8 +184,9 @@ TEST_P(ExchangeRules, EachRowHangsUnderTheLastRowItsParentIdNamedBeforeIt)
         Admin->Commit();
         const QString file = text(c.Rows);
         ASSERT_NE(ImportTreeItem(file, false, Admin.get()), 0);
-        if (c.Twice)
+        if (c.Twice) {
             ASSERT_NE(ImportTreeItem(file, false, Admin.get()), 0);
+        }
         EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.list")), qint64(c.Rows.size()));
         QStringList parents;
         TDbQuery q(Admin.get(), QStringLiteral("select c.name, coalesce(p.name, '-') from kv.list c "
