@@ -95,6 +95,8 @@ private:
 // the rows it made so, without a look-up per row.
 class TTreeSortNumbers {
 public:
+    // Room for so many rows made, so that the map is not grown row by row.
+    void Reserve(qsizetype rows) { m_children.reserve(rows); }
     // The row was made in the transaction: it has no children yet.
     void Made(qint64 id);
     // Whether the row was made in the transaction (its children's numbers are known here).

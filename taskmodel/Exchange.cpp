@@ -544,6 +544,8 @@ public:
             m_byTypeTag[TypeTag(r.FType, r.TagId)].push_back(id); // the map is in id order
     }
     const std::map<qint64, ListRow> &Rows() const { return m_rows; }
+    // Room for so many rows more, added with Add.
+    void Reserve(qsizetype rows) { m_byTypeTag.reserve(m_byTypeTag.size() + rows); }
     void Add(qint64 id, qint64 parentId, int ftype, int tagId, const QString &name)
     {
         ListRow r;
@@ -695,6 +697,8 @@ public:
                                        "загрузка закончится"));
         m_index.emplace(m_session);
         m_imported.reserve(qsizetype(m_entries.size()));
+        m_index->Reserve(qsizetype(m_entries.size()));
+        m_numbers.Reserve(qsizetype(m_entries.size()));
         m_inserter.emplace(m_session); // one insert prepared for all the rows
     }
 
