@@ -138,28 +138,15 @@ TEST_P(ExchangeRules, TenThousandNestedRowsImportAndTooDeepATreeIsRefused)
 // found row as of a new one.
 TEST_P(ExchangeRules, EachRowHangsUnderTheLastRowItsParentIdNamedBeforeIt)
 {
-    struct Row {
-        int Id, Parent, FType;
-        const char *Name;
-        int Tag;
-    };
+    using Row = kvtest::TExchangeBlock;
     const auto text = [](const std::vector<Row> &rows) {
         TFileInfo info;
         info.SetVersion(1);
         info.SetType(TFileInfo::ctDomain);
         info.SetName(QStringLiteral("Д"));
         info.SetTagID(50001);
-        QString t = QStringLiteral("[INFO]\nXML[") + info.SaveToText() + QStringLiteral("]XML\nROWS[%1]ROWS\n").arg(rows.size());
-        for (const Row &r : rows)
-            t += QStringLiteral("[LIST]\nLIST_ID[%1]ID_LIST\nLIST_FK_ID[%2]FK_ID_LIST\nLIST_FTYPE[%3]FTYPE_LIST\n"
-                                "LIST_NAME[%4]NAME_LIST\nLIST_TAG_ID[%5]TAG_ID_LIST\nLIST_SORT[1]SORT_LIST\n"
-                                "LIST_ICON[-1]ICON_LIST\nLIST_HIDE[0]HIDE_LIST\nLIST_XML[]XML_LIST\n")
-                     .arg(r.Id)
-                     .arg(r.Parent)
-                     .arg(r.FType)
-                     .arg(QString::fromUtf8(r.Name))
-                     .arg(r.Tag);
-        return t;
+        return QStringLiteral("[INFO]\nXML[") + info.SaveToText() + QStringLiteral("]XML\nROWS[%1]ROWS\n").arg(rows.size()) +
+               kvtest::ExchangeBlocksText(rows, -1);
     };
     const Row domain{1, 0, 1, "Д", 50001};
     struct Case {
