@@ -217,8 +217,21 @@ TTreeNodeInserter::~TTreeNodeInserter() = default;
 QString TTreeNodeInserter::Insert(const QString &name, int ftype, const QString &parentId, int tagId, int domainTagId,
                                   bool designMode, int sortNum, int iconIndex, bool hide)
 {
+    return QString::number(InsertRow(name, ftype, IdOf(parentId), tagId, domainTagId, designMode, sortNum, iconIndex, hide));
+}
+
+QString TTreeNodeInserter::InsertNumbered(const QString &name, int ftype, const QString &parentId, int tagId,
+                                          int domainTagId, bool designMode, int sortNum, int iconIndex, bool hide)
+{
+    return QString::number(
+        InsertNumberedRow(name, ftype, IdOf(parentId), tagId, domainTagId, designMode, sortNum, iconIndex, hide));
+}
+
+qint64 TTreeNodeInserter::InsertRow(const QString &name, int ftype, qint64 parentId, int tagId, int domainTagId,
+                                    bool designMode, int sortNum, int iconIndex, bool hide)
+{
     // the sort number found in the insert itself: one statement per row
-    const bool top = IdOf(parentId) == 0;
+    const bool top = parentId == 0;
     std::unique_ptr<TOQuery> &insert = m_insert[top ? 1 : 0];
     if (!insert)
         insert = std::make_unique<TOQuery>(
@@ -231,8 +244,8 @@ QString TTreeNodeInserter::Insert(const QString &name, int ftype, const QString 
     return Run(*insert, name, ftype, parentId, tagId, domainTagId, designMode, sortNum, iconIndex, hide);
 }
 
-QString TTreeNodeInserter::InsertNumbered(const QString &name, int ftype, const QString &parentId, int tagId,
-                                          int domainTagId, bool designMode, int sortNum, int iconIndex, bool hide)
+qint64 TTreeNodeInserter::InsertNumberedRow(const QString &name, int ftype, qint64 parentId, int tagId,
+                                            int domainTagId, bool designMode, int sortNum, int iconIndex, bool hide)
 {
     std::unique_ptr<TOQuery> &insert = m_insert[2];
     if (!insert)
@@ -245,8 +258,8 @@ QString TTreeNodeInserter::InsertNumbered(const QString &name, int ftype, const 
     return Run(*insert, name, ftype, parentId, tagId, domainTagId, designMode, sortNum, iconIndex, hide);
 }
 
-QString TTreeNodeInserter::Run(TOQuery &insert, const QString &name, int ftype, const QString &parentId, int tagId,
-                               int domainTagId, bool designMode, int sortNum, int iconIndex, bool hide)
+qint64 TTreeNodeInserter::Run(TOQuery &insert, const QString &name, int ftype, qint64 parentId, int tagId,
+                              int domainTagId, bool designMode, int sortNum, int iconIndex, bool hide)
 {
     if (tagId == 0)
         tagId = ChooseTreeTag(ftype, m_session, domainTagId, designMode);
@@ -258,7 +271,7 @@ QString TTreeNodeInserter::Run(TOQuery &insert, const QString &name, int ftype, 
         if (q.SQL().endsWith(QLatin1String(":ID")))
             q.DeclareVariable(QStringLiteral("ID"), otInteger);
     }
-    q.SetVariable(ivFkId, IdOf(parentId));
+    q.SetVariable(ivFkId, parentId);
     q.SetVariable(ivTagId, tagId);
     q.SetVariable(ivName, name);
     q.SetVariable(ivFType, ftype);
@@ -267,18 +280,21 @@ QString TTreeNodeInserter::Run(TOQuery &insert, const QString &name, int ftype, 
     q.SetVariable(ivHide, hide ? 1 : 0);
     q.Execute();
     if (q.VariableCount() > ivHide + 1)
-        return QString::number(q.GetVariableAsInteger(QStringLiteral("ID")));
+        return q.GetVariableAsInteger(QStringLiteral("ID"));
     qint64 id = 0;
     m_session->Connection()->LastInsertRowId(&id);
-    return QString::number(id);
+    return id;
 }
 
-void TTreeSortNumbers::Made(qint64 id) { m_children.try_emplace(id); }
+void TTreeSortNumbers::Made(qint64 id)
+{
+    m_children[id]; // an entry of its own, none replaced
+}
 
 int TTreeSortNumbers::Take(qint64 parentId, int sortNum)
 {
     TChildren &c = m_children[parentId];
-    std::vector<int> &taken = c.Taken;
+    QVarLengthArray<int, 2> &taken = c.Taken;
     // the common case: a number past every sibling's, or none asked for
     if (sortNum > c.Largest) {
         taken.push_back(sortNum);

@@ -3,8 +3,10 @@
 // rows, deletion, reordering and the load of a (sub)tree with the user's rights applied. Statements
 // run on the session given (or the host's) and never commit. Table and column
 // names are taken only from an allow list; every value is bound.
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QVarLengthArray>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -70,10 +72,16 @@ public:
     // them (see TTreeSortNumbers): the statement looks no sibling up.
     QString InsertNumbered(const QString &name, int ftype, const QString &parentId, int tagId, int domainTagId,
                            bool designMode, int sortNum, int iconIndex = -1, bool hide = false);
+    // The same two by number (parent 0: at the top), the new row's ID as a number: an import's many rows
+    // spell no ID as text.
+    qint64 InsertRow(const QString &name, int ftype, qint64 parentId, int tagId, int domainTagId, bool designMode,
+                     int sortNum, int iconIndex, bool hide);
+    qint64 InsertNumberedRow(const QString &name, int ftype, qint64 parentId, int tagId, int domainTagId,
+                             bool designMode, int sortNum, int iconIndex, bool hide);
 
 private:
-    QString Run(TOQuery &insert, const QString &name, int ftype, const QString &parentId, int tagId, int domainTagId,
-                bool designMode, int sortNum, int iconIndex, bool hide);
+    qint64 Run(TOQuery &insert, const QString &name, int ftype, qint64 parentId, int tagId, int domainTagId,
+               bool designMode, int sortNum, int iconIndex, bool hide);
     // The clause that hands the new row's ID back, empty where the connection keeps it.
     QString ReturningId() const;
 
@@ -87,19 +95,21 @@ private:
 // the rows it made so, without a look-up per row.
 class TTreeSortNumbers {
 public:
+    // Room for so many rows made, so that the map is not grown row by row.
+    void Reserve(qsizetype rows) { m_children.reserve(rows); }
     // The row was made in the transaction: it has no children yet.
     void Made(qint64 id);
     // Whether the row was made in the transaction (its children's numbers are known here).
-    bool Knows(qint64 parentId) const { return m_children.count(parentId) != 0; }
+    bool Knows(qint64 parentId) const { return m_children.contains(parentId); }
     // The number a new child of a known row takes when sortNum is asked for; it is taken.
     int Take(qint64 parentId, int sortNum);
 
 private:
     struct TChildren {
         int Largest = 0;
-        std::vector<int> Taken; // ascending
+        QVarLengthArray<int, 2> Taken; // ascending; a row's first children need no memory of their own
     };
-    std::unordered_map<qint64, TChildren> m_children;
+    QHash<qint64, TChildren> m_children; // its entries in blocks: no allocation per row
 };
 
 // Asks "Удалить <name> ?" in the host's box (No as default) and on yes deletes the row on the

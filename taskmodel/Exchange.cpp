@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <QHash>
+#include <QVarLengthArray>
 #include <map>
 #include <optional>
 #include <set>
@@ -310,7 +311,42 @@ QString ExportTreeItem(int id, const QString &fileName, TDbSession *session, int
 // Domains hold folders a few levels deep; a hundred is far beyond any real tree.
 constexpr int kMaxExchangeDepth = 100;
 
-bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTask> &rows, bool *counted)
+namespace {
+
+// A [LIST] block as the import keeps it: the file's IDs and the new one as numbers.
+struct TFileRow {
+    int Id = 0;
+    int Parent = 0; // the file's ID of the row above, 0: none
+    int FType = 0;
+    int TagID = 0;
+    int SortNum = -1;
+    int Icon = -1;
+    bool Hide = false;
+    QString Name;
+    QString Script;
+    qint64 NewId = 0; // in the target database, 0 until known
+
+    // The row as the loading scripts read it.
+    TTreeTask Task() const
+    {
+        TTreeTask t;
+        t.Source = 2;
+        t.ID = QString::number(Id);
+        t.FK_ID = QString::number(Parent);
+        t.FType = FType;
+        t.Name = Name;
+        t.TagID = TagID;
+        t.SortNum = SortNum;
+        t.Icon = Icon;
+        t.Hide = Hide;
+        t.Script = Script;
+        if (NewId != 0)
+            t.Extra = QString::number(NewId);
+        return t;
+    }
+};
+
+bool ReadExchangeRows(const QString &text, TFileInfo &info, std::vector<TFileRow> &rows, bool *counted)
 {
     if (counted)
         *counted = false;
@@ -365,12 +401,11 @@ bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTa
     std::vector<std::pair<int, int>> links;
     links.reserve(rows.capacity() - rows.size());
     while (scanner.FindText(QStringLiteral("[LIST]"))) {
-        TTreeTask row;
-        row.Source = 2;
+        TFileRow row;
         const int id = number(QStringLiteral("LIST_ID["), QStringLiteral("]ID_LIST"), 0);
         const int parent = number(QStringLiteral("LIST_FK_ID["), QStringLiteral("]FK_ID_LIST"), 0);
-        row.ID = QString::number(id);
-        row.FK_ID = QString::number(parent);
+        row.Id = id;
+        row.Parent = parent;
         row.FType = number(QStringLiteral("LIST_FTYPE["), QStringLiteral("]FTYPE_LIST"), 1);
         if (row.FType > 3)
             throw EConvertError(QStringLiteral("Файл обмена повреждён: недопустимый тип строки %1").arg(row.FType));
@@ -429,6 +464,19 @@ bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTa
         throw EConvertError(QStringLiteral("Файл обмена повреждён: файл обрывается, в нём %1 строк из %2")
                                 .arg(rows.size())
                                 .arg(expected));
+    return true;
+}
+
+} // namespace
+
+bool ParseExchangeText(const QString &text, TFileInfo &info, std::vector<TTreeTask> &rows, bool *counted)
+{
+    std::vector<TFileRow> read;
+    if (!ReadExchangeRows(text, info, read, counted))
+        return false;
+    rows.reserve(rows.size() + read.size());
+    for (const TFileRow &r : read)
+        rows.push_back(r.Task());
     return true;
 }
 
@@ -493,27 +541,31 @@ public:
     explicit ListIndex(TDbSession *s) : m_rows(ReadList(s)), m_domains(m_rows)
     {
         for (const auto &[id, r] : m_rows)
-            m_byTypeTag[{r.FType, r.TagId}].insert(id);
+            m_byTypeTag[TypeTag(r.FType, r.TagId)].push_back(id); // the map is in id order
     }
     const std::map<qint64, ListRow> &Rows() const { return m_rows; }
-    void Add(const QString &id, const QString &parentId, int ftype, int tagId, const QString &name)
+    // Room for so many rows more, added with Add.
+    void Reserve(qsizetype rows) { m_byTypeTag.reserve(m_byTypeTag.size() + rows); }
+    void Add(qint64 id, qint64 parentId, int ftype, int tagId, const QString &name)
     {
         ListRow r;
-        r.Id = id.toLongLong();
-        r.FkId = parentId.toLongLong();
+        r.Id = id;
+        r.FkId = parentId;
         r.FType = ftype;
         r.TagId = tagId;
         r.Name = name;
         m_rows[r.Id] = r;
-        m_byTypeTag[{ftype, tagId}].insert(r.Id);
+        // a new row's ID is mostly past every other
+        QVarLengthArray<qint64, 1> &ids = m_byTypeTag[TypeTag(ftype, tagId)];
+        ids.insert(std::upper_bound(ids.begin(), ids.end(), r.Id), r.Id);
     }
     // A row of the type and tag inside the domain of domainTagId (the first by id).
     Found LookUp(int ftype, int tagId, int domainTagId)
     {
-        auto it = m_byTypeTag.find({ftype, tagId});
-        if (it == m_byTypeTag.end())
+        auto it = m_byTypeTag.constFind(TypeTag(ftype, tagId));
+        if (it == m_byTypeTag.cend())
             return {};
-        for (qint64 id : it->second) {
+        for (qint64 id : *it) {
             const qint64 dom = m_domains.DomainOf(id);
             auto d = m_rows.find(dom);
             if (d != m_rows.end() && d->second.TagId == domainTagId)
@@ -525,7 +577,9 @@ public:
 private:
     std::map<qint64, ListRow> m_rows;
     DomainWalk m_domains; // over m_rows
-    std::map<std::pair<int, int>, std::set<qint64>> m_byTypeTag;
+    static quint64 TypeTag(int ftype, int tagId) { return quint64(quint32(ftype)) << 32 | quint32(tagId); }
+    // the rows of a type and tag, ascending; in blocks, with one row's ID inside its entry
+    QHash<quint64, QVarLengthArray<qint64, 1>> m_byTypeTag;
 };
 
 void MergeRights(TDbSession *s, const TFileInfo &info, int domainTagId)
@@ -572,14 +626,10 @@ public:
     // The rows of the file, numbered in file order; false when it is no exchange file or holds no rows.
     bool ReadFile(const QString &text)
     {
-        std::vector<TTreeTask> rows;
-        if (!ParseExchangeText(text, m_info, rows, &m_counted) || m_info.Version() != 1)
+        if (!ReadExchangeRows(text, m_info, m_entries, &m_counted) || m_info.Version() != 1)
             return false;
-        if (rows.empty())
+        if (m_entries.empty())
             return Fail(QStringLiteral("Нельзя выполнить загрузку, т.к. в файле отсутствуют данные"));
-        int key = 0;
-        for (TTreeTask &r : rows)
-            m_entries.emplace(++key, std::move(r));
         return true;
     }
 
@@ -618,13 +668,13 @@ public:
     void OpenFilePasswords()
     {
         bool carries = false, foreign = false;
-        for (const auto &[k, e] : m_entries) {
+        for (const TFileRow &e : m_entries) {
             carries = carries || TextHoldsExchangePasswords(e.Script);
             foreign = foreign || TextHoldsPasswords(e.Script);
         }
         const QString passphrase = carries && m_questions.AskPassphrase ? m_questions.AskPassphrase() : QString();
         if (carries || foreign)
-            for (auto &[k, e] : m_entries)
+            for (TFileRow &e : m_entries)
                 e.Script = OpenTextFromExchange(e.Script, passphrase, e.Name, m_report.Passwords);
         if (!m_report.Passwords.Without.isEmpty()) {
             const QString m = QStringLiteral("Входы из файла <%1> загружаются без паролей (%2):\n%3")
@@ -647,6 +697,8 @@ public:
                                        "загрузка закончится"));
         m_index.emplace(m_session);
         m_imported.reserve(qsizetype(m_entries.size()));
+        m_index->Reserve(qsizetype(m_entries.size()));
+        m_numbers.Reserve(qsizetype(m_entries.size()));
         m_inserter.emplace(m_session); // one insert prepared for all the rows
     }
 
@@ -705,56 +757,63 @@ private:
         return false;
     }
 
-    void InsertEntry(TTreeTask &e, int domainTagId)
+    // The new ID of the row the file numbers id (the last one so numbered, as far as the import has come),
+    // 0: none.
+    qint64 ImportedId(int id) const
     {
-        const QString parent = m_imported.value(e.FK_ID);
-        // under a row this import made the siblings are the ones it inserted: their numbers are known here
-        const qint64 parentId = parent.toLongLong();
-        if (parentId != 0 && m_numbers.Knows(parentId))
-            e.Extra = m_inserter->InsertNumbered(e.Name, e.FType, parent, e.TagID, domainTagId, m_questions.DesignMode,
-                                                 m_numbers.Take(parentId, e.SortNum), e.Icon, e.Hide);
-        else
-            e.Extra = m_inserter->Insert(e.Name, e.FType, parent, e.TagID, domainTagId, m_questions.DesignMode,
-                                         e.SortNum, e.Icon, e.Hide);
-        m_numbers.Made(e.Extra.toLongLong());
-        m_index->Add(e.Extra, parent, e.FType, e.TagID, e.Name);
+        return m_imported.value(id);
     }
 
-    Found LookUp(const TTreeTask &e, int domainTagId)
+    void InsertEntry(TFileRow &e, int domainTagId)
+    {
+        const qint64 parentId = ImportedId(e.Parent);
+        // under a row this import made the siblings are the ones it inserted: their numbers are known here
+        if (parentId != 0 && m_numbers.Knows(parentId))
+            e.NewId = m_inserter->InsertNumberedRow(e.Name, e.FType, parentId, e.TagID, domainTagId,
+                                                    m_questions.DesignMode, m_numbers.Take(parentId, e.SortNum),
+                                                    e.Icon, e.Hide);
+        else
+            e.NewId = m_inserter->InsertRow(e.Name, e.FType, parentId, e.TagID, domainTagId, m_questions.DesignMode,
+                                            e.SortNum, e.Icon, e.Hide);
+        m_numbers.Made(e.NewId);
+        m_index->Add(e.NewId, parentId, e.FType, e.TagID, e.Name);
+    }
+
+    Found LookUp(const TFileRow &e, int domainTagId)
     {
         const Found f = m_index->LookUp(e.FType, e.TagID, domainTagId);
         if (f.Ok())
-            m_imported.insert(e.ID, f.Id);
+            m_imported.insert(e.Id, f.Id.toLongLong());
         return f;
     }
 
     // A domain file: each row updates its row of the domain or is inserted under its parent.
     void WriteDomainRows()
     {
-        for (auto &[k, e] : m_entries) {
+        for (TFileRow &e : m_entries) {
             if (e.FType == 1)
                 m_domainTagId = e.TagID;
             const Found f = LookUp(e, m_domainTagId);
             if (f.Ok())
-                e.Extra = f.Id;
+                e.NewId = f.Id.toLongLong();
             else
                 InsertEntry(e, m_domainTagId);
-            m_imported.insert(e.ID, e.Extra);
+            m_imported.insert(e.Id, e.NewId);
             if (e.FType == 1)
-                m_resultId = e.Extra;
+                m_resultId = QString::number(e.NewId);
             if (e.FType == 1 || e.FType == 3)
-                m_loadings.push_back({e, m_resultId.toInt()});
+                m_loadings.push_back({e.Task(), m_resultId.toInt()});
             if (f.Ok())
-                UpdateTreeItem(e.Extra, e.Script, e.Name, m_session, e.Hide, e.Icon);
+                UpdateTreeItem(f.Id, e.Script, e.Name, m_session, e.Hide, e.Icon);
             else if (!e.Script.isEmpty()) // a new row (the insert wrote the rest of it) has no text to read first
-                InsertTaskScript(e.Extra, e.Script, m_session);
+                InsertTaskScript(QString::number(e.NewId), e.Script, m_session);
         }
     }
 
     // A task file: the task replaces its namesake, goes where the person chooses, or comes with its folders.
     bool WriteTaskRows()
     {
-        TTreeTask *task = FindFileTask();
+        TFileRow *task = FindFileTask();
         if (!task)
             return Fail(QStringLiteral("Нельзя выполнить загрузку, т.к. в файле отсутствуют данные"));
         if (!m_ask && m_targetDomainTagId != m_domainTagId)
@@ -770,10 +829,10 @@ private:
     }
 
     // The file's task, and the domain it was exported from.
-    TTreeTask *FindFileTask()
+    TFileRow *FindFileTask()
     {
-        TTreeTask *task = nullptr;
-        for (auto &[k, e] : m_entries) {
+        TFileRow *task = nullptr;
+        for (TFileRow &e : m_entries) {
             if (e.FType == 1) {
                 m_domainTagId = e.TagID;
                 m_domainName = e.Name;
@@ -785,7 +844,7 @@ private:
     }
 
     // An existing task is replaced or loaded elsewhere as the person answers; a new one goes where he chooses.
-    bool PlaceAskedTask(const TTreeTask &task, const Found &existing)
+    bool PlaceAskedTask(const TFileRow &task, const Found &existing)
     {
         int answer = 2;
         if (existing.Ok()) {
@@ -811,14 +870,14 @@ private:
         return InsertTaskIntoChosenFolder(task);
     }
 
-    void ReplaceTask(const TTreeTask &task, const Found &existing)
+    void ReplaceTask(const TFileRow &task, const Found &existing)
     {
         m_resultId = existing.Id;
-        m_loadings.push_back({task, existing.DomainId.toInt()});
+        m_loadings.push_back({task.Task(), existing.DomainId.toInt()});
         UpdateTreeItem(m_resultId, task.Script, task.Name, m_session, task.Hide, task.Icon);
     }
 
-    bool InsertTaskIntoChosenFolder(const TTreeTask &task)
+    bool InsertTaskIntoChosenFolder(const TFileRow &task)
     {
         const QString folder = m_questions.ChooseFolder ? m_questions.ChooseFolder(m_domainTagId) : QString();
         if (folder.isEmpty())
@@ -829,7 +888,7 @@ private:
         // the rights of the file go to the chosen domain
         m_domainTagId = m_index->Rows().at(domainId).TagId;
         m_resultId = InsertTreeNode(task.Name, 3, folder, m_session, task.TagID, m_domainTagId, m_questions.DesignMode);
-        m_loadings.push_back({task, int(domainId)});
+        m_loadings.push_back({task.Task(), int(domainId)});
         UpdateTreeItem(m_resultId, task.Script, task.Name, m_session, task.Hide, task.Icon);
         return true;
     }
@@ -853,25 +912,26 @@ private:
     bool InsertTaskWithItsFolders()
     {
         int domainId = 0;
-        for (auto &[k, e] : m_entries) {
+        for (TFileRow &e : m_entries) {
             const Found g = LookUp(e, m_domainTagId);
             if (e.FType == 1) {
                 if (!g.Ok())
                     return Fail(QStringLiteral("Нельзя загрузить задачу т.к. отсутствует область <%1>").arg(m_domainName));
-                e.Extra = g.Id;
+                e.NewId = g.Id.toLongLong();
                 domainId = g.DomainId.toInt();
                 continue;
             }
             if (g.Ok())
-                e.Extra = g.Id;
+                e.NewId = g.Id.toLongLong();
             else
                 InsertEntry(e, m_domainTagId);
-            m_imported.insert(e.ID, e.Extra);
+            m_imported.insert(e.Id, e.NewId);
+            const QString newId = QString::number(e.NewId);
             if (e.FType == 3 && e.TagID == m_info.TagID()) {
-                m_resultId = e.Extra;
-                m_loadings.push_back({e, domainId});
+                m_resultId = newId;
+                m_loadings.push_back({e.Task(), domainId});
             }
-            UpdateTreeItem(e.Extra, e.Script, e.Name, m_session, e.Hide, e.Icon);
+            UpdateTreeItem(newId, e.Script, e.Name, m_session, e.Hide, e.Icon);
         }
         return true;
     }
@@ -884,11 +944,11 @@ private:
     TFileInfo m_info;
     bool m_counted = false;
     bool m_admin = false;
-    TImportEntries m_entries;
+    std::vector<TFileRow> m_entries; // in file order
     std::optional<ListIndex> m_index;
     std::optional<TTreeNodeInserter> m_inserter;
     TTreeSortNumbers m_numbers; // of the children of the rows inserted (inside the import's transaction)
-    QHash<QString, QString> m_imported; // file id -> database id
+    QHash<int, qint64> m_imported; // file id -> database id; in blocks, no allocation per row
     std::vector<Loading> m_loadings;
     int m_domainTagId = 0;
     QString m_domainName;

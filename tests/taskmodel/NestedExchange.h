@@ -3,7 +3,33 @@
 // (rows in all), as the import test and the import and export benchmarks read them.
 #include "taskmodel/Exchange.h"
 
+#include <vector>
+
 namespace kvtest {
+
+// One [LIST] block of an exchange text.
+struct TExchangeBlock {
+    int Id, Parent, FType;
+    QString Name;
+    int Tag;
+};
+
+// The [LIST] blocks of rows as the program writes them, each with sort number 1, the icon given and no text.
+inline QString ExchangeBlocksText(const std::vector<TExchangeBlock> &blocks, int icon)
+{
+    QString text;
+    for (const TExchangeBlock &b : blocks)
+        text += QStringLiteral("[LIST]\nLIST_ID[%1]ID_LIST\nLIST_FK_ID[%2]FK_ID_LIST\nLIST_FTYPE[%3]FTYPE_LIST\n"
+                               "LIST_NAME[%4]NAME_LIST\nLIST_TAG_ID[%5]TAG_ID_LIST\nLIST_SORT[1]SORT_LIST\n"
+                               "LIST_ICON[%6]ICON_LIST\nLIST_HIDE[0]HIDE_LIST\nLIST_XML[]XML_LIST\n")
+                    .arg(b.Id)
+                    .arg(b.Parent)
+                    .arg(b.FType)
+                    .arg(b.Name)
+                    .arg(b.Tag)
+                    .arg(icon);
+    return text;
+}
 
 // wide: every folder directly under the domain (sort numbers 1, 2, ...) instead of inside the one before.
 // Nested folders go in chains of at most `chain` (each chain starts under the domain again): an import

@@ -9,6 +9,7 @@
 #include "taskmodel/OptionRecords.h"
 #include "taskmodel/VersionCheck.h"
 #include "tests/platform/net/LocalServers.h"
+#include "tests/taskmodel/NestedExchange.h"
 #include "tests/taskmodel/TestTaskHost.h"
 
 #include <QProcess>
@@ -21,11 +22,7 @@ using namespace kv;
 
 namespace {
 
-struct Block {
-    int id, fk, ftype;
-    QString name;
-    int tag;
-};
+using Block = kvtest::TExchangeBlock;
 
 // An exchange text of the given type with the blocks.
 QString ExchangeText(TFileInfo::TTaskType type, const std::vector<Block> &blocks, int version = 1)
@@ -34,17 +31,7 @@ QString ExchangeText(TFileInfo::TTaskType type, const std::vector<Block> &blocks
     info.SetVersion(version);
     info.SetType(type);
     info.SetName(QStringLiteral("Склад"));
-    QString text = QStringLiteral("[INFO]\nXML[") + info.SaveToText() + QStringLiteral("]XML\n");
-    for (const Block &b : blocks)
-        text += QStringLiteral("[LIST]\nLIST_ID[%1]ID_LIST\nLIST_FK_ID[%2]FK_ID_LIST\nLIST_FTYPE[%3]FTYPE_LIST\n"
-                               "LIST_NAME[%4]NAME_LIST\nLIST_TAG_ID[%5]TAG_ID_LIST\nLIST_SORT[1]SORT_LIST\n"
-                               "LIST_ICON[228]ICON_LIST\nLIST_HIDE[0]HIDE_LIST\nLIST_XML[]XML_LIST\n")
-                    .arg(b.id)
-                    .arg(b.fk)
-                    .arg(b.ftype)
-                    .arg(b.name)
-                    .arg(b.tag);
-    return text;
+    return QStringLiteral("[INFO]\nXML[") + info.SaveToText() + QStringLiteral("]XML\n") + kvtest::ExchangeBlocksText(blocks, 228);
 }
 
 class DomainsTest : public ::testing::Test {

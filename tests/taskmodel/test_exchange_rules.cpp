@@ -133,6 +133,57 @@ TEST_P(ExchangeRules, TenThousandNestedRowsImportAndTooDeepATreeIsRefused)
     EXPECT_TRUE(ParseExchangeText(kvtest::NestedExchangeText(100, false, 99), info, parsed)) << "a hundred levels";
 }
 
+// A row hangs under the row its file names as parent, as imported so far: the last of two rows with one ID
+// (a child between them under the first), none for a parent the file lists only after it, and the ID of a
+// found row as of a new one.
+TEST_P(ExchangeRules, EachRowHangsUnderTheLastRowItsParentIdNamedBeforeIt)
+{
+    using Row = kvtest::TExchangeBlock;
+    const auto text = [](const std::vector<Row> &rows) {
+        TFileInfo info;
+        info.SetVersion(1);
+        info.SetType(TFileInfo::ctDomain);
+        info.SetName(QStringLiteral("Д"));
+        info.SetTagID(50001);
+        return QStringLiteral("[INFO]\nXML[") + info.SaveToText() + QStringLiteral("]XML\nROWS[%1]ROWS\n").arg(rows.size()) +
+               kvtest::ExchangeBlocksText(rows, -1);
+    };
+    const Row domain{1, 0, 1, "Д", 50001};
+    struct Case {
+        const char *Name;
+        std::vector<Row> Rows;
+        QStringList Parents; // "child<parent", "-" for none, in the rows' order after the domain
+        bool Twice;          // imported again: every row found, nothing inserted
+    };
+    const Case cases[] = {
+        {"parent before", {domain, {2, 1, 2, "А", 2}, {3, 2, 2, "Б", 3}}, {"А<Д", "Б<А"}, false},
+        {"parent after", {domain, {3, 2, 2, "Б", 3}, {2, 1, 2, "А", 2}}, {"Б<-", "А<Д"}, false},
+        {"one ID twice",
+         {domain, {2, 1, 2, "А", 2}, {3, 2, 2, "Б", 3}, {2, 1, 2, "А2", 4}, {5, 2, 2, "В", 5}},
+         {"А<Д", "Б<А", "А2<Д", "В<А2"},
+         false},
+        {"large IDs", {domain, {2000000000, 1, 2, "А", 2}, {7, 2000000000, 3, "Т", 7}}, {"А<Д", "Т<А"}, false},
+        {"found again", {domain, {2, 1, 2, "А", 2}, {3, 2, 3, "Т", 3}}, {"А<Д", "Т<А"}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        kvtest::Exec(*Admin, QStringLiteral("delete from kv.list"));
+        Admin->Commit();
+        const QString file = text(c.Rows);
+        ASSERT_NE(ImportTreeItem(file, false, Admin.get()), 0);
+        if (c.Twice) {
+            ASSERT_NE(ImportTreeItem(file, false, Admin.get()), 0);
+        }
+        EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.list")), qint64(c.Rows.size()));
+        QStringList parents;
+        TDbQuery q(Admin.get(), QStringLiteral("select c.name, coalesce(p.name, '-') from kv.list c "
+                                               "left join kv.list p on p.id = c.fk_id where c.ftype <> 1 order by c.id"));
+        for (q.Execute(); !q.Eof(); q.Next())
+            parents << q.FieldAsString(0) + QLatin1Char('<') + q.FieldAsString(1);
+        EXPECT_EQ(parents.join(u' ').toStdString(), c.Parents.join(u' ').toStdString());
+    }
+}
+
 // Folders side by side keep the file's sort numbers; one a sibling holds already gets the next free
 // one after them all; the file's numbers, not the sort number function, stay for the rest. Once
 // imported, FixSortNumbers gives a row a number only where no sibling holds it.
