@@ -32,22 +32,7 @@ namespace {
 QString CardTask()
 {
     return QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n\t<Version>1</Version>\n</TTaskOptions>]XML\n") +
-           TaskRow(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n") + TaskEvent("etOpen", 2, "Open") + QStringLiteral("</TTaskRoot>"),
-                   QStringLiteral("Клиенты")) +
-           TaskRow(2, 1, "obtDataSet",
-                   QStringLiteral("<TTaskDataSet>\n\t<SQLText>select id, name from demo_customers order by id</SQLText>\n"
-                                  "\t<Binds>\n\t</Binds>\n</TTaskDataSet>"),
-                   QStringLiteral("Клиенты")) +
-           TaskRow(3, 1, "obtButton", CardButton("Карточка", 10, 10, TaskEvent("etExecute", 10, "Create"))) +
-           TaskRow(4, 1, "obtDBGrid", QStringLiteral("<TTaskDBGrid>\n\t<Align>alBottom</Align>\n\t<Height>150</Height>\n"
-                                                     "\t<DataSetID>2</DataSetID>\n</TTaskDBGrid>")) +
-           TaskRow(10, 0, "obtForm", QStringLiteral("<TTaskForm>\n\t<Left>100</Left>\n\t<Top>100</Top>\n\t<Width>320</Width>\n"
-                                                    "\t<Height>140</Height>\n</TTaskForm>"),
-                   QStringLiteral("Карточка")) +
-           TaskRow(11, 10, "obtDBEdit", QStringLiteral("<TTaskDBEdit>\n\t<Left>10</Left>\n\t<Top>10</Top>\n\t<Width>200</Width>\n"
-                                                       "\t<DataSetID>2</DataSetID>\n\t<DataField>NAME</DataField>\n</TTaskDBEdit>"),
-                   QStringLiteral("Наименование")) +
-           TaskRow(12, 10, "obtButton", CardButton("Закрыть", 10, 60, TaskEvent("etExecute", 10, "CloseOK")));
+           CardTaskRows(QStringLiteral("Клиенты"), QStringLiteral("select id, name from demo_customers order by id"), false);
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "controls/TaskButtons.h"
 #include "controls/TaskEditors.h"
 #include "controls/TaskGrid.h"
-#include "tests/common/TaskRows.h"
 #include "tests/common/ModalAnswers.h"
 #include "tests/common/TaskCards.h"
 
@@ -18,32 +17,13 @@
 using namespace kv;
 using namespace kvtest;
 
-namespace {
-
-QString Event(const char *type, int objectId, const char *function) { return kvtest::TaskEvent(type, objectId, function); }
-
-} // namespace
-
 class FormCloseDb : public TaskFrameDb {
 protected:
     // The goods in a grid, "Карточка" opening the card of the current one: its name in an edit, "Закрыть"
     // (CloseOK) and "Отмена" (CloseCancel).
     void OpenCards()
     {
-        Open(Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n") + Event("etOpen", 2, "Open") + QStringLiteral("</TTaskRoot>"),
-                 QStringLiteral("Товары")) +
-             Row(2, 1, "obtDataSet", DataSet(QStringLiteral("select id, kind, name from bind_goods order by id")), QStringLiteral("Товары")) +
-             Row(3, 1, "obtButton", CardButton("Карточка", 10, 10, Event("etExecute", 10, "Create"))) +
-             Row(4, 1, "obtDBGrid", QStringLiteral("<TTaskDBGrid>\n\t<Align>alBottom</Align>\n\t<Height>150</Height>\n"
-                                                   "\t<DataSetID>2</DataSetID>\n</TTaskDBGrid>")) +
-             Row(10, 0, "obtForm", QStringLiteral("<TTaskForm>\n\t<Left>100</Left>\n\t<Top>100</Top>\n\t<Width>320</Width>\n"
-                                                  "\t<Height>140</Height>\n</TTaskForm>"),
-                 QStringLiteral("Карточка")) +
-             Row(11, 10, "obtDBEdit", QStringLiteral("<TTaskDBEdit>\n\t<Left>10</Left>\n\t<Top>10</Top>\n\t<Width>200</Width>\n"
-                                                     "\t<DataSetID>2</DataSetID>\n\t<DataField>NAME</DataField>\n</TTaskDBEdit>"),
-                 QStringLiteral("Наименование")) +
-             Row(12, 10, "obtButton", CardButton("Закрыть", 10, 60, Event("etExecute", 10, "CloseOK"))) +
-             Row(13, 10, "obtButton", CardButton("Отмена", 110, 60, Event("etExecute", 10, "CloseCancel"))));
+        Open(kvtest::CardTaskRows(QStringLiteral("Товары"), QStringLiteral("select id, kind, name from bind_goods order by id"), true));
     }
     // The name of the first good as another session reads it: committed work only.
     QString StoredName()
