@@ -12,6 +12,7 @@
 #include "controls/TaskFilters.h"
 #include "controls/TaskFiltersSingle.h"
 #include "controls/TaskGrid.h"
+#include "controls/TaskPanels.h"
 #include "designer/DesignFrame.h"
 #include "designer/Palette.h"
 #include "designer/StatusButtonsDialog.h"
@@ -260,6 +261,35 @@ bool TTaskDesignerSurface::GoesIntoTheData(int type) const
            D.Designed()->Holder(type, D.EditorRootID(), TDesignedTask::FromTree) >= 0;
 }
 
+namespace {
+// The centring of a panel that keeps the block of its objects in its centre (0: none).
+int CentringOf(TControl *control)
+{
+    if (auto *panel = dynamic_cast<TTaskPanel *>(control))
+        return int(panel->MovingTypes());
+    if (auto *panel = dynamic_cast<TTaskSizePanel *>(control))
+        return int(panel->MovingTypes());
+    return 0;
+}
+} // namespace
+
+void TTaskDesignerSurface::RecentreAround(QObject *component)
+{
+    // a panel that centres its objects centres them as a block whenever the task loads: an object placed on it
+    // moves the block as the load will, and every object of the block is written where it now stands, so that
+    // the rows share one frame
+    auto *control = dynamic_cast<TControl *>(AsComponent(component));
+    TWinControl *panel = control ? control->Parent() : nullptr;
+    const int flags = CentringOf(panel);
+    if (!flags || control->Align() != alNone)
+        return;
+    CenterChildren(panel, flags);
+    for (TControl *child : panel->ControlList())
+        if (child->Align() == alNone)
+            if (TTaskCollectionObject *r = MappedRow(child->Widget()))
+                D.StoreObjectXML(child->Widget(), r);
+}
+
 void TTaskDesignerSurface::ForgetRows(int id)
 {
     // every row of the subtree: their pairs go, and their live objects are freed once the surface is done
@@ -316,6 +346,7 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
             c->SetName(row->GetClassName());
         // selected by the surface once the insertion is done: the owner's selection follows it there
         MapObject(component, row);
+        RecentreAround(component);
         return;
     }
     case mtDelete: {

@@ -76,6 +76,8 @@ private:
     // The mapped objects whose widgets stand inside the object's widget.
     std::vector<QObject *> ObjectsInside(QObject *object) const;
     void KeepText(QObject *object);
+    // After a control was placed on a panel that centres its objects: the block centred, its rows written.
+    void RecentreAround(QObject *component);
 
     TDesignerWindow &D;
     std::vector<QPointer<QObject>> m_surfaceOrphans;
