@@ -398,8 +398,12 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
                             first = row->ID();
                         }
                     }
-            // only what the gesture moved or sized is written: the rest keep their rows' texts
+            // only what the gesture moved or sized is written: the rest keep their rows' texts, but for a panel
+            // that centres its objects, whose block moves with them
             StoreSelected();
+            for (int i = 0; i < d->GetSelCount(); ++i)
+                if (QObject *c = d->GetSel(i))
+                    RecentreAround(c);
             if (moved)
                 D.SelectObject(first);
         } else

@@ -1,5 +1,6 @@
 // What the design surface counts as changed, by the user's hands, both engines: a panel that centres its labels
-// moves them when the surface shows it; dragging one of them changes that one alone.
+// moves them when the surface shows it, which is no change; dragging one of them moves the block the panel centres
+// at the next load, so the block's labels are written where they stand and the panel's own row stays.
 #include "Gestures.h"
 #include "TaskDesignerEnv.h"
 
@@ -44,7 +45,7 @@ protected:
 
 } // namespace
 
-TEST_P(SurfaceChanges, DraggingOneCentredLabelChangesThatLabelAlone)
+TEST_P(SurfaceChanges, ShowingIsNoChangeAndDraggingOneCentredLabelWritesItsBlockAsShown)
 {
     const QString id = InsertTreeNode(QStringLiteral("Центр"), 3, DomainID, Admin.get(), 0, 20001, true);
     InsertTaskScript(id, CentringTask(), Admin.get());
@@ -60,7 +61,8 @@ TEST_P(SurfaceChanges, DraggingOneCentredLabelChangesThatLabelAlone)
     ASSERT_TRUE(dragged && other);
     // shown, the panel has centred its labels: they no longer stand where the text puts them
     ASSERT_GT(other->x(), 10) << "the panel centred the labels when shown";
-    const QString otherText = RowOf(d, 4)->XML(), lastText = RowOf(d, 6)->XML(), panelText = RowOf(d, 3)->XML();
+    const QString panelText = RowOf(d, 3)->XML();
+    EXPECT_EQ(d->Task()->GetChangeCount(), 0) << d->Task()->GetChangesText().toStdString();
 
     QWidget *overlay = d->Surface()->Designer->Overlay();
     const QPoint start = overlay->mapFrom(d, RectIn(dragged, d).center());
@@ -74,11 +76,12 @@ TEST_P(SurfaceChanges, DraggingOneCentredLabelChangesThatLabelAlone)
     std::vector<int> changed;
     for (const auto &[row, info] : d->Task()->Objects()->Changes())
         changed.push_back(row);
-    EXPECT_EQ(changed, std::vector<int>{5}) << d->Task()->GetChangesText().toStdString();
-    EXPECT_EQ(d->Task()->GetChangeCount(), 1) << d->Task()->GetChangesText().toStdString();
-    EXPECT_NE(RowOf(d, 5)->XML().indexOf(QStringLiteral("<Top>%1</Top>").arg(dragged->y())), -1) << RowOf(d, 5)->XML().toStdString();
-    EXPECT_EQ(RowOf(d, 4)->XML(), otherText);
-    EXPECT_EQ(RowOf(d, 6)->XML(), lastText);
+    EXPECT_EQ(changed, (std::vector<int>{4, 5, 6})) << d->Task()->GetChangesText().toStdString();
+    for (int id : {4, 5, 6}) {
+        QWidget *label = OnSurface(d, id);
+        ASSERT_NE(label, nullptr);
+        EXPECT_NE(RowOf(d, id)->XML().indexOf(QStringLiteral("<Top>%1</Top>").arg(label->y())), -1) << RowOf(d, id)->XML().toStdString();
+    }
     EXPECT_EQ(RowOf(d, 3)->XML(), panelText);
 }
 
