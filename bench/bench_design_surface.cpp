@@ -1,6 +1,6 @@
 // The design surface: a form of 200 controls opened on it (the live objects built from their rows, laid out,
 // made inert and painted), and one mouse move while a control is dragged (the outline drawn again). Beside
-// each the raw counterpart: the same 200 controls built as bare Qt widgets from the rows' XML read by Qt's
+// each the raw peer: the same 200 controls built as bare Qt widgets from the rows' XML read by Qt's
 // stream reader, shown and painted; a bare rubber band moved over them and the view painted again.
 #include "BenchMain.h"
 #include "bench/BenchRawTask.h"
@@ -159,7 +159,7 @@ void BM_MouseMoveWhileDragging(benchmark::State &state)
 }
 BENCHMARK(BM_MouseMoveWhileDragging)->Unit(benchmark::kMillisecond);
 
-// The rows as the raw counterpart takes them: the fields each stored row carries, its XML unread.
+// The rows as the raw peer takes them: the fields each stored row carries, its XML unread.
 std::vector<kvbench::TRawObject> StoredRows(const SurfaceStage &stage)
 {
     std::vector<kvbench::TRawObject> rows;
@@ -176,7 +176,7 @@ std::vector<kvbench::TRawObject> StoredRows(const SurfaceStage &stage)
     return rows;
 }
 
-// The raw counterpart of an open: each row's XML read by the stream reader, a bare widget of the same kind
+// The raw peer of an open: each row's XML read by the stream reader, a bare widget of the same kind
 // made under its parent's, placed by the row's bounds and captioned; the surface shown and painted.
 QWidget *BareOpen(QWidget *window, const std::vector<kvbench::TRawObject> &rows)
 {
@@ -228,7 +228,7 @@ void BM_BareOpenFormOf200Controls(benchmark::State &state)
 }
 BENCHMARK(BM_BareOpenFormOf200Controls)->Unit(benchmark::kMillisecond);
 
-// The raw counterpart of a drag: a bare rubber band moved over the bare controls, the view painted again.
+// The raw peer of a drag: a bare rubber band moved over the bare controls, the view painted again.
 void BM_BareRubberBandMove(benchmark::State &state)
 {
     SurfaceStage stage;

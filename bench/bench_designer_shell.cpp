@@ -1,6 +1,6 @@
 // The task designer's shell: a designer window made with its caption table and palette and freed again (what every
 // opening of the designer pays on top of the task), and its inspector painting a data set's rows through the
-// caption table's hooks. Beside each the raw counterpart: a bare main window with a tab of tool bars holding a
+// caption table's hooks. Beside each the raw peer: a bare main window with a tab of tool bars holding a
 // button per palette type, made, shown and freed; a bare QTreeWidget filled with the data set's shown
 // properties read through Qt's meta-object, named from the same caption table, and painted.
 #include "BenchMain.h"
@@ -104,7 +104,7 @@ void BM_InspectorPaintsADataSetThroughTheCaptions(benchmark::State &state)
 }
 BENCHMARK(BM_InspectorPaintsADataSetThroughTheCaptions)->Unit(benchmark::kMillisecond);
 
-// The raw counterpart of the shell: a main window with the palette as a tab of tool bars, one per page,
+// The raw peer of the shell: a main window with the palette as a tab of tool bars, one per page,
 // a checkable button per type with a picture and its caption as hint, shown, its events handled and freed.
 void BM_BareShellMadeAndFreed(benchmark::State &state)
 {

@@ -2,10 +2,10 @@
 // side under the domain, into an empty kv schema: SQLite always, PostgreSQL when the KV_TEST_PG_*
 // variables name a server. The time per row stays the same as n grows (the import is linear in the
 // rows, whatever the tree's shape), and PostgreSQL stays within a few times SQLite. Beside them the
-// raw counterpart: the same rows inserted into the same kv.list by one prepared plain SQLite insert, each
+// raw peer: the same rows inserted into the same kv.list by one prepared plain SQLite insert, each
 // new ID taken from sqlite3_last_insert_rowid as a raw importer takes it (no parsing of the file, no
 // look-ups, no sort numbers found), the floor an import cannot go under, run after each SQLite import too
-// (x_raw: the import's processor time over its own). x_raw_returning keeps the earlier counterpart beside
+// (x_raw: the import's processor time over its own). x_raw_returning keeps the earlier peer beside
 // it, the same insert with "returning id", which SQLite pays for with a temporary result on every row.
 #include "bench/BenchExchange.h"
 #include "taskmodel/Exchange.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-// Processor time of this thread, in milliseconds: project and raw counterpart measured alike on a loaded
+// Processor time of this thread, in milliseconds: project and raw peer measured alike on a loaded
 // machine.
 double ThreadCpuMs()
 {
@@ -123,7 +123,7 @@ void Import(benchmark::State &state, bool pg, bool wide)
         state.counters["x_raw_returning"] = leastImport / leastReturning;
 }
 
-// The raw counterpart alone, timed: the floor an import cannot go under (and the earlier one, with returning).
+// The raw peer alone, timed: the floor an import cannot go under (and the earlier one, with returning).
 void RawSqliteInsert(benchmark::State &state, bool returning)
 {
     const int rows = int(state.range(0));

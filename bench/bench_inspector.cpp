@@ -1,6 +1,6 @@
 // The property inspector: a data set of 60 field descriptions loaded and painted, the inspected object switched
 // between two such data sets, and the common properties of 50 selected controls. Beside each the raw
-// counterpart: a bare QTreeWidget of the same size filled with the same objects' properties read through
+// peer: a bare QTreeWidget of the same size filled with the same objects' properties read through
 // Qt's meta-object, and painted.
 #include "BenchMain.h"
 #include "bench/BenchBareInspector.h"
@@ -70,7 +70,7 @@ struct Stage {
         inspector->Load(nullptr);
         return names;
     }
-    // The raw counterpart's tree, on a bare window of the inspector's size.
+    // The raw peer's tree, on a bare window of the inspector's size.
     QTreeWidget *BareTree()
     {
         if (!bare) {

@@ -1,5 +1,5 @@
 // Writing and reading a task-sized tagged text: 500 objects with a dozen properties each, a nested
-// font, a string list and a small collection; beside them the raw counterpart, the same values kept in
+// font, a string list and a small collection; beside them the raw peer, the same values kept in
 // plain structs and written and read by Qt's XML stream writer and reader.
 #include "foundation/Serializer.h"
 #include "platform/core/Colors.h"
@@ -145,7 +145,7 @@ void BM_ObjectFromText500(benchmark::State &state)
 }
 BENCHMARK(BM_ObjectFromText500)->Unit(benchmark::kMillisecond);
 
-// The raw counterpart: what a program without published properties keeps and writes for the same objects,
+// The raw peer: what a program without published properties keeps and writes for the same objects,
 // the names of colours and alignments as a raw program spells them (a table of names).
 struct RawField {
     QString fieldName, caption;
@@ -387,7 +387,7 @@ void BM_ObjectFromUnclosedTags(benchmark::State &state)
 }
 BENCHMARK(BM_ObjectFromUnclosedTags)->Unit(benchmark::kMillisecond);
 
-// The same hostile text read by the raw counterpart, to the stream reader's error at its end.
+// The same hostile text read by the raw peer, to the stream reader's error at its end.
 void BM_RawXmlReadUnclosedTags(benchmark::State &state)
 {
     const QString text = UnclosedTagsText();

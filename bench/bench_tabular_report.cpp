@@ -1,7 +1,7 @@
 // A 10,000-row, 8-column list laid out by the tabular report builder on the built-in portrait
 // template, prepared and written to PDF (the analytic view's printing path). KV_BENCH_ROWS sets
 // another row count; the counters give the pages, the time of each step and the peak memory. Beside it the
-// raw counterpart: the same rows, held in a plain vector as the list holds them in its data set, drawn by a
+// raw peer: the same rows, held in a plain vector as the list holds them in its data set, drawn by a
 // QPainter on a QPdfWriter page by page (the two-level header on every page, cells framed and wrapped, the
 // sums of the number columns under the last row, the page number at the foot).
 #include "BenchMain.h"

@@ -1,10 +1,10 @@
 // The task designer on tasks of 1,000 to 5,000 objects stored in an SQLite database: opening one (the
 // text read and parsed, the object tree, the palette, the first object in the inspector, the first
 // paint) and saving it after one caption changed (stamp, text, lost-update check, write and commit),
-// each beside its raw counterpart: the stored text fetched by a plain query and parsed and the widgets built
+// each beside its raw peer: the stored text fetched by a plain query and parsed and the widgets built
 // and painted bare (x_read_bare; x_bare sets the widgets alone beside it), the text joined and committed, run
 // after each open and save too (x_read_bare, x_raw: the least processor time of the open or save over the
-// least of its counterpart, in the same runs: a loaded machine slows single runs of either at random).
+// least of its peer, in the same runs: a loaded machine slows single runs of either at random).
 #include "BenchMain.h"
 #include "bench/BenchRawTask.h"
 #include "bench/BenchSqlite.h"
@@ -99,7 +99,7 @@ Db &Database()
     return *g_db;
 }
 
-// Processor time of this thread, in milliseconds: the project's figure and its raw counterpart measured
+// Processor time of this thread, in milliseconds: the project's figure and its raw peer measured
 // alike, in the same run, on a loaded machine.
 double ThreadCpuMs()
 {
@@ -108,7 +108,7 @@ double ThreadCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// The raw counterpart of a save: the task's rows joined into one text, written over the stored one by
+// The raw peer of a save: the task's rows joined into one text, written over the stored one by
 // one update and committed (no stamp, no check, no object turned into text).
 void JoinAndCommit(Db &db, const QString &taskId, QStringList &rows, int n)
 {
@@ -149,7 +149,7 @@ struct RawReader {
     }
 };
 
-// The raw counterpart of an open: the widgets a task of n objects shows made, placed, captioned and
+// The raw peer of an open: the widgets a task of n objects shows made, placed, captioned and
 // painted, bare: a window in the font and colour a task shows, a frame per panel, a label per label object sized to its
 // text's advance (as an autosized label is shown; measured the cheapest way, one metrics for all) and, beside them, the object tree with an item per object under its parent; returned to
 // be freed untimed. Without the tree and the sizing (surfaceOnly) it is the surface alone.
@@ -281,7 +281,7 @@ void BM_SaveTaskAfterACaptionChanged(benchmark::State &state)
     auto *d = new kv::TTaskDesignerDialog(nullptr, &host);
     d->LoadTask(taskId, false);
     kv::TTaskCollectionObject *row = d->Task()->Objects()->FindByID(FirstActionId(objects));
-    // the raw counterpart after each save, untimed: x_raw is the save's least processor time over its least
+    // the raw peer after each save, untimed: x_raw is the save's least processor time over its least
     const QString rawId = db.Task(objects, true);
     QStringList rows = TaskText(objects).split(QStringLiteral("[ROW]"));
     int n = 0;

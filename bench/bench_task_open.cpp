@@ -2,7 +2,7 @@
 // event opens) in the task frame, from its text to the first paint of the page; and tasks of 1,000 to
 // 20,000 objects built by the task runtime in design mode and freed again, beside the same number of
 // bare Qt widgets and objects (the time per object stays the same as the task grows). The open's raw
-// counterpart: the same text split into rows and each row's XML read by Qt's stream reader, the data sets'
+// peer: the same text split into rows and each row's XML read by Qt's stream reader, the data sets'
 // first rows selected through SQLite's own API, the same widgets built bare, placed and painted.
 #include "BenchMain.h"
 #include "bench/BenchRawTask.h"
@@ -118,7 +118,7 @@ void BM_OpenTaskOf100ObjectsToFirstPaint(benchmark::State &state)
 }
 BENCHMARK(BM_OpenTaskOf100ObjectsToFirstPaint)->Unit(benchmark::kMillisecond);
 
-// The raw counterpart of the open: the rows read from the text, each data set's statement run on a
+// The raw peer of the open: the rows read from the text, each data set's statement run on a
 // connection of its own through SQLite's API for the first rows a data set holds when it opens (25), and
 // the widgets built bare under the page: side panels from the left, group boxes filling them, panels from
 // the top, labels where their rows place them; the page painted. The page before is freed first, as the
@@ -240,7 +240,7 @@ QString DesignTaskText(int objects)
     return QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n\t<Version>1</Version>\n</TTaskOptions>]XML\n") + rows;
 }
 
-// Processor time of this thread, in milliseconds: the build and its bare counterpart measured alike, in
+// Processor time of this thread, in milliseconds: the build and its bare peer measured alike, in
 // the same run, on a loaded machine.
 double ThreadCpuMs()
 {
@@ -257,7 +257,7 @@ double HeapInUse()
     return double(m.uordblks + m.hblkhd);
 }
 
-// The raw counterpart: the same number of plain Qt widgets of the same kinds (a frame per panel, a
+// The raw peer: the same number of plain Qt widgets of the same kinds (a frame per panel, a
 // combo box, labels, edits, buttons, group boxes; bare QObjects for the data sets and memories) made,
 // placed and captioned under one window, then freed with it; its processor time. With heap given, the
 // allocator first gives back what it can (as before the build it is set beside) and heap receives the
@@ -355,7 +355,7 @@ void BM_BuildAndFreeTaskInDesignMode(benchmark::State &state)
 }
 BENCHMARK(BM_BuildAndFreeTaskInDesignMode)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// The raw counterpart alone, timed: made and freed.
+// The raw peer alone, timed: made and freed.
 void BM_BareWidgetsAndQObjectsMadeAndFreed(benchmark::State &state)
 {
     const int objects = int(state.range(0));

@@ -1,6 +1,6 @@
 // Reading and writing the text of a large task: 2,000 objects (forms, panels, grids, data sets with
 // fields and events, buttons) under a header with script, address and icon lists. The aim is under
-// 50 ms each way. Beside them the raw counterpart: the same text split into rows by plain search, the
+// 50 ms each way. Beside them the raw peer: the same text split into rows by plain search, the
 // header read by Qt's XML stream reader, and joined and written back the same way.
 #include "bench/BenchRawTask.h"
 #include "taskmodel/ObjectTypes.h"
@@ -94,7 +94,7 @@ void BM_SaveTaskText(benchmark::State &state)
 }
 BENCHMARK(BM_SaveTaskText)->Unit(benchmark::kMillisecond);
 
-// The raw counterpart's task: the header as an element tree, the rows with their type codes.
+// The raw peer's task: the header as an element tree, the rows with their type codes.
 struct RawElement {
     QString name, text;
     std::vector<RawElement> children;
