@@ -75,7 +75,7 @@ QString TaskText(int objects)
 
 struct Db : kvbench::TSqliteBench {
     QString domain;
-    std::map<std::pair<int, bool>, QString> tasks; // by size, and whether it is the counterparts' own
+    std::map<std::pair<int, bool>, QString> tasks; // by size, and whether it is the peers' own
     Db() { domain = kv::InsertTreeNode(QStringLiteral("Область"), 1, QString(), &session, 20001, 0, true); }
     QString Task(int objects, bool raw = false)
     {
@@ -307,7 +307,7 @@ void BM_SaveTaskAfterACaptionChanged(benchmark::State &state)
 }
 BENCHMARK(BM_SaveTaskAfterACaptionChanged)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-// The raw counterparts alone, timed.
+// The raw peers alone, timed.
 void BM_JoinAndCommit(benchmark::State &state)
 {
     Db &db = Database();
