@@ -945,6 +945,12 @@ bool TDBDataInspectorEditEh::event(QEvent *e)
 void TDBDataInspectorEditEh::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
+    // Our own list shown as a window of its own may take the active window from the editor (some
+    // platforms activate any window shown): that is the list in use, not the user leaving.
+    const QWidget *active = QApplication::activeWindow();
+    if (active && ((m_listVisible && m_activeList && active == m_activeList->window()) ||
+                   (m_mruVisible && m_mruControl && active == m_mruControl->window())))
+        return;
     if (m_listVisible)
         CloseUp(false);
     else if (m_mruVisible)

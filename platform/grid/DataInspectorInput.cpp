@@ -453,7 +453,9 @@ void TDataInspectorInput::ShowEditor()
     m_view.InplaceEditor()->setGeometry(r);
     m_view.InplaceEditor()->UpdateContents();
     m_view.InplaceEditor()->show();
-    if (!m_skipSetFocus && m_view.FocusedGrid())
+    // Shown while the grid itself holds the keyboard, the editor takes it: the keys typed next are the
+    // value's, never dropped by the grid.
+    if (m_view.FocusedGrid() && (!m_skipSetFocus || m_view.hasFocus()))
         m_view.InplaceEditor()->setFocus();
 }
 

@@ -261,6 +261,69 @@ TEST_F(DemoFeaturesTest, CustomerCardFollowsTheGridAndPostsWithARegionTree)
     FreeModules();
 }
 
+// A click on a value of the card and the keys typed right after it land in that value, whichever widget
+// had the focus before: the navigator (the task was just opened), the grid, or the card itself.
+TEST_F(DemoFeaturesTest, KeysTypedRightAfterAClickOnTheCardLandInTheClickedValue)
+{
+    QString db;
+    TMainForm *f = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDemo(db, f));
+    f->resize(1200, 700);
+    f->show();
+    f->activateWindow();
+    TTaskPage *page = OpenTask(f, QStringLiteral("Карточка клиента"));
+    ASSERT_NE(page, nullptr);
+    auto *grid = qobject_cast<TTaskDBGrid *>(page->LiveObject(4));
+    auto *card = qobject_cast<TTaskDBInspector *>(page->LiveObject(5));
+    ASSERT_TRUE(grid && card);
+    for (int i = 0; i < card->Items()->Count(); ++i)
+        card->Items()->Items(i)->SetExpanded(true);
+    QApplication::processEvents();
+    int nameRow = -1, phoneRow = -1;
+    for (int r = 0; r < card->RowCount(); ++r)
+        if (TInspectorItemEh *item = card->GetItemByRow(r); item && item->Field()) {
+            if (item->Field()->FieldName() == QStringLiteral("NAME"))
+                nameRow = r;
+            if (item->Field()->FieldName() == QStringLiteral("PHONE"))
+                phoneRow = r;
+        }
+    ASSERT_GE(nameRow, 0);
+    ASSERT_GE(phoneRow, 0);
+    const struct {
+        const char *before; // where the focus was
+        int row;
+    } cases[] = {{"navigator", nameRow}, {"grid", phoneRow}, {"card", nameRow}, {"card", phoneRow}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " then row " + std::to_string(c.row));
+        if (QByteArray(c.before) == "grid") {
+            const QRect cell = grid->visualRect(grid->Model()->index(2, 1));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        } else if (QByteArray(c.before) == "navigator") {
+            QWidget *other = nullptr;
+            for (QTreeView *t : f->findChildren<QTreeView *>())
+                if (t->isVisible() && !page->isAncestorOf(t))
+                    other = t;
+            ASSERT_NE(other, nullptr);
+            other->setFocus(Qt::MouseFocusReason);
+        }
+        QApplication::processEvents();
+        const QString before = card->GetItemByRow(c.row)->DisplayText();
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->CellRect(1, c.row).center());
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_End);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zq"));
+        QApplication::processEvents();
+        ASSERT_TRUE(card->EditorShowing()) << "no editor after the click";
+        EXPECT_EQ(card->Row(), c.row);
+        EXPECT_EQ(card->InplaceEditor()->text(), before + QStringLiteral("zq"));
+        QTest::keyClick(card->InplaceEditor(), Qt::Key_Escape);
+        QApplication::processEvents();
+    }
+    kv::Free(f);
+    FreeModules();
+}
+
 // The command of the grid's indicator menu with that tag.
 static TAction *IndicatorMenuAction(TTaskDBGrid *grid, int tag)
 {
