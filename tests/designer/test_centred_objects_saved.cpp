@@ -47,6 +47,29 @@ protected:
         }
         return out;
     }
+    // The task opened again and its panel shown: every object of before stands where it stood.
+    void ExpectShownAgainAsBefore(const QString &id, const std::map<int, QRect> &before,
+                                  const std::function<std::map<int, QRect>(TTaskDesignerDialog *)> &bounds)
+    {
+        const auto text = [](const QRect &r) {
+            return QStringLiteral("(%1, %2) %3x%4").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height()).toStdString();
+        };
+        TTaskDesignerDialog *again = Designer(id);
+        again->SetBounds(20, 20, 1400, 900);
+        again->Show();
+        QApplication::processEvents();
+        ClickNode(again->TreeView(), NodeOf(again, Panel));
+        QApplication::processEvents();
+        const std::map<int, QRect> after = bounds(again);
+        EXPECT_EQ(after.size(), before.size());
+        for (const auto &[object, rect] : before) {
+            SCOPED_TRACE(object);
+            ASSERT_TRUE(after.count(object));
+            EXPECT_EQ(after.at(object), rect) << "shown at " << text(after.at(object)) << ", was " << text(rect);
+        }
+        again->Hide();
+        QApplication::processEvents();
+    }
     // The rectangle of a row's object on the surface's overlay.
     static QRect OnOverlay(TTaskDesignerDialog *d, int id)
     {
@@ -117,21 +140,7 @@ TEST_P(CentredObjectsSaved, APlacedOrDraggedLabelLeavesThePanelsObjectsWhereThey
             ASSERT_EQ(answer.Shown, 1);
         }
         ASSERT_GE(before.size(), 3u) << "the panel and its labels";
-
-        TTaskDesignerDialog *again = Designer(PanelsID);
-        again->SetBounds(20, 20, 1400, 900);
-        again->Show();
-        QApplication::processEvents();
-        ClickNode(again->TreeView(), NodeOf(again, Panel));
-        QApplication::processEvents();
-        const std::map<int, QRect> after = PanelBounds(again);
-        for (const auto &[id, rect] : before) {
-            SCOPED_TRACE(id);
-            ASSERT_TRUE(after.count(id));
-            EXPECT_EQ(after.at(id), rect);
-        }
-        again->Hide();
-        QApplication::processEvents();
+        ExpectShownAgainAsBefore(PanelsID, before, [this](TTaskDesignerDialog *w) { return PanelBounds(w); });
     }
 }
 
@@ -280,14 +289,7 @@ TEST_P(CentredObjectsSaved, EveryChangeOfThePanelsBlockLeavesItsObjectsWhereThey
         {"the lower label renamed in the tree",
          [&](TTaskDesignerDialog *w) {
              ClickNode(w->TreeView(), NodeOf(w, Label));
-             QTest::keyClick(w->TreeView(), Qt::Key_F2);
-             QApplication::processEvents();
-             for (QLineEdit *e : w->TreeView()->findChildren<QLineEdit *>())
-                 if (e->isVisible()) {
-                     TypeOver(e, QStringLiteral("Нижняя надпись"));
-                     QTest::keyClick(e, Qt::Key_Return);
-                 }
-             QApplication::processEvents();
+             RenameSelectedNode(w->TreeView(), QStringLiteral("Нижняя надпись"));
              ASSERT_EQ(RowOf(w, Label)->Caption(), QStringLiteral("Нижняя надпись"));
          }},
         {"the wide label copied beside itself",
@@ -338,9 +340,6 @@ TEST_P(CentredObjectsSaved, EveryChangeOfThePanelsBlockLeavesItsObjectsWhereThey
         }
         return out;
     };
-    const auto text = [](const QRect &r) {
-        return QStringLiteral("(%1, %2) %3x%4").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height()).toStdString();
-    };
     // one route: a fatal failure ends that route alone
     const auto walk = [&](const TRoute &route, const QString &id) {
         std::map<int, QRect> before;
@@ -363,21 +362,7 @@ TEST_P(CentredObjectsSaved, EveryChangeOfThePanelsBlockLeavesItsObjectsWhereThey
             ASSERT_EQ(answer.Shown, 1) << "nothing changed";
         }
         ASSERT_GE(before.size(), 2u) << "the panel and what stands in it";
-        TTaskDesignerDialog *again = Designer(id);
-        again->SetBounds(20, 20, 1400, 900);
-        again->Show();
-        QApplication::processEvents();
-        ClickNode(again->TreeView(), NodeOf(again, Panel));
-        QApplication::processEvents();
-        const std::map<int, QRect> after = shown(again);
-        EXPECT_EQ(after.size(), before.size());
-        for (const auto &[object, rect] : before) {
-            SCOPED_TRACE(object);
-            ASSERT_TRUE(after.count(object));
-            EXPECT_EQ(after.at(object), rect) << "shown at " << text(after.at(object)) << ", was " << text(rect);
-        }
-        again->Hide();
-        QApplication::processEvents();
+        ExpectShownAgainAsBefore(id, before, shown);
     };
     int n = 0;
     for (const TRoute &route : routes) {

@@ -412,14 +412,7 @@ TEST_P(DesignerEdges, TheSavedTextFollowsEveryPathThatChangesARow)
     ClickButton(ButtonOf(d->LeftToolBar()->Widget(), d->TreeSide()->UpMoveAction)->Widget());
     expectCurrent("a move");
     ASSERT_EQ(TTaskDesignerDialog::NodeRow(d->TreeView()->Selected()), RowOf(d, 7)) << "still selected after the move";
-    QTest::keyClick(d->TreeView(), Qt::Key_F2);
-    QApplication::processEvents();
-    for (QLineEdit *e : d->TreeView()->findChildren<QLineEdit *>())
-        if (e->isVisible()) {
-            TypeOver(e, QStringLiteral("Покупатели"));
-            QTest::keyClick(e, Qt::Key_Return);
-        }
-    QApplication::processEvents();
+    RenameSelectedNode(d->TreeView(), QStringLiteral("Покупатели"));
     ASSERT_EQ(RowOf(d, 7)->Caption(), QStringLiteral("Покупатели"));
     expectCurrent("a rename");
     // an object file written and read back under the data
