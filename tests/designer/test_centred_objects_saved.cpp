@@ -15,6 +15,8 @@
 #include "taskmodel/TaskObjects.h"
 #include "tests/common/ModalAnswers.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <functional>
 #include <map>
 
@@ -208,6 +210,22 @@ TEST_P(CentredObjectsSaved, EveryChangeOfThePanelsBlockLeavesItsObjectsWhereThey
              ClickNode(w->TreeView(), NodeOf(w, Label3D));
              toolButton(w, w->TreeSide()->DeleteAction);
              ASSERT_EQ(RowOf(w, Label3D), nullptr);
+         }},
+        {"the lower label deleted by the tree's menu",
+         [&](TTaskDesignerDialog *w) {
+             ClickNode(w->TreeView(), NodeOf(w, Label));
+             const QPoint at = NodePoint(w->TreeView(), NodeOf(w, Label));
+             QContextMenuEvent e(QContextMenuEvent::Mouse, at, w->TreeView()->viewport()->mapToGlobal(at));
+             QApplication::sendEvent(w->TreeView()->viewport(), &e);
+             QMenu *menu = nullptr;
+             ASSERT_TRUE(WaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 5000));
+             QAction *item = nullptr;
+             for (QAction *a : menu->actions())
+                 if (a->text().remove(u'&') == QStringLiteral("Удалить"))
+                     item = a;
+             ASSERT_NE(item, nullptr);
+             QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+             ASSERT_TRUE(WaitFor([&] { return RowOf(w, Label) == nullptr; }));
          }},
         {"the lower label dragged out onto the header",
          [&](TTaskDesignerDialog *w) {
