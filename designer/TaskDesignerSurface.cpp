@@ -87,6 +87,7 @@ void TTaskDesignerSurface::BuildDesignSurface(TTaskCollectionObject *editorRoot)
     // the root as laid out on the surface: written back only when it changes from this; the other objects keep
     // theirs once a gesture may reach them
     KeepText(D.DesignRoot()->Widget());
+    m_written.clear();
 }
 
 void TTaskDesignerSurface::CreateChildren(TComponent *parent, int parentId)
@@ -138,11 +139,11 @@ bool TTaskDesignerSurface::UnchangedOnSurface(QObject *object, const QString &te
     // an object nobody changed keeps its row's own text, whatever form that text has; once written, its row
     // follows it
     auto it = m_builtText.find(object);
-    if (it == m_builtText.end())
-        return false;
-    if (it->second == text)
+    if (it != m_builtText.end() && it->second == text)
         return true;
-    it->second = text;
+    m_written.insert(object);
+    if (it != m_builtText.end())
+        it->second = text;
     return false;
 }
 
@@ -200,6 +201,7 @@ void TTaskDesignerSurface::StoreSelected()
                     if (TTaskCollectionObject *r = MappedRow(inside))
                         D.StoreObjectXML(inside, r);
         }
+    SettleCentredBlocks();
 }
 
 TTaskCollectionObject *TTaskDesignerSurface::MappedRow(QObject *component) const
@@ -273,21 +275,45 @@ int CentringOf(TControl *control)
 }
 } // namespace
 
-void TTaskDesignerSurface::RecentreAround(QObject *component)
+void TTaskDesignerSurface::SettleCentredBlocks()
 {
-    // a panel that centres its objects centres them as a block whenever the task loads: an object placed on it
-    // moves the block as the load will, and every object of the block is written where it now stands, so that
-    // the rows share one frame
-    auto *control = dynamic_cast<TControl *>(AsComponent(component));
-    TWinControl *panel = control ? control->Parent() : nullptr;
-    const int flags = CentringOf(panel);
-    if (!flags || control->Align() != alNone)
-        return;
-    CenterChildren(panel, flags);
-    for (TControl *child : panel->ControlList())
-        if (child->Align() == alNone)
-            if (TTaskCollectionObject *r = MappedRow(child->Widget()))
-                D.StoreObjectXML(child->Widget(), r);
+    // a panel that centres its objects centres them as a block whenever the task loads and shows: whatever
+    // changed the block here (an object placed, deleted, dragged in or out, sized or placed anew) moves it as
+    // the load will, and a block written at all is written whole, in the frame the surface shows it in
+    QSet<QObject *> written;
+    written.swap(m_written);
+    std::vector<std::pair<TWinControl *, int>> panels;
+    for (const auto &[object, row] : D.ObjectMap())
+        if (auto *panel = dynamic_cast<TWinControl *>(AsComponent(object)))
+            if (const int flags = CentringOf(panel))
+                panels.emplace_back(panel, flags);
+    for (const auto &[panel, flags] : panels) {
+        std::vector<std::pair<TControl *, QRect>> block;
+        for (TControl *child : panel->ControlList())
+            if (child->Align() == alNone && MappedRow(child->Widget()))
+                block.emplace_back(child, QRect(child->Left(), child->Top(), child->Width(), child->Height()));
+        // the load sizes an object that sizes itself to its text before the block is centred
+        for (const auto &[child, at] : block)
+            if (child->AutoSize())
+                child->AdjustSize();
+        CenterChildren(panel, flags);
+        bool whole = false;
+        for (const auto &[child, at] : block)
+            whole = whole || at != QRect(child->Left(), child->Top(), child->Width(), child->Height()) ||
+                    written.contains(child->Widget());
+        if (whole)
+            for (const auto &[child, at] : block)
+                if (TTaskCollectionObject *r = MappedRow(child->Widget()))
+                    WriteAsShown(child->Widget(), r);
+    }
+    m_written.clear();
+}
+
+void TTaskDesignerSurface::WriteAsShown(QObject *object, TTaskCollectionObject *row)
+{
+    m_builtText.erase(object);
+    D.StoreObjectXML(object, row);
+    KeepText(object);
 }
 
 void TTaskDesignerSurface::ForgetRows(int id)
@@ -346,7 +372,8 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
             c->SetName(row->GetClassName());
         // selected by the surface once the insertion is done: the owner's selection follows it there
         MapObject(component, row);
-        RecentreAround(component);
+        m_written.insert(component);
+        SettleCentredBlocks();
         return;
     }
     case mtDelete: {
@@ -401,9 +428,6 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
             // only what the gesture moved or sized is written: the rest keep their rows' texts, but for a panel
             // that centres its objects, whose block moves with them
             StoreSelected();
-            for (int i = 0; i < d->GetSelCount(); ++i)
-                if (QObject *c = d->GetSel(i))
-                    RecentreAround(c);
             if (moved)
                 D.SelectObject(first);
         } else
@@ -430,6 +454,8 @@ void TTaskDesignerSurface::DesignAfterDelete()
         if (o)
             if (TComponent *c = AsComponent(o.data()))
                 Free(c);
+    // the block a panel centres lost its deleted objects: centred anew as the load will
+    SettleCentredBlocks();
     // the editor root is selected again; the surface stays (it is not rebuilt under its own event, also not
     // after an insertion asked for a rebuild at the next selection)
     const TTaskCollectionObject *root = D.DesignRoot() ? MappedRow(D.DesignRoot()->Widget()) : nullptr;

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <map>
 #include <vector>
@@ -45,7 +46,8 @@ public:
     // centres its objects moves them once shown, which is no change of theirs.
     void KeepTextsOf(QObject *object);
     // Writes back what the surface's gesture changed: the selected objects (the designed root when none is)
-    // with the objects standing inside them; the rest keep their rows' texts.
+    // with the objects standing inside them; the rest keep their rows' texts. Panels that centre their objects
+    // then settle (SettleCentredBlocks).
     void StoreSelected();
     // Whether the surface's selection (the designed root when none) stands for the row, its first object
     // being the row's: then the objects for the inspector, in selection order, each with its class's list.
@@ -76,12 +78,19 @@ private:
     // The mapped objects whose widgets stand inside the object's widget.
     std::vector<QObject *> ObjectsInside(QObject *object) const;
     void KeepText(QObject *object);
-    // After a control was placed on a panel that centres its objects: the block centred, its rows written.
-    void RecentreAround(QObject *component);
+    // After any change on the surface (a placement, a deletion, a drag in or out, a size or place typed in the
+    // inspector): every panel that centres its objects centres their block as the load will, and a block that
+    // moved, or one of whose objects was written, is written whole where it stands, so that its rows share one
+    // frame. A block nothing touched keeps its rows' texts.
+    void SettleCentredBlocks();
+    // The object's row written as it stands, whatever text was kept for it.
+    void WriteAsShown(QObject *object, TTaskCollectionObject *row);
 
     TDesignerWindow &D;
     std::vector<QPointer<QObject>> m_surfaceOrphans;
     std::map<QObject *, QString> m_builtText;
+    // The objects whose rows were written since the last settling of the centred blocks.
+    QSet<QObject *> m_written;
     // The context of the surface's connections: declared last, it goes first, before the maps they change.
     QObject m_surfaceContext;
 };

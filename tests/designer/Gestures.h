@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPointer>
@@ -149,6 +150,19 @@ inline void TypeOver(QWidget *w, const QString &text)
     w->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
     SendKeys(w, text);
+}
+
+// The selected node renamed in place: F2, the name typed over, Return.
+inline void RenameSelectedNode(kv::TTreeView *tree, const QString &name)
+{
+    QTest::keyClick(tree, Qt::Key_F2);
+    QApplication::processEvents();
+    for (QLineEdit *e : tree->findChildren<QLineEdit *>())
+        if (e->isVisible()) {
+            TypeOver(e, name);
+            QTest::keyClick(e, Qt::Key_Return);
+        }
+    QApplication::processEvents();
 }
 
 inline void ClickButton(QWidget *button) { ClickAt(button, button->rect().center()); }

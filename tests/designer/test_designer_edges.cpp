@@ -17,6 +17,7 @@
 #include "designer/ObjectFiles.h"
 #include "designer/SavedMeanwhileDialog.h"
 #include "platform/ui/StdCtrls.h"
+#include "runner/TaskHistory.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
 
@@ -370,22 +371,25 @@ TEST_P(DesignerEdges, ARefusedSaveOffersAnObjectFile)
 }
 
 // Every path by which the user changes rows (the inspector, a gesture on the form, an object file, a move, a
-// rename) leaves the text the save writes for each row the text of the row as it now stands, after a save's
-// text was made before (each row keeps its text until it changes).
+// rename, a version restored from the task's history) leaves the text the save writes for each row the text of
+// the row as it now stands, after a save's text was made before (each row keeps its text until it changes).
 TEST_P(DesignerEdges, TheSavedTextFollowsEveryPathThatChangesARow)
 {
     TMessageBoxAnswerer boxes;
     boxes.Answer = [](const QString &) { return IDYES; };
+    TTask opened;
+    opened.LoadFromText(CurrentText());
     TTaskDesignerDialog *d = Shown(TaskID);
-    auto expectCurrent = [d](const char *path) {
-        const QString saved = d->TaskText();
-        for (int i = 0; i < d->Task()->Objects()->Count(); ++i) {
-            const TTaskCollectionObject *row = d->Task()->Objects()->GetItem(i);
+    // the rows' texts as they stand, each in the text given (the save's text made by the window, or the stored one)
+    auto expectRowsIn = [](TTaskDesignerDialog *w, const QString &saved, const char *path) {
+        for (int i = 0; i < w->Task()->Objects()->Count(); ++i) {
+            const TTaskCollectionObject *row = w->Task()->Objects()->GetItem(i);
             const QString fresh = QStringLiteral("[ROW]\n") + row->GetIDText() + row->GetFKIDText() + row->GetXMLText() +
                                   row->GetTypeText() + row->GetCaptionText();
             EXPECT_TRUE(saved.contains(fresh)) << path << ": row " << row->ID() << " saved stale";
         }
     };
+    auto expectCurrent = [&](const char *path) { expectRowsIn(d, d->TaskText(), path); };
     expectCurrent("opened");
     // the inspector
     ClickNode(d->TreeView(), NodeOf(d, 21));
@@ -408,14 +412,7 @@ TEST_P(DesignerEdges, TheSavedTextFollowsEveryPathThatChangesARow)
     ClickButton(ButtonOf(d->LeftToolBar()->Widget(), d->TreeSide()->UpMoveAction)->Widget());
     expectCurrent("a move");
     ASSERT_EQ(TTaskDesignerDialog::NodeRow(d->TreeView()->Selected()), RowOf(d, 7)) << "still selected after the move";
-    QTest::keyClick(d->TreeView(), Qt::Key_F2);
-    QApplication::processEvents();
-    for (QLineEdit *e : d->TreeView()->findChildren<QLineEdit *>())
-        if (e->isVisible()) {
-            TypeOver(e, QStringLiteral("Покупатели"));
-            QTest::keyClick(e, Qt::Key_Return);
-        }
-    QApplication::processEvents();
+    RenameSelectedNode(d->TreeView(), QStringLiteral("Покупатели"));
     ASSERT_EQ(RowOf(d, 7)->Caption(), QStringLiteral("Покупатели"));
     expectCurrent("a rename");
     // an object file written and read back under the data
@@ -432,6 +429,48 @@ TEST_P(DesignerEdges, TheSavedTextFollowsEveryPathThatChangesARow)
     }
     ASSERT_GT(d->Task()->Objects()->Count(), count);
     expectCurrent("an object file");
+
+    // the history: the work saved, the version it was opened with kept; that version restored from the task's
+    // history; the designer opened again shows the restored rows, and what it saves is theirs as they now stand
+    d->Hide();
+    {
+        TCommentAnswer comment;
+        comment.Text = QStringLiteral("работа до восстановления");
+        comment.Keep = true;
+        TDesignerAnswerer click(comment, true, [this] { Host.Answers << mrOk; });
+        ASSERT_EQ(d->ShowModal(), mrOk);
+    }
+    ASSERT_GE(HistoryRows(), 1);
+    expectRowsIn(d, CurrentText(), "the work saved");
+    {
+        THistoryDialog history(d, Admin.get());
+        TShownWatcher<THistoryDialog> restore([this](THistoryDialog *h) {
+            QListWidget *list = h->ListBox;
+            ASSERT_GE(list->count(), 2);
+            ClickAt(list->viewport(), list->visualItemRect(list->item(list->count() - 2)).center());
+            ASSERT_TRUE(WaitFor([h] { return h->ReplaceAction->Enabled(); }));
+            Host.Answers << mrYes;
+            ClickButton(ButtonOf(h->ToolBar->Widget(), h->ReplaceAction)->Widget());
+            ClickButton(h->OKButton->Widget());
+        });
+        ASSERT_TRUE(history.Execute(TaskID)) << "nothing restored";
+    }
+    TTaskDesignerDialog *e = Shown(TaskID);
+    ASSERT_EQ(e->Task()->Objects()->Count(), opened.Objects()->Count());
+    for (int i = 0; i < opened.Objects()->Count(); ++i) {
+        const TTaskCollectionObject *was = opened.Objects()->GetItem(i);
+        const TTaskCollectionObject *row = RowOf(e, was->ID());
+        ASSERT_NE(row, nullptr) << was->ID();
+        EXPECT_EQ(row->GetRowText(), was->GetRowText()) << "the restored row " << was->ID();
+    }
+    expectRowsIn(e, e->TaskText(), "the history");
+    ClickNode(e->TreeView(), NodeOf(e, 21));
+    ASSERT_TRUE(TypeInspectorValue(e->ClassInspector(), QStringLiteral("Caption"), QStringLiteral("Печать после истории"), true));
+    expectRowsIn(e, e->TaskText(), "an edit after the history");
+    e->Hide();
+    ASSERT_TRUE(SaveWithComment(e, QStringLiteral("после восстановления")));
+    expectRowsIn(e, CurrentText(), "saved after the history");
+    EXPECT_TRUE(CurrentText().contains(QStringLiteral("Печать после истории")));
 }
 
 KV_DB_TEST_ENGINES(DesignerEdges);
