@@ -107,3 +107,16 @@ function(kv_lazy_library target macro file)
   target_compile_definitions(${target} PRIVATE ${macro}="${CMAKE_MATCH_1}")
   target_link_libraries(${target} PUBLIC ${CMAKE_DL_LIBS})
 endfunction()
+
+# kv_program_load_options(<target>): how the main program is linked so that it starts quickly. A library its
+# folders name but its code never calls is not loaded at start (--as-needed); its relative relocations (vtables,
+# type information, tables of pointers) are packed into a bitmap the loader reads a word at a time instead of a
+# table of three words each, where the linker and the C library know the packed form.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" KV_LINKER_PACKS_RELOCATIONS)
+function(kv_program_load_options target)
+  target_link_options(${target} PRIVATE LINKER:--as-needed LINKER:-O1)
+  if(KV_LINKER_PACKS_RELOCATIONS)
+    target_link_options(${target} PRIVATE LINKER:-z,pack-relative-relocs)
+  endif()
+endfunction()

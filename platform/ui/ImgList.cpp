@@ -47,12 +47,18 @@ QPixmap TCustomImageList::Fit(const QPixmap &pm) const
     return pm.scaled(m_width, m_height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
+int TCustomImageList::Append(TEntry entry)
+{
+    m_entries.append(std::move(entry));
+    DoChange();
+    return int(m_entries.size()) - 1;
+}
+
 int TCustomImageList::Add(const QPixmap &pm)
 {
-    m_images.append(Fit(pm));
-    m_drawn.append(false);
-    DoChange();
-    return int(m_images.size()) - 1;
+    TEntry entry;
+    entry.image = Fit(pm);
+    return Append(std::move(entry));
 }
 
 int TCustomImageList::AddIcon(const QIcon &icon) { return Add(icon.pixmap(m_width, m_height)); }
@@ -133,27 +139,42 @@ void UseIconThemes()
 
 int TCustomImageList::AddThemeIcon(const QString &themeName, const QString &fallbackText)
 {
+    TEntry entry;
+    entry.pending = true;
+    entry.themeName = themeName;
+    entry.fallbackText = fallbackText;
+    return Append(std::move(entry));
+}
+
+const TCustomImageList::TEntry &TCustomImageList::Entry(int index) const
+{
+    TEntry &entry = m_entries[index];
+    if (!entry.pending)
+        return entry;
     QPixmap pm;
-    if (!themeName.isEmpty()) { // no name: no theme holds it, the stand-in without a search
+    if (!entry.themeName.isEmpty()) { // no name: no theme holds it, the stand-in without a search
         UseIconThemes();
-        const QIcon icon = QIcon::fromTheme(themeName);
+        const QIcon icon = QIcon::fromTheme(entry.themeName);
         if (!icon.isNull())
             pm = icon.pixmap(m_width, m_height);
     }
-    const bool drawn = pm.isNull();
-    if (drawn)
-        pm = DrawFallbackIcon(std::min(m_width, m_height), fallbackText.isEmpty() ? themeName : fallbackText);
-    const int index = Add(pm);
-    m_drawn[index] = drawn;
-    return index;
+    entry.drawn = pm.isNull();
+    if (entry.drawn)
+        pm = DrawFallbackIcon(std::min(m_width, m_height),
+                              entry.fallbackText.isEmpty() ? entry.themeName : entry.fallbackText);
+    entry.image = Fit(pm);
+    entry.pending = false;
+    entry.themeName.clear();
+    entry.fallbackText.clear();
+    return entry;
 }
 
 void TCustomImageList::Replace(int index, const QPixmap &pm)
 {
     if (!HasImage(index))
         throw EListError(QStringLiteral("Invalid image index %1").arg(index));
-    m_images[index] = Fit(pm);
-    m_drawn[index] = false;
+    m_entries[index] = TEntry{};
+    m_entries[index].image = Fit(pm);
     DoChange();
 }
 
@@ -161,15 +182,13 @@ void TCustomImageList::Delete(int index)
 {
     if (!HasImage(index))
         throw EListError(QStringLiteral("Invalid image index %1").arg(index));
-    m_images.removeAt(index);
-    m_drawn.removeAt(index);
+    m_entries.removeAt(index);
     DoChange();
 }
 
 void TCustomImageList::Clear()
 {
-    m_images.clear();
-    m_drawn.clear();
+    m_entries.clear();
     DoChange();
 }
 
@@ -177,10 +196,11 @@ QPixmap TCustomImageList::GetPixmap(int index, bool enabled) const
 {
     if (!HasImage(index))
         return QPixmap();
+    const QPixmap &image = Entry(index).image;
     if (enabled)
-        return m_images[index];
+        return image;
     QStyleOption opt;
-    return QApplication::style()->generatedIconPixmap(QIcon::Disabled, m_images[index], &opt);
+    return QApplication::style()->generatedIconPixmap(QIcon::Disabled, image, &opt);
 }
 
 QIcon TCustomImageList::GetIcon(int index) const
@@ -188,11 +208,11 @@ QIcon TCustomImageList::GetIcon(int index) const
     if (!HasImage(index))
         return QIcon();
     // one icon a picture, shared by every node and button that shows it
-    if (m_icons.size() != m_images.size())
-        m_icons.resize(m_images.size());
+    if (m_icons.size() != m_entries.size())
+        m_icons.resize(m_entries.size());
     QIcon &icon = m_icons[index];
     if (icon.isNull())
-        icon = QIcon(m_images[index]);
+        icon = QIcon(Entry(index).image);
     return icon;
 }
 

@@ -29,7 +29,7 @@ public:
     // Changing the size clears the list, as the class library does.
     void SetWidth(int w);
     void SetHeight(int h);
-    int Count() const { return int(m_images.size()); }
+    int Count() const { return int(m_entries.size()); }
 
     // Each returns the index of the new image.
     int Add(const QPixmap &pm);
@@ -38,10 +38,11 @@ public:
     int AddIconData(const QByteArray &bytes);
     // The theme picture of that name, else a drawn stand-in (a tinted square with the first letter
     // of fallbackText, or of the name; no name draws it without looking in the themes). Themes: the desktop's, then Tango (installed with the
-    // program), so that pictures show without a desktop session too.
+    // program), so that pictures show without a desktop session too. The picture is looked up and decoded
+    // when first asked for: the program's lists hold hundreds, a window shows a few.
     int AddThemeIcon(const QString &themeName, const QString &fallbackText = QString());
     // True when the picture at index is a drawn stand-in, not a picture of a theme or a file.
-    bool IsDrawn(int index) const { return HasImage(index) && m_drawn[index]; }
+    bool IsDrawn(int index) const { return HasImage(index) && Entry(index).drawn; }
     void Replace(int index, const QPixmap &pm);
     void Delete(int index);
     void Clear();
@@ -49,7 +50,7 @@ public:
     // Index outside 0..Count-1: no picture (null pixmap / icon).
     QPixmap GetPixmap(int index, bool enabled = true) const;
     QIcon GetIcon(int index) const;
-    bool HasImage(int index) const { return index >= 0 && index < m_images.size(); }
+    bool HasImage(int index) const { return index >= 0 && index < m_entries.size(); }
     // Draws picture index at (x, y) of the canvas, greyed when not enabled.
     void Draw(TCanvas *canvas, int x, int y, int index, bool enabled = true) const;
 
@@ -67,12 +68,21 @@ protected:
     void DoChange();
 
 private:
+    struct TEntry {
+        QPixmap image;
+        bool drawn = false;
+        bool pending = false; // a theme picture not looked up yet: themeName and fallbackText say which
+        QString themeName;
+        QString fallbackText;
+    };
     QPixmap Fit(const QPixmap &pm) const;
+    int Append(TEntry entry);
+    // the entry at a valid index, its theme picture looked up first when still pending
+    const TEntry &Entry(int index) const;
     int m_width;
     int m_height;
-    QList<QPixmap> m_images;
+    mutable QList<TEntry> m_entries;
     mutable QList<QIcon> m_icons; // made when first asked for; dropped at any change
-    QList<bool> m_drawn;
     QList<QPair<QObject *, std::function<void()>>> m_links;
     int m_updating = 0;
 };

@@ -9,6 +9,8 @@
 #include "platform/ui/Menus.h"
 
 #include "tests/common/ModalAnswers.h"
+#include <QFile>
+#include <QIcon>
 #include <QTemporaryDir>
 #include <QBuffer>
 #include <QEventLoop>
@@ -577,6 +579,26 @@ TEST(ImageList, ThemeIconsFallbacksAndIndexes)
     small.Clear();
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(small.Count(), 0);
+}
+
+// The program's lists name hundreds of theme pictures at start and a window shows a few: a picture is looked
+// up when first asked for, so one that appears in the themes after it was named is the one shown.
+TEST(ImageList, ThemePictureIsLookedUpWhenFirstAskedFor)
+{
+    UseIconThemes();
+    QTemporaryDir dir;
+    const QStringList fallbackPaths = QIcon::fallbackSearchPaths();
+    QIcon::setFallbackSearchPaths(fallbackPaths + QStringList{dir.path()});
+    TImageList list(nullptr, 16);
+    EXPECT_EQ(list.AddThemeIcon("kolvaren-picture-of-this-test", "Задача"), 0);
+    EXPECT_EQ(list.Count(), 1);
+    QFile png(dir.filePath("kolvaren-picture-of-this-test.png"));
+    ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+    png.write(PngBytes(16, 16, Qt::red));
+    png.close();
+    EXPECT_FALSE(list.IsDrawn(0));
+    EXPECT_EQ(list.GetPixmap(0).toImage().pixelColor(8, 8), QColor(Qt::red));
+    QIcon::setFallbackSearchPaths(fallbackPaths);
 }
 
 TEST(Dialogs, FiltersAndTheRealDialog)
