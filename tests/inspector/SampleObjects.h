@@ -71,4 +71,28 @@ private:
     TOtherRecord *m_record;
 };
 
+// A link to any object: its editor follows the object held (a component or not).
+class TLinkHolder : public kv::TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(QObject *Link MEMBER m_link)
+    Q_PROPERTY(QString Note MEMBER m_note)
+    Q_PROPERTY(int Count MEMBER m_count)
+public:
+    using kv::TPersistent::TPersistent;
+    QObject *m_link = nullptr;
+    QString m_note;
+    int m_count = 0;
+};
+
+// The same names, a number of another kind.
+class TOneObjectNote : public kv::TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(QString Note MEMBER m_note)
+    Q_PROPERTY(double Count MEMBER m_count)
+public:
+    using kv::TPersistent::TPersistent;
+    QString m_note;
+    double m_count = 0;
+};
+
 } // namespace kvtest
