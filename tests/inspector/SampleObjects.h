@@ -77,22 +77,56 @@ class TLinkHolder : public kv::TPersistent {
     Q_PROPERTY(QObject *Link MEMBER m_link)
     Q_PROPERTY(QString Note MEMBER m_note)
     Q_PROPERTY(int Count MEMBER m_count)
+    Q_PROPERTY(kvtest::TSampleRecord *Record READ Record)
 public:
-    using kv::TPersistent::TPersistent;
+    explicit TLinkHolder(QObject *parent = nullptr) : kv::TPersistent(parent), m_record(new TSampleRecord(this)) {}
+    TSampleRecord *Record() const { return m_record; }
     QObject *m_link = nullptr;
     QString m_note;
     int m_count = 0;
+
+private:
+    TSampleRecord *m_record;
 };
 
-// The same names, a number of another kind.
+// A record whose Note the tests edit in a dialog that serves one object only.
+class TOneObjectRecord : public kv::TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(int Count MEMBER m_count)
+    Q_PROPERTY(QString Note MEMBER m_note)
+public:
+    using kv::TPersistent::TPersistent;
+    int m_count = 0;
+    QString m_note;
+};
+
+// The names of a link holder, a number of another kind and a record of another class; the tests edit its Note
+// in a dialog that serves one object only.
 class TOneObjectNote : public kv::TPersistent {
     Q_OBJECT
     Q_PROPERTY(QString Note MEMBER m_note)
     Q_PROPERTY(double Count MEMBER m_count)
+    Q_PROPERTY(kvtest::TOneObjectRecord *Record READ Record)
 public:
-    using kv::TPersistent::TPersistent;
+    explicit TOneObjectNote(QObject *parent = nullptr) : kv::TPersistent(parent), m_record(new TOneObjectRecord(this)) {}
+    TOneObjectRecord *Record() const { return m_record; }
     QString m_note;
     double m_count = 0;
+
+private:
+    TOneObjectRecord *m_record;
+};
+
+// A record edited as a whole in a dialog that serves one object only (the tests register it so).
+class TWholeRecordHolder : public kv::TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(kvtest::TOneObjectRecord *Record READ Record)
+public:
+    explicit TWholeRecordHolder(QObject *parent = nullptr) : kv::TPersistent(parent), m_record(new TOneObjectRecord(this)) {}
+    TOneObjectRecord *Record() const { return m_record; }
+
+private:
+    TOneObjectRecord *m_record;
 };
 
 } // namespace kvtest

@@ -26,9 +26,11 @@ protected:
         InspectorTest::SetUp();
         static bool registered = false;
         if (!registered) {
-            // its Note is edited in a dialog that serves one object: only such an object first keeps the row
-            GetPropertyEditors()->Register(TTypeInfo(), &TOneObjectNote::staticMetaObject, EditorClassOf<TMStrDlgProperty>,
-                                           QStringLiteral("Note"));
+            // dialogs that serve one object: such an object first keeps no such row, another one is left out of it
+            for (const QMetaObject *cls : {&TOneObjectNote::staticMetaObject, &TOneObjectRecord::staticMetaObject})
+                GetPropertyEditors()->Register(TTypeInfo(), cls, EditorClassOf<TMStrDlgProperty>, QStringLiteral("Note"));
+            GetPropertyEditors()->Register(TTypeInfo(), &TWholeRecordHolder::staticMetaObject, EditorClassOf<TMStrDlgProperty>,
+                                           QStringLiteral("Record"));
             registered = true;
         }
     }
@@ -116,8 +118,11 @@ TEST_F(CommonRowsTest, AreTheRowsOfTheMergedFullListsForEverySelection)
         {"an editor for one object, not first",
          [&] { return std::vector<TListObjects>{{holder(nullptr), {}, {}}, {new TOneObjectNote(Form), {}, {}}, {holder(nullptr), {}, {}}}; }},
         {"an editor for one object, first",
-         [&] { return std::vector<TListObjects>{{new TOneObjectNote(Form), {}, {}}, {holder(nullptr), {}, {}}}; },
-         false},
+         [&] { return std::vector<TListObjects>{{new TOneObjectNote(Form), {}, {}}, {holder(nullptr), {}, {}}}; }},
+        {"nested rows of an object the row serves",
+         [&] { return std::vector<TListObjects>{{holder(nullptr), {}, {}}, {new TOneObjectNote(Form), {}, {}}}; }},
+        {"nested rows of an object the row leaves out",
+         [&] { return std::vector<TListObjects>{{holder(nullptr), {}, {}}, {new TWholeRecordHolder(Form), {}, {}}, {holder(plain), {}, {}}}; }},
         {"nothing in common", [&] { return std::vector<TListObjects>{{new TSampleRecord(Form), {}, {}}, {holder(nullptr), QStringLiteral("Link"), {}}}; },
          false},
         {"a missing object", [&] { return std::vector<TListObjects>{{Make("TTaskPanel"), {}, {}}, {nullptr, {}, {}}}; }, false},
@@ -145,6 +150,16 @@ TEST_F(CommonRowsTest, AnEditOfACommonRowWritesEveryObjectItServes)
     EXPECT_EQ(first->m_note, QStringLiteral("общая"));
     EXPECT_EQ(second->m_note, QStringLiteral("общая"));
     EXPECT_EQ(Row(QStringLiteral("Count")), -1) << "a number of another kind is not common";
+    // the records' common rows serve every record
+    Inspector->SetExpanded(Row(QStringLiteral("Record")), true);
+    EXPECT_EQ(Row(QStringLiteral("Record.Note")), -1) << "one record's note serves one object only";
+    Inspector->SetItemIndex(Row(QStringLiteral("Record.Count")));
+    Type(QStringLiteral("5"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(first->Record()->m_count, 5);
+    EXPECT_EQ(second->Record()->m_count, 5);
+    EXPECT_EQ(other->Record()->m_count, 5);
+    EXPECT_EQ(Inspector->GetValue(Row(QStringLiteral("Record.Count"))), QStringLiteral("5"));
 }
 
 } // namespace
