@@ -156,9 +156,9 @@ TEST_F(CommonRowsTest, AnEditOfACommonRowWritesEveryObjectItServes)
     Inspector->SetItemIndex(Row(QStringLiteral("Record.Count")));
     Type(QStringLiteral("5"));
     Key(Qt::Key_Return);
-    EXPECT_EQ(first->Record()->m_count, 5);
-    EXPECT_EQ(second->Record()->m_count, 5);
-    EXPECT_EQ(other->Record()->m_count, 5);
+    EXPECT_EQ(first->SampleRecord()->m_count, 5);
+    EXPECT_EQ(second->SampleRecord()->m_count, 5);
+    EXPECT_EQ(other->SampleRecord()->m_count, 5);
     EXPECT_EQ(Inspector->GetValue(Row(QStringLiteral("Record.Count"))), QStringLiteral("5"));
 }
 
