@@ -371,9 +371,17 @@ class TCommonRows {
 public:
     explicit TCommonRows(TTask *task) : m_task(task) {}
 
-    const TRowsDesc *ClassRows(const QMetaObject *mo, const QString &shown, const QString &hidden)
+    static const TRowsDesc *ClassRows(const QMetaObject *mo, const QString &shown, const QString &hidden)
     {
-        auto &slot = m_classes[std::make_tuple(mo, shown, hidden)];
+        // a class's rows change only with the registry, which only grows: its size tells whether they still hold
+        static std::map<std::tuple<const QMetaObject *, QString, QString>, std::unique_ptr<TRowsDesc>> classes;
+        static int registered = -1;
+        TMPropertyEditorCollection *registry = GetPropertyEditors();
+        if (registered != registry->Count()) {
+            classes.clear();
+            registered = registry->Count();
+        }
+        auto &slot = classes[std::make_tuple(mo, shown, hidden)];
         if (slot)
             return slot.get();
         slot = std::make_unique<TRowsDesc>();
@@ -381,7 +389,6 @@ public:
         LoadNames(&shownNames, shown);
         LoadNames(&hiddenNames, hidden);
         const QString className = ClassName(mo);
-        TMPropertyEditorCollection *registry = GetPropertyEditors();
         for (const TPropInfo &prop : SortedPropList(GetPropList(mo))) {
             if (!IsListed(prop, className, shownNames, hiddenNames))
                 continue;
@@ -455,6 +462,8 @@ public:
             item->Editor.reset(editor);
             editor->Init();
             editor->Task = m_task;
+            editor->Instances.reserve(qsizetype(serves.size()));
+            editor->PropInfos.reserve(qsizetype(serves.size()));
             for (const size_t i : serves) {
                 editor->Instances.append(levels[i].instance);
                 editor->PropInfos.append(rowOf[i]->prop);
@@ -503,7 +512,6 @@ private:
     }
 
     TTask *m_task;
-    std::map<std::tuple<const QMetaObject *, QString, QString>, std::unique_ptr<TRowsDesc>> m_classes;
 };
 
 } // namespace
