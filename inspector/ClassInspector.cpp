@@ -466,22 +466,7 @@ void TClassInspector::Load(const std::vector<TListObjects> &objects)
 
 std::unique_ptr<TMPropertyList> TClassInspector::CreatePropertyList(const std::vector<TListObjects> &objects) const
 {
-    if (objects.empty())
-        return nullptr;
-    std::vector<std::unique_ptr<TMPropertyList>> lists;
-    for (const TListObjects &o : objects) {
-        lists.push_back(std::make_unique<TMPropertyList>());
-        lists.back()->Task = m_task;
-        lists.back()->Load(o.Object, o.Shown, o.Hidden);
-    }
-    TMPropertyList *l0 = lists[0].get();
-    for (size_t i = 1; i < lists.size(); ++i)
-        IntersectPropertyList(l0, lists[i].get());
-    for (size_t i = 1; i < lists.size(); ++i) {
-        IntersectPropertyList(lists[i].get(), l0);
-        MergePropertyList(l0, lists[i].get());
-    }
-    return std::move(lists[0]);
+    return CommonPropertyList(objects, m_task);
 }
 
 QString TClassInspector::ObjectName() const { return m_lastObject ? kv::ClassName(m_lastObject.data()) : QString(); }

@@ -29,14 +29,6 @@ namespace kv {
 class TClassInspector;
 class TSave;
 
-// One object to inspect with its lists of shown and hidden names (";" or "," separated; "Class::Name" hides
-// on that class only).
-struct TListObjects {
-    QObject *Object = nullptr;
-    QString Shown;
-    QString Hidden;
-};
-
 // Process-wide hooks every inspector consults: a property's display caption, its comment, and styling before
 // its name is drawn. ClassName is the class of the row's first inspected object.
 using TItemTranslateHook = std::function<void(TClassInspector *sender, const QString &className, QString &name)>;

@@ -161,10 +161,12 @@ TEditorAttributes TMSetProperty::GetAttributes()
     return TMPropertyEditor::GetAttributes() | eaSubProperties | eaReadOnlyText;
 }
 
-QString TMSetElementProperty::GetName() const
+QString TMSetElementProperty::GetName() const { return ElementName(GetPropInfo(), Element); }
+
+QString TMSetElementProperty::ElementName(const TPropInfo &set, int element)
 {
-    const char *key = GetPropInfo().Enumerator().valueToKey(Element < 31 ? (1 << Element) : 0);
-    return key ? QString::fromLatin1(key) : QString::number(Element);
+    const char *key = set.Enumerator().valueToKey(element < 31 ? (1 << element) : 0);
+    return key ? QString::fromLatin1(key) : QString::number(element);
 }
 
 QString TMSetElementProperty::GetValue()

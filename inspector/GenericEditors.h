@@ -54,6 +54,8 @@ class TMSetElementProperty : public TMPropertyEditor {
 public:
     int Element = 0;
     QString GetName() const override;
+    // The name of a set's element row.
+    static QString ElementName(const TPropInfo &set, int element);
     QString GetValue() override;
     void SetValue(const QString &text) override;
     TEditorAttributes GetAttributes() override;

@@ -227,6 +227,11 @@ void TMPropertyEditorCollection::Register(TTypeInfo propType, const QMetaObject 
 
 int TMPropertyEditorCollection::Find(TTypeInfo propType, const QObject *instance, const QString &propertyName) const
 {
+    return Find(propType, instance ? instance->metaObject() : nullptr, propertyName);
+}
+
+int TMPropertyEditorCollection::Find(TTypeInfo propType, const QMetaObject *cls, const QString &propertyName) const
+{
     int remembered = -1;
     for (int i = int(m_items.size()) - 1; i >= 0; --i) {
         const TMPropertyEditorItem &e = m_items[i];
@@ -238,7 +243,7 @@ int TMPropertyEditorCollection::Find(TTypeInfo propType, const QObject *instance
             continue;
         if (!e.ComponentClass)
             return i; // with or without a type: a name for every class
-        if (instance && InheritsFrom(instance->metaObject(), e.ComponentClass))
+        if (cls && InheritsFrom(cls, e.ComponentClass))
             return i;
     }
     return remembered;

@@ -151,6 +151,8 @@ public:
     // The registration that serves the property, or -1: name registrations beat type-only ones, the newest
     // name registration wins, among type-only ones the oldest.
     int Find(TTypeInfo propType, const QObject *instance, const QString &propertyName) const;
+    // The same for any object of the class (null: of no class).
+    int Find(TTypeInfo propType, const QMetaObject *cls, const QString &propertyName) const;
     const TMPropertyEditorItem &GetItem(int index) const { return m_items.at(index); }
     int Count() const { return int(m_items.size()); }
 
@@ -166,5 +168,18 @@ void RegisterHiddenProperties(const QMetaObject *cls, const QString &names);
 // Multi-object rows. Rows are paired by property name at every level, never by position.
 void IntersectPropertyList(TMPropertyList *target, TMPropertyList *other);
 void MergePropertyList(TMPropertyList *target, TMPropertyList *source);
+
+// One object to inspect with its lists of shown and hidden names (";" or "," separated; "Class::Name" hides
+// on that class only).
+struct TListObjects {
+    QObject *Object = nullptr;
+    QString Shown;
+    QString Hidden;
+};
+
+// The rows several objects have in common, each row's editor serving all of them: the rows intersecting and
+// merging every object's own list would give, told from each class's properties once and with editors built for
+// the common rows only. One object gets its own list.
+std::unique_ptr<TMPropertyList> CommonPropertyList(const std::vector<TListObjects> &objects, TTask *task);
 
 } // namespace kv

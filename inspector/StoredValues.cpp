@@ -236,13 +236,20 @@ QString HeldText(const QObject *object, const QString &name)
     const TPropInfo prop = GetPropInfo(object, name);
     return prop.IsValid() ? GetPropText(object, prop) : QString();
 }
+
+// The texts an object keeps (invalid: none). Most objects keep none, and the inspector asks for every row of
+// every selected object: the object's own dynamic names are looked at before a look-up by name walks the class.
+QVariant KeptTexts(const QObject *object)
+{
+    return object->dynamicPropertyNames().contains(kUnfit) ? object->property(kUnfit) : QVariant();
+}
 } // namespace
 
 QString UnfitStoredText(const QObject *object, const QString &name)
 {
     if (!object)
         return QString();
-    const QVariant v = object->property(kUnfit);
+    const QVariant v = KeptTexts(object);
     if (!v.isValid())
         return QString();
     const QVariantMap map = v.toMap();
@@ -258,7 +265,7 @@ QString UnfitStoredText(const QObject *object, const QString &name)
 
 void KeepUnfitStoredText(QObject *object, const QString &name, const QString &text)
 {
-    QVariantMap map = object->property(kUnfit).toMap();
+    QVariantMap map = KeptTexts(object).toMap();
     // a kept text is never null, so that an empty stored text still reads as kept
     map.insert(name, QStringList{text.isNull() ? QString(QLatin1String("")) : text, HeldText(object, name)});
     object->setProperty(kUnfit, map);
@@ -268,7 +275,7 @@ void ForgetUnfitStoredText(QObject *object, const QString &name)
 {
     if (!object)
         return;
-    const QVariant v = object->property(kUnfit);
+    const QVariant v = KeptTexts(object);
     if (!v.isValid())
         return;
     QVariantMap map = v.toMap();
@@ -281,7 +288,7 @@ bool HasUnfitStoredTexts(const QObject *object)
 {
     if (!object)
         return false;
-    const QVariantMap map = object->property(kUnfit).toMap();
+    const QVariantMap map = KeptTexts(object).toMap();
     for (auto it = map.begin(); it != map.end(); ++it)
         if (!UnfitStoredText(object, it.key()).isNull())
             return true;

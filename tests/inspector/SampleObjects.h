@@ -71,4 +71,59 @@ private:
     TOtherRecord *m_record;
 };
 
+// An object holding a record, the record's class chosen by the holder.
+class TRecordHolder : public kv::TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(kv::TPersistent *Record READ Record)
+public:
+    TRecordHolder(QObject *parent, kv::TPersistent *record) : kv::TPersistent(parent), m_record(record)
+    {
+        record->setParent(this);
+    }
+    kv::TPersistent *Record() const { return m_record; }
+    TSampleRecord *SampleRecord() const { return qobject_cast<TSampleRecord *>(m_record); }
+
+private:
+    kv::TPersistent *m_record;
+};
+
+// A link to any object: its editor follows the object held (a component or not).
+class TLinkHolder : public TRecordHolder {
+    Q_OBJECT
+    Q_PROPERTY(QObject *Link MEMBER m_link)
+    Q_PROPERTY(QString Note MEMBER m_note)
+    Q_PROPERTY(int Count MEMBER m_count)
+public:
+    explicit TLinkHolder(QObject *parent = nullptr) : TRecordHolder(parent, new TSampleRecord) {}
+    QObject *m_link = nullptr;
+    QString m_note;
+    int m_count = 0;
+};
+
+// A record whose Note the tests edit in a dialog that serves one object only.
+class TOneObjectRecord : public TSampleRecord {
+    Q_OBJECT
+public:
+    using TSampleRecord::TSampleRecord;
+};
+
+// The names of a link holder, a number of another kind and a record of another class; the tests edit its Note
+// in a dialog that serves one object only.
+class TOneObjectNote : public TRecordHolder {
+    Q_OBJECT
+    Q_PROPERTY(QString Note MEMBER m_note)
+    Q_PROPERTY(double Count MEMBER m_count)
+public:
+    explicit TOneObjectNote(QObject *parent = nullptr) : TRecordHolder(parent, new TOneObjectRecord) {}
+    QString m_note;
+    double m_count = 0;
+};
+
+// A record edited as a whole in a dialog that serves one object only (the tests register it so).
+class TWholeRecordHolder : public TRecordHolder {
+    Q_OBJECT
+public:
+    explicit TWholeRecordHolder(QObject *parent = nullptr) : TRecordHolder(parent, new TOneObjectRecord) {}
+};
+
 } // namespace kvtest
