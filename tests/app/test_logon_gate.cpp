@@ -702,6 +702,7 @@ TEST_P(LogonGate, TheReadingConnectionGoesWhereTheLogOnWent)
     if (!IsPg())
         GTEST_SKIP() << "PostgreSQL only";
     const TLogonTarget target = Admin->LogonTarget();
+    const QString password = Admin->LogonPassword();
     ASSERT_TRUE(target.HostAddrs.isEmpty());
     TFakePgServer other(QHostAddress(QStringLiteral("127.0.0.2")), quint16(target.Port));
     if (!other.Listening())
@@ -713,12 +714,21 @@ TEST_P(LogonGate, TheReadingConnectionGoesWhereTheLogOnWent)
     for (const TEnv &change : {TEnv{{"PGHOSTADDR", "127.0.0.2"}},
                                TEnv{{"PGSERVICEFILE", serviceFile.toUtf8()}, {"PGSERVICE", "kvother"}}}) {
         const char *name = change.back().first;
-        auto reading = kvtest::LogOnAs(Admin->LogonUsername(), Admin->LogonPassword(), Admin->LogonDatabase());
-        // after the log-on, before the reading connection
+        // the environment changes after the gate's check, before the reading connection is made
         std::vector<std::unique_ptr<TScopedEnv>> env;
         for (const auto &[variable, value] : change)
             env.push_back(std::make_unique<TScopedEnv>(variable, value));
-        EXPECT_EQ(kvtest::ValueOf(*reading, QStringLiteral("select 1")), 1) << name;
+        TDbSession session;
+        session.SetLogonUsername(Admin->LogonUsername());
+        session.SetLogonDatabase(Admin->LogonDatabase());
+        std::unique_ptr<TDbConnection> connection;
+        ASSERT_NO_THROW(LogOnPostgres(session, connection, target, password)) << name;
+        auto select = connection->Prepare(QStringLiteral("select 1"));
+        select->Execute({}, false);
+        EXPECT_EQ(select->Value(0).toLongLong(), 1) << name;
+        select.reset();
+        connection.reset();
+        QSqlDatabase::removeDatabase(session.ConnectionName());
         EXPECT_EQ(other.Connections(), 0) << name << ": " << other.Received().toStdString();
     }
 }
