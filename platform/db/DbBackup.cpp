@@ -1,6 +1,6 @@
 #include "platform/db/DbBackup.h"
 
-#include "platform/db/DbSession.h"
+#include "platform/db/DbLogonTarget.h"
 
 #include <QFileInfo>
 #include <sqlite3.h>
@@ -9,7 +9,7 @@ namespace kv {
 
 bool BackupSqliteDatabase(const QString &source, const QString &target, const QString &kvTarget, QString &error)
 {
-    const QString kvSource = TDbSession::SqliteKvFilePath(source);
+    const QString kvSource = SqliteUsersFileOf(source);
     if (!QFileInfo::exists(source) || !QFileInfo::exists(kvSource)) {
         error = QStringLiteral("Нет файла базы данных: %1").arg(QFileInfo::exists(source) ? kvSource : source);
         return false;

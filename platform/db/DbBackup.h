@@ -1,8 +1,8 @@
 #pragma once
-// The SQLite online backup of a kv database: the main file and its attached kv file (the system tables)
-// are copied from one read snapshot, so that the pair opens again as a database: target with
-// kvTarget (TDbSession::SqliteKvFilePath of target) beside it. Runs in any thread; the source may be
-// in use meanwhile (busy time-out 10 s).
+// The SQLite online backup of a kv database: the main file and the kv file its log-on reads (the system
+// tables, SqliteUsersFileOf) are copied from one read snapshot, so that the pair opens again as a
+// database: target with kvTarget (TDbSession::SqliteKvFilePath of target) beside it. Runs in any thread;
+// the source may be in use meanwhile (busy time-out 10 s).
 #include <QString>
 
 namespace kv {

@@ -1254,18 +1254,21 @@ PgConnection *PgConnection::Reader()
 {
     if (m_reader || m_noReader || m_owned)
         return m_reader.get();
-    // the same server, database, user and password as this connection
+    // the same server, database, user and password as this connection, every value as it has it: an
+    // empty one (no host address) given empty too, since libpq would fill a missing one from the
+    // environment as it is now (PGHOSTADDR, PGSERVICE), not as the gate checked it
     PQconninfoOption *options = Pq().PQconninfo(m_conn);
-    std::vector<const char *> keys, values;
+    QByteArray conninfo = "hostaddr='' "; // unless it has one (the later value counts)
     for (PQconninfoOption *o = options; o && o->keyword; ++o)
-        if (o->val && *o->val) {
-            keys.push_back(o->keyword);
-            values.push_back(o->val);
+        if (o->val) {
+            QByteArray value(o->val);
+            value.replace('\\', "\\\\").replace('\'', "\\'");
+            conninfo += QByteArray(o->keyword) + "='" + value + "' ";
+            value.fill('\0');
         }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    PGconn *conn = Pq().PQconnectdbParams(keys.data(), values.data(), 0);
     Pq().PQconninfoFree(options);
+    PGconn *conn = Pq().PQconnectdb(conninfo.constData());
+    conninfo.fill('\0'); // it holds the password
     if (Pq().PQstatus(conn) != CONNECTION_OK) {
         Pq().PQfinish(conn);
         m_noReader = true;

@@ -261,11 +261,12 @@ void AddFunctions(sqlite3 *h, const QByteArray &user)
 void LogOnSqlite(TDbSession &session, std::unique_ptr<TDbConnection> &connection, const TLogonTarget &target,
                  const QString &password)
 {
-    // the file the gate checked (its real path, links resolved then), whatever the session names by now;
-    // the kv file beside the file as it was named
+    // the file and the kv file the gate checked (their real paths, links resolved then), whatever the
+    // session names by now
     const QString database = target.NamedDatabase;
     const QString path = target.Database;
-    if (path.isEmpty())
+    const QString kvPath = target.UsersFile;
+    if (path.isEmpty() || kvPath.isEmpty())
         throw EDbError(12154, QStringLiteral("Unknown database: %1").arg(database));
     const bool existed = QFileInfo::exists(path);
     const QString user = target.NamedUser.toUpper();
@@ -286,7 +287,6 @@ void LogOnSqlite(TDbSession &session, std::unique_ptr<TDbConnection> &connection
     connection->Exec(QStringLiteral("pragma foreign_keys = on"));
     {
         // a file of someone else's without a kv file gets none: an empty schema in memory stands in
-        const QString kvPath = TDbSession::SqliteKvFilePath(database);
         auto attach = connection->Prepare(QStringLiteral("attach database ?1 as kv"));
         TDbBind b;
         b.kind = TDbBind::Text;

@@ -32,6 +32,17 @@ QString SqliteFileOf(const QString &database)
     return d;
 }
 
+QString SqliteKvFileOf(const QString &database)
+{
+    const QString path = SqliteFileOf(database);
+    const QFileInfo fi(path);
+    const QString suffix = fi.suffix();
+    const QString dir = fi.path() == QLatin1String(".") && !path.startsWith(QLatin1String("./")) ? QString() : fi.path() + u'/';
+    if (suffix.isEmpty())
+        return dir + fi.fileName() + QStringLiteral(".kv");
+    return dir + fi.completeBaseName() + QStringLiteral(".kv.") + suffix;
+}
+
 namespace {
 
 // The values a libpq service file gives a service: first PGSERVICEFILE (or ~/.pg_service.conf), then
@@ -83,9 +94,13 @@ QStringList normalHosts(const QString &list)
     return out;
 }
 
-QString sqlitePath(const QString &database)
+// The file SQLite opens for that name: links resolved, a link to a file not made yet too (SQLite makes
+// the file where the link points).
+QString realFilePath(const QString &name)
 {
-    const QFileInfo file(SqliteFileOf(database));
+    QFileInfo file(name);
+    for (int hops = 0; hops < 40 && file.isSymLink() && !file.exists(); ++hops)
+        file = QFileInfo(file.symLinkTarget());
     if (file.exists())
         return file.canonicalFilePath();
     // a file not made yet: its folder's real path and its name
@@ -95,6 +110,16 @@ QString sqlitePath(const QString &database)
 }
 
 } // namespace
+
+QString SqliteUsersFileOf(const QString &database)
+{
+    const QString besideFile = realFilePath(SqliteKvFileOf(realFilePath(SqliteFileOf(database))));
+    if (QFileInfo::exists(besideFile))
+        return besideFile;
+    // a database an earlier version made through a link keeps its users beside the link
+    const QString besideName = realFilePath(SqliteKvFileOf(database));
+    return QFileInfo::exists(besideName) ? besideName : besideFile;
+}
 
 QString NormalLogonHost(const QString &host)
 {
@@ -126,7 +151,8 @@ TLogonTarget TLogonTarget::Of(const QString &database, const QString &user)
     t.NamedDatabase = database.trimmed();
     t.NamedUser = user.trimmed();
     if (t.Engine == TDbEngine::SQLite) {
-        t.Database = sqlitePath(database);
+        t.Database = realFilePath(SqliteFileOf(database));
+        t.UsersFile = SqliteUsersFileOf(database);
         return t;
     }
     if (t.Engine != TDbEngine::PostgreSQL)
@@ -161,7 +187,12 @@ bool TLogonTarget::IsValid() const
 QString TLogonTarget::Text() const
 {
     switch (Engine) {
-    case TDbEngine::SQLite: return User + QStringLiteral("@sqlite:") + Database;
+    case TDbEngine::SQLite: {
+        QString text = User + QStringLiteral("@sqlite:") + Database;
+        if (UsersFile != realFilePath(SqliteKvFileOf(Database)))
+            text += QStringLiteral("?users=") + UsersFile;
+        return text;
+    }
     case TDbEngine::PostgreSQL: {
         QString text = QStringLiteral("%1@postgresql://%2:%3/%4").arg(User, Hosts.join(u','), QString::number(Port), Database);
         if (!HostAddrs.isEmpty())
@@ -175,7 +206,7 @@ QString TLogonTarget::Text() const
 bool TLogonTarget::operator==(const TLogonTarget &other) const
 {
     return Engine == other.Engine && Hosts == other.Hosts && HostAddrs == other.HostAddrs && Port == other.Port &&
-           Database == other.Database && User == other.User;
+           Database == other.Database && UsersFile == other.UsersFile && User == other.User;
 }
 
 TLogonSecret TLogonSecret::For(const QString &password, const TLogonTarget &target)

@@ -15,7 +15,9 @@ namespace kv {
 // A log-on target as the driver will reach it. PostgreSQL: each host in lower case without a trailing
 // dot, IP addresses in their canonical text (an IPv4-mapped IPv6 address as IPv4), socket folders as
 // clean paths; what the address leaves out filled in as libpq would (the service file of PGSERVICE,
-// then PGHOST, PGHOSTADDR, PGPORT; port 5432). SQLite: the file's absolute path with links resolved.
+// then PGHOST, PGHOSTADDR, PGPORT; port 5432). SQLite: the file's absolute path with links resolved, and
+// the file of the program's users (their password hashes) the log-on checks against, resolved the same
+// way: two names of one database are one target only when they check the same users.
 // The user in lower case (both engines compare user names without case).
 struct TLogonTarget {
     TDbEngine Engine = TDbEngine::None;
@@ -23,13 +25,14 @@ struct TLogonTarget {
     QStringList HostAddrs; // PostgreSQL numeric addresses the connection uses instead of resolving Hosts
     int Port = 0;
     QString Database;      // PostgreSQL database name; SQLite file path
+    QString UsersFile;     // SQLite: the kv file (SqliteUsersFileOf)
     QString User;
     // The database text and user as they were named (not compared): what a sealed password keeps.
     QString NamedDatabase, NamedUser;
 
     static TLogonTarget Of(const QString &database, const QString &user);
     // "user@postgresql://host:port/name" (host list comma-separated, "?hostaddr=" when given) or
-    // "user@sqlite:/path"; what the refusals show and what sealed passwords are bound to.
+    // "user@sqlite:/path" ("?users=" with a kv file that is not the one beside the file); what the refusals show.
     QString Text() const;
     bool IsValid() const;
     bool operator==(const TLogonTarget &other) const;
@@ -44,6 +47,12 @@ QString NormalLogonHost(const QString &host);
 // names; the session reads its database text through these too.
 TDbEngine DatabaseEngineOf(const QString &database);
 QString SqliteFileOf(const QString &database);
+// The name of the kv file beside a SQLite file as named: data.sqlite -> data.kv.sqlite; data -> data.kv.
+QString SqliteKvFileOf(const QString &database);
+// The kv file a log-on to that SQLite database reads, links resolved: the one beside the real file; when
+// there is none there, one an earlier version made beside the name the database was opened by (a link);
+// else the one beside the real file a new database gets.
+QString SqliteUsersFileOf(const QString &database);
 
 // A password and the target it was released for. Its text is reachable only through OpenLogonGate.
 class TLogonSecret {

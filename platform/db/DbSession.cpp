@@ -55,17 +55,7 @@ TDbEngine TDbSession::EngineOf(const QString &database) { return DatabaseEngineO
 
 QString TDbSession::SqliteFilePath(const QString &database) { return SqliteFileOf(database); }
 
-QString TDbSession::SqliteKvFilePath(const QString &database)
-{
-    // data.sqlite -> data.kv.sqlite; data -> data.kv
-    const QString path = SqliteFilePath(database);
-    const QFileInfo fi(path);
-    const QString suffix = fi.suffix();
-    const QString dir = fi.path() == QLatin1String(".") && !path.startsWith(QLatin1String("./")) ? QString() : fi.path() + u'/';
-    if (suffix.isEmpty())
-        return dir + fi.fileName() + QStringLiteral(".kv");
-    return dir + fi.completeBaseName() + QStringLiteral(".kv.") + suffix;
-}
+QString TDbSession::SqliteKvFilePath(const QString &database) { return SqliteKvFileOf(database); }
 
 QString TDbSession::LogonPassword() const
 {

@@ -77,7 +77,7 @@ public:
     // Engine a database text names: "*.sqlite", "*.db", "sqlite:PATH" -> SQLite;
     // "postgresql://host[:port]/name" -> PostgreSQL; anything else None.
     static TDbEngine EngineOf(const QString &database);
-    // SQLite: the main file and the kv file beside it.
+    // SQLite: the main file and the name of the kv file beside it (the one a log-on reads: SqliteUsersFileOf).
     static QString SqliteFilePath(const QString &database);
     static QString SqliteKvFilePath(const QString &database);
     // Qt SQL connection name of this session (unique per session object).

@@ -8,7 +8,7 @@
 #define KV_PQ_CALLS(X) \
     X(PQclear) \
     X(PQcmdTuples) \
-    X(PQconnectdbParams) \
+    X(PQconnectdb) \
     X(PQconninfo) \
     X(PQconninfoFree) \
     X(PQcopyResult) \

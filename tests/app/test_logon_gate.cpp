@@ -16,6 +16,7 @@
 #include "foundation/PasswordSeal.h"
 #include "foundation/Serializer.h"
 #include "foundation/TaskTree.h"
+#include "platform/db/DbBackup.h"
 #include "platform/db/DbDriver.h"
 #include "platform/db/DbSession.h"
 #include "runner/SendMessages.h"
@@ -29,6 +30,7 @@
 #include "tests/runner/RunnerEnv.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -692,6 +694,45 @@ TEST(LogonGateDriver, TheSqliteDriverOpensTheFileTheGateChecked)
     EXPECT_FALSE(QFileInfo::exists(TDbSession::SqliteKvFilePath(other)));
 }
 
+// The session's reading connection (plain selects outside a transaction read there) goes where its log-on
+// went, whatever the environment libpq reads says by the time it connects: a fake server on another address
+// with the same port receives nothing, and the select still reads.
+TEST_P(LogonGate, TheReadingConnectionGoesWhereTheLogOnWent)
+{
+    if (!IsPg())
+        GTEST_SKIP() << "PostgreSQL only";
+    const TLogonTarget target = Admin->LogonTarget();
+    const QString password = Admin->LogonPassword();
+    ASSERT_TRUE(target.HostAddrs.isEmpty());
+    TFakePgServer other(QHostAddress(QStringLiteral("127.0.0.2")), quint16(target.Port));
+    if (!other.Listening())
+        GTEST_SKIP() << "127.0.0.2 cannot be listened on here";
+    QTemporaryDir dir;
+    const QString serviceFile =
+        ServiceFile(dir, QStringLiteral("[kvother]\nhostaddr=127.0.0.2\nhost=127.0.0.2\nport=%1\n").arg(target.Port));
+    using TEnv = std::vector<std::pair<const char *, QByteArray>>;
+    for (const TEnv &change : {TEnv{{"PGHOSTADDR", "127.0.0.2"}},
+                               TEnv{{"PGSERVICEFILE", serviceFile.toUtf8()}, {"PGSERVICE", "kvother"}}}) {
+        const char *name = change.back().first;
+        // the environment changes after the gate's check, before the reading connection is made
+        std::vector<std::unique_ptr<TScopedEnv>> env;
+        for (const auto &[variable, value] : change)
+            env.push_back(std::make_unique<TScopedEnv>(variable, value));
+        TDbSession session;
+        session.SetLogonUsername(Admin->LogonUsername());
+        session.SetLogonDatabase(Admin->LogonDatabase());
+        std::unique_ptr<TDbConnection> connection;
+        ASSERT_NO_THROW(LogOnPostgres(session, connection, target, password)) << name;
+        auto select = connection->Prepare(QStringLiteral("select 1"));
+        select->Execute({}, false);
+        EXPECT_EQ(select->Value(0).toLongLong(), 1) << name;
+        select.reset();
+        connection.reset();
+        QSqlDatabase::removeDatabase(session.ConnectionName());
+        EXPECT_EQ(other.Connections(), 0) << name << ": " << other.Received().toStdString();
+    }
+}
+
 // A sealed box keeps what it is for and where it may go through the domain's storage: a task session's
 // box opens for a task session of its own target only, a backup's for the backup's log-on only, and a
 // domain script's pair for the database its domain is read from.
@@ -738,3 +779,193 @@ TEST_P(LogonGate, AStoredBoxOpensForItsOwnPurposeAndTargetOnly)
 }
 
 KV_DB_TEST_ENGINES(LogonGate);
+
+namespace {
+
+// The working folder changed for a while, and put back.
+class TScopedCurrentDir {
+public:
+    explicit TScopedCurrentDir(const QString &path) : m_kept(QDir::currentPath()) { QDir::setCurrent(path); }
+    ~TScopedCurrentDir() { QDir::setCurrent(m_kept); }
+    TScopedCurrentDir(const TScopedCurrentDir &) = delete;
+    TScopedCurrentDir &operator=(const TScopedCurrentDir &) = delete;
+
+private:
+    QString m_kept;
+};
+
+enum class TSqliteRoute { TaskSessionSealedForTheRealName, Backup, ProgramLogOn };
+const char *SqliteRouteName(TSqliteRoute r)
+{
+    switch (r) {
+    case TSqliteRoute::TaskSessionSealedForTheRealName: return "a task session's password sealed for the real name";
+    case TSqliteRoute::Backup: return "the backup";
+    case TSqliteRoute::ProgramLogOn: return "the program's own log-on";
+    }
+    return "";
+}
+
+// A task session of that name holding the password sealed for another name of the database.
+void TaskSessionLogOn(const QString &database, const QString &sealedFor, const QString &password)
+{
+    TTaskSession session;
+    session.SetLogonUsername(QStringLiteral("admin"));
+    session.SetLogonDatabase(sealedFor);
+    session.SetSealedPassword(SealLogonPassword(TLogonSecret::Given(password), TSealPurpose::TaskSession, sealedFor,
+                                                QStringLiteral("admin")));
+    session.SetLogonDatabase(database);
+    bool cancel = false;
+    session.CallFunction(QStringLiteral("LogOn"), cancel);
+    EXPECT_TRUE(session.Connected());
+}
+
+// Whether a user and password log on to the database of a backup pair.
+bool DumpAccepts(const QString &dump, const QString &password)
+{
+    try {
+        kvtest::LogOnAs(QStringLiteral("admin"), password, QStringLiteral("sqlite:") + dump);
+        return true;
+    } catch (const EDbError &) {
+        return false;
+    }
+}
+
+} // namespace
+
+// One SQLite database under every spelling a name can give it. A spelling the gate calls the same target
+// checks the password against the one users' file beside the real file, whatever users' file someone put
+// beside a link (there the administrator's password is another one); a spelling of another file is another
+// target, which a password sealed for the real name does not reach, and its users' file lies beside its own
+// real file. Routes: a task session holding a password sealed for the real name, the backup, the program's
+// own log-on (the log-on dialog, the command line and the batch mode log on alike).
+TEST(LogonGateSqlite, EverySpellingOfOneTargetChecksTheSameUsers)
+{
+    QTemporaryDir dir;
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("real/sub")) && QDir(root).mkpath(QStringLiteral("links")) &&
+                QDir(root).mkpath(QStringLiteral("other")) && QDir(root).mkpath(QStringLiteral("dumps")));
+    const QString real = root + QStringLiteral("/real/data.sqlite");
+    kvtest::LogOnAs(QStringLiteral("admin"), QStringLiteral("secret"), real);
+    // a users' file where the administrator's password is one the planter knows
+    const QString planted = root + QStringLiteral("/other/planted.sqlite");
+    kvtest::LogOnAs(QStringLiteral("admin"), QStringLiteral("planted"), planted);
+    auto link = [&](const QString &to, const QString &name) {
+        ASSERT_TRUE(QFile::link(to, root + name)) << name.toStdString();
+    };
+    auto plant = [&](const QString &name) {
+        ASSERT_TRUE(QFile::copy(TDbSession::SqliteKvFilePath(planted), root + name)) << name.toStdString();
+    };
+    link(real, QStringLiteral("/links/link.sqlite"));
+    plant(QStringLiteral("/links/link.kv.sqlite"));
+    link(root + QStringLiteral("/links/link.sqlite"), QStringLiteral("/links/link2.sqlite"));
+    plant(QStringLiteral("/links/link2.kv.sqlite"));
+    link(root + QStringLiteral("/real"), QStringLiteral("/linkdir"));
+    link(root + QStringLiteral("/real/sub"), QStringLiteral("/subdir")); // its ".." is real, not the root
+    plant(QStringLiteral("/data.kv.sqlite"));                             // where ".." read as text would lead
+    link(root + QStringLiteral("/real/new.sqlite"), QStringLiteral("/links/new.sqlite"));
+    const TScopedCurrentDir current(root + QStringLiteral("/links"));
+
+    struct Spelling {
+        QString Name;
+        QString RealFile; // the file SQLite opens for it
+    };
+    const QString newFile = root + QStringLiteral("/real/new.sqlite");
+    std::vector<Spelling> spellings{
+        {real, real},
+        {QStringLiteral("sqlite:") + real, real},
+        {root + QStringLiteral("/links/link.sqlite"), real},
+        {root + QStringLiteral("/links/link2.sqlite"), real},
+        {QStringLiteral("link.sqlite"), real},
+        {QStringLiteral("sqlite:./link2.sqlite"), real},
+        {QStringLiteral("../real/data.sqlite"), real},
+        {root + QStringLiteral("/linkdir/data.sqlite"), real},
+        {root + QStringLiteral("/subdir/../data.sqlite"), real},
+        {root + QStringLiteral("/real/sub/../data.sqlite"), real},
+        {root + QStringLiteral("/links/new.sqlite"), newFile}, // a link to a file not made yet
+    };
+    // where the file system tells names apart by case, another case is another file
+    if (!QFileInfo::exists(root + QStringLiteral("/real/DATA.sqlite")))
+        spellings.push_back({root + QStringLiteral("/real/DATA.sqlite"), root + QStringLiteral("/real/DATA.sqlite")});
+
+    const TLogonTarget own = TLogonTarget::Of(real, QStringLiteral("admin"));
+    ASSERT_EQ(own.UsersFile, root + QStringLiteral("/real/data.kv.sqlite"));
+    int dumps = 0;
+    for (const Spelling &s : spellings) {
+        const bool same = s.RealFile == real;
+        const std::string name = s.Name.toStdString();
+        const TLogonTarget target = TLogonTarget::Of(s.Name, QStringLiteral("admin"));
+        EXPECT_EQ(target == own, same) << name << ": " << target.Text().toStdString();
+        EXPECT_EQ(target.Database, s.RealFile) << name;
+        EXPECT_EQ(target.UsersFile, TDbSession::SqliteKvFilePath(s.RealFile)) << name;
+        for (TSqliteRoute route : {TSqliteRoute::TaskSessionSealedForTheRealName, TSqliteRoute::Backup,
+                                   TSqliteRoute::ProgramLogOn}) {
+            const std::string what = name + " / " + SqliteRouteName(route);
+            switch (route) {
+            case TSqliteRoute::TaskSessionSealedForTheRealName:
+                if (same)
+                    EXPECT_NO_THROW(TaskSessionLogOn(s.Name, real, QStringLiteral("secret"))) << what;
+                else
+                    EXPECT_THROW(TaskSessionLogOn(s.Name, real, QStringLiteral("secret")), EDbError) << what;
+                EXPECT_EQ(QFileInfo::exists(s.RealFile), same) << what << ": nothing made for a refused log-on";
+                break;
+            case TSqliteRoute::Backup: {
+                const QString dump = root + QStringLiteral("/dumps/d%1.dmp").arg(++dumps);
+                QString error;
+                EXPECT_EQ(BackupSqliteDatabase(SqliteFileOf(s.Name), dump, TDbSession::SqliteKvFilePath(dump), error), same)
+                    << what << ": " << error.toStdString();
+                if (same) {
+                    EXPECT_TRUE(DumpAccepts(dump, QStringLiteral("secret"))) << what;
+                    EXPECT_FALSE(DumpAccepts(dump, QStringLiteral("planted"))) << what;
+                }
+                break;
+            }
+            case TSqliteRoute::ProgramLogOn:
+                if (same) {
+                    EXPECT_THROW(kvtest::LogOnAs(QStringLiteral("admin"), QStringLiteral("planted"), s.Name), EDbError)
+                        << what;
+                    EXPECT_NO_THROW(kvtest::LogOnAs(QStringLiteral("admin"), QStringLiteral("secret"), s.Name)) << what;
+                } else {
+                    // another file: a new database, its users beside its real file, none beside the name
+                    EXPECT_NO_THROW(kvtest::LogOnAs(QStringLiteral("admin"), QStringLiteral("fresh"), s.Name)) << what;
+                    EXPECT_TRUE(QFileInfo::exists(TDbSession::SqliteKvFilePath(s.RealFile))) << what;
+                    if (QFileInfo(SqliteFileOf(s.Name)).isSymLink())
+                        EXPECT_FALSE(QFileInfo::exists(TDbSession::SqliteKvFilePath(SqliteFileOf(s.Name)))) << what;
+                }
+                break;
+            }
+        }
+    }
+}
+
+// A database an earlier version made through a link keeps its users beside the link: a log-on through the
+// link still reads them there (and makes no users' file beside the real file), its backup carries them, and
+// the real name, which would check other users, is another target that a password given for the link does
+// not reach.
+TEST(LogonGateSqlite, UsersKeptBesideALinkAreReadThere)
+{
+    QTemporaryDir dir;
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("old")) && QDir(root).mkpath(QStringLiteral("store")));
+    const QString linked = root + QStringLiteral("/old/linked.sqlite");
+    const QString real = root + QStringLiteral("/store/data.sqlite");
+    kvtest::LogOnAs(QStringLiteral("admin"), QStringLiteral("oldpass"), linked);
+    // the main file moved away and named through a link, its users' file left where it was
+    ASSERT_TRUE(QFile::rename(linked, real));
+    ASSERT_TRUE(QFile::link(real, linked));
+    const TLogonTarget byLink = TLogonTarget::Of(linked, QStringLiteral("admin"));
+    EXPECT_EQ(byLink.Database, real);
+    EXPECT_EQ(byLink.UsersFile, root + QStringLiteral("/old/linked.kv.sqlite"));
+    EXPECT_TRUE(byLink.Text().contains(QStringLiteral("?users=") + byLink.UsersFile)) << byLink.Text().toStdString();
+    EXPECT_NE(byLink, TLogonTarget::Of(real, QStringLiteral("admin")));
+
+    EXPECT_THROW(kvtest::LogOnAs(QStringLiteral("admin"), QStringLiteral("wrong"), linked), EDbError);
+    EXPECT_NO_THROW(kvtest::LogOnAs(QStringLiteral("admin"), QStringLiteral("oldpass"), linked));
+    EXPECT_FALSE(QFileInfo::exists(TDbSession::SqliteKvFilePath(real)));
+    EXPECT_NO_THROW(TaskSessionLogOn(linked, linked, QStringLiteral("oldpass")));
+    EXPECT_THROW(TaskSessionLogOn(real, linked, QStringLiteral("oldpass")), EDbError);
+    const QString dump = root + QStringLiteral("/old/d.dmp");
+    QString error;
+    ASSERT_TRUE(BackupSqliteDatabase(SqliteFileOf(linked), dump, TDbSession::SqliteKvFilePath(dump), error))
+        << error.toStdString();
+    EXPECT_TRUE(DumpAccepts(dump, QStringLiteral("oldpass")));
+}
