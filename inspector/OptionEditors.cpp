@@ -46,8 +46,6 @@ namespace {
 
 void Attention(const QString &text) { Notify(NotifyKind::Information, text, QStringLiteral("ВНИМАНИЕ!")); }
 
-QString EnumText(const QObject *object, const char *name) { return GetEnumProp(object, QString::fromLatin1(name)); }
-
 TEditorAttributes DialogRowAttributes(TEditorAttributes base) { return (base | eaDialog | eaResizableRow) & ~eaMultiObject; }
 
 } // namespace
@@ -65,7 +63,7 @@ QString TDataSetLegendsProperty::GetValue()
     for (int i = 0; i < legends->Count(); ++i) {
         const TTaskLegend *legend = legends->GetItem(i);
         text += QStringLiteral("[%1] - %2\n")
-                    .arg(EnumText(legend, "Type"),
+                    .arg(LegendTypeCaption(legend->Type()),
                          legend->Comment().isEmpty() ? QStringLiteral("<Нет комментария>") : legend->Comment());
     }
     return text;
@@ -86,7 +84,8 @@ bool TDataSetLegendsProperty::Edit()
         const bool colour = legend->Type() == ltColor;
         row->SetCaption(colour ? QStringLiteral("текст") : QString());
         row->SetSubItems({legend->Comment().isEmpty() ? kNone : legend->Comment(), legend->CompareOptions()->FieldName(),
-                          EnumText(legend->CompareOptions(), "ConditionType"), legend->CompareOptions()->Meaning()});
+                          ConditionTypeCaption(legend->CompareOptions()->ConditionType()),
+                          legend->CompareOptions()->Meaning()});
         // the first column shows the legend's sample: its colours and style, or its icon
         row->setBackground(0, QBrush());
         row->setForeground(0, QBrush());
@@ -146,9 +145,81 @@ bool TLegendFieldsProperty::Edit()
     return EditDataSetFieldList(this, legend->OID(), QStringLiteral(","));
 }
 
+QString LegendTypeCaption(int type)
+{
+    switch (type) {
+    case ltColor: return QStringLiteral("Цветовое выделение");
+    case ltIcon: return QStringLiteral("Отображение иконок");
+    default: return QString::number(type);
+    }
+}
+
+QString ConditionTypeCaption(int conditionType)
+{
+    using enum TaskEnums::TValueConditionType;
+    switch (TaskEnums::TValueConditionType(conditionType)) {
+    case vctNone: return QStringLiteral("Нет условия");
+    case vctEqually: return QStringLiteral("Равно");
+    case vctNotEqually: return QStringLiteral("Не равно");
+    case vctIsNull: return QStringLiteral("Пусто");
+    case vctIsNotNull: return QStringLiteral("Не пусто");
+    case vctMore: return QStringLiteral("Больше");
+    case vctLess: return QStringLiteral("Меньше");
+    case vctMoreOrEqually: return QStringLiteral("Больше или равно");
+    case vctLessOrEqually: return QStringLiteral("Меньше или равно");
+    case vctContains: return QStringLiteral("Содержится в списке");
+    case vctNotContains: return QStringLiteral("Не содержится в списке");
+    case vctSelValue: return QStringLiteral("Текущее значение");
+    case vctLike: return QStringLiteral("Любое вхождение");
+    }
+    return QString::number(conditionType);
+}
+
+QString TCaptionedEnumProperty::GetValue() { return Caption(TMEnumProperty::GetValue()); }
+
+void TCaptionedEnumProperty::GetValues()
+{
+    TMPropertyEditor::GetValues();
+    for (const QString &name : Names())
+        AddValue(Caption(name));
+}
+
+void TCaptionedEnumProperty::SetValue(const QString &text)
+{
+    // the words picked or typed stand for their code name; a code name itself is taken too
+    for (const QString &name : Names())
+        if (Caption(name) == text) {
+            TMEnumProperty::SetValue(name);
+            return;
+        }
+    TMEnumProperty::SetValue(text);
+}
+
+namespace {
+// The value of that code name in the property's enumeration, -1 when it names none.
+int EnumValueOf(const QMetaEnum &e, const QString &name)
+{
+    bool ok = false;
+    const int value = e.keyToValue(name.toLatin1().constData(), &ok);
+    return ok ? value : -1;
+}
+} // namespace
+
+QString TLegendTypeProperty::Caption(const QString &name) const
+{
+    const int value = EnumValueOf(QMetaEnum::fromType<TaskEnums::TLegendType>(), name);
+    return value < 0 ? name : LegendTypeCaption(value);
+}
+
+QString TConditionTypeProperty::Caption(const QString &name) const
+{
+    const int value = EnumValueOf(QMetaEnum::fromType<TaskEnums::TValueConditionType>(), name);
+    return value < 0 ? name : ConditionTypeCaption(value);
+}
+
 void TLegendTypeProperty::SetValue(const QString &text)
 {
-    TMEnumProperty::SetValue(text);
+    TCaptionedEnumProperty::SetValue(text);
     // the appearance of the old kind means nothing to the new one
     for (QObject *instance : Instances)
         if (auto *legend = qobject_cast<TTaskLegend *>(instance)) {
@@ -868,6 +939,7 @@ void RegisterOptionEditors()
         reg(&TLegendCompareOptions::staticMetaObject, EditorClassOf<TLegendFieldNameProperty>, "FieldName");
         reg(&TTaskLegend::staticMetaObject, EditorClassOf<TLegendFieldsProperty>, "ListFields");
         reg(&TTaskLegend::staticMetaObject, EditorClassOf<TLegendTypeProperty>, "Type");
+        reg(&TLegendCompareOptions::staticMetaObject, EditorClassOf<TConditionTypeProperty>, "ConditionType");
         reg(&TBaseAnalytic::staticMetaObject, EditorClassOf<TAnalyticFieldsProperty>, "Fields");
         for (const QMetaObject *cls : {&TGroupingAnalytic::staticMetaObject, &TDynamicAnalytic::staticMetaObject,
                                        &TStateAnalytic::staticMetaObject})
