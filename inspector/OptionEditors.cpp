@@ -38,6 +38,8 @@
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskObjects.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSet>
 
 namespace kv {
@@ -77,7 +79,12 @@ bool TDataSetLegendsProperty::Edit()
     TTaskLegends copy;
     copy.SetOID(original->OID());
     CopyCollection(original, &copy);
-    TItemListDialog dialog(QStringLiteral("DataSetLegendsDialog"), QStringLiteral("Список легенд"), 800, 300);
+    // the list's five columns beside an inspector whose values (a legend's kind in words) stand whole, as far as
+    // the screen allows
+    int width = 900;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        width = std::min(width, screen->availableGeometry().width());
+    TItemListDialog dialog(QStringLiteral("DataSetLegendsDialog"), QStringLiteral("Список легенд"), width, 300);
     dialog.Task = Task;
     dialog.FillRow = [](TCollectionItem *item, TListItem *row) {
         auto *legend = static_cast<TTaskLegend *>(item);
@@ -116,9 +123,9 @@ bool TDataSetLegendsProperty::Edit()
             names << QStringLiteral("ImageIndex");
     };
     dialog.Build(&copy, QStringLiteral("LegendPanel"), QStringLiteral("LegendInspector"), QStringLiteral("LegendListView"),
-                 280,
+                 340,
                  {{QString(), 40}, {QStringLiteral("Комментарий"), 150}, {QStringLiteral("Имя поля"), 90},
-                  {QStringLiteral("Тип условия"), 80}, {QStringLiteral("Значение"), 70}},
+                  {QStringLiteral("Тип условия"), 120}, {QStringLiteral("Значение"), 70}},
                  {QStringLiteral("Добавить легенду"), QStringLiteral("Удалить легенду")}, true);
     if (!dialog.Run() || !dialog.Modified)
         return false;
