@@ -182,6 +182,21 @@ QString ConditionTypeCaption(int conditionType)
     return QString::number(conditionType);
 }
 
+QString AgrTypeCaption(int type)
+{
+    switch (type) {
+    case agrNone: return QStringLiteral("нет агрегации");
+    case agrSum: return QStringLiteral("сумма");
+    case agrCount: return QStringLiteral("количество");
+    case agrAvg: return QStringLiteral("среднее значение");
+    case agrMax: return QStringLiteral("максимальное значение");
+    case agrMin: return QStringLiteral("минимальное значение");
+    case agrVariable: return QStringLiteral("значение переменной");
+    case agrCustom: return QStringLiteral("пользовательская формула");
+    default: return QString::number(type);
+    }
+}
+
 QString TCaptionedEnumProperty::GetValue() { return Caption(TMEnumProperty::GetValue()); }
 
 void TCaptionedEnumProperty::GetValues()
@@ -216,6 +231,12 @@ QString TLegendTypeProperty::Caption(const QString &name) const
 {
     const int value = EnumValueOf(QMetaEnum::fromType<TaskEnums::TLegendType>(), name);
     return value < 0 ? name : LegendTypeCaption(value);
+}
+
+QString TAgrTypeProperty::Caption(const QString &name) const
+{
+    const int value = EnumValueOf(QMetaEnum::fromType<TaskEnums::TAgrType>(), name);
+    return value < 0 ? name : AgrTypeCaption(value);
 }
 
 QString TConditionTypeProperty::Caption(const QString &name) const
@@ -947,6 +968,8 @@ void RegisterOptionEditors()
         reg(&TTaskLegend::staticMetaObject, EditorClassOf<TLegendFieldsProperty>, "ListFields");
         reg(&TTaskLegend::staticMetaObject, EditorClassOf<TLegendTypeProperty>, "Type");
         reg(&TLegendCompareOptions::staticMetaObject, EditorClassOf<TConditionTypeProperty>, "ConditionType");
+        reg(&TTaskAgrOptions::staticMetaObject, EditorClassOf<TAgrTypeProperty>, "Type");
+        reg(&TFooterCellExcel::staticMetaObject, EditorClassOf<TAgrTypeProperty>, "AgrType");
         reg(&TBaseAnalytic::staticMetaObject, EditorClassOf<TAnalyticFieldsProperty>, "Fields");
         for (const QMetaObject *cls : {&TGroupingAnalytic::staticMetaObject, &TDynamicAnalytic::staticMetaObject,
                                        &TStateAnalytic::staticMetaObject})

@@ -52,6 +52,15 @@ QString LegendTypeCaption(int type);
 // A condition's comparison in words ("Больше", "Пусто" ...; "Нет условия" for none).
 QString ConditionTypeCaption(int conditionType);
 
+// An aggregation in words ("сумма", "количество" ...; "нет агрегации" for none).
+QString AgrTypeCaption(int type);
+
+// The aggregation of a field or of an Excel column's footer.
+class TAgrTypeProperty : public TCaptionedEnumProperty {
+protected:
+    QString Caption(const QString &name) const override;
+};
+
 class TLegendTypeProperty : public TCaptionedEnumProperty {
 public:
     void SetValue(const QString &text) override;

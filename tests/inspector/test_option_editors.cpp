@@ -11,6 +11,7 @@
 #include "inspector/OptionEditors.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/ComCtrls.h"
+#include "taskmodel/Fields.h"
 #include "taskmodel/Legends.h"
 #include "taskmodel/OptionRecords.h"
 #include "taskmodel/TaskDataSet.h"
@@ -180,6 +181,33 @@ TEST_F(OptionEditorsTest, LegendKindsAndComparisonsShowInWordsAndStoreTheirValue
                       d->OKButton->Click();
                   }}});
     EXPECT_FALSE(Inspector->GetValue(Row(QStringLiteral("Legends"))).contains(codeName));
+}
+
+// Every aggregation of a field, picked in the inspector as the user does, is shown in words and stored by its value.
+TEST_F(OptionEditorsTest, FieldAggregationsShowInWordsAndStoreTheirValues)
+{
+    QObject *byCustomer = Live(7);
+    TTaskField *field = qobject_cast<TTaskDataSet *>(byCustomer)->BaseFields()->GetItem(0);
+    ASSERT_NE(field, nullptr);
+    Inspector->Load(field);
+    const QString path = QStringLiteral("AgrOptions.Type");
+    const auto rowOf = [this, &path] {
+        if (Inspector->IndexOfPath(path) < 0)
+            Inspector->SetExpanded(Inspector->IndexOfPath(QStringLiteral("AgrOptions")), true);
+        return Inspector->IndexOfPath(path);
+    };
+    ASSERT_GE(rowOf(), 0);
+    const QStringList offered = ValuesAt(path);
+    const QMetaEnum type = QMetaEnum::fromType<TaskEnums::TAgrType>();
+    EXPECT_EQ(offered.size(), type.keyCount());
+    const QRegularExpression codeName(QStringLiteral("\\bagr[A-Z]"));
+    for (const QString &words : offered) {
+        EXPECT_FALSE(words.contains(codeName)) << words.toStdString();
+        rowOf();
+        Pick(path, words);
+        EXPECT_EQ(AgrTypeCaption(field->AgrOptions()->Type()), words);
+        EXPECT_EQ(Inspector->GetValue(rowOf()), words);
+    }
 }
 
 TEST_F(OptionEditorsTest, TaskOptionCollectionsCaptionTheirItemsAndRefuseMissingAttributes)
