@@ -9,43 +9,10 @@
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
 
-#include <QComboBox>
 #include <QHeaderView>
-#include <QStyleOptionComboBox>
 #include <QScrollBar>
 
 namespace kv {
-
-int ComboTextLack(const QWidget *area)
-{
-    int lack = 0;
-    for (const QComboBox *combo : area->findChildren<QComboBox *>()) {
-        if (!combo->isVisibleTo(area) || combo->currentText().isEmpty())
-            continue;
-        QStyleOptionComboBox opt;
-        opt.initFrom(combo);
-        opt.editable = combo->isEditable();
-        opt.frame = combo->hasFrame();
-        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
-        int need = combo->fontMetrics().horizontalAdvance(combo->currentText()) + 4;
-        if (qobject_cast<const TObjectComboBox *>(combo))
-            need += 22;
-        else if (!combo->itemIcon(combo->currentIndex()).isNull())
-            need += combo->iconSize().width() + 4;
-        lack = std::max(lack, need - field.width());
-    }
-    return lack;
-}
-
-void YieldToCombos(TControl *pane, const QWidget *area)
-{
-    if (!pane || !area)
-        return;
-    const int lack = ComboTextLack(area);
-    const int least = std::max(pane->Constraints()->MinWidth(), 0);
-    if (lack > 0 && pane->Width() > least)
-        pane->SetWidth(std::max(least, pane->Width() - lack));
-}
 
 TBaseDesignFrame::TBaseDesignFrame(TComponent *owner) : TMFrame(owner) {}
 
@@ -116,15 +83,6 @@ int TBaseDesignFrame::PaneLimit(const TControl *pane) const
         limit = std::max(Width() / 3, std::min(limit, Width() - others - chrome - ListNeed()));
     }
     return limit;
-}
-
-void TBaseDesignFrame::FitPaneToCombos(TControl *pane)
-{
-    if (!pane || !pane->Widget() || Width() <= 0)
-        return;
-    const int lack = ComboTextLack(pane->Widget());
-    if (lack > 0 && pane->Width() < PaneLimit(pane))
-        pane->SetWidth(std::min(pane->Width() + lack, PaneLimit(pane)));
 }
 
 TControl *TBaseDesignFrame::ListHolder() const

@@ -16,13 +16,6 @@ class TStatusBar;
 class TTask;
 class TTaskCollectionObject;
 
-// How much wider the combo boxes shown under the widget would have to be to show their current texts whole
-// (an object's box draws its picture before the text); 0 when every one does.
-int ComboTextLack(const QWidget *area);
-
-// Narrows the side pane by what the combo boxes under the area lack, down to its least width.
-void YieldToCombos(TControl *pane, const QWidget *area);
-
 class TBaseDesignFrame : public TMFrame {
     Q_OBJECT
 public:
@@ -59,8 +52,6 @@ protected:
     // Widens the frame's side pane the inspector stands in until the names and values of its rows stand whole, up to
     // two thirds of the frame: what stands beside it keeps a third. A pane already wider stays as it is.
     void FitPaneToInspector(TClassInspector *inspector);
-    // Widens the frame's side pane until the combo boxes in it show their texts whole, within the same bounds.
-    void FitPaneToCombos(TControl *pane);
     // The list filling the frame's middle shows its columns whole: a cut column widened to its title and texts,
     // a wider one narrowed to them while the columns pass the list's width, then the frame's side panes
     // narrowed by what the columns still lack, each down to a third of the frame. Remembered, so that an

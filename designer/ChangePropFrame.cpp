@@ -69,13 +69,23 @@ QObject *TDesignChangePropFrame::Load(TTaskCollectionObject *row)
     m_object = qobject_cast<TTaskChangeProp *>(CreateObject(row));
     if (!m_object)
         return nullptr;
-    ItemPanel = SetupControl(new TMNetScapePanel(this), QStringLiteral("ItemPanel"), this, alRight);
+    // the changed item's editor under the list, at the frame's whole width: its object boxes show long object
+    // captions whole in a narrow centre too; the list keeps a third of the height
+    ItemPanel = SetupControl(new TMNetScapePanel(this), QStringLiteral("ItemPanel"), this, alBottom);
     ItemPanel->SetHotSpotVisible(false);
     ItemPanel->SetRealTimeDrag(true);
-    ItemPanel->SetWidth(320);
+    ItemPanel->Constraints()->SetMinHeight(200);
+    ItemPanel->SetHeight(std::max(200, Height() * 2 / 3));
     ItemPanel->SetSaveIni(true);
     ItemPanel->Load(Width(), Height());
     ItemPanel->OnResize = [this](QObject *) { SizeBoxes(); };
+    const auto keepList = [this](QObject *) {
+        const int most = std::max(ItemPanel->Constraints()->MinHeight(), Height() * 2 / 3);
+        if (Height() > 0 && ItemPanel->Height() > most)
+            ItemPanel->SetHeight(most);
+    };
+    OnResize = keepList;
+    keepList(nullptr);
     ObjectGroupBox = SetupControl(new TGroupBox(this), QStringLiteral("ObjectGroupBox"), ItemPanel, alTop);
     ObjectGroupBox->SetHeight(75);
     ObjectGroupBox->SetCaption(QStringLiteral("Изменяемый объект"));
@@ -125,7 +135,6 @@ QObject *TDesignChangePropFrame::Load(TTaskCollectionObject *row)
     GiveListItsColumns(ItemListView);
     SelectItem();
     SizeBoxes();
-    FitPaneToCombos(ItemPanel);
     return m_object;
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/Save.h"
 #include "foundation/SqlHelpers.h"
 #include "inspector/ClassInspector.h"
+#include "inspector/OptionEditors.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/SqlTokens.h"
 #include "platform/ui/ActnList.h"
@@ -412,7 +413,7 @@ void TDesignDataSetFrame::UpdateFieldItem(TListItem *item, const TTaskField *fie
     if (field->AgrOptions()->Enabled() && field->AgrOptions()->Type() != agrNone) {
         if (!text.isEmpty())
             text += QStringLiteral(" - ");
-        text += QStringLiteral("[%1]").arg(QLatin1String(QMetaEnum::fromType<TAgrType>().valueToKey(field->AgrOptions()->Type())));
+        text += QStringLiteral("[%1]").arg(AgrTypeCaption(field->AgrOptions()->Type()));
     }
     item->SetSubItems({text});
     item->SetImageIndex(field->GetImageIndex());

@@ -72,14 +72,20 @@ TRunConditionFrame::TRunConditionFrame(TComponent *owner) : TMFrame(owner)
         [this](QObject *) { DeleteSelected(); });
 }
 
-TLogicTreeSide BuildLogicTreeSide(TWinControl *frame, const QList<TAction *> &addActions, TAction *deleteAction)
+TLogicTreeSide BuildLogicTreeSide(TWinControl *frame, const QList<TAction *> &addActions, TAction *deleteAction,
+                                  bool above)
 {
     TLogicTreeSide side;
-    side.Panel = SetupControl(new TMNetScapePanel(frame), QStringLiteral("TreePanel"), frame, alLeft);
+    side.Panel = SetupControl(new TMNetScapePanel(frame), QStringLiteral("TreePanel"), frame, above ? alTop : alLeft);
     side.Panel->SetHotSpotVisible(false);
     side.Panel->SetRealTimeDrag(true);
-    side.Panel->SetWidth(280);
-    side.Panel->Constraints()->SetMinWidth(150);
+    if (above) {
+        side.Panel->SetHeight(130);
+        side.Panel->Constraints()->SetMinHeight(80);
+    } else {
+        side.Panel->SetWidth(280);
+        side.Panel->Constraints()->SetMinWidth(150);
+    }
     side.Panel->SetSaveIni(true);
     side.Panel->Load(frame->Width(), frame->Height());
     side.ToolBar = SetupControl(new TMToolBar(frame), QStringLiteral("ToolBar"), side.Panel, alTop);
@@ -92,8 +98,14 @@ TLogicTreeSide BuildLogicTreeSide(TWinControl *frame, const QList<TAction *> &ad
     side.Tree->SetWidth(350);
     side.Tree->SetReadOnly(true);
     // nested in a narrow place (a switch's condition in the designer's centre), the tree leaves the condition's
-    // editors their room
-    auto fit = [panel = side.Panel, frame](QObject *) {
+    // editors their room: a third of the frame at most, across it or down it
+    auto fit = [panel = side.Panel, frame, above](QObject *) {
+        if (above) {
+            const int most = std::max(panel->Constraints()->MinHeight(), frame->Height() / 3);
+            if (frame->Height() > 0 && panel->Height() > most)
+                panel->SetHeight(most);
+            return;
+        }
         const int most = std::max(panel->Constraints()->MinWidth(), frame->Width() / 3);
         if (frame->Width() > 0 && panel->Width() > most)
             panel->SetWidth(most);
@@ -130,7 +142,7 @@ TRunConditionItem *TRunConditionFrame::SelectedItem() const
 
 void TRunConditionFrame::LoadConditions(TRunConditionItems *list, bool addFirst)
 {
-    const TLogicTreeSide side = BuildLogicTreeSide(this, {AddConditionsAction, AddGroupAction}, DeleteAction);
+    const TLogicTreeSide side = BuildLogicTreeSide(this, {AddConditionsAction, AddGroupAction}, DeleteAction, TreeAbove);
     TreePanel = side.Panel;
     ToolBar = side.ToolBar;
     TreeView = side.Tree;

@@ -77,14 +77,15 @@ template <class Item, class Items> QList<Item *> ItemWithDescendants(Items *item
 TAction *CreateNodeDeleteAction(TComponent *owner, const std::function<TTreeView *()> &tree,
                                 const std::function<QString(TTreeNode *)> &describe, TNotifyEvent execute);
 
-// The left side of a logic frame: "TreePanel" (size kept in the settings store), its "ToolBar" with the add
-// actions, a separator and the delete action, and the read-only "TreeView".
+// The tree side of a logic frame: "TreePanel" (size kept in the settings store) on the left, or across the top
+// (above), its "ToolBar" with the add actions, a separator and the delete action, and the read-only "TreeView".
 struct TLogicTreeSide {
     TMNetScapePanel *Panel = nullptr;
     TMToolBar *ToolBar = nullptr;
     TBaseTreeView *Tree = nullptr;
 };
-TLogicTreeSide BuildLogicTreeSide(TWinControl *frame, const QList<TAction *> &addActions, TAction *deleteAction);
+TLogicTreeSide BuildLogicTreeSide(TWinControl *frame, const QList<TAction *> &addActions, TAction *deleteAction,
+                                  bool above = false);
 
 // The node before this one in display order: the last descendant of the previous sibling, else the parent.
 TTreeNode *NodeBefore(TTreeNode *node);
@@ -99,6 +100,8 @@ public:
 
     // The task whose objects the conditions name.
     TTask *Task = nullptr;
+    // The tree across the top, its editors below it at the frame's whole width (where the frame is narrow).
+    bool TreeAbove = false;
 
     // Builds the controls, takes the list (edited in place), makes sure it has its top group, shows the
     // tree; with addFirst adds one condition at once.

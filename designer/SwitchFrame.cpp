@@ -67,7 +67,7 @@ QObject *TDesignSwitchFrame::Load(TTaskCollectionObject *row)
     if (!m_switch)
         return nullptr;
     const TLogicTreeSide side =
-        BuildLogicTreeSide(this, {AddConditionsAction, AddGroupAction, AddObjectAction}, DeleteAction);
+        BuildLogicTreeSide(this, {AddConditionsAction, AddGroupAction, AddObjectAction}, DeleteAction, true);
     TreePanel = side.Panel;
     ToolBar = side.ToolBar;
     TreeView = side.Tree;
@@ -218,6 +218,8 @@ void TDesignSwitchFrame::TreeChange(TTreeNode *node)
     if (item->Type() == sitCondition) {
         ConditionFrame = SetupControl(new TRunConditionFrame(this), QStringLiteral("ConditionFrame"), ClientPanel, alClient);
         ConditionFrame->Task = Task;
+        // the conditions' tree above their editors too: the object boxes keep the frame's width
+        ConditionFrame->TreeAbove = true;
         ConditionFrame->OnChange = [this](QObject *) {
             if (TTaskSwitchItem *selected = SelectedItem())
                 UpdateNode(selected);
@@ -252,10 +254,6 @@ void TDesignSwitchFrame::TreeChange(TTreeNode *node)
             UpdateNode(selected);
         };
         ConditionFrame->LoadConditions(item->Condition(), item->Condition()->Count() == 0 && !enabled);
-        // the condition's object boxes show their texts whole: the trees beside them yield, down to their least
-        ConditionFrame->Show();
-        YieldToCombos(TreePanel, ConditionFrame->Widget());
-        YieldToCombos(ConditionFrame->TreePanel, ConditionFrame->Widget());
     } else if (item->Type() == sitObject) {
         ObjectFrame = SetupControl(new TMFrame(this), QStringLiteral("ObjectFrame"), ClientPanel, alClient);
         auto *box = SetupControl(new TGroupBox(ObjectFrame), QStringLiteral("ObjectGroupBox"), ObjectFrame, alTop);

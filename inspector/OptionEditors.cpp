@@ -38,6 +38,8 @@
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskObjects.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSet>
 
 namespace kv {
@@ -45,8 +47,6 @@ namespace kv {
 namespace {
 
 void Attention(const QString &text) { Notify(NotifyKind::Information, text, QStringLiteral("ВНИМАНИЕ!")); }
-
-QString EnumText(const QObject *object, const char *name) { return GetEnumProp(object, QString::fromLatin1(name)); }
 
 TEditorAttributes DialogRowAttributes(TEditorAttributes base) { return (base | eaDialog | eaResizableRow) & ~eaMultiObject; }
 
@@ -65,7 +65,7 @@ QString TDataSetLegendsProperty::GetValue()
     for (int i = 0; i < legends->Count(); ++i) {
         const TTaskLegend *legend = legends->GetItem(i);
         text += QStringLiteral("[%1] - %2\n")
-                    .arg(EnumText(legend, "Type"),
+                    .arg(LegendTypeCaption(legend->Type()),
                          legend->Comment().isEmpty() ? QStringLiteral("<Нет комментария>") : legend->Comment());
     }
     return text;
@@ -79,14 +79,20 @@ bool TDataSetLegendsProperty::Edit()
     TTaskLegends copy;
     copy.SetOID(original->OID());
     CopyCollection(original, &copy);
-    TItemListDialog dialog(QStringLiteral("DataSetLegendsDialog"), QStringLiteral("Список легенд"), 800, 300);
+    // the list's five columns beside an inspector whose values (a legend's kind in words) stand whole, as far as
+    // the screen allows
+    int width = 900;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        width = std::min(width, screen->availableGeometry().width());
+    TItemListDialog dialog(QStringLiteral("DataSetLegendsDialog"), QStringLiteral("Список легенд"), width, 300);
     dialog.Task = Task;
     dialog.FillRow = [](TCollectionItem *item, TListItem *row) {
         auto *legend = static_cast<TTaskLegend *>(item);
         const bool colour = legend->Type() == ltColor;
         row->SetCaption(colour ? QStringLiteral("текст") : QString());
         row->SetSubItems({legend->Comment().isEmpty() ? kNone : legend->Comment(), legend->CompareOptions()->FieldName(),
-                          EnumText(legend->CompareOptions(), "ConditionType"), legend->CompareOptions()->Meaning()});
+                          ConditionTypeCaption(legend->CompareOptions()->ConditionType()),
+                          legend->CompareOptions()->Meaning()});
         // the first column shows the legend's sample: its colours and style, or its icon
         row->setBackground(0, QBrush());
         row->setForeground(0, QBrush());
@@ -117,9 +123,9 @@ bool TDataSetLegendsProperty::Edit()
             names << QStringLiteral("ImageIndex");
     };
     dialog.Build(&copy, QStringLiteral("LegendPanel"), QStringLiteral("LegendInspector"), QStringLiteral("LegendListView"),
-                 280,
+                 340,
                  {{QString(), 40}, {QStringLiteral("Комментарий"), 150}, {QStringLiteral("Имя поля"), 90},
-                  {QStringLiteral("Тип условия"), 80}, {QStringLiteral("Значение"), 70}},
+                  {QStringLiteral("Тип условия"), 120}, {QStringLiteral("Значение"), 70}},
                  {QStringLiteral("Добавить легенду"), QStringLiteral("Удалить легенду")}, true);
     if (!dialog.Run() || !dialog.Modified)
         return false;
@@ -146,9 +152,102 @@ bool TLegendFieldsProperty::Edit()
     return EditDataSetFieldList(this, legend->OID(), QStringLiteral(","));
 }
 
+QString LegendTypeCaption(int type)
+{
+    switch (type) {
+    case ltColor: return QStringLiteral("Цветовое выделение");
+    case ltIcon: return QStringLiteral("Отображение иконок");
+    default: return QString::number(type);
+    }
+}
+
+QString ConditionTypeCaption(int conditionType)
+{
+    using enum TaskEnums::TValueConditionType;
+    switch (TaskEnums::TValueConditionType(conditionType)) {
+    case vctNone: return QStringLiteral("Нет условия");
+    case vctEqually: return QStringLiteral("Равно");
+    case vctNotEqually: return QStringLiteral("Не равно");
+    case vctIsNull: return QStringLiteral("Пусто");
+    case vctIsNotNull: return QStringLiteral("Не пусто");
+    case vctMore: return QStringLiteral("Больше");
+    case vctLess: return QStringLiteral("Меньше");
+    case vctMoreOrEqually: return QStringLiteral("Больше или равно");
+    case vctLessOrEqually: return QStringLiteral("Меньше или равно");
+    case vctContains: return QStringLiteral("Содержится в списке");
+    case vctNotContains: return QStringLiteral("Не содержится в списке");
+    case vctSelValue: return QStringLiteral("Текущее значение");
+    case vctLike: return QStringLiteral("Любое вхождение");
+    }
+    return QString::number(conditionType);
+}
+
+QString AgrTypeCaption(int type)
+{
+    switch (type) {
+    case agrNone: return QStringLiteral("нет агрегации");
+    case agrSum: return QStringLiteral("сумма");
+    case agrCount: return QStringLiteral("количество");
+    case agrAvg: return QStringLiteral("среднее значение");
+    case agrMax: return QStringLiteral("максимальное значение");
+    case agrMin: return QStringLiteral("минимальное значение");
+    case agrVariable: return QStringLiteral("значение переменной");
+    case agrCustom: return QStringLiteral("пользовательская формула");
+    default: return QString::number(type);
+    }
+}
+
+QString TCaptionedEnumProperty::GetValue() { return Caption(TMEnumProperty::GetValue()); }
+
+void TCaptionedEnumProperty::GetValues()
+{
+    TMPropertyEditor::GetValues();
+    for (const QString &name : Names())
+        AddValue(Caption(name));
+}
+
+void TCaptionedEnumProperty::SetValue(const QString &text)
+{
+    // the words picked or typed stand for their code name; a code name itself is taken too
+    for (const QString &name : Names())
+        if (Caption(name) == text) {
+            TMEnumProperty::SetValue(name);
+            return;
+        }
+    TMEnumProperty::SetValue(text);
+}
+
+namespace {
+// The value of that code name in the property's enumeration, -1 when it names none.
+int EnumValueOf(const QMetaEnum &e, const QString &name)
+{
+    bool ok = false;
+    const int value = e.keyToValue(name.toLatin1().constData(), &ok);
+    return ok ? value : -1;
+}
+} // namespace
+
+QString TLegendTypeProperty::Caption(const QString &name) const
+{
+    const int value = EnumValueOf(QMetaEnum::fromType<TaskEnums::TLegendType>(), name);
+    return value < 0 ? name : LegendTypeCaption(value);
+}
+
+QString TAgrTypeProperty::Caption(const QString &name) const
+{
+    const int value = EnumValueOf(QMetaEnum::fromType<TaskEnums::TAgrType>(), name);
+    return value < 0 ? name : AgrTypeCaption(value);
+}
+
+QString TConditionTypeProperty::Caption(const QString &name) const
+{
+    const int value = EnumValueOf(QMetaEnum::fromType<TaskEnums::TValueConditionType>(), name);
+    return value < 0 ? name : ConditionTypeCaption(value);
+}
+
 void TLegendTypeProperty::SetValue(const QString &text)
 {
-    TMEnumProperty::SetValue(text);
+    TCaptionedEnumProperty::SetValue(text);
     // the appearance of the old kind means nothing to the new one
     for (QObject *instance : Instances)
         if (auto *legend = qobject_cast<TTaskLegend *>(instance)) {
@@ -868,6 +967,9 @@ void RegisterOptionEditors()
         reg(&TLegendCompareOptions::staticMetaObject, EditorClassOf<TLegendFieldNameProperty>, "FieldName");
         reg(&TTaskLegend::staticMetaObject, EditorClassOf<TLegendFieldsProperty>, "ListFields");
         reg(&TTaskLegend::staticMetaObject, EditorClassOf<TLegendTypeProperty>, "Type");
+        reg(&TLegendCompareOptions::staticMetaObject, EditorClassOf<TConditionTypeProperty>, "ConditionType");
+        reg(&TTaskAgrOptions::staticMetaObject, EditorClassOf<TAgrTypeProperty>, "Type");
+        reg(&TFooterCellExcel::staticMetaObject, EditorClassOf<TAgrTypeProperty>, "AgrType");
         reg(&TBaseAnalytic::staticMetaObject, EditorClassOf<TAnalyticFieldsProperty>, "Fields");
         for (const QMetaObject *cls : {&TGroupingAnalytic::staticMetaObject, &TDynamicAnalytic::staticMetaObject,
                                        &TStateAnalytic::staticMetaObject})

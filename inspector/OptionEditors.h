@@ -35,9 +35,44 @@ public:
     bool Edit() override;
 };
 
-class TLegendTypeProperty : public TMEnumProperty {
+// An enumeration the user reads in words: each value shown and offered by its caption, stored as before.
+class TCaptionedEnumProperty : public TMEnumProperty {
+public:
+    QString GetValue() override;
+    void SetValue(const QString &text) override;
+    void GetValues() override;
+
+protected:
+    // The words for the value of that code name (the code name itself when it has none).
+    virtual QString Caption(const QString &name) const = 0;
+};
+
+// The kind of a legend in words ("Цветовое выделение", "Отображение иконок").
+QString LegendTypeCaption(int type);
+// A condition's comparison in words ("Больше", "Пусто" ...; "Нет условия" for none).
+QString ConditionTypeCaption(int conditionType);
+
+// An aggregation in words ("сумма", "количество" ...; "нет агрегации" for none).
+QString AgrTypeCaption(int type);
+
+// The aggregation of a field or of an Excel column's footer.
+class TAgrTypeProperty : public TCaptionedEnumProperty {
+protected:
+    QString Caption(const QString &name) const override;
+};
+
+class TLegendTypeProperty : public TCaptionedEnumProperty {
 public:
     void SetValue(const QString &text) override;
+
+protected:
+    QString Caption(const QString &name) const override;
+};
+
+// The comparison of a legend's condition.
+class TConditionTypeProperty : public TCaptionedEnumProperty {
+protected:
+    QString Caption(const QString &name) const override;
 };
 
 // ---- option collections

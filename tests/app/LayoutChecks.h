@@ -127,14 +127,16 @@ inline QSize CaptionNeed(const QWidget *w)
     return {};
 }
 
-// The least room a tree needs: every node shown whole (indent, picture, text and the item's margins).
-inline int TreeFaults(const QTreeWidget *tree, QStringList &faults)
+// The least room a tree needs: every node shown whole (indent, picture, text and the item's margins). A tree
+// that must show its names at once (not scrolled to) has them whole in its own width.
+inline int TreeFaults(const QTreeWidget *tree, QStringList &faults, bool inSight = false)
 {
     const QFontMetrics fm(tree->font());
     // a tree whose column holds its widest name scrolls sideways to it: nothing is cut
     // (the view's own hint, public on the item view, answered by the tree)
     const QAbstractItemView *view = tree;
-    if (tree->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && tree->columnWidth(0) >= view->sizeHintForColumn(0))
+    if (!inSight && tree->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+        tree->columnWidth(0) >= view->sizeHintForColumn(0))
         return 0;
     const int room = tree->viewport()->width();
     int worst = 0;

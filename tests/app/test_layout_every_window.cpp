@@ -10,6 +10,7 @@
 #include "app/Navigator.h"
 #include "components/SplitPanels.h"
 #include "components/TreeViews.h"
+#include "designer/SwitchFrame.h"
 #include "designer/TaskDesigner.h"
 #include "designer/TaskDesignerTree.h"
 #include "inspector/ClassInspector.h"
@@ -21,7 +22,6 @@
 #include "tests/common/ModalAnswers.h"
 
 #include <QDialog>
-#include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
 #include <QGuiApplication>
@@ -223,6 +223,17 @@ protected:
             const QStringList opened = Settled(window);
             Check(object, window);
             CheckRowNamesAreRussian(object, window);
+            // a switch's branches and its conditions are read as sentences: their trees show them whole,
+            // not scrolled to
+            for (QWidget *w : window->findChildren<QWidget *>())
+                if (dynamic_cast<TDesignSwitchFrame *>(TControl::FromWidget(w)) && w->isVisible())
+                    for (auto *tree : w->findChildren<TBaseTreeView *>())
+                        if (tree->isVisible()) {
+                            QStringList cut;
+                            kvtest::layout::TreeFaults(tree, cut, true);
+                            for (const QString &fault : cut)
+                                Faults << object + QStringLiteral(": ") + fault;
+                        }
             Shoot(window, QStringLiteral("layout-object-type-%1.png").arg(row->TypeCode()));
             // nothing the user sees moves once the object's editor has opened
             QTest::qWait(150);
@@ -335,13 +346,6 @@ TEST_F(EveryWindowLayout, EveryButtonCaptionInspectorAndPaneIsWholeAtTheOpeningS
         for (const QString &fault : open)
             Faults.removeOne(fault);
         EXPECT_LE(open.size(), 1) << open.join(QLatin1Char('\n')).toStdString();
-        // nor can the object boxes of a switch's condition and of a property change hold a long object caption
-        // beside their trees and lists there; on a large screen they do
-        const QStringList boxes = Faults.filter(QRegularExpression(QStringLiteral(
-            R"(\(type (46|50)\): kv::TObjectComboBox (TopPanel|ItemPanel)/ObjectGroupBox/ObjectComboBox)")));
-        for (const QString &fault : boxes)
-            Faults.removeOne(fault);
-        EXPECT_LE(boxes.size(), 3) << boxes.join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_TRUE(Faults.isEmpty()) << Faults.size() << " faults:\n" << Faults.join(QLatin1Char('\n')).toStdString();
     designers->Close();

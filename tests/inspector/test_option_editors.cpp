@@ -11,9 +11,13 @@
 #include "inspector/OptionEditors.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/ComCtrls.h"
+#include "taskmodel/Fields.h"
 #include "taskmodel/Legends.h"
 #include "taskmodel/OptionRecords.h"
 #include "taskmodel/TaskDataSet.h"
+
+#include <QMetaEnum>
+#include <QRegularExpression>
 
 namespace kvtest {
 namespace {
@@ -55,14 +59,14 @@ TEST_F(OptionEditorsTest, LegendsRowDialogKindsAndFieldsApplyOnOkOnly)
     Inspector->Load(byCustomer);
     ASSERT_NE(dynamic_cast<TDataSetLegendsProperty *>(EditorAt(QStringLiteral("Legends"))), nullptr);
     EXPECT_EQ(Inspector->GetValue(Row(QStringLiteral("Legends"))),
-              QStringLiteral("[ltColor] - <Нет комментария>\n[ltIcon] - Крупные\n"));
+              QStringLiteral("[Цветовое выделение] - <Нет комментария>\n[Отображение иконок] - Крупные\n"));
     for (const bool ok : {false, true}) {
         WithDialogs([&] { EditRow(Inspector, QStringLiteral("Legends")); },
                     {{QStringLiteral("DataSetLegendsDialog"), [&](TMDialog *d) {
                           EXPECT_EQ(d->Caption(), QStringLiteral("Список легенд"));
                           EXPECT_EQ(ListRows(d, "LegendListView"),
-                                    (QStringList{QStringLiteral("текст|(None)|AMOUNT|vctMore|1000"),
-                                                 QStringLiteral("|Крупные||vctNone|")}));
+                                    (QStringList{QStringLiteral("текст|(None)|AMOUNT|Больше|1000"),
+                                                 QStringLiteral("|Крупные||Нет условия|")}));
                           auto *inner = dynamic_cast<TClassInspector *>(d->FindComponent(QStringLiteral("LegendInspector")));
                           ASSERT_NE(inner, nullptr);
                           EXPECT_GE(inner->ReadOnlyList()->IndexOf(QStringLiteral("ImageIndex")), 0);
@@ -81,13 +85,13 @@ TEST_F(OptionEditorsTest, LegendsRowDialogKindsAndFieldsApplyOnOkOnly)
                           EXPECT_EQ(fields, (QStringList{QStringLiteral("(None)"), QStringLiteral("AMOUNT"), QStringLiteral("CUSTOMER"),
                                                          QStringLiteral("ID"), QStringLiteral("ORDER_DATE")}));
                           // another kind clears the appearance and turns the rows read-only
-                          PickIn(inner, QStringLiteral("Type"), QStringLiteral("ltIcon"));
-                          EXPECT_EQ(ListRows(d, "LegendListView").first(), QStringLiteral("|(None)|AMOUNT|vctMore|1000"));
+                          PickIn(inner, QStringLiteral("Type"), QStringLiteral("Отображение иконок"));
+                          EXPECT_EQ(ListRows(d, "LegendListView").first(), QStringLiteral("|(None)|AMOUNT|Больше|1000"));
                           EXPECT_GE(inner->ReadOnlyList()->IndexOf(QStringLiteral("ColorOptions")), 0);
                           EXPECT_LT(inner->ReadOnlyList()->IndexOf(QStringLiteral("ImageIndex")), 0);
                           EXPECT_FALSE(ActionIn(d, "MoveUpAction")->Enabled());
                           ActionIn(d, "MoveDownAction")->Execute();
-                          EXPECT_EQ(ListRows(d, "LegendListView").value(1), QStringLiteral("|(None)|AMOUNT|vctMore|1000"));
+                          EXPECT_EQ(ListRows(d, "LegendListView").value(1), QStringLiteral("|(None)|AMOUNT|Больше|1000"));
                           // a commented legend is deleted only on Yes
                           Answer = [](const QString &) { return false; };
                           auto *list = dynamic_cast<TMListView *>(d->FindComponent(QStringLiteral("LegendListView")));
@@ -95,7 +99,7 @@ TEST_F(OptionEditorsTest, LegendsRowDialogKindsAndFieldsApplyOnOkOnly)
                           ActionIn(d, "DeleteAction")->Execute();
                           EXPECT_EQ(ListRows(d, "LegendListView").size(), 2);
                           ActionIn(d, "AddAction")->Execute();
-                          EXPECT_EQ(ListRows(d, "LegendListView").last(), QStringLiteral("текст|(None)||vctNone|"));
+                          EXPECT_EQ(ListRows(d, "LegendListView").last(), QStringLiteral("текст|(None)||Нет условия|"));
                           ActionIn(d, "DeleteAction")->Execute(); // no comment: no question
                           EXPECT_EQ(ListRows(d, "LegendListView").size(), 2);
                           (ok ? d->OKButton : d->CancelButton)->Click();
@@ -107,6 +111,103 @@ TEST_F(OptionEditorsTest, LegendsRowDialogKindsAndFieldsApplyOnOkOnly)
         EXPECT_EQ(amount->ColorOptions()->Brush(), ok ? clNone : clYellow);
     }
     EXPECT_EQ(Messages, (QStringList{QStringLiteral("Удалить <Крупные> ?"), QStringLiteral("Удалить <Крупные> ?")}));
+}
+
+// Every kind of a legend and every comparison of its condition, picked in the legend window's inspector as the
+// user does, is shown in words there and in the list, and stored by its value.
+TEST_F(OptionEditorsTest, LegendKindsAndComparisonsShowInWordsAndStoreTheirValues)
+{
+    QObject *byCustomer = Live(7);
+    TTaskLegends *legends = LegendsOf(byCustomer);
+    legends->Add()->CompareOptions()->SetFieldName(QStringLiteral("AMOUNT"));
+    Inspector->Load(byCustomer);
+    const QRegularExpression codeName(QStringLiteral("\\b(lt|vct)[A-Z][A-Za-z]*"));
+    struct Case {
+        QString path;
+        QMetaEnum type;
+        int listColumn; // the list's column that shows it, -1 for none
+    };
+    const QList<Case> cases = {{QStringLiteral("Type"), QMetaEnum::fromType<TaskEnums::TLegendType>(), -1},
+                               {QStringLiteral("CompareOptions.ConditionType"),
+                                QMetaEnum::fromType<TaskEnums::TValueConditionType>(), 3}};
+    WithDialogs([&] { EditRow(Inspector, QStringLiteral("Legends")); },
+                {{QStringLiteral("DataSetLegendsDialog"), [&](TMDialog *d) {
+                      auto *inner = dynamic_cast<TClassInspector *>(d->FindComponent(QStringLiteral("LegendInspector")));
+                      if (!inner) {
+                          ADD_FAILURE() << "no legend inspector";
+                          d->CancelButton->Click();
+                          return;
+                      }
+                      // a nested row shows once its holder is opened (a new kind reloads the rows)
+                      const auto rowOf = [inner](const QString &path) {
+                          if (inner->IndexOfPath(path) < 0 && path.contains(QLatin1Char('.')))
+                              inner->SetExpanded(inner->IndexOfPath(path.section(QLatin1Char('.'), 0, 0)), true);
+                          return inner->IndexOfPath(path);
+                      };
+                      for (const Case &c : cases) {
+                          const int row = rowOf(c.path);
+                          if (row < 0) {
+                              ADD_FAILURE() << c.path.toStdString();
+                              break;
+                          }
+                          TMPropertyEditor *editor = inner->GetItem(row)->Editor.get();
+                          editor->GetValues();
+                          QStringList offered;
+                          for (int i = 0; i < editor->Values->Count(); ++i)
+                              offered << editor->Values->Get(i);
+                          EXPECT_EQ(offered.size(), c.type.keyCount()) << c.path.toStdString();
+                          EXPECT_FALSE(offered.join(QLatin1Char('|')).contains(codeName)) << offered.join(QLatin1Char('|')).toStdString();
+                          for (const QString &words : offered) {
+                              rowOf(c.path);
+                              PickIn(inner, c.path, words);
+                              // the object the row edits: the legend or its comparison
+                              const QObject *holder = inner->GetItem(rowOf(c.path))->Editor->GetInstance();
+                              if (!holder) {
+                                  ADD_FAILURE() << c.path.toStdString();
+                                  continue;
+                              }
+                              const QString stored = GetEnumProp(holder, c.path.section(QLatin1Char('.'), -1));
+                              // the stored value is the code name of the words picked
+                              const int value = c.type.keyToValue(stored.toLatin1().constData());
+                              EXPECT_EQ(c.path == QLatin1String("Type") ? LegendTypeCaption(value) : ConditionTypeCaption(value), words);
+                              EXPECT_EQ(inner->GetValue(rowOf(c.path)), words);
+                              const QString shown = ListRows(d, "LegendListView").value(0);
+                              EXPECT_FALSE(shown.contains(codeName)) << shown.toStdString();
+                              if (c.listColumn >= 0) {
+                                  EXPECT_EQ(shown.section(QLatin1Char('|'), c.listColumn, c.listColumn), words);
+                              }
+                          }
+                      }
+                      d->OKButton->Click();
+                  }}});
+    EXPECT_FALSE(Inspector->GetValue(Row(QStringLiteral("Legends"))).contains(codeName));
+}
+
+// Every aggregation of a field, picked in the inspector as the user does, is shown in words and stored by its value.
+TEST_F(OptionEditorsTest, FieldAggregationsShowInWordsAndStoreTheirValues)
+{
+    QObject *byCustomer = Live(7);
+    TTaskField *field = qobject_cast<TTaskDataSet *>(byCustomer)->BaseFields()->GetItem(0);
+    ASSERT_NE(field, nullptr);
+    Inspector->Load(field);
+    const QString path = QStringLiteral("AgrOptions.Type");
+    const auto rowOf = [this, &path] {
+        if (Inspector->IndexOfPath(path) < 0)
+            Inspector->SetExpanded(Inspector->IndexOfPath(QStringLiteral("AgrOptions")), true);
+        return Inspector->IndexOfPath(path);
+    };
+    ASSERT_GE(rowOf(), 0);
+    const QStringList offered = ValuesAt(path);
+    const QMetaEnum type = QMetaEnum::fromType<TaskEnums::TAgrType>();
+    EXPECT_EQ(offered.size(), type.keyCount());
+    const QRegularExpression codeName(QStringLiteral("\\bagr[A-Z]"));
+    for (const QString &words : offered) {
+        EXPECT_FALSE(words.contains(codeName)) << words.toStdString();
+        rowOf();
+        Pick(path, words);
+        EXPECT_EQ(AgrTypeCaption(field->AgrOptions()->Type()), words);
+        EXPECT_EQ(Inspector->GetValue(rowOf()), words);
+    }
 }
 
 TEST_F(OptionEditorsTest, TaskOptionCollectionsCaptionTheirItemsAndRefuseMissingAttributes)
