@@ -5,6 +5,7 @@
 // names are taken only from an allow list; every value is bound.
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVarLengthArray>
 #include <map>
@@ -100,7 +101,7 @@ public:
     // The row was made in the transaction: it has no children yet.
     void Made(qint64 id);
     // Whether the row was made in the transaction (its children's numbers are known here).
-    bool Knows(qint64 parentId) const { return m_children.contains(parentId); }
+    bool Knows(qint64 parentId) const;
     // The number a new child of a known row takes when sortNum is asked for; it is taken.
     int Take(qint64 parentId, int sortNum);
 
@@ -109,6 +110,10 @@ private:
         int Largest = 0;
         QVarLengthArray<int, 2> Taken; // ascending; a row's first children need no memory of their own
     };
+    // the rows made, as runs of consecutive IDs (new IDs mostly follow each other): a row costs no entry
+    // of its own until it gets a child; an ID below the last run's start is kept on its own
+    std::vector<std::pair<qint64, qint64>> m_madeRuns; // first and last ID, ascending
+    QSet<qint64> m_madeApart;
     QHash<qint64, TChildren> m_children; // its entries in blocks: no allocation per row
 };
 

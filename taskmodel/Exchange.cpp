@@ -346,6 +346,28 @@ struct TFileRow {
     }
 };
 
+// A decimal number of the file as QString::toInt reads it, blanks around it allowed; the common plain
+// digits read in place.
+int ExchangeInt(QStringView v, bool *ok)
+{
+    if (v.size() > 0 && v.size() <= 9) {
+        int n = 0;
+        bool digits = true;
+        for (QChar c : v) {
+            if (c < u'0' || c > u'9') {
+                digits = false;
+                break;
+            }
+            n = n * 10 + (c.unicode() - u'0');
+        }
+        if (digits) {
+            *ok = true;
+            return n;
+        }
+    }
+    return v.trimmed().toInt(ok);
+}
+
 bool ReadExchangeRows(const QString &text, TFileInfo &info, std::vector<TFileRow> &rows, bool *counted)
 {
     if (counted)
@@ -375,7 +397,7 @@ bool ReadExchangeRows(const QString &text, TFileInfo &info, std::vector<TFileRow
         if (v.isNull())
             throw missing(open, close);
         bool ok = false;
-        const int n = v.trimmed().toInt(&ok);
+        const int n = ExchangeInt(v, &ok);
         if (!ok)
             throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(v));
         if (n < least)
