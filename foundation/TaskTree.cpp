@@ -288,12 +288,27 @@ qint64 TTreeNodeInserter::Run(TOQuery &insert, const QString &name, int ftype, q
 
 void TTreeSortNumbers::Made(qint64 id)
 {
-    m_children[id]; // an entry of its own, none replaced
+    if (m_madeRuns.empty() || id > m_madeRuns.back().second + 1)
+        m_madeRuns.emplace_back(id, id);
+    else if (id == m_madeRuns.back().second + 1)
+        m_madeRuns.back().second = id;
+    else if (id < m_madeRuns.back().first)
+        m_madeApart.insert(id);
+    // (an ID inside the last run is known already)
+}
+
+bool TTreeSortNumbers::Knows(qint64 parentId) const
+{
+    auto after = std::upper_bound(m_madeRuns.begin(), m_madeRuns.end(), parentId,
+                                  [](qint64 id, const std::pair<qint64, qint64> &run) { return id < run.first; });
+    if (after != m_madeRuns.begin() && parentId <= std::prev(after)->second)
+        return true;
+    return m_madeApart.contains(parentId);
 }
 
 int TTreeSortNumbers::Take(qint64 parentId, int sortNum)
 {
-    TChildren &c = m_children[parentId];
+    TChildren &c = m_children[parentId]; // made with no children taken when it is the first child
     QVarLengthArray<int, 2> &taken = c.Taken;
     // the common case: a number past every sibling's, or none asked for
     if (sortNum > c.Largest) {

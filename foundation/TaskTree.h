@@ -5,6 +5,7 @@
 // names are taken only from an allow list; every value is bound.
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVarLengthArray>
 #include <map>
@@ -96,11 +97,11 @@ private:
 class TTreeSortNumbers {
 public:
     // Room for so many rows made, so that the map is not grown row by row.
-    void Reserve(qsizetype rows) { m_children.reserve(rows); }
+    void Reserve(qsizetype rows) { m_children.reserve(size_t(rows)); }
     // The row was made in the transaction: it has no children yet.
     void Made(qint64 id);
     // Whether the row was made in the transaction (its children's numbers are known here).
-    bool Knows(qint64 parentId) const { return m_children.contains(parentId); }
+    bool Knows(qint64 parentId) const;
     // The number a new child of a known row takes when sortNum is asked for; it is taken.
     int Take(qint64 parentId, int sortNum);
 
@@ -109,7 +110,11 @@ private:
         int Largest = 0;
         QVarLengthArray<int, 2> Taken; // ascending; a row's first children need no memory of their own
     };
-    QHash<qint64, TChildren> m_children; // its entries in blocks: no allocation per row
+    // the rows made, as runs of consecutive IDs (new IDs mostly follow each other): a row costs no entry
+    // of its own until it gets a child; an ID below the last run's start is kept on its own
+    std::vector<std::pair<qint64, qint64>> m_madeRuns; // first and last ID, ascending
+    QSet<qint64> m_madeApart;
+    std::unordered_map<qint64, TChildren> m_children;
 };
 
 // Asks "Удалить <name> ?" in the host's box (No as default) and on yes deletes the row on the

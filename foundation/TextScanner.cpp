@@ -63,9 +63,23 @@ bool TTextScanner::StartsWithIC(const QChar *at, const QString &literal) const
 
 const QChar *TTextScanner::FindExact(const QChar *from, const QString &marker) const
 {
-    const QStringView rest(from, m_end - from);
-    const qsizetype at = rest.indexOf(marker, 0, Qt::CaseSensitive);
-    return at < 0 ? nullptr : from + at;
+    // the marker's first character at memory-scan speed, then the rest compared: the library's search
+    // builds a table on every call over a long text, which costs more than the few characters a marker
+    // usually lies ahead
+    const qsizetype m = marker.size();
+    if (m == 0)
+        return from;
+    const QChar first = marker.front();
+    const QStringView tail = QStringView(marker).mid(1);
+    for (const QChar *at = from; m_end - at >= m; ++at) {
+        const qsizetype i = QStringView(at, m_end - at - (m - 1)).indexOf(first);
+        if (i < 0)
+            return nullptr;
+        at += i;
+        if (QStringView(at + 1, m - 1) == tail)
+            return at;
+    }
+    return nullptr;
 }
 
 void TTextScanner::SkipSpaces()

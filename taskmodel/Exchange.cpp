@@ -346,6 +346,28 @@ struct TFileRow {
     }
 };
 
+// A decimal number of the file as QString::toInt reads it, blanks around it allowed; the common plain
+// digits read in place.
+int ExchangeInt(QStringView v, bool *ok)
+{
+    if (v.size() > 0 && v.size() <= 9) {
+        int n = 0;
+        bool digits = true;
+        for (QChar c : v) {
+            if (c < u'0' || c > u'9') {
+                digits = false;
+                break;
+            }
+            n = n * 10 + (c.unicode() - u'0');
+        }
+        if (digits) {
+            *ok = true;
+            return n;
+        }
+    }
+    return v.trimmed().toInt(ok);
+}
+
 bool ReadExchangeRows(const QString &text, TFileInfo &info, std::vector<TFileRow> &rows, bool *counted)
 {
     if (counted)
@@ -375,7 +397,7 @@ bool ReadExchangeRows(const QString &text, TFileInfo &info, std::vector<TFileRow
         if (v.isNull())
             throw missing(open, close);
         bool ok = false;
-        const int n = v.trimmed().toInt(&ok);
+        const int n = ExchangeInt(v, &ok);
         if (!ok)
             throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(v));
         if (n < least)
@@ -562,10 +584,10 @@ public:
     // A row of the type and tag inside the domain of domainTagId (the first by id).
     Found LookUp(int ftype, int tagId, int domainTagId)
     {
-        auto it = m_byTypeTag.constFind(TypeTag(ftype, tagId));
-        if (it == m_byTypeTag.cend())
+        auto it = m_byTypeTag.find(TypeTag(ftype, tagId));
+        if (it == m_byTypeTag.end())
             return {};
-        for (qint64 id : *it) {
+        for (qint64 id : it->second) {
             const qint64 dom = m_domains.DomainOf(id);
             auto d = m_rows.find(dom);
             if (d != m_rows.end() && d->second.TagId == domainTagId)
@@ -578,8 +600,8 @@ private:
     std::map<qint64, ListRow> m_rows;
     DomainWalk m_domains; // over m_rows
     static quint64 TypeTag(int ftype, int tagId) { return quint64(quint32(ftype)) << 32 | quint32(tagId); }
-    // the rows of a type and tag, ascending; in blocks, with one row's ID inside its entry
-    QHash<quint64, QVarLengthArray<qint64, 1>> m_byTypeTag;
+    // the rows of a type and tag, ascending; one row's ID inside its entry
+    std::unordered_map<quint64, QVarLengthArray<qint64, 1>> m_byTypeTag;
 };
 
 void MergeRights(TDbSession *s, const TFileInfo &info, int domainTagId)
@@ -696,7 +718,7 @@ public:
                         QStringLiteral("Другой пользователь сейчас загружает файл в эту базу данных: повторите, когда "
                                        "загрузка закончится"));
         m_index.emplace(m_session);
-        m_imported.reserve(qsizetype(m_entries.size()));
+        m_imported.reserve(m_entries.size());
         m_index->Reserve(qsizetype(m_entries.size()));
         m_numbers.Reserve(qsizetype(m_entries.size()));
         m_inserter.emplace(m_session); // one insert prepared for all the rows
@@ -761,7 +783,8 @@ private:
     // 0: none.
     qint64 ImportedId(int id) const
     {
-        return m_imported.value(id);
+        const auto it = m_imported.find(id);
+        return it == m_imported.end() ? 0 : it->second;
     }
 
     void InsertEntry(TFileRow &e, int domainTagId)
@@ -783,7 +806,7 @@ private:
     {
         const Found f = m_index->LookUp(e.FType, e.TagID, domainTagId);
         if (f.Ok())
-            m_imported.insert(e.Id, f.Id.toLongLong());
+            m_imported.insert_or_assign(e.Id, f.Id.toLongLong());
         return f;
     }
 
@@ -798,7 +821,7 @@ private:
                 e.NewId = f.Id.toLongLong();
             else
                 InsertEntry(e, m_domainTagId);
-            m_imported.insert(e.Id, e.NewId);
+            m_imported.insert_or_assign(e.Id, e.NewId);
             if (e.FType == 1)
                 m_resultId = QString::number(e.NewId);
             if (e.FType == 1 || e.FType == 3)
@@ -925,7 +948,7 @@ private:
                 e.NewId = g.Id.toLongLong();
             else
                 InsertEntry(e, m_domainTagId);
-            m_imported.insert(e.Id, e.NewId);
+            m_imported.insert_or_assign(e.Id, e.NewId);
             const QString newId = QString::number(e.NewId);
             if (e.FType == 3 && e.TagID == m_info.TagID()) {
                 m_resultId = newId;
@@ -948,7 +971,7 @@ private:
     std::optional<ListIndex> m_index;
     std::optional<TTreeNodeInserter> m_inserter;
     TTreeSortNumbers m_numbers; // of the children of the rows inserted (inside the import's transaction)
-    QHash<int, qint64> m_imported; // file id -> database id; in blocks, no allocation per row
+    std::unordered_map<int, qint64> m_imported; // file id -> database id
     std::vector<Loading> m_loadings;
     int m_domainTagId = 0;
     QString m_domainName;

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringEncoder>
 #include <sqlite3.h>
 
 #include <map>
@@ -251,6 +252,8 @@ public:
         m_rows.clear();
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
+        if (m_texts.size() < binds.size())
+            m_texts.resize(binds.size());
         for (size_t k = 0; k < binds.size(); ++k) {
             const TDbBind &b = binds[k];
             const int at = int(k) + 1;
@@ -260,8 +263,18 @@ public:
             case TDbBind::Integer: rc = sqlite3_bind_int64(m_stmt, at, b.i); break;
             case TDbBind::Float: rc = sqlite3_bind_double(m_stmt, at, b.f); break;
             case TDbBind::Text: {
-                const QByteArray u = b.s.toUtf8();
-                rc = sqlite3_bind_text(m_stmt, at, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                if (b.s.size() > kKeptTextSize) {
+                    const QByteArray u = b.s.toUtf8();
+                    rc = sqlite3_bind_text(m_stmt, at, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                    break;
+                }
+                // a short text into the position's own buffer, kept until the next run: a statement run row
+                // after row allocates nothing for its texts, here or in SQLite
+                QByteArray &u = m_texts[k];
+                u.resize(b.s.size() * 3); // the most UTF-8 a UTF-16 text takes
+                QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+                const char *end = utf8.appendToBuffer(u.data(), b.s);
+                rc = sqlite3_bind_text(m_stmt, at, u.constData(), int(end - u.constData()), SQLITE_STATIC);
                 break;
             }
             case TDbBind::Bytes:
@@ -569,6 +582,8 @@ private:
     bool m_buffered = false;
     std::vector<QVariantList> m_rows;
     int m_row = 0;
+    std::vector<QByteArray> m_texts; // the UTF-8 of the short text binds, by position, bound in place
+    static constexpr qsizetype kKeptTextSize = 1024; // longer texts are not held between runs
 };
 
 class SqliteConnection final : public TDbConnection {

@@ -83,6 +83,31 @@ TDbBind MakeBind(const QVariant &v, int type)
     return b;
 }
 
+// A value bound again in place: an integer or a text already of its declared type (the common case of a
+// statement run row after row) is taken as it stands, anything else goes through MakeBind.
+void FillBind(TDbBind &b, const QVariant &v, int type)
+{
+    const int id = v.typeId();
+    const bool integer = type == otInteger && (id == QMetaType::LongLong || id == QMetaType::Int);
+    const bool text = type == otString && id == QMetaType::QString;
+    if ((!integer && !text) || v.isNull()) {
+        b = MakeBind(v, type);
+        return;
+    }
+    if (text && static_cast<const QString *>(v.constData())->isEmpty()) { // an empty text is NULL
+        b = NullBindOf(type);
+        return;
+    }
+    const TDbBind::Kind kind = integer ? TDbBind::Integer : TDbBind::Text;
+    if (b.kind != kind || b.asText || b.nullOf != TDbBind::Null)
+        b = TDbBind();
+    b.kind = kind;
+    if (integer)
+        b.i = id == QMetaType::LongLong ? *static_cast<const qlonglong *>(v.constData()) : *static_cast<const int *>(v.constData());
+    else
+        b.s = *static_cast<const QString *>(v.constData());
+}
+
 QString SubstText(const QVariant &v)
 {
     if (IsNullOrUnassigned(v))
@@ -344,6 +369,7 @@ void TDbQuery::DeclareVariable(const QString &name, int type)
         return;
     }
     m_vars.push_back({n, type, DbNull(MetaOfType(type))});
+    m_paramVars.clear();
 }
 
 void TDbQuery::DeleteVariable(const QString &name)
@@ -351,9 +377,14 @@ void TDbQuery::DeleteVariable(const QString &name)
     const int i = VariableIndex(name);
     if (i >= 0)
         m_vars.erase(m_vars.begin() + i);
+    m_paramVars.clear();
 }
 
-void TDbQuery::DeleteVariables() { m_vars.clear(); }
+void TDbQuery::DeleteVariables()
+{
+    m_vars.clear();
+    m_paramVars.clear();
+}
 
 void TDbQuery::SetVariable(const QString &name, const QVariant &value) { SetVariable(RequireVariable(name), value); }
 
@@ -471,6 +502,7 @@ void TDbQuery::UseEngineText(const QString &engineSql, const QStringList &params
     m_cursor.reset();
     m_engineSql = engineSql;
     m_params = params;
+    m_paramVars.clear();
     try {
         m_cursor = m_session->Connection()->Prepare(engineSql);
     } catch (const EDbError &e) {
@@ -488,13 +520,19 @@ void TDbQuery::Execute()
     if (!m_session || !m_session->Connected())
         throw EDbError(3114, QStringLiteral("Not connected to the database"), m_sql);
     Prepare();
-    std::vector<TDbBind> binds;
-    binds.reserve(m_params.size());
-    for (const QString &p : m_params) {
-        const int vi = VariableIndex(p);
+    // the variable of each bind position found once per prepared text, the binds kept between runs
+    if (m_paramVars.size() != size_t(m_params.size())) {
+        m_paramVars.clear();
+        for (const QString &p : m_params)
+            m_paramVars.push_back(VariableIndex(p));
+    }
+    std::vector<TDbBind> &binds = m_binds;
+    binds.resize(m_params.size());
+    for (size_t k = 0; k < m_paramVars.size(); ++k) {
+        const int vi = m_paramVars[k];
         if (vi < 0 || m_vars[vi].type == otSubst)
-            throw EDbError(1008, QStringLiteral("not all variables bound: %1").arg(p), m_sql);
-        binds.push_back(MakeBind(m_vars[vi].value, m_vars[vi].type));
+            throw EDbError(1008, QStringLiteral("not all variables bound: %1").arg(m_params[qsizetype(k)]), m_sql);
+        FillBind(binds[k], m_vars[vi].value, m_vars[vi].type);
     }
     qCDebug(lcSql).noquote() << m_sql;
     {

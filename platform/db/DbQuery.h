@@ -20,6 +20,7 @@ namespace kv {
 
 class TDbSession;
 class TDbCursor;
+struct TDbBind;
 struct TDbCell;
 
 class TDbQuery : public QObject {
@@ -122,6 +123,8 @@ private:
     QString m_engineSql;
     QString m_preparedSql; // the text m_engineSql was made from, without substitutions
     QStringList m_params; // bind names by position
+    std::vector<int> m_paramVars; // the variable bound at each position; empty: to be found again
+    std::vector<TDbBind> m_binds; // of the last run, filled again in place
     QString m_kindSql;     // the text whose statement kind m_kind is
     TDbEngine m_kindEngine = TDbEngine::SQLite;
     int m_kind = 0;
