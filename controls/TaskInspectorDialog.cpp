@@ -18,7 +18,10 @@
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskDataSet.h"
 
+#include <QGuiApplication>
 #include <QMetaEnum>
+#include <QScreen>
+#include <QStyle>
 
 namespace kv {
 
@@ -75,6 +78,7 @@ void TTaskInspectorFieldsDialog::Prepare(TInspectorItems *items, const TTask *ta
         auto *listBar = CreateSideToolBar(panel, QStringLiteral("ToolBar"), panel, alLeft);
         for (TAction *a : {AllUnCheckAction, AllCheckAction, DeleteAction, AddFieldAction, AddFolderAction})
             listBar->AddToolButton(a, nullptr, tbsButton);
+        m_listBar = listBar;
     }
     // The inspector of these rows in the designed task, and its data set.
     SetCaption(QStringLiteral("Для описания полей данные отсутствуют"));
@@ -93,6 +97,29 @@ void TTaskInspectorFieldsDialog::Prepare(TInspectorItems *items, const TTask *ta
         }
     }
     Refresh();
+    GrowToList();
+}
+
+void TTaskInspectorFieldsDialog::GrowToList()
+{
+    // before it is shown the dialog grows until the list shows its columns whole, as far as the screen allows;
+    // what the screen cannot give the tree's pane yields, down to a third of the dialog
+    if (isVisible() || !FieldListView || !TreePanel)
+        return;
+    int need = 2 * FieldListView->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+               (m_listBar ? m_listBar->Width() : 0);
+    for (int i = 0; i < FieldListView->ColumnCount(); ++i)
+        need += FieldListView->columnWidth(i);
+    int lack = need - (ClientWidth() - TreePanel->Width());
+    if (lack <= 0)
+        return;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const int room = screen ? std::max(screen->availableGeometry().width() - Width(), 0) : lack;
+    const int grow = std::min(lack, room);
+    SetWidth(Width() + grow);
+    lack -= grow;
+    if (lack > 0 && TreePanel->Width() > Width() / 3)
+        TreePanel->SetWidth(std::max(Width() / 3, TreePanel->Width() - lack));
 }
 
 int TTaskInspectorFieldsDialog::Execute(TInspectorItems *items, const TTask *task)

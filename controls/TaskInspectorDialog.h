@@ -52,6 +52,8 @@ public:
 
 private:
     void FillList();
+    void GrowToList();
+    TControl *m_listBar = nullptr; // the list's tool bar beside it
     TInspectorItems *m_items = nullptr;
     TTaskDataSet *m_dataSet = nullptr;
     bool m_rebuilding = false;

@@ -143,7 +143,8 @@ void TItemListDialog::FitColumns()
 void TItemListDialog::GrowToColumns()
 {
     // before it is shown the dialog grows until the list shows its columns whole, as far as the screen allows;
-    // what the screen cannot give the inspector's pane yields, down to a third of the dialog
+    // what the screen cannot give the inspector's pane yields, down to what its names and values need (a third
+    // of the dialog at least, 45 % at most: longer ones show in tips); the list scrolls sideways to the rest
     if (Dialog->Widget()->isVisible())
         return;
     int need = 2 * List->frameWidth();
@@ -158,8 +159,11 @@ void TItemListDialog::GrowToColumns()
     const int grow = std::min(lack, room);
     Dialog->SetWidth(Dialog->Width() + grow);
     lack -= grow;
-    if (lack > 0 && Panel->Width() > Dialog->Width() / 3)
-        Panel->SetWidth(std::max(Dialog->Width() / 3, Panel->Width() - lack));
+    const int keep = std::max(Dialog->Width() / 3,
+                              std::min(Dialog->Width() * 45 / 100,
+                                       Panel->Width() - Inspector->Width() + Inspector->WidthForNamesAndValues()));
+    if (lack > 0 && Panel->Width() > keep)
+        Panel->SetWidth(std::max(keep, Panel->Width() - lack));
 }
 
 void TItemListDialog::Inspect()

@@ -17,7 +17,12 @@
 #include "inspector/PropertyEditor.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Forms.h"
+#include "platform/core/Colors.h"
+#include "taskmodel/Fields.h"
+#include "taskmodel/Legends.h"
+#include "taskmodel/ObjectFactory.h"
 #include "taskmodel/Task.h"
+#include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskObjects.h"
 #include "tests/common/ModalAnswers.h"
 
@@ -194,6 +199,43 @@ protected:
         return nullptr;
     }
 
+    // The task's data sets as a user may make them: legends of both kinds with long comments and a compared
+    // field, and a first field whose name and label are long (the demo has no legends). Made with the program's
+    // own objects and written back to their rows, as the designer stores an edited object; the designer closes
+    // without saving.
+    static void GiveDataSetsLongTexts(TTask *task)
+    {
+        TTaskCollectionObjects *rows = task->Objects();
+        for (int i = 0; i < rows->Count(); ++i) {
+            TTaskCollectionObject *row = rows->GetItem(i);
+            if (row->TypeCode() != obtDataSet)
+                continue;
+            QObject *object = CreateTaskObject(nullptr, nullptr, row, TTaskEventSink(), task);
+            auto *data = qobject_cast<TTaskDataSet *>(object);
+            if (!data) {
+                delete object;
+                continue;
+            }
+            TTaskField *field = data->BaseFields()->Add();
+            field->SetFieldName(QStringLiteral("DISCOUNTED_AMOUNT"));
+            field->SetDisplayLabel(QStringLiteral("Сумма со скидками по договору"));
+            field->SetIndex(0);
+            const QString compared = data->BaseFields()->Count() > 1 ? data->BaseFields()->GetItem(1)->FieldName() : field->FieldName();
+            for (const TLegendType type : {ltColor, ltIcon}) {
+                TTaskLegend *legend = data->Legends()->Add();
+                legend->SetType(type);
+                legend->SetComment(type == ltColor ? QStringLiteral("Оплачены позже срока")
+                                                   : QStringLiteral("Отгружены без полной оплаты"));
+                legend->CompareOptions()->SetFieldName(compared);
+                legend->CompareOptions()->SetConditionType(TaskEnums::vctMoreOrEqually);
+                legend->CompareOptions()->SetMeaning(QStringLiteral("100000"));
+                legend->ColorOptions()->SetBrush(clYellow);
+            }
+            row->SetXML(TaskObjectToText(object, row->TypeCode()));
+            delete object;
+        }
+    }
+
     // The task designer as it opens, then one object of each kind not seen yet selected (its editor in the
     // centre), with the dialogs of its inspector rows, then the designer's own commands.
     void WalkDesigner(const QString &task, QWidget *window)
@@ -201,6 +243,7 @@ protected:
         auto *d = dynamic_cast<TTaskDesignerDialog *>(TControl::FromWidget(window));
         ASSERT_NE(d, nullptr) << task.toStdString();
         const QString name = QStringLiteral("task designer of \"%1\"").arg(task);
+        GiveDataSetsLongTexts(d->Task());
         // the panes open as they were left, whatever task was opened before
         OpeningPanes << QSize(d->TreePanel()->Width(), d->InspectorPanel()->Height());
         OpeningWidths << d->ClientWidth();
@@ -286,8 +329,12 @@ protected:
 
 TEST_F(EveryWindowLayout, EveryButtonCaptionInspectorAndPaneIsWholeAtTheOpeningSize)
 {
-    kvtest::TMessageBoxAnswerer boxes; // a question while a window closes is answered "no"
-    boxes.Answer = [](const QString &) { return IDNO; };
+    // a question while a window closes is answered "no"; the designer, whose data sets the walk changed,
+    // closes without saving
+    kvtest::TMessageBoxAnswerer boxes;
+    boxes.Answer = [](const QString &text) {
+        return text.contains(QStringLiteral("без сохранения")) ? IDOK : IDNO;
+    };
     QString db;
     TMainForm *main = nullptr;
     OpenDemo(db, main);
@@ -334,18 +381,24 @@ TEST_F(EveryWindowLayout, EveryButtonCaptionInspectorAndPaneIsWholeAtTheOpeningS
         EXPECT_EQ(panes, OpeningPanes.value(0)) << "tree pane and inspector as every task opened";
     EXPECT_GT(TypesSeen.size(), 40);
     EXPECT_GT(Checked, 100);
-    // The designer opens at most of a large screen; at its least size (1000 wide, on a small screen) the SQL
-    // script's frame cannot hold its bind list's four columns beside its inspector's pane (kept at a third of the
-    // frame) and those columns scroll sideways. On a large screen nothing of it is cut (the run on a 1600x1000
-    // screen, tests/app/CMakeLists.txt).
+    // The designer opens at most of a large screen; at its least size (1000 wide, on a small screen) a frame's list
+    // cannot hold all its columns beside its inspector's pane (kept at a third of the frame) and they scroll
+    // sideways: the SQL script's bind list (four columns), the field lists of the data set and Excel frames (a long
+    // field name beside a long label). On a large screen nothing of it is cut (the run on a 1600x1000 screen,
+    // tests/app/CMakeLists.txt).
     if (QGuiApplication::primaryScreen()->availableGeometry().width() * 85 / 100 > 1000) {
         EXPECT_GT(OpeningWidths.value(0), 1000) << "the designer opens at most of a large screen";
     }
     if (OpeningWidths.value(0) <= 1000) {
-        const QStringList open = Faults.filter(QStringLiteral("SQLScriptFrame/BindListView"));
-        for (const QString &fault : open)
-            Faults.removeOne(fault);
-        EXPECT_LE(open.size(), 1) << open.join(QLatin1Char('\n')).toStdString();
+        for (const QString &list : {QStringLiteral("SQLScriptFrame/BindListView"), QStringLiteral("DataSetFrame/FieldListView"),
+                                    QStringLiteral("ExcelFrame/Panel/FieldListView")}) {
+            QStringList open = Faults.filter(list);
+            if (!list.startsWith(QStringLiteral("SQLScript")))
+                open = open.filter(QStringLiteral("past its width"));
+            for (const QString &fault : open)
+                Faults.removeOne(fault);
+            EXPECT_LE(open.size(), 1) << open.join(QLatin1Char('\n')).toStdString();
+        }
     }
     EXPECT_TRUE(Faults.isEmpty()) << Faults.size() << " faults:\n" << Faults.join(QLatin1Char('\n')).toStdString();
     designers->Close();
