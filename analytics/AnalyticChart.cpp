@@ -2,22 +2,17 @@
 
 #include "foundation/Values.h"
 #include "platform/core/SysUtils.h"
+#include "platform/ui/ViewsModule.h"
 
 #include <QFontMetrics>
 #include <QGraphicsLayout>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsWidget>
 #include <QMouseEvent>
 #include <QSet>
 #include <QTimer>
-#include <QtCharts/QCategoryAxis>
-#include <QtCharts/QLegend>
-#include <QtCharts/QLegendMarker>
-#include <QtCharts/QLineSeries>
-#include <QtCharts/QPieSeries>
-#include <QtCharts/QPieSlice>
-#include <QtCharts/QScatterSeries>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -86,23 +81,16 @@ TChartAxis::TChartAxis(TAnalyticChart *chart, TPlace place, bool horizontal)
         m_max = m_shownMax = kBoxAxisRange;
         return;
     }
-    QChart *qc = chart->Chart()->QtChart();
+    views::IChart *qc = chart->Backend();
     if (place == apBottom) {
-        auto *axis = new QCategoryAxis;
-        axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-        axis->setLabelsVisible(false); // the chart draws them (LayoutBottomAxis)
-        m_axis = axis;
-        qc->addAxis(axis, Qt::AlignBottom);
+        m_axis = qc->AddCategoryAxis(Qt::AlignBottom, true);
+        qc->SetAxisLabelsVisible(m_axis, false); // the chart draws them (LayoutBottomAxis)
     } else {
-        auto *axis = new QCategoryAxis; // labels only where the axis has its band
-        axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-        // the values are short: the chart spaces them (ValueMarksThatFit) rather than Qt turning a
-        // number with less than its share of the height into "..."
-        axis->setTruncateLabels(false);
-        m_axis = axis;
-        qc->addAxis(m_axis, place == apRight ? Qt::AlignRight : Qt::AlignLeft);
+        // labels only where the axis has its band; the values are short: the chart spaces them
+        // (ValueMarksThatFit) rather than Qt turning a number with less than its share of the height into "..."
+        m_axis = qc->AddCategoryAxis(place == apRight ? Qt::AlignRight : Qt::AlignLeft, false);
         if (place == apRight)
-            m_axis->setVisible(false); // shown while a series uses it
+            qc->SetAxisVisible(m_axis, false); // shown while a series uses it
     }
 }
 
@@ -110,11 +98,8 @@ TChartAxis::~TChartAxis()
 {
     if (m_chart)
         m_chart->AxisGone(this);
-    if (m_axis) {
-        if (QChart *qc = m_chart ? m_chart->Chart()->QtChart() : nullptr; qc && qc->axes().contains(m_axis))
-            qc->removeAxis(m_axis);
-        delete m_axis;
-    }
+    if (m_axis && m_chart)
+        m_chart->Backend()->RemoveAxis(m_axis);
 }
 
 void TChartAxis::SetVisible(bool v)
@@ -129,7 +114,7 @@ void TChartAxis::SetTitle(const QString &v)
     if (m_place == apBottom)
         m_chart->LayoutBottomAxis();
     else if (m_axis)
-        m_axis->setTitleText(v);
+        m_chart->Backend()->SetAxisTitle(m_axis, v);
 }
 
 void TChartAxis::SetLabelsAngle(int v)
@@ -138,7 +123,7 @@ void TChartAxis::SetLabelsAngle(int v)
     if (m_place == apBottom)
         m_chart->LayoutBottomAxis();
     else if (m_axis)
-        m_axis->setLabelsAngle(-v); // counter-clockwise as the class library turns texts
+        m_chart->Backend()->SetAxisLabelsAngle(m_axis, -v); // counter-clockwise as the class library turns texts
 }
 
 void TChartAxis::SetLabels(bool v)
@@ -147,14 +132,14 @@ void TChartAxis::SetLabels(bool v)
     if (m_place == apBottom)
         m_chart->LayoutBottomAxis();
     else if (m_axis)
-        m_axis->setLabelsVisible(v);
+        m_chart->Backend()->SetAxisLabelsVisible(m_axis, v);
 }
 
 void TChartAxis::SetGridVisible(bool v)
 {
     m_gridVisible = v;
     if (m_axis)
-        m_axis->setGridLineVisible(v);
+        m_chart->Backend()->SetAxisGridVisible(m_axis, v);
 }
 
 void TChartAxis::SetAutomatic(bool v)
@@ -261,14 +246,10 @@ TChartSeries::TChartSeries(TAnalyticChart *chart, TChartSeriesKind kind)
     : QObject(chart), m_chart(chart), m_kind(kind), m_marks(new TSeriesMarks(this))
 {
     m_marks->OnChange = [this] { Changed(); };
-    switch (kind) {
-    case skBar: m_series = new QScatterSeries; break;
-    case skPie: m_series = new QPieSeries; break;
-    case skPoint: m_series = new QScatterSeries; break;
-    case skLine: m_series = new QLineSeries; break;
-    }
+    m_series = chart->Backend()->AddSeries(kind == skPie    ? views::IChart::skPie
+                                           : kind == skLine ? views::IChart::skLine
+                                                            : views::IChart::skScatter);
     m_autoColor = chart->NextAutoColor();
-    chart->Chart()->QtChart()->addSeries(m_series);
     if (kind != skPie)
         m_vertAxis = chart->LeftAxis();
     AttachAxes();
@@ -280,27 +261,25 @@ TChartSeries::~TChartSeries()
     ClearMarks();
     if (m_chart) {
         m_chart->SeriesGone(this);
-        if (QChart *qc = m_chart->Chart()->QtChart(); qc->series().contains(m_series))
-            qc->removeSeries(m_series);
+        m_chart->Backend()->RemoveSeries(m_series);
     }
-    delete m_series;
 }
 
 void TChartSeries::AttachAxes()
 {
-    for (QAbstractAxis *a : m_series->attachedAxes())
-        m_series->detachAxis(a);
-    if (m_kind == skPie)
-        return;
-    m_series->attachAxis(m_chart->BottomAxis()->QtAxis());
-    if (m_vertAxis && m_vertAxis->QtAxis())
-        m_series->attachAxis(m_vertAxis->QtAxis());
+    QList<QAbstractAxis *> axes;
+    if (m_kind != skPie) {
+        axes << m_chart->BottomAxis()->QtAxis();
+        if (m_vertAxis && m_vertAxis->QtAxis())
+            axes << m_vertAxis->QtAxis();
+    }
+    m_chart->Backend()->AttachAxes(m_series, axes);
 }
 
 void TChartSeries::SetTitle(const QString &v)
 {
     m_title = v;
-    m_series->setName(v);
+    m_chart->Backend()->SetSeriesName(m_series, v);
     Changed();
 }
 
@@ -435,33 +414,32 @@ void TChartSeries::ClearMarks()
 void TChartSeries::Rebuild()
 {
     m_dirty = false;
-    m_series->setVisible(m_active);
+    views::IChart *qc = m_chart->Backend();
+    qc->SetSeriesVisible(m_series, m_active);
     m_qtIndex.assign(m_points.size(), -1);
     m_pointOfQt.clear();
     auto drawn = [](const TPoint &p) { return !p.Null && p.Color != clNone; };
     if (m_kind == skBar) {
         // the bars are drawn by the series itself (PlaceItems); the Qt series only carries the axes
         // and the legend entry
-        static_cast<QScatterSeries *>(m_series)->setColor(ColorToQColor(ResolvedColor()));
+        qc->SetSeriesColor(m_series, ColorToQColor(ResolvedColor()));
         for (size_t i = 0; i < m_points.size(); ++i)
             if (drawn(m_points[i]))
                 m_qtIndex[i] = 0;
-    } else if (auto *pie = qobject_cast<QPieSeries *>(m_series)) {
-        pie->clear();
+    } else if (m_kind == skPie) {
+        QList<views::IChart::TSlice> slices;
         for (size_t i = 0; i < m_points.size(); ++i) {
             const TPoint &p = m_points[i];
             if (!drawn(p))
                 continue;
-            QPieSlice *slice = pie->append(p.Label.isEmpty() ? ValueText(p.Y) : p.Label, std::abs(p.Y));
-            slice->setColor(ColorToQColor(ValueColor(int(i))));
-            slice->setLabel(MarkText(int(i)));
-            slice->setLabelVisible(m_marks->Visible() && int(i) % m_marks->DrawEvery() == 0);
+            slices.append({p.Label.isEmpty() ? ValueText(p.Y) : p.Label, std::abs(p.Y),
+                           ColorToQColor(ValueColor(int(i))), MarkText(int(i)),
+                           m_marks->Visible() && int(i) % m_marks->DrawEvery() == 0});
             m_qtIndex[i] = int(m_pointOfQt.size());
             m_pointOfQt.push_back(int(i));
         }
-    } else if (auto *xy = qobject_cast<QXYSeries *>(m_series)) {
-        xy->clear();
-        xy->clearPointsConfiguration();
+        qc->SetSlices(m_series, slices);
+    } else {
         QList<QPointF> points;
         for (size_t i = 0; i < m_points.size(); ++i)
             if (drawn(m_points[i])) {
@@ -469,24 +447,18 @@ void TChartSeries::Rebuild()
                 m_pointOfQt.push_back(int(i));
                 points << QPointF(m_points[i].X, m_points[i].Y);
             }
-        xy->replace(points);
-        xy->setColor(ColorToQColor(ResolvedColor()));
+        QList<std::pair<int, QColor>> colors;
         for (size_t i = 0; i < m_points.size(); ++i)
             if (m_qtIndex[i] >= 0 && m_points[i].Color != clDefault)
-                xy->setPointConfiguration(m_qtIndex[i], QXYSeries::PointConfiguration::Color,
-                                          ColorToQColor(m_points[i].Color));
-        if (auto *scatter = qobject_cast<QScatterSeries *>(m_series)) {
-            scatter->setMarkerSize(std::max(4, m_pointerSize * 2));
-        } else if (auto *line = qobject_cast<QLineSeries *>(m_series)) {
-            QPen pen = line->pen();
-            pen.setWidth(m_lineWidth);
-            pen.setColor(ColorToQColor(ResolvedColor()));
-            line->setPen(pen);
-            line->setPointsVisible(m_pointerVisible);
-            line->setMarkerSize(std::max(2, m_pointerSize));
-            if (m_pointerBrush != clDefault)
-                line->setBrush(ColorToQColor(m_pointerBrush));
-        }
+                colors.append({m_qtIndex[i], ColorToQColor(m_points[i].Color)});
+        qc->SetPoints(m_series, points, colors);
+        qc->SetSeriesColor(m_series, ColorToQColor(ResolvedColor()));
+        if (m_kind == skPoint)
+            qc->SetMarkerSize(m_series, std::max(4, m_pointerSize * 2));
+        else
+            qc->SetLineLook(m_series, m_lineWidth, ColorToQColor(ResolvedColor()), m_pointerVisible,
+                            std::max(2, m_pointerSize),
+                            m_pointerBrush != clDefault ? ColorToQColor(m_pointerBrush) : QColor());
     }
 }
 
@@ -494,32 +466,17 @@ bool TChartSeries::HitTest(int index, const QPointF &at) const
 {
     if (!m_active || index < 0 || index >= Count() || size_t(index) >= m_qtIndex.size() || m_qtIndex[size_t(index)] < 0)
         return false;
-    QChart *qc = m_chart->Chart()->QtChart();
+    views::IChart *qc = m_chart->Backend();
     const TPoint &p = m_points[size_t(index)];
     switch (m_kind) {
     case skBar: return BarRect(index).adjusted(-1, -1, 1, 1).contains(at);
     case skPoint:
     case skLine: {
-        const QPointF c = qc->mapToPosition(QPointF(p.X, p.Y), m_series);
+        const QPointF c = qc->MapToPosition(QPointF(p.X, p.Y), m_series);
         const double reach = std::max(4.0, m_pointerSize + 2.0);
         return std::hypot(c.x() - at.x(), c.y() - at.y()) <= reach;
     }
-    case skPie: {
-        auto *pie = static_cast<QPieSeries *>(m_series);
-        const QRectF plot = qc->plotArea();
-        const QPointF centre(plot.left() + plot.width() * pie->horizontalPosition(),
-                             plot.top() + plot.height() * pie->verticalPosition());
-        const double radius = std::min(plot.width(), plot.height()) * pie->pieSize() / 2;
-        const double dx = at.x() - centre.x(), dy = at.y() - centre.y();
-        if (std::hypot(dx, dy) > radius)
-            return false;
-        // clockwise from twelve o'clock, as the slices' angles run
-        double angle = std::atan2(dx, -dy) * 180 / M_PI;
-        if (angle < 0)
-            angle += 360;
-        const QPieSlice *slice = pie->slices().value(m_qtIndex[size_t(index)]);
-        return slice && angle >= slice->startAngle() && angle < slice->startAngle() + slice->angleSpan();
-    }
+    case skPie: return qc->SliceAt(m_series, at) == m_qtIndex[size_t(index)];
     }
     return false;
 }
@@ -530,9 +487,9 @@ QRectF TChartSeries::BarRect(int index) const
     const auto [slot, sideBySide] = m_chart->BarSlot(this);
     const double width = m_barWidth / 100.0 / sideBySide;
     const double left = p.X - m_barWidth / 200.0 + slot * width;
-    QChart *qc = m_chart->Chart()->QtChart();
-    const QPointF a = qc->mapToPosition(QPointF(left, p.Y), m_series);
-    const QPointF b = qc->mapToPosition(QPointF(left + width, 0), m_series);
+    views::IChart *qc = m_chart->Backend();
+    const QPointF a = qc->MapToPosition(QPointF(left, p.Y), m_series);
+    const QPointF b = qc->MapToPosition(QPointF(left + width, 0), m_series);
     return QRectF(a, b).normalized();
 }
 
@@ -541,9 +498,8 @@ QRectF TChartSeries::PointRect(int index) const
     Point(index);
     if (m_qtIndex.size() != m_points.size() || m_qtIndex[size_t(index)] < 0 || m_kind == skPie)
         return {};
-    QChart *qc = m_chart->Chart()->QtChart();
-    const QRectF r = m_kind == skBar ? BarRect(index) : QRectF(qc->mapToPosition(QPointF(XValue(index), YValue(index)), m_series), QSizeF());
-    return m_chart->Chart()->mapFromScene(qc->mapToScene(r)).boundingRect();
+    const QRectF r = m_kind == skBar ? BarRect(index) : QRectF(m_chart->Backend()->MapToPosition(QPointF(XValue(index), YValue(index)), m_series), QSizeF());
+    return m_chart->Chart()->mapFromScene(m_chart->Chart()->QtChart()->mapToScene(r)).boundingRect();
 }
 
 // The bars of a bar series, and the marks of bars, points and lines: one text over each drawn point.
@@ -553,7 +509,7 @@ void TChartSeries::PlaceItems()
     // points changed since the last rebuild are placed by the refresh that follows
     if (m_kind == skPie || !m_active || m_dirty)
         return;
-    QChart *qc = m_chart->Chart()->QtChart();
+    QGraphicsWidget *qc = m_chart->Chart()->QtChart();
     if (m_kind == skBar) {
         const double z = 0.01 * m_chart->m_series.indexOf(this);
         for (size_t i = 0; i < m_points.size(); ++i) {
@@ -582,7 +538,7 @@ void TChartSeries::PlaceItems()
         if (i >= m_qtIndex.size() || m_qtIndex[i] < 0 || int(i) % m_marks->DrawEvery() != 0)
             continue;
         const TPoint &p = m_points[i];
-        const QPointF at = qc->mapToPosition(QPointF(p.X, p.Y), m_series);
+        const QPointF at = m_chart->Backend()->MapToPosition(QPointF(p.X, p.Y), m_series);
         auto *item = new QGraphicsSimpleTextItem(MarkText(int(i)), qc);
         item->setZValue(kMarksZ);
         const QRectF box = item->boundingRect();
@@ -682,15 +638,15 @@ TAnalyticChart::TAnalyticChart(TComponent *owner) : TBaseChart(owner)
 {
     auto *chart = SetupControl(new TChart(this), QStringLiteral("Chart"), this, alClient);
     SetChart(chart);
-    QChart *qc = chart->QtChart();
-    qc->setAnimationOptions(QChart::NoAnimation);
-    qc->legend()->setVisible(true);
+    views::IChart *qc = chart->Backend();
+    qc->SetAnimated(false);
+    qc->SetLegendVisible(true);
     // the plot keeps the height a short chart has (the labels under it take their room): only a few pixels
     // over the legend or the plot, and a legend as high as its line
-    QMargins around = qc->margins();
+    QMargins around = qc->Margins();
     around.setTop(4);
-    qc->setMargins(around);
-    qc->legend()->setContentsMargins(0, 0, 0, 0);
+    qc->SetMargins(around);
+    qc->SetLegendContentsMargins(QMarginsF(0, 0, 0, 0));
     chart->setFrameShape(QFrame::NoFrame); // no outer bevel
     m_left = new TChartAxis(this, TChartAxis::apLeft, false);
     m_right = new TChartAxis(this, TChartAxis::apRight, false);
@@ -699,7 +655,7 @@ TAnalyticChart::TAnalyticChart(TComponent *owner) : TBaseChart(owner)
     SetLegendAlignment(laRight);
 
     // bars under the Qt series (the percent line stays over them), clipped to the plot
-    m_barLayer = new QGraphicsRectItem(qc);
+    m_barLayer = new QGraphicsRectItem(chart->QtChart());
     m_barLayer->setPen(Qt::NoPen);
     m_barLayer->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
     m_barLayer->setZValue(kBarsZ);
@@ -716,7 +672,7 @@ TAnalyticChart::TAnalyticChart(TComponent *owner) : TBaseChart(owner)
     m_shape->OnBeforeDrawValues = [this] { LayoutShape(); };
     m_shape->SetActive(false);
 
-    connect(qc, &QChart::plotAreaChanged, this, [this](const QRectF &area) {
+    qc->WatchPlotArea(this, [this](const QRectF &area) {
         m_barLayer->setRect(area);
         for (TChartSeries *s : std::as_const(m_series))
             s->PlaceItems();
@@ -752,8 +708,7 @@ QWidget *TAnalyticChart::ChartView() const { return Chart(); }
 
 QRect TAnalyticChart::PlotRect() const
 {
-    QChart *qc = Chart()->QtChart();
-    const QRectF area = Chart()->mapFromScene(qc->mapToScene(qc->plotArea())).boundingRect();
+    const QRectF area = Chart()->mapFromScene(Chart()->QtChart()->mapToScene(Backend()->PlotArea())).boundingRect();
     const int left = int(std::lround(area.left())), top = int(std::lround(area.top()));
     return QRect(left, top, int(std::lround(area.right())) - left, int(std::lround(area.bottom())) - top);
 }
@@ -888,8 +843,7 @@ void TAnalyticChart::ClickPoint(const QPoint &at)
         return;
     if (m_updateScheduled)
         Refresh(); // the points as they are now
-    QChart *qc = Chart()->QtChart();
-    const QPointF local = qc->mapFromScene(Chart()->mapToScene(at));
+    const QPointF local = Chart()->QtChart()->mapFromScene(Chart()->mapToScene(at));
     // the series drawn last lies on top
     for (auto it = m_series.crbegin(); it != m_series.crend(); ++it)
         for (int i = (*it)->Count() - 1; i >= 0; --i)
@@ -948,9 +902,7 @@ void TAnalyticChart::MoveSeriesToEnd(TChartSeries *series)
     if (!m_series.removeOne(series))
         return;
     m_series << series;
-    QChart *qc = Chart()->QtChart();
-    qc->removeSeries(series->m_series);
-    qc->addSeries(series->m_series);
+    Backend()->MoveSeriesToEnd(series->m_series);
     series->AttachAxes();
     ScheduleUpdate();
 }
@@ -972,7 +924,7 @@ void TAnalyticChart::SetTitleText(const QString &v)
 void TAnalyticChart::SetTitleFontColor(TColor v)
 {
     m_titleColor = v;
-    Chart()->QtChart()->setTitleBrush(ColorToQColor(v));
+    Backend()->SetTitleBrush(ColorToQColor(v));
 }
 
 bool TAnalyticChart::LegendVisible() const { return Chart()->LegendVisible(); }
@@ -983,7 +935,7 @@ void TAnalyticChart::SetLegendAlignment(TLegendAlignment v)
 {
     m_legendAlignment = v;
     static const Qt::Alignment places[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignTop, Qt::AlignBottom};
-    Chart()->QtChart()->legend()->setAlignment(places[std::clamp(int(v), 0, 3)]);
+    Backend()->SetLegendAlignment(places[std::clamp(int(v), 0, 3)]);
 }
 
 void TAnalyticChart::SetBackColor(TColor v)
@@ -1043,11 +995,9 @@ void TAnalyticChart::UpdateAxes()
                 labelled = s;
         }
     }
-    auto *bottom = static_cast<QCategoryAxis *>(m_bottom->m_axis);
-    for (const QString &label : bottom->categoriesLabels())
-        bottom->remove(label);
+    views::IChart *qc = Backend();
     const double lo = anyX ? minX - 0.5 : 0, hi = anyX ? maxX + 0.5 : 1;
-    bottom->setStartValue(lo);
+    QList<views::IChart::TCategory> bottomLabels;
     if (labelled) {
         // labels must differ for the axis: repeated ones get invisible marks
         QSet<QString> used;
@@ -1059,14 +1009,14 @@ void TAnalyticChart::UpdateAxes()
             while (used.contains(label))
                 label += QChar(0x200B);
             used.insert(label);
-            bottom->append(label, p.X);
+            bottomLabels.append({label, p.X});
             last = p.X;
         }
     }
-    bottom->setRange(lo, hi);
+    qc->SetCategories(m_bottom->m_axis, lo, bottomLabels, lo, hi);
     m_bottom->m_shownMin = lo;
     m_bottom->m_shownMax = hi;
-    bottom->setVisible(m_bottom->m_visible && anyX);
+    qc->SetAxisVisible(m_bottom->m_axis, m_bottom->m_visible && anyX);
     LayoutBottomAxis();
 
     m_valueMarks = ValueMarksThatFit();
@@ -1112,22 +1062,19 @@ void TAnalyticChart::UpdateAxes()
         }
         axis->m_shownMin = low;
         axis->m_shownMax = high;
-        auto *qaxis = static_cast<QCategoryAxis *>(axis->m_axis);
-        for (const QString &label : qaxis->categoriesLabels())
-            qaxis->remove(label);
         const double marks = std::clamp(m_valueMarks * (end > start ? end - start : 1.0), 1.0, 5.0);
         const double step = NiceStep((bandHigh - bandLow) / marks);
-        qaxis->setStartValue(low - (high - low) * 1e-6);
+        QList<views::IChart::TCategory> ticks;
         const double first = std::ceil(bandLow / step - 1e-9) * step;
         for (int k = 0; k <= 50; ++k) { // a step below the values' precision ends here too
             const double tick = first + k * step;
             if (tick > bandHigh + step * 1e-9)
                 break;
-            qaxis->append(FloatToStr(RoundTo(tick, 10)), tick);
+            ticks.append({FloatToStr(RoundTo(tick, 10)), tick});
         }
-        qaxis->setRange(low, high);
+        qc->SetCategories(axis->m_axis, low - (high - low) * 1e-6, ticks, low, high);
         const bool shown = axis->m_visible && (axis != m_right || used) && (axis->m_place != TChartAxis::apCustom || used);
-        qaxis->setVisible(shown);
+        qc->SetAxisVisible(axis->m_axis, shown);
     }
 }
 
@@ -1135,44 +1082,28 @@ void TAnalyticChart::UpdateLegend()
 {
     // one entry per series, in its colour, in the order of the series (a pie's new slices put its
     // entries last: the series are then added again in order)
-    QChart *qc = Chart()->QtChart();
-    QLegend *legend = qc->legend();
-    QList<QAbstractSeries *> order;
-    for (QLegendMarker *m : legend->markers())
-        if (!order.contains(m->series()))
-            order << m->series();
+    views::IChart *qc = Backend();
+    const QList<QAbstractSeries *> order = qc->LegendOrder();
     QList<QAbstractSeries *> wanted;
     for (TChartSeries *s : std::as_const(m_series))
         if (order.contains(s->m_series))
             wanted << s->m_series;
     if (order != wanted)
         for (TChartSeries *s : std::as_const(m_series)) {
-            qc->removeSeries(s->m_series);
-            qc->addSeries(s->m_series);
+            qc->MoveSeriesToEnd(s->m_series);
             s->AttachAxes();
         }
-    for (TChartSeries *s : std::as_const(m_series)) {
-        const QList<QLegendMarker *> markers = legend->markers(s->m_series);
-        bool first = true;
-        for (QLegendMarker *m : markers) {
-            const bool show = first && s->m_showInLegend && s->m_active;
-            m->setVisible(show);
-            if (show) {
-                m->setLabel(s->m_title);
-                const QColor c = ColorToQColor(s->m_kind == skPie ? kPalette[0] : s->ResolvedColor());
-                m->setBrush(c);
-            }
-            first = false;
-        }
-    }
+    for (TChartSeries *s : std::as_const(m_series))
+        qc->SetLegendEntry(s->m_series, s->m_showInLegend && s->m_active, s->m_title,
+                           ColorToQColor(s->m_kind == skPie ? kPalette[0] : s->ResolvedColor()));
 }
 
 int TAnalyticChart::ValueMarksThatFit() const
 {
     // how many steps of a line and a half the plot's height holds: an axis takes five over its band, or
     // fewer where they would not fit
-    const double height = Chart()->QtChart()->plotArea().height();
-    const double line = QFontMetricsF(m_left->m_axis->labelsFont()).height() * 1.5;
+    const double height = Backend()->PlotArea().height();
+    const double line = QFontMetricsF(Backend()->AxisLabelsFont(m_left->m_axis)).height() * 1.5;
     return height > 0 ? std::clamp(int(height / line), 1, 20) : 20;
 }
 
@@ -1181,17 +1112,18 @@ void TAnalyticChart::LayoutBottomAxis()
     if (!m_bottom || m_layingBottom)
         return;
     m_layingBottom = true;
-    QChart *qc = Chart()->QtChart();
-    auto *axis = static_cast<QCategoryAxis *>(m_bottom->m_axis);
-    const bool shown = axis->isVisible();
+    views::IChart *chart = Backend();
+    QGraphicsWidget *qc = Chart()->QtChart();
+    QAbstractAxis *axis = m_bottom->m_axis;
+    const bool shown = chart->AxisVisible(axis);
     QStringList texts;
     std::vector<double> xs;
     if (shown && m_bottom->m_labels)
-        for (const QString &label : axis->categoriesLabels()) {
-            texts << QString(label).remove(QChar(0x200B)); // the marks that kept repeated labels apart
-            xs.push_back(axis->endValue(label));
+        for (const views::IChart::TCategory &c : chart->Categories(axis)) {
+            texts << QString(c.Label).remove(QChar(0x200B)); // the marks that kept repeated labels apart
+            xs.push_back(c.End);
         }
-    const QFont labelFont = axis->labelsFont(), titleFont = axis->titleFont();
+    const QFont labelFont = chart->AxisLabelsFont(axis), titleFont = chart->AxisTitleFont(axis);
     const QFontMetricsF lfm(labelFont), tfm(titleFont);
     const bool turned = m_bottom->m_labelsAngle % 180 != 0;
     constexpr int gap = 4;
@@ -1202,10 +1134,10 @@ void TAnalyticChart::LayoutBottomAxis()
     extent = std::min(extent, std::max(lfm.height(), std::floor(qc->size().height() / 2)));
     const QString title = shown ? m_bottom->m_title : QString();
     const int wanted = int(std::ceil((texts.isEmpty() ? 0 : extent + gap) + (title.isEmpty() ? 0 : tfm.height() + gap))) + gap;
-    QMargins margins = qc->margins();
+    QMargins margins = chart->Margins();
     if (margins.bottom() != wanted) {
         margins.setBottom(wanted);
-        qc->setMargins(margins);
+        chart->SetMargins(margins);
         if (QGraphicsLayout *layout = qc->layout())
             layout->activate();
     }
@@ -1216,14 +1148,14 @@ void TAnalyticChart::LayoutBottomAxis()
     }
     while (m_bottomLabels.size() < size_t(texts.size()))
         m_bottomLabels.push_back(new QGraphicsSimpleTextItem(qc));
-    const QRectF plot = qc->plotArea();
+    const QRectF plot = chart->PlotArea();
     const double lo = m_bottom->m_shownMin, span = m_bottom->m_shownMax - m_bottom->m_shownMin;
     const double top = plot.bottom() + gap;
     double lastEnd = -std::numeric_limits<double>::infinity();
     for (int i = 0; i < texts.size(); ++i) {
         QGraphicsSimpleTextItem *item = m_bottomLabels[size_t(i)];
         item->setFont(labelFont);
-        item->setBrush(axis->labelsBrush());
+        item->setBrush(chart->AxisLabelsBrush(axis));
         item->setText(turned ? lfm.elidedText(texts[i], Qt::ElideRight, extent) : texts[i]);
         const QRectF box = item->boundingRect();
         const double x = span > 0 ? plot.left() + (xs[size_t(i)] - lo) / span * plot.width() : plot.center().x();
@@ -1245,7 +1177,7 @@ void TAnalyticChart::LayoutBottomAxis()
         if (!m_bottomTitle)
             m_bottomTitle = new QGraphicsSimpleTextItem(qc);
         m_bottomTitle->setFont(titleFont);
-        m_bottomTitle->setBrush(axis->titleBrush());
+        m_bottomTitle->setBrush(chart->AxisTitleBrush(axis));
         m_bottomTitle->setText(tfm.elidedText(title, Qt::ElideRight, qc->size().width() - 2 * gap));
         const QRectF box = m_bottomTitle->boundingRect();
         const double x = std::clamp(plot.center().x() - box.width() / 2, double(gap),

@@ -305,6 +305,8 @@ public:
     ~TAnalyticChart() override;
 
     TChartShape *Shape() const { return m_shape; }
+    // The Qt chart behind the view, through the views module.
+    views::IChart *Backend() const { return Chart()->Backend(); }
     TChartAxis *FBoxVertAxis = nullptr;
     TChartAxis *FBoxHorzAxis = nullptr;
     bool FDragging = false;

@@ -120,3 +120,18 @@ function(kv_program_load_options target)
     target_link_options(${target} PRIVATE LINKER:-z,pack-relative-relocs)
   endif()
 endfunction()
+
+# The module of the views that need Qt Charts, QScintilla or Qt PrintSupport (views/), opened on first use
+# (platform/ui/ViewsModule.h). It is built beside the main program; programs elsewhere in the build find it in
+# the build's module folder, given here.
+set(KV_VIEWS_MODULE kolvaren-views)
+set(KV_VIEWS_MODULE_DIR ${CMAKE_BINARY_DIR}/app)
+
+# kv_views_module_user(<target>): the target opens the views module; building it builds the module.
+function(kv_views_module_user target)
+  target_compile_definitions(${target} PRIVATE
+    KV_VIEWS_MODULE_FILE="${CMAKE_SHARED_MODULE_PREFIX}${KV_VIEWS_MODULE}${CMAKE_SHARED_MODULE_SUFFIX}"
+    KV_VIEWS_MODULE_DIR="${KV_VIEWS_MODULE_DIR}")
+  target_link_libraries(${target} PUBLIC ${CMAKE_DL_LIBS})
+  add_dependencies(${target} ${KV_VIEWS_MODULE})
+endfunction()

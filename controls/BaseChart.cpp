@@ -1,29 +1,67 @@
 #include "controls/BaseChart.h"
 
-#include <QtCharts/QLegend>
+#include "platform/ui/ViewsModule.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsWidget>
+#include <QResizeEvent>
 
 namespace kv {
 
-TChart::TChart(TComponent *owner) : TControlT<TChartViewWidget>(owner), m_chart(new QChart)
+TChartViewWidget::TChartViewWidget(QWidget *parent) : QGraphicsView(parent)
 {
-    // The view owns the chart from here on; the one it made for itself is handed back, not freed.
-    QChart *made = chart();
-    setChart(m_chart);
-    delete made;
+    setFrameShape(QFrame::NoFrame);
+    setBackgroundRole(QPalette::Window);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setScene(new QGraphicsScene(this));
+}
+
+void TChartViewWidget::SetChartItem(QGraphicsWidget *item)
+{
+    m_item = item;
+    FitChart();
+}
+
+void TChartViewWidget::resizeEvent(QResizeEvent *event)
+{
+    QGraphicsView::resizeEvent(event);
+    FitChart();
+}
+
+void TChartViewWidget::FitChart()
+{
+    if (!m_item)
+        return;
+    m_item->resize(size());
+    setMinimumSize(m_item->minimumSize().toSize().expandedTo(minimumSize()));
+    setMaximumSize(maximumSize().boundedTo(m_item->maximumSize().toSize()));
+    setSceneRect(m_item->geometry());
+}
+
+TChart::TChart(TComponent *owner)
+    : TControlT<TChartViewWidget>(owner), m_chart(views::Views().NewChart(scene()))
+{
+    SetChartItem(m_chart->Item());
     setRenderHint(QPainter::Antialiasing);
     InitColor(clWhite, false);
-    m_chart->setBackgroundRoundness(0);
+    m_chart->SetBackgroundRoundness(0);
     SetBounds(0, 0, 400, 250);
     SetLegendAlignment(m_legendAlignment);
 }
 
-QString TChart::Title() const { return m_chart->title(); }
+TChart::~TChart() = default;
 
-void TChart::SetTitle(const QString &v) { m_chart->setTitle(v); }
+QGraphicsWidget *TChart::QtChart() const { return m_chart->Item(); }
 
-bool TChart::LegendVisible() const { return m_chart->legend()->isVisible(); }
+QString TChart::Title() const { return m_chart->Title(); }
 
-void TChart::SetLegendVisible(bool v) { m_chart->legend()->setVisible(v); }
+void TChart::SetTitle(const QString &v) { m_chart->SetTitle(v); }
+
+bool TChart::LegendVisible() const { return m_chart->LegendVisible(); }
+
+void TChart::SetLegendVisible(bool v) { m_chart->SetLegendVisible(v); }
 
 void TChart::SetLegendAlignment(TAlignment v)
 {
@@ -33,17 +71,17 @@ void TChart::SetLegendAlignment(TAlignment v)
         a = Qt::AlignLeft;
     else if (v == taCenter)
         a = Qt::AlignBottom;
-    m_chart->legend()->setAlignment(a);
+    m_chart->SetLegendAlignment(a);
 }
 
-bool TChart::Animated() const { return m_chart->animationOptions() != QChart::NoAnimation; }
+bool TChart::Animated() const { return m_chart->Animated(); }
 
-void TChart::SetAnimated(bool v) { m_chart->setAnimationOptions(v ? QChart::SeriesAnimations : QChart::NoAnimation); }
+void TChart::SetAnimated(bool v) { m_chart->SetAnimated(v); }
 
 void TChart::ColorChanged()
 {
     TControlT<TChartViewWidget>::ColorChanged();
-    m_chart->setBackgroundBrush(ColorToQColor(Color()));
+    m_chart->SetBackground(ColorToQColor(Color()));
 }
 
 } // namespace kv

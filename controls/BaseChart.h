@@ -5,7 +5,12 @@
 #include "platform/ui/ControlProps.h"
 #include "platform/ui/Menus.h"
 
-#include <QtCharts/QChartView>
+#include <QGraphicsView>
+#include <memory>
+
+namespace kv::views {
+class IChart;
+}
 
 namespace kv {
 
@@ -28,10 +33,19 @@ Q_ENUM_NS(TChartSeriesKind)
 } // namespace chart
 
 
-// The view with one constructor, so that the control template can make it without a chart.
-class TChartViewWidget : public QChartView {
+// The view of one chart: the chart (made by the views module) fills it, as a chart view keeps it.
+class TChartViewWidget : public QGraphicsView {
 public:
-    explicit TChartViewWidget(QWidget *parent) : QChartView(parent) {}
+    explicit TChartViewWidget(QWidget *parent);
+    // The chart item filling the view; none until one is set.
+    void SetChartItem(QGraphicsWidget *item);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void FitChart();
+    QGraphicsWidget *m_item = nullptr;
 };
 
 class TChart : public TControlT<TChartViewWidget> {
@@ -45,10 +59,13 @@ class TChart : public TControlT<TChartViewWidget> {
     KV_P_Visible
 public:
     explicit TChart(TComponent *owner = nullptr);
+    ~TChart() override;
     KV_CONTROL_STORED_TESTS
 
     // The chart drawn in the view, with its series and axes.
-    QChart *QtChart() const { return m_chart; }
+    views::IChart *Backend() const { return m_chart.get(); }
+    // Its item on the view's scene (a QChart, for code that includes Qt Charts).
+    QGraphicsWidget *QtChart() const;
 
     QString Title() const;
     void SetTitle(const QString &v);
@@ -65,7 +82,7 @@ protected:
     bool FillsBackground() const override { return false; }
 
 private:
-    QChart *m_chart;
+    std::unique_ptr<views::IChart> m_chart;
     TAlignment m_legendAlignment = taRightJustify;
 };
 

@@ -246,7 +246,7 @@ TEST(AnalyticChart, ClickOnAPointReachesTheHandler)
     c.chart.OnClickSeries = [&](TChartSeries *s, int i, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
         got = {s, i, b, m, x, y, got.count + 1};
     };
-    QChart *qc = c.chart.Chart()->QtChart();
+    QChart *qc = static_cast<QChart *>(c.chart.Chart()->QtChart());
     auto barAt = [&](double x, double y) {
         return c.chart.Chart()->mapFromScene(qc->mapToScene(qc->mapToPosition(QPointF(x, y), bars->QtSeries())));
     };
@@ -299,7 +299,7 @@ TEST(AnalyticChart, ClickOnPointsAndSlices)
         s->AddXY(3, 20, QStringLiteral("c"));
         c.chart.Refresh();
         QApplication::processEvents();
-        QChart *qc = c.chart.Chart()->QtChart();
+        QChart *qc = static_cast<QChart *>(c.chart.Chart()->QtChart());
         QPointF at;
         if (k.kind == skPie) {
             // the middle of the slice, half way out
@@ -479,12 +479,12 @@ TEST(AnalyticChart, LegendHasOneEntryPerSeries)
     c.chart.Refresh();
     QApplication::processEvents();
     QStringList shown;
-    for (QLegendMarker *m : c.chart.Chart()->QtChart()->legend()->markers())
+    for (QLegendMarker *m : static_cast<QChart *>(c.chart.Chart()->QtChart())->legend()->markers())
         if (m->isVisible())
             shown << m->label();
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Доля"), QStringLiteral("Сумма")}));
     c.chart.SetLegendAlignment(laBottom);
-    EXPECT_EQ(c.chart.Chart()->QtChart()->legend()->alignment(), Qt::AlignBottom);
+    EXPECT_EQ(static_cast<QChart *>(c.chart.Chart()->QtChart())->legend()->alignment(), Qt::AlignBottom);
     c.chart.SetLegendVisible(false);
     EXPECT_FALSE(c.chart.LegendVisible());
 }
@@ -532,8 +532,8 @@ TEST(AnalyticChart, BottomLabelsAndMarksShowWholeOrNotAtAll)
         chart.Refresh();
         QApplication::processEvents();
 
-        const QRectF plot = chart.Chart()->QtChart()->plotArea();
-        const QRectF whole(QPointF(0, 0), chart.Chart()->QtChart()->size());
+        const QRectF plot = static_cast<QChart *>(chart.Chart()->QtChart())->plotArea();
+        const QRectF whole(QPointF(0, 0), static_cast<QChart *>(chart.Chart()->QtChart())->size());
         const auto &labels = chart.BottomLabelItems();
         ASSERT_EQ(int(labels.size()), c.bars);
         const QFontMetricsF lfm(labels.front()->font());
@@ -568,7 +568,7 @@ TEST(AnalyticChart, BottomLabelsAndMarksShowWholeOrNotAtAll)
             EXPECT_LE(label.bottom(), titleAt.top()) << "the title stands under the labels";
 
         std::vector<QRectF> marks;
-        for (QGraphicsItem *item : chart.Chart()->QtChart()->childItems())
+        for (QGraphicsItem *item : static_cast<QChart *>(chart.Chart()->QtChart())->childItems())
             if (auto *mark = dynamic_cast<QGraphicsSimpleTextItem *>(item);
                 mark && mark->isVisible() && mark->text() == QStringLiteral("30")) {
                 const QRectF at = mark->mapRectToParent(mark->boundingRect());

@@ -386,9 +386,9 @@ TEST(ChartScaled, FixedEndsTakeTheirValuesAndAutomaticOnesFollowTheData)
     series->append(0, 4);
     series->append(1, 10);
     series->append(2, -2);
-    chart.QtChart()->addSeries(series);
+    static_cast<QChart *>(chart.QtChart())->addSeries(series);
     auto *axis = new QValueAxis;
-    chart.QtChart()->addAxis(axis, Qt::AlignLeft);
+    static_cast<QChart *>(chart.QtChart())->addAxis(axis, Qt::AlignLeft);
     series->attachAxis(axis);
 
     const struct {

@@ -5,6 +5,7 @@
 #include "foundation/Serializer.h"
 #include "platform/core/ClassRegistry.h"
 
+#include <QtCharts/QChart>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
 
@@ -53,15 +54,15 @@ TEST_F(BaseChartTest, ChartMadeByASubclassIsOwnedPublishedAndStored)
     auto *series = new QLineSeries;
     series->append(1, 2);
     series->append(2, 5);
-    chart->QtChart()->addSeries(series);
+    static_cast<QChart *>(chart->QtChart())->addSeries(series);
     chart->SetTitle(QStringLiteral("Продажи <по дням>"));
     chart->SetLegendVisible(false);
     chart->SetLegendAlignment(taCenter);
     chart->SetAnimated(true);
     chart->SetColor(clInfoBk);
-    EXPECT_EQ(chart->QtChart()->title(), QStringLiteral("Продажи <по дням>"));
-    EXPECT_FALSE(chart->QtChart()->legend()->isVisible());
-    EXPECT_EQ(chart->QtChart()->legend()->alignment(), Qt::AlignBottom);
+    EXPECT_EQ(static_cast<QChart *>(chart->QtChart())->title(), QStringLiteral("Продажи <по дням>"));
+    EXPECT_FALSE(static_cast<QChart *>(chart->QtChart())->legend()->isVisible());
+    EXPECT_EQ(static_cast<QChart *>(chart->QtChart())->legend()->alignment(), Qt::AlignBottom);
 
     const QString text = ObjectToText(holder);
     EXPECT_TRUE(text.contains(QStringLiteral("<Title>Продажи %lt;по дням%gt;</Title>")));
@@ -77,7 +78,7 @@ TEST_F(BaseChartTest, ChartMadeByASubclassIsOwnedPublishedAndStored)
     Free(copy);
 
     // The chart goes with its holder.
-    QPointer<QChartView> view(chart);
+    QPointer<QGraphicsView> view(chart);
     Free(holder);
     EXPECT_TRUE(view.isNull());
 }

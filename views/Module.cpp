@@ -1,0 +1,30 @@
+#include "views/Views.h"
+
+namespace kv::views {
+
+namespace {
+
+class TViewsModule final : public IViewsModule {
+public:
+    int InterfaceVersion() const override { return kInterfaceVersion; }
+    std::unique_ptr<IChart> NewChart(QGraphicsScene *scene) const override { return MakeChart(scene); }
+    void ApplyValueAxisScale(QValueAxis *axis, const char *minAutomatic, const char *maxAutomatic, bool minAuto,
+                             bool maxAuto, double minimum, double maximum) const override
+    {
+        ApplyAxisScale(axis, minAutomatic, maxAutomatic, minAuto, maxAuto, minimum, maximum);
+    }
+    void UpdateValueAxisScale(QValueAxis *axis, const char *minAutomatic, const char *maxAutomatic) const override
+    {
+        UpdateAxisScale(axis, minAutomatic, maxAutomatic);
+    }
+};
+
+} // namespace
+
+} // namespace kv::views
+
+extern "C" __attribute__((visibility("default"))) kv::views::IViewsModule *kv_views_module()
+{
+    static kv::views::TViewsModule module;
+    return &module;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The module's own makers behind its interface.
+#include "platform/ui/ViewsModule.h"
+
+namespace kv::views {
+
+std::unique_ptr<IChart> MakeChart(QGraphicsScene *scene);
+void ApplyAxisScale(QValueAxis *axis, const char *minAutomatic, const char *maxAutomatic, bool minAuto, bool maxAuto,
+                    double minimum, double maximum);
+void UpdateAxisScale(QValueAxis *axis, const char *minAutomatic, const char *maxAutomatic);
+
+} // namespace kv::views
