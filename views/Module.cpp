@@ -17,6 +17,16 @@ public:
     {
         UpdateAxisScale(axis, minAutomatic, maxAutomatic);
     }
+    bool PrintPages(QPrinter &printer, int count, const std::function<QSizeF(int)> &paper,
+                    const std::function<void(QPainter &, int)> &paint) const override
+    {
+        return views::PrintPages(printer, count, paper, paint);
+    }
+    bool Print(QWidget *dialogParent, bool ask, int &copies, bool &collate,
+               const std::function<bool(QPrinter &)> &print) const override
+    {
+        return views::Print(dialogParent, ask, copies, collate, print);
+    }
 };
 
 } // namespace

@@ -8,5 +8,8 @@ std::unique_ptr<IChart> MakeChart(QGraphicsScene *scene);
 void ApplyAxisScale(QValueAxis *axis, const char *minAutomatic, const char *maxAutomatic, bool minAuto, bool maxAuto,
                     double minimum, double maximum);
 void UpdateAxisScale(QValueAxis *axis, const char *minAutomatic, const char *maxAutomatic);
+bool PrintPages(QPrinter &printer, int count, const std::function<QSizeF(int)> &paper,
+                const std::function<void(QPainter &, int)> &paint);
+bool Print(QWidget *dialogParent, bool ask, int &copies, bool &collate, const std::function<bool(QPrinter &)> &print);
 
 } // namespace kv::views

@@ -2,11 +2,10 @@
 #include "platform/core/Strings.h"
 #include "platform/db/DataSet.h"
 #include "platform/report/ReportPreview.h"
+#include "platform/ui/ViewsModule.h"
 
 #include <QIODevice>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 
 namespace kv {
 
@@ -256,18 +255,9 @@ bool TfrxReport::Print()
         return false;
     if (m_prepared.Count() == 0 && !PrepareReport())
         return false;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setCopyCount(std::max(1, PrintOptions.Copies));
-    printer.setCollateCopies(PrintOptions.Collate);
-    if (PrintOptions.ShowDialog) {
-        QPrintDialog dlg(&printer, m_preview ? static_cast<QWidget *>(m_preview.data()) : nullptr);
-        dlg.setOption(QAbstractPrintDialog::PrintCollateCopies);
-        if (dlg.exec() != QDialog::Accepted)
-            return false;
-        PrintOptions.Copies = printer.copyCount();
-        PrintOptions.Collate = printer.collateCopies();
-    }
-    return PrintTo(printer);
+    QWidget *parent = m_preview ? static_cast<QWidget *>(m_preview.data()) : nullptr;
+    return views::Views().Print(parent, PrintOptions.ShowDialog, PrintOptions.Copies, PrintOptions.Collate,
+                                [this](QPrinter &printer) { return PrintTo(printer); });
 }
 
 bool TfrxReport::PrintTo(QPrinter &printer)
@@ -276,42 +266,9 @@ bool TfrxReport::PrintTo(QPrinter &printer)
         return false;
     if (OnProgressStart)
         OnProgressStart(ptPrinting);
-    printer.setFullPage(true);
-    const int copies = std::max(1, printer.copyCount());
-    // Devices without copies of their own (PDF, pictures) get them page by page here.
-    const int own = printer.supportsMultipleCopies() ? 1 : copies;
-    const bool collate = printer.collateCopies();
-    std::vector<int> order;
-    const int n = m_prepared.Count();
-    if (collate)
-        for (int c = 0; c < own; ++c)
-            for (int i = 0; i < n; ++i)
-                order.push_back(i);
-    else
-        for (int i = 0; i < n; ++i)
-            for (int c = 0; c < own; ++c)
-                order.push_back(i);
-    QPainter painter;
-    bool ok = true;
-    for (size_t k = 0; k < order.size() && ok; ++k) {
-        const TPreparedPage &page = m_prepared.Page(order[k]);
-        const QPageSize ps(page.PaperSize, QPageSize::Millimeter);
-        printer.setPageSize(ps);
-        printer.setPageOrientation(QPageLayout::Portrait);
-        printer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        if (k == 0)
-            ok = painter.begin(&printer);
-        else
-            ok = printer.newPage();
-        if (!ok)
-            break;
-        const double scale = printer.resolution() / 96.0;
-        painter.resetTransform();
-        painter.scale(scale, scale);
-        m_prepared.PaintPage(painter, order[k]);
-    }
-    if (painter.isActive())
-        painter.end();
+    const bool ok = views::Views().PrintPages(
+        printer, m_prepared.Count(), [this](int i) { return m_prepared.Page(i).PaperSize; },
+        [this](QPainter &painter, int i) { m_prepared.PaintPage(painter, i); });
     if (OnProgressStop)
         OnProgressStop(ptPrinting);
     return ok;

@@ -19,7 +19,10 @@ class QAbstractSeries;
 class QGraphicsScene;
 class QGraphicsWidget;
 class QObject;
+class QPainter;
+class QPrinter;
 class QValueAxis;
+class QWidget;
 
 namespace kv::views {
 
@@ -123,6 +126,16 @@ public:
                                      bool minAuto, bool maxAuto, double minimum, double maximum) const = 0;
     // The automatic ends (by the flags left on the axis) set again from the series.
     virtual void UpdateValueAxisScale(QValueAxis *axis, const char *minAutomatic, const char *maxAutomatic) const = 0;
+
+    // Pages printed on the printer, each on its paper (millimetres, full page) and painted at 96 dots an inch;
+    // copies the device cannot make itself are printed here, collated or not as the printer says. False when the
+    // printer refused a page.
+    virtual bool PrintPages(QPrinter &printer, int count, const std::function<QSizeF(int)> &paper,
+                            const std::function<void(QPainter &, int)> &paint) const = 0;
+    // The system's printer with the copies and collation given, asked with the print dialog first when `ask`
+    // (what the user chose there comes back); then `print` on it. False when the dialog was cancelled.
+    virtual bool Print(QWidget *dialogParent, bool ask, int &copies, bool &collate,
+                       const std::function<bool(QPrinter &)> &print) const = 0;
 };
 
 // The module, opened on the first call: from the running program's own folder, else from the build's module
