@@ -1,7 +1,9 @@
 // The libraries a feature brings are loaded when the feature is first used, not at start: a process that
-// works on SQLite has loaded neither libpq, libcurl nor libxlsxwriter; each is there, and works, once its
-// feature runs (a PostgreSQL session, a transfer set up, a workbook written). Checked in a child process
+// works on SQLite has loaded neither libpq, libcurl, libxlsxwriter nor Qt Charts (with the OpenGL libraries it
+// brings, through the views module); each is there, and works, once its feature runs (a PostgreSQL session, a
+// transfer set up, a workbook written, a chart made). Checked in a child process
 // of its own, whose libraries nothing else of the test run has touched.
+#include "controls/BaseChart.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "platform/excel/XlsxWriter.h"
@@ -71,7 +73,16 @@ TEST(LibrariesOnFirstUse, Child)
              EXPECT_GT(QFileInfo(name).size(), 1000);
          },
          true},
+        {"/libQt6Charts.so",
+         [] {
+             kv::TChart chart;
+             chart.SetTitle(QStringLiteral("Продажи"));
+             EXPECT_EQ(chart.Title(), QStringLiteral("Продажи"));
+         },
+         true},
     };
+    for (const char *library : {"/libkolvaren-views.so", "/libQt6OpenGL.so"})
+        EXPECT_FALSE(Loaded(library)) << library << " loaded before its feature ran";
     for (const Feature &f : features)
         EXPECT_FALSE(Loaded(f.library)) << f.library << " loaded before its feature ran";
     for (const Feature &f : features) {
