@@ -1,7 +1,7 @@
 #pragma once
-// The views built on Qt Charts, QScintilla and Qt PrintSupport live in a module of our own
-// (libkolvaren-views.so), opened the first time a chart, an SQL editor or printing is needed: a start that
-// shows none of them loads none of those libraries (nor the OpenGL ones Qt Charts brings). The program reaches
+// The views built on Qt Charts and Qt PrintSupport live in a module of our own (libkolvaren-views.so), opened
+// the first time a chart or printing is needed: a start that shows neither does not load them (nor the OpenGL
+// libraries Qt Charts brings). The program reaches
 // them only through the abstract classes below; the module includes Qt's headers for them, the program does not.
 #include <QBrush>
 #include <QFont>
@@ -26,7 +26,7 @@ class QWidget;
 
 namespace kv::views {
 
-// Raised by the module and the program apart: both must be built from the same interface.
+// Raised whenever the interface changes: the program refuses a module built from another one.
 inline constexpr int kInterfaceVersion = 1;
 
 // One chart on a scene; the series and axes it makes stay its own until removed.
