@@ -1,7 +1,10 @@
 // The libraries a feature brings are loaded when the feature is first used, not at start: a process that
 // works on SQLite has loaded neither libpq, libcurl nor libxlsxwriter; each is there, and works, once its
 // feature runs (a PostgreSQL session, a transfer set up, a workbook written). Checked in a child process
-// of its own, whose libraries nothing else of the test run has touched.
+// of its own, whose libraries nothing else of the test run has touched. The program itself loads none of
+// them at start, nor Qt's SQL and network modules, which it does not use: the sessions open their engines
+// through the engines' own APIs and the log-on reads addresses with the C library's functions (Qt Network
+// would bring Kerberos and the proxy library with it).
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "platform/excel/XlsxWriter.h"
@@ -95,6 +98,19 @@ TEST(LibrariesOnFirstUse, AreLoadedWhenTheirFeatureFirstRuns)
     const QByteArray out = child.readAll();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+
+    // the loader lists every library a start of the program loads before its first line runs, and runs nothing
+    QProcess program;
+    QProcessEnvironment trace = QProcessEnvironment::systemEnvironment();
+    trace.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+    program.setProcessEnvironment(trace);
+    program.start(QStringLiteral(KV_KOLVAREN_EXE), {});
+    ASSERT_TRUE(program.waitForFinished(kvtest::kProcessStartMs));
+    const QByteArray loaded = program.readAllStandardOutput();
+    ASSERT_TRUE(loaded.contains("/libQt6Widgets.so")) << loaded.toStdString();
+    for (const char *library : {"/libpq.so", "/libcurl", "/libxlsxwriter.so", "/libQt6Sql.so", "/libQt6Network.so",
+                                "/libgssapi_krb5.so", "/libkrb5.so", "/libproxy.so"})
+        EXPECT_FALSE(loaded.contains(library)) << library << " loaded by a start:\n" << loaded.toStdString();
 }
 
 } // namespace
