@@ -126,8 +126,11 @@ public:
     // Keeps the pending rows of every cursor that a rollback would abort (BeforeRollback).
     void BufferCursors();
 
+    // The connection takes the open handle over and closes it when it goes.
     static std::unique_ptr<TDbConnection> CreateSqlite(void *sqliteHandle);
     static std::unique_ptr<TDbConnection> CreatePostgres(void *pgConn);
+    // The libpq handle of a PostgreSQL connection (null for another engine's).
+    static void *PostgresHandle(TDbConnection &connection);
 
 protected:
     const std::set<TDbCursor *> &Cursors() const { return m_cursors; }
@@ -136,8 +139,8 @@ private:
     std::set<TDbCursor *> m_cursors;
 };
 
-// Each engine's side of a session's log-on, beside its driver: opens the session's database under its
-// connection name, hands the connection to `connection` as soon as there is one (what follows runs
+// Each engine's side of a session's log-on, beside its driver: opens the session's database through the
+// engine's own API, hands the connection to `connection` as soon as there is one (what follows runs
 // statements on the session), checks the user and readies the engine. Errors escape; the session closes.
 // The target and the password come from the session's gate (TDbSession::LogOn): the driver connects to
 // that target and nowhere else.

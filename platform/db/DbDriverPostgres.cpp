@@ -263,16 +263,15 @@ bool StalePrepared(PGresult *res)
 // with its first fetch, so that a small select costs one round trip to the server.
 class PgConnection final : public TDbConnection {
 public:
-    // owned: a reading connection of the session's (finished with this object)
-    explicit PgConnection(PGconn *conn, bool owned = false) : m_conn(conn), m_owned(owned) {}
+    // reader: a reading connection of the session's, which has no reader of its own
+    explicit PgConnection(PGconn *conn, bool reader = false) : m_conn(conn), m_isReader(reader) {}
     ~PgConnection() override
     {
         for (auto it = m_statements.begin(); it != m_statements.end(); ++it)
             it.value()->dropped = true;
         ReleaseCursors();
         m_reader.reset();
-        if (m_owned)
-            Pq().PQfinish(m_conn);
+        Pq().PQfinish(m_conn);
     }
     PGconn *Handle() const { return m_conn; }
     TDbEngine Engine() const override { return TDbEngine::PostgreSQL; }
@@ -632,7 +631,7 @@ private:
     }
 
     PGconn *m_conn;
-    bool m_owned;
+    bool m_isReader;
     std::vector<Waiting> m_waiting;
     int m_unread = 0;         // results of commands sent without waiting
     bool m_unreadSync = false; // and of their sync
@@ -1252,7 +1251,7 @@ std::unique_ptr<TDbCursor> PgConnection::Prepare(const QString &sql)
 
 PgConnection *PgConnection::Reader()
 {
-    if (m_reader || m_noReader || m_owned)
+    if (m_reader || m_noReader || m_isReader)
         return m_reader.get();
     // the same server, database, user and password as this connection, every value as it has it: an
     // empty one (no host address) given empty too, since libpq would fill a missing one from the
@@ -1301,6 +1300,11 @@ void PgConnection::Settle()
 std::unique_ptr<TDbConnection> TDbConnection::CreatePostgres(void *pgConn)
 {
     return std::make_unique<PgConnection>(static_cast<PGconn *>(pgConn));
+}
+
+void *TDbConnection::PostgresHandle(TDbConnection &connection)
+{
+    return connection.Engine() == TDbEngine::PostgreSQL ? static_cast<PgConnection &>(connection).Handle() : nullptr;
 }
 
 } // namespace kv

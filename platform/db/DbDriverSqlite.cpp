@@ -592,7 +592,8 @@ public:
     ~SqliteConnection() override
     {
         ReleaseCursors();
-        m_kept.Clear(); // before Qt closes the handle
+        m_kept.Clear();
+        sqlite3_close_v2(m_db); // the connection owns its handle
     }
     TDbEngine Engine() const override { return TDbEngine::SQLite; }
     std::unique_ptr<TDbCursor> Prepare(const QString &sql) override

@@ -2,9 +2,6 @@
 #include "platform/db/DbLogonTarget.h"
 #include "platform/db/DbSession.h"
 
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
 #include <cstring>
 #include "platform/db/PqCalls.h"
 
@@ -22,36 +19,44 @@ void LogOnPostgres(TDbSession &session, std::unique_ptr<TDbConnection> &connecti
     if (password.isEmpty())
         throw EDbError(1017, QStringLiteral("Не указан пароль пользователя %1: подключение без пароля не выполняется")
                                  .arg(session.LogonUsername().trimmed()));
-    PGconn *handle = nullptr;
-    {
-        // every part of the target given, so that nothing libpq would fill in from the environment or a
-        // service file leads the connection anywhere the gate did not check
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), session.ConnectionName());
-        db.setHostName(target.Hosts.join(u','));
-        db.setPort(target.Port);
-        db.setDatabaseName(target.Database);
-        // user names are case-insensitive here as on Oracle: roles are the folded (lower-case) names
-        db.setUserName(target.User);
-        db.setPassword(password);
-        // what the target leaves empty is given empty too: libpq reads the environment and the service
-        // file again when it connects, and what they say then is not what the gate checked
-        QString options = QStringLiteral("connect_timeout=15;hostaddr=") +
-                          (target.HostAddrs.isEmpty() ? QStringLiteral("''") : target.HostAddrs.join(u','));
-        if (target.Hosts.isEmpty())
-            options += QStringLiteral(";host=''");
-        if (target.User.isEmpty())
-            options += QStringLiteral(";user=''");
-        db.setConnectOptions(options);
-        if (!db.open()) {
-            const QString text = db.lastError().databaseText().trimmed();
-            const int code = text.contains(QLatin1String("password authentication failed")) ||
-                                     text.contains(QLatin1String("does not exist"))
-                                 ? 1017
-                                 : 12541;
-            throw EDbError(code, text.isEmpty() ? db.lastError().text() : text);
-        }
-        handle = *static_cast<PGconn *const *>(db.driver()->handle().constData());
+    // every part of the target given, so that nothing libpq would fill in from the environment or a
+    // service file leads the connection anywhere the gate did not check; what the target leaves empty is
+    // given empty too: libpq reads the environment and the service file again when it connects, and what
+    // they say then is not what the gate checked
+    // user names are case-insensitive here as on Oracle: roles are the folded (lower-case) names
+    QByteArray conninfo;
+    auto add = [&conninfo](const char *key, const QString &value) {
+        QByteArray v = value.toUtf8();
+        v.replace('\\', "\\\\").replace('\'', "\\'");
+        conninfo += QByteArray(key) + "='" + v + "' ";
+        v.fill('\0');
+    };
+    if (!target.Hosts.isEmpty())
+        add("host", target.Hosts.join(u','));
+    add("dbname", target.Database);
+    if (!target.User.isEmpty())
+        add("user", target.User);
+    add("password", password);
+    add("port", QString::number(target.Port));
+    conninfo += "connect_timeout=15 ";
+    add("hostaddr", target.HostAddrs.join(u','));
+    if (target.Hosts.isEmpty())
+        add("host", QString());
+    if (target.User.isEmpty())
+        add("user", QString());
+    PGconn *handle = Pq().PQconnectdb(conninfo.constData());
+    conninfo.fill('\0'); // it holds the password
+    if (Pq().PQstatus(handle) != CONNECTION_OK) {
+        QString text = QString::fromUtf8(Pq().PQerrorMessage(handle)).trimmed();
+        Pq().PQfinish(handle);
+        const int code = text.contains(QLatin1String("password authentication failed")) ||
+                                 text.contains(QLatin1String("does not exist"))
+                             ? 1017
+                             : 12541;
+        throw EDbError(code, text.isEmpty() ? QStringLiteral("Unable to connect") : text);
     }
+    // bytea comes as escaped text on the session's own connection, as it always has
+    Pq().PQclear(Pq().PQexec(handle, "set bytea_output to escape"));
     connection = TDbConnection::CreatePostgres(handle);
     connection->Exec(QStringLiteral("set client_encoding to 'UTF8'"));
     connection->Exec(QStringLiteral("set datestyle to 'ISO, YMD'"));
@@ -65,11 +70,7 @@ void LogOnPostgres(TDbSession &session, std::unique_ptr<TDbConnection> &connecti
 
 void SetPostgresPassword(TDbSession &session, const QString &newPassword)
 {
-    PGconn *conn = nullptr;
-    {
-        const QSqlDatabase db = QSqlDatabase::database(session.ConnectionName(), false);
-        conn = *static_cast<PGconn *const *>(db.driver()->handle().constData());
-    }
+    auto *conn = static_cast<PGconn *>(TDbConnection::PostgresHandle(*session.Connection()));
     auto who = session.Connection()->Prepare(QStringLiteral("select current_user"));
     who->Execute({}, false);
     const QByteArray role = who->Value(0).toString().toUtf8();

@@ -4,9 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
 #include <cstring>
 #include <fcntl.h>
 #include <sodium.h>
@@ -275,13 +272,15 @@ void LogOnSqlite(TDbSession &session, std::unique_ptr<TDbConnection> &connection
     if (!existed)
         MakePrivateFile(path);
     sqlite3 *h = nullptr;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), session.ConnectionName());
-        db.setDatabaseName(path);
-        if (!db.open())
-            throw EDbError(12154, db.lastError().text(), QString());
-        h = *static_cast<sqlite3 *const *>(db.driver()->handle().constData());
+    // one thread at a time uses a session: SQLite's own locks of the handle are not needed
+    const int opened = sqlite3_open_v2(path.toUtf8().constData(), &h,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (opened != SQLITE_OK) {
+        const QString text = QString::fromUtf8(h ? sqlite3_errmsg(h) : sqlite3_errstr(opened));
+        sqlite3_close_v2(h);
+        throw EDbError(12154, text + QStringLiteral(" Error opening database"), QString());
     }
+    sqlite3_extended_result_codes(h, 1);
     connection = TDbConnection::CreateSqlite(h);
     sqlite3_busy_timeout(h, 10000);
     connection->Exec(QStringLiteral("pragma foreign_keys = on"));

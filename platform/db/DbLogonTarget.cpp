@@ -5,9 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QHostAddress>
 #include <QTextStream>
 #include <QUrl>
+
+#include <arpa/inet.h>
+#include <cctype>
+#include <cstring>
 
 namespace kv {
 
@@ -121,6 +124,49 @@ QString SqliteUsersFileOf(const QString &database)
     return QFileInfo::exists(besideName) ? besideName : besideFile;
 }
 
+namespace {
+
+QString IPv4Text(const in_addr &address)
+{
+    char text[INET_ADDRSTRLEN];
+    return QString::fromLatin1(inet_ntop(AF_INET, &address, text, sizeof text));
+}
+
+// An IP address in the canonical text of its family, as the C library's resolver (and so libpq) reads
+// it: IPv4 in any numeric form it takes (a.b.c.d, a.b.c, a.b, a; each part decimal, octal or hex),
+// IPv6 with an optional scope after '%'. An IPv4-mapped or unspecified IPv6 address is given as IPv4.
+// Null when the text is no address.
+QString CanonicalAddress(const QString &host)
+{
+    const QByteArray text = host.toLatin1();
+    if (text.isEmpty() || QString::fromLatin1(text) != host)
+        return QString();
+    in_addr v4{};
+    if (host.contains(u':')) {
+        const qsizetype percent = text.indexOf('%');
+        const QByteArray address = percent < 0 ? text : text.left(percent);
+        in6_addr v6{};
+        if (inet_pton(AF_INET6, address.constData(), &v6) != 1)
+            return QString();
+        if (IN6_IS_ADDR_V4MAPPED(&v6) || IN6_IS_ADDR_UNSPECIFIED(&v6)) {
+            std::memcpy(&v4, v6.s6_addr + 12, sizeof v4);
+            return IPv4Text(v4);
+        }
+        char canonical[INET6_ADDRSTRLEN];
+        QString out = QString::fromLatin1(inet_ntop(AF_INET6, &v6, canonical, sizeof canonical));
+        if (percent >= 0 && percent + 1 < text.size())
+            out += u'%' + host.mid(percent + 1);
+        return out;
+    }
+    // inet_aton reads a number up to a blank and ignores the rest: only the characters of a number pass
+    for (const char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c)) && c != 'x' && c != 'X' && c != '.')
+            return QString();
+    return inet_aton(text.constData(), &v4) ? IPv4Text(v4) : QString();
+}
+
+} // namespace
+
 QString NormalLogonHost(const QString &host)
 {
     QString h = host.trimmed();
@@ -128,15 +174,9 @@ QString NormalLogonHost(const QString &host)
         return QDir::cleanPath(h); // a socket folder
     if (h.startsWith(u'[') && h.endsWith(u']'))
         h = h.mid(1, h.size() - 2);
-    QHostAddress address;
-    if (address.setAddress(h)) {
-        bool mapped = false;
-        const quint32 v4 = address.toIPv4Address(&mapped);
-        if (mapped && address.protocol() == QAbstractSocket::IPv6Protocol)
-            return QHostAddress(v4).toString();
-        address.setScopeId(address.scopeId().toLower());
-        return address.toString().toLower();
-    }
+    const QString address = CanonicalAddress(h);
+    if (!address.isNull())
+        return address.toLower();
     while (h.endsWith(u'.'))
         h.chop(1);
     const QString ace = QString::fromLatin1(QUrl::toAce(h));

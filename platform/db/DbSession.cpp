@@ -5,10 +5,8 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/KvSchema.h"
 
-#include <QAtomicInteger>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSqlDatabase>
 #include <QRegularExpression>
 
 namespace kv {
@@ -26,8 +24,6 @@ TDbSession::TDbSession(QObject *owner) : QObject(owner)
         return true;
     }();
     (void)trace;
-    static QAtomicInteger<quint64> counter;
-    m_connectionName = QStringLiteral("kv_session_%1").arg(++counter);
 }
 
 TDbSession::~TDbSession()
@@ -110,14 +106,7 @@ void TDbSession::CloseConnection()
 {
     if (m_connection) {
         m_connection->ReleaseCursors();
-        m_connection.reset();
-    }
-    if (QSqlDatabase::contains(m_connectionName)) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_connectionName);
+        m_connection.reset(); // closes the handle
     }
 }
 

@@ -80,8 +80,6 @@ public:
     // SQLite: the main file and the name of the kv file beside it (the one a log-on reads: SqliteUsersFileOf).
     static QString SqliteFilePath(const QString &database);
     static QString SqliteKvFilePath(const QString &database);
-    // Qt SQL connection name of this session (unique per session object).
-    const QString &ConnectionName() const { return m_connectionName; }
     // Grows at every log-on: lets statements notice that their connection was replaced.
     quint64 Generation() const { return m_generation; }
 
@@ -108,7 +106,6 @@ private:
 
     QString m_user, m_database, m_connectAs;
     TLogonSecret m_secret;
-    QString m_connectionName;
     TDbEngine m_engine = TDbEngine::None;
     std::unique_ptr<TDbConnection> m_connection;
     mutable QMutex m_dataSetsLock;

@@ -147,7 +147,8 @@ void TMenuItem::BuildInto(QMenu *menu, TCustomImageList *images)
                 if (guard)
                     guard->BuildInto(sub, images);
             });
-            item->BuildInto(sub, images);
+            // built again, pictures and all, as it shows: until then its items need no pictures
+            item->BuildInto(sub, nullptr);
             continue;
         }
         QAction *qa = menu->addAction(text);
@@ -258,7 +259,8 @@ void TMainMenu::BuildMenuBar(QMenuBar *bar)
             if (guard)
                 guard->BuildInto(m, images);
         });
-        top->BuildInto(m, images);
+        // built again, pictures and all, as it shows: a window's start looks no picture up for a closed menu
+        top->BuildInto(m, nullptr);
     }
 }
 

@@ -35,7 +35,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QSemaphore>
-#include <QSqlDatabase>
 #include <QTimer>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -656,7 +655,6 @@ TEST(LogonGateDriver, ThePostgreSqlDriverConnectsWhereTheGateChecked)
         std::unique_ptr<TDbConnection> connection;
         EXPECT_THROW(LogOnPostgres(session, connection, target, QStringLiteral("checked-pass")), EDbError) << c.What;
         connection.reset();
-        QSqlDatabase::removeDatabase(session.ConnectionName());
         EXPECT_EQ(other.Connections(), 0) << c.What << ": " << other.Received().toStdString();
         EXPECT_GT(checked.Connections(), connections) << c.What;
         connections = checked.Connections();
@@ -689,7 +687,6 @@ TEST(LogonGateDriver, TheSqliteDriverOpensTheFileTheGateChecked)
     EXPECT_EQ(marker->Value(0).toLongLong(), 1);
     marker.reset();
     connection.reset();
-    QSqlDatabase::removeDatabase(session.ConnectionName());
     EXPECT_FALSE(QFileInfo::exists(other));
     EXPECT_FALSE(QFileInfo::exists(TDbSession::SqliteKvFilePath(other)));
 }
@@ -728,7 +725,6 @@ TEST_P(LogonGate, TheReadingConnectionGoesWhereTheLogOnWent)
         EXPECT_EQ(select->Value(0).toLongLong(), 1) << name;
         select.reset();
         connection.reset();
-        QSqlDatabase::removeDatabase(session.ConnectionName());
         EXPECT_EQ(other.Connections(), 0) << name << ": " << other.Received().toStdString();
     }
 }

@@ -1,8 +1,10 @@
 // The libraries a feature brings are loaded when the feature is first used, not at start: a process that
 // works on SQLite has loaded neither libpq, libcurl, libxlsxwriter nor Qt Charts (with the OpenGL libraries it
 // brings, through the views module); each is there, and works, once its feature runs (a PostgreSQL session, a
-// transfer set up, a workbook written, a chart made). Checked in a child process
-// of its own, whose libraries nothing else of the test run has touched.
+// transfer set up, a workbook written, a chart made). Checked in a child process of its own, whose libraries
+// nothing else of the test run has touched. The program itself loads none of them at start, nor Qt's SQL and
+// network modules, which it does not use: the sessions open their engines through the engines' own APIs and the
+// log-on reads addresses with the C library's functions (Qt Network would bring Kerberos and the proxy library).
 #include "controls/BaseChart.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
@@ -106,6 +108,20 @@ TEST(LibrariesOnFirstUse, AreLoadedWhenTheirFeatureFirstRuns)
     const QByteArray out = child.readAll();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+
+    // the loader lists every library a start of the program loads before its first line runs, and runs nothing
+    QProcess program;
+    QProcessEnvironment trace = QProcessEnvironment::systemEnvironment();
+    trace.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+    program.setProcessEnvironment(trace);
+    program.start(QStringLiteral(KV_KOLVAREN_EXE), {});
+    ASSERT_TRUE(program.waitForFinished(kvtest::kProcessStartMs));
+    const QByteArray loaded = program.readAllStandardOutput();
+    ASSERT_TRUE(loaded.contains("/libQt6Widgets.so")) << loaded.toStdString();
+    for (const char *library : {"/libpq.so", "/libcurl", "/libxlsxwriter.so", "/libQt6Sql.so", "/libQt6Network.so",
+                                "/libgssapi_krb5.so", "/libkrb5.so", "/libproxy.so", "/libQt6Charts.so",
+                                "/libQt6OpenGL.so", "/libkolvaren-views.so"})
+        EXPECT_FALSE(loaded.contains(library)) << library << " loaded by a start:\n" << loaded.toStdString();
 }
 
 } // namespace

@@ -85,6 +85,90 @@ TEST(LogonTarget, SpellingsOfOneTargetAreOneAndOthersAreNot)
     }
 }
 
+// Every spelling of a host takes one normal form: addresses in the canonical text of their family (what
+// the C library's resolver, and so libpq, reads as a number), names in lower case and ASCII, socket
+// folders as clean paths. What the resolver does not read as a number stays a name and so matches only
+// itself.
+TEST(LogonTarget, EverySpellingOfAHostTakesOneNormalForm)
+{
+    struct Case {
+        const char *host, *normal;
+    };
+    const Case cases[] = {
+        // IPv4, in every numeric form the resolver takes
+        {"1.2.3.4", "1.2.3.4"},
+        {"127.1", "127.0.0.1"},
+        {"10.1.2", "10.1.0.2"},
+        {"2130706433", "127.0.0.1"},
+        {"0x7f.0.0.1", "127.0.0.1"},
+        {"0X7F.1", "127.0.0.1"},
+        {"0177.0.0.1", "127.0.0.1"},
+        {"010.0.0.1", "8.0.0.1"},
+        {"255.255.255.255", "255.255.255.255"},
+        {"[1.2.3.4]", "1.2.3.4"},
+        {" 1.2.3.4 ", "1.2.3.4"},
+        // IPv6
+        {"::1", "::1"},
+        {"[::1]", "::1"},
+        {"2001:DB8::A", "2001:db8::a"},
+        {"2001:0db8:0000:0000:0000:0000:0000:0001", "2001:db8::1"},
+        {"2001:db8:0:0:1:0:0:1", "2001:db8::1:0:0:1"},
+        {"1:0:1:0:1:0:1:0", "1:0:1:0:1:0:1:0"},
+        {"1:0:0:1:0:0:0:1", "1:0:0:1::1"},
+        {"::1.2.3.4", "::1.2.3.4"},
+        {"::0.0.1.0", "::100"},
+        {"64:ff9b::1.2.3.4", "64:ff9b::102:304"},
+        {"::ffff:0:1.2.3.4", "::ffff:0:102:304"},
+        // IPv4-mapped and unspecified IPv6 addresses are their IPv4 address
+        {"::ffff:1.2.3.4", "1.2.3.4"},
+        {"[::FFFF:7F00:1]", "127.0.0.1"},
+        {"::", "0.0.0.0"},
+        {"[::]", "0.0.0.0"},
+        {"0:0:0:0:0:0:0:0", "0.0.0.0"},
+        // scopes, in lower case; an empty one is none, a mapped address has none
+        {"fe80::1%ETH0", "fe80::1%eth0"},
+        {"[FE80::1%Eth0]", "fe80::1%eth0"},
+        {"fe80::1%2", "fe80::1%2"},
+        {"fe80::1%", "fe80::1"},
+        {"::ffff:1.2.3.4%eth0", "1.2.3.4"},
+        {"::%lo", "0.0.0.0"},
+        // no address: kept as a name
+        {"1.2.3.256", "1.2.3.256"},
+        {"1.2.3.4.5", "1.2.3.4.5"},
+        {"4294967296", "4294967296"},
+        {"08.1.2.3", "08.1.2.3"},
+        {"0x.1.2.3", "0x.1.2.3"},
+        {"1.2.3.4%eth0", "1.2.3.4%eth0"},
+        {"::ffff:127.1", "::ffff:127.1"},
+        {"::ffff:1.2.3.04", "::ffff:1.2.3.04"},
+        {"1:2:3:4:5:6:7:8:9", "1:2:3:4:5:6:7:8:9"},
+        {"1::2::3", "1::2::3"},
+        {"12345::", "12345::"},
+        {"::g", "::g"},
+        {":", ":"},
+        {"[::1", "[::1"},
+        {"::1]", "::1]"},
+        {"1.2.3.4 x", "1.2.3.4 x"},
+        // signs, blanks and hex prefixes inside: the resolver reads no number there
+        {"+1.2.3.4", "+1.2.3.4"},
+        {"1. 2.3.4", "1. 2.3.4"},
+        {"::+1", "::+1"},
+        {"::0x1", "::0x1"},
+        {":: 1", ":: 1"},
+        // names
+        {" DB.Example.ORG. ", "db.example.org"},
+        {"localhost..", "localhost"},
+        {"1.2.3.4.", "1.2.3.4"},
+        {"ПРИМЕР.рф", "xn--e1afmkfd.xn--p1ai"},
+        {"xn--e1afmkfd.xn--p1ai", "xn--e1afmkfd.xn--p1ai"},
+        // socket folders
+        {"/var/run/postgresql/", "/var/run/postgresql"},
+        {"/tmp//a/../b", "/tmp/b"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(NormalLogonHost(QString::fromUtf8(c.host)).toStdString(), c.normal) << "[" << c.host << "]";
+}
+
 TEST(LogonTarget, SqliteLinksAndRelativePathsAreTheFileTheyOpen)
 {
     QTemporaryDir dir;
