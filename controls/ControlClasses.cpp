@@ -126,7 +126,9 @@ template <class T> void AddOnOffBox(TObjectClassHooks &p)
             bar->AddObject(const_cast<TTaskCollectionObject *>(&row), o);
             return;
         }
-        if (!filter->VisibleCheckBox())
+        // built without a parent (only to read what it holds) it shows nowhere, and a box there would belong to
+        // nobody
+        if (!filter->VisibleCheckBox() || !parent)
             return;
         auto *box = new TMCheckBox(parent);
         SetupControl(box, filter->Name() + QStringLiteral("_CheckBox"), dynamic_cast<TWinControl *>(parent), alNone);

@@ -166,6 +166,29 @@ TEST_F(RunConditionFrameTest, TheValueEditorAndTheComparisonsFollowTheObjectAndI
     }
 }
 
+// A date or month filter chosen as the object is built only to read what it holds: its on/off box is not
+// left behind as a window of its own.
+TEST_F(RunConditionFrameTest, ChoosingADateFilterLeavesNoOnOffBoxBehind)
+{
+    OpenTask(QStringLiteral("Кнопки и файлы"), QStringLiteral("features.dkvn"));
+    AddRow(109, obtFilterDateTime, QStringLiteral("С даты"), QStringLiteral("<TTaskFilterDateTime>\n</TTaskFilterDateTime>"));
+    AddRow(110, obtFilterMonthYear, QStringLiteral("Период"), QStringLiteral("<TTaskFilterMonthYear>\n</TTaskFilterMonthYear>"));
+    Load(true);
+    const auto boxWindows = [] {
+        QStringList names;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName().endsWith(QLatin1String("_CheckBox")))
+                names << w->objectName();
+        return names;
+    };
+    for (const char *name : {"С даты", "Период", "С даты"}) {
+        SCOPED_TRACE(name);
+        Choose(Frame->ObjectComboBox, QString::fromUtf8(name));
+        EXPECT_EQ(ValueFrameName(), QStringLiteral("DateFrame"));
+        EXPECT_EQ(boxWindows(), QStringList());
+    }
+}
+
 TEST_F(RunConditionFrameTest, AFieldEntryWithItsLabelStoresTheFieldNameAndIsFoundAgain)
 {
     OpenTask(QStringLiteral("Кнопки и файлы"), QStringLiteral("features.dkvn"));
