@@ -19,7 +19,6 @@
 #include <climits>
 #include <functional>
 #include <QHash>
-#include <QVarLengthArray>
 #include <map>
 #include <optional>
 #include <set>
