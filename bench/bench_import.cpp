@@ -7,6 +7,8 @@
 // look-ups, no sort numbers found), the floor an import cannot go under, run after each SQLite import too
 // (x_raw: the import's processor time over its own). x_raw_returning keeps the earlier peer beside
 // it, the same insert with "returning id", which SQLite pays for with a temporary result on every row.
+// Every timed run, the program's and the peer's, starts from the same state: a new database file and a
+// heap that holds no free memory (StartClean), as in a program just started.
 #include "bench/BenchExchange.h"
 #include "taskmodel/Exchange.h"
 #include "tests/taskmodel/NestedExchange.h"
@@ -17,9 +19,15 @@
 
 #include <algorithm>
 #include <ctime>
+#include <malloc.h>
 #include <vector>
 
 namespace {
+
+// The free memory of earlier runs handed back to the system before a timed run: otherwise a run finds
+// the pages an earlier one faulted in or not, as the allocator's history decides (it kept a 32k import's
+// heap from run to run but gave a 320k one's back, so only the 320k runs paid their page faults).
+void StartClean() { malloc_trim(0); }
 
 // Processor time of this thread, in milliseconds: project and raw peer measured alike on a loaded
 // machine.
@@ -43,6 +51,7 @@ double RawSqliteInsert(benchmark::State &state, int rows, bool wide, bool timed,
     sqlite3_open(database.toUtf8().constData(), &h);
     sqlite3_exec(h, QStringLiteral("attach database '%1' as kv").arg(kv::TDbSession::SqliteKvFilePath(database)).toUtf8().constData(),
                  nullptr, nullptr, nullptr);
+    StartClean();
     if (timed)
         state.ResumeTiming();
     const double cpu0 = ThreadCpuMs();
@@ -95,6 +104,7 @@ void Import(benchmark::State &state, bool pg, bool wide)
         kvbench::TExchangeDb db;
         if (!db.Open(state, pg))
             return;
+        StartClean();
         state.ResumeTiming();
         const double cpu0 = ThreadCpuMs();
         if (kv::ImportTreeItem(text, false, db.session.get()) == 0)

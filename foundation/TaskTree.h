@@ -97,7 +97,7 @@ private:
 class TTreeSortNumbers {
 public:
     // Room for so many rows made, so that the map is not grown row by row.
-    void Reserve(qsizetype rows) { m_children.reserve(size_t(rows)); }
+    void Reserve(qsizetype rows) { m_children.reserve(rows); }
     // The row was made in the transaction: it has no children yet.
     void Made(qint64 id);
     // Whether the row was made in the transaction (its children's numbers are known here).
@@ -114,7 +114,7 @@ private:
     // of its own until it gets a child; an ID below the last run's start is kept on its own
     std::vector<std::pair<qint64, qint64>> m_madeRuns; // first and last ID, ascending
     QSet<qint64> m_madeApart;
-    std::unordered_map<qint64, TChildren> m_children;
+    QHash<qint64, TChildren> m_children; // an open table: a nested import gives every row made an entry
 };
 
 // Asks "Удалить <name> ?" in the host's box (No as default) and on yes deletes the row on the

@@ -17,8 +17,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <QHash>
-#include <QVarLengthArray>
 #include <map>
 #include <optional>
 #include <set>
@@ -107,7 +107,8 @@ int DefaultIcon(int ftype)
 // proportion to n however deep the tree is.
 class DomainWalk {
 public:
-    explicit DomainWalk(const std::map<qint64, ListRow> &rows) : m_rows(rows) {}
+    // find: the row of an ID, null when there is none
+    explicit DomainWalk(std::function<const ListRow *(qint64)> find) : m_find(std::move(find)) {}
     qint64 DomainOf(qint64 id)
     {
         std::vector<qint64> path;
@@ -118,15 +119,15 @@ public:
                 found = m->second;
                 break;
             }
-            auto it = m_rows.find(up);
-            if (it == m_rows.end() || !seen.insert(up).second)
+            const ListRow *row = m_find(up);
+            if (!row || !seen.insert(up).second)
                 break;
             path.push_back(up);
-            if (it->second.FType == 1) {
+            if (row->FType == 1) {
                 found = up;
                 break;
             }
-            up = it->second.FkId;
+            up = row->FkId;
         }
         for (qint64 p : path)
             m_domainOf[p] = found;
@@ -134,12 +135,12 @@ public:
     }
     int DomainTagOf(qint64 id)
     {
-        auto d = m_rows.find(DomainOf(id));
-        return d == m_rows.end() ? 0 : d->second.TagId;
+        const ListRow *d = m_find(DomainOf(id));
+        return d ? d->TagId : 0;
     }
 
 private:
-    const std::map<qint64, ListRow> &m_rows;
+    std::function<const ListRow *(qint64)> m_find;
     std::unordered_map<qint64, qint64> m_domainOf;
 };
 
@@ -254,7 +255,10 @@ QString ExportTreeItem(int id, const QString &fileName, TDbSession *session, int
             rights[{r.TagId, r.DomainTagId}].push_back(r);
         }
     }
-    DomainWalk domains(rows);
+    DomainWalk domains([&rows](qint64 id) {
+        const auto found = rows.find(id);
+        return found == rows.end() ? nullptr : &found->second;
+    });
     for (const ListRow *r : walk) {
         auto found = rights.find({r->TagId, domains.DomainTagOf(r->Id)});
         if (found != rights.end())
@@ -451,12 +455,13 @@ bool ReadExchangeRows(const QString &text, TFileInfo &info, std::vector<TFileRow
     // a tree deeper than any real one (folders nested thousands deep) would cost every later log-on
     // a walk over every ancestor of every row: such a file is refused, as is a parent cycle
     {
-        std::unordered_map<int, int> parentOf;
-        parentOf.reserve(links.size());
+        // open tables: no allocation per row
+        QHash<int, int> parentOf;
+        parentOf.reserve(qsizetype(links.size()));
         for (const auto &[id, parent] : links)
             parentOf[id] = parent; // of two rows with one ID the later one holds, as it always did
-        std::unordered_map<int, int> depthOf;
-        depthOf.reserve(links.size());
+        QHash<int, int> depthOf;
+        depthOf.reserve(qsizetype(links.size()));
         const auto tooDeep = [] {
             return EConvertError(QStringLiteral("Файл обмена повреждён: вложенность строк больше %1 или цикл").arg(kMaxExchangeDepth));
         };
@@ -465,16 +470,16 @@ bool ReadExchangeRows(const QString &text, TFileInfo &info, std::vector<TFileRow
             chain.clear();
             int at = id;
             int depth = 0;
-            for (auto up = parentOf.find(at); up != parentOf.end() && !depthOf.count(at); up = parentOf.find(at)) {
+            for (auto up = parentOf.constFind(at); up != parentOf.constEnd() && !depthOf.contains(at);
+                 up = parentOf.constFind(at)) {
                 chain.push_back(at);
                 if (int(chain.size()) > kMaxExchangeDepth)
                     throw tooDeep();
-                at = up->second;
+                at = *up;
             }
-            const auto known = depthOf.find(at);
-            depth = known == depthOf.end() ? 0 : known->second;
+            depth = depthOf.value(at, 0);
             for (auto i = chain.rbegin(); i != chain.rend(); ++i) {
-                depthOf.insert({*i, ++depth});
+                depthOf.insert(*i, ++depth); // each ID of the chain is new to the table (a cycle threw above)
                 if (depth > kMaxExchangeDepth)
                     throw tooDeep();
             }
@@ -557,17 +562,35 @@ struct Found {
 
 // The tree read once per import and kept up to date with its inserts: a look-up by type and tag,
 // and the domain of each row remembered, so that an import of n rows (however deeply nested) costs
-// time in proportion to n.
+// time in proportion to n. The rows an import adds (hundreds of thousands in a big file) are kept
+// without an allocation of their own each: a large import pays in page faults for every byte it holds.
 class ListIndex {
 public:
-    explicit ListIndex(TDbSession *s) : m_rows(ReadList(s)), m_domains(m_rows)
+    explicit ListIndex(TDbSession *s) : m_rows(ReadList(s)), m_domains([this](qint64 id) { return Find(id); })
     {
         for (const auto &[id, r] : m_rows)
-            m_byTypeTag[TypeTag(r.FType, r.TagId)].push_back(id); // the map is in id order
+            AddTypeTag(TypeTag(r.FType, r.TagId), id); // the map is in id order
     }
-    const std::map<qint64, ListRow> &Rows() const { return m_rows; }
+    ListIndex(const ListIndex &) = delete;
+    ListIndex &operator=(const ListIndex &) = delete;
+    // The row of an ID, null when there is none.
+    const ListRow *Find(qint64 id) const
+    {
+        if (!m_added.empty() && id >= m_added.front().Id && id <= m_added.back().Id) {
+            const auto it = std::lower_bound(m_added.begin(), m_added.end(), id,
+                                             [](const ListRow &r, qint64 v) { return r.Id < v; });
+            if (it != m_added.end() && it->Id == id)
+                return &*it;
+        }
+        const auto it = m_rows.find(id);
+        return it == m_rows.end() ? nullptr : &it->second;
+    }
     // Room for so many rows more, added with Add.
-    void Reserve(qsizetype rows) { m_byTypeTag.reserve(m_byTypeTag.size() + rows); }
+    void Reserve(qsizetype rows)
+    {
+        m_added.reserve(m_added.size() + size_t(rows));
+        m_firstByTypeTag.reserve(m_firstByTypeTag.size() + rows);
+    }
     void Add(qint64 id, qint64 parentId, int ftype, int tagId, const QString &name)
     {
         ListRow r;
@@ -576,32 +599,65 @@ public:
         r.FType = ftype;
         r.TagId = tagId;
         r.Name = name;
-        m_rows[r.Id] = r;
-        // a new row's ID is mostly past every other
-        QVarLengthArray<qint64, 1> &ids = m_byTypeTag[TypeTag(ftype, tagId)];
-        ids.insert(std::upper_bound(ids.begin(), ids.end(), r.Id), r.Id);
+        // a new row's ID is mostly past every other: appended in order; any other goes to the map
+        const qint64 last = !m_added.empty() ? m_added.back().Id : m_rows.empty() ? 0 : m_rows.rbegin()->first;
+        if (id > last && !m_rows.count(id))
+            m_added.push_back(std::move(r));
+        else
+            m_rows[id] = std::move(r);
+        AddTypeTag(TypeTag(ftype, tagId), id);
     }
     // A row of the type and tag inside the domain of domainTagId (the first by id).
     Found LookUp(int ftype, int tagId, int domainTagId)
     {
-        auto it = m_byTypeTag.find(TypeTag(ftype, tagId));
-        if (it == m_byTypeTag.end())
+        const quint64 key = TypeTag(ftype, tagId);
+        const auto first = m_firstByTypeTag.constFind(key);
+        if (first == m_firstByTypeTag.constEnd())
             return {};
-        for (qint64 id : it->second) {
-            const qint64 dom = m_domains.DomainOf(id);
-            auto d = m_rows.find(dom);
-            if (d != m_rows.end() && d->second.TagId == domainTagId)
-                return {QString::number(id), m_rows.at(id).Name, QString::number(dom), d->second.Name};
+        Found f = InDomain(*first, domainTagId);
+        if (f.Ok())
+            return f;
+        const auto more = m_moreByTypeTag.find(key);
+        if (more == m_moreByTypeTag.end())
+            return {};
+        for (qint64 id : more->second) {
+            f = InDomain(id, domainTagId);
+            if (f.Ok())
+                return f;
         }
         return {};
     }
 
 private:
-    std::map<qint64, ListRow> m_rows;
-    DomainWalk m_domains; // over m_rows
     static quint64 TypeTag(int ftype, int tagId) { return quint64(quint32(ftype)) << 32 | quint32(tagId); }
-    // the rows of a type and tag, ascending; one row's ID inside its entry
-    std::unordered_map<quint64, QVarLengthArray<qint64, 1>> m_byTypeTag;
+    // The rows of a type and tag stay in ascending ID order: the first in its own table, the rare
+    // others (a tag used twice) beside it.
+    void AddTypeTag(quint64 key, qint64 id)
+    {
+        const auto first = m_firstByTypeTag.find(key);
+        if (first == m_firstByTypeTag.end()) {
+            m_firstByTypeTag.insert(key, id);
+            return;
+        }
+        if (id < *first)
+            std::swap(id, *first);
+        std::vector<qint64> &more = m_moreByTypeTag[key];
+        more.insert(std::upper_bound(more.begin(), more.end(), id), id);
+    }
+    Found InDomain(qint64 id, int domainTagId)
+    {
+        const qint64 dom = m_domains.DomainOf(id);
+        const ListRow *d = Find(dom);
+        if (d && d->TagId == domainTagId)
+            return {QString::number(id), Find(id)->Name, QString::number(dom), d->Name};
+        return {};
+    }
+
+    std::map<qint64, ListRow> m_rows; // as read, and any added row whose ID is not past the others
+    std::vector<ListRow> m_added;     // the rows added, ascending IDs
+    DomainWalk m_domains;             // over both
+    QHash<quint64, qint64> m_firstByTypeTag;
+    std::unordered_map<quint64, std::vector<qint64>> m_moreByTypeTag;
 };
 
 void MergeRights(TDbSession *s, const TFileInfo &info, int domainTagId)
@@ -718,7 +774,7 @@ public:
                         QStringLiteral("Другой пользователь сейчас загружает файл в эту базу данных: повторите, когда "
                                        "загрузка закончится"));
         m_index.emplace(m_session);
-        m_imported.reserve(m_entries.size());
+        m_imported.reserve(qsizetype(m_entries.size()));
         m_index->Reserve(qsizetype(m_entries.size()));
         m_numbers.Reserve(qsizetype(m_entries.size()));
         m_inserter.emplace(m_session); // one insert prepared for all the rows
@@ -783,8 +839,7 @@ private:
     // 0: none.
     qint64 ImportedId(int id) const
     {
-        const auto it = m_imported.find(id);
-        return it == m_imported.end() ? 0 : it->second;
+        return m_imported.value(id, 0);
     }
 
     void InsertEntry(TFileRow &e, int domainTagId)
@@ -806,7 +861,7 @@ private:
     {
         const Found f = m_index->LookUp(e.FType, e.TagID, domainTagId);
         if (f.Ok())
-            m_imported.insert_or_assign(e.Id, f.Id.toLongLong());
+            m_imported.insert(e.Id, f.Id.toLongLong());
         return f;
     }
 
@@ -821,7 +876,7 @@ private:
                 e.NewId = f.Id.toLongLong();
             else
                 InsertEntry(e, m_domainTagId);
-            m_imported.insert_or_assign(e.Id, e.NewId);
+            m_imported.insert(e.Id, e.NewId);
             if (e.FType == 1)
                 m_resultId = QString::number(e.NewId);
             if (e.FType == 1 || e.FType == 3)
@@ -909,7 +964,7 @@ private:
         if (domainId == 0)
             return false;
         // the rights of the file go to the chosen domain
-        m_domainTagId = m_index->Rows().at(domainId).TagId;
+        m_domainTagId = m_index->Find(domainId)->TagId;
         m_resultId = InsertTreeNode(task.Name, 3, folder, m_session, task.TagID, m_domainTagId, m_questions.DesignMode);
         m_loadings.push_back({task.Task(), int(domainId)});
         UpdateTreeItem(m_resultId, task.Script, task.Name, m_session, task.Hide, task.Icon);
@@ -919,14 +974,13 @@ private:
     // The domain row at or above a row of the tree; 0 when there is none or the row is not in the tree.
     qint64 DomainRowOf(const QString &id) const
     {
-        const auto &list = m_index->Rows();
-        if (!list.count(id.toLongLong()))
-            return 0;
         qint64 up = id.toLongLong();
-        for (int g = 0; g < 10000 && list.count(up); ++g) {
-            if (list.at(up).FType == 1)
+        const ListRow *row = m_index->Find(up);
+        for (int g = 0; g < 10000 && row; ++g) {
+            if (row->FType == 1)
                 return up;
-            up = list.at(up).FkId;
+            up = row->FkId;
+            row = m_index->Find(up);
         }
         return 0;
     }
@@ -948,7 +1002,7 @@ private:
                 e.NewId = g.Id.toLongLong();
             else
                 InsertEntry(e, m_domainTagId);
-            m_imported.insert_or_assign(e.Id, e.NewId);
+            m_imported.insert(e.Id, e.NewId);
             const QString newId = QString::number(e.NewId);
             if (e.FType == 3 && e.TagID == m_info.TagID()) {
                 m_resultId = newId;
@@ -971,7 +1025,7 @@ private:
     std::optional<ListIndex> m_index;
     std::optional<TTreeNodeInserter> m_inserter;
     TTreeSortNumbers m_numbers; // of the children of the rows inserted (inside the import's transaction)
-    std::unordered_map<int, qint64> m_imported; // file id -> database id
+    QHash<int, qint64> m_imported; // file id -> database id
     std::vector<Loading> m_loadings;
     int m_domainTagId = 0;
     QString m_domainName;
