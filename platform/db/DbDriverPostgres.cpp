@@ -1259,12 +1259,8 @@ PgConnection *PgConnection::Reader()
     PQconninfoOption *options = Pq().PQconninfo(m_conn);
     QByteArray conninfo = "hostaddr='' "; // unless it has one (the later value counts)
     for (PQconninfoOption *o = options; o && o->keyword; ++o)
-        if (o->val) {
-            QByteArray value(o->val);
-            value.replace('\\', "\\\\").replace('\'', "\\'");
-            conninfo += QByteArray(o->keyword) + "='" + value + "' ";
-            value.fill('\0');
-        }
+        if (o->val)
+            AppendConninfo(conninfo, o->keyword, QByteArray(o->val));
     Pq().PQconninfoFree(options);
     PGconn *conn = Pq().PQconnectdb(conninfo.constData());
     conninfo.fill('\0'); // it holds the password
@@ -1296,6 +1292,13 @@ void PgConnection::Settle()
 }
 
 } // namespace
+
+void AppendConninfo(QByteArray &conninfo, const char *key, QByteArray value)
+{
+    value.replace('\\', "\\\\").replace('\'', "\\'");
+    conninfo.append(key).append("='").append(value).append("' ");
+    value.fill('\0');
+}
 
 std::unique_ptr<TDbConnection> TDbConnection::CreatePostgres(void *pgConn)
 {

@@ -25,12 +25,7 @@ void LogOnPostgres(TDbSession &session, std::unique_ptr<TDbConnection> &connecti
     // they say then is not what the gate checked
     // user names are case-insensitive here as on Oracle: roles are the folded (lower-case) names
     QByteArray conninfo;
-    auto add = [&conninfo](const char *key, const QString &value) {
-        QByteArray v = value.toUtf8();
-        v.replace('\\', "\\\\").replace('\'', "\\'");
-        conninfo += QByteArray(key) + "='" + v + "' ";
-        v.fill('\0');
-    };
+    auto add = [&conninfo](const char *key, const QString &value) { AppendConninfo(conninfo, key, value.toUtf8()); };
     if (!target.Hosts.isEmpty())
         add("host", target.Hosts.join(u','));
     add("dbname", target.Database);

@@ -56,4 +56,9 @@ KV_LAZY_CALLS_TYPE(TPqCalls, KV_PQ_CALLS)
 // Raises EFileError when libpq or one of the calls is missing.
 const TPqCalls &Pq();
 
+// Adds key='value' to a libpq connection string, quoted so that no value reads as more keys, and wipes its
+// copy of the value (it may be the password). A string, not libpq's arrays: there an empty value means
+// "take it from the environment", and the log-on gives empty values on purpose.
+void AppendConninfo(QByteArray &conninfo, const char *key, QByteArray value);
+
 } // namespace kv

@@ -150,6 +150,14 @@ TEST_P(EngineDbTest, SetPasswordChangesTheLogOnPassword)
         EXPECT_THROW(s->LogOn(), EDbError);
         s->SetLogonPassword(QStringLiteral("second"));
         EXPECT_NO_THROW(s->LogOn());
+        // quotes, backslashes, blanks and '=' stay one value of the connection string
+        const QString quoting = QStringLiteral("it's \\ a 'x'=y\\");
+        s->SetPassword(quoting);
+        s->LogOff();
+        s->SetLogonPassword(QStringLiteral("it"));
+        EXPECT_THROW(s->LogOn(), EDbError);
+        s->SetLogonPassword(quoting);
+        EXPECT_NO_THROW(s->LogOn());
         s.reset();
         Exec(QStringLiteral("drop owned by %1").arg(role));
         Exec(QStringLiteral("drop role %1").arg(role));
