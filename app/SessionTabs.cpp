@@ -258,17 +258,10 @@ void TTaskLoadToolBar::Start()
         passwords << QString();
     }
     if (line.HasLogon) {
-        auto commaList = [](const QString &text) {
-            TStringList l;
-            l.SetCommaText(text);
-            QStringList r;
-            for (int i = 0; i < l.Count(); ++i)
-                r << l.Strings(i);
-            return r;
-        };
-        databases = commaList(line.Host);
-        schemas = users = commaList(line.User.toUpper());
-        passwords = commaList(line.Password);
+        const TCommandLineLogons logons = CommandLineLogons(line);
+        databases = logons.Databases;
+        schemas = users = logons.Users;
+        passwords = logons.Passwords;
         // read once; the program keeps no copy (line is not used after this)
         SetProgramArguments(WithoutPasswords(line.Arguments));
     }

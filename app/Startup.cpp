@@ -16,6 +16,7 @@
 #include "services/ServiceClasses.h"
 #include "platform/core/Notifier.h"
 #include "platform/db/DbErrors.h"
+#include "platform/db/DbPasswordCheck.h"
 #include "platform/db/DbQuery.h"
 #include "platform/ui/UiClasses.h"
 #include "services/ExcelClasses.h"
@@ -70,10 +71,17 @@ void TakeProgramArguments(int &argc, char **&argv)
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    RegisterProgramClasses();
     args = ResolvePasswords(args);
     HidePasswordsInArgv(argc, argv);
     SetProgramArguments(args);
+    // the first log-on's password check runs beside the rest of the start, which waits for it only at the log-on
+    const TCommandLine &line = ProgramCommandLine();
+    const TCommandLineLogons logons = CommandLineLogons(line);
+    if (!line.Help && !line.Batch && !logons.Databases.isEmpty()) {
+        const TLogonTarget target = TLogonTarget::Of(logons.Databases[0], logons.Users.value(0));
+        StartSqlitePasswordCheck(TLogonSecret::For(logons.Passwords.value(0), target), target);
+    }
+    RegisterProgramClasses();
 }
 
 void RegisterProgramClasses()

@@ -1,5 +1,7 @@
 #include "foundation/CommandLine.h"
 
+#include "platform/core/Strings.h"
+
 #include <QCoreApplication>
 #include <optional>
 
@@ -58,6 +60,25 @@ TCommandLine ParseCommandLine(const QStringList &args)
         c.Host = args[2].mid(5);
     }
     return c;
+}
+
+TCommandLineLogons CommandLineLogons(const TCommandLine &line)
+{
+    auto commaList = [](const QString &text) {
+        TStringList l;
+        l.SetCommaText(text);
+        QStringList r;
+        for (int i = 0; i < l.Count(); ++i)
+            r << l.Strings(i);
+        return r;
+    };
+    TCommandLineLogons logons;
+    if (line.HasLogon) {
+        logons.Databases = commaList(line.Host);
+        logons.Users = commaList(line.User.toUpper());
+        logons.Passwords = commaList(line.Password);
+    }
+    return logons;
 }
 
 const TCommandLine &ProgramCommandLine()

@@ -23,6 +23,12 @@ struct TCommandLine {
 };
 
 TCommandLine ParseCommandLine(const QStringList &args);
+
+// The log-ons a command line names: its comma lists of "HOST:", "USER:" (upper case) and "PASS:", item by item.
+struct TCommandLineLogons {
+    QStringList Databases, Users, Passwords;
+};
+TCommandLineLogons CommandLineLogons(const TCommandLine &line);
 // The batch step an argument starts with ("RUN_SCRIPT:", "LOAD_FILE:", "SAVE_ID:"), or empty.
 QString BatchStepKey(const QString &arg);
 

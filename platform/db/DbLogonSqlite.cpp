@@ -1,4 +1,5 @@
 #include "platform/db/DbDriver.h"
+#include "platform/db/DbPasswordCheck.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/KvSchema.h"
 
@@ -6,6 +7,8 @@
 #include <QFileInfo>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <thread>
 #include <sodium.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -44,6 +47,83 @@ bool VerifyPassword(const QString &hash, const QString &password)
     const QByteArray h = hash.toLatin1();
     const QByteArray pw = password.toUtf8();
     return crypto_pwhash_str_verify(h.constData(), pw.constData(), quint64(pw.size())) == 0;
+}
+
+// The check started before its log-on (StartSqlitePasswordCheck); the worker writes Verdict, read only after
+// it is joined.
+struct TEarlyPasswordCheck {
+    std::mutex Lock;
+    std::thread Worker;
+    TLogonTarget Target;
+    QByteArray Password; // wiped once taken
+    QByteArray Hash;     // the stored hash the verdict is for
+    bool Verdict = false;
+
+    ~TEarlyPasswordCheck()
+    {
+        if (Worker.joinable())
+            Worker.join();
+        Wipe();
+    }
+    void Wipe()
+    {
+        if (!Password.isEmpty())
+            sodium_memzero(Password.data(), size_t(Password.size()));
+        Password.clear();
+        Hash.clear();
+        Target = TLogonTarget();
+    }
+};
+
+TEarlyPasswordCheck &EarlyCheck()
+{
+    static TEarlyPasswordCheck check;
+    return check;
+}
+
+// The stored hash of a user in a kv file, read on a connection of its own that changes nothing; empty when
+// the file has no such user or is busy: the log-on then reads and checks it itself.
+QByteArray StoredHash(const QString &usersFile, const QByteArray &user)
+{
+    QByteArray hash;
+    sqlite3 *h = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(usersFile).constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(h, 1000);
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(h, "select password_hash from users where name = ?1", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, user.constData(), int(user.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_TEXT)
+                hash = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close_v2(h);
+    return hash;
+}
+
+bool SamePassword(const QByteArray &a, const QByteArray &b)
+{
+    return a.size() == b.size() && sodium_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
+// The log-on's check of a stored hash: the early verdict when it was worked out for exactly this target,
+// hash and password, else the hash worked out now.
+bool CheckLogonPassword(const TLogonTarget &target, const QString &hash, const QString &password)
+{
+    TEarlyPasswordCheck &c = EarlyCheck();
+    {
+        std::lock_guard lock(c.Lock);
+        if (c.Worker.joinable() && c.Target == target) {
+            c.Worker.join();
+            const bool same = c.Hash == hash.toLatin1() && SamePassword(c.Password, password.toUtf8());
+            const bool verdict = c.Verdict;
+            c.Wipe();
+            if (same)
+                return verdict;
+        }
+    }
+    return VerifyPassword(hash, password);
 }
 
 [[noreturn]] void LogonRefused()
@@ -344,11 +424,41 @@ void LogOnSqlite(TDbSession &session, std::unique_ptr<TDbConnection> &connection
     n.kind = TDbBind::Text;
     n.s = user;
     find->Execute({n}, false);
-    if (find->Eof() || !VerifyPassword(find->Value(0).toString(), password))
+    if (find->Eof() || !CheckLogonPassword(target, find->Value(0).toString(), password))
         LogonRefused();
     find.reset();
     has.reset();
     accepted(true);
+}
+
+void StartSqlitePasswordCheck(const TLogonSecret &secret, const TLogonTarget &target)
+{
+    if (target.Engine != TDbEngine::SQLite || !target.IsValid() || target.NamedUser.isEmpty())
+        return;
+    QString password;
+    try {
+        password = OpenLogonGate(secret, target);
+    } catch (const EDbError &) {
+        return;
+    }
+    if (password.isEmpty() || !QFileInfo::exists(target.Database) || !QFileInfo::exists(target.UsersFile))
+        return;
+    InitSodium();
+    TEarlyPasswordCheck &c = EarlyCheck();
+    std::lock_guard lock(c.Lock);
+    if (c.Worker.joinable())
+        return; // one at a time
+    // the hash is read here, so that the verdict is for what the file held when the check started
+    c.Hash = StoredHash(target.UsersFile, target.NamedUser.toUpper().toUtf8());
+    if (c.Hash.isEmpty())
+        return;
+    c.Target = target;
+    c.Password = password.toUtf8();
+    c.Verdict = false;
+    // the fields are the main thread's again only after the join
+    c.Worker = std::thread([&c] {
+        c.Verdict = crypto_pwhash_str_verify(c.Hash.constData(), c.Password.constData(), quint64(c.Password.size())) == 0;
+    });
 }
 
 void SetSqlitePassword(TDbSession &session, const QString &newPassword)

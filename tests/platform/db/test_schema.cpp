@@ -2,6 +2,7 @@
 #include "DbFixture.h"
 
 #include "platform/db/DbPackage.h"
+#include "platform/db/DbPasswordCheck.h"
 #include "platform/db/DbScript.h"
 #include "platform/db/KvSchema.h"
 
@@ -251,6 +252,73 @@ TEST(SqliteLogon, WrongPasswordOrUnknownUserIsRefused)
     TDbPackage pkg(&other, QStringLiteral("kv.pkg_utl"));
     EXPECT_EQ(pkg.CallIntegerFunction(QStringLiteral("admin_users")), 0);
     EXPECT_EQ(pkg.CallIntegerFunction(QStringLiteral("modify_users")), 0);
+}
+
+// The password check a start makes early (beside the main window's build) decides a log-on only for the
+// target, stored hash and password it was made with; in every other case the log-on checks itself.
+TEST(SqliteLogon, AnEarlyPasswordCheckDecidesOnlyItsOwnLogon)
+{
+    QTemporaryDir dir;
+    auto makeFile = [&dir](const char *name, const QString &password) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        TDbSession s;
+        s.SetLogonDatabase(path);
+        s.SetLogonUsername(QStringLiteral("owner"));
+        s.SetLogonPassword(password);
+        s.LogOn();
+        return path;
+    };
+    const QString first = makeFile("first.sqlite", QStringLiteral("right"));
+    const QString second = makeFile("second.sqlite", QStringLiteral("theirs"));
+    struct Case {
+        const char *name;
+        QString earlyFile;
+        const char *earlyPassword;
+        const char *changedTo; // the stored password changed after the early check started
+        const char *logonPassword;
+        bool accepted;
+    };
+    // the case with another file's check comes last: that check waits for a log-on to its own file
+    const std::vector<Case> cases = {
+        {"same password", first, "right", nullptr, "right", true},
+        {"another password given at the log-on", first, "right", nullptr, "wrong", false},
+        {"a wrong early password, the right one at the log-on", first, "wrong", nullptr, "right", true},
+        {"the stored hash changed since: the old password", first, "right", "new", "right", false},
+        {"the stored hash changed since: the new password", first, "new", "newer", "newer", true},
+        {"no early password", first, "", nullptr, "newer", true},
+        {"another file's accepted password", second, "theirs", nullptr, "theirs", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // another session changes the password (it logged on before the check started)
+        TDbSession admin;
+        if (c.changedTo) {
+            admin.SetLogonDatabase(first);
+            admin.SetLogonUsername(QStringLiteral("owner"));
+            admin.SetLogonPassword(QString::fromLatin1(c.earlyPassword));
+            admin.LogOn();
+        }
+        const TLogonTarget early = TLogonTarget::Of(c.earlyFile, QStringLiteral("owner"));
+        StartSqlitePasswordCheck(TLogonSecret::For(QString::fromLatin1(c.earlyPassword), early), early);
+        if (c.changedTo)
+            admin.SetPassword(QString::fromLatin1(c.changedTo));
+        TDbSession s;
+        s.SetLogonDatabase(first);
+        s.SetLogonUsername(QStringLiteral("OWNER"));
+        s.SetLogonPassword(QString::fromLatin1(c.logonPassword));
+        if (c.accepted) {
+            EXPECT_NO_THROW(s.LogOn());
+            EXPECT_TRUE(s.Connected());
+        } else {
+            try {
+                s.LogOn();
+                ADD_FAILURE() << "accepted " << c.logonPassword;
+            } catch (const EDbError &e) {
+                EXPECT_EQ(e.ErrorCode(), 1017);
+            }
+            EXPECT_FALSE(s.Connected());
+        }
+    }
 }
 
 TEST(SqliteLogon, EngineFromTheDatabaseText)
