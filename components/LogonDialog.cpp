@@ -5,19 +5,17 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/ViewsModule.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QSettings>
-#include <QTimer>
 #include <optional>
-#include <qt6keychain/keychain.h>
 
 namespace kv {
 
@@ -281,51 +279,31 @@ bool Available()
     return false;
 }
 
-// Runs a keychain job with a short limit, so that a stuck service never holds the program.
-static bool RunJob(QKeychain::Job &job)
-{
-    QEventLoop loop;
-    bool done = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        done = true;
-        loop.quit();
-    });
-    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
-    job.start();
-    if (!done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return done && job.error() == QKeychain::NoError;
-}
+// A stuck service never holds the program longer than this.
+static const int kJobLimitMs = 3000;
 
 bool Store(const QString &key, const QString &password)
 {
     if (!Available())
         return false;
-    QKeychain::WritePasswordJob job(kService);
-    job.setAutoDelete(false);
-    job.setKey(key);
-    job.setTextData(password);
-    return RunJob(job);
+    QString text = password;
+    return views::Views().RunKeyringJob(views::IViewsModule::kjWrite, kService, key, text, kJobLimitMs);
 }
 
 QString Read(const QString &key)
 {
     if (!Available())
         return QString();
-    QKeychain::ReadPasswordJob job(kService);
-    job.setAutoDelete(false);
-    job.setKey(key);
-    return RunJob(job) ? job.textData() : QString();
+    QString text;
+    return views::Views().RunKeyringJob(views::IViewsModule::kjRead, kService, key, text, kJobLimitMs) ? text : QString();
 }
 
 void Remove(const QString &key)
 {
     if (!Available())
         return;
-    QKeychain::DeletePasswordJob job(kService);
-    job.setAutoDelete(false);
-    job.setKey(key);
-    RunJob(job);
+    QString text;
+    views::Views().RunKeyringJob(views::IViewsModule::kjDelete, kService, key, text, kJobLimitMs);
 }
 
 } // namespace Keyring

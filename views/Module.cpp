@@ -27,6 +27,11 @@ public:
     {
         return views::Print(dialogParent, ask, copies, collate, print);
     }
+    bool RunKeyringJob(TKeyringJob kind, const QString &service, const QString &key, QString &text,
+                       int limitMs) const override
+    {
+        return views::RunKeyringJob(kind, service, key, text, limitMs);
+    }
 };
 
 } // namespace

@@ -11,5 +11,7 @@ void UpdateAxisScale(QValueAxis *axis, const char *minAutomatic, const char *max
 bool PrintPages(QPrinter &printer, int count, const std::function<QSizeF(int)> &paper,
                 const std::function<void(QPainter &, int)> &paint);
 bool Print(QWidget *dialogParent, bool ask, int &copies, bool &collate, const std::function<bool(QPrinter &)> &print);
+bool RunKeyringJob(IViewsModule::TKeyringJob kind, const QString &service, const QString &key, QString &text,
+                   int limitMs);
 
 } // namespace kv::views

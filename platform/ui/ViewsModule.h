@@ -1,7 +1,7 @@
 #pragma once
-// The views built on Qt Charts and Qt PrintSupport live in a module of our own (libkolvaren-views.so), opened
-// the first time a chart or printing is needed: a start that shows neither does not load them (nor the OpenGL
-// libraries Qt Charts brings). The program reaches
+// The views built on Qt Charts and Qt PrintSupport, and the desktop keyring's jobs (QtKeychain), live in a module
+// of our own (libkolvaren-views.so), opened the first time a chart, printing or the keyring is needed: a start that
+// uses none of them does not load them (nor the OpenGL libraries Qt Charts brings). The program reaches
 // them only through the abstract classes below; the module includes Qt's headers for them, the program does not.
 #include <QBrush>
 #include <QFont>
@@ -27,7 +27,7 @@ class QWidget;
 namespace kv::views {
 
 // Raised whenever the interface changes: the program refuses a module built from another one.
-inline constexpr int kInterfaceVersion = 1;
+inline constexpr int kInterfaceVersion = 2;
 
 // One chart on a scene; the series and axes it makes stay its own until removed.
 class IChart {
@@ -136,6 +136,13 @@ public:
     // (what the user chose there comes back); then `print` on it. False when the dialog was cancelled.
     virtual bool Print(QWidget *dialogParent, bool ask, int &copies, bool &collate,
                        const std::function<bool(QPrinter &)> &print) const = 0;
+
+    // One job of the desktop's keyring (QtKeychain) under the service's name, waited for `limitMs` at most with
+    // user input held back: writes `text`, reads it (empty when not kept) or deletes the key. False when the
+    // keyring refused or did not answer in time.
+    enum TKeyringJob { kjWrite, kjRead, kjDelete };
+    virtual bool RunKeyringJob(TKeyringJob kind, const QString &service, const QString &key, QString &text,
+                               int limitMs) const = 0;
 };
 
 // The module, opened on the first call: from the running program's own folder, else from the build's module

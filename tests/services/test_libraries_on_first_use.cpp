@@ -10,6 +10,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/excel/XlsxWriter.h"
 #include "platform/net/CurlEasy.h"
+#include "platform/ui/ViewsModule.h"
 #include "tests/common/Waits.h"
 
 #include <QCoreApplication>
@@ -82,6 +83,15 @@ TEST(LibrariesOnFirstUse, Child)
              EXPECT_EQ(chart.Title(), QStringLiteral("Продажи"));
          },
          true},
+        {"/libqt6keychain.so",
+         [] {
+             // no keyring answers here: the job fails, its library is there
+             QString text;
+             kv::views::Views().RunKeyringJob(kv::views::IViewsModule::kjRead, QStringLiteral("KolvarenTest"),
+                                              QStringLiteral("nothing kept"), text, 500);
+             EXPECT_TRUE(text.isEmpty());
+         },
+         true},
     };
     for (const char *library : {"/libkolvaren-views.so", "/libQt6OpenGL.so"})
         EXPECT_FALSE(Loaded(library)) << library << " loaded before its feature ran";
@@ -120,7 +130,7 @@ TEST(LibrariesOnFirstUse, AreLoadedWhenTheirFeatureFirstRuns)
     ASSERT_TRUE(loaded.contains("/libQt6Widgets.so")) << loaded.toStdString();
     for (const char *library : {"/libpq.so", "/libcurl", "/libxlsxwriter.so", "/libQt6Sql.so", "/libQt6Network.so",
                                 "/libgssapi_krb5.so", "/libkrb5.so", "/libproxy.so", "/libQt6Charts.so",
-                                "/libQt6OpenGL.so", "/libkolvaren-views.so"})
+                                "/libQt6OpenGL.so", "/libkolvaren-views.so", "/libqt6keychain.so"})
         EXPECT_FALSE(loaded.contains(library)) << library << " loaded by a start:\n" << loaded.toStdString();
 }
 
