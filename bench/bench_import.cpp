@@ -148,7 +148,7 @@ void RawSqliteInsert(benchmark::State &state, bool returning)
 
 } // namespace
 
-BENCHMARK_CAPTURE(RawSqliteInsert, LastInsertRowId, false)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(RawSqliteInsert, LastInsertRowId, false)->Arg(2000)->Arg(8000)->Arg(32000)->Arg(320000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(RawSqliteInsert, Returning, true)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Import, Sqlite_Nested, false, false)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(Import, Sqlite_Nested, false, false)->Arg(320000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -288,27 +288,37 @@ qint64 TTreeNodeInserter::Run(TOQuery &insert, const QString &name, int ftype, q
 
 void TTreeSortNumbers::Made(qint64 id)
 {
-    if (m_madeRuns.empty() || id > m_madeRuns.back().second + 1)
-        m_madeRuns.emplace_back(id, id);
-    else if (id == m_madeRuns.back().second + 1)
-        m_madeRuns.back().second = id;
-    else if (id < m_madeRuns.back().first)
+    if (m_madeRuns.empty() || id > m_madeRuns.back().Last + 1) {
+        m_madeRuns.push_back({id, id, m_children.size()});
+        m_children.emplace_back();
+    } else if (id == m_madeRuns.back().Last + 1) {
+        m_madeRuns.back().Last = id;
+        m_children.emplace_back();
+    } else if (id < m_madeRuns.back().First) {
         m_madeApart.insert(id);
+    }
     // (an ID inside the last run is known already)
+}
+
+const TTreeSortNumbers::TRun *TTreeSortNumbers::RunOf(qint64 id) const
+{
+    auto after = std::upper_bound(m_madeRuns.begin(), m_madeRuns.end(), id,
+                                  [](qint64 v, const TRun &run) { return v < run.First; });
+    if (after != m_madeRuns.begin() && id <= std::prev(after)->Last)
+        return &*std::prev(after);
+    return nullptr;
 }
 
 bool TTreeSortNumbers::Knows(qint64 parentId) const
 {
-    auto after = std::upper_bound(m_madeRuns.begin(), m_madeRuns.end(), parentId,
-                                  [](qint64 id, const std::pair<qint64, qint64> &run) { return id < run.first; });
-    if (after != m_madeRuns.begin() && parentId <= std::prev(after)->second)
-        return true;
-    return m_madeApart.contains(parentId);
+    return RunOf(parentId) || m_madeApart.contains(parentId);
 }
 
 int TTreeSortNumbers::Take(qint64 parentId, int sortNum)
 {
-    TChildren &c = m_children[parentId]; // made with no children taken when it is the first child
+    // made with no children taken when it is the first child
+    const TRun *run = RunOf(parentId);
+    TChildren &c = run ? m_children[run->At + size_t(parentId - run->First)] : m_childrenApart[parentId];
     QVarLengthArray<int, 2> &taken = c.Taken;
     // the common case: a number past every sibling's, or none asked for
     if (sortNum > c.Largest) {

@@ -96,8 +96,8 @@ private:
 // the rows it made so, without a look-up per row.
 class TTreeSortNumbers {
 public:
-    // Room for so many rows made, so that the map is not grown row by row.
-    void Reserve(qsizetype rows) { m_children.reserve(rows); }
+    // Room for so many rows made, so that the tables are not grown row by row.
+    void Reserve(qsizetype rows) { m_children.reserve(size_t(rows)); }
     // The row was made in the transaction: it has no children yet.
     void Made(qint64 id);
     // Whether the row was made in the transaction (its children's numbers are known here).
@@ -110,11 +110,19 @@ private:
         int Largest = 0;
         QVarLengthArray<int, 2> Taken; // ascending; a row's first children need no memory of their own
     };
-    // the rows made, as runs of consecutive IDs (new IDs mostly follow each other): a row costs no entry
-    // of its own until it gets a child; an ID below the last run's start is kept on its own
-    std::vector<std::pair<qint64, qint64>> m_madeRuns; // first and last ID, ascending
+    struct TRun {
+        qint64 First, Last;
+        size_t At; // where the children of First stand in m_children
+    };
+    // The run holding the ID, null when none does.
+    const TRun *RunOf(qint64 id) const;
+    // the rows made, as runs of consecutive IDs (new IDs mostly follow each other), their children side by side
+    // in the order the rows were made: a parent and its child, made one after the other, stand next to each
+    // other in memory, however many rows an import makes; an ID below the last run's start is kept on its own
+    std::vector<TRun> m_madeRuns; // ascending
+    std::vector<TChildren> m_children;
     QSet<qint64> m_madeApart;
-    QHash<qint64, TChildren> m_children; // an open table: a nested import gives every row made an entry
+    QHash<qint64, TChildren> m_childrenApart; // of any other row
 };
 
 // Asks "Удалить <name> ?" in the host's box (No as default) and on yes deletes the row on the

@@ -1,6 +1,7 @@
 #include "taskmodel/Exchange.h"
 
 #include "foundation/Archive.h"
+#include "foundation/IdMap.h"
 #include "foundation/PkgUtl.h"
 #include "foundation/RowLocks.h"
 #include "foundation/Serializer.h"
@@ -455,13 +456,19 @@ bool ReadExchangeRows(const QString &text, TFileInfo &info, std::vector<TFileRow
     // a tree deeper than any real one (folders nested thousands deep) would cost every later log-on
     // a walk over every ancestor of every row: such a file is refused, as is a parent cycle
     {
-        // open tables: no allocation per row
-        QHash<int, int> parentOf;
-        parentOf.reserve(qsizetype(links.size()));
+        // each ID's parent and depth (0: not yet known) in one table by ID: no allocation per row, and the rows of
+        // a file, whose IDs lie close together, next to each other in memory
+        struct TLink {
+            int Parent = 0;
+            int Depth = 0;
+        };
+        TIdMap<TLink> tree;
+        if (!links.empty()) {
+            const auto [low, high] = std::minmax_element(links.begin(), links.end());
+            tree.Reserve(low->first, high->first, qsizetype(links.size()));
+        }
         for (const auto &[id, parent] : links)
-            parentOf[id] = parent; // of two rows with one ID the later one holds, as it always did
-        QHash<int, int> depthOf;
-        depthOf.reserve(qsizetype(links.size()));
+            tree[id].Parent = parent; // of two rows with one ID the later one holds, as it always did
         const auto tooDeep = [] {
             return EConvertError(QStringLiteral("Файл обмена повреждён: вложенность строк больше %1 или цикл").arg(kMaxExchangeDepth));
         };
@@ -469,17 +476,16 @@ bool ReadExchangeRows(const QString &text, TFileInfo &info, std::vector<TFileRow
         for (const auto &[id, parent] : links) {
             chain.clear();
             int at = id;
-            int depth = 0;
-            for (auto up = parentOf.constFind(at); up != parentOf.constEnd() && !depthOf.contains(at);
-                 up = parentOf.constFind(at)) {
+            const TLink *up = tree.Find(at);
+            for (; up && up->Depth == 0; up = tree.Find(at)) {
                 chain.push_back(at);
                 if (int(chain.size()) > kMaxExchangeDepth)
                     throw tooDeep();
-                at = *up;
+                at = up->Parent;
             }
-            depth = depthOf.value(at, 0);
+            int depth = up ? up->Depth : 0;
             for (auto i = chain.rbegin(); i != chain.rend(); ++i) {
-                depthOf.insert(*i, ++depth); // each ID of the chain is new to the table (a cycle threw above)
+                tree.Find(*i)->Depth = ++depth; // each ID of the chain had none yet (a cycle threw above)
                 if (depth > kMaxExchangeDepth)
                     throw tooDeep();
             }
@@ -566,10 +572,31 @@ struct Found {
 // without an allocation of their own each: a large import pays in page faults for every byte it holds.
 class ListIndex {
 public:
-    explicit ListIndex(TDbSession *s) : m_rows(ReadList(s)), m_domains([this](qint64 id) { return Find(id); })
+    // The tree of the database, with room for the rows of the file to be added.
+    ListIndex(TDbSession *s, const std::vector<TFileRow> &file)
+        : m_rows(ReadList(s)), m_domains([this](qint64 id) { return Find(id); })
     {
+        m_added.reserve(file.size());
+        // the tags of each type, the database's and the file's, in a table by tag
+        struct TRange {
+            qint64 Low = LLONG_MAX, High = LLONG_MIN;
+            qsizetype Count = 0;
+            void Add(int tag)
+            {
+                Low = std::min<qint64>(Low, tag);
+                High = std::max<qint64>(High, tag);
+                ++Count;
+            }
+        };
+        std::map<int, TRange> ranges;
         for (const auto &[id, r] : m_rows)
-            AddTypeTag(TypeTag(r.FType, r.TagId), id); // the map is in id order
+            ranges[r.FType].Add(r.TagId);
+        for (const TFileRow &r : file)
+            ranges[r.FType].Add(r.TagID);
+        for (const auto &[ftype, range] : ranges)
+            m_firstByTag[ftype].Reserve(range.Low, range.High, range.Count);
+        for (const auto &[id, r] : m_rows)
+            AddTypeTag(r.FType, r.TagId, id); // the map is in id order
     }
     ListIndex(const ListIndex &) = delete;
     ListIndex &operator=(const ListIndex &) = delete;
@@ -585,12 +612,6 @@ public:
         const auto it = m_rows.find(id);
         return it == m_rows.end() ? nullptr : &it->second;
     }
-    // Room for so many rows more, added with Add.
-    void Reserve(qsizetype rows)
-    {
-        m_added.reserve(m_added.size() + size_t(rows));
-        m_firstByTypeTag.reserve(m_firstByTypeTag.size() + rows);
-    }
     void Add(qint64 id, qint64 parentId, int ftype, int tagId, const QString &name)
     {
         ListRow r;
@@ -601,23 +622,23 @@ public:
         r.Name = name;
         // a new row's ID is mostly past every other: appended in order; any other goes to the map
         const qint64 last = !m_added.empty() ? m_added.back().Id : m_rows.empty() ? 0 : m_rows.rbegin()->first;
-        if (id > last && !m_rows.count(id))
+        if (id > last) // (no row of the map is past the last one added)
             m_added.push_back(std::move(r));
         else
             m_rows[id] = std::move(r);
-        AddTypeTag(TypeTag(ftype, tagId), id);
+        AddTypeTag(ftype, tagId, id);
     }
     // A row of the type and tag inside the domain of domainTagId (the first by id).
     Found LookUp(int ftype, int tagId, int domainTagId)
     {
-        const quint64 key = TypeTag(ftype, tagId);
-        const auto first = m_firstByTypeTag.constFind(key);
-        if (first == m_firstByTypeTag.constEnd())
+        const auto tags = m_firstByTag.find(ftype);
+        const qint64 *first = tags == m_firstByTag.end() ? nullptr : tags->second.Find(tagId);
+        if (!first)
             return {};
         Found f = InDomain(*first, domainTagId);
         if (f.Ok())
             return f;
-        const auto more = m_moreByTypeTag.find(key);
+        const auto more = m_moreByTypeTag.find(TypeTag(ftype, tagId));
         if (more == m_moreByTypeTag.end())
             return {};
         for (qint64 id : more->second) {
@@ -632,16 +653,17 @@ private:
     static quint64 TypeTag(int ftype, int tagId) { return quint64(quint32(ftype)) << 32 | quint32(tagId); }
     // The rows of a type and tag stay in ascending ID order: the first in its own table, the rare
     // others (a tag used twice) beside it.
-    void AddTypeTag(quint64 key, qint64 id)
+    void AddTypeTag(int ftype, int tagId, qint64 id)
     {
-        const auto first = m_firstByTypeTag.find(key);
-        if (first == m_firstByTypeTag.end()) {
-            m_firstByTypeTag.insert(key, id);
+        TIdMap<qint64> &tags = m_firstByTag[ftype];
+        qint64 *first = tags.Find(tagId);
+        if (!first) {
+            tags[tagId] = id;
             return;
         }
         if (id < *first)
             std::swap(id, *first);
-        std::vector<qint64> &more = m_moreByTypeTag[key];
+        std::vector<qint64> &more = m_moreByTypeTag[TypeTag(ftype, tagId)];
         more.insert(std::upper_bound(more.begin(), more.end(), id), id);
     }
     Found InDomain(qint64 id, int domainTagId)
@@ -656,7 +678,7 @@ private:
     std::map<qint64, ListRow> m_rows; // as read, and any added row whose ID is not past the others
     std::vector<ListRow> m_added;     // the rows added, ascending IDs
     DomainWalk m_domains;             // over both
-    QHash<quint64, qint64> m_firstByTypeTag;
+    std::unordered_map<int, TIdMap<qint64>> m_firstByTag; // by type, then tag
     std::unordered_map<quint64, std::vector<qint64>> m_moreByTypeTag;
 };
 
@@ -773,9 +795,12 @@ public:
         TakeProgramLock(*m_session, QStringLiteral("import"),
                         QStringLiteral("Другой пользователь сейчас загружает файл в эту базу данных: повторите, когда "
                                        "загрузка закончится"));
-        m_index.emplace(m_session);
-        m_imported.reserve(qsizetype(m_entries.size()));
-        m_index->Reserve(qsizetype(m_entries.size()));
+        m_index.emplace(m_session, m_entries);
+        if (!m_entries.empty()) {
+            const auto [low, high] = std::minmax_element(m_entries.begin(), m_entries.end(),
+                                                         [](const TFileRow &a, const TFileRow &b) { return a.Id < b.Id; });
+            m_imported.Reserve(low->Id, high->Id, qsizetype(m_entries.size()));
+        }
         m_numbers.Reserve(qsizetype(m_entries.size()));
         m_inserter.emplace(m_session); // one insert prepared for all the rows
     }
@@ -839,7 +864,7 @@ private:
     // 0: none.
     qint64 ImportedId(int id) const
     {
-        return m_imported.value(id, 0);
+        return m_imported.Value(id, 0);
     }
 
     void InsertEntry(TFileRow &e, int domainTagId)
@@ -861,7 +886,7 @@ private:
     {
         const Found f = m_index->LookUp(e.FType, e.TagID, domainTagId);
         if (f.Ok())
-            m_imported.insert(e.Id, f.Id.toLongLong());
+            m_imported[e.Id] = f.Id.toLongLong();
         return f;
     }
 
@@ -876,7 +901,7 @@ private:
                 e.NewId = f.Id.toLongLong();
             else
                 InsertEntry(e, m_domainTagId);
-            m_imported.insert(e.Id, e.NewId);
+            m_imported[e.Id] = e.NewId;
             if (e.FType == 1)
                 m_resultId = QString::number(e.NewId);
             if (e.FType == 1 || e.FType == 3)
@@ -1002,7 +1027,7 @@ private:
                 e.NewId = g.Id.toLongLong();
             else
                 InsertEntry(e, m_domainTagId);
-            m_imported.insert(e.Id, e.NewId);
+            m_imported[e.Id] = e.NewId;
             const QString newId = QString::number(e.NewId);
             if (e.FType == 3 && e.TagID == m_info.TagID()) {
                 m_resultId = newId;
@@ -1025,7 +1050,7 @@ private:
     std::optional<ListIndex> m_index;
     std::optional<TTreeNodeInserter> m_inserter;
     TTreeSortNumbers m_numbers; // of the children of the rows inserted (inside the import's transaction)
-    QHash<int, qint64> m_imported; // file id -> database id
+    TIdMap<qint64> m_imported; // file id -> database id
     std::vector<Loading> m_loadings;
     int m_domainTagId = 0;
     QString m_domainName;
