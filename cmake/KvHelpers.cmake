@@ -121,7 +121,7 @@ function(kv_program_load_options target)
   endif()
 endfunction()
 
-# The module of the views that need Qt Charts or Qt PrintSupport (views/), opened on first use
+# The module of the views that need Qt Charts, Qt PrintSupport or QScintilla (views/), opened on first use
 # (platform/ui/ViewsModule.h). It is built beside the main program; programs elsewhere in the build find it in
 # the build's module folder, given here.
 set(KV_VIEWS_MODULE kolvaren-views)

@@ -11,47 +11,82 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Menus.h"
 
-#include <Qsci/qscilexersql.h>
-
 #include <QApplication>
 #include <QRegularExpression>
 
 namespace kv {
 
+views::TSqlColours SqlColours(const QColor &paper, const QColor &text)
+{
+    return {paper, text, QColor(0x00, 0x80, 0x00), QColor(0xC0, 0xC0, 0xC0), QColor(0x00, 0xFF, 0x00),
+            QColor(0xFF, 0x80, 0x80), FixedPitchFont()};
+}
+
 // ---- TSynMemo ----
 
-TSynMemo::TSynMemo(TComponent *owner) : TControlT<QsciScintilla>(owner)
+TSynMemo::TSynMemo(TComponent *owner) : TControlT<QWidget>(owner), m_editor(views::Views().NewTextEditor(this))
 {
-    setUtf8(true);
+    m_editor->SetHost(this);
+    // the focus given to the control is the editor's
+    setFocusProxy(m_editor->Widget());
 }
 
-int TSynMemo::SelStart() const
+// The editor widget goes after the control's parts: from here on its events are its own.
+TSynMemo::~TSynMemo() { m_editor->SetHost(nullptr); }
+
+bool TSynMemo::event(QEvent *e)
 {
-    int line = 0, index = 0;
-    getCursorPosition(&line, &index);
-    // Characters, not bytes, from the start of the text.
-    const int bytePos = positionFromLineIndex(line, index);
-    return QString::fromUtf8(text().toUtf8().left(bytePos)).size();
+    // Keys sent to the control itself are the editor's, as if sent to it.
+    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && !TearingDown())
+        return m_editor->TakeKeyEvent(static_cast<QKeyEvent *>(e));
+    return TControlT<QWidget>::event(e);
 }
 
-void TSynMemo::SetSelStart(int pos)
+void TSynMemo::resizeEvent(QResizeEvent *e)
 {
-    const QString t = text();
-    pos = std::clamp(pos, 0, int(t.size()));
-    const int bytePos = t.left(pos).toUtf8().size();
-    int line = 0, index = 0;
-    lineIndexFromPosition(bytePos, &line, &index);
-    setCursorPosition(line, index);
+    m_editor->Widget()->setGeometry(rect());
+    TControlT<QWidget>::resizeEvent(e);
 }
 
-void TSynMemo::SetWordWrap(bool on) { setWrapMode(on ? QsciScintilla::WrapWord : QsciScintilla::WrapNone); }
-
-bool TSynMemo::ShowSpecialChars() const { return whitespaceVisibility() != QsciScintilla::WsInvisible; }
-
-void TSynMemo::SetShowSpecialChars(bool on)
+bool TSynMemo::EditorKey(QKeyEvent *e, bool press)
 {
-    setWhitespaceVisibility(on ? QsciScintilla::WsVisible : QsciScintilla::WsInvisible);
-    setEolVisibility(on);
+    bool done = false;
+    QPointer<QWidget> guard(this);
+    if (!TearingDown())
+        SafeCall([&] { done = WidgetKey(e, press); });
+    return done || !guard;
+}
+
+void TSynMemo::EditorMouse(QMouseEvent *e)
+{
+    if (!TearingDown())
+        SafeCall([&] { WidgetMouse(e); });
+}
+
+void TSynMemo::EditorEnterLeave(bool enter)
+{
+    if (!TearingDown())
+        SafeCall([&] { WidgetEnterLeave(enter); });
+}
+
+bool TSynMemo::EditorContextMenu(QContextMenuEvent *e)
+{
+    bool done = false;
+    if (!TearingDown())
+        SafeCall([&] { done = WidgetContextMenu(e); });
+    return done;
+}
+
+void TSynMemo::EditorFocus(bool in)
+{
+    if (!TearingDown())
+        SafeCall([&] { WidgetFocus(in); });
+}
+
+void TSynMemo::EditorTextChanged()
+{
+    if (!TearingDown())
+        TextChanged();
 }
 
 namespace {
@@ -116,34 +151,18 @@ QString Expand(const TSearchOptions &o, const Match &m)
 
 } // namespace
 
-int TSynMemo::BytePos(int charPos) const { return int(text().left(charPos).toUtf8().size()); }
-
-void TSynMemo::SelectChars(int start, int length)
-{
-    const int a = BytePos(start), b = BytePos(start + length);
-    SendScintilla(SCI_SETSEL, a, b);
-}
-
-void TSynMemo::SelectionChars(int &start, int &end) const
-{
-    const QByteArray bytes = text().toUtf8();
-    const long a = SendScintilla(SCI_GETSELECTIONSTART), b = SendScintilla(SCI_GETSELECTIONEND);
-    start = int(QString::fromUtf8(bytes.left(a)).size());
-    end = int(QString::fromUtf8(bytes.left(b)).size());
-}
-
 bool TSynMemo::Find(const TSearchOptions &o)
 {
-    const QString t = text();
+    const QString t = Text();
     const std::vector<Match> all = AllMatches(t, o);
     int selStart = 0, selEnd = 0;
-    SelectionChars(selStart, selEnd);
+    m_editor->Selection(selStart, selEnd);
     if (!o.Backwards) {
         const int from = o.FromCaret ? selEnd : 0;
         for (const Match &m : all)
             if (m.pos >= from) {
-                SelectChars(m.pos, m.len);
-                ensureCursorVisible();
+                m_editor->Select(m.pos, m.len);
+                m_editor->EnsureCaretVisible();
                 return true;
             }
         return false;
@@ -151,8 +170,8 @@ bool TSynMemo::Find(const TSearchOptions &o)
     const int before = o.FromCaret ? selStart : int(t.size());
     for (auto it = all.rbegin(); it != all.rend(); ++it)
         if (it->pos + it->len <= before) {
-            SelectChars(it->pos, it->len);
-            ensureCursorVisible();
+            m_editor->Select(it->pos, it->len);
+            m_editor->EnsureCaretVisible();
             return true;
         }
     return false;
@@ -160,17 +179,17 @@ bool TSynMemo::Find(const TSearchOptions &o)
 
 bool TSynMemo::ReplaceNext(const TSearchOptions &o)
 {
-    if (isReadOnly() || o.Text.isEmpty())
+    if (ReadOnly() || o.Text.isEmpty())
         return false;
     int selStart = 0, selEnd = 0;
-    SelectionChars(selStart, selEnd);
+    m_editor->Selection(selStart, selEnd);
     if (selEnd > selStart) {
-        for (const Match &m : AllMatches(text(), o))
+        for (const Match &m : AllMatches(Text(), o))
             if (m.pos == selStart && m.len == selEnd - selStart) {
                 const QString rep = Expand(o, m);
-                replaceSelectedText(rep);
+                m_editor->ReplaceSelection(rep);
                 // Continue after (or, backwards, before) the inserted text.
-                SelectChars(o.Backwards ? selStart : selStart + int(rep.size()), 0);
+                m_editor->Select(o.Backwards ? selStart : selStart + int(rep.size()), 0);
                 break;
             }
     }
@@ -181,9 +200,9 @@ bool TSynMemo::ReplaceNext(const TSearchOptions &o)
 
 int TSynMemo::ReplaceAll(const TSearchOptions &o)
 {
-    if (isReadOnly() || o.Text.isEmpty())
+    if (ReadOnly() || o.Text.isEmpty())
         return 0;
-    const QString t = text();
+    const QString t = Text();
     const std::vector<Match> all = AllMatches(t, o);
     if (all.empty())
         return 0;
@@ -196,18 +215,14 @@ int TSynMemo::ReplaceAll(const TSearchOptions &o)
     }
     out += t.mid(last);
     // One undo step for the whole replacement.
-    beginUndoAction();
-    SendScintilla(SCI_TARGETWHOLEDOCUMENT);
-    const QByteArray bytes = out.toUtf8();
-    SendScintilla(SCI_REPLACETARGET, long(bytes.size()), bytes.constData());
-    endUndoAction();
+    m_editor->ReplaceAllText(out);
     return int(all.size());
 }
 
 bool TSynMemo::WidgetKey(QKeyEvent *e, bool press)
 {
     // Key handlers of the class library first; the editor handles what they leave.
-    return TControlT<QsciScintilla>::WidgetKey(e, press);
+    return TControlT<QWidget>::WidgetKey(e, press);
 }
 
 // ---- data-aware editor ----
@@ -222,23 +237,13 @@ public:
         m_link.OnDataChange = [this](TFieldDataLink *) { LoadField(); };
         m_link.OnUpdateData = [this](TFieldDataLink *) {
             if (m_link.Field())
-                m_link.Field()->SetAsString(text());
+                m_link.Field()->SetAsString(Text());
         };
         m_link.OnEditingChange = [this](TFieldDataLink *) { UpdateReadOnly(); };
         m_link.OnActiveChange = [this](TFieldDataLink *) {
             LoadField();
             UpdateReadOnly();
         };
-        connect(this, &QsciScintilla::textChanged, this, [this] {
-            if (m_loading || !m_link.Field())
-                return;
-            if (m_link.Edit())
-                m_link.Modified();
-        });
-        connect(this, &QsciScintilla::SCN_FOCUSOUT, this, [this] {
-            if (m_link.IsModified())
-                m_link.UpdateRecord();
-        });
     }
     void SetDataSource(TDataSource *ds) { m_link.SetDataSource(ds); }
     void SetDataField(const QString &f) { m_link.SetFieldName(f); }
@@ -247,15 +252,31 @@ public:
         m_readOnly = v;
         UpdateReadOnly();
     }
+    // The editor's own leaving comes first, then the record takes the text, then the control's exit.
+    void WidgetFocus(bool in) override
+    {
+        if (!in && m_link.IsModified())
+            m_link.UpdateRecord();
+        TSynMemo::WidgetFocus(in);
+    }
+
+protected:
+    void TextChanged() override
+    {
+        if (m_loading || !m_link.Field())
+            return;
+        if (m_link.Edit())
+            m_link.Modified();
+    }
 
 private:
     void LoadField()
     {
         m_loading = true;
-        setText(m_link.Field() ? m_link.Field()->AsString() : QString());
+        SetText(m_link.Field() ? m_link.Field()->AsString() : QString());
         m_loading = false;
     }
-    void UpdateReadOnly() { setReadOnly(m_readOnly || !m_link.Field() || !m_link.CanModify()); }
+    void UpdateReadOnly() { SetReadOnly(m_readOnly || !m_link.Field() || !m_link.CanModify()); }
 
     TFieldDataLink m_link;
     bool m_loading = false;
@@ -279,10 +300,10 @@ void TSQLMemo::SetBorderStyle(TBorderStyle v)
 {
     m_borderStyle = v;
     if (m_memo)
-        m_memo->setFrameShape(v == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
+        m_memo->Editor()->SetFrameVisible(v != bsNone);
 }
 
-bool TSQLMemo::ReadOnly() const { return m_memo ? m_memo->isReadOnly() : m_readOnly; }
+bool TSQLMemo::ReadOnly() const { return m_memo ? m_memo->ReadOnly() : m_readOnly; }
 
 void TSQLMemo::SetReadOnly(bool v)
 {
@@ -290,7 +311,7 @@ void TSQLMemo::SetReadOnly(bool v)
     if (auto *db = dynamic_cast<TDBSynMemo *>(m_memo))
         db->SetStoredReadOnly(v);
     else if (m_memo)
-        m_memo->setReadOnly(v);
+        m_memo->SetReadOnly(v);
 }
 
 TColor TSQLMemo::Color() const { return m_color; }
@@ -332,12 +353,12 @@ void TSQLMemo::SetDataField(const QString &f)
         db->SetDataField(f);
 }
 
-QString TSQLMemo::Text() const { return m_memo ? m_memo->text() : QString(); }
+QString TSQLMemo::Text() const { return m_memo ? m_memo->Text() : QString(); }
 
 void TSQLMemo::SetText(const QString &t)
 {
     if (m_memo)
-        m_memo->setText(t);
+        m_memo->SetText(t);
 }
 
 int TSQLMemo::SelStart() const { return m_memo ? m_memo->SelStart() : 0; }
@@ -366,7 +387,7 @@ void TSQLMemo::SetMemoType(TMemoType t)
     if (t == etMemo) {
         m_memo = new TSynMemo(this);
         SetupControl(m_memo, QStringLiteral("Memo"), this, alClient);
-        m_memo->clear();
+        m_memo->Clear();
     } else {
         auto *db = new TDBSynMemo(this);
         m_memo = db;
@@ -374,17 +395,10 @@ void TSQLMemo::SetMemoType(TMemoType t)
         db->SetDataSource(m_dataSource);
         db->SetDataField(m_dataField);
     }
-    m_memo->setFont(FixedPitchFont());
-    m_memo->setAutoIndent(false);
-    m_memo->setIndentationsUseTabs(true);
-    m_memo->setTabIndents(false);
-    m_memo->setBackspaceUnindents(false);
-    m_memo->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
-    m_memo->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
-    m_memo->setMarginWidth(0, 0);
-    m_memo->setMarginWidth(1, 0);
-    m_memo->setMarginWidth(2, 0);
-    m_memo->setLexer(m_lexer);
+    views::ITextEditor *editor = m_memo->Editor();
+    editor->SetFont(FixedPitchFont());
+    editor->SetCodeTyping();
+    editor->HideMargins();
     SetBorderStyle(m_borderStyle);
     SetReadOnly(m_readOnly);
     ApplyEditorLook();
@@ -395,59 +409,30 @@ void TSQLMemo::SetMemoType(TMemoType t)
     }
 }
 
-void TSQLMemo::ApplyLexerColors()
-{
-    if (!m_lexer)
-        return;
-    const QColor paper = ColorToQColor(m_color), ink = ColorToQColor(m_fontColor);
-    m_lexer->setDefaultPaper(paper);
-    m_lexer->setDefaultColor(ink);
-    m_lexer->setDefaultFont(FixedPitchFont());
-    m_lexer->setPaper(paper, -1);
-    m_lexer->setFont(FixedPitchFont(), -1);
-    for (int style = 0; style < 128; ++style)
-        if (!m_lexer->description(style).isEmpty())
-            m_lexer->setColor(ink, style);
-    const QColor comment(0xC0, 0xC0, 0xC0), keyword(0x00, 0xFF, 0x00), white(0x00, 0x80, 0x00);
-    for (int s : {QsciLexerSQL::Comment, QsciLexerSQL::CommentLine, QsciLexerSQL::CommentDoc,
-                  QsciLexerSQL::CommentLineHash, QsciLexerSQL::CommentDocKeyword,
-                  QsciLexerSQL::CommentDocKeywordError, QsciLexerSQL::PlusComment})
-        m_lexer->setColor(comment, s);
-    for (int s : {QsciLexerSQL::Keyword, QsciLexerSQL::KeywordSet5, QsciLexerSQL::KeywordSet6,
-                  QsciLexerSQL::KeywordSet7, QsciLexerSQL::KeywordSet8, QsciLexerSQL::PlusKeyword})
-        m_lexer->setColor(keyword, s);
-    // Bind variables (":NAME") are lexed as operator + identifier; the operator gets their colour.
-    m_lexer->setColor(QColor(0xFF, 0x80, 0x80), QsciLexerSQL::Operator);
-    m_lexer->setColor(white, QsciLexerSQL::Default);
-}
-
 void TSQLMemo::ApplyEditorLook()
 {
-    ApplyLexerColors();
     if (!m_memo)
         return;
     const QColor paper = ColorToQColor(m_color), ink = ColorToQColor(m_fontColor);
-    m_memo->setPaper(paper);
-    m_memo->setColor(ink);
-    m_memo->setCaretForegroundColor(ink);
-    if (m_lexer)
-        m_memo->setLexer(m_lexer);
+    m_memo->Editor()->SetColours(paper, ink);
+    if (m_syn) {
+        const views::TSqlColours colours = SqlColours(paper, ink);
+        m_memo->Editor()->SetSqlColouring(&colours);
+    }
 }
 
 void TSQLMemo::SetSQLMemoSyn(bool on)
 {
-    if (on == (m_lexer != nullptr))
+    if (on == m_syn)
+        return;
+    m_syn = on;
+    if (!m_memo)
         return;
     if (on) {
-        m_lexer = new QsciLexerSQL(this);
-        ApplyLexerColors();
-        if (m_memo)
-            m_memo->setLexer(m_lexer);
+        const views::TSqlColours colours = SqlColours(ColorToQColor(m_color), ColorToQColor(m_fontColor));
+        m_memo->Editor()->SetSqlColouring(&colours);
     } else {
-        if (m_memo)
-            m_memo->setLexer(nullptr);
-        delete m_lexer;
-        m_lexer = nullptr;
+        m_memo->Editor()->SetSqlColouring(nullptr);
         ApplyEditorLook();
     }
 }
@@ -492,7 +477,7 @@ void TSQLMemo::SetEditing(bool on)
         return;
     m_editing = on;
     if (m_memo)
-        m_memo->setReadOnly(!on);
+        m_memo->SetReadOnly(!on);
     if (!on) {
         if (m_memo) {
             m_memo->SetPopupMenu(nullptr);
@@ -550,17 +535,17 @@ void TSQLMemo::SetEditing(bool on)
         return a;
     };
     TAction *undo = edit(QStringLiteral("EditUndo"), QStringLiteral("Отменить"), QStringLiteral("Ctrl+Z"), 143,
-                         [](TSynMemo *m) { m->undo(); });
+                         [](TSynMemo *m) { m->Editor()->Undo(); });
     TAction *cut = edit(QStringLiteral("EditCut"), QStringLiteral("Вырезать"), QStringLiteral("Ctrl+X"), 141,
-                        [](TSynMemo *m) { m->cut(); });
+                        [](TSynMemo *m) { m->Editor()->Cut(); });
     TAction *copy = edit(QStringLiteral("EditCopy"), QStringLiteral("Копировать"), QStringLiteral("Ctrl+C"), 144,
-                         [](TSynMemo *m) { m->copy(); });
+                         [](TSynMemo *m) { m->Editor()->Copy(); });
     TAction *paste = edit(QStringLiteral("EditPaste"), QStringLiteral("Вставить"), QStringLiteral("Ctrl+V"), 142,
-                          [](TSynMemo *m) { m->paste(); });
+                          [](TSynMemo *m) { m->Editor()->Paste(); });
     TAction *del = edit(QStringLiteral("EditDelete"), QStringLiteral("Удалить"), QString(), 10,
-                        [](TSynMemo *m) { m->removeSelectedText(); });
+                        [](TSynMemo *m) { m->Editor()->RemoveSelectedText(); });
     TAction *all = edit(QStringLiteral("EditSelectAll"), QStringLiteral("Выделить все"), QStringLiteral("Ctrl+A"), 145,
-                        [](TSynMemo *m) { m->selectAll(true); });
+                        [](TSynMemo *m) { m->Editor()->SelectAll(); });
 
     // A control added to a tool bar goes first, so the bar is filled from its right end.
     for (TAction *a : {all, (TAction *)nullptr, del, paste, copy, cut, (TAction *)nullptr, undo, (TAction *)nullptr,
@@ -576,24 +561,19 @@ void TSQLMemo::SetEditing(bool on)
     }
 }
 
-void TSQLMemo::SearchActionExecute(QObject *)
-{
-    if (!m_memo)
-        return;
-    if (m_memo->hasSelectedText() && !m_memo->selectedText().contains(QLatin1Char('\n')))
-        m_search.Text = m_memo->selectedText();
-    TFindDialog dlg(this, m_memo, m_search, false);
-    dlg.exec();
-    m_search = dlg.Options();
-}
+void TSQLMemo::SearchActionExecute(QObject *) { ShowFindDialog(false); }
 
-void TSQLMemo::ReplaceActionExecute(QObject *)
+void TSQLMemo::ReplaceActionExecute(QObject *) { ShowFindDialog(true); }
+
+void TSQLMemo::ShowFindDialog(bool replace)
 {
     if (!m_memo)
         return;
-    if (m_memo->hasSelectedText() && !m_memo->selectedText().contains(QLatin1Char('\n')))
-        m_search.Text = m_memo->selectedText();
-    TFindDialog dlg(this, m_memo, m_search, true);
+    // a selection on one line is what is searched for
+    const views::ITextEditor *editor = m_memo->Editor();
+    if (editor->HasSelectedText() && !editor->SelectedText().contains(QLatin1Char('\n')))
+        m_search.Text = editor->SelectedText();
+    TFindDialog dlg(this, m_memo, m_search, replace);
     dlg.exec();
     m_search = dlg.Options();
 }

@@ -1,14 +1,11 @@
 #pragma once
-// The text and SQL editor control: one QScintilla editor filling the control, plain or bound to a
-// field, with SQL colouring on request and an editing tool bar (search, replace, non-printing
+// The text and SQL editor control: one text editor of the views module filling the control, plain or bound
+// to a field, with SQL colouring on request and an editing tool bar (search, replace, non-printing
 // characters, word wrap, clipboard) whose two toggles are remembered in the settings store.
 #include "platform/ui/ControlProps.h"
-
-#include <Qsci/qsciscintilla.h>
+#include "platform/ui/ViewsModule.h"
 
 #include <QPointer>
-
-class QsciLexerSQL;
 
 namespace kv {
 
@@ -29,26 +26,32 @@ struct TSearchOptions {
     bool FromCaret = true; // else the whole text from its start (or end, backwards)
 };
 
-// The inner editor: QScintilla as a control of the class library.
-class TSynMemo : public TControlT<QsciScintilla> {
+// The SQL colours of the program's editors on a paper: comments silver, key words lime, bind variables light
+// red and blanks green, the rest in the text colour, in a fixed-pitch font.
+views::TSqlColours SqlColours(const QColor &paper, const QColor &text);
+
+// The inner editor: the views module's text editor filling a control of the class library, whose
+// events (keys, mouse, focus, context menu) are the control's own.
+class TSynMemo : public TControlT<QWidget>, private views::ITextEditorHost {
     Q_OBJECT
     KV_CONTROL_HEAD
 public:
     explicit TSynMemo(TComponent *owner);
+    ~TSynMemo() override;
     KV_CONTROL_STORED_TESTS
 
-    QString Text() const { return text(); }
-    void SetText(const QString &t) { setText(t); }
-    bool ReadOnly() const { return isReadOnly(); }
-    void SetReadOnly(bool v) { setReadOnly(v); }
-    void Clear() { clear(); }
-    int SelStart() const;
-    void SetSelStart(int pos);
+    QString Text() const { return m_editor->Text(); }
+    void SetText(const QString &t) { m_editor->SetText(t); }
+    bool ReadOnly() const { return m_editor->ReadOnly(); }
+    void SetReadOnly(bool v) { m_editor->SetReadOnly(v); }
+    void Clear() { m_editor->Clear(); }
+    int SelStart() const { return m_editor->CaretPosition(); }
+    void SetSelStart(int pos) { m_editor->SetCaretPosition(pos); }
 
-    bool WordWrap() const { return wrapMode() != QsciScintilla::WrapNone; }
-    void SetWordWrap(bool on);
-    bool ShowSpecialChars() const;
-    void SetShowSpecialChars(bool on);
+    bool WordWrap() const { return m_editor->WordWrap(); }
+    void SetWordWrap(bool on) { m_editor->SetWordWrap(on); }
+    bool ShowSpecialChars() const { return m_editor->SpecialCharsVisible(); }
+    void SetShowSpecialChars(bool on) { m_editor->SetSpecialCharsVisible(on); }
 
     // Finds the next match by the options, selects it; false when there is none.
     bool Find(const TSearchOptions &options);
@@ -57,16 +60,28 @@ public:
     // Replaces every match (in the whole text); the number replaced. One undo step.
     int ReplaceAll(const TSearchOptions &options);
 
+    // The editor inside, made by the views module.
+    views::ITextEditor *Editor() const { return m_editor; }
+
     TPopupMenu *PopupMenuOwned = nullptr;
 
 protected:
     bool WidgetKey(QKeyEvent *e, bool press) override;
     QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
+    bool event(QEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    // The text changed, typed or set.
+    virtual void TextChanged() {}
 
 private:
-    int BytePos(int charPos) const;
-    void SelectChars(int start, int length);
-    void SelectionChars(int &start, int &end) const;
+    bool EditorKey(QKeyEvent *e, bool press) override;
+    void EditorMouse(QMouseEvent *e) override;
+    void EditorEnterLeave(bool enter) override;
+    bool EditorContextMenu(QContextMenuEvent *e) override;
+    void EditorFocus(bool in) override;
+    void EditorTextChanged() override;
+
+    views::ITextEditor *m_editor;
 };
 
 class TSQLMemo : public TControlT<QWidget> {
@@ -94,7 +109,7 @@ public:
 
     TBorderStyle BorderStyle() const;
     void SetBorderStyle(TBorderStyle v);
-    bool SQLMemoSyn() const { return m_lexer != nullptr; }
+    bool SQLMemoSyn() const { return m_syn; }
     void SetSQLMemoSyn(bool on);
     bool ReadOnly() const;
     void SetReadOnly(bool v);
@@ -114,7 +129,6 @@ public:
 
     // The inner editor (null until the memo has a parent).
     TSynMemo *Memo() const { return m_memo; }
-    QsciLexerSQL *Highlighter() const { return m_lexer; }
     QString Text() const;
     void SetText(const QString &t);
     int SelStart() const;
@@ -143,14 +157,14 @@ protected:
     bool WidgetKey(QKeyEvent *e, bool press) override;
 
 private:
-    void ApplyLexerColors();
     void ApplyEditorLook();
+    void ShowFindDialog(bool replace);
     void LoadFromField();
     TAction *MakeAction(const QString &name, const QString &hint, const QString &shortCut, int image,
                         const std::function<void()> &run);
 
     TSynMemo *m_memo = nullptr;
-    QsciLexerSQL *m_lexer = nullptr;
+    bool m_syn = false;
     TMemoType m_memoType = etMemo;
     TDataSource *m_dataSource = nullptr;
     QString m_dataField;

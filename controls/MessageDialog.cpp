@@ -6,10 +6,6 @@
 #include "components/SqlMemo.h"
 #include "platform/db/SqlTokens.h"
 #include "platform/ui/ExtCtrls.h"
-#include "platform/ui/Fonts.h"
-
-#include <Qsci/qscilexercustom.h>
-#include <Qsci/qscilexersql.h>
 
 #include <QApplication>
 #include <QSet>
@@ -21,78 +17,31 @@ namespace {
 
 constexpr int kMinTopPanel = 55;
 
-// The SQL colouring of the details: comments silver, key words lime, bind variables light red and
-// blanks green on black, the rest aqua in a fixed-pitch font.
-class TDetailsSqlLexer : public QsciLexerCustom {
-public:
-    enum { Default, Comment, Keyword, Variable, Space };
-
-    explicit TDetailsSqlLexer(QObject *parent) : QsciLexerCustom(parent)
-    {
-        const QFont font = FixedPitchFont();
-        setDefaultFont(font);
-        setFont(font, -1);
-        setDefaultPaper(ColorToQColor(clBlack));
-        setPaper(ColorToQColor(clBlack), -1);
-        setColor(ColorToQColor(clAqua), Default);
-        setColor(ColorToQColor(TColor(12632256)), Comment);
-        setColor(ColorToQColor(TColor(65280)), Keyword);
-        setColor(ColorToQColor(TColor(8421631)), Variable);
-        setColor(ColorToQColor(TColor(32768)), Space);
-        const QsciLexerSQL sql;
-        for (const QString &w : QString::fromLatin1(sql.keywords(1)).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            m_keywords.insert(w.toLower());
+// The roles of the details' SQL colouring: comments, key words, bind variables and blanks; the rest is text.
+std::vector<views::TSqlRole> DetailsSqlRoles(const QString &text)
+{
+    static const QSet<QString> keywords = [] {
+        const QStringList words = views::Views().SqlKeywords();
+        return QSet<QString>(words.begin(), words.end());
+    }();
+    std::vector<views::TSqlRole> roles(size_t(text.size()), views::srText);
+    for (int i = 0; i < text.size(); ++i)
+        if (text[i].isSpace())
+            roles[size_t(i)] = views::srSpace;
+    for (const TSqlToken &t : TokenizeSql(text, TDbEngine::None)) {
+        views::TSqlRole role = views::srText;
+        if (t.Kind == TSqlTokenKind::Comment)
+            role = views::srComment;
+        else if (t.Kind == TSqlTokenKind::Parameter)
+            role = views::srVariable;
+        else if (t.Kind == TSqlTokenKind::Word && keywords.contains(t.Text(text).toString().toLower()))
+            role = views::srKeyword;
+        for (int i = t.Start; i < t.End(); ++i)
+            if (role != views::srComment || !text[i].isSpace())
+                roles[size_t(i)] = role;
     }
-
-    const char *language() const override { return "SQL"; }
-    QString description(int style) const override
-    {
-        switch (style) {
-        case Default: return QStringLiteral("Default");
-        case Comment: return QStringLiteral("Comment");
-        case Keyword: return QStringLiteral("Keyword");
-        case Variable: return QStringLiteral("Variable");
-        case Space: return QStringLiteral("Space");
-        default: return QString();
-        }
-    }
-
-    // The details never change while shown: the whole text is styled at once.
-    void styleText(int, int) override
-    {
-        if (!editor())
-            return;
-        const QString text = editor()->text();
-        std::vector<int> styles(size_t(text.size()), Default);
-        for (int i = 0; i < text.size(); ++i)
-            if (text[i].isSpace())
-                styles[size_t(i)] = Space;
-        for (const TSqlToken &t : TokenizeSql(text, TDbEngine::None)) {
-            int style = Default;
-            if (t.Kind == TSqlTokenKind::Comment)
-                style = Comment;
-            else if (t.Kind == TSqlTokenKind::Parameter)
-                style = Variable;
-            else if (t.Kind == TSqlTokenKind::Word && m_keywords.contains(t.Text(text).toString().toLower()))
-                style = Keyword;
-            for (int i = t.Start; i < t.End(); ++i)
-                if (style != Comment || !text[i].isSpace())
-                    styles[size_t(i)] = style;
-        }
-        startStyling(0);
-        int i = 0;
-        while (i < text.size()) {
-            int j = i;
-            while (j < text.size() && styles[size_t(j)] == styles[size_t(i)])
-                ++j;
-            setStyling(int(text.mid(i, j - i).toUtf8().size()), styles[size_t(i)]);
-            i = j;
-        }
-    }
-
-private:
-    QSet<QString> m_keywords;
-};
+    return roles;
+}
 
 QStyle::StandardPixmap IconOf(int type)
 {
@@ -176,10 +125,11 @@ void TMessageDialog::Prepare(const QString &message, const QString &details, boo
         SetHeight(400);
         ScriptMemo = new TSynMemo(this);
         SetupControl(ScriptMemo, QStringLiteral("ScriptMemo"), this, alClient);
-        ScriptMemo->setMarginWidth(0, 0);
-        ScriptMemo->setMarginWidth(1, 0);
+        ScriptMemo->Editor()->HideMargins();
+        // comments silver, key words lime, bind variables light red and blanks green on black, the rest aqua
         if (SQLHighlight)
-            ScriptMemo->setLexer(new TDetailsSqlLexer(ScriptMemo));
+            ScriptMemo->Editor()->SetRoleColouring(SqlColours(ColorToQColor(clBlack), ColorToQColor(clAqua)),
+                                                   DetailsSqlRoles);
         ScriptMemo->SetText(details);
         ScriptMemo->SetReadOnly(true);
         if (BorderStyle() == bsSizeable || BorderStyle() == bsSizeToolWin)

@@ -728,7 +728,7 @@ void TDesignDataSetFrame::InsertHint(const QString &marker)
 {
     if (!SQLMemo || !SQLMemo->Memo())
         return;
-    SQLMemo->Memo()->insert(marker); // at the caret, which stays before it
+    SQLMemo->Memo()->Editor()->Insert(marker); // at the caret, which stays before it
     DoModified(false);
 }
 

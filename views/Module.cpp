@@ -32,6 +32,8 @@ public:
     {
         return views::RunKeyringJob(kind, service, key, text, limitMs);
     }
+    ITextEditor *NewTextEditor(QWidget *parent) const override { return MakeTextEditor(parent); }
+    QStringList SqlKeywords() const override { return views::SqlKeywords(); }
 };
 
 } // namespace

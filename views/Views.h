@@ -13,5 +13,7 @@ bool PrintPages(QPrinter &printer, int count, const std::function<QSizeF(int)> &
 bool Print(QWidget *dialogParent, bool ask, int &copies, bool &collate, const std::function<bool(QPrinter &)> &print);
 bool RunKeyringJob(IViewsModule::TKeyringJob kind, const QString &service, const QString &key, QString &text,
                    int limitMs);
+ITextEditor *MakeTextEditor(QWidget *parent);
+QStringList SqlKeywords();
 
 } // namespace kv::views

@@ -1,8 +1,9 @@
 #pragma once
-// The views built on Qt Charts and Qt PrintSupport, and the desktop keyring's jobs (QtKeychain), live in a module
-// of our own (libkolvaren-views.so), opened the first time a chart, printing or the keyring is needed: a start that
-// uses none of them does not load them (nor the OpenGL libraries Qt Charts brings). The program reaches
-// them only through the abstract classes below; the module includes Qt's headers for them, the program does not.
+// The views built on Qt Charts, Qt PrintSupport and QScintilla, and the desktop keyring's jobs (QtKeychain),
+// live in a module of our own (libkolvaren-views.so), opened the first time a chart, printing, a text editor or the
+// keyring is needed: a start that uses none of them does not load them (nor the OpenGL libraries Qt Charts brings).
+// The program reaches them only through the abstract classes below; the module includes their headers, the program
+// does not.
 #include <QBrush>
 #include <QFont>
 #include <QList>
@@ -10,14 +11,19 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class QAbstractAxis;
 class QAbstractSeries;
+class QContextMenuEvent;
 class QGraphicsScene;
 class QGraphicsWidget;
+class QKeyEvent;
+class QMouseEvent;
 class QObject;
 class QPainter;
 class QPrinter;
@@ -27,7 +33,7 @@ class QWidget;
 namespace kv::views {
 
 // Raised whenever the interface changes: the program refuses a module built from another one.
-inline constexpr int kInterfaceVersion = 2;
+inline constexpr int kInterfaceVersion = 3;
 
 // One chart on a scene; the series and axes it makes stay its own until removed.
 class IChart {
@@ -112,6 +118,89 @@ public:
     virtual void SetLegendEntry(QAbstractSeries *series, bool shown, const QString &label, const QColor &color) = 0;
 };
 
+// What a text editor tells the control that holds it: the events its widget receives, each as the widget gets it.
+class ITextEditorHost {
+public:
+    virtual ~ITextEditorHost() = default;
+    // A key pressed or released in the editor; true: handled, the editor leaves it.
+    virtual bool EditorKey(QKeyEvent *e, bool press) = 0;
+    // Presses, releases, double clicks and moves, after the editor's own handling.
+    virtual void EditorMouse(QMouseEvent *e) = 0;
+    virtual void EditorEnterLeave(bool enter) = 0;
+    // True: the host showed its menu, the editor shows none.
+    virtual bool EditorContextMenu(QContextMenuEvent *e) = 0;
+    virtual void EditorFocus(bool in) = 0;
+    virtual void EditorTextChanged() = 0;
+};
+
+// The roles of SQL colouring and their colours on a paper, in a font.
+enum TSqlRole : unsigned char { srText, srSpace, srComment, srKeyword, srVariable };
+struct TSqlColours {
+    QColor Paper;
+    QColor Text;
+    QColor Space;
+    QColor Comment;
+    QColor Keyword;
+    QColor Variable;
+    QFont Font;
+};
+
+// A text editor (QScintilla) on a widget of its own, owned by the parent widget it was made on. Positions and
+// lengths are in characters of the text (QString indices).
+class ITextEditor {
+public:
+    virtual ~ITextEditor() = default;
+    virtual QWidget *Widget() const = 0;
+    // Null: the editor tells nobody.
+    virtual void SetHost(ITextEditorHost *host) = 0;
+    // A key event the holder received, taken by the editor as if sent to it.
+    virtual bool TakeKeyEvent(QKeyEvent *e) = 0;
+
+    virtual QString Text() const = 0;
+    virtual void SetText(const QString &v) = 0;
+    virtual void Clear() = 0;
+    virtual bool ReadOnly() const = 0;
+    virtual void SetReadOnly(bool v) = 0;
+    virtual int CaretPosition() const = 0;
+    virtual void SetCaretPosition(int pos) = 0;
+    // The selection from start to end, the caret at the end.
+    virtual void Select(int start, int length) = 0;
+    virtual void Selection(int &start, int &end) const = 0;
+    virtual bool HasSelectedText() const = 0;
+    virtual QString SelectedText() const = 0;
+    virtual void ReplaceSelection(const QString &v) = 0;
+    // The whole text replaced as one step of undo.
+    virtual void ReplaceAllText(const QString &v) = 0;
+    // At the caret, which stays before the text.
+    virtual void Insert(const QString &v) = 0;
+    virtual void EnsureCaretVisible() = 0;
+    virtual void Undo() = 0;
+    virtual void Cut() = 0;
+    virtual void Copy() = 0;
+    virtual void Paste() = 0;
+    virtual void RemoveSelectedText() = 0;
+    virtual void SelectAll() = 0;
+
+    virtual bool WordWrap() const = 0;
+    virtual void SetWordWrap(bool on) = 0;
+    // Blanks and line ends shown.
+    virtual bool SpecialCharsVisible() const = 0;
+    virtual void SetSpecialCharsVisible(bool on) = 0;
+    virtual void SetFrameVisible(bool on) = 0;
+    // No line numbers, symbols nor folding at the left.
+    virtual void HideMargins() = 0;
+    // Typing as code is typed: tabs kept, no indenting of its own, the width scrolled as wide as the longest line.
+    virtual void SetCodeTyping() = 0;
+    virtual void SetFont(const QFont &v) = 0;
+    // The paper, the text and the caret when nothing colours the text.
+    virtual void SetColours(const QColor &paper, const QColor &text) = 0;
+    // SQL coloured by the editor's SQL lexer (bind variables by its operators); null: no colouring.
+    virtual void SetSqlColouring(const TSqlColours *colours) = 0;
+    // The text coloured by the holder's reading: `roles` gives every character of the text its role.
+    virtual void SetRoleColouring(const TSqlColours &colours,
+                                  std::function<std::vector<TSqlRole>(const QString &)> roles) = 0;
+};
+
 // What the module offers; one object for the process.
 class IViewsModule {
 public:
@@ -143,6 +232,11 @@ public:
     enum TKeyringJob { kjWrite, kjRead, kjDelete };
     virtual bool RunKeyringJob(TKeyringJob kind, const QString &service, const QString &key, QString &text,
                                int limitMs) const = 0;
+
+    // A text editor made on the parent, which owns it.
+    virtual ITextEditor *NewTextEditor(QWidget *parent) const = 0;
+    // The key words the SQL lexer colours, in lower case.
+    virtual QStringList SqlKeywords() const = 0;
 };
 
 // The module, opened on the first call: from the running program's own folder, else from the build's module

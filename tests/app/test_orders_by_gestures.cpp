@@ -17,6 +17,8 @@
 #include "taskmodel/TaskObjects.h"
 #include "tests/common/Screenshots.h"
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QRegularExpression>
 
 using namespace kv;
@@ -113,15 +115,17 @@ TEST_P(OrdersByGestures, AFieldAndADateBindAddedInTheFrameFilterTheRunningOrders
 
             // a new column typed into the query where the user clicks, after the customer's name
             TSynMemo *memo = frame->SQLMemo->Memo();
+            auto *sci = qobject_cast<QsciScintilla *>(memo->Editor()->Widget());
+            ASSERT_NE(sci, nullptr);
             const QString sql = frame->SQLMemo->Text();
             const QString after = QStringLiteral("c.name as customer,");
             const qsizetype at = sql.indexOf(after) + after.size();
             ASSERT_GT(at, after.size()) << sql.toStdString();
             const long pos = long(sql.left(at).toUtf8().size());
-            const int x = int(memo->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos));
-            const int y = int(memo->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos));
-            const int line = int(memo->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL, 0L));
-            ClickAt(memo->viewport(), QPoint(x, y + line / 2));
+            const int x = int(sci->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos));
+            const int y = int(sci->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos));
+            const int line = int(sci->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL, 0L));
+            ClickAt(sci->viewport(), QPoint(x, y + line / 2));
             SendKeys(memo, QStringLiteral(" c.phone,"));
             EXPECT_EQ(frame->SQLMemo->Text(), QString(sql).replace(after, QStringLiteral("c.name as customer, c.phone,")));
 

@@ -6,10 +6,15 @@
 #include "platform/ui/Forms.h"
 
 #include <Qsci/qscilexersql.h>
+#include <Qsci/qsciscintilla.h>
 
 using namespace kv;
 
 namespace {
+
+// The QScintilla editor the views module made inside the memo.
+QsciScintilla *Sci(const TSynMemo *m) { return qobject_cast<QsciScintilla *>(m->Editor()->Widget()); }
+QsciLexerSQL *Highlighter(const TSQLMemo *m) { return qobject_cast<QsciLexerSQL *>(Sci(m->Memo())->lexer()); }
 
 class SqlMemoTest : public test::SettingsSandbox {
 protected:
@@ -47,8 +52,9 @@ TEST_F(SqlMemoTest, ParentingBuildsAPlainEditorWithTheStoredLook)
     ASSERT_NE(m->Memo(), nullptr);
     EXPECT_EQ(m->MemoType(), TSQLMemo::etMemo);
     EXPECT_EQ(m->Memo()->Name(), QStringLiteral("Memo"));
-    EXPECT_EQ(m->Memo()->paper(), QColor(Qt::black));
-    EXPECT_EQ(m->Memo()->color(), QColor(0, 255, 255));
+    ASSERT_NE(Sci(m->Memo()), nullptr);
+    EXPECT_EQ(Sci(m->Memo())->paper(), QColor(Qt::black));
+    EXPECT_EQ(Sci(m->Memo())->color(), QColor(0, 255, 255));
     EXPECT_TRUE(m->ReadOnly());
 
     // Editing makes the text writable without changing the stored switch; a rebuilt editor is
@@ -63,30 +69,32 @@ TEST_F(SqlMemoTest, HighlighterColoursComeBackAfterOffAndOn)
 {
     auto *m = MakeMemo();
     m->SetSQLMemoSyn(true);
-    ASSERT_NE(m->Highlighter(), nullptr);
-    EXPECT_EQ(m->Highlighter()->color(QsciLexerSQL::Keyword), QColor(0, 255, 0));
-    EXPECT_EQ(m->Highlighter()->color(QsciLexerSQL::Comment), QColor(0xC0, 0xC0, 0xC0));
+    ASSERT_NE(Highlighter(m), nullptr);
+    EXPECT_EQ(Highlighter(m)->color(QsciLexerSQL::Keyword), QColor(0, 255, 0));
+    EXPECT_EQ(Highlighter(m)->color(QsciLexerSQL::Comment), QColor(0xC0, 0xC0, 0xC0));
     m->SetSQLMemoSyn(false);
-    EXPECT_EQ(m->Highlighter(), nullptr);
+    EXPECT_FALSE(m->SQLMemoSyn());
+    EXPECT_EQ(Sci(m->Memo())->lexer(), nullptr);
     m->SetSQLMemoSyn(true);
-    EXPECT_EQ(m->Highlighter()->color(QsciLexerSQL::Keyword), QColor(0, 255, 0));
-    EXPECT_EQ(m->Memo()->lexer(), m->Highlighter());
+    ASSERT_NE(Highlighter(m), nullptr);
+    EXPECT_EQ(Highlighter(m)->color(QsciLexerSQL::Keyword), QColor(0, 255, 0));
 }
 
 TEST_F(SqlMemoTest, SearchFindsForwardBackwardAndByWholeWord)
 {
     auto *m = MakeMemo();
     TSynMemo *e = m->Memo();
-    e->setText(QStringLiteral("select a from t\nwhere a = :A and ab = 'Поиск'\norder by a"));
+    QsciScintilla *sci = Sci(e);
+    e->SetText(QStringLiteral("select a from t\nwhere a = :A and ab = 'Поиск'\norder by a"));
     TSearchOptions o;
     o.Text = QStringLiteral("ab");
     o.FromCaret = false;
     ASSERT_TRUE(e->Find(o));
-    EXPECT_EQ(e->selectedText(), QStringLiteral("ab"));
+    EXPECT_EQ(sci->selectedText(), QStringLiteral("ab"));
 
     o.Text = QStringLiteral("поиск"); // case-insensitive Cyrillic
     ASSERT_TRUE(e->Find(o));
-    EXPECT_EQ(e->selectedText(), QStringLiteral("Поиск"));
+    EXPECT_EQ(sci->selectedText(), QStringLiteral("Поиск"));
     o.MatchCase = true;
     EXPECT_FALSE(e->Find(o));
 
@@ -103,9 +111,9 @@ TEST_F(SqlMemoTest, SearchFindsForwardBackwardAndByWholeWord)
 
     o.Backwards = true;
     o.FromCaret = false;
-    ASSERT_TRUE(e->Find(o)) << e->lines() << " " << e->text(e->lines() - 1).toStdString();
+    ASSERT_TRUE(e->Find(o)) << sci->lines() << " " << sci->text(sci->lines() - 1).toStdString();
     int line, index;
-    e->getCursorPosition(&line, &index);
+    sci->getCursorPosition(&line, &index);
     EXPECT_EQ(line, 2);
 }
 
@@ -113,30 +121,31 @@ TEST_F(SqlMemoTest, ReplaceOneAndAll)
 {
     auto *m = MakeMemo();
     TSynMemo *e = m->Memo();
-    e->setText(QStringLiteral("a1 A2 a3"));
+    QsciScintilla *sci = Sci(e);
+    e->SetText(QStringLiteral("a1 A2 a3"));
     TSearchOptions o;
     o.Text = QStringLiteral("a");
     o.ReplaceText = QStringLiteral("aa");
     o.FromCaret = false;
     EXPECT_EQ(e->ReplaceAll(o), 3); // the inserted "aa" is not searched again
-    EXPECT_EQ(e->text(), QStringLiteral("aa1 aa2 aa3"));
-    e->undo();
-    EXPECT_EQ(e->text(), QStringLiteral("a1 A2 a3"));
+    EXPECT_EQ(e->Text(), QStringLiteral("aa1 aa2 aa3"));
+    sci->undo();
+    EXPECT_EQ(e->Text(), QStringLiteral("a1 A2 a3"));
 
     o.MatchCase = true;
     o.ReplaceText = QStringLiteral("b");
     ASSERT_TRUE(e->Find(o));
     EXPECT_TRUE(e->ReplaceNext(o)); // replaces the first, moves to "a3"
-    EXPECT_EQ(e->text(), QStringLiteral("b1 A2 a3"));
-    EXPECT_EQ(e->selectedText(), QStringLiteral("a"));
+    EXPECT_EQ(e->Text(), QStringLiteral("b1 A2 a3"));
+    EXPECT_EQ(sci->selectedText(), QStringLiteral("a"));
 
     o.RegExp = true;
     o.Text = QStringLiteral("[0-9]");
     o.ReplaceText = QStringLiteral("#");
     EXPECT_EQ(e->ReplaceAll(o), 3);
-    EXPECT_EQ(e->text(), QStringLiteral("b# A# a#"));
+    EXPECT_EQ(e->Text(), QStringLiteral("b# A# a#"));
 
-    e->setReadOnly(true);
+    e->SetReadOnly(true);
     o.Text = QStringLiteral("#");
     EXPECT_EQ(e->ReplaceAll(o), 0);
 }
@@ -144,7 +153,7 @@ TEST_F(SqlMemoTest, ReplaceOneAndAll)
 TEST_F(SqlMemoTest, FindDialogDrivesTheEditor)
 {
     auto *m = MakeMemo();
-    m->Memo()->setText(QStringLiteral("x y x y x"));
+    m->Memo()->SetText(QStringLiteral("x y x y x"));
     TSearchOptions o;
     o.Text = QStringLiteral("x");
     o.ReplaceText = QStringLiteral("z");

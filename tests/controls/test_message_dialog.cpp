@@ -8,6 +8,7 @@
 #include "platform/ui/ExtCtrls.h"
 
 #include <Qsci/qscilexer.h>
+#include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -15,6 +16,9 @@
 using namespace kv;
 
 namespace {
+
+// The QScintilla editor the views module made inside the details.
+QsciScintilla *Sci(const TSynMemo *m) { return qobject_cast<QsciScintilla *>(m->Editor()->Widget()); }
 
 class MessageDialogTest : public test::ControlsSandbox {
 protected:
@@ -158,8 +162,9 @@ TEST_F(MessageDialogTest, DetailsMakeTheDialogTallAndCapTheMessagePanel)
     EXPECT_EQ(d->ScriptMemo->Align(), alClient);
     EXPECT_TRUE(d->ScriptMemo->ReadOnly());
     EXPECT_EQ(d->ScriptMemo->Text(), QStringLiteral("select *\nfrom t"));
-    EXPECT_EQ(d->ScriptMemo->marginWidth(0), 0);
-    EXPECT_EQ(d->ScriptMemo->marginWidth(1), 0);
+    ASSERT_NE(Sci(d->ScriptMemo), nullptr);
+    EXPECT_EQ(Sci(d->ScriptMemo)->marginWidth(0), 0);
+    EXPECT_EQ(Sci(d->ScriptMemo)->marginWidth(1), 0);
 
     // A long message with details: the panel leaves 250 pixels to the rest.
     TMessageDialog *tall = Prepared(Lines(30), QStringLiteral("select 1"), msgError);
@@ -169,18 +174,19 @@ TEST_F(MessageDialogTest, DetailsMakeTheDialogTallAndCapTheMessagePanel)
 TEST_F(MessageDialogTest, DetailsAreColouredOnlyWhenAsked)
 {
     TMessageDialog *plain = Prepared(QStringLiteral("Ошибка"), QStringLiteral("select :ID from t -- c"), msgError);
-    EXPECT_EQ(plain->ScriptMemo->lexer(), nullptr);
+    EXPECT_EQ(Sci(plain->ScriptMemo)->lexer(), nullptr);
 
     auto *d = Create<TMessageDialog>(nullptr);
     d->SQLHighlight = true;
     const QString sql = QStringLiteral("select :ID from t -- комментарий");
     d->Prepare(QStringLiteral("Ошибка"), sql, false, QString(), msgError);
-    QsciLexer *lexer = d->ScriptMemo->lexer();
+    QsciScintilla *sci = Sci(d->ScriptMemo);
+    QsciLexer *lexer = sci->lexer();
     ASSERT_NE(lexer, nullptr);
-    d->ScriptMemo->recolor();
+    sci->recolor();
     const auto styleAt = [&](int charPos) {
         const int bytePos = int(sql.left(charPos).toUtf8().size());
-        return int(d->ScriptMemo->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, (unsigned long)bytePos));
+        return int(sci->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, (unsigned long)bytePos));
     };
     const auto colourAt = [&](int charPos) { return lexer->color(styleAt(charPos)); };
     EXPECT_EQ(colourAt(0), ColorToQColor(TColor(65280)));               // select

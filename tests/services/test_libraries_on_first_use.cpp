@@ -1,10 +1,12 @@
 // The libraries a feature brings are loaded when the feature is first used, not at start: a process that
-// works on SQLite has loaded neither libpq, libcurl, libxlsxwriter nor Qt Charts (with the OpenGL libraries it
-// brings, through the views module); each is there, and works, once its feature runs (a PostgreSQL session, a
-// transfer set up, a workbook written, a chart made). Checked in a child process of its own, whose libraries
-// nothing else of the test run has touched. The program itself loads none of them at start, nor Qt's SQL and
-// network modules, which it does not use: the sessions open their engines through the engines' own APIs and the
-// log-on reads addresses with the C library's functions (Qt Network would bring Kerberos and the proxy library).
+// works on SQLite has loaded neither libpq, libcurl, libxlsxwriter, QScintilla nor Qt Charts (with the OpenGL
+// libraries it brings, through the views module); each is there, and works, once its feature runs (a PostgreSQL
+// session, a transfer set up, a workbook written, an SQL editor made, a chart made). Checked in a child process of
+// its own, whose libraries nothing else of the test run has touched. The program itself loads none of them at
+// start, nor Qt PrintSupport (the views module's too; this test program links it for its reports), nor Qt's SQL
+// and network modules, which it does not use: the sessions open their engines through the engines' own APIs and
+// the log-on reads addresses with the C library's functions (Qt Network would bring Kerberos and the proxy library).
+#include "components/SqlMemo.h"
 #include "controls/BaseChart.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
@@ -76,6 +78,16 @@ TEST(LibrariesOnFirstUse, Child)
              EXPECT_GT(QFileInfo(name).size(), 1000);
          },
          true},
+        // the views module holds the editor, the charts and the keyring's jobs: the first of them opens it, and
+        // brings the others' libraries with it
+        {"/libqscintilla2_qt6.so",
+         [] {
+             auto *memo = new kv::TSynMemo(nullptr);
+             memo->SetText(QStringLiteral("select 1"));
+             EXPECT_EQ(memo->Text(), QStringLiteral("select 1"));
+             kv::Free(memo);
+         },
+         true},
         {"/libQt6Charts.so",
          [] {
              kv::TChart chart;
@@ -130,7 +142,8 @@ TEST(LibrariesOnFirstUse, AreLoadedWhenTheirFeatureFirstRuns)
     ASSERT_TRUE(loaded.contains("/libQt6Widgets.so")) << loaded.toStdString();
     for (const char *library : {"/libpq.so", "/libcurl", "/libxlsxwriter.so", "/libQt6Sql.so", "/libQt6Network.so",
                                 "/libgssapi_krb5.so", "/libkrb5.so", "/libproxy.so", "/libQt6Charts.so",
-                                "/libQt6OpenGL.so", "/libkolvaren-views.so", "/libqt6keychain.so"})
+                                "/libQt6OpenGL.so", "/libkolvaren-views.so", "/libqt6keychain.so",
+                                "/libqscintilla2_qt6.so", "/libQt6PrintSupport.so"})
         EXPECT_FALSE(loaded.contains(library)) << library << " loaded by a start:\n" << loaded.toStdString();
 }
 
