@@ -3,9 +3,11 @@
 // own started from here, both timed from their start to the first paint of their main window, which each
 // reports (bench/startup/FirstPaint.h): the program as main.cpp starts it (bench/startup/program.cpp, linked
 // as kolvaren is) with "USER: PASS: HOST:" of an SQLite database, the peer bare. The log-on's one Argon2id
-// password check, which the peer has no reason to make, is timed alone here. Each round starts both, one
-// after the other, in alternating order; the aim is the program within 1.5 × the peer plus the check
-// (allowance) in 9 rounds of 10.
+// password check, which the peer has no reason to make, is timed alone in a new process each round
+// (bench/startup/check.cpp): what the check costs differs from process to process, and a check timed in
+// this long-lived process kept one process's luck for the whole run. Each round starts the program and
+// the peer, one after the other, in alternating order, then the check; the aim is the program within
+// 1.5 × the peer plus the check (allowance) in 9 rounds of 10.
 #include "BenchMain.h"
 #include "bench/BenchSqlite.h"
 
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <initializer_list>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -42,8 +45,9 @@ double MonotonicMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-// Starts the program with args and reads its report of the first paint (a minute at most).
-Run Start(const char *program, const std::vector<std::string> &args)
+// Starts the program with args and reads its report of the first paint (a minute at most); `timesItself`: the
+// program reports a time of its own, not the moment of its paint.
+Run Start(const char *program, const std::vector<std::string> &args, bool timesItself = false)
 {
     Run r;
     int fds[2];
@@ -88,23 +92,16 @@ Run Start(const char *program, const std::vector<std::string> &args)
         line.append(buf, size_t(n));
     }
     ::close(fds[0]);
-    long long paintedNs = 0, cpuUs = 0;
-    if (std::sscanf(line.c_str(), "%lld %lld", &paintedNs, &cpuUs) != 2) {
+    long long reportedNs = 0, cpuUs = 0;
+    if (std::sscanf(line.c_str(), "%lld %lld", &reportedNs, &cpuUs) != 2) {
         ::kill(pid, SIGKILL);
-        r.error = std::string("no first paint reported by ") + program;
+        r.error = std::string("no report from ") + program;
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    r.wallMs = paintedNs / 1e6 - start;
+    r.wallMs = timesItself ? reportedNs / 1e6 : reportedNs / 1e6 - start;
     r.cpuMs = cpuUs / 1e3;
     return r;
-}
-
-double ThreadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 void BM_StartToPaintedLoggedOnMainWindow(benchmark::State &state)
@@ -119,6 +116,7 @@ void BM_StartToPaintedLoggedOnMainWindow(benchmark::State &state)
         state.SkipWithError("no password hash");
         return;
     }
+    const std::vector<std::string> checkArgs = {hash, "bench"};
     std::vector<double> programWall, programCpu, peerWall, peerCpu, hashWall, hashCpu;
     int round = 0;
     for (auto _ : state) {
@@ -131,18 +129,14 @@ void BM_StartToPaintedLoggedOnMainWindow(benchmark::State &state)
             peer = Start(KV_STARTUP_PEER, {});
             program = Start(KV_STARTUP_PROGRAM, programArgs);
         }
-        if (!program.error.empty() || !peer.error.empty()) {
-            state.SkipWithError((program.error.empty() ? peer.error : program.error).c_str());
-            return;
-        }
-        const double cpu0 = ThreadCpuMs();
-        const double t0 = MonotonicMs();
-        if (crypto_pwhash_str_verify(hash, "bench", 5) != 0) {
-            state.SkipWithError("the password check failed");
-            return;
-        }
-        hashWall.push_back(MonotonicMs() - t0);
-        hashCpu.push_back(ThreadCpuMs() - cpu0);
+        const Run check = Start(KV_STARTUP_CHECK, checkArgs, true);
+        for (const Run *r : std::initializer_list<const Run *>{&program, &peer, &check})
+            if (!r->error.empty()) {
+                state.SkipWithError(r->error.c_str());
+                return;
+            }
+        hashWall.push_back(check.wallMs);
+        hashCpu.push_back(check.cpuMs);
         programWall.push_back(program.wallMs);
         programCpu.push_back(program.cpuMs);
         peerWall.push_back(peer.wallMs);
