@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <sodium.h>
 #include <sqlite3.h>
@@ -456,9 +457,13 @@ void StartSqlitePasswordCheck(const TLogonSecret &secret, const TLogonTarget &ta
     c.Password = password.toUtf8();
     c.Verdict = false;
     // the fields are the main thread's again only after the join
-    c.Worker = std::thread([&c] {
-        c.Verdict = crypto_pwhash_str_verify(c.Hash.constData(), c.Password.constData(), quint64(c.Password.size())) == 0;
-    });
+    try {
+        c.Worker = std::thread([&c] {
+            c.Verdict = crypto_pwhash_str_verify(c.Hash.constData(), c.Password.constData(), quint64(c.Password.size())) == 0;
+        });
+    } catch (const std::system_error &) {
+        c.Wipe(); // no thread to spare: the log-on checks itself
+    }
 }
 
 void SetSqlitePassword(TDbSession &session, const QString &newPassword)
