@@ -28,7 +28,7 @@ void InitSodium()
 {
     static const int rc = sodium_init();
     if (rc < 0)
-        throw EDbError(1017, QStringLiteral("The password library could not start"));
+        throw EDbError(1017, QStringLiteral("Библиотека проверки паролей не запустилась"));
 }
 
 QString HashPassword(const QString &password)
@@ -38,7 +38,7 @@ QString HashPassword(const QString &password)
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, pw.constData(), quint64(pw.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        throw EDbError(1017, QStringLiteral("Not enough memory to hash the password"));
+        throw EDbError(1017, QStringLiteral("Недостаточно памяти для хеширования пароля"));
     return QString::fromLatin1(out);
 }
 
@@ -129,7 +129,7 @@ bool CheckLogonPassword(const TLogonTarget &target, const QString &hash, const Q
 
 [[noreturn]] void LogonRefused()
 {
-    throw EDbError(1017, QStringLiteral("invalid username/password; logon denied"));
+    throw EDbError(1017, QStringLiteral("Неверное имя пользователя или пароль: вход отклонён"));
 }
 
 // One value of a one-row query on the same connection, handed to the function's result.

@@ -240,6 +240,8 @@ TEST(SqliteLogon, WrongPasswordOrUnknownUserIsRefused)
                 ADD_FAILURE() << "accepted " << c.user << "/" << c.password;
             } catch (const EDbError &e) {
                 EXPECT_EQ(e.ErrorCode(), 1017);
+                // the user reads it in the log-on's message box and on the session's tab
+                EXPECT_EQ(e.Message(), QStringLiteral("Неверное имя пользователя или пароль: вход отклонён"));
             }
             EXPECT_FALSE(s.Connected());
         }
