@@ -1,6 +1,7 @@
 # The compile flags of a test program; the shared precompiled header is made with the same ones.
 function(kv_test_flags target)
-  target_compile_definitions(${target} PRIVATE KV_PCH_TESTS)
+  # an index out of range in a container stops the test at once, instead of writing past the end unseen
+  target_compile_definitions(${target} PRIVATE KV_PCH_TESTS _GLIBCXX_ASSERTIONS)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
   if(KV_UNITY)
     # a fixture in a file's anonymous namespace is right; in a batch the file is an included one, which GCC

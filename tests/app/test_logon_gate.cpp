@@ -924,8 +924,9 @@ TEST(LogonGateSqlite, EverySpellingOfOneTargetChecksTheSameUsers)
                     // another file: a new database, its users beside its real file, none beside the name
                     EXPECT_NO_THROW(kvtest::LogOnAs(QStringLiteral("admin"), QStringLiteral("fresh"), s.Name)) << what;
                     EXPECT_TRUE(QFileInfo::exists(TDbSession::SqliteKvFilePath(s.RealFile))) << what;
-                    if (QFileInfo(SqliteFileOf(s.Name)).isSymLink())
+                    if (QFileInfo(SqliteFileOf(s.Name)).isSymLink()) {
                         EXPECT_FALSE(QFileInfo::exists(TDbSession::SqliteKvFilePath(SqliteFileOf(s.Name)))) << what;
+                    }
                 }
                 break;
             }

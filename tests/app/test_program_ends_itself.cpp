@@ -176,7 +176,7 @@ TEST_P(ProgramEndsItself, ACardsTypedNameIsAskedAboutBeforeTheUpdateEndsTheProgr
             askedAgain = !boxes.Boxes.empty();
         });
         QTest::mouseClick(card->Widget(), Qt::LeftButton);
-        QTest::qWaitFor([&] { return acted && !QApplication::activeModalWidget(); }, 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return acted && !QApplication::activeModalWidget(); }, 20000));
         ASSERT_TRUE(acted);
         EXPECT_TRUE(stayed) << "\"Отмена\" keeps the card and the program";
         EXPECT_EQ(keptText, QStringLiteral("винт"));

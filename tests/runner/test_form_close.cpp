@@ -98,7 +98,8 @@ TEST_P(FormCloseDb, ANameTypedIntoACardIsAskedAboutHoweverTheCardCloses)
             // first "Отмена": the card stays with what was typed
             close(form, name);
             QPointer<QWidget> still(form->Widget());
-            QTest::qWaitFor([&] { return !boxes.Boxes.empty() || !still; }, 3000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.Boxes.empty() || !still; }, 3000))
+                << "the first \"Отмена\" neither asked nor closed the card";
             QApplication::processEvents();
             stayed = still && ModalTaskForm() == form;
             if (!stayed)
@@ -108,7 +109,7 @@ TEST_P(FormCloseDb, ANameTypedIntoACardIsAskedAboutHoweverTheCardCloses)
             close(form, name);
         });
         QTest::mouseClick(card->Widget(), Qt::LeftButton);
-        QTest::qWaitFor([&] { return acted && !QApplication::activeModalWidget(); }, 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return acted && !QApplication::activeModalWidget(); }, 10000));
         ASSERT_TRUE(acted);
         EXPECT_TRUE(stayed) << "\"Отмена\" keeps the card";
         EXPECT_EQ(keptText, QStringLiteral("винт"));
@@ -146,7 +147,7 @@ TEST_P(FormCloseDb, ACardWithoutChangesClosesWithoutAQuestion)
     });
     timer->start();
     QTest::mouseClick(Live<TTaskButton>(3)->Widget(), Qt::LeftButton);
-    QTest::qWaitFor([&] { return acted && !QApplication::activeModalWidget(); }, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acted && !QApplication::activeModalWidget(); }, 10000));
     EXPECT_TRUE(acted);
     EXPECT_TRUE(boxes.Boxes.empty());
     EXPECT_EQ(Frame->LiveObject(10), nullptr);

@@ -207,6 +207,36 @@ TEST_P(TaskBindsDb, EveryLookUpOfTheRuntimeTellsAWrongClassOnce)
     }
 }
 
+// An ID that names a live object of its row's own class, but not of the class its use asks for (a data set's or a
+// script's session naming a data set), is refused as a wrong class: the object runs on the task's own session.
+TEST_P(TaskBindsDb, ASessionIdNamingAnObjectOfAnotherKindIsRefused)
+{
+    kvtest::DialogAnswerer answers;
+    const QString session = QStringLiteral("\t<SessionID>2</SessionID>\n");
+    Open(RootRow + Row(2, 1, "obtDataSet", DataSet(QStringLiteral("select id from bind_goods where id = 1"))) +
+         Row(3, 1, "obtDataSet",
+             QStringLiteral("<TTaskDataSet>\n\t<SQLText>select id from bind_goods where id = 2</SQLText>\n%1"
+                            "</TTaskDataSet>").arg(session)) +
+         Row(4, 1, "obtSQLScript",
+             QStringLiteral("<TTaskSQLScript>\n\t<SQLText>update bind_goods set name = 'винт' where id = 3</SQLText>\n"
+                            "%1</TTaskSQLScript>").arg(session)));
+    auto *named = Live<TTaskDataSet>(2);
+    auto *ds = Live<TTaskDataSet>(3);
+    auto *script = Live<TTaskSQLScript>(4);
+    ASSERT_TRUE(named && ds && script);
+    // one refusal for each object that names it, none for the data set itself
+    const QStringList log = LogTexts();
+    ASSERT_EQ(log.size(), 2) << log.join(u'\n').toStdString();
+    for (const QString &line : log) {
+        EXPECT_TRUE(line.startsWith(QStringLiteral("Ошибка приобразования к <"))) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(QStringLiteral("[ID = 2]"))) << line.toStdString();
+    }
+    EXPECT_EQ(ds->Session(), Admin.get());
+    EXPECT_EQ(script->Session(), Admin.get());
+    Command(3, "Open");
+    EXPECT_EQ(Ids(ds), QList<int>{2});
+}
+
 TEST_P(TaskBindsDb, CustomListSqlDeclaresWhatItCanWithoutFallback)
 {
     kvtest::DialogAnswerer answers;

@@ -13,6 +13,7 @@
 #include "platform/db/DbTypes.h"
 #include "platform/ui/Graphics.h"
 #include "runner/OpenCascade.h"
+#include "runner/TaskBinder.h"
 
 #include <QCalendarWidget>
 #include <QDate>
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <QKeyEvent>
+#include <QTest>
 
 using namespace kv;
 using namespace kvtest;
@@ -633,6 +635,42 @@ TEST_P(TaskFiltersDb, DateFiltersStartFromTheirDefaultAndSwitchOffWithTheirBox)
     EXPECT_EQ(monthChanges, 3);
     EXPECT_EQ(month->GetValue().toDateTime().date(), QDate(2024, 5, 1));
     EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString() << LogTexts().join("|").toStdString();
+}
+
+// A date typed into the filter and read by a bind before the cursor leaves it (no Enter, no click elsewhere): the
+// bind takes the date the filter shows, not the one it showed before the typing.
+TEST_P(TaskFiltersDb, ADateTypedAndNotLeftIsTheValueABindReads)
+{
+    kvtest::DialogAnswerer answers;
+    Open(RootRow + Row(2, 1, "obtFilterDateTime",
+                       Single("TTaskFilterDateTime", Element("VisibleCheckBox", QStringLiteral("false")) +
+                                                         FilterSqlEdit("DefaultSQLText", QStringLiteral("select '15.03.2024'")))));
+    auto *date = Live<TTaskFilterDateTime>(2);
+    ASSERT_TRUE(date);
+    Frame->show();
+    date->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return date->hasFocus(); }, 5000));
+    struct Case {
+        const char *what;
+        QList<Qt::Key> keys;
+        QDate expected;
+    };
+    const QList<Case> cases = {
+        {"the day typed over", {Qt::Key_Home, Qt::Key_2, Qt::Key_0}, QDate(2024, 3, 20)},
+        {"the month typed over", {Qt::Key_Home, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_0, Qt::Key_7},
+         QDate(2024, 7, 20)},
+        {"a step with the arrow", {Qt::Key_Home, Qt::Key_Up}, QDate(2024, 7, 21)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Qt::Key key : c.keys)
+            QTest::keyClick(date, key);
+        ASSERT_TRUE(date->hasFocus());
+        EXPECT_EQ(QDate::fromString(date->text(), QStringLiteral("dd.MM.yyyy")), c.expected) << date->text().toStdString();
+        const QVariant read = Frame->Runtime()->Binder().GetObjectValue(Frame->Root(), 2);
+        EXPECT_EQ(read.toDateTime().date(), c.expected);
+    }
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
 }
 
 TEST_P(TaskFiltersDb, CheckBoxAndEditFiltersReopenTheirDataAndReloadADependentList)
