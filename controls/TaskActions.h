@@ -21,11 +21,15 @@ class TTaskCollectionObject;
 class TMCheckBox;
 
 // Runs only through its events; a second run while the first still goes does nothing.
-class TTaskAction : public TAction, public TTaskObjectID, public ITaskObject {
+class TTaskAction : public TAction, public TTaskObjectID, public ITaskObject, public ITaskHandlers {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
     Q_PROPERTY(kv::TTaskRunning *Running READ Running)
 public:
+    QStringList UnsetHandlers() const override
+    {
+        return UnsetOf({{"OnUpdate", bool(OnUpdate)}, {"RunEnabled", bool(Running()->RunEnabled()->OnGetValue())}});
+    }
     explicit TTaskAction(TComponent *owner = nullptr);
     ~TTaskAction() override;
 

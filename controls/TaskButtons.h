@@ -3,6 +3,7 @@
 // when the runner wires the task) fires etBeforeExecute, which may cancel silently, and etExecute; the
 // runner's update closure enables it by its run conditions.
 #include "components/SpeedButton.h"
+#include "taskmodel/TaskInterfaces.h"
 #include "controls/TaskGeometry.h"
 #include "controls/TaskObjectIds.h"
 #include "platform/ui/ActnList.h"
@@ -13,7 +14,7 @@
 namespace kv {
 
 // What both buttons keep and do on their different control bases.
-template <class Base> class TTaskButtonT : public Base, public TTaskObjectID, public TTaskImageListID {
+template <class Base> class TTaskButtonT : public Base, public TTaskObjectID, public TTaskImageListID, public ITaskHandlers {
 public:
     explicit TTaskButtonT(TComponent *owner) : Base(owner) {}
 
@@ -49,6 +50,10 @@ public:
     void SetCommandSink(TTaskEventSink sink) { m_sink = std::move(sink); }
     // Set by the runner: enables the action by the run conditions.
     TNotifyEvent OnUpdateAction;
+    QStringList UnsetHandlers() const override
+    {
+        return UnsetOf({{"OnUpdateAction", bool(OnUpdateAction)}, {"RunEnabled", bool(Running()->RunEnabled()->OnGetValue())}});
+    }
     TAction *ButtonAction() const { return m_action; }
 
 protected:

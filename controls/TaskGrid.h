@@ -100,7 +100,7 @@ private:
     TCollection *m_colSize;
 };
 
-class TTaskDBGrid : public TBaseDBGrid, public ITaskDefaults {
+class TTaskDBGrid : public TBaseDBGrid, public ITaskDefaults, public ITaskHandlers {
     Q_OBJECT
     Q_CLASSINFO("kv.ClassName", "TTaskDBGrid")
     KV_P_Constraints KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height
@@ -112,6 +112,10 @@ class TTaskDBGrid : public TBaseDBGrid, public ITaskDefaults {
     Q_PROPERTY(kv::TTaskDBGridDefaultOptions *DefaultOptions READ DefaultOptions)
     KV_P_Visible KV_P_Enabled
 public:
+    QStringList UnsetHandlers() const override
+    {
+        return UnsetOf({{"OnOpenDataSet", bool(OnOpenDataSet)}, {"OnDefaultChanged", bool(OnDefaultChanged)}, {"CommandSink", bool(CommandSink)}});
+    }
     using TIndicatorMenuTypes = TTaskDBGridEnums::TIndicatorMenuTypes;
     // A title filter kept while the data set is closed: the expression and its SQL condition.
     struct TLocalFilterValue {

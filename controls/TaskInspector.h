@@ -82,7 +82,7 @@ private:
     double m_width = 0;
 };
 
-class TTaskDBInspector : public TDBDataInspectorEh, public ITaskDefaults {
+class TTaskDBInspector : public TDBDataInspectorEh, public ITaskDefaults, public ITaskHandlers {
     Q_OBJECT
     KV_P_Constraints KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height
     Q_PROPERTY(int DataSetID READ DataSetID WRITE SetDataSetID)
@@ -92,6 +92,10 @@ class TTaskDBInspector : public TDBDataInspectorEh, public ITaskDefaults {
     Q_PROPERTY(kv::TTaskDBInspectorDefaultOptions *DefaultOptions READ DefaultOptions)
     Q_PROPERTY(kv::TColor ColorReadOnly READ ColorReadOnly WRITE SetColorReadOnly)
 public:
+    QStringList UnsetHandlers() const override
+    {
+        return UnsetOf({{"OnOpenDataSet", bool(OnOpenDataSet)}, {"OnDefaultChanged", bool(OnDefaultChanged)}});
+    }
     explicit TTaskDBInspector(TComponent *owner = nullptr);
     ~TTaskDBInspector() override;
     void BeforeDestruction() override;

@@ -99,13 +99,17 @@ private:
 };
 
 // A collapsible split panel of a task; its size and collapsed state are kept per user.
-class TTaskSizePanel : public TMNetScapePanel, public ITaskDefaults {
+class TTaskSizePanel : public TMNetScapePanel, public ITaskDefaults, public ITaskHandlers {
     Q_OBJECT
     Q_PROPERTY(bool SaveIni READ SaveIni WRITE SetSaveIni)
     KV_P_Constraints
     Q_PROPERTY(kv::ControlEnums::TCmpMovingTypes MovingTypes READ MovingTypes WRITE SetMovingTypes)
     KV_P_Align KV_P_Top KV_P_Left KV_P_Width KV_P_Height
 public:
+    QStringList UnsetHandlers() const override
+    {
+        return UnsetOf({{"OnDefaultChanged", bool(OnDefaultChanged)}});
+    }
     explicit TTaskSizePanel(TComponent *owner = nullptr);
     KV_TASK_GEOMETRY_STORED_TESTS
     Q_INVOKABLE bool IsSaveIniStored() const { return !SaveIni(); }

@@ -11,6 +11,7 @@
 #include "controls/TaskGrid.h"
 #include "controls/TaskInspector.h"
 #include "platform/ui/ActnList.h"
+#include "platform/ui/Menus.h"
 #include "runner/OpenCascade.h"
 #include "runner/TaskBinder.h"
 #include "runner/TaskRuntime.h"
@@ -24,6 +25,17 @@ namespace {
 
 // A button gets its own action; the action joins the list of the form that holds the button (the
 // frame's for the task's main surface), where its short-cut works.
+// The run conditions of an action or a button read their values through the frame.
+void WireRunConditions(const QPointer<TTaskRuntime> &self, QObject *owner, TTaskRunning *running)
+{
+    running->RunEnabled()->SetOnGetValue(
+        [self, sender = QPointer<QObject>(owner)](TRunConditionItems *, TRunConditionItem *item, bool &pass) {
+            if (self)
+                self->Binder().GetConditionValue(sender, item, pass);
+        });
+}
+
+// Its action is enabled by its run conditions.
 template <class T> void WireButton(int type)
 {
     RegisterObjectWiring(type, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *, QObject *object) {
@@ -34,7 +46,22 @@ template <class T> void WireButton(int type)
         button->InitAction();
         if (TActionList *list = runtime->Frame() ? runtime->Frame()->ActionListOf(object) : nullptr)
             button->ButtonAction()->SetActionList(list);
+        QPointer<TTaskRuntime> self(runtime);
+        WireRunConditions(self, button, button->Running());
+        button->OnUpdateAction = [self, sender = QPointer<T>(button)](QObject *) {
+            if (self && sender)
+                self->Binder().UpdateRunEnabled(sender);
+        };
     });
+}
+
+// The data set a grid or an inspector asks to open (a sort, a refresh) opens through the cascade.
+std::function<void(TTaskDataSet *)> OpenThroughCascade(TTaskRuntime *runtime)
+{
+    return [self = QPointer<TTaskRuntime>(runtime)](TTaskDataSet *d) {
+        if (self)
+            self->Cascade().OpenDataSet(d);
+    };
 }
 
 // A control's data set may stand later in the task than the control: the data source is looked up in
@@ -175,6 +202,10 @@ void WireFilterTree()
 
 void RegisterControlWirings()
 {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
     WireFilterCallbacks<TTaskFilterComboBox>(obtFilterComboBox);
     WireFilterLoading<TTaskFilterComboBox>(obtFilterComboBox);
     WireFilterCallbacks<TTaskFilterDateTime>(obtFilterDateTime);
@@ -188,6 +219,28 @@ void RegisterControlWirings()
     WireFilterTree();
     WireButton<TTaskButton>(obtButton);
     WireButton<TTaskSpeedButton>(obtSpeedButton);
+    RegisterObjectWiring(obtAction, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *, QObject *object) {
+        auto *action = qobject_cast<TTaskAction *>(object);
+        if (!action)
+            return;
+        QPointer<TTaskRuntime> self(runtime);
+        WireRunConditions(self, action, action->Running());
+        action->OnUpdate = [self, sender = QPointer<TTaskAction>(action)](QObject *) {
+            if (self && sender)
+                self->Binder().UpdateRunEnabled(sender);
+        };
+    });
+    // an action's short-cut works on the form of its group
+    RegisterGroupWiring(1, obtAction, [](TTaskRuntime *runtime, QObject *owner, TTaskCollectionObject *, QObject *object) {
+        auto *action = qobject_cast<TAction *>(object);
+        if (TActionList *list = action && runtime->Frame() ? runtime->Frame()->ActionListOf(owner) : nullptr)
+            action->SetActionList(list);
+    });
+    // a pop-up menu gets the frame's own items after the task's
+    RegisterGroupWiring(1, obtPopupMenu, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *row, QObject *object) {
+        if (runtime->Frame())
+            runtime->Frame()->AddFrameItems(qobject_cast<TPopupMenu *>(object), runtime->Objects().at(row->ID()).GroupID);
+    });
     RegisterObjectWiring(obtToolBar, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *, QObject *object) {
         if (auto *bar = qobject_cast<TTaskToolBar *>(object)) {
             // the filters on the bar report their defaults through it
@@ -214,6 +267,7 @@ void RegisterControlWirings()
     RegisterObjectWiring(obtDBGrid, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *, QObject *object) {
         if (auto *grid = qobject_cast<TTaskDBGrid *>(object)) {
             grid->CommandSink = runtime->Sink();
+            grid->OnOpenDataSet = OpenThroughCascade(runtime);
             grid->OnDefaultChanged = runtime->DefaultsCallback();
             grid->Loaded = true;
             grid->Load(runtime->Frame() && runtime->Frame()->FromDatabase() ? 1 : 0);
@@ -222,6 +276,7 @@ void RegisterControlWirings()
     RegisterObjectWiring(obtDBInspector, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *, QObject *object) {
         if (auto *inspector = qobject_cast<TTaskDBInspector *>(object)) {
             inspector->OnDefaultChanged = runtime->DefaultsCallback();
+            inspector->OnOpenDataSet = OpenThroughCascade(runtime);
             inspector->Loaded = true;
             inspector->Load();
         }

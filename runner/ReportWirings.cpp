@@ -35,6 +35,10 @@ QStringList AppliedFilterLines(TTaskRuntime *runtime)
 
 void RegisterReportWirings()
 {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
     RegisterObjectWiring(obtReport, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *, QObject *object) {
         auto *report = qobject_cast<TTaskReport *>(object);
         if (!report)

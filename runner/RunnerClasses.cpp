@@ -6,6 +6,7 @@
 #include "runner/NestingControl.h"
 #include "runner/OpenCascade.h"
 #include "runner/ReportWirings.h"
+#include "runner/ServiceWirings.h"
 #include "runner/TaskRuntime.h"
 #include "services/FileObjects.h"
 #include "services/ObjectComponents.h"
@@ -43,12 +44,21 @@ void RegisterRunnerClasses()
     RegisterNamed<TTaskSwitch>(obtSwitch);
     RegisterNamed<TTaskChangeProp>(obtChangeProp);
     RegisterReportWirings();
+    RegisterServiceWirings();
+    RegisterRuntimeWirings();
 
+    // a type's wiring is registered once (RegisterObjectWiring refuses a second): the classes may be registered
+    // again
+    static bool wired = false;
+    const bool wire = !wired;
+    wired = true;
     // an analytic view: bound to its data set and prepared once the objects of its group are built
-    RegisterGroupWiring(3, obtAnalytic, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *, QObject *object) {
-        if (auto *view = qobject_cast<TTaskAnalytic *>(object))
-            runtime->Cascade().BindAnalyticView(view);
-    });
+    if (wire) {
+        RegisterGroupWiring(3, obtAnalytic, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *, QObject *object) {
+            if (auto *view = qobject_cast<TTaskAnalytic *>(object))
+                runtime->Cascade().BindAnalyticView(view);
+        });
+    }
 
     // a task inside a task: placed as a control, told the hosting task's row, filled in the third pass
     RegisterClass<TNestingControl>();
@@ -68,6 +78,8 @@ void RegisterRunnerClasses()
     nesting.Properties = QStringLiteral("Top;Left;Width;Height;Align;Anchors;Constraints;Enabled;Visible;ListTagID;"
                                         "DataSetID;MasterFields");
     RegisterObjectClass(obtNesting, nesting);
+    if (!wire)
+        return;
     RegisterGroupWiring(3, obtNesting, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *, QObject *object) {
         auto *c = qobject_cast<TNestingControl *>(object);
         if (!c)

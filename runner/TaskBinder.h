@@ -53,8 +53,6 @@ public:
     void GetActiveDataSet(QObject *sender, int objectId, TTaskDataSet *&dataSet);
     // Applies the changes of a change-of-properties object in order; an error is shown, sets cancel and stops.
     void ApplyPropChanges(TTaskChangeProp *sender, bool &cancel);
-    // The bind, value and open callbacks of one built object.
-    void WireBinds(TTaskCollectionObject *row, QObject *object);
 
 private:
     // The value of a resolved object: a value object's, none for others.

@@ -92,15 +92,24 @@ private:
 
 } // namespace
 
+// A type is wired in one place: a second registration would silently replace (or be replaced by) the first.
+static void SetOnce(TObjectWiring &slot, TObjectWiring wiring, int type, const char *what)
+{
+    if (slot)
+        qFatal("%s of object type %d registered twice", what, type);
+    slot = std::move(wiring);
+}
+
 void RegisterObjectWiring(int type, TObjectWiring wiring)
 {
-    EditObjectType(type).Part<TRunnerTypePart>().Wiring = std::move(wiring);
+    SetOnce(EditObjectType(type).Part<TRunnerTypePart>().Wiring, std::move(wiring), type, "the wiring");
 }
 
 void RegisterGroupWiring(int pass, int type, TObjectWiring wiring)
 {
     if (pass >= 1 && pass <= 3)
-        EditObjectType(type).Part<TRunnerTypePart>().GroupWiring[pass] = std::move(wiring);
+        SetOnce(EditObjectType(type).Part<TRunnerTypePart>().GroupWiring[pass], std::move(wiring), type,
+                "a group wiring");
 }
 
 void RegisterObjectCommand(int type, TObjectCommand command)
@@ -377,59 +386,76 @@ void TTaskRuntime::WireObject(QObject *parent, TTaskCollectionObject *row, QObje
 {
     if (IsTaskPlaceholder(object))
         return; // its type error is in the log already
-    const int type = row->TypeCode();
-    auto wrongClass = [&] {
-        if (type != obtEdit)
-            ReportWrongClass(row);
-    };
-    switch (type) {
-    case obtPanel:
+    const TRunnerTypePart *part = RunnerPart(row->TypeCode());
+    if (!part || !part->Wiring)
+        return;
+    if (!IsOfRowClass(row, object)) {
+        ReportWrongClass(row);
+        return;
+    }
+    part->Wiring(this, parent, row, object);
+}
+
+void TTaskRuntime::WireDataSet(QObject *parent, TTaskCollectionObject *row, TTaskDataSet *ds)
+{
+    auto *source = new TDataSource(AsComponent(parent) ? AsComponent(parent) : m_surface);
+    source->SetName(QStringLiteral("DS_%1").arg(row->GetClassName()));
+    source->SetDataSet(ds);
+    m_dataSources[ds] = source;
+    QPointer<TTaskRuntime> self(this);
+    ds->SetOnSaveLayout([self](TTaskDataSet *sender, int objectId, int mode) {
+        if (self)
+            self->SaveObjectDefaults(sender, objectId, mode);
+    });
+    ds->SetOnOpen([self](TTaskDataSet *d) {
+        if (self)
+            self->Cascade().OpenOrExecute(d);
+    });
+    ds->SetOnBindValues([self](TTaskDataSet *d) {
+        if (self)
+            self->Binder().BindDataSet(d);
+    });
+    // a data set under another data set follows it; else a nested task's master link
+    TTaskCollectionObject *parentRow = m_task->Objects()->FindByID(row->FK_ID());
+    if (parentRow && parentRow->TypeCode() == obtDataSet) {
+        if (auto *master = qobject_cast<TTaskDataSet *>(LiveObject(parentRow->ID()))) {
+            ds->SetMaster(master);
+            new TDetailOpener(AsComponent(parent) ? AsComponent(parent) : m_surface, this, ds, master);
+        }
+    } else if (m_master && !ds->DetailFields().isEmpty()) {
+        ds->SetMaster(m_master);
+        ds->SetMasterFields(m_masterFields);
+    }
+}
+
+void RegisterRuntimeWirings()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RegisterObjectWiring(obtPanel, [](TTaskRuntime *, QObject *, TTaskCollectionObject *, QObject *object) {
         if (auto *p = qobject_cast<TTaskPanel *>(object))
             p->SetLoaded();
-        else
-            wrongClass();
-        return;
-    case obtSizePanel:
+    });
+    RegisterObjectWiring(obtSizePanel, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *, QObject *object) {
         if (auto *p = qobject_cast<TTaskSizePanel *>(object)) {
-            p->OnDefaultChanged = DefaultsCallback();
-            p->Load(m_groupWidth, m_groupHeight);
-        } else
-            wrongClass();
-        return;
-    case obtDataSet: {
-        auto *ds = qobject_cast<TTaskDataSet *>(object);
-        if (!ds) {
-            wrongClass();
-            return;
+            p->OnDefaultChanged = runtime->DefaultsCallback();
+            p->Load(runtime->GroupWidth(), runtime->GroupHeight());
         }
-        auto *source = new TDataSource(AsComponent(parent) ? AsComponent(parent) : m_surface);
-        source->SetName(QStringLiteral("DS_%1").arg(row->GetClassName()));
-        source->SetDataSet(ds);
-        m_dataSources[ds] = source;
-        QPointer<TTaskRuntime> self(this);
-        ds->SetOnSaveLayout([self](TTaskDataSet *sender, int objectId, int mode) {
-            if (self)
-                self->SaveObjectDefaults(sender, objectId, mode);
-        });
-        // a data set under another data set follows it; else a nested task's master link
-        TTaskCollectionObject *parentRow = m_task->Objects()->FindByID(row->FK_ID());
-        if (parentRow && parentRow->TypeCode() == obtDataSet) {
-            if (auto *master = qobject_cast<TTaskDataSet *>(LiveObject(parentRow->ID()))) {
-                ds->SetMaster(master);
-                new TDetailOpener(AsComponent(parent) ? AsComponent(parent) : m_surface, this, ds, master);
-            }
-        } else if (m_master && !ds->DetailFields().isEmpty()) {
-            ds->SetMaster(m_master);
-            ds->SetMasterFields(m_masterFields);
+    });
+    RegisterObjectWiring(obtDataSet, [](TTaskRuntime *runtime, QObject *parent, TTaskCollectionObject *row, QObject *object) {
+        if (auto *ds = qobject_cast<TTaskDataSet *>(object))
+            runtime->WireDataSet(parent, row, ds);
+    });
+    // the session a data set names may stand later in the group: set in the first pass, once all are made
+    RegisterGroupWiring(1, obtDataSet, [](TTaskRuntime *runtime, QObject *, TTaskCollectionObject *, QObject *object) {
+        if (auto *ds = qobject_cast<TTaskDataSet *>(object)) {
+            if (TDbSession *s = runtime->GetTaskSession(ds, ds->SessionID()))
+                ds->SetSession(s);
+            ds->Prepare();
         }
-        break;
-    }
-    default:
-        break;
-    }
-    m_binder->WireBinds(row, object);
-    if (const TRunnerTypePart *part = RunnerPart(type); part && part->Wiring)
-        part->Wiring(this, parent, row, object);
+    });
 }
 
 void TTaskRuntime::WireGroup(TComponent *owner, TComponent *parent, int groupId)
@@ -462,18 +488,6 @@ void TTaskRuntime::WireGroup(TComponent *owner, TComponent *parent, int groupId)
             QObject *object = it->second.Object;
             TTaskCollectionObject *row = it->second.Row;
             try {
-                if (pass == 1) {
-                    WireSession(row, object);
-                    if (row->TypeCode() == obtAction) {
-                        // an action's short-cut works on the form of its group
-                        auto *action = qobject_cast<TAction *>(object);
-                        if (TActionList *list = action && m_frame ? m_frame->ActionListOf(owner ? owner->Self() : nullptr)
-                                                                  : nullptr)
-                            action->SetActionList(list);
-                    } else if (row->TypeCode() == obtPopupMenu && m_frame) {
-                        m_frame->AddFrameItems(qobject_cast<TPopupMenu *>(object), groupId);
-                    }
-                }
                 const TRunnerTypePart *part = RunnerPart(row->TypeCode());
                 if (part && part->GroupWiring[pass])
                     part->GroupWiring[pass](this, owner ? owner->Self() : nullptr, row, object);
@@ -483,35 +497,6 @@ void TTaskRuntime::WireGroup(TComponent *owner, TComponent *parent, int groupId)
                            QString::fromUtf8(e.what()));
             }
         }
-    }
-}
-
-void TTaskRuntime::WireSession(TTaskCollectionObject *row, QObject *object)
-{
-    switch (row->TypeCode()) {
-    case obtDataSet:
-        if (auto *ds = qobject_cast<TTaskDataSet *>(object)) {
-            if (TDbSession *s = GetTaskSession(ds, ds->SessionID()))
-                ds->SetSession(s);
-            ds->Prepare();
-        } else {
-            ReportWrongClass(row);
-        }
-        break;
-    case obtSQLScript:
-        if (auto *script = qobject_cast<TTaskSQLScript *>(object))
-            script->SetSession(GetTaskSession(script, script->SessionID()));
-        else
-            ReportWrongClass(row);
-        break;
-    case obtMessages:
-        if (auto *messages = qobject_cast<TTaskMessages *>(object))
-            messages->SetSession(GetTaskSession(messages, messages->SessionID()));
-        else
-            ReportWrongClass(row);
-        break;
-    default:
-        break;
     }
 }
 

@@ -71,6 +71,9 @@ struct TRunnerTypePart {
     TObjectWiring GroupWiring[4]; // passes 1 to 3
     TObjectCommand Command;
 };
+// The runtime's own types (panels, size panels, data sets); once per process. Every type's wiring is one
+// registration, here, in the service or the control wirings: WireObject checks the object's class and calls it.
+void RegisterRuntimeWirings();
 // The runner's part of a type; null when nothing was registered for it.
 const TRunnerTypePart *RunnerPart(int type);
 
@@ -154,6 +157,8 @@ public:
     // The data sets a form works on: those placed under it and those its controls show.
     QList<TDataSet *> FormDataSets(int formId) const;
     TTaskCollectionObject *FindObjectRow(const QObject *object) const;
+    // A data set's own wiring: its data source, open, bind and layout callbacks, and its master.
+    void WireDataSet(QObject *parent, TTaskCollectionObject *row, TTaskDataSet *ds);
     // Group owner size handed to size panels.
     int GroupWidth() const { return m_groupWidth; }
     int GroupHeight() const { return m_groupHeight; }
@@ -209,7 +214,6 @@ public:
 
 private:
     void EnterObject(int id, int groupId, TTaskCollectionObject *row, QObject *object);
-    void WireSession(TTaskCollectionObject *row, QObject *object);
     void Dispatch(QObject *sender, int objectId, bool &cancel, const QString &function);
     void CommandForm(TTaskCollectionObject *row, bool &cancel, const QString &function);
     void CommandModule(TTaskCollectionObject *row, const QString &function);

@@ -12,7 +12,7 @@
 namespace kv {
 
 // The open dialog of a task; the save dialog is the same object writing instead of reading.
-class TTaskOpenDialog : public TOpenDialog, public ITaskObject {
+class TTaskOpenDialog : public TOpenDialog, public ITaskObject, public ITaskHandlers {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
     Q_PROPERTY(kv::TObjectValue *ObjectData READ ObjectData)
@@ -20,6 +20,10 @@ class TTaskOpenDialog : public TOpenDialog, public ITaskObject {
     Q_PROPERTY(kv::TTaskSQLEdit *Directory READ Directory)
     Q_PROPERTY(kv::FileEnums::TDirectoryType DirectoryType READ DirectoryType WRITE SetDirectoryType)
 public:
+    QStringList UnsetHandlers() const override
+    {
+        return UnsetOf({{"OnGetData", bool(OnGetData)}, {"OnSetData", bool(OnSetData)}, {"OnGetSQLValue", bool(OnGetSQLValue)}});
+    }
     explicit TTaskOpenDialog(TComponent *owner = nullptr);
 
     TTaskEvents *Events() const { return m_events; }
@@ -74,6 +78,10 @@ public:
 class TTaskFiles : public TBaseObjectComponent, public ITaskObject {
     Q_OBJECT
 public:
+    QStringList UnsetHandlers() const override
+    {
+        return UnsetOf({{"OnGetData", bool(OnGetData)}, {"OnSetData", bool(OnSetData)}, {"OnGetSQLValue", bool(OnGetSQLValue)}});
+    }
     enum TFilesType { fltLoad, fltSave, fltDelete };
     Q_ENUM(TFilesType)
 

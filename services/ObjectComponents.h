@@ -31,12 +31,16 @@ using TObjectDataEvent = std::function<void(QObject *sender, TObjectValue *refer
 void TakeObjectData(QObject *sender, const TObjectDataEvent &get, TObjectValue *dataRef, TObjectValue *nameRef,
                     QBuffer &data, QBuffer &name);
 
-class TBaseObjectComponent : public TTaskComponent {
+class TBaseObjectComponent : public TTaskComponent, public ITaskHandlers {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
     Q_PROPERTY(kv::TObjectValue *ObjectData READ ObjectData)
     Q_PROPERTY(kv::TObjectValue *ObjectName READ ObjectName)
 public:
+    QStringList UnsetHandlers() const override
+    {
+        return UnsetOf({{"OnGetData", bool(OnGetData)}, {"OnSetData", bool(OnSetData)}});
+    }
     explicit TBaseObjectComponent(TComponent *owner = nullptr, THost *host = nullptr);
 
     TTaskEvents *Events() const { return m_events; }

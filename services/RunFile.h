@@ -37,7 +37,7 @@ TRunFileResult RunFileAndWait(const QString &verb, const QString &file, const QS
 
 class TRunFileThread;
 
-class TTaskRunFile : public TTaskComponent, public ITaskObject {
+class TTaskRunFile : public TTaskComponent, public ITaskObject, public ITaskHandlers {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
     Q_PROPERTY(QString Operation READ Operation WRITE SetOperation)
@@ -48,6 +48,10 @@ class TTaskRunFile : public TTaskComponent, public ITaskObject {
     Q_PROPERTY(int ShowCmd READ ShowCmd WRITE SetShowCmd)
     Q_PROPERTY(bool RunThread READ RunThread WRITE SetRunThread)
 public:
+    QStringList UnsetHandlers() const override
+    {
+        return UnsetOf({{"OnGetSQLValue", bool(OnGetSQLValue)}});
+    }
     explicit TTaskRunFile(TComponent *owner = nullptr, THost *host = nullptr);
     ~TTaskRunFile() override;
 

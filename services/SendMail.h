@@ -24,6 +24,10 @@ class TTaskSendMail : public TBaseObjectComponent, public ITaskObject {
     Q_PROPERTY(kv::TTaskSQLEdit *RecipsHideSQL READ RecipsHideSQL)
     Q_PROPERTY(bool ShowDialog READ ShowDialog WRITE SetShowDialog)
 public:
+    QStringList UnsetHandlers() const override
+    {
+        return UnsetOf({{"OnGetData", bool(OnGetData)}, {"OnSetData", bool(OnSetData)}, {"OnGetSQLValue", bool(OnGetSQLValue)}});
+    }
     explicit TTaskSendMail(TComponent *owner = nullptr, THost *host = nullptr);
     ~TTaskSendMail() override;
 

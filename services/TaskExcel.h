@@ -86,11 +86,15 @@ private:
     bool m_firstSheetMade = false;
 };
 
-class TTaskExcel : public TTaskComponent, public ITaskObject {
+class TTaskExcel : public TTaskComponent, public ITaskObject, public ITaskHandlers {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
     Q_PROPERTY(kv::TExcelTreeItems *TreeItems READ TreeItems)
 public:
+    QStringList UnsetHandlers() const override
+    {
+        return UnsetOf({{"OnGetDataSet", bool(OnGetDataSet)}, {"OnGetValue", bool(m_hasOnGetValue)}});
+    }
     explicit TTaskExcel(TComponent *owner = nullptr, THost *host = nullptr);
     ~TTaskExcel() override;
 

@@ -72,11 +72,15 @@ public:
     TChangePropItem *Add() { return static_cast<TChangePropItem *>(TCollection::Add()); }
 };
 
-class TTaskChangeProp : public TTaskComponent, public ITaskObject {
+class TTaskChangeProp : public TTaskComponent, public ITaskObject, public ITaskHandlers {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
     Q_PROPERTY(kv::TChangePropItems *Items READ Items)
 public:
+    QStringList UnsetHandlers() const override
+    {
+        return UnsetOf({{"OnApply", bool(OnApply)}});
+    }
     explicit TTaskChangeProp(TComponent *owner = nullptr, THost *host = nullptr);
 
     TTaskEvents *Events() const { return m_events; }

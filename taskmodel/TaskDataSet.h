@@ -33,7 +33,7 @@ struct TTaskDataSetHandlers {
 #undef KV_TASK_DATA_SET_HANDLERS
 };
 
-class TTaskDataSet : public TBaseOracleDataSet, public ITaskObject, public ITaskMembers, private TTaskDataSetHandlers {
+class TTaskDataSet : public TBaseOracleDataSet, public ITaskObject, public ITaskMembers, private TTaskDataSetHandlers, public ITaskHandlers {
     Q_OBJECT
     Q_PROPERTY(bool SaveIni READ SaveIni WRITE SetSaveIni)
     Q_PROPERTY(QString SQLText READ SQLText WRITE SetSQLText)
@@ -53,6 +53,10 @@ class TTaskDataSet : public TBaseOracleDataSet, public ITaskObject, public ITask
     Q_PROPERTY(TRefreshOptions RefreshOptions READ RefreshOptions WRITE SetRefreshOptions)
     Q_PROPERTY(bool LocalAggregation READ LocalAggregation WRITE SetLocalAggregation)
 public:
+    QStringList UnsetHandlers() const override
+    {
+        return UnsetOf({{"OnOpen", bool(m_onOpen)}, {"OnBindValues", bool(m_onBindValues)}, {"OnSaveLayout", bool(m_onSaveLayout)}});
+    }
     // host: the program's host it speaks through (none given: its owner's, as for the runner's objects)
     explicit TTaskDataSet(TComponent *owner = nullptr, THost *host = nullptr);
     ~TTaskDataSet() override;

@@ -4,7 +4,11 @@
 // row's type (ObjectTypeClass) is reported before anything is asked.
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+
+#include <initializer_list>
+#include <utility>
 
 namespace kv {
 
@@ -82,6 +86,27 @@ public:
     virtual bool SaveDefaults(int width, int height) = 0;
     // Puts the kept look back.
     virtual void RestoreDefaults(int width, int height) = 0;
+};
+
+// A task object that calls back into the runtime (binds, SQL values, data closures, opening and saving): the
+// wiring its type registers with the runner sets every handler its class reads. A class that does nothing while a
+// handler is unset says which ones are, so that a type whose wiring misses one is seen.
+class ITaskHandlers {
+public:
+    virtual ~ITaskHandlers() = default;
+    // The names of the handlers the class reads that are not set; empty once the object is wired.
+    virtual QStringList UnsetHandlers() const = 0;
+
+protected:
+    // The names of the (name, set) pairs that are not set.
+    static QStringList UnsetOf(std::initializer_list<std::pair<const char *, bool>> handlers)
+    {
+        QStringList out;
+        for (const auto &[name, set] : handlers)
+            if (!set)
+                out << QString::fromLatin1(name);
+        return out;
+    }
 };
 
 } // namespace kv

@@ -24,11 +24,15 @@ struct TTaskMemoryHandlers {
 #undef KV_TASK_MEMORY_HANDLERS
 };
 
-class TTaskMemory : public TTaskComponent, public ITaskObject, public ITaskValue, public TTaskMemoryHandlers {
+class TTaskMemory : public TTaskComponent, public ITaskObject, public ITaskValue, public TTaskMemoryHandlers, public ITaskHandlers {
     Q_OBJECT
     Q_PROPERTY(kv::TaskEnums::TMemoryType VarType READ VarType WRITE SetVarType)
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
 public:
+    QStringList UnsetHandlers() const override
+    {
+        return UnsetOf({{"OnChange", bool(OnChange)}});
+    }
     explicit TTaskMemory(TComponent *owner = nullptr, THost *host = nullptr);
 
     TMemoryType VarType() const { return m_type; }

@@ -21,7 +21,7 @@ public:
     TTaskMessagesBind *Add() { return static_cast<TTaskMessagesBind *>(TCollection::Add()); }
 };
 
-class TTaskMessages : public TTaskComponent, public ITaskObject {
+class TTaskMessages : public TTaskComponent, public ITaskObject, public ITaskHandlers {
     Q_OBJECT
     Q_PROPERTY(QString MessageBindName READ MessageBindName WRITE SetMessageBindName)
     Q_PROPERTY(QString TypeBindName READ TypeBindName WRITE SetTypeBindName)
@@ -33,6 +33,10 @@ class TTaskMessages : public TTaskComponent, public ITaskObject {
     // Set by the runner; a stored task holds none, so nothing is written.
     Q_PROPERTY(kv::TDbSession *Session READ Session WRITE SetSession STORED false)
 public:
+    QStringList UnsetHandlers() const override
+    {
+        return UnsetOf({{"OnBindIn", bool(OnBindIn)}});
+    }
     explicit TTaskMessages(TComponent *owner = nullptr, THost *host = nullptr);
     static QString DefaultSQLText();
 

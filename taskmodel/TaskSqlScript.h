@@ -40,7 +40,7 @@ public:
 // The runner's bind handler: (script or messages object, the query, one bind item).
 using TBindHandler = std::function<void(QObject *object, TDbQuery *query, TBaseBindItem *item)>;
 
-class TTaskSQLScript : public TTaskComponent, public ITaskObject {
+class TTaskSQLScript : public TTaskComponent, public ITaskObject, public ITaskHandlers {
     Q_OBJECT
     Q_PROPERTY(QString SQLText READ SQLText WRITE SetSQLText)
     Q_PROPERTY(kv::TTaskSQLScriptBinds *Binds READ Binds)
@@ -48,6 +48,10 @@ class TTaskSQLScript : public TTaskComponent, public ITaskObject {
     Q_PROPERTY(int SessionID READ SessionID WRITE SetSessionID)
     Q_PROPERTY(QString SplashMessage READ SplashMessage WRITE SetSplashMessage)
 public:
+    QStringList UnsetHandlers() const override
+    {
+        return UnsetOf({{"OnBindIn", bool(OnBindIn)}, {"OnBindOut", bool(OnBindOut)}});
+    }
     // While it runs, SplashMessage shows in the host's wait window.
     explicit TTaskSQLScript(TComponent *owner = nullptr, THost *host = nullptr);
     static QString DefaultSQLText();

@@ -61,12 +61,16 @@ public:
     TTaskSwitchItem *Add(int fkId, TSwitchItemType type, TOperationType operation);
 };
 
-class TTaskSwitch : public TTaskComponent, public ITaskObject {
+class TTaskSwitch : public TTaskComponent, public ITaskObject, public ITaskHandlers {
     Q_OBJECT
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
     Q_PROPERTY(kv::TTaskSwitchItems *Items READ Items)
     Q_PROPERTY(kv::TaskEnums::TSwitchExecuteType ExecuteType READ ExecuteType WRITE SetExecuteType)
 public:
+    QStringList UnsetHandlers() const override
+    {
+        return UnsetOf({{"OnGetValue", bool(m_onGetValue)}});
+    }
     explicit TTaskSwitch(TComponent *owner = nullptr, THost *host = nullptr);
 
     TTaskEvents *Events() const { return m_events; }

@@ -8,8 +8,15 @@
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/TaskDataSet.h"
 #include "taskmodel/TaskMemory.h"
+#include "taskmodel/ObjectTypes.h"
+#include "taskmodel/TaskInterfaces.h"
+#include "platform/ui/Forms.h"
+#include "services/ExcelClasses.h"
+#include "services/ReportClasses.h"
 
 #include <QApplication>
+#include <QMap>
+#include <QSet>
 
 using namespace kv;
 using kvtest::RunnerTest;
@@ -50,4 +57,61 @@ TEST_F(RunnerTest, AGridFindsADataSetThatStandsLaterInTheTask)
     ASSERT_NE(grid->DataSource(), nullptr) << "linked while the task is wired, not later";
     QApplication::processEvents();
     EXPECT_EQ(grid->DataSource()->DataSet(), Frame->LiveObject(5));
+}
+
+// Every type's wiring is one registration: a live object of every type, built and wired as a running task
+// builds it, has every handler its class reads set (a type whose wiring missed one would silently skip its SQL,
+// data or opening), and every class that reads handlers is among them.
+TEST_F(RunnerTest, EveryTypeBuiltInATaskHasEachHandlerItsClassReadsSet)
+{
+    RegisterExcelClasses();
+    RegisterReportClasses();
+    kvtest::DialogAnswerer answers;
+    QString rows = Row(1, 0, "obtRoot", QStringLiteral("<TTaskRoot>\n</TTaskRoot>"), QStringLiteral("Проба"));
+    QMap<int, int> typeOfRow;
+    int id = 1;
+    auto add = [&](int type, int parent) {
+        ++id;
+        const QByteArray name = ObjectTypeName(type).toLatin1();
+        rows += Row(id, parent, name.constData(),
+                    QStringLiteral("<%1>\n</%1>").arg(ObjectTypeClassName(type)));
+        typeOfRow[id] = type;
+        return id;
+    };
+    // each type under the root, else under the first type the root holds that holds it
+    for (int type : ObjectTypeCodes()) {
+        if (!ObjectTypeInfo(type)->ClassBuilt || type == obtRoot || type == obtForm || type == obtModule)
+            continue;
+        if (CanPlaceObject(obtRoot, type)) {
+            add(type, 1);
+            continue;
+        }
+        for (int holder : ObjectTypeCodes()) {
+            if (holder != obtForm && holder != obtModule && CanPlaceObject(obtRoot, holder) && CanPlaceObject(holder, type)) {
+                add(type, add(holder, 1));
+                    break;
+            }
+        }
+    }
+    Open(rows);
+    QSet<int> withHandlers;
+    for (auto it = typeOfRow.cbegin(); it != typeOfRow.cend(); ++it) {
+        QObject *object = Frame->LiveObject(it.key());
+        SCOPED_TRACE(ObjectTypeName(it.value()).toStdString());
+        if (auto *handlers = dynamic_cast<ITaskHandlers *>(object)) {
+            withHandlers << it.value();
+            EXPECT_EQ(handlers->UnsetHandlers(), QStringList());
+        }
+    }
+    // every class that reads handlers was built and checked above
+    auto *owner = Create<TForm>(nullptr);
+    for (int type : ObjectTypeCodes()) {
+        if (!ObjectTypeInfo(type)->ClassBuilt || type == obtRoot || type == obtForm || type == obtModule)
+            continue;
+        if (dynamic_cast<ITaskHandlers *>(CreateTaskObject(type, owner))) {
+            EXPECT_TRUE(withHandlers.contains(type)) << ObjectTypeName(type).toStdString() << " was not built in the task";
+        }
+    }
+    Free(owner);
+    EXPECT_GE(withHandlers.size(), 18);
 }
