@@ -139,7 +139,7 @@ function(kv_embed_file target name file)
   set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
   file(CONFIGURE OUTPUT ${source} @ONLY CONTENT [=[
 // Generated: the bytes of @file@.
-__asm__(".section .rodata.@name@,\"a\",@progbits\n"
+__asm__(".section .kv_embedded.@name@,\"a\",@progbits\n"
         ".balign 16\n"
         ".global @name@_begin\n"
         "@name@_begin:\n"
