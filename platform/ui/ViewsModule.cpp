@@ -41,17 +41,20 @@ bool WriteAll(int fd, const char *data, size_t size)
     return true;
 }
 
-// A memory file holding the bytes, sealed so that nothing changes them after the check of the program's own
-// signature covered them; -1 where the system has no executable memory files.
+// A memory file holding the bytes, sealed so that nothing changes them before or while the loader reads them; -1
+// where the system makes none that may be run.
 int MemoryFile(const char *data, size_t size)
 {
-#ifdef MFD_EXEC
-    int fd = ::memfd_create(ModuleName, MFD_CLOEXEC | MFD_ALLOW_SEALING | MFD_EXEC);
-    if (fd < 0 && errno == EINVAL) // a kernel older than the flag
-#else
+    constexpr unsigned flags = MFD_CLOEXEC | MFD_ALLOW_SEALING;
     int fd = -1;
+#ifdef MFD_EXEC
+    // asked for explicitly: a system may make memory files not executable unless asked
+    fd = ::memfd_create(ModuleName, flags | MFD_EXEC);
+    if (fd < 0 && errno != EINVAL)
+        return -1;
 #endif
-        fd = ::memfd_create(ModuleName, MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) // a kernel older than the flag
+        fd = ::memfd_create(ModuleName, flags);
     if (fd < 0)
         return -1;
     if (!WriteAll(fd, data, size) ||
