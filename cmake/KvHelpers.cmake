@@ -123,16 +123,33 @@ function(kv_program_load_options target)
 endfunction()
 
 # The module of the views that need Qt Charts, Qt PrintSupport or QScintilla (views/), opened on first use
-# (platform/ui/ViewsModule.h). It is built beside the main program; programs elsewhere in the build find it in
-# the build's module folder, given here.
+# (platform/ui/ViewsModule.h). Every program that opens it carries its bytes (kv_views_module_bytes): a build is one
+# file, so an update cannot install half of it and no program looks for the module in a folder.
 set(KV_VIEWS_MODULE kolvaren-views)
-set(KV_VIEWS_MODULE_DIR ${CMAKE_BINARY_DIR}/app)
 
-# kv_views_module_user(<target>): the target opens the views module; building it builds the module.
+# kv_views_module_user(<target>): the target opens the views module; a program linking it carries the module.
 function(kv_views_module_user target)
   target_compile_definitions(${target} PRIVATE
-    KV_VIEWS_MODULE_FILE="${CMAKE_SHARED_MODULE_PREFIX}${KV_VIEWS_MODULE}${CMAKE_SHARED_MODULE_SUFFIX}"
-    KV_VIEWS_MODULE_DIR="${KV_VIEWS_MODULE_DIR}")
-  target_link_libraries(${target} PUBLIC ${CMAKE_DL_LIBS})
-  add_dependencies(${target} ${KV_VIEWS_MODULE})
+    KV_VIEWS_MODULE_FILE="${CMAKE_SHARED_MODULE_PREFIX}${KV_VIEWS_MODULE}${CMAKE_SHARED_MODULE_SUFFIX}")
+  target_link_libraries(${target} PUBLIC ${CMAKE_DL_LIBS} kv_views_module_bytes)
+endfunction()
+
+# kv_embed_file(<target> <name> <file>): the target carries the file's bytes between the symbols <name>_begin and
+# <name>_end, in read-only data of their own (paged in only when read). The file is made by the build before.
+function(kv_embed_file target name file)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  file(CONFIGURE OUTPUT ${source} @ONLY CONTENT [=[
+// Generated: the bytes of @file@.
+__asm__(".section .kv_embedded.@name@,\"a\",@progbits\n"
+        ".balign 16\n"
+        ".global @name@_begin\n"
+        "@name@_begin:\n"
+        ".incbin \"@file@\"\n"
+        ".global @name@_end\n"
+        "@name@_end:\n"
+        ".byte 0\n"
+        ".previous\n");
+]=])
+  target_sources(${target} PRIVATE ${source})
+  set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES OBJECT_DEPENDS ${file})
 endfunction()

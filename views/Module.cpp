@@ -6,7 +6,6 @@ namespace {
 
 class TViewsModule final : public IViewsModule {
 public:
-    int InterfaceVersion() const override { return kInterfaceVersion; }
     std::unique_ptr<IChart> NewChart(QGraphicsScene *scene) const override { return MakeChart(scene); }
     void ApplyValueAxisScale(QValueAxis *axis, const char *minAutomatic, const char *maxAutomatic, bool minAuto,
                              bool maxAuto, double minimum, double maximum) const override

@@ -1,9 +1,9 @@
 #pragma once
 // The views built on Qt Charts, Qt PrintSupport and QScintilla, and the desktop keyring's jobs (QtKeychain),
-// live in a module of our own (libkolvaren-views.so), opened the first time a chart, printing, a text editor or the
-// keyring is needed: a start that uses none of them does not load them (nor the OpenGL libraries Qt Charts brings).
-// The program reaches them only through the abstract classes below; the module includes their headers, the program
-// does not.
+// live in a module of our own (libkolvaren-views.so, whose bytes each program that uses it carries), opened the first
+// time a chart, printing, a text editor or the keyring is needed: a start that uses none of them does not load them
+// (nor the OpenGL libraries Qt Charts brings). The program reaches them only through the abstract classes below; the
+// module includes their headers, the program does not.
 #include <QBrush>
 #include <QFont>
 #include <QList>
@@ -31,9 +31,6 @@ class QValueAxis;
 class QWidget;
 
 namespace kv::views {
-
-// Raised whenever the interface changes: the program refuses a module built from another one.
-inline constexpr int kInterfaceVersion = 3;
 
 // One chart on a scene; the series and axes it makes stay its own until removed.
 class IChart {
@@ -205,7 +202,6 @@ public:
 class IViewsModule {
 public:
     virtual ~IViewsModule() = default;
-    virtual int InterfaceVersion() const = 0;
 
     // A chart made on the scene (which owns it).
     virtual std::unique_ptr<IChart> NewChart(QGraphicsScene *scene) const = 0;
@@ -239,8 +235,8 @@ public:
     virtual QStringList SqlKeywords() const = 0;
 };
 
-// The module, opened on the first call: from the running program's own folder, else from the build's module
-// folder. Raises EFileError naming the module when it cannot be opened.
+// The module, opened on the first call from the bytes the program carries (never from a file a folder holds), so it
+// is always the program's own build. Raises EFileError naming the module when it cannot be loaded.
 const IViewsModule &Views();
 
 } // namespace kv::views

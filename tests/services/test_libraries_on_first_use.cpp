@@ -6,6 +6,8 @@
 // start, nor Qt PrintSupport (the views module's too; this test program links it for its reports), nor Qt's SQL
 // and network modules, which it does not use: the sessions open their engines through the engines' own APIs and
 // the log-on reads addresses with the C library's functions (Qt Network would bring Kerberos and the proxy library).
+// The views module comes from the bytes the program carries, never from a file: the child runs from a folder of its
+// own beside a stray module of another build, with the build folder out of reach.
 #include "components/SqlMemo.h"
 #include "controls/BaseChart.h"
 #include "platform/db/DbQuery.h"
@@ -13,11 +15,14 @@
 #include "platform/excel/XlsxWriter.h"
 #include "platform/net/CurlEasy.h"
 #include "platform/ui/ViewsModule.h"
+#include "tests/common/OutOfBuildTree.h"
 #include "tests/common/Waits.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
@@ -25,11 +30,13 @@
 
 namespace {
 
-bool Loaded(const char *library)
+QByteArray Maps()
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
 }
+
+bool Loaded(const char *library) { return Maps().contains(library); }
 
 TEST(LibrariesOnFirstUse, Child)
 {
@@ -105,7 +112,7 @@ TEST(LibrariesOnFirstUse, Child)
          },
          true},
     };
-    for (const char *library : {"/libkolvaren-views.so", "/libQt6OpenGL.so"})
+    for (const char *library : {"libkolvaren-views.so", "/libQt6OpenGL.so"})
         EXPECT_FALSE(Loaded(library)) << library << " loaded before its feature ran";
     for (const Feature &f : features)
         EXPECT_FALSE(Loaded(f.library)) << f.library << " loaded before its feature ran";
@@ -116,16 +123,38 @@ TEST(LibrariesOnFirstUse, Child)
         f.use();
         EXPECT_TRUE(Loaded(f.library));
     }
+    // a page printed through the module's printing
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("a.pdf")));
+    EXPECT_TRUE(kv::views::Views().PrintPages(
+        printer, 1, [](int) { return QSizeF(210, 297); },
+        [](QPainter &painter, int) { painter.drawText(QPointF(50, 50), QStringLiteral("Итого")); }));
+    EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("a.pdf"))).size(), 500);
+    // the module the program carries, from memory; no file of that name is mapped
+    EXPECT_TRUE(Loaded("/memfd:libkolvaren-views.so")) << Maps().toStdString();
+    for (const QByteArray &line : Maps().split('\n'))
+        EXPECT_FALSE(line.endsWith("/libkolvaren-views.so")) << line.toStdString();
 }
 
 TEST(LibrariesOnFirstUse, AreLoadedWhenTheirFeatureFirstRuns)
 {
+    // a copy of this program in a folder of its own, as a program is installed, beside a module of another build
+    QTemporaryDir installed;
+    const QString copy = installed.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    QFile stray(installed.filePath(QStringLiteral("libkolvaren-views.so")));
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly) && stray.write("a module of another build\n") > 0);
+    stray.close();
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KV_LAZY_CHILD"), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=LibrariesOnFirstUse.Child")});
+    child.setWorkingDirectory(installed.path());
+    const auto [hiddenProgram, hiddenArgs] = kvtest::WithFolderHidden(kvtest::BuildFolderOf(QStringLiteral(KV_KOLVAREN_EXE)), copy,
+                                                          {QStringLiteral("--gtest_filter=LibrariesOnFirstUse.Child")});
+    child.start(hiddenProgram, hiddenArgs);
     ASSERT_TRUE(child.waitForFinished(kvtest::kProcessStartMs * 2));
     const QByteArray out = child.readAll();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();

@@ -5,6 +5,7 @@
 #include "components/LogonDialog.h"
 #include "foundation/Archive.h"
 #include "foundation/Versions.h"
+#include "tests/common/OutOfBuildTree.h"
 #include "updater_test_env.h"
 
 #include <QDirIterator>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 #include <optional>
 
 using namespace kv;
@@ -222,6 +224,14 @@ struct Installation {
     }
 };
 
+QByteArray MountNamespace(const QString &process)
+{
+    char target[128] = {};
+    const ssize_t n = ::readlink(QStringLiteral("/proc/%1/ns/mnt").arg(process).toLocal8Bit().constData(), target,
+                                 sizeof target - 1);
+    return n > 0 ? QByteArray(target, n) : QByteArray();
+}
+
 void EndProcesses(const Installation &inst)
 {
     for (const ProcInfo &p : inst.Ours())
@@ -270,6 +280,45 @@ protected:
     static inline KeyringBus *bus = nullptr;
 };
 
+namespace {
+
+// What a start that updates shows: the updater and its arguments, the program started again from the same path,
+// and the private folder left by the update, removed by the restarted program once it logged on.
+struct UpdateSeen {
+    bool Updater = false, Folder = false;
+    std::optional<ProcInfo> Restarted;
+};
+
+UpdateSeen WatchUpdate(const Installation &inst, qint64 firstPid)
+{
+    UpdateSeen seen;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 90000) {
+        for (const ProcInfo &p : inst.Ours()) {
+            for (const QString &a : p.Args)
+                EXPECT_FALSE(a.contains(AdminPassword)) << "a password on a command line: " << p.Args.join(' ').toStdString();
+            if (p.Args.value(0).endsWith(QLatin1String("/kolvaren-updater"))) {
+                seen.Updater = true;
+                EXPECT_EQ(p.Args.size(), 6);
+                EXPECT_EQ(p.Args.value(1), inst.program);
+                EXPECT_TRUE(p.Args.value(4).startsWith(QLatin1String("sha256:")));
+            }
+            if (p.Exe == inst.program && p.Pid != firstPid && !p.Args.value(0).endsWith(QLatin1String("updater")) &&
+                !p.Args.value(0).endsWith(QLatin1String("unshare")))
+                seen.Restarted = p;
+        }
+        seen.Folder = seen.Folder || !inst.UpdateFolders().isEmpty();
+        // the restarted program logged on: its own update check removed the leftovers
+        if (seen.Restarted && seen.Folder && inst.UpdateFolders().isEmpty())
+            break;
+        QThread::msleep(100);
+    }
+    return seen;
+}
+
+} // namespace
+
 TEST_F(SelfUpdate, StartInstallsTheStoredBuildAndComesBackLoggedOn)
 {
     QProcess first;
@@ -279,39 +328,51 @@ TEST_F(SelfUpdate, StartInstallsTheStoredBuildAndComesBackLoggedOn)
     first.start();
     ASSERT_TRUE(first.waitForStarted());
 
-    QElapsedTimer t;
-    t.start();
-    bool sawUpdater = false, sawNewProgram = false, sawFolder = false;
-    std::optional<ProcInfo> restarted;
-    while (t.elapsed() < 90000) {
-        for (const ProcInfo &p : inst.Ours()) {
-            for (const QString &a : p.Args)
-                ASSERT_FALSE(a.contains(AdminPassword)) << "a password on a command line: " << p.Args.join(' ').toStdString();
-            if (p.Args.value(0).endsWith(QLatin1String("/kolvaren-updater"))) {
-                sawUpdater = true;
-                EXPECT_EQ(p.Args.size(), 6);
-                EXPECT_EQ(p.Args.value(1), inst.program);
-                EXPECT_TRUE(p.Args.value(4).startsWith(QLatin1String("sha256:")));
-            }
-            if (p.Exe == inst.program && p.Pid != first.processId() && !p.Args.value(0).endsWith(QLatin1String("updater"))) {
-                sawNewProgram = true;
-                restarted = p;
-            }
-        }
-        sawFolder = sawFolder || !inst.UpdateFolders().isEmpty();
-        // the restarted program logged on: its own update check removed the leftovers
-        if (sawNewProgram && sawFolder && inst.UpdateFolders().isEmpty())
-            break;
-        QThread::msleep(100);
-    }
-    EXPECT_TRUE(sawUpdater);
-    ASSERT_TRUE(sawNewProgram) << first.readAllStandardError().toStdString();
-    EXPECT_TRUE(sawFolder);
+    const UpdateSeen seen = WatchUpdate(inst, first.processId());
+    EXPECT_TRUE(seen.Updater);
+    ASSERT_TRUE(seen.Restarted) << first.readAllStandardError().toStdString();
+    EXPECT_TRUE(seen.Folder);
     EXPECT_TRUE(inst.UpdateFolders().isEmpty()) << "the restarted program did not log on and clean up";
     EXPECT_EQ(TMVersions(inst.program).FileVersion, inst.versionB);
     EXPECT_EQ(ReadFile(inst.program), inst.bytesB);
-    ASSERT_TRUE(restarted);
-    EXPECT_EQ(restarted->Args.mid(1), (QStringList{QStringLiteral("user:BOB"), QStringLiteral("host:") + inst.db}));
+    EXPECT_EQ(seen.Restarted->Args.mid(1), (QStringList{QStringLiteral("user:BOB"), QStringLiteral("host:") + inst.db}));
+    EXPECT_TRUE(first.waitForFinished(60000)) << "the old program ends after handing over";
+}
+
+// A desk's folder as an older build left it, its views module beside the program: the update installs the whole
+// build, one file, and the program started again reads the remembered password through the views module it carries
+// (never the stray file, never the build folder, which the programs here cannot see), and has the charts', the
+// printer's and the SQL editor's libraries with it.
+TEST_F(SelfUpdate, AnOlderBuildsFolderGetsTheWholeBuildWithTheBuildTreeOutOfReach)
+{
+    const QString stray = QDir(inst.appDir).filePath(QStringLiteral("libkolvaren-views.so"));
+    ASSERT_TRUE(WriteFile(stray, "the views module of an older build\n"));
+    QProcess first;
+    first.setProcessEnvironment(inst.Env(*bus));
+    const auto [program, args] =
+        WithFolderHidden(BuildFolderOf(QStringLiteral(KV_KOLVAREN_EXE)), inst.program,
+                         {QStringLiteral("user:bob"), QStringLiteral("pass:"), QStringLiteral("host:") + inst.db});
+    first.start(program, args);
+    ASSERT_TRUE(first.waitForStarted());
+
+    const UpdateSeen seen = WatchUpdate(inst, first.processId());
+    EXPECT_TRUE(seen.Updater);
+    ASSERT_TRUE(seen.Restarted) << first.readAllStandardError().toStdString();
+    EXPECT_TRUE(inst.UpdateFolders().isEmpty()) << "the restarted program did not log on and clean up";
+    EXPECT_EQ(ReadFile(inst.program), inst.bytesB);
+    EXPECT_EQ(QDir(inst.appDir).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("kolvaren"), QStringLiteral("libkolvaren-views.so")}))
+        << "nothing but the program is installed, nothing is left half way";
+    if (CanHideFolders()) {
+        EXPECT_NE(MountNamespace(QString::number(seen.Restarted->Pid)), MountNamespace(QStringLiteral("self")))
+            << "the restarted program sees the build folder";
+    }
+    const QByteArray maps = ReadFile(QStringLiteral("/proc/%1/maps").arg(seen.Restarted->Pid));
+    for (const char *library : {"/memfd:libkolvaren-views.so", "/libQt6Charts.so", "/libQt6PrintSupport.so",
+                                "/libqscintilla2_qt6.so", "/libqt6keychain.so"})
+        EXPECT_TRUE(maps.contains(library)) << library << " not loaded:\n" << maps.toStdString();
+    for (const QByteArray &line : maps.split('\n'))
+        EXPECT_FALSE(line.endsWith("/libkolvaren-views.so")) << line.toStdString();
     EXPECT_TRUE(first.waitForFinished(60000)) << "the old program ends after handing over";
 }
 
