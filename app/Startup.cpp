@@ -3,6 +3,7 @@
 #include "app/Batch.h"
 #include "app/DataModules.h"
 #include "app/MainForm.h"
+#include "app/SessionBus.h"
 #include "app/WorkspaceHost.h"
 #include "analytics/AnalyticClasses.h"
 #include "components/ComponentClasses.h"
@@ -105,6 +106,8 @@ int RunInteractive()
     TMainForm *mainForm = nullptr;
     int rc = 0;
     try {
+        // before the first window: its menu bar and its first widget shown are D-Bus's first users
+        PrepareSessionBus();
         DefaultSaveType(stRegistry);
         SetDialogButtonsAlign(2);
         InstallMessageBoxNotifier();

@@ -8,8 +8,12 @@
 // (x_raw: the import's processor time over its own). x_raw_returning keeps the earlier peer beside
 // it, the same insert with "returning id", which SQLite pays for with a temporary result on every row.
 // Every timed run, the program's and the peer's, starts from the same state: a new database file and a
-// heap that holds no free memory (StartClean), as in a program just started.
+// heap that holds no free memory (StartClean), as in a program just started. The import starts from a file
+// as a user's is: written anew before each run (its text built anew, none of it kept), then read, decoded
+// and imported inside the timing, as the batch mode and the navigator's load command do.
 #include "bench/BenchExchange.h"
+#include "foundation/Archive.h"
+#include "platform/core/Strings.h"
 #include "taskmodel/Exchange.h"
 #include "tests/taskmodel/NestedExchange.h"
 
@@ -91,33 +95,42 @@ double RawSqliteInsert(benchmark::State &state, int rows, bool wide, bool timed,
     return ok ? cpu : -1;
 }
 
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 // On SQLite each import is followed by the raw insert of the same rows, untimed: x_raw is the import's
 // least processor time over the raw one's least, both measured in the same runs (a loaded machine
-// slows single runs of either at random).
+// slows single runs of either at random); x_raw_median sets their medians side by side.
 void Import(benchmark::State &state, bool pg, bool wide)
 {
     const int rows = int(state.range(0));
-    const QString text = kvtest::NestedExchangeText(rows, wide);
-    double leastImport = 0, leastRaw = 0, leastReturning = 0;
+    std::vector<double> imports, raws;
+    double leastReturning = 0;
     for (auto _ : state) {
         state.PauseTiming();
         kvbench::TExchangeDb db;
         if (!db.Open(state, pg))
             return;
+        const QString file = db.dir.filePath(QStringLiteral("import.dkvn"));
+        kv::PackToArchive(kvtest::NestedExchangeText(rows, wide), file, 0);
         StartClean();
         state.ResumeTiming();
         const double cpu0 = ThreadCpuMs();
-        if (kv::ImportTreeItem(text, false, db.session.get()) == 0)
+        const auto data = kv::LoadArchiveFile(file, kv::MaxExchangeFileSize());
+        if (!data || kv::ImportTreeItem(kv::TStrings::DecodeFileText(data->data(), file), false, db.session.get()) == 0)
             state.SkipWithError("nothing imported");
         const double cpu = ThreadCpuMs() - cpu0;
-        leastImport = leastImport > 0 ? std::min(leastImport, cpu) : cpu;
+        imports.push_back(cpu);
         state.PauseTiming();
         db.session.reset();
         if (!pg) {
             const double raw = RawSqliteInsert(state, rows, wide, false);
             if (raw < 0)
                 return;
-            leastRaw = leastRaw > 0 ? std::min(leastRaw, raw) : raw;
+            raws.push_back(raw);
             const double returning = RawSqliteInsert(state, rows, wide, false, true);
             if (returning < 0)
                 return;
@@ -126,9 +139,12 @@ void Import(benchmark::State &state, bool pg, bool wide)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * rows);
+    const double leastImport = *std::min_element(imports.begin(), imports.end());
     state.counters["us_per_row"] = leastImport * 1e3 / rows;
-    if (leastRaw > 0)
-        state.counters["x_raw"] = leastImport / leastRaw;
+    if (!raws.empty()) {
+        state.counters["x_raw"] = leastImport / *std::min_element(raws.begin(), raws.end());
+        state.counters["x_raw_median"] = Median(imports) / Median(raws);
+    }
     if (leastReturning > 0)
         state.counters["x_raw_returning"] = leastImport / leastReturning;
 }

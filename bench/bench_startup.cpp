@@ -8,6 +8,12 @@
 // this long-lived process kept one process's luck for the whole run. Each round starts the program and
 // the peer, one after the other, in alternating order, then the check; the aim is the program within
 // 1.5 × the peer plus the check (allowance) in 9 rounds of 10.
+//
+// A user's desktop starts them on its X display, with or without a session bus: x11:1 starts all three there (the
+// display of this benchmark's DISPLAY, a real X server with a window manager: Xvfb and one will do), as a desktop
+// does (no QT_QPA_PLATFORM), session_bus:1 with a session bus of the run's own (dbus-daemon --session), session_bus:0
+// with none named (a bare window manager, ssh -X, a kiosk). x11:0 is the offscreen start, which loads no input
+// context and runs no session.
 #include "BenchMain.h"
 #include "bench/BenchSqlite.h"
 
@@ -16,10 +22,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <initializer_list>
+#include <optional>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -45,6 +53,61 @@ double MonotonicMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
+// The environment the three are started with: this process's, the platform and the session bus as the case asks.
+std::vector<std::string> g_environment;
+
+void SetEnvironment(bool x11, const std::string &busAddress)
+{
+    g_environment.clear();
+    for (char **e = environ; *e; ++e)
+        if (std::strncmp(*e, "KV_BENCH_REPORT_FD=", 19) != 0 && std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 &&
+            std::strncmp(*e, "DBUS_SESSION_BUS_ADDRESS=", 25) != 0)
+            g_environment.emplace_back(*e);
+    if (!x11)
+        g_environment.emplace_back("QT_QPA_PLATFORM=offscreen");
+    if (!busAddress.empty())
+        g_environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress);
+}
+
+// A session bus of the run's own, as a desktop session has one: dbus-daemon's process and address.
+struct TSessionBus {
+    pid_t pid = 0;
+    std::string address;
+    TSessionBus()
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        char program[] = "dbus-daemon", session[] = "--session", nofork[] = "--nofork", print[] = "--print-address";
+        char *argv[] = {program, session, nofork, print, nullptr};
+        const int spawned = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        pollfd p{fds[0], POLLIN, 0};
+        char buf[256];
+        while (spawned == 0 && address.find('\n') == std::string::npos && ::poll(&p, 1, 10000) > 0) {
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n <= 0)
+                break;
+            address.append(buf, size_t(n));
+        }
+        ::close(fds[0]);
+        if (spawned != 0)
+            pid = 0;
+        address = address.substr(0, address.find('\n'));
+    }
+    ~TSessionBus()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 // Starts the program with args and reads its report of the first paint (a minute at most); `timesItself`: the
 // program reports a time of its own, not the moment of its paint.
 Run Start(const char *program, const std::vector<std::string> &args, bool timesItself = false)
@@ -59,10 +122,7 @@ Run Start(const char *program, const std::vector<std::string> &args, bool timesI
     posix_spawn_file_actions_init(&actions);
     const int childFd = 3;
     posix_spawn_file_actions_adddup2(&actions, fds[1], childFd);
-    std::vector<std::string> env;
-    for (char **e = environ; *e; ++e)
-        if (std::strncmp(*e, "KV_BENCH_REPORT_FD=", 19) != 0)
-            env.emplace_back(*e);
+    std::vector<std::string> env = g_environment;
     env.push_back("KV_BENCH_REPORT_FD=" + std::to_string(childFd));
     std::vector<char *> envp, argv;
     for (std::string &e : env)
@@ -106,6 +166,17 @@ Run Start(const char *program, const std::vector<std::string> &args, bool timesI
 
 void BM_StartToPaintedLoggedOnMainWindow(benchmark::State &state)
 {
+    const bool x11 = state.range(0) != 0;
+    if (x11 && !std::getenv("DISPLAY")) {
+        state.SkipWithError("no X display: DISPLAY names none");
+        return;
+    }
+    std::optional<TSessionBus> bus;
+    if (state.range(1) != 0 && bus.emplace().address.empty()) {
+        state.SkipWithError("no session bus: dbus-daemon did not start");
+        return;
+    }
+    SetEnvironment(x11, bus ? bus->address : std::string());
     auto &db = kvbench::Kept<kvbench::TSqliteBench>(); // the file with its administrator
     const std::vector<std::string> programArgs = {"USER:bench", "PASS:bench",
                                                   "HOST:" + db.session.LogonDatabase().toStdString(), "NOT_UPDATE"};
@@ -166,7 +237,14 @@ void BM_StartToPaintedLoggedOnMainWindow(benchmark::State &state)
     state.counters["rounds_within_wall"] = wallWithin;
     state.counters["rounds_within_cpu"] = cpuWithin;
 }
-BENCHMARK(BM_StartToPaintedLoggedOnMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartToPaintedLoggedOnMainWindow)
+    ->ArgNames({"x11", "session_bus"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <QStringView>
+#include <algorithm>
 #include <climits>
 
 namespace kv {
@@ -24,36 +25,54 @@ bool IsWordChar(QChar c)
 
 } // namespace
 
+namespace {
+const QChar EmptyText[1] = {QChar(0)};
+} // namespace
+
 void TTextScanner::Init(const QChar *text)
 {
-    static const QChar empty[1] = {QChar(0)};
+    const QChar *empty = EmptyText;
     const QChar *end = text ? text : empty;
     while (!end->isNull())
         ++end;
-    Init(text ? text : empty, end);
+    Init(text ? text : empty, end, end);
 }
 
 void TTextScanner::Init(const QString &text)
 {
-    // the text ends at its first NUL, as a C string's would; found at the speed of a memory scan
-    const auto *begin = reinterpret_cast<const QChar *>(text.utf16());
-    const qsizetype nul = text.indexOf(QChar(0));
-    Init(begin, begin + (nul < 0 ? text.size() : nul));
+    // the text ends at its first NUL, as a C string's would; nothing of it is checked yet, and nothing is read
+    // past its size (a text made from raw data need not end in a NUL)
+    const QChar *begin = text.isEmpty() ? EmptyText : text.constData();
+    Init(begin, begin, begin + text.size());
 }
 
-void TTextScanner::Init(const QChar *text, const QChar *end)
+void TTextScanner::Init(const QChar *text, const QChar *checked, const QChar *last)
 {
     Begin = Pos = text;
-    m_end = end;
+    m_end = checked;
+    m_last = last;
     SkipComments = true;
     SqlComments = false;
     Raw = false;
     ReportUnclosed = true;
 }
 
+const QChar *TTextScanner::CheckAhead(const QChar *at, qsizetype n) const
+{
+    // a piece of a few pages at least: the check's call costs nothing beside the characters it goes over, and
+    // those are read next
+    constexpr qsizetype piece = 4096;
+    const qsizetype count = std::min<qsizetype>(m_last - m_end, std::max<qsizetype>(piece, n - (m_end - at)));
+    const qsizetype nul = QStringView(m_end, count).indexOf(QChar(0));
+    if (nul >= 0)
+        m_last = m_end + nul;
+    m_end = nul >= 0 ? m_last : m_end + count;
+    return m_end;
+}
+
 bool TTextScanner::StartsWithIC(const QChar *at, const QString &literal) const
 {
-    if (m_end - at < literal.size())
+    if (EndFor(at, literal.size()) - at < literal.size())
         return false;
     for (int i = 0; i < literal.size(); ++i)
         if (at[i].toUpper() != literal[i].toUpper())
@@ -71,20 +90,28 @@ const QChar *TTextScanner::FindExact(const QChar *from, const QString &marker) c
         return from;
     const QChar first = marker.front();
     const QStringView tail = QStringView(marker).mid(1);
-    for (const QChar *at = from; m_end - at >= m; ++at) {
-        const qsizetype i = QStringView(at, m_end - at - (m - 1)).indexOf(first);
-        if (i < 0)
+    for (const QChar *at = from;;) {
+        // searched as far as the text is known to go on, a piece at a time
+        const QChar *end = EndFor(at, std::max<qsizetype>(m, 4096));
+        if (end - at < m)
             return nullptr;
+        const qsizetype i = QStringView(at, end - at - (m - 1)).indexOf(first);
+        if (i < 0) {
+            if (end == m_last)
+                return nullptr;
+            at = end - (m - 1);
+            continue;
+        }
         at += i;
         if (QStringView(at + 1, m - 1) == tail)
             return at;
+        ++at;
     }
-    return nullptr;
 }
 
 void TTextScanner::SkipSpaces()
 {
-    while (Pos < m_end && IsWhite(*Pos))
+    while (Pos < EndFor(Pos, 1) && IsWhite(*Pos))
         ++Pos;
 }
 
@@ -99,7 +126,7 @@ bool TTextScanner::SkipComment(const QString &open, const QString &close, bool r
     } else {
         if (report)
             Expected(close);
-        Pos = m_end;
+        Pos = m_last; // the search went to the end
     }
     return true;
 }
@@ -124,7 +151,7 @@ void TTextScanner::SkipBlanks()
 bool TTextScanner::ReadInteger(int &value)
 {
     SkipBlanks();
-    if (Pos >= m_end || IsWhite(*Pos))
+    if (Pos >= EndFor(Pos, 1) || IsWhite(*Pos))
         return false;
     const QChar *p = Pos;
     bool negative = false;
@@ -134,7 +161,7 @@ bool TTextScanner::ReadInteger(int &value)
     }
     long long acc = 0;
     int digits = 0;
-    while (p < m_end && p->unicode() >= '0' && p->unicode() <= '9') {
+    while (p < EndFor(p, 1) && p->unicode() >= '0' && p->unicode() <= '9') {
         if (acc <= LLONG_MAX / 100)
             acc = acc * 10 + (p->unicode() - '0');
         ++digits;
@@ -183,7 +210,7 @@ bool TTextScanner::IsKeyword(const QString &word)
     if (!StartsWithIC(Pos, word))
         return false;
     const QChar *after = Pos + word.size();
-    if (after < m_end && IsWordChar(*after))
+    if (after < EndFor(after, 1) && IsWordChar(*after))
         return false;
     Pos = after;
     return true;
@@ -273,14 +300,16 @@ void TTextScanner::Advance(int count)
 {
     if (count <= 0)
         return;
-    Pos = (m_end - Pos < count) ? m_end : Pos + count;
+    const QChar *end = EndFor(Pos, count);
+    Pos = (end - Pos < count) ? end : Pos + count;
 }
 
 void TTextScanner::SetPos(int offset)
 {
     if (offset < 0)
         offset = 0;
-    Pos = (m_end - Begin < offset) ? m_end : Begin + offset;
+    const QChar *end = EndFor(Begin, offset);
+    Pos = (end - Begin < offset) ? end : Begin + offset;
 }
 
 bool TTextScanner::FindBy(bool (TTextScanner::*match)(const QString &), const QString &s)
@@ -289,7 +318,7 @@ bool TTextScanner::FindBy(bool (TTextScanner::*match)(const QString &), const QS
     for (;;) {
         if ((this->*match)(s))
             return true;
-        if (Pos >= m_end)
+        if (Pos >= EndFor(Pos, 1))
             break;
         ++Pos;
     }
@@ -313,7 +342,7 @@ bool TTextScanner::IsLetter()
 {
     const QChar *start = Pos;
     SkipBlanks();
-    if (Pos < m_end) {
+    if (Pos < EndFor(Pos, 1)) {
         const char16_t u = Pos->unicode();
         if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= 0x0410 && u <= 0x044F)) {
             ++Pos;

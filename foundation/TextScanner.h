@@ -1,6 +1,8 @@
 #pragma once
 // The one cursor under every hand-written parser: task texts, tagged texts, exchange files, SQL scans.
 // It points into a NUL-terminated text the caller keeps alive; copying a scanner copies its position.
+// A QString's text ends at its first NUL, looked for a piece at a time just ahead of the cursor, so that a long
+// text is gone over once, while it is in the cache, and not once more beforehand.
 #include <QChar>
 #include <QString>
 
@@ -47,11 +49,19 @@ public:
 
     // Where the cursor stands, counted from Begin; true on the terminating NUL.
     int Offset() const { return int(Pos - Begin); }
-    bool AtEnd() const { return Pos == nullptr || Pos->isNull(); }
+    bool AtEnd() const { return Pos == nullptr || Pos == m_last || Pos->isNull(); }
 
 private:
-    const QChar *m_end = nullptr; // the terminating NUL
-    void Init(const QChar *text, const QChar *end);
+    // [Begin, m_end) holds no NUL; the text ends at m_last at the latest (its size, or its NUL once found)
+    mutable const QChar *m_end = nullptr;
+    mutable const QChar *m_last = nullptr;
+    void Init(const QChar *text, const QChar *checked, const QChar *last);
+    // The end as a look at n characters from at (at most m_end) needs it: the NUL looked for that far ahead
+    const QChar *EndFor(const QChar *at, qsizetype n) const
+    {
+        return m_end - at >= n || m_end == m_last ? m_end : CheckAhead(at, n);
+    }
+    const QChar *CheckAhead(const QChar *at, qsizetype n) const;
     bool StartsWithIC(const QChar *at, const QString &literal) const;
     const QChar *FindExact(const QChar *from, const QString &marker) const;
     // Walks forward until match succeeds at the cursor; puts the cursor back when it never does.

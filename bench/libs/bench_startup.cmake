@@ -4,4 +4,5 @@ add_dependencies(${name} bench_startup_program bench_startup_peer bench_startup_
 target_compile_definitions(${name} PRIVATE KV_STARTUP_PROGRAM="$<TARGET_FILE:bench_startup_program>"
                                            KV_STARTUP_PEER="$<TARGET_FILE:bench_startup_peer>"
                                            KV_STARTUP_CHECK="$<TARGET_FILE:bench_startup_check>")
-set(KV_BENCH_SMOKE ".")
+# the offscreen start: the tests have no X display
+set(KV_BENCH_SMOKE "x11:0")

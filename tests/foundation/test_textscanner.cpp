@@ -2,7 +2,11 @@
 #include "NotifyCapture.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
+#include <ostream>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace kv;
 
@@ -106,4 +110,97 @@ TEST(TextScanner, CopyKeepsItsOwnPosition)
     EXPECT_TRUE(b.IsKeyword("two"));
     EXPECT_EQ(a.Offset(), 3);
     EXPECT_TRUE(b.AtEnd());
+}
+
+namespace {
+// What an operation answered and where it left the cursor, for two texts to be compared by.
+struct ScanResult {
+    QString answer;
+    int offset;
+    bool atEnd;
+    bool operator==(const ScanResult &) const = default;
+    friend std::ostream &operator<<(std::ostream &out, const ScanResult &r)
+    {
+        return out << r.answer.left(40).toStdString() << " @" << r.offset << (r.atEnd ? " end" : "");
+    }
+};
+
+ScanResult Scan(const QString &text, const std::function<QString(TTextScanner &)> &op)
+{
+    NotifyCapture capture;
+    TTextScanner s(text);
+    const QString answer = op(s);
+    return {answer + u'|' + capture.messages.join(u';'), s.Offset(), s.AtEnd()};
+}
+} // namespace
+
+// A text ends at its first NUL, wherever that stands against the pieces the cursor looks ahead by: every
+// operation answers as it does on the text cut there.
+TEST(TextScanner, EveryOperationStopsAtTheFirstNulWherever)
+{
+    const std::vector<std::pair<const char *, std::function<QString(TTextScanner &)>>> ops = {
+        {"skip to", [](TTextScanner &s) { return QString::number(s.SkipTo(QStringLiteral("]END"))); }},
+        {"between", [](TTextScanner &s) { return s.TextBetween(QStringLiteral("V["), QStringLiteral("]END")); }},
+        {"view between", [](TTextScanner &s) { return s.ViewBetween(QStringLiteral("V["), QStringLiteral("]END")).toString(); }},
+        {"find text", [](TTextScanner &s) { return QString::number(s.FindText(QStringLiteral("end"))); }},
+        {"find keyword", [](TTextScanner &s) { return QString::number(s.FindKeyword(QStringLiteral("last"))); }},
+        {"set pos far", [](TTextScanner &s) { s.SetPos(1 << 20); return QString(); }},
+        {"set pos", [](TTextScanner &s) { s.SetPos(4100); return QString(s.Pos, 1); }},
+        {"advance far", [](TTextScanner &s) { s.Advance(1 << 20); return QString(); }},
+        {"advance by pieces", [](TTextScanner &s) {
+             for (int i = 0; i < 40; ++i)
+                 s.Advance(300);
+             return QString(); }},
+        {"unclosed comment", [](TTextScanner &s) { s.SetPos(3); return QString::number(s.IsText(QStringLiteral("x"))); }},
+        {"spaces", [](TTextScanner &s) { s.SetPos(4093); s.SkipSpaces(); return QString(); }},
+        {"integer", [](TTextScanner &s) { s.SetPos(4093); int v = 0; return QString::number(s.ReadInteger(v)) + QString::number(v); }},
+        {"keyword", [](TTextScanner &s) { s.SetPos(4093); return QString::number(s.IsKeyword(QStringLiteral("777"))); }},
+        {"letter", [](TTextScanner &s) { s.SetPos(4099); return QString::number(s.IsLetter()); }},
+        {"match", [](TTextScanner &s) { s.SetPos(4093); return QString::number(s.MatchText(QStringLiteral("  777  q"))); }},
+    };
+    // a comment opened at 3 and closed far on; blanks, a number and a letter over the first piece's end (4096);
+    // a value between markers that runs over the next; a last word near the end
+    const QString text = QStringLiteral("ab /*") + QString(4088, u'.') + QStringLiteral("  777  q*/ V[") +
+                         QString(5000, u'v') + QStringLiteral("]END end last");
+    for (const qsizetype nul : std::initializer_list<qsizetype>{0, 1, 3, 4, 2000, 4095, 4096, 4097, 4098, 4100, 4101, 4104,
+                                                                8191, 8192, 9106, 9108, text.size()})
+        for (const auto &[name, op] : ops) {
+            QString withNul = text;
+            if (nul < withNul.size())
+                withNul[nul] = QChar(0);
+            else
+                withNul += QChar(0);
+            withNul += QStringLiteral(" tail after ]END last end");
+            EXPECT_EQ(Scan(withNul, op), Scan(text.left(nul), op)) << name << " NUL at " << nul;
+        }
+}
+
+namespace {
+// Reads the head of a long text whose rest cannot be read at all; exits 0 when it read what it should.
+void ReadHeadOnly()
+{
+    // the text's first 16 pages can be read, the 4 MB after them cannot
+    const size_t page = size_t(sysconf(_SC_PAGESIZE)), head = 16 * page, size = head + (4 << 20);
+    void *memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    auto *chars = static_cast<QChar *>(memory);
+    const QString start = QStringLiteral("[INFO]\nXML[x]XML\n[LIST]\nLIST_ID[7]ID_LIST\n");
+    std::copy(start.cbegin(), start.cend(), chars);
+    std::fill(chars + start.size(), chars + size / sizeof(QChar), QChar(u'z'));
+    mprotect(static_cast<char *>(memory) + head, size - head, PROT_NONE);
+    const QString text = QString::fromRawData(chars, qsizetype(size / sizeof(QChar)));
+    TTextScanner s(text);
+    s.Raw = true;
+    const bool read = s.FindText(QStringLiteral("[INFO]")) &&
+                      s.TextBetween(QStringLiteral("XML["), QStringLiteral("]XML")) == u"x" &&
+                      s.FindText(QStringLiteral("[LIST]")) &&
+                      s.ViewBetween(QStringLiteral("LIST_ID["), QStringLiteral("]ID_LIST")) == u"7";
+    _exit(read ? 0 : 1);
+}
+} // namespace
+
+// Reading the head of a long text goes over the head only: nothing runs over the whole text before reading.
+TEST(TextScanner, ReadingTheHeadOfALongTextLeavesTheRestUntouched)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ReadHeadOnly(), testing::ExitedWithCode(0), "");
 }
