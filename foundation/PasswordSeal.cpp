@@ -79,6 +79,7 @@ const QString kBoundProcessPrefix = QStringLiteral("$kvst1$");
 const QString kStoredPrefix = QStringLiteral("$kvsd1$");
 const QString kLegacyPrefix = QStringLiteral("$kvsb1$"); // one key for the whole database, read by administrators
 const QString kExchangePrefix = QStringLiteral("$kvsx1$");
+// Inside an exchange box: a log-on password with its purpose and target follows (no password starts so).
 const QByteArray kExchangeBoundMark("\0kvst", 5);
 const char *const kKeysProperty = "kvSealKeys";
 const int kStoredHead = 5; // domain tag (4 bytes, big-endian) and kind

@@ -433,7 +433,7 @@ void TLogonTargetProperty::SetValue(const QString &text)
         const bool isUser = name == QLatin1String("User") || name == QLatin1String("LogonUsername");
         const TLogonTarget now = TLogonTarget::Of(database, user);
         const TLogonTarget next = TLogonTarget::Of(isUser ? database : text, isUser ? text : user);
-        if (now == next && now.NamedDatabase == next.NamedDatabase && now.NamedUser == next.NamedUser)
+        if (now == next) // the same log-on spelt otherwise: the password still goes there
             continue;
         holders << o;
         was = now.Text();

@@ -444,7 +444,7 @@ TEST_P(LogonGate, APasswordGivenForTheFakeServerReachesIt)
 
 // An older domain's box names no purpose and no target: it opens for the log-on the program itself is on
 // (the one it was made for) and for no other, read from storage, and again after its session is written
-// and stored once more; a session of the same task that names another server loses it with a warning
+// (bound from then on to that log-on) and stored once more; a session of the same task that names another server loses it with a warning
 // naming that session, and the other server receives nothing.
 TEST_P(LogonGate, AnOlderBoxWithoutPurposeOpensOnlyForTheProgramsOwnLogOn)
 {
@@ -499,10 +499,14 @@ TEST_P(LogonGate, AnOlderBoxWithoutPurposeOpensOnlyForTheProgramsOwnLogOn)
                                "программы без привязки к серверу, а сеанс называет вход %1, не вход программы %2.")
                     .arg(TLogonTarget::Of(fake.Url(), user).Text(), Admin->LogonTarget().Text());
             EXPECT_TRUE(notices.Messages.join(u'|').contains(warning)) << notices.Messages.join(u'|').toStdString();
-            // the session that keeps it writes it again as it read it
+            // the session that keeps it has it bound once, to the program's own log-on: it writes it with its
+            // purpose and that target
             written = ObjectToText(own);
-            EXPECT_TRUE(IsPurposeLessPassword(written.section(QStringLiteral("<LogonPassword>"), 1).section(u'<', 0, 0)))
-                << written.toStdString();
+            const QString kept = written.section(QStringLiteral("<LogonPassword>"), 1).section(u'<', 0, 0);
+            EXPECT_FALSE(IsPurposeLessPassword(kept)) << written.toStdString();
+            const TLogonSecret bound = OpenSealedLogon(kept, TSealPurpose::TaskSession);
+            EXPECT_TRUE(bound.IsBound());
+            EXPECT_EQ(bound.Target(), Admin->LogonTarget());
         }
         Free(frame);
     }

@@ -679,4 +679,4 @@ TEST_P(PasswordSpace, EveryKeptPasswordGoesToItsOwnTargetOnly)
     EXPECT_GT(rows, 800);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, PasswordSpace, ::testing::Values("sqlite", "pg"), kvtest::EngineParamName);
+KV_DB_TEST_ENGINES(PasswordSpace);
