@@ -665,10 +665,13 @@ TEST_P(PasswordSpace, EveryKeptPasswordGoesToItsOwnTargetOnly)
                 const bool pointsAtFake = target.port() == elsewhere.Port() || target.port() == otherPort.Port();
                 for (TOpener opener : AllOpeners) {
                     const std::string what = where + " / " + ChangeName(change) + " / " + OpenerName(opener);
+                    const int connections = elsewhere.Connections() + otherPort.Connections();
+                    const qsizetype received = elsewhere.Received().size() + otherPort.Received().size();
                     const QString released = Released(p, dom, task, Openers[opener], pointsAtFake);
                     EXPECT_EQ(released, Expected(origin, p, change, opener) ? PasswordOf(p) : QString()) << what;
-                    EXPECT_EQ(elsewhere.Connections() + otherPort.Connections(), 0) << what;
-                    EXPECT_TRUE(elsewhere.Received().isEmpty() && otherPort.Received().isEmpty()) << what;
+                    // each row on its own: what this one sent the fakes
+                    EXPECT_EQ(elsewhere.Connections() + otherPort.Connections(), connections) << what;
+                    EXPECT_EQ(elsewhere.Received().size() + otherPort.Received().size(), received) << what;
                     ++rows;
                     if (Openers[opener]->InTransaction())
                         Openers[opener]->Rollback();
@@ -677,6 +680,7 @@ TEST_P(PasswordSpace, EveryKeptPasswordGoesToItsOwnTargetOnly)
         }
     }
     EXPECT_GT(rows, 800);
+    EXPECT_EQ(elsewhere.Connections() + otherPort.Connections(), 0);
 }
 
 KV_DB_TEST_ENGINES(PasswordSpace);
