@@ -375,7 +375,9 @@ bool TCryptStringProperty::TargetIsWhole()
         Notify(NotifyKind::Information,
                QStringLiteral("Пароль хранится только вместе с сервером, базой данных и пользователем, для которых он "
                               "задан, и отправляется только туда.\nСначала укажите %1 (не указано: %2), затем пароль.")
-                   .arg(backup ? QStringLiteral("Host и User") : QStringLiteral("LogonDatabase и LogonUsername"), missing),
+                   .arg(backup ? QStringLiteral("сервер («SQL *Net Alias») и пользователя резервной копии")
+                               : QStringLiteral("«Имя сервера» и «Имя пользователя» сеанса"),
+                        missing),
                QStringLiteral("Пароль"));
         return false;
     }
