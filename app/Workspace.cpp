@@ -21,7 +21,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPointer>
+#include <QSet>
 #include <algorithm>
 
 namespace kv {
@@ -519,6 +521,12 @@ void TTaskSessionFrame::DrawNavigatorItem(QObject *, TCanvas *canvas, TOwnerDraw
         canvas->Font()->SetColor(clBlue);
 }
 
+namespace {
+
+Q_LOGGING_CATEGORY(kvBackup, "kv.backup")
+
+} // namespace
+
 void TTaskSessionFrame::Backup(TDomain *domain, bool silent)
 {
     if (!domain)
@@ -542,8 +550,14 @@ void TTaskSessionFrame::Backup(TDomain *domain, bool silent)
         // the backup box opens for its own server and user only: refused here before anything is sent
         OpenLogonGate(request.Password, TLogonTarget::Of(request.Database, request.User));
     } catch (const Exception &e) {
-        if (!silent)
-            Notify(NotifyKind::Error, e.Message(), QStringLiteral("Ошибка создания резервной копии"));
+        // a refused password is logged, and shown even to the scheduled backup (once a domain and reason)
+        static QSet<QString> shownScheduled;
+        const QString reason = QStringLiteral("Резервная копия области %1 не создана: %2").arg(domain->GetDisplayName(), e.Message());
+        qCWarning(kvBackup).noquote() << reason;
+        if (!silent || !shownScheduled.contains(reason))
+            Notify(NotifyKind::Error, silent ? reason : e.Message(), QStringLiteral("Ошибка создания резервной копии"));
+        if (silent)
+            shownScheduled.insert(reason);
         return;
     }
     // the server the password goes to is named before anything is sent

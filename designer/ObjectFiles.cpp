@@ -698,6 +698,19 @@ TCommandList collectCommands(const TTaskCollectionObjects *list, int maxValue)
                 QStringLiteral("%1 (%2)\nмаска: %3\nпапка: %4")
                     .arg(verb, operation, mask.isEmpty() ? QStringLiteral("(пусто)") : mask, folder));
         }
+        // a session of the file's own logs on where it names, as whom it names
+        if (type == obtSession) {
+            const QObject *session = reading.Object();
+            const QString database = reading.Text(session, QStringLiteral("LogonDatabase"));
+            const QString user = reading.Text(session, QStringLiteral("LogonUsername"));
+            const bool password = !reading.Text(session, QStringLiteral("LogonPassword")).isEmpty();
+            add(QStringLiteral("сеанс"),
+                database.isEmpty() && user.isEmpty() && !password
+                    ? QStringLiteral("вход пользователя программы")
+                    : QStringLiteral("свой вход\nсервер: %1\nпользователь: %2\nпароль: %3")
+                          .arg(database.isEmpty() ? noneText : database, user.isEmpty() ? noneText : user,
+                               password ? QStringLiteral("есть") : QStringLiteral("нет")));
+        }
         for (const TReadValue &v : reading.Values) {
             const QString value = shownValue(v);
             if (value.trimmed().isEmpty() || v.Path.isEmpty())

@@ -20,6 +20,56 @@ namespace kv {
 
 namespace {
 
+// Every kind of sealed text the program still reads, one row a kind: where it lives, who opens it, for
+// which purpose and target, and what the next save makes of it. The functions below follow this table;
+// a kind nobody writes any more is read only to be bound once to a whole target and purpose, or dropped.
+enum class TBoxPlace { Memory, Stored, Exchange };
+struct TBoxKind {
+    char Form;           // the letter of "$kvs?1$"
+    TBoxPlace Place;
+    bool Written;        // this version still writes it
+    const char *Opens;   // who opens it
+    const char *Purpose; // what it may be used for
+    const char *Target;  // where it may go
+    const char *OnSave;  // what the next save makes of it
+};
+const TBoxKind kBoxKinds[] = {
+    {'p', TBoxPlace::Memory, true, "this process", "none yet: an encryptor's key, or a password just typed",
+     "none yet: its element binds a log-on password to the whole target it names, or drops it",
+     "a log-on password: bound first ('t'); an encryptor's key: the domain's task key ('d', no purpose)"},
+    {'t', TBoxPlace::Memory, true, "this process, for the purpose in the box only",
+     "a backup's, a task session's or a domain script's log-on",
+     "the whole target in the box (server, port, database, user); a domain script's: the database it was read "
+     "from, bound by its log-on in one place (TLogonParam::SecretFor)",
+     "the domain's key of its purpose with purpose and target as associated data ('d'); a backup's or a task "
+     "session's without a whole target is dropped"},
+    {'u', TBoxPlace::Memory, false, "this process",
+     "none: an encryptor's key, or an older log-on password",
+     "none: a backup's is dropped; a task session's goes only to the program's own log-on and is bound to it; "
+     "a domain script's is bound to its purpose and to the database it is read from",
+     "a log-on password: bound by its element or dropped; an encryptor's key: the domain's task key"},
+    {'d', TBoxPlace::Stored, true,
+     "users with a right in its domain (task key); administrators only (backup key); anyone who reads a SQLite file",
+     "bound: the purpose in its head; unbound: none (task key) or an older backup's (backup key)",
+     "bound: the target in its head; unbound: none",
+     "kept as stored when it is of this domain; one of another domain, or one that does not open, is dropped"},
+    {'b', TBoxPlace::Stored, false, "administrators (the whole database's older key)", "none", "none",
+     "opened by an administrator and read as 'u'; kept as stored by anybody else"},
+    {'x', TBoxPlace::Exchange, true, "whoever has the exporter's passphrase",
+     "the purpose it carries (an older file's: none)", "the target it carries (an older file's: none)",
+     "read as 't' when it carries a purpose and a whole target, else as 'u' (a backup's then dropped by the import)"},
+};
+
+const TBoxKind *boxKindOf(QStringView text)
+{
+    if (text.size() < 7 || !text.startsWith(QLatin1String("$kvs")) || text.mid(5, 2) != QLatin1String("1$"))
+        return nullptr;
+    for (const TBoxKind &kind : kBoxKinds)
+        if (text.at(4) == QLatin1Char(kind.Form))
+            return &kind;
+    return nullptr;
+}
+
 const QString kProcessPrefix = QStringLiteral("$kvsp1$");
 // A password read from a stored box of an older version that names no purpose (process key).
 const QString kUnboundStoredPrefix = QStringLiteral("$kvsu1$");
@@ -140,7 +190,12 @@ QByteArray exportSalt(const QString &passphrase)
 
 const QRegularExpression &sealedPattern()
 {
-    static const QRegularExpression re(QStringLiteral("\\$kvs([pdbxtu])1\\$[A-Za-z0-9+/=]*"));
+    static const QRegularExpression re([] {
+        QString forms;
+        for (const TBoxKind &kind : kBoxKinds)
+            forms += QLatin1Char(kind.Form);
+        return QStringLiteral("\\$kvs([%1])1\\$[A-Za-z0-9+/=]*").arg(forms);
+    }());
     return re;
 }
 
@@ -292,6 +347,20 @@ bool isLogonPurpose(TSealPurpose purpose)
            purpose == TSealPurpose::DomainLogon;
 }
 
+// A backup's and a task session's password go to the target their box names, so it must name a whole one;
+// a domain script's pair always logs on to the database its domain is read from.
+bool needsWholeTarget(TSealPurpose purpose)
+{
+    return purpose == TSealPurpose::Backup || purpose == TSealPurpose::TaskSession;
+}
+
+bool wholeTargetIn(const QByteArray &target)
+{
+    QString database, user;
+    splitTarget(target, database, user);
+    return IsWholeLogonTarget(database, user);
+}
+
 // Keys this log-on of the session was given (an empty one: refused), kept on the session.
 QVariantMap cachedKeys(TDbSession &session)
 {
@@ -424,6 +493,13 @@ QString SealLogonPassword(const TLogonSecret &secret, TSealPurpose purpose, cons
         return QString();
     // a bound secret keeps the target it was released for, as it was named
     const TLogonTarget target = secret.IsBound() ? secret.Target() : TLogonTarget::Of(database, user);
+    if (needsWholeTarget(purpose)) {
+        const QString missing = MissingLogonTarget(target.NamedDatabase, target.NamedUser);
+        if (!missing.isEmpty())
+            throw EConvertError(QStringLiteral("Пароль %1 не сохраняется: не указано: %2. Сначала укажите сервер, базу "
+                                               "данных и пользователя, затем пароль")
+                                    .arg(purposeText(purpose), missing));
+    }
     const QString plain = OpenLogonGate(secret, target);
     const QString named = target.NamedUser + u'@' + target.NamedDatabase;
     return sealBound(purpose, plain.toUtf8(), named.toUtf8().left(0xFFFF));
@@ -431,8 +507,16 @@ QString SealLogonPassword(const TLogonSecret &secret, TSealPurpose purpose, cons
 
 QString BindEnteredPassword(const QString &stored, TSealPurpose purpose, const QString &database, const QString &user)
 {
-    if (!stored.startsWith(kProcessPrefix))
+    if (stored.startsWith(kUnboundStoredPrefix)) {
+        // an older password without purpose: a backup's is never used; a domain script's pair is bound to its
+        // purpose once (its target is the database it is read from); a task session binds its own
+        if (purpose == TSealPurpose::Backup)
+            return QString();
+        if (purpose != TSealPurpose::DomainLogon)
+            return stored;
+    } else if (!stored.startsWith(kProcessPrefix)) {
         return stored;
+    }
     try {
         return SealLogonPassword(TLogonSecret::Given(UnsealPassword(stored)), purpose, database, user);
     } catch (const Exception &) {
@@ -455,7 +539,11 @@ TLogonSecret OpenSealedLogon(const QString &stored, TSealPurpose purpose)
                                     .arg(purposeText(sealedFor), purposeText(purpose)));
         QString database, user;
         splitTarget(target, database, user);
-        // not stored yet (a domain script's pair names no database): bound by the log-on that uses it
+        if (needsWholeTarget(purpose) && !IsWholeLogonTarget(database, user))
+            throw EConvertError(QStringLiteral("Пароль %1 сохранён без полного адреса входа (%2): он не используется. "
+                                               "Введите его заново, указав сначала сервер, базу данных и пользователя")
+                                    .arg(purposeText(purpose), QString::fromUtf8(target)));
+        // a domain script's pair entered in this process names no database: its log-on binds it (SecretFor)
         if (database.isEmpty())
             return TLogonSecret::Given(QString::fromUtf8(plain));
         return TLogonSecret::For(QString::fromUtf8(plain), TLogonTarget::Of(database, user));
@@ -483,17 +571,33 @@ PasswordKeySource SetPasswordKeySource(PasswordKeySource source)
 
 bool IsSealedPassword(const QString &stored)
 {
-    return stored.startsWith(kProcessPrefix) || stored.startsWith(kBoundProcessPrefix) ||
-           stored.startsWith(kUnboundStoredPrefix) || stored.startsWith(kStoredPrefix) ||
-           stored.startsWith(kLegacyPrefix);
+    const TBoxKind *kind = boxKindOf(stored);
+    return kind && kind->Place != TBoxPlace::Exchange;
 }
 
 bool IsPurposeLessPassword(const QString &stored) { return stored.startsWith(kUnboundStoredPrefix); }
 
 bool IsOpenedPassword(const QString &stored)
 {
-    return stored.startsWith(kProcessPrefix) || stored.startsWith(kBoundProcessPrefix) ||
-           stored.startsWith(kUnboundStoredPrefix);
+    const TBoxKind *kind = boxKindOf(stored);
+    return kind && kind->Place == TBoxPlace::Memory;
+}
+
+bool IsWholeLogonTarget(const QString &database, const QString &user) { return MissingLogonTarget(database, user).isEmpty(); }
+
+QString MissingLogonTarget(const QString &database, const QString &user)
+{
+    const TLogonTarget target = TLogonTarget::Of(database, user);
+    QStringList missing;
+    if (target.Engine == TDbEngine::None)
+        missing << QStringLiteral("сервер") << QStringLiteral("база данных");
+    else if (target.Engine == TDbEngine::PostgreSQL && target.Hosts.isEmpty() && target.HostAddrs.isEmpty())
+        missing << QStringLiteral("сервер");
+    if (target.Engine != TDbEngine::None && target.Database.isEmpty())
+        missing << QStringLiteral("база данных");
+    if (target.User.isEmpty())
+        missing << QStringLiteral("пользователь");
+    return missing.join(QStringLiteral(", "));
 }
 
 QString SealPassword(const QString &clear)
@@ -622,6 +726,8 @@ QString SealStoredSecrets(const QString &text, int domainTag, TDbSession &sessio
         QByteArray target;
         if (!openBound(m.captured(0), purpose, target, plain) || !isLogonPurpose(purpose))
             return QString();
+        if (needsWholeTarget(purpose) && !wholeTargetIn(target))
+            return QString(); // it would go wherever the text names later
         QString database, user;
         splitTarget(target, database, user);
         // a domain script's pair logs on to the database its domain is read from: the box names the user only
@@ -653,9 +759,8 @@ bool TextHoldsPasswords(const QString &text)
     const QStringView t(text);
     const qsizetype width = kProcessPrefix.size();
     for (qsizetype at = t.indexOf(u'$'); at >= 0 && at + width <= t.size(); at = t.indexOf(u'$', at + 1)) {
-        const QStringView head = t.mid(at, width);
-        if (head == kProcessPrefix || head == kBoundProcessPrefix || head == kUnboundStoredPrefix ||
-            head == kStoredPrefix || head == kLegacyPrefix)
+        const TBoxKind *kind = boxKindOf(t.mid(at, width));
+        if (kind && kind->Place != TBoxPlace::Exchange)
             return true;
     }
     return false;
@@ -677,7 +782,8 @@ QString SealTextForExchange(const QString &text, const QString &passphrase, cons
             // a log-on password travels with its purpose and target
             TSealPurpose purpose = TSealPurpose::None;
             QByteArray target, plain;
-            if (!openBound(m.captured(0), purpose, target, plain) || plain.isEmpty())
+            if (!openBound(m.captured(0), purpose, target, plain) || plain.isEmpty() ||
+                (needsWholeTarget(purpose) && !wholeTargetIn(target)))
                 return QString();
             if (purpose == TSealPurpose::DomainLogon) { // it goes to the database that imports it
                 QString database, user;
@@ -727,7 +833,8 @@ QString OpenTextFromExchange(const QString &text, const QString &passphrase, con
             const qsizetype at = kExchangeBoundMark.size();
             const auto purpose = TSealPurpose(quint8(plain[at]));
             const int size = qFromBigEndian<quint16>(plain.constData() + at + 1);
-            if (!isLogonPurpose(purpose) || plain.size() < at + 3 + size)
+            if (!isLogonPurpose(purpose) || plain.size() < at + 3 + size ||
+                (needsWholeTarget(purpose) && !wholeTargetIn(plain.mid(at + 3, size))))
                 return QString();
             return sealBound(purpose, plain.mid(at + 3 + size), plain.mid(at + 3, size));
         }

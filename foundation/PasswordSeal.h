@@ -20,6 +20,10 @@
 //
 // Exchange files leave the database: their passwords are sealed again under a passphrase the exporter
 // gives ("$kvsx1$": salt, nonce and box), or left out when there is none.
+//
+// A backup's and a task session's password is kept only with a whole target (server or file, database,
+// user): one typed before that is not kept, a box naming less never opens. The kinds of box and what each
+// may do are in one table (kBoxKinds in PasswordSeal.cpp).
 #include "platform/db/DbLogonTarget.h"
 
 #include <QByteArray>
@@ -37,21 +41,31 @@ enum class TSealKind { Task = 0, Backup = 1 };
 // What a log-on password is for; a backup's opens under the backup key, the others under the task key.
 enum class TSealPurpose { None = 0, Backup = 1, TaskSession = 2, DomainLogon = 3 };
 
+// Whether a backup's or a task session's password may be kept for that database and user: the server (or
+// SQLite file), database and user are all named; what is missing, in words for the user ("сервер, база
+// данных"), empty when nothing is.
+bool IsWholeLogonTarget(const QString &database, const QString &user);
+QString MissingLogonTarget(const QString &database, const QString &user);
+
 // "user@target" a log-on password is shown as: the target's normal form (TLogonTarget::Text).
 QString BackupTarget(const QString &database, const QString &user);
 
 // A log-on password sealed in memory for its purpose and for the database and user it is given for
-// (a bound secret keeps its own target; an empty database: the database the text is stored in, filled
-// in when it is stored). An empty secret gives an empty text.
+// (a bound secret keeps its own target; a domain script's pair: the database the text is stored in, filled
+// in when it is read). An empty secret gives an empty text; a backup's or a task session's password
+// without a whole target raises EConvertError saying what to fill in first.
+
 QString SealLogonPassword(const TLogonSecret &secret, TSealPurpose purpose, const QString &database,
                           const QString &user);
-// A password entered in this process ("$kvsp1$") sealed as SealLogonPassword does; any other text as it is.
+// A password entered in this process ("$kvsp1$") sealed as SealLogonPassword does (empty when it cannot be);
+// an older one without purpose: none for a backup, bound for a domain script's pair; any other text as it is.
 QString BindEnteredPassword(const QString &stored, TSealPurpose purpose, const QString &database, const QString &user);
 // The password a sealed text holds for an object of that purpose: released for the target bound into
 // its box; one entered in this process comes unbound and the object binds it to the target it names;
 // one read from an older box without purpose (never for a backup) comes unbound too, and its object
 // releases it only for the log-on the box was made for (IsPurposeLessPassword). Raises EConvertError
-// for a box of another purpose or one this user's database did not open.
+// for a box of another purpose, a backup's or task session's box without a whole target, or one this
+// user's database did not open.
 TLogonSecret OpenSealedLogon(const QString &stored, TSealPurpose purpose);
 // True for a password read from a stored box of an older version that names no purpose, or carried by an
 // exchange file without one: no text says where it may go.

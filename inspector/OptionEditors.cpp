@@ -660,7 +660,7 @@ void TAliasListProperty::SetValue(const QString &text)
     const QString value = text == kNone ? QString() : text.trimmed();
     if (value == GetStrValue() && SameValue())
         return;
-    SetStrValue(value);
+    TLogonTargetProperty::SetValue(value);
 }
 
 void TSubAnalyticProperty::GetValues()

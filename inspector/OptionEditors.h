@@ -191,7 +191,8 @@ public:
 // ---- small pickers
 
 // The host of an export: "(None)" (stored empty) and the database names this program knows.
-class TAliasListProperty : public TMStringProperty {
+// A backup's server, picked from the log-ons of this desk: a change asks before it drops the password.
+class TAliasListProperty : public TLogonTargetProperty {
 public:
     TEditorAttributes GetAttributes() override;
     void GetValues() override;

@@ -19,6 +19,7 @@
 #include "services/TaskPreviewReport.h"
 #include "taskmodel/Fields.h"
 #include "taskmodel/OptionRecords.h"
+#include "taskmodel/TaskSession.h"
 
 namespace kv {
 
@@ -81,6 +82,12 @@ void RegisterTaskEditors()
         r->Register(integer, nullptr, EditorClassOf<TTaskPopupMenuProperty>, QStringLiteral("PopupMenuID"));
         r->Register(text, &TTaskEncryptor::staticMetaObject, EditorClassOf<TCryptStringProperty>, QStringLiteral("Key"));
         r->Register(text, &TLogonParam::staticMetaObject, EditorClassOf<TCryptStringProperty>, QStringLiteral("Pass"));
+        r->Register(text, &TTaskSession::staticMetaObject, EditorClassOf<TCryptStringProperty>,
+                    QStringLiteral("LogonPassword"));
+        // the backup's Host has the alias picker, which asks the same
+        r->Register(text, &TExpOptions::staticMetaObject, EditorClassOf<TLogonTargetProperty>, QStringLiteral("User"));
+        for (const char *name : {"LogonDatabase", "LogonUsername"})
+            r->Register(text, &TTaskSession::staticMetaObject, EditorClassOf<TLogonTargetProperty>, QLatin1String(name));
         r->Register(integer, &TGanttOptionsEh::staticMetaObject, EditorClassOf<TGanttOffsetProperty>,
                     QStringLiteral("Offset"));
     });

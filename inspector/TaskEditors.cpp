@@ -26,6 +26,7 @@
 #include "taskmodel/RunConditions.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
+#include "taskmodel/TaskSession.h"
 
 #include <QSet>
 #include <memory>
@@ -320,18 +321,83 @@ void TGanttOffsetProperty::SetValue(const QString &text)
 
 // ---- secrets ----------------------------------------------------------------------------------------
 
+namespace {
+
+// The log-on a password of the object is kept for (a backup's, a task session's); false for objects whose
+// password has no target of its own.
+bool PasswordTargetOf(const QObject *o, QString &database, QString &user)
+{
+    if (const auto *e = qobject_cast<const TExpOptions *>(o)) {
+        database = e->Host();
+        user = e->User();
+        return true;
+    }
+    if (const auto *s = qobject_cast<const TTaskSession *>(o)) {
+        database = s->LogonDatabase();
+        user = s->LogonUsername();
+        return true;
+    }
+    return false;
+}
+
+bool HoldsPassword(const QObject *o)
+{
+    if (const auto *e = qobject_cast<const TExpOptions *>(o))
+        return e->IsPassStored();
+    if (const auto *s = qobject_cast<const TTaskSession *>(o))
+        return !s->SealedPassword().isEmpty();
+    return false;
+}
+
+void DropPassword(QObject *o)
+{
+    if (auto *e = qobject_cast<TExpOptions *>(o))
+        e->SetPass(QString());
+    else if (auto *s = qobject_cast<TTaskSession *>(o))
+        s->SetSealedPassword(QString());
+}
+
+} // namespace
+
 QString TCryptStringProperty::GetValue() { return GetStrValue().isEmpty() ? QString() : QStringLiteral("******"); }
+
+bool TCryptStringProperty::TargetIsWhole()
+{
+    // a password is kept only together with the server, database and user it goes to
+    for (const QObject *o : std::as_const(Instances)) {
+        QString database, user;
+        if (!PasswordTargetOf(o, database, user))
+            continue;
+        const QString missing = MissingLogonTarget(database, user);
+        if (missing.isEmpty())
+            continue;
+        const bool backup = qobject_cast<const TExpOptions *>(o);
+        Notify(NotifyKind::Information,
+               QStringLiteral("Пароль хранится только вместе с сервером, базой данных и пользователем, для которых он "
+                              "задан, и отправляется только туда.\nСначала укажите %1 (не указано: %2), затем пароль.")
+                   .arg(backup ? QStringLiteral("сервер («SQL *Net Alias») и пользователя резервной копии")
+                               : QStringLiteral("«Имя сервера» и «Имя пользователя» сеанса"),
+                        missing),
+               QStringLiteral("Пароль"));
+        return false;
+    }
+    return true;
+}
 
 TEditorAttributes TCryptStringProperty::GetAttributes() { return eaMultiObject | eaDialog | eaReadOnlyText; }
 
 void TCryptStringProperty::SetValue(const QString &text)
 {
+    if (!text.isEmpty() && !TargetIsWhole())
+        return;
     // an empty text clears the secret; any other is sealed before it reaches the objects
     SetStrValue(text.isEmpty() ? QString() : SealPassword(text));
 }
 
 bool TCryptStringProperty::Edit()
 {
+    if (!TargetIsWhole())
+        return false;
     std::unique_ptr<TMDialog> dialog(new TMDialog(nullptr));
     dialog->SetName(QStringLiteral("PasswordDialog"));
     dialog->SetTag(1111);
@@ -352,6 +418,37 @@ bool TCryptStringProperty::Edit()
         return false;
     SetValue(edit->Text());
     return true;
+}
+
+void TLogonTargetProperty::SetValue(const QString &text)
+{
+    // a password kept for the log-on as it is named now goes nowhere else: a new server, port, database or
+    // user drops it, once the designer agrees
+    QList<QObject *> holders;
+    QString was, becomes;
+    for (int i = 0; i < Instances.size(); ++i) {
+        QObject *o = Instances[i];
+        QString database, user;
+        if (!PasswordTargetOf(o, database, user) || !HoldsPassword(o))
+            continue;
+        const QString name = PropInfos.value(i).Name();
+        const bool isUser = name == QLatin1String("User") || name == QLatin1String("LogonUsername");
+        const TLogonTarget now = TLogonTarget::Of(database, user);
+        const TLogonTarget next = TLogonTarget::Of(isUser ? database : text, isUser ? text : user);
+        if (now == next) // the same log-on spelt otherwise: the password still goes there
+            continue;
+        holders << o;
+        was = now.Text();
+        becomes = next.Text();
+    }
+    if (!holders.isEmpty() &&
+        !AskQuestion(QStringLiteral("Пароль сохранён для входа %1 и отправляется только туда.\nПосле изменения вход "
+                                    "будет %2: пароль будет удалён, его нужно ввести заново.\nИзменить?")
+                         .arg(was, becomes)))
+        return;
+    TMStringProperty::SetValue(text);
+    for (QObject *o : std::as_const(holders))
+        DropPassword(o);
 }
 
 // ---- SQL texts --------------------------------------------------------------------------------------

@@ -208,12 +208,24 @@ public:
 
 // A secret (an encryptor's key, a log-on password): shown masked, entered in a password field and stored
 // sealed as the program seals every stored password; the clear text is never shown.
+// A backup's or a task session's password is taken only once the server, database and user it is for
+// are named (it says which to fill in first).
 class TCryptStringProperty : public TMStringProperty {
 public:
     QString GetValue() override;
     void SetValue(const QString &text) override;
     TEditorAttributes GetAttributes() override;
     bool Edit() override;
+
+private:
+    bool TargetIsWhole();
+};
+
+// The server or user of a log-on whose password is kept (a backup's, a task session's): changing the
+// log-on asks first and drops the password, which was kept for the log-on as it was.
+class TLogonTargetProperty : public TMStringProperty {
+public:
+    void SetValue(const QString &text) override;
 };
 
 // Registers the editor for a property of a class (and its descendants), with the property's own type.

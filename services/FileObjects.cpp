@@ -194,7 +194,8 @@ QString TTaskFiles::Folder()
 
 QStringList TTaskFiles::MatchingFiles(const QString &folder, const QString &mask)
 {
-    // the mask names files of this one folder; links are not followed out of it
+    // the mask names files of this one folder; symbolic links are skipped without a word, as one could lead
+    // out of it
     const QDir dir(folder);
     const QDir::Filters filter = QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks;
     QStringList out;

@@ -125,6 +125,13 @@ void TDomain::LoadFromText(const QString &text)
         if (path == QLatin1String("ExpOptions") || path.startsWith(QLatin1String("ExpOptions.")))
             odd << path;
     TExpOptions *exp = m_options->ExpOptions();
+    // one that names no purpose (an older version's, or an older exchange file's) is never a backup's
+    if (odd.isEmpty() && passRead && exp->HoldsPurposeLess()) {
+        exp->SetPass(QString());
+        NotifyWarning(QStringLiteral("Пароль резервной копии области удалён: он записан без назначения и сервера "
+                                     "(прежней версией программы или в файле обмена прежней версии).\nАдминистратор "
+                                     "вводит его заново в дизайнере настроек области, проверив сервер и пользователя."));
+    }
     // the password the options hold as read: a backup's for the server, database and user they name, or none
     if (odd.isEmpty() && passRead && IsOpenedPassword(exp->Pass())) {
         QString why;

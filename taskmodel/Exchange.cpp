@@ -764,6 +764,41 @@ public:
         return true;
     }
 
+    // The log-on pairs of a domain's or task's options that hold a password without purpose: each is bound
+    // to its pair's purpose and user (a script's pair logs on to this database), a backup's is removed. The
+    // box is found where the options' reading puts it, never by the text around it. How many were removed.
+    static int BindPurposeLessPairs(TFileRow &e)
+    {
+        if ((e.FType != 1 && e.FType != 3) || !TextHoldsPasswords(e.Script))
+            return 0;
+        TTextScanner scanner(e.Script);
+        if (!scanner.FindText(QStringLiteral("[HEADER]")))
+            return 0;
+        TDomain domain;
+        TTask task;
+        QObject *options = e.FType == 1 ? static_cast<QObject *>(domain.Options()) : task.Options();
+        QList<std::pair<const TLogonParam *, QString>> found;
+        TSerializer reader;
+        reader.Exclude()->Add(QStringLiteral("TaskID"));
+        reader.OnValue = [&found](const TReadValue &v) {
+            const auto *pair = qobject_cast<const TLogonParam *>(v.Holder);
+            if (pair && v.Prop.Name() == QLatin1String("Pass") && IsPurposeLessPassword(v.Text))
+                found.append({pair, v.Text});
+        };
+        reader.ReadObject(options, scanner.ValueBetween(QStringLiteral("XML["), QStringLiteral("]XML")));
+        int dropped = 0;
+        // a backup's first: a copy of its box elsewhere goes with it
+        for (const auto &[pair, box] : std::as_const(found))
+            if (qobject_cast<const TExpOptions *>(pair)) {
+                e.Script.remove(box);
+                ++dropped;
+            }
+        for (const auto &[pair, box] : std::as_const(found))
+            if (!qobject_cast<const TExpOptions *>(pair) && e.Script.contains(box))
+                e.Script.replace(box, pair->Pass());
+        return dropped;
+    }
+
     // Passwords of the file: opened with the exporter's passphrase and sealed under this database's key.
     void OpenFilePasswords()
     {
@@ -776,6 +811,25 @@ public:
         if (carries || foreign)
             for (TFileRow &e : m_entries)
                 e.Script = OpenTextFromExchange(e.Script, passphrase, e.Name, m_report.Passwords);
+        // a password that came without its purpose (an older version's file) is bound once, here, to the log-on
+        // its element names, or not kept: a backup's never
+        QStringList backups;
+        for (TFileRow &e : m_entries) {
+            const int dropped = BindPurposeLessPairs(e);
+            if (dropped > 0) {
+                backups << e.Name;
+                m_report.Passwords.Carried -= dropped;
+            }
+        }
+        if (!backups.isEmpty()) {
+            const QString m = QStringLiteral("Пароль резервной копии области <%1> из файла <%2> не загружен: файл записан "
+                                             "прежней версией программы, и пароль в нём не говорит, для какого сервера и "
+                                             "пользователя он.\nАдминистратор вводит его заново в дизайнере настроек "
+                                             "области, проверив сервер и пользователя.")
+                                  .arg(backups.join(QStringLiteral(">, <")), m_info.Name());
+            m_report.Messages << m;
+            NotifyWarning(m);
+        }
         if (!m_report.Passwords.Without.isEmpty()) {
             const QString m = QStringLiteral("Входы из файла <%1> загружаются без паролей (%2):\n%3")
                                   .arg(m_info.Name(),
@@ -1138,9 +1192,9 @@ bool RunLoadingScripts(const TTreeTask &entry, TDbSession *s, int domainId, TImp
     QString baseUser;
     TLogonSecret basePass;
     // a pair whose password is not its own (another purpose's box) logs on without one, and says why
-    auto secretOf = [](const TLogonParam *p) {
+    auto secretOf = [s](const TLogonParam *p) {
         try {
-            return p->Secret();
+            return p->SecretFor(s->LogonDatabase());
         } catch (const EConvertError &e) {
             NotifyWarning(e.Message());
             return TLogonSecret();

@@ -40,6 +40,15 @@ QString TLogonParam::Pass() const { return BindEnteredPassword(m_pass, PassPurpo
 
 TLogonSecret TLogonParam::Secret() const { return OpenSealedLogon(Pass(), PassPurpose()); }
 
+TLogonSecret TLogonParam::SecretFor(const QString &ownDatabase) const
+{
+    TLogonSecret secret = Secret();
+    secret.Bind(TLogonTarget::Of(ownDatabase, m_user));
+    return secret;
+}
+
+bool TLogonParam::HoldsPurposeLess() const { return IsPurposeLessPassword(m_pass); }
+
 TSealPurpose TLogonParam::PassPurpose() const { return TSealPurpose::DomainLogon; }
 
 TExpOptions::TExpOptions(QObject *parent) : TLogonParam(parent) {}

@@ -64,7 +64,8 @@ public:
 
 // A log-on pair of a domain's scripts. Pass is kept sealed (see PasswordSeal.h): SetPassword seals a
 // clear password; Pass gives one entered in this process bound to the pair's purpose and target, so a
-// save stores it so; Secret opens it for this pair's own log-on only.
+// save stores it so (a backup's only once its server, database and user are named, else none); Secret
+// opens it for this pair's own log-on only.
 class TLogonParam : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(QString User READ User WRITE SetUser)
@@ -83,6 +84,11 @@ public:
     // The password for this pair's log-on, released for its target (raises EConvertError for a box of
     // another purpose).
     TLogonSecret Secret() const;
+    // A domain script's pair logs on to the database its domain is read from: its password released for
+    // that database and this pair's user, the one place such a password is bound.
+    TLogonSecret SecretFor(const QString &ownDatabase) const;
+    // The pair holds a password of an older version or file that names no purpose.
+    bool HoldsPurposeLess() const;
     // A pair counts as given when both User and Pass are set.
     bool IsGiven() const { return !m_user.isEmpty() && !m_pass.isEmpty(); }
 

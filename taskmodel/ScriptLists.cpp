@@ -62,7 +62,7 @@ QStringList TSQLScriptsOptions::RunScripts(THost &host, const TSQLScriptItems *l
                 const QString role = grantedRole(*current, logon->User());
                 if (role.isEmpty()) {
                     scriptSession.SetLogonUsername(logon->User());
-                    scriptSession.SetLogonSecret(logon->Secret());
+                    scriptSession.SetLogonSecret(logon->SecretFor(scriptSession.LogonDatabase()));
                     scriptSession.LogOn();
                 } else {
                     scriptSession.CopyLogonFrom(*current);

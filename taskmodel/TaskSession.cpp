@@ -22,12 +22,19 @@ QString TTaskSession::SealedPassword() const
     if (m_inherited || m_purposeLess ||
         (LogonSecret() == m_storedSecret && (LogonSecret().IsBound() || m_storedTarget == LogonTarget())))
         return m_stored;
+    TLogonSecret secret = LogonSecret();
     try {
-        m_stored = SealLogonPassword(LogonSecret(), TSealPurpose::TaskSession, LogonDatabase(), LogonUsername());
+        m_stored = SealLogonPassword(secret, TSealPurpose::TaskSession, LogonDatabase(), LogonUsername());
     } catch (const Exception &) {
-        m_stored.clear();
+        m_stored.clear(); // no whole target: the designer asks for it first, a text keeps no password
     }
-    m_storedSecret = LogonSecret();
+    // a password typed in the designer goes, from now on, only where the session named as it was written:
+    // a server, port, database or user changed later does not take it along
+    if (!m_stored.isEmpty() && !secret.IsBound()) {
+        secret.Bind(LogonTarget());
+        const_cast<TTaskSession *>(this)->SetLogonSecret(secret);
+    }
+    m_storedSecret = secret;
     m_storedTarget = LogonTarget();
     return m_stored;
 }
@@ -42,11 +49,13 @@ void TTaskSession::SetSealedPassword(const QString &stored)
         NotifyWarning(QStringLiteral("Пароль сеанса задачи не открыт: %1").arg(e.Message()));
     }
     SetLogonSecret(secret);
-    m_stored = IsSealedPassword(stored) ? stored : QString();
-    m_storedSecret = secret;
-    m_storedTarget = LogonTarget();
     m_inherited = false;
     m_purposeLess = !secret.IsEmpty() && IsPurposeLessPassword(stored);
+    // one typed just now (the designer's password row) is written sealed for the session's target, never as given
+    const bool typed = !secret.IsEmpty() && !secret.IsBound() && !m_purposeLess;
+    m_stored = IsSealedPassword(stored) && !typed ? stored : QString();
+    m_storedSecret = typed ? TLogonSecret() : secret;
+    m_storedTarget = LogonTarget();
 }
 
 void TTaskSession::ReadingDone(const QString &objectName)
@@ -76,6 +85,12 @@ void TTaskSession::ReadingDone(const QString &objectName)
     secret.Bind(named);
     const bool unchanged = LogonSecret() == m_storedSecret;
     SetLogonSecret(secret);
+    if (m_purposeLess) {
+        // bound once to the log-on it was made for: the next save writes it with its purpose and target
+        m_purposeLess = false;
+        m_storedSecret = TLogonSecret();
+        return;
+    }
     if (unchanged)
         m_storedSecret = secret;
 }

@@ -1,10 +1,11 @@
 #pragma once
 // A database session of a task (object type 17): logs on with its own values or, when it names no
 // database, with those of its host's session; fires its log-on and transaction events. Its own password
-// is released for the target its sealed box names; one from an older box that names no purpose only for
-// the log-on the program itself is on (the one it was made for), and it is dropped when the task names
-// another; one it inherits stays released for the user's own server and user. A task that points the
-// session elsewhere at run time logs on without either.
+// is released for the target its sealed box names; one typed in the designer is kept only once the
+// session names a whole target and, once written, goes only there; one from an older box that names no
+// purpose only for the log-on the program itself is on (the one it was made for), bound to it from then
+// on, and it is dropped when the task names another; one it inherits stays released for the user's own
+// server and user. A task that points the session elsewhere at run time logs on without either.
 #include "foundation/Host.h"
 #include "platform/db/DbSession.h"
 #include "taskmodel/TaskEvents.h"

@@ -559,7 +559,7 @@ TEST_P(Workspace, BackupLogOnWrittenTwiceOrWithStrangeElementsSendsNothing)
 // The options the backup logs on with are compared with the password's server at the moment of the
 // log-on: the administrator's workspace holds the domain with its password and timer, a designer then
 // names another server and leaves the password out of the text, and the domain is read again (as after
-// the domain designer). The button and the timer both refuse; nothing reaches the stranger.
+// the domain designer). The button and the timer both refuse, and say so; nothing reaches the stranger.
 TEST_P(Workspace, BackupComparesThePasswordsServerAtTheLogOn)
 {
     const QString password = IsPg() ? qEnvironmentVariable("KV_TEST_PG_PASSWORD") : QStringLiteral("secret");
@@ -590,14 +590,19 @@ TEST_P(Workspace, BackupComparesThePasswordsServerAtTheLogOn)
     ASSERT_TRUE(page->ExpButton->isVisible());
     QTest::mouseClick(page->ExpButton, Qt::LeftButton);
     FireBackupTimer(page->Domain());
+    FireBackupTimer(page->Domain());
     EXPECT_EQ(ws->RunningBackups(), 0);
     EXPECT_EQ(stranger.Connections(), 0) << "a log-on reached the stranger's server";
     EXPECT_FALSE(stranger.Received().contains(password.toUtf8()));
-    ASSERT_EQ(yes.Messages.size(), 1) << "the button's refusal; the timer says nothing";
-    EXPECT_TRUE(yes.Messages[0].contains(BackupTarget(Admin->LogonDatabase(), Admin->LogonUsername())) &&
-                yes.Messages[0].contains(BackupTarget(fake, Admin->LogonUsername())))
-        << yes.Messages[0].toStdString();
-    EXPECT_FALSE(yes.Messages[0].contains(password));
+    // the button's refusal, and the timer's once (naming the domain) however often it fires
+    ASSERT_EQ(yes.Messages.size(), 2) << yes.Messages.join(u'|').toStdString();
+    for (const QString &m : std::as_const(yes.Messages)) {
+        EXPECT_TRUE(m.contains(BackupTarget(Admin->LogonDatabase(), Admin->LogonUsername())) &&
+                    m.contains(BackupTarget(fake, Admin->LogonUsername())))
+            << m.toStdString();
+        EXPECT_FALSE(m.contains(password));
+    }
+    EXPECT_TRUE(yes.Messages[1].contains(QStringLiteral("не создана"))) << yes.Messages[1].toStdString();
 }
 
 TEST_P(Workspace, FailedBackupKeepsOldDumps)

@@ -99,6 +99,10 @@ TEST_P(DomainDesignerTest, PasswordsAreEnteredMaskedAndStaySealedThroughTheSave)
             d->ItemTranslate(d->ClassInspector, QStringLiteral("TExpOptions"), translated);
             EXPECT_EQ(translated, QStringLiteral("Пароль"));
             EXPECT_GE(d->ClassInspector->IndexOfPath(QStringLiteral("CaptionSQLText")), 0);
+            // the backup's password is taken once its server and user are named
+            TExpOptions *exp = d->Domain()->Options()->ExpOptions();
+            exp->SetHost(QStringLiteral("postgresql://db.example/kv"));
+            exp->SetUser(QStringLiteral("dumper"));
             for (const QString &path : kSecretPaths)
                 enterSecret(d->ClassInspector, path, QStringLiteral("тайна-%1").arg(path.size()));
             EXPECT_TRUE(d->Modified);

@@ -385,6 +385,31 @@ TEST(ObjectFiles, SqlTextsAndRunFileCommandsAreListed)
     EXPECT_TRUE(ObjectCommandsText(&quiet).isEmpty());
 }
 
+// A session the file brings logs on where it names, as whom it names: the list shows its server, its user
+// and whether a password comes with it, and says so of a session that takes the user's own log-on.
+TEST(ObjectFiles, AFilesOwnSessionIsListedWithItsServerAndUser)
+{
+    kvtest::RegisterDesignerClasses();
+    TTaskCollectionObjects list;
+    addRow(&list, 1, 0, obtSession, QStringLiteral("Отчётный вход"),
+           QStringLiteral("<TTaskSession>\n\t<LogonUsername>report</LogonUsername>\n\t<LogonPassword>$kvsd1$AAAA"
+                          "</LogonPassword>\n\t<LogonDatabase>postgresql://127.0.0.2:6543/kv</LogonDatabase>\n"
+                          "</TTaskSession>"));
+    addRow(&list, 2, 0, obtSession, QStringLiteral("Свой сервер"),
+           QStringLiteral("<TTaskSession>\n\t<LogonDatabase>postgresql://db.example/kv</LogonDatabase>\n</TTaskSession>"));
+    addRow(&list, 3, 0, obtSession, QStringLiteral("Вход пользователя"), QStringLiteral("<TTaskSession>\n</TTaskSession>"));
+    const QString text = ObjectCommandsText(&list);
+    const QString shown[] = {
+        QStringLiteral("\"Отчётный вход\" (ID 1), сеанс:\nсвой вход\nсервер: postgresql://127.0.0.2:6543/kv\n"
+                       "пользователь: report\nпароль: есть"),
+        QStringLiteral("\"Свой сервер\" (ID 2), сеанс:\nсвой вход\nсервер: postgresql://db.example/kv\n"
+                       "пользователь: (не задано)\nпароль: нет"),
+        QStringLiteral("\"Вход пользователя\" (ID 3), сеанс:\nвход пользователя программы"),
+    };
+    for (const QString &s : shown)
+        EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\nin:\n" << text.toStdString();
+}
+
 // The list shows what the object will hold, read as the loader reads it: an element named twice holds
 // its last value, an element inside a value is part of that value, a long value is cut.
 TEST(ObjectFiles, TheListShowsWhatTheLoaderReads)

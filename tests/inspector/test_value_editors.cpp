@@ -10,6 +10,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "services/ObjectComponents.h"
 #include "taskmodel/OptionRecords.h"
+#include "taskmodel/TaskSession.h"
 #include "platform/grid/VisibleOptions.h"
 #include "services/ExcelModel.h"
 #include "services/RunFile.h"
@@ -143,11 +144,19 @@ TEST_F(TaskEditorsTest, SecretsAreShownMaskedEnteredHiddenAndStoredSealed)
 {
     auto *encryptor = Create<TTaskEncryptor>(Form);
     TExpOptions backup, other;
+    TTaskSession session;
+    // a log-on password is taken once its whole log-on is named
+    for (TExpOptions *o : {&backup, &other}) {
+        o->SetHost(QStringLiteral("postgresql://db.example/kv"));
+        o->SetUser(QStringLiteral("dumper"));
+    }
+    session.SetLogonDatabase(QStringLiteral("postgresql://db.example/kv"));
+    session.SetLogonUsername(QStringLiteral("report"));
     struct Case {
         std::vector<QObject *> objects;
         const char *path;
     };
-    const QList<Case> cases = {{{encryptor}, "Key"}, {{&backup, &other}, "Pass"}};
+    const QList<Case> cases = {{{encryptor}, "Key"}, {{&backup, &other}, "Pass"}, {{&session}, "LogonPassword"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         std::vector<TListObjects> load;
@@ -163,8 +172,11 @@ TEST_F(TaskEditorsTest, SecretsAreShownMaskedEnteredHiddenAndStoredSealed)
         }), 1);
         // a backup's password opens for its own log-on only (its text is sealed anew at each read)
         auto opened = [&c](QObject *o) {
-            const auto *backupOptions = qobject_cast<const TExpOptions *>(o);
-            return backupOptions ? kvtest::OwnPassword(*backupOptions) : UnsealPassword(GetStrProp(o, c.path));
+            if (const auto *backupOptions = qobject_cast<const TExpOptions *>(o))
+                return kvtest::OwnPassword(*backupOptions);
+            if (const auto *s = qobject_cast<const TTaskSession *>(o)) // released for the session's own log-on only
+                return OpenLogonGate(s->LogonSecret(), s->LogonTarget());
+            return UnsealPassword(GetStrProp(o, c.path));
         };
         for (QObject *o : c.objects) {
             const QString stored = GetStrProp(o, c.path);
@@ -181,6 +193,76 @@ TEST_F(TaskEditorsTest, SecretsAreShownMaskedEnteredHiddenAndStoredSealed)
         EXPECT_EQ(EditSecret(Inspector, row, [](TMDialog *d, TEdit *) { d->OKButton->Click(); }), 1);
         for (QObject *o : c.objects)
             EXPECT_EQ(GetStrProp(o, c.path), QString()) << "an empty entry clears the secret";
+        Inspector->Load(nullptr);
+    }
+}
+
+// A backup's and a task session's password row takes a password only once the whole log-on is named, and
+// says what is missing; a change of the server or user asks first and drops the password, which was kept
+// for the log-on as it was; "No" keeps both.
+TEST_F(TaskEditorsTest, ALogOnPasswordIsTakenForAWholeLogOnAndDroppedWhenTheLogOnChanges)
+{
+    struct Case {
+        const char *what;
+        std::function<QObject *()> make;
+        const char *database, *user, *pass;
+    };
+    std::vector<std::unique_ptr<QObject>> keep;
+    const QList<Case> cases = {
+        {"backup", [] { return new TExpOptions; }, "Host", "User", "Pass"},
+        {"task session", [] { return new TTaskSession; }, "LogonDatabase", "LogonUsername", "LogonPassword"},
+    };
+    const auto typeInto = [this](const char *path, const QString &text) {
+        Inspector->SetItemIndex(Row(QLatin1String(path)));
+        Type(text);
+        Key(Qt::Key_Return);
+    };
+    const auto typed = [](TMDialog *d, TEdit *edit) {
+        edit->SetText(QStringLiteral("тайна"));
+        d->OKButton->Click();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QObject *o = c.make();
+        keep.emplace_back(o);
+        Inspector->Load(o);
+        // nothing named, then a user without a server: no dialog, and the message says what is missing
+        for (const char *user : {"", "dumper"}) {
+            if (*user)
+                typeInto(c.user, QString::fromLatin1(user));
+            Messages.clear();
+            EXPECT_EQ(EditSecret(Inspector, Row(QLatin1String(c.pass)), typed), 0);
+            EXPECT_EQ(GetStrProp(o, c.pass), QString());
+            ASSERT_EQ(Messages.size(), 1);
+            EXPECT_TRUE(Messages[0].contains(QStringLiteral("сервер"))) << Messages[0].toStdString();
+            EXPECT_EQ(Messages[0].contains(QStringLiteral("пользователь")), !*user) << Messages[0].toStdString();
+        }
+        typeInto(c.database, QStringLiteral("postgresql://db.example/kv"));
+        EXPECT_EQ(EditSecret(Inspector, Row(QLatin1String(c.pass)), typed), 1);
+        const QString kept = GetStrProp(o, c.pass);
+        ASSERT_TRUE(IsSealedPassword(kept));
+        // the same log-on spelt otherwise asks nothing; another server or user asks, and "No" keeps all
+        Messages.clear();
+        typeInto(c.database, QStringLiteral("postgresql://DB.example:5432/kv"));
+        EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'|').toStdString();
+        EXPECT_FALSE(GetStrProp(o, c.pass).isEmpty());
+        for (const char *path : {c.database, c.user}) {
+            const QString before = GetStrProp(o, path);
+            const QString next = QLatin1String(path) == QLatin1String(c.user) ? QStringLiteral("другой")
+                                                                             : QStringLiteral("postgresql://127.0.0.2:6543/kv");
+            Answer = [](const QString &) { return false; };
+            Messages.clear();
+            typeInto(path, next);
+            ASSERT_EQ(Messages.size(), 1) << path;
+            EXPECT_TRUE(Messages[0].contains(QStringLiteral("будет удалён"))) << Messages[0].toStdString();
+            EXPECT_EQ(GetStrProp(o, path), before) << path;
+            EXPECT_FALSE(GetStrProp(o, c.pass).isEmpty()) << path;
+        }
+        Answer = [](const QString &) { return true; };
+        typeInto(c.database, QStringLiteral("postgresql://127.0.0.2:6543/kv"));
+        EXPECT_EQ(GetStrProp(o, c.database), QStringLiteral("postgresql://127.0.0.2:6543/kv"));
+        EXPECT_EQ(GetStrProp(o, c.pass), QString()) << "the password goes with the log-on it was kept for";
+        Answer = nullptr;
         Inspector->Load(nullptr);
     }
 }

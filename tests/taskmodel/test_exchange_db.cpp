@@ -132,6 +132,7 @@ QString StoreDomain(TDbSession *admin, int tag, const QString &loading, const QS
     domain.Options()->LoadingOptions()->BaseLogon()->SetUser(QStringLiteral("loader"));
     domain.Options()->LoadingOptions()->BaseLogon()->SetPassword(loading);
     domain.Options()->ExpOptions()->SetUser(QStringLiteral("dumper"));
+    domain.Options()->ExpOptions()->SetHost(QStringLiteral("postgresql://db.example/kv"));
     domain.Options()->ExpOptions()->SetPassword(backup);
     SaveTaskScript(id, domain.SaveToText(false), true, admin);
     admin->Commit();
@@ -390,12 +391,16 @@ TEST_P(ExchangeDbTest, TheServerReleasesADomainsPasswordsToItsUsersAndBackupsToA
 TEST_P(ExchangeDbTest, ATaskSessionSealsItsPasswordOnce)
 {
     TTaskSession session;
+    session.SetLogonUsername(QStringLiteral("report"));
+    session.SetLogonDatabase(QStringLiteral("postgresql://db.example/kv"));
     session.SetLogonPassword(QStringLiteral("pw"));
     const QString sealed = session.SealedPassword();
     EXPECT_TRUE(IsSealedPassword(sealed));
     EXPECT_EQ(session.SealedPassword(), sealed); // the same object writes the same text
 
     TTaskSession read;
+    read.SetLogonUsername(QStringLiteral("report"));
+    read.SetLogonDatabase(QStringLiteral("postgresql://db.example/kv"));
     read.SetSealedPassword(sealed);
     EXPECT_EQ(read.LogonPassword(), QStringLiteral("pw"));
     EXPECT_EQ(read.SealedPassword(), sealed);

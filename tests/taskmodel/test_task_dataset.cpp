@@ -825,18 +825,24 @@ TEST_P(TaskDataSetTest, TaskSessionFunctions)
     s.CallFunction("Commit", cancel);
     EXPECT_TRUE(rec.events.contains("etAfterCommit"));
 
-    // the task text carries the password sealed, and reads it back
+    // the task text carries the password sealed for the session's whole log-on, and reads it back; without
+    // one it keeps none
     const PasswordKeySource old = SetPasswordKeySource([] { return QByteArray(32, 'k'); });
     TTaskSession t;
     // a password no sealed text can hold by chance
     t.SetLogonPassword("Task-Secret");
+    EXPECT_EQ(t.property("LogonPassword").toString(), QString());
+    t.SetLogonDatabase(Admin->LogonDatabase());
+    t.SetLogonUsername(QStringLiteral("report"));
     const QString stored = t.property("LogonPassword").toString();
     EXPECT_TRUE(IsSealedPassword(stored));
     EXPECT_FALSE(stored.contains("Task-Secret"));
     TTaskSession back;
     back.setProperty("LogonPassword", stored);
+    EXPECT_EQ(back.LogonPassword(), QString()) << "released for the log-on it was kept for only";
+    back.SetLogonDatabase(Admin->LogonDatabase());
+    back.SetLogonUsername(QStringLiteral("REPORT"));
     EXPECT_EQ(back.LogonPassword(), "Task-Secret");
-    EXPECT_FALSE(back.IsLogonUsernameStored());
     SetPasswordKeySource(old);
 }
 
