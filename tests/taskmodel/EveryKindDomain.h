@@ -4,7 +4,9 @@
 // task text without its loading scripts, so that an import runs none) and a task whose names, captions,
 // objects and options hold "]" before a letter everywhere but before their own field's end marker, with
 // rights of a user and a role. Written by hand as every version wrote the format, so that any version reads it.
-#include <QFile>
+#include "tests/taskmodel/DataFiles.h"
+#include "tests/taskmodel/NestedExchange.h"
+
 #include <QRegularExpression>
 #include <QString>
 
@@ -12,8 +14,7 @@ namespace kvtest {
 
 inline QString EveryKindDomainText()
 {
-    QFile golden(QStringLiteral(KV_TEST_DATA_DIR "/task_all_types.txt"));
-    QString allTypes = golden.open(QIODevice::ReadOnly) ? QString::fromUtf8(golden.readAll()) : QString();
+    QString allTypes = QString::fromUtf8(DataFileBytes("task_all_types.txt"));
     allTypes.remove(QRegularExpression(QStringLiteral("\t<LoadingOptions>.*</LoadingOptions>\n"),
                                        QRegularExpression::DotMatchesEverythingOption));
     const QString domainText = QStringLiteral(
@@ -32,19 +33,18 @@ inline QString EveryKindDomainText()
         "]NAME_LIST ]XmL_LIST\r\nfrom t]Я</SQLText>\n</TTaskDataSet>]XML\nTYPE[obtDataSet]TYPE\n"
         "CAPTION[Данные [шт]Итого]CAPTION\n");
     struct Row {
-        int id, parent, ftype;
-        QString name;
-        int tag, sort, icon, hide;
-        QString text;
+        TExchangeBlock Block;
+        int Sort, Icon, Hide;
+        QString Text;
     };
     const Row rows[] = {
-        {1, 0, 1, QStringLiteral("Все виды [ВВ]Образец"), 30001, 1, 228, 0, domainText},
-        {2, 1, 2, QStringLiteral("Папка [1]Первая ]XML ]ID"), 1, 1, -1, 0,
+        {{1, 0, 1, QStringLiteral("Все виды [ВВ]Образец"), 30001}, 1, 228, 0, domainText},
+        {{2, 1, 2, QStringLiteral("Папка [1]Первая ]XML ]ID"), 1}, 1, -1, 0,
          QStringLiteral("Заметка ]ID ]CAPTION ]XML ]NAME_LIST\n[ROW]\n")},
-        {3, 2, 2, QStringLiteral("Скрытая"), 2, 1, 7, 1, QString()},
-        {4, 2, 3, QStringLiteral("Все типы объектов"), 3, 2, -1, 0, allTypes},
-        {5, 1, 3, QStringLiteral("Соседи ]XML_LIST ]ICON_LIST]"), 4, 2, 42, 0, neighbours},
-        {6, 3, 3, QStringLiteral("Пустая"), 5, 1, -1, 1, QStringLiteral("[HEADER]\nXML[]XML\n")},
+        {{3, 2, 2, QStringLiteral("Скрытая"), 2}, 1, 7, 1, QString()},
+        {{4, 2, 3, QStringLiteral("Все типы объектов"), 3}, 2, -1, 0, allTypes},
+        {{5, 1, 3, QStringLiteral("Соседи ]XML_LIST ]ICON_LIST]"), 4}, 2, 42, 0, neighbours},
+        {{6, 3, 3, QStringLiteral("Пустая"), 5}, 1, -1, 1, QStringLiteral("[HEADER]\nXML[]XML\n")},
     };
     QString text = QStringLiteral("[INFO]\nXML[<TFileInfo>\n\t<Name>Все виды [ВВ]Образец</Name>\n\t<Version>1</Version>\n"
                                   "\t<Type>ctDomain</Type>\n\t<TagID>30001</TagID>\n\t<IconIndex>-1</IconIndex>\n"
@@ -56,18 +56,7 @@ inline QString EveryKindDomainText()
                                   "\t</Privileges>\n</TFileInfo>]XML\nROWS[%1]ROWS\n")
                        .arg(std::size(rows));
     for (const Row &r : rows)
-        text += QStringLiteral("[LIST]\nLIST_ID[%1]ID_LIST\nLIST_FK_ID[%2]FK_ID_LIST\nLIST_FTYPE[%3]FTYPE_LIST\n"
-                               "LIST_NAME[%4]NAME_LIST\nLIST_TAG_ID[%5]TAG_ID_LIST\nLIST_SORT[%6]SORT_LIST\n"
-                               "LIST_ICON[%7]ICON_LIST\nLIST_HIDE[%8]HIDE_LIST\nLIST_XML[")
-                    .arg(r.id)
-                    .arg(r.parent)
-                    .arg(r.ftype)
-                    .arg(r.name)
-                    .arg(r.tag)
-                    .arg(r.sort)
-                    .arg(r.icon)
-                    .arg(r.hide) +
-                r.text + QStringLiteral("]XML_LIST\n");
+        text += ExchangeBlockText(r.Block, r.Sort, r.Icon, r.Hide, r.Text);
     return text;
 }
 

@@ -8,6 +8,7 @@
 #include "taskmodel/Exchange.h"
 #include "taskmodel/Task.h"
 #include "tests/foundation/test_db_env.h"
+#include "tests/taskmodel/DataFiles.h"
 #include "tests/taskmodel/EveryKindDomain.h"
 #include "tests/taskmodel/MarkerTexts.h"
 
@@ -18,14 +19,6 @@
 using namespace kv;
 
 namespace {
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QByteArray FormatFixture(const char *name) { return ReadBytes(QStringLiteral(KV_TEST_DATA_DIR "/") + QLatin1String(name)); }
 
 // What the version before wrote for a text: each "]" before a letter, digit or "_" followed by the escape, the
 // escape doubled.
@@ -195,7 +188,7 @@ protected:
         QFile::remove(file);
         TExportSecrets secrets;
         EXPECT_EQ(ExportTreeItem(id, file, Admin.get(), 0, &secrets), file);
-        return ReadBytes(file);
+        return kvtest::FileBytes(file);
     }
 
     // The rows' IDs numbered by their order in the file: a database hands out the IDs its own way.
@@ -222,8 +215,8 @@ protected:
     // exported from it; so is what the escaping version exported, and that file itself.
     void ExpectAsBefore(const QString &source, const char *before, const char *escaped)
     {
-        const QByteArray old = FormatFixture(before);
-        const QByteArray escaping = FormatFixture(escaped);
+        const QByteArray old = kvtest::DataFileBytes(before);
+        const QByteArray escaping = kvtest::DataFileBytes(escaped);
         ASSERT_FALSE(old.isEmpty());
         ASSERT_FALSE(escaping.isEmpty());
         ASSERT_FALSE(old.contains(char(MarkedTextEscape)));
@@ -245,7 +238,7 @@ private:
 
 TEST_P(ExchangeFormatTest, TheDemoDomainIsExportedAsTheVersionBeforeTheEscapeExportedIt)
 {
-    ExpectAsBefore(TStrings::DecodeSystemText(ReadBytes(QStringLiteral(KV_SOURCE_DIR "/demo/demo.dkvn"))),
+    ExpectAsBefore(TStrings::DecodeSystemText(kvtest::FileBytes(QStringLiteral(KV_SOURCE_DIR "/demo/demo.dkvn"))),
                    "exchange_demo_before_escape.dkvn", "exchange_demo_escaped.dkvn");
 }
 
