@@ -248,18 +248,17 @@ QString TTextScanner::ValueBetween(const QString &open, const QString &close)
     return UnescapeMarkedText(TextBetween(open, close));
 }
 
-namespace {
-// what an end marker's "]" is followed by
-bool StartsMarkerWord(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
-} // namespace
-
-QString EscapeMarkedText(const QString &text)
+QString EscapeMarkedText(const QString &text, QStringView endMarker)
 {
+    // every end marker is "]" and a word: the escape after the "]" breaks it
+    Q_ASSERT(endMarker.size() > 1 && endMarker.front() == u']');
     const QStringView v(text);
+    const QStringView word = endMarker.mid(1);
+    const auto endsField = [&](qsizetype at) { return v.mid(at + 1).startsWith(word); };
     // the common text holds neither: handed back shared, not copied
     qsizetype first = v.indexOf(QChar(MarkedTextEscape));
     for (qsizetype at = v.indexOf(u']'); at >= 0 && (first < 0 || at < first); at = v.indexOf(u']', at + 1))
-        if (at + 1 < v.size() && StartsMarkerWord(v[at + 1])) {
+        if (endsField(at)) {
             first = at;
             break;
         }
@@ -273,7 +272,7 @@ QString EscapeMarkedText(const QString &text)
         if (c == QChar(MarkedTextEscape))
             out += c;
         out += c;
-        if (c == u']' && i + 1 < v.size() && StartsMarkerWord(v[i + 1]))
+        if (c == u']' && endsField(i))
             out += QChar(MarkedTextEscape);
     }
     return out;

@@ -68,12 +68,13 @@ private:
     bool FindBy(bool (TTextScanner::*match)(const QString &), const QString &s);
 };
 
-// Texts written between markers ("XML[" ... "]XML", "LIST_NAME[" ... "]NAME_LIST"): every end marker is "]"
-// followed by a letter, so a value never holds one when each such "]" is followed by the data-link escape
-// U+0010, and the escape itself is doubled; the reader drops each escape and keeps the character after it.
-// Nobody types U+0010, so texts written before (which never hold it) read as they always did.
+// Texts written between markers ("XML[" ... "]XML", "LIST_NAME[" ... "]NAME_LIST"): a value never holds the end
+// marker of its own field when the data-link escape U+0010 follows that marker's "]", and the escape itself is
+// doubled; the reader drops each escape and keeps the character after it. Nothing else is touched, so a text
+// without its field's end marker (or the escape, which nobody types) is written as it was before the escape,
+// and what a version escaping every "]" before a letter wrote reads the same.
 constexpr char16_t MarkedTextEscape = 0x10;
-QString EscapeMarkedText(const QString &text);
+QString EscapeMarkedText(const QString &text, QStringView endMarker);
 QString UnescapeMarkedText(const QString &text);
 
 } // namespace kv

@@ -166,7 +166,7 @@ void TDomain::LoadFromText(const QString &text)
 QString TDomain::SaveToText(bool withStamps) const
 {
     const QString props = withStamps ? kDomainProps + kStampProps : kDomainProps;
-    return QStringLiteral("[HEADER]\n") + QStringLiteral("XML[") + EscapeMarkedText(ObjectToText(m_options, props, 0)) +
+    return QStringLiteral("[HEADER]\n") + QStringLiteral("XML[") + EscapeMarkedText(ObjectToText(m_options, props, 0), u"]XML") +
            QStringLiteral("]XML\n");
 }
 

@@ -268,7 +268,7 @@ QString ExportTreeItem(int id, const QString &fileName, TDbSession *session, int
     }
 
     // the row count lets a reader see a file cut between two rows; readers before it skip the line
-    QString text = QStringLiteral("[INFO]\n") + QStringLiteral("XML[") + EscapeMarkedText(info.SaveToText()) + QStringLiteral("]XML\n") +
+    QString text = QStringLiteral("[INFO]\n") + QStringLiteral("XML[") + EscapeMarkedText(info.SaveToText(), u"]XML") + QStringLiteral("]XML\n") +
                    QStringLiteral("ROWS[%1]ROWS\n").arg(walk.size());
     QList<qint64> ids; // the texts of the walk in one statement
     for (const ListRow *r : walk)
@@ -298,12 +298,12 @@ QString ExportTreeItem(int id, const QString &fileName, TDbSession *session, int
         text += QStringLiteral("LIST_ID[%1]ID_LIST\n").arg(r->Id);
         text += QStringLiteral("LIST_FK_ID[%1]FK_ID_LIST\n").arg(r->FkId);
         text += QStringLiteral("LIST_FTYPE[%1]FTYPE_LIST\n").arg(r->FType);
-        text += QStringLiteral("LIST_NAME[%1]NAME_LIST\n").arg(EscapeMarkedText(r->Name));
+        text += QStringLiteral("LIST_NAME[%1]NAME_LIST\n").arg(EscapeMarkedText(r->Name, u"]NAME_LIST"));
         text += QStringLiteral("LIST_TAG_ID[%1]TAG_ID_LIST\n").arg(r->TagId);
         text += QStringLiteral("LIST_SORT[%1]SORT_LIST\n").arg(r->HasSort ? r->SortNum : 0);
         text += QStringLiteral("LIST_ICON[%1]ICON_LIST\n").arg(r->Icon != -1 ? r->Icon : DefaultIcon(r->FType));
         text += QStringLiteral("LIST_HIDE[%1]HIDE_LIST\n").arg(r->Hide ? 1 : 0);
-        text += QStringLiteral("LIST_XML[%1]XML_LIST\n").arg(EscapeMarkedText(rowText));
+        text += QStringLiteral("LIST_XML[%1]XML_LIST\n").arg(EscapeMarkedText(rowText, u"]XML_LIST"));
     }
     if (!PackToArchive(text, name, compress))
         return QString();

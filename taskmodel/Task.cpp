@@ -88,7 +88,7 @@ QString TTask::HeaderText(bool stamp) const
 
 QString TTask::SaveToText(bool stamp) const
 {
-    QString text = QStringLiteral("[HEADER]\nXML[") + EscapeMarkedText(HeaderText(stamp)) + QStringLiteral("]XML\n");
+    QString text = QStringLiteral("[HEADER]\nXML[") + EscapeMarkedText(HeaderText(stamp), u"]XML") + QStringLiteral("]XML\n");
     // room for every row at once: a large task's text is not copied again as it grows
     qsizetype size = text.size();
     for (int i = 0; i < m_objects->Count(); ++i) {

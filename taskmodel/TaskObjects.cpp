@@ -102,7 +102,7 @@ QString TTaskCollectionObject::GetIDText() const { return QStringLiteral("ID[%1]
 QString TTaskCollectionObject::GetFKIDText() const { return QStringLiteral("FK_ID[%1]FK_ID\n").arg(m_fkId); }
 QString TTaskCollectionObject::GetXMLText() const
 {
-    return QStringLiteral("XML[") + EscapeMarkedText(m_xml) + QStringLiteral("]XML\n");
+    return QStringLiteral("XML[") + EscapeMarkedText(m_xml, u"]XML") + QStringLiteral("]XML\n");
 }
 
 QString TTaskCollectionObject::GetTypeText() const
@@ -117,7 +117,7 @@ QString TTaskCollectionObject::GetTypeText() const
 
 QString TTaskCollectionObject::GetCaptionText() const
 {
-    return QStringLiteral("CAPTION[") + EscapeMarkedText(m_caption) + QStringLiteral("]CAPTION\n");
+    return QStringLiteral("CAPTION[") + EscapeMarkedText(m_caption, u"]CAPTION") + QStringLiteral("]CAPTION\n");
 }
 
 QString TTaskCollectionObject::GetRowText() const
@@ -147,11 +147,11 @@ void TTaskCollectionObject::MakeRowText(QString &out) const
     out += QLatin1String("]ID\nFK_ID[");
     out += QString::number(m_fkId);
     out += QLatin1String("]FK_ID\nXML[");
-    out += EscapeMarkedText(m_xml);
+    out += EscapeMarkedText(m_xml, u"]XML");
     out += QLatin1String("]XML\nTYPE[");
     out += type.isEmpty() ? QString::number(m_type) : type;
     out += QLatin1String("]TYPE\nCAPTION[");
-    out += EscapeMarkedText(m_caption);
+    out += EscapeMarkedText(m_caption, u"]CAPTION");
     out += QLatin1String("]CAPTION\n");
 }
 

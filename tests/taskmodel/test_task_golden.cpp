@@ -10,6 +10,7 @@
 #include "taskmodel/TaskSession.h"
 #include "taskmodel/TaskSqlScript.h"
 #include "test_icons.h"
+#include "DataFiles.h"
 
 #include "foundation/Archive.h"
 #include "foundation/Serializer.h"
@@ -28,14 +29,6 @@
 using namespace kv;
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QByteArray golden(const char *name) { return readFile(QStringLiteral(KV_TEST_DATA_DIR "/") + QLatin1String(name)); }
 
 // Runs a tool with the input on standard input; its standard output, or empty with a failure.
 QByteArray runTool(const QString &program, const QStringList &args, const QByteArray &input)
@@ -66,7 +59,7 @@ TEST(TaskGolden, ThreeSizesRoundTripByteForByte)
     for (const Case &c : {Case{"task_small.txt", false, 0}, Case{"task_medium.txt", false, 12},
                           Case{"task_all_types.txt", true, ObjectTypeCount}}) {
         SCOPED_TRACE(c.file);
-        const QByteArray bytes = golden(c.file);
+        const QByteArray bytes = kvtest::DataFileBytes(c.file);
         ASSERT_FALSE(bytes.isEmpty());
         TTask task;
         task.LoadFromText(QString::fromUtf8(bytes));
@@ -83,7 +76,7 @@ TEST(TaskGolden, ThreeSizesRoundTripByteForByte)
 TEST(TaskGolden, EveryTypeCodeAndItsContent)
 {
     TTask task;
-    task.LoadFromText(QString::fromUtf8(golden("task_all_types.txt")));
+    task.LoadFromText(QString::fromUtf8(kvtest::DataFileBytes("task_all_types.txt")));
     TTaskCollectionObjects *rows = task.Objects();
     std::set<int> codes;
     for (int i = 0; i < rows->Count(); ++i) {
@@ -156,7 +149,7 @@ TEST(TaskGolden, EveryTypeCodeAndItsContent)
 TEST(TaskGolden, StampedTextLosesItsIdentityWithoutTheFlag)
 {
     TTask task;
-    task.LoadFromText(QString::fromUtf8(golden("task_all_types.txt")));
+    task.LoadFromText(QString::fromUtf8(kvtest::DataFileBytes("task_all_types.txt")));
     const QString plain = task.SaveToText(false);
     const QString header = plain.left(plain.indexOf("[ROW]"));
     for (const char *tag : {"<Host>ws-12", "<DBUser>", "<OSUser>", "<IP>", "<Comment>"})
@@ -169,16 +162,16 @@ TEST(TaskGolden, StampedTextLosesItsIdentityWithoutTheFlag)
 TEST(ObjectFiles, PackedFileIsOneGzipMemberOfThePlainText)
 {
     TTask task;
-    task.LoadFromText(QString::fromUtf8(golden("task_medium.txt")));
+    task.LoadFromText(QString::fromUtf8(kvtest::DataFileBytes("task_medium.txt")));
     QTemporaryDir dir;
     const QString plain = dir.filePath("objects.okvn");
     const QString packed = dir.filePath("packed.okvn.gz"); // a packed file carries the archive extension
     SaveObjectsFile(plain, task.Objects(), false);
     SaveObjectsFile(packed, task.Objects(), true);
-    const QByteArray plainBytes = readFile(plain);
+    const QByteArray plainBytes = kvtest::FileBytes(plain);
     ASSERT_TRUE(plainBytes.startsWith("[ROW]\nID[1]ID\n"));
     EXPECT_TRUE(plainBytes.contains(QString::fromUtf8("CAPTION[Таблица заказов]CAPTION\n").toUtf8()));
-    const QByteArray packedBytes = readFile(packed);
+    const QByteArray packedBytes = kvtest::FileBytes(packed);
     ASSERT_GE(packedBytes.size(), 18);
     EXPECT_EQ(packedBytes.left(2), QByteArray("\x1f\x8b"));
     EXPECT_EQ(runTool("gunzip", {"-c"}, packedBytes), plainBytes);
@@ -210,7 +203,7 @@ TEST(IconLibrary, FileIconDecodesToTheOriginalBytes)
     const QString lib = dir.filePath("lib.ikvn");
     list->SaveToFile(lib);
 
-    const QByteArray text = readFile(lib);
+    const QByteArray text = kvtest::FileBytes(lib);
     EXPECT_FALSE(text.contains("<ID>")); // the list's ID is not part of the library
     const QRegularExpression data(QStringLiteral("<Data>([^<]*)</Data>"));
     const auto match = data.match(QString::fromLatin1(text));

@@ -11,7 +11,6 @@
 
 #include <QBuffer>
 #include <QImageWriter>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -107,21 +106,21 @@ QString fullTask(const QString &icon)
 }
 
 // A caption, an object's text or a header option spelling any marker, or the escape itself, is written so
-// that no marker is formed and reads back whole; every other text is written exactly as before, so old
-// texts and the fixtures above read unchanged.
+// that its field's end marker is not formed and reads back whole; every other text is written exactly as
+// before, so old texts and the fixtures above read unchanged.
 TEST(TaskText, TextsSpellingMarkersReadBackWhole)
 {
     const std::vector<QString> texts = kvtest::MarkerTexts();
-    const QRegularExpression endMarker(QStringLiteral("\\]\\w"), QRegularExpression::UseUnicodePropertiesOption);
+    const QString end = QStringLiteral("]XML");
     for (const QString &t : texts) {
-        const QString written = EscapeMarkedText(t);
-        EXPECT_FALSE(written.contains(endMarker)) << t.toStdString();
+        const QString written = EscapeMarkedText(t, end);
+        EXPECT_FALSE(written.contains(end)) << t.toStdString();
         EXPECT_EQ(UnescapeMarkedText(written), t) << t.toStdString();
-        if (!t.contains(QChar(MarkedTextEscape)) && !t.contains(endMarker)) {
+        if (!t.contains(QChar(MarkedTextEscape)) && !t.contains(end)) {
             EXPECT_EQ(written, t) << t.toStdString();
         }
     }
-    EXPECT_EQ(EscapeMarkedText(QStringLiteral("a[1] ] b]")), QStringLiteral("a[1] ] b]"));
+    EXPECT_EQ(EscapeMarkedText(QStringLiteral("a[1] ] b]"), end), QStringLiteral("a[1] ] b]"));
     EXPECT_TRUE(UnescapeMarkedText(QString()).isNull());
 
     TTask task;
