@@ -44,7 +44,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         const QString domain = InsertTreeNode(QStringLiteral("d"), 1, QString(), Admin.get(), 10007, 0, false);
-        task = InsertTreeNode(QStringLiteral("Товары и строки"), 3, domain, Admin.get(), 12, 0, false);
+        task = InsertTreeNode(QStringLiteral("Строки заказов"), 3, domain, Admin.get(), 12, 0, false);
         SaveTaskScript(task, StampedText(QStringLiteral("ADMIN"), QStringLiteral("01.12.2026 09:00:00"), QStringLiteral("v1")),
                        false, Admin.get());
         kvtest::Exec(*Admin, QStringLiteral("drop table if exists two_programs"));
@@ -72,7 +72,7 @@ TEST(SecondProgram, SavesATaskPostsARowAndEndsWhenTold)
     auto s = kvtest::LogOnAs(user, QStringLiteral("pw"), db);
     const QString when = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     SaveTaskScriptChecked(task, StampedText(user, when, QStringLiteral("second")), StoredTaskScript(task, s.get()), true,
-                          s.get(), QStringLiteral("Задачу <Товары и строки>"));
+                          s.get(), QStringLiteral("Задачу <Строки заказов>"));
     s->Commit();
     PostRow(*s, 9001, QStringLiteral("second"));
     std::cout << "saved " << when.toStdString() << std::endl;
@@ -109,7 +109,7 @@ TEST_P(TwoProgramsTest, ASecondProgramsSaveNeverWedgesTheFirstOnes)
     // the designer's save is refused with who saved and when; nothing of it is written
     try {
         SaveTaskScriptChecked(task, StampedText(QStringLiteral("ADMIN"), when, QStringLiteral("first")), opened, true,
-                              Admin.get(), QStringLiteral("Задачу <Товары и строки>"));
+                              Admin.get(), QStringLiteral("Задачу <Строки заказов>"));
         ADD_FAILURE() << "saved over the second program's version";
     } catch (const ETextSavedMeanwhile &e) {
         EXPECT_TRUE(e.Saver.Who.startsWith(UserName(QStringLiteral("second")))) << e.Saver.Who.toStdString();
@@ -136,7 +136,7 @@ TEST_P(TwoProgramsTest, ASecondProgramsSaveNeverWedgesTheFirstOnes)
     try {
         const QByteArray now = StoredTaskScript(task, Admin.get());
         SaveTaskScriptChecked(task, StampedText(QStringLiteral("ADMIN"), when, QStringLiteral("first")), now, true,
-                              Admin.get(), QStringLiteral("Задачу <Товары и строки>"));
+                              Admin.get(), QStringLiteral("Задачу <Строки заказов>"));
         Admin->Commit();
         EXPECT_NO_THROW(PostRow(*Admin, 8002, QStringLiteral("first")));
     } catch (const std::exception &e) {
