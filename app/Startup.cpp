@@ -132,6 +132,7 @@ int RunInteractive()
         Free(odm);
     if (dm)
         Free(dm);
+    WriteSettingsKeptForProgramEnd();
     return rc;
 }
 
