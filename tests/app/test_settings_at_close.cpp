@@ -2,59 +2,13 @@
 // control remembers its place as it goes, and the file is replaced (locked, written to a temporary
 // file, synced, renamed) a single time after the last of them; what they wrote is all in it.
 #include "DemoWindowEnv.h"
+#include "FolderWatch.h"
 #include "NavigatorGestures.h"
 
 #include "app/DesignerForm.h"
 #include "foundation/IniStore.h"
 
-#include <QTest>
-
-#include <sys/inotify.h>
-#include <unistd.h>
-
 using namespace kv;
-
-namespace {
-
-// How many times a file of the folder was renamed into place while it watched.
-class TReplaceWatch {
-public:
-    explicit TReplaceWatch(const QString &folder)
-    {
-        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (m_fd >= 0)
-            // the temporary file's move out stands between two moves in, which the kernel would otherwise merge
-            inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_MOVED_FROM | IN_MOVED_TO);
-    }
-    ~TReplaceWatch()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    bool Valid() const { return m_fd >= 0; }
-    int Replaces(const QString &name)
-    {
-        alignas(inotify_event) char buf[8192];
-        for (;;) {
-            const ssize_t n = read(m_fd, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            for (ssize_t at = 0; at < n;) {
-                const auto *e = reinterpret_cast<const inotify_event *>(buf + at);
-                if ((e->mask & IN_MOVED_TO) && e->len > 0 && QFile::decodeName(e->name) == name)
-                    ++m_count;
-                at += ssize_t(sizeof(inotify_event) + e->len);
-            }
-        }
-        return m_count;
-    }
-
-private:
-    int m_fd = -1;
-    int m_count = 0;
-};
-
-} // namespace
 
 class SettingsAtCloseTest : public DemoFeaturesTest {};
 
@@ -86,7 +40,8 @@ TEST_F(SettingsAtCloseTest, ClosingTheMainWindowWritesTheSettingsFileOnce)
         QApplication::processEvents();
 
         const QString file = TMReg::DefaultFileName();
-        TReplaceWatch watch(QFileInfo(file).absolutePath());
+        // the temporary file's move out stands between two moves in, which the kernel would otherwise merge
+        kvtest::TFolderWatch watch(QFileInfo(file).absolutePath(), IN_MOVED_FROM | IN_MOVED_TO);
         ASSERT_TRUE(watch.Valid());
         // the close box, then the program frees its windows and data modules
         f->Widget()->close();
@@ -94,19 +49,11 @@ TEST_F(SettingsAtCloseTest, ClosingTheMainWindowWritesTheSettingsFileOnce)
         EXPECT_FALSE(f->Visible());
         kv::Free(f);
         FreeModules();
-        EXPECT_EQ(watch.Replaces(QFileInfo(file).fileName()), 1);
+        EXPECT_EQ(watch.Names(IN_MOVED_TO).count(QFileInfo(file).fileName()), 1);
 
-        // what the windows wrote at close is there: the main window's size
-        TMReg stored(file);
-        bool found = false;
-        for (const TMIni::Section &s : TMIni::Parse(QString::fromUtf8([&] {
-                 QFile in(file);
-                 return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-             }())))
-            for (const TMIni::Entry &e : s.entries)
-                if (s.name.endsWith(QStringLiteral("\\MainForm"), Qt::CaseInsensitive) && e.ident == QStringLiteral("Width"))
-                    found = e.value == QStringLiteral("1010");
-        EXPECT_TRUE(found) << "the main window's width written at close";
+        // what the windows wrote at close is on disk: the main window's size
+        const QString section = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral("\\MainForm");
+        EXPECT_EQ(TMReg(file).ReadInteger(section, QStringLiteral("Width"), 0), 1010);
 
         for (const QString &name : QDir(Dir()).entryList({QStringLiteral("demo.*")}, QDir::Files))
             QFile::remove(QDir(Dir()).filePath(name));

@@ -10,7 +10,6 @@
 #include "app/ProgramHost.h"
 #include "components/LogonDialog.h"
 #include "controls/TaskActions.h"
-#include "designer/SavedMeanwhileDialog.h"
 #include "app/Navigator.h"
 #include "foundation/TaskScripts.h"
 #include "inspector/ClassInspector.h"
@@ -93,7 +92,21 @@ TEST(SecondDemoProgram, DesignsTheTaskPostsAPhoneAndEndsWhenTold)
     PostPhone(s, 3, QStringLiteral("+7 900 000 0003"));
 }
 
-class TwoProgramsOnTheDemoTest : public DemoFeaturesTest {};
+class TwoProgramsOnTheDemoTest : public DemoFeaturesTest {
+protected:
+    // "Дизайнер задач" of the main window with the task chosen in its navigator.
+    static void ChooseTheTaskInTheDesigners(TMainForm *f, TDesignerForm *&designers, TTaskTreeFrame *&nav, QString &taskId)
+    {
+        designers = kvtest::ShowDesigners(f);
+        ASSERT_NE(designers, nullptr);
+        nav = designers->DesignerFrame->TreeFrame;
+        for (const auto &[key, row] : nav->Rows())
+            if (row.Name == kTask)
+                taskId = row.ID;
+        ASSERT_FALSE(taskId.isEmpty());
+        nav->SelectNode(taskId);
+    }
+};
 
 TEST_F(TwoProgramsOnTheDemoTest, TheSecondProgramsSaveNeverWedgesTheFirst)
 {
@@ -108,15 +121,10 @@ TEST_F(TwoProgramsOnTheDemoTest, TheSecondProgramsSaveNeverWedgesTheFirst)
     ASSERT_TRUE(customers && customers->Active());
     ASSERT_FALSE(customers->AllFetched()) << "the grid is read in blocks";
 
-    TDesignerForm *designers = kvtest::ShowDesigners(f);
-    ASSERT_NE(designers, nullptr);
-    TTaskTreeFrame *nav = designers->DesignerFrame->TreeFrame;
+    TDesignerForm *designers = nullptr;
+    TTaskTreeFrame *nav = nullptr;
     QString taskId;
-    for (const auto &[key, row] : nav->Rows())
-        if (row.Name == kTask)
-            taskId = row.ID;
-    ASSERT_FALSE(taskId.isEmpty());
-    nav->SelectNode(taskId);
+    ASSERT_NO_FATAL_FAILURE(ChooseTheTaskInTheDesigners(f, designers, nav, taskId));
 
     QProcess second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -128,11 +136,7 @@ TEST_F(TwoProgramsOnTheDemoTest, TheSecondProgramsSaveNeverWedgesTheFirst)
     boxes.Answer = [](const QString &) { return IDOK; };
     {
         // the designer open while the second program saves: its own save is refused, naming the other designer
-        QString refusal;
-        kvtest::TShownWatcher<TSavedMeanwhileDialog> back([&](TSavedMeanwhileDialog *o) {
-            refusal = o->MessageLabel->Caption();
-            o->CancelButton->Click();
-        });
+        kvtest::TRefusalAnswerer refusal;
         kvtest::TCommentAnswer refused;
         kvtest::TDesignerAnswerer designer(refused, true, {});
         designer.Work = [&](TTaskDesignerDialog *d) {
@@ -148,7 +152,7 @@ TEST_F(TwoProgramsOnTheDemoTest, TheSecondProgramsSaveNeverWedgesTheFirst)
         nav->EditAction->Execute();
         EXPECT_EQ(refused.Shown, 1);
         EXPECT_EQ(refused.LeftOpen, 1) << "the refused save kept the window open";
-        EXPECT_TRUE(refusal.contains(QStringLiteral("уже сохранил другой дизайнер: demo"))) << refusal.toStdString();
+        EXPECT_TRUE(refusal.Message.contains(QStringLiteral("уже сохранил другой дизайнер: demo"))) << refusal.Message.toStdString();
         EXPECT_TRUE(LoadTaskScript(taskId, session).contains(ColorText(clAqua))) << "nothing overwritten";
     }
     ExpectNoFailedSave(boxes);
@@ -198,15 +202,10 @@ TEST_F(TwoProgramsOnTheDemoTest, ABusyFileIsWaitedForThenNamedAndTheSaveGoesThro
     TMainForm *f = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenDemo(db, f));
     TDbSession *session = OracleDModule->GetSession();
-    TDesignerForm *designers = kvtest::ShowDesigners(f);
-    ASSERT_NE(designers, nullptr);
-    TTaskTreeFrame *nav = designers->DesignerFrame->TreeFrame;
+    TDesignerForm *designers = nullptr;
+    TTaskTreeFrame *nav = nullptr;
     QString taskId;
-    for (const auto &[key, row] : nav->Rows())
-        if (row.Name == kTask)
-            taskId = row.ID;
-    ASSERT_FALSE(taskId.isEmpty());
-    nav->SelectNode(taskId);
+    ASSERT_NO_FATAL_FAILURE(ChooseTheTaskInTheDesigners(f, designers, nav, taskId));
 
     // the other program holds the file's write lock until told
     QProcess writer;
