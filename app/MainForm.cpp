@@ -38,6 +38,8 @@
 namespace kv {
 
 static TTaskMainForm *g_mainWindow = nullptr;
+// Kept from the main window's accepted close until the program has freed its windows.
+static std::unique_ptr<TSettingsWrites> g_settingsAtEnd;
 
 TTaskMainForm *MainWindow() { return g_mainWindow; }
 
@@ -306,8 +308,15 @@ bool TTaskMainForm::CloseQuery()
     // a running analytic stops first; the window closes once it has returned
     if (WaitForAnalyticRuns(Widget(), this, [this] { Close(); }))
         return false;
-    return SettleWorkOf(this);
+    if (!SettleWorkOf(this))
+        return false;
+    // the program ends: what every window remembers as it goes is written once, after the last of them
+    if (g_mainWindow == this && !g_settingsAtEnd)
+        g_settingsAtEnd = std::make_unique<TSettingsWrites>();
+    return true;
 }
+
+void WriteSettingsKeptForProgramEnd() { g_settingsAtEnd.reset(); }
 
 bool SettleWorkBeforeProgramEnds() { return SettleWorkOf(g_mainWindow); }
 

@@ -110,6 +110,9 @@ TTaskMainForm *MainWindow();
 // Before the program ends, by the user's close or on its own: the open task forms' own questions, then the work of
 // every session, the tabs' and their pages' own (saved, dropped, or kept); false when the user stays.
 bool SettleWorkBeforeProgramEnds();
+// Once the main window's close is accepted, the settings the windows write as they go wait in memory; this
+// writes them, each settings file once, when the program has freed its windows and data modules.
+void WriteSettingsKeptForProgramEnd();
 
 // Keyring key of the stored proxy password.
 QString ProxyKeyringKey(const QString &user, const QString &server);

@@ -135,6 +135,7 @@ int RunInteractive()
         Free(odm);
     if (dm)
         Free(dm);
+    WriteSettingsKeptForProgramEnd();
     return rc;
 }
 

@@ -32,6 +32,7 @@
 #include "platform/core/ErrorLog.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Strings.h"
+#include "platform/db/DbErrors.h"
 #include "platform/db/DbSession.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Menus.h"
@@ -815,11 +816,18 @@ bool TTaskDesignerDialog::CloseQuery()
         // another designer saved first: what this window holds is offered a place of its own
         return !m_refusal.isEmpty() && KeepRefusedWork(comment) && TDesignerDialog::CloseQuery();
     } catch (const std::exception &e) {
-        HostMessageBox(m_host, QStringLiteral("Задача не сохранена: %1").arg(QString::fromUtf8(e.what())),
-                       QStringLiteral("ВНИМАНИЕ!"), TBoxIcon::Error, TBoxButtons::Ok);
+        TellSaveFailed(e);
         return false;
     }
     return TDesignerDialog::CloseQuery();
+}
+
+void TTaskDesignerDialog::TellSaveFailed(const std::exception &e)
+{
+    // a busy database or a refused row in the user's words, not the engine's
+    QString details;
+    HostMessageBox(m_host, QStringLiteral("Задача не сохранена: %1").arg(ErrorText(e, details)), QStringLiteral("ВНИМАНИЕ!"),
+                   TBoxIcon::Error, TBoxButtons::Ok);
 }
 
 void TTaskDesignerDialog::RefuseLostUpdate(const TTextSaver &saver)
@@ -849,8 +857,7 @@ bool TTaskDesignerDialog::KeepRefusedWork(const QString &comment)
         } catch (const EAbort &) {
             return false;
         } catch (const std::exception &e) {
-            HostMessageBox(m_host, QStringLiteral("Задача не сохранена: %1").arg(QString::fromUtf8(e.what())),
-                           QStringLiteral("ВНИМАНИЕ!"), TBoxIcon::Error, TBoxButtons::Ok);
+            TellSaveFailed(e);
             return false;
         }
     }

@@ -183,6 +183,7 @@ private:
     // selected object.
     void FollowSelection(int id);
     void RefuseLostUpdate(const TTextSaver &saver);
+    void TellSaveFailed(const std::exception &e);
     // After a refused save: the offer to save the work as a new task or the selected object to a file; true
     // when it was saved as a new task (the window then stands for that task).
     bool KeepRefusedWork(const QString &comment);

@@ -98,7 +98,72 @@ QVector<TMIni::Section> ReadSections(const QString &fileName, bool *readable = n
         return {};
     }
 }
+
+// One value into the sections: its section found or added, its identifier replaced or added.
+void SetValue(QVector<TMIni::Section> &sections, const QString &section, const QString &ident, const QString &value)
+{
+    qsizetype s = FindSection(sections, section);
+    if (s < 0) {
+        sections.append(TMIni::Section{section, {}});
+        s = sections.size() - 1;
+    }
+    for (TMIni::Entry &e : sections[s].entries)
+        if (e.ident.compare(ident, Qt::CaseInsensitive) == 0) {
+            e.value = value;
+            return;
+        }
+    sections[s].entries.append(TMIni::Entry{ident, value});
+}
+
+void SetValues(QVector<TMIni::Section> &sections, const QVector<TMIni::Section> &values)
+{
+    for (const TMIni::Section &s : values)
+        for (const TMIni::Entry &e : s.entries)
+            SetValue(sections, s.name, e.ident, e.value);
+}
+
+// The writes kept while TSettingsWrites lives: per file, in the order of their first write.
+struct TKeptWrites {
+    int depth = 0;
+    QVector<std::pair<QString, QVector<TMIni::Section>>> files;
+    QVector<TMIni::Section> *Of(const QString &fileName, bool add)
+    {
+        for (auto &[name, values] : files)
+            if (name == fileName)
+                return &values;
+        if (!add)
+            return nullptr;
+        files.append({fileName, {}});
+        return &files.back().second;
+    }
+};
+
+TKeptWrites &KeptWrites()
+{
+    static TKeptWrites kept;
+    return kept;
+}
 } // namespace
+
+TSettingsWrites::TSettingsWrites() { ++KeptWrites().depth; }
+
+TSettingsWrites::~TSettingsWrites()
+{
+    TKeptWrites &kept = KeptWrites();
+    if (--kept.depth > 0)
+        return;
+    const auto files = std::move(kept.files);
+    kept.files.clear();
+    for (const auto &[name, values] : files) {
+        try {
+            TMIni::WriteValues(name, values);
+        } catch (const Exception &e) {
+            NotifyError(e.Message());
+        }
+    }
+}
+
+bool TSettingsWrites::Active() { return KeptWrites().depth > 0; }
 
 TMIni::TMIni(const QString &fileName) : m_fileName(fileName) {}
 
@@ -159,6 +224,9 @@ void TMIni::Load()
     if (m_loaded)
         return;
     m_sections = ReadSections(m_fileName);
+    // what waits to be written is what the file holds for this process
+    if (const auto *kept = KeptWrites().Of(m_fileName, false))
+        SetValues(m_sections, *kept);
     m_loaded = true;
 }
 
@@ -194,40 +262,38 @@ bool TMIni::ReadBool(const QString &section, const QString &ident, bool def)
 
 void TMIni::WriteString(const QString &section, const QString &ident, const QString &value)
 {
-    const QFileInfo info(m_fileName);
+    if (TSettingsWrites::Active()) {
+        Load();
+        SetValue(m_sections, section, ident, value);
+        SetValue(*KeptWrites().Of(m_fileName, true), section, ident, value);
+        return;
+    }
+    m_sections = WriteValues(m_fileName, {Section{section, {Entry{ident, value}}}});
+    m_loaded = true;
+}
+
+QVector<TMIni::Section> TMIni::WriteValues(const QString &fileName, const QVector<Section> &values)
+{
+    const QFileInfo info(fileName);
     if (!QDir().mkpath(info.absolutePath()))
         throw EFileError(QStringLiteral("Не удалось создать папку \"%1\"").arg(info.absolutePath()));
     // a lock that needs nothing on disk; the file itself is replaced durably in one write
-    TFileLock lock(m_fileName + QStringLiteral(".lock"));
+    TFileLock lock(fileName + QStringLiteral(".lock"));
     if (!lock.TryLock(10000))
-        throw EFileError(QStringLiteral("Файл настроек \"%1\" занят другим процессом").arg(m_fileName));
-    // Merge into what is on disk now, not into what this object read earlier.
+        throw EFileError(QStringLiteral("Файл настроек \"%1\" занят другим процессом").arg(fileName));
+    // Merge into what is on disk now, not into what was read earlier.
     bool readable = true;
-    QVector<Section> sections = ReadSections(m_fileName, &readable);
+    QVector<Section> sections = ReadSections(fileName, &readable);
     if (!readable)
-        throw EFileError(QStringLiteral("Файл настроек \"%1\" не в кодировке UTF-8: он не перезаписывается").arg(m_fileName));
-    qsizetype s = FindSection(sections, section);
-    if (s < 0) {
-        sections.append(Section{section, {}});
-        s = sections.size() - 1;
-    }
-    bool replaced = false;
-    for (Entry &e : sections[s].entries)
-        if (e.ident.compare(ident, Qt::CaseInsensitive) == 0) {
-            e.value = value;
-            replaced = true;
-            break;
-        }
-    if (!replaced)
-        sections[s].entries.append(Entry{ident, value});
+        throw EFileError(QStringLiteral("Файл настроек \"%1\" не в кодировке UTF-8: он не перезаписывается").arg(fileName));
+    SetValues(sections, values);
     const QByteArray bytes = Format(sections).toUtf8();
     // settings hold addresses, user names and proxy accounts: the user's alone
     const auto own = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QString error;
-    if (!WriteFileNoLinks(m_fileName, bytes, &error, own))
-        throw EFileError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(m_fileName, error));
-    m_sections = sections;
-    m_loaded = true;
+    if (!WriteFileNoLinks(fileName, bytes, &error, own))
+        throw EFileError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, error));
+    return sections;
 }
 
 void TMIni::WriteInteger(const QString &section, const QString &ident, int value)

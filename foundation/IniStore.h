@@ -2,7 +2,8 @@
 // Our own INI-format settings files. Both kinds of the settings store write them: the "registry"
 // (Quillmar/registry.ini in the user's config folder, key paths as section names) and the INI file
 // named like the executable. Every write re-reads the file under a lock file, merges its one value
-// and replaces the file atomically, so two processes do not lose each other's writes.
+// and replaces the file atomically, so two processes do not lose each other's writes. While a
+// TSettingsWrites lives, writes wait in memory and each file is replaced once when it goes.
 #include <QString>
 #include <QVector>
 #include <optional>
@@ -48,10 +49,27 @@ public:
     static QString Format(const QVector<Section> &sections);
 
 private:
+    friend class TSettingsWrites;
     void Load();
+    // Locks the file, merges the values into what is on disk now and replaces it in one durable write.
+    static QVector<Section> WriteValues(const QString &fileName, const QVector<Section> &values);
     QString m_fileName;
     bool m_loaded = false;
     QVector<Section> m_sections;
+};
+
+// While one lives, the settings writes of the process are kept in memory: every store reads them back
+// at once, and when the outermost one goes each file written is replaced once, its values merged into
+// what is on disk then (a crash before leaves the file as it was). Closing the program writes its many
+// windows' settings so, in one durable write. Main thread only.
+class TSettingsWrites {
+public:
+    TSettingsWrites();
+    ~TSettingsWrites(); // a file that cannot be written is told through the notifier
+    TSettingsWrites(const TSettingsWrites &) = delete;
+    TSettingsWrites &operator=(const TSettingsWrites &) = delete;
+    // Whether writes are being kept now.
+    static bool Active();
 };
 
 // The registry of the current user under the key "Quillmar\": section names are the key paths.

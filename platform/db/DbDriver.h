@@ -88,6 +88,9 @@ public:
     // Whether rows not yet read keep a statement going on the engine (a read lock, a server cursor);
     // false: the rest is in memory and the cursor runs again as it is.
     virtual bool Pending() const { return true; }
+    // Whether the cursor stands between rows on a read that keeps the connection on the database as it was
+    // when the read began (SQLite in WAL mode): no write can begin there once another program has committed.
+    virtual bool HoldsReadSnapshot() const { return false; }
 
     bool Attached() const { return m_connection != nullptr; }
     // Parameters the server needed typed as text at an earlier run (PostgreSQL).
@@ -125,6 +128,9 @@ public:
     void ReleaseCursors();
     // Keeps the pending rows of every cursor that a rollback would abort (BeforeRollback).
     void BufferCursors();
+    // Reads to their end (into memory) the cursors but `except` that hold a read snapshot, so that the
+    // connection reaches the database as it is now; false when none did.
+    bool FinishReads(const TDbCursor *except);
 
     // The connection takes the open handle over and closes it when it goes.
     static std::unique_ptr<TDbConnection> CreateSqlite(void *sqliteHandle);

@@ -51,6 +51,22 @@ void TDbConnection::BufferCursors()
     }
 }
 
+bool TDbConnection::FinishReads(const TDbCursor *except)
+{
+    bool finished = false;
+    for (TDbCursor *c : m_cursors) {
+        if (c == except || !c->HoldsReadSnapshot())
+            continue;
+        finished = true;
+        try {
+            c->FetchAll();
+        } catch (const EDbError &) {
+            // the cursor keeps its error for its owner; the read is over all the same
+        }
+    }
+    return finished;
+}
+
 QString DbDateTimeText(const QDateTime &dt)
 {
     // SQLite compares dates as texts: a midnight is the day alone, as a date-only column holds it, so that
@@ -320,6 +336,7 @@ public:
     }
 
     bool ReturnsRows() const override { return m_columns > 0; }
+    bool HoldsReadSnapshot() const override { return m_stmt && !m_buffered && sqlite3_stmt_busy(m_stmt); }
     int ColumnCount() const override { return m_columns; }
     QString ColumnName(int c) const override { return m_names.value(c); }
     int ColumnType(int c) const override
@@ -531,7 +548,14 @@ private:
 
     void Step()
     {
-        const int rc = sqlite3_step(m_stmt);
+        int rc = sqlite3_step(m_stmt);
+        // a write outside a transaction refused because another cursor's read holds an old state of the file:
+        // that read goes into memory and the write runs once more (it changed nothing yet)
+        if ((rc & 0xff) == SQLITE_BUSY && sqlite3_extended_errcode(m_db) == SQLITE_BUSY_SNAPSHOT && !sqlite3_stmt_readonly(m_stmt) &&
+            sqlite3_get_autocommit(m_db) && m_connection && m_connection->FinishReads(this)) {
+            sqlite3_reset(m_stmt);
+            rc = sqlite3_step(m_stmt);
+        }
         if (rc == SQLITE_ROW) {
             m_eof = false;
             ++m_fetched;
@@ -602,8 +626,19 @@ public:
     }
     void Exec(const QString &sql) override
     {
+        const QByteArray text = sql.toUtf8();
         char *err = nullptr;
-        const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+        int rc = sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &err);
+        // In WAL mode a read left between rows (a grid not fetched to its end) keeps this connection on the
+        // file as it was when the read began; once another program has committed, a write cannot begin on
+        // that state and no wait helps (SQLITE_BUSY_SNAPSHOT). The reads go into memory, which ends them,
+        // and the statement runs once more, now waiting for the file as usual when someone else writes.
+        if ((rc & 0xff) == SQLITE_BUSY && sqlite3_extended_errcode(m_db) == SQLITE_BUSY_SNAPSHOT && sqlite3_get_autocommit(m_db) &&
+            FinishReads(nullptr)) {
+            sqlite3_free(err);
+            err = nullptr;
+            rc = sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &err);
+        }
         if (rc != SQLITE_OK) {
             const QString message = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
             sqlite3_free(err);

@@ -4,6 +4,7 @@
 // fresh temporary one, the keyring off, message boxes answered and recorded, and the two data
 // modules created and freed in the program's order.
 #include "app/DataModules.h"
+#include "app/MainForm.h"
 #include "components/LogonDialog.h"
 #include "foundation/Save.h"
 #include "platform/ui/Forms.h"
@@ -80,6 +81,7 @@ protected:
             kv::Free(Dm);
         Odm = nullptr;
         Dm = nullptr;
+        kv::WriteSettingsKeptForProgramEnd(); // as the program does once it has freed them
     }
     QString Dir() const { return m_cwd.path(); }
     QString SqliteFile(const QString &name) const { return m_cwd.filePath(name); }

@@ -6,6 +6,7 @@
 // is opened while it shows, a second process writes meanwhile, and afterwards the program's own write and
 // the other process's both reach the file.
 #include "DemoWindowEnv.h"
+#include "FolderWatch.h"
 
 #include "components/UrlLabel.h"
 #include "platform/db/DbQuery.h"
@@ -19,49 +20,10 @@
 #include <QProcess>
 #include <QTest>
 
-#include <sys/inotify.h>
-#include <unistd.h>
 
 using namespace kv;
 
 namespace {
-
-// Names of the files of a folder that anyone opened while it watched.
-class TOpenWatch {
-public:
-    explicit TOpenWatch(const QString &folder)
-    {
-        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (m_fd >= 0)
-            inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_OPEN);
-    }
-    ~TOpenWatch()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    bool Valid() const { return m_fd >= 0; }
-    QStringList Opened()
-    {
-        QStringList names;
-        alignas(inotify_event) char buf[8192];
-        for (;;) {
-            const ssize_t n = read(m_fd, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            for (ssize_t at = 0; at < n;) {
-                const auto *e = reinterpret_cast<const inotify_event *>(buf + at);
-                if (e->len > 0)
-                    names << QFile::decodeName(e->name);
-                at += ssize_t(sizeof(inotify_event) + e->len);
-            }
-        }
-        return names;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 bool RunSqlite(const QString &db, const QString &sql, QString *out = nullptr)
 {
@@ -115,7 +77,7 @@ TEST_F(DatabaseLocksTest, FileDialogsOnTheDatabaseFolderKeepItsLocks)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ++round;
-        TOpenWatch watch(folder);
+        kvtest::TFolderWatch watch(folder, IN_OPEN);
         ASSERT_TRUE(watch.Valid());
         bool shown = false;
         QStringList openedWhileShown;
@@ -134,7 +96,7 @@ TEST_F(DatabaseLocksTest, FileDialogsOnTheDatabaseFolderKeepItsLocks)
             for (int row = 0; model && row < model->rowCount(model->index(folder)); ++row)
                 model->data(model->index(row, 2, model->index(folder))); // the type column asks for the type
             QTest::qWait(300);
-            openedWhileShown = watch.Opened();
+            openedWhileShown = watch.Names();
             // another workstation writes while the dialog shows, and leaves
             wrote = RunSqlite(db, QStringLiteral("insert into lock_probe values ('other', %1)").arg(round));
             d->reject();

@@ -177,11 +177,7 @@ TEST_F(DesignerAsUserTest, AFolderAndATaskAreMadeGrantedDesignedSavedRunAndTheir
         kvtest::TMessageBoxAnswerer boxes;
         boxes.Answer = [](const QString &) { return IDOK; };
         // the refusal offers to keep the work: the user goes back to the window and closes it
-        QString refusal;
-        kvtest::TShownWatcher<TSavedMeanwhileDialog> back([&](TSavedMeanwhileDialog *o) {
-            refusal = o->MessageLabel->Caption();
-            o->CancelButton->Click();
-        });
+        kvtest::TRefusalAnswerer refusal;
         kvtest::TCommentAnswer refused;
         kvtest::TDesignerAnswerer designer(refused, true, {});
         designer.Work = [&](TTaskDesignerDialog *d) {
@@ -195,7 +191,7 @@ TEST_F(DesignerAsUserTest, AFolderAndATaskAreMadeGrantedDesignedSavedRunAndTheir
         nav->SelectNode(made.ID);
         nav->EditAction->Execute();
         EXPECT_EQ(refused.LeftOpen, 1) << "the refused save kept the window open";
-        EXPECT_TRUE(refusal.contains(QStringLiteral("SECOND"))) << refusal.toStdString();
+        EXPECT_TRUE(refusal.Message.contains(QStringLiteral("SECOND"))) << refusal.Message.toStdString();
         EXPECT_TRUE(LoadTaskScript(made.ID, session).contains(ColorText(clAqua))) << "nothing overwritten";
     }
 

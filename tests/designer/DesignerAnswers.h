@@ -3,6 +3,7 @@
 // comment dialog as told, and closes a window that stayed open (a refused save) unsaved, confirming
 // through whatever Confirm queues for the next question.
 #include "designer/ChangeCommentDialog.h"
+#include "designer/SavedMeanwhileDialog.h"
 #include "designer/TaskDesigner.h"
 #include "components/BaseControls.h"
 #include "components/SpeedButton.h"
@@ -75,6 +76,23 @@ private:
     }
     TShownWatcher<kv::TCommentDialog> m_comments;
     TShownWatcher<kv::TTaskDesignerDialog> m_designers;
+};
+
+// The offer a save refused over another designer's version makes: its message kept, and the user goes back
+// to the window ("Вернуться").
+class TRefusalAnswerer {
+public:
+    TRefusalAnswerer()
+        : m_offers([this](kv::TSavedMeanwhileDialog *o) {
+              Message = o->MessageLabel->Caption();
+              o->CancelButton->Click();
+          })
+    {
+    }
+    QString Message;
+
+private:
+    TShownWatcher<kv::TSavedMeanwhileDialog> m_offers;
 };
 
 } // namespace kvtest

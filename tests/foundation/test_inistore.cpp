@@ -3,6 +3,7 @@
 #include "tests/common/Waits.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -300,4 +301,51 @@ TEST(IniStore, AWriterKilledMidWriteLeavesTheFileWhole)
         EXPECT_LT(next.elapsed(), 5000) << "the dead writer's lock held the next one";
         EXPECT_EQ(TMIni(path).ReadString("Kept", "after", ""), QString::number(round));
     }
+}
+
+// While writes are kept, every store reads them back at once and the file stays as it was; when the last
+// keeper goes, each file is replaced once, its kept values merged into what another writer put there meanwhile.
+TEST(IniStore, KeptWritesAreReadBackAtOnceAndReplaceEachFileOnce)
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("registry.ini")), second = dir.filePath(QStringLiteral("other.ini"));
+    TMIni(first).WriteString(QStringLiteral("Main"), QStringLiteral("Left"), QStringLiteral("5"));
+    const QByteArray before = ReadFileBytes(first);
+    {
+        TSettingsWrites outer;
+        {
+            TSettingsWrites inner; // an inner keeper writes nothing when it goes
+            for (int i = 0; i < 10; ++i)
+                TMIni(first).WriteInteger(QStringLiteral("Main"), QStringLiteral("Width"), 100 + i);
+            TMIni(first).WriteString(QStringLiteral("Grid\\Columns"), QStringLiteral("Name"), QStringLiteral("120"));
+            TMIni(second).WriteBool(QStringLiteral("Split"), QStringLiteral("Open"), true);
+        }
+        EXPECT_TRUE(TSettingsWrites::Active());
+        EXPECT_EQ(ReadFileBytes(first), before);
+        EXPECT_FALSE(QFileInfo::exists(second));
+        EXPECT_EQ(TMIni(first).ReadInteger(QStringLiteral("main"), QStringLiteral("width"), 0), 109);
+        EXPECT_EQ(TMIni(first).ReadInteger(QStringLiteral("Main"), QStringLiteral("Left"), 0), 5);
+        EXPECT_TRUE(TMIni(second).ReadBool(QStringLiteral("Split"), QStringLiteral("Open"), false));
+        // another program writes the file meanwhile: its value stays
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KV_INI_CHILD_FILE", first);
+        env.insert("KV_INI_CHILD_SECTION", "Other");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=IniStore.ChildProcessWriter"});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_EQ(child.exitCode(), 0);
+    }
+    EXPECT_FALSE(TSettingsWrites::Active());
+    TMIni check(first);
+    EXPECT_EQ(check.ReadInteger(QStringLiteral("Main"), QStringLiteral("Width"), 0), 109);
+    EXPECT_EQ(check.ReadInteger(QStringLiteral("Main"), QStringLiteral("Left"), 0), 5);
+    EXPECT_EQ(check.ReadString(QStringLiteral("Grid\\Columns"), QStringLiteral("Name"), QString()), QStringLiteral("120"));
+    EXPECT_EQ(check.ReadInteger(QStringLiteral("Other"), QStringLiteral("k24"), -1), 24);
+    EXPECT_TRUE(TMIni(second).ReadBool(QStringLiteral("Split"), QStringLiteral("Open"), false));
+    // no temporary file is left beside them
+    for (const QString &name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_TRUE(name == QStringLiteral("registry.ini") || name == QStringLiteral("other.ini") || name.endsWith(QStringLiteral(".lock")))
+            << name.toStdString();
 }

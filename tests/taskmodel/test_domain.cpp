@@ -6,9 +6,9 @@
 #include "tests/foundation/test_db_env.h"
 #include "tests/taskmodel/TestTaskHost.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimerEvent>
 
 using namespace kv;
 
@@ -157,13 +157,15 @@ TEST_F(DomainExportTest, ScheduleFromTheStoreAndItsTimer)
         EXPECT_TRUE(automatic);
         ++fired;
     };
-    e->Timer()->setInterval(1); // a tick without waiting hours
-    // bounded by time, not by turns: a loaded machine returns from an empty event loop at once
-    QDeadlineTimer deadline(60000);
-    while (fired == 0 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    e->Timer()->stop();
+    // one tick of the schedule, as the timer's own event brings it, without waiting hours: one automatic export,
+    // and the timer goes on with the same interval for the next one
+    EXPECT_FALSE(e->Timer()->isSingleShot());
+    QTimerEvent tick(e->Timer()->timerId());
+    QCoreApplication::sendEvent(e->Timer(), &tick);
     EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(e->Timer()->isActive());
+    EXPECT_EQ(e->Timer()->interval(), 2 * 3600000);
+    e->Timer()->stop();
 
     // the same domain on another database keeps its own settings; the first ones come back
     current = &tabTwo;

@@ -1,8 +1,11 @@
 // Oracle-like transactions on both engines, and the TOCommit guard.
 #include "DbFixture.h"
 
+#include "platform/db/DbDriver.h"
 #include "platform/db/DbScript.h"
 #include "platform/db/TOCommit.h"
+
+#include <functional>
 
 using namespace kv;
 
@@ -143,6 +146,68 @@ TEST_P(TxTest, ScriptsMayEndTheirOwnTransactions)
     EXPECT_TRUE(session->InTransaction());
     session->Rollback();
     EXPECT_EQ(Count(session.get()), 1);
+}
+
+// A read left between rows (a grid not fetched to its end) never stops this session's own writes, however
+// the write begins: neither after another session (another program) has committed meanwhile, nor after
+// this session's own commit, which ends no read. The read goes on to its end with the rows it began with.
+TEST_P(TxTest, AReadLeftBetweenRowsNeverStopsTheSessionsOwnWrites)
+{
+    Exec(QStringLiteral("create table g (id integer primary key)"));
+    Exec(QStringLiteral("insert into g (id) select id from (%1) n")
+             .arg(IsPg() ? QStringLiteral("select generate_series(1, 200) as id")
+                         : QStringLiteral("with recursive s(id) as (select 1 union all select id + 1 from s where id < 200) "
+                                          "select id from s")));
+    session->Commit();
+    int next = 0;
+    struct Case {
+        const char *name;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"a data change", [&] { Insert(++next); }},
+        {"a transaction begun first", [&] {
+             session->StartTransaction();
+             Insert(++next);
+         }},
+        {"a statement run on the connection outside a transaction", [&] {
+             auto cursor = session->Connection()->Prepare(QStringLiteral("insert into t (id, name) values (%1, 'raw')").arg(++next));
+             cursor->Execute({}, false);
+             cursor->FetchAll();
+         }},
+    };
+    auto other = NewSession();
+    int others = 5000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = Count(session.get());
+        TDbQuery grid(session.get(), QStringLiteral("select id from g order by id"));
+        grid.Execute();
+        ASSERT_FALSE(grid.Eof());
+        grid.Next();
+        for (int step = 0; step < 3; ++step) {
+            SCOPED_TRACE(step);
+            if (step > 0) {
+                TDbQuery theirs(other.get(), QStringLiteral("insert into t (id, name) values (:ID, 'other')"));
+                theirs.DeclareVariable(QStringLiteral("ID"), otInteger);
+                theirs.SetVariable(QStringLiteral("ID"), ++others);
+                theirs.Execute();
+                other->Commit();
+            }
+            try {
+                c.write();
+                session->Commit();
+            } catch (const EDbError &e) {
+                ADD_FAILURE() << "refused: " << e.Message().toStdString();
+                session->Rollback();
+            }
+        }
+        qint64 read = 1;
+        for (; !grid.Eof(); grid.Next())
+            ++read;
+        EXPECT_EQ(read, 200);
+        EXPECT_EQ(Count(other.get()), before + 5) << "both sessions' rows are there";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TxTest, ::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), EngineName);
