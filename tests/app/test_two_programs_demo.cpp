@@ -4,6 +4,7 @@
 // The first's save is then refused with the other designer's name, its own phone is posted, and once the
 // second program has ended the task is designed and saved again: no reader of its own stops its writes.
 #include "DemoWindowEnv.h"
+#include "tests/foundation/test_db_env.h"
 #include "NavigatorGestures.h"
 
 #include "app/DesignerForm.h"
@@ -45,13 +46,8 @@ QString ColorText(TColor colour) { return QStringLiteral("<Color>%1</Color>").ar
 
 void PostPhone(TDbSession &s, int id, const QString &phone)
 {
-    TDbQuery q(&s, QStringLiteral("update demo_customers set phone = :P where id = :ID"));
-    q.DeclareVariable(QStringLiteral("P"), otString);
-    q.DeclareVariable(QStringLiteral("ID"), otInteger);
-    q.SetVariable(QStringLiteral("P"), phone);
-    q.SetVariable(QStringLiteral("ID"), id);
-    q.Execute();
-    s.Commit();
+    kvtest::ExecAndCommit(s, QStringLiteral("update demo_customers set phone = :P where id = :ID"),
+                          {{"P", otString, phone}, {"ID", otInteger, id}});
 }
 
 // Only the question the refused window's close asks: no save failed, nothing was busy.

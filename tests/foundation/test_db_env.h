@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
 #include <sodium.h>
 
@@ -29,6 +30,23 @@ inline void Exec(kv::TDbSession &s, const QString &sql)
 {
     kv::TDbQuery q(&s, sql);
     q.Execute();
+}
+
+// A statement with typed variables, committed: a posting as another program's user makes it.
+struct TVariable {
+    const char *Name;
+    int Type;
+    QVariant Value;
+};
+inline void ExecAndCommit(kv::TDbSession &s, const QString &sql, std::initializer_list<TVariable> variables)
+{
+    kv::TDbQuery q(&s, sql);
+    for (const TVariable &v : variables) {
+        q.DeclareVariable(QString::fromLatin1(v.Name), v.Type);
+        q.SetVariable(QString::fromLatin1(v.Name), v.Value);
+    }
+    q.Execute();
+    s.Commit();
 }
 
 // A session of the program logged on as that user.

@@ -20,13 +20,8 @@ constexpr int kGridRows = 300;
 
 void PostRow(TDbSession &s, int id, const QString &who)
 {
-    TDbQuery q(&s, QStringLiteral("insert into two_programs (id, who) values (:ID, :WHO)"));
-    q.DeclareVariable(QStringLiteral("ID"), otInteger);
-    q.DeclareVariable(QStringLiteral("WHO"), otString);
-    q.SetVariable(QStringLiteral("ID"), id);
-    q.SetVariable(QStringLiteral("WHO"), who);
-    q.Execute();
-    s.Commit();
+    kvtest::ExecAndCommit(s, QStringLiteral("insert into two_programs (id, who) values (:ID, :WHO)"),
+                          {{"ID", otInteger, id}, {"WHO", otString, who}});
 }
 
 // A task text whose header names its saver as a designer's save stamps it.
