@@ -10,6 +10,7 @@
 #include "components/SmallPieces.h"
 #include "components/ToolBar.h"
 #include "components/SqlMemo.h"
+#include "designer/ChangeCommentDialog.h"
 #include "designer/DataSetFrame.h"
 #include "designer/DesignedTask.h"
 #include "designer/DesignFrame.h"
@@ -320,7 +321,8 @@ TEST_P(DesignerEdges, ARefusedSaveOffersANewTaskBesideTheOther)
             // the first choice, the new task, stands chosen
             ClickButton(o->OKButton->Widget());
         });
-        TNameAnswers names({QStringLiteral("Заказы (моя версия)")});
+        // typed in lower case: a task's name starts with a capital, as in the navigator
+        TNameAnswers names({QStringLiteral("заказы (моя версия)")});
         TCommentAnswer answer;
         TDesignerAnswerer click(answer, true, [this] { Host.Answers << mrOk; });
         EXPECT_EQ(again->ShowModal(), mrOk) << "saved as a new task";
@@ -368,6 +370,77 @@ TEST_P(DesignerEdges, ARefusedSaveOffersAnObjectFile)
     ReadObjectFile(file + ObjectFileExt, &list);
     ASSERT_GT(list.Count(), 0);
     EXPECT_TRUE(list.GetItem(0)->XML().contains(QStringLiteral("В файл"))) << list.GetItem(0)->XML().toStdString();
+}
+
+// Once the designer is idle again (no result pending, no window over it), next runs.
+void WhenIdle(QPointer<TTaskDesignerDialog> p, std::function<void()> next)
+{
+    QTimer::singleShot(20, [p, next] {
+        if (!p || !p->IsModal())
+            return;
+        if (p->ModalResult() != 0 || QApplication::activeModalWidget() != p->Widget()) {
+            WhenIdle(p, next);
+            return;
+        }
+        next();
+    });
+}
+
+// The description of the changes is typed on the memo's empty first line, where a grey hint stands until the
+// first key; a save refused because another designer saved first keeps it: the next save offers it as typed.
+TEST_P(DesignerEdges, ARefusedSaveKeepsTheTypedDescription)
+{
+    CreateUser(QStringLiteral("second"), {QStringLiteral("KV_MODIFY_ROLE")});
+    TDbSession *other = LogOn(QStringLiteral("second"));
+    TTestHost otherHost(other);
+    TTaskDesignerDialog *first = Designer(TaskID);
+    first->SetBounds(20, 20, 1400, 900);
+    first->Show();
+    ClickNode(first->TreeView(), NodeOf(first, 21));
+    ASSERT_TRUE(TypeInspectorValue(first->ClassInspector(), QStringLiteral("Caption"), QStringLiteral("Моя подпись"), true));
+    first->Hide();
+    TTaskDesignerDialog *second = Designer(TaskID, false, &otherHost);
+    ClickNode(second->TreeView(), NodeOf(second, 22));
+    second->SaveTask(QStringLiteral("его"), false);
+
+    const QString typed = QStringLiteral("Подпись кнопки поправлена");
+    QStringList memos;
+    bool hintAtFirst = false, hintAfterTyping = true;
+    TShownWatcher<TCommentDialog> comment([&](TCommentDialog *c) {
+        memos << c->Memo->Text();
+        if (memos.size() > 1) {
+            ClickButton(c->CancelButton->Widget());
+            return;
+        }
+        hintAtFirst = c->DescriptionHint->isVisible();
+        TypeText(c->Memo->Widget(), typed);
+        hintAfterTyping = c->DescriptionHint->isVisible();
+        ClickButton(c->OKButton->Widget());
+    });
+    int offers = 0;
+    TShownWatcher<TSavedMeanwhileDialog> keep([&](TSavedMeanwhileDialog *o) {
+        ++offers;
+        ClickButton(o->CancelButton->Widget());
+    });
+    TShownWatcher<TTaskDesignerDialog> user([this](TTaskDesignerDialog *d) {
+        QPointer<TTaskDesignerDialog> p(d);
+        ClickButton(d->OKButton->Widget());
+        // refused and kept open: saved again, then closed unsaved
+        WhenIdle(p, [this, p] {
+            ClickButton(p->OKButton->Widget());
+            WhenIdle(p, [this, p] {
+                Host.Answers << mrOk;
+                ClickButton(p->CancelButton->Widget());
+            });
+        });
+    });
+    EXPECT_EQ(first->ShowModal(), mrCancel);
+    EXPECT_EQ(offers, 1);
+    ASSERT_EQ(memos.size(), 2);
+    EXPECT_TRUE(hintAtFirst) << "the hint stands on the empty first line";
+    EXPECT_FALSE(hintAfterTyping) << "typing replaces the hint";
+    EXPECT_TRUE(memos[0].startsWith(QStringLiteral("\n\n[список измененных объектов]\n\n"))) << memos[0].toStdString();
+    EXPECT_TRUE(memos[1].startsWith(typed + QStringLiteral("\n\n[список измененных объектов]\n\n"))) << memos[1].toStdString();
 }
 
 // Every path by which the user changes rows (the inspector, a gesture on the form, an object file, a move, a

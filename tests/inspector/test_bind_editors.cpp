@@ -121,6 +121,8 @@ TEST_F(BindEditorsTest, ANewBindTakesTheNameOfAVariableOfTheQueryWithoutOne)
 {
     QObject *lines = Live(5); // "Строки заказа": select ... where l.order_id = :ID, its field ID an integer
     BindsOf(lines)->Clear();
+    // without its master link (which fills :ID) the variable waits for a bind
+    qobject_cast<TTaskDataSet *>(lines)->SetDetailFields(QString());
     Inspector->Load(lines);
     const QStringList shown = WithDialogs([&] { EditRow(Inspector, QStringLiteral("Binds")); },
                                           {{QStringLiteral("DataSetBindsDialog"), [&](TMDialog *d) {
@@ -137,6 +139,41 @@ TEST_F(BindEditorsTest, ANewBindTakesTheNameOfAVariableOfTheQueryWithoutOne)
     ASSERT_EQ(BindsOf(lines)->Count(), 1);
     EXPECT_EQ(BindsOf(lines)->GetItem(0)->Name(), QStringLiteral("ID"));
     EXPECT_EQ(BindsOf(lines)->GetItem(0)->Type(), cftInteger);
+}
+
+// A detail's variable named in its detail fields takes the master's value: "+" proposes the next variable, never
+// that one, however the link spells it.
+TEST_F(BindEditorsTest, ANewBindSkipsTheVariableTheMasterLinkFills)
+{
+    struct Case {
+        QString details, first;
+    };
+    const Case cases[] = {
+        {QString(), QStringLiteral("ID|cftInteger|(None)")},
+        {QStringLiteral("ID"), QStringLiteral("(None)|cftFloat|(None)")},
+        {QStringLiteral("id"), QStringLiteral("(None)|cftFloat|(None)")},
+        {QStringLiteral("OTHER; ID"), QStringLiteral("(None)|cftFloat|(None)")},
+    };
+    QObject *lines = Live(5); // "Строки заказа": select ... where l.order_id = :ID
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.details.toStdString());
+        BindsOf(lines)->Clear();
+        qobject_cast<TTaskDataSet *>(lines)->SetDetailFields(c.details);
+        Inspector->Load(lines);
+        QStringList rows;
+        WithDialogs([&] { EditRow(Inspector, QStringLiteral("Binds")); },
+                    {{QStringLiteral("DataSetBindsDialog"), [&](TMDialog *d) {
+                          TToolButton *plus = nullptr;
+                          for (TToolButton *b : d->Widget()->findChildren<TToolButton *>())
+                              if (b->Action() == ActionOf(d, "AddAction"))
+                                  plus = b;
+                          ASSERT_NE(plus, nullptr);
+                          QTest::mouseClick(plus->Widget(), Qt::LeftButton, {}, plus->Widget()->rect().center());
+                          rows = RowsOf(d);
+                          d->CancelButton->Click();
+                      }}});
+        EXPECT_EQ(rows, QStringList{c.first});
+    }
 }
 
 // "+" clicked in the bind list of "Заказы": each new bind is named after a variable without one and typed from
