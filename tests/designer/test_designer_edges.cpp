@@ -23,6 +23,7 @@
 #include "taskmodel/TaskObjects.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -412,9 +413,11 @@ TEST_P(DesignerEdges, ARefusedSaveKeepsTheTypedDescription)
             ClickButton(c->CancelButton->Widget());
             return;
         }
-        hintAtFirst = c->DescriptionHint->isVisible();
+        // the grey hint as the user sees it on the memo's first line
+        auto *hint = c->Memo->findChild<QLabel *>(QStringLiteral("DescriptionHint"));
+        hintAtFirst = hint && hint->isVisible();
         TypeText(c->Memo->Widget(), typed);
-        hintAfterTyping = c->DescriptionHint->isVisible();
+        hintAfterTyping = hint && hint->isVisible();
         ClickButton(c->OKButton->Widget());
     });
     int offers = 0;

@@ -167,6 +167,9 @@ TEST(Forms, AClosedDialogLeavesNoHintBehind)
         QString shown;
         Application()->OnHint = [&](QObject *) { shown = Application()->Hint(); };
         QString whileOpen;
+        struct TNoLeave : QObject {
+            bool eventFilter(QObject *, QEvent *e) override { return e->type() == QEvent::Leave; }
+        } noLeave;
         d.Later([&] {
             QWidget *button = d.ok->Widget();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(d.form->Widget()));
@@ -176,6 +179,8 @@ TEST(Forms, AClosedDialogLeavesNoHintBehind)
             QTest::mouseMove(window, button->mapTo(d.form->Widget(), button->rect().center()));
             QApplication::processEvents();
             whileOpen = shown;
+            // a window system reports no leave for a window it unmaps under the pointer (X11 does not)
+            button->installEventFilter(&noLeave);
             if (byKey)
                 KeyClick(d.edit->Widget(), Qt::Key_Return);
             else
