@@ -60,7 +60,7 @@ TCommentDialog::TCommentDialog(TComponent *owner) : TMDialog(owner)
     DescriptionHint->setObjectName(QStringLiteral("DescriptionHint"));
     DescriptionHint->setAttribute(Qt::WA_TransparentForMouseEvents);
     QPalette grey = DescriptionHint->palette();
-    grey.setColor(QPalette::WindowText, Memo->palette().color(QPalette::PlaceholderText));
+    grey.setColor(QPalette::WindowText, Memo->palette().color(QPalette::Disabled, QPalette::Text));
     DescriptionHint->setPalette(grey);
     QObject::connect(Memo, &QPlainTextEdit::textChanged, DescriptionHint, [this] { PlaceDescriptionHint(); });
     QObject::connect(Memo->verticalScrollBar(), &QScrollBar::valueChanged, DescriptionHint, [this] { PlaceDescriptionHint(); });

@@ -6,11 +6,13 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QHash>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMutex>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <QXmlStreamReader>
 #include <QFontDialog>
 #include <QLineEdit>
@@ -104,6 +106,14 @@ void PrepareFileDialog(QFileDialog &dialog)
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setIconProvider(provider);
     dialog.setProxyModel(new TRussianFileColumns(&dialog));
+    // the size, type and time whole, the name taking the rest
+    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < 4; ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
 }
 
 namespace {

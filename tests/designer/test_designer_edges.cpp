@@ -41,6 +41,25 @@ protected:
         DesignerManager()->Reset(); // a class left chosen would place at the next test's first click
         TaskDesignerTest::TearDown();
     }
+    // A designer of the task whose print button the user captioned anew (the window hidden again), after which
+    // another designer, of another user, saved the task: the user's save is refused.
+    TTaskDesignerDialog *OutdatedByAnotherSave(const QString &caption)
+    {
+        CreateUser(QStringLiteral("second"), {QStringLiteral("KV_MODIFY_ROLE")});
+        OtherHost = std::make_unique<TTestHost>(LogOn(QStringLiteral("second")));
+        TTaskDesignerDialog *first = Designer(TaskID);
+        first->SetBounds(20, 20, 1400, 900);
+        first->Show();
+        ClickNode(first->TreeView(), NodeOf(first, 21));
+        if (!TypeInspectorValue(first->ClassInspector(), QStringLiteral("Caption"), caption, true))
+            return nullptr;
+        first->Hide();
+        TTaskDesignerDialog *second = Designer(TaskID, false, OtherHost.get());
+        ClickNode(second->TreeView(), NodeOf(second, 22));
+        second->SaveTask(QStringLiteral("его"), false);
+        return first;
+    }
+    std::unique_ptr<TTestHost> OtherHost;
     // The data set's node clicked, its query's frame in the centre.
     TDesignDataSetFrame *ShowDataSet(TTaskDesignerDialog *d, int id)
     {
@@ -341,18 +360,8 @@ TEST_P(DesignerEdges, ARefusedSaveOffersANewTaskBesideTheOther)
 // The other choice writes the selected object to an object file and keeps the window open.
 TEST_P(DesignerEdges, ARefusedSaveOffersAnObjectFile)
 {
-    CreateUser(QStringLiteral("second"), {QStringLiteral("KV_MODIFY_ROLE")});
-    TDbSession *other = LogOn(QStringLiteral("second"));
-    TTestHost otherHost(other);
-    TTaskDesignerDialog *first = Designer(TaskID);
-    first->SetBounds(20, 20, 1400, 900);
-    first->Show();
-    ClickNode(first->TreeView(), NodeOf(first, 21));
-    ASSERT_TRUE(TypeInspectorValue(first->ClassInspector(), QStringLiteral("Caption"), QStringLiteral("В файл"), true));
-    first->Hide();
-    TTaskDesignerDialog *second = Designer(TaskID, false, &otherHost);
-    ClickNode(second->TreeView(), NodeOf(second, 22));
-    second->SaveTask(QStringLiteral("его"), false);
+    TTaskDesignerDialog *first = OutdatedByAnotherSave(QStringLiteral("В файл"));
+    ASSERT_NE(first, nullptr);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("моя работа"));
     TFileDialogAnswerer answer(file, 1);
@@ -391,18 +400,8 @@ void WhenIdle(QPointer<TTaskDesignerDialog> p, std::function<void()> next)
 // first key; a save refused because another designer saved first keeps it: the next save offers it as typed.
 TEST_P(DesignerEdges, ARefusedSaveKeepsTheTypedDescription)
 {
-    CreateUser(QStringLiteral("second"), {QStringLiteral("KV_MODIFY_ROLE")});
-    TDbSession *other = LogOn(QStringLiteral("second"));
-    TTestHost otherHost(other);
-    TTaskDesignerDialog *first = Designer(TaskID);
-    first->SetBounds(20, 20, 1400, 900);
-    first->Show();
-    ClickNode(first->TreeView(), NodeOf(first, 21));
-    ASSERT_TRUE(TypeInspectorValue(first->ClassInspector(), QStringLiteral("Caption"), QStringLiteral("Моя подпись"), true));
-    first->Hide();
-    TTaskDesignerDialog *second = Designer(TaskID, false, &otherHost);
-    ClickNode(second->TreeView(), NodeOf(second, 22));
-    second->SaveTask(QStringLiteral("его"), false);
+    TTaskDesignerDialog *first = OutdatedByAnotherSave(QStringLiteral("Моя подпись"));
+    ASSERT_NE(first, nullptr);
 
     const QString typed = QStringLiteral("Подпись кнопки поправлена");
     QStringList memos;

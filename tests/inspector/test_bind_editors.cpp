@@ -55,6 +55,17 @@ void ChooseRow(TMDialog *d, const QString &text)
     d->OKButton->Click();
 }
 
+// The list's "+" clicked, as the user adds a bind.
+void ClickAdd(TMDialog *d)
+{
+    TToolButton *plus = nullptr;
+    for (TToolButton *b : d->Widget()->findChildren<TToolButton *>())
+        if (b->Action() == ActionOf(d, "AddAction"))
+            plus = b;
+    ASSERT_NE(plus, nullptr);
+    QTest::mouseClick(plus->Widget(), Qt::LeftButton, {}, plus->Widget()->rect().center());
+}
+
 TTaskDataSetBinds *BindsOf(QObject *dataSet) { return qobject_cast<TTaskDataSet *>(dataSet)->Binds(); }
 
 using BindEditorsTest = TaskEditorsTest;
@@ -163,12 +174,7 @@ TEST_F(BindEditorsTest, ANewBindSkipsTheVariableTheMasterLinkFills)
         QStringList rows;
         WithDialogs([&] { EditRow(Inspector, QStringLiteral("Binds")); },
                     {{QStringLiteral("DataSetBindsDialog"), [&](TMDialog *d) {
-                          TToolButton *plus = nullptr;
-                          for (TToolButton *b : d->Widget()->findChildren<TToolButton *>())
-                              if (b->Action() == ActionOf(d, "AddAction"))
-                                  plus = b;
-                          ASSERT_NE(plus, nullptr);
-                          QTest::mouseClick(plus->Widget(), Qt::LeftButton, {}, plus->Widget()->rect().center());
+                          ClickAdd(d);
                           rows = RowsOf(d);
                           d->CancelButton->Click();
                       }}});
@@ -186,13 +192,8 @@ TEST_F(BindEditorsTest, ANewBindTakesItsTypeFromWhereTheQueryUsesIt)
     QStringList rows;
     WithDialogs([&] { EditRow(Inspector, QStringLiteral("Binds")); },
                 {{QStringLiteral("DataSetBindsDialog"), [&](TMDialog *d) {
-                      TToolButton *plus = nullptr;
-                      for (TToolButton *b : d->Widget()->findChildren<TToolButton *>())
-                          if (b->Action() == ActionOf(d, "AddAction"))
-                              plus = b;
-                      ASSERT_NE(plus, nullptr);
                       for (int i = 0; i < 4; ++i)
-                          QTest::mouseClick(plus->Widget(), Qt::LeftButton, {}, plus->Widget()->rect().center());
+                          ClickAdd(d);
                       rows = RowsOf(d);
                       d->OKButton->Click();
                   }}});

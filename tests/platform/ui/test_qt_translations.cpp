@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QMessageBox>
@@ -54,8 +55,13 @@ int CheckFileDialogs()
                     const QModelIndex name = m->index(row, 0, view->rootIndex());
                     if (name.data().toString() != QStringLiteral("данные.zzqq"))
                         continue;
-                    for (int c = 1; c < m->columnCount(view->rootIndex()); ++c)
+                    for (int c = 1; c < m->columnCount(view->rootIndex()); ++c) {
                         seen << name.siblingAtColumn(c).data().toString();
+                        // shown whole in its column
+                        if (view->columnWidth(c) < view->header()->sectionSizeHint(c) ||
+                            view->columnWidth(c) < static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c))
+                            seen << QStringLiteral("cut column %1").arg(c);
+                    }
                     for (int c = 0; c < m->columnCount(view->rootIndex()); ++c)
                         seen << m->headerData(c, Qt::Horizontal).toString();
                 }
