@@ -161,6 +161,14 @@ void TTaskFilterDateTime::DoCloseUp()
     NotifyChange(true, m_searchAfterChange);
 }
 
+void TTaskFilterDateTime::stepBy(int steps)
+{
+    const QDateTime before = dateTime();
+    TDBDateTimeEditEh::stepBy(steps);
+    if (dateTime() != before)
+        SafeCall([this] { DoCloseUp(); });
+}
+
 void TTaskFilterDateTime::KeyPress(QChar &key)
 {
     TDBDateTimeEditEh::KeyPress(key);

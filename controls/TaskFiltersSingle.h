@@ -67,6 +67,8 @@ public:
     // The user closed the calendar, switched the box or pressed Enter.
     void DoCloseUp();
     void KeyPress(QChar &key) override;
+    // A step by the arrow keys, the up-down buttons or the wheel is a date chosen, as one picked in the calendar.
+    void stepBy(int steps) override;
 
 protected:
     void BoxClicked() override { DoCloseUp(); }

@@ -4,6 +4,10 @@
 #include "platform/ui/ShortCuts.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QLabel>
+#include <QScrollBar>
+#include <QTextBlock>
+
 namespace kv {
 
 TCommentDialog::TCommentDialog(TComponent *owner) : TMDialog(owner)
@@ -51,10 +55,29 @@ TCommentDialog::TCommentDialog(TComponent *owner) : TMDialog(owner)
             OKButton->Click();
         }
     };
+    // the description's place is the empty first line: the hint stands there, grey, until something is typed
+    DescriptionHint = new QLabel(QStringLiteral("<введите описание изменений>"), Memo->viewport());
+    DescriptionHint->setObjectName(QStringLiteral("DescriptionHint"));
+    DescriptionHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette grey = DescriptionHint->palette();
+    grey.setColor(QPalette::WindowText, Memo->palette().color(QPalette::Disabled, QPalette::Text));
+    DescriptionHint->setPalette(grey);
+    QObject::connect(Memo, &QPlainTextEdit::textChanged, DescriptionHint, [this] { PlaceDescriptionHint(); });
+    QObject::connect(Memo->verticalScrollBar(), &QScrollBar::valueChanged, DescriptionHint, [this] { PlaceDescriptionHint(); });
     if (OKButton) {
         OKButton->SetHint(QStringLiteral("Сохранить задачу с этим описанием изменений (Ctrl+Enter)"));
         OKButton->SetShowHint(true);
     }
+}
+
+void TCommentDialog::PlaceDescriptionHint()
+{
+    const QTextBlock first = Memo->document()->firstBlock();
+    const QRect line = Memo->cursorRect(QTextCursor(first));
+    DescriptionHint->setFont(Memo->font());
+    DescriptionHint->adjustSize();
+    DescriptionHint->move(line.left() + 1, line.top() + (line.height() - DescriptionHint->height()) / 2);
+    DescriptionHint->setVisible(first.text().isEmpty());
 }
 
 void TCommentDialog::ArrangeControls()
@@ -71,20 +94,28 @@ void TCommentDialog::Resizing(TWindowState state)
 {
     TMDialog::Resizing(state);
     ArrangeControls();
+    if (DescriptionHint)
+        PlaceDescriptionHint();
 }
 
-bool TCommentDialog::Execute(const QString &title, QString &text)
+bool TCommentDialog::Execute(const QString &title, QString &text, const QString &typedBefore)
 {
     MessageLabel->SetCaption(QStringLiteral("В задачу <%1> были внесены изменения. При необходимости введите описание "
                                             "изменений и укажите нужно ли сохранить предыдущую версию задачи.")
                                  .arg(title));
-    Memo->SetText(QStringLiteral("<введите описание изменений>\n\n[список измененных объектов]\n\n") + text);
+    // a description typed for a save that did not go through comes back as it was left
+    Memo->SetText(typedBefore.isEmpty() ? QStringLiteral("\n\n[список измененных объектов]\n\n") + text : typedBefore);
+    Memo->moveCursor(QTextCursor::Start);
     SetActiveControl(Memo);
     Load();
     ArrangeControls();
+    PlaceDescriptionHint();
     if (ShowModal() != mrOk)
         return false;
     text = Memo->Text();
+    // no description typed: the comment starts with the list
+    while (text.startsWith(QLatin1Char('\n')))
+        text.remove(0, 1);
     return true;
 }
 

@@ -732,7 +732,11 @@ void TTaskDesignerDialog::ShowObjectCaption(const TTaskCollectionObject *row)
     if (!row || !m_objectLabel)
         return;
     QString text = row->Caption();
-    const QString cls = row->GetClassName();
+    QString cls = row->GetClassName();
+    // a row whose editor has not written its text yet is still of its type's class
+    if (row->XML().isEmpty())
+        if (const TObjectTypeInfo *info = ObjectTypeInfo(row->TypeCode()); info && !info->ClassName.isEmpty())
+            cls = QStringLiteral("%1_%2").arg(info->ClassName).arg(row->ID());
     if (text != cls)
         text = QStringLiteral("%1  (%2)").arg(text, cls);
     m_objectLabel->SetCaption(QStringLiteral("%1   [ID: %2]").arg(text).arg(row->ID()));
@@ -803,8 +807,11 @@ bool TTaskDesignerDialog::CloseQuery()
     {
         auto *dialog = new TCommentDialog(this);
         const bool ok = dialog->Execute(QStringLiteral("%1  [ID: %2] [TAG_ID: %3]").arg(m_task->TaskName(), m_taskID).arg(m_task->TagID()),
-                                        comment);
+                                        comment, m_typedComment);
         keepPrevious = dialog->KeepPreviousVersion();
+        // kept until a save goes through: a refused one offers it again
+        if (ok)
+            m_typedComment = dialog->Memo->Text();
         Free(dialog);
         if (!ok)
             return false;
@@ -812,9 +819,13 @@ bool TTaskDesignerDialog::CloseQuery()
     m_refusal.clear();
     try {
         SaveTask(comment, keepPrevious);
+        m_typedComment.clear();
     } catch (const EAbort &) {
         // another designer saved first: what this window holds is offered a place of its own
-        return !m_refusal.isEmpty() && KeepRefusedWork(comment) && TDesignerDialog::CloseQuery();
+        if (m_refusal.isEmpty() || !KeepRefusedWork(comment))
+            return false;
+        m_typedComment.clear();
+        return TDesignerDialog::CloseQuery();
     } catch (const std::exception &e) {
         TellSaveFailed(e);
         return false;
@@ -889,8 +900,8 @@ bool TTaskDesignerDialog::SaveAsNewTask(const QString &comment)
             id = up;
         }
     }
+    // a task's name, as the navigator's "Создать" names one: the first letter upper-cased as it is typed
     TCreateDialog name(this, QStringLiteral("Сохранить как новую задачу"), QStringLiteral("CrtTaskDialog"));
-    name.UpperFirst = false;
     name.Edit->SetText(QStringLiteral("%1 (%2)").arg(m_task->TaskName(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
     if (!name.Execute(false))
         return false;

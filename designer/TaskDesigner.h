@@ -193,6 +193,7 @@ private:
     // write runs in the session's transaction under the savepoint kv_designer and is committed; on failure the
     // database and the task's stamp are as they were, and the error goes on.
     void SaveUnderSavepoint(const std::function<void(TDbSession *)> &write);
+    QString m_typedComment; // the change description typed for a save that did not go through
     QString m_refusal; // why the last save was refused (another designer saved first), empty otherwise
 
     TAction *m_updateXMLAction = nullptr;

@@ -253,6 +253,37 @@ void TTaskDesignerTree::RenameObject(TTreeNode *node, const QString &text)
 
 // ---- new objects from the palette, objects dragged onto others
 
+namespace {
+
+// A control placed without a point (through the tree) stands where a click on the holder's free corner would put
+// it: past the bars and panels aligned to its edges, clear of the other controls' corners, not over a tool bar.
+void PlaceInFreeSpot(TControl *control, const TWinControl *holder)
+{
+    if (!holder || control->Align() != alNone)
+        return;
+    QRect free(QPoint(0, 0), holder->ClientRect().size());
+    QList<QPoint> taken;
+    for (const TControl *c : holder->ControlList()) {
+        if (c == control || !c->Visible())
+            continue;
+        switch (c->Align()) {
+        case alTop: free.setTop(std::max(free.top(), c->Top() + c->Height())); break;
+        case alBottom: free.setBottom(std::min(free.bottom(), c->Top() - 1)); break;
+        case alLeft: free.setLeft(std::max(free.left(), c->Left() + c->Width())); break;
+        case alRight: free.setRight(std::min(free.right(), c->Left() - 1)); break;
+        case alNone: taken << QPoint(c->Left(), c->Top()); break;
+        default: break;
+        }
+    }
+    QPoint at = free.topLeft();
+    // a step down and right past each control whose corner stands there
+    for (int guard = 0; guard < 100 && taken.contains(at); ++guard)
+        at += QPoint(16, 16);
+    control->SetBounds(at.x(), at.y(), control->Width(), control->Height());
+}
+
+} // namespace
+
 int TTaskDesignerTree::DropPaletteObject(TTreeNode *target, int type, const QString &name)
 {
     const TTaskCollectionObject *row = TDesignerWindow::NodeRow(target);
@@ -287,6 +318,8 @@ int TTaskDesignerTree::PlaceUnder(int parentId, int type, const QString &name)
         }
         if (!object)
             return QString();
+        if (auto *control = dynamic_cast<TControl *>(object))
+            PlaceInFreeSpot(control, dynamic_cast<TWinControl *>(parent));
         if (object->metaObject()->indexOfProperty("Caption") >= 0)
             object->setProperty("Caption", caption);
         if (const TObjectTypeInfo *made = ObjectTypeInfo(type); made && made->Class.FirstItems)
@@ -416,12 +449,12 @@ void TTaskDesignerTree::SearchByID(const QString &given)
             return;
         text = input.Edit->Text();
     }
+    // digits only reach here (the edit takes no other key): a number past any object's ID is one not found
+    const QString digits = text.trimmed();
     bool ok = false;
-    const int id = text.trimmed().toInt(&ok);
-    if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    if (!D.SelectObject(id))
-        Application()->MessageBox(QStringLiteral("Объект с идентификатором (ID) <%1> не найден").arg(id),
+    const int id = digits.toInt(&ok);
+    if (!D.SelectObject(ok ? id : -1))
+        Application()->MessageBox(QStringLiteral("Объект с идентификатором (ID) <%1> не найден").arg(digits),
                                   QStringLiteral("ВНИМАНИЕ!"), MB_OK | MB_ICONINFORMATION);
 }
 

@@ -324,11 +324,15 @@ bool TDataSetBindsProperty::Edit()
         const QString name = static_cast<TTaskDataSetBind *>(item)->Name();
         return name.isEmpty() || AskBindQuestion(QStringLiteral("Удалить <%1> ?").arg(name));
     };
-    // a new bind takes the name of the first variable of the query that has none yet; without one it stays
-    // nameless until the object chosen for it proposes a name
+    // a new bind takes the name of the first variable of the query that has none yet and that the master link
+    // does not fill (a detail's variable named in its detail fields takes the master's value); without one it
+    // stays nameless until the object chosen for it proposes a name
     auto *dataSet = qobject_cast<TTaskDataSet *>(GetInstance());
     dialog.InitNew = [&](TCollectionItem *item) {
-        const QStringList free = VariablesWithoutBind(dataSet ? dataSet->SQLText() : QString(), &copy, Task);
+        QStringList free = VariablesWithoutBind(dataSet ? dataSet->SQLText() : QString(), &copy, Task);
+        if (dataSet)
+            for (const QString &linked : TTaskDataSet::SplitFieldList(dataSet->DetailFields()))
+                free.removeAll(linked.trimmed().toUpper());
         if (free.isEmpty())
             return;
         auto *bind = static_cast<TTaskDataSetBind *>(item);

@@ -90,8 +90,9 @@ void THistoryDialog::Fill(int index)
     QSignalBlocker quiet(ListBox);
     ListBox->Items()->Clear();
     m_ids.clear();
+    m_replaced.clear();
     // earlier versions oldest first, the current text (no date) last
-    TDbQuery q(m_session, QStringLiteral("select t.id, t.date_history\nfrom kv.script t\nwhere t.list_id = :ID\n"
+    TDbQuery q(m_session, QStringLiteral("select t.id, t.date_history, t.script\nfrom kv.script t\nwhere t.list_id = :ID\n"
                                          "order by t.date_history nulls last, t.id"));
     q.DeclareVariable(QStringLiteral("ID"), otInteger);
     q.SetVariable(QStringLiteral("ID"), m_listId.toLongLong());
@@ -99,9 +100,17 @@ void THistoryDialog::Fill(int index)
     for (; !q.Eof(); q.Next()) {
         m_ids << q.FieldAsInteger(0);
         const QVariant date = q.Field(1);
-        ListBox->Items()->Add(date.isValid() && !date.isNull()
-                                  ? q.FieldAsDate(1).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))
-                                  : QStringLiteral("Текущая версия"));
+        if (!date.isValid() || date.isNull()) {
+            m_replaced << QString();
+            ListBox->Items()->Add(QStringLiteral("Текущая версия"));
+            continue;
+        }
+        // a kept version goes by the time it was made, as its text says (a text without that stamp by the
+        // time it was replaced); the time it was replaced is in its text too
+        const QString replaced = q.FieldAsDate(1).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        const QString made = TextSaverOf(q.FieldAsBytes(2)).When;
+        m_replaced << replaced;
+        ListBox->Items()->Add(made.isEmpty() ? replaced : made);
     }
     q.Close();
     m_read = StoredTaskScript(m_listId, m_session); // what a restore may replace
@@ -126,9 +135,12 @@ void THistoryDialog::ShowSelected()
     m_text = q.Eof() ? QString() : TStrings::DecodeFileText(q.FieldAsBytes(0));
     TTask task;
     task.LoadFromText(m_text);
-    Memo->SetText(QStringLiteral("Версия: %1\nДата изменения: %2\n\n%3")
+    const QString replaced = m_replaced.value(index);
+    Memo->SetText(QStringLiteral("Версия: %1\nДата изменения: %2\n%3\n%4")
                       .arg(task.Options()->Version())
-                      .arg(task.Options()->DateTime(), task.Options()->Comment()));
+                      .arg(task.Options()->DateTime(),
+                           replaced.isEmpty() ? QString() : QStringLiteral("Заменена: %1\n").arg(replaced),
+                           task.Options()->Comment()));
 }
 
 bool THistoryDialog::DeleteSelected()

@@ -50,6 +50,7 @@ private:
     QString m_text;
     QByteArray m_read; // the current version as the list shows it
     QList<qint64> m_ids;
+    QStringList m_replaced; // per line: when that version was replaced (empty for the current one)
     bool m_restored = false;
 };
 

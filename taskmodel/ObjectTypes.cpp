@@ -49,13 +49,13 @@ const TTypeRow kTypes[] = {
     {"", "-", nullptr, nullptr, -1},                                                  // obtNone
     {"TTaskRoot", "cibvmt", nullptr, nullptr, 231},                                   // obtRoot
     {"TTaskForm", "cist", pgComponents, "Диалог", 162},                               // obtForm
-    {"TTaskModule", "cisg", pgComponents, "Группа данных", 232},                      // obtModule
+    {"TTaskModule", "cisg", pgComponents, "Модуль данных", 232},                      // obtModule
     {"TTaskContainer", "cig", nullptr, nullptr, 17},                                  // obtContainer
     {"TTaskGroup", "cgt", pgComponents, "Группа данных", 19},                         // obtGroup
     {"TTaskFrame", "ct", nullptr, nullptr, -1},                                       // obtFrame
     {"TNestingControl", "cit", pgComponents, "Вложение", 228},                        // obtNesting
     {"TTaskPanel", "ct", pgComponents, "Панель", 185},                                // obtPanel
-    {"TTaskSizePanel", "cit", pgComponents, "Панель", 48},                            // obtSizePanel
+    {"TTaskSizePanel", "cit", pgComponents, "Панель с разделителем", 48},             // obtSizePanel
     {"TTaskLabel", "ct", pgComponents, "Надпись", 164},                               // obtLabel
     {"TTaskLabel3D", "ct", pgComponents, "Надпись 3D", 164},                          // obtLabel3D
     {"TTaskGroupBox", "ct", pgComponents, "Группа", 221},                             // obtGroupBox
@@ -91,7 +91,7 @@ const TTypeRow kTypes[] = {
     {"TTaskAnalytic", "cisgta", pgComponents, "Аналитика", 104},                       // obtAnalytic
     {"TTaskMemory", "nisbvw", pgSystem, "Ячейка памяти", 191},                        // obtMemory
     {"TTaskButton", "cist", pgControl, "Кнопка", 163},                                // obtButton
-    {"TTaskSpeedButton", "cist", pgControl, "Кнопка", 222},                           // obtSpeedButton
+    {"TTaskSpeedButton", "cist", pgControl, "Кнопка (плоская)", 222},                 // obtSpeedButton
     {"TTaskSwitch", "nisd", pgData, "Условный переключатель", 250},                    // obtSwitch
     {"TTaskReport", "nist", pgData, "Печать", 107},                                   // obtReport
     {"TTaskPreviewReport", "cist", pgData, "Предварительный просмотр", 13},           // obtPreviewReport

@@ -1055,6 +1055,45 @@ std::function<void(const QString &)> &ControlHintSink()
     static std::function<void(const QString &)> sink;
     return sink;
 }
+
+// The control whose hint is shown: a window closing under the mouse sends its controls no leave, so the hint
+// goes when the control is hidden or destroyed.
+class THintedControl : public QObject {
+public:
+    void Set(QWidget *w)
+    {
+        if (m_widget) {
+            m_widget->removeEventFilter(this);
+            disconnect(m_widget, nullptr, this, nullptr);
+        }
+        m_widget = w;
+        if (w) {
+            w->installEventFilter(this);
+            connect(w, &QObject::destroyed, this, [this] { Clear(); });
+        }
+    }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == m_widget && e->type() == QEvent::Hide)
+            Clear();
+        return false;
+    }
+    void Clear()
+    {
+        Set(nullptr);
+        if (const auto &sink = ControlHintSink())
+            sink(QString());
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+};
+
+THintedControl &HintedControl()
+{
+    static auto *hinted = new THintedControl; // lives as long as the program
+    return *hinted;
+}
 } // namespace
 
 void SetControlHintSink(std::function<void(const QString &hint)> sink) { ControlHintSink() = std::move(sink); }
@@ -1062,8 +1101,10 @@ void SetControlHintSink(std::function<void(const QString &hint)> sink) { Control
 void TControl::WidgetEnterLeave(bool enter)
 {
     // The long part of the hint of the control under the mouse is the application's hint.
-    if (const auto &sink = ControlHintSink(); sink && !Hint().isEmpty())
+    if (const auto &sink = ControlHintSink(); sink && !Hint().isEmpty()) {
+        HintedControl().Set(enter ? m_widget : nullptr);
         sink(enter ? GetLongHint(Hint()) : QString());
+    }
     if (enter && OnMouseEnter)
         OnMouseEnter(m_widget);
     else if (!enter && OnMouseLeave)

@@ -5,6 +5,15 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QHash>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QMutex>
+#include <QStandardPaths>
+#include <QTreeView>
+#include <QXmlStreamReader>
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QMimeDatabase>
@@ -14,6 +23,60 @@
 namespace kv {
 
 namespace {
+
+// The Russian name of a file type, as the freedesktop type database gives it (the type's own file lists its
+// comment in every language); Qt's own would follow the machine's locale. Read once per type, from any thread
+// (the file dialog asks from its gatherer's).
+QString RussianTypeComment(const QMimeType &type)
+{
+    static QMutex lock;
+    static QHash<QString, QString> known;
+    QMutexLocker hold(&lock);
+    if (const auto it = known.constFind(type.name()); it != known.constEnd())
+        return *it;
+    QString comment;
+    const QString file = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                QStringLiteral("mime/%1.xml").arg(type.name()));
+    QFile f(file);
+    if (!file.isEmpty() && f.open(QIODevice::ReadOnly)) {
+        QXmlStreamReader xml(&f);
+        while (comment.isEmpty() && xml.readNextStartElement() && !xml.hasError()) {
+            if (xml.name() == QLatin1String("mime-type"))
+                continue; // into the type's own elements
+            if (xml.name() == QLatin1String("comment") && xml.attributes().value(QStringLiteral("xml:lang")) == QLatin1String("ru"))
+                comment = xml.readElementText();
+            else
+                xml.skipCurrentElement();
+        }
+    }
+    if (comment.isEmpty())
+        comment = type.comment();
+    known.insert(type.name(), comment);
+    return comment;
+}
+
+// The columns Qt fills from the machine's locale (a file's size, the time it changed) in the program's
+// language, whatever the desktop speaks.
+class TRussianFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        static const QLocale russian(QLocale::Russian, QLocale::Russia);
+        switch (index.column()) {
+        case 1: // size
+            return files->isDir(source) ? QString() : russian.formattedDataSize(files->size(source));
+        case 3: // changed
+            return russian.toString(files->lastModified(source), QLocale::ShortFormat);
+        default:
+            return QIdentityProxyModel::data(index, role);
+        }
+    }
+};
 
 // Icons and type names from the file's name: the contents are never read.
 class TNameOnlyIconProvider : public QFileIconProvider {
@@ -30,7 +93,7 @@ public:
     {
         if (!info.isFile())
             return QFileIconProvider::type(info);
-        return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
+        return RussianTypeComment(QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension));
     }
     using QFileIconProvider::icon;
 };
@@ -42,6 +105,15 @@ void PrepareFileDialog(QFileDialog &dialog)
     static TNameOnlyIconProvider *provider = new TNameOnlyIconProvider; // lives as long as the program
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setIconProvider(provider);
+    dialog.setProxyModel(new TRussianFileColumns(&dialog));
+    // the size, type and time whole, the name taking the rest
+    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < 4; ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
 }
 
 namespace {
@@ -53,6 +125,10 @@ QString RunFileDialog(QWidget *parent, const QString &title, const QString &dir,
     PrepareFileDialog(dlg);
     dlg.setAcceptMode(accept);
     dlg.setFileMode(mode);
+    if (title.isEmpty())
+        dlg.setWindowTitle(mode == QFileDialog::Directory  ? QStringLiteral("Выбор папки")
+                           : accept == QFileDialog::AcceptSave ? QStringLiteral("Сохранить файл")
+                                                                : QStringLiteral("Открыть файл"));
     if (mode == QFileDialog::Directory)
         dlg.setOption(QFileDialog::ShowDirsOnly, true);
     if (dlg.exec() != QDialog::Accepted)
@@ -171,8 +247,9 @@ bool TOpenDialog::DoExecute(bool save)
     m_files->Clear();
     TSaveFileDialog dlg;
     PrepareFileDialog(dlg);
-    dlg.setWindowTitle(m_title);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // a dialog without a title of its own says what it does, not the program's name
+    dlg.setWindowTitle(!m_title.isEmpty() ? m_title : save ? QStringLiteral("Сохранить файл") : QStringLiteral("Открыть файл"));
     if (save)
         dlg.setFileMode(QFileDialog::AnyFile);
     else if (m_options & ofAllowMultiSelect)

@@ -6,7 +6,10 @@
 #include "app/Navigator.h"
 #include "components/SmallPieces.h"
 #include "components/ToolBar.h"
+#include "designer/ChangeCommentDialog.h"
 #include "designer/PrivilegeDialog.h"
+#include "designer/SavedMeanwhileDialog.h"
+#include "designer/TaskDesigner.h"
 #include "platform/db/DbQuery.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/ComCtrls.h"
@@ -296,6 +299,45 @@ TEST_P(DesignerWindow, TheMainWindowsNavigatorFollowsTheDesignersWindow)
     Free(Form);
     Form = nullptr;
     Close();
+}
+
+// "Изменить задачу" in the designers' window, another designer saving the task meanwhile: the refused save kept as
+// a new task beside it shows in the designers' list at once.
+TEST_P(DesignerWindow, ATaskSavedAsNewAfterARefusedSaveShowsInTheList)
+{
+    kvtest::TMessageBoxAnswerer boxes;
+    TTaskTreeFrame *nav = OpenDesigner(Admin.get());
+    Form->show();
+    const TTreeTask orders = Ids[QStringLiteral("Заказы")];
+    nav->SelectNode(orders.ID);
+    TDbSession *other = LogOn(QStringLiteral("modify"));
+    int designers = 0;
+    kvtest::TShownWatcher<TTaskDesignerDialog> user([&](TTaskDesignerDialog *d) {
+        ++designers;
+        // the other designer's save, made while this window is open
+        const QByteArray read = StoredTaskScript(orders.ID, other);
+        SaveTaskScriptChecked(orders.ID, LoadTaskScript(orders.ID, other) + QStringLiteral("\n"), read, false, other,
+                              QStringLiteral("Задачу <Заказы>"));
+        other->Commit();
+        d->Modified = true;
+        QTest::mouseClick(d->OKButton->Widget(), Qt::LeftButton);
+    });
+    kvtest::TShownWatcher<TCommentDialog> comment([](TCommentDialog *c) { QTest::mouseClick(c->OKButton->Widget(), Qt::LeftButton); });
+    kvtest::TShownWatcher<TSavedMeanwhileDialog> keep([](TSavedMeanwhileDialog *o) { QTest::mouseClick(o->OKButton->Widget(), Qt::LeftButton); });
+    kvtest::TShownWatcher<TCreateDialog> named([](TCreateDialog *d) { TypeAndOk(d, QStringLiteral("Заказы (моя версия)")); });
+    TToolButton *edit = ButtonOf(nav, nav->EditAction);
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    EXPECT_EQ(designers, 1);
+    for (const auto &b : boxes.Boxes)
+        ADD_FAILURE() << "a message: " << b.text.toStdString();
+    EXPECT_EQ(CountRows(QStringLiteral("select count(*) from kv.list where name = 'Заказы (моя версия)'")), 1);
+    const TTreeTask *made = Row(nav, QStringLiteral("Заказы (моя версия)"));
+    ASSERT_NE(made, nullptr) << "the new task is in the designers' list";
+    bool shown = false;
+    for (TTreeNode *n = nav->TreeView->GetFirstNode(); n; n = n->GetNext())
+        shown = shown || n->Text().startsWith(QStringLiteral("Заказы (моя версия)"));
+    EXPECT_TRUE(shown) << "and in its tree";
 }
 
 TEST_P(DesignerWindow, CopySearchAndExchangeFiles)

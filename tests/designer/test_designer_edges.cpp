@@ -10,6 +10,7 @@
 #include "components/SmallPieces.h"
 #include "components/ToolBar.h"
 #include "components/SqlMemo.h"
+#include "designer/ChangeCommentDialog.h"
 #include "designer/DataSetFrame.h"
 #include "designer/DesignedTask.h"
 #include "designer/DesignFrame.h"
@@ -22,6 +23,7 @@
 #include "taskmodel/TaskObjects.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -39,6 +41,25 @@ protected:
         DesignerManager()->Reset(); // a class left chosen would place at the next test's first click
         TaskDesignerTest::TearDown();
     }
+    // A designer of the task whose print button the user captioned anew (the window hidden again), after which
+    // another designer, of another user, saved the task: the user's save is refused.
+    TTaskDesignerDialog *OutdatedByAnotherSave(const QString &caption)
+    {
+        CreateUser(QStringLiteral("second"), {QStringLiteral("KV_MODIFY_ROLE")});
+        OtherHost = std::make_unique<TTestHost>(LogOn(QStringLiteral("second")));
+        TTaskDesignerDialog *first = Designer(TaskID);
+        first->SetBounds(20, 20, 1400, 900);
+        first->Show();
+        ClickNode(first->TreeView(), NodeOf(first, 21));
+        if (!TypeInspectorValue(first->ClassInspector(), QStringLiteral("Caption"), caption, true))
+            return nullptr;
+        first->Hide();
+        TTaskDesignerDialog *second = Designer(TaskID, false, OtherHost.get());
+        ClickNode(second->TreeView(), NodeOf(second, 22));
+        second->SaveTask(QStringLiteral("его"), false);
+        return first;
+    }
+    std::unique_ptr<TTestHost> OtherHost;
     // The data set's node clicked, its query's frame in the centre.
     TDesignDataSetFrame *ShowDataSet(TTaskDesignerDialog *d, int id)
     {
@@ -320,7 +341,8 @@ TEST_P(DesignerEdges, ARefusedSaveOffersANewTaskBesideTheOther)
             // the first choice, the new task, stands chosen
             ClickButton(o->OKButton->Widget());
         });
-        TNameAnswers names({QStringLiteral("Заказы (моя версия)")});
+        // typed in lower case: a task's name starts with a capital, as in the navigator
+        TNameAnswers names({QStringLiteral("заказы (моя версия)")});
         TCommentAnswer answer;
         TDesignerAnswerer click(answer, true, [this] { Host.Answers << mrOk; });
         EXPECT_EQ(again->ShowModal(), mrOk) << "saved as a new task";
@@ -338,18 +360,8 @@ TEST_P(DesignerEdges, ARefusedSaveOffersANewTaskBesideTheOther)
 // The other choice writes the selected object to an object file and keeps the window open.
 TEST_P(DesignerEdges, ARefusedSaveOffersAnObjectFile)
 {
-    CreateUser(QStringLiteral("second"), {QStringLiteral("KV_MODIFY_ROLE")});
-    TDbSession *other = LogOn(QStringLiteral("second"));
-    TTestHost otherHost(other);
-    TTaskDesignerDialog *first = Designer(TaskID);
-    first->SetBounds(20, 20, 1400, 900);
-    first->Show();
-    ClickNode(first->TreeView(), NodeOf(first, 21));
-    ASSERT_TRUE(TypeInspectorValue(first->ClassInspector(), QStringLiteral("Caption"), QStringLiteral("В файл"), true));
-    first->Hide();
-    TTaskDesignerDialog *second = Designer(TaskID, false, &otherHost);
-    ClickNode(second->TreeView(), NodeOf(second, 22));
-    second->SaveTask(QStringLiteral("его"), false);
+    TTaskDesignerDialog *first = OutdatedByAnotherSave(QStringLiteral("В файл"));
+    ASSERT_NE(first, nullptr);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("моя работа"));
     TFileDialogAnswerer answer(file, 1);
@@ -368,6 +380,69 @@ TEST_P(DesignerEdges, ARefusedSaveOffersAnObjectFile)
     ReadObjectFile(file + ObjectFileExt, &list);
     ASSERT_GT(list.Count(), 0);
     EXPECT_TRUE(list.GetItem(0)->XML().contains(QStringLiteral("В файл"))) << list.GetItem(0)->XML().toStdString();
+}
+
+// Once the designer is idle again (no result pending, no window over it), next runs.
+void WhenIdle(QPointer<TTaskDesignerDialog> p, std::function<void()> next)
+{
+    QTimer::singleShot(20, [p, next] {
+        if (!p || !p->IsModal())
+            return;
+        if (p->ModalResult() != 0 || QApplication::activeModalWidget() != p->Widget()) {
+            WhenIdle(p, next);
+            return;
+        }
+        next();
+    });
+}
+
+// The description of the changes is typed on the memo's empty first line, where a grey hint stands until the
+// first key; a save refused because another designer saved first keeps it: the next save offers it as typed.
+TEST_P(DesignerEdges, ARefusedSaveKeepsTheTypedDescription)
+{
+    TTaskDesignerDialog *first = OutdatedByAnotherSave(QStringLiteral("Моя подпись"));
+    ASSERT_NE(first, nullptr);
+
+    const QString typed = QStringLiteral("Подпись кнопки поправлена");
+    QStringList memos;
+    bool hintAtFirst = false, hintAfterTyping = true;
+    TShownWatcher<TCommentDialog> comment([&](TCommentDialog *c) {
+        memos << c->Memo->Text();
+        if (memos.size() > 1) {
+            ClickButton(c->CancelButton->Widget());
+            return;
+        }
+        // the grey hint as the user sees it on the memo's first line
+        auto *hint = c->Memo->findChild<QLabel *>(QStringLiteral("DescriptionHint"));
+        hintAtFirst = hint && hint->isVisible();
+        TypeText(c->Memo->Widget(), typed);
+        hintAfterTyping = hint && hint->isVisible();
+        ClickButton(c->OKButton->Widget());
+    });
+    int offers = 0;
+    TShownWatcher<TSavedMeanwhileDialog> keep([&](TSavedMeanwhileDialog *o) {
+        ++offers;
+        ClickButton(o->CancelButton->Widget());
+    });
+    TShownWatcher<TTaskDesignerDialog> user([this](TTaskDesignerDialog *d) {
+        QPointer<TTaskDesignerDialog> p(d);
+        ClickButton(d->OKButton->Widget());
+        // refused and kept open: saved again, then closed unsaved
+        WhenIdle(p, [this, p] {
+            ClickButton(p->OKButton->Widget());
+            WhenIdle(p, [this, p] {
+                Host.Answers << mrOk;
+                ClickButton(p->CancelButton->Widget());
+            });
+        });
+    });
+    EXPECT_EQ(first->ShowModal(), mrCancel);
+    EXPECT_EQ(offers, 1);
+    ASSERT_EQ(memos.size(), 2);
+    EXPECT_TRUE(hintAtFirst) << "the hint stands on the empty first line";
+    EXPECT_FALSE(hintAfterTyping) << "typing replaces the hint";
+    EXPECT_TRUE(memos[0].startsWith(QStringLiteral("\n\n[список измененных объектов]\n\n"))) << memos[0].toStdString();
+    EXPECT_TRUE(memos[1].startsWith(typed + QStringLiteral("\n\n[список измененных объектов]\n\n"))) << memos[1].toStdString();
 }
 
 // Every path by which the user changes rows (the inspector, a gesture on the form, an object file, a move, a

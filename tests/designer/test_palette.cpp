@@ -51,6 +51,28 @@ protected:
 
 } // namespace
 
+// The mouse over a palette button shows what it places, each button its own words: two buttons of one page
+// never say the same (the push button and the flat one of "Управление").
+TEST_F(PaletteTest, EveryButtonUnderTheMouseSaysWhatItPlaces)
+{
+    QMap<QString, int> said;
+    for (int type : PaletteTypes()) {
+        Palette->SetActivePageIndex(int(PalettePages().indexOf(ObjectTypeInfo(type)->PalettePage)));
+        QApplication::processEvents();
+        QWidget *button = Palette->ButtonOf(type);
+        QTest::mouseMove(Form->Widget(), QPoint(1, Form->Widget()->height() - 1));
+        QTest::mouseMove(button, button->rect().center());
+        QApplication::processEvents();
+        const QString hint = Application()->Hint();
+        EXPECT_FALSE(hint.isEmpty()) << ObjectTypeName(type).toStdString();
+        if (said.contains(hint))
+            ADD_FAILURE() << ObjectTypeName(type).toStdString() << " and " << ObjectTypeName(said[hint]).toStdString()
+                          << " both say \"" << hint.toStdString() << "\"";
+        said.insert(hint, type);
+    }
+    EXPECT_EQ(Palette->ButtonOf(obtButton)->Hint(), QStringLiteral("Кнопка"));
+}
+
 TEST_F(PaletteTest, FivePagesShowEachTypesPictureAndCaption)
 {
     const QStringList pages{QStringLiteral("Компоненты"), QStringLiteral("Управление"), QStringLiteral("Данные"),

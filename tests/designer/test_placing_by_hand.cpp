@@ -247,6 +247,60 @@ TEST_P(PlacingByHand, APaletteButtonDraggedOntoTheFormPlacesOrSaysWhere)
     EXPECT_EQ(DesignerManager()->DroppingType(), 0);
 }
 
+// A grid placed through the object tree (no point given) stands where the form is free: below the form's tool bar,
+// not over its filters; a second one a step aside from the first, not hiding it.
+TEST_P(PlacingByHand, AGridPlacedThroughTheTreeStandsClearOfTheBars)
+{
+    TTaskDesignerDialog *d = Shown(TaskID);
+    ClickNode(d->TreeView(), NodeOf(d, 4));
+    ASSERT_NE(d->Surface(), nullptr);
+    QStringList names{QStringLiteral("Первая таблица"), QStringLiteral("Вторая таблица")};
+    for (const QString &name : names) {
+        ChoosePaletteClass(d->PaletteTab(), obtDBGrid);
+        TNameAnswers answer({name});
+        ClickNode(d->TreeView(), NodeOf(d, 1));
+        ASSERT_TRUE(WaitFor([&] { return Named(d, name) != nullptr; })) << name.toStdString();
+        EXPECT_EQ(Named(d, name)->FK_ID(), 1);
+    }
+    ClickNode(d->TreeView(), NodeOf(d, Named(d, names[1])->ID()));
+    TDesignFrame *surface = d->Surface();
+    ASSERT_NE(surface, nullptr);
+    auto live = [d](int id) -> QObject * {
+        for (const auto &[object, row] : d->ObjectMap())
+            if (row->ID() == id)
+                return object;
+        return nullptr;
+    };
+    const QRect bar = surface->Designer->ComponentRect(live(20));
+    const QRect first = surface->Designer->ComponentRect(live(Named(d, names[0])->ID()));
+    const QRect second = surface->Designer->ComponentRect(live(Named(d, names[1])->ID()));
+    ASSERT_FALSE(bar.isEmpty());
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_FALSE(first.intersects(bar)) << "the first grid lies over the tool bar";
+    EXPECT_FALSE(second.intersects(bar)) << "the second grid lies over the tool bar";
+    EXPECT_NE(first.topLeft(), second.topLeft()) << "the second grid hides the first";
+    d->Widget()->grab().save(Shot(QStringLiteral("designer-grids-placed-through-the-tree")));
+}
+
+// An object whose editor has not yet written its text (a report, an Excel export just made) is headed by its
+// own class, never by a stand-in name.
+TEST_P(PlacingByHand, AnObjectWithoutItsTextYetIsHeadedByItsClass)
+{
+    TTaskDesignerDialog *d = Designer(TaskID);
+    RowOf(d, 8)->SetXML(QString()); // "Печать заказов", a report
+    d->SetBounds(20, 20, 1400, 900);
+    d->Show();
+    QApplication::processEvents();
+    QStringList headings;
+    for (int id : {6, 8}) {
+        ClickNode(d->TreeView(), NodeOf(d, id));
+        headings << d->ObjectLabel()->Caption();
+    }
+    EXPECT_EQ(headings[1], QStringLiteral("Печать заказов  (TTaskReport_8)   [ID: 8]")) << headings[1].toStdString();
+    for (const QString &h : headings)
+        EXPECT_FALSE(h.contains(QStringLiteral("Object_"))) << h.toStdString();
+}
+
 // The title above the centre follows a rename in the tree.
 TEST_P(PlacingByHand, TheTitleFollowsARename)
 {

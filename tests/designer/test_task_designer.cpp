@@ -201,7 +201,8 @@ TEST_P(TaskDesigner, ACaptionEditedInTheInspectorIsSavedWithACommentKeepingThePr
     EXPECT_EQ(answer.Shown, 1);
     EXPECT_TRUE(answer.SeenTitle.contains(QStringLiteral("<Заказы  [ID: %1]").arg(TaskID)));
     EXPECT_EQ(answer.SeenCaption, QStringLiteral("Описание изменений")) << "the window says what it asks for";
-    EXPECT_TRUE(answer.SeenMemo.startsWith(QStringLiteral("<введите описание изменений>\n\n[список измененных объектов]\n\n")));
+    // the description's line is left empty for the user (its hint is grey, not text to select away)
+    EXPECT_TRUE(answer.SeenMemo.startsWith(QStringLiteral("\n\n[список измененных объектов]\n\n"))) << answer.SeenMemo.toStdString();
     EXPECT_FALSE(Admin->InTransaction());
 
     auto *stored = Create<TTask>(nullptr);

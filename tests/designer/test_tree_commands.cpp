@@ -18,6 +18,7 @@
 #include "taskmodel/Task.h"
 #include "taskmodel/TaskObjects.h"
 
+#include <QMenu>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -275,6 +276,56 @@ TEST_P(TreeCommands, APlacedSwitchAndPropertyChangeStartWithTheirFirstItems)
     auto *changeObject = qobject_cast<TTaskChangeProp *>(madeChange.get());
     ASSERT_TRUE(changeObject);
     EXPECT_EQ(changeObject->Items()->Count(), 1);
+}
+
+// The ID search as the user runs it: the tool bar's search button, "Идентификатор (ID)" in its menu, the number
+// typed, OK. A number past any object's ID, however long, is an object not found, said in Russian.
+TEST_P(TreeCommands, AnIdSearchOfAnyLengthAnswersInRussian)
+{
+    TTaskDesignerDialog *d = Shown(TaskID);
+    TToolButton *search = nullptr;
+    for (TToolButton *b : d->LeftToolBar()->Widget()->findChildren<TToolButton *>())
+        if (b->Hint() == QStringLiteral("Поиск объекта по ..."))
+            search = b;
+    ASSERT_NE(search, nullptr);
+    struct Case {
+        QString typed, said;
+        int selected;
+    };
+    const Case cases[] = {
+        // found: selected; not found: the first object is selected, as for any ID no object has
+        {QStringLiteral("26"), QString(), 26},
+        {QStringLiteral("99"), QStringLiteral("Объект с идентификатором (ID) <99> не найден"), 1},
+        {QStringLiteral("26"), QString(), 26},
+        {QStringLiteral("2147483648"), QStringLiteral("Объект с идентификатором (ID) <2147483648> не найден"), 1},
+        {QStringLiteral("26"), QString(), 26},
+        {QStringLiteral("99999999999"), QStringLiteral("Объект с идентификатором (ID) <99999999999> не найден"), 1},
+        {QStringLiteral("123456789012345678901234567890"),
+         QStringLiteral("Объект с идентификатором (ID) <123456789012345678901234567890> не найден"), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        TMessageBoxAnswerer boxes;
+        TNameAnswers names({c.typed});
+        // the menu's item chosen by the keyboard
+        TShownWatcher<QMenu> menu([](QMenu *m) {
+            for (QAction *a : m->actions())
+                if (a->text().remove(QLatin1Char('&')) == QStringLiteral("Идентификатор (ID)"))
+                    m->setActiveAction(a);
+            QTest::keyClick(m, Qt::Key_Return);
+        });
+        const QRect arrow = search->rect();
+        QTest::mouseClick(search, Qt::LeftButton, Qt::NoModifier, QPoint(arrow.right() - 3, arrow.center().y()));
+        QApplication::processEvents();
+        ASSERT_EQ(names.Captions, QStringList{QStringLiteral("Поиск объекта по идентификатору (ID)")});
+        if (c.said.isEmpty())
+            EXPECT_TRUE(boxes.Boxes.empty());
+        else {
+            ASSERT_EQ(boxes.Boxes.size(), 1u);
+            EXPECT_EQ(boxes.Boxes[0].text, c.said);
+        }
+        EXPECT_EQ(selectedId(d), c.selected);
+    }
 }
 
 TEST_P(TreeCommands, SearchesFindByNameIdAndSqlText)

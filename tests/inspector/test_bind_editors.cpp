@@ -55,6 +55,17 @@ void ChooseRow(TMDialog *d, const QString &text)
     d->OKButton->Click();
 }
 
+// The list's "+" clicked, as the user adds a bind.
+void ClickAdd(TMDialog *d)
+{
+    TToolButton *plus = nullptr;
+    for (TToolButton *b : d->Widget()->findChildren<TToolButton *>())
+        if (b->Action() == ActionOf(d, "AddAction"))
+            plus = b;
+    ASSERT_NE(plus, nullptr);
+    QTest::mouseClick(plus->Widget(), Qt::LeftButton, {}, plus->Widget()->rect().center());
+}
+
 TTaskDataSetBinds *BindsOf(QObject *dataSet) { return qobject_cast<TTaskDataSet *>(dataSet)->Binds(); }
 
 using BindEditorsTest = TaskEditorsTest;
@@ -121,6 +132,8 @@ TEST_F(BindEditorsTest, ANewBindTakesTheNameOfAVariableOfTheQueryWithoutOne)
 {
     QObject *lines = Live(5); // "Строки заказа": select ... where l.order_id = :ID, its field ID an integer
     BindsOf(lines)->Clear();
+    // without its master link (which fills :ID) the variable waits for a bind
+    qobject_cast<TTaskDataSet *>(lines)->SetDetailFields(QString());
     Inspector->Load(lines);
     const QStringList shown = WithDialogs([&] { EditRow(Inspector, QStringLiteral("Binds")); },
                                           {{QStringLiteral("DataSetBindsDialog"), [&](TMDialog *d) {
@@ -139,6 +152,36 @@ TEST_F(BindEditorsTest, ANewBindTakesTheNameOfAVariableOfTheQueryWithoutOne)
     EXPECT_EQ(BindsOf(lines)->GetItem(0)->Type(), cftInteger);
 }
 
+// A detail's variable named in its detail fields takes the master's value: "+" proposes the next variable, never
+// that one, however the link spells it.
+TEST_F(BindEditorsTest, ANewBindSkipsTheVariableTheMasterLinkFills)
+{
+    struct Case {
+        QString details, first;
+    };
+    const Case cases[] = {
+        {QString(), QStringLiteral("ID|cftInteger|(None)")},
+        {QStringLiteral("ID"), QStringLiteral("(None)|cftFloat|(None)")},
+        {QStringLiteral("id"), QStringLiteral("(None)|cftFloat|(None)")},
+        {QStringLiteral("OTHER; ID"), QStringLiteral("(None)|cftFloat|(None)")},
+    };
+    QObject *lines = Live(5); // "Строки заказа": select ... where l.order_id = :ID
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.details.toStdString());
+        BindsOf(lines)->Clear();
+        qobject_cast<TTaskDataSet *>(lines)->SetDetailFields(c.details);
+        Inspector->Load(lines);
+        QStringList rows;
+        WithDialogs([&] { EditRow(Inspector, QStringLiteral("Binds")); },
+                    {{QStringLiteral("DataSetBindsDialog"), [&](TMDialog *d) {
+                          ClickAdd(d);
+                          rows = RowsOf(d);
+                          d->CancelButton->Click();
+                      }}});
+        EXPECT_EQ(rows, QStringList{c.first});
+    }
+}
+
 // "+" clicked in the bind list of "Заказы": each new bind is named after a variable without one and typed from
 // where the query uses it ("date(:MONTH)", "date(:DATE_FROM)" make dates), not the float every bind starts with.
 TEST_F(BindEditorsTest, ANewBindTakesItsTypeFromWhereTheQueryUsesIt)
@@ -149,13 +192,8 @@ TEST_F(BindEditorsTest, ANewBindTakesItsTypeFromWhereTheQueryUsesIt)
     QStringList rows;
     WithDialogs([&] { EditRow(Inspector, QStringLiteral("Binds")); },
                 {{QStringLiteral("DataSetBindsDialog"), [&](TMDialog *d) {
-                      TToolButton *plus = nullptr;
-                      for (TToolButton *b : d->Widget()->findChildren<TToolButton *>())
-                          if (b->Action() == ActionOf(d, "AddAction"))
-                              plus = b;
-                      ASSERT_NE(plus, nullptr);
                       for (int i = 0; i < 4; ++i)
-                          QTest::mouseClick(plus->Widget(), Qt::LeftButton, {}, plus->Widget()->rect().center());
+                          ClickAdd(d);
                       rows = RowsOf(d);
                       d->OKButton->Click();
                   }}});

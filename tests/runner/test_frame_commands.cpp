@@ -37,7 +37,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QListWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 using namespace kv;
@@ -563,6 +565,44 @@ TEST_P(FrameCommandsDb, SavesOfAnOpenTaskNeverOverwriteADesignersNewerVersion)
         << TaskHost->Boxes.last().Text.toStdString();
     EXPECT_EQ(Count(QStringLiteral("select count(*) from kv.script where list_id = %1").arg(id)), versions + 1)
         << "the designer's replaced version kept, nothing added by the refused restore";
+}
+
+// A kept version is listed by the time it was made, the time its text shows; the text says as well when it
+// was replaced. Each line clicked shows its own text.
+TEST_P(FrameCommandsDb, TheHistoryListsAVersionByTheTimeItsTextSays)
+{
+    kvtest::DialogAnswerer answers;
+    auto stamped = [](int version, const QString &made) {
+        return QStringLiteral("[HEADER]\nXML[<TTaskOptions>\n\t<Version>%1</Version>\n\t<DateTime>%2</DateTime>\n"
+                              "</TTaskOptions>]XML\n").arg(version).arg(made) + RootRow;
+    };
+    const QString id = Store(stamped(3, QStringLiteral("20.03.2026 12:00:00")));
+    InsertTaskScript(id, stamped(1, QStringLiteral("01.02.2026 09:15:00")), Admin.get(),
+                     QDateTimeToDateTime(QDateTime(QDate(2026, 3, 1), QTime(10, 0))));
+    InsertTaskScript(id, stamped(2, QStringLiteral("01.03.2026 10:00:00")), Admin.get(),
+                     QDateTimeToDateTime(QDateTime(QDate(2026, 3, 20), QTime(12, 0))));
+    Admin->Commit();
+    OpenStored(id);
+    QStringList lines, memos;
+    WhenModal<THistoryDialog>([&](THistoryDialog *d) {
+        QListWidget *list = d->ListBox;
+        for (int i = 0; i < list->count(); ++i) {
+            lines << list->item(i)->text();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(i)).center());
+            memos << d->Memo->Text();
+        }
+        QTest::keyClick(list, Qt::Key_Escape);
+    });
+    Frame->HistoryAction->Execute();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("01.02.2026 09:15:00"), QStringLiteral("01.03.2026 10:00:00"),
+                                  QStringLiteral("Текущая версия")}));
+    ASSERT_EQ(memos.size(), 3);
+    EXPECT_TRUE(memos[0].startsWith(QStringLiteral("Версия: 1\nДата изменения: 01.02.2026 09:15:00\nЗаменена: 01.03.2026 10:00:00\n")))
+        << memos[0].toStdString();
+    EXPECT_TRUE(memos[1].startsWith(QStringLiteral("Версия: 2\nДата изменения: 01.03.2026 10:00:00\nЗаменена: 20.03.2026 12:00:00\n")))
+        << memos[1].toStdString();
+    EXPECT_TRUE(memos[2].startsWith(QStringLiteral("Версия: 3\nДата изменения: 20.03.2026 12:00:00\n\n"))) << memos[2].toStdString();
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join('\n').toStdString();
 }
 
 TEST_P(FrameCommandsDb, TheSqlViewShowsDataSetsUnderTheirOwnersWithTheirBindValues)

@@ -637,6 +637,53 @@ TEST_P(TaskFiltersDb, DateFiltersStartFromTheirDefaultAndSwitchOffWithTheirBox)
     EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString() << LogTexts().join("|").toStdString();
 }
 
+// ↑ and ↓ step the date shown and re-read at once when "Поиск после изменения фильтра" is on, as a date picked
+// in the calendar does; with it off the step is only announced; typed digits alone re-read nothing.
+TEST_P(TaskFiltersDb, AnArrowKeyInADateFilterReadsAgainAfterItsStep)
+{
+    kvtest::DialogAnswerer answers;
+    Open(RootRow +
+         Row(2, 1, "obtFilterDateTime",
+             Single("TTaskFilterDateTime", Element("VisibleCheckBox", QStringLiteral("false")) +
+                                               FilterSqlEdit("DefaultSQLText", QStringLiteral("select '15.03.2024'")))) +
+         Row(3, 1, "obtFilterDateTime",
+             Single("TTaskFilterDateTime", Element("VisibleCheckBox", QStringLiteral("false")) +
+                                               Element("SearchAfterChange", QStringLiteral("false")) +
+                                               FilterSqlEdit("DefaultSQLText", QStringLiteral("select '15.03.2024'")))));
+    struct Case {
+        int id;
+        bool reads;
+    };
+    for (const Case c : {Case{2, true}, Case{3, false}}) {
+        SCOPED_TRACE(c.id);
+        auto *date = Live<TTaskFilterDateTime>(c.id);
+        ASSERT_NE(date, nullptr) << LogTexts().join("|").toStdString();
+        int changes = 0, applies = 0;
+        CountChanges(date, changes);
+        auto apply = date->OnApply;
+        date->OnApply = [&](QObject *s) {
+            ++applies;
+            if (apply)
+                apply(s);
+        };
+        date->setFocus(Qt::OtherFocusReason);
+        date->setCurrentSection(QDateTimeEdit::DaySection);
+        QTest::keyClick(date, Qt::Key_Up);
+        EXPECT_EQ(date->GetValue().toDateTime().date(), QDate(2024, 3, 16));
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(applies, c.reads ? 1 : 0);
+        QTest::keyClick(date, Qt::Key_Down);
+        QTest::keyClick(date, Qt::Key_Down);
+        EXPECT_EQ(date->GetValue().toDateTime().date(), QDate(2024, 3, 14));
+        EXPECT_EQ(changes, 3);
+        EXPECT_EQ(applies, c.reads ? 3 : 0);
+        // a digit typed over the day is typing: nothing until Enter
+        QTest::keyClick(date, Qt::Key_1);
+        EXPECT_EQ(changes, 3);
+    }
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join("|").toStdString();
+}
+
 // A date typed into the filter and read by a bind before the cursor leaves it (no Enter, no click elsewhere): the
 // bind takes the date the filter shows, not the one it showed before the typing.
 TEST_P(TaskFiltersDb, ADateTypedAndNotLeftIsTheValueABindReads)

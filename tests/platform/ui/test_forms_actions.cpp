@@ -10,6 +10,8 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -151,6 +153,45 @@ TEST(Forms, EscapeAndEnterPressTheCancelAndDefaultButtons)
             KeyClick(d.edit->Widget(), c.key);
         });
         EXPECT_EQ(d.form->ShowModal(), c.expected) << c.name;
+    }
+}
+
+// The hint of a button under the mouse is the application's hint (the main window's status line) while the
+// mouse is there; a dialog that closes under the mouse, by its button or by a key, takes its hint with it.
+TEST(Forms, AClosedDialogLeavesNoHintBehind)
+{
+    for (const bool byKey : {false, true}) {
+        Dialog d;
+        d.ok->SetHint(QStringLiteral("Сохранить задачу с этим описанием изменений (Ctrl+Enter)"));
+        d.cancel->SetLeft(d.ok->Width() + 10); // beside OK, not over it
+        QString shown;
+        Application()->OnHint = [&](QObject *) { shown = Application()->Hint(); };
+        QString whileOpen;
+        struct TNoLeave : QObject {
+            bool eventFilter(QObject *, QEvent *e) override { return e->type() == QEvent::Leave; }
+        } noLeave;
+        d.Later([&] {
+            QWidget *button = d.ok->Widget();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(d.form->Widget()));
+            // the pointer moved over the window as the window system reports it: onto the edit, then the button
+            QWindow *window = d.form->Widget()->windowHandle();
+            QTest::mouseMove(window, d.edit->Widget()->mapTo(d.form->Widget(), QPoint(2, 2)));
+            QTest::mouseMove(window, button->mapTo(d.form->Widget(), button->rect().center()));
+            QApplication::processEvents();
+            whileOpen = shown;
+            // a window system reports no leave for a window it unmaps under the pointer (X11 does not)
+            button->installEventFilter(&noLeave);
+            if (byKey)
+                KeyClick(d.edit->Widget(), Qt::Key_Return);
+            else
+                QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        });
+        EXPECT_EQ(d.form->ShowModal(), mrOk);
+        QApplication::processEvents();
+        EXPECT_EQ(whileOpen, QStringLiteral("Сохранить задачу с этим описанием изменений (Ctrl+Enter)")) << byKey;
+        EXPECT_EQ(shown, QString()) << (byKey ? "closed by Enter" : "closed by a click");
+        EXPECT_EQ(Application()->Hint(), QString());
+        Application()->OnHint = nullptr;
     }
 }
 
