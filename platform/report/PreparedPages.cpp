@@ -5,6 +5,10 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextLayout>
+#include <QDir>
+#include <QTemporaryFile>
+#include <cstring>
+#include <unordered_map>
 
 namespace kv {
 
@@ -259,6 +263,262 @@ void PaintItem(QPainter &p, const TPreparedItem &it)
     TLineBatch batch;
     PaintItem(p, it, batch);
     batch.Flush(p);
+}
+
+// ---- the spool of packed pages
+
+namespace {
+
+// An item's look: all but its place, text and picture.
+bool SameLook(const TPreparedItem &a, const TPreparedItem &b)
+{
+    return a.Kind == b.Kind && a.Font == b.Font && a.Frame == b.Frame && a.Fill == b.Fill && a.HAlign == b.HAlign
+        && a.VAlign == b.VAlign && a.WordWrap == b.WordWrap && a.WordBreak == b.WordBreak && a.GapX == b.GapX
+        && a.GapY == b.GapY && a.Rotation == b.Rotation && a.KeepAspectRatio == b.KeepAspectRatio
+        && a.Center == b.Center && a.Diagonal == b.Diagonal && a.ObjectName == b.ObjectName;
+}
+
+size_t LookHash(const TPreparedItem &a)
+{
+    return qHashMulti(0, int(a.Kind), a.ObjectName, a.Font.Name, a.Font.Height, a.Font.Style, quint32(a.Font.Color),
+                      a.Frame.Typ, quint32(a.Fill), int(a.HAlign), int(a.VAlign), a.Rotation, a.WordWrap);
+}
+
+// Packed items: look, picture (-1 none), rectangle, text length in UTF-16 units, then the text.
+struct TPackedHead {
+    qint32 Look;
+    qint32 Picture;
+    double X, Y, W, H;
+    qint32 TextLength;
+};
+
+constexpr qint64 kPackedInMemory = 4 << 20; // what a small report keeps without a file
+
+} // namespace
+
+struct TfrxPreparedPages::TTables {
+    std::vector<TPreparedItem> Looks;
+    std::unordered_multimap<size_t, int> LookOf;
+    std::vector<QImage> Pictures;
+    QHash<qint64, int> PictureOf;
+    std::vector<qint32> LastLook; // by the item's place in its page: rows of a list repeat their looks
+
+    int Look(const TPreparedItem &it, size_t place)
+    {
+        if (place < LastLook.size() && SameLook(Looks[size_t(LastLook[place])], it))
+            return LastLook[place];
+        const size_t h = LookHash(it);
+        int found = -1;
+        for (auto [b, e] = LookOf.equal_range(h); b != e && found < 0; ++b)
+            if (SameLook(Looks[size_t(b->second)], it))
+                found = b->second;
+        if (found < 0) {
+            TPreparedItem look = it;
+            look.Text.clear();
+            look.Picture = QImage();
+            look.Rect = QRectF();
+            found = int(Looks.size());
+            Looks.push_back(std::move(look));
+            LookOf.emplace(h, found);
+        }
+        if (place >= LastLook.size())
+            LastLook.resize(place + 1, 0);
+        LastLook[place] = found;
+        return found;
+    }
+    int Picture(const QImage &image)
+    {
+        if (image.isNull())
+            return -1;
+        auto it = PictureOf.constFind(image.cacheKey());
+        if (it != PictureOf.constEnd())
+            return it.value();
+        Pictures.push_back(image);
+        return *PictureOf.insert(image.cacheKey(), int(Pictures.size()) - 1);
+    }
+};
+
+TfrxPreparedPages::TfrxPreparedPages() : m_tables(std::make_unique<TTables>()) {}
+TfrxPreparedPages::~TfrxPreparedPages() = default;
+
+const QString &TfrxPreparedPages::TotalPagesMark()
+{
+    static const QString mark = QStringLiteral("\x01TOTALPAGES\x01");
+    return mark;
+}
+
+void TfrxPreparedPages::Clear()
+{
+    m_index.clear();
+    m_open.reset();
+    m_tables = std::make_unique<TTables>();
+    m_packed.clear();
+    m_packed.squeeze();
+    m_spool.reset();
+    m_spoolSize = 0;
+    m_total = 0;
+    m_kept.clear();
+    Outline.clear();
+}
+
+TPreparedPage &TfrxPreparedPages::AddPage()
+{
+    Finish();
+    m_index.emplace_back();
+    m_open = std::make_unique<TPreparedPage>();
+    return *m_open;
+}
+
+void TfrxPreparedPages::Finish()
+{
+    if (!m_open)
+        return;
+    const std::unique_ptr<TPreparedPage> page = std::move(m_open);
+    Pack(Count() - 1, *page);
+}
+
+void TfrxPreparedPages::Pack(int index, const TPreparedPage &page)
+{
+    QByteArray bytes;
+    qsizetype size = sizeof(qint32);
+    for (const TPreparedItem &it : page.Items)
+        size += qsizetype(sizeof(TPackedHead)) + it.Text.size() * 2;
+    bytes.resize(size);
+    char *out = bytes.data();
+    const qint32 count = qint32(page.Items.size());
+    std::memcpy(out, &count, sizeof count);
+    out += sizeof count;
+    bool mark = false;
+    for (size_t i = 0; i < page.Items.size(); ++i) {
+        const TPreparedItem &it = page.Items[i];
+        const TPackedHead head{m_tables->Look(it, i), m_tables->Picture(it.Picture), it.Rect.x(), it.Rect.y(),
+                               it.Rect.width(), it.Rect.height(), qint32(it.Text.size())};
+        std::memcpy(out, &head, sizeof head);
+        out += sizeof head;
+        std::memcpy(out, it.Text.constData(), size_t(it.Text.size()) * 2);
+        out += it.Text.size() * 2;
+        mark = mark || it.Text.contains(QChar(1));
+    }
+    TEntry &e = m_index.at(size_t(index));
+    e.Size = page.Size;
+    e.PaperSize = page.PaperSize;
+    e.Landscape = page.Landscape;
+    e.HasTotalMark = mark;
+    e.Length = bytes.size();
+    if (!m_spool && m_packed.size() + bytes.size() > kPackedInMemory) {
+        // an unnamed file of the user's own; without one the pages stay in memory
+        auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/kv-report-XXXXXX"));
+        if (file->open() && file->write(m_packed) == m_packed.size()) {
+            file->setAutoRemove(true);
+            m_spoolSize = m_packed.size();
+            m_spool = std::move(file);
+            m_packed.clear();
+            m_packed.squeeze();
+        }
+    }
+    if (m_spool) {
+        e.Offset = m_spoolSize;
+        if (!m_spool->seek(m_spoolSize) || m_spool->write(bytes) != bytes.size())
+            throw EReportError(QStringLiteral("Не удалось записать страницы отчёта во временный файл: %1").arg(m_spool->errorString()));
+        m_spoolSize += bytes.size();
+    } else {
+        e.Offset = m_packed.size();
+        m_packed.append(bytes);
+    }
+}
+
+QByteArray TfrxPreparedPages::ReadPacked(const TEntry &e) const
+{
+    if (!m_spool)
+        return QByteArray::fromRawData(m_packed.constData() + e.Offset, e.Length);
+    QByteArray bytes;
+    if (!m_spool->flush() || !m_spool->seek(e.Offset) || (bytes = m_spool->read(e.Length)).size() != e.Length)
+        throw EReportError(QStringLiteral("Не удалось прочитать страницы отчёта из временного файла: %1").arg(m_spool->errorString()));
+    return bytes;
+}
+
+std::unique_ptr<TPreparedPage> TfrxPreparedPages::Unpack(int index, bool withTotal) const
+{
+    const TEntry &e = m_index.at(size_t(index));
+    auto page = std::make_unique<TPreparedPage>();
+    page->Size = e.Size;
+    page->PaperSize = e.PaperSize;
+    page->Landscape = e.Landscape;
+    const QByteArray bytes = ReadPacked(e);
+    const char *in = bytes.constData();
+    qint32 count = 0;
+    std::memcpy(&count, in, sizeof count);
+    in += sizeof count;
+    page->Items.reserve(size_t(count));
+    const QString total = m_total > 0 ? QString::number(m_total) : QStringLiteral("…");
+    for (qint32 i = 0; i < count; ++i) {
+        TPackedHead head;
+        std::memcpy(&head, in, sizeof head);
+        in += sizeof head;
+        TPreparedItem &it = page->Items.emplace_back(m_tables->Looks[size_t(head.Look)]);
+        it.Rect = QRectF(head.X, head.Y, head.W, head.H);
+        if (head.Picture >= 0)
+            it.Picture = m_tables->Pictures[size_t(head.Picture)];
+        it.Text = QString(reinterpret_cast<const QChar *>(in), head.TextLength);
+        in += qsizetype(head.TextLength) * 2;
+        if (e.HasTotalMark && withTotal)
+            it.Text.replace(TotalPagesMark(), total);
+    }
+    return page;
+}
+
+const TPreparedPage &TfrxPreparedPages::Page(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw std::out_of_range("prepared page");
+    if (m_open && index == Count() - 1)
+        return *m_open;
+    for (size_t k = 0; k < m_kept.size(); ++k)
+        if (m_kept[k].first == index) {
+            std::rotate(m_kept.begin(), m_kept.begin() + qsizetype(k), m_kept.begin() + qsizetype(k) + 1);
+            return *m_kept.front().second;
+        }
+    if (m_kept.size() >= size_t(kKeptPages))
+        m_kept.pop_back();
+    m_kept.insert(m_kept.begin(), {index, Unpack(index)});
+    return *m_kept.front().second;
+}
+
+bool TfrxPreparedPages::SetItemText(int page, int item, const QString &text)
+{
+    if (page < 0 || page >= Count())
+        return false;
+    if (m_open && page == Count() - 1) {
+        if (item < 0 || item >= int(m_open->Items.size()) || m_open->Items[size_t(item)].Kind != TPreparedItem::ikText)
+            return false;
+        m_open->Items[size_t(item)].Text = text;
+        return true;
+    }
+    // the page is packed again at the end of the spool, with the page count's mark where it stood
+    std::unique_ptr<TPreparedPage> copy = Unpack(page, false);
+    if (item < 0 || item >= int(copy->Items.size()) || copy->Items[size_t(item)].Kind != TPreparedItem::ikText)
+        return false;
+    copy->Items[size_t(item)].Text = text;
+    Pack(page, *copy);
+    std::erase_if(m_kept, [page](const auto &kept) { return kept.first == page; });
+    return true;
+}
+
+void TfrxPreparedPages::SetTotalPages(int total)
+{
+    m_total = total;
+    m_kept.clear();
+    if (m_open)
+        for (TPreparedItem &it : m_open->Items)
+            it.Text.replace(TotalPagesMark(), QString::number(total));
+}
+
+qint64 TfrxPreparedPages::ItemsInMemory() const
+{
+    qint64 n = m_open ? qint64(m_open->Items.size()) : 0;
+    for (const auto &kept : m_kept)
+        n += qint64(kept.second->Items.size());
+    return n;
 }
 
 void TfrxPreparedPages::PaintPage(QPainter &painter, int index) const
