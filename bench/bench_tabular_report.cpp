@@ -1,9 +1,10 @@
 // A 10,000-row, 8-column list laid out by the tabular report builder on the built-in portrait
 // template, prepared and written to PDF (the analytic view's printing path). KV_BENCH_ROWS sets
-// another row count; the counters give the pages, the time of each step and the peak memory. Beside it the
+// another row count; the counters give the pages, the time of each step, the time a page and the peak
+// memory (the process's: run each benchmark in a process of its own, --benchmark_filter). Beside it the
 // raw peer: the same rows, held in a plain vector as the list holds them in its data set, drawn by a
 // QPainter on a QPdfWriter page by page (the two-level header on every page, cells framed and wrapped, the
-// sums of the number columns under the last row, the page number at the foot).
+// sums of the number columns under the last row, the page number at the foot). KV_BENCH_REPS sets the runs.
 #include "BenchMain.h"
 #include "analytics/MXReport.h"
 #include "platform/report/ReportExport.h"
@@ -80,6 +81,7 @@ void BM_TabularReportToPdf(benchmark::State &state)
     }
     const double n = double(state.iterations());
     state.counters["pages"] = pages;
+    state.counters["ms_a_page"] = (buildMs + prepMs + pdfMs) / n / std::max(1, pages);
     state.counters["build_ms"] = buildMs / n;
     state.counters["prepare_ms"] = prepMs / n;
     state.counters["pdf_ms"] = pdfMs / n;
@@ -105,6 +107,8 @@ void BM_RawPainterToPdf(benchmark::State &state)
     QTemporaryDir dir;
     int pages = 0;
     const QLocale locale;
+    QElapsedTimer clock;
+    clock.start();
     for (auto _ : state) {
         QPdfWriter pdf(dir.filePath(QStringLiteral("raw.pdf")));
         pdf.setResolution(96);
@@ -154,14 +158,19 @@ void BM_RawPainterToPdf(benchmark::State &state)
         foot();
     }
     state.counters["pages"] = pages;
+    state.counters["ms_a_page"] = double(clock.elapsed()) / double(state.iterations()) / std::max(1, pages);
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    state.counters["maxRSS_MB"] = double(u.ru_maxrss) / 1024.0;
 }
 
 } // namespace
 
-BENCHMARK(BM_TabularReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RawPainterToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
-
 int main(int argc, char **argv)
 {
+    // KV_BENCH_REPS runs each fewer or more times (thousands of pages take minutes a run)
+    const int reps = qEnvironmentVariableIntValue("KV_BENCH_REPS") > 0 ? qEnvironmentVariableIntValue("KV_BENCH_REPS") : 3;
+    benchmark::RegisterBenchmark("BM_TabularReportToPdf", BM_TabularReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(reps);
+    benchmark::RegisterBenchmark("BM_RawPainterToPdf", BM_RawPainterToPdf)->Unit(benchmark::kMillisecond)->Iterations(reps);
     return kvbench::RunGuiBenchmarks(argc, argv, false);
 }

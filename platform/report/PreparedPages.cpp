@@ -292,8 +292,6 @@ struct TPackedHead {
     qint32 TextLength;
 };
 
-constexpr qint64 kPackedInMemory = 4 << 20; // what a small report keeps without a file
-
 } // namespace
 
 struct TfrxPreparedPages::TTables {
@@ -405,7 +403,7 @@ void TfrxPreparedPages::Pack(int index, const TPreparedPage &page)
     e.Landscape = page.Landscape;
     e.HasTotalMark = mark;
     e.Length = bytes.size();
-    if (!m_spool && m_packed.size() + bytes.size() > kPackedInMemory) {
+    if (!m_spool && m_packed.size() + bytes.size() > PackedInMemoryLimit) {
         // an unnamed file of the user's own; without one the pages stay in memory
         auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/kv-report-XXXXXX"));
         if (file->open() && file->write(m_packed) == m_packed.size()) {

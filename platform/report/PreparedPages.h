@@ -90,6 +90,8 @@ public:
     qint64 ItemsInMemory() const;
     qint64 PackedBytesInMemory() const { return m_packed.size(); }
     static constexpr int kKeptPages = 8;
+    // Packed bytes kept in memory before the pages move to the file.
+    qint64 PackedInMemoryLimit = 4 << 20;
 
 private:
     struct TEntry {

@@ -381,6 +381,7 @@ void TfrxPreview::Refresh()
     m_scroll->verticalScrollBar()->setValue(0);
     UpdateNavigation();
     FillOutline();
+    m_cancel->setEnabled(m_report->Preparing());
     SetOutlineVisible(m_report->PreviewOptions.OutlineVisible);
 }
 
