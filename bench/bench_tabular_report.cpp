@@ -1,6 +1,7 @@
 // A 10,000-row, 8-column list laid out by the tabular report builder on the built-in portrait
 // template, prepared and written to PDF (the analytic view's printing path). KV_BENCH_ROWS sets
-// another row count; the counters give the pages, the time of each step, the time a page and the peak
+// another row count (the texts as wide at every count, so a page holds as many rows at every size); the
+// counters give the pages, the time of each step, the time a page and the peak
 // memory (the process's: run each benchmark in a process of its own, --benchmark_filter). Beside it the
 // raw peer: the same rows, held in a plain vector as the list holds them in its data set, drawn by a
 // QPainter on a QPdfWriter page by page (the two-level header on every page, cells framed and wrapped, the
@@ -46,7 +47,7 @@ void BM_TabularReportToPdf(benchmark::State &state)
             if (c % 2)
                 fields[size_t(c)]->SetAsFloat(r * 1.25 + c);
             else
-                fields[size_t(c)]->SetAsString(QStringLiteral("Строка %1, поле %2").arg(r).arg(c));
+                fields[size_t(c)]->SetAsString(QStringLiteral("Строка %1, поле %2").arg(r, 7, 10, QLatin1Char('0')).arg(c));
         ds.Post();
     }
     kv::TTaskDModule module;
@@ -103,7 +104,7 @@ void BM_RawPainterToPdf(benchmark::State &state)
             if (c % 2)
                 rows[size_t(r)].numbers[c / 2] = r * 1.25 + c;
             else
-                rows[size_t(r)].texts[c / 2] = QStringLiteral("Строка %1, поле %2").arg(r).arg(c);
+                rows[size_t(r)].texts[c / 2] = QStringLiteral("Строка %1, поле %2").arg(r, 7, 10, QLatin1Char('0')).arg(c);
     QTemporaryDir dir;
     int pages = 0;
     const QLocale locale;
@@ -117,7 +118,7 @@ void BM_RawPainterToPdf(benchmark::State &state)
         p.setFont(QFont(QStringLiteral("Arial"), 8));
         const QRect page = p.viewport();
         // rows as high as the list's own lines, so both print the same number of pages
-        const int colWidth = page.width() / 8, rowHeight = 15, footer = 20;
+        const int colWidth = page.width() / 8, rowHeight = 13, footer = 20;
         const auto cell = [&](int col, int y, int h, const QString &text, int flags) {
             const QRect box(page.left() + col * colWidth, y, colWidth, h);
             p.drawRect(box);

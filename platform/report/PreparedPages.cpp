@@ -70,13 +70,19 @@ struct TLaidLine {
 
 // Lines of a text in a width: explicit line breaks, then words; a word wider than the width is
 // cut only when breaking words is on.
-std::vector<TLaidLine> LayoutLines(const QString &text, const TfrxFont &font, double width, bool wrap, bool breakWords)
+std::vector<TLaidLine> LayoutLines(const QString &text, const TfrxFont &font, double width, bool wrap, bool breakWords,
+                                   double known = -1, double *oneLine = nullptr)
 {
     const QFontMetricsF &fm = Cache().Metrics(font);
     std::vector<TLaidLine> out;
-    const QStringList paras = text.split(QLatin1Char('\n'));
+    const bool single = !text.contains(QLatin1Char('\n'));
+    if (oneLine)
+        *oneLine = -1;
+    const QStringList paras = single ? QStringList{text} : text.split(QLatin1Char('\n'));
     for (const QString &para : paras) {
-        const double full = fm.horizontalAdvance(para);
+        const double full = single && known >= 0 ? known : fm.horizontalAdvance(para);
+        if (single && oneLine)
+            *oneLine = full;
         if (!wrap || full <= width || width <= 0) {
             out.push_back({para, full});
             continue;
@@ -103,10 +109,10 @@ std::vector<TLaidLine> LayoutLines(const QString &text, const TfrxFont &font, do
 
 } // namespace
 
-double TextHeight(const QString &text, const TfrxFont &font, double width, bool wordWrap, bool wordBreak)
+double TextHeight(const QString &text, const TfrxFont &font, double width, bool wordWrap, bool wordBreak, double *oneLine)
 {
     const QFontMetricsF &fm = Cache().Metrics(font);
-    const auto lines = LayoutLines(text, font, width, wordWrap, wordBreak);
+    const auto lines = LayoutLines(text, font, width, wordWrap, wordBreak, -1, oneLine);
     return std::max<size_t>(1, lines.size()) * fm.lineSpacing();
 }
 
@@ -121,6 +127,11 @@ double TextWidth(const QString &text, const TfrxFont &font)
 
 bool IsNumberText(const QString &text)
 {
+    // most texts are told apart by their first character
+    const QString t = text.trimmed();
+    if (t.isEmpty() || !(t.at(0).isDigit() || t.at(0) == QLatin1Char('-') || t.at(0) == QLatin1Char('+')
+                         || t.at(0) == QChar(0x2212) || t.at(0) == QLatin1Char('(')))
+        return false;
     // signs, digits with group and decimal separators, a per cent or rouble sign after them
     static const QRegularExpression number(QStringLiteral(
         "^[-+\\x{2212}(]?\\d[\\d \\x{00A0}\\x{202F}.,']*\\)?\\s?(%|\\x{20BD}|р\\.|руб\\.)?$"));
@@ -133,21 +144,26 @@ void FitNumberInCell(TPreparedItem &item)
         || !IsNumberText(item.Text))
         return;
     const double room = item.Rect.width() - 2 * item.GapX;
-    if (TextWidth(item.Text, item.Font) <= room)
+    if (item.Advance < 0)
+        item.Advance = TextWidth(item.Text, item.Font);
+    if (item.Advance <= room)
         return;
     TfrxFont font = item.Font;
     const int full = int(font.PixelSize());
     const int smallest = std::max(6, (full * 2 + 2) / 3);
     for (int px = full - 1; px >= smallest; --px) {
         font.Height = -px;
-        if (TextWidth(item.Text, font) <= room) {
+        const double w = TextWidth(item.Text, font);
+        if (w <= room) {
             item.Font = font;
             item.WordWrap = false;
+            item.Advance = w;
             return;
         }
     }
     item.Text = QStringLiteral("###");
     item.WordWrap = false;
+    item.Advance = -1;
 }
 
 // Lines of frames and line objects, drawn together after the texts of a page: one call per pen
@@ -173,7 +189,7 @@ static void PaintText(QPainter &p, const TPreparedItem &it, const QRectF &box, b
         return;
     const QFontMetricsF &fm = Cache().Metrics(it.Font);
     const QRectF inner = box.adjusted(it.GapX, it.GapY, -it.GapX, -it.GapY);
-    const auto lines = LayoutLines(it.Text, it.Font, inner.width(), it.WordWrap, it.WordBreak);
+    const auto lines = LayoutLines(it.Text, it.Font, inner.width(), it.WordWrap, it.WordBreak, it.Advance);
     const double lh = fm.lineSpacing();
     const double total = double(lines.size()) * lh;
     double y = inner.top();
@@ -289,6 +305,7 @@ struct TPackedHead {
     qint32 Look;
     qint32 Picture;
     double X, Y, W, H;
+    double Advance;
     qint32 TextLength;
 };
 
@@ -390,7 +407,7 @@ void TfrxPreparedPages::Pack(int index, const TPreparedPage &page)
     for (size_t i = 0; i < page.Items.size(); ++i) {
         const TPreparedItem &it = page.Items[i];
         const TPackedHead head{m_tables->Look(it, i), m_tables->Picture(it.Picture), it.Rect.x(), it.Rect.y(),
-                               it.Rect.width(), it.Rect.height(), qint32(it.Text.size())};
+                               it.Rect.width(), it.Rect.height(), it.Advance, qint32(it.Text.size())};
         std::memcpy(out, &head, sizeof head);
         out += sizeof head;
         std::memcpy(out, it.Text.constData(), size_t(it.Text.size()) * 2);
@@ -459,8 +476,11 @@ std::unique_ptr<TPreparedPage> TfrxPreparedPages::Unpack(int index, bool withTot
             it.Picture = m_tables->Pictures[size_t(head.Picture)];
         it.Text = QString(reinterpret_cast<const QChar *>(in), head.TextLength);
         in += qsizetype(head.TextLength) * 2;
-        if (e.HasTotalMark && withTotal)
+        it.Advance = head.Advance;
+        if (e.HasTotalMark && withTotal && it.Text.contains(TotalPagesMark())) {
             it.Text.replace(TotalPagesMark(), total);
+            it.Advance = -1;
+        }
     }
     return page;
 }
@@ -490,6 +510,7 @@ bool TfrxPreparedPages::SetItemText(int page, int item, const QString &text)
         if (item < 0 || item >= int(m_open->Items.size()) || m_open->Items[size_t(item)].Kind != TPreparedItem::ikText)
             return false;
         m_open->Items[size_t(item)].Text = text;
+        m_open->Items[size_t(item)].Advance = -1;
         return true;
     }
     // the page is packed again at the end of the spool, with the page count's mark where it stood
@@ -497,6 +518,7 @@ bool TfrxPreparedPages::SetItemText(int page, int item, const QString &text)
     if (item < 0 || item >= int(copy->Items.size()) || copy->Items[size_t(item)].Kind != TPreparedItem::ikText)
         return false;
     copy->Items[size_t(item)].Text = text;
+    copy->Items[size_t(item)].Advance = -1;
     Pack(page, *copy);
     std::erase_if(m_kept, [page](const auto &kept) { return kept.first == page; });
     return true;
@@ -508,7 +530,10 @@ void TfrxPreparedPages::SetTotalPages(int total)
     m_kept.clear();
     if (m_open)
         for (TPreparedItem &it : m_open->Items)
-            it.Text.replace(TotalPagesMark(), QString::number(total));
+            if (it.Text.contains(TotalPagesMark())) {
+                it.Text.replace(TotalPagesMark(), QString::number(total));
+                it.Advance = -1;
+            }
 }
 
 qint64 TfrxPreparedPages::ItemsInMemory() const

@@ -34,6 +34,9 @@ struct TPreparedItem {
     bool KeepAspectRatio = true;
     bool Center = false;
     bool Diagonal = false;
+    // The width of a one-line text at its font where preparation measured it (-1: not measured); painting
+    // then lays the text out without measuring it again.
+    double Advance = -1;
 };
 
 struct TPreparedPage {
@@ -117,7 +120,9 @@ private:
 };
 
 // Text layout shared by preparation (heights) and painting.
-double TextHeight(const QString &text, const TfrxFont &font, double width, bool wordWrap, bool wordBreak);
+// A one-line text's width is given back in oneLine (-1 for texts of several lines).
+double TextHeight(const QString &text, const TfrxFont &font, double width, bool wordWrap, bool wordBreak,
+                  double *oneLine = nullptr);
 double TextWidth(const QString &text, const TfrxFont &font); // widest line
 // A number is never wrapped, cut or drawn past its cell: one wider than the room inside the frame is
 // set in a smaller font (down to two thirds of its size), and one that does not fit even so shows as

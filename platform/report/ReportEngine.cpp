@@ -450,6 +450,7 @@ double TfrxEngine::LayoutBand(TfrxBand *band, std::vector<TPreparedItem> &items)
     double height = band->Height;
     double bodyW = m_page->BodyWidth();
     std::vector<double> own(views.size(), 0);
+    std::vector<double> advance(views.size(), -1); // one-line widths measured for the stretch
     for (size_t i = 0; i < views.size(); ++i) {
         auto *m = dynamic_cast<TfrxMemoView *>(views[i]);
         if (!m || !m->Visible)
@@ -463,7 +464,8 @@ double TfrxEngine::LayoutBand(TfrxBand *band, std::vector<TPreparedItem> &items)
         }
         own[i] = m->Height;
         if (band->Stretched && m->StretchMode != smDontStretch && m->Rotation == 0) {
-            const double need = TextHeight(text, m->Font, m->Width - 2 * m->GapX, m->WordWrap, m->WordBreak) + 2 * m->GapY;
+            const double need =
+                TextHeight(text, m->Font, m->Width - 2 * m->GapX, m->WordWrap, m->WordBreak, &advance[i]) + 2 * m->GapY;
             own[i] = std::max(m->Height, need);
             height = std::max(height, m->Top + own[i]);
         }
@@ -493,6 +495,7 @@ double TfrxEngine::LayoutBand(TfrxBand *band, std::vector<TPreparedItem> &items)
             it.GapX = m->GapX;
             it.GapY = m->GapY;
             it.Rotation = m->Rotation;
+            it.Advance = advance[i];
             if (!m->FitWidth)
                 FitNumberInCell(it);
         } else if (auto *p = dynamic_cast<TfrxPictureView *>(v)) {

@@ -809,6 +809,7 @@ TEST(PreparedPages, PackedPagesReadBackFieldByField)
         it.KeepAspectRatio = k % 2 == 1;
         it.Center = k % 3 == 1;
         it.Diagonal = k % 5 == 1;
+        it.Advance = k % 3 == 0 ? -1 : 10.5 + k;
         return it;
     };
     const auto same = [](const TPreparedItem &a, const TPreparedItem &b) {
@@ -816,7 +817,7 @@ TEST(PreparedPages, PackedPagesReadBackFieldByField)
             && a.Frame == b.Frame && a.Fill == b.Fill && a.HAlign == b.HAlign && a.VAlign == b.VAlign
             && a.WordWrap == b.WordWrap && a.WordBreak == b.WordBreak && a.GapX == b.GapX && a.GapY == b.GapY
             && a.Rotation == b.Rotation && a.Picture == b.Picture && a.KeepAspectRatio == b.KeepAspectRatio
-            && a.Center == b.Center && a.Diagonal == b.Diagonal;
+            && a.Center == b.Center && a.Diagonal == b.Diagonal && a.Advance == b.Advance;
     };
     for (const qint64 limit : {qint64(4) << 20, qint64(0), qint64(3000)}) {
         SCOPED_TRACE(limit);
@@ -853,6 +854,7 @@ TEST(PreparedPages, PackedPagesReadBackFieldByField)
         for (int p = 0; p < kPages; ++p) // the edited page is read back after the others left the kept few
             pages.Page(p);
         EXPECT_EQ(pages.Page(3).Items[size_t(text)].Text, QStringLiteral("правка"));
+        EXPECT_EQ(pages.Page(3).Items[size_t(text)].Advance, -1) << "a new text is measured again";
         EXPECT_TRUE(same(pages.Page(4).Items[0], item(4 * 7)));
     }
 }
