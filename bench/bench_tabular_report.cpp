@@ -1,7 +1,7 @@
 // A 10,000-row, 8-column list laid out by the tabular report builder on the built-in portrait
 // template, prepared and written to PDF (the analytic view's printing path). KV_BENCH_ROWS sets
 // another row count (the texts as wide at every count, so a page holds as many rows at every size); the
-// counters give the pages, the time of each step, the time a page and the peak
+// counters give the pages, the processor time of each step and a page and the peak
 // memory (the process's: run each benchmark in a process of its own, --benchmark_filter). Beside it the
 // raw peer: the same rows, held in a plain vector as the list holds them in its data set, drawn by a
 // QPainter on a QPdfWriter page by page (the two-level header on every page, cells framed and wrapped, the
@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <ctime>
 
 namespace {
 
@@ -27,6 +28,24 @@ int Rows()
     const int n = qEnvironmentVariableIntValue("KV_BENCH_ROWS");
     return n > 0 ? n : 10000;
 }
+
+// The process's processor time in milliseconds: on a shared machine the wall clock counts the others' work.
+struct TCpuClock {
+    double from = Now();
+    static double Now()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    }
+    double elapsed() const { return Now() - from; }
+    double restart()
+    {
+        const double now = Now(), was = now - from;
+        from = now;
+        return was;
+    }
+};
 
 void BM_TabularReportToPdf(benchmark::State &state)
 {
@@ -56,8 +75,7 @@ void BM_TabularReportToPdf(benchmark::State &state)
     double buildMs = 0, prepMs = 0, pdfMs = 0;
     int pages = 0;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
+        TCpuClock t;
         kv::TMXReport report;
         report.LoadFromText(templateText);
         kv::TfrFields cs;
@@ -108,8 +126,7 @@ void BM_RawPainterToPdf(benchmark::State &state)
     QTemporaryDir dir;
     int pages = 0;
     const QLocale locale;
-    QElapsedTimer clock;
-    clock.start();
+    TCpuClock clock;
     for (auto _ : state) {
         QPdfWriter pdf(dir.filePath(QStringLiteral("raw.pdf")));
         pdf.setResolution(96);
