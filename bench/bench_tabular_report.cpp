@@ -1,9 +1,11 @@
 // A 10,000-row, 8-column list laid out by the tabular report builder on the built-in portrait
 // template, prepared and written to PDF (the analytic view's printing path). KV_BENCH_ROWS sets
-// another row count; the counters give the pages, the time of each step and the peak memory. Beside it the
+// another row count (the texts as wide at every count, so a page holds as many rows at every size); the
+// counters give the pages, the processor time of each step and a page and the peak
+// memory (the process's: run each benchmark in a process of its own, --benchmark_filter). Beside it the
 // raw peer: the same rows, held in a plain vector as the list holds them in its data set, drawn by a
 // QPainter on a QPdfWriter page by page (the two-level header on every page, cells framed and wrapped, the
-// sums of the number columns under the last row, the page number at the foot).
+// sums of the number columns under the last row, the page number at the foot). KV_BENCH_REPS sets the runs.
 #include "BenchMain.h"
 #include "analytics/MXReport.h"
 #include "platform/report/ReportExport.h"
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <ctime>
 
 namespace {
 
@@ -25,6 +28,24 @@ int Rows()
     const int n = qEnvironmentVariableIntValue("KV_BENCH_ROWS");
     return n > 0 ? n : 10000;
 }
+
+// The process's processor time in milliseconds: on a shared machine the wall clock counts the others' work.
+struct TCpuClock {
+    double from = Now();
+    static double Now()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    }
+    double elapsed() const { return Now() - from; }
+    double restart()
+    {
+        const double now = Now(), was = now - from;
+        from = now;
+        return was;
+    }
+};
 
 void BM_TabularReportToPdf(benchmark::State &state)
 {
@@ -45,7 +66,7 @@ void BM_TabularReportToPdf(benchmark::State &state)
             if (c % 2)
                 fields[size_t(c)]->SetAsFloat(r * 1.25 + c);
             else
-                fields[size_t(c)]->SetAsString(QStringLiteral("Строка %1, поле %2").arg(r).arg(c));
+                fields[size_t(c)]->SetAsString(QStringLiteral("Строка %1, поле %2").arg(r, 7, 10, QLatin1Char('0')).arg(c));
         ds.Post();
     }
     kv::TTaskDModule module;
@@ -54,8 +75,7 @@ void BM_TabularReportToPdf(benchmark::State &state)
     double buildMs = 0, prepMs = 0, pdfMs = 0;
     int pages = 0;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
+        TCpuClock t;
         kv::TMXReport report;
         report.LoadFromText(templateText);
         kv::TfrFields cs;
@@ -80,6 +100,7 @@ void BM_TabularReportToPdf(benchmark::State &state)
     }
     const double n = double(state.iterations());
     state.counters["pages"] = pages;
+    state.counters["ms_a_page"] = (buildMs + prepMs + pdfMs) / n / std::max(1, pages);
     state.counters["build_ms"] = buildMs / n;
     state.counters["prepare_ms"] = prepMs / n;
     state.counters["pdf_ms"] = pdfMs / n;
@@ -101,10 +122,11 @@ void BM_RawPainterToPdf(benchmark::State &state)
             if (c % 2)
                 rows[size_t(r)].numbers[c / 2] = r * 1.25 + c;
             else
-                rows[size_t(r)].texts[c / 2] = QStringLiteral("Строка %1, поле %2").arg(r).arg(c);
+                rows[size_t(r)].texts[c / 2] = QStringLiteral("Строка %1, поле %2").arg(r, 7, 10, QLatin1Char('0')).arg(c);
     QTemporaryDir dir;
     int pages = 0;
     const QLocale locale;
+    TCpuClock clock;
     for (auto _ : state) {
         QPdfWriter pdf(dir.filePath(QStringLiteral("raw.pdf")));
         pdf.setResolution(96);
@@ -113,7 +135,7 @@ void BM_RawPainterToPdf(benchmark::State &state)
         p.setFont(QFont(QStringLiteral("Arial"), 8));
         const QRect page = p.viewport();
         // rows as high as the list's own lines, so both print the same number of pages
-        const int colWidth = page.width() / 8, rowHeight = 15, footer = 20;
+        const int colWidth = page.width() / 8, rowHeight = 13, footer = 20;
         const auto cell = [&](int col, int y, int h, const QString &text, int flags) {
             const QRect box(page.left() + col * colWidth, y, colWidth, h);
             p.drawRect(box);
@@ -154,14 +176,19 @@ void BM_RawPainterToPdf(benchmark::State &state)
         foot();
     }
     state.counters["pages"] = pages;
+    state.counters["ms_a_page"] = double(clock.elapsed()) / double(state.iterations()) / std::max(1, pages);
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    state.counters["maxRSS_MB"] = double(u.ru_maxrss) / 1024.0;
 }
 
 } // namespace
 
-BENCHMARK(BM_TabularReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RawPainterToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
-
 int main(int argc, char **argv)
 {
+    // KV_BENCH_REPS runs each fewer or more times (thousands of pages take minutes a run)
+    const int reps = qEnvironmentVariableIntValue("KV_BENCH_REPS") > 0 ? qEnvironmentVariableIntValue("KV_BENCH_REPS") : 3;
+    benchmark::RegisterBenchmark("BM_TabularReportToPdf", BM_TabularReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(reps);
+    benchmark::RegisterBenchmark("BM_RawPainterToPdf", BM_RawPainterToPdf)->Unit(benchmark::kMillisecond)->Iterations(reps);
     return kvbench::RunGuiBenchmarks(argc, argv, false);
 }

@@ -53,10 +53,10 @@ bool Fail(QString *error, const QString &reason)
 
 bool Errno(QString *error) { return Fail(error, QString::fromLocal8Bit(std::strerror(errno))); }
 
-bool WriteAll(int fd, const QByteArray &bytes)
+bool WriteAll(int fd, const char *data, qsizetype size)
 {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    for (qsizetype done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size_t(size - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -66,10 +66,33 @@ bool WriteAll(int fd, const QByteArray &bytes)
     return true;
 }
 
+// The bytes of the file: held whole, or read from a device to its end in pieces.
+struct TSource {
+    const QByteArray *Bytes = nullptr;
+    QIODevice *Device = nullptr;
+    bool WriteTo(int fd) const
+    {
+        if (Bytes)
+            return WriteAll(fd, Bytes->constData(), Bytes->size());
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        for (;;) {
+            const qint64 n = Device->read(chunk.data(), chunk.size());
+            if (n < 0) {
+                errno = EIO;
+                return false;
+            }
+            if (n == 0)
+                return true;
+            if (!WriteAll(fd, chunk.constData(), n))
+                return false;
+        }
+    }
+};
+
 // The user's own folder: the whole file replaced through a temporary copy that reaches the disk before
 // the rename, and the rename made durable by syncing the folder: after a crash the file is the old one
 // or the new one, whole. One data sync and one folder sync per replace.
-bool ReplaceInOwnFolder(const QString &path, const QByteArray &bytes, QString *error, QFileDevice::Permissions permissions)
+bool ReplaceInOwnFolder(const QString &path, const TSource &bytes, QString *error, QFileDevice::Permissions permissions)
 {
     // a link of one's own is followed, as an editor does: its target is replaced
     const QFileInfo info(path);
@@ -100,7 +123,7 @@ bool ReplaceInOwnFolder(const QString &path, const QByteArray &bytes, QString *e
         ::unlink(temp.constData());
         return r;
     };
-    if ((setMode && ::fchmod(fd, mode) != 0) || !WriteAll(fd, bytes) || ::fdatasync(fd) != 0)
+    if ((setMode && ::fchmod(fd, mode) != 0) || !bytes.WriteTo(fd) || ::fdatasync(fd) != 0)
         return fail();
     if (::close(fd) != 0) {
         const bool r = Errno(error);
@@ -136,7 +159,9 @@ bool IsOwnFolder(const QString &folder)
     return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-bool WriteFileNoLinks(const QString &path, const QByteArray &bytes, QString *error, QFileDevice::Permissions permissions)
+namespace {
+
+bool WriteNoLinks(const QString &path, const TSource &bytes, QString *error, QFileDevice::Permissions permissions)
 {
     if (IsOwnFolder(QFileInfo(path).absolutePath()))
         return ReplaceInOwnFolder(path, bytes, error, permissions);
@@ -179,7 +204,7 @@ bool WriteFileNoLinks(const QString &path, const QByteArray &bytes, QString *err
         ::close(fd);
         return r;
     }
-    if (!WriteAll(fd, bytes)) {
+    if (!bytes.WriteTo(fd)) {
         const bool r = Errno(error);
         ::close(fd);
         return r;
@@ -187,6 +212,18 @@ bool WriteFileNoLinks(const QString &path, const QByteArray &bytes, QString *err
     if (::close(fd) != 0)
         return Errno(error);
     return true;
+}
+
+} // namespace
+
+bool WriteFileNoLinks(const QString &path, const QByteArray &bytes, QString *error, QFileDevice::Permissions permissions)
+{
+    return WriteNoLinks(path, TSource{&bytes, nullptr}, error, permissions);
+}
+
+bool WriteFileNoLinks(const QString &path, QIODevice &source, QString *error, QFileDevice::Permissions permissions)
+{
+    return WriteNoLinks(path, TSource{nullptr, &source}, error, permissions);
 }
 
 TFileLock::TFileLock(const QString &lockPath) : m_path(QFile::encodeName(lockPath)) {}

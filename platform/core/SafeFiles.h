@@ -16,6 +16,8 @@ bool IsOwnFolder(const QString &folder);
 // the reason in error when it was not written.
 bool WriteFileNoLinks(const QString &path, const QByteArray &bytes, QString *error,
                       QFileDevice::Permissions permissions = {});
+// The same with the bytes read from the device, from where it stands to its end, in pieces.
+bool WriteFileNoLinks(const QString &path, QIODevice &source, QString *error, QFileDevice::Permissions permissions = {});
 
 // An exclusive lock on a lock file, between processes and between threads (each lock opens the file
 // anew). The kernel's flock holds it: it ends with its holder, even one that crashed, so no stale lock

@@ -5,6 +5,10 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextLayout>
+#include <QDir>
+#include <QTemporaryFile>
+#include <cstring>
+#include <unordered_map>
 
 namespace kv {
 
@@ -66,13 +70,19 @@ struct TLaidLine {
 
 // Lines of a text in a width: explicit line breaks, then words; a word wider than the width is
 // cut only when breaking words is on.
-std::vector<TLaidLine> LayoutLines(const QString &text, const TfrxFont &font, double width, bool wrap, bool breakWords)
+std::vector<TLaidLine> LayoutLines(const QString &text, const TfrxFont &font, double width, bool wrap, bool breakWords,
+                                   double known = -1, double *oneLine = nullptr)
 {
     const QFontMetricsF &fm = Cache().Metrics(font);
     std::vector<TLaidLine> out;
-    const QStringList paras = text.split(QLatin1Char('\n'));
+    const bool single = !text.contains(QLatin1Char('\n'));
+    if (oneLine)
+        *oneLine = -1;
+    const QStringList paras = single ? QStringList{text} : text.split(QLatin1Char('\n'));
     for (const QString &para : paras) {
-        const double full = fm.horizontalAdvance(para);
+        const double full = single && known >= 0 ? known : fm.horizontalAdvance(para);
+        if (single && oneLine)
+            *oneLine = full;
         if (!wrap || full <= width || width <= 0) {
             out.push_back({para, full});
             continue;
@@ -99,10 +109,10 @@ std::vector<TLaidLine> LayoutLines(const QString &text, const TfrxFont &font, do
 
 } // namespace
 
-double TextHeight(const QString &text, const TfrxFont &font, double width, bool wordWrap, bool wordBreak)
+double TextHeight(const QString &text, const TfrxFont &font, double width, bool wordWrap, bool wordBreak, double *oneLine)
 {
     const QFontMetricsF &fm = Cache().Metrics(font);
-    const auto lines = LayoutLines(text, font, width, wordWrap, wordBreak);
+    const auto lines = LayoutLines(text, font, width, wordWrap, wordBreak, -1, oneLine);
     return std::max<size_t>(1, lines.size()) * fm.lineSpacing();
 }
 
@@ -117,6 +127,11 @@ double TextWidth(const QString &text, const TfrxFont &font)
 
 bool IsNumberText(const QString &text)
 {
+    // most texts are told apart by their first character
+    const QString t = text.trimmed();
+    if (t.isEmpty() || !(t.at(0).isDigit() || t.at(0) == QLatin1Char('-') || t.at(0) == QLatin1Char('+')
+                         || t.at(0) == QChar(0x2212) || t.at(0) == QLatin1Char('(')))
+        return false;
     // signs, digits with group and decimal separators, a per cent or rouble sign after them
     static const QRegularExpression number(QStringLiteral(
         "^[-+\\x{2212}(]?\\d[\\d \\x{00A0}\\x{202F}.,']*\\)?\\s?(%|\\x{20BD}|р\\.|руб\\.)?$"));
@@ -129,21 +144,26 @@ void FitNumberInCell(TPreparedItem &item)
         || !IsNumberText(item.Text))
         return;
     const double room = item.Rect.width() - 2 * item.GapX;
-    if (TextWidth(item.Text, item.Font) <= room)
+    if (item.Advance < 0)
+        item.Advance = TextWidth(item.Text, item.Font);
+    if (item.Advance <= room)
         return;
     TfrxFont font = item.Font;
     const int full = int(font.PixelSize());
     const int smallest = std::max(6, (full * 2 + 2) / 3);
     for (int px = full - 1; px >= smallest; --px) {
         font.Height = -px;
-        if (TextWidth(item.Text, font) <= room) {
+        const double w = TextWidth(item.Text, font);
+        if (w <= room) {
             item.Font = font;
             item.WordWrap = false;
+            item.Advance = w;
             return;
         }
     }
     item.Text = QStringLiteral("###");
     item.WordWrap = false;
+    item.Advance = -1;
 }
 
 // Lines of frames and line objects, drawn together after the texts of a page: one call per pen
@@ -169,7 +189,7 @@ static void PaintText(QPainter &p, const TPreparedItem &it, const QRectF &box, b
         return;
     const QFontMetricsF &fm = Cache().Metrics(it.Font);
     const QRectF inner = box.adjusted(it.GapX, it.GapY, -it.GapX, -it.GapY);
-    const auto lines = LayoutLines(it.Text, it.Font, inner.width(), it.WordWrap, it.WordBreak);
+    const auto lines = LayoutLines(it.Text, it.Font, inner.width(), it.WordWrap, it.WordBreak, it.Advance);
     const double lh = fm.lineSpacing();
     const double total = double(lines.size()) * lh;
     double y = inner.top();
@@ -259,6 +279,269 @@ void PaintItem(QPainter &p, const TPreparedItem &it)
     TLineBatch batch;
     PaintItem(p, it, batch);
     batch.Flush(p);
+}
+
+// ---- the spool of packed pages
+
+namespace {
+
+// An item's look: all but its place, text and picture.
+bool SameLook(const TPreparedItem &a, const TPreparedItem &b)
+{
+    return a.Kind == b.Kind && a.Font == b.Font && a.Frame == b.Frame && a.Fill == b.Fill && a.HAlign == b.HAlign
+        && a.VAlign == b.VAlign && a.WordWrap == b.WordWrap && a.WordBreak == b.WordBreak && a.GapX == b.GapX
+        && a.GapY == b.GapY && a.Rotation == b.Rotation && a.KeepAspectRatio == b.KeepAspectRatio
+        && a.Center == b.Center && a.Diagonal == b.Diagonal && a.ObjectName == b.ObjectName;
+}
+
+size_t LookHash(const TPreparedItem &a)
+{
+    return qHashMulti(0, int(a.Kind), a.ObjectName, a.Font.Name, a.Font.Height, a.Font.Style, quint32(a.Font.Color),
+                      a.Frame.Typ, quint32(a.Fill), int(a.HAlign), int(a.VAlign), a.Rotation, a.WordWrap);
+}
+
+// Packed items: look, picture (-1 none), rectangle, text length in UTF-16 units, then the text.
+struct TPackedHead {
+    qint32 Look;
+    qint32 Picture;
+    double X, Y, W, H;
+    double Advance;
+    qint32 TextLength;
+};
+
+} // namespace
+
+struct TfrxPreparedPages::TTables {
+    std::vector<TPreparedItem> Looks;
+    std::unordered_multimap<size_t, int> LookOf;
+    std::vector<QImage> Pictures;
+    QHash<qint64, int> PictureOf;
+    std::vector<qint32> LastLook; // by the item's place in its page: rows of a list repeat their looks
+
+    int Look(const TPreparedItem &it, size_t place)
+    {
+        if (place < LastLook.size() && SameLook(Looks[size_t(LastLook[place])], it))
+            return LastLook[place];
+        const size_t h = LookHash(it);
+        int found = -1;
+        for (auto [b, e] = LookOf.equal_range(h); b != e && found < 0; ++b)
+            if (SameLook(Looks[size_t(b->second)], it))
+                found = b->second;
+        if (found < 0) {
+            TPreparedItem look = it;
+            look.Text.clear();
+            look.Picture = QImage();
+            look.Rect = QRectF();
+            found = int(Looks.size());
+            Looks.push_back(std::move(look));
+            LookOf.emplace(h, found);
+        }
+        if (place >= LastLook.size())
+            LastLook.resize(place + 1, 0);
+        LastLook[place] = found;
+        return found;
+    }
+    int Picture(const QImage &image)
+    {
+        if (image.isNull())
+            return -1;
+        auto it = PictureOf.constFind(image.cacheKey());
+        if (it != PictureOf.constEnd())
+            return it.value();
+        Pictures.push_back(image);
+        return *PictureOf.insert(image.cacheKey(), int(Pictures.size()) - 1);
+    }
+};
+
+TfrxPreparedPages::TfrxPreparedPages() : m_tables(std::make_unique<TTables>()) {}
+TfrxPreparedPages::~TfrxPreparedPages() = default;
+
+const QString &TfrxPreparedPages::TotalPagesMark()
+{
+    static const QString mark = QStringLiteral("\x01TOTALPAGES\x01");
+    return mark;
+}
+
+void TfrxPreparedPages::Clear()
+{
+    m_index.clear();
+    m_open.reset();
+    m_tables = std::make_unique<TTables>();
+    m_packed.clear();
+    m_packed.squeeze();
+    m_spool.reset();
+    m_spoolSize = 0;
+    m_total = 0;
+    m_kept.clear();
+    Outline.clear();
+}
+
+TPreparedPage &TfrxPreparedPages::AddPage()
+{
+    Finish();
+    m_index.emplace_back();
+    m_open = std::make_unique<TPreparedPage>();
+    return *m_open;
+}
+
+void TfrxPreparedPages::Finish()
+{
+    if (!m_open)
+        return;
+    const std::unique_ptr<TPreparedPage> page = std::move(m_open);
+    Pack(Count() - 1, *page);
+}
+
+void TfrxPreparedPages::Pack(int index, const TPreparedPage &page)
+{
+    QByteArray bytes;
+    qsizetype size = sizeof(qint32);
+    for (const TPreparedItem &it : page.Items)
+        size += qsizetype(sizeof(TPackedHead)) + it.Text.size() * 2;
+    bytes.resize(size);
+    char *out = bytes.data();
+    const qint32 count = qint32(page.Items.size());
+    std::memcpy(out, &count, sizeof count);
+    out += sizeof count;
+    bool mark = false;
+    for (size_t i = 0; i < page.Items.size(); ++i) {
+        const TPreparedItem &it = page.Items[i];
+        const TPackedHead head{m_tables->Look(it, i), m_tables->Picture(it.Picture), it.Rect.x(), it.Rect.y(),
+                               it.Rect.width(), it.Rect.height(), it.Advance, qint32(it.Text.size())};
+        std::memcpy(out, &head, sizeof head);
+        out += sizeof head;
+        std::memcpy(out, it.Text.constData(), size_t(it.Text.size()) * 2);
+        out += it.Text.size() * 2;
+        mark = mark || it.Text.contains(QChar(1));
+    }
+    TEntry &e = m_index.at(size_t(index));
+    e.Size = page.Size;
+    e.PaperSize = page.PaperSize;
+    e.Landscape = page.Landscape;
+    e.HasTotalMark = mark;
+    e.Length = bytes.size();
+    if (!m_spool && m_packed.size() + bytes.size() > PackedInMemoryLimit) {
+        // an unnamed file of the user's own; without one the pages stay in memory
+        auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/kv-report-XXXXXX"));
+        if (file->open() && file->write(m_packed) == m_packed.size()) {
+            file->setAutoRemove(true);
+            m_spoolSize = m_packed.size();
+            m_spool = std::move(file);
+            m_packed.clear();
+            m_packed.squeeze();
+        }
+    }
+    if (m_spool) {
+        e.Offset = m_spoolSize;
+        if (!m_spool->seek(m_spoolSize) || m_spool->write(bytes) != bytes.size())
+            throw EReportError(QStringLiteral("Не удалось записать страницы отчёта во временный файл: %1").arg(m_spool->errorString()));
+        m_spoolSize += bytes.size();
+    } else {
+        e.Offset = m_packed.size();
+        m_packed.append(bytes);
+    }
+}
+
+QByteArray TfrxPreparedPages::ReadPacked(const TEntry &e) const
+{
+    if (!m_spool)
+        return QByteArray::fromRawData(m_packed.constData() + e.Offset, e.Length);
+    QByteArray bytes;
+    if (!m_spool->flush() || !m_spool->seek(e.Offset) || (bytes = m_spool->read(e.Length)).size() != e.Length)
+        throw EReportError(QStringLiteral("Не удалось прочитать страницы отчёта из временного файла: %1").arg(m_spool->errorString()));
+    return bytes;
+}
+
+std::unique_ptr<TPreparedPage> TfrxPreparedPages::Unpack(int index, bool withTotal) const
+{
+    const TEntry &e = m_index.at(size_t(index));
+    auto page = std::make_unique<TPreparedPage>();
+    page->Size = e.Size;
+    page->PaperSize = e.PaperSize;
+    page->Landscape = e.Landscape;
+    const QByteArray bytes = ReadPacked(e);
+    const char *in = bytes.constData();
+    qint32 count = 0;
+    std::memcpy(&count, in, sizeof count);
+    in += sizeof count;
+    page->Items.reserve(size_t(count));
+    const QString total = m_total > 0 ? QString::number(m_total) : QStringLiteral("…");
+    for (qint32 i = 0; i < count; ++i) {
+        TPackedHead head;
+        std::memcpy(&head, in, sizeof head);
+        in += sizeof head;
+        TPreparedItem &it = page->Items.emplace_back(m_tables->Looks[size_t(head.Look)]);
+        it.Rect = QRectF(head.X, head.Y, head.W, head.H);
+        if (head.Picture >= 0)
+            it.Picture = m_tables->Pictures[size_t(head.Picture)];
+        it.Text = QString(reinterpret_cast<const QChar *>(in), head.TextLength);
+        in += qsizetype(head.TextLength) * 2;
+        it.Advance = head.Advance;
+        if (e.HasTotalMark && withTotal && it.Text.contains(TotalPagesMark())) {
+            it.Text.replace(TotalPagesMark(), total);
+            it.Advance = -1;
+        }
+    }
+    return page;
+}
+
+const TPreparedPage &TfrxPreparedPages::Page(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw std::out_of_range("prepared page");
+    if (m_open && index == Count() - 1)
+        return *m_open;
+    for (size_t k = 0; k < m_kept.size(); ++k)
+        if (m_kept[k].first == index) {
+            std::rotate(m_kept.begin(), m_kept.begin() + qsizetype(k), m_kept.begin() + qsizetype(k) + 1);
+            return *m_kept.front().second;
+        }
+    if (m_kept.size() >= size_t(kKeptPages))
+        m_kept.pop_back();
+    m_kept.insert(m_kept.begin(), {index, Unpack(index)});
+    return *m_kept.front().second;
+}
+
+bool TfrxPreparedPages::SetItemText(int page, int item, const QString &text)
+{
+    if (page < 0 || page >= Count())
+        return false;
+    if (m_open && page == Count() - 1) {
+        if (item < 0 || item >= int(m_open->Items.size()) || m_open->Items[size_t(item)].Kind != TPreparedItem::ikText)
+            return false;
+        m_open->Items[size_t(item)].Text = text;
+        m_open->Items[size_t(item)].Advance = -1;
+        return true;
+    }
+    // the page is packed again at the end of the spool, with the page count's mark where it stood
+    std::unique_ptr<TPreparedPage> copy = Unpack(page, false);
+    if (item < 0 || item >= int(copy->Items.size()) || copy->Items[size_t(item)].Kind != TPreparedItem::ikText)
+        return false;
+    copy->Items[size_t(item)].Text = text;
+    copy->Items[size_t(item)].Advance = -1;
+    Pack(page, *copy);
+    std::erase_if(m_kept, [page](const auto &kept) { return kept.first == page; });
+    return true;
+}
+
+void TfrxPreparedPages::SetTotalPages(int total)
+{
+    m_total = total;
+    m_kept.clear();
+    if (m_open)
+        for (TPreparedItem &it : m_open->Items)
+            if (it.Text.contains(TotalPagesMark())) {
+                it.Text.replace(TotalPagesMark(), QString::number(total));
+                it.Advance = -1;
+            }
+}
+
+qint64 TfrxPreparedPages::ItemsInMemory() const
+{
+    qint64 n = m_open ? qint64(m_open->Items.size()) : 0;
+    for (const auto &kept : m_kept)
+        n += qint64(kept.second->Items.size());
+    return n;
 }
 
 void TfrxPreparedPages::PaintPage(QPainter &painter, int index) const

@@ -53,12 +53,14 @@ TfrxReport::TfrxReport(TComponent *owner) : QObject(nullptr), TComponent(this, o
 
 TfrxReport::~TfrxReport()
 {
+    m_engine.reset(); // gives a data set walked halfway its row back
     if (m_previewForm)
         delete m_previewForm.data();
 }
 
 void TfrxReport::Clear()
 {
+    StopPreparation(); // the engine walks the bands about to go
     m_children.clear();
     m_rootExtra.clear();
     m_prepared.Clear();
@@ -166,6 +168,7 @@ TXmlNode TfrxReport::WriteRoot() const
 
 void TfrxReport::LoadFromText(const QString &text)
 {
+    StopPreparation();
     ReadRoot(ParseXmlDocument(text));
     m_prepared.Clear();
     Modified = false;
@@ -220,14 +223,6 @@ void TfrxReport::SetPreview(TfrxPreview *preview)
 TfrxPreview *TfrxReport::Preview() const { return m_preview.data(); }
 TfrxPreviewForm *TfrxReport::PreviewForm() const { return m_previewForm.data(); }
 
-void TfrxReport::ShowReport(bool clearLastReport)
-{
-    if (m_preparing)
-        return;
-    PrepareReport(clearLastReport);
-    ShowPreparedReport();
-}
-
 void TfrxReport::ShowPreparedReport()
 {
     if (m_preview) {
@@ -253,6 +248,7 @@ bool TfrxReport::Print()
         OnClickPrintButton(allow);
     if (!allow)
         return false;
+    FinishPreparation();
     if (m_prepared.Count() == 0 && !PrepareReport())
         return false;
     QWidget *parent = m_preview ? static_cast<QWidget *>(m_preview.data()) : nullptr;
@@ -262,6 +258,7 @@ bool TfrxReport::Print()
 
 bool TfrxReport::PrintTo(QPrinter &printer)
 {
+    FinishPreparation();
     if (m_prepared.Count() == 0 && !PrepareReport())
         return false;
     if (OnProgressStart)

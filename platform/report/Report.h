@@ -20,6 +20,7 @@ class TDataSet;
 class TField;
 class TfrxPreview;
 class TfrxPreviewForm;
+class TfrxEngine;
 
 enum TfrxZoomMode { zmDefault, zmWholePage, zmPageWidth, zmManyPages };
 enum TfrxProgressType { ptRunning, ptExporting, ptPrinting };
@@ -106,6 +107,17 @@ public:
     // ---- preparation ----
     // Clears the previous pages when asked; false when there is nothing to print.
     bool PrepareReport(bool clearLastReport = true);
+    // True from the start of a preparation to its end; a shown report goes on preparing between the
+    // window's events once its first pages are shown.
+    bool Preparing() const { return m_preparing; }
+    // Pages done so far (all of them once the preparation has ended).
+    int ReadyPageCount() const;
+    // The rest of a running preparation, now (printing and export need every page).
+    void FinishPreparation();
+    // Ends a running preparation where it stands.
+    void StopPreparation();
+    // Pages a shown report prepares before the preview opens; the rest follow between events.
+    int PagesBeforeShow = 10;
     TfrxPreparedPages &PreparedPages() { return m_prepared; }
     const TfrxPreparedPages &PreparedPages() const { return m_prepared; }
     bool Terminated = false; // set while preparing to stop it
@@ -135,12 +147,25 @@ public:
     void DoPageZoom(TfrxZoomMode mode, double zoom);
     void DoBeforePrint(TfrxComponent *c);
 
+signals:
+    // More pages are ready, or the preparation has ended.
+    void PagesPrepared();
+
 protected:
     // Runs at the start of every preparation (re-preparations from the preview too).
     virtual void DoBeginDoc() {}
 
 private:
     friend class TfrxEngine;
+    struct TEngineDeleter {
+        void operator()(TfrxEngine *engine) const;
+    };
+    void BeginPreparation(bool clearLastReport);
+    void EndPreparation();
+    // Steps of the running preparation: until `pages` more pages are done (negative: no limit) or `ms`
+    // have passed (negative: no limit); false once the preparation has ended.
+    bool RunSteps(int pages, qint64 ms);
+    void PrepareSlice();
     void ReadRoot(const TXmlNode &root);
     TXmlNode WriteRoot() const;
 
@@ -152,6 +177,9 @@ private:
     QPointer<TfrxPreviewForm> m_previewForm;
     int m_pageNo = 0;
     bool m_preparing = false;
+    bool m_stepping = false;
+    std::unique_ptr<TfrxEngine, TEngineDeleter> m_engine;
+    class QTimer *m_slices = nullptr;
 };
 
 } // namespace kv

@@ -4,8 +4,12 @@
 #include "platform/db/Fields.h"
 #include "platform/core/SysUtils.h"
 #include "platform/report/Report.h"
+#include "platform/ui/Controls.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 
 namespace kv {
 
@@ -31,8 +35,6 @@ struct TAggregate {
 namespace {
 
 using frx::TAggregate;
-
-const QString kTotalPagesMark = QStringLiteral("\x01TOTALPAGES\x01");
 
 // DS."FIELD" or <DS."FIELD"> or DS.FIELD
 bool ParseFieldRef(QString t, QString &ds, QString &field)
@@ -118,8 +120,15 @@ QString NumberText(double v)
 
 class TfrxEngine {
 public:
-    explicit TfrxEngine(TfrxReport &r) : R(r) {}
-    void Run();
+    explicit TfrxEngine(TfrxReport &r);
+    ~TfrxEngine();
+    // One step: the start of a template page, a data row with the bands it brings, the end of a chain or of
+    // a page; false once the report is done. Between steps the caller may hand the window its events: a data
+    // set moved meanwhile is put back, one closed or gone ends the preparation.
+    bool Step();
+    // The walk's data sets as a step leaves them, and back before the next.
+    void Pause();
+    void Resume();
 
 private:
     struct TDataChain {
@@ -140,14 +149,17 @@ private:
         TfrxVAlign VAlign;
     };
 
-    void PreparePage(TfrxReportPage *page);
+    void BeginTemplatePage(TfrxReportPage *page);
+    bool BeginChain(TDataChain &chain);
+    bool StepChain(TDataChain &chain);
+    void EndChain(TDataChain &chain);
+    void Finish();
     void StartPage();
     void EndPage();
     void ShowBand(TfrxBand *band, bool dataRow = false);
     void AddOutline(TfrxBand *band, double y);
     void PrintBandAt(TfrxBand *band, double y, double height, std::vector<TPreparedItem> &items);
     double LayoutBand(TfrxBand *band, std::vector<TPreparedItem> &items);
-    void RunChain(TDataChain &chain);
     QString Expand(TfrxMemoView *memo, const QString &text);
     QString Evaluate(TfrxMemoView *memo, const QString &expr, bool &ok);
     TField *FieldOf(const QString &ds, const QString &field);
@@ -175,6 +187,24 @@ private:
     QHash<const TfrxMemoView *, QString> m_lastText;
     bool m_reprinting = false; // headers repeated on a new page make no outline entries
     TfrxMemoView m_outlineMemo; // the context of outline expressions
+
+    // where the preparation stands between steps
+    enum TPhase { phStartPage, phChains, phEndPage, phDone };
+    TPhase m_phase = phStartPage;
+    std::vector<TfrxReportPage *> m_templatePages;
+    size_t m_templatePage = 0;
+    std::vector<TDataChain> m_chains;
+    size_t m_chainIndex = 0;
+    bool m_chainOpen = false;
+    TfrxReportSummary *m_summary = nullptr;
+    // the open chain's walk
+    QPointer<TDataSet> m_ds;
+    bool m_hasDs = false;
+    int m_startRecNo = 0;
+    int m_pausedRecNo = 0;
+    std::vector<QVariant> m_groupValues;
+    bool m_first = true;
+    int m_row = 0;
 };
 
 TField *TfrxEngine::FieldOf(const QString &ds, const QString &field)
@@ -219,7 +249,7 @@ QString TfrxEngine::Evaluate(TfrxMemoView *memo, const QString &expr, bool &ok)
     if (e.compare(QLatin1String("PAGE#"), Qt::CaseInsensitive) == 0 || e.compare(QLatin1String("Page"), Qt::CaseInsensitive) == 0)
         return QString::number(R.m_pageNo);
     if (e.compare(QLatin1String("TOTALPAGES#"), Qt::CaseInsensitive) == 0)
-        return kTotalPagesMark;
+        return TfrxPreparedPages::TotalPagesMark();
     if (e.compare(QLatin1String("DATE"), Qt::CaseInsensitive) == 0)
         return DateToStr(Date());
     if (e.compare(QLatin1String("TIME"), Qt::CaseInsensitive) == 0)
@@ -420,6 +450,7 @@ double TfrxEngine::LayoutBand(TfrxBand *band, std::vector<TPreparedItem> &items)
     double height = band->Height;
     double bodyW = m_page->BodyWidth();
     std::vector<double> own(views.size(), 0);
+    std::vector<double> advance(views.size(), -1); // one-line widths measured for the stretch
     for (size_t i = 0; i < views.size(); ++i) {
         auto *m = dynamic_cast<TfrxMemoView *>(views[i]);
         if (!m || !m->Visible)
@@ -433,7 +464,8 @@ double TfrxEngine::LayoutBand(TfrxBand *band, std::vector<TPreparedItem> &items)
         }
         own[i] = m->Height;
         if (band->Stretched && m->StretchMode != smDontStretch && m->Rotation == 0) {
-            const double need = TextHeight(text, m->Font, m->Width - 2 * m->GapX, m->WordWrap, m->WordBreak) + 2 * m->GapY;
+            const double need =
+                TextHeight(text, m->Font, m->Width - 2 * m->GapX, m->WordWrap, m->WordBreak, &advance[i]) + 2 * m->GapY;
             own[i] = std::max(m->Height, need);
             height = std::max(height, m->Top + own[i]);
         }
@@ -463,6 +495,7 @@ double TfrxEngine::LayoutBand(TfrxBand *band, std::vector<TPreparedItem> &items)
             it.GapX = m->GapX;
             it.GapY = m->GapY;
             it.Rotation = m->Rotation;
+            it.Advance = advance[i];
             if (!m->FitWidth)
                 FitNumberInCell(it);
         } else if (auto *p = dynamic_cast<TfrxPictureView *>(v)) {
@@ -599,78 +632,91 @@ void TfrxEngine::AddOutline(TfrxBand *band, double y)
     R.m_prepared.Outline.push_back({text, level, R.m_prepared.Count() - 1, m_page->TopMargin * frxPixelsPerMm + y});
 }
 
-void TfrxEngine::RunChain(TDataChain &chain)
+bool TfrxEngine::BeginChain(TDataChain &chain)
 {
     TDataSet *ds = nullptr;
     if (TfrxDBDataset *w = R.FindDataSet(chain.Data->DataSetName))
         ds = w->DataSet();
-    const bool rowsOnly = !ds;
-    if (rowsOnly && chain.Data->RowCount <= 0)
-        return;
+    if (!ds && chain.Data->RowCount <= 0)
+        return false;
     if (ds && !ds->Active())
-        return;
+        return false;
+    m_ds = ds;
+    m_hasDs = ds != nullptr;
     // The walk leaves the data set where it stood: a grid over it keeps its row, and a one-record
     // form printed afterwards shows the record the user chose.
-    const int startRecNo = ds ? ds->RecNo() : 0;
+    m_startRecNo = ds ? ds->RecNo() : 0;
     if (ds) {
         ds->DisableControls();
         ds->First();
     }
-    std::vector<QVariant> groupValues(chain.Groups.size());
-    bool first = true;
-    int row = 0;
+    m_groupValues.assign(chain.Groups.size(), QVariant());
+    m_first = true;
+    m_row = 0;
     m_dataRows = 0;
-    auto eof = [&] { return ds ? ds->Eof() : row >= chain.Data->RowCount; };
-    while (!eof() && !R.Terminated) {
-        std::vector<QVariant> values(chain.Groups.size());
+    return true;
+}
+
+bool TfrxEngine::StepChain(TDataChain &chain)
+{
+    TDataSet *ds = m_ds.data();
+    if (m_hasDs && (!ds || !ds->Active()))
+        R.Terminated = true;
+    if (R.Terminated || (m_hasDs ? ds->Eof() : m_row >= chain.Data->RowCount))
+        return false;
+    std::vector<QVariant> values(chain.Groups.size());
+    for (size_t g = 0; g < chain.Groups.size(); ++g)
+        values[g] = ConditionValue(chain.Groups[g]->Condition);
+    if (m_first) {
+        ShowBand(chain.Header);
+        m_chain = &chain;
+        for (size_t g = 0; g < chain.Groups.size(); ++g) {
+            m_openGroups = int(g) + 1;
+            ShowBand(chain.Groups[g]);
+        }
+        m_first = false;
+    } else {
+        size_t changed = chain.Groups.size();
         for (size_t g = 0; g < chain.Groups.size(); ++g)
-            values[g] = ConditionValue(chain.Groups[g]->Condition);
-        if (first) {
-            ShowBand(chain.Header);
-            m_chain = &chain;
-            for (size_t g = 0; g < chain.Groups.size(); ++g) {
+            if (values[g] != m_groupValues[g]) {
+                changed = g;
+                break;
+            }
+        if (changed < chain.Groups.size()) {
+            // Footers of the closing groups (inner first) belong to the previous record.
+            if (ds)
+                ds->Prior();
+            for (size_t g = chain.Groups.size(); g-- > changed;) {
+                const size_t fi = chain.Groups.size() - 1 - g;
+                if (fi < chain.GroupFooters.size()) {
+                    ShowBand(chain.GroupFooters[fi]);
+                    ResetAggregates(chain.GroupFooters[fi]);
+                }
+            }
+            if (ds)
+                ds->Next();
+            ResetSuppression();
+            for (size_t g = changed; g < chain.Groups.size(); ++g) {
                 m_openGroups = int(g) + 1;
                 ShowBand(chain.Groups[g]);
             }
-            first = false;
-        } else {
-            size_t changed = chain.Groups.size();
-            for (size_t g = 0; g < chain.Groups.size(); ++g)
-                if (values[g] != groupValues[g]) {
-                    changed = g;
-                    break;
-                }
-            if (changed < chain.Groups.size()) {
-                // Footers of the closing groups (inner first) belong to the previous record.
-                if (ds)
-                    ds->Prior();
-                for (size_t g = chain.Groups.size(); g-- > changed;) {
-                    const size_t fi = chain.Groups.size() - 1 - g;
-                    if (fi < chain.GroupFooters.size()) {
-                        ShowBand(chain.GroupFooters[fi]);
-                        ResetAggregates(chain.GroupFooters[fi]);
-                    }
-                }
-                if (ds)
-                    ds->Next();
-                ResetSuppression();
-                for (size_t g = changed; g < chain.Groups.size(); ++g) {
-                    m_openGroups = int(g) + 1;
-                    ShowBand(chain.Groups[g]);
-                }
-            }
         }
-        groupValues = values;
-        Accumulate(chain.Data);
-        ShowBand(chain.Data, true);
-        ++row;
-        m_dataRows = row;
-        if (ds)
-            ds->Next();
-        if ((row & 1023) == 0 && R.m_preparing)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
-    if (!first) {
+    m_groupValues = std::move(values);
+    Accumulate(chain.Data);
+    ShowBand(chain.Data, true);
+    ++m_row;
+    m_dataRows = m_row;
+    if (ds)
+        ds->Next();
+    return true;
+}
+
+void TfrxEngine::EndChain(TDataChain &chain)
+{
+    TDataSet *ds = m_ds.data();
+    const bool walkable = !m_hasDs || (ds && ds->Active());
+    if (!m_first && walkable) {
         if (ds)
             ds->Last();
         for (size_t fi = 0; fi < chain.GroupFooters.size(); ++fi) {
@@ -682,24 +728,51 @@ void TfrxEngine::RunChain(TDataChain &chain)
         ShowBand(chain.Footer);
         ResetAggregates(chain.Footer);
     }
+    m_chain = nullptr;
+    m_openGroups = 0;
     if (ds) {
-        if (startRecNo > 0)
-            ds->SetRecNo(startRecNo);
+        if (m_startRecNo > 0 && ds->Active())
+            ds->SetRecNo(m_startRecNo);
         ds->EnableControls();
     }
+    m_ds = nullptr;
+    m_hasDs = false;
 }
 
-void TfrxEngine::PreparePage(TfrxReportPage *page)
+void TfrxEngine::Pause()
+{
+    if (m_chainOpen && m_ds && m_ds->Active())
+        m_pausedRecNo = m_ds->RecNo();
+}
+
+void TfrxEngine::Resume()
+{
+    if (!m_chainOpen || !m_hasDs)
+        return;
+    // the fields looked up may have gone with a data set opened again
+    m_fields.clear();
+    TDataSet *ds = m_ds.data();
+    if (!ds || !ds->Active()) {
+        R.Terminated = true;
+        return;
+    }
+    if (ds->RecNo() != m_pausedRecNo)
+        ds->SetRecNo(m_pausedRecNo);
+}
+
+void TfrxEngine::BeginTemplatePage(TfrxReportPage *page)
 {
     m_page = page;
     m_fields.clear();
     std::vector<TfrxBand *> bands = page->Bands();
     std::stable_sort(bands.begin(), bands.end(), [](TfrxBand *a, TfrxBand *b) { return a->Top < b->Top; });
     TfrxReportTitle *title = nullptr;
-    TfrxReportSummary *summary = nullptr;
+    TfrxReportSummary *&summary = m_summary;
+    summary = nullptr;
     m_pageHeader = nullptr;
     m_pageFooter = nullptr;
-    std::vector<TDataChain> chains;
+    std::vector<TDataChain> &chains = m_chains;
+    chains.clear();
     TDataChain pending;
     auto flushPending = [&] {
         if (pending.Data)
@@ -754,31 +827,75 @@ void TfrxEngine::PreparePage(TfrxReportPage *page)
     StartPage();
     ShowBand(title);
     m_topOfData = m_y;
-    for (TDataChain &ch : chains)
-        RunChain(ch);
-    ShowBand(summary);
-    EndPage();
 }
 
-void TfrxEngine::Run()
+TfrxEngine::TfrxEngine(TfrxReport &r) : R(r)
 {
-    for (TfrxReportPage *p : R.Pages()) {
-        if (R.Terminated)
-            break;
+    for (TfrxReportPage *p : R.Pages())
         if (p->Visible)
-            PreparePage(p);
-    }
-    const QString total = QString::number(R.m_prepared.Count());
-    for (int i = 0; i < R.m_prepared.Count(); ++i)
-        for (TPreparedItem &it : R.m_prepared.Page(i).Items)
-            if (it.Text.contains(kTotalPagesMark))
-                it.Text.replace(kTotalPagesMark, total);
+            m_templatePages.push_back(p);
 }
 
-bool TfrxReport::PrepareReport(bool clearLastReport)
+TfrxEngine::~TfrxEngine()
 {
-    if (m_preparing)
-        return false;
+    // stopped halfway: the data set gets its row and its controls back
+    if (m_chainOpen && m_ds) {
+        if (m_startRecNo > 0 && m_ds->Active())
+            m_ds->SetRecNo(m_startRecNo);
+        m_ds->EnableControls();
+    }
+}
+
+bool TfrxEngine::Step()
+{
+    switch (m_phase) {
+    case phStartPage:
+        if (m_templatePage >= m_templatePages.size() || R.Terminated) {
+            Finish();
+            return false;
+        }
+        BeginTemplatePage(m_templatePages[m_templatePage]);
+        m_chainIndex = 0;
+        m_phase = phChains;
+        return true;
+    case phChains:
+        if (m_chainIndex >= m_chains.size()) {
+            m_phase = phEndPage;
+            return true;
+        }
+        if (!m_chainOpen) {
+            m_chainOpen = BeginChain(m_chains[m_chainIndex]);
+            if (!m_chainOpen)
+                ++m_chainIndex;
+            return true;
+        }
+        if (!StepChain(m_chains[m_chainIndex])) {
+            m_chainOpen = false;
+            EndChain(m_chains[m_chainIndex]);
+            ++m_chainIndex;
+        }
+        return true;
+    case phEndPage:
+        ShowBand(m_summary);
+        EndPage();
+        ++m_templatePage;
+        m_phase = phStartPage;
+        return true;
+    case phDone:
+        break;
+    }
+    return false;
+}
+
+void TfrxEngine::Finish()
+{
+    m_phase = phDone;
+}
+
+void TfrxReport::TEngineDeleter::operator()(TfrxEngine *engine) const { delete engine; }
+
+void TfrxReport::BeginPreparation(bool clearLastReport)
+{
     m_preparing = true;
     Terminated = false;
     if (clearLastReport)
@@ -788,18 +905,115 @@ bool TfrxReport::PrepareReport(bool clearLastReport)
         OnProgressStart(ptRunning);
     try {
         DoBeginDoc();
-        TfrxEngine engine(*this);
-        engine.Run();
+        m_engine.reset(new TfrxEngine(*this));
     } catch (...) {
-        m_preparing = false;
-        if (OnProgressStop)
-            OnProgressStop(ptRunning);
+        EndPreparation();
         throw;
     }
+}
+
+void TfrxReport::EndPreparation()
+{
+    m_engine.reset();
+    m_prepared.Finish();
+    m_prepared.SetTotalPages(m_prepared.Count());
     m_preparing = false;
+    if (m_slices)
+        m_slices->stop();
     if (OnProgressStop)
         OnProgressStop(ptRunning);
+    emit PagesPrepared();
+}
+
+bool TfrxReport::RunSteps(int pages, qint64 ms)
+{
+    if (!m_engine || m_stepping)
+        return m_preparing;
+    m_stepping = true;
+    QElapsedTimer clock;
+    clock.start();
+    const int until = m_prepared.Count() + pages;
+    bool more = true;
+    try {
+        m_engine->Resume();
+        for (int n = 1; more; ++n) {
+            more = m_engine->Step();
+            if (pages >= 0 && m_prepared.Count() > until)
+                break;
+            if (ms >= 0 && (n & 31) == 0 && clock.elapsed() >= ms)
+                break;
+            // the window is drawn again during a long preparation; its input waits
+            if (ms < 0 && (n & 1023) == 0)
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        if (more)
+            m_engine->Pause();
+    } catch (...) {
+        m_stepping = false;
+        EndPreparation();
+        throw;
+    }
+    m_stepping = false;
+    if (!more)
+        EndPreparation();
+    return more;
+}
+
+void TfrxReport::PrepareSlice()
+{
+    if (!m_preparing || m_stepping)
+        return;
+    // the window keeps its input between slices; an error ends the preparation and is shown
+    SafeCall([this] {
+        if (RunSteps(-1, 40)) {
+            emit PagesPrepared();
+            m_slices->start();
+        }
+    });
+}
+
+bool TfrxReport::PrepareReport(bool clearLastReport)
+{
+    if (m_preparing)
+        return false;
+    BeginPreparation(clearLastReport);
+    RunSteps(-1, -1);
     return !Terminated && m_prepared.Count() > 0;
+}
+
+void TfrxReport::ShowReport(bool clearLastReport)
+{
+    if (m_preparing)
+        return;
+    BeginPreparation(clearLastReport);
+    const bool more = RunSteps(std::max(1, PagesBeforeShow), -1);
+    ShowPreparedReport();
+    if (!more)
+        return;
+    if (!m_slices) {
+        m_slices = new QTimer(this);
+        m_slices->setSingleShot(true);
+        m_slices->setInterval(0);
+        connect(m_slices, &QTimer::timeout, this, [this] { PrepareSlice(); });
+    }
+    m_slices->start();
+}
+
+int TfrxReport::ReadyPageCount() const { return m_preparing ? std::max(0, m_prepared.Count() - 1) : m_prepared.Count(); }
+
+void TfrxReport::FinishPreparation()
+{
+    if (m_preparing && !m_stepping)
+        RunSteps(-1, -1);
+}
+
+void TfrxReport::StopPreparation()
+{
+    if (!m_preparing)
+        return;
+    Terminated = true; // a step running now stops at its next row
+    if (!m_stepping)
+        EndPreparation();
 }
 
 } // namespace kv

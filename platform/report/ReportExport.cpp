@@ -7,6 +7,8 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QDir>
+#include <QTemporaryFile>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -47,17 +49,18 @@ public:
     QString DefaultExt() const override { return QStringLiteral("pdf"); }
     void Export(const TfrxPreparedPages &pages, const QString &fileName) override
     {
-        QByteArray bytes;
+        // written page by page into an unnamed file of the user's own, then copied to its place: a
+        // report of thousands of pages is never held whole
+        QTemporaryFile spool(QDir::tempPath() + QStringLiteral("/kv-pdf-XXXXXX"));
+        if (!spool.open())
+            throw EReportError(QStringLiteral("Не удалось создать временный файл: %1").arg(spool.errorString()));
         {
-            QBuffer buf(&bytes);
-            buf.open(QIODevice::WriteOnly);
-            QPdfWriter w(&buf);
+            QPdfWriter w(&spool);
             w.setCreator(QStringLiteral("Kolvaren"));
             w.setResolution(1200);
             QPainter p;
             for (int i = 0; i < pages.Count(); ++i) {
-                const TPreparedPage &page = pages.Page(i);
-                w.setPageSize(QPageSize(page.PaperSize, QPageSize::Millimeter));
+                w.setPageSize(QPageSize(pages.Page(i).PaperSize, QPageSize::Millimeter));
                 w.setPageMargins(QMarginsF(0, 0, 0, 0));
                 if (i == 0) {
                     if (!p.begin(&w))
@@ -74,7 +77,9 @@ public:
             }
             p.end();
         }
-        WriteFile(fileName, bytes);
+        QString error;
+        if (!spool.seek(0) || !WriteFileNoLinks(fileName, spool, &error))
+            throw EReportError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, error.isEmpty() ? spool.errorString() : error));
     }
 };
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QWidget;
+#include <deque>
 #include <vector>
 
 namespace kv {
@@ -50,6 +51,7 @@ struct TSheetLayout {
     std::vector<double> ColumnWidths; // pixels
     int RowCount = 0;
     std::vector<TSheetCell> Cells; // by row, then column
+    std::deque<TPreparedItem> Looks; // what the cells' items point to: pages are read back one at a time
 };
 TSheetLayout SheetLayoutOf(const TfrxPreparedPages &pages);
 // The number a cell text stands for ("1 234,50", "-7", "0.5"); texts with leading zeros, letters or

@@ -17,6 +17,7 @@
 #include "platform/ui/Dialogs.h"
 #include <QIntValidator>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -30,41 +31,42 @@
 
 namespace kv {
 
-// The pages one under the other (two side by side for "many pages"), painted at the zoom.
+// The pages one under the other (two side by side for "many pages"), painted at the zoom. Their places are
+// worked out once for all pages when the zoom or the pages change.
 class TfrxPageArea : public QWidget {
 public:
     explicit TfrxPageArea(TfrxPreview *owner) : QWidget(nullptr), m_owner(owner) {}
     static constexpr int kGap = 10;
     int Columns() const { return m_owner->m_mode == zmManyPages ? 2 : 1; }
-    QRect PageRect(int index) const
+    QRect PageRect(int index) const { return index >= 0 && index < int(m_rects.size()) ? m_rects[size_t(index)] : QRect(); }
+    // The first page whose bottom lies at or below y.
+    int PageAtOrBelow(int y) const
     {
-        const TfrxReport *r = m_owner->Report();
-        if (!r || index >= r->PreparedPages().Count())
-            return {};
-        const double z = m_owner->m_zoom;
-        int y = kGap;
-        const int cols = Columns();
-        for (int i = 0; i + cols <= index; i += cols) { // rows above
-            int rowH = 0;
-            for (int c = 0; c < cols && i + c < r->PreparedPages().Count(); ++c)
-                rowH = std::max(rowH, qRound(r->PreparedPages().Page(i + c).Size.height() * z));
-            y += rowH + kGap;
-        }
-        int x = kGap;
-        for (int c = index - index % cols; c < index; ++c)
-            x += qRound(r->PreparedPages().Page(c).Size.width() * z) + kGap;
-        const QSizeF s = r->PreparedPages().Page(index).Size * z;
-        return QRect(x, y, qRound(s.width()), qRound(s.height()));
+        const auto it = std::lower_bound(m_rects.begin(), m_rects.end(), y,
+                                         [](const QRect &r, int v) { return r.bottom() < v; });
+        return int(it - m_rects.begin());
     }
     void Relayout()
     {
         const TfrxReport *r = m_owner->Report();
+        const int count = m_owner->PageCount();
+        m_rects.clear();
+        m_rects.reserve(size_t(count));
+        const double z = m_owner->m_zoom;
+        const int cols = Columns();
         QSize total(2 * kGap, 2 * kGap);
-        if (r)
-            for (int i = 0; i < r->PreparedPages().Count(); ++i) {
-                const QRect pr = PageRect(i);
-                total = total.expandedTo(QSize(pr.right() + kGap + 1, pr.bottom() + kGap + 1));
+        int y = kGap;
+        for (int row = 0; row < count; row += cols) {
+            int x = kGap, rowH = 0;
+            for (int c = row; c < row + cols && c < count; ++c) {
+                const QSizeF s = r->PreparedPages().PageSize(c) * z;
+                m_rects.emplace_back(x, y, qRound(s.width()), qRound(s.height()));
+                x += qRound(s.width()) + kGap;
+                rowH = std::max(rowH, qRound(s.height()));
+                total = total.expandedTo(QSize(m_rects.back().right() + kGap + 1, m_rects.back().bottom() + kGap + 1));
             }
+            y += rowH + kGap;
+        }
         resize(total);
         update();
     }
@@ -85,8 +87,11 @@ protected:
         const TfrxReport *r = m_owner->Report();
         if (!r)
             return;
-        for (int i = 0; i < r->PreparedPages().Count(); ++i) {
+        // the rows that reach the region, and the first one below it
+        for (int i = std::max(0, PageAtOrBelow(e->rect().top()) - Columns()); i < int(m_rects.size()); ++i) {
             const QRect pr = PageRect(i);
+            if (pr.top() > e->rect().bottom())
+                break;
             if (!pr.intersects(e->rect()))
                 continue;
             p.fillRect(pr.translated(2, 2), Qt::black);
@@ -94,7 +99,7 @@ protected:
             p.save();
             p.translate(pr.topLeft());
             p.scale(m_owner->m_zoom, m_owner->m_zoom);
-            p.setClipRect(QRectF(QPointF(0, 0), r->PreparedPages().Page(i).Size));
+            p.setClipRect(QRectF(QPointF(0, 0), r->PreparedPages().PageSize(i)));
             r->PreparedPages().PaintPage(p, i);
             p.restore();
         }
@@ -102,6 +107,7 @@ protected:
 
 private:
     TfrxPreview *m_owner;
+    std::vector<QRect> m_rects;
 };
 
 namespace {
@@ -186,9 +192,13 @@ TfrxPreview::TfrxPreview(TComponent *owner) : TControlT<QWidget>(owner)
     m_pageEdit->setValidator(new QIntValidator(1, 1000000, m_pageEdit));
     connect(m_pageEdit, &QLineEdit::returnPressed, this, [this] { SetPageNo(m_pageEdit->text().toInt()); });
     m_navActions << pagesBar->addWidget(m_pageEdit);
+    m_pageCount = new QLabel(this);
+    m_pageCount->setObjectName(QStringLiteral("PagesL"));
+    m_pageCount->setContentsMargins(4, 0, 4, 0);
+    m_navActions << pagesBar->addWidget(m_pageCount);
     m_navActions << pagesBar->addAction(QStringLiteral(">"), this, [this] { Next(); });
     m_navActions << pagesBar->addAction(QStringLiteral(">|"), this, [this] { Last(); });
-    const char *navNames[] = {"FirstB", "PriorB", "PageE", "NextB", "LastB"};
+    const char *navNames[] = {"FirstB", "PriorB", "PageE", "PagesL", "NextB", "LastB"};
     for (int i = 0; i < m_navActions.size(); ++i)
         m_navActions[i]->setObjectName(QString::fromLatin1(navNames[i]));
 
@@ -232,7 +242,16 @@ TfrxPreview::~TfrxPreview() = default;
 
 QWidget *TfrxPreview::PageArea() const { return m_area; }
 
-void TfrxPreview::SetReport(TfrxReport *report) { m_report = report; }
+void TfrxPreview::SetReport(TfrxReport *report)
+{
+    if (m_report == report)
+        return;
+    if (m_report)
+        disconnect(m_report, &TfrxReport::PagesPrepared, this, nullptr);
+    m_report = report;
+    if (report)
+        connect(report, &TfrxReport::PagesPrepared, this, [this] { PagesPrepared(); });
+}
 
 void TfrxPreview::SetButtons(int buttons)
 {
@@ -305,8 +324,10 @@ std::pair<int, int> TfrxPreview::ItemAt(const QPoint &pos) const
 {
     if (!m_report)
         return {-1, -1};
-    for (int p = 0; p < PageCount(); ++p) {
+    for (int p = std::max(0, m_area->PageAtOrBelow(pos.y()) - 1); p < PageCount(); ++p) {
         const QRect pr = m_area->PageRect(p);
+        if (pr.top() > pos.y())
+            break;
         if (!pr.contains(pos))
             continue;
         const QPointF at = QPointF(pos - pr.topLeft()) / m_zoom;
@@ -339,10 +360,8 @@ bool TfrxPreview::SetItemText(int page, int item, const QString &text)
 {
     if (!m_editMode || !m_report || page < 0 || page >= PageCount())
         return false;
-    auto &items = m_report->PreparedPages().Page(page).Items;
-    if (item < 0 || item >= int(items.size()) || items[size_t(item)].Kind != TPreparedItem::ikText)
+    if (!m_report->PreparedPages().SetItemText(page, item, text))
         return false;
-    items[size_t(item)].Text = text;
     m_area->update();
     return true;
 }
@@ -361,8 +380,17 @@ void TfrxPreview::Refresh()
     ApplyZoom(false);
     m_scroll->verticalScrollBar()->setValue(0);
     UpdateNavigation();
-    // the outline: each entry under the last one of a smaller depth
+    FillOutline();
+    m_cancel->setEnabled(m_report->Preparing());
+    SetOutlineVisible(m_report->PreviewOptions.OutlineVisible);
+}
+
+void TfrxPreview::FillOutline()
+{
+    // each entry under the last one of a smaller depth
     m_outline->clear();
+    if (!m_report)
+        return;
     std::vector<QTreeWidgetItem *> parents;
     const auto &outline = m_report->PreparedPages().Outline;
     for (size_t i = 0; i < outline.size(); ++i) {
@@ -376,7 +404,20 @@ void TfrxPreview::Refresh()
             parents.push_back(item); // a deeper entry without its parent hangs under this one
         parents.push_back(item);
     }
-    SetOutlineVisible(m_report->PreviewOptions.OutlineVisible);
+}
+
+void TfrxPreview::PagesPrepared()
+{
+    if (!m_report)
+        return;
+    const bool preparing = m_report->Preparing();
+    m_area->Relayout();
+    if (m_pageNo == 0 && PageCount() > 0)
+        m_pageNo = 1;
+    if (!preparing)
+        FillOutline();
+    m_cancel->setEnabled(preparing);
+    UpdateNavigation();
 }
 
 bool TfrxPreview::OutlineVisible() const { return m_outline->isVisibleTo(this); }
@@ -414,6 +455,7 @@ void TfrxPreview::ApplyPageSettings(const TfrxPageSettings &settings)
 {
     if (!m_report)
         return;
+    m_report->StopPreparation();
     for (TfrxReportPage *page : m_report->Pages())
         settings.ApplyTo(*page);
     m_report->PrepareReport(true);
@@ -578,12 +620,12 @@ TfrxPageSettings TfrxPageSetupDialog::Settings() const
     return s;
 }
 
-int TfrxPreview::PageCount() const { return m_report ? m_report->PreparedPages().Count() : 0; }
+int TfrxPreview::PageCount() const { return m_report ? m_report->ReadyPageCount() : 0; }
 
 void TfrxPreview::ApplyZoom(bool notify)
 {
     if (m_report && PageCount() > 0) {
-        const QSizeF page = m_report->PreparedPages().Page(std::max(0, m_pageNo - 1)).Size;
+        const QSizeF page = m_report->PreparedPages().PageSize(std::max(0, m_pageNo - 1));
         const QSize view = m_scroll->viewport()->size();
         // room for the vertical scroll bar, which the fitted pages will need
         const double gap = 2 * TfrxPageArea::kGap + 4 + m_scroll->verticalScrollBar()->sizeHint().width();
@@ -677,18 +719,19 @@ void TfrxPreview::ScrolledTo(int value)
     if (m_updating || PageCount() == 0)
         return;
     const int probe = value + m_scroll->viewport()->height() / 3;
-    for (int i = 0; i < PageCount(); ++i)
-        if (m_area->PageRect(i).bottom() + TfrxPageArea::kGap >= probe) {
-            m_pageNo = i + 1;
-            break;
-        }
+    const int i = m_area->PageAtOrBelow(probe - TfrxPageArea::kGap);
+    if (i < PageCount())
+        m_pageNo = i + 1;
     UpdateNavigation();
 }
 
 void TfrxPreview::UpdateNavigation()
 {
     m_pageEdit->setText(m_pageNo > 0 ? QString::number(m_pageNo) : QString());
-    m_pageEdit->setToolTip(QStringLiteral("Страница %1 из %2").arg(m_pageNo).arg(PageCount()));
+    // while the report is prepared the count grows; the ellipsis says more are coming
+    const QString count = QString::number(PageCount()) + (m_report && m_report->Preparing() ? QStringLiteral("…") : QString());
+    m_pageEdit->setToolTip(QStringLiteral("Страница %1 из %2").arg(m_pageNo).arg(count));
+    m_pageCount->setText(QStringLiteral("из %1").arg(count));
 }
 
 bool TfrxPreview::Find(const QString &text)
@@ -714,6 +757,7 @@ void TfrxPreview::Export(TfrxCustomExportFilter *filter, const QString &fileName
 {
     if (!m_report || !filter)
         return;
+    m_report->FinishPreparation();
     if (m_report->OnProgressStart)
         m_report->OnProgressStart(ptExporting);
     filter->Export(m_report->PreparedPages(), fileName);

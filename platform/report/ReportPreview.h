@@ -70,6 +70,7 @@ public:
     void SetZoom(double zoom);          // switches to zmDefault
     void SetZoomMode(TfrxZoomMode mode); // page width, whole page, many pages fit the window
 
+    // Pages ready to show (more come while the report is prepared).
     int PageCount() const;
     int PageNo() const { return m_pageNo; } // 1-based, 0 without pages
     void SetPageNo(int pageNo);
@@ -123,6 +124,9 @@ private:
     void ApplyZoom(bool notify);
     void ExportClicked(TfrxCustomExportFilter *filter);
     void ScrolledTo(int value);
+    void FillOutline();
+    // More pages came, or the preparation ended.
+    void PagesPrepared();
     void UpdateNavigation();
     void ArrangeBars();
 
@@ -135,6 +139,7 @@ private:
     TfrxPageArea *m_area = nullptr;
     QComboBox *m_zoomBox = nullptr;
     QLineEdit *m_pageEdit = nullptr;
+    class QLabel *m_pageCount = nullptr;
     QLineEdit *m_findEdit = nullptr;
     QAction *m_print = nullptr, *m_export = nullptr, *m_cancel = nullptr, *m_edit = nullptr;
     QAction *m_outlineAction = nullptr, *m_pageSetup = nullptr;

@@ -344,7 +344,7 @@ TSheetLayout SheetLayoutOf(const TfrxPreparedPages &pages)
                 TSheetCell cell;
                 cell.Row = out.RowCount;
                 cell.Column = c->first;
-                cell.Item = c->second.first;
+                cell.Item = &out.Looks.emplace_back(*c->second.first);
                 cell.Text = c->second.second;
                 cell.IsNumber = SheetNumberOf(cell.Text, cell.Number);
                 // the text spans to the column before the next text or its own right edge

@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 using namespace kv;
@@ -98,9 +99,10 @@ TEST_P(DemoReports, ListByCustomerAndOrderFormToPdf)
     TfrxPreview preview(&form);
     report->SetPreviewControl(&preview);
     ASSERT_TRUE(report->ShowTemplate(&items, 1));
+    // the preview's export waits for the pages still being prepared
+    preview.Export(FindExportFilter(QStringLiteral("TfrxPDFExport")), dir.filePath(QStringLiteral("list.pdf")));
     const int pages = report->Report()->PreparedPages().Count();
     ASSERT_GT(pages, 10);
-    FindExportFilter(QStringLiteral("TfrxPDFExport"))->Export(report->Report()->PreparedPages(), dir.filePath(QStringLiteral("list.pdf")));
     const QString list = PdfText(dir.filePath(QStringLiteral("list.pdf")));
     EXPECT_TRUE(list.contains(QStringLiteral("Заказы по покупателям")));
     EXPECT_TRUE(list.contains(QStringLiteral("Покупатель: ")));
@@ -135,7 +137,7 @@ TEST_P(DemoReports, ListByCustomerAndOrderFormToPdf)
     }
 
     ASSERT_TRUE(report->ShowTemplate(&items, 2));
-    FindExportFilter(QStringLiteral("TfrxPDFExport"))->Export(report->Report()->PreparedPages(), dir.filePath(QStringLiteral("form.pdf")));
+    preview.Export(FindExportFilter(QStringLiteral("TfrxPDFExport")), dir.filePath(QStringLiteral("form.pdf")));
     const QString order = PdfText(dir.filePath(QStringLiteral("form.pdf")));
     EXPECT_TRUE(order.contains(QStringLiteral("Заказ № 17"))) << order.toStdString();
     EXPECT_TRUE(order.contains(QStringLiteral("Итого: ")));
@@ -193,6 +195,11 @@ TEST_P(DemoReports, TheTaskFrameRunsTheOrdersTaskWithItsReportObjects)
         QString show = QStringLiteral("Show");
         frame->ObjectCommand(frame->Root(), 10, c, show);
         tree = preview->TreeFrame() != nullptr;
+        // the preview opens at its first pages and prepares the rest between events
+        TfrxReport *shown = preview->PreviewControl() ? preview->PreviewControl()->Report() : nullptr;
+        EXPECT_TRUE(shown && shown->Preparing());
+        for (QDeadlineTimer deadline(60000); shown && shown->Preparing() && !deadline.hasExpired();)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
         pages = preview->PreviewControl() ? preview->PreviewControl()->PageCount() : 0;
         form->Close();
     });

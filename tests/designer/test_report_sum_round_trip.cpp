@@ -93,7 +93,7 @@ TEST_P(ReportSumRoundTrip, ASumAddedInTheDesignerIsPrintedByTheSavedTask)
     ASSERT_TRUE(report->ShowTemplate(&items, 1));
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
-    FindExportFilter(QStringLiteral("TfrxPDFExport"))->Export(report->Report()->PreparedPages(), pdf);
+    preview.Export(FindExportFilter(QStringLiteral("TfrxPDFExport")), pdf);
     const QString text = PdfText(pdf);
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("Сумма всех заказов: ([0-9][0-9 \\x{a0},.]*)")).match(text);

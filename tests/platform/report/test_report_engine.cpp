@@ -777,3 +777,117 @@ TEST(ReportEngine, NumbersThatDoNotFitTheirCellShrinkOrShowHashes)
     for (const char *text : {"", "Итого", "12 шт. в коробке", "A12", "12-15"})
         EXPECT_FALSE(IsNumberText(QString::fromUtf8(text))) << text;
 }
+
+// Every field of every kind of item comes back from the packed pages as it went in, from memory and from
+// the temporary file alike, and an edited text stays edited.
+TEST(PreparedPages, PackedPagesReadBackFieldByField)
+{
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const auto item = [&](int k) {
+        TPreparedItem it;
+        it.Kind = TPreparedItem::TKind(k % 3);
+        it.Rect = QRectF(1.25 * k, 2.5 + k, 30.125, 17.75 - k % 5);
+        it.Text = k % 4 == 0 ? QString() : QStringLiteral("текст %1 \U0001F600 «%2»").arg(k).arg(QString(k % 7, QLatin1Char('x')));
+        it.ObjectName = QStringLiteral("Memo%1").arg(k % 6);
+        it.Font.Name = k % 2 ? QStringLiteral("Arial") : QStringLiteral("DejaVu Sans");
+        it.Font.Height = -10 - k % 4;
+        it.Font.Style = k % 3;
+        it.Font.Color = TColor(0x102030 * (k % 3));
+        it.Frame.Typ = k % 16;
+        it.Frame.Color = TColor(0x808080 + k % 2);
+        it.Frame.Width = 1 + 0.5 * (k % 3);
+        it.Fill = k % 5 == 0 ? clNone : TColor(0xF0F0F0);
+        it.HAlign = TfrxHAlign(k % 3);
+        it.VAlign = TfrxVAlign(k % 3);
+        it.WordWrap = k % 2 == 0;
+        it.WordBreak = k % 3 == 0;
+        it.GapX = 2 + k % 2;
+        it.GapY = 1 + k % 3;
+        it.Rotation = k % 4 == 1 ? 90 : 0;
+        it.Picture = it.Kind == TPreparedItem::ikPicture ? picture : QImage();
+        it.KeepAspectRatio = k % 2 == 1;
+        it.Center = k % 3 == 1;
+        it.Diagonal = k % 5 == 1;
+        it.Advance = k % 3 == 0 ? -1 : 10.5 + k;
+        return it;
+    };
+    const auto same = [](const TPreparedItem &a, const TPreparedItem &b) {
+        return a.Kind == b.Kind && a.Rect == b.Rect && a.Text == b.Text && a.ObjectName == b.ObjectName && a.Font == b.Font
+            && a.Frame == b.Frame && a.Fill == b.Fill && a.HAlign == b.HAlign && a.VAlign == b.VAlign
+            && a.WordWrap == b.WordWrap && a.WordBreak == b.WordBreak && a.GapX == b.GapX && a.GapY == b.GapY
+            && a.Rotation == b.Rotation && a.Picture == b.Picture && a.KeepAspectRatio == b.KeepAspectRatio
+            && a.Center == b.Center && a.Diagonal == b.Diagonal && a.Advance == b.Advance;
+    };
+    for (const qint64 limit : {qint64(4) << 20, qint64(0), qint64(3000)}) {
+        SCOPED_TRACE(limit);
+        TfrxPreparedPages pages;
+        pages.PackedInMemoryLimit = limit;
+        const int kPages = 40, kItems = 37;
+        for (int p = 0; p < kPages; ++p) {
+            TPreparedPage &page = pages.AddPage();
+            page.Size = QSizeF(794 + p % 2, 1123);
+            page.PaperSize = QSizeF(210, 297);
+            page.Landscape = p % 3 == 0;
+            for (int k = 0; k < kItems; ++k)
+                page.Items.push_back(item(p * 7 + k));
+        }
+        pages.Finish();
+        EXPECT_EQ(pages.PackedBytesInMemory() == 0, limit < (4 << 20));
+        // backwards, so that every page is read from the packed bytes
+        for (int p = kPages - 1; p >= 0; --p) {
+            const TPreparedPage &page = pages.Page(p);
+            EXPECT_EQ(page.Size, QSizeF(794 + p % 2, 1123));
+            EXPECT_EQ(pages.PageSize(p), page.Size);
+            EXPECT_EQ(page.Landscape, p % 3 == 0);
+            ASSERT_EQ(page.Items.size(), size_t(kItems));
+            for (int k = 0; k < kItems; ++k)
+                EXPECT_TRUE(same(page.Items[size_t(k)], item(p * 7 + k))) << p << " " << k;
+        }
+        EXPECT_LE(pages.ItemsInMemory(), qint64(TfrxPreparedPages::kKeptPages) * kItems);
+        int text = -1;
+        for (int k = 0; k < kItems && text < 0; ++k)
+            if (item(3 * 7 + k).Kind == TPreparedItem::ikText)
+                text = k;
+        EXPECT_TRUE(pages.SetItemText(3, text, QStringLiteral("правка")));
+        EXPECT_FALSE(pages.SetItemText(3, kItems, QStringLiteral("нет такого")));
+        for (int p = 0; p < kPages; ++p) // the edited page is read back after the others left the kept few
+            pages.Page(p);
+        EXPECT_EQ(pages.Page(3).Items[size_t(text)].Text, QStringLiteral("правка"));
+        EXPECT_EQ(pages.Page(3).Items[size_t(text)].Advance, -1) << "a new text is measured again";
+        EXPECT_TRUE(same(pages.Page(4).Items[0], item(4 * 7)));
+    }
+}
+
+// A long report holds a few pages in memory whatever its length; groups, totals and "page of pages" come out
+// as when every page was held.
+TEST(ReportEngine, ALongReportHoldsAFewPagesAndKeepsItsTotalsAndPageCount)
+{
+    TListReport held(3000, 7);
+    ASSERT_TRUE(held.report.PrepareReport());
+    TListReport spooled(3000, 7);
+    spooled.report.PreparedPages().PackedInMemoryLimit = 0;
+    ASSERT_TRUE(spooled.report.PrepareReport());
+    const int n = spooled.report.PreparedPages().Count();
+    ASSERT_GT(n, 60);
+    EXPECT_EQ(held.report.PreparedPages().Count(), n);
+    EXPECT_EQ(spooled.AllText(), held.AllText());
+    EXPECT_EQ(spooled.report.PreparedPages().PackedBytesInMemory(), 0);
+    size_t most = 0;
+    for (int p = 0; p < n; ++p)
+        most = std::max(most, spooled.report.PreparedPages().Page(p).Items.size());
+    EXPECT_LE(spooled.report.PreparedPages().ItemsInMemory(), qint64(TfrxPreparedPages::kKeptPages * most));
+    const QString last = spooled.report.PreparedPages().PageText(n - 1);
+    EXPECT_TRUE(last.contains(QStringLiteral("Стр. %1 из %1").arg(n))) << last.toStdString();
+    EXPECT_TRUE(spooled.report.PreparedPages().PageText(0).contains(QStringLiteral("Стр. 1 из %1").arg(n)));
+    double sum = 0;
+    for (int i = 1; i <= 3000; ++i)
+        sum += 10.0 * i;
+    EXPECT_TRUE(last.contains(QStringLiteral("Всего: %1, заказов 3000").arg(qint64(sum)))) << last.toStdString();
+    // the PDF has every page
+    QTemporaryDir dir;
+    FindExportFilter(QStringLiteral("TfrxPDFExport"))->Export(spooled.report.PreparedPages(), dir.filePath(QStringLiteral("r.pdf")));
+    const QString pdf = PdfText(dir.filePath(QStringLiteral("r.pdf")));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Стр. %1 из %1").arg(n)));
+    EXPECT_EQ(pdf.count(QLatin1Char('\f')), n);
+}

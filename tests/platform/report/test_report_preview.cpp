@@ -15,6 +15,7 @@
 #include <functional>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QLineEdit>
 #include <QMenu>
@@ -375,4 +376,128 @@ TEST(ReportPreview, ExportMenuWritesOdsAndMailsGifPictures)
     const QImage page = RenderPage(t.report.PreparedPages(), 0, 150);
     EXPECT_EQ(gif.size(), page.size());
     SetMailServer(TMailServer{});
+}
+
+namespace {
+
+QWidget *ToolWidget(TfrxPreview *preview, const char *name)
+{
+    for (QToolBar *bar : preview->ToolBars())
+        for (QAction *a : bar->actions())
+            if (a->objectName() == QLatin1String(name))
+                return bar->widgetForAction(a);
+    return nullptr;
+}
+
+QString PagesLabel(TfrxPreview *preview)
+{
+    auto *label = qobject_cast<QLabel *>(ToolWidget(preview, "PagesL"));
+    return label ? label->text() : QString();
+}
+
+} // namespace
+
+// A long report opens at its first pages and prepares the rest between the window's events: the count says
+// more are coming, the last page button reaches the end once it is there, and the pages and totals are those
+// of a report prepared at once.
+TEST(ReportPreview, ALongReportOpensAtItsFirstPagesAndPreparesTheRestBetweenEvents)
+{
+    TPreviewed whole;
+    whole.ds = MakeOrders(3000, 7);
+    whole.report.DataSets().front()->SetDataSet(whole.ds.get());
+    ASSERT_TRUE(whole.report.PrepareReport());
+    const int n = whole.report.PreparedPages().Count();
+    ASSERT_GT(n, 60);
+
+    TPreviewed t;
+    t.ds = MakeOrders(3000, 7);
+    t.report.DataSets().front()->SetDataSet(t.ds.get());
+    t.ds->SetRecNo(40);
+    t.report.PagesBeforeShow = 2;
+    t.report.ShowReport();
+    ASSERT_TRUE(t.report.Preparing());
+    EXPECT_GE(t.preview->PageCount(), 2);
+    EXPECT_LT(t.preview->PageCount(), n);
+    EXPECT_EQ(t.preview->PageNo(), 1);
+    EXPECT_TRUE(PagesLabel(t.preview).endsWith(QStringLiteral("…"))) << PagesLabel(t.preview).toStdString();
+    EXPECT_TRUE(t.ds->ControlsDisabled());
+    // the user's own moves of the data set between slices do not disturb the walk
+    t.ds->First();
+    QApplication::processEvents();
+    t.ds->Last();
+    ASSERT_TRUE(WaitUntil([&] { return !t.report.Preparing(); }, 120000));
+    EXPECT_EQ(t.preview->PageCount(), n);
+    EXPECT_EQ(PagesLabel(t.preview), QStringLiteral("из %1").arg(n));
+    QTest::mouseClick(ToolWidget(t.preview, "LastB"), Qt::LeftButton);
+    EXPECT_EQ(t.preview->PageNo(), n);
+    QStringList a, b;
+    for (int p = 0; p < n; ++p) {
+        a << t.report.PreparedPages().PageText(p);
+        b << whole.report.PreparedPages().PageText(p);
+    }
+    EXPECT_EQ(a, b);
+    EXPECT_TRUE(a.last().contains(QStringLiteral("Стр. %1 из %1").arg(n)));
+    // the walk gives the data set its row and its controls back
+    EXPECT_EQ(t.ds->RecNo(), 40);
+    EXPECT_FALSE(t.ds->ControlsDisabled());
+}
+
+// Printing or exporting while the pages still come prepares the rest first; a data set closed meanwhile, a
+// template loaded again or the report freed ends the preparation and gives the data set back.
+TEST(ReportPreview, ExportDuringThePreparationWaitsForEveryPageAndAnEndHalfwayLeavesTheDataAlone)
+{
+    QTemporaryDir dir;
+    {
+        TPreviewed t;
+        t.ds = MakeOrders(3000, 7);
+        t.report.DataSets().front()->SetDataSet(t.ds.get());
+        t.report.PagesBeforeShow = 1;
+        t.report.ShowReport();
+        ASSERT_TRUE(t.report.Preparing());
+        t.preview->Export(FindExportFilter(QStringLiteral("TfrxCSVExport")), dir.filePath(QStringLiteral("r.csv")));
+        EXPECT_FALSE(t.report.Preparing());
+        QFile csv(dir.filePath(QStringLiteral("r.csv")));
+        ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(csv.readAll()).contains(QStringLiteral("заказов 3000")));
+    }
+    const std::vector<std::pair<const char *, std::function<void(TPreviewed &)>>> ends = {
+        {"data set closed", [](TPreviewed &t) { t.ds->Close(); }},
+        {"template loaded again", [](TPreviewed &t) { t.report.LoadFromText(ListTemplate()); }},
+        {"cancel button", [](TPreviewed &t) { QTest::mouseClick(ToolWidget(t.preview, "CancelB"), Qt::LeftButton); }},
+    };
+    for (const auto &[what, end] : ends) {
+        SCOPED_TRACE(what);
+        TPreviewed t;
+        t.ds = MakeOrders(3000, 7);
+        t.report.DataSets().front()->SetDataSet(t.ds.get());
+        t.report.PreviewOptions.Buttons = pbAll;
+        t.report.PagesBeforeShow = 1;
+        t.report.ShowReport();
+        ASSERT_TRUE(t.report.Preparing());
+        QApplication::processEvents();
+        end(t);
+        EXPECT_TRUE(WaitUntil([&] { return !t.report.Preparing(); }, 10000));
+        EXPECT_FALSE(t.ds->ControlsDisabled());
+        EXPECT_FALSE(PagesLabel(t.preview).endsWith(QStringLiteral("…")));
+    }
+    {
+        auto ds = MakeOrders(3000, 7);
+        ds->SetRecNo(7);
+        auto report = std::make_unique<TfrxReport>();
+        auto *w = new TfrxDBDataset(report.get());
+        w->SetName(QStringLiteral("DBSet_1"));
+        w->SetDataSet(ds.get());
+        report->AddDataSet(w);
+        report->LoadFromText(ListTemplate());
+        TForm form;
+        auto *preview = SetupControl(new TfrxPreview(&form), QStringLiteral("Preview"), &form, alClient);
+        report->SetPreview(preview);
+        report->PagesBeforeShow = 1;
+        report->ShowReport();
+        ASSERT_TRUE(report->Preparing());
+        report.reset();
+        QApplication::processEvents();
+        EXPECT_EQ(ds->RecNo(), 7);
+        EXPECT_FALSE(ds->ControlsDisabled());
+    }
 }
