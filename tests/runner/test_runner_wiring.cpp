@@ -78,18 +78,24 @@ TEST_F(RunnerTest, EveryTypeBuiltInATaskHasEachHandlerItsClassReadsSet)
         typeOfRow[id] = type;
         return id;
     };
-    // each type under the root, else under the first type the root holds that holds it
+    // each type under the root, else under one object of the first type the root holds (or has added, as the
+    // non-visual objects' container) that holds it
+    QMap<int, int> holderRows;
     for (int type : ObjectTypeCodes()) {
-        if (!ObjectTypeInfo(type)->ClassBuilt || type == obtRoot || type == obtForm || type == obtModule)
+        if (!ObjectTypeInfo(type)->ClassBuilt || type == obtRoot || type == obtForm || type == obtModule ||
+            type == obtContainer)
             continue;
         if (CanPlaceObject(obtRoot, type)) {
             add(type, 1);
             continue;
         }
         for (int holder : ObjectTypeCodes()) {
-            if (holder != obtForm && holder != obtModule && CanPlaceObject(obtRoot, holder) && CanPlaceObject(holder, type)) {
-                add(type, add(holder, 1));
-                    break;
+            const bool underRoot = CanPlaceObject(obtRoot, holder) || ObjectTypeInfo(holder)->AddedUnder.contains(obtRoot);
+            if (holder != obtForm && holder != obtModule && underRoot && CanPlaceObject(holder, type)) {
+                if (!holderRows.contains(holder))
+                    holderRows[holder] = add(holder, 1);
+                add(type, holderRows[holder]);
+                break;
             }
         }
     }
@@ -100,7 +106,8 @@ TEST_F(RunnerTest, EveryTypeBuiltInATaskHasEachHandlerItsClassReadsSet)
         SCOPED_TRACE(ObjectTypeName(it.value()).toStdString());
         if (auto *handlers = dynamic_cast<ITaskHandlers *>(object)) {
             withHandlers << it.value();
-            EXPECT_EQ(handlers->UnsetHandlers(), QStringList());
+            const QStringList unset = handlers->UnsetHandlers();
+            EXPECT_TRUE(unset.isEmpty()) << "not set: " << unset.join(u',').toStdString();
         }
     }
     // every class that reads handlers was built and checked above

@@ -699,17 +699,24 @@ TEST_P(TaskFiltersDb, ADateTypedAndNotLeftIsTheValueABindReads)
     ASSERT_TRUE(QTest::qWaitFor([&] { return date->hasFocus(); }, 5000));
     struct Case {
         const char *what;
-        QList<Qt::Key> keys;
+        int section;         // the section's first character, reached from Home with the right arrow
+        QList<Qt::Key> keys; // typed with the section's two digits selected (Shift and the right arrow)
         QDate expected;
     };
     const QList<Case> cases = {
-        {"the day typed over", {Qt::Key_Home, Qt::Key_2, Qt::Key_0}, QDate(2024, 3, 20)},
-        {"the month typed over", {Qt::Key_Home, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_0, Qt::Key_7},
-         QDate(2024, 7, 20)},
-        {"a step with the arrow", {Qt::Key_Home, Qt::Key_Up}, QDate(2024, 7, 21)},
+        {"the day typed over", 0, {Qt::Key_2, Qt::Key_0}, QDate(2024, 3, 20)},
+        {"the month typed over", 3, {Qt::Key_0, Qt::Key_7}, QDate(2024, 7, 20)},
+        {"a step with the arrow", 0, {Qt::Key_Up}, QDate(2024, 7, 21)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        QTest::keyClick(date, Qt::Key_Home);
+        for (int i = 0; i < c.section; ++i)
+            QTest::keyClick(date, Qt::Key_Right);
+        if (c.keys.first() != Qt::Key_Up) {
+            QTest::keyClick(date, Qt::Key_Right, Qt::ShiftModifier);
+            QTest::keyClick(date, Qt::Key_Right, Qt::ShiftModifier);
+        }
         for (Qt::Key key : c.keys)
             QTest::keyClick(date, key);
         ASSERT_TRUE(date->hasFocus());
