@@ -1,6 +1,7 @@
 #include "components/SplitPanels.h"
 
 #include "foundation/Save.h"
+#include "platform/ui/Forms.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -609,6 +610,14 @@ void TMNetScapePanel::Load(int pw, int ph)
         return;
     m_key = GetSaveKey(this);
     TSave s(this, m_saveKind, m_key);
+    // a kept size takes at most three quarters of what the parent holds now (the extent given, the parent's own,
+    // else the screen's), leaving what stands beside the panel its room, and always leaves the bar to grab
+    const auto within = [&](const QString &ident, int def, int parentExtent, int screenExtent, int mn, int mx) {
+        int room = (parentExtent > 0 ? parentExtent : screenExtent) * 3 / 4;
+        if (mx > 0)
+            room = std::min(room, mx);
+        return s.ReadWithin(ident, def, std::max(mn, SizeBarWidth() + MarginOffset()), room);
+    };
     if (HandlesWidth()) {
         const int mx = Constraints()->MaxWidth(), mn = Constraints()->MinWidth();
         if (mx == mn && mx != 0) {
@@ -617,7 +626,8 @@ void TMNetScapePanel::Load(int pw, int ph)
             int def = Width();
             if (pw != 0 && m_defaultOptions->Width() != 0)
                 def = int(pw * m_defaultOptions->Width());
-            SetWidth(s.ReadInteger(QStringLiteral("Width"), def));
+            SetWidth(within(QStringLiteral("Width"), def, pw ? pw : Parent() ? Parent()->ClientWidth() : 0,
+                            Screen()->Width(), mn, mx));
         }
     }
     if (HandlesHeight()) {
@@ -628,7 +638,8 @@ void TMNetScapePanel::Load(int pw, int ph)
             int def = Height();
             if (ph != 0 && m_defaultOptions->Height() != 0)
                 def = int(ph * m_defaultOptions->Height());
-            SetHeight(s.ReadInteger(QStringLiteral("Height"), def));
+            SetHeight(within(QStringLiteral("Height"), def, ph ? ph : Parent() ? Parent()->ClientHeight() : 0,
+                             Screen()->Height(), mn, mx));
         }
     }
     if (HotSpotVisible() && s.ReadBool(QStringLiteral("HotSpotPosition"), m_defaultOptions->HotSpotClosed())) {
