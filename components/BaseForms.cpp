@@ -3,10 +3,14 @@
 #include "components/ControlHelpers.h"
 #include "foundation/Save.h"
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
-constexpr int kLeastSide = 100; // a kept window keeps room for its title and a button
+// a kept window is never smaller than this (nor than its designed size or the desk): room for its title, a pane
+// and its buttons
+constexpr int kLeastWidth = 400, kLeastHeight = 300;
 } // namespace
 
 void TFormDefaultOptions::Assign(TPersistent *source)
@@ -51,11 +55,12 @@ void TMForm::Load()
     // a kept placement stays on the desktop there is now: a window never larger than it nor lying outside it
     const QRect desk = DeskRect();
     if (m_saveIni && Sizeable()) {
-        const int w = s.ReadWithin(QStringLiteral("Width"), m_defaultOptions->Width() ? m_defaultOptions->Width() : Width(),
-                                   std::max(kLeastSide, Constraints()->MinWidth()), desk.width());
-        const int h = s.ReadWithin(QStringLiteral("Height"),
-                                   m_defaultOptions->Height() ? m_defaultOptions->Height() : Height(),
-                                   std::max(kLeastSide, Constraints()->MinHeight()), desk.height());
+        const int defW = m_defaultOptions->Width() ? m_defaultOptions->Width() : Width();
+        const int defH = m_defaultOptions->Height() ? m_defaultOptions->Height() : Height();
+        const int w = s.ReadWithin(QStringLiteral("Width"), defW,
+                                   std::max(std::min({kLeastWidth, defW, desk.width()}), Constraints()->MinWidth()), desk.width());
+        const int h = s.ReadWithin(QStringLiteral("Height"), defH,
+                                   std::max(std::min({kLeastHeight, defH, desk.height()}), Constraints()->MinHeight()), desk.height());
         SetBounds(Left(), Top(), w, h);
     }
     const int screenW = Screen()->Width(), screenH = Screen()->Height();

@@ -546,6 +546,10 @@ void TNetScapeSplit::DrawHotSpot(QPainter *p, bool highlighted)
 
 // ---- TMNetScapePanel ----
 
+namespace {
+constexpr int kMostShare = 3; // quarters of its parent a remembering panel may take
+} // namespace
+
 void TSplitDefaultOptions::Assign(TPersistent *source)
 {
     if (auto *o = qobject_cast<TSplitDefaultOptions *>(source)) {
@@ -613,11 +617,13 @@ void TMNetScapePanel::Load(int pw, int ph)
     // a kept size takes at most three quarters of what the parent holds now (the extent given, the parent's own,
     // else the screen's), leaving what stands beside the panel its room, and always leaves the bar to grab
     const auto within = [&](const QString &ident, int def, int parentExtent, int screenExtent, int mn, int mx) {
-        int room = (parentExtent > 0 ? parentExtent : screenExtent) * 3 / 4;
+        int room = (parentExtent > 0 ? parentExtent : screenExtent) * kMostShare / 4;
         if (mx > 0)
             room = std::min(room, mx);
         return s.ReadWithin(ident, def, std::max(mn, SizeBarWidth() + MarginOffset()), room);
     };
+    // the parent may be placed or shrunk only later
+    KeepWithinParent();
     if (HandlesWidth()) {
         const int mx = Constraints()->MaxWidth(), mn = Constraints()->MinWidth();
         if (mx == mn && mx != 0) {
@@ -646,6 +652,43 @@ void TMNetScapePanel::Load(int pw, int ph)
         SetSizeAtPress(QSize(Width(), Height()));
         CloseHotSpot();
     }
+}
+
+void TMNetScapePanel::KeepWithinParent()
+{
+    QWidget *parent = Parent() ? Parent()->Widget() : nullptr;
+    if (parent == m_keptIn)
+        return;
+    if (m_keptIn)
+        m_keptIn->removeEventFilter(this);
+    m_keptIn = parent;
+    if (parent)
+        parent->installEventFilter(this);
+    FitParent();
+}
+
+bool TMNetScapePanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_keptIn && event->type() == QEvent::Resize)
+        FitParent();
+    return TNetScapeSplit::eventFilter(watched, event);
+}
+
+void TMNetScapePanel::FitParent()
+{
+    const bool edge = Align() == alLeft || Align() == alRight || Align() == alTop || Align() == alBottom;
+    if (!edge || !m_keptIn || !Parent() || Parent()->Widget() != m_keptIn || IsDesigning())
+        return;
+    const bool across = HandlesWidth();
+    const int extent = across ? m_keptIn->width() : m_keptIn->height();
+    const int least = std::max(across ? Constraints()->MinWidth() : Constraints()->MinHeight(), SizeBarWidth() + MarginOffset());
+    const int most = std::max(least, extent * kMostShare / 4);
+    if (extent <= 0 || HotSpotClosed())
+        return;
+    if (across && Width() > most)
+        SetWidth(most);
+    else if (!across && Height() > most)
+        SetHeight(most);
 }
 
 void TMNetScapePanel::Save()
