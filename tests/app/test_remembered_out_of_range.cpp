@@ -5,18 +5,17 @@
 // program or stands outside its window.
 #include "DemoWindowEnv.h"
 
-#include "analytics/SelectDialogs.h"
 #include "app/DesignerForm.h"
 #include "app/Navigator.h"
 #include "components/ControlHelpers.h"
 #include "components/SplitPanels.h"
 #include "components/TreeViews.h"
-#include "controls/TaskForms.h"
 #include "designer/TaskDesigner.h"
 #include "foundation/IniStore.h"
 #include "inspector/ClassInspector.h"
 #include "inspector/PropertyEditor.h"
 #include "tests/common/ModalAnswers.h"
+#include "tests/common/SettingsFile.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -85,34 +84,6 @@ protected:
                               .arg(inspector->width());
     }
 
-    // Runs the command; the modal window it opens is handed to inside (or checked) and closed as Esc would.
-    bool OnModalOf(const std::function<void()> &command, const std::function<void(QWidget *)> &inside)
-    {
-        QWidget *before = QApplication::activeModalWidget();
-        bool seen = false;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget *shown = QApplication::activeModalWidget();
-            if (seen || !shown || shown == before || !shown->isVisible())
-                return;
-            seen = true;
-            poll.stop();
-            inside(shown);
-            if (auto *form = dynamic_cast<TCustomForm *>(TControl::FromWidget(shown)))
-                form->SetModalResult(mrCancel);
-            else if (auto *dialog = qobject_cast<QDialog *>(shown))
-                dialog->reject();
-            else
-                shown->close();
-        });
-        poll.start();
-        command();
-        poll.stop();
-        QApplication::processEvents();
-        return seen;
-    }
-
     // The program started again on the demo database of the first start (its settings as they are now).
     TMainForm *Restart(const QString &db)
     {
@@ -132,19 +103,10 @@ protected:
         QApplication::processEvents();
     }
 
-    // Every task of the navigator opened as a page; a task's own modal form and the analytic's grouping question
-    // are answered.
+    // Every task of the navigator opened as a page, what a task shows by itself answered.
     void WalkPages(TMainForm *f, const QString &label)
     {
-        kvtest::TShownWatcher<QWidget> forms([](QWidget *w) {
-            if (auto *d = dynamic_cast<TSelectGroupingDialog *>(TControl::FromWidget(w))) {
-                if (TTreeNode *n = d->GroupTreeView->GetFirstNode())
-                    d->GroupTreeView->SetSelected(n);
-                d->SetModalResult(mrOk);
-            } else if (auto *form = dynamic_cast<TCustomForm *>(TControl::FromWidget(w)); form && form->IsModal()) {
-                form->SetModalResult(mrCancel);
-            }
-        });
+        const auto answers = AnswerTaskWindows();
         auto *host = dynamic_cast<TWorkspaceHost *>(f->SessionStrip->Workspace(0));
         ASSERT_TRUE(host && host->Frame());
         QStringList tasks;
@@ -174,7 +136,7 @@ protected:
         for (const auto &[id, name] : tasks) {
             nav->SelectNode(id);
             const QString where = QStringLiteral("%1, designer of \"%2\"").arg(label, name);
-            EXPECT_TRUE(OnModalOf([nav] { nav->EditAction->Execute(); },
+            EXPECT_TRUE(RunWithModal([nav] { nav->EditAction->Execute(); },
                                   [&](QWidget *w) {
                                       auto *d = dynamic_cast<TTaskDesignerDialog *>(TControl::FromWidget(w));
                                       if (d)
@@ -222,7 +184,7 @@ protected:
                             continue;
                         const QString dialog = object + QStringLiteral(", dialog of ") + inspector->GetName(i);
                         inspector->SetItemIndex(i);
-                        OnModalOf([inspector] { inspector->EditBtnClick(); },
+                        RunWithModal([inspector] { inspector->EditBtnClick(); },
                                   [this, dialog](QWidget *w) { CheckParts(dialog, w); });
                         if (inspector->Count() <= i)
                             break;
@@ -251,10 +213,7 @@ TEST_F(RememberedOutOfRange, NeitherEndsTheProgramNorPlacesAPartOutsideItsWindow
     WalkDesigners(f, QStringLiteral("first start"));
     Quit(f);
     const QString file = TMReg::DefaultFileName();
-    QFile in(file);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    const QVector<TMIni::Section> kept = TMIni::Parse(QString::fromUtf8(in.readAll()));
-    in.close();
+    const QVector<TMIni::Section> kept = kvtest::ReadSettingsFile(file);
     int remembered = 0;
     for (const TMIni::Section &s : kept)
         for (const TMIni::Entry &e : s.entries)
@@ -263,15 +222,8 @@ TEST_F(RememberedOutOfRange, NeitherEndsTheProgramNorPlacesAPartOutsideItsWindow
     for (const QString &value : {QStringLiteral("0"), QStringLiteral("-40"), QStringLiteral("100000"), QStringLiteral("abc"),
                                  QStringLiteral("987654")}) {
         SCOPED_TRACE(value.toStdString());
-        QVector<TMIni::Section> bad = kept;
-        for (TMIni::Section &s : bad)
-            for (TMIni::Entry &e : s.entries)
-                if (kRemembered.match(e.ident).hasMatch())
-                    e.value = value;
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(TMIni::Format(bad).toUtf8());
-        out.close();
+        ASSERT_TRUE(kvtest::WriteSettingsReplaced(file, kept, value,
+                                                  [](const QString &ident) { return kRemembered.match(ident).hasMatch(); }));
         f = Restart(db);
         ASSERT_NE(f, nullptr);
         CheckParts(value + QStringLiteral(", main window"), f->Widget());

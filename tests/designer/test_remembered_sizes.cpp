@@ -3,6 +3,7 @@
 // and opened again on the remembered object; the frame kept in a large designer and opened in a small one. No
 // gesture ends the program, and the item panel always stands inside its frame, leaving the list its third.
 #include "../common/ModalAnswers.h"
+#include "../common/SettingsFile.h"
 #include "Gestures.h"
 #include "TaskDesignerEnv.h"
 
@@ -155,28 +156,18 @@ TEST_P(RememberedChangeFrame, OutOfRangeSettingsOpenEveryObjectTwice)
     TMessageBoxAnswerer boxes;
     boxes.Answer = [](const QString &) { return IDYES; };
     const QString file = TMReg::DefaultFileName();
-    QFile in(file);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    const QVector<TMIni::Section> kept = TMIni::Parse(QString::fromUtf8(in.readAll()));
-    in.close();
+    const QVector<TMIni::Section> kept = ReadSettingsFile(file);
     bool panelKept = false;
-    for (const TMIni::Section &s : kept)
-        panelKept |= s.name.endsWith(QStringLiteral("\\ItemPanel"), Qt::CaseInsensitive);
     QStringList names;
-    for (const TMIni::Section &s : kept)
+    for (const TMIni::Section &s : kept) {
+        panelKept |= s.name.endsWith(QStringLiteral("\\ItemPanel"), Qt::CaseInsensitive);
         names << s.name;
+    }
     ASSERT_TRUE(panelKept) << "the frame's panel keeps its height: " << names.join(u'|').toStdString();
     for (const QString &value : {QStringLiteral("0"), QStringLiteral("-40"), QStringLiteral("100000"), QStringLiteral("abc"),
                                  QStringLiteral("987654")}) {
         SCOPED_TRACE(value.toStdString());
-        QVector<TMIni::Section> bad = kept;
-        for (TMIni::Section &s : bad)
-            for (TMIni::Entry &e : s.entries)
-                e.value = value;
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(TMIni::Format(bad).toUtf8());
-        out.close();
+        ASSERT_TRUE(WriteSettingsReplaced(file, kept, value, [](const QString &) { return true; }));
         for (const QSize &size : {QSize(1000, 700), QSize(1900, 1400)}) {
             TTaskDesignerDialog *d = Open(size);
             QList<int> ids;
