@@ -139,7 +139,9 @@ void TMPageControl::Load()
     TSave s(this, m_saveKind, m_key);
     if (PageCount() == 0)
         return;
-    SetActivePageIndex(s.ReadWithin(QStringLiteral("ActivePage"), 0, 0, PageCount() - 1));
+    // a page that is not there (fewer pages now, a damaged file) opens the first
+    const int page = s.ReadInteger(QStringLiteral("ActivePage"), 0);
+    SetActivePageIndex(page >= 0 && page < PageCount() ? page : 0);
 }
 
 void TMPageControl::Save()

@@ -548,6 +548,7 @@ void TNetScapeSplit::DrawHotSpot(QPainter *p, bool highlighted)
 
 namespace {
 constexpr int kMostShare = 3; // quarters of its parent a remembering panel may take
+constexpr int kLeastBeside = 64; // what a panel given a larger size by the program leaves beside it
 } // namespace
 
 void TSplitDefaultOptions::Assign(TPersistent *source)
@@ -615,9 +616,11 @@ void TMNetScapePanel::Load(int pw, int ph)
     m_key = GetSaveKey(this);
     TSave s(this, m_saveKind, m_key);
     // a kept size takes at most three quarters of what the parent holds now (the extent given, the parent's own,
-    // else the screen's), leaving what stands beside the panel its room, and always leaves the bar to grab
+    // else the screen's), or the size the program gave it, leaving what stands beside the panel its room, and
+    // always leaves the bar to grab
+    m_designed = HandlesWidth() ? Width() : Height();
     const auto within = [&](const QString &ident, int def, int parentExtent, int screenExtent, int mn, int mx) {
-        int room = (parentExtent > 0 ? parentExtent : screenExtent) * kMostShare / 4;
+        int room = MostOf(parentExtent > 0 ? parentExtent : screenExtent);
         if (mx > 0)
             room = std::min(room, mx);
         return s.ReadWithin(ident, def, std::max(mn, SizeBarWidth() + MarginOffset()), room);
@@ -667,6 +670,12 @@ void TMNetScapePanel::KeepWithinParent()
     FitParent();
 }
 
+int TMNetScapePanel::MostOf(int parentExtent) const
+{
+    // three quarters of the parent, or the size the program gave the panel while the parent leaves the rest room
+    return std::max(parentExtent * kMostShare / 4, std::min(m_designed, parentExtent - kLeastBeside));
+}
+
 bool TMNetScapePanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_keptIn && event->type() == QEvent::Resize)
@@ -682,7 +691,7 @@ void TMNetScapePanel::FitParent()
     const bool across = HandlesWidth();
     const int extent = across ? m_keptIn->width() : m_keptIn->height();
     const int least = std::max(across ? Constraints()->MinWidth() : Constraints()->MinHeight(), SizeBarWidth() + MarginOffset());
-    const int most = std::max(least, extent * kMostShare / 4);
+    const int most = std::max(least, MostOf(extent));
     if (extent <= 0 || HotSpotClosed())
         return;
     if (across && Width() > most)

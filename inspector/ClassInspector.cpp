@@ -779,8 +779,7 @@ void TClassInspector::LoadHeight(TMPropertyList *list, TSave &save)
         return;
     for (const auto &item : list->Items) {
         if (item->Editor->GetAttributes() & eaResizableRow)
-            item->Height = save.ReadWithin(SettingsKey(item.get(), "Height"), item->Height, 0,
-                                           std::max(m_defaultRowHeight, m_pb->height() > 0 ? m_pb->height() : Screen()->Height()));
+            item->Height = save.ReadWithin(SettingsKey(item.get(), "Height"), item->Height, 0, Screen()->Height());
         if (item->SubList)
             LoadHeight(item->SubList.get(), save);
     }
