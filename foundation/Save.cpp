@@ -80,7 +80,11 @@ QString TSave::ReadString(const QString &ident, const QString &def)
 
 int TSave::ReadWithin(const QString &ident, int def, int lo, int hi)
 {
-    return Within(ReadInteger(ident, def), lo, hi);
+    // nothing remembered: the program's own size stands as it gave it
+    TMIni *store = Store();
+    if (!store || !store->Value(Key, ident))
+        return def;
+    return Within(store->ReadInteger(Key, ident, def), lo, hi);
 }
 
 TDateTime TSave::ReadDateTime(const QString &ident, TDateTime def)

@@ -26,7 +26,8 @@ public:
     bool ReadBool(const QString &ident, bool def);
     QString ReadString(const QString &ident, const QString &def);
     TDateTime ReadDateTime(const QString &ident, TDateTime def);
-    // A remembered size, place, width or index read back within what its window can hold now (see Within).
+    // A remembered size, place, width or index read back within what its window can hold now (see Within); with
+    // nothing remembered, def as it is.
     int ReadWithin(const QString &ident, int def, int lo, int hi);
 
     void WriteInteger(const QString &ident, int value);

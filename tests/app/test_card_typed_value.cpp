@@ -1,7 +1,7 @@
 // A value typed into the card of "Карточка клиента" (F2, keys, no Enter) in the real main window stays what the
 // card shows while the user goes to other task pages in the navigator and comes back, however the page is left
-// (a task not opened before in the run, one opened before, a folder); the record holds the same, and saving at
-// the end writes what the screen showed.
+// (a task not opened before in the run, one opened before, a task of the other domain); the record holds the same,
+// and saving writes what the screen showed.
 #include "DemoWindowEnv.h"
 #include "tests/common/QtPrinters.h"
 
@@ -35,7 +35,7 @@ protected:
             if (n->Text() == name || n->Text().endsWith(QStringLiteral(" ") + name))
                 node = n;
         if (!node) {
-            // a folder closed over it: opened as the user opens it
+            // a closed folder over it is opened as the user opens it, by the navigator's own search
             for (const auto &[key, row] : ws->TreeFrame->Rows())
                 if (row.Name == name)
                     ws->TreeFrame->SelectNode(row.ID);
@@ -75,7 +75,7 @@ TEST_F(CardTypedValue, ATypedPhoneStaysShownAcrossTaskPagesAndIsWhatIsSaved)
     ASSERT_NO_FATAL_FAILURE(OpenDemo(db, f));
     f->resize(1280, 800);
     int round = 0;
-    // the ways of leaving the page: a task not opened before, the same again (opened before), a folder
+    // the ways of leaving the page: a task not opened before, the same again (opened before), the other domain's task
     for (const QString &away : {QStringLiteral("Действия и редакторы"), QStringLiteral("Действия и редакторы"),
                                 QStringLiteral("Клиенты")}) {
         SCOPED_TRACE(away.toStdString());
@@ -98,7 +98,7 @@ TEST_F(CardTypedValue, ATypedPhoneStaysShownAcrossTaskPagesAndIsWhatIsSaved)
         // the phone's value clicked, F2, the old text taken away and the new one typed; no Enter
         QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, card->CellRect(card->Col(), card->GetRowByItem(phone)).center());
         QApplication::processEvents();
-        ASSERT_EQ(card->GetActiveItem(), phone) << card->GetRowByItem(phone) << " " << card->isVisible() << " " << card->width() << "x" << card->height() << " " << card->Col();
+        ASSERT_EQ(card->GetActiveItem(), phone);
         QTest::keyClick(card, Qt::Key_F2);
         ASSERT_TRUE(card->EditorShowing());
         QWidget *editor = card->InplaceEditor();
@@ -111,8 +111,9 @@ TEST_F(CardTypedValue, ATypedPhoneStaysShownAcrossTaskPagesAndIsWhatIsSaved)
         ASSERT_NE(ClickTask(f, away), nullptr);
         ASSERT_EQ(ClickTask(f, QStringLiteral("Карточка клиента")), page);
         EXPECT_EQ(Shown(card, QStringLiteral("PHONE")), typed) << "the card shows what was typed";
+        EXPECT_EQ(customers->FieldByName(QStringLiteral("PHONE"))->AsString(), typed) << "the record holds what the card shows";
         EXPECT_TRUE(Boxes.empty());
-        // what the record holds is what the card shows: posted, it is the typed phone
+        // posted, it is the typed phone that is written
         customers->Post();
         EXPECT_EQ(customers->FieldByName(QStringLiteral("PHONE"))->AsString(), typed);
         EXPECT_EQ(Shown(card, QStringLiteral("PHONE")), typed);
