@@ -186,6 +186,7 @@ void TTaskAnalyticFrame::BuildControls(TAnalyticType kind, TAnalyticItem *baseIt
     RightPanel = SetupControl(new TMNetScapePanel(this), QStringLiteral("RightPanel"), this, alRight);
     RightPanel->SetHotSpotVisible(false);
     RightPanel->OnResize = [this](QObject *sender) { PanelResize(sender); };
+    RightPanel->KeepWithinParent(); // its width is the view's remembered one
 
     TWinControl *gridParent = RightPanel;
     if (kind == atGrouping) {
@@ -201,6 +202,7 @@ void TTaskAnalyticFrame::BuildControls(TAnalyticType kind, TAnalyticItem *baseIt
             SetupControl(new TMNetScapePanel(this), QStringLiteral("GroupingGridPanel"), RightPanel, alBottom);
         GroupingGridPanel->SetHotSpotVisible(false);
         GroupingGridPanel->OnResize = [this](QObject *sender) { PanelResize(sender); };
+        GroupingGridPanel->KeepWithinParent();
         gridParent = GroupingGridPanel;
     }
 

@@ -126,11 +126,11 @@ TAnalyticParam *TTaskAnalytic::CreateParam(TAnalyticItem *item)
     param->SetName(QStringLiteral("Param_%1").arg(item->ID()));
     TSave save(this, m_saveKind, ParamSection(param));
     if (TGroupingAnalytic *g = item->AsGrouping()) {
-        param->SetDiagramType(TDiagramType(save.ReadInteger(QStringLiteral("DiagramType"), g->DefaultDiagram())));
-        param->SetSeriesType(TSeriesType(save.ReadInteger(QStringLiteral("SeriesType"), g->DefaultSeries())));
+        param->SetDiagramType(TDiagramType(save.ReadWithin(QStringLiteral("DiagramType"), g->DefaultDiagram(), dtHistogram, dtCumulative)));
+        param->SetSeriesType(TSeriesType(save.ReadWithin(QStringLiteral("SeriesType"), g->DefaultSeries(), stLines, stCandle)));
         param->SetGroupingField(save.ReadString(QStringLiteral("GroupingField"), QString()));
     } else if (TDynamicAnalytic *d = item->AsDynamic()) {
-        param->SetDiagramType(TDiagramType(save.ReadInteger(QStringLiteral("DiagramType"), d->DefaultDiagram())));
+        param->SetDiagramType(TDiagramType(save.ReadWithin(QStringLiteral("DiagramType"), d->DefaultDiagram(), dtHistogram, dtCumulative)));
     }
     QStringList defaults;
     for (int i = 0; i < analytic->Fields()->Count(); ++i)
@@ -140,7 +140,8 @@ TAnalyticParam *TTaskAnalytic::CreateParam(TAnalyticItem *item)
     param->SetAllValue(save.ReadBool(QStringLiteral("AllValue"), false));
     param->SetXValue(save.ReadBool(QStringLiteral("XValue"), false));
     param->SetMDI(save.ReadBool(QStringLiteral("MDI"), false));
-    param->SetChartLegendAlign(save.ReadInteger(QStringLiteral("ChartLegendAlign"), 2));
+    // -1 hides the legend; 0..3 put it left, right, at the top or at the bottom
+    param->SetChartLegendAlign(save.ReadWithin(QStringLiteral("ChartLegendAlign"), 2, -1, 3));
     param->SetChartMarks(save.ReadBool(QStringLiteral("ChartMarks"), analytic->ChartOptions()->Marks()->Visible()));
     const QString options = save.ReadString(QStringLiteral("OptionsFields"), QString());
     if (!options.isEmpty())
@@ -622,10 +623,13 @@ void TTaskAnalytic::ApplySizes()
     TSave save(this, m_saveKind, m_saveKey);
     m_treePanel->SetWidth(ScaleByRatio(Width(), m_treePanel->Width(), m_defaults->TreePanelWidth));
     m_treePanel->Load(Width(), Height());
-    m_rightPanelWidth = save.ReadInteger(QStringLiteral("RightPanelWidth"),
-                                         ScaleByRatio(Width(), 200, m_defaults->RightPanelWidth));
-    m_gridPanelHeight = save.ReadInteger(QStringLiteral("FGridPanelHeight"),
-                                         ScaleByRatio(Height(), 150, m_defaults->GridPanelHeight));
+    // the view's side panes never take the whole view, however they were kept
+    m_rightPanelWidth = save.ReadWithin(QStringLiteral("RightPanelWidth"),
+                                        ScaleByRatio(Width(), 200, m_defaults->RightPanelWidth), kLeastRemembered,
+                                        RememberedRoom(this, false) - kLeastRemembered);
+    m_gridPanelHeight = save.ReadWithin(QStringLiteral("FGridPanelHeight"),
+                                        ScaleByRatio(Height(), 150, m_defaults->GridPanelHeight), kLeastRemembered,
+                                        RememberedRoom(this, true) - kLeastRemembered);
 }
 
 // A task page lays its controls out when it is first shown, after the view was prepared: the ratios of the

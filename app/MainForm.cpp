@@ -207,9 +207,9 @@ void TTaskMainForm::ReadSettings()
         DM->AutoSendMessage = s.ReadBool(QStringLiteral("AutoSendMessage"), false);
         SetAutoSendMessage(DM->AutoSendMessage);
     }
-    SessionStrip->SetCountActiveTask(s.ReadInteger(QStringLiteral("CountActiveTask"), 5));
+    SessionStrip->SetCountActiveTask(s.ReadWithin(QStringLiteral("CountActiveTask"), 5, 1, 999));
     SessionStrip->SetRefreshActiveTask(s.ReadBool(QStringLiteral("RefreshActiveTask"), true));
-    SessionStrip->SetListShowType(s.ReadInteger(QStringLiteral("ListShowType"), 0));
+    SessionStrip->SetListShowType(s.ReadWithin(QStringLiteral("ListShowType"), 0, 0, 1));
     if (DM) {
         DM->ProxyType = s.ReadInteger(QStringLiteral("ProxyType"), 0);
         TSave proxy(this, s.Kind, ProxyKey());

@@ -3,7 +3,15 @@
 #include "components/ControlHelpers.h"
 #include "foundation/Save.h"
 
+#include <algorithm>
+
 namespace kv {
+
+namespace {
+// a kept window is never smaller than this (nor than its designed size or the desk): room for its title, a pane
+// and its buttons
+constexpr int kLeastWidth = 400, kLeastHeight = 300;
+} // namespace
 
 void TFormDefaultOptions::Assign(TPersistent *source)
 {
@@ -44,11 +52,15 @@ void TMForm::Load()
     m_save = std::make_unique<TSave>(this, m_saveKind, m_key);
     TSave &s = *m_save;
 
+    // a kept placement stays on the desktop there is now: a window never larger than it nor lying outside it
+    const QRect desk = DeskRect();
     if (m_saveIni && Sizeable()) {
-        const int w = s.ReadInteger(QStringLiteral("Width"),
-                                    m_defaultOptions->Width() ? m_defaultOptions->Width() : Width());
-        const int h = s.ReadInteger(QStringLiteral("Height"),
-                                    m_defaultOptions->Height() ? m_defaultOptions->Height() : Height());
+        const int defW = m_defaultOptions->Width() ? m_defaultOptions->Width() : Width();
+        const int defH = m_defaultOptions->Height() ? m_defaultOptions->Height() : Height();
+        const int w = s.ReadWithin(QStringLiteral("Width"), defW,
+                                   std::max(std::min({kLeastWidth, defW, desk.width()}), Constraints()->MinWidth()), desk.width());
+        const int h = s.ReadWithin(QStringLiteral("Height"), defH,
+                                   std::max(std::min({kLeastHeight, defH, desk.height()}), Constraints()->MinHeight()), desk.height());
         SetBounds(Left(), Top(), w, h);
     }
     const int screenW = Screen()->Width(), screenH = Screen()->Height();
@@ -61,8 +73,8 @@ void TMForm::Load()
             left = main->Left() + (main->ClientWidth() - ClientWidth()) / 2;
         }
         if (m_saveIni && m_location == flDefault) {
-            top = s.ReadInteger(QStringLiteral("Top"), top);
-            left = s.ReadInteger(QStringLiteral("Left"), left);
+            top = s.ReadWithin(QStringLiteral("Top"), top, desk.top(), desk.bottom() + 1 - std::min(Height(), desk.height()));
+            left = s.ReadWithin(QStringLiteral("Left"), left, desk.left(), desk.right() + 1 - std::min(Width(), desk.width()));
         }
     }
     SetBounds(left, top, Width(), Height());

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QScreen>
 #include <QFile>
 #include <QStyle>
 #include <QWidget>
@@ -209,6 +210,18 @@ int CopyToClipboard(const QString &text)
 {
     QGuiApplication::clipboard()->setText(text);
     return 1;
+}
+
+QRect DeskRect(const QWidget *near)
+{
+    const QScreen *screen = near && near->screen() ? near->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->virtualGeometry() : QRect(0, 0, Screen()->Width(), Screen()->Height());
+}
+
+int RememberedRoom(const TControl *control, bool height)
+{
+    const int own = !control ? 0 : height ? control->Height() : control->Width();
+    return own > kLeastRemembered ? own : height ? Screen()->Height() : Screen()->Width();
 }
 
 TMListView *CreateListView(TWinControl *owner, const QString &name, bool readOnly)

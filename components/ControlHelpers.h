@@ -8,7 +8,10 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/UiTypes.h"
 
+#include <QRect>
 #include <QString>
+
+class QWidget;
 
 namespace kv {
 
@@ -32,6 +35,15 @@ struct TPropOptions {
     TColor Color = clNone;
     qint32 Value = 0;
 };
+
+// The desktop a remembered window placement is read back into: every screen's area together, the screen's
+// size where no screen is known.
+QRect DeskRect(const QWidget *near = nullptr);
+// The most a remembered size inside a control may take: the control's own height (or width) once it is placed,
+// the screen's before.
+int RememberedRoom(const TControl *control, bool height);
+// The least width or height a remembered column, row or cell keeps: a letter's room.
+constexpr int kLeastRemembered = 16;
 
 // A read-only (or not) report list filling its owner: no column clicks, row select, grid lines,
 // the selection kept visible without the focus.

@@ -1,6 +1,8 @@
 #include "components/Remembering.h"
 
+#include "components/ControlHelpers.h"
 #include "foundation/Save.h"
+#include "platform/ui/Forms.h"
 
 namespace kv {
 
@@ -21,9 +23,10 @@ void TMListView::Load()
         return;
     m_key = GetSaveKey(this);
     TSave s(this, m_saveKind, m_key);
-    const int n = std::min(ColumnCount(), s.ReadInteger(QStringLiteral("Count"), ColumnCount()));
+    const int n = s.ReadWithin(QStringLiteral("Count"), ColumnCount(), 0, ColumnCount());
+    // a column keeps room for a letter of its title and never passes the screen
     for (int i = 0; i < n; ++i)
-        SetColumnWidth(i, s.ReadInteger(QStringLiteral("Col[%1]").arg(i), ColumnWidth(i)));
+        SetColumnWidth(i, s.ReadWithin(QStringLiteral("Col[%1]").arg(i), ColumnWidth(i), kLeastRemembered, Screen()->Width()));
 }
 
 void TMListView::Save()
@@ -136,6 +139,7 @@ void TMPageControl::Load()
     TSave s(this, m_saveKind, m_key);
     if (PageCount() == 0)
         return;
+    // a page that is not there (fewer pages now, a damaged file) opens the first
     const int page = s.ReadInteger(QStringLiteral("ActivePage"), 0);
     SetActivePageIndex(page >= 0 && page < PageCount() ? page : 0);
 }

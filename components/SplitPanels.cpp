@@ -1,6 +1,7 @@
 #include "components/SplitPanels.h"
 
 #include "foundation/Save.h"
+#include "platform/ui/Forms.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -545,6 +546,11 @@ void TNetScapeSplit::DrawHotSpot(QPainter *p, bool highlighted)
 
 // ---- TMNetScapePanel ----
 
+namespace {
+constexpr int kMostShare = 3; // quarters of its parent a remembering panel may take
+constexpr int kLeastBeside = 64; // what a panel given a larger size by the program leaves beside it
+} // namespace
+
 void TSplitDefaultOptions::Assign(TPersistent *source)
 {
     if (auto *o = qobject_cast<TSplitDefaultOptions *>(source)) {
@@ -609,6 +615,18 @@ void TMNetScapePanel::Load(int pw, int ph)
         return;
     m_key = GetSaveKey(this);
     TSave s(this, m_saveKind, m_key);
+    // a kept size takes at most three quarters of what the parent holds now (the extent given, the parent's own,
+    // else the screen's), or the size the program gave it, leaving what stands beside the panel its room, and
+    // always leaves the bar to grab
+    m_designed = HandlesWidth() ? Width() : Height();
+    const auto within = [&](const QString &ident, int def, int parentExtent, int screenExtent, int mn, int mx) {
+        int room = MostOf(parentExtent > 0 ? parentExtent : screenExtent);
+        if (mx > 0)
+            room = std::min(room, mx);
+        return s.ReadWithin(ident, def, std::max(mn, SizeBarWidth() + MarginOffset()), room);
+    };
+    // the parent may be placed or shrunk only later
+    KeepWithinParent();
     if (HandlesWidth()) {
         const int mx = Constraints()->MaxWidth(), mn = Constraints()->MinWidth();
         if (mx == mn && mx != 0) {
@@ -617,7 +635,8 @@ void TMNetScapePanel::Load(int pw, int ph)
             int def = Width();
             if (pw != 0 && m_defaultOptions->Width() != 0)
                 def = int(pw * m_defaultOptions->Width());
-            SetWidth(s.ReadInteger(QStringLiteral("Width"), def));
+            SetWidth(within(QStringLiteral("Width"), def, pw ? pw : Parent() ? Parent()->ClientWidth() : 0,
+                            Screen()->Width(), mn, mx));
         }
     }
     if (HandlesHeight()) {
@@ -628,13 +647,57 @@ void TMNetScapePanel::Load(int pw, int ph)
             int def = Height();
             if (ph != 0 && m_defaultOptions->Height() != 0)
                 def = int(ph * m_defaultOptions->Height());
-            SetHeight(s.ReadInteger(QStringLiteral("Height"), def));
+            SetHeight(within(QStringLiteral("Height"), def, ph ? ph : Parent() ? Parent()->ClientHeight() : 0,
+                             Screen()->Height(), mn, mx));
         }
     }
     if (HotSpotVisible() && s.ReadBool(QStringLiteral("HotSpotPosition"), m_defaultOptions->HotSpotClosed())) {
         SetSizeAtPress(QSize(Width(), Height()));
         CloseHotSpot();
     }
+}
+
+void TMNetScapePanel::KeepWithinParent()
+{
+    QWidget *parent = Parent() ? Parent()->Widget() : nullptr;
+    if (parent == m_keptIn)
+        return;
+    if (m_keptIn)
+        m_keptIn->removeEventFilter(this);
+    m_keptIn = parent;
+    if (parent)
+        parent->installEventFilter(this);
+    FitParent();
+}
+
+int TMNetScapePanel::MostOf(int parentExtent) const
+{
+    // three quarters of the parent, or the size the program gave the panel while the parent leaves the rest room
+    return std::max(parentExtent * kMostShare / 4, std::min(m_designed, parentExtent - kLeastBeside));
+}
+
+bool TMNetScapePanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_keptIn && event->type() == QEvent::Resize)
+        FitParent();
+    return TNetScapeSplit::eventFilter(watched, event);
+}
+
+void TMNetScapePanel::FitParent()
+{
+    const bool edge = Align() == alLeft || Align() == alRight || Align() == alTop || Align() == alBottom;
+    if (!edge || !m_keptIn || !Parent() || Parent()->Widget() != m_keptIn || IsDesigning())
+        return;
+    const bool across = HandlesWidth();
+    const int extent = across ? m_keptIn->width() : m_keptIn->height();
+    const int least = std::max(across ? Constraints()->MinWidth() : Constraints()->MinHeight(), SizeBarWidth() + MarginOffset());
+    const int most = std::max(least, MostOf(extent));
+    if (extent <= 0 || HotSpotClosed())
+        return;
+    if (across && Width() > most)
+        SetWidth(most);
+    else if (!across && Height() > most)
+        SetHeight(most);
 }
 
 void TMNetScapePanel::Save()

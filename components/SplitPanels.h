@@ -175,6 +175,11 @@ public:
 
     void Load(int parentWidth, int parentHeight);
     void Save();
+    // Keeps the panel within three quarters of its parent (or the size the program gave it) from now on: a parent
+    // shrunk below what the panel was given (a remembered size, a window made smaller) narrows the panel, leaving
+    // what stands beside it its room.
+    // Load starts it for a remembered size.
+    void KeepWithinParent();
     // Widens a side panel so the tree on it shows its widest open item whole, up to that share of the
     // parent's width: a stored or default width narrower than the texts would cut them. Never narrows.
     void WidenToTree(QTreeView *tree, double share = 0.4);
@@ -191,6 +196,11 @@ private:
     bool HandlesWidth() const { return Align() != alTop && Align() != alBottom; }
     bool HandlesHeight() const { return Align() != alLeft && Align() != alRight; }
     QSize SizeToKeep() const;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void FitParent();
+    int MostOf(int parentExtent) const;
+    QPointer<QWidget> m_keptIn;
+    int m_designed = 0; // the size the program gave the panel before a remembered one
     TSplitDefaultOptions *m_defaultOptions;
     bool m_saveIni = false;
     int m_saveKind = 0;

@@ -1,5 +1,6 @@
 #include "controls/TaskFilters.h"
 
+#include "components/ControlHelpers.h"
 #include "components/ToolBar.h"
 #include "controls/MessageDialog.h"
 #include "foundation/Host.h"
@@ -9,6 +10,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/core/Variants.h"
 #include "platform/db/DbQuery.h"
+#include "platform/ui/Forms.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTypes.h"
 #include "platform/db/SqlTokens.h"
@@ -114,7 +116,9 @@ void TTaskFilter::RestoreBarWidth(TSave &save, TWinControl *control, int startWi
 {
     if (m_widthRestored || !control || !dynamic_cast<TMToolBar *>(control->Parent()))
         return;
-    control->SetWidth(save.ReadInteger(QStringLiteral("Width"), BarStartWidth(control, startWidth, defaultWidth)));
+    // a width kept by hand or on a wider screen never takes more than the screen, nor less than a letter
+    control->SetWidth(save.ReadWithin(QStringLiteral("Width"), BarStartWidth(control, startWidth, defaultWidth),
+                                      kLeastRemembered, Screen()->Width()));
     m_widthRestored = true;
 }
 

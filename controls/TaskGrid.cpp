@@ -1,6 +1,7 @@
 #include "controls/TaskGrid.h"
 
 #include "components/ControlBuilders.h"
+#include "components/ControlHelpers.h"
 #include "foundation/CopyProps.h"
 #include "foundation/PkgUtl.h"
 #include "foundation/Save.h"
@@ -521,7 +522,9 @@ void TTaskDBGrid::Load(int sourceKind)
     if (SaveType != 0 && Loaded) {
         SaveKey = GetSaveKey(this);
         TSave save(this, SaveType, SaveKey);
-        SetFrozenCols(save.ReadInteger(QStringLiteral("FrozenCols"), m_defaults->FrozenCols ? m_defaults->FrozenCols : FrozenCols()));
+        // kept on a wider window or by hand: frozen columns, lines and rows never pass the grid they stand in
+        SetFrozenCols(save.ReadWithin(QStringLiteral("FrozenCols"), m_defaults->FrozenCols ? m_defaults->FrozenCols : FrozenCols(),
+                                      0, RememberedRoom(this, false) / kLeastRemembered));
         if (m_menuTypes & E::imtTitleButton)
             ColumnDefValues()->Title()->TitleButton =
                 save.ReadBool(QStringLiteral("TitleButton"), m_defaults->TitleButton != E::btNone
@@ -535,9 +538,11 @@ void TTaskDBGrid::Load(int sourceKind)
         }
         if (RowSizingAllowed()) {
             if (OptionsEh() & dghFitRowHeightToText)
-                SetRowLines(save.ReadInteger(QStringLiteral("RowLines"), m_defaults->RowLines ? m_defaults->RowLines : RowLines()));
+                SetRowLines(save.ReadWithin(QStringLiteral("RowLines"), m_defaults->RowLines ? m_defaults->RowLines : RowLines(),
+                                            0, RememberedRoom(this, true) / kLeastRemembered));
             else
-                SetRowHeight(save.ReadInteger(QStringLiteral("RowHeight"), m_defaults->RowHeight ? m_defaults->RowHeight : RowHeight()));
+                SetRowHeight(save.ReadWithin(QStringLiteral("RowHeight"), m_defaults->RowHeight ? m_defaults->RowHeight : RowHeight(),
+                                             0, RememberedRoom(this, true)));
         }
     }
     BuildIndicatorMenu(sourceKind);

@@ -1,5 +1,6 @@
 #include "controls/TaskInspector.h"
 
+#include "components/ControlHelpers.h"
 #include "components/DBImage.h"
 #include "components/WebView.h"
 #include "foundation/CopyProps.h"
@@ -11,6 +12,7 @@
 #include "taskmodel/TaskDataSet.h"
 
 namespace kv {
+
 
 // ---- design rows ---------------------------------------------------------------------------------
 
@@ -104,7 +106,9 @@ void TTaskDBInspector::Load()
         SaveKey = GetSaveKey(this);
     TSave save(this, SaveType, SaveKey);
     const int def = m_defaultOptions->Width() == 0 ? 100 : int(m_defaultOptions->Width() * Width());
-    SetCaptionWidth(save.ReadInteger(QStringLiteral("CaptionWidth"), def));
+    // the names' column leaves the values a column of their own however wide it was kept
+    SetCaptionWidth(save.ReadWithin(QStringLiteral("CaptionWidth"), def, kLeastRemembered,
+                                    RememberedRoom(this, false) - kLeastRemembered));
 }
 
 void TTaskDBInspector::SaveDefaultOptions(int flag)
@@ -183,12 +187,12 @@ void TTaskDBInspector::BuildItems(TInspectorCollectionEh *collection, TInspector
             TSave save(this, SaveType, GetItemKey(row));
             if (type == TVisibleEnums::vftMemo || type == TVisibleEnums::vftImage || type == TVisibleEnums::vftWebBrowser) {
                 row->SetResizeable(true);
-                row->SetCellHeight(save.ReadInteger(QStringLiteral("Height"), 50));
+                row->SetCellHeight(save.ReadWithin(QStringLiteral("Height"), 50, kLeastRemembered, RememberedRoom(this, true)));
             } else if (type == TVisibleEnums::vftProgress || type == TVisibleEnums::vftGantt) {
                 row->SetResizeable(true);
                 // A row without a height of its own starts at the default row height plus 10.
                 const int base = row->CellHeight() >= 1 ? row->CellHeight() : GridDefaultRowHeight();
-                row->SetCellHeight(save.ReadInteger(QStringLiteral("Height"), base + 10));
+                row->SetCellHeight(save.ReadWithin(QStringLiteral("Height"), base + 10, kLeastRemembered, RememberedRoom(this, true)));
             }
             if (type == TVisibleEnums::vftCheckBox) {
                 row->KeyList()->Add(QStringLiteral("1"));

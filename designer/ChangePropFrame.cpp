@@ -77,15 +77,6 @@ QObject *TDesignChangePropFrame::Load(TTaskCollectionObject *row)
     ItemPanel->Constraints()->SetMinHeight(200);
     ItemPanel->SetHeight(std::max(200, Height() * 2 / 3));
     ItemPanel->SetSaveIni(true);
-    ItemPanel->Load(Width(), Height());
-    ItemPanel->OnResize = [this](QObject *) { SizeBoxes(); };
-    const auto keepList = [this](QObject *) {
-        const int most = std::max(ItemPanel->Constraints()->MinHeight(), Height() * 2 / 3);
-        if (Height() > 0 && ItemPanel->Height() > most)
-            ItemPanel->SetHeight(most);
-    };
-    OnResize = keepList;
-    keepList(nullptr);
     ObjectGroupBox = SetupControl(new TGroupBox(this), QStringLiteral("ObjectGroupBox"), ItemPanel, alTop);
     ObjectGroupBox->SetHeight(75);
     ObjectGroupBox->SetCaption(QStringLiteral("Изменяемый объект"));
@@ -131,6 +122,11 @@ QObject *TDesignChangePropFrame::Load(TTaskCollectionObject *row)
             SelectItem();
     };
 
+    // the kept height and the resize handlers only now that every part they size stands
+    ItemPanel->Load(Width(), Height());
+    ItemPanel->OnResize = [this](QObject *) { SizeBoxes(); };
+    OnResize = [this](QObject *) { KeepListRoom(); };
+    KeepListRoom();
     FillList(0);
     GiveListItsColumns(ItemListView);
     SelectItem();
@@ -138,9 +134,16 @@ QObject *TDesignChangePropFrame::Load(TTaskCollectionObject *row)
     return m_object;
 }
 
+void TDesignChangePropFrame::KeepListRoom()
+{
+    const int most = std::max(ItemPanel->Constraints()->MinHeight(), Height() * 2 / 3);
+    if (Height() > 0 && ItemPanel->Height() > most)
+        ItemPanel->SetHeight(most);
+}
+
 void TDesignChangePropFrame::SizeBoxes()
 {
-    if (!ItemPanel)
+    if (!ItemPanel || !ObjectComboBox || !PropComboBox)
         return;
     const int width = std::max(20, ItemPanel->Width() - 18);
     ObjectComboBox->SetWidth(width);

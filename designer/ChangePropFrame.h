@@ -52,6 +52,8 @@ private:
     void DeleteChange();
     void MoveItem(int step);
     void SizeBoxes();
+    // The list above keeps a third of the frame's height whatever the panel below was given.
+    void KeepListRoom();
 
     TTaskChangeProp *m_object = nullptr;
     int m_ownId = 0;

@@ -99,7 +99,6 @@ void TPropMeaningFrame::LoadMeanings(TTaskCollectionObject *row, const QString &
     TypeGroup->Items()->Add(QStringLiteral("Введенные"));
     ObjectGroupBox = SetupControl(new TGroupBox(this), QStringLiteral("ObjectGroupBox"), TopPanel, alClient);
     ObjectGroupBox->SetCaption(QStringLiteral("Объект"));
-    ObjectGroupBox->OnResize = [this](QObject *) { SizeBoxes(); };
     ObjectComboBox = SetupControl(new TObjectComboBox(this), QStringLiteral("ObjectComboBox"), ObjectGroupBox, alNone);
     ObjectComboBox->SetTop(15);
     ObjectComboBox->SetLeft(5);
@@ -108,6 +107,7 @@ void TPropMeaningFrame::LoadMeanings(TTaskCollectionObject *row, const QString &
     ValueComboBox->SetLeft(5);
     ValueComboBox->SetStyle(csDropDownList);
     ValueComboBox->Items()->Add(kNoEntry);
+    ObjectGroupBox->OnResize = [this](QObject *) { SizeBoxes(); };
 
     if (IsSet()) {
         TypeGroup->SetItemIndex(1);
@@ -160,7 +160,7 @@ void TPropMeaningFrame::LoadMeanings(TTaskCollectionObject *row, const QString &
 
 void TPropMeaningFrame::SizeBoxes()
 {
-    if (!ObjectGroupBox)
+    if (!ObjectGroupBox || !ObjectComboBox || !ValueComboBox)
         return;
     const int width = std::max(20, ObjectGroupBox->Width() - 10);
     ObjectComboBox->SetWidth(width);

@@ -153,7 +153,6 @@ void TRunConditionFrame::LoadConditions(TRunConditionItems *list, bool addFirst)
     TreeView->OnChange = [this](QObject *, TTreeNode *node) { TreeChange(node); };
 
     ObjectPanel = SetupControl(new TFlatPanel(this), QStringLiteral("ObjectPanel"), this, alClient);
-    ObjectPanel->OnResize = [this](QObject *) { SizeBoxes(); };
     TopPanel = SetupControl(new TFlatPanel(this), QStringLiteral("TopPanel"), ObjectPanel, alTop);
     TopPanel->SetBorderWidth(3);
     TopPanel->SetHeight(70);
@@ -192,6 +191,7 @@ void TRunConditionFrame::LoadConditions(TRunConditionItems *list, bool addFirst)
     ValueComboBox->SetLeft(5);
     ValueComboBox->SetStyle(csDropDownList);
     ValueComboBox->Items()->Add(kNoneEntry);
+    ObjectPanel->OnResize = [this](QObject *) { SizeBoxes(); };
     ValueComboBox->OnChange = [this](QObject *) {
         TRunConditionItem *item = SelectedItem();
         if (m_loading || !item)
@@ -246,7 +246,7 @@ void TRunConditionFrame::LoadConditions(TRunConditionItems *list, bool addFirst)
 
 void TRunConditionFrame::SizeBoxes()
 {
-    if (!ObjectGroupBox)
+    if (!ObjectGroupBox || !ObjectComboBox || !ValueComboBox)
         return;
     const int width = std::max(20, ObjectGroupBox->Width() - 10);
     ObjectComboBox->SetWidth(width);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 namespace kv {
@@ -77,6 +78,15 @@ QString TSave::ReadString(const QString &ident, const QString &def)
     return store ? store->ReadString(Key, ident, def) : def;
 }
 
+int TSave::ReadWithin(const QString &ident, int def, int lo, int hi)
+{
+    // nothing remembered: the program's own size stands as it gave it
+    TMIni *store = Store();
+    if (!store || !store->Value(Key, ident))
+        return def;
+    return Within(store->ReadInteger(Key, ident, def), lo, hi);
+}
+
 TDateTime TSave::ReadDateTime(const QString &ident, TDateTime def)
 {
     if (Reg)
@@ -117,6 +127,8 @@ void TSave::WriteDateTime(const QString &ident, TDateTime value)
     else if (Ini)
         Ini->WriteString(Key, ident, DateTimeToStr(value));
 }
+
+int Within(int value, int lo, int hi) { return std::max(lo, std::min(value, hi)); }
 
 TSaveType DefaultSaveType(int kind)
 {

@@ -26,6 +26,9 @@ public:
     bool ReadBool(const QString &ident, bool def);
     QString ReadString(const QString &ident, const QString &def);
     TDateTime ReadDateTime(const QString &ident, TDateTime def);
+    // A remembered size, place, width or index read back within what its window can hold now (see Within); with
+    // nothing remembered, def as it is.
+    int ReadWithin(const QString &ident, int def, int lo, int hi);
 
     void WriteInteger(const QString &ident, int value);
     void WriteBool(const QString &ident, bool value);
@@ -41,6 +44,12 @@ public:
 private:
     TMIni *Store() const; // the file behind either kind, or null
 };
+
+// What a remembered size, splitter place, column width or selected index may be when it is read back: kept by a
+// larger window, typed into the file or left by an object since deleted, it would otherwise size a part beyond
+// its window or pick what is not there. Clamped to lo..hi; a hi below lo (a window too small to hold the
+// least) gives lo.
+int Within(int value, int lo, int hi);
 
 // With a kind other than 0 it becomes the process default; the current default is returned.
 TSaveType DefaultSaveType(int kind = 0);

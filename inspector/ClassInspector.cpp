@@ -384,7 +384,7 @@ std::unique_ptr<TSave> TClassInspector::OpenSettings() const
 void TClassInspector::Load()
 {
     if (auto save = OpenSettings())
-        SetSplitterPos(save->ReadInteger(QStringLiteral("SplitterPos"), m_splitter));
+        SetSplitterPos(save->ReadWithin(QStringLiteral("SplitterPos"), m_splitter, 0, Screen()->Width()));
 }
 
 void TClassInspector::BeforeDestruction()
@@ -779,7 +779,7 @@ void TClassInspector::LoadHeight(TMPropertyList *list, TSave &save)
         return;
     for (const auto &item : list->Items) {
         if (item->Editor->GetAttributes() & eaResizableRow)
-            item->Height = save.ReadInteger(SettingsKey(item.get(), "Height"), item->Height);
+            item->Height = save.ReadWithin(SettingsKey(item.get(), "Height"), item->Height, 0, Screen()->Height());
         if (item->SubList)
             LoadHeight(item->SubList.get(), save);
     }

@@ -1,4 +1,5 @@
 #include "services/TaskReport.h"
+#include "components/ControlHelpers.h"
 #include "components/SmallPieces.h"
 #include "components/TreeViews.h"
 #include "foundation/Save.h"
@@ -13,6 +14,15 @@
 #include <QSizeGrip>
 
 namespace kv {
+
+namespace {
+// what a kept print dialog may take back: copies, a zoom in percent (the preview's list goes 25..200) and a
+// preview's least side
+constexpr int kMostCopies = 999;
+constexpr int kLeastZoom = 10;
+constexpr int kMostZoom = 800;
+constexpr int kLeastPreview = 100;
+} // namespace
 
 // ---- the report object ----
 
@@ -96,8 +106,8 @@ bool TTaskReport::ShowTemplate(TDataSetItems *items, int templateId)
         }
         if (m_current && !m_section.isEmpty() && m_report && m_report->PrintOptions.ShowDialog)
             m_report->PrintOptions.Copies = TSave(this, DefaultSaveType(), m_section)
-                                                .ReadInteger(QStringLiteral("PrintCopies_%1").arg(m_current->ID()),
-                                                             m_report->PrintOptions.Copies);
+                                                .ReadWithin(QStringLiteral("PrintCopies_%1").arg(m_current->ID()),
+                                                            m_report->PrintOptions.Copies, 1, kMostCopies);
     };
     report->OnPageZoom = [this](TfrxZoomMode mode, double zoom) {
         if (m_section.isEmpty())
@@ -143,8 +153,8 @@ bool TTaskReport::ShowTemplate(TDataSetItems *items, int templateId)
     report->SetPreview(m_previewControl.data());
     if (!m_section.isEmpty()) {
         TSave save(this, DefaultSaveType(), m_section);
-        report->PreviewOptions.Zoom = save.ReadInteger(QStringLiteral("XZoom"), 100) / 100.0;
-        report->PreviewOptions.ZoomMode = TfrxZoomMode(std::clamp(save.ReadInteger(QStringLiteral("XZoomMode"), zmPageWidth), 0, 3));
+        report->PreviewOptions.Zoom = save.ReadWithin(QStringLiteral("XZoom"), 100, kLeastZoom, kMostZoom) / 100.0;
+        report->PreviewOptions.ZoomMode = TfrxZoomMode(save.ReadWithin(QStringLiteral("XZoomMode"), zmPageWidth, 0, 3));
     } else {
         report->PreviewOptions.ZoomMode = zmPageWidth;
     }
@@ -350,9 +360,12 @@ bool TReportTreeDialog::Execute(TTaskReport *report, TDataSetItems *items)
     m_items = items;
     TSave save(this, DefaultSaveType(), GetSaveKey(this));
     m_previewAction->SetChecked(save.ReadBool(QStringLiteral("PreviewTemplate"), false));
-    if (m_previewAction->Checked())
-        SetBounds(save.ReadInteger(QStringLiteral("PrintLeft"), Left()), save.ReadInteger(QStringLiteral("PrintTop"), Top()),
-                  Width(), Height());
+    if (m_previewAction->Checked()) {
+        const QRect desk = DeskRect(Widget());
+        SetBounds(save.ReadWithin(QStringLiteral("PrintLeft"), Left(), desk.left(), desk.right() + 1 - Width()),
+                  save.ReadWithin(QStringLiteral("PrintTop"), Top(), desk.top(), desk.bottom() + 1 - Height()), Width(),
+                  Height());
+    }
     else
         SetPosition(poScreenCenter);
     const int result = m_frame->Load(report->TreeItems());
@@ -411,8 +424,9 @@ void TReportTreeDialog::RefreshPreview()
     if (!m_preview) {
         TSave save(this, DefaultSaveType(), GetSaveKey(this));
         m_preview = new TPreviewDialog(this);
-        m_preview->SetBounds(0, 0, save.ReadInteger(QStringLiteral("PreviewWidth"), Width()),
-                             save.ReadInteger(QStringLiteral("PreviewHeight"), Height()));
+        const QRect desk = DeskRect(Widget());
+        m_preview->SetBounds(0, 0, save.ReadWithin(QStringLiteral("PreviewWidth"), Width(), kLeastPreview, desk.width()),
+                             save.ReadWithin(QStringLiteral("PreviewHeight"), Height(), kLeastPreview, desk.height()));
         auto *pr = new TTaskReport(m_preview.data());
         pr->SetName(QStringLiteral("PreviewReport"));
         pr->SetPreviewControl(m_preview->Preview());

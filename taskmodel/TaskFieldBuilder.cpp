@@ -268,6 +268,10 @@ void TTaskFieldBuilder::CreateAll()
         RestoreLayout();
 }
 
+namespace {
+constexpr int kMostDisplayLetters = 200;
+} // namespace
+
 void TTaskFieldBuilder::RestoreLayout()
 {
     if (m_ds.SaveType() == stNone || !m_ds.SaveIni()) {
@@ -293,8 +297,9 @@ void TTaskFieldBuilder::RestoreLayout()
         if (!f)
             continue;
         f->SetIndex(std::min(position++, m_ds.FieldCount() - 1));
+        // a width in letters kept by hand never makes a column wider than a screen holds
         if (k < widths.size() && widths[k].toInt() > 0)
-            f->SetDisplayWidth(widths[k].toInt());
+            f->SetDisplayWidth(Within(widths[k].toInt(), 1, kMostDisplayLetters));
         if (k < visible.size())
             f->SetVisible(visible[k].toInt() != 0);
     }

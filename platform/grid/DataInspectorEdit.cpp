@@ -955,6 +955,15 @@ void TDBDataInspectorEditEh::focusOutEvent(QFocusEvent *e)
         CloseUp(false);
     else if (m_mruVisible)
         MRUListCloseUp(false);
+    // The keyboard gone from the card to another control or page (a navigator click, the page hidden): the card
+    // is left as when it held the keyboard itself, so the typed text goes into the record the card then shows.
+    // Another program's window or a menu only borrows it.
+    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason || !m_grid)
+        return;
+    const QWidget *now = QApplication::focusWidget();
+    if (now && (now == m_grid || m_grid->isAncestorOf(now)))
+        return;
+    SafeCall([this] { m_grid->DoExit(); });
 }
 
 void TDBDataInspectorEditEh::insertFromClipboard() { Paste(); }

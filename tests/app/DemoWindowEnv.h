@@ -3,6 +3,7 @@
 // two demo domains, then the main window logs on; demo tasks are opened by choosing them in the navigator.
 #include "MainWinTestEnv.h"
 
+#include "analytics/SelectDialogs.h"
 #include "app/Batch.h"
 #include "app/MainForm.h"
 #include "app/SessionTabs.h"
@@ -11,17 +12,40 @@
 #include "app/WorkspaceHost.h"
 #include "components/BaseControls.h"
 #include "components/SqlMemo.h"
+#include "components/TreeViews.h"
 #include "controls/MessageDialog.h"
+#include "controls/TaskForms.h"
 #include "platform/ui/Controls.h"
+#include "tests/common/ModalAnswers.h"
 #include "tests/common/Screenshots.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QThread>
 #include <QTimer>
+#include <memory>
 
 class DemoFeaturesTest : public kvtest::MainWinTest {
 protected:
+    // Answers, while it lives, the windows a task shows by itself as it opens: the analytic view's grouping
+    // question takes the first field offered, a modal form is closed; one that is not of the task's own design is
+    // named in others (message dialogs are OpenTask's).
+    static std::unique_ptr<kvtest::TShownWatcher<QWidget>> AnswerTaskWindows(QStringList *others = nullptr)
+    {
+        return std::make_unique<kvtest::TShownWatcher<QWidget>>([others](QWidget *w) {
+            if (auto *d = dynamic_cast<kv::TSelectGroupingDialog *>(kv::TControl::FromWidget(w))) {
+                if (kv::TTreeNode *n = d->GroupTreeView->GetFirstNode())
+                    d->GroupTreeView->SetSelected(n);
+                d->SetModalResult(kv::mrOk);
+            } else if (auto *form = dynamic_cast<kv::TCustomForm *>(kv::TControl::FromWidget(w));
+                       form && form->IsModal() && !dynamic_cast<kv::TMessageDialog *>(form)) {
+                if (others && !dynamic_cast<kv::TTaskForm *>(form))
+                    *others << form->Caption();
+                form->SetModalResult(kv::mrCancel);
+            }
+        });
+    }
     // The first run of scripts/run.sh (a new file gets the schema, its user, the tables and the domain), then
     // the main window logged on to it.
     void OpenDemo(QString &db, kv::TMainForm *&form)
@@ -87,6 +111,34 @@ protected:
         for (int i = 0; i < 20; ++i)
             QApplication::processEvents();
         return dynamic_cast<kv::TTaskPage *>(ws->PageOf(id));
+    }
+
+    // Runs the command; the modal window it opens is handed to inside and closed as Esc would. Whether one opened.
+    static bool RunWithModal(const std::function<void()> &command, const std::function<void(QWidget *)> &inside)
+    {
+        QWidget *before = QApplication::activeModalWidget();
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *shown = QApplication::activeModalWidget();
+            if (seen || !shown || shown == before || !shown->isVisible())
+                return;
+            seen = true;
+            poll.stop();
+            inside(shown);
+            if (auto *form = dynamic_cast<kv::TCustomForm *>(kv::TControl::FromWidget(shown)))
+                form->SetModalResult(kv::mrCancel);
+            else if (auto *dialog = qobject_cast<QDialog *>(shown))
+                dialog->reject();
+            else
+                shown->close();
+        });
+        poll.start();
+        command();
+        poll.stop();
+        QApplication::processEvents();
+        return seen;
     }
 
     // Where the screenshot tests of the real program put their pictures.

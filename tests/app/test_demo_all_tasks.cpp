@@ -29,19 +29,7 @@ protected:
     // opens by itself is one too many: noted in windows and closed.
     void OpenEveryTask(TMainForm *f, QStringList &windows, const std::function<void(const QString &, TTaskPage *)> &check)
     {
-        kvtest::TShownWatcher<QWidget> grouping([&windows](QWidget *w) {
-            if (auto *d = dynamic_cast<TSelectGroupingDialog *>(TControl::FromWidget(w))) {
-                if (TTreeNode *n = d->GroupTreeView->GetFirstNode())
-                    d->GroupTreeView->SetSelected(n);
-                d->SetModalResult(mrOk);
-            } else if (auto *form = dynamic_cast<TCustomForm *>(TControl::FromWidget(w));
-                       form && form->IsModal() && !dynamic_cast<TMessageDialog *>(form)) {
-                // a form of the task's own design is what the task shows; anything else is not
-                if (!dynamic_cast<TTaskForm *>(form))
-                    windows << form->Caption();
-                form->SetModalResult(mrCancel);
-            }
-        });
+        const auto answers = AnswerTaskWindows(&windows);
         auto *host = dynamic_cast<TWorkspaceHost *>(f->SessionStrip->Workspace(0));
         ASSERT_TRUE(host && host->Frame());
         QStringList tasks;

@@ -2,6 +2,8 @@
 #include "components/ControlHelpers.h"
 #include "Sandbox.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -27,14 +29,23 @@ TEST_F(FormsTest, SizeableFormRemembersItsPlacementAcrossARestart)
     {
         auto *f = Create<PlacedForm>(nullptr, 800);
         EXPECT_EQ(f->Width(), 800);
-        f->SetBounds(50, 60, 900, 400);
+        f->SetBounds(50, 60, 700, 400);
         Free(f);
     }
     auto *f = Create<PlacedForm>(nullptr, 800);
-    EXPECT_EQ(f->Width(), 900);
+    EXPECT_EQ(f->Width(), 700);
     EXPECT_EQ(f->Height(), 400);
     EXPECT_EQ(f->Left(), 50);
     EXPECT_EQ(f->Top(), 60);
+    // kept on a larger screen, or by hand: the window opens on the screen there is now, whole
+    const QRect desk = QGuiApplication::primaryScreen()->virtualGeometry();
+    f->SetBounds(desk.right() + 300, -200, desk.width() * 3, desk.height() * 2);
+    Free(f);
+    f = Create<PlacedForm>(nullptr, 800);
+    EXPECT_EQ(f->Width(), desk.width());
+    EXPECT_EQ(f->Height(), desk.height());
+    EXPECT_EQ(f->Left(), desk.left());
+    EXPECT_EQ(f->Top(), desk.top());
     Free(f);
 }
 
