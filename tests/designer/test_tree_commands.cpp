@@ -6,6 +6,7 @@
 
 #include "../common/ModalAnswers.h"
 #include "components/SmallPieces.h"
+#include "components/ToolBar.h"
 #include "designer/DesignedTask.h"
 #include "designer/ObjectFiles.h"
 #include "designer/Palette.h"
