@@ -54,16 +54,7 @@ protected:
     bool CheckModal(const QString &name, const std::function<void()> &command,
                     const std::function<void(QWidget *)> &inside = {})
     {
-        QWidget *before = QApplication::activeModalWidget();
-        bool seen = false;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget *shown = QApplication::activeModalWidget();
-            if (seen || !shown || shown == before || !shown->isVisible())
-                return;
-            seen = true;
-            poll.stop();
+        return RunWithModal(command, [&](QWidget *shown) {
             const QStringList opened = Settled(shown);
             Check(name, shown);
             QTest::qWait(100);
@@ -81,13 +72,7 @@ protected:
                 inside(shown);
             else
                 WalkInspectors(name, shown);
-            Close(shown);
         });
-        poll.start();
-        command();
-        poll.stop();
-        QApplication::processEvents();
-        return seen;
     }
 
     // The dialogs of every inspector of a window: each row that opens one, its own inspectors' in turn (two
@@ -179,16 +164,6 @@ protected:
     {
         QApplication::processEvents();
         EXPECT_TRUE(window->grab().save(ScreenshotPath(file)));
-    }
-
-    static void Close(QWidget *shown)
-    {
-        if (auto *form = dynamic_cast<TCustomForm *>(TControl::FromWidget(shown)))
-            form->SetModalResult(mrCancel);
-        else if (auto *dialog = qobject_cast<QDialog *>(shown))
-            dialog->reject();
-        else
-            shown->close();
     }
 
     const TTreeTask *Row(TTaskTreeFrame *nav, const QString &name)
