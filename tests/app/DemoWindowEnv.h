@@ -81,6 +81,19 @@ protected:
         MainWinTest::TearDown();
     }
 
+    // The names of the tasks the navigator of the first session tab lists (none without a session).
+    static QStringList NavigatorTasks(kv::TMainForm *f)
+    {
+        QStringList tasks;
+        auto *host = dynamic_cast<kv::TWorkspaceHost *>(f->SessionStrip->Workspace(0));
+        if (!host || !host->Frame())
+            return tasks;
+        for (const auto &[key, row] : host->Frame()->TreeFrame->Rows())
+            if (row.FType == 3)
+                tasks << row.Name;
+        return tasks;
+    }
+
     // The page of the demo task of that name, chosen in the navigator of the first session tab; message
     // dialogs that show meanwhile are answered and kept in Shown.
     kv::TTaskPage *OpenTask(kv::TMainForm *f, const QString &name)

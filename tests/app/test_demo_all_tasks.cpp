@@ -30,12 +30,8 @@ protected:
     void OpenEveryTask(TMainForm *f, QStringList &windows, const std::function<void(const QString &, TTaskPage *)> &check)
     {
         const auto answers = AnswerTaskWindows(&windows);
-        auto *host = dynamic_cast<TWorkspaceHost *>(f->SessionStrip->Workspace(0));
-        ASSERT_TRUE(host && host->Frame());
-        QStringList tasks;
-        for (const auto &[key, row] : host->Frame()->TreeFrame->Rows())
-            if (row.FType == 3)
-                tasks << row.Name;
+        const QStringList tasks = NavigatorTasks(f);
+        ASSERT_FALSE(tasks.isEmpty());
         ASSERT_GE(tasks.size(), 10) << tasks.join(u'|').toStdString();
         for (const QString &name : tasks) {
             SCOPED_TRACE(name.toStdString());

@@ -107,12 +107,8 @@ protected:
     void WalkPages(TMainForm *f, const QString &label)
     {
         const auto answers = AnswerTaskWindows();
-        auto *host = dynamic_cast<TWorkspaceHost *>(f->SessionStrip->Workspace(0));
-        ASSERT_TRUE(host && host->Frame());
-        QStringList tasks;
-        for (const auto &[key, row] : host->Frame()->TreeFrame->Rows())
-            if (row.FType == 3)
-                tasks << row.Name;
+        const QStringList tasks = NavigatorTasks(f);
+        ASSERT_FALSE(tasks.isEmpty());
         for (const QString &name : tasks) {
             TTaskPage *page = OpenTask(f, name);
             EXPECT_NE(page, nullptr) << name.toStdString();
