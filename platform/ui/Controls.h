@@ -51,6 +51,8 @@ template <> inline constexpr bool kListTakesFontLater<QComboBox> = true;
 // Gives the widget's palette the colour in the roles, in every colour group. A palette that holds it
 // already is left alone: each set resolves the palette again and tells the widget's whole tree.
 void SetPaletteColor(QWidget *widget, const QColor &color, std::initializer_list<QPalette::ColorRole> roles);
+// Whether a colour group of the palette sets the role's brush itself (none: the widget follows its parent's).
+bool PaletteSetsBrush(const QPalette &pal, QPalette::ColorRole role);
 class TBasicAction;
 class TActionLink;
 
