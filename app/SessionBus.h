@@ -10,9 +10,8 @@ enum class TSessionBusStart {
 
 // With no bus named and an X display, libdbus starts "dbus-launch --autolaunch" for the first user of D-Bus (Qt's
 // global menu check and its accessibility bridge, both while the main window is made) by forking the program: every
-// page of the program becomes copy-on-write, and the log-on's password check, writing its 64 MB at that moment on a
-// thread of its own, pays a fault for each page. Here dbus-launch is asked first, started without a copy of the
-// program; the bus it names is the program's. Without one, Qt's connection is made to no bus at once and the
+// page of the program becomes copy-on-write, and the window's build pays a fault for each page it then writes.
+// Here dbus-launch is asked first, started without a copy of the program; the bus it names is the program's. Without one, Qt's connection is made to no bus at once and the
 // environment is left as it was for the programs started later. Needs the application object; call it before the
 // first window.
 // dbusLaunch: the dbus-launch to ask, libdbus's own unless a test gives another.

@@ -7,7 +7,9 @@
 // (bench/startup/check.cpp): what the check costs differs from process to process, and a check timed in
 // this long-lived process kept one process's luck for the whole run. Each round starts the program and
 // the peer, one after the other, in alternating order, then the check; the aim is the program within
-// 1.5 × the peer plus the check (allowance) in 9 rounds of 10.
+// 1.5 × the peer plus the check (allowance) in 9 rounds of 10. Processor times count the processes each
+// waited for (the program makes its check in a copy of itself, the peer without a bus has libdbus start
+// dbus-launch); program_own_cpu_ms is the program without them.
 //
 // A user's desktop starts them on its X display, with or without a session bus: x11:1 starts all three there (the
 // display of this benchmark's DISPLAY, a real X server with a window manager: Xvfb and one will do), as a desktop
@@ -42,7 +44,8 @@ namespace {
 
 struct Run {
     double wallMs = 0;
-    double cpuMs = 0;
+    double cpuMs = 0;      // with the processes it waited for
+    double childrenMs = 0; // those processes alone (the program's early password check)
     std::string error;
 };
 
@@ -152,8 +155,8 @@ Run Start(const char *program, const std::vector<std::string> &args, bool timesI
         line.append(buf, size_t(n));
     }
     ::close(fds[0]);
-    long long reportedNs = 0, cpuUs = 0;
-    if (std::sscanf(line.c_str(), "%lld %lld", &reportedNs, &cpuUs) != 2) {
+    long long reportedNs = 0, cpuUs = 0, childrenUs = 0;
+    if (std::sscanf(line.c_str(), "%lld %lld %lld", &reportedNs, &cpuUs, &childrenUs) < 2) {
         ::kill(pid, SIGKILL);
         r.error = std::string("no report from ") + program;
     }
@@ -161,6 +164,7 @@ Run Start(const char *program, const std::vector<std::string> &args, bool timesI
     ::waitpid(pid, &status, 0);
     r.wallMs = timesItself ? reportedNs / 1e6 : reportedNs / 1e6 - start;
     r.cpuMs = cpuUs / 1e3;
+    r.childrenMs = childrenUs / 1e3;
     return r;
 }
 
@@ -188,7 +192,7 @@ void BM_StartToPaintedLoggedOnMainWindow(benchmark::State &state)
         return;
     }
     const std::vector<std::string> checkArgs = {hash, "bench"};
-    std::vector<double> programWall, programCpu, peerWall, peerCpu, hashWall, hashCpu;
+    std::vector<double> programWall, programCpu, programOwnCpu, peerWall, peerCpu, hashWall, hashCpu;
     int round = 0;
     for (auto _ : state) {
         Run program, peer;
@@ -210,6 +214,7 @@ void BM_StartToPaintedLoggedOnMainWindow(benchmark::State &state)
         hashCpu.push_back(check.cpuMs);
         programWall.push_back(program.wallMs);
         programCpu.push_back(program.cpuMs);
+        programOwnCpu.push_back(program.cpuMs - program.childrenMs);
         peerWall.push_back(peer.wallMs);
         peerCpu.push_back(peer.cpuMs);
         state.SetIterationTime(program.wallMs / 1e3);
@@ -226,6 +231,8 @@ void BM_StartToPaintedLoggedOnMainWindow(benchmark::State &state)
     }
     state.counters["program_wall_ms"] = median(programWall);
     state.counters["program_cpu_ms"] = median(programCpu);
+    // the program less the processes it waited for (its early password check): against 1.5 × the peer
+    state.counters["program_own_cpu_ms"] = median(programOwnCpu);
     state.counters["peer_wall_ms"] = median(peerWall);
     state.counters["peer_cpu_ms"] = median(peerCpu);
     state.counters["hash_wall_ms"] = median(hashWall);

@@ -1,8 +1,9 @@
 #pragma once
 // What the two programs of the start-up benchmark share: once their main window has been painted in the
 // state asked for, each writes the moment (CLOCK_MONOTONIC, shared by every process of the machine) and
-// its own processor time so far to the descriptor KV_BENCH_REPORT_FD and ends at once; bench_startup.cpp
-// reads them. How long the program then takes to end is no part of a start.
+// its own processor time so far, with that of the processes it waited for, and that of those processes alone
+// to the descriptor KV_BENCH_REPORT_FD and ends at once; bench_startup.cpp reads them. How long the program then takes to end
+// is no part of a start.
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
@@ -45,12 +46,17 @@ private:
     {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        rusage self{};
-        getrusage(RUSAGE_SELF, &self);
-        const long long cpuUs = (self.ru_utime.tv_sec + self.ru_stime.tv_sec) * 1000000LL + self.ru_utime.tv_usec +
-                                self.ru_stime.tv_usec;
+        // the processes it started and waited for are its own work too (the program's early password check)
+        const auto usedUs = [](int who) {
+            rusage used{};
+            getrusage(who, &used);
+            return (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1000000LL + used.ru_utime.tv_usec +
+                   used.ru_stime.tv_usec;
+        };
+        const long long childrenUs = usedUs(RUSAGE_CHILDREN);
         char line[96];
-        const int n = std::snprintf(line, sizeof line, "%lld %lld\n", now.tv_sec * 1000000000LL + now.tv_nsec, cpuUs);
+        const int n = std::snprintf(line, sizeof line, "%lld %lld %lld\n", now.tv_sec * 1000000000LL + now.tv_nsec,
+                                    usedUs(RUSAGE_SELF) + childrenUs, childrenUs);
         const int fd = qEnvironmentVariableIntValue("KV_BENCH_REPORT_FD");
         if (fd > 0 && n > 0 && ::write(fd, line, size_t(n)) != n)
             _exit(3);

@@ -5,11 +5,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <system_error>
-#include <thread>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <sodium.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -50,21 +52,41 @@ bool VerifyPassword(const QString &hash, const QString &password)
     return crypto_pwhash_str_verify(h.constData(), pw.constData(), quint64(pw.size())) == 0;
 }
 
-// The check started before its log-on (StartSqlitePasswordCheck); the worker writes Verdict, read only after
-// it is joined.
+// The check started before its log-on (StartSqlitePasswordCheck), made by a copy of the process taken before the
+// check's 64 MB exist: a thread of the program mapping them holds the address space's lock for the whole mapping
+// (tens of milliseconds), and every library or font the window's build maps meanwhile waits for it. The copy
+// answers one byte on a pipe and ends; its memory goes with it.
 struct TEarlyPasswordCheck {
     std::mutex Lock;
-    std::thread Worker;
+    pid_t Child = -1;
+    int VerdictFd = -1;
     TLogonTarget Target;
     QByteArray Password; // wiped once taken
     QByteArray Hash;     // the stored hash the verdict is for
-    bool Verdict = false;
 
     ~TEarlyPasswordCheck()
     {
-        if (Worker.joinable())
-            Worker.join();
+        if (Child > 0)
+            ::kill(Child, SIGKILL);
+        Collect();
         Wipe();
+    }
+    bool Running() const { return Child > 0; }
+    // The copy's verdict: 1 accepted, 0 refused, -1 none (it ended without one); the copy waited for.
+    int Collect()
+    {
+        char verdict = 0;
+        if (VerdictFd >= 0) {
+            while (::read(VerdictFd, &verdict, 1) < 0 && errno == EINTR) {
+            }
+            ::close(VerdictFd);
+            VerdictFd = -1;
+        }
+        if (Child > 0)
+            while (::waitpid(Child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        Child = -1;
+        return verdict == '1' ? 1 : verdict == '0' ? 0 : -1;
     }
     void Wipe()
     {
@@ -115,13 +137,12 @@ bool CheckLogonPassword(const TLogonTarget &target, const QString &hash, const Q
     TEarlyPasswordCheck &c = EarlyCheck();
     {
         std::lock_guard lock(c.Lock);
-        if (c.Worker.joinable() && c.Target == target) {
-            c.Worker.join();
+        if (c.Running() && c.Target == target) {
+            const int verdict = c.Collect();
             const bool same = c.Hash == hash.toLatin1() && SamePassword(c.Password, password.toUtf8());
-            const bool verdict = c.Verdict;
             c.Wipe();
-            if (same)
-                return verdict;
+            if (same && verdict >= 0)
+                return verdict == 1;
         }
     }
     return VerifyPassword(hash, password);
@@ -447,7 +468,7 @@ void StartSqlitePasswordCheck(const TLogonSecret &secret, const TLogonTarget &ta
     InitSodium();
     TEarlyPasswordCheck &c = EarlyCheck();
     std::lock_guard lock(c.Lock);
-    if (c.Worker.joinable())
+    if (c.Running())
         return; // one at a time
     // the hash is read here, so that the verdict is for what the file held when the check started
     c.Hash = StoredHash(target.UsersFile, target.NamedUser.toUpper().toUtf8());
@@ -455,15 +476,30 @@ void StartSqlitePasswordCheck(const TLogonSecret &secret, const TLogonTarget &ta
         return;
     c.Target = target;
     c.Password = password.toUtf8();
-    c.Verdict = false;
-    // the fields are the main thread's again only after the join
-    try {
-        c.Worker = std::thread([&c] {
-            c.Verdict = crypto_pwhash_str_verify(c.Hash.constData(), c.Password.constData(), quint64(c.Password.size())) == 0;
-        });
-    } catch (const std::system_error &) {
-        c.Wipe(); // no thread to spare: the log-on checks itself
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        c.Wipe(); // the log-on checks itself
+        return;
     }
+    const pid_t program = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // the copy: nothing of the program's runs here, and it does not outlive the program
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != program)
+            _exit(1);
+        const char verdict =
+            crypto_pwhash_str_verify(c.Hash.constData(), c.Password.constData(), quint64(c.Password.size())) == 0 ? '1'
+                                                                                                               : '0';
+        _exit(::write(fds[1], &verdict, 1) == 1 ? 0 : 1);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        c.Wipe();
+        return;
+    }
+    c.Child = pid;
+    c.VerdictFd = fds[0];
 }
 
 void SetSqlitePassword(TDbSession &session, const QString &newPassword)

@@ -6,8 +6,13 @@
 #include "platform/db/DbScript.h"
 #include "platform/db/KvSchema.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <csignal>
+#include <sys/wait.h>
 
 using namespace kv;
 
@@ -320,6 +325,86 @@ TEST(SqliteLogon, AnEarlyPasswordCheckDecidesOnlyItsOwnLogon)
             }
             EXPECT_FALSE(s.Connected());
         }
+    }
+    // the other file's check still waits for its own log-on: taken, so that the next check may start
+    TDbSession theirs;
+    theirs.SetLogonDatabase(second);
+    theirs.SetLogonUsername(QStringLiteral("owner"));
+    theirs.SetLogonPassword(QStringLiteral("theirs"));
+    EXPECT_NO_THROW(theirs.LogOn());
+}
+
+namespace {
+
+// The processes this one started and has not waited for, as the kernel lists them thread by thread.
+QSet<int> ChildProcesses()
+{
+    QSet<int> pids;
+    for (const QFileInfo &task : QDir(QStringLiteral("/proc/self/task")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(task.filePath() + QStringLiteral("/children"));
+        if (children.open(QIODevice::ReadOnly))
+            for (const QByteArray &pid : children.readAll().split(' '))
+                if (const int n = pid.trimmed().toInt(); n > 0)
+                    pids.insert(n);
+    }
+    return pids;
+}
+
+int ThreadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+
+} // namespace
+
+// The early check works out its hash in a process of its own, not on a thread of the program's (whose 64 MB would
+// hold the program's address space while they are mapped); the log-on takes its verdict and leaves no process
+// behind. A copy that ends without a verdict leaves the log-on to check the password itself.
+TEST(SqliteLogon, AnEarlyPasswordCheckRunsInAProcessOfItsOwn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("early.sqlite"));
+    {
+        TDbSession s;
+        s.SetLogonDatabase(path);
+        s.SetLogonUsername(QStringLiteral("owner"));
+        s.SetLogonPassword(QStringLiteral("right"));
+        s.LogOn();
+    }
+    struct Case {
+        const char *name;
+        bool copyKilled;
+        const char *logonPassword;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"the copy's verdict: accepted", false, "right", true},
+        {"the copy's verdict for another password", false, "wrong", false},
+        {"the copy ended without a verdict: the right password", true, "right", true},
+        {"the copy ended without a verdict: a wrong password", true, "wrong", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TLogonTarget target = TLogonTarget::Of(path, QStringLiteral("owner"));
+        const QSet<int> before = ChildProcesses();
+        const int threads = ThreadCount();
+        StartSqlitePasswordCheck(TLogonSecret::For(QStringLiteral("right"), target), target);
+        EXPECT_EQ(ThreadCount(), threads);
+        const QSet<int> started = ChildProcesses() - before;
+        ASSERT_EQ(started.size(), 1);
+        const int copy = *started.begin();
+        if (c.copyKilled)
+            ::kill(copy, SIGKILL);
+        TDbSession s;
+        s.SetLogonDatabase(path);
+        s.SetLogonUsername(QStringLiteral("owner"));
+        s.SetLogonPassword(QString::fromLatin1(c.logonPassword));
+        if (c.accepted) {
+            EXPECT_NO_THROW(s.LogOn());
+        } else {
+            EXPECT_THROW(s.LogOn(), EDbError);
+        }
+        EXPECT_EQ(s.Connected(), c.accepted);
+        // waited for: neither running nor left as a zombie
+        EXPECT_FALSE(ChildProcesses().contains(copy));
+        EXPECT_EQ(::waitpid(copy, nullptr, WNOHANG), -1);
     }
 }
 
