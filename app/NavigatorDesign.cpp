@@ -278,9 +278,7 @@ void TTaskTreeFrame::CopyTask()
         return;
     TDbSession *session = Host->Session();
     TOCommit guard(session);
-    const QString id =
-        InsertTreeNode(d->Edit->Text(), source.FType, source.FK_ID, session, 0, GetDomain(source.ID).TagID, Host->DesignMode());
-    InsertTaskScript(id, LoadTaskScript(source.ID, session), session);
+    const QString id = InsertTaskBeside(source.ID, d->Edit->Text(), LoadTaskScript(source.ID, session), session, Host->DesignMode());
     if (OnDesignTask) {
         TTreeTask copy = source;
         copy.ID = id;

@@ -1,8 +1,8 @@
 #include "designer/DesignedTask.h"
 
+#include "designer/DesignerCentre.h"
 #include "designer/DesignerGroup.h"
 #include "designer/Palette.h"
-#include "foundation/Serializer.h"
 #include "taskmodel/ObjectFactory.h"
 #include "taskmodel/ObjectTypes.h"
 #include "taskmodel/Task.h"
@@ -145,7 +145,7 @@ TTaskCollectionObject *TDesignedTask::AddDataContainer(int parentId)
     row->SetType(obtContainer);
     row->SetCaption(QStringLiteral("Данные"));
     if (QObject *live = CreateTaskObject(nullptr, nullptr, row, TTaskEventSink(), m_task)) {
-        row->SetXML(ObjectToText(live, QStringLiteral("????")));
+        row->SetXML(TDesignerCentre::ObjectText(live, obtContainer));
         FreeLiveObject(live);
     }
     return row;

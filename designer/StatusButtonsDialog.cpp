@@ -5,7 +5,7 @@
 #include "components/ToolBar.h"
 #include "components/TreeViews.h"
 #include "controls/TaskActions.h"
-#include "foundation/Serializer.h"
+#include "designer/DesignerCentre.h"
 #include "foundation/SqlHelpers.h"
 #include "taskmodel/ObjectTypes.h"
 #include "taskmodel/Task.h"
@@ -170,7 +170,7 @@ int TStatusBarButtonDialog::AddActionObject(TTask *task, int key, int parentId)
         test->SetObjectID(dataSet);
         test->SetValueName(ActionMarker(item.Function));
     }
-    row->SetXML(ObjectToText(&action, info->Class.Properties));
+    row->SetXML(TDesignerCentre::ObjectText(&action, obtAction));
     return id;
 }
 

@@ -11,6 +11,7 @@
 #include "designer/CaptionTables.h"
 #include "designer/ChangeCommentDialog.h"
 #include "designer/DesignedTask.h"
+#include "designer/DesignerCentre.h"
 #include "designer/DesignFrame.h"
 #include "designer/DesignerEditors.h"
 #include "designer/DesignerGroup.h"
@@ -61,18 +62,8 @@ void RunDesignerStatement(TDbSession *session, const QString &sql)
     q.GetQuery()->Execute();
 }
 
-// The object's text with the width and height its row stores (none where the row stores none).
-QString WithStoredSize(QString text, const QString &stored)
-{
-    for (const QString &tag : {QStringLiteral("Width"), QStringLiteral("Height")}) {
-        const QRegularExpression element(QStringLiteral("[ \\t]*<%1>[^<]*</%1>\\n?").arg(tag));
-        const QRegularExpressionMatch kept = element.match(stored);
-        const QRegularExpressionMatch shown = element.match(text);
-        if (shown.hasMatch())
-            text.replace(shown.capturedStart(), shown.capturedLength(), kept.hasMatch() ? kept.captured() : QString());
-    }
-    return text;
-}
+// Whether the designer shows and writes objects of the type: the centre's owner says.
+bool IsDesignedType(int type) { return TDesignerCentre::IsDesignedType(type); }
 
 } // namespace
 
@@ -125,7 +116,7 @@ TTaskDesignerDialog::TTaskDesignerDialog(TComponent *owner, THost *host)
         buttons->OnCancelled = [] { DesignerManager()->Reset(); };
         return buttons->Execute(m_task, id);
     };
-    connect(m_designed.get(), &TDesignedTask::CentreLeft, this, [this] { m_editorRootID = 0; });
+    connect(m_designed.get(), &TDesignedTask::CentreLeft, this, [this] { m_centre.Leave(); });
     connect(m_designed.get(), &TDesignedTask::SelectionChanged, this, [this](int id) { FollowSelection(id); });
     connect(m_designed.get(), &TDesignedTask::Refused, this, [this](const QString &why) { ShowStatus(why); });
     connect(m_designed.get(), &TDesignedTask::SelectedChanged, this,
@@ -135,8 +126,8 @@ TTaskDesignerDialog::TTaskDesignerDialog(TComponent *owner, THost *host)
         return CreateAction(this, QLatin1String(name), QString::fromUtf8(caption), nullptr, std::move(run), image,
                             QString::fromUtf8(hint));
     };
-    m_treeSide = std::make_unique<TTaskDesignerTree>(*this);
-    m_surfaceSide = std::make_unique<TTaskDesignerSurface>(*this);
+    m_treeSide = std::make_unique<TTaskDesignerTree>(*this, *m_designed, m_centre);
+    m_surfaceSide = std::make_unique<TTaskDesignerSurface>(*this, *m_designed, m_centre);
     m_updateXMLAction = action("UpdateXMLAction", "Обновить XML", "Обновить XML", 70, [this](QObject *) {
         if (TakeTypedText())
             UpdateXML();
@@ -150,47 +141,16 @@ TTaskDesignerDialog::~TTaskDesignerDialog()
 {
     // the task's rows go with the window's children: the tree, gone first, follows them no longer
     m_task->Objects()->disconnect(this);
-    m_objectMap.clear();
+    // the objects made off-screen go with the centre's owner, shown by the inspector no longer
     if (m_classInspector)
         m_classInspector->Load(nullptr);
-    FreeLooseObjects();
 }
 
 TDbSession *TTaskDesignerDialog::Session() const { return m_host ? m_host->Session() : nullptr; }
 
-TTaskDesignerGroup *TTaskDesignerDialog::Group() const { return qobject_cast<TTaskDesignerGroup *>(m_editorFrame); }
+TTaskDesignerGroup *TTaskDesignerDialog::Group() const { return m_centre.Group(); }
 
-TDesignFrame *TTaskDesignerDialog::Surface() const { return qobject_cast<TDesignFrame *>(m_editorFrame); }
-
-void TTaskDesignerDialog::SurfaceBuilt(TMFrame *frame)
-{
-    m_editorFrame = frame;
-    m_designRoot = nullptr;
-    m_objectMap.clear();
-}
-
-void TTaskDesignerDialog::RootBuilt(TWinControl *root) { m_designRoot = root; }
-
-void TTaskDesignerDialog::MapObject(QObject *object, TTaskCollectionObject *row) { m_objectMap[object] = row; }
-
-void TTaskDesignerDialog::UnmapObject(QObject *object, const TTaskCollectionObject *row)
-{
-    if (auto it = m_objectMap.find(object); it != m_objectMap.end() && it->second == row)
-        m_objectMap.erase(it);
-}
-
-std::vector<QObject *> TTaskDesignerDialog::UnmapRows(const QSet<const TTaskCollectionObject *> &rows)
-{
-    std::vector<QObject *> out;
-    for (auto it = m_objectMap.begin(); it != m_objectMap.end();) {
-        if (rows.contains(it->second)) {
-            out.push_back(it->first);
-            it = m_objectMap.erase(it);
-        } else
-            ++it;
-    }
-    return out;
-}
+TDesignFrame *TTaskDesignerDialog::Surface() const { return m_centre.Surface(); }
 
 QObject *TTaskDesignerDialog::InspectedObject() const { return m_classInspector ? m_classInspector->Inspected() : nullptr; }
 
@@ -275,7 +235,7 @@ bool TTaskDesignerDialog::LoadTask(const QString &id, bool isNew)
         root->SetType(obtRoot);
         root->SetCaption(QStringLiteral("Главная форма"));
         if (QObject *live = CreateTaskObject(nullptr, nullptr, root, TTaskEventSink(), m_task)) {
-            root->SetXML(ObjectToText(live, ClassPropertyList(obtRoot)));
+            root->SetXML(TDesignerCentre::ObjectText(live, obtRoot));
             AddDataContainer(1);
             FreeLiveObject(live);
         }
@@ -370,7 +330,7 @@ void TTaskDesignerDialog::BuildWindow()
     m_treeView->SetDragScroll(true);
     m_treeView->OnChanging = [this](QObject *, TTreeNode *node, bool &allow) { TreeViewChanging(node, allow); };
     m_treeView->OnChange = [this](QObject *, TTreeNode *node) { TreeViewChange(node); };
-    m_treeSide->WireTreeView();
+    m_treeSide->WireTreeView(m_treeView);
     // the column's commands under the right button too, the searches in their own submenu
     m_treePopupMenu = new TPopupMenu(this);
     m_treePopupMenu->SetName(QStringLiteral("TreePopupMenu"));
@@ -403,6 +363,7 @@ void TTaskDesignerDialog::BuildWindow()
     m_centerPanel = SetupControl(new TPanel(this), QStringLiteral("CenterPanel"), this, alClient);
     m_centerPanel->SetCaption(QString());
     m_centerPanel->SetBevelOuter(bvNone);
+    m_centre.SetPanel(m_centerPanel);
     m_objectLabel = SetupControl(new TLabel3D(this), QStringLiteral("ObjectLabel"), m_centerPanel, alTop);
     m_objectLabel->SetTransparent(false);
     m_objectLabel->Font()->SetStyle(TFontStyles(fsBold));
@@ -420,28 +381,6 @@ void TTaskDesignerDialog::ShowStatus(const QString &text)
 void TTaskDesignerDialog::AddDataContainer(int parentId) { m_designed->AddDataContainer(parentId); }
 
 // ---- the object tree --------------------------------------------------------------------------------
-
-void TTaskDesignerDialog::FillTreeLevel(TTreeView *tree, TTreeNode *parentNode, int parentId)
-{
-    // Each branch is made off the tree and joins it whole: a node added under one on the tree has the
-    // tree's model and view told of it, and of its text and icon, one by one.
-    const TObjectTreeIndex &index = m_task->Objects()->Tree();
-    const QList<TTaskCollectionObject *> rows = parentId == 0 ? index.Top : index.Children.value(parentId);
-    for (TTaskCollectionObject *row : rows) {
-        TTreeNode *node = tree->NewNode(row->Caption(), row);
-        // no in-place edit opens where a name cannot change (the root, "Данные"): what was typed would go
-        if (!TTaskDesignerTree::CanRenameNode(node))
-            node->setFlags(node->flags() & ~Qt::ItemIsEditable);
-        const int image = ObjectImageIndex(row->TypeCode());
-        node->SetImageIndex(image, tree->Images());
-        node->SetSelectedIndex(image);
-        FillTreeLevel(tree, node, row->ID());
-        if (parentNode)
-            parentNode->addChild(node);
-        else
-            tree->addTopLevelItem(node);
-    }
-}
 
 void TTaskDesignerDialog::RowsChanged()
 {
@@ -472,14 +411,11 @@ void TTaskDesignerDialog::FillTree()
     // the events stay as the caller had them: a fill inside a quiet selection leaves it quiet
     WithoutTreeEvents([this] {
         m_treeView->ClearNodes();
-        FillTreeLevel(m_treeView, nullptr, 0);
-        if (m_task->Objects()->Count() == 0 && m_editorFrame) {
-            TMFrame *old = m_editorFrame;
-            m_editorFrame = nullptr;
-            m_objectMap.clear();
+        TTaskDesignerTree::FillLevel(*m_task->Objects(), m_treeView, nullptr, 0);
+        if (m_task->Objects()->Count() == 0 && m_centre.Editor()) {
             m_classInspector->Load(nullptr);
-            Free(old);
-            m_editorRootID = 0;
+            m_centre.Clear();
+            m_centre.Leave();
         }
     });
 }
@@ -497,7 +433,7 @@ bool TTaskDesignerDialog::SelectObject(int objectId)
     // leaving a group editor checks it first, as a click on another node does
     if (m_treeEventsEnabled && id != m_designed->SelectedID()) {
         TakeInspectorEdit();
-        if (m_editorRootID != 0 && !ValidateEditor())
+        if (m_centre.EditorRootID() != 0 && !ValidateEditor())
             return false;
     }
     m_designed->Select(id);
@@ -531,8 +467,8 @@ void TTaskDesignerDialog::FollowSelection(int id)
         editorRoot = rows->FindTopObject(row->ID());
     if (!editorRoot)
         editorRoot = row;
-    if (editorRoot->ID() != m_editorRootID) {
-        m_editorRootID = editorRoot->ID();
+    if (editorRoot->ID() != m_centre.EditorRootID()) {
+        m_centre.StandFor(editorRoot->ID());
         BuildCentre(editorRoot);
     }
     ShowObjectCaption(row);
@@ -545,7 +481,7 @@ void TTaskDesignerDialog::TreeViewChanging(TTreeNode *, bool &allowChange)
     if (!m_treeEventsEnabled)
         return;
     TakeInspectorEdit();
-    if (m_editorRootID != 0)
+    if (m_centre.EditorRootID() != 0)
         allowChange = ValidateEditor();
 }
 
@@ -558,32 +494,17 @@ void TTaskDesignerDialog::TreeViewChange(TTreeNode *node)
         m_designed->Select(row->ID());
 }
 
-void TTaskDesignerDialog::FreeLooseObjects()
-{
-    std::vector<QObject *> loose;
-    loose.swap(m_looseObjects);
-    for (QObject *o : loose)
-        FreeLiveObject(o);
-}
-
 void TTaskDesignerDialog::BuildCentre(TTaskCollectionObject *editorRoot)
 {
-    m_objectMap.clear();
     m_classInspector->Load(nullptr);
-    m_designRoot = nullptr;
-    FreeLooseObjects();
-    if (m_editorFrame) {
-        TMFrame *old = m_editorFrame;
-        m_editorFrame = nullptr;
-        Free(old);
-    }
+    m_centre.Clear();
     const int type = editorRoot->TypeCode();
     if (ObjectTypeHas(type, &TObjectTypeInfo::GroupRoot)) {
         auto *group = new TTaskDesignerGroup(this);
         group->Task = m_task;
         SetupControl(group, QStringLiteral("TaskGroup"), m_centerPanel, alClient);
         group->OnModified = [this](TTaskDesignerGroup *sender, bool refresh) { GroupModified(sender, refresh); };
-        FillTreeLevel(group->TreeObject, nullptr, editorRoot->ID());
+        TTaskDesignerTree::FillLevel(*m_task->Objects(), group->TreeObject, nullptr, editorRoot->ID());
         group->TreeObject->FullExpand();
         // a click in the group's centre with a palette class chosen places it in the group, or under the
         // group's node clicked
@@ -591,12 +512,12 @@ void TTaskDesignerDialog::BuildCentre(TTaskCollectionObject *editorRoot)
             if (button != mbLeft || DesignerManager()->DroppingType() == 0)
                 return;
             const TTaskCollectionObject *row = NodeRow(x < 0 ? nullptr : group->TreeObject->GetNodeAt(x, y));
-            const int id = row ? row->ID() : m_editorRootID;
+            const int id = row ? row->ID() : m_centre.EditorRootID();
             QTimer::singleShot(0, this, [this, id] { m_treeSide->PlaceChosenObject(id); });
         };
         group->TreeObject->OnMouseUp = [place](QObject *, TMouseButton b, TShiftState, int x, int y) { place(b, x, y); };
         group->OnMouseUp = [place](QObject *, TMouseButton b, TShiftState, int, int) { place(b, -1, -1); };
-        m_editorFrame = group;
+        m_centre.EditorBuilt(group);
         return;
     }
     m_surfaceSide->BuildDesignSurface(editorRoot);
@@ -606,12 +527,13 @@ void TTaskDesignerDialog::InspectRow(TTaskCollectionObject *row, TTaskCollection
 {
     const bool groupRoot = ObjectTypeHas(editorRoot->TypeCode(), &TObjectTypeInfo::GroupRoot);
     if (TTaskDesignerGroup *group = Group(); group && groupRoot) {
-        const QString shown = IsDesignedType(row->TypeCode()) ? ObjectPropertyList(row->TypeCode()) : QStringLiteral("Caption");
-        m_objectMap.clear();
+        const QString shown =
+            IsDesignedType(row->TypeCode()) ? TDesignerCentre::ObjectPropertyList(row->TypeCode()) : QStringLiteral("Caption");
+        m_centre.ForgetObjects();
         QObject *inspected = group->ShowObject(row);
         // mapped with the text it was loaded with: leaving it unedited writes nothing back
         if (inspected)
-            m_surfaceSide->MapObject(inspected, row);
+            m_centre.Map(inspected, row);
         m_classInspector->Load(inspected, shown, QString());
         return;
     }
@@ -624,32 +546,20 @@ void TTaskDesignerDialog::InspectRow(TTaskCollectionObject *row, TTaskCollection
             return;
         }
         // the surface's own object of the row; a row it built none for leaves the inspector empty
-        QObject *shown = nullptr;
-        for (const auto &[object, mapped] : m_objectMap)
-            if (mapped == row) {
-                shown = object;
-                break;
-            }
-        m_surfaceSide->KeepTextsOf(shown);
-        m_classInspector->Load(shown, shown ? ObjectPropertyList(row->TypeCode()) : QString(), QString());
+        QObject *shown = m_centre.ObjectOf(row);
+        m_centre.KeepTextsOf(shown);
+        m_classInspector->Load(shown, shown ? TDesignerCentre::ObjectPropertyList(row->TypeCode()) : QString(), QString());
         surface->Designer->SelectComponent(shown ? m_surfaceSide->GetTaskObject(shown) : nullptr);
         return;
     }
     // the row's object made off-screen, for the inspector alone
-    QObject *live = nullptr;
-    for (const auto &[object, mapped] : m_objectMap)
-        if (mapped == row) {
-            live = object;
-            break;
-        }
+    QObject *live = m_centre.ObjectOf(row);
     if (!live) {
         live = CreateTaskObject(this, nullptr, row, TTaskEventSink(), m_task);
-        if (live) {
-            m_looseObjects.push_back(live);
-            m_surfaceSide->MapObject(live, row);
-        }
+        if (live)
+            m_centre.MapLoose(live, row);
     }
-    m_classInspector->Load(live, ObjectPropertyList(row->TypeCode()), QString());
+    m_classInspector->Load(live, TDesignerCentre::ObjectPropertyList(row->TypeCode()), QString());
 }
 
 // ---- changes -----------------------------------------------------------------------------------------
@@ -679,39 +589,18 @@ bool TTaskDesignerDialog::ValidateEditor()
     return true;
 }
 
-void TTaskDesignerDialog::StoreObjectXML(QObject *object, TTaskCollectionObject *row)
-{
-    if (!object || !row || IsTaskPlaceholder(object))
-        return;
-    if (!IsDesignedType(row->TypeCode()))
-        return;
-    QString text = TaskObjectToText(object, row->TypeCode());
-    if (row->TypeCode() == obtRoot) {
-        // the root fills the surface as it fills the task's page when it runs: its size here is the window's,
-        // and a drag of a pane's bar is no change of the task
-        text = WithStoredSize(text, row->XML());
-        if (text == row->XML())
-            return;
-        if (const QString *built = m_surfaceSide->BuiltText(object); built && WithStoredSize(*built, row->XML()) == text)
-            return;
-    }
-    if (m_surfaceSide->UnchangedOnSurface(object, text))
-        return;
-    row->SetXML(text);
-}
-
 void TTaskDesignerDialog::StoreEditedXML()
 {
     if (TTaskDesignerGroup *group = Group()) {
         if (!group->Object)
             return;
-        if (auto it = m_objectMap.find(group->Object); it != m_objectMap.end())
-            StoreObjectXML(it->first, it->second);
+        if (TTaskCollectionObject *row = m_centre.RowOf(group->Object))
+            m_centre.Store(group->Object, row);
         return;
     }
     if (QObject *inspected = InspectedObject())
-        if (auto it = m_objectMap.find(inspected); it != m_objectMap.end())
-            StoreObjectXML(it->first, it->second);
+        if (TTaskCollectionObject *row = m_centre.RowOf(inspected))
+            m_centre.Store(inspected, row);
     // the inspector edits the surface's selection: those objects, and what stands inside them
     if (Surface())
         m_surfaceSide->StoreSelected();
@@ -722,9 +611,9 @@ void TTaskDesignerDialog::UpdateXML()
     // an object of the surface no gesture reached keeps its row's text (its place may differ from it only as
     // the surface laid it out)
     const bool surface = Surface() != nullptr;
-    for (const auto &[object, row] : m_objectMap)
-        if (row->TypeCode() != obtRoot && (!surface || m_surfaceSide->BuiltText(object)))
-            StoreObjectXML(object, row);
+    for (const auto &[object, row] : m_centre.Objects())
+        if (row->TypeCode() != obtRoot && (!surface || m_centre.BuiltText(object)))
+            m_centre.Store(object, row);
 }
 
 void TTaskDesignerDialog::ShowObjectCaption(const TTaskCollectionObject *row)
@@ -879,27 +768,6 @@ bool TTaskDesignerDialog::SaveAsNewTask(const QString &comment)
     TDbSession *session = Session();
     if (!m_host || !session || !CanModifyUsers(*m_host))
         throw EDbError(1031, QStringLiteral("Нет права на изменение задач"));
-    // beside the task: under its parent, numbered in its domain
-    QString parent;
-    int domainTag = 0;
-    {
-        QString id = m_taskID;
-        for (int guard = 0; guard < 1000 && !id.isEmpty(); ++guard) {
-            TOQuery q(QStringLiteral("select fk_id, ftype, tag_id from kv.list where id = :ID"), session);
-            q.DeclareAndSet(QStringLiteral("ID"), otInteger, StrToInt64(id));
-            q.GetQuery()->Execute();
-            if (q.GetQuery()->Eof())
-                break;
-            const QString up = q.GetQuery()->FieldIsNull(0) ? QString() : q.GetQuery()->FieldAsString(0);
-            if (guard == 0)
-                parent = up;
-            if (q.GetQuery()->FieldAsInteger(1) == 1) {
-                domainTag = int(q.GetQuery()->FieldAsInteger(2));
-                break;
-            }
-            id = up;
-        }
-    }
     // a task's name, as the navigator's "Создать" names one: the first letter upper-cased as it is typed
     TCreateDialog name(this, QStringLiteral("Сохранить как новую задачу"), QStringLiteral("CrtTaskDialog"));
     name.Edit->SetText(QStringLiteral("%1 (%2)").arg(m_task->TaskName(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
@@ -908,12 +776,12 @@ bool TTaskDesignerDialog::SaveAsNewTask(const QString &comment)
     const QString oldName = m_task->TaskName(), oldID = m_taskID;
     try {
         SaveUnderSavepoint([&](TDbSession *in) {
-            const QString id = InsertTreeNode(name.Edit->Text(), 3, parent, in, 0, domainTag, m_host->DesignMode());
+            // beside the task: under its parent, numbered in its domain
+            m_task->Options()->UpdateStamp(comment, in);
+            const QString id = InsertTaskBeside(oldID, name.Edit->Text(), TaskText(), in, m_host->DesignMode());
             m_taskID = id;
             m_task->SetListID(id);
             m_task->SetTaskName(name.Edit->Text());
-            m_task->Options()->UpdateStamp(comment, in);
-            InsertTaskScript(id, TaskText(), in);
         });
     } catch (...) {
         m_taskID = oldID;

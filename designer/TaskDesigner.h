@@ -5,6 +5,7 @@
 // designer's commands on a tool bar beside the tree. Saving writes the task as a new version with a
 // comment; the designer's own writes run under a savepoint of the session's transaction and are
 // checked against a save of another designer in between.
+#include "designer/DesignerCentre.h"
 #include "designer/DesignerDialogs.h"
 #include "designer/DesignerWindow.h"
 #include "designer/FormDesigner.h"
@@ -69,7 +70,6 @@ public:
 
     // ---- the object tree and the centre ----
     void FillTree() override;
-    void FillTreeLevel(TTreeView *tree, TTreeNode *parentNode, int parentId) override;
     // Selects the object (none or 0: the first) through the owner: the tree, the centre, the inspector and
     // the remembered choice follow its selection.
     bool SelectObject(int objectId) override;
@@ -85,12 +85,9 @@ public:
     bool ValidateEditor();
     // Writes the properties of the edited live objects back into their rows.
     void StoreEditedXML();
-    // Writes every object of ObjectMap back (on the surface: every one a gesture reached).
+    // Writes every live object of the centre back (on the surface: every one a gesture reached).
     void UpdateXML();
-    // Writes one live object into its row with its type's list; nothing for a type off the palette
-    // (the root excepted).
-    void StoreObjectXML(QObject *object, TTaskCollectionObject *row) override;
-    void ShowObjectCaption(const TTaskCollectionObject *row) override;
+    void ShowObjectCaption(const TTaskCollectionObject *row);
     void GroupModified(TTaskDesignerGroup *sender, bool refreshInspector);
     void InspectorModify(QObject *sender);
     // The value typed into an inspector row and not yet taken goes to its object, as Enter would send it;
@@ -112,14 +109,16 @@ public:
     THost *Host() const override { return m_host; }
     TDesignerDialog &Window() override { return *this; }
 
-    // ---- what the window holds, read-only: the window is the one owner of it; its tree, surface and
-    // inspector ask here and follow the signals of the task's owner (Designed) ----
+    // ---- what the window holds, read-only: its tree, surface and inspector ask here and follow the signals
+    // of the task's owner (Designed); the centre's editor and live objects are their owner's (Centre) ----
     // The command that writes every object back (the tree's commands stand in TreeSide).
     TAction *UpdateXMLAction() const { return m_updateXMLAction; }
-    const QString &TaskID() const override { return m_taskID; }
-    TTask *Task() const override { return m_task; }
+    const QString &TaskID() const { return m_taskID; }
+    TTask *Task() const { return m_task; }
     // The owner of the task's changes: every placement, removal, move and rename goes through it.
-    TDesignedTask *Designed() const override { return m_designed.get(); }
+    TDesignedTask *Designed() const { return m_designed.get(); }
+    // The owner of the centre: its editor, the live root on the surface and the live objects with their rows.
+    TDesignerCentre &Centre() { return m_centre; }
     TPaletteTab *PaletteTab() const { return m_paletteTab; }
     TLabel *ModifiedLabel() const { return m_modifiedLabel; }
     TMToolBar *LeftToolBar() const { return m_leftToolBar; }
@@ -129,47 +128,28 @@ public:
     TMNetScapePanel *TreePanel() const { return m_treePanel; }
     TMNetScapePanel *InspectorPanel() const { return m_inspectorPanel; }
     TClassInspector *ClassInspector() const override { return m_classInspector; }
-    TBaseTreeView *TreeView() const override { return m_treeView; }
-    TPanel *CenterPanel() const override { return m_centerPanel; }
+    TBaseTreeView *TreeView() const { return m_treeView; }
+    TPanel *CenterPanel() const { return m_centerPanel; }
     TLabel3D *ObjectLabel() const { return m_objectLabel; }
     // What the palette class chosen is for and where it may stand, or why a gesture placed nothing.
     TStatusBar *StatusLine() const { return m_statusLine; }
     void ShowStatus(const QString &text) override;
-    // The centre editor: a TTaskDesignerGroup or the design surface's frame; null for none.
-    TMFrame *EditorFrame() const { return m_editorFrame; }
     // The live object the inspector shows (null: none): the inspector's own, standing for the owner's
     // selected object.
-    QObject *InspectedObject() const override;
+    QObject *InspectedObject() const;
     // False while the window itself follows a selection: the tree's events then do nothing.
     bool TreeEventsEnabled() const override { return m_treeEventsEnabled; }
-    // The live root built on the design surface.
-    TWinControl *DesignRoot() const override { return m_designRoot; }
-    // ID of the object whose editor the centre shows; 0 rebuilds the centre at the next selection.
-    int EditorRootID() const override { return m_editorRootID; }
-    // The live objects the centre built, each with the row it stands for.
-    const std::map<QObject *, TTaskCollectionObject *> &ObjectMap() const override { return m_objectMap; }
     // The group editor in the centre, or null.
     TTaskDesignerGroup *Group() const;
-
     // The design frame in the centre, or null.
-    TDesignFrame *Surface() const override;
+    TDesignFrame *Surface() const;
     // The object tree's commands and the surface's side of the window.
     TTaskDesignerTree *TreeSide() const { return m_treeSide.get(); }
     TTaskDesignerSurface *SurfaceSide() const { return m_surfaceSide.get(); }
 
     QString SettingsKey() const override;
 
-    // ---- what the window's own sides tell it ----
-    // The surface side built its frame in the centre, and then the live root on it (null: none).
-    void SurfaceBuilt(TMFrame *frame) override;
-    void RootBuilt(TWinControl *root) override;
-    // A live object stands for the row (the surface's or the group's); a pair leaves with its object.
-    void MapObject(QObject *object, TTaskCollectionObject *row) override;
-    void UnmapObject(QObject *object, const TTaskCollectionObject *row) override;
-    // The live objects of rows that are gone leave the map; those objects, for the surface to free.
-    std::vector<QObject *> UnmapRows(const QSet<const TTaskCollectionObject *> &rows) override;
-    // The centre no longer stands for the rows: it is rebuilt at the next selection.
-    void LeaveCentre() override { m_editorRootID = 0; }
+    // ---- what the window's own sides ask of it ----
     // fn runs with the tree's events off: the selection it changes builds nothing.
     void WithoutTreeEvents(const std::function<void()> &fn) override;
     bool AskNewObjectName(int type, QString &name) override;
@@ -212,11 +192,8 @@ private:
     TPanel *m_centerPanel = nullptr;
     TLabel3D *m_objectLabel = nullptr;
     TStatusBar *m_statusLine = nullptr;
-    TMFrame *m_editorFrame = nullptr;
     bool m_treeEventsEnabled = true;
-    TWinControl *m_designRoot = nullptr;
-    int m_editorRootID = 0;
-    std::map<QObject *, TTaskCollectionObject *> m_objectMap;
+    TDesignerCentre m_centre;
     std::unique_ptr<TTaskDesignerTree> m_treeSide;
     std::unique_ptr<TTaskDesignerSurface> m_surfaceSide;
     // The task's rows came, went or moved since the tree was filled: it is filled again before a selection,
@@ -227,9 +204,6 @@ private:
     THost *m_host = nullptr;
     // The current version as stored when the task was opened (empty: none).
     QByteArray m_openedScript;
-    // Objects made off-screen for the inspector while no surface shows the editor root.
-    std::vector<QObject *> m_looseObjects;
-    void FreeLooseObjects();
 };
 
 } // namespace kv

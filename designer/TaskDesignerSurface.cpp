@@ -1,6 +1,7 @@
 #include "designer/TaskDesignerSurface.h"
 
 #include "designer/DesignedTask.h"
+#include "designer/DesignerCentre.h"
 #include "designer/DesignerDialogs.h"
 #include "designer/DesignerWindow.h"
 
@@ -44,14 +45,17 @@ bool IsToolBarFilter(QObject *c) { return ObjectTypeHas(SurfaceTypeOf(c), &TObje
 
 } // namespace
 
-TTaskDesignerSurface::TTaskDesignerSurface(TDesignerWindow &dialog) : D(dialog) {}
+TTaskDesignerSurface::TTaskDesignerSurface(TDesignerWindow &window, TDesignedTask &designed, TDesignerCentre &centre)
+    : W(window), Designed(designed), Centre(centre)
+{
+}
 
 void TTaskDesignerSurface::BuildDesignSurface(TTaskCollectionObject *editorRoot)
 {
-    auto *frame = Create<TDesignFrame>(&D.Window());
-    frame->Task = D.Task();
-    frame->TaskKey = D.TaskID();
-    SetupControl(frame, QStringLiteral("DesignFrame"), D.CenterPanel(), alClient);
+    auto *frame = Create<TDesignFrame>(&W.Window());
+    frame->Task = Designed.Task();
+    frame->TaskKey = Designed.Task()->ListID();
+    SetupControl(frame, QStringLiteral("DesignFrame"), Centre.Panel(), alClient);
     frame->OnModified = [this](QObject *, QObject *o, TModifiedType k, bool &a) { DesignModified(o, k, a); };
     frame->OnAfterDelete = [this](QObject *) { DesignAfterDelete(); };
     frame->OnAfterSelect = [this](QObject *) { DesignAfterSelect(); };
@@ -63,44 +67,43 @@ void TTaskDesignerSurface::BuildDesignSurface(TTaskCollectionObject *editorRoot)
     // the class chosen on the palette is what a click on the surface inserts
     frame->Designer->InsertClass = [] { return ObjectTypeClassName(DesignerManager()->DroppingType()); };
     frame->Designer->InsertDone = [] { DesignerManager()->Reset(); };
-    D.SurfaceBuilt(frame);
+    Centre.EditorBuilt(frame);
 
-    D.RootBuilt(frame->CreateObject(editorRoot));
-    m_builtText.clear();
-    if (!D.DesignRoot())
+    Centre.RootBuilt(frame->CreateObject(editorRoot));
+    if (!Centre.DesignRoot())
         return;
     // the root fills the task's page when it runs: the surface shows it at that page's size
-    frame->PlaceRoot(D.DesignRoot(), editorRoot->TypeCode() == obtRoot);
-    MapObject(D.DesignRoot()->Widget(), editorRoot, false);
+    frame->PlaceRoot(Centre.DesignRoot(), editorRoot->TypeCode() == obtRoot);
+    Centre.Map(Centre.DesignRoot()->Widget(), editorRoot, false);
     {
-        TLockWindowUpdate lock(D.DesignRoot()->Widget());
-        CreateChildren(D.DesignRoot(), editorRoot->ID());
+        TLockWindowUpdate lock(Centre.DesignRoot()->Widget());
+        CreateChildren(Centre.DesignRoot(), editorRoot->ID());
     }
-    for (const auto &[object, row] : D.ObjectMap()) {
+    for (const auto &[object, row] : Centre.Objects()) {
         if (row->TypeCode() == obtToolBar)
             if (auto *bar = qobject_cast<TTaskToolBar *>(object))
                 bar->ArrangeObjects();
         if (auto *grid = qobject_cast<TTaskDBGrid *>(object))
-            ShowBoundColumns(grid, D.Task());
+            ShowBoundColumns(grid, Designed.Task());
     }
-    frame->Activate(D.DesignRoot());
+    frame->Activate(Centre.DesignRoot());
     // the root as laid out on the surface: written back only when it changes from this; the other objects keep
     // theirs once a gesture may reach them
-    KeepText(D.DesignRoot()->Widget());
-    m_written.clear();
+    Centre.KeepText(Centre.DesignRoot()->Widget());
+    Centre.TakeWritten();
 }
 
 void TTaskDesignerSurface::CreateChildren(TComponent *parent, int parentId)
 {
     // the runtime's design mode on the designed root: the objects made and placed from their rows, each owned
     // by the root, with no sink, nothing wired, fired or opened
-    D.DesignRoot()->SetDesigning(true);
-    TTaskRuntime runtime(HostOf(&D.Window()));
-    runtime.SetTask(D.Task());
-    runtime.Build(D.DesignRoot(), parent, parentId);
+    Centre.DesignRoot()->SetDesigning(true);
+    TTaskRuntime runtime(HostOf(&W.Window()));
+    runtime.SetTask(Designed.Task());
+    runtime.Build(Centre.DesignRoot(), parent, parentId);
     for (const auto &[id, entry] : runtime.Objects())
         if (entry.Object)
-            MapObject(entry.Object, entry.Row, false);
+            Centre.Map(entry.Object, entry.Row, false);
 }
 
 QObject *TTaskDesignerSurface::GetTaskObject(QObject *component) const
@@ -116,70 +119,9 @@ QObject *TTaskDesignerSurface::GetTaskObject(QObject *component) const
     return component;
 }
 
-void TTaskDesignerSurface::MapObject(QObject *object, TTaskCollectionObject *row, bool withText)
-{
-    D.MapObject(object, row);
-    if (withText && D.IsDesignedType(row->TypeCode()))
-        m_builtText[object] = TaskObjectToText(object, row->TypeCode());
-    // a pair never outlives its object
-    QObject::connect(object, &QObject::destroyed, &m_surfaceContext, [this, object, row] {
-        D.UnmapObject(object, row);
-        m_builtText.erase(object);
-    });
-}
-
-const QString *TTaskDesignerSurface::BuiltText(QObject *object) const
-{
-    auto it = m_builtText.find(object);
-    return it == m_builtText.end() ? nullptr : &it->second;
-}
-
-bool TTaskDesignerSurface::UnchangedOnSurface(QObject *object, const QString &text)
-{
-    // an object nobody changed keeps its row's own text, whatever form that text has; once written, its row
-    // follows it
-    auto it = m_builtText.find(object);
-    if (it != m_builtText.end() && it->second == text)
-        return true;
-    m_written.insert(object);
-    if (it != m_builtText.end())
-        it->second = text;
-    return false;
-}
-
-void TTaskDesignerSurface::KeepText(QObject *object)
-{
-    if (!object || m_builtText.count(object))
-        return;
-    auto it = D.ObjectMap().find(object);
-    if (it != D.ObjectMap().end() && D.IsDesignedType(it->second->TypeCode()))
-        m_builtText.emplace(object, TaskObjectToText(object, it->second->TypeCode()));
-}
-
-std::vector<QObject *> TTaskDesignerSurface::ObjectsInside(QObject *object) const
-{
-    std::vector<QObject *> out;
-    auto *widget = qobject_cast<QWidget *>(object);
-    if (!widget || (D.DesignRoot() && widget == D.DesignRoot()->Widget()))
-        return out;
-    for (const auto &[mapped, row] : D.ObjectMap())
-        if (auto *w = qobject_cast<QWidget *>(mapped); w && w != widget && widget->isAncestorOf(w))
-            out.push_back(mapped);
-    return out;
-}
-
-void TTaskDesignerSurface::KeepTextsOf(QObject *object)
-{
-    if (!object || !D.ObjectMap().count(object))
-        return;
-    KeepText(object);
-    for (QObject *inside : ObjectsInside(object))
-        KeepText(inside);
-}
-
 void TTaskDesignerSurface::StoreSelected()
 {
-    TDesignFrame *frame = D.Surface();
+    TDesignFrame *frame = Centre.Surface();
     if (!frame)
         return;
     TzFormDesigner *d = frame->Designer;
@@ -190,24 +132,18 @@ void TTaskDesignerSurface::StoreSelected()
             if (QObject *s = SurfaceObject(c); s != c)
                 objects.push_back(s);
         }
-    if (objects.empty() && D.DesignRoot())
-        objects.push_back(D.DesignRoot()->Widget());
+    if (objects.empty() && Centre.DesignRoot())
+        objects.push_back(Centre.DesignRoot()->Widget());
     for (QObject *c : objects)
-        if (TTaskCollectionObject *row = MappedRow(c)) {
-            D.StoreObjectXML(c, row);
+        if (TTaskCollectionObject *row = Centre.RowOf(c)) {
+            Centre.Store(c, row);
             // what stands inside follows a container's new size or alignment; untouched, it keeps its text
-            for (QObject *inside : ObjectsInside(c))
-                if (m_builtText.count(inside))
-                    if (TTaskCollectionObject *r = MappedRow(inside))
-                        D.StoreObjectXML(inside, r);
+            for (QObject *inside : Centre.ObjectsInside(c))
+                if (Centre.BuiltText(inside))
+                    if (TTaskCollectionObject *r = Centre.RowOf(inside))
+                        Centre.Store(inside, r);
         }
     SettleCentredBlocks();
-}
-
-TTaskCollectionObject *TTaskDesignerSurface::MappedRow(QObject *component) const
-{
-    auto it = D.ObjectMap().find(component);
-    return it == D.ObjectMap().end() ? nullptr : it->second;
 }
 
 QObject *TTaskDesignerSurface::SurfaceObject(QObject *component) const
@@ -222,7 +158,7 @@ QObject *TTaskDesignerSurface::SurfaceObject(QObject *component) const
 
 TTaskCollectionObject *TTaskDesignerSurface::SelectionRow(std::vector<TListObjects> &objects) const
 {
-    TDesignFrame *frame = D.Surface();
+    TDesignFrame *frame = Centre.Surface();
     if (!frame)
         return nullptr;
     TzFormDesigner *d = frame->Designer;
@@ -230,19 +166,19 @@ TTaskCollectionObject *TTaskDesignerSurface::SelectionRow(std::vector<TListObjec
     if (d->GetSelCount() > 0) {
         for (int i = 0; i < d->GetSelCount(); ++i) {
             QObject *c = SurfaceObject(d->GetSel(i));
-            TTaskCollectionObject *row = MappedRow(c);
+            TTaskCollectionObject *row = Centre.RowOf(c);
             if (!row)
                 continue;
             if (!current)
                 current = row;
-            if (row->TypeCode() != obtRoot && D.IsDesignedType(row->TypeCode()))
-                objects.push_back({c, D.ObjectPropertyList(row->TypeCode()), QString()});
+            if (row->TypeCode() != obtRoot && TDesignerCentre::IsDesignedType(row->TypeCode()))
+                objects.push_back({c, TDesignerCentre::ObjectPropertyList(row->TypeCode()), QString()});
         }
-    } else if (D.DesignRoot()) {
-        if (TTaskCollectionObject *row = MappedRow(D.DesignRoot()->Widget())) {
+    } else if (Centre.DesignRoot()) {
+        if (TTaskCollectionObject *row = Centre.RowOf(Centre.DesignRoot()->Widget())) {
             current = row;
-            if (row->TypeCode() == obtRoot || D.IsDesignedType(row->TypeCode()))
-                objects.push_back({D.DesignRoot()->Widget(), D.ObjectPropertyList(row->TypeCode()), QString()});
+            if (row->TypeCode() == obtRoot || TDesignerCentre::IsDesignedType(row->TypeCode()))
+                objects.push_back({Centre.DesignRoot()->Widget(), TDesignerCentre::ObjectPropertyList(row->TypeCode()), QString()});
         }
     }
     return current;
@@ -260,7 +196,7 @@ bool TTaskDesignerSurface::SelectionStandsFor(const TTaskCollectionObject *row, 
 bool TTaskDesignerSurface::GoesIntoTheData(int type) const
 {
     return !ObjectTypeHas(type, &TObjectTypeInfo::Control) &&
-           D.Designed()->Holder(type, D.EditorRootID(), TDesignedTask::FromTree) >= 0;
+           Designed.Holder(type, Centre.EditorRootID(), TDesignedTask::FromTree) >= 0;
 }
 
 namespace {
@@ -280,17 +216,16 @@ void TTaskDesignerSurface::SettleCentredBlocks()
     // a panel that centres its objects centres them as a block whenever the task loads and shows: whatever
     // changed the block here (an object placed, deleted, dragged in or out, sized or placed anew) moves it as
     // the load will, and a block written at all is written whole, in the frame the surface shows it in
-    QSet<QObject *> written;
-    written.swap(m_written);
+    const QSet<QObject *> written = Centre.TakeWritten();
     std::vector<std::pair<TWinControl *, int>> panels;
-    for (const auto &[object, row] : D.ObjectMap())
+    for (const auto &[object, row] : Centre.Objects())
         if (auto *panel = dynamic_cast<TWinControl *>(AsComponent(object)))
             if (const int flags = CentringOf(panel))
                 panels.emplace_back(panel, flags);
     for (const auto &[panel, flags] : panels) {
         std::vector<std::pair<TControl *, QRect>> block;
         for (TControl *child : panel->ControlList())
-            if (child->Align() == alNone && MappedRow(child->Widget()))
+            if (child->Align() == alNone && Centre.RowOf(child->Widget()))
                 block.emplace_back(child, QRect(child->Left(), child->Top(), child->Width(), child->Height()));
         // the load sizes an object that sizes itself to its text before the block is centred
         for (const auto &[child, at] : block)
@@ -303,38 +238,31 @@ void TTaskDesignerSurface::SettleCentredBlocks()
                     written.contains(child->Widget());
         if (whole)
             for (const auto &[child, at] : block)
-                if (TTaskCollectionObject *r = MappedRow(child->Widget()))
-                    WriteAsShown(child->Widget(), r);
+                if (TTaskCollectionObject *r = Centre.RowOf(child->Widget()))
+                    Centre.StoreAsShown(child->Widget(), r);
     }
-    m_written.clear();
-}
-
-void TTaskDesignerSurface::WriteAsShown(QObject *object, TTaskCollectionObject *row)
-{
-    m_builtText.erase(object);
-    D.StoreObjectXML(object, row);
-    KeepText(object);
+    Centre.TakeWritten();
 }
 
 void TTaskDesignerSurface::ForgetRows(int id)
 {
     // every row of the subtree: their pairs go, and their live objects are freed once the surface is done
-    TTaskCollectionObjects *rows = D.Task()->Objects();
+    TTaskCollectionObjects *rows = Designed.Task()->Objects();
     QSet<const TTaskCollectionObject *> gone;
     if (TTaskCollectionObject *row = rows->FindByID(id))
         gone.insert(row);
     rows->CollectChildren(id);
     for (TTaskCollectionObject *row : rows->WorkList())
         gone.insert(row);
-    for (QObject *object : D.UnmapRows(gone))
+    for (QObject *object : Centre.UnmapRows(gone))
         m_surfaceOrphans.push_back(object);
-    if (D.InspectedObject() && !D.ObjectMap().count(D.InspectedObject()))
-        D.ClassInspector()->Load(nullptr);
+    if (QObject *inspected = W.ClassInspector()->Inspected(); inspected && !Centre.RowOf(inspected))
+        W.ClassInspector()->Load(nullptr);
 }
 
 void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind, bool &accept)
 {
-    TDesignFrame *frame = D.Surface();
+    TDesignFrame *frame = Centre.Surface();
     if (!frame)
         return;
     TzFormDesigner *d = frame->Designer;
@@ -344,25 +272,21 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
         if (type == 0 || ObjectTypeClassName(type).isEmpty())
             return;
         // an object without a known container would stand at the top, where only forms and modules may
-        TTaskCollectionObject *container = MappedRow(frame->GetActiveContainer() ? frame->GetActiveContainer()->Widget()
-                                                                                   : nullptr);
+        TTaskCollectionObject *container =
+            Centre.RowOf(frame->GetActiveContainer() ? frame->GetActiveContainer()->Widget() : nullptr);
         if (!container) {
             accept = false;
             return;
         }
         QString name;
-        if (!D.AskNewObjectName(type, name)) {
+        if (!W.AskNewObjectName(type, name)) {
             accept = false;
             return;
         }
         // the surface keeps its centre: the new component stands on it already
-        TTaskCollectionObject *row = D.Designed()->Place(
+        TTaskCollectionObject *row = Designed.Place(
             type, container->ID(), name,
-            [component, name, type](TTaskCollectionObject *) {
-                if (component->metaObject()->indexOfProperty("Caption") >= 0)
-                    component->setProperty("Caption", name);
-                return TaskObjectToText(component, type);
-            },
+            [component, name, type](TTaskCollectionObject *) { return TDesignerCentre::NewObjectText(component, type, name); },
             false);
         if (!row) {
             accept = false;
@@ -371,8 +295,8 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
         if (TComponent *c = AsComponent(component))
             c->SetName(row->GetClassName());
         // selected by the surface once the insertion is done: the owner's selection follows it there
-        MapObject(component, row);
-        m_written.insert(component);
+        Centre.Map(component, row);
+        Centre.NoteWritten(component);
         SettleCentredBlocks();
         return;
     }
@@ -381,33 +305,33 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
         for (int i = 0; i < d->GetSelCount(); ++i)
             selected << d->GetSel(i);
         if (selected.size() == 1) {
-            TTaskCollectionObject *row = MappedRow(SurfaceObject(selected.first()));
-            if (!row || !D.Task()->Objects()->FindByID(row->ID()))
+            TTaskCollectionObject *row = Centre.RowOf(SurfaceObject(selected.first()));
+            if (!row || !Designed.Task()->Objects()->FindByID(row->ID()))
                 return;
-            if (HostMessageBox(D.Host(), QStringLiteral("Удалить объект <%1>").arg(row->Caption()), QString(),
+            if (HostMessageBox(W.Host(), QStringLiteral("Удалить объект <%1>").arg(row->Caption()), QString(),
                                TBoxIcon::Question, TBoxButtons::YesNo) != mrYes) {
                 accept = false;
                 return;
             }
             const int id = row->ID();
             ForgetRows(id);
-            D.Designed()->Remove(id, false);
+            Designed.Remove(id, false);
             return;
         }
         if (selected.size() > 1) {
-            if (HostMessageBox(D.Host(), QStringLiteral("Удалить выделенные объекты"), QString(), TBoxIcon::Question,
+            if (HostMessageBox(W.Host(), QStringLiteral("Удалить выделенные объекты"), QString(), TBoxIcon::Question,
                                TBoxButtons::YesNo) != mrYes) {
                 accept = false;
                 return;
             }
             QList<int> ids;
             for (QObject *c : selected)
-                if (TTaskCollectionObject *row = MappedRow(SurfaceObject(c)))
+                if (TTaskCollectionObject *row = Centre.RowOf(SurfaceObject(c)))
                     ids << row->ID();
             for (int id : ids)
-                if (D.Task()->Objects()->FindByID(id)) {
+                if (Designed.Task()->Objects()->FindByID(id)) {
                     ForgetRows(id);
-                    D.Designed()->Remove(id, false);
+                    Designed.Remove(id, false);
                 }
         }
         return;
@@ -419,7 +343,7 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
             int first = 0;
             for (int i = 0; i < d->GetSelCount(); ++i)
                 if (QObject *c = d->GetSel(i))
-                    if (TTaskCollectionObject *row = MappedRow(c)) {
+                    if (TTaskCollectionObject *row = Centre.RowOf(c)) {
                         if (FollowSurfaceParent(c, row) && !moved) {
                             moved = true;
                             first = row->ID();
@@ -429,17 +353,17 @@ void TTaskDesignerSurface::DesignModified(QObject *component, TModifiedType kind
             // that centres its objects, whose block moves with them
             StoreSelected();
             if (moved)
-                D.SelectObject(first);
+                W.SelectObject(first);
         } else
             StoreSelected();
-        D.ClassInspector()->Refresh();
+        W.ClassInspector()->Refresh();
         return;
     }
     case mtDouble:
-        if (TTaskCollectionObject *row = MappedRow(component); row && row->TypeCode() == obtAnalytic) {
-            D.LeaveCentre();
+        if (TTaskCollectionObject *row = Centre.RowOf(component); row && row->TypeCode() == obtAnalytic) {
+            Centre.Leave();
             // the centre is rebuilt once the surface's double click is over: the surface goes with it
-            QTimer::singleShot(0, &D.Window(), [this] { D.Designed()->Select(D.Designed()->SelectedID()); });
+            QTimer::singleShot(0, &W.Window(), [this] { Designed.Select(Designed.SelectedID()); });
         }
         return;
     }
@@ -458,31 +382,31 @@ void TTaskDesignerSurface::DesignAfterDelete()
     SettleCentredBlocks();
     // the editor root is selected again; the surface stays (it is not rebuilt under its own event, also not
     // after an insertion asked for a rebuild at the next selection)
-    const TTaskCollectionObject *root = D.DesignRoot() ? MappedRow(D.DesignRoot()->Widget()) : nullptr;
-    const int rootId = D.EditorRootID() ? D.EditorRootID() : root ? root->ID() : 0;
-    D.SelectObject(rootId);
+    const TTaskCollectionObject *root = Centre.DesignRoot() ? Centre.RowOf(Centre.DesignRoot()->Widget()) : nullptr;
+    const int rootId = Centre.EditorRootID() ? Centre.EditorRootID() : root ? root->ID() : 0;
+    W.SelectObject(rootId);
 }
 
 void TTaskDesignerSurface::DesignAfterSelect()
 {
     // the objects selected before are still there: what was typed for them is theirs
-    D.TakeInspectorEdit();
-    TDesignFrame *frame = D.Surface();
+    W.TakeInspectorEdit();
+    TDesignFrame *frame = Centre.Surface();
     if (!frame)
         return;
     TzFormDesigner *d = frame->Designer;
     // what a gesture may change next keeps its text as it stands before it
     for (int i = 0; i < d->GetSelCount(); ++i)
         if (QObject *c = d->GetSel(i)) {
-            KeepTextsOf(c);
-            KeepTextsOf(SurfaceObject(c));
+            Centre.KeepTextsOf(c);
+            Centre.KeepTextsOf(SurfaceObject(c));
         }
-    if (!D.TreeEventsEnabled() || D.ObjectMap().empty())
+    if (!W.TreeEventsEnabled() || Centre.Objects().empty())
         return;
     // the user's choice on the surface: the owner selects its object, and the tree and the inspector follow
     std::vector<TListObjects> list;
     if (TTaskCollectionObject *current = SelectionRow(list))
-        D.Designed()->Select(current->ID());
+        Designed.Select(current->ID());
 }
 
 bool TTaskDesignerSurface::FollowSurfaceParent(QObject *component, TTaskCollectionObject *row)
@@ -491,10 +415,10 @@ bool TTaskDesignerSurface::FollowSurfaceParent(QObject *component, TTaskCollecti
     if (!control || row->TypeCode() == obtRoot)
         return false;
     for (TControl *p = control->Parent(); p; p = p->Parent())
-        if (TTaskCollectionObject *parent = MappedRow(p->Widget())) {
+        if (TTaskCollectionObject *parent = Centre.RowOf(p->Widget())) {
             if (parent->ID() == row->FK_ID())
                 return false;
-            return D.Designed()->Move(row, parent->ID(), false);
+            return Designed.Move(row, parent->ID(), false);
         }
     return false;
 }
@@ -502,26 +426,26 @@ bool TTaskDesignerSurface::FollowSurfaceParent(QObject *component, TTaskCollecti
 void TTaskDesignerSurface::DesignDragOver(QObject *source, bool &accept)
 {
     accept = false;
-    TDesignFrame *frame = D.Surface();
+    TDesignFrame *frame = Centre.Surface();
     if (!frame)
         return;
     // the object under the mouse, else the designed root
     TTaskCollectionObject *pointed = nullptr;
     QObject *under = frame->Designer->ControlAtMouse();
     if (under && frame->Designer->Target() && under != frame->Designer->Target()->Widget())
-        pointed = MappedRow(under);
-    else if (D.DesignRoot())
-        pointed = MappedRow(D.DesignRoot()->Widget());
+        pointed = Centre.RowOf(under);
+    else if (Centre.DesignRoot())
+        pointed = Centre.RowOf(Centre.DesignRoot()->Widget());
     const int target = pointed ? pointed->TypeCode() : 0;
     // a control of the task dragged into another container, or the palette's class
-    if (TTaskCollectionObject *moved = MappedRow(SurfaceObject(source))) {
+    if (TTaskCollectionObject *moved = Centre.RowOf(SurfaceObject(source))) {
         // a bar lays its own objects out: the object tree puts them there
         accept = !ObjectTypeHas(target, &TObjectTypeInfo::LaysOutItsObjects) &&
-                 D.Designed()->CanPlaceUnder(pointed ? pointed->ID() : 0, moved->TypeCode()) && pointed;
+                 Designed.CanPlaceUnder(pointed ? pointed->ID() : 0, moved->TypeCode()) && pointed;
         return;
     }
     const int type = DesignerManager()->DroppingType();
-    accept = type != 0 && (D.Designed()->Holder(type, pointed ? pointed->ID() : 0, TDesignedTask::OnSurface) >= 0 ||
+    accept = type != 0 && (Designed.Holder(type, pointed ? pointed->ID() : 0, TDesignedTask::OnSurface) >= 0 ||
                            GoesIntoTheData(type));
 }
 
@@ -534,19 +458,19 @@ void TTaskDesignerSurface::DesignDragInsert(QObject *component, bool &accept)
     // the owner's rule: in the component pointed at, the surface making it (its row follows, mtInsert); an
     // object without a face where the tree would put it for a click on the form (its data); refused, the
     // owner says where it stands
-    const TTaskCollectionObject *row = MappedRow(component);
-    if (D.Designed()->Holder(type, row ? row->ID() : 0, TDesignedTask::OnSurface) >= 0) {
+    const TTaskCollectionObject *row = Centre.RowOf(component);
+    if (Designed.Holder(type, row ? row->ID() : 0, TDesignedTask::OnSurface) >= 0) {
         accept = true;
         return;
     }
     if (!GoesIntoTheData(type)) {
-        D.Designed()->Refuse(type);
+        Designed.Refuse(type);
         return;
     }
     // once the surface's click is over: the placement rebuilds the centre, the surface with it
-    QTimer::singleShot(0, &D.Window(), [this, type] {
+    QTimer::singleShot(0, &W.Window(), [this, type] {
         if (DesignerManager()->DroppingType() == type)
-            D.PlaceChosenObject(D.EditorRootID());
+            W.PlaceChosenObject(Centre.EditorRootID());
     });
 }
 
@@ -567,7 +491,7 @@ bool TTaskDesignerSurface::SurfaceEntry(QObject *component, QString &caption, QS
     // an icon stands for its non-visual object, which has no other face on the surface
     auto *icon = qobject_cast<TComponentIcon *>(component);
     QObject *object = icon ? icon->Component() : GetTaskObject(component);
-    TTaskCollectionObject *row = MappedRow(object);
+    TTaskCollectionObject *row = Centre.RowOf(object);
     const int type = SurfaceTypeOf(object);
     if (!row || type == 0)
         return false;

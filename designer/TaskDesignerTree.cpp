@@ -1,6 +1,7 @@
 #include "designer/TaskDesignerTree.h"
 
 #include "designer/DesignedTask.h"
+#include "designer/DesignerCentre.h"
 #include "designer/DesignerDialogs.h"
 #include "designer/DesignerWindow.h"
 
@@ -50,17 +51,17 @@ QString objectFileFilter()
 
 // ---- the commands and the tree's handlers
 
-TTaskDesignerTree::TTaskDesignerTree(TDesignerWindow &dialog)
-    : D(dialog)
+TTaskDesignerTree::TTaskDesignerTree(TDesignerWindow &window, TDesignedTask &designed, TDesignerCentre &centre)
+    : W(window), Designed(designed), Centre(centre)
 {
     auto action = [this](const char *name, const char *caption, const char *hint, int image, TNotifyEvent update,
                          std::function<void()> run) {
-        return CreateAction(&D.Window(), QLatin1String(name), QString::fromUtf8(caption), std::move(update),
+        return CreateAction(&W.Window(), QLatin1String(name), QString::fromUtf8(caption), std::move(update),
                             [this, run](QObject *) {
                                 // a command acts on the object as the user sees it: the value typed into the
                                 // inspector and the text typed into the editor (a query) first; a refused one
                                 // keeps the user where he typed, told why
-                                if (D.TakeTypedText())
+                                if (W.TakeTypedText())
                                     run();
                             },
                             image, QString::fromUtf8(hint));
@@ -90,30 +91,53 @@ TTaskDesignerTree::TTaskDesignerTree(TDesignerWindow &dialog)
                         [this](QObject *) { LinkUpdate(); }, [this] { ShowLinks(); });
 }
 
-void TTaskDesignerTree::WireTreeView()
+void TTaskDesignerTree::WireTreeView(TBaseTreeView *tree)
 {
-    D.TreeView()->SetReadOnly(false);
-    D.TreeView()->OnEdited = [this](QObject *, TTreeNode *node, QString &text) {
+    m_tree = tree;
+    m_tree->SetReadOnly(false);
+    m_tree->OnEdited = [this](QObject *, TTreeNode *node, QString &text) {
         if (!CanRenameNode(node)) {
             text = node->Text();
             return;
         }
         RenameObject(node, text);
     };
-    D.TreeView()->OnDragOver = [this](QObject *, QObject *source, int x, int y, TDragState, bool &accept) {
+    m_tree->OnDragOver = [this](QObject *, QObject *source, int x, int y, TDragState, bool &accept) {
         accept = TreeDragOver(source, x, y);
     };
-    D.TreeView()->OnDragDrop = [this](QObject *, QObject *source, int x, int y) { TreeDragDrop(source, x, y); };
+    m_tree->OnDragDrop = [this](QObject *, QObject *source, int x, int y) { TreeDragDrop(source, x, y); };
     // with a palette class chosen, a click on a node places it there or as near as the class may stand
-    D.TreeView()->OnMouseUp = [this](QObject *, TMouseButton button, TShiftState, int x, int y) {
+    m_tree->OnMouseUp = [this](QObject *, TMouseButton button, TShiftState, int x, int y) {
         if (button == mbLeft && DesignerManager()->DroppingType() != 0)
             PlaceChosenObject(RowIDAt(x, y));
     };
 }
 
+void TTaskDesignerTree::FillLevel(const TTaskCollectionObjects &rows, TTreeView *tree, TTreeNode *parentNode, int parentId)
+{
+    // Each branch is made off the tree and joins it whole: a node added under one on the tree has the
+    // tree's model and view told of it, and of its text and icon, one by one.
+    const TObjectTreeIndex &index = rows.Tree();
+    const QList<TTaskCollectionObject *> level = parentId == 0 ? index.Top : index.Children.value(parentId);
+    for (TTaskCollectionObject *row : level) {
+        TTreeNode *node = tree->NewNode(row->Caption(), row);
+        // no in-place edit opens where a name cannot change (the root, "Данные"): what was typed would go
+        if (!CanRenameNode(node))
+            node->setFlags(node->flags() & ~Qt::ItemIsEditable);
+        const int image = TDesignerWindow::ObjectImageIndex(row->TypeCode());
+        node->SetImageIndex(image, tree->Images());
+        node->SetSelectedIndex(image);
+        FillLevel(rows, tree, node, row->ID());
+        if (parentNode)
+            parentNode->addChild(node);
+        else
+            tree->addTopLevelItem(node);
+    }
+}
+
 TTreeNode *TTaskDesignerTree::NodeOfID(int id) const
 {
-    for (TTreeNode *n = D.TreeView()->GetFirstNode(); n; n = n->GetNext())
+    for (TTreeNode *n = m_tree->GetFirstNode(); n; n = n->GetNext())
         if (const TTaskCollectionObject *row = TDesignerWindow::NodeRow(n); row && row->ID() == id)
             return n;
     return nullptr;
@@ -121,7 +145,7 @@ TTreeNode *TTaskDesignerTree::NodeOfID(int id) const
 
 int TTaskDesignerTree::RowIDAt(int x, int y) const
 {
-    const TTaskCollectionObject *row = TDesignerWindow::NodeRow(D.TreeView()->GetNodeAt(x, y));
+    const TTaskCollectionObject *row = TDesignerWindow::NodeRow(m_tree->GetNodeAt(x, y));
     return row ? row->ID() : 0;
 }
 
@@ -130,7 +154,7 @@ int TTaskDesignerTree::PlaceChosenObject(int pointedId)
     const int type = DesignerManager()->DroppingType();
     if (type == 0)
         return 0;
-    const int holder = D.Designed()->HolderFor(type, pointedId, TDesignedTask::FromTree);
+    const int holder = Designed.HolderFor(type, pointedId, TDesignedTask::FromTree);
     return holder < 0 ? 0 : PlaceUnder(holder, type, QString());
 }
 
@@ -138,24 +162,24 @@ void TTaskDesignerTree::ShowPlacementOf(const TTaskCollectionObject *row)
 {
     if (!row || DesignerManager()->DroppingType() != 0)
         return;
-    if (isFixedObject(row) || D.Designed()->CanPlaceUnder(row->FK_ID(), row->TypeCode()) ||
+    if (isFixedObject(row) || Designed.CanPlaceUnder(row->FK_ID(), row->TypeCode()) ||
         PlacementAdvice(row->TypeCode()).isEmpty()) {
-        D.ShowStatus(QString());
+        W.ShowStatus(QString());
         return;
     }
-    D.ShowStatus(QStringLiteral("«%1» стоит там, где объект этого типа не ставится. %2. Перетащите его узел в дереве "
+    W.ShowStatus(QStringLiteral("«%1» стоит там, где объект этого типа не ставится. %2. Перетащите его узел в дереве "
                               "на такое место, чтобы открыть его редактор")
                    .arg(row->Caption(), PlacementAdvice(row->TypeCode())));
 }
 
 TTreeNode *TTaskDesignerTree::DropTarget(int x, int y, bool &inside) const
 {
-    const THitTests hit = D.TreeView()->GetHitTestInfoAt(x, y);
+    const THitTests hit = m_tree->GetHitTestInfoAt(x, y);
     inside = (hit & (htOnItem | htOnRight | htBelow | htNowhere)) != 0;
     // right of an item's text counts as the top level
     if (hit & htOnRight)
         return nullptr;
-    return D.TreeView()->GetNodeAt(x, y);
+    return m_tree->GetNodeAt(x, y);
 }
 
 bool TTaskDesignerTree::TreeDragOver(QObject *source, int x, int y)
@@ -165,28 +189,28 @@ bool TTaskDesignerTree::TreeDragOver(QObject *source, int x, int y)
     if (!inside)
         return false;
     // a palette class is taken anywhere in the tree: the drop places it or says where it stands, as a click does
-    if (source != D.TreeView())
+    if (source != m_tree)
         return DesignerManager()->DroppingType() != 0;
-    const TTaskCollectionObject *moved = TDesignerWindow::NodeRow(D.TreeView()->Selected());
+    const TTaskCollectionObject *moved = TDesignerWindow::NodeRow(m_tree->Selected());
     const TTaskCollectionObject *under = TDesignerWindow::NodeRow(target);
-    return moved && D.Designed()->CanMoveUnder(moved->ID(), under ? under->ID() : 0);
+    return moved && Designed.CanMoveUnder(moved->ID(), under ? under->ID() : 0);
 }
 
 void TTaskDesignerTree::TreeDragDrop(QObject *source, int x, int y)
 {
     bool inside = false;
     TTreeNode *target = DropTarget(x, y, inside);
-    if (source != D.TreeView())
+    if (source != m_tree)
         PlaceChosenObject(RowIDAt(x, y));
-    else if (D.TreeView()->Selected())
-        DropTreeNode(target, D.TreeView()->Selected());
+    else if (m_tree->Selected())
+        DropTreeNode(target, m_tree->Selected());
 }
 
 // ---- move, delete, rename
 
 void TTaskDesignerTree::MoveActionUpdate()
 {
-    TTreeNode *node = D.TreeView() ? D.TreeView()->Selected() : nullptr;
+    TTreeNode *node = m_tree ? m_tree->Selected() : nullptr;
     const TTaskCollectionObject *row = TDesignerWindow::NodeRow(node);
     const bool movable = node && row && !isFixedObject(row);
     TTreeNode *prev = movable ? node->GetPrevSibling() : nullptr;
@@ -196,31 +220,31 @@ void TTaskDesignerTree::MoveActionUpdate()
 
 void TTaskDesignerTree::MoveObject(bool up)
 {
-    TTreeNode *node = D.TreeView()->Selected();
+    TTreeNode *node = m_tree->Selected();
     TTaskCollectionObject *row = TDesignerWindow::NodeRow(node);
     if (!row)
         return;
     TTreeNode *sibling = up ? node->GetPrevSibling() : node->GetNextSibling();
     TTaskCollectionObject *other = TDesignerWindow::NodeRow(sibling);
-    if (!D.Designed()->MoveAmongSiblings(row, other) || !other)
+    if (!Designed.MoveAmongSiblings(row, other) || !other)
         return;
-    D.WithoutTreeEvents([&] {
+    W.WithoutTreeEvents([&] {
         if (up)
-            MoveTreeNodeUp(D.TreeView());
+            MoveTreeNodeUp(m_tree);
         else
-            MoveTreeNodeDown(D.TreeView());
+            MoveTreeNodeDown(m_tree);
     });
 }
 
 void TTaskDesignerTree::DeleteActionUpdate()
 {
-    const TTaskCollectionObject *row = TDesignerWindow::NodeRow(D.TreeView() ? D.TreeView()->Selected() : nullptr);
+    const TTaskCollectionObject *row = TDesignerWindow::NodeRow(m_tree ? m_tree->Selected() : nullptr);
     DeleteAction->SetEnabled(row && !isFixedObject(row));
 }
 
 void TTaskDesignerTree::DeleteObject()
 {
-    TTreeNode *node = D.TreeView()->Selected();
+    TTreeNode *node = m_tree->Selected();
     TTaskCollectionObject *row = TDesignerWindow::NodeRow(node);
     if (!row || isFixedObject(row))
         return;
@@ -232,9 +256,9 @@ void TTaskDesignerTree::DeleteObject()
         next = prev->ID();
     else if (const TTaskCollectionObject *parent = TDesignerWindow::NodeRow(node->Parent()))
         next = parent->ID();
-    if (!D.Designed()->Remove(row->ID()))
+    if (!Designed.Remove(row->ID()))
         return;
-    D.SelectObject(next);
+    W.SelectObject(next);
 }
 
 bool TTaskDesignerTree::CanRenameNode(const TTreeNode *node)
@@ -248,7 +272,7 @@ void TTaskDesignerTree::RenameObject(TTreeNode *node, const QString &text)
     TTaskCollectionObject *row = TDesignerWindow::NodeRow(node);
     if (!row || !CanRenameNode(node) || text == row->Caption())
         return;
-    D.Designed()->Rename(row, text);
+    Designed.Rename(row, text);
 }
 
 // ---- new objects from the palette, objects dragged onto others
@@ -293,26 +317,26 @@ int TTaskDesignerTree::DropPaletteObject(TTreeNode *target, int type, const QStr
 int TTaskDesignerTree::PlaceUnder(int parentId, int type, const QString &name)
 {
     const TObjectTypeInfo *info = ObjectTypeInfo(type);
-    if (!info || info->PalettePage.isEmpty() || !D.Designed()->CanPlaceUnder(parentId, type)) {
-        D.FillTree();
-        D.SelectObject(0);
-        D.Designed()->Refuse(type);
+    if (!info || info->PalettePage.isEmpty() || !Designed.CanPlaceUnder(parentId, type)) {
+        W.FillTree();
+        W.SelectObject(0);
+        Designed.Refuse(type);
         return 0;
     }
     QString caption = name;
-    if (caption.isNull() && !D.AskNewObjectName(type, caption)) {
+    if (caption.isNull() && !W.AskNewObjectName(type, caption)) {
         // the class is chosen for one placement, made or not
         DesignerManager()->Reset();
         return 0;
     }
-    TTaskCollectionObject *row = D.Designed()->Place(type, parentId, caption, [this, caption, type](TTaskCollectionObject *made) {
+    TTaskCollectionObject *row = Designed.Place(type, parentId, caption, [this, caption, type](TTaskCollectionObject *made) {
         TComponent *parent = nullptr;
-        if (auto *live = dynamic_cast<TComponent *>(FindComponentByID(made->FK_ID())))
+        if (auto *live = dynamic_cast<TComponent *>(Centre.ObjectOfID(made->FK_ID())))
             parent = live;
         QObject *object = nullptr;
         try {
-            object = CreateTaskObject(&D.Window(), parent ? parent : static_cast<TComponent *>(&D.Window()), made,
-                                      TTaskEventSink(), D.Task());
+            object = CreateTaskObject(&W.Window(), parent ? parent : static_cast<TComponent *>(&W.Window()), made,
+                                      TTaskEventSink(), Designed.Task());
         } catch (const Exception &) {
             object = nullptr; // the row keeps an empty text
         }
@@ -320,11 +344,7 @@ int TTaskDesignerTree::PlaceUnder(int parentId, int type, const QString &name)
             return QString();
         if (auto *control = dynamic_cast<TControl *>(object))
             PlaceInFreeSpot(control, dynamic_cast<TWinControl *>(parent));
-        if (object->metaObject()->indexOfProperty("Caption") >= 0)
-            object->setProperty("Caption", caption);
-        if (const TObjectTypeInfo *made = ObjectTypeInfo(type); made && made->Class.FirstItems)
-            made->Class.FirstItems(object);
-        const QString text = ObjectToText(object, D.ObjectPropertyList(type));
+        const QString text = TDesignerCentre::NewObjectText(object, type, caption);
         delete object;
         return text;
     });
@@ -332,7 +352,7 @@ int TTaskDesignerTree::PlaceUnder(int parentId, int type, const QString &name)
     if (!row)
         return 0;
     const int id = row->ID();
-    D.SelectObject(id);
+    W.SelectObject(id);
     return id;
 }
 
@@ -340,22 +360,22 @@ bool TTaskDesignerTree::DropTreeNode(TTreeNode *target, TTreeNode *dragged, int 
 {
     TTaskCollectionObject *row = TDesignerWindow::NodeRow(dragged);
     const int targetId = TDesignerWindow::NodeRow(target) ? TDesignerWindow::NodeRow(target)->ID() : 0;
-    if (!row || row->FK_ID() == targetId || !D.Designed()->CanMoveUnder(row->ID(), targetId))
+    if (!row || row->FK_ID() == targetId || !Designed.CanMoveUnder(row->ID(), targetId))
         return false;
     if (choice < 0) {
-        TDragDropDialog dialog(&D.Window());
+        TDragDropDialog dialog(&W.Window());
         if (!dialog.Execute(row->Caption()))
             return false;
         choice = dialog.Group->ItemIndex();
     }
     if (choice == 1) {
         TTaskCollectionObjects list;
-        CollectObjectRows(D.Task()->Objects(), row->ID(), &list);
+        CollectObjectRows(Designed.Task()->Objects(), row->ID(), &list);
         return InsertObjects(targetId, &list, false) != 0;
     }
-    if (!D.Designed()->Move(row, targetId))
+    if (!Designed.Move(row, targetId))
         return false;
-    D.SelectObject(row->ID());
+    W.SelectObject(row->ID());
     return true;
 }
 
@@ -398,7 +418,7 @@ void TTaskDesignerTree::ShowResults(TMDialog *window, TMListView *list)
 {
     list->OnDblClick = [this, window, list](QObject *) {
         if (TListItem *item = list->Selected()) {
-            D.SelectObject(int(reinterpret_cast<qintptr>(item->Data())));
+            W.SelectObject(int(reinterpret_cast<qintptr>(item->Data())));
             window->SetModalResult(mrCancel);
         }
     };
@@ -406,13 +426,13 @@ void TTaskDesignerTree::ShowResults(TMDialog *window, TMListView *list)
         list->SetSelected(list->Items(0));
     if (window->ShowModal() == mrOk)
         if (TListItem *item = list->Selected())
-            D.SelectObject(int(reinterpret_cast<qintptr>(item->Data())));
+            W.SelectObject(int(reinterpret_cast<qintptr>(item->Data())));
 }
 
 void TTaskDesignerTree::SearchByName(const QString &given)
 {
     QString text = given;
-    TCreateDialog input(&D.Window(), QStringLiteral("Поиск объекта по наименованию"), QStringLiteral("SearchDialog_NAME"));
+    TCreateDialog input(&W.Window(), QStringLiteral("Поиск объекта по наименованию"), QStringLiteral("SearchDialog_NAME"));
     input.UpperFirst = false;
     if (text.isNull()) {
         input.Label->SetCaption(QStringLiteral("Наименование:"));
@@ -425,10 +445,10 @@ void TTaskDesignerTree::SearchByName(const QString &given)
                                     {{QStringLiteral("ID объекта"), 70}, {QStringLiteral("Наименование объекта"), 500}},
                                     list);
     const QString wanted = text.toUpper();
-    for (int i = 0; i < D.Task()->Objects()->Count(); ++i) {
-        const TTaskCollectionObject *row = D.Task()->Objects()->GetItem(i);
+    for (int i = 0; i < Designed.Task()->Objects()->Count(); ++i) {
+        const TTaskCollectionObject *row = Designed.Task()->Objects()->GetItem(i);
         if (row->Caption().toUpper().contains(wanted))
-            AddResultRow(list, row, D.Task()->Objects()->GetPathText(row->ID(), QString()), QString());
+            AddResultRow(list, row, Designed.Task()->Objects()->GetPathText(row->ID(), QString()), QString());
     }
     if (list->ItemCount() == 0) {
         Application()->MessageBox(QStringLiteral("По наименованию <%1> объекты не найдены").arg(text),
@@ -442,7 +462,7 @@ void TTaskDesignerTree::SearchByID(const QString &given)
 {
     QString text = given;
     if (text.isNull()) {
-        TCreateDialog input(&D.Window(), QStringLiteral("Поиск объекта по идентификатору (ID)"), QStringLiteral("SearchDialog_ID"));
+        TCreateDialog input(&W.Window(), QStringLiteral("Поиск объекта по идентификатору (ID)"), QStringLiteral("SearchDialog_ID"));
         input.Label->SetCaption(QStringLiteral("Идентификатор:"));
         input.Edit->SetType(TBaseEdit::intUnsigned);
         if (!input.Execute(false))
@@ -453,7 +473,7 @@ void TTaskDesignerTree::SearchByID(const QString &given)
     const QString digits = text.trimmed();
     bool ok = false;
     const int id = digits.toInt(&ok);
-    if (!D.SelectObject(ok ? id : -1))
+    if (!W.SelectObject(ok ? id : -1))
         Application()->MessageBox(QStringLiteral("Объект с идентификатором (ID) <%1> не найден").arg(digits),
                                   QStringLiteral("ВНИМАНИЕ!"), MB_OK | MB_ICONINFORMATION);
 }
@@ -461,7 +481,7 @@ void TTaskDesignerTree::SearchByID(const QString &given)
 void TTaskDesignerTree::SearchBySQL(const QString &given)
 {
     QString text = given;
-    TCreateDialog input(&D.Window(), QStringLiteral("Поиск объекта по SQL тексту"), QStringLiteral("SearchDialog_SQL"));
+    TCreateDialog input(&W.Window(), QStringLiteral("Поиск объекта по SQL тексту"), QStringLiteral("SearchDialog_SQL"));
     input.UpperFirst = false;
     if (text.isNull()) {
         input.Label->SetCaption(QStringLiteral("SQL текст:"));
@@ -477,16 +497,16 @@ void TTaskDesignerTree::SearchBySQL(const QString &given)
                                     list);
     const QString wanted = text.toUpper();
     auto has = [&wanted](const QString &sql) { return sql.toUpper().contains(wanted); };
-    for (int i = 0; i < D.Task()->Objects()->Count(); ++i) {
-        TTaskCollectionObject *row = D.Task()->Objects()->GetItem(i);
+    for (int i = 0; i < Designed.Task()->Objects()->Count(); ++i) {
+        TTaskCollectionObject *row = Designed.Task()->Objects()->GetItem(i);
         const int type = row->TypeCode();
         if (type != obtDataSet && type != obtSQLScript && type != obtMessages)
             continue;
-        std::unique_ptr<QObject> object(CreateTaskObject(&D.Window(), nullptr, row, TTaskEventSink(), D.Task()));
+        std::unique_ptr<QObject> object(CreateTaskObject(&W.Window(), nullptr, row, TTaskEventSink(), Designed.Task()));
         if (type == obtDataSet) {
             auto *ds = qobject_cast<TTaskDataSet *>(object.get());
             if (!ds) {
-                ShowObjectTypeError(row, D.Host());
+                ShowObjectTypeError(row, W.Host());
                 continue;
             }
             if (has(ds->SQLText()))
@@ -512,7 +532,7 @@ void TTaskDesignerTree::SearchBySQL(const QString &given)
             if (has(messages->SQLText()))
                 AddResultRow(list, row, row->Caption(), QStringLiteral("SQL скрипт"));
         } else {
-            ShowObjectTypeError(row, D.Host());
+            ShowObjectTypeError(row, W.Host());
         }
     }
     if (list->ItemCount() == 0) {
@@ -525,28 +545,20 @@ void TTaskDesignerTree::SearchBySQL(const QString &given)
 
 // ---- copies and object files
 
-QObject *TTaskDesignerTree::FindComponentByID(int id) const
-{
-    for (const auto &[component, row] : D.ObjectMap())
-        if (row && row->ID() == id)
-            return component;
-    return nullptr;
-}
-
 int TTaskDesignerTree::InsertObjects(int parentId, TTaskCollectionObjects *list, bool fromFile)
 {
     if (!list || list->Count() == 0)
         return 0;
-    const int first = D.Designed()->PlaceRows([&] { return InsertObjectRows(D.Task()->Objects(), parentId, list, fromFile); });
+    const int first = Designed.PlaceRows([&] { return InsertObjectRows(Designed.Task()->Objects(), parentId, list, fromFile); });
     if (first == 0)
         return 0;
-    D.SelectObject(first);
+    W.SelectObject(first);
     return first;
 }
 
 void TTaskDesignerTree::CopyObjectUpdate()
 {
-    const TTaskCollectionObject *row = TDesignerWindow::NodeRow(D.TreeView() ? D.TreeView()->Selected() : nullptr);
+    const TTaskCollectionObject *row = TDesignerWindow::NodeRow(m_tree ? m_tree->Selected() : nullptr);
     const bool enabled = row && !isFixedObject(row);
     CopyObjectAction->SetEnabled(enabled);
     SaveObjectToFileAction->SetEnabled(enabled);
@@ -554,22 +566,22 @@ void TTaskDesignerTree::CopyObjectUpdate()
 
 void TTaskDesignerTree::CopyObject()
 {
-    const TTaskCollectionObject *row = TDesignerWindow::NodeRow(D.TreeView()->Selected());
+    const TTaskCollectionObject *row = TDesignerWindow::NodeRow(m_tree->Selected());
     if (!row || isFixedObject(row))
         return;
     TTaskCollectionObjects list;
-    CollectObjectRows(D.Task()->Objects(), row->ID(), &list);
+    CollectObjectRows(Designed.Task()->Objects(), row->ID(), &list);
     InsertObjects(row->FK_ID(), &list, false);
 }
 
 void TTaskDesignerTree::SaveObjectToFile()
 {
-    const TTreeNode *node = D.TreeView()->Selected();
+    const TTreeNode *node = m_tree->Selected();
     const TTaskCollectionObject *row = TDesignerWindow::NodeRow(node);
     if (!row)
         return;
-    TSave save(&D.Window(), D.Window().SaveKind(), D.SettingsKey());
-    TSaveDialog dialog(&D.Window());
+    TSave save(&W.Window(), W.Window().SaveKind(), W.SettingsKey());
+    TSaveDialog dialog(&W.Window());
     dialog.SetFilter(objectFileFilter());
     dialog.SetOptions(dialog.Options() | ofOverwritePrompt);
     dialog.SetDefaultExt(QStringLiteral("okvn"));
@@ -584,15 +596,15 @@ void TTaskDesignerTree::SaveObjectToFile()
         fileName += ArchiveFileExt;
     save.WriteString(QStringLiteral("PathSaveObject"), QFileInfo(fileName).absolutePath() + QDir::separator());
     TTaskCollectionObjects list;
-    CollectObjectRows(D.Task()->Objects(), row->ID(), &list);
+    CollectObjectRows(Designed.Task()->Objects(), row->ID(), &list);
     if (list.Count() > 0)
         WriteObjectFile(fileName, &list, pack);
 }
 
 void TTaskDesignerTree::LoadObjectFromFile()
 {
-    TSave save(&D.Window(), D.Window().SaveKind(), D.SettingsKey());
-    TOpenDialog dialog(&D.Window());
+    TSave save(&W.Window(), W.Window().SaveKind(), W.SettingsKey());
+    TOpenDialog dialog(&W.Window());
     dialog.SetFilter(AddAllFilesFilter(objectFileFilter()));
     dialog.SetInitialDir(save.ReadString(QStringLiteral("PathLoadObject"), QDir::currentPath()));
     if (!dialog.Execute())
@@ -618,14 +630,14 @@ int TTaskDesignerTree::LoadObjectsFrom(const QString &fileName, int target)
             return 0;
     }
     if (target < 0) {
-        TLoadObjectDialog places(&D.Window());
+        TLoadObjectDialog places(&W.Window());
         TTreeNode *top = places.TreeFrame->AddChild(nullptr, QStringLiteral("Корневой уровень"));
         top->SetImageIndex(-1);
         top->SetSelectedIndex(-1);
-        D.FillTreeLevel(places.TreeFrame, nullptr, 0);
+        FillLevel(*Designed.Task()->Objects(), places.TreeFrame, nullptr, 0);
         places.OnChange = [this](TTreeView *tree, int type, bool &allow) {
             const TTaskCollectionObject *row = TDesignerWindow::NodeRow(tree->Selected());
-            allow = D.Designed()->CanPlaceUnder(row ? row->ID() : 0, type);
+            allow = Designed.CanPlaceUnder(row ? row->ID() : 0, type);
         };
         target = places.Execute(list.GetItem(0)->TypeCode());
         if (target < 0)
@@ -641,30 +653,30 @@ int TTaskDesignerTree::LoadObjectsFrom(const QString &fileName, int target)
 
 void TTaskDesignerTree::LinkUpdate()
 {
-    const TTaskCollectionObject *row = TDesignerWindow::NodeRow(D.TreeView() ? D.TreeView()->Selected() : nullptr);
-    LinkAction->SetEnabled(row && D.Task() && !D.Task()->Objects()->FindReferences(row->ID()).isEmpty());
+    const TTaskCollectionObject *row = TDesignerWindow::NodeRow(m_tree ? m_tree->Selected() : nullptr);
+    LinkAction->SetEnabled(row && Designed.Task() && !Designed.Task()->Objects()->FindReferences(row->ID()).isEmpty());
 }
 
 void TTaskDesignerTree::ShowLinks()
 {
-    const TTaskCollectionObject *row = TDesignerWindow::NodeRow(D.TreeView()->Selected());
+    const TTaskCollectionObject *row = TDesignerWindow::NodeRow(m_tree->Selected());
     if (!row)
         return;
     TLinksDialog dialog(nullptr);
-    dialog.OnLocate = [this](QObject *, int id) { D.SelectObject(id); };
-    dialog.Execute(D.Task()->Objects()->FindReferences(row->ID()), D.Task()->Objects());
+    dialog.OnLocate = [this](QObject *, int id) { W.SelectObject(id); };
+    dialog.Execute(Designed.Task()->Objects()->FindReferences(row->ID()), Designed.Task()->Objects());
 }
 
 void TTaskDesignerTree::ShowOptions()
 {
     TTaskOptionsDialog dialog(nullptr);
-    dialog.Execute(D.Task());
+    dialog.Execute(Designed.Task());
 }
 
 void TTaskDesignerTree::ShowImageLists()
 {
     TTaskImageListDialog dialog(nullptr);
-    dialog.Execute(D.Task()->Options()->ImageListItems());
+    dialog.Execute(Designed.Task()->Options()->ImageListItems());
 }
 
 } // namespace kv

@@ -1,8 +1,9 @@
 #pragma once
 // The task designer's object tree commands: moving, deleting and renaming objects, new objects dropped from
 // the palette, objects dragged onto others (moved or copied), searches by name, ID and SQL text, copies,
-// object files, the list of referring objects, the task options and icon lists. Owned by the window, whose
-// tree, rows and centre it works on.
+// object files, the list of referring objects, the task options and icon lists. Owned by the window; it works
+// on the window's tree, changes the task through its owner (TDesignedTask) and finds the centre's live objects
+// through theirs (TDesignerCentre).
 #include <QString>
 #include <functional>
 
@@ -11,17 +12,21 @@ class QObject;
 namespace kv {
 
 class TAction;
+class TBaseTreeView;
+class TDesignedTask;
+class TDesignerCentre;
 class TMDialog;
 class TMListView;
 class TTaskCollectionObject;
 class TTaskCollectionObjects;
 class TDesignerWindow;
 class TTreeNode;
+class TTreeView;
 
 class TTaskDesignerTree {
 public:
     // Makes the commands, owned by the window.
-    explicit TTaskDesignerTree(TDesignerWindow &dialog);
+    TTaskDesignerTree(TDesignerWindow &window, TDesignedTask &designed, TDesignerCentre &centre);
     TTaskDesignerTree(const TTaskDesignerTree &) = delete;
     TTaskDesignerTree &operator=(const TTaskDesignerTree &) = delete;
 
@@ -31,8 +36,10 @@ public:
     TAction *CopyObjectAction = nullptr, *SaveObjectToFileAction = nullptr, *LoadObjectFromFileAction = nullptr;
     TAction *OptionsAction = nullptr, *ImagesAction = nullptr, *LinkAction = nullptr;
 
-    // The tree's rename and drag handlers, once the window's tree is built.
-    void WireTreeView();
+    // The tree's rename and drag handlers, once the window's tree is built: the commands work on it.
+    void WireTreeView(TBaseTreeView *tree);
+    // The nodes of the rows under the object (0: the top level) added under the node (null: at the top).
+    static void FillLevel(const TTaskCollectionObjects &rows, TTreeView *tree, TTreeNode *parentNode, int parentId);
     void MoveActionUpdate();
     void MoveObject(bool up);
     void DeleteActionUpdate();
@@ -73,12 +80,14 @@ private:
     void TreeDragDrop(QObject *source, int x, int y);
     void AddResultRow(TMListView *list, const TTaskCollectionObject *row, const QString &name, const QString &attribute);
     void ShowResults(TMDialog *window, TMListView *list);
-    QObject *FindComponentByID(int id) const;
     // The object of the node at a point of the tree (0: none, the top level).
     int RowIDAt(int x, int y) const;
     int PlaceUnder(int parentId, int type, const QString &name);
 
-    TDesignerWindow &D;
+    TDesignerWindow &W;
+    TDesignedTask &Designed;
+    TDesignerCentre &Centre;
+    TBaseTreeView *m_tree = nullptr;
 };
 
 } // namespace kv

@@ -3,6 +3,7 @@
 #include "foundation/Host.h"
 #include "foundation/OracleQuery.h"
 #include "foundation/RowLocks.h"
+#include "foundation/TaskScripts.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/DbDriver.h"
 #include "platform/db/DbSession.h"
@@ -340,6 +341,33 @@ QString InsertTreeNode(const QString &name, int ftype, const QString &parentId, 
 {
     return TTreeNodeInserter(session).Insert(name, ftype, parentId, tagId, domainTagId, designMode, sortNum, iconIndex,
                                              hide);
+}
+
+QString InsertTaskBeside(const QString &taskId, const QString &name, const QString &text, TDbSession *session,
+                         bool designMode)
+{
+    // the task's parent, and the number of the domain above it
+    QString parent;
+    int domainTag = 0;
+    QString id = taskId;
+    for (int guard = 0; guard < 1000 && !id.isEmpty(); ++guard) {
+        TOQuery q(QStringLiteral("select fk_id, ftype, tag_id from kv.list where id = :ID"), session);
+        q.DeclareAndSet(QStringLiteral("ID"), otInteger, IdOf(id));
+        q.GetQuery()->Execute();
+        if (q.GetQuery()->Eof())
+            break;
+        const QString up = q.GetQuery()->FieldIsNull(0) ? QString() : q.GetQuery()->FieldAsString(0);
+        if (guard == 0)
+            parent = up;
+        if (q.GetQuery()->FieldAsInteger(1) == 1) {
+            domainTag = int(q.GetQuery()->FieldAsInteger(2));
+            break;
+        }
+        id = up;
+    }
+    const QString made = InsertTreeNode(name, 3, parent, session, 0, domainTag, designMode);
+    InsertTaskScript(made, text, session);
+    return made;
 }
 
 bool ConfirmRowDelete(THost &host, const QString &name)

@@ -59,6 +59,11 @@ QString NextTreeSortNum(const QString &parentId, TDbSession *session);
 QString InsertTreeNode(const QString &name, int ftype, const QString &parentId, TDbSession *session, int tagId,
                        int domainTagId, bool designMode, int sortNum = 0, int iconIndex = -1, bool hide = false);
 
+// A new task beside the task (under its parent, numbered in its domain, as kv.list holds them) with the name and
+// the text as its first version: the new row's ID. A copy of a task and a task saved as a new one are written so.
+QString InsertTaskBeside(const QString &taskId, const QString &name, const QString &text, TDbSession *session,
+                         bool designMode);
+
 // The same inserts for many rows (an import): each statement is prepared once and run again with the
 // values of the next row. On the session given (null: the program's current one), as long as it lives.
 class TTreeNodeInserter {

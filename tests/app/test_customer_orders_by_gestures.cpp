@@ -107,7 +107,7 @@ bool AddFields(TDesignDataSetFrame *frame, int count)
 // The live object the designer's surface shows for a row.
 QObject *SurfaceObject(TTaskDesignerDialog *d, const TTaskCollectionObject *row)
 {
-    for (const auto &[object, mapped] : d->ObjectMap())
+    for (const auto &[object, mapped] : d->Centre().Objects())
         if (mapped == row)
             return object;
     return nullptr;

@@ -245,7 +245,7 @@ TEST_P(FirstTaskByGestures, MadeSavedRunChangedAndItsHistoryShown)
         TTaskCollectionObject *buttonRow = RowNamed(d, QStringLiteral("Обновить"));
         ASSERT_NE(buttonRow, nullptr);
         QObject *button = nullptr;
-        for (const auto &[object, row] : d->ObjectMap())
+        for (const auto &[object, row] : d->Centre().Objects())
             if (row == buttonRow)
                 button = object;
         ASSERT_NE(button, nullptr);

@@ -57,7 +57,7 @@ TEST_F(TaskPageDesign, SavedFromThePageMenuTheTaskComesBackChanged)
         QApplication::processEvents();
         TTaskCollectionObject *buttonRow = nullptr;
         QObject *button = nullptr;
-        for (const auto &[object, row] : d->ObjectMap())
+        for (const auto &[object, row] : d->Centre().Objects())
             if (row->TypeCode() == obtButton && dynamic_cast<TTaskButton *>(object)) {
                 buttonRow = row;
                 button = object;

@@ -78,7 +78,7 @@ protected:
     // The live object of a row on the designer's surface.
     static QWidget *OnSurface(kv::TTaskDesignerDialog *d, int id)
     {
-        for (const auto &[object, row] : d->ObjectMap())
+        for (const auto &[object, row] : d->Centre().Objects())
             if (row->ID() == id)
                 return qobject_cast<QWidget *>(object);
         return nullptr;

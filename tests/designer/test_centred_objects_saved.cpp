@@ -41,7 +41,7 @@ protected:
     std::map<int, QRect> PanelBounds(TTaskDesignerDialog *d)
     {
         std::map<int, QRect> out;
-        for (const auto &[object, row] : d->ObjectMap()) {
+        for (const auto &[object, row] : d->Centre().Objects()) {
             if (row->ID() != Panel && row->FK_ID() != Panel)
                 continue;
             if (auto *c = dynamic_cast<TControl *>(AsComponent(object)))
@@ -349,7 +349,7 @@ TEST_P(CentredObjectsSaved, EveryChangeOfThePanelsBlockLeavesItsObjectsWhereThey
     // every object of the panel, those that left it and those that came, as the surface shows them
     const auto shown = [this](TTaskDesignerDialog *w) {
         std::map<int, QRect> out;
-        for (const auto &[object, row] : w->ObjectMap()) {
+        for (const auto &[object, row] : w->Centre().Objects()) {
             const int id = row->ID();
             if (id != Panel && row->FK_ID() != Panel && id != Label3D && id != Label && id != 3)
                 continue;

@@ -46,7 +46,7 @@ TEST_P(DesignedBySight, AButtonPlacedOnTheSurfaceRunsWhereItWasPut)
     ASSERT_NE(d->Surface(), nullptr);
     TzFormDesigner *surface = d->Surface()->Designer;
     auto live = [&](int id) -> QObject * {
-        for (const auto &[object, row] : d->ObjectMap())
+        for (const auto &[object, row] : d->Centre().Objects())
             if (row->ID() == id)
                 return object;
         return nullptr;

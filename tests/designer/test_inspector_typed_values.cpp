@@ -121,7 +121,7 @@ protected:
     }
     QObject *OnForm(TTaskDesignerDialog *d, int id)
     {
-        for (const auto &[object, row] : d->ObjectMap())
+        for (const auto &[object, row] : d->Centre().Objects())
             if (row->ID() == id)
                 return object;
         return nullptr;

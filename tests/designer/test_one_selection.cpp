@@ -59,10 +59,10 @@ protected:
     {
         if (!object)
             return nullptr;
-        auto it = d->ObjectMap().find(object);
-        if (it == d->ObjectMap().end())
-            it = d->ObjectMap().find(d->SurfaceSide()->GetTaskObject(object));
-        return it == d->ObjectMap().end() ? nullptr : it->second;
+        auto it = d->Centre().Objects().find(object);
+        if (it == d->Centre().Objects().end())
+            it = d->Centre().Objects().find(d->SurfaceSide()->GetTaskObject(object));
+        return it == d->Centre().Objects().end() ? nullptr : it->second;
     }
     // Every view stands for the owner's selected object.
     void ExpectViewsFollow(TTaskDesignerDialog *d, int expected)
@@ -78,7 +78,7 @@ protected:
         if (TDesignFrame *surface = d->Surface()) {
             TzFormDesigner *fd = surface->Designer;
             const TTaskCollectionObject *shown = fd->GetSelCount() > 0 ? RowOfObject(d, fd->GetSel(0))
-                                                                       : RowOfObject(d, d->DesignRoot()->Widget());
+                                                                       : RowOfObject(d, d->Centre().DesignRoot()->Widget());
             EXPECT_EQ(shown ? shown->ID() : 0, selected) << "the surface's selection (none: the designed root)";
         }
         if (d->SaveKind() != stNone) {

@@ -223,7 +223,7 @@ TEST_P(PlacingByHand, APaletteButtonDraggedOntoTheFormPlacesOrSaysWhere)
 
     // the tool bar's place on the surface, away from its filters
     QObject *bar = nullptr;
-    for (const auto &[object, row] : d->ObjectMap())
+    for (const auto &[object, row] : d->Centre().Objects())
         if (row->ID() == 20)
             bar = object;
     ASSERT_NE(bar, nullptr);
@@ -266,7 +266,7 @@ TEST_P(PlacingByHand, AGridPlacedThroughTheTreeStandsClearOfTheBars)
     TDesignFrame *surface = d->Surface();
     ASSERT_NE(surface, nullptr);
     auto live = [d](int id) -> QObject * {
-        for (const auto &[object, row] : d->ObjectMap())
+        for (const auto &[object, row] : d->Centre().Objects())
             if (row->ID() == id)
                 return object;
         return nullptr;

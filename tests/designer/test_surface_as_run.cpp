@@ -79,8 +79,8 @@ protected:
     static std::map<int, QRect> SurfacePlaces(TTaskDesignerDialog *d)
     {
         std::map<int, QRect> out;
-        QWidget *form = d->DesignRoot()->Widget();
-        for (const auto &[object, row] : d->ObjectMap())
+        QWidget *form = d->Centre().DesignRoot()->Widget();
+        for (const auto &[object, row] : d->Centre().Objects())
             if (auto *w = qobject_cast<QWidget *>(object); w && w != form && form->isAncestorOf(w) && w->isVisibleTo(form))
                 out[row->ID()] = PlaceIn(w, form);
         return out;
@@ -160,11 +160,11 @@ TEST_P(SurfaceAsRun, EveryControlOfEveryDemoFormStandsOnTheSurfaceWhereItRuns)
             ClickNode(d->TreeView(), NodeOf(d, 1));
             ASSERT_NE(d->Surface(), nullptr) << where.toStdString();
             QApplication::processEvents();
-            if (d->DesignRoot()->Widget()->size() != form)
+            if (d->Centre().DesignRoot()->Widget()->size() != form)
                 faults << QStringLiteral("%1: the form is %2x%3 on the surface")
                               .arg(where)
-                              .arg(d->DesignRoot()->Widget()->width())
-                              .arg(d->DesignRoot()->Widget()->height());
+                              .arg(d->Centre().DesignRoot()->Widget()->width())
+                              .arg(d->Centre().DesignRoot()->Widget()->height());
             const std::map<int, QRect> surface = SurfacePlaces(d);
             for (const auto &[id, r] : run) {
                 const TTaskCollectionObject *row = d->Task()->Objects()->FindByID(id);
@@ -221,9 +221,9 @@ TEST_P(SurfaceAsRun, AButtonClickedUnderTheLinesCoversNoGridRowWhenTheTaskRuns)
         ClickNode(d->TreeView(), NodeOf(d, 1));
         ASSERT_NE(d->Surface(), nullptr);
         QWidget *overlay = d->Surface()->Designer->Overlay();
-        QWidget *form = d->DesignRoot()->Widget();
+        QWidget *form = d->Centre().DesignRoot()->Widget();
         QWidget *lines = nullptr;
-        for (const auto &[object, row] : d->ObjectMap())
+        for (const auto &[object, row] : d->Centre().Objects())
             if (row->ID() == linesGrid)
                 lines = qobject_cast<QWidget *>(object);
         ASSERT_NE(lines, nullptr);
@@ -243,7 +243,7 @@ TEST_P(SurfaceAsRun, AButtonClickedUnderTheLinesCoversNoGridRowWhenTheTaskRuns)
         }
         QApplication::processEvents();
         const int id = Named(d, QStringLiteral("Кнопка"))->ID();
-        for (const auto &[object, row] : d->ObjectMap())
+        for (const auto &[object, row] : d->Centre().Objects())
             if (row->ID() == id)
                 if (auto *w = qobject_cast<QWidget *>(object)) {
                     onSurface = PlaceIn(w, form);

@@ -213,7 +213,7 @@ TEST_P(SurfaceByHand, AClickBesideASmallerFormPlacesInsideTheForm)
     ASSERT_NE(d->Surface(), nullptr);
     TzFormDesigner *designer = d->Surface()->Designer;
     QWidget *overlay = designer->Overlay();
-    QWidget *form = d->DesignRoot()->Widget();
+    QWidget *form = d->Centre().DesignRoot()->Widget();
     const QRect formRect = designer->ComponentRect(form);
     struct TCase {
         QString name;
@@ -271,7 +271,7 @@ TEST_P(SurfaceByHand, EveryDemoTasksFormStandsWholeOnTheSurface)
             ClickNode(d->TreeView(), NodeOf(d, form));
             ASSERT_NE(d->Surface(), nullptr) << name.toStdString();
             QApplication::processEvents();
-            QWidget *root = d->DesignRoot()->Widget();
+            QWidget *root = d->Centre().DesignRoot()->Widget();
             const QString where =
                 form == 1 ? name : name + QStringLiteral(" / ") + d->Task()->Objects()->FindByID(form)->Caption();
             // the main form stands in the surface's scrolled area, its scroll bars shown where it is larger
@@ -288,7 +288,7 @@ TEST_P(SurfaceByHand, EveryDemoTasksFormStandsWholeOnTheSurface)
                               .arg(root->height())
                               .arg(seen.width())
                               .arg(seen.height());
-            for (const auto &[object, row] : d->ObjectMap()) {
+            for (const auto &[object, row] : d->Centre().Objects()) {
                 auto *w = qobject_cast<QWidget *>(object);
                 if (!w || w == root || !w->isVisibleTo(root) || !root->isAncestorOf(w))
                     continue;
@@ -310,7 +310,7 @@ TEST_P(SurfaceByHand, EveryDemoTasksFormStandsWholeOnTheSurface)
             for (auto *icon : root->findChildren<TComponentIcon *>()) {
                 if (!icon->isVisible())
                     continue;
-                for (const auto &[object, row] : d->ObjectMap())
+                for (const auto &[object, row] : d->Centre().Objects())
                     if (auto *w = qobject_cast<QWidget *>(object); w && w != root && w->isVisible() &&
                                                                     root->isAncestorOf(w) && !w->isAncestorOf(icon) &&
                                                                     RectIn(icon, root).intersects(RectIn(w, root)))

@@ -63,14 +63,14 @@ TEST_P(TaskDesigner, OpensTheTaskWithItsTreeTheRootInTheInspectorOnTheWindowsTas
     // nothing remembered: the first node, the root, is selected and inspected
     ASSERT_NE(d->TreeView()->Selected(), nullptr);
     EXPECT_EQ(TTaskDesignerDialog::NodeRow(d->TreeView()->Selected())->ID(), 1);
-    EXPECT_EQ(d->EditorRootID(), 1);
+    EXPECT_EQ(d->Centre().EditorRootID(), 1);
     // the root on the design surface in the centre, its live object inspected; the palette's five pages above
-    auto *frame = qobject_cast<TDesignFrame *>(d->EditorFrame());
+    auto *frame = qobject_cast<TDesignFrame *>(d->Centre().Editor());
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->Name(), QStringLiteral("DesignFrame"));
-    ASSERT_NE(d->DesignRoot(), nullptr);
-    EXPECT_EQ(d->ObjectMap().at(d->DesignRoot()->Self())->ID(), 1);
-    EXPECT_EQ(d->InspectedObject(), d->DesignRoot()->Self());
+    ASSERT_NE(d->Centre().DesignRoot(), nullptr);
+    EXPECT_EQ(d->Centre().Objects().at(d->Centre().DesignRoot()->Self())->ID(), 1);
+    EXPECT_EQ(d->InspectedObject(), d->Centre().DesignRoot()->Self());
     EXPECT_EQ(d->PaletteTab()->PageCount(), 5);
     EXPECT_GE(RowIndex(d->ClassInspector(), QStringLiteral("Width")), 0);
     EXPECT_EQ(d->ObjectLabel()->Caption(), QStringLiteral("Заказы  (%1)   [ID: 1]").arg(d->Task()->Objects()->FindByID(1)->GetClassName()));
@@ -172,7 +172,7 @@ TEST_P(TaskDesigner, ANewTaskStartsWithItsMainFormAndDataAndIsChanged)
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->Name(), QStringLiteral("TaskGroup"));
     EXPECT_TRUE(group->TreeObject->Visible());
-    EXPECT_EQ(d->EditorRootID(), 2);
+    EXPECT_EQ(d->Centre().EditorRootID(), 2);
     d->TreeView()->SetSelected(NodeOf(d, 1));
     EXPECT_EQ(d->Group(), nullptr) << "the root is not edited in a group";
     Admin->Rollback();

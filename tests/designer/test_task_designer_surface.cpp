@@ -47,7 +47,7 @@ protected:
     QWidget *Overlay() { return Surface()->Overlay(); }
     QObject *LiveOf(int id)
     {
-        for (const auto &[object, row] : D->ObjectMap())
+        for (const auto &[object, row] : D->Centre().Objects())
             if (row->ID() == id)
                 return object;
         return nullptr;
@@ -101,11 +101,11 @@ protected:
     // Every pair stands for a row of the task and a component the surface shows.
     void ExpectMapWhole()
     {
-        for (const auto &[object, row] : D->ObjectMap()) {
+        for (const auto &[object, row] : D->Centre().Objects()) {
             EXPECT_TRUE(RowExists(row));
             EXPECT_TRUE(Surface()->IsDesigned(object) || D->Surface()->Surface->ClientWidget()->isAncestorOf(
                                                               qobject_cast<QWidget *>(object)) ||
-                        AsComponent(object)->Owner() == static_cast<TComponent *>(D->DesignRoot()));
+                        AsComponent(object)->Owner() == static_cast<TComponent *>(D->Centre().DesignRoot()));
         }
     }
     TTaskDesignerDialog *D = nullptr;
@@ -284,7 +284,7 @@ TEST_P(SurfaceDesigner, AnInsertWithoutAKnownContainerIsRefused)
     TTaskCollectionObject *panel = Drop(obtPanel, QRect(At(4).topLeft() + QPoint(40, 40), QSize(240, 160)), QStringLiteral("Панель"));
     ASSERT_NE(panel, nullptr);
     QObject *live = LiveOf(panel->ID());
-    D->UnmapObject(live, D->ObjectMap().at(live));
+    D->Centre().UnmapRows({D->Centre().RowOf(live)});
     const int rows = D->Task()->Objects()->Count();
     const int children = dynamic_cast<TWinControl *>(AsComponent(live))->ControlCount();
     int asked = 0;

@@ -207,6 +207,38 @@ TEST_P(TaskScriptsTest, AStateObjectIsStoredByItsListedProperties)
     EXPECT_TRUE(stored.contains(QLatin1String("42")));
 }
 
+// A task made beside another (a copy, a save as a new task) stands under the other's parent, numbered after the
+// largest number of the other's domain, with its text as the current version; beside a task of no domain, at the top.
+TEST_P(TaskScriptsTest, ATaskMadeBesideAnotherStandsUnderItsParentNumberedInItsDomain)
+{
+    const QString direct = InsertTreeNode(QStringLiteral("direct"), 3, domain, Admin.get(), 20, 0, false);
+    const QString loose = InsertTreeNode(QStringLiteral("loose"), 3, QString(), Admin.get(), 99, 0, false);
+    Admin->Commit();
+    struct Case {
+        QString source, parent;
+        bool inDomain;
+    };
+    int largest = 20;
+    for (const Case &c : {Case{task, folder, true}, Case{direct, domain, true}, Case{loose, QString(), false}}) {
+        const QString text = QStringLiteral("text beside %1").arg(c.source);
+        const QString made = InsertTaskBeside(c.source, QStringLiteral("Копия"), text, Admin.get(), false);
+        Admin->Commit();
+        TDbQuery q(Admin.get(), QStringLiteral("select fk_id, ftype, tag_id, name from kv.list where id = :ID"));
+        q.DeclareVariable(QStringLiteral("ID"), otInteger);
+        q.SetVariable(QStringLiteral("ID"), made.toLongLong());
+        q.Execute();
+        ASSERT_FALSE(q.Eof()) << c.source.toStdString();
+        EXPECT_EQ(q.FieldIsNull(0) ? QString() : q.FieldAsString(0), c.parent) << c.source.toStdString();
+        EXPECT_EQ(q.FieldAsInteger(1), 3);
+        EXPECT_EQ(q.FieldAsString(3), QStringLiteral("Копия"));
+        if (c.inDomain) {
+            EXPECT_EQ(q.FieldAsInteger(2), largest + 1) << c.source.toStdString();
+            largest = int(q.FieldAsInteger(2));
+        }
+        EXPECT_EQ(LoadTaskScript(made, Admin.get()), text);
+    }
+}
+
 } // namespace
 
 KV_DB_TEST_ENGINES(TaskScriptsTest);
