@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -368,5 +369,10 @@ BENCHMARK(BM_BareWidgetsAndQObjectsMadeAndFreed)->Arg(1000)->Arg(5000)->Arg(2000
 
 int main(int argc, char **argv)
 {
-    return kvbench::RunGuiBenchmarks(argc, argv, false, [] { kv::RegisterProgramClasses(); });
+    return kvbench::RunGuiBenchmarks(argc, argv, false, [] {
+        kv::RegisterProgramClasses();
+        // A user's first task is designed after the log-on and main windows showed their texts: Qt's font
+        // database is read and the application's font loaded by then, for the build and the bare peer alike.
+        QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Надпись"));
+    });
 }

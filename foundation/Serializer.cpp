@@ -3,6 +3,7 @@
 #include "foundation/TextScanner.h"
 #include "platform/core/SysUtils.h"
 
+#include <QScopeGuard>
 #include <QVarLengthArray>
 #include <algorithm>
 
@@ -388,9 +389,25 @@ QString ObjectToText(QObject *object, const QString &names, int level)
 
 void ObjectFromText(QObject *object, const QString &text)
 {
-    TSerializer s;
-    s.Exclude()->Add(QStringLiteral("TaskID"));
-    s.ReadObject(object, text);
+    // One reader a thread, made once: a design surface reads thousands of objects. A reading begun
+    // while another one sets its values (a property that reads text of its own) takes a reader of its own.
+    const auto made = [] {
+        auto s = std::make_unique<TSerializer>();
+        s->Exclude()->Add(QStringLiteral("TaskID"));
+        return s;
+    };
+    thread_local std::unique_ptr<TSerializer> kept = made();
+    thread_local bool reading = false;
+    if (reading) {
+        made()->ReadObject(object, text);
+        return;
+    }
+    reading = true;
+    const auto done = qScopeGuard([] {
+        reading = false;
+        kept->Irregular.clear();
+    });
+    kept->ReadObject(object, text);
 }
 
 } // namespace kv

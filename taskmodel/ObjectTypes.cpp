@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QMetaEnum>
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <iterator>
 #include <vector>
 
@@ -428,8 +430,17 @@ int ObjectTypeImage(int type)
 
 const TRegisteredClass *ObjectTypeClass(int type)
 {
+    // A registered class stays under its name for good: found once a type (a task's build asks for each object).
+    static std::array<std::atomic<const TRegisteredClass *>, ObjectTypeCount> found{};
+    const bool known = type >= 0 && type < ObjectTypeCount;
+    if (known)
+        if (const TRegisteredClass *c = found[type].load(std::memory_order_acquire))
+            return c;
     const QString name = ObjectTypeClassName(type);
-    return name.isEmpty() ? nullptr : FindClass(name);
+    const TRegisteredClass *c = name.isEmpty() ? nullptr : FindClass(name);
+    if (c && known)
+        found[type].store(c, std::memory_order_release);
+    return c;
 }
 
 QObject *CreateTaskObject(int type, TComponent *owner)

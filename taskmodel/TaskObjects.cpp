@@ -6,6 +6,8 @@
 #include "foundation/TextScanner.h"
 #include "platform/core/Exceptions.h"
 
+#include <QStringBuilder>
+
 namespace kv {
 
 namespace {
@@ -90,7 +92,7 @@ QString TTaskCollectionObject::GetClassName() const
 {
     if (m_xml.isEmpty())
         return QStringLiteral("Object_%1").arg(m_id);
-    return firstTagName(m_xml) + QLatin1Char('_') + QString::number(m_id);
+    return firstTagName(m_xml) % u'_' % QString::number(m_id); // made in one piece: asked for each object built
 }
 
 QString TTaskCollectionObject::GetDisplayText() const

@@ -1,5 +1,6 @@
 #include "platform/core/ClassInfo.h"
 
+#include <QHash>
 #include <cstring>
 
 namespace kv {
@@ -12,16 +13,27 @@ QByteArray OwnClassInfo(const QMetaObject *mo, const char *name)
     return QByteArray();
 }
 
-QString ClassName(const QMetaObject *mo)
+namespace {
+QString WorkOutClassName(const QMetaObject *mo)
 {
-    if (!mo)
-        return QString();
     const QByteArray stored = OwnClassInfo(mo, "kv.ClassName");
     if (!stored.isEmpty())
         return QString::fromLatin1(stored);
     const QByteArray name(mo->className());
     const int colon = name.lastIndexOf("::");
     return QString::fromLatin1(colon >= 0 ? name.mid(colon + 2) : name);
+}
+} // namespace
+
+QString ClassName(const QMetaObject *mo)
+{
+    if (!mo)
+        return QString();
+    // asked for each object read or written (a design surface reads thousands): worked out once a class
+    thread_local QHash<const QMetaObject *, QString> names;
+    if (const auto it = names.constFind(mo); it != names.cend())
+        return *it;
+    return *names.insert(mo, WorkOutClassName(mo));
 }
 
 QString ClassName(const QObject *obj) { return obj ? ClassName(obj->metaObject()) : QString(); }

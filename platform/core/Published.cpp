@@ -69,6 +69,15 @@ public:
     {
         TPropList list;
         QHash<QString, int> slotOf;
+        // the "Is<Name>Stored()" methods looked up in one walk, the most derived first (as indexOfMethod finds
+        // them): one look-up a property walked every method of the class again
+        QHash<QByteArray, int> storedMethods;
+        for (int i = mo->methodCount() - 1; i >= 0; --i) {
+            const QMetaMethod m = mo->method(i);
+            const QByteArray name = m.name();
+            if (m.parameterCount() == 0 && name.startsWith("Is") && name.endsWith("Stored") && !storedMethods.contains(name))
+                storedMethods.insert(name, i);
+        }
         for (int i = 0; i < mo->propertyCount(); ++i) {
             const QMetaObject *decl = DeclaringClassOf(mo, i);
             if (!decl || IsQtClass(decl))
@@ -81,8 +90,7 @@ public:
             info.m_name = QString::fromLatin1(mp.name());
             info.m_kind = KindOf(mp);
             info.m_classLibraryBool = OwnClassInfo(decl, "kv.ClassLibrary") == "true";
-            const QByteArray storedSig = QByteArray("Is") + mp.name() + "Stored()";
-            info.m_storedMethod = mo->indexOfMethod(storedSig.constData());
+            info.m_storedMethod = storedMethods.value(QByteArray("Is") + mp.name() + "Stored", -1);
             auto it = slotOf.constFind(info.m_name);
             if (it == slotOf.constEnd()) {
                 slotOf.insert(info.m_name, int(list.size()));

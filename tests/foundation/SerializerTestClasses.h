@@ -124,6 +124,21 @@ private:
     TInner *m_inner;
 };
 
+// Reads the text given to its "Nested" property into an object of its own: a reading inside a reading.
+class TReadsNested : public kv::TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(QString Nested READ Nested WRITE SetNested)
+    Q_PROPERTY(int Width MEMBER m_width)
+    Q_PROPERTY(int TaskID MEMBER m_taskId)
+public:
+    using TPersistent::TPersistent;
+    QString Nested() const { return QString(); }
+    void SetNested(const QString &text);
+    TAllKinds m_read;
+    int m_width = 0;
+    int m_taskId = 0;
+};
+
 // The tag-tree item of the stored example: ID, ParentID, Name, Value.
 class TXMLItem : public kv::TPersistent {
     Q_OBJECT

@@ -161,6 +161,26 @@ TEST(Serializer, FilteringAndEmptyResults)
     EXPECT_EQ(ObjectToText(nullptr), QString());
 }
 
+void TReadsNested::SetNested(const QString &text) { ObjectFromText(&m_read, text); }
+
+TEST(Serializer, AReadingBegunInsideAnotherReadsAsOnItsOwnAndTheOuterOneGoesOn)
+{
+    TReadsNested o;
+    const QString nested = TSerializer::EncodeText(QStringLiteral("<TAllKinds><Width>7</Width><TaskID>4</TaskID><Caption>внутри</Caption></TAllKinds>"));
+    ObjectFromText(&o, QStringLiteral("<TReadsNested><Nested>%1</Nested><Width>9</Width><TaskID>5</TaskID></TReadsNested>").arg(nested));
+    EXPECT_EQ(o.m_read.m_width, 7);
+    EXPECT_EQ(o.m_read.m_caption, QStringLiteral("внутри"));
+    EXPECT_EQ(o.m_read.m_taskId, 0); // neither reading reads the ID
+    EXPECT_EQ(o.m_width, 9);
+    EXPECT_EQ(o.m_taskId, 0);
+    // a reading that raised leaves the next one whole
+    TAllKinds bad;
+    EXPECT_ANY_THROW(ObjectFromText(&bad, QStringLiteral("<TAllKinds><Width>x</Width></TAllKinds>")));
+    ObjectFromText(&bad, QStringLiteral("<TAllKinds><Height>3</Height><Width>8</Width></TAllKinds>"));
+    EXPECT_EQ(bad.m_height, 3);
+    EXPECT_EQ(bad.m_width, 8);
+}
+
 TEST(Serializer, ReadingSkipsWhatDoesNotFit)
 {
     TAllKinds o;
