@@ -118,10 +118,67 @@ void PrepareFileDialog(QFileDialog &dialog)
 
 namespace {
 
+// A name typed with "*" or "?" is a mask, as in the file type box: it narrows the list and names no file.
+// Qt gives a saved name its default suffix only when the name has none: a name holding dots of its own
+// ("Панель (16.12.2026)") would go without it and no open dialog of that kind would list it. Here a name
+// that fits none of the chosen entry's masks gets the entry's extension before the dialog checks it (its
+// overwrite question then asks about the file that is written).
+class TSaveFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    std::function<QString()> Extension; // the extension of the chosen entry (empty: none added)
+    std::function<QStringList()> Masks; // the chosen entry's masks
+
+    void accept() override
+    {
+        QLineEdit *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        const QString typed = edit ? edit->text().trimmed() : QString();
+        if (ShowOnlyMask(typed)) {
+            edit->selectAll();
+            return;
+        }
+        if (acceptMode() != AcceptSave)
+            edit = nullptr;
+        const QString ext = edit && Extension ? Extension() : QString();
+        if (!typed.isEmpty() && !ext.isEmpty() && !QFileInfo(directory().filePath(typed)).isDir()) {
+            const QString name = QFileInfo(typed).fileName();
+            bool fits = false;
+            for (const QString &mask : Masks ? Masks() : QStringList()) {
+                if (mask == QLatin1String("*") || mask == QLatin1String("*.*")) {
+                    fits = true;
+                    break;
+                }
+                const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(mask),
+                                            QRegularExpression::CaseInsensitiveOption);
+                fits = fits || re.match(name).hasMatch();
+            }
+            if (!fits)
+                edit->setText(typed + QLatin1Char('.') + ext);
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    // The list shows the files the typed mask fits (in the typed folder, when it names one); choosing another
+    // entry of the file type box shows that entry's again.
+    bool ShowOnlyMask(const QString &typed)
+    {
+        const QFileInfo info(directory(), typed);
+        const QString mask = info.fileName();
+        if (!mask.contains(QLatin1Char('*')) && !mask.contains(QLatin1Char('?')))
+            return false;
+        if (typed.contains(QLatin1Char('/')) && info.dir().exists())
+            setDirectory(info.dir().absolutePath());
+        if (auto *files = findChild<QFileSystemModel *>())
+            files->setNameFilters({mask});
+        return true;
+    }
+};
+
 QString RunFileDialog(QWidget *parent, const QString &title, const QString &dir, const QString &filter,
                       QFileDialog::AcceptMode accept, QFileDialog::FileMode mode)
 {
-    QFileDialog dlg(parent, title, dir, filter);
+    TSaveFileDialog dlg(parent, title, dir, filter);
     PrepareFileDialog(dlg);
     dlg.setAcceptMode(accept);
     dlg.setFileMode(mode);
@@ -198,39 +255,6 @@ QStringList FilterMasks(const QString &filter, int index)
         masks << m.trimmed();
     return masks;
 }
-
-// Qt gives a saved name its default suffix only when the name has none: a name holding dots of its own
-// ("Панель (16.12.2026)") would go without it and no open dialog of that kind would list it. Here a name
-// that fits none of the chosen entry's masks gets the entry's extension before the dialog checks it (its
-// overwrite question then asks about the file that is written).
-class TSaveFileDialog : public QFileDialog {
-public:
-    std::function<QString()> Extension; // the extension of the chosen entry (empty: none added)
-    std::function<QStringList()> Masks; // the chosen entry's masks
-
-    void accept() override
-    {
-        QLineEdit *edit = acceptMode() == AcceptSave ? findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
-        const QString typed = edit ? edit->text().trimmed() : QString();
-        const QString ext = Extension ? Extension() : QString();
-        if (!typed.isEmpty() && !ext.isEmpty() && !QFileInfo(directory().filePath(typed)).isDir()) {
-            const QString name = QFileInfo(typed).fileName();
-            bool fits = false;
-            for (const QString &mask : Masks ? Masks() : QStringList()) {
-                if (mask == QLatin1String("*") || mask == QLatin1String("*.*")) {
-                    fits = true;
-                    break;
-                }
-                const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(mask),
-                                            QRegularExpression::CaseInsensitiveOption);
-                fits = fits || re.match(name).hasMatch();
-            }
-            if (!fits)
-                edit->setText(typed + QLatin1Char('.') + ext);
-        }
-        QFileDialog::accept();
-    }
-};
 
 } // namespace
 

@@ -9,7 +9,9 @@
 #include "platform/ui/Menus.h"
 
 #include "tests/common/ModalAnswers.h"
+#include <QAbstractItemView>
 #include <QFile>
+#include <QFileDialog>
 #include <QIcon>
 #include <QTemporaryDir>
 #include <QBuffer>
@@ -621,6 +623,74 @@ TEST(Dialogs, FiltersAndTheRealDialog)
     EXPECT_EQ(d.FileName(), dir.filePath("x.jpg")); // the entry's extension
     EXPECT_EQ(d.FilterIndex(), 1);
     EXPECT_EQ(d.Files()->Count(), 1);
+}
+
+// A mask typed as the name in a save dialog ("*", "*.txt"), Enter pressed: the list shows the files it fits and the
+// dialog stays; no "*.tkvn" comes back to be written. A name typed then is the one chosen.
+TEST(FileDialogs, AMaskTypedAsTheNameNarrowsTheListAndNamesNoFile)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"a.tkvn", "b.txt"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        const char *what;
+        std::function<QString()> run; // the chosen file, empty when none
+        const char *saved;              // the file "c" typed at last names
+    };
+    const Case cases[] = {
+        {"a save dialog",
+         [&] {
+             TSaveDialog d(nullptr);
+             d.SetFilter("Задачи|*.tkvn|Тексты|*.txt");
+             d.SetDefaultExt("tkvn");
+             d.SetInitialDir(dir.path());
+             return d.Execute() ? d.FileName() : QString();
+         },
+         "c.tkvn"},
+        {"a chosen name to save",
+         [&] { return ChooseSaveFileName(nullptr, "Шаблон", dir.filePath("report.tkvn"), "Задачи (*.tkvn);;Тексты (*.txt)"); },
+         "c"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList listed; // what the list showed after each mask
+        bool stayed = true;
+        kvtest::TShownWatcher<QFileDialog> user([&](QFileDialog *d) {
+            auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            auto *view = d->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+            ASSERT_NE(edit, nullptr);
+            ASSERT_NE(view, nullptr);
+            auto shown = [view] {
+                QStringList names;
+                const QModelIndex root = view->rootIndex();
+                for (int i = 0; i < view->model()->rowCount(root); ++i)
+                    names << view->model()->index(i, 0, root).data().toString();
+                names.sort();
+                return names.join(u',');
+            };
+            for (const QString &mask : {QStringLiteral("*.txt"), QStringLiteral("*")}) {
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClicks(edit, mask);
+                QTest::keyClick(edit, Qt::Key_Return);
+                stayed = stayed && d->isVisible();
+                const QString want = mask == QLatin1String("*") ? QStringLiteral("a.tkvn,b.txt") : QStringLiteral("b.txt");
+                EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == want; }, 5000)) << shown().toStdString();
+                listed << shown();
+                if (!d->isVisible())
+                    return;
+            }
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("c"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        const QString chosen = c.run();
+        EXPECT_TRUE(stayed) << "a mask closed the dialog";
+        EXPECT_EQ(listed, QStringList({QStringLiteral("b.txt"), QStringLiteral("a.tkvn,b.txt")}));
+        EXPECT_EQ(chosen, dir.filePath(QString::fromLatin1(c.saved)));
+    }
 }
 
 TEST(Canvas, MeasuresWrappedTextAndClipboardRoundTrips)
