@@ -619,6 +619,7 @@ void TMNetScapePanel::Load(int pw, int ph)
     // else the screen's), or the size the program gave it, leaving what stands beside the panel its room, and
     // always leaves the bar to grab
     m_designed = HandlesWidth() ? Width() : Height();
+    m_remembered = s.HoldsInteger(HandlesWidth() ? QStringLiteral("Width") : QStringLiteral("Height"));
     const auto within = [&](const QString &ident, int def, int parentExtent, int screenExtent, int mn, int mx) {
         int room = MostOf(parentExtent > 0 ? parentExtent : screenExtent);
         if (mx > 0)

@@ -175,6 +175,8 @@ public:
 
     void Load(int parentWidth, int parentHeight);
     void Save();
+    // Whether the last Load found a size the user left (then it stands as left, not as the program would fit it).
+    bool SizeRemembered() const { return m_remembered; }
     // Keeps the panel within three quarters of its parent (or the size the program gave it) from now on: a parent
     // shrunk below what the panel was given (a remembered size, a window made smaller) narrows the panel, leaving
     // what stands beside it its room.
@@ -201,6 +203,7 @@ private:
     int MostOf(int parentExtent) const;
     QPointer<QWidget> m_keptIn;
     int m_designed = 0; // the size the program gave the panel before a remembered one
+    bool m_remembered = false; // the last Load found a size the user left
     TSplitDefaultOptions *m_defaultOptions;
     bool m_saveIni = false;
     int m_saveKind = 0;

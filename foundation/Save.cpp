@@ -78,6 +78,16 @@ QString TSave::ReadString(const QString &ident, const QString &def)
     return store ? store->ReadString(Key, ident, def) : def;
 }
 
+bool TSave::HoldsInteger(const QString &ident)
+{
+    TMIni *store = Store();
+    const std::optional<QString> value = store ? store->Value(Key, ident) : std::nullopt;
+    bool number = false;
+    if (value)
+        value->trimmed().toInt(&number);
+    return number;
+}
+
 int TSave::ReadWithin(const QString &ident, int def, int lo, int hi)
 {
     // nothing remembered: the program's own size stands as it gave it

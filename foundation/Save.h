@@ -29,6 +29,8 @@ public:
     // A remembered size, place, width or index read back within what its window can hold now (see Within); with
     // nothing remembered, def as it is.
     int ReadWithin(const QString &ident, int def, int lo, int hi);
+    // Whether an integer is remembered under the name.
+    bool HoldsInteger(const QString &ident);
 
     void WriteInteger(const QString &ident, int value);
     void WriteBool(const QString &ident, bool value);

@@ -1,4 +1,5 @@
 #include "inspector/ClassInspector.h"
+#include "components/SplitPanels.h"
 
 #include "components/BaseForms.h"
 #include "foundation/Save.h"
@@ -529,13 +530,16 @@ int TClassInspector::WidthForNamesAndValues(int most) const
 
 void FitInspectorPane(TClassInspector *inspector, TControl *pane, TControl *dialog)
 {
+    const bool shown = dialog->Widget() && dialog->Widget()->isVisible();
+    // at the opening a pane the user sized stands as it was left: its bar is where the last opening had it
+    if (auto *kept = dynamic_cast<TMNetScapePanel *>(pane); !shown && kept && kept->SizeRemembered())
+        return;
     const int extra = inspector->WidthForNamesAndValues() - inspector->Width();
     if (extra <= 0)
         return;
     // before it is shown the dialog grows as far as the screen allows; once shown it keeps its size and place
     // (its OK button stays under the pointer). The rest the pane takes from its neighbours, which keep a third.
     QScreen *screen = QGuiApplication::primaryScreen();
-    const bool shown = dialog->Widget() && dialog->Widget()->isVisible();
     const int room = shown ? 0 : screen ? std::max(screen->availableGeometry().width() - dialog->Width(), 0) : extra;
     const int grow = std::min(extra, room);
     dialog->SetWidth(dialog->Width() + grow);

@@ -145,7 +145,8 @@ void TItemListDialog::GrowToColumns()
     // before it is shown the dialog grows until the list shows its columns whole, as far as the screen allows;
     // what the screen cannot give the inspector's pane yields, down to what its names and values need (a third
     // of the dialog at least, 45 % at most: longer ones show in tips); the list scrolls sideways to the rest
-    if (Dialog->Widget()->isVisible())
+    // a pane the user sized stands as it was left, and the dialog with it: the list scrolls sideways
+    if (Dialog->Widget()->isVisible() || Panel->SizeRemembered())
         return;
     int need = 2 * List->frameWidth();
     for (int i = 0; i < List->ColumnCount(); ++i)
