@@ -141,6 +141,11 @@ void TTaskDesignerFrame::TreeChange(const TTreeTask &node, int openFlag)
     }
     m_taskFrame = new TTaskPage(this, m_host.get());
     m_taskFrame->SetName(QStringLiteral("TaskFrame_%1_%2").arg(domainRow.TagID).arg(node.TagID));
+    // a page that asks for another task (its work kept as a new one) has it chosen in the list
+    m_taskFrame->OnPageChange = [this](QObject *, int kind, const QString &key) {
+        if (kind == 0)
+            TreeFrame->SelectNode(key);
+    };
     SetupControl(m_taskFrame, m_taskFrame->Name(), this, alClient);
     if (openFlag == 1)
         m_taskFrame->Open(node, m_domain, modify);

@@ -40,10 +40,23 @@ bool TTaskPage::DesignOpenTask()
         Free(dialog);
         throw;
     }
+    const QString savedAs = dialog->TaskID();
     Free(dialog);
-    if (saved)
-        ReopenTask();
-    return saved;
+    if (!saved)
+        return false;
+    ReopenTask();
+    if (savedAs != Node().ID && !savedAs.isEmpty()) {
+        // the work was kept as a new task (another designer saved this one first): the navigator goes to it once
+        // this command is over, since its page may take this one's place
+        QPointer<TTaskPage> self(this);
+        QTimer::singleShot(0, [self, savedAs] {
+            if (!self || !self->OnPageChange)
+                return;
+            const auto change = self->OnPageChange;
+            change(nullptr, 0, savedAs);
+        });
+    }
+    return true;
 }
 
 void TTaskPage::Open(const TTreeTask &node, TDomain *domain, bool modify)
