@@ -33,6 +33,7 @@
 #include "tests/common/Screenshots.h"
 #include "tests/designer/Gestures.h"
 
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QContextMenuEvent>
 #include <QListWidget>
@@ -42,6 +43,12 @@
 using namespace kv;
 
 namespace kvtest {
+
+namespace {
+// The query the guide's step 4 types and the first line its step 12 makes of it, as the guide writes them.
+const QString kGuideQuery = QStringLiteral("select c.id, c.name, kv.ndic(c.city_id) as city from demo_customers c order by c.id");
+const QString kGuidePhoneLine = QStringLiteral("select c.id, c.name, kv.ndic(c.city_id) as city, c.phone from demo_customers c");
+} // namespace
 
 class FirstTaskByGestures : public DesignersWindowTest {
 protected:
@@ -63,6 +70,13 @@ protected:
 
 TEST_P(FirstTaskByGestures, MadeSavedRunChangedAndItsHistoryShown)
 {
+    {
+        QFile guide(QStringLiteral(KV_SOURCE_DIR "/docs/user-guide.md"));
+        ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(guide.readAll()).simplified();
+        for (const QString &said : {kGuideQuery, kGuidePhoneLine})
+            EXPECT_TRUE(text.contains(QLatin1Char('`') + said + QLatin1Char('`'))) << "the guide says " << said.toStdString();
+    }
     TMessageBoxAnswerer boxes; // none is expected: each is reported at the end
     boxes.Answer = [](const QString &) { return IDNO; };
     TTaskTreeFrame *nav = OpenDesignersWindow();
@@ -103,8 +117,7 @@ TEST_P(FirstTaskByGestures, MadeSavedRunChangedAndItsHistoryShown)
         ASSERT_TRUE(WaitFor([&] { return RowNamed(d, QStringLiteral("Клиенты города")) != nullptr; }));
         ASSERT_TRUE(WaitFor([&] { return d->Group() && dynamic_cast<TDesignDataSetFrame *>(d->Group()->Frame); }));
         auto *frame = dynamic_cast<TDesignDataSetFrame *>(d->Group()->Frame);
-        TypeText(frame->SQLMemo->Memo(), QStringLiteral("select c.id, c.name, kv.ndic(c.city_id) as city\n"
-                                                        "from demo_customers c\norder by c.id"));
+        TypeText(frame->SQLMemo->Memo(), kGuideQuery);
         {
             TModalNamed fields(QStringLiteral("AddFieldsDialog"),
                                [](TCustomForm *f) { ClickButton(static_cast<TMDialog *>(f)->OKButton->Widget()); });
@@ -259,10 +272,13 @@ TEST_P(FirstTaskByGestures, MadeSavedRunChangedAndItsHistoryShown)
         ASSERT_TRUE(WaitFor([&] { return d->Group() && dynamic_cast<TDesignDataSetFrame *>(d->Group()->Frame); }));
         auto *frame = dynamic_cast<TDesignDataSetFrame *>(d->Group()->Frame);
         QWidget *memo = frame->SQLMemo->Memo();
+        // where the guide puts it: after "as city", before "from"
         memo->setFocus();
         QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
-        QTest::keyClick(memo, Qt::Key_End);
+        for (qsizetype i = kGuideQuery.indexOf(QStringLiteral(" from")); i > 0; --i)
+            QTest::keyClick(memo, Qt::Key_Right);
         SendKeys(memo, QStringLiteral(", c.phone"));
+        EXPECT_EQ(frame->SQLMemo->Text().section(QLatin1Char('\n'), 0, 0), kGuidePhoneLine);
         {
             TModalNamed fields(QStringLiteral("AddFieldsDialog"),
                                [](TCustomForm *f) { ClickButton(static_cast<TMDialog *>(f)->OKButton->Widget()); });
