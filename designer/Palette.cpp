@@ -7,18 +7,13 @@
 
 namespace kv {
 
-namespace {
-// The filter controls stand together at the end of their page.
-bool IsFilterClass(int type) { return ObjectTypeInfo(type)->ClassName.startsWith(QLatin1String("TTaskFilter")); }
-} // namespace
-
 QList<int> PaletteTypes()
 {
     QList<int> out;
     for (const QString &page : PalettePages())
-        for (bool filters : {false, true})
+        for (TPaletteGroup group : {TPaletteGroup::Objects, TPaletteGroup::Filters})
             for (int type : ObjectTypeCodes())
-                if (ObjectTypeInfo(type)->PalettePage == page && IsFilterClass(type) == filters)
+                if (const TObjectTypeInfo *d = ObjectTypeInfo(type); d->PalettePage == page && d->PaletteGroup == group)
                     out << type;
     return out;
 }

@@ -13,7 +13,7 @@
 namespace kv {
 
 // The types on the palette in palette order: pages in the order of their first type, the types of a page
-// by type code, the filter controls after the others.
+// by type code, those of the filters' palette group (TPaletteGroup) after the others.
 QList<int> PaletteTypes();
 // The page captions in palette order.
 QStringList PalettePages();

@@ -345,7 +345,7 @@ bool HoldsPassword(const QObject *o)
     if (const auto *e = qobject_cast<const TExpOptions *>(o))
         return e->IsPassStored();
     if (const auto *s = qobject_cast<const TTaskSession *>(o))
-        return !s->SealedPassword().isEmpty();
+        return !s->SealedLogonPassword().isEmpty();
     return false;
 }
 
@@ -354,7 +354,7 @@ void DropPassword(QObject *o)
     if (auto *e = qobject_cast<TExpOptions *>(o))
         e->SetPass(QString());
     else if (auto *s = qobject_cast<TTaskSession *>(o))
-        s->SetSealedPassword(QString());
+        s->SetSealedLogonPassword(QString());
 }
 
 } // namespace

@@ -26,7 +26,8 @@ int valueByName(const QMetaEnum &e, const QString &name)
     return -1;
 }
 
-// What every type has, by type code: class, legend and palette entry (page, caption, picture). The legend:
+// What every type has, by type code: class, legend and palette entry (page, caption, picture, group: the
+// filters, the tree filter among them though its class places it as a plain control, stand last). The legend:
 // how the factory makes it (c control, n named, f filter control, i object ID, s event sink; "-" no object),
 // what other objects read of it (b a bind's variable, v a changed property's value, w a run condition's
 // test, m a member its binds name, r a member its run conditions name, t properties a change may set, o applying
@@ -39,6 +40,7 @@ struct TTypeRow {
     const char *Page;
     const char *Caption;
     int Image;
+    TPaletteGroup Group = TPaletteGroup::Objects;
 };
 
 const char *const pgComponents = "Компоненты";
@@ -84,12 +86,12 @@ const TTypeRow kTypes[] = {
     {"TTaskDBCheckBox", "cit", pgDataControls, "Ввод (Чекбокс)", 218},                // obtDBCheckBox
     {"TTaskDBLookup", "cit", pgDataControls, "Ввод (Справочник)", 217},               // obtDBLookup
     {"TTaskDBWebBrowser", "cit", pgDataControls, "Отображение Web", 288},             // obtDBWebBrowser
-    {"TTaskFilterComboBox", "fisbvwto", pgControl, "Фильтр (Список)", 235},           // obtFilterComboBox
-    {"TTaskFilterDateTime", "fisbvwto", pgControl, "Фильтр (Дата, Время)", 236},      // obtFilterDateTime
-    {"TTaskFilterMonthYear", "fisbvwto", pgControl, "Фильтр (Месяц, Год)", 238},      // obtFilterMonthYear
-    {"TTaskFilterCheckBox", "fisbvwto", pgControl, "Фильтр (Чекбокс)", 237},          // obtFilterCheckBox
-    {"TTaskFilterEdit", "fisbvwto", pgControl, "Фильтр (Ввод)", 239},                 // obtFilterEdit
-    {"TTaskFilterTreeView", "cisbwmto", pgControl, "Фильтр (Древовидный список)", 287}, // obtFilterTreeView
+    {"TTaskFilterComboBox", "fisbvwto", pgControl, "Фильтр (Список)", 235, TPaletteGroup::Filters}, // obtFilterComboBox
+    {"TTaskFilterDateTime", "fisbvwto", pgControl, "Фильтр (Дата, Время)", 236, TPaletteGroup::Filters}, // obtFilterDateTime
+    {"TTaskFilterMonthYear", "fisbvwto", pgControl, "Фильтр (Месяц, Год)", 238, TPaletteGroup::Filters}, // obtFilterMonthYear
+    {"TTaskFilterCheckBox", "fisbvwto", pgControl, "Фильтр (Чекбокс)", 237, TPaletteGroup::Filters}, // obtFilterCheckBox
+    {"TTaskFilterEdit", "fisbvwto", pgControl, "Фильтр (Ввод)", 239, TPaletteGroup::Filters}, // obtFilterEdit
+    {"TTaskFilterTreeView", "cisbwmto", pgControl, "Фильтр (Древовидный список)", 287, TPaletteGroup::Filters}, // obtFilterTreeView
     {"TTaskAnalytic", "cisgta", pgComponents, "Аналитика", 104},                       // obtAnalytic
     {"TTaskMemory", "nisbvw", pgSystem, "Ячейка памяти", 191},                        // obtMemory
     {"TTaskButton", "cist", pgControl, "Кнопка", 163},                                // obtButton
@@ -300,6 +302,7 @@ std::vector<TObjectTypeInfo> &Descriptors()
                 d.PaletteCaption = QString::fromUtf8(row.Caption);
             }
             d.ImageIndex = row.Image;
+            d.PaletteGroup = row.Group;
             d.Parents = ParentsOf(type);
             if (type == obtContainer)
                 d.AddedUnder = {obtRoot, obtForm};

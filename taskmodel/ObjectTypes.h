@@ -62,6 +62,9 @@ struct TFilterBarLayout {
     bool SwitchBox = false;
 };
 
+// Where a type's button stands on its palette page: the filters together after the page's other objects.
+enum class TPaletteGroup { Objects, Filters };
+
 // What a data control's DataField names: a field of the data set of the kinds the control shows (a picture,
 // a line of text, several lines, a date, a number, a page) or a field with a lookup list.
 enum class TDataFieldUse { None, Picture, Text, Memo, Date, Number, Page, Lookup };
@@ -114,11 +117,12 @@ public:
     std::optional<TFilterBarLayout> BarLayout;
     // What its DataField names; None: it has no such property.
     TDataFieldUse DataField = TDataFieldUse::None;
-    // Its palette entry: page, caption, picture in the program's 16-pixel list; no page: not on the palette
+    // Its palette entry: page, caption, picture in the program's 16-pixel list, group; no page: not on the palette
     // (the root and the data container keep a picture for the designer's tree).
     QString PalettePage;
     QString PaletteCaption;
     int ImageIndex = -1;
+    TPaletteGroup PaletteGroup = TPaletteGroup::Objects;
     // Whether objects of other types stand under it as their parent.
     bool Container = false;
     // The parent types it may be placed under (0: the top level).

@@ -14,7 +14,7 @@ TTaskSession::TTaskSession(QObject *owner, THost *host)
 
 TTaskSession::~TTaskSession() = default;
 
-QString TTaskSession::SealedPassword() const
+QString TTaskSession::SealedLogonPassword() const
 {
     // the same password writes the same text, so saves do not differ by a fresh nonce; an inherited
     // log-on is the user's, not the task's; one from an older box without purpose is written as it was
@@ -39,7 +39,7 @@ QString TTaskSession::SealedPassword() const
     return m_stored;
 }
 
-void TTaskSession::SetSealedPassword(const QString &stored)
+void TTaskSession::SetSealedLogonPassword(const QString &stored)
 {
     TLogonSecret secret;
     try {

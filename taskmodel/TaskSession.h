@@ -15,9 +15,10 @@ namespace kv {
 
 class TTaskSession : public TDbSession, public THostHolder, public ITaskObject {
     Q_OBJECT
-    // The password is carried sealed in the task text and never shown.
+    // The password is carried sealed in the task text and never shown: the published LogonPassword, the name
+    // task texts store it under, is the sealed text; LogonPassword() stays the plain one the session inherits.
     Q_PROPERTY(QString LogonUsername READ LogonUsername WRITE SetLogonUsername)
-    Q_PROPERTY(QString LogonPassword READ SealedPassword WRITE SetSealedPassword)
+    Q_PROPERTY(QString LogonPassword READ SealedLogonPassword WRITE SetSealedLogonPassword)
     Q_PROPERTY(QString LogonDatabase READ LogonDatabase WRITE SetLogonDatabase)
     Q_PROPERTY(kv::TTaskEvents *Events READ Events)
 public:
@@ -30,8 +31,9 @@ public:
     Q_INVOKABLE bool IsLogonPasswordStored() const { return !LogonPassword().isEmpty(); }
     Q_INVOKABLE bool IsLogonDatabaseStored() const { return !LogonDatabase().isEmpty(); }
 
-    QString SealedPassword() const;
-    void SetSealedPassword(const QString &stored);
+    // The password as the task text stores it (sealed for the session's target), and its reading.
+    QString SealedLogonPassword() const;
+    void SetSealedLogonPassword(const QString &stored);
     // The reading of the task ended: a password entered without a target is released for the target the
     // session names now; one from an older box without purpose only when that is the host's own log-on,
     // else it is dropped with a warning naming the object (objectName).

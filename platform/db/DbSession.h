@@ -26,11 +26,10 @@ struct TDbBind;
 
 class TDbTimeLimit;
 
+// The log-on values are no published properties here: a task session publishes them, its password as the sealed
+// text its task stores, in the order its task texts carry them.
 class TDbSession : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString LogonUsername READ LogonUsername WRITE SetLogonUsername)
-    Q_PROPERTY(QString LogonPassword READ LogonPassword WRITE SetLogonPassword STORED false)
-    Q_PROPERTY(QString LogonDatabase READ LogonDatabase WRITE SetLogonDatabase)
 
 public:
     explicit TDbSession(QObject *owner = nullptr);
@@ -38,7 +37,7 @@ public:
 
     const QString &LogonUsername() const { return m_user; }
     void SetLogonUsername(const QString &v) { m_user = v; }
-    // The password only for the target the session names now (see DbLogonTarget.h); empty when it
+    // The plain password, only for the target the session names now (see DbLogonTarget.h); empty when it
     // was released for another one.
     QString LogonPassword() const;
     // A password the program was given (dialog, command line): released for the first log-on's target.

@@ -715,7 +715,7 @@ void TaskSessionLogOn(const QString &database, const QString &sealedFor, const Q
     TTaskSession session;
     session.SetLogonUsername(QStringLiteral("admin"));
     session.SetLogonDatabase(sealedFor);
-    session.SetSealedPassword(SealLogonPassword(TLogonSecret::Given(password), TSealPurpose::TaskSession, sealedFor,
+    session.SetSealedLogonPassword(SealLogonPassword(TLogonSecret::Given(password), TSealPurpose::TaskSession, sealedFor,
                                                 QStringLiteral("admin")));
     session.SetLogonDatabase(database);
     bool cancel = false;

@@ -309,8 +309,8 @@ protected:
             TTaskSession session;
             session.SetLogonUsername(user);
             session.SetLogonDatabase(database);
-            session.SetSealedPassword(SealPassword(PasswordOf(p))); // what the inspector's password row does
-            SaveTaskScript(row, TaskText(database, user, session.SealedPassword()), true, Designer);
+            session.SetSealedLogonPassword(SealPassword(PasswordOf(p))); // what the inspector's password row does
+            SaveTaskScript(row, TaskText(database, user, session.SealedLogonPassword()), true, Designer);
             Designer->Commit();
             return;
         }

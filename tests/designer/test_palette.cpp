@@ -202,6 +202,106 @@ TEST_F(PaletteTest, PropertyListsAreTheClassesStoredLists)
     EXPECT_EQ(ClassPropertyList(61), QString());
 }
 
+namespace {
+
+// Every type with its palette page and group, types on the palette in the order of their buttons, the
+// others after them: the palette as it stands, which a change of the type table must not move.
+struct TPalettePlace {
+    int type;
+    const char *page; // null: not on the palette
+    TPaletteGroup group;
+};
+constexpr TPaletteGroup gObj = TPaletteGroup::Objects;
+constexpr TPaletteGroup gFlt = TPaletteGroup::Filters;
+const char *const pComp = "Компоненты";
+const char *const pCtl = "Управление";
+const char *const pData = "Данные";
+const char *const pDB = "DB компоненты";
+const char *const pSys = "Системные компоненты";
+const TPalettePlace kPalette[] = {
+    {obtForm, pComp, gObj},          {obtModule, pComp, gObj},        {obtGroup, pComp, gObj},
+    {obtNesting, pComp, gObj},       {obtPanel, pComp, gObj},         {obtSizePanel, pComp, gObj},
+    {obtLabel, pComp, gObj},         {obtLabel3D, pComp, gObj},       {obtGroupBox, pComp, gObj},
+    {obtBevel, pComp, gObj},         {obtPageControl, pComp, gObj},   {obtTabPage, pComp, gObj},
+    {obtAnalytic, pComp, gObj},      {obtEdit, pComp, gObj},
+    {obtAction, pCtl, gObj},         {obtToolBar, pCtl, gObj},        {obtToolSeparator, pCtl, gObj},
+    {obtStatusBar, pCtl, gObj},      {obtButton, pCtl, gObj},         {obtSpeedButton, pCtl, gObj},
+    {obtPopupMenu, pCtl, gObj},      {obtFilterComboBox, pCtl, gFlt}, {obtFilterDateTime, pCtl, gFlt},
+    {obtFilterMonthYear, pCtl, gFlt}, {obtFilterCheckBox, pCtl, gFlt}, {obtFilterEdit, pCtl, gFlt},
+    {obtFilterTreeView, pCtl, gFlt},
+    {obtSession, pData, gObj},       {obtDataSet, pData, gObj},       {obtSQLScript, pData, gObj},
+    {obtMessages, pData, gObj},      {obtSwitch, pData, gObj},        {obtReport, pData, gObj},
+    {obtPreviewReport, pData, gObj}, {obtChangeProp, pData, gObj},    {obtExcel, pData, gObj},
+    {obtDBGrid, pDB, gObj},          {obtDBInspector, pDB, gObj},     {obtDBTreeView, pDB, gObj},
+    {obtDBImage, pDB, gObj},         {obtDBEdit, pDB, gObj},          {obtDBMemo, pDB, gObj},
+    {obtDBDateTime, pDB, gObj},      {obtDBNumber, pDB, gObj},        {obtDBCheckBox, pDB, gObj},
+    {obtDBLookup, pDB, gObj},        {obtDBWebBrowser, pDB, gObj},
+    {obtTimer, pSys, gObj},          {obtMemory, pSys, gObj},         {obtArchiver, pSys, gObj},
+    {obtEncryptor, pSys, gObj},      {obtSaveDialog, pSys, gObj},     {obtOpenDialog, pSys, gObj},
+    {obtSendMail, pSys, gObj},       {obtRunFile, pSys, gObj},        {obtFiles, pSys, gObj},
+    {obtNone, nullptr, gObj},        {obtRoot, nullptr, gObj},        {obtContainer, nullptr, gObj},
+    {obtFrame, nullptr, gObj},       {obtImageList, nullptr, gObj},
+};
+
+// Changes a type's descriptor for one test and puts it back.
+class TDescriptorChange {
+public:
+    explicit TDescriptorChange(int type) : m_type(type), m_saved(EditObjectType(type)) {}
+    ~TDescriptorChange() { EditObjectType(m_type) = m_saved; }
+    TObjectTypeInfo &operator*() { return EditObjectType(m_type); }
+    TObjectTypeInfo *operator->() { return &EditObjectType(m_type); }
+
+private:
+    int m_type;
+    TObjectTypeInfo m_saved;
+};
+
+} // namespace
+
+TEST(PaletteGroups, EveryTypeKeepsItsPageGroupAndButtonPlace)
+{
+    QSet<int> listed;
+    QList<int> onPalette;
+    for (const TPalettePlace &p : kPalette) {
+        SCOPED_TRACE(ObjectTypeName(p.type).toStdString());
+        EXPECT_FALSE(listed.contains(p.type));
+        listed << p.type;
+        const TObjectTypeInfo *d = ObjectTypeInfo(p.type);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->PalettePage, p.page ? QString::fromUtf8(p.page) : QString());
+        EXPECT_EQ(d->PaletteGroup, p.group);
+        if (p.page)
+            onPalette << p.type;
+    }
+    EXPECT_EQ(listed.size(), ObjectTypeCount) << "the table names every type";
+    EXPECT_EQ(PaletteTypes(), onPalette);
+    // the tree filter places itself as a plain control, yet stands with the filters on the palette
+    EXPECT_FALSE(ObjectTypeInfo(obtFilterTreeView)->Filter);
+}
+
+// The group in the type table decides where a button stands, whatever its class is called.
+TEST(PaletteGroups, TheTypeTableDecidesNotTheClassName)
+{
+    const QList<int> before = PaletteTypes();
+    {
+        TDescriptorChange edit(obtFilterEdit), button(obtButton);
+        edit->ClassName = QStringLiteral("TTaskLineFilter");
+        button->ClassName = QStringLiteral("TTaskFilterButton");
+        EXPECT_EQ(PaletteTypes(), before);
+        // moved into the filters' group, the button goes after them
+        button->PaletteGroup = TPaletteGroup::Filters;
+        QList<int> expected = before;
+        expected.removeOne(obtButton);
+        expected.insert(expected.indexOf(obtFilterTreeView) + 1, obtButton);
+        EXPECT_EQ(PaletteTypes(), expected);
+        edit->PaletteGroup = TPaletteGroup::Objects;
+        expected.removeOne(obtFilterEdit);
+        expected.insert(expected.indexOf(obtStatusBar) + 1, obtFilterEdit); // among the others by type code
+        EXPECT_EQ(PaletteTypes(), expected);
+    }
+    EXPECT_EQ(PaletteTypes(), before);
+}
+
 // Where an object may stand: the rule the object tree and the design surface decide with.
 TEST(PlacementRule, ParentsByChildType)
 {

@@ -394,18 +394,18 @@ TEST_P(ExchangeDbTest, ATaskSessionSealsItsPasswordOnce)
     session.SetLogonUsername(QStringLiteral("report"));
     session.SetLogonDatabase(QStringLiteral("postgresql://db.example/kv"));
     session.SetLogonPassword(QStringLiteral("pw"));
-    const QString sealed = session.SealedPassword();
+    const QString sealed = session.SealedLogonPassword();
     EXPECT_TRUE(IsSealedPassword(sealed));
-    EXPECT_EQ(session.SealedPassword(), sealed); // the same object writes the same text
+    EXPECT_EQ(session.SealedLogonPassword(), sealed); // the same object writes the same text
 
     TTaskSession read;
     read.SetLogonUsername(QStringLiteral("report"));
     read.SetLogonDatabase(QStringLiteral("postgresql://db.example/kv"));
-    read.SetSealedPassword(sealed);
+    read.SetSealedLogonPassword(sealed);
     EXPECT_EQ(read.LogonPassword(), QStringLiteral("pw"));
-    EXPECT_EQ(read.SealedPassword(), sealed);
+    EXPECT_EQ(read.SealedLogonPassword(), sealed);
     read.SetLogonPassword(QStringLiteral("new"));
-    EXPECT_NE(read.SealedPassword(), sealed);
+    EXPECT_NE(read.SealedLogonPassword(), sealed);
 
     // a stored text this user did not open: the task still builds, keeps the text and asks at log-on
     const QString b = StoreDomain(Admin.get(), 20002, QStringLiteral("x"), QString());
@@ -414,9 +414,9 @@ TEST_P(ExchangeDbTest, ATaskSessionSealsItsPasswordOnce)
     const QString foreign = stored.mid(at, stored.indexOf(QLatin1Char('<'), at) - at);
     kvtest::Answering answers;
     TTaskSession stranger;
-    EXPECT_NO_THROW(stranger.SetSealedPassword(foreign));
+    EXPECT_NO_THROW(stranger.SetSealedLogonPassword(foreign));
     EXPECT_EQ(stranger.LogonPassword(), QString());
-    EXPECT_EQ(stranger.SealedPassword(), foreign);
+    EXPECT_EQ(stranger.SealedLogonPassword(), foreign);
     EXPECT_EQ(answers.Messages.size(), 1);
 }
 

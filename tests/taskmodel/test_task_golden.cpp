@@ -2,6 +2,7 @@
 // carry every type code, and its data objects' XML is what their live classes write. Also the packed
 // object file as a gzip member and the icon of an icon library file decoded by outside tools.
 #include "taskmodel/IconLists.h"
+#include "taskmodel/ObjectFactory.h"
 #include "taskmodel/ObjectTypes.h"
 #include "foundation/PasswordSeal.h"
 #include "taskmodel/Task.h"
@@ -144,6 +145,34 @@ TEST(TaskGolden, EveryTypeCodeAndItsContent)
     TTaskMessages messages;
     roundTrip(&messages, obtMessages);
     EXPECT_EQ(messages.SQLText().count(QStringLiteral("\r\n")), 3);
+}
+
+// A session's password is stored under the name task texts have always carried, "LogonPassword", sealed; a text
+// written so reads into the session's plain password and writes back byte for byte. The plain session publishes
+// no password of its own.
+TEST(TaskGolden, ASessionsStoredPasswordKeepsItsNameAndText)
+{
+    const PasswordKeySource old = SetPasswordKeySource([] { return QByteArray(32, 'k'); });
+    const QString database = QStringLiteral("postgresql://db.example/stock");
+    const QString user = QStringLiteral("stock");
+    const QString box = SealLogonPassword(TLogonSecret::Given(QStringLiteral("Склад-1")), TSealPurpose::TaskSession,
+                                          database, user);
+    ASSERT_TRUE(IsSealedPassword(box));
+    const QString xml = QStringLiteral("<TTaskSession>\n\t<LogonUsername>%1</LogonUsername>\n"
+                                       "\t<LogonPassword>%2</LogonPassword>\n\t<LogonDatabase>%3</LogonDatabase>\n"
+                                       "\t<Events>\n\t\t<TTaskEvent>\n\t\t\t<Type>etAfterLogon</Type>\n"
+                                       "\t\t\t<ObjectID>28</ObjectID>\n\t\t\t<Function>Open</Function>\n"
+                                       "\t\t</TTaskEvent>\n\t</Events>\n</TTaskSession>")
+                            .arg(user, box, database);
+    TTaskSession session;
+    ObjectFromText(&session, xml);
+    EXPECT_EQ(session.LogonPassword(), QStringLiteral("Склад-1"));
+    EXPECT_EQ(session.SealedLogonPassword(), box);
+    EXPECT_EQ(session.property("LogonPassword").toString(), box);
+    EXPECT_EQ(ObjectToText(&session).toStdString(), xml.toStdString());
+    EXPECT_EQ(TaskObjectToText(&session, obtSession).toStdString(), xml.toStdString());
+    EXPECT_LT(TDbSession::staticMetaObject.indexOfProperty("LogonPassword"), 0);
+    SetPasswordKeySource(old);
 }
 
 TEST(TaskGolden, StampedTextLosesItsIdentityWithoutTheFlag)
