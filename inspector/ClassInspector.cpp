@@ -1027,7 +1027,7 @@ void TClassInspector::DrawOneLine(QPainter &p, int i, bool selected)
         nameIndent = d + 1;
         name.prepend(item->Expanded ? QLatin1Char('-') : QLatin1Char('+'));
     }
-    editor->Indent = h;
+    editor->Indent = MeasureRowHeight(i); // a value after its picture or box, whatever lines the name takes
     const QRect nameCell(QPoint(0, top), QPoint(s - 1, top + h - 1));
     if (selected) {
         p.setPen(Qt::lightGray);
