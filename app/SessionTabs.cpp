@@ -23,6 +23,23 @@
 
 namespace kv {
 
+namespace {
+// The sessions' tabs as high as their strip: a tab the style makes higher would put its close button past the strip.
+class TSessionTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize size = QTabBar::tabSizeHint(index);
+        if (maximumHeight() < QWIDGETSIZE_MAX)
+            size.setHeight(std::min(size.height(), maximumHeight()));
+        return size;
+    }
+};
+} // namespace
+
 // ---- workspaces -------------------------------------------------------------------------------
 
 bool TSessionWorkspace::Relogon()
@@ -212,7 +229,7 @@ void TTaskLoadToolBar::Start()
     SetupControl(tabHost, QStringLiteral("TabHost"), this, alClient);
     tabHost->SetCaption(QString());
     tabHost->SetBevelOuter(bvNone);
-    TabSessionControl = new QTabBar(tabHost);
+    TabSessionControl = new TSessionTabBar(tabHost);
     TabSessionControl->setObjectName(QStringLiteral("TabSessionControl"));
     TabSessionControl->setTabsClosable(true);
     TabSessionControl->setExpanding(false);

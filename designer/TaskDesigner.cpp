@@ -242,7 +242,8 @@ bool TTaskDesignerDialog::LoadTask(const QString &id, bool isNew)
     }
     FillTree();
     // the pane at first as wide as the tree's names and the inspector's longest row name of any kind of object
-    // need (the same for every task), up to 45 % of the window: the surface beside it scrolls
+    // need (the same for every task), up to 45 % of the window while the centre keeps 740 for its editors, 30 %
+    // of a small window: the surface beside it scrolls, the inspector's longer names wrap
     // (measured once an inspector font: the kinds and their rows do not change while the program runs)
     static QHash<QFont, int> namesOfFont;
     auto known = namesOfFont.constFind(m_classInspector->font());
@@ -262,8 +263,9 @@ bool TTaskDesignerDialog::LoadTask(const QString &id, bool isNew)
     const int names = *known;
     const int wanted =
         std::max(TreeNamesWidth(m_treeView), m_classInspector->WidthForNames(names)) + m_treePanel->SizeBarWidth() + 6;
+    const int width = std::max(Width(), 600);
     if (wanted > m_treePanel->Width())
-        m_treePanel->SetWidth(std::min(wanted, std::max(Width(), 600) * 45 / 100));
+        m_treePanel->SetWidth(std::min(wanted, std::max(width * 3 / 10, std::min(width * 45 / 100, width - 740))));
     int selected = 0;
     if (SaveKind() != stNone) {
         TSave save(this, SaveKind(), SettingsKey());

@@ -12,12 +12,14 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
@@ -404,13 +406,19 @@ int TClassInspector::SplitterPos() const
         return std::max(m_splitter, 0);
     const int most = std::max(width - std::max(width / 3, 60), width / 2);
     const int least = std::min(30, most);
-    return std::clamp(m_splitter > 0 ? m_splitter : m_namesWidth > 0 ? m_namesWidth : width / 2, least, most);
+    if (m_splitter > 0 || m_namesWidth <= 0)
+        return std::clamp(m_splitter > 0 ? m_splitter : width / 2, least, most);
+    // as wide as the longest name, the names giving way to the class a nested object shows (the program's own
+    // word, never a tip's): a name wraps, that value cannot
+    const int names = std::min(m_namesWidth, width - m_ownValuesWidth);
+    // never narrower than the longest word of a name: a word does not wrap
+    return std::clamp(std::max(names, m_wordsWidth), least, most);
 }
 
 void TClassInspector::SetSplitterPos(int x)
 {
     m_splitter = x;
-    AdjustControls();
+    ResizeStep();
 }
 
 void TClassInspector::Load(QObject *object, const QString &shown, const QString &hidden)
@@ -485,14 +493,65 @@ void TClassInspector::BuildRows()
         };
         walk(m_list.get(), 0);
     }
-    m_tops.assign(m_rows.size() + 1, 0);
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        m_tops[i + 1] = m_tops[i] + MeasureRowHeight(int(i));
     // what the longest name takes at its level: the splitter's place until the user gives it one
     m_namesWidth = 0;
     m_cutNames.clear();
     for (int i = 0; i < Count(); ++i)
         m_namesWidth = std::max(m_namesWidth, NameColumnWidth(ShownName(i), GetOffset(i)));
+    m_ownValuesWidth = 0;
+    m_wordsWidth = 0;
+    const QFontMetrics fm(font());
+    for (int i = 0; i < Count(); ++i) {
+        const QFontMetrics nameFm(NameFont(i));
+        int word = 0;
+        for (const QString &w : ShownName(i).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            word = std::max(word, nameFm.horizontalAdvance(w));
+        m_wordsWidth = std::max(m_wordsWidth, NameAside(i) + word + 1);
+    }
+    static const QRegularExpression nestedClass(QStringLiteral("^\\(T\\w+\\)$"));
+    for (int i = 0; i < Count(); ++i)
+        if (const QString value = SafeDisplayText(EditorOf(i)); (GetType(i) & eaSubProperties) && nestedClass.match(value).hasMatch())
+            m_ownValuesWidth = std::max(m_ownValuesWidth, fm.horizontalAdvance(value) + EditOffset(i) + 18);
+    // a name longer than its column goes on below: its row grows rather than cut it
+    m_measuredSplit = SplitterPos();
+    m_tops.assign(m_rows.size() + 1, 0);
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        m_tops[i + 1] = m_tops[i] + std::max(MeasureRowHeight(int(i)), NameHeight(int(i)));
+}
+
+int TClassInspector::NameRoom(int index) { return GetItem(index) ? SplitterPos() - NameAside(index) : 0; }
+
+int TClassInspector::NameAside(int index)
+{
+    TMPropertyItem *item = GetItem(index);
+    if (!item)
+        return 0;
+    // as the row draws it: its indent, the box of a row with nested rows, the comment's mark at the cell's right
+    const int d = DpiShift(this);
+    return GetOffset(index) * (d + 12) + d + 13 + (item->SubList ? d : 0) + (GetComment(item).isEmpty() ? 0 : 16);
+}
+
+QFont TClassInspector::NameFont(int index)
+{
+    // the font the owner's hook draws the name in (some are bold)
+    QImage scratch(1, 1, QImage::Format_ARGB32);
+    QPainter p(&scratch);
+    p.setFont(font());
+    if (TMPropertyEditor *e = EditorOf(index))
+        DoDrawProperty(InstanceClass(e), e->GetName(), p);
+    return p.font();
+}
+
+int TClassInspector::NameHeight(int index)
+{
+    const QString name = ShownName(index);
+    const int room = NameRoom(index);
+    const QFontMetrics fm(NameFont(index));
+    if (room <= 0)
+        return 0;
+    // measured as the row draws it
+    const QRect wrapped = fm.boundingRect(QRect(0, 0, room, 1 << 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, name);
+    return wrapped.height() + m_defaultRowHeight - QFontMetrics(font()).height();
 }
 
 int TClassInspector::NameColumnWidth(const QString &name, int depth) const
@@ -878,6 +937,11 @@ void TClassInspector::SetRowHeight(int index, int height)
 
 void TClassInspector::ResizeStep()
 {
+    // the names' column follows the width: the rows' heights with it
+    m_panel->resize(m_box->viewport()->width(), m_panel->height());
+    m_pb->setGeometry(0, 0, m_panel->width(), m_panel->height());
+    if (SplitterPos() != m_measuredSplit)
+        BuildRows();
     m_panel->resize(m_box->viewport()->width(), GetHeightOnIndex(Count()) + 2);
     m_pb->setGeometry(0, 0, m_panel->width(), m_panel->height());
     AdjustControls();
@@ -913,7 +977,7 @@ void TClassInspector::AdjustControls()
     const int top = GetHeightOnIndex(m_itemIndex);
     const int h = GetRowHeight(m_itemIndex);
     if (button) {
-        m_editPanel->setGeometry(m_pb->width() - 12, top, 13, m_defaultRowHeight - 1);
+        m_editPanel->setGeometry(m_pb->width() - 13, top, 13, m_defaultRowHeight - 1);
         m_editBtn->setGeometry(0, 0, 13, m_defaultRowHeight - 1);
         width -= 13;
     }
@@ -967,7 +1031,7 @@ void TClassInspector::DrawOneLine(QPainter &p, int i, bool selected)
         nameIndent = d + 1;
         name.prepend(item->Expanded ? QLatin1Char('-') : QLatin1Char('+'));
     }
-    editor->Indent = h;
+    editor->Indent = MeasureRowHeight(i); // a value after its picture or box, whatever lines the name takes
     const QRect nameCell(QPoint(0, top), QPoint(s - 1, top + h - 1));
     if (selected) {
         p.setPen(Qt::lightGray);
@@ -997,7 +1061,8 @@ void TClassInspector::DrawOneLine(QPainter &p, int i, bool selected)
     const QRect valueRect(QPoint(s + 2, top + 1), QPoint(W, top + h - 2));
     try {
         if (a & eaOwnerDraw) {
-            editor->DrawValue(p, valueRect);
+            // a picture or a box as high as the row's own line, not as its wrapped name
+            editor->DrawValue(p, QRect(valueRect.topLeft(), QSize(valueRect.width(), std::min(valueRect.height(), MeasureRowHeight(i) - 2))));
         } else if (!selected || ro) {
             const QString text = editor->DisplayText();
             const QStringList lines = text.split(QLatin1Char('\n'));
@@ -1046,20 +1111,25 @@ void TClassInspector::DrawProperty(QPainter &p, const QRect &rect, int index, co
     p.setPen(sub ? Qt::blue : Qt::black);
     TMPropertyItem *item = GetItem(index);
     DoDrawProperty(InstanceClass(item->Editor.get()), propName, p);
-    const int lines = int(name.count(QLatin1Char('\n'))) + 1;
-    const int textHeight = lines * p.fontMetrics().height();
+    // the comment's mark keeps its place at the cell's right: the name stops before it; a name longer than its
+    // room goes on in the lines below (the row was made as high), cut only when a word alone is wider
+    const bool commented = !GetComment(item).isEmpty();
+    const int room = std::max(rect.right() - (commented ? 16 : 0) - x + 1, 0);
+    const QFontMetrics fm(p.font()); // as the row's height was measured
+    const QRect wrapped = fm.boundingRect(QRect(0, 0, room, 1 << 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, name);
+    const bool whole = wrapped.width() <= room && wrapped.height() <= rect.bottom() - y + 1;
+    const int textHeight = whole ? wrapped.height() : fm.height();
     int textTop = y;
     if (textHeight < rect.bottom() - y)
         textTop = y + (rect.bottom() - y - textHeight) / 2;
-    // the comment's mark keeps its place at the cell's right: the name stops before it
-    const bool commented = !GetComment(item).isEmpty();
-    const QRect r(QPoint(x, textTop), QPoint(rect.right() - (commented ? 16 : 0), rect.bottom()));
-    const QString shown = p.fontMetrics().elidedText(name, Qt::ElideRight, std::max(r.width(), 0));
-    if (shown != name)
-        m_cutNames.insert(index);
-    else
+    const QRect r(QPoint(x, textTop), QPoint(x + room - 1, rect.bottom()));
+    if (whole) {
         m_cutNames.remove(index);
-    p.drawText(r, Qt::AlignLeft | Qt::AlignTop, shown);
+        p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, name);
+    } else {
+        m_cutNames.insert(index);
+        p.drawText(r, Qt::AlignLeft | Qt::AlignTop, fm.elidedText(name, Qt::ElideRight, room));
+    }
     p.restore();
     if (commented) {
         p.setPen(Qt::blue);
@@ -1139,10 +1209,8 @@ void TClassInspector::PBMouseMove(QMouseEvent *e)
     const int x = int(e->position().x()), y = int(e->position().y());
     const int s = SplitterPos();
     if (m_drag == dsSplitter) {
-        if (x > 30 && x < m_pb->width() - 30) {
-            m_splitter = x;
-            AdjustControls();
-        }
+        if (x > 30 && x < m_pb->width() - 30)
+            SetSplitterPos(x);
         return;
     }
     if (m_drag == dsHeight) {

@@ -9,6 +9,7 @@
 #include "platform/ui/Controls.h"
 
 #include <QElapsedTimer>
+#include <QFont>
 #include <QFrame>
 #include <QPointer>
 #include <QSet>
@@ -120,6 +121,9 @@ public:
     QString ShownName(int index);
     // Whether the row's name was drawn cut at its last paint; a cut name shows whole in a tool tip.
     bool NameCut(int index) const { return m_cutNames.contains(index); }
+    // The room the row's name has in its column (after its indent, its box and its comment's mark); a longer
+    // name goes on in further lines, the row growing to hold them.
+    int NameRoom(int index);
     QString GetValue(int index) const;
     TEditorAttributes GetType(int index) const;
     QString GetComment(TMPropertyItem *item);
@@ -200,6 +204,11 @@ private:
     // Lays the rows out again when a value's lines changed a row's height.
     void RefitRows();
     int MeasureRowHeight(int index) const;
+    // The height the row's name needs in its column, wrapped at its words.
+    int NameHeight(int index);
+    // What the name column holds beside the row's name: its indent, a box, the comment's mark.
+    int NameAside(int index);
+    QFont NameFont(int index);
     void ResizeStep();
     void AdjustControls();
     void DrawOneLine(QPainter &p, int index, bool selected);
@@ -235,6 +244,9 @@ private:
     QString m_selectedName;
     int m_splitter = 0;     // where the user put the splitter; 0: none
     int m_namesWidth = 0;   // what the rows' longest name takes
+    int m_measuredSplit = -1; // the name column the rows' heights were measured for
+    int m_ownValuesWidth = 0; // what the widest value of a row with nested rows takes (the program's own text)
+    int m_wordsWidth = 0;     // the name column the longest word of a name needs, at its row's indent
     int m_defaultRowHeight = 0;
     std::unique_ptr<TStringList> m_readOnly;
     QString m_saveKey;

@@ -124,13 +124,15 @@ TfrxPreview::TfrxPreview(TComponent *owner) : TControlT<QWidget>(owner)
     lay->setSpacing(0);
     m_bars = new QWidget(this);
     m_bars->setObjectName(QStringLiteral("ToolBars"));
-    for (const char *name : {"ToolBar", "PagesBar", "FindBar", "EditBar"}) {
+    // the zoom box on a bar of its own: a narrow preview puts it on a row of its own rather than cut it
+    for (const char *name : {"ToolBar", "ZoomBar", "PagesBar", "FindBar", "EditBar"}) {
         auto *bar = new QToolBar(m_bars);
         bar->setObjectName(QString::fromLatin1(name));
         bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
         m_toolBars << bar;
     }
-    QToolBar *printBar = m_toolBars[0], *pagesBar = m_toolBars[1], *findBar = m_toolBars[2], *editBar = m_toolBars[3];
+    QToolBar *printBar = m_toolBars[0], *zoomBar = m_toolBars[1], *pagesBar = m_toolBars[2], *findBar = m_toolBars[3],
+             *editBar = m_toolBars[4];
     lay->addWidget(m_bars);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("PageScroll"));
@@ -182,7 +184,7 @@ TfrxPreview::TfrxPreview(TComponent *owner) : TControlT<QWidget>(owner)
         else
             SetZoomMode(TfrxZoomMode(-v));
     });
-    m_zoomActions << printBar->addWidget(m_zoomBox);
+    m_zoomActions << zoomBar->addWidget(m_zoomBox);
 
     m_navActions << pagesBar->addAction(QStringLiteral("|<"), this, [this] { First(); });
     m_navActions << pagesBar->addAction(QStringLiteral("<"), this, [this] { Prior(); });

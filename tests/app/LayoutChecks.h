@@ -2,20 +2,24 @@
 #include <QScrollBar>
 #include <QRadioButton>
 #include <QHeaderView>
-// What a person sees wrong in a window at the size it has: a button cut by its bar or window or lying over
-// another control, a caption longer than its control (the font's own metrics), an inspector without room
-// for values or with a cut name the user cannot read whole, a pane narrower than its content (a tree cutting
+// What a person sees wrong in a window at the size it has: a button or drop-down box (the program's or Qt's own) cut
+// by its bar or window or lying over another control, a caption longer than its control (the font's own metrics), an
+// inspector without room for values or with a cut name, a pane narrower than its content (a tree cutting
 // its names). One line per fault, naming the control; the user's own task (a design surface, a running task
 // page) is not the program's layout.
 #include "components/SpeedButton.h"
 #include "components/SplitPanels.h"
 #include "components/TreeViews.h"
 #include "designer/BaseDesignFrame.h"
+#include "designer/TaskDesigner.h"
 #include "inspector/ClassInspector.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -80,8 +84,10 @@ inline bool IsButton(const QWidget *w)
 {
     if (auto *t = dynamic_cast<const kv::TToolButton *>(w))
         return t->Style() != kv::tbsSeparator && t->Style() != kv::tbsDivider;
+    // Qt's own buttons and drop-down boxes (a report preview's bar, its zoom box) are clicked and read alike
     return dynamic_cast<const kv::TButton *>(w) || dynamic_cast<const kv::TMSpeedButton *>(w) ||
-           dynamic_cast<const kv::TCheckBox *>(w) || dynamic_cast<const kv::TRadioButton *>(w);
+           dynamic_cast<const kv::TCheckBox *>(w) || dynamic_cast<const kv::TRadioButton *>(w) ||
+           qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QComboBox *>(w);
 }
 
 // What a button must not lie over: the controls a person clicks or reads.
@@ -106,7 +112,13 @@ inline QSize CaptionNeed(const QWidget *w)
             return {};
         return t->sizeHint();
     }
-    if (auto *b = dynamic_cast<const kv::TButton *>(w)) {
+    // a plain tool button of Qt's (a report preview's) shows its text and the arrow of its menu
+    if (auto *t = qobject_cast<const QToolButton *>(w); t && !dynamic_cast<const kv::TToolButton *>(w)) {
+        if (t->text().isEmpty() || t->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            return {};
+        return t->sizeHint();
+    }
+    if (auto *b = qobject_cast<const QPushButton *>(w)) {
         // the text and the button's frame (a style's least width of a dialog button is no caption's need)
         if (b->text().isEmpty())
             return {};
@@ -115,7 +127,7 @@ inline QSize CaptionNeed(const QWidget *w)
     }
     // a radio group's own buttons are plain Qt buttons
     if (dynamic_cast<const kv::TCheckBox *>(w) || dynamic_cast<const kv::TRadioButton *>(w) ||
-        qobject_cast<const QRadioButton *>(w)) {
+        qobject_cast<const QRadioButton *>(w) || qobject_cast<const QCheckBox *>(w)) {
         auto *b = static_cast<const QAbstractButton *>(w);
         if (b->text().isEmpty())
             return {};
@@ -196,15 +208,14 @@ inline int InspectorBound(kv::TClassInspector *inspector)
     return bound;
 }
 
-// Every name of the inspector's rows in sight stands whole in its column unless the most its pane may take
-// (45 % of the window, two thirds of a designer's frame) could not show it beside a value column; such a name shows whole in a tool tip where the user points. A name is
-// surely cut when even in the regular font, at the least indent, it is wider than its column (less the
-// comment's mark), or when the inspector's last paint cut it.
+// Every name of the inspector's rows in sight stands whole in its cell, however narrow its column: a name longer
+// than the column goes on in the lines below, its row as high as they need. A name is cut when the inspector's last
+// paint cut it, or when, wrapped at its words in the room its cell leaves (at the least indent, less the comment's
+// mark), it is wider than that room or higher than its row. Pointed at, a whole name shows no other text in a tip.
 inline void InspectorNameFaults(kv::TClassInspector *inspector, QStringList &faults)
 {
     QWidget *box = inspector->PaintBox();
     const QRect seen = box->visibleRegion().boundingRect();
-    const QFontMetrics fm(inspector->font());
     const int column = inspector->SplitterPos();
     for (int i = 0; i < inspector->Count(); ++i) {
         const int top = inspector->GetHeightOnIndex(i), h = inspector->GetRowHeight(i);
@@ -212,7 +223,16 @@ inline void InspectorNameFaults(kv::TClassInspector *inspector, QStringList &fau
             continue;
         const QString name = inspector->ShownName(i);
         const bool commented = !inspector->GetComment(inspector->GetItem(i)).isEmpty();
-        bool cut = fm.horizontalAdvance(name) + inspector->GetOffset(i) * 12 + 13 > column - (commented ? 16 : 0);
+        const int room = column - inspector->GetOffset(i) * 12 - 13 - (commented ? 16 : 0);
+        const QRect wrapped = QFontMetrics(inspector->font())
+                                  .boundingRect(QRect(0, 0, std::max(room, 1), 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, name);
+        if (inspector->NameCut(i) || wrapped.width() > room || wrapped.height() > h) {
+            faults << QStringLiteral("inspector %1 cuts \"%2\" in a column %3 wide, a row %4 high")
+                          .arg(inspector->objectName(), name)
+                          .arg(column)
+                          .arg(h);
+            continue;
+        }
         // the tip of the row before gone at once (hideText leaves it a moment)
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->inherits("QTipLabel"))
@@ -221,21 +241,12 @@ inline void InspectorNameFaults(kv::TClassInspector *inspector, QStringList &fau
         QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(box->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QApplication::sendEvent(box, &move);
-        const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
-        // a name the inspector could show whole within the bound its pane keeps is whole
-        const int need = inspector->NameColumnWidth(name, inspector->GetOffset(i));
-        const int bound = InspectorBound(inspector);
-        const bool fits = inspector->WidthForNames(need) + 12 <= bound;
-        cut = cut || inspector->NameCut(i);
-        if (cut && fits)
-            faults << QStringLiteral("inspector %1 cuts \"%2\" in a column %3 wide").arg(inspector->objectName(), name).arg(column);
-        else if ((cut && tip != name) || (!tip.isEmpty() && tip != name))
+        if (const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString(); !tip.isEmpty() && tip != name)
             faults << QStringLiteral("inspector %1 shows \"%2\" where \"%3\" is pointed at")
                           .arg(inspector->objectName(), tip, name);
     }
     QToolTip::hideText();
 }
-
 
 // Every value of the inspector's rows in sight stands whole in its cell, as the row paints it (an owner-drawn value
 // after its picture, the selected row's in its editor beside the drop button), unless the pane could not show it
@@ -249,7 +260,9 @@ inline void InspectorValueFaults(kv::TClassInspector *inspector, QStringList &fa
     int bound = InspectorBound(inspector);
     // the task designer's own inspector keeps one width for every object it shows (sized by the names of all
     // of them): a longer value shows in a tip there
-    if (inspector->window()->inherits("kv::TTaskDesignerDialog") && bound == inspector->window()->width() * 45 / 100)
+    const bool designers = dynamic_cast<kv::TTaskDesignerDialog *>(kv::TControl::FromWidget(inspector->window())) &&
+                           bound == inspector->window()->width() * 45 / 100;
+    if (designers)
         bound = inspector->width();
     QPlainTextEdit *memo = inspector->Memo();
     for (int i = 0; i < inspector->Count(); ++i) {
@@ -274,8 +287,11 @@ inline void InspectorValueFaults(kv::TClassInspector *inspector, QStringList &fa
             }
         if (widest <= room)
             continue;
-        // as for the names: the pane's bar aside
-        if (inspector->width() + widest - room + 12 <= bound) {
+        // as for the names: the pane's bar aside; the class a nested object shows is whole at any width in an
+        // editor's or a dialog's inspector (the names' column gives way to it)
+        static const QRegularExpression nestedClass(QStringLiteral("^\\(T\\w+\\)$"));
+        if (inspector->width() + widest - room + 12 <= bound ||
+            (!designers && (inspector->GetType(i) & kv::eaSubProperties) && nestedClass.match(widestLine).hasMatch())) {
             faults << QStringLiteral("inspector %1 cuts the value \"%2\" of \"%3\": needs %4, has %5")
                           .arg(inspector->objectName(), widestLine, inspector->ShownName(i))
                           .arg(widest)
@@ -300,7 +316,7 @@ inline void InspectorValueFaults(kv::TClassInspector *inspector, QStringList &fa
 }
 
 // A combo box's current text stands whole in its field (an object's box draws its picture before it).
-inline void ComboFaults(const kv::TComboBox *combo, QStringList &faults)
+inline void ComboFaults(const QComboBox *combo, QStringList &faults)
 {
     const QString text = combo->currentText();
     if (text.isEmpty())
@@ -449,7 +465,7 @@ inline QStringList LayoutFaults(QWidget *window)
                     faults << QStringLiteral("inspector %1 names a row \"%2\", not in the user's words")
                                   .arg(inspector->objectName(), inspector->ShownName(i));
         }
-        if (auto *combo = dynamic_cast<kv::TComboBox *>(w))
+        if (auto *combo = qobject_cast<QComboBox *>(w))
             ComboFaults(combo, faults);
         if (auto *view = qobject_cast<QTreeView *>(w); view && (dynamic_cast<kv::TListView *>(w) || dynamic_cast<kv::TTreeView *>(w)))
             ColumnFaults(view, faults);

@@ -356,24 +356,12 @@ TEST_F(EveryWindowLayout, EveryButtonCaptionInspectorAndPaneIsWholeAtTheOpeningS
         EXPECT_EQ(panes, OpeningPanes.value(0)) << "tree pane and inspector as every task opened";
     EXPECT_GT(TypesSeen.size(), 40);
     EXPECT_GT(Checked, 100);
-    // The designer opens at most of a large screen; at its least size (1000 wide, on a small screen) a frame's list
-    // cannot hold all its columns beside its inspector's pane (kept at a third of the frame) and they scroll
-    // sideways: the SQL script's bind list (four columns), the field lists of the data set and Excel frames (a long
-    // field name beside a long label). On a large screen nothing of it is cut (the run on a 1600x1000 screen,
-    // tests/app/CMakeLists.txt).
+    // the designer opens at most of a large screen, at its least size (1000 wide) on a small one: every window holds
+    // whole at both (the run on a 1600x1000 screen, tests/app/CMakeLists.txt)
     if (QGuiApplication::primaryScreen()->availableGeometry().width() * 85 / 100 > 1000) {
         EXPECT_GT(OpeningWidths.value(0), 1000) << "the designer opens at most of a large screen";
-    }
-    if (OpeningWidths.value(0) <= 1000) {
-        for (const QString &list : {QStringLiteral("SQLScriptFrame/BindListView"), QStringLiteral("DataSetFrame/FieldListView"),
-                                    QStringLiteral("ExcelFrame/Panel/FieldListView")}) {
-            QStringList open = Faults.filter(list);
-            if (!list.startsWith(QStringLiteral("SQLScript")))
-                open = open.filter(QStringLiteral("past its width"));
-            for (const QString &fault : open)
-                Faults.removeOne(fault);
-            EXPECT_LE(open.size(), 1) << open.join(QLatin1Char('\n')).toStdString();
-        }
+    } else {
+        EXPECT_EQ(OpeningWidths.value(0), 1000) << "the designer opens at its least size on a small screen";
     }
     EXPECT_TRUE(Faults.isEmpty()) << Faults.size() << " faults:\n" << Faults.join(QLatin1Char('\n')).toStdString();
     designers->Close();

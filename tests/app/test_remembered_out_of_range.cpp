@@ -14,6 +14,7 @@
 #include "foundation/IniStore.h"
 #include "inspector/ClassInspector.h"
 #include "inspector/PropertyEditor.h"
+#include "taskmodel/TaskObjects.h"
 #include "tests/common/ModalAnswers.h"
 #include "tests/common/SettingsFile.h"
 

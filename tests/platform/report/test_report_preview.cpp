@@ -151,7 +151,7 @@ TEST(ReportPreview, EveryBarButtonStandsInSightAtAnyWidth)
     t.report.PreviewOptions.AllowEdit = true;
     t.report.ShowReport();
     const QList<QToolBar *> bars = t.preview->ToolBars();
-    ASSERT_EQ(bars.size(), 4);
+    ASSERT_EQ(bars.size(), 5);
     int all = 0, widest = 0;
     for (QToolBar *bar : bars) {
         all += bar->sizeHint().width();
