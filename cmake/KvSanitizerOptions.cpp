@@ -7,9 +7,12 @@
 extern "C" {
 __attribute__((visibility("default"), used)) const char *__asan_default_options()
 {
-    // exit code 23 for every report, so that a test run tells a sanitizer report from a failed assertion
+    // exit code 23 for every report, so that a test run tells a sanitizer report from a failed assertion.
+    // intercept_tls_get_addr=0: GCC 12's runtime takes a thread-local block of a library opened at run time that
+    // happens to start 16 bytes past a page for one with glibc 2.19's header, reads a length from the words before
+    // it, and the leak check dies scanning that range ("Tracer caught signal 11") after the test has passed
     return "detect_leaks=1:detect_stack_use_after_return=0:strict_init_order=1:check_initialization_order=1"
-           ":exitcode=23:suppressions=" KV_SAN_DIR "asan.supp";
+           ":intercept_tls_get_addr=0:exitcode=23:suppressions=" KV_SAN_DIR "asan.supp";
 }
 __attribute__((visibility("default"), used)) const char *__lsan_default_options()
 {

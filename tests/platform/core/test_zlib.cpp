@@ -8,6 +8,14 @@
 #include <sys/resource.h>
 #include <zlib.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 using namespace kv;
 
 namespace {
@@ -21,6 +29,8 @@ QByteArray Bytes(int size, quint32 seed, bool random)
     return b;
 }
 
+// the limit test's helpers: that test cannot run under the address sanitizer
+#ifndef KV_ADDRESS_SANITIZER
 // A bare deflate stream of size zero bytes, made a megabyte at a time (a small stream of a large text).
 QByteArray RawZeros(qint64 size)
 {
@@ -68,16 +78,9 @@ qint64 AddressSpace()
     const TZUnpacked r = ZUnpack(packed, TZFormat::Raw, qint64(64) << 20);
     std::_Exit(r.Status == TZUnpacked::TooLong && r.Data.isEmpty() ? 0 : 1);
 }
+#endif
 
 } // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KV_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KV_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // A small stream that unpacks past the limit is refused having held none of its text: with the address space
 // the process has now and 48 MB more, a 256 MB stream of zeros against a 64 MB limit ends as too long.
