@@ -14,6 +14,7 @@
 #include "runner/TaskMainFrame.h"
 #include "runner/TaskRuntime.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Graphics.h"
 #include "taskmodel/Task.h"
 #include "taskmodel/Domain.h"
 
@@ -29,6 +30,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -250,6 +252,14 @@ double ThreadCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// The page faults this thread took so far (fresh memory and first-run code alike).
+double ThreadFaults()
+{
+    rusage r{};
+    getrusage(RUSAGE_THREAD, &r);
+    return double(r.ru_minflt + r.ru_majflt);
+}
+
 // The allocator's bytes in use, after it gave back what it could.
 double HeapInUse()
 {
@@ -263,9 +273,10 @@ double HeapInUse()
 // placed and captioned under one window, then freed with it; its processor time. With heap given, the
 // allocator first gives back what it can (as before the build it is set beside) and heap receives the
 // bytes the widgets hold while made; the weighing is not timed.
-double BareWidgetsAndQObjects(int objects, double *heap = nullptr)
+double BareWidgetsAndQObjects(int objects, double *heap = nullptr, double *faults = nullptr)
 {
     const double before = heap ? HeapInUse() : 0;
+    const double faults0 = ThreadFaults();
     const double cpu0 = ThreadCpuMs();
     auto *window = new QWidget;
     window->resize(1200, 840);
@@ -297,14 +308,18 @@ double BareWidgetsAndQObjects(int objects, double *heap = nullptr)
         *heap = HeapInUse() - before;
     const double cpu1 = ThreadCpuMs();
     delete window;
-    return cpu + ThreadCpuMs() - cpu1;
+    cpu += ThreadCpuMs() - cpu1;
+    if (faults)
+        *faults = ThreadFaults() - faults0;
+    return cpu;
 }
 
 // The task runtime builds the task on a design surface and the surface is freed again (both timed):
 // each object made, placed and named, nothing wired or opened. Each run is followed, untimed, by the
 // bare build of the same size: x_bare is the least processor time of the build and free over the least
 // of the bare one's, first_x_bare the same of the process's first runs; kb_per_object and
-// bare_kb_per_object the fresh memory each object holds while built, in the first runs.
+// bare_kb_per_object the fresh memory each object holds while built, first_faults and first_bare_faults
+// the page faults each took, in the first runs.
 void BM_BuildAndFreeTaskInDesignMode(benchmark::State &state)
 {
     Db &db = kvbench::Kept<Db>();
@@ -312,11 +327,12 @@ void BM_BuildAndFreeTaskInDesignMode(benchmark::State &state)
     auto *task = kv::Create<kv::TTask>(nullptr);
     task->LoadFromText(DesignTaskText(int(state.range(0))));
     size_t objects = 0;
-    double least = 0, leastBare = 0, first = 0, firstBare = 0, heap = 0, bareHeap = 0;
+    double least = 0, leastBare = 0, first = 0, firstBare = 0, heap = 0, bareHeap = 0, faults = 0, bareFaults = 0;
     for (auto _ : state) {
         const bool firstRun = first == 0;
         double weighing = 0; // the heap weighed inside the build is not the build's time
         const double heap0 = firstRun ? HeapInUse() : 0;
+        const double faults0 = ThreadFaults();
         const double cpu0 = ThreadCpuMs();
         auto *surface = kv::Create<kv::TForm>(nullptr);
         surface->SetDesigning(true);
@@ -334,10 +350,13 @@ void BM_BuildAndFreeTaskInDesignMode(benchmark::State &state)
         }
         kv::Free(surface);
         const double cpu = ThreadCpuMs() - cpu0 - weighing;
+        if (firstRun)
+            faults = ThreadFaults() - faults0;
         least = least > 0 ? std::min(least, cpu) : cpu;
         state.PauseTiming();
         // the bare build of the first run starts from a heap given back too, as the build did
-        const double bareCpu = BareWidgetsAndQObjects(int(state.range(0)), firstRun ? &bareHeap : nullptr);
+        const double bareCpu = BareWidgetsAndQObjects(int(state.range(0)), firstRun ? &bareHeap : nullptr,
+                                                     firstRun ? &bareFaults : nullptr);
         if (firstRun) {
             first = cpu;
             firstBare = bareCpu;
@@ -351,12 +370,14 @@ void BM_BuildAndFreeTaskInDesignMode(benchmark::State &state)
         state.counters["first_x_bare"] = first / firstBare;
         state.counters["kb_per_object"] = heap / 1024.0 / double(objects);
         state.counters["bare_kb_per_object"] = bareHeap / 1024.0 / double(objects);
+        state.counters["first_faults"] = faults;
+        state.counters["first_bare_faults"] = bareFaults;
     }
     kv::Free(task);
 }
 BENCHMARK(BM_BuildAndFreeTaskInDesignMode)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// The raw peer alone, timed: made and freed.
+// The raw peer alone, timed: made and freed (one run in a process of its own: the peer's first build).
 void BM_BareWidgetsAndQObjectsMadeAndFreed(benchmark::State &state)
 {
     const int objects = int(state.range(0));
@@ -372,7 +393,9 @@ int main(int argc, char **argv)
     return kvbench::RunGuiBenchmarks(argc, argv, false, [] {
         kv::RegisterProgramClasses();
         // A user's first task is designed after the log-on and main windows showed their texts: Qt's font
-        // database is read and the application's font loaded by then, for the build and the bare peer alike.
+        // database is read, the application's font and the controls' font the log-on form writes in loaded by
+        // then, for the build and the bare peer alike.
         QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Надпись"));
+        QFontMetrics(kv::TFont().ToQFont()).horizontalAdvance(QStringLiteral("Пользователь User"));
     });
 }

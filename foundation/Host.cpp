@@ -1,6 +1,7 @@
 #include "foundation/Host.h"
 
 #include "platform/core/Component.h"
+#include "platform/core/CrossCast.h"
 #include "platform/core/Exceptions.h"
 
 #include <QObject>
@@ -20,14 +21,28 @@ QList<int> BoxResults(TBoxButtons buttons)
 
 int FirstBoxResult(TBoxButtons buttons) { return BoxResults(buttons).first(); }
 
+namespace {
+
+// A component's Qt side, as the cast finds it (each object made on a surface asks for its host).
+const QObject *QtSide(const TComponent *c)
+{
+    if (!c)
+        return nullptr;
+    if (const QObject *self = c->Self())
+        return self;
+    return dynamic_cast<const QObject *>(c);
+}
+
+} // namespace
+
 THost *HostOf(const QObject *object)
 {
     for (const QObject *o = object; o;) {
-        if (const auto *holder = dynamic_cast<const THostHolder *>(o))
+        if (const auto *holder = CachedCrossCast<const THostHolder>(o))
             if (THost *host = holder->Host())
                 return host;
-        const auto *c = dynamic_cast<const TComponent *>(o);
-        const auto *owner = c && c->Owner() ? dynamic_cast<const QObject *>(c->Owner()) : nullptr;
+        const auto *c = CachedCrossCast<const TComponent>(o);
+        const QObject *owner = c ? QtSide(c->Owner()) : nullptr;
         o = owner ? owner : o->parent();
     }
     return nullptr;
@@ -35,10 +50,11 @@ THost *HostOf(const QObject *object)
 
 THost *HostOf(const TComponent *component)
 {
+    if (const QObject *self = QtSide(component))
+        return HostOf(self); // asks the component itself first
     if (const auto *holder = dynamic_cast<const THostHolder *>(component))
-        if (THost *host = holder->Host())
-            return host;
-    return HostOf(dynamic_cast<const QObject *>(component));
+        return holder->Host();
+    return nullptr;
 }
 
 int HostTaskMessage(THost *host, QObject *sender, int objectId, const QString &text, int kind, const QString &details)

@@ -253,12 +253,17 @@ void TSerializer::ReadProperties(QObject *object, const QString &text)
     TTextScanner scanner(text);
     scanner.Raw = true;
     const QChar *end = scanner.Begin + text.size();
+    const qsizetype nul = all.indexOf(QChar(0));
+    const QChar *stop = nul < 0 ? end : scanner.Begin + nul;
     QString after; // the element read last, for those kept
     QVarLengthArray<QString, 16> seen; // an object names a few properties: no table of its own
     for (;;) {
-        const QString name = FirstTagName(QStringView(scanner.Pos, end - scanner.Pos)).toString();
-        if (name.isEmpty() || !scanner.SkipTo(OpenTag(name)))
+        // the opening tag is the first one ahead: the reading goes on after its '>' (the text ends at a NUL)
+        const QStringView tag = FirstTagName(QStringView(scanner.Pos, end - scanner.Pos));
+        if (tag.isEmpty() || tag.data() + tag.size() >= stop)
             break;
+        const QString name = tag.toString();
+        scanner.Pos = tag.data() + tag.size() + 1;
         // the first closing tag after the opening one, as a search would find it; without one the
         // element reads as empty and the reading goes on after its opening tag
         const qsizetype from = scanner.Offset();
@@ -270,7 +275,7 @@ void TSerializer::ReadProperties(QObject *object, const QString &text)
             scanner.SetPos(int(at->at + name.size() + 3));
             closed = true;
         }
-        if (m_exclude->IndexOf(name) >= 0)
+        if (m_exclude->Count() > 0 && m_exclude->IndexOf(name) >= 0)
             continue;
         const TPropInfo prop = GetPropInfo(object, name);
         if (!prop.IsValid() || std::find(seen.cbegin(), seen.cend(), name) != seen.cend()) {
