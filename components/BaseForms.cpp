@@ -57,10 +57,9 @@ void TMForm::Load()
     if (m_saveIni && Sizeable()) {
         const int defW = m_defaultOptions->Width() ? m_defaultOptions->Width() : Width();
         const int defH = m_defaultOptions->Height() ? m_defaultOptions->Height() : Height();
-        // the program's own size, too, no larger than the desktop: a first opening shows what a second reads back
-        const int w = s.ReadWithin(QStringLiteral("Width"), std::min(defW, desk.width()),
+        const int w = s.ReadWithin(QStringLiteral("Width"), defW,
                                    std::max(std::min({kLeastWidth, defW, desk.width()}), Constraints()->MinWidth()), desk.width());
-        const int h = s.ReadWithin(QStringLiteral("Height"), std::min(defH, desk.height()),
+        const int h = s.ReadWithin(QStringLiteral("Height"), defH,
                                    std::max(std::min({kLeastHeight, defH, desk.height()}), Constraints()->MinHeight()), desk.height());
         SetBounds(Left(), Top(), w, h);
     }

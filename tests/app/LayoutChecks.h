@@ -32,6 +32,7 @@
 #include <QStyleOptionComboBox>
 #include <QRegularExpression>
 #include <QToolBar>
+#include <QTabBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QStringList>
@@ -419,18 +420,24 @@ inline QStringList LayoutFaults(QWidget *window)
             continue;
         const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
         if (IsButton(w)) {
-            if (!SeenArea(w, window).contains(inWindow))
+            // a tab bar scrolls its tabs sideways under its own arrows: a tab's button out of the strip's width
+            // is scrolled away, not cut; only its height must stay inside
+            const bool inTabStrip = qobject_cast<const QTabBar *>(w->parentWidget()) != nullptr;
+            QRect seen = SeenArea(w, window);
+            if (inTabStrip)
+                seen = QRect(inWindow.x(), seen.y(), inWindow.width(), seen.height());
+            if (!seen.contains(inWindow))
                 faults << QStringLiteral("%1 is cut: at %2,%3 %4x%5, seen %6,%7 %8x%9")
                               .arg(Describe(w))
                               .arg(inWindow.x())
                               .arg(inWindow.y())
                               .arg(inWindow.width())
                               .arg(inWindow.height())
-                              .arg(SeenArea(w, window).x())
-                              .arg(SeenArea(w, window).y())
-                              .arg(SeenArea(w, window).width())
-                              .arg(SeenArea(w, window).height());
-            for (QObject *o : w->parentWidget()->children()) {
+                              .arg(seen.x())
+                              .arg(seen.y())
+                              .arg(seen.width())
+                              .arg(seen.height());
+            for (QObject *o : inTabStrip ? QObjectList() : w->parentWidget()->children()) {
                 auto *other = qobject_cast<QWidget *>(o);
                 if (!other || other == w || other->isWindow() || !other->isVisibleTo(window) || !IsControl(other) ||
                     other->size().isEmpty())
