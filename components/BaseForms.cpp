@@ -2,6 +2,7 @@
 
 #include "components/ControlHelpers.h"
 #include "foundation/Save.h"
+#include "platform/core/Notifier.h"
 
 #include <algorithm>
 
@@ -36,7 +37,18 @@ TMForm::TMForm(TComponent *owner) : TForm(owner), m_defaultOptions(std::make_uni
         SetCaption(Application()->Title());
 }
 
-TMForm::~TMForm() = default;
+TMForm::~TMForm()
+{
+    // a window deleted straight (not freed) had no destroy notification: its placement is kept all the same, or
+    // what the program sized at the opening would be lost and the next opening would stand elsewhere
+    if (m_destroyNotified)
+        return;
+    try {
+        SavePlacement();
+    } catch (const std::exception &e) {
+        NotifyError(QString::fromUtf8(e.what()));
+    }
+}
 
 void TMForm::AfterConstruction()
 {
@@ -103,6 +115,7 @@ void TMForm::SavePlacement()
 
 void TMForm::DoDestroy()
 {
+    m_destroyNotified = true;
     try {
         SavePlacement();
     } catch (const std::exception &e) {

@@ -74,6 +74,7 @@ private:
     QString m_key;
     bool m_saveIni = true;
     TFormLocation m_location = flDefault;
+    bool m_destroyNotified = false;
 };
 
 class TMDialog : public TMForm {

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 using namespace kv;
 
 namespace {
@@ -47,6 +49,27 @@ TEST_F(FormsTest, SizeableFormRemembersItsPlacementAcrossARestart)
     EXPECT_EQ(f->Left(), desk.left());
     EXPECT_EQ(f->Top(), desk.top());
     Free(f);
+}
+
+// A window freed and one deleted straight (a dialog held by a scoped pointer) both keep the size they had, the
+// program's own sizing at the opening included: the next opening stands where this one stood.
+TEST_F(FormsTest, AWindowDeletedStraightRemembersItsPlacementAsAFreedOne)
+{
+    for (const bool freed : {true, false}) {
+        SCOPED_TRACE(freed ? "freed" : "deleted");
+        const int width = freed ? 611 : 633;
+        {
+            std::unique_ptr<PlacedForm> f(Create<PlacedForm>(nullptr, 800));
+            f->SetBounds(40, 30, width, 321);
+            if (freed)
+                Free(f.release());
+        }
+        auto *f = Create<PlacedForm>(nullptr, 800);
+        EXPECT_EQ(f->Width(), width);
+        EXPECT_EQ(f->Height(), 321);
+        EXPECT_EQ(f->Left(), 40);
+        Free(f);
+    }
 }
 
 TEST_F(FormsTest, ScreenCentreIgnoresTheRememberedPosition)

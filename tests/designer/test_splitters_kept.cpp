@@ -154,7 +154,8 @@ TEST_P(SplittersKept, TheEventsDialogOpensWithItsBarsWhereTheyWere)
 
 // The binds dialog is designed wider than a screen below the designer's least size (800 wide offscreen by default),
 // where a second opening is fitted to the screen: its bars are checked on an office screen
-// (SplittersKept.OnALargeScreen).
+// (SplittersKept.OnALargeScreen, where the events dialog is checked too: there it grows at its first opening, and
+// the next opening, centred, stands where the grown one stood only if that width was kept).
 TEST_P(SplittersKept, TheBindsDialogOpensWithItsBarsWhereTheyWere)
 {
     if (QGuiApplication::primaryScreen()->availableGeometry().width() < 1000)
