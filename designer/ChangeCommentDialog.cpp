@@ -59,9 +59,6 @@ TCommentDialog::TCommentDialog(TComponent *owner) : TMDialog(owner)
     DescriptionHint = new QLabel(QStringLiteral("<введите описание изменений>"), Memo->viewport());
     DescriptionHint->setObjectName(QStringLiteral("DescriptionHint"));
     DescriptionHint->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette grey = DescriptionHint->palette();
-    grey.setColor(QPalette::WindowText, Memo->palette().color(QPalette::Disabled, QPalette::Text));
-    DescriptionHint->setPalette(grey);
     QObject::connect(Memo, &QPlainTextEdit::textChanged, DescriptionHint, [this] { PlaceDescriptionHint(); });
     QObject::connect(Memo->verticalScrollBar(), &QScrollBar::valueChanged, DescriptionHint, [this] { PlaceDescriptionHint(); });
     if (OKButton) {
@@ -75,6 +72,11 @@ void TCommentDialog::PlaceDescriptionHint()
     const QTextBlock first = Memo->document()->firstBlock();
     const QRect line = Memo->cursorRect(QTextCursor(first));
     DescriptionHint->setFont(Memo->font());
+    // the colour an empty box's placeholder has: the memo's text colour is the font's in every state, so its
+    // disabled text is as dark as what is typed; on the viewport the label draws with the viewport's text role
+    QPalette grey = DescriptionHint->palette();
+    grey.setColor(DescriptionHint->foregroundRole(), Memo->palette().color(QPalette::PlaceholderText));
+    DescriptionHint->setPalette(grey);
     DescriptionHint->adjustSize();
     DescriptionHint->move(line.left() + 1, line.top() + (line.height() - DescriptionHint->height()) / 2);
     DescriptionHint->setVisible(first.text().isEmpty());

@@ -382,6 +382,17 @@ TEST_P(DesignerEdges, ARefusedSaveOffersAnObjectFile)
     EXPECT_TRUE(list.GetItem(0)->XML().contains(QStringLiteral("В файл"))) << list.GetItem(0)->XML().toStdString();
 }
 
+// The lightness of the darkest pixel an image shows inside a part of it, or outside that part.
+int Darkest(const QImage &image, const QRect &part, bool inside)
+{
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (part.contains(x, y) == inside)
+                darkest = std::min(darkest, QColor(image.pixel(x, y)).lightness());
+    return darkest;
+}
+
 // Once the designer is idle again (no result pending, no window over it), next runs.
 void WhenIdle(QPointer<TTaskDesignerDialog> p, std::function<void()> next)
 {
@@ -406,6 +417,7 @@ TEST_P(DesignerEdges, ARefusedSaveKeepsTheTypedDescription)
     const QString typed = QStringLiteral("Подпись кнопки поправлена");
     QStringList memos;
     bool hintAtFirst = false, hintAfterTyping = true;
+    int hintDarkest = 0, textDarkest = 255;
     TShownWatcher<TCommentDialog> comment([&](TCommentDialog *c) {
         memos << c->Memo->Text();
         if (memos.size() > 1) {
@@ -415,6 +427,15 @@ TEST_P(DesignerEdges, ARefusedSaveKeepsTheTypedDescription)
         // the grey hint as the user sees it on the memo's first line
         auto *hint = c->Memo->findChild<QLabel *>(QStringLiteral("DescriptionHint"));
         hintAtFirst = hint && hint->isVisible();
+        // grey as a placeholder: lighter than the darkest of the memo's own text, never drawn like typed text
+        if (hint) {
+            // the hint drawn on the memo's own ground, without the caret blinking beside it
+            QImage drawn(hint->size(), QImage::Format_RGB32);
+            drawn.fill(c->Memo->viewport()->palette().color(c->Memo->viewport()->backgroundRole()));
+            hint->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+            hintDarkest = Darkest(drawn, drawn.rect(), true);
+            textDarkest = Darkest(c->Memo->viewport()->grab().toImage(), hint->geometry(), false);
+        }
         TypeText(c->Memo->Widget(), typed);
         hintAfterTyping = hint && hint->isVisible();
         ClickButton(c->OKButton->Widget());
@@ -440,6 +461,7 @@ TEST_P(DesignerEdges, ARefusedSaveKeepsTheTypedDescription)
     EXPECT_EQ(offers, 1);
     ASSERT_EQ(memos.size(), 2);
     EXPECT_TRUE(hintAtFirst) << "the hint stands on the empty first line";
+    EXPECT_GT(hintDarkest, textDarkest + 40) << "the hint is grey beside the memo's text";
     EXPECT_FALSE(hintAfterTyping) << "typing replaces the hint";
     EXPECT_TRUE(memos[0].startsWith(QStringLiteral("\n\n[список измененных объектов]\n\n"))) << memos[0].toStdString();
     EXPECT_TRUE(memos[1].startsWith(typed + QStringLiteral("\n\n[список измененных объектов]\n\n"))) << memos[1].toStdString();
