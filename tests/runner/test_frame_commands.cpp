@@ -36,8 +36,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QListWidget>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -593,7 +595,29 @@ TEST_P(FrameCommandsDb, TheHistoryListsAVersionByTheTimeItsTextSays)
         }
         QTest::keyClick(list, Qt::Key_Escape);
     });
-    Frame->HistoryAction->Execute();
+    // the page's menu by a right click, its history item clicked
+    QStringList items;
+    QTimer pick;
+    QObject::connect(&pick, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        pick.stop();
+        for (QAction *a : menu->actions())
+            items << a->text().remove(u'&');
+        for (QAction *a : menu->actions())
+            if (a->text().remove(u'&') == QStringLiteral("История изменений (3)")) {
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+                return;
+            }
+        menu->close();
+    });
+    pick.start(20);
+    QWidget *page = Frame->ClassPanel()->Widget();
+    Frame->Widget()->show();
+    QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(4, 4), page->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(page, &right);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lines.isEmpty(); }, 5000)) << items.join(u'|').toStdString();
     EXPECT_EQ(lines, (QStringList{QStringLiteral("01.02.2026 09:15:00"), QStringLiteral("01.03.2026 10:00:00"),
                                   QStringLiteral("Текущая версия")}));
     ASSERT_EQ(memos.size(), 3);
