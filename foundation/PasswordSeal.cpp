@@ -5,6 +5,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/KvSchema.h"
+#include "platform/db/PasswordHashMemory.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -166,6 +167,7 @@ QByteArray passphraseKey(const QString &passphrase, const QByteArray &salt)
     if (auto it = keys.constFind(id); it != keys.constEnd())
         return *it;
     QByteArray key(crypto_secretbox_KEYBYTES, '\0');
+    const THashMemoryOnHugePages memory;
     if (crypto_pwhash(reinterpret_cast<unsigned char *>(key.data()), key.size(), pass.constData(), pass.size(),
                       reinterpret_cast<const unsigned char *>(salt.constData()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                       crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)

@@ -2,6 +2,7 @@
 #include "platform/db/DbPasswordCheck.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/KvSchema.h"
+#include "platform/db/PasswordHashMemory.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +39,7 @@ QString HashPassword(const QString &password)
     InitSodium();
     const QByteArray pw = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
+    const THashMemoryOnHugePages memory;
     if (crypto_pwhash_str(out, pw.constData(), quint64(pw.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         throw EDbError(1017, QStringLiteral("Недостаточно памяти для хеширования пароля"));
@@ -49,6 +51,7 @@ bool VerifyPassword(const QString &hash, const QString &password)
     InitSodium();
     const QByteArray h = hash.toLatin1();
     const QByteArray pw = password.toUtf8();
+    const THashMemoryOnHugePages memory;
     return crypto_pwhash_str_verify(h.constData(), pw.constData(), quint64(pw.size())) == 0;
 }
 
@@ -487,6 +490,7 @@ void StartSqlitePasswordCheck(const TLogonSecret &secret, const TLogonTarget &ta
         // the copy: nothing of the program's runs here, and it does not outlive the program
         if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != program)
             _exit(1);
+        const THashMemoryOnHugePages memory;
         const char verdict =
             crypto_pwhash_str_verify(c.Hash.constData(), c.Password.constData(), quint64(c.Password.size())) == 0 ? '1'
                                                                                                                : '0';
