@@ -32,18 +32,59 @@ struct TPathStep {
     TPathStep(QStringList &p, const QString &name) : path(p) { path.append(name); }
     ~TPathStep() { path.removeLast(); }
 };
-// The text between the first "<" and the next ">" of a view.
+// The text between the first "<" and the next ">" of a view. A plain walk: the next tag stands a line
+// feed and a few tabs ahead, nearer than a search is set up.
 QStringView FirstTagName(QStringView text)
 {
-    const qsizetype open = text.indexOf(QLatin1Char('<'));
-    if (open < 0)
+    const QChar *const begin = text.data();
+    const QChar *const end = begin + text.size();
+    const QChar *open = begin;
+    while (open != end && *open != u'<')
+        ++open;
+    if (open == end)
         return QStringView();
-    const qsizetype close = text.indexOf(QLatin1Char('>'), open + 1);
-    if (close < 0)
+    const QChar *close = open + 1;
+    while (close != end && *close != u'>')
+        ++close;
+    if (close == end)
         return QStringView();
-    return text.mid(open + 1, close - open - 1);
+    return QStringView(open + 1, close);
 }
 
+// Whether text holds "<name>" at at ("</name>" with slash).
+bool TagAt(QStringView text, qsizetype at, QStringView name, bool slash)
+{
+    const qsizetype from = at + (slash ? 2 : 1);
+    return text.size() - from > name.size() && text[from + name.size()] == u'>' && text.mid(from, name.size()) == name &&
+           (!slash || text[at + 1] == u'/');
+}
+
+// GetTagText as a view of the text, made of no tag strings: null when either tag is missing.
+QStringView TagTextView(QStringView text, QStringView name)
+{
+    for (qsizetype open = text.indexOf(u'<'); open >= 0; open = text.indexOf(u'<', open + 1)) {
+        if (!TagAt(text, open, name, false))
+            continue;
+        const qsizetype from = open + name.size() + 2;
+        for (qsizetype close = text.indexOf(u'<', from); close >= 0; close = text.indexOf(u'<', close + 1))
+            if (TagAt(text, close, name, true))
+                return text.mid(from, close - from);
+        return QStringView();
+    }
+    return QStringView();
+}
+
+// Whether the list names it, in the list's sensitivity. Case folding keeps a name's length, so a name of
+// another length than every entry (most, beside "TaskID") is compared with none.
+bool ListNames(const TStringList &list, const QString &name)
+{
+    for (int i = 0, n = list.Count(); i < n; ++i) {
+        const QString entry = list.Get(i);
+        if (entry.size() == name.size() && QString::compare(entry, name, list.Sensitivity()) == 0)
+            return true;
+    }
+    return false;
+}
 
 bool IsWrittenKind(TTypeKind k) { return IsPlainValueKind(k) || k == tkChar || k == tkWChar; }
 } // namespace
@@ -89,7 +130,7 @@ bool TSerializer::IsWritable(const QString &name, int depth) const
 {
     if (m_include->IsEmpty() || depth > 1)
         return true;
-    return m_include->IndexOf(name) >= 0 && m_exclude->IndexOf(name) < 0;
+    return m_include->IndexOf(name) >= 0 && !ListNames(*m_exclude, name);
 }
 
 QList<TKeptElement> KeptElements(const QObject *object)
@@ -200,17 +241,8 @@ void TSerializer::WriteProperties(QString &text, QObject *object, int depth)
 
 QString TSerializer::GetTagText(const QString &text, const QString &name)
 {
-    if (text.isEmpty())
-        return QString();
-    const QString open = OpenTag(name);
-    const qsizetype start = text.indexOf(open);
-    if (start < 0)
-        return QString();
-    const qsizetype from = start + open.size();
-    const qsizetype end = text.indexOf(CloseTag(name), from);
-    if (end < 0)
-        return QString();
-    return text.mid(from, end - from);
+    const QStringView found = TagTextView(text, name);
+    return found.isNull() ? QString() : found.toString();
 }
 
 QString TSerializer::GetFirstTagName(const QString &text) { return FirstTagName(text).toString(); }
@@ -223,7 +255,12 @@ void TSerializer::ReadObject(QObject *object, const QString &text)
         ReadCollection(collection, text);
         return;
     }
-    ReadProperties(object, GetTagText(text, ClassName(object)));
+    // the object's own text read where it stands: the reading copies only the values it sets (the text held
+    // here, a setter that gives the row a new text leaves it whole)
+    const QString held = text;
+    const QStringView inner = TagTextView(held, ClassName(object));
+    if (!inner.isEmpty())
+        ReadProperties(object, QString::fromRawData(inner.data(), inner.size()));
 }
 
 void TSerializer::ReadProperties(QObject *object, const QString &text)
@@ -243,39 +280,48 @@ void TSerializer::ReadProperties(QObject *object, const QString &text)
         return c < 0 || (c == 0 && a.at < b.at);
     };
     QVarLengthArray<TClosing, 64> closing;
-    const QStringView all(text);
-    for (qsizetype i = all.indexOf(u"</"); i >= 0; i = all.indexOf(u"</", i + 2)) {
-        const qsizetype gt = all.mid(i + 2, 256).indexOf(u'>'); // tag names are short
-        if (gt >= 0)
-            closing.append({all.mid(i + 2, gt), i});
+    // one walk finds the closing tags and the first NUL, where the reading of opening tags stops
+    const QChar *const begin = text.constData();
+    const QChar *const end = begin + text.size();
+    const QChar *stop = end;
+    for (const QChar *c = begin; c != end; ++c) {
+        if (*c == u'<') {
+            if (end - c < 2 || c[1] != u'/')
+                continue;
+            const QChar *const from = c + 2;
+            const QChar *const limit = from + std::min<qsizetype>(end - from, 256); // tag names are short
+            const QChar *gt = from;
+            while (gt != limit && *gt != u'>')
+                ++gt;
+            if (gt != limit)
+                closing.append({QStringView(from, gt), c - begin});
+        } else if (c->isNull() && stop == end) {
+            stop = c;
+        }
     }
     std::sort(closing.begin(), closing.end(), before);
-    TTextScanner scanner(text);
-    scanner.Raw = true;
-    const QChar *end = scanner.Begin + text.size();
-    const qsizetype nul = all.indexOf(QChar(0));
-    const QChar *stop = nul < 0 ? end : scanner.Begin + nul;
+    const QChar *pos = begin;
     QString after; // the element read last, for those kept
     QVarLengthArray<QString, 16> seen; // an object names a few properties: no table of its own
     for (;;) {
         // the opening tag is the first one ahead: the reading goes on after its '>' (the text ends at a NUL)
-        const QStringView tag = FirstTagName(QStringView(scanner.Pos, end - scanner.Pos));
+        const QStringView tag = FirstTagName(QStringView(pos, end));
         if (tag.isEmpty() || tag.data() + tag.size() >= stop)
             break;
         const QString name = tag.toString();
-        scanner.Pos = tag.data() + tag.size() + 1;
+        pos = tag.data() + tag.size() + 1;
         // the first closing tag after the opening one, as a search would find it; without one the
         // element reads as empty and the reading goes on after its opening tag
-        const qsizetype from = scanner.Offset();
+        const qsizetype from = pos - begin;
         QString value;
         bool closed = false;
         if (const auto at = std::lower_bound(closing.cbegin(), closing.cend(), TClosing{QStringView(name), from}, before);
             at != closing.cend() && at->name == QStringView(name)) {
             value = text.mid(from, at->at - from);
-            scanner.SetPos(int(at->at + name.size() + 3));
+            pos = begin + at->at + name.size() + 3;
             closed = true;
         }
-        if (m_exclude->Count() > 0 && m_exclude->IndexOf(name) >= 0)
+        if (ListNames(*m_exclude, name))
             continue;
         const TPropInfo prop = GetPropInfo(object, name);
         if (!prop.IsValid() || std::find(seen.cbegin(), seen.cend(), name) != seen.cend()) {

@@ -84,7 +84,7 @@ QObject *CreateTaskObject(TComponent *owner, TComponent *parent, const TTaskColl
     } else {
         {
             // a control is born on the parent it is placed on next, not as a window moved there
-            auto *on = placed && protocol->Place ? dynamic_cast<TWinControl *>(parent) : nullptr;
+            auto *on = placed && protocol->Place && parent ? CachedCrossCast<TWinControl>(parent->Self()) : nullptr;
             TBornOn born(on ? on->ClientWidget() : nullptr);
             object = cls->Maker(owner);
         }

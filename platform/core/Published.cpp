@@ -151,12 +151,21 @@ struct TClassProps {
 
 const TClassProps &ClassProps(const QMetaObject *mo)
 {
+    // a reading asks property after property of one class: the last class's table is kept by the thread
+    // (tables, once made, stay for the process)
+    thread_local const QMetaObject *lastClass = nullptr;
+    thread_local const TClassProps *last = nullptr;
+    if (mo == lastClass)
+        return *last;
     static QMutex lock;
     static QHash<const QMetaObject *, std::shared_ptr<TClassProps>> cache;
     QMutexLocker locker(&lock);
     auto it = cache.constFind(mo);
-    if (it != cache.constEnd())
+    if (it != cache.constEnd()) {
+        lastClass = mo;
+        last = it->get();
         return **it;
+    }
     auto props = std::make_shared<TClassProps>();
     props->list = TPropListBuilder::Build(mo);
     for (qsizetype i = props->list.size() - 1; i >= 0; --i) // backwards: the first of a name stays
@@ -165,6 +174,8 @@ const TClassProps &ClassProps(const QMetaObject *mo)
         if (const qsizetype first = props->byName.value(props->list.at(i).Name().toCaseFolded()); first == i)
             props->byWrittenName.insert(props->list.at(i).Name(), i);
     cache.insert(mo, props);
+    lastClass = mo;
+    last = props.get();
     return *props;
 }
 

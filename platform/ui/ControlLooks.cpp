@@ -280,7 +280,7 @@ void TControl::SetShowHint(bool v)
     m_parentShowHint = false;
     if (changed) {
         ApplyHint();
-        if (auto *w = dynamic_cast<TWinControl *>(this))
+        if (auto *w = CachedCrossCast<TWinControl>(m_widget))
             for (TControl *c : w->ControlList())
                 c->ParentShowHintChanged();
     }
@@ -300,7 +300,7 @@ void TControl::ParentShowHintChanged()
         return;
     m_showHint = m_parent->ShowHint();
     ApplyHint();
-    if (auto *w = dynamic_cast<TWinControl *>(this))
+    if (auto *w = CachedCrossCast<TWinControl>(m_widget))
         for (TControl *c : w->ControlList())
             c->ParentShowHintChanged();
 }

@@ -357,7 +357,8 @@ void TWinControl::InsertControl(TControl *c)
 {
     TChildren &children = Children();
     children.controls.append(c);
-    if (auto *w = dynamic_cast<TWinControl *>(c)) {
+    // the cast's result is kept per class: a parent takes many controls of a few classes
+    if (auto *w = CachedCrossCast<TWinControl>(c->Widget())) {
         // The list's order is in the focus chain already: the new last one goes after the one before it
         // (the whole list again at each one added cost a parent of n controls n squared moves).
         if (!children.tabList.isEmpty())
@@ -372,7 +373,7 @@ void TWinControl::RemoveControl(TControl *c)
     const bool aligned = c->Align() != alNone && c->Visible();
     if (m_children) {
         m_children->controls.removeAll(c);
-        if (auto *w = dynamic_cast<TWinControl *>(c))
+        if (auto *w = CachedCrossCast<TWinControl>(c->Widget()))
             m_children->tabList.removeAll(w);
     }
     ForgetKeptPass();

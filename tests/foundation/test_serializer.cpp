@@ -190,7 +190,8 @@ TEST(Serializer, ReadingSkipsWhatDoesNotFit)
     EXPECT_EQ(o.m_width, 5);
     // Unknown names, stray closing tags and text between elements are skipped; names are found
     // without regard to case.
-    ObjectFromText(&o, QStringLiteral("<TAllKinds>junk</Stray><Nope>1</Nope><width>9</width>\n<TaskID>5</TaskID></TAllKinds>"));
+    // TaskID is never read, in any case of its letters.
+    ObjectFromText(&o, QStringLiteral("<TAllKinds>junk</Stray><Nope>1</Nope><width>9</width>\n<TaskID>5</TaskID><taskid>6</taskid></TAllKinds>"));
     EXPECT_EQ(o.m_width, 9);
     EXPECT_EQ(o.m_taskId, 0);
 
@@ -343,6 +344,9 @@ TEST(Serializer, TagHelpers)
     } cases[] = {
         {"<a>1</a>", "a", "1"},      {"x<a>1</a><a>2</a>", "a", "1"}, {"<a>1", "a", ""},
         {"", "a", ""},               {"<A>1</A>", "a", ""},          {"<a><a>1</a></a>", "a", "<a>1"},
+        // a tag whose name begins with the name, or a closing tag cut short, is no tag of the name
+        {"<ab>1</ab><a>2</a>", "a", "2"}, {"<a>1</ab>2</a>", "a", "1</ab>2"}, {"<a>1</a", "a", ""},
+        {"<a>1<//a></a>", "a", "1<//a>"}, {"<a></a>", "a", ""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TSerializer::GetTagText(QString::fromLatin1(c.text), QString::fromLatin1(c.name)),
