@@ -139,7 +139,13 @@ protected:
                 return;
             seen = true;
             poll.stop();
+            // the window is being worked on, not left unanswered: a long walk under the sanitizers passes 30 s
+            QPointer<QWidget> held(shown);
+            shown->setProperty(kvtest::kAnsweredProperty, true);
             inside(shown);
+            if (!held)
+                return;
+            shown->setProperty(kvtest::kAnsweredProperty, QVariant());
             if (auto *form = dynamic_cast<kv::TCustomForm *>(kv::TControl::FromWidget(shown)))
                 form->SetModalResult(kv::mrCancel);
             else if (auto *dialog = qobject_cast<QDialog *>(shown))

@@ -112,6 +112,14 @@ private:
     TShownWatcher<QMessageBox> m_watch;
 };
 
+// The button of a dialog's OK and Cancel pair that the user's answer presses. A function of its own, not a `?:`
+// at the call: UBSan's check of a virtual call made on a `?:` of two members reads the arm not taken (GCC warns).
+template <class Dialog>
+auto *AnswerButton(Dialog *d, bool ok)
+{
+    return ok ? d->OKButton : d->CancelButton;
+}
+
 // What a file dialog showed before the answer.
 struct TFileDialogSeen {
     int Shown = 0;

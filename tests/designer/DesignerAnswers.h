@@ -41,15 +41,12 @@ public:
               if (!answer.Text.isEmpty())
                   d->Memo->SetText(answer.Text);
               d->CheckBox->SetChecked(answer.Keep);
-              (answer.Ok ? d->OKButton : d->CancelButton)->Click();
+              AnswerButton(d, answer.Ok)->Click();
           }),
           m_designers([this, save, confirm, &answer](kv::TTaskDesignerDialog *d) {
               if (Work)
                   Work(d);
-              if (save)
-                  d->OKButton->Click();
-              else
-                  d->CancelButton->Click();
+              AnswerButton(d, save)->Click();
               CloseWhenIdle(d, confirm, answer);
           })
     {

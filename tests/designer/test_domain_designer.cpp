@@ -77,7 +77,7 @@ protected:
         kvtest::TTestTaskHost tab(Admin.get());
         kvtest::TShownWatcher<TDomainDesignerDialog> watch([&](TDomainDesignerDialog *d) {
             steps(d);
-            (save ? d->OKButton : d->CancelButton)->Click();
+            kvtest::AnswerButton(d, save)->Click();
         });
         TDomainDesignerDialog dialog(nullptr, &tab);
         return dialog.OpenDomain(Row);

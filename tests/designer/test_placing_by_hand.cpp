@@ -152,7 +152,7 @@ TEST_P(PlacingByHand, EveryPlacedObjectIsAChangeTheSaveWritesAndTheCancelAsksAbo
                 EXPECT_TRUE(w->Modified);
                 EXPECT_EQ(w->ModifiedLabel()->Caption(), QStringLiteral("Внесены изменения (1)"));
                 EXPECT_TRUE(w->ModifiedLabel()->Hint().contains(name)) << w->ModifiedLabel()->Hint().toStdString();
-                ClickButton((save ? w->OKButton : w->CancelButton)->Widget());
+                ClickButton(AnswerButton(w, save)->Widget());
             });
             const bool saved = d->ShowModal() == mrOk;
             if (save) {

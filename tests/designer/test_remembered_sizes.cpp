@@ -107,9 +107,12 @@ TEST_P(RememberedChangeFrame, TheSplitterDraggedUpThenTheObjectSelectedAgainAndR
     DragBar(frame, -frame->Height() / 4);
     EXPECT_GT(frame->ItemPanel->Height(), before) << "the drag took the panel up";
     Click(d, other);
-    ExpectWithin(Click(d, change), "selected again after the drag");
+    // the frame of the first selection went with it: the one shown now is the object's new frame
+    frame = dynamic_cast<TDesignChangePropFrame *>(Click(d, change));
+    ASSERT_NE(frame, nullptr) << "selected again after the drag";
+    ExpectWithin(frame, "selected again after the drag");
     // up once more, as far as the mouse goes, then the designer closed on it and opened again
-    DragBar(dynamic_cast<TDesignChangePropFrame *>(d->Group()->Frame), -frame->Height());
+    DragBar(frame, -frame->Height());
     Click(d, other);
     Click(d, change);
     Free(d);

@@ -89,7 +89,7 @@ bool runDialog(TTask *task, int statusBarId, const std::function<void(TStatusBar
     kvtest::TShownWatcher<TStatusBarButtonDialog> watch([&](TStatusBarButtonDialog *d) {
         if (steps)
             steps(d);
-        (ok ? d->OKButton : d->CancelButton)->Click();
+        kvtest::AnswerButton(d, ok)->Click();
     });
     TStatusBarButtonDialog dialog;
     dialog.OnCancelled = [cancelled] {

@@ -420,7 +420,7 @@ TEST_F(BindEditorsTest, SqlEditDialogOfAFilterDefaultWritesTextAndBindsOnOkOnly)
                           ActionOf(d, "AddAction")->Execute();
                           PickIn(BindInspector(d), QStringLiteral("ObjectID"), byCustomer);
                           EXPECT_EQ(RowsOf(d), QStringList{QStringLiteral("AMOUNT|Заказы по покупателям|AMOUNT (Сумма)")});
-                          (ok ? d->OKButton : d->CancelButton)->Click();
+                          AnswerButton(d, ok)->Click();
                       }},
                      {QStringLiteral("ListViewFieldsDialog"), [](TMDialog *d) { ChooseRow(d, QStringLiteral("AMOUNT")); }}});
         EXPECT_EQ(Messages.value(0), QStringLiteral("В SQL скрипте указана не объявленная Bind-переменная <AMOUNT>"));

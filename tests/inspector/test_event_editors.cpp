@@ -77,7 +77,7 @@ TEST_F(EventEditorsTest, EventsRowAndDialogOfAnActionApplyOnlyOnOk)
                                                     PickIn(inner, QStringLiteral("Function"), ObjectFunctions(obtDataSet).last());
                                                     EXPECT_EQ(editor->List->Items()->Get(0),
                                                               QStringLiteral("etExecute - Заказы (%1)").arg(ObjectFunctions(obtDataSet).last()));
-                                                    (ok ? d->OKButton : d->CancelButton)->Click();
+                                                    AnswerButton(d, ok)->Click();
                                                 }}});
         EXPECT_EQ(shown, QStringList{QStringLiteral("EventsDialog")});
         const TTaskEvent *first = EventsOf(action)->GetItem(0);

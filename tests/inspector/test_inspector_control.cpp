@@ -349,7 +349,7 @@ TEST_F(InspectorTest, CollectionDialogAppliesOnlyOnOk)
         return [ok](TMDialog *d) {
             dynamic_cast<TAction *>(d->FindComponent(QStringLiteral("AddAction")))->Execute();
             dynamic_cast<TAction *>(d->FindComponent(QStringLiteral("AddAction")))->Execute();
-            (ok ? d->OKButton : d->CancelButton)->Click();
+            AnswerButton(d, ok)->Click();
         };
     };
     {

@@ -102,7 +102,7 @@ TEST_F(OptionEditorsTest, LegendsRowDialogKindsAndFieldsApplyOnOkOnly)
                           EXPECT_EQ(ListRows(d, "LegendListView").last(), QStringLiteral("текст|(None)||Нет условия|"));
                           ActionIn(d, "DeleteAction")->Execute(); // no comment: no question
                           EXPECT_EQ(ListRows(d, "LegendListView").size(), 2);
-                          (ok ? d->OKButton : d->CancelButton)->Click();
+                          AnswerButton(d, ok)->Click();
                       }}});
         ASSERT_EQ(legends->Count(), 2);
         EXPECT_EQ(legends->GetItem(0)->Comment(), ok ? QStringLiteral("Крупные") : QString());
