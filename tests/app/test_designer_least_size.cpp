@@ -121,9 +121,7 @@ TEST_F(DesignerLeastSize, EveryTextOfTheEditorsIsWholeAtTheLeastSize)
     ASSERT_LE(QGuiApplication::primaryScreen()->availableGeometry().width() * 85 / 100, 1000)
         << "run on a small screen, where the designer opens at its least size";
     kvtest::TMessageBoxAnswerer boxes;
-    boxes.Answer = [](const QString &text) {
-        return text.contains(QStringLiteral("без сохранения")) ? IDOK : IDNO;
-    };
+    boxes.Answer = DiscardDesigns;
     QString db;
     TMainForm *main = nullptr;
     OpenDemo(db, main);
