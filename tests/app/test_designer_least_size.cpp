@@ -120,12 +120,13 @@ TEST_F(DesignerLeastSize, EveryTextOfTheEditorsIsWholeAtTheLeastSize)
 {
     ASSERT_LE(QGuiApplication::primaryScreen()->availableGeometry().width() * 85 / 100, 1000)
         << "run on a small screen, where the designer opens at its least size";
-    kvtest::TMessageBoxAnswerer boxes;
-    boxes.Answer = DiscardDesigns;
     QString db;
     TMainForm *main = nullptr;
     OpenDemo(db, main);
     ASSERT_NE(main, nullptr);
+    // the designer, whose legends the walk changed, closes without saving
+    kvtest::TMessageBoxAnswerer boxes;
+    boxes.Answer = DiscardDesigns;
     TDesignerForm *designers = main->OpenDesigner();
     ASSERT_NE(designers, nullptr);
     designers->Show();
