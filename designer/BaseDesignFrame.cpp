@@ -79,7 +79,7 @@ int TBaseDesignFrame::PaneLimit(const TControl *pane) const
             if (c != pane && c->Visible() && (c->Align() == alLeft || c->Align() == alRight))
                 others += c->Width();
         // what stands beside the list inside its holder (a tool bar) stays too
-        const int chrome = ListHolder() == m_list ? 0 : ListHolder()->Width() - m_list->Width();
+        const int chrome = ListHolder()->Widget() == m_list ? 0 : ListHolder()->Width() - m_list->width();
         limit = std::max(Width() / 3, std::min(limit, Width() - others - chrome - ListNeed()));
     }
     return limit;
@@ -87,7 +87,7 @@ int TBaseDesignFrame::PaneLimit(const TControl *pane) const
 
 TControl *TBaseDesignFrame::ListHolder() const
 {
-    TControl *holder = m_list;
+    TControl *holder = m_list ? TControl::FromWidget(m_list) : nullptr;
     while (holder && holder->Parent() != this)
         holder = holder->Parent();
     return holder;
@@ -98,9 +98,14 @@ int TBaseDesignFrame::ListNeed() const
     if (!m_list)
         return 0;
     int columns = 0;
-    for (int i = 0; i < m_list->ColumnCount(); ++i)
-        if (!m_list->isColumnHidden(i))
-            columns += m_list->columnWidth(i);
+    if (dynamic_cast<const TListView *>(m_list)) {
+        for (int i = 0; i < m_list->columnCount(); ++i)
+            if (!m_list->isColumnHidden(i))
+                columns += m_list->columnWidth(i);
+    } else {
+        const QAbstractItemView *items = m_list;
+        columns = items->sizeHintForColumn(0);
+    }
     const QScrollBar *bar = m_list->verticalScrollBar();
     return columns + 2 * m_list->frameWidth() + (bar->isVisible() ? bar->width() : 0);
 }
@@ -121,11 +126,22 @@ void TBaseDesignFrame::GiveListItsColumns(TListView *list)
     for (int i = 0; i < list->ColumnCount() && ListNeed() > list->Width(); ++i)
         if (view->columnWidth(i) > need[i])
             list->SetColumnWidth(i, std::max(need[i], view->columnWidth(i) - (ListNeed() - list->Width())));
+    YieldPanesToList();
+}
+
+void TBaseDesignFrame::GiveTreeItsNames(TTreeView *tree)
+{
+    m_list = tree;
+    YieldPanesToList();
+}
+
+void TBaseDesignFrame::YieldPanesToList()
+{
     TControl *holder = ListHolder();
     if (Width() <= 0 || !holder)
         return;
     for (TControl *c : ControlList()) {
-        const int lack = ListNeed() - list->Width();
+        const int lack = ListNeed() - m_list->width();
         if (lack <= 0)
             break;
         // only the split panes yield: a tool bar keeps its buttons

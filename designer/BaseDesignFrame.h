@@ -4,6 +4,7 @@
 #include "components/BaseForms.h"
 
 #include <QPointer>
+#include <QTreeWidget>
 #include <functional>
 
 namespace kv {
@@ -13,6 +14,7 @@ class TControl;
 class TDbSession;
 class TListView;
 class TStatusBar;
+class TTreeView;
 class TTask;
 class TTaskCollectionObject;
 
@@ -57,15 +59,23 @@ protected:
     // narrowed by what the columns still lack, each down to a third of the frame. Remembered, so that an
     // inspector's pane widens only into the room the list leaves.
     void GiveListItsColumns(TListView *list);
+    // The tree filling the frame's middle shows its names whole as the list its columns: the side panes yield to
+    // it as far as a third of the frame, and an inspector's pane widens only into the room it leaves (the
+    // inspector's names wrap instead).
+    void GiveTreeItsNames(TTreeView *tree);
 
 private:
-    // The width the remembered list needs to show its columns: their widths, its frame and scroll bar.
+    // The frame's side panes narrowed by what the remembered list or tree still lacks, each down to a third of
+    // the frame (only the split panes yield: a tool bar keeps its buttons).
+    void YieldPanesToList();
+    // The width the remembered list needs to show its columns (a tree: its widest name at its depth), its frame
+    // and scroll bar.
     int ListNeed() const;
     // The frame's own child the remembered list stands in (the list itself when it stands on the frame).
     TControl *ListHolder() const;
     // The most a side pane may take: two thirds of the frame, less what a list beside it needs.
     int PaneLimit(const TControl *pane) const;
-    TListView *m_list = nullptr;
+    QTreeWidget *m_list = nullptr; // a list view or a tree view
     QPointer<TStatusBar> m_statusLine;
     QString m_status;
 };

@@ -140,6 +140,7 @@ void TItemTreeFrame::FillTree(TCollectionItem *select)
     if (Items)
         AddNodes(nullptr, 0);
     m_tree->FullExpand();
+    GiveTreeItsNames(m_tree);
     Selecting = true;
     TTreeNode *node = FindNode(select);
     m_tree->SetSelected(node ? node : m_tree->GetFirstNode());

@@ -409,8 +409,13 @@ int TClassInspector::SplitterPos() const
     if (m_splitter > 0 || m_namesWidth <= 0)
         return std::clamp(m_splitter > 0 ? m_splitter : width / 2, least, most);
     // as wide as the longest name, the names giving way to the class a nested object shows (the program's own
-    // word, never a tip's): a name wraps, that value cannot
-    const int names = std::min(m_namesWidth, width - m_ownValuesWidth);
+    // word, never a tip's): a name wraps, that value cannot. So too for any value that then stands whole; one
+    // too long for that shows in a tip and takes nothing from the names
+    int values = m_ownValuesWidth;
+    for (const int need : m_valueNeeds)
+        if (width - need >= m_wordsWidth)
+            values = std::max(values, need);
+    const int names = std::min(m_namesWidth, width - values);
     // never narrower than the longest word of a name: a word does not wrap
     return std::clamp(std::max(names, m_wordsWidth), least, most);
 }
@@ -441,8 +446,15 @@ void TClassInspector::Load(const std::vector<TListObjects> &objects)
     m_rows.clear();
     m_lastObject = nullptr;
     m_objects.clear();
-    for (const TListObjects &o : objects)
+    m_goneList.reset();
+    for (const QMetaObject::Connection &c : m_watched)
+        disconnect(c);
+    m_watched.clear();
+    for (const TListObjects &o : objects) {
         m_objects.emplace_back(o.Object);
+        if (o.Object)
+            m_watched.push_back(connect(o.Object, &QObject::destroyed, this, [this] { ObjectGone(); }));
+    }
     m_shownErrors.clear();
     if (!objects.empty()) {
         m_list = CreatePropertyList(objects);
@@ -512,6 +524,20 @@ void TClassInspector::BuildRows()
     for (int i = 0; i < Count(); ++i)
         if (const QString value = SafeDisplayText(EditorOf(i)); (GetType(i) & eaSubProperties) && nestedClass.match(value).hasMatch())
             m_ownValuesWidth = std::max(m_ownValuesWidth, fm.horizontalAdvance(value) + EditOffset(i) + 18);
+    // each value whole in its column: the lines its row has height for, after its picture, or in the editor with
+    // its frame, margins and button
+    m_valueNeeds.clear();
+    const int editor = 2 + 2 * m_memo->frameWidth() + 2 * int(m_memo->document()->documentMargin()) + 1;
+    for (int i = 0; i < Count(); ++i) {
+        const int h = MeasureRowHeight(i);
+        const TEditorAttributes a = GetType(i);
+        const int picture = (a & eaOwnerDraw) ? std::max(h, EditOffset(i)) + 2 : 0;
+        const int button = (a & (eaDialog | eaValueList)) && !IsPropReadOnly(GetItem(i)) ? 13 : 0;
+        int widest = 0;
+        for (const QString &line : SafeDisplayText(EditorOf(i)).split(QLatin1Char('\n')).mid(0, std::max(1, h / fm.height())))
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        m_valueNeeds.push_back(widest + std::max(picture, EditOffset(i) + editor + button));
+    }
     // a name longer than its column goes on below: its row grows rather than cut it
     m_measuredSplit = SplitterPos();
     m_tops.assign(m_rows.size() + 1, 0);
@@ -715,6 +741,27 @@ bool TClassInspector::SetValue(int index, const QString &text)
     RefitRows();
     m_pb->update();
     return true;
+}
+
+void TClassInspector::ObjectGone()
+{
+    for (const QMetaObject::Connection &c : m_watched)
+        disconnect(c);
+    m_watched.clear();
+    ++m_loads;
+    if (m_listForm)
+        m_listForm->hide();
+    m_memoItem = nullptr;
+    m_memo->document()->setModified(false);
+    m_goneList = std::move(m_list);
+    m_lastObject = nullptr;
+    m_objects.clear();
+    m_itemIndex = -1;
+    BuildRows();
+    ResizeStep();
+    m_memo->hide();
+    m_editPanel->hide();
+    m_pb->update();
 }
 
 bool TClassInspector::ObjectsAlive() const

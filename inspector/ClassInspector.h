@@ -231,8 +231,13 @@ private:
     void StoreHeight(const TMPropertyItem *item);
     TMPropertyEditor *EditorOf(int index) const;
     bool ObjectsAlive() const;
+    // An inspected object was freed by its owner: its rows are dropped unread (a paint or a click meanwhile would
+    // read the freed object), the editors kept until the next load (one of them may be what freed it).
+    void ObjectGone();
 
     std::unique_ptr<TMPropertyList> m_list;
+    std::unique_ptr<TMPropertyList> m_goneList;
+    std::vector<QMetaObject::Connection> m_watched; // the inspected objects' ends
     std::vector<TRow> m_rows;
     std::vector<int> m_tops; // m_tops[i]: the top of row i; one more entry: the height of all rows
     QPointer<QObject> m_lastObject;
@@ -247,6 +252,7 @@ private:
     int m_measuredSplit = -1; // the name column the rows' heights were measured for
     int m_ownValuesWidth = 0; // what the widest value of a row with nested rows takes (the program's own text)
     int m_wordsWidth = 0;     // the name column the longest word of a name needs, at its row's indent
+    std::vector<int> m_valueNeeds; // what each row's value takes whole: its lines, its picture or its editor
     int m_defaultRowHeight = 0;
     std::unique_ptr<TStringList> m_readOnly;
     QString m_saveKey;

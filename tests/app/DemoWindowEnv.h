@@ -46,6 +46,12 @@ protected:
             }
         });
     }
+    // The answer of a walk through the designer to a question: "no", but a designer left with changes closes
+    // without saving them.
+    static int DiscardDesigns(const QString &text)
+    {
+        return text.contains(QStringLiteral("без сохранения")) ? kv::IDOK : kv::IDNO;
+    }
     // The first run of scripts/run.sh (a new file gets the schema, its user, the tables and the domain), then
     // the main window logged on to it.
     void OpenDemo(QString &db, kv::TMainForm *&form)

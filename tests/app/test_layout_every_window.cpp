@@ -307,9 +307,7 @@ TEST_F(EveryWindowLayout, EveryButtonCaptionInspectorAndPaneIsWholeAtTheOpeningS
     // a question while a window closes is answered "no"; the designer, whose data sets the walk changed,
     // closes without saving
     kvtest::TMessageBoxAnswerer boxes;
-    boxes.Answer = [](const QString &text) {
-        return text.contains(QStringLiteral("без сохранения")) ? IDOK : IDNO;
-    };
+    boxes.Answer = DiscardDesigns;
     QString db;
     TMainForm *main = nullptr;
     OpenDemo(db, main);

@@ -200,7 +200,7 @@ TEST_F(RememberedOutOfRange, NeitherEndsTheProgramNorPlacesAPartOutsideItsWindow
 {
     // a question while a window closes is answered "no"; a designer closes without saving
     kvtest::TMessageBoxAnswerer boxes;
-    boxes.Answer = [](const QString &text) { return text.contains(QStringLiteral("без сохранения")) ? IDOK : IDNO; };
+    boxes.Answer = DiscardDesigns;
     QString db;
     TMainForm *f = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenDemo(db, f));
