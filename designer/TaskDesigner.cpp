@@ -263,9 +263,8 @@ bool TTaskDesignerDialog::LoadTask(const QString &id, bool isNew)
     const int names = *known;
     const int wanted =
         std::max(TreeNamesWidth(m_treeView), m_classInspector->WidthForNames(names)) + m_treePanel->SizeBarWidth() + 6;
-    const int width = std::max(Width(), 600);
     if (wanted > m_treePanel->Width())
-        m_treePanel->SetWidth(std::min(wanted, std::max(width * 3 / 10, std::min(width * 45 / 100, width - 740))));
+        m_treePanel->SetWidth(std::min(wanted, TreePaneWidest(Width())));
     int selected = 0;
     if (SaveKind() != stNone) {
         TSave save(this, SaveKind(), SettingsKey());
@@ -655,10 +654,21 @@ bool TTaskDesignerDialog::TakeTypedText() { return TakeInspectorEdit() && Valida
 
 // ---- closing and saving --------------------------------------------------------------------------------
 
+int TTaskDesignerDialog::TreePaneWidest(int windowWidth)
+{
+    const int width = std::max(windowWidth, 600);
+    return std::max(width * 3 / 10, std::min(width * 45 / 100, width - 740));
+}
+
 void TTaskDesignerDialog::Resizing(TWindowState state)
 {
     if (m_modifiedLabel)
         m_modifiedLabel->SetLeft(Width() - m_modifiedLabel->Width() - 10);
+    // a narrower window takes its room from the tree's pane first, down to what that pane opens with there, so
+    // the centre's editors stay whole
+    if (m_treePanel && Width() < m_laidWidth && m_treePanel->Width() > TreePaneWidest(Width()))
+        m_treePanel->SetWidth(TreePaneWidest(Width()));
+    m_laidWidth = Width();
     if (m_treePanel && m_treePanel->Width() >= Width() - 50)
         m_treePanel->SetWidth(Width() - 50);
     if (m_treePanel && m_inspectorPanel && m_inspectorPanel->Height() >= m_treePanel->Height() - 20)

@@ -126,6 +126,9 @@ public:
     // The tree's right-button menu: the commands of the tool bar.
     TPopupMenu *TreePopupMenu() const { return m_treePopupMenu; }
     TMNetScapePanel *TreePanel() const { return m_treePanel; }
+    // The widest the tree's pane stands by itself in a window so wide: up to 45 % while the centre keeps 740 for
+    // its editors, 30 % of a small window.
+    static int TreePaneWidest(int windowWidth);
     TMNetScapePanel *InspectorPanel() const { return m_inspectorPanel; }
     TClassInspector *ClassInspector() const override { return m_classInspector; }
     TBaseTreeView *TreeView() const { return m_treeView; }
@@ -186,6 +189,7 @@ private:
     TPopupMenu *m_searchMenu = nullptr;
     TPopupMenu *m_treePopupMenu = nullptr;
     TMNetScapePanel *m_treePanel = nullptr;
+    int m_laidWidth = 0; // the width the window was last laid out at
     TMNetScapePanel *m_inspectorPanel = nullptr;
     TClassInspector *m_classInspector = nullptr;
     TBaseTreeView *m_treeView = nullptr;

@@ -221,4 +221,54 @@ TEST_F(DesignerLeastSize, EveryTextOfTheEditorsIsWholeAtTheLeastSize)
     designers->Close();
 }
 
+TEST_F(DesignerLeastSize, AWindowNarrowedBackToItsLeastSizeKeepsTheCentresEditorsWhole)
+{
+    QString db;
+    TMainForm *main = nullptr;
+    OpenDemo(db, main);
+    ASSERT_NE(main, nullptr);
+    kvtest::TMessageBoxAnswerer boxes;
+    boxes.Answer = DiscardDesigns;
+    TDesignerForm *designers = main->OpenDesigner();
+    ASSERT_NE(designers, nullptr);
+    designers->Show();
+    TTaskTreeFrame *nav = designers->DesignerFrame->TreeFrame;
+    TTreeNode *task = kvtest::NavNode(nav->TreeView, QStringLiteral("Аналитика заказов"));
+    ASSERT_NE(task, nullptr);
+    kvtest::ClickNode(nav->TreeView, task);
+    int shown = 0;
+    kvtest::TShownWatcher<TTaskDesignerDialog> designer([&](TTaskDesignerDialog *d) {
+        ++shown;
+        QWidget *window = d->Widget();
+        [&] {
+            // widened as on a large screen, the tree's pane as wide as it opens there, then narrowed again
+            window->resize(1600, 900);
+            QApplication::processEvents();
+            d->TreePanel()->SetWidth(TTaskDesignerDialog::TreePaneWidest(d->Width()));
+            window->resize(1000, 700);
+            QApplication::processEvents();
+            EXPECT_LE(d->TreePanel()->Width(), TTaskDesignerDialog::TreePaneWidest(d->Width()));
+            TTreeNode *object = ObjectNodeOfType(d, obtAnalytic);
+            ASSERT_NE(object, nullptr);
+            kvtest::ClickNode(d->TreeView(), object);
+            QTest::qWait(50);
+            auto *frame = window->findChild<TDesignAnalyticFrame *>();
+            ASSERT_NE(frame, nullptr);
+            TTreeNode *item = kvtest::NodeNamed(frame->Tree(), QStringLiteral("Заказы по городам и клиентам"));
+            ASSERT_NE(item, nullptr);
+            kvtest::ClickNode(frame->Tree(), item);
+            EXPECT_TRUE(ExpandRow(frame->Inspector(), QStringLiteral("Аналитика")));
+            QTest::qWait(50);
+            ExpectWhole(window, {QStringLiteral("Стиль диаграммы по умолчанию")}, QStringLiteral("least-size-narrowed.png"),
+                        d->ClassInspector());
+        }();
+        QTest::keyClick(window, Qt::Key_Escape);
+    });
+    TToolButton *edit = kvtest::ButtonOf(designers->Widget(), nav->EditAction);
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    EXPECT_TRUE(kvtest::WaitFor([&] { return shown == 1 && !QApplication::activeModalWidget(); }, 20000));
+    designers->Close();
+}
+
 } // namespace
