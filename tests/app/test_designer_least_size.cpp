@@ -22,11 +22,53 @@
 
 #include <QTest>
 
+#include <functional>
+
 using namespace kv;
 
 namespace {
 
-class DesignerLeastSize : public DemoFeaturesTest {};
+class DesignerLeastSize : public DemoFeaturesTest
+{
+protected:
+    // The demo's designers' window, opened from the main window; designers the test leaves close unsaved.
+    TDesignerForm *OpenDesigners()
+    {
+        TMainForm *main = nullptr;
+        OpenDemo(m_db, main);
+        if (!main)
+            return nullptr;
+        m_boxes.Answer = DiscardDesigns;
+        TDesignerForm *designers = main->OpenDesigner();
+        if (designers)
+            designers->Show();
+        return designers;
+    }
+
+    // The task clicked in the designers' navigator and "Изменить задачу" clicked: `inDesigner` runs in the task's
+    // designer, which Escape then closes.
+    void EditTask(TDesignerForm *designers, const QString &name, const std::function<void(TTaskDesignerDialog *)> &inDesigner)
+    {
+        TTaskTreeFrame *nav = designers->DesignerFrame->TreeFrame;
+        TTreeNode *task = kvtest::NavNode(nav->TreeView, name);
+        ASSERT_NE(task, nullptr);
+        kvtest::ClickNode(nav->TreeView, task);
+        int shown = 0;
+        kvtest::TShownWatcher<TTaskDesignerDialog> designer([&](TTaskDesignerDialog *d) {
+            ++shown;
+            inDesigner(d);
+            QTest::keyClick(d->Widget(), Qt::Key_Escape);
+        });
+        TToolButton *edit = kvtest::ButtonOf(designers->Widget(), nav->EditAction);
+        ASSERT_NE(edit, nullptr) << "the designers' window shows \"Изменить задачу\"";
+        QTest::mouseClick(edit, Qt::LeftButton);
+        EXPECT_TRUE(kvtest::WaitFor([&] { return shown == 1 && !QApplication::activeModalWidget(); }, 20000));
+    }
+
+private:
+    QString m_db;
+    kvtest::TMessageBoxAnswerer m_boxes;
+};
 
 // The first node of the designer's object tree whose object is of the type.
 TTreeNode *ObjectNodeOfType(TTaskDesignerDialog *d, int type)
@@ -60,6 +102,17 @@ bool ExpandRow(TClassInspector *inspector, const QString &name)
             return inspector->Count() > rows;
         }
     return false;
+}
+
+// In the analytic's frame the demo's item clicked and its "Аналитика" row opened.
+void OpenAnalyticItem(QWidget *window)
+{
+    auto *frame = window->findChild<TDesignAnalyticFrame *>();
+    ASSERT_NE(frame, nullptr);
+    TTreeNode *item = kvtest::NodeNamed(frame->Tree(), QStringLiteral("Заказы по городам и клиентам"));
+    ASSERT_NE(item, nullptr);
+    kvtest::ClickNode(frame->Tree(), item);
+    EXPECT_TRUE(ExpandRow(frame->Inspector(), QStringLiteral("Аналитика")));
 }
 
 // Every text of the window the user reads stands whole: the layout checks, the rows named, the class each nested
@@ -120,17 +173,9 @@ TEST_F(DesignerLeastSize, EveryTextOfTheEditorsIsWholeAtTheLeastSize)
 {
     ASSERT_LE(QGuiApplication::primaryScreen()->availableGeometry().width() * 85 / 100, 1000)
         << "run on a small screen, where the designer opens at its least size";
-    QString db;
-    TMainForm *main = nullptr;
-    OpenDemo(db, main);
-    ASSERT_NE(main, nullptr);
     // the designer, whose legends the walk changed, closes without saving
-    kvtest::TMessageBoxAnswerer boxes;
-    boxes.Answer = DiscardDesigns;
-    TDesignerForm *designers = main->OpenDesigner();
+    TDesignerForm *designers = OpenDesigners();
     ASSERT_NE(designers, nullptr);
-    designers->Show();
-    TTaskTreeFrame *nav = designers->DesignerFrame->TreeFrame;
 
     // the task, the object clicked in it, what is done in its editor, the row names read whole there
     enum TInside { inNothing, inField, inAnalyticItems, inExcel, inLegend };
@@ -158,12 +203,7 @@ TEST_F(DesignerLeastSize, EveryTextOfTheEditorsIsWholeAtTheLeastSize)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.task.toStdString() + ", type " + std::to_string(c.type));
-        TTreeNode *task = kvtest::NavNode(nav->TreeView, c.task);
-        ASSERT_NE(task, nullptr);
-        kvtest::ClickNode(nav->TreeView, task);
-        int shown = 0;
-        kvtest::TShownWatcher<TTaskDesignerDialog> designer([&](TTaskDesignerDialog *d) {
-            ++shown;
+        EditTask(designers, c.task, [&](TTaskDesignerDialog *d) {
             QWidget *window = d->Widget();
             EXPECT_EQ(QSize(d->ClientWidth(), d->ClientHeight()), QSize(1000, 700));
             // the gestures in the editor; Escape closes the designer however they end
@@ -178,12 +218,7 @@ TEST_F(DesignerLeastSize, EveryTextOfTheEditorsIsWholeAtTheLeastSize)
                     ASSERT_NE(frame, nullptr);
                     kvtest::ClickListItem(frame->FieldListView, QStringLiteral("CUSTOMER"));
                 } else if (c.inside == inAnalyticItems) {
-                    auto *frame = window->findChild<TDesignAnalyticFrame *>();
-                    ASSERT_NE(frame, nullptr);
-                    TTreeNode *item = kvtest::NodeNamed(frame->Tree(), QStringLiteral("Заказы по городам и клиентам"));
-                    ASSERT_NE(item, nullptr);
-                    kvtest::ClickNode(frame->Tree(), item);
-                    EXPECT_TRUE(ExpandRow(frame->Inspector(), QStringLiteral("Аналитика")));
+                    OpenAnalyticItem(window);
                 } else if (c.inside == inExcel) {
                     auto *inspector = window->findChild<TClassInspector *>(QStringLiteral("TInspector"));
                     ASSERT_NE(inspector, nullptr);
@@ -211,63 +246,33 @@ TEST_F(DesignerLeastSize, EveryTextOfTheEditorsIsWholeAtTheLeastSize)
                     ExpectWhole(window, c.rows, c.picture, d->ClassInspector());
                 }
             }();
-            QTest::keyClick(window, Qt::Key_Escape);
         });
-        TToolButton *edit = kvtest::ButtonOf(designers->Widget(), nav->EditAction);
-        ASSERT_NE(edit, nullptr) << "the designers' window shows \"Изменить задачу\"";
-        QTest::mouseClick(edit, Qt::LeftButton);
-        EXPECT_TRUE(kvtest::WaitFor([&] { return shown == 1 && !QApplication::activeModalWidget(); }, 20000));
     }
     designers->Close();
 }
 
 TEST_F(DesignerLeastSize, AWindowNarrowedBackToItsLeastSizeKeepsTheCentresEditorsWhole)
 {
-    QString db;
-    TMainForm *main = nullptr;
-    OpenDemo(db, main);
-    ASSERT_NE(main, nullptr);
-    kvtest::TMessageBoxAnswerer boxes;
-    boxes.Answer = DiscardDesigns;
-    TDesignerForm *designers = main->OpenDesigner();
+    TDesignerForm *designers = OpenDesigners();
     ASSERT_NE(designers, nullptr);
-    designers->Show();
-    TTaskTreeFrame *nav = designers->DesignerFrame->TreeFrame;
-    TTreeNode *task = kvtest::NavNode(nav->TreeView, QStringLiteral("Аналитика заказов"));
-    ASSERT_NE(task, nullptr);
-    kvtest::ClickNode(nav->TreeView, task);
-    int shown = 0;
-    kvtest::TShownWatcher<TTaskDesignerDialog> designer([&](TTaskDesignerDialog *d) {
-        ++shown;
+    EditTask(designers, QStringLiteral("Аналитика заказов"), [&](TTaskDesignerDialog *d) {
         QWidget *window = d->Widget();
-        [&] {
-            // widened as on a large screen, the tree's pane as wide as it opens there, then narrowed again
-            window->resize(1600, 900);
-            QApplication::processEvents();
-            d->TreePanel()->SetWidth(TTaskDesignerDialog::TreePaneWidest(d->Width()));
-            window->resize(1000, 700);
-            QApplication::processEvents();
-            EXPECT_LE(d->TreePanel()->Width(), TTaskDesignerDialog::TreePaneWidest(d->Width()));
-            TTreeNode *object = ObjectNodeOfType(d, obtAnalytic);
-            ASSERT_NE(object, nullptr);
-            kvtest::ClickNode(d->TreeView(), object);
-            QTest::qWait(50);
-            auto *frame = window->findChild<TDesignAnalyticFrame *>();
-            ASSERT_NE(frame, nullptr);
-            TTreeNode *item = kvtest::NodeNamed(frame->Tree(), QStringLiteral("Заказы по городам и клиентам"));
-            ASSERT_NE(item, nullptr);
-            kvtest::ClickNode(frame->Tree(), item);
-            EXPECT_TRUE(ExpandRow(frame->Inspector(), QStringLiteral("Аналитика")));
-            QTest::qWait(50);
-            ExpectWhole(window, {QStringLiteral("Стиль диаграммы по умолчанию")}, QStringLiteral("least-size-narrowed.png"),
-                        d->ClassInspector());
-        }();
-        QTest::keyClick(window, Qt::Key_Escape);
+        // widened as on a large screen, the tree's pane as wide as it opens there, then narrowed again
+        window->resize(1600, 900);
+        QApplication::processEvents();
+        d->TreePanel()->SetWidth(TTaskDesignerDialog::TreePaneWidest(d->Width()));
+        window->resize(1000, 700);
+        QApplication::processEvents();
+        EXPECT_LE(d->TreePanel()->Width(), TTaskDesignerDialog::TreePaneWidest(d->Width()));
+        TTreeNode *object = ObjectNodeOfType(d, obtAnalytic);
+        ASSERT_NE(object, nullptr);
+        kvtest::ClickNode(d->TreeView(), object);
+        QTest::qWait(50);
+        OpenAnalyticItem(window);
+        QTest::qWait(50);
+        ExpectWhole(window, {QStringLiteral("Стиль диаграммы по умолчанию")}, QStringLiteral("least-size-narrowed.png"),
+                    d->ClassInspector());
     });
-    TToolButton *edit = kvtest::ButtonOf(designers->Widget(), nav->EditAction);
-    ASSERT_NE(edit, nullptr);
-    QTest::mouseClick(edit, Qt::LeftButton);
-    EXPECT_TRUE(kvtest::WaitFor([&] { return shown == 1 && !QApplication::activeModalWidget(); }, 20000));
     designers->Close();
 }
 
