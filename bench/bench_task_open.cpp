@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
@@ -268,8 +269,8 @@ double HeapInUse()
     return double(m.uordblks + m.hblkhd);
 }
 
-// The raw peer: the same number of plain Qt widgets of the same kinds (a frame per panel, a
-// combo box, labels, edits, buttons, group boxes; bare QObjects for the data sets and memories) made,
+// The raw peer: the same number of plain Qt widgets of the same kinds (a frame per panel, an
+// editable combo box, labels sized to their texts, edits, buttons, group boxes titled with their names; bare QObjects for the data sets and memories) made,
 // placed and captioned under one window, then freed with it; its processor time. With heap given, the
 // allocator first gives back what it can (as before the build it is set beside) and heap receives the
 // bytes the widgets hold while made; the weighing is not timed.
@@ -280,18 +281,31 @@ double BareWidgetsAndQObjects(int objects, double *heap = nullptr, double *fault
     const double cpu0 = ThreadCpuMs();
     auto *window = new QWidget;
     window->resize(1200, 840);
+    auto *completesNothing = new QCompleter(window);
     int made = 1;
     for (int p = 0; made < objects; ++p) {
         auto *panel = new QFrame(window);
         panel->setObjectName(QStringLiteral("Panel%1").arg(p));
         panel->setGeometry((p % 8) * 150, (p / 8) * 1010, 140, 1000);
+        // the filter's box is editable, as the build's is; its edit gets the one shared completer that
+        // completes nothing, so Qt makes none per box (the build's boxes make none either)
         auto *filter = new QComboBox(panel);
+        auto *filterEdit = new QLineEdit;
+        filterEdit->setCompleter(completesNothing);
+        filter->setLineEdit(filterEdit);
         filter->move(4, 4);
         made += 2;
         for (int c = 1; c < 49 && made < objects; ++c, ++made) {
             QObject *o = nullptr;
             switch (c % 7) {
-            case 0: o = new QLabel(QStringLiteral("Надпись %1").arg(made), panel); break;
+            case 0: {
+                // sized to its text as the build's labels are
+                auto *label = new QLabel(QStringLiteral("Надпись %1").arg(made), panel);
+                const QFontMetrics metrics = label->fontMetrics();
+                label->resize(metrics.horizontalAdvance(label->text()), metrics.height());
+                o = label;
+                break;
+            }
             case 1:
             case 2: o = new QLineEdit(panel); break;
             case 3: o = new QPushButton(QStringLiteral("Кнопка"), panel); break;
@@ -299,7 +313,11 @@ double BareWidgetsAndQObjects(int objects, double *heap = nullptr, double *fault
             default: o = new QObject(window); break;
             }
             o->setObjectName(QStringLiteral("Object%1").arg(made));
-            if (auto *w = qobject_cast<QWidget *>(o))
+            if (auto *box = qobject_cast<QGroupBox *>(o))
+                box->setTitle(box->objectName()); // a new group box shows its name, as the build's does
+            if (auto *label = qobject_cast<QLabel *>(o))
+                label->move(4, 4 + c * 20);
+            else if (auto *w = qobject_cast<QWidget *>(o))
                 w->setGeometry(4, 4 + c * 20, 130, 18);
         }
     }

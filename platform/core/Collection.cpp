@@ -177,7 +177,10 @@ void TCollection::InsertItem(TCollectionItem *item)
 void TCollection::RemoveItem(TCollectionItem *item)
 {
     Notify(item, cnExtracting);
-    m_items.removeOne(item);
+    // items are mostly freed last-first: looking from the back keeps freeing a collection linear
+    const qsizetype at = m_items.lastIndexOf(item);
+    if (at >= 0)
+        m_items.removeAt(at);
     item->m_collection = nullptr;
     if (m_updateCount == 0)
         Update(nullptr);
