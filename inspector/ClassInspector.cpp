@@ -321,6 +321,7 @@ TClassInspector::TClassInspector(TComponent *owner)
     m_memo->hide();
     m_memo->installEventFilter(this);
     m_memo->viewport()->installEventFilter(this);
+    m_memo->viewport()->setMouseTracking(true); // the tip of a value it cuts
     m_editPanel = new QWidget(m_panel);
     m_editPanel->setObjectName(QStringLiteral("EditPanel"));
     m_editPanel->resize(0, 0);
@@ -733,11 +734,8 @@ bool TClassInspector::SetValue(int index, const QString &text)
         m_pb->update();
         return false;
     }
-    if (index == m_itemIndex) {
-        m_memo->setPlainText(SafeDisplayText(editor));
-        m_memo->document()->setModified(false);
-        m_memoOriginal = m_memo->toPlainText();
-    }
+    if (index == m_itemIndex)
+        ShowInMemo(editor, m_memo->width(), m_memo->height() + 2);
     RefitRows();
     m_pb->update();
     return true;
@@ -791,9 +789,7 @@ bool TClassInspector::CommitEdit()
 {
     if (SaveValue())
         return true;
-    m_memo->setPlainText(SafeDisplayText(EditorOf(m_itemIndex)));
-    m_memo->document()->setModified(false);
-    m_memoOriginal = m_memo->toPlainText();
+    ShowInMemo(EditorOf(m_itemIndex), m_memo->width(), m_memo->height() + 2);
     m_memo->selectAll();
     m_pb->update();
     return false;
@@ -842,6 +838,33 @@ QString TClassInspector::SafeDisplayText(TMPropertyEditor *editor)
         }
         return QString();
     }
+}
+
+void TClassInspector::ShowInMemo(TMPropertyEditor *editor, int width, int height)
+{
+    QString text = SafeDisplayText(editor);
+    m_memoWhole.clear();
+    // a value one cannot type into is read, not scrolled: cut by the editor, its lines end in "…" and the
+    // pointer resting on it shows it whole, as the rows not selected do
+    if (m_memo->isReadOnly()) {
+        const QFontMetrics fm(m_memo->font());
+        const int margins = 2 * (m_memo->frameWidth() + int(m_memo->document()->documentMargin())) + 2;
+        const int room = width - margins;
+        QStringList lines = text.split(QLatin1Char('\n'));
+        bool cut = int(lines.size()) > std::max(1, (height - margins) / std::max(1, fm.lineSpacing()));
+        for (QString &line : lines)
+            if (fm.horizontalAdvance(line) > room) {
+                line = fm.elidedText(line, Qt::ElideRight, std::max(room, 0));
+                cut = true;
+            }
+        if (cut) {
+            m_memoWhole = text;
+            text = lines.join(QLatin1Char('\n'));
+        }
+    }
+    m_memo->setPlainText(text);
+    m_memo->document()->setModified(false);
+    m_memoOriginal = m_memo->toPlainText();
 }
 
 void TClassInspector::SetExpanded(int index, bool expanded)
@@ -1032,9 +1055,7 @@ void TClassInspector::AdjustControls()
     // a resize (a scroll bar coming, the window sized) keeps what is being typed into the same row
     const bool keep = m_memoItem == item && m_memo->document()->isModified();
     if (!keep) {
-        m_memo->setPlainText(SafeDisplayText(editor));
-        m_memo->document()->setModified(false);
-        m_memoOriginal = m_memo->toPlainText();
+        ShowInMemo(editor, std::max(width, 0), h);
         m_memoItem = item;
     }
     m_memo->setGeometry(left, top + 1, std::max(width, 0), std::max(h - 2, 1));
@@ -1351,6 +1372,13 @@ bool TClassInspector::eventFilter(QObject *watched, QEvent *event)
             m_lastClick.invalidate();
             SafeCall([this] { EditBtnClick(); });
         }
+        return false;
+    }
+    if (watched == m_memo->viewport() && event->type() == QEvent::MouseMove) {
+        if (!m_memoWhole.isEmpty() && m_memo->isVisible())
+            QToolTip::showText(static_cast<QMouseEvent *>(event)->globalPosition().toPoint(), m_memoWhole, m_memo);
+        else
+            QToolTip::hideText();
         return false;
     }
     if (watched == m_memo->viewport() && event->type() == QEvent::MouseButtonDblClick) {

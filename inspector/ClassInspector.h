@@ -223,6 +223,8 @@ private:
     void ToggleExpanded(int index);
     void ShowErrorOnce(std::exception_ptr e);
     QString SafeDisplayText(TMPropertyEditor *editor);
+    // Puts the value into the in-place editor, which stands width wide and height high.
+    void ShowInMemo(TMPropertyEditor *editor, int width, int height);
     QString SettingsKey(const TMPropertyItem *item, const char *what) const;
     std::unique_ptr<TSave> OpenSettings() const;
     void LoadExpand(TMPropertyList *list, TSave &save);
@@ -280,6 +282,7 @@ private:
     QToolButton *m_editBtn = nullptr;
     TListBoxForm *m_listForm = nullptr;
     QString m_memoOriginal;
+    QString m_memoWhole; // a value the read-only editor shows cut, to show whole where the pointer rests
     const TMPropertyItem *m_memoItem = nullptr; // the row whose value the in-place editor holds
 };
 

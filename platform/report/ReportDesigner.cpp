@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace kv {
 
@@ -78,16 +79,22 @@ public:
         }
         return {};
     }
+    // The page is as large as the sheet and everything drawn on it (an object dragged past its band's right
+    // edge too), no larger: its scroll area (which does not size it) scrolls exactly to its edges.
     void Relayout()
     {
         double bottom = 40, right = 40;
         TfrxReport *r = m_d->Report();
         if (r) {
             right = r->Pages().at(0)->BodyWidth() + 20;
-            for (auto &[band, y] : Layout())
+            for (auto &[band, y] : Layout()) {
                 bottom = std::max(bottom, y + ShownHeight(band) + 20);
+                right = std::max(right, 10 + band->Left + band->Width + 10);
+                for (TfrxView *v : band->Views())
+                    right = std::max(right, 10 + band->Left + v->Left + v->Width + 10);
+            }
         }
-        setMinimumSize(int(right), int(bottom));
+        setFixedSize(int(std::ceil(right)), int(std::ceil(bottom)));
         update();
     }
 

@@ -3,6 +3,7 @@
 
 #include <QHeaderView>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <cmath>
 
@@ -53,6 +54,18 @@ void TListItem::SetGroupID(int id)
 
 // ---- TListView ----
 
+// The rows of small pictures: every item as large as the largest one, so that the items stand in a regular
+// grid whatever the length of their captions (captions of unequal length would shift each row differently).
+class TUniformCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize Cell;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return Cell.isValid() ? Cell : QStyledItemDelegate::sizeHint(option, index);
+    }
+};
+
 // The icon styles: items left to right, wrapping to the width. Shows the list view's own model and
 // selection; its input goes to the list view as if the rows had received it.
 class TListIconView : public QListView {
@@ -68,6 +81,7 @@ public:
         setSelectionMode(owner->selectionMode());
         setModel(owner->model());
         setSelectionModel(owner->selectionModel());
+        setItemDelegate(m_cells = new TUniformCellDelegate(this));
         viewport()->setAttribute(Qt::WA_Hover);
         const auto item = [owner](const QModelIndex &i) { return owner->ItemOf(i); };
         connect(this, &QListView::clicked, owner, [owner, item](const QModelIndex &i) {
@@ -99,7 +113,8 @@ public:
 
     // The cell of the large pictures, or an empty size for rows of small ones. A caption wraps between its
     // words under its picture: a cell is as wide as the widest word of the captions needs (the usual width
-    // in a wide font would cut a common name to "…"), from the size given up to twice its width.
+    // in a wide font would cut a common name to "…"), from the size given up to twice its width. A small
+    // picture's cell is as large as the largest item with its whole caption.
     void SetCells(QSize base)
     {
         m_baseCell = base;
@@ -109,7 +124,7 @@ public:
 private:
     void FitCellsLater()
     {
-        if (m_fitPending || !m_baseCell.isValid())
+        if (m_fitPending)
             return;
         m_fitPending = true;
         QTimer::singleShot(0, this, [this] { FitCells(); });
@@ -119,8 +134,19 @@ private:
         m_fitPending = false;
         if (!m_baseCell.isValid()) {
             setGridSize(QSize());
+            QStyleOptionViewItem option;
+            initViewItemOption(&option);
+            const QSize before = m_cells->Cell;
+            m_cells->Cell = QSize();
+            QSize cell;
+            for (int row = 0, rows = model()->rowCount(rootIndex()); row < rows; ++row)
+                cell = cell.expandedTo(m_cells->sizeHint(option, model()->index(row, modelColumn(), rootIndex())));
+            m_cells->Cell = cell;
+            if (cell != before)
+                scheduleDelayedItemsLayout();
             return;
         }
+        m_cells->Cell = QSize();
         const QFontMetricsF fm(font());
         // the delegate's text margins on both sides, and a pixel each: its text layout may round a word up
         const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 2);
@@ -138,6 +164,7 @@ private:
 
     QSize m_baseCell;
     bool m_fitPending = false;
+    TUniformCellDelegate *m_cells = nullptr;
 
 protected:
     void mousePressEvent(QMouseEvent *e) override

@@ -251,7 +251,8 @@ inline void InspectorNameFaults(kv::TClassInspector *inspector, QStringList &fau
 
 // Every value of the inspector's rows in sight stands whole in its cell, as the row paints it (an owner-drawn value
 // after its picture, the selected row's in its editor beside the drop button), unless the pane could not show it
-// within the most it may take: such a value shows whole in a tool tip where the user points.
+// within the most it may take: such a value shows whole in a tool tip where the user points (on the selected row's
+// editor too when it is read-only, the value cut there with "…").
 inline void InspectorValueFaults(kv::TClassInspector *inspector, QStringList &faults)
 {
     QWidget *box = inspector->PaintBox();
@@ -271,7 +272,9 @@ inline void InspectorValueFaults(kv::TClassInspector *inspector, QStringList &fa
         if (top + h / 2 < seen.top() || top + h / 2 > seen.bottom())
             continue;
         const bool edited = i == inspector->ItemIndex() && memo->isVisibleTo(box);
-        const QString text = edited ? memo->toPlainText() : inspector->GetValue(i);
+        // an editor one types into scrolls to what is typed; a read-only one is read as a row is
+        const bool typed = edited && !memo->isReadOnly();
+        const QString text = typed ? memo->toPlainText() : inspector->GetValue(i);
         int room = box->width() - column - 1;
         if (edited)
             room = memo->viewport()->width() - 2 * int(memo->document()->documentMargin());
@@ -299,15 +302,22 @@ inline void InspectorValueFaults(kv::TClassInspector *inspector, QStringList &fa
                           .arg(room);
             continue;
         }
-        if (edited)
+        if (typed)
             continue; // the editor scrolls to what is typed
+        // the read-only editor ends what it cuts in "…" (no line of its own is cut)
+        for (const QString &line : edited ? memo->toPlainText().split(QLatin1Char('\n')) : QStringList())
+            if (fm.horizontalAdvance(line) > room)
+                faults << QStringLiteral("inspector %1 cuts the value \"%2\" of \"%3\" in its read-only editor, %4 wide")
+                              .arg(inspector->objectName(), line, inspector->ShownName(i))
+                              .arg(room);
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->inherits("QTipLabel"))
                 w->hide();
-        const QPoint at(column + 10, top + h / 2);
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(box->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+        QWidget *pointed = edited ? memo->viewport() : box;
+        const QPoint at = edited ? memo->viewport()->rect().center() : QPoint(column + 10, top + h / 2);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(pointed->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
-        QApplication::sendEvent(box, &move);
+        QApplication::sendEvent(pointed, &move);
         const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
         if (!tip.contains(widestLine))
             faults << QStringLiteral("inspector %1 cuts the value \"%2\" of \"%3\" and shows \"%4\" where it is pointed at")

@@ -2,6 +2,7 @@
 #include "components/ControlBuilders.h"
 #include "components/ControlHelpers.h"
 #include "Sandbox.h"
+#include "tests/common/Screenshots.h"
 #include "platform/core/Collection.h"
 #include "platform/ui/Graphics.h"
 
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace kv;
 
@@ -152,6 +154,69 @@ TEST_F(CodeDialogsTest, IconDialogAnswersTheClickedIconTheClearItemOrNothing)
         EXPECT_EQ(d->Execute(), c.result) << c.click;
         Free(d);
     }
+}
+
+// The icons stand in a regular grid from the first row on, whatever the length of their numbers: every item
+// of the same size, each row's items under the first row's, every row as full as the first but the last, each
+// caption whole in its item. A click on an icon of a later row answers that icon.
+TEST_F(CodeDialogsTest, IconDialogShowsItsIconsInARegularGrid)
+{
+    SharedImages images(240);
+    auto *d = Create<TListIConDialog>(nullptr);
+    QStringList faults;
+    int clicked = -3;
+    WhenShown([d, &faults, &clicked] {
+        QApplication::processEvents();
+        TListView *list = d->ListIcon;
+        ASSERT_TRUE(list->IconLayout());
+        const QFontMetrics fm(list->font());
+        std::map<int, QList<QRect>> rows; // by their top
+        QSize size;
+        for (int i = 0; i < list->ItemCount(); ++i) {
+            const QRect r = list->ItemRect(list->Items(i));
+            if (!r.isValid() || r.top() > list->height())
+                break; // the rows in sight
+            rows[r.top()] << r;
+            if (size.isEmpty())
+                size = r.size();
+            if (r.size() != size)
+                faults << QStringLiteral("item %1 \"%2\" is %3x%4, the first %5x%6")
+                              .arg(i)
+                              .arg(list->Items(i)->Caption())
+                              .arg(r.width())
+                              .arg(r.height())
+                              .arg(size.width())
+                              .arg(size.height());
+            const int need = 16 + fm.horizontalAdvance(list->Items(i)->Caption());
+            if (r.width() < need)
+                faults << QStringLiteral("item %1 \"%2\" is %3 wide, its icon and caption need %4")
+                              .arg(i)
+                              .arg(list->Items(i)->Caption())
+                              .arg(r.width())
+                              .arg(need);
+        }
+        ASSERT_GE(rows.size(), 3u) << "the rows in sight";
+        const QList<QRect> first = rows.begin()->second;
+        int k = 0;
+        for (const auto &[top, row] : rows) {
+            ++k;
+            if (k < int(rows.size()) && row.size() != first.size())
+                faults << QStringLiteral("row %1 holds %2 items, the first %3").arg(k).arg(row.size()).arg(first.size());
+            for (int j = 0; j < row.size() && j < first.size(); ++j)
+                if (row[j].left() != first[j].left())
+                    faults << QStringLiteral("row %1: item %2 at x %3, under the first row's at %4")
+                                  .arg(k)
+                                  .arg(j)
+                                  .arg(row[j].left())
+                                  .arg(first[j].left());
+        }
+        EXPECT_TRUE(d->Widget()->grab().save(kvtest::ScreenshotPath(QStringLiteral("icon-list-dialog.png"))));
+        clicked = int(first.size()) + 3; // the fourth of the second row
+        ClickShownItem(list, clicked);
+    });
+    EXPECT_EQ(d->Execute(), clicked);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    Free(d);
 }
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolTip>
@@ -277,7 +278,7 @@ TEST_F(InspectorTest, ValuesKeepTheirColumnAndRowsAreAsTallAsTheirLines)
 }
 
 // A value its row cuts shows whole in a tool tip where the user points at it; a value that fits, and the selected
-// row (its editor shows the value), show none.
+// row (its editor shows the value), show none; a read-only value its editor cuts ends in "…" and shows whole too.
 TEST_F(InspectorTest, AValueCutInItsRowShowsWholeInAToolTipWhereThePointerRests)
 {
     auto *panel = new TPanel(Form);
@@ -317,6 +318,39 @@ TEST_F(InspectorTest, AValueCutInItsRowShowsWholeInAToolTipWhereThePointerRests)
     QApplication::processEvents();
     ASSERT_LT(Inspector->GetRowHeight(hintRow), 2 * QFontMetrics(Inspector->font()).height()) << "one line high";
     EXPECT_EQ(tipAt(hintRow), lines);
+
+    // a value one cannot type into (the items of a collection), its row chosen by a click: the editor does not
+    // scroll, so it ends each line it cuts in "…" and shows the value whole where the pointer rests on it
+    auto *bar = new TStatusBar(Form);
+    bar->SetParent(Form);
+    for (int i = 0; i < 2; ++i)
+        bar->Panels()->Add();
+    Form->SetWidth(200);
+    Inspector->Load(bar);
+    QApplication::processEvents();
+    const int panels = Row(QStringLiteral("Panels"));
+    ASSERT_GE(panels, 0);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(20, Inspector->GetHeightOnIndex(panels) + 4));
+    QApplication::processEvents();
+    ASSERT_EQ(Inspector->ItemIndex(), panels);
+    QPlainTextEdit *memo = Inspector->Memo();
+    ASSERT_TRUE(memo->isVisible() && memo->isReadOnly());
+    const QString whole = Inspector->GetValue(panels);
+    const QFontMetrics fm(memo->font());
+    const int room = memo->viewport()->width() - 2 * int(memo->document()->documentMargin());
+    ASSERT_GT(fm.horizontalAdvance(whole.split(QLatin1Char('\n')).first()), room) << "the value is cut";
+    for (const QString &line : memo->toPlainText().split(QLatin1Char('\n'))) {
+        EXPECT_LE(fm.horizontalAdvance(line), room) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(QChar(0x2026))) << line.toStdString();
+    }
+    QTest::mouseMove(box, QPoint(1, 1));
+    QApplication::processEvents();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel"))
+            w->hide();
+    QTest::mouseMove(memo->viewport(), memo->viewport()->rect().center());
+    QApplication::processEvents();
+    EXPECT_EQ((QToolTip::isVisible() ? QToolTip::text() : QString()).toStdString(), whole.toStdString());
     QToolTip::hideText();
 }
 

@@ -21,6 +21,9 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
@@ -586,6 +589,132 @@ TEST_P(TaskReportTest, TheDesignersBandTitlesAreRussianAndWhole)
     for (const QString &kind : added)
         EXPECT_EQ(titles.filter(kind + QStringLiteral(": ")).size() >= 1, true) << kind.toStdString();
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// The designer's page is reached whole by its scroll bars at the window's opening size, a landscape sheet as a
+// portrait one: scrolled to its end by the keyboard, the sheet's right edge and its last band stand in sight. The
+// page grows with a text dragged by the mouse past its band's right edge (the text is reached so too) and
+// shrinks back when the drag is undone by the tool bar.
+TEST_P(TaskReportTest, TheDesignersPageIsReachedWholeByScrolling)
+{
+    struct Case {
+        const char *name;
+        bool landscape;
+    };
+    const auto send = [](QWidget *w, QEvent::Type type, const QPointF &at, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, QPointF(w->mapToGlobal(at.toPoint())), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    for (const Case &c : {Case{"portrait", false}, Case{"landscape", true}}) {
+        SCOPED_TRACE(c.name);
+        {
+            TfrxReport r;
+            r.LoadFromText(OrderFormTemplate(7));
+            TfrxReportPage *page = r.Pages().at(0);
+            if (c.landscape) {
+                std::swap(page->PaperWidth, page->PaperHeight);
+                page->Landscape = true;
+                for (TfrxBand *b : page->Bands())
+                    b->Width = page->BodyWidth();
+            }
+            orderForm->SetTemplate(r.SaveToText());
+        }
+        ASSERT_TRUE(report->ShowTemplate(&items, orderForm->ID()));
+        report->Report()->PreviewForm()->Close();
+        Host.Answers = {mrNo};
+        QStringList faults, steps;
+        QTimer::singleShot(0, [&] {
+            auto *designer = dynamic_cast<TfrxDesigner *>(report->FindComponent(QStringLiteral("Designer")));
+            ASSERT_TRUE(designer);
+            QWidget *window = designer->Window()->Widget();
+            const auto close = qScopeGuard([designer] { designer->Window()->SetModalResult(mrCancel); });
+            QApplication::processEvents();
+            auto *page = window->findChild<QWidget *>(QStringLiteral("DesignPage"));
+            ASSERT_TRUE(page);
+            auto *scroll = qobject_cast<QScrollArea *>(page->parentWidget()->parentWidget());
+            ASSERT_TRUE(scroll);
+            QWidget *viewport = scroll->viewport();
+            // the far corner of what the page draws: the sheet's body and every band and object on it
+            const auto farCorner = [&] {
+                TfrxReportPage *sheet = designer->Report()->Pages().at(0);
+                QRectF all(10, 10, sheet->BodyWidth(), 1);
+                for (TfrxBand *b : sheet->Bands()) {
+                    all |= designer->ShownRect(b);
+                    for (TfrxView *v : b->Views())
+                        all |= designer->ShownRect(v);
+                }
+                return all.bottomRight();
+            };
+            // scrolled to the end by the keyboard on each bar, the far corner is in sight
+            const auto check = [&](const QString &step) {
+                steps << step;
+                QApplication::processEvents();
+                const QPointF corner = farCorner();
+                for (QScrollBar *bar : {scroll->horizontalScrollBar(), scroll->verticalScrollBar()}) {
+                    bar->setFocus();
+                    QTest::keyClick(bar, Qt::Key_End);
+                }
+                const QPoint seen = page->mapTo(viewport, corner.toPoint());
+                if (!viewport->rect().contains(seen))
+                    faults << QStringLiteral("%1: the corner %2,%3 of the page %4x%5 stands at %6,%7 of a view %8x%9, "
+                                             "scrolled to %10,%11")
+                                  .arg(step)
+                                  .arg(corner.x())
+                                  .arg(corner.y())
+                                  .arg(page->width())
+                                  .arg(page->height())
+                                  .arg(seen.x())
+                                  .arg(seen.y())
+                                  .arg(viewport->width())
+                                  .arg(viewport->height())
+                                  .arg(scroll->horizontalScrollBar()->value())
+                                  .arg(scroll->verticalScrollBar()->value());
+                // and no larger than what it draws: the bars end at the page's edge
+                if (page->width() > corner.x() + 40 || page->height() > corner.y() + 40)
+                    faults << QStringLiteral("%1: the page %2x%3 is larger than what it draws (to %4,%5)")
+                                  .arg(step)
+                                  .arg(page->width())
+                                  .arg(page->height())
+                                  .arg(corner.x())
+                                  .arg(corner.y());
+            };
+            check(QStringLiteral("opened"));
+            const QSize opened = page->size();
+            EXPECT_GT(opened.width(), viewport->width()) << "the sheet is wider than the view at the opening size";
+            const QString shot = QStringLiteral("report-designer-scrolled-%1.png").arg(QLatin1String(c.name));
+            EXPECT_TRUE(window->grab().save(ScreenshotPath(shot)));
+
+            // a text of the title dragged past its band's right edge
+            for (QScrollBar *bar : {scroll->horizontalScrollBar(), scroll->verticalScrollBar()}) {
+                bar->setFocus();
+                QTest::keyClick(bar, Qt::Key_Home);
+            }
+            auto *label = dynamic_cast<TfrxView *>(designer->Report()->FindObject(QStringLiteral("FilterLabel")));
+            ASSERT_TRUE(label);
+            const QRectF r = designer->ShownRect(label);
+            const QPointF grip = r.center() - QPointF(r.width() / 4, 0);
+            const QPointF to = grip + QPointF(page->width(), 0);
+            send(page, QEvent::MouseButtonPress, grip, Qt::LeftButton);
+            for (int i = 1; i <= 4; ++i)
+                send(page, QEvent::MouseMove, grip + (to - grip) * i / 4, Qt::LeftButton);
+            send(page, QEvent::MouseButtonRelease, to, Qt::NoButton);
+            EXPECT_GT(label->Left + label->Width, opened.width()) << "the text was dragged";
+            check(QStringLiteral("dragged"));
+            EXPECT_GT(page->width(), opened.width());
+
+            QToolButton *undo = nullptr;
+            for (QToolButton *b : window->findChildren<QToolButton *>())
+                if (b->text() == QStringLiteral("Отменить") && b->isVisible())
+                    undo = b;
+            ASSERT_TRUE(undo);
+            QTest::mouseClick(undo, Qt::LeftButton);
+            check(QStringLiteral("undone"));
+            EXPECT_EQ(page->size(), opened) << "the page shrinks back";
+        });
+        report->DesignTemplate(orderForm);
+        EXPECT_EQ(steps, (QStringList{"opened", "dragged", "undone"}));
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    }
 }
 
 KV_DB_TEST_ENGINES(TaskReportTest);
