@@ -348,8 +348,14 @@ void BM_BuildAndFreeTaskInDesignMode(benchmark::State &state)
     double least = 0, leastBare = 0, first = 0, firstBare = 0, heap = 0, bareHeap = 0, faults = 0, bareFaults = 0;
     for (auto _ : state) {
         const bool firstRun = first == 0;
-        double weighing = 0; // the heap weighed inside the build is not the build's time
-        const double heap0 = firstRun ? HeapInUse() : 0;
+        // the heap weighed around and inside the first build is not the build's time, by either clock
+        double weighing = 0;
+        double heap0 = 0;
+        if (firstRun) {
+            state.PauseTiming();
+            heap0 = HeapInUse();
+            state.ResumeTiming();
+        }
         const double faults0 = ThreadFaults();
         const double cpu0 = ThreadCpuMs();
         auto *surface = kv::Create<kv::TForm>(nullptr);
@@ -360,9 +366,11 @@ void BM_BuildAndFreeTaskInDesignMode(benchmark::State &state)
             runtime.BuildRoot();
             objects = runtime.Objects().size();
             if (firstRun) {
+                state.PauseTiming();
                 const double cpu1 = ThreadCpuMs();
                 heap = HeapInUse() - heap0;
                 weighing = ThreadCpuMs() - cpu1;
+                state.ResumeTiming();
             }
             runtime.Clear();
         }
@@ -395,12 +403,21 @@ void BM_BuildAndFreeTaskInDesignMode(benchmark::State &state)
 }
 BENCHMARK(BM_BuildAndFreeTaskInDesignMode)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// The raw peer alone, timed: made and freed (one run in a process of its own: the peer's first build).
+// The raw peer alone, timed: made and freed (one run in a process of its own: the peer's first build). Its
+// first run starts from a heap given back, untimed, as the build's first run does.
 void BM_BareWidgetsAndQObjectsMadeAndFreed(benchmark::State &state)
 {
     const int objects = int(state.range(0));
-    for (auto _ : state)
+    bool firstRun = true;
+    for (auto _ : state) {
+        if (firstRun) {
+            state.PauseTiming();
+            malloc_trim(0);
+            state.ResumeTiming();
+            firstRun = false;
+        }
         BareWidgetsAndQObjects(objects);
+    }
 }
 BENCHMARK(BM_BareWidgetsAndQObjectsMadeAndFreed)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
