@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the test services, runs every test, stops the services.
 # --sanitize: the same with the AddressSanitizer and UndefinedBehaviorSanitizer build (scripts/build.sh --sanitize,
-# in ${BUILD_DIR:-build-asan}); fewer tests at once, as each takes about three times the memory, and three times the
-# time-out per test, as the instrumented code is that much slower (on two cores as well).
+# in ${BUILD_DIR:-build-asan}); fewer tests at once, as each takes about three times the memory, and a longer time-out
+# per test, as the instrumented code runs some four times slower (enough on two cores as well).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sanitize=()
