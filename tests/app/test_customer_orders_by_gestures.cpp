@@ -266,7 +266,10 @@ TEST_P(CustomerOrdersByGestures, MadeRunAndChangedFromThePageWithTheOrdersFollow
         ChoosePaletteClass(d->PaletteTab(), obtFilterEdit);
         ClickNode(objects, NodeNamed(objects, QStringLiteral("Фильтры")));
         ASSERT_TRUE(WaitFor([&] { return RowNamed(d, QStringLiteral("Город")) != nullptr; }));
-        ClickNode(objects, NodeNamed(objects, QStringLiteral("Город")));
+        // the placed filter is selected already: a click on it would open its name for editing a double-click time
+        // later, and a slower run would have that editor open when it clicks the master
+        ASSERT_TRUE(WaitFor(
+            [&] { return objects->Selected() && objects->Selected() == NodeNamed(objects, QStringLiteral("Город")); }, 5000));
         ASSERT_TRUE(PickInspectorValue(d->ClassInspector(), QStringLiteral("Type"), QStringLiteral("fltString")));
         ClickNode(objects, NodeNamed(objects, masterName));
         {

@@ -145,8 +145,11 @@ TEST_P(FirstTaskByGestures, MadeSavedRunChangedAndItsHistoryShown)
         ChoosePaletteClass(d->PaletteTab(), obtFilterEdit);
         ClickNode(objects, NodeNamed(objects, QStringLiteral("Фильтры")));
         ASSERT_TRUE(WaitFor([&] { return RowNamed(d, QStringLiteral("Город")) != nullptr; }));
-        // it takes typed text once its kind is a string
-        ClickNode(objects, NodeNamed(objects, QStringLiteral("Город")));
+        // it takes typed text once its kind is a string. The placed filter is selected already: a click on the
+        // selected node would open its name for editing a double-click time later, and a slower run would then
+        // have that editor open in the tree when the next node is clicked
+        ASSERT_TRUE(WaitFor(
+            [&] { return objects->Selected() && objects->Selected() == NodeNamed(objects, QStringLiteral("Город")); }, 5000));
         ASSERT_TRUE(PickInspectorValue(d->ClassInspector(), QStringLiteral("Type"), QStringLiteral("fltString")));
 
         // the bind fed by the filter: the data set's binds in their list, the object picked for CITY
