@@ -518,6 +518,12 @@ TEST_P(TaskReportTest, TheDesignersObjectsStayAboveTheNextBandsTitle)
         EXPECT_GT(moved->Top, header->Height) << "the text was dragged";
         check(QStringLiteral("moved"));
 
+        // as the user sees it once the drags are over: the scroll area shows its bars from the event loop
+        QApplication::processEvents();
+        auto *scroll = window->findChild<QScrollArea *>();
+        ASSERT_TRUE(scroll);
+        EXPECT_EQ(scroll->horizontalScrollBar()->isVisible(), page->width() > scroll->viewport()->width())
+            << "a page wider than its view is reached by the scroll bar";
         EXPECT_TRUE(window->grab().save(ScreenshotPath(QStringLiteral("report-designer-tall-objects.png"))));
     });
     report->DesignTemplate(orderForm);
